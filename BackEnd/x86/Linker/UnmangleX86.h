@@ -1,0 +1,2 @@
+#pragma once
+int UnmangleX86_Main(int argc, char **argv);
