@@ -12,3 +12,19 @@ void CError_Abort()
 {
     throw CErrorRecovery{true};
 }
+
+CErrorStandInLog CError_StandInLog;
+
+void CError_Error(int n, ...)
+{
+    std::fprintf(stderr, "error %d\n", n);
+    CError_StandInLog.lastError = n;
+    ++CError_StandInLog.errorCount;
+}
+
+void CError_Warning(int n, ...)
+{
+    std::fprintf(stderr, "warning %d\n", n);
+    CError_StandInLog.lastWarning = n;
+    ++CError_StandInLog.warningCount;
+}

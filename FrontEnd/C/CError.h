@@ -17,3 +17,18 @@ struct CErrorRecovery {
 // Memory ran out: marks the compile as out of memory and unwinds to the
 // recovery point. The pools' and buffers' out-of-memory hook. Never returns.
 [[noreturn]] void CError_Abort();
+
+// Numbered diagnostics of the "Compiler Errors" table, n from 1 to 403, with
+// the arguments of the message's template.
+void CError_Error(int n, ...);
+void CError_Warning(int n, ...);
+
+// Until numbered reporting is built: the number and count of the messages
+// passed to CError_Error and CError_Warning, so that callers can be tested.
+struct CErrorStandInLog {
+    int lastError = 0;
+    int errorCount = 0;
+    int lastWarning = 0;
+    int warningCount = 0;
+};
+extern CErrorStandInLog CError_StandInLog;

@@ -1,0 +1,3 @@
+#include "BackEnd/Common/CodeView/CodeView.h"
+
+void CodeView_Begin() {}

@@ -1,0 +1,5 @@
+#include "BackEnd/x86/CodeGen/CodeGen.h"
+
+bool CodeGen_SetupDone = false;
+
+void CodeGen_SetupThrowFunction(int32_t) {}

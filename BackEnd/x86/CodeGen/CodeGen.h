@@ -1,0 +1,13 @@
+// The x86 back end's front-end interface.
+//
+// Only the hooks that the target description calls are here so far.
+#pragma once
+
+#include <cstdint>
+
+// Selects the runtime routine that a throw expression calls for the current
+// exception model.
+void CodeGen_SetupThrowFunction(int32_t flag);
+
+// Set once the back end has been set up for the current file.
+extern bool CodeGen_SetupDone;

@@ -1,0 +1,3 @@
+#include "BackEnd/x86/Sym/GenSym.h"
+
+void GenSym_Begin() {}

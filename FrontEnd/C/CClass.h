@@ -1,0 +1,13 @@
+// C++ class queries.
+//
+// Only the queries that the target description asks are here so far.
+#pragma once
+
+#include "FrontEnd/C/CDecl.h"
+
+// A class with no destructor, only compiler-generated constructors and copy
+// assignment, and only such bases and members.
+bool CClass_IsPODClass(ClassType *tclass);
+
+// The class has a virtual function table or any virtual base.
+bool CClass_HasVTableOrVirtualBase(ClassType *tclass);

@@ -1,0 +1,3 @@
+#include "FrontEnd/C/CCompiler.h"
+
+CompilerOptions copts;
