@@ -1,0 +1,270 @@
+#include "FrontEnd/Common/MemPool.h"
+
+#include "FrontEnd/Common/IroMalloc.h"
+#include "FrontEnd/Common/SupportBuild.h"
+
+#include <cstring>
+
+MemPool Mem_PoolTable[kMemPoolCount];
+bool Mem_RoundByFour = false;
+
+namespace {
+
+MemOutOfMemoryHook gOutOfMemoryHook = nullptr;
+std::int16_t gFunctionPoolNesting = 0;
+
+constexpr std::uint32_t kKB = 1024;
+constexpr std::int32_t kHeaderSize = sizeof(MemPoolBlock);
+static_assert(kHeaderSize % 8 == 0, "the usable area must stay 8-aligned");
+
+struct PoolSizes {
+    int count;
+    std::uint32_t first[kMemPoolCount];
+    std::uint32_t growth[kMemPoolCount];
+};
+
+constexpr PoolSizes kCompilerSizes = {
+    5,
+    {512 * kKB, 256 * kKB, 16 * kKB, 256 * kKB, 16 * kKB},
+    {256 * kKB, 128 * kKB, 16 * kKB, 256 * kKB, 16 * kKB},
+};
+constexpr PoolSizes kResourceCompilerSizes = {
+    4,
+    {224 * kKB, 64 * kKB, 16 * kKB, 16 * kKB, 0},
+    {32 * kKB, 32 * kKB, 16 * kKB, 16 * kKB, 0},
+};
+
+const PoolSizes& Sizes()
+{
+    return SupportBuild_Get() == SupportBuild::ResourceCompiler ? kResourceCompilerSizes : kCompilerSizes;
+}
+
+// Freed-pool memory is made unreadable in sanitizer builds (and scribbled
+// over in other poisoning builds), so a record used after its pool's reset
+// is caught where it is touched.
+void PoisonFreeArea([[maybe_unused]] char* start, [[maybe_unused]] std::uint32_t size)
+{
+#if defined(QZ_POISON_POOLS) && QZ_POISON_POOLS
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(start, size);
+#else
+    std::memset(start, 0xDD, size);
+#endif
+#endif
+}
+
+char* BlockStart(MemPoolBlock* block)
+{
+    return reinterpret_cast<char*>(block);
+}
+
+char* BlockFreeStart(MemPoolBlock* block)
+{
+    return BlockStart(block) + block->size - block->free;
+}
+
+void MakeCurrent(MemPool& pool, MemPoolBlock* block)
+{
+    pool.current = block;
+    pool.bytesLeft = block->free;
+    pool.nextFree = BlockFreeStart(block);
+}
+
+// Gets a block that holds at least `request` bytes beyond the growth size,
+// preferring temporary memory of twice the size. Null when the host has none.
+MemPoolBlock* NewBlock(MemPool& pool, std::uint64_t request)
+{
+    const SupportHandleCalls& host = SupportBuild_HandleCalls();
+    std::uint64_t size = std::uint64_t{pool.growthSize} + request;
+    // A pool that was never started has no growth size to hold the header.
+    if (size < request + kHeaderSize)
+        size = request + kHeaderSize;
+    if (size > 0x7FFFFFFFu)
+        return nullptr;   // sizes past 2 GB are beyond any host handle
+    PluginOSHandle handle = nullptr;
+    std::uint64_t granted = 0;
+    if (2 * size <= 0x7FFFFFFFu && (handle = host.tempNewHandle(static_cast<std::int32_t>(2 * size))))
+        granted = 2 * size;
+    else if ((handle = host.tempNewHandle(static_cast<std::int32_t>(size))))
+        granted = size;
+    else if ((handle = host.newHandle(static_cast<std::int32_t>(size))))
+        granted = size;
+    else
+        return nullptr;
+    host.hLockHi(handle);
+    auto* block = static_cast<MemPoolBlock*>(handle->master);
+    block->next = pool.blocks;
+    block->handle = handle;
+    block->size = static_cast<std::uint32_t>(granted);
+    block->free = static_cast<std::int32_t>(granted) - kHeaderSize;
+    pool.blocks = block;
+    MakeCurrent(pool, block);
+#if defined(QZ_POISON_POOLS) && QZ_POISON_POOLS && defined(__SANITIZE_ADDRESS__)
+    PoisonFreeArea(pool.nextFree, static_cast<std::uint32_t>(block->free));
+#endif
+    return block;
+}
+
+void ResetPool(MemPool& pool)
+{
+    if (!pool.blocks)
+        return;
+    for (MemPoolBlock* block = pool.blocks; block; block = block->next) {
+        block->free = static_cast<std::int32_t>(block->size) - kHeaderSize;
+        PoisonFreeArea(BlockStart(block) + kHeaderSize, static_cast<std::uint32_t>(block->free));
+    }
+    MakeCurrent(pool, pool.blocks);
+}
+
+void ClearAllDescriptors()
+{
+    for (MemPool& pool : Mem_PoolTable)
+        pool = MemPool{};
+}
+
+void StartUp()
+{
+    gOutOfMemoryHook = nullptr;
+    gFunctionPoolNesting = 0;
+    Mem_RoundByFour = SupportBuild_Get() == SupportBuild::ResourceCompiler;
+    ClearAllDescriptors();
+    const PoolSizes& sizes = Sizes();
+    for (int i = 0; i < sizes.count; ++i)
+        Mem_PoolTable[i].growthSize = sizes.first[i];
+}
+
+std::uint32_t PoolSize(const MemPool& pool)
+{
+    std::uint32_t total = 0;
+    for (MemPoolBlock* block = pool.blocks; block; block = block->next)
+        total += block->size;
+    return total;
+}
+
+}  // namespace
+
+void* Mem_AllocSlow(MemPool& pool, std::uint64_t rounded)
+{
+    if (rounded <= 0x7FFFFFFFu) {
+        if (pool.blocks) {
+            pool.current->free = pool.bytesLeft;
+            for (MemPoolBlock* block = pool.blocks; block; block = block->next) {
+                if (std::int64_t{block->free} >= static_cast<std::int64_t>(rounded)) {
+                    MakeCurrent(pool, block);
+                    return Mem_PoolAlloc(pool, static_cast<std::uint32_t>(rounded));
+                }
+            }
+        }
+        if (NewBlock(pool, rounded))
+            return Mem_PoolAlloc(pool, static_cast<std::uint32_t>(rounded));
+    }
+    if (gOutOfMemoryHook)
+        gOutOfMemoryHook();
+    return nullptr;
+}
+
+int Mem_InitPools(MemOutOfMemoryHook hook)
+{
+    StartUp();
+    const PoolSizes& sizes = Sizes();
+    bool allStarted = true;
+    for (int i = 0; i < sizes.count; ++i) {
+        if (!NewBlock(Mem_PoolTable[i], 0))
+            allStarted = false;
+    }
+    for (int i = 0; i < sizes.count; ++i)
+        Mem_PoolTable[i].growthSize = sizes.growth[i];
+    gOutOfMemoryHook = hook;
+    return allStarted ? 0 : -1;
+}
+
+int Mem_InitGlobalPool(MemOutOfMemoryHook hook)
+{
+    StartUp();
+    MemPool& global = Mem_PoolTable[kMemPoolGlobal];
+    NewBlock(global, 0);
+    global.growthSize = Sizes().growth[kMemPoolGlobal];
+    gOutOfMemoryHook = hook;
+    return global.current ? 0 : -1;
+}
+
+void Mem_ResetFunctionPool()
+{
+    if (gFunctionPoolNesting == 0)
+        ResetPool(Mem_PoolTable[kMemPoolFunction]);
+}
+
+void Mem_ResetPreprocessorPool()
+{
+    ResetPool(Mem_PoolTable[kMemPoolPreprocessor]);
+}
+
+void Mem_ResetOptimizerPool()
+{
+    ResetPool(Mem_PoolTable[kMemPoolOptimizer]);
+    // Only the compiler builds its optimizer heap on this pool.
+    if (SupportBuild_Get() == SupportBuild::Compiler) {
+        IroMalloc_ForgetHeap(Mem_OptimizerAlloc);
+        IroMalloc_InitHeap(Mem_OptimizerAlloc);
+    }
+}
+
+void Mem_ResetSchedulerPool()
+{
+    ResetPool(Mem_PoolTable[kMemPoolScheduler]);
+}
+
+void Mem_LockFunctionPool()
+{
+    ++gFunctionPoolNesting;
+}
+
+void Mem_UnlockFunctionPool()
+{
+    if (gFunctionPoolNesting > 0)
+        --gFunctionPoolNesting;
+}
+
+void Mem_FreeAllPools()
+{
+    const SupportHandleCalls& host = SupportBuild_HandleCalls();
+    for (MemPool& pool : Mem_PoolTable) {
+        MemPoolBlock* block = pool.blocks;
+        while (block) {
+            MemPoolBlock* next = block->next;
+            QZ_POOL_UNPOISON(block, block->size);
+            host.disposeHandle(block->handle);
+            block = next;
+        }
+        pool = MemPool{};
+    }
+}
+
+MemOutOfMemoryHook Mem_GetOutOfMemoryHook()
+{
+    return gOutOfMemoryHook;
+}
+
+MemOutOfMemoryHook Mem_SetOutOfMemoryHook(MemOutOfMemoryHook hook)
+{
+    gOutOfMemoryHook = hook;
+    return hook;
+}
+
+std::uint32_t Mem_TotalPoolSize()
+{
+    std::uint32_t total = 0;
+    for (const MemPool& pool : Mem_PoolTable)
+        total += PoolSize(pool);
+    return total;
+}
+
+std::uint32_t Mem_GlobalPoolSize()
+{
+    return PoolSize(Mem_PoolTable[kMemPoolGlobal]);
+}
+
+void Mem_Clear(void* memory, std::uint32_t count)
+{
+    std::memset(memory, 0, count);
+}
