@@ -28,3 +28,8 @@ void CError_Warning(int n, ...)
     CError_StandInLog.lastWarning = n;
     ++CError_StandInLog.warningCount;
 }
+
+const char *CError_GetTypeName(Type *, unsigned, unsigned char)
+{
+    return "type";
+}

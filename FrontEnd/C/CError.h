@@ -32,3 +32,9 @@ struct CErrorStandInLog {
     int warningCount = 0;
 };
 extern CErrorStandInLog CError_StandInLog;
+
+struct Type;
+
+// The readable text of a type with its qualifiers; with `permanent` set the
+// text lives for the whole compile.
+const char *CError_GetTypeName(Type *type, unsigned qual, unsigned char permanent);

@@ -8,16 +8,23 @@
 #include <cstring>
 #include <limits>
 #include <locale.h>
+#include <string>
 
 #include "BackEnd/Common/CodeView/CodeView.h"
 #include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/Oper.h"
+#include "BackEnd/x86/CodeGen/X86Asm.h"
 #include "BackEnd/x86/Sym/GenSym.h"
+#include "FrontEnd/Common/Messages.h"
+#include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
 
 // Folding in extended precision must be the x87 80-bit format.
@@ -728,4 +735,125 @@ void CMach_SaveBackEndOptions(uint8_t *buffer) {
 void CMach_RestoreBackEndOptions(const uint8_t *buffer) {
     std::memcpy(reinterpret_cast<uint8_t *>(&copts) + 1, buffer, CMACH_BACKEND_OPTIONS_SIZE);
     MlReset();
+}
+
+void CMach_PragmaParameter() {
+    if (copts.warn_illpragma)
+        CError_Warning(87);  // "illegal #pragma"
+    while (CPrep_PragmaNotEndOfLine())
+        CPrep_NextToken();
+}
+
+namespace {
+
+// x86 messages of the register-variable checks.
+constexpr int kX86InvalidRegisterName = 82;
+constexpr int kX86InvalidRegisterPair = 83;
+constexpr int kX86IllegalRegisterClass = 84;
+constexpr int kX86RegisterSizeMismatch = 85;
+constexpr int kX86RegisterInUse = 88;
+constexpr int kX86RegisterNotPreserved = 89;
+
+constexpr int16_t kSizeCodeBytes[6] = {1, 2, 4, 8, 10, 16};
+constexpr int16_t kSizeCodeDword = 2;
+constexpr int16_t kSizeCodeQword = 3;
+
+bool parseRegister(const std::string &text, Oper *op, int16_t *sizeCode) {
+    return !text.empty() && AsmExpr_ParseRegister(text.c_str(), 0, op, sizeCode) && *sizeCode >= 0 &&
+           *sizeCode <= 5;
+}
+
+void reserveOne(int regClass, int reg) {
+    uint32_t bit = 1u << reg;
+    const char *name = RegAll_GetRegisterName(regClass, reg);
+    if (RegAll_GetScratchRegs(regClass) & bit)
+        Msg_ReportNumbered(CodeGen_MessageContext, MSG_WARNING, kX86RegisterNotPreserved, name);
+    if (RegAll_GlobalRegisterVars[regClass] & bit)
+        Msg_ReportNumbered(CodeGen_MessageContext, MSG_WARNING, kX86RegisterInUse, name);
+    RegAll_GlobalRegisterVars[regClass] |= bit;
+}
+
+}  // namespace
+
+uint16_t CMach_ParseRegisterVariable(NameNode *registerText, Type *type) {
+    if (!type)
+        return 0;
+    uint32_t allowed = RegAll_GetTypeRegType(type, true, false);
+
+    std::string text = registerText ? std::string(registerText->text).substr(0, 256) : std::string();
+    std::string first = text, second;
+    size_t colon = text.find(':');
+    bool pair = colon != std::string::npos;
+    if (pair) {
+        first = text.substr(0, colon);
+        second = text.substr(colon + 1);
+    }
+
+    Oper op, pairOp;
+    int16_t size, pairSize;
+    if (!parseRegister(first, &op, &size)) {
+        Msg_ReportNumbered(CodeGen_MessageContext, MSG_ERROR, kX86InvalidRegisterName);
+        return 0;
+    }
+    int pairReg = -1;
+    if (pair) {
+        if (!parseRegister(second, &pairOp, &pairSize)) {
+            Msg_ReportNumbered(CodeGen_MessageContext, MSG_ERROR, kX86InvalidRegisterName);
+            return 0;
+        }
+        if (op.mode != OmReg || pairOp.mode != OmReg || size != kSizeCodeDword || pairSize != kSizeCodeDword) {
+            Msg_ReportNumbered(CodeGen_MessageContext, MSG_ERROR, kX86InvalidRegisterPair);
+            return 0;
+        }
+        // The pair is one 8-byte general register: the second register named
+        // is the spec's register, the first its pair.
+        pairReg = op.reg;
+        op = pairOp;
+        size = kSizeCodeQword;
+    }
+
+    uint32_t needed;
+    switch (op.mode) {
+    case OmReg: needed = REGTYPE_GENERAL; break;
+    case OmFPReg: needed = REGTYPE_X87; break;
+    case OmMMReg: needed = REGTYPE_MMX; break;
+    case OmXMMReg: needed = REGTYPE_XMM; break;
+    default: needed = 0; break;
+    }
+    if (!(allowed & needed)) {
+        Msg_ReportNumbered(CodeGen_MessageContext, MSG_ERROR, kX86IllegalRegisterClass,
+                           CError_GetTypeName(type, 0, 0));
+        return 0;
+    }
+
+    uint32_t regBytes = uint32_t(kSizeCodeBytes[size]);
+    if (regBytes != type->size) {
+        if (op.mode == OmXMMReg && (type->size == 4 || (type->size == 8 && copts.sse2))) {
+            // a scalar in an XMM register
+        } else if (op.mode == OmReg &&
+                   ((type->size == 1 && op.reg >= 4 && op.reg <= 7) || (type->size == 8 && !pair) ||
+                    (type->size >= 2 && type->size <= 4 && pair))) {
+            Msg_ReportNumbered(CodeGen_MessageContext, MSG_ERROR, kX86RegisterSizeMismatch, text.c_str());
+            return 0;
+        } else if (copts.warn_possunwant) {
+            Msg_ReportNumbered(CodeGen_MessageContext, MSG_WARNING, kX86RegisterSizeMismatch, text.c_str());
+        }
+    }
+
+    uint32_t value = uint32_t(op.mode - 1) & 3;
+    value |= uint32_t(op.reg & 7) << 2;
+    value |= uint32_t(pairReg + 1) << 5;
+    return uint16_t(value + 1);
+}
+
+void CMach_ReserveGlobalRegister(uint16_t spec) {
+    if (spec == 0)
+        return;
+    uint32_t v = uint32_t(spec) - 1;
+    int regClass = int(v & 3);
+    int reg = int((v >> 2) & 7);
+    int pairPlusOne = int((v >> 5) & 0xF);
+    reserveOne(regClass, reg);
+    if (pairPlusOne != 0)
+        reserveOne(regClass, (pairPlusOne - 1) & 7);
 }

@@ -77,3 +77,10 @@ bool CMach_PassResultInHiddenArg(Type *funcType);
 constexpr int CMACH_BACKEND_OPTIONS_SIZE = 80;
 void CMach_SaveBackEndOptions(uint8_t *buffer);
 void CMach_RestoreBackEndOptions(const uint8_t *buffer);
+void CMach_PragmaParameter();
+
+// Encoded register spec (0 = none): value - 1 holds the register class - 1 in
+// bits 0-1, the register number in bits 2-4 and the first register of a
+// pair + 1 in bits 5-8.
+uint16_t CMach_ParseRegisterVariable(NameNode *registerText, Type *type);
+void CMach_ReserveGlobalRegister(uint16_t spec);

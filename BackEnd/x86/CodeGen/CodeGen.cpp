@@ -3,3 +3,5 @@
 bool CodeGen_SetupDone = false;
 
 void CodeGen_SetupThrowFunction(int32_t) {}
+
+MsgContext *CodeGen_MessageContext = nullptr;

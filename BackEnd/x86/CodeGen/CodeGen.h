@@ -11,3 +11,8 @@ void CodeGen_SetupThrowFunction(int32_t flag);
 
 // Set once the back end has been set up for the current file.
 extern bool CodeGen_SetupDone;
+
+struct MsgContext;
+
+// The back end's message context over the "x86 Compiler Errors" table.
+extern MsgContext *CodeGen_MessageContext;

@@ -120,3 +120,122 @@ TEST_F(HooksTest, BackEndOptionSnapshot) {
 }
 
 }  // namespace
+
+#include <new>
+#include <string>
+
+#include "BackEnd/x86/CodeGen/GenRegAll.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/Common/Messages.h"
+#include "FrontEnd/Common/NameTable.h"
+
+namespace {
+
+// A name node outside the name table, for register texts.
+struct TestName {
+    explicit TestName(const char *text) {
+        node = new (storage) NameNode{};
+        std::strcpy(node->text, text);
+    }
+    alignas(NameNode) char storage[sizeof(NameNode) + 300];
+    NameNode *node;
+};
+
+class RegisterVariableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memset(&copts, 0, sizeof copts);
+        Msg_StandInLog = {};
+        std::memset(RegAll_GlobalRegisterVars, 0, sizeof RegAll_GlobalRegisterVars);
+    }
+    void TearDown() override { std::memset(&copts, 0, sizeof copts); }
+};
+
+TEST_F(RegisterVariableTest, PragmaParameterSkipsTheLine) {
+    CError_StandInLog = {};
+    CPrep_StandInTokensLeftOnLine = 3;
+    CMach_PragmaParameter();
+    EXPECT_EQ(CPrep_StandInTokensLeftOnLine, 0);
+    EXPECT_EQ(CError_StandInLog.warningCount, 0);
+    copts.warn_illpragma = 1;
+    CPrep_StandInTokensLeftOnLine = 2;
+    CMach_PragmaParameter();
+    EXPECT_EQ(CPrep_StandInTokensLeftOnLine, 0);
+    EXPECT_EQ(CError_StandInLog.lastWarning, 87);
+}
+
+TEST_F(RegisterVariableTest, ParseAndCheck) {
+    struct Case {
+        const char *text;
+        Type *type;
+        uint8_t warnPossUnwant;
+        uint8_t sse2;
+        uint16_t spec;       // 0: rejected
+        int message;         // x86 message reported, 0 none
+        int32_t type_;       // its type
+    };
+    const Case cases[] = {
+        {"eax", &stsignedint, 0, 0, 1, 0, -1},
+        {"esi", &stsignedint, 0, 0, 1 + (6 << 2), 0, -1},
+        {"edx:eax", &stsignedlonglong, 0, 0, 1 + (0 << 2) + (3 << 5), 0, -1},
+        {"edx:eax", &stsignedint, 0, 0, 0, 85, MSG_ERROR},
+        {"eax:ax", &stsignedlonglong, 0, 0, 0, 83, MSG_ERROR},
+        {"eax:mm0", &stsignedlonglong, 0, 0, 0, 83, MSG_ERROR},
+        {"esi", &stchar, 0, 0, 0, 85, MSG_ERROR},
+        {"eax", &stchar, 0, 0, 1, 0, -1},
+        {"eax", &stchar, 1, 0, 1, 85, MSG_WARNING},
+        {"al", &stchar, 1, 0, 1, 0, -1},
+        {"eax", &stsignedlonglong, 0, 0, 0, 85, MSG_ERROR},
+        {"foo", &stsignedint, 0, 0, 0, 82, MSG_ERROR},
+        {"", &stsignedint, 0, 0, 0, 82, MSG_ERROR},
+        {"eax:", &stsignedlonglong, 0, 0, 0, 82, MSG_ERROR},
+        {"xmm1", &stsignedint, 0, 0, 0, 84, MSG_ERROR},
+        {"xmm1", &stfloat, 0, 0, 0, 84, MSG_ERROR},   // float in XMM needs sse
+        {"st1", &stdouble, 0, 0, 2 + (1 << 2), 0, -1},
+        {"mm2", &stdouble, 0, 0, 0, 84, MSG_ERROR},
+    };
+    for (const Case &c : cases) {
+        copts.warn_possunwant = c.warnPossUnwant;
+        copts.sse2 = c.sse2;
+        Msg_StandInLog = {};
+        TestName name(c.text);
+        EXPECT_EQ(CMach_ParseRegisterVariable(name.node, c.type), c.spec) << c.text;
+        EXPECT_EQ(Msg_StandInLog.number, c.message) << c.text;
+        if (c.message) {
+            EXPECT_EQ(Msg_StandInLog.type, c.type_) << c.text;
+        }
+    }
+    EXPECT_EQ(CMach_ParseRegisterVariable(TestName("eax").node, nullptr), 0);
+}
+
+TEST_F(RegisterVariableTest, XmmScalars) {
+    copts.sse = 1;
+    copts.sse2 = 1;
+    Msg_StandInLog = {};
+    EXPECT_EQ(CMach_ParseRegisterVariable(TestName("xmm3").node, &stfloat), 4 + (3 << 2));
+    EXPECT_EQ(CMach_ParseRegisterVariable(TestName("XMM3").node, &stdouble), 4 + (3 << 2));
+    EXPECT_EQ(Msg_StandInLog.count, 0);
+}
+
+TEST_F(RegisterVariableTest, GlobalRegisters) {
+    CMach_ReserveGlobalRegister(0);
+    EXPECT_EQ(Msg_StandInLog.count, 0);
+
+    uint16_t esi = CMach_ParseRegisterVariable(TestName("esi").node, &stsignedint);
+    CMach_ReserveGlobalRegister(esi);
+    EXPECT_EQ(Msg_StandInLog.count, 0);
+    EXPECT_EQ(RegAll_GlobalRegisterVars[0], 1u << 6);
+    CMach_ReserveGlobalRegister(esi);
+    EXPECT_EQ(Msg_StandInLog.number, 88);
+    EXPECT_EQ(Msg_StandInLog.type, MSG_WARNING);
+
+    Msg_StandInLog = {};
+    uint16_t pair = CMach_ParseRegisterVariable(TestName("ebx:ecx").node, &stsignedlonglong);
+    CMach_ReserveGlobalRegister(pair);
+    EXPECT_EQ(Msg_StandInLog.number, 89);   // ecx is not preserved across calls
+    EXPECT_EQ(Msg_StandInLog.count, 1);
+    EXPECT_EQ(RegAll_GlobalRegisterVars[0], (1u << 6) | (1u << 3) | (1u << 1));
+}
+
+}  // namespace

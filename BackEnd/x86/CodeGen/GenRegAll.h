@@ -1,0 +1,25 @@
+// Register classes and the register model of the x86 target.
+//
+// Only what the target description asks is here so far.
+#pragma once
+
+#include <cstdint>
+
+struct Type;
+
+// Register-type mask bits.
+enum : uint32_t {
+    REGTYPE_GENERAL = 0x02,
+    REGTYPE_X87 = 0x04,
+    REGTYPE_MMX = 0x08,
+    REGTYPE_XMM = 0x20,
+};
+
+// The register classes a value of the type may live in.
+uint32_t RegAll_GetTypeRegType(Type *type, bool isRegisterStorage, bool isCompilerTemp);
+
+// Register model, by register class (0 general, 1 x87, 2 MMX, 3 XMM) and
+// physical register number 0..7.
+const char *RegAll_GetRegisterName(int regClass, int reg);
+uint32_t RegAll_GetScratchRegs(int regClass);  // not preserved across calls
+extern uint32_t RegAll_GlobalRegisterVars[4];  // taken by global register variables

@@ -1,0 +1,13 @@
+#include "FrontEnd/C/CPrep.h"
+
+int CPrep_StandInTokensLeftOnLine = 0;
+
+int16_t CPrep_NextToken() {
+    if (CPrep_StandInTokensLeftOnLine > 0) {
+        --CPrep_StandInTokensLeftOnLine;
+        return 'x';
+    }
+    return -7;
+}
+
+bool CPrep_PragmaNotEndOfLine() { return CPrep_StandInTokensLeftOnLine > 0; }
