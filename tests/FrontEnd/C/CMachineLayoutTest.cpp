@@ -177,7 +177,7 @@ TEST_F(LayoutTest, TwelveByteLongDouble) {
     EXPECT_EQ(CMach_GetTypeAlign(&stlongdouble, 0), 4);
     copts.abi_orb7 = 1;
     EXPECT_EQ(CMach_GetTypeAlign(&stlongdouble, 0), 12);
-    Type tenByte = {TK_FLOAT, 10};
+    IntegralType tenByte = {{TK_FLOAT, 10}, IT_LONGDOUBLE};
     EXPECT_EQ(CMach_GetTypeAlign(&tenByte, 0), 16);
 }
 
@@ -405,7 +405,7 @@ TEST_F(LayoutTest, ObjectAlignment) {
     arr.kind = TK_ARRAY;
     arr.size = 8;
     arr.element = tChar;
-    Type ld12 = {TK_FLOAT, 12};
+    IntegralType ld12 = {{TK_FLOAT, 12}, IT_LONGDOUBLE};
     struct Case { Type *type; uint32_t qual; uint16_t sclass; uint8_t mode; int16_t align; };
     const Case cases[] = {
         {tDouble, 0, 0, PACK4, 8},

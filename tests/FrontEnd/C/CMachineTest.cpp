@@ -125,10 +125,10 @@ TEST_F(CMachineTest, CharSignednessFollowsTheOption) {
 }
 
 TEST_F(CMachineTest, UnknownSizeIsAnInternalError) {
-    Type odd = {TK_INT, 3};
+    IntegralType odd = {{TK_INT, 3}, IT_INT};
     EXPECT_THROW(CMach_CalcIntDiadic(&odd, v(1), '+', v(1)), CErrorRecovery);
     EXPECT_THROW(CMach_CalcIntConvertFromFloat(&odd, 1.0), CErrorRecovery);
-    Type oddf = {TK_FLOAT, 6};
+    IntegralType oddf = {{TK_FLOAT, 6}, IT_DOUBLE};
     EXPECT_THROW(CMach_CalcFloatConvert(&oddf, 1.0), CErrorRecovery);
     EXPECT_THROW(CMach_CalcFloatDiadic(&stdouble, 1.0, '%', 1.0), CErrorRecovery);
     EXPECT_THROW(CMach_CalcFloatMonadic(&stdouble, '~', 1.0), CErrorRecovery);
@@ -260,7 +260,7 @@ TEST_F(CMachineTest, FloatImages) {
         {4.9406564584124654e-324, {0, 0, 0, 0, 0, 0, 0, 0x80, 0xCD, 0x3B}},
         {0.1, {}},
     };
-    Type ld10 = {TK_FLOAT, 10};
+    IntegralType ld10 = {{TK_FLOAT, 10}, IT_LONGDOUBLE};
     for (const Case &c : cases) {
         Bytes img = floatImage(&ld10, c.value);
         long double ld = c.value;
