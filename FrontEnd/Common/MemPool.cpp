@@ -149,7 +149,8 @@ void* Mem_AllocSlow(MemPool& pool, std::uint64_t rounded)
         if (pool.blocks) {
             pool.current->free = pool.bytesLeft;
             for (MemPoolBlock* block = pool.blocks; block; block = block->next) {
-                if (std::int64_t{block->free} >= static_cast<std::int64_t>(rounded)) {
+                std::uint32_t padding = Mem_AlignPadding(BlockFreeStart(block));
+                if (std::int64_t{block->free} >= static_cast<std::int64_t>(rounded + padding)) {
                     MakeCurrent(pool, block);
                     return Mem_PoolAlloc(pool, static_cast<std::uint32_t>(rounded));
                 }

@@ -75,13 +75,22 @@ inline std::uint64_t Mem_RoundSize(std::uint32_t size)
     return (std::uint64_t{size} + 7) & ~std::uint64_t{7};
 }
 
+// The resource compiler's sizes are multiples of 4; its records still hold
+// host pointers, so a request that would start at 4 mod 8 skips those 4 bytes.
+// The compiler's sizes keep every request 8-aligned and never skip.
+inline std::uint32_t Mem_AlignPadding(const char* at)
+{
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(at) & 4);
+}
+
 inline void* Mem_PoolAlloc(MemPool& pool, std::uint32_t size)
 {
     std::uint64_t rounded = Mem_RoundSize(size);
-    if (std::int64_t{pool.bytesLeft} >= static_cast<std::int64_t>(rounded)) {
-        char* result = pool.nextFree;
-        pool.nextFree += rounded;
-        pool.bytesLeft -= static_cast<std::int32_t>(rounded);
+    std::uint32_t padding = Mem_AlignPadding(pool.nextFree);
+    if (std::int64_t{pool.bytesLeft} >= static_cast<std::int64_t>(rounded + padding)) {
+        char* result = pool.nextFree + padding;
+        pool.nextFree = result + rounded;
+        pool.bytesLeft -= static_cast<std::int32_t>(rounded + padding);
         QZ_POOL_UNPOISON(result, rounded);
         return result;
     }

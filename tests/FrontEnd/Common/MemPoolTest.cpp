@@ -54,8 +54,32 @@ TEST_F(ResourceCompilerPoolTest, RoundsDownToFourAndAddsFour)
     struct Case {
         std::uint32_t size, taken;
     } cases[] = {{0, 4}, {1, 4}, {3, 4}, {4, 8}, {7, 8}, {8, 12}, {9, 12}, {12, 16}};
-    for (const Case& c : cases)
-        EXPECT_EQ(Taken(kMemPoolGlobal, c.size), c.taken) << "size " << c.size;
+    for (const Case& c : cases) {
+        Mem_ResetPreprocessorPool();
+        EXPECT_EQ(Taken(kMemPoolPreprocessor, c.size), c.taken) << "size " << c.size;
+    }
+}
+
+TEST_F(ResourceCompilerPoolTest, RecordsStayAlignedForHostPointers)
+{
+    // 1 takes 4 bytes; the next record skips to the following 8-byte boundary.
+    auto* first = static_cast<char*>(Mem_GlobalAlloc(1));
+    auto* second = static_cast<char*>(Mem_GlobalAlloc(8));
+    auto* third = static_cast<char*>(Mem_GlobalAlloc(16));
+    EXPECT_EQ(second - first, 8);
+    EXPECT_EQ(third - second, 16);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(third) % 8, 0u);
+
+    // A block whose free space starts at 4 mod 8 is only chosen when the
+    // request fits after the skip.
+    MemPool& pool = Pool(kMemPoolFunction);
+    Mem_FunctionAlloc(static_cast<std::uint32_t>(pool.bytesLeft) - 16);   // leaves 12 at 4 mod 8
+    ASSERT_EQ(pool.bytesLeft, 12);
+    MemPoolBlock* firstBlock = pool.current;
+    void* next = Mem_FunctionAlloc(8);   // takes 12 bytes but needs 16 here: a new block
+    EXPECT_NE(pool.current, firstBlock);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(next) % 8, 0u);
+    EXPECT_EQ(firstBlock->free, 12);
 }
 
 TEST_F(ResourceCompilerPoolTest, HasFourPoolsWithItsOwnSizes)
