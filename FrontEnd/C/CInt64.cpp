@@ -160,10 +160,12 @@ const char *CInt64_ScanAsmNumber(CInt64 *result, const char *text, uint8_t *over
             break;
         }
     }
-    if (binary && bSuffix)
-        return CInt64_ScanBinString(result, text, overflow) + 1;
+    // A "b" among hexadecimal digits ("1Bh") is a digit, not the binary
+    // suffix: the "h" suffix decides first.
     if (*p == 'h' || *p == 'H')
         return CInt64_ScanHexString(result, text, overflow) + 1;
+    if (binary && bSuffix)
+        return CInt64_ScanBinString(result, text, overflow) + 1;
     if (!octal) {
         if (decimal)
             return CInt64_ScanDecString(result, text, overflow);

@@ -30,6 +30,8 @@
 // Folding in extended precision must be the x87 80-bit format.
 static_assert(std::numeric_limits<long double>::digits == 64,
               "long double must be the x87 80-bit extended format");
+static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
+              "float and double must be IEEE single and double precision");
 
 namespace {
 

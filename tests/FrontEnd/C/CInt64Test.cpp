@@ -142,6 +142,9 @@ TEST(CInt64, AsmNumbers) {
         {"19h", 0x19, false, 3},
         {"12a", 0, true, 3},
         {"0", 0, false, 1},
+        {"1Bh", 0x1B, false, 3},
+        {"101bH", 0x101B, false, 5},
+        {"0b", 0, false, 2},
     };
     for (const ScanCase &c : cases)
         runScan(CInt64_ScanAsmNumber, c);
