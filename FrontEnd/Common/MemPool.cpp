@@ -45,7 +45,7 @@ const PoolSizes& Sizes()
 void PoisonFreeArea([[maybe_unused]] char* start, [[maybe_unused]] std::uint32_t size)
 {
 #if defined(QZ_POISON_POOLS) && QZ_POISON_POOLS
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QZ_ADDRESS_SANITIZER)
     ASAN_POISON_MEMORY_REGION(start, size);
 #else
     std::memset(start, 0xDD, size);
@@ -99,7 +99,7 @@ MemPoolBlock* NewBlock(MemPool& pool, std::uint64_t request)
     block->free = static_cast<std::int32_t>(granted) - kHeaderSize;
     pool.blocks = block;
     MakeCurrent(pool, block);
-#if defined(QZ_POISON_POOLS) && QZ_POISON_POOLS && defined(__SANITIZE_ADDRESS__)
+#if defined(QZ_POISON_POOLS) && QZ_POISON_POOLS && defined(QZ_ADDRESS_SANITIZER)
     PoisonFreeArea(pool.nextFree, static_cast<std::uint32_t>(block->free));
 #endif
     return block;

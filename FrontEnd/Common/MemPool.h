@@ -8,7 +8,15 @@
 
 #include <cstdint>
 
-#if defined(QZ_POISON_POOLS) && QZ_POISON_POOLS && defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
+#define QZ_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QZ_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(QZ_POISON_POOLS) && QZ_POISON_POOLS && defined(QZ_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #define QZ_POOL_UNPOISON(addr, size) ASAN_UNPOISON_MEMORY_REGION(addr, size)
 #else

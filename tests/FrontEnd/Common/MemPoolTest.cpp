@@ -335,7 +335,7 @@ TEST(MemClear, ClearsExactlyCountBytes)
     EXPECT_EQ(std::memcmp(bytes, expected, sizeof bytes), 0);
 }
 
-#if defined(__SANITIZE_ADDRESS__) && defined(QZ_POISON_POOLS) && QZ_POISON_POOLS
+#if defined(QZ_ADDRESS_SANITIZER) && defined(QZ_POISON_POOLS) && QZ_POISON_POOLS
 constexpr bool kPoisonedPools = true;
 #else
 constexpr bool kPoisonedPools = false;
