@@ -87,9 +87,16 @@ void CInt64_ConvertLongDouble(CInt64 *result, long double value) {
     *result = CInt64_FromLongLong(truncateToInt64(value));
 }
 
-// Unsigned target types go through the same signed conversion; the caller
-// zero-extends the result from the target size.
+// Unsigned target types: the signed conversion, which the caller zero-extends
+// from the target size, except that values from 2^63 up to 2^64 keep their
+// unsigned value (an unsigned long long can hold them).
 void CInt64_ConvertULongDouble(CInt64 *result, long double value) {
+    constexpr long double two63 = 9223372036854775808.0L;
+    constexpr long double two64 = 18446744073709551616.0L;
+    if (value >= two63 && value < two64) {
+        *result = CInt64_FromULongLong(uint64_t(truncateToInt64(value - two63)) | kIndefinite);
+        return;
+    }
     *result = CInt64_FromLongLong(truncateToInt64(value));
 }
 

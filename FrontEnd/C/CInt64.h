@@ -36,7 +36,8 @@ void CInt64_ExtendUChar(CInt64 *value);
 
 // Truncating conversions from the extended precision of constant folding. A
 // NaN or a value outside the signed 64-bit range gives 0x8000000000000000,
-// the x87's integer indefinite.
+// the x87's integer indefinite; the unsigned form also converts values from
+// 2^63 up to 2^64.
 void CInt64_ConvertLongDouble(CInt64 *result, long double value);
 void CInt64_ConvertULongDouble(CInt64 *result, long double value);
 long double CInt64_ConvertToLongDouble(const CInt64 *value);

@@ -577,8 +577,11 @@ void CMach_InitFloatMem(Type *type, double value, void *mem) {
 }
 
 void CMach_PrintFloat(char *buffer, double value) {
+    // Constant names must not depend on the host locale's decimal point.
     char text[32];
+    locale_t previous = uselocale(cLocale());
     std::snprintf(text, sizeof text, "%g", value);
+    uselocale(previous);
     std::strcpy(buffer, text);
 }
 

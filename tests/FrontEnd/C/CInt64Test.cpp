@@ -56,7 +56,6 @@ TEST(CInt64, LongDoubleConversions) {
         {1.9999L, 1},
         {9223372036854775807.0L, 0x7FFFFFFFFFFFFFFFull},
         {-9223372036854775808.0L, 0x8000000000000000ull},
-        {9223372036854775808.0L, 0x8000000000000000ull},  // out of range: indefinite
         {1e30L, 0x8000000000000000ull},
         {-1e30L, 0x8000000000000000ull},
         {__builtin_nanl(""), 0x8000000000000000ull},
@@ -69,6 +68,20 @@ TEST(CInt64, LongDoubleConversions) {
         CInt64_ConvertULongDouble(&r, c.in);
         EXPECT_EQ(u(r), c.out) << double(c.in);
     }
+    struct UCase { long double in; uint64_t out; };
+    const UCase ucases[] = {
+        {9223372036854775808.0L, 0x8000000000000000ull},
+        {1e19L, 10000000000000000000ull},
+        {18446744073709551615.0L, 0xFFFFFFFFFFFFFFFFull},
+        {18446744073709551616.0L, 0x8000000000000000ull},  // 2^64: out of range
+        {-1.0L, uint64_t(-1)},
+    };
+    for (const UCase &c : ucases) {
+        CInt64 r;
+        CInt64_ConvertULongDouble(&r, c.in);
+        EXPECT_EQ(u(r), c.out) << double(c.in);
+    }
+
     CInt64 m1 = v(-1);
     EXPECT_EQ(CInt64_ConvertToLongDouble(&m1), -1.0L);
     EXPECT_EQ(CInt64_ConvertUToLongDouble(&m1), 18446744073709551615.0L);

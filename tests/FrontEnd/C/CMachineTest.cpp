@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <locale.h>
 #include <vector>
 
 #include "FrontEnd/C/CCompiler.h"
@@ -200,6 +201,9 @@ TEST_F(CMachineTest, FloatIntegerConversions) {
         {&stsignedlonglong, 1e30, INT64_MIN},      // out of range
         {&stsignedlonglong, std::nan(""), INT64_MIN},
         {&stsignedint, 1e30, 0},                   // low 32 bits of the indefinite
+        {&stunsignedlonglong, 1e19, int64_t(10000000000000000000ull)},
+        {&stunsignedlonglong, 1e20, INT64_MIN},
+        {&stsignedlonglong, 1e19, INT64_MIN},
     };
     for (const Case &c : cases)
         EXPECT_EQ(s(CMach_CalcIntConvertFromFloat(c.type, c.in)), c.out) << c.in;
@@ -310,6 +314,27 @@ TEST_F(CMachineTest, ParseAndPrintFloat) {
     EXPECT_STREQ(buf, "1e+100");
     CMach_PrintFloat(buf, -1.7976931348623157e308);
     EXPECT_STREQ(buf, "-1.79769e+308");
+}
+
+TEST_F(CMachineTest, FloatTextIgnoresTheHostLocale) {
+    locale_t comma = nullptr;
+    for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+        if ((comma = newlocale(LC_NUMERIC_MASK, name, locale_t(0))) != nullptr)
+            break;
+    if (!comma)
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    locale_t previous = uselocale(comma);
+    double d = 0;
+    uint8_t fail = 1;
+    const char *text = "2.5";
+    const char *end = CMach_ParseFloat(text, &d, &fail);
+    char buf[32];
+    CMach_PrintFloat(buf, 0.5);
+    uselocale(previous);
+    freelocale(comma);
+    EXPECT_EQ(d, 2.5);
+    EXPECT_EQ(end, text + 3);
+    EXPECT_STREQ(buf, "0.5");
 }
 
 }  // namespace
