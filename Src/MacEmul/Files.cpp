@@ -271,9 +271,13 @@ OSErr HGetFInfo(int16_t vRefNum, uint32_t dirID, ConstStr255Param name, FInfo *i
 
 OSErr TextToMacLineEnds(OSHandle *text) {
     char *p = static_cast<char *>(text->data);
-    for (uint32_t i = 0; i < text->size; ++i)
-        if (p[i] == '\n' && (i == 0 || p[i - 1] != '\r'))
+    char previous = '\0';
+    for (uint32_t i = 0; i < text->size; ++i) {
+        char c = p[i];
+        if (c == '\n' && previous != '\r')
             p[i] = '\r';
+        previous = c;
+    }
     return 0;
 }
 

@@ -98,6 +98,7 @@ TEST_F(FilesTest, MakeSpecFromPartialPaths) {
 }
 
 TEST_F(FilesTest, MakeSpecWithAVolumeComponent) {
+    DirID("");  // enters the volume and its root in the table
     FSSpec fss;
     EXPECT_EQ(FSMakeFSSpec(-2, 2, PStr("toolong/x.c").s, &fss), nsvErr);
     EXPECT_EQ(fss.name[0], 0);
@@ -113,7 +114,7 @@ TEST_F(FilesTest, MakeSpecFailures) {
     FSSpec fss;
     EXPECT_EQ(FSMakeFSSpec(-2, 4000, PStr("x.c").s, &fss), fnfErr);  // unknown directory ID
     EXPECT_EQ(fss.name[0], 0);
-    std::string deep = "/" + std::string(250, 'd') + "/last";
+    std::string deep = "/" + std::string(240, 'd') + "/last";
     OSErr err = FSMakeFSSpec(-2, DirID(""), PStr(deep).s, &fss);
     EXPECT_EQ(err, -37);  // the path is too long
     EXPECT_EQ(Name(fss), "last");

@@ -127,15 +127,6 @@ TEST_F(ResourcesTest, SearchRunsFromTheCurrentForkToOlderOnes) {
     EXPECT_EQ(HandleBytes(GetResource(kTEXT, 1)), Bytes("newer"));
     EXPECT_EQ(HandleBytes(GetResource(kTEXT, 2)), Bytes("only old"));
     EXPECT_NE(GetResource(kSTR, 3), nullptr);
-
-    // From the older fork the newer one is out of sight.
-    ResetForks();
-    ReadResourceFork(911, true, newer.data(), uint32_t(newer.size()));
-    ReadResourceFork(910, true, older.data(), uint32_t(older.size()));
-    UseNewestFork();
-    EXPECT_EQ(CurResFile(), 910);
-    EXPECT_EQ(HandleBytes(GetResource(kTEXT, 1)), Bytes("older"));
-    EXPECT_EQ(GetResource(kSTR, 3), nullptr);
 }
 
 TEST_F(ResourcesTest, CloseResFileOfUnknownNumberOnlyResetsCurrentFork) {
@@ -434,6 +425,13 @@ TEST_F(ForkFileTest, OwnForkFromTheExecutableSection) {
     EXPECT_EQ(CurResFile(), -1);
     ASSERT_NE(Resources_FindFork(-1), nullptr);
     EXPECT_EQ(HandleBytes(GetResource(kTEXT, 1)), Bytes("text body"));
+    // A fork opened later is out of sight while the own fork is current.
+    std::vector<uint8_t> newer = Build({{kTEXT, {{1, "", 0, Bytes("newer")}}}, {kSTR, {{3, "", 0, Bytes("x")}}}});
+    ReadResourceFork(961, true, newer.data(), uint32_t(newer.size()));
+    ASSERT_EQ(ResError(), 0);
+    EXPECT_EQ(CurResFile(), -1);
+    EXPECT_EQ(HandleBytes(GetResource(kTEXT, 1)), Bytes("text body"));
+    EXPECT_EQ(GetResource(kSTR, 3), nullptr);
     // The embedded fork is never closed or written.
     CloseResFile(-1);
     EXPECT_NE(Resources_FindFork(-1), nullptr);

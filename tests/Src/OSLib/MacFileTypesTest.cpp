@@ -78,7 +78,7 @@ TEST(MacFileTypesTest, TypeByMagicInRegistrationOrder) {
 
 TEST(MacFileTypesTest, OwnChainLeavesTheDefaultAlone) {
     InChild("", [&] {
-        OSFileTypeMappings *chain = nullptr;
+        static OSFileTypeMappings *chain = nullptr;  // the chain is never freed
         OS_AddFileTypeMappingList(&chain, &kObjList);
         OS_AddFileTypeMappingList(&chain, &kExeList);
         ASSERT_NE(chain, nullptr);

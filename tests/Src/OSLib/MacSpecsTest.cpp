@@ -75,8 +75,8 @@ TEST_F(MacSpecsTest, OSSpecToFSSpecAndBack) {
     std::strcpy(spec.name.s, "file.c");
     FSSpec fss;
     ASSERT_EQ(OS_OSSpecToFSSpec(&spec, &fss), 0);
-    EXPECT_EQ(fss.vRefNum, -2);
-    EXPECT_EQ(fss.parID, IdOf("/tmp/some/dir/"));
+    EXPECT_EQ(int(fss.vRefNum), -2);
+    EXPECT_EQ(uint32_t(fss.parID), IdOf("/tmp/some/dir/"));
     EXPECT_EQ(std::string(reinterpret_cast<char *>(fss.name + 1), fss.name[0]), "file.c");
     OSSpec back;
     ASSERT_EQ(OS_FSSpecToOSSpec(&fss, &back), 0);
@@ -87,11 +87,22 @@ TEST_F(MacSpecsTest, OSSpecToFSSpecAndBack) {
 }
 
 TEST_F(MacSpecsTest, IdsRunOutAfter65535) {
+    // Two levels keep every directory's list of children short.
+    uint32_t last = 0;
     char path[32];
-    for (uint32_t i = 3; i <= 65535; ++i) {
-        std::snprintf(path, sizeof path, "/d%u/", i);
-        ASSERT_EQ(IdOf(path), i);
+    std::string lastPath;
+    for (uint32_t i = 0; i < 70000; ++i) {
+        std::snprintf(path, sizeof path, "/p%u/c%u/", i / 200, i % 200);
+        OSPathSpec p = PathSpec(path);
+        uint16_t volume = 0;
+        uint32_t id = 0;
+        if (!FindOrAdd(&p, &volume, &id))
+            break;
+        ASSERT_GT(id, last);
+        last = id;
+        lastPath = path;
     }
+    EXPECT_EQ(last, 65535u);
     OSPathSpec one = PathSpec("/one-more/");
     uint16_t volume = 0;
     uint32_t id = 0;
@@ -101,13 +112,13 @@ TEST_F(MacSpecsTest, IdsRunOutAfter65535) {
     std::strcpy(spec.name.s, "f");
     FSSpec fss{1, 1, {0}};
     EXPECT_EQ(OS_OSSpecToFSSpec(&spec, &fss), 2);
-    EXPECT_EQ(fss.vRefNum, 0);
-    EXPECT_EQ(fss.parID, 0u);
-    // Existing directories still resolve.
-    EXPECT_EQ(IdOf("/d65535/"), 65535u);
+    EXPECT_EQ(int(fss.vRefNum), 0);
+    EXPECT_EQ(uint32_t(fss.parID), 0u);
+    // Directories already known still resolve, both ways.
+    EXPECT_EQ(IdOf("/p0/c0/"), 4u);
     OSPathSpec back;
     ASSERT_EQ(OS_DirIDToPathSpec(-2, 65535, &back), 0);
-    EXPECT_STREQ(back.s, "/d65535/");
+    EXPECT_EQ(back.s, lastPath);
 }
 
 TEST_F(MacSpecsTest, SideFileSpec) {
