@@ -321,8 +321,7 @@ TEST_F(CMachineTest, FloatTextIgnoresTheHostLocale) {
     for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
         if ((comma = newlocale(LC_NUMERIC_MASK, name, locale_t(0))) != nullptr)
             break;
-    if (!comma)
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+    ASSERT_NE(comma, nullptr) << "no locale with a decimal comma installed (.ci/setup makes de_DE.UTF-8)";
     locale_t previous = uselocale(comma);
     double d = 0;
     uint8_t fail = 1;
