@@ -54,9 +54,6 @@ struct Layout {
 inline std::vector<uint8_t> Build(const std::vector<Type> &types, Layout *layout = nullptr) {
     std::vector<uint8_t> data, refs, names;
     std::vector<uint8_t> typeList;
-    size_t total = 0;
-    for (const Type &t : types)
-        total += t.resources.size();
     Put(typeList, 0, types.size() - 1, 2);
     size_t refIndex = 0;
     for (size_t ti = 0; ti < types.size(); ++ti) {
