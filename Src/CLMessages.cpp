@@ -137,10 +137,10 @@ struct MessageTemplate {
     char text[258];
 };
 
-void FetchTemplate(int16_t msg, MessageTemplate* out)
+void FetchTemplate(int msg, MessageTemplate* out)
 {
     unsigned char pstr[256];
-    GetIndString(pstr, kCommandLineStringsID, msg);
+    GetIndString(pstr, kCommandLineStringsID, int16_t(msg));
     size_t len = pstr[0];
     std::memcpy(out->text, pstr + 1, len);
     out->text[len] = '\n';
@@ -152,7 +152,7 @@ void FetchTemplate(int16_t msg, MessageTemplate* out)
 MessageTemplate gTemplate;
 char gFormatted[256];
 
-void VReport(int16_t kind, int16_t msg, va_list args)
+void VReport(int16_t kind, int msg, va_list args)
 {
     FetchTemplate(msg, &gTemplate);
     char* text = mvprintf(gFormatted, sizeof gFormatted, gTemplate.text, args);
@@ -161,7 +161,7 @@ void VReport(int16_t kind, int16_t msg, va_list args)
         xfree(text);
 }
 
-void VReportWithError(int16_t msg, int16_t errorMsg, const char* errorText, int error, va_list args)
+void VReportWithError(int msg, int errorMsg, const char* errorText, int error, va_list args)
 {
     MessageTemplate tmpl;
     char buffer[256];
@@ -174,7 +174,7 @@ void VReportWithError(int16_t msg, int16_t errorMsg, const char* errorText, int 
 
 }  // namespace
 
-void CLReportError(int16_t msg, ...)
+void CLReportError(int msg, ...)
 {
     va_list args;
     va_start(args, msg);
@@ -182,7 +182,7 @@ void CLReportError(int16_t msg, ...)
     va_end(args);
 }
 
-void CLReportWarning(int16_t msg, ...)
+void CLReportWarning(int msg, ...)
 {
     va_list args;
     va_start(args, msg);
@@ -190,7 +190,7 @@ void CLReportWarning(int16_t msg, ...)
     va_end(args);
 }
 
-void CLReport(int16_t msg, ...)
+void CLReport(int msg, ...)
 {
     va_list args;
     va_start(args, msg);
@@ -198,7 +198,7 @@ void CLReport(int16_t msg, ...)
     va_end(args);
 }
 
-void CLReportOSError(int16_t msg, int error, ...)
+void CLReportOSError(int msg, int error, ...)
 {
     va_list args;
     va_start(args, error);
@@ -206,7 +206,7 @@ void CLReportOSError(int16_t msg, int error, ...)
     va_end(args);
 }
 
-void CLReportCError(int16_t msg, int error, ...)
+void CLReportCError(int msg, int error, ...)
 {
     va_list args;
     va_start(args, error);

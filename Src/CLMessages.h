@@ -14,13 +14,13 @@ constexpr const char* kCommandLineStringsName = "Command-line strings";
 // The texts of the list, numbered from 1; null-terminated.
 extern const char* CLCommandLineStrings[];
 
-void CLReportError(int16_t msg, ...);
-void CLReportWarning(int16_t msg, ...);
-void CLReport(int16_t msg, ...);
+void CLReportError(int msg, ...);
+void CLReportWarning(int msg, ...);
+void CLReport(int msg, ...);
 // Message `msg` formatted with the arguments after the error number, then
 // reported as an error with the error's text and number (messages 99, 100).
-void CLReportOSError(int16_t msg, int error, ...);
-void CLReportCError(int16_t msg, int error, ...);
+void CLReportOSError(int msg, int error, ...);
+void CLReportCError(int msg, int error, ...);
 
 void CLInternalError(const char* file, int32_t line, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

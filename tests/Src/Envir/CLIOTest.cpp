@@ -226,6 +226,18 @@ TEST_F(ConsoleTest, StdPrintsFileHeadersOnlyWhenTheFileChanges)
               "#   Error:         ^\n#   fourth\n");
 }
 
+TEST_F(ConsoleTest, StdRuleIsCutToTheWidth)
+{
+    ChildResult r = RunInChild([&] {
+        Console(messagestyleStd);
+        gPanels.environment.cols = 10;
+        ::chdir(dir_.c_str());
+        CLMessageRef ref = RefIn(dir_, "a.c", "a.c");
+        CLStyledMessageDispatch(&gCompiler, &ref, 1, messagetypeError, "%\n", "x");
+    });
+    EXPECT_EQ(r.err, "### qzcomp Compiler:\n#    File: a.c\n# -------\n#       2: int y = z;\n#   Error:         ^\n#   x\n");
+}
+
 TEST_F(ConsoleTest, MpwNamesTheFileBeingCompiledWhenTheLineIsInAnother)
 {
     ChildResult r = RunInChild([&] {
@@ -606,6 +618,19 @@ TEST(ConsoleSetup, TwoInterruptsCancelThenTerminate)
     EXPECT_EQ(r.ExitCode(), 2);
     EXPECT_EQ(r.out, "before=0\nafter=1\n");
     EXPECT_EQ(r.err, "\nUser break, cancelling...\n\nUser break, terminating!\n");
+}
+
+TEST(ConsoleSetup, UserBreakNoticesFollowTheStreamMode)
+{
+    ChildResult r = RunInChild([&] {
+        CLSetupConsole();
+        gPanels.cmdline.stderr2stdout = 1;
+        ::raise(SIGINT);
+        ::raise(SIGINT);
+    });
+    EXPECT_EQ(r.ExitCode(), 2);
+    EXPECT_EQ(r.out, "\nUser break, cancelling...\n\nUser break, terminating!\n");
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(ConsoleSetup, CrashHookTurnsAnAbortIntoAMemoryFault)
