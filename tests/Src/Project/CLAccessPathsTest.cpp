@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Src/Envir/CLIO.h"
 #include "Src/Project/CLProj.h"
 
 namespace fs = std::filesystem;
@@ -270,6 +272,25 @@ TEST_F(AccessPathsFixture, SymbolicLinkCycleEndsTheScan) {
     Path *r = AddPath(&targ->userPaths, root + "R/", kPathFlagUser);
     EXPECT_EQ(Path_MakeRecursive(r), 1);
     EXPECT_EQ(Texts(r->recursive), (std::vector<std::string>{root + "R/a/"}));
+}
+
+// The user-break flag cannot be cleared again, so the run happens in a child.
+TEST_F(AccessPathsFixture, UserBreakBeforeARecursiveScanEntersNothing) {
+    Dir("R");
+    Touch("R/a.h");
+    Touch("R/sub/b.h");
+    Path *r = AddPath(&targ->userPaths, root + "R/", kPathFlagUser);
+    EXPECT_EXIT(
+        {
+            CLSetupConsole();
+            std::raise(SIGINT);
+            int kept = Path_MakeRecursive(r);
+            int entries = 0;
+            for (FileNameCacheEntry *head : targ->fileNameCache)
+                for (FileNameCacheEntry *e = head; e; e = e->next) entries++;
+            std::exit(kept == 0 && entries == 0 && !r->scanned ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "User break, cancelling");
 }
 
 TEST_F(AccessPathsFixture, CopyRecurseSpecsChecksTheCount) {
