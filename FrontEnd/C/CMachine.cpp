@@ -811,7 +811,7 @@ uint16_t CMach_ParseRegisterVariable(NameNode *registerText, Type *type) {
             return 0;
         }
         // The pair is one 8-byte general register: the second register named
-        // is the spec's register, the first its pair.
+        // is the encoded register, the first its pair.
         pairReg = op.reg;
         op = pairOp;
         size = kSizeCodeQword;

@@ -46,7 +46,7 @@ void copyCut(char *dst, const char *src, size_t size) {
     dst[n] = 0;
 }
 
-// Builds the spec's full path in gPath; 36 when it does not fit.
+// Builds the OSSpec's full path in gPath; 36 when it does not fit.
 int fullPath(const OSSpec *spec) {
     size_t p = strlen(spec->path.s), n = strlen(spec->name.s);
     if (p + n > OS_MAX_PATH)
