@@ -11,3 +11,14 @@ int16_t CPrep_NextToken() {
 }
 
 bool CPrep_PragmaNotEndOfLine() { return CPrep_StandInTokensLeftOnLine > 0; }
+
+namespace {
+bool gAsmMode = false;
+}
+
+bool CPrep_SetAsmMode(bool on)
+{
+    bool previous = gAsmMode;
+    gAsmMode = on;
+    return previous;
+}

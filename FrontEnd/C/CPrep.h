@@ -15,3 +15,6 @@ bool CPrep_PragmaNotEndOfLine();
 // Until the token reader is built: the number of tokens left on the current
 // pragma line, so that pragma handlers can be tested.
 extern int CPrep_StandInTokensLeftOnLine;
+
+// Switches inline-assembler lexing on or off; answers the previous mode.
+bool CPrep_SetAsmMode(bool on);
