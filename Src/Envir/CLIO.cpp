@@ -283,7 +283,7 @@ const char* CLToolLabel(Plugin* plugin)
             return "Compiler";
         if (lang == MakeOSType('A', 's', 'm', ' ') || lang == MakeOSType('M', 'A', 's', 'm'))
             return "Assembler";
-        const ObjectFlags* of = plugin->hasCompilerLinker ? Plugin_CL_GetObjectFlags(plugin) : nullptr;
+        const ObjectFlags* of = plugin->cl_cb ? Plugin_CL_GetObjectFlags(plugin) : nullptr;
         uint32_t objectFlags = of ? of->flags : 0;
         if ((objectFlags & 0x80000000u) && !(objectFlags & 0x40000000u))
             return "Compiler";

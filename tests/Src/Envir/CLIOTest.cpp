@@ -27,16 +27,70 @@ constexpr OSType kLangCpp = MakeOSType('c', '+', '+', ' ');
 constexpr OSType kCpu = MakeOSType('8', '0', '8', '6');
 constexpr OSType kOs = MakeOSType('w', 'i', 'n', 't');
 
-const ObjectFlags kMakesCode{2, 0x80000000};
-const ObjectFlags kImports{2, 0x40000000};
+const ObjectFlags kMakesCode{2, 0x80000000, "", "", "", "", "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const ObjectFlags kImports{2, 0x40000000, "", "", "", "", "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
-Plugin gCompiler{{2, KXDROPINCOMPILERTYPE, 8, 0xB0C00E80, kLangCpp, 15}, true, &kMakesCode, kCpu, kOs, nullptr};
-Plugin gImporter{{2, KXDROPINCOMPILERTYPE, 8, 0x80C00000, MakeOSType('?', '?', '?', '?'), 15},
-                 true, &kImports, kCpu, kOs, nullptr};
-Plugin gAssembler{{2, KXDROPINCOMPILERTYPE, 8, 0, MakeOSType('A', 's', 'm', ' '), 15}, true, nullptr, kCpu, kOs,
-                  nullptr};
-Plugin gParser{{2, KXDROPINPARSERTYPE, 7, 0, MakeOSType('S', 'e', 'e', 'p'), 15}, false, nullptr, 0, 0, nullptr};
-Plugin gLinker{{2, KXDROPINLINKERTYPE, 8, 1, KXANYTYPE, 15}, true, nullptr, kCpu, kOs, nullptr};
+const OSType kTargetCpus[] = {kCpu};
+const OSType kTargetOses[] = {kOs};
+const TargetList kTargets{1, 1, kTargetCpus, 1, kTargetOses};
+
+// Stand-in plug-ins, each registered from static tables that describe it.
+template <const char *Name, const DropInFlags &Flags, const ObjectFlags *Objects>
+struct StandIn {
+    static int16_t Main(KXPluginPrivateContext*) { return 0; }
+    static int16_t GetName(const char** name)
+    {
+        *name = Name;
+        return 0;
+    }
+    static int16_t GetFlags(const DropInFlags** flags, int32_t* size)
+    {
+        *flags = &Flags;
+        *size = sizeof(DropInFlags);
+        return 0;
+    }
+    static int16_t GetTargets(const TargetList** targets)
+    {
+        *targets = &kTargets;
+        return 0;
+    }
+    static int16_t GetObjectFlags(const ObjectFlags** flags)
+    {
+        *flags = Objects;
+        return *flags ? 0 : 1;   // none: as if the slot were empty
+    }
+    static Plugin* Make(bool compilerLinker)
+    {
+        BasePluginCallbacks cb{};
+        if (!(Flags.dropinflags & kDropInIsExecutableTool))
+            cb.main = Main;
+        cb.GetDropInFlags = GetFlags;
+        cb.GetDropInName = GetName;
+        CompilerLinkerPluginCallbacks cl{};
+        cl.GetTargetList = GetTargets;
+        cl.GetObjectFlags = GetObjectFlags;
+        return Plugin_New(&cb, compilerLinker ? &cl : nullptr, nullptr);
+    }
+};
+
+constexpr char kCompilerName[] = "compiler";
+constexpr char kImporterName[] = "importer";
+constexpr char kAssemblerName[] = "assembler";
+constexpr char kParserName[] = "parser";
+constexpr char kLinkerName[] = "linker";
+constexpr char kResourcesName[] = "resources";
+const DropInFlags kCompilerFlags{2, KXDROPINCOMPILERTYPE, 8, 0xB0C00E80, kLangCpp, 15};
+const DropInFlags kImporterFlags{2, KXDROPINCOMPILERTYPE, 8, 0x80C00000, MakeOSType('?', '?', '?', '?'), 15};
+const DropInFlags kAssemblerFlags{2, KXDROPINCOMPILERTYPE, 8, 0, MakeOSType('A', 's', 'm', ' '), 15};
+const DropInFlags kParserFlags{2, KXDROPINPARSERTYPE, 7, 0, MakeOSType('S', 'e', 'e', 'p'), 15};
+const DropInFlags kLinkerFlags{2, KXDROPINLINKERTYPE, 8, 1, KXANYTYPE, 15};
+const DropInFlags kResourcesFlags{2, KXDROPINCOMPILERTYPE, 8, 0, MakeOSType('r', 'e', 'z', ' '), 15};
+
+Plugin* gCompiler = StandIn<kCompilerName, kCompilerFlags, &kMakesCode>::Make(true);
+Plugin* gImporter = StandIn<kImporterName, kImporterFlags, &kImports>::Make(true);
+Plugin* gAssembler = StandIn<kAssemblerName, kAssemblerFlags, nullptr>::Make(true);
+Plugin* gParser = StandIn<kParserName, kParserFlags, nullptr>::Make(false);
+Plugin* gLinker = StandIn<kLinkerName, kLinkerFlags, nullptr>::Make(true);
 
 // The console as the driver leaves it after parsing: program qzcomp, an
 // 80-column console, the chosen style, no limits.
@@ -194,7 +248,7 @@ TEST_F(ConsoleTest, EachStylePrintsErrorWarningAndNote)
             Console(c.style);
             ::chdir(dir_.c_str());
             CLMessageRef ref = RefIn(dir_, "a.c", "a.c");
-            CLStyledMessageDispatch(c.fromCompiler ? &gCompiler : nullptr, c.withRef ? &ref : nullptr, 1, c.kind,
+            CLStyledMessageDispatch(c.fromCompiler ? gCompiler : nullptr, c.withRef ? &ref : nullptr, 1, c.kind,
                                     "%\n", "undefined identifier 'z'");
         });
         EXPECT_EQ(r.ExitCode(), 0);
@@ -209,12 +263,12 @@ TEST_F(ConsoleTest, StdPrintsFileHeadersOnlyWhenTheFileChanges)
         Console(messagestyleStd);
         ::chdir(dir_.c_str());
         CLMessageRef ref = RefIn(dir_, "a.c", "a.c");
-        CLStyledMessageDispatch(&gCompiler, &ref, 1, messagetypeError, "%\n", "first");
-        CLStyledMessageDispatch(&gCompiler, &ref, 1, messagetypeError, "%\n", "second");
+        CLStyledMessageDispatch(gCompiler, &ref, 1, messagetypeError, "%\n", "first");
+        CLStyledMessageDispatch(gCompiler, &ref, 1, messagetypeError, "%\n", "second");
         CLMessageRef inc = RefIn(dir_, "a.c", "inc.h");
-        CLStyledMessageDispatch(&gCompiler, &inc, 1, messagetypeError, "%\n", "third");
+        CLStyledMessageDispatch(gCompiler, &inc, 1, messagetypeError, "%\n", "third");
         CLMessageRef other = RefIn(dir_, "b.c", "inc.h");
-        CLStyledMessageDispatch(&gCompiler, &other, 1, messagetypeError, "%\n", "fourth");
+        CLStyledMessageDispatch(gCompiler, &other, 1, messagetypeError, "%\n", "fourth");
     });
     EXPECT_EQ(r.err,
               "### qzcomp Compiler:\n#    File: a.c\n# -------------\n#       2: int y = z;\n#   Error:         ^\n"
@@ -244,7 +298,7 @@ TEST_F(ConsoleTest, MpwNamesTheFileBeingCompiledWhenTheLineIsInAnother)
         Console(messagestyleMPW);
         ::chdir(dir_.c_str());
         CLMessageRef ref = RefIn(dir_, "a.c", "inc.h");
-        CLStyledMessageDispatch(&gCompiler, &ref, 1, messagetypeError, "%\n", "bad");
+        CLStyledMessageDispatch(gCompiler, &ref, 1, messagetypeError, "%\n", "bad");
     });
     EXPECT_EQ(r.err, Subst("### qzcomp Compiler Error:\n#\tint y = z;\n#\t        ^\n#   bad\n"
                            "#----------------------------------------------------------\n"
@@ -257,21 +311,20 @@ TEST_F(ConsoleTest, ToolLabelFollowsThePluginKind)
 {
     // A compiler-kind plug-in that makes no object code is an importer
     // unless it is the program's own compiler for the target.
-    static Plugin resources{{2, KXDROPINCOMPILERTYPE, 8, 0, MakeOSType('r', 'e', 'z', ' '), 15},
-                            true, &kImports, kCpu, kOs, nullptr};
+    static Plugin* resources = StandIn<kResourcesName, kResourcesFlags, &kImports>::Make(true);
     struct {
         Plugin* plugin;
         OSType ownLanguage;
         const char* label;
     } cases[] = {
         {nullptr, kLangCpp, "Driver"},
-        {&gCompiler, kLangCpp, "Compiler"},
-        {&gImporter, kLangCpp, "Importer"},
-        {&gAssembler, kLangCpp, "Assembler"},
-        {&resources, kLangCpp, "Importer"},
-        {&resources, MakeOSType('r', 'e', 'z', ' '), "Compiler"},
-        {&gParser, kLangCpp, "Usage"},
-        {&gLinker, kLangCpp, "Linker"},
+        {gCompiler, kLangCpp, "Compiler"},
+        {gImporter, kLangCpp, "Importer"},
+        {gAssembler, kLangCpp, "Assembler"},
+        {resources, kLangCpp, "Importer"},
+        {resources, MakeOSType('r', 'e', 'z', ' '), "Compiler"},
+        {gParser, kLangCpp, "Usage"},
+        {gLinker, kLangCpp, "Linker"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -279,9 +332,9 @@ TEST_F(ConsoleTest, ToolLabelFollowsThePluginKind)
             Console(messagestyleParseable);
             SetPluginInfo(c.ownLanguage, KXDROPINCOMPILERTYPE);
             Plugins_Init();
-            Plugins_Add(&gCompiler);
-            Plugins_Add(&gImporter);
-            Plugins_Add(&resources);
+            Plugins_Add(gCompiler);
+            Plugins_Add(gImporter);
+            Plugins_Add(resources);
             CLStyledMessageDispatch(c.plugin, nullptr, 1, messagetypeError, "%", "x");
         });
         EXPECT_EQ(r.err, std::string("qzcomp|") + c.label + "|Error\n>x\n");
@@ -296,7 +349,7 @@ TEST_F(ConsoleTest, GccShowsTheLineOfAPreprocessorWarning)
         CLMessageRef ref = RefIn(dir_, "a.c", "a.c");
         ref.sourceline = "#warning careful";
         ref.tokenoffset = 1;
-        CLStyledMessageDispatch(&gCompiler, &ref, 1, messagetypeWarning, "%\n%\n", "preprocessor #warning",
+        CLStyledMessageDispatch(gCompiler, &ref, 1, messagetypeWarning, "%\n%\n", "preprocessor #warning",
                                 "second line");
     });
     EXPECT_EQ(r.err, "a.c:2: warning: preprocessor #warning\na.c:2: warning: #warning careful\n"
@@ -312,9 +365,9 @@ TEST_F(ConsoleTest, SourceLineIsCutFromTheTextAndCleaned)
         ref.sourceline = "int x;\rint\ty = \x85z;\rnext";
         ref.tokenoffset = 16;
         ref.tokenlength = 1;
-        CLStyledMessageDispatch(&gCompiler, &ref, 1, messagetypeError, "%", "e");
+        CLStyledMessageDispatch(gCompiler, &ref, 1, messagetypeError, "%", "e");
         ref.sourceline = nullptr;
-        CLStyledMessageDispatch(&gCompiler, &ref, 1, messagetypeError, "%", "e");
+        CLStyledMessageDispatch(gCompiler, &ref, 1, messagetypeError, "%", "e");
     });
     EXPECT_EQ(r.err, Subst("qzcomp|Compiler|Error\n($DIR/a.c|2|16|1|5|3)\n=int y =  z;\n>e\n"
                            "qzcomp|Compiler|Error\n($DIR/a.c|2|16|1|5|3)\n=\n>e\n",
@@ -332,7 +385,7 @@ TEST_F(ConsoleTest, CaretColumnWrapsAtTheTerminalWidth)
         ref.sourceline = line.c_str();
         ref.tokenoffset = 300;
         ref.tokenlength = 3;
-        CLStyledMessageDispatch(&gCompiler, &ref, 1, messagetypeError, "%", "e");
+        CLStyledMessageDispatch(gCompiler, &ref, 1, messagetypeError, "%", "e");
     });
     std::string caret = "#\t" + std::string(44, ' ') + "^^^\n";
     EXPECT_NE(r.err.find(caret), std::string::npos) << r.err;
@@ -433,8 +486,8 @@ TEST(MessageLimits, WarningLimitSuppressesWarnings)
         Console(messagestyleGCC);
         gPanels.cmdline.maxWarnings = 2;
         for (const char* w : {"w1", "w2", "w3"})
-            CLStyledMessageDispatch(&gCompiler, nullptr, 1, messagetypeWarning, "%\n", w);
-        CLStyledMessageDispatch(&gCompiler, nullptr, 1, messagetypeError, "%\n", "e1");
+            CLStyledMessageDispatch(gCompiler, nullptr, 1, messagetypeWarning, "%\n", w);
+        CLStyledMessageDispatch(gCompiler, nullptr, 1, messagetypeError, "%\n", "e1");
         std::printf("break=%d\n", CLCheckUserBreak());
     });
     EXPECT_EQ(r.err, "qzcomp: warning: w1\nqzcomp: warning: w2\nqzcomp: e1\n");
@@ -447,8 +500,8 @@ TEST(MessageLimits, WarningsAreErrorsCountTowardTheErrorLimit)
         Console(messagestyleGCC);
         gPanels.cmdline.warningsAreErrors = 1;
         gPanels.cmdline.maxErrors = 1;
-        CLStyledMessageDispatch(&gCompiler, nullptr, 1, messagetypeWarning, "%\n", "w1");
-        CLStyledMessageDispatch(&gCompiler, nullptr, 1, messagetypeWarning, "%\n", "w2");
+        CLStyledMessageDispatch(gCompiler, nullptr, 1, messagetypeWarning, "%\n", "w1");
+        CLStyledMessageDispatch(gCompiler, nullptr, 1, messagetypeWarning, "%\n", "w2");
     });
     EXPECT_EQ(r.err, "qzcomp: w1\n");
     EXPECT_EQ(r.out, "Too many errors printed, aborting program\n");
@@ -473,8 +526,8 @@ TEST(MessageLimits, WarningFilters)
             gPanels.cmdline.noWarnings = c.noWarnings;
             gPanels.cmdline.noCmdLineWarnings = c.noCmdLineWarnings;
             CLStyledMessageDispatch(nullptr, nullptr, 1, messagetypeWarning, "%\n", "driver");
-            CLStyledMessageDispatch(&gParser, nullptr, 1, messagetypeWarning, "%\n", "parser");
-            CLStyledMessageDispatch(&gCompiler, nullptr, 1, messagetypeWarning, "%\n", "compiler");
+            CLStyledMessageDispatch(gParser, nullptr, 1, messagetypeWarning, "%\n", "parser");
+            CLStyledMessageDispatch(gCompiler, nullptr, 1, messagetypeWarning, "%\n", "compiler");
         });
         EXPECT_EQ(r.err, c.expected);
     }

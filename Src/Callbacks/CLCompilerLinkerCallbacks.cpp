@@ -1,0 +1,3 @@
+#include "Src/Callbacks/CLCompilerLinkerCallbacks.h"
+
+const KXCompilerLinkerCallbacks gCompilerLinkerCallbacks = {};

@@ -1,0 +1,3 @@
+#include "Src/Callbacks/CLParserCallbacks.h"
+
+const KXParserCallbacks gParserCallbacks = {};
