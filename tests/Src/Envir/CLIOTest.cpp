@@ -287,7 +287,7 @@ TEST_F(ConsoleTest, StdRuleIsCutToTheWidth)
         gPanels.environment.cols = 10;
         ::chdir(dir_.c_str());
         CLMessageRef ref = RefIn(dir_, "a.c", "a.c");
-        CLStyledMessageDispatch(&gCompiler, &ref, 1, messagetypeError, "%\n", "x");
+        CLStyledMessageDispatch(gCompiler, &ref, 1, messagetypeError, "%\n", "x");
     });
     EXPECT_EQ(r.err, "### qzcomp Compiler:\n#    File: a.c\n# -------\n#       2: int y = z;\n#   Error:         ^\n#   x\n");
 }
