@@ -157,6 +157,22 @@ void CopyOut(const char *text, std::size_t length, char *buffer, std::size_t siz
 void RemoveMarkers(std::string &text) {
     std::size_t first = text.find('\\');
     if (first == std::string::npos) return;
+    // Without two backslashes in a row no erasure can join a backslash to a
+    // letter, so one pass over all markers does what the passes per marker
+    // below do.
+    if (text.find("\\\\", first, 2) == std::string::npos) {
+        std::size_t w = first;
+        for (std::size_t r = first; r < text.size(); ++r) {
+            char c = text[r];
+            if (c == '\\' && r + 1 < text.size() && text[r + 1] >= 'A' && text[r + 1] <= 'G') {
+                ++r;
+                continue;
+            }
+            text[w++] = c;
+        }
+        text.resize(w);
+        return;
+    }
     // Erase each marker until none is left, in the order "\A" ... "\G".
     // Working as a stack also removes a marker that an erasure brings
     // together ("\\AA" loses both).

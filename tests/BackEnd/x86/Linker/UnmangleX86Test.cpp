@@ -591,40 +591,55 @@ TEST(UnmangleX86, LongButFlatNamesStillWork) {
     EXPECT_LT(seconds, 5.0);
 }
 
-// Inputs the fuzzer found troublesome once; each must be handled (refused
-// or read) without a fault.
-const char *const kFuzzRegressions[] = {
-    "?",
-    "??",
-    "?$",
-    "??$",
-    "?_R0",
-    "??_R0?A",
-    "?x@@3P",
-    "?x@@3PA",
-    "?x@@3Y",
-    "?f@@YAX",
-    "?f@@YAXH",
-    "?f@@YAXXH",
-    "?x$localstatic",
-    "?x$localstatic1",
-    "?x@@3PAU?$t@$1abc",
-    "?x@@3PAU?$t@$1",
-    "?_U",
-    "?_U@",
-    "\xff?x@@3HA",
-    "?x@@3HA\xff",
-    "?\xff@@3HA",
-};
-
-TEST(UnmangleX86, FuzzRegressions) {
-    for (const char *name : kFuzzRegressions) {
+// Names cut short at every kind of place: the parser must stop at the end
+// of the text, never step over it (ASan watches), and refuse or read them
+// as below.
+TEST(UnmangleX86, TruncatedNamesStopAtTheEnd) {
+    struct Case {
+        const char *name;
+        const char *text; // null: refused
+    };
+    const Case cases[] = {
+        {"?", nullptr},
+        {"??", nullptr},
+        {"?$", nullptr},
+        {"??$", nullptr},
+        {"?_R0", nullptr},
+        {"??_R0?A", nullptr},
+        {"?x@@3P", nullptr},
+        {"?x@@3PA", nullptr},
+        {"?x@@3Y", nullptr},
+        {"?f@@YAX", nullptr},
+        {"?f@@YAXH", nullptr},
+        {"?f@@YAXXH", "void f(void) (int)"}, // the exception list's end is the text's end
+        {"?x$localstatic", nullptr},
+        {"?x$localstatic1", nullptr},
+        {"?x@@3PAU?$t@$1abc", nullptr},
+        {"?x@@3PAU?$t@$1", nullptr},
+        {"?_U", nullptr},
+        {"?_U@", "operator new[]"},
+        {"??_9A@@$B", nullptr},
+        {"?f@A@@$4", nullptr},
+        {"?x@@3HA\xff", "int x"},
+        {"?\xff@@3HA", nullptr},
+    };
+    for (const Case &c : cases) {
+        // Exactly as long as the name: nothing after its NUL to read.
+        std::vector<char> exact(c.name, c.name + std::strlen(c.name) + 1);
         char buffer[256];
-        UnmangleX86_UnmangleSymbol(name, buffer, sizeof buffer, false, false, true);
-        UnmangleX86_UnmangleSymbol(name, buffer, sizeof buffer, true, false, false);
-        UnmangleX86_UnmangleDecorated(name, buffer, sizeof buffer, false);
+        for (bool verbose : {false, true}) {
+            const char *text = UnmangleX86_UnmangleSymbol(exact.data(), buffer, sizeof buffer, verbose, false, true);
+            if (c.text == nullptr) {
+                EXPECT_EQ(text, nullptr) << c.name;
+            } else {
+                ASSERT_NE(text, nullptr) << c.name;
+                if (!verbose) {
+                    EXPECT_STREQ(text, c.text) << c.name;
+                }
+            }
+        }
+        UnmangleX86_UnmangleDecorated(exact.data(), buffer, sizeof buffer, false);
     }
-    SUCCEED();
 }
 
 } // namespace
