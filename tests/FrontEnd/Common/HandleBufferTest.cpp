@@ -157,16 +157,16 @@ TEST_F(HandleBufferTest, FailedGrowthCallsTheHookAndWritesNothing)
 
 class TextHandleTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(KXAllocMemHandle(nullptr, 4, 0, &memHandle), kKXNoErr); }
-    void TearDown() override { KXFreeMemHandle(nullptr, memHandle); }
+    void SetUp() override { ASSERT_EQ(KXAllocMemHandle(KXGetCurrentPluginContext(), 4, 0, &memHandle), kKXNoErr); }
+    void TearDown() override { KXFreeMemHandle(KXGetCurrentPluginContext(), memHandle); }
     std::string Contents()
     {
         std::uint32_t size = 0;
-        EXPECT_EQ(KXGetMemHandleSize(nullptr, memHandle, &size), kKXNoErr);
+        EXPECT_EQ(KXGetMemHandleSize(KXGetCurrentPluginContext(), memHandle, &size), kKXNoErr);
         void* data = nullptr;
-        KXLockMemHandle(nullptr, memHandle, 0, &data);
+        KXLockMemHandle(KXGetCurrentPluginContext(), memHandle, 0, &data);
         std::string text(static_cast<const char*>(data), size);
-        KXUnlockMemHandle(nullptr, memHandle);
+        KXUnlockMemHandle(KXGetCurrentPluginContext(), memHandle);
         return text;
     }
     KXMemHandlePrivateStruct* memHandle = nullptr;
@@ -175,7 +175,7 @@ protected:
 TEST_F(TextHandleTest, AppendsGrowTheHostHandleAndCloseTrimsIt)
 {
     TextHandle text;
-    ASSERT_EQ(TextHandle_Open(nullptr, &text, memHandle), 1);
+    ASSERT_EQ(TextHandle_Open(KXGetCurrentPluginContext(), &text, memHandle), 1);
     EXPECT_EQ(text.capacity, 4u);
     TextHandle_AppendString(&text, "abc");
     EXPECT_EQ(text.capacity, 4u);
@@ -195,7 +195,7 @@ TEST_F(TextHandleTest, AppendsGrowTheHostHandleAndCloseTrimsIt)
 TEST_F(TextHandleTest, PrintfIsCutAt1023Characters)
 {
     TextHandle text;
-    ASSERT_EQ(TextHandle_Open(nullptr, &text, memHandle), 1);
+    ASSERT_EQ(TextHandle_Open(KXGetCurrentPluginContext(), &text, memHandle), 1);
     std::string longText(1500, 'p');
     TextHandle_Printf(&text, "%s-end", longText.c_str());
     TextHandle_Close(&text);
@@ -214,7 +214,7 @@ TEST_F(TextHandleTest, TheFirstFailureIsKeptAndLaterAppendsFailQuietly)
     EXPECT_EQ(text.used, 0u);
 
     // A growth that cannot be had stores its result and drops the data.
-    ASSERT_EQ(TextHandle_Open(nullptr, &text, memHandle), 1);
+    ASSERT_EQ(TextHandle_Open(KXGetCurrentPluginContext(), &text, memHandle), 1);
     TextHandle_AppendString(&text, "ab");
     text.capacity = 0x90000000u;       // the next growth would ask for more than a handle holds
     text.used = 0x90000000u;
