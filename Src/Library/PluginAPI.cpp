@@ -1,7 +1,7 @@
 #include "Src/Library/PluginAPI.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include "Src/CLMessages.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -11,19 +11,6 @@ namespace {
 constexpr std::uint32_t kTypeCompiler = 0x436F6D70;   // 'Comp'
 constexpr std::uint32_t kTypeLinker = 0x4C696E6B;     // 'Link'
 constexpr std::uint32_t kTypeParser = 0x50617273;     // 'Pars'
-
-// STAND-IN for the framework's fatal-error exit (Src/CLMessages), until it
-// is part of the framework.
-[[noreturn]] __attribute__((format(printf, 1, 2))) void CLFatalError(const char *format, ...)
-{
-    std::va_list args;
-    va_start(args, format);
-    std::fputs("FATAL ERROR:\n", stderr);
-    std::vfprintf(stderr, format, args);
-    std::fputs("\n", stderr);
-    va_end(args);
-    std::exit(-123);
-}
 
 KXPluginPrivateContext *gCurrentContext = nullptr;
 std::uint8_t gCurrentError = 0;
@@ -156,10 +143,13 @@ void FileEntryToAPI(KXPluginPrivateContext *context, const KXFileEntryInfoOS &os
 {
     auto info = Load<KXFileEntryInfoT<Spec>>(out);
     KXOSSpecToAPISpec(context, &os.fileSpec, &info.fileSpec);
-    KXOSTimeToAPITime(context, os.modDate, &info.modDate);
+    std::uint32_t date = 0;
+    KXOSTimeToAPITime(context, os.modDate, &date);
+    info.modDate = date;
     info.segment = os.segment;
     std::memcpy(info.flags, os.flags, sizeof info.flags);
-    KXOSTimeToAPITime(context, os.objModDate, &info.objModDate);
+    KXOSTimeToAPITime(context, os.objModDate, &date);
+    info.objModDate = date;
     std::memcpy(info.dropInName, os.dropInName, sizeof info.dropInName);
     info.fileID = os.fileID;
     info.hasBrowseID = os.hasBrowseID;

@@ -10,6 +10,13 @@
 
 namespace {
 
+// A field of a packed record, by value.
+template <typename T>
+T Val(T value)
+{
+    return value;
+}
+
 OSSpec Spec(const char *dir, const char *name)
 {
     OSSpec spec{};
@@ -206,7 +213,7 @@ TEST_F(PluginAPITest, SpecsGoInAndOutInTheLevelsForm)
     ASSERT_EQ(KXSetPluginAPI(context, 1), kKXNoErr);
     FSSpec fsOut{};
     ASSERT_EQ(KXFindLogicalDirectory(context, 6, &fsOut), kKXNoErr);
-    EXPECT_NE(fsOut.parID, 0u);
+    EXPECT_NE(Val(fsOut.parID), 0u);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(fsOut.name + 1), fsOut.name[0]), "out.o");
     fake.seenSpec = OSSpec{};
     ASSERT_EQ(KXGetFileText(context, &fsOut, &text, &size, &type), kKXNoErr);
@@ -217,7 +224,7 @@ TEST_F(PluginAPITest, SpecsGoInAndOutInTheLevelsForm)
     FSSpec untouched{};
     untouched.parID = 77;
     EXPECT_EQ(KXFindLogicalDirectory(context, 6, &untouched), kKXFileNotFound);
-    EXPECT_EQ(untouched.parID, 77u);
+    EXPECT_EQ(Val(untouched.parID), 77u);
 }
 
 TEST_F(PluginAPITest, ProjectAndOutputDirectorySpecsComeFromTheContext)
@@ -236,9 +243,9 @@ TEST_F(PluginAPITest, ProjectAndOutputDirectorySpecsComeFromTheContext)
     EXPECT_STREQ(spec.path, "/work/out/");
     KXIDEInfo info{};
     ASSERT_EQ(KXGetIDEInfo(context, &info), kKXNoErr);
-    EXPECT_EQ(info.majorVersion, 4);
-    EXPECT_EQ(info.minorVersion, 2);
-    EXPECT_EQ(info.apiVersion, 15u);
+    EXPECT_EQ(Val(info.majorVersion), 4);
+    EXPECT_EQ(Val(info.minorVersion), 2);
+    EXPECT_EQ(Val(info.apiVersion), 15u);
 }
 
 TEST_F(PluginAPITest, CallbackErrorCodeFollowsTheLevel)
@@ -346,30 +353,30 @@ TEST_F(PluginAPITest, FindAndLoadFileUsesTheLevelsOffsets)
     info.suppressLoad = 1;
     info.extra = 0xCAFE;
     ASSERT_EQ(KXFindAndLoadFile(context, "found.h", &info), kKXNoErr);
-    EXPECT_EQ(fake.seenFileInfo.fullSearch, 1);
-    EXPECT_EQ(fake.seenFileInfo.dependencyType, 2);
-    EXPECT_EQ(fake.seenFileInfo.isDependentOfFile, -1);
-    EXPECT_EQ(fake.seenFileInfo.suppressLoad, 1);
-    EXPECT_EQ(fake.seenFileInfo.extra, 0xCAFEu);
+    EXPECT_EQ(Val(fake.seenFileInfo.fullSearch), 1);
+    EXPECT_EQ(Val(fake.seenFileInfo.dependencyType), 2);
+    EXPECT_EQ(Val(fake.seenFileInfo.isDependentOfFile), -1);
+    EXPECT_EQ(Val(fake.seenFileInfo.suppressLoad), 1);
+    EXPECT_EQ(Val(fake.seenFileInfo.extra), 0xCAFEu);
     EXPECT_STREQ(info.fileSpec.path, "/tmp/found.h");
-    EXPECT_EQ(info.alreadyIncluded, 1);
-    EXPECT_EQ(info.extra, 0xBEEFu);
-    EXPECT_EQ(info.fileID, 9);
+    EXPECT_EQ(Val(info.alreadyIncluded), 1);
+    EXPECT_EQ(Val(info.extra), 0xBEEFu);
+    EXPECT_EQ(Val(info.fileID), 9);
 
     ASSERT_EQ(KXSetPluginAPI(context, 1), kKXNoErr);
     IDEFileInfoL1 mac{};
     mac.extra = 0xF00D;
     ASSERT_EQ(KXFindAndLoadFile(context, "found.h", &mac), kKXNoErr);
-    EXPECT_EQ(fake.seenFileInfo.extra, 0xF00Du);
-    EXPECT_EQ(mac.extra, 0xBEEFu);
-    EXPECT_EQ(mac.recordBrowseInfo, 1);
+    EXPECT_EQ(Val(fake.seenFileInfo.extra), 0xF00Du);
+    EXPECT_EQ(Val(mac.extra), 0xBEEFu);
+    EXPECT_EQ(Val(mac.recordBrowseInfo), 1);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(mac.fileSpec.name + 1), mac.fileSpec.name[0]), "found.h");
 
     // A failure copies nothing back.
     fake.answer = kKXFileNotFound;
     IDEFileInfoL1 missing{};
     EXPECT_EQ(KXFindAndLoadFile(context, "nothere.h", &missing), kKXFileNotFound);
-    EXPECT_EQ(missing.fileData, nullptr);
+    EXPECT_EQ(Val(missing.fileData), nullptr);
     EXPECT_EQ(KXFindAndLoadFile(context, nullptr, &missing), kKXBadArgument);
 }
 
@@ -385,22 +392,22 @@ TEST_F(PluginAPITest, FileInfoConvertsSpecAndDates)
 
     KXFileEntryInfo info{};
     ASSERT_EQ(KXGetFileInfo(context, 2, 0, &info), kKXNoErr);
-    EXPECT_EQ(fake.seenNumber, 2);
+    EXPECT_EQ(Val(fake.seenNumber), 2);
     EXPECT_STREQ(info.fileSpec.path, "/tmp/a.c");
-    EXPECT_EQ(info.modDate, 1700000000u);
+    EXPECT_EQ(Val(info.modDate), 1700000000u);
     EXPECT_EQ(info.objModDate - info.modDate, 100u);
     EXPECT_STREQ(info.dropInName, "C Compiler");
-    EXPECT_EQ(info.byte788, 7);
-    EXPECT_EQ(info.word798, 0x1234u);
+    EXPECT_EQ(Val(info.byte788), 7);
+    EXPECT_EQ(Val(info.word798), 0x1234u);
 
     ASSERT_EQ(KXSetPluginAPI(context, 1), kKXNoErr);
     KXFileEntryInfoL1 mac{};
     ASSERT_EQ(KXGetFileInfo(context, 2, 0, &mac), kKXNoErr);
     std::uint32_t expected = 0;
     OS_TimeToMac(1700000000, &expected);
-    EXPECT_EQ(mac.modDate, expected);
-    EXPECT_EQ(mac.fileID, 3);
-    EXPECT_EQ(mac.byte788, 7);
+    EXPECT_EQ(Val(mac.modDate), expected);
+    EXPECT_EQ(Val(mac.fileID), 3);
+    EXPECT_EQ(Val(mac.byte788), 7);
 }
 
 TEST_F(PluginAPITest, MessageReferencesAreConvertedAndNullStaysNull)
@@ -417,11 +424,11 @@ TEST_F(PluginAPITest, MessageReferencesAreConvertedAndNullStaysNull)
     ASSERT_EQ(KXReportMessage(context, &ref, "text", nullptr, 3, 0), kKXNoErr);
     EXPECT_FALSE(fake.seenNull);
     EXPECT_EQ(Path(fake.seenMessage.sourceFile), "/tmp/a.c");
-    EXPECT_EQ(fake.seenMessage.fileReference, 12u);
-    EXPECT_EQ(fake.seenMessage.tokenOffset, 3);
-    EXPECT_EQ(fake.seenMessage.tokenLength, 4);
-    EXPECT_EQ(fake.seenMessage.selectionOffset, 100u);
-    EXPECT_EQ(fake.seenMessage.selectionLength, 20u);
+    EXPECT_EQ(Val(fake.seenMessage.fileReference), 12u);
+    EXPECT_EQ(Val(fake.seenMessage.tokenOffset), 3);
+    EXPECT_EQ(Val(fake.seenMessage.tokenLength), 4);
+    EXPECT_EQ(Val(fake.seenMessage.selectionOffset), 100u);
+    EXPECT_EQ(Val(fake.seenMessage.selectionLength), 20u);
 }
 
 TEST_F(PluginAPITest, TargetInfoRoundTripsAtBothLevels)
@@ -448,13 +455,13 @@ TEST_F(PluginAPITest, TargetInfoRoundTripsAtBothLevels)
         KXTargetInfoContext saved = target;
         target = KXTargetInfoContext{};
         ASSERT_EQ(KXSetTargetInfo(context, &info), kKXNoErr);
-        EXPECT_EQ(target.outputType, 1);
+        EXPECT_EQ(Val(target.outputType), 1);
         EXPECT_EQ(Path(target.outfile), "/tmp/a.exe");
         EXPECT_EQ(Path(target.runfile), "/tmp/a.run");
         EXPECT_EQ(Path(target.linkAgainstFile), "/tmp/a.lib");
-        EXPECT_EQ(target.linkType, 2);
-        EXPECT_EQ(target.targetCPU, 0x38303836u);
-        EXPECT_EQ(target.targetOS, 0x77696E74u);
+        EXPECT_EQ(Val(target.linkType), 2);
+        EXPECT_EQ(Val(target.targetCPU), 0x38303836u);
+        EXPECT_EQ(Val(target.targetOS), 0x77696E74u);
         EXPECT_STREQ(target.args, "-x");
         EXPECT_STREQ(target.debugHelper, "dbg");
         target = saved;
@@ -465,7 +472,7 @@ TEST_F(PluginAPITest, TargetInfoRoundTripsAtBothLevels)
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(mac.linkAgainstFile.name + 1),
                           mac.linkAgainstFile.name[0]),
               "a.lib");
-    EXPECT_EQ(mac.targetCPU, 0x38303836u);
+    EXPECT_EQ(Val(mac.targetCPU), 0x38303836u);
 }
 
 // ---- compiler/linker calls ------------------------------------------------------
@@ -479,12 +486,12 @@ TEST_F(PluginAPITest, StoreObjectDataBuildsTheFrameworkRecord)
     data.flag = 1;
     data.word34 = 0x55;
     ASSERT_EQ(KXStoreObjectData(context, -1, &data), kKXNoErr);
-    EXPECT_EQ(fake.seenNumber, -1);
-    EXPECT_EQ(fake.seenObject.dependencies, nullptr);
-    EXPECT_EQ(fake.seenObject.objectFileSpec, nullptr);
-    EXPECT_EQ(fake.seenObject.codeSize, 100u);
-    EXPECT_EQ(fake.seenObject.compiledLines, 7u);
-    EXPECT_EQ(fake.seenObject.word34, 0x55u);
+    EXPECT_EQ(Val(fake.seenNumber), -1);
+    EXPECT_EQ(Val(fake.seenObject.dependencies), nullptr);
+    EXPECT_EQ(Val(fake.seenObject.objectFileSpec), nullptr);
+    EXPECT_EQ(Val(fake.seenObject.codeSize), 100u);
+    EXPECT_EQ(Val(fake.seenObject.compiledLines), 7u);
+    EXPECT_EQ(Val(fake.seenObject.word34), 0x55u);
 
     KXDependency deps[2] = {};
     deps[0].tag = 11;
@@ -501,17 +508,17 @@ TEST_F(PluginAPITest, StoreObjectDataBuildsTheFrameworkRecord)
     // Before API version 10 the object file spec is not read.
     context->apiVersion = 9;
     ASSERT_EQ(KXStoreObjectData(context, 3, &data), kKXNoErr);
-    EXPECT_EQ(fake.seenObject.objectFileSpec, nullptr);
+    EXPECT_EQ(Val(fake.seenObject.objectFileSpec), nullptr);
     ASSERT_EQ(fake.seenDependencies.size(), 2u);
-    EXPECT_EQ(fake.seenDependencies[0].tag, 11u);
+    EXPECT_EQ(Val(fake.seenDependencies[0].tag), 11u);
     EXPECT_EQ(Path(fake.seenDependencies[0].spec), "/tmp/a.h");
-    EXPECT_EQ(fake.seenDependencies[0].word516, 1);
+    EXPECT_EQ(Val(fake.seenDependencies[0].word516), 1);
     EXPECT_EQ(Path(fake.seenDependencies[1].spec), "/tmp/b.h");
-    EXPECT_EQ(fake.seenDependencies[1].word518, 2);
+    EXPECT_EQ(Val(fake.seenDependencies[1].word518), 2);
 
     context->apiVersion = 10;
     ASSERT_EQ(KXStoreObjectData(context, 3, &data), kKXNoErr);
-    EXPECT_NE(fake.seenObject.objectFileSpec, nullptr);
+    EXPECT_NE(Val(fake.seenObject.objectFileSpec), nullptr);
     EXPECT_EQ(Path(fake.seenObjectFile), "/tmp/a.o");
 
     EXPECT_EQ(KXStoreObjectData(context, 3, nullptr), kKXBadArgument);
@@ -547,11 +554,11 @@ TEST_F(PluginAPITest, RuntimeSettingsAreFetchedOnceAndIndexesChecked)
     IDEFileSpec spec{};
     ASSERT_EQ(KXGetRuntimeDirectory(context, &spec), kKXNoErr);
     EXPECT_STREQ(spec.path, "/work/");
-    EXPECT_EQ(fake.runtimeCalls, 1);
+    EXPECT_EQ(Val(fake.runtimeCalls), 1);
 
     fake.cl.runtimeError = 13;
     EXPECT_EQ(KXGetRuntimeDirectory(context, &spec), 13);
-    EXPECT_EQ(spec.path[0], '\0');
+    EXPECT_EQ(Val(spec.path[0]), '\0');
 }
 
 TEST_F(PluginAPITest, RuntimeSettingsThatCannotBeMadeGive2)
@@ -561,7 +568,7 @@ TEST_F(PluginAPITest, RuntimeSettingsThatCannotBeMadeGive2)
     EXPECT_EQ(KXGetRuntimeCommandLine(context, &text), kKXRequestFailed);
     std::int32_t count = 0;
     EXPECT_EQ(KXGetRuntimeEnvironmentCount(context, &count), kKXRequestFailed);
-    EXPECT_EQ(fake.runtimeCalls, 2);
+    EXPECT_EQ(Val(fake.runtimeCalls), 2);
 }
 
 TEST_F(PluginAPITest, DisassemblyInfoOfKind5GetsTheMainFileSpec)
@@ -573,8 +580,8 @@ TEST_F(PluginAPITest, DisassemblyInfoOfKind5GetsTheMainFileSpec)
     KXDisassemblyInfo info{};
     std::uint32_t word = 0;
     ASSERT_EQ(KXGetDisassemblyInfo(context, &info, &word), kKXNoErr);
-    EXPECT_EQ(info.value, 4);
-    EXPECT_EQ(info.kind, 5u);
+    EXPECT_EQ(Val(info.value), 4);
+    EXPECT_EQ(Val(info.kind), 5u);
     EXPECT_STREQ(reinterpret_cast<const char *>(info.spec), "/src/a.obj");
     EXPECT_EQ(word, 0x99u);
     EXPECT_EQ(Path(fake.cl.sourceFile), "/src/a.obj");
@@ -583,7 +590,7 @@ TEST_F(PluginAPITest, DisassemblyInfoOfKind5GetsTheMainFileSpec)
     fake.cl.disassemblyKind = 1;
     KXDisassemblyInfo other{};
     ASSERT_EQ(KXGetDisassemblyInfo(context, &other, &word), kKXNoErr);
-    EXPECT_EQ(other.spec[0], 0);
+    EXPECT_EQ(Val(other.spec[0]), 0);
 }
 
 TEST_F(PluginAPITest, AnswersFromTheCompileContext)
@@ -607,8 +614,8 @@ TEST_F(PluginAPITest, AnswersFromTheCompileContext)
     EXPECT_EQ(number, 4);
     KXBrowseOptions browse{};
     ASSERT_EQ(KXGetBrowseOptions(context, &browse), kKXNoErr);
-    EXPECT_EQ(browse.words[1], 0xABu);
-    EXPECT_EQ(browse.byte, 1);
+    EXPECT_EQ(Val(browse.words[1]), 0xABu);
+    EXPECT_EQ(Val(browse.byte), 1);
     const char *text = "x";
     std::int32_t length = 5;
     ASSERT_EQ(KXGetMainFileText(context, &text, &length), kKXNoErr);
@@ -636,7 +643,7 @@ TEST_F(PluginAPITest, FrameworkSharedLibraryClearsTheCallersSpecFirst)
     IDEFileSpec spec = PathSpec("/old/path");
     fake.answer = kKXRequestFailed;
     EXPECT_EQ(KXGetFrameworkSharedLibrary(context, 0, &spec), kKXRequestFailed);
-    EXPECT_EQ(spec.path[0], '\0');
+    EXPECT_EQ(Val(spec.path[0]), '\0');
 
     fake.answer = kKXNoErr;
     fake.answerFrameworkEntry.spec = Spec("/fw/", "lib");
@@ -645,7 +652,7 @@ TEST_F(PluginAPITest, FrameworkSharedLibraryClearsTheCallersSpecFirst)
     ASSERT_EQ(KXSetPluginAPI(context, 1), kKXNoErr);
     ASSERT_EQ(KXGetFrameworkEntry(context, 0, &entry), kKXNoErr);
     EXPECT_STREQ(entry.text, "Carbon");
-    EXPECT_EQ(entry.spec.name[0], 3);
+    EXPECT_EQ(Val(entry.spec.name[0]), 3);
 }
 
 // ---- access paths ------------------------------------------------------------------
@@ -663,15 +670,15 @@ TEST_F(PluginAPITest, AccessPathsComeFromTheCacheFilledOnDemand)
     KXAccessPathCache cache{1, user, 2, system, 1, 0};
     fake.cacheToInstall = &cache;
     ASSERT_EQ(KXGetAccessPathListInfo(context, &list), kKXNoErr);
-    EXPECT_EQ(list.systemPathCount, 2);
-    EXPECT_EQ(list.userPathCount, 1);
-    EXPECT_EQ(list.flag1, 1);
+    EXPECT_EQ(Val(list.systemPathCount), 2);
+    EXPECT_EQ(Val(list.userPathCount), 1);
+    EXPECT_EQ(Val(list.flag1), 1);
 
     KXAccessPathInfo info{};
     ASSERT_EQ(KXGetAccessPathInfo(context, 0, 0, &info), kKXNoErr);
     EXPECT_STREQ(reinterpret_cast<const char *>(info.spec), "/usr/include/");
-    EXPECT_EQ(info.recursive, 1);
-    EXPECT_EQ(info.subdirectoryCount, 2u);
+    EXPECT_EQ(Val(info.recursive), 1);
+    EXPECT_EQ(Val(info.subdirectoryCount), 2u);
     ASSERT_EQ(KXGetAccessPathInfo(context, 1, 0, &info), kKXNoErr);
     EXPECT_STREQ(reinterpret_cast<const char *>(info.spec), "/home/u/inc/");
 
@@ -705,9 +712,9 @@ TEST_F(PluginAPITest, ParserCallsWantAParserContext)
     static char *argv[] = {arg0, nullptr};
     KXArgVector args{1, argv, reinterpret_cast<void *>(0x42)};
     ASSERT_EQ(KXParserSetPluginArgs(parser, 1, &args), kKXNoErr);
-    EXPECT_EQ(slots[1].argc, 1);
-    EXPECT_EQ(slots[1].argv, argv);
-    EXPECT_EQ(slots[1].word3, reinterpret_cast<void *>(0x42));
+    EXPECT_EQ(Val(slots[1].argc), 1);
+    EXPECT_EQ(Val(slots[1].argv), argv);
+    EXPECT_EQ(Val(slots[1].word3), reinterpret_cast<void *>(0x42));
     EXPECT_EQ(KXParserSetPluginArgs(parser, 2, &args), kKXBadArgument);
     EXPECT_EQ(KXParserSetPluginArgs(parser, -1, &args), kKXBadArgument);
     EXPECT_EQ(KXParserSetPluginArgs(parser, 0, nullptr), kKXBadArgument);
@@ -734,16 +741,16 @@ TEST_F(PluginAPITest, ParserAccessPathsAndDocuments)
     path.flags = 3;
     ASSERT_EQ(KXParserAddAccessPath(parser, &path), kKXNoErr);
     EXPECT_EQ(Path(fake.seenAccessPath.spec), "/usr/include/");
-    EXPECT_EQ(fake.seenAccessPath.position, -1);
-    EXPECT_EQ(fake.seenAccessPath.recursive, 1);
-    EXPECT_EQ(fake.seenAccessPath.flags, 3);
+    EXPECT_EQ(Val(fake.seenAccessPath.position), -1);
+    EXPECT_EQ(Val(fake.seenAccessPath.recursive), 1);
+    EXPECT_EQ(Val(fake.seenAccessPath.flags), 3);
     EXPECT_EQ(KXParserAddAccessPath(parser, nullptr), kKXBadArgument);
 
     ASSERT_EQ(KXParserCreateVirtualFile(parser, "prefix.h", nullptr), kKXNoErr);
     EXPECT_STREQ(fake.seenDocument.name, "prefix.h");
-    EXPECT_EQ(fake.seenDocument.mode, 1u);
+    EXPECT_EQ(Val(fake.seenDocument.mode), 1u);
     ASSERT_EQ(KXParserShowTextDocument(parser, "help", nullptr), kKXNoErr);
-    EXPECT_EQ(fake.seenDocument.mode, 0u);
+    EXPECT_EQ(Val(fake.seenDocument.mode), 0u);
 }
 
 // ---- memory and preferences ------------------------------------------------------------
