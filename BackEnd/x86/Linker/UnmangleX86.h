@@ -53,7 +53,7 @@ struct KUnmanglerLimits {
 class KUnmangler {
 public:
     // Nesting deeper than this is refused as malformed; no real name comes near it.
-    static constexpr int kMaxDepth = 400;
+    static constexpr int kMaxDepth = 1000;
 
     KUnmangler() = default;
     KUnmangler(const KUnmangler &) = delete;

@@ -57,6 +57,9 @@ CASES = [
     Case(name="deep nesting printed unchanged", argv=["qzunmangle", DEEP], stdout=DEEP),
     Case(name="long unknown argument printed whole", argv=["qzunmangle", "-o", "x" * 9000], stdout="x" * 9000),
 
+    Case(name="write error is a failure", argv=["sh", "-c", "qzunmangle '?x@@3HA' > /dev/full; echo $?"],
+         stdout="1\n"),
+
     # Options.
     Case(name="-w is an unknown option", argv=["qzunmangle", "-w", "?x@@3HA"], status=1, stdout="",
          stderr="qzunmangle: unknown option: -w\n"),

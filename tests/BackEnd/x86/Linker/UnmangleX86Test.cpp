@@ -571,7 +571,7 @@ TEST(UnmangleX86, LongButFlatNamesStillWork) {
     EXPECT_EQ(std::string(buffer, 21), "void f(struct t<int, ");
 
     // Nesting as deep as real code goes is fine.
-    std::string nested = "?x@@3" + Repeat("PAV?$t@", 40) + "H" + Repeat("@@", 40) + "A";
+    std::string nested = "?x@@3" + Repeat("PAV?$t@", 150) + "H" + Repeat("@@", 150) + "A";
     ASSERT_NE(UnmangleX86_UnmangleSymbol(nested.c_str(), buffer, sizeof buffer, false, false, true), nullptr);
     EXPECT_EQ(std::string(buffer, 19), "class t<class t<cla");
 
