@@ -400,7 +400,10 @@ bool SendCompilerRequest(Plugin *pl, File *file, int16_t flags)
     if (!Plugin_VerifyPanels(pl))
         return false;
     KXCompilerLinkerContext *cc = CompilerLinkerPart(pl->context);
-    REQUESTS_ASSERT(cc != nullptr, "pl->context of a compiler");
+    // A plug-in without a context has no entry point (an executable tool):
+    // it fails the request as a call without an entry point would.
+    if (!cc)
+        return false;
     PrepareContext(pl, reqCompile);
     if (gTarg)
         CopyTargetInfoIn(cc->targetinfo, gTarg->targetinfo);
@@ -456,7 +459,8 @@ bool SendDisassembleRequest(Plugin *linker, File *file)
     if (!Plugin_VerifyPanels(pl))
         return false;
     KXCompilerLinkerContext *cc = CompilerLinkerPart(pl->context);
-    REQUESTS_ASSERT(cc != nullptr, "pl->context of a compiler or linker");
+    if (!cc)
+        return false;
     PrepareContext(pl, linker ? reqLinkerDisassemble : reqCompilerDisassemble);
     if (gTarg)
         CopyTargetInfoIn(cc->targetinfo, gTarg->targetinfo);
@@ -491,7 +495,8 @@ bool SendTargetInfoRequest(Target *targ, Plugin *linker, uint32_t linkerDropinFl
     if (!Plugin_VerifyPanels(linker))
         return false;
     KXCompilerLinkerContext *cc = CompilerLinkerPart(linker->context);
-    REQUESTS_ASSERT(cc != nullptr, "linker->context");
+    if (!cc)
+        return false;
     PrepareContext(linker, reqTargetInfo);
     CopyTargetInfoIn(cc->targetinfo, info);
     int32_t result = Plugin_Call(linker, &cc->base);
@@ -507,7 +512,8 @@ bool SendParserRequest(Plugin *parser, Target *targ, KXArgVector *args, OSType c
 {
     REQUESTS_ASSERT(parser && targ, "parser && targ");
     KXParserContext *pc = ParserPart(parser->context);
-    REQUESTS_ASSERT(pc != nullptr, "parser->context");
+    if (!pc)
+        return false;
 
     PrepareContext(parser, reqParseStage1);
     FillParserPart(pc, args, cpu, os, numPlugins, plugins, numPanels, panelNames, pluginArgs, panelArgs);
@@ -538,7 +544,8 @@ bool SendLinkerRequest(Plugin *linker, uint32_t dropinFlags, ProjTargetInfo *tar
     if (!Plugin_VerifyPanels(linker))
         return false;
     KXCompilerLinkerContext *cc = CompilerLinkerPart(linker->context);
-    REQUESTS_ASSERT(cc != nullptr, "linker->context");
+    if (!cc)
+        return false;
     PrepareContext(linker, reqLink);
     CopyTargetInfoIn(cc->targetinfo, targetInfo);
     int32_t result = Plugin_Call(linker, &cc->base);

@@ -145,7 +145,10 @@ struct KXTargetInfo {
     uint8_t canDebug;
     OSType targetCPU;
     OSType targetOS;
-    uint8_t reserved1550[1538];
+    char text1550[512];
+    char text2062[512];
+    uint16_t word2574;
+    char text2576[512];
     OSSpec fourthFile;     // import library of a DLL, else the output file
     uint8_t reserved3600[536];
 };
@@ -351,6 +354,9 @@ static_assert(offsetof(KXTargetInfo, canRun) == 1540);
 static_assert(offsetof(KXTargetInfo, canDebug) == 1541);
 static_assert(offsetof(KXTargetInfo, targetCPU) == 1542);
 static_assert(offsetof(KXTargetInfo, targetOS) == 1546);
+static_assert(offsetof(KXTargetInfo, text2062) == 2062);
+static_assert(offsetof(KXTargetInfo, word2574) == 2574);
+static_assert(offsetof(KXTargetInfo, text2576) == 2576);
 static_assert(offsetof(KXTargetInfo, fourthFile) == 3088);
 
 static_assert(offsetof(KXPluginPrivateContext, apiversion) == 4);

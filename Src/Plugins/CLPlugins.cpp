@@ -518,7 +518,7 @@ bool Plugin_CL_WriteObjectFile(Plugin *pl, const OSSpec *src, const OSSpec *out,
         OSSpec outCopy = *out;
         return pl->cl_cb->WriteObjectFile(&srcCopy, &outCopy, creator, type, data) == 0;
     }
-    return CLSaveBinaryFile(out, type, creator, data) == 0;
+    return CLSaveBinaryFile(out, type, creator, data) != 0;
 }
 
 bool Plugin_Pr_MatchesPlugin(Plugin *pl, const CLPluginInfo *info, OSType cpu, OSType os)

@@ -375,6 +375,10 @@ TEST_F(Requests, ExecutableLinkerGetsNoTargetInformationRequest)
         EXPECT_EQ(info.targetCPU, kCpu);
         EXPECT_EQ(info.targetOS, kWin);
     }
+    // Asked anything else, a tool without an entry point fails the request.
+    EXPECT_FALSE(SendLinkerRequest(ld, kDropInIsExecutableTool, gTarg->targetinfo));
+    EXPECT_FALSE(SendDisassembleRequest(ld, file_));
+    EXPECT_FALSE(SendStartStopRequest(ld, reqTargetLinkStarted));
     EXPECT_TRUE(gStandIns[kLinker].seen.empty());
 }
 

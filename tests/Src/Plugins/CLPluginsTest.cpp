@@ -12,6 +12,7 @@
 #include "Src/CLPrefs.h"
 #include "Src/Envir/CLIO.h"
 #include "Src/MacEmul/StringTables.h"
+#include "Src/OSLib/MacFileTypes.h"
 #include "tests/Src/Envir/ChildRun.h"
 #include "tests/Src/Plugins/StandInPlugin.h"
 
@@ -525,6 +526,71 @@ TEST_F(Registry, MissingPanelsAreReportedOneByOne)
     EXPECT_EQ(r.err, "qzcomp: Preferences for 'Absent 1' not found\n"
                      "qzcomp: Preferences for 'Absent 2' not found\n"
                      "qzcomp: Some preferences needed by the plugin 'needy' have not been registered\n");
+}
+
+TEST_F(Registry, FileTypeMappingsOfThePluginsForTheTarget)
+{
+    static const FileTypeMapping kA[] = {{MakeOSType('A', 'A', 'A', 'A'), "AA", 2, 0, nullptr}};
+    static const FileTypeMapping kB[] = {{MakeOSType('B', 'B', 'B', 'B'), "BB", 2, 0, nullptr}};
+    static const FileTypeMapping kC[] = {{MakeOSType('C', 'C', 'C', 'C'), "CC", 2, 0, nullptr}};
+    static const FileTypeMappingList kListA = {1, kA}, kListB = {1, kB}, kListC = {1, kC};
+    ChildResult r = RunInChild([&] {
+        gStandIns[0].name = "no target list";
+        gStandIns[0].flags = {2, KXDROPINDRIVERTYPE, 7, 0, 0, 15};
+        gStandIns[0].compilerLinker = false;
+        gStandIns[0].fileTypes = &kListA;
+        gStandIns[1].name = "for the target";
+        gStandIns[1].oses = {KXANYTYPE};
+        gStandIns[1].fileTypes = &kListB;
+        gStandIns[2].name = "for another target";
+        gStandIns[2].oses = {kQnx};
+        gStandIns[2].fileTypes = &kListC;
+        gStandIns[3].name = "no mappings";
+        for (int i = 0; i < 4; i++)
+            Add(i);
+        std::printf("%d\n", Plugins_AddFileTypeMappingsForTarget(nullptr, kCpu, kWin));
+        for (const char *data : {"AA", "BB", "CC"}) {
+            uint32_t type = 0;
+            OS_GetMacFileTypeFromData(data, 2, &type);
+            std::printf("%s %08x\n", data, type);
+        }
+    });
+    EXPECT_EQ(r.out, "1\nAA 41414141\nBB 42424242\nCC 00000000\n");
+}
+
+TEST_F(Registry, ObjectFileIsWrittenByThePluginWhenItCan)
+{
+    char dir[] = "/tmp/qzpluginsXXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    OSSpec src, out;
+    ASSERT_EQ(OS_MakeFileSpec((std::string(dir) + "/a.c").c_str(), &src), 0);
+    ASSERT_EQ(OS_MakeFileSpec((std::string(dir) + "/a.obj").c_str(), &out), 0);
+    OSHandle data;
+    ASSERT_EQ(OS_NewHandle(0, &data), 0);
+    ASSERT_EQ(OS_AppendHandle(&data, "OBJ", 3), 0);
+
+    gStandIns[0].hasWriteObjectSlot = true;
+    Plugin *writer = MakeStandIn(0);
+    EXPECT_TRUE(Plugin_CL_WriteObjectFile(writer, &src, &out, 0, 0, &data));
+    gStandIns[0].writeObjectResult = 1;
+    EXPECT_FALSE(Plugin_CL_WriteObjectFile(writer, &src, &out, 0, 0, &data));
+    EXPECT_EQ(gStandIns[0].written, (std::vector<std::string>{"a.c -> a.obj (3)", "a.c -> a.obj (3)"}));
+    EXPECT_FALSE(OS_IsFile(&out));
+    Plugin_Free(writer);
+
+    Plugin *plain = MakeStandIn(1);
+    EXPECT_TRUE(Plugin_CL_WriteObjectFile(plain, &src, &out, MakeOSType('K', 'X', 'I', 'E'), 0, &data));
+    std::string path = std::string(dir) + "/a.obj";
+    FILE *f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[8] = {};
+    EXPECT_EQ(std::fread(buf, 1, sizeof(buf), f), 3u);
+    std::fclose(f);
+    EXPECT_STREQ(buf, "OBJ");
+    Plugin_Free(plain);
+    OS_FreeHandle(&data);
+    std::remove(path.c_str());
+    ::rmdir(dir);
 }
 
 // --- Matching and lookups ------------------------------------------------

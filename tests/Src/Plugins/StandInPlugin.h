@@ -39,8 +39,12 @@ struct StandInDesc {
     std::vector<OSType> servedTypes;          // parser: plug-in types it serves
     std::vector<std::string> servedPanels;    // parser: panels it serves
     std::function<void(KXPluginPrivateContext *)> action;   // run inside each request
+    const FileTypeMappingList *fileTypes = nullptr;
+    bool hasWriteObjectSlot = false;
+    int16_t writeObjectResult = 0;
 
     // filled by the plug-in
+    std::vector<std::string> written;          // "source -> output (size)" per WriteObjectFile
     std::vector<SeenRequest> seen;
     PanelList panelList = {};
     TargetList targetList = {};
@@ -108,6 +112,17 @@ struct StandInSlots {
         *flags = &D().objectFlags;
         return D().objectFlagsResult;
     }
+    static int16_t GetFileTypes(const FileTypeMappingList **list)
+    {
+        *list = D().fileTypes;
+        return 0;
+    }
+    static int16_t WriteObject(const OSSpec *src, const OSSpec *out, OSType, OSType, OSHandle *data)
+    {
+        D().written.push_back(std::string(src->name.s) + " -> " + out->name.s + " (" +
+                              std::to_string(data->size) + ")");
+        return D().writeObjectResult;
+    }
     static int16_t MatchesPlugin(const CLPluginInfo *info, OSType, OSType, Boolean *match)
     {
         *match = 0;
@@ -135,10 +150,12 @@ struct StandInSlots {
         cb.GetDisplayName = GetName;
         cb.GetPanelList = GetPanels;
         cb.GetVersionInfo = GetVersion;
+        cb.GetFileTypeMappingList = D().fileTypes ? GetFileTypes : nullptr;
         CompilerLinkerPluginCallbacks cl = {};
         cl.GetTargetList = GetTargets;
         cl.GetExtMapList = GetMappings;
         cl.GetObjectFlags = D().hasObjectFlagsSlot ? GetObjectFlags : nullptr;
+        cl.WriteObjectFile = D().hasWriteObjectSlot ? WriteObject : nullptr;
         ParserPluginCallbacks pr = {MatchesPlugin, MatchesPanels};
         return Plugin_New(&cb, D().compilerLinker ? &cl : nullptr, D().parser ? &pr : nullptr);
     }
