@@ -10,6 +10,7 @@
 #include "Src/CLFileOps.h"
 #include "Src/CLMain.h"
 #include "Src/CLMessages.h"
+#include "Src/Library/PluginAPI.h"
 #include "Src/MacEmul/Memory.h"
 #include "Src/OSLib/MemUtils.h"
 #include "Src/Project/CLProj.h"
@@ -97,7 +98,7 @@ void FreeTrackedMemory(PluginMemNode *node)
     std::free(handle);
 }
 
-void CopyTargetInfoIn(KXTargetInfo *to, const ProjTargetInfo *from)
+void CopyTargetInfoIn(KXTargetInfoContext *to, const ProjTargetInfo *from)
 {
     to->outputType = from->outputType;
     to->outfile = from->outfile;
@@ -108,10 +109,10 @@ void CopyTargetInfoIn(KXTargetInfo *to, const ProjTargetInfo *from)
     to->canDebug = from->canDebug;
     to->targetCPU = from->targetCPU;
     to->targetOS = from->targetOS;
-    to->fourthFile = from->fourthFile;
+    to->linkAgainstFile = from->fourthFile;
 }
 
-void CopyTargetInfoOut(ProjTargetInfo *to, const KXTargetInfo *from)
+void CopyTargetInfoOut(ProjTargetInfo *to, const KXTargetInfoContext *from)
 {
     to->outputType = from->outputType;
     to->outfile = from->outfile;
@@ -122,7 +123,7 @@ void CopyTargetInfoOut(ProjTargetInfo *to, const KXTargetInfo *from)
     to->canDebug = from->canDebug;
     to->targetCPU = from->targetCPU;
     to->targetOS = from->targetOS;
-    to->fourthFile = from->fourthFile;
+    to->fourthFile = from->linkAgainstFile;
 }
 
 KXPluginPrivateContext *NewContext(Plugin *pl, OSType type)
@@ -132,25 +133,25 @@ KXPluginPrivateContext *NewContext(Plugin *pl, OSType type)
         context = static_cast<KXPluginPrivateContext *>(xcalloc("context", sizeof(KXPluginPrivateContext)));
     } else if (type == KXDROPINPARSERTYPE) {
         auto *pc = static_cast<KXParserContext *>(xcalloc("context", sizeof(KXParserContext)));
-        pc->callbacks = &gParserCallbacks;
+        pc->parserCallbacks = &gParserCallbacks;
         context = &pc->base;
     } else if (IsCompilerLinkerType(type)) {
         auto *cc = static_cast<KXCompilerLinkerContext *>(xcalloc("context", sizeof(KXCompilerLinkerContext)));
-        cc->targetinfo = static_cast<KXTargetInfo *>(xcalloc("context", sizeof(KXTargetInfo)));
-        cc->targetinfo->targetCPU = gTarg ? gTarg->cpu : KXANYTYPE;
-        cc->targetinfo->targetOS = gTarg ? gTarg->os : KXANYTYPE;
-        cc->callbacks = &gCompilerLinkerCallbacks;
+        cc->targetInfo = static_cast<KXTargetInfoContext *>(xcalloc("context", sizeof(KXTargetInfoContext)));
+        cc->targetInfo->targetCPU = gTarg ? gTarg->cpu : KXANYTYPE;
+        cc->targetInfo->targetOS = gTarg ? gTarg->os : KXANYTYPE;
+        cc->clCallbacks = &gCompilerLinkerCallbacks;
         context = &cc->base;
     } else {
         CLFatalError("unknown plugin type 0x%08x", type);
     }
-    context->magic = KXCONTEXTMAGIC;
+    context->shellSignature = KXCONTEXTMAGIC;
     context->pluginType = type;
     context->ideInfo = &kIDEInfo;
     context->callbacks = &gBaseCallbacks;
     context->shadow = static_cast<KXShadowRecord *>(xcalloc("context", sizeof(KXShadowRecord)));
     context->shadow->plugin = pl;
-    context->shadow->apiLevel = kPluginAPILevelPath;
+    context->shadow->apiLevel = KXAPILEVEL_PATH;
     return context;
 }
 
@@ -159,9 +160,9 @@ void FreeAccessPathCache(KXAccessPathCache *cache)
     if (!cache)
         return;
     for (int32_t i = 0; cache->user && i < cache->userCount; i++)
-        xfree(cache->user[i].subdirs);
+        xfree(cache->user[i].subdirectories);
     for (int32_t i = 0; cache->system && i < cache->systemCount; i++)
-        xfree(cache->system[i].subdirs);
+        xfree(cache->system[i].subdirectories);
     xfree(cache->user);
     xfree(cache->system);
     xfree(cache);
@@ -171,7 +172,7 @@ void FreeContext(KXPluginPrivateContext *context)
 {
     FreeAccessPathCache(context->accessPathList);
     if (KXCompilerLinkerContext *cc = CompilerLinkerPart(context)) {
-        xfree(cc->targetinfo);
+        xfree(cc->targetInfo);
         xfree(cc->ownedBuffer1);
         xfree(cc->ownedBuffer2);
         for (int32_t i = 0; cc->ownedPairs && i < cc->ownedPairCount; i++) {
@@ -181,7 +182,7 @@ void FreeContext(KXPluginPrivateContext *context)
         xfree(cc->ownedPairs);
     }
     if (context->shadow) {
-        DropTable(context->shadow->memTable);
+        DropTable(context->shadow->trackingTable);
         xfree(context->shadow);
     }
     xfree(context);
@@ -199,7 +200,7 @@ void FillParserPart(KXParserContext *pc, KXArgVector *args, OSType cpu, OSType o
                     const CLPluginInfo *plugins, int32_t numPanels, const char *const *panelNames,
                     KXArgVector *pluginArgs, KXArgVector *panelArgs)
 {
-    pc->args = args;
+    pc->commandLine = args;
     pc->cpu = cpu;
     pc->os = os;
     pc->numPlugins = numPlugins;
@@ -231,15 +232,15 @@ PluginMemNode *PluginMem_Track(KXPluginPrivateContext *context, void *addr, bool
                                bool permanent, bool attached)
 {
     KXShadowRecord *shadow = context->shadow;
-    if (!shadow->memTable)
-        shadow->memTable = static_cast<PluginMemTable *>(xcalloc("allocation table", sizeof(PluginMemTable)));
+    if (!shadow->trackingTable)
+        shadow->trackingTable = static_cast<PluginMemTable *>(xcalloc("allocation table", sizeof(PluginMemTable)));
     // Entering an address twice would free it twice at the end of the request.
     PluginMemNode *node = PluginMem_Find(context, addr, isHandle);
     if (!node) {
         node = static_cast<PluginMemNode *>(xmalloc("allocation table", sizeof(PluginMemNode)));
         node->addr = addr;
         node->isHandle = isHandle;
-        PluginMemNode *&head = shadow->memTable->buckets[Bucket(addr, isHandle)];
+        PluginMemNode *&head = shadow->trackingTable->buckets[Bucket(addr, isHandle)];
         node->next = head;
         head = node;
     }
@@ -251,7 +252,7 @@ PluginMemNode *PluginMem_Track(KXPluginPrivateContext *context, void *addr, bool
 
 PluginMemNode *PluginMem_Find(KXPluginPrivateContext *context, void *addr, bool isHandle)
 {
-    PluginMemTable *table = context->shadow ? context->shadow->memTable : nullptr;
+    PluginMemTable *table = context->shadow ? context->shadow->trackingTable : nullptr;
     if (!table)
         return nullptr;
     for (PluginMemNode *node = table->buckets[Bucket(addr, isHandle)]; node; node = node->next) {
@@ -263,7 +264,7 @@ PluginMemNode *PluginMem_Find(KXPluginPrivateContext *context, void *addr, bool 
 
 void PluginMem_Untrack(KXPluginPrivateContext *context, void *addr, bool isHandle)
 {
-    PluginMemTable *table = context->shadow ? context->shadow->memTable : nullptr;
+    PluginMemTable *table = context->shadow ? context->shadow->trackingTable : nullptr;
     if (!table)
         return;
     for (PluginMemNode **scan = &table->buckets[Bucket(addr, isHandle)]; *scan; scan = &(*scan)->next) {
@@ -279,7 +280,7 @@ void PluginMem_Untrack(KXPluginPrivateContext *context, void *addr, bool isHandl
 int32_t PluginMem_FreeTracked(KXPluginPrivateContext *context)
 {
     KXShadowRecord *shadow = context ? context->shadow : nullptr;
-    PluginMemTable *table = shadow ? shadow->memTable : nullptr;
+    PluginMemTable *table = shadow ? shadow->trackingTable : nullptr;
     if (!table)
         return 0;
     int32_t stayed = 0;
@@ -299,7 +300,7 @@ int32_t PluginMem_FreeTracked(KXPluginPrivateContext *context)
     }
     if (!stayed) {
         xfree(table);
-        shadow->memTable = nullptr;
+        shadow->trackingTable = nullptr;
     }
     return stayed;
 }
@@ -309,15 +310,15 @@ void PrepareContext(Plugin *pl, int32_t request)
     KXPluginPrivateContext *context = pl->context;
     REQUESTS_ASSERT(context != nullptr, "pl->context");
     KXShadowRecord *shadow = context->shadow;
-    shadow->userAccessPathsChanged = 1;
-    shadow->systemAccessPathsChanged = 1;
+    shadow->userPathsChanged = 1;
+    shadow->systemPathsChanged = 1;
     shadow->plugin = pl;
     // What stayed from the last request is not carried into this one.
-    DropTable(shadow->memTable);
-    shadow->memTable = static_cast<PluginMemTable *>(xcalloc("allocation table", sizeof(PluginMemTable)));
+    DropTable(shadow->trackingTable);
+    shadow->trackingTable = static_cast<PluginMemTable *>(xcalloc("allocation table", sizeof(PluginMemTable)));
 
     context->request = request;
-    context->apiversion = KXDRIVERAPIVERSION;
+    context->apiVersion = KXDRIVERAPIVERSION;
     context->reserved12 = 0;
 
     OSPathSpec cwd = {};
@@ -328,7 +329,7 @@ void PrepareContext(Plugin *pl, int32_t request)
     context->outputFileDirectory = OSSpec{};
     context->outputFileDirectory.path = gTarg ? gTarg->outputDirectory : cwd;
 
-    context->magic = KXCONTEXTMAGIC;
+    context->shellSignature = KXCONTEXTMAGIC;
     context->pluginType = Plugin_GetPluginType(pl);
     context->numFiles = gTarg ? Files_Count(&gTarg->files) : 0;
     context->numOverlayGroups = gTarg ? Overlays_CountGroups(&gTarg->linkage) : 0;
@@ -338,7 +339,7 @@ void PrepareContext(Plugin *pl, int32_t request)
     // rebuild them on demand.
     FreeAccessPathCache(context->accessPathList);
     context->accessPathList = nullptr;
-    context->outputFileDirectoryRef = &context->outputFileDirectory;
+    context->targetDirectory = &context->outputFileDirectory;
 }
 
 bool SendInitOrTermRequest(Plugin *pl, bool initialize)
@@ -406,11 +407,11 @@ bool SendCompilerRequest(Plugin *pl, File *file, int16_t flags)
         return false;
     PrepareContext(pl, reqCompile);
     if (gTarg)
-        CopyTargetInfoIn(cc->targetinfo, gTarg->targetinfo);
+        CopyTargetInfoIn(cc->targetInfo, gTarg->targetinfo);
 
-    cc->sourcefile = file->srcfss;
-    cc->sourcetext = nullptr;
-    cc->sourcetextsize = 0;
+    cc->sourceFile = file->srcfss;
+    cc->sourceText = nullptr;
+    cc->sourceTextSize = 0;
     if (file->filetype == kTextFileType) {
         const char *text = nullptr;
         int32_t length = 0;
@@ -420,28 +421,28 @@ bool SendCompilerRequest(Plugin *pl, File *file, int16_t flags)
             PluginMem_FreeTracked(&cc->base);
             return false;
         }
-        cc->sourcetext = text;
-        cc->sourcetextsize = length;
+        cc->sourceText = text;
+        cc->sourceTextSize = length;
     }
 
-    cc->whichfile = file->filenum;
-    cc->debuginfo = gPanels.cmdline.debugInfo;
-    cc->browseFileID = file->browseFileID;
+    cc->whichFile = file->filenum;
+    cc->driverOption = gPanels.cmdline.debugInfo;
+    cc->fileID = file->browseFileID;
     std::memcpy(cc->browseOptions, file->browseoptions, sizeof(cc->browseOptions));
-    std::memcpy(&cc->browseOption12, file->browseoptions + 12, sizeof(cc->browseOption12));
-    cc->browseOption14 = file->browseoptions[14];
-    cc->recordbrowseinfo = file->recordbrowseinfo;
+    std::memcpy(&cc->browseOption16, file->browseoptions + 12, sizeof(cc->browseOption16));
+    cc->browseOption8 = file->browseoptions[14];
+    cc->recordBrowseInfo = file->recordbrowseinfo;
     cc->preprocess = (flags & kCompilePreprocess) ? 1 : (flags & kCompileDependencies) ? 2 : 0;
     cc->precompile = precompiling;
-    cc->autoprecompile = precompiling;
-    cc->noCodeRequest = !(flags & (kCompilePreprocess | kCompileCompile | kCompileDependencies));
+    cc->precompile2 = precompiling;
+    cc->syntaxCheckOnly = !(flags & (kCompilePreprocess | kCompileCompile | kCompileDependencies));
     cc->isLinking = gPanels.cmdline.state == 3;
 
     int32_t result = Plugin_Call(pl, &cc->base);
-    if (cc->sourcetext) {
-        const char *text = cc->sourcetext;
-        cc->sourcetext = nullptr;
-        cc->sourcetextsize = 0;
+    if (cc->sourceText) {
+        const char *text = cc->sourceText;
+        cc->sourceText = nullptr;
+        cc->sourceTextSize = 0;
         if (gBaseCallbacks.ReleaseFileText)
             gBaseCallbacks.ReleaseFileText(&cc->base, text);
     }
@@ -463,11 +464,11 @@ bool SendDisassembleRequest(Plugin *linker, File *file)
         return false;
     PrepareContext(pl, linker ? reqLinkerDisassemble : reqCompilerDisassemble);
     if (gTarg)
-        CopyTargetInfoIn(cc->targetinfo, gTarg->targetinfo);
-    cc->whichfile = file->filenum;
-    cc->sourcefile = file->srcfss;
-    cc->sourcetext = nullptr;
-    cc->sourcetextsize = 0;
+        CopyTargetInfoIn(cc->targetInfo, gTarg->targetinfo);
+    cc->whichFile = file->filenum;
+    cc->sourceFile = file->srcfss;
+    cc->sourceText = nullptr;
+    cc->sourceTextSize = 0;
     return CallAndCleanUp(pl) == 0;
 }
 
@@ -498,9 +499,9 @@ bool SendTargetInfoRequest(Target *targ, Plugin *linker, uint32_t linkerDropinFl
     if (!cc)
         return false;
     PrepareContext(linker, reqTargetInfo);
-    CopyTargetInfoIn(cc->targetinfo, info);
+    CopyTargetInfoIn(cc->targetInfo, info);
     int32_t result = Plugin_Call(linker, &cc->base);
-    CopyTargetInfoOut(info, cc->targetinfo);
+    CopyTargetInfoOut(info, cc->targetInfo);
     PluginMem_FreeTracked(&cc->base);
     return result == 0;
 }
@@ -519,7 +520,7 @@ bool SendParserRequest(Plugin *parser, Target *targ, KXArgVector *args, OSType c
     FillParserPart(pc, args, cpu, os, numPlugins, plugins, numPanels, panelNames, pluginArgs, panelArgs);
     pc->buildDate = buildDate;
     pc->buildTime = buildTime;
-    pc->buildRecord = buildRecord;
+    pc->buildVersion = buildRecord;
     if (CallAndCleanUp(parser) != 0)
         return false;
 
@@ -547,9 +548,9 @@ bool SendLinkerRequest(Plugin *linker, uint32_t dropinFlags, ProjTargetInfo *tar
     if (!cc)
         return false;
     PrepareContext(linker, reqLink);
-    CopyTargetInfoIn(cc->targetinfo, targetInfo);
+    CopyTargetInfoIn(cc->targetInfo, targetInfo);
     int32_t result = Plugin_Call(linker, &cc->base);
-    CopyTargetInfoOut(targetInfo, cc->targetinfo);
+    CopyTargetInfoOut(targetInfo, cc->targetInfo);
     PluginMem_FreeTracked(&cc->base);
     return result == 0;
 }
@@ -585,7 +586,7 @@ bool SendStartStopRequest(Plugin *pl, int32_t request)
         return false;
     PrepareContext(pl, request);
     if (KXCompilerLinkerContext *cc = CompilerLinkerPart(pl->context); cc && gTarg)
-        CopyTargetInfoIn(cc->targetinfo, gTarg->targetinfo);
+        CopyTargetInfoIn(cc->targetInfo, gTarg->targetinfo);
     int32_t result = CallAndCleanUp(pl);
     return (result & 0xFFFF) == 0;
 }

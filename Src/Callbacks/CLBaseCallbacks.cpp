@@ -6,13 +6,6 @@
 
 #include "Src/MacEmul/Memory.h"
 
-namespace {
-
-constexpr KXResult kKXRequestFailed = 2;
-constexpr KXResult kKXFileNotFound = 8;
-
-}  // namespace
-
 KXResult UCBGetFileText(KXPluginPrivateContext *, const OSSpec *spec, const char **text, int32_t *length,
                         uint16_t *dataType)
 {
@@ -44,24 +37,24 @@ KXResult UCBReleaseFileText(KXPluginPrivateContext *context, const char *text)
         return kKXBadArgument;
     bool compilerLinker = context && (context->pluginType == KXDROPINCOMPILERTYPE ||
                                       context->pluginType == KXDROPINLINKERTYPE);
-    if (compilerLinker && reinterpret_cast<KXCompilerLinkerContext *>(context)->sourcetext == text)
+    if (compilerLinker && reinterpret_cast<KXCompilerLinkerContext *>(context)->sourceText == text)
         return kKXNoErr;
     std::free(const_cast<char *>(text));
     return kKXNoErr;
 }
 
-KXResult UCBAllocateMemory(KXPluginPrivateContext *context, int32_t size, Boolean permanent, void **out)
+KXResult UCBAllocateMemory(KXPluginPrivateContext *context, uint32_t size, uint8_t permanent, void **out)
 {
     if (!out)
         return kKXBadArgument;
-    *out = size >= 0 ? std::malloc(size ? size_t(size) : 1u) : nullptr;
+    *out = std::malloc(size ? size_t(size) : 1u);
     if (!*out)
         return kKXOutOfMemory;
     PluginMem_Track(context, *out, false, false, permanent != 0, false);
     return kKXNoErr;
 }
 
-KXResult UCBFreeMemory(KXPluginPrivateContext *context, void *memory, Boolean)
+KXResult UCBFreeMemory(KXPluginPrivateContext *context, void *memory, uint8_t)
 {
     if (!memory || !PluginMem_Find(context, memory, false))
         return kKXBadArgument;
@@ -70,13 +63,13 @@ KXResult UCBFreeMemory(KXPluginPrivateContext *context, void *memory, Boolean)
     return kKXNoErr;
 }
 
-KXResult UCBAllocMemHandle(KXPluginPrivateContext *context, int32_t size, Boolean, OSHandle **out)
+KXResult UCBAllocMemHandle(KXPluginPrivateContext *context, uint32_t size, uint8_t, OSHandle **out)
 {
     if (!out)
         return kKXBadArgument;
     *out = nullptr;
     OSHandle *handle = static_cast<OSHandle *>(std::malloc(sizeof(OSHandle)));
-    int err = handle ? (size >= 0 ? OS_NewHandle(uint32_t(size), handle) : EINVAL) : ENOMEM;
+    int err = handle ? OS_NewHandle(size, handle) : ENOMEM;
     if (err) {
         std::free(handle);
         context->callbackOSError = err;

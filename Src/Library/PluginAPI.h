@@ -13,7 +13,7 @@
 // All of them are packed and keep the interface's field order.
 #pragma once
 
-#include "Src/Library/PluginContextStandIn.h"
+#include "Src/CLPluginRequests.h"
 #include "Src/OSLib/MacSpecs.h"
 #include "Src/OSLib/Posix.h"
 

@@ -14,6 +14,7 @@
 #include "Src/CLMessages.h"
 #include "Src/CLPrefs.h"
 #include "Src/Envir/CLIO.h"
+#include "Src/Library/PluginAPI.h"
 #include "Src/MacEmul/Memory.h"
 #include "Src/MacEmul/StringTables.h"
 #include "Src/OSLib/MemUtils.h"
@@ -106,7 +107,7 @@ TEST_F(Requests, EveryRequestCarriesItsCode)
     Plugin *ld = Add(kLinker);
     Plugin *parser = Add(kParser);
     gTarg->linker = ld;
-    KXArgVector args = {0, nullptr, 0};
+    KXArgVector args = {0, nullptr, nullptr};
 
     struct {
         const char *name;
@@ -155,8 +156,8 @@ TEST_F(Requests, InitialiseAndTerminateReachEveryPluginInItsOwnKindOfContext)
     Plugin *cc = Add(kCompiler);
     Add(kLinker);
     Add(kParser);
-    OSType cpu = CL(cc->context)->targetinfo->targetCPU;
-    OSType os = CL(cc->context)->targetinfo->targetOS;
+    OSType cpu = CL(cc->context)->targetInfo->targetCPU;
+    OSType os = CL(cc->context)->targetInfo->targetOS;
     EXPECT_EQ(cpu, kCpu);   // the target's, until the first request copies its record in
     EXPECT_EQ(os, kWin);
     ASSERT_EQ(gStandIns[kCompiler].seen.size(), 1u);
@@ -181,10 +182,10 @@ TEST_F(Requests, ContextIsPreparedForEveryRequest)
     for (int round = 0; round < 2; round++) {
         ASSERT_TRUE(SendStartStopRequest(cc, reqTargetBuildStarted));
         EXPECT_EQ(seen.request, reqTargetBuildStarted);
-        EXPECT_EQ(seen.apiversion, 15);
+        EXPECT_EQ(seen.apiVersion, 15);
         EXPECT_EQ(seen.reserved12, 0);
         EXPECT_EQ(seen.callbackOSError, 0);
-        EXPECT_EQ(seen.magic, MakeOSType('K', 'X', 'I', 'E'));
+        EXPECT_EQ(seen.shellSignature, MakeOSType('K', 'X', 'I', 'E'));
         EXPECT_EQ(seen.pluginType, KXDROPINCOMPILERTYPE);
         EXPECT_EQ(seen.numFiles, 2);
         EXPECT_EQ(seen.numOverlayGroups, Overlays_CountGroups(&gTarg->linkage));
@@ -192,18 +193,18 @@ TEST_F(Requests, ContextIsPreparedForEveryRequest)
         OSPathSpec cwd;
         OS_GetCWD(&cwd);
         EXPECT_STREQ(seen.projectFile.path.s, cwd.s);
-        EXPECT_EQ(seen.outputFileDirectoryRef, &cc->context->outputFileDirectory);
+        EXPECT_EQ(seen.targetDirectory, &cc->context->outputFileDirectory);
         EXPECT_EQ(seen.accessPathList, nullptr);
         ASSERT_NE(seen.ideInfo, nullptr);
         EXPECT_EQ(seen.ideInfo->majorVersion, 4);
         EXPECT_EQ(seen.ideInfo->minorVersion, 2);
-        EXPECT_EQ(seen.ideInfo->dropinAPIVersion, 15u);
+        EXPECT_EQ(seen.ideInfo->apiVersion, 15u);
         ASSERT_NE(seen.shadow, nullptr);
         EXPECT_EQ(seen.shadow->plugin, cc);
         EXPECT_EQ(seen.shadow->apiLevel, 3u);
-        EXPECT_EQ(seen.shadow->userAccessPathsChanged, 1);
+        EXPECT_EQ(seen.shadow->userPathsChanged, 1);
         EXPECT_EQ(seen.callbacks, cc->context->callbacks);
-        EXPECT_NE(CL(cc->context)->callbacks, nullptr);
+        EXPECT_NE(CL(cc->context)->clCallbacks, nullptr);
     }
 }
 
@@ -236,14 +237,14 @@ TEST_F(Requests, CompileFieldsFollowTheFlagsAndTheSettings)
         gPanels.cmdline.debugInfo = c.debugInfo;
         file_->mappingflags = c.mappingflags;
         ASSERT_TRUE(SendCompilerRequest(cc, file_, c.flags));
-        EXPECT_EQ(seen.whichfile, 4);
-        EXPECT_STREQ(seen.sourcefile.name.s, "a.c");
+        EXPECT_EQ(seen.whichFile, 4);
+        EXPECT_STREQ(seen.sourceFile.name.s, "a.c");
         EXPECT_EQ(seen.preprocess, c.preprocess);
         EXPECT_EQ(seen.precompile, c.precompile);
-        EXPECT_EQ(seen.autoprecompile, c.precompile);
-        EXPECT_EQ(seen.noCodeRequest, c.noCode);
+        EXPECT_EQ(seen.precompile2, c.precompile);
+        EXPECT_EQ(seen.syntaxCheckOnly, c.noCode);
         EXPECT_EQ(seen.isLinking, c.linking);
-        EXPECT_EQ(seen.debuginfo, c.debugInfo);
+        EXPECT_EQ(seen.driverOption, c.debugInfo);
     }
 }
 
@@ -262,9 +263,9 @@ TEST_F(Requests, OnlyATextFileReachesTheCompilerWithItsText)
     int32_t length = -1;
     bool hadText = false;
     gStandIns[kCompiler].action = [&](KXPluginPrivateContext *context) {
-        hadText = CL(context)->sourcetext != nullptr;
-        text = hadText ? CL(context)->sourcetext : "";
-        length = CL(context)->sourcetextsize;
+        hadText = CL(context)->sourceText != nullptr;
+        text = hadText ? CL(context)->sourceText : "";
+        length = CL(context)->sourceTextSize;
     };
 
     file_->filetype = MakeOSType('M', 'P', 'L', 'F');
@@ -277,8 +278,8 @@ TEST_F(Requests, OnlyATextFileReachesTheCompilerWithItsText)
     EXPECT_TRUE(hadText);
     EXPECT_EQ(text, "int x;\n");
     EXPECT_EQ(length, 7);
-    EXPECT_EQ(CL(cc->context)->sourcetext, nullptr);
-    EXPECT_EQ(CL(cc->context)->sourcetextsize, 0);
+    EXPECT_EQ(CL(cc->context)->sourceText, nullptr);
+    EXPECT_EQ(CL(cc->context)->sourceTextSize, 0);
 
     // A text file that cannot be read fails the request before the plug-in sees it.
     std::remove(path.c_str());
@@ -313,7 +314,7 @@ TEST_F(Requests, MemoryTheRequestDidNotKeepIsFreedWhenItReturns)
     gStandIns[kCompiler].action = nullptr;
 
     KXPluginPrivateContext *context = cc->context;
-    ASSERT_NE(context->shadow->memTable, nullptr);
+    ASSERT_NE(context->shadow->trackingTable, nullptr);
     EXPECT_EQ(PluginMem_Find(context, temporary, false), nullptr);
     EXPECT_EQ(PluginMem_Find(context, handle, true), nullptr);
     EXPECT_EQ(PluginMem_Find(context, attached, true), nullptr);
@@ -324,7 +325,7 @@ TEST_F(Requests, MemoryTheRequestDidNotKeepIsFreedWhenItReturns)
 
     // What stayed is not carried into the next request's table.
     ASSERT_TRUE(SendStartStopRequest(cc, reqTargetBuildStarted));
-    EXPECT_EQ(context->shadow->memTable, nullptr);
+    EXPECT_EQ(context->shadow->trackingTable, nullptr);
     std::free(permanent);
     OS_FreeHandle(objectData);
     std::free(objectData);
@@ -348,7 +349,7 @@ TEST_F(Requests, TrackingTableKeepsOneNodePerAddressAndKind)
     EXPECT_EQ(PluginMem_Find(context, block, false), nullptr);
     PluginMem_Track(context, block, false, false, false, false);
     EXPECT_EQ(PluginMem_FreeTracked(context), 0);
-    EXPECT_EQ(context->shadow->memTable, nullptr);
+    EXPECT_EQ(context->shadow->trackingTable, nullptr);
 }
 
 TEST_F(Requests, ExecutableLinkerGetsNoTargetInformationRequest)
@@ -389,10 +390,10 @@ TEST_F(Requests, TargetInformationTravelsToTheLinkerAndBack)
     std::strcpy(gTarg->targetinfo->outfile.name.s, "in.exe");
     std::string seenName;
     gStandIns[kLinker].action = [&](KXPluginPrivateContext *context) {
-        KXTargetInfo *info = CL(context)->targetinfo;
+        KXTargetInfoContext *info = CL(context)->targetInfo;
         seenName = info->outfile.name.s;
         std::strcpy(info->outfile.name.s, "out.exe");
-        std::strcpy(info->fourthFile.name.s, "out.lib");
+        std::strcpy(info->linkAgainstFile.name.s, "out.lib");
         info->linkType = 2;
         info->canDebug = 1;
     };
@@ -435,14 +436,14 @@ TEST_F(Requests, ParserRequestRunsBothStagesAroundTheTargetInformation)
             EXPECT_EQ(pc->plugins, info);
             EXPECT_EQ(pc->numPanels, 1);
             EXPECT_EQ(pc->cpu, kCpu);
-            EXPECT_EQ(pc->args->argc, 2);
+            EXPECT_EQ(pc->commandLine->argc, 2);
         };
         gStandIns[kLinker].action = [&](KXPluginPrivateContext *context) {
-            CL(context)->targetinfo->linkType = c.linkerKind;
+            CL(context)->targetInfo->linkType = c.linkerKind;
         };
         char arg0[] = "qzcomp", arg1[] = "-c";
         char *argv[] = {arg0, arg1, nullptr};
-        KXArgVector args = {2, argv, 0};
+        KXArgVector args = {2, argv, nullptr};
         EXPECT_EQ(SendParserRequest(parser, gTarg, &args, kCpu, kWin, 1, info, 1, kPanels, nullptr, nullptr,
                                     "Dec 21 2026", "16:00:00", nullptr),
                   c.answer);
