@@ -563,8 +563,8 @@ bool Plugin_CL_MatchesTarget(Plugin *pl, OSType cpu, OSType os, bool exact)
     return false;
 }
 
-// An exact mapping match also matches loosely: a file type alone does not
-// choose a mapping whose extension names another file.
+// Exactly, a file type that is known matches by itself: a text file with an
+// extension nobody maps goes to the plug-in that takes text.
 bool Plugin_CL_MatchesFileType(Plugin *pl, OSType type, const char *extension, bool exact)
 {
     if (!extension)
@@ -572,7 +572,7 @@ bool Plugin_CL_MatchesFileType(Plugin *pl, OSType type, const char *extension, b
     const ExtensionMappingList *el = Plugin_CL_GetExtMapList(pl);
     for (int i = 0; el->mappings && i < el->nMappings; i++) {
         const ExtensionMapping &entry = el->mappings[i];
-        if (MappingMatchesLoose(entry, type, extension) && (!exact || MappingMatchesExact(entry, type, extension)))
+        if (exact ? MappingMatchesExact(entry, type, extension) : MappingMatchesLoose(entry, type, extension))
             return true;
     }
     return false;

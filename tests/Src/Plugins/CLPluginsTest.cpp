@@ -26,6 +26,7 @@ constexpr OSType kWin = MakeOSType('w', 'i', 'n', 't');
 constexpr OSType kQnx = MakeOSType('q', 'n', 'x', ' ');
 constexpr OSType kText = MakeOSType('T', 'E', 'X', 'T');
 constexpr OSType kCpp = MakeOSType('c', '+', '+', ' ');
+constexpr OSType kObj = MakeOSType('i', 'O', 'B', 'J');
 
 class Registry : public ::testing::Test {
 protected:
@@ -700,7 +701,7 @@ TEST_F(Registry, CompilerForAFile)
     gStandIns[1].name = "importer";
     gStandIns[1].flags.edit_language = MakeOSType('?', '?', '?', '?');
     gStandIns[1].objectFlags.flags = kObjectFlagsGeneratesResources;
-    gStandIns[1].mappings = {Mapping(0, ".obj"), Mapping(0, ".lib")};
+    gStandIns[1].mappings = {Mapping(kObj, ".obj"), Mapping(0, ".lib")};
     gStandIns[2].name = "any-os";
     gStandIns[2].oses = {KXANYTYPE};
     gStandIns[2].mappings = {Mapping(kText, ".asm")};
@@ -712,14 +713,17 @@ TEST_F(Registry, CompilerForAFile)
         const char *answer;
     } cases[] = {
         {kText, ".c", kWin, "cc"},
-        {kText, ".C", kWin, "cc"},       // extensions compare ignoring case
-        {0, ".C", kWin, "cc"},
+        {0, ".C", kWin, "cc"},              // extensions compare ignoring case
         {0, ".obj", kWin, "importer"},
-        {kText, ".LIB", kWin, "importer"},
-        {kText, ".asm", kQnx, "any-os"},
-        {kText, ".asm", kWin, "any-os"},
-        {kText, ".p", kWin, nullptr},
-        {kText, ".c", kQnx, nullptr},
+        {kObj, ".obj", kWin, "importer"},
+        {kText, ".p", kWin, "cc"},          // a known type alone matches exactly
+        {kText, ".LIB", kWin, "cc"},
+        {kObj, ".LIB", kWin, "importer"},   // by extension, loosely
+        {kText, ".asm", kQnx, "any-os"},    // the only target match, loosely
+        {0, ".asm", kWin, "any-os"},
+        {kText, ".c", kQnx, nullptr},       // the target matches, the mapping does not
+        {kObj, ".p", kWin, "importer"},
+        {MakeOSType('B', 'I', 'N', ' '), ".p", kWin, nullptr},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.extension);
