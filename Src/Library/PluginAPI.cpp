@@ -933,6 +933,8 @@ KXResult KXStoreObjectData(KXPluginPrivateContext *context, std::int32_t file, c
     os.word34 = data->word34;
     os.dependencyCount = data->dependencyCount;
     if (data->dependencyCount > 0) {
+        if (!data->dependencies)
+            return kKXBadArgument;
         auto count = static_cast<std::size_t>(data->dependencyCount);
         os.dependencies = static_cast<KXDependencyOS *>(std::calloc(count, sizeof(KXDependencyOS)));
         if (!os.dependencies)

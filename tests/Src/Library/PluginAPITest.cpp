@@ -522,6 +522,11 @@ TEST_F(PluginAPITest, StoreObjectDataBuildsTheFrameworkRecord)
     EXPECT_EQ(Path(fake.seenObjectFile), "/tmp/a.o");
 
     EXPECT_EQ(KXStoreObjectData(context, 3, nullptr), kKXBadArgument);
+    data.dependencies = nullptr;   // a count without its array
+    fake.calls.clear();
+    EXPECT_EQ(KXStoreObjectData(context, 3, &data), kKXBadArgument);
+    EXPECT_FALSE(fake.Called("StoreObjectData"));
+    data.dependencies = deps;
     EXPECT_EQ(KXStoreObjectData(fake.ParserContext(), 3, &data), kKXInvalidCallback);
 }
 
