@@ -152,6 +152,8 @@ const std::map<std::string, std::string> kDifferences = {
     {"?f_returns_callback@@YAP6AXH@ZH@Z", "void ( __cdecl *)(int)  __cdecl f_returns_callback(int)"},
     // The storage qualifier of a pointer variable is shown after it.
     {"?global_pointer_to_const@@3PBHB", "int const * const global_pointer_to_const"},
+    // A reference adds its qualifier even after the same one of a pointer.
+    {"?f_list_ref@@YAXABQBV?$List@H@lib@@@Z", "void  __cdecl f_list_ref(class lib::List<int> const * const const &)"},
     // C names, which llvm-undname does not read.
     {"$stateUnwindMap$?use_everything@@YAHXZ", "$stateUnwindMap$?use_everything@@YAHXZ"},
     {"@c_fastcall@8", "__fastcall(8) c_fastcall"},

@@ -226,6 +226,26 @@ void f_ten_classes(struct C0 *, struct C1 *, struct C2 *, struct C3 *, struct C4
                    struct C6 *, struct C7 *, struct C8 *, struct C9 *, struct C10 *, struct C10 *,
                    struct C9 *);
 
+namespace lib {
+template <typename T> class List {
+public:
+    template <typename U> void each(U);
+    static List *head;
+    const T *find(const T &) const;
+};
+template <bool B, char C> struct Flags {
+    static int count;
+};
+} // namespace lib
+
+void f_list_ref(const lib::List<int> *const &);
+void f_volatile_pointer(volatile int *, int *volatile);
+void f_wide(const wchar_t *, signed char *);
+void f_varargs_callback(bool (*)(const char *, ...));
+void f_big_numbers(Fixed<1000000> *, Fixed<-1> *, Fixed<255> *);
+void f_flags(lib::Flags<true, 'a'> *);
+void f_nested_lists(lib::List<lib::List<Point>> &, lib::List<Point *> *);
+
 int use_everything() {
     int sum = c_function(1) + c_stdcall(1, 2, 3) + c_fastcall(1, 2) + c_data;
     f_void();
@@ -351,6 +371,18 @@ int use_everything() {
     f_many_types(1, 2, 3, 4, 5, 6, 7, 8);
     f_ten_classes(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                   nullptr, nullptr, nullptr);
+    lib::List<int> list;
+    list.each(1);
+    list.each('c');
+    sum += *list.find(1) + (lib::List<int>::head != nullptr) + lib::Flags<true, 'a'>::count;
+    f_list_ref(&list);
+    f_volatile_pointer(nullptr, nullptr);
+    f_wide(nullptr, nullptr);
+    f_varargs_callback(nullptr);
+    f_big_numbers(nullptr, nullptr, nullptr);
+    f_flags(nullptr);
+    lib::List<lib::List<Point>> *lists = nullptr;
+    f_nested_lists(*lists, nullptr);
     static int local_counter;
     return sum + local_counter++ + global_int + *global_pointer_to_const + global_volatile_char;
 }
