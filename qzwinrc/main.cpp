@@ -1,9 +1,7 @@
-// Entry of qzwinrc. Start-up, the driver loop and the tool's plug-in tables
-// arrive with the framework's start-up code; until then the program only
-// says that it cannot do anything yet.
-#include <cstdio>
+// Entry of qzwinrc: the command-line tool framework with the resource compiler's glue.
+#include "Src/CLMain.h"
 
-int main() {
-    std::fputs("qzwinrc: the driver is not built yet\n", stderr);
-    return 1;
+int main(int argc, char** argv)
+{
+    return CLMain(argc, argv, __DATE__, __TIME__);
 }

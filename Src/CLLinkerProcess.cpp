@@ -1,0 +1,22 @@
+#include "Src/CLLinkerProcess.h"
+
+#include "Src/CLMessages.h"
+#include "Src/Plugins/CLPlugins.h"
+
+int ExecuteLinker(Plugin* tool, uint32_t, File*, const char*, const char*)
+{
+    // Starting the linker program is not built yet: report it as a tool that
+    // cannot be found, so a link never passes for done.
+    CLReportError(66, "linker", Plugin_GetDropInName(tool));
+    return 0;
+}
+
+int MarkTemporaryObjects()
+{
+    return 1;
+}
+
+int DeleteTemporaryObjects()
+{
+    return 1;
+}

@@ -1,0 +1,114 @@
+#include "qzlink/LinkGlue.h"
+
+#include <cstring>
+
+#include "Src/CLMain.h"
+#include "Src/OSLib/StringUtils.h"
+#include "Src/Plugin/Targets.h"
+#include "Src/Plugins/CLPlugins.h"
+
+uint8_t gLinkGlue_PlatformMode;
+
+namespace {
+
+constexpr const char* kToolName = "qzlink";
+
+const char* const kPanelNames[] = {
+    "x86 CodeGen",        "x86 Linker",    "x86 Project",            "x86 COFF",             "X86 Disassembler",
+    "X86 CmdLine Extras", "CmdLine Panel", "CmdLine Compiler Panel", "CmdLine Linker Panel",
+};
+
+// The record in force until the command-line syntax is chosen; the option
+// lists, the parser's panel copies and the parse hooks join it with the
+// linker's options.
+ToolVersionInfo gInitialToolInfo = {
+    KXDROPINLINKERTYPE,
+    KXANYTYPE,
+    MakeOSType('8', '0', '8', '6'),
+    MakeOSType('w', 'i', 'n', 't'),
+    int32_t(sizeof kPanelNames / sizeof kPanelNames[0]),
+    kPanelNames,
+    "Vellmark Tidewright Linker for Windows/x86",
+    "2024-2026",
+    0,
+    nullptr,
+    0,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+}  // namespace
+
+void LinkGlue_GetTargetCPUOS(OSType* cpu, OSType* os)
+{
+    gLinkGlue_PlatformMode = 0;
+    const char* name = GetProgramName();
+    if (name && *name) {
+        if (*name == 'n' || *name == 'N')
+            name++;
+        if (ustrncmp(name, kToolName, std::strlen(kToolName)) == 0)
+            gLinkGlue_PlatformMode = 1;
+    }
+    *cpu = MakeOSType('8', '0', '8', '6');
+    *os = MakeOSType('w', 'i', 'n', 't');
+}
+
+void LinkGlue_GetPluginType(OSType* language, OSType* pluginType)
+{
+    *language = KXANYTYPE;
+    *pluginType = KXDROPINLINKERTYPE;
+}
+
+void LinkGlue_GetDropInFlags(OSType* language)
+{
+    *language = MakeOSType('S', 'e', 'e', 'p');
+}
+
+// The importers and the linker itself, and their message tables, are
+// registered here as they are built.
+bool LinkGlue_RegisterPlugins()
+{
+    return true;
+}
+
+bool LinkGlue_RegisterMessageTables()
+{
+    return true;
+}
+
+bool LinkGlue_GetTargetList()
+{
+    return SetParserToolInfo(&gInitialToolInfo);
+}
+
+bool RegisterStaticTargetResources()
+{
+    return LinkGlue_RegisterMessageTables();
+}
+
+bool RegisterStaticTargetPlugins()
+{
+    return LinkGlue_RegisterPlugins();
+}
+
+bool RegisterStaticParserToolInfo()
+{
+    return LinkGlue_GetTargetList();
+}
+
+void GetStaticTarget(OSType* cpu, OSType* os)
+{
+    LinkGlue_GetTargetCPUOS(cpu, os);
+}
+
+void GetStaticPluginType(OSType* language, OSType* pluginType)
+{
+    LinkGlue_GetPluginType(language, pluginType);
+}
+
+void GetStaticParserPluginType(OSType* language)
+{
+    LinkGlue_GetDropInFlags(language);
+}

@@ -1,0 +1,100 @@
+#include "qzwinrc/WinRCGlue.h"
+
+#include "Src/CLMain.h"
+#include "Src/Plugin/Targets.h"
+#include "Src/Plugins/CLPlugins.h"
+
+namespace {
+
+const char* const kPanelNames[] = {
+    "WinRC Compiler",
+    "CmdLine Panel",
+    "CmdLine Compiler Panel",
+    "CmdLine Linker Panel",
+};
+
+// The option lists, the parser's panel copies and the parse hooks join the
+// record with the resource compiler's options.
+ToolVersionInfo gToolInfo = {
+    KXDROPINCOMPILERTYPE,
+    MakeOSType('r', 'e', 'z', ' '),
+    MakeOSType('8', '0', '8', '6'),
+    KXANYTYPE,
+    int32_t(sizeof kPanelNames / sizeof kPanelNames[0]),
+    kPanelNames,
+    "Quorzell Windows Resource Compiler",
+    "1995-2004",
+    0,
+    nullptr,
+    0,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+}  // namespace
+
+void WinRCGlue_GetTargetCPUOS(OSType* cpu, OSType* os)
+{
+    *cpu = MakeOSType('8', '0', '8', '6');
+    *os = MakeOSType('w', 'i', 'n', 't');
+}
+
+void WinRCGlue_GetPluginType(OSType* language, OSType* pluginType)
+{
+    *language = MakeOSType('r', 'e', 'z', ' ');
+    *pluginType = KXDROPINCOMPILERTYPE;
+}
+
+void WinRCGlue_GetDropInFlags(OSType* language)
+{
+    *language = MakeOSType('S', 'e', 'e', 'p');
+}
+
+// The resource compiler plug-in and its string lists ("Compiler Errors",
+// "Compiler Strings", "WinRC Panels") are registered here as they are built.
+bool WinRCGlue_RegisterPlugins()
+{
+    return true;
+}
+
+bool WinRCGlue_RegisterStringLists()
+{
+    return true;
+}
+
+bool WinRCGlue_GetTargetList()
+{
+    return SetParserToolInfo(&gToolInfo);
+}
+
+bool RegisterStaticTargetResources()
+{
+    return WinRCGlue_RegisterStringLists();
+}
+
+bool RegisterStaticTargetPlugins()
+{
+    return WinRCGlue_RegisterPlugins();
+}
+
+bool RegisterStaticParserToolInfo()
+{
+    return WinRCGlue_GetTargetList();
+}
+
+void GetStaticTarget(OSType* cpu, OSType* os)
+{
+    WinRCGlue_GetTargetCPUOS(cpu, os);
+}
+
+void GetStaticPluginType(OSType* language, OSType* pluginType)
+{
+    WinRCGlue_GetPluginType(language, pluginType);
+}
+
+void GetStaticParserPluginType(OSType* language)
+{
+    WinRCGlue_GetDropInFlags(language);
+}

@@ -1,0 +1,580 @@
+// Start-up, the driver loop and the exit status of a run.
+//
+// Every case runs the framework in a forked child, since start-up registers
+// process-wide tables that can be set up only once. The test binary plays
+// the tool glue: its hooks register a stand-in compiler and, when a case
+// asks for one, a stand-in command-line parser whose parse request decides
+// how the run ends.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Src/CLMain.h"
+#include "Src/CLPrefs.h"
+#include "Src/OSLib/MemUtils.h"
+#include "Src/OSLib/Posix.h"
+#include "Src/Plugins/CLPlugins.h"
+#include "Src/Envir/ChildRun.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The stand-in tool glue
+
+enum class ParserMode { None, Succeed, Build, BuildAndLink, Fail, UserBreak, SecondUserBreak, OutOfMemory };
+
+struct Glue {
+    int failStep = 0;            // 2, 3 or 4: that start-up hook fails
+    ParserMode parser = ParserMode::None;
+    uint32_t compilerFlags = 0;  // drop-in flags of the stand-in compiler
+    std::string log;             // requests the stand-ins received
+} gGlue;
+
+const OSType kCPU = MakeOSType('8', '0', '8', '6');
+const OSType kOS = MakeOSType('w', 'i', 'n', 't');
+const OSType kLang = MakeOSType('c', '+', '+', ' ');
+
+void Log(char who, int32_t request)
+{
+    gGlue.log += who + std::to_string(request) + " ";
+}
+
+int32_t RequestOf(KXPluginPrivateContext* context)
+{
+    return *reinterpret_cast<int32_t*>(context);
+}
+
+// Stores a panel as the parser callbacks do: replace the data, then tell
+// the driver.
+void StorePanel(const char* name, const void* data, uint32_t size)
+{
+    PrefPanel* panel = Prefs_FindPanel(name);
+    ASSERT_NE(panel, nullptr) << name;
+    OSHandle h;
+    ASSERT_EQ(OS_NewHandle(size, &h), 0);
+    std::memcpy(OS_LockHandle(&h), data, size);
+    OS_UnlockHandle(&h);
+    PrefPanel_PutData(panel, &h);
+    OS_FreeHandle(&h);
+    if (gMainPanelHook)
+        gMainPanelHook(name);
+}
+
+void StoreBuildState(uint16_t state)
+{
+    CmdLinePanel panel{};
+    panel.version = kCmdLinePanelVersion;
+    panel.state = state;
+    panel.maxErrors = 100;
+    StorePanel(kCmdLinePanelName, &panel, sizeof panel);
+}
+
+// Stand-in compiler.
+int16_t Compiler_Main(KXPluginPrivateContext* context)
+{
+    Log('C', RequestOf(context));
+    return 0;
+}
+int16_t Compiler_GetDropInFlags(const DropInFlags** flags, int32_t* size)
+{
+    static DropInFlags df;
+    df = {2, KXDROPINCOMPILERTYPE, 8, gGlue.compilerFlags, kLang, 15};
+    *flags = &df;
+    *size = sizeof df;
+    return 0;
+}
+int16_t Compiler_GetName(const char** name)
+{
+    *name = "Test Compiler";
+    return 0;
+}
+int16_t Compiler_GetTargetList(const TargetList** targets)
+{
+    static const TargetList list = {1, 1, &kCPU, 1, &kOS};
+    *targets = &list;
+    return 0;
+}
+int16_t Compiler_GetObjectFlags(const ObjectFlags** flags)
+{
+    static const ObjectFlags of = {2, kObjectFlagsGeneratesCode, "obj", "", "", "", "", "", 0, 0, 0, 0,
+                                   0, 0, 0, 0, 0, 0};
+    *flags = &of;
+    return 0;
+}
+const BasePluginCallbacks kCompilerBase = {Compiler_Main, Compiler_GetDropInFlags, Compiler_GetName,
+                                           Compiler_GetName, nullptr, nullptr, nullptr, nullptr, nullptr};
+const CompilerLinkerPluginCallbacks kCompilerCL = {Compiler_GetTargetList, nullptr, nullptr, nullptr,
+                                                   Compiler_GetObjectFlags, nullptr};
+
+// Stand-in command-line parser.
+int16_t Parser_Main(KXPluginPrivateContext* context)
+{
+    int32_t request = RequestOf(context);
+    Log('P', request);
+    if (request != 1)
+        return 0;
+    switch (gGlue.parser) {
+    case ParserMode::None:
+    case ParserMode::Succeed:
+        StoreBuildState(1);
+        return 0;
+    case ParserMode::Build:
+        StoreBuildState(2);
+        return 0;
+    case ParserMode::BuildAndLink:
+        StoreBuildState(3);
+        return 0;
+    case ParserMode::Fail:
+        return 1;
+    case ParserMode::UserBreak:
+        std::raise(SIGINT);
+        return 1;
+    case ParserMode::SecondUserBreak:
+        std::raise(SIGINT);
+        std::raise(SIGINT);
+        return 1;
+    case ParserMode::OutOfMemory:
+        xmalloc("parser", size_t(1) << 62);
+        return 0;
+    }
+    return 0;
+}
+int16_t Parser_GetDropInFlags(const DropInFlags** flags, int32_t* size)
+{
+    static const DropInFlags df = {2, KXDROPINPARSERTYPE, 7, 0, MakeOSType('S', 'e', 'e', 'p'), 15};
+    *flags = &df;
+    *size = sizeof df;
+    return 0;
+}
+int16_t Parser_GetName(const char** name)
+{
+    *name = "Test Parser";
+    return 0;
+}
+int16_t Parser_Matches(const CLPluginInfo*, OSType, OSType, Boolean* match)
+{
+    *match = 1;
+    return 0;
+}
+int16_t Parser_MatchesPanels(int32_t, const char* const*, Boolean* match)
+{
+    *match = 1;
+    return 0;
+}
+const BasePluginCallbacks kParserBase = {Parser_Main, Parser_GetDropInFlags, Parser_GetName, Parser_GetName,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr};
+const ParserPluginCallbacks kParserPr = {Parser_Matches, Parser_MatchesPanels};
+
+}  // namespace
+
+bool RegisterStaticTargetResources()
+{
+    return gGlue.failStep != 2;
+}
+
+bool RegisterStaticTargetPlugins()
+{
+    if (!RegisterStaticCompilerLinkerPlugin(&kCompilerBase, &kCompilerCL))
+        return false;
+    if (gGlue.parser != ParserMode::None && !RegisterStaticParserPlugin(&kParserBase, &kParserPr))
+        return false;
+    return gGlue.failStep != 3;
+}
+
+bool RegisterStaticParserToolInfo()
+{
+    return gGlue.failStep != 4;
+}
+
+void GetStaticTarget(OSType* cpu, OSType* os)
+{
+    *cpu = kCPU;
+    *os = kOS;
+}
+
+void GetStaticPluginType(OSType* language, OSType* type)
+{
+    *language = kLang;
+    *type = KXDROPINCOMPILERTYPE;
+}
+
+void GetStaticParserPluginType(OSType* language)
+{
+    *language = MakeOSType('S', 'e', 'e', 'p');
+}
+
+namespace {
+
+// An argument vector the start-up may rearrange.
+struct Argv {
+    std::vector<std::string> texts;
+    std::vector<char*> ptrs;
+
+    explicit Argv(std::vector<std::string> args) : texts(std::move(args))
+    {
+        for (std::string& t : texts)
+            ptrs.push_back(t.data());
+        ptrs.push_back(nullptr);
+    }
+    int argc() const { return int(texts.size()); }
+    char** argv() { return ptrs.data(); }
+};
+
+// The test binary itself stands for the program's executable.
+const char* const kSelf = "/proc/self/exe";
+
+// Plug-in debugging prints the registrations before what a case prints.
+std::string After(const std::string& out, const char* marker = "@")
+{
+    size_t at = out.rfind(marker);
+    return at == std::string::npos ? out : out.substr(at + 1);
+}
+
+std::string RemainingArgs()
+{
+    std::string text = std::to_string(gMain.argc) + ":";
+    for (int i = 0; i < gMain.argc; i++)
+        text += std::string(" ") + gMain.argv[i];
+    if (gMain.argv[gMain.argc > 0 ? gMain.argc : 1] != nullptr)
+        text += " (not terminated)";
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Early switches and the program name
+
+TEST(MainStartupTest, EarlySwitchesOnlyAtTheFront)
+{
+    struct Row {
+        std::vector<std::string> args;
+        const char* remaining;
+        int pluginDebug;
+        const char* stdoutFile;   // null: none kept
+    };
+    const Row rows[] = {
+        {{kSelf, "--plugin-debug", "--stdout", "out.txt", "-c", "a.c"}, "3: /proc/self/exe -c a.c", 1, "out.txt"},
+        {{kSelf, "-c", "--plugin-debug", "a.c"}, "4: /proc/self/exe -c --plugin-debug a.c", 0, nullptr},
+        {{kSelf, "--debug", "--debug", "a.c"}, "2: /proc/self/exe a.c", 0, nullptr},
+        {{kSelf, "--stdout"}, "0:", 0, nullptr},
+        {{kSelf, "--stdout", "--plugin-debug"}, "1: /proc/self/exe", 0, "--plugin-debug"},
+        {{kSelf, "--Plugin-Debug", "a.c"}, "3: /proc/self/exe --Plugin-Debug a.c", 0, nullptr},
+        {{kSelf, "--plugin-debug"}, "1: /proc/self/exe", 1, nullptr},
+        {{kSelf}, "1: /proc/self/exe", 0, nullptr},
+    };
+    for (const Row& row : rows) {
+        ChildResult r = RunInChild([&] {
+            Argv args(row.args);
+            ASSERT_EQ(CLStartup(args.argc(), args.argv(), "Dec 21 2026", "12:00:00"), 0);
+            std::printf("@%s|%d|%s", RemainingArgs().c_str(), gMain.pluginDebug,
+                        gMain.stdoutFile ? gMain.stdoutFile : "(none)");
+        });
+        std::string expect = std::string(row.remaining) + "|" + std::to_string(row.pluginDebug) + "|" +
+                             (row.stdoutFile ? row.stdoutFile : "(none)");
+        EXPECT_EQ(After(r.out), expect) << row.args[1 % row.args.size()];
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// Which switches a linker started as a process gets passed on.
+TEST(MainStartupTest, SwitchesPassedOn)
+{
+    ChildResult r = RunInChild([] {
+        Argv args({kSelf, "--debug", "--plugin-debug", "--stdout", "o.txt", "a.c"});
+        CLStartup(args.argc(), args.argv(), "", "");
+        std::printf("@");
+        for (const EarlySwitch& sw : gEarlySwitches)
+            std::printf("%s=%d%s ", sw.text, sw.handler(0, nullptr), sw.value && *sw.value ? *sw.value : "");
+    });
+    EXPECT_EQ(After(r.out), "--debug=0 --plugin-debug=1 --stdout=1o.txt ");
+
+    r = RunInChild([] {
+        Argv args({kSelf, "a.c"});
+        CLStartup(args.argc(), args.argv(), "", "");
+        for (const EarlySwitch& sw : gEarlySwitches)
+            std::printf("%d", sw.handler(0, nullptr));
+    });
+    EXPECT_EQ(r.out, "000");
+}
+
+TEST(MainStartupTest, ProgramNameAndOwnExecutable)
+{
+    struct Row {
+        std::string path;
+        const char* name;
+        bool found;
+    };
+    std::string self(QZ_BINARY_DIR "/tests/qz_test_framework");
+    const Row rows[] = {
+        {self, "qz_test_framework", true},
+        {"./no-such-program", "./no-such-program", false},
+        {"ghost", "ghost", false},
+        {"/no/such/dir/qzcomp", "qzcomp", false},
+    };
+    for (const Row& row : rows) {
+        ChildResult r = RunInChild([&] {
+            Argv args({row.path});
+            CLStartup(args.argc(), args.argv(), "", "");
+            std::printf("%s|%d", GetProgramName(), gMain.haveOwnExecutable);
+        });
+        EXPECT_EQ(r.out, std::string(row.name) + "|" + (row.found ? "1" : "0")) << row.path;
+        if (row.found)
+            EXPECT_EQ(r.err, "");
+        else
+            EXPECT_NE(r.err.find("Cannot find my executable '" + row.path + "'"), std::string::npos) << r.err;
+    }
+}
+
+TEST(MainStartupTest, BuildDateAndTimeAreCutAt32)
+{
+    ChildResult r = RunInChild([] {
+        Argv args({kSelf});
+        std::string longDate(40, 'd');
+        CLStartup(args.argc(), args.argv(), longDate.c_str(), "12:34:56");
+        std::printf("%.32s|%.32s", gMain.buildDate, gMain.buildTime);
+    });
+    EXPECT_EQ(r.out, std::string(32, 'd') + "|12:34:56");
+}
+
+TEST(MainStartupTest, TerminateWithoutStartupAnswersItsArgument)
+{
+    ChildResult r = RunInChild([] { std::printf("%d %d", CLTerminate(7), CLTerminate(-3)); });
+    EXPECT_EQ(r.out, "7 -3");
+}
+
+// ---------------------------------------------------------------------------
+// The panel-data callback
+
+struct PanelRow {
+    const char* name;
+    uint16_t version;
+    uint32_t size;          // of the stored data
+    bool pluginDebug;
+    int answer;
+    const char* fields;     // what the driver's copy holds afterwards
+    const char* err;        // a text the run prints on stderr, or ""
+};
+
+std::string DriverCopy(const char* name)
+{
+    char text[200];
+    if (std::strcmp(name, kCmdLinePanelName) == 0) {
+        const CmdLinePanel& p = gPanels.cmdline;
+        std::snprintf(text, sizeof text, "v%u s%u b25=%u b26=%u", p.version, p.state, p.stderr2stdout,
+                      p.noCmdLineWarnings);
+    } else if (std::strcmp(name, kCmdLineEnvironmentName) == 0) {
+        const CmdLineEnvironment& p = gPanels.environment;
+        std::snprintf(text, sizeof text, "v%u cols%d", p.version, p.cols);
+    } else if (std::strcmp(name, kCmdLineCompilerPanelName) == 0) {
+        const CmdLineCompilerPanel& p = gPanels.compiler;
+        std::snprintf(text, sizeof text, "v%u %u%u%u%u%u%u b3=%u", p.version, p.ignoreMissingFiles,
+                      p.printHeaderNames, p.sbmState, unsigned(uint8_t(p.outputDir[0])), p.keepIncludeNames,
+                      p.keepObjects, p.switchesAfterErrors);
+    } else {
+        const CmdLineLinkerPanel& p = gPanels.linker;
+        std::snprintf(text, sizeof text, "v%u %u%u%u%u", p.version, p.callPreLinker, p.callPostLinker,
+                      p.keepLinkerOutput, p.callLinker);
+    }
+    return text;
+}
+
+// Panel data whose every byte after the version is 7, except where a field
+// test wants to see a clear.
+std::vector<uint8_t> PanelBytes(const char* name, uint16_t version, uint32_t size)
+{
+    std::vector<uint8_t> bytes(size, 7);
+    if (std::strcmp(name, kCmdLinePanelName) == 0 && size > 2) {
+        bytes[2] = 2;
+        bytes[3] = 0;
+    }
+    if (std::strcmp(name, kCmdLineEnvironmentName) == 0 && size > 3) {
+        bytes[2] = 80;
+        bytes[3] = 0;
+    }
+    if (std::strcmp(name, kCmdLineLinkerPanelName) == 0)
+        for (uint32_t i = 2; i < size; i++)
+            bytes[i] = 0;
+    std::memcpy(bytes.data(), &version, 2);
+    return bytes;
+}
+
+TEST(MainPanelsTest, VersionsOfTheDriverPanels)
+{
+    const char* outOfDate = "out-of-date or invalid";
+    const PanelRow rows[] = {
+        // "CmdLine Panel": 4096 and 4097 lose the fields they did not have.
+        {kCmdLinePanelName, 4098, 28, false, 1, "v4098 s2 b25=7 b26=7", ""},
+        {kCmdLinePanelName, 4097, 28, false, 1, "v4098 s2 b25=7 b26=0", ""},
+        {kCmdLinePanelName, 4096, 28, false, 1, "v4098 s2 b25=0 b26=0", ""},
+        {kCmdLinePanelName, 4096, 28, true, 1, "v4098 s2 b25=0 b26=0", outOfDate},
+        {kCmdLinePanelName, 4099, 28, false, 0, "v0 s0 b25=0 b26=0", outOfDate},
+        {kCmdLinePanelName, 4095, 28, false, 0, "v0 s0 b25=0 b26=0", outOfDate},
+        // A panel shorter than its record is refused rather than read past.
+        {kCmdLinePanelName, 4098, 20, false, 0, "v0 s0 b25=0 b26=0", outOfDate},
+        // "CmdLine Environment": old versions pass unless plug-in debugging.
+        {kCmdLineEnvironmentName, 4096, 8, false, 1, "v4096 cols80", ""},
+        {kCmdLineEnvironmentName, 4000, 8, false, 1, "v4096 cols80", ""},
+        {kCmdLineEnvironmentName, 4000, 8, true, 0, "v4096 cols0", outOfDate},
+        {kCmdLineEnvironmentName, 4097, 8, false, 0, "v4096 cols0", outOfDate},
+        // "CmdLine Compiler Panel": fields added by later versions start clear.
+        {kCmdLineCompilerPanelName, 4101, 724, false, 1, "v4101 777777 b3=7", ""},
+        {kCmdLineCompilerPanelName, 4100, 724, false, 1, "v4101 777770 b3=7", ""},
+        {kCmdLineCompilerPanelName, 4099, 724, false, 1, "v4101 777700 b3=7", ""},
+        {kCmdLineCompilerPanelName, 4098, 724, false, 1, "v4101 770000 b3=7", ""},
+        {kCmdLineCompilerPanelName, 4097, 724, false, 1, "v4101 000000 b3=7", ""},
+        {kCmdLineCompilerPanelName, 4096, 724, false, 0, "v0 000000 b3=0", outOfDate},
+        {kCmdLineCompilerPanelName, 4102, 724, false, 0, "v0 000000 b3=0", outOfDate},
+        // "CmdLine Linker Panel": old versions run every stage.
+        {kCmdLineLinkerPanelName, 4098, 6, false, 1, "v4098 0000", ""},
+        {kCmdLineLinkerPanelName, 4097, 6, false, 1, "v4098 0001", ""},
+        {kCmdLineLinkerPanelName, 4096, 6, true, 1, "v4098 1111", outOfDate},
+        {kCmdLineLinkerPanelName, 4099, 6, false, 0, "v0 0000", outOfDate},
+    };
+    for (const PanelRow& row : rows) {
+        ChildResult r = RunInChild([&] {
+            Argv args({kSelf});
+            CLStartup(args.argc(), args.argv(), "", "");
+            gMain.pluginDebug = row.pluginDebug;
+            gPanels.environment.cols = 0;
+            Prefs_AddPanel(PrefPanel_New(row.name, nullptr, row.size));
+            std::vector<uint8_t> bytes = PanelBytes(row.name, row.version, row.size);
+            PrefPanel* panel = Prefs_FindPanel(row.name);
+            OSHandle h;
+            OS_NewHandle(row.size, &h);
+            std::memcpy(OS_LockHandle(&h), bytes.data(), row.size);
+            PrefPanel_PutData(panel, &h);
+            OS_FreeHandle(&h);
+            int answer = Main_PanelDataCallback(row.name);
+            std::printf("@%d|%s", answer, DriverCopy(row.name).c_str());
+        });
+        std::string what = std::string(row.name) + " " + std::to_string(row.version);
+        EXPECT_EQ(After(r.out), std::to_string(row.answer) + "|" + row.fields) << what;
+        if (*row.err)
+            EXPECT_NE(r.err.find(row.err), std::string::npos) << what << "\n" << r.err;
+        else
+            EXPECT_EQ(r.err, "") << what;
+    }
+}
+
+TEST(MainPanelsTest, OtherNamesAndMissingPanels)
+{
+    ChildResult r = RunInChild([] {
+        Argv args({kSelf});
+        CLStartup(args.argc(), args.argv(), "", "");
+        std::printf("%d %d", Main_PanelDataCallback("C/C++ Compiler"), Main_PanelDataCallback("cmdline panel"));
+    });
+    EXPECT_EQ(r.out, "1 0");
+    EXPECT_NE(r.err.find("Preferences for 'cmdline panel' not found"), std::string::npos) << r.err;
+}
+
+TEST(MainPanelsTest, OutOfDateWarningOncePerPanel)
+{
+    ChildResult r = RunInChild([] {
+        Argv args({kSelf});
+        CLStartup(args.argc(), args.argv(), "", "");
+        gMain.pluginDebug = 1;
+        Prefs_AddPanel(PrefPanel_New(kCmdLineLinkerPanelName, nullptr, 6));
+        uint8_t old[6] = {0x00, 0x10, 0, 0, 0, 0};   // version 4096
+        std::printf("@");
+        for (int i = 0; i < 2; i++) {
+            OSHandle h;
+            OS_NewHandle(6, &h);
+            std::memcpy(OS_LockHandle(&h), old, 6);
+            PrefPanel_PutData(Prefs_FindPanel(kCmdLineLinkerPanelName), &h);
+            OS_FreeHandle(&h);
+            std::printf("%d", Main_PanelDataCallback(kCmdLineLinkerPanelName));
+        }
+    });
+    EXPECT_EQ(After(r.out), "11");
+    size_t first = r.err.find("out-of-date");
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("out-of-date", first + 1), std::string::npos) << r.err;
+}
+
+// ---------------------------------------------------------------------------
+// How a run ends
+
+struct RunRow {
+    const char* what;
+    int failStep;
+    ParserMode parser;
+    uint32_t compilerFlags;
+    int status;               // exit status seen by the parent
+    const char* err;          // exact standard error
+    const char* log;          // requests the stand-ins received
+};
+
+ChildResult RunProgram(const RunRow& row)
+{
+    return RunInChild([&] {
+        gGlue.failStep = row.failStep;
+        gGlue.parser = row.parser;
+        gGlue.compilerFlags = row.compilerFlags;
+        Argv args({kSelf, "a.c"});
+        int status = CLMain(args.argc(), args.argv(), "", "");
+        std::printf("%s", gGlue.log.c_str());
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(status);
+    });
+}
+
+TEST(MainRunTest, EveryWayARunEnds)
+{
+    // Compiler flags asking for every build notification it can get.
+    const uint32_t kAllNotes = 0x00020000u | 0x00010000u | 0x00008000u | 0x00004000u | 0x00000800u;
+    const RunRow rows[] = {
+        {"nothing to build", 0, ParserMode::Succeed, 0, 0, "", "C-2 P-2 P1 P2 C-1 P-1 "},
+        {"parse fails", 0, ParserMode::Fail, 0, 1, "\nErrors caused tool to abort.\n", "C-2 P-2 P1 C-1 P-1 "},
+        {"user break", 0, ParserMode::UserBreak, 0, 2,
+         "\nUser break, cancelling...\n\nUser break, cancelled...\n", "C-2 P-2 P1 C-1 P-1 "},
+        {"second user break", 0, ParserMode::SecondUserBreak, 0, 2,
+         "\nUser break, cancelling...\n\nUser break, terminating!\n", ""},
+        {"no parser", 0, ParserMode::None, 0, 133, "FATAL ERROR:\nCould not find a command-line parser!\n", ""},
+        {"string lists", 2, ParserMode::None, 0, 1, "\nFATAL ERROR:  Could not initialize resource strings\n", ""},
+        // The plug-ins registered so far get no terminate request.
+        {"built-in plug-ins", 3, ParserMode::Succeed, 0, 1, "\nFATAL ERROR:  Could not initialize built-in plugins\n",
+         "C-2 P-2 "},
+        {"option tables", 4, ParserMode::None, 0, 1, "\nFATAL ERROR:  Could not initialize options\n", "C-2 "},
+        // The notifications of a compile-only and of a compile-and-link run.
+        {"compile only", 0, ParserMode::Build, kAllNotes, 0, "",
+         "C-2 P-2 P1 P2 C-6 C-8 C-10 C-11 C-12 C-12 C-13 C-17 C-9 C-7 C-1 P-1 "},
+        {"compile and link", 0, ParserMode::BuildAndLink, kAllNotes, 0, "",
+         "C-2 P-2 P1 P2 C-6 C-8 C-10 C-11 C-16 C-17 C-9 C-7 C-1 P-1 "},
+        {"target compile only", 0, ParserMode::BuildAndLink, 0x00000800u, 0, "", "C-2 P-2 P1 P2 C-16 C-17 C-1 P-1 "},
+    };
+    for (const RunRow& row : rows) {
+        ChildResult r = RunProgram(row);
+        EXPECT_EQ(r.ExitCode(), row.status) << row.what;
+        EXPECT_EQ(r.err, row.err) << row.what;
+        EXPECT_EQ(r.out, row.log) << row.what;
+    }
+}
+
+void RunOutOfMemory()
+{
+    gGlue.parser = ParserMode::OutOfMemory;
+    Argv args({kSelf, "a.c"});
+    CLMain(args.argc(), args.argv(), "", "");
+}
+
+// Exhausted memory ends the run at once with its own status.
+TEST(MainRunTest, OutOfMemory)
+{
+    // Huge requests must come back as null rather than abort a sanitizer
+    // build; the child re-executes with these options.
+    std::string options = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    setenv("ASAN_OPTIONS", (options + ":allocator_may_return_null=1").c_str(), 1);
+    EXPECT_EXIT(RunOutOfMemory(), ::testing::ExitedWithCode(233),
+                "\\*\\*\\* Out of memory when allocating 4611686018427387904 bytes");
+    if (options.empty())
+        unsetenv("ASAN_OPTIONS");
+    else
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
+}  // namespace
