@@ -25,6 +25,7 @@
 MainStartupState gMain;
 MainDriverPanels gPanels;
 MainPanelHook gMainPanelHook;
+MainDriverLists gDriverLists;
 
 namespace {
 
@@ -728,19 +729,24 @@ int Main_Driver()
     RefreshLinkerFlags();
     gTarg->targetinfo->linkType = 0;
 
-    int32_t numPlugins = 0;
-    CLPluginInfo* pluginInfo = nullptr;
     int32_t numPanels = 0;
     const char** panelNames = nullptr;
-    if (!Plugins_GetPluginList(nullptr, &numPlugins, &pluginInfo) ||
+    if (!Plugins_GetPluginList(nullptr, &gDriverLists.numPlugins, &gDriverLists.pluginInfo) ||
         !Plugins_GetPrefPanelUnion(nullptr, &numPanels, &panelNames))
         CLFatalError("Out of memory during init\n");
-    auto* pluginArgs = static_cast<KXArgVector*>(nmalloc(sizeof(KXArgVector) * size_t(numPlugins ? numPlugins : 1)));
-    auto* panelArgs = static_cast<KXArgVector*>(nmalloc(sizeof(KXArgVector) * size_t(numPanels ? numPanels : 1)));
-    if (!pluginArgs || !panelArgs)
+    size_t pluginArgsSize = sizeof(KXArgVector) * size_t(gDriverLists.numPlugins ? gDriverLists.numPlugins : 1);
+    size_t panelArgsSize = sizeof(KXArgVector) * size_t(numPanels ? numPanels : 1);
+    gDriverLists.pluginArgs = static_cast<KXArgVector*>(nmalloc(pluginArgsSize));
+    gDriverLists.panelArgs = static_cast<KXArgVector*>(nmalloc(panelArgsSize));
+    if (!gDriverLists.pluginArgs || !gDriverLists.panelArgs)
         CLFatalError("Out of memory during init\n");
-    std::memset(pluginArgs, 0, sizeof(KXArgVector) * size_t(numPlugins ? numPlugins : 1));
-    std::memset(panelArgs, 0, sizeof(KXArgVector) * size_t(numPanels ? numPanels : 1));
+    std::memset(gDriverLists.pluginArgs, 0, pluginArgsSize);
+    std::memset(gDriverLists.panelArgs, 0, panelArgsSize);
+    gDriverLists.numPanels = numPanels;
+    int32_t numPlugins = gDriverLists.numPlugins;
+    CLPluginInfo* pluginInfo = gDriverLists.pluginInfo;
+    KXArgVector* pluginArgs = gDriverLists.pluginArgs;
+    KXArgVector* panelArgs = gDriverLists.panelArgs;
 
     Plugin* parser = Plugins_GetParser(gMain.parserLanguage, numPlugins, pluginInfo, numPanels, panelNames,
                                        gTarg->cpu, gTarg->os);

@@ -166,6 +166,22 @@ struct MainDriverPanels {
 extern MainStartupState gMain;
 extern MainDriverPanels gPanels;
 
+struct CLPluginInfo;
+struct KXArgVector;
+
+// The plug-in information list handed to the parser and the argument lists
+// it filled, one per plug-in in list order and one per panel of the union;
+// they live until shutdown. A linker run as a process takes its arguments
+// from here.
+struct MainDriverLists {
+    int32_t numPlugins;
+    CLPluginInfo* pluginInfo;
+    KXArgVector* pluginArgs;
+    int32_t numPanels;
+    KXArgVector* panelArgs;
+};
+extern MainDriverLists gDriverLists;
+
 // The early switches, recognised only at the very front of the command line.
 // A handler called with set = 1 acts on the switch; with set = 0 it answers
 // whether the switch is to be passed on to a linker program started as a

@@ -301,6 +301,41 @@ TEST(MainStartupTest, SwitchesPassedOn)
     EXPECT_EQ(r.out, "000");
 }
 
+// "--debug" catches the abort signal; without it the default stays.
+TEST(MainStartupTest, DebugSwitchCatchesAbort)
+{
+    for (bool debug : {false, true}) {
+        ChildResult r = RunInChild([&] {
+            Argv args(debug ? std::vector<std::string>{kSelf, "--debug", "a.c"} : std::vector<std::string>{kSelf, "a.c"});
+            CLStartup(args.argc(), args.argv(), "", "");
+            struct sigaction sa;
+            sigaction(SIGABRT, nullptr, &sa);
+            std::printf("@%d", sa.sa_handler != SIG_DFL);
+        });
+        EXPECT_EQ(After(r.out), debug ? "1" : "0");
+    }
+}
+
+TEST(MainStartupTest, StringListRegistration)
+{
+    static const char* const kList[] = {"one", nullptr};
+    ChildResult r = RunInChild([] {
+        Argv args({kSelf});
+        CLStartup(args.argc(), args.argv(), "", "");
+        // The framework's own list is taken; a new id is not.
+        std::printf("@%d%d", RegisterStaticStringResource("Again", 12000, kList),
+                    RegisterStaticStringResource("Mine", 12345, kList));
+        std::fflush(stdout);
+        // Without texts the list must come from the program's resources.
+        RegisterStaticStringResource("Missing", 12346, nullptr);
+        std::printf("not reached");
+    });
+    EXPECT_EQ(After(r.out), "01");
+    EXPECT_EQ(r.ExitCode(), 133);
+    EXPECT_EQ(r.err, "Resource 12000 is already added!\n"
+                     "FATAL ERROR:\nResource ('STR#',12346) 'Missing' not found in executable\n");
+}
+
 TEST(MainStartupTest, ProgramNameAndOwnExecutable)
 {
     struct Row {
