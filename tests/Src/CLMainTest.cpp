@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Src/CLMain.h"
+#include "Src/CLPluginRequests.h"
 #include "Src/CLPrefs.h"
 #include "Src/OSLib/MemUtils.h"
 #include "Src/OSLib/Posix.h"
@@ -32,6 +33,9 @@ struct Glue {
     int failStep = 0;            // 2, 3 or 4: that start-up hook fails
     ParserMode parser = ParserMode::None;
     uint32_t compilerFlags = 0;  // drop-in flags of the stand-in compiler
+    OSType pluginType = KXDROPINCOMPILERTYPE;   // the program's own type
+    OSType linkerOS = 0;         // register the three stand-in linkers for this OS
+    bool timing = false;         // the parser asks for timing statistics
     std::string log;             // requests the stand-ins received
 } gGlue;
 
@@ -71,7 +75,10 @@ void StoreBuildState(uint16_t state)
     panel.version = kCmdLinePanelVersion;
     panel.state = state;
     panel.maxErrors = 100;
+    panel.timeWorking = gGlue.timing;
     StorePanel(kCmdLinePanelName, &panel, sizeof panel);
+    CmdLineLinkerPanel linker = {kCmdLineLinkerPanelVersion, 1, 1, 0, 1};
+    StorePanel(kCmdLineLinkerPanelName, &linker, sizeof linker);
 }
 
 // Stand-in compiler.
@@ -110,6 +117,44 @@ const BasePluginCallbacks kCompilerBase = {Compiler_Main, Compiler_GetDropInFlag
                                            Compiler_GetName, nullptr, nullptr, nullptr, nullptr, nullptr};
 const CompilerLinkerPluginCallbacks kCompilerCL = {Compiler_GetTargetList, nullptr, nullptr, nullptr,
                                                    Compiler_GetObjectFlags, nullptr};
+
+// Stand-in pre-linker (0), linker (1) and post-linker (2).
+template <int N>
+int16_t Linker_Main(KXPluginPrivateContext* context)
+{
+    Log("RLO"[N], RequestOf(context));
+    // The linker names an output, so the post-linker has something to do.
+    if (N == 1 && RequestOf(context) == reqTargetInfo)
+        reinterpret_cast<KXCompilerLinkerContext*>(context)->targetinfo->outputType = 1;
+    return 0;
+}
+template <int N>
+int16_t Linker_GetDropInFlags(const DropInFlags** flags, int32_t* size)
+{
+    static const uint32_t kFlags[] = {0x08000000u, 0, 0x40000000u};
+    static const DropInFlags df = {2, KXDROPINLINKERTYPE, 8, kFlags[N], KXANYTYPE, 15};
+    *flags = &df;
+    *size = sizeof df;
+    return 0;
+}
+template <int N>
+int16_t Linker_GetName(const char** name)
+{
+    static const char* const kNames[] = {"Test Pre-Linker", "Test Linker", "Test Post-Linker"};
+    *name = kNames[N];
+    return 0;
+}
+int16_t Linker_GetTargetList(const TargetList** targets)
+{
+    static TargetList list;
+    list = {1, 1, &kCPU, 1, &gGlue.linkerOS};
+    *targets = &list;
+    return 0;
+}
+template <int N>
+const BasePluginCallbacks kLinkerBase = {Linker_Main<N>, Linker_GetDropInFlags<N>, Linker_GetName<N>,
+                                         Linker_GetName<N>, nullptr, nullptr, nullptr, nullptr, nullptr};
+const CompilerLinkerPluginCallbacks kLinkerCL = {Linker_GetTargetList, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 // Stand-in command-line parser.
 int16_t Parser_Main(KXPluginPrivateContext* context)
@@ -183,6 +228,11 @@ bool RegisterStaticTargetPlugins()
         return false;
     if (gGlue.parser != ParserMode::None && !RegisterStaticParserPlugin(&kParserBase, &kParserPr))
         return false;
+    if (gGlue.linkerOS &&
+        (!RegisterStaticCompilerLinkerPlugin(&kLinkerBase<0>, &kLinkerCL) ||
+         !RegisterStaticCompilerLinkerPlugin(&kLinkerBase<1>, &kLinkerCL) ||
+         !RegisterStaticCompilerLinkerPlugin(&kLinkerBase<2>, &kLinkerCL)))
+        return false;
     return gGlue.failStep != 3;
 }
 
@@ -200,7 +250,7 @@ void GetStaticTarget(OSType* cpu, OSType* os)
 void GetStaticPluginType(OSType* language, OSType* type)
 {
     *language = kLang;
-    *type = KXDROPINCOMPILERTYPE;
+    *type = gGlue.pluginType;
 }
 
 void GetStaticParserPluginType(OSType* language)
@@ -538,6 +588,8 @@ struct RunRow {
     int failStep;
     ParserMode parser;
     uint32_t compilerFlags;
+    OSType pluginType;
+    OSType linkerOS;
     int status;               // exit status seen by the parent
     const char* err;          // exact standard error
     const char* log;          // requests the stand-ins received
@@ -549,6 +601,8 @@ ChildResult RunProgram(const RunRow& row)
         gGlue.failStep = row.failStep;
         gGlue.parser = row.parser;
         gGlue.compilerFlags = row.compilerFlags;
+        gGlue.pluginType = row.pluginType;
+        gGlue.linkerOS = row.linkerOS;
         Argv args({kSelf, "a.c"});
         int status = CLMain(args.argc(), args.argv(), "", "");
         std::printf("%s", gGlue.log.c_str());
@@ -562,25 +616,33 @@ TEST(MainRunTest, EveryWayARunEnds)
 {
     // Compiler flags asking for every build notification it can get.
     const uint32_t kAllNotes = 0x00020000u | 0x00010000u | 0x00008000u | 0x00004000u | 0x00000800u;
+    const OSType C = KXDROPINCOMPILERTYPE;
     const RunRow rows[] = {
-        {"nothing to build", 0, ParserMode::Succeed, 0, 0, "", "C-2 P-2 P1 P2 C-1 P-1 "},
-        {"parse fails", 0, ParserMode::Fail, 0, 1, "\nErrors caused tool to abort.\n", "C-2 P-2 P1 C-1 P-1 "},
-        {"user break", 0, ParserMode::UserBreak, 0, 2,
+        {"nothing to build", 0, ParserMode::Succeed, 0, C, 0, 0, "", "C-2 P-2 P1 P2 C-1 P-1 "},
+        {"parse fails", 0, ParserMode::Fail, 0, C, 0, 1, "\nErrors caused tool to abort.\n", "C-2 P-2 P1 C-1 P-1 "},
+        {"user break", 0, ParserMode::UserBreak, 0, C, 0, 2,
          "\nUser break, cancelling...\n\nUser break, cancelled...\n", "C-2 P-2 P1 C-1 P-1 "},
-        {"second user break", 0, ParserMode::SecondUserBreak, 0, 2,
+        {"second user break", 0, ParserMode::SecondUserBreak, 0, C, 0, 2,
          "\nUser break, cancelling...\n\nUser break, terminating!\n", ""},
-        {"no parser", 0, ParserMode::None, 0, 133, "FATAL ERROR:\nCould not find a command-line parser!\n", ""},
-        {"string lists", 2, ParserMode::None, 0, 1, "\nFATAL ERROR:  Could not initialize resource strings\n", ""},
+        {"no parser", 0, ParserMode::None, 0, C, 0, 133, "FATAL ERROR:\nCould not find a command-line parser!\n", ""},
+        {"string lists", 2, ParserMode::None, 0, C, 0, 1, "\nFATAL ERROR:  Could not initialize resource strings\n", ""},
         // The plug-ins registered so far get no terminate request.
-        {"built-in plug-ins", 3, ParserMode::Succeed, 0, 1, "\nFATAL ERROR:  Could not initialize built-in plugins\n",
+        {"built-in plug-ins", 3, ParserMode::Succeed, 0, C, 0, 1, "\nFATAL ERROR:  Could not initialize built-in plugins\n",
          "C-2 P-2 "},
-        {"option tables", 4, ParserMode::None, 0, 1, "\nFATAL ERROR:  Could not initialize options\n", "C-2 "},
+        {"option tables", 4, ParserMode::None, 0, C, 0, 1, "\nFATAL ERROR:  Could not initialize options\n", "C-2 "},
         // The notifications of a compile-only and of a compile-and-link run.
-        {"compile only", 0, ParserMode::Build, kAllNotes, 0, "",
+        {"compile only", 0, ParserMode::Build, kAllNotes, C, 0, 0, "",
          "C-2 P-2 P1 P2 C-6 C-8 C-10 C-11 C-12 C-12 C-13 C-17 C-9 C-7 C-1 P-1 "},
-        {"compile and link", 0, ParserMode::BuildAndLink, kAllNotes, 0, "",
+        {"compile and link", 0, ParserMode::BuildAndLink, kAllNotes, C, 0, 0, "",
          "C-2 P-2 P1 P2 C-6 C-8 C-10 C-11 C-16 C-17 C-9 C-7 C-1 P-1 "},
-        {"target compile only", 0, ParserMode::BuildAndLink, 0x00000800u, 0, "", "C-2 P-2 P1 P2 C-16 C-17 C-1 P-1 "},
+        // Linkers: chosen by the static target; a mismatch is fatal.
+        {"pre-link, link, post-link", 0, ParserMode::BuildAndLink, 0, C, kOS, 0, "",
+         "C-2 P-2 R-2 L-2 O-2 P1 L2 P2 L2 R0 L0 L2 O0 O2 C-1 P-1 R-1 L-1 O-1 "},
+        {"linker for another target", 0, ParserMode::Succeed, 0, C, MakeOSType('q', 'n', 'x', ' '), 133,
+         "FATAL ERROR:\nA linker is compiled in, but does not match the static target!\n", ""},
+        {"linker program without a linker", 0, ParserMode::Succeed, 0, KXDROPINLINKERTYPE, 0, 133,
+         "FATAL ERROR:\nThe linker plugin was not found!\n", ""},
+        {"target compile only", 0, ParserMode::BuildAndLink, 0x00000800u, C, 0, 0, "", "C-2 P-2 P1 P2 C-16 C-17 C-1 P-1 "},
     };
     for (const RunRow& row : rows) {
         ChildResult r = RunProgram(row);
@@ -588,6 +650,27 @@ TEST(MainRunTest, EveryWayARunEnds)
         EXPECT_EQ(r.err, row.err) << row.what;
         EXPECT_EQ(r.out, row.log) << row.what;
     }
+}
+
+// The timing report names the stages in the order they ran, the whole build
+// last.
+TEST(MainRunTest, TimingReport)
+{
+    ChildResult r = RunInChild([] {
+        gGlue.parser = ParserMode::BuildAndLink;
+        gGlue.linkerOS = kOS;
+        gGlue.timing = true;
+        Argv args({kSelf, "a.c"});
+        std::exit(CLMain(args.argc(), args.argv(), "", ""));
+    });
+    EXPECT_EQ(r.ExitCode(), 0);
+    for (const char* stage : {"prelink project", "link project", "postlink project", "finish link stage",
+                              "resolve project"})
+        EXPECT_NE(r.out.find(std::string(" seconds to ") + stage), std::string::npos) << stage << "\n" << r.out;
+    size_t prelink = r.out.find("prelink project"), link = r.out.find(" link project"),
+           postlink = r.out.find("postlink project"), finish = r.out.find("finish link stage"),
+           resolve = r.out.find("resolve project");
+    EXPECT_TRUE(prelink < link && link < postlink && postlink < finish && finish < resolve) << r.out;
 }
 
 void RunOutOfMemory()
