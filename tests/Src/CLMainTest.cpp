@@ -125,7 +125,7 @@ int16_t Linker_Main(KXPluginPrivateContext* context)
     Log("RLO"[N], RequestOf(context));
     // The linker names an output, so the post-linker has something to do.
     if (N == 1 && RequestOf(context) == reqTargetInfo)
-        reinterpret_cast<KXCompilerLinkerContext*>(context)->targetinfo->outputType = 1;
+        reinterpret_cast<KXCompilerLinkerContext*>(context)->targetInfo->outputType = 1;
     return 0;
 }
 template <int N>
