@@ -33,3 +33,5 @@ bool CClass_IsPODClass(ClassType *tclass) {
 bool CClass_HasVTableOrVirtualBase(ClassType *tclass) {
     return tclass->vtable != nullptr || tclass->vbases != nullptr;
 }
+
+Object *CClass_FindPureVirtual(ClassType *) { return nullptr; }

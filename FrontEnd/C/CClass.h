@@ -11,3 +11,7 @@ bool CClass_IsPODClass(ClassType *tclass);
 
 // The class has a virtual function table or any virtual base.
 bool CClass_HasVTableOrVirtualBase(ClassType *tclass);
+
+// A pure virtual function of the class (declared or inherited and not
+// overridden), or null. STAND-IN: always null until class layout is built.
+Object *CClass_FindPureVirtual(ClassType *tclass);

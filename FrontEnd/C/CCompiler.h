@@ -642,3 +642,11 @@ static_assert(offsetof(CompilerOptions, segment) == 0x25C);
 
 // The one global instance in use for the current compile.
 extern CompilerOptions copts;
+
+struct MsgContext;
+
+// STAND-INS for the compiler plug-in entry's global state until it is built:
+// the message context of the current request (over "Compiler Errors") and
+// the main file's path.
+extern MsgContext *Compiler_MessageContext;
+extern const char *Compiler_StandInMainFilePath;

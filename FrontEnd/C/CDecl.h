@@ -192,3 +192,11 @@ struct BitfieldType : Type {
     uint8_t offset;      // bit position, written by the struct layout
     uint8_t bitlength;   // width in bits
 };
+
+// One parameter of a function type. Only the fields the diagnostics read are
+// declared so far.
+struct FunctionParam {
+    FunctionParam *next;
+    Type *type;
+    uint32_t qual;
+};

@@ -59,3 +59,7 @@ uint32_t CParser_GetTypeQualifiers(const Type *type, uint32_t qual) {
         return qual;
     }
 }
+
+Object *CParser_StandInCurrentFunction = nullptr;
+FunctionParam CParser_EllipsisParam = {};
+FunctionParam CParser_OldStyleParam = {};

@@ -51,3 +51,13 @@ bool CParser_IsUnsignedType(const Type *type);
 // Arrays are looked through to their element; a pointer or member pointer
 // gives its own qualifier word, any other type the word passed in.
 uint32_t CParser_GetTypeQualifiers(const Type *type, uint32_t qual);
+
+// The function whose body is being compiled, null outside function bodies.
+// STAND-IN until function-body parsing is built.
+extern Object *CParser_StandInCurrentFunction;
+
+// The shared parameter-list markers, recognised by address: "..." ends a
+// variadic list; the old-style marker is the whole list of a function
+// declared with empty parentheses. STAND-INS until declarations are built.
+extern FunctionParam CParser_EllipsisParam;
+extern FunctionParam CParser_OldStyleParam;

@@ -3,9 +3,16 @@
 #include "FrontEnd/Common/CPrepScanner.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/Common/Messages.h"
+#include "FrontEnd/Common/NameTable.h"
+
+#include <cstdio>
 #include <cstring>
 
 LexerStandIn lexer_StandIn;
+std::int32_t lexer_StandInTotalLines = 0;
+SourceFile* lexer_StandInLineTarget = nullptr;
 
 namespace {
 int gCharClass[256];
@@ -51,3 +58,26 @@ bool lexer_get_stream_flag() { return lexer_StandIn.haveStream ? lexer_StandIn.n
 
 void lexer_set_char_class(int character, int charClass) { gCharClass[character & 0xFF] = charClass; }
 int lexer_StandInCharClass(int character) { return gCharClass[character & 0xFF]; }
+
+std::int32_t lexer_get_total_lines() { return lexer_StandInTotalLines; }
+
+bool lexer_format_sourceref(KXMessageRef* out, char* excerpt, std::uint32_t excerptSize, const SourceRef* ref,
+                            std::int32_t, std::int32_t, std::uint8_t secondForm)
+{
+    if (!ref || !ref->source || ref->source == SourceRef_NoPosition())
+        return false;
+    const SourceFile* file = ref->source;
+    if (secondForm) {
+        if (file->kind != kSourceFileKindLine || !lexer_StandInLineTarget || !copts.msg_show_lineref ||
+            !copts.msg_show_realref)
+            return false;
+        file = lexer_StandInLineTarget;
+    }
+    const char* path = file->name ? file->name->text : "";
+    std::uint32_t offset = SourceRef_Offset(*ref);
+    const char* token = file->text && offset <= file->length ? file->text + offset : nullptr;
+    const char* line = Msg_MakeSourceRef(out, file->text, file->length, token, 1, path, SourceRef_Line(*ref));
+    if (excerpt && excerptSize)
+        std::snprintf(excerpt, excerptSize, "%s", line);
+    return true;
+}

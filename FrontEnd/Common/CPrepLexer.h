@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "Src/Library/PluginAPI.h"
+
 struct NameNode;
 struct SourceFile;
 struct LexToken;
@@ -22,6 +24,10 @@ struct SourceRef {
     std::uint16_t column;        // bits 0-9
     std::uint16_t spare;
 };
+
+// The first word of a position doubles as a marker: null is "not set", and
+// this one is "report without a position".
+inline SourceFile* SourceRef_NoPosition() { return reinterpret_cast<SourceFile*>(~std::uintptr_t(0)); }
 
 inline std::uint32_t SourceRef_Offset(const SourceRef& ref) { return ref.offset & 0x0FFFFFFFu; }
 inline std::uint32_t SourceRef_Line(const SourceRef& ref) { return ref.line & 0x03FFFFFFu; }
@@ -42,6 +48,14 @@ std::int32_t lexer_get_current_line();
 // The current stream's no-line-marker flag; true without a stream.
 bool lexer_get_stream_flag();
 void lexer_set_char_class(int character, int charClass);
+// Source lines read so far in this compile, over all files.
+std::int32_t lexer_get_total_lines();
+// Formats a position into a message location and an excerpt of at most
+// size - 1 characters; false when the position has no source record. With
+// `secondForm` set it answers the other form of a position inside a #line
+// mapped source, only when msg_show_lineref and msg_show_realref are on.
+bool lexer_format_sourceref(KXMessageRef* out, char* excerpt, std::uint32_t excerptSize, const SourceRef* ref,
+                            std::int32_t, std::int32_t, std::uint8_t secondForm);
 
 // Stand-in: the feed the lexer answers from. The current position follows
 // the last token handed out; `beforeToken` runs before token `index` is
@@ -58,5 +72,9 @@ struct LexerStandIn {
     std::function<void(std::size_t index)> beforeToken;
 };
 extern LexerStandIn lexer_StandIn;
+// Stand-in: the total line count, and the real file that every #line record
+// (source kind 1) maps to.
+extern std::int32_t lexer_StandInTotalLines;
+extern SourceFile* lexer_StandInLineTarget;
 void lexer_ResetStandIn();
 int lexer_StandInCharClass(int character);

@@ -3,19 +3,35 @@
 #include <cstdio>
 #include <cstring>
 
+#include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Common/Messages.h"
+#include "FrontEnd/Common/NameTable.h"
+#include "Src/Library/PluginOS.h"
 
-void MlInternalError(int32_t fatal, const char *text, const char *sourcePath, const char *function,
-                     int32_t line) {
+void MlInternalError(int32_t fatal, const char *, const char *sourcePath, const char *function, int32_t line) {
     const char *slash = std::strrchr(sourcePath, '/');
     const char *file = slash ? slash + 1 : sourcePath;
+    Object *current = CParser_StandInCurrentFunction;
+    const char *compiling = current && current->name ? current->name->text : "";
+    const char *mainFile = Compiler_StandInMainFilePath ? PluginOS_StaticFileName(Compiler_StandInMainFilePath) : "";
+    char details[1024];
     if (function)
-        std::fprintf(stderr, "internal compiler error: while executing in file %s: '%s' (line %d)%s%s\n", file,
-                     function, int(line), text ? ": " : "", text ? text : "");
+        std::snprintf(details, sizeof details, "while executing in file %s: '%s' (line %d)\n(compiling '%s' in '%s')",
+                      file, function, int(line), compiling, mainFile);
     else
-        std::fprintf(stderr, "internal compiler error: while executing in file %s, line %d\n", file, int(line));
-    if (fatal)
-        throw CErrorRecovery{};
+        std::snprintf(details, sizeof details, "while executing in file %s, line %d\n(compiling '%s' in '%s')", file,
+                      int(line), compiling, mainFile);
+    if (!fatal)
+        return;
+    if (CodeGen_MessageContext)
+        Msg_ReportInternal(CodeGen_MessageContext, 1, "%s", nullptr, details);
+    else
+        std::fprintf(stderr, "internal compiler error\n%s\n", details);
+    // Without a fatal jump in the back end's context the compile still ends.
+    CError_JumpToRecovery();
 }
 
 void MlReset() {}

@@ -129,6 +129,7 @@ TEST_F(HooksTest, BackEndOptionSnapshot) {
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/Common/Messages.h"
 #include "FrontEnd/Common/NameTable.h"
+#include "HostCapture.h"
 
 namespace {
 
@@ -142,27 +143,31 @@ struct TestName {
     NameNode *node;
 };
 
-class RegisterVariableTest : public ::testing::Test {
+class RegisterVariableTest : public CompilerMessagesTest {
 protected:
     void SetUp() override {
-        std::memset(&copts, 0, sizeof copts);
-        Msg_StandInLog = {};
+        CompilerMessagesTest::SetUp();
+        CodeGen_MessageContext = Msg_NewContext(HostCapture::PluginContext(), 10001, 1, 98, 0, 12000, 0, 2, 1);
+        ASSERT_NE(CodeGen_MessageContext, nullptr);
         std::memset(RegAll_GlobalRegisterVars, 0, sizeof RegAll_GlobalRegisterVars);
     }
-    void TearDown() override { std::memset(&copts, 0, sizeof copts); }
+    void TearDown() override {
+        Msg_DisposeContext(&CodeGen_MessageContext);
+        CompilerMessagesTest::TearDown();
+    }
 };
 
 TEST_F(RegisterVariableTest, PragmaParameterSkipsTheLine) {
-    CError_StandInLog = {};
+    ClearReports();
     CPrep_StandInTokensLeftOnLine = 3;
     CMach_PragmaParameter();
     EXPECT_EQ(CPrep_StandInTokensLeftOnLine, 0);
-    EXPECT_EQ(CError_StandInLog.warningCount, 0);
+    EXPECT_EQ(Count(MSG_WARNING), 0);
     copts.warn_illpragma = 1;
     CPrep_StandInTokensLeftOnLine = 2;
     CMach_PragmaParameter();
     EXPECT_EQ(CPrep_StandInTokensLeftOnLine, 0);
-    EXPECT_EQ(CError_StandInLog.lastWarning, 87);
+    EXPECT_EQ(LastNumber(kCErrorCodeBase), 87);
 }
 
 TEST_F(RegisterVariableTest, ParseAndCheck) {
@@ -198,12 +203,12 @@ TEST_F(RegisterVariableTest, ParseAndCheck) {
     for (const Case &c : cases) {
         copts.warn_possunwant = c.warnPossUnwant;
         copts.sse2 = c.sse2;
-        Msg_StandInLog = {};
+        ClearReports();
         TestName name(c.text);
         EXPECT_EQ(CMach_ParseRegisterVariable(name.node, c.type), c.spec) << c.text;
-        EXPECT_EQ(Msg_StandInLog.number, c.message) << c.text;
+        EXPECT_EQ(LastNumber(12000), c.message) << c.text;
         if (c.message) {
-            EXPECT_EQ(Msg_StandInLog.type, c.type_) << c.text;
+            EXPECT_EQ(LastKind(), c.type_) << c.text;
         }
     }
     EXPECT_EQ(CMach_ParseRegisterVariable(TestName("eax").node, nullptr), 0);
@@ -212,29 +217,29 @@ TEST_F(RegisterVariableTest, ParseAndCheck) {
 TEST_F(RegisterVariableTest, XmmScalars) {
     copts.sse = 1;
     copts.sse2 = 1;
-    Msg_StandInLog = {};
+    ClearReports();
     EXPECT_EQ(CMach_ParseRegisterVariable(TestName("xmm3").node, &stfloat), 4 + (3 << 2));
     EXPECT_EQ(CMach_ParseRegisterVariable(TestName("XMM3").node, &stdouble), 4 + (3 << 2));
-    EXPECT_EQ(Msg_StandInLog.count, 0);
+    EXPECT_EQ(int(Reports().size()), 0);
 }
 
 TEST_F(RegisterVariableTest, GlobalRegisters) {
     CMach_ReserveGlobalRegister(0);
-    EXPECT_EQ(Msg_StandInLog.count, 0);
+    EXPECT_EQ(int(Reports().size()), 0);
 
     uint16_t esi = CMach_ParseRegisterVariable(TestName("esi").node, &stsignedint);
     CMach_ReserveGlobalRegister(esi);
-    EXPECT_EQ(Msg_StandInLog.count, 0);
+    EXPECT_EQ(int(Reports().size()), 0);
     EXPECT_EQ(RegAll_GlobalRegisterVars[0], 1u << 6);
     CMach_ReserveGlobalRegister(esi);
-    EXPECT_EQ(Msg_StandInLog.number, 88);
-    EXPECT_EQ(Msg_StandInLog.type, MSG_WARNING);
+    EXPECT_EQ(LastNumber(12000), 88);
+    EXPECT_EQ(LastKind(), MSG_WARNING);
 
-    Msg_StandInLog = {};
+    ClearReports();
     uint16_t pair = CMach_ParseRegisterVariable(TestName("ebx:ecx").node, &stsignedlonglong);
     CMach_ReserveGlobalRegister(pair);
-    EXPECT_EQ(Msg_StandInLog.number, 89);   // ecx is not preserved across calls
-    EXPECT_EQ(Msg_StandInLog.count, 1);
+    EXPECT_EQ(LastNumber(12000), 89);   // ecx is not preserved across calls
+    EXPECT_EQ(int(Reports().size()), 1);
     EXPECT_EQ(RegAll_GlobalRegisterVars[0], (1u << 6) | (1u << 3) | (1u << 1));
 }
 

@@ -13,22 +13,23 @@
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
+#include "HostCapture.h"
 
 namespace {
 
 constexpr int16_t kShl = 366, kShr = 367, kEq = 362, kNe = 363, kLe = 364, kGe = 365, kAndAnd = 361,
                   kOrOr = 360;
 
-class CMachineTest : public ::testing::Test {
+class CMachineTest : public CompilerMessagesTest {
 protected:
     void SetUp() override {
-        std::memset(&copts, 0, sizeof copts);
+        CompilerMessagesTest::SetUp();
         copts.structalignment = 6;
-        CError_StandInLog = {};
+        ClearReports();
         stlongdouble.size = 8;
     }
     void TearDown() override {
-        std::memset(&copts, 0, sizeof copts);
+        CompilerMessagesTest::TearDown();
         stlongdouble.size = 8;
     }
 };
@@ -82,7 +83,7 @@ TEST_F(CMachineTest, IntegerDiadicFoldsWrapToTheType) {
         CInt64 r = CMach_CalcIntDiadic(c.type, v(c.left), c.op, v(c.right));
         EXPECT_EQ(s(r), c.result) << c.left << " op " << c.op << " " << c.right << " size " << c.type->size;
     }
-    EXPECT_EQ(CError_StandInLog.errorCount, 0);
+    EXPECT_EQ(Count(MSG_ERROR), 0);
 }
 
 TEST_F(CMachineTest, IntegerFoldErrors) {
@@ -93,14 +94,14 @@ TEST_F(CMachineTest, IntegerFoldErrors) {
         {'@', 5, 3, 21, 5},
     };
     for (const Case &c : cases) {
-        CError_StandInLog = {};
+        ClearReports();
         EXPECT_EQ(s(CMach_CalcIntDiadic(&stsignedint, v(c.left), c.op, v(c.right))), c.result);
-        EXPECT_EQ(CError_StandInLog.lastError, c.error);
-        EXPECT_EQ(CError_StandInLog.errorCount, 1);
+        EXPECT_EQ(LastNumber(kCErrorCodeBase), c.error);
+        EXPECT_EQ(Count(MSG_ERROR), 1);
     }
-    CError_StandInLog = {};
+    ClearReports();
     EXPECT_EQ(s(CMach_CalcIntMonadic(&stsignedint, '+', v(9))), 9);
-    EXPECT_EQ(CError_StandInLog.lastError, 21);
+    EXPECT_EQ(LastNumber(kCErrorCodeBase), 21);
 }
 
 TEST_F(CMachineTest, IntegerMonadicFolds) {
@@ -163,7 +164,7 @@ TEST_F(CMachineTest, FloatFoldsRoundToTheType) {
     EXPECT_TRUE(std::signbit(CMach_CalcFloatMonadic(&stdouble, '-', 0.0)));
     EXPECT_EQ(CMach_CalcFloatConvert(&stfloat, 0.1), double(0.1f));
     EXPECT_EQ(CMach_CalcFloatConvert(&stdouble, 0.1), 0.1);
-    EXPECT_EQ(CError_StandInLog.errorCount, 0);
+    EXPECT_EQ(Count(MSG_ERROR), 0);
 }
 
 TEST_F(CMachineTest, FloatExtendedIntermediateIsX87) {

@@ -1,0 +1,12 @@
+#include "FrontEnd/C/CTemplateTools.h"
+
+#include "FrontEnd/C/CError.h"
+
+TemplStack *CTemplTool_InstantiationTop = nullptr;
+
+TemplClassInst *CTemplTool_AsTemplClassInst(ClassType *tclass)
+{
+    if (!tclass || !(tclass->flags & CLASS_FLAGS_TEMPL_INST))
+        CError_Internal("CTemplateTools.cpp", __LINE__);
+    return static_cast<TemplClassInst *>(tclass);
+}
