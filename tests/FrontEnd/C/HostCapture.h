@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,8 +18,20 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/MessageTables.h"
+#include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Common/Messages.h"
 #include "Src/Library/PluginAPI.h"
+
+// A name node outside the name table.
+struct FixedName {
+    explicit FixedName(const char *text)
+    {
+        node = new (storage) NameNode{};
+        std::snprintf(node->text, sizeof storage - sizeof(NameNode), "%s", text);
+    }
+    alignas(NameNode) char storage[sizeof(NameNode) + 400];
+    NameNode *node;
+};
 
 struct HostReport {
     bool hasRef = false;

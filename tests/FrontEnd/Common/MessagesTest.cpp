@@ -319,17 +319,17 @@ TEST_F(MessagesTest, SourceReferences)
     for (const Case &c : cases) {
         const char *excerpt = Msg_MakeSourceRef(&ref, text, length, c.token, c.tokenLength, "/src/a.c", c.line);
         EXPECT_STREQ(excerpt, c.excerpt) << c.line;
-        EXPECT_STREQ(ref.path, "/src/a.c");
-        EXPECT_EQ(ref.line, c.line);
+        EXPECT_STREQ(ref.sourceFile.path, "/src/a.c");
+        EXPECT_EQ(ref.fileReference, c.line);
         EXPECT_EQ(ref.tokenOffset, c.offset) << c.excerpt;
         EXPECT_EQ(ref.tokenLength, c.length16) << c.excerpt;
-        EXPECT_EQ(ref.textOffset, c.textOffset) << c.excerpt;
-        EXPECT_EQ(ref.textLength, c.length32) << c.excerpt;
+        EXPECT_EQ(ref.selectionOffset, c.textOffset) << c.excerpt;
+        EXPECT_EQ(ref.selectionLength, c.length32) << c.excerpt;
     }
     std::string longLine(300, 'x');
     EXPECT_EQ(std::strlen(Msg_MakeSourceRef(&ref, longLine.c_str(), 300, nullptr, 0, "", 1)), 255u);
     EXPECT_STREQ(Msg_MakeSourceRef(&ref, nullptr, 0, nullptr, 0, "/f", 3), "");
-    EXPECT_EQ(ref.line, 3u);
+    EXPECT_EQ(ref.fileReference, 3u);
 }
 
 TEST_F(MessagesTest, ResultAndErrnoTexts)
