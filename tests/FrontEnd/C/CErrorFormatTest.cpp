@@ -61,7 +61,7 @@ TEST_F(CErrorFormatTest, LongTextsComeBackWhole)
     char *text = format("<%u>", longText.c_str());
     ASSERT_NE(text, buffer);
     EXPECT_EQ(std::string(text), "<" + longText + ">");
-    EXPECT_EQ(std::string(buffer, 4), "<zzz");
+    EXPECT_EQ(buffer[0], '<');   // only what was written before the text grew
     EXPECT_EQ(std::string(format("%u", "short")), "short");
     EXPECT_EQ(format("%u", "short"), buffer);
 }

@@ -415,12 +415,16 @@ TEST_F(CErrorTest, LineReference)
 
 TEST_F(CErrorTest, Notes)
 {
+    CError_Note("see %u (%i)", "here", 3L);   // formatted by the front end's formatter
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports()[0].kind, MSG_NOTE);
+    EXPECT_EQ(Reports()[0].code, -1);
+    EXPECT_EQ(Reports()[0].text, "see here (3)");
+    // Notes pass the filter too: on the line of an error they are dropped.
+    ++lexer_StandInTotalLines;
     CError_Error(8);
-    CError_Note("see %s (%d)", "here", 3);   // on the line of the error, not filtered
-    ASSERT_EQ(Reports().size(), 2u);
-    EXPECT_EQ(Reports()[1].kind, MSG_NOTE);
-    EXPECT_EQ(Reports()[1].code, -1);
-    EXPECT_EQ(Reports()[1].text, "see here (3)");
+    CError_Note("dropped");
+    EXPECT_EQ(Reports().size(), 2u);
 }
 
 TEST_F(CErrorTest, QualifierErrors)
@@ -484,7 +488,7 @@ TEST_F(CErrorTest, SkippingTokens)
         {"stops before else", {kIdent, '+', kElse}, 2, kElse},
         {"commas inside brackets", {'[', ',', ']', ','}, 3, ','},
         {"blank line", {kIdent, kEOL, kEOL, kIdent}, 1, kEOL},
-        {"end of input", {kIdent, kIdent}, 2, 0},
+        {"end of input", {kIdent, kIdent}, 1, 0},
         {"at end of input", {}, 0, 0},
     };
     for (const Case &c : cases) {
