@@ -17,9 +17,11 @@
 #include "Src/CLMain.h"
 #include "Src/CLPluginRequests.h"
 #include "Src/CLPrefs.h"
+#include "Src/Library/PluginAPI.h"
 #include "Src/OSLib/MemUtils.h"
 #include "Src/OSLib/Posix.h"
 #include "Src/Plugins/CLPlugins.h"
+#include "Src/Project/CLProj.h"
 #include "Src/Envir/ChildRun.h"
 
 namespace {
@@ -27,7 +29,9 @@ namespace {
 // ---------------------------------------------------------------------------
 // The stand-in tool glue
 
-enum class ParserMode { None, Succeed, Build, BuildAndLink, Fail, UserBreak, SecondUserBreak, OutOfMemory };
+enum class ParserMode {
+    None, Succeed, Build, BuildAndLink, Fail, UserBreak, SecondUserBreak, OutOfMemory, Outputs, ArgLists
+};
 
 struct Glue {
     int failStep = 0;            // 2, 3 or 4: that start-up hook fails
@@ -36,6 +40,9 @@ struct Glue {
     OSType pluginType = KXDROPINCOMPILERTYPE;   // the program's own type
     OSType linkerOS = 0;         // register the three stand-in linkers for this OS
     bool timing = false;         // the parser asks for timing statistics
+    std::string outputFile;      // -o and the output directory the parser stores
+    std::string outputDir;
+    bool logOutputDir = false;   // the compiler notes the target's output directory
     std::string log;             // requests the stand-ins received
 } gGlue;
 
@@ -85,6 +92,8 @@ void StoreBuildState(uint16_t state)
 int16_t Compiler_Main(KXPluginPrivateContext* context)
 {
     Log('C', RequestOf(context));
+    if (gGlue.logOutputDir && gTarg)
+        gGlue.log += std::string("dir=") + OS_PathSpecToString(&gTarg->outputDirectory) + " ";
     return 0;
 }
 int16_t Compiler_GetDropInFlags(const DropInFlags** flags, int32_t* size)
@@ -186,6 +195,27 @@ int16_t Parser_Main(KXPluginPrivateContext* context)
     case ParserMode::OutOfMemory:
         xmalloc("parser", size_t(1) << 62);
         return 0;
+    case ParserMode::Outputs: {
+        StoreBuildState(2);
+        CmdLineCompilerPanel panel{};
+        panel.version = kCmdLineCompilerPanelVersion;
+        std::snprintf(panel.outMakefile, sizeof panel.outMakefile, "%s", gGlue.outputFile.c_str());
+        std::snprintf(panel.outputDir, sizeof panel.outputDir, "%s", gGlue.outputDir.c_str());
+        StorePanel(kCmdLineCompilerPanelName, &panel, sizeof panel);
+        return 0;
+    }
+    case ParserMode::ArgLists: {
+        StoreBuildState(1);
+        static char a[] = "-a", b[] = "-b", prog[] = "prog", x[] = "-x";
+        static char* panelArgs[] = {a, b, nullptr};
+        static char* pluginArgs[] = {prog, x, nullptr};
+        auto* pc = reinterpret_cast<KXParserContext*>(context);
+        for (int32_t i = 0; i < pc->numPanels; i++)
+            pc->panelArgs[i] = {2, panelArgs, nullptr};
+        for (int32_t i = 0; i < pc->numPlugins; i++)
+            pc->pluginArgs[i] = {2, pluginArgs, nullptr};
+        return 0;
+    }
     }
     return 0;
 }
@@ -671,6 +701,69 @@ TEST(MainRunTest, TimingReport)
            postlink = r.out.find("postlink project"), finish = r.out.find("finish link stage"),
            resolve = r.out.find("resolve project");
     EXPECT_TRUE(prelink < link && link < postlink && postlink < finish && finish < resolve) << r.out;
+}
+
+// An output named with -o is removed before anything is built; an output
+// directory that does not exist ends the run.
+TEST(MainRunTest, OutputFileAndDirectory)
+{
+    char dir[] = "/tmp/qz-main-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    std::string stale = std::string(dir) + "/a.exe";
+    std::FILE* f = std::fopen(stale.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+
+    ChildResult r = RunInChild([&] {
+        gGlue.parser = ParserMode::Outputs;
+        gGlue.outputFile = stale;
+        Argv args({kSelf, "a.c"});
+        std::exit(CLMain(args.argc(), args.argv(), "", ""));
+    });
+    EXPECT_EQ(r.ExitCode(), 0) << r.err;
+    EXPECT_NE(::access(stale.c_str(), F_OK), 0) << "stale output left behind";
+
+    r = RunInChild([&] {
+        gGlue.parser = ParserMode::Outputs;
+        gGlue.outputDir = std::string(dir) + "/missing";
+        Argv args({kSelf, "a.c"});
+        std::exit(CLMain(args.argc(), args.argv(), "", ""));
+    });
+    EXPECT_EQ(r.ExitCode(), 1);
+    EXPECT_NE(r.err.find("Can't locate directory '" + std::string(dir) + "/missing'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nErrors caused tool to abort.\n"), std::string::npos) << r.err;
+
+    r = RunInChild([&] {
+        gGlue.parser = ParserMode::Outputs;
+        gGlue.outputDir = dir;
+        gGlue.compilerFlags = 0x00020000u;   // project build started
+        gGlue.logOutputDir = true;
+        Argv args({kSelf, "a.c"});
+        int status = CLMain(args.argc(), args.argv(), "", "");
+        std::printf("%s", gGlue.log.c_str());
+        std::exit(status);
+    });
+    EXPECT_EQ(r.ExitCode(), 0) << r.err;
+    EXPECT_NE(r.out.find("C-6 dir=" + std::string(dir) + "/ "), std::string::npos) << r.out;
+    ::rmdir(dir);
+}
+
+// With plug-in debugging the driver shows what the parser handed each panel
+// and each plug-in (a plug-in's list without its first element).
+TEST(MainRunTest, OutgoingArgumentLists)
+{
+    ChildResult r = RunInChild([] {
+        gGlue.parser = ParserMode::ArgLists;
+        Argv args({kSelf, "--plugin-debug", "a.c"});
+        std::exit(CLMain(args.argc(), args.argv(), "", ""));
+    });
+    EXPECT_EQ(r.ExitCode(), 0) << r.err;
+    for (const char* line : {"Outgoing args for 'CmdLine Panel':  -a -b \n",
+                             "Outgoing args for 'CmdLine Compiler Panel':  -a -b \n",
+                             "Outgoing args for 'CmdLine Linker Panel':  -a -b \n",
+                             "Outgoing args for 'cldr/----':  -x \n", "Outgoing args for 'Comp/c++ ':  -x \n",
+                             "Outgoing args for 'Pars/Seep':  -x \n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
 void RunOutOfMemory()
