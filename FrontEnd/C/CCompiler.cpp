@@ -4,3 +4,4 @@ CompilerOptions copts;
 
 MsgContext *Compiler_MessageContext = nullptr;
 const char *Compiler_StandInMainFilePath = nullptr;
+void *Compiler_StandInObjectData = nullptr;

@@ -647,6 +647,7 @@ struct MsgContext;
 
 // STAND-INS for the compiler plug-in entry's global state until it is built:
 // the message context of the current request (over "Compiler Errors") and
-// the main file's path.
+// the main file's path and the object-data handle of the request state.
 extern MsgContext *Compiler_MessageContext;
 extern const char *Compiler_StandInMainFilePath;
+extern void *Compiler_StandInObjectData;

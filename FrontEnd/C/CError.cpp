@@ -9,6 +9,8 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/Common/CPreprocessor.h"
+#include "FrontEnd/Common/HandleBuffer.h"
+#include "FrontEnd/Common/PrepOut.h"
 #include "FrontEnd/Common/MessageTables.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "Src/Library/PluginOS.h"
@@ -274,8 +276,13 @@ void CError_Abort()
 
 void CError_UserBreak()
 {
-    // The preprocessed-output buffer and the request's object data are
-    // dropped by the per-file compile, which owns them.
+    // Nothing of the file may be stored: drop the preprocessed text and the
+    // object data.
+    if (CPrep_StandInPreprocessOnly) {
+        if (HandleBuffer *output = PrepOut_OutputBuffer())
+            HandleBuffer_Free(output);
+    }
+    Compiler_StandInObjectData = nullptr;
     CError_JumpToRecovery();
 }
 

@@ -627,3 +627,88 @@ void CError_OverloadedFunctionError(Object *object, CErrorObjectList *candidates
     CError_AppendContext(&eb);
     CError_Report(100 + kCErrorCodeBase, CErrorBuffer_Finish(&eb), 0, 0);
 }
+
+namespace {
+
+void AppendCallText(CErrorBuffer *eb, Object *function, ENode *objectExpr, ENodeList *args)
+{
+    if (objectExpr) {
+        CErrorBuffer_AppendChar(eb, '[');
+        CError_AppendType(eb, objectExpr->rtype, objectExpr->flags & (Q_CONST | Q_VOLATILE));
+        CErrorBuffer_AppendString(eb, "].");
+    }
+    FunctionType *type = static_cast<FunctionType *>(function->type);
+    CError_AppendName(eb, function->nspace, function->name, type);
+    // Constructors of classes with virtual bases take a hidden first argument.
+    ClassType *owner = function->nspace ? function->nspace->ownerClass : nullptr;
+    if (args && (type->flags & FUNC_FLAGS_CONSTRUCTOR) && owner && (owner->flags & CLASS_FLAGS_HAS_VBASES))
+        args = args->next;
+    CErrorBuffer_AppendChar(eb, '(');
+    for (ENodeList *arg = args; arg; arg = arg->next) {
+        ENode *expr = arg->node;
+        if (copts.cplusplus && CExpr_IsLValue(expr))
+            CErrorBuffer_AppendString(eb, "{lval} ");
+        CError_AppendType(eb, expr ? expr->rtype : nullptr, expr ? expr->flags & (Q_CONST | Q_VOLATILE) : 0);
+        if (arg->next)
+            CErrorBuffer_AppendString(eb, ", ");
+    }
+    CErrorBuffer_AppendChar(eb, ')');
+}
+
+}  // namespace
+
+void CError_CallError(int n, CErrorObjectList *candidates, ENode *objectExpr, ENodeList *args)
+{
+    if (n < kCErrorFirst || n > kCErrorLast)
+        Internal(__LINE__);
+    if (CError_Trap)
+        throw CErrorTrapJump{CError_Trap, 1};
+    Object *function = nullptr;
+    for (CErrorObjectList *entry = candidates; entry && !function; entry = entry->next)
+        if (entry->object && entry->object->type && entry->object->type->kind == TK_FUNC)
+            function = entry->object;
+    if (!function)
+        Internal(__LINE__);
+
+    char format[256];
+    PluginOS_GetIndCString(format, 10000, int16_t(n));
+    char local[256];
+    CErrorBuffer eb;
+    CErrorBuffer_Init(&eb, local, 255);
+    for (const char *p = format; *p; ++p) {
+        if (*p == '*')
+            AppendCallText(&eb, function, objectExpr, args);
+        else
+            CErrorBuffer_AppendChar(&eb, *p);
+    }
+    for (CErrorObjectList *entry = candidates; entry; entry = entry->next) {
+        Object *object = entry->object;
+        CErrorBuffer_AppendString(&eb, "\n'");
+        CError_AppendObject(&eb, object);
+        CErrorBuffer_AppendChar(&eb, '\'');
+        if (object && object->type && object->type->kind == TK_FUNC) {
+            FunctionType *type = static_cast<FunctionType *>(object->type);
+            bool member = object->nspace && object->nspace->ownerClass;
+            if (member && !(type->flags & (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR)))
+                CErrorBuffer_AppendString(&eb, (type->flags & FUNC_FLAGS_METHOD) ? " (non-static)" : " (static)");
+        }
+        if (object && (object->qual & Q_EXPLICIT))
+            CErrorBuffer_AppendString(&eb, " (explicit)");
+    }
+    CError_AppendContext(&eb);
+    CError_Report(n + kCErrorCodeBase, CErrorBuffer_Finish(&eb), 0, 0);
+}
+
+void CError_AmbiguousCallError(CErrorObjectList *candidates, ENode *objectExpr, ENodeList *args)
+{
+    CErrorObjectList *copy = nullptr;
+    CErrorObjectList **tail = &copy;
+    for (CErrorObjectList *entry = candidates; entry; entry = entry->next) {
+        auto *node = static_cast<CErrorObjectList *>(Mem_FunctionAlloc(sizeof(CErrorObjectList)));
+        node->next = nullptr;
+        node->object = entry->object;
+        *tail = node;
+        tail = &node->next;
+    }
+    CError_CallError(293, copy, objectExpr, args);
+}

@@ -49,6 +49,12 @@ struct CErrorObjectList {
     Object *object;
 };
 void CError_OverloadedFunctionError(Object *object, CErrorObjectList *candidates);
+// Message n (149 or 293) with each '*' replaced by the call text, then one
+// line per candidate.
+struct ENode;
+struct ENodeList;
+void CError_CallError(int n, CErrorObjectList *candidates, ENode *objectExpr, ENodeList *args);
+void CError_AmbiguousCallError(CErrorObjectList *candidates, ENode *objectExpr, ENodeList *args);
 
 // Builders.
 void CError_AppendQualifiers(CErrorBuffer *eb, uint32_t qual);

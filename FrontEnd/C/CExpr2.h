@@ -134,3 +134,13 @@ struct ENode {
     uint32_t reserved;
     uint32_t data[8]; // payload by kind
 };
+
+// A list of expressions (call arguments).
+struct ENodeList {
+    ENodeList *next;
+    ENode *node;
+};
+
+// Whether the expression designates an lvalue. STAND-IN until the
+// expression builders are built: indirections and object references.
+bool CExpr_IsLValue(ENode *expr);

@@ -1,6 +1,6 @@
 #include "FrontEnd/Common/MessageTables.h"
 
-#include "Src/MacEmul/StringTables.h"
+#include "Src/CLMain.h"
 
 // The internal-error texts ask the user to report the failure here.
 #define QZ_SUPPORT_REQUEST "(please report this error to the qz toolchain maintainers at qz-support@localhost)"
@@ -601,7 +601,7 @@ const TableRow kTables[] = {
 bool MsgTables_RegisterCompilerTables()
 {
     for (const TableRow &row : kTables)
-        if (StaticStrings_Add(row.name, row.id, row.texts) != 1)
+        if (!RegisterStaticStringResource(row.name, row.id, row.texts))
             return false;
     return true;
 }

@@ -31,6 +31,6 @@ extern const char *const MsgTables_X86ObjectImporterErrors[];
 extern const char *const MsgTables_X86LibraryImporterErrors[];
 extern const char *const MsgTables_X86DLLImporterErrors[];
 
-// Registers the six lists with the static string tables, in the order above,
+// Registers the six lists as built-in string lists (RegisterStaticStringResource), in the order above,
 // stopping at the first one that is refused. True when all were registered.
 bool MsgTables_RegisterCompilerTables();

@@ -371,4 +371,66 @@ TEST_F(CErrorFormatTest, OverloadedFunctionMessage)
     EXPECT_EQ(Reports()[0].code, 10199);
 }
 
+TEST_F(CErrorFormatTest, CallMessages)
+{
+    FixedName className("Box");
+    FixedName fName("put");
+    ScopeRecord classScope{};
+    classScope.name = className.node;
+    ClassType box{};
+    box.kind = TK_CLASS;
+    box.name = className.node;
+    box.members = &classScope;
+    classScope.ownerClass = &box;
+
+    FunctionParam pi{nullptr, &stsignedint, 0};
+    FunctionType method{};
+    method.kind = TK_FUNC;
+    method.result = &stvoid;
+    method.args = &pi;
+    method.flags = FUNC_FLAGS_METHOD;
+    FunctionType staticFn = method;
+    staticFn.flags = 0;
+    Object putInt{};
+    putInt.nspace = &classScope;
+    putInt.name = fName.node;
+    putInt.type = &method;
+    Object putStatic = putInt;
+    putStatic.type = &staticFn;
+    putStatic.qual = Q_EXPLICIT;
+
+    ENode object{};
+    object.type = EOBJREF;
+    object.rtype = &box;
+    object.flags = Q_CONST;
+    ENode lvalue{};
+    lvalue.type = EOBJREF;
+    lvalue.rtype = &stdouble;
+    ENode rvalue{};
+    rvalue.type = EINTCONST;
+    rvalue.rtype = &stchar;
+    rvalue.flags = Q_VOLATILE;
+    ENodeList second{nullptr, &rvalue};
+    ENodeList first{&second, &lvalue};
+
+    CErrorObjectList two{nullptr, &putStatic};
+    CErrorObjectList one{&two, &putInt};
+    copts.cplusplus = 1;
+    CError_CallError(149, &one, &object, &first);
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports()[0].text,
+              "function call '[const Box].put({lval} double, volatile char)' does not match\n"
+              "'Box::put(int)' (non-static)\n'Box::put(int)' (static) (explicit)");
+    EXPECT_EQ(Reports()[0].code, 10248);
+
+    ClearReports();
+    CError_AmbiguousCallError(&one, nullptr, nullptr);
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports()[0].text.substr(0, 38), "function call 'put()' is ambiguous\n'Bo");
+    EXPECT_EQ(Reports()[0].code, 10392);
+
+    CErrorObjectList none{nullptr, nullptr};
+    EXPECT_THROW(CError_CallError(149, &none, nullptr, nullptr), CErrorRecovery);
+}
+
 }  // namespace

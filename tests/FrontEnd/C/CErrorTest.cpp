@@ -368,9 +368,12 @@ TEST_F(CErrorTest, FatalAndOutOfMemory)
 
 TEST_F(CErrorTest, UserBreakWhileReporting)
 {
+    int objectData = 0;
+    Compiler_StandInObjectData = &objectData;
     HostCapture::displayResult = 1;
     EXPECT_THROW(CError_Error(8), CErrorRecovery);
     EXPECT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Compiler_StandInObjectData, nullptr);
 }
 
 TEST_F(CErrorTest, RefusedReportEndsTheCompile)

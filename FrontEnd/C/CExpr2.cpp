@@ -1,0 +1,3 @@
+#include "FrontEnd/C/CExpr2.h"
+
+bool CExpr_IsLValue(ENode *expr) { return expr && (expr->type == EINDIRECT || expr->type == EOBJREF); }
