@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "FrontEnd/Common/MessageTables.h"
 #include "Src/CLMain.h"
 #include "Src/OSLib/StringUtils.h"
 #include "Src/Plugin/Targets.h"
@@ -39,6 +40,22 @@ ToolVersionInfo gInitialToolInfo = {
     nullptr,
 };
 
+struct StringList {
+    const char* name;
+    int16_t id;
+    const char* const* texts;
+};
+
+// "Linker Errors" goes first here once the linker's own table is built.
+const StringList kMessageTables[] = {
+    {MsgTables_X86ObjectImporterErrorsName, MsgTables_X86ObjectImporterErrorsID, MsgTables_X86ObjectImporterErrors},
+    {MsgTables_X86LibraryImporterErrorsName, MsgTables_X86LibraryImporterErrorsID,
+     MsgTables_X86LibraryImporterErrors},
+    {MsgTables_X86DLLImporterErrorsName, MsgTables_X86DLLImporterErrorsID, MsgTables_X86DLLImporterErrors},
+    {MsgTables_CompilerErrorsName, MsgTables_CompilerErrorsID, MsgTables_CompilerErrors},
+    {MsgTables_CompilerStringsName, MsgTables_CompilerStringsID, MsgTables_CompilerStrings},
+};
+
 }  // namespace
 
 void LinkGlue_GetTargetCPUOS(OSType* cpu, OSType* os)
@@ -66,8 +83,8 @@ void LinkGlue_GetDropInFlags(OSType* language)
     *language = MakeOSType('S', 'e', 'e', 'p');
 }
 
-// The importers and the linker itself, and their message tables, are
-// registered here as they are built.
+// The importers and the linker itself are registered here as they are
+// built.
 bool LinkGlue_RegisterPlugins()
 {
     return true;
@@ -75,6 +92,9 @@ bool LinkGlue_RegisterPlugins()
 
 bool LinkGlue_RegisterMessageTables()
 {
+    for (const StringList& list : kMessageTables)
+        if (!RegisterStaticStringResource(list.name, list.id, list.texts))
+            return false;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "qzwinrc/WinRCGlue.h"
 
+#include "FrontEnd/Common/MessageTables.h"
 #include "Src/CLMain.h"
 #include "Src/Plugin/Targets.h"
 #include "Src/Plugins/CLPlugins.h"
@@ -33,6 +34,21 @@ ToolVersionInfo gToolInfo = {
     nullptr,
 };
 
+// The name of the tool's preference panel, looked up by number.
+const char* const kWinRCPanels[] = {"WinRC Compiler", nullptr};
+
+struct StringList {
+    const char* name;
+    int16_t id;
+    const char* const* texts;
+};
+
+const StringList kStringLists[] = {
+    {MsgTables_CompilerErrorsName, MsgTables_CompilerErrorsID, MsgTables_CompilerErrors},
+    {MsgTables_CompilerStringsName, MsgTables_CompilerStringsID, MsgTables_CompilerStrings},
+    {"WinRC Panels", 128, kWinRCPanels},
+};
+
 }  // namespace
 
 void WinRCGlue_GetTargetCPUOS(OSType* cpu, OSType* os)
@@ -52,8 +68,7 @@ void WinRCGlue_GetDropInFlags(OSType* language)
     *language = MakeOSType('S', 'e', 'e', 'p');
 }
 
-// The resource compiler plug-in and its string lists ("Compiler Errors",
-// "Compiler Strings", "WinRC Panels") are registered here as they are built.
+// The resource compiler plug-in is registered here once it is built.
 bool WinRCGlue_RegisterPlugins()
 {
     return true;
@@ -61,6 +76,9 @@ bool WinRCGlue_RegisterPlugins()
 
 bool WinRCGlue_RegisterStringLists()
 {
+    for (const StringList& list : kStringLists)
+        if (!RegisterStaticStringResource(list.name, list.id, list.texts))
+            return false;
     return true;
 }
 
