@@ -41,35 +41,15 @@ ToolVersionInfo gInitialToolInfo = {
     nullptr,
 };
 
-struct StringList {
-    const char* name;
-    int16_t id;
-    const char* const* texts;
-};
-
-const StringList kStringLists[] = {
-    {MsgTables_CompilerErrorsName, MsgTables_CompilerErrorsID, MsgTables_CompilerErrors},
-    {MsgTables_CompilerStringsName, MsgTables_CompilerStringsID, MsgTables_CompilerStrings},
-    {MsgTables_X86CompilerErrorsName, MsgTables_X86CompilerErrorsID, MsgTables_X86CompilerErrors},
-    {MsgTables_X86ObjectImporterErrorsName, MsgTables_X86ObjectImporterErrorsID, MsgTables_X86ObjectImporterErrors},
-    {MsgTables_X86LibraryImporterErrorsName, MsgTables_X86LibraryImporterErrorsID,
-     MsgTables_X86LibraryImporterErrors},
-    {MsgTables_X86DLLImporterErrorsName, MsgTables_X86DLLImporterErrorsID, MsgTables_X86DLLImporterErrors},
-};
-
 }  // namespace
 
 bool RegisterStaticTargetResources()
 {
-    for (const StringList& list : kStringLists)
-        if (!RegisterStaticStringResource(list.name, list.id, list.texts))
-            return false;
-    return true;
+    return MsgTables_RegisterCompilerTables();
 }
 
 // The compiler's plug-ins (the compiler, the linker tool stub and the
 // importers) are registered here as they are built.
-
 bool RegisterStaticTargetPlugins()
 {
     return true;
