@@ -41,3 +41,23 @@ struct DepList {
 int Deps_Initialize(IncludeList *incls, Target *target);
 int Deps_Terminate(IncludeList *incls);
 int DepList_Initialize(DepList *deps, IncludeList *incls);
+
+// ---- Stand-ins until the include search, dependency lists and include file
+// cache are built: the same interfaces, simplest behaviour.
+struct Plugin;
+
+// 1 when found: a full path that exists, else the name in the user access
+// paths (full search only) and then the system access paths.
+int Deps_FindIncludeFile(uint32_t apiLevel, IncludeList *incls, const char *name, bool fullSearch, OSSpec *found,
+                         int32_t *index);
+int Deps_AddInclude(IncludeList *incls, const char *name, uint8_t system, Path *accessPath, Path *dir,
+                    int32_t *index);
+int DepList_AddDependency(DepList *deps, int32_t index, const OSSpec *spec, uint8_t *already);
+// The file's text in a handle of its size + 1 with a final NUL, through the
+// include file cache; 0 or an OS error.
+int LoadFileText(Plugin *plugin, const OSSpec *spec, OSHandle **text, uint8_t *binary);
+void IncludeCache_Initialize();
+void IncludeCache_Terminate();
+void IncludeCache_Add(const OSSpec *spec, OSHandle *text, uint8_t binary);
+OSHandle *IncludeCache_Find(const OSSpec *spec, uint8_t *binary);
+void IncludeCache_Release(OSHandle *text);
