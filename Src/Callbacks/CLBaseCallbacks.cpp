@@ -129,7 +129,7 @@ File *MainFile(KXPluginPrivateContext *context)
 {
     if (!IsCompilerLinker(context) || !gTarg)
         return nullptr;
-    return Files_GetFile(&gTarg->files, CL(context)->whichfile);
+    return Files_GetFile(&gTarg->files, CL(context)->whichFile);
 }
 
 File *FileOrMain(KXPluginPrivateContext *context, int32_t number)
@@ -185,7 +185,7 @@ using namespace Callbacks;
 
 // ---------------------------------------------------------------- files
 
-KXResult UCBGetFileInfo(KXCtx, int32_t file, Boolean, KXFileEntryInfo *info)
+KXResult UCBGetFileInfo(KXCtx, int32_t file, uint8_t, KXFileEntryInfoOS *info)
 {
     Trace(__func__);
     File *f = gTarg ? Files_GetFile(&gTarg->files, file) : nullptr;
@@ -216,7 +216,7 @@ KXResult UCBGetFileInfo(KXCtx, int32_t file, Boolean, KXFileEntryInfo *info)
     return kKXNoErr;
 }
 
-KXResult UCBFindAndLoadFile(KXCtx context, const char *name, IDEFileInfo *info)
+KXResult UCBFindAndLoadFile(KXCtx context, const char *name, IDEFileInfoOS *info)
 {
     Trace(__func__);
     if (CLCheckUserBreak())
@@ -373,13 +373,13 @@ KXResult UCBReleaseFileText(KXCtx context, const char *text)
     Trace(__func__);
     if (!text)
         return kKXBadArgument;
-    if (IsCompilerLinker(context) && text == CL(context)->sourcetext)
+    if (IsCompilerLinker(context) && text == CL(context)->sourceText)
         return kKXNoErr;
     xfree(const_cast<char *>(text));
     return kKXNoErr;
 }
 
-KXResult UCBGetFileTextExtended(KXCtx, const OSSpec *, uint32_t, const char **, int32_t *, uint16_t *)
+KXResult UCBGetFileTextExtended(KXCtx, const OSSpec *, void *, void *, void *, void *)
 {
     Trace(__func__);
     return NotImplemented(__FILE__, __LINE__, __func__);
@@ -391,7 +391,7 @@ KXResult UCBReleaseFileTextExtended(KXCtx, const char *)
     return NotImplemented(__FILE__, __LINE__, __func__);
 }
 
-KXResult UCBSetModDate(KXCtx, const OSSpec *spec, const uint32_t *date, Boolean)
+KXResult UCBSetModDate(KXCtx, const OSSpec *spec, uint32_t *date, uint8_t)
 {
     Trace(__func__);
     if (!spec)
@@ -416,7 +416,7 @@ KXResult UCBSetModDate(KXCtx, const OSSpec *spec, const uint32_t *date, Boolean)
     return kKXNoErr;
 }
 
-KXResult UCBSetFileDirty(KXCtx, const OSSpec *spec)
+KXResult UCBSetFileDirty(KXCtx, const OSSpec *spec, uint32_t)
 {
     Trace(__func__);
     if (!spec)
@@ -457,7 +457,7 @@ void FileExtension(const char *name, char ext[16])
 
 }  // namespace
 
-KXResult UCBAddProjectEntry(KXCtx context, const OSSpec *spec, Boolean generated, const KXProjectEntryPosition *where,
+KXResult UCBAddProjectEntry(KXCtx context, const OSSpec *spec, uint8_t generated, const void *where,
                             int32_t *fileNumber)
 {
     Trace(__func__);
@@ -465,7 +465,7 @@ KXResult UCBAddProjectEntry(KXCtx context, const OSSpec *spec, Boolean generated
         return kKXBadArgument;
     KXProjectEntryPosition pos{-1, -1, -1, -1, 0, {0, 0, 0}};
     if (where)
-        pos = *where;
+        std::memcpy(&pos, where, sizeof pos);
     if (spec->path.s[0] && OS_IsDir(spec))
         return kKXBadArgument;
 
@@ -700,29 +700,31 @@ KXResult UCBOpenFileInEditor(KXCtx context, const OSSpec *spec)
 
 // ---------------------------------------------------------------- project structure
 
-KXResult UCBGetSegmentInfo(KXCtx, uint16_t segment, KXSegmentInfo *info)
+KXResult UCBGetSegmentInfo(KXCtx, int32_t segment, void *out)
 {
     Trace(__func__);
     if (!gTarg || gTarg->linkmodel != kMemoryModelSegmented)
         return kKXInvalidCallback;
-    Segment *seg = Segments_GetSegment(&gTarg->segs, segment);
+    Segment *seg = segment >= 0 && segment <= 0xFFFF ? Segments_GetSegment(&gTarg->segs, uint16_t(segment)) : nullptr;
     if (!seg)
         return kCBBadSegment;
-    if (!info)
+    if (!out)
         return kKXBadArgument;
+    KXSegmentInfo *info = static_cast<KXSegmentInfo *>(out);
     std::memcpy(info->name, seg->name, sizeof info->name);
     info->attributes = seg->attrs;
     return kKXNoErr;
 }
 
-KXResult UCBGetOverlay1GroupInfo(KXCtx, int32_t group, KXOverlay1GroupInfo *info)
+KXResult UCBGetOverlay1GroupInfo(KXCtx, int32_t group, void *out)
 {
     Trace(__func__);
     if (!gTarg || gTarg->linkmodel != kMemoryModelOverlays)
         return kKXInvalidCallback;
     OvlGroup *grp = Overlays_GetOvlGroup(&gTarg->linkage, group);
-    if (!grp || !info)
+    if (!grp || !out)
         return kKXBadArgument;
+    KXOverlay1GroupInfo *info = static_cast<KXOverlay1GroupInfo *>(out);
     std::memcpy(info->name, grp->name, sizeof info->name);
     info->addressLow = grp->addr[0];
     info->addressHigh = grp->addr[1];
@@ -730,20 +732,21 @@ KXResult UCBGetOverlay1GroupInfo(KXCtx, int32_t group, KXOverlay1GroupInfo *info
     return kKXNoErr;
 }
 
-KXResult UCBGetOverlay1Info(KXCtx, int32_t group, int32_t overlay, KXOverlay1Info *info)
+KXResult UCBGetOverlay1Info(KXCtx, int32_t group, int32_t overlay, void *out)
 {
     Trace(__func__);
     if (!gTarg || gTarg->linkmodel != kMemoryModelOverlays)
         return kKXInvalidCallback;
     Overlay *oly = Overlays_GetOverlayInGroup(&gTarg->linkage, group, overlay);
-    if (!oly || !info)
+    if (!oly || !out)
         return kKXBadArgument;
+    KXOverlay1Info *info = static_cast<KXOverlay1Info *>(out);
     std::memcpy(info->name, oly->name, sizeof info->name);
     info->fileCount = uint32_t(oly->cnt);
     return kKXNoErr;
 }
 
-KXResult UCBGetOverlay1FileInfo(KXCtx, int32_t group, int32_t overlay, int32_t index, int32_t *fileNumber)
+KXResult UCBGetOverlay1FileInfo(KXCtx, int32_t group, int32_t overlay, int32_t index, void *fileNumber)
 {
     Trace(__func__);
     if (!gTarg || gTarg->linkmodel != kMemoryModelOverlays)
@@ -751,7 +754,7 @@ KXResult UCBGetOverlay1FileInfo(KXCtx, int32_t group, int32_t overlay, int32_t i
     Overlay *oly = Overlays_GetOverlayInGroup(&gTarg->linkage, group, overlay);
     if (!oly || index < 0 || index >= oly->cnt || !fileNumber)
         return kKXBadArgument;
-    *fileNumber = oly->list[index];
+    *static_cast<int32_t *>(fileNumber) = oly->list[index];
     return kKXNoErr;
 }
 
@@ -766,14 +769,14 @@ KXResult UCBGetTargetName(KXCtx, char *buffer, int16_t size)
 
 namespace {
 
-void FreeAccessPathEntries(KXCachedAccessPath *entries, int32_t count)
+void FreeAccessPathEntries(KXAccessPathEntry *entries, int32_t count)
 {
     for (int32_t i = 0; entries && i < count; i++)
-        xfree(entries[i].subdirs);
+        xfree(entries[i].subdirectories);
     xfree(entries);
 }
 
-void RebuildAccessPathEntries(Paths *paths, KXCachedAccessPath **entries, int32_t *count)
+void RebuildAccessPathEntries(Paths *paths, KXAccessPathEntry **entries, int32_t *count)
 {
     FreeAccessPathEntries(*entries, *count);
     *entries = nullptr;
@@ -783,20 +786,20 @@ void RebuildAccessPathEntries(Paths *paths, KXCachedAccessPath **entries, int32_
     int32_t n = Paths_Count(paths);
     if (n == 0)
         return;
-    *entries = static_cast<KXCachedAccessPath *>(xcalloc("access path list", sizeof(KXCachedAccessPath) * size_t(n)));
+    *entries = static_cast<KXAccessPathEntry *>(xcalloc("access path list", sizeof(KXAccessPathEntry) * size_t(n)));
     for (int32_t i = 0; i < n; i++) {
         Path *path = Paths_GetPath(paths, uint16_t(i));
-        KXCachedAccessPath &e = (*entries)[i];
-        std::memset(&e.path, 0, sizeof e.path);
+        KXAccessPathEntry &e = (*entries)[i];
+        std::memset(&e.spec, 0, sizeof e.spec);
         if (path && path->spec)
-            e.path.path = *path->spec;
+            e.spec.path = *path->spec;
         e.recursive = path && path->recursive ? 1 : 0;
         if (e.recursive) {
             int count = Paths_CountRecurse(path->recursive);
-            e.subdirCount = count;
+            e.subdirectoryCount = uint32_t(count);
             if (count > 0) {
-                e.subdirs = static_cast<OSSpec *>(xcalloc("access path list", sizeof(OSSpec) * size_t(count)));
-                Paths_CopyRecurseSpecs(path->recursive, e.subdirs, count);
+                e.subdirectories = static_cast<OSSpec *>(xcalloc("access path list", sizeof(OSSpec) * size_t(count)));
+                Paths_CopyRecurseSpecs(path->recursive, e.subdirectories, count);
             }
         }
     }
@@ -814,20 +817,20 @@ KXResult UCBCacheAccessPathList(KXCtx context)
         context->accessPathList = cache;
     }
     KXShadowRecord *shadow = context->shadow;
-    if ((shadow && shadow->userAccessPathsChanged) || !cache->user) {
+    if ((shadow && shadow->userPathsChanged) || !cache->user) {
         RebuildAccessPathEntries(gTarg ? &gTarg->userPaths : nullptr, &cache->user, &cache->userCount);
         if (shadow)
-            shadow->userAccessPathsChanged = 0;
+            shadow->userPathsChanged = 0;
     }
-    if ((shadow && shadow->systemAccessPathsChanged) || !cache->system) {
+    if ((shadow && shadow->systemPathsChanged) || !cache->system) {
         RebuildAccessPathEntries(gTarg ? &gTarg->sysPaths : nullptr, &cache->system, &cache->systemCount);
         if (shadow)
-            shadow->systemAccessPathsChanged = 0;
+            shadow->systemPathsChanged = 0;
     }
     return kKXNoErr;
 }
 
-KXResult UCBResolveRelativePath(KXCtx context, const KXRelativePath *relative, OSSpec *spec, Boolean create)
+KXResult UCBResolveRelativePath(KXCtx context, const KXRelativePath *relative, OSSpec *spec, uint8_t create)
 {
     Trace(__func__);
     if (!relative || !spec)
@@ -886,6 +889,10 @@ namespace {
 
 int ProgramDirectory(OSPathSpec *dir)
 {
+    if (gMain.haveOwnExecutable) {
+        *dir = gMain.ownExecutable.path;
+        return 0;
+    }
     char self[256];
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)
@@ -964,7 +971,7 @@ KXResult UCBFindLogicalDirectory(KXCtx context, int32_t id, OSSpec *spec)
 
 // ---------------------------------------------------------------- messages
 
-KXResult UCBReportMessage(KXCtx context, const KXMessageRef *ref, const char *line1, const char *line2, int16_t type,
+KXResult UCBReportMessage(KXCtx context, const KXMessageRefOS *ref, const char *line1, const char *line2, int16_t type,
                       int32_t errorNumber)
 {
     Trace(__func__, 5);
@@ -993,8 +1000,8 @@ KXResult UCBReportMessage(KXCtx context, const KXMessageRef *ref, const char *li
     }
     CLMessageRef where{};
     if (IsCompilerLinker(context))
-        where.sourcefile = CL(context)->sourcefile;
-    where.errorfile = ref->sourcefile;
+        where.sourcefile = CL(context)->sourceFile;
+    where.errorfile = ref->sourceFile;
     where.sourceline = line2;
     // The interface's words are signed for the framework: negative offsets
     // and lengths mean "none" and are shown as 0.
@@ -1125,12 +1132,12 @@ KXResult UCBGetPluginData(KXCtx, int32_t, uint32_t, OSHandle **)
 
 // ---------------------------------------------------------------- memory
 
-KXResult UCBAllocateMemory(KXCtx context, int32_t size, Boolean permanent, void **out)
+KXResult UCBAllocateMemory(KXCtx context, uint32_t size, uint8_t permanent, void **out)
 {
     Trace(__func__);
     if (!out)
         return kKXBadArgument;
-    void *block = size >= 0 ? std::malloc(size ? size_t(size) : 1u) : nullptr;
+    void *block = std::malloc(size ? size_t(size) : 1u);
     if (!block) {
         *out = nullptr;
         return kKXOutOfMemory;
@@ -1140,7 +1147,7 @@ KXResult UCBAllocateMemory(KXCtx context, int32_t size, Boolean permanent, void 
     return kKXNoErr;
 }
 
-KXResult UCBFreeMemory(KXCtx context, void *memory, Boolean)
+KXResult UCBFreeMemory(KXCtx context, void *memory, uint8_t)
 {
     Trace(__func__, 5);
     if (!memory || !PluginMem_Find(context, memory, 0))
@@ -1150,14 +1157,14 @@ KXResult UCBFreeMemory(KXCtx context, void *memory, Boolean)
     return kKXNoErr;
 }
 
-KXResult UCBAllocMemHandle(KXCtx context, int32_t size, Boolean, OSHandle **out)
+KXResult UCBAllocMemHandle(KXCtx context, uint32_t size, uint8_t, OSHandle **out)
 {
     Trace(__func__, 5);
     if (!out)
         return kKXBadArgument;
     *out = nullptr;
     OSHandle *handle = static_cast<OSHandle *>(std::malloc(sizeof(OSHandle)));
-    int err = handle ? (size >= 0 ? OS_NewHandle(uint32_t(size), handle) : EINVAL) : ENOMEM;
+    int err = handle ? OS_NewHandle(size, handle) : ENOMEM;
     SetError(context, err);
     if (err) {
         std::free(handle);
@@ -1179,29 +1186,27 @@ KXResult UCBFreeMemHandle(KXCtx context, OSHandle *handle)
     return err ? kKXRequestFailed : kKXNoErr;
 }
 
-KXResult UCBGetMemHandleSize(KXCtx context, OSHandle *handle, int32_t *size)
+KXResult UCBGetMemHandleSize(KXCtx context, OSHandle *handle, uint32_t *size)
 {
     Trace(__func__, 5);
     if (!OwnsHandle(context, handle) || !size)
         return kKXBadArgument;
-    uint32_t bytes = 0;
-    int err = OS_GetHandleSize(handle, &bytes);
-    *size = int32_t(bytes);
+    int err = OS_GetHandleSize(handle, size);
     SetError(context, err);
     return err ? kKXRequestFailed : kKXNoErr;
 }
 
-KXResult UCBResizeMemHandle(KXCtx context, OSHandle *handle, int32_t size)
+KXResult UCBResizeMemHandle(KXCtx context, OSHandle *handle, uint32_t size)
 {
     Trace(__func__, 5);
     if (!OwnsHandle(context, handle))
         return kKXBadArgument;
-    int err = size >= 0 ? OS_ResizeHandle(handle, uint32_t(size)) : EINVAL;
+    int err = OS_ResizeHandle(handle, size);
     SetError(context, err);
     return err ? kKXOutOfMemory : kKXNoErr;
 }
 
-KXResult UCBLockMemHandle(KXCtx context, OSHandle *handle, Boolean, void **out)
+KXResult UCBLockMemHandle(KXCtx context, OSHandle *handle, uint8_t, void **out)
 {
     Trace(__func__, 5);
     if (!OwnsHandle(context, handle) || !out)

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Src/CLPluginRequests.h"
+#include "Src/Library/PluginAPI.h"
 #include "Src/OSLib/Posix.h"
 
 struct File;
@@ -58,35 +59,33 @@ struct KXOverlay1Info {
 
 extern const KXBaseCallbacks gBaseCallbacks;
 
-using KXCtx = KXPluginPrivateContext *;
-
-KXResult UCBGetFileInfo(KXCtx, int32_t file, Boolean flag, KXFileEntryInfo *info);
-KXResult UCBFindAndLoadFile(KXCtx, const char *name, IDEFileInfo *info);
+KXResult UCBGetFileInfo(KXCtx, int32_t file, uint8_t flag, KXFileEntryInfoOS *info);
+KXResult UCBFindAndLoadFile(KXCtx, const char *name, IDEFileInfoOS *info);
 KXResult UCBGetFileText(KXCtx, const OSSpec *spec, const char **text, int32_t *length, uint16_t *dataType);
 KXResult UCBReleaseFileText(KXCtx, const char *text);
-KXResult UCBGetSegmentInfo(KXCtx, uint16_t segment, KXSegmentInfo *info);
-KXResult UCBGetOverlay1GroupInfo(KXCtx, int32_t group, KXOverlay1GroupInfo *info);
-KXResult UCBGetOverlay1Info(KXCtx, int32_t group, int32_t overlay, KXOverlay1Info *info);
-KXResult UCBGetOverlay1FileInfo(KXCtx, int32_t group, int32_t overlay, int32_t index, int32_t *fileNumber);
-KXResult UCBReportMessage(KXCtx, const KXMessageRef *ref, const char *line1, const char *line2, int16_t type,
+KXResult UCBGetSegmentInfo(KXCtx, int32_t segment, void *info);   // KXSegmentInfo
+KXResult UCBGetOverlay1GroupInfo(KXCtx, int32_t group, void *info);   // KXOverlay1GroupInfo
+KXResult UCBGetOverlay1Info(KXCtx, int32_t group, int32_t overlay, void *info);   // KXOverlay1Info
+KXResult UCBGetOverlay1FileInfo(KXCtx, int32_t group, int32_t overlay, int32_t index, void *fileNumber);
+KXResult UCBReportMessage(KXCtx, const KXMessageRefOS *ref, const char *line1, const char *line2, int16_t type,
                           int32_t errorNumber);
 KXResult UCBAlert(KXCtx, const char *text1, const char *text2, const char *text3, const char *text4);
 KXResult UCBShowStatus(KXCtx, const char *line1, const char *line2);
 KXResult UCBUserBreak(KXCtx);
 KXResult UCBGetNamedPreferences(KXCtx, const char *name, OSHandle **data);
-KXResult UCBStorePluginData(KXCtx, int32_t file, OSType type, OSHandle *data);
-KXResult UCBGetPluginData(KXCtx, int32_t file, OSType type, OSHandle **data);
-KXResult UCBSetModDate(KXCtx, const OSSpec *spec, const uint32_t *date, Boolean flag);
-KXResult UCBAddProjectEntry(KXCtx, const OSSpec *spec, Boolean generated, const KXProjectEntryPosition *where,
-                            int32_t *fileNumber);
+KXResult UCBStorePluginData(KXCtx, int32_t file, uint32_t type, OSHandle *data);
+KXResult UCBGetPluginData(KXCtx, int32_t file, uint32_t type, OSHandle **data);
+KXResult UCBSetModDate(KXCtx, const OSSpec *spec, uint32_t *date, uint8_t flag);
+// `where` is a KXProjectEntryPosition or null.
+KXResult UCBAddProjectEntry(KXCtx, const OSSpec *spec, uint8_t generated, const void *where, int32_t *fileNumber);
 KXResult UCBCreateNewTextDocument(KXCtx, const KXNewTextDocumentInfo *info);
-KXResult UCBAllocateMemory(KXCtx, int32_t size, Boolean permanent, void **out);
-KXResult UCBFreeMemory(KXCtx, void *memory, Boolean permanent);
-KXResult UCBAllocMemHandle(KXCtx, int32_t size, Boolean temporary, OSHandle **out);
+KXResult UCBAllocateMemory(KXCtx, uint32_t size, uint8_t permanent, void **out);
+KXResult UCBFreeMemory(KXCtx, void *memory, uint8_t permanent);
+KXResult UCBAllocMemHandle(KXCtx, uint32_t size, uint8_t temporary, OSHandle **out);
 KXResult UCBFreeMemHandle(KXCtx, OSHandle *handle);
-KXResult UCBGetMemHandleSize(KXCtx, OSHandle *handle, int32_t *size);
-KXResult UCBResizeMemHandle(KXCtx, OSHandle *handle, int32_t size);
-KXResult UCBLockMemHandle(KXCtx, OSHandle *handle, Boolean moveHigh, void **out);
+KXResult UCBGetMemHandleSize(KXCtx, OSHandle *handle, uint32_t *size);
+KXResult UCBResizeMemHandle(KXCtx, OSHandle *handle, uint32_t size);
+KXResult UCBLockMemHandle(KXCtx, OSHandle *handle, uint8_t moveHigh, void **out);
 KXResult UCBUnlockMemHandle(KXCtx, OSHandle *handle);
 KXResult UCBSecretAttachHandle(KXCtx, Handle handle, OSHandle **out);
 KXResult UCBSecretDetachHandle(KXCtx, OSHandle *handle, Handle *out);
@@ -97,14 +96,13 @@ KXResult UCBPreDialog(KXCtx);
 KXResult UCBPostDialog(KXCtx);
 KXResult UCBPreFileAction(KXCtx, const OSSpec *spec);
 KXResult UCBPostFileAction(KXCtx, const OSSpec *spec);
-KXResult UCBResolveRelativePath(KXCtx, const KXRelativePath *path, OSSpec *spec, Boolean create);
+KXResult UCBResolveRelativePath(KXCtx, const KXRelativePath *path, OSSpec *spec, uint8_t create);
 KXResult UCBFindLogicalDirectory(KXCtx, int32_t id, OSSpec *spec);
 KXResult UCBOpenFileInEditor(KXCtx, const OSSpec *spec);
 KXResult UCBRemoveProjectEntry(KXCtx, const OSSpec *spec);
 KXResult UCBGetNamedGlobalPreferences(KXCtx, const char *name, OSHandle **data);
-KXResult UCBSetFileDirty(KXCtx, const OSSpec *spec);
-KXResult UCBGetFileTextExtended(KXCtx, const OSSpec *spec, uint32_t flags, const char **text, int32_t *length,
-                                uint16_t *dataType);
+KXResult UCBSetFileDirty(KXCtx, const OSSpec *spec, uint32_t flag);
+KXResult UCBGetFileTextExtended(KXCtx, const OSSpec *spec, void *, void *, void *, void *);
 KXResult UCBReleaseFileTextExtended(KXCtx, const char *text);
 
 // Helpers the compiler/linker and parser callbacks share.

@@ -97,7 +97,7 @@ KXResult UCBLoadObjectData(KXCtx context, int32_t number, OSHandle **data)
     return kKXNoErr;
 }
 
-KXResult UCBStoreObjectData(KXCtx context, int32_t number, KXObjectData *data)
+KXResult UCBStoreObjectData(KXCtx context, int32_t number, const KXObjectDataOS *data)
 {
     Trace(__func__);
     if (CLCheckUserBreak())
@@ -153,7 +153,7 @@ KXResult UCBStoreObjectData(KXCtx context, int32_t number, KXObjectData *data)
                 for (const char *name : names) {
                     if (!name)
                         continue;
-                    IDEFileInfo info{};
+                    IDEFileInfoOS info{};
                     info.fullSearch = 1;
                     info.isDependentOfFile = -1;
                     info.suppressLoad = 1;
@@ -293,7 +293,7 @@ std::string UnitExtension(KXPluginPrivateContext *context)
 
 }  // namespace
 
-KXResult UCBLookUpUnit(KXCtx context, const char *name, Boolean isDependency, const void **data, int32_t *size)
+KXResult UCBLookUpUnit(KXCtx context, const char *name, uint8_t isDependency, const void **data, int32_t *size)
 {
     Trace(__func__);
     if (!IsCompilerLinker(context))
@@ -308,7 +308,7 @@ KXResult UCBLookUpUnit(KXCtx context, const char *name, Boolean isDependency, co
         PluginDebug("UCBLookUpUnit:  sbmState == sbmRebuild or sbmClean; failing\n", nullptr);
         return kCBUnitsDisabled;
     }
-    IDEFileInfo info{};
+    IDEFileInfoOS info{};
     info.fullSearch = 1;
     info.dependencyType = isDependency;
     info.isDependentOfFile = -1;
@@ -538,45 +538,43 @@ KXResult UCBGetRuntimeSettings(KXCtx context)
     Trace(__func__);
     if (!IsCompilerLinker(context))
         return kKXInvalidCallback;
+    // The client calls read the settings from the compile part; the
+    // context's owned buffers and pair list hold the same blocks, so that
+    // they go when the context is released.
     KXCompilerLinkerContext *cl = CL(context);
-    // The client calls read the settings from the callback data; the
-    // context's owned buffers and pair list hold the same blocks, so they go
-    // when the context is released.
-    KXCallbackData data = KXLoadCallbackData(context);
-    if (!data.runtimeCommandLine) {
+    if (!cl->runtimeCommandLine) {
         std::string line;
         for (int32_t i = 0; gMain.argv && i < gMain.argc; i++) {
             if (i)
                 line += ' ';
             line += gMain.argv[i] ? gMain.argv[i] : "";
         }
-        data.runtimeCommandLine = xstrdup(line.c_str());
-        cl->ownedBuffer1 = data.runtimeCommandLine;
+        cl->runtimeCommandLine = xstrdup(line.c_str());
+        cl->ownedBuffer1 = cl->runtimeCommandLine;
     }
-    if (!data.runtimeDirectory) {
-        data.runtimeDirectory = static_cast<OSSpec *>(xcalloc(nullptr, sizeof(OSSpec)));
-        data.runtimeError = OS_GetCWD(&data.runtimeDirectory->path);
-        cl->ownedBuffer2 = data.runtimeDirectory;
+    if (!cl->runtimeDirectory) {
+        cl->runtimeDirectory = static_cast<OSSpec *>(xcalloc(nullptr, sizeof(OSSpec)));
+        cl->runtimeError = OS_GetCWD(&cl->runtimeDirectory->path);
+        cl->ownedBuffer2 = cl->runtimeDirectory;
     }
-    if (!data.runtimeEnv) {
+    if (!cl->runtimeEnv) {
         char **env = gMain.envp ? gMain.envp : environ;
         int32_t count = 0;
         while (env && env[count])
             count++;
-        data.runtimeEnv =
+        cl->runtimeEnv =
             static_cast<KXRuntimeEnvEntry *>(xcalloc(nullptr, sizeof(KXRuntimeEnvEntry) * size_t(count + 1)));
         for (int32_t i = 0; i < count; i++) {
             const char *eq = std::strchr(env[i], '=');
             std::string name = eq ? std::string(env[i], size_t(eq - env[i])) : std::string(env[i]);
-            data.runtimeEnv[i].name = xstrdup(name.c_str());
-            data.runtimeEnv[i].value = xstrdup(eq ? eq + 1 : "");
+            cl->runtimeEnv[i].name = xstrdup(name.c_str());
+            cl->runtimeEnv[i].value = xstrdup(eq ? eq + 1 : "");
         }
-        data.runtimeEnvCount = count;
+        cl->runtimeEnvCount = count;
         static_assert(sizeof(KXRuntimeEnvEntry) == 2 * sizeof(void *));
-        cl->ownedPairs = reinterpret_cast<void **>(data.runtimeEnv);
+        cl->ownedPairs = reinterpret_cast<void **>(cl->runtimeEnv);
         cl->ownedPairCount = count;
     }
-    KXStoreCallbackData(context, data);
     return kKXNoErr;
 }
 
@@ -596,7 +594,7 @@ KXResult UCBGetFrameworkCount(KXCtx, int32_t *)
 }
 
 namespace {
-KXResult FrameworkEntry(KXCtx, int32_t, KXFrameworkEntry *)
+KXResult FrameworkEntry(KXCtx, int32_t, KXFrameworkEntryOS *)
 {
     return kKXRequestFailed;
 }
@@ -615,36 +613,30 @@ KXResult UCBGetLocationForPlaceholderID(KXCtx, int32_t, OSSpec *)
     return kKXRequestFailed;
 }
 
-// The slots the table keeps untyped take their function as a plain address.
-template <typename Fn> void *Untyped(Fn fn)
-{
-    return reinterpret_cast<void *>(fn);
-}
-
 const KXCompilerLinkerCallbacks gCompilerLinkerCallbacks = {
     UCBCachePrecompiledHeader,
     UCBLoadObjectData,
     UCBStoreObjectData,
     UCBFreeObjectData,
     UCBDisplayLines,
-    Untyped(KXBeginSubCompileProc(UCBBeginSubCompile)),
-    Untyped(KXEndSubCompileProc(UCBEndSubCompile)),
+    UCBBeginSubCompile,
+    UCBEndSubCompile,
     UCBGetPrecompiledHeaderSpec,
-    Untyped(KXGetResourceFileProc(UCBGetResourceFile)),
-    Untyped(KXPutResourceFileProc(UCBPutResourceFile)),
+    UCBGetResourceFile,
+    UCBPutResourceFile,
     UCBLookUpUnit,
-    Untyped(KXSBMfilesProc(UCBSBMfiles)),
+    UCBSBMfiles,
     UCBStoreUnit,
     UCBReleaseUnit,
     UCBUnitNameToFileName,
     UCBOSErrorMessage,
     UCBOSAlert,
-    Untyped(KXGetModifiedFilesProc(UCBGetModifiedFiles)),
+    UCBGetModifiedFiles,
     UCBGetSuggestedObjectFileSpec,
     UCBGetStoredObjectFileSpec,
     UCBGetRuntimeSettings,
-    Untyped(KXGetFrameworkCountProc(UCBGetFrameworkCount)),
-    Untyped(KXGetFrameworkEntryProc(FrameworkEntry)),
-    Untyped(KXGetFrameworkSharedLibraryProc(UCBGetFrameworkSharedLibrary)),
-    Untyped(UCBGetLocationForPlaceholderID),
+    UCBGetFrameworkCount,
+    FrameworkEntry,
+    UCBGetFrameworkSharedLibrary,
+    UCBGetLocationForPlaceholderID,
 };

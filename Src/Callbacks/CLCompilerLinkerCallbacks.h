@@ -12,7 +12,7 @@ extern const KXCompilerLinkerCallbacks gCompilerLinkerCallbacks;
 
 KXResult UCBCachePrecompiledHeader(KXCtx, const OSSpec *spec, OSHandle *text);
 KXResult UCBLoadObjectData(KXCtx, int32_t file, OSHandle **data);
-KXResult UCBStoreObjectData(KXCtx, int32_t file, KXObjectData *data);
+KXResult UCBStoreObjectData(KXCtx, int32_t file, const KXObjectDataOS *data);
 KXResult UCBFreeObjectData(KXCtx, int32_t file, OSHandle *data);
 KXResult UCBDisplayLines(KXCtx, int32_t lines);
 KXResult UCBBeginSubCompile(KXCtx, int32_t file, KXPluginPrivateContext **sub);
@@ -20,7 +20,7 @@ KXResult UCBEndSubCompile(KXCtx);
 KXResult UCBGetPrecompiledHeaderSpec(KXCtx, OSSpec *spec, const char *target);
 KXResult UCBGetResourceFile(KXCtx, const OSSpec *spec);
 KXResult UCBPutResourceFile(KXCtx, const char *prompt, const char *name, const OSSpec *spec);
-KXResult UCBLookUpUnit(KXCtx, const char *name, Boolean isDependency, const void **data, int32_t *size);
+KXResult UCBLookUpUnit(KXCtx, const char *name, uint8_t isDependency, const void **data, int32_t *size);
 KXResult UCBSBMfiles(KXCtx, int16_t count);
 KXResult UCBStoreUnit(KXCtx, const char *name, OSHandle *data, uint32_t tag);
 KXResult UCBReleaseUnit(KXCtx, void *data);

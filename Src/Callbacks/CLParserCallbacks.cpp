@@ -13,7 +13,7 @@
 
 using namespace Callbacks;
 
-KXResult UCBParserAddAccessPath(KXCtx context, const KXParserAccessPath *path)
+KXResult UCBParserAddAccessPath(KXCtx context, const KXParserAccessPathOS *path)
 {
     Trace(__func__);
     if (!path || !gTarg)
@@ -24,9 +24,12 @@ KXResult UCBParserAddAccessPath(KXCtx context, const KXParserAccessPath *path)
     bool user = (path->flags & 1) != 0;
     Paths *list = user ? &gTarg->userPaths : &gTarg->sysPaths;
     if (path->position < 0) {
-        Path *old = Paths_FindPathSpec(list, text);
-        if (old && !(path->recursive && !old->recursive))
-            return kKXNoErr;
+        // Already there, unless only as a plain path and now wanted recursive.
+        for (uint16_t i = 0; i < Paths_Count(list); i++) {
+            Path *old = Paths_GetPath(list, i);
+            if (old && old->spec && OS_EqualPath(old->spec->s, text) && (!path->recursive || old->recursive))
+                return kKXNoErr;
+        }
     }
     Path *entry = Path_New(text);
     entry->flags = uint16_t(path->flags & 0xFFFF);
@@ -43,9 +46,9 @@ KXResult UCBParserAddAccessPath(KXCtx context, const KXParserAccessPath *path)
     }
     if (context->shadow) {
         if (user)
-            context->shadow->userAccessPathsChanged = 1;
+            context->shadow->userPathsChanged = 1;
         else
-            context->shadow->systemAccessPathsChanged = 1;
+            context->shadow->systemPathsChanged = 1;
     }
     return kKXNoErr;
 }
@@ -159,32 +162,32 @@ KXResult UCBParserAddOverlay1(KXCtx, const char *name, int32_t group, int32_t *o
     return kKXNoErr;
 }
 
-KXResult UCBParserAddSegment(KXCtx, const char *name, uint16_t attributes, int32_t *segment)
+KXResult UCBParserAddSegment(KXCtx, const char *name, int16_t attributes, int32_t *segment)
 {
     Trace(__func__);
     if (!gTarg || gTarg->linkmodel != kMemoryModelSegmented)
         return kKXInvalidCallback;
     if (!name || !segment)
         return kKXBadArgument;
-    Segment *seg = Segment_New(name, attributes);
+    Segment *seg = Segment_New(name, uint16_t(attributes));
     uint16_t index = 0;
     Segments_AddSegment(&gTarg->segs, seg, &index);
     *segment = index;
     return kKXNoErr;
 }
 
-KXResult UCBParserSetSegment(KXCtx, uint16_t segment, const char *name, uint16_t attributes)
+KXResult UCBParserSetSegment(KXCtx, int32_t segment, const char *name, int16_t attributes)
 {
     Trace(__func__);
     if (!gTarg || gTarg->linkmodel != kMemoryModelSegmented)
         return kKXInvalidCallback;
-    Segment *seg = Segments_GetSegment(&gTarg->segs, segment);
+    Segment *seg = segment >= 0 && segment <= 0xFFFF ? Segments_GetSegment(&gTarg->segs, uint16_t(segment)) : nullptr;
     if (!seg)
         return kCBBadSegment;
     if (!name)
         return kKXBadArgument;
     std::snprintf(seg->name, sizeof seg->name, "%s", name);
-    seg->attrs = attributes;
+    seg->attrs = uint16_t(attributes);
     return kKXNoErr;
 }
 

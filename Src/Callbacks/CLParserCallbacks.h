@@ -9,12 +9,12 @@
 
 extern const KXParserCallbacks gParserCallbacks;
 
-KXResult UCBParserAddAccessPath(KXCtx, const KXParserAccessPath *path);
+KXResult UCBParserAddAccessPath(KXCtx, const KXParserAccessPathOS *path);
 KXResult UCBParserSwapAccessPaths(KXCtx);
 KXResult UCBParserSetNamedPreferences(KXCtx, const char *name, OSHandle *data);
 KXResult UCBParserSetFileOutputName(KXCtx, int32_t file, int16_t kind, const char *name);
 KXResult UCBParserSetOutputFileDirectory(KXCtx, const OSSpec *spec);
 KXResult UCBParserAddOverlay1Group(KXCtx, const char *name, const uint32_t *address, int32_t *group);
 KXResult UCBParserAddOverlay1(KXCtx, const char *name, int32_t group, int32_t *overlay);
-KXResult UCBParserAddSegment(KXCtx, const char *name, uint16_t attributes, int32_t *segment);
-KXResult UCBParserSetSegment(KXCtx, uint16_t segment, const char *name, uint16_t attributes);
+KXResult UCBParserAddSegment(KXCtx, const char *name, int16_t attributes, int32_t *segment);
+KXResult UCBParserSetSegment(KXCtx, int32_t segment, const char *name, int16_t attributes);

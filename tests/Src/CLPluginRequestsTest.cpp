@@ -1,4 +1,5 @@
 #include "Src/CLPluginRequests.h"
+#include "Src/CLDependencies.h"
 
 #include <unistd.h>
 
@@ -276,13 +277,14 @@ TEST_F(Requests, OnlyATextFileReachesTheCompilerWithItsText)
     file_->filetype = kText;
     ASSERT_TRUE(SendCompilerRequest(cc, file_, kCompileCompile));
     EXPECT_TRUE(hadText);
-    EXPECT_EQ(text, "int x;\n");
+    EXPECT_EQ(text, "int x;\r");   // line ends as the file loader gives them
     EXPECT_EQ(length, 7);
     EXPECT_EQ(CL(cc->context)->sourceText, nullptr);
     EXPECT_EQ(CL(cc->context)->sourceTextSize, 0);
 
     // A text file that cannot be read fails the request before the plug-in sees it.
     std::remove(path.c_str());
+    IncludeCache_Terminate();   // the loaded text is cached until the cache is emptied
     size_t before = gStandIns[kCompiler].seen.size();
     EXPECT_FALSE(SendCompilerRequest(cc, file_, kCompileCompile));
     EXPECT_EQ(gStandIns[kCompiler].seen.size(), before);

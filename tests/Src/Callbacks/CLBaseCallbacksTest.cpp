@@ -30,7 +30,7 @@ TEST_F(BaseCallbacks, EachSlotTracesItsNameAtItsVerbosity)
         {"UCBCacheAccessPathList", 4, [](auto &t, auto c) { t.CacheAccessPathList(c); }},
         {"UCBGetSegmentInfo", 4, [](auto &t, auto c) { t.GetSegmentInfo(c, 0, nullptr); }},
         {"UCBAllocateMemory", 4, [](auto &t, auto c) { t.AllocateMemory(c, 1, 0, nullptr); }},
-        {"UCBSetFileDirty", 4, [](auto &t, auto c) { t.SetFileDirty(c, nullptr); }},
+        {"UCBSetFileDirty", 4, [](auto &t, auto c) { t.SetFileDirty(c, nullptr, 0); }},
         {"UCBReportMessage", 5, [](auto &t, auto c) { t.ReportMessage(c, nullptr, "x", nullptr, 0, 0); }},
         {"UCBAlert", 5, [](auto &t, auto c) { t.Alert(c, "x", nullptr, nullptr, nullptr); }},
         {"UCBShowStatus", 5, [](auto &t, auto c) { t.ShowStatus(c, nullptr, nullptr); }},
@@ -47,8 +47,8 @@ TEST_F(BaseCallbacks, EachSlotTracesItsNameAtItsVerbosity)
         {"UCBSecretPeekHandle", 5, [](auto &t, auto c) { t.SecretPeekHandle(c, nullptr, nullptr); }},
         {"UCBPreDialog", 0, [](auto &t, auto c) { t.PreDialog(c); }},
         {"UCBPostDialog", 0, [](auto &t, auto c) { t.PostDialog(c); }},
-        {"(no operation 40)", 0, [](auto &t, auto c) { t.NoOperation40(c); }},
-        {"(no operation 41)", 0, [](auto &t, auto c) { t.NoOperation41(c); }},
+        {"(no operation 40)", 0, [](auto &t, auto c) { t.reserved40(c); }},
+        {"(no operation 41)", 0, [](auto &t, auto c) { t.reserved41(c); }},
     };
     for (int16_t verbosity : {3, 4, 5}) {
         for (const TraceCase &c : cases) {
@@ -110,17 +110,17 @@ TEST_F(BaseCallbacks, TablesHoldTheirSlotsInOrder)
         EXPECT_EQ(reserved, nullptr);
     EXPECT_EQ(t.GetTargetName, &UCBGetTargetName);
     EXPECT_EQ(t.ReleaseFileTextExtended, &UCBReleaseFileTextExtended);
-    EXPECT_EQ(Comp()->magic, MakeOSType('K', 'X', 'I', 'E'));
+    EXPECT_EQ(Comp()->shellSignature, MakeOSType('K', 'X', 'I', 'E'));
     EXPECT_EQ(Comp()->pluginType, KXDROPINCOMPILERTYPE);
     EXPECT_EQ(Pars()->pluginType, KXDROPINPARSERTYPE);
     const KXIDEInfo *info = Comp()->ideInfo;
     EXPECT_EQ(info->majorVersion, 4);
     EXPECT_EQ(info->minorVersion, 2);
-    EXPECT_EQ(info->dropinAPIVersion, 15);
+    EXPECT_EQ(info->apiVersion, 15u);
     EXPECT_EQ(CLTable().StoreObjectData, &UCBStoreObjectData);
     EXPECT_EQ(CLTable().GetLocationForPlaceholderID, &UCBGetLocationForPlaceholderID);
     EXPECT_EQ(ParserTable().SetSegment, &UCBParserSetSegment);
-    EXPECT_EQ(CompCL().targetinfo->targetCPU, MakeOSType('8', '0', '8', '6'));
+    EXPECT_EQ(CompCL().targetInfo->targetCPU, MakeOSType('8', '0', '8', '6'));
 }
 
 TEST_F(BaseCallbacks, UnimplementedSlotsReportAnInternalErrorAndFail)
@@ -148,11 +148,11 @@ TEST_F(BaseCallbacks, PluginReadsItsTextReportsAnErrorAndStoresObjectData)
         const char *text = nullptr;
         int32_t length = 0;
         uint16_t type = 9;
-        EXPECT_EQ(Base().GetFileText(Comp(), &CompCL().sourcefile, &text, &length, &type), 0);
+        EXPECT_EQ(Base().GetFileText(Comp(), &CompCL().sourceFile, &text, &length, &type), 0);
         std::printf("[%.*s] %d %u\n", int(length), text, length, type);
 
-        KXMessageRef ref{};
-        ref.sourceFile = CompCL().sourcefile;
+        KXMessageRefOS ref{};
+        ref.sourceFile = CompCL().sourceFile;
         ref.fileReference = 2;
         ref.tokenOffset = 8;
         ref.tokenLength = 1;
@@ -168,7 +168,7 @@ TEST_F(BaseCallbacks, PluginReadsItsTextReportsAnErrorAndStoresObjectData)
     OSHandle *object = nullptr;
     ASSERT_EQ(Base().AllocMemHandle(Comp(), 4, 0, &object), 0);
     std::memcpy(OS_LockHandle(object), "OBJ!", 4);
-    KXObjectData data{};
+    KXObjectDataOS data{};
     data.objectData = object;
     data.codeSize = 12;
     data.compiledLines = 2;
@@ -199,13 +199,13 @@ TEST_F(BaseCallbacks, MessageLayoutFollowsTheTextsAndThePosition)
         {"an empty second text is left out", false, "one", "", 2, messagestyleIDE, "", "   Error : one\n"},
         {"a null first text is empty", false, nullptr, nullptr, 2, messagestyleIDE, "", "   Error : \n"},
         {"negative offsets become 0", true, "bad", "int y = z;", 2, messagestyleParseable, "",
-         "qzcomp|Driver|Error\n($DIR/a.c|2|0|0|0|0)\n=int y = z;\n>bad\n"},
+         "qzcomp|Usage|Error\n($DIR/a.c|2|0|0|0|0)\n=int y = z;\n>bad\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ChildResult r = RunInChild([&] {
             gPanels.cmdline.msgStyle = c.style;
-            KXMessageRef ref{};
+            KXMessageRefOS ref{};
             ref.sourceFile = Spec("a.c");
             ref.fileReference = 2;
             ref.tokenOffset = -4;
@@ -259,7 +259,7 @@ TEST_F(BaseCallbacks, FindAndLoadFileCases)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         gPanels.compiler.ignoreMissingFiles = c.missingIsEmpty;
-        IDEFileInfo info{};
+        IDEFileInfoOS info{};
         info.isDependentOfFile = -1;
         info.suppressLoad = c.suppress;
         info.fileDataType = 77;
@@ -292,7 +292,7 @@ TEST_F(BaseCallbacks, IncludedFilesAreReportedByVerbosity)
         gPanels.cmdline.verbose = 3;
         gPanels.compiler.browserEnabled = 1;
         for (int i = 0; i < 2; i++) {
-            IDEFileInfo info{};
+            IDEFileInfoOS info{};
             info.isDependentOfFile = -1;
             info.suppressLoad = 1;
             Base().FindAndLoadFile(Comp(), "h.h", &info);
@@ -420,14 +420,14 @@ TEST_F(BaseCallbacks, MemoryIsOnlyUsedWithItsOwnKind)
     int local = 0;
     EXPECT_EQ(Base().FreeMemory(Comp(), &local, 0), 3);
     OSHandle stranger{};
-    int32_t size = 0;
+    uint32_t size = 0;
     EXPECT_EQ(Base().GetMemHandleSize(Comp(), &stranger, &size), 3);
     EXPECT_EQ(Base().ResizeMemHandle(Comp(), &stranger, 4), 3);
     EXPECT_EQ(Base().UnlockMemHandle(Comp(), &stranger), 3);
 
     EXPECT_EQ(Base().ResizeMemHandle(Comp(), handle, 300), 0);
     EXPECT_EQ(Base().GetMemHandleSize(Comp(), handle, &size), 0);
-    EXPECT_EQ(size, 300);
+    EXPECT_EQ(size, 300u);
     void *data = nullptr;
     EXPECT_EQ(Base().LockMemHandle(Comp(), handle, 0, &data), 0);
     EXPECT_EQ(data, handle->data);
@@ -550,7 +550,7 @@ TEST_F(BaseCallbacks, FileInfoDescribesAProjectFile)
     f->segnum = 2;
     f->filetype = MakeOSType('T', 'E', 'X', 'T');
     f->entryFlags[kEntryFlagResourceFile] = 1;
-    KXFileEntryInfo info;
+    KXFileEntryInfoOS info;
     std::memset(&info, 0x55, sizeof info);
     EXPECT_EQ(Base().GetFileInfo(Comp(), 9, 0, &info), 9);
     EXPECT_EQ(Base().GetFileInfo(Comp(), number, 0, &info), 0);
@@ -575,10 +575,10 @@ TEST_F(BaseCallbacks, ModDateAndDirtyFlagFollowTheSpec)
     ASSERT_EQ(::stat((dir_ + "/a.c").c_str(), &st), 0);
     EXPECT_EQ(uint32_t(st.st_mtime), date);
 
-    EXPECT_EQ(Base().SetFileDirty(Comp(), &spec), 0);
+    EXPECT_EQ(Base().SetFileDirty(Comp(), &spec, 0), 0);
     EXPECT_EQ(Files_GetFile(&gTarg->files, number)->needsCompiling, 1);
     OSSpec other = Spec("b.c");
-    EXPECT_EQ(Base().SetFileDirty(Comp(), &other), 8);
+    EXPECT_EQ(Base().SetFileDirty(Comp(), &other, 0), 8);
 }
 
 TEST_F(BaseCallbacks, LogicalDirectoriesAndRelativePaths)
@@ -611,15 +611,15 @@ TEST_F(BaseCallbacks, AccessPathCacheFollowsTheChangedFlags)
     ASSERT_NE(cache, nullptr);
     EXPECT_EQ(cache->userCount, 1);
     EXPECT_EQ(cache->systemCount, 0);
-    EXPECT_EQ(std::string(cache->user[0].path.path.s), dir_ + "/");
+    EXPECT_EQ(std::string(cache->user[0].spec.path.s), dir_ + "/");
 
     Paths_AddPath(&gTarg->userPaths, Path_New("/tmp/"));
     EXPECT_EQ(Base().CacheAccessPathList(Comp()), 0);
     EXPECT_EQ(cache->userCount, 1);   // not marked as changed
-    CompShadow().userAccessPathsChanged = 1;
+    CompShadow().userPathsChanged = 1;
     EXPECT_EQ(Base().CacheAccessPathList(Comp()), 0);
     EXPECT_EQ(cache->userCount, 2);
-    EXPECT_EQ(CompShadow().userAccessPathsChanged, 0);
+    EXPECT_EQ(CompShadow().userPathsChanged, 0);
 }
 
 }  // namespace

@@ -110,8 +110,8 @@ protected:
     KXCompilerLinkerContext &CompCL() { return *reinterpret_cast<KXCompilerLinkerContext *>(Comp()); }
     KXShadowRecord &CompShadow() { return *Comp()->shadow; }
     const KXBaseCallbacks &Base() { return *Comp()->callbacks; }
-    const KXCompilerLinkerCallbacks &CLTable() { return *CompCL().callbacks; }
-    const KXParserCallbacks &ParserTable() { return *reinterpret_cast<KXParserContext *>(Pars())->callbacks; }
+    const KXCompilerLinkerCallbacks &CLTable() { return *CompCL().clCallbacks; }
+    const KXParserCallbacks &ParserTable() { return *reinterpret_cast<KXParserContext *>(Pars())->parserCallbacks; }
 
     OSSpec Spec(const char *name)
     {
@@ -148,7 +148,7 @@ protected:
     {
         File *file = File_New();
         DepList_Initialize(&file->deps, &gTarg->incls);
-        file->srcfss = Spec(name);
+        EXPECT_EQ(OS_MakeFileSpec(name, &file->srcfss), 0);
         std::snprintf(file->filename, sizeof file->filename, "%s", name);
         Files_AddFile(&gTarg->files, file);
         return file->filenum;
@@ -159,8 +159,8 @@ protected:
     {
         File *file = Files_GetFile(&gTarg->files, number);
         Comp()->request = reqCompile;
-        CompCL().whichfile = number;
-        CompCL().sourcefile = file->srcfss;
+        CompCL().whichFile = number;
+        CompCL().sourceFile = file->srcfss;
     }
 
     std::string dir_;
