@@ -120,7 +120,7 @@ TEST_F(BaseCallbacks, TablesHoldTheirSlotsInOrder)
     EXPECT_EQ(CLTable().StoreObjectData, &UCBStoreObjectData);
     EXPECT_EQ(CLTable().GetLocationForPlaceholderID, &UCBGetLocationForPlaceholderID);
     EXPECT_EQ(ParserTable().SetSegment, &UCBParserSetSegment);
-    EXPECT_EQ(CompCL().targetInfo->targetCPU, MakeOSType('8', '0', '8', '6'));
+    EXPECT_EQ(uint32_t(CompCL().targetInfo->targetCPU), MakeOSType('8', '0', '8', '6'));
 }
 
 TEST_F(BaseCallbacks, UnimplementedSlotsReportAnInternalErrorAndFail)
@@ -555,12 +555,12 @@ TEST_F(BaseCallbacks, FileInfoDescribesAProjectFile)
     EXPECT_EQ(Base().GetFileInfo(Comp(), 9, 0, &info), 9);
     EXPECT_EQ(Base().GetFileInfo(Comp(), number, 0, &info), 0);
     EXPECT_EQ(std::string(info.fileSpec.name.s), "a.c");
-    EXPECT_EQ(info.modDate, 1234u);
-    EXPECT_EQ(info.segment, 2);
-    EXPECT_EQ(info.flags[kEntryFlagResourceFile - 1], 1);
-    EXPECT_EQ(info.word794, MakeOSType('T', 'E', 'X', 'T'));
+    EXPECT_EQ(uint32_t(info.modDate), 1234u);
+    EXPECT_EQ(int(info.segment), 2);
+    EXPECT_EQ(int(info.flags[kEntryFlagResourceFile - 1]), 1);
+    EXPECT_EQ(uint32_t(info.word794), MakeOSType('T', 'E', 'X', 'T'));
     EXPECT_STREQ(info.dropInName, "");
-    EXPECT_EQ(info.fileID, 0);
+    EXPECT_EQ(int(info.fileID), 0);
 }
 
 TEST_F(BaseCallbacks, ModDateAndDirtyFlagFollowTheSpec)
