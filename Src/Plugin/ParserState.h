@@ -1,0 +1,30 @@
+// The parts of the parser plug-in's state that the tokenizer, the option
+// parser and the parameter readers read and fill.
+//
+// STAND-IN: the parser plug-in keeps this state with the rest of its
+// per-request record; only the help display flags and the three argument
+// vectors handed to linker tools are here.
+#pragma once
+
+#include <cstdint>
+
+#include "Src/Plugin/Arguments.h"
+
+// Help display flags that decide which options a keyword list shows.
+constexpr uint32_t HELP_DEPRECATED = 0x8;
+constexpr uint32_t HELP_SECRET = 0x10;
+
+struct ParserState {
+    uint32_t helpFlags;
+};
+extern ParserState parseopts;
+
+// The argument vectors for the linker, the pre-linker and the post-linker.
+extern ArgList linkargs;
+extern ArgList prelinkargs;
+extern ArgList postlinkargs;
+
+constexpr uint32_t kCompilerToolType = 0x436F6D70;   // 'Comp'
+
+// True when the installed tool is the compiler.
+bool Parser_IsCompilerTool();
