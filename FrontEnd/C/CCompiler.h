@@ -2,9 +2,15 @@
 // which the #pragma table uses to address it, so the layout is fixed, gaps
 // included (608 bytes).
 //
-// The record is declared in full; filling it from the preference panels is
-// the compiler entry's job.
+// The record is declared in full; the compiler entry fills it from the
+// preference panels for every file (COptions).
+//
+// The module is also the compiler plug-in's entry: the request switch, the
+// per-request state that the rest of the compiler reaches through one
+// global pointer, and the descriptor records the framework asks for.
 #pragma once
+
+#include "Src/Library/PluginAPI.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -643,11 +649,82 @@ static_assert(offsetof(CompilerOptions, segment) == 0x25C);
 // The one global instance in use for the current compile.
 extern CompilerOptions copts;
 
+struct BasePluginCallbacks;
+struct CompilerLinkerPluginCallbacks;
+struct VersionInfo;
+struct HandleBuffer;
+struct TextHandle;
+
+// The compiler's state for one request. Compile requests use the one
+// global instance; queries build a local one.
+struct CompilerRequestState {
+    KXPluginPrivateContext *context;
+    // Handed to KXStoreObjectData; in preprocess mode the first word carries
+    // the preprocessed text's memory handle.
+    KXObjectData objectData;
+    std::int32_t request;
+    std::int32_t apiVersion;
+    IDEFileSpec projectFile;
+    std::int32_t fileCount;
+    std::int32_t mainFileNumber;
+    IDEFileSpec mainFileSpec;
+    const char *mainFileText;
+    std::int32_t mainFileTextLength;
+    std::uint8_t precompiling;
+    std::uint8_t precompileFlag2;
+    std::uint8_t preprocessMode;        // 0 compile, 1 preprocess only, 2 dependency scan only
+    std::uint8_t syntaxCheckOnly;
+    std::uint8_t debugInformation;      // becomes `sym`
+    std::uint8_t compileFlag;
+    KXBrowseOptions browseOptions;
+    std::uint8_t notPreprocessing;
+    std::uint16_t mainFileId;
+    std::uint16_t targetKind;
+    std::uint32_t targetOS;
+    std::uint32_t targetCPU;
+    char targetName[128];
+    KXMemHandle prefixText;             // copy of the Preprocessor panel's prefix text, or none
+    CompilerOptions *options;
+    TextHandle *answer;                 // queries only
+    std::uint8_t full;                  // 1 for compile requests
+    std::uint8_t sourceRelativeIncludes;
+};
+
+// The request state in use; null outside requests.
+extern CompilerRequestState *Compiler_CurrentState;
+
+// The plug-in's entry point and its descriptor tables, for registration
+// with the framework.
+std::int16_t Compiler_PluginMain(KXPluginPrivateContext *context);
+void Compiler_GetPluginTables(const BasePluginCallbacks **base, const CompilerLinkerPluginCallbacks **compilerLinker);
+// The version record {3, 2, 0, 0}, shared with the linker tool stub.
+std::int16_t Compiler_GetVersionInfo(const VersionInfo **info);
+
+// Fills the request state from the context (per-file fields only when
+// `full` is set); false when an accessor failed, the rest left zero.
+bool Compiler_SetupRequestState(CompilerRequestState *state, KXPluginPrivateContext *context,
+                                CompilerOptions *options, std::uint8_t full);
+// Fetches the four front-end panels and fills the settings record.
+void Compiler_ReadPanels(CompilerRequestState *state);
+// Runs the panel reading and every derivation of the settings record.
+void Compiler_SetupOptions(CompilerRequestState *state);
+
+// "Compiling function:" status line with at most 64 characters of the name.
+void Compiler_ShowFunctionStatus(const char *name);
+// Hands the browse module's buffer over as the file's browse data.
+void Compiler_StoreBrowseData(CompilerRequestState *state, HandleBuffer *buffer);
+
+// Answers a query of `kind` into the host's `answer` handle; `spec` is the
+// file of kind 5 in the plug-in's form.
+KXResult Compiler_AnswerQuery(KXPluginPrivateContext *context, std::uint32_t kind, const void *spec,
+                              KXMemHandle answer);
+
 struct MsgContext;
 
-// STAND-INS for the compiler plug-in entry's global state until it is built:
-// the message context of the current request (over "Compiler Errors") and
-// the main file's path and the object-data handle of the request state.
+// The message context of the current compile request (over "Compiler
+// Errors"), null outside one.
 extern MsgContext *Compiler_MessageContext;
+// The path of the file being compiled, null outside a compile request.
 extern const char *Compiler_StandInMainFilePath;
+// Cleared by a user break; nothing reads it any more.
 extern void *Compiler_StandInObjectData;

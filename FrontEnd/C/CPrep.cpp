@@ -42,3 +42,71 @@ bool CPrep_SetAsmMode(bool on)
     AsmMode = on;
     return previous;
 }
+
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/Common/HandleBuffer.h"
+#include "FrontEnd/Common/PrepOut.h"
+#include "Src/Library/PluginOS.h"
+
+std::uint8_t prefix_while_precompiling = 0;
+CPrepStandIn CPrep_StandIn;
+
+namespace {
+
+const PragmaRow kStandInPragmas[] = {
+    {"once", 0xFFFF, nullptr, nullptr},
+    {"warning_errors", 0x06D, nullptr, nullptr},
+    {nullptr, 0, nullptr, nullptr},
+};
+
+}  // namespace
+
+const PragmaRow* CPrep_PragmaTable = kStandInPragmas;
+
+struct MacroRecord {
+    CPrepStandIn::Macro macro;
+};
+
+bool CPrep_CompileFile(CompilerRequestState* state)
+{
+    ++CPrep_StandIn.compiles;
+    CPrep_StandIn.lastRequest = state->request;
+    if (state->request != 0)
+        return !CPrep_StandIn.fail;
+    bool ok = true;
+    try {
+        if (state->preprocessMode == 1 && !CPrep_StandIn.noText) {
+            PrepOut_Init();
+            PrepOut_Run();
+        }
+    } catch (const CErrorRecovery&) {
+        ok = false;
+    }
+    if (HandleBuffer* out = PrepOut_OutputBuffer()) {
+        if (ok) {
+            HandleBuffer_Compact(out);
+            state->objectData.objectData = PluginOS_DetachHandleData(&out->handle);
+        }
+        HandleBuffer_Free(out);
+    }
+    return ok && !CPrep_StandIn.fail;
+}
+
+void CPrep_BuildPragmaTable() { ++CPrep_StandIn.pragmaTableBuilds; }
+
+void CPrep_ListPredefinedMacros(CompilerRequestState* state, CPrepMacroCallback callback)
+{
+    for (int i = 0; i < CPrep_StandIn.macroCount; ++i) {
+        MacroRecord record{CPrep_StandIn.macros[i]};
+        callback(state, &record, record.macro.name, record.macro.value);
+    }
+}
+
+const char* CPrep_GetMacroText(CompilerRequestState*, MacroRecord* macro) { return macro->macro.text; }
+
+void CPrep_ListBuiltinDeclarations(CompilerRequestState* state, CPrepLineCallback callback)
+{
+    for (int i = 0; i < CPrep_StandIn.builtinCount; ++i)
+        callback(state, CPrep_StandIn.builtins[i]);
+}

@@ -46,3 +46,63 @@ extern SourceRef CPrep_StandInTokenPosition;
 //   the running compile.
 extern uint8_t CPrep_StandInSkipping;
 extern uint8_t CPrep_StandInPreprocessOnly;
+
+struct CompilerRequestState;
+struct TextHandle;
+
+// The per-file compile: compiles, preprocesses or precompiles the request's
+// main file (request 0) or runs the template instance manager's step of the
+// target's compilation (requests -16, -17, -20). False when the compile
+// failed or was abandoned through the recovery point.
+bool CPrep_CompileFile(CompilerRequestState* state);
+
+// Hashes the #pragma table into the dispatcher's lookup table; once, on the
+// initialise request.
+void CPrep_BuildPragmaTable();
+
+// A row of the #pragma table; the table ends with a row whose name is null.
+struct PragmaRow {
+    const char* name;
+    std::uint32_t id;        // option id in the low 16 bits (0xFFFF: a handler does the work), flags above
+    void (*handler)();
+    void (*handler2)();
+};
+inline constexpr std::uint32_t kPragmaNotListed = 0x10000000;
+extern const PragmaRow* CPrep_PragmaTable;
+
+// A predefined macro as the preprocessor keeps it.
+struct MacroRecord;
+using CPrepMacroCallback = void (*)(CompilerRequestState* state, MacroRecord* macro, const char* name,
+                                    const char* value);
+using CPrepLineCallback = void (*)(CompilerRequestState* state, const char* line);
+
+// Calls `callback` for each predefined macro, then for each target macro.
+void CPrep_ListPredefinedMacros(CompilerRequestState* state, CPrepMacroCallback callback);
+// The current replacement text of a predefined macro; null when it has none.
+const char* CPrep_GetMacroText(CompilerRequestState* state, MacroRecord* macro);
+// Calls `callback` with each built-in function declaration line.
+void CPrep_ListBuiltinDeclarations(CompilerRequestState* state, CPrepLineCallback callback);
+
+// The panel prefix text applies also while precompiling.
+extern std::uint8_t prefix_while_precompiling;
+
+// Until the preprocessor is built: what the stand-in per-file compile and
+// listings answer, so that the compiler entry can be tested. A preprocess
+// request runs the output writer over the stand-in lexer.
+struct CPrepStandIn {
+    bool fail = false;                 // the compile reports failure
+    bool noText = false;               // a preprocess request produces no text
+    int compiles = 0;
+    std::int32_t lastRequest = 0;
+    int pragmaTableBuilds = 0;
+    struct Macro {
+        const char* name;
+        const char* value;             // null: taken through CPrep_GetMacroText
+        const char* text;              // the current replacement text
+    };
+    const Macro* macros = nullptr;
+    int macroCount = 0;
+    const char* const* builtins = nullptr;
+    int builtinCount = 0;
+};
+extern CPrepStandIn CPrep_StandIn;

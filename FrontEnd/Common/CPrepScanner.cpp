@@ -38,3 +38,10 @@ void scanner_append_text(HandleBuffer* buffer, const char* text, std::uint8_t, s
     if (text && from < to)
         HandleBuffer_AppendData(buffer, text + from, to - from);
 }
+
+const char* scanner_StandInEncoding = nullptr;
+
+void scanner_set_source_encoding(const char* encoding, std::uint8_t)
+{
+    scanner_StandInEncoding = encoding;
+}

@@ -39,3 +39,8 @@ void scanner_setup_punctuator_pairs();
 // Appends the decoded characters of `text` between the two byte offsets.
 void scanner_append_text(HandleBuffer* buffer, const char* text, std::uint8_t encoding, std::uint32_t from,
                          std::uint32_t to);
+
+// The encoding assumed for files without a byte-order mark; null: none.
+void scanner_set_source_encoding(const char* encoding, std::uint8_t flag);
+// Stand-in: the encoding last set.
+extern const char* scanner_StandInEncoding;

@@ -49,3 +49,8 @@ struct SourceFile {
     SourceInclude* include;
     std::uint8_t flags;
 };
+
+// Sets up the scanner and the preprocessor once, on the compiler's
+// initialise request; tears them down on the terminate request.
+void CPreprocessor_Init();
+void CPreprocessor_Term();

@@ -1,9 +1,15 @@
 // The x86 back end's front-end interface.
 //
-// Only the hooks that the target description calls are here so far.
+// Only the hooks that the target description and the compiler entry call
+// are here so far.
 #pragma once
 
 #include <cstdint>
+
+// The back end's initialise and terminate hooks, run on the compiler's
+// initialise and terminate requests.
+void CodeGen_Init();
+void CodeGen_Term();
 
 // Selects the runtime routine that a throw expression calls for the current
 // exception model.
