@@ -3,11 +3,24 @@
 #include "Src/CLMessages.h"
 #include "Src/Plugins/CLPlugins.h"
 
-int ExecuteLinker(Plugin* tool, uint32_t, File*, const char*, const char*)
+namespace {
+
+const char* LinkerKind(uint32_t dropinflags)
+{
+    if (dropinflags & kLinkerIsPreLinker)
+        return "pre-linker";
+    if (dropinflags & kLinkerIsPostLinker)
+        return "post-linker";
+    return "linker";
+}
+
+}  // namespace
+
+int ExecuteLinker(Plugin* tool, uint32_t dropinflags, File*, const char*, const char*)
 {
     // Starting the linker program is not built yet: report it as a tool that
     // cannot be found, so a link never passes for done.
-    CLReportError(66, "linker", Plugin_GetDropInName(tool));
+    CLReportError(66, LinkerKind(dropinflags), Plugin_GetDropInName(tool));
     return 0;
 }
 

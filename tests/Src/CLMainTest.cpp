@@ -43,6 +43,7 @@ struct Glue {
     std::string outputFile;      // -o and the output directory the parser stores
     std::string outputDir;
     bool logOutputDir = false;   // the compiler notes the target's output directory
+    bool toolLinker = false;     // register a linker that is an executable tool
     std::string log;             // requests the stand-ins received
 } gGlue;
 
@@ -165,6 +166,29 @@ const BasePluginCallbacks kLinkerBase = {Linker_Main<N>, Linker_GetDropInFlags<N
                                          Linker_GetName<N>, nullptr, nullptr, nullptr, nullptr, nullptr};
 const CompilerLinkerPluginCallbacks kLinkerCL = {Linker_GetTargetList, nullptr, nullptr, nullptr, nullptr, nullptr};
 
+// Stand-in linker run as a separate program: it has no entry point.
+int16_t Tool_GetDropInFlags(const DropInFlags** flags, int32_t* size)
+{
+    static const DropInFlags df = {2, KXDROPINLINKERTYPE, 8, kDropInIsExecutableTool, KXANYTYPE, 15};
+    *flags = &df;
+    *size = sizeof df;
+    return 0;
+}
+int16_t Tool_GetName(const char** name)
+{
+    *name = "testlink";
+    return 0;
+}
+int16_t Tool_GetTargetList(const TargetList** targets)
+{
+    static const TargetList list = {1, 1, &kCPU, 1, &kOS};
+    *targets = &list;
+    return 0;
+}
+const BasePluginCallbacks kToolBase = {nullptr, Tool_GetDropInFlags, Tool_GetName, Tool_GetName,
+                                       nullptr, nullptr, nullptr, nullptr, nullptr};
+const CompilerLinkerPluginCallbacks kToolCL = {Tool_GetTargetList, nullptr, nullptr, nullptr, nullptr, nullptr};
+
 // Stand-in command-line parser.
 int16_t Parser_Main(KXPluginPrivateContext* context)
 {
@@ -262,6 +286,8 @@ bool RegisterStaticTargetPlugins()
         (!RegisterStaticCompilerLinkerPlugin(&kLinkerBase<0>, &kLinkerCL) ||
          !RegisterStaticCompilerLinkerPlugin(&kLinkerBase<1>, &kLinkerCL) ||
          !RegisterStaticCompilerLinkerPlugin(&kLinkerBase<2>, &kLinkerCL)))
+        return false;
+    if (gGlue.toolLinker && !RegisterStaticCompilerLinkerPlugin(&kToolBase, &kToolCL))
         return false;
     return gGlue.failStep != 3;
 }
@@ -764,6 +790,25 @@ TEST(MainRunTest, OutgoingArgumentLists)
                              "Outgoing args for 'cldr/----':  -x \n", "Outgoing args for 'Comp/c++ ':  -x \n",
                              "Outgoing args for 'Pars/Seep':  -x \n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
+// A linker that is an executable tool is started as a program; when that
+// fails, the run fails.
+TEST(MainRunTest, LinkerRunAsAProgram)
+{
+    ChildResult r = RunInChild([] {
+        gGlue.parser = ParserMode::BuildAndLink;
+        gGlue.toolLinker = true;
+        Argv args({kSelf, "a.c"});
+        int status = CLMain(args.argc(), args.argv(), "", "");
+        std::printf("%s", gGlue.log.c_str());
+        std::exit(status);
+    });
+    EXPECT_EQ(r.ExitCode(), 1);
+    EXPECT_NE(r.err.find("Can't find linker 'testlink' in path"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nErrors caused tool to abort.\n"), std::string::npos) << r.err;
+    // The tool gets no requests at all: no target information, no link.
+    EXPECT_EQ(r.out, "C-2 P-2 P1 P2 C-1 P-1 ");
 }
 
 void RunOutOfMemory()
