@@ -367,9 +367,8 @@ void CError_AppendType(CErrorBuffer *eb, Type *type, uint32_t qual)
         AppendFormat(eb, "bitfield:%ld", long(static_cast<BitfieldType *>(type)->bitlength));
         return;
     case TK_TEMPLDEP:
-        // The dependent-type printer comes with the template machinery.
         CError_AppendQualifiers(eb, qual);
-        CErrorBuffer_AppendString(eb, "__T?");
+        CError_AppendDependentType(eb, static_cast<TemplDepType *>(type));
         return;
     case TK_POINTER:
     case TK_MEMBERPOINTER: {
@@ -407,6 +406,51 @@ void CError_AppendType(CErrorBuffer *eb, Type *type, uint32_t qual)
         return;
     case 14:
         CErrorBuffer_AppendString(eb, "__T?");
+        return;
+    default:
+        Internal(__LINE__);
+    }
+}
+
+void CError_AppendDependentType(CErrorBuffer *eb, TemplDepType *type)
+{
+    switch (type->dtype) {
+    case 0:
+    case 11: {
+        long index = long(reinterpret_cast<uintptr_t>(type->first));
+        long level = long(reinterpret_cast<uintptr_t>(type->second));
+        if (level)
+            AppendFormat(eb, "__T%ld_%ld", level, index);
+        else
+            AppendFormat(eb, "__T%ld", index);
+        return;
+    }
+    case 1:
+        CError_AppendType(eb, static_cast<Type *>(type->first), 0);
+        CErrorBuffer_AppendString(eb, "::");
+        CErrorBuffer_AppendString(eb, type->second ? static_cast<NameNode *>(type->second)->text : "");
+        return;
+    case 2:
+    case 4:
+        CError_AppendType(eb, static_cast<Type *>(type->first), 0);
+        if (type->second)
+            CError_AppendTemplArgs(eb, static_cast<TemplArg *>(type->second));
+        return;
+    case 3:
+    case 5:
+    case 6:
+        CError_AppendType(eb, static_cast<Type *>(type->first), 0);
+        CErrorBuffer_AppendChar(eb, '[');
+        AppendTemplArgExpr(eb, static_cast<ENode *>(type->second));
+        CErrorBuffer_AppendChar(eb, ']');
+        return;
+    case 7:
+        CError_AppendType(eb, static_cast<Type *>(type->first), 0);
+        return;
+    case 9:
+        CErrorBuffer_AppendString(eb, "__typeof__(");
+        AppendTemplArgExpr(eb, static_cast<ENode *>(type->first));
+        CErrorBuffer_AppendChar(eb, ')');
         return;
     default:
         Internal(__LINE__);

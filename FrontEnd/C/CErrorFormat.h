@@ -65,4 +65,5 @@ void CError_AppendPointerChain(CErrorBuffer *eb, Type *type);
 void CError_AppendArgList(CErrorBuffer *eb, FunctionType *type, uint8_t memberPointer);
 void CError_AppendObject(CErrorBuffer *eb, Object *object);
 void CError_AppendTemplArgs(CErrorBuffer *eb, TemplArg *args);
+void CError_AppendDependentType(CErrorBuffer *eb, TemplDepType *type);
 void CError_AppendContext(CErrorBuffer *eb);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/Common/SupportBuild.h"
 #include "Src/Library/PluginOS.h"
 
 namespace {
@@ -71,7 +72,17 @@ void Msg_BindSettings(const MsgSettings &settings) { gSettings = settings; }
 
 uint32_t Msg_ErrorCount() { return gErrorCount; }
 
-void Msg_Init() { gErrorCount = 0; }
+MsgSettingValues Msg_LinkerSettings;
+
+void Msg_Init()
+{
+    gErrorCount = 0;
+    if (SupportBuild_Get() == SupportBuild::Linker) {
+        Msg_LinkerSettings = {};
+        gSettings = {&Msg_LinkerSettings.showNumbers, &Msg_LinkerSettings.warningsAreErrors,
+                     &Msg_LinkerSettings.errorLimit, &Msg_LinkerSettings.warningsOff};
+    }
+}
 
 void Msg_Term() {}
 

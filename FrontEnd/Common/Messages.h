@@ -60,10 +60,19 @@ struct MsgSettings {
     const uint8_t *warningsOff;
 };
 void Msg_BindSettings(const MsgSettings &settings);
+// The linker's own settings, set from its options. In the linker build
+// Msg_Init binds them and clears them.
+struct MsgSettingValues {
+    uint8_t showNumbers;
+    uint8_t warningsAreErrors;
+    uint32_t errorLimit;
+    uint8_t warningsOff;
+};
+extern MsgSettingValues Msg_LinkerSettings;
 // Errors reported since Msg_Init.
 uint32_t Msg_ErrorCount();
 
-// Context management.
+// Context management. Msg_Init starts each request with the error count 0.
 void Msg_Init();
 void Msg_Term();
 MsgContext *Msg_NewContext(KXPluginPrivateContext *context, int16_t tableID, int32_t first, int32_t last,

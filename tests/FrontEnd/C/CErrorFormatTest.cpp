@@ -433,4 +433,48 @@ TEST_F(CErrorFormatTest, CallMessages)
     EXPECT_THROW(CError_CallError(149, &none, nullptr, nullptr), CErrorRecovery);
 }
 
+TEST_F(CErrorFormatTest, TemplateDependentTypes)
+{
+    auto dep = [](uint8_t kind, void *first, void *second) {
+        TemplDepType t{};
+        t.kind = TK_TEMPLDEP;
+        t.size = 1;
+        t.dtype = kind;
+        t.first = first;
+        t.second = second;
+        return t;
+    };
+    auto word = [](uintptr_t v) { return reinterpret_cast<void *>(v); };
+    FixedName member("value_type");
+    FixedName tmplName("list");
+    ClassType tmpl{};
+    tmpl.kind = TK_CLASS;
+    tmpl.name = tmplName.node;
+    ENode bound{};
+    bound.type = EINTCONST;
+    bound.rtype = &stsignedint;
+    bound.data[0] = 4;
+
+    TemplDepType param = dep(0, word(2), word(0));
+    TemplDepType nested = dep(11, word(1), word(3));
+    TemplArg arg{nullptr, 0, &param, nullptr, 0};
+    TemplDepType qualified = dep(1, &param, member.node);
+    TemplDepType withArgs = dep(2, &tmpl, &arg);
+    TemplDepType noArgs = dep(4, &tmpl, nullptr);
+    TemplDepType array = dep(3, &param, &bound);
+    TemplDepType wrapped = dep(7, &stsignedint, nullptr);
+    TemplDepType typeOf = dep(9, nullptr, nullptr);
+    TemplDepType bad = dep(10, nullptr, nullptr);
+
+    EXPECT_EQ(TypeText(&param, Q_CONST), "const __T2");
+    EXPECT_EQ(TypeText(&nested), "__T3_1");
+    EXPECT_EQ(TypeText(&qualified), "__T2::value_type");
+    EXPECT_EQ(TypeText(&withArgs), "list<__T2>");
+    EXPECT_EQ(TypeText(&noArgs), "list");
+    EXPECT_EQ(TypeText(&array), "__T2[4]");
+    EXPECT_EQ(TypeText(&wrapped), "int");
+    EXPECT_EQ(TypeText(&typeOf), "__typeof__({targ_expr})");
+    EXPECT_THROW(TypeText(&bad), CErrorRecovery);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "FrontEnd/C/HostCapture.h"
+#include "FrontEnd/Common/SupportBuild.h"
 
 namespace {
 
@@ -236,6 +237,23 @@ TEST_F(MessagesTest, ContextsAddToTheLimit)
     EXPECT_EQ(errorLimit, 105u);
     Msg_DisposeContext(&linker);
     EXPECT_EQ(linker, nullptr);
+}
+
+TEST_F(MessagesTest, LinkerSettings)
+{
+    SupportBuild_Set(SupportBuild::Linker);
+    Msg_LinkerSettings = {1, 1, 7, 1};
+    Msg_Init();
+    EXPECT_EQ(Msg_LinkerSettings.showNumbers, 0);
+    EXPECT_EQ(Msg_LinkerSettings.errorLimit, 0u);
+    MsgContext *linker = Msg_NewContext(HostCapture::PluginContext(), 11010, 1, 133, 0, 36000, 100, 2, 3);
+    EXPECT_EQ(Msg_LinkerSettings.errorLimit, 100u);
+    Msg_LinkerSettings.warningsAreErrors = 1;
+    Msg_Report(linker, MSG_WARNING, nullptr, nullptr, 36005, "w", nullptr);
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports()[0].kind, MSG_ERROR);
+    Msg_DisposeContext(&linker);
+    SupportBuild_Set(SupportBuild::Compiler);
 }
 
 TEST_F(MessagesTest, RefusedReports)
