@@ -262,8 +262,6 @@ int Main_Initialize(int argc, char** argv)
 
     std::memset(&gMain, 0, sizeof gMain);
     std::memset(&gPanels, 0, sizeof gPanels);
-    gMain.stdoutFile = nullptr;
-    gMain.programName = nullptr;
 
     const char debugText[] = {'-', '-', 'd', 'e', 'b', 'u', 'g', 0};
     for (size_t i = 0; i < sizeof debugText; i++)
