@@ -89,6 +89,23 @@ std::string DocumentFileName(const char *name)
 
 bool gStdoutFileStarted = false;
 
+// A handle handed over for keeping leaves the plug-in's table; true when the
+// plug-in had it from the memory slots, so that the framework may free it.
+bool TakeHandle(KXPluginPrivateContext *context, OSHandle *handle)
+{
+    bool owned = PluginMem_Find(context, handle, 1) != nullptr;
+    PluginMem_Untrack(context, handle, 1);
+    return owned;
+}
+
+void DropHandle(OSHandle *handle, bool owned)
+{
+    if (!owned)
+        return;
+    OS_FreeHandle(handle);
+    std::free(handle);
+}
+
 KXResult NotImplemented(const char *file, int line, const char *name)
 {
     CLInternalError(file, line, "%s not implemented", name);
@@ -618,11 +635,13 @@ KXResult UCBCreateNewTextDocument(KXCtx context, const KXNewTextDocumentInfo *in
     bool hasName = name && name[0];
 
     if (context->pluginType == KXDROPINPARSERTYPE) {
-        PluginMem_Untrack(context, text, 1);
+        // A refused document stays the plug-in's.
+        if (info->mode && !name)
+            return kKXBadArgument;
+        bool owned = TakeHandle(context, text);
         if (info->mode) {
-            if (!name)
-                return kKXBadArgument;
             VFile *vf = VFile_New(name, text);
+            DropHandle(text, owned);
             if (!vf)
                 return kKXRequestFailed;
             VFiles_AddFile(&gTarg->virtualFiles, vf);
@@ -632,7 +651,9 @@ KXResult UCBCreateNewTextDocument(KXCtx context, const KXNewTextDocumentInfo *in
             int32_t number = 0;
             return UCBAddProjectEntry(context, &spec, 1, &pos, &number);
         }
-        return CLShowTextHandle(text, hasName) ? kKXNoErr : kKXRequestFailed;
+        int shown = CLShowTextHandle(text, hasName);
+        DropHandle(text, owned);
+        return shown ? kKXNoErr : kKXRequestFailed;
     }
 
     if (!IsCompilerLinker(context)) {
@@ -640,7 +661,7 @@ KXResult UCBCreateNewTextDocument(KXCtx context, const KXNewTextDocumentInfo *in
         return kKXInvalidCallback;
     }
 
-    PluginMem_Untrack(context, text, 1);
+    bool owned = TakeHandle(context, text);
     if (RequestMakesTextOutput(context)) {
         File *main = MainFile(context);
         if (!main)
@@ -676,8 +697,7 @@ KXResult UCBCreateNewTextDocument(KXCtx context, const KXNewTextDocumentInfo *in
     int shown = 1;
     if (path.empty() || !WriteDocumentFile(path.c_str(), mode, text))
         shown = CLShowTextHandle(text, false);
-    OS_FreeHandle(text);
-    xfree(text);
+    DropHandle(text, owned);
     return shown ? kKXNoErr : kKXRequestFailed;
 }
 

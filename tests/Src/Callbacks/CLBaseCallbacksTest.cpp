@@ -387,6 +387,7 @@ TEST_F(BaseCallbacks, ParserDocumentsBecomeVirtualFilesOrAreShown)
     OS_AppendHandle(text, "int v;\n", 7);
     KXNewTextDocumentInfo nameless{nullptr, text, 1};
     EXPECT_EQ(Base().CreateNewTextDocument(Pars(), &nameless), 3);
+    EXPECT_NE(PluginMem_Find(Pars(), text, 1), nullptr);
 
     ChildResult r = RunInChild([&] {
         KXNewTextDocumentInfo info{"prefix.h", text, 1};
@@ -401,8 +402,6 @@ TEST_F(BaseCallbacks, ParserDocumentsBecomeVirtualFilesOrAreShown)
         Base().CreateNewTextDocument(Pars(), &show);
     });
     EXPECT_EQ(r.out, "0 1\nvirtual\n===============\nhelp\n===============\n");
-    OS_FreeHandle(text);
-    xfree(text);
 }
 
 // ---------------------------------------------------------------- memory
@@ -539,6 +538,45 @@ TEST_F(BaseCallbacks, AddProjectEntryCases)
     });
     // Placed first, numbered after the file that was there.
     EXPECT_EQ(r.out, "0\n1 second.c\n");
+}
+
+TEST_F(BaseCallbacks, ProjectEntriesFindTheirPluginAndRefuseDuplicates)
+{
+    WriteFile("one.c", "");
+    WriteFile("Makefile", "");
+    // The stand-in compiler takes ".c" files and files without an extension.
+    gStandIns[2].name = "cc2";
+    gStandIns[2].mappings = {Mapping(0, ".c"), Mapping(0, ".")};
+    Plugin *cc2 = MakeStandIn(2);
+    ASSERT_TRUE(Plugins_Add(cc2));
+    gStandIns[3].name = "ld";
+    gStandIns[3].flags = {2, KXDROPINLINKERTYPE, 8, 0, KXANYTYPE, 15};
+    gStandIns[3].hasObjectFlagsSlot = false;
+    Plugin *ld = MakeStandIn(3);
+    ASSERT_TRUE(Plugins_Add(ld));
+    gTarg->linker = ld;
+    gTarg->linkerDropinFlags = 0;
+
+    OSSpec one = Spec("one.c");
+    OSSpec bare = Spec("Makefile");
+    int32_t number = -1;
+    ChildResult r = RunInChild([&] {
+        gPanels.cmdline.verbose = 2;
+        gPanels.cmdline.noWrapOutput = 1;
+        std::printf("%d ", Base().AddProjectEntry(Pars(), &one, 0, nullptr, &number));
+        std::printf("%d ", Base().AddProjectEntry(Pars(), &one, 0, nullptr, &number));
+        std::printf("%d ", Base().AddProjectEntry(Pars(), &bare, 0, nullptr, &number));
+        std::printf("%d %d\n", number, Files_Count(&gTarg->files));
+        for (int32_t i = 0; i < 2; i++) {
+            File *f = Files_GetFile(&gTarg->files, i);
+            std::printf("%s %s %u %u\n", f->filename, f->compiler == cc2 ? "cc2" : "none", f->sourceUsage,
+                        f->objectUsage);
+        }
+    });
+    EXPECT_EQ(r.out, "0 0 0 1 2\none.c cc2 1 3\nMakefile cc2 1 3\n") << r.err;
+    EXPECT_NE(r.err.find("The linker does not expect duplicate files; ignoring repeated 'one.c'"), std::string::npos)
+        << r.err;
+    gTarg->linker = nullptr;
 }
 
 TEST_F(BaseCallbacks, FileInfoDescribesAProjectFile)

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "Src/Library/PluginAPI.h"
 #include "tests/Src/Callbacks/CallbacksFixture.h"
 
@@ -159,6 +161,32 @@ TEST_F(CompilerLinkerCallbacks, NotProvidedSlots)
     EXPECT_EQ(r.out, "0 null\n2\n2\n2\n");
     EXPECT_NE(r.err.find("KXGetModifiedFiles not implemented!"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("UCBBeginSubCompile not implemented"), std::string::npos) << r.err;
+}
+
+TEST_F(CompilerLinkerCallbacks, CompilerAndParserSlotsTraceFromVerbosityFour)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> call;
+    } cases[] = {
+        {"UCBUnitNameToFileName", [&] { char n[8]; CLTable().UnitNameToFileName(Comp(), "u", n); }},
+        {"UCBStoreObjectData", [&] { CLTable().StoreObjectData(Comp(), 99, nullptr); }},
+        {"UCBGetRuntimeSettings", [&] { CLTable().GetRuntimeSettings(Comp()); }},
+        {"UCBOSAlert", [&] { CLTable().OSAlert(Comp(), "x", 0); }},
+        {"UCBParserSwapAccessPaths", [&] { ParserTable().SwapAccessPaths(Pars()); }},
+        {"UCBParserSetOutputFileDirectory", [&] { ParserTable().SetOutputFileDirectory(Pars(), nullptr); }},
+    };
+    for (const Case &c : cases) {
+        for (int16_t verbosity : {3, 4}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(verbosity));
+            ChildResult r = RunInChild([&] {
+                gPanels.cmdline.verbose = verbosity;
+                c.call();
+            });
+            std::string line = std::string("Callback: ") + c.name + "\n";
+            EXPECT_EQ(r.out.rfind(line, 0) == 0, verbosity >= 4) << r.out;
+        }
+    }
 }
 
 TEST_F(CompilerLinkerCallbacks, DisplayLinesTracesOnlyFromVerbositySix)
