@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
@@ -270,7 +271,7 @@ void CError_AppendPointerChain(CErrorBuffer *eb, Type *type)
 void CError_AppendArgList(CErrorBuffer *eb, FunctionType *type, uint8_t memberPointer)
 {
     CErrorBuffer_AppendChar(eb, '(');
-    FunctionParam *param = type->args;
+    FunctionParam *param = memberPointer ? type->args : CABI_GetFuncArgList(type);
     FunctionParam *objectParam = nullptr;
     if (memberPointer && param && param != &CParser_EllipsisParam && param != &CParser_OldStyleParam) {
         // The object parameter and the one after it are implicit.

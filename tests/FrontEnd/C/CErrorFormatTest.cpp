@@ -249,6 +249,24 @@ TEST_F(CErrorFormatTest, ClassesAndTemplateInstances)
     anon.kind = TK_CLASS;
     EXPECT_EQ(TypeText(&anon, Q_CONST), "const {unnamed-class}");
 
+    // A pointer to a const member function: the implicit leading entries
+    // are left out and the object parameter's qualifiers follow the list.
+    FunctionParam pi{nullptr, &stsignedint, 0};
+    FunctionParam hidden{&pi, &stsignedint, 0};
+    FunctionParam self{&hidden, nullptr, Q_CONST};
+    FunctionType method{};
+    method.kind = TK_FUNC;
+    method.result = &stvoid;
+    method.args = &self;
+    method.flags = FUNC_FLAGS_METHOD | 0x8000;
+    MemberPointerType pmf{};
+    pmf.kind = TK_MEMBERPOINTER;
+    pmf.ty1 = &method;
+    pmf.ty2 = &anon;
+    EXPECT_EQ(TypeText(&pmf), "void ({unnamed-class}::*)(int)const ");
+    // The member function type itself leaves out only its object parameter.
+    EXPECT_EQ(TypeText(&method), "void (int, int)const ");
+
     TemplArg bad{nullptr, 7, nullptr, nullptr, 0};
     inst.args = &bad;
     EXPECT_THROW(TypeText(&inst), CErrorRecovery);
@@ -384,12 +402,14 @@ TEST_F(CErrorFormatTest, CallMessages)
     classScope.ownerClass = &box;
 
     FunctionParam pi{nullptr, &stsignedint, 0};
+    FunctionParam self{&pi, nullptr, 0};   // the implicit object parameter
     FunctionType method{};
     method.kind = TK_FUNC;
     method.result = &stvoid;
-    method.args = &pi;
+    method.args = &self;
     method.flags = FUNC_FLAGS_METHOD;
     FunctionType staticFn = method;
+    staticFn.args = &pi;
     staticFn.flags = 0;
     Object putInt{};
     putInt.nspace = &classScope;
