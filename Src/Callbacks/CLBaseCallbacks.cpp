@@ -862,7 +862,8 @@ KXResult UCBResolveRelativePath(KXCtx context, const KXRelativePath *relative, O
     char path[256];
     int32_t error = 0;
     size_t len = strnlen(relative->pathString, sizeof relative->pathString);
-    if (relative->pathFormat != 3 && len > 255) {
+    // Cutting a long path would name some other file: refuse it in every format.
+    if (len > 255) {
         SetError(context, 36);
         return kKXRequestFailed;
     }

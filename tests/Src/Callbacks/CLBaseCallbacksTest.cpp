@@ -634,6 +634,13 @@ TEST_F(BaseCallbacks, LogicalDirectoriesAndRelativePaths)
     std::snprintf(rel.pathString, sizeof rel.pathString, "sub\\x.c");
     EXPECT_EQ(Base().ResolveRelativePath(Comp(), &rel, &spec, 0), 0);
     EXPECT_EQ(std::string(spec.path.s) + spec.name.s, dir_ + "/sub/x.c");
+    std::memset(rel.pathString, 'a', 300);
+    for (int16_t format : {0, 3}) {
+        rel.pathFormat = format;
+        Comp()->callbackOSError = 0;
+        EXPECT_EQ(Base().ResolveRelativePath(Comp(), &rel, &spec, 0), 2);
+        EXPECT_EQ(Comp()->callbackOSError, 36);
+    }
     rel.version = 2;
     ChildResult r = RunInChild([&] { std::printf("%d\n", Base().ResolveRelativePath(Comp(), &rel, &spec, 0)); });
     EXPECT_EQ(r.out, "3\n");

@@ -111,6 +111,32 @@ TEST_F(CompilerLinkerCallbacks, StoreObjectDataFindsTheMainFileAndReplacesHandle
     EXPECT_EQ(lent, nullptr);
 }
 
+TEST_F(CompilerLinkerCallbacks, TheObjectsSourceFileReplacesTheFilesSpec)
+{
+    ::mkdir((dir_ + "/inc").c_str(), 0777);
+    WriteFile("inc/gen.c", "");
+    WriteFile("real.c", "");
+    Paths_AddPath(&gTarg->sysPaths, Path_New((dir_ + "/inc/").c_str()));
+    int32_t number = AddFile("a.c");
+    StartCompile(number);
+    File *file = Files_GetFile(&gTarg->files, number);
+    struct Case {
+        std::string named;
+        std::string expect;
+    } cases[] = {
+        {dir_ + "/real.c", dir_ + "/real.c"},
+        {"/nowhere/gen.c", dir_ + "/inc/gen.c"},
+        {"/nowhere/none.c", "/nowhere/none.c"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.named);
+        KXObjectDataOS data{};
+        data.sourceFileName = c.named.c_str();
+        EXPECT_EQ(CLTable().StoreObjectData(Comp(), -1, &data), 0);
+        EXPECT_EQ(std::string(file->srcfss.path.s) + file->srcfss.name.s, c.expect);
+    }
+}
+
 TEST_F(CompilerLinkerCallbacks, ObjectFileWrittenByThePluginIsRecorded)
 {
     StartCompile(AddFile("a.c"));
