@@ -24,8 +24,6 @@
 CompilerOptions copts;
 CompilerRequestState *Compiler_CurrentState = nullptr;
 MsgContext *Compiler_MessageContext = nullptr;
-const char *Compiler_StandInMainFilePath = nullptr;
-void *Compiler_StandInObjectData = nullptr;
 
 namespace {
 
@@ -306,7 +304,6 @@ KXResult CompileSequence(KXPluginPrivateContext *context, std::int32_t request)
     Compiler_CurrentState = &state;
     KXSetCurrentPluginContext(context);
     Compiler_SetupRequestState(&state, context, &copts, 1);
-    Compiler_StandInMainFilePath = state.mainFileSpec.path;
 
     Msg_Init();
     Compiler_MessageContext = Msg_NewContext(context, 10000, 1, 404, 0, 10099, 0, 325, 327);
@@ -339,7 +336,6 @@ KXResult CompileSequence(KXPluginPrivateContext *context, std::int32_t request)
     }
     Compiler_MessageContext = nullptr;
     Msg_Term();
-    Compiler_StandInMainFilePath = nullptr;
     KXClearCurrentPluginContext();
     return result;
 }

@@ -724,7 +724,3 @@ struct MsgContext;
 // The message context of the current compile request (over "Compiler
 // Errors"), null outside one.
 extern MsgContext *Compiler_MessageContext;
-// The path of the file being compiled, null outside a compile request.
-extern const char *Compiler_StandInMainFilePath;
-// Cleared by a user break; nothing reads it any more.
-extern void *Compiler_StandInObjectData;

@@ -32,6 +32,8 @@ uint32_t gExpectedCode;
 uint8_t gInternalReported;
 char gSharedBuffer[256];
 
+bool PreprocessOnly();
+
 [[noreturn]] void RecoveryJump(MsgJumpBuffer *, int value) { throw CErrorRecovery{false, value}; }
 
 bool IsUnset(const SourceRef &ref) { return ref.source == nullptr; }
@@ -56,7 +58,7 @@ void ReportNumbered(int n, va_list *args, uint8_t warning)
 
 void AfterError()
 {
-    if (AsmMode && !CPrep_StandInPreprocessOnly)
+    if (AsmMode && !PreprocessOnly())
         InlineAsm_ErrorHook();
 }
 
@@ -105,6 +107,20 @@ struct FilterScope {
     FilterScope(MsgContext *c, MsgFilterHook hook) : context(c), previous(Msg_SetFilter(c, hook)) {}
     ~FilterScope() { Msg_SetFilter(context, previous); }
 };
+
+// The request's main file without its directories.
+const char *MainFileName()
+{
+    CompilerRequestState *state = Compiler_CurrentState;
+    return state && state->mainFileSpec.path[0] ? PluginOS_StaticFileName(state->mainFileSpec.path) : "";
+}
+
+// The compile is only preprocessing (or scanning dependencies).
+bool PreprocessOnly()
+{
+    CompilerRequestState *state = Compiler_CurrentState;
+    return state && state->preprocessMode != 0;
+}
 
 const char *CurrentFunctionName()
 {
@@ -258,7 +274,7 @@ void CError_Internal(const char *file, int line)
     gInternalReported = 1;
     char format[256];
     PluginOS_GetIndCString(format, MsgTables_CompilerStringsID, 5);
-    const char *mainFile = Compiler_StandInMainFilePath ? PluginOS_StaticFileName(Compiler_StandInMainFilePath) : "";
+    const char *mainFile = MainFileName();
     char text[512];
     std::snprintf(text, sizeof text, format, file, long(line), CurrentFunctionName(), mainFile);
     if (Compiler_MessageContext)
@@ -278,11 +294,13 @@ void CError_UserBreak()
 {
     // Nothing of the file may be stored: drop the preprocessed text and the
     // object data.
-    if (CPrep_StandInPreprocessOnly) {
-        if (HandleBuffer *output = PrepOut_OutputBuffer())
-            HandleBuffer_Free(output);
+    if (CompilerRequestState *state = Compiler_CurrentState) {
+        if (state->preprocessMode != 0) {
+            if (HandleBuffer *output = PrepOut_OutputBuffer())
+                HandleBuffer_Free(output);
+        }
+        state->objectData.objectData = nullptr;
     }
-    Compiler_StandInObjectData = nullptr;
     CError_JumpToRecovery();
 }
 
@@ -380,7 +398,7 @@ void CError_BeginErrorCheck(uint32_t expectedCode)
 void CError_EndErrorCheck(int32_t expectedCount)
 {
     gErrorCheckMode = 0;
-    if (CPrep_StandInPreprocessOnly)
+    if (PreprocessOnly())
         return;
     if ((expectedCount >= 0 && uint32_t(expectedCount) != gErrorCheckCount) ||
         (expectedCount < 0 && gErrorCheckCount == 0))

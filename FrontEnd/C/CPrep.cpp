@@ -10,7 +10,6 @@ int CPrep_StandInTokenIndex = 0;
 const char *CPrep_StandInIncludeChain = nullptr;
 SourceRef CPrep_StandInTokenPosition = {};
 uint8_t CPrep_StandInSkipping = 0;
-uint8_t CPrep_StandInPreprocessOnly = 0;
 
 int16_t CPrep_NextToken() {
     if (CPrep_StandInTokens) {

@@ -42,10 +42,8 @@ extern const char *CPrep_StandInIncludeChain;
 // - the parser's current token position (the last token read, else the
 //   preprocessor's position);
 extern SourceRef CPrep_StandInTokenPosition;
-// - the token reader's error-skipping flag and the preprocess-only flag of
-//   the running compile.
+// - the token reader's error-skipping flag.
 extern uint8_t CPrep_StandInSkipping;
-extern uint8_t CPrep_StandInPreprocessOnly;
 
 struct CompilerRequestState;
 struct TextHandle;

@@ -16,7 +16,8 @@ void MlInternalError(int32_t fatal, const char *, const char *sourcePath, const 
     const char *file = slash ? slash + 1 : sourcePath;
     Object *current = CParser_StandInCurrentFunction;
     const char *compiling = current && current->name ? current->name->text : "";
-    const char *mainFile = Compiler_StandInMainFilePath ? PluginOS_StaticFileName(Compiler_StandInMainFilePath) : "";
+    CompilerRequestState *state = Compiler_CurrentState;
+    const char *mainFile = state && state->mainFileSpec.path[0] ? PluginOS_StaticFileName(state->mainFileSpec.path) : "";
     char details[1024];
     if (function)
         std::snprintf(details, sizeof details, "while executing in file %s: '%s' (line %d)\n(compiling '%s' in '%s')",

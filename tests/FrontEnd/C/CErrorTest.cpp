@@ -278,6 +278,16 @@ TEST_F(CErrorTest, ErrorCheckMode)
     CError_EndErrorCheck(1);
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0].code, 10123);
+
+    // While only preprocessing nothing is checked.
+    ClearReports();
+    CompilerRequestState state{};
+    state.preprocessMode = 1;
+    Compiler_CurrentState = &state;
+    CError_BeginErrorCheck(0);
+    CError_EndErrorCheck(3);
+    Compiler_CurrentState = nullptr;
+    EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(CErrorTest, ErrorTraps)
@@ -306,14 +316,16 @@ TEST_F(CErrorTest, InternalErrors)
     Object object{};
     object.name = function.node;
     CParser_StandInCurrentFunction = &object;
-    Compiler_StandInMainFilePath = "/home/u/main.c";
+    CompilerRequestState state{};
+    std::snprintf(state.mainFileSpec.path, sizeof state.mainFileSpec.path, "%s", "/home/u/main.c");
+    Compiler_CurrentState = &state;
     try {
         CError_Internal("CParser.cpp", 123);
         FAIL() << "no jump";
     } catch (const CErrorRecovery &) {
     }
     CParser_StandInCurrentFunction = nullptr;
-    Compiler_StandInMainFilePath = nullptr;
+    Compiler_CurrentState = nullptr;
     ASSERT_EQ(Reports().size(), 1u);
     const HostReport &r = Reports()[0];
     EXPECT_EQ(r.kind, MSG_ERROR);
@@ -368,12 +380,15 @@ TEST_F(CErrorTest, FatalAndOutOfMemory)
 
 TEST_F(CErrorTest, UserBreakWhileReporting)
 {
-    int objectData = 0;
-    Compiler_StandInObjectData = &objectData;
+    CompilerRequestState state{};
+    KXMemHandle objectData = reinterpret_cast<KXMemHandle>(&state);
+    state.objectData.objectData = objectData;
+    Compiler_CurrentState = &state;
     HostCapture::displayResult = 1;
     EXPECT_THROW(CError_Error(8), CErrorRecovery);
+    Compiler_CurrentState = nullptr;
     EXPECT_EQ(Reports().size(), 1u);
-    EXPECT_EQ(Compiler_StandInObjectData, nullptr);
+    EXPECT_EQ(state.objectData.objectData, nullptr);   // nothing of the file is stored
 }
 
 TEST_F(CErrorTest, RefusedReportEndsTheCompile)
