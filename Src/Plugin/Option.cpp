@@ -301,7 +301,7 @@ void Args_OptionText(char *buffer, size_t size, int mode) {
                     out += optionChar;
                     out += name;
                 } else if (level == 2) {
-                    bool first = !(parent && (parent->flags & OSTACK_SEPARATED));
+                    bool first = !linker || !(parent && (parent->flags & OSTACK_SEPARATED));
                     if (first) {
                         if (!(parent && (parent->flags & OSTACK_GLUED))) out += linker ? '\n' : ' ';
                         if (linker && parent) parent->flags |= OSTACK_SEPARATED;
@@ -319,7 +319,7 @@ void Args_OptionText(char *buffer, size_t size, int mode) {
         } else if (e.flags & OSTACK_ARGUMENT) {
             if (!skip) {
                 OptionStackEntry *opt = owner[level];
-                bool first = !(opt && (opt->flags & OSTACK_SEPARATED));
+                bool first = !linker || !(opt && (opt->flags & OSTACK_SEPARATED));
                 if (first) {
                     if (level <= 2 && !(opt && (opt->flags & OSTACK_GLUED))) out += linker ? '\n' : ' ';
                     if (linker && opt) opt->flags |= OSTACK_SEPARATED;
@@ -668,7 +668,9 @@ int Option_Handle(Option *option, int flags) {
     if (option->param) {
         int paramFlags = argFlags | ((option->flags & OF_SUBLIST) ? PARAMPARSEFLAGS_KEYWORDS : 0);
         if (!Params_Parse(option->param, paramFlags)) result = 0;
-    } else {
+    } else if (!nested) {
+        // '-opt=speed'. Inside a keyword list the '=' is left alone: it
+        // introduces the keyword's own keywords ('tool=this').
         ArgToken *tok = Tok_Current();
         if (tok && tok->kind == TOK_EQUALS) Tok_Advance();
     }

@@ -103,6 +103,7 @@ protected:
     // Registers the lists and runs both passes; answers the pass results as
     // "first,second" (the second runs only when the first succeeded).
     std::string parse(const std::vector<OptionList *> &lists, const std::vector<std::string> &words) {
+        CLPClearErrorsReported();
         Options_Init();
         for (OptionList *l : lists) Options_AddList(l);
         Options_FinishLists();
