@@ -75,6 +75,9 @@ bool CPrep_CompileFile(CompilerRequestState* state)
         return !CPrep_StandIn.fail;
     bool ok = true;
     try {
+        CError_Init();
+        if (CPrep_StandIn.onCompile)
+            CPrep_StandIn.onCompile(state);
         if (state->preprocessMode == 1 && !CPrep_StandIn.noText) {
             PrepOut_Init();
             PrepOut_Run();

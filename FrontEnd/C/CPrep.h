@@ -102,5 +102,6 @@ struct CPrepStandIn {
     int macroCount = 0;
     const char* const* builtins = nullptr;
     int builtinCount = 0;
+    void (*onCompile)(CompilerRequestState* state) = nullptr;   // runs as the file's compile
 };
 extern CPrepStandIn CPrep_StandIn;

@@ -31,6 +31,8 @@ class DumpStreamTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        previousContext = KXGetCurrentPluginContext();
+        KXSetCurrentPluginContext(fake.Context());
         char pattern[] = "/tmp/qzdumptestXXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir = pattern;
@@ -47,11 +49,12 @@ protected:
             ::unsetenv("TEMP");
         std::string command = "rm -rf '" + dir + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
+        KXSetCurrentPluginContext(previousContext);
     }
 
     DumpStream* Open(const char* name)
     {
-        DumpStream* s = Dump_New(current.fake.Context());
+        DumpStream* s = Dump_New(fake.Context());
         EXPECT_NE(s, nullptr);
         EXPECT_EQ(Dump_Open(s, name), s);
         return s;
@@ -59,12 +62,13 @@ protected:
     // The text of the document the last close handed to the host.
     std::string Document()
     {
-        OSHandle* h = current.fake.seenDocument.text;
+        OSHandle* h = fake.seenDocument.text;
         return h ? std::string(static_cast<const char*>(h->data), h->size) : "<none>";
     }
-    bool DocumentMade() const { return current.fake.Called("CreateNewTextDocument"); }
+    bool DocumentMade() const { return fake.Called("CreateNewTextDocument"); }
 
-    CurrentFakeContext current;
+    FakeFramework fake;
+    KXPluginPrivateContext* previousContext = nullptr;
     std::string dir;
     std::string savedTemp;
     bool hadTemp = false;
@@ -113,14 +117,14 @@ TEST_F(DumpStreamTest, DocumentNames)
     DumpStream* temp = Open(nullptr);
     Dump_Printf(temp, "t");
     EXPECT_EQ(Dump_Close(temp, 0), kKXNoErr);
-    EXPECT_EQ(current.fake.seenDocument.name, nullptr);
+    EXPECT_EQ(fake.seenDocument.name, nullptr);
     Dump_Dispose(temp);
 
     DumpStream* named = Open("out/list.txt");
     Dump_Printf(named, "n");
     EXPECT_EQ(Dump_Close(named, 0), kKXNoErr);
-    ASSERT_NE(current.fake.seenDocument.name, nullptr);
-    EXPECT_STREQ(current.fake.seenDocument.name, "list.txt");
+    ASSERT_NE(fake.seenDocument.name, nullptr);
+    EXPECT_STREQ(fake.seenDocument.name, "list.txt");
     EXPECT_EQ(Document(), "n");
     Dump_Dispose(named);
 }
@@ -196,7 +200,7 @@ TEST_F(DumpStreamTest, RenameGivesTheDocumentItsName)
     Dump_Printf(memory, "asm");
     EXPECT_EQ(Dump_Rename(memory, "out/a.asm"), memory);
     EXPECT_EQ(Dump_Close(memory, 0), kKXNoErr);
-    EXPECT_STREQ(current.fake.seenDocument.name, "a.asm");
+    EXPECT_STREQ(fake.seenDocument.name, "a.asm");
     Dump_Dispose(memory);
 
     // In its file: the file moves, and the next write reads it back.
@@ -211,7 +215,7 @@ TEST_F(DumpStreamTest, RenameGivesTheDocumentItsName)
     Dump_Printf(file, "second");
     EXPECT_EQ(Dump_Close(file, 0), kKXNoErr);
     EXPECT_EQ(Document(), "first second");
-    EXPECT_STREQ(current.fake.seenDocument.name, "renamed.txt");
+    EXPECT_STREQ(fake.seenDocument.name, "renamed.txt");
     Dump_Dispose(file);
 }
 
@@ -223,7 +227,7 @@ TEST_F(DumpStreamTest, NullNowhereAndFailedStreams)
     EXPECT_EQ(Dump_GetSize(nullptr), 0u);
     EXPECT_EQ(Dump_Close(nullptr, 1), kKXRequestFailed);
 
-    DumpStream* fresh = Dump_New(current.fake.Context());
+    DumpStream* fresh = Dump_New(fake.Context());
     EXPECT_EQ(Dump_Write(fresh, "x", 1), -1);
     EXPECT_EQ(Dump_Close(fresh, 1), kKXRequestFailed);
     Dump_Dispose(fresh);
@@ -235,11 +239,11 @@ TEST_F(DumpStreamTest, NullNowhereAndFailedStreams)
     std::string block(64 * 1024, 'z');
     EXPECT_EQ(Dump_Write(s, block.data(), static_cast<std::int32_t>(block.size())), 0);
     EXPECT_EQ(Dump_HasFailed(s), 0);
-    current.fake.refuseAllocHandle = true;
+    fake.refuseAllocHandle = true;
     EXPECT_EQ(Dump_Write(s, "a\nb", 3), 0);
     EXPECT_EQ(Dump_HasFailed(s), 1);
     EXPECT_NE(Dump_GetError(s), 0);
-    current.fake.refuseAllocHandle = false;
+    fake.refuseAllocHandle = false;
     EXPECT_EQ(Dump_Write(s, "c\n", 2), 0);
     Dump_Dispose(s);
 }
