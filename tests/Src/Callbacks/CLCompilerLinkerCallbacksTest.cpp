@@ -173,6 +173,31 @@ TEST_F(CompilerLinkerCallbacks, UnitNamesAndOSErrors)
     EXPECT_NE(error.err.find(OS_GetErrText(2)), std::string::npos) << error.err;
 }
 
+TEST_F(CompilerLinkerCallbacks, UnitsAreWrittenAndLookupsFollowTheUnitMode)
+{
+    StartCompile(AddFile("main.p"));
+    OSHandle *unit = NewHandleWith(Base(), Comp(), "UNIT");
+    EXPECT_EQ(CLTable().StoreUnit(Comp(), "mod.p", unit, 0), 0);
+    EXPECT_EQ(PluginMem_Find(Comp(), unit, 1), nullptr);
+    // The stand-in compiler names "vlh" as its precompiled extension.
+    EXPECT_EQ(ReadFile(dir_ + "/mod.vlh"), "UNIT");
+
+    gPanels.compiler.sbmState = 2;
+    OSHandle *ignored = NewHandleWith(Base(), Comp(), "NOT");
+    EXPECT_EQ(CLTable().StoreUnit(Comp(), "other.p", ignored, 0), 0);
+    EXPECT_EQ(ReadFile(dir_ + "/other.vlh"), "<missing>");
+
+    const void *data = &data;
+    int32_t size = -1;
+    gPanels.compiler.sbmState = 1;
+    EXPECT_EQ(CLTable().LookUpUnit(Comp(), "mod.p", 0, &data, &size), 514);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(size, 0);
+    gPanels.compiler.sbmState = 0;
+    EXPECT_EQ(CLTable().LookUpUnit(Comp(), "absent.p", 0, &data, &size), 8);
+    EXPECT_EQ(CLTable().ReleaseUnit(Comp(), nullptr), 2);
+}
+
 TEST_F(CompilerLinkerCallbacks, NotProvidedSlots)
 {
     ChildResult r = RunInChild([&] {
