@@ -27,8 +27,9 @@ void MlInternalError(int32_t fatal, const char *, const char *sourcePath, const 
                       int(line), compiling, mainFile);
     if (!fatal)
         return;
-    if (CodeGen_MessageContext)
-        Msg_ReportInternal(CodeGen_MessageContext, 1, "%s", nullptr, details);
+    // Before the back end has its own context the front end's reports it.
+    if (MsgContext *context = CodeGen_MessageContext ? CodeGen_MessageContext : Compiler_MessageContext)
+        Msg_ReportInternal(context, 1, "%s", nullptr, details);
     else
         std::fprintf(stderr, "internal compiler error\n%s\n", details);
     // Without a fatal jump in the back end's context the compile still ends.

@@ -363,6 +363,12 @@ TEST_F(CErrorTest, BackEndInternalErrors)
               std::string::npos)
         << Reports()[0].text;
     EXPECT_NE(Reports()[1].text.find(")\nwhile executing in file Oper, line 7\n"), std::string::npos);
+
+    // Without the back end's context the front end's reports it.
+    EXPECT_THROW(MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/Oper", "Oper_Validate", 3), CErrorRecovery);
+    ASSERT_EQ(Reports().size(), 3u);
+    EXPECT_EQ(Reports()[2].code, 10424);
+    EXPECT_NE(Reports()[2].text.find("while executing in file Oper: 'Oper_Validate' (line 3)"), std::string::npos);
 }
 
 TEST_F(CErrorTest, FatalAndOutOfMemory)
