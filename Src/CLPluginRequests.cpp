@@ -1,3 +1,4 @@
+#include "Src/OSLib/Assert.h"
 #include "Src/CLPluginRequests.h"
 
 #include <cstdio>
@@ -23,9 +24,7 @@ constexpr OSType kTextFileType = MakeOSType('T', 'E', 'X', 'T');
 
 [[noreturn]] void AssertFailed(int line, const char *function, const char *text)
 {
-    std::fprintf(stderr, "Src/CLPluginRequests.cpp:%d: %s: Assertion `%s' failed.\n", line, function, text);
-    std::fflush(stderr);
-    std::abort();
+    OS_AssertFailed("Src/CLPluginRequests.cpp", line, function, text);
 }
 
 #define REQUESTS_ASSERT(cond, text)                            \

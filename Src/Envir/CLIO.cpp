@@ -1,3 +1,4 @@
+#include "Src/OSLib/Assert.h"
 #include "Src/Envir/CLIO.h"
 
 #include <fcntl.h>
@@ -51,10 +52,7 @@ const char* KindText(const char* const* table, int16_t kind)
 
 [[noreturn]] void AssertionFailed(const char* expr, const char* func, unsigned line)
 {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: Src/Envir/CLIO:%u: %s: Assertion `%s' failed.\n", GetProgramName(), line, func, expr);
-    std::fflush(stderr);
-    std::abort();
+    OS_AssertFailed("Src/Envir/CLIO", line, func, expr);
 }
 
 // The user-break handler may interrupt stdio anywhere, so it only touches

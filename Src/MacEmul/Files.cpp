@@ -1,3 +1,4 @@
+#include "Src/OSLib/Assert.h"
 #include "Src/MacEmul/Files.h"
 
 #include <cstdio>
@@ -15,11 +16,8 @@ constexpr int kFileStartBytes = 32;
 
 constexpr const char *kSourceName = "Src/MacEmul/Files.cpp";
 
-// Misuse by the calling code ends the program like a failed assert(),
-// whatever NDEBUG says.
 [[noreturn]] void AssertFailed(const char *text, unsigned line, const char *function) {
-    std::fprintf(stderr, "%s:%u: %s: Assertion `%s' failed.\n", kSourceName, line, function, text);
-    std::abort();
+    OS_AssertFailed(kSourceName, line, function, text);
 }
 
 int16_t MacError(int err) {

@@ -1,3 +1,4 @@
+#include "Src/OSLib/Assert.h"
 #include "Src/OSLib/MacFileTypes.h"
 
 #include <cstdio>
@@ -13,11 +14,8 @@ OSFileTypeMappings *gDefaultMappings;
 
 constexpr const char *kSourceName = "Src/OSLib/MacFileTypes.cpp";
 
-// Misuse by the calling code ends the program like a failed assert(),
-// whatever NDEBUG says.
 [[noreturn]] void AssertFailed(const char *text, unsigned line, const char *function) {
-    std::fprintf(stderr, "%s:%u: %s: Assertion `%s' failed.\n", kSourceName, line, function, text);
-    std::abort();
+    OS_AssertFailed(kSourceName, line, function, text);
 }
 
 constexpr uint32_t kTypeText = 0x54455854;  // 'TEXT'

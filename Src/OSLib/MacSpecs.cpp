@@ -1,3 +1,4 @@
+#include "Src/OSLib/Assert.h"
 #include "Src/OSLib/MacSpecs.h"
 
 #include <cstdio>
@@ -39,11 +40,8 @@ DirRecord **gIndex[256];  // pages of 256 records, made when first needed
 
 constexpr const char *kSourceName = "Src/OSLib/MacSpecs.cpp";
 
-// Misuse by the calling code ends the program like a failed assert(),
-// whatever NDEBUG says.
 [[noreturn]] void AssertFailed(const char *text, unsigned line, const char *function) {
-    std::fprintf(stderr, "%s:%u: %s: Assertion `%s' failed.\n", kSourceName, line, function, text);
-    std::abort();
+    OS_AssertFailed(kSourceName, line, function, text);
 }
 
 char *CopyName(const char *s, size_t len) {

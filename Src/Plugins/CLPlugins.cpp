@@ -1,3 +1,4 @@
+#include "Src/OSLib/Assert.h"
 #include "Src/Plugins/CLPlugins.h"
 
 #include <cstdio>
@@ -23,9 +24,7 @@ DropInFlags gDropInFlagsBuffer;
 
 [[noreturn]] void AssertFailed(int line, const char *function, const char *text)
 {
-    std::fprintf(stderr, "Src/Plugins/CLPlugins.cpp:%d: %s: Assertion `%s' failed.\n", line, function, text);
-    std::fflush(stderr);
-    std::abort();
+    OS_AssertFailed("Src/Plugins/CLPlugins.cpp", line, function, text);
 }
 
 #define PLUGINS_ASSERT(cond, text)                             \

@@ -1,5 +1,7 @@
+#include "Src/OSLib/Assert.h"
 #include "Src/Project/CLProj.h"
 
+#include <string>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,9 +30,8 @@ void FreeFileNameCache(Target *targ) {
 
 namespace qzproj {
 void AssertFailed(const char *module, int line, const char *function, const char *text) {
-    std::fprintf(stderr, "%s.cpp:%d: %s: Assertion `%s' failed.\n", module, line, function, text);
-    std::fflush(stderr);
-    std::abort();
+    std::string source = std::string(module) + ".cpp";
+    OS_AssertFailed(source.c_str(), line, function, text);
 }
 }  // namespace qzproj
 
