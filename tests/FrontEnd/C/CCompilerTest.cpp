@@ -25,6 +25,13 @@
 
 namespace {
 
+// Fields of packed interface records are read by value.
+template <typename T>
+T Copy(T value)
+{
+    return value;
+}
+
 struct Report {
     std::int16_t kind;
     std::int32_t code;
@@ -225,8 +232,8 @@ TEST_F(CompilerEntryTest, PreprocessedTextBecomesATextDocument)
     lexer_StandIn.tokens.push_back(token);
     EXPECT_EQ(Request(0), 0);
     ASSERT_TRUE(fake.Called("CreateNewTextDocument"));
-    EXPECT_EQ(fake.seenDocument.name, nullptr);
-    EXPECT_EQ(HandleText(fake.seenDocument.text), "#line 1 \"/src/main.c\"\t/* stack depth 1 */\nint\n");
+    EXPECT_EQ(Copy(fake.seenDocument.name), nullptr);
+    EXPECT_EQ(HandleText(Copy(fake.seenDocument.text)), "#line 1 \"/src/main.c\"\t/* stack depth 1 */\nint\n");
     EXPECT_FALSE(Stored());
 }
 
@@ -244,8 +251,8 @@ TEST_F(CompilerEntryTest, PrecompilingAndSyntaxChecksStoreWithoutObjectCode)
         };
         EXPECT_EQ(Request(0), 0);
         ASSERT_TRUE(Stored());
-        EXPECT_EQ(fake.seenObject.objectData, nullptr);
-        EXPECT_EQ(fake.seenObject.objectFileSpec, nullptr);
+        EXPECT_EQ(Copy(fake.seenObject.objectData), nullptr);
+        EXPECT_EQ(Copy(fake.seenObject.objectFileSpec), nullptr);
     }
 }
 
@@ -259,8 +266,10 @@ TEST_F(CompilerEntryTest, StoringObjectFilesItself)
     suggestedObject = dir + "/missing/main.obj";
     CPrep_StandIn.onCompile = [](CompilerRequestState* state) {
         copts.store_object_files = 1;
-        KXAllocMemHandle(state->context, 4, 0, &state->objectData.objectData);
-        std::memcpy(state->objectData.objectData->data, "OBJ!", 4);
+        KXMemHandle object = nullptr;
+        KXAllocMemHandle(state->context, 4, 0, &object);
+        std::memcpy(object->data, "OBJ!", 4);
+        state->objectData.objectData = object;
     };
     EXPECT_EQ(Request(0), 2);
     EXPECT_TRUE(Reported(261));
@@ -272,7 +281,7 @@ TEST_F(CompilerEntryTest, StoringObjectFilesItself)
     EXPECT_EQ(Request(0), 0);
     EXPECT_TRUE(reports.empty());
     ASSERT_TRUE(Stored());
-    EXPECT_EQ(fake.seenObject.objectData, nullptr);
+    EXPECT_EQ(Copy(fake.seenObject.objectData), nullptr);
     EXPECT_STREQ(fake.seenObjectFile.name.s, "main.obj");
     std::ifstream in(suggestedObject, std::ios::binary);
     std::stringstream bytes;
@@ -401,10 +410,10 @@ TEST_F(CompilerEntryTest, DescriptorTables)
     std::int32_t size = 0;
     EXPECT_EQ(base->GetDropInFlags(&flags, &size), 0);
     EXPECT_EQ(size, 18);
-    EXPECT_EQ(flags->dropintype, KXDROPINCOMPILERTYPE);
-    EXPECT_EQ(flags->dropinflags, 0xB0C00E80u);
-    EXPECT_EQ(flags->earliestCompatibleAPIVersion, 8);
-    EXPECT_EQ(flags->newestAPIVersion, 15);
+    EXPECT_EQ(Copy(flags->dropintype), KXDROPINCOMPILERTYPE);
+    EXPECT_EQ(Copy(flags->dropinflags), 0xB0C00E80u);
+    EXPECT_EQ(Copy(flags->earliestCompatibleAPIVersion), 8);
+    EXPECT_EQ(Copy(flags->newestAPIVersion), 15);
 
     const char* text = nullptr;
     base->GetDropInName(&text);
@@ -414,47 +423,47 @@ TEST_F(CompilerEntryTest, DescriptorTables)
 
     const PanelList* panelList = nullptr;
     base->GetPanelList(&panelList);
-    ASSERT_EQ(panelList->count, 6);
-    EXPECT_STREQ(panelList->names[0], "x86 CodeGen");
-    EXPECT_STREQ(panelList->names[5], "x86 Linker");
+    ASSERT_EQ(Copy(panelList->count), 6);
+    EXPECT_STREQ(Copy(panelList->names)[0], "x86 CodeGen");
+    EXPECT_STREQ(Copy(panelList->names)[5], "x86 Linker");
 
     const VersionInfo* version = nullptr;
     base->GetVersionInfo(&version);
-    EXPECT_EQ(version->major, 3);
-    EXPECT_EQ(version->minor, 2);
+    EXPECT_EQ(Copy(version->major), 3);
+    EXPECT_EQ(Copy(version->minor), 2);
 
     const FileTypeMappingList* types = nullptr;
     base->GetFileTypeMappingList(&types);
-    ASSERT_EQ(types->numMappings, 4);
-    EXPECT_EQ(std::memcmp(types->mappings[1].magic, "\xCE\xFA\xEF\xBE", 4), 0);
+    ASSERT_EQ(Copy(types->numMappings), 4);
+    EXPECT_EQ(std::memcmp(Copy(Copy(types->mappings)[1].magic), "\xCE\xFA\xEF\xBE", 4), 0);
 
     const TargetList* targets = nullptr;
     cl->GetTargetList(&targets);
-    EXPECT_EQ(targets->cpuCount, 1);
-    EXPECT_EQ(targets->osCount, 2);
-    EXPECT_EQ(targets->oses[1], MakeOSType('q', 'n', 'x', ' '));
+    EXPECT_EQ(Copy(targets->cpuCount), 1);
+    EXPECT_EQ(Copy(targets->osCount), 2);
+    EXPECT_EQ(Copy(targets->oses)[1], MakeOSType('q', 'n', 'x', ' '));
 
     const ExtensionMappingList* ext = nullptr;
     cl->GetExtMapList(&ext);
-    ASSERT_EQ(ext->nMappings, 12);
+    ASSERT_EQ(Copy(ext->nMappings), 12);
     struct Case {
         int index;
         const char* extension;
         std::uint32_t flags;
     } cases[] = {{0, ".c", 0}, {5, ".cxx", 0}, {6, ".h", kExtMapIgnored}, {11, ".pch++", kExtMapPrecompile}};
     for (const Case& c : cases) {
-        EXPECT_STREQ(ext->mappings[c.index].extension, c.extension);
-        EXPECT_EQ(ext->mappings[c.index].flags, c.flags) << c.extension;
-        EXPECT_EQ(ext->mappings[c.index].type, MakeOSType('T', 'E', 'X', 'T'));
+        EXPECT_STREQ(Copy(ext->mappings)[c.index].extension, c.extension);
+        EXPECT_EQ(Copy(Copy(ext->mappings)[c.index].flags), c.flags) << c.extension;
+        EXPECT_EQ(Copy(Copy(ext->mappings)[c.index].type), MakeOSType('T', 'E', 'X', 'T'));
     }
 
     const ObjectFlags* object = nullptr;
     cl->GetObjectFlags(&object);
-    EXPECT_EQ(object->version, 2);
-    EXPECT_EQ(object->flags, 0x80000000u);
-    EXPECT_STREQ(object->objFileExt, "obj");
-    EXPECT_STREQ(object->pchFileExt, "vlh");
-    EXPECT_EQ(object->brsFileType, MakeOSType('B', 'R', 'W', 'S'));
+    EXPECT_EQ(Copy(object->version), 2);
+    EXPECT_EQ(Copy(object->flags), 0x80000000u);
+    EXPECT_STREQ(Copy(object->objFileExt), "obj");
+    EXPECT_STREQ(Copy(object->pchFileExt), "vlh");
+    EXPECT_EQ(Copy(object->brsFileType), MakeOSType('B', 'R', 'W', 'S'));
 }
 
 class PushPopTest : public CompilerMessagesTest {};

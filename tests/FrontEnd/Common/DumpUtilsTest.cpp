@@ -13,6 +13,13 @@
 
 namespace {
 
+// Fields of packed interface records are read by value.
+template <typename T>
+T Copy(T value)
+{
+    return value;
+}
+
 bool Exists(const std::string& path)
 {
     struct stat st;
@@ -62,7 +69,7 @@ protected:
     // The text of the document the last close handed to the host.
     std::string Document()
     {
-        OSHandle* h = fake.seenDocument.text;
+        OSHandle* h = Copy(fake.seenDocument.text);
         return h ? std::string(static_cast<const char*>(h->data), h->size) : "<none>";
     }
     bool DocumentMade() const { return fake.Called("CreateNewTextDocument"); }
@@ -117,14 +124,14 @@ TEST_F(DumpStreamTest, DocumentNames)
     DumpStream* temp = Open(nullptr);
     Dump_Printf(temp, "t");
     EXPECT_EQ(Dump_Close(temp, 0), kKXNoErr);
-    EXPECT_EQ(fake.seenDocument.name, nullptr);
+    EXPECT_EQ(Copy(fake.seenDocument.name), nullptr);
     Dump_Dispose(temp);
 
     DumpStream* named = Open("out/list.txt");
     Dump_Printf(named, "n");
     EXPECT_EQ(Dump_Close(named, 0), kKXNoErr);
-    ASSERT_NE(fake.seenDocument.name, nullptr);
-    EXPECT_STREQ(fake.seenDocument.name, "list.txt");
+    ASSERT_NE(Copy(fake.seenDocument.name), nullptr);
+    EXPECT_STREQ(Copy(fake.seenDocument.name), "list.txt");
     EXPECT_EQ(Document(), "n");
     Dump_Dispose(named);
 }
@@ -200,7 +207,7 @@ TEST_F(DumpStreamTest, RenameGivesTheDocumentItsName)
     Dump_Printf(memory, "asm");
     EXPECT_EQ(Dump_Rename(memory, "out/a.asm"), memory);
     EXPECT_EQ(Dump_Close(memory, 0), kKXNoErr);
-    EXPECT_STREQ(fake.seenDocument.name, "a.asm");
+    EXPECT_STREQ(Copy(fake.seenDocument.name), "a.asm");
     Dump_Dispose(memory);
 
     // In its file: the file moves, and the next write reads it back.
@@ -215,7 +222,7 @@ TEST_F(DumpStreamTest, RenameGivesTheDocumentItsName)
     Dump_Printf(file, "second");
     EXPECT_EQ(Dump_Close(file, 0), kKXNoErr);
     EXPECT_EQ(Document(), "first second");
-    EXPECT_STREQ(fake.seenDocument.name, "renamed.txt");
+    EXPECT_STREQ(Copy(fake.seenDocument.name), "renamed.txt");
     Dump_Dispose(file);
 }
 
