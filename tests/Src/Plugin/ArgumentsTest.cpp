@@ -296,9 +296,13 @@ TEST_F(ParserTest, ArgumentVector) {
     EXPECT_STREQ(list.argv[3], "b.o");
     KXArgVector out;
     ArgList_Export(&list, &out);
-    EXPECT_EQ(out.argc, 4);
-    EXPECT_EQ(out.argv, list.argv);
-    EXPECT_EQ(out.word3, nullptr);
+    // The record is packed: read its fields by value.
+    int32_t argc = out.argc;
+    char **argv = out.argv;
+    void *word3 = out.word3;
+    EXPECT_EQ(argc, 4);
+    EXPECT_EQ(argv, list.argv);
+    EXPECT_EQ(word3, nullptr);
     for (int i = 0; i < 40; ++i) Arg_ToArgv(&list, TOK_END_OF_LINE, nullptr);
     EXPECT_GE(list.capacity, list.last);
     EXPECT_EQ(list.argv[list.last], nullptr);
@@ -307,7 +311,8 @@ TEST_F(ParserTest, ArgumentVector) {
     ArgList empty;
     ArgList_Init(&empty);
     ArgList_Export(&empty, &out);
-    EXPECT_EQ(out.argc, 1);
+    argc = out.argc;
+    EXPECT_EQ(argc, 1);
     ArgList_Free(&empty);
 
     ArgList none = {};

@@ -355,6 +355,10 @@ TEST_F(ParameterTest, ArgumentShapes) {
     Tok_Advance();
     EXPECT_EQ(Params_Parse(&none, PARAMPARSEFLAGS_KEYWORDS), 1) << "an option with keywords steps over '='";
     EXPECT_STREQ(Tok_Current()->text, "x");
+    Tok_Rewind();
+    Tok_Advance();
+    EXPECT_EQ(Params_Parse(&none, PARAMPARSEFLAGS_NESTED), 1) << "inside a keyword list '=' is left alone";
+    EXPECT_EQ(Tok_Current()->kind, TOK_EQUALS);
     Args_Pop(OSTACK_OPTION);
     Args_Pop(OSTACK_LIST);
 
