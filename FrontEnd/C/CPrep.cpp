@@ -45,6 +45,7 @@ bool CPrep_SetAsmMode(bool on)
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/Common/HandleBuffer.h"
+#include "FrontEnd/Common/Messages.h"
 #include "FrontEnd/Common/PrepOut.h"
 #include "Src/Library/PluginOS.h"
 
@@ -74,6 +75,8 @@ bool CPrep_CompileFile(CompilerRequestState* state)
     if (state->request != 0)
         return !CPrep_StandIn.fail;
     bool ok = true;
+    if (Compiler_MessageContext)
+        Msg_SetFatalJump(Compiler_MessageContext, &CError_RecoveryPoint);
     try {
         CError_Init();
         if (CPrep_StandIn.onCompile)

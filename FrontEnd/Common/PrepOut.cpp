@@ -8,6 +8,7 @@
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/HandleBuffer.h"
 #include "FrontEnd/Common/NameTable.h"
+#include "Src/Library/PluginOS.h"
 
 #include <cstdio>
 #include <cstring>
@@ -71,12 +72,6 @@ void AppendEscapedName(const char* name)
     }
 }
 
-const char* ShortName(const char* path)
-{
-    const char* slash = std::strrchr(path, '/');
-    return slash ? slash + 1 : path;
-}
-
 void LineMarker(const SourceRef* given, SourceFile* file, std::uint32_t line, NameNode* name, std::int32_t depth,
                 bool noMarker)
 {
@@ -105,7 +100,7 @@ void LineMarker(const SourceRef* given, SourceFile* file, std::uint32_t line, Na
         Append(text);
         Append("\"", 1);
         const char* shown = name ? name->text : (f && f->name ? f->name->text : "");
-        AppendEscapedName(copts.fullpath_prepdump ? shown : ShortName(shown));
+        AppendEscapedName(copts.fullpath_prepdump ? shown : PluginOS_GetFileNamePtr(shown));
         Append("\"", 1);
         std::snprintf(text, sizeof text, "%s\t/* stack depth %ld */\n", lineMode ? "" : " */",
                       static_cast<long>(depth));
