@@ -255,4 +255,22 @@ TEST_F(DumpStreamTest, NullNowhereAndFailedStreams)
     Dump_Dispose(s);
 }
 
+TEST_F(DumpStreamTest, NoTemporaryFileIsAnInternalError)
+{
+    static std::string seen;
+    seen.clear();
+    Dump_SetInternalErrorHook([](std::int32_t fatal, const char*, const char* source, const char* function,
+                                 std::int32_t line) {
+        seen = std::to_string(fatal) + " " + source + " " + function + " " + std::to_string(line);
+    });
+    std::string missing = dir + "/no-such-dir";
+    ::setenv("TEMP", missing.c_str(), 1);
+    DumpStream* s = Dump_New(fake.Context());
+    EXPECT_EQ(Dump_Open(s, nullptr), nullptr);
+    EXPECT_EQ(seen, "1 DumpUtils Dump_Open 346");
+    EXPECT_NE(Dump_GetError(s), 0);
+    Dump_Dispose(s);
+    Dump_SetInternalErrorHook(nullptr);
+}
+
 }  // namespace

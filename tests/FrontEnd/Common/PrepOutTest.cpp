@@ -1,5 +1,7 @@
 #include "FrontEnd/Common/PrepOut.h"
 
+#include "PoolFixture.h"
+
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/Common/CPrepLexer.h"
@@ -378,6 +380,17 @@ TEST_F(PrepOutTest, AsmBlocksAreReadInAssemblerMode)
     EXPECT_EQ(Run(), std::string(kMarkerA) + "__asm mov\ny\n");
     EXPECT_EQ(lexer_StandInCharClass(';'), 0);
     EXPECT_FALSE(CPrep_SetAsmMode(false));
+}
+
+TEST_F(PrepOutTest, NoMemoryForTheBuffersAbortsTheFile)
+{
+    RefusingHost::Install();
+    RefusingHost::refuseTempAbove = 0;
+    RefusingHost::refusePlain = true;
+    EXPECT_THROW(PrepOut_Init(), CErrorRecovery);
+    EXPECT_EQ(PrepOut_OutputBuffer(), nullptr);
+    SupportBuild_SetHandleCalls(nullptr);
+    CError_OutOfMemory = 0;
 }
 
 }  // namespace
