@@ -321,7 +321,14 @@ void Args_OptionText(char *buffer, size_t size, int mode) {
                 OptionStackEntry *opt = owner[level];
                 bool first = !linker || !(opt && (opt->flags & OSTACK_SEPARATED));
                 if (first) {
-                    if (level <= 2 && !(opt && (opt->flags & OSTACK_GLUED))) out += linker ? '\n' : ' ';
+                    if (linker && level >= 2) {
+                        // A keyword's argument stays in the keyword's word
+                        // ("file=out"): as a word of its own the other
+                        // tool's parser would find the keyword without it.
+                        out += '=';
+                    } else if (level <= 2 && !(opt && (opt->flags & OSTACK_GLUED))) {
+                        out += linker ? '\n' : ' ';
+                    }
                     if (linker && opt) opt->flags |= OSTACK_SEPARATED;
                 } else if (!linker) {
                     // Passing an option on writes the separator of a later

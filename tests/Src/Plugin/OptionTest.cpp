@@ -112,6 +112,15 @@ STRING_T libParam2 = {{PT_STRING, PF_OPTARG, "lib", nullptr}, 64, 0, nullptr};
 STRING_T libParam = {{PT_STRING, 0, "lib", &libParam2}, 64, 0, nullptr};
 Option libsOption = {"libs", OF_TOOL_LINKER, &libParam, nullptr, nullptr, nullptr};
 Option disOption = {"dis", OF_TOOL_DISASSEMBLER, nullptr, nullptr, nullptr, nullptr};
+uint8_t xref;
+char mapFile[64];
+SET_T setXref = {{PT_SET, PF_NOARG, nullptr, nullptr}, 1, 1, &xref};
+STRING_T mapFileParam = {{PT_STRING, 0, "name", nullptr}, 64, 0, mapFile};
+Option xrefKeyword = {"xref", OF_TOOL_LINKER, &setXref, nullptr, nullptr, nullptr};
+Option fileKeyword = {"file", OF_TOOL_LINKER, &mapFileParam, nullptr, nullptr, nullptr};
+Option *mapKeywords[] = {&xrefKeyword, &fileKeyword, nullptr};
+OptionList mapKeywordList = {nullptr, OL_LIST_OF, mapKeywords};
+Option mapOptsOption = {"mapopts", OF_TOOL_LINKER | OF_SUBLIST, nullptr, &mapKeywordList, nullptr, nullptr};
 
 Option *mainOptions[] = {&helpOption,     &exactOOption,    &prefixOOption,   &defineOption,  &stdincOption,
                          &optOption,      &optionA,         &optionB,         &obsoleteOption, &obsoletePlain,
@@ -119,7 +128,7 @@ Option *mainOptions[] = {&helpOption,     &exactOOption,    &prefixOOption,   &d
                          &substitutedOption, &warnOption,   &meaninglessOption, &fileOption,    nullptr};
 OptionList mainList = {"Main Options", OL_COMPILER, mainOptions};
 
-Option *linkerOptions[] = {&mapOption, &keepOption, &libsOption, &disOption, nullptr};
+Option *linkerOptions[] = {&mapOption, &keepOption, &libsOption, &disOption, &mapOptsOption, nullptr};
 OptionList linkerList = {"Linker Options", OL_LINKER, linkerOptions};
 
 Option *noDefaultOptions[] = {&stdincOption, nullptr};
@@ -343,7 +352,7 @@ TEST_F(OptionParseTest, GlobalListOrdersPrefixAndCasedFirst) {
     EXPECT_EQ(options[3], &exactOOption);
     int n = 0;
     while (options[n]) ++n;
-    EXPECT_EQ(n, 22);
+    EXPECT_EQ(n, 23);
     EXPECT_EQ(Options_ListCount(), 2);
     EXPECT_EQ(Options_GetGlobalList()->flags, OL_LINKER);
 }
@@ -363,6 +372,26 @@ TEST_F(OptionParseTest, LinkerOptionsArePassedOnByTheCompiler) {
     EXPECT_EQ(keepSyms, 1) << "an option of both tools is executed too";
     EXPECT_EQ(calls(), (std::vector<std::string>{"file:a.c"}));
     EXPECT_EQ(exactO, 1);
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(OptionParseTest, PassedKeywordsAndTheirArgumentsReadBackInTheLinker) {
+    beCompiler();
+    xref = 0;
+    mapFile[0] = 0;
+    EXPECT_EQ(run({"-mapopts", "xref,file=out.map", "-libs", "x"}), "1,1");
+    std::vector<std::string> passed = linkerArgs();
+    EXPECT_EQ(passed, (std::vector<std::string>{"-mapopts", "xref,file=out.map", "-libs", "x"}));
+    EXPECT_EQ(xref, 0);
+    EXPECT_STREQ(mapFile, "");
+
+    // The linker itself parses what the compiler passed on.
+    tool.plugintype = 0x4C696E6B;
+    ArgList_Free(&linkargs);
+    ArgList_Init(&linkargs);
+    EXPECT_EQ(run(passed), "1,1");
+    EXPECT_EQ(xref, 1);
+    EXPECT_STREQ(mapFile, "out.map");
     EXPECT_TRUE(messages().empty());
 }
 
@@ -519,7 +548,7 @@ TEST_F(ParserTest, OptionTextOfTheStack) {
     Args_OptionText(text, sizeof text, 0);
     EXPECT_STREQ(text, "-opt level 4");
     Args_OptionText(text, sizeof text, OSTACK_WRITTEN);
-    EXPECT_STREQ(text, "-opt\nlevel\n4");
+    EXPECT_STREQ(text, "-opt\nlevel=4") << "a keyword keeps its argument";
     Args_OptionText(text, sizeof text, OSTACK_WRITTEN);
     EXPECT_STREQ(text, "") << "written entries are not written again";
     Args_OptionText(text, sizeof text, 0);
