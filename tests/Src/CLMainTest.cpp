@@ -692,8 +692,9 @@ TEST(MainRunTest, EveryWayARunEnds)
         {"compile and link", 0, ParserMode::BuildAndLink, kAllNotes, C, 0, 0, "",
          "C-2 P-2 P1 P2 C-6 C-8 C-10 C-11 C-16 C-17 C-9 C-7 C-1 P-1 "},
         // Linkers: chosen by the static target; a mismatch is fatal.
+        // The compile phase asks the linker for the target information too.
         {"pre-link, link, post-link", 0, ParserMode::BuildAndLink, 0, C, kOS, 0, "",
-         "C-2 P-2 R-2 L-2 O-2 P1 L2 P2 L2 R0 L0 L2 O0 O2 C-1 P-1 R-1 L-1 O-1 "},
+         "C-2 P-2 R-2 L-2 O-2 P1 L2 P2 L2 L2 R0 L0 L2 O0 O2 C-1 P-1 R-1 L-1 O-1 "},
         {"linker for another target", 0, ParserMode::Succeed, 0, C, MakeOSType('q', 'n', 'x', ' '), 133,
          "FATAL ERROR:\nA linker is compiled in, but does not match the static target!\n", ""},
         {"linker program without a linker", 0, ParserMode::Succeed, 0, KXDROPINLINKERTYPE, 0, 133,
