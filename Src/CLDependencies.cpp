@@ -90,6 +90,7 @@ struct IncludeCacheState {
     IncludeCacheEntry *head;
     IncludeCacheEntry *freeList;
     uint32_t budget = kIncludeCacheBudget;
+    int32_t clock;   // counts every use: later uses always compare greater
 };
 IncludeCacheState gCache;
 
@@ -270,6 +271,13 @@ int Deps_FindIncludeFile(uint32_t, IncludeList *incls, const char *name, bool fu
                 bool isUser = false;
                 ok = Target_FindFileName(target, name, fullSearch, &where, found, &isUser) != 0;
                 inSystem = ok && !isUser;
+                // Paths added after the last scan are not in the hash yet.
+                if (!ok && fullSearch)
+                    ok = FindFileInPaths(&target->userPaths, name, &where, found);
+                if (!ok) {
+                    ok = FindFileInPaths(&target->sysPaths, name, &where, found);
+                    inSystem = ok;
+                }
             }
         }
     }
@@ -517,7 +525,7 @@ bool IncludeCache_Add(const OSSpec *spec, OSHandle *text, uint8_t binary)
     e->spec = *spec;
     e->text = text;
     e->size = size;
-    e->lastUse = OS_GetMilliseconds();
+    e->lastUse = ++gCache.clock;
     PushFront(e);
     if (!binary)
         gCache.budget -= size;
@@ -528,7 +536,7 @@ OSHandle *IncludeCache_Find(const OSSpec *spec, uint8_t *binary)
 {
     for (IncludeCacheEntry *e = gCache.head; e; e = e->next) {
         if (OS_EqualSpec(&e->spec, spec)) {
-            e->lastUse = OS_GetMilliseconds();
+            e->lastUse = ++gCache.clock;
             e->lockCount++;
             Unlink(e);
             PushFront(e);

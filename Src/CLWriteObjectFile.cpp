@@ -257,12 +257,7 @@ bool MakeOutputFileName(File *file, uint16_t kind)
     if (!given) {
         char extBuf[16];
         const char *ext = KindExtension(file, kind, extBuf);
-        bool noCode = kind == kOutputObject &&
-                      !(file->compiler && (file->objectflags & kObjectFlagsGeneratesCode));
-        if (file->compiler) {
-            const ObjectFlags *of = Plugin_CL_GetObjectFlags(file->compiler);
-            noCode = kind == kOutputObject && !(of && (of->flags & kObjectFlagsGeneratesCode));
-        }
+        bool noCode = kind == kOutputObject && !(file->objectflags & kObjectFlagsGeneratesCode);
         if (noCode || !ext || !*ext) {
             name[0] = 0;
             file->outputsRequested &= uint16_t(~kind);

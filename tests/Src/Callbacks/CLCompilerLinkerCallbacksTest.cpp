@@ -295,6 +295,11 @@ TEST_F(CompilerLinkerCallbacks, PrecompiledHeadersEnterTheIncludeCache)
 TEST_F(CompilerLinkerCallbacks, ObjectFileSpecs)
 {
     int32_t number = AddFile("a.c");
+    // A file whose compiler makes object code, with the object extension "o",
+    // in a run that writes its objects (not only temporarily for a link).
+    Files_GetFile(&gTarg->files, number)->objectflags = kObjectFlagsGeneratesCode;
+    std::snprintf(gPanels.compiler.objFileExt, sizeof gPanels.compiler.objFileExt, "o");
+    gPanels.cmdline.toDisk = kOutputObject;
     OSSpec spec{};
     EXPECT_EQ(CLTable().GetSuggestedObjectFileSpec(Comp(), 5, &spec), 9);
     EXPECT_EQ(CLTable().GetSuggestedObjectFileSpec(Comp(), number, &spec), 0);
