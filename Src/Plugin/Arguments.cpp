@@ -151,7 +151,7 @@ bool openResponseFile(const char *name) {
             return true;
         }
     }
-    CLPOSAlert(74, static_cast<int16_t>(err), "response ", name);
+    CLPOSAlert(74, err, "response ", name);
     return false;
 }
 

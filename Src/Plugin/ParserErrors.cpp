@@ -137,7 +137,7 @@ CLP_NUMBERED(CLPStatus, CLP_STATUS)
 
 #undef CLP_NUMBERED
 
-void CLPOSAlert(int msg, int16_t error, ...) {
+void CLPOSAlert(int msg, int error, ...) {
     va_list args;
     va_start(args, error);
     CLPOSAlertV(stringFor(msg), error, args);
@@ -169,7 +169,7 @@ void CLPAlertV(const char *format, va_list args) {
     deliver(CLP_ALERT, nullptr);
 }
 
-void CLPOSAlertV(const char *format, int16_t error, va_list args) {
+void CLPOSAlertV(const char *format, int error, va_list args) {
     formatInto(format, args);
     char line2[512];
     std::snprintf(line2, sizeof line2, "Operating system error:\n%s", OS_GetErrText(error));

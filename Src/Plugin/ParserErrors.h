@@ -26,7 +26,7 @@ void CLPReportError(int msg, ...);
 void CLPWarning(int msg, ...);
 void CLPNote(int msg, ...);
 void CLPAlert(int msg, ...);
-void CLPOSAlert(int msg, int16_t error, ...);
+void CLPOSAlert(int msg, int error, ...);
 void CLPStatus(int msg, ...);
 
 void CLPReportErrorV(const char *format, va_list args);
@@ -34,7 +34,7 @@ void CLPWarningV(const char *format, va_list args);
 void CLPNoteV(const char *format, va_list args);
 void CLPStatusV(const char *format, va_list args);
 void CLPAlertV(const char *format, va_list args);
-void CLPOSAlertV(const char *format, int16_t error, va_list args);
+void CLPOSAlertV(const char *format, int error, va_list args);
 
 // Reports the text as an alert and jumps to the recovery point with -123.
 [[noreturn]] void CLPFatalError(const char *format, ...) __attribute__((format(printf, 1, 2)));
