@@ -16,6 +16,9 @@
 
 #include "Src/CLDependencies.h"
 #include "Src/CLMain.h"
+#include "Src/CLMessages.h"
+#include "Src/Envir/CLIO.h"
+#include "Src/MacEmul/StringTables.h"
 #include "Src/Plugins/CLPlugins.h"
 #include "Src/Project/CLProj.h"
 
@@ -48,6 +51,14 @@ protected:
         ASSERT_EQ(chdir(oldCwd_), 0);
         std::string cmd = "rm -rf '" + dir_ + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+
+    // In a child: the console and the framework's messages.
+    static void Console()
+    {
+        gPanels.environment.cols = 80;
+        StaticStrings_Add(kCommandLineStringsName, kCommandLineStringsID, CLCommandLineStrings);
+        CLSetupConsole();
     }
 
     std::string Path(const std::string &rel) const { return dir_ + rel; }
