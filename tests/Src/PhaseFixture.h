@@ -57,6 +57,7 @@ protected:
     static void Console()
     {
         gPanels.environment.cols = 80;
+        gPanels.cmdline.noWrapOutput = 1;
         StaticStrings_Add(kCommandLineStringsName, kCommandLineStringsID, CLCommandLineStrings);
         CLSetupConsole();
     }
