@@ -3,6 +3,9 @@
 #include "Src/Plugin/Targets.h"
 
 ParserState parseopts = {};
+CmdLinePanel pCmdLine = {};
+CmdLineCompilerPanel pCmdLineCompiler = {};
+CmdLineLinkerPanel pCmdLineLinker = {};
 ArgList linkargs = {};
 ArgList prelinkargs = {};
 ArgList postlinkargs = {};

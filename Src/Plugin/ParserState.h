@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "Src/CLMain.h"
 #include "Src/Plugin/Arguments.h"
 
 // Help display flags that decide which options a keyword list shows.
@@ -16,8 +17,17 @@ constexpr uint32_t HELP_SECRET = 0x10;
 
 struct ParserState {
     uint32_t helpFlags;
+    uint8_t systemIncludes;   // further include paths go to the system list
+    uint8_t gccincGiven;
+    uint8_t iMinusGiven;
 };
 extern ParserState parseopts;
+
+// The parser's own copies of the driver's panels that the options fill and
+// that are sent to the driver after parsing.
+extern CmdLinePanel pCmdLine;
+extern CmdLineCompilerPanel pCmdLineCompiler;
+extern CmdLineLinkerPanel pCmdLineLinker;
 
 // The argument vectors for the linker, the pre-linker and the post-linker.
 extern ArgList linkargs;
