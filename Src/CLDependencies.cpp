@@ -473,9 +473,8 @@ void CopyTextFromHandle(OSHandle *text, char **out, int32_t *length)
 
 void IncludeCache_Initialize()
 {
-    gCache.head = nullptr;
-    gCache.freeList = nullptr;
-    gCache.budget = kIncludeCacheBudget;
+    // Starting again drops whatever an earlier round left.
+    IncludeCache_Terminate();
 }
 
 void IncludeCache_Terminate()
@@ -489,7 +488,7 @@ void IncludeCache_Terminate()
         gCache.freeList = e->next;
         xfree(e);
     }
-    IncludeCache_Initialize();
+    gCache.budget = kIncludeCacheBudget;
 }
 
 bool IncludeCache_Add(const OSSpec *spec, OSHandle *text, uint8_t binary)

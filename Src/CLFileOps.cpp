@@ -154,7 +154,7 @@ bool CompileFile(File *file)
     }
 
     if (ok && (cl.stages & (kOutputObject | kOutputDisassembly))) {
-        bool precompile = cp.forcePrecompile == 1 || (file->mappingflags & kMappingPrecompile);
+        bool precompile = cp.forcePrecompile == 1 || (cp.forcePrecompile != 2 && (file->mappingflags & kMappingPrecompile));
         if (!(file->dropinflags & kCompilerCanPrecompile) && precompile) {
             CLReportWarning(54, compilerName, file->filename);
         } else {
