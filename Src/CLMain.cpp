@@ -769,8 +769,10 @@ int Main_Driver()
             CLReportOSError(8, err, name);
             return 1;
         }
-        // A failed build must not leave an earlier output behind.
-        OS_Delete(&spec);
+        // A failed build must not leave an earlier output behind; but a
+        // source named as the output stays (its rules are refused later).
+        if (!OutputIsProjectSource(&spec))
+            OS_Delete(&spec);
     }
 
     if (gPanels.compiler.outputDir[0]) {
