@@ -58,6 +58,7 @@ const char *TempBase()
 // part, the extension. Empty when it cannot be made.
 std::string NewTempName(const char *stemSource, const char *ext)
 {
+    errno = 0;
     const char *dir = TempOutputDirectory();
     if (!*dir)
         return {};
@@ -283,7 +284,8 @@ bool MakeOutputFileName(File *file, uint16_t kind)
                         stem.resize(dot);
                     std::string made = NewTempName(stem.c_str(), dotted.c_str());
                     if (made.empty()) {
-                        CLReportError(9, fileName, TempBase());
+                        int err = errno ? errno : ENAMETOOLONG;
+                        CLReportOSError(9, err, fileName, *TempOutputDirectory() ? TempOutputDirectory() : TempBase());
                         return false;
                     }
                     it = gTemp.names.emplace(key, made).first;

@@ -192,4 +192,23 @@ TEST_F(CompileEntryTest, DependencyRulesFollowOneAnotherOnStandardOutput)
     EXPECT_NE(r.out.find("a.obj: a.c \nb.obj: b.c \n"), std::string::npos) << r.out << r.err;
 }
 
+TEST_F(CompileEntryTest, VerboseListingOfPathsAndFiles)
+{
+    ChildResult r = Run([&] {
+        gMain.pluginType = KXDROPINCOMPILERTYPE;
+        gPanels.cmdline.verbose = 2;
+        MakeDir("inc");
+        ::Path *p = AddPath(&gTarg->userPaths, "inc/", kPathFlagUser | kPathFlagDefault);
+        p->recursive = static_cast<Paths *>(xcalloc("test", sizeof(Paths)));
+        Paths_Initialize(p->recursive);
+        Compiled("a.c");
+    });
+    EXPECT_NE(r.out.find("User include search paths ([d] = default, [r] = recursive):"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(Path("inc/") + " [d] [r]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("System include search paths ([d] = default, [r] = recursive):"), std::string::npos);
+    EXPECT_NE(r.out.find("(none)"), std::string::npos);
+    EXPECT_NE(r.out.find("Files in project (relative to CWD):"), std::string::npos);
+    EXPECT_NE(r.out.find("a.c"), std::string::npos);
+}
+
 }  // namespace
