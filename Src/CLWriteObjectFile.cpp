@@ -318,9 +318,9 @@ bool MakeOutputFileName(File *file, uint16_t kind)
         return false;
     }
     file->outfss = spec;
-    // No output ever replaces a source: the file's own, or (for a rule, which
-    // names other files) any of the project.
-    if (OS_EqualSpec(&spec, &file->srcfss) || (kind == kOutputDependencies && OutputIsProjectSource(&spec))) {
+    // No output ever replaces a source: the file's own or any other of the
+    // project.
+    if (OS_EqualSpec(&spec, &file->srcfss) || OutputIsProjectSource(&spec)) {
         file->outputsRequested &= uint16_t(~kind);
         file->outputsTemporary &= uint16_t(~kind);
         if (given) {

@@ -192,12 +192,15 @@ TEST_F(OutputsTest, NoOutputReplacesTheSource)
         {"preprocessed", kOutputPreprocessed, false},
         {"dependencies", kOutputDependencies, false},
         {"dependencies placed by the output", kOutputDependencies, true},
+        {"another file's source", kOutputObject, false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         ChildResult r = RunInChild([&] {
             Console();
             File *f = Source("a.c", withExt_);
+            if (std::string(row.what) == "another file's source")
+                f = Source("b.c", withExt_);
             std::snprintf(f->outfilename, sizeof f->outfilename, "a.c");
             f->outfileowner = row.kind;
             gPanels.compiler.depsNextToOutput = row.depsToOutput;
@@ -208,7 +211,7 @@ TEST_F(OutputsTest, NoOutputReplacesTheSource)
             ::_exit(0);
         });
         EXPECT_NE(r.out.find("ok=0 kinds=0\n"), std::string::npos) << r.out;
-        EXPECT_NE((r.out + r.err).find("Source and specified output for the file 'a.c' are identical; no output will be generated"),
+        EXPECT_NE((r.out + r.err).find("' are identical; no output will be generated"),
                   std::string::npos)
             << r.out << r.err;
     }
