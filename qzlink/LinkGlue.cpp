@@ -5,6 +5,7 @@
 #include "FrontEnd/Common/MessageTables.h"
 #include "Src/CLMain.h"
 #include "Src/OSLib/StringUtils.h"
+#include "Src/Library/ParserMinimalOptions.h"
 #include "Src/Plugin/Targets.h"
 #include "Src/Plugins/CLPlugins.h"
 
@@ -31,13 +32,13 @@ ToolVersionInfo gInitialToolInfo = {
     kPanelNames,
     "Vellmark Tidewright Linker for Windows/x86",
     "2024-2026",
-    0,
+    gMinimalOptionListCount,
+    gMinimalOptionLists,
+    gMinimalPrefCount,
+    gMinimalPrefs,
     nullptr,
-    0,
     nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    MinimalOptions_PostParse,
 };
 
 struct StringList {

@@ -2,6 +2,7 @@
 
 #include "FrontEnd/Common/MessageTables.h"
 #include "Src/CLMain.h"
+#include "Src/Library/ParserMinimalOptions.h"
 #include "Src/Plugin/Targets.h"
 #include "Src/Plugins/CLPlugins.h"
 
@@ -25,13 +26,13 @@ ToolVersionInfo gToolInfo = {
     kPanelNames,
     "Quorzell Windows Resource Compiler",
     "1995-2004",
-    0,
+    gMinimalOptionListCount,
+    gMinimalOptionLists,
+    gMinimalPrefCount,
+    gMinimalPrefs,
     nullptr,
-    0,
     nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    MinimalOptions_PostParse,
 };
 
 // The name of the tool's preference panel, looked up by number.

@@ -78,17 +78,3 @@ char *FormatOptionNames(const char *names, char *buffer, size_t size, int flags)
     }
     return buffer + n;
 }
-
-// ---- STAND-IN option handlers ----------------------------------------------
-
-int OutputHandler(const char *, void *, const char *, int) { return 1; }
-int StageHandler(const char *, void *, const char *, int) { return 1; }
-int VerboseHandler(const char *, void *, const char *, int) { return 1; }
-int VersionHandler(const char *, void *, const char *, int) { return 1; }
-int PanelsHandler(const char *, void *, const char *, int) { return 1; }
-int IncludeSwapHandler(const char *, void *, const char *, int) { return 1; }
-int AccessPathHandler(const char *, void *, const char *, int) { return 1; }
-int FileHandler(const char *, void *, const char *, int) { return 1; }
-int TypedFileHandler(const char *, void *, const char *, int) { return 1; }
-int LibraryHandler(const char *, void *, const char *, int) { return 1; }
-int LinkerOption_Reached(const char *, void *, const char *, int) { return 1; }

@@ -27,19 +27,6 @@ bool IsAlnumChar(char c);
 bool IsHexDigitChar(char c);
 
 // ---- option handlers bound by the tools' option tables ---------------------
-//
-// STAND-IN: the standard handlers (output names, stages, verbosity, version
-// banner, panels sent at once, include swapping, access paths, files,
-// libraries, options only the linker executes) accept their option and do
-// nothing yet. Each is (option name, data, argument or null, flags) -> 1/0.
-int OutputHandler(const char *option, void *data, const char *value, int flags);
-int StageHandler(const char *option, void *data, const char *value, int flags);
-int VerboseHandler(const char *option, void *data, const char *value, int flags);
-int VersionHandler(const char *option, void *data, const char *value, int flags);
-int PanelsHandler(const char *option, void *data, const char *value, int flags);
-int IncludeSwapHandler(const char *option, void *data, const char *value, int flags);
-int AccessPathHandler(const char *option, void *data, const char *value, int flags);
-int FileHandler(const char *option, void *data, const char *value, int flags);
-int TypedFileHandler(const char *option, void *data, const char *value, int flags);
-int LibraryHandler(const char *option, void *data, const char *value, int flags);
-int LinkerOption_Reached(const char *option, void *data, const char *value, int flags);
+// The standard handlers and the handler of options only the linker executes.
+#include "Src/Library/ParserHandlers.h"
+#include "Src/Plugin/CmdLineParser.h"

@@ -1,8 +1,5 @@
 // The tool information record that a program installs for the command-line
-// parser, and the parser's registration hooks.
-//
-// Only the record, its installation and the registration hooks are here so
-// far; the parser plug-in itself joins this folder later.
+// parser, and the questions the driver asks the parser about that tool.
 #pragma once
 
 #include <cstdint>
@@ -42,3 +39,11 @@ extern ToolVersionInfo* pTool;
 // Installs the record; false when it lacks the tool's name or the release
 // years.
 bool SetParserToolInfo(ToolVersionInfo* tool);
+
+// Each query code matches when it or the tool's code is '****', or when the
+// two are equal. Without a record the parse stops with a fatal error.
+bool ParserToolMatches(OSType type, OSType language, OSType cpu, OSType os);
+// True when every name is (ignoring case) one of the tool's panels.
+bool ParserToolMatchesPanels(int32_t numPanels, const char* const* panelNames);
+// Registers the tool's option lists with the option parser, in order.
+bool SetupParserToolOptions();

@@ -1,14 +1,15 @@
 from e2e import Case, Contains, Lacks, Exact
 
-# Start-up of the three framework programs with only their built-in driver
-# plug-in registered: no command-line parser is found, which is fatal.
+# Start-up of the framework programs with only their built-in driver plug-in
+# registered: no command-line parser serves them, which is fatal. (qzcomp has
+# its parser and compiler; its command line is in cmdline.py.)
 ADDED = "Added plugin 'Command-Line Driver', version 'Version 3.0'\n"
 TYPE = "Type: 'cldr';  Lang: '----';  API range: 7-15\n"
 NO_PARSER = "FATAL ERROR:\nCould not find a command-line parser!\n"
 
 CASES = []
 
-for tool, arg in (("qzcomp", "a.c"), ("qzwinrc", "a.rc")):
+for tool, arg in (("qzwinrc", "a.rc"),):
     CASES += [
         Case(name=f"{tool}: plug-in debugging lists the driver",
              argv=[tool, "--plugin-debug", arg], status=133,
@@ -27,32 +28,32 @@ CASES += [
 
     # Early switches count only at the very front.
     Case(name="early switches in any order at the front",
-         argv=["qzcomp", "--debug", "--stdout", "out.txt", "--debug", "--plugin-debug", "-c", "a.c"],
+         argv=["qzwinrc", "--debug", "--stdout", "out.txt", "--debug", "--plugin-debug", "-c", "a.c"],
          status=133, stdout=Contains(ADDED), stderr=Exact(NO_PARSER)),
     Case(name="a switch after another argument is left to the parser",
-         argv=["qzcomp", "-c", "--plugin-debug", "a.c"],
+         argv=["qzwinrc", "-c", "--plugin-debug", "a.c"],
          status=133, stdout=Lacks("Added plugin"), stderr=Exact(NO_PARSER)),
     Case(name="the value of --stdout is not a switch",
-         argv=["qzcomp", "--stdout", "--plugin-debug", "a.c"],
+         argv=["qzwinrc", "--stdout", "--plugin-debug", "a.c"],
          status=133, stdout=Lacks("Added plugin"), stderr=Exact(NO_PARSER)),
     Case(name="switches compare case-sensitively",
-         argv=["qzcomp", "--Plugin-Debug", "a.c"],
+         argv=["qzwinrc", "--Plugin-Debug", "a.c"],
          status=133, stdout=Lacks("Added plugin"), stderr=Exact(NO_PARSER)),
     Case(name="a trailing --stdout takes no file",
-         argv=["qzcomp", "--plugin-debug", "--stdout"],
+         argv=["qzwinrc", "--plugin-debug", "--stdout"],
          status=133, stdout=Contains(ADDED), stderr=Exact(NO_PARSER)),
 
     # A program that cannot find its own executable says so and goes on.
     Case(name="own executable not found along PATH",
-         argv=["qzcomp", "a.c"], argv0="ghost", status=133,
+         argv=["qzwinrc", "a.c"], argv0="ghost", status=133,
          stderr=Exact("### ghost Driver Error:\n#   Cannot find my executable 'ghost'\n" + NO_PARSER)),
     Case(name="a full path names the program by its file name",
-         argv=["qzcomp"], argv0="/no/such/dir/qzc", status=133,
+         argv=["qzwinrc"], argv0="/no/such/dir/qzc", status=133,
          stderr=Contains("### qzc Driver Error:\n#   Cannot find my executable '/no/such/dir/qzc'\n",
                          NO_PARSER)),
     Case(name="a relative path is the program name as typed",
-         argv=["qzcomp"], argv0="./qzc", status=133,
+         argv=["qzwinrc"], argv0="./qzc", status=133,
          stderr=Contains("### ./qzc Driver Error:\n#   Cannot find my executable './qzc'\n", NO_PARSER)),
     Case(name="found along PATH",
-         argv=["qzcomp"], argv0="qzcomp", status=133, stderr=Exact(NO_PARSER)),
+         argv=["qzwinrc"], argv0="qzwinrc", status=133, stderr=Exact(NO_PARSER)),
 ]
