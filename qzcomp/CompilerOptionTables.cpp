@@ -996,5 +996,3 @@ OptionList *const gNativeOptionLists[kCompilerOptionListCount] = {
     &l_preprocessing, &l_language,     &l_x86,  &l_optimizer, &l_warnings,     &l_debugging,
     &l_cmdlinelinker, &l_project,      &l_coff, &l_x86linker, &l_disassembler,
 };
-
-OptionList *const gVCOptionLists[kCompilerOptionListCount] = {};
