@@ -1,8 +1,7 @@
 // The first of the compiler's Visual C++-compatible option lists, the
 // general options; the others are in CompilerOptionTables.
 //
-// STAND-IN: only help, verbosity, /c and plain file names exist so far (the
-// other Visual C++-compatible lists are empty as well).
+// STAND-IN: only help, verbosity and plain file names exist so far.
 #include "Src/Library/ParserHandlers.h"
 #include "Src/Plugin/Option.h"
 #include "Src/Plugin/Parameter.h"
@@ -23,13 +22,10 @@ GENERIC_T verboseShow = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, VersionHandl
 GENERIC_T verboseRaise = {{PT_CALLBACK, PF_NOARG, nullptr, &verboseShow}, VerboseHandler, nullptr, nullptr};
 Option optVerbose = {"v|verbose", OF_GLOBAL | kAllTools, &verboseRaise, nullptr, nullptr, nullptr};
 
-SET_T buildOnly = {{PT_SET, PF_NOARG, nullptr, nullptr}, 2, 2, &pCmdLine.state};
-Option optC = {"c", OF_GLOBAL | OF_CASED, &buildOnly, nullptr, nullptr, nullptr};
-
 GENERIC_T fileParam = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, FileHandler, nullptr, nullptr};
 Option optFile = {"", OF_TOOL_COMPILER, &fileParam, nullptr, nullptr, nullptr};
 
-Option* generalOptions[] = {&optHelp, &optVerbose, &optC, &optFile, nullptr};
+Option* generalOptions[] = {&optHelp, &optVerbose, &optFile, nullptr};
 OptionList generalList = {"General Command-Line Options\n", OL_COMPILER | OL_LINKER | OL_DISASSEMBLER,
                           generalOptions};
 
