@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Src/Library/ParserHandlers.h"
+#include "Src/MacEmul/Memory.h"
+#include "Src/Plugin/CmdLineParser.h"
 #include "Src/Plugin/Option.h"
 #include "Src/Plugin/Parameter.h"
 #include "Src/Plugin/ParserErrors.h"
@@ -84,12 +87,14 @@ void walkCodes(const char *codes, bool startSet, Apply apply)
     }
 }
 
+// Shown as an untitled text document; running out of memory for the handle
+// ends the program.
 void show(const std::string &text)
 {
-    // STAND-IN for the parser's text display: the summary goes to standard
-    // output until the parser shows text documents through the driver.
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    Handle handle = nullptr;
+    AddStringToHandle(&handle, text.c_str());
+    DisplayTextHandle(nullptr, handle);
+    DisposeHandle(handle);
 }
 
 const char *onOffText(uint8_t v) { return v == 1 ? "on" : "off"; }
@@ -227,8 +232,9 @@ int CompGlue_WarningCodes(const char *, void *codes, const char *, int flags)
         }
         if (!known) CLPFatalError("Bad warning settings in %s (%c%c)\n", text, code[0], code[1]);
     });
-    // STAND-IN: the parser sends its panels to the driver here at once, as
-    // soon as it has a request context to send them through.
+    // The driver's copies follow at once, so that later messages of this
+    // parse already obey the new warning settings.
+    StorePanelPreferences(parseopts.context);
     return 1;
 }
 

@@ -173,22 +173,10 @@ TEST_F(CodesTest, OptimizerSummaryAfterOptions)
               "\t- schedule for Pentium IV\n");
 }
 
-TEST_F(CodesTest, DisplayKeywordPrintsAtItsPlace)
-{
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(parseNative({"-opt", "display", "-O3"}), "1,1");
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("\t- global optimizer level 0\n"), std::string::npos);
-    EXPECT_NE(out.find("\t- no instruction scheduling\n"), std::string::npos);
-}
-
 TEST_F(CodesTest, WarningSummaryAfterWarnAll)
 {
     EXPECT_EQ(parseNative({"-w", "all"}), "1,1");
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(parseNative({"-w", "all,display"}), "1,1");
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out,
+    EXPECT_EQ(CompGlue_WarningSummary(),
               "Command-line warning options:\n"
               "\t- command-line warnings\n"
               "\t- warnings are not errors\n"

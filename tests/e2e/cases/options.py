@@ -1,0 +1,52 @@
+from e2e import Case, Contains, Exact, Lacks
+
+# The compiler's option tables end to end: the optimizer and warning
+# summaries of the "display" keywords, the code languages' warnings and
+# failures, and options of the Visual C++-compatible syntax. Without a file
+# to build every run ends with "Nothing to do"; the summaries come first.
+
+NOTHING = "Nothing to do:  no source or object files specified"
+
+OPT_DEFAULT = ("\t- global optimizer level 0\n"
+               "\t- global optimize for speed\n"
+               "\t- no extra global optimizations\n"
+               "Backend-specific optimizer options:\n"
+               "\t- no instruction scheduling\n")
+
+WARN_OFF = ("Command-line warning options:\n"
+            "\t- no command-line warnings\n"
+            "\t- warnings are not errors\n"
+            "\t- no warnings at all\n"
+            "C language warning options:\n"
+            "\t- warnings are not errors\n")
+
+CASES = [
+    Case(name="-opt display with nothing set", argv=["qzcomp", "-opt", "display"], status=1,
+         stdout=Exact(OPT_DEFAULT), stderr=Contains(NOTHING)),
+    Case(name="-opt display after switches and a level",
+         argv=["qzcomp", "-O4", "-opt", "nocse,nopeep", "-opt", "display"], status=1,
+         stdout=Exact("\t- global optimizer level 4\n"
+                      "\t- global optimize for speed\n"
+                      "\t- common subexpression elimination off\n"
+                      "Backend-specific optimizer options:\n"
+                      "\t- peephole optimization off\n"
+                      "\t- inline intrinsics on\n"
+                      "\t- schedule for generic x86\n"),
+         stderr=Contains(NOTHING)),
+    Case(name="a level after optimizer switches warns and forgets them",
+         argv=["qzcomp", "-opt", "cse,level=1", "-opt", "display"], status=1,
+         stdout=Lacks("common subexpression"),
+         stderr=Contains("Option overrides previously specified optimizations")),
+    Case(name="-w display after -w off", argv=["qzcomp", "-w", "off", "-w", "display"], status=1,
+         stdout=Exact(WARN_OFF), stderr=Contains(NOTHING)),
+    Case(name="-w display after -w all lists checking prototypes", argv=["qzcomp", "-w", "all,display"], status=1,
+         stdout=Contains("\t- illegal pragmas\n", "\t- checking prototypes\n\t- warnings are not errors\n"),
+         stderr=Contains(NOTHING)),
+    Case(name="opt level out of range", argv=["qzcomp", "-opt", "level=5"], status=1,
+         stderr=Contains("Numeric constant 5 is out of the legal range 0 - 4")),
+    Case(name="Visual C++ syntax: /OPT:display after /O4", argv=["qzcomp", "--ms-compat", "/O4", "/OPT:display"],
+         status=1, stdout=Contains("\t- global optimizer level 4\n", "\t- inline intrinsics on\n"),
+         stderr=Contains(NOTHING)),
+    Case(name="Visual C++ syntax: /OPT:off after /Oi", argv=["qzcomp", "--ms-compat", "/Oi", "/OPT:off", "/OPT:display"],
+         status=1, stdout=Exact(OPT_DEFAULT), stderr=Exact("### qzcomp Usage Error:\n#   " + NOTHING + "\n\nErrors caused tool to abort.\n")),
+]
