@@ -72,6 +72,8 @@ bool CPrep_CompileFile(CompilerRequestState* state)
 {
     ++CPrep_StandIn.compiles;
     CPrep_StandIn.lastRequest = state->request;
+    CError_AnyErrors = 0;
+    CError_FunctionErrors = 0;
     if (state->request != 0)
         return !CPrep_StandIn.fail;
     bool ok = true;
@@ -95,7 +97,9 @@ bool CPrep_CompileFile(CompilerRequestState* state)
         }
         HandleBuffer_Free(out);
     }
-    return ok && !CPrep_StandIn.fail;
+    // A file that reported errors did not compile, even though its parse
+    // ran to the end.
+    return ok && !CError_AnyErrors && !CPrep_StandIn.fail;
 }
 
 void CPrep_BuildPragmaTable() { ++CPrep_StandIn.pragmaTableBuilds; }

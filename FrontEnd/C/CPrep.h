@@ -102,6 +102,9 @@ struct CPrepStandIn {
     int macroCount = 0;
     const char* const* builtins = nullptr;
     int builtinCount = 0;
-    void (*onCompile)(CompilerRequestState* state) = nullptr;   // runs as the file's compile
+    // TEST HOOK: runs as the file's compile, inside the recovery point, so
+    // a test can report diagnostics the way the parser will. Null in the
+    // programs.
+    void (*onCompile)(CompilerRequestState* state) = nullptr;
 };
 extern CPrepStandIn CPrep_StandIn;

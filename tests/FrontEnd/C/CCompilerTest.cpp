@@ -1,5 +1,6 @@
 #include "FrontEnd/C/CCompiler.h"
 
+#include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CompilerPanels.h"
 #include "FrontEnd/C/COptions.h"
@@ -203,6 +204,33 @@ TEST_F(CompilerEntryTest, FailedCompileReturnsTwoAndStoresNothing)
     CPrep_StandIn.fail = true;
     EXPECT_EQ(Request(0), 2);
     EXPECT_FALSE(Stored());
+}
+
+TEST_F(CompilerEntryTest, ReportedErrorFailsThatFileOnly)
+{
+    // An error that the parse recovers from still fails the file; a warning
+    // does not, and the next file starts without the earlier file's errors.
+    struct Case {
+        const char* name;
+        void (*compile)(CompilerRequestState*);
+        std::int16_t result;
+        std::int32_t reported;
+    } cases[] = {
+        {"error", [](CompilerRequestState*) { CError_Error(41, "zork"); }, 2, 41},
+        {"after an error", nullptr, 0, 0},
+        {"warning", [](CompilerRequestState*) { CError_Warning(107); }, 0, 107},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.calls.clear();
+        reports.clear();
+        CPrep_StandIn.onCompile = c.compile;
+        EXPECT_EQ(Request(0), c.result);
+        EXPECT_EQ(Stored(), c.result == 0);
+        if (c.reported) {
+            EXPECT_TRUE(Reported(c.reported));
+        }
+    }
 }
 
 TEST_F(CompilerEntryTest, PreprocessedTextBecomesATextDocument)
