@@ -668,6 +668,140 @@ void FinishOutputFileName()
         pCmdLineCompiler.relPathInOutputDir = 0;
 }
 
+// ---- output names of a linker -----------------------------------------------------
+
+namespace {
+
+// Copies `name` to out (size bytes), cut with warning 65.
+void CopyCut(const char* name, char* out, int size)
+{
+    size_t n = std::strlen(name);
+    if (n >= size_t(size)) {
+        CLPWarning(65, name, size - 1);
+        n = size_t(size - 1);
+    }
+    std::memcpy(out, name, n);
+    out[n] = 0;
+}
+
+void ToPascal(const char* text, unsigned char* out)
+{
+    size_t n = std::strlen(text);
+    if (n > 255)
+        n = 255;
+    out[0] = static_cast<unsigned char>(n);
+    std::memcpy(out + 1, text, n);
+}
+
+}  // namespace
+
+int ComposeOutputFileName(const char* name, char* out, int size, bool pascalResult, bool addExtension, int kind,
+                          const char* defaultName, ...)
+{
+    std::string result = name && *name ? name : (defaultName && *defaultName ? defaultName : "a.out");
+    va_list pairs;
+    va_start(pairs, defaultName);
+    for (;;) {
+        int pairKind = va_arg(pairs, int);
+        if (pairKind == -1)
+            break;
+        const char* extension = va_arg(pairs, const char*);
+        if (pairKind == kind && addExtension && extension && result.find('.') == std::string::npos) {
+            if (result.size() + std::strlen(extension) >= size_t(size)) {
+                // The extension ends at size - 1.
+                size_t keep = size_t(size - 1) > std::strlen(extension) ? size_t(size - 1) - std::strlen(extension)
+                                                                         : 0;
+                result = result.substr(0, keep) + extension;
+            } else {
+                result += extension;
+            }
+            break;
+        }
+    }
+    va_end(pairs);
+    if (result.size() >= size_t(size)) {
+        CLPWarning(65, result.c_str(), size - 1);
+        result.resize(size_t(size - 1));
+    }
+    if (pascalResult) {
+        ToPascal(result.c_str(), reinterpret_cast<unsigned char*>(out));
+    } else {
+        std::memcpy(out, result.c_str(), result.size() + 1);
+    }
+    return 1;
+}
+
+void OutputFileInOutputDirectory(const char* path, char* out, int size)
+{
+    out[0] = 0;
+    OSSpec spec;
+    uint32_t kind = 0;
+    if (int err = OS_MakeSpec(path, &spec, &kind); err && err != ENOENT) {
+        CLPOSAlert(64, int16_t(err), path);
+        return;
+    }
+    char dir[256];
+    GetOutputDirectory(dir);
+    if (std::strcmp(dir, spec.path.s) != 0)
+        CLPWarning(61, path);
+    CopyCut(spec.name.s, out, size);
+}
+
+void OutputFileInOutputDirectoryP(const char* path, unsigned char* out, int size)
+{
+    char text[256];
+    OutputFileInOutputDirectory(path, text, size < 256 ? size : 256);
+    ToPascal(text, out);
+}
+
+void OutputFileRelativePath(const char* path, KXRelativePath* record, char* out, int size)
+{
+    std::memset(record, 0, sizeof *record);
+    out[0] = 0;
+    OSSpec spec;
+    uint32_t kind = 0;
+    if (int err = OS_MakeSpec(path, &spec, &kind); err && err != ENOENT) {
+        CLPOSAlert(64, int16_t(err), path);
+        return;
+    }
+    record->version = 1;
+    record->pathType = 0;
+    record->pathFormat = 3;
+    std::snprintf(record->pathString, sizeof record->pathString, "%s%s", spec.path.s, spec.name.s);
+    CopyCut(spec.name.s, out, size);
+}
+
+void OutputFileRelativePathP(const char* path, KXRelativePath* record, unsigned char* out, int size)
+{
+    char text[256];
+    OutputFileRelativePath(path, record, text, size < 256 ? size : 256);
+    ToPascal(text, out);
+}
+
+void FirstProjectFileBaseName(char* out, int size, const char* defaultName, const char* suffix)
+{
+    int32_t count = ProjectFileCount();
+    for (int32_t i = 0; i < count; i++) {
+        OSSpec spec;
+        char plugin[32];
+        if (!GetProjectFileInfo(i, &spec, plugin))
+            continue;
+        const char* name = spec.name.s;
+        size_t n = std::strlen(name);
+        size_t sn = suffix ? std::strlen(suffix) : 0;
+        bool suffixMatches = suffix && *suffix && n >= sn && strcasecmp(name + n - sn, suffix) == 0;
+        if (std::strstr(plugin, "Lib") && !suffixMatches)
+            continue;
+        std::string base = name;
+        size_t dot = base.rfind('.');
+        if (dot != std::string::npos && dot > 0)
+            base.erase(dot);
+        CopyCut(base.c_str(), out, size);
+        return;
+    }
+    CopyCut(defaultName ? defaultName : "", out, size);
+}
+
 void AppendToHandle(Handle* handle, const void* data, uint32_t length)
 {
     if (!*handle) {

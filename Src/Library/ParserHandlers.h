@@ -44,6 +44,26 @@ int GetInstallRelativePath(char* destination, int size, const char* relative, co
 int CheckFilesToBuild(bool filesRequired);
 void FinishOutputFileName();
 
+// ---- output names of a linker -----------------------------------------------------
+
+struct KXRelativePath;
+
+// The given name, else the default, else "a.out"; the extension of `kind`
+// from the {kind, extension} pairs (ended by kind -1) is added to a name
+// without '.' when asked. Cut to size - 1 with a warning; 1.
+int ComposeOutputFileName(const char* name, char* out, int size, bool pascalResult, bool addExtension,
+                          int kind, const char* defaultName, ...);
+// The name part of `path`, with a warning when its directory is not the
+// output directory; an invalid path gives an alert and an empty name.
+void OutputFileInOutputDirectory(const char* path, char* out, int size);
+void OutputFileInOutputDirectoryP(const char* path, unsigned char* out, int size);
+// `path` as an absolute-path record and its name part.
+void OutputFileRelativePath(const char* path, KXRelativePath* record, char* out, int size);
+void OutputFileRelativePathP(const char* path, KXRelativePath* record, unsigned char* out, int size);
+// The base name of the first project file that is no library (or whose name
+// ends with `suffix`), else the default.
+void FirstProjectFileBaseName(char* out, int size, const char* defaultName, const char* suffix);
+
 // Appends bytes (keeping the text NUL-terminated), making the handle when
 // there is none; out of memory ends the program.
 void AppendToHandle(Handle* handle, const void* data, uint32_t length);

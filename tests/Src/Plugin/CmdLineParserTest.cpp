@@ -320,4 +320,39 @@ TEST_F(CmdLineParserTest, PathAndFileChecksBeforeTheFramework)
     EXPECT_EQ(parseopts.filesNotFound, 2);
 }
 
+TEST_F(CmdLineParserTest, ComposeOutputFileName)
+{
+    struct Row {
+        const char* name;
+        const char* defaultName;
+        bool addExtension;
+        int kind;
+        int size;
+        const char* result;
+        bool warned;
+    } rows[] = {
+        {"prog", nullptr, true, 1, 64, "prog.exe", false},
+        {"prog", nullptr, true, 2, 64, "prog.dll", false},
+        {"prog", nullptr, false, 1, 64, "prog", false},
+        {"prog.bin", nullptr, true, 1, 64, "prog.bin", false},
+        {"", "deflt", true, 3, 64, "deflt", false},
+        {"", "", true, 1, 64, "a.out", false},
+        {"longname", nullptr, true, 1, 8, "lon.exe", false},
+        {"longname.x", nullptr, true, 1, 8, "longnam", true},
+    };
+    for (const Row& row : rows) {
+        messages().clear();
+        char out[64];
+        EXPECT_EQ(ComposeOutputFileName(row.name, out, row.size, false, row.addExtension, row.kind, row.defaultName,
+                                        1, ".exe", 2, ".dll", -1),
+                  1);
+        EXPECT_STREQ(out, row.result) << row.name;
+        EXPECT_EQ(!messages().empty(), row.warned) << row.name;
+    }
+    char pascal[16];
+    ComposeOutputFileName("ab", pascal, 16, true, true, 2, nullptr, 2, ".dll", -1);
+    EXPECT_EQ(pascal[0], 6);
+    EXPECT_EQ(std::string(pascal + 1, 6), "ab.dll");
+}
+
 }  // namespace
