@@ -14,6 +14,7 @@
 #include "Src/OSLib/StringUtils.h"
 #include "Src/Plugin/Arguments.h"
 #include "Src/Plugin/CmdLineParser.h"
+#include "Src/Plugin/Option.h"
 #include "Src/Plugin/ParserState.h"
 #include "Src/Plugin/Targets.h"
 #include "Src/Plugins/CLPlugins.h"
@@ -411,7 +412,8 @@ bool CompGlue_MidParse()
         pCmdLineCompiler.includeSearch = 3;
 
     bool platform = gCompGlue_PlatformMode != 0;
-    if (parseopts.filesNamed > 0 && gCompGlue_StandardPaths) {
+    // Files are taken in the second pass; the first counts the plain words.
+    if (skippedPlainWords > 0 && gCompGlue_StandardPaths) {
         if (!AddDefaultPaths(platform ? "QZCOrv2Includes" : "QZCWinx86Includes",
                              platform ? kPlatformIncludes : kIncludes, true))
             return false;

@@ -70,6 +70,19 @@ CASES = [
     Case(name="missing include directory warns when verbose", argv=["qzcomp", "-v", "-I", "nodir", "-c", "a.c"],
          files=SOURCE, status=None, stderr=Contains("Specified directory 'nodir' not found")),
 
+    # Default paths from the environment (platform names under qzcomp).
+    Case(name="include and library variables", argv=["qzcomp", "-v", "-v", "-c", "a.c"],
+         files={**SOURCE, "inc/h.h": "", "lib/l.a": ""},
+         env={"QZCOrv2Includes": "{work}/inc", "QZOrv2Libraries": "{work}/lib", "QZCWinx86Includes": "nope"},
+         status=None, stdout=Regex(r"Adding search path: '[^']*/inc/'.*Adding search path: '[^']*/lib/'")),
+    Case(name="no named file: library paths only", argv=["qzcomp", "-v", "-v", "-c"],
+         files={"inc/h.h": "", "lib/l.a": ""},
+         env={"QZCOrv2Includes": "{work}/inc", "QZOrv2Libraries": "{work}/lib"}, status=1,
+         stdout=Regex(r"^(?!.*/inc/').*Adding search path: '[^']*/lib/'")),
+    Case(name="-nodefaults adds no default paths", argv=["qzcomp", "-v", "-v", "-nodefaults", "-c", "a.c"],
+         files={**SOURCE, "inc/h.h": ""}, env={"QZCOrv2Includes": "{work}/inc"}, status=None,
+         stdout=Lacks("Adding search path")),
+
     # Response files.
     Case(name="response file with a comment line", argv=["qzcomp", "@args.rsp"], files=RESPONSE, status=None,
          stdout=Contains(ADDED_A)),
