@@ -7,12 +7,12 @@ namespace {
 CompilerPanelCopies initialCopies()
 {
     CompilerPanelCopies c{};
-    PrefPanels_DefaultCodeGen(&c.codegen);
-    PrefPanels_DefaultCmdLineExtras(&c.extras);
-    PrefPanels_DefaultGlobalOptimizer(&c.optimizer);
-    PrefPanels_DefaultCompiler(&c.compiler);
-    PrefPanels_DefaultPreprocessor(&c.preprocessor);
-    PrefPanels_DefaultWarnings(&c.warnings);
+    CompilerPanels_CodeGenDefaults(&c.codegen);
+    CompilerPanels_CmdLineExtrasDefaults(&c.extras);
+    CompilerPanels_GlobalOptimizerDefaults(&c.optimizer);
+    CompilerPanels_CompilerDefaults(&c.compiler);
+    CompilerPanels_PreprocessorDefaults(&c.preprocessor);
+    CompilerPanels_WarningsDefaults(&c.warnings);
     return c;
 }
 
@@ -23,10 +23,10 @@ CompGlueCodeValues gCompGlueValues;
 
 void CompPanels_ResetCompilerPanels()
 {
-    PrefPanels_DefaultCompiler(&gCompPanels.compiler);
-    PrefPanels_DefaultWarnings(&gCompPanels.warnings);
-    PrefPanels_DefaultPreprocessor(&gCompPanels.preprocessor);
-    PrefPanels_DefaultCodeGen(&gCompPanels.codegen);
+    CompilerPanels_CompilerDefaults(&gCompPanels.compiler);
+    CompilerPanels_WarningsDefaults(&gCompPanels.warnings);
+    CompilerPanels_PreprocessorDefaults(&gCompPanels.preprocessor);
+    CompilerPanels_CodeGenDefaults(&gCompPanels.codegen);
 }
 
 void CompPanels_InitAll()

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "BackEnd/x86/Linker/LinkerPanels.h"
-#include "FrontEnd/C/CPrefPanels.h"
+#include "FrontEnd/C/CompilerPanels.h"
 
 struct CompilerPanelCopies {
     X86CodeGenPanel codegen;
