@@ -483,23 +483,22 @@ int Help_Dispatch() {
 }
 
 void Help_Usage() {
-    auto group = [](const char *format, const char *argument) {
-        Help_Printf(HELP_COL_HEADER, format, argument);
-        flushHeader();
-    };
+    auto queueText = [](const char *text) { Help_Printf(HELP_COL_HEADER, "%s", text); };
     bool vc = vcStyle();
-    group("%s\tGuide to help:\b\tWhen an option is specified as '~~xxx | yy[y] | zzz', then either '~~xxx', '~~yy', "
-          "'~~yyy', or '~~zzz' matches the option.\b\tAn option given as '~~[no]xxx' may be given as '~~xxx' or "
-          "'~~noxxx'; '~~noxxx' reverses the meaning of the option.\b",
-          "");
+    queueText("\tGuide to help:\b\tWhen an option is specified as '~~xxx | yy[y] | zzz', then either '~~xxx', "
+              "'~~yy', '~~yyy', or '~~zzz' matches the option.\b\tAn option given as '~~[no]xxx' may be given as "
+              "'~~xxx' or '~~noxxx'; '~~noxxx' reverses the meaning of the option.\b");
+    flushHeader();
+
     Help_Printf(HELP_COL_HEADER,
                 "\tFor most options, the option and the parameters are separated by a %sspace.  When the option's "
                 "name is '~~xxx+', however, the parameter must directly follow the option, without the '+' (as in "
                 "'~~xxx45').\b",
                 vc ? "colon or " : "");
-    group("%s\tA parameter included in brackets '[]' is optional. An ellipsis '...' indicates that the previous "
-          "type of parameter may be repeated as a list.\b",
-          "");
+    queueText("\tA parameter included in brackets '[]' is optional. An ellipsis '...' indicates that the previous "
+              "type of parameter may be repeated as a list.\b");
+    flushHeader();
+
     Help_Printf(HELP_COL_HEADER,
                 "\t%s-- \"compatability\" indicates that the option is borrowed from another vendor's tool and may "
                 "only approximate its counterpart.\r-- \"global\" indicates that the option has an effect over the "
@@ -509,20 +508,26 @@ void Help_Usage() {
                 vc ? "" : "-- \"cased\" indicates that the option is case-sensitive.  By default, no options are "
                           "case-sensitive.\r");
     flushHeader();
-    group("%s-- \"ignored\" means the option will be accepted but has no effect on the tool.\r-- \"meaningless\" "
-          "means the option is accepted but probably has no meaning for the target OS.\r-- \"obsolete\" means the "
-          "option was once deprecated and is now gone.\r-- \"substituted\" means the option has the same effect as "
-          "another. This points out a preferred form and prevents confusion when similar options appear in the "
-          "help.\r-- \"default\" in the help text indicates that the given value or variation of an option will be "
-          "used unless otherwise overridden. \b",
-          "");
-    group("\tThe symbols ',' %s separate options and parameters unconditionally; to include one of these symbols "
-          "in a parameter or filename, escape it (e.g., as '\\,' in qzxcomp file.c\\,v).\b\n",
-          vc ? ", ':', and '='" : "and '='");
-    if (parseopts.hasExecutableTool && pTool && pTool->plugintype == kCompilerToolType)
-        group("%s\tThis tool calls the linker (unless a compiler option such as ~~c prevents it) and understands "
-              "linker options -- use '~~help tool=other' to see them.  Options marked \"passed to linker\" are used "
-              "by the compiler and the linker; options marked \"for linker\" are used only by the linker. When "
-              "using the compiler and linker separately, you must pass the common options to both.\b\n",
-              "");
+
+    queueText("-- \"ignored\" means the option will be accepted but has no effect on the tool.\r-- \"meaningless\" "
+              "means the option is accepted but probably has no meaning for the target OS.\r-- \"obsolete\" means "
+              "the option was once deprecated and is now gone.\r-- \"substituted\" means the option has the same "
+              "effect as another. This points out a preferred form and prevents confusion when similar options "
+              "appear in the help.\r-- \"default\" in the help text indicates that the given value or variation "
+              "of an option will be used unless otherwise overridden. \b");
+    flushHeader();
+
+    Help_Printf(HELP_COL_HEADER,
+                "\tThe symbols ',' %s separate options and parameters unconditionally; to include one of these "
+                "symbols in a parameter or filename, escape it (e.g., as '\\,' in qzxcomp file.c\\,v).\b\n",
+                vc ? ", ':', and '='" : "and '='");
+    flushHeader();
+
+    if (parseopts.hasExecutableTool && pTool && pTool->plugintype == kCompilerToolType) {
+        queueText("\tThis tool calls the linker (unless a compiler option such as ~~c prevents it) and understands "
+                  "linker options -- use '~~help tool=other' to see them.  Options marked \"passed to linker\" are "
+                  "used by the compiler and the linker; options marked \"for linker\" are used only by the linker. "
+                  "When using the compiler and linker separately, you must pass the common options to both.\b\n");
+        flushHeader();
+    }
 }
