@@ -61,6 +61,10 @@ CASES = [
          stdout=Lacks("  -maxerrors ", "  -help ")),
     Case(name="-help tool=all lists more than this tool's options", argv=["qzcomp", "-help", "tool=all"],
          stdout=FITS, stderr=Exact("")),
+    Case(name="the Visual C++ syntax writes its option character", argv=["qzcomp", "--ms-compat", "/help"],
+         stdout=Contains(line("     explicit                #    no implicit directory; only search '/I'"),
+                         "  /c    "),
+         stderr=Exact("")),
 
     # The prefix text, shown at a verbose level.
     Case(name="-D shows in the command-line defines", argv=["qzcomp", "-v", "-DX=2", "-c", "a.c"],
@@ -77,4 +81,7 @@ CASES = [
                       + r"(?:[^\n]*\n)*?={15}\n")),
     Case(name="-include keeps only whole brackets", argv=["qzcomp", "-v", "-include", "<odd", "-c", "a.c"],
          files=SOURCE, status=None, stdout=Contains("\n#include \"<odd\"\n")),
+    Case(name="/D in the Visual C++ syntax", argv=["qzcomp", "--ms-compat", "/v", "/DX=2", "/c", "a.c"],
+         files=SOURCE, status=None,
+         stdout=Regex(r"Contents of \(command-line defines\):\n={15}\n(?:[^\n]*\n)*?#define X 2\n")),
 ]
