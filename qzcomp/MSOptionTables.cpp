@@ -225,15 +225,17 @@ R_SET(r_TP, CC.cplusplus, 1, nullptr);
 R_SET(r_TPe2, CC.ecplusplus, 1, nullptr);
 R_SET(r_TPe, CC.cplusplus, 1, &r_TPe2);
 R_SET(r_Tc2, CC.cplusplus, 0, nullptr);
-R_CALLOPT(r_Tc, dropText, nullptr, "value", nullptr, &r_Tc2);
-R_CALLOPT(r_Tp, dropText, nullptr, "value", nullptr, &r_TP);
-R_CALLOPT(r_Tpe, dropText, nullptr, "value", nullptr, &r_TPe);
+R_CALLARG(r_Tc, dropText, nullptr, "value", nullptr, &r_Tc2);
+R_CALLARG(r_Tp, dropText, nullptr, "value", nullptr, &r_TP);
+R_CALLARG(r_Tpe, dropText, nullptr, "value", nullptr, &r_TPe);
 OPTX(o_TC, "C", C, &r_TC, nullptr, l_T, "treat source as C always");
 OPTX(o_TP, "P", C, &r_TP, nullptr, l_T, "treat source as C++ always");
 OPTX(o_TPe, "Pe", C, &r_TPe, nullptr, l_T, "treat source as Embedded C++ always");
-OPTX(o_Tc, "c", C | SUBST, &r_Tc, nullptr, l_T, "/TC");
-OPTX(o_Tp, "p", C | SUBST, &r_Tp, nullptr, l_T, "/TP");
-OPTX(o_Tpe, "pe", C | SUBST, &r_Tpe, nullptr, l_T, "/TPe");
+// The lower-case forms take a glued file name (the last prefix that matches
+// wins, so "pe" beats "p").
+OPTX(o_Tc, "c", C | PFX | SUBST, &r_Tc, nullptr, l_T, "/TC");
+OPTX(o_Tp, "p", C | PFX | SUBST, &r_Tp, nullptr, l_T, "/TP");
+OPTX(o_Tpe, "pe", C | PFX | SUBST, &r_Tpe, nullptr, l_T, "/TPe");
 LIST(l_T, nullptr, OL_ONE_OF | OL_COMPILER, &o_TC, &o_TP, &o_TPe, &o_Tc, &o_Tp, &o_Tpe);
 
 R_SET(r_trigraphs, CC.trigraphs, 1, nullptr);
@@ -254,7 +256,9 @@ OPT(o_Bool, "Bool", NO | T_C, &r_Bool, nullptr, "enable C++ 'bool' type, 'true' 
 OPTK(o_EHglued, "EH", C | PFX | COMPAT | T_C, &r_exc_on, l_EH, "enable exception handling");
 OPT(o_EH, "EH", C | SEC | T_C, &r_exc_on, nullptr, "enable exception handling");
 OPT(o_Ge, "Ge", C | T_C, &r_Ge, nullptr, "disable stack allocation");
-OPT(o_Gs, "Gs", C | T_C, &r_Gsstack, nullptr, "enable stack allocation");
+// A prefix form so that a number glued to it is read (and dropped); the
+// hidden alias matches the option written alone.
+OPT(o_Gs, "Gs||Gs", C | PFX | T_C, &r_Gsstack, nullptr, "enable stack allocation");
 OPT(o_Gf, "Gf", C | COMPAT | T_C, &r_pool, nullptr, "pool strings into a single data object");
 OPT(o_GF, "GF", C | SUBST | T_C, &r_pool, nullptr, "/Gf");
 OPT(o_GI, "GI", C | DASH | T_C, &r_GI, nullptr, "use int-sized enums");
@@ -429,20 +433,21 @@ R_CALL(r_Ob, CompGlue_SetInlineLevel, nullptr, nullptr);
 R_SET(r_Oba, CC.auto_inline, 1, nullptr);
 R_CALL(r_OD, PrefixTextHandler, "#pragma defer_codegen on\n", nullptr);
 R_SET(r_Ox, CC.auto_inline, 1, &r_G4GpInDo);
-OPT(o_O0, "0|d", 0, &r_G0, nullptr, "disable optimizations");
-OPT(o_O1, "1", 0, &r_G1, nullptr, "same as '/OPT:level=1'");
-OPT(o_O2, "2|g", 0, &r_G2, nullptr, "same as '/OPT:level=2'");
-OPT(o_O3, "3", 0, &r_G3c, nullptr, "same as '/OPT:level=3'");
-OPT(o_O4, "4", 0, &r_G4InDo, nullptr, "same as '/OPT:level=4'");
-OPT(o_Oign, "a|y|p|p-|w", IGN, nullptr, nullptr, nullptr);
-OPT(o_Oas, "as", 0, &r_As, nullptr, "optimize inline assembly");
-OPT(o_Oi, "i", 0, &r_In, nullptr, "inline intrinsic functions");
-OPT(o_Ob, "b0|b1|b2|b3|b4|b5|b6|b7|b8", 0, &r_Ob, nullptr, "set inlining depth; 'b0' turns inlining off");
-OPT(o_Oba, "ba", 0, &r_Oba, nullptr, "auto-inline small functions");
-OPT(o_OD, "D", 0, &r_OD, nullptr, "defer code generation to the end of the compilation unit");
-OPT(o_Os, "s", 0, &r_Gs, nullptr, "optimize for space");
-OPT(o_Ot, "t", 0, &r_Gp, nullptr, "optimize for speed");
-OPT(o_Ox, "x", 0, &r_Ox, nullptr, "full optimization: auto-inlining, level 4 for speed, intrinsics");
+// Cased: "d" and "D" are different keywords.
+OPT(o_O0, "0|d", C, &r_G0, nullptr, "disable optimizations");
+OPT(o_O1, "1", C, &r_G1, nullptr, "same as '/OPT:level=1'");
+OPT(o_O2, "2|g", C, &r_G2, nullptr, "same as '/OPT:level=2'");
+OPT(o_O3, "3", C, &r_G3c, nullptr, "same as '/OPT:level=3'");
+OPT(o_O4, "4", C, &r_G4InDo, nullptr, "same as '/OPT:level=4'");
+OPT(o_Oign, "a|y|p|p-|w", C | IGN, nullptr, nullptr, nullptr);
+OPT(o_Oas, "as", C, &r_As, nullptr, "optimize inline assembly");
+OPT(o_Oi, "i", C, &r_In, nullptr, "inline intrinsic functions");
+OPT(o_Ob, "b0|b1|b2|b3|b4|b5|b6|b7|b8", C, &r_Ob, nullptr, "set inlining depth; 'b0' turns inlining off");
+OPT(o_Oba, "ba", C, &r_Oba, nullptr, "auto-inline small functions");
+OPT(o_OD, "D", C, &r_OD, nullptr, "defer code generation to the end of the compilation unit");
+OPT(o_Os, "s", C, &r_Gs, nullptr, "optimize for space");
+OPT(o_Ot, "t", C, &r_Gp, nullptr, "optimize for speed");
+OPT(o_Ox, "x", C, &r_Ox, nullptr, "full optimization: auto-inlining, level 4 for speed, intrinsics");
 LIST(l_O, nullptr, OL_COMPILER, &o_O0, &o_O1, &o_O2, &o_O3, &o_O4, &o_Oign, &o_Oas, &o_Oi, &o_Ob, &o_Oba, &o_OD,
      &o_Os, &o_Ot, &o_Ox);
 
