@@ -52,6 +52,12 @@ CASES = [
     Case(name="keyword parameter: unknown keyword", argv=["qzcomp", "-msgstyle", "foo", "a.c"], files=SOURCE,
          status=1, stderr=Contains("Unknown option 'foo'; expected one of 'mpw, std, gcc, IDE, parseable, or",
                                    ABORT)),
+    Case(name="on/off parameter", argv=["qzcomp", "-bool", "maybe", "a.c"], files=SOURCE, status=1,
+         stderr=Exact(usage_error("Expected 'on' or 'off', but got 'maybe'", "while parsing option '-bool'")
+                      + ABORT)),
+    Case(name="string parameter too long", argv=["qzcomp", "-ext", "abcdefghijklmnopqrstuvwxyz", "a.c"],
+         files=SOURCE, status=1,
+         stderr=Contains("String constant 'abcdefghijklmnop...vwxyz' too long, expected maximum 14", ABORT)),
     Case(name="missing argument", argv=["qzcomp", "-c", "a.c", "-o"], files=SOURCE, status=1,
          stderr=Contains("Argument(s) expected", ABORT)),
     Case(name="a named file that does not exist", argv=["qzcomp", "-c", "nosuch.c"], status=1,
