@@ -49,6 +49,7 @@ protected:
     void SetUp() override {
         ParserTest::SetUp();
         beCompiler();
+        tool.language = 0x632B2B20;   // 'c++ '
         CompPanels_InitAll();
         CompPanels_ResetCompilerPanels();
         pCmdLine = {};

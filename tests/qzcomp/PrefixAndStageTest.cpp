@@ -125,3 +125,36 @@ TEST_F(PrefixTest, OptionsChooseStages)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrefixTest, DefinitionsUndefinitionsAndPragmaSwitches)
+{
+    const PrefixRow rows[] = {
+        {false, {"-Dfoo"}, "#define foo 1\n"},
+        {false, {"-define", "foo=2"}, "#define foo 2\n"},
+        {false, {"-Ufoo"}, "#undef foo\n"},
+        {false, {"-flag", "no-foo"}, "#pragma foo off\n"},
+        {false, {"-mapcr"}, "#pragma mpwc_newline on\n"},
+        {false, {"-nomapcr"}, "#pragma mpwc_newline off\n"},
+        {true, {"/Dfoo=3"}, "#define foo 3\n"},
+        {true, {"/Ufoo"}, "#undef foo\n"},
+    };
+    for (const PrefixRow &row : rows) {
+        clearPrefix();
+        EXPECT_EQ(row.vc ? parseVC(row.args) : parseNative(row.args), "1,1") << row.args[0];
+        EXPECT_EQ(prefix(), row.text) << row.args[0];
+    }
+}
+
+TEST_F(OptionTableTest, VCLinkMovesTheRestToTheLinker)
+{
+    EXPECT_EQ(parseVC({"/c", "/link", "/OUT:x.exe", "foo.lib"}), "1,1");
+    std::string all;
+    for (auto &a : linkerArgs()) all += a + " ";
+    EXPECT_NE(all.find("OUT"), std::string::npos) << all;
+    EXPECT_NE(all.find("foo.lib"), std::string::npos) << all;
+    EXPECT_EQ(pCmdLine.state, 2);
+}
+
+}  // namespace
