@@ -570,6 +570,9 @@ int GetInstallRelativePath(char* destination, int size, const char* relative, co
                 cwd[0] = 0;
             path = std::string(cwd) + "/" + program;
         }
+        // "." components name no directory.
+        for (size_t at; (at = path.find("/./")) != std::string::npos;)
+            path.erase(at, 2);
     } else if (const char* envPath = std::getenv("PATH")) {
         std::string all = envPath;
         size_t start = 0;
