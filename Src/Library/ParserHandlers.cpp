@@ -38,6 +38,8 @@ struct PanelVersions {
 namespace {
 
 constexpr OSType kTextType = MakeOSType('T', 'E', 'X', 'T');
+// Project entry positions: -1 puts a file first, any other value appends it.
+constexpr int32_t kAppendFile = 0;
 
 KXPluginPrivateContext* Ctx()
 {
@@ -360,7 +362,7 @@ int FileHandler(const char* option, void* data, const char* value, int)
     const char* extensions = static_cast<const char*>(data);
     if (extensions && *extensions && !ExtensionListed(spec.name.s, extensions))
         CLPWarning(76, spec.name.s, extensions);
-    if (AddProjectFile(&spec, parseopts.outputMode, parseopts.outputName, true, -1)) {
+    if (AddProjectFile(&spec, parseopts.outputMode, parseopts.outputName, true, kAppendFile)) {
         parseopts.outputName[0] = 0;
         return 1;
     }
@@ -390,7 +392,7 @@ int TypedFileHandler(const char* option, void* data, const char* value, int)
         parseopts.filesNotFound++;
         return 0;
     }
-    if (!AddProjectFile(&spec, parseopts.outputMode, parseopts.outputName, false, -1)) {
+    if (!AddProjectFile(&spec, parseopts.outputMode, parseopts.outputName, false, kAppendFile)) {
         parseopts.filesNotFound++;
         return 0;
     }
@@ -413,7 +415,7 @@ int LibraryHandler(const char* option, void* data, const char* value, int)
         std::string candidate = "lib" + std::string(name) + ext;
         OSSpec spec;
         if (FindAlongPaths(candidate.c_str(), &spec)) {
-            if (AddProjectFile(&spec, parseopts.outputMode, nullptr, true, -1))
+            if (AddProjectFile(&spec, parseopts.outputMode, nullptr, true, kAppendFile))
                 return 1;
             parseopts.filesNotFound++;
             return 0;
@@ -424,7 +426,7 @@ int LibraryHandler(const char* option, void* data, const char* value, int)
     }
     OSSpec spec;
     if (FindAlongPaths(name, &spec)) {
-        if (AddProjectFile(&spec, parseopts.outputMode, nullptr, true, -1))
+        if (AddProjectFile(&spec, parseopts.outputMode, nullptr, true, kAppendFile))
             return 1;
         parseopts.filesNotFound++;
         return 0;
