@@ -49,4 +49,13 @@ CASES = [
          stderr=Contains(NOTHING)),
     Case(name="Visual C++ syntax: /OPT:off after /Oi", argv=["qzcomp", "--ms-compat", "/Oi", "/OPT:off", "/OPT:display"],
          status=1, stdout=Exact(OPT_DEFAULT), stderr=Exact("### qzcomp Usage Error:\n#   " + NOTHING + "\n\nErrors caused tool to abort.\n")),
+    Case(name="conflicting keywords of one option", argv=["qzcomp", "-align", "2,4"], status=1,
+         stderr=Contains("### qzcomp Usage Warning:\n#   Option overrides the effect of '2'; only one of "
+                         "'1|byte|packed, 2, 4, 8, \n#   or 16' should be specified\n"
+                         "#   while parsing option '-align 4'\n")),
+    Case(name="Visual C++ syntax: conflicting precompile options", argv=["qzcomp", "--ms-compat", "/Yc", "/Fpx.pch"],
+         status=1, stderr=Contains("Option overrides the effect of 'Yc'", "while parsing option '/Fp'")),
+    Case(name="unknown optimizer keyword lists the keywords", argv=["qzcomp", "-opt", "zz"], status=1,
+         stderr=Contains("Unknown option 'zz'; expected one of 'off|none, on, all|full, [no]space,",
+                         "while parsing option '-opt'")),
 ]
