@@ -58,4 +58,26 @@ CASES = [
     Case(name="unknown optimizer keyword lists the keywords", argv=["qzcomp", "-opt", "zz"], status=1,
          stderr=Contains("Unknown option 'zz'; expected one of 'off|none, on, all|full, [no]space,",
                          "while parsing option '-opt'")),
+    # Deprecated, ignored, substituted and warning options name their replacement or reason.
+] + [
+    Case(name=f"message of {' '.join(args)}", argv=["qzcomp"] + args, status=1, stderr=Contains(text))
+    for args, text in [
+        (["-ARM", "on"], "Option deprecated, accepted this time; use 'for_scoping' instead\n"
+                         "#   while parsing option '-ARM'"),
+        (["-multibyte"], "use '-encoding <...>' instead"),
+        (["-inst", "comp"], "use '-inst cmov' instead"),
+        (["-machinecodelist"], "use '-dis or -S' instead"),
+        (["-sched"], "Option ignored;\n#   scheduling is controlled implicitly through the 'opt' option"),
+        (["-dialect", "objc"], "Objective C no longer supported on this target"),
+        (["-inline", "always"], "always inlining functions is currently unstable"),
+        (["--ms-compat", "/GG"], "use '/QI' instead"),
+        (["--ms-compat", "/C"], "comments are always stripped"),
+        (["--ms-compat", "/Qlf"], "Option 'Qlf' substituted with /DEBUG"),
+        (["--ms-compat", "/GF"], "Option 'GF' substituted with /Gf"),
+        (["--ms-compat", "/Tcx.c"], "Option 'c' substituted with /TC"),
+        (["--ms-compat", "/OPT:size"], "use 'opt space' instead"),
+        (["--ms-compat", "/FAs"], "there are no options for the assembly listing"),
+        (["--ms-compat", "/Faout.asm"], "filename ignored; output is <source>.asm"),
+        (["--ms-compat", "/YXstdafx.h"], "you must create and use precompiled headers in separate steps"),
+    ]
 ]
