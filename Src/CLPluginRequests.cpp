@@ -79,22 +79,7 @@ void DropTable(PluginMemTable *table)
 
 void FreeTrackedMemory(PluginMemNode *node)
 {
-    if (!node->isHandle) {
-        std::free(node->addr);
-        return;
-    }
-    OSHandle *handle = static_cast<OSHandle *>(node->addr);
-    if (node->attached) {
-        Handle mac = MacHandle_FromOSHandle(handle);
-        OS_FreeHandle(handle);
-        if (mac) {
-            OSHandle gone;
-            MacHandle_DetachOSHandle(mac, &gone);
-        }
-        return;
-    }
-    OS_FreeHandle(handle);
-    std::free(handle);
+    PluginMem_FreeNow(node->addr, node->isHandle, node->attached);
 }
 
 void CopyTargetInfoIn(KXTargetInfoContext *to, const ProjTargetInfo *from)
@@ -274,6 +259,37 @@ void PluginMem_Untrack(KXPluginPrivateContext *context, void *addr, bool isHandl
             return;
         }
     }
+}
+
+void PluginMem_FreeNow(void *addr, bool isHandle, bool attached)
+{
+    if (!isHandle) {
+        std::free(addr);
+        return;
+    }
+    OSHandle *handle = static_cast<OSHandle *>(addr);
+    if (attached) {
+        Handle mac = MacHandle_FromOSHandle(handle);
+        OS_FreeHandle(handle);
+        if (mac) {
+            OSHandle gone;
+            MacHandle_DetachOSHandle(mac, &gone);
+        }
+        return;
+    }
+    OS_FreeHandle(handle);
+    std::free(handle);
+}
+
+bool PluginMem_Release(KXPluginPrivateContext *context, void *addr, bool isHandle)
+{
+    PluginMemNode *node = PluginMem_Find(context, addr, isHandle);
+    if (!node)
+        return false;
+    bool attached = node->attached;
+    PluginMem_Untrack(context, addr, isHandle);
+    PluginMem_FreeNow(addr, isHandle, attached);
+    return true;
 }
 
 int32_t PluginMem_FreeTracked(KXPluginPrivateContext *context)

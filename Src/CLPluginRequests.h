@@ -411,5 +411,10 @@ PluginMemNode *PluginMem_Track(KXPluginPrivateContext *context, void *addr, bool
                                bool permanent, bool attached);
 PluginMemNode *PluginMem_Find(KXPluginPrivateContext *context, void *addr, bool isHandle);
 void PluginMem_Untrack(KXPluginPrivateContext *context, void *addr, bool isHandle);
+// Frees a block or handle as the end of a request does: an attached handle is
+// emptied and detached from its MacHandle, a plain one loses its record too.
+void PluginMem_FreeNow(void *addr, bool isHandle, bool attached);
+// Forgets a tracked block or handle and frees it now; false when untracked.
+bool PluginMem_Release(KXPluginPrivateContext *context, void *addr, bool isHandle);
 // Frees everything not permanent or kept; answers how many nodes stayed.
 int32_t PluginMem_FreeTracked(KXPluginPrivateContext *context);

@@ -91,19 +91,23 @@ bool gStdoutFileStarted = false;
 
 // A handle handed over for keeping leaves the plug-in's table; true when the
 // plug-in had it from the memory slots, so that the framework may free it.
-bool TakeHandle(KXPluginPrivateContext *context, OSHandle *handle)
+// Who must free a handle a plug-in hands over.
+enum class HandleOwner { Plugin, Framework, FrameworkAttached };
+
+HandleOwner TakeHandle(KXPluginPrivateContext *context, OSHandle *handle)
 {
-    bool owned = PluginMem_Find(context, handle, 1) != nullptr;
+    PluginMemNode *node = PluginMem_Find(context, handle, 1);
+    if (!node)
+        return HandleOwner::Plugin;
+    HandleOwner owner = node->attached ? HandleOwner::FrameworkAttached : HandleOwner::Framework;
     PluginMem_Untrack(context, handle, 1);
-    return owned;
+    return owner;
 }
 
-void DropHandle(OSHandle *handle, bool owned)
+void DropHandle(OSHandle *handle, HandleOwner owner)
 {
-    if (!owned)
-        return;
-    OS_FreeHandle(handle);
-    std::free(handle);
+    if (owner != HandleOwner::Plugin)
+        PluginMem_FreeNow(handle, true, owner == HandleOwner::FrameworkAttached);
 }
 
 KXResult NotImplemented(const char *file, int line, const char *name)
@@ -638,7 +642,7 @@ KXResult UCBCreateNewTextDocument(KXCtx context, const KXNewTextDocumentInfo *in
         // A refused document stays the plug-in's.
         if (info->mode && !name)
             return kKXBadArgument;
-        bool owned = TakeHandle(context, text);
+        HandleOwner owned = TakeHandle(context, text);
         if (info->mode) {
             VFile *vf = VFile_New(name, text);
             DropHandle(text, owned);
@@ -661,7 +665,7 @@ KXResult UCBCreateNewTextDocument(KXCtx context, const KXNewTextDocumentInfo *in
         return kKXInvalidCallback;
     }
 
-    bool owned = TakeHandle(context, text);
+    HandleOwner owned = TakeHandle(context, text);
     if (RequestMakesTextOutput(context)) {
         File *main = MainFile(context);
         if (!main)
@@ -1171,10 +1175,8 @@ KXResult UCBAllocateMemory(KXCtx context, uint32_t size, uint8_t permanent, void
 KXResult UCBFreeMemory(KXCtx context, void *memory, uint8_t)
 {
     Trace(__func__, 5);
-    if (!memory || !PluginMem_Find(context, memory, 0))
+    if (!memory || !PluginMem_Release(context, memory, 0))
         return kKXBadArgument;
-    PluginMem_Untrack(context, memory, 0);
-    std::free(memory);
     return kKXNoErr;
 }
 
@@ -1199,12 +1201,11 @@ KXResult UCBAllocMemHandle(KXCtx context, uint32_t size, uint8_t, OSHandle **out
 KXResult UCBFreeMemHandle(KXCtx context, OSHandle *handle)
 {
     Trace(__func__, 5);
-    if (!OwnsHandle(context, handle))
+    // The record goes with its data: it was made for the plug-in.
+    if (!handle || !PluginMem_Release(context, handle, 1))
         return kKXBadArgument;
-    int err = OS_FreeHandle(handle);
-    PluginMem_Untrack(context, handle, 1);
-    SetError(context, err);
-    return err ? kKXRequestFailed : kKXNoErr;
+    SetError(context, 0);
+    return kKXNoErr;
 }
 
 KXResult UCBGetMemHandleSize(KXCtx context, OSHandle *handle, uint32_t *size)

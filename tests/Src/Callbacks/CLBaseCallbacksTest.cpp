@@ -364,6 +364,27 @@ TEST_F(BaseCallbacks, DocumentsWithoutANameOrWithTheStdoutSwitch)
     EXPECT_EQ(ReadFile(dir_ + "/out.txt_my_list"), "three\n");
 }
 
+// A document may be a Mac-style handle the plug-in attached: the framework
+// empties it rather than freeing the record inside the MacHandle.
+TEST_F(BaseCallbacks, AttachedHandleDocumentsAreShownAndEmptied)
+{
+    Comp()->request = reqCompile;
+    ChildResult r = RunInChild([&] {
+        Handle mac = NewHandle(0);
+        PtrAndHand("attached\n", mac, 9);
+        OSHandle *text = nullptr;
+        if (Base().SecretAttachHandle(Comp(), mac, &text) != 0)
+            std::_Exit(3);
+        KXNewTextDocumentInfo doc{nullptr, text, 0};
+        if (Base().CreateNewTextDocument(Comp(), &doc) != 0)
+            std::_Exit(4);
+        std::fflush(stdout);
+        std::_Exit(GetHandleSize(mac) == 0 ? 0 : 5);
+    });
+    EXPECT_EQ(r.ExitCode(), 0);
+    EXPECT_EQ(r.out, "attached\n");
+}
+
 TEST_F(BaseCallbacks, PreprocessedTextBecomesTheFilesOutput)
 {
     WriteFile("a.c", "x");
@@ -436,7 +457,6 @@ TEST_F(BaseCallbacks, MemoryIsOnlyUsedWithItsOwnKind)
     EXPECT_EQ(Base().FreeMemory(Comp(), block, 0), 3);
     EXPECT_EQ(Base().FreeMemHandle(Comp(), handle), 0);
     EXPECT_EQ(Base().FreeMemHandle(Comp(), handle), 3);
-    xfree(handle);
 
     // Forgotten memory goes with the request; permanent memory stays.
     void *forgotten = nullptr;
