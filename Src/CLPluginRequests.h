@@ -411,8 +411,8 @@ PluginMemNode *PluginMem_Track(KXPluginPrivateContext *context, void *addr, bool
                                bool permanent, bool attached);
 PluginMemNode *PluginMem_Find(KXPluginPrivateContext *context, void *addr, bool isHandle);
 void PluginMem_Untrack(KXPluginPrivateContext *context, void *addr, bool isHandle);
-// Frees a block or handle as the end of a request does: an attached handle is
-// emptied and detached from its MacHandle, a plain one loses its record too.
+// Frees a block or handle as the end of a request does: an attached handle
+// goes with its MacHandle, a plain one with its record.
 void PluginMem_FreeNow(void *addr, bool isHandle, bool attached);
 // Forgets a tracked block or handle and frees it now; false when untracked.
 bool PluginMem_Release(KXPluginPrivateContext *context, void *addr, bool isHandle);

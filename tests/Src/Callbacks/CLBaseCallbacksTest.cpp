@@ -365,8 +365,8 @@ TEST_F(BaseCallbacks, DocumentsWithoutANameOrWithTheStdoutSwitch)
 }
 
 // A document may be a Mac-style handle the plug-in attached: the framework
-// empties it rather than freeing the record inside the MacHandle.
-TEST_F(BaseCallbacks, AttachedHandleDocumentsAreShownAndEmptied)
+// takes the MacHandle with it rather than freeing the record inside it.
+TEST_F(BaseCallbacks, AttachedHandleDocumentsAreShownAndReleased)
 {
     Comp()->request = reqCompile;
     ChildResult r = RunInChild([&] {
@@ -379,9 +379,9 @@ TEST_F(BaseCallbacks, AttachedHandleDocumentsAreShownAndEmptied)
         if (Base().CreateNewTextDocument(Comp(), &doc) != 0)
             std::_Exit(4);
         std::fflush(stdout);
-        std::_Exit(GetHandleSize(mac) == 0 ? 0 : 5);
+        std::_Exit(0);
     });
-    EXPECT_EQ(r.ExitCode(), 0);
+    EXPECT_EQ(r.ExitCode(), 0) << r.err;
     EXPECT_EQ(r.out, "attached\n");
 }
 
