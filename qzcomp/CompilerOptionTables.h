@@ -9,3 +9,7 @@ struct OptionList;
 constexpr int kCompilerOptionListCount = 11;
 extern OptionList *const gNativeOptionLists[kCompilerOptionListCount];
 extern OptionList *const gVCOptionLists[kCompilerOptionListCount];
+
+// List 12 of each syntax, shared by both tables.
+extern OptionList gNativeDisassemblerList;
+extern OptionList gVCDisassemblerList;

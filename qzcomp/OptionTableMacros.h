@@ -46,3 +46,8 @@ constexpr uint32_t T_ALL = T_C | T_L | T_D;
 #define LIST(id, header, flags, ...)              \
     Option *id##_options[] = {__VA_ARGS__, nullptr}; \
     OptionList id = {header, flags, id##_options}
+
+// Options whose records belong to the linker: the compiler only passes them on.
+#define LINKER_ONLY(id) R_CALL(id, LinkerOption_Reached, nullptr, nullptr)
+#define LINKER_ONLY_ARG(id, argname) R_CALLARG(id, LinkerOption_Reached, nullptr, argname, nullptr, nullptr)
+#define LINKER_ONLY_OPT(id, argname) R_CALLOPT(id, LinkerOption_Reached, nullptr, argname, nullptr, nullptr)
