@@ -1,4 +1,5 @@
 #include "Src/Library/ParserHelpers-cc.h"
+#include "Src/OSLib/Assert.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,9 +45,7 @@ LineForm formFor() {
 }
 
 [[noreturn]] void assertFailed(int line, const char* text) {
-    std::fprintf(stderr, "Src/Library/ParserHelpers-cc.cpp:%d: SetupPragmas: Assertion `%s' failed.\n", line, text);
-    std::fflush(stderr);
-    std::abort();
+    OS_AssertFailed("Src/Library/ParserHelpers-cc.cpp", line, "SetupPragmas", text);
 }
 
 void append(const std::string& text) { AddStringToHandle(&gPrefixText, text.c_str()); }

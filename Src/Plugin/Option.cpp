@@ -1,4 +1,5 @@
 #include "Src/Plugin/Option.h"
+#include "Src/OSLib/Assert.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -23,9 +24,7 @@ namespace {
 constexpr const char *kModule = "Src/Plugin/Option";
 
 [[noreturn]] void assertFailed(int line, const char *function, const char *text) {
-    std::fprintf(stderr, "%s.cpp:%d: %s: Assertion `%s' failed.\n", kModule, line, function, text);
-    std::fflush(stderr);
-    std::abort();
+    OS_AssertFailed((std::string(kModule) + ".cpp").c_str(), line, function, text);
 }
 
 #define OPTION_ASSERT(cond, function, text)                     \

@@ -1,4 +1,5 @@
 #include "Src/Plugin/Parameter.h"
+#include "Src/OSLib/Assert.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -32,9 +33,7 @@ char helpDescription[kHelpSize];
 char helpCurrent[kHelpSize];
 
 [[noreturn]] void assertFailed(int line, const char *function, const char *text) {
-    std::fprintf(stderr, "%s.cpp:%d: %s: Assertion `%s' failed.\n", kModule, line, function, text);
-    std::fflush(stderr);
-    std::abort();
+    OS_AssertFailed((std::string(kModule) + ".cpp").c_str(), line, function, text);
 }
 
 bool compilerTool() { return Parser_IsCompilerTool(); }
