@@ -205,35 +205,12 @@ uint8_t* Bytes(void* panel)
 
 void ResetPanels()
 {
-    uint8_t* compiler = Bytes(&gCompPanels.compiler);
-    uint8_t* warnings = Bytes(&gCompPanels.warnings);
-    uint8_t* preprocessor = Bytes(&gCompPanels.preprocessor);
-    uint8_t* codegen = Bytes(&gCompPanels.codegen);
+    CompPanels_ResetCompilerPanels();
+
     uint8_t* linker = Bytes(&gCompPanels.linker);
     uint8_t* project = Bytes(&gCompPanels.project);
     uint8_t* coff = Bytes(&gCompPanels.coff);
     uint8_t* disassembler = Bytes(&gCompPanels.disassembler);
-    std::memset(compiler, 0, sizeof gCompPanels.compiler);
-    PutU16(compiler, 0, 17);
-    for (uint32_t on : {43u, 44u, 48u, 52u, 63u})
-        compiler[on] = 1;
-    compiler[320] = 17;
-    compiler[61] = 0;
-    compiler[7] = 1;
-
-    std::memset(warnings, 0, sizeof gCompPanels.warnings);
-    PutU16(warnings, 0, 6);
-
-    std::memset(preprocessor, 0, sizeof gCompPanels.preprocessor);
-    PutU16(preprocessor, 0, 3);
-    for (uint32_t on : {2u, 3u, 6u, 7u, 8u, 9u})
-        preprocessor[on] = 1;
-
-    std::memset(codegen, 0, sizeof gCompPanels.codegen);
-    PutU16(codegen, 0, 9);
-    codegen[3] = 3;
-    codegen[21] = 1;
-
     std::memset(linker, 0, sizeof gCompPanels.linker);
     PutU16(linker, 0, 5);
     PutU16(linker, 2, 1);

@@ -19,6 +19,8 @@
 
 const char* gParserBuildDate;
 const char* gParserBuildTime;
+// The banner is shown at most once per run.
+bool gVersionShown;
 
 namespace {
 
@@ -26,9 +28,6 @@ constexpr OSType kParserLanguage = MakeOSType('S', 'e', 'e', 'p');
 
 // The name of the framework call that refused last; kept across requests.
 const char* gApiName;
-// The banner is shown at most once per run.
-bool gVersionShown;
-
 // ---- identity -----------------------------------------------------------------
 
 const DropInFlags kDropInFlags = {2, KXDROPINPARSERTYPE, 7, 0, kParserLanguage, 15};

@@ -33,6 +33,9 @@ KXResult Parser_SendText(const char* name, Handle text, bool virtualFile);
 
 // The version banner, once per run; with the usage lines when asked.
 void ShowVersion(bool withUsage);
+// Set once the banner has been shown; an option may set it to keep the
+// banner from being shown at all.
+extern bool gVersionShown;
 
 // Records the name of a framework call that refused, then leaves the request
 // through its recovery point with the call's result.

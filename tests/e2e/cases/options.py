@@ -58,6 +58,26 @@ CASES = [
     Case(name="unknown optimizer keyword lists the keywords", argv=["qzcomp", "-opt", "zz"], status=1,
          stderr=Contains("Unknown option 'zz'; expected one of 'off|none, on, all|full, [no]space,",
                          "while parsing option '-opt'")),
+    # The Visual C++ syntax's general options.
+    Case(name="Visual C++ syntax: /? lists its own general options", argv=["qzcomp", "/?"],
+         env={"QZCL_MS_COMPAT": "1"},
+         stdout=Contains("General Command-Line Options", "  /? |", "/help[:keyword[,...]]", "  /logo ",
+                         "  /nologo ", "  /time ", "  /Ne+max ", "  /Nw+max ", "  /msgstyle:keyword ",
+                         "use IDE-parseable message style"),
+         stderr=Exact("")),
+    Case(name="Visual C++ syntax: the general list has no native-only names", argv=["qzcomp", "--ms-compat", "/help"],
+         stdout=Lacks("/timing", "/maxerrors", "/version", "/stderr", "/stdopt", "msvs", "Visual Studio-like")),
+    Case(name="Visual C++ syntax: /logo shows the banner and is something to do",
+         argv=["qzcomp", "--ms-compat", "/logo"], stdout=Contains("Copyright (c)", "Runtime Built: "),
+         stderr=Exact("")),
+    Case(name="Visual C++ syntax: /nologo keeps /logo and /v from showing the banner",
+         argv=["qzcomp", "--ms-compat", "/nologo", "/logo", "/v"], stdout=Lacks("Copyright (c)"),
+         stderr=Exact("")),
+    Case(name="Visual C++ syntax: /msgstyle without msvs", argv=["qzcomp", "--ms-compat", "/msgstyle:msvs"],
+         status=1, stderr=Contains("Unknown option 'msvs'; expected one of 'mpw, std, gcc, IDE, or parseable'\n"
+                                   "#   while parsing option '/msgstyle'")),
+    Case(name="Visual C++ syntax: /V is ignored with its text", argv=["qzcomp", "--ms-compat", "/Vanything"],
+         status=1, stderr=Contains("Option ignored\n#   while parsing option '/V'\n", NOTHING)),
     # Deprecated, ignored, substituted and warning options name their replacement or reason.
 ] + [
     Case(name=f"message of {' '.join(args)}", argv=["qzcomp"] + args, status=1, stderr=Contains(text))
