@@ -19,6 +19,7 @@
 #include "Src/Plugin/Targets.h"
 #include "Src/Plugins/CLPlugins.h"
 #include "qzcomp/CompilerOptionTables.h"
+#include "qzcomp/CompImporters.h"
 #include "qzcomp/CompilerPanels.h"
 #include "qzcomp/LinkerStub.h"
 
@@ -295,7 +296,7 @@ bool RegisterStaticTargetPlugins()
     Compiler_GetPluginTables(&base, &compilerLinker);
     if (!RegisterStaticCompilerLinkerPlugin(base, compilerLinker))
         return false;
-    return LinkerStub_Register();
+    return LinkerStub_Register() && CompImporters_Register();
 }
 
 bool RegisterStaticParserToolInfo()
@@ -377,6 +378,8 @@ bool CompGlue_PreParse()
     gCompGlue_LocalScopesSet = 0;
     if (gCompGlue_VCSyntax)
         pCmdLineCompiler.noSysPath = 1;
+    // The compiler links what it compiled unless an option stops it first.
+    pCmdLineLinker.callLinker = 1;
 
     if (gCompGlue_PlatformMode)
         AddStringToHandle(&gPrefixText, "#pragma orvantis\n");

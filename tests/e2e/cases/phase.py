@@ -1,4 +1,6 @@
-from e2e import Case, Contains, Lacks
+import os
+
+from e2e import Absent, Case, Contains, Lacks
 
 # The compile phase and its outputs, as far as a command reaches them.
 CASES = [
@@ -10,4 +12,80 @@ CASES = [
     Case(name="-M -o naming another source keeps it",
          argv=["qzcomp", "-M", "-o", "b.c", "a.c", "b.c"], status=None,
          files={"a.c": "int x;\n", "b.c": "int y;\n"}, expect_files={"b.c": "int y;\n"}),
+]
+
+# The link step through an external linker: a stand-in `qzxlink` first on
+# PATH writes its arguments to linkargs.txt and exits with $LINK_STATUS. The
+# program runs as "qzxcomp" so that it is not in the platform mode (which
+# would look for qzlink instead).
+LINKER = b'#!/bin/sh\nprintf "%s\\n" "$@" > linkargs.txt\nexit ${LINK_STATUS:-0}\n'
+COFF = b"\x4c\x01\x00\x00" + bytes(16)
+RUN_AS_QZXCOMP = 'chmod +x bin/qzxlink && ln -s "$0" bin/qzxcomp && exec qzxcomp "$@"'
+
+
+def link_case(name, args, files=None, env=None, **kw):
+    given = {"bin/qzxlink": LINKER, "x.obj": COFF}
+    given.update(files or {})
+    return Case(name=name, argv=["bash", "-c", RUN_AS_QZXCOMP, "{bin}/qzcomp"] + args,
+                files=given, env={"PATH": "{work}/bin:/usr/bin:/bin", **(env or {})}, **kw)
+
+
+def linker_saw(*expected, absent=()):
+    def check(work, proc):
+        try:
+            with open(os.path.join(work, "linkargs.txt")) as f:
+                got = f.read().split("\n")[:-1]
+        except OSError:
+            return "the linker was not run"
+        missing = [a for a in expected if a not in got]
+        unwanted = [a for a in absent if a in got]
+        if missing or unwanted:
+            return f"linker arguments {got}: missing {missing}, unexpected {unwanted}"
+        return None
+    return check
+
+
+def stdout_has(*templates):
+    def check(work, proc):
+        out = proc.stdout.decode("latin-1")
+        for t in templates:
+            text = t.format(work=work)
+            if text not in out:
+                return f"stdout lacks {text!r}:\n{out}"
+        return None
+    return check
+
+
+def stderr_has(*templates):
+    def check(work, proc):
+        err = proc.stderr.decode("latin-1")
+        for t in templates:
+            text = t.format(work=work)
+            if text not in err:
+                return f"stderr lacks {text!r}:\n{err}"
+        return None
+    return check
+
+
+CASES += [
+    link_case("an object file goes to the linker, echoed at -v", ["-v", "x.obj"],
+              stdout=Contains("Compiling: 'x.obj' with 'Obj Import x86'"),
+              # The echo's closing blank line folds into one line break.
+              check=stdout_has("\nCommand line:\n{work}/bin/qzxlink -v x.obj \n"
+                               "#   Calling linker '{work}/bin/qzxlink'\n")),
+    link_case("without -v the linker runs silently", ["x.obj"], stdout="", stderr="",
+              check=linker_saw("x.obj")),
+    link_case("the object reaches the linker unchanged", ["x.obj"], expect_files={"x.obj": COFF},
+              check=linker_saw("x.obj")),
+    link_case("a library goes to the linker beside the object", ["x.obj", "y.lib"],
+              files={"y.lib": b"!<arch>\n"}, stdout="", stderr="", check=linker_saw("x.obj", "y.lib")),
+    link_case("a failing linker fails the run", ["x.obj"], env={"LINK_STATUS": "3"}, status=1,
+              check=stderr_has("linker '{work}/bin/qzxlink' returned with exit code 3")),
+    link_case("a linker name not on PATH", ["-linkername", "nosuch", "x.obj"], status=1,
+              stderr=Contains("Can't find linker 'nosuch' in path"), expect_files={"linkargs.txt": Absent()}),
+    link_case("start-up switches reach the linker, --debug does not",
+              ["--plugin-debug", "--stdout", "out.txt", "--debug", "x.obj"], status=None,
+              check=linker_saw("--plugin-debug", "--stdout", "out.txt", "x.obj", absent=("--debug",))),
+    link_case("-c compiles only: the linker is not run", ["-c", "x.obj"],
+              expect_files={"linkargs.txt": Absent()}),
 ]
