@@ -101,6 +101,9 @@ bool ObjImport_ReadMainFile(ImportRequest &request, KXMemHandle *out)
     if (KXLockMemHandle(request.context, data, 0, &bytes) != kKXNoErr || !bytes)
         err = EIO;
     else {
+        // The one byte of an empty file's handle is zero, not left over.
+        if (size == 0)
+            *static_cast<uint8_t *>(bytes) = 0;
         err = size ? PluginOS_Read(fd, bytes, size) : 0;
         KXUnlockMemHandle(request.context, data);
     }

@@ -1,0 +1,185 @@
+// The object importer under a real import request from the framework: the
+// object's bytes become the file's object data unchanged, and a file that
+// cannot be read is the importer's message 3 and a failed request.
+//
+// Each run happens in a forked child so that the console, the plug-in list
+// and the project start fresh.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "BackEnd/Common/Import/ObjImport.h"
+#include "FrontEnd/Common/MessageTables.h"
+#include "Src/CLMain.h"
+#include "Src/CLMessages.h"
+#include "Src/CLPluginRequests.h"
+#include "Src/CLPrefs.h"
+#include "Src/Callbacks/CLBaseCallbacks.h"
+#include "Src/Envir/CLIO.h"
+#include "Src/MacEmul/StringTables.h"
+#include "Src/OSLib/MacFileTypes.h"
+#include "Src/Plugins/CLPlugins.h"
+#include "Src/Project/CLProj.h"
+#include "tests/Src/Envir/ChildRun.h"
+
+namespace {
+
+constexpr OSType kCpu = MakeOSType('8', '0', '8', '6');
+constexpr OSType kWin = MakeOSType('w', 'i', 'n', 't');
+
+// Child exit codes: 0 request done and data as expected, 1 request failed,
+// 2 request done but the stored data differs, 3 set-up failed.
+constexpr int kDataDiffers = 2;
+constexpr int kSetupFailed = 3;
+
+const ObjectFlags kImportFlags = {2, kObjectFlagsGeneratesResources, nullptr, nullptr, nullptr, "asm",
+                                  nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+int16_t GetImportFlags(const ObjectFlags **flags)
+{
+    *flags = &kImportFlags;
+    return 0;
+}
+
+// Files that start like a COFF object are typed 'iOBJ', not text.
+const FileTypeMapping kObjectTypes[] = {{MakeOSType('i', 'O', 'B', 'J'), "\x4C\x01", 2, 0, nullptr}};
+const FileTypeMappingList kObjectTypeList = {1, kObjectTypes};
+
+int16_t GetObjectTypes(const FileTypeMappingList **mappings)
+{
+    *mappings = &kObjectTypeList;
+    return 0;
+}
+
+const BasePluginCallbacks kBase = {
+    ObjImport_Main, ObjImport_GetDropInFlags, ObjImport_GetDisplayName, ObjImport_GetDropInName,
+    ObjImport_GetPanelList, nullptr, nullptr, nullptr, GetObjectTypes,
+};
+const CompilerLinkerPluginCallbacks kCompilerLinker = {
+    ObjImport_GetTargetList, ObjImport_GetExtMapList, nullptr, nullptr, GetImportFlags, nullptr,
+};
+
+// Adds x.obj holding `bytes` to a one-target project, removes it again when
+// `removeFirst`, and sends the importer the compile request.
+void ImportInChild(const std::string &bytes, bool removeFirst)
+{
+    CLSetupConsole();
+    gMain.programName = "qzcomp";
+    gMain.pluginDebug = 0;
+    gMain.pluginType = KXDROPINCOMPILERTYPE;
+    gMain.language = MakeOSType('c', '+', '+', ' ');
+    if (!StaticStrings_Get(kCommandLineStringsID, 1))
+        StaticStrings_Add(kCommandLineStringsName, kCommandLineStringsID, CLCommandLineStrings);
+    if (!StaticStrings_Get(MsgTables_CompilerErrorsID, 1) && !MsgTables_RegisterCompilerTables())
+        ::_exit(kSetupFailed);
+
+    CmdLinePanel &cl = gPanels.cmdline;
+    cl = CmdLinePanel{};
+    cl.version = kCmdLinePanelVersion;
+    cl.state = 2;
+    cl.stages = 2;
+    cl.maxErrors = 100;
+    cl.msgStyle = messagestyleGCC;
+    cl.noWrapOutput = 1;
+    cl.stderr2stdout = 2;
+    gPanels.compiler = CmdLineCompilerPanel{};
+    gPanels.compiler.version = kCmdLineCompilerPanelVersion;
+
+    Prefs_Initialize();
+    Plugins_Init();
+    Proj_Initialize(&gProj);
+    gTarg = Target_New("qz", kCpu, kWin, MakeOSType('c', '+', '+', ' '));
+    Targets_Add(&gProj.targets, gTarg);
+    if (!RegisterStaticCompilerLinkerPlugin(&kBase, &kCompilerLinker))
+        ::_exit(kSetupFailed);
+    Plugin *importer = Plugins_GetList();
+    Plugins_AddFileTypeMappingsForTarget(nullptr, kCpu, kWin);
+
+    std::ofstream("x.obj", std::ios::binary) << bytes;
+    OSSpec spec{};
+    OS_MakeFileSpec("x.obj", &spec);
+    int32_t number = -1;
+    if (UCBAddProjectEntry(importer->context, &spec, 0, nullptr, &number) != 0 || number < 0)
+        ::_exit(kSetupFailed);
+    File *file = Files_GetFile(&gTarg->files, number);
+    if (!file || file->compiler != importer)
+        ::_exit(kSetupFailed);
+    if (removeFirst)
+        std::remove("x.obj");
+
+    bool imported = SendCompilerRequest(importer, file, kCompileCompile);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (!imported)
+        ::_exit(1);
+    uint32_t size = 0;
+    if (!file->objectdata || OS_GetHandleSize(file->objectdata, &size) != 0)
+        ::_exit(kDataDiffers);
+    const std::string expected = bytes.empty() ? std::string(1, '\0') : bytes;
+    const void *data = OS_LockHandle(file->objectdata);
+    bool same = size == expected.size() && std::memcmp(data, expected.data(), size) == 0;
+    ::_exit(same ? 0 : kDataDiffers);
+}
+
+class ObjImportRequest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/qzobjimpXXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        char real[PATH_MAX];
+        ASSERT_NE(::realpath(pattern, real), nullptr);
+        dir_ = real;
+        ASSERT_NE(::getcwd(oldCwd_, sizeof oldCwd_), nullptr);
+        ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        ASSERT_EQ(::chdir(oldCwd_), 0);
+        std::string command = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+
+    std::string dir_;
+
+private:
+    char oldCwd_[PATH_MAX];
+};
+
+TEST_F(ObjImportRequest, TheFileBecomesTheObjectDataUnchanged)
+{
+    struct Case {
+        const char *name;
+        std::string bytes;
+    } cases[] = {
+        {"coff header", std::string("\x4c\x01\x00\x00", 4) + std::string(16, '\0')},
+        {"with a NUL and high bytes", std::string("\x4c\x01\x00\xff\xfe", 5)},
+        // An empty file still gets a handle: one zero byte.
+        {"empty", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildResult result = RunInChild([&] { ImportInChild(c.bytes, false); });
+        EXPECT_EQ(result.Signal(), 0);
+        EXPECT_EQ(result.ExitCode(), 0) << result.err << result.out;
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST_F(ObjImportRequest, AnUnreadableFileIsMessageThreeAndFailsTheRequest)
+{
+    ChildResult result = RunInChild([&] { ImportInChild("L\x01", true); });
+    EXPECT_EQ(result.Signal(), 0);
+    EXPECT_EQ(result.ExitCode(), 1);
+    EXPECT_NE(result.err.find("Cannot read object file 'x.obj'"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("No such file or directory"), std::string::npos) << result.err << result.out;
+}
+
+}  // namespace
