@@ -34,7 +34,7 @@ void FlushObjectData(File *file);
 // Reads flushed object data back from the output file.
 bool ReloadObjectData(File *file);
 
-// Whether the spec is the source of a project file; no output may replace
+// Whether the OSSpec names the source of a project file; no output may replace
 // one.
 bool OutputIsProjectSource(const OSSpec *spec);
 

@@ -69,7 +69,7 @@ std::string SpecText(const OSSpec& spec)
     return std::string(spec.path.s) + spec.name.s;
 }
 
-// Looks a name up along the access paths; true with the spec when found.
+// Looks a name up along the access paths; true with its OSSpec when found.
 bool FindAlongPaths(const char* name, OSSpec* spec)
 {
     IDEFileInfo info;

@@ -94,7 +94,7 @@ KXParserContext &Parser(KXPluginPrivateContext *context)
 
 // ---- spec conversion around a slot --------------------------------------
 
-// The plug-in spec `spec` as an OSSpec; a failed conversion leaves what the
+// The plug-in file spec `spec` as an OSSpec; a failed conversion leaves what the
 // conversion made of it.
 OSSpec InSpec(KXPluginPrivateContext *context, const void *spec)
 {

@@ -252,7 +252,7 @@ TEST_F(BaseCallbacks, FindAndLoadFileCases)
     } cases[] = {
         {"a virtual file wins even with directory parts", "some/dir/v.h", 0, 0, 0, "v.h", "virt\r", 1},
         {"a file found through the access paths", "real.h", 0, 0, 0, "real.h", "real\r", 1},
-        {"load suppressed: the spec without a text", "real.h", 1, 0, 0, "real.h", nullptr, 0},
+        {"load suppressed: the file spec without a text", "real.h", 1, 0, 0, "real.h", nullptr, 0},
         {"missing with the missing-include field on: empty text", "gone.h", 0, 1, 0, "gone.h", "", 1},
         {"missing otherwise: not found", "gone.h", 0, 0, 8, "", nullptr, 0},
     };
