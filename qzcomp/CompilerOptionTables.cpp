@@ -8,6 +8,7 @@
 #include "qzcomp/CompilerCodes.h"
 #include "qzcomp/CompilerPanels.h"
 #include "qzcomp/OptionTableMacros.h"
+#include "qzcomp/SharedOptionRecords.h"
 
 #define CC gCompPanels.compiler
 #define PP gCompPanels.preprocessor
@@ -42,30 +43,19 @@ int localScopes(const char *, void *, const char *, int flags)
 
 // ===== 2. Preprocessing, Precompiling, and Input File Control Options =====
 
-R_SET(r_build, CL.state, 2, nullptr);
-R_SET(r_browse, CLC.browserEnabled, 1, nullptr);
-R_CALL(r_stageCg, StageHandler, "Cg", nullptr);
 R_SET(r_convertpaths, CLC.keepIncludeNames, 0, nullptr);
 
 extern OptionList l_cwd;
-R_SET(r_cwd0, CLC.includeSearch, 0, nullptr);
-R_SET(r_cwd1, CLC.includeSearch, 1, nullptr);
-R_SET(r_cwd2, CLC.includeSearch, 2, nullptr);
-R_SET(r_cwd3, CLC.includeSearch, 3, nullptr);
-OPTX(o_cwd_proj, "proj", 0, &r_cwd0, nullptr, l_cwd, "begin search in current working directory");
-OPTX(o_cwd_source, "source", 0, &r_cwd1, nullptr, l_cwd, "begin search in directory of source file");
-OPTX(o_cwd_explicit, "explicit", 0, &r_cwd2, nullptr, l_cwd, "no implicit directory; only search '-I' or '-ir' paths");
-OPTX(o_cwd_include, "include", 0, &r_cwd3, nullptr, l_cwd, "begin search in directory of referencing file");
+OPTX(o_cwd_proj, "proj", 0, &shared::r_cwd0, nullptr, l_cwd, "begin search in current working directory");
+OPTX(o_cwd_source, "source", 0, &shared::r_cwd1, nullptr, l_cwd, "begin search in directory of source file");
+OPTX(o_cwd_explicit, "explicit", 0, &shared::r_cwd2, nullptr, l_cwd,
+     "no implicit directory; only search '-I' or '-ir' paths");
+OPTX(o_cwd_include, "include", 0, &shared::r_cwd3, nullptr, l_cwd, "begin search in directory of referencing file");
 LIST(l_cwd, nullptr, OL_ONE_OF | OL_COMPILER, &o_cwd_proj, &o_cwd_source, &o_cwd_explicit, &o_cwd_include);
 
-VARIABLE_T r_define = {{PT_VARIABLE, PF_OPTARG | PF_VALUE, "name", nullptr}, DefineHandler, "value"};
 R_SET(r_stdpaths, gCompGlue_StandardPaths, 1, nullptr);
 R_SET(r_notfromenv2, gCompGlue_StandardPaths, 1, nullptr);
 R_SET(r_notfromenv, gCompGlue_NoEnvironmentPaths, 1, &r_notfromenv2);
-R_CALL(r_stageDs, StageHandler, "Ds", nullptr);
-R_SET(r_dis, CL.state, 2, &r_stageDs);
-R_CALL(r_stagePp, StageHandler, "Pp", nullptr);
-R_SET(r_E, CL.state, 2, &r_stagePp);
 R_CALL(r_EPprefix, PrefixTextHandler,
        "#pragma simple_prepdump on\n#pragma line_prepdump off\n#pragma space_prepdump off\n#pragma pragma_prepdump off\n",
        nullptr);
@@ -90,43 +80,15 @@ OPTX(o_enc_iso2022, "ISO2022JP|ISO-2022-JP", 0, &r_enc6, nullptr, l_enc, "ISO-20
 LIST(l_enc, nullptr, OL_ONE_OF | OL_COMPILER, &o_enc_ascii, &o_enc_auto, &o_enc_system, &o_enc_utf8, &o_enc_sjis,
      &o_enc_eucjp, &o_enc_iso2022);
 
-R_STRING(r_ext, CLC.objFileExt, 0, "extension", nullptr);
 R_SET(r_forcecompile, CLC.compileIgnored, 1, nullptr);
 R_SET(r_gccinc3, CLC.includeSearch, 3, nullptr);
 R_SET(r_gccinc2, parseopts.gccincGiven, 1, &r_gccinc3);
 R_SET(r_gccinc, parseopts.systemIncludes, 1, &r_gccinc2);
 R_SET(r_gccdep, CLC.depsNextToOutput, 1, nullptr);
-R_SET(r_iminus4, CLC.includeSearch, 2, nullptr);
-R_SET(r_iminus3, parseopts.iMinusGiven, 1, &r_iminus4);
+R_SET(r_iminus3, parseopts.iMinusGiven, 1, &shared::r_iminus4);
 R_SET(r_iminus2, parseopts.systemIncludes, 1, &r_iminus3);
 R_CALL(r_iminus, IncludeSwapHandler, nullptr, &r_iminus2);
-R_CALLARG(r_I, AccessPathHandler, nullptr, "path", nullptr, nullptr);
-R_CALLARG(r_include, IncludeHandler, nullptr, "file", nullptr, nullptr);
-R_CALLARG(r_ir, AccessPathHandler, "", "path", nullptr, nullptr);
 R_SET(r_keepobj, CLC.keepObjects, 1, nullptr);
-R_STRING(r_linkername, CLC.linkerName, 0, "string", nullptr);
-R_CALL(r_stageDp, StageHandler, "Dp", nullptr);
-R_SET(r_M, CL.state, 2, &r_stageDp);
-R_SET(r_MMdeps, CLC.depsOnlyUserFiles, 1, nullptr);
-R_CALL(r_MMstage, StageHandler, "Dp", &r_MMdeps);
-R_SET(r_MM, CL.state, 2, &r_MMstage);
-R_CALL(r_MDstage, StageHandler, "DpCg", nullptr);
-R_MASK(r_MDdisk, CL.toDisk, 8 | 2, &r_MDstage);
-R_SET(r_MD, CL.state, 2, &r_MDdisk);
-R_CALL(r_MMDstage, StageHandler, "DpCg", &r_MMdeps);
-R_MASK(r_MMDdisk, CL.toDisk, 8 | 2, &r_MMDstage);
-R_SET(r_MMD, CL.state, 2, &r_MMDdisk);
-R_SET(r_nofail, CLC.switchesAfterErrors, 1, nullptr);
-R_CALL(r_panels, PanelsHandler, nullptr, nullptr);
-R_SET(r_noprecompile, CLC.forcePrecompile, 2, &r_panels);
-R_SET(r_nosyspath, CLC.noSysPath, 1, nullptr);
-R_CALLARG(r_o, OutputHandler, nullptr, "file|dir", nullptr, nullptr);
-R_CALL(r_Pstage, StageHandler, "Pp", nullptr);
-R_MASK(r_Pdisk, CL.toDisk, 1, &r_Pstage);
-R_SET(r_P, CL.state, 2, &r_Pdisk);
-R_SET(r_precompile3, CLC.forcePrecompile, 1, &r_panels);
-R_CALLARG(r_precompile2, OutputHandler, nullptr, "file|dir", nullptr, &r_precompile3);
-R_SET(r_precompile, CL.state, 2, &r_precompile2);
 
 R_SET(r_pp_break, PP.break_prepdump, 1, nullptr);
 R_SET(r_pp_line, PP.line_prepdump, 1, &r_pp_break);
@@ -142,61 +104,62 @@ OPT(o_pp_comment, "comment", NO, &r_pp_comment, nullptr, "keep comments");
 OPT(o_pp_space, "space", NO, &r_pp_space, nullptr, "keep whitespace");
 LIST(l_ppopt, nullptr, OL_COMPILER, &o_pp_break, &o_pp_line, &o_pp_full, &o_pp_pragma, &o_pp_comment, &o_pp_space);
 
-R_CALL(r_Sstage, StageHandler, "Ds", nullptr);
-R_MASK(r_Sdisk, CL.toDisk, 4, &r_Sstage);
-R_SET(r_S, CL.state, 2, &r_Sdisk);
-R_CALLARG(r_U, UndefineHandler, nullptr, "name", nullptr, nullptr);
-
 extern OptionList l_precompile_conflicts;
-OPT(o_browse, "browse", G | SEC | T_C, &r_browse, nullptr, "record browse information to file named <output>.brs");
-OPT(o_c, "c", G | T_C, &r_build, nullptr, "compile only, do not link");
-OPT(o_codegen, "codegen", G | NO | T_C, &r_stageCg, nullptr, "generate object code");
+OPT(o_browse, "browse", G | SEC | T_C, &shared::r_browse, nullptr,
+    "record browse information to file named <output>.brs");
+OPT(o_c, "c", G | T_C, &shared::r_build, nullptr, "compile only, do not link");
+OPT(o_codegen, "codegen", G | NO | T_C, &shared::r_stageCg, nullptr, "generate object code");
 OPT(o_convertpaths, "convertpaths", G | NO | T_C, &r_convertpaths, nullptr,
     "interpret #include filepaths specified for a foreign operating system");
 OPTK(o_cwd, "cwd", T_C, nullptr, l_cwd, "specify #include searching semantics");
-OPT(o_D, "D|d|define", C | PFX | T_C, &r_define, nullptr, "define symbol 'name' to 'value' if specified, else '1'");
+OPT(o_D, "D|d|define", C | PFX | T_C, &shared::r_define, nullptr,
+    "define symbol 'name' to 'value' if specified, else '1'");
 OPT(o_defaults, "defaults", G | NO | T_C | T_L, &r_stdpaths, nullptr,
     "same as '-[no]stdinc'; also passed to the linker");
 OPT(o_notfromenv, "notfromenv", G | T_C | T_L, &r_notfromenv, nullptr,
     "don't use environment variables to get default paths");
-OPT(o_dis, "dis|disassemble", G | T_ALL, &r_dis, nullptr, "disassemble files to stdout");
-OPT(o_E, "E", G | C | T_C, &r_E, nullptr, "preprocess source files");
+OPT(o_dis, "dis|disassemble", G | T_ALL, &shared::r_dis, nullptr, "disassemble files to stdout");
+OPT(o_E, "E", G | C | T_C, &shared::r_E, nullptr, "preprocess source files");
 OPT(o_EP, "EP", G | C | T_C, &r_EP, nullptr, "preprocess and strip out line directives");
 OPTK(o_enc, "enc|encoding", T_C, nullptr, l_enc, "specify default source encoding");
-OPT(o_ext, "ext", G | T_C, &r_ext, nullptr, "specify extension for generated object files");
+OPT(o_ext, "ext", G | T_C, &shared::r_ext, nullptr, "specify extension for generated object files");
 OPT(o_force_compile, "force_compile", G | NO | SEC | T_C, &r_forcecompile, nullptr,
     "force compilation of unrecognized files");
 OPT(o_gccinc, "gccinc|gccincludes", G | T_C, &r_gccinc, nullptr, "adopt GCC #include semantics");
 OPT(o_gccdep, "gccdep|gccdepends", G | NO | T_C, &r_gccdep, nullptr,
     "write dependency file (-MD, -MMD) with name and location based on output file");
 OPT(o_iminus, "i-|I-", G | T_C, &r_iminus, nullptr, "change target for '-I' access paths to the system list");
-OPT(o_I, "I|i", G | C | PFX | T_C, &r_I, nullptr, "append access path to current #include list");
-OPT(o_include, "include", T_C, &r_include, nullptr, "prefix text file or precompiled header onto all source files");
-OPT(o_ir, "ir", G | T_C, &r_ir, nullptr, "append a recursive access path to current #include list");
+OPT(o_I, "I|i", G | C | PFX | T_C, &shared::r_I, nullptr, "append access path to current #include list");
+OPT(o_include, "include", T_C, &shared::r_include, nullptr,
+    "prefix text file or precompiled header onto all source files");
+OPT(o_ir, "ir", G | T_C, &shared::r_ir, nullptr, "append a recursive access path to current #include list");
 OPT(o_keepobj, "keepobj|keepobjects", G | NO | T_C, &r_keepobj, nullptr,
     "keep object files generated after invoking linker");
-OPT(o_linkername, "linkername", G | SEC | T_C, &r_linkername, nullptr, "give name of alternate linker");
-OPT(o_M, "M", G | C | T_C, &r_M, nullptr, "scan source files for dependencies and emit Makefile, do not generate object code");
-OPT(o_MM, "MM", G | C | T_C, &r_MM, nullptr, "like -M, but do not list system include files");
-OPT(o_MD, "MD", G | C | T_C, &r_MD, nullptr, "like -M, but write dependency map to a file and generate object code");
-OPT(o_MMD, "MMD", G | C | T_C, &r_MMD, nullptr, "like -MD, but do not list system include files");
-OPT(o_make, "make", G | T_C, &r_M, nullptr, "same as -M");
-OPT(o_nofail, "nofail", T_C, &r_nofail, nullptr, "continue working after errors in earlier files");
-OPT(o_nolink, "nolink", G | T_C, &r_build, nullptr, "compile only, do not link");
-OPTX(o_noprecompile, "noprecompile", T_C, &r_noprecompile, nullptr, l_precompile_conflicts,
+OPT(o_linkername, "linkername", G | SEC | T_C, &shared::r_linkername, nullptr, "give name of alternate linker");
+OPT(o_M, "M", G | C | T_C, &shared::r_M, nullptr,
+    "scan source files for dependencies and emit Makefile, do not generate object code");
+OPT(o_MM, "MM", G | C | T_C, &shared::r_MM, nullptr, "like -M, but do not list system include files");
+OPT(o_MD, "MD", G | C | T_C, &shared::r_MD, nullptr,
+    "like -M, but write dependency map to a file and generate object code");
+OPT(o_MMD, "MMD", G | C | T_C, &shared::r_MMD, nullptr, "like -MD, but do not list system include files");
+OPT(o_make, "make", G | T_C, &shared::r_M, nullptr, "same as -M");
+OPT(o_nofail, "nofail", T_C, &shared::r_nofail, nullptr, "continue working after errors in earlier files");
+OPT(o_nolink, "nolink", G | T_C, &shared::r_build, nullptr, "compile only, do not link");
+OPTX(o_noprecompile, "noprecompile", T_C, &shared::r_noprecompile, nullptr, l_precompile_conflicts,
      "do not precompile any files based on the filename extension");
-OPT(o_nosyspath, "nosyspath", G | T_C, &r_nosyspath, nullptr,
+OPT(o_nosyspath, "nosyspath", G | T_C, &shared::r_nosyspath, nullptr,
     "treat #include <...> like #include \"...\"; always search both user and system path lists");
-OPT(o_o, "o", T_C, &r_o, nullptr, "specify output filename or directory for object file(s) or text output");
-OPT(o_P, "P", G | C | T_C, &r_P, nullptr, "preprocess and send output to file; do not compile");
-OPTX(o_precompile, "precompile", T_C, &r_precompile, nullptr, l_precompile_conflicts,
+OPT(o_o, "o", T_C, &shared::r_o, nullptr, "specify output filename or directory for object file(s) or text output");
+OPT(o_P, "P", G | C | T_C, &shared::r_P, nullptr, "preprocess and send output to file; do not compile");
+OPTX(o_precompile, "precompile", T_C, &shared::r_precompile, nullptr, l_precompile_conflicts,
      "generate precompiled header from source");
-OPT(o_preprocess, "preprocess", G | T_C, &r_E, nullptr, "preprocess source files");
+OPT(o_preprocess, "preprocess", G | T_C, &shared::r_E, nullptr, "preprocess source files");
 OPTK(o_ppopt, "ppopt", T_C, nullptr, l_ppopt, "specify options for preprocessed output");
-OPT(o_prefix, "prefix", T_C, &r_include, nullptr, "prefix text file or precompiled header onto all source files");
-OPT(o_S, "S", G | C | T_ALL, &r_S, nullptr, "disassemble and send output to a file; do not link");
+OPT(o_prefix, "prefix", T_C, &shared::r_include, nullptr,
+    "prefix text file or precompiled header onto all source files");
+OPT(o_S, "S", G | C | T_ALL, &shared::r_S, nullptr, "disassemble and send output to a file; do not link");
 OPT(o_stdinc, "stdinc", G | NO | T_C, &r_stdpaths, nullptr, "use standard system include paths");
-OPT(o_U, "U|u|undefine", C | PFX | T_C, &r_U, nullptr, "undefine symbol 'name'");
+OPT(o_U, "U|u|undefine", C | PFX | T_C, &shared::r_U, nullptr, "undefine symbol 'name'");
 LIST(l_precompile_conflicts, nullptr, 0, &o_noprecompile, &o_precompile);
 
 LIST(l_preprocessing, "Preprocessing, Precompiling, and Input File Control Options\n", OL_COMPILER, &o_browse, &o_c,
@@ -211,8 +174,7 @@ extern OptionList l_ansi;
 R_SET(r_ansi_off3, CC.ANSI_strict, 0, nullptr);
 R_SET(r_ansi_off2, CC.enumsalwaysint, 0, &r_ansi_off3);
 R_SET(r_ansi_off, CC.only_std_keywords, 0, &r_ansi_off2);
-R_SET(r_ansi_on3, CC.ANSI_strict, 1, nullptr);
-R_SET(r_ansi_on2, CC.enumsalwaysint, 0, &r_ansi_on3);
+R_SET(r_ansi_on2, CC.enumsalwaysint, 0, &shared::r_ansi_on3);
 R_SET(r_ansi_on, CC.only_std_keywords, 1, &r_ansi_on2);
 R_SET(r_ansi_strict3, CC.ANSI_strict, 1, nullptr);
 R_SET(r_ansi_strict2, CC.enumsalwaysint, 1, &r_ansi_strict3);
@@ -229,23 +191,17 @@ R_ONOFF(r_bool, CC.bool_support, nullptr);
 
 extern OptionList l_char;
 R_SET(r_char_signed, CC.unsigned_char, 0, nullptr);
-R_SET(r_char_unsigned, CC.unsigned_char, 1, nullptr);
 OPTX(o_char_signed, "signed", 0, &r_char_signed, nullptr, l_char, "chars are signed");
-OPTX(o_char_unsigned, "unsigned", 0, &r_char_unsigned, nullptr, l_char, "chars are unsigned");
+OPTX(o_char_unsigned, "unsigned", 0, &shared::r_char_unsigned, nullptr, l_char, "chars are unsigned");
 LIST(l_char, nullptr, OL_ONE_OF | OL_COMPILER, &o_char_signed, &o_char_unsigned);
 
 R_ONOFF(r_cppexc, CC.exceptions, nullptr);
 
 extern OptionList l_dialect;
-R_CALL(r_dialect_c2, PrefixTextHandler, "#pragma cplusplus off\n", nullptr);
-R_SET(r_dialect_c, CC.cplusplus, 0, &r_dialect_c2);
-R_SET(r_dialect_cpp, CC.cplusplus, 1, nullptr);
-R_SET(r_dialect_ecpp2, CC.ecplusplus, 1, nullptr);
-R_SET(r_dialect_ecpp, CC.cplusplus, 1, &r_dialect_ecpp2);
 R_SET(r_dialect_c99, CC.c99, 1, nullptr);
-OPTX(o_dialect_c, "c", 0, &r_dialect_c, nullptr, l_dialect, "always treat source as C");
-OPTX(o_dialect_cpp, "c++", 0, &r_dialect_cpp, nullptr, l_dialect, "always treat source as C++");
-OPTX(o_dialect_ecpp, "ec++", 0, &r_dialect_ecpp, nullptr, l_dialect,
+OPTX(o_dialect_c, "c", 0, &shared::r_dialect_c, nullptr, l_dialect, "always treat source as C");
+OPTX(o_dialect_cpp, "c++", 0, &shared::r_dialect_cpp, nullptr, l_dialect, "always treat source as C++");
+OPTX(o_dialect_ecpp, "ec++", 0, &shared::r_dialect_ecpp, nullptr, l_dialect,
      "generate warnings for use of C++ features outside Embedded C++ subset (implies 'dialect cplus')");
 OPTX(o_dialect_objc, "objc", IGN, nullptr, nullptr, l_dialect, "Objective C no longer supported on this target");
 OPTX(o_dialect_c99, "c99", 0, &r_dialect_c99, nullptr, l_dialect, "compile with C99 extensions");
@@ -254,9 +210,8 @@ LIST(l_dialect, nullptr, OL_ONE_OF | OL_COMPILER, &o_dialect_c, &o_dialect_cpp, 
 
 extern OptionList l_enum;
 R_SET(r_enum_min, CC.enumsalwaysint, 0, nullptr);
-R_SET(r_enum_int, CC.enumsalwaysint, 1, nullptr);
 OPTX(o_enum_min, "min", 0, &r_enum_min, nullptr, l_enum, "use minimum sized enums");
-OPTX(o_enum_int, "int", 0, &r_enum_int, nullptr, l_enum, "use int-sized enums");
+OPTX(o_enum_int, "int", 0, &shared::r_enum_int, nullptr, l_enum, "use int-sized enums");
 LIST(l_enum, nullptr, OL_ONE_OF | OL_COMPILER, &o_enum_min, &o_enum_int);
 
 R_CALLARG(r_flag, PragmaFlagHandler, nullptr, "pragma", nullptr, nullptr);
@@ -288,7 +243,8 @@ OPT(o_inl_deferred, "deferred", 0, &r_inl_deferred, nullptr,
     "defer inlining until end of compilation unit; this allows inlining of functions in both directions");
 OPT(o_inl_level, "level||depth", C | OF_NO_DEFAULT, &r_inl_level, nullptr,
     "cased; inline functions up to 'n' levels deep; level 0 is the same as '-inline on'; for 'n', range 0 - 8");
-OPT(o_inl_bottomup, "bottomup", NO, &r_inl_bottomup, nullptr, "inline bottom-up, starting from leaves of the call graph");
+OPT(o_inl_bottomup, "bottomup", NO, &r_inl_bottomup, nullptr,
+    "inline bottom-up, starting from leaves of the call graph");
 LIST(l_inline, nullptr, OL_COMPILER, &o_inl_on, &o_inl_none, &o_inl_auto, &o_inl_noauto, &o_inl_all, &o_inl_always,
      &o_inl_deferred, &o_inl_level, &o_inl_bottomup);
 
@@ -306,25 +262,17 @@ R_CALL(r_mapcr, PragmaFlagHandler, "mpwc_newline", nullptr);
 
 extern OptionList l_msext;
 R_CALL(r_msext_on, PrefixTextHandler, "#pragma cpp_extensions on\n", nullptr);
-R_CALL(r_msext_off, PrefixTextHandler, "#pragma cpp_extensions off\n", nullptr);
 OPTX(o_msext_on, "on", 0, &r_msext_on, nullptr, l_msext, "allow Microsoft Visual C++ extensions");
-OPTX(o_msext_off, "off", 0, &r_msext_off, nullptr, l_msext, "disallow Microsoft Visual C++ extensions");
+OPTX(o_msext_off, "off", 0, &shared::r_msext_off, nullptr, l_msext, "disallow Microsoft Visual C++ extensions");
 LIST(l_msext, nullptr, OL_ONE_OF | OL_COMPILER, &o_msext_on, &o_msext_off);
 
 R_CALL(r_multibyte, PragmaFlagHandler, "multibyteaware", nullptr);
-R_CALL(r_once, PrefixTextHandler, "#pragma once on\n", nullptr);
-R_CALL(r_pragma2, PrefixTextHandler, "\n", nullptr);
-R_CALLARG(r_pragma, PrefixTextHandler, "#pragma ", "...", nullptr, &r_pragma2);
-R_SET(r_requireprotos, CC.require_prototypes, 1, nullptr);
-R_CALL(r_relaxpointers, PrefixTextHandler, "#pragma mpwc_relax on\n", nullptr);
 R_ONOFF(r_RTTI, CC.RTTI, nullptr);
 R_ONOFF(r_stdkeywords, CC.only_std_keywords, nullptr);
 
-R_SET(r_str_reuse, CC.dont_reuse_strings, 0, nullptr);
-R_SET(r_str_pool, CC.pool_strings, 1, nullptr);
 R_SET(r_str_readonly, CG.readonly_strings, 1, nullptr);
-OPT(o_str_reuse, "reuse", NO, &r_str_reuse, nullptr, "reuse strings; equivalent strings are the same object");
-OPT(o_str_pool, "pool", NO, &r_str_pool, nullptr, "pool strings into a single data object");
+OPT(o_str_reuse, "reuse", NO, &shared::r_str_reuse, nullptr, "reuse strings; equivalent strings are the same object");
+OPT(o_str_pool, "pool", NO, &shared::r_str_pool, nullptr, "pool strings into a single data object");
 OPT(o_str_readonly, "readonly", NO, &r_str_readonly, nullptr, "make all string constants read-only");
 LIST(l_strings, nullptr, OL_COMPILER, &o_str_reuse, &o_str_pool, &o_str_readonly);
 
@@ -346,13 +294,15 @@ OPT(o_gccext, "gccext|gcc_extensions", T_C, &r_gccext, nullptr, "enable GCC exte
 OPTK(o_inline, "inline", OF_NO_DEFAULT | T_C, nullptr, l_inline, "specify inline options");
 OPTK(o_instmgr, "instmgr|instance_manager", T_C, nullptr, l_instmgr, "control use of C++ instance manager");
 OPT(o_iso_templates, "iso_templates", T_C, &r_isotemplates, nullptr, "enable ISO C++ template parser");
-OPT(o_mapcr, "mapcr", NO | T_C, &r_mapcr, nullptr, "reverse mapping of '\\n' and '\\r' so that '\\n'==13 and '\\r'==10");
+OPT(o_mapcr, "mapcr", NO | T_C, &r_mapcr, nullptr,
+    "reverse mapping of '\\n' and '\\r' so that '\\n'==13 and '\\r'==10");
 OPTK(o_msext, "msext", T_C, nullptr, l_msext, "[dis]allow Microsoft Visual C++ extensions");
 OPT(o_multibyte, "multibyte|multibyteaware", NO | DEP | T_C, &r_multibyte, nullptr, "-encoding <...>");
-OPT(o_once, "once", T_C, &r_once, nullptr, "prevent header files from being processed more than once");
-OPT(o_pragma, "pragma", T_C, &r_pragma, nullptr, "define a pragma for the compiler such as \"#pragma ...\"");
-OPT(o_requireprotos, "r|requireprotos", T_C, &r_requireprotos, nullptr, "require prototypes");
-OPT(o_relax_pointers, "relax_pointers", T_C, &r_relaxpointers, nullptr, "relax pointer type-checking rules in C");
+OPT(o_once, "once", T_C, &shared::r_once, nullptr, "prevent header files from being processed more than once");
+OPT(o_pragma, "pragma", T_C, &shared::r_pragma, nullptr, "define a pragma for the compiler such as \"#pragma ...\"");
+OPT(o_requireprotos, "r|requireprotos", T_C, &shared::r_requireprotos, nullptr, "require prototypes");
+OPT(o_relax_pointers, "relax_pointers", T_C, &shared::r_relaxpointers, nullptr,
+    "relax pointer type-checking rules in C");
 OPT(o_RTTI, "RTTI", T_C, &r_RTTI, nullptr, "select run-time typing information (for C++)");
 OPT(o_stdkeywords, "stdkeywords", T_C, &r_stdkeywords, nullptr, "allow only standard keywords");
 OPTK(o_strings, "str|strings", T_C, nullptr, l_strings, "specify string constant options");
@@ -371,47 +321,33 @@ namespace {
 
 // ===== 4. Intel 80x86 Options =====
 
-R_SET(r_3dn4, CG.simd_calls, 1, nullptr);
-R_SET(r_3dn3, CG.inst_3dnow, 1, &r_3dn4);
-R_SET(r_3dn2, CG.inst_mmx, 1, &r_3dn3);
-R_SET(r_abi3dnow, CG.inst_extended, 1, &r_3dn2);
-
 extern OptionList l_abi;
 R_SET(r_abi_std, CG.simd_calls, 0, nullptr);
-R_SET(r_abi_sse3, CG.simd_calls, 1, nullptr);
-R_SET(r_abi_sse2, CG.inst_sse, 1, &r_abi_sse3);
-R_SET(r_abi_sse, CG.inst_extended, 1, &r_abi_sse2);
-R_SET(r_abi_sse2_3, CG.inst_sse2, 1, &r_abi_sse2);
+R_SET(r_abi_sse2_3, CG.inst_sse2, 1, &shared::r_abi_sse2);
 R_SET(r_abi_sse2_1, CG.inst_extended, 1, &r_abi_sse2_3);
 OPTX(o_abi_std, "std", 0, &r_abi_std, nullptr, l_abi, "standard ABI: floating point values return on the x87 stack");
-OPTX(o_abi_3dnow, "3dnow", 0, &r_abi3dnow, nullptr, l_abi, "3DNow! ABI: floating point values return in SIMD registers");
-OPTX(o_abi_sse, "sse", 0, &r_abi_sse, nullptr, l_abi, "SSE ABI: floating point values return in SIMD registers");
+OPTX(o_abi_3dnow, "3dnow", 0, &shared::r_abi3dnow, nullptr, l_abi,
+     "3DNow! ABI: floating point values return in SIMD registers");
+OPTX(o_abi_sse, "sse", 0, &shared::r_abi_sse, nullptr, l_abi,
+     "SSE ABI: floating point values return in SIMD registers");
 OPTX(o_abi_sse2, "sse2", 0, &r_abi_sse2_1, nullptr, l_abi, "SSE2 ABI: floating point values return in SIMD registers");
 LIST(l_abi, nullptr, OL_ONE_OF | OL_COMPILER, &o_abi_std, &o_abi_3dnow, &o_abi_sse, &o_abi_sse2);
 
 extern OptionList l_align_sizes;
-R_SET(r_align1, CG.struct_alignment, 0, nullptr);
-R_SET(r_align2, CG.struct_alignment, 1, nullptr);
-R_SET(r_align4, CG.struct_alignment, 2, nullptr);
-R_SET(r_align8, CG.struct_alignment, 3, nullptr);
-R_SET(r_align16, CG.struct_alignment, 4, nullptr);
-R_CALL(r_align_array, PrefixTextHandler, "#pragma align_array_members on\n", nullptr);
-OPTX(o_align1, "1|byte|packed", 0, &r_align1, nullptr, l_align_sizes, "1-byte alignment");
-OPTX(o_align2, "2", 0, &r_align2, nullptr, l_align_sizes, "2-byte alignment");
-OPTX(o_align4, "4", 0, &r_align4, nullptr, l_align_sizes, "4-byte alignment");
-OPTX(o_align8, "8", 0, &r_align8, nullptr, l_align_sizes, "8-byte alignment");
-OPTX(o_align16, "16", 0, &r_align16, nullptr, l_align_sizes, "16-byte alignment");
-OPT(o_align_array, "array|arraymembers", 0, &r_align_array, nullptr, "align members of arrays");
+OPTX(o_align1, "1|byte|packed", 0, &shared::r_align1, nullptr, l_align_sizes, "1-byte alignment");
+OPTX(o_align2, "2", 0, &shared::r_align2, nullptr, l_align_sizes, "2-byte alignment");
+OPTX(o_align4, "4", 0, &shared::r_align4, nullptr, l_align_sizes, "4-byte alignment");
+OPTX(o_align8, "8", 0, &shared::r_align8, nullptr, l_align_sizes, "8-byte alignment");
+OPTX(o_align16, "16", 0, &shared::r_align16, nullptr, l_align_sizes, "16-byte alignment");
+OPT(o_align_array, "array|arraymembers", 0, &shared::r_align_array, nullptr, "align members of arrays");
 LIST(l_align_sizes, nullptr, 0, &o_align1, &o_align2, &o_align4, &o_align8, &o_align16);
 LIST(l_align, nullptr, OL_LIST_OF | OL_COMPILER, &o_align1, &o_align2, &o_align4, &o_align8, &o_align16,
      &o_align_array);
 
-R_SET(r_exc_on, CC.exceptions, 1, nullptr);
-R_SET(r_exc_qz, CG.ms_exceptions, 0, nullptr);
 R_SET(r_exc_ms, CG.ms_exceptions, 1, nullptr);
 R_CALL(r_exc_sync, PrefixTextHandler, "#pragma exceptions_synchronous on\n", nullptr);
 R_CALL(r_exc_async, PrefixTextHandler, "#pragma exceptions_synchronous off\n", nullptr);
-OPT(o_exc_qz, "qz|kx", 0, &r_exc_qz, nullptr, "use the compiler's own exception handling");
+OPT(o_exc_qz, "qz|kx", 0, &shared::r_exc_qz, nullptr, "use the compiler's own exception handling");
 OPT(o_exc_ms, "ms|microsoft", 0, &r_exc_ms, nullptr, "use Microsoft Visual C++-compatible exception handling");
 OPT(o_exc_sync, "sync|synchronous", 0, &r_exc_sync, nullptr, "exceptions are thrown only by calls");
 OPT(o_exc_async, "async|asynchronous", 0, &r_exc_async, nullptr, "any instruction may throw an exception");
@@ -425,30 +361,18 @@ R_SET(r_inst_gen4, CG.inst_sse, 0, &r_inst_gen5);
 R_SET(r_inst_gen3, CG.inst_mmx, 0, &r_inst_gen4);
 R_SET(r_inst_gen2, CG.inst_cmov, 0, &r_inst_gen3);
 R_SET(r_inst_generic, CG.inst_extended, 0, &r_inst_gen2);
-R_SET(r_inst_ext, CG.inst_extended, 1, nullptr);
-R_SET(r_inst_mmx2, CG.inst_mmx, 1, nullptr);
-R_SET(r_inst_mmx, CG.inst_extended, 1, &r_inst_mmx2);
-R_SET(r_inst_cmov2, CG.inst_cmov, 1, nullptr);
-R_SET(r_inst_cmov, CG.inst_extended, 1, &r_inst_cmov2);
-R_SET(r_inst_sse2nd, CG.inst_sse, 1, nullptr);
-R_SET(r_inst_sse, CG.inst_extended, 1, &r_inst_sse2nd);
-R_SET(r_inst_sse2_3, CG.inst_sse2, 1, &r_inst_sse2nd);
-R_SET(r_inst_sse2, CG.inst_extended, 1, &r_inst_sse2_3);
 R_SET(r_inst_3dnow2, CG.inst_3dnow, 1, nullptr);
 R_SET(r_inst_3dnow, CG.inst_extended, 1, &r_inst_3dnow2);
 OPT(o_inst_generic, "generic|none", 0, &r_inst_generic, nullptr, "no extended instructions");
-OPT(o_inst_ext, "extended", 0, &r_inst_ext, nullptr, "use extended instructions");
-OPT(o_inst_mmx, "mmx", 0, &r_inst_mmx, nullptr, "use MMX instructions");
-OPT(o_inst_comp, "comp|comparisons", DEP, &r_inst_cmov, nullptr, "-inst cmov");
-OPT(o_inst_cmov, "cmov", 0, &r_inst_cmov, nullptr, "use conditional move instructions");
-OPT(o_inst_sse, "sse", 0, &r_inst_sse, nullptr, "use SSE instructions");
-OPT(o_inst_sse2, "sse2", 0, &r_inst_sse2, nullptr, "use SSE2 instructions");
+OPT(o_inst_ext, "extended", 0, &shared::r_inst_ext, nullptr, "use extended instructions");
+OPT(o_inst_mmx, "mmx", 0, &shared::r_inst_mmx, nullptr, "use MMX instructions");
+OPT(o_inst_comp, "comp|comparisons", DEP, &shared::r_inst_cmov, nullptr, "-inst cmov");
+OPT(o_inst_cmov, "cmov", 0, &shared::r_inst_cmov, nullptr, "use conditional move instructions");
+OPT(o_inst_sse, "sse", 0, &shared::r_inst_sse, nullptr, "use SSE instructions");
+OPT(o_inst_sse2, "sse2", 0, &shared::r_inst_sse2, nullptr, "use SSE2 instructions");
 OPT(o_inst_3dnow, "3dnow|3d", 0, &r_inst_3dnow, nullptr, "use 3DNow! instructions");
 LIST(l_inst, nullptr, OL_COMPILER, &o_inst_generic, &o_inst_ext, &o_inst_mmx, &o_inst_comp, &o_inst_cmov, &o_inst_sse,
      &o_inst_sse2, &o_inst_3dnow);
-
-R_CALL(r_mcl_stage, StageHandler, "CgDs", nullptr);
-R_MASK(r_machinecodelist, CL.toDisk, 2 | 4, &r_mcl_stage);
 
 R_SET(r_mangle_qz, CG.ms_mangling, 0, nullptr);
 R_SET(r_mangle_ms, CG.ms_mangling, 1, nullptr);
@@ -463,18 +387,15 @@ R_SET(r_proc2, CG.processor, 2, nullptr);
 R_SET(r_proc3, CG.processor, 3, nullptr);
 R_SET(r_proc6, CG.processor, 6, nullptr);
 R_SET(r_proc7, CG.processor, 7, nullptr);
-R_SET(r_proc4, CG.processor, 4, nullptr);
-R_SET(r_proc5, CG.processor, 5, nullptr);
-R_SET(r_proc8, CG.processor, 8, nullptr);
 OPTX(o_proc_x86, "x86|generic", 0, &r_proc0, nullptr, l_proc, "generic x86");
 OPTX(o_proc_586, "586|Pentium", 0, &r_proc1, nullptr, l_proc, "Pentium");
 OPTX(o_proc_686, "686|PPro|PentiumPro", 0, &r_proc2, nullptr, l_proc, "Pentium Pro");
 OPTX(o_proc_PII, "PII|Pentium2", 0, &r_proc3, nullptr, l_proc, "Pentium II");
 OPTX(o_proc_PIII, "PIII|Pentium3", 0, &r_proc6, nullptr, l_proc, "Pentium III");
 OPTX(o_proc_PIV, "PIV|Pentium4", 0, &r_proc7, nullptr, l_proc, "Pentium IV");
-OPTX(o_proc_K6, "AMDK6|K6", 0, &r_proc4, nullptr, l_proc, "AMD K6");
-OPTX(o_proc_athlon, "Athlon", 0, &r_proc5, nullptr, l_proc, "AMD Athlon");
-OPTX(o_proc_athlonxp, "AthlonXP||AthlonIV", 0, &r_proc8, nullptr, l_proc, "AMD Athlon XP");
+OPTX(o_proc_K6, "AMDK6|K6", 0, &shared::r_proc4, nullptr, l_proc, "AMD K6");
+OPTX(o_proc_athlon, "Athlon", 0, &shared::r_proc5, nullptr, l_proc, "AMD Athlon");
+OPTX(o_proc_athlonxp, "AthlonXP||AthlonIV", 0, &shared::r_proc8, nullptr, l_proc, "AMD Athlon XP");
 LIST(l_proc, nullptr, OL_ONE_OF | OL_COMPILER, &o_proc_x86, &o_proc_586, &o_proc_686, &o_proc_PII, &o_proc_PIII,
      &o_proc_PIV, &o_proc_K6, &o_proc_athlon, &o_proc_athlonxp);
 
@@ -502,20 +423,19 @@ R_CALL(r_savetemps3, CompGlue_PassToLinker, "-dis", nullptr);
 R_CALL(r_savetemps2, StageHandler, "PpCgDs", &r_savetemps3);
 R_MASK(r_savetemps, CL.toDisk, 1 | 2 | 4, &r_savetemps2);
 
-R_SET(r_vcc_off, CG.ms_exceptions, 0, nullptr);
-R_SET(r_vcc_on, CG.ms_exceptions, 1, nullptr);
-OPT(o_vcc_off, "off", 0, &r_vcc_off, nullptr, "compiler's own exception handling");
-OPT(o_vcc_on, "on", 0, &r_vcc_on, nullptr, "Microsoft Visual C++-compatible exception handling");
+OPT(o_vcc_off, "off", 0, &shared::r_vcc_off, nullptr, "compiler's own exception handling");
+OPT(o_vcc_on, "on", 0, &shared::r_vcc_on, nullptr, "Microsoft Visual C++-compatible exception handling");
 LIST(l_vcc, nullptr, OL_COMPILER, &o_vcc_off, &o_vcc_on);
 
-OPT(o_abi3dnow, "abi-3dnow", NO | DEP | T_C, &r_abi3dnow, nullptr, "-abi 3dnow");
+OPT(o_abi3dnow, "abi-3dnow", NO | DEP | T_C, &shared::r_abi3dnow, nullptr, "-abi 3dnow");
 OPTK(o_abi, "abi", T_C, nullptr, l_abi, "specify calling convention for floating point values");
 OPTK(o_align, "align", T_C, nullptr, l_align, "specify structure/array alignment");
-OPTK(o_exceptions, "exc|exceptions", OF_NO_DEFAULT | T_C, &r_exc_on, l_exceptions, "specify exception handling model");
+OPTK(o_exceptions, "exc|exceptions", OF_NO_DEFAULT | T_C, &shared::r_exc_on, l_exceptions,
+     "specify exception handling model");
 OPT(o_fast_math, "fast_math", T_C, &r_fastmath, nullptr, "relax IEEE floating point requirements");
 OPT(o_frame, "frame", T_C, &r_frame, nullptr, "force a stack frame");
 OPTK(o_inst, "inst|instructionset", T_C, nullptr, l_inst, "specify extended instruction set");
-OPT(o_machinecodelist, "machinecodelist", DEP | T_C, &r_machinecodelist, nullptr, "-dis or -S");
+OPT(o_machinecodelist, "machinecodelist", DEP | T_C, &shared::r_machinecodelist, nullptr, "-dis or -S");
 OPTK(o_mangling, "mangling", T_C, nullptr, l_mangling, "specify name mangling");
 OPTK(o_proc, "proc|processor", T_C, nullptr, l_proc, "specify target processor");
 OPT(o_profile, "profile", T_C, &r_profile, nullptr, "generate calls to an external profiling library");
@@ -523,7 +443,7 @@ OPTK(o_runtime, "runtime", T_C, nullptr, l_runtime, "specify runtime library");
 OPT(o_sched, "sched|schedule", IGN | T_C, nullptr, nullptr,
     "scheduling is controlled implicitly through the 'opt' option");
 OPT(o_savetemps, "save-temps", T_C, &r_savetemps, nullptr, "keep preprocessed, object and disassembly outputs");
-OPTK(o_vcc, "vc++compatibility", DEP | T_C, &r_exc_on, l_vcc, "-exceptions qz|ms");
+OPTK(o_vcc, "vc++compatibility", DEP | T_C, &shared::r_exc_on, l_vcc, "-exceptions qz|ms");
 
 LIST(l_x86, "Intel 80x86 Options\n", OL_COMPILER, &o_abi3dnow, &o_abi, &o_align, &o_exceptions, &o_fast_math,
      &o_frame, &o_inst, &o_machinecodelist, &o_mangling, &o_proc, &o_profile, &o_runtime, &o_sched, &o_savetemps,
@@ -532,49 +452,26 @@ LIST(l_x86, "Intel 80x86 Options\n", OL_COMPILER, &o_abi3dnow, &o_abi, &o_align,
 // ===== 5. Optimizer Options =====
 
 #define OPTCODES(id, codes) R_CALL(id, CompGlue_OptimizerCodes, codes, nullptr)
-OPTCODES(r_G0In, "G0-In");
-OPTCODES(r_G1, "G1");
-OPTCODES(r_G2, "G2");
-OPTCODES(r_G3, "G3");
 OPTCODES(r_G4In, "G4In");
-OPTCODES(r_Gp, "Gp");
-OPTCODES(r_Gs, "Gs");
 OPTCODES(r_G4GpIn, "G4GpIn");
-OPTCODES(r_Cs, "Cs");
-OPTCODES(r_Dc, "Dc");
-OPTCODES(r_Ds, "Ds");
-OPTCODES(r_Lt, "Lt");
-OPTCODES(r_Li, "Li");
-OPTCODES(r_Pr, "Pr");
-OPTCODES(r_Sr, "Sr");
-OPTCODES(r_DcDs, "DcDs");
-OPTCODES(r_Pe, "Pe");
-OPTCODES(r_Rc, "Rc");
-OPTCODES(r_In, "In");
-OPTCODES(r_Sh, "Sh");
 OPTCODES(r_G4Vc, "G4Vc");
-OPTCODES(r_As, "As");
-OPTCODES(r_Do, "Do");
 OPTCODES(r_Ie, "Ie");
 
-OPT(o_O0, "0", 0, &r_G0In, nullptr, "same as '-opt off'");
-OPT(o_O1, "1", 0, &r_G1, nullptr, "same as '-opt level=1'");
-OPT(o_O2, "2", 0, &r_G2, nullptr, "same as '-opt level=2'");
-OPT(o_O3, "3", 0, &r_G3, nullptr, "same as '-opt level=3'");
+OPT(o_O0, "0", 0, &shared::r_G0In, nullptr, "same as '-opt off'");
+OPT(o_O1, "1", 0, &shared::r_G1, nullptr, "same as '-opt level=1'");
+OPT(o_O2, "2", 0, &shared::r_G2, nullptr, "same as '-opt level=2'");
+OPT(o_O3, "3", 0, &shared::r_G3, nullptr, "same as '-opt level=3'");
 OPT(o_O4, "4", 0, &r_G4In, nullptr, "same as '-opt level=4'");
-OPT(o_Op, "p", 0, &r_Gp, nullptr, "same as '-opt speed'");
-OPT(o_Os, "s", 0, &r_Gs, nullptr, "same as '-opt space'");
+OPT(o_Op, "p", 0, &shared::r_Gp, nullptr, "same as '-opt speed'");
+OPT(o_Os, "s", 0, &shared::r_Gs, nullptr, "same as '-opt space'");
 LIST(l_Oglued, nullptr, OL_COMPILER, &o_O0, &o_O1, &o_O2, &o_O3, &o_O4, &o_Op, &o_Os);
 
-R_CALL(r_setoptlevel, CompGlue_SetOptLevel, nullptr, nullptr);
-R_NUM(r_optlevel, GO.optimization_level, 0, 4, 0, "num", &r_setoptlevel);
-R_CALL(r_optdisplay, CompGlue_DisplayOptimizer, nullptr, nullptr);
-OPT(o_opt_off, "off|none", 0, &r_G0In, nullptr, "suppress all optimizations");
-OPT(o_opt_on, "on", 0, &r_G2, nullptr, "same as '-opt level=2'");
+OPT(o_opt_off, "off|none", 0, &shared::r_G0In, nullptr, "suppress all optimizations");
+OPT(o_opt_on, "on", 0, &shared::r_G2, nullptr, "same as '-opt level=2'");
 OPT(o_opt_all, "all|full", 0, &r_G4GpIn, nullptr, "same as '-opt speed,level=4'");
-OPT(o_opt_space, "space", NO, &r_Gs, nullptr, "optimize for space");
-OPT(o_opt_speed, "speed", NO, &r_Gp, nullptr, "optimize for speed");
-OPT(o_opt_level, "l|level", ONCE, &r_optlevel, nullptr,
+OPT(o_opt_space, "space", NO, &shared::r_Gs, nullptr, "optimize for space");
+OPT(o_opt_speed, "speed", NO, &shared::r_Gp, nullptr, "optimize for speed");
+OPT(o_opt_level, "l|level", ONCE, &shared::r_optlevel, nullptr,
     "set optimization level:\rlevel 0: global register allocation only for temporary values\rlevel 1: adds dead code "
     "elimination, branch and arithmetic optimizations, expression simplication, and peephole optimization\rlevel 2: "
     "adds common subexpression elimination, copy and expression propagation, stack frame compression, stack "
@@ -582,29 +479,30 @@ OPT(o_opt_level, "l|level", ONCE, &r_optlevel, nullptr,
     "splitting, loop-invariant code motion, strength reduction, loop transformations, loop unrolling [with '~~opt "
     "speed' only], loop vectorization, lifetime-based register allocation, and instruction scheduling\rlevel 4: "
     "like level 3 with more comprehensive optimizations from levels 1 and 2\r");
-OPT(o_opt_cse, "cse|commonsubs", NO, &r_Cs, nullptr, "common subexpression elimination");
-OPT(o_opt_deadcode, "deadcode", NO, &r_Dc, nullptr, "removal of dead code");
-OPT(o_opt_deadstore, "deadstore", NO, &r_Ds, nullptr, "removal of dead assignments");
-OPT(o_opt_lifetimes, "lifetimes", NO, &r_Lt, nullptr, "computation of variable lifetimes");
-OPT(o_opt_loop, "loop|loopinvariants", NO, &r_Li, nullptr, "removal of loop invariants");
-OPT(o_opt_prop, "prop|propagation", NO, &r_Pr, nullptr, "propagation of constant and copy assignments");
-OPT(o_opt_strength, "strength", NO, &r_Sr, nullptr, "strength reduction; reducing multiplication by an array index variable to addition");
-OPT(o_opt_dead, "dead", NO, &r_DcDs, nullptr, "same as '-opt [no]deadcode' and '-opt [no]deadstore'");
-OPT(o_opt_peep, "peep|peephole", NO, &r_Pe, nullptr, "peephole optimization");
-OPT(o_opt_color, "color|coloring", NO, &r_Rc, nullptr, "register coloring");
-OPT(o_opt_intrinsics, "intrinsics", NO, &r_In, nullptr, "inline intrinsic functions");
-OPT(o_opt_schedule, "schedule", NO, &r_Sh, nullptr, "schedule instructions");
+OPT(o_opt_cse, "cse|commonsubs", NO, &shared::r_Cs, nullptr, "common subexpression elimination");
+OPT(o_opt_deadcode, "deadcode", NO, &shared::r_Dc, nullptr, "removal of dead code");
+OPT(o_opt_deadstore, "deadstore", NO, &shared::r_Ds, nullptr, "removal of dead assignments");
+OPT(o_opt_lifetimes, "lifetimes", NO, &shared::r_Lt, nullptr, "computation of variable lifetimes");
+OPT(o_opt_loop, "loop|loopinvariants", NO, &shared::r_Li, nullptr, "removal of loop invariants");
+OPT(o_opt_prop, "prop|propagation", NO, &shared::r_Pr, nullptr, "propagation of constant and copy assignments");
+OPT(o_opt_strength, "strength", NO, &shared::r_Sr, nullptr,
+    "strength reduction; reducing multiplication by an array index variable to addition");
+OPT(o_opt_dead, "dead", NO, &shared::r_DcDs, nullptr, "same as '-opt [no]deadcode' and '-opt [no]deadstore'");
+OPT(o_opt_peep, "peep|peephole", NO, &shared::r_Pe, nullptr, "peephole optimization");
+OPT(o_opt_color, "color|coloring", NO, &shared::r_Rc, nullptr, "register coloring");
+OPT(o_opt_intrinsics, "intrinsics", NO, &shared::r_In, nullptr, "inline intrinsic functions");
+OPT(o_opt_schedule, "schedule", NO, &shared::r_Sh, nullptr, "schedule instructions");
 OPT(o_opt_vectorize, "vectorize|vectorizeloops", NO, &r_G4Vc, nullptr, "auto-vectorize loops");
-OPT(o_opt_asm, "inlineasm|asm", NO, &r_As, nullptr, "optimize inline assembly");
-OPT(o_opt_debug, "debug|debugging", NO, &r_Do, nullptr, "generate code suitable for debugging");
+OPT(o_opt_asm, "inlineasm|asm", NO, &shared::r_As, nullptr, "optimize inline assembly");
+OPT(o_opt_debug, "debug|debugging", NO, &shared::r_Do, nullptr, "generate code suitable for debugging");
 OPT(o_opt_ieeefp, "ieeefp", NO, &r_Ie, nullptr, "preserve IEEE floating point semantics");
-OPT(o_opt_display, "display|dump", 0, &r_optdisplay, nullptr, "display complete list of active optimizations");
+OPT(o_opt_display, "display|dump", 0, &shared::r_optdisplay, nullptr, "display complete list of active optimizations");
 LIST(l_opt, nullptr, OL_LIST_OF | OL_COMPILER, &o_opt_off, &o_opt_on, &o_opt_all, &o_opt_space, &o_opt_speed,
      &o_opt_level, &o_opt_cse, &o_opt_deadcode, &o_opt_deadstore, &o_opt_lifetimes, &o_opt_loop, &o_opt_prop,
      &o_opt_strength, &o_opt_dead, &o_opt_peep, &o_opt_color, &o_opt_intrinsics, &o_opt_schedule, &o_opt_vectorize,
      &o_opt_asm, &o_opt_debug, &o_opt_ieeefp, &o_opt_display);
 
-OPT(o_O, "O", T_C, &r_G2, nullptr, "same as '-O2'");
+OPT(o_O, "O", T_C, &shared::r_G2, nullptr, "same as '-O2'");
 OPTK(o_Oplus, "O", C | PFX | T_C, nullptr, l_Oglued, "control optimization; you may combine options as in '-O4,p'");
 OPTK(o_opt, "opt", T_C, nullptr, l_opt, "specify optimization options");
 
@@ -619,8 +517,6 @@ LIST(l_optimizer,
 WARNCODES(r_w_off, "Nw-CwWeIpEdPuUvUaEcPdHvLaIcNiScPaNuSePITpMr");
 WARNCODES(r_w_on, "CwAwIpEdPuUvUaEcPdHvLaSePITpMr");
 WARNCODES(r_w_all, "CwAwIpEdPuUvUaEcPdHvLaIcNiScPaNuSePITpMrCp");
-WARNCODES(r_w_Cw, "Cw");
-WARNCODES(r_w_We, "We");
 WARNCODES(r_w_Ip, "Ip");
 WARNCODES(r_w_Ed, "Ed");
 WARNCODES(r_w_Pu, "Pu");
@@ -652,8 +548,8 @@ R_CALL(r_w_display, CompGlue_DisplayWarnings, nullptr, nullptr);
 constexpr uint32_t GN = G | NO;
 OPT(o_w_off, "off||quiet", G | T_ALL, &r_w_off, nullptr, "turn off all warnings");
 OPT(o_w_on, "on", G | T_ALL, &r_w_on, nullptr, "turn on most warnings");
-OPT(o_w_cmdline, "cmdline", GN | T_ALL, &r_w_Cw, nullptr, "command-line driver/parser warnings");
-OPT(o_w_err, "err|error|iserr|iserror", GN | T_ALL, &r_w_We, nullptr, "treat warnings as errors");
+OPT(o_w_cmdline, "cmdline", GN | T_ALL, &shared::r_w_Cw, nullptr, "command-line driver/parser warnings");
+OPT(o_w_err, "err|error|iserr|iserror", GN | T_ALL, &shared::r_w_We, nullptr, "treat warnings as errors");
 OPT(o_w_all, "all", G, &r_w_all, nullptr, "turn on all warnings, require prototypes");
 OPT(o_w_pragmas, "pragmas|illpragmas", GN, &r_w_Ip, nullptr, "illegal #pragmas");
 OPT(o_w_empty, "empty|emptydecl", GN, &r_w_Ed, nullptr, "empty declarations");
@@ -676,7 +572,8 @@ OPT(o_w_notused, "notused", GN, &r_w_Nu, nullptr, "result of non-void-returning 
 OPT(o_w_missingreturn, "missingreturn", GN, &r_w_Mr, nullptr, "return without value in non-void-returning function");
 OPT(o_w_unusedexpr, "unusedexpr", GN, &r_w_Se, nullptr, "use of expressions as statements without side effects");
 OPT(o_w_ptrintconv, "ptrintconv", GN, &r_w_PI, nullptr, "conversions from pointers to integers, and vice versa");
-OPT(o_w_anyptrintconv, "anyptrintconv", GN, &r_w_Pstar, nullptr, "any conversion of pointers to integers, and vice versa");
+OPT(o_w_anyptrintconv, "anyptrintconv", GN, &r_w_Pstar, nullptr,
+    "any conversion of pointers to integers, and vice versa");
 OPT(o_w_undef, "undef|undefmacro", GN, &r_w_Um, nullptr, "undefined macro in #if/#elif conditional");
 OPT(o_w_filecaps, "filecaps", GN, &r_w_Fc, nullptr, "incorrect capitalization used in #include \"...\"");
 OPT(o_w_sysfilecaps, "sysfilecaps", GN, &r_w_FsFc, nullptr, "incorrect capitalization used in #include <...>");
@@ -692,42 +589,30 @@ LIST(l_warnings, "C/C++ Warning Options\n", OL_COMPILER | OL_LINKER | OL_DISASSE
 
 // ===== 7. Debugging Control Options =====
 
-R_SET(r_g2, LK.full_paths, 1, nullptr);
-R_SET(r_g, CL.debugInfo, 1, &r_g2);
-R_SET(r_sym, CL.debugInfo, 1, nullptr);
-R_SET(r_sym_off, CL.debugInfo, 0, nullptr);
-R_SET(r_sym_full, LK.full_paths, 1, nullptr);
 R_CALL(r_sym_cv3, PrefixTextHandler, "#pragma codevieworb9compatible on\n", nullptr);
 R_SET(r_sym_cv2, LK.debug_format, 1, &r_sym_cv3);
 R_SET(r_sym_cv, gCompGlue_DebugFormatChosen, 1, &r_sym_cv2);
 R_CALL(r_sym_cvn3, PrefixTextHandler, "#pragma codevieworb9compatible off\n", nullptr);
 R_SET(r_sym_cvn2, LK.debug_format, 2, &r_sym_cvn3);
 R_SET(r_sym_cvn, gCompGlue_DebugFormatChosen, 1, &r_sym_cvn2);
-R_SET(r_sym_mac2, LK.sym_output, 1, nullptr);
-R_SET(r_sym_mac, gCompGlue_DebugFormatChosen, 1, &r_sym_mac2);
 R_SET(r_sym_inlines, LK.inline_debug, 1, nullptr);
 R_CALL(r_sym_scopes3, localScopes, nullptr, nullptr);
 R_SET(r_sym_scopes2, LK.debug_format, 2, &r_sym_scopes3);
 R_SET(r_sym_scopes, gCompGlue_DebugFormatChosen, 1, &r_sym_scopes2);
-OPT(o_sym_off, "off", G, &r_sym_off, nullptr, "do not generate debugging information");
+OPT(o_sym_off, "off", G, &shared::r_sym_off, nullptr, "do not generate debugging information");
 OPT(o_sym_on, "on", G | OF_NO_DEFAULT, nullptr, nullptr, "turn on debugging information");
-OPT(o_sym_full, "full|fullpath", GN, &r_sym_full, nullptr, "store full paths to source files");
+OPT(o_sym_full, "full|fullpath", GN, &shared::r_sym_full, nullptr, "store full paths to source files");
 OPT(o_sym_cv, "codeview", GN, &r_sym_cv, nullptr, "generate CodeView-compatible debugging information");
 OPT(o_sym_cvn, "codeview_new", GN, &r_sym_cvn, nullptr, "generate new CodeView-compatible debugging information");
-OPT(o_sym_mac, "macsym", GN, &r_sym_mac, nullptr, "generate a .SYM file");
+OPT(o_sym_mac, "macsym", GN, &shared::r_sym_mac, nullptr, "generate a .SYM file");
 OPT(o_sym_inlines, "inlines", GN, &r_sym_inlines, nullptr, "debugging of inlined functions");
 OPT(o_sym_scopes, "scopes", GN, &r_sym_scopes, nullptr, "emit local variable scopes");
 LIST(l_sym, nullptr, OL_LIST_OF | OL_COMPILER | OL_LINKER, &o_sym_off, &o_sym_on, &o_sym_full, &o_sym_cv, &o_sym_cvn,
      &o_sym_mac, &o_sym_inlines, &o_sym_scopes);
 
-R_PATH(r_osym4, EX.sym_file, 1, "filename", nullptr);
-R_SET(r_osym3, LK.sym_output, 1, &r_osym4);
-R_SET(r_osym2, gCompGlue_DebugFormatChosen, 1, &r_osym3);
-R_SET(r_osym, CL.debugInfo, 1, &r_osym2);
-
-OPT(o_g, "g", G | C | T_C | T_L, &r_g, nullptr, "generate debugging information; same as '-sym on'");
-OPTK(o_symopt, "sym", G | OF_NO_DEFAULT | T_C | T_L, &r_sym, l_sym, "specify debugging options");
-OPT(o_osym, "osym", ONCE | T_L, &r_osym, nullptr, "generating SYM file and name it 'filename'");
+OPT(o_g, "g", G | C | T_C | T_L, &shared::r_g, nullptr, "generate debugging information; same as '-sym on'");
+OPTK(o_symopt, "sym", G | OF_NO_DEFAULT | T_C | T_L, &shared::r_sym, l_sym, "specify debugging options");
+OPT(o_osym, "osym", ONCE | T_L, &shared::r_osym, nullptr, "generating SYM file and name it 'filename'");
 
 LIST(l_debugging, "Debugging Control Options\n", OL_COMPILER | OL_LINKER, &o_g, &o_symopt, &o_osym);
 
@@ -739,90 +624,70 @@ namespace {
 
 // ===== 8. Command-Line Linker Options =====
 
-R_CALLARG(r_L, AccessPathHandler, nullptr, "path", nullptr, nullptr);
 R_CALLARG(r_lr, AccessPathHandler, "", "path", nullptr, nullptr);
-R_CALLARG(r_l, LibraryHandler, nullptr, "file", nullptr, nullptr);
-LINKER_ONLY(r_lk_stdlib);
 
-OPT(o_lk_dis, "dis|disassemble", G | T_L | T_D, &r_dis, nullptr, "disassemble files to stdout");
-OPT(o_lk_L, "L|l", G | C | PFX | T_C, &r_L, nullptr, "add library search path");
+OPT(o_lk_dis, "dis|disassemble", G | T_L | T_D, &shared::r_dis, nullptr, "disassemble files to stdout");
+OPT(o_lk_L, "L|l", G | C | PFX | T_C, &shared::r_L, nullptr, "add library search path");
 OPT(o_lk_lr, "lr", G | T_C, &r_lr, nullptr, "add recursive library search path");
-OPT(o_lk_l, "l", C | PFX | T_C, &r_l, nullptr,
+OPT(o_lk_l, "l", C | PFX | T_C, &shared::r_l, nullptr,
     "add a library by searching access paths for file named lib<file>.<ext> where <ext> is a typical library extension");
 OPT(o_lk_defaults, "defaults", G | NO | T_L, &r_stdpaths, nullptr, "same as '-[no]stdlib'");
 OPT(o_lk_notfromenv, "notfromenv", G | T_L, &r_notfromenv, nullptr,
     "don't use environment variables to get default library paths");
-OPT(o_lk_nofail, "nofail", T_L, &r_nofail, nullptr, "continue importing or disassembling after errors in earlier files");
-OPT(o_lk_stdlib, "stdlib", G | NO | T_L, &r_lk_stdlib, nullptr, "use system library access paths");
-OPT(o_lk_stdlibfiles, "stdlibfiles", G | NO | T_L, &r_lk_stdlib, nullptr, "use default system libraries");
-OPT(o_lk_S, "S", G | C | T_L | T_D, &r_S, nullptr, "disassemble and send output to a file");
+OPT(o_lk_nofail, "nofail", T_L, &shared::r_nofail, nullptr,
+    "continue importing or disassembling after errors in earlier files");
+OPT(o_lk_stdlib, "stdlib", G | NO | T_L, &shared::r_lk_stdlib, nullptr, "use system library access paths");
+OPT(o_lk_stdlibfiles, "stdlibfiles", G | NO | T_L, &shared::r_lk_stdlib, nullptr, "use default system libraries");
+OPT(o_lk_S, "S", G | C | T_L | T_D, &shared::r_S, nullptr, "disassemble and send output to a file");
 LIST(l_cmdlinelinker, "Command-Line Linker Options\n", OL_LINKER, &o_lk_dis, &o_lk_L, &o_lk_lr, &o_lk_l,
      &o_lk_defaults, &o_lk_notfromenv, &o_lk_nofail, &o_lk_stdlib, &o_lk_stdlibfiles, &o_lk_S);
 
 // ===== 9. x86 Project Options =====
 
-R_SET(r_pj_app, PJ.project_type, 0, nullptr);
-R_SET(r_pj_lib, PJ.project_type, 3, nullptr);
-R_SET(r_pj_dll, PJ.project_type, 1, nullptr);
-R_SET(r_pj_implib, PJ.project_type, 2, nullptr);
-R_SET(r_pj_compact, PJ.old_import_format, 1, nullptr);
-LINKER_ONLY_ARG(r_pj_implibpath, "path");
-R_STRING(r_pj_name, PJ.output_name, 1, "path", nullptr);
 R_SET(r_pj_noimplib, PJ.no_import_library, 1, nullptr);
-LINKER_ONLY_ARG(r_pj_o, "file");
-OPT(o_pj_app, "application", G | T_L, &r_pj_app, nullptr, "generate an application");
-OPT(o_pj_lib, "library", G | T_L, &r_pj_lib, nullptr, "generate a static library");
-OPT(o_pj_dll, "shared", G | T_L, &r_pj_dll, nullptr, "generate a shared library (DLL)");
-OPT(o_pj_importlib, "importlib", G | T_L, &r_pj_implib, nullptr, "generate an import library only");
-OPT(o_pj_compact, "compact|compactimportlib", NO | T_L, &r_pj_compact, nullptr, "generate import library in old format");
-OPT(o_pj_implibpath, "implib", T_L, &r_pj_implibpath, nullptr, "name the import library");
-OPT(o_pj_name, "name", T_L, &r_pj_name, nullptr, "name the output file");
+OPT(o_pj_app, "application", G | T_L, &shared::r_pj_app, nullptr, "generate an application");
+OPT(o_pj_lib, "library", G | T_L, &shared::r_pj_lib, nullptr, "generate a static library");
+OPT(o_pj_dll, "shared", G | T_L, &shared::r_pj_dll, nullptr, "generate a shared library (DLL)");
+OPT(o_pj_importlib, "importlib", G | T_L, &shared::r_pj_implib, nullptr, "generate an import library only");
+OPT(o_pj_compact, "compact|compactimportlib", NO | T_L, &shared::r_pj_compact, nullptr,
+    "generate import library in old format");
+OPT(o_pj_implibpath, "implib", T_L, &shared::r_pj_implibpath, nullptr, "name the import library");
+OPT(o_pj_name, "name", T_L, &shared::r_pj_name, nullptr, "name the output file");
 OPT(o_pj_noimplib, "noimplib", T_L, &r_pj_noimplib, nullptr, "do not generate an import library for a DLL");
-OPT(o_pj_o, "o", ONCE | T_L, &r_pj_o, nullptr, "name the output file");
+OPT(o_pj_o, "o", ONCE | T_L, &shared::r_pj_o, nullptr, "name the output file");
 LIST(l_project, "x86 Project Options\n", OL_LINKER, &o_pj_app, &o_pj_lib, &o_pj_dll, &o_pj_importlib, &o_pj_compact,
      &o_pj_implibpath, &o_pj_name, &o_pj_noimplib, &o_pj_o);
 
 // ===== 10. Intel x86 COFF Options =====
 
-R_NUM(r_cf_filealign, CF.file_align, 0, 0, 0, "bytes", nullptr);
 R_NUM(r_cf_heapcommit, CF.heap_commit, 0, 0, 0, "size", nullptr);
 R_NUM(r_cf_heapreserve, CF.heap_reserve, 0, 0, 0, "size", nullptr);
 R_NUM(r_cf_imagebase, CF.image_base, 0, 0, 0, "addr", nullptr);
-R_NUM(r_cf_sectionalign, CF.section_align, 0, 0, 0, "bytes", nullptr);
 R_NUM(r_cf_stackcommit, CF.stack_commit, 0, 0, 0, "size", nullptr);
 R_NUM(r_cf_stackreserve, CF.stack_reserve, 0, 0, 0, "size", nullptr);
-R_NUM(r_cf_opsys2, CF.os_minor, 0, 0, 0, "minor", nullptr);
-R_NUM(r_cf_opsys, CF.os_major, 0, 0, 0, "major", &r_cf_opsys2);
 R_NUM(r_cf_subsys2, CF.subsystem_minor, 0, 0, 0, "minor", nullptr);
 R_NUM(r_cf_subsys, CF.subsystem_major, 0, 0, 0, "major", &r_cf_subsys2);
-R_NUM(r_cf_user2, CF.image_minor, 0, 0, 0, "minor", nullptr);
-R_NUM(r_cf_user, CF.image_major, 0, 0, 0, "major", &r_cf_user2);
-R_MASK(r_cf_trim, CF.image_flags, 0x10, nullptr);
-R_MASK(r_cf_removable, CF.image_flags, 0x400, nullptr);
-R_MASK(r_cf_net, CF.image_flags, 0x800, nullptr);
 R_MASK(r_cf_system, CF.image_flags, 0x1000, nullptr);
-R_MASK(r_cf_up, CF.image_flags, 0x4000, nullptr);
-R_MASK(r_cf_wdm, CF.dll_flags, 0x2000, nullptr);
-OPT(o_cf_trim, "trim", T_L, &r_cf_trim, nullptr, "aggressively trim working set");
-OPT(o_cf_removable, "removablerunfromswap|removable", T_L, &r_cf_removable, nullptr,
+OPT(o_cf_trim, "trim", T_L, &shared::r_cf_trim, nullptr, "aggressively trim working set");
+OPT(o_cf_removable, "removablerunfromswap|removable", T_L, &shared::r_cf_removable, nullptr,
     "copy image to swap file when run from removable media");
-OPT(o_cf_net, "netrunfromswap|net", T_L, &r_cf_net, nullptr, "copy image to swap file when run from network");
+OPT(o_cf_net, "netrunfromswap|net", T_L, &shared::r_cf_net, nullptr, "copy image to swap file when run from network");
 OPT(o_cf_system, "system", T_L, &r_cf_system, nullptr, "system file");
-OPT(o_cf_up, "uniprocessor|up", T_L, &r_cf_up, nullptr, "run only on a uniprocessor machine");
-OPT(o_cf_wdm, "wdmdriver|wdm", T_L, &r_cf_wdm, nullptr, "WDM driver");
+OPT(o_cf_up, "uniprocessor|up", T_L, &shared::r_cf_up, nullptr, "run only on a uniprocessor machine");
+OPT(o_cf_wdm, "wdmdriver|wdm", T_L, &shared::r_cf_wdm, nullptr, "WDM driver");
 LIST(l_imageflags, nullptr, OL_LINKER, &o_cf_trim, &o_cf_removable, &o_cf_net, &o_cf_system, &o_cf_up, &o_cf_wdm);
 
-OPT(o_cf_filealign, "filealign", T_L, &r_cf_filealign, nullptr, "specify file alignment");
+OPT(o_cf_filealign, "filealign", T_L, &shared::r_cf_filealign, nullptr, "specify file alignment");
 OPT(o_cf_heapcommit, "heapcommit", ONCE | T_L, &r_cf_heapcommit, nullptr, "set heap commit size");
 OPT(o_cf_heapreserve, "heapreserve", ONCE | T_L, &r_cf_heapreserve, nullptr, "set heap reserve size");
 OPT(o_cf_imagebase, "imagebase", ONCE | T_L, &r_cf_imagebase, nullptr, "specify image base address");
 OPTK(o_cf_imageflags, "imageflags", T_L, nullptr, l_imageflags, "specify image characteristics");
-OPT(o_cf_opsys, "opsys|opsysver", T_L, &r_cf_opsys, nullptr, "specify expected operating system version");
-OPT(o_cf_sectionalign, "sectionalign", T_L, &r_cf_sectionalign, nullptr, "specify section alignment");
+OPT(o_cf_opsys, "opsys|opsysver", T_L, &shared::r_cf_opsys, nullptr, "specify expected operating system version");
+OPT(o_cf_sectionalign, "sectionalign", T_L, &shared::r_cf_sectionalign, nullptr, "specify section alignment");
 OPT(o_cf_stackcommit, "stackcommit", ONCE | T_L, &r_cf_stackcommit, nullptr, "set stack commit size");
 OPT(o_cf_stackreserve, "stackreserve", ONCE | T_L, &r_cf_stackreserve, nullptr, "set stack reserve size");
 OPT(o_cf_subsys, "subsys|subsysver", T_L, &r_cf_subsys, nullptr, "specify subsystem version");
-OPT(o_cf_user, "user|userver", T_L, &r_cf_user, nullptr, "specify user image version");
+OPT(o_cf_user, "user|userver", T_L, &shared::r_cf_user, nullptr, "specify user image version");
 LIST(l_coff, "Intel x86 COFF Options\n", OL_LINKER, &o_cf_filealign, &o_cf_heapcommit, &o_cf_heapreserve,
      &o_cf_imagebase, &o_cf_imageflags, &o_cf_opsys, &o_cf_sectionalign, &o_cf_stackcommit, &o_cf_stackreserve,
      &o_cf_subsys, &o_cf_user);
@@ -830,23 +695,14 @@ LIST(l_coff, "Intel x86 COFF Options\n", OL_LINKER, &o_cf_filealign, &o_cf_heapc
 // ===== 11. Intel x86 Linker Options =====
 
 LINKER_ONLY_ARG(r_lx_addcommand, "line");
-R_SET(r_lx_checksum, LK.checksum, 1, nullptr);
-R_STRING(r_lx_commandfile, LK.command_file, 0, "file", nullptr);
-R_SET(r_lx_defaultlibs, LK.default_libs, 1, nullptr);
 
 extern OptionList l_export;
-R_SET(r_ex_none, EX.export_mode, 0, nullptr);
-R_SET(r_ex_all, EX.export_mode, 3, nullptr);
-R_SET(r_ex_pragma, EX.export_mode, 1, nullptr);
-R_SET(r_ex_sym2, EX.export_mode, 2, nullptr);
-R_CALLARG(r_ex_sym, LinkerOption_Reached, nullptr, "name", nullptr, &r_ex_sym2);
-R_CALLOPT(r_ex_default, LinkerOption_Reached, nullptr, "flags", nullptr, &r_ex_sym2);
-OPTX(o_ex_none, "none", T_L, &r_ex_none, nullptr, l_export, "no symbols are exported");
-OPTX(o_ex_all, "all", T_L, &r_ex_all, nullptr, l_export, "all global symbols are exported");
-OPTX(o_ex_pragma, "pragma|dllexport", T_L, &r_ex_pragma, nullptr, l_export,
+OPTX(o_ex_none, "none", T_L, &shared::r_ex_none, nullptr, l_export, "no symbols are exported");
+OPTX(o_ex_all, "all", T_L, &shared::r_ex_all, nullptr, l_export, "all global symbols are exported");
+OPTX(o_ex_pragma, "pragma|dllexport", T_L, &shared::r_ex_pragma, nullptr, l_export,
      "export symbols tagged with '__declspec(dllexport)' or '#pragma export'");
-OPTX(o_ex_sym, "sym", T_L, &r_ex_sym, nullptr, l_export, "export the named symbol");
-OPTX(o_ex_default, "", T_L, &r_ex_default, nullptr, l_export, "export the named symbol");
+OPTX(o_ex_sym, "sym", T_L, &shared::r_ex_sym, nullptr, l_export, "export the named symbol");
+OPTX(o_ex_default, "", T_L, &shared::r_ex_default, nullptr, l_export, "export the named symbol");
 LIST(l_export, nullptr, OL_ONE_OF | OL_VARIABLE | OL_LINKER, &o_ex_none, &o_ex_all, &o_ex_pragma, &o_ex_sym,
      &o_ex_default);
 
@@ -854,9 +710,6 @@ extern OptionList l_excludelibs;
 LINKER_ONLY_ARG(r_exl, "lib1.lib,lib2.lib,...");
 OPTX(o_exl_default, "", T_L, &r_exl, nullptr, l_excludelibs, "libraries whose symbols are not exported");
 LIST(l_excludelibs, nullptr, OL_ONE_OF | OL_VARIABLE | OL_LINKER, &o_exl_default);
-
-R_SET(r_lx_f2, EX.export_mode, 2, nullptr);
-R_CALLARG(r_lx_f, TypedFileHandler, ".def", "file", nullptr, &r_lx_f2);
 
 extern OptionList l_fold;
 R_SET(r_fold0, LK.folding, 0, nullptr);
@@ -868,8 +721,6 @@ OPTX(o_fold_templates, "templates|multidefs", T_L, &r_fold1, nullptr, l_fold,
 OPTX(o_fold_all, "all|any", T_L, &r_fold2, nullptr, l_fold, "fold any identical functions");
 LIST(l_fold, nullptr, OL_ONE_OF | OL_LINKER, &o_fold_off, &o_fold_templates, &o_fold_all);
 
-LINKER_ONLY_ARG(r_lx_include, "symbol");
-
 extern OptionList l_link;
 R_SET(r_link0, LK.link_speed, 0, nullptr);
 R_SET(r_link1, LK.link_speed, 1, nullptr);
@@ -878,15 +729,10 @@ OPTX(o_link_fast, "fast|faster", T_L, &r_link0, nullptr, l_link, "link using mor
 OPTX(o_link_slow, "slow|slower", T_L, &r_link1, nullptr, l_link, "link using less memory");
 LIST(l_link, nullptr, OL_ONE_OF | OL_LINKER, &o_link_normal, &o_link_fast, &o_link_slow);
 
-R_STRING(r_lx_main2, LK.entry_name, 0, "symbol", nullptr);
-R_SET(r_lx_main, LK.entry_mode, 2, &r_lx_main2);
-R_PATH(r_lx_map2, EX.map_file, 1, "filename", nullptr);
-R_SET(r_lx_map, LK.map_file, 1, &r_lx_map2);
 R_SET(r_lx_mergesects, LK.merge_sections, 1, nullptr);
 R_CALL(r_lx_msgverbose, CompGlue_WarningCodes, "Ve", nullptr);
 OPT(o_msg_verbose, "verbose", G | NO | T_L, &r_lx_msgverbose, nullptr, "verbose information messages");
 LIST(l_msg, nullptr, OL_LIST_OF | OL_LINKER, &o_msg_verbose);
-R_SET(r_lx_noentry, LK.entry_mode, 0, nullptr);
 
 extern OptionList l_subsystem;
 R_SET(r_ss_windows, LK.subsystem, 2, nullptr);
@@ -905,27 +751,26 @@ LIST(l_subsystem, nullptr, OL_ONE_OF | OL_LINKER, &o_ss_windows, &o_ss_console, 
 R_SET(r_lx_zerobss, LK.zero_bss, 1, nullptr);
 
 OPT(o_lx_addcommand, "addcommand", T_L, &r_lx_addcommand, nullptr, "add command to the linker's command file");
-OPT(o_lx_checksum, "checksum", T_L, &r_lx_checksum, nullptr, "set the image checksum");
-OPT(o_lx_commandfile, "commandfile", T_L, &r_lx_commandfile, nullptr, "read linker commands from file");
-OPT(o_lx_defaultlibs, "defaultlibs", NO | T_C | T_L, &r_lx_defaultlibs, nullptr, "link the default libraries");
+OPT(o_lx_checksum, "checksum", T_L, &shared::r_lx_checksum, nullptr, "set the image checksum");
+OPT(o_lx_commandfile, "commandfile", T_L, &shared::r_lx_commandfile, nullptr, "read linker commands from file");
+OPT(o_lx_defaultlibs, "defaultlibs", NO | T_C | T_L, &shared::r_lx_defaultlibs, nullptr, "link the default libraries");
 OPTK(o_lx_export, "export", T_L, nullptr, l_export, "specify symbols exported from a DLL");
 OPTK(o_lx_excludelibs, "exclude-libs", T_L, nullptr, l_excludelibs, "exclude the symbols of libraries from export");
-OPT(o_lx_f, "f|@export", T_L, &r_lx_f, nullptr, "specify a .def file of exported symbols");
+OPT(o_lx_f, "f|@export", T_L, &shared::r_lx_f, nullptr, "specify a .def file of exported symbols");
 OPTK(o_lx_fold, "fold|folding", T_L, nullptr, l_fold, "fold identical functions");
-OPT(o_lx_include, "include", T_L, &r_lx_include, nullptr, "force a symbol to be linked");
+OPT(o_lx_include, "include", T_L, &shared::r_lx_include, nullptr, "force a symbol to be linked");
 OPTK(o_lx_link, "link", T_L, nullptr, l_link, "specify link speed");
-OPT(o_lx_main, "m|main", T_L, &r_lx_main, nullptr, "set main entry point");
-OPT(o_lx_map, "map", ONCE | T_L, &r_lx_map, nullptr, "generate link map file");
+OPT(o_lx_main, "m|main", T_L, &shared::r_lx_main, nullptr, "set main entry point");
+OPT(o_lx_map, "map", ONCE | T_L, &shared::r_lx_map, nullptr, "generate link map file");
 OPT(o_lx_mergesects, "mergesects", NO | T_L, &r_lx_mergesects, nullptr, "merge sections");
 OPTK(o_lx_msg, "msg", G | T_ALL, nullptr, l_msg, "specify linker messages");
-OPT(o_lx_noentry, "noentry", T_L, &r_lx_noentry, nullptr, "no entry point");
+OPT(o_lx_noentry, "noentry", T_L, &shared::r_lx_noentry, nullptr, "no entry point");
 // Carries the compiler's bit so that its keyword "wince" is executed here too.
 OPTK(o_lx_subsystem, "subsystem", T_C | T_L, nullptr, l_subsystem, "specify subsystem");
 OPT(o_lx_zerobss, "zerobss", NO | T_L, &r_lx_zerobss, nullptr, "explicitly zero uninitialized data");
 LIST(l_x86linker, "Intel x86 Linker Options\n", OL_LINKER, &o_lx_addcommand, &o_lx_checksum, &o_lx_commandfile,
      &o_lx_defaultlibs, &o_lx_export, &o_lx_excludelibs, &o_lx_f, &o_lx_fold, &o_lx_include, &o_lx_link, &o_lx_main,
      &o_lx_map, &o_lx_mergesects, &o_lx_msg, &o_lx_noentry, &o_lx_subsystem, &o_lx_zerobss);
-
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "qzcomp/CompilerOptionTables.h"
 #include "qzcomp/CompilerPanels.h"
 #include "qzcomp/OptionTableMacros.h"
+#include "qzcomp/SharedOptionRecords.h"
 
 #define CC gCompPanels.compiler
 #define CG gCompPanels.codegen
@@ -40,65 +41,21 @@ R_CALLOPT(r_drop, dropText, nullptr, "text", nullptr, nullptr);
 
 // ===== 2. Preprocessing, Precompiling, and Input File Control Options =====
 
-R_SET(r_build, CL.state, 2, nullptr);
-R_SET(r_browse, CLC.browserEnabled, 1, nullptr);
-R_CALL(r_stageCg, StageHandler, "Cg", nullptr);
-
 extern OptionList l_cwd;
-R_SET(r_cwd0, CLC.includeSearch, 0, nullptr);
-R_SET(r_cwd1, CLC.includeSearch, 1, nullptr);
-R_SET(r_cwd2, CLC.includeSearch, 2, nullptr);
-R_SET(r_cwd3, CLC.includeSearch, 3, nullptr);
-OPTX(o_cwd_proj, "proj", 0, &r_cwd0, nullptr, l_cwd, "begin search in current working directory");
-OPTX(o_cwd_source, "source", 0, &r_cwd1, nullptr, l_cwd, "begin search in directory of source file");
-OPTX(o_cwd_explicit, "explicit", 0, &r_cwd2, nullptr, l_cwd, "no implicit directory; only search '/I' paths");
-OPTX(o_cwd_include, "include", 0, &r_cwd3, nullptr, l_cwd, "begin search in directory of referencing file");
+OPTX(o_cwd_proj, "proj", 0, &shared::r_cwd0, nullptr, l_cwd, "begin search in current working directory");
+OPTX(o_cwd_source, "source", 0, &shared::r_cwd1, nullptr, l_cwd, "begin search in directory of source file");
+OPTX(o_cwd_explicit, "explicit", 0, &shared::r_cwd2, nullptr, l_cwd, "no implicit directory; only search '/I' paths");
+OPTX(o_cwd_include, "include", 0, &shared::r_cwd3, nullptr, l_cwd, "begin search in directory of referencing file");
 LIST(l_cwd, nullptr, OL_ONE_OF | OL_COMPILER, &o_cwd_proj, &o_cwd_source, &o_cwd_explicit, &o_cwd_include);
 
-VARIABLE_T r_define = {{PT_VARIABLE, PF_OPTARG | PF_VALUE, "name", nullptr}, DefineHandler, "value"};
-R_CALL(r_stageDs, StageHandler, "Ds", nullptr);
-R_SET(r_dis, CL.state, 2, &r_stageDs);
-R_CALL(r_stagePp, StageHandler, "Pp", nullptr);
-R_SET(r_E, CL.state, 2, &r_stagePp);
 R_CALL(r_EPprefix, PrefixTextHandler, "#pragma simple_prepdump on\n", nullptr);
 R_CALL(r_EPstage, StageHandler, "Pp", &r_EPprefix);
 R_SET(r_EP, CL.state, 2, &r_EPstage);
-R_STRING(r_Ex, CLC.objFileExt, 0, "extension", nullptr);
-R_SET(r_Iminus2, CLC.includeSearch, 2, nullptr);
-R_SET(r_Iminus, parseopts.systemIncludes, 1, &r_Iminus2);
-R_CALLARG(r_I, AccessPathHandler, nullptr, "path", nullptr, nullptr);
-R_CALLARG(r_IR, AccessPathHandler, "", "path", nullptr, nullptr);
-R_STRING(r_linker, CLC.linkerName, 0, "string", nullptr);
-R_CALL(r_stageDp, StageHandler, "Dp", nullptr);
-R_SET(r_M, CL.state, 2, &r_stageDp);
-R_SET(r_MMdeps, CLC.depsOnlyUserFiles, 1, nullptr);
-R_CALL(r_MMstage, StageHandler, "Dp", &r_MMdeps);
-R_SET(r_MM, CL.state, 2, &r_MMstage);
-R_CALL(r_MDstage, StageHandler, "DpCg", nullptr);
-R_MASK(r_MDdisk, CL.toDisk, 8 | 2, &r_MDstage);
-R_SET(r_MD, CL.state, 2, &r_MDdisk);
-R_CALL(r_MMDstage, StageHandler, "DpCg", &r_MMdeps);
-R_MASK(r_MMDdisk, CL.toDisk, 8 | 2, &r_MMDstage);
-R_SET(r_MMD, CL.state, 2, &r_MMDdisk);
+R_SET(r_Iminus, parseopts.systemIncludes, 1, &shared::r_iminus4);
 R_SET(r_nodefaults, gCompGlue_StandardPaths, 0, nullptr);
-R_SET(r_nofail, CLC.switchesAfterErrors, 1, nullptr);
-R_CALL(r_panels, PanelsHandler, nullptr, nullptr);
-R_SET(r_noprecompile, CLC.forcePrecompile, 2, &r_panels);
-R_SET(r_nosys, CLC.noSysPath, 1, nullptr);
-R_CALLARG(r_Fo, OutputHandler, nullptr, "file|dir", nullptr, nullptr);
-R_SET(r_Yc3, CLC.forcePrecompile, 1, &r_panels);
+R_SET(r_Yc3, CLC.forcePrecompile, 1, &shared::r_panels);
 R_SET(r_Yc, CL.state, 2, &r_Yc3);
 R_CALLARG(r_Ycglued2, dropText, nullptr, "value", nullptr, &r_Yc);
-R_SET(r_Fp4, CLC.forcePrecompile, 1, &r_panels);
-R_CALLARG(r_Fp3, OutputHandler, nullptr, "file|dir", nullptr, &r_Fp4);
-R_SET(r_Fp, CL.state, 2, &r_Fp3);
-R_CALL(r_Pstage, StageHandler, "Pp", nullptr);
-R_MASK(r_Pdisk, CL.toDisk, 1, &r_Pstage);
-R_SET(r_P, CL.state, 2, &r_Pdisk);
-R_CALL(r_Sstage, StageHandler, "Ds", nullptr);
-R_MASK(r_Sdisk, CL.toDisk, 4, &r_Sstage);
-R_SET(r_S, CL.state, 2, &r_Sdisk);
-R_CALLARG(r_U, UndefineHandler, nullptr, "name", nullptr, nullptr);
 R_CALL(r_Zs, StageHandler, "-Cg", nullptr);
 
 R_CALL(r_M_D, CompGlue_PassToLinker, "qzcrtl.lib", nullptr);
@@ -121,48 +78,47 @@ R_CALL(r_LD, CompGlue_PassToLinker, "/DLL", nullptr);
 R_CALL(r_LDd2, CompGlue_PassToLinker, "/DEBUG", nullptr);
 R_CALL(r_LDd, CompGlue_PassToLinker, "/DLL", &r_LDd2);
 R_CALL(r_link, CompGlue_PassToLinker, nullptr, nullptr);
-R_CALL(r_Fastage, StageHandler, "CgDs", nullptr);
-R_MASK(r_Fa, CL.toDisk, 2 | 4, &r_Fastage);
-R_CALLOPT(r_Faglued, dropText, nullptr, "file", nullptr, &r_Fa);
-R_CALLARG(r_Yu, IncludeHandler, nullptr, "file", nullptr, nullptr);
+R_CALLOPT(r_Faglued, dropText, nullptr, "file", nullptr, &shared::r_machinecodelist);
 
 extern OptionList l_precompile_conflicts;
-OPT(o_browse, "browse", G | T_C, &r_browse, nullptr, "record browse information to file named <output>.brs");
-OPT(o_c, "c", G | T_C, &r_build, nullptr, "compile only, do not link");
+OPT(o_browse, "browse", G | T_C, &shared::r_browse, nullptr, "record browse information to file named <output>.brs");
+OPT(o_c, "c", G | T_C, &shared::r_build, nullptr, "compile only, do not link");
 OPT(o_C, "C", C | IGN | T_C, nullptr, nullptr, "comments are always stripped");
-OPT(o_codegen, "codegen", G | NO | T_C, &r_stageCg, nullptr, "generate object code");
+OPT(o_codegen, "codegen", G | NO | T_C, &shared::r_stageCg, nullptr, "generate object code");
 OPTK(o_CWD, "CWD", C | T_C, nullptr, l_cwd, "specify #include searching semantics");
-OPT(o_D, "D", C | PFX | T_C, &r_define, nullptr, "define symbol 'name' to 'value' if specified, else '1'");
-OPT(o_dis, "dis|disassemble", G | T_ALL, &r_dis, nullptr, "disassemble files to stdout");
-OPT(o_E, "E", G | C | T_C, &r_E, nullptr, "preprocess source files");
+OPT(o_D, "D", C | PFX | T_C, &shared::r_define, nullptr, "define symbol 'name' to 'value' if specified, else '1'");
+OPT(o_dis, "dis|disassemble", G | T_ALL, &shared::r_dis, nullptr, "disassemble files to stdout");
+OPT(o_E, "E", G | C | T_C, &shared::r_E, nullptr, "preprocess source files");
 OPT(o_EP, "EP", G | C | T_C, &r_EP, nullptr, "preprocess and strip out line directives");
-OPT(o_Ex, "Ex", G | C | PFX | T_C, &r_Ex, nullptr, "specify extension for generated object files");
+OPT(o_Ex, "Ex", G | C | PFX | T_C, &shared::r_ext, nullptr, "specify extension for generated object files");
 OPT(o_FD, "FD", C | IGN | T_C, nullptr, nullptr, nullptr);
 OPT(o_Iminus, "I-", G | T_C, &r_Iminus, nullptr, "change target for '/I' access paths to the system list");
-OPT(o_I, "I", G | C | PFX | T_C, &r_I, nullptr, "append access path to current #include list");
-OPT(o_IR, "IR", G | T_C, &r_IR, nullptr, "append a recursive access path to current #include list");
-OPT(o_linker, "linker", G | T_C, &r_linker, nullptr, "give name of alternate linker");
-OPT(o_M, "M", G | C | T_C, &r_M, nullptr, "scan source files for dependencies and emit Makefile, do not generate object code");
-OPT(o_MM, "MM", G | C | T_C, &r_MM, nullptr, "like /M, but do not list system include files");
-OPT(o_MD, "MD", G | C | T_C, &r_MD, nullptr, "like /M, but write dependency map to a file and generate object code");
-OPT(o_MMD, "MMD", G | C | T_C, &r_MMD, nullptr, "like /MD, but do not list system include files");
+OPT(o_I, "I", G | C | PFX | T_C, &shared::r_I, nullptr, "append access path to current #include list");
+OPT(o_IR, "IR", G | T_C, &shared::r_ir, nullptr, "append a recursive access path to current #include list");
+OPT(o_linker, "linker", G | T_C, &shared::r_linkername, nullptr, "give name of alternate linker");
+OPT(o_M, "M", G | C | T_C, &shared::r_M, nullptr,
+    "scan source files for dependencies and emit Makefile, do not generate object code");
+OPT(o_MM, "MM", G | C | T_C, &shared::r_MM, nullptr, "like /M, but do not list system include files");
+OPT(o_MD, "MD", G | C | T_C, &shared::r_MD, nullptr,
+    "like /M, but write dependency map to a file and generate object code");
+OPT(o_MMD, "MMD", G | C | T_C, &shared::r_MMD, nullptr, "like /MD, but do not list system include files");
 OPT(o_noDefaults, "noDefaults", G | T_C | T_L, &r_nodefaults, nullptr,
     "don't use any default system paths; also passed to the linker");
-OPT(o_noFail, "noFail", T_C, &r_nofail, nullptr, "continue working after errors in earlier files");
-OPTX(o_noPrecompile, "noPrecompile", T_C, &r_noprecompile, nullptr, l_precompile_conflicts,
+OPT(o_noFail, "noFail", T_C, &shared::r_nofail, nullptr, "continue working after errors in earlier files");
+OPTX(o_noPrecompile, "noPrecompile", T_C, &shared::r_noprecompile, nullptr, l_precompile_conflicts,
      "do not precompile any files based on the filename extension");
 OPT(o_X, "X", G | C | T_C, &r_nodefaults, nullptr, "don't use default system paths");
-OPT(o_noSys, "noSys", G | T_C, &r_nosys, nullptr,
+OPT(o_noSys, "noSys", G | T_C, &shared::r_nosyspath, nullptr,
     "treat #include <...> like #include \"...\"; always search both user and system path lists");
-OPT(o_Fo, "Fo", C | PFX | T_C, &r_Fo, nullptr, "specify output filename or directory for object file(s)");
+OPT(o_Fo, "Fo", C | PFX | T_C, &shared::r_o, nullptr, "specify output filename or directory for object file(s)");
 OPTX(o_Ycglued, "Yc", G | C | PFX | SEC | T_C, &r_Ycglued2, nullptr, l_precompile_conflicts,
      "generate precompiled header from source");
 OPTX(o_Yc, "Yc", G | C | T_C, &r_Yc, nullptr, l_precompile_conflicts, "generate precompiled header from source");
-OPT(o_P, "P", G | C | T_C, &r_P, nullptr, "preprocess and send output to file; do not compile");
-OPT(o_S, "S", G | C | T_ALL, &r_S, nullptr, "disassemble and send output to a file; do not link");
-OPT(o_U, "U", C | PFX | T_C, &r_U, nullptr, "undefine symbol 'name'");
+OPT(o_P, "P", G | C | T_C, &shared::r_P, nullptr, "preprocess and send output to file; do not compile");
+OPT(o_S, "S", G | C | T_ALL, &shared::r_S, nullptr, "disassemble and send output to a file; do not link");
+OPT(o_U, "U", C | PFX | T_C, &shared::r_U, nullptr, "undefine symbol 'name'");
 OPT(o_u, "u", C | IGN | T_C, nullptr, nullptr, "cannot remove all predefined macros");
-OPTX(o_Fp, "Fp", G | C | PFX | T_C, &r_Fp, nullptr, l_precompile_conflicts,
+OPTX(o_Fp, "Fp", G | C | PFX | T_C, &shared::r_precompile, nullptr, l_precompile_conflicts,
      "specify the precompiled header to generate");
 OPT(o_Zs, "Zs", G | C | T_C, &r_Zs, nullptr, "syntax check only");
 OPT(o_F, "F", C | IGN | T_C, &r_drop, nullptr, nullptr);
@@ -172,10 +128,10 @@ OPT(o_LDd, "LDd", C | T_C, &r_LDd, nullptr, "generate a debugging DLL");
 OPT(o_link, "link", G | T_C, &r_link, nullptr, "add remainder of command line to linker's command line");
 OPT(o_FA, "FA", C | PFX | IGN | T_C, &r_drop, nullptr, "there are no options for the assembly listing");
 OPT(o_Faglued, "Fa", C | PFX | SEC | OF_WARN | T_C, &r_Faglued, nullptr, "filename ignored; output is <source>.asm");
-OPT(o_Fa, "Fa", C | COMPAT | T_C, &r_Fa, nullptr, "generate an assembly listing in <source>.asm");
+OPT(o_Fa, "Fa", C | COMPAT | T_C, &shared::r_machinecodelist, nullptr, "generate an assembly listing in <source>.asm");
 OPT(o_Fdglued, "Fd|Fr|FR", C | PFX | IGN | T_C, &r_drop, nullptr, nullptr);
 OPT(o_Fd, "Fd|Fr|FR", C | IGN | T_C, nullptr, nullptr, nullptr);
-OPT(o_Yu, "Yu", C | PFX | T_C, &r_Yu, nullptr, "use a precompiled header or prefix file");
+OPT(o_Yu, "Yu", C | PFX | T_C, &shared::r_include, nullptr, "use a precompiled header or prefix file");
 OPT(o_YX, "YX", C | PFX | IGN | T_C, &r_drop, nullptr, "you must create and use precompiled headers in separate steps");
 LIST(l_precompile_conflicts, nullptr, 0, &o_noPrecompile, &o_Ycglued, &o_Yc, &o_Fp);
 
@@ -188,38 +144,23 @@ LIST(l_preprocessing, "Preprocessing, Precompiling, and Input File Control Optio
 // ===== 3. Front-End C/C++ Language Options =====
 
 R_SET(r_Bool, CC.bool_support, 1, nullptr);
-R_SET(r_exc_on, CC.exceptions, 1, nullptr);
-R_SET(r_EH_a, CG.ms_exceptions, 0, nullptr);
-OPT(o_EH_a, "a", 0, &r_EH_a, nullptr, "asynchronous exception handling");
+OPT(o_EH_a, "a", 0, &shared::r_exc_qz, nullptr, "asynchronous exception handling");
 OPT(o_EH_c, "c", IGN, nullptr, nullptr, nullptr);
 LIST(l_EH, nullptr, OL_COMPILER, &o_EH_a, &o_EH_c);
 R_CALL(r_Ge, PrefixTextHandler, "#pragma disable_stackalloc on\n", nullptr);
 R_CALL(r_Gs2, PrefixTextHandler, "#pragma disable_stackalloc off\n", nullptr);
 R_CALLOPT(r_Gsstack, dropText, nullptr, "num", nullptr, &r_Gs2);
-R_SET(r_pool, CC.pool_strings, 1, nullptr);
-R_SET(r_GI, CC.enumsalwaysint, 1, nullptr);
 R_SET(r_GR, CC.RTTI, 1, nullptr);
-R_SET(r_GSr, CC.dont_reuse_strings, 0, nullptr);
-R_SET(r_J, CC.unsigned_char, 1, nullptr);
-R_CALL(r_OI, PrefixTextHandler, "#pragma once on\n", nullptr);
-R_CALL(r_pragma2, PrefixTextHandler, "\n", nullptr);
-R_CALLARG(r_pragma, PrefixTextHandler, "#pragma ", "...", nullptr, &r_pragma2);
 R_CALLARG(r_FI, IncludeHandler, nullptr, "file", nullptr, nullptr);
-R_SET(r_R, CC.require_prototypes, 1, nullptr);
 
 extern OptionList l_T;
-R_CALL(r_TC2, PrefixTextHandler, "#pragma cplusplus off\n", nullptr);
-R_SET(r_TC, CC.cplusplus, 0, &r_TC2);
-R_SET(r_TP, CC.cplusplus, 1, nullptr);
-R_SET(r_TPe2, CC.ecplusplus, 1, nullptr);
-R_SET(r_TPe, CC.cplusplus, 1, &r_TPe2);
 R_SET(r_Tc2, CC.cplusplus, 0, nullptr);
 R_CALLARG(r_Tc, dropText, nullptr, "value", nullptr, &r_Tc2);
-R_CALLARG(r_Tp, dropText, nullptr, "value", nullptr, &r_TP);
-R_CALLARG(r_Tpe, dropText, nullptr, "value", nullptr, &r_TPe);
-OPTX(o_TC, "C", C, &r_TC, nullptr, l_T, "treat source as C always");
-OPTX(o_TP, "P", C, &r_TP, nullptr, l_T, "treat source as C++ always");
-OPTX(o_TPe, "Pe", C, &r_TPe, nullptr, l_T, "treat source as Embedded C++ always");
+R_CALLARG(r_Tp, dropText, nullptr, "value", nullptr, &shared::r_dialect_cpp);
+R_CALLARG(r_Tpe, dropText, nullptr, "value", nullptr, &shared::r_dialect_ecpp);
+OPTX(o_TC, "C", C, &shared::r_dialect_c, nullptr, l_T, "treat source as C always");
+OPTX(o_TP, "P", C, &shared::r_dialect_cpp, nullptr, l_T, "treat source as C++ always");
+OPTX(o_TPe, "Pe", C, &shared::r_dialect_ecpp, nullptr, l_T, "treat source as Embedded C++ always");
 // The lower-case forms take a glued file name (the last prefix that matches
 // wins, so "pe" beats "p").
 OPTX(o_Tc, "c", C | PFX | SUBST, &r_Tc, nullptr, l_T, "/TC");
@@ -228,11 +169,8 @@ OPTX(o_Tpe, "pe", C | PFX | SUBST, &r_Tpe, nullptr, l_T, "/TPe");
 LIST(l_T, nullptr, OL_ONE_OF | OL_COMPILER, &o_TC, &o_TP, &o_TPe, &o_Tc, &o_Tp, &o_Tpe);
 
 R_SET(r_trigraphs, CC.trigraphs, 1, nullptr);
-R_SET(r_ZA, CC.ANSI_strict, 1, nullptr);
 R_SET(r_ZAr, CC.ARM_scoping, 1, nullptr);
-R_CALL(r_Za, PrefixTextHandler, "#pragma cpp_extensions off\n", nullptr);
-R_CALL(r_Ze2, PrefixTextHandler, "#pragma mpwc_relax on\n", nullptr);
-R_CALL(r_Ze, PrefixTextHandler, "#pragma cpp_extensions on\n", &r_Ze2);
+R_CALL(r_Ze, PrefixTextHandler, "#pragma cpp_extensions on\n", &shared::r_relaxpointers);
 R_SET(r_Zk, CC.only_std_keywords, 0, nullptr);
 R_SET(r_Zw, CC.wchar_type, 1, nullptr);
 
@@ -242,30 +180,31 @@ OPT(o_vm, "vm", PFX | IGN | T_C, &r_drop, nullptr, nullptr);
 OPT(o_Zg, "Zg", C | IGN | T_C, nullptr, nullptr, nullptr);
 OPT(o_Zm, "Zm", C | IGN | T_C, nullptr, nullptr, nullptr);
 OPT(o_Bool, "Bool", NO | T_C, &r_Bool, nullptr, "enable C++ 'bool' type, 'true' and 'false' constants");
-OPTK(o_EHglued, "EH", C | PFX | COMPAT | T_C, &r_exc_on, l_EH, "enable exception handling");
-OPT(o_EH, "EH", C | SEC | T_C, &r_exc_on, nullptr, "enable exception handling");
+OPTK(o_EHglued, "EH", C | PFX | COMPAT | T_C, &shared::r_exc_on, l_EH, "enable exception handling");
+OPT(o_EH, "EH", C | SEC | T_C, &shared::r_exc_on, nullptr, "enable exception handling");
 OPT(o_Ge, "Ge", C | T_C, &r_Ge, nullptr, "disable stack allocation");
 // A prefix form so that a number glued to it is read (and dropped); the
 // hidden alias matches the option written alone.
 OPT(o_Gs, "Gs||Gs", C | PFX | T_C, &r_Gsstack, nullptr, "enable stack allocation");
-OPT(o_Gf, "Gf", C | COMPAT | T_C, &r_pool, nullptr, "pool strings into a single data object");
-OPT(o_GF, "GF", C | SUBST | T_C, &r_pool, nullptr, "/Gf");
-OPT(o_GI, "GI", C | DASH | T_C, &r_GI, nullptr, "use int-sized enums");
+OPT(o_Gf, "Gf", C | COMPAT | T_C, &shared::r_str_pool, nullptr, "pool strings into a single data object");
+OPT(o_GF, "GF", C | SUBST | T_C, &shared::r_str_pool, nullptr, "/Gf");
+OPT(o_GI, "GI", C | DASH | T_C, &shared::r_enum_int, nullptr, "use int-sized enums");
 OPT(o_GR, "GR", C | DASH | T_C, &r_GR, nullptr, "enable run-time typing information (for C++)");
-OPT(o_GSr, "GSr", C | DASH | T_C, &r_GSr, nullptr, "reuse strings; equivalent strings are the same object");
-OPT(o_GX, "GX", C | DASH | T_C, &r_exc_on, nullptr, "enable exception handling");
+OPT(o_GSr, "GSr", C | DASH | T_C, &shared::r_str_reuse, nullptr,
+    "reuse strings; equivalent strings are the same object");
+OPT(o_GX, "GX", C | DASH | T_C, &shared::r_exc_on, nullptr, "enable exception handling");
 OPT(o_Gignored, "GA|GD|Gy|Gh|Gi|Gi-|Gd|Gr|Gz|Gm|Gm-", C | IGN | T_C, nullptr, nullptr, nullptr);
-OPT(o_J, "J", C | DASH | T_C, &r_J, nullptr, "chars are unsigned");
+OPT(o_J, "J", C | DASH | T_C, &shared::r_char_unsigned, nullptr, "chars are unsigned");
 OPT(o_Jm, "Jm", C | IGN | T_C, nullptr, nullptr, "enable detection of multi-byte-encoded source text");
-OPT(o_OI, "OI", C | T_C, &r_OI, nullptr, "prevent header files from being processed more than once");
-OPT(o_pragma, "pragma", T_C, &r_pragma, nullptr, "define a pragma for the compiler such as \"#pragma ...\"");
+OPT(o_OI, "OI", C | T_C, &shared::r_once, nullptr, "prevent header files from being processed more than once");
+OPT(o_pragma, "pragma", T_C, &shared::r_pragma, nullptr, "define a pragma for the compiler such as \"#pragma ...\"");
 OPT(o_FI, "FI", C | PFX | T_C, &r_FI, nullptr, "prefix text file or precompiled header onto all source files");
-OPT(o_R, "R", DASH | T_C, &r_R, nullptr, "require prototypes");
+OPT(o_R, "R", DASH | T_C, &shared::r_requireprotos, nullptr, "require prototypes");
 OPTK(o_T, "T", C | PFX | COMPAT | T_C, nullptr, l_T, "specify source language");
 OPT(o_trigraphs, "trigraphs", T_C, &r_trigraphs, nullptr, "enable recognition of trigraphs");
-OPT(o_ZA, "ZA", C | DASH | T_C, &r_ZA, nullptr, "strict ANSI checking");
+OPT(o_ZA, "ZA", C | DASH | T_C, &shared::r_ansi_on3, nullptr, "strict ANSI checking");
 OPT(o_ZAr, "ZAr", T_C, &r_ZAr, nullptr, "variables declared in a for statement stay visible after the loop");
-OPT(o_Za, "Za", C | T_C, &r_Za, nullptr, "disallow Microsoft Visual C++ extensions");
+OPT(o_Za, "Za", C | T_C, &shared::r_msext_off, nullptr, "disallow Microsoft Visual C++ extensions");
 OPT(o_Ze, "Ze", C | COMPAT | T_C, &r_Ze, nullptr, "allow Microsoft Visual C++ extensions");
 OPT(o_Zk, "Zk", DASH | T_C, &r_Zk, nullptr, "allow keywords beyond the standard ones");
 OPT(o_Zw, "Zw", C | DASH | T_C, &r_Zw, nullptr, "enable wchar_t as a built-in C++ type");
@@ -281,25 +220,9 @@ namespace {
 // ===== 4. Intel 80x86 Options =====
 
 R_SET(r_GG, CG.inst_extended, 0, nullptr);
-R_SET(r_QI, CG.inst_extended, 1, nullptr);
-R_SET(r_mmx2, CG.inst_mmx, 1, nullptr);
-R_SET(r_mmx, CG.inst_extended, 1, &r_mmx2);
-R_SET(r_cmov2, CG.inst_cmov, 1, nullptr);
-R_SET(r_cmov, CG.inst_extended, 1, &r_cmov2);
-R_SET(r_sse2nd, CG.inst_sse, 1, nullptr);
-R_SET(r_sse, CG.inst_extended, 1, &r_sse2nd);
-R_SET(r_sse2_3, CG.inst_sse2, 1, &r_sse2nd);
-R_SET(r_sse2, CG.inst_extended, 1, &r_sse2_3);
-R_SET(r_ssecall3, CG.simd_calls, 1, nullptr);
-R_SET(r_ssecall2, CG.inst_sse, 1, &r_ssecall3);
-R_SET(r_ssecall, CG.inst_extended, 1, &r_ssecall2);
 R_SET(r_3d3, CG.inst_mmx, 1, nullptr);
 R_SET(r_3d2, CG.inst_3dnow, 1, &r_3d3);
 R_SET(r_3d, CG.inst_extended, 1, &r_3d2);
-R_SET(r_3dcall4, CG.simd_calls, 1, nullptr);
-R_SET(r_3dcall3, CG.inst_3dnow, 1, &r_3dcall4);
-R_SET(r_3dcall2, CG.inst_mmx, 1, &r_3dcall3);
-R_SET(r_3dcall, CG.inst_extended, 1, &r_3dcall2);
 
 #define PROC_DEFINE(id, proc, line)                         \
     R_CALL(id##_line, PrefixTextHandler, line, nullptr); \
@@ -312,51 +235,40 @@ PROC_DEFINE(r_G6, 2, "#define _M_IX86 600\n");
 PROC_DEFINE(r_GP2, 3, "#define _M_IX86 700\n");
 PROC_DEFINE(r_GP3, 6, "#define _M_IX86 800\n");
 PROC_DEFINE(r_GP4, 7, "#define _M_IX86 900\n");
-R_SET(r_GK6, CG.processor, 4, nullptr);
-R_SET(r_Ga, CG.processor, 5, nullptr);
-R_SET(r_Gaxp, CG.processor, 8, nullptr);
 
-R_SET(r_deflibs, LK.default_libs, 1, nullptr);
-R_SET(r_MDd, CG.runtime, 6, &r_deflibs);
-R_SET(r_MDrt, CG.runtime, 5, &r_deflibs);
-R_SET(r_MTd, CG.runtime, 4, &r_deflibs);
-R_SET(r_MT, CG.runtime, 3, &r_deflibs);
-R_SET(r_MLd, CG.runtime, 2, &r_deflibs);
-R_SET(r_ML, CG.runtime, 1, &r_deflibs);
+R_SET(r_MDd, CG.runtime, 6, &shared::r_lx_defaultlibs);
+R_SET(r_MDrt, CG.runtime, 5, &shared::r_lx_defaultlibs);
+R_SET(r_MTd, CG.runtime, 4, &shared::r_lx_defaultlibs);
+R_SET(r_MT, CG.runtime, 3, &shared::r_lx_defaultlibs);
+R_SET(r_MLd, CG.runtime, 2, &shared::r_lx_defaultlibs);
+R_SET(r_ML, CG.runtime, 1, &shared::r_lx_defaultlibs);
 
 extern OptionList l_Zp_sizes;
-R_SET(r_Zp1, CG.struct_alignment, 0, nullptr);
-R_SET(r_Zp2, CG.struct_alignment, 1, nullptr);
-R_SET(r_Zp4, CG.struct_alignment, 2, nullptr);
-R_SET(r_Zp8, CG.struct_alignment, 3, nullptr);
-R_SET(r_Zp16, CG.struct_alignment, 4, nullptr);
-R_CALL(r_Zp_array, PrefixTextHandler, "#pragma align_array_members on\n", nullptr);
-OPTX(o_Zp1, "1|byte|packed", 0, &r_Zp1, nullptr, l_Zp_sizes, "1-byte alignment");
-OPTX(o_Zp2, "2", 0, &r_Zp2, nullptr, l_Zp_sizes, "2-byte alignment");
-OPTX(o_Zp4, "4", 0, &r_Zp4, nullptr, l_Zp_sizes, "4-byte alignment");
-OPTX(o_Zp8, "8", 0, &r_Zp8, nullptr, l_Zp_sizes, "8-byte alignment");
-OPTX(o_Zp16, "16", 0, &r_Zp16, nullptr, l_Zp_sizes, "16-byte alignment");
-OPT(o_Zp_array, "array|arraymembers", 0, &r_Zp_array, nullptr, "align members of arrays");
+OPTX(o_Zp1, "1|byte|packed", 0, &shared::r_align1, nullptr, l_Zp_sizes, "1-byte alignment");
+OPTX(o_Zp2, "2", 0, &shared::r_align2, nullptr, l_Zp_sizes, "2-byte alignment");
+OPTX(o_Zp4, "4", 0, &shared::r_align4, nullptr, l_Zp_sizes, "4-byte alignment");
+OPTX(o_Zp8, "8", 0, &shared::r_align8, nullptr, l_Zp_sizes, "8-byte alignment");
+OPTX(o_Zp16, "16", 0, &shared::r_align16, nullptr, l_Zp_sizes, "16-byte alignment");
+OPT(o_Zp_array, "array|arraymembers", 0, &shared::r_align_array, nullptr, "align members of arrays");
 LIST(l_Zp_sizes, nullptr, 0, &o_Zp1, &o_Zp2, &o_Zp4, &o_Zp8, &o_Zp16);
 LIST(l_Zp, nullptr, OL_LIST_OF | OL_COMPILER, &o_Zp1, &o_Zp2, &o_Zp4, &o_Zp8, &o_Zp16, &o_Zp_array);
 
-R_SET(r_vcc_off, CG.ms_exceptions, 0, nullptr);
-R_SET(r_vcc_on, CG.ms_exceptions, 1, nullptr);
-OPT(o_vcc_off, "off", 0, &r_vcc_off, nullptr, "compiler's own exception handling");
-OPT(o_vcc_on, "on", 0, &r_vcc_on, nullptr, "Microsoft Visual C++-compatible exception handling");
+OPT(o_vcc_off, "off", 0, &shared::r_vcc_off, nullptr, "compiler's own exception handling");
+OPT(o_vcc_on, "on", 0, &shared::r_vcc_on, nullptr, "Microsoft Visual C++-compatible exception handling");
 LIST(l_vcc, nullptr, OL_COMPILER, &o_vcc_off, &o_vcc_on);
 
 constexpr uint32_t NODASH = OF_NEG_NODASH;
 OPT(o_GG, "GG", C | DEP | T_C, &r_GG, nullptr, "/QI");
-OPT(o_QI, "QI", C | NODASH | T_C, &r_QI, nullptr, "use extended instructions");
-OPT(o_GM, "GM", C | DEP | T_C, &r_mmx, nullptr, "/QImmx");
-OPT(o_QImmx, "QImmx", C | T_C, &r_mmx, nullptr, "use MMX instructions");
-OPT(o_QIcmov, "QIcmov", C | T_C, &r_cmov, nullptr, "use conditional move instructions");
-OPT(o_QIsse, "QIsse", C | T_C, &r_sse, nullptr, "use SSE instructions");
-OPT(o_QIsse2, "QIsse2", C | T_C, &r_sse2, nullptr, "use SSE2 instructions");
-OPT(o_QIssecall, "QIssecall", T_C, &r_ssecall, nullptr, "use SSE instructions and return floating values in SIMD registers");
+OPT(o_QI, "QI", C | NODASH | T_C, &shared::r_inst_ext, nullptr, "use extended instructions");
+OPT(o_GM, "GM", C | DEP | T_C, &shared::r_inst_mmx, nullptr, "/QImmx");
+OPT(o_QImmx, "QImmx", C | T_C, &shared::r_inst_mmx, nullptr, "use MMX instructions");
+OPT(o_QIcmov, "QIcmov", C | T_C, &shared::r_inst_cmov, nullptr, "use conditional move instructions");
+OPT(o_QIsse, "QIsse", C | T_C, &shared::r_inst_sse, nullptr, "use SSE instructions");
+OPT(o_QIsse2, "QIsse2", C | T_C, &shared::r_inst_sse2, nullptr, "use SSE2 instructions");
+OPT(o_QIssecall, "QIssecall", T_C, &shared::r_abi_sse, nullptr,
+    "use SSE instructions and return floating values in SIMD registers");
 OPT(o_QI3D, "QI3D", C | T_C, &r_3d, nullptr, "use 3DNow! instructions");
-OPT(o_QI3Dcall, "QI3Dcall", T_C, &r_3dcall, nullptr,
+OPT(o_QI3Dcall, "QI3Dcall", T_C, &shared::r_abi3dnow, nullptr,
     "use 3DNow! instructions and return floating values in SIMD registers");
 OPT(o_G3, "G3", C | T_C, &r_G3, nullptr, "generic x86; _M_IX86 300");
 OPT(o_G4, "G4", C | T_C, &r_G4, nullptr, "generic x86; _M_IX86 400");
@@ -366,13 +278,13 @@ OPT(o_G6, "G6", C | T_C, &r_G6, nullptr, "Pentium Pro");
 OPT(o_GP2, "GP2", C | T_C, &r_GP2, nullptr, "Pentium II");
 OPT(o_GP3, "GP3", C | T_C, &r_GP3, nullptr, "Pentium III");
 OPT(o_GP4, "GP4", C | T_C, &r_GP4, nullptr, "Pentium IV");
-OPT(o_GK6, "GK6", C | T_C, &r_GK6, nullptr, "AMD K6");
-OPT(o_Ga, "Ga|Gathlon", C | T_C, &r_Ga, nullptr, "AMD Athlon");
-OPT(o_Gaxp, "Gaxp|Gathlonxp", C | T_C, &r_Gaxp, nullptr, "AMD Athlon XP");
-OPT(o_GS, "GS", C | DEP | T_C, &r_sse, nullptr, "/QIsse");
-OPT(o_Gc, "Gc|Gcomp", DEP | T_C, &r_QI, nullptr, "/QI");
+OPT(o_GK6, "GK6", C | T_C, &shared::r_proc4, nullptr, "AMD K6");
+OPT(o_Ga, "Ga|Gathlon", C | T_C, &shared::r_proc5, nullptr, "AMD Athlon");
+OPT(o_Gaxp, "Gaxp|Gathlonxp", C | T_C, &shared::r_proc8, nullptr, "AMD Athlon XP");
+OPT(o_GS, "GS", C | DEP | T_C, &shared::r_inst_sse, nullptr, "/QIsse");
+OPT(o_Gc, "Gc|Gcomp", DEP | T_C, &shared::r_inst_ext, nullptr, "/QI");
 OPT(o_G3D, "G3D", C | DEP | T_C, &r_3d, nullptr, "/QI3D");
-OPT(o_G3Dc, "G3Dc|G3Dcall", DEP | T_C, &r_3dcall, nullptr, "/QI3Dcall");
+OPT(o_G3Dc, "G3Dc|G3Dcall", DEP | T_C, &shared::r_abi3dnow, nullptr, "/QI3Dcall");
 OPT(o_GT, "GT|GZ", C | IGN | T_C, nullptr, nullptr, nullptr);
 OPT(o_MDd, "MDd", C | T_C, &r_MDd, nullptr, "DLL multi-threaded debug runtime");
 OPT(o_MDrt, "MD", C | T_C, &r_MDrt, nullptr, "DLL multi-threaded runtime");
@@ -382,7 +294,7 @@ OPT(o_MLd, "MLd", C | T_C, &r_MLd, nullptr, "static single-threaded debug runtim
 OPT(o_ML, "ML", C | T_C, &r_ML, nullptr, "static single-threaded runtime");
 OPT(o_QIfdiv, "QIfdiv|QIOf", C | DASH | IGN | T_C, nullptr, nullptr, nullptr);
 OPTK(o_Zp, "Zp", PFX | T_C, nullptr, l_Zp, "specify structure/array alignment");
-OPTK(o_vcc, "vc++compatibility", DEP | T_C, &r_exc_on, l_vcc, "/EHs or /EHa");
+OPTK(o_vcc, "vc++compatibility", DEP | T_C, &shared::r_exc_on, l_vcc, "/EHs or /EHa");
 
 LIST(l_x86, "Intel 80x86 Options\n", OL_COMPILER, &o_GG, &o_QI, &o_GM, &o_QImmx, &o_QIcmov, &o_QIsse, &o_QIsse2,
      &o_QIssecall, &o_QI3D, &o_QI3Dcall, &o_G3, &o_G4, &o_GB, &o_G5, &o_G6, &o_GP2, &o_GP3, &o_GP4, &o_GK6, &o_Ga,
@@ -393,29 +305,9 @@ LIST(l_x86, "Intel 80x86 Options\n", OL_COMPILER, &o_GG, &o_QI, &o_GM, &o_QImmx,
 
 #define OPTCODES(id, codes) R_CALL(id, CompGlue_OptimizerCodes, codes, nullptr)
 OPTCODES(r_G0, "G0");
-OPTCODES(r_G0In, "G0-In");
-OPTCODES(r_G1, "G1");
-OPTCODES(r_G2, "G2");
-OPTCODES(r_G3c, "G3");
 OPTCODES(r_G4c, "G4");
 OPTCODES(r_G4InDo, "G4In-Do");
-OPTCODES(r_As, "As");
-OPTCODES(r_In, "In");
-OPTCODES(r_Gs, "Gs");
-OPTCODES(r_Gp, "Gp");
 OPTCODES(r_G4GpInDo, "G4GpIn-Do");
-OPTCODES(r_Cs, "Cs");
-OPTCODES(r_Dc, "Dc");
-OPTCODES(r_Ds, "Ds");
-OPTCODES(r_Lt, "Lt");
-OPTCODES(r_Li, "Li");
-OPTCODES(r_Pr, "Pr");
-OPTCODES(r_Sr, "Sr");
-OPTCODES(r_DcDs, "DcDs");
-OPTCODES(r_Pe, "Pe");
-OPTCODES(r_Rc, "Rc");
-OPTCODES(r_Sh, "Sh");
-OPTCODES(r_Do, "Do");
 OPTCODES(r_MxG4, "MxG4");
 
 R_CALL(r_Ob, CompGlue_SetInlineLevel, nullptr, nullptr);
@@ -424,56 +316,53 @@ R_CALL(r_OD, PrefixTextHandler, "#pragma defer_codegen on\n", nullptr);
 R_SET(r_Ox, CC.auto_inline, 1, &r_G4GpInDo);
 // Cased: "d" and "D" are different keywords.
 OPT(o_O0, "0|d", C, &r_G0, nullptr, "disable optimizations");
-OPT(o_O1, "1", C, &r_G1, nullptr, "same as '/OPT:level=1'");
-OPT(o_O2, "2|g", C, &r_G2, nullptr, "same as '/OPT:level=2'");
-OPT(o_O3, "3", C, &r_G3c, nullptr, "same as '/OPT:level=3'");
+OPT(o_O1, "1", C, &shared::r_G1, nullptr, "same as '/OPT:level=1'");
+OPT(o_O2, "2|g", C, &shared::r_G2, nullptr, "same as '/OPT:level=2'");
+OPT(o_O3, "3", C, &shared::r_G3, nullptr, "same as '/OPT:level=3'");
 OPT(o_O4, "4", C, &r_G4InDo, nullptr, "same as '/OPT:level=4'");
 OPT(o_Oign, "a|y|p|p-|w", C | IGN, nullptr, nullptr, nullptr);
-OPT(o_Oas, "as", C, &r_As, nullptr, "optimize inline assembly");
-OPT(o_Oi, "i", C, &r_In, nullptr, "inline intrinsic functions");
+OPT(o_Oas, "as", C, &shared::r_As, nullptr, "optimize inline assembly");
+OPT(o_Oi, "i", C, &shared::r_In, nullptr, "inline intrinsic functions");
 OPT(o_Ob, "b0|b1|b2|b3|b4|b5|b6|b7|b8", C, &r_Ob, nullptr, "set inlining depth; 'b0' turns inlining off");
 OPT(o_Oba, "ba", C, &r_Oba, nullptr, "auto-inline small functions");
 OPT(o_OD, "D", C, &r_OD, nullptr, "defer code generation to the end of the compilation unit");
-OPT(o_Os, "s", C, &r_Gs, nullptr, "optimize for space");
-OPT(o_Ot, "t", C, &r_Gp, nullptr, "optimize for speed");
+OPT(o_Os, "s", C, &shared::r_Gs, nullptr, "optimize for space");
+OPT(o_Ot, "t", C, &shared::r_Gp, nullptr, "optimize for speed");
 OPT(o_Ox, "x", C, &r_Ox, nullptr, "full optimization: auto-inlining, level 4 for speed, intrinsics");
 LIST(l_O, nullptr, OL_COMPILER, &o_O0, &o_O1, &o_O2, &o_O3, &o_O4, &o_Oign, &o_Oas, &o_Oi, &o_Ob, &o_Oba, &o_OD,
      &o_Os, &o_Ot, &o_Ox);
 
-R_CALL(r_setoptlevel, CompGlue_SetOptLevel, nullptr, nullptr);
-R_NUM(r_optlevel, GO.optimization_level, 0, 4, 0, "num", &r_setoptlevel);
-R_CALL(r_optdisplay, CompGlue_DisplayOptimizer, nullptr, nullptr);
-OPT(o_opt_off, "off|none", 0, &r_G0In, nullptr, "suppress all optimizations");
-OPT(o_opt_on, "on", 0, &r_G2, nullptr, "same as '/OPT:level=2'");
+OPT(o_opt_off, "off|none", 0, &shared::r_G0In, nullptr, "suppress all optimizations");
+OPT(o_opt_on, "on", 0, &shared::r_G2, nullptr, "same as '/OPT:level=2'");
 OPT(o_opt_all, "all|full", 0, &r_G4GpInDo, nullptr, "same as '/OPT:speed,level=4'");
-OPT(o_opt_space, "space", NO, &r_Gs, nullptr, "optimize for space");
-OPT(o_opt_size, "size", DEP, &r_Gs, nullptr, "opt space");
-OPT(o_opt_speed, "speed", NO, &r_Gp, nullptr, "optimize for speed");
-OPT(o_opt_level, "l|level", ONCE, &r_optlevel, nullptr,
+OPT(o_opt_space, "space", NO, &shared::r_Gs, nullptr, "optimize for space");
+OPT(o_opt_size, "size", DEP, &shared::r_Gs, nullptr, "opt space");
+OPT(o_opt_speed, "speed", NO, &shared::r_Gp, nullptr, "optimize for speed");
+OPT(o_opt_level, "l|level", ONCE, &shared::r_optlevel, nullptr,
     "set optimization level:\rlevel 0: global register allocation only for temporary values\rlevel 1: adds dead code "
     "elimination, branch and arithmetic optimizations, and expression simplication\rlevel 2: adds common "
     "subexpression elimination, copy and expression propagation, and peephole optimization\rlevel 3: adds dead store "
     "elimination, live range splitting, loop-invariant code motion, strength reduction, loop transformations, loop "
     "unrolling [with '~~opt speed' only], loop vectorization, lifetime-based register allocation, and instruction "
     "scheduling\rlevel 4: like level 3 with more comprehensive optimizations from levels 1 and 2\r");
-OPT(o_opt_cse, "cse|commonsubs", NO, &r_Cs, nullptr, "common subexpression elimination");
-OPT(o_opt_deadcode, "deadcode", NO, &r_Dc, nullptr, "removal of dead code");
-OPT(o_opt_deadstore, "deadstore", NO, &r_Ds, nullptr, "removal of dead assignments");
-OPT(o_opt_lifetimes, "lifetimes", NO, &r_Lt, nullptr, "computation of variable lifetimes");
-OPT(o_opt_loop, "loop|loopinvariants", NO, &r_Li, nullptr, "removal of loop invariants");
-OPT(o_opt_prop, "prop|propagation", NO, &r_Pr, nullptr, "propagation of constant and copy assignments");
-OPT(o_opt_strength, "strength", NO, &r_Sr, nullptr, "strength reduction");
-OPT(o_opt_dead, "dead", NO, &r_DcDs, nullptr, "same as '/OPT:[no]deadcode' and '/OPT:[no]deadstore'");
+OPT(o_opt_cse, "cse|commonsubs", NO, &shared::r_Cs, nullptr, "common subexpression elimination");
+OPT(o_opt_deadcode, "deadcode", NO, &shared::r_Dc, nullptr, "removal of dead code");
+OPT(o_opt_deadstore, "deadstore", NO, &shared::r_Ds, nullptr, "removal of dead assignments");
+OPT(o_opt_lifetimes, "lifetimes", NO, &shared::r_Lt, nullptr, "computation of variable lifetimes");
+OPT(o_opt_loop, "loop|loopinvariants", NO, &shared::r_Li, nullptr, "removal of loop invariants");
+OPT(o_opt_prop, "prop|propagation", NO, &shared::r_Pr, nullptr, "propagation of constant and copy assignments");
+OPT(o_opt_strength, "strength", NO, &shared::r_Sr, nullptr, "strength reduction");
+OPT(o_opt_dead, "dead", NO, &shared::r_DcDs, nullptr, "same as '/OPT:[no]deadcode' and '/OPT:[no]deadstore'");
 OPT(o_opt_allglobal, "allglobal", 0, &r_G4c, nullptr, "all global optimizations");
-OPT(o_opt_peep, "peep|peephole", NO, &r_Pe, nullptr, "peephole optimization");
-OPT(o_opt_color, "color|coloring", NO, &r_Rc, nullptr, "register coloring");
-OPT(o_opt_intrinsics, "intrinsics", NO, &r_In, nullptr, "inline intrinsic functions");
-OPT(o_opt_debug, "debug", NO, &r_Do, nullptr, "generate code suitable for debugging");
-OPT(o_opt_schedule, "schedule", NO, &r_Sh, nullptr, "schedule instructions");
+OPT(o_opt_peep, "peep|peephole", NO, &shared::r_Pe, nullptr, "peephole optimization");
+OPT(o_opt_color, "color|coloring", NO, &shared::r_Rc, nullptr, "register coloring");
+OPT(o_opt_intrinsics, "intrinsics", NO, &shared::r_In, nullptr, "inline intrinsic functions");
+OPT(o_opt_debug, "debug", NO, &shared::r_Do, nullptr, "generate code suitable for debugging");
+OPT(o_opt_schedule, "schedule", NO, &shared::r_Sh, nullptr, "schedule instructions");
 OPT(o_opt_vectorize, "vectorize|vectorizeloops", NO, &r_MxG4, nullptr, "auto-vectorize loops");
-OPT(o_opt_asm, "inlineasm|asm", NO, &r_As, nullptr, "optimize inline assembly");
-OPT(o_opt_frame, "frame|stackframe", NO, &r_Do, nullptr, "force a stack frame");
-OPT(o_opt_display, "display|dump", 0, &r_optdisplay, nullptr, "display complete list of active optimizations");
+OPT(o_opt_asm, "inlineasm|asm", NO, &shared::r_As, nullptr, "optimize inline assembly");
+OPT(o_opt_frame, "frame|stackframe", NO, &shared::r_Do, nullptr, "force a stack frame");
+OPT(o_opt_display, "display|dump", 0, &shared::r_optdisplay, nullptr, "display complete list of active optimizations");
 LIST(l_opt, nullptr, OL_LIST_OF | OL_COMPILER, &o_opt_off, &o_opt_on, &o_opt_all, &o_opt_space, &o_opt_size,
      &o_opt_speed, &o_opt_level, &o_opt_cse, &o_opt_deadcode, &o_opt_deadstore, &o_opt_lifetimes, &o_opt_loop,
      &o_opt_prop, &o_opt_strength, &o_opt_dead, &o_opt_allglobal, &o_opt_peep, &o_opt_color, &o_opt_intrinsics,
@@ -500,8 +389,6 @@ WARNCODES(r_W6, "EdUvUaEcHvNiPd");
 WARNCODES(r_W7, "EdUvUaEcHvNiPdLa");
 WARNCODES(r_W8, "EdUvUaEcHvNiPdLaSc");
 WARNCODES(r_W9, "IpEdPuUvUaEcPdHvLaIcNiScPaNuPISe");
-WARNCODES(r_WC, "Cw");
-WARNCODES(r_WX, "We");
 OPT(o_W0, "0", G, &r_w0, nullptr, "turn off all warnings");
 OPT(o_W1, "1", G, &r_W1, nullptr, "warning level 1");
 OPT(o_W2, "2", G, &r_W2, nullptr, "warning level 2");
@@ -512,8 +399,8 @@ OPT(o_W6, "6", G, &r_W6, nullptr, "warning level 6");
 OPT(o_W7, "7", G, &r_W7, nullptr, "warning level 7");
 OPT(o_W8, "8", G, &r_W8, nullptr, "warning level 8");
 OPT(o_W9, "9", G, &r_W9, nullptr, "warning level 9: all warnings");
-OPT(o_WC, "C", G | DASH, &r_WC, nullptr, "command-line driver/parser warnings");
-OPT(o_WX, "X", G, &r_WX, nullptr, "treat warnings as errors");
+OPT(o_WC, "C", G | DASH, &shared::r_w_Cw, nullptr, "command-line driver/parser warnings");
+OPT(o_WX, "X", G, &shared::r_w_We, nullptr, "treat warnings as errors");
 LIST(l_W, nullptr, OL_COMPILER, &o_W0, &o_W1, &o_W2, &o_W3, &o_W4, &o_W5, &o_W6, &o_W7, &o_W8, &o_W9, &o_WC, &o_WX);
 OPT(o_w, "w", C | T_ALL, &r_w0, nullptr, "turn off all warnings");
 OPTK(o_W, "W", G | C | PFX | T_C, nullptr, l_W, "set warning level");
@@ -522,42 +409,30 @@ LIST(l_warnings, "C/C++ Warning Options\n", OL_COMPILER | OL_LINKER | OL_DISASSE
 // ===== 7. Debugging Control Options =====
 
 constexpr uint32_t T_CL = T_C | T_L;
-R_SET(r_Z7_2, LK.full_paths, 1, nullptr);
-R_SET(r_Z7, CL.debugInfo, 1, &r_Z7_2);
-R_SET(r_debugon, CL.debugInfo, 1, nullptr);
-R_SET(r_dt_off, CL.debugInfo, 0, nullptr);
 R_SET(r_dt_cv2, LK.debug_format, 1, nullptr);
 R_SET(r_dt_cv, gCompGlue_DebugFormatChosen, 1, &r_dt_cv2);
-R_SET(r_dt_mac2, LK.sym_output, 1, nullptr);
-R_SET(r_dt_mac, gCompGlue_DebugFormatChosen, 1, &r_dt_mac2);
-R_SET(r_dt_full, LK.full_paths, 1, nullptr);
 OPT(o_DEBUG_FULL, "FULL", G, nullptr, nullptr, "full debugging information");
 OPT(o_DEBUG_any, "", G | IGN, nullptr, nullptr, nullptr);
 LIST(l_DEBUG, nullptr, OL_VARIABLE | OL_COMPILER | OL_LINKER, &o_DEBUG_FULL, &o_DEBUG_any);
-OPT(o_dt_off, "off", G, &r_dt_off, nullptr, "do not generate debugging information");
+OPT(o_dt_off, "off", G, &shared::r_sym_off, nullptr, "do not generate debugging information");
 OPT(o_dt_on, "on", G | OF_NO_DEFAULT, nullptr, nullptr, "turn on debugging information");
 OPT(o_dt_coff, "coff", G | SUBST, &r_dt_cv, nullptr, "/DEBUGTYPE:cv");
 OPT(o_dt_cv, "codeview||cv", G | DASH, &r_dt_cv, nullptr, "generate CodeView-compatible debugging information");
-OPT(o_dt_mac, "macsym||kx", G | DASH, &r_dt_mac, nullptr, "generate a .SYM file");
-OPT(o_dt_full, "fullpath", G | DASH, &r_dt_full, nullptr, "store full paths to source files");
+OPT(o_dt_mac, "macsym||kx", G | DASH, &shared::r_sym_mac, nullptr, "generate a .SYM file");
+OPT(o_dt_full, "fullpath", G | DASH, &shared::r_sym_full, nullptr, "store full paths to source files");
 LIST(l_DEBUGTYPE, nullptr, OL_LIST_OF | OL_COMPILER | OL_LINKER, &o_dt_off, &o_dt_on, &o_dt_coff, &o_dt_cv,
      &o_dt_mac, &o_dt_full);
-R_PATH(r_outsym4, EX.sym_file, 1, "filename", nullptr);
-R_SET(r_outsym3, LK.sym_output, 1, &r_outsym4);
-R_SET(r_outsym2, gCompGlue_DebugFormatChosen, 1, &r_outsym3);
-R_SET(r_outsym, CL.debugInfo, 1, &r_outsym2);
-R_SET(r_release3, LK.checksum, 1, nullptr);
-R_SET(r_release2, LK.debug_format, 0, &r_release3);
+R_SET(r_release2, LK.debug_format, 0, &shared::r_lx_checksum);
 R_SET(r_release, CL.debugInfo, 0, &r_release2);
 
-OPT(o_Z7, "Z7", C | T_CL, &r_Z7, nullptr, nullptr);
+OPT(o_Z7, "Z7", C | T_CL, &shared::r_g, nullptr, nullptr);
 OPT(o_ZI, "ZI|ZlZn", C | IGN | T_CL, nullptr, nullptr, nullptr);
-OPT(o_Zi, "Yd|Zi|Zd", G | C | T_CL, &r_Z7, nullptr, "generate debugging information");
+OPT(o_Zi, "Yd|Zi|Zd", G | C | T_CL, &shared::r_g, nullptr, "generate debugging information");
 // The keyword is optional: "/DEBUG" alone is its usual form.
-OPTK(o_DEBUG, "DEBUG", G | OF_SUBLIST_OPTIONAL | T_CL, &r_Z7, l_DEBUG, "generate debugging information");
-OPT(o_Qlf, "Qlf", C | SUBST | T_CL, &r_debugon, nullptr, "/DEBUG");
-OPTK(o_DEBUGTYPE, "DEBUGTYPE||SYM", G | OF_NO_DEFAULT | T_CL, &r_debugon, l_DEBUGTYPE, "specify debugging options");
-OPT(o_OUTSYM, "OUTSYM", ONCE | T_L, &r_outsym, nullptr, "generate SYM file and name it 'filename'");
+OPTK(o_DEBUG, "DEBUG", G | OF_SUBLIST_OPTIONAL | T_CL, &shared::r_g, l_DEBUG, "generate debugging information");
+OPT(o_Qlf, "Qlf", C | SUBST | T_CL, &shared::r_sym, nullptr, "/DEBUG");
+OPTK(o_DEBUGTYPE, "DEBUGTYPE||SYM", G | OF_NO_DEFAULT | T_CL, &shared::r_sym, l_DEBUGTYPE, "specify debugging options");
+OPT(o_OUTSYM, "OUTSYM", ONCE | T_L, &shared::r_osym, nullptr, "generate SYM file and name it 'filename'");
 OPT(o_RELEASE, "RELEASE", T_CL, &r_release, nullptr, "do not generate debugging information; set the checksum");
 LIST(l_debugging, "Debugging Control Options\n", OL_COMPILER | OL_LINKER, &o_Z7, &o_ZI, &o_Zi, &o_DEBUG, &o_Qlf,
      &o_DEBUGTYPE, &o_OUTSYM, &o_RELEASE);
@@ -568,30 +443,20 @@ namespace {
 
 // ===== 8. x86 Project Options =====
 
-R_SET(r_pj_app, PJ.project_type, 0, nullptr);
-R_SET(r_pj_lib, PJ.project_type, 3, nullptr);
-R_SET(r_pj_dll, PJ.project_type, 1, nullptr);
-R_SET(r_pj_implib, PJ.project_type, 2, nullptr);
-LINKER_ONLY_ARG(r_pj_implibpath, "path");
-R_SET(r_pj_compact, PJ.old_import_format, 1, nullptr);
-R_STRING(r_pj_name, PJ.output_name, 1, "path", nullptr);
-LINKER_ONLY(r_pj_link50);
-LINKER_ONLY_ARG(r_pj_out, "file");
 R_SET(r_pj_Fm, LK.map_file, 1, nullptr);
-R_PATH(r_pj_Fmglued2, EX.map_file, 1, "filename", nullptr);
-R_SET(r_pj_Fmglued, LK.map_file, 1, &r_pj_Fmglued2);
-OPT(o_pj_app, "APP", G | T_L, &r_pj_app, nullptr, "generate an application");
-OPT(o_pj_lib, "LIB", G | T_L, &r_pj_lib, nullptr, "generate a static library");
-OPT(o_pj_dll, "DLL", G | T_L, &r_pj_dll, nullptr, "generate a DLL");
-OPT(o_pj_importlib, "IMPORTLIB", G | T_L, &r_pj_implib, nullptr, "generate an import library only");
-OPT(o_pj_implibpath, "IMPLIB", T_L, &r_pj_implibpath, nullptr, "name the import library");
-OPT(o_pj_compact, "COMPACT|COMPACTIMPORTLIB", T_L, &r_pj_compact, nullptr, "generate import library in old format");
-OPT(o_pj_name, "NAME", T_L, &r_pj_name, nullptr, "name the output file");
-OPT(o_pj_link50, "LINK50COMPAT", T_L, &r_pj_link50, nullptr, "generate import libraries in the old format");
-OPT(o_pj_out, "O|OUT", C | ONCE | T_L, &r_pj_out, nullptr, "name the output file");
-OPT(o_pj_Fe, "Fe", C | PFX | SEC | ONCE | T_L, &r_pj_out, nullptr, "name the output file");
+OPT(o_pj_app, "APP", G | T_L, &shared::r_pj_app, nullptr, "generate an application");
+OPT(o_pj_lib, "LIB", G | T_L, &shared::r_pj_lib, nullptr, "generate a static library");
+OPT(o_pj_dll, "DLL", G | T_L, &shared::r_pj_dll, nullptr, "generate a DLL");
+OPT(o_pj_importlib, "IMPORTLIB", G | T_L, &shared::r_pj_implib, nullptr, "generate an import library only");
+OPT(o_pj_implibpath, "IMPLIB", T_L, &shared::r_pj_implibpath, nullptr, "name the import library");
+OPT(o_pj_compact, "COMPACT|COMPACTIMPORTLIB", T_L, &shared::r_pj_compact, nullptr,
+    "generate import library in old format");
+OPT(o_pj_name, "NAME", T_L, &shared::r_pj_name, nullptr, "name the output file");
+OPT(o_pj_link50, "LINK50COMPAT", T_L, &shared::r_lk_stdlib, nullptr, "generate import libraries in the old format");
+OPT(o_pj_out, "O|OUT", C | ONCE | T_L, &shared::r_pj_o, nullptr, "name the output file");
+OPT(o_pj_Fe, "Fe", C | PFX | SEC | ONCE | T_L, &shared::r_pj_o, nullptr, "name the output file");
 OPT(o_pj_Fm, "Fm", C | SEC | ONCE | OF_NO_DEFAULT | T_L, &r_pj_Fm, nullptr, "generate link map file");
-OPT(o_pj_Fmglued, "Fm", C | PFX | SEC | ONCE | OF_NO_DEFAULT | T_L, &r_pj_Fmglued, nullptr,
+OPT(o_pj_Fmglued, "Fm", C | PFX | SEC | ONCE | OF_NO_DEFAULT | T_L, &shared::r_lx_map, nullptr,
     "generate link map file 'filename'");
 LIST(l_project, "x86 Project Options\n", OL_LINKER, &o_pj_app, &o_pj_lib, &o_pj_dll, &o_pj_importlib,
      &o_pj_implibpath, &o_pj_compact, &o_pj_name, &o_pj_link50, &o_pj_out, &o_pj_Fe, &o_pj_Fm, &o_pj_Fmglued);
@@ -600,8 +465,6 @@ LIST(l_project, "x86 Project Options\n", OL_LINKER, &o_pj_app, &o_pj_lib, &o_pj_
 
 R_CALL(r_stageDs2, StageHandler, "Ds", nullptr);
 R_SET(r_lk_dis, CL.state, 2, &r_stageDs2);
-R_CALLARG(r_lk_libpath, AccessPathHandler, nullptr, "path", nullptr, nullptr);
-R_CALLARG(r_lk_defaultlib, LibraryHandler, nullptr, "file", nullptr, nullptr);
 LINKER_ONLY_OPT(r_lk_nodefaultlib, "file");
 LINKER_ONLY(r_lk_nodefaults);
 R_SET(r_lk_nofail, CLC.switchesAfterErrors, 1, nullptr);
@@ -609,8 +472,8 @@ R_CALL(r_lk_Sstage, StageHandler, "Ds", nullptr);
 R_MASK(r_lk_Sdisk, CL.toDisk, 4, &r_lk_Sstage);
 R_SET(r_lk_S, CL.state, 2, &r_lk_Sdisk);
 OPT(o_lk_dis, "DIS|DISASM", G | T_L | T_D, &r_lk_dis, nullptr, "disassemble files to stdout");
-OPT(o_lk_libpath, "LIBPATH", G | T_C, &r_lk_libpath, nullptr, "add library search path");
-OPT(o_lk_defaultlib, "DEFAULTLIB", T_C, &r_lk_defaultlib, nullptr, "add a library");
+OPT(o_lk_libpath, "LIBPATH", G | T_C, &shared::r_L, nullptr, "add library search path");
+OPT(o_lk_defaultlib, "DEFAULTLIB", T_C, &shared::r_l, nullptr, "add a library");
 OPT(o_lk_nodefaultlib, "NODEFAULTLIB", G | T_L, &r_lk_nodefaultlib, nullptr, "do not link the default libraries");
 OPT(o_lk_nodefaults, "NODEFAULTS", G | T_L, &r_lk_nodefaults, nullptr, "do not use default library paths");
 OPT(o_lk_nofail, "NOFAIL", T_L, &r_lk_nofail, nullptr, "continue importing or disassembling after errors");
@@ -621,36 +484,23 @@ LIST(l_cmdlinelinker, "Command-Line Linker Options\n", OL_LINKER, &o_lk_dis, &o_
 
 // ===== 10. Intel x86 Linker Options =====
 
-R_STRING(r_lx_commandfile, LK.command_file, 0, "file", nullptr);
 R_CALLARG(r_lx_def, TypedFileHandler, ".def", "file", nullptr, nullptr);
-R_STRING(r_lx_entry2, LK.entry_name, 0, "symbol", nullptr);
-R_SET(r_lx_entry, LK.entry_mode, 2, &r_lx_entry2);
 
 extern OptionList l_export;
-R_SET(r_ex_none, EX.export_mode, 0, nullptr);
-R_SET(r_ex_all, EX.export_mode, 3, nullptr);
-R_SET(r_ex_pragma, EX.export_mode, 1, nullptr);
-R_SET(r_ex_sym2, EX.export_mode, 2, nullptr);
-R_CALLARG(r_ex_sym, LinkerOption_Reached, nullptr, "name", nullptr, &r_ex_sym2);
-R_CALLOPT(r_ex_default, LinkerOption_Reached, nullptr, "flags", nullptr, &r_ex_sym2);
-OPTX(o_ex_none, "none", T_L, &r_ex_none, nullptr, l_export, "no symbols are exported");
-OPTX(o_ex_all, "all", T_L, &r_ex_all, nullptr, l_export, "all global symbols are exported");
-OPTX(o_ex_pragma, "pragma|dllexport", T_L, &r_ex_pragma, nullptr, l_export,
+OPTX(o_ex_none, "none", T_L, &shared::r_ex_none, nullptr, l_export, "no symbols are exported");
+OPTX(o_ex_all, "all", T_L, &shared::r_ex_all, nullptr, l_export, "all global symbols are exported");
+OPTX(o_ex_pragma, "pragma|dllexport", T_L, &shared::r_ex_pragma, nullptr, l_export,
      "export symbols tagged with '__declspec(dllexport)' or '#pragma export'");
-OPTX(o_ex_sym, "sym", T_L, &r_ex_sym, nullptr, l_export, "export the named symbol");
-OPTX(o_ex_default, "", T_L, &r_ex_default, nullptr, l_export, "export the named symbol");
+OPTX(o_ex_sym, "sym", T_L, &shared::r_ex_sym, nullptr, l_export, "export the named symbol");
+OPTX(o_ex_default, "", T_L, &shared::r_ex_default, nullptr, l_export, "export the named symbol");
 LIST(l_export, nullptr, OL_ONE_OF | OL_VARIABLE | OL_LINKER, &o_ex_none, &o_ex_all, &o_ex_pragma, &o_ex_sym,
      &o_ex_default);
 
-R_SET(r_lx_exportfile2, EX.export_mode, 2, nullptr);
-R_CALLARG(r_lx_exportfile, TypedFileHandler, ".def", "file", nullptr, &r_lx_exportfile2);
-LINKER_ONLY_ARG(r_lx_include, "symbol");
 LINKER_ONLY(r_lx_machine);
 R_PATH(r_lx_map2, EX.map_file, 1, "filename", nullptr);
 IFARG_T r_lx_mapfile = {{PT_IFARG, PF_OPTARG, nullptr, nullptr}, &r_lx_map2, "name the map file", nullptr,
                         "use '<outfile>.MAP'"};
 R_SET(r_lx_map, LK.map_file, 1, &r_lx_mapfile);
-R_SET(r_lx_noentry, LK.entry_mode, 0, nullptr);
 R_CALLARG(r_lx_subsystem, CompGlue_SetSubsystem, nullptr, "windows|console|wince|native|posix|unknown|auto [major[.minor]]",
           nullptr, nullptr);
 OPT(o_ign_any, "", IGN | T_L, nullptr, nullptr, nullptr);
@@ -659,19 +509,19 @@ OPT(o_ign_anyarg, "", IGN | T_L, &r_drop, nullptr, nullptr);
 LIST(l_ign_anyarg, nullptr, OL_VARIABLE | OL_LINKER, &o_ign_anyarg);
 R_CALLARG(r_section, dropText, nullptr, "value", nullptr, nullptr);
 
-OPT(o_lx_commandfile, "COMMANDFILE", ONCE | T_L, &r_lx_commandfile, nullptr, "read linker commands from file");
+OPT(o_lx_commandfile, "COMMANDFILE", ONCE | T_L, &shared::r_lx_commandfile, nullptr, "read linker commands from file");
 OPT(o_lx_comment, "COMMENT", IGN | T_L, nullptr, nullptr, nullptr);
 OPT(o_lx_delay, "DELAY|DELAYLOAD", IGN | T_L, nullptr, nullptr, nullptr);
 OPT(o_lx_def, "DEF", T_L, &r_lx_def, nullptr, "specify a .def file of exported symbols");
-OPT(o_lx_entry, "ENTRY", T_L, &r_lx_entry, nullptr, "set main entry point");
+OPT(o_lx_entry, "ENTRY", T_L, &shared::r_lx_main, nullptr, "set main entry point");
 OPTK(o_lx_export, "EXPORT", T_L, nullptr, l_export, "specify symbols exported from a DLL");
-OPT(o_lx_exportfile, "EXPORTFILE", T_L, &r_lx_exportfile, nullptr, "specify a .def file of exported symbols");
-OPT(o_lx_include, "INCLUDE", T_L, &r_lx_include, nullptr, "force a symbol to be linked");
+OPT(o_lx_exportfile, "EXPORTFILE", T_L, &shared::r_lx_f, nullptr, "specify a .def file of exported symbols");
+OPT(o_lx_include, "INCLUDE", T_L, &shared::r_lx_include, nullptr, "force a symbol to be linked");
 OPT(o_lx_largeaddress, "LARGEADDRESSAWARE", IGN | T_L, nullptr, nullptr, nullptr);
 OPT(o_lx_machine, "MACHINE", T_L, &r_lx_machine, nullptr, "specify target machine (only x86)");
 OPT(o_lx_map, "MAP", ONCE | T_L, &r_lx_map, nullptr, "generate link map file");
 OPT(o_lx_mapinfo, "MAPINFO", IGN | T_L, nullptr, nullptr, nullptr);
-OPT(o_lx_noentry, "NOENTRY", T_L, &r_lx_noentry, nullptr, "no entry point");
+OPT(o_lx_noentry, "NOENTRY", T_L, &shared::r_lx_noentry, nullptr, "no entry point");
 OPT(o_lx_subsystem, "SUBSYSTEM", T_L, &r_lx_subsystem, nullptr, "specify subsystem");
 OPT(o_lx_exetype, "EXETYPE", IGN | T_L, nullptr, nullptr, nullptr);
 OPT(o_lx_fixed, "FIXED", IGN | T_L, &r_drop, nullptr, nullptr);
@@ -701,44 +551,32 @@ LIST(l_x86linker, "Intel x86 Linker Options\n", OL_LINKER, &o_lx_commandfile, &o
 
 // ===== 11. Intel x86 COFF Options =====
 
-R_NUM(r_cf_align, CF.section_align, 0, 0, 0, "bytes", nullptr);
 R_NUM(r_cf_base, CF.image_base, 0, 0, 0, "address", nullptr);
-R_MASK(r_cf_wdm, CF.dll_flags, 0x2000, nullptr);
-R_MASK(r_cf_uponly, CF.image_flags, 0x4000, nullptr);
-OPT(o_cf_wdm, "WDM", T_L, &r_cf_wdm, nullptr, "WDM driver");
-OPT(o_cf_uponly, "UPONLY", T_L, &r_cf_uponly, nullptr, "run only on a uniprocessor machine");
+OPT(o_cf_wdm, "WDM", T_L, &shared::r_cf_wdm, nullptr, "WDM driver");
+OPT(o_cf_uponly, "UPONLY", T_L, &shared::r_cf_up, nullptr, "run only on a uniprocessor machine");
 LIST(l_driver, nullptr, OL_LINKER, &o_cf_wdm, &o_cf_uponly);
-R_NUM(r_cf_filealign, CF.file_align, 0, 0, 0, "bytes", nullptr);
 NUM_T r_cf_heap2 = {{PT_NUMBER, PF_OPTARG, "commit", nullptr}, 4, 0, 0, 0, &CF.heap_commit};
 R_NUM(r_cf_heap, CF.heap_reserve, 0, 0, 0, "reserve", &r_cf_heap2);
-R_NUM(r_cf_opsys2, CF.os_minor, 0, 0, 0, "minor", nullptr);
-R_NUM(r_cf_opsys, CF.os_major, 0, 0, 0, "major", &r_cf_opsys2);
 NUM_T r_cf_stack2 = {{PT_NUMBER, PF_OPTARG, "commit", nullptr}, 4, 0, 0, 0, &CF.stack_commit};
 R_NUM(r_cf_stack, CF.stack_reserve, 0, 0, 0, "reserve", &r_cf_stack2);
-R_MASK(r_cf_net, CF.image_flags, 0x800, nullptr);
-R_MASK(r_cf_cd, CF.image_flags, 0x400, nullptr);
-OPT(o_cf_net, "NET", T_L, &r_cf_net, nullptr, "copy image to swap file when run from network");
-OPT(o_cf_cd, "CD", T_L, &r_cf_cd, nullptr, "copy image to swap file when run from removable media");
+OPT(o_cf_net, "NET", T_L, &shared::r_cf_net, nullptr, "copy image to swap file when run from network");
+OPT(o_cf_cd, "CD", T_L, &shared::r_cf_removable, nullptr, "copy image to swap file when run from removable media");
 LIST(l_swaprun, nullptr, OL_LINKER, &o_cf_net, &o_cf_cd);
-R_NUM(r_cf_version2, CF.image_minor, 0, 0, 0, "minor", nullptr);
-R_NUM(r_cf_version, CF.image_major, 0, 0, 0, "major", &r_cf_version2);
-R_MASK(r_cf_aggressive, CF.image_flags, 0x10, nullptr);
-OPT(o_cf_aggressive, "AGGRESSIVE", T_L, &r_cf_aggressive, nullptr, "aggressively trim working set");
+OPT(o_cf_aggressive, "AGGRESSIVE", T_L, &shared::r_cf_trim, nullptr, "aggressively trim working set");
 LIST(l_ws, nullptr, OL_LINKER, &o_cf_aggressive);
 
-OPT(o_cf_align, "ALIGN", T_L, &r_cf_align, nullptr, "specify section alignment");
+OPT(o_cf_align, "ALIGN", T_L, &shared::r_cf_sectionalign, nullptr, "specify section alignment");
 OPT(o_cf_base, "BASE", ONCE | T_L, &r_cf_base, nullptr, "specify image base address");
 OPTK(o_cf_driver, "DRIVER", T_L, nullptr, l_driver, "driver characteristics");
-OPT(o_cf_filealign, "FILEALIGN", T_L, &r_cf_filealign, nullptr, "specify file alignment");
+OPT(o_cf_filealign, "FILEALIGN", T_L, &shared::r_cf_filealign, nullptr, "specify file alignment");
 OPT(o_cf_heap, "HEAP", ONCE | T_L, &r_cf_heap, nullptr, "set heap reserve and commit sizes");
-OPT(o_cf_opsys, "OPSYSID", T_L, &r_cf_opsys, nullptr, "specify expected operating system version");
+OPT(o_cf_opsys, "OPSYSID", T_L, &shared::r_cf_opsys, nullptr, "specify expected operating system version");
 OPT(o_cf_stack, "STACK", ONCE | T_L, &r_cf_stack, nullptr, "set stack reserve and commit sizes");
 OPTK(o_cf_swaprun, "SWAPRUN", T_L, nullptr, l_swaprun, "specify swap file use");
-OPT(o_cf_version, "VERSION||USERID", T_L, &r_cf_version, nullptr, "specify user image version");
+OPT(o_cf_version, "VERSION||USERID", T_L, &shared::r_cf_user, nullptr, "specify user image version");
 OPTK(o_cf_ws, "WS", T_L, nullptr, l_ws, "working set options");
 LIST(l_coff, "Intel x86 COFF Options\n", OL_LINKER, &o_cf_align, &o_cf_base, &o_cf_driver, &o_cf_filealign,
      &o_cf_heap, &o_cf_opsys, &o_cf_stack, &o_cf_swaprun, &o_cf_version, &o_cf_ws);
-
 
 }  // namespace
 
