@@ -46,6 +46,15 @@ void CheckNumber(int n)
 
 [[noreturn]] void JumpToTrap() { throw CErrorTrapJump{CError_Trap, 1}; }
 
+// Before an error that a trap catches: the number must be a message's, and
+// inside a trap the error is not reported but jumps to it.
+void CheckTrapped(int n)
+{
+    CheckNumber(n);
+    if (CError_Trap)
+        JumpToTrap();
+}
+
 // Looks up message n, formats it with the arguments and reports it.
 void ReportNumbered(int n, va_list *args, uint8_t warning)
 {
@@ -84,6 +93,18 @@ bool FormatPosition(KXMessageRef *ref, char *excerpt, uint32_t excerptSize, Sour
     *pos = chosen ? *chosen : CPrep_StandInTokenPosition;
     return lexer_format_sourceref(ref, excerpt, excerptSize, pos, 0, 0, 0);
 }
+
+// Where a report points: the chosen position's reference and excerpt, when
+// it has one.
+struct ReportPosition {
+    KXMessageRef ref;
+    char excerpt[128];
+    SourceRef pos = {};
+    bool has;
+
+    ReportPosition() { has = FormatPosition(&ref, excerpt, sizeof excerpt, &pos); }
+    const KXMessageRef *Ref() const { return has ? &ref : nullptr; }
+};
 
 bool IsSkipStop(int16_t token)
 {
@@ -155,16 +176,14 @@ void CError_Report(int32_t code, const char *text, uint8_t noFilter, uint8_t war
 {
     MsgContext *context = Compiler_MessageContext;
     FilterScope filter(context, noFilter ? nullptr : CError_Filter);
-    KXMessageRef ref;
-    char excerpt[128];
-    SourceRef pos = {};
-    bool hasPos = FormatPosition(&ref, excerpt, sizeof excerpt, &pos);
+    ReportPosition at;
+    const SourceRef &pos = at.pos;
     int32_t type = warning ? MSG_WARNING : MSG_ERROR;
-    bool reported = Msg_Report(context, type, hasPos ? &ref : nullptr, excerpt, code, text, nullptr);
+    bool reported = Msg_Report(context, type, at.Ref(), at.excerpt, code, text, nullptr);
     if (reported) {
         if (KXDisplayLines(context->pluginContext, lexer_get_total_lines()) != 0)
             CError_UserBreak();
-        if (hasPos && pos.source && pos.source != SourceRef_NoPosition() && pos.source->kind == kSourceFileKindLine) {
+        if (at.has && pos.source && pos.source != SourceRef_NoPosition() && pos.source->kind == kSourceFileKindLine) {
             KXMessageRef lineRef;
             char lineExcerpt[128];
             if (lexer_format_sourceref(&lineRef, lineExcerpt, sizeof lineExcerpt, &pos, 0, 0, 1)) {
@@ -185,9 +204,7 @@ void CError_ReportFormatted(int32_t code, const char *format, va_list *args, uin
 
 void CError_Error(int n, ...)
 {
-    CheckNumber(n);
-    if (CError_Trap)
-        JumpToTrap();
+    CheckTrapped(n);
     va_list ap;
     va_start(ap, n);
     ReportNumbered(n, &ap, 0);
@@ -220,9 +237,7 @@ void CError_Warning(int n, ...)
 
 void CError_ErrorSkipToken(int n, ...)
 {
-    CheckNumber(n);
-    if (CError_Trap)
-        JumpToTrap();
+    CheckTrapped(n);
     va_list ap;
     va_start(ap, n);
     ReportNumbered(n, &ap, 0);
@@ -234,9 +249,7 @@ void CError_ErrorSkipToken(int n, ...)
 
 void CError_ErrorSkipTokens(int n, ...)
 {
-    CheckNumber(n);
-    if (CError_Trap)
-        JumpToTrap();
+    CheckTrapped(n);
     va_list ap;
     va_start(ap, n);
     ReportNumbered(n, &ap, 0);
@@ -246,9 +259,7 @@ void CError_ErrorSkipTokens(int n, ...)
 
 void CError_ErrorSkipConstruct(int n, ...)
 {
-    CheckNumber(n);
-    if (CError_Trap)
-        JumpToTrap();
+    CheckTrapped(n);
     va_list ap;
     va_start(ap, n);
     ReportNumbered(n, &ap, 0);
@@ -306,13 +317,10 @@ void CError_UserBreak()
 
 void CError_Note(const char *format, ...)
 {
-    KXMessageRef ref;
-    char excerpt[128];
-    SourceRef pos = {};
-    bool hasPos = FormatPosition(&ref, excerpt, sizeof excerpt, &pos);
+    ReportPosition at;
     va_list ap;
     va_start(ap, format);
-    Msg_ReportV(Compiler_MessageContext, MSG_NOTE, hasPos ? &ref : nullptr, excerpt, 0, format, &ap);
+    Msg_ReportV(Compiler_MessageContext, MSG_NOTE, at.Ref(), at.excerpt, 0, format, &ap);
     va_end(ap);
 }
 

@@ -10,11 +10,9 @@
 #include "Src/OSLib/MemUtils.h"
 #include "tests/Src/Envir/ChildRun.h"
 #include "tests/Src/PhaseFixture.h"
+#include "tests/Src/StandInCompiler.h"
 
 namespace {
-
-const OSType kCPU = MakeOSType('8', '0', '8', '6');
-const OSType kOS = MakeOSType('w', 'i', 'n', 't');
 
 struct Stand {
     std::string log;
@@ -47,28 +45,10 @@ int16_t Compiler_GetDropInFlags(const DropInFlags **flags, int32_t *size)
     *size = sizeof df;
     return 0;
 }
-int16_t Compiler_GetName(const char **name)
-{
-    *name = "Test Compiler";
-    return 0;
-}
-int16_t Compiler_GetTargetList(const TargetList **targets)
-{
-    static const TargetList list = {1, 1, &kCPU, 1, &kOS};
-    *targets = &list;
-    return 0;
-}
-int16_t Compiler_GetObjectFlags(const ObjectFlags **flags)
-{
-    static const ObjectFlags of = {2, kObjectFlagsGeneratesCode, "obj", "", "", "", "", "", 0, 0, 0, 0,
-                                   0, 0, 0, 0, 0, 0};
-    *flags = &of;
-    return 0;
-}
-const BasePluginCallbacks kBase = {Compiler_Main, Compiler_GetDropInFlags, Compiler_GetName, Compiler_GetName,
-                                   nullptr, nullptr, nullptr, nullptr, nullptr};
-const CompilerLinkerPluginCallbacks kCL = {Compiler_GetTargetList, nullptr, nullptr, nullptr,
-                                           Compiler_GetObjectFlags, nullptr};
+const BasePluginCallbacks kBase = {Compiler_Main, Compiler_GetDropInFlags, StandInCompiler_GetName,
+                                   StandInCompiler_GetName, nullptr, nullptr, nullptr, nullptr, nullptr};
+const CompilerLinkerPluginCallbacks kCL = {StandInCompiler_GetTargetList, nullptr, nullptr, nullptr,
+                                           StandInCompiler_GetObjectFlags, nullptr};
 
 class CompileEntryTest : public PhaseTest {
 protected:

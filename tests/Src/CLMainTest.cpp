@@ -23,6 +23,7 @@
 #include "Src/Plugins/CLPlugins.h"
 #include "Src/Project/CLProj.h"
 #include "Src/Envir/ChildRun.h"
+#include "tests/Src/StandInCompiler.h"
 
 namespace {
 
@@ -105,28 +106,11 @@ int16_t Compiler_GetDropInFlags(const DropInFlags** flags, int32_t* size)
     *size = sizeof df;
     return 0;
 }
-int16_t Compiler_GetName(const char** name)
-{
-    *name = "Test Compiler";
-    return 0;
-}
-int16_t Compiler_GetTargetList(const TargetList** targets)
-{
-    static const TargetList list = {1, 1, &kCPU, 1, &kOS};
-    *targets = &list;
-    return 0;
-}
-int16_t Compiler_GetObjectFlags(const ObjectFlags** flags)
-{
-    static const ObjectFlags of = {2, kObjectFlagsGeneratesCode, "obj", "", "", "", "", "", 0, 0, 0, 0,
-                                   0, 0, 0, 0, 0, 0};
-    *flags = &of;
-    return 0;
-}
-const BasePluginCallbacks kCompilerBase = {Compiler_Main, Compiler_GetDropInFlags, Compiler_GetName,
-                                           Compiler_GetName, nullptr, nullptr, nullptr, nullptr, nullptr};
-const CompilerLinkerPluginCallbacks kCompilerCL = {Compiler_GetTargetList, nullptr, nullptr, nullptr,
-                                                   Compiler_GetObjectFlags, nullptr};
+const BasePluginCallbacks kCompilerBase = {Compiler_Main, Compiler_GetDropInFlags, StandInCompiler_GetName,
+                                           StandInCompiler_GetName, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr};
+const CompilerLinkerPluginCallbacks kCompilerCL = {StandInCompiler_GetTargetList, nullptr, nullptr, nullptr,
+                                                   StandInCompiler_GetObjectFlags, nullptr};
 
 // Stand-in pre-linker (0), linker (1) and post-linker (2).
 template <int N>

@@ -43,19 +43,10 @@ class Requests : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InstallCommandLineStrings();
-        gMain.programName = "qzcomp";
-        gMain.pluginDebug = 0;
-        gPanels.environment.cols = 80;
-        gPanels.cmdline.msgStyle = messagestyleGCC;
-        gPanels.cmdline.noWrapOutput = 1;
-        gPanels.cmdline.verbose = 0;
+        StartStandInFramework();
         gPanels.cmdline.state = 2;
         gPanels.cmdline.debugInfo = 0;
         gPanels.compiler.forcePrecompile = 0;
-        ResetStandIns();
-        Prefs_Initialize();
-        Plugins_Init();
         gTarg = Target_New("target", kCpu, kWin, kCpp);
 
         gStandIns[kCompiler].name = "cc";

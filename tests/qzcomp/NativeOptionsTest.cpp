@@ -8,25 +8,6 @@ using namespace qzcomptest;
 
 namespace {
 
-constexpr const char *CC = "C/C++ Compiler";
-constexpr const char *PP = "C/C++ Preprocessor";
-constexpr const char *CG = "x86 CodeGen";
-constexpr const char *GO = "x86 Global Optimizer";
-constexpr const char *EX = "X86 CmdLine Extras";
-constexpr const char *LK = "x86 Linker";
-constexpr const char *PJ = "x86 Project";
-constexpr const char *CF = "x86 COFF";
-constexpr const char *DS = "x86 Disassembler";
-constexpr const char *CL = "CmdLine Panel";
-constexpr const char *CLC = "CmdLine Compiler Panel";
-constexpr const char *WN = "C/C++ Warnings";
-
-struct Row {
-    std::vector<std::string> args;
-    Field field;
-    int64_t value;
-};
-
 // One row per option (or keyword): the field it sets and the value.
 const Row kNativeRows[] = {
     // Preprocessing, Precompiling, and Input File Control Options
@@ -199,14 +180,6 @@ TEST_P(NativeRows, SetsItsPanelField)
     EXPECT_EQ(parseNative(row.args), "1,1");
     EXPECT_EQ(readField(row.field), row.value) << row.field.panel << " byte " << row.field.offset;
     EXPECT_TRUE(texts(CLP_ERROR).empty());
-}
-
-std::string rowName(const ::testing::TestParamInfo<Row> &info)
-{
-    std::string name = std::to_string(info.index) + "_";
-    for (const std::string &a : info.param.args)
-        for (char c : a) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Native, NativeRows, ::testing::ValuesIn(kNativeRows), rowName);

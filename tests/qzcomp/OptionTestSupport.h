@@ -2,9 +2,12 @@
 // compiler's lists as the compiler tool, starting from the panels' defaults.
 #pragma once
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Src/Plugin/ParserTestSupport.h"
 #include "qzcomp/CompGlueHandlers.h"
@@ -13,12 +16,43 @@
 
 namespace qzcomptest {
 
+// The panels' names, as the option tables store into them.
+constexpr const char *CC = "C/C++ Compiler";
+constexpr const char *PP = "C/C++ Preprocessor";
+constexpr const char *CG = "x86 CodeGen";
+constexpr const char *GO = "x86 Global Optimizer";
+constexpr const char *EX = "X86 CmdLine Extras";
+constexpr const char *LK = "x86 Linker";
+constexpr const char *PJ = "x86 Project";
+constexpr const char *CF = "x86 COFF";
+constexpr const char *DS = "x86 Disassembler";
+constexpr const char *CL = "CmdLine Panel";
+constexpr const char *CLC = "CmdLine Compiler Panel";
+constexpr const char *WN = "C/C++ Warnings";
+
 // A byte field of a panel copy, found by panel name.
 struct Field {
     const char *panel;
     size_t offset;
     int width;   // 1, 2 or 4 bytes, little-endian
 };
+
+// One row of an option table's cases: the words given, the field they set
+// and its value afterwards.
+struct Row {
+    std::vector<std::string> args;
+    Field field;
+    int64_t value;
+};
+
+// A row's test name: its index and its words, letters and digits only.
+inline std::string rowName(const ::testing::TestParamInfo<Row> &info)
+{
+    std::string name = std::to_string(info.index) + "_";
+    for (const std::string &a : info.param.args)
+        for (char c : a) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
 
 inline uint8_t *panelBase(const std::string &name) {
     if (name == "C/C++ Compiler") return reinterpret_cast<uint8_t *>(&gCompPanels.compiler);

@@ -11,14 +11,6 @@ using namespace qzcomptest;
 
 namespace {
 
-constexpr const char *CL = "CmdLine Panel";
-
-struct Row {
-    std::vector<std::string> args;
-    Field field;
-    int64_t value;
-};
-
 const Row kGeneralRows[] = {
     {{"/time"}, {CL, 15, 1}, 1},
     {{"/progress"}, {CL, 12, 2}, 1},
@@ -65,14 +57,6 @@ TEST_P(VCGeneralRows, SetsItsPanelField)
     EXPECT_EQ(readField(row.field), row.value) << row.field.panel << " byte " << row.field.offset;
     EXPECT_TRUE(texts(CLP_ERROR).empty());
     EXPECT_TRUE(texts(CLP_WARNING).empty());
-}
-
-std::string rowName(const ::testing::TestParamInfo<Row> &info)
-{
-    std::string name = std::to_string(info.index) + "_";
-    for (const std::string &a : info.param.args)
-        for (char c : a) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(VC, VCGeneralRows, ::testing::ValuesIn(kGeneralRows), rowName);

@@ -8,20 +8,6 @@ using namespace qzcomptest;
 
 namespace {
 
-constexpr const char *CC = "C/C++ Compiler";
-constexpr const char *CG = "x86 CodeGen";
-constexpr const char *GO = "x86 Global Optimizer";
-constexpr const char *LK = "x86 Linker";
-constexpr const char *CL = "CmdLine Panel";
-constexpr const char *CLC = "CmdLine Compiler Panel";
-constexpr const char *WN = "C/C++ Warnings";
-
-struct Row {
-    std::vector<std::string> args;
-    Field field;
-    int64_t value;
-};
-
 const Row kVCRows[] = {
     // Preprocessing, Precompiling, and Input File Control Options
     {{"/browse"}, {CLC, 202, 1}, 1},
@@ -143,14 +129,6 @@ TEST_P(VCRows, SetsItsPanelField)
     EXPECT_EQ(parseVC(row.args), "1,1");
     EXPECT_EQ(readField(row.field), row.value) << row.field.panel << " byte " << row.field.offset;
     EXPECT_TRUE(texts(CLP_ERROR).empty());
-}
-
-std::string rowName(const ::testing::TestParamInfo<Row> &info)
-{
-    std::string name = std::to_string(info.index) + "_";
-    for (const std::string &a : info.param.args)
-        for (char c : a) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(VC, VCRows, ::testing::ValuesIn(kVCRows), rowName);

@@ -6,11 +6,8 @@
 //
 // Each run happens in a forked child so that the console's file records,
 // counters and the plug-in list start fresh.
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <string>
 
@@ -24,28 +21,13 @@
 #include "FrontEnd/C/CompilerPanels.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/CPreprocessor.h"
-#include "FrontEnd/Common/MessageTables.h"
 #include "FrontEnd/Common/NameTable.h"
-#include "Src/CLMain.h"
-#include "Src/CLMessages.h"
-#include "Src/CLPluginRequests.h"
-#include "Src/CLPrefs.h"
-#include "Src/Callbacks/CLBaseCallbacks.h"
-#include "Src/Envir/CLIO.h"
-#include "Src/MacEmul/StringTables.h"
-#include "Src/Plugins/CLPlugins.h"
-#include "Src/Project/CLProj.h"
 #include "tests/Src/Envir/ChildRun.h"
+#include "tests/support/FrameworkFixture.h"
 
 namespace {
 
-constexpr OSType kCpu = MakeOSType('8', '0', '8', '6');
-constexpr OSType kWin = MakeOSType('w', 'i', 'n', 't');
-constexpr OSType kCpp = MakeOSType('c', '+', '+', ' ');
 constexpr int kUndefinedIdentifier = 41;
-
-// Child exit codes other than the request's own 0 / 1.
-constexpr int kSetupFailed = 3;
 
 // What the parser will do on "zork;": it reads the identifier, finds no
 // declaration and reports error 41 at that token.
@@ -86,30 +68,7 @@ std::string DefaultPanel(uint32_t size)
 // when it failed, as the compile phase answers the driver.
 void CompileInChild(uint16_t style)
 {
-    CLSetupConsole();
-    gMain.programName = "qzcomp";
-    gMain.pluginDebug = 0;
-    gMain.pluginType = KXDROPINCOMPILERTYPE;
-    gMain.language = kCpp;
-    // The tables may be there already from the parent's earlier tests.
-    if (!StaticStrings_Get(kCommandLineStringsID, 1))
-        StaticStrings_Add(kCommandLineStringsName, kCommandLineStringsID, CLCommandLineStrings);
-    if (!StaticStrings_Get(MsgTables_CompilerErrorsID, 1) && !MsgTables_RegisterCompilerTables())
-        ::_exit(kSetupFailed);
-
-    CmdLinePanel &cl = gPanels.cmdline;
-    cl = CmdLinePanel{};
-    cl.version = kCmdLinePanelVersion;
-    cl.state = 2;
-    cl.stages = 2;
-    cl.maxErrors = 100;
-    cl.msgStyle = style;
-    cl.noWrapOutput = 1;
-    cl.stderr2stdout = 2;
-    gPanels.compiler = CmdLineCompilerPanel{};
-    gPanels.compiler.version = kCmdLineCompilerPanelVersion;
-
-    Prefs_Initialize();
+    FrameworkChild_Start(style);
     AddPanel(kPanelCompiler, DefaultPanel<CompilerPanels_CompilerDefaults>(CompilerPanel::kSize));
     AddPanel(kPanelWarnings, DefaultPanel<CompilerPanels_WarningsDefaults>(WarningsPanel::kSize));
     AddPanel(kPanelPreprocessor, DefaultPanel<CompilerPanels_PreprocessorDefaults>(PreprocessorPanel::kSize));
@@ -117,27 +76,11 @@ void CompileInChild(uint16_t style)
     AddPanel(kPanelGlobalOptimizer, std::string(GlobalOptimizerPanel::kSize, '\0'));
     AddPanel(kPanelLinker, std::string(158, '\0'));
 
-    Plugins_Init();
-    Proj_Initialize(&gProj);
-    gTarg = Target_New("qz", kCpu, kWin, kCpp);
-    Targets_Add(&gProj.targets, gTarg);
-
     const BasePluginCallbacks *base = nullptr;
     const CompilerLinkerPluginCallbacks *compilerLinker = nullptr;
     Compiler_GetPluginTables(&base, &compilerLinker);
-    if (!RegisterStaticCompilerLinkerPlugin(base, compilerLinker))
-        ::_exit(kSetupFailed);
-    Plugin *compiler = Plugins_GetList();
-
-    std::ofstream("a.c", std::ios::binary) << "zork;\n";
-    OSSpec spec{};
-    OS_MakeFileSpec("a.c", &spec);
-    int32_t number = -1;
-    if (UCBAddProjectEntry(compiler->context, &spec, 0, nullptr, &number) != 0 || number < 0)
-        ::_exit(kSetupFailed);
-    File *file = Files_GetFile(&gTarg->files, number);
-    if (!file || file->compiler != compiler)
-        ::_exit(kSetupFailed);
+    Plugin *compiler = FrameworkChild_Register(base, compilerLinker);
+    File *file = FrameworkChild_AddFile(compiler, "a.c", "zork;\n");
 
     CPrep_StandIn = CPrepStandIn{};
     CPrep_StandIn.onCompile = ReportUndefinedZork;
@@ -147,29 +90,9 @@ void CompileInChild(uint16_t style)
     ::_exit(compiled ? 0 : 1);
 }
 
-class DiagnosticsThroughFramework : public ::testing::Test {
+class DiagnosticsThroughFramework : public ScratchDirTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/qzdiagXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        char real[PATH_MAX];
-        ASSERT_NE(::realpath(pattern, real), nullptr);
-        dir_ = real;
-        ASSERT_NE(::getcwd(oldCwd_, sizeof oldCwd_), nullptr);
-        ASSERT_EQ(::chdir(dir_.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        ASSERT_EQ(::chdir(oldCwd_), 0);
-        std::string command = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-    }
-
-    std::string dir_;
-
-private:
-    char oldCwd_[PATH_MAX];
+    DiagnosticsThroughFramework() : ScratchDirTest("qzdiag") {}
 };
 
 TEST_F(DiagnosticsThroughFramework, UndefinedIdentifierInEachStyleFailsTheRequest)

@@ -32,16 +32,7 @@ class Registry : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InstallCommandLineStrings();
-        gMain.programName = "qzcomp";
-        gMain.pluginDebug = 0;
-        gPanels.environment.cols = 80;
-        gPanels.cmdline.msgStyle = messagestyleGCC;
-        gPanels.cmdline.verbose = 0;
-        gPanels.cmdline.noWrapOutput = 1;
-        ResetStandIns();
-        Prefs_Initialize();
-        Plugins_Init();
+        StartStandInFramework();
     }
     void TearDown() override
     {

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Src/CLMain.h"
 #include "Src/CLMessages.h"
 #include "Src/CLPluginRequests.h"
+#include "Src/CLPrefs.h"
 #include "Src/MacEmul/StringTables.h"
 #include "Src/Plugins/CLPlugins.h"
 
@@ -186,4 +188,21 @@ inline void InstallCommandLineStrings()
 {
     static bool installed = StaticStrings_Add(kCommandLineStringsName, kCommandLineStringsID, CLCommandLineStrings);
     (void)installed;
+}
+
+// The framework as the registry and request tests start it: its messages,
+// a quiet GCC-style console 80 columns wide without wrapping, fresh
+// stand-ins, no panels and no plug-ins.
+inline void StartStandInFramework()
+{
+    InstallCommandLineStrings();
+    gMain.programName = "qzcomp";
+    gMain.pluginDebug = 0;
+    gPanels.environment.cols = 80;
+    gPanels.cmdline.msgStyle = messagestyleGCC;
+    gPanels.cmdline.noWrapOutput = 1;
+    gPanels.cmdline.verbose = 0;
+    ResetStandIns();
+    Prefs_Initialize();
+    Plugins_Init();
 }

@@ -4,11 +4,8 @@
 //
 // Each run happens in a forked child so that the console, the plug-in list
 // and the project start fresh.
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -16,28 +13,15 @@
 #include <gtest/gtest.h>
 
 #include "BackEnd/Common/Import/ObjImport.h"
-#include "FrontEnd/Common/MessageTables.h"
-#include "Src/CLMain.h"
-#include "Src/CLMessages.h"
-#include "Src/CLPluginRequests.h"
-#include "Src/CLPrefs.h"
-#include "Src/Callbacks/CLBaseCallbacks.h"
-#include "Src/Envir/CLIO.h"
-#include "Src/MacEmul/StringTables.h"
 #include "Src/OSLib/MacFileTypes.h"
-#include "Src/Plugins/CLPlugins.h"
-#include "Src/Project/CLProj.h"
 #include "tests/Src/Envir/ChildRun.h"
+#include "tests/support/FrameworkFixture.h"
 
 namespace {
-
-constexpr OSType kCpu = MakeOSType('8', '0', '8', '6');
-constexpr OSType kWin = MakeOSType('w', 'i', 'n', 't');
 
 // Child exit codes: 0 request done and data as expected, 1 request failed,
 // 2 request done but the stored data differs, 3 set-up failed.
 constexpr int kDataDiffers = 2;
-constexpr int kSetupFailed = 3;
 
 const ObjectFlags kImportFlags = {2, kObjectFlagsGeneratesResources, nullptr, nullptr, nullptr, "asm",
                                   nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -70,47 +54,10 @@ const CompilerLinkerPluginCallbacks kCompilerLinker = {
 // `removeFirst`, and sends the importer the compile request.
 void ImportInChild(const std::string &bytes, bool removeFirst)
 {
-    CLSetupConsole();
-    gMain.programName = "qzcomp";
-    gMain.pluginDebug = 0;
-    gMain.pluginType = KXDROPINCOMPILERTYPE;
-    gMain.language = MakeOSType('c', '+', '+', ' ');
-    if (!StaticStrings_Get(kCommandLineStringsID, 1))
-        StaticStrings_Add(kCommandLineStringsName, kCommandLineStringsID, CLCommandLineStrings);
-    if (!StaticStrings_Get(MsgTables_CompilerErrorsID, 1) && !MsgTables_RegisterCompilerTables())
-        ::_exit(kSetupFailed);
-
-    CmdLinePanel &cl = gPanels.cmdline;
-    cl = CmdLinePanel{};
-    cl.version = kCmdLinePanelVersion;
-    cl.state = 2;
-    cl.stages = 2;
-    cl.maxErrors = 100;
-    cl.msgStyle = messagestyleGCC;
-    cl.noWrapOutput = 1;
-    cl.stderr2stdout = 2;
-    gPanels.compiler = CmdLineCompilerPanel{};
-    gPanels.compiler.version = kCmdLineCompilerPanelVersion;
-
-    Prefs_Initialize();
-    Plugins_Init();
-    Proj_Initialize(&gProj);
-    gTarg = Target_New("qz", kCpu, kWin, MakeOSType('c', '+', '+', ' '));
-    Targets_Add(&gProj.targets, gTarg);
-    if (!RegisterStaticCompilerLinkerPlugin(&kBase, &kCompilerLinker))
-        ::_exit(kSetupFailed);
-    Plugin *importer = Plugins_GetList();
-    Plugins_AddFileTypeMappingsForTarget(nullptr, kCpu, kWin);
-
-    std::ofstream("x.obj", std::ios::binary) << bytes;
-    OSSpec spec{};
-    OS_MakeFileSpec("x.obj", &spec);
-    int32_t number = -1;
-    if (UCBAddProjectEntry(importer->context, &spec, 0, nullptr, &number) != 0 || number < 0)
-        ::_exit(kSetupFailed);
-    File *file = Files_GetFile(&gTarg->files, number);
-    if (!file || file->compiler != importer)
-        ::_exit(kSetupFailed);
+    FrameworkChild_Start(messagestyleGCC);
+    Plugin *importer = FrameworkChild_Register(&kBase, &kCompilerLinker);
+    Plugins_AddFileTypeMappingsForTarget(nullptr, kFrameworkCpu, kFrameworkWin);
+    File *file = FrameworkChild_AddFile(importer, "x.obj", bytes);
     if (removeFirst)
         std::remove("x.obj");
 
@@ -128,29 +75,9 @@ void ImportInChild(const std::string &bytes, bool removeFirst)
     ::_exit(same ? 0 : kDataDiffers);
 }
 
-class ObjImportRequest : public ::testing::Test {
+class ObjImportRequest : public ScratchDirTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/qzobjimpXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        char real[PATH_MAX];
-        ASSERT_NE(::realpath(pattern, real), nullptr);
-        dir_ = real;
-        ASSERT_NE(::getcwd(oldCwd_, sizeof oldCwd_), nullptr);
-        ASSERT_EQ(::chdir(dir_.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        ASSERT_EQ(::chdir(oldCwd_), 0);
-        std::string command = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-    }
-
-    std::string dir_;
-
-private:
-    char oldCwd_[PATH_MAX];
+    ObjImportRequest() : ScratchDirTest("qzobjimp") {}
 };
 
 TEST_F(ObjImportRequest, TheFileBecomesTheObjectDataUnchanged)
