@@ -202,6 +202,14 @@ bool RegisterStaticStringResource(const char* name, int16_t id, const char* cons
     return true;
 }
 
+bool RegisterStaticStringResources(const StaticStringList* lists, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (!RegisterStaticStringResource(lists[i].name, lists[i].id, lists[i].texts))
+            return false;
+    return true;
+}
+
 bool RegisterStaticPlugin(const BasePluginCallbacks* cb)
 {
     Plugin* pl = Plugin_New(cb, nullptr, nullptr);

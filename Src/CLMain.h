@@ -197,6 +197,18 @@ extern EarlySwitch gEarlySwitches[kEarlySwitchCount];
 // Start-up calls offered to main and to the tool glue.
 int CLStartup(int argc, char** argv, const char* buildDate, const char* buildTime);
 bool RegisterStaticStringResource(const char* name, int16_t id, const char* const* list);
+// One built-in string list of a tool: registered under ('STR#', id).
+struct StaticStringList {
+    const char* name;
+    int16_t id;
+    const char* const* texts;
+};
+// Registers the lists in order, stopping at the first that fails.
+bool RegisterStaticStringResources(const StaticStringList* lists, size_t count);
+template <size_t N> bool RegisterStaticStringResources(const StaticStringList (&lists)[N])
+{
+    return RegisterStaticStringResources(lists, N);
+}
 bool RegisterStaticPlugin(const BasePluginCallbacks* cb);
 bool RegisterStaticCompilerLinkerPlugin(const BasePluginCallbacks* cb, const CompilerLinkerPluginCallbacks* cl);
 bool RegisterStaticParserPlugin(const BasePluginCallbacks* cb, const ParserPluginCallbacks* pr);

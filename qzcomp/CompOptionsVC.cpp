@@ -6,18 +6,7 @@
 #include "qzcomp/CompGlue.h"
 #include "qzcomp/OptionTableMacros.h"
 
-#define CL pCmdLine
-
 namespace {
-
-constexpr uint32_t G = OF_GLOBAL;
-constexpr uint32_t C = OF_CASED;
-constexpr uint32_t PFX = OF_PREFIX;
-constexpr uint32_t NO = OF_NEG_NO;
-constexpr uint32_t IGN = OF_IGNORED | OF_NO_DEFAULT;
-constexpr uint32_t SEC = OF_SECRET;
-constexpr uint32_t ONCE = OF_ONCE;
-constexpr uint32_t ND = OF_NO_DEFAULT;
 
 // Glued text that the option reads and drops.
 int dropText(const char *, void *, const char *, int) { return 1; }

@@ -10,28 +10,7 @@
 #include "qzcomp/OptionTableMacros.h"
 #include "qzcomp/SharedOptionRecords.h"
 
-#define CC gCompPanels.compiler
-#define PP gCompPanels.preprocessor
-#define CG gCompPanels.codegen
-#define GO gCompPanels.optimizer
-#define LK gCompPanels.linker
-#define PJ gCompPanels.project
-#define CF gCompPanels.coff
-#define DS gCompPanels.disassembler
-#define EX gCompPanels.extras
-#define CL pCmdLine
-#define CLC pCmdLineCompiler
-
 namespace {
-
-constexpr uint32_t G = OF_GLOBAL;
-constexpr uint32_t C = OF_CASED;
-constexpr uint32_t PFX = OF_PREFIX;
-constexpr uint32_t NO = OF_NEG_NO;
-constexpr uint32_t DEP = OF_DEPRECATED | OF_NO_DEFAULT;
-constexpr uint32_t IGN = OF_IGNORED | OF_NO_DEFAULT;
-constexpr uint32_t SEC = OF_SECRET;
-constexpr uint32_t ONCE = OF_ONCE;
 
 // The local-scopes request: the value follows the negation.
 int localScopes(const char *, void *, const char *, int flags)
@@ -451,7 +430,6 @@ LIST(l_x86, "Intel 80x86 Options\n", OL_COMPILER, &o_abi3dnow, &o_abi, &o_align,
 
 // ===== 5. Optimizer Options =====
 
-#define OPTCODES(id, codes) R_CALL(id, CompGlue_OptimizerCodes, codes, nullptr)
 OPTCODES(r_G4In, "G4In");
 OPTCODES(r_G4GpIn, "G4GpIn");
 OPTCODES(r_G4Vc, "G4Vc");
@@ -513,7 +491,6 @@ LIST(l_optimizer,
 
 // ===== 6. C/C++ Warning Options =====
 
-#define WARNCODES(id, codes) R_CALL(id, CompGlue_WarningCodes, codes, nullptr)
 WARNCODES(r_w_off, "Nw-CwWeIpEdPuUvUaEcPdHvLaIcNiScPaNuSePITpMr");
 WARNCODES(r_w_on, "CwAwIpEdPuUvUaEcPdHvLaSePITpMr");
 WARNCODES(r_w_all, "CwAwIpEdPuUvUaEcPdHvLaIcNiScPaNuSePITpMrCp");

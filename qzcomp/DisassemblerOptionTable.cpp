@@ -7,12 +7,7 @@
 #include "qzcomp/CompilerPanels.h"
 #include "qzcomp/OptionTableMacros.h"
 
-#define DS gCompPanels.disassembler
-
 namespace {
-
-constexpr uint32_t NO = OF_NEG_NO;
-constexpr uint32_t SEC = OF_SECRET;
 
 // Show every disassembler section, or none.
 int showAll(const char *, void *data, const char *, int)

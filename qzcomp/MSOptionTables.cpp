@@ -9,30 +9,7 @@
 #include "qzcomp/OptionTableMacros.h"
 #include "qzcomp/SharedOptionRecords.h"
 
-#define CC gCompPanels.compiler
-#define CG gCompPanels.codegen
-#define GO gCompPanels.optimizer
-#define LK gCompPanels.linker
-#define PJ gCompPanels.project
-#define CF gCompPanels.coff
-#define DS gCompPanels.disassembler
-#define EX gCompPanels.extras
-#define CL pCmdLine
-#define CLC pCmdLineCompiler
-
 namespace {
-
-constexpr uint32_t G = OF_GLOBAL;
-constexpr uint32_t C = OF_CASED;
-constexpr uint32_t PFX = OF_PREFIX;
-constexpr uint32_t NO = OF_NEG_NO;
-constexpr uint32_t DASH = OF_NEG_DASH;
-constexpr uint32_t DEP = OF_DEPRECATED | OF_NO_DEFAULT;
-constexpr uint32_t IGN = OF_IGNORED | OF_NO_DEFAULT;
-constexpr uint32_t SEC = OF_SECRET;
-constexpr uint32_t ONCE = OF_ONCE;
-constexpr uint32_t SUBST = OF_SUBSTITUTED;
-constexpr uint32_t COMPAT = OF_COMPAT;
 
 // Glued text that the option reads and drops.
 int dropText(const char *, void *, const char *, int) { return 1; }
@@ -303,7 +280,6 @@ LIST(l_x86, "Intel 80x86 Options\n", OL_COMPILER, &o_GG, &o_QI, &o_GM, &o_QImmx,
 
 // ===== 5. Optimizer Options =====
 
-#define OPTCODES(id, codes) R_CALL(id, CompGlue_OptimizerCodes, codes, nullptr)
 OPTCODES(r_G0, "G0");
 OPTCODES(r_G4c, "G4");
 OPTCODES(r_G4InDo, "G4In-Do");
@@ -378,7 +354,6 @@ LIST(l_optimizer,
 
 // ===== 6. C/C++ Warning Options =====
 
-#define WARNCODES(id, codes) R_CALL(id, CompGlue_WarningCodes, codes, nullptr)
 WARNCODES(r_w0, "Nw-IpEdPuUvUaEcPdHvLaIcNiScPaNuPISeWeCwAw");
 WARNCODES(r_W1, "UvUa");
 WARNCODES(r_W2, "UvUaEd");

@@ -6,6 +6,33 @@
 #include "Src/Plugin/Option.h"
 #include "Src/Plugin/Parameter.h"
 
+// Option flags as the tables write them.
+constexpr uint32_t G = OF_GLOBAL;
+constexpr uint32_t C = OF_CASED;
+constexpr uint32_t PFX = OF_PREFIX;
+constexpr uint32_t NO = OF_NEG_NO;
+constexpr uint32_t DASH = OF_NEG_DASH;
+constexpr uint32_t DEP = OF_DEPRECATED | OF_NO_DEFAULT;
+constexpr uint32_t IGN = OF_IGNORED | OF_NO_DEFAULT;
+constexpr uint32_t SEC = OF_SECRET;
+constexpr uint32_t ONCE = OF_ONCE;
+constexpr uint32_t SUBST = OF_SUBSTITUTED;
+constexpr uint32_t COMPAT = OF_COMPAT;
+constexpr uint32_t ND = OF_NO_DEFAULT;
+
+// The panel copies the parameter records write into.
+#define CC gCompPanels.compiler
+#define PP gCompPanels.preprocessor
+#define CG gCompPanels.codegen
+#define GO gCompPanels.optimizer
+#define LK gCompPanels.linker
+#define PJ gCompPanels.project
+#define CF gCompPanels.coff
+#define DS gCompPanels.disassembler
+#define EX gCompPanels.extras
+#define CL pCmdLine
+#define CLC pCmdLineCompiler
+
 // Tool bits of the options of a list.
 constexpr uint32_t T_C = OF_TOOL_COMPILER;
 constexpr uint32_t T_L = OF_TOOL_LINKER;
@@ -51,3 +78,6 @@ constexpr uint32_t T_ALL = T_C | T_L | T_D;
 #define LINKER_ONLY(id) R_CALL(id, LinkerOption_Reached, nullptr, nullptr)
 #define LINKER_ONLY_ARG(id, argname) R_CALLARG(id, LinkerOption_Reached, nullptr, argname, nullptr, nullptr)
 #define LINKER_ONLY_OPT(id, argname) R_CALLOPT(id, LinkerOption_Reached, nullptr, argname, nullptr, nullptr)
+// The optimizer and warning code languages.
+#define OPTCODES(id, codes) R_CALL(id, CompGlue_OptimizerCodes, codes, nullptr)
+#define WARNCODES(id, codes) R_CALL(id, CompGlue_WarningCodes, codes, nullptr)

@@ -10,18 +10,6 @@
 #include "qzcomp/CompilerPanels.h"
 #include "qzcomp/OptionTableMacros.h"
 
-#define CC gCompPanels.compiler
-#define CG gCompPanels.codegen
-#define GO gCompPanels.optimizer
-#define LK gCompPanels.linker
-#define PJ gCompPanels.project
-#define CF gCompPanels.coff
-#define EX gCompPanels.extras
-#define CL pCmdLine
-#define CLC pCmdLineCompiler
-#define OPTCODES(id, codes) R_CALL(id, CompGlue_OptimizerCodes, codes, nullptr)
-#define WARNCODES(id, codes) R_CALL(id, CompGlue_WarningCodes, codes, nullptr)
-
 namespace shared {
 
 R_SET(r_build, CL.state, 2, nullptr);

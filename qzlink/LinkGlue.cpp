@@ -41,14 +41,8 @@ ToolVersionInfo gInitialToolInfo = {
     MinimalOptions_PostParse,
 };
 
-struct StringList {
-    const char* name;
-    int16_t id;
-    const char* const* texts;
-};
-
 // "Linker Errors" goes first here once the linker's own table is built.
-const StringList kMessageTables[] = {
+const StaticStringList kMessageTables[] = {
     {MsgTables_X86ObjectImporterErrorsName, MsgTables_X86ObjectImporterErrorsID, MsgTables_X86ObjectImporterErrors},
     {MsgTables_X86LibraryImporterErrorsName, MsgTables_X86LibraryImporterErrorsID,
      MsgTables_X86LibraryImporterErrors},
@@ -93,10 +87,7 @@ bool LinkGlue_RegisterPlugins()
 
 bool LinkGlue_RegisterMessageTables()
 {
-    for (const StringList& list : kMessageTables)
-        if (!RegisterStaticStringResource(list.name, list.id, list.texts))
-            return false;
-    return true;
+    return RegisterStaticStringResources(kMessageTables);
 }
 
 bool LinkGlue_GetTargetList()

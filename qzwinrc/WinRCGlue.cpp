@@ -38,13 +38,7 @@ ToolVersionInfo gToolInfo = {
 // The name of the tool's preference panel, looked up by number.
 const char* const kWinRCPanels[] = {"WinRC Compiler", nullptr};
 
-struct StringList {
-    const char* name;
-    int16_t id;
-    const char* const* texts;
-};
-
-const StringList kStringLists[] = {
+const StaticStringList kStringLists[] = {
     {MsgTables_CompilerErrorsName, MsgTables_CompilerErrorsID, MsgTables_CompilerErrors},
     {MsgTables_CompilerStringsName, MsgTables_CompilerStringsID, MsgTables_CompilerStrings},
     {"WinRC Panels", 128, kWinRCPanels},
@@ -77,10 +71,7 @@ bool WinRCGlue_RegisterPlugins()
 
 bool WinRCGlue_RegisterStringLists()
 {
-    for (const StringList& list : kStringLists)
-        if (!RegisterStaticStringResource(list.name, list.id, list.texts))
-            return false;
-    return true;
+    return RegisterStaticStringResources(kStringLists);
 }
 
 bool WinRCGlue_GetTargetList()

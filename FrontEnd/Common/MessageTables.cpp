@@ -580,13 +580,7 @@ const char *const MsgTables_X86DLLImporterErrors[] = {
 };
 namespace {
 
-struct TableRow {
-    const char *name;
-    int16_t id;
-    const char *const *texts;
-};
-
-const TableRow kTables[] = {
+const StaticStringList kTables[] = {
     {MsgTables_CompilerErrorsName, MsgTables_CompilerErrorsID, MsgTables_CompilerErrors},
     {MsgTables_CompilerStringsName, MsgTables_CompilerStringsID, MsgTables_CompilerStrings},
     {MsgTables_X86CompilerErrorsName, MsgTables_X86CompilerErrorsID, MsgTables_X86CompilerErrors},
@@ -600,8 +594,5 @@ const TableRow kTables[] = {
 
 bool MsgTables_RegisterCompilerTables()
 {
-    for (const TableRow &row : kTables)
-        if (!RegisterStaticStringResource(row.name, row.id, row.texts))
-            return false;
-    return true;
+    return RegisterStaticStringResources(kTables);
 }
