@@ -162,6 +162,32 @@ void CopyName(char* out, size_t size, const char* text)
     std::snprintf(out, size, "%s", text);
 }
 
+// The spec of an output path that may not exist yet; false (reported) when
+// the path cannot name one.
+bool MakeOutputSpec(const char* text, OSSpec* spec, uint32_t* kind)
+{
+    *kind = 0;
+    if (int err = OS_MakeSpec(text, spec, kind); err && err != ENOENT) {
+        CLPOSAlert(64, int16_t(err), text);
+        return false;
+    }
+    return true;
+}
+
+// A link output path: its file name names the output, its directory is the
+// output directory.
+int SetLinkOutputPath(const char* text)
+{
+    OSSpec spec;
+    uint32_t kind;
+    if (!MakeOutputSpec(text, &spec, &kind))
+        return 0;
+    if (!(kind & OS_KIND_DIR))
+        CopyName(parseopts.linkOutputName, sizeof parseopts.linkOutputName, spec.name.s);
+    SetOutputDirectory(&spec);
+    return 1;
+}
+
 }  // namespace
 
 // ---- option handlers ---------------------------------------------------------------
@@ -179,24 +205,13 @@ int OutputHandler(const char* option, void*, const char* value, int)
             CopyName(parseopts.linkOutputName, sizeof parseopts.linkOutputName, text);
             return 1;
         }
-        OSSpec spec;
-        uint32_t kind = 0;
-        if (int err = OS_MakeSpec(text, &spec, &kind); err && err != ENOENT) {
-            CLPOSAlert(64, int16_t(err), text);
-            return 0;
-        }
-        if (!(kind & OS_KIND_DIR))
-            CopyName(parseopts.linkOutputName, sizeof parseopts.linkOutputName, spec.name.s);
-        SetOutputDirectory(&spec);
-        return 1;
+        return SetLinkOutputPath(text);
     }
 
     OSSpec spec;
-    uint32_t kind = 0;
-    if (int err = OS_MakeSpec(text, &spec, &kind); err && err != ENOENT) {
-        CLPOSAlert(64, int16_t(err), text);
+    uint32_t kind;
+    if (!MakeOutputSpec(text, &spec, &kind))
         return 0;
-    }
     if (kind & OS_KIND_DIR) {
         if (parseopts.outputDirGiven) {
             CLPReportError(59, text);
@@ -225,16 +240,7 @@ int LinkerOutputHandler(const char* option, void* data, const char* value, int f
             parseopts.outputPlacement = 1;
         return OutputHandler(option, data, value, flags);
     }
-    OSSpec spec;
-    uint32_t kind = 0;
-    if (int err = OS_MakeSpec(text, &spec, &kind); err && err != ENOENT) {
-        CLPOSAlert(64, int16_t(err), text);
-        return 0;
-    }
-    if (!(kind & OS_KIND_DIR))
-        CopyName(parseopts.linkOutputName, sizeof parseopts.linkOutputName, spec.name.s);
-    SetOutputDirectory(&spec);
-    return 1;
+    return SetLinkOutputPath(text);
 }
 
 int StageHandler(const char*, void* data, const char*, int flags)
