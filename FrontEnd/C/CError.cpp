@@ -1,5 +1,6 @@
 #include "FrontEnd/C/CError.h"
 
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -159,7 +160,11 @@ uint8_t CError_AnyErrors = 0;
 uint8_t CError_FunctionErrors = 0;
 uint8_t CError_OutOfMemory = 0;
 
-void CError_JumpToRecovery() { CError_RecoveryPoint.jump(&CError_RecoveryPoint, 1); }
+void CError_JumpToRecovery()
+{
+    CError_RecoveryPoint.jump(&CError_RecoveryPoint, 1);
+    std::abort(); // a jump that returns is a broken recovery point
+}
 
 void CError_Init()
 {

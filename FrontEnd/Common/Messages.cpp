@@ -29,7 +29,11 @@ bool WarningsAreErrors() { return gSettings.warningsAreErrors && *gSettings.warn
 bool WarningsOff() { return gSettings.warningsOff && *gSettings.warningsOff; }
 uint32_t ErrorLimit() { return gSettings.errorLimit ? *gSettings.errorLimit : 0; }
 
-[[noreturn]] void Jump(MsgJumpBuffer *jump, int value) { jump->jump(jump, value); }
+[[noreturn]] void Jump(MsgJumpBuffer *jump, int value)
+{
+    jump->jump(jump, value);
+    std::abort(); // a jump that returns is a broken recovery point
+}
 
 // Prints into `buffer` when the text fits, else into a heap block of the
 // needed size (null when that cannot be had).
