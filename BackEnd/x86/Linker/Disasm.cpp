@@ -182,6 +182,7 @@ private:
 
     // ModRM.
     bool modrmDone_ = false;
+    std::uint8_t modrm_ = 0;
     int mod_ = 0, reg_ = 0, rm_ = 0;
     int memoryForm_ = 0;  // 0 register, 1 through registers, 2 absolute
     int base_ = kNoRegister, indexRegister_ = kNoRegister;
@@ -225,6 +226,7 @@ void Decoder::DecodeModRM() {
     modrmDone_ = true;
     modrmPosition_ = index_;
     std::uint8_t modrm = Fetch();
+    modrm_ = modrm;
     mod_ = modrm >> 6;
     reg_ = (modrm >> 3) & 7;
     rm_ = modrm & 7;
@@ -294,7 +296,7 @@ int Decoder::SelectWaitEntry() {
 
 int Decoder::SelectX87Entry(int group) {
     DecodeModRM();
-    int b = bytes_[modrmPosition_];
+    int b = modrm_;
     if (b < 0xC0) return reg_;
     x87Index_ = b & 7;
     int byEight = 8 + ((b - 0xC0) >> 3);
