@@ -7,6 +7,7 @@
 // each of which must still occur.
 
 #include "BackEnd/x86/Linker/Disasm.h"
+#include "BackEnd/x86/Linker/DisasmTables.h"
 
 #include <gtest/gtest.h>
 
@@ -333,8 +334,9 @@ const Expected kExpected[] = {
     {"98 is named cbwde", "cbwde", "cwde"},
     {"mul, imul, div and idiv of F6/F7 name the accumulator", R"((mul|imul|div|idiv) (?:al|ax|eax),(.*))",
      R"((mul|imul|div|idiv) (.*))"},
-    {"8C moves a segment to r/m16 also without 66", R"(mov (\w\w),(es|cs|ss|ds|fs|gs))",
-     R"(mov e(\w\w),(es|cs|ss|ds|fs|gs))"},
+    {"8C and 8E move a segment to and from r/m16 also without 66",
+     R"(mov (?:(\w\w),(es|cs|ss|ds|fs|gs)|(es|cs|ss|ds|fs|gs),(\w\w)))",
+     R"(mov (?:e(\w\w),(es|cs|ss|ds|fs|gs)|(es|cs|ss|ds|fs|gs),e(\w\w)))"},
     {"the wait prefix merges with the x87 instruction after it", R"(f(stenv|stcw|clex|init|save|stsw)(?: (.*))?)",
      R"(wait ; fn(stenv|stcw|clex|init|save|stsw)(?: (?:word ptr )?(.*))?)"},
     {"fldcw and fnstcw take m, without size word", R"((fldcw|fnstcw) (\[.*\]))", R"((fldcw|fnstcw) word ptr (\[.*\]))"},
@@ -370,6 +372,105 @@ bool Matches(const Expected &rule, const std::string &ours, const std::string &l
     return true;
 }
 
+// --- Which row of the opcode tables an instruction comes from: "XX" or
+// "0F XX" for a map entry, "/n" for entry n of a group, and " F3", " 66" or
+// " F2" for a variant chosen by that prefix.
+
+std::string HexByte(unsigned b) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", b);
+    return text;
+}
+
+int X87Entry(int group, int b) {
+    int byEight = 8 + ((b - 0xC0) >> 3);
+    switch (group) {
+    case 15: case 19: return byEight;
+    case 21: return b == 0xD9 ? 16 : byEight;
+    case 16: return b <= 0xD1 ? byEight : b - 0xD5;
+    case 17: return b == 0xE9 ? 12 : byEight;
+    case 18: return b == 0xE2 ? 12 : b == 0xE3 ? 13 : b <= 0xDF ? byEight : 14 + ((b - 0xE8) >> 3);
+    case 20: return byEight;
+    default: return b <= 0xC7 ? 8 : b == 0xE0 ? 12 : 13 + ((b - 0xE8) >> 3);
+    }
+}
+
+std::string RowOf(const std::uint8_t *bytes, std::uint32_t length) {
+    std::uint32_t i = 0;
+    bool p66 = false, f2 = false, f3 = false;
+    while (i < length && (Disasm_OneByteMap[bytes[i]].form == 2 || Disasm_OneByteMap[bytes[i]].form == 3)) {
+        const DisasmEntry &prefix = Disasm_OneByteMap[bytes[i++]];
+        p66 |= prefix.form == 3 && prefix.arg == 1;
+        f2 |= prefix.form == 2 && prefix.arg == 1;
+        f3 |= prefix.form == 2 && prefix.arg == 2;
+    }
+    if (i >= length) return "";
+    const DisasmEntry *e = &Disasm_OneByteMap[bytes[i]];
+    std::string row = HexByte(bytes[i++]);
+    if (e->form == 1 && e->arg == 1 && i < length) {
+        e = &Disasm_Groups[1].entries[bytes[i]];
+        row = "0F " + HexByte(bytes[i++]);
+    }
+    if (e->form == 1 && (i < length || e->arg == 8)) {
+        int g = e->arg, n;
+        int m = i < length ? bytes[i] : 0, reg = (m >> 3) & 7;
+        if (g == 8) {
+            int after = i + 1 < length ? bytes[i + 1] : 0;
+            n = length == 1 ? 0 : m == 0xD9 ? ((after >> 3) & 7) - 5 : m == 0xDD ? (after >> 3) & 7 : m == 0xDB ? after - 0xE2 + 3 : 8;
+        } else if (g >= 15 && g <= 22) {
+            n = m < 0xC0 ? reg : X87Entry(g, m);
+        } else if (g == 30) {
+            int suffix = bytes[length - 1];
+            n = suffix <= 0x0F ? suffix - 0x0C : suffix <= 0x1D ? suffix - 0x1C + 4 : suffix - 0x84;
+        } else {
+            n = reg;
+        }
+        e = &Disasm_Groups[g].entries[n];
+        row += "/" + std::to_string(n);
+    }
+    if (e->form == 17) row += f3 ? " F3" : p66 ? " 66" : f2 ? " F2" : "";
+    else if ((e->form == 18 || e->form == 19 || e->form == 20) && p66) row += " 66";
+    return row;
+}
+
+void AddRows(const DisasmEntry &e, const std::string &row, std::set<std::string> *rows) {
+    if (e.form == 0) return;
+    rows->insert(row);
+    if (e.form == 17)
+        for (const char *prefix : {" F3", " 66", " F2"}) rows->insert(row + prefix);
+    if (e.form == 18 || e.form == 19 || e.form == 20) rows->insert(row + " 66");
+}
+
+std::set<std::string> AllRows() {
+    std::set<std::string> rows;
+    auto addMap = [&](const DisasmEntry *map, const std::string &prefix) {
+        for (int op = 0; op < 256; ++op) {
+            const DisasmEntry &e = map[op];
+            std::string row = prefix + HexByte(op);
+            if (e.form == 2 || e.form == 3 || (e.form == 1 && e.arg == 1)) continue;
+            if (e.form != 1) {
+                AddRows(e, row, &rows);
+                continue;
+            }
+            const DisasmGroup &g = Disasm_Groups[e.arg];
+            for (int n = 0; n < g.count; ++n) AddRows(g.entries[n], row + "/" + std::to_string(n), &rows);
+        }
+    };
+    addMap(Disasm_OneByteMap, "");
+    addMap(Disasm_Groups[1].entries, "0F ");
+    return rows;
+}
+
+// Rows that llvm-mc cannot produce or llvm-objdump cannot read: texts of
+// the table that name no instruction ("mov???" and the like), reserved
+// opcodes, test registers, forms only old processors had, and the register
+// form of the x87 fnop twin D9 D1.
+const std::set<std::string> kNotComparable = {
+    "F1", "0F 07", "0F 0A", "0F 24", "0F 26", "DB/4", "DD/5", "9B/5", "0F 0F/3",
+    "0F 52 66", "0F 52 F2", "0F 53 66", "0F 53 F2", "0F 5B F2", "0F 6E F3", "0F 6E F2", "0F 6F F2", "0F 7E F2",
+    "0F 7F F2", "0F D6", "0F E6", "0F 6C", "0F 6D", "0F 73/3", "0F 73/7",
+};
+
 struct Difference {
     std::string bytes, ours, llvm;
 };
@@ -397,6 +498,7 @@ protected:
     std::size_t compared_ = 0;
     std::vector<int> used_ = std::vector<int>(std::size(kExpected));
     std::vector<Difference> unexpected_;
+    std::set<std::string> covered_;
 };
 
 void DisasmDifferential::Compare(const std::string &object) {
@@ -454,7 +556,11 @@ void DisasmDifferential::Compare(const std::string &object) {
             }
             ++compared_;
             position += theirLength;
-            if (ours == llvm && length == theirLength) continue;
+            std::string row = RowOf(bytes.data() + e.address, length);
+            if (ours == llvm && length == theirLength) {
+                covered_.insert(row);
+                continue;
+            }
             char hex[64] = "";
             for (std::uint32_t b = 0; b < theirLength && b < 16; ++b)
                 std::snprintf(hex + 3 * b, sizeof hex - 3 * b, "%02X ", bytes[e.address + b]);
@@ -464,6 +570,7 @@ void DisasmDifferential::Compare(const std::string &object) {
                     if (Matches(kExpected[r], ours, llvm)) {
                         ++used_[r];
                         expected = true;
+                        covered_.insert(row);
                         if (std::getenv("QZ_DISASM_SHOW_EXPECTED")) std::printf("rule %zu: %s| %s | %s\n", r, hex, ours.c_str(), llvm.c_str());
                     }
             if (!expected) unexpected_.push_back({hex, ours + (length != theirLength ? " [length " + std::to_string(length) + "]" : ""), llvm});
@@ -492,6 +599,11 @@ TEST_F(DisasmDifferential, AgreesWithLlvmObjdump) {
                                      << report;
     for (std::size_t r = 0; r < std::size(kExpected); ++r)
         EXPECT_GT(used_[r], 0) << "expected difference no longer seen: " << kExpected[r].why;
+    std::string missing;
+    for (const std::string &row : AllRows())
+        if (!covered_.count(row) && !kNotComparable.count(row)) missing += " [" + row + "]";
+    EXPECT_TRUE(missing.empty()) << "table rows no instruction of the corpus compared:" << missing;
+    for (const std::string &row : kNotComparable) EXPECT_FALSE(covered_.count(row)) << row << " is compared after all";
 }
 
 }  // namespace

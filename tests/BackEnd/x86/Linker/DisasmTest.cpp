@@ -235,6 +235,7 @@ const Row kTableRows[] = {
     {"DC E1", "fsubr", "st(1),st(0)", "", 0},
     {"DC D1", "db ", "0xdc", "; Invalid opcode ", 1},
     {"DD 38", "fnstsw", "qword ptr [eax]", "", 0},
+    {"DD 04 F0", "fld", "qword ptr [eax+esi*8]", "", 0},  // a SIB byte is no register form
     {"DD D9", "fstp", "st(1)", "", 0},
     {"DD F0", "db ", "0xdd", "; Invalid opcode ", 1},
     {"DE D9", "fcompp", "", "", 0},

@@ -5,11 +5,11 @@
 	add al, al
 	add cl, dl
 	add dl, ah
-	add bh, al
-	add ah, dl
-	add bl, ah
-	add byte ptr [eax], al
-	add byte ptr [ebp+8], dl
+	add bh, ch
+	add ah, al
+	add bl, dl
+	add ch, ah
+	add dh, ch
 	add eax, eax
 	add ecx, edx
 	add edx, esp
@@ -48,8 +48,8 @@
 	add bh, 0x7f
 	add ah, 0x41
 	add bl, 5
-	add byte ptr [eax], 0xff
-	add byte ptr [ebp+8], 0
+	add ch, 0xff
+	add dh, 0
 	add eax, 0x12345678
 	add ecx, 0x41424344
 	add edx, 0x12345678
@@ -95,11 +95,11 @@
 	or al, al
 	or cl, dl
 	or dl, ah
-	or bh, al
-	or ah, dl
-	or bl, ah
-	or byte ptr [eax], al
-	or byte ptr [ebp+8], dl
+	or bh, ch
+	or ah, al
+	or bl, dl
+	or ch, ah
+	or dh, ch
 	or eax, eax
 	or ecx, edx
 	or edx, esp
@@ -138,8 +138,8 @@
 	or bh, 0x7f
 	or ah, 0x41
 	or bl, 5
-	or byte ptr [eax], 0xff
-	or byte ptr [ebp+8], 0
+	or ch, 0xff
+	or dh, 0
 	or eax, 0x12345678
 	or ecx, 0x41424344
 	or edx, 0x12345678
@@ -185,11 +185,11 @@
 	adc al, al
 	adc cl, dl
 	adc dl, ah
-	adc bh, al
-	adc ah, dl
-	adc bl, ah
-	adc byte ptr [eax], al
-	adc byte ptr [ebp+8], dl
+	adc bh, ch
+	adc ah, al
+	adc bl, dl
+	adc ch, ah
+	adc dh, ch
 	adc eax, eax
 	adc ecx, edx
 	adc edx, esp
@@ -228,8 +228,8 @@
 	adc bh, 0x7f
 	adc ah, 0x41
 	adc bl, 5
-	adc byte ptr [eax], 0xff
-	adc byte ptr [ebp+8], 0
+	adc ch, 0xff
+	adc dh, 0
 	adc eax, 0x12345678
 	adc ecx, 0x41424344
 	adc edx, 0x12345678
@@ -275,11 +275,11 @@
 	sbb al, al
 	sbb cl, dl
 	sbb dl, ah
-	sbb bh, al
-	sbb ah, dl
-	sbb bl, ah
-	sbb byte ptr [eax], al
-	sbb byte ptr [ebp+8], dl
+	sbb bh, ch
+	sbb ah, al
+	sbb bl, dl
+	sbb ch, ah
+	sbb dh, ch
 	sbb eax, eax
 	sbb ecx, edx
 	sbb edx, esp
@@ -318,8 +318,8 @@
 	sbb bh, 0x7f
 	sbb ah, 0x41
 	sbb bl, 5
-	sbb byte ptr [eax], 0xff
-	sbb byte ptr [ebp+8], 0
+	sbb ch, 0xff
+	sbb dh, 0
 	sbb eax, 0x12345678
 	sbb ecx, 0x41424344
 	sbb edx, 0x12345678
@@ -365,11 +365,11 @@
 	and al, al
 	and cl, dl
 	and dl, ah
-	and bh, al
-	and ah, dl
-	and bl, ah
-	and byte ptr [eax], al
-	and byte ptr [ebp+8], dl
+	and bh, ch
+	and ah, al
+	and bl, dl
+	and ch, ah
+	and dh, ch
 	and eax, eax
 	and ecx, edx
 	and edx, esp
@@ -408,8 +408,8 @@
 	and bh, 0x7f
 	and ah, 0x41
 	and bl, 5
-	and byte ptr [eax], 0xff
-	and byte ptr [ebp+8], 0
+	and ch, 0xff
+	and dh, 0
 	and eax, 0x12345678
 	and ecx, 0x41424344
 	and edx, 0x12345678
@@ -455,11 +455,11 @@
 	sub al, al
 	sub cl, dl
 	sub dl, ah
-	sub bh, al
-	sub ah, dl
-	sub bl, ah
-	sub byte ptr [eax], al
-	sub byte ptr [ebp+8], dl
+	sub bh, ch
+	sub ah, al
+	sub bl, dl
+	sub ch, ah
+	sub dh, ch
 	sub eax, eax
 	sub ecx, edx
 	sub edx, esp
@@ -498,8 +498,8 @@
 	sub bh, 0x7f
 	sub ah, 0x41
 	sub bl, 5
-	sub byte ptr [eax], 0xff
-	sub byte ptr [ebp+8], 0
+	sub ch, 0xff
+	sub dh, 0
 	sub eax, 0x12345678
 	sub ecx, 0x41424344
 	sub edx, 0x12345678
@@ -545,11 +545,11 @@
 	xor al, al
 	xor cl, dl
 	xor dl, ah
-	xor bh, al
-	xor ah, dl
-	xor bl, ah
-	xor byte ptr [eax], al
-	xor byte ptr [ebp+8], dl
+	xor bh, ch
+	xor ah, al
+	xor bl, dl
+	xor ch, ah
+	xor dh, ch
 	xor eax, eax
 	xor ecx, edx
 	xor edx, esp
@@ -588,8 +588,8 @@
 	xor bh, 0x7f
 	xor ah, 0x41
 	xor bl, 5
-	xor byte ptr [eax], 0xff
-	xor byte ptr [ebp+8], 0
+	xor ch, 0xff
+	xor dh, 0
 	xor eax, 0x12345678
 	xor ecx, 0x41424344
 	xor edx, 0x12345678
@@ -635,11 +635,11 @@
 	cmp al, al
 	cmp cl, dl
 	cmp dl, ah
-	cmp bh, al
-	cmp ah, dl
-	cmp bl, ah
-	cmp byte ptr [eax], al
-	cmp byte ptr [ebp+8], dl
+	cmp bh, ch
+	cmp ah, al
+	cmp bl, dl
+	cmp ch, ah
+	cmp dh, ch
 	cmp eax, eax
 	cmp ecx, edx
 	cmp edx, esp
@@ -678,8 +678,8 @@
 	cmp bh, 0x7f
 	cmp ah, 0x41
 	cmp bl, 5
-	cmp byte ptr [eax], 0xff
-	cmp byte ptr [ebp+8], 0
+	cmp ch, 0xff
+	cmp dh, 0
 	cmp eax, 0x12345678
 	cmp ecx, 0x41424344
 	cmp edx, 0x12345678
@@ -890,9 +890,9 @@
 	test al, al
 	test cl, dl
 	test dl, ah
-	test bh, al
-	test ah, dl
-	test bl, ah
+	test bh, ch
+	test ah, al
+	test bl, dl
 	test eax, eax
 	test ecx, edx
 	test edx, esp
@@ -926,9 +926,9 @@
 	xchg byte ptr [eax], al
 	xchg byte ptr [ebp+8], dl
 	xchg byte ptr [ebp-0x10], ah
-	xchg byte ptr [esp+4], al
-	xchg byte ptr [eax+ecx*4+0x100], dl
-	xchg byte ptr [ebx+esi], ah
+	xchg byte ptr [esp+4], ch
+	xchg byte ptr [eax+ecx*4+0x100], al
+	xchg byte ptr [ebx+esi], dl
 	xchg dword ptr [eax], eax
 	xchg dword ptr [ebp+8], edx
 	xchg dword ptr [ebp-0x10], esp
@@ -946,13 +946,13 @@
 	mov al, al
 	mov cl, dl
 	mov dl, ah
-	mov bh, al
-	mov ah, dl
-	mov bl, ah
+	mov bh, ch
+	mov ah, al
+	mov bl, dl
+	mov ch, ah
+	mov dh, ch
 	mov byte ptr [eax], al
 	mov byte ptr [ebp+8], dl
-	mov byte ptr [ebp-0x10], ah
-	mov byte ptr [esp+4], al
 	mov eax, eax
 	mov ecx, edx
 	mov edx, esp
@@ -988,17 +988,137 @@
 	mov di, word ptr [ebp+0x12345678]
 	mov ax, word ptr [esp]
 	mov word ptr [eax], es
+	mov word ptr [eax], cs
+	mov word ptr [eax], ss
+	mov word ptr [eax], ds
+	mov word ptr [eax], fs
+	mov word ptr [eax], gs
+	mov word ptr [ebp+8], es
+	mov word ptr [ebp+8], cs
 	mov word ptr [ebp+8], ss
+	mov word ptr [ebp+8], ds
+	mov word ptr [ebp+8], fs
+	mov word ptr [ebp+8], gs
+	mov word ptr [ebp-0x10], es
+	mov word ptr [ebp-0x10], cs
+	mov word ptr [ebp-0x10], ss
+	mov word ptr [ebp-0x10], ds
 	mov word ptr [ebp-0x10], fs
+	mov word ptr [ebp-0x10], gs
 	mov word ptr [esp+4], es
+	mov word ptr [esp+4], cs
+	mov word ptr [esp+4], ss
+	mov word ptr [esp+4], ds
+	mov word ptr [esp+4], fs
+	mov word ptr [esp+4], gs
+	mov word ptr [eax+ecx*4+0x100], es
+	mov word ptr [eax+ecx*4+0x100], cs
 	mov word ptr [eax+ecx*4+0x100], ss
+	mov word ptr [eax+ecx*4+0x100], ds
+	mov word ptr [eax+ecx*4+0x100], fs
+	mov word ptr [eax+ecx*4+0x100], gs
+	mov word ptr [ebx+esi], es
+	mov word ptr [ebx+esi], cs
+	mov word ptr [ebx+esi], ss
+	mov word ptr [ebx+esi], ds
 	mov word ptr [ebx+esi], fs
+	mov word ptr [ebx+esi], gs
+	mov word ptr [edi*8+0x1000], es
+	mov word ptr [edi*8+0x1000], cs
+	mov word ptr [edi*8+0x1000], ss
+	mov word ptr [edi*8+0x1000], ds
+	mov word ptr [edi*8+0x1000], fs
+	mov word ptr [edi*8+0x1000], gs
+	mov word ptr [esp+eax*2-4], es
+	mov word ptr [esp+eax*2-4], cs
+	mov word ptr [esp+eax*2-4], ss
+	mov word ptr [esp+eax*2-4], ds
+	mov word ptr [esp+eax*2-4], fs
+	mov word ptr [esp+eax*2-4], gs
+	mov word ptr [ebp+0x12345678], es
+	mov word ptr [ebp+0x12345678], cs
+	mov word ptr [ebp+0x12345678], ss
+	mov word ptr [ebp+0x12345678], ds
+	mov word ptr [ebp+0x12345678], fs
+	mov word ptr [ebp+0x12345678], gs
+	mov word ptr [ecx-0x7f], es
+	mov word ptr [ecx-0x7f], cs
+	mov word ptr [ecx-0x7f], ss
+	mov word ptr [ecx-0x7f], ds
+	mov word ptr [ecx-0x7f], fs
+	mov word ptr [ecx-0x7f], gs
+	mov word ptr [esp], es
+	mov word ptr [esp], cs
+	mov word ptr [esp], ss
+	mov word ptr [esp], ds
+	mov word ptr [esp], fs
+	mov word ptr [esp], gs
+	mov word ptr [ebp+esi*1], es
+	mov word ptr [ebp+esi*1], cs
+	mov word ptr [ebp+esi*1], ss
+	mov word ptr [ebp+esi*1], ds
+	mov word ptr [ebp+esi*1], fs
+	mov word ptr [ebp+esi*1], gs
+	mov word ptr [edx+0x7fffffff], es
+	mov word ptr [edx+0x7fffffff], cs
+	mov word ptr [edx+0x7fffffff], ss
+	mov word ptr [edx+0x7fffffff], ds
+	mov word ptr [edx+0x7fffffff], fs
+	mov word ptr [edx+0x7fffffff], gs
+	mov word ptr [ebp-0x80000000], es
+	mov word ptr [ebp-0x80000000], cs
+	mov word ptr [ebp-0x80000000], ss
+	mov word ptr [ebp-0x80000000], ds
+	mov word ptr [ebp-0x80000000], fs
+	mov word ptr [ebp-0x80000000], gs
 	mov eax, es
+	mov eax, cs
+	mov eax, ss
+	mov eax, ds
+	mov eax, fs
+	mov eax, gs
+	mov ecx, es
+	mov ecx, cs
 	mov ecx, ss
+	mov ecx, ds
+	mov ecx, fs
+	mov ecx, gs
+	mov edx, es
+	mov edx, cs
+	mov edx, ss
+	mov edx, ds
 	mov edx, fs
+	mov edx, gs
 	mov ebx, es
+	mov ebx, cs
+	mov ebx, ss
+	mov ebx, ds
+	mov ebx, fs
+	mov ebx, gs
+	mov esp, es
+	mov esp, cs
 	mov esp, ss
+	mov esp, ds
+	mov esp, fs
+	mov esp, gs
+	mov ebp, es
+	mov ebp, cs
+	mov ebp, ss
+	mov ebp, ds
 	mov ebp, fs
+	mov ebp, gs
+	mov esi, es
+	mov esi, cs
+	mov esi, ss
+	mov esi, ds
+	mov esi, fs
+	mov esi, gs
+	mov edi, es
+	mov edi, cs
+	mov edi, ss
+	mov edi, ds
+	mov edi, fs
+	mov edi, gs
 	mov es, ax
 	mov ss, si
 	mov ds, di
@@ -1061,6 +1181,16 @@
 	mov bl, 0xff
 	mov bl, 0x41
 	mov bl, 0
+	mov ch, 5
+	mov ch, 0x7f
+	mov ch, 0xff
+	mov ch, 0x41
+	mov ch, 0
+	mov dh, 5
+	mov dh, 0x7f
+	mov dh, 0xff
+	mov dh, 0x41
+	mov dh, 0
 	mov eax, 0x12345678
 	mov eax, -0x1000
 	mov eax, 0x41424344
@@ -2522,9 +2652,9 @@
 	cmpxchg al, al
 	cmpxchg cl, dl
 	cmpxchg dl, ah
-	cmpxchg bh, al
-	cmpxchg ah, dl
-	cmpxchg bl, ah
+	cmpxchg bh, ch
+	cmpxchg ah, al
+	cmpxchg bl, dl
 	cmpxchg eax, eax
 	cmpxchg ecx, edx
 	cmpxchg edx, esp
@@ -2544,9 +2674,9 @@
 	movzx eax, al
 	movzx ecx, dl
 	movzx edx, ah
-	movzx ebx, byte ptr [eax]
-	movzx esp, byte ptr [ebp-0x10]
-	movzx ebp, byte ptr [eax+ecx*4+0x100]
+	movzx ebx, ch
+	movzx esp, byte ptr [eax]
+	movzx ebp, byte ptr [ebp-0x10]
 	movzx eax, ax
 	movzx ecx, si
 	movzx edx, di
@@ -2556,9 +2686,9 @@
 	movsx eax, al
 	movsx ecx, dl
 	movsx edx, ah
-	movsx ebx, byte ptr [eax]
-	movsx esp, byte ptr [ebp-0x10]
-	movsx ebp, byte ptr [eax+ecx*4+0x100]
+	movsx ebx, ch
+	movsx esp, byte ptr [eax]
+	movsx ebp, byte ptr [ebp-0x10]
 	movsx eax, ax
 	movsx ecx, si
 	movsx edx, di
@@ -2583,9 +2713,9 @@
 	xadd al, al
 	xadd cl, dl
 	xadd dl, ah
-	xadd bh, al
-	xadd ah, dl
-	xadd bl, ah
+	xadd bh, ch
+	xadd ah, al
+	xadd bl, dl
 	xadd eax, eax
 	xadd ecx, edx
 	xadd edx, esp
@@ -3896,5 +4026,16 @@
 	pushl 0x403000
 	lock incl %fs:4
 .intel_syntax noprefix
+	.byte 0x82, 0xc1, 0x85
+	.byte 0x82, 0x45, 0x10, 0x7f
+	.byte 0x82, 0xd1, 0x85
+	.byte 0x82, 0x55, 0x10, 0x7f
+	.byte 0x82, 0xd9, 0x85
+	.byte 0x82, 0x5d, 0x10, 0x7f
+	.byte 0x82, 0xe9, 0x85
+	.byte 0x82, 0x6d, 0x10, 0x7f
+	.byte 0x82, 0xf9, 0x85
+	.byte 0x82, 0x7d, 0x10, 0x7f
+	.byte 0x8e, 0xc8
 .Lfar_end:
 	ret

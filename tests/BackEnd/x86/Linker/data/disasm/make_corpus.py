@@ -6,7 +6,7 @@ the lists below: python3 make_corpus.py > corpus.s"""
 
 import itertools
 
-R8 = ["al", "cl", "dl", "bh", "ah", "bl"]
+R8 = ["al", "cl", "dl", "bh", "ah", "bl", "ch", "dh"]
 R16 = ["ax", "cx", "si", "bp", "di"]
 R32 = ["eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"]
 ADDR = ["[eax]", "[ebp+8]", "[ebp-0x10]", "[esp+4]", "[eax+ecx*4+0x100]", "[ebx+esi]",
@@ -113,8 +113,8 @@ emit("mov", "r8", "m8")
 emit("mov", "r32", "m32")
 emit("mov", "rm16", "r16")
 emit("mov", "r16", "m16")
-emit("mov", "m16", "segall")
-emit("mov", "r32", "segall")
+emit_all("mov", "m16", "segall")
+emit_all("mov", "r32", "segall")
 emit("mov", "seg", "rm16")
 emit("lea", "r32", "m", count=14)
 emit("lea", "r16", "m")
@@ -387,5 +387,11 @@ print(".att_syntax")
 for line in att:
     print("\t" + line)
 print(".intel_syntax noprefix")
+# Encodings llvm-mc never chooses but llvm-objdump reads: the 82 group (an
+# alias of 80) and the move to cs.
+for reg in [0, 2, 3, 5, 7]:
+    print("\t.byte 0x82, 0x%02x, 0x%02x" % (0xC0 | reg << 3 | 1, 0x85))
+    print("\t.byte 0x82, 0x%02x, 0x10, 0x7f" % (0x40 | reg << 3 | 5))
+print("\t.byte 0x8e, 0xc8")
 print(".Lfar_end:")
 print("\tret")
