@@ -349,6 +349,12 @@ TEST(DisasmCallback, KindsAddressesAndValuesOfEachOperand) {
     EXPECT_EQ(naming.calls[0].offset, 1);
 
     naming.calls.clear();
+    DecodeNamed(naming, "1E");  // push ds: segment registers are 24-29
+    ASSERT_EQ(naming.calls.size(), 1u);
+    EXPECT_EQ(naming.calls[0].kind, kDisasmKindRegister);
+    EXPECT_EQ(naming.calls[0].value, 27u);
+
+    naming.calls.clear();
     DecodeNamed(naming, "DC C2");
     ASSERT_EQ(naming.calls.size(), 1u);
     EXPECT_EQ(naming.calls[0].kind, kDisasmKindX87);
