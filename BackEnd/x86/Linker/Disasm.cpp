@@ -399,16 +399,23 @@ void Decoder::DecodeLoop() {
             entry_ = &table_[opcode_];
             continue;
         }
-        case 4:
-        case 17:
-        case 18:
-        case 19:
-        case 20: {
-            static constexpr std::uint32_t kAllowance[] = {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x70, 0x20, 0x80, 0x84};
-            allowance_ |= kAllowance[entry_->form - 4];
+        case 4:  // lockable
+            allowance_ |= 4;
             DecodeModRM();
             return;
-        }
+        case 17:  // F3, 66 or F2 selects a variant
+            allowance_ |= 0x70;
+            DecodeModRM();
+            return;
+        case 18:  // 66 selects the next mnemonic
+            allowance_ |= 0x20;
+            DecodeModRM();
+            return;
+        case 19:  // 66 selects the XMM form
+        case 20:  // the same, lockable
+            allowance_ |= entry_->form == 19 ? 0x80 : 0x84;
+            DecodeModRM();
+            return;
         case 5:
             DecodeModRM();
             return;

@@ -4,7 +4,9 @@
 // decoded by our disassembler and by llvm-objdump. Both texts are brought to
 // one spelling (numbers, spacing, register aliases, branch targets as
 // addresses); what is left must be one of the differences in kExpected,
-// each of which must still occur.
+// each of which must still occur, and every table row must be met (or be
+// listed in kNotComparable). QZ_DISASM_SHOW_EXPECTED=1 prints the
+// instructions each expected difference accepted.
 
 #include "BackEnd/x86/Linker/Disasm.h"
 #include "BackEnd/x86/Linker/DisasmTables.h"
