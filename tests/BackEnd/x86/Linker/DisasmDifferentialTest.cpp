@@ -1,0 +1,611 @@
+// Differential test: the code sections of objects assembled by llvm-mc from
+// data/disasm/corpus.s (every form of the opcode tables that llvm-mc takes,
+// see make_corpus.py) and compiled by clang from data/disasm/code.c are
+// decoded by our disassembler and by llvm-objdump. Both texts are brought to
+// one spelling (numbers, spacing, register aliases, branch targets as
+// addresses); what is left must be one of the differences in kExpected,
+// each of which must still occur, and every table row must be met (or be
+// listed in kNotComparable). QZ_DISASM_SHOW_EXPECTED=1 prints the
+// instructions each expected difference accepted.
+
+#include "BackEnd/x86/Linker/Disasm.h"
+#include "BackEnd/x86/Linker/DisasmTables.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string FindTool(const std::string &name) {
+    if (const char *path = std::getenv("PATH")) {
+        std::stringstream dirs(path);
+        for (std::string dir; std::getline(dirs, dir, ':');) {
+            std::string candidate = dir + "/" + name;
+            if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+        }
+    }
+    return "";
+}
+
+bool RunCommand(const std::string &command, std::string *output = nullptr) {
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return false;
+    std::string text;
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
+    int status = pclose(pipe);
+    if (output != nullptr) *output = std::move(text);
+    return status == 0;
+}
+
+// --- COFF code sections, read field by field.
+
+struct CodeSection {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+std::uint32_t U16(const std::vector<std::uint8_t> &d, std::size_t o) { return d[o] | d[o + 1] << 8; }
+std::uint32_t U32(const std::vector<std::uint8_t> &d, std::size_t o) {
+    return U16(d, o) | static_cast<std::uint32_t>(U16(d, o + 2)) << 16;
+}
+
+std::vector<CodeSection> ReadCodeSections(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<CodeSection> sections;
+    if (file.size() < 20) return sections;
+    std::uint32_t count = U16(file, 2);
+    std::size_t table = 20 + U16(file, 16);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::size_t h = table + 40 * i;
+        if (h + 40 > file.size()) break;
+        std::uint32_t size = U32(file, h + 16), offset = U32(file, h + 20), flags = U32(file, h + 36);
+        if (!(flags & 0x20) || offset + static_cast<std::size_t>(size) > file.size()) continue;
+        CodeSection s;
+        s.name.assign(reinterpret_cast<const char *>(&file[h]), 8);
+        s.name = s.name.c_str();
+        s.bytes.assign(file.begin() + offset, file.begin() + offset + size);
+        sections.push_back(std::move(s));
+    }
+    return sections;
+}
+
+// --- llvm-objdump's listing, one entry per instruction and section.
+
+struct Listed {
+    std::uint32_t address;
+    std::string text;  // mnemonic and operands, tabs as blanks
+};
+
+std::vector<std::vector<Listed>> ParseObjdump(const std::string &text) {
+    std::vector<std::vector<Listed>> sections;
+    std::istringstream in(text);
+    static const std::regex line(R"(^\s*([0-9a-f]+):\s*\t(.*)$)");
+    for (std::string l; std::getline(in, l);) {
+        if (l.rfind("Disassembly of section", 0) == 0) {
+            sections.emplace_back();
+            continue;
+        }
+        std::smatch m;
+        if (sections.empty() || !std::regex_match(l, m, line)) continue;
+        std::string body = m[2];
+        std::size_t hash = body.find('#');
+        if (hash != std::string::npos) body.erase(hash);
+        body = std::regex_replace(body, std::regex(" <[^>]*>"), "");
+        for (char &c : body)
+            if (c == '\t') c = ' ';
+        sections.back().push_back({static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16)), body});
+    }
+    return sections;
+}
+
+// --- One spelling for both.
+
+std::string Trim(const std::string &s) {
+    std::size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
+    return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> Split(const std::string &s, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::stringstream in(s);
+    while (std::getline(in, part, separator)) parts.push_back(Trim(part));
+    return parts;
+}
+
+bool ParseNumber(std::string s, std::int64_t *value) {
+    bool negative = false;
+    if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
+        negative = s[0] == '-';
+        s = s.substr(1);
+    }
+    if (s.empty()) return false;
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && s[1] == 'x') {
+        base = 16;
+        s = s.substr(2);
+    }
+    for (char c : s)
+        if (!(base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) : std::isdigit(static_cast<unsigned char>(c))))
+            return false;
+    std::int64_t v = static_cast<std::int64_t>(std::stoull(s, nullptr, base));
+    *value = negative ? -v : v;
+    return true;
+}
+
+std::string Hex(std::int64_t v) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%x", static_cast<std::uint32_t>(v));
+    return text;
+}
+
+const std::set<std::string> kRegisters = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi",
+                                          "ax",  "cx",  "dx",  "bx",  "sp",  "bp",  "si",  "di"};
+
+// "[base + index*scale + disp]" in any order and spelling.
+std::string CanonicalAddress(const std::string &inner) {
+    std::string s;
+    for (char c : inner)
+        if (c != ' ') s += c;
+    std::vector<std::string> registers;
+    std::string scaled;
+    std::int64_t displacement = 0;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        char sign = '+';
+        if (s[i] == '+' || s[i] == '-') sign = s[i++];
+        std::size_t j = i;
+        while (j < s.size() && s[j] != '+' && s[j] != '-') ++j;
+        std::string term = s.substr(i, j - i);
+        i = j;
+        std::int64_t v;
+        std::size_t star = term.find('*');
+        if (star != std::string::npos) {
+            std::string a = term.substr(0, star), b = term.substr(star + 1);
+            if (kRegisters.count(b)) std::swap(a, b);
+            scaled = a + "*" + b;
+            if (b == "1") scaled = a;
+        } else if (ParseNumber(term, &v)) {
+            displacement += sign == '-' ? -v : v;
+        } else {
+            registers.push_back(term);
+        }
+    }
+    std::string out = "[";
+    for (const std::string &r : registers) out += (out.size() > 1 ? "+" : "") + r;
+    if (!scaled.empty()) out += (out.size() > 1 ? "+" : "") + scaled;
+    std::int32_t d = static_cast<std::int32_t>(displacement);
+    if (d != 0 || out.size() == 1) {
+        if (out.size() > 1) out += d < 0 ? "-" : "+";
+        out += std::to_string(out.size() > 1 && d < 0 ? -static_cast<std::int64_t>(d) : static_cast<std::uint32_t>(d));
+    }
+    return out + "]";
+}
+
+// Both print an immediate's bits, but llvm-objdump signed and we unsigned
+// where the table says so: compare them at the operand's width.
+std::uint32_t ImmediateMask(const std::string &first) {
+    static const std::set<std::string> byteRegisters = {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"};
+    static const std::set<std::string> wordRegisters = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
+    if (byteRegisters.count(first) || first.rfind("byte ptr", 0) == 0) return 0xFF;
+    if (wordRegisters.count(first) || first.rfind("word ptr", 0) == 0) return 0xFFFF;
+    return 0xFFFFFFFF;
+}
+
+std::string CanonicalOperand(std::string op, std::uint32_t address, bool ours, std::uint32_t mask) {
+    static const std::regex sized(R"(^(byte|word|dword|fword|qword|tbyte|xmmword) ptr (.*)$)");
+    static const std::regex segmented(R"(^(es|cs|ss|ds|fs|gs):(.*)$)");
+    std::smatch m;
+    std::string size, segment;
+    if (std::regex_match(op, m, sized)) {
+        size = m[1].str() + " ptr ";
+        op = m[2];
+    }
+    if (std::regex_match(op, m, segmented)) {
+        segment = m[1].str() + ":";
+        op = m[2];
+    }
+    std::int64_t v;
+    if (op.size() >= 2 && op.front() == '[' && op.back() == ']') {
+        op = CanonicalAddress(op.substr(1, op.size() - 2));
+    } else if (ours && op.size() > 1 && op[0] == '$' && ParseNumber(op.substr(1), &v)) {
+        op = Hex(address + v);
+    } else if (ParseNumber(op, &v)) {
+        op = (!size.empty() || !segment.empty()) ? CanonicalAddress(op) : Hex(v & mask);
+    } else if (op == "st") {
+        op = "st(0)";
+    }
+    return size + segment + op;
+}
+
+const std::map<std::string, std::string> kLlvmSpellings = {
+    {"jp", "jpe"},       {"jnp", "jpo"},       {"setp", "setpe"},   {"setnp", "setpo"},   {"cmovp", "cmovpe"},
+    {"cmovnp", "cmovpo"}, {"pushal", "pushad"}, {"popal", "popad"}, {"pushfl", "pushfd"}, {"popfl", "popfd"},
+    {"shl", "sal"},      {"iretl", "iretd"},   {"fwait", "wait"},   {"lcall", "call"},    {"ljmp", "jmp"},
+    {"xlat", "xlatb"},   {"fucompi", "fucomip"}, {"fcompi", "fcomip"}, {"sgdtd", "sgdt"}, {"sidtd", "sidt"},
+    {"lgdtd", "lgdt"},   {"lidtd", "lidt"},
+};
+
+bool IsStringMnemonic(const std::string &m) {
+    static const std::regex strings(R"(^(movs|cmps|stos|lods|scas|ins|outs)[bwd]$)");
+    return std::regex_match(m, strings);
+}
+
+// "prefixes mnemonic operand,operand" in the shared spelling.
+std::string Canonical(const std::string &text, const std::string &operandText, std::uint32_t address, bool ours) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    if (words.empty()) return "";
+    std::string mnemonic = words.back();
+    words.pop_back();
+    std::string prefixes;
+    for (const std::string &w : words) prefixes += w + " ";
+
+    std::vector<std::string> operands;
+    if (!operandText.empty()) operands = Split(operandText, ',');
+    if (ours) {
+        // The near/far words of returns, indirect branches and far pointers.
+        bool far = false;
+        for (auto it = operands.begin(); it != operands.end();) {
+            std::string &op = *it;
+            for (const char *word : {" near", " far"}) {
+                std::size_t n = std::strlen(word);
+                if (op.size() > n && op.compare(op.size() - n, n, word) == 0) {
+                    far |= word[1] == 'f';
+                    op.erase(op.size() - n);
+                }
+            }
+            if (op == "near" || op == "far") {
+                far |= op == "far";
+                it = operands.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (mnemonic == "ret" && far) mnemonic = "retf";
+        if (operands.size() == 1 && std::regex_match(operands[0], std::regex(R"(^0x[0-9a-f]+:0x[0-9a-f]+$)")))
+            operands = Split(std::regex_replace(operands[0], std::regex(":"), ","), ',');
+        if (mnemonic == "lea" && operands.size() == 2) operands[1] = std::regex_replace(operands[1], std::regex("^d?word ptr "), "");
+    } else {
+        auto spelling = kLlvmSpellings.find(mnemonic);
+        if (spelling != kLlvmSpellings.end()) mnemonic = spelling->second;
+        if (mnemonic == "int3") {
+            mnemonic = "int";
+            operands = {"3"};
+        }
+        static const std::set<std::string> shifts = {"rol", "ror", "rcl", "rcr", "sal", "shr", "sar"};
+        if (shifts.count(mnemonic) && operands.size() == 1) operands.push_back("1");
+        if (prefixes == "rep " && std::regex_match(mnemonic, std::regex("^(cmps|scas)[bwd]$"))) prefixes = "repe ";
+        bool stringOperands = operands.empty();
+        for (const std::string &op : operands)
+            stringOperands |= std::regex_search(op, std::regex(R"(\[e?[sd]i\])"));
+        if (IsStringMnemonic(mnemonic) && stringOperands) {
+            // Operands only where a segment override shows; then the
+            // mnemonic loses its size letter and es:[edi] its size word.
+            bool override = false;
+            for (const std::string &op : operands)
+                if (op.find(":[") != std::string::npos && op.find("es:[edi]") == std::string::npos &&
+                    op.find("es:[di]") == std::string::npos)
+                    override = true;
+            if (!override || mnemonic.rfind("stos", 0) == 0 || mnemonic.rfind("scas", 0) == 0 ||
+                mnemonic.rfind("ins", 0) == 0) {
+                operands.clear();
+            } else {
+                mnemonic.pop_back();
+                for (std::string &op : operands)
+                    if (op.find("es:[") != std::string::npos) op = op.substr(op.find("es:["));
+                if (mnemonic == "lods" && operands.size() == 2) operands.erase(operands.begin());
+            }
+        }
+    }
+    std::string out = prefixes + mnemonic;
+    for (std::size_t i = 0; i < operands.size(); ++i)
+        out += (i == 0 ? " " : ",") +
+               CanonicalOperand(operands[i], address, ours, i == 0 ? 0xFFFFFFFF : ImmediateMask(operands[0]));
+    return out;
+}
+
+// --- The differences the disassembler's own choices make.
+
+struct Expected {
+    const char *why;
+    const char *ours;  // regular expressions over the canonical texts
+    const char *llvm;
+};
+
+// Each pair of expressions must match and capture the same texts, so only
+// the named difference may differ.
+const Expected kExpected[] = {
+    {"98 is named cbwde", "cbwde", "cwde"},
+    {"mul, imul, div and idiv of F6/F7 name the accumulator", R"((mul|imul|div|idiv) (?:al|ax|eax),(.*))",
+     R"((mul|imul|div|idiv) (.*))"},
+    {"8C and 8E move a segment to and from r/m16 also without 66",
+     R"(mov (?:(\w\w),(es|cs|ss|ds|fs|gs)|(es|cs|ss|ds|fs|gs),(\w\w)))",
+     R"(mov (?:e(\w\w),(es|cs|ss|ds|fs|gs)|(es|cs|ss|ds|fs|gs),e(\w\w)))"},
+    {"the wait prefix merges with the x87 instruction after it", R"(f(stenv|stcw|clex|init|save|stsw)(?: (.*))?)",
+     R"(wait ; fn(stenv|stcw|clex|init|save|stsw)(?: (?:word ptr )?(.*))?)"},
+    {"fldcw and fnstcw take m, without size word", R"((fldcw|fnstcw) (\[.*\]))", R"((fldcw|fnstcw) word ptr (\[.*\]))"},
+    {"the DD memory forms are all m64real", R"((frstor|fnsave) qword ptr (\[.*\]))", R"((frstor|fnsave) (\[.*\]))"},
+    {"the DD memory form of fnstsw is m64real too", R"(fnstsw qword ptr (\[.*\]))", R"(fnstsw word ptr (\[.*\]))"},
+    {"descriptor-table loads and stores take m32", R"((sgdt|sidt|lgdt|lidt) dword ptr (\[.*\]))",
+     R"((sgdt|sidt|lgdt|lidt) (\[.*\]))"},
+    {"invlpg takes r/m16", R"(invlpg word ptr (\[.*\]))", R"(invlpg byte ptr (\[.*\]))"},
+    {"far branches through memory take an fword", R"((call|jmp) fword ptr (\[.*\]))", R"((call|jmp) (\[.*\]))"},
+    {"far pointer loads take an fword", R"((les|lds|lss|lfs|lgs) (\w+),fword ptr (\[.*\]))",
+     R"((les|lds|lss|lfs|lgs) (\w+),(\[.*\]))"},
+    {"lar and lsl take r/m32", R"((lar|lsl) (\w+),(?:e(\w\w)|dword ptr (\[.*\])))",
+     R"((lar|lsl) (\w+),(?:(\w\w)|word ptr (\[.*\])))"},
+    {"cache, prefetch, MXCSR and cmpxchg8b memory operands carry no size word",
+     R"((clflush|prefetch\w*|ldmxcsr|stmxcsr|(?:lock )?cmpxchg8b) (\[.*\]))",
+     R"((clflush|prefetch\w*|ldmxcsr|stmxcsr|(?:lock )?cmpxchg8b) (?:byte|dword|qword) ptr (\[.*\]))"},
+    {"unpcklpd and unpckhpd are not in the table: 66 shows nowhere", R"(unpck(l|h)ps (.*))", R"(unpck(l|h)pd (.*))"},
+    {"cvtps2dq and cvttps2dq read an xmm/m64", R"((cvtps2dq|cvttps2dq) (xmm\d),qword ptr (\[.*\]))",
+     R"((cvtps2dq|cvttps2dq) (xmm\d),xmmword ptr (\[.*\]))"},
+    {"the SSE2 movq forms take xmm/m128", R"(movq (xmm\d,)?xmmword ptr (\[.*\])(,xmm\d)?)",
+     R"(movq (xmm\d,)?qword ptr (\[.*\])(,xmm\d)?)"},
+    {"the low unpacks of MMX read mm/m64", R"((punpckl(?:bw|wd|dq)) (mm\d),qword ptr (\[.*\]))",
+     R"((punpckl(?:bw|wd|dq)) (mm\d),dword ptr (\[.*\]))"},
+};
+
+bool Matches(const Expected &rule, const std::string &ours, const std::string &llvm) {
+    std::smatch a, b;
+    if (!std::regex_match(ours, a, std::regex(rule.ours)) || !std::regex_match(llvm, b, std::regex(rule.llvm)))
+        return false;
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 1; i < a.size(); ++i)
+        if (a[i].str() != b[i].str()) return false;
+    return true;
+}
+
+// --- Which row of the opcode tables an instruction comes from: "XX" or
+// "0F XX" for a map entry, "/n" for entry n of a group, and " F3", " 66" or
+// " F2" for a variant chosen by that prefix.
+
+std::string HexByte(unsigned b) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", b);
+    return text;
+}
+
+int X87Entry(int group, int b) {
+    int byEight = 8 + ((b - 0xC0) >> 3);
+    switch (group) {
+    case 15: case 19: return byEight;
+    case 21: return b == 0xD9 ? 16 : byEight;
+    case 16: return b <= 0xD1 ? byEight : b - 0xD5;
+    case 17: return b == 0xE9 ? 12 : byEight;
+    case 18: return b == 0xE2 ? 12 : b == 0xE3 ? 13 : b <= 0xDF ? byEight : 14 + ((b - 0xE8) >> 3);
+    case 20: return byEight;
+    default: return b <= 0xC7 ? 8 : b == 0xE0 ? 12 : 13 + ((b - 0xE8) >> 3);
+    }
+}
+
+std::string RowOf(const std::uint8_t *bytes, std::uint32_t length) {
+    std::uint32_t i = 0;
+    bool p66 = false, f2 = false, f3 = false;
+    while (i < length && (Disasm_OneByteMap[bytes[i]].form == 2 || Disasm_OneByteMap[bytes[i]].form == 3)) {
+        const DisasmEntry &prefix = Disasm_OneByteMap[bytes[i++]];
+        p66 |= prefix.form == 3 && prefix.arg == 1;
+        f2 |= prefix.form == 2 && prefix.arg == 1;
+        f3 |= prefix.form == 2 && prefix.arg == 2;
+    }
+    if (i >= length) return "";
+    const DisasmEntry *e = &Disasm_OneByteMap[bytes[i]];
+    std::string row = HexByte(bytes[i++]);
+    if (e->form == 1 && e->arg == 1 && i < length) {
+        e = &Disasm_Groups[1].entries[bytes[i]];
+        row = "0F " + HexByte(bytes[i++]);
+    }
+    if (e->form == 1 && (i < length || e->arg == 8)) {
+        int g = e->arg, n;
+        int m = i < length ? bytes[i] : 0, reg = (m >> 3) & 7;
+        if (g == 8) {
+            int after = i + 1 < length ? bytes[i + 1] : 0;
+            n = length == 1 ? 0 : m == 0xD9 ? ((after >> 3) & 7) - 5 : m == 0xDD ? (after >> 3) & 7 : m == 0xDB ? after - 0xE2 + 3 : 8;
+        } else if (g >= 15 && g <= 22) {
+            n = m < 0xC0 ? reg : X87Entry(g, m);
+        } else if (g == 30) {
+            int suffix = bytes[length - 1];
+            n = suffix <= 0x0F ? suffix - 0x0C : suffix <= 0x1D ? suffix - 0x1C + 4 : suffix - 0x84;
+        } else {
+            n = reg;
+        }
+        e = &Disasm_Groups[g].entries[n];
+        row += "/" + std::to_string(n);
+    }
+    if (e->form == 17) row += f3 ? " F3" : p66 ? " 66" : f2 ? " F2" : "";
+    else if ((e->form == 18 || e->form == 19 || e->form == 20) && p66) row += " 66";
+    return row;
+}
+
+void AddRows(const DisasmEntry &e, const std::string &row, std::set<std::string> *rows) {
+    if (e.form == 0) return;
+    rows->insert(row);
+    if (e.form == 17)
+        for (const char *prefix : {" F3", " 66", " F2"}) rows->insert(row + prefix);
+    if (e.form == 18 || e.form == 19 || e.form == 20) rows->insert(row + " 66");
+}
+
+std::set<std::string> AllRows() {
+    std::set<std::string> rows;
+    auto addMap = [&](const DisasmEntry *map, const std::string &prefix) {
+        for (int op = 0; op < 256; ++op) {
+            const DisasmEntry &e = map[op];
+            std::string row = prefix + HexByte(op);
+            if (e.form == 2 || e.form == 3 || (e.form == 1 && e.arg == 1)) continue;
+            if (e.form != 1) {
+                AddRows(e, row, &rows);
+                continue;
+            }
+            const DisasmGroup &g = Disasm_Groups[e.arg];
+            for (int n = 0; n < g.count; ++n) AddRows(g.entries[n], row + "/" + std::to_string(n), &rows);
+        }
+    };
+    addMap(Disasm_OneByteMap, "");
+    addMap(Disasm_Groups[1].entries, "0F ");
+    return rows;
+}
+
+// Rows that llvm-mc cannot produce or llvm-objdump cannot read: texts of
+// the table that name no instruction ("mov???" and the like), reserved
+// opcodes, test registers, forms only old processors had, and the register
+// form of the x87 fnop twin D9 D1.
+const std::set<std::string> kNotComparable = {
+    "F1", "0F 07", "0F 0A", "0F 24", "0F 26", "DB/4", "DD/5", "9B/5", "0F 0F/3",
+    "0F 52 66", "0F 52 F2", "0F 53 66", "0F 53 F2", "0F 5B F2", "0F 6E F3", "0F 6E F2", "0F 6F F2", "0F 7E F2",
+    "0F 7F F2", "0F D6", "0F E6", "0F 6C", "0F 6D", "0F 73/3", "0F 73/7",
+};
+
+struct Difference {
+    std::string bytes, ours, llvm;
+};
+
+class DisasmDifferential : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mc_ = FindTool("llvm-mc");
+        objdump_ = FindTool("llvm-objdump");
+        clang_ = FindTool("clang");
+        ASSERT_FALSE(mc_.empty()) << "llvm-mc is needed";
+        ASSERT_FALSE(objdump_.empty()) << "llvm-objdump is needed";
+        ASSERT_FALSE(clang_.empty()) << "clang is needed";
+        char dir[] = "/tmp/qz-disasm-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+    }
+    void TearDown() override {
+        if (!dir_.empty()) RunCommand("rm -rf '" + dir_ + "'");
+    }
+
+    void Compare(const std::string &object);
+
+    std::string mc_, objdump_, clang_, dir_;
+    std::size_t compared_ = 0;
+    std::vector<int> used_ = std::vector<int>(std::size(kExpected));
+    std::vector<Difference> unexpected_;
+    std::set<std::string> covered_;
+};
+
+void DisasmDifferential::Compare(const std::string &object) {
+    std::vector<CodeSection> sections = ReadCodeSections(object);
+    std::string listing;
+    ASSERT_TRUE(RunCommand("'" + objdump_ + "' -d --x86-asm-syntax=intel --no-show-raw-insn '" + object + "'", &listing));
+    std::vector<std::vector<Listed>> listed = ParseObjdump(listing);
+    ASSERT_EQ(listed.size(), sections.size()) << object;
+    for (std::size_t s = 0; s < sections.size(); ++s) {
+        const std::vector<std::uint8_t> &bytes = sections[s].bytes;
+        std::vector<Listed> &entries = listed[s];
+        // A prefix llvm-objdump lists on a line of its own joins the next.
+        for (std::size_t i = 0; i + 1 < entries.size();) {
+            static const std::set<std::string> lone = {"lock", "rep", "repne", "repe"};
+            if (lone.count(Trim(entries[i].text))) {
+                entries[i].text = Trim(entries[i].text) + " " + Trim(entries[i + 1].text);
+                entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            } else {
+                ++i;
+            }
+        }
+        std::uint32_t position = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Listed &e = entries[i];
+            if (e.address != position) continue;
+            auto end = [&](std::size_t k) {
+                return k + 1 < entries.size() ? entries[k + 1].address : static_cast<std::uint32_t>(bytes.size());
+            };
+            char mnemonic[kDisasmTextSize], operands[kDisasmTextSize], comment[kDisasmTextSize];
+            std::uint32_t length = 0;
+            Disasm_DecodeInstruction(bytes.data() + position, static_cast<std::uint32_t>(bytes.size() - position),
+                                     position, 0, mnemonic, operands, comment, nullptr, &length, nullptr);
+            // Our instruction may span several of llvm's (the merged wait).
+            std::string theirs = e.text;
+            std::size_t last = i;
+            while (end(last) < position + length && last + 1 < entries.size()) theirs += " ; " + entries[++last].text;
+            std::uint32_t theirLength = end(last) - position;
+
+            std::string ours = Canonical(mnemonic, operands, position, true);
+            std::string words = Trim(theirs), llvmOperands;
+            std::string llvm;
+            for (const std::string &part : Split(theirs, ';')) {
+                std::istringstream in(part);
+                std::string head, word, rest;
+                std::vector<std::string> tokens;
+                while (in >> word) tokens.push_back(word);
+                // Prefix words, the mnemonic, then the operands.
+                std::size_t k = 0;
+                static const std::set<std::string> prefixWords = {"lock", "rep", "repne", "repe"};
+                while (k < tokens.size() && prefixWords.count(tokens[k])) head += tokens[k++] + " ";
+                if (k < tokens.size()) head += tokens[k++];
+                for (; k < tokens.size(); ++k) rest += (rest.empty() ? "" : " ") + tokens[k];
+                std::string one = Canonical(head, rest, position, false);
+                llvm += (llvm.empty() ? "" : " ; ") + one;
+            }
+            ++compared_;
+            position += theirLength;
+            std::string row = RowOf(bytes.data() + e.address, length);
+            if (ours == llvm && length == theirLength) {
+                covered_.insert(row);
+                continue;
+            }
+            char hex[64] = "";
+            for (std::uint32_t b = 0; b < theirLength && b < 16; ++b)
+                std::snprintf(hex + 3 * b, sizeof hex - 3 * b, "%02X ", bytes[e.address + b]);
+            bool expected = false;
+            if (length == theirLength || llvm.find(" ; ") != std::string::npos)
+                for (std::size_t r = 0; r < std::size(kExpected) && !expected; ++r)
+                    if (Matches(kExpected[r], ours, llvm)) {
+                        ++used_[r];
+                        expected = true;
+                        covered_.insert(row);
+                        if (std::getenv("QZ_DISASM_SHOW_EXPECTED")) std::printf("rule %zu: %s| %s | %s\n", r, hex, ours.c_str(), llvm.c_str());
+                    }
+            if (!expected) unexpected_.push_back({hex, ours + (length != theirLength ? " [length " + std::to_string(length) + "]" : ""), llvm});
+        }
+    }
+}
+
+TEST_F(DisasmDifferential, AgreesWithLlvmObjdump) {
+    std::string data = std::string(QZ_SOURCE_DIR) + "/tests/BackEnd/x86/Linker/data/disasm/";
+    std::string corpus = dir_ + "/corpus.obj";
+    ASSERT_TRUE(RunCommand("'" + mc_ + "' -triple=i386-pc-win32 -filetype=obj '" + data + "corpus.s' -o '" + corpus + "' 2>&1"));
+    Compare(corpus);
+    const char *builds[] = {"-O2", "-O2 -mno-sse", "-O1 -msse2 -mfpmath=sse", "-Os"};
+    int n = 0;
+    for (const char *flags : builds) {
+        std::string object = dir_ + "/code" + std::to_string(n++) + ".obj";
+        ASSERT_TRUE(RunCommand("'" + clang_ + "' --target=i686-pc-windows-msvc -c " + flags + " '" + data + "code.c' -o '" +
+                        object + "' 2>&1"));
+        Compare(object);
+    }
+    EXPECT_GT(compared_, 4000u);
+    std::string report;
+    for (std::size_t i = 0; i < unexpected_.size() && i < 400; ++i)
+        report += "  " + unexpected_[i].bytes + "| ours: " + unexpected_[i].ours + " | llvm: " + unexpected_[i].llvm + "\n";
+    EXPECT_TRUE(unexpected_.empty()) << unexpected_.size() << " unexpected differences of " << compared_ << ":\n"
+                                     << report;
+    for (std::size_t r = 0; r < std::size(kExpected); ++r)
+        EXPECT_GT(used_[r], 0) << "expected difference no longer seen: " << kExpected[r].why;
+    std::string missing;
+    for (const std::string &row : AllRows())
+        if (!covered_.count(row) && !kNotComparable.count(row)) missing += " [" + row + "]";
+    EXPECT_TRUE(missing.empty()) << "table rows no instruction of the corpus compared:" << missing;
+    for (const std::string &row : kNotComparable) EXPECT_FALSE(covered_.count(row)) << row << " is compared after all";
+}
+
+}  // namespace
