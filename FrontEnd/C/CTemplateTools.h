@@ -35,3 +35,12 @@ struct TemplStack {
     uint8_t isPOI;        // the point of instantiation
 };
 extern TemplStack *CTemplTool_InstantiationTop;
+
+struct TemplDepType;
+
+// STAND-INS until templates are built: no template context exists, and two
+// dependent types are equal only when they are one record.
+bool CTemplTool_InTemplateContext();
+bool CTemplTool_EqualDependentTypes(TemplDepType *a, TemplDepType *b);
+// The dependent type names the class template (never so far).
+bool CTemplTool_DependentNamesTemplate(TemplDepType *dependent, ClassType *classTemplate);
