@@ -1,5 +1,6 @@
 #include "FrontEnd/C/CScope.h"
 
+#include <cstdarg>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CTemplateTools.h"
 #include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/MessageTables.h"
 #include "FrontEnd/Common/NameTable.h"
+#include "Src/Library/PluginOS.h"
 
 ScopeRecord *CScope_GlobalNamespace = nullptr;
 ScopeRecord *CScope_Current = nullptr;
@@ -113,6 +116,28 @@ bool sameEntity(const void *a, const void *b)
     default:
         return false;
     }
+}
+
+// Message 306 names a namespace where its template reads a type: the text
+// is reported with the namespace's name in that place.
+void reportFormatted(int32_t code, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    CError_ReportFormatted(code, format, &args, 0, 0);
+    va_end(args);
+}
+
+void reportNotInNamespace(NameNode *name, const char *nspace)
+{
+    if (CError_Trap)
+        CError_Error(306);   // jumps to the trap
+    char text[256];
+    PluginOS_GetIndCString(text, MsgTables_CompilerErrorsID, 306);
+    std::string format(text);
+    if (size_t at = format.find("%t"); at != std::string::npos)
+        format[at + 1] = 'u';
+    reportFormatted(306 + kCErrorCodeBase, format.c_str(), name->text, nspace);
 }
 
 void reportAmbiguity(ScopeRecord *first, ScopeRecord *second, NameNode *name)
@@ -1265,7 +1290,7 @@ ScopeRecord *CScope_FindQualifierScope(ScopeRecord *scope, NameNode *name)
     }
     if (!scope->ownerClass) {
         const char *where = scope->name && scope != CScope_GlobalNamespace ? scope->name->text : "::";
-        CError_Error(306, name->text, where);
+        reportNotInNamespace(name, where);
     } else {
         CError_Error(294, name->text, static_cast<Type *>(scope->ownerClass), 0);
     }
