@@ -414,7 +414,7 @@ NameNode *CParser_UniqueUnitName(const char *prefix)
     std::string name = std::string(prefix, strnlen(prefix, 200)) + "$" + digits();
     if (name.size() <= 254 && !mainFileName.empty())
         for (char c : mainFileName) {
-            if (name.size() >= 254)
+            if (name.size() >= 255)
                 break;
             bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
             name += alnum ? c : '_';
