@@ -118,6 +118,15 @@ BitfieldType *CDecl_NewBitfieldType(Type *base, int32_t width, bool zeroWidthAll
     return t;
 }
 
+void CDecl_ApplyPointer(DeclaratorInfo *info, uint32_t qual)
+{
+    if (isReference(info->type))
+        errorOutsideTrap(97, info->type);
+    PointerType *pointer = CDecl_NewPointerType(info->type);
+    pointer->qual = qual;
+    info->type = pointer;
+}
+
 void CDecl_SetDefaultCallConv(FunctionType *type)
 {
     if (!(type->attributes & FUNC_CALL_MASK) && copts.mmcalls) {

@@ -325,6 +325,11 @@ TemplDepType *CDecl_NewTemplDepType(uint8_t dtype);
 // Checks the base type and the width (messages 39 and 376) and repairs them.
 BitfieldType *CDecl_NewBitfieldType(Type *base, int32_t width, bool zeroWidthAllowed);
 
+// Makes the declaration's type a pointer to it with the given qualifiers; a
+// pointer to a reference is still built, but reported (not while tentative).
+struct DeclaratorInfo;
+void CDecl_ApplyPointer(DeclaratorInfo *info, uint32_t qual);
+
 // The options' default calling convention for a type without one; clears the
 // reserved word.
 void CDecl_SetDefaultCallConv(FunctionType *type);

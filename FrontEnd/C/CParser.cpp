@@ -895,7 +895,8 @@ int16_t CParser_OperatorTokenOf(uint8_t exprKind)
     case EAND: return '&';
     case EXOR: return '^';
     case EOR: return '|';
-    // The minimum and maximum operators have no token of their own yet.
+    case EMIN: return 375;
+    case EMAX: return 376;
     default: internal(__LINE__);
     }
 }
@@ -1054,6 +1055,9 @@ bool CParser_SetupRuntimeObjects(bool afterPrecompiledHeader)
     this_name_node = NameTable_GetName("this");
     self_name_node = NameTable_GetName("self");
     vptr_name_node = NameTable_GetName("__vptr$");
+    // Stand-ins: the SOM module's set-up and the back end's choice of the
+    // throw routine join here once they are built; until then there is
+    // nothing to set up and nothing that can fail.
     return true;
 }
 
@@ -1079,6 +1083,8 @@ void CParser_Init()
     CParser_GlobalNewEntry = CParser_GlobalArrayNewEntry = nullptr;
     CParser_GlobalDeleteEntry = CParser_GlobalArrayDeleteEntry = nullptr;
     createRuntimeObjects();
+    // The back end's own runtime routines are made here once code
+    // generation provides them.
     if (!CParser_SetupRuntimeObjects(false))
         internal(__LINE__);
 }

@@ -395,6 +395,14 @@ ScopeObjectList *outward(ScopeRecord *scope, LookupResult *result, NameNode *nam
     return nullptr;
 }
 
+// A name that was not found: the result names it and where the search began.
+bool notFound(LookupResult *result, ScopeRecord *start, NameNode *name)
+{
+    result->scope = start;
+    result->name = name;
+    return false;
+}
+
 // ---- argument-dependent lookup ----
 
 struct AssociatedSet {
@@ -549,8 +557,12 @@ void CScope_SetFunctionScope(Object *function, ScopeState *state)
         CScope_CurrentClass = nullptr;
         CScope_Current = function->nspace;
     }
-    if (CScope_Current)
-        CScope_CurrentNamespace = CScope_FindNonClassNamespace(CScope_Current);
+    // New objects of the body belong to the innermost namespace around it.
+    for (ScopeRecord *s = CScope_Current; s; s = s->parent)
+        if (s->permanent && !s->ownerClass && !s->templateParams) {
+            CScope_CurrentNamespace = s;
+            break;
+        }
 }
 
 void CScope_SetMemberFunctionScope(Object *function, ClassType *tclass, bool isStatic, ScopeState *state)
@@ -1302,7 +1314,7 @@ bool CScope_LookupFrom(ScopeRecord *scope, LookupResult *result, NameNode *name)
     ScopeRecord *where = nullptr;
     ScopeObjectList *list = outward(scope, result, name, false, acceptable, &where);
     if (!list)
-        return false;
+        return notFound(result, scope, name);
     if (!result->scope)
         result->scope = where;
     return CScope_SetLookupResult(result, list, name, 2);
@@ -1313,7 +1325,7 @@ bool CScope_LookupNonMember(ScopeRecord *scope, LookupResult *result, NameNode *
     ScopeRecord *where = nullptr;
     ScopeObjectList *list = outward(scope, result, name, true, acceptable, &where);
     if (!list)
-        return false;
+        return notFound(result, scope, name);
     if (!result->scope)
         result->scope = where;
     return CScope_SetLookupResult(result, list, name, 2);
@@ -1323,7 +1335,9 @@ ScopeObjectList *CScope_LookupUnqualified(LookupResult *result, NameNode *name)
 {
     ScopeRecord *where = nullptr;
     ScopeObjectList *list = outward(CScope_Current, result, name, false, acceptable, &where);
-    if (list && !result->scope)
+    if (!list)
+        notFound(result, CScope_Current, name);
+    else if (!result->scope)
         result->scope = where;
     return list;
 }

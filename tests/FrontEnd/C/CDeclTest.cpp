@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CParser.h"
 #include "FrontEndFixture.h"
 
 namespace {
@@ -92,6 +93,21 @@ TEST_F(CDeclTest, ConstructorsAndCallingConventions)
         EXPECT_EQ(f.attributes, c.after);
         EXPECT_EQ(f.reserved, 0);
     }
+}
+
+TEST_F(CDeclTest, PointerToTheDeclaredType)
+{
+    DeclaratorInfo info{};
+    info.type = &stsignedint;
+    CDecl_ApplyPointer(&info, Q_CONST);
+    ASSERT_EQ(info.type->kind, TK_POINTER);
+    EXPECT_EQ(static_cast<PointerType *>(info.type)->qual, Q_CONST);
+    EXPECT_TRUE(Numbers().empty());
+
+    info.type = CDecl_NewReferenceType(&stsignedint);
+    CDecl_ApplyPointer(&info, 0);
+    EXPECT_EQ(info.type->kind, TK_POINTER);
+    EXPECT_EQ(Numbers(), std::vector<int>{97});
 }
 
 TEST_F(CDeclTest, ThisAndHiddenParameters)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FrontEnd/C/CErrorFormat.h"
+#include "FrontEnd/C/CExpr2.h"
 #include "FrontEndFixture.h"
 
 namespace {
@@ -113,6 +114,9 @@ TEST_F(TypeUtilTest, ArraysAndBuiltins)
     EXPECT_THROW(CParser_GetBuiltinType(13), CErrorRecovery);
     EXPECT_THROW(CParser_GetBuiltinType(15), CErrorRecovery);
     EXPECT_EQ(stvoidptr.size, 4u);
+    EXPECT_EQ(CParser_OperatorTokenOf(ESHL), 366);
+    EXPECT_EQ(CParser_OperatorTokenOf(EMAX), 376);
+    EXPECT_THROW(CParser_OperatorTokenOf(EASS), CErrorRecovery);
     EXPECT_EQ(CParser_GetBoolType(), &stsignedint);
     copts.cplusplus = copts.bool_ = 1;
     EXPECT_EQ(CParser_GetBoolType(), &stbool);

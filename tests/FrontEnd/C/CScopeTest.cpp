@@ -114,6 +114,8 @@ TEST_F(ScopeTest, CTagAndVariableOfOneNameShareTheList)
     CScope_Current = global();
     EXPECT_EQ(CScope_LookupUnqualified(&outside, N("x")), nullptr);
     EXPECT_FALSE(CScope_LookupFrom(global(), &outside, N("x")));
+    EXPECT_EQ(outside.scope, global());   // where the search began
+    EXPECT_EQ(outside.name, N("x"));
     // A tag lookup from the block passes over the variable.
     EXPECT_NE(CScope_FindTypeName(block, N("x")), nullptr);
     EXPECT_TRUE(Numbers().empty());
