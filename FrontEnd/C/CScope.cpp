@@ -169,9 +169,21 @@ struct MemberSearch {
     NameNode *name;
     ClassType *foundClass;
     uint32_t foundOffset;
+    ClassType *classTemplate;   // two bases gave the injected name of one class template
     int mode;
     uint8_t ambiguous;
 } search;
+
+// The class template whose instance a type-name entry names, or null.
+ClassType *instanceTemplate(const void *entry)
+{
+    if (CScope_EntryKind(entry) != ENTRY_TYPENAME)
+        return nullptr;
+    Type *type = static_cast<const TypeNameEntry *>(entry)->type;
+    if (type->kind != TK_CLASS || !(static_cast<ClassType *>(type)->flags & CLASS_FLAGS_TEMPL_INST))
+        return nullptr;
+    return CTemplTool_AsTemplClassInst(static_cast<ClassType *>(type))->templ;
+}
 
 ClassPath *onePath(ClassType *tclass, ClassPath *next)
 {
@@ -254,6 +266,13 @@ ClassPath *searchClass(ClassType *tclass, uint32_t offset)
                 search.result->objectList = list;
                 return onePath(tclass, nullptr);
             }
+            if (ClassType *templ = instanceTemplate(list->object);
+                templ && templ == instanceTemplate(search.result->objectList->object)) {
+                record(tclass, offset);
+                search.classTemplate = templ;
+                search.result->objectList = list;
+                return onePath(tclass, nullptr);
+            }
             if (search.foundClass == tclass) {
                 if (search.foundOffset == offset) {
                     search.result->objectList = list;
@@ -319,7 +338,7 @@ ClassPath *searchClass(ClassType *tclass, uint32_t offset)
 // Runs a member search from `tclass`; fills the result's class fields.
 ClassPath *runMemberSearch(LookupResult *result, ClassType *tclass, NameNode *name, int mode)
 {
-    search = {result, tclass, name, nullptr, 0, mode, 0};
+    search = {result, tclass, name, nullptr, 0, nullptr, mode, 0};
     ClassPath *path = searchClass(tclass, 0);
     if (path) {
         result->startClass = tclass;

@@ -21,7 +21,8 @@ struct TemplArg {
 
 // A class-template instance (flags hold CLASS_FLAGS_TEMPL_INST).
 struct TemplClassInst : ClassType {
-    TemplArg *args;   // the list by which the instance is looked up
+    TemplArg *args;       // the list by which the instance is looked up
+    ClassType *templ;     // the class template it is an instance of
 };
 
 // The instance record of a class type; the instance bit must be set.

@@ -56,6 +56,7 @@ TEST(CScope, IteratesObjectsOfPlainAndHashedScopes) {
 #include <algorithm>
 
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CTemplateTools.h"
 #include "FrontEndFixture.h"
 
 namespace {
@@ -449,6 +450,109 @@ TEST_F(MemberTest, UnrelatedBasesAndMissingMembers)
     LookupResult inner{};
     ASSERT_NE(CScope_LookupUnqualified(&inner, N("m")), nullptr);
     EXPECT_EQ(inner.foundClass, a);
+}
+
+TEST_F(MemberTest, InjectedNamesOfOneClassTemplateFromTwoBases)
+{
+    // template <class T> struct B {};  struct D : B<int>, B<char> {};  -- "B" in D
+    ClassType *templ = Class(global(), "B");
+    templ->flags |= CLASS_FLAGS_TEMPLATE;
+    TemplClassInst *instances[2];
+    for (TemplClassInst *&inst : instances) {
+        inst = Alloc<TemplClassInst>();
+        inst->kind = TK_CLASS;
+        inst->flags = CLASS_FLAGS_DEFINED | CLASS_FLAGS_TEMPL_INST;
+        inst->templ = templ;
+        inst->name = N("B");
+        inst->members = CScope_NewNamespace(inst->name, true);
+        inst->members->ownerClass = inst;
+        CScope_AddTypeName(inst->members, inst->name, inst);
+    }
+    ClassType *d = Class(global(), "D", {{instances[0], 0, false}, {instances[1], 4, false}});
+    LookupResult r{};
+    EXPECT_TRUE(CScope_LookupClassMember(&r, d, N("B"), true));
+    EXPECT_EQ(r.isType, 1);
+    EXPECT_TRUE(Numbers().empty());
+}
+
+TEST_F(MemberTest, QualifiedTypeNamesAndMemberSignatures)
+{
+    ClassType *c = Class(global(), "C");
+    TypedefEntry *td = Alloc<TypedefEntry>();
+    td->kind = ENTRY_TYPEDEF;
+    td->type = &stsignedint;
+    td->qual = Q_CONST;
+    CScope_AddObject(c->members, N("T"), td);
+    LookupResult r{};
+    ASSERT_TRUE(CScope_FindQualifiedTypeName(&r, c->members, N("T")));
+    EXPECT_EQ(r.type, &stsignedint);
+    EXPECT_EQ(r.typedefQuals, Q_CONST);
+
+    // Two namespaces nominated at one level that name different types:
+    // the later one is kept, with error 220.
+    ScopeRecord *a = Namespace(global(), "A"), *b = Namespace(global(), "B"), *n = Namespace(global(), "N");
+    ClassType *ax = Class(a, "X");
+    Class(b, "X");
+    Using(n, a);
+    Using(n, b);   // searched first: the newest directive leads the list
+    LookupResult q{};
+    ASSERT_TRUE(CScope_FindQualifiedTypeName(&q, n, N("X")));
+    EXPECT_EQ(Numbers(), std::vector<int>{220});
+    EXPECT_EQ(q.type, ax);
+    EXPECT_EQ(Reports().back().text, "ambiguous access to name found 'A::X' and 'B::X'");
+
+    // Member functions that differ only in their const-ness are different.
+    auto method = [&](uint32_t flags) {
+        FunctionType *f = FuncType({&stsignedint});
+        f->flags = FUNC_FLAGS_METHOD | flags;
+        CDecl_AddThisParameter(f, c);
+        Object *o = Alloc<Object>();
+        o->otype = ENTRY_KIND_OBJECT;
+        o->type = f;
+        return o;
+    };
+    Object *plain = method(0), *sameAgain = method(0), *constOne = method(FUNC_FLAGS_CONST);
+    ScopeObjectList node{nullptr, sameAgain};
+    EXPECT_TRUE(CScope_IsSameMemberFunction(plain, &node));
+    node.object = constOne;
+    EXPECT_FALSE(CScope_IsSameMemberFunction(plain, &node));
+    node.object = plain;
+    EXPECT_FALSE(CScope_IsSameMemberFunction(plain, &node));
+}
+
+// ---- deprecation ----
+
+TEST_F(ScopeTest, DeprecatedTypedefsWarnAtOnceOrWhenTheDeclaratorEnds)
+{
+    static int someFile;
+    TypedefEntry *td = Alloc<TypedefEntry>();
+    td->kind = ENTRY_TYPEDEF;
+    td->type = &stsignedint;
+    td->deprecatedFile = reinterpret_cast<SourceFile *>(&someFile);
+    td->deprecatedLine = 12;
+    CScope_AddObject(global(), N("old_t"), td);
+    ScopeObjectList *list = CScope_FindName(global(), N("old_t"));
+
+    LookupResult r{};
+    ASSERT_TRUE(CScope_SetLookupResult(&r, list, N("old_t"), 2));
+    EXPECT_EQ(Numbers(), std::vector<int>{403});
+    EXPECT_EQ(Reports().back().text.rfind("`old_t' is deprecated (declared at ", 0), 0u);
+
+    ClearReports();
+    ASSERT_TRUE(CScope_SetLookupResult(&r, list, N("old_t"), 1));
+    EXPECT_TRUE(Numbers().empty());
+    CScope_ReportDeprecation();
+    EXPECT_EQ(Numbers(), std::vector<int>{403});
+    ClearReports();
+    CScope_ReportDeprecation();   // reported once
+    EXPECT_TRUE(Numbers().empty());
+
+    CScope_SetLookupResult(&r, list, N("old_t"), 1);
+    CScope_ClearDeprecation();
+    CScope_ReportDeprecation();
+    CScope_SetLookupResult(&r, list, N("old_t"), 0);
+    CScope_ReportDeprecation();
+    EXPECT_TRUE(Numbers().empty());
 }
 
 // ---- argument-dependent lookup ----
