@@ -281,17 +281,6 @@ struct BitfieldType : Type {
     uint8_t bitlength;   // width in bits
 };
 
-// One parameter of a function type.
-struct FunctionParam {
-    FunctionParam *next;
-    Type *type;
-    uint32_t qual;        // 0x1/0x2 on a `this` parameter: const/volatile member
-    NameNode *name;
-    ENode *dexpr;         // default argument, or null
-    uint32_t flags;       // passing mode, compared by the parameter-list tests
-    uint8_t declaredArray;
-};
-
 // The shared parameter-list markers, recognised by address: "..." ends a
 // variadic list; the old-style marker is the whole list of a C function
 // declared with empty parentheses.
@@ -313,6 +302,38 @@ struct TemplDepType : Type {
     uint8_t dtype;
     void *first;
     void *second;
+};
+
+struct ClassPath;
+struct SourceFile;
+
+// Scope entries made by the declarations (entry kinds 0, 1 and 4 of the
+// scope module), with the fields lookup reads; the enumeration, typedef and
+// class-member code completes them.
+struct EnumConstEntry {
+    uint8_t kind;    // kind 0
+    uint8_t access;
+    EnumConstEntry *next;   // next enumerator of the enumeration
+    NameNode *name;
+    Type *type;             // the enumeration type
+};
+struct TypedefEntry {
+    uint8_t kind;    // kind 1
+    uint8_t access;
+    Type *type;
+    uint32_t qual;
+    NameNode *name;
+    SourceFile *deprecatedFile;
+    uint32_t deprecatedLine;   // 0 = not deprecated
+};
+struct MemberVarEntry {
+    uint8_t kind;    // kind 4
+    uint8_t access;
+    NameNode *name;
+    Type *type;
+    uint32_t qual;
+    ClassPath *path;            // a using-declaration's copy: the base path
+    MemberVarEntry *original;   // and the entry it copies
 };
 
 // ---- constructors -------------------------------------------------------

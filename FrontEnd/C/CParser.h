@@ -85,6 +85,17 @@ inline uint32_t CParser_AliasOffset(const Object *alias)
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(alias->linkName));
 }
 
+// One parameter of a function type (the type records hold lists of them).
+struct FunctionParam {
+    FunctionParam *next;
+    Type *type;
+    uint32_t qual;        // 0x1/0x2 on a `this` parameter: const/volatile member
+    NameNode *name;
+    ENode *dexpr;         // default argument, or null
+    uint32_t flags;       // passing mode, compared by the parameter-list tests
+    uint8_t declaredArray;
+};
+
 // ---- built-in types ----------------------------------------------------
 
 // The shared built-in records, one per integral code.

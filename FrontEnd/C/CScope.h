@@ -77,35 +77,6 @@ struct NamespaceEntry {
     ScopeRecord *nspace;
 };
 
-// The entries the declaration code makes, with the fields lookup reads; the
-// enumeration, typedef and class-member code completes them.
-struct EnumConstEntry {
-    uint8_t kind;    // ENTRY_ENUMCONST
-    uint8_t access;
-    EnumConstEntry *next;   // next enumerator of the enumeration
-    NameNode *name;
-    Type *type;             // the enumeration type
-};
-struct TypedefEntry {
-    uint8_t kind;    // ENTRY_TYPEDEF
-    uint8_t access;
-    Type *type;
-    uint32_t qual;
-    NameNode *name;
-    SourceFile *deprecatedFile;
-    uint32_t deprecatedLine;   // 0 = not deprecated
-};
-struct ClassPath;
-struct MemberVarEntry {
-    uint8_t kind;    // ENTRY_MEMBERVAR
-    uint8_t access;
-    NameNode *name;
-    Type *type;
-    uint32_t qual;
-    ClassPath *path;            // a using-declaration's copy: the base path
-    MemberVarEntry *original;   // and the entry it copies
-};
-
 inline uint8_t CScope_EntryKind(const void *entry) { return *static_cast<const uint8_t *>(entry); }
 
 struct ScopeIterator {
