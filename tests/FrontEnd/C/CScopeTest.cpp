@@ -312,6 +312,19 @@ TEST_F(UsingTest, TwoDirectivesMergeFunctionsAndTypeNames)
     EXPECT_EQ(Entries(CScope_FindName(m, N("f"))), std::vector<void *>{mf});
 }
 
+TEST_F(UsingTest, CollectingVisibleObjectsDoesNotStopAtTheFirstLevel)
+{
+    ScopeRecord *n = Namespace(global(), "N");
+    Object *inner = Func(n, "g", FuncType({&stsignedint}));
+    Object *outer = Func(global(), "g", FuncType({&stdouble}));
+    Var(global(), "g2");
+    std::vector<void *> all = Entries(CScope_CollectVisibleObjects(n, nullptr, N("g")));
+    EXPECT_EQ(all, (std::vector<void *>{outer, inner}));
+    // An object already in the list is not added again.
+    ScopeObjectList seed{nullptr, outer};
+    EXPECT_EQ(Entries(CScope_CollectVisibleObjects(n, &seed, N("g"))).size(), 2u);
+}
+
 TEST_F(UsingTest, QualifiedLookupStopsAtTheFirstLevel)
 {
     // namespace P { int x; } namespace M { using namespace P; int x; int y; }
