@@ -10,8 +10,8 @@ FunctionParam *CABI_GetFuncArgList(Type *type)
     FunctionType *function = static_cast<FunctionType *>(type);
     FunctionParam *args = function->args;
     // Member functions carry their object parameter first.
-    if ((function->flags & FUNC_FLAGS_METHOD) && args && args != &CParser_EllipsisParam &&
-        args != &CParser_OldStyleParam)
+    if ((function->flags & FUNC_FLAGS_METHOD) && args && args != &CDecl_EllipsisParam &&
+        args != &CDecl_OldStyleParam)
         args = args->next;
     return args;
 }

@@ -1,8 +1,12 @@
 // Type records of the front end. Every type is a record that begins with the
-// common head {kind, size}; the kind says which longer record it is.
+// common head {kind, size}; the kind says which longer record it is. Records
+// come zero-filled from the global pool and are never freed; two types are
+// compared structurally, except that the shared constant records (the
+// built-in arithmetic types, void, void*, the markers) are known by address.
 //
-// Only the records and fields that the support library reads so far are
-// declared; the declaration code completes them.
+// This module also holds the small type constructors, the per-parameter
+// records of the function being compiled and the completeness checks that
+// declarations make before they use a type for an object.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +15,7 @@ struct NameNode;
 struct ScopeRecord;
 struct FunctionParam;
 struct Object;
+struct ENode;
 
 enum TypeKind : uint8_t {
     TK_VOID = 0,
@@ -27,6 +32,10 @@ enum TypeKind : uint8_t {
     TK_POINTER = 11,
     TK_ARRAY = 12,
 };
+// The kind of the one shared type of template-dependent expressions, and of
+// the pending-base marker of declarator parsing (-1 as a signed byte).
+constexpr uint8_t TK_TEMPLDEP_EXPR = 14;
+constexpr uint8_t TK_PENDING_BASE = 255;
 
 enum IntegralCode : uint32_t {
     IT_BOOL = 0,
@@ -47,15 +56,33 @@ enum IntegralCode : uint32_t {
     IT_LONGDOUBLE = 15,
 };
 
-// Qualifier word bits used by the target description.
+// The qualifier word: the same bits for declarations, objects, parameters,
+// struct members, pointers and typedef entries.
 enum : uint32_t {
     Q_CONST = 0x1,
     Q_VOLATILE = 0x2,
-    Q_REFERENCE = 0x20,
+    Q_ASM = 0x4,           // also the declspec naked
+    Q_PASCAL = 0x8,
+    Q_INLINE = 0x10,
+    Q_REFERENCE = 0x20,    // pointer records only
     Q_EXPLICIT = 0x40,
+    Q_MUTABLE = 0x80,      // in a pointer record set with Q_REFERENCE by "&&"
+    Q_VIRTUAL = 0x100,
+    Q_THREAD = 0x400,
+    Q_DLLIMPORT = 0x800,
+    Q_DLLEXPORT = 0x1000,
+    Q_NOTHROW = 0x2000,
+    Q_VALUE_KNOWN = 0x10000,
+    Q_SELECTANY = 0x20000,
+    Q_WEAK = 0x40000,
+    Q_CPP_LINKAGE = 0x80000,
+    Q_RESTRICT = 0x200000,
+    Q_TENTATIVE = 0x1000000,
     Q_ALIGNED_MASK = 0x1E000000,  // explicit alignment code, bits 25-28
 };
 constexpr int Q_ALIGNED_SHIFT = 25;
+// The bits that belong to a pointer record itself.
+constexpr uint32_t Q_POINTER_MASK = Q_CONST | Q_VOLATILE | Q_REFERENCE | Q_RESTRICT;
 
 struct Type {
     uint8_t kind;   // TypeKind
@@ -105,28 +132,33 @@ struct StructType : Type {
 };
 
 struct EnumType : Type {
-    ScopeRecord *scope;
-    uint8_t flags;
-    void *enumerators;
-    Type *underlying;
-    NameNode *name;
+    ScopeRecord *scope;   // where declared; the global namespace for a generated name
+    void *enumerators;    // first enumerator entry
+    Type *underlying;     // the built-in integral record chosen for the values
+    NameNode *name;       // tag, or a unique "@enum" name
 };
 
 struct ClassType;
 
+// A direct base of a class.
 struct BaseClassRecord {
     BaseClassRecord *next;
     ClassType *base;
     uint32_t offset;
-    uint32_t vtableWord;
-    uint8_t access;
+    uint32_t vtableWord;      // offset of the base's table pointer
+    uint8_t access;           // 0 public, 1 private, 2 protected
     uint8_t isVirtual;
+    uint8_t noTablePointer;   // the base's table-pointer store is suppressed
 };
 
+// A virtual base of a class, in depth-first order; its offset is the one in
+// the class that owns the list.
 struct VirtualBaseRecord {
     VirtualBaseRecord *next;
     ClassType *base;
     uint32_t offset;
+    uint32_t vtableWord;
+    uint8_t constructionDisplacement;
 };
 
 // A non-static data member of a class.
@@ -143,49 +175,105 @@ struct ClassMember {
 struct ClassVTable;
 
 struct ClassType : Type {
-    ScopeRecord *members;
+    ScopeRecord *members;   // the member scope; its owner is this class
     NameNode *name;
     BaseClassRecord *bases;
     VirtualBaseRecord *vbases;
     ClassMember *ivars;  // data members in declaration order
     ClassVTable *vtable; // null = no virtual table
-    void *sominfo;
+    void *sominfo;       // non-null for a Direct-to-SOM class
     void *friends;
     uint32_t sizeWithoutVBases;
     uint16_t flags;
     uint8_t mode;         // class key: 0 struct, 1 union, 2 class
-    uint8_t objectModel;
+    uint8_t objectModel;  // 0 ordinary, 2 "__javaobject"
     uint16_t align;
-    uint8_t eflags;
+    uint8_t eflags;       // head attributes: 0x02 dllimport, 0x04 dllexport, high nibble align mode + 1
     void *uuid;
+    Object *rttiObject;   // the type-information data object, made on demand
+};
+
+enum : uint8_t {
+    CLASS_MODE_STRUCT = 0,
+    CLASS_MODE_UNION = 1,
+    CLASS_MODE_CLASS = 2,
 };
 
 enum : uint16_t {
+    CLASS_FLAGS_HANDLEOBJECT = 0x0001,
     CLASS_FLAGS_DEFINED = 0x0002,
+    CLASS_FLAGS_ABSTRACT = 0x0008,
+    CLASS_FLAGS_HANDLEOBJECT2 = 0x0010,
     CLASS_FLAGS_HAS_VBASES = 0x0020,
+    CLASS_FLAGS_HAS_CONVERSIONS = 0x0040,
+    CLASS_FLAGS_TEMPLATE = 0x0100,
+    CLASS_FLAGS_TEMPLATE_MADE = 0x0200,
+    CLASS_FLAGS_LOCAL = 0x0400,
     CLASS_FLAGS_TEMPL_INST = 0x0800,
+    CLASS_FLAGS_EMPTY = 0x1000,
+    CLASS_FLAGS_INHERITED = 0x2000,
+    CLASS_FLAGS_NOVTABLE = 0x4000,
+    CLASS_FLAGS_VBASE_CTOR_OFFSET = 0x8000,
 };
 
 enum : uint32_t {
     FUNC_FLAGS_PASCAL = 0x1,
+    FUNC_FLAGS_DEFINED = 0x2,
+    FUNC_FLAGS_PURE = 0x8,
     FUNC_FLAGS_METHOD = 0x10,
     FUNC_FLAGS_CONVERSION = 0x40,
     FUNC_FLAGS_COMPILER_GENERATED = 0x100,
     FUNC_FLAGS_CONSTRUCTOR = 0x1000,
     FUNC_FLAGS_DESTRUCTOR = 0x2000,
+    FUNC_FLAGS_CONST = 0x8000,
+    FUNC_FLAGS_VOLATILE = 0x10000,
+    FUNC_FLAGS_NOINLINE = 0x20000,
+    FUNC_FLAGS_TEMPLATE = 0x100000,
+    FUNC_FLAGS_BODY_AS_TOKENS = 0x800000,
+};
+
+// FunctionType attributes: import/export and the calling convention.
+enum : uint16_t {
+    FUNC_ATTR_DLLEXPORT = 0x0100,
+    FUNC_ATTR_DLLIMPORT = 0x0200,
+    FUNC_CALL_SSE2CALL = 0x0400,
+    FUNC_CALL_SSECALL = 0x0800,
+    FUNC_CALL_3DCALL = 0x1000,
+    FUNC_CALL_STDCALL = 0x2000,
+    FUNC_CALL_CDECL = 0x4000,
+    FUNC_CALL_FASTCALL = 0x8000,
+    FUNC_CALL_MASK = 0xFC00,
+};
+
+enum : uint16_t {
+    FUNC_DECLSPEC_NORETURN = 0x0020,
 };
 
 struct FunctionType : Type {
-    FunctionParam *args;
-    void *exspecs;
+    FunctionParam *args;   // null, a list, or one of the two list markers
+    void *exspecs;         // exception specification, or null
     Type *result;
     uint32_t resultQual;
     uint32_t flags;
     uint16_t attributes;   // dllexport/dllimport and calling-convention bits
     uint16_t declspecFlags;
-    uint16_t reserved;
+    uint16_t reserved;     // cleared whenever a declarator builds the type
     uint8_t extra;
 };
+
+// The longer form of a member function's type (flag FUNC_FLAGS_METHOD, or a
+// static member function).
+struct MemberFunctionType : FunctionType {
+    ClassType *theclass;
+    int32_t vtblIndex;     // member slot word; the table offset after completion
+    uint32_t funcid;       // browse function number
+    uint8_t isStatic;
+};
+
+// True for the type of a member function with an implicit `this` (always the
+// longer form). A static member function's type is the longer form too, but
+// only its object's owning scope tells it apart.
+bool CDecl_IsMemberFunctionType(const Type *type);
 
 struct BitfieldType : Type {
     Type *bitfieldType;  // declared integral (or enumeration) type
@@ -193,23 +281,109 @@ struct BitfieldType : Type {
     uint8_t bitlength;   // width in bits
 };
 
-// One parameter of a function type. Only the fields the diagnostics read are
-// declared so far.
-struct FunctionParam {
-    FunctionParam *next;
-    Type *type;
-    uint32_t qual;
-};
+// The shared parameter-list markers, recognised by address: "..." ends a
+// variadic list; the old-style marker is the whole list of a C function
+// declared with empty parentheses.
+extern FunctionParam CDecl_EllipsisParam;
+extern FunctionParam CDecl_OldStyleParam;
+inline bool CDecl_IsListMarker(const FunctionParam *p)
+{
+    return p == &CDecl_EllipsisParam || p == &CDecl_OldStyleParam;
+}
 
 // Kind 9, size 1: a type that depends on template parameters. The two words
 // mean by dependence kind: 0 and 11 template parameter (index, nesting
 // level); 1 member of a dependent type (that type, the member's NameNode);
 // 2 template with dependent arguments (template type, TemplArg list); 3, 5, 6
 // array with a dependent bound (element type, bound ENode); 4 dependent
-// template instance (dependent type, TemplArg list); 7 wrapped type; 9
-// typeof (ENode).
+// template instance (dependent type, TemplArg list); 7 wrapped type; 8
+// dependent enumerator value; 9 typeof (ENode).
 struct TemplDepType : Type {
     uint8_t dtype;
     void *first;
     void *second;
 };
+
+struct ClassPath;
+struct SourceFile;
+
+// Scope entries made by the declarations (entry kinds 0, 1 and 4 of the
+// scope module), with the fields lookup reads; the enumeration, typedef and
+// class-member code completes them.
+struct EnumConstEntry {
+    uint8_t kind;    // kind 0
+    uint8_t access;
+    EnumConstEntry *next;   // next enumerator of the enumeration
+    NameNode *name;
+    Type *type;             // the enumeration type
+};
+struct TypedefEntry {
+    uint8_t kind;    // kind 1
+    uint8_t access;
+    Type *type;
+    uint32_t qual;
+    NameNode *name;
+    SourceFile *deprecatedFile;
+    uint32_t deprecatedLine;   // 0 = not deprecated
+};
+struct MemberVarEntry {
+    uint8_t kind;    // kind 4
+    uint8_t access;
+    NameNode *name;
+    Type *type;
+    uint32_t qual;
+    ClassPath *path;            // a using-declaration's copy: the base path
+    MemberVarEntry *original;   // and the entry it copies
+};
+
+// ---- constructors -------------------------------------------------------
+
+StructType *CDecl_NewStructType(uint32_t size, uint16_t align);
+ArrayType *CDecl_NewArrayType(Type *element, uint32_t size);
+PointerType *CDecl_NewPointerType(Type *target);
+PointerType *CDecl_NewReferenceType(Type *target);
+TemplDepType *CDecl_NewTemplDepType(uint8_t dtype);
+// Checks the base type and the width (messages 39 and 376) and repairs them.
+BitfieldType *CDecl_NewBitfieldType(Type *base, int32_t width, bool zeroWidthAllowed);
+
+// Makes the declaration's type a pointer to it with the given qualifiers; a
+// pointer to a reference is still built, but reported (not while tentative).
+struct DeclaratorInfo;
+void CDecl_ApplyPointer(DeclaratorInfo *info, uint32_t qual);
+
+// The options' default calling convention for a type without one; clears the
+// reserved word.
+void CDecl_SetDefaultCallConv(FunctionType *type);
+void CDecl_ClearFuncTypeField(FunctionType *type);
+// Prepends the implicit `this` parameter (a const pointer to the class).
+void CDecl_AddThisParameter(FunctionType *type, ClassType *tclass);
+// Prepends an unnamed parameter; a "(void)" list becomes a one-parameter list.
+void CDecl_AddHiddenParameter(FunctionType *type, Type *ptype);
+// A new parameter record from the global pool, all fields zero.
+FunctionParam *CDecl_NewFuncParam();
+
+// ---- per-parameter records of the function being compiled -------------
+
+// The first two words of every record: the link and the key (the
+// parameter's Object); the rest belongs to the function-body code.
+struct ArgumentRecord {
+    ArgumentRecord *next;
+    Object *key;
+};
+void CDecl_InitArgumentRecords();
+void CDecl_PushArgumentRecord(ArgumentRecord *record);
+// The record keyed by the parameter; an internal error when there is none.
+ArgumentRecord *CDecl_FindArgumentRecord(Object *key);
+// Removes the first record with that key from any list of this shape and
+// answers the new head.
+ArgumentRecord *CDecl_RemoveKeyedRecord(ArgumentRecord *list, Object *key);
+
+// ---- checks before a type is used ---------------------------------------
+
+// Instantiates a class-template instance reached through references and
+// arrays (not through plain pointers).
+void CDecl_CompleteType(Type *type);
+bool CDecl_CheckCompleteType(Type *type);
+bool CDecl_CheckObjectType(Type *type);
+bool CDecl_CheckVarType(Type *type);
+bool CDecl_CheckArrayElementType(Type *type);

@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/HandleBuffer.h"
 #include "FrontEnd/Common/PrepOut.h"
@@ -146,7 +147,7 @@ bool PreprocessOnly()
 
 const char *CurrentFunctionName()
 {
-    Object *function = CParser_StandInCurrentFunction;
+    Object *function = CScope_CurrentFunction;
     if (!function || !function->name)
         return "";
     return function->name->text;

@@ -273,15 +273,15 @@ void CError_AppendArgList(CErrorBuffer *eb, FunctionType *type, uint8_t memberPo
     CErrorBuffer_AppendChar(eb, '(');
     FunctionParam *param = memberPointer ? type->args : CABI_GetFuncArgList(type);
     FunctionParam *objectParam = nullptr;
-    if (memberPointer && param && param != &CParser_EllipsisParam && param != &CParser_OldStyleParam) {
+    if (memberPointer && param && param != &CDecl_EllipsisParam && param != &CDecl_OldStyleParam) {
         // The object parameter and the one after it are implicit.
         objectParam = param;
         param = param->next;
-        if (param && param != &CParser_EllipsisParam && param != &CParser_OldStyleParam)
+        if (param && param != &CDecl_EllipsisParam && param != &CDecl_OldStyleParam)
             param = param->next;
     }
     for (; param; param = param->next) {
-        if (param == &CParser_EllipsisParam || param == &CParser_OldStyleParam) {
+        if (param == &CDecl_EllipsisParam || param == &CDecl_OldStyleParam) {
             CErrorBuffer_AppendString(eb, "...");
             break;
         }

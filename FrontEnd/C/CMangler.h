@@ -1,13 +1,30 @@
-// Name decoration: operator names and the interned special member names.
+// Name decoration: operator names, link names and the interned special
+// member names.
 //
-// STAND-IN: only what the diagnostics read; the mangler fills it.
+// STAND-IN: only what the diagnostics, the object records and the
+// runtime-support objects read; the name decorator fills it.
 #pragma once
 
+#include <cstdint>
+
 struct NameNode;
+struct Object;
 
 // The readable form of an operator's interned code name ("operator new"
 // ...), or null for other names.
 const char *CMangler_GetOperatorName(NameNode *name);
+
+// The interned operator-function name of an operator token, or null. Only the
+// allocation operators ("new", "new[]", "delete", "delete[]") so far.
+NameNode *CMangler_OperatorCode(int16_t token);
+
+// The object's link name, cached in the object; equal link names are one
+// interned record. So far the plain name for C linkage and, for C++
+// linkage, the name joined with the printed type.
+NameNode *CMangler_GetLinkName(Object *object);
+
+// Interns the special member names.
+void CMangler_Init();
 
 // The special member names, interned by CMangler_Init and compared by
 // identity: constructor, destructor, array, virtual-base and scalar

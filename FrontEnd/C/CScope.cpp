@@ -1,26 +1,918 @@
 #include "FrontEnd/C/CScope.h"
 
+#include <cstdarg>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FrontEnd/C/CClass.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CTemplateTools.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/MessageTables.h"
+#include "FrontEnd/Common/NameTable.h"
+#include "Src/Library/PluginOS.h"
+
+ScopeRecord *CScope_GlobalNamespace = nullptr;
+ScopeRecord *CScope_Current = nullptr;
+ScopeRecord *CScope_CurrentNamespace = nullptr;
+ClassType *CScope_CurrentClass = nullptr;
+Object *CScope_CurrentFunction = nullptr;
+uint8_t CScope_ThisAvailable = 0;
+uint8_t CScope_CurrentAccess = 0;
 
 namespace {
 
-ScopeNameEntry *bucketHead(ScopeRecord *scope, int bucket) {
-    return static_cast<ScopeNameEntry **>(scope->names)[bucket];
+[[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CScope", line); }
+
+void *poolAlloc(bool permanent, uint32_t size)
+{
+    void *p = permanent ? Mem_GlobalAlloc(size) : Mem_FunctionAlloc(size);
+    Mem_Clear(p, size);
+    return p;
+}
+
+template <typename T> T *newRecord(bool permanent) { return static_cast<T *>(poolAlloc(permanent, sizeof(T))); }
+
+ScopeNameEntry **bucketOf(ScopeRecord *scope, NameNode *name)
+{
+    return &static_cast<ScopeNameEntry **>(scope->names)[name->hash & (SCOPE_BUCKETS - 1)];
+}
+
+ScopeNameEntry *findInChain(ScopeNameEntry *e, NameNode *name)
+{
+    for (; e; e = e->next)
+        if (e->name == name)
+            return e;
+    return nullptr;
+}
+
+ScopeNameEntry *findInTable(ScopeRecord *scope, NameNode *name)
+{
+    if (scope->hashed)
+        return findInChain(*bucketOf(scope, name), name);
+    return findInChain(static_cast<ScopeNameEntry *>(scope->names), name);
+}
+
+uint8_t kindOf(const ScopeObjectList *node) { return CScope_EntryKind(node->object); }
+
+Object *asObject(const void *entry)
+{
+    return CScope_EntryKind(entry) == ENTRY_OBJECT ? static_cast<Object *>(const_cast<void *>(entry)) : nullptr;
+}
+
+bool isFunctionLike(const void *entry)
+{
+    const Object *o = asObject(entry);
+    return o && ((o->type && o->type->kind == TK_FUNC) || o->sclass == SCLASS_USING);
+}
+
+Type *typeOfEntry(const void *entry)
+{
+    switch (CScope_EntryKind(entry)) {
+    case ENTRY_TYPENAME: return static_cast<const TypeNameEntry *>(entry)->type;
+    case ENTRY_TYPEDEF: return static_cast<const TypedefEntry *>(entry)->type;
+    default: return nullptr;
+    }
+}
+
+bool isClassTemplateScope(ScopeRecord *scope)
+{
+    return scope->ownerClass && (scope->ownerClass->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST));
+}
+
+ScopeObjectList *newNode(bool permanent, void *entry, ScopeObjectList *next)
+{
+    ScopeObjectList *node = newRecord<ScopeObjectList>(permanent);
+    node->object = entry;
+    node->next = next;
+    return node;
+}
+
+// Two entries that denote one entity (a using-directive may reach it twice).
+bool sameEntity(const void *a, const void *b)
+{
+    if (a == b)
+        return true;
+    uint8_t kind = CScope_EntryKind(a);
+    if (kind != CScope_EntryKind(b))
+        return false;
+    switch (kind) {
+    case ENTRY_ENUMCONST:
+        return static_cast<const EnumConstEntry *>(a)->type == static_cast<const EnumConstEntry *>(b)->type;
+    case ENTRY_TYPEDEF: {
+        auto *x = static_cast<const TypedefEntry *>(a), *y = static_cast<const TypedefEntry *>(b);
+        return x->type == y->type && x->qual == y->qual;
+    }
+    case ENTRY_TYPENAME:
+        return static_cast<const TypeNameEntry *>(a)->type == static_cast<const TypeNameEntry *>(b)->type;
+    case ENTRY_OBJECT:
+        return CParser_ResolveAlias(asObject(a)) == CParser_ResolveAlias(asObject(b));
+    default:
+        return false;
+    }
+}
+
+// Message 306 names a namespace where its template reads a type: the text
+// is reported with the namespace's name in that place.
+void reportFormatted(int32_t code, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    CError_ReportFormatted(code, format, &args, 0, 0);
+    va_end(args);
+}
+
+void reportNotInNamespace(NameNode *name, const char *nspace)
+{
+    if (CError_Trap)
+        CError_Error(306);   // jumps to the trap
+    char text[256];
+    PluginOS_GetIndCString(text, MsgTables_CompilerErrorsID, 306);
+    std::string format(text);
+    if (size_t at = format.find("%t"); at != std::string::npos)
+        format[at + 1] = 'u';
+    reportFormatted(306 + kCErrorCodeBase, format.c_str(), name->text, nspace);
+}
+
+void reportAmbiguity(ScopeRecord *first, ScopeRecord *second, NameNode *name)
+{
+    if (!name || first == second)
+        CError_Error(89);
+    else
+        CError_Error(220, CError_GetQualifiedName(first, name), CError_GetQualifiedName(second, name));
+}
+
+// ---- pending deprecation ----
+
+struct PendingDeprecation {
+    NameNode *name = nullptr;
+    SourceFile *file = nullptr;
+    uint32_t line = 0;
+    SourceRef position{};
+} pending;
+
+// Stand-in: the source-file records are not built yet, so the declaring
+// file's name cannot be printed.
+const char *fileNameOf(SourceFile *) { return ""; }
+
+// ---- class member search state ----
+
+struct MemberSearch {
+    LookupResult *result;
+    ClassType *startClass;
+    NameNode *name;
+    ClassType *foundClass;
+    uint32_t foundOffset;
+    ClassType *classTemplate;   // two bases gave the injected name of one class template
+    int mode;
+    uint8_t ambiguous;
+} search;
+
+// The class template whose instance a type-name entry names, or null.
+ClassType *instanceTemplate(const void *entry)
+{
+    if (CScope_EntryKind(entry) != ENTRY_TYPENAME)
+        return nullptr;
+    Type *type = static_cast<const TypeNameEntry *>(entry)->type;
+    if (type->kind != TK_CLASS || !(static_cast<ClassType *>(type)->flags & CLASS_FLAGS_TEMPL_INST))
+        return nullptr;
+    return CTemplTool_AsTemplClassInst(static_cast<ClassType *>(type))->templ;
+}
+
+ClassPath *onePath(ClassType *tclass, ClassPath *next)
+{
+    ClassPath *p = static_cast<ClassPath *>(Mem_FunctionAlloc(sizeof(ClassPath)));
+    p->tclass = tclass;
+    p->next = next;
+    return p;
+}
+
+// Every object of each list occurs in the other (after following aliases);
+// all entries must be objects.
+bool sameObjects(ScopeObjectList *a, ScopeObjectList *b)
+{
+    auto contains = [](ScopeObjectList *list, Object *o) {
+        for (; list; list = list->next)
+            if (CParser_ResolveAlias(asObject(list->object)) == o)
+                return true;
+        return false;
+    };
+    for (ScopeObjectList *x = a; x; x = x->next)
+        if (!asObject(x->object))
+            return false;
+    for (ScopeObjectList *x = b; x; x = x->next)
+        if (!asObject(x->object))
+            return false;
+    for (ScopeObjectList *x = a; x; x = x->next)
+        if (!contains(b, CParser_ResolveAlias(asObject(x->object))))
+            return false;
+    for (ScopeObjectList *x = b; x; x = x->next)
+        if (!contains(a, CParser_ResolveAlias(asObject(x->object))))
+            return false;
+    return true;
+}
+
+void record(ClassType *tclass, uint32_t offset)
+{
+    search.foundClass = tclass;
+    search.foundOffset = offset;
+}
+
+// A type found in modes 1..3: recorded like a type name; answers the path
+// or null.
+ClassPath *recordType(ClassType *tclass, uint32_t offset, Type *type, uint8_t access, uint32_t qual,
+                      ScopeRecord *scope)
+{
+    if (!search.foundClass) {
+        record(tclass, offset);
+        search.result->type = type;
+        search.result->access = access;
+        search.result->typedefQuals = qual;
+        if (scope)
+            search.result->scope = scope;
+        return onePath(tclass, nullptr);
+    }
+    if (search.foundClass == tclass) {
+        if (search.foundOffset != offset)
+            search.ambiguous = 1;
+        return nullptr;
+    }
+    reportAmbiguity(search.foundClass->members, tclass->members, search.name);
+    return nullptr;
+}
+
+ClassPath *searchClass(ClassType *tclass, uint32_t offset)
+{
+    if (!tclass->members)
+        internal(__LINE__);
+    ScopeObjectList *list = CScope_FindName(tclass->members, search.name);
+    if (list && search.foundClass && search.foundClass != tclass) {
+        if (CClass_BaseDominates(search.startClass, search.foundClass, tclass))
+            return nullptr;
+        if (CClass_BaseDominates(search.startClass, tclass, search.foundClass))
+            search.foundClass = nullptr;
+    }
+    if (list) {
+        switch (search.mode) {
+        case 0:
+            if (!search.foundClass) {
+                record(tclass, offset);
+                search.result->objectList = list;
+                return onePath(tclass, nullptr);
+            }
+            if (ClassType *templ = instanceTemplate(list->object);
+                templ && templ == instanceTemplate(search.result->objectList->object)) {
+                record(tclass, offset);
+                search.classTemplate = templ;
+                search.result->objectList = list;
+                return onePath(tclass, nullptr);
+            }
+            if (search.foundClass == tclass) {
+                if (search.foundOffset == offset) {
+                    search.result->objectList = list;
+                    return onePath(tclass, nullptr);
+                }
+                search.ambiguous = 1;
+                return nullptr;
+            }
+            if (sameObjects(list, search.result->objectList)) {
+                record(tclass, offset);
+                search.result->objectList = list;
+                return onePath(tclass, nullptr);
+            }
+            reportAmbiguity(search.foundClass->members, tclass->members, search.name);
+            return nullptr;
+        case 1:
+        case 2:
+            for (ScopeObjectList *n = list; n; n = n->next) {
+                uint8_t kind = kindOf(n);
+                if (kind == ENTRY_TYPENAME)
+                    return recordType(tclass, offset, typeOfEntry(n->object),
+                                      static_cast<TypeNameEntry *>(n->object)->access, 0, nullptr);
+                if (kind == ENTRY_TYPEDEF && search.mode == 2) {
+                    auto *td = static_cast<TypedefEntry *>(n->object);
+                    return recordType(tclass, offset, td->type, td->access, td->qual, nullptr);
+                }
+            }
+            break;
+        case 3:
+            for (ScopeObjectList *n = list; n; n = n->next) {
+                uint8_t kind = kindOf(n);
+                if (kind == ENTRY_NAMESPACE)
+                    return recordType(tclass, offset, nullptr, 0, 0, static_cast<NamespaceEntry *>(n->object)->nspace);
+                if (kind != ENTRY_TYPENAME && kind != ENTRY_TYPEDEF)
+                    continue;
+                Type *type = typeOfEntry(n->object);
+                if (type->kind == TK_CLASS)
+                    return recordType(tclass, offset, nullptr, 0, 0, static_cast<ClassType *>(type)->members);
+                if (type->kind == TK_TEMPLDEP)
+                    break;
+                CError_Error(221);
+                return nullptr;
+            }
+            break;
+        }
+    }
+    ClassPath *kept = nullptr;
+    ClassType *keptFound = nullptr;
+    for (BaseClassRecord *b = tclass->bases; b; b = b->next) {
+        uint32_t at = b->isVirtual ? CClass_GetVBase(search.startClass, b->base)->offset : offset + b->offset;
+        ClassPath *p = searchClass(b->base, at);
+        if (!p)
+            continue;
+        ClassPath *candidate = onePath(tclass, p);
+        if (!kept || keptFound != search.foundClass || CClass_IsMoreAccessiblePath(candidate, kept)) {
+            kept = candidate;
+            keptFound = search.foundClass;
+        }
+    }
+    return kept;
+}
+
+// Runs a member search from `tclass`; fills the result's class fields.
+ClassPath *runMemberSearch(LookupResult *result, ClassType *tclass, NameNode *name, int mode)
+{
+    search = {result, tclass, name, nullptr, 0, nullptr, mode, 0};
+    ClassPath *path = searchClass(tclass, 0);
+    if (path) {
+        result->startClass = tclass;
+        ClassPath *last = path;
+        while (last->next)
+            last = last->next;
+        result->foundClass = last->tclass;
+        result->ambiguous = search.ambiguous;
+    }
+    return path;
+}
+
+// ---- outward search ----
+
+enum class Accept { Any, NonMember };
+
+bool acceptable(ScopeObjectList *list)
+{
+    // In C a tag is not an identifier: a list that starts with a type name
+    // holds only that tag.
+    return list && (copts.cplusplus || kindOf(list) != ENTRY_TYPENAME);
+}
+
+void startCursor(LookupCursor *cursor, ScopeRecord *scope, LookupResult *result)
+{
+    cursor->result = result;
+    if (scope->usingList) {
+        cursor->scope = nullptr;
+        cursor->level = CScope_BuildLookupLevels(scope);
+    } else {
+        cursor->scope = scope;
+        cursor->level = nullptr;
+    }
+}
+
+bool advance(LookupCursor *cursor)
+{
+    if (cursor->level) {
+        cursor->level = cursor->level->outer;
+        return cursor->level != nullptr;
+    }
+    if (cursor->result->qualified || !cursor->scope->parent)
+        return false;
+    startCursor(cursor, cursor->scope->parent, cursor->result);
+    return true;
+}
+
+ScopeRecord *cursorScope(const LookupCursor *cursor)
+{
+    return cursor->level ? cursor->level->scope : cursor->scope;
+}
+
+// The common loop of unqualified lookups: the first acceptable list.
+template <typename AcceptFn>
+ScopeObjectList *outward(ScopeRecord *scope, LookupResult *result, NameNode *name, bool skipClasses,
+                         AcceptFn accept, ScopeRecord **where)
+{
+    if (!scope)
+        internal(__LINE__);
+    LookupCursor cursor;
+    startCursor(&cursor, scope, result);
+    do {
+        ScopeRecord *here = cursorScope(&cursor);
+        if (skipClasses && here && here->ownerClass && !(cursor.level && cursor.level->nominated))
+            continue;
+        ScopeObjectList *list = CScope_LookupStep(&cursor, name);
+        if (list && accept(list)) {
+            if (where)
+                *where = here;
+            return list;
+        }
+    } while (advance(&cursor));
+    return nullptr;
+}
+
+// A name that was not found: the result names it and where the search began.
+bool notFound(LookupResult *result, ScopeRecord *start, NameNode *name)
+{
+    result->scope = start;
+    result->name = name;
+    return false;
+}
+
+// ---- argument-dependent lookup ----
+
+struct AssociatedSet {
+    std::vector<ScopeRecord *> scopes;   // newest first when walked in reverse
+};
+
+void addAssociatedScope(AssociatedSet &set, ScopeRecord *scope)
+{
+    if (!scope)
+        return;
+    for (ScopeRecord *s : set.scopes)
+        if (s == scope)
+            return;
+    set.scopes.push_back(scope);
+    if (ClassType *tclass = scope->ownerClass) {
+        addAssociatedScope(set, scope->parent);
+        for (BaseClassRecord *b = tclass->bases; b; b = b->next)
+            addAssociatedScope(set, b->base->members);
+    }
+}
+
+void addAssociatedScopesOfType(AssociatedSet &set, Type *type)
+{
+    switch (type->kind) {
+    case TK_VOID:
+    case TK_INT:
+    case TK_FLOAT:
+    case TK_STRUCT:
+    case TK_BITFIELD:
+    case TK_TEMPLDEP:
+        return;
+    case TK_ENUM:
+        addAssociatedScope(set, static_cast<EnumType *>(type)->scope);
+        return;
+    case TK_CLASS: {
+        ClassType *tclass = static_cast<ClassType *>(type);
+        addAssociatedScope(set, tclass->members);
+        if (tclass->flags & CLASS_FLAGS_TEMPL_INST)
+            for (TemplArg *a = CTemplTool_AsTemplClassInst(tclass)->args; a; a = a->next)
+                if (a->kind != 1 && a->type)
+                    addAssociatedScopesOfType(set, a->type);
+        return;
+    }
+    case TK_FUNC: {
+        FunctionType *f = static_cast<FunctionType *>(type);
+        for (FunctionParam *p = f->args; p && !CDecl_IsListMarker(p); p = p->next)
+            addAssociatedScopesOfType(set, p->type);
+        addAssociatedScopesOfType(set, f->result);
+        return;
+    }
+    case TK_MEMBERPOINTER: {
+        MemberPointerType *m = static_cast<MemberPointerType *>(type);
+        addAssociatedScopesOfType(set, m->ty1);
+        addAssociatedScopesOfType(set, m->ty2);
+        return;
+    }
+    case TK_POINTER:
+        addAssociatedScopesOfType(set, static_cast<PointerType *>(type)->target);
+        return;
+    case TK_ARRAY:
+        addAssociatedScopesOfType(set, static_cast<ArrayType *>(type)->element);
+        return;
+    default:
+        internal(__LINE__);
+    }
+}
+
+// An object already in the list: the same one, or one of the same owning
+// scope and name whose type matches.
+bool listHasEqualObject(ScopeObjectList *list, Object *o)
+{
+    for (; list; list = list->next) {
+        Object *x = asObject(list->object);
+        if (!x)
+            continue;
+        if (x == o || (x->nspace == o->nspace && x->name == o->name && CParser_TypesMatch(x->type, o->type)))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-void CScope_InitObjectIterator(ScopeIterator *it, ScopeRecord *scope) {
+// ---- current-scope state ----------------------------------------------
+
+void CScope_InitState()
+{
+    CScope_CurrentFunction = nullptr;
+    CScope_CurrentClass = nullptr;
+}
+
+void CScope_SaveScope(ScopeState *state)
+{
+    state->scope = CScope_Current;
+    state->tclass = CScope_CurrentClass;
+    state->function = CScope_CurrentFunction;
+    state->thisAvailable = CScope_ThisAvailable;
+    state->nspace = CScope_CurrentNamespace;
+}
+
+void CScope_RestoreScope(ScopeState *state)
+{
+    CScope_Current = state->scope;
+    CScope_CurrentClass = state->tclass;
+    CScope_CurrentFunction = state->function;
+    CScope_ThisAvailable = state->thisAvailable;
+    CScope_CurrentNamespace = state->nspace;
+}
+
+void CScope_SetNamespaceScope(ScopeRecord *scope, ScopeState *state)
+{
+    CScope_SaveScope(state);
+    CScope_Current = scope;
+    CScope_CurrentClass = scope->ownerClass;
+    CScope_CurrentFunction = nullptr;
+    CScope_ThisAvailable = 0;
+    if (!scope->ownerClass)
+        CScope_CurrentNamespace = scope;
+}
+
+void CScope_SetClassScope(ClassType *tclass, ScopeState *state)
+{
+    if (!tclass->members)
+        internal(__LINE__);
+    CScope_SaveScope(state);
+    CScope_Current = tclass->members;
+    CScope_CurrentClass = tclass;
+    CScope_CurrentFunction = nullptr;
+    CScope_ThisAvailable = 0;
+}
+
+void CScope_EnterClassScope(ClassType *tclass, ScopeState *state)
+{
+    if (!tclass->members)
+        internal(__LINE__);
+    CScope_SaveScope(state);
+    CScope_Current = tclass->members;
+    CScope_CurrentClass = tclass;
+}
+
+void CScope_SetFunctionScope(Object *function, ScopeState *state)
+{
+    CScope_SaveScope(state);
+    CScope_CurrentFunction = function;
+    CScope_ThisAvailable = 0;
+    if (CDecl_IsMemberFunctionType(function->type)) {
+        auto *type = static_cast<MemberFunctionType *>(function->type);
+        CScope_CurrentClass = type->theclass;
+        CScope_Current = type->theclass->members;
+        CScope_ThisAvailable = !type->isStatic;
+    } else {
+        CScope_CurrentClass = nullptr;
+        CScope_Current = function->nspace;
+    }
+    // New objects of the body belong to the innermost namespace around it.
+    for (ScopeRecord *s = CScope_Current; s; s = s->parent)
+        if (s->permanent && !s->ownerClass && !s->templateParams) {
+            CScope_CurrentNamespace = s;
+            break;
+        }
+}
+
+void CScope_SetMemberFunctionScope(Object *function, ClassType *tclass, bool isStatic, ScopeState *state)
+{
+    CScope_SaveScope(state);
+    CScope_CurrentFunction = function;
+    CScope_CurrentClass = tclass;
+    CScope_Current = tclass->members;
+    CScope_ThisAvailable = !isStatic;
+}
+
+// ---- scope records and names ------------------------------------------
+
+void CScope_InitGlobalNamespace()
+{
+    CScope_GlobalNamespace = CScope_NewHashedNamespace(nullptr);
+    CScope_Current = CScope_CurrentNamespace = CScope_GlobalNamespace;
+    CScope_CurrentClass = nullptr;
+    CScope_CurrentFunction = nullptr;
+    CScope_ThisAvailable = 0;
+    CScope_CurrentAccess = 0;
+    CScope_ClearDeprecation();
+}
+
+void CScope_Cleanup()
+{
+    CScope_GlobalNamespace = CScope_Current = CScope_CurrentNamespace = nullptr;
+    CScope_CurrentClass = nullptr;
+    CScope_CurrentFunction = nullptr;
+    CScope_ThisAvailable = 0;
+    CScope_ClearDeprecation();
+}
+
+ScopeRecord *CScope_NewHashedNamespace(NameNode *name)
+{
+    ScopeRecord *scope = newRecord<ScopeRecord>(true);
+    scope->name = name;
+    scope->hashed = 1;
+    scope->permanent = 1;
+    scope->names = poolAlloc(true, SCOPE_BUCKETS * sizeof(ScopeNameEntry *));
+    return scope;
+}
+
+ScopeRecord *CScope_NewNamespace(NameNode *name, bool permanent)
+{
+    ScopeRecord *scope = newRecord<ScopeRecord>(permanent);
+    scope->name = name;
+    scope->permanent = permanent;
+    return scope;
+}
+
+ScopeNameEntry *CScope_FindNameEntry(ScopeRecord *scope, NameNode *name)
+{
+    if (!scope)
+        internal(__LINE__);
+    if (ScopeNameEntry *e = findInChain(scope->bindings, name))
+        return e;
+    return findInTable(scope, name);
+}
+
+ScopeObjectList *CScope_FindName(ScopeRecord *scope, NameNode *name)
+{
+    ScopeNameEntry *e = CScope_FindNameEntry(scope, name);
+    return e ? &e->first : nullptr;
+}
+
+ScopeObjectList *CScope_FindLocalName(ScopeRecord *scope, NameNode *name)
+{
+    if (!scope)
+        internal(__LINE__);
+    ScopeNameEntry *e = findInTable(scope, name);
+    return e ? &e->first : nullptr;
+}
+
+ScopeObjectList *CScope_NewNameEntry(ScopeRecord *scope, NameNode *name)
+{
+    ScopeNameEntry *e = newRecord<ScopeNameEntry>(scope->permanent);
+    e->name = name;
+    ScopeNameEntry **head = scope->hashed ? bucketOf(scope, name) : reinterpret_cast<ScopeNameEntry **>(&scope->names);
+    e->next = *head;
+    *head = e;
+    ++scope->nameCount;
+    return &e->first;
+}
+
+void CScope_AddObject(ScopeRecord *scope, NameNode *name, void *entry)
+{
+    if (!scope)
+        internal(__LINE__);
+    if (scope->forwarding) {
+        scope = scope->parent;
+        if (!scope)
+            internal(__LINE__);
+    }
+    ScopeNameEntry *found = findInTable(scope, name);
+    if (!found) {
+        ScopeNameEntry *e = newRecord<ScopeNameEntry>(scope->permanent);
+        e->name = name;
+        e->first.object = entry;
+        ++scope->nameCount;
+        if (isClassTemplateScope(scope)) {
+            // Instantiation walks the members in declaration order.
+            if (scope->hashed)
+                internal(__LINE__);
+            ScopeNameEntry **link = reinterpret_cast<ScopeNameEntry **>(&scope->names);
+            while (*link)
+                link = &(*link)->next;
+            *link = e;
+        } else {
+            ScopeNameEntry **head =
+                scope->hashed ? bucketOf(scope, name) : reinterpret_cast<ScopeNameEntry **>(&scope->names);
+            e->next = *head;
+            *head = e;
+        }
+        return;
+    }
+
+    ScopeObjectList *list = &found->first;
+    void *first = list->object;
+    uint8_t fk = CScope_EntryKind(first), nk = CScope_EntryKind(entry);
+    if (nk == ENTRY_NAMESPACE || fk == ENTRY_NAMESPACE) {
+        CError_Error(223);
+        return;
+    }
+    if (nk == ENTRY_TYPENAME) {
+        ScopeObjectList *last = nullptr;
+        for (ScopeObjectList *n = list; n; n = n->next) {
+            uint8_t k = kindOf(n);
+            if (k == ENTRY_TYPENAME) {
+                CError_Error(223);
+                return;
+            }
+            if (k == ENTRY_TYPEDEF && copts.cplusplus &&
+                !CParser_TypesMatch(typeOfEntry(n->object), typeOfEntry(entry))) {
+                CError_Error(233);
+                return;
+            }
+            last = n;
+        }
+        last->next = newNode(scope->permanent, entry, nullptr);
+        return;
+    }
+    if (fk == ENTRY_TYPENAME) {
+        if (copts.cplusplus && nk == ENTRY_TYPEDEF && !CParser_TypesMatch(typeOfEntry(first), typeOfEntry(entry))) {
+            CError_Error(233);
+            return;
+        }
+        if (list->next)
+            internal(__LINE__);
+        list->object = entry;
+        list->next = newNode(scope->permanent, first, nullptr);
+        return;
+    }
+    if (!copts.cplusplus || !isFunctionLike(entry)) {
+        CError_Error(223);
+        return;
+    }
+    for (ScopeObjectList *n = list;; n = n->next) {
+        uint8_t k = kindOf(n);
+        if (k == ENTRY_TYPENAME) {
+            // The type name stays last.
+            n->next = newNode(true, n->object, n->next);
+            n->object = entry;
+            return;
+        }
+        if (!isFunctionLike(n->object)) {
+            CError_Error(223);
+            return;
+        }
+        if (!n->next) {
+            n->next = newNode(true, entry, nullptr);
+            return;
+        }
+    }
+}
+
+void CScope_AddGlobalObject(Object *object)
+{
+    object->nspace = CScope_GlobalNamespace;
+    CScope_AddObject(CScope_GlobalNamespace, object->name, object);
+}
+
+TypeNameEntry *CScope_AddTypeName(ScopeRecord *scope, NameNode *name, Type *type)
+{
+    TypeNameEntry *entry = newRecord<TypeNameEntry>(scope->permanent);
+    entry->kind = ENTRY_TYPENAME;
+    entry->access = scope->ownerClass ? CScope_CurrentAccess : 0;
+    entry->type = type;
+    CScope_AddObject(scope, name, entry);
+    return entry;
+}
+
+ScopeObjectList *CScope_CopyObjectList(ScopeObjectList *list, bool permanent)
+{
+    ScopeObjectList *head = nullptr, **tail = &head;
+    for (; list; list = list->next) {
+        *tail = newNode(permanent, list->object, nullptr);
+        tail = &(*tail)->next;
+    }
+    return head;
+}
+
+ScopeObjectList *CScope_FindObjectList(ScopeRecord *scope, NameNode *name)
+{
+    ScopeObjectList *list = CScope_FindLocalName(scope, name);
+    if (!list || kindOf(list) == ENTRY_TYPENAME)
+        return nullptr;
+    if (kindOf(list) != ENTRY_OBJECT) {
+        CError_Error(23, name->text);
+        return nullptr;
+    }
+    bool anyAlias = false;
+    for (ScopeObjectList *n = list; n; n = n->next)
+        if (Object *o = asObject(n->object); o && o->datatype == DATA_KIND_ALIAS)
+            anyAlias = true;
+    if (!anyAlias)
+        return list;
+    ScopeObjectList *head = nullptr, **tail = &head;
+    for (ScopeObjectList *n = list; n; n = n->next) {
+        Object *o = asObject(n->object);
+        if (o && o->datatype == DATA_KIND_ALIAS)
+            continue;
+        *tail = newNode(false, n->object, nullptr);
+        tail = &(*tail)->next;
+    }
+    return head;
+}
+
+Type *CScope_FindLocalTypeName(ScopeRecord *scope, NameNode *name)
+{
+    for (ScopeObjectList *n = CScope_FindLocalName(scope, name); n; n = n->next)
+        if (kindOf(n) == ENTRY_TYPENAME)
+            return typeOfEntry(n->object);
+    return nullptr;
+}
+
+bool CScope_IsEmpty(ScopeRecord *scope)
+{
+    if (scope->hashed)
+        internal(__LINE__);
+    return scope->names == nullptr;
+}
+
+void CScope_AppendNames(ScopeRecord *to, ScopeRecord *from)
+{
+    if (to->hashed || from->hashed)
+        internal(__LINE__);
+    ScopeNameEntry **link = reinterpret_cast<ScopeNameEntry **>(&to->names);
+    while (*link)
+        link = &(*link)->next;
+    *link = static_cast<ScopeNameEntry *>(from->names);
+    to->nameCount += from->nameCount;
+}
+
+bool CScope_IsStdNamespace(ScopeRecord *scope)
+{
+    return scope && !scope->ownerClass && scope->name && std::string_view(scope->name->text) == "std" &&
+           scope->parent == CScope_GlobalNamespace;
+}
+
+ScopeRecord *CScope_FindDeclarationScope(ScopeRecord *scope)
+{
+    for (; scope; scope = scope->parent)
+        if (!scope->ownerClass && !scope->templateParams && !scope->forwarding)
+            return scope;
+    return CScope_GlobalNamespace;
+}
+
+ScopeRecord *CScope_FindNonClassNamespace(ScopeRecord *scope)
+{
+    for (; scope; scope = scope->parent)
+        if (scope->name && scope->permanent && !scope->ownerClass)
+            return scope;
+    return CScope_GlobalNamespace;
+}
+
+bool CScope_InLocalScope(ScopeRecord *scope)
+{
+    for (; scope; scope = scope->parent)
+        if (!scope->permanent && !scope->templateParams)
+            return true;
+    return false;
+}
+
+bool CScope_OnlyPredefinedGlobals()
+{
+    ScopeRecord *global = CScope_GlobalNamespace;
+    if (!global || !global->hashed)
+        internal(__LINE__);
+    auto **buckets = static_cast<ScopeNameEntry **>(global->names);
+    for (int b = 0; b < SCOPE_BUCKETS; ++b)
+        for (ScopeNameEntry *e = buckets[b]; e; e = e->next)
+            for (ScopeObjectList *n = &e->first; n; n = n->next) {
+                Object *o = asObject(n->object);
+                if (!o || !CParser_IsPredefinedAllocFunc(o))
+                    return false;
+            }
+    return true;
+}
+
+// ---- iteration ----------------------------------------------------------
+
+void CScope_InitObjectIterator(ScopeIterator *it, ScopeRecord *scope)
+{
     it->scope = scope;
     it->bucket = 0;
     it->node = nullptr;
     if (scope->hashed)
-        it->entry = scope->names ? bucketHead(scope, 0) : nullptr;
+        it->entry = scope->names ? static_cast<ScopeNameEntry **>(scope->names)[0] : nullptr;
     else
         it->entry = static_cast<ScopeNameEntry *>(scope->names);
 }
 
-Object *CScope_NextObject(ScopeIterator *it) {
+ScopeObjectList *CScope_NextNameEntry(ScopeIterator *it)
+{
+    for (;;) {
+        if (it->entry) {
+            // Resume behind a name whose objects were partly walked.
+            ScopeNameEntry *e = it->entry;
+            it->entry = e->next;
+            it->node = nullptr;
+            return &e->first;
+        }
+        if (!it->scope->hashed || !it->scope->names || it->bucket >= SCOPE_BUCKETS - 1)
+            return nullptr;
+        it->entry = static_cast<ScopeNameEntry **>(it->scope->names)[++it->bucket];
+    }
+}
+
+Object *CScope_NextObject(ScopeIterator *it)
+{
     for (;;) {
         if (!it->entry) {
             // End of a chain: the next non-empty bucket of a hashed scope.
@@ -30,7 +922,7 @@ Object *CScope_NextObject(ScopeIterator *it) {
                 it->bucket = SCOPE_BUCKETS - 1;
                 return nullptr;
             }
-            it->entry = bucketHead(it->scope, it->bucket);
+            it->entry = static_cast<ScopeNameEntry **>(it->scope->names)[it->bucket];
             it->node = nullptr;
             continue;
         }
@@ -39,8 +931,546 @@ Object *CScope_NextObject(ScopeIterator *it) {
             it->entry = it->entry->next;
             continue;
         }
-        auto *obj = static_cast<Object *>(it->node->object);
-        if (obj && obj->otype == 5)
+        if (Object *obj = asObject(it->node->object))
             return obj;
     }
+}
+
+// ---- lookup levels ------------------------------------------------------
+
+LookupLevel *CScope_BuildLookupLevels(ScopeRecord *scope)
+{
+    if (!scope)
+        return nullptr;
+    LookupLevel *level = static_cast<LookupLevel *>(poolAlloc(false, sizeof(LookupLevel)));
+    level->outer = CScope_BuildLookupLevels(scope->parent);
+    level->scope = scope;
+    if (!scope->usingList)
+        return level;
+    // The transitive closure of the nominated namespaces, each behind the
+    // namespace that nominated it.
+    std::vector<ScopeRecord *> closure{scope};
+    for (size_t i = 0; i < closure.size(); ++i) {
+        size_t insertAt = i + 1;
+        for (ScopeUsingNode *u = closure[i]->usingList; u; u = u->next) {
+            bool seen = false;
+            for (ScopeRecord *s : closure)
+                seen = seen || s == u->nspace;
+            if (!seen)
+                closure.insert(closure.begin() + static_cast<long>(insertAt++), u->nspace);
+        }
+    }
+    for (size_t i = 1; i < closure.size(); ++i) {
+        ScopeRecord *n = closure[i];
+        LookupLevel *target = nullptr;
+        for (LookupLevel *l = level; l && !target; l = l->outer)
+            for (ScopeRecord *s = n; s; s = s->parent)
+                if (s == l->scope) {
+                    target = l;
+                    break;
+                }
+        if (!target)
+            internal(__LINE__);
+        bool present = false;
+        ScopeUsingNode **tail = &target->nominated;
+        for (; *tail; tail = &(*tail)->next)
+            present = present || (*tail)->nspace == n;
+        if (!present) {
+            *tail = static_cast<ScopeUsingNode *>(poolAlloc(false, sizeof(ScopeUsingNode)));
+            (*tail)->nspace = n;
+        }
+    }
+    return level;
+}
+
+LookupLevel *CScope_BuildUsingLevels(ScopeRecord *nspace)
+{
+    if (!nspace->usingList)
+        return nullptr;
+    std::vector<ScopeRecord *> seen{nspace};
+    LookupLevel *head = nullptr, **tail = &head;
+    std::vector<ScopeRecord *> current{nspace};
+    while (!current.empty()) {
+        std::vector<ScopeRecord *> next;
+        for (ScopeRecord *s : current)
+            for (ScopeUsingNode *u = s->usingList; u; u = u->next) {
+                bool known = false;
+                for (ScopeRecord *k : seen)
+                    known = known || k == u->nspace;
+                if (!known) {
+                    seen.push_back(u->nspace);
+                    next.push_back(u->nspace);
+                }
+            }
+        if (next.empty())
+            break;
+        LookupLevel *level = static_cast<LookupLevel *>(poolAlloc(false, sizeof(LookupLevel)));
+        ScopeUsingNode **ntail = &level->nominated;
+        for (ScopeRecord *s : next) {
+            *ntail = static_cast<ScopeUsingNode *>(poolAlloc(false, sizeof(ScopeUsingNode)));
+            (*ntail)->nspace = s;
+            ntail = &(*ntail)->next;
+        }
+        *tail = level;
+        tail = &level->outer;
+        current = std::move(next);
+    }
+    return head;
+}
+
+ScopeObjectList *CScope_LookupInLevel(LookupLevel *level, NameNode *name, ScopeRecord **foundIn)
+{
+    ScopeRecord *place = level->scope;
+    ScopeObjectList *list = nullptr;
+    if (place) {
+        if (ScopeNameEntry *b = findInChain(place->bindings, name)) {
+            *foundIn = place;
+            return &b->first;
+        }
+        list = CScope_FindLocalName(place, name);
+    }
+    bool copied = false;
+    for (ScopeUsingNode *u = level->nominated; u; u = u->next) {
+        ScopeObjectList *g = CScope_FindName(u->nspace, name);
+        if (!g)
+            continue;
+        if (!list) {
+            list = g;
+            place = u->nspace;
+            continue;
+        }
+        for (; g; g = g->next) {
+            bool dup = false;
+            for (ScopeObjectList *f = list; f && !dup; f = f->next)
+                dup = sameEntity(f->object, g->object);
+            if (dup)
+                continue;
+            bool newFunc = isFunctionLike(g->object), newType = CScope_EntryKind(g->object) == ENTRY_TYPENAME;
+            bool conflict = false;
+            for (ScopeObjectList *f = list; f && !conflict; f = f->next) {
+                bool oldType = kindOf(f) == ENTRY_TYPENAME;
+                if (newFunc)
+                    conflict = !(isFunctionLike(f->object) || oldType);
+                else if (newType)
+                    conflict = oldType;
+                else
+                    conflict = !oldType;
+            }
+            if (conflict) {
+                reportAmbiguity(place, u->nspace, name);
+                continue;
+            }
+            if (!copied) {
+                list = CScope_CopyObjectList(list, false);
+                copied = true;
+            }
+            if (newType) {
+                ScopeObjectList *last = list;
+                while (last->next)
+                    last = last->next;
+                last->next = newNode(false, g->object, nullptr);
+            } else {
+                list = newNode(false, g->object, list);
+            }
+        }
+    }
+    if (list)
+        *foundIn = place;
+    return list;
+}
+
+ScopeObjectList *CScope_LookupStep(LookupCursor *cursor, NameNode *name)
+{
+    LookupLevel *level = cursor->level;
+    if (level && level->nominated) {
+        ScopeRecord *where = nullptr;
+        ScopeObjectList *list = CScope_LookupInLevel(level, name, &where);
+        if (list)
+            cursor->result->scope = where;
+        return list;
+    }
+    ScopeRecord *scope = level ? level->scope : cursor->scope;
+    if (!scope)
+        internal(__LINE__);
+    if (scope->ownerClass) {
+        LookupResult inner{};
+        if (!runMemberSearch(&inner, scope->ownerClass, name, 0))
+            return nullptr;
+        cursor->result->startClass = inner.startClass;
+        cursor->result->foundClass = inner.foundClass;
+        cursor->result->ambiguous = inner.ambiguous;
+        return inner.objectList;
+    }
+    return CScope_FindName(scope, name);
+}
+
+ScopeObjectList *CScope_LookupInNamespace(ScopeRecord *nspace, NameNode *name, ScopeRecord **foundIn)
+{
+    if (ScopeObjectList *own = CScope_FindLocalName(nspace, name)) {
+        *foundIn = nspace;
+        return own;
+    }
+    for (LookupLevel *l = CScope_BuildUsingLevels(nspace); l; l = l->outer) {
+        LookupLevel flat{nullptr, nullptr, l->nominated};
+        if (ScopeObjectList *list = CScope_LookupInLevel(&flat, name, foundIn))
+            return list;
+    }
+    return nullptr;
+}
+
+// ---- results and deprecation -------------------------------------------
+
+bool CScope_SetLookupResult(LookupResult *result, ScopeObjectList *list, NameNode *name, int deprecationMode)
+{
+    void *first = list->object;
+    uint8_t kind = CScope_EntryKind(first);
+    if (list->next && kind != ENTRY_TYPENAME) {
+        result->objectList = list;
+        return true;
+    }
+    SourceFile *file = nullptr;
+    uint32_t line = 0;
+    switch (kind) {
+    case ENTRY_TYPENAME:
+        result->entry = first;
+        result->type = static_cast<TypeNameEntry *>(first)->type;
+        result->typedefQuals = 0;
+        result->name = name;
+        result->access = static_cast<TypeNameEntry *>(first)->access;
+        result->isType = 1;
+        return true;
+    case ENTRY_TYPEDEF: {
+        auto *td = static_cast<TypedefEntry *>(first);
+        result->entry = first;
+        result->type = td->type;
+        result->typedefQuals = td->qual;
+        result->name = name;
+        result->access = td->access;
+        result->isType = 1;
+        file = td->deprecatedFile;
+        line = td->deprecatedLine;
+        break;
+    }
+    case ENTRY_NAMESPACE:
+        CError_Error(222);
+        return false;
+    default:
+        result->entry = first;
+        result->objectList = list;
+        if (Object *o = asObject(first)) {
+            file = o->deprecatedFile;
+            line = o->deprecatedLine;
+        }
+        break;
+    }
+    if (deprecationMode && file && line) {
+        pending.name = name;
+        pending.file = file;
+        pending.line = line;
+        pending.position = CPrep_StandInTokenPosition;
+        if (deprecationMode == 2)
+            CScope_ReportDeprecation();
+    }
+    return true;
+}
+
+void CScope_ReportDeprecation()
+{
+    if (!pending.name)
+        return;
+    std::string_view path = fileNameOf(pending.file);
+    if (size_t slash = path.rfind('/'); slash != std::string_view::npos)
+        path.remove_prefix(slash + 1);
+    std::string file(path);
+    CError_SetErrorToken(&pending.position);
+    NameNode *name = pending.name;
+    long line = static_cast<long>(pending.line & 0x3FFFFFF);
+    CScope_ClearDeprecation();
+    CError_Warning(403, name->text, file.c_str(), line);
+}
+
+void CScope_ClearDeprecation() { pending = {}; }
+
+// ---- class members ------------------------------------------------------
+
+bool CScope_LookupClassMember(LookupResult *result, ClassType *tclass, NameNode *name, bool report)
+{
+    *result = {};
+    CDecl_CompleteType(tclass);
+    if (tclass->members && runMemberSearch(result, tclass, name, 0)) {
+        ScopeObjectList *list = result->objectList;
+        result->objectList = nullptr;
+        return CScope_SetLookupResult(result, list, name, 2);
+    }
+    if (report) {
+        if (!tclass->members)
+            CError_Error(51, name->text);
+        else
+            CError_Error(294, name->text, static_cast<Type *>(tclass), 0);
+    }
+    return false;
+}
+
+bool CScope_FindClassMember(ClassType *tclass, LookupResult *result, NameNode *name)
+{
+    *result = {};
+    if (!tclass->members || !runMemberSearch(result, tclass, name, 0))
+        return false;
+    ScopeObjectList *list = result->objectList;
+    if (!asObject(list->object)) {
+        result->objectList = nullptr;
+        return false;
+    }
+    result->entry = list->object;
+    return true;
+}
+
+bool CScope_FindQualifiedTypeName(LookupResult *result, ScopeRecord *scope, NameNode *name)
+{
+    if (scope->ownerClass)
+        return runMemberSearch(result, scope->ownerClass, name, 2) && result->type;
+    auto firstType = [](ScopeObjectList *n, uint32_t *qual) -> Type * {
+        for (; n; n = n->next)
+            if (kindOf(n) == ENTRY_TYPENAME || kindOf(n) == ENTRY_TYPEDEF) {
+                *qual = kindOf(n) == ENTRY_TYPEDEF ? static_cast<TypedefEntry *>(n->object)->qual : 0;
+                return typeOfEntry(n->object);
+            }
+        return nullptr;
+    };
+    uint32_t qual = 0;
+    if (Type *t = firstType(CScope_FindLocalName(scope, name), &qual)) {
+        result->type = t;
+        result->typedefQuals = qual;
+        return true;
+    }
+    for (LookupLevel *l = CScope_BuildUsingLevels(scope); l; l = l->outer) {
+        Type *found = nullptr;
+        ScopeRecord *foundIn = nullptr;
+        for (ScopeUsingNode *u = l->nominated; u; u = u->next) {
+            uint32_t q = 0;
+            Type *t = firstType(CScope_FindName(u->nspace, name), &q);
+            if (!t)
+                continue;
+            if (found && found != t)
+                reportAmbiguity(u->nspace, foundIn, name);
+            found = t;
+            foundIn = u->nspace;
+            qual = q;
+        }
+        if (found) {
+            result->type = found;
+            result->typedefQuals = qual;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- outward lookups ----------------------------------------------------
+
+Type *CScope_FindTypeOrTypedef(ScopeRecord *scope, NameNode *name, uint32_t *qual)
+{
+    LookupResult r{};
+    Type *type = nullptr;
+    outward(scope, &r, name, false, [&](ScopeObjectList *list) {
+        for (ScopeObjectList *n = list; n; n = n->next)
+            if (kindOf(n) == ENTRY_TYPENAME || kindOf(n) == ENTRY_TYPEDEF) {
+                type = typeOfEntry(n->object);
+                if (qual)
+                    *qual = kindOf(n) == ENTRY_TYPEDEF ? static_cast<TypedefEntry *>(n->object)->qual : 0;
+                return true;
+            }
+        return false;
+    }, nullptr);
+    return type;
+}
+
+Type *CScope_FindTypeName(ScopeRecord *scope, NameNode *name)
+{
+    LookupResult r{};
+    Type *type = nullptr;
+    outward(scope, &r, name, false, [&](ScopeObjectList *list) {
+        for (ScopeObjectList *n = list; n; n = n->next)
+            if (kindOf(n) == ENTRY_TYPENAME) {
+                type = typeOfEntry(n->object);
+                return true;
+            }
+        return false;
+    }, nullptr);
+    return type;
+}
+
+ScopeRecord *CScope_FindQualifierScope(ScopeRecord *scope, NameNode *name)
+{
+    LookupResult r{};
+    ScopeObjectList *list = outward(scope, &r, name, false, [](ScopeObjectList *) { return true; }, nullptr);
+    if (list) {
+        for (ScopeObjectList *n = list; n; n = n->next) {
+            uint8_t kind = kindOf(n);
+            if (kind == ENTRY_NAMESPACE)
+                return static_cast<NamespaceEntry *>(n->object)->nspace;
+            if (kind == ENTRY_TYPENAME || kind == ENTRY_TYPEDEF) {
+                Type *type = typeOfEntry(n->object);
+                if (type->kind == TK_CLASS)
+                    return static_cast<ClassType *>(type)->members;
+                CError_Error(307, name->text);
+                return nullptr;
+            }
+        }
+        return nullptr;
+    }
+    if (!scope->ownerClass) {
+        const char *where = scope->name && scope != CScope_GlobalNamespace ? scope->name->text : "::";
+        reportNotInNamespace(name, where);
+    } else {
+        CError_Error(294, name->text, static_cast<Type *>(scope->ownerClass), 0);
+    }
+    return nullptr;
+}
+
+bool CScope_LookupFrom(ScopeRecord *scope, LookupResult *result, NameNode *name)
+{
+    ScopeRecord *where = nullptr;
+    ScopeObjectList *list = outward(scope, result, name, false, acceptable, &where);
+    if (!list)
+        return notFound(result, scope, name);
+    if (!result->scope)
+        result->scope = where;
+    return CScope_SetLookupResult(result, list, name, 2);
+}
+
+bool CScope_LookupNonMember(ScopeRecord *scope, LookupResult *result, NameNode *name)
+{
+    ScopeRecord *where = nullptr;
+    ScopeObjectList *list = outward(scope, result, name, true, acceptable, &where);
+    if (!list)
+        return notFound(result, scope, name);
+    if (!result->scope)
+        result->scope = where;
+    return CScope_SetLookupResult(result, list, name, 2);
+}
+
+ScopeObjectList *CScope_LookupUnqualified(LookupResult *result, NameNode *name)
+{
+    ScopeRecord *where = nullptr;
+    ScopeObjectList *list = outward(CScope_Current, result, name, false, acceptable, &where);
+    if (!list)
+        notFound(result, CScope_Current, name);
+    else if (!result->scope)
+        result->scope = where;
+    return list;
+}
+
+bool CScope_LookupTypeOrNamespace(ScopeRecord *scope, NameNode *name, LookupResult *result)
+{
+    ScopeRecord *where = nullptr;
+    ScopeObjectList *list = outward(scope, result, name, false, [](ScopeObjectList *) { return true; }, &where);
+    if (!list)
+        return false;
+    uint8_t kind = kindOf(list);
+    if (kind == ENTRY_TYPENAME || kind == ENTRY_TYPEDEF)
+        return CScope_SetLookupResult(result, list, name, 2);
+    if (kind == ENTRY_NAMESPACE) {
+        result->scope = static_cast<NamespaceEntry *>(list->object)->nspace;
+        return true;
+    }
+    return false;
+}
+
+bool CScope_IsTypeOrNamespaceName(NameNode *name)
+{
+    LookupResult r{};
+    ScopeObjectList *list = outward(CScope_Current, &r, name, false, acceptable, nullptr);
+    if (!list)
+        return false;
+    uint8_t kind = kindOf(list);
+    return kind == ENTRY_TYPEDEF || kind == ENTRY_NAMESPACE || (kind == ENTRY_TYPENAME && copts.cplusplus);
+}
+
+ScopeObjectList *CScope_CollectVisibleObjects(ScopeRecord *scope, ScopeObjectList *list, NameNode *name)
+{
+    LookupResult r{};
+    outward(scope, &r, name, false, [&](ScopeObjectList *found) {
+        for (ScopeObjectList *n = found; n; n = n->next)
+            if (Object *o = asObject(n->object); o && !listHasEqualObject(list, o))
+                list = newNode(false, o, list);
+        return false;   // never stops
+    }, nullptr);
+    return list;
+}
+
+ScopeObjectList *CScope_ArgumentDependentLookup(ScopeObjectList *found, NameNode *name, ENodeList *args)
+{
+    for (ScopeObjectList *n = found; n; n = n->next)
+        if (Object *o = asObject(n->object); o && CDecl_IsMemberFunctionType(o->type))
+            return found;
+    AssociatedSet set;
+    for (ENodeList *a = args; a; a = a->next) {
+        // Stand-in: an overload-set argument (EOBJACCESS) contributes its
+        // functions' scopes once the expression nodes carry its candidate
+        // list; until then it adds nothing.
+        if (a->node->type == EOBJACCESS)
+            continue;
+        if (a->node->rtype)
+            addAssociatedScopesOfType(set, a->node->rtype);
+    }
+    ScopeObjectList *result = found;
+    for (auto it = set.scopes.rbegin(); it != set.scopes.rend(); ++it) {
+        ScopeObjectList *list = CScope_FindLocalName(*it, name);
+        if (!list || list == found)
+            continue;
+        for (ScopeObjectList *n = list; n; n = n->next) {
+            Object *o = asObject(n->object);
+            if (!o || !o->type || o->type->kind != TK_FUNC || CDecl_IsMemberFunctionType(o->type))
+                continue;
+            if (!listHasEqualObject(result, o))
+                result = newNode(false, o, result);
+        }
+    }
+    return result;
+}
+
+bool CScope_IsSameMemberFunction(Object *a, ScopeObjectList *node)
+{
+    Object *b = asObject(node->object);
+    if (!b || b == a || !CDecl_IsMemberFunctionType(b->type) || !a->type || a->type->kind != TK_FUNC)
+        return false;
+    auto *fa = static_cast<FunctionType *>(a->type), *fb = static_cast<FunctionType *>(b->type);
+    const uint32_t cv = FUNC_FLAGS_CONST | FUNC_FLAGS_VOLATILE;
+    if ((fa->flags & cv) != (fb->flags & cv))
+        return false;
+    auto skipThis = [](FunctionType *f) {
+        FunctionParam *p = f->args;
+        if ((f->flags & FUNC_FLAGS_METHOD) && p && !CDecl_IsListMarker(p))
+            p = p->next;
+        return p;
+    };
+    return CParser_SameParamTypes(skipThis(fa), skipThis(fb));
+}
+
+ClassPath *CScope_FindBasePath(ClassType *tclass, ClassType *base, uint32_t offset)
+{
+    struct Finder {
+        ClassType *root, *target;
+        bool have = false;
+        uint32_t at = 0;
+        ClassPath *walk(ClassType *c, uint32_t off)
+        {
+            if (c == target) {
+                if (have && at != off)
+                    CError_Error(322, static_cast<Type *>(root), 0, static_cast<Type *>(target), 0);
+                have = true;
+                at = off;
+                return onePath(c, nullptr);
+            }
+            ClassPath *first = nullptr;
+            for (BaseClassRecord *b = c->bases; b; b = b->next) {
+                uint32_t o = b->isVirtual ? CClass_GetVBase(root, b->base)->offset : off + b->offset;
+                if (ClassPath *p = walk(b->base, o); p && !first)
+                    first = onePath(c, p);
+            }
+            return first;
+        }
+    } finder{tclass, base};
+    return finder.walk(tclass, offset);
 }

@@ -1,7 +1,11 @@
-// Scopes: the scope record, its name entries and iteration over its objects.
-//
-// Only the records and the iteration are here so far; declaration, lookup and
-// the current-scope state join this module later.
+// Scopes and name lookup. Every declared name lives in a ScopeRecord (the
+// global namespace, a namespace, a class's member scope, a block, a
+// parameter scope); under each name hangs the list of its declarations.
+// This module owns the records, the redeclaration rules that decide whether
+// a name may carry one more declaration, iteration, the current-scope state,
+// and every lookup: outward through enclosing scopes and using-directives,
+// inside a qualifying namespace, through a class and its bases, and
+// argument-dependent lookup for calls.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +13,24 @@
 #include "FrontEnd/C/CDecl.h"
 
 struct NameNode;
+struct SourceFile;
 struct Object;
+struct ENodeList;
+
+// Entry kinds: the first byte of every record a scope holds; the second is
+// its access (0 public, 1 private, 2 protected).
+enum ScopeEntryKind : uint8_t {
+    ENTRY_ENUMCONST = 0,
+    ENTRY_TYPEDEF = 1,
+    ENTRY_TYPENAME = 2,
+    ENTRY_NAMESPACE = 3,
+    ENTRY_MEMBERVAR = 4,
+    ENTRY_OBJECT = 5,
+};
 
 // One element of a name's declaration list; the first lives inside the
 // ScopeNameEntry. `object` points at a record whose first byte is its entry
-// kind (5 for an Object).
+// kind.
 struct ScopeObjectList {
     ScopeObjectList *next;
     void *object;
@@ -25,24 +42,42 @@ struct ScopeNameEntry {
     ScopeObjectList first;
 };
 
-struct ScopeUsingNode;
+// A namespace nominated by a using-directive.
+struct ScopeUsingNode {
+    ScopeUsingNode *next;
+    ScopeRecord *nspace;
+};
 
 struct ScopeRecord {
     ScopeRecord *parent;
     NameNode *name;
-    ScopeUsingNode *usingList;
-    ClassType *ownerClass;
-    ScopeNameEntry *bindings;
+    ScopeUsingNode *usingList;  // newest first
+    ClassType *ownerClass;      // class member scopes only
+    ScopeNameEntry *bindings;   // looked up before the table
     void *names;  // ScopeNameEntry* list, or ScopeNameEntry*[1024] when hashed
     uint32_t nameCount;
     uint8_t hashed;
-    uint8_t permanent;
-    uint8_t internal;
-    uint8_t templateParams;
-    uint8_t forwarding;
+    uint8_t permanent;       // lives in the global pool
+    uint8_t internal;        // an unnamed namespace, or inside one
+    uint8_t templateParams;  // a template's parameter scope
+    uint8_t forwarding;      // declarations go to the parent
 };
 
 constexpr int SCOPE_BUCKETS = 1024;
+
+// Entries made here: kind 2 and kind 3.
+struct TypeNameEntry {
+    uint8_t kind;    // ENTRY_TYPENAME
+    uint8_t access;
+    Type *type;
+};
+struct NamespaceEntry {
+    uint8_t kind;    // ENTRY_NAMESPACE
+    uint8_t access;
+    ScopeRecord *nspace;
+};
+
+inline uint8_t CScope_EntryKind(const void *entry) { return *static_cast<const uint8_t *>(entry); }
 
 struct ScopeIterator {
     ScopeRecord *scope;
@@ -51,6 +86,131 @@ struct ScopeIterator {
     int bucket;
 };
 
+// ---- current-scope state ----------------------------------------------
+
+extern ScopeRecord *CScope_GlobalNamespace;
+extern ScopeRecord *CScope_Current;        // where lookup starts and declarations go
+extern ScopeRecord *CScope_CurrentNamespace;  // the namespace new objects belong to
+extern ClassType *CScope_CurrentClass;
+extern Object *CScope_CurrentFunction;     // null outside function bodies
+extern uint8_t CScope_ThisAvailable;
+
+struct ScopeState {
+    ScopeRecord *scope;
+    ClassType *tclass;
+    Object *function;
+    uint8_t thisAvailable;
+    ScopeRecord *nspace;   // the current namespace
+};
+
+void CScope_InitState();
+void CScope_SaveScope(ScopeState *state);
+void CScope_RestoreScope(ScopeState *state);
+void CScope_SetNamespaceScope(ScopeRecord *scope, ScopeState *state);
+void CScope_SetClassScope(ClassType *tclass, ScopeState *state);
+void CScope_EnterClassScope(ClassType *tclass, ScopeState *state);
+void CScope_SetFunctionScope(Object *function, ScopeState *state);
+void CScope_SetMemberFunctionScope(Object *function, ClassType *tclass, bool isStatic, ScopeState *state);
+
+// ---- scope records and names ------------------------------------------
+
+void CScope_InitGlobalNamespace();
+ScopeRecord *CScope_NewHashedNamespace(NameNode *name);
+ScopeRecord *CScope_NewNamespace(NameNode *name, bool permanent);
+ScopeObjectList *CScope_FindName(ScopeRecord *scope, NameNode *name);
+ScopeObjectList *CScope_FindLocalName(ScopeRecord *scope, NameNode *name);
+ScopeNameEntry *CScope_FindNameEntry(ScopeRecord *scope, NameNode *name);
+// A new empty entry; the caller stores the first entry pointer.
+ScopeObjectList *CScope_NewNameEntry(ScopeRecord *scope, NameNode *name);
+void CScope_AddObject(ScopeRecord *scope, NameNode *name, void *entry);
+void CScope_AddGlobalObject(Object *object);
+TypeNameEntry *CScope_AddTypeName(ScopeRecord *scope, NameNode *name, Type *type);
+ScopeObjectList *CScope_CopyObjectList(ScopeObjectList *list, bool permanent);
+ScopeObjectList *CScope_FindObjectList(ScopeRecord *scope, NameNode *name);
+Type *CScope_FindLocalTypeName(ScopeRecord *scope, NameNode *name);
+bool CScope_IsEmpty(ScopeRecord *scope);
+void CScope_AppendNames(ScopeRecord *to, ScopeRecord *from);
+bool CScope_IsStdNamespace(ScopeRecord *scope);
+ScopeRecord *CScope_FindDeclarationScope(ScopeRecord *scope);
+ScopeRecord *CScope_FindNonClassNamespace(ScopeRecord *scope);
+bool CScope_InLocalScope(ScopeRecord *scope);
+bool CScope_OnlyPredefinedGlobals();
+
+// The access the class parser is declaring members with; type names entered
+// into a class member scope take it.
+extern uint8_t CScope_CurrentAccess;
+
 void CScope_InitObjectIterator(ScopeIterator *it, ScopeRecord *scope);
 // The next Object (entry kind 5) of the scope, or null at the end.
 Object *CScope_NextObject(ScopeIterator *it);
+ScopeObjectList *CScope_NextNameEntry(ScopeIterator *it);
+
+// ---- lookup -------------------------------------------------------------
+
+struct LookupResult {
+    ScopeRecord *scope;
+    NameNode *name;
+    Type *type;
+    uint32_t typedefQuals;
+    void *entry;
+    ScopeObjectList *objectList;
+    ClassType *startClass;
+    ClassType *foundClass;
+    uint8_t access;
+    uint8_t pseudoDestructor;
+    uint8_t qualified;
+    uint8_t ambiguous;
+    uint8_t isType;
+    uint8_t operatorName;
+    uint8_t isTypename;   // the name followed `typename`
+};
+
+// A scope level of an outward search: the namespaces that using-directives
+// make visible as if declared in `scope`.
+struct LookupLevel {
+    LookupLevel *outer;
+    ScopeRecord *scope;
+    ScopeUsingNode *nominated;
+};
+
+struct LookupCursor {
+    ScopeRecord *scope;
+    LookupLevel *level;
+    LookupResult *result;
+};
+
+// A base path: from the class a search began in down to where it ended.
+struct ClassPath {
+    ClassPath *next;
+    ClassType *tclass;
+};
+
+LookupLevel *CScope_BuildLookupLevels(ScopeRecord *scope);
+LookupLevel *CScope_BuildUsingLevels(ScopeRecord *nspace);
+ScopeObjectList *CScope_LookupInLevel(LookupLevel *level, NameNode *name, ScopeRecord **foundIn);
+ScopeObjectList *CScope_LookupStep(LookupCursor *cursor, NameNode *name);
+// Lookup of N::name in a namespace: its own table, then its using-levels.
+ScopeObjectList *CScope_LookupInNamespace(ScopeRecord *nspace, NameNode *name, ScopeRecord **foundIn);
+
+bool CScope_SetLookupResult(LookupResult *result, ScopeObjectList *list, NameNode *name, int deprecationMode);
+void CScope_ReportDeprecation();
+void CScope_ClearDeprecation();
+
+bool CScope_LookupClassMember(LookupResult *result, ClassType *tclass, NameNode *name, bool report);
+bool CScope_FindClassMember(ClassType *tclass, LookupResult *result, NameNode *name);
+bool CScope_FindQualifiedTypeName(LookupResult *result, ScopeRecord *scope, NameNode *name);
+Type *CScope_FindTypeOrTypedef(ScopeRecord *scope, NameNode *name, uint32_t *qual);
+Type *CScope_FindTypeName(ScopeRecord *scope, NameNode *name);
+ScopeRecord *CScope_FindQualifierScope(ScopeRecord *scope, NameNode *name);
+bool CScope_LookupFrom(ScopeRecord *scope, LookupResult *result, NameNode *name);
+bool CScope_LookupNonMember(ScopeRecord *scope, LookupResult *result, NameNode *name);
+ScopeObjectList *CScope_LookupUnqualified(LookupResult *result, NameNode *name);
+bool CScope_LookupTypeOrNamespace(ScopeRecord *scope, NameNode *name, LookupResult *result);
+bool CScope_IsTypeOrNamespaceName(NameNode *name);
+ScopeObjectList *CScope_CollectVisibleObjects(ScopeRecord *scope, ScopeObjectList *list, NameNode *name);
+ScopeObjectList *CScope_ArgumentDependentLookup(ScopeObjectList *found, NameNode *name, ENodeList *args);
+bool CScope_IsSameMemberFunction(Object *a, ScopeObjectList *node);
+ClassPath *CScope_FindBasePath(ClassType *tclass, ClassType *base, uint32_t offset);
+
+// The end of a compile: drops the module's state.
+void CScope_Cleanup();

@@ -10,3 +10,7 @@ TemplClassInst *CTemplTool_AsTemplClassInst(ClassType *tclass)
         CError_Internal("CTemplateTools.cpp", __LINE__);
     return static_cast<TemplClassInst *>(tclass);
 }
+
+bool CTemplTool_InTemplateContext() { return false; }
+bool CTemplTool_EqualDependentTypes(TemplDepType *a, TemplDepType *b) { return a == b; }
+bool CTemplTool_DependentNamesTemplate(TemplDepType *, ClassType *) { return false; }

@@ -21,7 +21,8 @@ struct TemplArg {
 
 // A class-template instance (flags hold CLASS_FLAGS_TEMPL_INST).
 struct TemplClassInst : ClassType {
-    TemplArg *args;   // the list by which the instance is looked up
+    TemplArg *args;       // the list by which the instance is looked up
+    ClassType *templ;     // the class template it is an instance of
 };
 
 // The instance record of a class type; the instance bit must be set.
@@ -35,3 +36,12 @@ struct TemplStack {
     uint8_t isPOI;        // the point of instantiation
 };
 extern TemplStack *CTemplTool_InstantiationTop;
+
+struct TemplDepType;
+
+// STAND-INS until templates are built: no template context exists, and two
+// dependent types are equal only when they are one record.
+bool CTemplTool_InTemplateContext();
+bool CTemplTool_EqualDependentTypes(TemplDepType *a, TemplDepType *b);
+// The dependent type names the class template (never so far).
+bool CTemplTool_DependentNamesTemplate(TemplDepType *dependent, ClassType *classTemplate);

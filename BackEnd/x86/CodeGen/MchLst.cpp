@@ -6,6 +6,7 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/Messages.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -14,7 +15,7 @@
 void MlInternalError(int32_t fatal, const char *, const char *sourcePath, const char *function, int32_t line) {
     const char *slash = std::strrchr(sourcePath, '/');
     const char *file = slash ? slash + 1 : sourcePath;
-    Object *current = CParser_StandInCurrentFunction;
+    Object *current = CScope_CurrentFunction;
     const char *compiling = current && current->name ? current->name->text : "";
     CompilerRequestState *state = Compiler_CurrentState;
     const char *mainFile = state && state->mainFileSpec.path[0] ? PluginOS_StaticFileName(state->mainFileSpec.path) : "";

@@ -149,9 +149,9 @@ TEST_F(CErrorFormatTest, PointersFunctionsAndArrays)
     pchar.target = &stchar;
     ppchar.target = &pchar;
 
-    FunctionParam second{nullptr, &stdouble, 0};
-    FunctionParam first{&second, &stchar, Q_CONST};
-    FunctionParam variadic{&CParser_EllipsisParam, &stsignedint, 0};
+    FunctionParam second{nullptr, &stdouble, 0, nullptr, nullptr, 0, 0};
+    FunctionParam first{&second, &stchar, Q_CONST, nullptr, nullptr, 0, 0};
+    FunctionParam variadic{&CDecl_EllipsisParam, &stsignedint, 0, nullptr, nullptr, 0, 0};
     FunctionType stdcallFn{};
     stdcallFn.kind = TK_FUNC;
     stdcallFn.result = &stsignedint;
@@ -163,7 +163,7 @@ TEST_F(CErrorFormatTest, PointersFunctionsAndArrays)
     printfLike.attributes = 0;
     printfLike.args = &variadic;
     FunctionType oldStyle = printfLike;
-    oldStyle.args = &CParser_OldStyleParam;
+    oldStyle.args = &CDecl_OldStyleParam;
     FunctionType imported = printfLike;
     imported.attributes = 0x0200;
     imported.flags = FUNC_FLAGS_PASCAL;
@@ -251,9 +251,9 @@ TEST_F(CErrorFormatTest, ClassesAndTemplateInstances)
 
     // A pointer to a const member function: the implicit leading entries
     // are left out and the object parameter's qualifiers follow the list.
-    FunctionParam pi{nullptr, &stsignedint, 0};
-    FunctionParam hidden{&pi, &stsignedint, 0};
-    FunctionParam self{&hidden, nullptr, Q_CONST};
+    FunctionParam pi{nullptr, &stsignedint, 0, nullptr, nullptr, 0, 0};
+    FunctionParam hidden{&pi, &stsignedint, 0, nullptr, nullptr, 0, 0};
+    FunctionParam self{&hidden, nullptr, Q_CONST, nullptr, nullptr, 0, 0};
     FunctionType method{};
     method.kind = TK_FUNC;
     method.result = &stvoid;
@@ -368,8 +368,8 @@ TEST_F(CErrorFormatTest, InstantiationContextAndIncludeChain)
 TEST_F(CErrorFormatTest, OverloadedFunctionMessage)
 {
     FixedName fName("f");
-    FunctionParam pi{nullptr, &stsignedint, 0};
-    FunctionParam pd{nullptr, &stdouble, 0};
+    FunctionParam pi{nullptr, &stsignedint, 0, nullptr, nullptr, 0, 0};
+    FunctionParam pd{nullptr, &stdouble, 0, nullptr, nullptr, 0, 0};
     FunctionType ti{};
     ti.kind = TK_FUNC;
     ti.result = &stvoid;
@@ -401,8 +401,8 @@ TEST_F(CErrorFormatTest, CallMessages)
     box.members = &classScope;
     classScope.ownerClass = &box;
 
-    FunctionParam pi{nullptr, &stsignedint, 0};
-    FunctionParam self{&pi, nullptr, 0};   // the implicit object parameter
+    FunctionParam pi{nullptr, &stsignedint, 0, nullptr, nullptr, 0, 0};
+    FunctionParam self{&pi, nullptr, 0, nullptr, nullptr, 0, 0};   // the implicit object parameter
     FunctionType method{};
     method.kind = TK_FUNC;
     method.result = &stvoid;

@@ -8,6 +8,7 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "HostCapture.h"
@@ -315,7 +316,7 @@ TEST_F(CErrorTest, InternalErrors)
     FixedName function("compute");
     Object object{};
     object.name = function.node;
-    CParser_StandInCurrentFunction = &object;
+    CScope_CurrentFunction = &object;
     CompilerRequestState state{};
     std::snprintf(state.mainFileSpec.path, sizeof state.mainFileSpec.path, "%s", "/home/u/main.c");
     Compiler_CurrentState = &state;
@@ -324,7 +325,7 @@ TEST_F(CErrorTest, InternalErrors)
         FAIL() << "no jump";
     } catch (const CErrorRecovery &) {
     }
-    CParser_StandInCurrentFunction = nullptr;
+    CScope_CurrentFunction = nullptr;
     Compiler_CurrentState = nullptr;
     ASSERT_EQ(Reports().size(), 1u);
     const HostReport &r = Reports()[0];
