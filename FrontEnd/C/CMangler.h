@@ -17,3 +17,9 @@ extern NameNode *CMangler_DestructorName;
 extern NameNode *CMangler_ArrayDestructorName;
 extern NameNode *CMangler_VBaseDestructorName;
 extern NameNode *CMangler_ScalarDeleteDestructorName;
+
+struct Object;
+
+// The object's link name, interned. STAND-IN until name decoration is built:
+// the C form only, '_' before the name.
+NameNode *CMangler_GetLinkName(Object *object);
