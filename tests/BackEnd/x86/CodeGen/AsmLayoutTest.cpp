@@ -106,6 +106,24 @@ TEST_F(AsmLayoutTest, GrowthCascades) {
     EXPECT_EQ(bytes[129], 0x84);
 }
 
+// The growth of a branch between a backward target and its branch lengthens
+// the backward distance: -128 before the growth, -131 after it.
+TEST_F(AsmLayoutTest, BackwardBranchCountsGrowthInBetween) {
+    ResetInsts();
+    uint32_t top = CodeGen_NewLabel(), far = CodeGen_NewLabel();
+    AppendInst(Label(top));
+    Inst *forward = Jmp(far);
+    Nops(124);
+    Inst *back = Jmp(top);
+    Nops(200);
+    AppendInst(Label(far));
+    std::vector<uint8_t> bytes = Assemble();
+    EXPECT_EQ(forward->size, SZ_NEAR);
+    EXPECT_EQ(back->size, SZ_NEAR);
+    EXPECT_EQ(bytes[129], 0xE9);
+    EXPECT_EQ(bytes.size(), 5u + 124u + 5u + 200u);
+}
+
 TEST_F(AsmLayoutTest, ForwardBranchOnTheEdgeStaysShortWhenNothingGrows) {
     ResetInsts();
     uint32_t l1 = CodeGen_NewLabel(), l2 = CodeGen_NewLabel();

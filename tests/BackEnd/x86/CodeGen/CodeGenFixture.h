@@ -111,3 +111,33 @@ protected:
         return out;
     }
 };
+
+#include "FrontEnd/C/HostCapture.h"
+#include "FrontEnd/Common/Messages.h"
+
+// The same with the back end's message context over the host's report
+// capture, for internal errors and x86 messages.
+class CodeGenMessagesTest : public CodeGenTest {
+protected:
+    void SetUp() override {
+        CodeGenTest::SetUp();
+        HostCapture::Install();
+        Msg_Init();
+        CodeGen_MessageContext = Msg_NewContext(HostCapture::PluginContext(), 10001, 1, 98, 0, 12000, 0, 2, 1);
+        ASSERT_NE(CodeGen_MessageContext, nullptr);
+        Msg_SetFatalJump(CodeGen_MessageContext, &CError_RecoveryPoint);
+    }
+    void TearDown() override {
+        Msg_DisposeContext(&CodeGen_MessageContext);
+        HostCapture::Remove();
+        CodeGenTest::TearDown();
+    }
+    static std::vector<HostReport> &Reports() { return HostCapture::reports; }
+    // The last report names the failed check.
+    static bool LastReportNames(const char *function, int line) {
+        if (Reports().empty())
+            return false;
+        std::string expected = std::string("'") + function + "' (line " + std::to_string(line) + ")";
+        return Reports().back().text.find(expected) != std::string::npos;
+    }
+};
