@@ -126,8 +126,17 @@ protected:
         CodeGen_MessageContext = Msg_NewContext(HostCapture::PluginContext(), 10001, 1, 98, 0, 12000, 0, 2, 1);
         ASSERT_NE(CodeGen_MessageContext, nullptr);
         Msg_SetFatalJump(CodeGen_MessageContext, &CError_RecoveryPoint);
+        // The x86 messages go out through the front end's reporter.
+        Compiler_MessageContext = Msg_NewContext(HostCapture::PluginContext(), 10000, 1, 404, 0, 10099, 0, 325, 327);
+        ASSERT_NE(Compiler_MessageContext, nullptr);
+        Msg_SetFormatter(Compiler_MessageContext, CError_FormatMessage);
+        Msg_SetFatalJump(Compiler_MessageContext, &CError_RecoveryPoint);
+        CError_Init();
+        CError_AnyErrors = CError_FunctionErrors = 0;
+        lexer_StandInTotalLines = 1;
     }
     void TearDown() override {
+        Msg_DisposeContext(&Compiler_MessageContext);
         Msg_DisposeContext(&CodeGen_MessageContext);
         HostCapture::Remove();
         CodeGenTest::TearDown();
