@@ -1195,6 +1195,81 @@ void alignBranchTargets() {
     }
 }
 
+void insertAfter(Inst *&at, uint16_t opcode) {
+    Inst *inst = NewInst(opcode, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE);
+    InsInstAfter(at, inst);
+    at = inst;
+}
+
+// n bytes of padding after `branch`: NOPs after an unconditional transfer,
+// else REP REP NOP groups, which decode as fewer instructions.
+void padAfter(Inst *branch, uint32_t n) {
+    Inst *at = branch;
+    if (Inst_IsUncondTransfer(branch)) {
+        for (uint32_t i = 0; i < n; ++i)
+            insertAfter(at, OP_NOP);
+        return;
+    }
+    for (; n >= 3; n -= 3) {
+        insertAfter(at, OP_REP);
+        insertAfter(at, OP_REP);
+        insertAfter(at, OP_NOP);
+    }
+    if (n == 2)
+        insertAfter(at, OP_REP);
+    if (n >= 1)
+        insertAfter(at, OP_NOP);
+}
+
+// The Athlon predicts at most three branches, or two returns, per 16-byte
+// block; a window that reaches either is padded into the next block.
+// Returns whether padding was inserted.
+bool densityCheck() {
+    Asm.pass = 0;
+    Asm.location = Asm.startLocation;
+    Inst *first = nullptr, *prev = nullptr;
+    uint32_t firstEnd = 0;
+    int returns = 0, branches = 0;
+    bool inserted = false;
+    for (Inst *inst = InstList.first; inst; inst = inst->next) {
+        InstList.current = inst;
+        cur = *inst;
+        uint32_t before = Asm.location;
+        AssembleInst(inst);
+        inst->length = uint8_t(Asm.location - before);
+        if (!Inst_IsBranch(inst))
+            continue;
+        uint32_t end = Asm.location;
+        bool exit = Inst_IsFunctionExit(inst);
+        if (!first || (end & ~15u) != (firstEnd & ~15u)) {
+            first = inst;
+            firstEnd = end;
+            returns = exit ? 1 : 0;
+            branches = exit ? 0 : 1;
+            prev = nullptr;
+            continue;
+        }
+        if (exit)
+            ++returns;
+        else
+            ++branches;
+        if (branches >= 3 || returns >= 2) {
+            uint32_t n = 16 - (end & 15);
+            padAfter(Inst_IsUncondTransfer(first) ? first : prev ? prev : first, n);
+            Asm.location += n;
+            inserted = true;
+            first = inst;
+            firstEnd = Asm.location;
+            returns = exit ? 1 : 0;
+            branches = exit ? 0 : 1;
+            prev = nullptr;
+            continue;
+        }
+        prev = inst;
+    }
+    return inserted;
+}
+
 }  // namespace
 
 void Asm_GetInstLengthsAndLabels() {
@@ -1226,13 +1301,17 @@ void Asm_GetInstLengthsAndLabels() {
     Asm.lastPosition = nullptr;
     uint32_t count = CodeGen_LabelCount + 1u;
     Asm.labelAddr = static_cast<uint32_t *>(Mem_FunctionAlloc(count * 4));
-    if (!CodeGen_FrameLaidOut)
-        fail("Asm_GetInstLengthsAndLabels", 5534);
-    for (uint32_t i = 0; i < count; ++i)
-        Asm.labelAddr[i] = 0xFFFFFFFF;
-    Brop_Reset();
-    Pass(1);
-    Asm.location -= assign_aligns(Asm.labelAddr);
+    for (;;) {
+        if (!CodeGen_FrameLaidOut)
+            fail("Asm_GetInstLengthsAndLabels", 5534);
+        for (uint32_t i = 0; i < count; ++i)
+            Asm.labelAddr[i] = 0xFFFFFFFF;
+        Brop_Reset();
+        Pass(1);
+        Asm.location -= assign_aligns(Asm.labelAddr);
+        if (!isAthlon() || !densityCheck())
+            break;
+    }
     Asm.outCount = 0;
     if (Asm.location != Asm.startLocation)
         Pass(2);

@@ -286,4 +286,29 @@ TEST_F(AsmLayoutTest, AthlonReturnAfterALabelTakesThreeBytes) {
     EXPECT_EQ(Hex(Assemble()), "c2 00 00");
 }
 
+// The Athlon targets take at most two branches per 16-byte block: the third
+// is padded into the next block, after the previous branch.
+TEST_F(AsmLayoutTest, AthlonSpreadsDenseBranches) {
+    copts.x86_processor = 5;
+    ResetInsts();
+    uint32_t top = CodeGen_NewLabel();
+    AppendInst(Label(top));
+    AppendInst(X(OP_JCC, SZ_SHORT, L(top), Oper{}, Oper{}, 4));
+    AppendInst(X(OP_JCC, SZ_SHORT, L(top), Oper{}, Oper{}, 5));
+    AppendInst(X(OP_JCC, SZ_SHORT, L(top), Oper{}, Oper{}, 0));
+    AppendInst(X(OP_RETN, SZ_NONE));
+    std::vector<uint8_t> bytes = Assemble();
+    EXPECT_EQ(Hex(bytes), "74 fe 75 fc f3 f3 90 f3 f3 90 f3 f3 90 90 72 f0 c2 00 00");
+    // On other targets nothing is inserted.
+    copts.x86_processor = 2;
+    ResetInsts();
+    CodeGen_LabelCount = 0;
+    top = CodeGen_NewLabel();
+    AppendInst(Label(top));
+    for (uint8_t cc : {4, 5, 0})
+        AppendInst(X(OP_JCC, SZ_SHORT, L(top), Oper{}, Oper{}, cc));
+    AppendInst(X(OP_RETN, SZ_NONE));
+    EXPECT_EQ(Assemble().size(), 7u);
+}
+
 }  // namespace
