@@ -1154,6 +1154,215 @@ Inst *Inst_NextNonNoop(Inst *inst) {
     return next;
 }
 
+Inst *Inst_NextSkipNoops(Inst *inst) {
+    Inst *next = Inst_NextNonNoop(inst);
+    return next && next->node == inst->node ? next : nullptr;
+}
+
+bool Inst_RegReadAndWritten(Inst *inst, const Oper *op) {
+    if (op->opclass != OcRegister)
+        return false;
+    uint8_t usage = Inst_UsesOperand(inst, op, inst->size);
+    return usage >= 16 && (usage & (1 | 4 | 8));
+}
+
+bool Inst_RegUsedInAddress(Inst *inst, const Oper *op) {
+    if (op->mode != OmReg)
+        return false;
+    uint8_t usage = Inst_RegisterUsage(inst, op->reg, OmReg);
+    if (usage & 1)
+        return true;
+    for (const Oper &o : inst->op)
+        if (o.opclass == OcMemory && (o.reg == op->reg || o.index == op->reg))
+            return true;
+    return false;
+}
+
+bool Inst_RefsNegativeLocal(const Inst *inst) {
+    // Stack locations and their offsets belong to the frame module; a local
+    // operand addressed below its frame base stands for one (stand-in).
+    for (const Oper &o : inst->op)
+        if (o.mode == OmLocal && o.disp < 0)
+            return true;
+    return false;
+}
+
+void Inst_SetExcState(Inst *inst, const void *state) {
+    inst->excState = state;
+    inst->flags |= INST_STALE;
+    BEF_UpdateInstFlags(inst);
+}
+
+int32_t Inst_GetResourceMask(Inst *inst) {
+    Inst_ComputeEffects(inst, INST_EFFECTSSTALE | INST_REGSSTALE);
+    if (inst->effects & efRawData)
+        return -1;
+    int32_t mask = 0;
+    int slots = row(inst).hasCC ? 2 : 3;
+    for (int k = 0; k < slots; ++k) {
+        const Oper &o = inst->op[k];
+        if (!present(o))
+            break;
+        uint8_t type = Oper_OperandToOperandType(&o);
+        mask |= type & ~OtMemory & ~OtNone;
+        if (type == OtMemory)
+            mask |= OtMemory;
+        if (o.opclass == OcMemory && ((o.reg != kNoReg && o.reg != 5) || o.index != kNoReg))
+            mask |= 2;
+    }
+    if (inst->regUses[0] || inst->regDefs[0] || inst->espDelta)
+        mask |= 2;
+    if (inst->regUses[1] || inst->regDefs[1] || inst->fpDelta)
+        mask |= 4;
+    if (inst->regUses[2] || inst->regDefs[2])
+        mask |= 8;
+    if (inst->regUses[3] || inst->regDefs[3])
+        mask |= 32;
+    return mask;
+}
+
+Inst *Inst_FindNextUsing(Inst *inst, int32_t mask) {
+    int32_t m0 = Inst_GetResourceMask(inst);
+    Inst *next = inst;
+    while ((next = Inst_NextNonNoop(next)) != nullptr) {
+        int32_t m = Inst_GetResourceMask(next);
+        if (m & mask)
+            break;
+        if (m & m0)
+            return nullptr;
+    }
+    return next && next->node == inst->node ? next : nullptr;
+}
+
+int8_t Inst_GetAsmOperandSize(const Inst *inst, int8_t d[3], int *status) {
+    const Oper &o1 = inst->op[0], &o2 = inst->op[1];
+    uint16_t op = inst->opcode;
+    *status = 0;
+    auto isReg = [](const Oper &o) { return o.opclass == OcRegister && o.mode != OmAsmLocal; };
+    bool x87 = row(inst).isX87;
+    switch (op) {
+    case OP_MOVSX:
+    case OP_MOVZX:
+        if (d[0] == SZ_NONE) {
+            d[0] = SZ_DWORD;
+            *status = -1;
+        }
+        if (d[1] == SZ_NONE) {
+            d[1] = SZ_BYTE;
+            *status = -2;
+            return SZ_BYTE;
+        }
+        return d[1];
+    case OP_LEA:
+    case OP_PUSH:
+    case OP_POP:
+        if (d[0] == SZ_NONE)
+            return SZ_DWORD;
+        if (d[0] < SZ_WORD) {
+            *status = -1;
+            return SZ_DWORD;
+        }
+        return d[0];
+    case OP_ROL: case OP_ROR: case OP_RCL: case OP_RCR: case OP_SHL: case OP_SHR: case OP_SAL: case OP_SAR:
+    case OP_IN: case OP_PINSRW:
+        return d[0];
+    case OP_OUT: case OP_PEXTRW: case OP_PMOVMSKB: case OP_MOVMSKP:
+        return d[1];
+    case OP_SETCC:
+        if (d[0] != SZ_NONE && !isReg(o1) && d[0] != SZ_BYTE)
+            *status = -1;
+        return SZ_BYTE;
+    case OP_RET:
+        return SZ_NEAR;
+    case OP_FBLD: case OP_FBSTP:
+        return SZ_TBYTE;
+    case OP_MOVD:
+        return SZ_DWORD;
+    case OP_MOVQ2DQ: case OP_MOVDQ2Q:
+        return SZ_XMMWORD;
+    case OP_FLDENV: case OP_FRSTOR: case OP_FSTENV: case OP_FSAVE: case OP_FNSTENV: case OP_FNSAVE: case OP_FXSAVE:
+    case OP_FXRSTOR:
+        return SZ_NONE;
+    case OP_FLDCW: case OP_FSTCW: case OP_FNSTCW: case OP_FSTSW: case OP_FNSTSW:
+        if (d[0] != SZ_NONE && d[0] != SZ_WORD)
+            *status = -1;
+        return SZ_WORD;
+    default:
+        break;
+    }
+    if ((op == OP_JCC || op == OP_LOOP || op == OP_LOOPE || op == OP_JCXZ || op == OP_JECXZ || op == OP_JMP) &&
+        o1.opclass == OcMemory)
+        return d[0] == SZ_NONE ? int8_t(SZ_DWORD) : d[0];
+    if ((op == OP_CALL || op == OP_CALLI) && (o1.mode == OmLabel || o1.mode == OmCLabel))
+        return d[0] == SZ_NONE ? int8_t(SZ_NEAR) : d[0];
+    if ((op == OP_CALL || op == OP_CALLI) && o1.opclass == OcMemory)
+        return d[0] == SZ_NONE ? int8_t(SZ_DWORD) : d[0];
+    if ((op == OP_BSF || op == OP_BSR || op == OP_BT || op == OP_BTC || op == OP_BTR || op == OP_BTS) &&
+        d[0] == SZ_NONE && d[1] == SZ_NONE)
+        *status = -1;
+    if (op == OP_CMOVCC) {
+        if (d[0] == SZ_BYTE) {
+            *status = -1;
+            return SZ_BYTE;
+        }
+        if (d[1] == SZ_BYTE)
+            *status = -2;
+        if (d[0] != SZ_NONE)
+            return d[0];
+    }
+    // The general rule.
+    if (isReg(o1)) {
+        if (d[1] != SZ_NONE && o2.opclass != OcMemory && d[0] != d[1]) {
+            if (o2.mode == OmAsmLocal) {
+                if (copts.warn_possunwant)
+                    *status = -2;
+            } else {
+                *status = 2;
+            }
+        }
+        return d[0];
+    }
+    if (isReg(o2)) {
+        if (d[0] != SZ_NONE && o1.opclass != OcMemory && d[0] != d[1]) {
+            if (o1.mode == OmAsmLocal) {
+                if (copts.warn_possunwant)
+                    *status = -1;
+            } else {
+                *status = 1;
+            }
+        }
+        return d[1];
+    }
+    if (o1.opclass == OcLabel)
+        return d[0];
+    if (o2.opclass == OcLabel || o2.mode == OmNameRef)
+        return d[1] == SZ_NONE ? int8_t(SZ_DWORD) : d[1];
+    if (o1.opclass == OcMemory) {
+        if (d[0] != SZ_NONE)
+            return d[0];
+        bool whole = inList(op, {OP_FSAVE, OP_FNSAVE, OP_FRSTOR, OP_FXSAVE, OP_FXRSTOR, OP_FLDENV, OP_FSTENV,
+                                 OP_FLDCW, OP_FSTCW, OP_FSTSW, OP_FNSTSW});
+        if (x87 && !whole) {
+            *status = -1;
+            return SZ_DWORD;
+        }
+        return SZ_BYTE;
+    }
+    if (o2.opclass != OcMemory) {
+        for (int k = 0; k < 3; ++k)
+            if (d[k] != SZ_NONE)
+                return d[k];
+        return SZ_NONE;
+    }
+    if (d[1] != SZ_NONE)
+        return d[1];
+    if (x87) {
+        *status = -2;
+        return SZ_DWORD;
+    }
+    return SZ_BYTE;
+}
+
 void Inst_Validate(Inst *inst) {
     Inst *saved = InstList.current;
     InstList.current = inst;

@@ -659,6 +659,16 @@ bool Inst_IsCallLike(const Inst *inst);
 bool Inst_IsCall(const Inst *inst);
 bool Inst_Equal(const Inst *a, const Inst *b);
 Inst *Inst_NextNonNoop(Inst *inst);
+Inst *Inst_NextSkipNoops(Inst *inst);
+bool Inst_RegReadAndWritten(Inst *inst, const Oper *op);
+bool Inst_RegUsedInAddress(Inst *inst, const Oper *op);
+bool Inst_RefsNegativeLocal(const Inst *inst);
+void Inst_SetExcState(Inst *inst, const void *state);
+int32_t Inst_GetResourceMask(Inst *inst);
+Inst *Inst_FindNextUsing(Inst *inst, int32_t mask);
+// The operand sizes of an inline-assembler instruction from the declared
+// sizes; `status` tells of undeclared (-1, -2) or mismatched (1, 2) sizes.
+int8_t Inst_GetAsmOperandSize(const Inst *inst, int8_t declared[3], int *status);
 void Inst_Validate(Inst *inst);
 int Insts_Validate();
 void Inst_Renumber();

@@ -452,4 +452,56 @@ TEST_F(InstTest, BranchPredicates) {
     EXPECT_FALSE(Inst_Equal(add, X(OP_ADD, SZ_WORD, R(0), R(1))));
 }
 
+TEST_F(InstTest, AsmOperandSizes) {
+    struct Case {
+        const char *text;
+        Inst *inst;
+        int8_t d[3];
+        int8_t size;
+        int status;
+    };
+    const Case cases[] = {
+        {"mov eax, byte [mem]", X(OP_MOV, SZ_NONE, R(0), M(3)), {SZ_DWORD, SZ_BYTE, SZ_NONE}, SZ_DWORD, 0},
+        {"mov eax, cl", X(OP_MOV, SZ_NONE, R(0), R(1)), {SZ_DWORD, SZ_BYTE, SZ_NONE}, SZ_DWORD, 2},
+        {"mov [mem], cx", X(OP_MOV, SZ_NONE, M(3), R(1)), {SZ_NONE, SZ_WORD, SZ_NONE}, SZ_WORD, 0},
+        {"movzx undeclared", X(OP_MOVZX, SZ_NONE, R(0), M(3)), {SZ_NONE, SZ_NONE, SZ_NONE}, SZ_BYTE, -2},
+        {"push undeclared", X(OP_PUSH, SZ_NONE, M(3)), {SZ_NONE, SZ_NONE, SZ_NONE}, SZ_DWORD, 0},
+        {"push byte", X(OP_PUSH, SZ_NONE, M(3)), {SZ_BYTE, SZ_NONE, SZ_NONE}, SZ_DWORD, -1},
+        {"setcc word memory", X(OP_SETCC, SZ_NONE, M(3), Oper{}, Oper{}, 4), {SZ_WORD, SZ_NONE, SZ_NONE},
+         SZ_BYTE, -1},
+        {"fstsw dword", X(OP_FSTSW, SZ_NONE, M(3)), {SZ_DWORD, SZ_NONE, SZ_NONE}, SZ_WORD, -1},
+        {"inc [mem] undeclared", X(OP_INC, SZ_NONE, M(3)), {SZ_NONE, SZ_NONE, SZ_NONE}, SZ_BYTE, 0},
+        {"fld [mem] undeclared", X(OP_FLD, SZ_NONE, M(3)), {SZ_NONE, SZ_NONE, SZ_NONE}, SZ_DWORD, -1},
+        {"jmp [mem]", X(OP_JMP, SZ_NONE, M(3)), {SZ_NONE, SZ_NONE, SZ_NONE}, SZ_DWORD, 0},
+        {"ret", X(OP_RET, SZ_NONE), {SZ_NONE, SZ_NONE, SZ_NONE}, SZ_NEAR, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        int8_t d[3] = {c.d[0], c.d[1], c.d[2]};
+        int status = 99;
+        EXPECT_EQ(Inst_GetAsmOperandSize(c.inst, d, &status), c.size);
+        EXPECT_EQ(status, c.status);
+    }
+}
+
+TEST_F(InstTest, ResourceMasksAndSearch) {
+    EXPECT_EQ(Inst_GetResourceMask(X(OP_DB, SZ_NONE, I(1))), -1);
+    EXPECT_EQ(Inst_GetResourceMask(X(OP_MOV, SZ_DWORD, R(0), M(3))) & 3, 3);
+    Oper mm;
+    RegClassOp(&mm, OmMMReg, nullptr, 1, kNoReg);
+    EXPECT_EQ(Inst_GetResourceMask(X(OP_PADDB, SZ_QWORD, mm, mm)) & 8, 8);
+    ResetInsts();
+    Inst *first = AppendInst(X(OP_MOV, SZ_DWORD, R(0), I(1)));
+    AppendInst(X(OP_NOOP, SZ_NONE));
+    Inst *mmx = AppendInst(X(OP_PADDB, SZ_QWORD, mm, mm));
+    EXPECT_EQ(Inst_FindNextUsing(first, 8), mmx);
+    EXPECT_EQ(Inst_NextNonNoop(first), mmx);
+    EXPECT_TRUE(Inst_RegReadAndWritten(X(OP_ADD, SZ_DWORD, R(0), R(1)), &StdOp_EAX) == false);
+    Inst *xadd = X(OP_XADD, SZ_DWORD, R(0), R(1));
+    EXPECT_TRUE(Inst_RegReadAndWritten(xadd, &StdOp_ECX));
+    EXPECT_TRUE(Inst_RegUsedInAddress(X(OP_MOV, SZ_DWORD, R(0), M(3)), &StdOp_EBX));
+    EXPECT_TRUE(Inst_RegUsedInAddress(X(OP_LODSD, SZ_NONE), &StdOp_ESI));
+    EXPECT_FALSE(Inst_RegUsedInAddress(X(OP_MOV, SZ_DWORD, R(3), M(0)), &StdOp_EBX));
+}
+
 }  // namespace
