@@ -205,6 +205,19 @@ void COFF_AddLine(COFFSection *, NameNode *, uint32_t line, uint32_t address) {
     ++W.pendingCount;
 }
 
+void COFF_AddDebug(uint32_t functionSymbol, COFFSection *) {
+    if (functionSymbol >= W.symbols.size())
+        fail("COFF_AddDebug", 687);
+    // A single entry is no line information.
+    if (W.pendingCount < 2) {
+        COFF_ResetLineState();
+        return;
+    }
+    // The line-0 record names the function's symbol instead of an address.
+    for (int i = 0; i < 4; ++i)
+        W.pendingLines[size_t(i)] = uint8_t(functionSymbol >> (8 * i));
+}
+
 void COFF_EndFunctionLines(COFFSection *section) {
     if (W.pendingCount == 0)
         return;
@@ -272,7 +285,13 @@ std::vector<uint8_t> EndObj() {
     for (COFFSection *s : W.sections) {
         if (s->data)
             out.insert(out.end(), s->data->begin(), s->data->end());
-        out.insert(out.end(), s->lines.begin(), s->lines.end());
+        if (!s->lines.empty()) {
+            // The first record's symbol index becomes its output index.
+            uint32_t symbol = uint32_t(s->lines[0] | s->lines[1] << 8 | s->lines[2] << 16 | uint32_t(s->lines[3]) << 24);
+            uint32_t mapped = symbol < outIndex.size() ? outIndex[symbol] : 0;
+            put32(out, mapped);
+            out.insert(out.end(), s->lines.begin() + 4, s->lines.end());
+        }
         for (const COFFRelocRecord &r : s->relocs) {
             if (r.symbol >= W.symbols.size())
                 fail("OutputRelocs", 845);

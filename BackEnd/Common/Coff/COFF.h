@@ -67,6 +67,9 @@ void COFF_Relocate(COFFSection *section, uint32_t offset, uint32_t symbol, uint1
 void COFF_AddExportDirective(const char *name, bool data);
 void COFF_ResetLineState();
 void COFF_AddLine(COFFSection *section, NameNode *file, uint32_t line, uint32_t address);
+// Before the lines move into the section: the first record names the
+// function symbol. The .bf/.lf/.ef records are not written yet.
+void COFF_AddDebug(uint32_t functionSymbol, COFFSection *section);
 void COFF_EndFunctionLines(COFFSection *section);
 // Lays the object out; the image is the file's object data.
 std::vector<uint8_t> EndObj();

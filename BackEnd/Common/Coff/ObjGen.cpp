@@ -375,9 +375,17 @@ COFFSection *ObjGen_BeginFunction(Object *function) {
 
 void ObjGen_EndFunctionHook() {}
 
-void ObjGen_EndFunction(Object *) {
-    if (!copts.syminfo && (copts.sym || copts.coff_debug) && G.linesRecorded)
-        COFF_EndFunctionLines(G.code);
+void ObjGen_EndFunction(Object *function) {
+    if (!copts.syminfo && (copts.sym || copts.coff_debug) && G.linesRecorded) {
+        NameNode *linkName = function ? CMangler_GetLinkName(function) : nullptr;
+        if (linkName && linkName->number >= 0 && G.refs[uint32_t(linkName->number)].kind == 1) {
+            COFF_AddDebug(G.refs[uint32_t(linkName->number)].symbol, G.code);
+            COFF_EndFunctionLines(G.code);
+        } else {
+            // Lines need the function's symbol.
+            COFF_ResetLineState();
+        }
+    }
     // CodeView records of the function come with the CodeView writer (stand-in).
 }
 

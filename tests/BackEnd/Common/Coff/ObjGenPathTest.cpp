@@ -4,6 +4,7 @@
 
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
 #include "FrontEnd/C/CMangler.h"
+#include "FrontEnd/Common/CPrepLexer.h"
 
 namespace {
 
@@ -182,6 +183,37 @@ TEST_F(ObjGenPathTest, StaticInitializerRegistersItsPointer) {
     uint32_t relocs = image.relocTable(crt);
     EXPECT_EQ(image.u16(relocs + 8), 6u);
     EXPECT_EQ(image.symbolName(image.u32(relocs + 4)), ".text");
+}
+
+// Line numbers: the encoder records a line where the source line changes;
+// the first record names the function's symbol.
+TEST_F(ObjGenPathTest, LineNumbersOfAFunction) {
+    copts.coff_debug = 1;
+    CodeGen_HasSourcePositions = true;
+    static int file;
+    SourceRef five{reinterpret_cast<SourceFile *>(&file), 0, 5, 1, 0};
+    SourceRef fiveAgain = five;
+    SourceRef seven{reinterpret_cast<SourceFile *>(&file), 0, 7, 1, 0};
+    Object *f = Obj("lines", DATA_KIND_FUNCTION);
+    COFFSection *code = ObjGen_BeginFunction(f);
+    CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(code));
+    ResetInsts();
+    AppendInst(X(OP_MOV, SZ_DWORD, R(0), I(1)))->srcPos = &five;
+    AppendInst(X(OP_INC, SZ_DWORD, R(0)))->srcPos = &fiveAgain;
+    AppendInst(X(OP_RETN, SZ_NONE))->srcPos = &seven;
+    Asm_SetStartAddr(0);
+    Asm_GetInstLengthsAndLabels();
+    ObjGen_EndFunction(f);
+    CodeGen_HasSourcePositions = false;
+    Image image{ObjGen_Finish()};
+    uint32_t text = image.findSection(".text");
+    ASSERT_NE(text, 0u);
+    ASSERT_EQ(image.u16(image.header(text) + 34), 2u);
+    uint32_t lines = image.u32(image.header(text) + 28);
+    EXPECT_EQ(image.symbolName(image.u32(lines)), "_lines");
+    EXPECT_EQ(image.u16(lines + 4), 0u);
+    EXPECT_EQ(image.u32(lines + 6), 6u);  // RETN after MOV (5) and INC (1)
+    EXPECT_EQ(image.u16(lines + 10), 7u);
 }
 
 TEST_F(ObjGenPathTest, CleanupForgetsTheFile) {
