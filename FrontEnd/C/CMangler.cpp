@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CErrorFormat.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -26,13 +27,15 @@ NameNode *CMangler_OperatorCode(int16_t token)
     }
 }
 
-// Stand-in until the decorator is built: a name that two objects share
-// exactly when their names and (for C++ linkage) their types print alike.
+// Stand-in until the decorator is built: the C form ('_' before the name),
+// and for C++ linkage a name that two objects share exactly when their
+// names and types print alike.
 NameNode *CMangler_GetLinkName(Object *object)
 {
     if (object->linkName && object->datatype != DATA_KIND_ALIAS)
         return static_cast<NameNode *>(object->linkName);
-    std::string text = object->name ? object->name->text : "";
+    std::string text = "_";
+    text += object->name ? object->name->text : "";
     if (object->qual & Q_CPP_LINKAGE)
         text += std::string("@") + CError_GetTypeName(object->type, 0, 1);
     NameNode *name = NameTable_GetName(text.c_str());

@@ -19,8 +19,8 @@ const char *CMangler_GetOperatorName(NameNode *name);
 NameNode *CMangler_OperatorCode(int16_t token);
 
 // The object's link name, cached in the object; equal link names are one
-// interned record. So far the plain name for C linkage and, for C++
-// linkage, the name joined with the printed type.
+// interned record. So far '_' before the name for C linkage and,
+// for C++ linkage, that joined with the printed type.
 NameNode *CMangler_GetLinkName(Object *object);
 
 // Interns the special member names.
@@ -34,3 +34,4 @@ extern NameNode *CMangler_DestructorName;
 extern NameNode *CMangler_ArrayDestructorName;
 extern NameNode *CMangler_VBaseDestructorName;
 extern NameNode *CMangler_ScalarDeleteDestructorName;
+

@@ -4,6 +4,8 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 
+#include <map>
+
 uint32_t RegAll_GlobalRegisterVars[4];
 
 namespace {
@@ -55,3 +57,26 @@ const char *RegAll_GetRegisterName(int regClass, int reg) {
 }
 
 uint32_t RegAll_GetScratchRegs(int regClass) { return regClass == 0 ? 0x07 : 0xFF; }
+
+// stand-in: the virtual-register records are not built yet; the counters and
+// forced bindings live in a small map for operand validation.
+uint16_t RegAll_NextVirtRegNumber[4] = {8, 8, 8, 8};
+
+namespace {
+std::map<uint32_t, uint16_t> forcedRegs;
+}
+
+void RegAll_ForceRegister(uint8_t mode, uint16_t reg, uint16_t physical) {
+    forcedRegs[uint32_t(mode) << 16 | reg] = physical;
+}
+
+uint16_t RegAll_GetForcedRegister(uint8_t mode, uint16_t reg) {
+    auto it = forcedRegs.find(uint32_t(mode) << 16 | reg);
+    return it == forcedRegs.end() ? uint16_t(0xFFFF) : it->second;
+}
+
+void RegAll_ResetVirtRegs() {
+    for (uint16_t &n : RegAll_NextVirtRegNumber)
+        n = 8;
+    forcedRegs.clear();
+}

@@ -23,3 +23,12 @@ uint32_t RegAll_GetTypeRegType(Type *type, bool isRegisterStorage, bool isCompil
 const char *RegAll_GetRegisterName(int regClass, int reg);
 uint32_t RegAll_GetScratchRegs(int regClass);  // not preserved across calls
 extern uint32_t RegAll_GlobalRegisterVars[4];  // taken by global register variables
+
+// Virtual registers: numbers 8 and up of each class (0 integer, 1 x87, 2 MMX,
+// 3 XMM). stand-in until the virtual-register module is built: only the next
+// free number per class and the forced-register bindings that operand
+// validation and overlap tests read.
+extern uint16_t RegAll_NextVirtRegNumber[4];
+void RegAll_ForceRegister(uint8_t mode, uint16_t reg, uint16_t physical);
+uint16_t RegAll_GetForcedRegister(uint8_t mode, uint16_t reg);  // 0xFFFF when not forced
+void RegAll_ResetVirtRegs();

@@ -11,3 +11,14 @@ struct Oper;
 // + 1, register number) and the size code (0 to 5 for 1, 2, 4, 8, 10 and 16
 // bytes).
 bool AsmExpr_ParseRegister(const char *word, int insideAddress, Oper *op, int16_t *sizeCode);
+
+// The back end's numbered messages: message n of "x86 Compiler Errors" is
+// reported under code 12000 + n.
+struct Inst;
+struct SourceRef;
+void X86Error_Report(int32_t message, bool isWarning, ...);
+void X86Error_ErrorAt(int32_t message, const SourceRef *pos, ...);
+void X86Error_WarningAt(int32_t message, const SourceRef *pos, ...);
+void X86Error_InstError(const Inst *inst, int32_t message, ...);
+void X86Error_InstWarning(const Inst *inst, int32_t message, ...);
+char *X86Error_OperandKinds(uint16_t mask, char *buffer);

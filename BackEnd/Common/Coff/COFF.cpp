@@ -1,0 +1,341 @@
+#include "BackEnd/Common/Coff/COFF.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unordered_map>
+
+#include "BackEnd/x86/CodeGen/MchLst.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/Common/NameTable.h"
+#include "Src/Library/PluginOS.h"
+
+namespace {
+
+constexpr const char *kSource = "BackEnd/Common/Coff/COFF";
+
+struct WriterState {
+    std::vector<COFFSection *> sections;
+    std::vector<COFFSymbol *> symbols;
+    std::unordered_multimap<NameNode *, uint32_t> byName;
+    std::string strings;  // after the four size bytes
+    std::string fileName;
+    COFFSection *drectve = nullptr;
+    std::vector<uint8_t> pendingLines;
+    uint32_t pendingCount = 0;
+    uint32_t lastLine = 0;
+} W;
+
+[[noreturn]] void fail(const char *function, int line) {
+    MlInternalError(1, nullptr, kSource, function, line);
+    std::abort();
+}
+
+uint32_t addString(const char *text) {
+    uint32_t offset = uint32_t(4 + W.strings.size());
+    W.strings.append(text);
+    W.strings.push_back('\0');
+    return offset;
+}
+
+void put16(std::vector<uint8_t> &out, uint32_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+void put32(std::vector<uint8_t> &out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+}  // namespace
+
+void COFF_Init() {
+    COFF_Cleanup();
+    W.drectve = COFF_CreateSection(".drectve", 0x00100A00, 0, 0);
+    // The first symbol is always the main file's ".file" record.
+    CompilerRequestState *state = Compiler_CurrentState;
+    const char *file = state && state->mainFileSpec.path[0] ? PluginOS_StaticFileName(state->mainFileSpec.path) : "";
+    W.fileName = file;
+    COFF_AddSymbol(103, NameTable_GetName(".file"), -2, 0, uint8_t((W.fileName.size() + 1 + 17) / 18), false);
+}
+
+void COFF_Cleanup() {
+    for (COFFSection *s : W.sections) {
+        delete s->data;
+        delete s;
+    }
+    for (COFFSymbol *s : W.symbols)
+        delete s;
+    W = WriterState();
+}
+
+COFFSection *COFF_CreateSectionHash(NameNode *name, uint32_t characteristics, uint8_t selection,
+                                    uint16_t associated) {
+    if (!name)
+        fail("COFF_CreateSectionHash", 182);
+    auto *s = new COFFSection();
+    std::memset(s->name, 0, sizeof s->name);
+    size_t len = std::strlen(name->text);
+    if (len > 8) {
+        char buffer[9];
+        std::snprintf(buffer, sizeof buffer, "/%u", unsigned(addString(name->text)));
+        std::memcpy(s->name, buffer, std::strlen(buffer));
+    } else {
+        std::memcpy(s->name, name->text, len);
+    }
+    s->characteristics = characteristics;
+    s->selection = selection;
+    s->associated = associated;
+    s->nameNode = name;
+    s->number = uint16_t(W.sections.size() + 1);
+    if (!W.sections.empty())
+        W.sections.back()->next = s;
+    W.sections.push_back(s);
+    return s;
+}
+
+COFFSection *COFF_CreateSection(const char *name, uint32_t characteristics, uint8_t selection, uint16_t associated) {
+    return COFF_CreateSectionHash(NameTable_GetName(name), characteristics, selection, associated);
+}
+
+uint16_t COFF_GetSectionNumber(const COFFSection *section) { return section->number; }
+
+std::vector<uint8_t> *COFF_GetSectionData(COFFSection *section) {
+    if (!section->data) {
+        section->data = new std::vector<uint8_t>();
+        section->data->reserve(256);
+    }
+    return section->data;
+}
+
+uint32_t COFF_AddSymbol(uint8_t storageClass, NameNode *name, int16_t section, uint32_t value, uint8_t auxCount,
+                        bool function) {
+    auto *sym = new COFFSymbol();
+    size_t len = std::strlen(name->text);
+    if (len > 8) {
+        uint32_t offset = addString(name->text);
+        for (int i = 0; i < 4; ++i)
+            sym->name[4 + i] = uint8_t(offset >> (8 * i));
+    } else {
+        std::memcpy(sym->name, name->text, len);
+    }
+    sym->value = value;
+    sym->section = section;
+    sym->type = function ? 0x20 : 0;
+    sym->storageClass = storageClass;
+    sym->auxCount = auxCount;
+    sym->nameNode = name;
+    uint32_t index = uint32_t(W.symbols.size());
+    W.symbols.push_back(sym);
+    W.byName.emplace(name, index);
+    return index;
+}
+
+int32_t COFF_FindSymbol(NameNode *name) {
+    int32_t best = -1;
+    auto range = W.byName.equal_range(name);
+    for (auto it = range.first; it != range.second; ++it)
+        if (int32_t(it->second) > best)
+            best = int32_t(it->second);
+    return best;
+}
+
+uint32_t COFF_FindOrAddSymbol(uint8_t storageClass, NameNode *name, int16_t section, uint32_t value,
+                              uint8_t auxCount, bool function, bool) {
+    int32_t existing = COFF_FindSymbol(name);
+    if (existing >= 0 && section == 0)
+        return uint32_t(existing);
+    uint32_t index = uint32_t(W.symbols.size());
+    if (existing >= 0)
+        W.symbols[uint32_t(existing)]->supersededBy = index;
+    return COFF_AddSymbol(storageClass, name, section, value, auxCount, function);
+}
+
+uint32_t COFF_FindOrAddSymbolByName(uint8_t storageClass, const char *name, int16_t section, uint32_t value,
+                                    uint8_t auxCount, bool function, bool create) {
+    return COFF_FindOrAddSymbol(storageClass, NameTable_GetName(name), section, value, auxCount, function, create);
+}
+
+const char *COFF_GetExtName(uint32_t index) {
+    if (index >= W.symbols.size())
+        fail("COFF_GetExtName", 784);
+    return W.symbols[index]->nameNode->text;
+}
+
+void COFF_Relocate(COFFSection *section, uint32_t offset, uint32_t symbol, uint16_t type) {
+    if (symbol == 0 || symbol >= W.symbols.size())
+        fail("COFF_Relocate", 1244);
+    section->relocs.push_back({offset, symbol, type});
+}
+
+void COFF_AddExportDirective(const char *name, bool data) {
+    std::string text = std::string("-export:") + name + (data ? ",data" : "") + " ";
+    std::vector<uint8_t> *d = COFF_GetSectionData(W.drectve);
+    d->insert(d->end(), text.begin(), text.end());
+}
+
+void COFF_ResetLineState() {
+    W.pendingLines.clear();
+    W.pendingCount = 0;
+    W.lastLine = 0;
+}
+
+void COFF_AddLine(COFFSection *, NameNode *, uint32_t line, uint32_t address) {
+    if (address == 0xFFFFFFFF)
+        return;
+    // Two lines at one address keep the later line; a repeated line adds nothing.
+    if (W.pendingCount > 0) {
+        uint8_t *last = W.pendingLines.data() + (W.pendingCount - 1) * 6;
+        uint32_t lastAddress = uint32_t(last[0] | last[1] << 8 | last[2] << 16 | uint32_t(last[3]) << 24);
+        if (W.pendingCount > 1 && line == W.lastLine)
+            return;
+        if (W.pendingCount > 1 && lastAddress == address) {
+            last[4] = uint8_t(line);
+            last[5] = uint8_t(line >> 8);
+            W.lastLine = line;
+            return;
+        }
+    }
+    W.lastLine = line;
+    put32(W.pendingLines, address);
+    put16(W.pendingLines, W.pendingCount == 0 ? 0 : line);
+    ++W.pendingCount;
+}
+
+void COFF_AddDebug(uint32_t functionSymbol, COFFSection *) {
+    if (functionSymbol >= W.symbols.size())
+        fail("COFF_AddDebug", 687);
+    // A single entry is no line information.
+    if (W.pendingCount < 2) {
+        COFF_ResetLineState();
+        return;
+    }
+    // The line-0 record names the function's symbol instead of an address.
+    for (int i = 0; i < 4; ++i)
+        W.pendingLines[size_t(i)] = uint8_t(functionSymbol >> (8 * i));
+}
+
+void COFF_EndFunctionLines(COFFSection *section) {
+    if (W.pendingCount == 0)
+        return;
+    section->lines = W.pendingLines;
+    section->lineCount = uint16_t(W.pendingCount);
+    COFF_ResetLineState();
+}
+
+std::vector<uint8_t> EndObj() {
+    if (W.drectve && W.drectve->data)
+        W.drectve->rawSize = uint32_t(W.drectve->data->size());
+    // Output indices: superseded symbols are not written; references to them
+    // go to the symbol that replaced them.
+    std::vector<uint32_t> outIndex(W.symbols.size());
+    uint32_t count = 0;
+    for (size_t i = 0; i < W.symbols.size(); ++i) {
+        if (W.symbols[i]->supersededBy)
+            continue;
+        outIndex[i] = count;
+        count += 1 + W.symbols[i]->auxCount;
+    }
+    for (size_t i = W.symbols.size(); i-- > 0;) {
+        uint32_t s = W.symbols[i]->supersededBy;
+        if (s)
+            outIndex[i] = outIndex[s];
+    }
+    std::vector<uint32_t> rawOffset(W.sections.size()), relocOffset(W.sections.size()),
+        lineOffset(W.sections.size());
+    uint32_t offset = uint32_t(20 + 40 * W.sections.size());
+    for (size_t i = 0; i < W.sections.size(); ++i) {
+        COFFSection *s = W.sections[i];
+        if (s->data)
+            s->rawSize = uint32_t(s->data->size());
+        rawOffset[i] = s->data && !s->data->empty() ? offset : 0;
+        if (s->data)
+            offset += s->rawSize;
+        lineOffset[i] = s->lineCount ? offset : 0;
+        offset += 6u * s->lineCount;
+        relocOffset[i] = s->relocs.empty() ? 0 : offset;
+        offset += uint32_t(10 * s->relocs.size());
+    }
+    uint32_t symbolOffset = count ? offset : 0;
+
+    std::vector<uint8_t> out;
+    put16(out, 0x014C);
+    put16(out, uint32_t(W.sections.size()));
+    put32(out, uint32_t(std::time(nullptr)));
+    put32(out, symbolOffset);
+    put32(out, count);
+    put16(out, 0);
+    put16(out, 0);
+    for (size_t i = 0; i < W.sections.size(); ++i) {
+        COFFSection *s = W.sections[i];
+        out.insert(out.end(), s->name, s->name + 8);
+        put32(out, 0);
+        put32(out, 0);
+        put32(out, s->rawSize);
+        put32(out, rawOffset[i]);
+        put32(out, relocOffset[i]);
+        put32(out, lineOffset[i]);
+        put16(out, uint32_t(s->relocs.size()));
+        put16(out, s->lineCount);
+        put32(out, s->characteristics);
+    }
+    for (COFFSection *s : W.sections) {
+        if (s->data)
+            out.insert(out.end(), s->data->begin(), s->data->end());
+        if (!s->lines.empty()) {
+            // The first record's symbol index becomes its output index.
+            uint32_t symbol = uint32_t(s->lines[0] | s->lines[1] << 8 | s->lines[2] << 16 | uint32_t(s->lines[3]) << 24);
+            uint32_t mapped = symbol < outIndex.size() ? outIndex[symbol] : 0;
+            put32(out, mapped);
+            out.insert(out.end(), s->lines.begin() + 4, s->lines.end());
+        }
+        for (const COFFRelocRecord &r : s->relocs) {
+            if (r.symbol >= W.symbols.size())
+                fail("OutputRelocs", 845);
+            put32(out, r.offset);
+            put32(out, outIndex[r.symbol]);
+            put16(out, r.type);
+        }
+    }
+    for (COFFSymbol *sym : W.symbols) {
+        if (sym->supersededBy)
+            continue;
+        out.insert(out.end(), sym->name, sym->name + 8);
+        put32(out, sym->value);
+        put16(out, uint16_t(sym->section));
+        put16(out, sym->type);
+        out.push_back(sym->storageClass);
+        out.push_back(sym->auxCount);
+        if (sym->auxCount == 0)
+            continue;
+        if (sym->storageClass == 103) {
+            std::string name = W.fileName;
+            name.resize(size_t(sym->auxCount) * 18, '\0');
+            out.insert(out.end(), name.begin(), name.end());
+            continue;
+        }
+        // A section symbol's auxiliary record describes its section.
+        COFFSection *section = nullptr;
+        if (sym->section > 0 && size_t(sym->section) <= W.sections.size())
+            section = W.sections[size_t(sym->section) - 1];
+        if (!section)
+            fail("EndObj", 1195);
+        std::vector<uint8_t> aux;
+        put32(aux, section->rawSize);
+        put16(aux, uint32_t(section->relocs.size()));
+        put16(aux, section->lineCount);
+        put32(aux, 0);
+        put16(aux, section->associated);
+        aux.push_back(section->selection);
+        aux.push_back(0);
+        aux.push_back(0);
+        aux.push_back(0);
+        out.insert(out.end(), aux.begin(), aux.end());
+    }
+    put32(out, uint32_t(4 + W.strings.size()));
+    out.insert(out.end(), W.strings.begin(), W.strings.end());
+    return out;
+}

@@ -1,0 +1,152 @@
+// Sets up what the back end needs for one object file around each test: the
+// pools, the names, the opcode table, the standard operands, an empty
+// instruction list and a fresh object generator; and small builders for
+// operands and instructions.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BackEnd/Common/Coff/COFF.h"
+#include "BackEnd/Common/Coff/ObjGen.h"
+#include "BackEnd/x86/CodeGen/Asm.h"
+#include "BackEnd/x86/CodeGen/Brop.h"
+#include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/GenRegAll.h"
+#include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/Oper.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
+
+class CodeGenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memset(&copts, 0, sizeof copts);
+        ASSERT_EQ(Mem_InitPools(CError_Abort), 0);
+        NameTable_Init();
+        Inst_Setup();
+        RegAll_ResetVirtRegs();
+        CodeGen_LabelCount = 0;
+        CodeGen_FrameLaidOut = true;
+        CodeGen_CurrentFunctionRef = -1;
+        Oper_InitStandardOperands();
+        Brop_InitAlignment();
+        Brop_Reset();
+        Asm_InitFile();
+        ObjGen_Setup();
+    }
+    void TearDown() override {
+        ObjGen_Cleanup();
+        Asm_TermFile();
+        ResetInsts();
+        Mem_FreeAllPools();
+        std::memset(&copts, 0, sizeof copts);
+    }
+
+    static Oper R(uint16_t reg) {
+        Oper o;
+        return *RegClassOp(&o, OmReg, nullptr, reg, kNoReg);
+    }
+    static Oper Seg(uint16_t reg) {
+        Oper o;
+        return *RegClassOp(&o, OmSeg, nullptr, reg, kNoReg);
+    }
+    static Oper M(int16_t base, int32_t disp = 0, int16_t index = -1, uint8_t scale = 0, uint8_t segment = 0) {
+        Oper o;
+        return *MemClassOp(&o, OmMem, nullptr, disp, base, index, scale, segment);
+    }
+    static Oper I(uint32_t value) {
+        Oper o;
+        return *ConstOp(&o, value);
+    }
+    static Oper L(uint32_t label) {
+        Oper o;
+        return *LabelOp(&o, label);
+    }
+    static Inst *X(uint16_t opcode, int8_t size, Oper a = Oper{}, Oper b = Oper{}, Oper c = Oper{},
+                   uint8_t cc = kNoCC, int8_t size2 = SZ_NONE) {
+        return NewInst(opcode, cc, a.opclass ? &a : nullptr, b.opclass ? &b : nullptr, c.opclass ? &c : nullptr,
+                       size, size2);
+    }
+    static Inst *Label(uint32_t n) { return X(OP_LABEL, SZ_NONE, L(n)); }
+
+    // An object of the given kind named `name`, from the global pool.
+    static Object *Obj(const char *name, uint8_t datatype, Type *type = nullptr) {
+        auto *o = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
+        std::memset(o, 0, sizeof *o);
+        o->otype = 5;
+        o->datatype = datatype;
+        o->name = NameTable_GetName(name);
+        o->type = type;
+        o->sclass = SCLASS_EXTERN;
+        return o;
+    }
+
+    // Lays the current list out into a fresh code section and returns its bytes.
+    static std::vector<uint8_t> Assemble() {
+        COFFSection *section = ObjGen_BeginFunction(nullptr);
+        CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(section));
+        Asm_SetStartAddr(ObjGen_GetSectionSize(section));
+        Asm_GetInstLengthsAndLabels();
+        return *ObjGen_GetSectionData(section);
+    }
+    static std::vector<uint8_t> Encode(Inst *inst) {
+        ResetInsts();
+        AppendInst(inst);
+        return Assemble();
+    }
+    static std::string Hex(const std::vector<uint8_t> &bytes) {
+        std::string out;
+        char buffer[4];
+        for (uint8_t b : bytes) {
+            std::snprintf(buffer, sizeof buffer, out.empty() ? "%02x" : " %02x", b);
+            out += buffer;
+        }
+        return out;
+    }
+};
+
+#include "FrontEnd/C/HostCapture.h"
+#include "FrontEnd/Common/Messages.h"
+
+// The same with the back end's message context over the host's report
+// capture, for internal errors and x86 messages.
+class CodeGenMessagesTest : public CodeGenTest {
+protected:
+    void SetUp() override {
+        CodeGenTest::SetUp();
+        HostCapture::Install();
+        Msg_Init();
+        CodeGen_MessageContext = Msg_NewContext(HostCapture::PluginContext(), 10001, 1, 98, 0, 12000, 0, 2, 1);
+        ASSERT_NE(CodeGen_MessageContext, nullptr);
+        Msg_SetFatalJump(CodeGen_MessageContext, &CError_RecoveryPoint);
+        // The x86 messages go out through the front end's reporter.
+        Compiler_MessageContext = Msg_NewContext(HostCapture::PluginContext(), 10000, 1, 404, 0, 10099, 0, 325, 327);
+        ASSERT_NE(Compiler_MessageContext, nullptr);
+        Msg_SetFormatter(Compiler_MessageContext, CError_FormatMessage);
+        Msg_SetFatalJump(Compiler_MessageContext, &CError_RecoveryPoint);
+        CError_Init();
+        CError_AnyErrors = CError_FunctionErrors = 0;
+        lexer_StandInTotalLines = 1;
+    }
+    void TearDown() override {
+        Msg_DisposeContext(&Compiler_MessageContext);
+        Msg_DisposeContext(&CodeGen_MessageContext);
+        HostCapture::Remove();
+        CodeGenTest::TearDown();
+    }
+    static std::vector<HostReport> &Reports() { return HostCapture::reports; }
+    // The last report names the failed check.
+    static bool LastReportNames(const char *function, int line) {
+        if (Reports().empty())
+            return false;
+        std::string expected = std::string("'") + function + "' (line " + std::to_string(line) + ")";
+        return Reports().back().text.find(expected) != std::string::npos;
+    }
+};
