@@ -327,6 +327,7 @@ int Main_Terminate(int status)
     Proj_Terminate(&gProj);
     CLShutdownConsole();
     MacSpecs_Terminate();
+    StaticStrings_Reset();
     gMain.initialized = 0;
     return status;
 }
