@@ -990,6 +990,28 @@ int OS_OpenFileHandle(const OSSpec *spec, const OSHandle *data, bool writable, O
     uint32_t count = size;
     if (!err)
         err = OS_Read(fd, fh->hand.data, &count);
+    // Pipes and character devices report no size: they are read to their
+    // end, the handle growing geometrically.
+    struct stat st;
+    bool sized = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    while (!err && !sized && count == size) {
+        uint32_t room = size < 4096 ? 4096 : size;
+        if (size > UINT32_MAX / 2 - room) {
+            err = EFBIG;
+            break;
+        }
+        err = OS_ResizeHandle(&fh->hand, size + room);
+        if (err)
+            break;
+        uint32_t more = room;
+        err = OS_Read(fd, static_cast<char *>(fh->hand.data) + size, &more);
+        if (err)
+            break;
+        size += room;
+        count += more;
+        if (more == 0)
+            break;
+    }
     int closeErr = OS_Close(fd);
     if (!err)
         err = closeErr;

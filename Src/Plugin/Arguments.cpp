@@ -1,6 +1,7 @@
 #include "Src/Plugin/Arguments.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -91,6 +92,13 @@ void selectSyntax() {
 
 // ---- response files ---------------------------------------------------------
 
+void reportError(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    CLPReportErrorV(format, args);
+    va_end(args);
+}
+
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 // Skips white space and comment lines up to the start of the next word.
@@ -142,6 +150,13 @@ bool openResponseFile(const char *name) {
         void *data = nullptr;
         uint32_t size = 0;
         if (!err) err = OS_LockFileHandle(&responseFile, &data, &size);
+        if (!err && std::memchr(data, 0, size - 1)) {
+            // Everything after the NUL would be dropped without a word.
+            OS_UnlockFileHandle(&responseFile);
+            OS_CloseFileHandle(&responseFile);
+            reportError("Response file '%s' contains a NUL byte", name);
+            return false;
+        }
         if (err) {
             OS_CloseFileHandle(&responseFile);
         } else {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -142,6 +143,43 @@ TEST_F(ResponseFileTest, DirectoryIsNotAResponseFile) {
     EXPECT_EQ(currentTokens(), (std::vector<Token>{Eol()}));
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, "Cannot open response  file '" + dir + "'");
+    EXPECT_TRUE(Tok_Failed());
+}
+
+// A pipe reports no size; its words are read to the end all the same.
+TEST_F(ResponseFileTest, PipeIsReadToItsEnd) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string text = "-c nosuch.c\n";
+    for (int i = 0; i < 2000; ++i) text += "w" + std::to_string(i) + " ";
+    // The writer runs alongside, as the pipe holds less than the text.
+    std::thread writer([&] {
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        close(fds[1]);
+    });
+    tokenize({"@/dev/fd/" + std::to_string(fds[0])});
+    writer.join();
+    close(fds[0]);
+    auto tokens = currentTokens();
+    ASSERT_EQ(tokens.size(), 2u * 2000 + 5);
+    EXPECT_EQ(tokens[2], Text("nosuch.c"));
+    EXPECT_EQ(tokens[tokens.size() - 3], Text("w1999"));
+    EXPECT_TRUE(messages().empty());
+}
+
+// A NUL byte would silently end the file's words early.
+TEST_F(ResponseFileTest, NulByteIsAnErrorNamingTheFile) {
+    std::string path = write("nul.rsp", std::string("-c a.c\0b.c\n", 12));
+    tokenize({"@" + path, "tail"});
+    EXPECT_EQ(currentTokens(), (std::vector<Token>{Eol()}));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].kind, CLP_ERROR);
+    EXPECT_EQ(messages()[0].text, "Response file '" + path + "' contains a NUL byte");
     EXPECT_TRUE(Tok_Failed());
 }
 
