@@ -18,8 +18,9 @@ std::vector<std::string> &shown() {
     return list;
 }
 
-void captureText(Handle text) {
+bool captureText(Handle text) {
     shown().emplace_back(*text, GetHandleSize(text));
+    return true;
 }
 
 // The lines of a screen W columns wide: every line is padded to W - 1
