@@ -302,6 +302,8 @@ KXResult Parser_InitRequest(KXPluginPrivateContext* context)
 {
     ParserState_Clear();
     CLPClearErrorsReported();
+    // Each request shows its own banner once.
+    gVersionShown = false;
     parseopts.context = context;
 
     Handle env = nullptr;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Src/MacEmul/Memory.h"
+#include "Src/Plugin/CmdLineParser.h"
 #include "Src/Plugin/Help.h"
 #include "Src/Plugin/Parameter.h"
 #include "tests/Src/Plugin/ParserTestSupport.h"
@@ -113,6 +114,8 @@ protected:
         ParserTest::SetUp();
         shown().clear();
         previousDisplay = Help_SetDisplay(captureText);
+        // The banner goes to the framework, which these tests do not run.
+        gVersionShown = true;
         parseopts.cols = 80;
         parseopts.helpFlags = 0x680;
         verbose = quiet = hidden = warnings = 0;
