@@ -1,6 +1,6 @@
 import os
 
-from e2e import Absent, Case, Contains, Lacks
+from e2e import Absent, Case, Contains, Lacks, Regex
 
 # The compile phase and its outputs, as far as a command reaches them.
 CASES = [
@@ -12,6 +12,16 @@ CASES = [
     Case(name="-M -o naming another source keeps it",
          argv=["qzcomp", "-M", "-o", "b.c", "a.c", "b.c"], status=None,
          files={"a.c": "int x;\n", "b.c": "int y;\n"}, expect_files={"b.c": "int y;\n"}),
+    Case(name="-M says what failed", argv=["qzcomp", "-M", "a.c"], files={"a.c": "int x;\n"}, status=1,
+         stderr=Contains("### qzcomp Compiler Error:\n#   finding the dependencies of a file is not implemented\n")),
+    # An unreadable source is named with the system's reason. Root reads any
+    # file, so the program then runs as an unprivileged user.
+    Case(name="unreadable source names the file and the reason",
+         argv=["sh", "-c", 'chmod 755 . && chmod 000 u.c && if [ "$(id -u)" = 0 ]; then '
+               'exec setpriv --reuid=65534 --regid=65534 --clear-groups qzcomp -c u.c; else exec qzcomp -c u.c; fi'],
+         files={"u.c": "int x;\n"}, status=1,
+         stderr=Regex(r"### qzcomp Driver Error:\n#   Could not load file '/[^']*/u\.c'\n#   \n"
+                      r"#   Permission denied \(OS error 13\)\n")),
 ]
 
 # The link step through an external linker: a stand-in `qzxlink` first on
