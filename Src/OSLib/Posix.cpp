@@ -887,10 +887,24 @@ int OS_NewHandle(uint32_t size, OSHandle *h) {
 }
 
 int OS_ResizeHandle(OSHandle *h, uint32_t size) {
-    uint32_t cap = capacityFor(size);
-    if (!cap)
+    const uint32_t exact = capacityFor(size);
+    if (!exact)
         return ENOMEM;
+    uint32_t cap = exact;
+    // Growth at least doubles the block, so appending costs linear time; a
+    // size that still fits keeps the block unless it would use less than
+    // half of it.
+    if (h->data && cap > h->capacity && h->capacity > cap / 2)
+        cap = h->capacity <= 0x7FFFFFFFu ? 2 * h->capacity : 0xFFFFFF00u;
+    else if (h->data && cap <= h->capacity && cap > h->capacity / 2) {
+        h->size = size;
+        return 0;
+    }
     void *p = realloc(h->data, cap);
+    if (!p && cap > exact) {
+        cap = exact;
+        p = realloc(h->data, cap);
+    }
     if (!p)
         return ENOMEM;
     h->data = p;

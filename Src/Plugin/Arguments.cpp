@@ -20,7 +20,8 @@ constexpr int kPieceSize = 4096;   // longest argument piece, in characters, plu
 constexpr int kGrowth = 16;
 
 // The token list. `capacity + kGrowth` records are always allocated, so that
-// `Tok_Cut` can append its two marks without moving the array.
+// `Tok_Cut` can append its two marks without moving the array. The capacity
+// doubles, so a long command line costs linear time.
 ArgToken *tokens = nullptr;
 int tokenCount = 0;
 int tokenCapacity = 0;
@@ -52,7 +53,7 @@ const char *kindName(uint16_t kind) {
 
 void pushRaw(uint16_t kind, const char *text) {
     if (tokenCount >= tokenCapacity) {
-        tokenCapacity += kGrowth;
+        tokenCapacity = tokenCapacity ? 2 * tokenCapacity : kGrowth;
         tokens = static_cast<ArgToken *>(
             xrealloc("argument list", tokens, sizeof(ArgToken) * (tokenCapacity + kGrowth)));
     }
@@ -389,7 +390,6 @@ void Tok_Cut(ArgToken *token) {
     // The array always has room for these two beyond its capacity.
     tokens[tokenCount++] = {TOK_END_OF_ARG, nullptr};
     tokens[tokenCount++] = {TOK_END_OF_LINE, nullptr};
-    if (tokenCount > tokenCapacity) tokenCapacity = tokenCount;
     cursor = from;
 }
 
@@ -419,6 +419,8 @@ char *Tok_CopyText(const ArgToken *token, char *buffer, int size, bool warn) {
 
 int Tok_Count() { return tokenCount; }
 
+int Tok_Capacity() { return tokenCapacity; }
+
 ArgToken *Tok_At(int index) { return index >= 0 && index < tokenCount ? &tokens[index] : nullptr; }
 
 // ---- argument vectors -------------------------------------------------------
@@ -433,7 +435,7 @@ void ArgList_NewSlot(ArgList *list) {
     if (!list->argv) ArgList_Init(list);
     if (list->last + 1 > list->capacity) {
         int old = list->capacity;
-        list->capacity += 16;
+        list->capacity = old ? 2 * old : 16;
         list->argv = static_cast<char **>(
             xrealloc("command line", list->argv, sizeof(char *) * (list->capacity + 1)));
         for (int i = old + 1; i <= list->capacity; ++i) list->argv[i] = nullptr;

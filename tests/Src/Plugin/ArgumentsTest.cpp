@@ -126,6 +126,19 @@ TEST_F(ResponseFileTest, VeryLongFile) {
     EXPECT_EQ(tokens.back(), Eol());
 }
 
+// Forty thousand options: the list doubles, keeping its sixteen spare
+// records, so the work stays linear.
+TEST_F(ResponseFileTest, TokenListGrowsGeometrically) {
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += "-DM" + std::to_string(i) + "\n";
+    tokenize({"@" + write("many.rsp", text)});
+    ASSERT_EQ(Tok_Count(), 40000 * 3 + 1);
+    int capacity = Tok_Capacity();
+    EXPECT_GE(capacity, Tok_Count());
+    EXPECT_LT(capacity, 2 * Tok_Count());
+    EXPECT_EQ(capacity & (capacity - 1), 0) << capacity;   // 16 doubled
+}
+
 TEST_F(ResponseFileTest, MissingFileEndsTokenizing) {
     std::string missing = dir + "/nope.rsp";
     tokenize({"a.c", "@" + missing, "b.c"});
@@ -341,7 +354,17 @@ TEST_F(ParserTest, ArgumentVector) {
     EXPECT_EQ(argc, 4);
     EXPECT_EQ(argv, list.argv);
     EXPECT_EQ(word3, nullptr);
-    for (int i = 0; i < 40; ++i) Arg_ToArgv(&list, TOK_END_OF_LINE, nullptr);
+    int grown = 0;
+    for (int i = 0, capacity = list.capacity; i < 40000; ++i) {
+        Arg_ToArgv(&list, TOK_END_OF_LINE, nullptr);
+        if (list.capacity != capacity) {
+            // Doubling keeps a long command line linear.
+            EXPECT_EQ(list.capacity, 2 * capacity);
+            capacity = list.capacity;
+            ++grown;
+        }
+    }
+    EXPECT_LE(grown, 12);
     EXPECT_GE(list.capacity, list.last);
     EXPECT_EQ(list.argv[list.last], nullptr);
     ArgList_Free(&list);
