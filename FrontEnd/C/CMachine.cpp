@@ -388,6 +388,8 @@ int32_t bitfieldWindow(BitfieldType *bf, uint32_t p) {
 // ------------------------------------------------------------ configuration
 
 void CMach_Configure() {
+    // Each file starts with no layout under way.
+    layout = LayoutState{};
     stlongdouble.size = copts.ten_byte_long_double ? 12 : 8;
     CodeGen_SetupThrowFunction(1);
     if (CodeGen_SetupDone) {

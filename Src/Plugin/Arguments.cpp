@@ -350,6 +350,8 @@ void Tok_Append(uint16_t kind, const char *text) {
 }
 
 void Tok_Free() {
+    // A parse left through its recovery point may still hold a response file.
+    if (inResponse) closeResponseFile();
     for (int i = 0; i < tokenCount; ++i) xfree(tokens[i].text);
     xfree(tokens);
     tokens = nullptr;
