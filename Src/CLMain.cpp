@@ -19,6 +19,7 @@
 #include "Src/OSLib/MacSpecs.h"
 #include "Src/OSLib/MemUtils.h"
 #include "Src/OSLib/StringUtils.h"
+#include "Src/Plugin/Targets.h"
 #include "Src/Plugins/CLPlugins.h"
 #include "Src/Project/CLProj.h"
 
@@ -304,6 +305,8 @@ int Main_Initialize(int argc, char** argv)
 
     Prefs_Initialize();
     Plugins_Init();
+    // The program's glue installs its own record after the start-up.
+    pTool = nullptr;
 
     if (!RegisterStaticPlugin(&kDriverCallbacks))
         CLFatalError("Could not initialize built-in plugins");
@@ -327,6 +330,7 @@ int Main_Terminate(int status)
     Proj_Terminate(&gProj);
     CLShutdownConsole();
     MacSpecs_Terminate();
+    StaticStrings_Reset();
     gMain.initialized = 0;
     return status;
 }

@@ -1,6 +1,7 @@
 // Interns a million distinct names and looks them up ten million times, then
 // does the same with a plain std::unordered_map over the same keys, and
 // prints the ratio of the two times.
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -53,6 +54,7 @@ int main()
     std::vector<std::string> names = MakeNames();
     std::vector<std::uint32_t> order = MakeOrder();
 
+    Compiler_StartSupport();
     if (Mem_InitPools(CError_Abort) != 0) {
         std::fprintf(stderr, "no memory for the pools\n");
         return 1;

@@ -1,6 +1,7 @@
 #include "qzcomp/CompGlue.h"
 
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -157,17 +158,6 @@ const char* const kPlatformLibraries[] = {
 constexpr int kPathListSize = 32767;
 char gPathList[kPathListSize];
 
-void PutU16(uint8_t* panel, uint32_t offset, uint16_t value)
-{
-    panel[offset] = uint8_t(value);
-    panel[offset + 1] = uint8_t(value >> 8);
-}
-
-void PutU32(uint8_t* panel, uint32_t offset, uint32_t value)
-{
-    for (int i = 0; i < 4; i++)
-        panel[offset + uint32_t(i)] = uint8_t(value >> (8 * i));
-}
 
 // Appends one argument to the linker's vector.
 void LinkerArgument(const char* text)
@@ -191,51 +181,53 @@ bool DriverHoldsLibraryProject()
     if (KXGetNamedPreferencesData(parseopts.context, "x86 Project", &h) != 0 || !h)
         return false;
     bool library = false;
-    if (*h && GetHandleSize(h) >= 4) {
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(*h);
-        library = (p[2] | (p[3] << 8)) != 0;
+    constexpr uint32_t kTypeAt = offsetof(X86ProjectPanel, project_type);
+    if (*h && GetHandleSize(h) >= kTypeAt + sizeof(uint16_t)) {
+        uint16_t type = 0;
+        std::memcpy(&type, reinterpret_cast<const uint8_t*>(*h) + kTypeAt, sizeof type);
+        library = type != 0;
     }
     DisposeHandle(h);
     return library;
-}
-
-uint8_t* Bytes(void* panel)
-{
-    return static_cast<uint8_t*>(panel);
 }
 
 void ResetPanels()
 {
     CompPanels_ResetCompilerPanels();
 
-    uint8_t* linker = Bytes(&gCompPanels.linker);
-    uint8_t* project = Bytes(&gCompPanels.project);
-    uint8_t* coff = Bytes(&gCompPanels.coff);
-    uint8_t* disassembler = Bytes(&gCompPanels.disassembler);
-    std::memset(linker, 0, sizeof gCompPanels.linker);
-    PutU16(linker, 0, 5);
-    PutU16(linker, 2, 1);
-    linker[148] = 1;
+    X86LinkerPanel& linker = gCompPanels.linker;
+    linker = X86LinkerPanel{};
+    linker.version = 5;
+    linker.entry_mode = 1;
+    linker.default_libs = 1;
 
-    std::memset(project, 0, sizeof gCompPanels.project);
-    PutU16(project, 0, 6);
+    X86ProjectPanel& project = gCompPanels.project;
+    project = X86ProjectPanel{};
+    project.version = 6;
     static const char kName[] = "noname.exe";
-    project[56] = uint8_t(sizeof kName - 1);
-    std::memcpy(project + 57, kName, sizeof kName - 1);
-    project[120] = 0;
+    project.output_name[0] = uint8_t(sizeof kName - 1);
+    std::memcpy(project.output_name + 1, kName, sizeof kName - 1);
+    project.no_import_library = 0;
 
-    PutU16(coff, 0, 1);
-    const uint16_t halves[] = {4, 0, 4, 0, 0, 0};
-    for (int i = 0; i < 6; i++)
-        PutU16(coff, uint32_t(2 + 2 * i), halves[i]);
-    const uint32_t words[] = {0x400, 4, 0x400, 4, 0, 0};
-    for (int i = 0; i < 6; i++)
-        PutU32(coff, uint32_t(16 + 4 * i), words[i]);
-    PutU32(coff, 40, DriverHoldsLibraryProject() ? 0x10000000u : 0x400000u);
-    PutU32(coff, 44, 0x1000);
-    PutU32(coff, 48, 0x1000);
+    X86COFFPanel& coff = gCompPanels.coff;
+    coff.version = 1;
+    coff.subsystem_major = 4;
+    coff.subsystem_minor = 0;
+    coff.os_major = 4;
+    coff.os_minor = 0;
+    coff.image_major = 0;
+    coff.image_minor = 0;
+    coff.stack_reserve = 0x400;
+    coff.stack_commit = 4;
+    coff.heap_reserve = 0x400;
+    coff.heap_commit = 4;
+    coff.image_flags = 0;
+    coff.dll_flags = 0;
+    coff.image_base = DriverHoldsLibraryProject() ? 0x10000000u : 0x400000u;
+    coff.file_align = 0x1000;
+    coff.section_align = 0x1000;
 
-    disassembler[12] = 1;
+    gCompPanels.disassembler.show_reloc_tables = 1;
 }
 
 // Adds the default paths of one kind from the environment or the built-in
@@ -413,31 +405,32 @@ bool CompGlue_PostParse()
     if (!SetupPragmas(kOptimizerPragmas) || !SetupPragmas(kBackEndPragmas) || !SetupPragmas(kWarningPragmas))
         return false;
 
-    if (gCompGlue_WinCESubsystem && Bytes(&gCompPanels.compiler)[41] == 0)
+    if (gCompGlue_WinCESubsystem && gCompPanels.compiler.ANSI_strict == 0)
         AddStringToHandle(&gPrefixText, "#define UNDER_CE 1\n");
 
-    uint8_t* cg = Bytes(&gCompPanels.codegen);
-    if (cg[15] && cg[2] == 0)
-        cg[2] = 7;
-    if (cg[14]) {
-        if (cg[2] == 0)
-            cg[2] = 6;
-        else if (cg[2] == 4 || cg[2] == 5)
-            cg[2] = 8;
+    // The instruction sets given pick the processor when none was.
+    X86CodeGenPanel& cg = gCompPanels.codegen;
+    if (cg.inst_sse2 && cg.processor == 0)
+        cg.processor = 7;
+    if (cg.inst_sse) {
+        if (cg.processor == 0)
+            cg.processor = 6;
+        else if (cg.processor == 4 || cg.processor == 5)
+            cg.processor = 8;
     }
-    if (cg[13] && cg[2] == 0) {
-        cg[2] = 4;
-        cg[12] = 1;
+    if (cg.inst_3dnow && cg.processor == 0) {
+        cg.processor = 4;
+        cg.inst_mmx = 1;
     }
-    if (cg[11] && cg[2] == 0)
-        cg[2] = 2;
-    if (cg[12] && cg[2] == 0)
-        cg[2] = 1;
-    if (cg[7] && !cg[10]) {
-        cg[10] = 1;
-        cg[12] = 1;
-        if (cg[2] == 0)
-            cg[2] = 2;
+    if (cg.inst_cmov && cg.processor == 0)
+        cg.processor = 2;
+    if (cg.inst_mmx && cg.processor == 0)
+        cg.processor = 1;
+    if (cg.vectorize && !cg.inst_extended) {
+        cg.inst_extended = 1;
+        cg.inst_mmx = 1;
+        if (cg.processor == 0)
+            cg.processor = 2;
     }
 
     if (gCompGlue_LocalScopesSet)
@@ -445,7 +438,7 @@ bool CompGlue_PostParse()
                           gCompGlue_LocalScopesValue ? "#pragma emit_local_scopes on\n"
                                                      : "#pragma emit_local_scopes off\n");
 
-    char* prefix = reinterpret_cast<char*>(Bytes(&gCompPanels.preprocessor) + PreprocessorPanel::prefix_text);
+    char* prefix = gCompPanels.preprocessor.prefix_text;
     if (!gPrefixText) {
         prefix[0] = 0;
     } else {
@@ -454,7 +447,7 @@ bool CompGlue_PostParse()
         Handle text = gPrefixText;
         gPrefixText = nullptr;
         CLPCreateVirtualFile(kDefinesName, &text);
-        std::snprintf(prefix, 32768, "#include \"%s\"\n", kDefinesName);
+        std::snprintf(prefix, sizeof gCompPanels.preprocessor.prefix_text, "#include \"%s\"\n", kDefinesName);
     }
 
     FinishOutputFileName();
@@ -468,8 +461,8 @@ bool CompGlue_PostParse()
     }
 
     if (pCmdLine.debugInfo && !gCompGlue_DebugFormatChosen) {
-        Bytes(&gCompPanels.linker)[144] = 1;
-        Bytes(&gCompPanels.linker)[143] = 0;
+        gCompPanels.linker.debug_format = 1;
+        gCompPanels.linker.sym_output = 0;
     }
     return true;
 }

@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "FrontEnd/Common/MessageTables.h"
+#include "FrontEnd/Common/NameTable.h"
+#include "FrontEnd/Common/SupportBuild.h"
 #include "Src/CLMain.h"
+#include "Src/CLMessages.h"
 #include "Src/OSLib/StringUtils.h"
 #include "Src/Library/ParserMinimalOptions.h"
 #include "Src/Plugin/Targets.h"
@@ -51,6 +54,26 @@ const StaticStringList kMessageTables[] = {
     {MsgTables_CompilerStringsName, MsgTables_CompilerStringsID, MsgTables_CompilerStrings},
 };
 
+// What the support library needs of this program, passed in at its start.
+[[noreturn]] void ReportSupportInternalError(const char* file, int line)
+{
+    CLInternalError(file, line, "support library");
+    CLFatalError("Internal error in %s, line %d\n", file, line);
+}
+
+SupportSetup SupportSetupOfLinker()
+{
+    SupportSetup setup{};
+    setup.build = SupportBuild::Linker;
+    setup.pools = &Mem_CompilerPoolTable;
+    setup.nameHash = NameHashKind::Linker;
+    setup.nameBuckets = kNameTableSmallBuckets;
+    setup.settings = {&Msg_LinkerSettings.showNumbers, &Msg_LinkerSettings.warningsAreErrors,
+                      &Msg_LinkerSettings.errorLimit, &Msg_LinkerSettings.warningsOff};
+    setup.internalError = ReportSupportInternalError;
+    return setup;
+}
+
 }  // namespace
 
 void LinkGlue_GetTargetCPUOS(OSType* cpu, OSType* os)
@@ -82,6 +105,7 @@ void LinkGlue_GetDropInFlags(OSType* language)
 // built.
 bool LinkGlue_RegisterPlugins()
 {
+    SupportBuild_Start(SupportSetupOfLinker());
     return true;
 }
 

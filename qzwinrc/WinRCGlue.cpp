@@ -1,7 +1,10 @@
 #include "qzwinrc/WinRCGlue.h"
 
 #include "FrontEnd/Common/MessageTables.h"
+#include "FrontEnd/Common/NameTable.h"
+#include "FrontEnd/Common/SupportBuild.h"
 #include "Src/CLMain.h"
+#include "Src/CLMessages.h"
 #include "Src/Library/ParserMinimalOptions.h"
 #include "Src/Plugin/Targets.h"
 #include "Src/Plugins/CLPlugins.h"
@@ -44,6 +47,25 @@ const StaticStringList kStringLists[] = {
     {"WinRC Panels", 128, kWinRCPanels},
 };
 
+// What the support library needs of this program, passed in at its start.
+[[noreturn]] void ReportSupportInternalError(const char* file, int line)
+{
+    CLInternalError(file, line, "support library");
+    CLFatalError("Internal error in %s, line %d\n", file, line);
+}
+
+SupportSetup SupportSetupOfResourceCompiler()
+{
+    SupportSetup setup{};
+    setup.build = SupportBuild::ResourceCompiler;
+    setup.pools = &Mem_ResourceCompilerPoolTable;
+    setup.nameHash = NameHashKind::ResourceCompiler;
+    setup.nameBuckets = kNameTableSmallBuckets;
+    setup.settings = {};
+    setup.internalError = ReportSupportInternalError;
+    return setup;
+}
+
 }  // namespace
 
 void WinRCGlue_GetTargetCPUOS(OSType* cpu, OSType* os)
@@ -66,6 +88,7 @@ void WinRCGlue_GetDropInFlags(OSType* language)
 // The resource compiler plug-in is registered here once it is built.
 bool WinRCGlue_RegisterPlugins()
 {
+    SupportBuild_Start(SupportSetupOfResourceCompiler());
     return true;
 }
 

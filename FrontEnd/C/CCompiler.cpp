@@ -11,8 +11,12 @@
 #include "FrontEnd/C/CompilerPanels.h"
 #include "FrontEnd/Common/CPrepScanner.h"
 #include "FrontEnd/Common/CPreprocessor.h"
+#include "BackEnd/x86/CodeGen/MchLst.h"
+#include "FrontEnd/Common/DumpUtils.h"
 #include "FrontEnd/Common/HandleBuffer.h"
 #include "FrontEnd/Common/Messages.h"
+#include "FrontEnd/Common/NameTable.h"
+#include "FrontEnd/Common/SupportBuild.h"
 #include "Src/Library/PluginOS.h"
 #include "Src/OSLib/MacFileTypes.h"
 #include "Src/Plugins/CLPlugins.h"
@@ -305,6 +309,7 @@ KXResult CompileSequence(KXPluginPrivateContext *context, std::int32_t request)
     KXSetCurrentPluginContext(context);
     Compiler_SetupRequestState(&state, context, &copts, 1);
 
+    Compiler_StartSupport();
     Msg_Init();
     Compiler_MessageContext = Msg_NewContext(context, 10000, 1, 404, 0, 10099, 0, 325, 327);
     if (Compiler_MessageContext)
@@ -405,6 +410,20 @@ KXResult QueryRequest(KXPluginPrivateContext *context)
 
 // ---- the entry point ---------------------------------------------------------
 
+void Compiler_StartSupport()
+{
+    SupportSetup setup{};
+    setup.build = SupportBuild::Compiler;
+    setup.pools = &Mem_CompilerPoolTable;
+    setup.nameHash = NameHashKind::Compiler;
+    setup.nameBuckets = kNameTableCompilerBuckets;
+    setup.settings = {&copts.showmessagenumber, &copts.warning_errors, &copts.maxerrorcount,
+                      &copts.suppress_warnings};
+    setup.internalError = CError_Internal;
+    SupportBuild_Start(setup);
+    Dump_SetInternalErrorHook(MlInternalError);
+}
+
 std::int16_t Compiler_PluginMain(KXPluginPrivateContext *context)
 {
     std::int32_t request = 0;
@@ -421,6 +440,7 @@ std::int16_t Compiler_PluginMain(KXPluginPrivateContext *context)
         result = QueryRequest(context);
         break;
     case kRequestInitialize:
+        Compiler_StartSupport();
         KXSetPluginAPI(context, KXAPILEVEL_PATH);
         gState.context = context;
         Compiler_CurrentState = &gState;
@@ -433,6 +453,7 @@ std::int16_t Compiler_PluginMain(KXPluginPrivateContext *context)
         Compiler_CurrentState = &gState;
         CPreprocessor_Term();
         CodeGen_Term();
+        SupportBuild_Stop();
         break;
     default:
         break;

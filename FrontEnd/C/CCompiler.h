@@ -700,6 +700,11 @@ void Compiler_GetPluginTables(const BasePluginCallbacks **base, const CompilerLi
 // The version record {3, 2, 0, 0}, shared with the linker tool stub.
 std::int16_t Compiler_GetVersionInfo(const VersionInfo **info);
 
+// Starts the support library with the compiler's pool table, name hash,
+// message settings (the settings record) and internal-error reporter. The
+// plug-in's initialise request and each compile call it.
+void Compiler_StartSupport();
+
 // Fills the request state from the context (per-file fields only when
 // `full` is set); false when an accessor failed, the rest left zero.
 bool Compiler_SetupRequestState(CompilerRequestState *state, KXPluginPrivateContext *context,

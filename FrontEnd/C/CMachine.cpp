@@ -369,7 +369,10 @@ int32_t bitfieldWindow(BitfieldType *bf, uint32_t p) {
         pos = layout.bitsUsed;
     }
     int32_t used = layout.bitsUsed + int32_t(width);
-    while (used > 31) {
+    // The window slides byte by byte, but never past the first byte of the
+    // field being placed: a field that fills the window from a bit below 8
+    // stays in the unit where it starts.
+    while (used > 31 && pos >= 8) {
         used -= 8;
         layout.unitStart += 1;
         pos -= 8;
@@ -385,6 +388,8 @@ int32_t bitfieldWindow(BitfieldType *bf, uint32_t p) {
 // ------------------------------------------------------------ configuration
 
 void CMach_Configure() {
+    // Each file starts with no layout under way.
+    layout = LayoutState{};
     stlongdouble.size = copts.ten_byte_long_double ? 12 : 8;
     CodeGen_SetupThrowFunction(1);
     if (CodeGen_SetupDone) {

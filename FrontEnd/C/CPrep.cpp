@@ -47,6 +47,7 @@ bool CPrep_SetAsmMode(bool on)
 #include "FrontEnd/Common/HandleBuffer.h"
 #include "FrontEnd/Common/Messages.h"
 #include "FrontEnd/Common/PrepOut.h"
+#include "Src/Library/PluginAPI.h"
 #include "Src/Library/PluginOS.h"
 
 std::uint8_t prefix_while_precompiling = 0;
@@ -76,6 +77,13 @@ bool CPrep_CompileFile(CompilerRequestState* state)
     CError_FunctionErrors = 0;
     if (state->request != 0)
         return !CPrep_StandIn.fail;
+    // stand-in: the dependency scan needs the real preprocessor; until then
+    // the run says so instead of failing without a reason.
+    if (state->preprocessMode == 2 && !CPrep_StandIn.onCompile) {
+        KXReportMessage(state->context, nullptr, "finding the dependencies of a file is not implemented", nullptr,
+                        MSG_ERROR, 0);
+        return false;
+    }
     bool ok = true;
     if (Compiler_MessageContext)
         Msg_SetFatalJump(Compiler_MessageContext, &CError_RecoveryPoint);

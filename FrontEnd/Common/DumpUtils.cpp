@@ -1,6 +1,7 @@
 #include "FrontEnd/Common/DumpUtils.h"
 
-#include "BackEnd/x86/CodeGen/MchLst.h"
+#include "FrontEnd/Common/SupportBuild.h"
+
 
 #include <cerrno>
 #include <cstdio>
@@ -17,7 +18,14 @@ constexpr std::int32_t kBlockSize = 64 * 1024;
 constexpr std::int32_t kDefaultMemoryLimit = 0x4000000;
 constexpr std::int32_t kOutOfMemory = 12;
 
-DumpInternalErrorHook gInternalError = MlInternalError;
+// Without a hook of the program's own, the internal error goes to the
+// reporter the program passed in at its start.
+void ReportThroughSupport(std::int32_t, const char*, const char* sourcePath, const char*, std::int32_t line)
+{
+    SupportBuild_InternalError(sourcePath, line);
+}
+
+DumpInternalErrorHook gInternalError = ReportThroughSupport;
 
 bool InMemory(const DumpStream* s) { return s->firstBlock != nullptr; }
 bool InFile(const DumpStream* s) { return s->file != 0; }
@@ -184,7 +192,7 @@ void DeleteBackingFile(DumpStream* s)
 
 void Dump_SetInternalErrorHook(DumpInternalErrorHook hook)
 {
-    gInternalError = hook ? hook : MlInternalError;
+    gInternalError = hook ? hook : ReportThroughSupport;
 }
 
 DumpStream* Dump_New(KXPluginPrivateContext* context)

@@ -1,7 +1,7 @@
 #include "FrontEnd/Common/IroMalloc.h"
 
-#include "FrontEnd/C/CError.h"
 #include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/SupportBuild.h"
 
 #include <cstring>
 
@@ -272,7 +272,7 @@ IroHeap& CheckedHeapOf(IroMallocSource source)
 {
     IroHeap* heap = HeapOf(source);
     if (!heap)
-        CError_Internal(__FILE__, __LINE__);
+        SupportBuild_InternalError(__FILE__, __LINE__);
     return *heap;
 }
 

@@ -9,34 +9,35 @@ MemPool Mem_PoolTable[kMemPoolCount];
 bool Mem_RoundByFour = false;
 
 namespace {
+constexpr std::uint32_t kKB = 1024;
+}  // namespace
+
+const MemPoolTable Mem_CompilerPoolTable = {
+    5,
+    {512 * kKB, 256 * kKB, 16 * kKB, 256 * kKB, 16 * kKB},
+    {256 * kKB, 128 * kKB, 16 * kKB, 256 * kKB, 16 * kKB},
+    false,
+    true,
+};
+const MemPoolTable Mem_ResourceCompilerPoolTable = {
+    4,
+    {224 * kKB, 64 * kKB, 16 * kKB, 16 * kKB, 0},
+    {32 * kKB, 32 * kKB, 16 * kKB, 16 * kKB, 0},
+    true,
+    false,
+};
+
+namespace {
 
 MemOutOfMemoryHook gOutOfMemoryHook = nullptr;
 std::int16_t gFunctionPoolNesting = 0;
 
-constexpr std::uint32_t kKB = 1024;
 constexpr std::int32_t kHeaderSize = sizeof(MemPoolBlock);
 static_assert(kHeaderSize % 8 == 0, "the usable area must stay 8-aligned");
 
-struct PoolSizes {
-    int count;
-    std::uint32_t first[kMemPoolCount];
-    std::uint32_t growth[kMemPoolCount];
-};
-
-constexpr PoolSizes kCompilerSizes = {
-    5,
-    {512 * kKB, 256 * kKB, 16 * kKB, 256 * kKB, 16 * kKB},
-    {256 * kKB, 128 * kKB, 16 * kKB, 256 * kKB, 16 * kKB},
-};
-constexpr PoolSizes kResourceCompilerSizes = {
-    4,
-    {224 * kKB, 64 * kKB, 16 * kKB, 16 * kKB, 0},
-    {32 * kKB, 32 * kKB, 16 * kKB, 16 * kKB, 0},
-};
-
-const PoolSizes& Sizes()
+const MemPoolTable& Sizes()
 {
-    return SupportBuild_Get() == SupportBuild::ResourceCompiler ? kResourceCompilerSizes : kCompilerSizes;
+    return *SupportBuild_Setup().pools;
 }
 
 // Freed-pool memory is made unreadable in sanitizer builds (and scribbled
@@ -126,9 +127,9 @@ void StartUp()
 {
     gOutOfMemoryHook = nullptr;
     gFunctionPoolNesting = 0;
-    Mem_RoundByFour = SupportBuild_Get() == SupportBuild::ResourceCompiler;
+    Mem_RoundByFour = Sizes().roundByFour;
     ClearAllDescriptors();
-    const PoolSizes& sizes = Sizes();
+    const MemPoolTable& sizes = Sizes();
     for (int i = 0; i < sizes.count; ++i)
         Mem_PoolTable[i].growthSize = sizes.first[i];
 }
@@ -167,7 +168,7 @@ void* Mem_AllocSlow(MemPool& pool, std::uint64_t rounded)
 int Mem_InitPools(MemOutOfMemoryHook hook)
 {
     StartUp();
-    const PoolSizes& sizes = Sizes();
+    const MemPoolTable& sizes = Sizes();
     bool allStarted = true;
     for (int i = 0; i < sizes.count; ++i) {
         if (!NewBlock(Mem_PoolTable[i], 0))
@@ -203,8 +204,8 @@ void Mem_ResetPreprocessorPool()
 void Mem_ResetOptimizerPool()
 {
     ResetPool(Mem_PoolTable[kMemPoolOptimizer]);
-    // Only the compiler builds its optimizer heap on this pool.
-    if (SupportBuild_Get() == SupportBuild::Compiler) {
+    // Only a program whose table says so builds its optimizer heap here.
+    if (Sizes().optimizerHeap) {
         IroMalloc_ForgetHeap(Mem_OptimizerAlloc);
         IroMalloc_InitHeap(Mem_OptimizerAlloc);
     }

@@ -5,14 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/Common/SupportBuild.h"
 #include "Src/Library/PluginOS.h"
 
 namespace {
 
-MsgSettings gSettings = {&copts.showmessagenumber, &copts.warning_errors, &copts.maxerrorcount,
-                         &copts.suppress_warnings};
+// Bound by Msg_Init to the program's settings; all off until then.
+MsgSettings gSettings = {};
 uint32_t gErrorCount;
 
 char gTextBuffer[256];
@@ -81,14 +80,17 @@ MsgSettingValues Msg_LinkerSettings;
 void Msg_Init()
 {
     gErrorCount = 0;
-    if (SupportBuild_Get() == SupportBuild::Linker) {
+    const SupportSetup &setup = SupportBuild_Setup();
+    if (setup.build == SupportBuild::Linker)
         Msg_LinkerSettings = {};
-        gSettings = {&Msg_LinkerSettings.showNumbers, &Msg_LinkerSettings.warningsAreErrors,
-                     &Msg_LinkerSettings.errorLimit, &Msg_LinkerSettings.warningsOff};
-    }
+    gSettings = setup.settings;
 }
 
-void Msg_Term() {}
+void Msg_Term()
+{
+    // The settings belong to the request that bound them.
+    gSettings = {};
+}
 
 MsgContext *Msg_NewContext(KXPluginPrivateContext *context, int16_t tableID, int32_t first, int32_t last,
                            int16_t bias, int32_t codeBase, uint32_t addToLimit, int32_t internalErrorNumber,

@@ -98,14 +98,14 @@ HashedText HashText(const char* text)
     HashedText result;
     std::uint32_t h = CompilerFold(text, result.length);
     result.key = h;
-    switch (SupportBuild_Get()) {
-    case SupportBuild::Compiler:
+    switch (SupportBuild_Setup().nameHash) {
+    case NameHashKind::Compiler:
         result.bucket = CompilerBucket(h);
         break;
-    case SupportBuild::Linker:
+    case NameHashKind::Linker:
         result.bucket = LinkerHash(text, result.length);
         break;
-    case SupportBuild::ResourceCompiler:
+    case NameHashKind::ResourceCompiler:
         result.bucket = ResourceCompilerHash(text, result.length);
         break;
     }
@@ -200,8 +200,7 @@ std::uint32_t NameTable_BucketCount()
 
 void NameTable_Init()
 {
-    gBucketCount =
-        SupportBuild_Get() == SupportBuild::Compiler ? kNameTableCompilerBuckets : kNameTableSmallBuckets;
+    gBucketCount = SupportBuild_Setup().nameBuckets;
     std::uint32_t bytes = gBucketCount * static_cast<std::uint32_t>(sizeof(NameNode*));
     NameTable_Buckets = static_cast<NameNode**>(Mem_GlobalAlloc(bytes));
     if (NameTable_Buckets)

@@ -1,5 +1,9 @@
 #include "FrontEnd/Common/SupportBuild.h"
 
+#include "Src/OSLib/Assert.h"
+
+#include <cstdlib>
+
 namespace {
 
 const SupportHandleCalls kPluginHandleCalls = {
@@ -7,19 +11,47 @@ const SupportHandleCalls kPluginHandleCalls = {
     PluginOS_HLockHi,       PluginOS_HUnlock,   PluginOS_DisposeHandle,
 };
 
-SupportBuild gBuild = SupportBuild::Compiler;
+SupportSetup gSetup{};
+bool gStarted = false;
 const SupportHandleCalls* gHandleCalls = &kPluginHandleCalls;
 
 }  // namespace
 
-void SupportBuild_Set(SupportBuild build)
+void SupportBuild_Start(const SupportSetup& setup)
 {
-    gBuild = build;
+    OS_ASSERT("FrontEnd/Common/SupportBuild", setup.pools && setup.internalError && setup.nameBuckets,
+              "setup.pools && setup.internalError && setup.nameBuckets");
+    gSetup = setup;
+    gStarted = true;
+}
+
+void SupportBuild_Stop()
+{
+    gSetup = SupportSetup{};
+    gStarted = false;
+}
+
+bool SupportBuild_Started()
+{
+    return gStarted;
+}
+
+const SupportSetup& SupportBuild_Setup()
+{
+    OS_ASSERT("FrontEnd/Common/SupportBuild", gStarted, "SupportBuild_Started()");
+    return gSetup;
 }
 
 SupportBuild SupportBuild_Get()
 {
-    return gBuild;
+    return SupportBuild_Setup().build;
+}
+
+void SupportBuild_InternalError(const char* file, int line)
+{
+    SupportBuild_Setup().internalError(file, line);
+    // A reporter that returns would let the caller run on with bad data.
+    std::abort();
 }
 
 void SupportBuild_SetHandleCalls(const SupportHandleCalls* calls)

@@ -363,7 +363,8 @@ KXResult UCBGetFileText(KXCtx context, const OSSpec *spec, const char **text, in
     *dataType = 0;
     OSHandle *handle = nullptr;
     uint8_t binary = 0;
-    if (LoadFileText(CallingPlugin(context), spec, &handle, &binary) == 0) {
+    int loadError = LoadFileText(CallingPlugin(context), spec, &handle, &binary);
+    if (loadError == 0) {
         if (handle) {
             uint32_t size = 0;
             OS_GetHandleSize(handle, &size);
@@ -382,8 +383,16 @@ KXResult UCBGetFileText(KXCtx context, const OSSpec *spec, const char **text, in
         return kKXNoErr;
     }
     VFile *vf = FindVirtualFile(spec->name.s);
-    if (!vf)
+    if (!vf) {
+        // A file that is there but cannot be read is named with the reason;
+        // one that is missing is the caller's to report.
+        if (loadError != ENOENT) {
+            char path[256];
+            FullPath(spec, path);
+            CLReportOSError(93, loadError, path);
+        }
         return kKXFileNotFound;
+    }
     *text = CopyText(vf->data.data, vf->data.size, length);
     *dataType = 1;
     return kKXNoErr;

@@ -572,7 +572,8 @@ void Style_MSVS(Plugin* plugin, const CLMessageRef* ref, const char*, int16_t ki
 
 int CLSetupConsole()
 {
-    gConsole.notInteractive = 0;
+    // A run starts with no counts, no break and no remembered file.
+    gConsole = ConsoleState{};
     ::signal(SIGINT, CLUserBreakHandler);
 
     int cols = 80;
@@ -599,6 +600,9 @@ int CLSetupConsole()
 
 int CLShutdownConsole()
 {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    gConsole = ConsoleState{};
     return 1;
 }
 

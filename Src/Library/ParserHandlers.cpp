@@ -298,8 +298,7 @@ int VerboseHandler(const char*, void*, const char*, int)
 
 int VersionHandler(const char*, void*, const char*, int)
 {
-    ShowVersion(false);
-    return 1;
+    return ShowVersion(false) ? 1 : 0;
 }
 
 int PanelsHandler(const char*, void*, const char*, int)
@@ -626,8 +625,7 @@ int CheckFilesToBuild(bool filesRequired)
 {
     if (parseopts.noArgs) {
         pCmdLine.state = 1;
-        ShowVersion(true);
-        return 1;
+        return ShowVersion(true) ? 1 : 0;
     }
     if (parseopts.good) {
         if (parseopts.filesNamed == 0) {

@@ -95,6 +95,11 @@ int StaticStrings_Add(const char *name, int16_t id, const char *const *list) {
     return 0;
 }
 
+void StaticStrings_Reset() {
+    for (StaticStringTable &slot : gTables)
+        slot = StaticStringTable{};
+}
+
 const char *StaticStrings_Get(int16_t id, int16_t index) {
     const StaticStringTable *table = nullptr;
     for (const StaticStringTable &slot : gTables)

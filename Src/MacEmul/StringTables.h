@@ -11,6 +11,10 @@
 // for an id already registered (with a message on stderr) or a full registry.
 int StaticStrings_Add(const char *name, int16_t id, const char *const *list);
 
+// Forgets every registered table; the tool's start and end call it so a
+// second run in one process registers its tables afresh.
+void StaticStrings_Reset();
+
 // Text number `index` (from 1) of the table `id`; a bracketed fallback text
 // (in a static buffer overwritten by the next fallback) for a missing text;
 // null when no table has that id.

@@ -887,10 +887,24 @@ int OS_NewHandle(uint32_t size, OSHandle *h) {
 }
 
 int OS_ResizeHandle(OSHandle *h, uint32_t size) {
-    uint32_t cap = capacityFor(size);
-    if (!cap)
+    const uint32_t exact = capacityFor(size);
+    if (!exact)
         return ENOMEM;
+    uint32_t cap = exact;
+    // Growth at least doubles the block, so appending costs linear time; a
+    // size that still fits keeps the block unless it would use less than
+    // half of it.
+    if (h->data && cap > h->capacity && h->capacity > cap / 2)
+        cap = h->capacity <= 0x7FFFFFFFu ? 2 * h->capacity : 0xFFFFFF00u;
+    else if (h->data && cap <= h->capacity && cap > h->capacity / 2) {
+        h->size = size;
+        return 0;
+    }
     void *p = realloc(h->data, cap);
+    if (!p && cap > exact) {
+        cap = exact;
+        p = realloc(h->data, cap);
+    }
     if (!p)
         return ENOMEM;
     h->data = p;
@@ -990,6 +1004,28 @@ int OS_OpenFileHandle(const OSSpec *spec, const OSHandle *data, bool writable, O
     uint32_t count = size;
     if (!err)
         err = OS_Read(fd, fh->hand.data, &count);
+    // Pipes and character devices report no size: they are read to their
+    // end, the handle growing geometrically.
+    struct stat st;
+    bool sized = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    while (!err && !sized && count == size) {
+        uint32_t room = size < 4096 ? 4096 : size;
+        if (size > UINT32_MAX / 2 - room) {
+            err = EFBIG;
+            break;
+        }
+        err = OS_ResizeHandle(&fh->hand, size + room);
+        if (err)
+            break;
+        uint32_t more = room;
+        err = OS_Read(fd, static_cast<char *>(fh->hand.data) + size, &more);
+        if (err)
+            break;
+        size += room;
+        count += more;
+        if (more == 0)
+            break;
+    }
     int closeErr = OS_Close(fd);
     if (!err)
         err = closeErr;

@@ -1,6 +1,7 @@
 #include "Src/Plugin/Arguments.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -19,7 +20,8 @@ constexpr int kPieceSize = 4096;   // longest argument piece, in characters, plu
 constexpr int kGrowth = 16;
 
 // The token list. `capacity + kGrowth` records are always allocated, so that
-// `Tok_Cut` can append its two marks without moving the array.
+// `Tok_Cut` can append its two marks without moving the array. The capacity
+// doubles, so a long command line costs linear time.
 ArgToken *tokens = nullptr;
 int tokenCount = 0;
 int tokenCapacity = 0;
@@ -51,7 +53,7 @@ const char *kindName(uint16_t kind) {
 
 void pushRaw(uint16_t kind, const char *text) {
     if (tokenCount >= tokenCapacity) {
-        tokenCapacity += kGrowth;
+        tokenCapacity = tokenCapacity ? 2 * tokenCapacity : kGrowth;
         tokens = static_cast<ArgToken *>(
             xrealloc("argument list", tokens, sizeof(ArgToken) * (tokenCapacity + kGrowth)));
     }
@@ -90,6 +92,13 @@ void selectSyntax() {
 }
 
 // ---- response files ---------------------------------------------------------
+
+void reportError(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    CLPReportErrorV(format, args);
+    va_end(args);
+}
 
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -142,6 +151,13 @@ bool openResponseFile(const char *name) {
         void *data = nullptr;
         uint32_t size = 0;
         if (!err) err = OS_LockFileHandle(&responseFile, &data, &size);
+        if (!err && std::memchr(data, 0, size - 1)) {
+            // Everything after the NUL would be dropped without a word.
+            OS_UnlockFileHandle(&responseFile);
+            OS_CloseFileHandle(&responseFile);
+            reportError("Response file '%s' contains a NUL byte", name);
+            return false;
+        }
         if (err) {
             OS_CloseFileHandle(&responseFile);
         } else {
@@ -334,6 +350,8 @@ void Tok_Append(uint16_t kind, const char *text) {
 }
 
 void Tok_Free() {
+    // A parse left through its recovery point may still hold a response file.
+    if (inResponse) closeResponseFile();
     for (int i = 0; i < tokenCount; ++i) xfree(tokens[i].text);
     xfree(tokens);
     tokens = nullptr;
@@ -374,7 +392,6 @@ void Tok_Cut(ArgToken *token) {
     // The array always has room for these two beyond its capacity.
     tokens[tokenCount++] = {TOK_END_OF_ARG, nullptr};
     tokens[tokenCount++] = {TOK_END_OF_LINE, nullptr};
-    if (tokenCount > tokenCapacity) tokenCapacity = tokenCount;
     cursor = from;
 }
 
@@ -404,6 +421,8 @@ char *Tok_CopyText(const ArgToken *token, char *buffer, int size, bool warn) {
 
 int Tok_Count() { return tokenCount; }
 
+int Tok_Capacity() { return tokenCapacity; }
+
 ArgToken *Tok_At(int index) { return index >= 0 && index < tokenCount ? &tokens[index] : nullptr; }
 
 // ---- argument vectors -------------------------------------------------------
@@ -418,7 +437,7 @@ void ArgList_NewSlot(ArgList *list) {
     if (!list->argv) ArgList_Init(list);
     if (list->last + 1 > list->capacity) {
         int old = list->capacity;
-        list->capacity += 16;
+        list->capacity = old ? 2 * old : 16;
         list->argv = static_cast<char **>(
             xrealloc("command line", list->argv, sizeof(char *) * (list->capacity + 1)));
         for (int i = old + 1; i <= list->capacity; ++i) list->argv[i] = nullptr;

@@ -64,6 +64,8 @@ bool Tok_Failed();
 
 // Number of tokens and the token at an index (null past the end).
 int Tok_Count();
+// Records the list holds before it grows; kGrowth more are always there.
+int Tok_Capacity();
 ArgToken *Tok_At(int index);
 
 // ---- argument vectors -------------------------------------------------------

@@ -302,6 +302,8 @@ KXResult Parser_InitRequest(KXPluginPrivateContext* context)
 {
     ParserState_Clear();
     CLPClearErrorsReported();
+    // Each request shows its own banner once.
+    gVersionShown = false;
     parseopts.context = context;
 
     Handle env = nullptr;
@@ -379,13 +381,13 @@ KXResult StorePanelPreferences(KXPluginPrivateContext* context)
     return 0;
 }
 
-void DisplayTextHandle(const char* name, Handle text)
+bool DisplayTextHandle(const char* name, Handle text)
 {
     if (!text)
-        return;
+        return true;
     if (name)
         CLPStatus(71, name);
-    Parser_SendText(name, text, false);
+    return Parser_SendText(name, text, false) == kKXNoErr;
 }
 
 KXResult Parser_SendText(const char* name, Handle text, bool virtualFile)
@@ -404,10 +406,10 @@ KXResult Parser_SendText(const char* name, Handle text, bool virtualFile)
                        : KXParserShowTextDocument(parseopts.context, name, mem);
 }
 
-void ShowVersion(bool withUsage)
+bool ShowVersion(bool withUsage)
 {
     if (gVersionShown)
-        return;
+        return true;
     Handle h = NewHandle(0);
     if (!h) {
         std::fputs("\n*** Out of memory\n", stderr);
@@ -432,9 +434,10 @@ void ShowVersion(bool withUsage)
         AppendText(h, "Usage: %s [%coptions]... [files]... [%sresponse]...\n\n", program, optionChar, response);
         AppendText(h, "Please enter '%s %chelp' for information about options.\n\n", program, optionChar);
     }
-    Parser_SendText(nullptr, h, false);
+    bool shown = Parser_SendText(nullptr, h, false) == kKXNoErr;
     DisposeHandle(h);
     gVersionShown = true;
+    return shown;
 }
 
 void Parser_FailedCall(const char* apiName, KXResult result)

@@ -24,7 +24,7 @@ KXResult StorePanelPreferences(KXPluginPrivateContext* context);
 
 // Shows a Mac-emulation handle as a text document (titled when a name is
 // given); nothing for a null handle.
-void DisplayTextHandle(const char* name, Handle text);
+bool DisplayTextHandle(const char* name, Handle text);
 
 // Hands the text of a Mac-emulation handle to the framework as a text
 // document to show (virtual false) or as the virtual project file `name`;
@@ -32,7 +32,7 @@ void DisplayTextHandle(const char* name, Handle text);
 KXResult Parser_SendText(const char* name, Handle text, bool virtualFile);
 
 // The version banner, once per run; with the usage lines when asked.
-void ShowVersion(bool withUsage);
+bool ShowVersion(bool withUsage);
 // Set once the banner has been shown; an option may set it to keep the
 // banner from being shown at all.
 extern bool gVersionShown;

@@ -30,7 +30,7 @@ HelpColumn columns[3];
 char lineBuffer[kMaxWidth];
 int screenWidth = 80;
 
-void showText(Handle text) { DisplayTextHandle(nullptr, text); }
+bool showText(Handle text) { return DisplayTextHandle(nullptr, text); }
 HelpDisplayFn displayText = showText;
 
 [[noreturn]] void outOfMemory() {
@@ -260,11 +260,12 @@ void Help_Init() {
     columns[HELP_COL_DESCRIPTION].width = static_cast<int16_t>((W - 1) - descriptionStart);
 }
 
-void Help_Finish() {
-    if (!helpText) return;
-    displayText(helpText);
+bool Help_Finish() {
+    if (!helpText) return true;
+    bool shown = displayText(helpText);
     DisposeHandle(helpText);
     helpText = nullptr;
+    return shown;
 }
 
 void Help_Printf(int column, const char *format, ...) {
@@ -427,8 +428,9 @@ void Help_PrintList(OptionList *list, int nested, const char *keyword) {
 int Help_Lists(const char *keyword) {
     if (!keyword) keyword = "";
     Help_Init();
+    bool shown = true;
     if (!(parseopts.helpFlags & HELP_USAGE)) {
-        ShowVersion(true);
+        shown = ShowVersion(true);
         for (int i = 0; i < Options_ListCount(); ++i) {
             OptionList *list = Options_ListAt(i);
             if (parseopts.helpFlags & HELP_GROUP) {
@@ -438,12 +440,13 @@ int Help_Lists(const char *keyword) {
             }
         }
     } else {
-        ShowVersion(false);
+        shown = ShowVersion(false);
         Help_PrintRule('=');
         Help_Usage();
     }
-    Help_Finish();
-    return 1;
+    // A help text that did not reach its reader fails the run.
+    shown = Help_Finish() && shown;
+    return shown ? 1 : 0;
 }
 
 int Help_ForOption(const char *name) {
@@ -464,8 +467,7 @@ int Help_ForOption(const char *name) {
     if (option) {
         Help_Init();
         if (!Help_PrintOption(global, option, 0, "")) CLPReportWarning(38, name);
-        Help_Finish();
-        result = 1;
+        result = Help_Finish() ? 1 : 0;
     } else {
         CLPReportErrorInOption(19, curopt);
         result = 0;

@@ -61,7 +61,8 @@ int Help_PrintOption(OptionList *list, Option *option, int nested, const char *k
 void Help_Usage();
 
 void Help_Init();
-void Help_Finish();
+// Shows the help text; false when it could not be shown.
+bool Help_Finish();
 void Help_Printf(int column, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // Moves one line's worth of a column into the line buffer.
 void HelpColumn_EmitLine(HelpColumn *column);
@@ -72,6 +73,7 @@ void Help_PrintRule(char c);
 uint32_t Options_CurrentTool();
 
 // Shows the finished help text; DisplayTextHandle without a name unless
-// replaced (tests read the text here). Answers the previous routine.
-using HelpDisplayFn = void (*)(Handle text);
+// replaced (tests read the text here). Answers the previous routine. The
+// routine answers false when the text could not be shown.
+using HelpDisplayFn = bool (*)(Handle text);
 HelpDisplayFn Help_SetDisplay(HelpDisplayFn fn);

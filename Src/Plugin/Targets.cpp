@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include "Src/OSLib/Assert.h"
 #include "Src/Plugin/Option.h"
+#include "Src/Plugin/ParserState.h"
 #include "Src/Plugin/ParserErrors.h"
 #include "Src/Plugins/CLPlugins.h"
 
@@ -26,7 +28,11 @@ void RequireTool()
 bool SetParserToolInfo(ToolVersionInfo* tool)
 {
     pTool = tool;
-    return tool && tool->toolInfo && tool->copyright;
+    // A program without a name and a version or copyright text for its
+    // banner is built wrong; it must not run on with a half record.
+    OS_ASSERT("Src/Plugin/Targets", pTool && pTool->toolInfo && (parseopts.toolVersion || pTool->copyright),
+              "pTool->toolInfo && (parseopts.toolVersion || pTool->copyright)");
+    return true;
 }
 
 bool ParserToolMatches(OSType type, OSType language, OSType cpu, OSType os)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,10 @@ protected:
         PhaseTest::SetUp();
         MakeDir("bin");
         savedPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        for (int i = 0; i < 3; ++i) {
+            const char *value = std::getenv(kTempVars[i]);
+            savedTemp_[i] = value ? std::optional<std::string>(value) : std::nullopt;
+        }
         setenv("PATH", (Path("bin") + ":/usr/bin:/bin").c_str(), 1);
         savedMain_ = gMain;
         savedLists_ = gDriverLists;
@@ -58,6 +63,12 @@ protected:
         gMain = savedMain_;
         gDriverLists = savedLists_;
         setenv("PATH", savedPath_.c_str(), 1);
+        for (int i = 0; i < 3; ++i) {
+            if (savedTemp_[i])
+                setenv(kTempVars[i], savedTemp_[i]->c_str(), 1);
+            else
+                unsetenv(kTempVars[i]);
+        }
         PhaseTest::TearDown();
     }
 
@@ -103,7 +114,9 @@ protected:
     KXArgVector args_{};
 
 private:
+    static constexpr const char *kTempVars[3] = {"TEMP", "TMP", "TMPDIR"};
     std::string savedPath_;
+    std::optional<std::string> savedTemp_[3];
     MainStartupState savedMain_;
     MainDriverLists savedLists_;
 };

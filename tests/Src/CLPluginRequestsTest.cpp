@@ -74,6 +74,7 @@ protected:
         Prefs_Terminate();
         xfree(file_);
         ResetStandIns();
+        StaticStrings_Reset();
     }
 
     Plugin *Add(int n)

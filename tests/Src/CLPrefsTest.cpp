@@ -79,6 +79,7 @@ TEST(Prefs, DuplicateNameIsRefusedWithError90)
 {
     ChildResult r = RunInChild([] {
         gMain.programName = "qzcomp";
+        gPanels = MainDriverPanels{};
         gPanels.environment.cols = 80;
         StaticStrings_Add(kCommandLineStringsName, kCommandLineStringsID, CLCommandLineStrings);
         Prefs_Initialize();

@@ -57,6 +57,10 @@ def run_case(case, bindir):
                "HOME": work, "TMPDIR": work, "LANG": "C", "COLUMNS": "80"}
         if not case.clean_env:
             env = {**os.environ, **env}
+        # A sanitizer build reports with the options CI chose.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                env.setdefault(name, os.environ[name])
         for k, v in case.env.items():
             if v is None:
                 env.pop(k, None)
@@ -77,6 +81,12 @@ def run_case(case, bindir):
         out = proc.stdout.decode("latin-1")
         err = proc.stderr.decode("latin-1")
         errors = []
+        # A case whose expectations are loose must still fail on a
+        # sanitizer's report.
+        for marker in ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error: "):
+            if marker in err:
+                errors.append(f"sanitizer report\n--- stderr ---\n{err}")
+                break
         if case.status is not None and proc.returncode != case.status:
             errors.append(f"exit status {proc.returncode}, expected {case.status}"
                           f"\n--- stdout ---\n{out}\n--- stderr ---\n{err}")

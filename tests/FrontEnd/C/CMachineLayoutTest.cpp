@@ -280,11 +280,23 @@ TEST_F(LayoutTest, WindowBitfields) {
     EXPECT_EQ(p[1].bitpos, 0);
     EXPECT_EQ(CMach_StructLayoutGetCurSize(), 12);
 
-    // int a:20; int b:12: the window slides to offset 1, bit 12.
-    p = layOut({{tInt, 20}, {tInt, 12}});
-    EXPECT_EQ(p[1].offset, 1);
-    EXPECT_EQ(p[1].bitpos, 12);
-    EXPECT_EQ(CMach_StructLayoutGetCurSize(), 4);
+    // int a:N; int b:M filling the 32-bit window: it slides byte by byte,
+    // but never past the first byte of the field being placed.
+    struct Pair { int a, b; int32_t offset; int bitpos; int32_t size; };
+    const Pair pairs[] = {
+        {20, 12, 1, 12, 4},
+        {8, 24, 1, 0, 4},
+        {1, 31, 0, 1, 4},
+        {4, 28, 0, 4, 4},
+        {3, 29, 0, 3, 4},
+        {7, 25, 0, 7, 4},
+    };
+    for (const Pair &c : pairs) {
+        p = layOut({{tInt, c.a}, {tInt, c.b}});
+        EXPECT_EQ(p[1].offset, c.offset) << "a:" << c.a << " b:" << c.b;
+        EXPECT_EQ(p[1].bitpos, c.bitpos) << "a:" << c.a << " b:" << c.b;
+        EXPECT_EQ(CMach_StructLayoutGetCurSize(), c.size) << "a:" << c.a << " b:" << c.b;
+    }
 
     // The next unit starts at the mode's pack value.
     struct Case { uint8_t mode; int32_t second; };

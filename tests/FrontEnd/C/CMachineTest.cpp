@@ -291,6 +291,15 @@ TEST_F(CMachineTest, TenByteLongDoubleImagesAreTwelveBytes) {
     EXPECT_EQ(floatImage(&stlongdouble, 1.0), (Bytes{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));
 }
 
+// A layout left open by one file (its compile ended in an error) is not seen
+// by the next: the per-file configuration starts the layout afresh.
+TEST_F(CMachineTest, ConfigureStartsTheLayoutAfresh) {
+    CMach_StructLayoutInitOffset(12);
+    ASSERT_EQ(CMach_StructLayoutGetCurSize(), 12);
+    CMach_Configure();
+    EXPECT_EQ(CMach_StructLayoutGetCurSize(), 0);
+}
+
 TEST_F(CMachineTest, ParseAndPrintFloat) {
     struct Case { const char *text; double value; bool fail; size_t used; };
     const Case cases[] = {

@@ -16,13 +16,17 @@ std::vector<std::uint8_t> Bytes(const HandleBuffer& buffer)
 
 class HandleBufferTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(HandleBuffer_Init(&buffer, 16), 0); }
+    void SetUp() override
+    {
+        StartSupportForTest(SupportBuild::Compiler);
+        ASSERT_EQ(HandleBuffer_Init(&buffer, 16), 0);
+    }
     void TearDown() override
     {
         HandleBuffer_Free(&buffer);
         HandleBuffer_SetOutOfMemoryHook(nullptr);
         SupportBuild_SetHandleCalls(nullptr);
-        SupportBuild_Set(SupportBuild::Compiler);
+        SupportBuild_Stop();
     }
     HandleBuffer buffer{};
 };
@@ -125,7 +129,7 @@ TEST_F(HandleBufferTest, InitAsksForTemporaryMemoryFirst)
     EXPECT_EQ(other.handle, nullptr);
 
     // The resource compiler asks for ordinary memory only.
-    SupportBuild_Set(SupportBuild::ResourceCompiler);
+    StartSupportForTest(SupportBuild::ResourceCompiler);
     RefusingHost::Install();
     ASSERT_EQ(HandleBuffer_Init(&other, 100), 0);
     EXPECT_EQ(RefusingHost::tempCalls, 0);
@@ -147,9 +151,9 @@ TEST_F(HandleBufferTest, FailedGrowthCallsTheHookAndWritesNothing)
     EXPECT_EQ(buffer.used, 16u);
     EXPECT_EQ(buffer.capacity, 16u);
 
-    // The compiler's hook unwinds the compile.
-    HandleBuffer_SetOutOfMemoryHook(CError_Abort);
-    EXPECT_THROW(HandleBuffer_AppendByte(&buffer, 1), CErrorRecovery);
+    // A hook that unwinds (as the compiler's does) leaves from the append.
+    HandleBuffer_SetOutOfMemoryHook(ThrowSupportAbort);
+    EXPECT_THROW(HandleBuffer_AppendByte(&buffer, 1), SupportAbort);
     EXPECT_EQ(buffer.used, 16u);
 }
 

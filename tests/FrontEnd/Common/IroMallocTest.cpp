@@ -128,7 +128,7 @@ TEST_F(IroMallocTest, SourcesSelectTheirHeap)
     };
     EXPECT_TRUE(inPool(global, kMemPoolGlobal));
     EXPECT_TRUE(inPool(optimizer, kMemPoolOptimizer));
-    EXPECT_THROW(IroMalloc_AllocFrom(64, Mem_FunctionAlloc), CErrorRecovery);
+    EXPECT_THROW(IroMalloc_AllocFrom(64, Mem_FunctionAlloc), SupportAbort);
     EXPECT_TRUE(inPool(static_cast<char*>(IroMalloc_ArenaAlloc(8)), kMemPoolOptimizer));
 }
 
@@ -191,8 +191,8 @@ TEST_F(IroMallocTest, ExhaustedPoolEndsTheCompile)
     RefusingHost::Install();
     RefusingHost::refuseTempAbove = 0;
     RefusingHost::refusePlain = true;
-    EXPECT_THROW(Alloc(1000000), CErrorRecovery);
-    EXPECT_THROW(Alloc(0xFFFFFF00u), CErrorRecovery);
+    EXPECT_THROW(Alloc(1000000), SupportAbort);
+    EXPECT_THROW(Alloc(0xFFFFFF00u), SupportAbort);
 }
 
 }  // namespace

@@ -157,14 +157,9 @@ TEST_F(PoolTest, FallsBackFromTemporaryToOrdinaryMemoryThenToTheHook)
     EXPECT_EQ(Mem_PreprocessorAlloc(200 * kKB), nullptr);
     EXPECT_EQ(gHookCalls, 1);
 
-    // The compiler's hook does not return.
-    Mem_SetOutOfMemoryHook(CError_Abort);
-    try {
-        Mem_PreprocessorAlloc(200 * kKB);
-        ADD_FAILURE() << "the hook returned";
-    } catch (const CErrorRecovery& recovery) {
-        EXPECT_TRUE(recovery.outOfMemory);
-    }
+    // A hook that does not return (as the compiler's) leaves the allocation.
+    Mem_SetOutOfMemoryHook(ThrowSupportAbort);
+    EXPECT_THROW(Mem_PreprocessorAlloc(200 * kKB), SupportAbort);
 }
 
 TEST_F(PoolTest, RequestsBeyondAnyHandleGoToTheHook)
@@ -290,12 +285,12 @@ TEST_F(PoolTest, FreeAllClearsEveryDescriptor)
         EXPECT_EQ(pool.bytesLeft, 0);
     }
     EXPECT_EQ(Mem_TotalPoolSize(), 0u);
-    ASSERT_EQ(Mem_InitPools(CError_Abort), 0);   // and the cycle starts again
+    ASSERT_EQ(Mem_InitPools(ThrowSupportAbort), 0);   // and the cycle starts again
 }
 
 TEST(MemPoolStartUp, FailureCallsNoHookAndAnswersMinusOne)
 {
-    SupportBuild_Set(SupportBuild::Compiler);
+    StartSupportForTest(SupportBuild::Compiler);
     RefusingHost::Install();
     RefusingHost::refuseTempAbove = 0;
     RefusingHost::refusePlain = true;
@@ -312,11 +307,12 @@ TEST(MemPoolStartUp, FailureCallsNoHookAndAnswersMinusOne)
     EXPECT_EQ(Mem_GlobalPoolSize(), 512 * kKB);
     Mem_FreeAllPools();
     SupportBuild_SetHandleCalls(nullptr);
+    SupportBuild_Stop();
 }
 
 TEST(MemPoolStartUp, GlobalPoolAlone)
 {
-    SupportBuild_Set(SupportBuild::Compiler);
+    StartSupportForTest(SupportBuild::Compiler);
     ASSERT_EQ(Mem_InitGlobalPool(CountingHook), 0);
     EXPECT_EQ(Mem_GlobalPoolSize(), 2 * 512 * kKB);
     EXPECT_EQ(Mem_TotalPoolSize(), 2 * 512 * kKB);
@@ -324,6 +320,7 @@ TEST(MemPoolStartUp, GlobalPoolAlone)
     EXPECT_EQ(Pool(kMemPoolFunction).blocks, nullptr);
     EXPECT_EQ(Mem_GetOutOfMemoryHook(), CountingHook);
     Mem_FreeAllPools();
+    SupportBuild_Stop();
 }
 
 TEST(MemClear, ClearsExactlyCountBytes)

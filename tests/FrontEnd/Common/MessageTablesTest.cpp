@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "FrontEnd/C/HostCapture.h"
+#include "tests/FrontEnd/Common/HostCapture.h"
 #include "Src/Library/PluginOS.h"
 #include "Src/MacEmul/StringTables.h"
 

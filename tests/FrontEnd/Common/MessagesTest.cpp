@@ -7,8 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "FrontEnd/C/HostCapture.h"
+#include "tests/FrontEnd/Common/HostCapture.h"
 #include "FrontEnd/Common/SupportBuild.h"
+#include "tests/FrontEnd/Common/PoolFixture.h"
 
 namespace {
 
@@ -31,16 +32,17 @@ protected:
     void SetUp() override
     {
         HostCapture::Install();
-        Msg_BindSettings({&showNumbers, &warningsAreErrors, &errorLimit, &warningsOff});
+        StartSupportForTest(SupportBuild::Compiler);
         Msg_Init();
+        Msg_BindSettings({&showNumbers, &warningsAreErrors, &errorLimit, &warningsOff});
         context = Msg_NewContext(HostCapture::PluginContext(), 10000, 1, 404, 0, 10099, 0, 325, 327);
         ASSERT_NE(context, nullptr);
     }
     void TearDown() override
     {
         Msg_DisposeContext(&context);
-        Msg_BindSettings({&copts.showmessagenumber, &copts.warning_errors, &copts.maxerrorcount,
-                          &copts.suppress_warnings});
+        Msg_Term();
+        SupportBuild_Stop();
         HostCapture::Remove();
     }
     std::vector<HostReport> &Reports() { return HostCapture::reports; }
@@ -241,7 +243,10 @@ TEST_F(MessagesTest, ContextsAddToTheLimit)
 
 TEST_F(MessagesTest, LinkerSettings)
 {
-    SupportBuild_Set(SupportBuild::Linker);
+    SupportSetup setup = SupportTestSetup(SupportBuild::Linker);
+    setup.settings = {&Msg_LinkerSettings.showNumbers, &Msg_LinkerSettings.warningsAreErrors,
+                      &Msg_LinkerSettings.errorLimit, &Msg_LinkerSettings.warningsOff};
+    SupportBuild_Start(setup);
     Msg_LinkerSettings = {1, 1, 7, 1};
     Msg_Init();
     EXPECT_EQ(Msg_LinkerSettings.showNumbers, 0);
@@ -253,7 +258,20 @@ TEST_F(MessagesTest, LinkerSettings)
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0].kind, MSG_ERROR);
     Msg_DisposeContext(&linker);
-    SupportBuild_Set(SupportBuild::Compiler);
+}
+
+// Msg_Init binds the settings the program passed in at its start.
+TEST_F(MessagesTest, InitBindsTheProgramsSettings)
+{
+    Msg_Init();
+    gSupportTestSettings.warningsOff = 1;
+    Msg_Report(context, MSG_WARNING, nullptr, nullptr, 5, "w", nullptr);
+    EXPECT_TRUE(Reports().empty());
+    gSupportTestSettings.warningsOff = 0;
+    gSupportTestSettings.warningsAreErrors = 1;
+    Msg_Report(context, MSG_WARNING, nullptr, nullptr, 5, "w", nullptr);
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports()[0].kind, MSG_ERROR);
 }
 
 TEST_F(MessagesTest, RefusedReports)

@@ -1,20 +1,61 @@
-// Starts the pools and the optimizer heaps around each test, with an
-// out-of-memory hook that unwinds like the compiler's.
+// The support library started as each program starts it, with test hooks of
+// its own: running out of memory and internal errors unwind with
+// `SupportAbort`, the way a program's recovery point would.
 #pragma once
 
-#include "FrontEnd/C/CError.h"
 #include "FrontEnd/Common/IroMalloc.h"
 #include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Common/SupportBuild.h"
 
 #include <gtest/gtest.h>
+
+struct SupportAbort {
+    const char *file;
+    int line;
+};
+
+[[noreturn]] inline void ThrowSupportAbort()
+{
+    throw SupportAbort{nullptr, 0};
+}
+
+[[noreturn]] inline void ThrowSupportInternalError(const char *file, int line)
+{
+    throw SupportAbort{file, line};
+}
+
+// The four message settings the tests may change.
+inline MsgSettingValues gSupportTestSettings;
+
+// The setup a program of the given kind passes in, with the test's hooks.
+inline SupportSetup SupportTestSetup(SupportBuild build)
+{
+    SupportSetup setup{};
+    setup.build = build;
+    setup.pools = build == SupportBuild::ResourceCompiler ? &Mem_ResourceCompilerPoolTable : &Mem_CompilerPoolTable;
+    setup.nameHash = build == SupportBuild::Compiler   ? NameHashKind::Compiler
+                     : build == SupportBuild::Linker ? NameHashKind::Linker
+                                                     : NameHashKind::ResourceCompiler;
+    setup.nameBuckets = build == SupportBuild::Compiler ? kNameTableCompilerBuckets : kNameTableSmallBuckets;
+    setup.settings = {&gSupportTestSettings.showNumbers, &gSupportTestSettings.warningsAreErrors,
+                      &gSupportTestSettings.errorLimit, &gSupportTestSettings.warningsOff};
+    setup.internalError = ThrowSupportInternalError;
+    return setup;
+}
+
+inline void StartSupportForTest(SupportBuild build)
+{
+    gSupportTestSettings = {};
+    SupportBuild_Start(SupportTestSetup(build));
+}
 
 class PoolTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SupportBuild_Set(Build());
-        ASSERT_EQ(Mem_InitPools(CError_Abort), 0);
+        StartSupportForTest(Build());
+        ASSERT_EQ(Mem_InitPools(ThrowSupportAbort), 0);
         IroMalloc_InitAll();
     }
     void TearDown() override
@@ -22,7 +63,7 @@ protected:
         IroMalloc_ForgetAll();
         Mem_FreeAllPools();
         SupportBuild_SetHandleCalls(nullptr);
-        SupportBuild_Set(SupportBuild::Compiler);
+        SupportBuild_Stop();
     }
     virtual SupportBuild Build() const { return SupportBuild::Compiler; }
 };

@@ -1,5 +1,7 @@
 #include "FrontEnd/Common/PrepOut.h"
 
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/Common/SupportBuild.h"
 #include "PoolFixture.h"
 
 #include "FrontEnd/C/CCompiler.h"
@@ -24,6 +26,7 @@ protected:
     void SetUp() override
     {
         std::memset(&copts, 0, sizeof copts);
+        Compiler_StartSupport();
         copts.line_prepdump = 1;
         copts.fullpath_prepdump = 1;
         lexer_ResetStandIn();
@@ -39,6 +42,7 @@ protected:
         CPrep_SetAsmMode(false);
         lexer_ResetStandIn();
         std::memset(&copts, 0, sizeof copts);
+        SupportBuild_Stop();
     }
 
     NameNode* Name(const char* text)

@@ -136,6 +136,27 @@ TEST_F(BaseCallbacks, UnimplementedSlotsReportAnInternalErrorAndFail)
 
 // ---------------------------------------------------------------- the plug-in's file
 
+// A file that is there but cannot be read is named with the system's reason
+// (a directory here: root reads any file whatever its mode); a missing one
+// is left to the caller.
+TEST_F(BaseCallbacks, UnreadableFileIsNamedWithTheReason)
+{
+    ASSERT_EQ(::mkdir((dir_ + "/d.c").c_str(), 0755), 0);
+    WriteFile("a.c", "int x;\n");
+    StartCompile(AddFile("a.c"));
+    OSSpec dir = Spec("d.c");
+    OSSpec missing = Spec("nope.c");
+    ChildResult r = RunInChild([&] {
+        const char *text = nullptr;
+        int32_t length = 0;
+        uint16_t type = 0;
+        EXPECT_EQ(Base().GetFileText(Comp(), &dir, &text, &length, &type), kKXFileNotFound);
+        EXPECT_EQ(Base().GetFileText(Comp(), &missing, &text, &length, &type), kKXFileNotFound);
+    });
+    EXPECT_EQ(r.err, "   Error : Could not load file '" + dir_ + "/d.c'\n           \n           " +
+                         OS_GetErrText(EISDIR) + " (OS error " + std::to_string(EISDIR) + ")\n");
+}
+
 // What a compiler does with its file: read the text, report an error at a
 // line, hand object data back.
 TEST_F(BaseCallbacks, PluginReadsItsTextReportsAnErrorAndStoresObjectData)

@@ -100,6 +100,7 @@ protected:
         Prefs_Terminate();
         IncludeCache_Terminate();
         ResetStandIns();
+        StaticStrings_Reset();
         ASSERT_EQ(::chdir(oldCwd_), 0);
         std::string cmd = "rm -rf '" + dir_ + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);

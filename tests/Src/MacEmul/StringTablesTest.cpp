@@ -70,6 +70,18 @@ TEST(StaticStringsTest, DuplicateIdIsRefusedWithAMessage) {
     });
 }
 
+// A second run in one process registers its tables afresh.
+TEST(StaticStringsTest, ResetForgetsEveryTable) {
+    InChild("^$", [&] {
+        ASSERT_EQ(StaticStrings_Add("Command-line strings", 12000, kCommandLineStrings), 1);
+        StaticStrings_Reset();
+        EXPECT_EQ(StaticStrings_Get(12000, 1), nullptr);
+        for (int16_t i = 0; i < 16; ++i)
+            ASSERT_EQ(StaticStrings_Add("table", int16_t(100 + i), kCommandLineStrings), 1) << i;
+        EXPECT_STREQ(StaticStrings_Get(100, 2), "second");
+    });
+}
+
 TEST(StaticStringsTest, SeventeenthTableIsRefusedSilently) {
     InChild("^$", [&] {
         for (int16_t i = 0; i < 16; ++i)

@@ -512,6 +512,31 @@ TEST_F(PosixTest, MemoryBlocks) {
     EXPECT_FALSE(OS_ValidHandle(nullptr));
 }
 
+// Appending byte by byte must not move the whole block each time: the
+// capacity at least doubles when it grows, and shrinks only below half.
+TEST_F(PosixTest, MemoryBlocksGrowGeometrically) {
+    OSHandle h;
+    ASSERT_EQ(OS_NewHandle(0, &h), 0);
+    int growths = 0;
+    uint32_t capacity = h.capacity;
+    for (uint32_t i = 0; i < (1u << 20); ++i) {
+        char byte = char(i);
+        ASSERT_EQ(OS_AppendHandle(&h, &byte, 1), 0);
+        if (h.capacity != capacity) {
+            EXPECT_GE(h.capacity, 2 * capacity) << "at size " << h.size;
+            capacity = h.capacity;
+            ++growths;
+        }
+    }
+    EXPECT_LE(growths, 13);
+    EXPECT_EQ(static_cast<unsigned char *>(h.data)[1000], (unsigned char)(1000 & 0xFF));
+    ASSERT_EQ(OS_ResizeHandle(&h, 1500000), 0);
+    EXPECT_EQ(h.capacity, capacity);
+    ASSERT_EQ(OS_ResizeHandle(&h, 100), 0);
+    EXPECT_EQ(h.capacity, 256u);
+    OS_FreeHandle(&h);
+}
+
 TEST_F(PosixTest, FileHandles) {
     writeFile("in", "contents");
     OSSpec in = spec("in");

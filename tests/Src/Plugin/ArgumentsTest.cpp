@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -125,6 +126,19 @@ TEST_F(ResponseFileTest, VeryLongFile) {
     EXPECT_EQ(tokens.back(), Eol());
 }
 
+// Forty thousand options: the list doubles, keeping its sixteen spare
+// records, so the work stays linear.
+TEST_F(ResponseFileTest, TokenListGrowsGeometrically) {
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += "-DM" + std::to_string(i) + "\n";
+    tokenize({"@" + write("many.rsp", text)});
+    ASSERT_EQ(Tok_Count(), 40000 * 3 + 1);
+    int capacity = Tok_Capacity();
+    EXPECT_GE(capacity, Tok_Count());
+    EXPECT_LT(capacity, 2 * Tok_Count());
+    EXPECT_EQ(capacity & (capacity - 1), 0) << capacity;   // 16 doubled
+}
+
 TEST_F(ResponseFileTest, MissingFileEndsTokenizing) {
     std::string missing = dir + "/nope.rsp";
     tokenize({"a.c", "@" + missing, "b.c"});
@@ -142,6 +156,43 @@ TEST_F(ResponseFileTest, DirectoryIsNotAResponseFile) {
     EXPECT_EQ(currentTokens(), (std::vector<Token>{Eol()}));
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, "Cannot open response  file '" + dir + "'");
+    EXPECT_TRUE(Tok_Failed());
+}
+
+// A pipe reports no size; its words are read to the end all the same.
+TEST_F(ResponseFileTest, PipeIsReadToItsEnd) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string text = "-c nosuch.c\n";
+    for (int i = 0; i < 2000; ++i) text += "w" + std::to_string(i) + " ";
+    // The writer runs alongside, as the pipe holds less than the text.
+    std::thread writer([&] {
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        close(fds[1]);
+    });
+    tokenize({"@/dev/fd/" + std::to_string(fds[0])});
+    writer.join();
+    close(fds[0]);
+    auto tokens = currentTokens();
+    ASSERT_EQ(tokens.size(), 2u * 2000 + 5);
+    EXPECT_EQ(tokens[2], Text("nosuch.c"));
+    EXPECT_EQ(tokens[tokens.size() - 3], Text("w1999"));
+    EXPECT_TRUE(messages().empty());
+}
+
+// A NUL byte would silently end the file's words early.
+TEST_F(ResponseFileTest, NulByteIsAnErrorNamingTheFile) {
+    std::string path = write("nul.rsp", std::string("-c a.c\0b.c\n", 12));
+    tokenize({"@" + path, "tail"});
+    EXPECT_EQ(currentTokens(), (std::vector<Token>{Eol()}));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].kind, CLP_ERROR);
+    EXPECT_EQ(messages()[0].text, "Response file '" + path + "' contains a NUL byte");
     EXPECT_TRUE(Tok_Failed());
 }
 
@@ -303,7 +354,17 @@ TEST_F(ParserTest, ArgumentVector) {
     EXPECT_EQ(argc, 4);
     EXPECT_EQ(argv, list.argv);
     EXPECT_EQ(word3, nullptr);
-    for (int i = 0; i < 40; ++i) Arg_ToArgv(&list, TOK_END_OF_LINE, nullptr);
+    int grown = 0;
+    for (int i = 0, capacity = list.capacity; i < 40000; ++i) {
+        Arg_ToArgv(&list, TOK_END_OF_LINE, nullptr);
+        if (list.capacity != capacity) {
+            // Doubling keeps a long command line linear.
+            EXPECT_EQ(list.capacity, 2 * capacity);
+            capacity = list.capacity;
+            ++grown;
+        }
+    }
+    EXPECT_LE(grown, 12);
     EXPECT_GE(list.capacity, list.last);
     EXPECT_EQ(list.argv[list.last], nullptr);
     ArgList_Free(&list);

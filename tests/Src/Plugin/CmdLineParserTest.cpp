@@ -112,11 +112,15 @@ TEST_F(CmdLineParserTest, NoToolRecord)
     EXPECT_EQ(Parser_MatchesPanels(1, kPanels, &match), 0);
     EXPECT_FALSE(match);
 
+    // A record without the banner texts is a programming error.
     ToolVersionInfo bare{};
     bare.toolInfo = "Tool";
-    EXPECT_FALSE(SetParserToolInfo(&bare));
+    EXPECT_DEATH(SetParserToolInfo(&bare), "pTool->toolInfo && \\(parseopts.toolVersion \\|\\| pTool->copyright\\)");
+    EXPECT_DEATH(SetParserToolInfo(nullptr), "Src/Plugin/Targets");
     bare.copyright = "2026";
     EXPECT_TRUE(SetParserToolInfo(&bare));
+    bare.toolInfo = nullptr;
+    EXPECT_DEATH(SetParserToolInfo(&bare), "SetParserToolInfo");
     pTool = &tool;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Src/MacEmul/Memory.h"
+#include "Src/Plugin/CmdLineParser.h"
 #include "Src/Plugin/Help.h"
 #include "Src/Plugin/Parameter.h"
 #include "tests/Src/Plugin/ParserTestSupport.h"
@@ -18,8 +19,9 @@ std::vector<std::string> &shown() {
     return list;
 }
 
-void captureText(Handle text) {
+bool captureText(Handle text) {
     shown().emplace_back(*text, GetHandleSize(text));
+    return true;
 }
 
 // The lines of a screen W columns wide: every line is padded to W - 1
@@ -112,6 +114,8 @@ protected:
         ParserTest::SetUp();
         shown().clear();
         previousDisplay = Help_SetDisplay(captureText);
+        // The banner goes to the framework, which these tests do not run.
+        gVersionShown = true;
         parseopts.cols = 80;
         parseopts.helpFlags = 0x680;
         verbose = quiet = hidden = warnings = 0;

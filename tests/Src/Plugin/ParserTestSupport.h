@@ -93,6 +93,8 @@ protected:
         ArgList_Free(&linkargs);
         Options_Init();
         CLPSetMessageSink(previousSink);
+        // The record is the fixture's; a later test must not find it.
+        pTool = nullptr;
     }
 
     void beCompiler() {

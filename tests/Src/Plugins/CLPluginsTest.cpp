@@ -42,6 +42,7 @@ protected:
         Plugins_Term();
         Prefs_Terminate();
         ResetStandIns();
+        StaticStrings_Reset();
     }
 
     // Registers stand-in n; answers Plugins_Add's answer. A refused record

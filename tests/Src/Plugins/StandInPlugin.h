@@ -183,11 +183,12 @@ inline void ResetStandIns()
         d = StandInDesc{};
 }
 
-// The framework's messages, registered once per test program.
+// The framework's messages, registered afresh for each test; the test's
+// tear-down forgets them with StaticStrings_Reset.
 inline void InstallCommandLineStrings()
 {
-    static bool installed = StaticStrings_Add(kCommandLineStringsName, kCommandLineStringsID, CLCommandLineStrings);
-    (void)installed;
+    StaticStrings_Reset();
+    StaticStrings_Add(kCommandLineStringsName, kCommandLineStringsID, CLCommandLineStrings);
 }
 
 // The framework as the registry and request tests start it: its messages,

@@ -34,6 +34,9 @@ struct AccessPathsFixture : ::testing::Test {
         gTarg = nullptr;
         fs::remove_all(root);
     }
+    // A death-test child re-runs SetUp but never reaches TearDown: it removes
+    // its own scratch tree before it dies.
+    void RemoveScratchInChild() { fs::remove_all(root); }
 
     std::string Touch(const std::string &rel) {
         fs::path p = root + rel;
@@ -288,6 +291,7 @@ TEST_F(AccessPathsFixture, UserBreakBeforeARecursiveScanEntersNothing) {
             int entries = 0;
             for (FileNameCacheEntry *head : targ->fileNameCache)
                 for (FileNameCacheEntry *e = head; e; e = e->next) entries++;
+            RemoveScratchInChild();
             std::exit(kept == 0 && entries == 0 && !r->scanned ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "User break, cancelling");
@@ -297,9 +301,9 @@ TEST_F(AccessPathsFixture, CopyRecurseSpecsChecksTheCount) {
     AddPath(&targ->userPaths, "/a/", kPathFlagUser);
     AddPath(&targ->userPaths, "/b/", kPathFlagUser);
     std::vector<OSSpec> specs(3);
-    EXPECT_DEATH(Paths_CopyRecurseSpecs(&targ->userPaths, specs.data(), 1),
+    EXPECT_DEATH((RemoveScratchInChild(), Paths_CopyRecurseSpecs(&targ->userPaths, specs.data(), 1)),
                  "Src/Project/CLAccessPaths.*path && \\*count > 0");
-    EXPECT_DEATH(Paths_CopyRecurseSpecs(&targ->userPaths, specs.data(), 3),
+    EXPECT_DEATH((RemoveScratchInChild(), Paths_CopyRecurseSpecs(&targ->userPaths, specs.data(), 3)),
                  "Src/Project/CLAccessPaths.*Paths_CopyRecurseSpecs.*count == 0");
 }
 

@@ -109,6 +109,13 @@ CASES = [
          stdout=Exact(""),
          stderr=Exact("### qzcomp Usage Alert:\n#   Cannot open response  file 'nope.rsp'\n"
                       "#   Operating system error:\n#   No such file or directory\n" + ABORT)),
+    Case(name="response file on standard input is read", argv=["qzcomp", "@/dev/stdin"], stdin="-c nosuch.c\n",
+         status=1, stderr=Contains(usage_error("Specified file 'nosuch.c' not found"))),
+    Case(name="response file from a pipe is read", argv=["sh", "-c", "echo nosuch.c | qzcomp -c a.c @/dev/stdin"],
+         files=SOURCE, status=1, stderr=Contains(usage_error("Specified file 'nosuch.c' not found"))),
+    Case(name="NUL byte in a response file", argv=["qzcomp", "@nul.rsp"],
+         files={"a.c": "int x;\n", "nul.rsp": b"-c a.c\0b.c\n"}, status=1, stdout=Exact(""),
+         stderr=Exact(usage_error("Response file 'nul.rsp' contains a NUL byte") + ABORT)),
 
     # Parser debugging.
     Case(name="--parser-debug shows the arguments and tokens", argv=["qzcomp", "--parser-debug", "-v"],

@@ -84,4 +84,10 @@ CASES = [
     Case(name="/D in the Visual C++ syntax", argv=["qzcomp", "--ms-compat", "/v", "/DX=2", "/c", "a.c"],
          files=SOURCE, status=None,
          stdout=Regex(r"Contents of \(command-line defines\):\n={15}\n(?:[^\n]*\n)*?#define X 2\n")),
+
+    # Help and banner that cannot be written fail the run.
+    *[Case(name=f"{' '.join(args) or 'no arguments'} to a full device fails",
+           argv=["sh", "-c", " ".join(["qzcomp", *args]) + " >/dev/full"], status=1,
+           stderr=Contains("Write error on output (errno=28)"))
+      for args in (["-help"], ["-version"], [], ["-help", "opt=c"])],
 ]

@@ -1,8 +1,14 @@
 import os
 
-from e2e import Absent, Case, Contains, Lacks
+from e2e import Absent, Case, Contains, Lacks, Regex
 
 # The compile phase and its outputs, as far as a command reaches them.
+# Runs qzcomp with the arguments given after making u.c (or a.c) unreadable;
+# as root it drops to an unprivileged user, who cannot read the file.
+UNPRIVILEGED = ('chmod 755 . && chmod 000 u.c 2>/dev/null; chmod 000 a.c 2>/dev/null; '
+                'if [ "$(id -u)" = 0 ]; then exec setpriv --reuid=65534 --regid=65534 --clear-groups qzcomp {}; '
+                'else exec qzcomp {}; fi')
+
 CASES = [
     # The dependency output file named on the command line is the source:
     # the source stays as it was.
@@ -12,6 +18,24 @@ CASES = [
     Case(name="-M -o naming another source keeps it",
          argv=["qzcomp", "-M", "-o", "b.c", "a.c", "b.c"], status=None,
          files={"a.c": "int x;\n", "b.c": "int y;\n"}, expect_files={"b.c": "int y;\n"}),
+    Case(name="-M says what failed", argv=["qzcomp", "-M", "a.c"], files={"a.c": "int x;\n"}, status=1,
+         stderr=Contains("### qzcomp Compiler Error:\n#   finding the dependencies of a file is not implemented\n")),
+    # An unreadable source is named with the system's reason. Root reads any
+    # file, so the program then runs as an unprivileged user.
+    Case(name="unreadable source names the file and the reason",
+         argv=["sh", "-c", UNPRIVILEGED.format("-c u.c", "-c u.c")],
+         files={"u.c": "int x;\n"}, status=1,
+         stderr=Regex(r"### qzcomp Driver Error:\n#   Could not load file '/[^']*/u\.c'\n#   \n"
+                      r"#   Permission denied \(OS error 13\)\n")),
+    # A file that fails does not leave its state to the next one: a.c uses up
+    # the error limit of one, and b.c's own error is still shown.
+    Case(name="the file after a failed one starts clean",
+         argv=["sh", "-c", UNPRIVILEGED.format(*["-nofail -maxerrors 1 -c a.c b.c"] * 2)],
+         files={"a.c": "int x;\n", "b.c": "int y;\n"}, status=1,
+         stdout=Regex(r"^(?:[^\n]*Too many errors printed, suppressing errors for current file\n){2}$"),
+         stderr=Regex(r"Could not load file '/[^']*/a\.c'\n#   \n#   Permission denied \(OS error 13\)\n"
+                      r"### qzcomp Driver Error:\n"
+                      r"#   The tool did not produce any output while compiling the file 'b\.c'\n")),
 ]
 
 # The link step through an external linker: a stand-in `qzxlink` first on

@@ -28,6 +28,7 @@ class CodeGenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::memset(&copts, 0, sizeof copts);
+        Compiler_StartSupport();
         ASSERT_EQ(Mem_InitPools(CError_Abort), 0);
         NameTable_Init();
         Inst_Setup();
