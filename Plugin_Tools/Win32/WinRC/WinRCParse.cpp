@@ -392,8 +392,10 @@ std::uint32_t WinRC_ParseRawData()
 {
     if (Tok() != kTokBEGIN)
         return 0;
-    WinRC_NextToken();
+    // On before the next token is read: a string at the block's start looks
+    // ahead for another one to join, and must see the line end as ','.
     RCPrep_SetRawData(true);
+    WinRC_NextToken();
     std::uint32_t offset = 0;
     for (;;) {
         std::int16_t t = Tok();
