@@ -18,8 +18,7 @@ enum : int32_t { MSG_NOTE = 0, MSG_WARNING = 1, MSG_ERROR = 2 };
 // exception, caught at the recovery point). The value is 1 after the error
 // limit and -1 otherwise.
 struct MsgJumpBuffer {
-    // The GNU spelling: clang takes noreturn on a function pointer only so.
-    __attribute__((noreturn)) void (*jump)(MsgJumpBuffer *self, int value);
+    [[noreturn]] void (*jump)(MsgJumpBuffer *self, int value);
 };
 
 struct MsgContext;

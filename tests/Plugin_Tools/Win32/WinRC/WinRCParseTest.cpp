@@ -251,3 +251,33 @@ TEST(WinRCScript, ConstructsNotBuiltYetFail)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WinRCScript, LongTextsAreKeptWholeOrCutWithADiagnostic)
+{
+    std::string long40k(40000, 'q');
+    auto e = Entries("1 RCDATA { \"" + long40k + "\" }\nSTRINGTABLE { 1 \"" + long40k + "\" }");
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].data.size(), 40000u);
+    EXPECT_EQ(e[1].data.size(), 2u * 16 + 80000u);
+
+    MemoryRCHost host;
+    host.mainText = "STRINGTABLE { 1 \"" + std::string(70000, 'q') + "\" }";
+    RCTestResult r = CompileScript(host);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(host.Numbers(), std::vector<std::int32_t>{106});
+}
+
+TEST(WinRCScript, MessagesAreCutAt255Characters)
+{
+    std::string name = "X" + std::string(300, 'y');
+    MemoryRCHost host;
+    host.mainText = "STRINGTABLE { " + name + " \"a\" }";
+    CompileScript(host);
+    ASSERT_EQ(host.Numbers(), std::vector<std::int32_t>{140});
+    EXPECT_EQ(host.diagnostics[0].message.size(), 255u);
+    EXPECT_EQ(host.diagnostics[0].message.rfind("undefined identifier 'Xyyy", 0), 0u);
+}
+
+}  // namespace

@@ -7,7 +7,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "FrontEnd/Common/SupportUtil.h"
 #include "Plugin_Tools/Win32/WinRC/ResFormat/ResEntry.h"
 #include "Plugin_Tools/Win32/WinRC/WinRC.h"
 #include "Plugin_Tools/Win32/WinRC/WinRCTokens.h"
@@ -171,6 +170,33 @@ bool IsIdentChar(unsigned char c)
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsHex(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Digits of `base` (8, 10 or 16) to a 32-bit value; `overflow` is set when the
+// value does not fit. Returns the end of the digits.
+const char* ScanDigits(const char* p, unsigned base, std::uint32_t* value, bool* overflow)
+{
+    std::uint64_t v = 0;
+    *overflow = false;
+    for (;; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        unsigned d;
+        if (IsDigit(c))
+            d = c - '0';
+        else if (base == 16 && IsHex(c))
+            d = (c | 0x20) - 'a' + 10;
+        else
+            break;
+        if (d >= base)
+            break;
+        v = v * base + d;
+        if (v > 0xFFFFFFFFull) {
+            *overflow = true;
+            v &= 0xFFFFFFFFull;
+        }
+    }
+    *value = static_cast<std::uint32_t>(v);
+    return p;
+}
 
 // ---- buffers ----------------------------------------------------------------
 
@@ -1079,22 +1105,22 @@ void ScanNumber(Token& t)
 {
     t.code = kTokInteger;
     std::uint32_t value = 0;
-    std::uint8_t overflow = 0;
+    bool overflow = false;
     const char* after;
     if (S->p[0] == '0' && (S->p[1] == 'x' || S->p[1] == 'X')) {
-        after = ScanHex(S->p + 2, &value, &overflow);
+        after = ScanDigits(S->p + 2, 16, &value, &overflow);
     } else if (S->p[0] == '0') {
-        after = ScanOctal(S->p, &value, &overflow);
-        // ScanOctal stops at 8 and 9; they make the constant out of range.
+        after = ScanDigits(S->p, 8, &value, &overflow);
+        // An 8 or 9 makes an octal constant out of range.
         const char* q = after;
         while (q < S->end && IsDigit(static_cast<unsigned char>(*q)))
             ++q;
         if (q != after) {
-            overflow = 1;
+            overflow = true;
             after = q;
         }
     } else {
-        after = ScanDecimal(S->p, &value, &overflow);
+        after = ScanDigits(S->p, 10, &value, &overflow);
     }
     S->p = after;
     if (overflow) {
