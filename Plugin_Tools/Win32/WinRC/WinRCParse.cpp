@@ -204,7 +204,12 @@ std::int16_t ParseFileResource(std::uint8_t* header, std::int16_t typeToken, std
         return WriteFromBuffer(header, WinRC_ParseRawData());
     char name[256];
     WinRC_ReadFileName(name, sizeof name);
-    std::int16_t result = WinRC_ParseFileResource(header, typeToken, name);
+    std::string text;
+    std::int16_t result = 0;
+    if (RCPrep_FindDataFile(name, &text))
+        result = WinRC_ParseFileResource(header, typeToken, name);
+    else
+        WinRC_ReportFileError(name, false);
     WinRC_NextToken();
     return result;
 }
@@ -440,7 +445,12 @@ std::int16_t WinRC_ParseUserResource(std::uint8_t* header)
         return WriteFromBuffer(header, WinRC_ParseRawData());
     char name[256];
     WinRC_ReadFileName(name, sizeof name);
-    std::int16_t result = WinRC_ParseHTML(header, name);
+    std::string text;
+    std::int16_t result = -43;   // file not found
+    if (RCPrep_FindDataFile(name, &text))
+        result = WinRC_ParseHTML(header, name);
+    else
+        WinRC_ReportFileError(name, false);
     WinRC_NextToken();
     return result;
 }

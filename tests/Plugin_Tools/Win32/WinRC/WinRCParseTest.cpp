@@ -193,7 +193,7 @@ TEST(WinRCScript, ErrorsAreReportedAndParsingGoesOn)
 {
     const ErrorCase cases[] = {
         {"language without comma", "LANGUAGE 7\n1 RCDATA { 1 }", {116}},
-        {"unknown type token", "1 ( { 1 }\n2 RCDATA { 1 }", {120, 120, 0}},
+        {"unknown type token", "1 ( { 1 }\n2 RCDATA { 1 }", {120, 120, 151}},
         {"accelerator key too long", "1 ACCELERATORS { \"abc\", 1 }", {120}},
         {"accelerators without entries", "1 ACCELERATORS { }", {120}},
         {"dlginclude without string", "1 DLGINCLUDE 5", {120, 120}},
@@ -205,7 +205,8 @@ TEST(WinRCScript, ErrorsAreReportedAndParsingGoesOn)
         {"illegal character", "1 RCDATA { 1 } \x01", {105}},
         {"empty character constant", "1 RCDATA { '' }", {100}},
         {"undefined identifier in a value", "1 RCDATA { 1 }\nSTRINGTABLE { IDS_X \"a\" }", {140}},
-        {"file resource not found", "1 RCDATA \"nofile.bin\"", {0}},
+        {"user resource file not found", "1 RCDATA \"nofile.bin\"", {151}},
+        {"file resource not found", "1 BITMAP res\\pic.bmp\n2 RCDATA { 1 }", {151}},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,12 +237,15 @@ TEST(WinRCScript, ConstructsNotBuiltYetFail)
         "1 MENU BEGIN MENUITEM \"a\", 1 END",
         "1 VERSIONINFO BEGIN END",
         "1 BITMAP \"a.bmp\"",
+        "1 RCDATA \"a.bin\"",
         "1 RCDATA { 1 + 2 }",
         "#if 1\n#endif",
     };
     for (const char* s : scripts) {
         SCOPED_TRACE(s);
         MemoryRCHost host;
+        host.files["a.bmp"] = "BM";
+        host.files["a.bin"] = "data";
         host.mainText = s;
         RCTestResult r = CompileScript(host);
         EXPECT_FALSE(r.ok);
@@ -278,6 +282,20 @@ TEST(WinRCScript, MessagesAreCutAt255Characters)
     ASSERT_EQ(host.Numbers(), std::vector<std::int32_t>{140});
     EXPECT_EQ(host.diagnostics[0].message.size(), 255u);
     EXPECT_EQ(host.diagnostics[0].message.rfind("undefined identifier 'Xyyy", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WinRCScript, UnquotedFileNameIsJoinedFromItsTokens)
+{
+    MemoryRCHost host;
+    host.mainText = "1 BITMAP res\\icon.ico\n2 ICON 12.ico DISCARDABLE\n";
+    CompileScript(host);
+    ASSERT_EQ(host.Numbers(), (std::vector<std::int32_t>{151, 151}));
+    EXPECT_EQ(host.diagnostics[0].message, "the file 'res\\icon.ico' cannot be opened");
+    EXPECT_EQ(host.diagnostics[1].message, "the file '12.icoDISCARDABLE' cannot be opened");
 }
 
 }  // namespace

@@ -1453,6 +1453,14 @@ bool RCPrep_PushFile(const char* name, bool quoted)
     return true;
 }
 
+bool RCPrep_FindDataFile(const char* name, std::string* text)
+{
+    std::string found;
+    int fileId = -1;
+    bool already = false;
+    return S->host->FindFile(name, true, &found, &fileId, text, &already);
+}
+
 void RCPrep_SetRawData(bool on)
 {
     S->rawData = on;

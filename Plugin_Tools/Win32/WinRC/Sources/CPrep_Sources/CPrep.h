@@ -60,6 +60,9 @@ bool RCPrep_Compile(RCHost& host);
 std::int16_t RCPrep_GetToken();
 // Pushes an included file (null: the main file); true when opened or skipped.
 bool RCPrep_PushFile(const char* name, bool quoted);
+// Looks a data file up as the resource statements do (full search); true
+// when found, with its text.
+bool RCPrep_FindDataFile(const char* name, std::string* text);
 // Raw-data mode: an end of line reads as ','.
 void RCPrep_SetRawData(bool on);
 // The text that '*' stands for in the next message.
