@@ -6,11 +6,16 @@
 
 namespace {
 
+// Prefix operators and parentheses nest at most this deep, so that no
+// script can exhaust the stack.
+constexpr int kMaxNesting = 1000;
+
 struct ExpressionState {
     std::uint32_t value = 0;
     bool isUnsigned = false;
     bool isLong = false;
     std::uint16_t depth = 0;
+    int nesting = 0;
 };
 ExpressionState gExpr;
 
@@ -36,6 +41,14 @@ void ParseUnary(bool readFirst)
         WinRC_NextToken();
     while (gRCToken.code == '+')
         WinRC_NextToken();
+    if (gExpr.nesting >= kMaxNesting) {
+        WinRC_ReportError(124);
+        return;
+    }
+    struct Nest {
+        Nest() { ++gExpr.nesting; }
+        ~Nest() { --gExpr.nesting; }
+    } nest;
     switch (gRCToken.code) {
     case '(':
         ++gExpr.depth;

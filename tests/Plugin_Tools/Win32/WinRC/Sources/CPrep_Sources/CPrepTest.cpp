@@ -197,6 +197,8 @@ TEST(RCPrep, HostileTextsEndWithADiagnostic)
         deep + "1 RCDATA { M100 }",
         "#define F(a) F(a) F(a)\n1 RCDATA { F(1) }",
         std::string("1 RCDATA { 1 }\0\0\0garbage", 25),
+        "1 RCDATA { " + std::string(200000, '(') + "1 }",
+        "1 RCDATA { " + std::string(200000, '-') + "1 }",
     };
     for (const std::string& s : scripts) {
         SCOPED_TRACE(s.substr(0, 40));
