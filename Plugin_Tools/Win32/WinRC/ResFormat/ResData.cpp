@@ -110,6 +110,8 @@ std::uint32_t ResData_Capacity()
 
 std::uint32_t ResData_Write(std::uint32_t offset, const void* source, std::uint32_t n)
 {
+    if (n == 0)
+        return 0;
     if (!Reserve(std::uint64_t(offset) + n))
         return n;
     std::memcpy(Bytes() + offset, source, n);
@@ -118,6 +120,8 @@ std::uint32_t ResData_Write(std::uint32_t offset, const void* source, std::uint3
 
 std::uint32_t ResData_Read(void* destination, std::uint32_t offset, std::uint32_t n)
 {
+    if (n == 0)
+        return 0;
     if (!Reserve(std::uint64_t(offset) + n))
         return n;
     std::memcpy(destination, Bytes() + offset, n);
@@ -126,6 +130,8 @@ std::uint32_t ResData_Read(void* destination, std::uint32_t offset, std::uint32_
 
 std::uint32_t ResData_Move(std::uint32_t to, std::uint32_t from, std::uint32_t n)
 {
+    if (n == 0)
+        return 0;
     std::uint64_t end = std::uint64_t(to > from ? to : from) + n;
     if (!Reserve(end))
         return n;
