@@ -944,6 +944,16 @@ void UndefDirective()
     }
 }
 
+// True when the pragma's first word is code_page (the scanner is left there).
+bool PragmaIsCodePage()
+{
+    SkipLineBlanks();
+    const char* save = S->p;
+    bool codePage = IsIdentStart(static_cast<unsigned char>(*S->p)) && ReadIdentifierRaw() == "code_page";
+    S->p = save;
+    return codePage;
+}
+
 // '#' at the start of a line: carries out the directive.
 void Directive()
 {
@@ -962,6 +972,9 @@ void Directive()
         DefineDirective();
     } else if (name == "undef") {
         UndefDirective();
+    } else if (name == "pragma" && PragmaIsCodePage()) {
+        // The code page is read and has no effect: text stays 8-bit.
+        SkipLine();
     } else if (name == "include" || name == "line" || name == "error" || name == "pragma" || name == "if" ||
                name == "ifdef" || name == "ifndef" || name == "elif" || name == "else" || name == "endif") {
         // stand-in: the other directives are not built yet.

@@ -74,6 +74,28 @@ TEST(RCPrep, Macros)
     }
 }
 
+TEST(RCPrep, CodePagePragmaChangesNothing)
+{
+    std::string text = "1 RCDATA { \"\xE9\" }\nSTRINGTABLE { 1 \"\x82\xA0\" }\n";
+    MemoryRCHost plain;
+    plain.mainText = text;
+    RCTestResult without = CompileScript(plain);
+    MemoryRCHost pragma;
+    pragma.mainText = "#pragma code_page(932)\n" + text;
+    RCTestResult with = CompileScript(pragma);
+    ASSERT_TRUE(without.ok);
+    ASSERT_TRUE(with.ok);
+    EXPECT_TRUE(pragma.diagnostics.empty());
+    EXPECT_EQ(with.bytes, without.bytes);
+    auto e = ParseRes(with.bytes);
+    ASSERT_EQ(e.size(), 3u);
+    // Slot 1: two units, each a byte of the script.
+    EXPECT_EQ(e[2].data[2], 2);
+    EXPECT_EQ(e[2].data[4], 0x82);
+    EXPECT_EQ(e[2].data[5], 0);
+    EXPECT_EQ(e[2].data[6], 0xA0);
+}
+
 TEST(RCPrep, MutuallyRecursiveMacrosStop)
 {
     MemoryRCHost host;
