@@ -66,7 +66,7 @@ struct Token {
     std::int16_t kind = 0;
     std::uint32_t value = 0;
     std::string text;
-    int file = -1;
+    std::shared_ptr<FileRecord> file;   // kept for the token's messages after its file ends
     std::uint32_t offset = 0;
     std::uint32_t length = 0;
     std::uint32_t line = 0;
@@ -85,7 +85,7 @@ struct Rewind {
 
 struct PrepState {
     RCHost* host = nullptr;
-    std::vector<std::unique_ptr<FileRecord>> files;   // the file stack, main file first
+    std::vector<std::shared_ptr<FileRecord>> files;   // the file stack, main file first
     std::vector<Level> levels;
     const char* p = nullptr;     // scan position in the top buffer
     const char* end = nullptr;   // its NUL
@@ -1166,7 +1166,7 @@ void ScanNumber(Token& t)
 
 void MarkTokenStart(Token& t)
 {
-    t.file = int(S->files.size()) - 1;
+    t.file = S->files.back();
     t.line = S->line;
     t.offset = InFile() ? std::uint32_t(TopOffset()) : S->invocationOffset;
 }
@@ -1370,7 +1370,7 @@ void SetCurrent(const Token& t)
     gRCToken.value = t.value;
     gRCToken.text = t.text;
     gRCToken.lineEndBefore = t.lineEndBefore;
-    gRCToken.fromHeader = t.file >= 0 && std::size_t(t.file) < S->files.size() && S->files[std::size_t(t.file)]->header;
+    gRCToken.fromHeader = t.file && t.file->header;
     if (t.code == kTokIdentifier || (t.code >= kTokFirstKeyword && t.code <= kTokLastKeyword))
         S->messageName = t.text;
 }
@@ -1421,7 +1421,7 @@ bool RCPrep_PushFile(const char* name, bool quoted)
         WinRC_ReportError(243);
         return false;
     }
-    auto record = std::make_unique<FileRecord>();
+    auto record = std::make_shared<FileRecord>();
     if (name) {
         std::size_t n = std::strlen(name);
         record->header = n >= 2 && name[n - 2] == '.' && (name[n - 1] == 'h' || name[n - 1] == 'H');
@@ -1523,8 +1523,7 @@ void RCPrep_GetMessagePosition(RCDiagnostic* d, std::string* excerpt, std::strin
         return;
     }
     const Token& t = S->current;
-    const FileRecord* f = (t.file >= 0 && std::size_t(t.file) < S->files.size()) ? S->files[std::size_t(t.file)].get()
-                                                                                  : S->files.back().get();
+    const FileRecord* f = t.file ? t.file.get() : S->files.back().get();
     *file = f->path;
     std::uint32_t offset = t.offset <= f->text.size() ? t.offset : std::uint32_t(f->text.size());
     // The excerpt: at most 125 characters of the token's line, tabs as spaces.

@@ -160,7 +160,8 @@ TEST(RCPrep, RcincludeReadsTheFileInPlace)
 TEST(RCPrep, HeaderFilesGiveOnlyTheirDirectives)
 {
     MemoryRCHost host;
-    host.files["resource.h"] = "#define IDR_ONE 7\nint x;\n";
+    // The string at the very end is read ahead together with the next file's token.
+    host.files["resource.h"] = "#define IDR_ONE 7\nint x;\n\"tail\"";
     host.mainText = "RCINCLUDE \"resource.h\"\nIDR_ONE RCDATA { 1 }";
     RCTestResult r = CompileScript(host);
     ASSERT_TRUE(r.ok);
