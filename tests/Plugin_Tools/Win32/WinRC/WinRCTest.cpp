@@ -75,8 +75,9 @@ TEST_F(WinRCEntryTest, CompiledScriptIsStoredAsObjectData)
 {
     EXPECT_EQ(Compile("1 RCDATA { 1 }\r"), 0);
     ASSERT_TRUE(Stored());
-    EXPECT_EQ(fake.seenObject.idataSize, 68u);
-    EXPECT_EQ(fake.seenObject.codeSize, 0u);
+    std::uint32_t idata = fake.seenObject.idataSize, code = fake.seenObject.codeSize;
+    EXPECT_EQ(idata, 68u);
+    EXPECT_EQ(code, 0u);
     ASSERT_EQ(stored.size(), 68u);
     EXPECT_EQ(stored[4], 0x20);
     EXPECT_EQ(stored[64], 1);
@@ -122,7 +123,9 @@ TEST_F(WinRCEntryTest, PreprocessRequestHandsTheImageOverAsADocument)
     EXPECT_EQ(Compile("1 RCDATA { 1 }\r"), 0);
     EXPECT_FALSE(Stored());
     EXPECT_TRUE(fake.Called("CreateNewTextDocument"));
-    EXPECT_EQ(fake.seenDocument.name, nullptr);
+    // A packed record: its fields are read by value.
+    const char* name = fake.seenDocument.name;
+    EXPECT_EQ(name, nullptr);
 }
 
 }  // namespace
