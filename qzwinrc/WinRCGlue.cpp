@@ -1,15 +1,44 @@
 #include "qzwinrc/WinRCGlue.h"
 
-#include "FrontEnd/Common/MessageTables.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Common/SupportBuild.h"
+#include <cstdio>
+#include <cstring>
+
+#include "Plugin_Tools/Win32/WinRC/WinRC.h"
+#include "Plugin_Tools/Win32/WinRC/WinRCMessages.h"
 #include "Src/CLMain.h"
 #include "Src/CLMessages.h"
-#include "Src/Library/ParserMinimalOptions.h"
+#include "Src/Library/ParserHandlers.h"
+#include "Src/MacEmul/Memory.h"
+#include "Src/Library/ParserHelpers-cc.h"
+#include "Src/Plugin/CmdLineParser.h"
+#include "Src/Plugin/ParserState.h"
 #include "Src/Plugin/Targets.h"
 #include "Src/Plugins/CLPlugins.h"
 
 namespace {
+
+constexpr const char* kDefinesName = "(command-line defines)";
+
+// "WinRC Compiler": a version word and the prefix file name as a 32-byte
+// length-prefixed string.
+#pragma pack(push, 1)
+struct WinRCPanel {
+    uint16_t version;
+    unsigned char prefixFile[32];
+};
+#pragma pack(pop)
+static_assert(sizeof(WinRCPanel) == 34);
+
+WinRCPanel gWinRCPanel = {1, {0}};
+
+PrefDataPanel gPrefs[] = {
+    {"WinRC Compiler", &gWinRCPanel, sizeof gWinRCPanel},
+    {"CmdLine Panel", &pCmdLine, sizeof pCmdLine},
+    {"CmdLine Compiler Panel", &pCmdLineCompiler, sizeof pCmdLineCompiler},
+    {"CmdLine Linker Panel", &pCmdLineLinker, sizeof pCmdLineLinker},
+};
 
 const char* const kPanelNames[] = {
     "WinRC Compiler",
@@ -29,22 +58,19 @@ ToolVersionInfo gToolInfo = {
     kPanelNames,
     "Quorzell Windows Resource Compiler",
     "1995-2004",
-    gMinimalOptionListCount,
-    gMinimalOptionLists,
-    gMinimalPrefCount,
-    gMinimalPrefs,
-    nullptr,
-    nullptr,
-    MinimalOptions_PostParse,
+    gWinRCOptionListCount,
+    gWinRCOptionLists,
+    int32_t(sizeof gPrefs / sizeof gPrefs[0]),
+    gPrefs,
+    WinRCGlue_PreParse,
+    WinRCGlue_MidParse,
+    WinRCGlue_PostParse,
 };
 
-// The name of the tool's preference panel, looked up by number.
-const char* const kWinRCPanels[] = {"WinRC Compiler", nullptr};
-
 const StaticStringList kStringLists[] = {
-    {MsgTables_CompilerErrorsName, MsgTables_CompilerErrorsID, MsgTables_CompilerErrors},
-    {MsgTables_CompilerStringsName, MsgTables_CompilerStringsID, MsgTables_CompilerStrings},
-    {"WinRC Panels", 128, kWinRCPanels},
+    {"Compiler Errors", kWinRCCompilerErrorsID, gWinRCCompilerErrors},
+    {"Compiler Strings", kWinRCCompilerStringsID, gWinRCCompilerStrings},
+    {"WinRC Panels", kWinRCPanelsID, gWinRCPanels},
 };
 
 // What the support library needs of this program, passed in at its start.
@@ -85,11 +111,53 @@ void WinRCGlue_GetDropInFlags(OSType* language)
     *language = MakeOSType('S', 'e', 'e', 'p');
 }
 
-// The resource compiler plug-in is registered here once it is built.
 bool WinRCGlue_RegisterPlugins()
 {
     SupportBuild_Start(SupportSetupOfResourceCompiler());
+    const BasePluginCallbacks* base = nullptr;
+    const CompilerLinkerPluginCallbacks* compilerLinker = nullptr;
+    WinRC_GetPluginTables(&base, &compilerLinker);
+    return RegisterStaticCompilerLinkerPlugin(base, compilerLinker);
+}
+
+bool WinRCGlue_PreParse()
+{
+    if (gPrefixText) {
+        DisposeHandle(gPrefixText);
+        gPrefixText = nullptr;
+    }
+    gWinRCGlue_StdInc = 1;
     return true;
+}
+
+bool WinRCGlue_MidParse()
+{
+    if (pCmdLine.state == 0)
+        pCmdLine.state = 2;
+    if (gWinRCGlue_StdInc) {
+        if (const char* list = FindEnvironmentVariable("QZWinRCIncludes\0", false, nullptr))
+            if (!AddAccessPathsFromEnvironment(list, ':', ':', 1, "QZWinRCIncludes", true, -1, false))
+                return false;
+    }
+    return true;
+}
+
+bool WinRCGlue_PostParse()
+{
+    if (!gPrefixText) {
+        gWinRCPanel.prefixFile[0] = 0;
+    } else {
+        if (pCmdLine.verbose > 0)
+            DisplayTextHandle(kDefinesName, gPrefixText);
+        Handle text = gPrefixText;
+        gPrefixText = nullptr;
+        CLPCreateVirtualFile(kDefinesName, &text);
+        std::size_t n = std::strlen(kDefinesName);
+        gWinRCPanel.prefixFile[0] = static_cast<unsigned char>(n);
+        std::memcpy(gWinRCPanel.prefixFile + 1, kDefinesName, n);
+    }
+    FinishOutputFileName();
+    return CheckFilesToBuild(true) != 0;
 }
 
 bool WinRCGlue_RegisterStringLists()

@@ -1,24 +1,19 @@
 from e2e import Case, Contains, Lacks, Exact
 
-# Start-up of the framework programs with only their built-in driver plug-in
-# registered: no command-line parser serves them, which is fatal. (qzcomp has
-# its parser and compiler; its command line is in cmdline.py.)
+# Start-up of the framework programs: the early switches and the program's
+# own name. (qzcomp's command line is in cmdline.py, qzwinrc's in qzwinrc.py.)
 ADDED = "Added plugin 'Command-Line Driver', version 'Version 3.0'\n"
 TYPE = "Type: 'cldr';  Lang: '----';  API range: 7-15\n"
-NO_PARSER = "FATAL ERROR:\nCould not find a command-line parser!\n"
+NOT_FOUND = "### qzwinrc Usage Error:\n#   Specified file 'a.c' not found\n\nErrors caused tool to abort.\n"
 
 CASES = []
 
-for tool, arg in (("qzwinrc", "a.rc"),):
-    CASES += [
-        Case(name=f"{tool}: plug-in debugging lists the driver",
-             argv=[tool, "--plugin-debug", arg], status=133,
-             stdout=Contains(ADDED, TYPE), stderr=Exact(NO_PARSER)),
-        Case(name=f"{tool}: quiet without plug-in debugging",
-             argv=[tool, arg], status=133, stdout=Exact(""), stderr=Exact(NO_PARSER)),
-        Case(name=f"{tool}: no arguments at all",
-             argv=[tool], status=133, stderr=Exact(NO_PARSER)),
-    ]
+CASES += [
+    Case(name="qzwinrc: plug-in debugging lists the driver",
+         argv=["qzwinrc", "--plugin-debug", "-help"], stdout=Contains(ADDED, TYPE)),
+    Case(name="qzwinrc: quiet without plug-in debugging",
+         argv=["qzwinrc", "-help"], stdout=Lacks("Added plugin")),
+]
 
 CASES += [
     # The linker program needs a linker plug-in before it looks for a parser.
@@ -29,31 +24,29 @@ CASES += [
     # Early switches count only at the very front.
     Case(name="early switches in any order at the front",
          argv=["qzwinrc", "--debug", "--stdout", "out.txt", "--debug", "--plugin-debug", "-c", "a.c"],
-         status=133, stdout=Contains(ADDED), stderr=Exact(NO_PARSER)),
+         status=1, stdout=Contains(ADDED), stderr=Exact(NOT_FOUND)),
     Case(name="a switch after another argument is left to the parser",
          argv=["qzwinrc", "-c", "--plugin-debug", "a.c"],
-         status=133, stdout=Lacks("Added plugin"), stderr=Exact(NO_PARSER)),
+         status=1, stdout=Lacks("Added plugin"), stderr=Contains("Unknown option '-plugin-debug'")),
     Case(name="the value of --stdout is not a switch",
          argv=["qzwinrc", "--stdout", "--plugin-debug", "a.c"],
-         status=133, stdout=Lacks("Added plugin"), stderr=Exact(NO_PARSER)),
+         status=1, stdout=Lacks("Added plugin"), stderr=Exact(NOT_FOUND)),
     Case(name="switches compare case-sensitively",
          argv=["qzwinrc", "--Plugin-Debug", "a.c"],
-         status=133, stdout=Lacks("Added plugin"), stderr=Exact(NO_PARSER)),
+         status=1, stdout=Lacks("Added plugin"), stderr=Contains("Unknown option '-Plugin-Debug'")),
     Case(name="a trailing --stdout takes no file",
-         argv=["qzwinrc", "--plugin-debug", "--stdout"],
-         status=133, stdout=Contains(ADDED), stderr=Exact(NO_PARSER)),
+         argv=["qzwinrc", "--plugin-debug", "--stdout"], stdout=Contains(ADDED)),
 
     # A program that cannot find its own executable says so and goes on.
     Case(name="own executable not found along PATH",
-         argv=["qzwinrc", "a.c"], argv0="ghost", status=133,
-         stderr=Exact("### ghost Driver Error:\n#   Cannot find my executable 'ghost'\n" + NO_PARSER)),
+         argv=["qzwinrc", "a.c"], argv0="ghost", status=1,
+         stderr=Contains("### ghost Driver Error:\n#   Cannot find my executable 'ghost'\n")),
     Case(name="a full path names the program by its file name",
-         argv=["qzwinrc"], argv0="/no/such/dir/qzc", status=133,
-         stderr=Contains("### qzc Driver Error:\n#   Cannot find my executable '/no/such/dir/qzc'\n",
-                         NO_PARSER)),
+         argv=["qzwinrc"], argv0="/no/such/dir/qzc",
+         stderr=Contains("### qzc Driver Error:\n#   Cannot find my executable '/no/such/dir/qzc'\n")),
     Case(name="a relative path is the program name as typed",
-         argv=["qzwinrc"], argv0="./qzc", status=133,
-         stderr=Contains("### ./qzc Driver Error:\n#   Cannot find my executable './qzc'\n", NO_PARSER)),
+         argv=["qzwinrc"], argv0="./qzc",
+         stderr=Contains("### ./qzc Driver Error:\n#   Cannot find my executable './qzc'\n")),
     Case(name="found along PATH",
-         argv=["qzwinrc"], argv0="qzwinrc", status=133, stderr=Exact(NO_PARSER)),
+         argv=["qzwinrc"], argv0="qzwinrc", stderr=Exact("")),
 ]

@@ -1,0 +1,455 @@
+// The resource compiler's three option lists: the general list, its own
+// preprocessing and input list, and the warning options.
+#include <string>
+
+#include "Src/Library/ParserHandlers.h"
+#include "Src/MacEmul/Memory.h"
+#include "Src/Library/ParserHelpers-cc.h"
+#include "Src/Library/ParserHelpers.h"
+#include "Src/Plugin/CmdLineParser.h"
+#include "Src/Plugin/ParserErrors.h"
+#include "Src/Plugin/ParserState.h"
+#include "Src/Plugins/CLPlugins.h"
+#include "Src/Plugin/Option.h"
+#include "Src/Plugin/Parameter.h"
+#include "qzwinrc/WinRCGlue.h"
+
+uint8_t gWinRCGlue_StdInc = 1;
+
+namespace {
+
+// ===== 1. General Command-Line Options =====
+
+MASK_T helpMask(uint32_t set, uint32_t clear)
+{
+    return MASK_T{{PT_MASK, PF_NOARG, nullptr, nullptr}, 4, set, clear, &parseopts.helpFlags};
+}
+
+MASK_T kwUsageMask = helpMask(0x4000, 0);
+MASK_T kwSpacesMask = helpMask(0x100, 0);
+MASK_T kwAllMask = helpMask(0x2 | 0x8 | 0x20 | 0x40, 0);
+MASK_T kwNormalMask = helpMask(0x80, 0xE);
+MASK_T kwObsoleteMask = helpMask(0x4, 0);
+MASK_T kwIgnoredMask = helpMask(0x2, 0);
+MASK_T kwDeprecatedMask = helpMask(0x8, 0);
+MASK_T kwMeaninglessMask = helpMask(0x20, 0);
+MASK_T kwCompatibleMask = helpMask(0x40, 0);
+MASK_T kwSecretMask = helpMask(0x10, 0);
+STRING_T kwOptKey = {{PT_STRING, 0, "name", nullptr}, 64, 0, parseopts.helpKey};
+MASK_T kwOptMask = {{PT_MASK, PF_NOARG, nullptr, &kwOptKey}, 4, 0x1, 0, &parseopts.helpFlags};
+STRING_T kwSearchKey = {{PT_STRING, 0, "keyword", nullptr}, 64, 0, parseopts.helpKey};
+STRING_T kwGroupKey = {{PT_STRING, 0, "keyword", nullptr}, 64, 0, parseopts.helpKey};
+MASK_T kwGroupMask = {{PT_MASK, PF_NOARG, nullptr, &kwGroupKey}, 4, 0x8000, 0, &parseopts.helpFlags};
+MASK_T kwToolMask = helpMask(0x200, 0);
+MASK_T kwToolAll = helpMask(0xC00, 0);
+MASK_T kwToolThis = helpMask(0x400, 0x800);
+MASK_T kwToolOther = helpMask(0x800, 0x400);
+MASK_T kwToolBoth = helpMask(0xC00, 0x200);
+
+Option optToolAll = {"all", OF_GLOBAL, &kwToolAll, nullptr, nullptr, "show all options"};
+Option optToolThis = {"this", OF_GLOBAL, &kwToolThis, nullptr, nullptr, "show options executed by this tool"};
+Option optToolOther = {"other|skipped", OF_GLOBAL, &kwToolOther,
+                       nullptr,         nullptr,   "show options passed to another tool"};
+Option optToolBoth = {"both", OF_GLOBAL, &kwToolBoth, nullptr, nullptr, "show options used in all tools"};
+Option* toolList_options[] = {&optToolAll, &optToolThis, &optToolOther, &optToolBoth, nullptr};
+OptionList toolList = {nullptr, OL_LIST_OF, toolList_options};
+
+Option optUsage = {"usage", OF_GLOBAL | OF_NO_DEFAULT, &kwUsageMask, nullptr, nullptr, "show usage information"};
+Option optSpaces = {"spaces", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT,           &kwSpacesMask, nullptr,
+                    nullptr,  "insert blank lines between options in printout"};
+Option optAll = {"all", OF_GLOBAL | OF_NO_DEFAULT, &kwAllMask, nullptr, nullptr, "show all standard options"};
+Option optNormal = {"normal", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwNormalMask, nullptr,
+                    nullptr,  "show only standard options"};
+Option optObsolete = {
+    "obsolete", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwObsoleteMask, nullptr, nullptr, "show obsolete options"};
+Option optIgnored = {
+    "ignored", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwIgnoredMask, nullptr, nullptr, "show ignored options"};
+Option optDeprecated = {"deprecated",      OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT,
+                        &kwDeprecatedMask, nullptr,
+                        nullptr,           "show deprecated options"};
+Option optMeaningless = {"meaningless", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT,     &kwMeaninglessMask, nullptr,
+                         nullptr,       "show options meaningless for this target"};
+Option optCompatible = {"compatible", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwCompatibleMask, nullptr,
+                        nullptr,      "show compatibility options"};
+Option optSecret = {"secret",      OF_GLOBAL | OF_NEG_NO | OF_SECRET | OF_NO_DEFAULT,
+                    &kwSecretMask, nullptr,
+                    nullptr,       "show secret options"};
+Option optOpt = {"opt|option", OF_GLOBAL | OF_NO_DEFAULT, &kwOptMask, nullptr, nullptr, "show help for a given option"};
+Option optSearch = {"search",     OF_GLOBAL | OF_NO_DEFAULT,
+                    &kwSearchKey, nullptr,
+                    nullptr,      "show help for an option whose name or help contains 'keyword' (case-sensitive)"};
+Option optGroup = {"group",      OF_GLOBAL | OF_NO_DEFAULT,
+                   &kwGroupMask, nullptr,
+                   nullptr,      "show help for groups whose names contain 'keyword' (case-sensitive)"};
+Option optTool = {"tool",      (OF_GLOBAL) | OF_SUBLIST,
+                  &kwToolMask, &(toolList),
+                  nullptr,     "categorize groups of options by tool; default"};
+Option* helpList_options[] = {&optUsage,   &optSpaces,     &optAll,         &optNormal,     &optObsolete,
+                              &optIgnored, &optDeprecated, &optMeaningless, &optCompatible, &optSecret,
+                              &optOpt,     &optSearch,     &optGroup,       &optTool,       nullptr};
+OptionList helpList = {nullptr, OL_LIST_OF, helpList_options};
+
+SET_T helpOther = {{PT_SET, PF_NOARG, nullptr, nullptr}, 1, 1, &parseopts.hasOtherActions};
+SET_T helpRequested = {{PT_SET, PF_NOARG, nullptr, &helpOther}, 1, 1, &parseopts.helpRequested};
+MASK_T helpFlags = {{PT_MASK, PF_NOARG, nullptr, &helpRequested}, 4, 0x680, 0, &parseopts.helpFlags};
+Option optHelp = {
+    "help||-help", OF_GLOBAL | OF_ONCE | OF_SUBLIST | OF_SUBLIST_OPTIONAL | OF_TOOL_COMPILER | OF_NO_DEFAULT,
+    &helpFlags,    &helpList,
+    nullptr,       "display help"};
+
+SET_T versionOther = {{PT_SET, PF_NOARG, nullptr, nullptr}, 1, 1, &parseopts.hasOtherActions};
+GENERIC_T versionShow = {{PT_CALLBACK, PF_NOARG, nullptr, &versionOther}, VersionHandler, nullptr, nullptr};
+Option optVersion = {"version||-version",
+                     OF_GLOBAL | OF_TOOL_COMPILER,
+                     &versionShow,
+                     nullptr,
+                     nullptr,
+                     "show version, configuration, and build date"};
+
+SET_T timingSet = {{PT_SET, PF_NOARG, nullptr, nullptr},
+                   uint8_t(sizeof(pCmdLine.timeWorking)),
+                   uint32_t(1),
+                   (void*)&(pCmdLine.timeWorking)};
+Option optTiming = {"timing", OF_GLOBAL | OF_TOOL_COMPILER, &timingSet, nullptr, nullptr, "collect timing statistics"};
+
+GENERIC_T progressShow = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, VersionHandler, nullptr, nullptr};
+SET_T progressSet = {{PT_SET, PF_NOARG, nullptr, &progressShow}, 2, 1, &pCmdLine.verbose};
+Option optProgress = {"progress", OF_GLOBAL | OF_TOOL_COMPILER, &progressSet, nullptr,
+                      nullptr,    "show progress and version"};
+
+GENERIC_T verboseShow = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, VersionHandler, nullptr, nullptr};
+GENERIC_T verboseRaise = {{PT_CALLBACK, PF_NOARG, nullptr, &verboseShow}, VerboseHandler, nullptr, nullptr};
+Option optVerbose = {"v|verbose",   OF_GLOBAL | OF_TOOL_COMPILER,
+                     &verboseRaise, nullptr,
+                     nullptr,       "verbose information; cumulative; implies ~~progress"};
+
+SET_T searchSet = {{PT_SET, PF_NOARG, nullptr, nullptr},
+                   uint8_t(sizeof(parseopts.searchAccessPaths)),
+                   uint32_t(1),
+                   (void*)&(parseopts.searchAccessPaths)};
+Option optSearchFiles = {
+    "search",
+    OF_GLOBAL | OF_TOOL_COMPILER,
+    &searchSet,
+    nullptr,
+    nullptr,
+    "search access paths for source files named on the command line; may specify object code and libraries as "
+    "well; this option provides the IDE's 'access paths' functionality"};
+
+SET_T linesSet = {{PT_SET, PF_NOARG, nullptr, nullptr},
+                  uint8_t(sizeof(pCmdLine.showLines)),
+                  uint32_t(1),
+                  (void*)&(pCmdLine.showLines)};
+Option optLines = {"lines", OF_GLOBAL | OF_SECRET | OF_TOOL_COMPILER, &linesSet, nullptr, nullptr, "show line count"};
+
+SET_T wrapSet = {{PT_SET, PF_NOARG, nullptr, nullptr},
+                 uint8_t(sizeof(pCmdLine.noWrapOutput)),
+                 uint32_t(0),
+                 (void*)&(pCmdLine.noWrapOutput)};
+Option optWrapLines = {"wraplines",         OF_GLOBAL | OF_NEG_NO | OF_TOOL_COMPILER, &wrapSet, nullptr, nullptr,
+                       "word wrap messages"};
+
+NUM_T maxErrorsNum = {{PT_NUMBER, 0, "max", nullptr}, 2, 0, 0, 0, &pCmdLine.maxErrors};
+Option optMaxErrors = {"maxerrors",   OF_TOOL_COMPILER,
+                       &maxErrorsNum, nullptr,
+                       nullptr,       "specify maximum number of errors to print, zero means no maximum"};
+NUM_T maxWarningsNum = {{PT_NUMBER, 0, "max", nullptr}, 2, 0, 0, 0, &pCmdLine.maxWarnings};
+Option optMaxWarnings = {"maxwarnings",   OF_TOOL_COMPILER,
+                         &maxWarningsNum, nullptr,
+                         nullptr,         "specify maximum number of warnings to print, zero means no maximum"};
+
+SET_T styleMpw = {{PT_SET, PF_NOARG, nullptr, nullptr}, 2, 2, &pCmdLine.msgStyle};
+SET_T styleStd = {{PT_SET, PF_NOARG, nullptr, nullptr}, 2, 0, &pCmdLine.msgStyle};
+SET_T styleGcc = {{PT_SET, PF_NOARG, nullptr, nullptr}, 2, 1, &pCmdLine.msgStyle};
+SET_T styleIDE = {{PT_SET, PF_NOARG, nullptr, nullptr}, 2, 3, &pCmdLine.msgStyle};
+SET_T styleParseable = {{PT_SET, PF_NOARG, nullptr, nullptr}, 2, 4, &pCmdLine.msgStyle};
+SET_T styleMsvs = {{PT_SET, PF_NOARG, nullptr, nullptr}, 2, 5, &pCmdLine.msgStyle};
+Option optStyleMpw = {"mpw", OF_GLOBAL, &styleMpw, nullptr, nullptr, "use MPW message style"};
+Option optStyleStd = {"std", OF_GLOBAL, &styleStd, nullptr, nullptr, "use standard message style"};
+Option optStyleGcc = {"gcc", OF_GLOBAL, &styleGcc, nullptr, nullptr, "use GCC-like message style"};
+Option optStyleIDE = {"IDE", OF_GLOBAL, &styleIDE, nullptr, nullptr, "use CW IDE-like message style"};
+Option optStyleParseable = {"parseable", OF_GLOBAL, &styleParseable,
+                            nullptr,     nullptr,   "use context-free machine-parseable message style"};
+Option optStyleMsvs = {"msvs", OF_GLOBAL, &styleMsvs, nullptr, nullptr, "use Visual Studio-like message style"};
+Option* styleList_options[] = {&optStyleMpw,       &optStyleStd,  &optStyleGcc, &optStyleIDE,
+                               &optStyleParseable, &optStyleMsvs, nullptr};
+OptionList styleList = {nullptr, OL_ONE_OF, styleList_options};
+Option optMsgStyle = {"msgstyle", (OF_GLOBAL | OF_TOOL_COMPILER) | OF_SUBLIST,
+                      nullptr,    &(styleList),
+                      nullptr,    "set error/warning message style"};
+
+GENERIC_T stderrStore = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, PanelsHandler, nullptr, nullptr};
+SET_T stderrSet = {{PT_SET, PF_NOARG, nullptr, &stderrStore}, 1, 0, &pCmdLine.stderr2stdout};
+Option optStderr = {"stderr",   OF_GLOBAL | OF_NEG_NO | OF_TOOL_COMPILER,
+                    &stderrSet, nullptr,
+                    nullptr,    "use separate stderr and stdout streams; if using ~~nostderr, stderr goes to stdout"};
+
+GENERIC_T fileParam = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, FileHandler, nullptr, nullptr};
+Option optFile = {"", OF_TOOL_COMPILER, &fileParam, nullptr, nullptr, nullptr};
+
+Option* generalList_options[] = {&optHelp,        &optVersion, &optTiming,    &optProgress,  &optVerbose,
+                                 &optSearchFiles, &optLines,   &optWrapLines, &optMaxErrors, &optMaxWarnings,
+                                 &optMsgStyle,    &optStderr,  &optFile,      nullptr};
+OptionList generalList = {
+    "General Command-Line Options\n\tPlease see '~~help usage' for details about the meaning of this help.\b",
+    OL_COMPILER, generalList_options};
+
+// ===== 2. Preprocessing, Precompiling, and Input File Control Options =====
+
+SET_T r_c = {
+    {PT_SET, PF_NOARG, nullptr, nullptr}, uint8_t(sizeof(pCmdLine.state)), uint32_t(2), (void*)&(pCmdLine.state)};
+GENERIC_T r_codegen = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, StageHandler, (void*)("Cg"), nullptr};
+SET_T r_convertpaths = {{PT_SET, PF_NOARG, nullptr, nullptr},
+                        uint8_t(sizeof(pCmdLineCompiler.keepIncludeNames)),
+                        uint32_t(0),
+                        (void*)&(pCmdLineCompiler.keepIncludeNames)};
+SET_T r_cwd0 = {{PT_SET, PF_NOARG, nullptr, nullptr},
+                uint8_t(sizeof(pCmdLineCompiler.includeSearch)),
+                uint32_t(0),
+                (void*)&(pCmdLineCompiler.includeSearch)};
+SET_T r_cwd1 = {{PT_SET, PF_NOARG, nullptr, nullptr},
+                uint8_t(sizeof(pCmdLineCompiler.includeSearch)),
+                uint32_t(1),
+                (void*)&(pCmdLineCompiler.includeSearch)};
+SET_T r_cwd2 = {{PT_SET, PF_NOARG, nullptr, nullptr},
+                uint8_t(sizeof(pCmdLineCompiler.includeSearch)),
+                uint32_t(2),
+                (void*)&(pCmdLineCompiler.includeSearch)};
+SET_T r_cwd3 = {{PT_SET, PF_NOARG, nullptr, nullptr},
+                uint8_t(sizeof(pCmdLineCompiler.includeSearch)),
+                uint32_t(3),
+                (void*)&(pCmdLineCompiler.includeSearch)};
+extern OptionList l_cwd;
+Option o_cwd_proj = {"proj",  (0) | OF_CONFLICTS, &r_cwd0,
+                     nullptr, &(l_cwd),           "begin search in current working directory"};
+Option o_cwd_source = {"source", (0) | OF_CONFLICTS, &r_cwd1,
+                       nullptr,  &(l_cwd),           "begin search in directory of source file"};
+Option o_cwd_explicit = {"explicit", (0) | OF_CONFLICTS, &r_cwd2,
+                         nullptr,    &(l_cwd),           "no implicit directory; only search '~~I' or '~~ir' paths"};
+Option o_cwd_include = {"include", (0) | OF_CONFLICTS, &r_cwd3,
+                        nullptr,   &(l_cwd),           "begin search in directory of referencing file"};
+Option* l_cwd_options[] = {&o_cwd_proj, &o_cwd_source, &o_cwd_explicit, &o_cwd_include, nullptr};
+OptionList l_cwd = {nullptr, OL_ONE_OF | OL_COMPILER, l_cwd_options};
+VARIABLE_T r_define = {{PT_VARIABLE, PF_OPTARG | PF_VALUE, "name", nullptr}, DefineHandler, "value"};
+SET_T r_stdinc = {
+    {PT_SET, PF_NOARG, nullptr, nullptr}, uint8_t(sizeof(gWinRCGlue_StdInc)), uint32_t(1), (void*)&(gWinRCGlue_StdInc)};
+STRING_T r_ext = {{PT_STRING, 0, "extension", nullptr},
+                  int16_t(sizeof(pCmdLineCompiler.objFileExt)),
+                  0,
+                  (char*)(pCmdLineCompiler.objFileExt)};
+SET_T r_iminus4 = {{PT_SET, PF_NOARG, nullptr, nullptr},
+                   uint8_t(sizeof(pCmdLineCompiler.includeSearch)),
+                   uint32_t(2),
+                   (void*)&(pCmdLineCompiler.includeSearch)};
+SET_T r_iminus3 = {{PT_SET, PF_NOARG, nullptr, &r_iminus4},
+                   uint8_t(sizeof(parseopts.iMinusGiven)),
+                   uint32_t(1),
+                   (void*)&(parseopts.iMinusGiven)};
+SET_T r_iminus2 = {{PT_SET, PF_NOARG, nullptr, &r_iminus3},
+                   uint8_t(sizeof(parseopts.systemIncludes)),
+                   uint32_t(1),
+                   (void*)&(parseopts.systemIncludes)};
+GENERIC_T r_iminus = {{PT_CALLBACK, PF_NOARG, nullptr, &r_iminus2}, IncludeSwapHandler, (void*)(nullptr), nullptr};
+GENERIC_T r_I = {{PT_CALLBACK, 0, "path", nullptr}, AccessPathHandler, (void*)(nullptr), nullptr};
+GENERIC_T r_ir = {{PT_CALLBACK, 0, "path", nullptr}, AccessPathHandler, (void*)(""), nullptr};
+GENERIC_T r_stageDp = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, StageHandler, (void*)("Dp"), nullptr};
+SET_T r_M = {
+    {PT_SET, PF_NOARG, nullptr, &r_stageDp}, uint8_t(sizeof(pCmdLine.state)), uint32_t(2), (void*)&(pCmdLine.state)};
+SET_T r_MMdeps = {{PT_SET, PF_NOARG, nullptr, nullptr},
+                  uint8_t(sizeof(pCmdLineCompiler.depsOnlyUserFiles)),
+                  uint32_t(1),
+                  (void*)&(pCmdLineCompiler.depsOnlyUserFiles)};
+GENERIC_T r_MMstage = {{PT_CALLBACK, PF_NOARG, nullptr, &r_MMdeps}, StageHandler, (void*)("Dp"), nullptr};
+SET_T r_MM = {
+    {PT_SET, PF_NOARG, nullptr, &r_MMstage}, uint8_t(sizeof(pCmdLine.state)), uint32_t(2), (void*)&(pCmdLine.state)};
+GENERIC_T r_MDstage = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, StageHandler, (void*)("DpCg"), nullptr};
+MASK_T r_MDdisk = {{PT_MASK, PF_NOARG, nullptr, &r_MDstage},
+                   uint8_t(sizeof(pCmdLine.toDisk)),
+                   uint32_t(8 | 2),
+                   0,
+                   (void*)&(pCmdLine.toDisk)};
+SET_T r_MD = {
+    {PT_SET, PF_NOARG, nullptr, &r_MDdisk}, uint8_t(sizeof(pCmdLine.state)), uint32_t(2), (void*)&(pCmdLine.state)};
+GENERIC_T r_MMDstage = {{PT_CALLBACK, PF_NOARG, nullptr, &r_MMdeps}, StageHandler, (void*)("DpCg"), nullptr};
+MASK_T r_MMDdisk = {{PT_MASK, PF_NOARG, nullptr, &r_MMDstage},
+                    uint8_t(sizeof(pCmdLine.toDisk)),
+                    uint32_t(8 | 2),
+                    0,
+                    (void*)&(pCmdLine.toDisk)};
+SET_T r_MMD = {
+    {PT_SET, PF_NOARG, nullptr, &r_MMDdisk}, uint8_t(sizeof(pCmdLine.state)), uint32_t(2), (void*)&(pCmdLine.state)};
+SET_T r_nofail = {{PT_SET, PF_NOARG, nullptr, nullptr},
+                  uint8_t(sizeof(pCmdLineCompiler.switchesAfterErrors)),
+                  uint32_t(1),
+                  (void*)&(pCmdLineCompiler.switchesAfterErrors)};
+SET_T r_nosyspath = {{PT_SET, PF_NOARG, nullptr, nullptr},
+                     uint8_t(sizeof(pCmdLineCompiler.noSysPath)),
+                     uint32_t(1),
+                     (void*)&(pCmdLineCompiler.noSysPath)};
+GENERIC_T r_o = {{PT_CALLBACK, 0, "file|dir", nullptr}, OutputHandler, (void*)(nullptr), nullptr};
+GENERIC_T r_prefix = {{PT_CALLBACK, 0, "file", nullptr}, IncludeHandler, (void*)(nullptr), nullptr};
+GENERIC_T r_U = {{PT_CALLBACK, 0, "name", nullptr}, UndefineHandler, (void*)(nullptr), nullptr};
+
+Option o_c = {"c", OF_GLOBAL | OF_TOOL_COMPILER, &r_c, nullptr, nullptr, "compile only, do not link"};
+Option o_codegen = {
+    "codegen", OF_GLOBAL | OF_NEG_NO | OF_TOOL_COMPILER, &r_codegen, nullptr, nullptr, "generate object code"};
+Option o_convertpaths = {
+    "convertpaths",
+    OF_GLOBAL | OF_NEG_NO | OF_TOOL_COMPILER,
+    &r_convertpaths,
+    nullptr,
+    nullptr,
+    "interpret #include filepaths specified for a foreign operating system; i.e., <sys\\stat.h> or "
+    "<:sys:stat.h>; when enabled, '\\' and ':' will separate directories and cannot be used in filenames"};
+Option o_cwd = {"cwd",
+                (OF_TOOL_COMPILER) | OF_SUBLIST,
+                nullptr,
+                &(l_cwd),
+                nullptr,
+                "specify #include searching semantics:  before searching any access paths, the path specified by this "
+                "option will be searched"};
+Option o_D = {"D|d|define", OF_CASED | OF_PREFIX | OF_TOOL_COMPILER,
+              &r_define,    nullptr,
+              nullptr,      "define symbol 'name' to 'value' if specified, else '1'"};
+Option o_defaults = {
+    "defaults", OF_GLOBAL | OF_NEG_NO | OF_TOOL_COMPILER, &r_stdinc, nullptr, nullptr, "same as '~~[no]stdinc'"};
+Option o_ext = {
+    "ext",
+    OF_GLOBAL | OF_TOOL_COMPILER,
+    &r_ext,
+    nullptr,
+    nullptr,
+    "specify extension for generated object files; with a leading period ('.'), appends extension; without, "
+    "replaces source file's extension"};
+Option o_iminus = {
+    "i-|I-",
+    OF_GLOBAL | OF_TOOL_COMPILER,
+    &r_iminus,
+    nullptr,
+    nullptr,
+    "change target for '~~I' access paths to the system list; implies '~~cwd explicit'; while compiling, user "
+    "paths then system paths are searched when using '#include \"...\"; only system paths are searched with "
+    "'#include <...>'"};
+Option o_I = {"I|i",   OF_GLOBAL | OF_CASED | OF_PREFIX | OF_TOOL_COMPILER,
+              &r_I,    nullptr,
+              nullptr, "append access path to current #include list(see '~~gccincludes' and '~~I-')"};
+Option o_ir = {"ir",    OF_GLOBAL | OF_TOOL_COMPILER,
+               &r_ir,   nullptr,
+               nullptr, "append a recursive access path to current #include list"};
+Option o_M = {"M",     OF_GLOBAL | OF_CASED | OF_TOOL_COMPILER,
+              &r_M,    nullptr,
+              nullptr, "scan source files for dependencies and emit Makefile, do not generate object code"};
+Option o_MM = {"MM",    OF_GLOBAL | OF_CASED | OF_TOOL_COMPILER,         &r_MM, nullptr,
+               nullptr, "like ~~M, but do not list system include files"};
+Option o_MD = {"MD",    OF_GLOBAL | OF_CASED | OF_TOOL_COMPILER,
+               &r_MD,   nullptr,
+               nullptr, "like ~~M, but write dependency map to a file and generate object code"};
+Option o_MMD = {"MMD",   OF_GLOBAL | OF_CASED | OF_TOOL_COMPILER,          &r_MMD, nullptr,
+                nullptr, "like ~~MD, but do not list system include files"};
+Option o_make = {"make",  OF_GLOBAL | OF_TOOL_COMPILER,
+                 &r_M,    nullptr,
+                 nullptr, "scan source files for dependencies and emit Makefile, do not generate object code"};
+Option o_nofail = {"nofail", OF_TOOL_COMPILER, &r_nofail,
+                   nullptr,  nullptr,          "continue working after errors in earlier files"};
+Option o_nosyspath = {
+    "nosyspath",  OF_GLOBAL | OF_TOOL_COMPILER,
+    &r_nosyspath, nullptr,
+    nullptr,      "treat #include <...> like #include \"...\"; always search both user and system path lists"};
+Option o_o = {"o",     OF_TOOL_COMPILER, &r_o,
+              nullptr, nullptr,          "specify output filename or directory for object file(s) or text output"};
+Option o_prefix = {"prefix", OF_TOOL_COMPILER, &r_prefix,
+                   nullptr,  nullptr,          "prefix text file or precompiled header onto all source files"};
+Option o_stdinc = {
+    "stdinc",
+    OF_GLOBAL | OF_NEG_NO | OF_TOOL_COMPILER,
+    &r_stdinc,
+    nullptr,
+    nullptr,
+    "use standard system include paths (specified by the environment variable $QZCIncludes); added after all "
+    "system '~~I' paths"};
+Option o_U = {"U|u|undefine",          OF_CASED | OF_PREFIX | OF_TOOL_COMPILER, &r_U, nullptr, nullptr,
+              "undefine symbol 'name'"};
+
+Option* l_preprocessing_options[] = {
+    &o_c,  &o_codegen, &o_convertpaths, &o_cwd,  &o_D,      &o_defaults,  &o_ext, &o_iminus, &o_I,      &o_ir, &o_M,
+    &o_MM, &o_MD,      &o_MMD,          &o_make, &o_nofail, &o_nosyspath, &o_o,   &o_prefix, &o_stdinc, &o_U,  nullptr};
+OptionList l_preprocessing = {"Preprocessing, Precompiling, and Input File Control Options\n", OL_COMPILER,
+                              l_preprocessing_options};
+
+// ===== 3. Warning Options =====
+
+bool Negated(int flags)
+{
+    return (flags & PARAMPARSEFLAGS_NEGATED) != 0;
+}
+
+int WarningsOff(const char*, void*, const char*, int)
+{
+    pCmdLine.noCmdLineWarnings = 1;
+    pCmdLine.noWarnings = 1;
+    StorePanelPreferences(parseopts.context);
+    return 1;
+}
+
+int WarningsOn(const char*, void*, const char*, int)
+{
+    pCmdLine.noCmdLineWarnings = 0;
+    pCmdLine.noWarnings = 0;
+    StorePanelPreferences(parseopts.context);
+    return 1;
+}
+
+int CmdLineWarnings(const char*, void*, const char*, int flags)
+{
+    pCmdLine.noCmdLineWarnings = Negated(flags) ? 1 : 0;
+    if (!Negated(flags)) pCmdLine.noWarnings = 0;
+    StorePanelPreferences(parseopts.context);
+    return 1;
+}
+
+int WarningsAreErrors(const char*, void*, const char*, int flags)
+{
+    pCmdLine.warningsAreErrors = Negated(flags) ? 0 : 1;
+    if (!Negated(flags)) pCmdLine.noWarnings = 0;
+    StorePanelPreferences(parseopts.context);
+    return 1;
+}
+
+int DisplayWarnings(const char*, void*, const char*, int)
+{
+    std::string text = "Command-line warning options:\n";
+    text += pCmdLine.noCmdLineWarnings ? "\t- no command-line parser warnings\n" : "\t- command-line parser warnings\n";
+    text += pCmdLine.warningsAreErrors ? "\t- warnings are errors\n" : "\t- warnings are not errors\n";
+    if (pCmdLine.noWarnings) text += "\t- no warnings at all\n";
+    Handle handle = nullptr;
+    AddStringToHandle(&handle, text.c_str());
+    DisplayTextHandle(nullptr, handle);
+    DisposeHandle(handle);
+    return 1;
+}
+
+GENERIC_T r_w_off = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, WarningsOff, (void*)(nullptr), nullptr};
+GENERIC_T r_w_on = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, WarningsOn, (void*)(nullptr), nullptr};
+GENERIC_T r_w_cmdline = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, CmdLineWarnings, (void*)(nullptr), nullptr};
+GENERIC_T r_w_err = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, WarningsAreErrors, (void*)(nullptr), nullptr};
+GENERIC_T r_w_display = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, DisplayWarnings, (void*)(nullptr), nullptr};
+Option o_w_off = {"off||quiet", OF_GLOBAL | OF_TOOL_COMPILER, &r_w_off, nullptr, nullptr, "turn off all warnings"};
+Option o_w_on = {"on", OF_GLOBAL | OF_TOOL_COMPILER, &r_w_on, nullptr, nullptr, "turn on all warnings"};
+Option o_w_cmdline = {"cmdline",    OF_GLOBAL | OF_NEG_NO | OF_TOOL_COMPILER,
+                      &r_w_cmdline, nullptr,
+                      nullptr,      "command-line parser warnings"};
+Option o_w_err = {"err|error|iserr|iserror", OF_GLOBAL | OF_NEG_NO | OF_TOOL_COMPILER, &r_w_err, nullptr, nullptr,
+                  "treat warnings as errors"};
+Option o_w_display = {"display|dump", OF_GLOBAL | OF_TOOL_COMPILER,     &r_w_display, nullptr,
+                      nullptr,        "display list of active warnings"};
+Option* l_w_options[] = {&o_w_off, &o_w_on, &o_w_cmdline, &o_w_err, &o_w_display, nullptr};
+OptionList l_w = {nullptr, OL_LIST_OF | OL_COMPILER, l_w_options};
+Option o_w = {"w|warn|warnings", (OF_GLOBAL | OF_TOOL_COMPILER) | OF_SUBLIST, nullptr, &(l_w), nullptr,
+              "warning options"};
+Option* l_warnings_options[] = {&o_w, nullptr};
+OptionList l_warnings = {"Warning Options\n", OL_COMPILER, l_warnings_options};
+
+}  // namespace
+
+OptionList* const gWinRCOptionLists[] = {&generalList, &l_preprocessing, &l_warnings};
+const int gWinRCOptionListCount = 3;

@@ -1,0 +1,231 @@
+"""qzwinrc end to end: options, output names, failures, and scripts compared
+entry by entry with the .res file llvm-rc writes for the same script."""
+import os
+import shutil
+import struct
+import subprocess
+
+from e2e import Absent, Case, Contains, Regex
+
+LEAD = bytes([0, 0, 0, 0, 0x20, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0]) + bytes(16)
+
+
+def parse_res(data):
+    """The entries of a .res image: (type, name, flags, language, version,
+    characteristics, data hex); ordinals are ints, strings are str."""
+    out = []
+    p = 0
+    while p + 32 <= len(data):
+        size, header = struct.unpack_from("<II", data, p)
+        if header < 32 or p + header + size > len(data):
+            raise ValueError(f"bad entry at {p}")
+        q = p + 8
+
+        def field(q):
+            if struct.unpack_from("<H", data, q)[0] == 0xFFFF:
+                return struct.unpack_from("<H", data, q + 2)[0], q + 4
+            s = []
+            while True:
+                u = struct.unpack_from("<H", data, q)[0]
+                q += 2
+                if u == 0:
+                    return "".join(s), q
+                s.append(chr(u))
+
+        typ, q = field(q)
+        name, q = field(q)
+        _, flags, lang, ver, chars = struct.unpack_from("<IHHII", data, p + header - 16)
+        out.append((typ, name, flags, lang, ver, chars, data[p + header:p + header + size].hex()))
+        p = (p + header + size + 3) & ~3
+    if p != len(data):
+        raise ValueError(f"{len(data) - p} bytes after the last entry")
+    return out
+
+
+def res_file(*entries):
+    """A check of a written .res: the leading entry, then these entries."""
+    def check(data):
+        got = parse_res(data)
+        want = [(0, 0, 0, 0, 0, 0, "")] + list(entries)
+        if got != want:
+            return f"entries differ:\n got  {got}\n want {want}"
+        if data[:32] != LEAD:
+            return "the leading entry is not the 32-byte empty entry"
+        return None
+    return check
+
+
+def llvm_rc(work, script):
+    """llvm-rc's entries for the script, or None when it refuses it."""
+    tool = shutil.which("llvm-rc")
+    if tool is None:
+        raise RuntimeError("llvm-rc is not installed")
+    out = os.path.join(work, "oracle.res")
+    proc = subprocess.run([tool, "-fo", out, script], cwd=work, capture_output=True)
+    if proc.returncode != 0:
+        return None
+    with open(out, "rb") as f:
+        return parse_res(f.read())
+
+
+def oracle(name, script, differs=None, ours=None):
+    """A script whose entries must equal llvm-rc's; with `differs`, a
+    difference the design calls for: llvm-rc's result must not equal ours,
+    and ours must be the entries `ours`."""
+    def check(work, proc):
+        with open(os.path.join(work, "a.res"), "rb") as f:
+            mine = parse_res(f.read())
+        theirs = llvm_rc(work, "a.rc")
+        if differs is None:
+            if theirs is None:
+                return "llvm-rc refuses the script"
+            if mine != theirs:
+                return f"entries differ from llvm-rc:\n qzwinrc {mine}\n llvm-rc {theirs}"
+            return None
+        if theirs == mine:
+            return f"expected difference ({differs}) no longer holds"
+        want = [(0, 0, 0, 0, 0, 0, "")] + list(ours)
+        if mine != want:
+            return f"entries differ:\n got  {mine}\n want {want}"
+        return None
+    label = f"llvm-rc: {name}" + (f" (expected difference: {differs})" if differs else "")
+    return Case(name=label, argv=["qzwinrc", "a.rc"], files={"a.rc": script}, check=check)
+
+
+def w(*values):
+    """Hex of little-endian 16-bit values."""
+    return b"".join(struct.pack("<H", v & 0xFFFF) for v in values).hex()
+
+
+def slots(*texts):
+    """Hex of a string-table block whose first slots hold these texts."""
+    data = b""
+    for k in range(16):
+        t = texts[k] if k < len(texts) else ""
+        data += struct.pack("<H", len(t)) + t.encode("utf-16-le")
+    return data.hex()
+
+
+LONG = "".join(chr(ord("a") + i % 26) for i in range(150))
+HUGE_LINE = '1 RCDATA { "' + "a" * (10 << 20) + "\n"
+GARBAGE = bytes((i * 131 + 7) & 0xFF for i in range(200000))
+
+CASES = [
+    # Help and options.
+    Case(name="help lists the three option lists", argv=["qzwinrc", "-help"],
+         stdout=Contains("General Command-Line Options", "Preprocessing, Precompiling, and Input File Control Options",
+                         "Warning Options", "define symbol 'name' to",
+                         "undefine symbol 'name'", "warning options")),
+    Case(name="help names the tool", argv=["qzwinrc", "-help"], stdout=Contains("Quorzell Windows Resource Compiler")),
+    Case(name="without files the usage is shown", argv=["qzwinrc"], stdout=Contains("Usage: qzwinrc")),
+
+    # Output names and the edge cases of the format.
+    Case(name="empty script gives the 32-byte lead entry", argv=["qzwinrc", "a.rc"], files={"a.rc": ""},
+         expect_files={"a.res": LEAD}),
+    Case(name="RCDATA block gives the 76-byte file", argv=["qzwinrc", "a.rc"],
+         files={"a.rc": '1 RCDATA { "ab", 1, 2L, -1 }\n'},
+         expect_files={"a.res": LEAD + bytes([10, 0, 0, 0, 32, 0, 0, 0, 0xFF, 0xFF, 10, 0, 0xFF, 0xFF, 1, 0,
+                                              0, 0, 0, 0, 0x30, 0, 0x09, 0x04]) + bytes(8)
+                       + bytes([0x61, 0x62, 1, 0, 2, 0, 0, 0, 0xFF, 0xFF, 0, 0])}),
+    Case(name="-o names the output", argv=["qzwinrc", "-o", "out.res", "a.rc"], files={"a.rc": "1 RCDATA { 1 }\n"},
+         expect_files={"out.res": res_file((10, 1, 0x30, 0x409, 0, 0, w(1))), "a.res": Absent()}),
+    Case(name="150-character name keeps 99 upper-cased characters", argv=["qzwinrc", "a.rc"],
+         files={"a.rc": LONG + " RCDATA { 1 }\n"},
+         expect_files={"a.res": res_file((10, LONG[:99].upper(), 0x30, 0x409, 0, 0, w(1)))}),
+    Case(name="string literal as name is an error and leaves no .res", argv=["qzwinrc", "a.rc"],
+         files={"a.rc": '"name" RCDATA { 1 }\n'}, status=1,
+         stderr=Contains("unexpected token", "a.rc"), expect_files={"a.res": Absent()}),
+
+    # Defines, include paths and the environment.
+    Case(name="-D defines a macro", argv=["qzwinrc", "-DVAL=7", "-d", "TWO", "a.rc"],
+         files={"a.rc": "1 RCDATA { VAL, TWO }\n"},
+         expect_files={"a.res": res_file((10, 1, 0x30, 0x409, 0, 0, w(7, 1)))}),
+    Case(name="-U undefines a predefined macro", argv=["qzwinrc", "-UWIN32", "a.rc"],
+         files={"a.rc": "WIN32 RCDATA { 1 }\n"},
+         expect_files={"a.res": res_file((10, "WIN32", 0x30, 0x409, 0, 0, w(1)))}),
+    Case(name="-I finds an RCINCLUDE file", argv=["qzwinrc", "-Iinc", "a.rc"],
+         files={"a.rc": "RCINCLUDE part.rc\n1 RCDATA { 1 }\n", "inc/part.rc": "5 RCDATA { 5 }\n"},
+         expect_files={"a.res": res_file((10, 5, 0x30, 0x409, 0, 0, w(5)), (10, 1, 0x30, 0x409, 0, 0, w(1)))}),
+    Case(name="an include that is not found", argv=["qzwinrc", "a.rc"], files={"a.rc": "RCINCLUDE part.rc\n"},
+         status=1, stderr=Contains("the file 'part.rc' cannot be opened"), expect_files={"a.res": Absent()}),
+    Case(name="QZWinRCIncludes adds both directories in order", argv=["qzwinrc", "a.rc"],
+         env={"QZWinRCIncludes": "{work}/one:{work}/two"},
+         files={"a.rc": "RCINCLUDE x.rc\nRCINCLUDE y.rc\n", "one/x.rc": "1 RCDATA { 1 }\n",
+                "two/x.rc": "9 RCDATA { 9 }\n", "two/y.rc": "2 RCDATA { 2 }\n"},
+         expect_files={"a.res": res_file((10, 1, 0x30, 0x409, 0, 0, w(1)), (10, 2, 0x30, 0x409, 0, 0, w(2)))}),
+    Case(name="-nostdinc ignores QZWinRCIncludes", argv=["qzwinrc", "-nostdinc", "a.rc"],
+         env={"QZWinRCIncludes": "{work}/one"}, files={"a.rc": "RCINCLUDE x.rc\n", "one/x.rc": "1 RCDATA { 1 }\n"},
+         status=1, stderr=Contains("cannot be opened")),
+    Case(name="header files give only their definitions", argv=["qzwinrc", "a.rc"],
+         files={"a.rc": 'RCINCLUDE "resource.h"\nIDR_X RCDATA { 1 }\n', "resource.h": "#define IDR_X 7\nint x;\n"},
+         expect_files={"a.res": res_file((10, 7, 0x30, 0x409, 0, 0, w(1)))}),
+    Case(name="a warning alone still compiles", argv=["qzwinrc", "a.rc"],
+         files={"a.rc": "#define X 1\n#define X 2\n1 RCDATA { X }\n"}, stderr=Contains("macro 'X' redefined"),
+         expect_files={"a.res": res_file((10, 1, 0x30, 0x409, 0, 0, w(1)))}),
+    Case(name="a construct not built yet fails", argv=["qzwinrc", "a.rc"],
+         files={"a.rc": "1 DIALOG 0, 0, 10, 10\nBEGIN\nEND\n"}, status=1, stderr=Contains("DIALOG is not implemented"),
+         expect_files={"a.res": Absent()}),
+
+    # Hostile scripts end with a diagnostic, exit 1 and leave nothing.
+    *[Case(name=f"hostile: {name}", argv=["qzwinrc", "a.rc"], files={"a.rc": text}, status=1,
+           stderr=Regex(r"Error|error"), expect_files={"a.res": Absent()}, timeout=60)
+      for name, text in [
+          ("unterminated string", '1 RCDATA { "abc\n'),
+          ("unterminated block", "1 RCDATA {\n 1, 2\n"),
+          ("unterminated string table", 'STRINGTABLE {\n 1 "a"\n'),
+          ("unterminated comment", "1 RCDATA { 1 }\n/* open\n"),
+          ("huge number", "1 RCDATA { 123456789012345678901234567890 }\n"),
+          ("10 MB line", HUGE_LINE),
+          ("include loop", "RCINCLUDE a.rc\n"),
+          ("binary garbage", GARBAGE),
+          ("recursive macro arguments", "#define F(a) F(F(a)) F(a)\n1 RCDATA { F(1) }\n"),
+      ]],
+
+    # Entry by entry against llvm-rc.
+    oracle("string table", 'STRINGTABLE\nBEGIN\n 1 "one"\n 2 "two"\n 17 "x"\n 4096 "big"\nEND\n'),
+    oracle("accelerators", '1 ACCELERATORS\nBEGIN\n "^C", 100\n "a", 101\n 65, 102, VIRTKEY, CONTROL, SHIFT\n'
+                           ' 66, 103, VIRTKEY, ALT, NOINVERT\nEND\n'),
+    oracle("user types", 'n mytype { "x", 1 }\nn2 300 BEGIN 5 END\n3 RCDATA DISCARDABLE { "a" "b" }\n'),
+    oracle("memory flags", "1 RCDATA PRELOAD { 1 }\n2 RCDATA FIXED { 1 }\n3 RCDATA IMPURE { 1 }\n"
+                           "4 RCDATA MOVEABLE LOADONCALL PURE { 1 }\n"),
+    oracle("keyword as name", "ICON RCDATA { 1 }\n"),
+    oracle("macros", "#define X 5\n#define F(a) a, a\n1 RCDATA { X, F(2) }\n"),
+    oracle("numbers", "1 RCDATA { 0x10, 010, 4294967295L, 65535 }\n"),
+    oracle("doubled quotes", '1 RCDATA { """hi""" }\n'),
+    oracle("escapes", '1 RCDATA { "\\t\\n\\x41\\101" }\n'),
+    oracle("empty string slot", 'STRINGTABLE { 3 "" 4 "d" }\n'),
+    oracle("script language", "1 RCDATA { 1 }\nLANGUAGE 7, 1\n2 RCDATA { 1 }\n"),
+    oracle("dotted name", "IDC_OK.1 RCDATA { 1 }\n"),
+    oracle("raw data over lines", "2 RCDATA\nBEGIN\n  \"line1\"\n  5\n  6L\nEND\n"),
+    oracle("empty script", ""),
+    oracle("string tables of two languages",
+           'LANGUAGE 9, 1\nSTRINGTABLE { 1 "en" }\nLANGUAGE 7, 1\nSTRINGTABLE { 1 "de" }\n',
+           differs="blocks go out by ascending language, llvm-rc keeps the script's order",
+           ours=[(6, 1, 0x1030, 0x407, 0, 0, slots("", "de")), (6, 1, 0x1030, 0x409, 0, 0, slots("", "en"))]),
+    oracle("150-character name", LONG + " RCDATA { 1 }\n",
+           differs="names are cut to 99 characters, llvm-rc keeps them whole",
+           ours=[(10, LONG[:99].upper(), 0x30, 0x409, 0, 0, w(1))]),
+    oracle("DLGINIT", "1 DLGINIT { 1 }\n", differs="DLGINIT is type 240, llvm-rc writes the name DLGINIT",
+           ours=[(240, 1, 0x30, 0x409, 0, 0, w(1))]),
+    oracle("negative number in raw data", '1 RCDATA { "ab", 1, 2L, -1 }\n',
+           differs="llvm-rc refuses a leading minus in raw data",
+           ours=[(10, 1, 0x30, 0x409, 0, 0, "6162" + w(1) + "02000000" + w(-1))]),
+    oracle("options of one resource", "1 RCDATA LANGUAGE 7, 1 VERSION 3 CHARACTERISTICS 4 { 1 }\n",
+           differs="llvm-rc takes the options as a file name",
+           ours=[(10, 1, 0x30, 0x407, 3, 4, w(1))]),
+    oracle("DLGINCLUDE", '1 DLGINCLUDE "abcde"\n', differs="the name is the data; llvm-rc opens it as a file",
+           ours=[(17, 1, 0x1030, 0x409, 0, 0, b"abcde\0\0".hex())]),
+    oracle("inline icon block", "7 ICON { 1 }\n", differs="an inline block is the data; llvm-rc needs a file",
+           ours=[(14, 7, 0x30, 0x409, 0, 0, w(1))]),
+    oracle("semicolon comments", "; c\n1 RCDATA { 1 } ; c\n", differs="';' starts a comment; llvm-rc refuses it",
+           ours=[(10, 1, 0x30, 0x409, 0, 0, w(1))]),
+    oracle("ALT on an ASCII key", '1 ACCELERATORS { "a", 101, ALT }\n',
+           differs="ALT is taken on any key; llvm-rc allows it on VIRTKEY keys only",
+           ours=[(9, 1, 0x30, 0x409, 0, 0, w(0x90, ord("a"), 101, 0))]),
+    oracle("character constants", "1 RCDATA { 'A', 'AB' }\n", differs="llvm-rc has no character constants",
+           ours=[(10, 1, 0x30, 0x409, 0, 0, w(65, 0x4142))]),
+]
+
+# Scripts are written as given: their braces are no placeholders.
+for _case in CASES:
+    _case.files = {k: v.encode("latin-1") if isinstance(v, str) else v for k, v in _case.files.items()}
