@@ -18,7 +18,11 @@ enum : int32_t { MSG_NOTE = 0, MSG_WARNING = 1, MSG_ERROR = 2 };
 // exception, caught at the recovery point). The value is 1 after the error
 // limit and -1 otherwise.
 struct MsgJumpBuffer {
+#if defined(__clang__)
+    void (*jump)(MsgJumpBuffer *self, int value);   // does not return; clang takes no attribute here
+#else
     [[noreturn]] void (*jump)(MsgJumpBuffer *self, int value);
+#endif
 };
 
 struct MsgContext;

@@ -433,8 +433,8 @@ bool COFFRead_ReadSymbols(COFFReader *reader)
         return false;
     reader->symbolEntries = count;
 
-    // The string table follows the symbol table.
-    uint64_t stringPos = uint64_t(reader->symbolTablePos) + uint64_t(count) * kSymbolSize;
+    // The string table follows the symbol table as declared, not as cut.
+    uint64_t stringPos = uint64_t(reader->symbolTablePos) + uint64_t(reader->symbolCount) * kSymbolSize;
     reader->stringTableSize = 0;
     if (reader->symbolTablePos && stringPos + 4 <= reader->size) {
         reader->stringTablePos = uint32_t(stringPos);
