@@ -36,7 +36,7 @@ constexpr const char* kYears = "2024-2026";
 
 const char* const kPanelNames[] = {
     "x86 CodeGen",        "x86 Linker",           "x86 Project",          "x86 Disassembler", "x86 COFF",
-    "X86 CmdLine Extras", "x86 Global Optimizer", "C/C++ Compiler",       "C/C++ Preprocessor",
+    "x86 CmdLine Extras", "x86 Global Optimizer", "C/C++ Compiler",       "C/C++ Preprocessor",
     "C/C++ Warnings",     "CmdLine Panel",        "CmdLine Compiler Panel", "CmdLine Linker Panel",
 };
 constexpr int32_t kPanelCount = int32_t(sizeof kPanelNames / sizeof kPanelNames[0]);
@@ -47,7 +47,7 @@ PrefDataPanel gPrefs[] = {
     {"x86 Project", &gCompPanels.project, sizeof gCompPanels.project},
     {"x86 Disassembler", &gCompPanels.disassembler, sizeof gCompPanels.disassembler},
     {"x86 COFF", &gCompPanels.coff, sizeof gCompPanels.coff},
-    {"X86 CmdLine Extras", &gCompPanels.extras, sizeof gCompPanels.extras},
+    {"x86 CmdLine Extras", &gCompPanels.extras, sizeof gCompPanels.extras},
     {"x86 Global Optimizer", &gCompPanels.optimizer, sizeof gCompPanels.optimizer},
     {"C/C++ Compiler", &gCompPanels.compiler, sizeof gCompPanels.compiler},
     {"C/C++ Warnings", &gCompPanels.warnings, sizeof gCompPanels.warnings},
