@@ -10,7 +10,9 @@
 #include "BackEnd/x86/Linker/LinkerFace.h"
 #include "BackEnd/x86/Linker/LinkerMessages.h"
 #include "FrontEnd/Common/MessageTables.h"
+#include "FrontEnd/Common/SupportBuild.h"
 #include "Src/CLMain.h"
+#include "Src/Callbacks/CLBaseCallbacks.h"
 #include "Src/Library/ParserHandlers.h"
 #include "Src/MacEmul/Memory.h"
 #include "Src/OSLib/StringUtils.h"
@@ -278,6 +280,8 @@ bool LinkGlue_GetTargetList()
 
 bool RegisterStaticTargetResources()
 {
+    // The support library serves the linker from here on.
+    SupportBuild_Set(SupportBuild::Linker);
     return LinkGlue_RegisterMessageTables();
 }
 
@@ -433,10 +437,14 @@ bool LinkGlue_PostParse()
 
     if (pCmdLine.state == 3 || pCmdLine.state == 2) {
         if (pj.project_type != 2 && pj.project_type != 3 && gLinkGlue.systemPaths && gLinkGlue.systemFiles) {
-            OSSpec spec;
-            uint32_t kind = 0;
-            OS_MakeSpec(kSeparator, &spec, &kind);
-            AddProjectFile(&spec, 0, nullptr, false, -1);
+            // A generated entry: it marks a place in the project and is
+            // neither compiled nor reported as an unknown file.
+            IDEFileSpec separator{};
+            std::snprintf(separator.path, sizeof separator.path, "%s", kSeparator);
+            KXProjectEntryPosition where = {-1, -1, -1, -1, 0, {0, 0, 0}};
+            int32_t number = -1;
+            if (KXAddProjectEntry(parseopts.context, &separator, 1, &where, &number) != 0)
+                return false;
             const char* list;
             std::string builtIn;
             if (gLinkGlue.builtInDefaults) {

@@ -338,6 +338,10 @@ void LinkCmd_ParseCommands(TokenReader *reader, const LinkCmdKeywords &keywords,
         const char *token = TokenReader_ReadToken(reader, kTokenLetters, "_", nullptr);
         if (TooLong(reader, token))
             TokenReader_Warning(reader, kLinkMsgStringTooLong, int(kTokenSize));
+        // A slash alone on its line separates commands and does nothing.
+        if ((!token || (token == reader->token && !token[0])) &&
+            (TokenReader_Peek(reader) == '\n' || !TokenReader_Peek(reader)))
+            continue;
         int32_t index = -1;
         for (int32_t i = 0; token && i < keywords.count; i++)
             if (LinkUtil_CompareNoCaseN(reader->token, keywords.names[i], 0xFFFFFFFFu) == 0) {

@@ -433,8 +433,9 @@ bool Linker_MakeImportLibPath(KXPluginPrivateContext *, char *destination, const
         ok = Linker_JoinPath(destination, dir, name);
         if (ok) {
             const char *ext = PluginOS_GetExtensionPtr(FileNamePart(destination));
-            bool replace = ext && (PluginOS_EqualString(ext, ".dll") || PluginOS_EqualString(ext, ".exe") ||
-                                   PluginOS_EqualString(ext, ".lib"));
+            bool replace = ext && (LinkUtil_CompareNoCaseN(ext, ".dll", 5) == 0 ||
+                                   LinkUtil_CompareNoCaseN(ext, ".exe", 5) == 0 ||
+                                   LinkUtil_CompareNoCaseN(ext, ".lib", 5) == 0);
             ok = PluginOS_SetFileExtension(destination, kLinkPathSize, ".lib", replace ? 0 : 1) == 0;
         }
     } else
