@@ -592,8 +592,7 @@ int LinkGlue_Subsystem(const char*, void*, const char* value, int)
         uint16_t value;
     } kNames[] = {{"windows", 2}, {"console", 3}, {"wince", 9}, {"native", 1},
                   {"posix", 7},   {"unknown", 0}, {"auto", 0}};
-    std::string text = Text(value);
-    std::string name = text.substr(0, text.find(','));
+    std::string name = Text(value);
     bool known = false;
     for (const auto& n : kNames)
         if (ustrcmp(name.c_str(), n.name) == 0) {
@@ -604,21 +603,23 @@ int LinkGlue_Subsystem(const char*, void*, const char* value, int)
         CLPReportError(19, name.c_str());
         return 0;
     }
-    size_t comma = text.find(',');
-    if (comma != std::string::npos) {
-        short major = 0, minor = 0;
-        const char* version = text.c_str() + comma + 1;
-        char extra = 0;
-        if (std::sscanf(version, "%hd.%hd%c", &major, &minor, &extra) == 2 ||
-            (std::strchr(version, '.') == nullptr && std::sscanf(version, "%hd%c", &major, &extra) == 1)) {
-            gLinkPanels.coff.subsystem_major = uint16_t(major);
-            gLinkPanels.coff.subsystem_minor = uint16_t(minor);
-        } else {
-            CLPReportError(28, "expected version in the form <major>[.<minor>]");
-            return 0;
-        }
-    }
     return 1;
+}
+
+int LinkGlue_SubsystemVersion(const char*, void*, const char* value, int)
+{
+    if (!value || !value[0])
+        return 1;
+    short major = 0, minor = 0;
+    char extra = 0;
+    if (std::sscanf(value, "%hd.%hd%c", &major, &minor, &extra) == 2 ||
+        (std::strchr(value, '.') == nullptr && std::sscanf(value, "%hd%c", &major, &extra) == 1)) {
+        gLinkPanels.coff.subsystem_major = uint16_t(major);
+        gLinkPanels.coff.subsystem_minor = uint16_t(minor);
+        return 1;
+    }
+    CLPReportError(28, "expected version in the form <major>[.<minor>]");
+    return 0;
 }
 
 int LinkGlue_ImportLibName(const char*, void*, const char* value, int)

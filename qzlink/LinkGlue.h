@@ -61,6 +61,7 @@ int LinkGlue_ExportSymbol(const char* option, void* data, const char* value, int
 int LinkGlue_ExcludeLibs(const char* option, void* data, const char* value, int flags);
 int LinkGlue_MapName(const char* option, void* data, const char* value, int flags);
 int LinkGlue_Subsystem(const char* option, void* data, const char* value, int flags);
+int LinkGlue_SubsystemVersion(const char* option, void* data, const char* value, int flags);
 int LinkGlue_ImportLibName(const char* option, void* data, const char* value, int flags);
 int LinkGlue_DLLName(const char* option, void* data, const char* value, int flags);
 int LinkGlue_Warnings(const char* option, void* data, const char* value, int flags);

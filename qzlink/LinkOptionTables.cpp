@@ -267,7 +267,8 @@ LIST(l_x86linker, "Intel x86 Linker Options\n", OL_LINKER, &o_addcommand, &o_che
      &o_msg, &o_noentry, &o_subsystem, &o_zerobss);
 
 R_STRING(r_vcCommandfile, LK.command_file, 0, "file", nullptr);
-R_CALLARG(r_subsystemVC, LinkGlue_Subsystem, nullptr, "name[,major[.minor]]", nullptr, nullptr);
+R_CALLOPT(r_subsystemVersion, LinkGlue_SubsystemVersion, nullptr, "major[.minor]", nullptr, nullptr);
+R_CALLARG(r_subsystemVC, LinkGlue_Subsystem, nullptr, "name", nullptr, &r_subsystemVersion);
 R_CALLOPT(r_ignored, LinkGlue_IgnoredOption, nullptr, "argument", nullptr, nullptr);
 OPT(o_COMMANDFILE, "COMMANDFILE", 0, &r_vcCommandfile, nullptr, "name the linker's command file");
 OPT(o_DEF, "DEF", 0, &r_f, nullptr, "add a module-definition file");
