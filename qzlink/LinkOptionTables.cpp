@@ -137,8 +137,11 @@ LIST(l_vcGeneral,
 
 // ===== Command-Line Linker Options =====
 
-R_SET(r_dis2, gLinkGlue.systemPaths, 0, nullptr);
+R_SET(r_dis3, gLinkGlue.systemPaths, 0, nullptr);
+R_CALL(r_dis2, StageHandler, "Ds", &r_dis3);
 R_SET(r_dis, CL.state, 2, &r_dis2);
+R_MASK(r_S2, CL.toDisk, 4, &r_dis2);
+R_SET(r_S, CL.state, 2, &r_S2);
 R_CALLARG(r_L, AccessPathHandler, nullptr, "path", nullptr, nullptr);
 R_CALLARG(r_lr, AccessPathHandler, "", "path", nullptr, nullptr);
 R_CALLARG(r_l, LibraryHandler, nullptr, "file", nullptr, nullptr);
@@ -162,7 +165,7 @@ OPT(o_notfromenv, "notfromenv", G, &r_notfromenv, nullptr,
 OPT(o_nofail, "nofail", 0, &r_nofail, nullptr, "continue importing or disassembling after errors in earlier files");
 OPT(o_stdlib, "stdlib", G | NO, &r_stdlib, nullptr, "use system library access paths");
 OPT(o_stdlibfiles, "stdlibfiles", G | NO, &r_stdlibfiles, nullptr, "use default system libraries");
-OPT(o_S, "S", G | C, &r_dis, nullptr, "disassemble and send output to a file");
+OPT(o_S, "S", G | C, &r_S, nullptr, "disassemble and send output to a file");
 LIST(l_cmdline, "Command-Line Linker Options\n", OL_LINKER, &o_dis, &o_L, &o_lr, &o_l, &o_defaults, &o_notfromenv,
      &o_nofail, &o_stdlib, &o_stdlibfiles, &o_S);
 
