@@ -11,6 +11,7 @@
 #include "BackEnd/Common/Import/ObjImport.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
+#include "FrontEnd/Common/SupportBuild.h"
 
 namespace {
 
@@ -18,6 +19,45 @@ void OutOfMemory()
 {
     std::abort();
 }
+
+// Outside a plug-in request the pools take their blocks from the C heap.
+PluginOSHandle NewHandle(std::int32_t size)
+{
+    auto *handle = static_cast<PluginOSHandleRecord *>(std::calloc(1, sizeof(PluginOSHandleRecord)));
+    if (!handle)
+        return nullptr;
+    handle->master = std::malloc(size_t(size > 0 ? size : 1));
+    if (!handle->master) {
+        std::free(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+int SetHandleSize(PluginOSHandle, std::int32_t)
+{
+    return 0;
+}
+
+void Lock(PluginOSHandle handle)
+{
+    handle->lockState = 2;
+}
+
+void Unlock(PluginOSHandle handle)
+{
+    handle->lockState = 0;
+}
+
+void DisposeHandle(PluginOSHandle handle)
+{
+    if (!handle)
+        return;
+    std::free(handle->master);
+    std::free(handle);
+}
+
+const SupportHandleCalls kHeapHandles = {NewHandle, NewHandle, SetHandleSize, Lock, Unlock, DisposeHandle};
 
 void ReadAsImage(const std::uint8_t *data, std::size_t size)
 {
@@ -52,8 +92,9 @@ void ReadAsImage(const std::uint8_t *data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    SupportBuild_SetHandleCalls(&kHeapHandles);
     if (Mem_InitPools(OutOfMemory) != 0)
-        return 0;
+        __builtin_trap();
     NameTable_Init();
     ReadAsImage(data, size);
     Mem_FreeAllPools();

@@ -435,7 +435,7 @@ bool LinkGlue_PostParse()
     if (!CheckFilesToBuild(true))
         return false;
 
-    if (pCmdLine.state == 3 || pCmdLine.state == 2) {
+    if (pCmdLine.state == 3) {
         if (pj.project_type != 2 && pj.project_type != 3 && gLinkGlue.systemPaths && gLinkGlue.systemFiles) {
             // A generated entry: it marks a place in the project and is
             // neither compiled nor reported as an unknown file.
