@@ -379,3 +379,65 @@ TEST(LinkerTimeStampTest, CountsSecondsSinceTheEpochInLocalTime)
 }
 
 }  // namespace
+
+namespace {
+
+// ---- panel conversion ----------------------------------------------------
+
+TEST_F(LinkCmdTest, PanelsOfOlderVersionsMissingOrTooNew)
+{
+    // "x86 Project" version 2: the types above 1 move down by one.
+    uint8_t v2[200] = {};
+    v2[0] = 2;
+    v2[2] = 3;
+    v2[56] = 5;
+    std::memcpy(v2 + 57, "a.exe", 5);
+    X86ProjectPanel project{};
+    EXPECT_EQ(Linker_ConvertProjectPanel(nullptr, v2, sizeof v2, &project), 0);
+    EXPECT_EQ(project.version, 6);
+    EXPECT_EQ(project.project_type, 2);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(project.output_name + 1), project.output_name[0]), "a.exe");
+    EXPECT_STREQ(project.import_lib_dir, "/out");
+
+    // A panel that is too new: error 61, the defaults, the link fails.
+    uint8_t v9[976] = {9};
+    linkError = 0;
+    EXPECT_EQ(Linker_ConvertProjectPanel(nullptr, v9, sizeof v9, &project), 2);
+    EXPECT_EQ(linkError, 1);
+    EXPECT_EQ(project.no_import_library, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(project.output_name + 1), project.output_name[0]), "noname.exe");
+
+    // "x86 Linker": a missing panel uses the default libraries, a bad
+    // version does not.
+    X86LinkerPanel linker{};
+    EXPECT_EQ(Linker_ConvertLinkerPanel(nullptr, nullptr, 0, &linker), 2);
+    EXPECT_EQ(linker.default_libs, 1);
+    EXPECT_EQ(linker.entry_mode, 1);
+    uint8_t zero[158] = {};
+    EXPECT_EQ(Linker_ConvertLinkerPanel(nullptr, zero, sizeof zero, &linker), 2);
+    EXPECT_EQ(linker.default_libs, 0);
+    EXPECT_EQ(linker.debug_format, 1);
+
+    // "x86 Disassembler" version 1: twelve flags mapped onto version 2.
+    uint8_t d1[14] = {1, 0, /*headers*/ 1, /*symbols*/ 0, /*verbose*/ 1, /*relocations*/ 0, /*code*/ 1,
+                      /*source*/ 0, /*hex*/ 1, /*data*/ 0, /*exceptions*/ 1, /*debug*/ 1, /*raw*/ 1, /*comments*/ 0};
+    X86DisassemblerPanel dis{};
+    EXPECT_EQ(Linker_ConvertDisassemblerPanel(nullptr, d1, sizeof d1, &dis), 0);
+    EXPECT_EQ(dis.version, 2);
+    EXPECT_TRUE(dis.show_headers && dis.show_section_headers && dis.show_unmangled && dis.show_verbose);
+    EXPECT_TRUE(dis.show_all_raw && dis.show_locals && dis.show_code && dis.show_hex && dis.show_exceptions);
+    EXPECT_FALSE(dis.show_symbols || dis.show_definitions || dis.show_relocs || dis.show_source || dis.show_data);
+}
+
+TEST_F(LinkCmdTest, OutputNameAndExportListing)
+{
+    Parse("/OUT:app.exe\n");   // the current name: nothing changes
+    EXPECT_STREQ(gLinkSettings.outputPath, "/out/app.exe");
+    Parse("/OUT \"other\"\n");
+    EXPECT_STREQ(gLinkSettings.outputPath, "/out/other.exe");
+    Parse("/LIST_EXPORTS_AND_ADD:" + std::string(300, 'n') + "\n");
+    EXPECT_TRUE(gLinkCmdExportListing.requested && gLinkCmdExportListing.addToProject);
+    EXPECT_EQ(std::strlen(gLinkCmdExportListing.fileName), 255u);
+}
+
+}  // namespace
