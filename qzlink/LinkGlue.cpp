@@ -552,15 +552,12 @@ int LinkGlue_CommandFile(const char*, void*, const char* value, int)
     return 1;
 }
 
-int LinkGlue_ExportSymbol(const char*, void*, const char* value, int)
+int LinkGlue_ExportSymbol(const char* option, void* data, const char* value, int)
 {
-    std::string word = Text(value);
-    std::string flags;
-    size_t equals = word.find('=');
-    if (equals != std::string::npos) {
-        flags = word.substr(equals + 1);
-        word.resize(equals);
-    }
+    // "sym" names the symbol in its argument; any other word is the symbol,
+    // its "=" part the export's flags.
+    std::string word = data ? Text(value) : Text(option);
+    std::string flags = data ? "" : Text(value);
     if (!gLinkGlue.exportLines)
         AddStringToHandle(&gLinkGlue.exportLines, "EXPORTS\n\n");
     char line[4096];

@@ -191,7 +191,7 @@ R_SET(r_defaultlibs, LK.default_libs, 1, nullptr);
 R_SET(r_ex_none, EX.export_mode, 0, nullptr);
 R_SET(r_ex_all, EX.export_mode, 3, nullptr);
 R_SET(r_ex_pragma, EX.export_mode, 1, nullptr);
-R_CALLARG(r_ex_sym, LinkGlue_ExportSymbol, nullptr, "name", nullptr, nullptr);
+R_CALLARG(r_ex_sym, LinkGlue_ExportSymbol, "sym", "name", nullptr, nullptr);
 R_CALLOPT(r_ex_default, LinkGlue_ExportSymbol, nullptr, "[=internalname] [@<enumeration#>] [DATA] [PRIVATE] [NONAME]",
           nullptr, nullptr);
 extern OptionList l_export;

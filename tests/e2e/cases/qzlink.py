@@ -82,6 +82,12 @@ CASES = [
          files={"x.dll": b"MZ" + b"\0" * 38}, status=1,
          stderr=Contains("Invalid image 'x.dll': unknown machine (0x5a4d)")),
 
+    # The export option's lines become the virtual export file.
+    Case(name="-export with flags", argv=["qzlink", "-nostdlib", "-progress", "-export", "foo=@3", "a.obj"],
+         files=OBJ, status=1, stdout=Contains("EXPORTS\n\nfoo @3 \n"), stderr=Contains(NOT_IMPLEMENTED)),
+    Case(name="-export sym", argv=["qzlink", "-nostdlib", "-progress", "-export", "sym=_g", "a.obj"],
+         files=OBJ, status=1, stdout=Contains("EXPORTS\n\n_g  \n"), stderr=Contains(NOT_IMPLEMENTED)),
+
     # Command files.
     Case(name="an unknown keyword names its file and line",
          argv=["qzlink", "-nostdlib", "-commandfile", "l.cmd", "a.obj"],
