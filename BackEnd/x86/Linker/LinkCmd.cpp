@@ -70,6 +70,9 @@ const char *const kKeywords[] = {
 static_assert(sizeof kKeywords / sizeof kKeywords[0] == 46);
 
 constexpr char kCtrlZ[] = "\x1a";
+// Link-order files that name each other in a ring stop here.
+constexpr int kMaxLinkOrderNesting = 32;
+int gLinkOrderNesting;
 constexpr uint32_t kSymbolClasses = kTokenLetters | kTokenDigits | kTokenWord;
 
 bool TooLong(TokenReader *reader, const char *token)
@@ -300,6 +303,7 @@ void LinkCmd_ResetMessageOptions()
 void LinkCmd_Init()
 {
     gLinkCmdExportListing = LinkCmdExportListing{};
+    gLinkOrderNesting = 0;
 }
 
 void LinkCmd_ReadCommandFile(const char *path)
@@ -613,11 +617,17 @@ void LinkCmd_ParseLinkOrder(TokenReader *reader, bool nested)
                 TokenReader_Error(reader, kLinkMsgExpectedFilename);
                 continue;
             }
+            if (gLinkOrderNesting >= kMaxLinkOrderNesting) {
+                TokenReader_Error(reader, kLinkMsgUnexpectedToken);
+                continue;
+            }
             // A list file that cannot be opened is reported and skipped.
             uint8_t before = linkError;
             TokenReader inner;
             if (TokenReader_OpenFile(&inner, name) == 0) {
+                gLinkOrderNesting++;
                 LinkCmd_ParseLinkOrder(&inner, true);
+                gLinkOrderNesting--;
                 TokenReader_Close(&inner);
             } else
                 linkError = before;

@@ -59,6 +59,7 @@ void Linker_InitModules()
 {
     linkError = 0;
     gLinkOrderSuspect = 0;
+    LinkCmd_Init();
     LinkFile_Init();
     LinkAll_Init();
     LinkSYM_InitTables();
