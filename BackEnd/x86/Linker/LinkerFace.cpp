@@ -855,8 +855,8 @@ int16_t Linker_PluginMain(KXPluginPrivateContext *context)
     int16_t result = 0;
     switch (request) {
     case kKXReqInitialize:
-        // File specifications come as paths. The source scanner of
-        // disassembly listings comes with them.
+        // File specifications come as paths. stand-in: the source scanner
+        // of disassembly listings is brought up once the listings exist.
         KXSetPluginAPI(context, KXAPILEVEL_PATH);
         break;
     case kKXReqTerminate:
