@@ -540,6 +540,9 @@ bool ObjectDataMatchesDisk(File *file)
         if (OS_MakeSpecWithPath(&gTarg->outputDirectory, file->filename, false, &spec, nullptr) != 0 ||
             !OS_IsFile(&spec))
             return false;
+        // A flushed copy is reloaded from the file it matches.
+        if (!file->outfss.name.s[0])
+            file->outfss = spec;
     }
     if (!(file->objectflags & kObjectFlagsGeneratesResources) && file->objectdata && !file->objectFlushed) {
         OSHandle disk{};

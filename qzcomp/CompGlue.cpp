@@ -20,7 +20,7 @@
 #include "Src/Plugin/Targets.h"
 #include "Src/Plugins/CLPlugins.h"
 #include "qzcomp/CompilerOptionTables.h"
-#include "qzcomp/CompImporters.h"
+#include "BackEnd/Common/Import/ImportPlugins.h"
 #include "qzcomp/CompilerPanels.h"
 #include "qzcomp/LinkerStub.h"
 
@@ -37,7 +37,7 @@ constexpr const char* kYears = "2024-2026";
 
 const char* const kPanelNames[] = {
     "x86 CodeGen",        "x86 Linker",           "x86 Project",          "x86 Disassembler", "x86 COFF",
-    "X86 CmdLine Extras", "x86 Global Optimizer", "C/C++ Compiler",       "C/C++ Preprocessor",
+    "x86 CmdLine Extras", "x86 Global Optimizer", "C/C++ Compiler",       "C/C++ Preprocessor",
     "C/C++ Warnings",     "CmdLine Panel",        "CmdLine Compiler Panel", "CmdLine Linker Panel",
 };
 constexpr int32_t kPanelCount = int32_t(sizeof kPanelNames / sizeof kPanelNames[0]);
@@ -48,7 +48,7 @@ PrefDataPanel gPrefs[] = {
     {"x86 Project", &gCompPanels.project, sizeof gCompPanels.project},
     {"x86 Disassembler", &gCompPanels.disassembler, sizeof gCompPanels.disassembler},
     {"x86 COFF", &gCompPanels.coff, sizeof gCompPanels.coff},
-    {"X86 CmdLine Extras", &gCompPanels.extras, sizeof gCompPanels.extras},
+    {"x86 CmdLine Extras", &gCompPanels.extras, sizeof gCompPanels.extras},
     {"x86 Global Optimizer", &gCompPanels.optimizer, sizeof gCompPanels.optimizer},
     {"C/C++ Compiler", &gCompPanels.compiler, sizeof gCompPanels.compiler},
     {"C/C++ Warnings", &gCompPanels.warnings, sizeof gCompPanels.warnings},
@@ -288,7 +288,7 @@ bool RegisterStaticTargetPlugins()
     Compiler_GetPluginTables(&base, &compilerLinker);
     if (!RegisterStaticCompilerLinkerPlugin(base, compilerLinker))
         return false;
-    return LinkerStub_Register() && CompImporters_Register();
+    return LinkerStub_Register() && ImportPlugins_Register();
 }
 
 bool RegisterStaticParserToolInfo()

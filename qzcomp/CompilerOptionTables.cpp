@@ -604,7 +604,7 @@ namespace {
 R_CALLARG(r_lr, AccessPathHandler, "", "path", nullptr, nullptr);
 
 OPT(o_lk_dis, "dis|disassemble", G | T_L | T_D, &shared::r_dis, nullptr, "disassemble files to stdout");
-OPT(o_lk_L, "L|l", G | C | PFX | T_C, &shared::r_L, nullptr, "add library search path");
+OPT(o_lk_L, "L", G | C | PFX | T_C, &shared::r_L, nullptr, "add library search path");
 OPT(o_lk_lr, "lr", G | T_C, &r_lr, nullptr, "add recursive library search path");
 OPT(o_lk_l, "l", C | PFX | T_C, &shared::r_l, nullptr,
     "add a library by searching access paths for file named lib<file>.<ext> where <ext> is a typical library extension");

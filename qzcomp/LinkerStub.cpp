@@ -9,7 +9,7 @@ namespace {
 
 const DropInFlags kFlags = {2, KXDROPINLINKERTYPE, 8, 0x00000001u, KXANYTYPE, 15};
 
-const char* const kPanels[] = {"X86 Linker", "X86 Project"};
+const char* const kPanels[] = {"x86 Linker", "x86 Project"};
 const PanelList kPanelList = {1, 2, kPanels};
 
 const OSType kCPUs[] = {MakeOSType('8', '0', '8', '6')};

@@ -2,7 +2,7 @@
 // in which the command-line parser hands the compiler its settings. The
 // parser fills its own copies from the options; the compiler entry copies
 // them into the settings record before every file (a missing panel counts as
-// its defaults); the x86 back end reads "x86 CodeGen"; "X86 CmdLine Extras"
+// its defaults); the x86 back end reads "x86 CodeGen"; "x86 CmdLine Extras"
 // goes on to the linker.
 //
 // Interchange records: packed to 2-byte alignment, offsets fixed,
@@ -14,12 +14,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "BackEnd/x86/Linker/LinkerPanels.h"
+
 inline constexpr const char* kPanelCompiler = "C/C++ Compiler";
 inline constexpr const char* kPanelWarnings = "C/C++ Warnings";
 inline constexpr const char* kPanelPreprocessor = "C/C++ Preprocessor";
 inline constexpr const char* kPanelCodeGen = "x86 CodeGen";
 inline constexpr const char* kPanelGlobalOptimizer = "x86 Global Optimizer";
-inline constexpr const char* kPanelCmdLineExtras = "X86 CmdLine Extras";
+inline constexpr const char* kPanelCmdLineExtras = kX86CmdLineExtrasPanelName;
 inline constexpr const char* kPanelLinker = "x86 Linker";
 
 #pragma pack(push, 2)
@@ -148,14 +150,6 @@ struct X86GlobalOptimizerPanel {
     uint8_t reserved4[8];
 };
 
-// "X86 CmdLine Extras": compiler options that the linker run afterwards reads.
-struct X86CmdLineExtrasPanel {
-    uint16_t version;
-    uint8_t map_file[256];   // length-prefixed; empty: "<outfile>.MAP"
-    uint8_t sym_file[256];   // length-prefixed; empty: "<outfile>.SYM"
-    uint8_t reserved514[256];
-    uint16_t export_mode;    // 0 none, 1 marked, 2 .def file, 3 all
-};
 
 #pragma pack(pop)
 
@@ -173,11 +167,8 @@ static_assert(sizeof(X86CodeGenPanel) == 30);
 static_assert(offsetof(X86CodeGenPanel, profile) == 19);
 static_assert(offsetof(X86CodeGenPanel, ms_exceptions) == 23);
 static_assert(sizeof(X86GlobalOptimizerPanel) == 12);
-static_assert(sizeof(X86CmdLineExtrasPanel) == 772);
-static_assert(offsetof(X86CmdLineExtrasPanel, export_mode) == 770);
 
 inline constexpr uint16_t kX86GlobalOptimizerPanelVersion = 1;
-inline constexpr uint16_t kX86CmdLineExtrasPanelVersion = 2;
 
 // "C/C++ Compiler": 332 bytes, version 17.
 namespace CompilerPanel {

@@ -488,8 +488,9 @@ int Options_DoParse(OptionList *list, int flags) {
                 bool p;
                 Option *fallback = Options_Find(list, "", &n, &p);
                 if (!fallback) CLPFatalError("Missing default for variable list");
-                ArgToken *cur = Tok_Current();
-                if (cur && cur->kind == TOK_EQUALS) Tok_Advance();
+                // The word names the entry (its handler reads it as the
+                // option's name); an "=" part is the entry's argument.
+                Tok_Advance();
                 if (!Option_Handle(fallback, flags & ~OFLAGS_NEGATED)) failed = stop = true;
                 handled = true;
                 lastOption = fallback;

@@ -21,7 +21,7 @@ constexpr const char *CC = "C/C++ Compiler";
 constexpr const char *PP = "C/C++ Preprocessor";
 constexpr const char *CG = "x86 CodeGen";
 constexpr const char *GO = "x86 Global Optimizer";
-constexpr const char *EX = "X86 CmdLine Extras";
+constexpr const char *EX = "x86 CmdLine Extras";
 constexpr const char *LK = "x86 Linker";
 constexpr const char *PJ = "x86 Project";
 constexpr const char *CF = "x86 COFF";
@@ -60,7 +60,7 @@ inline uint8_t *panelBase(const std::string &name) {
     if (name == "C/C++ Preprocessor") return reinterpret_cast<uint8_t *>(&gCompPanels.preprocessor);
     if (name == "x86 CodeGen") return reinterpret_cast<uint8_t *>(&gCompPanels.codegen);
     if (name == "x86 Global Optimizer") return reinterpret_cast<uint8_t *>(&gCompPanels.optimizer);
-    if (name == "X86 CmdLine Extras") return reinterpret_cast<uint8_t *>(&gCompPanels.extras);
+    if (name == "x86 CmdLine Extras") return reinterpret_cast<uint8_t *>(&gCompPanels.extras);
     if (name == "x86 Linker") return reinterpret_cast<uint8_t *>(&gCompPanels.linker);
     if (name == "x86 Project") return reinterpret_cast<uint8_t *>(&gCompPanels.project);
     if (name == "x86 COFF") return reinterpret_cast<uint8_t *>(&gCompPanels.coff);

@@ -22,10 +22,12 @@ struct X86LinkerPanel {
     uint8_t sym_output;
     uint8_t debug_format;       // 0 none, 1 CodeView 5.0 rev 2, 2 new CodeView rev 4
     uint8_t full_paths;
-    uint8_t reserved146;
+    uint8_t debug_info;
     uint8_t checksum;
     uint8_t default_libs;
-    uint8_t reserved149[3];
+    uint8_t suppress_warnings;
+    uint8_t verbose_messages;
+    uint8_t add_default_libs;
     uint8_t zero_bss;
     uint8_t merge_sections;
     uint8_t folding;            // 0 off, 1 templates and multiple definitions, 2 all
@@ -41,9 +43,13 @@ struct X86ProjectPanel {
     uint8_t reserved4[52];
     uint8_t output_name[64];    // length-prefixed
     uint8_t no_import_library;
-    uint8_t reserved121[837];
+    uint8_t import_lib_name[65];   // length-prefixed
+    char import_lib_dir[772];      // a file specification; valid when the first byte is not 0
     uint8_t old_import_format;
-    uint8_t reserved959[17];
+    uint8_t file_list_flag_a;
+    uint8_t file_list_flag_b;
+    uint8_t import_lib_name_given;
+    uint8_t reserved962[14];
 };
 
 // "x86 COFF"
@@ -91,6 +97,16 @@ struct X86DisassemblerPanel {
     uint8_t reserved20[4];
 };
 
+// "x86 CmdLine Extras": what the command line gives the linker beyond its
+// panels.
+struct X86CmdLineExtrasPanel {
+    uint16_t version;
+    uint8_t map_file[256];       // length-prefixed; empty: "<outfile>.iMAP"
+    uint8_t sym_file[256];       // length-prefixed; empty: "<outfile>.iSYM"
+    char command_file_path[256];
+    uint16_t export_mode;        // 0 none, 1 marked, 2 listed only, 3 all
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(X86LinkerPanel) == 158);
@@ -107,10 +123,16 @@ static_assert(offsetof(X86ProjectPanel, old_import_format) == 958);
 static_assert(sizeof(X86COFFPanel) == 52);
 static_assert(offsetof(X86COFFPanel, stack_reserve) == 16);
 static_assert(offsetof(X86COFFPanel, image_base) == 40);
+static_assert(offsetof(X86ProjectPanel, import_lib_dir) == 186);
+static_assert(offsetof(X86ProjectPanel, import_lib_name_given) == 961);
 static_assert(sizeof(X86DisassemblerPanel) == 24);
+static_assert(sizeof(X86CmdLineExtrasPanel) == 772);
+static_assert(offsetof(X86CmdLineExtrasPanel, export_mode) == 770);
 static_assert(offsetof(X86DisassemblerPanel, show_locals) == 19);
 
 inline constexpr const char *kX86LinkerPanelName = "x86 Linker";
 inline constexpr const char *kX86ProjectPanelName = "x86 Project";
 inline constexpr const char *kX86COFFPanelName = "x86 COFF";
 inline constexpr const char *kX86DisassemblerPanelName = "x86 Disassembler";
+inline constexpr const char *kX86CmdLineExtrasPanelName = "x86 CmdLine Extras";
+inline constexpr uint16_t kX86CmdLineExtrasPanelVersion = 2;

@@ -16,10 +16,10 @@ CASES += [
 ]
 
 CASES += [
-    # The linker program needs a linker plug-in before it looks for a parser.
-    Case(name="qzlink: plug-in debugging lists the driver",
-         argv=["qzlink", "--plugin-debug", "a.obj"], status=133,
-         stdout=Contains(ADDED, TYPE), stderr=Exact("FATAL ERROR:\nThe linker plugin was not found!\n")),
+    # The linker program registers its linker before the driver looks for it.
+    Case(name="qzlink: plug-in debugging lists the driver and the linker",
+         argv=["qzlink", "--plugin-debug", "-help"], status=0,
+         stdout=Contains(ADDED, TYPE, "Win32 x86 Linker")),
 
     # Early switches count only at the very front.
     Case(name="early switches in any order at the front",

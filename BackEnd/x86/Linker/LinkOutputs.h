@@ -1,0 +1,40 @@
+// The writers a link ends with and the readers of the other project files,
+// as the link sequence calls them: the data cache, module-definition files,
+// the map, the PE image, static and import libraries, CodeView and .SYM
+// output, and the dump of a disassemble request.
+#pragma once
+
+#include <cstdint>
+
+struct ProjectFileEntry;
+
+struct DataCache;
+DataCache *LinkCache_Create(const char *name, uint32_t limit);
+void LinkCache_Release(DataCache *cache);
+void data_cache_resize(DataCache *cache, uint32_t limit);
+
+bool LinkDef_ReadDefFile(ProjectFileEntry *entry);
+bool LinkDef_WriteExportListing();
+
+void LinkMap_Open(const char *path);
+void LinkMap_Close();
+
+bool OutputExe(const char *path);
+void LinkEXE_DeleteOutput();
+void LinkEXE_PrepareDebugDirectory();
+
+int LinkLibrary();
+bool LinkLib_WriteImportLibrary();
+void LinkLib_DeleteImportLibrary();
+void LinkLib_ClearWriter();
+
+void LinkCV5_Init();
+void LinkCV5_Term();
+
+void LinkSymFile_Init();
+void LinkSymFile_Prepare(const char *path);
+bool LinkSymFile_WriteSymFile();
+void LinkSymFile_Term();
+void LinkSymFile_Abort();
+
+bool Dump_DisassembleFile(const char *path);

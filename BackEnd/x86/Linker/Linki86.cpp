@@ -1,0 +1,357 @@
+#include "BackEnd/x86/Linker/Linki86.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "BackEnd/Common/Import/COFFRead.h"
+#include "BackEnd/x86/Linker/LinkAll.h"
+#include "BackEnd/x86/Linker/LinkCmd.h"
+#include "BackEnd/x86/Linker/LinkFile.h"
+#include "BackEnd/x86/Linker/LinkOutputs.h"
+#include "BackEnd/x86/Linker/LinkSYM.h"
+#include "BackEnd/x86/Linker/LinkUtil.h"
+#include "BackEnd/x86/Linker/LinkerFace.h"
+#include "BackEnd/x86/Linker/LinkerMessages.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/Messages.h"
+#include "FrontEnd/Common/NameTable.h"
+#include "Src/Library/PluginOS.h"
+
+namespace {
+
+DataCache *gObjectCache;
+DataCache *gLibraryCache;
+ProjectFileEntry *gProjectFiles;
+uint8_t gLinkOrderSuspect;
+
+[[noreturn]] void ThrowAbort(MsgJumpBuffer *, int value)
+{
+    throw LinkerAbort{value};
+}
+MsgJumpBuffer gLinkJump = {ThrowAbort};
+
+void ReleaseCache()
+{
+    if (gObjectCache)
+        LinkCache_Release(gObjectCache);
+    if (gLibraryCache && gLibraryCache != gObjectCache)
+        LinkCache_Release(gLibraryCache);
+    gObjectCache = gLibraryCache = nullptr;
+}
+
+void ReleaseProjectData()
+{
+    for (ProjectFileEntry *e = gProjectFiles; e; e = e->next)
+        Linker_ReleaseObjectData(e);
+}
+
+bool HasDefExtension(const char *name)
+{
+    const char *ext = PluginOS_GetExtensionPtr(name);
+    return ext && LinkUtil_CompareNoCaseN(ext, ".def", 5) == 0;
+}
+
+}  // namespace
+
+void Linker_InitModules()
+{
+    linkError = 0;
+    gLinkOrderSuspect = 0;
+    LinkCmd_Init();
+    LinkFile_Init();
+    LinkAll_Init();
+    LinkSYM_InitTables();
+    LinkUtil_InitTrackedFiles();
+    LinkCV5_Init();
+}
+
+void Linker_TermModules()
+{
+    LinkSYM_TermTables();
+    LinkMap_Close();
+    LinkUtil_CloseAllTrackedFiles();
+    LinkCV5_Term();
+}
+
+void Link_OutOfMemory()
+{
+    ReleaseCache();
+    linkError = 1;
+    Linker_Report(2, kLinkMsgOutOfMemory);
+    throw LinkerAbort{1};
+}
+
+void Linker_InternalError(int fatal, int, const char *sourcePath, const char *function, int line)
+{
+    char place[512];
+    if (function) {
+        const char *slash = std::strrchr(sourcePath, '/');
+        std::snprintf(place, sizeof place, "while executing in file %s: '%s' (line %d)", slash ? slash + 1 : sourcePath,
+                      function, line);
+    } else
+        std::snprintf(place, sizeof place, "while executing in file %s, line %d", sourcePath, line);
+    if (fatal)
+        LinkUtil_CloseAllTrackedFiles();
+    linkError = 1;
+    Linker_ReportWithLine(2, kLinkMsgInternal, place);
+    throw LinkerAbort{1};
+}
+
+namespace {
+
+void ReaderReport(COFFReader *reader, int kind, const char *format, va_list args)
+{
+    char reason[1024];
+    std::vsnprintf(reason, sizeof reason, format, args);
+    if (kind == 2)
+        linkError = 1;
+    Linker_Report(kind, kLinkMsgInvalidObjectReason, reader->name ? reader->name : "", reason);
+}
+
+}  // namespace
+
+void Linker_ReaderError(COFFReader *reader, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    ReaderReport(reader, 2, format, args);
+    va_end(args);
+}
+
+void Linker_ReaderWarning(COFFReader *reader, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    ReaderReport(reader, 1, format, args);
+    va_end(args);
+}
+
+uint32_t Link_GetTimeStamp()
+{
+    std::tm epoch{};
+    epoch.tm_year = 70;
+    epoch.tm_mday = 1;
+    epoch.tm_isdst = 0;
+    std::time_t start = std::mktime(&epoch);
+    return uint32_t(std::difftime(std::time(nullptr), start));
+}
+
+void Link_ResizeCache()
+{
+    if (gObjectCache == gLibraryCache)
+        data_cache_resize(gObjectCache, gLinkSettings.dataCacheSize);
+    else {
+        data_cache_resize(gObjectCache, gLinkSettings.dataCacheSize / 2);
+        data_cache_resize(gLibraryCache, gLinkSettings.dataCacheSize / 2);
+    }
+}
+
+void Link_CollectProjectFiles(ProjectFileEntry **head, ProjectFileEntry **tail)
+{
+    Msg_ShowStatus(gLinkerRequest.messages, kLinkMsgReadingFiles);
+    for (uint32_t n = 0; n < gLinkSettings.projectFileCount; n++) {
+        Linker_CheckUserBreak();
+        auto *entry = static_cast<ProjectFileEntry *>(Mem_GlobalAlloc(sizeof(ProjectFileEntry)));
+        std::memset(entry, 0, sizeof *entry);
+        Linker_DescribeProjectFile(int32_t(n), entry);
+        if (!entry->name) {
+            linkError = 1;
+            Linker_Report(2, kLinkMsgBadFileInfo, int(n));
+            continue;
+        }
+        if (std::strcmp(entry->name->text, "(QZLibraryFiles separator)") == 0)
+            gLinkSettings.libraryFilesBoundary = n + 1;
+        if (*tail)
+            (*tail)->next = entry;
+        else
+            *head = entry;
+        *tail = entry;
+    }
+}
+
+void Link_LoadProjectData(ProjectFileEntry *head)
+{
+    int32_t lastPoll = PluginOS_Clock();
+    for (ProjectFileEntry *e = head; e; e = e->next) {
+        if (PluginOS_Clock() - lastPoll > 30) {
+            Linker_CheckUserBreak();
+            lastPoll = PluginOS_Clock();
+        }
+        bool fatal = false;
+        switch (e->kind) {
+        case kProjectFileObject: {
+            KXResult loaded = Linker_LoadObjectData(e);
+            if (loaded == kKXNoErr)
+                fatal = !ProcessObjectModule(e);
+            else if (loaded == 7) {
+                char line[600];
+                std::snprintf(line, sizeof line, "Processing file \"%.511s\"", e->name->text);
+                linkError = 1;
+                Linker_ReportWithLine(2, kLinkMsgOutOfMemory, line);
+                fatal = true;
+            } else {
+                if (!gLinkSettings.suppressWarnings)
+                    Linker_Report(1, kLinkMsgInvalidObject, e->name->text);
+                e->kind = kProjectFileOwnRead;
+            }
+            break;
+        }
+        case kProjectFileLibrary: {
+            if (gLinkSettings.libraryFilesBoundary && gLinkSettings.useDefaultLibs &&
+                uint32_t(e->fileNumber) >= gLinkSettings.libraryFilesBoundary) {
+                char name[256];
+                std::snprintf(name, sizeof name, "%s", e->name->text);
+                if (char *dot = std::strrchr(name, '.'))
+                    *dot = 0;
+                DefaultLibEntry *request = LinkFile_AddLibraryEntry(name);
+                request->directive = request->found = request->fromProject = 1;
+                request->path = LinkUtil_DuplicateString(e->debugName->text);
+                break;
+            }
+            LibraryFile *library = nullptr;
+            if (!LinkFile_OpenLibrary(e->debugName->text, &library))
+                fatal = true;   // until libraries are read, every failure is fatal
+            break;
+        }
+        case kProjectFileImage:
+            fatal = gLinkSettings.importLibOnly ? !LinkFile_AddImageExports(e) : !LinkFile_OpenImportSource(e);
+            break;
+        default:
+            break;
+        }
+        if (fatal) {
+            linkError = 1;
+            throw LinkerAbort{1};
+        }
+    }
+}
+
+int Link_LinkProject()
+{
+    gProjectFiles = nullptr;
+    ProjectFileEntry *tail = nullptr;
+    bool pools = false;
+    MsgJumpBuffer *previous = Msg_SwapFatalJump(gLinkerRequest.messages, &gLinkJump);
+    try {
+        Linker_InitModules();
+        if (Mem_InitPools(Link_OutOfMemory) != 0) {
+            ReleaseCache();
+            linkError = 1;
+            Linker_Report(2, kLinkMsgOutOfMemory);
+            throw LinkerAbort{1};
+        }
+        pools = true;
+        NameTable_Init();
+        if (gLinker_ExportExcludeHook)
+            gLinker_ExportExcludeHook();
+        gObjectCache = gLibraryCache = LinkCache_Create("linker", gLinkSettings.dataCacheSize);
+        Link_CollectProjectFiles(&gProjectFiles, &tail);
+        if (gLinkSettings.commandFilePath[0]) {
+            LinkCmd_ReadCommandFile(gLinkSettings.commandFilePath);
+            if (linkError)
+                throw LinkerAbort{-1};
+        }
+        Link_LoadProjectData(gProjectFiles);
+        for (ProjectFileEntry *e = gProjectFiles; e; e = e->next)
+            if (e->kind == kProjectFileOwnRead && HasDefExtension(e->name->text)) {
+                LinkDef_ReadDefFile(e);
+                e->kind = kProjectFileDefRead;
+            }
+        for (DefaultLibEntry *d = gLinkDefaultLibs; d; d = d->next) {
+            if (!d->found || !d->path)
+                continue;
+            if (LinkFile_FindLibrary(d->path)) {
+                if (gLinkSettings.verboseMessages)
+                    Linker_Report(0, kLinkMsgIgnoringDefaultLib, PluginOS_GetFileNamePtr(d->path));
+                continue;
+            }
+            if (gLinkSettings.verboseMessages)
+                Linker_Report(0, kLinkMsgAddingDefaultLib, PluginOS_GetFileNamePtr(d->path),
+                              d->fromProject ? " (from QZ<...>LibraryFiles)" : "");
+            LibraryFile *library = nullptr;
+            if (LinkFile_OpenLibrary(d->path, &library) && library)
+                library->request = d;
+        }
+        if (linkError)
+            throw LinkerAbort{1};
+        if (gLinkSettings.importLibOnly) {
+            for (ExportEntry *x = gLinkExports; x; x = x->next)
+                ResolveExportSymbol(x);
+            if (!linkError && gLinkSettings.makeImportLib && !LinkLib_WriteImportLibrary())
+                linkError = 1;
+        } else {
+            Msg_ShowStatus(gLinkerRequest.messages, kLinkMsgResolving);
+            LinkSYM_ResolveReferences();
+            if (!linkError && gLinkSettings.exportAll) {
+                LinkSYM_ExcludeRuntimeLibraries();
+                LinkSYM_ExportAllSymbols();
+            }
+            if (!linkError) {
+                Msg_ShowStatus(gLinkerRequest.messages, kLinkMsgResolvingCommons);
+                LinkSYM_ResolveCommons();
+            }
+            if (!linkError) {
+                if (gLinkSettings.writeCodeView)
+                    LinkEXE_PrepareDebugDirectory();
+                if (gLinkSettings.writeMap)
+                    LinkMap_Open(gLinkSettings.mapPath);
+                Msg_ShowStatus(gLinkerRequest.messages, kLinkMsgLayingOut);
+                LinkAll_ResolveAndLayout();
+                if (gLinkSettings.writeMap)
+                    LinkMap_Close();
+            }
+            if (linkError)
+                throw LinkerAbort{1};
+            Msg_ShowStatus(gLinkerRequest.messages, kLinkMsgWriting,
+                           PluginOS_GetFileNamePtr(gLinkSettings.outputPath));
+            if (!OutputExe(gLinkSettings.outputPath))
+                linkError = 1;
+            if (linkError)
+                throw LinkerAbort{1};
+            if (gLinkSettings.makeImportLib && !LinkLib_WriteImportLibrary())
+                throw LinkerAbort{1};
+            if (gLinkSettings.writeSymFile) {
+                LinkSymFile_Init();
+                LinkSymFile_Prepare(gLinkSettings.outputPath);
+                if (!LinkSymFile_WriteSymFile())
+                    linkError = 1;
+                LinkSymFile_Term();
+                if (linkError)
+                    throw LinkerAbort{1};
+            }
+        }
+    } catch (const LinkerAbort &abort) {
+        linkError = uint8_t(abort.value);
+    }
+    Msg_SwapFatalJump(gLinkerRequest.messages, previous);
+    if (linkError) {
+        LinkEXE_DeleteOutput();
+        if (gLinkSettings.makeImportLib)
+            LinkLib_DeleteImportLibrary();
+        if (gLinkOrderSuspect) {
+            char *list = nullptr;
+            for (LibraryFile *l = gLinkLibraries; l; l = l->next)
+                list = LinkUtil_AppendFormat(list, "\t%s%s\n", l->name, l->request ? " (default)" : "");
+            Linker_Report(0, kLinkMsgLinkOrder, list ? list : "");
+            LinkUtil_FreeString(list);
+        }
+    }
+    Msg_ShowStatus(gLinkerRequest.messages, 0);
+    ReleaseCache();
+    ReleaseProjectData();
+    Linker_TermModules();
+    if (pools)
+        Mem_FreeAllPools();
+    gProjectFiles = nullptr;
+    return linkError ? 1 : 0;
+}
+
+int Link_WriteFileList()
+{
+    // stand-in: the file list needs the writers' copies of project files.
+    linkError = 1;
+    Linker_Report(2, kLinkMsgNotImplemented, "Writing file lists");
+    return 1;
+}
