@@ -61,3 +61,8 @@ extern Object *CParser_StandInCurrentFunction;
 // declared with empty parentheses. STAND-INS until declarations are built.
 extern FunctionParam CParser_EllipsisParam;
 extern FunctionParam CParser_OldStyleParam;
+
+struct CompilerRequestState;
+// The top-level loop: parses the whole translation unit from the token
+// stream (a stand-in until the parser is built).
+void CParser_ParseTopLevel(CompilerRequestState* state);

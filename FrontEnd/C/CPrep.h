@@ -39,11 +39,6 @@ extern int CPrep_StandInTokenCount;
 extern int CPrep_StandInTokenIndex;
 // - the include chain text;
 extern const char *CPrep_StandInIncludeChain;
-// - the parser's current token position (the last token read, else the
-//   preprocessor's position);
-extern SourceRef CPrep_StandInTokenPosition;
-// - the token reader's error-skipping flag.
-extern uint8_t CPrep_StandInSkipping;
 
 struct CompilerRequestState;
 struct TextHandle;
@@ -84,14 +79,9 @@ void CPrep_ListBuiltinDeclarations(CompilerRequestState* state, CPrepLineCallbac
 // The panel prefix text applies also while precompiling.
 extern std::uint8_t prefix_while_precompiling;
 
-// Until the preprocessor is built: what the stand-in per-file compile and
-// listings answer, so that the compiler entry can be tested. A preprocess
-// request runs the output writer over the stand-in lexer.
+// Stand-ins of the pragma table and the predefined macros until they are
+// built: what the compiler entry's listings answer.
 struct CPrepStandIn {
-    bool fail = false;                 // the compile reports failure
-    bool noText = false;               // a preprocess request produces no text
-    int compiles = 0;
-    std::int32_t lastRequest = 0;
     int pragmaTableBuilds = 0;
     struct Macro {
         const char* name;
@@ -102,9 +92,5 @@ struct CPrepStandIn {
     int macroCount = 0;
     const char* const* builtins = nullptr;
     int builtinCount = 0;
-    // TEST HOOK: runs as the file's compile, inside the recovery point, so
-    // a test can report diagnostics the way the parser will. Null in the
-    // programs.
-    void (*onCompile)(CompilerRequestState* state) = nullptr;
 };
 extern CPrepStandIn CPrep_StandIn;

@@ -48,7 +48,7 @@ protected:
 
 TEST_F(CErrorTest, ErrorAtAPosition)
 {
-    lexer_StandInTotalLines = 7;
+    LinesRead(7);
     SourceRef ref = At(8, 1);
     CError_SetErrorToken(&ref);
     CError_Error(24);
@@ -68,7 +68,7 @@ TEST_F(CErrorTest, ErrorAtAPosition)
 
     // The position served one report; the next one is at the parser's token.
     ClearReports();
-    CPrep_StandInTokenPosition = At(14, 2);
+    TokenPosition(At(14, 2));
     CError_Error(41, "bar");
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0].text, "undefined identifier 'bar'");
@@ -81,7 +81,7 @@ TEST_F(CErrorTest, PositionChoice)
 {
     SourceRef token = At(10, 2);
     SourceRef override = At(0, 1);
-    CPrep_StandInTokenPosition = token;
+    TokenPosition(token);
 
     struct Case {
         const char *what;
@@ -165,10 +165,10 @@ TEST_F(CErrorTest, ErrorLimit)
 {
     copts.maxerrorcount = 2;
     for (int i = 0; i < 2; ++i) {
-        ++lexer_StandInTotalLines;
+        NextLine();
         CError_Error(8);
     }
-    ++lexer_StandInTotalLines;
+    NextLine();
     try {
         CError_Error(8);
         FAIL() << "no jump";
@@ -216,7 +216,7 @@ TEST_F(CErrorTest, WarningsAndTheLastErrorLine)
     CError_Warning(9, "B");   // warnings do not set the line
     CError_Error(8);
     CError_Warning(9, "C");   // dropped like an error on that line
-    ++lexer_StandInTotalLines;
+    NextLine();
     CError_Warning(9, "D");
     ASSERT_EQ(Reports().size(), 4u);
     EXPECT_EQ(Reports()[0].text, "macro 'A' redefined");
@@ -253,14 +253,14 @@ TEST_F(CErrorTest, ErrorCheckMode)
         ClearReports();
         CError_BeginErrorCheck(c.expectedCode);
         for (int i = 0; i < c.errors; ++i) {
-            ++lexer_StandInTotalLines;
+            NextLine();
             CError_Error(8);
         }
         for (int i = 0; i < c.warnings; ++i) {
-            ++lexer_StandInTotalLines;
+            NextLine();
             CError_Warning(9, "W");
         }
-        ++lexer_StandInTotalLines;
+        NextLine();
         CError_EndErrorCheck(c.expectedCount);
         ASSERT_EQ(Reports().size(), c.reports) << c.expectedCount;
         if (c.mismatch) {
@@ -273,7 +273,7 @@ TEST_F(CErrorTest, ErrorCheckMode)
     CError_BeginErrorCheck(10107);
     CError_Error(8);
     CError_Error(24);
-    ++lexer_StandInTotalLines;
+    NextLine();
     CError_Error(24);
     CError_EndErrorCheck(1);
     ASSERT_EQ(Reports().size(), 1u);
@@ -417,7 +417,9 @@ TEST_F(CErrorTest, LineReference)
     real.length = uint32_t(std::strlen(real.text));
     SourceFile mapped = file;
     mapped.kind = kSourceFileKindLine;
-    lexer_StandInLineTarget = &real;
+    mapped.parent = SourceRef{&file, 0, 1, 0, 0};
+    mapped.target = &real;
+    mapped.givenLine = 3;
     SourceRef ref{&mapped, 8, 1, 0, 0};
     for (int both = 0; both < 2; ++both) {
         ClearReports();
@@ -426,7 +428,9 @@ TEST_F(CErrorTest, LineReference)
         CError_SetErrorToken(&ref);
         CError_Warning(9, "M");
         ASSERT_EQ(Reports().size(), size_t(1 + both));
-        EXPECT_EQ(Reports()[0].path, "/src/t.c");
+        // Only the line reference: the renumbered place; both: the real
+        // place, then the renumbered one.
+        EXPECT_EQ(Reports()[0].path, both ? "/src/t.c" : "/src/real.c");
         if (both) {
             EXPECT_EQ(Reports()[1].text, "    (corresponding #line reference)");
             EXPECT_EQ(Reports()[1].kind, MSG_WARNING);
@@ -434,7 +438,6 @@ TEST_F(CErrorTest, LineReference)
             EXPECT_EQ(Reports()[1].path, "/src/real.c");
         }
     }
-    lexer_StandInLineTarget = nullptr;
 }
 
 TEST_F(CErrorTest, Notes)
@@ -445,7 +448,7 @@ TEST_F(CErrorTest, Notes)
     EXPECT_EQ(Reports()[0].code, -1);
     EXPECT_EQ(Reports()[0].text, "see here (3)");
     // Notes pass the filter too: on the line of an error they are dropped.
-    ++lexer_StandInTotalLines;
+    NextLine();
     CError_Error(8);
     CError_Note("dropped");
     EXPECT_EQ(Reports().size(), 2u);
@@ -521,7 +524,7 @@ TEST_F(CErrorTest, SkippingTokens)
         CError_SkipTokens();
         EXPECT_EQ(CPrep_StandInTokenIndex - start, c.consumed) << c.what;
         EXPECT_EQ(CurTokenCode, c.current) << c.what;
-        EXPECT_EQ(CPrep_StandInSkipping, 0) << c.what;
+        EXPECT_FALSE(CPrep_IsSkipping()) << c.what;
     }
 
     Tokens({'(', kIdent, ')', kIdent});
@@ -533,13 +536,13 @@ TEST_F(CErrorTest, SkippingTokens)
     Tokens({';', kIdent});
     CError_ErrorSkipToken(8);
     EXPECT_EQ(CurTokenCode, ';');
-    ++lexer_StandInTotalLines;
+    NextLine();
     Tokens({kIdent, ';'});
     CError_ErrorSkipToken(8);
     EXPECT_EQ(CurTokenCode, ';');
     EXPECT_EQ(Reports().size(), 2u);
 
-    ++lexer_StandInTotalLines;
+    NextLine();
     Tokens({kIdent, ',', kIdent, ')', kIdent, ';', kIdent});
     CError_ErrorSkipConstruct(22);
     EXPECT_EQ(CurTokenCode, ';');
