@@ -105,8 +105,8 @@ void BuildTables()
     for (int c = '0'; c <= '9'; ++c)
         gHexValue[c] = static_cast<std::int8_t>(c - '0');
     for (int c = 0; c < 6; ++c) {
-        gHexValue['A' + c] = static_cast<std::int8_t>(10 + c);
-        gHexValue['a' + c] = static_cast<std::int8_t>(10 + c);
+        gHexValue[U'A' + c] = static_cast<std::int8_t>(10 + c);
+        gHexValue[U'a' + c] = static_cast<std::int8_t>(10 + c);
     }
     for (int b = 0xA1; b <= 0xFE; ++b)
         gJapaneseClass[b] |= 1 | 2;
@@ -129,7 +129,7 @@ void BuildTables()
         gCharClass[c] |= CC_IDENT;
     for (int c = 'a'; c <= 'z'; ++c)
         gCharClass[c] |= CC_IDENT;
-    gCharClass['_'] |= CC_IDENT;
+    gCharClass[U'_'] |= CC_IDENT;
     for (const Range* r = kIdentRanges; r->first; ++r)
         for (std::uint32_t c = r->first; c <= r->last; ++c)
             gCharClass[c] |= CC_IDENT;
@@ -1528,15 +1528,15 @@ void scanner_set_header_mode(bool on)
 {
     BuildTables();
     if (on) {
-        gCharClass['<'] |= CC_HEADER_DELIM;
-        gCharClass['"'] |= CC_HEADER_DELIM;
+        gCharClass[U'<'] |= CC_HEADER_DELIM;
+        gCharClass[U'"'] |= CC_HEADER_DELIM;
     } else {
-        gCharClass['<'] &= static_cast<std::uint8_t>(~CC_HEADER_DELIM);
-        gCharClass['"'] &= static_cast<std::uint8_t>(~CC_HEADER_DELIM);
+        gCharClass[U'<'] &= static_cast<std::uint8_t>(~CC_HEADER_DELIM);
+        gCharClass[U'"'] &= static_cast<std::uint8_t>(~CC_HEADER_DELIM);
     }
 }
 
-bool scanner_in_header_mode() { return gCharClass['<'] & CC_HEADER_DELIM; }
+bool scanner_in_header_mode() { return gCharClass[U'<'] & CC_HEADER_DELIM; }
 
 void scanner_getpos(ScannerPos* pos) { *pos = scanner_State.cur; }
 void scanner_setpos(const ScannerPos* pos) { scanner_State.cur = *pos; }
@@ -1825,9 +1825,9 @@ void scanner_options_changed(const std::uint8_t* option)
     BuildTables();
     if (!option || option == &copts.dollar_identifiers) {
         if (copts.dollar_identifiers)
-            gCharClass['$'] |= CC_IDENT;
+            gCharClass[U'$'] |= CC_IDENT;
         else
-            gCharClass['$'] &= static_cast<std::uint8_t>(~CC_IDENT);
+            gCharClass[U'$'] &= static_cast<std::uint8_t>(~CC_IDENT);
     }
 }
 

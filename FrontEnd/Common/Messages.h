@@ -18,7 +18,12 @@ enum : int32_t { MSG_NOTE = 0, MSG_WARNING = 1, MSG_ERROR = 2 };
 // exception, caught at the recovery point). The value is 1 after the error
 // limit and -1 otherwise.
 struct MsgJumpBuffer {
+#if defined(__clang__)
+    // Clang takes the attribute on functions only.
+    void (*jump)(MsgJumpBuffer *self, int value);
+#else
     [[noreturn]] void (*jump)(MsgJumpBuffer *self, int value);
+#endif
 };
 
 struct MsgContext;
