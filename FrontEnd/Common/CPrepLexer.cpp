@@ -60,12 +60,14 @@ std::int32_t MappedLine(std::uint32_t line)
     return static_cast<std::int32_t>(mapped);
 }
 
-void PushRecord(SourceFile* file, bool internal, bool stopAtEnd)
+bool PushRecord(SourceFile* file, bool internal, bool stopAtEnd)
 {
     if (gCurrent && gCurrent->depth >= kMaxDepth) {
-        lexer_error(nullptr, 144);
+        SourceRef at{};
+        lexer_get_current_sourceref(&at);
+        lexer_error_at(&at, 144);
         Msg_FatalExit(CPreprocessor_MessageContext());
-        return;
+        return false;
     }
     if (gCurrent)
         gCurrent->saved = scanner_State;
@@ -81,6 +83,7 @@ void PushRecord(SourceFile* file, bool internal, bool stopAtEnd)
     gCurrent = st;
     // The decoder of the stream below stays with its saved state.
     scanner_State.decoder = nullptr;
+    return true;
 }
 
 // The line end just read: lines are counted and the new-line hook runs.
@@ -476,7 +479,8 @@ bool lexer_push_file(SourceFile* file, bool internal, bool stopAtEnd)
         CPreprocessor_InternalError(1, nullptr, __FILE__, "lexer_push_file", __LINE__);
         return false;
     }
-    PushRecord(file, internal, stopAtEnd);
+    if (!PushRecord(file, internal, stopAtEnd))
+        return false;
     if (file->include && file->include->useCount < 65535)
         ++file->include->useCount;
     FileEvent(file, file->name, 1, gCurrent->depth, internal, 0);
@@ -494,7 +498,8 @@ SourceFile* lexer_push_string(const char* name, const char* text, std::uint32_t 
     if (gCurrent)
         lexer_get_current_sourceref(&at);
     SourceFile* file = CPreprocessor_NewTextFile(NameTable_GetName(name), 2, text, length, gCurrent ? &at : nullptr);
-    PushRecord(file, internal, false);
+    if (!PushRecord(file, internal, false))
+        return nullptr;
     FileEvent(file, file->name, 1, gCurrent->depth, internal, 0);
     scanner_begin_text(file);
     gCurrent->atLineStart = !internal;

@@ -87,6 +87,9 @@ CASES = [
            stderr=Exact("")) for name in ENCODED],
     Case(name="encoding: UTF-8 named by option", argv=["qzcomp", "-EP", "-enc", "UTF8", "t.c"],
          files={"t.c": TEXT.encode("utf-8")}, stdout=Exact(DECODED)),
+    Case(name="encoding: valid UTF-8 is UTF-8 when detecting multibyte text", argv=["qzcomp", "-EP", "-enc",
+         "autodetect", "t.c"], files={"t.c": b'char *s = "\xc3\xa0 \xc3\xa8 \xc3\xb9 \xc3\xa9";\nint caf\xc3\xa9;\n'},
+         stdout=Exact('char *s = "\xc3\xa0 \xc3\xa8 \xc3\xb9 \xc3\xa9";\nint caf\\u00E9;\n')),
     Case(name="encoding: an illegal UTF-8 sequence is reported once", argv=["qzcomp", "-EP", "-enc", "UTF8",
          "-msgstyle", "gcc", "t.c"], files={"t.c": b'char *s = "\xc0\xaf";\nchar *t = "\xc0\xaf";\n'},
          stderr=Regex(r"^t\.c:1: warning: illegal UTF-8 sequence, treating as raw bytes\n"
