@@ -316,6 +316,19 @@ bool CPrep_CompileFile(CompilerRequestState* state)
     return result == 1;
 }
 
+bool CPrep_KeywordInlineAsm() { return copts.cplusplus || copts.c9x || !copts.only_std_keywords; }
+bool CPrep_KeywordBool() { return copts.cplusplus && copts.bool_; }
+bool CPrep_KeywordWcharT() { return copts.cplusplus && copts.wchar_type; }
+
+bool CPrep_KeywordCplusplus()
+{
+    if (!copts.cplusplus)
+        return false;
+    if (copts.ecplusplus)
+        lexer_warning(nullptr, 240);
+    return true;
+}
+
 void CPrep_BuildPragmaTable() { ++CPrep_StandIn.pragmaTableBuilds; }
 
 void CPrep_ListPredefinedMacros(CompilerRequestState* state, CPrepMacroCallback callback)

@@ -49,6 +49,13 @@ struct TextHandle;
 // failed or was abandoned through the recovery point.
 bool CPrep_CompileFile(CompilerRequestState* state);
 
+// Checks of the keywords that depend on the language settings: true when
+// the word is a keyword now. In EC++ every C++ keyword warns (240).
+bool CPrep_KeywordInlineAsm();   // inline, asm
+bool CPrep_KeywordBool();        // bool, true, false
+bool CPrep_KeywordWcharT();      // wchar_t
+bool CPrep_KeywordCplusplus();   // typename, template, throw, try, the casts ...
+
 // Hashes the #pragma table into the dispatcher's lookup table; once, on the
 // initialise request.
 void CPrep_BuildPragmaTable();
