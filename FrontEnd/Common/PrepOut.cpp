@@ -181,9 +181,9 @@ const char* WriteToken(const LexToken* token)
             separated = true;
         }
         end.source = token->pos.source;
-        end.offset = SourceRef_Offset(token->pos) + token->length;
+        end.offset = SourceRef_Offset(token->pos) + token->sourceLength;
         end.line = SourceRef_Line(token->pos);
-        end.column = static_cast<std::uint16_t>(SourceRef_Column(token->pos) + token->length);
+        end.column = static_cast<std::uint16_t>(SourceRef_Column(token->pos) + token->sourceLength);
     }
     if (!separated) {
         if (token->whiteBefore && !gState.atLineStart)

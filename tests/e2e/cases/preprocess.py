@@ -37,6 +37,8 @@ CASES = [
          stdout=Regex("^" + marker("t.c") + r'x\n#line 100 "x.c"\t/\* stack depth 0 \*/\ny\n#line 7\nz\n$')),
     Case(name="-E: a spliced line joins its token", argv=["qzcomp", "-E", "t.c"], files={"t.c": "a\\\nb\n"},
          stdout=Regex("^" + marker("t.c") + r"ab\n$")),
+    Case(name="-E copies the white space between tokens, literals included", argv=["qzcomp", "-E", "t.c"],
+         files={"t.c": 'a = "str"   ;\tb\n'}, stdout=Regex("^" + marker("t.c") + 'a = "str"   ;\tb\n$')),
     Case(name="-EP prints no markers", argv=["qzcomp", "-EP", "t.c"],
          files={"t.c": "int a;\n\n\n\n\n\n\n\n\n\n\n\nint b;\n#line 50\nint c;\n"},
          stdout=Exact("int a;\nint b;\nint c;\n")),
