@@ -740,9 +740,11 @@ bool scanner_set_encoding(const char* name)
 void scanner_begin_text(SourceFile* file)
 {
     ScannerState& s = scanner_State;
-    TextDecoder* previous = s.decoder;
+    // The current decoder belongs to the text being left; a caller that
+    // keeps that text's state (the lexer) takes the decoder out first.
+    if (s.decoder && s.decoder != gDefaultDecoder)
+        delete s.decoder;
     std::memset(&s, 0, sizeof s);
-    s.decoder = previous;
     s.file = file;
     s.textStart = reinterpret_cast<const std::uint8_t*>(file->text ? file->text : "");
     s.textEnd = s.textStart + (file->text ? file->length : 0);
@@ -753,8 +755,6 @@ void scanner_begin_text(SourceFile* file)
     s.token = s.cur;
     if (sourcetext_line_count(file) == 0)
         sourcetext_define_line(file, 1, 0);
-    // The decoder the lexer saved with another stream belongs to it.
-    s.decoder = nullptr;
     if (!gHaveDefaultEncoding) {
         scanner_init_decoder(file->encoding);
     } else if (gDefaultForced) {

@@ -70,10 +70,9 @@ void CPreprocessor_Cleanup()
 {
     lexer_term();
     scanner_reset();
-    for (SourceFile* file = gFiles; file; file = file->next) {
+    for (SourceFile* file = gFiles; file; file = file->next)
         CPreprocessor_ReleaseFileText(file);
-        sourcetext_free_lines(file);
-    }
+    sourcetext_free_all_lines();
     gFiles = nullptr;
     gMessages = nullptr;
     gContext = nullptr;

@@ -9,11 +9,16 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
 
 using LineTable = std::vector<std::uint32_t>;
+
+// Every file that has a table, so that the end of the compile frees them
+// all, also those of records the file list does not hold.
+std::unordered_set<SourceFile*> gWithTables;
 
 LineTable* Table(const SourceFile* file) { return file ? static_cast<LineTable*>(file->lineTable) : nullptr; }
 
@@ -41,8 +46,10 @@ int sourcetext_define_line(SourceFile* file, std::uint32_t line, std::uint32_t o
     if (!file)
         return -1;
     LineTable* table = Table(file);
-    if (!table)
+    if (!table) {
         file->lineTable = table = new LineTable;
+        gWithTables.insert(file);
+    }
     if (line != table->size() + 1) {
         CPreprocessor_InternalError(1, nullptr, __FILE__, "sourcetext_define_line", __LINE__);
         return -1;
@@ -114,10 +121,22 @@ void sourcetext_seek_line(SourceRef* ref, SourceFile* file, std::uint32_t line)
 void sourcetext_free_lines(SourceFile* file)
 {
     if (file) {
+        if (file->lineTable)
+            gWithTables.erase(file);
         delete Table(file);
         file->lineTable = nullptr;
         file->flags &= static_cast<std::uint8_t>(~0x10);
     }
+}
+
+void sourcetext_free_all_lines()
+{
+    for (SourceFile* file : gWithTables) {
+        delete Table(file);
+        file->lineTable = nullptr;
+        file->flags &= static_cast<std::uint8_t>(~0x10);
+    }
+    gWithTables.clear();
 }
 
 bool sourcetext_format_range(KXMessageRef* ref, char* excerpt, std::uint32_t capacity, SourceFile* file,

@@ -26,6 +26,8 @@ std::uint32_t sourcetext_line_start(SourceFile* file, std::uint32_t line);
 std::uint32_t sourcetext_line_of_offset(SourceFile* file, std::uint32_t offset);
 void sourcetext_seek_line(SourceRef* ref, SourceFile* file, std::uint32_t line);
 void sourcetext_free_lines(SourceFile* file);
+// The end of the compile: every table still held.
+void sourcetext_free_all_lines();
 
 // Fills a message location and an excerpt of at most `capacity` - 1 bytes
 // for the bytes [start, end) of the file's text; the file named is the real
