@@ -744,6 +744,46 @@ void lexer_error_at(const SourceRef* ref, int number, ...)
     va_end(args);
 }
 
+void lexer_warning_at(const SourceRef* ref, int number, ...)
+{
+    va_list args;
+    va_start(args, number);
+    Report(MSG_WARNING, ref, 0, number, &args);
+    va_end(args);
+}
+
+const char* lexer_context_text(bool always, bool)
+{
+    if (!gCurrent || (!always && gCurrent->depth <= 2))
+        return nullptr;
+    gCurrent->saved = scanner_State;
+    std::string text;
+    for (LexStream* st = gCurrent->previous; st; st = st->previous) {
+        SourceFile* file = st->file;
+        SourceFile* real = file;
+        while (real && real->kind != kSourceFileKindFile)
+            real = real->parent.source;
+        if (!real)
+            real = file;
+        const char* name = real->name ? real->name->text : "";
+        bool isReal = real->kind == kSourceFileKindFile && name[0] != '(';
+        if (!copts.filestack_show_fullpath && isReal) {
+            const char* slash = std::strrchr(name, '/');
+            if (slash)
+                name = slash + 1;
+        }
+        std::uint32_t line = st->saved.token.line ? st->saved.token.line : st->saved.cur.line;
+        char buffer[264];
+        std::snprintf(buffer, sizeof buffer, "\t%s:%u\n", name, line);
+        text += buffer;
+    }
+    if (text.empty())
+        return nullptr;
+    char* copy = static_cast<char*>(Mem_GlobalAlloc(static_cast<std::uint32_t>(text.size() + 1)));
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
 void lexer_not_implemented(const LexToken* token, const char* what)
 {
     MsgContext* messages = CPreprocessor_MessageContext();

@@ -73,5 +73,11 @@ bool lexer_format_sourceref(KXMessageRef* out, char* excerpt, std::uint32_t exce
 void lexer_error(const LexToken* token, int number, ...);
 void lexer_warning(const LexToken* token, int number, ...);
 void lexer_error_at(const SourceRef* ref, int number, ...);
+void lexer_warning_at(const SourceRef* ref, int number, ...);
+// The chain of streams around the current one, one "\tfile:line\n" per
+// enclosing stream, nearest first; null without one, and unless `always`,
+// for the main file, the prefix file and the panel text (depth 2 or less).
+// The macro expansions join it when macros are built.
+const char* lexer_context_text(bool always, bool withMacros);
 // A path whose subsystem is not built yet: reported as an error.
 void lexer_not_implemented(const LexToken* token, const char* what);

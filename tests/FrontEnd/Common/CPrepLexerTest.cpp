@@ -145,6 +145,24 @@ TEST_F(LexerTest, PushedStringIsReadFirstThenTheFile)
     EXPECT_EQ(ref.source, &file);
 }
 
+TEST_F(LexerTest, ContextTextListsTheEnclosingStreams)
+{
+    Main("m\nn\n");
+    EXPECT_EQ(Next(), "m");
+    Next();
+    EXPECT_EQ(Next(), "n");
+    EXPECT_EQ(lexer_context_text(false, true), nullptr);   // the main file
+    EXPECT_EQ(lexer_context_text(true, true), nullptr);    // nothing around it
+    lexer_push_string("(one)", "a", 1, true);
+    lexer_push_string("(two)", "b", 1, true);
+    lexer_push_string("(three)", "c", 1, true);
+    EXPECT_EQ(Next(), "c");
+    const char* text = lexer_context_text(false, true);
+    ASSERT_NE(text, nullptr);
+    // A pushed text is named by the file it was pushed in, with its own line.
+    EXPECT_STREQ(text, "\tm.c:1\n\tm.c:1\n\tm.c:2\n");
+}
+
 TEST_F(LexerTest, HashInsideALineIsAToken)
 {
     Main("a # b\n");
