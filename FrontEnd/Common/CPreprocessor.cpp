@@ -158,8 +158,17 @@ SourceFile* CPreprocessor_FindLineFile(NameNode* name)
     for (SourceFile* file = gFiles; file; file = file->next)
         if (file->kind == kSourceFileKindFile && file->name == name)
             return file;
-    // The name stands alone; the include search that could find it as a
-    // file comes with #include.
+    // The name as written, then its file-name part after the last '/' and
+    // after the last '\'.
+    const char* forward = std::strrchr(name->text, '/');
+    const char* backward = std::strrchr(name->text, '\\');
+    NameNode* tries[] = {name, forward ? NameTable_GetName(forward + 1) : nullptr,
+                         backward ? NameTable_GetName(backward + 1) : nullptr};
+    for (NameNode* tried : tries)
+        if (tried && tried->text[0])
+            if (SourceFile* found = CPreprocessor_FindFile(tried, false))
+                return found;
+    // The name stands for no file: positions keep the name alone.
     SourceFile* file = NewRecord(kSourceFileKindFile);
     file->path = static_cast<char*>(Mem_GlobalAlloc(4096));
     if (PluginOS_IsFullPath(name->text) || PluginOS_MakeFullPath(file->path, name->text) != 0)
