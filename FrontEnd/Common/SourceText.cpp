@@ -187,8 +187,11 @@ bool sourcetext_format_range(KXMessageRef* ref, char* excerpt, std::uint32_t cap
     if (real == file) {
         path = file->name ? file->name->text : "";
     } else {
+        // A pushed text names itself and its line; the location is the
+        // place in the real file where it was pushed.
         char text[300];
-        std::snprintf(text, sizeof text, "%s line %u   ", file->name ? file->name->text : "", line);
+        std::snprintf(text, sizeof text, real ? "{%s:%u}   " : "%s line %u   ", file->name ? file->name->text : "",
+                      line);
         prefix = text;
         if (real) {
             path = real->name ? real->name->text : "";
