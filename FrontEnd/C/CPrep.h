@@ -1,7 +1,7 @@
-// The parser's side of the preprocessor: the token reader.
-//
-// Only the token calls and state that pragma handlers and the diagnostics
-// use are here so far, answered by the stand-ins below.
+// The parser's side of the preprocessor: the per-file compile, the token
+// reader (a stand-in until the token stream is built: only the calls that
+// pragma handlers and the diagnostics make), the keyword checks and the
+// pragma table.
 #pragma once
 
 #include <cstdint>
@@ -28,17 +28,6 @@ const char *CPrep_GetIncludeChainText();
 extern int16_t CurTokenCode;
 // Set while the inline assembler's lexing is on.
 extern uint8_t AsmMode;
-
-// STAND-INS until the token reader is built:
-// - the number of tokens left on the current pragma line, so that pragma
-//   handlers can be tested;
-extern int CPrep_StandInTokensLeftOnLine;
-// - when set, the codes CPrep_NextToken reads in turn (0 after the last);
-extern const int16_t *CPrep_StandInTokens;
-extern int CPrep_StandInTokenCount;
-extern int CPrep_StandInTokenIndex;
-// - the include chain text;
-extern const char *CPrep_StandInIncludeChain;
 
 struct CompilerRequestState;
 struct TextHandle;

@@ -1,3 +1,4 @@
+#include "tests/FrontEnd/C/CompileDoubles.h"
 #include "FrontEnd/C/CError.h"
 
 #include <gtest/gtest.h>
@@ -38,9 +39,9 @@ protected:
     void Tokens(const std::vector<int16_t> &codes)
     {
         tokens = codes;
-        CPrep_StandInTokens = tokens.data();
-        CPrep_StandInTokenCount = int(tokens.size());
-        CPrep_StandInTokenIndex = 0;
+        CompileDoubles::tokens = tokens.data();
+        CompileDoubles::tokenCount = int(tokens.size());
+        CompileDoubles::tokenIndex = 0;
         CPrep_NextToken();
     }
     std::vector<int16_t> tokens;
@@ -189,11 +190,11 @@ TEST_F(CErrorTest, PerLineThrottle)
     for (int i = 0; i < 50; ++i)
         CError_Error(21);
     EXPECT_EQ(Reports().size(), 1u);
-    EXPECT_EQ(CPrep_StandInTokenIndex, 1);
+    EXPECT_EQ(CompileDoubles::tokenIndex, 1);
     // The fifty-first moves the parser on by one token and starts again.
     CError_Error(21);
     EXPECT_EQ(Reports().size(), 1u);
-    EXPECT_EQ(CPrep_StandInTokenIndex, 2);
+    EXPECT_EQ(CompileDoubles::tokenIndex, 2);
     for (int i = 0; i < 50; ++i)
         CError_Error(21);
     EXPECT_EQ(Reports().size(), 1u);
@@ -520,9 +521,9 @@ TEST_F(CErrorTest, SkippingTokens)
     };
     for (const Case &c : cases) {
         Tokens(c.tokens);
-        int start = CPrep_StandInTokenIndex;
+        int start = CompileDoubles::tokenIndex;
         CError_SkipTokens();
-        EXPECT_EQ(CPrep_StandInTokenIndex - start, c.consumed) << c.what;
+        EXPECT_EQ(CompileDoubles::tokenIndex - start, c.consumed) << c.what;
         EXPECT_EQ(CurTokenCode, c.current) << c.what;
         EXPECT_FALSE(CPrep_IsSkipping()) << c.what;
     }
@@ -530,7 +531,7 @@ TEST_F(CErrorTest, SkippingTokens)
     Tokens({'(', kIdent, ')', kIdent});
     CError_ErrorSkipTokens(16);
     EXPECT_EQ(CurTokenCode, kIdent);
-    EXPECT_EQ(CPrep_StandInTokenIndex, 4);
+    EXPECT_EQ(CompileDoubles::tokenIndex, 4);
 
     ClearReports();
     Tokens({';', kIdent});
@@ -550,10 +551,10 @@ TEST_F(CErrorTest, SkippingTokens)
     Tokens({'{', kIdent, '{', '}', ';', '}', kIdent, ';', '}', kIdent});
     CError_SkipBlock();
     EXPECT_EQ(CurTokenCode, '}');
-    EXPECT_EQ(CPrep_StandInTokenIndex, 9);
+    EXPECT_EQ(CompileDoubles::tokenIndex, 9);
     Tokens({kIdent, '}'});
     CError_SkipBlock();
-    EXPECT_EQ(CPrep_StandInTokenIndex, 1);
+    EXPECT_EQ(CompileDoubles::tokenIndex, 1);
 }
 
 }  // namespace

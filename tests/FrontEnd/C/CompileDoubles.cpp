@@ -2,6 +2,7 @@
 
 #include "BackEnd/Common/Coff/ObjGenStandIn.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CPrep.h"
 
 void CParser_ParseTopLevel(CompilerRequestState* state)
 {
@@ -15,3 +16,27 @@ void ObjGen_Finish(CompilerRequestState* state)
     if (CompileDoubles::finish)
         CompileDoubles::finish(state);
 }
+
+int16_t CPrep_NextToken()
+{
+    using D = CompileDoubles;
+    if (D::tokens)
+        return CurTokenCode = D::tokenIndex < D::tokenCount ? D::tokens[D::tokenIndex++] : 0;
+    if (D::tokensLeftOnLine > 0) {
+        --D::tokensLeftOnLine;
+        return CurTokenCode = 'x';
+    }
+    return CurTokenCode = -7;
+}
+
+int16_t CPrep_LookAheadToken()
+{
+    using D = CompileDoubles;
+    if (D::tokens)
+        return D::tokenIndex < D::tokenCount ? D::tokens[D::tokenIndex] : 0;
+    return D::tokensLeftOnLine > 0 ? 'x' : -7;
+}
+
+bool CPrep_PragmaNotEndOfLine() { return CompileDoubles::tokensLeftOnLine > 0; }
+
+const char* CPrep_GetIncludeChainText() { return CompileDoubles::includeChain; }

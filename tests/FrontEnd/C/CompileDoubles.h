@@ -1,9 +1,11 @@
-// Test doubles of the subsystems the per-file compile calls that are not
-// built yet (the parser's top level, the object generator). They replace the
+// Test doubles of the subsystems the per-file compile and the diagnostics
+// call that are not built yet (the parser's top level and token stream, the
+// object generator). They replace the
 // programs' stand-ins in the test binary, so that a test can play the part
 // of the parser or the object generator inside a real compile request.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 struct CompilerRequestState;
@@ -16,10 +18,22 @@ struct CompileDoubles {
     static inline std::function<void(CompilerRequestState*)> finish;
     static inline int parses = 0;
 
+    // The parser's token stream: the codes CPrep_NextToken reads in turn (0
+    // after the last), else `tokensLeftOnLine` tokens 'x' of a pragma line
+    // and then its end; the include chain text.
+    static inline const std::int16_t* tokens = nullptr;
+    static inline int tokenCount = 0;
+    static inline int tokenIndex = 0;
+    static inline int tokensLeftOnLine = 0;
+    static inline const char* includeChain = nullptr;
+
     static void Reset()
     {
         parse = nullptr;
         finish = nullptr;
         parses = 0;
+        tokens = nullptr;
+        tokenCount = tokenIndex = tokensLeftOnLine = 0;
+        includeChain = nullptr;
     }
 };

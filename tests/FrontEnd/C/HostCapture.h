@@ -3,6 +3,7 @@
 // request does it (tables registered, formatter, recovery point, filter).
 #pragma once
 
+#include "tests/FrontEnd/C/CompileDoubles.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -156,8 +157,8 @@ protected:
         lexer_push_string("(lines)", kLines.c_str(), std::uint32_t(kLines.size()), true);
         NextLine();
         NoTokenPosition();
-        CPrep_StandInTokens = nullptr;
-        CPrep_StandInTokenCount = CPrep_StandInTokenIndex = 0;
+        CompileDoubles::tokens = nullptr;
+        CompileDoubles::tokenCount = CompileDoubles::tokenIndex = 0;
         CurTokenCode = 0;
         AsmMode = 0;
     }
@@ -168,7 +169,7 @@ protected:
         Mem_FreeAllPools();
         HostCapture::Remove();
         std::memset(&copts, 0, sizeof copts);
-        CPrep_StandInTokens = nullptr;
+        CompileDoubles::tokens = nullptr;
         CPrep_ResetTokenPosition();
         CError_Trap = nullptr;
     }
