@@ -30,29 +30,8 @@ bool CPrep_SetAsmMode(bool on)
 #include <cstring>
 
 std::uint8_t prefix_while_precompiling = 0;
-CPrepStandIn CPrep_StandIn;
 
 namespace {
-
-#define QZ_OPTION_ROW(name) {#name, static_cast<std::uint32_t>(offsetof(CompilerOptions, name)), nullptr, nullptr}
-// Stand-in of the pragma table until the pragmas are built: the rows that
-// switch the preprocessed-output and scanner options.
-const PragmaRow kStandInPragmas[] = {
-    {"once", 0xFFFF, nullptr, nullptr},
-    QZ_OPTION_ROW(warning_errors),
-    QZ_OPTION_ROW(simple_prepdump),
-    QZ_OPTION_ROW(line_prepdump),
-    QZ_OPTION_ROW(fullpath_prepdump),
-    QZ_OPTION_ROW(space_prepdump),
-    QZ_OPTION_ROW(macro_prepdump),
-    QZ_OPTION_ROW(pragma_prepdump),
-    QZ_OPTION_ROW(keepcomments),
-    QZ_OPTION_ROW(trigraphs),
-    QZ_OPTION_ROW(multibyteaware),
-    QZ_OPTION_ROW(dollar_identifiers),
-    {nullptr, 0, nullptr, nullptr},
-};
-#undef QZ_OPTION_ROW
 
 // Stand-in of the pragma dispatcher: the generic on/off forms of the rows
 // above; every other pragma is ignored, as an unknown pragma is.
@@ -160,11 +139,6 @@ void PushPanelPrefix(CompilerRequestState* state)
 
 }  // namespace
 
-const PragmaRow* CPrep_PragmaTable = kStandInPragmas;
-
-struct MacroRecord {
-    CPrepStandIn::Macro macro;
-};
 
 bool CPrep_CompileFile(CompilerRequestState* state)
 {
@@ -299,20 +273,3 @@ bool CPrep_KeywordCplusplus()
     return true;
 }
 
-void CPrep_BuildPragmaTable() { ++CPrep_StandIn.pragmaTableBuilds; }
-
-void CPrep_ListPredefinedMacros(CompilerRequestState* state, CPrepMacroCallback callback)
-{
-    for (int i = 0; i < CPrep_StandIn.macroCount; ++i) {
-        MacroRecord record{CPrep_StandIn.macros[i]};
-        callback(state, &record, record.macro.name, record.macro.value);
-    }
-}
-
-const char* CPrep_GetMacroText(CompilerRequestState*, MacroRecord* macro) { return macro->macro.text; }
-
-void CPrep_ListBuiltinDeclarations(CompilerRequestState* state, CPrepLineCallback callback)
-{
-    for (int i = 0; i < CPrep_StandIn.builtinCount; ++i)
-        callback(state, CPrep_StandIn.builtins[i]);
-}

@@ -75,18 +75,4 @@ void CPrep_ListBuiltinDeclarations(CompilerRequestState* state, CPrepLineCallbac
 // The panel prefix text applies also while precompiling.
 extern std::uint8_t prefix_while_precompiling;
 
-// Stand-ins of the pragma table and the predefined macros until they are
-// built: what the compiler entry's listings answer.
-struct CPrepStandIn {
-    int pragmaTableBuilds = 0;
-    struct Macro {
-        const char* name;
-        const char* value;             // null: taken through CPrep_GetMacroText
-        const char* text;              // the current replacement text
-    };
-    const Macro* macros = nullptr;
-    int macroCount = 0;
-    const char* const* builtins = nullptr;
-    int builtinCount = 0;
-};
-extern CPrepStandIn CPrep_StandIn;
+

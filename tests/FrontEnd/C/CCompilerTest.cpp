@@ -57,7 +57,6 @@ protected:
         reports.clear();
         statuses.clear();
         suggestedObject.clear();
-        CPrep_StandIn = CPrepStandIn{};
         CompileDoubles::Reset();
         std::memset(&copts, 0, sizeof copts);
         fake.cl.sourceText = kMainText;
@@ -96,7 +95,6 @@ protected:
     {
         // A request ends by clearing the current plug-in context.
         KXSetCurrentPluginContext(previousContext);
-        CPrep_StandIn = CPrepStandIn{};
         CompileDoubles::Reset();
         std::memset(&copts, 0, sizeof copts);
     }
@@ -145,7 +143,7 @@ TEST_F(CompilerEntryTest, UnknownRequestsDoNothing)
 TEST_F(CompilerEntryTest, InitialiseAndTerminate)
 {
     EXPECT_EQ(Request(-2), 0);
-    EXPECT_EQ(CPrep_StandIn.pragmaTableBuilds, 1);
+    EXPECT_EQ(CompileDoubles::pragmaTableBuilds, 1);
     EXPECT_EQ(Compiler_CurrentState->context, fake.Context());
     EXPECT_EQ(Request(-1), 0);
     EXPECT_EQ(CompileDoubles::parses, 0);
@@ -380,17 +378,17 @@ TEST_F(CompilerQueryTest, PragmaListing)
 
 TEST_F(CompilerQueryTest, MacrosAndBuiltins)
 {
-    static const CPrepStandIn::Macro macros[] = {
+    static const CompileDoubles::Macro macros[] = {
         {"__QZ__", "1", nullptr},
         {"__DATE__", nullptr, "\"Dec 21 2026\""},
         {"__NOTHING__", nullptr, nullptr},
     };
-    CPrep_StandIn.macros = macros;
-    CPrep_StandIn.macroCount = 3;
+    CompileDoubles::macros = macros;
+    CompileDoubles::macroCount = 3;
     EXPECT_EQ(Query(0), "#define __QZ__ 1\n#define __DATE__ \"Dec 21 2026\"\n");
     static const char* const builtins[] = {"int __builtin_expect(void*);"};
-    CPrep_StandIn.builtins = builtins;
-    CPrep_StandIn.builtinCount = 1;
+    CompileDoubles::builtins = builtins;
+    CompileDoubles::builtinCount = 1;
     EXPECT_EQ(Query(2), "int __builtin_expect(void*);\n");
     EXPECT_EQ(Query(4), "");
 }

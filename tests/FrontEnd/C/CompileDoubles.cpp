@@ -40,3 +40,25 @@ int16_t CPrep_LookAheadToken()
 bool CPrep_PragmaNotEndOfLine() { return CompileDoubles::tokensLeftOnLine > 0; }
 
 const char* CPrep_GetIncludeChainText() { return CompileDoubles::includeChain; }
+
+struct MacroRecord {
+    CompileDoubles::Macro macro;
+};
+
+void CPrep_ListPredefinedMacros(CompilerRequestState* state, CPrepMacroCallback callback)
+{
+    for (int i = 0; i < CompileDoubles::macroCount; ++i) {
+        MacroRecord record{CompileDoubles::macros[i]};
+        callback(state, &record, record.macro.name, record.macro.value);
+    }
+}
+
+const char* CPrep_GetMacroText(CompilerRequestState*, MacroRecord* macro) { return macro->macro.text; }
+
+void CPrep_ListBuiltinDeclarations(CompilerRequestState* state, CPrepLineCallback callback)
+{
+    for (int i = 0; i < CompileDoubles::builtinCount; ++i)
+        callback(state, CompileDoubles::builtins[i]);
+}
+
+void CPrep_BuildPragmaTable() { ++CompileDoubles::pragmaTableBuilds; }

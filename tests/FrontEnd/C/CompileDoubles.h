@@ -27,6 +27,18 @@ struct CompileDoubles {
     static inline int tokensLeftOnLine = 0;
     static inline const char* includeChain = nullptr;
 
+    // The predefined macros and built-in declarations the listings find.
+    struct Macro {
+        const char* name;
+        const char* value;   // null: taken through CPrep_GetMacroText
+        const char* text;    // the current replacement text
+    };
+    static inline const Macro* macros = nullptr;
+    static inline int macroCount = 0;
+    static inline const char* const* builtins = nullptr;
+    static inline int builtinCount = 0;
+    static inline int pragmaTableBuilds = 0;
+
     static void Reset()
     {
         parse = nullptr;
@@ -35,5 +47,8 @@ struct CompileDoubles {
         tokens = nullptr;
         tokenCount = tokenIndex = tokensLeftOnLine = 0;
         includeChain = nullptr;
+        macros = nullptr;
+        builtins = nullptr;
+        macroCount = builtinCount = pragmaTableBuilds = 0;
     }
 };
