@@ -30,6 +30,7 @@ bool CPrep_SetAsmMode(bool on)
 #include <cstring>
 
 std::uint8_t prefix_while_precompiling = 0;
+CompilerOptions* initialOptions = nullptr;
 
 namespace {
 
@@ -195,6 +196,9 @@ bool CPrep_CompileFile(CompilerRequestState* state)
             }
             PushPanelPrefix(state);
             gFileEventsOn = true;
+            // What the pragmas' reset forms return to.
+            initialOptions = static_cast<CompilerOptions*>(Mem_GlobalAlloc(sizeof(CompilerOptions)));
+            std::memcpy(initialOptions, &copts, sizeof(CompilerOptions));
 
             if (state->request == 0) {
                 if (gPreprocessOnly)
@@ -243,6 +247,7 @@ bool CPrep_CompileFile(CompilerRequestState* state)
         }
         if (setUp)
             CPreprocessor_Cleanup();
+        initialOptions = nullptr;
         Mem_FreeAllPools();
         HandleBuffer_SetOutOfMemoryHook(previousBufferHook);
         CPrep_ResetTokenPosition();

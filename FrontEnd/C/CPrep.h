@@ -72,6 +72,11 @@ const char* CPrep_GetMacroText(CompilerRequestState* state, MacroRecord* macro);
 // Calls `callback` with each built-in function declaration line.
 void CPrep_ListBuiltinDeclarations(CompilerRequestState* state, CPrepLineCallback callback);
 
+// The settings as each file started, after its prefix texts were pushed;
+// null outside a compile.
+struct CompilerOptions;
+extern CompilerOptions* initialOptions;
+
 // The panel prefix text applies also while precompiling.
 extern std::uint8_t prefix_while_precompiling;
 
