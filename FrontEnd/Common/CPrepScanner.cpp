@@ -925,6 +925,9 @@ struct Reader {
                             c.pos = next;
                             return ch;
                         }
+                        // A line end leaves the two-byte mode.
+                        if (ch == '\r' || ch == '\n')
+                            c.shiftMode = 0;
                     }
                 }
             }
@@ -1048,6 +1051,9 @@ struct Reader {
                 continue;
             }
             if (d == quote) {
+                // Shift escapes before the closing quote stay in the text.
+                if (rawBytes && m.pos - p0 > N)
+                    text.append(reinterpret_cast<const char*>(p0), static_cast<std::size_t>(m.pos - N - p0));
                 c = m;
                 return;
             }

@@ -226,6 +226,15 @@ TEST_F(ScannerTest, HostConverterDecodersAndUnknownCharsets)
     EXPECT_EQ(scanner_encoding_number("no-such"), -1);
 }
 
+TEST_F(ScannerTest, Iso2022JpShiftsAndLineEnds)
+{
+    // ESC $ B: two-byte mode; 30 22 is one JIS character (U+5516); the
+    // line end returns to single bytes, so "ab" is ASCII again.
+    EXPECT_EQ(Tokens("\x1b$B0\"\nab", 10), (Words{"-3:\\u5516", "-7:\n", "-3:ab"}));
+    // A plain string keeps the escapes, the closing one included.
+    EXPECT_EQ(Tokens("\"\x1b$B$\"\x1b(B\"", 10), (Words{"-12:\x1b$B$\"\x1b(B"}));
+}
+
 TEST_F(ScannerTest, PairFilterIndexIsNeverNegative)
 {
     for (int p = 0; p < 256; ++p)

@@ -112,6 +112,9 @@ CASES = [
                       r"(?:(?!illegal UTF-8 sequence).)*t\.c:2: warning: illegal UTF-8")),
     Case(name="encoding: Shift-JIS keeps a 0x5C trail byte inside a string", argv=["qzcomp", "-EP", "-enc", "SJIS",
          "t.c"], files={"t.c": b'char *s = "\x83\x5c";\nint z;\n'}, stdout=Exact('char *s = "\x83\\";\nint z;\n')),
+    Case(name="encoding: ISO-2022-JP keeps its escapes in a string and decodes identifiers", argv=["qzcomp", "-EP",
+         "-enc", "ISO2022JP", "t.c"], files={"t.c": 'char *s = "\u3042";\nint \u3042;\n'.encode("iso2022_jp")},
+         stdout=Exact('char *s = "\x1b$B$"\x1b(B";\nint \\u3042;\n')),
     Case(name="encoding: EUC-JP text in a string", argv=["qzcomp", "-EP", "-enc", "EUCJP", "t.c"],
          files={"t.c": b'char *s = "\xa4\xa2";\n'}, stdout=Exact('char *s = "\xa4\xa2";\n')),
 
