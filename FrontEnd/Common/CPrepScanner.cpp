@@ -1882,3 +1882,124 @@ bool scanner_is_ident_char(std::uint32_t character)
     BuildTables();
     return character > 0xFFFF || (gCharClass[character] & CC_IDENT);
 }
+
+// ---- more spellings, classes and positions -------------------------------------
+
+bool scanner_tokenhasfixedtext(const LexToken* token)
+{
+    std::int16_t code = token->code;
+    if (code >= 0 && code <= 255)
+        return token->text && static_cast<unsigned char>(token->text[0]) == code;
+    if (code > 255) {
+        const char* spelling = scanner_token_fixed_text(code);
+        if (!*spelling) {
+            CPreprocessor_InternalError(1, nullptr, __FILE__, "scanner_tokenhasfixedtext", __LINE__);
+            return false;
+        }
+        return token->text && !std::strcmp(token->text, spelling);
+    }
+    switch (code) {
+    case -20: case -19: case -18: case kLexEndOfLine:
+        return true;
+    case -17: case -16: case -15: case -14: case -13: case -12: case -11: case -10: case -9: case -8:
+    case -6: case kLexIdentifier:
+        return false;
+    }
+    CPreprocessor_InternalError(1, nullptr, __FILE__, "scanner_tokenhasfixedtext", __LINE__);
+    return false;
+}
+
+std::int16_t scanner_char_prefix_code(const char* text)
+{
+    if (!std::strcmp(text, "L") || !std::strcmp(text, "l") || !std::strcmp(text, "__L16"))
+        return -10;
+    return !std::strcmp(text, "__L32") ? -11 : 0;
+}
+
+std::int16_t scanner_string_prefix_code(const char* text)
+{
+    std::int16_t code = scanner_char_prefix_code(text);
+    return code ? static_cast<std::int16_t>(code - 3) : 0;
+}
+
+void scanner_set_ident_char(std::uint32_t character, bool on)
+{
+    BuildTables();
+    if (character > 0xFFFF)
+        return;
+    if (on)
+        gCharClass[character] |= CC_IDENT;
+    else
+        gCharClass[character] &= static_cast<std::uint8_t>(~CC_IDENT);
+}
+
+void scanner_set_digit_char(std::uint32_t character, bool on)
+{
+    BuildTables();
+    if (character > 0xFFFF)
+        return;
+    if (on)
+        gCharClass[character] |= CC_DIGIT;
+    else
+        gCharClass[character] &= static_cast<std::uint8_t>(~CC_DIGIT);
+}
+
+bool scanner_is_digit_char(std::uint32_t character)
+{
+    BuildTables();
+    return character <= 0xFFFF && (gCharClass[character] & CC_DIGIT);
+}
+
+std::uint32_t scanner_next_char()
+{
+    if (!scanner_State.textStart)
+        return 0;
+    return Dispatch<NextCharOp>(&scanner_State.cur);
+}
+
+std::uint32_t scanner_peek_char()
+{
+    if (!scanner_State.textStart)
+        return 0;
+    ScannerPos c = scanner_State.cur;
+    return Dispatch<NextCharOp>(&c);
+}
+
+const std::uint8_t* scanner_text_start() { return scanner_State.textStart; }
+
+bool scanner_next_line()
+{
+    const std::uint8_t* before = scanner_State.cur.pos;
+    scanner_seek_line(scanner_State.cur.line + 1);
+    return scanner_State.cur.pos != before;
+}
+
+void scanner_previous_line()
+{
+    if (scanner_State.cur.line > 1)
+        scanner_seek_line(scanner_State.cur.line - 1);
+}
+
+bool scanner_lex_string(LexToken* token, const char* text)
+{
+    ScannerState& s = scanner_State;
+    ScannerState saved = s;
+    s.textStart = reinterpret_cast<const std::uint8_t*>(text);
+    s.textEnd = s.textStart + std::strlen(text);
+    s.unitKind = UnitKind::Byte;
+    s.unitSize = 1;
+    s.hasShiftState = 0;
+    s.file = nullptr;
+    s.cur.pos = s.cur.lineStart = s.textStart;
+    s.cur.line = 0;
+    s.cur.spaceBefore = token->whiteBefore;
+    s.cur.lineBreak = token->lineBreak;
+    if (!s.decoder)
+        s.decoder = gDefaultDecoder;
+    Reader<UnitKind::Byte>::ReadToken(token);
+    bool whole = s.cur.pos == s.textEnd;
+    TextDecoder* decoder = saved.decoder;
+    s = saved;
+    s.decoder = decoder;
+    return whole;
+}

@@ -209,6 +209,13 @@ std::int16_t scanner_readtoken(LexToken* token);
 std::int16_t scanner_peek_token(LexToken* token);
 void scanner_unread_token();
 bool scanner_skip_line();
+// One token of a NUL-terminated 8-bit text, the current text left as it
+// was; true when the token took the whole text.
+bool scanner_lex_string(LexToken* token, const char* text);
+// The logical character at the position (universal character names
+// decoded, splices joined); the first moves past it.
+std::uint32_t scanner_next_char();
+std::uint32_t scanner_peek_char();
 void scanner_set_header_mode(bool on);
 bool scanner_in_header_mode();
 
@@ -216,6 +223,9 @@ bool scanner_in_header_mode();
 void scanner_getpos(ScannerPos* pos);
 void scanner_setpos(const ScannerPos* pos);
 void scanner_seek_line(std::uint32_t line);
+bool scanner_next_line();
+void scanner_previous_line();
+const std::uint8_t* scanner_text_start();
 void scanner_getlinetable(SourceFile* file);
 bool scanner_set_quiet(bool on);
 // The source length of the token at `offset` of the file's text (at least 1).
@@ -226,6 +236,14 @@ void scanner_error(const std::uint8_t* start, const std::uint8_t* end, int numbe
 // Spellings and classes.
 const char* scanner_token_fixed_text(std::int16_t code);
 std::int16_t scanner_lookup_punctuator(const char* text);
+bool scanner_tokenhasfixedtext(const LexToken* token);
+// For an identifier spelling before a quote: -10 / -13 for L, l and __L16,
+// -11 / -14 for __L32, else 0.
+std::int16_t scanner_char_prefix_code(const char* text);
+std::int16_t scanner_string_prefix_code(const char* text);
+void scanner_set_ident_char(std::uint32_t character, bool on);
+void scanner_set_digit_char(std::uint32_t character, bool on);
+bool scanner_is_digit_char(std::uint32_t character);
 void scanner_set_comment_char(int character, bool on);
 bool scanner_is_comment_char(int character);
 bool scanner_is_ident_char(std::uint32_t character);

@@ -235,6 +235,69 @@ TEST_F(ScannerTest, Iso2022JpShiftsAndLineEnds)
     EXPECT_EQ(Tokens("\"\x1b$B$\"\x1b(B\"", 10), (Words{"-12:\x1b$B$\"\x1b(B"}));
 }
 
+TEST_F(ScannerTest, FixedSpellings)
+{
+    Begin("%: # ## a");
+    copts.c9x = 1;
+    LexToken token{};
+    scanner_readtoken(&token);
+    EXPECT_EQ(token.code, '#');
+    EXPECT_FALSE(scanner_tokenhasfixedtext(&token));   // the digraph
+    scanner_readtoken(&token);
+    EXPECT_TRUE(scanner_tokenhasfixedtext(&token));
+    scanner_readtoken(&token);
+    EXPECT_TRUE(scanner_tokenhasfixedtext(&token));
+    scanner_readtoken(&token);
+    EXPECT_FALSE(scanner_tokenhasfixedtext(&token));
+    EXPECT_STREQ(scanner_token_fixed_text(-18), "##");
+    EXPECT_STREQ(scanner_token_fixed_text(-17), "");
+    EXPECT_STREQ(scanner_token_fixed_text(373), "->*");
+    EXPECT_EQ(scanner_lookup_punctuator("<<="), 355);
+    EXPECT_EQ(scanner_lookup_punctuator("->"), 370);
+    EXPECT_EQ(scanner_lookup_punctuator("%:%"), -6);
+    EXPECT_EQ(scanner_lookup_punctuator("@"), 0);
+    EXPECT_EQ(scanner_string_prefix_code("__L16"), -13);
+    EXPECT_EQ(scanner_char_prefix_code("__L32"), -11);
+    EXPECT_EQ(scanner_char_prefix_code("LL"), 0);
+}
+
+TEST_F(ScannerTest, ClassesFollowTheSettings)
+{
+    EXPECT_EQ(Tokens("$x"), (Words{"36:$", "-3:x"}));
+    copts.dollar_identifiers = 1;
+    scanner_options_changed(&copts.dollar_identifiers);
+    EXPECT_EQ(Tokens("$x"), (Words{"-3:$x"}));
+    copts.dollar_identifiers = 0;
+    scanner_options_changed(nullptr);
+    EXPECT_TRUE(scanner_is_digit_char(0x0661));   // Arabic-Indic one
+    EXPECT_FALSE(scanner_is_ident_char('$'));
+}
+
+TEST_F(ScannerTest, OneTokenOfAString)
+{
+    Begin("outer");
+    LexToken token{};
+    EXPECT_TRUE(scanner_lex_string(&token, "ab"));
+    EXPECT_EQ(token.code, kLexIdentifier);
+    EXPECT_FALSE(scanner_lex_string(&token, "a##"));
+    EXPECT_FALSE(scanner_lex_string(&token, "+-"));
+    EXPECT_EQ(token.code, '+');
+    EXPECT_TRUE(scanner_lex_string(&token, "<<="));
+    EXPECT_EQ(token.code, 355);
+    // The text being scanned is untouched.
+    scanner_readtoken(&token);
+    EXPECT_STREQ(token.text, "outer");
+}
+
+TEST_F(ScannerTest, LogicalCharacters)
+{
+    Begin("\\u00e9\\\nx");
+    EXPECT_EQ(scanner_peek_char(), 0xE9u);
+    EXPECT_EQ(scanner_next_char(), 0xE9u);
+    EXPECT_EQ(scanner_next_char(), static_cast<std::uint32_t>('x'));   // the splice is joined
+    EXPECT_EQ(scanner_next_char(), 0u);
+}
+
 TEST_F(ScannerTest, PairFilterIndexIsNeverNegative)
 {
     for (int p = 0; p < 256; ++p)
