@@ -13,6 +13,7 @@
 #include "Src/Plugins/CLPlugins.h"
 #include "Src/OSLib/MacFileTypes.h"
 #include "tests/FrontEnd/C/CompileDoubles.h"
+#include "tests/FrontEnd/Common/PoolFixture.h"
 #include "tests/FrontEnd/C/HostCapture.h"
 #include "tests/Src/Library/FakeFramework.h"
 
@@ -204,6 +205,39 @@ TEST_F(CompilerEntryTest, FailedCompileReturnsTwoAndStoresNothing)
 {
     CompileDoubles::parse = [](CompilerRequestState*) { CError_Error(41, "zork"); };
     EXPECT_EQ(Request(0), 2);
+    EXPECT_FALSE(Stored());
+}
+
+TEST_F(CompilerEntryTest, RunningOutOfMemoryFailsTheFileWithTheOutOfMemoryText)
+{
+    struct Case {
+        const char* what;
+        bool poolsRefused;
+    } cases[] = {{"the pools cannot be set up", true}, {"memory runs out in the parse", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reports.clear();
+        RefusingHost::Install();
+        RefusingHost::refuseTempAbove = 0;
+        RefusingHost::refusePlain = c.poolsRefused;
+        CompileDoubles::parse = [](CompilerRequestState*) { CError_Abort(); };
+        EXPECT_EQ(Request(0), 2);
+        SupportBuild_SetHandleCalls(nullptr);
+        EXPECT_FALSE(Stored());
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back().text, "### Error: Out of memory ###");
+        EXPECT_EQ(CompileDoubles::parses, c.poolsRefused ? 0 : 1);
+        CompileDoubles::parses = 0;
+    }
+    CError_OutOfMemory = 0;
+}
+
+TEST_F(CompilerEntryTest, AHostThatRefusesTheFirstProgressReportStopsTheFileSilently)
+{
+    fake.clTable.DisplayLines = [](KXCtx, std::int32_t) -> KXResult { return 1; };
+    EXPECT_EQ(Request(0), 2);
+    EXPECT_EQ(CompileDoubles::parses, 0);
+    EXPECT_TRUE(reports.empty());
     EXPECT_FALSE(Stored());
 }
 
