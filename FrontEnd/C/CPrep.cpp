@@ -81,8 +81,12 @@ void SetFixedOptions()
 // off, and the writer marks the first line it writes itself.
 bool gFileEventsOn = false;
 
-void HookFileEvent(SourceFile* file, NameNode* name, std::int32_t line, std::int32_t depth, bool internal, int)
+void HookFileEvent(SourceFile* file, NameNode* name, std::int32_t line, std::int32_t depth, bool internal, int event)
 {
+    // Back in a stream with markers from one without them (the prefix
+    // texts): the stream is marked, as it was not when it was pushed.
+    if (event == 1 && !lexer_get_stream_flag())
+        internal = false;
     if (gPreprocessOnly && gFileEventsOn && !copts.simple_prepdump)
         PrepOut_FileEntered(file, name, line, depth, internal);
 }
