@@ -684,10 +684,8 @@ bool lexer_format_sourceref(KXMessageRef* out, char* excerpt, std::uint32_t exce
         std::uint32_t line = SourceRef_Line(mapped);
         if (target->text) {
             std::uint32_t from = sourcetext_line_start(target, line);
-            std::uint32_t to = sourcetext_line_start(target, line + 1);
             if (sourcetext_format_range(out, excerpt, excerptSize, target, from, from)) {
                 out->fileReference = line;
-                (void)to;
                 return true;
             }
         }

@@ -1580,11 +1580,10 @@ void scanner_getlinetable(SourceFile* file)
         return;
     }
     ScannerState saved = scanner_State;
+    // The decoder stays with the saved state.
     scanner_State.decoder = nullptr;
-    bool quiet = saved.quiet;
     scanner_begin_text(file);
     scanner_State.quiet = 1;
-    (void)quiet;
     ScannerPos c = scanner_State.cur;
     std::uint32_t known = sourcetext_line_count(file);
     c.line = known;
