@@ -3,6 +3,7 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/Common/CPreprocessor.h"
+#include "FrontEnd/Common/CPrepScannerTables.h"
 #include "FrontEnd/Common/HandleBuffer.h"
 #include "FrontEnd/Common/Messages.h"
 #include "FrontEnd/Common/SourceText.h"
@@ -55,9 +56,7 @@ std::string gTokenText;
 
 constexpr std::uint32_t kBadChar = 0xFFFF;
 
-struct Range {
-    std::uint16_t first, last;
-};
+using scanner_tables::Range;
 
 // Identifier characters beyond ASCII: the major letter blocks of the
 // standards' lists of characters allowed in identifiers.
@@ -133,10 +132,20 @@ void BuildTables()
     for (const Range* r = kIdentRanges; r->first; ++r)
         for (std::uint32_t c = r->first; c <= r->last; ++c)
             gCharClass[c] |= CC_IDENT;
+    for (const Range* r = scanner_tables::kLetterRanges; r->first; ++r)
+        for (std::uint32_t c = r->first; c <= r->last; ++c)
+            if (!(gCharClass[c] & CC_IDENT))
+                gCharClass[c] |= CC_IDENT | CC_EXTENDED;
     for (const Range* r = kDigitRanges; r->first; ++r)
         for (std::uint32_t c = r->first; c <= r->last; ++c)
             if (!(gCharClass[c] & CC_DIGIT))
                 gCharClass[c] |= CC_DIGIT | CC_EXTENDED;
+    for (const Range* r = scanner_tables::kCombiningRanges; r->first; ++r)
+        for (std::uint32_t c = r->first; c <= r->last; ++c) {
+            if (!(gCharClass[c] & CC_IDENT))
+                gCharClass[c] |= CC_IDENT | CC_EXTENDED;
+            gCharClass[c] |= CC_COMBINING;
+        }
     for (std::uint32_t c = 0; c <= 0x9F; ++c)
         if (c != '$' && c != '@' && c != '`')
             gCharClass[c] |= CC_NO_UCN;
@@ -1380,6 +1389,11 @@ struct Reader {
             else if (copts.extended_errorcheck)
                 scanner_warning(start, c.pos, 365);
         };
+        if (first <= 0xFFFF && (gCharClass[first] & CC_COMBINING) && !(gCharClass[first] & CC_REPORTED) &&
+            copts.extended_errorcheck) {
+            gCharClass[first] |= CC_REPORTED;
+            scanner_warning(start, c.pos, 364);
+        }
         diagnose(first);
         AppendEscaped(text, first);
         for (;;) {

@@ -128,6 +128,7 @@ TEST_F(ScannerTest, Diagnostics)
         std::string text;
         std::vector<int> numbers;
         std::uint8_t encoding = 2;
+        std::uint8_t strict = 0, extendedChecks = 0;
     } cases[] = {
         {"unterminated comment", "a /* b", {332}},
         {"string over two lines: one warning", "\"a\nb\nc\"", {350}},
@@ -135,10 +136,17 @@ TEST_F(ScannerTest, Diagnostics)
         {"short universal character name", "\\u12 ", {353}},
         {"illegal UTF-8 once", "\"\xc0\xaf\" \"\xc0\xaf\"", {354, 354}, 3},
         {"unterminated string", "\"abc", {13}},
+        {"extended identifier character, strict", "x\xc8\xa0 y\xc8\xa0", {365}, 3, 1},
+        {"extended identifier character, checked", "x\xc8\xa1", {365}, 3, 0, 1},
+        {"extended identifier character, unchecked", "x\xc8\xa2", {}, 3},
+        {"standard identifier characters", "\xd0\x96\xce\xb1", {}, 3, 1, 1},
+        {"combining mark first", "\xcc\x81x", {364}, 3, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         gDiagnostics.clear();
+        copts.ANSI_strict = c.strict;
+        copts.extended_errorcheck = c.extendedChecks;
         Tokens(c.text, c.encoding);
         EXPECT_EQ(Numbers(), c.numbers);
     }
