@@ -285,7 +285,9 @@ KXResult HandBackResults(CompilerRequestState &state, bool compiled)
             return kKXRequestFailed;
         state.objectData.objectData = nullptr;
         KXNewTextDocumentInfo document{nullptr, text, 0};
-        return KXCreateNewTextDocument(state.context, &document);
+        KXResult shown = KXCreateNewTextDocument(state.context, &document);
+        // The text of a file with errors is shown, but the file failed.
+        return compiled ? shown : kKXRequestFailed;
     }
     if (!compiled)
         return kKXRequestFailed;
@@ -542,11 +544,11 @@ void Compiler_ReadPanels(CompilerRequestState *state)
     COptions_FillFromPanels(state->options, panels, state->mainFileSpec.path, state->sourceRelativeIncludes,
                             state->debugInformation);
 
-    scanner_set_source_encoding(nullptr, 0);
+    scanner_set_default_encoding(nullptr, false);
     if (!havePreprocessor)
         return;
     prefix_while_precompiling = preprocessor[PreprocessorPanel::prefix_on_precompile];
-    scanner_set_source_encoding(EncodingName(preprocessor[PreprocessorPanel::encoding]), 0);
+    scanner_set_default_encoding(EncodingName(preprocessor[PreprocessorPanel::encoding]), false);
     const char *prefix = reinterpret_cast<const char *>(preprocessor.data() + PreprocessorPanel::prefix_text);
     std::uint32_t length = static_cast<std::uint32_t>(strnlen(prefix, PreprocessorPanel::kPrefixTextSize - 1));
     KXMemHandle handle = nullptr;

@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/HandleBuffer.h"
@@ -92,7 +93,10 @@ bool FormatPosition(KXMessageRef *ref, char *excerpt, uint32_t excerptSize, Sour
     excerpt[0] = '\0';
     if ((chosen && chosen->source == SourceRef_NoPosition()) || CError_OutOfMemory)
         return false;
-    *pos = chosen ? *chosen : CPrep_StandInTokenPosition;
+    if (chosen)
+        *pos = *chosen;
+    else
+        CPrep_GetTokenPosition(pos);
     return lexer_format_sourceref(ref, excerpt, excerptSize, pos, 0, 0, 0);
 }
 
@@ -463,17 +467,17 @@ bool CError_Filter(int32_t type, int32_t code, const KXMessageRef *, MsgContext 
 
 void CError_SkipTokens()
 {
-    uint8_t savedSkipping = CPrep_StandInSkipping;
+    bool savedSkipping = CPrep_IsSkipping();
     int16_t closers[kMaxSkipDepth];
     int depth = 0;
     int16_t token = CurTokenCode;
     if (int16_t closer = CloserOf(token))
         closers[depth++] = closer;
     if (token == 0) {
-        CPrep_StandInSkipping = savedSkipping;
+        CPrep_SetSkipping(savedSkipping);
         return;
     }
-    CPrep_StandInSkipping = 1;
+    CPrep_SetSkipping(true);
     token = CPrep_NextToken();
     for (;;) {
         if (token == -7 && CPrep_LookAheadToken() == -7)
@@ -493,7 +497,7 @@ void CError_SkipTokens()
             break;
         token = CPrep_NextToken();
     }
-    CPrep_StandInSkipping = savedSkipping;
+    CPrep_SetSkipping(savedSkipping);
 }
 
 void CError_SkipBlock()

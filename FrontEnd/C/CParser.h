@@ -232,3 +232,8 @@ bool CParser_IsPredefinedAllocFunc(Object *object);
 // pointer sizes, the unique counter, the per-parameter records and the
 // runtime-support objects.
 void CParser_Init();
+
+struct CompilerRequestState;
+// The top-level loop: parses the whole translation unit from the token
+// stream (a stand-in until the parser is built).
+void CParser_ParseTopLevel(CompilerRequestState* state);

@@ -3,38 +3,6 @@
 int16_t CurTokenCode = 0;
 uint8_t AsmMode = 0;
 
-int CPrep_StandInTokensLeftOnLine = 0;
-const int16_t *CPrep_StandInTokens = nullptr;
-int CPrep_StandInTokenCount = 0;
-int CPrep_StandInTokenIndex = 0;
-const char *CPrep_StandInIncludeChain = nullptr;
-SourceRef CPrep_StandInTokenPosition = {};
-uint8_t CPrep_StandInSkipping = 0;
-
-int16_t CPrep_NextToken() {
-    if (CPrep_StandInTokens) {
-        CurTokenCode = CPrep_StandInTokenIndex < CPrep_StandInTokenCount
-                           ? CPrep_StandInTokens[CPrep_StandInTokenIndex++]
-                           : 0;
-        return CurTokenCode;
-    }
-    if (CPrep_StandInTokensLeftOnLine > 0) {
-        --CPrep_StandInTokensLeftOnLine;
-        return CurTokenCode = 'x';
-    }
-    return CurTokenCode = -7;
-}
-
-int16_t CPrep_LookAheadToken() {
-    if (CPrep_StandInTokens)
-        return CPrep_StandInTokenIndex < CPrep_StandInTokenCount ? CPrep_StandInTokens[CPrep_StandInTokenIndex] : 0;
-    return CPrep_StandInTokensLeftOnLine > 0 ? 'x' : -7;
-}
-
-bool CPrep_PragmaNotEndOfLine() { return CPrep_StandInTokensLeftOnLine > 0; }
-
-const char *CPrep_GetIncludeChainText() { return CPrep_StandInIncludeChain; }
-
 bool CPrep_SetAsmMode(bool on)
 {
     bool previous = AsmMode != 0;
@@ -44,86 +12,274 @@ bool CPrep_SetAsmMode(bool on)
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CPrepPosition.h"
+#include "FrontEnd/Common/CPrepScanner.h"
+#include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/HandleBuffer.h"
+#include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/Messages.h"
+#include "FrontEnd/Common/MessageTables.h"
+#include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Common/PrepOut.h"
 #include "Src/Library/PluginAPI.h"
 #include "Src/Library/PluginOS.h"
+#include "BackEnd/Common/Coff/ObjGenStandIn.h"
+
+#include <clocale>
+#include <cstddef>
+#include <cstring>
 
 std::uint8_t prefix_while_precompiling = 0;
-CPrepStandIn CPrep_StandIn;
+CompilerOptions* initialOptions = nullptr;
 
 namespace {
 
-const PragmaRow kStandInPragmas[] = {
-    {"once", 0xFFFF, nullptr, nullptr},
-    {"warning_errors", 0x06D, nullptr, nullptr},
-    {nullptr, 0, nullptr, nullptr},
-};
+// Stand-in of the pragma dispatcher: the generic on/off forms of the rows
+// above; every other pragma is ignored, as an unknown pragma is.
+void HookPragma(const char* name, const char* argument)
+{
+    for (const PragmaRow* row = CPrep_PragmaTable; row && row->name; ++row) {
+        std::uint32_t id = row->id & 0xFFFF;
+        if (std::strcmp(row->name, name) || id == 0xFFFF || id >= sizeof(CompilerOptions))
+            continue;
+        std::uint8_t* byte = reinterpret_cast<std::uint8_t*>(&copts) + id;
+        if (!std::strcmp(argument, "on"))
+            *byte = 1;
+        else if (!std::strcmp(argument, "off"))
+            *byte = 0;
+        CPreprocessor_OptionsChanged(byte);
+        return;
+    }
+}
+
+// State of the file being compiled.
+bool gPreprocessOnly = false;
+std::int32_t gNextProgress = 0;
+CompilerRequestState* gRequest = nullptr;
+
+void SetFixedOptions()
+{
+    for (std::uint8_t* on :
+         {&copts.access_errors, &copts.delete_exception, &copts.SOMCallOptimization, &copts.template_patch,
+          &copts.simple_class_byval, &copts.array_new_delete, &copts.syspath_once, &copts.arg_dep_lookup,
+          &copts.warn_uninitializedvar, &copts.longlong, &copts.longlong_prepeval, &copts.vbase_ctor_offset,
+          &copts.optEH, &copts.new_mangler, &copts.new_calldeduction, &copts.late_fixes, &copts.opt_classresults,
+          &copts.show_error_filestack, &copts.filestack_show_fullpath, &copts.stdc_fp_contract,
+          &copts.stdc_fenv_access, &copts.warn_illunionmembers, &copts.msg_show_lineref, &copts.msg_show_realref,
+          &copts.dumpir_postiro, &copts.multibyteaware_preserve_literals, &copts.defer_defarg_parsing,
+          &copts.strictheaderchecking})
+        *on = 1;
+    if (copts.cplusplus)
+        copts.const_strings = 1;
+    copts.optEH2 = 0;
+    copts.stdc_cx_limitedr = 0;
+    copts.showmessagenumber = 0;
+}
+
+// The texts pushed at the start (main file, prefix texts) give no file
+// events to the output writer: their pragmas may still switch the markers
+// off, and the writer marks the first line it writes itself.
+bool gFileEventsOn = false;
+
+void HookFileEvent(SourceFile* file, NameNode* name, std::int32_t line, std::int32_t depth, bool internal, int event)
+{
+    // Back in a stream with markers from one without them (the prefix
+    // texts): the stream is marked, as it was not when it was pushed.
+    if (event == 1 && !lexer_get_stream_flag())
+        internal = false;
+    if (gPreprocessOnly && gFileEventsOn && !copts.simple_prepdump)
+        PrepOut_FileEntered(file, name, line, depth, internal);
+}
+
+void HookNewLine()
+{
+    if (gPreprocessOnly)
+        PrepOut_EndLine();
+    std::int32_t now = PluginOS_Clock();
+    if (now - gNextProgress >= 0) {
+        if (gRequest && KXDisplayLines(gRequest->context, lexer_get_total_lines()) != 0) {
+            CError_AnyErrors = 1;
+            CError_UserBreak();
+        }
+        gNextProgress = PluginOS_Clock() + 5;
+    }
+}
+
+bool HookKeepDirective(const char* name) { return PrepOut_KeepDirective(name); }
+void HookDirectiveText(const char* text, std::uint32_t length) { PrepOut_DirectiveLine(text, length); }
+
+PrepCallbacks MakeCallbacks()
+{
+    PrepCallbacks hooks{};
+    hooks.fileEvent = HookFileEvent;
+    hooks.newLine = HookNewLine;
+    hooks.pragma = HookPragma;
+    if (gPreprocessOnly) {
+        hooks.directiveText = HookDirectiveText;
+        hooks.keepDirective = HookKeepDirective;
+    }
+    return hooks;
+}
+
+// Pushes the panel's prefix text, read before the main file.
+void PushPanelPrefix(CompilerRequestState* state)
+{
+    if ((state->precompiling && !prefix_while_precompiling) || !state->prefixText)
+        return;
+    void* data = nullptr;
+    std::uint32_t size = 0;
+    if (KXLockMemHandle(state->context, state->prefixText, 0, &data) != kKXNoErr || !data)
+        return;
+    KXGetMemHandleSize(state->context, state->prefixText, &size);
+    const char* text = static_cast<const char*>(data);
+    std::uint32_t length = static_cast<std::uint32_t>(strnlen(text, size));
+    if (length) {
+        char* copy = static_cast<char*>(Mem_GlobalAlloc(length + 1));
+        std::memcpy(copy, text, length);
+        copy[length] = 0;
+        lexer_push_string("(C-C++ Preprocessor Panel)", copy, length, true);
+    }
+    KXUnlockMemHandle(state->context, state->prefixText);
+}
 
 }  // namespace
 
-const PragmaRow* CPrep_PragmaTable = kStandInPragmas;
-
-struct MacroRecord {
-    CPrepStandIn::Macro macro;
-};
 
 bool CPrep_CompileFile(CompilerRequestState* state)
 {
-    ++CPrep_StandIn.compiles;
-    CPrep_StandIn.lastRequest = state->request;
+    std::int32_t start = PluginOS_Clock();
+    CError_OutOfMemory = 0;
+    if (KXDisplayLines(state->context, 0) != 0)
+        return false;
+    gRequest = state;
+    gNextProgress = PluginOS_Clock() + 5;
+    std::uint8_t result = 0;
+    SetFixedOptions();
     CError_AnyErrors = 0;
     CError_FunctionErrors = 0;
-    if (state->request != 0)
-        return !CPrep_StandIn.fail;
-    // stand-in: the dependency scan needs the real preprocessor; until then
-    // the run says so instead of failing without a reason.
-    if (state->preprocessMode == 2 && !CPrep_StandIn.onCompile) {
-        KXReportMessage(state->context, nullptr, "finding the dependencies of a file is not implemented", nullptr,
-                        MSG_ERROR, 0);
+    std::uint32_t errorsBefore = Msg_ErrorCount();
+    bool setUp = false;
+    HandleBufferOutOfMemoryHook previousBufferHook = HandleBuffer_GetOutOfMemoryHook();
+    if (Mem_InitPools(CError_Abort) != 0) {
+        Mem_FreeAllPools();
+        CError_OutOfMemory = 1;
+        result = 255;
+    } else {
+        try {
+            gPreprocessOnly = state->preprocessMode != 0;
+            NameTable_Init();
+            // Only character classification follows the environment:
+            // numbers and month names are read the same way everywhere.
+            std::setlocale(LC_CTYPE, "");
+            if (!Compiler_MessageContext)
+                CError_JumpToRecovery();
+            Msg_SetFatalJump(Compiler_MessageContext, &CError_RecoveryPoint);
+            CError_Init();
+            CPrep_ResetTokenPosition();
+            PrepCallbacks hooks = MakeCallbacks();
+            setUp = true;
+            CPreprocessor_Setup(state->context, Compiler_MessageContext, &hooks);
+            CPrep_SetAsmMode(false);
+            if (copts.asmsemicolcomment)
+                scanner_set_comment_char(';', false);
+            if (copts.asmpoundcomment)
+                scanner_set_comment_char('#', false);
+            CPreprocessor_OptionsChanged(nullptr);
+            HandleBuffer_SetOutOfMemoryHook(CError_Abort);
+            if (gPreprocessOnly)
+                PrepOut_Init();
+
+            if (state->request == 0) {
+                SourceFile* main = CPreprocessor_GetMainFile();
+                if (!main || !lexer_push_file(main, false, true)) {
+                    lexer_error(nullptr, 329, main && main->name ? main->name->text : "");
+                    CError_JumpToRecovery();
+                }
+                if (copts.prefix_file[0])
+                    lexer_not_implemented(nullptr, "the prefix file");
+            }
+            PushPanelPrefix(state);
+            gFileEventsOn = true;
+            // What the pragmas' reset forms return to.
+            initialOptions = static_cast<CompilerOptions*>(Mem_GlobalAlloc(sizeof(CompilerOptions)));
+            std::memcpy(initialOptions, &copts, sizeof(CompilerOptions));
+
+            if (state->request == 0) {
+                if (gPreprocessOnly)
+                    PrepOut_Run();
+                else
+                    CParser_ParseTopLevel(state);
+                lexer_pop_stream();
+            } else if (state->request == -16 || state->request == -17 || state->request == -20) {
+                if (copts.instance_manager)
+                    CParser_ParseTopLevel(state);
+            }
+
+            if (Msg_ErrorCount() != errorsBefore)
+                CError_AnyErrors = 1;
+            if (!CError_AnyErrors) {
+                if (state->request == 0 && !gPreprocessOnly) {
+                    if (state->precompiling)
+                        lexer_not_implemented(nullptr, "writing a precompiled header");
+                    else
+                        ObjGen_Finish(state);
+                }
+                if (Msg_ErrorCount() != errorsBefore)
+                    CError_AnyErrors = 1;
+                if (!CError_AnyErrors)
+                    result = 1;
+            }
+        } catch (const CErrorRecovery&) {
+            KXDisplayLines(state->context, lexer_get_total_lines());
+        }
+        if (Msg_ErrorCount() != errorsBefore)
+            CError_AnyErrors = 1;
+
+        if (HandleBuffer* out = PrepOut_OutputBuffer()) {
+            if (gPreprocessOnly && (result == 1 || CError_AnyErrors)) {
+                HandleBuffer_Compact(out);
+                state->objectData.objectData = PluginOS_DetachHandleData(&out->handle);
+            }
+            HandleBuffer_Free(out);
+        }
+        if (!CError_AnyErrors && copts.compilestats && Compiler_MessageContext) {
+            SourceFile* main = CPreprocessor_GetMainFile();
+            Msg_ReportText(Compiler_MessageContext, MSG_NOTE, 0,
+                           "Heap (total): %i bytes / Heap (global): %i bytes / Time: %i ticks / File: '%s'",
+                           static_cast<int>(Mem_TotalPoolSize()), static_cast<int>(Mem_GlobalPoolSize()),
+                           static_cast<int>(PluginOS_Clock() - start), main && main->name ? main->name->text : "");
+        }
+        if (setUp)
+            CPreprocessor_Cleanup();
+        initialOptions = nullptr;
+        Mem_FreeAllPools();
+        HandleBuffer_SetOutOfMemoryHook(previousBufferHook);
+        CPrep_ResetTokenPosition();
+        if (Compiler_MessageContext)
+            Msg_ClearFatalJump(Compiler_MessageContext);
+    }
+    if (CError_OutOfMemory) {
+        char text[256];
+        PluginOS_GetIndCString(text, MsgTables_CompilerStringsID, 7);
+        KXReportMessage(state->context, nullptr, text, nullptr, MSG_ERROR, 0);
+    }
+    gRequest = nullptr;
+    gPreprocessOnly = false;
+    gFileEventsOn = false;
+    return result == 1;
+}
+
+bool CPrep_KeywordInlineAsm() { return copts.cplusplus || copts.c9x || !copts.only_std_keywords; }
+bool CPrep_KeywordBool() { return copts.cplusplus && copts.bool_; }
+bool CPrep_KeywordWcharT() { return copts.cplusplus && copts.wchar_type; }
+
+bool CPrep_KeywordCplusplus()
+{
+    if (!copts.cplusplus)
         return false;
-    }
-    bool ok = true;
-    if (Compiler_MessageContext)
-        Msg_SetFatalJump(Compiler_MessageContext, &CError_RecoveryPoint);
-    try {
-        CError_Init();
-        if (CPrep_StandIn.onCompile)
-            CPrep_StandIn.onCompile(state);
-        if (state->preprocessMode == 1 && !CPrep_StandIn.noText) {
-            PrepOut_Init();
-            PrepOut_Run();
-        }
-    } catch (const CErrorRecovery&) {
-        ok = false;
-    }
-    if (HandleBuffer* out = PrepOut_OutputBuffer()) {
-        if (ok) {
-            HandleBuffer_Compact(out);
-            state->objectData.objectData = PluginOS_DetachHandleData(&out->handle);
-        }
-        HandleBuffer_Free(out);
-    }
-    // A file that reported errors did not compile, even though its parse
-    // ran to the end.
-    return ok && !CError_AnyErrors && !CPrep_StandIn.fail;
+    if (copts.ecplusplus)
+        lexer_warning(nullptr, 240);
+    return true;
 }
 
-void CPrep_BuildPragmaTable() { ++CPrep_StandIn.pragmaTableBuilds; }
-
-void CPrep_ListPredefinedMacros(CompilerRequestState* state, CPrepMacroCallback callback)
-{
-    for (int i = 0; i < CPrep_StandIn.macroCount; ++i) {
-        MacroRecord record{CPrep_StandIn.macros[i]};
-        callback(state, &record, record.macro.name, record.macro.value);
-    }
-}
-
-const char* CPrep_GetMacroText(CompilerRequestState*, MacroRecord* macro) { return macro->macro.text; }
-
-void CPrep_ListBuiltinDeclarations(CompilerRequestState* state, CPrepLineCallback callback)
-{
-    for (int i = 0; i < CPrep_StandIn.builtinCount; ++i)
-        callback(state, CPrep_StandIn.builtins[i]);
-}

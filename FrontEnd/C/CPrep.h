@@ -1,7 +1,7 @@
-// The parser's side of the preprocessor: the token reader.
-//
-// Only the token calls and state that pragma handlers and the diagnostics
-// use are here so far, answered by the stand-ins below.
+// The parser's side of the preprocessor: the per-file compile, the token
+// reader (a stand-in until the token stream is built: only the calls that
+// pragma handlers and the diagnostics make), the keyword checks and the
+// pragma table.
 #pragma once
 
 #include <cstdint>
@@ -29,22 +29,6 @@ extern int16_t CurTokenCode;
 // Set while the inline assembler's lexing is on.
 extern uint8_t AsmMode;
 
-// STAND-INS until the token reader is built:
-// - the number of tokens left on the current pragma line, so that pragma
-//   handlers can be tested;
-extern int CPrep_StandInTokensLeftOnLine;
-// - when set, the codes CPrep_NextToken reads in turn (0 after the last);
-extern const int16_t *CPrep_StandInTokens;
-extern int CPrep_StandInTokenCount;
-extern int CPrep_StandInTokenIndex;
-// - the include chain text;
-extern const char *CPrep_StandInIncludeChain;
-// - the parser's current token position (the last token read, else the
-//   preprocessor's position);
-extern SourceRef CPrep_StandInTokenPosition;
-// - the token reader's error-skipping flag.
-extern uint8_t CPrep_StandInSkipping;
-
 struct CompilerRequestState;
 struct TextHandle;
 
@@ -53,6 +37,13 @@ struct TextHandle;
 // target's compilation (requests -16, -17, -20). False when the compile
 // failed or was abandoned through the recovery point.
 bool CPrep_CompileFile(CompilerRequestState* state);
+
+// Checks of the keywords that depend on the language settings: true when
+// the word is a keyword now. In EC++ every C++ keyword warns (240).
+bool CPrep_KeywordInlineAsm();   // inline, asm
+bool CPrep_KeywordBool();        // bool, true, false
+bool CPrep_KeywordWcharT();      // wchar_t
+bool CPrep_KeywordCplusplus();   // typename, template, throw, try, the casts ...
 
 // Hashes the #pragma table into the dispatcher's lookup table; once, on the
 // initialise request.
@@ -81,30 +72,12 @@ const char* CPrep_GetMacroText(CompilerRequestState* state, MacroRecord* macro);
 // Calls `callback` with each built-in function declaration line.
 void CPrep_ListBuiltinDeclarations(CompilerRequestState* state, CPrepLineCallback callback);
 
+// The settings as each file started, after its prefix texts were pushed;
+// null outside a compile.
+struct CompilerOptions;
+extern CompilerOptions* initialOptions;
+
 // The panel prefix text applies also while precompiling.
 extern std::uint8_t prefix_while_precompiling;
 
-// Until the preprocessor is built: what the stand-in per-file compile and
-// listings answer, so that the compiler entry can be tested. A preprocess
-// request runs the output writer over the stand-in lexer.
-struct CPrepStandIn {
-    bool fail = false;                 // the compile reports failure
-    bool noText = false;               // a preprocess request produces no text
-    int compiles = 0;
-    std::int32_t lastRequest = 0;
-    int pragmaTableBuilds = 0;
-    struct Macro {
-        const char* name;
-        const char* value;             // null: taken through CPrep_GetMacroText
-        const char* text;              // the current replacement text
-    };
-    const Macro* macros = nullptr;
-    int macroCount = 0;
-    const char* const* builtins = nullptr;
-    int builtinCount = 0;
-    // TEST HOOK: runs as the file's compile, inside the recovery point, so
-    // a test can report diagnostics the way the parser will. Null in the
-    // programs.
-    void (*onCompile)(CompilerRequestState* state) = nullptr;
-};
-extern CPrepStandIn CPrep_StandIn;
+

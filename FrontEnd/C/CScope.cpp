@@ -1,4 +1,5 @@
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CPrepPosition.h"
 
 #include <cstdarg>
 #include <string>
@@ -1167,7 +1168,7 @@ bool CScope_SetLookupResult(LookupResult *result, ScopeObjectList *list, NameNod
         pending.name = name;
         pending.file = file;
         pending.line = line;
-        pending.position = CPrep_StandInTokenPosition;
+        CPrep_GetTokenPosition(&pending.position);
         if (deprecationMode == 2)
             CScope_ReportDeprecation();
     }

@@ -1,83 +1,797 @@
 #include "FrontEnd/Common/CPrepLexer.h"
 
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/Common/CPrepScanner.h"
 #include "FrontEnd/Common/CPreprocessor.h"
-
-#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/Messages.h"
 #include "FrontEnd/Common/NameTable.h"
+#include "FrontEnd/Common/SourceText.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-
-LexerStandIn lexer_StandIn;
-std::int32_t lexer_StandInTotalLines = 0;
-SourceFile* lexer_StandInLineTarget = nullptr;
+#include <string>
 
 namespace {
-int gCharClass[256];
+
+struct LexStream {
+    LexStream* previous;
+    SourceFile* file;
+    std::int32_t depth;
+    ScannerState saved;
+    std::uint8_t internal;
+    std::uint8_t stopAtEnd;
+    std::uint8_t atLineStart;
+    std::uint32_t countedLine;
+    SourceFile* lineRecord;      // the #line numbering in force
+};
+
+constexpr std::int32_t kMaxDepth = 256;
+
+LexStream* gCurrent = nullptr;
+std::int32_t gTotalLines = 0;
+bool gInDirective = false;
+std::string gSpelling;
+
+const PrepCallbacks& Hooks() { return *CPreprocessor_Callbacks(); }
+
+void FileEvent(SourceFile* file, NameNode* name, std::int32_t line, std::int32_t depth, bool internal, int event)
+{
+    if (Hooks().fileEvent)
+        Hooks().fileEvent(file, name, line, depth, internal, event);
 }
 
-void lexer_ResetStandIn()
+SourceFile* StreamPositionFile(const LexStream* st)
 {
-    lexer_StandIn = LexerStandIn{};
-    std::memset(gCharClass, 0, sizeof gCharClass);
+    if (st->lineRecord && st->lineRecord->target)
+        return st->lineRecord->target;
+    return st->file;
+}
+
+// The line as #line says it, of the scanner's position or of the start of
+// the token read last.
+std::int32_t MappedLine(std::uint32_t line)
+{
+    std::int64_t mapped = line;
+    if (SourceFile* record = gCurrent->lineRecord)
+        mapped = mapped - SourceRef_Line(record->parent) + record->givenLine;
+    return static_cast<std::int32_t>(mapped);
+}
+
+bool PushRecord(SourceFile* file, bool internal, bool stopAtEnd)
+{
+    if (gCurrent && gCurrent->depth >= kMaxDepth) {
+        SourceRef at{};
+        lexer_get_current_sourceref(&at);
+        lexer_error_at(&at, 144);
+        Msg_FatalExit(CPreprocessor_MessageContext());
+        return false;
+    }
+    if (gCurrent)
+        gCurrent->saved = scanner_State;
+    auto* st = static_cast<LexStream*>(Mem_GlobalAlloc(sizeof(LexStream)));
+    std::memset(st, 0, sizeof *st);
+    st->previous = gCurrent;
+    st->depth = gCurrent ? gCurrent->depth + 1 : 0;
+    st->file = file;
+    st->internal = internal;
+    st->stopAtEnd = stopAtEnd;
+    st->atLineStart = 1;
+    st->countedLine = 1;
+    gCurrent = st;
+    // The decoder of the stream below stays with its saved state.
+    scanner_State.decoder = nullptr;
+    return true;
+}
+
+// The line end just read: lines are counted and the new-line hook runs.
+void CountLines()
+{
+    LexStream* st = gCurrent;
+    if (!st)
+        return;
+    std::uint32_t line = scanner_State.cur.line;
+    if (line > st->countedLine)
+        gTotalLines += static_cast<std::int32_t>(line - st->countedLine);
+    st->countedLine = line;
+    st->atLineStart = 1;
+    if (Hooks().newLine)
+        Hooks().newLine();
+}
+
+std::int16_t ReadRaw(LexToken* token)
+{
+    std::int16_t code = scanner_readtoken(token);
+    if (gCurrent && gCurrent->lineRecord)
+        token->pos.source = gCurrent->lineRecord;
+    return code;
+}
+
+// Drops the rest of the line, leaving its end to be read.
+void SkipRestOfLine() { scanner_skip_line(); }
+
+// The end of a directive line: its line end must follow.
+void ExpectEndOfLine()
+{
+    LexToken token{};
+    std::int16_t code = ReadRaw(&token);
+    if (code != kLexEndOfLine && code != kLexEndOfInput) {
+        lexer_error(&token, 14);
+        SkipRestOfLine();
+        code = ReadRaw(&token);
+    }
+    if (code == kLexEndOfLine)
+        CountLines();
+    else
+        scanner_unread_token();
+}
+
+void ApplyLine(NameNode* name, std::uint32_t line, SourceFile* target)
+{
+    LexStream* st = gCurrent;
+    if (target == st->file && line == scanner_State.cur.line) {
+        st->lineRecord = nullptr;
+        FileEvent(target, name, static_cast<std::int32_t>(line), st->depth, false, 2);
+        return;
+    }
+    auto* record = static_cast<SourceFile*>(Mem_GlobalAlloc(sizeof(SourceFile)));
+    std::memset(record, 0, sizeof *record);
+    record->kind = kSourceFileKindLine;
+    record->name = name;
+    record->encoding = target ? target->encoding : 0;
+    record->parent.source = st->file;
+    record->parent.line = scanner_State.cur.line;
+    record->parent.offset = static_cast<std::uint32_t>(scanner_State.cur.pos - scanner_State.textStart);
+    record->target = target;
+    record->givenLine = line;
+    st->lineRecord = record;
+    FileEvent(target ? target : st->file, name, static_cast<std::int32_t>(line), st->depth, false, 2);
+}
+
+bool ParseLineNumber(const LexToken& token, std::uint32_t* line)
+{
+    const char* text = token.text;
+    if (!text || !*text)
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    // Numbers are read the same way whatever the locale says.
+    unsigned long long value = std::strtoull(text, &end, 0);
+    while (end && (*end == 'u' || *end == 'U' || *end == 'l' || *end == 'L'))
+        ++end;
+    if (!end || *end || errno == ERANGE)
+        return false;
+    std::int32_t low = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    if (low <= 0)
+        return false;
+    *line = static_cast<std::uint32_t>(low);
+    return true;
+}
+
+void LineDirective(const LexToken* number)
+{
+    LexToken token{};
+    if (!number) {
+        std::int16_t code = ReadRaw(&token);
+        if (code == kLexEndOfLine || code == kLexEndOfInput) {
+            lexer_error(&token, 13);
+            if (code == kLexEndOfLine)
+                CountLines();
+            else
+                scanner_unread_token();
+            return;
+        }
+        if (code != kLexNumber) {
+            lexer_error(&token, 334);
+            SkipRestOfLine();
+            ExpectEndOfLine();
+            return;
+        }
+        number = &token;
+    }
+    std::uint32_t line = 0;
+    if (!ParseLineNumber(*number, &line)) {
+        lexer_error(number, 334);
+        SkipRestOfLine();
+        ExpectEndOfLine();
+        return;
+    }
+    bool shortForm = number != &token;
+    LexToken nameToken{};
+    scanner_set_header_mode(true);
+    std::int16_t code = ReadRaw(&nameToken);
+    scanner_set_header_mode(false);
+    LexStream* st = gCurrent;
+    NameNode* name;
+    SourceFile* target;
+    if (code == kLexEndOfLine || code == kLexEndOfInput) {
+        if (st->lineRecord) {
+            name = st->lineRecord->name;
+            target = st->lineRecord->target;
+        } else {
+            name = st->file->name;
+            target = st->file;
+        }
+        if (code == kLexEndOfInput)
+            scanner_unread_token();
+        ApplyLine(name, line, target);
+        if (code == kLexEndOfLine)
+            CountLines();
+        return;
+    }
+    if (code != kLexStringLiteral && code != kLexHeaderQuoted) {
+        lexer_error(&nameToken, 335);
+        SkipRestOfLine();
+        ExpectEndOfLine();
+        return;
+    }
+    std::string unescaped;
+    for (const char* p = nameToken.text; *p; ++p) {
+        if (*p == '\\' && (p[1] == '\\' || p[1] == '"'))
+            ++p;
+        unescaped += *p;
+    }
+    NameNode* spelled = NameTable_GetName(unescaped.c_str());
+    if (shortForm)
+        SkipRestOfLine();
+    LexToken end{};
+    code = ReadRaw(&end);
+    if (code != kLexEndOfLine && code != kLexEndOfInput) {
+        lexer_error(&end, 14);
+        SkipRestOfLine();
+        code = ReadRaw(&end);
+    }
+    if (code != kLexEndOfLine)
+        scanner_unread_token();
+    target = CPreprocessor_FindLineFile(spelled);
+    ApplyLine(target ? target->name : spelled, line, target);
+    if (code == kLexEndOfLine)
+        CountLines();
+}
+
+// Stand-in for the include directive until includes are built: a quoted or
+// angled name is found through the host and pushed; no include guards, no
+// once-only files, no names built from macros.
+void IncludeDirective()
+{
+    LexToken nameToken{};
+    scanner_set_header_mode(true);
+    std::int16_t code = ReadRaw(&nameToken);
+    scanner_set_header_mode(false);
+    if (code != kLexHeaderQuoted && code != kLexHeaderAngled) {
+        lexer_not_implemented(&nameToken, "an #include name built from macros");
+        if (code != kLexEndOfLine && code != kLexEndOfInput)
+            SkipRestOfLine();
+        else
+            scanner_unread_token();
+        ExpectEndOfLine();
+        return;
+    }
+    std::string name = nameToken.text;
+    ExpectEndOfLine();
+    SourceFile* file = CPreprocessor_FindFile(NameTable_GetName(name.c_str()), code == kLexHeaderAngled);
+    if (!file) {
+        lexer_error(&nameToken, 52, name.c_str());
+        return;
+    }
+    LexStream* st = gCurrent;
+    bool internal = st->internal || st->file->kind == kSourceFileKindText;
+    if (!lexer_push_file(file, internal, false))
+        lexer_error(&nameToken, 52, name.c_str());
+}
+
+void MessageDirective(const LexToken& nameToken, int type, int number)
+{
+    std::uint8_t keep = copts.keepcomments;
+    copts.keepcomments = 1;
+    bool quiet = scanner_set_quiet(true);
+    LexToken token{};
+    SourceRef last = nameToken.pos;
+    std::uint32_t lastLength = nameToken.sourceLength;
+    for (;;) {
+        std::int16_t code = ReadRaw(&token);
+        if (code == kLexEndOfLine || code == kLexEndOfInput) {
+            scanner_unread_token();
+            break;
+        }
+        last = token.pos;
+        lastLength = token.sourceLength;
+    }
+    scanner_set_quiet(quiet);
+    copts.keepcomments = keep;
+    KXMessageRef ref;
+    char excerpt[256];
+    MsgContext* messages = CPreprocessor_MessageContext();
+    bool has = lexer_format_sourceref(&ref, excerpt, sizeof excerpt, &nameToken.pos, &last,
+                                      static_cast<std::int32_t>(lastLength ? lastLength : 1), 0);
+    bool reported = messages && Msg_ReportNumberedAt(messages, type, has ? &ref : nullptr, has ? excerpt : nullptr,
+                                                     number);
+    if (reported && gCurrent && gCurrent->lineRecord &&
+        lexer_format_sourceref(&ref, excerpt, sizeof excerpt, &nameToken.pos, nullptr, 0, 1)) {
+        MsgFilterHook filter = Msg_SetFilter(messages, nullptr);
+        Msg_ReportNumberedAt(messages, MSG_NOTE, &ref, excerpt[0] ? excerpt : nullptr, 336);
+        Msg_SetFilter(messages, filter);
+    }
+}
+
+bool IsNamed(const LexToken& token, const char* name) { return token.text && !std::strcmp(token.text, name); }
+
+// Stand-in for #pragma until the pragmas are built: the pragma's name and
+// its first argument word go to the compiler's hook; the line is kept in
+// preprocessed output when the writer asks for it (not for lines of the
+// compiler's own prefix texts).
+void PragmaDirective(const LexToken& hash)
+{
+    std::uint32_t from = SourceRef_Offset(hash.pos);
+    LexToken word{};
+    std::string name, argument;
+    if (ReadRaw(&word) == kLexIdentifier) {
+        name = word.text;
+        if (ReadRaw(&word) == kLexIdentifier)
+            argument = word.text;
+        else
+            scanner_unread_token();
+    } else {
+        scanner_unread_token();
+    }
+    if (word.code == kLexEndOfLine || word.code == kLexEndOfInput)
+        scanner_unread_token();
+    SkipRestOfLine();
+    const ScannerState& s = scanner_State;
+    std::uint32_t to = static_cast<std::uint32_t>(s.cur.pos - s.textStart);
+    bool keep = Hooks().keepDirective && Hooks().directiveText && !gCurrent->internal &&
+                gCurrent->file->kind == kSourceFileKindFile && Hooks().keepDirective("pragma");
+    std::string text;
+    if (keep && s.file)
+        scanner_decode_to_string(text, s.file->text, s.file->length, s.encoding, from, to);
+    if (Hooks().pragma && !name.empty())
+        Hooks().pragma(name.c_str(), argument.c_str());
+    ExpectEndOfLine();
+    if (keep) {
+        text += '\n';
+        Hooks().directiveText(text.data(), static_cast<std::uint32_t>(text.size()));
+    }
+}
+
+void Directive(const LexToken& hash)
+{
+    std::uint8_t keepComments = copts.keepcomments;
+    copts.keepcomments = 0;
+    gInDirective = true;
+    LexToken token{};
+    std::int16_t code = ReadRaw(&token);
+    gCurrent->atLineStart = 0;
+    bool checkEnd = true;
+    if (code == kLexEndOfLine || code == kLexEndOfInput) {
+        scanner_unread_token();
+    } else if (code == kLexNumber) {
+        if (copts.ANSI_strict) {
+            lexer_error(&token, 5);
+        } else {
+            LineDirective(&token);
+            checkEnd = false;
+        }
+    } else if (code != kLexIdentifier) {
+        lexer_error(&token, 5);
+        SkipRestOfLine();
+    } else {
+        static const char* const kLater[] = {"if", "ifdef", "ifndef", "elif", "else", "endif", "define", "undef"};
+        bool later = false;
+        for (const char* name : kLater)
+            if (IsNamed(token, name))
+                later = true;
+        if (later) {
+            std::string what = std::string("#") + token.text;
+            lexer_not_implemented(&token, what.c_str());
+            SkipRestOfLine();
+        } else if (IsNamed(token, "pragma")) {
+            PragmaDirective(hash);
+            checkEnd = false;
+        } else if (IsNamed(token, "include")) {
+            IncludeDirective();
+            checkEnd = false;
+        } else if (IsNamed(token, "line")) {
+            LineDirective(nullptr);
+            checkEnd = false;
+        } else if (IsNamed(token, "error")) {
+            MessageDirective(token, MSG_ERROR, 219);
+        } else if (IsNamed(token, "warning") && !copts.ANSI_strict) {
+            std::uint8_t errors = copts.warning_errors;
+            copts.warning_errors = 0;
+            MessageDirective(token, MSG_WARNING, 238);
+            copts.warning_errors = errors;
+        } else if (Hooks().unknownDirective && Hooks().unknownDirective(&token)) {
+            checkEnd = false;
+        } else if (IsNamed(token, "import") && !copts.ANSI_strict) {
+            lexer_not_implemented(&token, "#import");
+            SkipRestOfLine();
+        } else if (IsNamed(token, "ident")) {
+            SkipRestOfLine();
+        } else {
+            lexer_error(&token, 5);
+            SkipRestOfLine();
+        }
+    }
+    if (checkEnd)
+        ExpectEndOfLine();
+    copts.keepcomments = keepComments;
+    gInDirective = false;
+}
+
+void Report(int type, const SourceRef* start, std::int32_t markLength, int number, va_list* args)
+{
+    MsgContext* messages = CPreprocessor_MessageContext();
+    if (!messages)
+        return;
+    KXMessageRef ref;
+    char excerpt[256];
+    bool has = start && lexer_format_sourceref(&ref, excerpt, sizeof excerpt, start, nullptr, markLength, 0);
+    bool reported = Msg_ReportNumberedAtV(messages, type, has ? &ref : nullptr, has ? excerpt : nullptr, number,
+                                          args);
+    if (reported && start && start->source && start->source != SourceRef_NoPosition() &&
+        start->source->kind == kSourceFileKindLine &&
+        lexer_format_sourceref(&ref, excerpt, sizeof excerpt, start, nullptr, 0, 1)) {
+        MsgFilterHook filter = Msg_SetFilter(messages, nullptr);
+        Msg_ReportNumberedAt(messages, MSG_NOTE, &ref, excerpt[0] ? excerpt : nullptr, 336);
+        Msg_SetFilter(messages, filter);
+    }
+    if (type == MSG_ERROR && number == 328)
+        Msg_FatalExit(messages);
+}
+
+}  // namespace
+
+void lexer_setup() {}
+void lexer_shutdown() {}
+
+void lexer_init()
+{
+    gCurrent = nullptr;
+    gTotalLines = 0;
+    gInDirective = false;
+}
+
+void lexer_term()
+{
+    while (gCurrent) {
+        if (scanner_State.decoder)
+            scanner_restore_default_decoder();
+        LexStream* previous = gCurrent->previous;
+        if (previous) {
+            scanner_State = previous->saved;
+        }
+        gCurrent = previous;
+    }
+    gInDirective = false;
+}
+
+bool lexer_push_file(SourceFile* file, bool internal, bool stopAtEnd)
+{
+    if (!file) {
+        CPreprocessor_InternalError(1, nullptr, __FILE__, "lexer_push_file", __LINE__);
+        return false;
+    }
+    if (file->kind == kSourceFileKindFile && !CPreprocessor_LoadFileText(file))
+        return false;
+    if (!file->text) {
+        CPreprocessor_InternalError(1, nullptr, __FILE__, "lexer_push_file", __LINE__);
+        return false;
+    }
+    if (!PushRecord(file, internal, stopAtEnd))
+        return false;
+    if (file->include && file->include->useCount < 65535)
+        ++file->include->useCount;
+    FileEvent(file, file->name, 1, gCurrent->depth, internal, 0);
+    scanner_begin_text(file);
+    return true;
+}
+
+SourceFile* lexer_push_string(const char* name, const char* text, std::uint32_t length, bool internal)
+{
+    if (!name || !text) {
+        CPreprocessor_InternalError(1, nullptr, __FILE__, "lexer_push_string", __LINE__);
+        return nullptr;
+    }
+    SourceRef at{};
+    if (gCurrent)
+        lexer_get_current_sourceref(&at);
+    SourceFile* file = CPreprocessor_NewTextFile(NameTable_GetName(name), 2, text, length, gCurrent ? &at : nullptr);
+    if (!PushRecord(file, internal, false))
+        return nullptr;
+    FileEvent(file, file->name, 1, gCurrent->depth, internal, 0);
+    scanner_begin_text(file);
+    gCurrent->atLineStart = !internal;
+    return file;
+}
+
+bool lexer_pop_stream()
+{
+    LexStream* st = gCurrent;
+    if (!st)
+        return false;
+    scanner_restore_default_decoder();
+    if (st->file->include && st->file->include->useCount) {
+        if (--st->file->include->useCount == 0)
+            CPreprocessor_ReleaseFileText(st->file);
+    }
+    LexStream* previous = st->previous;
+    gCurrent = previous;
+    if (!previous) {
+        std::memset(&scanner_State, 0, sizeof scanner_State);
+        scanner_restore_default_decoder();
+        return false;
+    }
+    scanner_State = previous->saved;
+    scanner_activate_decoder();
+    CPreprocessor_LoadFileText(previous->file);
+    FileEvent(StreamPositionFile(previous), lexer_get_current_filename(), MappedLine(scanner_State.cur.line),
+              previous->depth, st->internal, 1);
+    return true;
 }
 
 std::int16_t lexer_next_token(LexToken* token)
 {
-    LexerStandIn& in = lexer_StandIn;
-    if (in.next >= in.tokens.size()) {
-        *token = LexToken{};
-        return 0;
+    for (;;) {
+        LexStream* st = gCurrent;
+        if (!st) {
+            *token = LexToken{};
+            token->text = "";
+            return 0;
+        }
+        std::int16_t code = ReadRaw(token);
+        bool first = st->atLineStart || token->lineBreak;
+        st->atLineStart = 0;
+        switch (code) {
+        case kLexEndOfInput:
+            if (st->stopAtEnd || !st->previous)
+                return 0;
+            lexer_pop_stream();
+            continue;
+        case kLexEndOfLine:
+            CountLines();
+            return code;
+        case '#':
+            if (first) {
+                Directive(*token);
+                continue;
+            }
+            return code;
+        default:
+            return code;
+        }
     }
-    if (in.beforeToken)
-        in.beforeToken(in.next);
-    *token = in.tokens[in.next++];
-    if (token->pos.source) {
-        in.file = token->pos.source;
-        in.fileName = token->pos.source->name;
-    }
-    if (token->code != kLexEndOfLine)
-        in.line = static_cast<std::int32_t>(SourceRef_Line(token->pos));
-    return token->code;
 }
 
 const char* lexer_get_token_text(const LexToken* token, int)
 {
-    return token->text ? token->text : "";
+    const char* text = token->text ? token->text : "";
+    const char* prefix = "";
+    char open = 0, close = 0;
+    switch (token->code) {
+    case -9: open = close = '\''; break;
+    case -10: prefix = "L"; open = close = '\''; break;
+    case -11: prefix = "__L32"; open = close = '\''; break;
+    case -12: open = close = '"'; break;
+    case -13: prefix = "L"; open = close = '"'; break;
+    case -14: prefix = "__L32"; open = close = '"'; break;
+    case -15: open = close = '"'; break;
+    case -16: open = '<'; close = '>'; break;
+    default: return text;
+    }
+    gSpelling = prefix;
+    gSpelling += open;
+    gSpelling.append(text, token->length);
+    gSpelling += close;
+    return gSpelling.c_str();
 }
 
-void lexer_flattensourceref(SourceRef*, int) {}
+void lexer_flattensourceref(SourceRef* ref, int reenter)
+{
+    for (int guard = 0; guard < 1024; ++guard) {
+        SourceFile* s = ref->source;
+        if (!s || s == SourceRef_NoPosition() || s->kind == kSourceFileKindFile)
+            return;
+        if (s->kind == kSourceFileKindText) {
+            if (!s->parent.source)
+                return;
+            *ref = s->parent;
+            continue;
+        }
+        if (s->kind == kSourceFileKindDerived) {
+            *ref = s->parent;
+            continue;
+        }
+        // A #line record.
+        if (reenter && s->target) {
+            std::int64_t line = std::int64_t(SourceRef_Line(*ref)) - SourceRef_Line(s->parent) + s->givenLine;
+            if (line < 0) {
+                CPreprocessor_InternalError(1, nullptr, __FILE__, "lexer_flattensourceref", __LINE__);
+                line = 0;
+            }
+            SourceFile* target = s->target;
+            ref->source = target;
+            ref->line = static_cast<std::uint32_t>(line) & 0x03FFFFFFu;
+            ref->offset = target->text ? sourcetext_line_start(target, static_cast<std::uint32_t>(line)) : 0;
+            ref->column = 0;
+            return;
+        }
+        ref->source = s->parent.source;
+    }
+}
 
-SourceFile* lexer_get_current_file() { return lexer_StandIn.haveStream ? lexer_StandIn.file : nullptr; }
-NameNode* lexer_get_current_filename() { return lexer_StandIn.haveStream ? lexer_StandIn.fileName : nullptr; }
-std::int32_t lexer_get_current_linenum() { return lexer_StandIn.line; }
-std::int32_t lexer_get_current_line() { return lexer_StandIn.haveStream ? lexer_StandIn.depth : 0; }
-bool lexer_get_stream_flag() { return lexer_StandIn.haveStream ? lexer_StandIn.noMarker : true; }
+void lexer_get_current_sourceref(SourceRef* ref)
+{
+    *ref = SourceRef{};
+    if (!gCurrent)
+        return;
+    const ScannerState& s = scanner_State;
+    ref->source = gCurrent->lineRecord ? gCurrent->lineRecord : gCurrent->file;
+    ref->offset = static_cast<std::uint32_t>(s.cur.pos - s.textStart) & 0x0FFFFFFFu;
+    ref->line = s.cur.line & 0x03FFFFFFu;
+    ref->column = static_cast<std::uint16_t>((s.cur.pos - s.cur.lineStart) & 0x3FF);
+}
 
-void lexer_set_char_class(int character, int charClass) { gCharClass[character & 0xFF] = charClass; }
-int lexer_StandInCharClass(int character) { return gCharClass[character & 0xFF]; }
+SourceFile* lexer_get_current_file() { return gCurrent ? StreamPositionFile(gCurrent) : nullptr; }
 
-std::int32_t lexer_get_total_lines() { return lexer_StandInTotalLines; }
+NameNode* lexer_get_current_filename()
+{
+    if (!gCurrent)
+        return nullptr;
+    return gCurrent->lineRecord ? gCurrent->lineRecord->name : gCurrent->file->name;
+}
+
+std::int32_t lexer_get_current_linenum()
+{
+    if (!gCurrent)
+        return 0;
+    // A token that spans spliced lines stands on the line it begins on.
+    return MappedLine(scanner_State.token.line ? scanner_State.token.line : scanner_State.cur.line);
+}
+
+std::int32_t lexer_get_current_line() { return gCurrent ? gCurrent->depth : 0; }
+std::int32_t lexer_get_include_depth() { return gCurrent ? gCurrent->depth : 0; }
+bool lexer_get_stream_flag() { return gCurrent ? gCurrent->internal != 0 : true; }
+
+void lexer_set_char_class(int character, int charClass) { scanner_set_comment_char(character, charClass != 0); }
+
+std::int32_t lexer_get_total_lines() { return gTotalLines; }
 
 bool lexer_format_sourceref(KXMessageRef* out, char* excerpt, std::uint32_t excerptSize, const SourceRef* ref,
-                            std::int32_t, std::int32_t, std::uint8_t secondForm)
+                            const SourceRef* endRef, std::int32_t markLength, std::uint8_t secondForm)
 {
+    std::memset(out, 0, sizeof *out);
+    if (excerpt && excerptSize)
+        excerpt[0] = 0;
     if (!ref || !ref->source || ref->source == SourceRef_NoPosition())
         return false;
-    const SourceFile* file = ref->source;
-    if (secondForm) {
-        if (file->kind != kSourceFileKindLine || !lexer_StandInLineTarget || !copts.msg_show_lineref ||
-            !copts.msg_show_realref)
+    SourceRef start = *ref;
+    SourceRef end = endRef ? *endRef : *ref;
+    if (end.source != start.source)
+        start = end;
+    SourceFile* s = end.source;
+    bool lineForm = secondForm ? (copts.msg_show_lineref && copts.msg_show_realref)
+                               : (s->kind == kSourceFileKindLine && copts.msg_show_lineref && !copts.msg_show_realref);
+    if (secondForm && !lineForm)
+        return false;
+    if (lineForm) {
+        if (s->kind != kSourceFileKindLine || !s->target)
             return false;
-        file = lexer_StandInLineTarget;
+        SourceRef mapped = start;
+        lexer_flattensourceref(&mapped, 1);
+        SourceFile* target = s->target;
+        std::uint32_t line = SourceRef_Line(mapped);
+        if (target->text) {
+            std::uint32_t from = sourcetext_line_start(target, line);
+            if (sourcetext_format_range(out, excerpt, excerptSize, target, from, from)) {
+                out->fileReference = line;
+                return true;
+            }
+        }
+        std::snprintf(out->sourceFile.path, sizeof out->sourceFile.path, "%s", target->path ? target->path
+                      : target->name ? target->name->text : "");
+        out->fileReference = line;
+        return true;
     }
-    const char* path = file->name ? file->name->text : "";
-    std::uint32_t offset = SourceRef_Offset(*ref);
-    const char* token = file->text && offset <= file->length ? file->text + offset : nullptr;
-    const char* line = Msg_MakeSourceRef(out, file->text, file->length, token, 1, path, SourceRef_Line(*ref));
-    if (excerpt && excerptSize)
-        std::snprintf(excerpt, excerptSize, "%s", line);
+    if (s->kind == kSourceFileKindLine || s->kind == kSourceFileKindDerived) {
+        lexer_flattensourceref(&start, 0);
+        lexer_flattensourceref(&end, 0);
+    }
+    SourceFile* file = end.source;
+    if (!file || file == SourceRef_NoPosition())
+        return false;
+    std::uint32_t from = SourceRef_Offset(start);
+    std::uint32_t mark = markLength > 0 ? static_cast<std::uint32_t>(markLength)
+                                        : markLength < 0 ? 0 : scanner_token_length_at(file, SourceRef_Offset(end));
+    std::uint32_t to = SourceRef_Offset(end) + mark;
+    if (!sourcetext_format_range(out, excerpt, excerptSize, file, from, to < from ? from : to)) {
+        if (file->name && file->kind == kSourceFileKindFile) {
+            std::snprintf(out->sourceFile.path, sizeof out->sourceFile.path, "%s", file->name->text);
+            out->fileReference = SourceRef_Line(start);
+            return true;
+        }
+        return false;
+    }
     return true;
+}
+
+void lexer_error(const LexToken* token, int number, ...)
+{
+    va_list args;
+    va_start(args, number);
+    Report(MSG_ERROR, token ? &token->pos : nullptr, token ? static_cast<std::int32_t>(token->sourceLength) : 0,
+           number, &args);
+    va_end(args);
+}
+
+void lexer_warning(const LexToken* token, int number, ...)
+{
+    va_list args;
+    va_start(args, number);
+    Report(MSG_WARNING, token ? &token->pos : nullptr, token ? static_cast<std::int32_t>(token->sourceLength) : 0,
+           number, &args);
+    va_end(args);
+}
+
+void lexer_error_at(const SourceRef* ref, int number, ...)
+{
+    va_list args;
+    va_start(args, number);
+    Report(MSG_ERROR, ref, 0, number, &args);
+    va_end(args);
+}
+
+void lexer_warning_at(const SourceRef* ref, int number, ...)
+{
+    va_list args;
+    va_start(args, number);
+    Report(MSG_WARNING, ref, 0, number, &args);
+    va_end(args);
+}
+
+const char* lexer_context_text(bool always, bool)
+{
+    if (!gCurrent || (!always && gCurrent->depth <= 2))
+        return nullptr;
+    gCurrent->saved = scanner_State;
+    std::string text;
+    for (LexStream* st = gCurrent->previous; st; st = st->previous) {
+        SourceFile* file = st->file;
+        SourceFile* real = file;
+        while (real && real->kind != kSourceFileKindFile)
+            real = real->parent.source;
+        if (!real)
+            real = file;
+        const char* name = real->name ? real->name->text : "";
+        bool isReal = real->kind == kSourceFileKindFile && name[0] != '(';
+        if (!copts.filestack_show_fullpath && isReal) {
+            const char* slash = std::strrchr(name, '/');
+            if (slash)
+                name = slash + 1;
+        }
+        std::uint32_t line = st->saved.token.line ? st->saved.token.line : st->saved.cur.line;
+        char buffer[264];
+        std::snprintf(buffer, sizeof buffer, "\t%s:%u\n", name, line);
+        text += buffer;
+    }
+    if (text.empty())
+        return nullptr;
+    char* copy = static_cast<char*>(Mem_GlobalAlloc(static_cast<std::uint32_t>(text.size() + 1)));
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+void lexer_not_implemented(const LexToken* token, const char* what)
+{
+    MsgContext* messages = CPreprocessor_MessageContext();
+    if (!messages)
+        return;
+    KXMessageRef ref;
+    char excerpt[256];
+    bool has = token && lexer_format_sourceref(&ref, excerpt, sizeof excerpt, &token->pos, nullptr,
+                                               static_cast<std::int32_t>(token->sourceLength), 0);
+    char text[300];
+    std::snprintf(text, sizeof text, "%s is not implemented", what);
+    Msg_Report(messages, MSG_ERROR, has ? &ref : nullptr, has ? excerpt : nullptr, 0, text, nullptr);
 }

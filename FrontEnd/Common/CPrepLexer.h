@@ -1,14 +1,10 @@
-// The lexer: preprocessing tokens from the stack of input streams, with
-// macros expanded and directives carried out, and the source positions
-// they carry.
-//
-// Only the queries that the preprocessed-output writer makes are here so
-// far, answered by a scripted token feed that the lexer proper replaces.
+// The lexer: preprocessing tokens from a stack of input streams (the main
+// file, pushed texts), with directives carried out, the counting of source
+// lines, and the source positions that tokens and diagnostics carry.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
-#include <functional>
-#include <vector>
 
 #include "Src/Library/PluginAPI.h"
 
@@ -33,19 +29,35 @@ inline std::uint32_t SourceRef_Offset(const SourceRef& ref) { return ref.offset 
 inline std::uint32_t SourceRef_Line(const SourceRef& ref) { return ref.line & 0x03FFFFFFu; }
 inline std::uint32_t SourceRef_Column(const SourceRef& ref) { return ref.column & 0x3FFu; }
 
+// Life cycle: once per process, per file, end of the file's compile.
+void lexer_setup();
+void lexer_shutdown();
+void lexer_init();
+void lexer_term();
+
+// Streams. The main file's stream stops at its end: the end of the input.
+bool lexer_push_file(SourceFile* file, bool internal, bool stopAtEnd);
+SourceFile* lexer_push_string(const char* name, const char* text, std::uint32_t length, bool internal);
+bool lexer_pop_stream();
+
 // Fills the record with the next token; its code, 0 at the end of the input.
 std::int16_t lexer_next_token(LexToken* token);
-// The token's text as written.
+// The token's spelling: literals with their prefix and quotes.
 const char* lexer_get_token_text(const LexToken* token, int flags);
-// Rewrites a position inside a macro expansion or pushed text into the
-// position in the source file where it stands.
+// Rewrites a position inside a pushed text or a #line-numbered region into
+// a real-file position; with `reenter`, into the position #line names.
 void lexer_flattensourceref(SourceRef* ref, int reenter);
+void lexer_get_current_sourceref(SourceRef* ref);
+// The #line target when there is one, else the stream's file.
 SourceFile* lexer_get_current_file();
 NameNode* lexer_get_current_filename();
+// The line as #line says it.
 std::int32_t lexer_get_current_linenum();
-// The stack depth of the current input stream; 0 without one.
+// The stack depth of the current input stream (the main file is 0); 0
+// without one.
 std::int32_t lexer_get_current_line();
-// The current stream's no-line-marker flag; true without a stream.
+std::int32_t lexer_get_include_depth();
+// The current stream's internal flag (no line markers); true without one.
 bool lexer_get_stream_flag();
 void lexer_set_char_class(int character, int charClass);
 // Source lines read so far in this compile, over all files.
@@ -55,26 +67,17 @@ std::int32_t lexer_get_total_lines();
 // `secondForm` set it answers the other form of a position inside a #line
 // mapped source, only when msg_show_lineref and msg_show_realref are on.
 bool lexer_format_sourceref(KXMessageRef* out, char* excerpt, std::uint32_t excerptSize, const SourceRef* ref,
-                            std::int32_t, std::int32_t, std::uint8_t secondForm);
+                            const SourceRef* endRef, std::int32_t markLength, std::uint8_t secondForm);
 
-// Stand-in: the feed the lexer answers from. The current position follows
-// the last token handed out; `beforeToken` runs before token `index` is
-// handed out (a test enters files there).
-struct LexerStandIn {
-    std::vector<LexToken> tokens;
-    std::size_t next = 0;
-    SourceFile* file = nullptr;
-    NameNode* fileName = nullptr;
-    std::int32_t line = 0;
-    std::int32_t depth = 1;
-    bool noMarker = false;
-    bool haveStream = true;
-    std::function<void(std::size_t index)> beforeToken;
-};
-extern LexerStandIn lexer_StandIn;
-// Stand-in: the total line count, and the real file that every #line record
-// (source kind 1) maps to.
-extern std::int32_t lexer_StandInTotalLines;
-extern SourceFile* lexer_StandInLineTarget;
-void lexer_ResetStandIn();
-int lexer_StandInCharClass(int character);
+// Diagnostics at a token (null: without a position) or at a position.
+void lexer_error(const LexToken* token, int number, ...);
+void lexer_warning(const LexToken* token, int number, ...);
+void lexer_error_at(const SourceRef* ref, int number, ...);
+void lexer_warning_at(const SourceRef* ref, int number, ...);
+// The chain of streams around the current one, one "\tfile:line\n" per
+// enclosing stream, nearest first; null without one, and unless `always`,
+// for the main file, the prefix file and the panel text (depth 2 or less).
+// The macro expansions join it when macros are built.
+const char* lexer_context_text(bool always, bool withMacros);
+// A path whose subsystem is not built yet: reported as an error.
+void lexer_not_implemented(const LexToken* token, const char* what);

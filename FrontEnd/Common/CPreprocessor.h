@@ -1,21 +1,27 @@
-// Source texts of the preprocessor: one record per file or pushed text.
-//
-// Only the fields that the compiler's core services read are here so far;
-// the file list, loading and the line tables join this module with the
-// preprocessor.
+// Source texts of the preprocessor: one record per file or pushed text, the
+// list of the compile's files, the loading and release of their texts, the
+// hook record that connects the preprocessor to the compiler it serves, and
+// the preprocessor's assertion service.
 #pragma once
 
 #include <cstdint>
 
+#include "FrontEnd/Common/CPrepLexer.h"
+#include "Src/Library/PluginAPI.h"
+
+struct HandleBuffer;
+struct LexToken;
+struct MacroRecord;
+struct MsgContext;
 struct NameNode;
 struct SourceFile;
 
 // How a file was reached by an #include.
 struct SourceInclude {
     SourceFile* includer;        // set only for a file found beside its includer
-    NameNode* spelledName;       // the name as the #include wrote it
+    NameNode* spelledName;       // the name as the #include or #line wrote it
     const char* guardText;
-    std::uint16_t useCount;
+    std::uint16_t useCount;      // streams reading the file
     std::uint8_t once;
     std::uint8_t isSystem;       // found for #include <...>
     std::uint8_t fromPrecompiledHeader;
@@ -33,24 +39,82 @@ enum : std::uint16_t {
     kSourceTextPrecompiled = 2,  // the contents came from a precompiled header
 };
 
+enum : std::uint8_t {
+    kSourceFileBrowse = 0x01,
+    kSourceFileMain = 0x02,
+    kSourceFileHostText = 0x04,  // the text belongs to the host and is given back
+    kSourceFileNoText = 0x08,    // no text can be had
+    kSourceFileLinesComplete = 0x10,  // the line table covers the whole text
+};
+
 struct SourceFile {
     NameNode* name;              // canonical path of a file; the pushed name of a text
     SourceFile* next;
     std::uint8_t kind;
-    std::uint8_t encoding;
-    const char* text;            // null while not loaded, or for a file without text
+    std::uint8_t encoding;       // 0 until decided
+    const char* text;            // null while not loaded
     std::uint32_t length;
-    void* lineTable;
-    char* path;
+    void* lineTable;             // line starts, owned by SourceText
+    char* path;                  // files: the full path
     std::uint16_t fileId;
     std::uint16_t textKind;
     std::uint32_t modTime;
     std::uint32_t precompiledWord;
     SourceInclude* include;
     std::uint8_t flags;
+    // Pushed texts and #line records: where they took effect.
+    SourceRef parent;
+    // #line records: the file the numbering names and the line it gave.
+    SourceFile* target;
+    std::uint32_t givenLine;
 };
 
-// Sets up the scanner and the preprocessor once, on the compiler's
-// initialise request; tears them down on the terminate request.
+// The preprocessor's hooks into the compiler, slot by slot; a null slot
+// means the preprocessor does without.
+struct PrepCallbacks {
+    void* reserved0;
+    void* reserved1;
+    void (*includeEntered)(const LexToken* directive, SourceFile* file, bool angleBrackets, bool internal);
+    // event 0 entered, 1 returned to, 2 renumbered by #line
+    void (*fileEvent)(SourceFile* file, NameNode* name, std::int32_t line, std::int32_t depth, bool internal,
+                      int event);
+    void (*newLine)();
+    void* isPrecompiledHeader;
+    void* readPrecompiledHeader;
+    void* isCompressedHeader;
+    void* expandPrecompiledHeader;
+    MacroRecord* (*builtinInForce)(MacroRecord* macro);
+    const char* (*builtinText)(MacroRecord* macro);
+    void (*macroDefined)(SourceFile* file, const LexToken* name, const LexToken* end, MacroRecord* macro);
+    void* reserved12;
+    void (*pragma)(const char* name, const char* argument);
+    bool (*unknownDirective)(const LexToken* name);
+    void (*directiveText)(const char* text, std::uint32_t length);
+    bool (*keepDirective)(const char* name);
+    void* literalType;
+    void* builtinType;
+    void* asmNumber;
+};
+
+// Once per plug-in lifetime: the scanner's and the lexer's set-up.
 void CPreprocessor_Init();
 void CPreprocessor_Term();
+void CPreprocessor_OptionsChanged(const std::uint8_t* optionByte);
+// Per file.
+void CPreprocessor_Setup(KXPluginPrivateContext* context, MsgContext* messages, const PrepCallbacks* callbacks);
+void CPreprocessor_Cleanup();
+void CPreprocessor_SetCallbacks(const PrepCallbacks* callbacks);
+const PrepCallbacks* CPreprocessor_Callbacks();
+MsgContext* CPreprocessor_MessageContext();
+
+SourceFile* CPreprocessor_GetMainFile();
+// The include search through the host (quoted names search the user paths
+// too); null when not found.
+SourceFile* CPreprocessor_FindFile(NameNode* spelledName, bool isSystem);
+SourceFile* CPreprocessor_FindLineFile(NameNode* name);
+SourceFile* CPreprocessor_NewTextFile(NameNode* name, std::uint8_t encoding, const char* text,
+                                      std::uint32_t length, const SourceRef* pushedAt);
+bool CPreprocessor_LoadFileText(SourceFile* file);
+void CPreprocessor_ReleaseFileText(SourceFile* file);
+void CPreprocessor_InternalError(int isError, const char* detailFormat, const char* sourcePath,
+                                 const char* functionName, int line);

@@ -135,12 +135,9 @@ void MarkerForCurrentPosition()
 
 bool PairFormsPunctuator(char a, char b)
 {
-    signed char p = static_cast<signed char>(a);
-    signed char c = static_cast<signed char>(b);
-    int byte = ((p * 16) ^ c) % kPunctPairFilterSize;
-    if (byte < 0)
-        return false;
-    return (PunctPairFilter[byte] >> ((p - c) & 7)) & 1;
+    unsigned char p = static_cast<unsigned char>(a);
+    unsigned char c = static_cast<unsigned char>(b);
+    return (PunctPairFilter[PunctPairIndex(p, c)] >> ((p - c) & 7)) & 1;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
@@ -170,8 +167,8 @@ const char* WriteToken(const LexToken* token)
         if (SourceRef_Offset(end) < SourceRef_Offset(token->pos) && file && file->text) {
             HandleBuffer& scratch = gState.scratch;
             scratch.used = 0;
-            scanner_append_text(&scratch, file->text, file->encoding, SourceRef_Offset(end),
-                                SourceRef_Offset(token->pos));
+            scanner_append_decoded_text(&scratch, file->text, file->length, file->encoding, SourceRef_Offset(end),
+                                        SourceRef_Offset(token->pos));
             const char* between = reinterpret_cast<const char*>(HandleBuffer_Data(&scratch));
             std::uint32_t run = 0;
             while (between && run < scratch.used && IsBlank(between[run]))
@@ -184,9 +181,9 @@ const char* WriteToken(const LexToken* token)
             separated = true;
         }
         end.source = token->pos.source;
-        end.offset = SourceRef_Offset(token->pos) + token->length;
+        end.offset = SourceRef_Offset(token->pos) + token->sourceLength;
         end.line = SourceRef_Line(token->pos);
-        end.column = static_cast<std::uint16_t>(SourceRef_Column(token->pos) + token->length);
+        end.column = static_cast<std::uint16_t>(SourceRef_Column(token->pos) + token->sourceLength);
     }
     if (!separated) {
         if (token->whiteBefore && !gState.atLineStart)

@@ -12,6 +12,8 @@
 #include "FrontEnd/Common/MessageTables.h"
 #include "Src/Plugins/CLPlugins.h"
 #include "Src/OSLib/MacFileTypes.h"
+#include "tests/FrontEnd/C/CompileDoubles.h"
+#include "tests/FrontEnd/Common/PoolFixture.h"
 #include "tests/FrontEnd/C/HostCapture.h"
 #include "tests/Src/Library/FakeFramework.h"
 
@@ -56,9 +58,10 @@ protected:
         reports.clear();
         statuses.clear();
         suggestedObject.clear();
-        CPrep_StandIn = CPrepStandIn{};
-        lexer_ResetStandIn();
+        CompileDoubles::Reset();
         std::memset(&copts, 0, sizeof copts);
+        fake.cl.sourceText = kMainText;
+        fake.cl.sourceTextSize = static_cast<std::int32_t>(std::strlen(kMainText));
         fake.targetInfo.targetCPU = 0x38303836;
         fake.targetInfo.targetOS = 0x77696E74;
         SetMainFile("/src/main.c");
@@ -93,10 +96,10 @@ protected:
     {
         // A request ends by clearing the current plug-in context.
         KXSetCurrentPluginContext(previousContext);
-        CPrep_StandIn = CPrepStandIn{};
-        lexer_ResetStandIn();
+        CompileDoubles::Reset();
         std::memset(&copts, 0, sizeof copts);
     }
+    static constexpr const char* kMainText = "int\n";
 
     void SetMainFile(const char* path) { ASSERT_EQ(OS_MakeFileSpec(path, &fake.cl.sourceFile), 0); }
     void Panel(const char* name, std::vector<std::uint8_t> bytes) { panels[name] = std::move(bytes); }
@@ -133,7 +136,7 @@ TEST_F(CompilerEntryTest, UnknownRequestsDoNothing)
     for (std::int32_t code : {-3, -6, 5}) {
         EXPECT_EQ(Request(code), 0) << code;
     }
-    EXPECT_EQ(CPrep_StandIn.compiles, 0);
+    EXPECT_EQ(CompileDoubles::parses, 0);
     EXPECT_EQ(copts.warning_errors, 1);
     EXPECT_TRUE(fake.calls.empty());
 }
@@ -141,10 +144,10 @@ TEST_F(CompilerEntryTest, UnknownRequestsDoNothing)
 TEST_F(CompilerEntryTest, InitialiseAndTerminate)
 {
     EXPECT_EQ(Request(-2), 0);
-    EXPECT_EQ(CPrep_StandIn.pragmaTableBuilds, 1);
+    EXPECT_EQ(CompileDoubles::pragmaTableBuilds, 1);
     EXPECT_EQ(Compiler_CurrentState->context, fake.Context());
     EXPECT_EQ(Request(-1), 0);
-    EXPECT_EQ(CPrep_StandIn.compiles, 0);
+    EXPECT_EQ(CompileDoubles::parses, 0);
 }
 
 TEST_F(CompilerEntryTest, CompileFillsTheSettingsAndStoresTheObjectData)
@@ -157,9 +160,9 @@ TEST_F(CompilerEntryTest, CompileFillsTheSettingsAndStoresTheObjectData)
     Panel(kPanelGlobalOptimizer, {1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     fake.cl.driverOption = 1;
     copts.segment = 99;   // nothing of a previous file survives
-    CPrep_StandIn.onCompile = [](CompilerRequestState* state) { EXPECT_EQ(state->options, &copts); };
+    CompileDoubles::parse = [](CompilerRequestState* state) { EXPECT_EQ(state->options, &copts); };
     EXPECT_EQ(Request(0), 0);
-    EXPECT_EQ(CPrep_StandIn.compiles, 1);
+    EXPECT_EQ(CompileDoubles::parses, 1);
     EXPECT_EQ(copts.cplusplus, 0);   // a .c file follows the panel
     EXPECT_EQ(copts.unsigned_char, 1);
     EXPECT_EQ(copts.warning_errors, 1);
@@ -186,13 +189,12 @@ TEST_F(CompilerEntryTest, PreprocessorPanelGivesPrefixTextAndEncoding)
     Panel(kPanelPreprocessor, pre);
     static std::string prefix;
     prefix.clear();
-    CPrep_StandIn.onCompile = [](CompilerRequestState* state) {
+    CompileDoubles::parse = [](CompilerRequestState* state) {
         ASSERT_NE(state->prefixText, nullptr);
         prefix.assign(static_cast<const char*>(state->prefixText->data), state->prefixText->size);
     };
     EXPECT_EQ(Request(0), 0);
     EXPECT_EQ(prefix, std::string("#define X 1\n") + '\0');
-    EXPECT_STREQ(scanner_StandInEncoding, "UTF-8");
     EXPECT_EQ(prefix_while_precompiling, 0);
     EXPECT_EQ(copts.line_prepdump, 1);
     // The prefix text does not outlive the request.
@@ -201,8 +203,41 @@ TEST_F(CompilerEntryTest, PreprocessorPanelGivesPrefixTextAndEncoding)
 
 TEST_F(CompilerEntryTest, FailedCompileReturnsTwoAndStoresNothing)
 {
-    CPrep_StandIn.fail = true;
+    CompileDoubles::parse = [](CompilerRequestState*) { CError_Error(41, "zork"); };
     EXPECT_EQ(Request(0), 2);
+    EXPECT_FALSE(Stored());
+}
+
+TEST_F(CompilerEntryTest, RunningOutOfMemoryFailsTheFileWithTheOutOfMemoryText)
+{
+    struct Case {
+        const char* what;
+        bool poolsRefused;
+    } cases[] = {{"the pools cannot be set up", true}, {"memory runs out in the parse", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reports.clear();
+        RefusingHost::Install();
+        RefusingHost::refuseTempAbove = 0;
+        RefusingHost::refusePlain = c.poolsRefused;
+        CompileDoubles::parse = [](CompilerRequestState*) { CError_Abort(); };
+        EXPECT_EQ(Request(0), 2);
+        SupportBuild_SetHandleCalls(nullptr);
+        EXPECT_FALSE(Stored());
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back().text, "### Error: Out of memory ###");
+        EXPECT_EQ(CompileDoubles::parses, c.poolsRefused ? 0 : 1);
+        CompileDoubles::parses = 0;
+    }
+    CError_OutOfMemory = 0;
+}
+
+TEST_F(CompilerEntryTest, AHostThatRefusesTheFirstProgressReportStopsTheFileSilently)
+{
+    fake.clTable.DisplayLines = [](KXCtx, std::int32_t) -> KXResult { return 1; };
+    EXPECT_EQ(Request(0), 2);
+    EXPECT_EQ(CompileDoubles::parses, 0);
+    EXPECT_TRUE(reports.empty());
     EXPECT_FALSE(Stored());
 }
 
@@ -224,7 +259,7 @@ TEST_F(CompilerEntryTest, ReportedErrorFailsThatFileOnly)
         SCOPED_TRACE(c.name);
         fake.calls.clear();
         reports.clear();
-        CPrep_StandIn.onCompile = c.compile;
+        CompileDoubles::parse = c.compile;
         EXPECT_EQ(Request(0), c.result);
         EXPECT_EQ(Stored(), c.result == 0);
         if (c.reported) {
@@ -236,52 +271,41 @@ TEST_F(CompilerEntryTest, ReportedErrorFailsThatFileOnly)
 TEST_F(CompilerEntryTest, PreprocessedTextBecomesATextDocument)
 {
     fake.cl.preprocess = 1;
-    CPrep_StandIn.noText = true;
-    EXPECT_EQ(Request(0), 2);
-    EXPECT_FALSE(fake.Called("CreateNewTextDocument"));
-    EXPECT_FALSE(Stored());
-
-    CPrep_StandIn.noText = false;
     std::vector<std::uint8_t> pre(PreprocessorPanel::kSize);
     CompilerPanels_PreprocessorDefaults(pre.data());
     pre[PreprocessorPanel::space_prepdump] = 0;
     Panel(kPanelPreprocessor, pre);
-    static SourceFile file{};
-    static FixedName name("/src/main.c");
-    file.name = name.node;
-    lexer_StandIn.file = &file;
-    lexer_StandIn.fileName = name.node;
-    lexer_StandIn.line = 1;
-    LexToken token{};
-    token.code = kLexIdentifier;
-    token.text = "int";
-    token.pos.source = &file;
-    token.pos.line = 1;
-    lexer_StandIn.tokens.push_back(token);
     EXPECT_EQ(Request(0), 0);
     ASSERT_TRUE(fake.Called("CreateNewTextDocument"));
     EXPECT_EQ(Copy(fake.seenDocument.name), nullptr);
-    EXPECT_EQ(HandleText(Copy(fake.seenDocument.text)), "#line 1 \"/src/main.c\"\t/* stack depth 1 */\nint\n");
+    EXPECT_EQ(HandleText(Copy(fake.seenDocument.text)), "#line 1 \"/src/main.c\"\t/* stack depth 0 */\nint\n");
     EXPECT_FALSE(Stored());
+    EXPECT_EQ(CompileDoubles::parses, 0);
+
+    // A main file the host cannot give: error 329, no text.
+    fake.calls.clear();
+    fake.cl.sourceText = nullptr;
+    EXPECT_EQ(Request(0), 2);
+    EXPECT_TRUE(Reported(329));
 }
 
-TEST_F(CompilerEntryTest, PrecompilingAndSyntaxChecksStoreWithoutObjectCode)
+TEST_F(CompilerEntryTest, SyntaxChecksStoreWithoutObjectCodeAndPrecompilingIsNotBuilt)
 {
-    struct Case {
-        std::uint8_t precompile, syntax, preprocess;
-    } cases[] = {{1, 0, 0}, {0, 1, 0}, {2, 0, 0}};
-    for (const Case& c : cases) {
-        fake.calls.clear();
-        fake.cl.precompile = c.precompile;
-        fake.cl.syntaxCheckOnly = c.syntax;
-        CPrep_StandIn.onCompile = [](CompilerRequestState* state) {
-            state->objectData.objectData = reinterpret_cast<KXMemHandle>(&panels);   // never passed on
-        };
-        EXPECT_EQ(Request(0), 0);
-        ASSERT_TRUE(Stored());
-        EXPECT_EQ(Copy(fake.seenObject.objectData), nullptr);
-        EXPECT_EQ(Copy(fake.seenObject.objectFileSpec), nullptr);
-    }
+    fake.cl.syntaxCheckOnly = 1;
+    CompileDoubles::finish = [](CompilerRequestState* state) {
+        state->objectData.objectData = reinterpret_cast<KXMemHandle>(&panels);   // never passed on
+    };
+    EXPECT_EQ(Request(0), 0);
+    ASSERT_TRUE(Stored());
+    EXPECT_EQ(Copy(fake.seenObject.objectData), nullptr);
+    EXPECT_EQ(Copy(fake.seenObject.objectFileSpec), nullptr);
+
+    // Writing a precompiled header fails the file until it is built.
+    fake.calls.clear();
+    fake.cl.syntaxCheckOnly = 0;
+    fake.cl.precompile = 1;
+    EXPECT_EQ(Request(0), 2);
+    EXPECT_FALSE(Stored());
 }
 
 TEST_F(CompilerEntryTest, StoringObjectFilesItself)
@@ -292,7 +316,7 @@ TEST_F(CompilerEntryTest, StoringObjectFilesItself)
 
     // The object file cannot be created: message 261, nothing stored.
     suggestedObject = dir + "/missing/main.obj";
-    CPrep_StandIn.onCompile = [](CompilerRequestState* state) {
+    CompileDoubles::finish = [](CompilerRequestState* state) {
         copts.store_object_files = 1;
         KXMemHandle object = nullptr;
         KXAllocMemHandle(state->context, 4, 0, &object);
@@ -319,7 +343,7 @@ TEST_F(CompilerEntryTest, StoringObjectFilesItself)
     // No object data at all: message 402.
     fake.calls.clear();
     reports.clear();
-    CPrep_StandIn.onCompile = [](CompilerRequestState*) { copts.store_object_files = 1; };
+    CompileDoubles::finish = [](CompilerRequestState*) { copts.store_object_files = 1; };
     EXPECT_EQ(Request(0), 2);
     EXPECT_TRUE(Reported(402));
     EXPECT_FALSE(Stored());
@@ -336,13 +360,12 @@ TEST_F(CompilerEntryTest, StoreFailureIsReportedAndIsTheResult)
 
 TEST_F(CompilerEntryTest, TargetCompileNotifications)
 {
+    // Without the instance manager the notifications parse nothing.
+    CompileDoubles::parse = [](CompilerRequestState*) { CError_Error(41, "zork"); };
     for (std::int32_t code : {-16, -17, -20}) {
-        CPrep_StandIn.fail = false;
         EXPECT_EQ(Request(code), 0) << code;
-        EXPECT_EQ(CPrep_StandIn.lastRequest, code);
-        CPrep_StandIn.fail = true;
-        EXPECT_EQ(Request(code), 2) << code;
     }
+    EXPECT_EQ(CompileDoubles::parses, 0);
     EXPECT_FALSE(Stored());
 }
 
@@ -389,17 +412,17 @@ TEST_F(CompilerQueryTest, PragmaListing)
 
 TEST_F(CompilerQueryTest, MacrosAndBuiltins)
 {
-    static const CPrepStandIn::Macro macros[] = {
+    static const CompileDoubles::Macro macros[] = {
         {"__QZ__", "1", nullptr},
         {"__DATE__", nullptr, "\"Dec 21 2026\""},
         {"__NOTHING__", nullptr, nullptr},
     };
-    CPrep_StandIn.macros = macros;
-    CPrep_StandIn.macroCount = 3;
+    CompileDoubles::macros = macros;
+    CompileDoubles::macroCount = 3;
     EXPECT_EQ(Query(0), "#define __QZ__ 1\n#define __DATE__ \"Dec 21 2026\"\n");
     static const char* const builtins[] = {"int __builtin_expect(void*);"};
-    CPrep_StandIn.builtins = builtins;
-    CPrep_StandIn.builtinCount = 1;
+    CompileDoubles::builtins = builtins;
+    CompileDoubles::builtinCount = 1;
     EXPECT_EQ(Query(2), "int __builtin_expect(void*);\n");
     EXPECT_EQ(Query(4), "");
 }

@@ -1,3 +1,4 @@
+#include "tests/FrontEnd/C/CompileDoubles.h"
 #include "FrontEnd/C/CErrorFormat.h"
 
 #include <gtest/gtest.h>
@@ -357,11 +358,11 @@ TEST_F(CErrorFormatTest, InstantiationContextAndIncludeChain)
     EXPECT_EQ(Format("oops"), "oops\n (point of instantiation: 'run()')\n  (instantiating: 'A')\n   (instantiating: 'B')");
     CTemplTool_InstantiationTop = nullptr;
 
-    CPrep_StandInIncludeChain = "'a.h' line 3";
+    CompileDoubles::includeChain = "'a.h' line 3";
     EXPECT_EQ(Format("x"), "x");
     copts.show_error_filestack = 1;
     EXPECT_EQ(Format("x"), "x\n(included from:\n'a.h' line 3)");
-    CPrep_StandInIncludeChain = nullptr;
+    CompileDoubles::includeChain = nullptr;
     EXPECT_EQ(Format("x"), "x");
 }
 

@@ -1,3 +1,4 @@
+#include "tests/FrontEnd/C/CompileDoubles.h"
 #include "FrontEnd/C/CError.h"
 
 #include <gtest/gtest.h>
@@ -39,9 +40,9 @@ protected:
     void Tokens(const std::vector<int16_t> &codes)
     {
         tokens = codes;
-        CPrep_StandInTokens = tokens.data();
-        CPrep_StandInTokenCount = int(tokens.size());
-        CPrep_StandInTokenIndex = 0;
+        CompileDoubles::tokens = tokens.data();
+        CompileDoubles::tokenCount = int(tokens.size());
+        CompileDoubles::tokenIndex = 0;
         CPrep_NextToken();
     }
     std::vector<int16_t> tokens;
@@ -49,7 +50,7 @@ protected:
 
 TEST_F(CErrorTest, ErrorAtAPosition)
 {
-    lexer_StandInTotalLines = 7;
+    LinesRead(7);
     SourceRef ref = At(8, 1);
     CError_SetErrorToken(&ref);
     CError_Error(24);
@@ -69,7 +70,7 @@ TEST_F(CErrorTest, ErrorAtAPosition)
 
     // The position served one report; the next one is at the parser's token.
     ClearReports();
-    CPrep_StandInTokenPosition = At(14, 2);
+    TokenPosition(At(14, 2));
     CError_Error(41, "bar");
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0].text, "undefined identifier 'bar'");
@@ -82,7 +83,7 @@ TEST_F(CErrorTest, PositionChoice)
 {
     SourceRef token = At(10, 2);
     SourceRef override = At(0, 1);
-    CPrep_StandInTokenPosition = token;
+    TokenPosition(token);
 
     struct Case {
         const char *what;
@@ -166,10 +167,10 @@ TEST_F(CErrorTest, ErrorLimit)
 {
     copts.maxerrorcount = 2;
     for (int i = 0; i < 2; ++i) {
-        ++lexer_StandInTotalLines;
+        NextLine();
         CError_Error(8);
     }
-    ++lexer_StandInTotalLines;
+    NextLine();
     try {
         CError_Error(8);
         FAIL() << "no jump";
@@ -190,11 +191,11 @@ TEST_F(CErrorTest, PerLineThrottle)
     for (int i = 0; i < 50; ++i)
         CError_Error(21);
     EXPECT_EQ(Reports().size(), 1u);
-    EXPECT_EQ(CPrep_StandInTokenIndex, 1);
+    EXPECT_EQ(CompileDoubles::tokenIndex, 1);
     // The fifty-first moves the parser on by one token and starts again.
     CError_Error(21);
     EXPECT_EQ(Reports().size(), 1u);
-    EXPECT_EQ(CPrep_StandInTokenIndex, 2);
+    EXPECT_EQ(CompileDoubles::tokenIndex, 2);
     for (int i = 0; i < 50; ++i)
         CError_Error(21);
     EXPECT_EQ(Reports().size(), 1u);
@@ -217,7 +218,7 @@ TEST_F(CErrorTest, WarningsAndTheLastErrorLine)
     CError_Warning(9, "B");   // warnings do not set the line
     CError_Error(8);
     CError_Warning(9, "C");   // dropped like an error on that line
-    ++lexer_StandInTotalLines;
+    NextLine();
     CError_Warning(9, "D");
     ASSERT_EQ(Reports().size(), 4u);
     EXPECT_EQ(Reports()[0].text, "macro 'A' redefined");
@@ -254,14 +255,14 @@ TEST_F(CErrorTest, ErrorCheckMode)
         ClearReports();
         CError_BeginErrorCheck(c.expectedCode);
         for (int i = 0; i < c.errors; ++i) {
-            ++lexer_StandInTotalLines;
+            NextLine();
             CError_Error(8);
         }
         for (int i = 0; i < c.warnings; ++i) {
-            ++lexer_StandInTotalLines;
+            NextLine();
             CError_Warning(9, "W");
         }
-        ++lexer_StandInTotalLines;
+        NextLine();
         CError_EndErrorCheck(c.expectedCount);
         ASSERT_EQ(Reports().size(), c.reports) << c.expectedCount;
         if (c.mismatch) {
@@ -274,7 +275,7 @@ TEST_F(CErrorTest, ErrorCheckMode)
     CError_BeginErrorCheck(10107);
     CError_Error(8);
     CError_Error(24);
-    ++lexer_StandInTotalLines;
+    NextLine();
     CError_Error(24);
     CError_EndErrorCheck(1);
     ASSERT_EQ(Reports().size(), 1u);
@@ -418,7 +419,9 @@ TEST_F(CErrorTest, LineReference)
     real.length = uint32_t(std::strlen(real.text));
     SourceFile mapped = file;
     mapped.kind = kSourceFileKindLine;
-    lexer_StandInLineTarget = &real;
+    mapped.parent = SourceRef{&file, 0, 1, 0, 0};
+    mapped.target = &real;
+    mapped.givenLine = 3;
     SourceRef ref{&mapped, 8, 1, 0, 0};
     for (int both = 0; both < 2; ++both) {
         ClearReports();
@@ -427,7 +430,9 @@ TEST_F(CErrorTest, LineReference)
         CError_SetErrorToken(&ref);
         CError_Warning(9, "M");
         ASSERT_EQ(Reports().size(), size_t(1 + both));
-        EXPECT_EQ(Reports()[0].path, "/src/t.c");
+        // Only the line reference: the renumbered place; both: the real
+        // place, then the renumbered one.
+        EXPECT_EQ(Reports()[0].path, both ? "/src/t.c" : "/src/real.c");
         if (both) {
             EXPECT_EQ(Reports()[1].text, "    (corresponding #line reference)");
             EXPECT_EQ(Reports()[1].kind, MSG_WARNING);
@@ -435,7 +440,6 @@ TEST_F(CErrorTest, LineReference)
             EXPECT_EQ(Reports()[1].path, "/src/real.c");
         }
     }
-    lexer_StandInLineTarget = nullptr;
 }
 
 TEST_F(CErrorTest, Notes)
@@ -446,7 +450,7 @@ TEST_F(CErrorTest, Notes)
     EXPECT_EQ(Reports()[0].code, -1);
     EXPECT_EQ(Reports()[0].text, "see here (3)");
     // Notes pass the filter too: on the line of an error they are dropped.
-    ++lexer_StandInTotalLines;
+    NextLine();
     CError_Error(8);
     CError_Note("dropped");
     EXPECT_EQ(Reports().size(), 2u);
@@ -518,29 +522,29 @@ TEST_F(CErrorTest, SkippingTokens)
     };
     for (const Case &c : cases) {
         Tokens(c.tokens);
-        int start = CPrep_StandInTokenIndex;
+        int start = CompileDoubles::tokenIndex;
         CError_SkipTokens();
-        EXPECT_EQ(CPrep_StandInTokenIndex - start, c.consumed) << c.what;
+        EXPECT_EQ(CompileDoubles::tokenIndex - start, c.consumed) << c.what;
         EXPECT_EQ(CurTokenCode, c.current) << c.what;
-        EXPECT_EQ(CPrep_StandInSkipping, 0) << c.what;
+        EXPECT_FALSE(CPrep_IsSkipping()) << c.what;
     }
 
     Tokens({'(', kIdent, ')', kIdent});
     CError_ErrorSkipTokens(16);
     EXPECT_EQ(CurTokenCode, kIdent);
-    EXPECT_EQ(CPrep_StandInTokenIndex, 4);
+    EXPECT_EQ(CompileDoubles::tokenIndex, 4);
 
     ClearReports();
     Tokens({';', kIdent});
     CError_ErrorSkipToken(8);
     EXPECT_EQ(CurTokenCode, ';');
-    ++lexer_StandInTotalLines;
+    NextLine();
     Tokens({kIdent, ';'});
     CError_ErrorSkipToken(8);
     EXPECT_EQ(CurTokenCode, ';');
     EXPECT_EQ(Reports().size(), 2u);
 
-    ++lexer_StandInTotalLines;
+    NextLine();
     Tokens({kIdent, ',', kIdent, ')', kIdent, ';', kIdent});
     CError_ErrorSkipConstruct(22);
     EXPECT_EQ(CurTokenCode, ';');
@@ -548,10 +552,10 @@ TEST_F(CErrorTest, SkippingTokens)
     Tokens({'{', kIdent, '{', '}', ';', '}', kIdent, ';', '}', kIdent});
     CError_SkipBlock();
     EXPECT_EQ(CurTokenCode, '}');
-    EXPECT_EQ(CPrep_StandInTokenIndex, 9);
+    EXPECT_EQ(CompileDoubles::tokenIndex, 9);
     Tokens({kIdent, '}'});
     CError_SkipBlock();
-    EXPECT_EQ(CPrep_StandInTokenIndex, 1);
+    EXPECT_EQ(CompileDoubles::tokenIndex, 1);
 }
 
 }  // namespace

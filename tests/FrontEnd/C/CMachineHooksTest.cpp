@@ -1,3 +1,4 @@
+#include "tests/FrontEnd/C/CompileDoubles.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -159,14 +160,14 @@ protected:
 
 TEST_F(RegisterVariableTest, PragmaParameterSkipsTheLine) {
     ClearReports();
-    CPrep_StandInTokensLeftOnLine = 3;
+    CompileDoubles::tokensLeftOnLine = 3;
     CMach_PragmaParameter();
-    EXPECT_EQ(CPrep_StandInTokensLeftOnLine, 0);
+    EXPECT_EQ(CompileDoubles::tokensLeftOnLine, 0);
     EXPECT_EQ(Count(MSG_WARNING), 0);
     copts.warn_illpragma = 1;
-    CPrep_StandInTokensLeftOnLine = 2;
+    CompileDoubles::tokensLeftOnLine = 2;
     CMach_PragmaParameter();
-    EXPECT_EQ(CPrep_StandInTokensLeftOnLine, 0);
+    EXPECT_EQ(CompileDoubles::tokensLeftOnLine, 0);
     EXPECT_EQ(LastNumber(kCErrorCodeBase), 87);
 }
 

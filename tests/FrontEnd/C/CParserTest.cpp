@@ -359,9 +359,12 @@ TEST_F(ObjectTest, TwoStartUpsBuildIdenticalRuntimeRecords)
     EXPECT_EQ(first[0], "__new_hdl 3 0 void * __cdecl (unsigned int) 16384");
     EXPECT_EQ(first[18], "__construct_array 3 0 void __cdecl (void *, void *, void *, unsigned int, unsigned int) 16384");
 
+    // A second compile: the lexer's streams live in the pools too.
+    CPreprocessor_Cleanup();
     Mem_FreeAllPools();
     ASSERT_EQ(Mem_InitPools(CError_Abort), 0);
     NameTable_Init();
+    CPreprocessor_Setup(HostCapture::PluginContext(), Compiler_MessageContext, nullptr);
     CParser_Init();
     EXPECT_EQ(describe(), first);
     EXPECT_TRUE(CScope_OnlyPredefinedGlobals());

@@ -18,10 +18,13 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CPrepPosition.h"
+#include "FrontEnd/Common/CPrepScanner.h"
 #include "FrontEnd/C/CompilerPanels.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/NameTable.h"
+#include "tests/FrontEnd/C/CompileDoubles.h"
 #include "tests/Src/Envir/ChildRun.h"
 #include "tests/support/FrameworkFixture.h"
 
@@ -31,20 +34,12 @@ constexpr int kUndefinedIdentifier = 41;
 
 // What the parser will do on "zork;": it reads the identifier, finds no
 // declaration and reports error 41 at that token.
-void ReportUndefinedZork(CompilerRequestState *state)
+void ReportUndefinedZork(CompilerRequestState *)
 {
-    alignas(NameNode) char storage[sizeof(NameNode) + sizeof state->mainFileSpec.path];
-    NameNode *name = new (storage) NameNode{};
-    std::memcpy(name->text, state->mainFileSpec.path, sizeof state->mainFileSpec.path);
-    SourceFile file{};
-    file.name = name;
-    file.kind = kSourceFileKindFile;
-    file.text = state->mainFileText;
-    file.length = uint32_t(state->mainFileTextLength);
-    lexer_StandInTotalLines = 1;
-    CPrep_StandInTokenPosition = SourceRef{&file, 0, 1, 0, 0};
+    LexToken token{};
+    lexer_next_token(&token);
+    CPrep_SetTokenPosition(&token.pos);
     CError_Error(kUndefinedIdentifier, "zork");
-    CPrep_StandInTokenPosition = {};
 }
 
 void AddPanel(const char *name, const std::string &bytes)
@@ -82,8 +77,8 @@ void CompileInChild(uint16_t style)
     Plugin *compiler = FrameworkChild_Register(base, compilerLinker);
     File *file = FrameworkChild_AddFile(compiler, "a.c", "zork;\n");
 
-    CPrep_StandIn = CPrepStandIn{};
-    CPrep_StandIn.onCompile = ReportUndefinedZork;
+    CompileDoubles::Reset();
+    CompileDoubles::parse = ReportUndefinedZork;
     bool compiled = SendCompilerRequest(compiler, file, kCompileCompile);
     std::fflush(stdout);
     std::fflush(stderr);
@@ -107,13 +102,13 @@ TEST_F(DiagnosticsThroughFramework, UndefinedIdentifierInEachStyleFailsTheReques
          "#    File: a.c\n"
          "# -------------\n"
          "#       1: zork;\n"
-         "#   Error: ^\n"
+         "#   Error: ^^^^\n"
          "#   undefined identifier 'zork'\n"},
         {"gcc", messagestyleGCC, "a.c:1: undefined identifier 'zork'\n"},
         {"msvs", messagestyleMSVS, "a.c(1) : error: undefined identifier 'zork'\n"},
         {"parseable", messagestyleParseable,
          "qzcomp|Compiler|Error\n"
-         "(" + dir_ + "/a.c|1|0|1|0|1)\n"
+         "(" + dir_ + "/a.c|1|0|4|0|4)\n"
          "=zork;\n"
          ">undefined identifier 'zork'\n"},
     };

@@ -3,6 +3,7 @@
 // host of the support tests.
 #pragma once
 
+#include "tests/FrontEnd/C/CompileDoubles.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,9 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CPrepPosition.h"
+#include "FrontEnd/Common/CPrepScanner.h"
+#include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/SupportBuild.h"
 #include "tests/FrontEnd/Common/HostCapture.h"
@@ -32,23 +36,30 @@ protected:
         CError_Init();
         CError_OutOfMemory = 0;
         CError_AnyErrors = CError_FunctionErrors = 0;
-        lexer_StandInTotalLines = 1;
-        CPrep_StandInTokenPosition = {};
-        CPrep_StandInTokens = nullptr;
-        CPrep_StandInTokenCount = CPrep_StandInTokenIndex = 0;
+        // The lexer reads a text of empty lines, so that a test can move to
+        // a fresh source line (the per-line throttle keys on the line count).
+        NameTable_Init();
+        CPreprocessor_Setup(HostCapture::PluginContext(), Compiler_MessageContext, nullptr);
+        static const std::string kLines(100000, '\n');
+        lexer_push_string("(lines)", kLines.c_str(), std::uint32_t(kLines.size()), true);
+        NextLine();
+        NoTokenPosition();
+        CompileDoubles::tokens = nullptr;
+        CompileDoubles::tokenCount = CompileDoubles::tokenIndex = 0;
         CurTokenCode = 0;
         AsmMode = 0;
     }
     void TearDown() override
     {
+        CPreprocessor_Cleanup();
         Msg_DisposeContext(&Compiler_MessageContext);
         Mem_FreeAllPools();
         Msg_Term();
         SupportBuild_Stop();
         HostCapture::Remove();
         std::memset(&copts, 0, sizeof copts);
-        CPrep_StandInTokens = nullptr;
-        CPrep_StandInTokenPosition = {};
+        CompileDoubles::tokens = nullptr;
+        CPrep_ResetTokenPosition();
         CError_Trap = nullptr;
     }
     static std::vector<HostReport> &Reports() { return HostCapture::reports; }
@@ -57,8 +68,27 @@ protected:
     static void ClearReports()
     {
         HostCapture::reports.clear();
-        ++lexer_StandInTotalLines;
+        NextLine();
         CError_ResetLastErrorPos();
+    }
+    // Reads one more line of the lexer's text.
+    static void NextLine()
+    {
+        LexToken token{};
+        lexer_next_token(&token);
+    }
+    // Reads lines until `count` lines were read in all.
+    static void LinesRead(int32_t count)
+    {
+        while (lexer_get_total_lines() < count)
+            NextLine();
+    }
+    static void TokenPosition(const SourceRef &ref) { CPrep_SetTokenPosition(&ref); }
+    // The parser's token has no position: reports carry none.
+    static void NoTokenPosition()
+    {
+        SourceRef none{};
+        CPrep_SetTokenPosition(&none);
     }
     static int Count(int16_t kind)
     {

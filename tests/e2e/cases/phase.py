@@ -18,8 +18,8 @@ CASES = [
     Case(name="-M -o naming another source keeps it",
          argv=["qzcomp", "-M", "-o", "b.c", "a.c", "b.c"], status=None,
          files={"a.c": "int x;\n", "b.c": "int y;\n"}, expect_files={"b.c": "int y;\n"}),
-    Case(name="-M says what failed", argv=["qzcomp", "-M", "a.c"], files={"a.c": "int x;\n"}, status=1,
-         stderr=Contains("### qzcomp Compiler Error:\n#   finding the dependencies of a file is not implemented\n")),
+    Case(name="-M lists the file's dependencies", argv=["qzcomp", "-M", "a.c"], files={"a.c": "int x;\n"},
+         status=0, stdout="a.obj: a.c \n"),
     # An unreadable source is named with the system's reason. Root reads any
     # file, so the program then runs as an unprivileged user.
     Case(name="unreadable source names the file and the reason",
@@ -34,8 +34,8 @@ CASES = [
          files={"a.c": "int x;\n", "b.c": "int y;\n"}, status=1,
          stdout=Regex(r"^(?:[^\n]*Too many errors printed, suppressing errors for current file\n){2}$"),
          stderr=Regex(r"Could not load file '/[^']*/a\.c'\n#   \n#   Permission denied \(OS error 13\)\n"
-                      r"### qzcomp Driver Error:\n"
-                      r"#   The tool did not produce any output while compiling the file 'b\.c'\n")),
+                      r"### qzcomp Compiler Error:\n"
+                      r"#   the C/C\+\+ parser is not implemented\n")),
 ]
 
 # The link step through an external linker: a stand-in `qzxlink` first on

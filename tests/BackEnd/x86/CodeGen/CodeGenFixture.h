@@ -134,7 +134,6 @@ protected:
         Msg_SetFatalJump(Compiler_MessageContext, &CError_RecoveryPoint);
         CError_Init();
         CError_AnyErrors = CError_FunctionErrors = 0;
-        lexer_StandInTotalLines = 1;
     }
     void TearDown() override {
         Msg_DisposeContext(&Compiler_MessageContext);

@@ -1,0 +1,54 @@
+// Test doubles of the subsystems the per-file compile and the diagnostics
+// call that are not built yet (the parser's top level and token stream, the
+// object generator). They replace the
+// programs' stand-ins in the test binary, so that a test can play the part
+// of the parser or the object generator inside a real compile request.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+struct CompilerRequestState;
+
+struct CompileDoubles {
+    // Runs as the parse of the translation unit; null: a parse that finds
+    // nothing to report.
+    static inline std::function<void(CompilerRequestState*)> parse;
+    // Runs as the writing of the object; null: nothing is written.
+    static inline std::function<void(CompilerRequestState*)> finish;
+    static inline int parses = 0;
+
+    // The parser's token stream: the codes CPrep_NextToken reads in turn (0
+    // after the last), else `tokensLeftOnLine` tokens 'x' of a pragma line
+    // and then its end; the include chain text.
+    static inline const std::int16_t* tokens = nullptr;
+    static inline int tokenCount = 0;
+    static inline int tokenIndex = 0;
+    static inline int tokensLeftOnLine = 0;
+    static inline const char* includeChain = nullptr;
+
+    // The predefined macros and built-in declarations the listings find.
+    struct Macro {
+        const char* name;
+        const char* value;   // null: taken through CPrep_GetMacroText
+        const char* text;    // the current replacement text
+    };
+    static inline const Macro* macros = nullptr;
+    static inline int macroCount = 0;
+    static inline const char* const* builtins = nullptr;
+    static inline int builtinCount = 0;
+    static inline int pragmaTableBuilds = 0;
+
+    static void Reset()
+    {
+        parse = nullptr;
+        finish = nullptr;
+        parses = 0;
+        tokens = nullptr;
+        tokenCount = tokenIndex = tokensLeftOnLine = 0;
+        includeChain = nullptr;
+        macros = nullptr;
+        builtins = nullptr;
+        macroCount = builtinCount = pragmaTableBuilds = 0;
+    }
+};
