@@ -19,7 +19,7 @@
 #include "Src/Plugin/Targets.h"
 #include "Src/Plugins/CLPlugins.h"
 #include "qzcomp/CompilerOptionTables.h"
-#include "qzcomp/CompImporters.h"
+#include "BackEnd/Common/Import/ImportPlugins.h"
 #include "qzcomp/CompilerPanels.h"
 #include "qzcomp/LinkerStub.h"
 
@@ -296,7 +296,7 @@ bool RegisterStaticTargetPlugins()
     Compiler_GetPluginTables(&base, &compilerLinker);
     if (!RegisterStaticCompilerLinkerPlugin(base, compilerLinker))
         return false;
-    return LinkerStub_Register() && CompImporters_Register();
+    return LinkerStub_Register() && ImportPlugins_Register();
 }
 
 bool RegisterStaticParserToolInfo()

@@ -1,5 +1,6 @@
-// The x86 library importer: archive libraries given to the tool go to the
-// linker as they are; the importer only vouches that they can be read.
+// The x86 library importer: checks an archive library given to the tool,
+// walks its member index and adds up the section sizes of its COFF members;
+// the archive itself goes to the linker, which reads it when it links.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,22 @@ struct DropInFlags;
 struct PanelList;
 struct TargetList;
 struct ExtensionMappingList;
+struct ImportFile;
+
+// The first problem the archive walk found: a message number of the library
+// importer's list and its arguments (member and section numbers, or the
+// byte count of a failed allocation).
+struct LibImportFailure {
+    int32_t number;   // 0 none
+    int32_t first;
+    int32_t second;
+};
+
+// 1 when the walk ends normally; otherwise 0 with the failure filled in.
+int LibImport_ScanArchive(ImportFile *file, uint32_t *codeSize, uint32_t *udataSize, uint32_t *idataSize,
+                          LibImportFailure *failure);
+// The failure's text, formatted from the library importer's list.
+const char *LibImport_FailureText(const LibImportFailure &failure, char *buffer, uint32_t capacity);
 
 int16_t LibImport_Main(KXPluginPrivateContext *context);
 

@@ -6,6 +6,8 @@
 // and the project start fresh.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <string>
 
 #include <unistd.h>
@@ -80,6 +82,25 @@ protected:
     ObjImportRequest() : ScratchDirTest("qzobjimp") {}
 };
 
+// A COFF header followed by `sections` section headers with the given raw
+// sizes and flags.
+std::string ObjectWith(uint16_t machine, std::initializer_list<std::pair<uint32_t, uint32_t>> sections)
+{
+    std::string bytes(20, '\0');
+    bytes[0] = char(machine & 0xff);
+    bytes[1] = char(machine >> 8);
+    bytes[2] = char(sections.size());
+    for (auto [raw, flags] : sections) {
+        std::string header(40, '\0');
+        for (int i = 0; i < 4; i++) {
+            header[16 + i] = char(raw >> (8 * i));
+            header[36 + i] = char(flags >> (8 * i));
+        }
+        bytes += header;
+    }
+    return bytes;
+}
+
 TEST_F(ObjImportRequest, TheFileBecomesTheObjectDataUnchanged)
 {
     struct Case {
@@ -87,9 +108,8 @@ TEST_F(ObjImportRequest, TheFileBecomesTheObjectDataUnchanged)
         std::string bytes;
     } cases[] = {
         {"coff header", std::string("\x4c\x01\x00\x00", 4) + std::string(16, '\0')},
-        {"with a NUL and high bytes", std::string("\x4c\x01\x00\xff\xfe", 5)},
-        // An empty file still gets a handle: one zero byte.
-        {"empty", ""},
+        {"machine 0", ObjectWith(0, {})},
+        {"code, data and a debug section", ObjectWith(0x14c, {{16, 0x60000020}, {8, 0xC0000040}, {99, 0x42000040}})},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +117,30 @@ TEST_F(ObjImportRequest, TheFileBecomesTheObjectDataUnchanged)
         EXPECT_EQ(result.Signal(), 0);
         EXPECT_EQ(result.ExitCode(), 0) << result.err << result.out;
         EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST_F(ObjImportRequest, AFileThatIsNoObjectIsMessageFiveWithTheReason)
+{
+    struct Case {
+        const char *name;
+        std::string bytes;
+        const char *reason;
+    } cases[] = {
+        {"five bytes", std::string("\x4c\x01\x00\xff\xfe", 5),
+         "object data is too small to include the COFF header (5 < 20)"},
+        {"empty", "", "object data is too small to include the COFF header (0 < 20)"},
+        {"x64 object", ObjectWith(0x8664, {}), "unknown machine (0x8664)"},
+        {"section table past the end", ObjectWith(0x14c, {{1, 0x20}}).substr(0, 40),
+         "section header table exceeds size of object data (40 bytes)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildResult result = RunInChild([&] { ImportInChild(c.bytes, false); });
+        EXPECT_EQ(result.ExitCode(), 1);
+        EXPECT_NE(result.err.find("Invalid object file 'x.obj' or format not recognized"), std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
     }
 }
 

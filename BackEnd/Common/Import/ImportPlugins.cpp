@@ -1,4 +1,4 @@
-#include "qzcomp/CompImporters.h"
+#include "BackEnd/Common/Import/ImportPlugins.h"
 
 #include "BackEnd/Common/Import/DLLImport.h"
 #include "BackEnd/Common/Import/LibImport.h"
@@ -28,7 +28,12 @@ const FileTypeMapping kLibraryTypes[] = {
 };
 const FileTypeMappingList kLibraryTypeList = {1, kLibraryTypes};
 
-const FileTypeMappingList kImageTypeList = {0, nullptr};
+// Any MZ executable goes to the DLL importer, whatever its DOS stub.
+const FileTypeMapping kImageTypes[] = {
+    {MakeOSType('i', 'D', 'L', 'L'), "MZ", 2, 0, "application/x-vnd.Be-peexecutable"},
+    {MakeOSType('i', 'D', 'L', 'L'), "PE\0\0", 4, 0, "application/x-vnd.Be-peexecutable"},
+};
+const FileTypeMappingList kImageTypeList = {2, kImageTypes};
 
 int16_t GetObjectTypes(const FileTypeMappingList **mappings)
 {
@@ -92,7 +97,7 @@ const CompilerLinkerPluginCallbacks kImageCompilerLinker = {
 
 }  // namespace
 
-bool CompImporters_Register()
+bool ImportPlugins_Register()
 {
     return RegisterStaticCompilerLinkerPlugin(&kObjectBase, &kObjectCompilerLinker) &&
            RegisterStaticCompilerLinkerPlugin(&kLibraryBase, &kLibraryCompilerLinker) &&
