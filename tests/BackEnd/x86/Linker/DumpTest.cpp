@@ -1,0 +1,531 @@
+// The dump of objects, archives and images through the driver's entry, over
+// inputs the Windows tools make at run time, checked against llvm-readobj
+// value by value; hand-made inputs for the edge cases.
+#include "BackEnd/x86/Linker/Dump.h"
+#include "BackEnd/x86/Linker/DumpParts.h"
+#include "BackEnd/x86/Linker/LinkerPanels.h"
+#include "FrontEnd/Common/DumpUtils.h"
+
+#include <cstdio>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/BackEnd/Common/Import/ImportTestSupport.h"
+#include "tests/Src/Library/FakeFramework.h"
+
+namespace {
+
+using importtest::ReadFile;
+using importtest::RunTool;
+using importtest::WriteFile;
+
+const char kHello[] = R"(int puts(const char *);
+__declspec(dllimport) void __stdcall ExitProcess(unsigned);
+static int counter = 5;
+int add(int a, int b) { return a + b + counter; }
+int main(void) { puts("hi"); return add(1, 2); }
+void __stdcall mainCRTStartup(void) { ExitProcess(main()); }
+int puts(const char *s) { return s[0]; }
+)";
+
+const char kCpp[] = R"(namespace ns { struct S { int f(int); }; int S::f(int x) { return x * 2; } }
+int g(double d) { return (int)d; }
+int h(void) { return ns::S().f(3) + g(1.5); }
+)";
+
+template <typename T>
+T Copy(T value)
+{
+    return value;
+}
+
+class DumpTest : public importtest::ReaderTest {
+protected:
+    void SetUp() override
+    {
+        previous_ = KXGetCurrentPluginContext();
+        KXSetCurrentPluginContext(fake.Context());
+        importtest::ReaderTest::SetUp();
+        ::setenv("TZ", "UTC", 1);
+        Dump_DefaultPanel(&panel);
+        fake.base.ShowStatus = [](KXCtx, const char *, const char *) -> KXCB {
+            FakeFramework::Current().calls.emplace_back("ShowStatus");
+            return kKXNoErr;
+        };
+        fake.base.UserBreak = [](KXCtx) -> KXCB { return kKXNoErr; };
+        fake.clTable.DisplayLines = [](KXCtx, std::int32_t) -> KXCB {
+            FakeFramework::Current().calls.emplace_back("DisplayLines");
+            return FakeFramework::Current().answer;
+        };
+    }
+    void TearDown() override
+    {
+        importtest::ReaderTest::TearDown();
+        KXSetCurrentPluginContext(previous_);
+    }
+
+    void Show(const char *keywords)
+    {
+        std::stringstream list(keywords);
+        std::string word;
+        while (std::getline(list, word, ','))
+            ASSERT_TRUE(Dump_ApplyShowKeyword(&panel, word.c_str())) << word;
+    }
+
+    // The dump of a file as the disassemble request makes it: without data,
+    // so the driver tests for an archive and reads the file itself.
+    std::string DumpFile(const std::string &path)
+    {
+        Dump_SetOptions(&panel);
+        DumpStream *stream = Dump_New(fake.Context());
+        EXPECT_EQ(Dump_Open(stream, "dump.txt"), stream);
+        DumpObjectDescription description{nullptr, 0, 1234, nullptr, path.c_str(), 0, 0, nullptr};
+        Dump_DisassembleProjectFile(fake.Context(), &description, stream);
+        EXPECT_EQ(Dump_Close(stream, 1), kKXNoErr);
+        Dump_Dispose(stream);
+        OSHandle *h = Copy(fake.seenDocument.text);
+        return h ? std::string(static_cast<const char *>(h->data), h->size) : std::string();
+    }
+
+    // The dump of bytes the caller holds.
+    std::string DumpBytes(const std::string &bytes, const char *path = "made.obj")
+    {
+        Dump_SetOptions(&panel);
+        DumpStream *stream = Dump_New(fake.Context());
+        EXPECT_EQ(Dump_Open(stream, "dump.txt"), stream);
+        DumpObjectDescription description{reinterpret_cast<const uint8_t *>(bytes.data()), uint32_t(bytes.size()),
+                                          1234, nullptr, path, 0, 0, nullptr};
+        Dump_DisassembleObjectData(fake.Context(), &description, stream);
+        EXPECT_EQ(Dump_Close(stream, 1), kKXNoErr);
+        Dump_Dispose(stream);
+        OSHandle *h = Copy(fake.seenDocument.text);
+        return h ? std::string(static_cast<const char *>(h->data), h->size) : std::string();
+    }
+
+    void MakeInputs()
+    {
+        WriteFile("hello.c", kHello);
+        WriteFile("cpp.cpp", kCpp);
+        RunTool("clang --target=i686-pc-windows-msvc -c hello.c -o hello.obj");
+        RunTool("clang --target=i686-pc-windows-msvc -c cpp.cpp -o cpp.obj");
+        RunTool("llvm-lib /out:both.lib hello.obj cpp.obj");
+        RunTool("lld-link /out:hello.exe /entry:mainCRTStartup /subsystem:console /safeseh:no hello.obj "
+                "/usr/i686-w64-mingw32/lib/libkernel32.a");
+    }
+
+    FakeFramework fake{FakeFramework::kLink};
+    X86DisassemblerPanel panel{};
+
+private:
+    KXPluginPrivateContext *previous_ = nullptr;
+};
+
+uint64_t Number(const std::string &text)
+{
+    return std::stoull(text, nullptr, 0);
+}
+
+using Values = std::map<std::string, uint64_t>;
+
+// llvm-readobj's fields, one map per file (an archive gives one per
+// member); fields inside a block are named after it ("Section3.RawDataSize").
+std::vector<Values> ReadobjValues(const std::string &text)
+{
+    std::vector<Values> files;
+    std::istringstream in(text);
+    std::string line, block;
+    int section = 0;
+    std::regex field(R"(^\s*(\w+)( \[)?:? (.*)$)");
+    std::regex open(R"(^\s*(\w+) \{$)");
+    std::regex paren(R"(\((0x[0-9A-Fa-f]+)\))");
+    std::regex number(R"(^(0x[0-9A-Fa-f]+|\d+)$)");
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (line.rfind("File: ", 0) == 0) {
+            files.emplace_back();
+            continue;
+        }
+        if (files.empty())
+            continue;
+        if (std::regex_match(line, m, open)) {
+            block = m[1];
+            continue;
+        }
+        if (!std::regex_match(line, m, field))
+            continue;
+        std::string key = m[1], value = m[3];
+        if (key == "Number" && block == "Section")
+            section = int(Number(value));
+        std::smatch v;
+        uint64_t n;
+        if (std::regex_search(value, v, paren))
+            n = Number(v[1]);
+        else if (std::regex_match(value, v, number))
+            n = Number(value);
+        else
+            continue;
+        std::string name = block == "Section" ? "Section" + std::to_string(section) + "." + key : block + "." + key;
+        files.back()[name] = n;
+    }
+    return files;
+}
+
+// The same fields from our dump: one map per object (an archive's members
+// follow their "Dump of member" banners).
+std::vector<Values> DumpValues(const std::string &text)
+{
+    static const std::map<std::string, std::string> kFields = {
+        {"machine", "ImageFileHeader.Machine"},
+        {"numsections", "ImageFileHeader.SectionCount"},
+        {"timestamp", "ImageFileHeader.TimeDateStamp"},
+        {"symboltableoffset", "ImageFileHeader.PointerToSymbolTable"},
+        {"numberofsymbols", "ImageFileHeader.SymbolCount"},
+        {"optionalheadersize", "ImageFileHeader.OptionalHeaderSize"},
+        {"characteristics", "ImageFileHeader.Characteristics"},
+        {"magic", "ImageOptionalHeader.Magic"},
+        {"codesize", "ImageOptionalHeader.SizeOfCode"},
+        {"initdatasize", "ImageOptionalHeader.SizeOfInitializedData"},
+        {"uninitdatasize", "ImageOptionalHeader.SizeOfUninitializedData"},
+        {"entrypointRVA", "ImageOptionalHeader.AddressOfEntryPoint"},
+        {"baseofcode", "ImageOptionalHeader.BaseOfCode"},
+        {"baseofdata", "ImageOptionalHeader.BaseOfData"},
+        {"imagebase", "ImageOptionalHeader.ImageBase"},
+        {"sectionalignment", "ImageOptionalHeader.SectionAlignment"},
+        {"filealignment", "ImageOptionalHeader.FileAlignment"},
+        {"imagesize", "ImageOptionalHeader.SizeOfImage"},
+        {"headersize", "ImageOptionalHeader.SizeOfHeaders"},
+        {"subsystem", "ImageOptionalHeader.Subsystem"},
+        {"dllflags", "ImageOptionalHeader.Characteristics"},
+        {"stackreservesize", "ImageOptionalHeader.SizeOfStackReserve"},
+        {"stackcommitsize", "ImageOptionalHeader.SizeOfStackCommit"},
+        {"heapreservesize", "ImageOptionalHeader.SizeOfHeapReserve"},
+        {"heapcommitsize", "ImageOptionalHeader.SizeOfHeapCommit"},
+    };
+    static const std::map<std::string, std::string> kDirectories = {
+        {"Export Table", "ExportTable"}, {"Import Table", "ImportTable"},
+        {"Base Relocation Table", "BaseRelocationTable"}, {"Debug", "Debug"},
+        {"Import Address Table", "IAT"}, {"TLS Table", "TLSTable"},
+    };
+    std::vector<Values> files;
+    std::istringstream in(text);
+    std::string line, pending;
+    std::regex field(R"(^(\w+)\s+= (0x[0-9a-f]+|\d+)( .*)?$)");
+    std::regex version(R"(^(\w+) version\s+= (\d+)\.(\d+)$)");
+    std::regex directory(R"(^(.+?)\s+(0x[0-9a-f]{8})  (0x[0-9a-f]{8})$)");
+    std::regex section1(R"(^(\d+)\s+(0x[0-9a-f]{8})  (0x[0-9a-f]{8})  (0x[0-9a-f]{8})  (0x[0-9a-f]{8})  (0x[0-9a-f]{8})  .*$)");
+    std::regex section2(R"(^     (0x[0-9a-f]{8})  (\d+)\s+(0x[0-9a-f]{8})  (\d+)\s*$)");
+    bool inDirectories = false, inSections = false;
+    int section = 0;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (line.find("*** COFF HEADER") != std::string::npos) {
+            files.emplace_back();
+            inDirectories = inSections = false;
+            continue;
+        }
+        if (files.empty())
+            continue;
+        if (line.find("***") != std::string::npos) {
+            inDirectories = line.find("DATA DIRECTORIES") != std::string::npos;
+            inSections = line.find("SECTION HEADER TABLE") != std::string::npos;
+            continue;
+        }
+        Values &v = files.back();
+        if (inSections) {
+            if (std::regex_match(line, m, section1)) {
+                section = std::stoi(m[1]);
+                std::string p = "Section" + std::to_string(section) + ".";
+                v[p + "PointerToRawData"] = Number(m[2]);
+                v[p + "RawDataSize"] = Number(m[3]);
+                v[p + "VirtualAddress"] = Number(m[4]);
+                v[p + "VirtualSize"] = Number(m[5]);
+                v[p + "Characteristics"] = Number(m[6]);
+            } else if (std::regex_match(line, m, section2)) {
+                std::string p = "Section" + std::to_string(section) + ".";
+                v[p + "PointerToLineNumbers"] = Number(m[1]);
+                v[p + "LineNumberCount"] = Number(m[2]);
+                v[p + "PointerToRelocations"] = Number(m[3]);
+                v[p + "RelocationCount"] = Number(m[4]);
+            }
+            continue;
+        }
+        if (inDirectories) {
+            if (std::regex_match(line, m, directory)) {
+                auto d = kDirectories.find(m[1]);
+                if (d != kDirectories.end()) {
+                    v["DataDirectory." + d->second + "RVA"] = Number(m[2]);
+                    v["DataDirectory." + d->second + "Size"] = Number(m[3]);
+                }
+            }
+            continue;
+        }
+        if (std::regex_match(line, m, version)) {
+            std::string which = m[1];
+            std::string major = which == "linker" ? "MajorLinkerVersion" : which == "opsys" ? "MajorOperatingSystemVersion"
+                              : which == "user"  ? "MajorImageVersion" : "MajorSubsystemVersion";
+            std::string minor = "Minor" + major.substr(5);
+            v["ImageOptionalHeader." + major] = Number(m[2]);
+            v["ImageOptionalHeader." + minor] = Number(m[3]);
+            continue;
+        }
+        if (std::regex_match(line, m, field)) {
+            auto f = kFields.find(m[1]);
+            if (f != kFields.end() && !v.count(f->second))
+                v[f->second] = Number(m[2]);
+        }
+    }
+    return files;
+}
+
+TEST_F(DumpTest, HeaderDumpOfAnObject)
+{
+    MakeInputs();
+    Show("only,headers");
+    std::string text = DumpFile(dir_ + "/hello.obj");
+    EXPECT_NE(text.find("\n\n\t\t\t*** COFF HEADER (hello.obj) ***\n\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("machine            = 0x014c (i386)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("*** SECTION HEADER TABLE ***"), std::string::npos);
+    EXPECT_EQ(text.find("*** SYMBOL TABLE"), std::string::npos);
+    EXPECT_EQ(text.find("EXECUTABLE CODE"), std::string::npos);
+}
+
+// Every header, optional-header, data-directory and section-table value
+// our dump prints is the value llvm-readobj reads from the same file.
+TEST_F(DumpTest, ValuesAgreeWithLlvmReadobj)
+{
+    MakeInputs();
+    Show("only,headers");
+    struct Case {
+        const char *file;
+        size_t objects;
+        size_t leastFields;
+    } cases[] = {
+        {"hello.obj", 1, 30},
+        {"cpp.obj", 1, 30},
+        {"both.lib", 2, 60},
+        {"hello.exe", 1, 70},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string ours = DumpFile(dir_ + "/" + c.file);
+        RunTool(std::string("sh -c 'llvm-readobj --file-headers --sections ") + c.file + " >readobj.txt'");
+        std::vector<Values> mine = DumpValues(ours);
+        std::vector<Values> theirs = ReadobjValues(ReadFile("readobj.txt"));
+        ASSERT_EQ(mine.size(), c.objects) << ours;
+        ASSERT_EQ(theirs.size(), c.objects);
+        size_t compared = 0;
+        for (size_t i = 0; i < mine.size(); i++)
+            for (const auto &[key, value] : mine[i]) {
+                auto other = theirs[i].find(key);
+                if (other == theirs[i].end()) {
+                    ADD_FAILURE() << "llvm-readobj has no " << key;
+                    continue;
+                }
+                EXPECT_EQ(value, other->second) << key;
+                compared++;
+            }
+        EXPECT_GE(compared, c.leastFields);
+    }
+}
+
+TEST_F(DumpTest, ImageShowsOptionalHeaderDirectoriesAndImports)
+{
+    MakeInputs();
+    Show("only,headers,syms,verbose");
+    std::string text = DumpFile(dir_ + "/hello.exe");
+    EXPECT_NE(text.find("*** COFF OPTIONAL HEADER ***"), std::string::npos) << text;
+    EXPECT_NE(text.find("*** DATA DIRECTORIES ***"), std::string::npos);
+    EXPECT_NE(text.find("subsystem          = 0x0003 (Windows CUI (Console))"), std::string::npos);
+    EXPECT_NE(text.find("*** IMPORT DIRECTORY ***"), std::string::npos);
+    EXPECT_NE(text.find("(KERNEL32.dll)\n"), std::string::npos);
+    EXPECT_NE(text.find("*** Import Table (KERNEL32.dll) ***"), std::string::npos);
+    EXPECT_NE(text.find("  ExitProcess\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("(not loaded)"), std::string::npos);
+    EXPECT_EQ(text.find("*** STRING TABLE"), std::string::npos);
+
+    // The import descriptor's fields are llvm-readobj's.
+    RunTool("sh -c 'llvm-readobj --coff-imports hello.exe >imports.txt'");
+    std::string imports = ReadFile("imports.txt");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(imports, m, std::regex(R"(ImportLookupTableRVA: (0x[0-9A-F]+))")));
+    char line[64];
+    std::snprintf(line, sizeof line, "originalfirstthunk    = 0x%08x\n", unsigned(Number(m[1])));
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+    ASSERT_TRUE(std::regex_search(imports, m, std::regex(R"(ImportAddressTableRVA: (0x[0-9A-F]+))")));
+    std::snprintf(line, sizeof line, "firstthunk            = 0x%08x\n", unsigned(Number(m[1])));
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+}
+
+TEST_F(DumpTest, ArchivesAreDumpedMemberByMember)
+{
+    MakeInputs();
+    Show("only,headers,syms");
+    std::string text = DumpFile(dir_ + "/both.lib");
+    EXPECT_NE(text.find("*** ARCHIVE HEADER (both.lib) ***"), std::string::npos) << text;
+    EXPECT_NE(text.find("*** ARCHIVE SYMBOL TABLE (both.lib) ***"), std::string::npos);
+    EXPECT_NE(text.find("(hello.obj       )  _main\n"), std::string::npos) << text;
+    size_t first = text.find("\n\nDump of member hello.obj (0)\n");
+    size_t second = text.find("\n\nDump of member cpp.obj (1)\n");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_LT(first, second);
+    EXPECT_NE(text.find("*** COFF HEADER (hello.obj) ***", first), std::string::npos);
+    EXPECT_NE(text.find("*** COFF HEADER (cpp.obj) ***", second), std::string::npos);
+    EXPECT_TRUE(fake.Called("ShowStatus"));
+}
+
+TEST_F(DumpTest, ListingNamesOperandsAndUnmangles)
+{
+    MakeInputs();
+    Show("only,code,defs,relocs,unmangled");
+    std::string text = DumpFile(dir_ + "/cpp.obj");
+    EXPECT_NE(text.find("*** EXECUTABLE CODE (.text #"), std::string::npos) << text;
+    // The label of the member function carries its readable form.
+    EXPECT_NE(text.find("\t?f@S@ns@@QAEHH@Z 'int ns::S::f(int)':\n"), std::string::npos) << text;
+    // A call through a relocation names its target, unmangled.
+    EXPECT_NE(text.find("call      ?f@S@ns@@QAEHH@Z 'int ns::S::f(int)'"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("*** RELOCATIONS (.text #"), std::string::npos);
+    EXPECT_NE(text.find("I386_REL32"), std::string::npos);
+
+    // Without relocs the call shows its plain target.
+    Show("norelocs");
+    text = DumpFile(dir_ + "/cpp.obj");
+    EXPECT_EQ(text.find("call      ?f@S@ns@@"), std::string::npos) << text;
+    EXPECT_EQ(text.find("*** RELOCATIONS"), std::string::npos);
+}
+
+TEST_F(DumpTest, HexColumnsOfACodeLine)
+{
+    // mov eax, 0x11223344 / mov dword ptr [eax+0x10], 0x55667788 (7 bytes)
+    // / an 11-byte instruction: mov dword ptr [eax+eax*1+0x12345678], 0x9abcdef0
+    const char bytes[] = "\xB8\x44\x33\x22\x11"
+                         "\xC7\x40\x10\x88\x77\x66\x55"
+                         "\xC7\x84\x00\x78\x56\x34\x12\xF0\xDE\xBC\x9A";
+    std::string code(bytes, sizeof bytes - 1);
+    std::string obj;
+    auto u16 = [&](uint16_t v) { obj += char(v & 0xFF); obj += char(v >> 8); };
+    auto u32 = [&](uint32_t v) { u16(uint16_t(v)); u16(uint16_t(v >> 16)); };
+    u16(0x14c); u16(1); u32(0); u32(0); u32(0); u16(0); u16(0);
+    obj += std::string(".text\0\0\0", 8);
+    u32(0); u32(0); u32(uint32_t(code.size())); u32(60); u32(0); u32(0); u16(0); u16(0); u32(0x60000020);
+    obj += code;
+    Show("only,code,hex");
+    std::string text = DumpBytes(obj);
+    EXPECT_NE(text.find("0x00000000: B844332211       mov       eax,0x11223344\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("0x0000000c: C784007856341" "2F0 mov"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n0x00000014: DEBC9A          \n"), std::string::npos) << text;
+}
+
+TEST_F(DumpTest, BrokenAndEmptyInputs)
+{
+    Show("only,headers");
+    // No bytes: the warning and nothing else.
+    std::string text = DumpBytes(std::string("x", 1).substr(0, 0), "empty.obj");
+    EXPECT_EQ(text, "*** WARNING: Empty object data in 'empty.obj'\n\n\n");
+
+    // A header whose section table runs past the data: the reader's error and the abort banner.
+    std::string obj;
+    auto u16 = [&](uint16_t v) { obj += char(v & 0xFF); obj += char(v >> 8); };
+    auto u32 = [&](uint32_t v) { u16(uint16_t(v)); u16(uint16_t(v >> 16)); };
+    u16(0x14c); u16(3); u32(0); u32(0); u32(0); u16(0); u16(0);
+    text = DumpBytes(obj, "cut.obj");
+    EXPECT_NE(text.find("*** ERROR in 'cut.obj': "), std::string::npos) << text;
+    EXPECT_NE(text.find("\n***\n*** Aborted disassembly of object file 'cut.obj'\n***\n"), std::string::npos);
+
+    // A library of 8 bytes prints a single line end.
+    WriteFile("tiny.lib", "!<arch>\n");
+    EXPECT_EQ(DumpFile(dir_ + "/tiny.lib"), "\n");
+}
+
+TEST_F(DumpTest, HexDumpLayout)
+{
+    DumpStream *stream = Dump_New(fake.Context());
+    ASSERT_EQ(Dump_Open(stream, "hex.txt"), stream);
+    DumpObjectDescription none{nullptr, 0, 0, nullptr, "x", 0, 0, nullptr};
+    gDump.stream = stream;
+    gDump.context = fake.Context();
+    gDump.object = &none;
+    const uint8_t bytes[] = {'A', 'B', 0, 0x80, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 'z'};
+    Dump_HexDump(bytes, sizeof bytes, 0x10, 0);
+    Dump_HexDump(bytes, 0, 0x20, 0);
+    gDump.object = nullptr;
+    ASSERT_EQ(Dump_Close(stream, 1), kKXNoErr);
+    Dump_Dispose(stream);
+    OSHandle *h = Copy(fake.seenDocument.text);
+    ASSERT_NE(h, nullptr);
+    std::string text(static_cast<const char *>(h->data), h->size);
+    EXPECT_EQ(text, "0x00000010: 41 42 00 80 01 02 03 04.05 06 07 08 09 0A 0B 0C. 'AB..............'\n"
+                    "0x00000020: 0D 7A " + std::string(42, ' ') + " '.z'\n"
+                    "0x00000020: \n")
+        << text;
+}
+
+TEST_F(DumpTest, FlagNames)
+{
+    struct Case {
+        uint32_t flags;
+        const char *text;
+    } cases[] = {
+        {0x00000003, "0x0003"},
+        {0x00500000, "ALIGN_16BYTES "},
+        {0x00F00000, "ALIGN_16384BYTES "},
+        {0x60000020, "CNT_CODE MEM_EXECUTE MEM_READ "},
+        {0x00004000, ""},
+        {0x00020000, "MEM_PURGEABLE MEM_16BIT "},
+        {0x00010001, "0x10001"},
+    };
+    for (const Case &c : cases)
+        EXPECT_STREQ(Dump_SectionFlagNames(c.flags), c.text) << std::hex << c.flags;
+    EXPECT_STREQ(Dump_FileHeaderFlagNames(0x2102), "EXECUTABLE_IMAGE 32BIT_MACHINE DLL ");
+    EXPECT_STREQ(Dump_FileHeaderFlagNames(0), "");
+}
+
+// Every sub-option of "show" and its "no" form set exactly their bytes.
+TEST_F(DumpTest, ShowKeywords)
+{
+    struct Case {
+        const char *keyword;
+        std::vector<int> offsets;
+    } cases[] = {
+        {"code", {5}}, {"text", {5}}, {"comments", {14}}, {"data", {6}}, {"debug", {7}}, {"exceptions", {8}},
+        {"headers", {2, 3}}, {"sheaders", {3}}, {"hex", {13}}, {"names", {4, 15}}, {"syms", {4}},
+        {"symbols", {4}}, {"defs", {15}}, {"raw", {9}}, {"allraw", {9, 10}}, {"relocs", {12, 18}},
+        {"reloctabs", {12}}, {"source", {11}}, {"locals", {19}}, {"xtables", {8}}, {"unmangled", {16}},
+        {"verbose", {17}},
+    };
+    for (const Case &c : cases) {
+        for (bool no : {false, true}) {
+            SCOPED_TRACE(std::string(no ? "no" : "") + c.keyword);
+            X86DisassemblerPanel p{};
+            uint8_t *bytes = reinterpret_cast<uint8_t *>(&p);
+            for (int i = 2; i < 20; i++)
+                bytes[i] = no ? 1 : 0;
+            ASSERT_TRUE(Dump_ApplyShowKeyword(&p, (std::string(no ? "no" : "") + c.keyword).c_str()));
+            for (int i = 2; i < 20; i++) {
+                bool listed = std::find(c.offsets.begin(), c.offsets.end(), i) != c.offsets.end();
+                EXPECT_EQ(bytes[i], listed ? (no ? 0 : 1) : (no ? 1 : 0)) << "offset " << i;
+            }
+        }
+    }
+    // Every entry of the table is met by the cases above or below.
+    EXPECT_EQ(kDumpShowKeywordCount, 22u);
+    X86DisassemblerPanel p{};
+    uint8_t *bytes = reinterpret_cast<uint8_t *>(&p);
+    for (const char *word : {"all", "NONE", "only", "noall", "nonone"}) {
+        ASSERT_TRUE(Dump_ApplyShowKeyword(&p, word)) << word;
+        bool set = std::string(word) == "all" || std::string(word) == "nonone";
+        for (int i = 2; i < 20; i++)
+            EXPECT_EQ(bytes[i], set ? 1 : 0) << word << " " << i;
+    }
+    EXPECT_EQ(bytes[0] | bytes[1] | bytes[20], 0);
+    EXPECT_FALSE(Dump_ApplyShowKeyword(&p, "nothing"));
+    EXPECT_FALSE(Dump_ApplyShowKeyword(&p, "no"));
+}
+
+}  // namespace
