@@ -31,11 +31,13 @@ int add(int a, int b) { return a + b + counter; }
 int main(void) { puts("hi"); return add(1, 2); }
 void __stdcall mainCRTStartup(void) { ExitProcess(main()); }
 int puts(const char *s) { return s[0]; }
+#pragma comment(linker, "/include:_add")
 )";
 
 const char kCpp[] = R"(namespace ns { struct S { int f(int); }; int S::f(int x) { return x * 2; } }
 int g(double d) { return (int)d; }
 int h(void) { return ns::S().f(3) + g(1.5); }
+extern "C" int _fltused = 0;
 )";
 
 template <typename T>
@@ -526,6 +528,82 @@ TEST_F(DumpTest, ShowKeywords)
     EXPECT_EQ(bytes[0] | bytes[1] | bytes[20], 0);
     EXPECT_FALSE(Dump_ApplyShowKeyword(&p, "nothing"));
     EXPECT_FALSE(Dump_ApplyShowKeyword(&p, "no"));
+}
+
+}  // namespace
+
+namespace {
+
+// With every option on, each kind of input is dumped whole: every part it
+// has appears, and nothing breaks off.
+TEST_F(DumpTest, EverythingOfEveryInput)
+{
+    MakeInputs();
+    RunTool("lld-link /dll /noentry /out:cpp.dll cpp.obj /export:?g@@YAHN@Z /export:h,@7 /export:byord=h,@9,NONAME");
+    Show("all,nosource");
+    struct Case {
+        const char *file;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {"hello.obj",
+         {"*** COFF HEADER (hello.obj) ***", "*** RAW DATA (object header) ***", "*** SECTION HEADER TABLE ***",
+          "*** SYMBOL TABLE ***", "*** Auxiliary Symbols ***", "*** STRING TABLE ***", "*** EXECUTABLE CODE (.text #",
+          "*** INITIALIZED DATA (.data #", "*** LINKER DIRECTIVES (.drectve #", "*** RELOCATIONS (.text #",
+          "*** RAW DATA (relocation table #", "GLOBAL_CODE \"_main\""}},
+        {"cpp.obj", {"*** Unmangled Symbols ***", "GLOBAL_CODE \"int g(double)\""}},
+        {"both.lib",
+         {"*** ARCHIVE HEADER (both.lib) ***", "*** RAW DATA (archive header) ***", "*** RAW DATA (archive names) ***",
+          "Dump of member hello.obj (0)", "Dump of member cpp.obj (1)"}},
+        {"hello.exe",
+         {"*** COFF OPTIONAL HEADER ***", "*** DATA DIRECTORIES ***", "*** RAW DATA (data directories) ***",
+          "*** IMPORT DIRECTORY ***", "*** Import Lookup Table (KERNEL32.dll) ***",
+          "*** Hint/Name Table (KERNEL32.dll) ***", "*** RELOCATIONS (.reloc #", "HIGHLOW",
+          "*** RAW DATA (import directory) ***"}},
+        {"cpp.dll",
+         {"*** EXPORT DIRECTORY ***", "*** Export Address Table ***", "*** Export Name Pointer Table ***",
+          "*** Exports ***", "cpp.dll", "?g@@YAHN@Z", "<NONAME>"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string text = DumpFile(dir_ + "/" + c.file);
+        for (const std::string &part : c.parts)
+            EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+        EXPECT_EQ(text.find("Aborted disassembly"), std::string::npos) << text;
+        WriteFile(std::string("/tmp/i24bx/") + c.file + ".txt", text);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Cut and scrambled inputs never make a dump read outside its data (the
+// sanitizer build checks every read) and always end.
+TEST_F(DumpTest, DamagedInputsAreDumpedSafely)
+{
+    MakeInputs();
+    RunTool("lld-link /dll /noentry /out:cpp.dll cpp.obj /export:h");
+    Show("all,nosource");
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (const char *file : {"hello.obj", "cpp.obj", "hello.exe", "cpp.dll"}) {
+        SCOPED_TRACE(file);
+        std::string original = ReadFile(file);
+        ASSERT_FALSE(original.empty());
+        for (int round = 0; round < 120; round++) {
+            std::string bytes = original;
+            if (round % 3 == 0)
+                bytes.resize(next() % bytes.size());
+            else
+                for (int k = 0, n = 1 + int(next() % 8); k < n; k++)
+                    bytes[next() % bytes.size()] = char(next());
+            std::string text = DumpBytes(bytes, file);
+            EXPECT_FALSE(text.empty());
+        }
+    }
 }
 
 }  // namespace
