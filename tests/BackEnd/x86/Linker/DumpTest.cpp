@@ -2,10 +2,12 @@
 // inputs the Windows tools make at run time, checked against llvm-readobj
 // value by value; hand-made inputs for the edge cases.
 #include "BackEnd/x86/Linker/Dump.h"
+#include "BackEnd/x86/Linker/Disasm.h"
 #include "BackEnd/x86/Linker/DumpParts.h"
 #include "BackEnd/x86/Linker/LinkerPanels.h"
 #include "FrontEnd/Common/DumpUtils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <regex>
@@ -604,6 +606,57 @@ TEST_F(DumpTest, DamagedInputsAreDumpedSafely)
             EXPECT_FALSE(text.empty());
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+const char *NameEveryBranch(void *, const uint8_t *, uint32_t, int kind, uint32_t, uint32_t, char *text)
+{
+    if (kind != kDisasmKindBranch)
+        return nullptr;
+    std::snprintf(text, kDisasmTextSize, "?h@@YAHXZ");
+    return text;
+}
+
+// The disassembler's readable names and column settings come from the dump
+// only while a dump runs.
+TEST_F(DumpTest, DisassemblerHooksEndWithTheRequest)
+{
+    const uint8_t call[] = {0xE8, 0, 0, 0, 0};
+    char mnemonic[kDisasmTextSize], operands[kDisasmTextSize], comment[kDisasmTextSize];
+    uint32_t length = 0;
+    Show("unmangled");
+    Dump_SetOptions(&panel);
+    DumpStream *stream = Dump_New(fake.Context());
+    ASSERT_EQ(Dump_Open(stream, "dump.txt"), stream);
+    DumpObjectDescription none{nullptr, 0, 1234, nullptr, "none.obj", 0, 0, nullptr};
+    Dump_DisassembleObjectData(fake.Context(), &none, stream);
+    Dump_CloseQuiet(stream);
+    Dump_Dispose(stream);
+    Disasm_DecodeInstruction(call, sizeof call, 0, 0, mnemonic, operands, comment, nullptr, &length, NameEveryBranch);
+    EXPECT_STREQ(operands, "?h@@YAHXZ");
+    EXPECT_STREQ(comment, "");
+}
+
+// A symbol that would switch on the hidden display mode changes nothing.
+TEST_F(DumpTest, HiddenModeStaysInert)
+{
+    WriteFile("p.c", "int __I_choose_you_Pikachu;\nint f(int x) { return x + 1; }\n");
+    WriteFile("q.c", "int __I_choose_you_Psyduck;\nint f(int x) { return x + 1; }\n");
+    RunTool("clang --target=i686-pc-windows-msvc -c p.c -o p.obj");
+    RunTool("clang --target=i686-pc-windows-msvc -c q.c -o q.obj");
+    Show("only,syms,code,hex");
+    std::string hidden = DumpFile(dir_ + "/p.obj");
+    std::string plain = DumpFile(dir_ + "/q.obj");
+    EXPECT_NE(hidden.find("___I_choose_you_Pikachu\n"), std::string::npos) << hidden;
+    ASSERT_NE(plain.find("Psyduck"), std::string::npos);
+    plain = std::regex_replace(plain, std::regex("Psyduck"), "Pikachu");
+    // The symbol's name is the only difference (the time stamps aside).
+    std::regex stamp("timestamp.*\n");
+    EXPECT_EQ(std::regex_replace(hidden, stamp, ""), std::regex_replace(plain, stamp, ""));
+    EXPECT_EQ(hidden.find("Pika Pika"), std::string::npos);
 }
 
 }  // namespace
