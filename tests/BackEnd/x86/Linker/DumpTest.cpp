@@ -8,6 +8,7 @@
 #include "FrontEnd/Common/DumpUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <regex>
@@ -657,6 +658,170 @@ TEST_F(DumpTest, HiddenModeStaysInert)
     std::regex stamp("timestamp.*\n");
     EXPECT_EQ(std::regex_replace(hidden, stamp, ""), std::regex_replace(plain, stamp, ""));
     EXPECT_EQ(hidden.find("Pika Pika"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A COFF object put together field by field, for the cases the tools do
+// not make.
+struct MadeSection {
+    std::string name;
+    uint32_t flags;
+    std::string data;
+    std::vector<std::array<uint32_t, 3>> relocs;   // offset, symbol, type
+};
+struct MadeSymbol {
+    std::string name;   // at most 8 characters
+    uint32_t value;
+    int16_t section;
+    uint16_t type;
+    uint8_t storage;
+};
+
+std::string MakeObject(const std::vector<MadeSection> &sections, const std::vector<MadeSymbol> &symbols)
+{
+    std::string out;
+    auto u16 = [&](uint32_t v) { out += char(v & 0xFF); out += char((v >> 8) & 0xFF); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    uint32_t at = 20 + 40 * uint32_t(sections.size());
+    std::vector<uint32_t> dataAt, relocAt;
+    for (const MadeSection &s : sections) {
+        dataAt.push_back(s.data.empty() ? 0 : at);
+        at += uint32_t(s.data.size());
+        relocAt.push_back(s.relocs.empty() ? 0 : at);
+        at += 10 * uint32_t(s.relocs.size());
+    }
+    u16(0x14c); u16(uint32_t(sections.size())); u32(0); u32(at); u32(uint32_t(symbols.size())); u16(0); u16(0);
+    for (size_t i = 0; i < sections.size(); i++) {
+        const MadeSection &s = sections[i];
+        out += s.name;
+        out.append(8 - s.name.size(), '\0');
+        u32(0); u32(0);
+        u32(s.flags & 0x80 ? 16 : uint32_t(s.data.size()));
+        u32(dataAt[i]); u32(relocAt[i]); u32(0); u16(uint32_t(s.relocs.size())); u16(0); u32(s.flags);
+    }
+    for (const MadeSection &s : sections) {
+        out += s.data;
+        for (const auto &r : s.relocs) {
+            u32(r[0]); u32(r[1]); u16(r[2]);
+        }
+    }
+    for (const MadeSymbol &s : symbols) {
+        out += s.name;
+        out.append(8 - s.name.size(), '\0');
+        u32(s.value); u16(uint16_t(s.section)); u16(s.type); out += char(s.storage); out += '\0';
+    }
+    u32(4);
+    return out;
+}
+
+constexpr uint32_t kText = 0x60000020, kData = 0xC0000040, kBss = 0xC0000080, kInfo = 0x00000A00;
+
+TEST_F(DumpTest, SectionContentEdgeCases)
+{
+    std::string words;
+    for (int i = 0; i < 20; i++)
+        words += "/word" + std::to_string(1000 + i) + " ";   // 200 characters
+    struct Case {
+        const char *name;
+        const char *show;
+        std::vector<MadeSection> sections;
+        std::vector<MadeSymbol> symbols;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"a relocation no operand covers gives one error and no names after it",
+         "only,code,relocs",
+         {{".text", kText, std::string("\x90\xB8\0\0\0\0\xB8\0\0\0\0", 11), {{0, 0, 6}, {2, 0, 6}, {7, 0, 6}}}},
+         {{"_x", 0, 1, 0, 2}},
+         {"*** ERROR: Skipped a valid relocation (0x0002 > 0x0000)\n", "mov       eax,0x0\n"},
+         {"Skipped a valid relocation (0x0007", "eax,_x"}},
+        {"relocations met in order name their symbols",
+         "only,code,relocs",
+         {{".text", kText, std::string("\xB8\0\0\0\0\xB8\4\0\0\0", 10), {{1, 0, 6}, {6, 0, 6}}}},
+         {{"_x", 0, 1, 0, 2}},
+         {"mov       eax,offset _x\n", "mov       eax,offset _x+0x4\n"},
+         {"Skipped"}},
+        {"a symbol inside an instruction is labelled at the next one",
+         "only,code,defs",
+         {{".text", kText, std::string("\xB8\0\0\0\0\x90", 6), {}}},
+         {{"_in", 2, 1, 0x20, 2}},
+         {"\t\t\tmov       eax,0x0\n\n\t_in:\n\n\t\t\tnop"},
+         {}},
+        {"directives wrap at 79 columns",
+         "only,data",
+         {{".drectve", kInfo, words, {}}},
+         {},
+         {"*** LINKER DIRECTIVES (.drectve #1) ***",
+          "\n/word1000 /word1001 /word1002 /word1003 /word1004 /word1005 /word1006 \n/word1007 "},
+         {}},
+        {"a base relocation block of 8 bytes prints its column line only",
+         "only,reloctabs",
+         {{".reloc", 0x42000040, std::string("\0\x10\0\0\x08\0\0\0\0\0\0\0\0\0\0\0", 16), {}}},
+         {},
+         {"*** RELOCATIONS (.reloc #1) ***\n\nnum  RVA         type\n\n\n"},
+         {"ABSOLUTE"}},
+        {"uninitialized data never gets a raw block",
+         "only,allraw",
+         {{".bss", kBss, "", {}}, {".data", kData, "abcd", {}}},
+         {},
+         {"*** RAW DATA (.data #2) ***"},
+         {"RAW DATA (.bss"}},
+        {"SYM debug data without its name section: the error and the raw bytes",
+         "only,debug",
+         {{".SYM$DBG", 0x42000040, "xyz", {}}},
+         {},
+         {"*** ERROR: Could not find SYM name section (.SYM$NAM)\n\n", "*** RAW DATA (.SYM$DBG #1) ***",
+          "'xyz'"},
+         {"SYM DEBUG DATA"}},
+        {"data runs end at the next symbol",
+         "only,data,defs",
+         {{".data", kData, "0123456789", {}}},
+         {{"_a", 0, 1, 0, 2}, {"_b", 4, 1, 0, 2}},
+         {"\t_a:\n\n0x00000000: 30 31 32 33", "\t_b:\n\n0x00000004: 34 35 36 37 38 39"},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Dump_DefaultPanel(&panel);
+        Show(c.show);
+        std::string text = DumpBytes(MakeObject(c.sections, c.symbols));
+        for (const std::string &s : c.present)
+            EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        for (const std::string &s : c.absent)
+            EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
+    }
+}
+
+TEST_F(DumpTest, SectionSymbolNames)
+{
+    WriteFile("fs.c", "int f(int x) { return x + 1; }\nint g(int x) { return x + 2; }\n");
+    RunTool("clang --target=i686-pc-windows-msvc -ffunction-sections -c fs.c -o fs.obj");
+    Show("only,syms");
+    std::string text = DumpFile(dir_ + "/fs.obj");
+    EXPECT_NE(text.find("STATIC    1      1    .text (#1)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("STATIC    4      1    .text (_f)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("STATIC    5      1    .text (_g)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("STATIC    2      1    .data\n"), std::string::npos) << text;
+}
+
+TEST_F(DumpTest, ShortImportMembers)
+{
+    WriteFile("foo.def", "LIBRARY foo.dll\nEXPORTS\n  fn\n  dat DATA\n");
+    RunTool("llvm-dlltool -d foo.def -l foo.lib -m i386");
+    Show("only,headers");
+    std::string text = DumpFile(dir_ + "/foo.lib");
+    EXPECT_NE(text.find("*** IMPORT HEADER (foo.dll) ***"), std::string::npos) << text;
+    EXPECT_NE(text.find("sig2       = 0xffff\n"), std::string::npos);
+    EXPECT_NE(text.find("importtype = 0x0009 (DATA + NAME_NOPREFIX)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("importtype = 0x0008 (CODE + NAME_NOPREFIX)\n"), std::string::npos) << text;
+    // The import record comes whatever the options.
+    EXPECT_NE(text.find("*** IMPORT RECORD ***\n\nDLL base filename                 symbol\n\n"
+                        "foo.dll                           _fn\n"),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace
