@@ -825,3 +825,116 @@ TEST_F(DumpTest, ShortImportMembers)
 }
 
 }  // namespace
+
+namespace {
+
+// The directory dumps over one section of made-up image bytes at RVA 0x1000.
+class DirectoryDumpTest : public DumpTest {
+protected:
+    std::string Run(void (*dump)(const uint8_t *, uint32_t), const std::string &image, uint32_t at, uint32_t size,
+                    COFFDataDirectory *directories = nullptr, uint32_t directoryCount = 0)
+    {
+        Dump_SetOptions(&panel);
+        DumpStream *stream = Dump_New(fake.Context());
+        EXPECT_EQ(Dump_Open(stream, "dir.txt"), stream);
+        DumpObjectDescription object{reinterpret_cast<const uint8_t *>(image.data()), uint32_t(image.size()), 0,
+                                     nullptr, "img.dll", 0, 0, nullptr};
+        COFFReadSection section{};
+        section.virtualAddress = 0x1000;
+        section.virtualSize = section.rawSize = uint32_t(image.size());
+        section.data = reinterpret_cast<const uint8_t *>(image.data());
+        section.number = 1;
+        COFFReadSection *table[2] = {nullptr, &section};
+        gDump.stream = stream;
+        gDump.context = fake.Context();
+        gDump.object = &object;
+        COFFRead_Init(&gDump.reader, Dump_ReaderError, Dump_ReaderWarning, "img.dll", image.data(),
+                      uint32_t(image.size()));
+        gDump.reader.sections = table;
+        gDump.reader.sectionsRead = 1;
+        gDump.reader.dataDirectories = directories;
+        gDump.reader.dataDirectoryCount = directoryCount;
+        dump(reinterpret_cast<const uint8_t *>(image.data()) + at, size);
+        COFFRead_Clear(&gDump.reader);
+        gDump.object = nullptr;
+        EXPECT_EQ(Dump_Close(stream, 1), kKXNoErr);
+        Dump_Dispose(stream);
+        OSHandle *h = Copy(fake.seenDocument.text);
+        return h ? std::string(static_cast<const char *>(h->data), h->size) : std::string();
+    }
+    static void Put32(std::string &bytes, uint32_t at, uint32_t value)
+    {
+        for (int i = 0; i < 4; i++)
+            bytes[at + i] = char(value >> (8 * i));
+    }
+};
+
+size_t Count(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+TEST_F(DirectoryDumpTest, DebugDirectoryEntriesOf28Bytes)
+{
+    std::string image(56, '\0');
+    Put32(image, 12, 2);
+    Put32(image, 28 + 12, 13);
+    EXPECT_EQ(Count(Run(Dump_DumpDebugDirectory, image, 0, 56), "*** DEBUG DIRECTORY ENTRY ***"), 2u);
+    std::string one = Run(Dump_DumpDebugDirectory, image, 0, 55);
+    EXPECT_EQ(Count(one, "*** DEBUG DIRECTORY ENTRY ***"), 1u);
+    EXPECT_NE(one.find("debugtype             = 2 (CODEVIEW)\n"), std::string::npos) << one;
+    EXPECT_NE(Run(Dump_DumpDebugDirectory, image, 0, 56).find("debugtype             = 13 (0x0000000d)\n"),
+              std::string::npos);
+}
+
+TEST_F(DirectoryDumpTest, ImportDirectoryEndsAtAZeroLookupTable)
+{
+    // One descriptor, then one whose lookup RVA is 0 but whose other fields are set.
+    std::string image(0x100, '\0');
+    Put32(image, 0, 0x1080);    // lookup table
+    Put32(image, 12, 0x10C0);   // DLL name
+    Put32(image, 16, 0x1090);   // address table
+    Put32(image, 20 + 12, 0x10C0);
+    Put32(image, 20 + 16, 0x1090);
+    Put32(image, 0x80, 0x10A0);          // by name
+    Put32(image, 0x84, 0x80000007);      // by ordinal 7
+    image.replace(0xA0, 6, std::string("\x05\0Fn\0", 6));
+    image.replace(0xC0, 8, std::string("dll.dll\0", 8));
+    Show("verbose");
+    std::string text = Run(Dump_DumpImportDirectory, image, 0, 60);
+    EXPECT_EQ(Count(text, "*** IMPORT DIRECTORY ***"), 1u) << text;
+    EXPECT_NE(text.find("timedatestamp         = 0x00000000 (not loaded)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("num  ordinal   hint RVA    name\n\n0              0x000010a0  Fn\n1    7" + std::string(19, ' ') + "\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("0    0x0005   Fn\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("address     name"), std::string::npos);
+}
+
+TEST_F(DirectoryDumpTest, ExportsByOrdinalOnlyAndForwarders)
+{
+    std::string image(0x100, '\0');
+    Put32(image, 12, 0x10E0);    // name
+    Put32(image, 16, 5);         // ordinal base
+    Put32(image, 20, 2);         // functions
+    Put32(image, 24, 0);         // names
+    Put32(image, 28, 0x1040);    // address table
+    Put32(image, 0x40, 0x1800);  // an address outside the directory
+    Put32(image, 0x44, 0x1030);  // inside it: a forwarder text
+    image.replace(0x30, 8, std::string("X.Fwd\0\0\0", 8));
+    image.replace(0xE0, 6, std::string("e.dll\0", 6));
+    Show("verbose");
+    // The data directory entry says where the export directory lies.
+    COFFDataDirectory directories[1] = {{0x1000, 0x40}};
+    std::string text = Run(Dump_DumpExportDirectory, image, 0, 0x40, directories, 1);
+    EXPECT_NE(text.find("DLL name              = 0x000010e0 (e.dll)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("0    0x00001800\n1    0x00001030 (X.Fwd)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("              5  0x00001800  <NONAME>\n              6  0x00001030  <NONAME>\n"),
+              std::string::npos)
+        << text;
+}
+
+}  // namespace
