@@ -65,8 +65,9 @@ protected:
         fake.base.UserBreak = [](KXCtx) -> KXCB { return kKXNoErr; };
         fake.clTable.DisplayLines = [](KXCtx, std::int32_t) -> KXCB {
             FakeFramework::Current().calls.emplace_back("DisplayLines");
-            return FakeFramework::Current().answer;
+            return displayAnswer;
         };
+        displayAnswer = kKXNoErr;
     }
     void TearDown() override
     {
@@ -125,6 +126,7 @@ protected:
 
     FakeFramework fake{FakeFramework::kLink};
     X86DisassemblerPanel panel{};
+    static inline KXResult displayAnswer = kKXNoErr;
 
 private:
     KXPluginPrivateContext *previous_ = nullptr;
@@ -935,6 +937,26 @@ TEST_F(DirectoryDumpTest, ExportsByOrdinalOnlyAndForwarders)
     EXPECT_NE(text.find("              5  0x00001800  <NONAME>\n              6  0x00001030  <NONAME>\n"),
               std::string::npos)
         << text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DumpTest, HostPollingAndUnreadableFiles)
+{
+    MakeInputs();
+    Show("only,headers");
+    // The first output polls the host; a host that says stop ends the dump there.
+    displayAnswer = kKXUserBreak;
+    std::string text = DumpFile(dir_ + "/both.lib");
+    EXPECT_TRUE(fake.Called("DisplayLines"));
+    EXPECT_EQ(text, "\n\n\t\t\t*** ARCHIVE HEADER (both.lib) ***\n\n");
+    displayAnswer = kKXNoErr;
+
+    fake.calls.clear();
+    EXPECT_EQ(DumpFile(dir_ + "/missing.obj"), "");
+    EXPECT_TRUE(fake.Called("ReportMessage"));
 }
 
 }  // namespace
