@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -957,6 +958,139 @@ TEST_F(DumpTest, HostPollingAndUnreadableFiles)
     fake.calls.clear();
     EXPECT_EQ(DumpFile(dir_ + "/missing.obj"), "");
     EXPECT_TRUE(fake.Called("ReportMessage"));
+}
+
+}  // namespace
+
+namespace {
+
+// One text per symbol: name, value, section, storage class, auxiliary
+// count, and for a section definition its length, relocation and line
+// counts, checksum, number and selection.
+std::vector<std::vector<std::string>> ReadobjSymbols(const std::string &text)
+{
+    std::vector<std::vector<std::string>> files;
+    std::istringstream in(text);
+    std::string line;
+    std::regex field(R"(^\s*(\w+): (.*)$)");
+    std::regex paren(R"(\((-?(0x[0-9A-Fa-f]+|\d+))\)$)");
+    std::map<std::string, std::string> fields;
+    auto flush = [&]() {
+        if (fields.empty() || files.empty())
+            return;
+        std::string row = fields["Name"] + "|" + fields["Value"] + "|" + fields["Section"] + "|" +
+                          fields["StorageClass"] + "|" + fields["AuxSymbolCount"];
+        if (fields.count("Length"))
+            row += "|" + fields["Length"] + "|" + fields["RelocationCount"] + "|" + fields["LineNumberCount"] + "|" +
+                   fields["Checksum"] + "|" + fields["Number"] + "|" + fields["Selection"];
+        files.back().push_back(row);
+        fields.clear();
+    };
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (line.rfind("File: ", 0) == 0) {
+            flush();
+            files.emplace_back();
+            continue;
+        }
+        if (line.find("Symbol {") != std::string::npos) {
+            flush();
+            continue;
+        }
+        if (!std::regex_match(line, m, field))
+            continue;
+        std::string key = m[1], value = m[2];
+        static const std::set<std::string> kKeys = {"Name", "Value", "Section", "StorageClass", "AuxSymbolCount",
+                                                    "Length", "RelocationCount", "LineNumberCount", "Checksum",
+                                                    "Number", "Selection"};
+        if (!kKeys.count(key))
+            continue;
+        std::smatch p;
+        if (key != "Name" && std::regex_search(value, p, paren))
+            value = p[1];
+        if (key == "Name")
+            fields[key] = value;
+        else {
+            long long n = std::stoll(value, nullptr, 0);
+            fields[key] = std::to_string(key == "Section" ? (n & 0xFFFF) : n);
+        }
+    }
+    flush();
+    return files;
+}
+
+std::vector<std::vector<std::string>> DumpSymbols(const std::string &text)
+{
+    std::vector<std::vector<std::string>> files;
+    std::istringstream in(text);
+    std::string line;
+    std::regex row(R"(^(\d+)\s+(0x[0-9a-f]{8})  (\S+)\s+(\S+)\s+(\d+)\s+(\d+)\s+(\S+).*$)");
+    std::regex aux(R"(^\s+number: (\d+), length: (\d+), nrelocs: (\d+), nlines: (\d+),$)");
+    std::regex csum(R"(^\s+csum: (0x[0-9a-f]+), comdat selection: (\d+) .*$)");
+    std::map<int, size_t> byIndex;
+    bool inTable = false;
+    int owner = -1;
+    std::string pending, number;
+    static const std::map<std::string, int> kStorage = {{"EXTERNAL", 2}, {"STATIC", 3}, {"LABEL", 6},
+                                                        {"FUNCTION", 101}, {"FILE", 103}, {"SECTION", 104},
+                                                        {"WEAK_EXTERNAL", 105}};
+    std::regex ownerLine(R"(^(\d+)\s+\S.*:$)");
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (line.find("*** SYMBOL TABLE") != std::string::npos) {
+            files.emplace_back();
+            byIndex.clear();
+            inTable = true;
+            continue;
+        }
+        if (line.find("***") != std::string::npos) {
+            inTable = false;
+            continue;
+        }
+        if (files.empty())
+            continue;
+        if (inTable && std::regex_match(line, m, row)) {
+            std::string storage = m[4];
+            auto s = kStorage.find(storage);
+            int storageNumber = s != kStorage.end() ? s->second : int(std::stoi(storage, nullptr, 0));
+            byIndex[std::stoi(m[1])] = files.back().size();
+            files.back().push_back(std::string(m[7]) + "|" + std::to_string(Number(m[2])) + "|" + std::string(m[5]) +
+                                   "|" + std::to_string(storageNumber) + "|" + std::string(m[6]));
+            continue;
+        }
+        if (std::regex_match(line, m, ownerLine))
+            owner = std::stoi(m[1]);
+        else if (std::regex_match(line, m, aux))
+            pending = "|" + std::string(m[2]) + "|" + std::string(m[3]) + "|" + std::string(m[4]) + "|";
+        if (std::regex_match(line, m, aux))
+            number = m[1];
+        else if (std::regex_match(line, m, csum) && owner >= 0 && byIndex.count(owner))
+            files.back()[byIndex[owner]] += pending + std::to_string(Number(m[1])) + "|" + number + "|" +
+                                            std::string(m[2]);
+    }
+    return files;
+}
+
+// Symbol values, sections, storage classes, auxiliary counts and section
+// definitions agree with llvm-readobj's.
+TEST_F(DumpTest, SymbolsAgreeWithLlvmReadobj)
+{
+    MakeInputs();
+    Show("only,syms,verbose");
+    for (const char *file : {"hello.obj", "cpp.obj", "both.lib"}) {
+        SCOPED_TRACE(file);
+        std::string ours = DumpFile(dir_ + "/" + file);
+        RunTool(std::string("sh -c 'llvm-readobj --symbols ") + file + " >symbols.txt'");
+        std::vector<std::vector<std::string>> mine = DumpSymbols(ours);
+        std::vector<std::vector<std::string>> theirs = ReadobjSymbols(ReadFile("symbols.txt"));
+        ASSERT_EQ(mine.size(), theirs.size()) << ours;
+        for (size_t f = 0; f < mine.size(); f++) {
+            ASSERT_EQ(mine[f].size(), theirs[f].size());
+            ASSERT_GT(mine[f].size(), 5u);
+            for (size_t i = 0; i < mine[f].size(); i++)
+                EXPECT_EQ(mine[f][i], theirs[f][i]);
+        }
+    }
 }
 
 }  // namespace
