@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "BackEnd/x86/Linker/Disasm.h"
@@ -176,16 +177,17 @@ bool ReadArchiveIndex(const uint8_t *data, uint32_t size, ArchiveIndex *index)
             Dump_Error("archive symbol index is broken\n");
             return false;
         }
+        std::unordered_map<uint32_t, uint32_t> numberAt;
+        for (size_t m = 0; m < index->members.size(); m++)
+            numberAt.emplace(index->members[m].offset, uint32_t(m + 1));
         const char *names = reinterpret_cast<const char *>(index->firstLinker + 4 + count * 4);
         const char *end = reinterpret_cast<const char *>(index->firstLinker + index->firstLinkerSize);
         for (uint32_t i = 0; i < count && names < end; i++) {
             uint32_t offset = BigEndian32(index->firstLinker + 4 + i * 4);
             const char *nul = static_cast<const char *>(std::memchr(names, 0, size_t(end - names)));
             size_t length = nul ? size_t(nul - names) : size_t(end - names);
-            uint32_t number = 0;
-            for (size_t m = 0; m < index->members.size(); m++)
-                if (index->members[m].offset == offset)
-                    number = uint32_t(m + 1);
+            auto found = numberAt.find(offset);
+            uint32_t number = found != numberAt.end() ? found->second : 0;
             index->symbols.push_back(ArchiveIndexEntry{number, std::string(names, length)});
             names += length + 1;
         }

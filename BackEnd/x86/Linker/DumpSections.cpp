@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "BackEnd/x86/Linker/Disasm.h"
 #include "BackEnd/x86/Linker/DumpParts.h"
@@ -39,6 +40,8 @@ struct Listing {
     uint32_t base = 0;          // address base: the section's address, plus the image base for images
     uint32_t relocCursor = 0;
     uint32_t labelCursor = 0;
+    bool labelsBuilt = false;
+    std::unordered_map<uint32_t, const COFFReadSymbol *> labelAt;   // listed address -> first LABEL symbol there
 };
 Listing gListing;
 
@@ -542,14 +545,17 @@ const char *Dump_OperandName(void *, const uint8_t *, uint32_t operandAddress, i
         }
     }
     if (kind == kDisasmKindBranch && O().defs && name.empty() && s) {
-        COFFRead_SectionSymbols(r, s);
-        for (uint32_t i = 0; i < s->symbolCount; i++) {
-            const COFFReadSymbol *symbol = r->symbols[s->symbols[i]];
-            if (symbol->storageClass == 6 && gListing.base + symbol->value == value) {
-                name = Text(symbol->name);
-                break;
-            }
+        if (!gListing.labelsBuilt) {
+            gListing.labelsBuilt = true;
+            COFFRead_SectionSymbols(r, s);
+            // In table order, so that the first label at an address wins.
+            for (const COFFReadSymbol *symbol = r->firstSymbol; symbol; symbol = symbol->next)
+                if (symbol->section == int16_t(s->number) && symbol->storageClass == 6)
+                    gListing.labelAt.emplace(gListing.base + symbol->value, symbol);
         }
+        auto label = gListing.labelAt.find(value);
+        if (label != gListing.labelAt.end())
+            name = Text(label->second->name);
     }
     if (name.empty() && !local)
         return nullptr;
