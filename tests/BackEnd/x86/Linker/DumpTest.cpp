@@ -1100,3 +1100,31 @@ TEST_F(DumpTest, SymbolsAgreeWithLlvmReadobj)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DumpTest, SeparateDebugFile)
+{
+    std::string dbg;
+    auto u16 = [&](uint32_t v) { dbg += char(v & 0xFF); dbg += char((v >> 8) & 0xFF); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    u16(0x4944); u16(0); u16(0x14c); u16(0x0102); u32(0); u32(0x1234); u32(0x400000); u32(0x3000);
+    u32(1); u32(4); u32(28); u32(0x1000); u32(0); u32(0);
+    dbg += std::string(".text\0\0\0", 8);
+    u32(0x10); u32(0x1000); u32(0x200); u32(0x400); u32(0); u32(0); u16(0); u16(0); u32(0x60000020);
+    dbg += std::string("\0\0\0\0", 4);                                   // exported names
+    u32(0); u32(0); u16(0); u16(0); u32(4); u32(0); u32(0); u32(0);      // one MISC entry
+    Show("only,headers");
+    std::string text = DumpBytes(dbg, "prog.dbg");
+    EXPECT_NE(text.find("*** DEBUG HEADER (prog.dbg) ***"), std::string::npos) << text;
+    EXPECT_NE(text.find("signature          = 0x4944 (DI)\n"), std::string::npos);
+    EXPECT_NE(text.find("checksum           = 0x00001234\n"), std::string::npos);
+    EXPECT_NE(text.find("numsections        = 1\n"), std::string::npos);
+    EXPECT_NE(text.find("1    0x00000400  0x00000200  0x00001000  0x00000010  0x60000020  .text\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(Count(text, "*** DEBUG DIRECTORY ENTRY ***"), 1u);
+    EXPECT_NE(text.find("debugtype             = 4 (MISC)\n"), std::string::npos);
+    EXPECT_EQ(text.find("COFF HEADER"), std::string::npos);
+}
+
+}  // namespace
