@@ -1128,3 +1128,31 @@ TEST_F(DumpTest, SeparateDebugFile)
 }
 
 }  // namespace
+
+namespace {
+
+// The dumps not built yet say so where their output would stand.
+TEST_F(DumpTest, UnbuiltDumpsSayNotImplemented)
+{
+    WriteFile("g.c", "int f(int x) { return x + 1; }\n");
+    RunTool("clang --target=i686-pc-windows-msvc -g -gcodeview -c g.c -o g.obj");
+    std::string text = DumpFile(dir_ + "/g.obj");   // the defaults: source on
+    EXPECT_NE(text.find("*** WARNING: source interleaving: not implemented\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("*** EXECUTABLE CODE (.text"), std::string::npos);
+
+    Show("only,debug");
+    text = DumpFile(dir_ + "/g.obj");
+    EXPECT_NE(text.find("*** CODEVIEW DEBUG SYMBOLS (.debug$S #"), std::string::npos) << text;
+    EXPECT_NE(text.find("*** ERROR: CodeView symbol dump: not implemented\n"), std::string::npos);
+
+    Show("only,exceptions");
+    text = DumpBytes(MakeObject({{".exc$BBB", 0x40000040, "abcd", {}}}, {}));
+    EXPECT_NE(text.find("*** ERROR: exception table dump: not implemented\n"), std::string::npos) << text;
+
+    // Without line information the source option adds nothing.
+    Dump_DefaultPanel(&panel);
+    MakeInputs();
+    EXPECT_EQ(DumpFile(dir_ + "/hello.obj").find("not implemented"), std::string::npos);
+}
+
+}  // namespace
