@@ -575,7 +575,6 @@ TEST_F(DumpTest, EverythingOfEveryInput)
         for (const std::string &part : c.parts)
             EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
         EXPECT_EQ(text.find("Aborted disassembly"), std::string::npos) << text;
-        WriteFile(std::string("/tmp/i24bx/") + c.file + ".txt", text);
     }
 }
 
