@@ -565,6 +565,10 @@ bool COFFRead_ReadSections(COFFReader *reader)
         section->characteristics = COFFRead_GetU32(h + 36);
         reader->sections[n] = section;
         reader->sectionsRead = n;
+        // A DBG file's section headers are the image's: their file offsets
+        // point into the image, not into this file.
+        if (reader->headerKind == kCOFFHeaderDBG)
+            continue;
         if (!(section->characteristics & kSectionUninitialized) && section->rawSize && section->rawPointer) {
             // Raw data past the end of the data is cut back to what is there.
             uint32_t raw = section->rawSize;

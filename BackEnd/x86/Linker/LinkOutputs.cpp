@@ -108,7 +108,3 @@ void LinkSymFile_Term() {}
 
 void LinkSymFile_Abort() {}
 
-bool Dump_DisassembleFile(const char *)
-{
-    return NotImplemented("Disassembly");
-}

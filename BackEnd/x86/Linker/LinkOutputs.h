@@ -37,4 +37,3 @@ bool LinkSymFile_WriteSymFile();
 void LinkSymFile_Term();
 void LinkSymFile_Abort();
 
-bool Dump_DisassembleFile(const char *path);

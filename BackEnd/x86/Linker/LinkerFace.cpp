@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "BackEnd/x86/Linker/Dump.h"
 #include "BackEnd/x86/Linker/LinkCmd.h"
 #include "BackEnd/x86/Linker/LinkUtil.h"
 #include "BackEnd/x86/Linker/Linki86.h"
 #include "BackEnd/x86/Linker/LinkerMessages.h"
 #include "BackEnd/x86/Linker/LinkOutputs.h"
+#include "FrontEnd/Common/DumpUtils.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/Messages.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -818,6 +820,7 @@ int16_t DoTargetInfo(KXPluginPrivateContext *context)
 int16_t Linker_DoDisassemble()
 {
     bool pools = false;
+    DumpStream *stream = nullptr;
     int16_t result = 0;
     MsgJumpBuffer *previous = gLinkerRequest.messages ? Msg_SwapFatalJump(gLinkerRequest.messages, &gRequestJump)
                                                       : nullptr;
@@ -830,14 +833,55 @@ int16_t Linker_DoDisassemble()
         Linker_InitModules();
         Linker_GetPrefPanel(gLinkerRequest.context, kX86DisassemblerPanelName, &gLinkDisassemblerPanel,
                             sizeof gLinkDisassemblerPanel, Linker_ConvertDisassemblerPanel);
+        KXPluginPrivateContext *context = gLinkerRequest.context;
+        stream = Dump_New(context);
+        if (!stream || !Dump_Open(stream, nullptr))
+            Link_OutOfMemory();
+        Dump_SetBuffered(stream, 1);
+        Dump_SetMemoryLimit(stream, 0x1000000);
+        Dump_SetOptions(&gLinkDisassemblerPanel);
         KXFileEntryInfo info{};
-        KXResult found = KXGetFileInfo(gLinkerRequest.context, gLinkerRequest.mainFileNumber, 1, &info);
-        if (found != kKXNoErr)
+        KXResult found = KXGetFileInfo(context, gLinkerRequest.mainFileNumber, 1, &info);
+        if (found != kKXNoErr) {
             result = int16_t(found);
-        else if (info.dropInName[0])
-            result = Dump_DisassembleFile(info.fileSpec.path) ? 0 : 2;
+        } else if (!info.dropInName[0]) {
+            // Nothing was imported for the file: there is nothing to dump.
+        } else if (std::strcmp(info.dropInName, "DLL Import x86") == 0 || Dump_IsArchiveFile(info.fileSpec.path)) {
+            // What the DLL importer took, and archives, which the library
+            // importer hands on without data, are read from disk: an archive
+            // as a library, anything else whole.
+            DumpObjectDescription d{nullptr, 0, 1234, &info.fileSpec, info.fileSpec.path, info.modDate, 0, nullptr};
+            Dump_DisassembleProjectFile(context, &d, stream);
+        } else {
+            KXMemHandle data{};
+            void *bytes = nullptr;
+            uint32_t size = 0;
+            KXResult loaded = KXLoadObjectData(context, gLinkerRequest.mainFileNumber, &data);
+            if (loaded == kKXNoErr)
+                loaded = KXGetMemHandleSize(context, data, &size);
+            if (loaded == kKXNoErr)
+                loaded = KXLockMemHandle(context, data, 0, &bytes);
+            if (loaded != kKXNoErr) {
+                result = int16_t(loaded);
+            } else {
+                DumpObjectDescription d{static_cast<const uint8_t *>(bytes), size, 1234, &info.fileSpec,
+                                        info.fileSpec.path, info.modDate, 0, nullptr};
+                Dump_DisassembleObjectData(context, &d, stream);
+                KXUnlockMemHandle(context, data);
+            }
+            if (data)
+                KXFreeObjectData(context, gLinkerRequest.mainFileNumber, data);
+        }
+        if (Dump_Close(stream, 0) != kKXNoErr && result == 0)
+            result = 2;
+        Dump_Dispose(stream);
+        stream = nullptr;
         Linker_TermModules();
     } catch (const LinkerAbort &) {
+        if (stream) {
+            Dump_CloseQuiet(stream);
+            Dump_Dispose(stream);
+        }
         Linker_TermModules();
         result = 2;
     }

@@ -3,7 +3,7 @@ import shutil
 import subprocess
 import tempfile
 
-from e2e import Absent, Case, Contains, Exact
+from e2e import Absent, Case, Contains, Exact, Regex
 
 # The linker program: its two syntaxes, what it does without files, command
 # files, and a link that fails where the phases still to come would start.
@@ -64,8 +64,12 @@ CASES = [
     Case(name="a file alignment above the section alignment fails the link",
          argv=["qzlink", "-nostdlib", "-filealign", "8192", "a.obj"], files=OBJ, status=1,
          stderr=Contains("File alignment (8192) should not be greater than section alignment (4096)", ABORT)),
-    Case(name="disassembly is a stand-in that fails", argv=["qzlink", "-nostdlib", "-dis", "a.obj"], files=OBJ,
-         status=1, stderr=Exact("### qzlink Linker Error:\n#   Disassembly not implemented\n" + ABORT)),
+    Case(name="-dis dumps an object's headers", argv=["qzlink", "-nostdlib", "-dis", "-show", "headers", "a.obj"],
+         files=OBJ, status=0, stderr="",
+         stdout=Contains("\t\t\t*** COFF HEADER (a.obj) ***\n", "machine            = 0x014c (i386)\n")),
+    Case(name="-dis dumps an archive member by member", argv=["qzlink", "-nostdlib", "-dis", "a.lib"],
+         files={"a.lib": TOOLS["a.lib"]}, status=0, stderr="",
+         stdout=Regex(r"(?s)\*\*\* COFF HEADER \([^)]*\.obj\) \*\*\*.*EXECUTABLE CODE")),
     Case(name="a library is read by the linker", argv=["qzlink", "-nostdlib", "a.lib"],
          files={"a.lib": TOOLS["a.lib"]}, status=1,
          stderr=Exact("### qzlink Linker Error:\n#   Reading libraries not implemented\n" + ABORT)),

@@ -1,0 +1,67 @@
+// The parts of an object's dump, in the modules that print them:
+// DumpHeaders (headers, section table, symbols), DumpDirectories (export,
+// import and debug directories of images), DumpSections (section contents
+// and the code listing), and the dumps that are not built yet (DumpSource,
+// DumpExceptions, DumpDebugData).
+#pragma once
+
+#include <cstdint>
+
+#include "BackEnd/x86/Linker/Dump.h"
+
+// DumpHeaders
+const char *Dump_FileHeaderFlagNames(uint16_t flags);
+const char *Dump_SectionFlagNames(uint32_t flags);
+const char *Dump_MachineName(uint16_t machine);
+const char *Dump_TimeText(uint32_t time);
+const char *Dump_SymbolName(uint32_t index);
+const char *Dump_UnmangledName(const char *name, int flag);
+void Dump_MarkUniqueSymbols();
+void Dump_DumpFileHeader();
+void Dump_DumpImportRecord();
+void Dump_DumpOptionalHeader();
+void Dump_DumpDataDirectories();
+void Dump_DumpSectionHeaders();
+void Dump_DumpSymbolTable();
+void Dump_DumpStringTable();
+
+// DumpDirectories
+void Dump_DumpExportDirectory(const uint8_t *bytes, uint32_t size);
+void Dump_DumpImportDirectory(const uint8_t *bytes, uint32_t size);
+void Dump_DumpDebugDirectory(const uint8_t *bytes, uint32_t size);
+// The image's export and import directories after its data directories,
+// and its debug directory after the section contents.
+void Dump_DumpImageDirectories();
+void Dump_DumpImageDebugDirectory();
+
+// DumpSections
+// Runs one section's dump inside the section recovery point (Dump); false
+// when the dump left it early.
+bool Dump_RunSectionPart(void (*part)(void *), void *context);
+void Dump_DumpSectionData();
+const char *Dump_OperandName(void *context, const uint8_t *operandBytes, uint32_t operandAddress, int kind,
+                             uint32_t value, uint32_t second, char *text);
+const char *Dump_LocalOperandName(int kind, uint32_t value, uint32_t reg, uint32_t address, int32_t *offset);
+void Dump_PrintSymbolLabel(const COFFReadSection *section, const COFFReadSymbol *symbol, bool labelForm,
+                           bool codeMark);
+// The unmangler as the disassembler's readable-name hook.
+const char *Dump_DisasmUnmangle(const char *name);
+
+// DumpSource (stand-in)
+void Dump_StartSourceInterleaving();
+void Dump_EndSourceInterleaving();
+void Dump_PrepareLineInfo(const DumpObjectDescription *description);
+void Dump_SeekTextSection(const COFFReadSection *section);
+void Dump_EmitSourceBlock(uint32_t address, void (*print)(const char *format, ...));
+
+// DumpExceptions (stand-in)
+bool Dump_IsExceptionSection(const COFFReadSection *section);
+void Dump_DumpExceptionTable(const COFFReadSection *section);
+
+// DumpDebugData (stand-in)
+void Dump_ResetCodeViewDump();
+void Dump_DumpCodeViewSymbols(const uint8_t *bytes, uint32_t size);
+void Dump_DumpCodeViewTypes(const uint8_t *bytes, uint32_t size);
+void Dump_DumpSYMDebugData(const COFFReadSection *section, const COFFReadSection *names,
+                           void (*write)(const char *text, int32_t length));
+void Dump_DumpCodeViewImage(const uint8_t *bytes, uint32_t size);
