@@ -88,10 +88,22 @@ void ReadAsImage(const std::uint8_t *data, std::size_t size)
     DLLImport_ExportText(&reader, list, "fuzz.dll");
 }
 
+[[noreturn]] void SupportInternalError(const char *, int) { __builtin_trap(); }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    if (!SupportBuild_Started()) {
+        // The readers run in the linker's build of the support library.
+        SupportSetup setup{};
+        setup.build = SupportBuild::Linker;
+        setup.pools = &Mem_CompilerPoolTable;
+        setup.nameHash = NameHashKind::Linker;
+        setup.nameBuckets = kNameTableSmallBuckets;
+        setup.internalError = SupportInternalError;
+        SupportBuild_Start(setup);
+    }
     SupportBuild_SetHandleCalls(&kHeapHandles);
     if (Mem_InitPools(OutOfMemory) != 0)
         __builtin_trap();

@@ -87,7 +87,7 @@ void report(int32_t message, bool isWarning, const SourceRef *pos, va_list *args
 
 }  // namespace
 
-void X86Error_Report(int32_t message, bool isWarning, ...) {
+void X86Error_Report(int32_t message, int isWarning, ...) {
     va_list args;
     va_start(args, isWarning);
     report(message, isWarning, nullptr, &args);

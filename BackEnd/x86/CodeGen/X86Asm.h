@@ -16,7 +16,7 @@ bool AsmExpr_ParseRegister(const char *word, int insideAddress, Oper *op, int16_
 // reported under code 12000 + n.
 struct Inst;
 struct SourceRef;
-void X86Error_Report(int32_t message, bool isWarning, ...);
+void X86Error_Report(int32_t message, int isWarning, ...);
 void X86Error_ErrorAt(int32_t message, const SourceRef *pos, ...);
 void X86Error_WarningAt(int32_t message, const SourceRef *pos, ...);
 void X86Error_InstError(const Inst *inst, int32_t message, ...);
