@@ -9,6 +9,7 @@
 #include "Plugin_Tools/Win32/WinRC/WinRCMessages.h"
 #include "Plugin_Tools/Win32/WinRC/WinRCResources.h"
 #include "Src/Library/PluginAPI.h"
+#include "Src/MacEmul/Files.h"
 #include "Src/MacEmul/Memory.h"
 #include "Src/OSLib/MacFileTypes.h"
 #include "Src/Plugins/CLPlugins.h"
@@ -155,6 +156,37 @@ public:
         *alreadyIncluded = info.alreadyIncluded != 0;
         *foundName = SpecName(info.fileSpec);
         *fileId = Remember(info.fileSpec);
+        return true;
+    }
+
+    bool ReadDataFile(const char* name, std::string* bytes, std::int16_t* osError) override
+    {
+        IDEFileInfoL1 info;
+        std::memset(&info, 0, sizeof info);
+        info.fullSearch = 1;
+        info.dependencyType = 1;
+        info.isDependentOfFile = -1;
+        info.suppressLoad = 1;
+        *osError = 0;
+        bytes->clear();
+        if (KXFindAndLoadFile(params_.context, name, &info) != kKXNoErr)
+            return false;
+        // The bytes as stored: the framework's text loading would turn line
+        // ends of binary data into CRs.
+        std::int16_t ref = 0;
+        if ((*osError = FSpOpenDF(&info.fileSpec, 1, &ref)) != 0)
+            return true;
+        std::int32_t size = 0;
+        *osError = GetEOF(ref, &size);
+        if (*osError == 0)
+            *osError = SetFPos(ref, 1, 0);
+        if (*osError == 0 && size > 0) {
+            bytes->resize(std::size_t(size));
+            std::int32_t count = size;
+            *osError = FSRead(ref, &count, bytes->data());
+            bytes->resize(std::size_t(count > 0 ? count : 0));
+        }
+        FSClose(ref);
         return true;
     }
 
@@ -390,8 +422,12 @@ void WinRC_InternalError()
 
 void WinRC_ReportNotImplemented(const char* what)
 {
+    WinRC_ReportText(std::string(what) + " is not implemented");
+}
+
+void WinRC_ReportText(std::string message)
+{
     gDiag.error = true;
-    std::string message = std::string(what) + " is not implemented";
     if (message.size() > kMaxMessage)
         message.resize(kMaxMessage);
     if (ReportAtToken(message, 2, 0) != 0)

@@ -1466,12 +1466,9 @@ bool RCPrep_PushFile(const char* name, bool quoted)
     return true;
 }
 
-bool RCPrep_FindDataFile(const char* name, std::string* text)
+bool RCPrep_FindDataFile(const char* name, std::string* bytes, std::int16_t* osError)
 {
-    std::string found;
-    int fileId = -1;
-    bool already = false;
-    return S->host->FindFile(name, true, &found, &fileId, text, &already);
+    return S->host->ReadDataFile(name, bytes, osError);
 }
 
 void RCPrep_SetRawData(bool on)
