@@ -44,6 +44,13 @@ public:
         *osError = 0;
         return FindFile(name, true, &found, &fileId, bytes, &already);
     }
+    // A line directive names `name` as the current file: the host's number
+    // for that name, which later diagnostics name.
+    virtual int LineFile(const std::string& name, int currentFileId)
+    {
+        (void)name;
+        return currentFileId;
+    }
     // Non-zero asks the compile to stop.
     virtual int Report(const RCDiagnostic& diagnostic) = 0;
     virtual int DisplayLines(std::int32_t lines) = 0;
