@@ -184,7 +184,7 @@ std::int16_t ParseFont(std::uint8_t* header, const char* name, const std::string
     const std::uint8_t* f = Bytes(file);
     std::size_t size = file.size();
     // The directory entry: the first 113 bytes and the two names after them.
-    std::size_t device = size, face = size;
+    std::size_t device = size + 1, face = size + 1;
     if (size > 113) {
         const void* nul = std::memchr(f + 113, 0, size - 113);
         if (nul) {
