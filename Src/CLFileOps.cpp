@@ -174,6 +174,8 @@ bool CompileFile(File *file)
                     CLReport(22, path, int(id));
             }
             ok = SendCompilerRequest(file->compiler, file, 2);
+            if (!ok)
+                RemoveStaleObjectOutput(file);
             if (ok) {
                 if (file->dropinflags & kCompilerGeneratesResources)
                     file->entryFlags[kEntryFlagCompiledResource] = 1;
