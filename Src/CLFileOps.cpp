@@ -174,8 +174,6 @@ bool CompileFile(File *file)
                     CLReport(22, path, int(id));
             }
             ok = SendCompilerRequest(file->compiler, file, 2);
-            if (!ok)
-                RemoveStaleObjectOutput(file);
             if (ok) {
                 if (file->dropinflags & kCompilerGeneratesResources)
                     file->entryFlags[kEntryFlagCompiledResource] = 1;
@@ -187,6 +185,8 @@ bool CompileFile(File *file)
                     ok = false;
                 }
             }
+            if (!ok)
+                RemoveStaleObjectOutput(file);
             if (ok && cl.state == 2)
                 ok = StoreObjectData(file);
             if (ok && file->objectdata && !file->objectFlushed && ObjectDataMatchesDisk(file))
