@@ -420,11 +420,6 @@ void WinRC_InternalError()
     throw WinRCStop{6};
 }
 
-void WinRC_ReportNotImplemented(const char* what)
-{
-    WinRC_ReportText(std::string(what) + " is not implemented");
-}
-
 void WinRC_ReportText(std::string message)
 {
     gDiag.error = true;

@@ -66,7 +66,7 @@ std::int16_t WriteEntry(std::uint8_t* header, std::uint32_t size)
 
 // ---- menus ----------------------------------------------------------------
 
-std::uint16_t ParseMenuOptions()
+std::uint16_t WinRC_ParseMenuOptions()
 {
     std::uint16_t flags = 0;
     for (;;) {
@@ -91,7 +91,7 @@ std::string MenuText()
 }
 
 // Items of one MENU level from `offset`; returns the bytes written.
-std::uint32_t ParseMenuItems(std::uint32_t offset)
+std::uint32_t WinRC_ParseMenuItems(std::uint32_t offset)
 {
     std::uint32_t start = offset;
     std::uint32_t lastFlags = 0;
@@ -115,7 +115,7 @@ std::uint32_t ParseMenuItems(std::uint32_t offset)
             WinRC_NextToken();
             SkipComma();
             std::uint16_t id = static_cast<std::uint16_t>(Expression());
-            std::uint16_t flags = ParseMenuOptions();
+            std::uint16_t flags = WinRC_ParseMenuOptions();
             ResData_PutShort(offset, flags);
             ResData_PutShort(offset + 2, id);
             offset += 4 + PutWide(offset + 4, text);
@@ -124,11 +124,11 @@ std::uint32_t ParseMenuItems(std::uint32_t offset)
             if (WinRC_ExpectNext(kTokString))
                 text = MenuText();
             WinRC_NextToken();
-            std::uint16_t flags = ParseMenuOptions() | 0x10;
+            std::uint16_t flags = WinRC_ParseMenuOptions() | 0x10;
             ResData_PutShort(offset, flags);
             offset += 2 + PutWide(offset + 2, text);
             if (WinRC_Accept(kTokBEGIN)) {
-                offset += ParseMenuItems(offset);
+                offset += WinRC_ParseMenuItems(offset);
                 WinRC_Accept(kTokEND);
             }
         }
@@ -152,7 +152,7 @@ void ParseMenuExPlaces(std::uint32_t* places, int count)
     }
 }
 
-std::uint32_t ParseMenuExItems(std::uint32_t offset)
+std::uint32_t WinRC_ParseMenuExItems(std::uint32_t offset)
 {
     std::uint32_t start = offset;
     std::uint32_t lastFlags = 0;
@@ -187,7 +187,7 @@ std::uint32_t ParseMenuExItems(std::uint32_t offset)
             ResData_PutLong(offset, places[3]);
             offset += 4;
             if (WinRC_Accept(kTokBEGIN)) {
-                offset += ParseMenuExItems(offset);
+                offset += WinRC_ParseMenuExItems(offset);
                 WinRC_Accept(kTokEND);
             }
             offset = PadTo4(offset);
@@ -238,7 +238,7 @@ struct DialogHeader {
     std::string typeface;
 };
 
-void ParseDialogFont(DialogHeader& d)
+void WinRC_ParseDialogExFont(DialogHeader& d)
 {
     WinRC_NextToken();
     d.pointSize = static_cast<std::uint16_t>(Expression());
@@ -311,7 +311,7 @@ void ParseDialogStatements(std::uint8_t* entry, DialogHeader& d)
             once(seenFont);
             d.font = true;
             d.addedStyle |= kSetFontStyle;
-            ParseDialogFont(d);
+            WinRC_ParseDialogExFont(d);
             break;
         case kTokLANGUAGE:
             ResEntry_SetLanguageId(entry, WinRC_ParseLanguageValue());
@@ -444,7 +444,7 @@ void ParseBox(Control& c)
 }
 
 // Creation data of a DIALOGEX control at `offset`; returns its end, padded.
-std::uint32_t ParseControlData(std::uint32_t offset)
+std::uint32_t WinRC_ParseControlData(std::uint32_t offset)
 {
     if (Tok() != kTokBEGIN) {
         ResData_PutShort(offset, 0);
@@ -629,7 +629,7 @@ bool ParseControl(std::uint32_t* offset, bool extended)
     }
     *offset = PutControl(AlignControl(*offset), c, extended);
     if (extended)
-        *offset = ParseControlData(*offset);
+        *offset = WinRC_ParseControlData(*offset);
     else {
         ResData_PutShort(*offset, 0);
         *offset += 2;
@@ -717,7 +717,7 @@ std::int16_t WinRC_ParseMenu(std::uint8_t* header)
         return 0;
     ResData_PutShort(0, 0);
     ResData_PutShort(2, 0);
-    std::uint32_t size = 4 + ParseMenuItems(4);
+    std::uint32_t size = 4 + WinRC_ParseMenuItems(4);
     if (!WinRC_Accept(kTokEND))
         return 0;
     return WriteEntry(header, size);
@@ -733,7 +733,7 @@ std::int16_t WinRC_ParseMenuEx(std::uint8_t* header)
     ResData_PutShort(0, 1);
     ResData_PutShort(2, 4);
     ResData_PutLong(4, 289);
-    std::uint32_t size = 8 + ParseMenuExItems(8);
+    std::uint32_t size = 8 + WinRC_ParseMenuExItems(8);
     if (!WinRC_Accept(kTokEND))
         return 0;
     return WriteEntry(header, size);

@@ -40,11 +40,11 @@ std::int16_t Tok()
     return gRCToken.code;
 }
 
-Operand ParseBinary(Operand left, int minPrecedence);
+Operand WinRC_ParseBinary(Operand left, int minPrecedence);
 
 // One operand with its prefix operators; leaves the current token on the
 // operand's last token.
-Operand ParseUnary(bool readFirst)
+Operand WinRC_ParseUnary(bool readFirst)
 {
     if (readFirst)
         WinRC_NextToken();
@@ -58,26 +58,26 @@ Operand ParseUnary(bool readFirst)
     switch (Tok()) {
     case '(': {
         ++gExpr.depth;
-        r = ParseUnary(true);
+        r = WinRC_ParseUnary(true);
         WinRC_NextToken();
         if (!(Tok() == ')' && gExpr.depth > 0))
-            r = ParseBinary(r, 1);
+            r = WinRC_ParseBinary(r, 1);
         if (Tok() != ')')
             WinRC_ReportError(120);
         --gExpr.depth;
         break;
     }
     case '-':
-        r = ParseUnary(true);
+        r = WinRC_ParseUnary(true);
         r.value = 0u - r.value;
         break;
     case '!':
-        r = ParseUnary(true);
+        r = WinRC_ParseUnary(true);
         r.value = r.value == 0 ? 1 : 0;
         break;
     case '~':
     case kTokNOT:
-        r = ParseUnary(true);
+        r = WinRC_ParseUnary(true);
         r.value = ~r.value;
         break;
     case kTokInteger: {
@@ -102,14 +102,14 @@ Operand ParseUnary(bool readFirst)
 // A right operand: the unary part, then the next token.
 Operand ReadOperand()
 {
-    Operand r = ParseUnary(true);
+    Operand r = WinRC_ParseUnary(true);
     WinRC_NextToken();
     return r;
 }
 
 // The operators after `left` whose precedence is at least `minPrecedence`;
 // the first token that is no such operator stays the current token.
-Operand ParseBinary(Operand left, int minPrecedence)
+Operand WinRC_ParseBinary(Operand left, int minPrecedence)
 {
     Nest nest;
     if (!nest.ok)
@@ -120,12 +120,12 @@ Operand ParseBinary(Operand left, int minPrecedence)
         if (precedence == 0 || precedence < minPrecedence)
             return left;
         if (op == '?') {
-            Operand a = ParseBinary(ReadOperand(), 1);
+            Operand a = WinRC_ParseBinary(ReadOperand(), 1);
             if (Tok() != ':') {
                 WinRC_ReportError(120);
                 return a;
             }
-            Operand b = ParseBinary(ReadOperand(), 1);
+            Operand b = WinRC_ParseBinary(ReadOperand(), 1);
             return left.value != 0 ? a : b;
         }
         Operand right = ReadOperand();
@@ -133,7 +133,7 @@ Operand ParseBinary(Operand left, int minPrecedence)
             int next = RCMach_Precedence(Tok());
             if (next <= precedence || Tok() == '?')
                 break;
-            right = ParseBinary(right, precedence + 1);
+            right = WinRC_ParseBinary(right, precedence + 1);
         }
         Operand r;
         r.isUnsigned = left.isUnsigned || right.isUnsigned;
@@ -254,10 +254,10 @@ bool WinRC_ParseExpression(std::uint32_t* value)
 {
     gExpr.depth = 0;
     gExpr.nesting = 0;
-    Operand r = ParseUnary(false);
+    Operand r = WinRC_ParseUnary(false);
     WinRC_NextToken();
     if (!(Tok() == ')' && gExpr.depth > 0))
-        r = ParseBinary(r, 1);
+        r = WinRC_ParseBinary(r, 1);
     *value = r.value;
     return r.isLong;
 }
@@ -266,7 +266,7 @@ std::uint32_t WinRC_ParseOperand()
 {
     gExpr.depth = 0;
     gExpr.nesting = 0;
-    Operand r = ParseUnary(false);
+    Operand r = WinRC_ParseUnary(false);
     WinRC_NextToken();
     return r.value;
 }

@@ -144,7 +144,7 @@ std::int16_t ParseImageGroup(std::uint8_t* group, const char* name, const std::s
     return static_cast<std::int16_t>(ResFile_WriteEntry(group, ResData_Base()));
 }
 
-std::int16_t ParseBitmap(std::uint8_t* header, const char* name, const std::string& file)
+std::int16_t WinRC_ParseBitmap(std::uint8_t* header, const char* name, const std::string& file)
 {
     const std::uint8_t* f = Bytes(file);
     std::uint32_t size = static_cast<std::uint32_t>(file.size());
@@ -179,7 +179,7 @@ std::int16_t ParseBitmap(std::uint8_t* header, const char* name, const std::stri
     return Write(header, f + 14, size - 14);
 }
 
-std::int16_t ParseFont(std::uint8_t* header, const char* name, const std::string& file)
+std::int16_t WinRC_ParseFont(std::uint8_t* header, const char* name, const std::string& file)
 {
     const std::uint8_t* f = Bytes(file);
     std::size_t size = file.size();
@@ -220,10 +220,10 @@ std::int16_t WinRC_ParseFileResource(std::uint8_t* header, std::int16_t typeToke
     if (osError != 0)
         return ReadFailure(name, osError);
     switch (typeToken) {
-    case kTokBITMAP: return ParseBitmap(header, name, bytes);
+    case kTokBITMAP: return WinRC_ParseBitmap(header, name, bytes);
     case kTokICON: return ParseImageGroup(header, name, bytes, false);
     case kTokCURSOR: return ParseImageGroup(header, name, bytes, true);
-    case kTokFONT: return ParseFont(header, name, bytes);
+    case kTokFONT: return WinRC_ParseFont(header, name, bytes);
     case kTokMESSAGETABLE:
         ResEntry_SetTypeOrdinal(header, 11);
         return WinRC_ParseHTML(header, name, bytes, 0);

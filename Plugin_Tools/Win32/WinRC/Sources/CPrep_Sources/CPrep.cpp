@@ -982,7 +982,7 @@ bool AtLineEndHere()
 
 // True when a token follows on the directive's line (blanks and comments
 // passed); the scan position is left at it.
-bool LineHasMore()
+bool RCPrep_LineHasMore()
 {
     SkipLineBlanks();
     return !AtLineEndHere();
@@ -991,7 +991,7 @@ bool LineHasMore()
 // The rest of the line must be empty: else 113 and the rest is skipped.
 void ExpectLineEnd()
 {
-    if (LineHasMore()) {
+    if (RCPrep_LineHasMore()) {
         WinRC_ReportError(113);
         SkipLine();
     }
@@ -1233,9 +1233,9 @@ struct IfEvaluation {
     }
 };
 
-IfOperand IfOperators(IfEvaluation& e, int minPrecedence);
+IfOperand RCPrep_IfOperators(IfEvaluation& e, int minPrecedence);
 
-IfOperand IfOperand_(IfEvaluation& e)
+IfOperand RCPrep_IfOperand(IfEvaluation& e)
 {
     IfOperand r;
     if (e.failed)
@@ -1257,7 +1257,7 @@ IfOperand IfOperand_(IfEvaluation& e)
     case kTokIdentifier:
         break;
     case '(':
-        r = IfOperators(e, 1);
+        r = RCPrep_IfOperators(e, 1);
         if (!e.failed) {
             if (e.Peek() != ')')
                 e.Fail(115);
@@ -1266,18 +1266,18 @@ IfOperand IfOperand_(IfEvaluation& e)
         }
         break;
     case '+':
-        r = IfOperand_(e);
+        r = RCPrep_IfOperand(e);
         break;
     case '-':
-        r = IfOperand_(e);
+        r = RCPrep_IfOperand(e);
         r.value = 0u - r.value;
         break;
     case '!':
-        r = IfOperand_(e);
+        r = RCPrep_IfOperand(e);
         r.value = r.value == 0 ? 1 : 0;
         break;
     case '~':
-        r = IfOperand_(e);
+        r = RCPrep_IfOperand(e);
         r.value = ~r.value;
         break;
     default:
@@ -1288,9 +1288,9 @@ IfOperand IfOperand_(IfEvaluation& e)
     return r;
 }
 
-IfOperand IfOperators(IfEvaluation& e, int minPrecedence)
+IfOperand RCPrep_IfOperators(IfEvaluation& e, int minPrecedence)
 {
-    IfOperand left = IfOperand_(e);
+    IfOperand left = RCPrep_IfOperand(e);
     while (!e.failed && !e.AtEnd()) {
         std::int16_t op = e.Peek();
         int precedence = RCMach_Precedence(op);
@@ -1298,7 +1298,7 @@ IfOperand IfOperators(IfEvaluation& e, int minPrecedence)
             break;
         ++e.next;
         if (op == '?') {
-            IfOperand a = IfOperators(e, 1);
+            IfOperand a = RCPrep_IfOperators(e, 1);
             if (e.failed)
                 return a;
             if (e.Peek() != ':') {
@@ -1306,11 +1306,11 @@ IfOperand IfOperators(IfEvaluation& e, int minPrecedence)
                 return a;
             }
             ++e.next;
-            IfOperand b = IfOperators(e, 1);
+            IfOperand b = RCPrep_IfOperators(e, 1);
             left = left.value != 0 ? a : b;
             continue;
         }
-        IfOperand right = IfOperators(e, precedence + 1);
+        IfOperand right = RCPrep_IfOperators(e, precedence + 1);
         IfOperand r;
         r.isUnsigned = left.isUnsigned || right.isUnsigned;
         r.value = RCMach_BinaryOp(r.isUnsigned ? &kRCUnsignedType : &kRCSignedType, left.value, op, right.value);
@@ -1322,7 +1322,7 @@ IfOperand IfOperators(IfEvaluation& e, int minPrecedence)
 // Evaluates the rest of the line as an #if expression.
 bool EvaluateIfLine()
 {
-    if (!LineHasMore()) {
+    if (!RCPrep_LineHasMore()) {
         WinRC_ReportError(112);
         return false;
     }
@@ -1332,7 +1332,7 @@ bool EvaluateIfLine()
         return false;
     IfEvaluation e;
     e.tokens = TokeniseIfLine(ExpandLine(replaced));
-    IfOperand r = IfOperators(e, 1);
+    IfOperand r = RCPrep_IfOperators(e, 1);
     if (!e.failed && !e.AtEnd())
         e.Fail(105);
     return r.value != 0;
@@ -1342,7 +1342,7 @@ bool EvaluateIfLine()
 
 void IncludeDirective()
 {
-    if (!LineHasMore()) {
+    if (!RCPrep_LineHasMore()) {
         WinRC_ReportError(112);
         return;
     }
@@ -1384,7 +1384,7 @@ void IncludeDirective()
     for (std::size_t k = stop + 1; k < text.size(); ++k)
         if (!IsBlank(static_cast<unsigned char>(text[k])))
             trailing = true;
-    if (trailing || LineHasMore()) {
+    if (trailing || RCPrep_LineHasMore()) {
         WinRC_ReportError(113);
         SkipLine();
     }
@@ -1395,7 +1395,7 @@ void IncludeDirective()
 
 void LineDirective()
 {
-    if (!LineHasMore()) {
+    if (!RCPrep_LineHasMore()) {
         WinRC_ReportError(112);
         return;
     }
@@ -1446,9 +1446,9 @@ void LineDirective()
     }
 }
 
-void PragmaDirective()
+void RCPrep_Pragma()
 {
-    if (!LineHasMore())
+    if (!RCPrep_LineHasMore())
         return;
     S->expansionEnabled = false;
     if (!IsIdentStart(static_cast<unsigned char>(*S->p))) {
@@ -1457,7 +1457,7 @@ void PragmaDirective()
     }
     std::string word = ReadIdentifierRaw();
     if (word == "once") {
-        if (!LineHasMore()) {
+        if (!RCPrep_LineHasMore()) {
             std::string marker = kOnceMarker + TopFile()->bareName.substr(0, kMaxOnceName);
             if (!FindMacro(marker)) {
                 auto m = std::make_unique<Macro>();
@@ -1477,10 +1477,10 @@ void PragmaDirective()
         }
         ExpectLineEnd();
     } else if (word == "options") {
-        if (LineHasMore() && IsIdentStart(static_cast<unsigned char>(*S->p)) && ReadIdentifierRaw() == "align" &&
-            LineHasMore() && *S->p == '=') {
+        if (RCPrep_LineHasMore() && IsIdentStart(static_cast<unsigned char>(*S->p)) && ReadIdentifierRaw() == "align" &&
+            RCPrep_LineHasMore() && *S->p == '=') {
             ++S->p;
-            if (LineHasMore() && IsIdentStart(static_cast<unsigned char>(*S->p))) {
+            if (RCPrep_LineHasMore() && IsIdentStart(static_cast<unsigned char>(*S->p))) {
                 std::string value = ReadIdentifierRaw();
                 if (value == "reset" || value == "mac68k" || value == "mac68k4byte" || value == "power") {
                     ExpectLineEnd();
@@ -1507,7 +1507,7 @@ void IfdefDirective(bool wantDefined)
     }
     S->expansionEnabled = false;
     bool condition = false;
-    if (!LineHasMore()) {
+    if (!RCPrep_LineHasMore()) {
         WinRC_ReportError(112);
     } else if (!IsIdentStart(static_cast<unsigned char>(*S->p))) {
         WinRC_ReportError(107);
@@ -1610,7 +1610,7 @@ bool ConditionalDirective(const std::string& name)
 
 // Passes the text of false groups; only conditional directives are
 // carried out there.
-void SkipGroup()
+void RCPrep_SkipGroup()
 {
     while (Skipped()) {
         SkipLineBlanks();
@@ -1645,7 +1645,7 @@ void SkipGroup()
 }
 
 // '#' at the start of a line: carries out the directive.
-void Directive()
+void RCPrep_Directive()
 {
     Token saved = S->current;
     MarkDirective();
@@ -1675,7 +1675,7 @@ void Directive()
         WinRC_ReportError(117);
         SkipLine();
     } else if (name == "pragma") {
-        PragmaDirective();
+        RCPrep_Pragma();
     } else if (!ConditionalDirective(name)) {
         RCPrep_SetMessageName(name);
         WinRC_ReportError(104);
@@ -1683,7 +1683,7 @@ void Directive()
     }
     S->expansionEnabled = true;
     if (Skipped())
-        SkipGroup();
+        RCPrep_SkipGroup();
     S->current = std::move(saved);
 }
 
@@ -1942,7 +1942,7 @@ void Scan(Token& t)
             continue;
         }
         if (c == '#' && S->lineStart && InFile()) {
-            Directive();
+            RCPrep_Directive();
             continue;
         }
         bool lineEnd = t.lineEndBefore || S->lineStart;
