@@ -1290,6 +1290,15 @@ IfOperand RCPrep_IfOperand(IfEvaluation& e)
 
 IfOperand RCPrep_IfOperators(IfEvaluation& e, int minPrecedence)
 {
+    if (++e.nesting > kMaxIfNesting) {
+        e.Fail(124);
+        --e.nesting;
+        return IfOperand{};
+    }
+    struct Leave {
+        IfEvaluation& e;
+        ~Leave() { --e.nesting; }
+    } leave{e};
     IfOperand left = RCPrep_IfOperand(e);
     while (!e.failed && !e.AtEnd()) {
         std::int16_t op = e.Peek();
