@@ -448,6 +448,18 @@ CASES += [
            ours=[(5, 1, 0x1030, 0x409, 0, 0,
                   "000088800000000001000000000009000900000000000000010000500000000001000200030004000300ffff8000"
                   "620000000000")]),
+    oracle("last DIALOGEX control", '1 DIALOGEX 0, 0, 9, 9\nBEGIN\n PUSHBUTTON "Apply", 1, 0, 0, 1, 1\nEND\n',
+           differs="the creation data pads every control to 4 bytes, the last one too; llvm-rc leaves it",
+           ours=[(5, 1, 0x1030, 0x409, 0, 0,
+                  "0100ffff000000000000000000008880010000000000090009000000000000000000000000000000000001500000"
+                  "00000100010001000000ffff80004100700070006c007900000000000000")]),
+    oracle("empty text value", '1 VERSIONINFO\nBEGIN\n BLOCK "StringFileInfo"\n BEGIN\n  BLOCK "0"\n  BEGIN\n'
+                               '   VALUE "E", ""\n  END\n END\nEND\n',
+           differs="an empty string writes no units and the tree ends padded to 4; llvm-rc writes a NUL",
+           ours=[(16, 1, 0x30, 0x409, 0, 0,
+                  "980034000000560053005f00560045005200530049004f004e005f0049004e0046004f0000000000bd04effe0000"
+                  "0100" + "00" * 44 + "3a000000010053007400720069006e006700460069006c00650049006e0066006f00"
+                  "00001600000001003000000000000a0000000100450000000000")]),
     Case(name="MENUEX item and header", argv=["qzwinrc", "a.rc"], files={"a.rc": '1 MENUEX\nBEGIN\n MENUITEM "A", 5\nEND\n'},
          expect_files={"a.res": res_file((4, 1, 0x1030, 0x409, 0, 0,
                                           w(1, 4, 289, 0, 0, 0, 0, 0, 5, 0, 0x80, ord("A"), 0, 0)))}),
