@@ -11,6 +11,7 @@
 #include "Src/Library/PluginAPI.h"
 #include "Src/MacEmul/Files.h"
 #include "Src/MacEmul/Memory.h"
+#include "Src/MacEmul/PStrings.h"
 #include "Src/OSLib/MacFileTypes.h"
 #include "Src/Plugins/CLPlugins.h"
 
@@ -225,6 +226,31 @@ public:
             DisposeHandle(data);
         }
         return name;
+    }
+
+    int LineFile(const std::string& name, int currentFileId) override
+    {
+        Str255 pascal;
+        c2pstrcpy(pascal, name.c_str());
+        FSSpec spec{};
+        // Relative to the default directory, else to the current file's.
+        // A name that exists nowhere still makes a spec (fnfErr).
+        auto made = [&](std::int16_t vRefNum, std::uint32_t dirID) {
+            OSErr err = FSMakeFSSpec(vRefNum, dirID, pascal, &spec);
+            return err == 0 || err == fnfErr;
+        };
+        if (!made(0, 0)) {
+            bool found = false;
+            if (currentFileId >= 0 && std::size_t(currentFileId) < specs_.size()) {
+                const FSSpec& current = specs_[std::size_t(currentFileId)];
+                found = made(current.vRefNum, current.parID);
+            }
+            if (!found) {
+                spec = FSSpec{};
+                c2pstrcpy(spec.name, name.c_str());
+            }
+        }
+        return Remember(spec);
     }
 
     std::uint8_t PreprocessMode() override { return params_.preprocessMode; }
