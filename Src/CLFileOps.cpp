@@ -185,6 +185,8 @@ bool CompileFile(File *file)
                     ok = false;
                 }
             }
+            if (!ok)
+                RemoveStaleObjectOutput(file);
             if (ok && cl.state == 2)
                 ok = StoreObjectData(file);
             if (ok && file->objectdata && !file->objectFlushed && ObjectDataMatchesDisk(file))

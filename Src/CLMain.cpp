@@ -794,9 +794,9 @@ int Main_Driver()
             CLReportOSError(23, err, dir);
             return 1;
         }
-    } else {
-        OS_GetCWD(&gTarg->outputDirectory);
     }
+    // Otherwise the directory stays the one the target started with (the
+    // current one) or the one the tool's parser set from its options.
     Target_OrderFileNames(gTarg);
 
     RefreshLinkerFlags();

@@ -496,6 +496,17 @@ bool StoreObjectData(File *file)
     return true;
 }
 
+void RemoveStaleObjectOutput(File *file)
+{
+    if (!(gPanels.cmdline.toDisk & kOutputObject) || !MakeOutputFileName(file, kOutputObject))
+        return;
+    if (!(file->outputsRequested & kOutputObject) || !OS_IsFile(&file->outfss))
+        return;
+    if (OS_EqualSpec(&file->outfss, &file->srcfss) || OutputIsProjectSource(&file->outfss))
+        return;
+    OS_Delete(&file->outfss);
+}
+
 bool WriteDependencies(File *file, bool sendRequest)
 {
     const CmdLinePanel &cl = gPanels.cmdline;
@@ -568,8 +579,7 @@ void FlushObjectData(File *file)
         SpecPath(&file->outfss, path, sizeof path);
         CLReport(107, path);
     }
-    OS_FreeHandle(file->objectdata);
-    xfree(file->objectdata);
+    File_FreeHandedOverHandle(file->objectdata);
     file->objectdata = nullptr;
     file->objectFlushed = 1;
 }

@@ -19,6 +19,9 @@ struct File;
 // Names the file's output of `kind` (and makes it the file's output spec
 // when the kind is to be written); false after a reported failure.
 bool MakeOutputFileName(File *file, uint16_t kind);
+// A failed compile leaves no object output of an earlier run under the
+// name this one would have written.
+void RemoveStaleObjectOutput(File *file);
 // Writes the file's text output (or the plug-in's output file) for `kind`.
 bool WriteTextOutput(File *file, uint16_t kind, OSType creator, OSType type);
 // Compile-only builds: writes the file's object (and browse) output.

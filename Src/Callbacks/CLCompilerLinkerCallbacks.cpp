@@ -48,10 +48,7 @@ std::string PluginExtension(KXPluginPrivateContext *context, const char *fallbac
 
 void FreeHandle(OSHandle *handle)
 {
-    if (!handle)
-        return;
-    OS_FreeHandle(handle);
-    xfree(handle);
+    File_FreeHandedOverHandle(handle);
 }
 
 void PluginDebug(const char *format, const char *a, const char *b = nullptr)

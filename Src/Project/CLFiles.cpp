@@ -10,24 +10,10 @@
 namespace {
 constexpr const char *kModule = "Src/Project/CLFiles";
 
-// A handle a plug-in handed over: either a memory handle record of its own or
-// the one embedded in a Mac-style handle.
-void FreeHandedOverHandle(OSHandle *h) {
-    if (!h) return;
-    if (Handle mh = MacHandle_FromOSHandle(h)) {
-        DisposeHandle(mh);
-        OSHandle released;
-        MacHandle_DetachOSHandle(mh, &released);
-        return;
-    }
-    OS_FreeHandle(h);
-    xfree(h);
-}
-
 void FreeFile(File *file) {
-    FreeHandedOverHandle(file->textdata);
-    FreeHandedOverHandle(file->objectdata);
-    FreeHandedOverHandle(file->browsedata);
+    File_FreeHandedOverHandle(file->textdata);
+    File_FreeHandedOverHandle(file->objectdata);
+    File_FreeHandedOverHandle(file->browsedata);
     xfree(file->deps.list);
     xfree(file);
 }
@@ -42,6 +28,21 @@ void BuildMap(Files *files) {
     }
 }
 }  // namespace
+
+// A handle a plug-in handed over: either a memory handle record of its own or
+// the one embedded in a Mac-style handle.
+void File_FreeHandedOverHandle(OSHandle *h) {
+    if (!h) return;
+    if (Handle mh = MacHandle_FromOSHandle(h)) {
+        DisposeHandle(mh);
+        OSHandle released;
+        MacHandle_DetachOSHandle(mh, &released);
+        return;
+    }
+    OS_FreeHandle(h);
+    xfree(h);
+}
+
 
 int Files_Initialize(Files *files) {
     CLPROJ_ASSERT(kModule, files != nullptr, "this != ((void *)0)");

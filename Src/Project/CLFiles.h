@@ -97,6 +97,10 @@ File *Files_GetFile(Files *files, int32_t filenum);
 File *Files_FindFile(Files *files, const OSSpec *spec);
 int32_t Files_Count(Files *files);
 File *File_New();
+// Frees a handle a plug-in handed over (object, browse or text data): a
+// memory handle record of its own, or the one inside a Mac-style handle
+// that the plug-in attached.
+void File_FreeHandedOverHandle(OSHandle *h);
 
 // An in-memory source file.
 struct VFile {

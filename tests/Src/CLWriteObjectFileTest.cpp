@@ -8,7 +8,9 @@
 
 #include "Src/CLBrowse.h"
 #include "Src/CLWriteObjectFile.h"
+#include "Src/MacEmul/Memory.h"
 #include "Src/OSLib/MemUtils.h"
+#include "Src/Project/CLFiles.h"
 #include "tests/Src/Envir/ChildRun.h"
 #include "tests/Src/PhaseFixture.h"
 
@@ -317,6 +319,30 @@ TEST_F(OutputsTest, ObjectAndBrowseFilesAreStoredAndReloaded)
     OS_FreeHandle(f->browsedata);
     xfree(f->browsedata);
     f->browsedata = nullptr;
+}
+
+// A plug-in may hand back the memory handle inside a Mac-style handle it
+// attached; freeing it must free that handle, not the record inside it.
+TEST_F(OutputsTest, AttachedMacHandleAsObjectDataIsFreedWhole)
+{
+    File *f = Source("a.c", withExt_);
+    gPanels.cmdline.state = 2;
+    gPanels.cmdline.toDisk = kOutputObject;
+    f->dropinflags = kCompilerGeneratesCode;
+    Handle mac = NewHandle(6);
+    std::memcpy(*mac, "OBJECT", 6);
+    f->objectdata = MacHandle_GetOSHandle(mac);
+    ASSERT_TRUE(StoreObjectData(f));
+    EXPECT_EQ(Read("a.obj"), "OBJECT");
+    FlushObjectData(f);
+    EXPECT_EQ(f->objectdata, nullptr);
+    EXPECT_TRUE(f->objectFlushed);
+
+    Handle other = NewHandle(2);
+    File_FreeHandedOverHandle(MacHandle_GetOSHandle(other));
+    OSHandle *plain = static_cast<OSHandle *>(xcalloc("test", sizeof(OSHandle)));
+    OS_NewHandle(4, plain);
+    File_FreeHandedOverHandle(plain);
 }
 
 TEST_F(OutputsTest, ArchiveForTheLinkerIsReloadedAsItsFirstEightBytes)

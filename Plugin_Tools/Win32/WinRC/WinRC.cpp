@@ -9,7 +9,9 @@
 #include "Plugin_Tools/Win32/WinRC/WinRCMessages.h"
 #include "Plugin_Tools/Win32/WinRC/WinRCResources.h"
 #include "Src/Library/PluginAPI.h"
+#include "Src/MacEmul/Files.h"
 #include "Src/MacEmul/Memory.h"
+#include "Src/MacEmul/PStrings.h"
 #include "Src/OSLib/MacFileTypes.h"
 #include "Src/Plugins/CLPlugins.h"
 
@@ -158,6 +160,37 @@ public:
         return true;
     }
 
+    bool ReadDataFile(const char* name, std::string* bytes, std::int16_t* osError) override
+    {
+        IDEFileInfoL1 info;
+        std::memset(&info, 0, sizeof info);
+        info.fullSearch = 1;
+        info.dependencyType = 1;
+        info.isDependentOfFile = -1;
+        info.suppressLoad = 1;
+        *osError = 0;
+        bytes->clear();
+        if (KXFindAndLoadFile(params_.context, name, &info) != kKXNoErr)
+            return false;
+        // The bytes as stored: the framework's text loading would turn line
+        // ends of binary data into CRs.
+        std::int16_t ref = 0;
+        if ((*osError = FSpOpenDF(&info.fileSpec, 1, &ref)) != 0)
+            return true;
+        std::int32_t size = 0;
+        *osError = GetEOF(ref, &size);
+        if (*osError == 0)
+            *osError = SetFPos(ref, 1, 0);
+        if (*osError == 0 && size > 0) {
+            bytes->resize(std::size_t(size));
+            std::int32_t count = size;
+            *osError = FSRead(ref, &count, bytes->data());
+            bytes->resize(std::size_t(count > 0 ? count : 0));
+        }
+        FSClose(ref);
+        return true;
+    }
+
     int Report(const RCDiagnostic& d) override
     {
         KXMessageRefL1 ref;
@@ -193,6 +226,31 @@ public:
             DisposeHandle(data);
         }
         return name;
+    }
+
+    int LineFile(const std::string& name, int currentFileId) override
+    {
+        Str255 pascal;
+        c2pstrcpy(pascal, name.c_str());
+        FSSpec spec{};
+        // Relative to the default directory, else to the current file's.
+        // A name that exists nowhere still makes a spec (fnfErr).
+        auto made = [&](std::int16_t vRefNum, std::uint32_t dirID) {
+            OSErr err = FSMakeFSSpec(vRefNum, dirID, pascal, &spec);
+            return err == 0 || err == fnfErr;
+        };
+        if (!made(0, 0)) {
+            bool found = false;
+            if (currentFileId >= 0 && std::size_t(currentFileId) < specs_.size()) {
+                const FSSpec& current = specs_[std::size_t(currentFileId)];
+                found = made(current.vRefNum, current.parID);
+            }
+            if (!found) {
+                spec = FSSpec{};
+                c2pstrcpy(spec.name, name.c_str());
+            }
+        }
+        return Remember(spec);
     }
 
     std::uint8_t PreprocessMode() override { return params_.preprocessMode; }
@@ -388,10 +446,9 @@ void WinRC_InternalError()
     throw WinRCStop{6};
 }
 
-void WinRC_ReportNotImplemented(const char* what)
+void WinRC_ReportText(std::string message)
 {
     gDiag.error = true;
-    std::string message = std::string(what) + " is not implemented";
     if (message.size() > kMaxMessage)
         message.resize(kMaxMessage);
     if (ReportAtToken(message, 2, 0) != 0)

@@ -30,8 +30,8 @@ bool WinRC_CompileToHandle(RCHost& host, Handle* out);
 void WinRC_ReportError(std::int16_t code);
 void WinRC_Error(std::int32_t code);
 [[noreturn]] void WinRC_InternalError();
-// A construct whose compiler is not built yet: an error naming it.
-void WinRC_ReportNotImplemented(const char* what);
+// An error with a text of its own (cut to the message limit).
+void WinRC_ReportText(std::string message);
 // Message text of "Compiler Errors" code n (100 to 245), or null.
 const char* WinRC_ErrorText(std::int16_t code);
 const char* WinRC_StringText(std::int16_t item);

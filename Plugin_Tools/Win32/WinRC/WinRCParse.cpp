@@ -204,10 +204,10 @@ std::int16_t ParseFileResource(std::uint8_t* header, std::int16_t typeToken, std
         return WriteFromBuffer(header, WinRC_ParseRawData());
     char name[256];
     WinRC_ReadFileName(name, sizeof name);
-    std::string text;
-    std::int16_t result = 0;
-    if (RCPrep_FindDataFile(name, &text))
-        result = WinRC_ParseFileResource(header, typeToken, name);
+    std::string bytes;
+    std::int16_t result = 0, osError = 0;
+    if (RCPrep_FindDataFile(name, &bytes, &osError))
+        result = WinRC_ParseFileResource(header, typeToken, name, bytes, osError);
     else
         WinRC_ReportFileError(name, false);
     WinRC_NextToken();
@@ -445,10 +445,10 @@ std::int16_t WinRC_ParseUserResource(std::uint8_t* header)
         return WriteFromBuffer(header, WinRC_ParseRawData());
     char name[256];
     WinRC_ReadFileName(name, sizeof name);
-    std::string text;
-    std::int16_t result = -43;   // file not found
-    if (RCPrep_FindDataFile(name, &text))
-        result = WinRC_ParseHTML(header, name);
+    std::string bytes;
+    std::int16_t result = -43, osError = 0;   // file not found
+    if (RCPrep_FindDataFile(name, &bytes, &osError))
+        result = WinRC_ParseHTML(header, name, bytes, osError);
     else
         WinRC_ReportFileError(name, false);
     WinRC_NextToken();

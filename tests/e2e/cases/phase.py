@@ -112,4 +112,7 @@ CASES += [
               check=linker_saw("--plugin-debug", "--stdout", "out.txt", "x.obj", absent=("--debug",))),
     link_case("-c compiles only: the linker is not run", ["-c", "x.obj"],
               expect_files={"linkargs.txt": Absent()}),
+    # A failed compile leaves no object of an earlier run under its name.
+    Case(name="a failed compile removes the stale object", argv=["qzcomp", "-c", "a.c"], status=1,
+         files={"a.c": "int x = ;\n", "a.obj": "old object"}, expect_files={"a.obj": Absent()}),
 ]

@@ -230,30 +230,6 @@ TEST(WinRCScript, MessagesNameTheToken)
     EXPECT_EQ(host.diagnostics[0].file, "main.rc");
 }
 
-TEST(WinRCScript, ConstructsNotBuiltYetFail)
-{
-    const char* scripts[] = {
-        "1 DIALOG 0, 0, 10, 10 BEGIN END",
-        "1 MENU BEGIN MENUITEM \"a\", 1 END",
-        "1 VERSIONINFO BEGIN END",
-        "1 BITMAP \"a.bmp\"",
-        "1 RCDATA \"a.bin\"",
-        "1 RCDATA { 1 + 2 }",
-        "#if 1\n#endif",
-    };
-    for (const char* s : scripts) {
-        SCOPED_TRACE(s);
-        MemoryRCHost host;
-        host.files["a.bmp"] = "BM";
-        host.files["a.bin"] = "data";
-        host.mainText = s;
-        RCTestResult r = CompileScript(host);
-        EXPECT_FALSE(r.ok);
-        ASSERT_FALSE(host.diagnostics.empty());
-        EXPECT_NE(host.diagnostics[0].message.find("not implemented"), std::string::npos);
-    }
-}
-
 }  // namespace
 
 namespace {

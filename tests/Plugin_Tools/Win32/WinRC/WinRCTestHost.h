@@ -47,6 +47,17 @@ public:
         *already = false;
         return true;
     }
+    // Data files named by resource statements, read as bytes.
+    std::map<std::string, std::string> dataFiles;
+    bool ReadDataFile(const char* name, std::string* bytes, std::int16_t* osError) override
+    {
+        auto it = dataFiles.find(name);
+        if (it == dataFiles.end())
+            return RCHost::ReadDataFile(name, bytes, osError);
+        *bytes = it->second;
+        *osError = 0;
+        return true;
+    }
     int Report(const RCDiagnostic& d) override
     {
         diagnostics.push_back({d.number, d.kind, d.message ? d.message : "", d.file ? d.line : 0,

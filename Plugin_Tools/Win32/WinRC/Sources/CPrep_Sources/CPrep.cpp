@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Plugin_Tools/Win32/WinRC/ResFormat/ResEntry.h"
+#include "Plugin_Tools/Win32/WinRC/Sources/CPrep_Sources/CMachine.h"
 #include "Plugin_Tools/Win32/WinRC/WinRC.h"
 #include "Plugin_Tools/Win32/WinRC/WinRCTokens.h"
 #include "Src/MacEmul/TickCount.h"
@@ -106,7 +107,10 @@ struct PrepState {
     std::string date;
     std::string time;
     int expansionDepth = 0;
-    std::vector<std::string> onceMarkers;
+    // Conditional groups: the current state, the depth and the saved states.
+    std::int16_t condState = 0;
+    std::int16_t condDepth = 0;
+    std::vector<std::uint16_t> condStack;
 };
 
 PrepState* S = nullptr;
@@ -720,11 +724,13 @@ bool ExpandAtScanner(Macro* m)
         const char* save = S->p;
         std::uint32_t line = S->line, total = S->lineTotal;
         bool lineStart = S->lineStart;
+        bool lineEnded = false;
         for (;;) {
             unsigned char c = static_cast<unsigned char>(*S->p);
             if (S->p < S->end && IsBlank(c)) {
                 ++S->p;
             } else if (c == '\r') {
+                lineEnded = true;
                 ++S->p;
                 if (InFile()) {
                     ++S->line;
@@ -747,7 +753,7 @@ bool ExpandAtScanner(Macro* m)
             S->lineTotal = total;
             S->lineStart = lineStart;
             if (m->predefined == kPreOption) {
-                WinRC_ReportError(114);
+                WinRC_ReportError(lineEnded || S->p >= S->end ? 112 : 114);
                 PushLevel("0");
                 return true;
             }
@@ -944,27 +950,725 @@ void UndefDirective()
     }
 }
 
-// True when the pragma's first word is code_page (the scanner is left there).
-bool PragmaIsCodePage()
+// ---- conditional state ----------------------------------------------------------
+
+constexpr std::int16_t kMaxGroups = 64;
+constexpr std::size_t kMaxIncludeName = 253;
+constexpr std::size_t kMaxOnceName = 250;
+constexpr int kMaxIfNesting = 1000;
+const char kOnceMarker = '\xA4';
+
+bool Skipped()
+{
+    return S->condDepth > 0 && (S->condState == 1 || S->condState == 3 || S->condState == 4);
+}
+
+void OpenGroup(std::int16_t state)
+{
+    if (S->condDepth >= kMaxGroups) {
+        WinRC_ReportError(215);
+        S->condState = state;
+        return;
+    }
+    S->condStack.push_back(std::uint16_t(S->condState));
+    ++S->condDepth;
+    S->condState = state;
+}
+
+bool AtLineEndHere()
+{
+    return S->p >= S->end || *S->p == '\r';
+}
+
+// True when a token follows on the directive's line (blanks and comments
+// passed); the scan position is left at it.
+bool RCPrep_LineHasMore()
 {
     SkipLineBlanks();
-    const char* save = S->p;
-    bool codePage = IsIdentStart(static_cast<unsigned char>(*S->p)) && ReadIdentifierRaw() == "code_page";
-    S->p = save;
-    return codePage;
+    return !AtLineEndHere();
+}
+
+// The rest of the line must be empty: else 113 and the rest is skipped.
+void ExpectLineEnd()
+{
+    if (RCPrep_LineHasMore()) {
+        WinRC_ReportError(113);
+        SkipLine();
+    }
+}
+
+// The rest of the directive's line as text: comments become one blank,
+// continued lines are joined; the scan position ends at the CR.
+std::string ReadLineText()
+{
+    std::string text;
+    while (S->p < S->end && *S->p != '\r') {
+        char c = *S->p;
+        if (AtContinuation()) {
+            SkipContinuation();
+        } else if (c == '"' || c == '\'') {
+            const char* start = S->p++;
+            while (S->p < S->end && *S->p != c && *S->p != '\r')
+                S->p += (*S->p == '\\' && S->p + 1 < S->end && S->p[1] != '\r') ? 2 : 1;
+            if (S->p < S->end && *S->p == c)
+                ++S->p;
+            text.append(start, std::size_t(S->p - start));
+        } else if ((c == '/' && S->p[1] == '*') || (c == '/' && S->p[1] == '/') || c == ';') {
+            SkipLineBlanks();
+            text += ' ';
+        } else {
+            text += c;
+            ++S->p;
+        }
+        if (text.size() > kMaxMacroText) {
+            WinRC_ReportError(111);
+            SkipLine();
+            break;
+        }
+    }
+    return text;
+}
+
+std::string ExpandLine(const std::string& raw)
+{
+    std::string out;
+    ExpandText(raw, out);
+    return out;
+}
+
+// ---- #if expressions ------------------------------------------------------------
+
+struct IfToken {
+    std::int16_t code = 0;
+    std::uint32_t value = 0;
+    bool isUnsigned = false;
+};
+
+// Replaces each "defined NAME" and "defined ( NAME )" by 1 or 0, before
+// the line's macros are expanded; false after an error.
+bool ReplaceDefined(const std::string& in, std::string& out)
+{
+    std::size_t i = 0;
+    auto blanks = [&] {
+        while (i < in.size() && IsBlank(static_cast<unsigned char>(in[i])))
+            ++i;
+    };
+    while (i < in.size()) {
+        unsigned char c = static_cast<unsigned char>(in[i]);
+        if (c == '"' || c == '\'') {
+            std::size_t start = i++;
+            while (i < in.size() && in[i] != char(c))
+                i += (in[i] == '\\' && i + 1 < in.size()) ? 2 : 1;
+            i = i < in.size() ? i + 1 : in.size();
+            out.append(in, start, i - start);
+            continue;
+        }
+        if (IsDigit(c)) {
+            while (i < in.size() && (IsIdentStart(static_cast<unsigned char>(in[i])) || IsDigit(static_cast<unsigned char>(in[i]))))
+                out += in[i++];
+            continue;
+        }
+        if (!IsIdentStart(c)) {
+            out += char(c);
+            ++i;
+            continue;
+        }
+        std::size_t start = i;
+        while (i < in.size() && IsIdentChar(static_cast<unsigned char>(in[i])))
+            ++i;
+        std::string word = in.substr(start, i - start);
+        if (word != "defined") {
+            out += word;
+            continue;
+        }
+        blanks();
+        bool paren = i < in.size() && in[i] == '(';
+        if (paren) {
+            ++i;
+            blanks();
+        }
+        if (i >= in.size()) {
+            WinRC_ReportError(112);
+            return false;
+        }
+        if (!IsIdentStart(static_cast<unsigned char>(in[i]))) {
+            WinRC_ReportError(107);
+            return false;
+        }
+        std::size_t nameStart = i;
+        while (i < in.size() && IsIdentChar(static_cast<unsigned char>(in[i])))
+            ++i;
+        std::string name = in.substr(nameStart, i - nameStart);
+        if (paren) {
+            blanks();
+            if (i >= in.size() || in[i] != ')') {
+                WinRC_ReportError(115);
+                return false;
+            }
+            ++i;
+        }
+        out += FindMacro(name) ? " 1 " : " 0 ";
+    }
+    return true;
+}
+
+// The tokens of an expanded #if line; an illegal character becomes 0,
+// which the evaluator reports as an illegal token.
+std::vector<IfToken> TokeniseIfLine(const std::string& text)
+{
+    std::vector<IfToken> out;
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    while (p < end) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        IfToken t;
+        if (IsBlank(c) || c == '\r' || c == '\n') {
+            ++p;
+            continue;
+        }
+        if (IsDigit(c)) {
+            bool overflow = false;
+            if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
+                p = ScanDigits(p + 2, 16, &t.value, &overflow);
+            else
+                p = ScanDigits(p, p[0] == '0' ? 8 : 10, &t.value, &overflow);
+            if (overflow) {
+                WinRC_ReportError(154);
+                t.value = 0;
+            }
+            bool u = false;
+            while (p < end && (*p == 'u' || *p == 'U' || *p == 'l' || *p == 'L')) {
+                if (*p == 'u' || *p == 'U')
+                    u = true;
+                ++p;
+            }
+            t.code = kTokInteger;
+            t.isUnsigned = u || (t.value & 0x80000000u) != 0;
+            if (p < end && (IsIdentStart(static_cast<unsigned char>(*p)) || IsDigit(static_cast<unsigned char>(*p))))
+                t.code = 0;
+            while (p < end && (IsIdentStart(static_cast<unsigned char>(*p)) || IsDigit(static_cast<unsigned char>(*p))))
+                ++p;
+        } else if (c == '\'') {
+            ++p;
+            std::uint32_t v = 0;
+            int n = 0;
+            while (p < end && *p != '\'') {
+                char ch = *p++;
+                if (ch == '\\' && p < end)
+                    ch = *p++;
+                v = (v << 8) | static_cast<unsigned char>(ch);
+                ++n;
+            }
+            if (p < end)
+                ++p;
+            t.code = (n >= 1 && n <= 4) ? std::int16_t(kTokInteger) : std::int16_t(0);
+            t.value = n == 1 ? std::uint32_t(std::int32_t(std::int8_t(v))) : v;
+            t.isUnsigned = n > 1;
+        } else if (IsIdentStart(c)) {
+            const char* start = p;
+            while (p < end && IsIdentChar(static_cast<unsigned char>(*p)))
+                ++p;
+            std::string upper(start, std::size_t(p - start));
+            for (char& ch : upper)
+                if (ch >= 'a' && ch <= 'z')
+                    ch = char(ch - 'a' + 'A');
+            std::int16_t keyword = LookUpKeyword(upper);
+            t.code = keyword == kTokNOT ? std::int16_t('~') : keyword ? std::int16_t(0) : std::int16_t(kTokIdentifier);
+        } else if (c == '"') {
+            ++p;
+            while (p < end && *p != '"')
+                p += (*p == '\\' && p + 1 < end) ? 2 : 1;
+            if (p < end)
+                ++p;
+            t.code = 0;
+        } else {
+            char n = p[1];
+            t.code = std::int16_t(c);
+            int len = 1;
+            switch (c) {
+            case '|': if (n == '|') { t.code = kTokOrOr; len = 2; } break;
+            case '&': if (n == '&') { t.code = kTokAndAnd; len = 2; } break;
+            case '=': t.code = n == '=' ? std::int16_t(kTokEqEq) : std::int16_t(0); len = n == '=' ? 2 : 1; break;
+            case '!': if (n == '=') { t.code = kTokNotEq; len = 2; } break;
+            case '<':
+                if (n == '=') { t.code = kTokLessEq; len = 2; }
+                else if (n == '<') { t.code = kTokShiftLeft; len = 2; }
+                break;
+            case '>':
+                if (n == '=') { t.code = kTokGreaterEq; len = 2; }
+                else if (n == '>') { t.code = kTokShiftRight; len = 2; }
+                break;
+            case '*': case '+': case '-': case '/': case '%': case '^': case '(': case ')': case '?': case ':':
+            case '~':
+                break;
+            default:
+                t.code = 0;
+                break;
+            }
+            p += len;
+        }
+        out.push_back(t);
+    }
+    return out;
+}
+
+struct IfOperand {
+    std::uint32_t value = 0;
+    bool isUnsigned = false;
+};
+
+struct IfEvaluation {
+    std::vector<IfToken> tokens;
+    std::size_t next = 0;
+    bool failed = false;
+    int nesting = 0;
+
+    std::int16_t Peek() const { return next < tokens.size() ? tokens[next].code : std::int16_t(-100); }
+    bool AtEnd() const { return next >= tokens.size(); }
+    void Fail(std::int16_t code)
+    {
+        if (!failed)
+            WinRC_ReportError(code);
+        failed = true;
+    }
+};
+
+IfOperand RCPrep_IfOperators(IfEvaluation& e, int minPrecedence);
+
+IfOperand RCPrep_IfOperand(IfEvaluation& e)
+{
+    IfOperand r;
+    if (e.failed)
+        return r;
+    if (e.AtEnd()) {
+        e.Fail(112);
+        return r;
+    }
+    if (++e.nesting > kMaxIfNesting) {
+        e.Fail(124);
+        return r;
+    }
+    const IfToken& t = e.tokens[e.next++];
+    switch (t.code) {
+    case kTokInteger:
+        r.value = t.value;
+        r.isUnsigned = t.isUnsigned;
+        break;
+    case kTokIdentifier:
+        break;
+    case '(':
+        r = RCPrep_IfOperators(e, 1);
+        if (!e.failed) {
+            if (e.Peek() != ')')
+                e.Fail(115);
+            else
+                ++e.next;
+        }
+        break;
+    case '+':
+        r = RCPrep_IfOperand(e);
+        break;
+    case '-':
+        r = RCPrep_IfOperand(e);
+        r.value = 0u - r.value;
+        break;
+    case '!':
+        r = RCPrep_IfOperand(e);
+        r.value = r.value == 0 ? 1 : 0;
+        break;
+    case '~':
+        r = RCPrep_IfOperand(e);
+        r.value = ~r.value;
+        break;
+    default:
+        e.Fail(105);
+        break;
+    }
+    --e.nesting;
+    return r;
+}
+
+IfOperand RCPrep_IfOperators(IfEvaluation& e, int minPrecedence)
+{
+    if (++e.nesting > kMaxIfNesting) {
+        e.Fail(124);
+        --e.nesting;
+        return IfOperand{};
+    }
+    struct Leave {
+        IfEvaluation& e;
+        ~Leave() { --e.nesting; }
+    } leave{e};
+    IfOperand left = RCPrep_IfOperand(e);
+    while (!e.failed && !e.AtEnd()) {
+        std::int16_t op = e.Peek();
+        int precedence = RCMach_Precedence(op);
+        if (precedence == 0 || precedence < minPrecedence)
+            break;
+        ++e.next;
+        if (op == '?') {
+            IfOperand a = RCPrep_IfOperators(e, 1);
+            if (e.failed)
+                return a;
+            if (e.Peek() != ':') {
+                e.Fail(170);
+                return a;
+            }
+            ++e.next;
+            IfOperand b = RCPrep_IfOperators(e, 1);
+            left = left.value != 0 ? a : b;
+            continue;
+        }
+        IfOperand right = RCPrep_IfOperators(e, precedence + 1);
+        IfOperand r;
+        r.isUnsigned = left.isUnsigned || right.isUnsigned;
+        r.value = RCMach_BinaryOp(r.isUnsigned ? &kRCUnsignedType : &kRCSignedType, left.value, op, right.value);
+        left = r;
+    }
+    return left;
+}
+
+// Evaluates the rest of the line as an #if expression.
+bool EvaluateIfLine()
+{
+    if (!RCPrep_LineHasMore()) {
+        WinRC_ReportError(112);
+        return false;
+    }
+    std::string raw = ReadLineText();
+    std::string replaced;
+    if (!ReplaceDefined(raw, replaced))
+        return false;
+    IfEvaluation e;
+    e.tokens = TokeniseIfLine(ExpandLine(replaced));
+    IfOperand r = RCPrep_IfOperators(e, 1);
+    if (!e.failed && !e.AtEnd())
+        e.Fail(105);
+    return r.value != 0;
+}
+
+// ---- the directives -------------------------------------------------------------
+
+void IncludeDirective()
+{
+    if (!RCPrep_LineHasMore()) {
+        WinRC_ReportError(112);
+        return;
+    }
+    std::string text;
+    std::size_t i = 0;
+    if (*S->p == '"' || *S->p == '<') {
+        const char* start = S->p;
+        char close = *S->p == '"' ? '"' : '>';
+        ++S->p;
+        while (S->p < S->end && *S->p != close && *S->p != '\r')
+            ++S->p;
+        if (S->p < S->end && *S->p == close)
+            ++S->p;
+        text.assign(start, std::size_t(S->p - start));
+    } else {
+        text = ExpandLine(ReadLineText());
+        while (i < text.size() && IsBlank(static_cast<unsigned char>(text[i])))
+            ++i;
+    }
+    if (i >= text.size() || (text[i] != '"' && text[i] != '<')) {
+        WinRC_ReportError(117);
+        SkipLine();
+        return;
+    }
+    char close = text[i] == '"' ? '"' : '>';
+    std::size_t stop = text.find(close, i + 1);
+    if (stop == std::string::npos) {
+        WinRC_ReportError(117);
+        SkipLine();
+        return;
+    }
+    std::string name = text.substr(i + 1, stop - i - 1);
+    if (name.size() > kMaxIncludeName) {
+        WinRC_ReportError(106);
+        SkipLine();
+        return;
+    }
+    bool trailing = false;
+    for (std::size_t k = stop + 1; k < text.size(); ++k)
+        if (!IsBlank(static_cast<unsigned char>(text[k])))
+            trailing = true;
+    if (trailing || RCPrep_LineHasMore()) {
+        WinRC_ReportError(113);
+        SkipLine();
+    }
+    if (FindMacro(kOnceMarker + name.substr(0, kMaxOnceName)))
+        return;
+    RCPrep_PushFile(name.c_str(), close == '"');
+}
+
+void LineDirective()
+{
+    if (!RCPrep_LineHasMore()) {
+        WinRC_ReportError(112);
+        return;
+    }
+    std::string text = ExpandLine(ReadLineText());
+    std::size_t i = 0;
+    auto blanks = [&] {
+        while (i < text.size() && IsBlank(static_cast<unsigned char>(text[i])))
+            ++i;
+    };
+    blanks();
+    if (i >= text.size() || !IsDigit(static_cast<unsigned char>(text[i]))) {
+        WinRC_ReportError(117);
+        return;
+    }
+    std::uint32_t n = 0;
+    bool overflow = false;
+    const char* after = ScanDigits(text.c_str() + i, 10, &n, &overflow);
+    i = std::size_t(after - text.c_str());
+    while (i < text.size() && (text[i] == 'u' || text[i] == 'U' || text[i] == 'l' || text[i] == 'L'))
+        ++i;
+    if (overflow) {
+        WinRC_ReportError(154);
+        return;
+    }
+    // The CR that ends this line makes the next line number n.
+    S->line = n - 1;
+    blanks();
+    if (i >= text.size())
+        return;
+    if (text[i] != '"') {
+        WinRC_ReportError(117);
+        return;
+    }
+    std::size_t stop = text.find('"', i + 1);
+    std::string name = text.substr(i + 1, stop == std::string::npos ? std::string::npos : stop - i - 1);
+    if (name.size() > kMaxIncludeName) {
+        WinRC_ReportError(106);
+        return;
+    }
+    FileRecord* f = TopFile();
+    f->fileId = S->host->LineFile(name, f->fileId);
+    f->path = name;
+    if (stop != std::string::npos) {
+        i = stop + 1;
+        blanks();
+        if (i < text.size())
+            WinRC_ReportError(113);
+    }
+}
+
+void RCPrep_Pragma()
+{
+    if (!RCPrep_LineHasMore())
+        return;
+    S->expansionEnabled = false;
+    if (!IsIdentStart(static_cast<unsigned char>(*S->p))) {
+        SkipLine();
+        return;
+    }
+    std::string word = ReadIdentifierRaw();
+    if (word == "once") {
+        if (!RCPrep_LineHasMore()) {
+            std::string marker = kOnceMarker + TopFile()->bareName.substr(0, kMaxOnceName);
+            if (!FindMacro(marker)) {
+                auto m = std::make_unique<Macro>();
+                m->name = marker;
+                S->macros[marker] = std::move(m);
+            }
+            return;
+        }
+        if (IsIdentStart(static_cast<unsigned char>(*S->p))) {
+            std::string next = ReadIdentifierRaw();
+            if (next == "on")
+                S->onceOn = true;
+            else if (next == "off")
+                S->onceOn = false;
+        } else {
+            ++S->p;
+        }
+        ExpectLineEnd();
+    } else if (word == "options") {
+        if (RCPrep_LineHasMore() && IsIdentStart(static_cast<unsigned char>(*S->p)) && ReadIdentifierRaw() == "align" &&
+            RCPrep_LineHasMore() && *S->p == '=') {
+            ++S->p;
+            if (RCPrep_LineHasMore() && IsIdentStart(static_cast<unsigned char>(*S->p))) {
+                std::string value = ReadIdentifierRaw();
+                if (value == "reset" || value == "mac68k" || value == "mac68k4byte" || value == "power") {
+                    ExpectLineEnd();
+                    return;
+                }
+            }
+        }
+        SkipLine();
+    } else if (word == "push" || word == "pop") {
+        ExpectLineEnd();
+    } else {
+        // code_page is read and has no effect (text stays 8-bit); unknown
+        // pragmas are ignored.
+        SkipLine();
+    }
+}
+
+void IfdefDirective(bool wantDefined)
+{
+    if (Skipped()) {
+        SkipLine();
+        OpenGroup(3);
+        return;
+    }
+    S->expansionEnabled = false;
+    bool condition = false;
+    if (!RCPrep_LineHasMore()) {
+        WinRC_ReportError(112);
+    } else if (!IsIdentStart(static_cast<unsigned char>(*S->p))) {
+        WinRC_ReportError(107);
+        SkipLine();
+    } else {
+        bool exists = FindMacro(ReadIdentifierRaw()) != nullptr;
+        ExpectLineEnd();
+        condition = exists == wantDefined;
+    }
+    OpenGroup(condition ? 0 : 1);
+}
+
+void IfDirective()
+{
+    if (Skipped()) {
+        SkipLine();
+        OpenGroup(3);
+        return;
+    }
+    OpenGroup(EvaluateIfLine() ? 0 : 1);
+}
+
+void ElifDirective()
+{
+    if (S->condDepth == 0 || S->condState == 2 || S->condState == 4) {
+        WinRC_ReportError(118);
+        SkipLine();
+        return;
+    }
+    if (S->condState == 1) {
+        if (EvaluateIfLine())
+            S->condState = 0;
+        SkipLine();
+    } else {
+        if (S->condState == 0)
+            S->condState = 3;
+        SkipLine();
+    }
+}
+
+void ElseDirective()
+{
+    if (S->condDepth == 0 || S->condState == 2 || S->condState == 4) {
+        WinRC_ReportError(118);
+        SkipLine();
+        return;
+    }
+    ExpectLineEnd();
+    S->condState = S->condState == 1 ? 2 : 4;
+}
+
+void EndifDirective()
+{
+    if (S->condDepth == 0) {
+        WinRC_ReportError(118);
+        SkipLine();
+        return;
+    }
+    ExpectLineEnd();
+    --S->condDepth;
+    S->condState = std::int16_t(S->condStack.back());
+    S->condStack.pop_back();
+}
+
+// Marks the directive that starts at the scan position as the place of
+// its diagnostics.
+void MarkDirective()
+{
+    Token t;
+    t.file = S->files.back();
+    t.line = S->line;
+    t.offset = std::uint32_t(TopOffset());
+    const char* q = S->p;
+    while (q < S->end && *q != '\r')
+        ++q;
+    t.length = std::uint32_t(q - S->p);
+    S->current = std::move(t);
+}
+
+// A conditional directive by name; false for any other name.
+bool ConditionalDirective(const std::string& name)
+{
+    if (name == "if")
+        IfDirective();
+    else if (name == "ifdef")
+        IfdefDirective(true);
+    else if (name == "ifndef")
+        IfdefDirective(false);
+    else if (name == "elif")
+        ElifDirective();
+    else if (name == "else")
+        ElseDirective();
+    else if (name == "endif")
+        EndifDirective();
+    else
+        return false;
+    S->expansionEnabled = true;
+    return true;
+}
+
+// Passes the text of false groups; only conditional directives are
+// carried out there.
+void RCPrep_SkipGroup()
+{
+    while (Skipped()) {
+        SkipLineBlanks();
+        if (S->p >= S->end) {
+            if (S->files.size() > 1) {
+                PopFile();
+                continue;
+            }
+            WinRC_ReportError(102);
+            S->condDepth = 0;
+            S->condState = 0;
+            S->condStack.clear();
+            return;
+        }
+        char c = *S->p;
+        if (c == '\r') {
+            ++S->p;
+            NewLine();
+        } else if (c == '#') {
+            MarkDirective();
+            ++S->p;
+            SkipLineBlanks();
+            std::string name;
+            if (S->p < S->end && IsIdentStart(static_cast<unsigned char>(*S->p)))
+                name = ReadIdentifierRaw();
+            if (!ConditionalDirective(name))
+                SkipLine();
+        } else {
+            SkipLine();
+        }
+    }
 }
 
 // '#' at the start of a line: carries out the directive.
-void Directive()
+void RCPrep_Directive()
 {
+    Token saved = S->current;
+    MarkDirective();
     ++S->p;
     SkipLineBlanks();
     if (S->p >= S->end && S->files.size() <= 1 && S->levels.empty()) {
         WinRC_ReportError(102);
+        S->current = std::move(saved);
         return;
     }
-    if (*S->p == '\r' || S->p >= S->end)
+    if (*S->p == '\r' || S->p >= S->end) {
+        S->current = std::move(saved);
         return;
+    }
     std::string name;
     if (IsIdentStart(static_cast<unsigned char>(*S->p)))
         name = ReadIdentifierRaw();
@@ -972,21 +1676,24 @@ void Directive()
         DefineDirective();
     } else if (name == "undef") {
         UndefDirective();
-    } else if (name == "pragma" && PragmaIsCodePage()) {
-        // The code page is read and has no effect: text stays 8-bit.
+    } else if (name == "include") {
+        IncludeDirective();
+    } else if (name == "line") {
+        LineDirective();
+    } else if (name == "error") {
+        WinRC_ReportError(117);
         SkipLine();
-    } else if (name == "include" || name == "line" || name == "error" || name == "pragma" || name == "if" ||
-               name == "ifdef" || name == "ifndef" || name == "elif" || name == "else" || name == "endif") {
-        // stand-in: the other directives are not built yet.
-        RCPrep_SetMessageName(name);
-        WinRC_ReportNotImplemented(("#" + name).c_str());
-        SkipLine();
-    } else {
+    } else if (name == "pragma") {
+        RCPrep_Pragma();
+    } else if (!ConditionalDirective(name)) {
         RCPrep_SetMessageName(name);
         WinRC_ReportError(104);
         SkipLine();
     }
     S->expansionEnabled = true;
+    if (Skipped())
+        RCPrep_SkipGroup();
+    S->current = std::move(saved);
 }
 
 // ---- tokens -------------------------------------------------------------------
@@ -1244,7 +1951,7 @@ void Scan(Token& t)
             continue;
         }
         if (c == '#' && S->lineStart && InFile()) {
-            Directive();
+            RCPrep_Directive();
             continue;
         }
         bool lineEnd = t.lineEndBefore || S->lineStart;
@@ -1466,12 +2173,9 @@ bool RCPrep_PushFile(const char* name, bool quoted)
     return true;
 }
 
-bool RCPrep_FindDataFile(const char* name, std::string* text)
+bool RCPrep_FindDataFile(const char* name, std::string* bytes, std::int16_t* osError)
 {
-    std::string found;
-    int fileId = -1;
-    bool already = false;
-    return S->host->FindFile(name, true, &found, &fileId, text, &already);
+    return S->host->ReadDataFile(name, bytes, osError);
 }
 
 void RCPrep_SetRawData(bool on)
@@ -1586,6 +2290,8 @@ bool RCPrep_Compile(RCHost& host)
         AddPredefined("__INTEL__", kPreIntel);
         if (RCPrep_PushFile(nullptr, false)) {
             WinRC_ParseStatements();
+            if (state.condDepth > 0)
+                WinRC_ReportError(119);
             if (host.DisplayLines(std::int32_t(state.lineTotal)) != 0)
                 WinRC_SetErrorSeen();
         }

@@ -33,6 +33,24 @@ public:
     // `alreadyIncluded` is set when the file was included before in this compile.
     virtual bool FindFile(const char* name, bool fullSearch, std::string* foundName, int* fileId,
                           std::string* text, bool* alreadyIncluded) = 0;
+    // Finds a data file named by a resource statement (full search) and
+    // reads its bytes unchanged; false when it is not found. `osError` is 0,
+    // or the result of a failing open or read (the file was found then).
+    virtual bool ReadDataFile(const char* name, std::string* bytes, std::int16_t* osError)
+    {
+        std::string found;
+        int fileId = -1;
+        bool already = false;
+        *osError = 0;
+        return FindFile(name, true, &found, &fileId, bytes, &already);
+    }
+    // A line directive names `name` as the current file: the host's number
+    // for that name, which later diagnostics name.
+    virtual int LineFile(const std::string& name, int currentFileId)
+    {
+        (void)name;
+        return currentFileId;
+    }
     // Non-zero asks the compile to stop.
     virtual int Report(const RCDiagnostic& diagnostic) = 0;
     virtual int DisplayLines(std::int32_t lines) = 0;
@@ -61,8 +79,8 @@ std::int16_t RCPrep_GetToken();
 // Pushes an included file (null: the main file); true when opened or skipped.
 bool RCPrep_PushFile(const char* name, bool quoted);
 // Looks a data file up as the resource statements do (full search); true
-// when found, with its text.
-bool RCPrep_FindDataFile(const char* name, std::string* text);
+// when found, with its bytes and the result of reading them.
+bool RCPrep_FindDataFile(const char* name, std::string* bytes, std::int16_t* osError);
 // Raw-data mode: an end of line reads as ','.
 void RCPrep_SetRawData(bool on);
 // The text that '*' stands for in the next message.
