@@ -96,11 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (!SupportBuild_Started()) {
         // The readers run in the linker's build of the support library.
-        SupportSetup setup{};
-        setup.build = SupportBuild::Linker;
-        setup.pools = &Mem_CompilerPoolTable;
-        setup.nameHash = NameHashKind::Linker;
-        setup.nameBuckets = kNameTableSmallBuckets;
+        SupportSetup setup = SupportBuild_StandardSetup(SupportBuild::Linker);
         setup.internalError = SupportInternalError;
         SupportBuild_Start(setup);
     }

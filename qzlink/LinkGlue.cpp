@@ -103,11 +103,7 @@ const StaticStringList kMessageTables[] = {
 
 SupportSetup SupportSetupOfLinker()
 {
-    SupportSetup setup{};
-    setup.build = SupportBuild::Linker;
-    setup.pools = &Mem_CompilerPoolTable;
-    setup.nameHash = NameHashKind::Linker;
-    setup.nameBuckets = kNameTableSmallBuckets;
+    SupportSetup setup = SupportBuild_StandardSetup(SupportBuild::Linker);
     setup.settings = {&Msg_LinkerSettings.showNumbers, &Msg_LinkerSettings.warningsAreErrors,
                       &Msg_LinkerSettings.errorLimit, &Msg_LinkerSettings.warningsOff};
     setup.internalError = ReportSupportInternalError;

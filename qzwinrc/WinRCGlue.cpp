@@ -82,12 +82,7 @@ const StaticStringList kStringLists[] = {
 
 SupportSetup SupportSetupOfResourceCompiler()
 {
-    SupportSetup setup{};
-    setup.build = SupportBuild::ResourceCompiler;
-    setup.pools = &Mem_ResourceCompilerPoolTable;
-    setup.nameHash = NameHashKind::ResourceCompiler;
-    setup.nameBuckets = kNameTableSmallBuckets;
-    setup.settings = {};
+    SupportSetup setup = SupportBuild_StandardSetup(SupportBuild::ResourceCompiler);
     setup.internalError = ReportSupportInternalError;
     return setup;
 }

@@ -414,11 +414,7 @@ KXResult QueryRequest(KXPluginPrivateContext *context)
 
 void Compiler_StartSupport()
 {
-    SupportSetup setup{};
-    setup.build = SupportBuild::Compiler;
-    setup.pools = &Mem_CompilerPoolTable;
-    setup.nameHash = NameHashKind::Compiler;
-    setup.nameBuckets = kNameTableCompilerBuckets;
+    SupportSetup setup = SupportBuild_StandardSetup(SupportBuild::Compiler);
     setup.settings = {&copts.showmessagenumber, &copts.warning_errors, &copts.maxerrorcount,
                       &copts.suppress_warnings};
     setup.internalError = CError_Internal;

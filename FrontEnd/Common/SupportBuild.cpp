@@ -1,5 +1,6 @@
 #include "FrontEnd/Common/SupportBuild.h"
 
+#include "FrontEnd/Common/NameTable.h"
 #include "Src/OSLib/Assert.h"
 
 #include <cstdlib>
@@ -16,6 +17,30 @@ bool gStarted = false;
 const SupportHandleCalls* gHandleCalls = &kPluginHandleCalls;
 
 }  // namespace
+
+SupportSetup SupportBuild_StandardSetup(SupportBuild build)
+{
+    SupportSetup setup{};
+    setup.build = build;
+    switch (build) {
+    case SupportBuild::Compiler:
+        setup.pools = &Mem_CompilerPoolTable;
+        setup.nameHash = NameHashKind::Compiler;
+        setup.nameBuckets = kNameTableCompilerBuckets;
+        break;
+    case SupportBuild::Linker:
+        setup.pools = &Mem_CompilerPoolTable;
+        setup.nameHash = NameHashKind::Linker;
+        setup.nameBuckets = kNameTableSmallBuckets;
+        break;
+    case SupportBuild::ResourceCompiler:
+        setup.pools = &Mem_ResourceCompilerPoolTable;
+        setup.nameHash = NameHashKind::ResourceCompiler;
+        setup.nameBuckets = kNameTableSmallBuckets;
+        break;
+    }
+    return setup;
+}
 
 void SupportBuild_Start(const SupportSetup& setup)
 {

@@ -56,6 +56,10 @@ struct SupportSetup {
     SupportInternalErrorHook internalError;
 };
 
+// The pools, name hash and table size of the given program's build; the
+// program adds its message settings and internal-error reporter.
+SupportSetup SupportBuild_StandardSetup(SupportBuild build);
+
 // Installs the program's setup (copied). A program calls it at its start;
 // calling it again replaces the setup.
 void SupportBuild_Start(const SupportSetup& setup);

@@ -31,13 +31,7 @@ inline MsgSettingValues gSupportTestSettings;
 // The setup a program of the given kind passes in, with the test's hooks.
 inline SupportSetup SupportTestSetup(SupportBuild build)
 {
-    SupportSetup setup{};
-    setup.build = build;
-    setup.pools = build == SupportBuild::ResourceCompiler ? &Mem_ResourceCompilerPoolTable : &Mem_CompilerPoolTable;
-    setup.nameHash = build == SupportBuild::Compiler   ? NameHashKind::Compiler
-                     : build == SupportBuild::Linker ? NameHashKind::Linker
-                                                     : NameHashKind::ResourceCompiler;
-    setup.nameBuckets = build == SupportBuild::Compiler ? kNameTableCompilerBuckets : kNameTableSmallBuckets;
+    SupportSetup setup = SupportBuild_StandardSetup(build);
     setup.settings = {&gSupportTestSettings.showNumbers, &gSupportTestSettings.warningsAreErrors,
                       &gSupportTestSettings.errorLimit, &gSupportTestSettings.warningsOff};
     setup.internalError = ThrowSupportInternalError;
