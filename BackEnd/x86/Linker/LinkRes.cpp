@@ -342,7 +342,8 @@ const ExtensionMapping kExtensions[] = {
     {0, ".res", 0, {}},
 };
 const ExtensionMappingList kExtensionList = {2, 2, kExtensions};
-const ObjectFlags kObjectFlags = {2, kObjectFlagsGeneratesResources, nullptr, nullptr, nullptr, "asm",
+// The object is made, not found on disk: every link imports the file anew.
+const ObjectFlags kObjectFlags = {2, kObjectFlagsGeneratesCode, nullptr, nullptr, nullptr, "asm",
                                   nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 std::int16_t GetDropInFlags(const DropInFlags** flags, std::int32_t* size)

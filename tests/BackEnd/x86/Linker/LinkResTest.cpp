@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -313,14 +314,16 @@ TEST(LinkResObject, DataFromTheResourceBufferAndItsErrors)
     EXPECT_EQ(std::string(obj.begin() + s.s2, obj.begin() + s.s2 + 8), "buffered");
     EXPECT_EQ(LinkRes_PendingError(), 0);
 
-    // More than the buffer can ever hold: the read fails and says so.
-    Put32(header, 0, 0x90000000u);
-    std::vector<uint8_t> huge;
+    // A failure the buffer reported through the hook fails the import
+    // instead of leaving a resource cut short; the next import starts clean.
     LinkRes_InitTree();
-    EXPECT_NE(LinkRes_AddResource(reinterpret_cast<const uint8_t*>(header.data()), ResData_Base()), 0);
-    LinkRes_FreeTree();
+    LinkRes_Error(2);
+    std::string res = Res({Entry(Id(10), Id(1), 0, "abc")});
+    EXPECT_EQ(LinkRes_ReadResData(reinterpret_cast<const uint8_t*>(res.data()), uint32_t(res.size())), 2);
+    EXPECT_EQ(LinkRes_PendingError(), 2);
     LinkRes_InitTree();
     EXPECT_EQ(LinkRes_PendingError(), 0);
+    EXPECT_EQ(LinkRes_ReadResData(reinterpret_cast<const uint8_t*>(res.data()), uint32_t(res.size())), 0);
     ResData_SetErrorHook(nullptr);
     ResData_Free();
     LinkRes_FreeTree();
@@ -439,6 +442,100 @@ TEST_F(LinkResImage, ResFilesOfThreeCompilersListAsLldLinkListsThem)
         SCOPED_TRACE(res);
         Compare(res);
     }
+}
+
+// A program that loads a string of two string blocks, a named RCDATA and an
+// icon from its own image; its exit code has one bit per failed look-up.
+constexpr const char* kLoaderProgram = R"(
+typedef void* HANDLE;
+__declspec(dllimport) HANDLE __stdcall GetModuleHandleA(const char*);
+__declspec(dllimport) int __stdcall LoadStringA(HANDLE, unsigned, char*, int);
+__declspec(dllimport) HANDLE __stdcall FindResourceA(HANDLE, const char*, const char*);
+__declspec(dllimport) HANDLE __stdcall LoadResource(HANDLE, HANDLE);
+__declspec(dllimport) void* __stdcall LockResource(HANDLE);
+__declspec(dllimport) unsigned long __stdcall SizeofResource(HANDLE, HANDLE);
+__declspec(dllimport) HANDLE __stdcall LoadIconA(HANDLE, const char*);
+__declspec(dllimport) void __stdcall ExitProcess(unsigned);
+static int Same(const char* a, const char* b, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return 0;
+    return 1;
+}
+int mainCRTStartup(void)
+{
+    HANDLE self = GetModuleHandleA(0);
+    unsigned failed = 0;
+    char text[64];
+    if (LoadStringA(self, 1, text, sizeof text) != 5 || !Same(text, "Hello", 6))
+        failed |= 1;
+    if (LoadStringA(self, 17, text, sizeof text) != 9 || !Same(text, "Seventeen", 10))
+        failed |= 2;
+    HANDLE found = FindResourceA(self, "MYDATA", (const char*)10);
+    if (!found || SizeofResource(self, found) != 7)
+        failed |= 4;
+    else {
+        const char* data = (const char*)LockResource(LoadResource(self, found));
+        if (!data || !Same(data, "payload", 7))
+            failed |= 8;
+    }
+    if (!LoadIconA(self, (const char*)1))
+        failed |= 16;
+    ExitProcess(failed);
+    return 0;
+}
+)";
+
+// A 16 x 16 icon of 32-bit pixels.
+std::string Icon()
+{
+    std::string image(40, '\0');
+    Put32(image, 0, 40);
+    Put32(image, 4, 16);
+    Put32(image, 8, 32);
+    Put16(image, 12, 1);
+    Put16(image, 14, 32);
+    for (int i = 0; i < 256; ++i)
+        image += std::string("\0\0\xff\xff", 4);
+    image.append(64, '\0');
+    std::string ico(22, '\0');
+    Put16(ico, 2, 1);
+    Put16(ico, 4, 1);
+    ico[6] = 16;
+    ico[7] = 16;
+    Put16(ico, 10, 1);
+    Put16(ico, 12, 32);
+    Put32(ico, 14, uint32_t(image.size()));
+    Put32(ico, 18, 22);
+    return ico + image;
+}
+
+TEST_F(LinkResImage, AProgramFindsItsStringsDataAndIconUnderWine)
+{
+    auto write = [](const char* name, const std::string& text) {
+        FILE* f = std::fopen(name, "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    };
+    write("w.c", kLoaderProgram);
+    write("x.ico", Icon());
+    write("w.rc", "STRINGTABLE\nBEGIN\n  1 \"Hello\"\n  17 \"Seventeen\"\nEND\n"
+                  "MYDATA RCDATA { \"payload\" }\n1 ICON \"x.ico\"\n");
+    Run("clang --target=i686-pc-windows-msvc -O1 -c w.c -o w.obj");
+    Run("llvm-rc -fo w.res w.rc");
+    std::vector<uint8_t> obj;
+    ASSERT_EQ(Import(ReadAll("w.res"), &obj), 0);
+    write("rsrc.obj", std::string(obj.begin(), obj.end()));
+    Run("lld-link /nodefaultlib /entry:mainCRTStartup /subsystem:console /safeseh:no /out:w.exe w.obj rsrc.obj "
+        "/usr/i686-w64-mingw32/lib/libuser32.a /usr/i686-w64-mingw32/lib/libkernel32.a");
+    const std::string wine = "WINEDEBUG=-all WINEPREFIX=" + dir_ + "/prefix ";
+    int status = std::system((wine + "wine w.exe >wine.log 2>&1").c_str());
+    std::system((wine + "wineserver -k >/dev/null 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << ReadAll("wine.log");
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed look-ups (bits: 1 and 2 strings, 4 and 8 data, 16 icon)\n"
+                                      << ReadAll("wine.log");
 }
 
 // ---- the plug-in under a real import request --------------------------------------
