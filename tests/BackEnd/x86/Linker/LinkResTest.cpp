@@ -430,7 +430,10 @@ protected:
         "Alpha RCDATA { 8L }\n"
         "7 MyType { \"odd\" }\n"
         "2 ACCELERATORS { \"a\", 1\n \"b\", 2, VIRTKEY, CONTROL }\n"
-        "4 RCDATA { 1, 2, 3 }\n";
+        "4 RCDATA { 1, 2, 3 }\n"
+        "40000 RCDATA { 9L }\n"
+        "LANGUAGE 0x1F, 0x3F\n"
+        "40000 MyType { \"high\" }\n";
 };
 
 TEST_F(LinkResImage, ResFilesOfThreeCompilersListAsLldLinkListsThem)
