@@ -671,12 +671,6 @@ void LinkRes_FreeTree()
     gTree = Tree{};
 }
 
-LinkResCounts LinkRes_Counts()
-{
-    return {gTree.types, gTree.names, gTree.languages, std::uint32_t(gTree.strings.size()),
-            std::uint32_t(gTree.data.size())};
-}
-
 void LinkRes_Error(std::int16_t code)
 {
     if (gRequest.pendingError == 0)

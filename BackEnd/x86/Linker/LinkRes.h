@@ -33,8 +33,9 @@ std::int16_t LinkRes_ReadResData(const std::uint8_t* bytes, std::uint32_t size);
 // and language are already present.
 std::int16_t LinkRes_AddResource(const std::uint8_t* header, const void* data);
 
-// The size of the object for the tree as it stands, and the object itself
-// written into `out` (LinkRes_ObjectSize bytes). The tree is kept.
+// The size of the object for the tree as it stands (0 past 2 GB), and the
+// object itself written into `out` (LinkRes_ObjectSize bytes). The tree is
+// kept.
 std::uint32_t LinkRes_ObjectSize();
 void LinkRes_WriteRsrcSections(std::uint8_t* out);
 // Allocates the output handle and fills it; frees the tree. 0 or an error.
@@ -44,12 +45,6 @@ std::int16_t LinkRes_BuildRsrcObject(KXPluginPrivateContext* context, KXMemHandl
 // pending.
 void LinkRes_InitTree();
 void LinkRes_FreeTree();
-// Counters of the tree: types, names, languages (data entries), string
-// table units, data area bytes.
-struct LinkResCounts {
-    std::uint32_t types, names, languages, stringUnits, dataBytes;
-};
-LinkResCounts LinkRes_Counts();
 
 // The two error hooks of the shared resource code: the data buffer's (out
 // of memory) and the reporter of a resource code (2 out of memory, 244 code
