@@ -6,6 +6,7 @@
 #include <string>
 
 #include "BackEnd/Common/Import/ImportPlugins.h"
+#include "BackEnd/x86/Linker/LinkRes.h"
 #include "BackEnd/x86/Linker/LinkSYM.h"
 #include "BackEnd/x86/Linker/LinkerFace.h"
 #include "BackEnd/x86/Linker/LinkerMessages.h"
@@ -283,8 +284,11 @@ bool LinkGlue_RegisterPlugins()
 {
     SupportBuild_Start(SupportSetupOfLinker());
     gLinker_ExportExcludeHook = LinkGlue_ApplyExportExcludeList;
-    // stand-in: the .res importer comes with the resource importer.
-    return RegisterStaticCompilerLinkerPlugin(&kLinkerBase, &kLinkerCompilerLinker) && ImportPlugins_Register();
+    const BasePluginCallbacks* resBase = nullptr;
+    const CompilerLinkerPluginCallbacks* resCompilerLinker = nullptr;
+    LinkRes_GetPluginTables(&resBase, &resCompilerLinker);
+    return RegisterStaticCompilerLinkerPlugin(&kLinkerBase, &kLinkerCompilerLinker) && ImportPlugins_Register() &&
+           RegisterStaticCompilerLinkerPlugin(resBase, resCompilerLinker);
 }
 
 bool LinkGlue_RegisterMessageTables()

@@ -40,6 +40,16 @@ def _windows_files():
         shutil.rmtree(work)
 
 
+def _res(*entries):
+    """A .res file: the empty entry, then (type id, name id, data) entries."""
+    import struct
+    out = struct.pack("<II", 0, 32) + b"\xff\xff\x00\x00\xff\xff\x00\x00" + bytes(16)
+    for type_id, name_id, data in entries:
+        out += struct.pack("<IIHHHHIHHII", len(data), 32, 0xFFFF, type_id, 0xFFFF, name_id, 0, 0x30, 1033, 0, 0)
+        out += data + bytes(-len(data) % 4)
+    return out
+
+
 TOOLS = _windows_files()
 OBJ = {"a.obj": TOOLS["a.obj"]}
 PAD = lambda name: "\t" + name + " " * (50 - len(name)) + "\t"   # noqa: E731
@@ -129,4 +139,14 @@ CASES = [
          files={**OBJ, "libs/libfoo.lib": TOOLS["a.lib"]}, status=1,
          stdout=Contains("Compiling: 'libs/libfoo.lib' with 'Lib Import x86'"),
          stderr=Contains("Reading libraries not implemented")),
+    # A .res file goes through the resource importer (its object is 138
+    # bytes plus 24 per directory entry, its strings, relocations and data)
+    # and reaches the link; a damaged one stops there.
+    Case(name="a .res file is imported into a resource object", argv=["qzlink", "-v", "a.res", "a.obj"],
+         files={**OBJ, "a.res": _res((10, 1, b"abc"))}, status=1,
+         stdout=Contains("Compiling: 'a.res' with 'Win Res Importer'", "226 bytes init'd data"),
+         stderr=Exact(NOT_IMPLEMENTED + ABORT)),
+    Case(name="a damaged .res file fails its import", argv=["qzlink", "a.res", "a.obj"],
+         files={**OBJ, "a.res": _res((10, 1, b"abcdefgh"))[:-4]}, status=1,
+         stderr=Exact("### qzlink Compiler Error:\n#   invalid .RES file\n#   a.res\n" + ABORT)),
 ]
