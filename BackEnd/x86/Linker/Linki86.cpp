@@ -7,6 +7,7 @@
 
 #include "BackEnd/Common/Import/COFFRead.h"
 #include "BackEnd/x86/Linker/LinkAll.h"
+#include "BackEnd/x86/Linker/LinkCache.h"
 #include "BackEnd/x86/Linker/LinkCmd.h"
 #include "BackEnd/x86/Linker/LinkFile.h"
 #include "BackEnd/x86/Linker/LinkOutputs.h"
@@ -34,11 +35,12 @@ MsgJumpBuffer gLinkJump = {ThrowAbort};
 
 void ReleaseCache()
 {
-    if (gObjectCache)
-        LinkCache_Release(gObjectCache);
     if (gLibraryCache && gLibraryCache != gObjectCache)
-        LinkCache_Release(gLibraryCache);
+        data_cache_dispose(gLibraryCache);
+    if (gObjectCache)
+        data_cache_dispose(gObjectCache);
     gObjectCache = gLibraryCache = nullptr;
+    LinkFile_ReleaseLibraries();
 }
 
 void ReleaseProjectData()
@@ -138,6 +140,11 @@ uint32_t Link_GetTimeStamp()
     return uint32_t(std::difftime(std::time(nullptr), start));
 }
 
+DataCache *Link_DataCache()
+{
+    return gObjectCache;
+}
+
 void Link_ResizeCache()
 {
     if (gObjectCache == gLibraryCache)
@@ -184,7 +191,8 @@ void Link_LoadProjectData(ProjectFileEntry *head)
         case kProjectFileObject: {
             KXResult loaded = Linker_LoadObjectData(e);
             if (loaded == kKXNoErr)
-                fatal = !ProcessObjectModule(e);
+                fatal = !ProcessObjectModule(e->data, e->name->text, e->modDate, e->name, e->dataSize, e, nullptr, 0,
+                                             nullptr);
             else if (loaded == 7) {
                 char line[600];
                 std::snprintf(line, sizeof line, "Processing file \"%.511s\"", e->name->text);
@@ -246,7 +254,7 @@ int Link_LinkProject()
         NameTable_Init();
         if (gLinker_ExportExcludeHook)
             gLinker_ExportExcludeHook();
-        gObjectCache = gLibraryCache = LinkCache_Create("linker", gLinkSettings.dataCacheSize);
+        gObjectCache = gLibraryCache = LinkFile_CreateDataCache(gLinkSettings.dataCacheSize, "linker");
         Link_CollectProjectFiles(&gProjectFiles, &tail);
         if (gLinkSettings.commandFilePath[0]) {
             LinkCmd_ReadCommandFile(gLinkSettings.commandFilePath);
@@ -277,8 +285,8 @@ int Link_LinkProject()
         if (linkError)
             throw LinkerAbort{1};
         if (gLinkSettings.importLibOnly) {
-            for (ExportEntry *x = gLinkExports; x; x = x->next)
-                ResolveExportSymbol(x);
+            while (ResolveExportSymbol()) {
+            }
             if (!linkError && gLinkSettings.makeImportLib && !LinkLib_WriteImportLibrary())
                 linkError = 1;
         } else {
