@@ -166,8 +166,10 @@ DefaultLibEntry *LinkFile_AddDefaultLibrary(const char *name, const char *refere
 
 DefaultLibEntry *LinkFile_AddLibraryEntry(const char *name)
 {
+    // A library named again to be kept out is no longer linked, whoever
+    // asked for it before.
     if (DefaultLibEntry *known = LinkFile_FindDefaultLibrary(name)) {
-        known->fromProject = 0;
+        known->directive = known->found = known->reported = known->fromProject = 0;
         return known;
     }
     return Append(name);

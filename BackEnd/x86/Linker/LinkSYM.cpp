@@ -56,6 +56,8 @@ const char *CoreOf(const char *name, size_t *length)
 
 void Want(LinkSymbol *symbol)
 {
+    if (!gWantedTail)
+        gWantedTail = &gLinkWanted;
     UndefinedRef *node = gFreeNodes;
     if (node)
         gFreeNodes = node->next;
@@ -224,6 +226,8 @@ LinkSymbol *LinkSYM_AddReference(const char *name, SectionContrib *contribution,
     if (!name || !name[0])
         return nullptr;
     const char *copy = LinkUtil_DuplicateString(name);
+    if (!gReferenceTail)
+        gReferenceTail = &gLinkReferences;
     if (!contribution && flags == kSymReference) {
         LinkReference *reference = New<LinkReference>();
         reference->name = copy;
@@ -410,6 +414,8 @@ ExportEntry *LinkSYM_AddExport(const char *exportName, const char *internalName,
             e->isPrivate = isPrivate;
             return e;
         }
+    if (!gExportTail)
+        gExportTail = &gLinkExports;
     ExportEntry *entry = New<ExportEntry>();
     entry->exportName = exportName ? LinkUtil_DuplicateString(exportName) : nullptr;
     entry->internalName = LinkUtil_DuplicateString(internalName);
