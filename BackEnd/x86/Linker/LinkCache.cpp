@@ -79,6 +79,8 @@ DataHandle *data_cache_add(DataCache *cache, DataCacheLoader loader, void *conte
 
 void data_cache_resize(DataCache *cache, int64_t budget)
 {
+    if (!cache)
+        return;   // settings read before the link made its cache
     if (budget < 0)
         Linker_InternalError(1, 0, __FILE__, "data_cache_resize", __LINE__);
     if (budget >= cache->limit)

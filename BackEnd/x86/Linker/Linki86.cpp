@@ -215,11 +215,11 @@ void Link_LoadProjectData(ProjectFileEntry *head)
                     *dot = 0;
                 DefaultLibEntry *request = LinkFile_AddLibraryEntry(name);
                 request->directive = request->found = request->fromProject = 1;
-                request->path = LinkUtil_DuplicateString(e->debugName->text);
+                request->path = LinkUtil_DuplicateString(e->path ? e->path->text : e->debugName->text);
                 break;
             }
             LibraryFile *library = nullptr;
-            if (!LinkFile_OpenLibrary(e->debugName->text, &library))
+            if (!LinkFile_OpenLibrary(e->path ? e->path->text : e->debugName->text, &library))
                 fatal = true;   // until libraries are read, every failure is fatal
             break;
         }

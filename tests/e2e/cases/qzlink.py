@@ -86,9 +86,11 @@ CASES = [
 
     # The export option's lines become the virtual export file.
     Case(name="-export with flags", argv=["qzlink", "-nostdlib", "-progress", "-export", "foo=@3", "a.obj"],
-         files=OBJ, status=1, stdout=Contains("EXPORTS\n\nfoo @3 \n"), stderr=Contains(NOT_IMPLEMENTED)),
+         files=OBJ, status=1, stdout=Contains("EXPORTS\n\nfoo @3 \n"),
+         stderr=Contains("Reading module-definition files not implemented")),
     Case(name="-export sym", argv=["qzlink", "-nostdlib", "-progress", "-export", "sym=_g", "a.obj"],
-         files=OBJ, status=1, stdout=Contains("EXPORTS\n\n_g  \n"), stderr=Contains(NOT_IMPLEMENTED)),
+         files=OBJ, status=1, stdout=Contains("EXPORTS\n\n_g  \n"),
+         stderr=Contains("Reading module-definition files not implemented")),
 
     # Command files.
     Case(name="an unknown keyword names its file and line",
