@@ -798,7 +798,7 @@ ObjectModule *ProcessObjectModule(const uint8_t *data, const char *name, uint32_
 
     if (!m->expandedImport) {
         bool resident = entry && entry->data && gLinkSettings.fastLink;
-        m->data = data_cache_add(Link_DataCache(), ObjectLoader, m, resident ? data : nullptr, size);
+        m->data = data_cache_add(gLinkDataCache, ObjectLoader, m, resident ? data : nullptr, size);
         if (entry && !resident)
             Linker_ReleaseObjectData(entry);
         for (uint32_t n = 1; n <= sectionCount; n++)
@@ -1040,7 +1040,7 @@ const uint8_t *MemberBytes(LibraryFile *lib, uint32_t member, uint8_t **owned)
         return lib->data + offset + kMemberHeaderSize;
     auto *buffer = static_cast<uint8_t *>(PluginOS_NewPtr(size + kMemberHeaderSize));
     if (!buffer) {
-        data_cache_unreserve(Link_DataCache(), 0);
+        data_cache_unreserve(gLinkDataCache, 0);
         buffer = static_cast<uint8_t *>(PluginOS_NewPtr(size + kMemberHeaderSize));
         if (!buffer)
             Link_OutOfMemory();
@@ -1086,7 +1086,7 @@ void ObjectLoader(void *context, uint32_t, int load, const uint8_t **data)
     }
     KXResult result = Linker_LoadObjectData(m->entry);
     if (result == 7) {
-        data_cache_unreserve(Link_DataCache(), 0);
+        data_cache_unreserve(gLinkDataCache, 0);
         result = Linker_LoadObjectData(m->entry);
     }
     if (result != kKXNoErr || !m->entry->data)

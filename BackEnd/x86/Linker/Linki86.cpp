@@ -20,9 +20,10 @@
 #include "FrontEnd/Common/NameTable.h"
 #include "Src/Library/PluginOS.h"
 
+DataCache *gLinkDataCache;
+
 namespace {
 
-DataCache *gObjectCache;
 DataCache *gLibraryCache;
 ProjectFileEntry *gProjectFiles;
 uint8_t gLinkOrderSuspect;
@@ -35,11 +36,11 @@ MsgJumpBuffer gLinkJump = {ThrowAbort};
 
 void ReleaseCache()
 {
-    if (gLibraryCache && gLibraryCache != gObjectCache)
+    if (gLibraryCache && gLibraryCache != gLinkDataCache)
         data_cache_dispose(gLibraryCache);
-    if (gObjectCache)
-        data_cache_dispose(gObjectCache);
-    gObjectCache = gLibraryCache = nullptr;
+    if (gLinkDataCache)
+        data_cache_dispose(gLinkDataCache);
+    gLinkDataCache = gLibraryCache = nullptr;
     LinkFile_ReleaseLibraries();
 }
 
@@ -140,17 +141,12 @@ uint32_t Link_GetTimeStamp()
     return uint32_t(std::difftime(std::time(nullptr), start));
 }
 
-DataCache *Link_DataCache()
-{
-    return gObjectCache;
-}
-
 void Link_ResizeCache()
 {
-    if (gObjectCache == gLibraryCache)
-        data_cache_resize(gObjectCache, gLinkSettings.dataCacheSize);
+    if (gLinkDataCache == gLibraryCache)
+        data_cache_resize(gLinkDataCache, gLinkSettings.dataCacheSize);
     else {
-        data_cache_resize(gObjectCache, gLinkSettings.dataCacheSize / 2);
+        data_cache_resize(gLinkDataCache, gLinkSettings.dataCacheSize / 2);
         data_cache_resize(gLibraryCache, gLinkSettings.dataCacheSize / 2);
     }
 }
@@ -254,7 +250,7 @@ int Link_LinkProject()
         NameTable_Init();
         if (gLinker_ExportExcludeHook)
             gLinker_ExportExcludeHook();
-        gObjectCache = gLibraryCache = LinkFile_CreateDataCache(gLinkSettings.dataCacheSize, "linker");
+        gLinkDataCache = gLibraryCache = LinkFile_CreateDataCache(gLinkSettings.dataCacheSize, "linker");
         Link_CollectProjectFiles(&gProjectFiles, &tail);
         if (gLinkSettings.commandFilePath[0]) {
             LinkCmd_ReadCommandFile(gLinkSettings.commandFilePath);

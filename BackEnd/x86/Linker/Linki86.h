@@ -23,7 +23,7 @@ void Linker_ReaderWarning(COFFReader *reader, const char *format, ...);
 void Linker_InitModules();
 void Linker_TermModules();
 void Link_ResizeCache();
-// The link's data cache.
-DataCache *Link_DataCache();
+// The link's data cache of object bytes.
+extern DataCache *gLinkDataCache;
 // Rounds the alignments that are not powers of two, with warnings 87 and 86.
 void LinkSettings_RoundAlignments();
