@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "BackEnd/x86/Linker/DumpLineWalk.h"
+#include "BackEnd/x86/Linker/LinkCache.h"
 #include "BackEnd/x86/Linker/LinkFile.h"
 #include "BackEnd/x86/Linker/LinkUtil.h"
 #include "BackEnd/x86/Linker/LinkerFace.h"
@@ -1025,13 +1027,131 @@ void LinkSYM_NoteUndefinedReference(const char *name, SectionContrib *contributi
     node->lastReference = &ref->next;
 }
 
-// stand-in: the report of undefined references with their source lines
-// comes with layout, which finds them.
+namespace {
+
+struct LineSearch {
+    COFFReader *reader;
+    uint32_t section;
+    uint32_t address;
+    const char *file;
+    uint32_t line;
+};
+
+int FindLine(const COFF_Iterator *r, void *context)
+{
+    auto *search = static_cast<LineSearch *>(context);
+    if (r->flags & kLineFileName) {
+        if (!search->line)
+            search->file = r->file_name;
+        return 1;
+    }
+    if (search->line || !(r->flags & kLineSection) || r->shndx != search->section || (r->flags & kLineSymForm))
+        return 1;
+    if ((r->flags & kLineLoPc) && (r->flags & kLineHiPc) &&
+        (search->address < r->lo_pc || search->address >= r->hi_pc))
+        return 1;
+    COFFReadSection *section = search->reader->sections[search->section];
+    if (!section->lines)
+        return 1;
+    uint32_t base = (r->flags & kLineBaseLine) ? r->base_line : 0;
+    uint32_t line = 0;
+    for (uint32_t i = r->line_index; i < r->line_index + r->num_lines && i < section->lineCount; i++) {
+        const COFFReadLine &entry = section->lines[i];
+        if (entry.line == 0 && i == r->line_index)
+            continue;
+        if (entry.address > search->address)
+            break;
+        line = base + entry.line;
+    }
+    if (line) {
+        search->line = line;
+        search->file = r->file_name;
+    }
+    return 1;
+}
+
+// Finds the source position of a reference through the object's line table.
+void Locate(UndefinedReference *ref)
+{
+    SectionContrib *c = ref->contribution;
+    ObjectModule *m = c ? c->module : nullptr;
+    if (!m)
+        return;
+    ref->function = c->comdatKey && c->selection != 5 ? c->comdatKey
+                                                      : (c->section->name ? c->section->name->text : "");
+    if (!c->section->lineCount || !m->data)
+        return;
+    const uint8_t *bytes = data_handle_lock(m->data);
+    const uint8_t *before = m->reader.data;
+    m->reader.data = bytes;
+    if (COFFRead_ReadLineNumbers(&m->reader, c->section->number)) {
+        LineSearch search{&m->reader, c->section->number, ref->address, nullptr, 0};
+        Dump_FindSymbolSourceLine(&m->reader, FindLine, &search);
+        if (search.line) {
+            ref->sourceFile = search.file;
+            ref->line = search.line;
+        }
+    }
+    m->reader.data = before;
+    data_handle_unlock(m->data);
+}
+
+}  // namespace
+
 void LinkSYM_ReportUndefined()
 {
-    for (UndefinedRef *n = gLinkWanted; n; n = n->next)
-        if (n->marked) {
-            linkError = 1;
-            Linker_Report(2, 31, n->symbol->name);
+    const uint32_t keep = gLinkSettings.verboseMessages ? 99 : 15;
+    for (UndefinedRef *n = gLinkWanted; n; n = n->next) {
+        if (!n->marked)
+            continue;
+        std::vector<UndefinedReference *> refs;
+        for (UndefinedReference *r = n->references; r; r = r->next) {
+            if (refs.size() >= keep || r->reported) {
+                r->reported = 1;
+                continue;
+            }
+            r->reported = 1;
+            Locate(r);
+            refs.push_back(r);
         }
+        auto fromLibrary = [](const UndefinedReference *r) {
+            return r->contribution && r->contribution->module && r->contribution->module->library;
+        };
+        std::stable_sort(refs.begin(), refs.end(), [&](const UndefinedReference *a, const UndefinedReference *b) {
+            if (fromLibrary(a) != fromLibrary(b))
+                return fromLibrary(b);
+            int order = LinkUtil_CompareNoCaseN(a->sourceFile ? PluginOS_GetFileNamePtr(a->sourceFile) : "",
+                                                b->sourceFile ? PluginOS_GetFileNamePtr(b->sourceFile) : "",
+                                                0xFFFFFFFFu);
+            return order != 0 ? order < 0 : a->line < b->line;
+        });
+        std::string lines;
+        uint32_t shown = 0;
+        for (const UndefinedReference *r : refs) {
+            if (!gLinkSettings.verboseMessages && shown == 8) {
+                lines += "\n...";
+                break;
+            }
+            const ObjectModule *m = r->contribution ? r->contribution->module : nullptr;
+            char place[600];
+            if (r->sourceFile && r->line)
+                std::snprintf(place, sizeof place, "%s:%u", PluginOS_GetFileNamePtr(r->sourceFile), r->line);
+            else
+                std::snprintf(place, sizeof place, "%s", m ? PluginOS_GetFileNamePtr(m->name) : "");
+            if (m && m->libraryName) {
+                size_t used = std::strlen(place);
+                std::snprintf(place + used, sizeof place - used, " (%s)", m->libraryName);
+            }
+            char line[1200];
+            std::snprintf(line, sizeof line, Linker_Messages[32], r->function ? r->function : "", place);
+            lines += (lines.empty() ? "" : "\n") + std::string(line);
+            shown++;
+        }
+        linkError = 1;
+        if (lines.empty())
+            Linker_Report(2, 31, n->symbol->name);
+        else
+            Linker_ReportWithLine(2, 31, lines.c_str(), n->symbol->name);
+        n->marked = 0;
+    }
 }

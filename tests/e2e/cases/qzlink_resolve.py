@@ -82,7 +82,8 @@ CASES = [
          status=1, stderr=Exact("### qzlink Linker Error:\n#   Multiply defined section: _f1 in\n"
                                 "#   files one2.obj, one1.obj\n" + ABORT)),
     Case(name="an undefined symbol", argv=link("undef.obj"), files=pick("undef.obj"), status=1,
-         stderr=Exact("### qzlink Linker Error:\n#   Undefined symbol: '_missing'\n" + ABORT)),
+         stderr=Exact("### qzlink Linker Error:\n#   Undefined symbol: '_missing'\n"
+                      "#   referenced from '.text' in undef.obj\n" + ABORT)),
     Case(name="no main function", argv=link("x.obj"), files=pick("x.obj"), status=1,
          stderr=Exact(NO_MAIN + LAYOUT + ABORT)),
     Case(name="WinMain chooses the GUI start-up without a warning", argv=link("win.obj"), files=pick("win.obj"),
