@@ -812,6 +812,74 @@ ObjectModule *ProcessObjectModule(const uint8_t *data, const char *name, uint32_
     return m;
 }
 
+void MergeSections(const char *fromName, const char *toName)
+{
+    OutputSection *from = LinkFile_FindOutputSection(fromName);
+    OutputSection *to = LinkFile_FindOutputSection(toName);
+    if (!from || !to || from == to || from->mergeTarget)
+        return;
+    for (OutputSection *t = to; t->mergeTarget; t = t->mergeTarget)
+        if (t->mergeTarget == from)
+            return;
+    while (to->mergeTarget)
+        to = to->mergeTarget;
+    if (to == from || !from->groups)
+        return;
+    SectionGroup *g1 = from->groups, *gn = g1;
+    while (gn->next && gn->next->section == from)
+        gn = gn->next;
+    SectionGroup *p = nullptr;
+    for (SectionGroup *g = to->groups; g; g = g->next) {
+        int order = std::strcmp(g->suffix, g1->suffix);
+        if (order == 0 && g1->suffix[0])
+            return;
+        if (order < 0)
+            p = g;
+    }
+    if (p && std::strcmp(p->suffix, g1->suffix) >= 0)
+        Linker_InternalError(1, 0, __FILE__, "MergeSections", __LINE__);
+    if (p && p->next && std::strcmp(p->next->suffix, gn->suffix) <= 0)
+        return;
+    uint32_t merged = from->characteristics | to->characteristics;
+    if (merged & 0x40)
+        merged &= ~0x80u;
+    to->characteristics = merged;
+    if (!to->firstOwnGroup) {
+        to->firstOwnGroup = to->groups;
+        SectionGroup *last = to->groups;
+        while (last && last->next && last->next->section == to)
+            last = last->next;
+        to->lastOwnGroup = last;
+    }
+    SectionGroup *end = gn->next;
+    SectionGroup *first = nullptr, *last = nullptr;
+    for (SectionGroup *g = g1; g != end;) {
+        SectionGroup *next = g->next;
+        SectionGroup *target = LinkFile_GetGroup(to, g->suffix);
+        for (SectionContrib *c = g->first; c; c = c->next)
+            c->group = target;
+        if (g->first) {
+            if (target->last) {
+                target->last->next = g->first;
+                g->first->previous = target->last;
+            } else
+                target->first = g->first;
+            target->last = g->last;
+        }
+        g->first = g->last = nullptr;
+        g->section = to;
+        if (!first)
+            first = target;
+        last = target;
+        g = next;
+    }
+    from->mergeTarget = to;
+    from->characteristics |= 0x800;
+    from->groups = nullptr;
+    from->firstOwnGroup = first;
+    from->lastOwnGroup = last;
+}
+
 // ---- Libraries ----
 
 namespace {

@@ -172,6 +172,9 @@ void LinkFile_UnlockContribData(SectionContrib *contribution);
 bool LinkFile_IsContribDataReady(SectionContrib *contribution);
 void LinkFile_ReleaseModuleData(ObjectModule *module);
 void handle_directive(TokenReader *reader, int32_t index);
+// Moves the groups of one output section into another (layout runs it for
+// each pending merge request).
+void MergeSections(const char *fromName, const char *toName);
 void LinkFile_ReportDuplicate(bool isError, int32_t number, const char *name, const char *fileA,
                               const char *libraryA, const char *fileB, const char *libraryB);
 

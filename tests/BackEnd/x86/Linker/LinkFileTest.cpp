@@ -203,6 +203,23 @@ TEST_F(LinkFileTest, GroupsSortBySuffix)
     EXPECT_EQ(suffixes, (std::vector<std::string>{"", "$a", "$b"}));
 }
 
+TEST_F(LinkFileTest, MergedSectionsMoveTheirGroups)
+{
+    Load(Compile("m.s", ".section .rdata$z,\"dr\"\n.byte 1\n.section .text$a,\"xr\"\n.byte 2\n"));
+    MergeSections(".rdata", ".text");
+    OutputSection *rdata = LinkFile_FindOutputSection(".rdata");
+    OutputSection *text = LinkFile_FindOutputSection(".text");
+    EXPECT_EQ(rdata->mergeTarget, text);
+    EXPECT_TRUE(rdata->characteristics & 0x800);
+    std::vector<std::string> suffixes;
+    for (SectionGroup *g = text->groups; g; g = g->next)
+        suffixes.push_back(g->suffix);
+    EXPECT_EQ(suffixes, (std::vector<std::string>{"", "$a", "$z"}));
+    EXPECT_EQ(LinkFile_FindContribution(".rdata$z", nullptr)->group->section, text);
+    MergeSections(".text", ".rdata");   // back into what was merged: nothing
+    EXPECT_EQ(text->mergeTarget, nullptr);
+}
+
 TEST_F(LinkFileTest, DirectivesInBothSpellings)
 {
     Load(Compile("d1.s", ".section .drectve,\"yn\"\n.ascii \"-export:_a,data -export:_b -defaultlib:x \"\n"));
