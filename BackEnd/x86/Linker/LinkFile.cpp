@@ -118,8 +118,7 @@ void LinkFile_Init()
     gLinkSections = nullptr;
     gSectionTail = &gLinkSections;
     gLibraryCount = 0;
-    if (gOpenDescriptor >= 0)
-        LinkUtil_CloseTrackedFile(gOpenDescriptor);
+    // The previous link closed its library file with its tracked files.
     gOpenDescriptor = -1;
     gOpenLibrary = nullptr;
     gCurrentModule = nullptr;

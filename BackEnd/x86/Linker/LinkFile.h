@@ -107,6 +107,7 @@ struct DefaultLibEntry {
     uint8_t found;           // located and to be linked
     uint8_t reported;        // a member was linked and its inclusion reported
     uint8_t fromProject;     // came from the library-files list
+    uint8_t opened;          // the link has opened it (or found it open)
 };
 
 struct LinkOrderEntry {

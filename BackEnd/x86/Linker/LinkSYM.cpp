@@ -708,6 +708,8 @@ void LinkSYM_ResolveReferences()
     for (;;) {
         bool changed = ResolvePass();
         bool loaded = ResolveExportSymbol();
+        // Members loaded by this pass may name default libraries of their own.
+        changed |= Link_OpenDefaultLibraries();
         if (!changed && !loaded)
             break;
     }

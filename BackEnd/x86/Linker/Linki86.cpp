@@ -232,6 +232,30 @@ void Link_LoadProjectData(ProjectFileEntry *head)
     }
 }
 
+bool Link_OpenDefaultLibraries()
+{
+    bool opened = false;
+    for (DefaultLibEntry *d = gLinkDefaultLibs; d; d = d->next) {
+        if (!d->found || !d->path || d->opened)
+            continue;
+        d->opened = 1;
+        if (LinkFile_FindLibrary(d->path)) {
+            if (gLinkSettings.verboseMessages)
+                Linker_Report(0, kLinkMsgIgnoringDefaultLib, PluginOS_GetFileNamePtr(d->path));
+            continue;
+        }
+        if (gLinkSettings.verboseMessages)
+            Linker_Report(0, kLinkMsgAddingDefaultLib, PluginOS_GetFileNamePtr(d->path),
+                          d->fromProject ? " (from QZ<...>LibraryFiles)" : "");
+        LibraryFile *library = nullptr;
+        if (LinkFile_OpenLibrary(d->path, &library) && library) {
+            library->request = d;
+            opened = true;
+        }
+    }
+    return opened;
+}
+
 int Link_LinkProject()
 {
     gProjectFiles = nullptr;
@@ -263,21 +287,7 @@ int Link_LinkProject()
                 LinkDef_ReadDefFile(e);
                 e->kind = kProjectFileDefRead;
             }
-        for (DefaultLibEntry *d = gLinkDefaultLibs; d; d = d->next) {
-            if (!d->found || !d->path)
-                continue;
-            if (LinkFile_FindLibrary(d->path)) {
-                if (gLinkSettings.verboseMessages)
-                    Linker_Report(0, kLinkMsgIgnoringDefaultLib, PluginOS_GetFileNamePtr(d->path));
-                continue;
-            }
-            if (gLinkSettings.verboseMessages)
-                Linker_Report(0, kLinkMsgAddingDefaultLib, PluginOS_GetFileNamePtr(d->path),
-                              d->fromProject ? " (from QZ<...>LibraryFiles)" : "");
-            LibraryFile *library = nullptr;
-            if (LinkFile_OpenLibrary(d->path, &library) && library)
-                library->request = d;
-        }
+        Link_OpenDefaultLibraries();
         if (linkError)
             throw LinkerAbort{1};
         if (gLinkSettings.importLibOnly) {

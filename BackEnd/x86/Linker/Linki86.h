@@ -23,6 +23,8 @@ void Linker_ReaderWarning(COFFReader *reader, const char *format, ...);
 void Linker_InitModules();
 void Linker_TermModules();
 void Link_ResizeCache();
+// Opens the default libraries found since the last call; true when one was.
+bool Link_OpenDefaultLibraries();
 // The link's data cache of object bytes.
 extern DataCache *gLinkDataCache;
 // Rounds the alignments that are not powers of two, with warnings 87 and 86.

@@ -22,6 +22,8 @@ SOURCES = {
     "one2.c": "int f1(void) { return 1; }\n",
     "x.c": "int xf(void) { return 3; }\nint unused(void) { return 4; }\n",
     "y.c": "int yf(void) { return 5; }\n",
+    "x2.c": "int zf(void);\n#pragma comment(lib, \"z\")\nint xf(void) { return zf(); }\n",
+    "z.c": "int zf(void) { return 1; }\n",
     "user.c": "int xf(void);\n#pragma comment(lib, \"x\")\nint main(void) { return xf(); }\n",
     "k.c": ("int __stdcall GetTickCount(void);\n__declspec(dllimport) int __stdcall GetCurrentProcessId(void);\n"
             "int puts(const char *);\nint main(void) { puts(\"x\"); return GetTickCount() + GetCurrentProcessId(); }\n"),
@@ -42,7 +44,8 @@ def _files():
                     for n in SOURCES if not n.startswith("one")]
         commands += [["clang", "--target=i686-pc-windows-msvc", "-ffunction-sections", "-c", n, "-o",
                       os.path.splitext(n)[0] + ".obj"] for n in ("one1.c", "one2.c")]
-        commands += [["llvm-lib", "/out:x.lib", "x.obj", "y.obj"]]
+        commands += [["llvm-lib", "/out:x.lib", "x.obj", "y.obj"], ["llvm-lib", "/out:x2.lib", "x2.obj"],
+                     ["llvm-lib", "/out:z.lib", "z.obj"]]
         with open(os.path.join(work, "k2.def"), "w") as f:
             f.write("LIBRARY k2.dll\nEXPORTS\nGetTickCount@0\nGetCurrentProcessId@0\nputs\n")
         commands += [["llvm-dlltool", "-m", "i386", "-d", "k2.def", "-l", "k2.lib"]]
@@ -92,6 +95,9 @@ CASES = [
          files=pick("user.obj", "x.lib"), status=1, stderr=Exact(LAYOUT + ABORT)),
     Case(name="a default library of a directive is found on the library path",
          argv=link("-Llibs", "user.obj"), files={"user.obj": F["user.obj"], "libs/x.lib": F["x.lib"]}, status=1,
+         stderr=Exact(LAYOUT + ABORT)),
+    Case(name="a default library named by a library member", argv=link("-Llibs", "user.obj"),
+         files={"user.obj": F["user.obj"], "libs/x.lib": F["x2.lib"], "libs/z.lib": F["z.lib"]}, status=1,
          stderr=Exact(LAYOUT + ABORT)),
     Case(name="a default library that cannot be found", argv=link("user.obj"), files=pick("user.obj"), status=1,
          stderr=Contains("Cannot locate library \"x.lib\" specified in #pragma comment(lib,...)\n"
