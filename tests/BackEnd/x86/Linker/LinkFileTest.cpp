@@ -397,6 +397,48 @@ TEST_F(LinkFileTest, EntryPointAndSubsystem)
     }
 }
 
+TEST_F(LinkFileTest, ExportsFindDecoratedDefinitions)
+{
+    COFFReadSection record{};
+    record.characteristics = 0x60000020;
+    SectionContrib code{};
+    code.section = &record;
+    gLinkSettings.noEntry = 1;
+
+    LinkSYM_AddSymbol("_f@8", &code, nullptr, 0, 0, "");
+    ExportEntry *f = LinkSYM_AddExport("f", "f", 0, false, false, false);
+    LinkSYM_ResolveReferences();
+    EXPECT_FALSE(linkError);
+    EXPECT_STREQ(f->exportName, "f");
+    EXPECT_STREQ(f->internalName, "_f@8");
+    EXPECT_EQ(f->resolved, LinkSYM_FindSymbol("_f@8"));
+    EXPECT_TRUE(LinkSYM_FindSymbol("_f@8")->flags & kSymExported);
+    EXPECT_EQ(LinkSYM_ExportNameType(f), 3u);
+
+    // A C++ definition of the same core as well: not unique.
+    LinkSYM_InitTables();
+    LinkSYM_AddSymbol("_g@8", &code, nullptr, 0, 0, "");
+    LinkSYM_AddSymbol("?g@@YAHH@Z", &code, nullptr, 0, 0, "");
+    LinkSYM_AddExport("g", "g", 0, false, false, false);
+    LinkSYM_ResolveReferences();
+    EXPECT_TRUE(linkError);
+
+    // Nothing defines it.
+    linkError = 0;
+    LinkSYM_InitTables();
+    LinkSYM_AddExport("h", "h", 0, false, false, false);
+    LinkSYM_ResolveReferences();
+    EXPECT_TRUE(linkError);
+
+    // Export-all with every library excluded exports nothing.
+    linkError = 0;
+    LinkSYM_InitTables();
+    LinkSYM_AddSymbol("_k", &code, nullptr, 0, 0, "");
+    LinkSYM_ExcludeAllLibrariesFromExport();
+    LinkSYM_ExportAllSymbols();
+    EXPECT_EQ(gLinkExports, nullptr);
+}
+
 TEST_F(LinkFileTest, CommonsByAlignment)
 {
     for (auto [name, size] : {std::pair{"_a", 12u}, {"_b", 8u}, {"_c", 6u}, {"_d", 1u}})
