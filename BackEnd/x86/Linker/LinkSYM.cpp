@@ -805,6 +805,27 @@ void LinkSYM_ResolveCommons()
     }
 }
 
+LinkSymbol **LinkSYM_SortAllSymbols(bool byName, uint32_t *count)
+{
+    static std::vector<LinkSymbol *> all;
+    all.clear();
+    for (LinkSymbol *slot : gLinkSymbolSlots)
+        for (LinkSymbol *s = slot; s; s = s->nextFull)
+            all.push_back(s);
+    if (byName)
+        std::sort(all.begin(), all.end(),
+                  [](const LinkSymbol *a, const LinkSymbol *b) { return std::strcmp(a->name, b->name) < 0; });
+    else
+        std::stable_sort(all.begin(), all.end(), [](LinkSymbol *a, LinkSymbol *b) {
+            LinkSymbol *ra = Resolve(a), *rb = Resolve(b);
+            uint32_t x = ra ? LinkSYM_Address(ra) : 0, y = rb ? LinkSYM_Address(rb) : 0;
+            return x != y ? x < y : std::strcmp(a->name, b->name) < 0;
+        });
+    if (count)
+        *count = uint32_t(all.size());
+    return all.data();
+}
+
 void LinkSYM_ExcludeRuntimeLibraries()
 {
     for (LibraryFile *lib = gLinkLibraries; lib; lib = lib->next) {
@@ -1098,6 +1119,36 @@ void Locate(UndefinedReference *ref)
     data_handle_unlock(m->data);
 }
 
+// The library whose index holds the name, without loading anything.
+const LibraryFile *IndexHolding(const char *name)
+{
+    for (const LibraryFile *lib = gLinkLibraries; lib; lib = lib->next) {
+        auto begin = lib->symbolNames, end = lib->symbolNames + lib->symbolCount;
+        auto at = std::lower_bound(begin, end, name, [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
+        if (at != end && std::strcmp(*at, name) == 0)
+            return lib;
+    }
+    return nullptr;
+}
+
+// The other "__imp_" form found elsewhere suggests what the project lacks.
+void NoteOtherForm(const char *name)
+{
+    bool imported = std::strncmp(name, "__imp_", 6) == 0;
+    std::string other = imported ? std::string(name + 6) : std::string("__imp_") + name;
+    const LibraryFile *lib = IndexHolding(other.c_str());
+    if (!lib)
+        return;
+    int32_t note = imported ? 73 : 70;
+    if (LinkUtil_CompareNoCaseN(lib->name, "QSL", 3) == 0)
+        note += 0;
+    else if (LinkUtil_CompareNoCaseN(lib->name, "MFC", 3) == 0)
+        note += 1;
+    else
+        note += 2;
+    Linker_Report(0, note, other.c_str(), lib->name);
+}
+
 }  // namespace
 
 void LinkSYM_ReportUndefined()
@@ -1154,6 +1205,7 @@ void LinkSYM_ReportUndefined()
             Linker_Report(2, 31, n->symbol->name);
         else
             Linker_ReportWithLine(2, 31, lines.c_str(), n->symbol->name);
+        NoteOtherForm(n->symbol->name);
         n->marked = 0;
     }
 }

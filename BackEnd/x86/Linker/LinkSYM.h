@@ -133,6 +133,9 @@ bool LinkSYM_IsLibraryExcluded(const char *library);
 void LinkSYM_ResolveReferences();
 void LinkSYM_ResolveCommons();
 void LinkSYM_ExcludeRuntimeLibraries();
+// Every record, by name or by address (aliases resolved); valid until the
+// next call.
+LinkSymbol **LinkSYM_SortAllSymbols(bool byName, uint32_t *count);
 void LinkSYM_ExportAllSymbols();
 bool ResolveExportSymbol();
 LinkSymbol *LinkSYM_FindExportTarget(const char *name);

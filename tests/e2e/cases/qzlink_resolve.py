@@ -24,6 +24,8 @@ SOURCES = {
     "y.c": "int yf(void) { return 5; }\n",
     "x2.c": "int zf(void);\n#pragma comment(lib, \"z\")\nint xf(void) { return zf(); }\n",
     "z.c": "int zf(void) { return 1; }\n",
+    "vv.c": "int vv = 3;\n",
+    "imp.c": "extern __declspec(dllimport) int vv;\nint main(void) { return vv; }\n",
     "user.c": "int xf(void);\n#pragma comment(lib, \"x\")\nint main(void) { return xf(); }\n",
     "k.c": ("int __stdcall GetTickCount(void);\n__declspec(dllimport) int __stdcall GetCurrentProcessId(void);\n"
             "int puts(const char *);\nint main(void) { puts(\"x\"); return GetTickCount() + GetCurrentProcessId(); }\n"),
@@ -45,7 +47,7 @@ def _files():
         commands += [["clang", "--target=i686-pc-windows-msvc", "-ffunction-sections", "-c", n, "-o",
                       os.path.splitext(n)[0] + ".obj"] for n in ("one1.c", "one2.c")]
         commands += [["llvm-lib", "/out:x.lib", "x.obj", "y.obj"], ["llvm-lib", "/out:x2.lib", "x2.obj"],
-                     ["llvm-lib", "/out:z.lib", "z.obj"]]
+                     ["llvm-lib", "/out:z.lib", "z.obj"], ["llvm-lib", "/out:vv.lib", "vv.obj"]]
         with open(os.path.join(work, "k2.def"), "w") as f:
             f.write("LIBRARY k2.dll\nEXPORTS\nGetTickCount@0\nGetCurrentProcessId@0\nputs\n")
         commands += [["llvm-dlltool", "-m", "i386", "-d", "k2.def", "-l", "k2.lib"]]
@@ -108,6 +110,11 @@ CASES = [
          files=pick("k.obj", "libkernel32.a", "libmsvcrt.a"), status=1, stderr=Exact(LAYOUT + ABORT)),
     Case(name="imports from an llvm-dlltool library", argv=link("k.obj", "k2.lib"), files=pick("k.obj", "k2.lib"),
          status=1, stderr=Exact(LAYOUT + ABORT)),
+    Case(name="an import whose plain form is in a static library", argv=link("imp.obj", "vv.lib"),
+         files=pick("imp.obj", "vv.lib"), status=1,
+         stdout=Contains("Note: symbol '_vv' found in 'vv.lib';\n"
+                         "#   your project may need the DLL import library instead of a static library"),
+         stderr=Contains("Undefined symbol: '__imp__vv'\n#   referenced from '.text' in imp.obj")),
     Case(name="imports without their library", argv=link("k.obj"), files=pick("k.obj"), status=1,
          stderr=Contains("Undefined symbol: '_GetTickCount@0'")),
     Case(name="the smallest data cache resolves the same", argv=link("-addcommand", "/MEMORY_CACHE 0", "k.obj", "libkernel32.a",
