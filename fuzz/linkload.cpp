@@ -62,11 +62,28 @@ const SupportHandleCalls kHeapHandles = {NewHandle, NewHandle, SetHandleSize, Lo
 
 void NoReport(const char *, ...) {}
 
+[[noreturn]] void SupportInternalError(const char *, int)
+{
+    throw LinkerAbort{1};
+}
+
+void StartSupport()
+{
+    SupportSetup setup{};
+    setup.build = SupportBuild::Linker;
+    setup.pools = &Mem_CompilerPoolTable;
+    setup.nameHash = NameHashKind::Linker;
+    setup.nameBuckets = kNameTableSmallBuckets;
+    setup.internalError = SupportInternalError;
+    SupportBuild_Start(setup);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     SupportBuild_SetHandleCalls(&kHeapHandles);
+    StartSupport();
     if (Mem_InitPools(OutOfMemory) != 0)
         __builtin_trap();
     NameTable_Init();

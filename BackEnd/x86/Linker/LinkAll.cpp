@@ -39,7 +39,7 @@ namespace {
 void NoteUndefinedReferences()
 {
     for (ObjectModule *m = gLinkModules; m; m = m->next)
-        for (uint32_t n = 0; m->contributions && n < m->reader.sectionCount; n++) {
+        for (uint32_t n = 0; m->contributions && n < m->reader.sectionsRead; n++) {
             SectionContrib *c = m->contributions[n];
             if (!c || !c->kept || !c->section->relocs)
                 continue;

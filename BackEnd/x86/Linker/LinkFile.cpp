@@ -604,7 +604,7 @@ ObjectModule *ProcessObjectModule(const uint8_t *data, const char *name, uint32_
     }
     if (!COFFRead_ReadDataDirectories(&r) || !COFFRead_ReadSymbols(&r) || !COFFRead_ReadSections(&r))
         return nullptr;
-    const uint32_t sectionCount = r.sectionCount;
+    const uint32_t sectionCount = r.sections ? r.sectionsRead : 0;
     m->contributions = New<SectionContrib *>(sectionCount + 1);
     m->sectionSymbols = New<COFFReadSymbol *>(sectionCount + 1);
     m->symbols = New<LinkSymbol *>(r.symbolEntries + 1);

@@ -685,7 +685,7 @@ bool LinkSYM_MarkContribution(SectionContrib *c)
                         if (InSection(Resolve(loaded) ? Resolve(loaded)->contribution : nullptr))
                             target = Resolve(loaded)->contribution;
                 }
-            } else if (coff->section > 0 && uint32_t(coff->section) <= m->reader.sectionCount)
+            } else if (coff->section > 0 && uint32_t(coff->section) <= m->reader.sectionsRead)
                 target = m->contributions[coff->section - 1];
             if (!target)
                 continue;
@@ -767,10 +767,10 @@ void LinkSYM_ResolveCommons()
     for (bool again = true; again;) {
         again = false;
         for (ObjectModule *m = gLinkModules; m; m = m->next)
-            for (uint32_t n = 0; m->contributions && n < m->reader.sectionCount; n++) {
+            for (uint32_t n = 0; m->contributions && n < m->reader.sectionsRead; n++) {
                 SectionContrib *c = m->contributions[n];
                 if (!c || c->kept || c->selection != 5 || !c->associatedSection ||
-                    c->associatedSection > m->reader.sectionCount)
+                    c->associatedSection > m->reader.sectionsRead)
                     continue;
                 SectionContrib *owner = m->contributions[c->associatedSection - 1];
                 if (owner && owner->kept)
@@ -790,7 +790,7 @@ void LinkSYM_ResolveCommons()
                         std::find(handled.begin(), handled.end(), m) != handled.end())
                         continue;
                     handled.push_back(m);
-                    for (uint32_t n = 0; n < m->reader.sectionCount; n++)
+                    for (uint32_t n = 0; n < m->reader.sectionsRead; n++)
                         if (SectionContrib *d = m->contributions[n])
                             if (!d->kept && !(d->section->characteristics & 0x800))
                                 LinkSYM_MarkContribution(d);

@@ -272,7 +272,7 @@ TEST_F(LinkFileTest, ImportDescriptorSectionsGetTheirAlignmentSet)
                                           ".section .idata$3,\"dw\"\n.long 0\n"));
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(m->importDescriptor);
-    for (uint32_t n = 0; n < m->reader.sectionCount; n++)
+    for (uint32_t n = 0; n < m->reader.sectionsRead; n++)
         if (m->contributions[n]) {
             EXPECT_EQ(m->contributions[n]->section->characteristics & 0x00F00000, 0x00300000u) << n;
         }
