@@ -1303,13 +1303,14 @@ ObjectModule *AddLibModule(LibraryFile *lib, uint32_t member)
     lib->modules[member] = m;
     if (!lib->membersLinked) {
         lib->membersLinked = 1;
-        int kind = gLinkSettings.verboseMessages ? 0 : -1;
+        int32_t number = 14;
         if (lib->request && !lib->request->reported) {
             lib->request->reported = 1;
-            if (kind >= 0)
-                Linker_Report(kind, 13, lib->name);
-        } else if (kind >= 0)
-            Linker_Report(kind, 14, lib->name);
+            number = 13;
+        }
+        Msg_ShowStatus(gLinkerRequest.messages, number, lib->name);
+        if (gLinkSettings.verboseMessages)
+            Linker_Report(0, number, lib->name);
     }
     return m;
 }

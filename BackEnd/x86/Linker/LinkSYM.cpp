@@ -689,8 +689,20 @@ bool LinkSYM_MarkContribution(SectionContrib *c)
                 target = m->contributions[coff->section - 1];
             if (!target)
                 continue;
-            if (gLinkSettings.foldCode && target != at && !(target->flags & kContribNoFold) && reloc.type != 20)
-                target->flags |= kContribAddressTaken;
+            if (gLinkSettings.foldCode && target != at && !(target->flags & kContribNoFold)) {
+                if (reloc.type != 20)
+                    target->flags |= kContribAddressTaken;
+                // A reference into the middle of a function keeps it from folding.
+                if (!(at->flags & (kContribExceptionData | kContribSwitchTable)) &&
+                    !(section->characteristics & 0x80)) {
+                    LinkFile_LockContribData(at);
+                    const uint8_t *bytes = LinkFile_ContribData(at);
+                    if (bytes && uint64_t(reloc.virtualAddress) + 4 <= section->rawSize &&
+                        COFFRead_GetU32(bytes + reloc.virtualAddress) != 0)
+                        target->flags |= kContribNoFold;
+                    LinkFile_UnlockContribData(at);
+                }
+            }
             if (!target->kept) {
                 target->kept = 1;
                 stack.push_back(target);
