@@ -59,6 +59,23 @@ void DisposeHandle(PluginOSHandle handle)
 
 const SupportHandleCalls kHeapHandles = {NewHandle, NewHandle, SetHandleSize, Lock, Unlock, DisposeHandle};
 
+[[noreturn]] void SupportInternalError(const char *, int)
+{
+    __builtin_trap();
+}
+
+// The support library serves the build of the program that reads these files.
+void StartSupport()
+{
+    SupportSetup setup{};
+    setup.build = SupportBuild::Linker;
+    setup.pools = &Mem_CompilerPoolTable;
+    setup.nameHash = NameHashKind::Linker;
+    setup.nameBuckets = kNameTableSmallBuckets;
+    setup.internalError = SupportInternalError;
+    SupportBuild_Start(setup);
+}
+
 void ReadAsImage(const std::uint8_t *data, std::size_t size)
 {
     COFFReader reader;
@@ -101,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         SupportBuild_Start(setup);
     }
     SupportBuild_SetHandleCalls(&kHeapHandles);
+    StartSupport();
     if (Mem_InitPools(OutOfMemory) != 0)
         __builtin_trap();
     NameTable_Init();

@@ -1,5 +1,5 @@
 // stand-in: every writer and reader of this file is a stand-in for the
-// module that will replace it (data cache, module-definition files, map,
+// module that will replace it (module-definition files, map,
 // PE image, libraries, CodeView, .SYM, dumps). A step that would produce
 // something reports "not implemented" and fails the link.
 #include "BackEnd/x86/Linker/LinkOutputs.h"
@@ -18,27 +18,6 @@ bool NotImplemented(const char *what)
 }
 
 }  // namespace
-
-// stand-in: the cache keeps only its limit until object loading uses it.
-struct DataCache {
-    uint32_t limit;
-};
-
-DataCache *LinkCache_Create(const char *, uint32_t limit)
-{
-    return new DataCache{limit};
-}
-
-void LinkCache_Release(DataCache *cache)
-{
-    delete cache;
-}
-
-void data_cache_resize(DataCache *cache, uint32_t limit)
-{
-    if (cache)
-        cache->limit = limit;
-}
 
 bool LinkDef_ReadDefFile(ProjectFileEntry *)
 {

@@ -1,5 +1,5 @@
 // The writers a link ends with and the readers of the other project files,
-// as the link sequence calls them: the data cache, module-definition files,
+// as the link sequence calls them: module-definition files,
 // the map, the PE image, static and import libraries, CodeView and .SYM
 // output, and the dump of a disassemble request.
 #pragma once
@@ -7,11 +7,6 @@
 #include <cstdint>
 
 struct ProjectFileEntry;
-
-struct DataCache;
-DataCache *LinkCache_Create(const char *name, uint32_t limit);
-void LinkCache_Release(DataCache *cache);
-void data_cache_resize(DataCache *cache, uint32_t limit);
 
 bool LinkDef_ReadDefFile(ProjectFileEntry *entry);
 bool LinkDef_WriteExportListing();

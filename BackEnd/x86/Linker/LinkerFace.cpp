@@ -599,6 +599,7 @@ void Linker_DescribeProjectFile(int32_t fileNumber, ProjectFileEntry *entry)
     entry->fileNumber = fileNumber;
     entry->name = NameTable_GetName(PluginOS_GetFileNamePtr(path));
     entry->debugName = gLinkSettings.fullDebugPaths ? NameTable_GetName(path) : entry->name;
+    entry->path = NameTable_GetName(path);
     entry->modDate = info.modDate;
     entry->flags = info.flags[0];
     entry->dataSize = 0;

@@ -87,6 +87,7 @@ struct ProjectFileEntry {
     ProjectFileEntry *next;
     NameNode *name;        // the file-name part of the canonical path
     NameNode *debugName;   // the full path with full debug paths, else `name`
+    NameNode *path;        // the full path
     KXMemHandle objectData;
     const uint8_t *data;   // locked while loaded
     int32_t fileNumber;

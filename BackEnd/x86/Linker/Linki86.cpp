@@ -7,6 +7,7 @@
 
 #include "BackEnd/Common/Import/COFFRead.h"
 #include "BackEnd/x86/Linker/LinkAll.h"
+#include "BackEnd/x86/Linker/LinkCache.h"
 #include "BackEnd/x86/Linker/LinkCmd.h"
 #include "BackEnd/x86/Linker/LinkFile.h"
 #include "BackEnd/x86/Linker/LinkOutputs.h"
@@ -19,9 +20,10 @@
 #include "FrontEnd/Common/NameTable.h"
 #include "Src/Library/PluginOS.h"
 
+DataCache *gLinkDataCache;
+
 namespace {
 
-DataCache *gObjectCache;
 DataCache *gLibraryCache;
 ProjectFileEntry *gProjectFiles;
 uint8_t gLinkOrderSuspect;
@@ -34,11 +36,12 @@ MsgJumpBuffer gLinkJump = {ThrowAbort};
 
 void ReleaseCache()
 {
-    if (gObjectCache)
-        LinkCache_Release(gObjectCache);
-    if (gLibraryCache && gLibraryCache != gObjectCache)
-        LinkCache_Release(gLibraryCache);
-    gObjectCache = gLibraryCache = nullptr;
+    if (gLibraryCache && gLibraryCache != gLinkDataCache)
+        data_cache_dispose(gLibraryCache);
+    if (gLinkDataCache)
+        data_cache_dispose(gLinkDataCache);
+    gLinkDataCache = gLibraryCache = nullptr;
+    LinkFile_ReleaseLibraries();
 }
 
 void ReleaseProjectData()
@@ -140,10 +143,10 @@ uint32_t Link_GetTimeStamp()
 
 void Link_ResizeCache()
 {
-    if (gObjectCache == gLibraryCache)
-        data_cache_resize(gObjectCache, gLinkSettings.dataCacheSize);
+    if (gLinkDataCache == gLibraryCache)
+        data_cache_resize(gLinkDataCache, gLinkSettings.dataCacheSize);
     else {
-        data_cache_resize(gObjectCache, gLinkSettings.dataCacheSize / 2);
+        data_cache_resize(gLinkDataCache, gLinkSettings.dataCacheSize / 2);
         data_cache_resize(gLibraryCache, gLinkSettings.dataCacheSize / 2);
     }
 }
@@ -184,7 +187,8 @@ void Link_LoadProjectData(ProjectFileEntry *head)
         case kProjectFileObject: {
             KXResult loaded = Linker_LoadObjectData(e);
             if (loaded == kKXNoErr)
-                fatal = !ProcessObjectModule(e);
+                fatal = !ProcessObjectModule(e->data, e->name->text, e->modDate, e->name, e->dataSize, e, nullptr, 0,
+                                             nullptr);
             else if (loaded == 7) {
                 char line[600];
                 std::snprintf(line, sizeof line, "Processing file \"%.511s\"", e->name->text);
@@ -207,11 +211,11 @@ void Link_LoadProjectData(ProjectFileEntry *head)
                     *dot = 0;
                 DefaultLibEntry *request = LinkFile_AddLibraryEntry(name);
                 request->directive = request->found = request->fromProject = 1;
-                request->path = LinkUtil_DuplicateString(e->debugName->text);
+                request->path = LinkUtil_DuplicateString(e->path ? e->path->text : e->debugName->text);
                 break;
             }
             LibraryFile *library = nullptr;
-            if (!LinkFile_OpenLibrary(e->debugName->text, &library))
+            if (!LinkFile_OpenLibrary(e->path ? e->path->text : e->debugName->text, &library))
                 fatal = true;   // until libraries are read, every failure is fatal
             break;
         }
@@ -226,6 +230,30 @@ void Link_LoadProjectData(ProjectFileEntry *head)
             throw LinkerAbort{1};
         }
     }
+}
+
+bool Link_OpenDefaultLibraries()
+{
+    bool opened = false;
+    for (DefaultLibEntry *d = gLinkDefaultLibs; d; d = d->next) {
+        if (!d->found || !d->path || d->opened)
+            continue;
+        d->opened = 1;
+        if (LinkFile_FindLibrary(d->path)) {
+            if (gLinkSettings.verboseMessages)
+                Linker_Report(0, kLinkMsgIgnoringDefaultLib, PluginOS_GetFileNamePtr(d->path));
+            continue;
+        }
+        if (gLinkSettings.verboseMessages)
+            Linker_Report(0, kLinkMsgAddingDefaultLib, PluginOS_GetFileNamePtr(d->path),
+                          d->fromProject ? " (from QZ<...>LibraryFiles)" : "");
+        LibraryFile *library = nullptr;
+        if (LinkFile_OpenLibrary(d->path, &library) && library) {
+            library->request = d;
+            opened = true;
+        }
+    }
+    return opened;
 }
 
 int Link_LinkProject()
@@ -246,7 +274,7 @@ int Link_LinkProject()
         NameTable_Init();
         if (gLinker_ExportExcludeHook)
             gLinker_ExportExcludeHook();
-        gObjectCache = gLibraryCache = LinkCache_Create("linker", gLinkSettings.dataCacheSize);
+        gLinkDataCache = gLibraryCache = LinkFile_CreateDataCache(gLinkSettings.dataCacheSize, "linker");
         Link_CollectProjectFiles(&gProjectFiles, &tail);
         if (gLinkSettings.commandFilePath[0]) {
             LinkCmd_ReadCommandFile(gLinkSettings.commandFilePath);
@@ -259,26 +287,12 @@ int Link_LinkProject()
                 LinkDef_ReadDefFile(e);
                 e->kind = kProjectFileDefRead;
             }
-        for (DefaultLibEntry *d = gLinkDefaultLibs; d; d = d->next) {
-            if (!d->found || !d->path)
-                continue;
-            if (LinkFile_FindLibrary(d->path)) {
-                if (gLinkSettings.verboseMessages)
-                    Linker_Report(0, kLinkMsgIgnoringDefaultLib, PluginOS_GetFileNamePtr(d->path));
-                continue;
-            }
-            if (gLinkSettings.verboseMessages)
-                Linker_Report(0, kLinkMsgAddingDefaultLib, PluginOS_GetFileNamePtr(d->path),
-                              d->fromProject ? " (from QZ<...>LibraryFiles)" : "");
-            LibraryFile *library = nullptr;
-            if (LinkFile_OpenLibrary(d->path, &library) && library)
-                library->request = d;
-        }
+        Link_OpenDefaultLibraries();
         if (linkError)
             throw LinkerAbort{1};
         if (gLinkSettings.importLibOnly) {
-            for (ExportEntry *x = gLinkExports; x; x = x->next)
-                ResolveExportSymbol(x);
+            while (ResolveExportSymbol()) {
+            }
             if (!linkError && gLinkSettings.makeImportLib && !LinkLib_WriteImportLibrary())
                 linkError = 1;
         } else {

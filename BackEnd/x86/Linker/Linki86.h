@@ -8,6 +8,7 @@
 
 struct COFFReader;
 struct ProjectFileEntry;
+struct DataCache;
 
 int Link_LinkProject();
 void Link_CollectProjectFiles(ProjectFileEntry **head, ProjectFileEntry **tail);
@@ -22,5 +23,9 @@ void Linker_ReaderWarning(COFFReader *reader, const char *format, ...);
 void Linker_InitModules();
 void Linker_TermModules();
 void Link_ResizeCache();
+// Opens the default libraries found since the last call; true when one was.
+bool Link_OpenDefaultLibraries();
+// The link's data cache of object bytes.
+extern DataCache *gLinkDataCache;
 // Rounds the alignments that are not powers of two, with warnings 87 and 86.
 void LinkSettings_RoundAlignments();

@@ -9,7 +9,9 @@ from e2e import Absent, Case, Contains, Exact, Regex
 # files, and a link that fails where the phases still to come would start.
 # The importers are exercised through both programs.
 ABORT = "\nErrors caused tool to abort.\n"
-NOT_IMPLEMENTED = "### qzlink Linker Error:\n#   Object module loading not implemented\n"
+NOT_IMPLEMENTED = "### qzlink Linker Error:\n#   Section layout not implemented\n"
+NO_MAIN = ("### qzlink Linker Warning:\n#   Cannot locate main function in objects; assuming '_main'\n"
+           "#   (if main function is in a library, use a subsystem other than 'unknown')\n")
 
 SOURCE = r"""
 int data_var = 5;
@@ -67,8 +69,8 @@ CASES = [
          env={"QZCL_MS_COMPAT": "OFF"}, stdout=Contains("-help")),
     Case(name="options without files: nothing to do", argv=["qzlink", "-map"], status=1,
          stderr=Exact("### qzlink Usage Error:\n#   Nothing to do:  no source or object files specified\n" + ABORT)),
-    Case(name="a link fails where object loading would begin", argv=["qzlink", "a.obj"], files=OBJ, status=1,
-         stderr=Exact(NOT_IMPLEMENTED + ABORT)),
+    Case(name="a link fails where layout would begin", argv=["qzlink", "a.obj"], files=OBJ, status=1,
+         stderr=Exact(NO_MAIN + NOT_IMPLEMENTED + ABORT)),
     Case(name="no output is left behind by a failed link", argv=["qzlink", "-o", "out.exe", "a.obj"], files=OBJ,
          status=1, stderr=Contains(ABORT), expect_files={"out.exe": Absent()}),
     Case(name="a file alignment above the section alignment fails the link",
@@ -82,7 +84,7 @@ CASES = [
          stdout=Regex(r"(?s)\*\*\* COFF HEADER \([^)]*\.obj\) \*\*\*.*EXECUTABLE CODE")),
     Case(name="a library is read by the linker", argv=["qzlink", "-nostdlib", "a.lib"],
          files={"a.lib": TOOLS["a.lib"]}, status=1,
-         stderr=Exact("### qzlink Linker Error:\n#   Reading libraries not implemented\n" + ABORT)),
+         stderr=Exact(NO_MAIN + NOT_IMPLEMENTED + ABORT)),
     # The framework hands an importer's file on unread when it is current on
     # disk; the compiler's -c imports it.
     Case(name="an x64 member stops the library importer", argv=["qzcomp", "-c", "a64.lib"],
@@ -98,9 +100,11 @@ CASES = [
 
     # The export option's lines become the virtual export file.
     Case(name="-export with flags", argv=["qzlink", "-nostdlib", "-progress", "-export", "foo=@3", "a.obj"],
-         files=OBJ, status=1, stdout=Contains("EXPORTS\n\nfoo @3 \n"), stderr=Contains(NOT_IMPLEMENTED)),
+         files=OBJ, status=1, stdout=Contains("EXPORTS\n\nfoo @3 \n"),
+         stderr=Contains("Reading module-definition files not implemented")),
     Case(name="-export sym", argv=["qzlink", "-nostdlib", "-progress", "-export", "sym=_g", "a.obj"],
-         files=OBJ, status=1, stdout=Contains("EXPORTS\n\n_g  \n"), stderr=Contains(NOT_IMPLEMENTED)),
+         files=OBJ, status=1, stdout=Contains("EXPORTS\n\n_g  \n"),
+         stderr=Contains("Reading module-definition files not implemented")),
 
     # Command files.
     Case(name="an unknown keyword names its file and line",
@@ -138,14 +142,14 @@ CASES = [
     Case(name="qzcomp -lfoo hands a library to the linker", argv=["qzcomp", "-v", "-v", "-Llibs", "-lfoo", "a.obj"],
          files={**OBJ, "libs/libfoo.lib": TOOLS["a.lib"]}, status=1,
          stdout=Contains("Compiling: 'libs/libfoo.lib' with 'Lib Import x86'"),
-         stderr=Contains("Reading libraries not implemented")),
+         stderr=Contains(NOT_IMPLEMENTED)),
     # A .res file goes through the resource importer (its object is 138
     # bytes plus 24 per directory entry, its strings, relocations and data)
     # and reaches the link; a damaged one stops there.
     Case(name="a .res file is imported into a resource object", argv=["qzlink", "-v", "a.res", "a.obj"],
          files={**OBJ, "a.res": _res((10, 1, b"abc"))}, status=1,
          stdout=Contains("Compiling: 'a.res' with 'Win Res Importer'", "226 bytes init'd data"),
-         stderr=Exact(NOT_IMPLEMENTED + ABORT)),
+         stderr=Contains(NOT_IMPLEMENTED + ABORT)),
     Case(name="a damaged .res file fails its import", argv=["qzlink", "a.res", "a.obj"],
          files={**OBJ, "a.res": _res((10, 1, b"abcdefgh"))[:-4]}, status=1,
          stderr=Exact("### qzlink Compiler Error:\n#   invalid .RES file\n#   a.res\n" + ABORT)),

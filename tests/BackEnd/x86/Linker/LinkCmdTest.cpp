@@ -159,7 +159,7 @@ TEST_F(LinkCmdTest, ExportEntriesAndTheirQualifiers)
         {"/EXPORT _v @0\n", false, {}},
         // Directives: the qualifiers end at the next keyword.
         {"-export:NAME,data ", true, {"NAME NAME @0 DATA directive"}},
-        {"/EXPORT:\"_f@4\" /EXPORT:_v,DATA", true, {"_f@4 _f@4 @0 directive", "_v _v @0 DATA directive"}},
+        {"/EXPORT:\"_f@4\" /EXPORT:_v,DATA", true, {"_f@4 _f@4 @0 directive", "v _v @0 DATA directive"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
