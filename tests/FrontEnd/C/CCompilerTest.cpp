@@ -397,7 +397,7 @@ TEST_F(CompilerQueryTest, CommandLineDefines)
 
 TEST_F(CompilerQueryTest, PragmaListing)
 {
-    static void (*const handler)() = [] {};
+    static std::uint8_t (*const handler)(const PragmaRow*) = [](const PragmaRow*) -> std::uint8_t { return 1; };
     static const PragmaRow rows[] = {
         {"once", 0xFFFF, handler, nullptr},
         {"warning_errors", 0x06D, nullptr, nullptr},

@@ -61,4 +61,4 @@ void CPrep_ListBuiltinDeclarations(CompilerRequestState* state, CPrepLineCallbac
         callback(state, CompileDoubles::builtins[i]);
 }
 
-void CPrep_BuildPragmaTable() { ++CompileDoubles::pragmaTableBuilds; }
+void CPrep_InitPragmaTable() { ++CompileDoubles::pragmaTableBuilds; }

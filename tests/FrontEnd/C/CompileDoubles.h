@@ -5,6 +5,8 @@
 // of the parser or the object generator inside a real compile request.
 #pragma once
 
+#include "FrontEnd/C/CPrep.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -52,3 +54,15 @@ struct CompileDoubles {
         macroCount = builtinCount = pragmaTableBuilds = 0;
     }
 };
+
+// Makes a token at `ref` the parser's current token, as reading it would.
+inline void CompileDoubles_CurrentTokenAt(const SourceRef& ref)
+{
+    Token token{};
+    token.code = -3;
+    token.pos = ref;
+    TokenList list{1, &token};
+    std::int32_t at;
+    CPrep_InsertTokens(&list, &at);
+    CPrep_GetToken(true);
+}
