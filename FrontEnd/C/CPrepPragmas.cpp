@@ -459,6 +459,9 @@ std::uint8_t InitialByte(std::uint32_t option)
     return initialOptions ? reinterpret_cast<const std::uint8_t*>(initialOptions)[option] : 0;
 }
 
+// Tokens remain on the pragma's line.
+bool LineGoesOn() { return !lexer_at_end_of_line(); }
+
 bool PreprocessOnly() { return Compiler_CurrentState && Compiler_CurrentState->preprocessMode != 0; }
 
 void Save(SavedByte** head, std::int32_t key, std::uint8_t value)
@@ -553,7 +556,7 @@ std::uint8_t GenericList(const PragmaRow* row)
             object->flags |= mask;
         }
         any = true;
-        if (!CPrep_PragmaNotEndOfLine())
+        if (!LineGoesOn())
             return any;
         if (CPrep_PragmaLex() != ',')
             return 0;
@@ -563,7 +566,7 @@ std::uint8_t GenericList(const PragmaRow* row)
 std::uint8_t Generic(const PragmaRow* row)
 {
     std::uint32_t option = row->control & 0xFFFF;
-    if (option == kNoOption || !CPrep_PragmaNotEndOfLine())
+    if (option == kNoOption || !LineGoesOn())
         return 0;
     if (CPrep_PragmaLex() != -3)
         return 0;
@@ -681,7 +684,7 @@ std::uint8_t PragmaInlineLimit(const PragmaRow* row)
 std::uint8_t PragmaOptimizerSetting(const PragmaRow* row)
 {
     std::uint32_t option = row->control & 0xFFFF;
-    if (!CPrep_PragmaNotEndOfLine())
+    if (!LineGoesOn())
         return 0;
     std::int16_t code = CPrep_PragmaLex();
     int limit = option == QZ_OPTION(optimization_level) ? 4 : 127;
@@ -809,7 +812,7 @@ std::uint8_t PragmaPack(const PragmaRow*)
 std::uint8_t PragmaSegment(const PragmaRow*)
 {
     std::string name;
-    while (CPrep_PragmaNotEndOfLine()) {
+    while (LineGoesOn()) {
         LexToken token{};
         lexer_read_raw_token(&token);
         CPrep_SetLexerToken(&token);
@@ -844,12 +847,12 @@ std::uint8_t PragmaInstMgrFile(const PragmaRow*)
         return 0;
     gInstanceManagerFile = NameTable_GetName(CurTokenText);
     // Opening the instance manager comes with the instance manager.
-    return !CPrep_PragmaNotEndOfLine();
+    return !LineGoesOn();
 }
 
 std::uint8_t PragmaInstanceManagerDump(const PragmaRow* row)
 {
-    if (CPrep_PragmaNotEndOfLine() && !IsIdentifier(CPrep_PragmaLex(), "full"))
+    if (LineGoesOn() && !IsIdentifier(CPrep_PragmaLex(), "full"))
         return 0;
     return PragmaNotBuilt(row);
 }
@@ -871,7 +874,7 @@ std::uint8_t PragmaParameter(const PragmaRow*)
 std::uint8_t PragmaBeginErrorCheck(const PragmaRow*)
 {
     std::uint32_t expected = 0;
-    if (CPrep_PragmaNotEndOfLine()) {
+    if (LineGoesOn()) {
         if (CPrep_PragmaLex() != -1) {
             CPrep_Error(25);
             return 0;
@@ -885,7 +888,7 @@ std::uint8_t PragmaBeginErrorCheck(const PragmaRow*)
 std::uint8_t PragmaEndErrorCheck(const PragmaRow*)
 {
     std::int32_t expected = -1;
-    if (CPrep_PragmaNotEndOfLine()) {
+    if (LineGoesOn()) {
         if (CPrep_PragmaLex() != -1) {
             CPrep_Error(25);
             return 0;

@@ -336,7 +336,7 @@ bool IsNamed(const LexToken& token, const char* name) { return token.text && !st
 // rest of the line itself; the line is kept in preprocessed output when
 // the writer asks for it (not for lines of the compiler's own prefix
 // texts). The lexer's own pragmas come with the lexer pragmas.
-void PragmaDirective(const LexToken& hash)
+void PragmaDirective(const LexToken& hash, std::uint8_t& keepComments)
 {
     std::uint32_t from = SourceRef_Offset(hash.pos);
     LexToken word{};
@@ -347,10 +347,18 @@ void PragmaDirective(const LexToken& hash)
         if (copts.warn_illpragma)
             lexer_warning(&word, 87);
         SkipRestOfLine();
-    } else if (!Hooks().pragma || !Hooks().pragma(&word)) {
-        if (copts.warn_illpragma)
-            lexer_warning(&hash, 87);
-        SkipRestOfLine();
+    } else {
+        // The line is read without comments, but "#pragma keepcomments"
+        // changes the setting the directive restores.
+        copts.keepcomments = keepComments;
+        bool done = Hooks().pragma && Hooks().pragma(&word);
+        keepComments = copts.keepcomments;
+        copts.keepcomments = 0;
+        if (!done) {
+            if (copts.warn_illpragma)
+                lexer_warning(&hash, 87);
+            SkipRestOfLine();
+        }
     }
     ExpectEndOfLineKeep();
     const ScannerState& s = scanner_State;
@@ -399,7 +407,7 @@ void Directive(const LexToken& hash)
             lexer_not_implemented(&token, what.c_str());
             SkipRestOfLine();
         } else if (IsNamed(token, "pragma")) {
-            PragmaDirective(hash);
+            PragmaDirective(hash, keepComments);
             checkEnd = false;
         } else if (IsNamed(token, "include")) {
             IncludeDirective();

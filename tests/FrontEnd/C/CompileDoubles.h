@@ -39,7 +39,6 @@ struct CompileDoubles {
     static inline int macroCount = 0;
     static inline const char* const* builtins = nullptr;
     static inline int builtinCount = 0;
-    static inline int pragmaTableBuilds = 0;
 
     static void Reset()
     {
@@ -51,7 +50,7 @@ struct CompileDoubles {
         includeChain = nullptr;
         macros = nullptr;
         builtins = nullptr;
-        macroCount = builtinCount = pragmaTableBuilds = 0;
+        macroCount = builtinCount = 0;
     }
 };
 
