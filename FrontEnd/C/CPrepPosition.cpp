@@ -5,11 +5,19 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/Common/CPrepScanner.h"
 #include "FrontEnd/Common/CPreprocessor.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
 LexToken gLexerToken{};
 bool gSkipping = false;
+SourceFile* gDebugSourceFile = nullptr;
+
+bool InSource(const SourceRef& ref, const SourceFile* source) { return ref.source && ref.source == source; }
 
 bool NothingRead()
 {
@@ -69,6 +77,72 @@ void CPrep_BrowserFilePosition(SourceFile** file, std::uint32_t* offset)
     }
 }
 
+std::uint32_t CPrep_ExtendSourceRange(SourceRef* range, const Token* token)
+{
+    std::uint32_t old = SourceRef_Offset(*range);
+    SourceRef pos{};
+    if (!copts.nosyminline) {
+        CPrep_GetCurrentSourceRef(&pos, range);
+        return old;
+    }
+    if (token && InSource(token->pos, range->source))
+        pos = token->pos;
+    else if (!NothingRead() && InSource(CPrep_CurrentTokenRecord()->pos, range->source))
+        pos = CPrep_CurrentTokenRecord()->pos;
+    else
+        return old;  // where the range's source is being read comes with the include stack's positions
+    CPrep_FlattenSourceRef(&pos);
+    if (SourceRef_Line(*range) < SourceRef_Line(pos))
+        range->line = (range->line & ~0x03FFFFFFu) | SourceRef_Line(pos);
+    if (SourceRef_Offset(*range) < SourceRef_Offset(pos))
+        range->offset = (range->offset & ~0x0FFFFFFFu) | SourceRef_Offset(pos);
+    return old;
+}
+
+void CPrep_SetDebugSourceFile(const SourceRef* ref)
+{
+    SourceRef flat = *ref;
+    if (!CPrep_FlattenSourceRef(&flat) || flat.source == gDebugSourceFile)
+        return;
+    // Stand-in: announcing the file to the object generator comes with the
+    // debug records; the change is only remembered.
+    gDebugSourceFile = flat.source;
+}
+
+char* CPrep_CurrentFileName(char* buffer, bool mainFile, bool quoted)
+{
+    SourceFile* file = mainFile ? CPreprocessor_GetMainFile() : lexer_get_current_file();
+    const char* name = file && file->name ? file->name->text : "";
+    if (const char* slash = std::strrchr(name, '/'))
+        name = slash + 1;
+    std::size_t length = std::strlen(name);
+    if (!buffer)
+        buffer = static_cast<char*>(Mem_GlobalAlloc(static_cast<std::uint32_t>(length + 3)));
+    if (quoted)
+        std::snprintf(buffer, length + 3, "\"%s\"", name);
+    else
+        std::memcpy(buffer, name, length + 1);
+    return buffer;
+}
+
+SourceFile* CPrep_BrowserCurrentFile()
+{
+    SourceRef pos;
+    lexer_get_current_sourceref(&pos);
+    lexer_flattensourceref(&pos, 0);
+    return pos.source && pos.source != SourceRef_NoPosition() && pos.source->kind == kSourceFileKindFile
+               ? pos.source
+               : nullptr;
+}
+
+void CPrep_ReportOutsideAsm(std::int32_t code, const char* text, bool isWarning)
+{
+    std::uint8_t saved = AsmMode;
+    AsmMode = 0;
+    CError_Report(code, text, 0, isWarning);
+    AsmMode = saved;
+}
+
 void CPrep_SetLexerToken(const LexToken* token) { gLexerToken = *token; }
 const LexToken* CPrep_LexerToken() { return &gLexerToken; }
 
@@ -91,5 +165,6 @@ void CPrep_SetSkipping(bool on) { gSkipping = on; }
 void CPrep_ResetTokenPosition()
 {
     gLexerToken = LexToken{};
+    gDebugSourceFile = nullptr;
     gSkipping = false;
 }

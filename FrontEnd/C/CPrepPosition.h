@@ -22,6 +22,18 @@ std::uint32_t CPrep_GetSourceRefOffset(const SourceRef* ref);
 std::uint32_t CPrep_BrowserFileOffset();
 void CPrep_BrowserFilePosition(SourceFile** file, std::uint32_t* offset);
 
+// Raises the range's line and offset to the current position (flattened).
+std::uint32_t CPrep_ExtendSourceRange(SourceRef* range, const Token* token);
+// The file of a position, for the object generator's line records: each
+// change of file is announced once.
+void CPrep_SetDebugSourceFile(const SourceRef* ref);
+// The file-name part of the main file's (or the current file's) name,
+// quoted when asked, in `buffer` or in a new global-pool buffer.
+char* CPrep_CurrentFileName(char* buffer, bool mainFile, bool quoted);
+SourceFile* CPrep_BrowserCurrentFile();
+// Reports with the assembler's lexing off for the duration.
+void CPrep_ReportOutsideAsm(std::int32_t code, const char* text, bool isWarning);
+
 // The lexer's current token on a directive line: pragma readers set it,
 // the reports below point at it.
 void CPrep_SetLexerToken(const LexToken* token);
