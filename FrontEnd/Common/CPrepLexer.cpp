@@ -332,6 +332,15 @@ void MessageDirective(const LexToken& nameToken, int type, int number)
 
 bool IsNamed(const LexToken& token, const char* name) { return token.text && !std::strcmp(token.text, name); }
 
+bool IsLexerPragma(const LexToken& word)
+{
+    for (const char* name : {"once", "notonce", "message", "push_macro", "pop_macro", "mark", "text_encoding",
+                             "setlocale", "dump_macro"})
+        if (IsNamed(word, name))
+            return true;
+    return false;
+}
+
 // #pragma: the name goes to the compiler's pragma hook, which reads the
 // rest of the line itself; the line is kept in preprocessed output when
 // the writer asks for it (not for lines of the compiler's own prefix
@@ -346,6 +355,14 @@ void PragmaDirective(const LexToken& hash, std::uint8_t& keepComments)
     } else if (code != kLexIdentifier) {
         if (copts.warn_illpragma)
             lexer_warning(&word, 87);
+        SkipRestOfLine();
+    } else if (IsLexerPragma(word)) {
+        // Stand-in until the lexer's own pragmas are built: the include-once
+        // marks have no includes to act on yet; the others are not done.
+        if (!IsNamed(word, "once") && !IsNamed(word, "notonce") && !IsNamed(word, "mark")) {
+            std::string what = std::string("#pragma ") + word.text;
+            lexer_not_implemented(&word, what.c_str());
+        }
         SkipRestOfLine();
     } else {
         // The line is read without comments, but "#pragma keepcomments"
