@@ -8,7 +8,10 @@
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTemplateTools.h"
+#include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -251,6 +254,37 @@ TEST_F(PragmaTest, OptionValues)
     EXPECT_EQ(Warnings(367), 1);
     copts.cplusplus = 0;
     EXPECT_EQ(CInt64_GetLongLong(CPrep_OptionValue("bool", false)), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PragmaTest, ListFormMarksGlobalObjects)
+{
+    CScope_InitState();
+    CScope_InitGlobalNamespace();
+    Object* f = static_cast<Object*>(Mem_GlobalAlloc(sizeof(Object)));
+    Object* g = static_cast<Object*>(Mem_GlobalAlloc(sizeof(Object)));
+    Object* label = static_cast<Object*>(Mem_GlobalAlloc(sizeof(Object)));
+    *f = Object{};
+    *g = Object{};
+    *label = Object{};
+    f->otype = g->otype = label->otype = ENTRY_KIND_OBJECT;
+    f->datatype = 3;
+    g->datatype = 0;
+    label->datatype = 2;
+    CScope_AddObject(CScope_GlobalNamespace, NameTable_GetName("f"), f);
+    CScope_AddObject(CScope_GlobalNamespace, NameTable_GetName("g"), g);
+    CScope_AddObject(CScope_GlobalNamespace, NameTable_GetName("l"), label);
+    copts.warn_illpragma = 1;
+    Run("#pragma export list f, g\n");
+    EXPECT_EQ(f->flags, 0x40);
+    EXPECT_EQ(g->flags, 0x40);
+    EXPECT_EQ(Warnings(kIllegalPragma), 0);
+    Run("#pragma internal list f,\n#pragma import list\n#pragma import list l\n#pragma import list nobody\n");
+    EXPECT_EQ(f->flags, 0x50);  // marked before the line ended after the comma
+    EXPECT_EQ(Warnings(kIllegalPragma), 4);
 }
 
 }  // namespace
