@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/C/COptions.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
@@ -437,12 +438,6 @@ struct SavedByte {
 SavedByte* gOptionStack = nullptr;
 SavedByte* gWarningStack = nullptr;
 
-struct SavedOptions {
-    SavedOptions* next;
-    CompilerOptions options;
-};
-SavedOptions* gOptionsStack = nullptr;
-
 struct PackEntry {
     NameNode* label;
     std::int16_t code;
@@ -594,22 +589,17 @@ std::uint8_t CloseParenthesis()
 
 std::uint8_t PragmaPush(const PragmaRow*)
 {
-    auto* node = static_cast<SavedOptions*>(Mem_GlobalAlloc(sizeof(SavedOptions)));
-    std::memcpy(static_cast<void*>(&node->options), &copts, sizeof(CompilerOptions));
-    node->next = gOptionsStack;
-    gOptionsStack = node;
+    COptions_Push();
     return 1;
 }
 
+// An empty stack is reported at the pragma, not at the parser's token.
 std::uint8_t PragmaPop(const PragmaRow*)
 {
-    if (!gOptionsStack) {
-        CPrep_Error(138);
-        return 1;
-    }
-    std::memcpy(static_cast<void*>(&copts), &gOptionsStack->options, sizeof(CompilerOptions));
-    gOptionsStack = gOptionsStack->next;
-    CMach_Configure();
+    SourceRef saved;
+    CError_SetPosOverride(&CPrep_LexerToken()->pos, &saved);
+    COptions_Pop();
+    CError_RestorePosOverride(&saved);
     return 1;
 }
 
@@ -1103,7 +1093,7 @@ void CPrep_ResetPragmas()
 {
     gOptionStack = nullptr;
     gWarningStack = nullptr;
-    gOptionsStack = nullptr;
+    COptions_ResetPushStack();
     gPackIndex = kPackDepth;
     CPrep_PrecompileTarget = nullptr;
 }
