@@ -80,6 +80,18 @@ void CPrep_CollectDefaultArgTokens(TokenList* list);
 Token* CPrep_CollectStatementTokens(TokenList* list, CPrepIdentifierHook hook);
 void CPrep_CollectDeclarationTokens(TokenList* list, CPrepIdentifierHook hook);
 
+// A text read in place of the stream: the buffered tokens are saved and
+// the text pushed; popping ends the text and puts the tokens back.
+struct TokenStreamSave {
+    std::int32_t index;
+    std::int32_t end;
+    std::int32_t lookAhead;
+    Token* copy;
+};
+void CPrep_PushStringSaveTokens(TokenStreamSave* save, const char* name, const char* text, std::uint32_t length,
+                                bool internal, SourceFile** sourceOut);
+void CPrep_PopStringRestoreTokens(const TokenStreamSave* save);
+
 // Readers of the current #pragma line.
 std::int16_t CPrep_PragmaLex();
 std::int16_t CPrep_PragmaLexChecked(bool allowEnd);

@@ -294,6 +294,42 @@ std::uint32_t CPrep_GrowTokenBuffer(std::uint32_t records)
     return gCapacity * static_cast<std::uint32_t>(sizeof(Token));
 }
 
+void CPrep_PushStringSaveTokens(TokenStreamSave* save, const char* name, const char* text, std::uint32_t length,
+                                bool internal, SourceFile** sourceOut)
+{
+    EnsureBuffer();
+    save->index = static_cast<std::int32_t>(gPos);
+    save->lookAhead = gLookAhead;
+    save->end = save->index + gLookAhead;
+    std::uint32_t bytes = static_cast<std::uint32_t>(save->end) * static_cast<std::uint32_t>(sizeof(Token));
+    save->copy = bytes ? static_cast<Token*>(Mem_FunctionAlloc(bytes)) : nullptr;
+    if (bytes)
+        std::memcpy(static_cast<void*>(save->copy), gBuffer, bytes);
+    gPos = 0;
+    gLookAhead = 0;
+    SourceFile* source = lexer_push_string(name, text, length, internal);
+    if (sourceOut)
+        *sourceOut = source;
+}
+
+void CPrep_PopStringRestoreTokens(const TokenStreamSave* save)
+{
+    lexer_pop_stream();
+    if (static_cast<std::uint32_t>(save->end) > gCapacity)
+        CError_Internal(__FILE__, __LINE__);
+    if (save->end)
+        std::memcpy(static_cast<void*>(gBuffer), save->copy, std::size_t(save->end) * sizeof(Token));
+    gPos = static_cast<std::uint32_t>(save->index);
+    gLookAhead = save->lookAhead;
+    if (gPos > 0) {
+        const Token& before = gBuffer[gPos - 1];
+        LexToken position{};
+        position.pos = before.pos;
+        CPrep_SetLexerToken(&position);
+        CurTokenCode = before.code;
+    }
+}
+
 std::uint32_t CPrep_SkipFunctionBody(CPrepIdentifierHook hook, std::uint32_t count)
 {
     int depth = 1;

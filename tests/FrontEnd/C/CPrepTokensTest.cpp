@@ -193,4 +193,20 @@ TEST_F(TokenStreamTest, PositionsComeFromTheCurrentTokenOrTheLexer)
     EXPECT_EQ(SourceRef_Offset(at), 1u);
 }
 
+TEST_F(TokenStreamTest, PushedTextsReadInPlaceAndTheTokensComeBack)
+{
+    Source("a b c\n");
+    EXPECT_EQ(Read(), "a");
+    CPrep_PeekTokenSkipNewlines();
+    TokenStreamSave save{};
+    SourceFile* pushed = nullptr;
+    static const char kText[] = "x y\n";
+    CPrep_PushStringSaveTokens(&save, "(text)", kText, sizeof kText - 1, true, &pushed);
+    EXPECT_NE(pushed, nullptr);
+    EXPECT_EQ(Read(2), "x y");
+    CPrep_PopStringRestoreTokens(&save);
+    EXPECT_EQ(CurTokenCode, -3);
+    EXPECT_EQ(Read(2), "b c");
+}
+
 }  // namespace
