@@ -444,7 +444,7 @@ std::int16_t Compiler_PluginMain(KXPluginPrivateContext *context)
         Compiler_CurrentState = &gState;
         CodeGen_Init();
         CPreprocessor_Init();
-        CPrep_BuildPragmaTable();
+        CPrep_InitPragmaTable();
         break;
     case kRequestTerminate:
         gState.context = context;
@@ -591,7 +591,7 @@ KXResult Compiler_AnswerQuery(KXPluginPrivateContext *context, std::uint32_t kin
     }
     case 1:
         for (const PragmaRow *row = CPrep_PragmaTable; row && row->name; ++row) {
-            if (row->id & kPragmaNotListed)
+            if (row->control & kPragmaNotListed)
                 continue;
             if (!row->handler)
                 TextHandle_Printf(&text, "%s on\n%s off\n%s reset\n", row->name, row->name, row->name);

@@ -96,7 +96,7 @@ bool FormatPosition(KXMessageRef *ref, char *excerpt, uint32_t excerptSize, Sour
     if (chosen)
         *pos = *chosen;
     else
-        CPrep_GetTokenPosition(pos);
+        CPrep_GetSourceRef(pos, nullptr);
     return lexer_format_sourceref(ref, excerpt, excerptSize, pos, 0, 0, 0);
 }
 

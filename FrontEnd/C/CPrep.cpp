@@ -1,19 +1,10 @@
 #include "FrontEnd/C/CPrep.h"
 
-int16_t CurTokenCode = 0;
-uint8_t AsmMode = 0;
-
-bool CPrep_SetAsmMode(bool on)
-{
-    bool previous = AsmMode != 0;
-    AsmMode = on;
-    return previous;
-}
-
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrepPosition.h"
+#include "FrontEnd/Common/CPrepParserToken.h"
 #include "FrontEnd/Common/CPrepScanner.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/HandleBuffer.h"
@@ -34,24 +25,6 @@ std::uint8_t prefix_while_precompiling = 0;
 CompilerOptions* initialOptions = nullptr;
 
 namespace {
-
-// Stand-in of the pragma dispatcher: the generic on/off forms of the rows
-// above; every other pragma is ignored, as an unknown pragma is.
-void HookPragma(const char* name, const char* argument)
-{
-    for (const PragmaRow* row = CPrep_PragmaTable; row && row->name; ++row) {
-        std::uint32_t id = row->id & 0xFFFF;
-        if (std::strcmp(row->name, name) || id == 0xFFFF || id >= sizeof(CompilerOptions))
-            continue;
-        std::uint8_t* byte = reinterpret_cast<std::uint8_t*>(&copts) + id;
-        if (!std::strcmp(argument, "on"))
-            *byte = 1;
-        else if (!std::strcmp(argument, "off"))
-            *byte = 0;
-        CPreprocessor_OptionsChanged(byte);
-        return;
-    }
-}
 
 // State of the file being compiled.
 bool gPreprocessOnly = false;
@@ -114,7 +87,7 @@ PrepCallbacks MakeCallbacks()
     PrepCallbacks hooks{};
     hooks.fileEvent = HookFileEvent;
     hooks.newLine = HookNewLine;
-    hooks.pragma = HookPragma;
+    hooks.pragma = CPrep_DoPragma;
     if (gPreprocessOnly) {
         hooks.directiveText = HookDirectiveText;
         hooks.keepDirective = HookKeepDirective;
@@ -177,6 +150,9 @@ bool CPrep_CompileFile(CompilerRequestState* state)
             Msg_SetFatalJump(Compiler_MessageContext, &CError_RecoveryPoint);
             CError_Init();
             CPrep_ResetTokenPosition();
+            CPrep_InitTokenBuffer();
+            lexer_reset_lookahead();
+            CPrep_ResetPragmas();
             PrepCallbacks hooks = MakeCallbacks();
             setUp = true;
             CPreprocessor_Setup(state->context, Compiler_MessageContext, &hooks);
@@ -245,14 +221,20 @@ bool CPrep_CompileFile(CompilerRequestState* state)
         }
         if (!CError_AnyErrors && copts.compilestats && Compiler_MessageContext) {
             SourceFile* main = CPreprocessor_GetMainFile();
+            const char* name = main && main->name ? main->name->text : "";
+            if (const char* slash = std::strrchr(name, '/'))
+                name = slash + 1;
             Msg_ReportText(Compiler_MessageContext, MSG_NOTE, 0,
-                           "Heap (total): %i bytes / Heap (global): %i bytes / Time: %i ticks / File: '%s'",
-                           static_cast<int>(Mem_TotalPoolSize()), static_cast<int>(Mem_GlobalPoolSize()),
-                           static_cast<int>(PluginOS_Clock() - start), main && main->name ? main->name->text : "");
+                           "Heap (total): %i bytes / Heap (global): %i bytes / Time: %i ticks / File: '%u'",
+                           static_cast<long>(Mem_TotalPoolSize()), static_cast<long>(Mem_GlobalPoolSize()),
+                           static_cast<long>(PluginOS_Clock() - start), name);
         }
         if (setUp)
             CPreprocessor_Cleanup();
         initialOptions = nullptr;
+        CPrep_FreeTokenBuffer();
+        lexer_reset_lookahead();
+        CPrep_ResetPragmas();
         Mem_FreeAllPools();
         HandleBuffer_SetOutOfMemoryHook(previousBufferHook);
         CPrep_ResetTokenPosition();

@@ -8,26 +8,103 @@
 
 #include "FrontEnd/Common/CPrepLexer.h"
 
-// Reads the next token into the parser's current token; returns its code
-// (0 end of input, -7 end of line).
-int16_t CPrep_NextToken();
+#include "FrontEnd/C/CInt64.h"
 
-// The code of the token after the current one, without consuming it.
-int16_t CPrep_LookAheadToken();
+// A token as the parser reads it. Every record has one size, so the token
+// buffer and recorded lists are plain arrays.
+struct Token {
+    std::int16_t code;       // 0 end, keywords from 256, punctuators, -1 int, -2 float, -3 identifier,
+                             // -4 string, -5 wide string, -6 other, -7 end of line
+    std::int16_t subCode;    // the type code of a constant, the element type of a string
+    CInt64 integer;          // integer constants
+    double floating;         // floating constants
+    NameNode* name;          // identifiers
+    const char* text;        // strings: the element array
+    std::uint32_t textLength;  // strings: bytes in bits 0-30, bit 31 the Pascal-string flag
+    SourceRef pos;
+    std::uint8_t flags1;     // white space before
+    std::uint8_t flags2;     // first on its line
+};
 
-// True while more tokens follow on the current "#pragma" line.
+// A recorded token sequence, replayed by splicing it into the stream.
+struct TokenList {
+    std::uint32_t count;
+    Token* tokens;
+};
+
+// The current token's values, published by every read.
+extern std::int16_t CurTokenCode;
+extern std::uint8_t CurTokenFlags;
+extern CInt64 CurTokenInt;
+extern double CurTokenFloat;
+extern NameNode* CurTokenName;
+extern const char* CurTokenText;
+extern std::int32_t CurTokenLength;
+extern std::uint16_t CurTokenTextFlag;
+extern std::int16_t CurTokenSubCode;
+// Set while the inline assembler's lexing is on.
+extern std::uint8_t AsmMode;
+extern std::uint8_t KeepNewlineTokens;
+extern std::uint8_t PragmaExpandMacros;
+
+// The token buffer of one file: made at its start, freed at its end.
+void CPrep_InitTokenBuffer();
+void CPrep_FreeTokenBuffer();
+
+// Reading.
+std::int16_t CPrep_GetToken(bool lookUpKeywords);
+std::int16_t CPrep_NextToken();
+std::int16_t CPrep_LookAheadToken();
+std::int16_t CPrep_PeekTokenSkipNewlines();
+Token* CPrep_CurrentTokenRecord();
+std::int16_t CPrep_RereadCurrentToken(bool lookUpKeywords);
+
+// Positions are record indexes: the buffer moves when it grows.
+void CPrep_GetTokenPosition(std::int32_t* index);
+std::int32_t CPrep_SetTokenPosition(std::int32_t index);
+void CPrep_RestoreTokenPosition(std::int32_t index);
+void CPrep_BackUpToken();
+void CPrep_ResetTokenBuffer();
+void CPrep_DropLookAheadTokens(std::int32_t count);
+
+// Replay of recorded lists.
+void CPrep_InsertTokens(const TokenList* list, std::int32_t* index);
+void CPrep_RemoveTokens(const TokenList* list, std::int32_t index);
+std::uint32_t CPrep_GrowTokenBuffer(std::uint32_t records);
+
+// Recorders; the hook sees (and may rewrite) each identifier.
+using CPrepIdentifierHook = void (*)(Token* token);
+void CPrep_CollectTokens(TokenList* list, CPrepIdentifierHook hook);
+std::uint32_t CPrep_SkipFunctionBody(CPrepIdentifierHook hook, std::uint32_t count);
+void CPrep_CollectDefaultArgTokens(TokenList* list);
+Token* CPrep_CollectStatementTokens(TokenList* list, CPrepIdentifierHook hook);
+void CPrep_CollectDeclarationTokens(TokenList* list, CPrepIdentifierHook hook);
+
+// A text read in place of the stream: the buffered tokens are saved and
+// the text pushed; popping ends the text and puts the tokens back.
+struct TokenStreamSave {
+    std::int32_t index;
+    std::int32_t end;
+    std::int32_t lookAhead;
+    Token* copy;
+};
+void CPrep_PushStringSaveTokens(TokenStreamSave* save, const char* name, const char* text, std::uint32_t length,
+                                bool internal, SourceFile** sourceOut);
+void CPrep_PopStringRestoreTokens(const TokenStreamSave* save);
+
+// Readers of the current #pragma line.
+std::int16_t CPrep_PragmaLex();
+std::int16_t CPrep_PragmaLexChecked(bool allowEnd);
+std::int16_t CPrep_PragmaLexRaw();
+std::int16_t CPrep_PragmaLexNoStream(bool lookUpKeywords);
 bool CPrep_PragmaNotEndOfLine();
+void CPrep_PragmaSkipLine();
 
 // Switches inline-assembler lexing on or off; answers the previous mode.
 bool CPrep_SetAsmMode(bool on);
 
 // The chain of files that include the current source file, or null.
 const char *CPrep_GetIncludeChainText();
-
-// The code of the current token.
-extern int16_t CurTokenCode;
-// Set while the inline assembler's lexing is on.
-extern uint8_t AsmMode;
 
 struct CompilerRequestState;
 struct TextHandle;
@@ -45,19 +122,46 @@ bool CPrep_KeywordBool();        // bool, true, false
 bool CPrep_KeywordWcharT();      // wchar_t
 bool CPrep_KeywordCplusplus();   // typename, template, throw, try, the casts ...
 
-// Hashes the #pragma table into the dispatcher's lookup table; once, on the
+// Hashes the #pragma table into the dispatcher's index; once, on the
 // initialise request.
-void CPrep_BuildPragmaTable();
+void CPrep_InitPragmaTable();
 
 // A row of the #pragma table; the table ends with a row whose name is null.
 struct PragmaRow {
     const char* name;
-    std::uint32_t id;        // option id in the low 16 bits (0xFFFF: a handler does the work), flags above
-    void (*handler)();
-    void (*handler2)();
+    std::uint32_t control;   // option byte in the low 16 bits (0xFFFF: none), flags above
+    std::uint8_t (*handler)(const PragmaRow* row);   // null: the generic forms
+    CInt64 (*valueOf)(const PragmaRow* row);          // null: the option byte is the value
 };
+inline constexpr std::uint32_t kPragmaNoOption = 0xFFFF;
+inline constexpr std::uint32_t kPragmaReconfigure = 0x80000000;
+inline constexpr std::uint32_t kPragmaIgnored = 0x40000000;
+inline constexpr std::uint32_t kPragmaListForm = 0x20000000;
 inline constexpr std::uint32_t kPragmaNotListed = 0x10000000;
+inline constexpr std::uint32_t kPragmaNotWhenPreprocessing = 0x04000000;
 extern const PragmaRow* CPrep_PragmaTable;
+// The hash index over the table's names: {row, next} chains.
+struct PragmaHashNode {
+    const PragmaRow* row;
+    PragmaHashNode* next;
+};
+inline constexpr unsigned kPragmaBucketCount = 97;
+extern PragmaHashNode* CPrep_PragmaBuckets[kPragmaBucketCount];
+
+// The pragma hook: carries out the pragma whose name the lexer just read;
+// the lexer finishes the line afterwards.
+std::uint8_t CPrep_DoPragma(const LexToken* nameToken);
+void CPrep_PushPragmaOption(std::uint32_t option, std::uint8_t value);
+void CPrep_PopPragmaOption(std::uint32_t option);
+// The value of an option for __option(NAME); warns (when asked) about
+// names it cannot answer for.
+CInt64 CPrep_OptionValue(const char* name, bool mayWarn);
+// Start of every file: empty stacks, the pack stack and targets cleared.
+void CPrep_ResetPragmas();
+// The name #pragma precompile_target gave, or null.
+extern const char* CPrep_PrecompileTarget;
+// Raised by #pragma instance_manager_debug; kept over the plug-in's life.
+extern std::uint32_t CPrep_InstanceManagerDebugCount;
 
 // A predefined macro as the preprocessor keeps it.
 struct MacroRecord;

@@ -1,13 +1,20 @@
-// Stand-in of the parser's token stream until it is built: nothing reads
-// tokens in the programs yet, and what asks finds the end of the input.
+// The parser's everyday reads of the token stream (the buffer itself is in
+// CPrepTokenBuffer), and the include chain the diagnostics print.
 #include "FrontEnd/C/CPrep.h"
 
 #include "FrontEnd/Common/CPrepLexer.h"
 
-int16_t CPrep_NextToken() { return CurTokenCode = 0; }
+std::int16_t CPrep_NextToken() { return CPrep_GetToken(true); }
 
-int16_t CPrep_LookAheadToken() { return 0; }
+std::int16_t CPrep_LookAheadToken()
+{
+    std::int32_t before;
+    CPrep_GetTokenPosition(&before);
+    std::int16_t code = CPrep_GetToken(true);
+    CPrep_SetTokenPosition(before);
+    return code;
+}
 
-bool CPrep_PragmaNotEndOfLine() { return false; }
+bool CPrep_PragmaNotEndOfLine() { return !lexer_at_end_of_line(); }
 
 const char *CPrep_GetIncludeChainText() { return lexer_context_text(false, false); }

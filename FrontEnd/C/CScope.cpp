@@ -1168,7 +1168,7 @@ bool CScope_SetLookupResult(LookupResult *result, ScopeObjectList *list, NameNod
         pending.name = name;
         pending.file = file;
         pending.line = line;
-        CPrep_GetTokenPosition(&pending.position);
+        CPrep_GetSourceRef(&pending.position, nullptr);
         if (deprecationMode == 2)
             CScope_ReportDeprecation();
     }

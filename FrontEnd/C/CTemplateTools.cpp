@@ -14,3 +14,5 @@ TemplClassInst *CTemplTool_AsTemplClassInst(ClassType *tclass)
 bool CTemplTool_InTemplateContext() { return false; }
 bool CTemplTool_EqualDependentTypes(TemplDepType *a, TemplDepType *b) { return a == b; }
 bool CTemplTool_DependentNamesTemplate(TemplDepType *, ClassType *) { return false; }
+
+uint32_t templateDepthLimit = 64;

@@ -45,3 +45,6 @@ bool CTemplTool_InTemplateContext();
 bool CTemplTool_EqualDependentTypes(TemplDepType *a, TemplDepType *b);
 // The dependent type names the class template (never so far).
 bool CTemplTool_DependentNamesTemplate(TemplDepType *dependent, ClassType *classTemplate);
+
+// The template instantiation nesting limit; #pragma template_depth sets it.
+extern uint32_t templateDepthLimit;

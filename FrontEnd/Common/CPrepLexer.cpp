@@ -128,6 +128,20 @@ void ExpectEndOfLine()
         scanner_unread_token();
 }
 
+// The end of a pragma line: anything before it is an error and dropped;
+// the line end itself stays to be read.
+void ExpectEndOfLineKeep()
+{
+    LexToken token{};
+    std::int16_t code = ReadRaw(&token);
+    if (code != kLexEndOfLine && code != kLexEndOfInput) {
+        lexer_error(&token, 14);
+        SkipRestOfLine();
+        return;
+    }
+    scanner_unread_token();
+}
+
 void ApplyLine(NameNode* name, std::uint32_t line, SourceFile* target)
 {
     LexStream* st = gCurrent;
@@ -318,27 +332,52 @@ void MessageDirective(const LexToken& nameToken, int type, int number)
 
 bool IsNamed(const LexToken& token, const char* name) { return token.text && !std::strcmp(token.text, name); }
 
-// Stand-in for #pragma until the pragmas are built: the pragma's name and
-// its first argument word go to the compiler's hook; the line is kept in
-// preprocessed output when the writer asks for it (not for lines of the
-// compiler's own prefix texts).
-void PragmaDirective(const LexToken& hash)
+bool IsLexerPragma(const LexToken& word)
+{
+    for (const char* name : {"once", "notonce", "message", "push_macro", "pop_macro", "mark", "text_encoding",
+                             "setlocale", "dump_macro"})
+        if (IsNamed(word, name))
+            return true;
+    return false;
+}
+
+// #pragma: the name goes to the compiler's pragma hook, which reads the
+// rest of the line itself; the line is kept in preprocessed output when
+// the writer asks for it (not for lines of the compiler's own prefix
+// texts). The lexer's own pragmas come with the lexer pragmas.
+void PragmaDirective(const LexToken& hash, std::uint8_t& keepComments)
 {
     std::uint32_t from = SourceRef_Offset(hash.pos);
     LexToken word{};
-    std::string name, argument;
-    if (ReadRaw(&word) == kLexIdentifier) {
-        name = word.text;
-        if (ReadRaw(&word) == kLexIdentifier)
-            argument = word.text;
-        else
-            scanner_unread_token();
+    std::int16_t code = ReadRaw(&word);
+    if (code == kLexEndOfLine || code == kLexEndOfInput) {
+        scanner_unread_token();
+    } else if (code != kLexIdentifier) {
+        if (copts.warn_illpragma)
+            lexer_warning(&word, 87);
+        SkipRestOfLine();
+    } else if (IsLexerPragma(word)) {
+        // Stand-in until the lexer's own pragmas are built: the include-once
+        // marks have no includes to act on yet; the others are not done.
+        if (!IsNamed(word, "once") && !IsNamed(word, "notonce") && !IsNamed(word, "mark")) {
+            std::string what = std::string("#pragma ") + word.text;
+            lexer_not_implemented(&word, what.c_str());
+        }
+        SkipRestOfLine();
     } else {
-        scanner_unread_token();
+        // The line is read without comments, but "#pragma keepcomments"
+        // changes the setting the directive restores.
+        copts.keepcomments = keepComments;
+        bool done = Hooks().pragma && Hooks().pragma(&word);
+        keepComments = copts.keepcomments;
+        copts.keepcomments = 0;
+        if (!done) {
+            if (copts.warn_illpragma)
+                lexer_warning(&hash, 87);
+            SkipRestOfLine();
+        }
     }
-    if (word.code == kLexEndOfLine || word.code == kLexEndOfInput)
-        scanner_unread_token();
-    SkipRestOfLine();
+    ExpectEndOfLineKeep();
     const ScannerState& s = scanner_State;
     std::uint32_t to = static_cast<std::uint32_t>(s.cur.pos - s.textStart);
     bool keep = Hooks().keepDirective && Hooks().directiveText && !gCurrent->internal &&
@@ -346,8 +385,6 @@ void PragmaDirective(const LexToken& hash)
     std::string text;
     if (keep && s.file)
         scanner_decode_to_string(text, s.file->text, s.file->length, s.encoding, from, to);
-    if (Hooks().pragma && !name.empty())
-        Hooks().pragma(name.c_str(), argument.c_str());
     ExpectEndOfLine();
     if (keep) {
         text += '\n';
@@ -387,7 +424,7 @@ void Directive(const LexToken& hash)
             lexer_not_implemented(&token, what.c_str());
             SkipRestOfLine();
         } else if (IsNamed(token, "pragma")) {
-            PragmaDirective(hash);
+            PragmaDirective(hash, keepComments);
             checkEnd = false;
         } else if (IsNamed(token, "include")) {
             IncludeDirective();
@@ -795,3 +832,14 @@ void lexer_not_implemented(const LexToken* token, const char* what)
     std::snprintf(text, sizeof text, "%s is not implemented", what);
     Msg_Report(messages, MSG_ERROR, has ? &ref : nullptr, has ? excerpt : nullptr, 0, text, nullptr);
 }
+
+std::int16_t lexer_read_raw_token(LexToken* token) { return ReadRaw(token); }
+
+bool lexer_at_end_of_line()
+{
+    LexToken token{};
+    std::int16_t code = scanner_peek_token(&token);
+    return code == kLexEndOfLine || code == kLexEndOfInput;
+}
+
+void lexer_skip_line() { SkipRestOfLine(); }

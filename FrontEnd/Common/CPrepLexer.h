@@ -69,6 +69,13 @@ std::int32_t lexer_get_total_lines();
 bool lexer_format_sourceref(KXMessageRef* out, char* excerpt, std::uint32_t excerptSize, const SourceRef* ref,
                             const SourceRef* endRef, std::int32_t markLength, std::uint8_t secondForm);
 
+// Directive lines: the next token straight from the scanner (no
+// expansions, no change of stream); whether only the line end is left; the
+// rest of the line dropped, its end left to be read.
+std::int16_t lexer_read_raw_token(LexToken* token);
+bool lexer_at_end_of_line();
+void lexer_skip_line();
+
 // Diagnostics at a token (null: without a position) or at a position.
 void lexer_error(const LexToken* token, int number, ...);
 void lexer_warning(const LexToken* token, int number, ...);

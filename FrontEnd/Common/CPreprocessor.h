@@ -87,7 +87,7 @@ struct PrepCallbacks {
     const char* (*builtinText)(MacroRecord* macro);
     void (*macroDefined)(SourceFile* file, const LexToken* name, const LexToken* end, MacroRecord* macro);
     void* reserved12;
-    void (*pragma)(const char* name, const char* argument);
+    std::uint8_t (*pragma)(const LexToken* nameToken);
     bool (*unknownDirective)(const LexToken* name);
     void (*directiveText)(const char* text, std::uint32_t length);
     bool (*keepDirective)(const char* name);

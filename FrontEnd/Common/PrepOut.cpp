@@ -211,12 +211,7 @@ bool IsVolatileKeyword(const char* text)
     return !std::strcmp(text, "volatile") || !std::strcmp(text, "__volatile__") || !std::strcmp(text, "__volatile");
 }
 
-bool LexerAsmMode()
-{
-    bool mode = CPrep_SetAsmMode(false);
-    CPrep_SetAsmMode(mode);
-    return mode;
-}
+bool LexerAsmMode() { return AsmMode != 0; }
 
 }  // namespace
 

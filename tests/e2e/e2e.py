@@ -65,3 +65,41 @@ class Case:
     clean_env: bool = True               # start from an empty environment
     timeout: float = 60
     check: Optional[Callable] = None     # check(workdir, proc) -> error text or None
+
+
+# Front-end diagnostics are tested by small C files that bracket the code
+# expected to fail with "#pragma BeginErrorCheck" and "#pragma EndErrorCheck
+# N" (N errors expected; none given: at least one). The compiler reports
+# ERROR_CHECK_MISMATCH for every bracket whose count differs. A file passes
+# when the compiler reports that exactly `mismatches` times and reports no
+# other error, apart from the errors named in `allowed`.
+ERROR_CHECK_MISMATCH = "no matching error(s) reported in error check mode"
+# Until the parser is built its stand-in ends every compile with this error.
+PARSER_STAND_IN = "the C/C++ parser is not implemented"
+
+
+def _error_texts(stderr):
+    """The text lines of the error reports in qzcomp's default style."""
+    texts = []
+    lines = stderr.splitlines()
+    for i, line in enumerate(lines):
+        if line.startswith("#   Error:") or line == "### qzcomp Compiler Error:":
+            for follow in lines[i + 1:]:
+                if follow.startswith("#   ") and not follow.startswith("#   Error"):
+                    texts.append(follow[4:].strip())
+                    break
+    return texts
+
+
+def ErrorCheckFile(name, source, mismatches=0, args=(), allowed=(PARSER_STAND_IN,)):
+    def check(work, proc):
+        err = proc.stderr.decode("latin-1")
+        texts = _error_texts(err)
+        found = texts.count(ERROR_CHECK_MISMATCH)
+        if found != mismatches:
+            return f"{found} error-check mismatches, expected {mismatches}\n--- stderr ---\n{err}"
+        others = [t for t in texts if t != ERROR_CHECK_MISMATCH and t not in allowed]
+        if others:
+            return f"errors outside the error checks: {others}\n--- stderr ---\n{err}"
+        return None
+    return Case(name=name, argv=["qzcomp", "-c", *args, "t.c"], files={"t.c": source}, status=None, check=check)

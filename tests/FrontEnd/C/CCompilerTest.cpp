@@ -143,8 +143,14 @@ TEST_F(CompilerEntryTest, UnknownRequestsDoNothing)
 
 TEST_F(CompilerEntryTest, InitialiseAndTerminate)
 {
+    for (PragmaHashNode*& bucket : CPrep_PragmaBuckets)
+        bucket = nullptr;
     EXPECT_EQ(Request(-2), 0);
-    EXPECT_EQ(CompileDoubles::pragmaTableBuilds, 1);
+    // The pragma index is built: some bucket holds a row.
+    bool indexed = false;
+    for (PragmaHashNode* bucket : CPrep_PragmaBuckets)
+        indexed |= bucket != nullptr;
+    EXPECT_TRUE(indexed);
     EXPECT_EQ(Compiler_CurrentState->context, fake.Context());
     EXPECT_EQ(Request(-1), 0);
     EXPECT_EQ(CompileDoubles::parses, 0);
@@ -397,7 +403,7 @@ TEST_F(CompilerQueryTest, CommandLineDefines)
 
 TEST_F(CompilerQueryTest, PragmaListing)
 {
-    static void (*const handler)() = [] {};
+    static std::uint8_t (*const handler)(const PragmaRow*) = [](const PragmaRow*) -> std::uint8_t { return 1; };
     static const PragmaRow rows[] = {
         {"once", 0xFFFF, handler, nullptr},
         {"warning_errors", 0x06D, nullptr, nullptr},

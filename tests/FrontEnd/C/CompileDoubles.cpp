@@ -61,4 +61,3 @@ void CPrep_ListBuiltinDeclarations(CompilerRequestState* state, CPrepLineCallbac
         callback(state, CompileDoubles::builtins[i]);
 }
 
-void CPrep_BuildPragmaTable() { ++CompileDoubles::pragmaTableBuilds; }

@@ -5,6 +5,8 @@
 // of the parser or the object generator inside a real compile request.
 #pragma once
 
+#include "FrontEnd/C/CPrep.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -37,7 +39,6 @@ struct CompileDoubles {
     static inline int macroCount = 0;
     static inline const char* const* builtins = nullptr;
     static inline int builtinCount = 0;
-    static inline int pragmaTableBuilds = 0;
 
     static void Reset()
     {
@@ -49,6 +50,18 @@ struct CompileDoubles {
         includeChain = nullptr;
         macros = nullptr;
         builtins = nullptr;
-        macroCount = builtinCount = pragmaTableBuilds = 0;
+        macroCount = builtinCount = 0;
     }
 };
+
+// Makes a token at `ref` the parser's current token, as reading it would.
+inline void CompileDoubles_CurrentTokenAt(const SourceRef& ref)
+{
+    Token token{};
+    token.code = -3;
+    token.pos = ref;
+    TokenList list{1, &token};
+    std::int32_t at;
+    CPrep_InsertTokens(&list, &at);
+    CPrep_GetToken(true);
+}

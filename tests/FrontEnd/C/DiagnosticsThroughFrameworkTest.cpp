@@ -38,7 +38,7 @@ void ReportUndefinedZork(CompilerRequestState *)
 {
     LexToken token{};
     lexer_next_token(&token);
-    CPrep_SetTokenPosition(&token.pos);
+    CompileDoubles_CurrentTokenAt(token.pos);
     CError_Error(kUndefinedIdentifier, "zork");
 }
 

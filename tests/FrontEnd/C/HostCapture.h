@@ -60,6 +60,7 @@ protected:
         std::memset(&copts, 0, sizeof copts);
         CompileDoubles::tokens = nullptr;
         CPrep_ResetTokenPosition();
+        CPrep_FreeTokenBuffer();
         CError_Trap = nullptr;
     }
     static std::vector<HostReport> &Reports() { return HostCapture::reports; }
@@ -83,12 +84,12 @@ protected:
         while (lexer_get_total_lines() < count)
             NextLine();
     }
-    static void TokenPosition(const SourceRef &ref) { CPrep_SetTokenPosition(&ref); }
+    static void TokenPosition(const SourceRef &ref) { CompileDoubles_CurrentTokenAt(ref); }
     // The parser's token has no position: reports carry none.
     static void NoTokenPosition()
     {
         SourceRef none{};
-        CPrep_SetTokenPosition(&none);
+        CompileDoubles_CurrentTokenAt(none);
     }
     static int Count(int16_t kind)
     {

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CPrepPosition.h"
+#include "FrontEnd/Common/CPrepLexer.h"
+#include "FrontEnd/Common/CPrepParserToken.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "tests/FrontEnd/C/HostCapture.h"
+
+namespace {
+
+// The parser's token stream over a pushed text.
+class TokenStreamTest : public CompilerMessagesTest {
+protected:
+    void SetUp() override
+    {
+        CompilerMessagesTest::SetUp();
+        CPrep_InitTokenBuffer();
+        lexer_reset_lookahead();
+    }
+    void TearDown() override
+    {
+        lexer_reset_lookahead();
+        CompilerMessagesTest::TearDown();
+    }
+    void Source(const std::string& text)
+    {
+        char* copy = static_cast<char*>(Mem_GlobalAlloc(std::uint32_t(text.size() + 1)));
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+        // The stream ends the input: the test texts are the whole file.
+        SourceFile* file = lexer_push_string("t.c", copy, std::uint32_t(text.size()), false);
+        ASSERT_NE(file, nullptr);
+    }
+    // What the current token is, as text: identifiers by name, strings
+    // quoted, other codes as numbers.
+    static std::string Current(std::int16_t code)
+    {
+        switch (code) {
+        case -3: return CurTokenName->text;
+        case -4: return "\"" + std::string(CurTokenText, std::size_t(CurTokenLength)) + "\"";
+        case -5: return "L\"" + std::string(CurTokenText, std::size_t(CurTokenLength)) + "\"";
+        case -1: return std::to_string(CInt64_GetLongLong(CurTokenInt));
+        case 0: return "<end>";
+        default: return code > 0 && code < 128 ? std::string(1, char(code)) : std::to_string(code);
+        }
+    }
+    static std::string Read() { return Current(CurTokenCode = CPrep_GetToken(true)); }
+    // Reads `n` tokens, joined by spaces.
+    static std::string Read(int n)
+    {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += (i ? " " : "") + Read();
+        return out;
+    }
+};
+
+struct JoinCase {
+    const char* source;
+    const char* tokens;  // the first tokens read
+    int count;
+};
+
+TEST_F(TokenStreamTest, AdjacentStringLiteralsJoin)
+{
+    static const JoinCase kCases[] = {
+        // Ends of line and comments between pieces; between two pieces a
+        // backslash and 0x01 stop an escape at a piece's end.
+        {"\"a\" /* c */\n \"b\" x\n", "\"a\\\x01" "b\" x <end>", 3},
+        {"\"\\x4\" \"1\"\n", "\"\\x4\\\x01" "1\" <end>", 2},
+        {"\"a\" L\"b\"\n", "L\"a\\\x01" "b\" <end>", 2},
+        {"L\"a\" \"b\"\n", "L\"a\\\x01" "b\" <end>", 2},
+        {"L\"a\" __L32\"b\"\n", "L\"a\\\x01" "b\" <end>", 2},
+        {"\"alone\"", "\"alone\" <end> <end>", 3},
+        {"\"a\" ; \"b\"\n", "\"a\" ; \"b\"", 3},
+    };
+    for (const JoinCase& c : kCases) {
+        SCOPED_TRACE(c.source);
+        CPrep_InitTokenBuffer();
+        Source(c.source);
+        EXPECT_EQ(Read(c.count), c.tokens);
+        while (lexer_get_include_depth() > 0 && lexer_pop_stream())
+            ;
+    }
+}
+
+TEST_F(TokenStreamTest, LookAheadBackUpAndRestoreReplayExactly)
+{
+    Source("a b c d e\n");
+    EXPECT_EQ(Read(), "a");
+    std::int32_t afterA;
+    CPrep_GetTokenPosition(&afterA);
+    EXPECT_EQ(CPrep_PeekTokenSkipNewlines(), -3);
+    EXPECT_STREQ(CurTokenName->text, "b");  // the looked-at token's values
+    EXPECT_EQ(Read(2), "b c");
+    CPrep_BackUpToken();
+    EXPECT_EQ(Read(), "c");
+    CPrep_RestoreTokenPosition(afterA);
+    EXPECT_STREQ(CurTokenName->text, "a");
+    EXPECT_EQ(Read(4), "b c d e");
+    EXPECT_EQ(Read(3), "<end> <end> <end>");
+}
+
+TEST_F(TokenStreamTest, InsertedListsComeFirstAndRemovalRestoresTheRest)
+{
+    Source("a b c d\n");
+    EXPECT_EQ(Read(), "a");
+    CPrep_PeekTokenSkipNewlines();  // b is pending
+    std::vector<Token> recorded(2);
+    recorded[0].code = recorded[1].code = -3;
+    recorded[0].name = NameTable_GetName("x");
+    recorded[1].name = NameTable_GetName("y");
+    TokenList list{2, recorded.data()};
+    std::int32_t at;
+    CPrep_InsertTokens(&list, &at);
+    EXPECT_EQ(Read(4), "x y b c");
+    // Everything read after the run is readable again.
+    CPrep_RemoveTokens(&list, at);
+    EXPECT_EQ(Read(3), "b c d");
+}
+
+TEST_F(TokenStreamTest, GrowthKeepsSavedPositions)
+{
+    std::string text;
+    for (int i = 0; i < 2500; ++i)
+        text += std::to_string(i) + " ";
+    Source(text + "\n");
+    EXPECT_EQ(Read(11), "0 1 2 3 4 5 6 7 8 9 10");
+    std::int32_t at;
+    CPrep_GetTokenPosition(&at);
+    for (int i = 11; i < 2500; ++i)
+        ASSERT_EQ(Read(), std::to_string(i));
+    CPrep_RestoreTokenPosition(at);
+    EXPECT_EQ(CInt64_GetLongLong(CurTokenInt), 10);
+    EXPECT_EQ(Read(), "11");
+    // An insertion that does not fit grows the buffer by its size.
+    std::vector<Token> many(3000);
+    for (Token& t : many)
+        t.code = ';';
+    TokenList list{3000, many.data()};
+    CPrep_InsertTokens(&list, &at);
+    EXPECT_EQ(Read(3), "; ; ;");
+}
+
+TEST_F(TokenStreamTest, DefaultArgumentsRecordUpToTheirComma)
+{
+    Source("f(a, (b, c)), int y)\n[)\n");
+    Read();
+    TokenList list{};
+    CPrep_CollectDefaultArgTokens(&list);
+    ASSERT_EQ(list.count, 11u);
+    EXPECT_EQ(list.tokens[10].code, ',');
+    EXPECT_EQ(list.tokens[0].code, -3);
+    EXPECT_EQ(Count(MSG_ERROR), 0);
+    Read(4);  // int y ) [
+    CurTokenCode = '[';
+    CPrep_CollectDefaultArgTokens(&list);
+    EXPECT_EQ(LastNumber(10099), 42);
+}
+
+TEST_F(TokenStreamTest, BodiesRecordWithAssemblerLexingInsideAsmBlocksOnly)
+{
+    Source("{ x; asm { mov eax, 1 } y; }\nz\n");
+    Read();
+    TokenList list{};
+    CPrep_CollectTokens(&list, nullptr);
+    EXPECT_EQ(AsmMode, 0);
+    EXPECT_GT(list.count, 10u);
+    EXPECT_EQ(list.tokens[list.count - 1].code, '}');
+    EXPECT_EQ(Read(), "z");
+}
+
+TEST_F(TokenStreamTest, PositionsComeFromTheCurrentTokenOrTheLexer)
+{
+    Source("\n\nab cd\n");
+    SourceRef before;
+    CPrep_GetSourceRef(&before, nullptr);
+    Read(2);
+    SourceRef at;
+    CPrep_GetSourceRef(&at, nullptr);
+    EXPECT_EQ(SourceRef_Line(at), 3u);
+    EXPECT_EQ(SourceRef_Offset(at), 5u);
+    EXPECT_EQ(CPrep_BrowserFileOffset(), 6u);
+    Token given{};
+    given.pos = before;
+    given.pos.offset = 1;
+    CPrep_GetSourceRef(&at, &given);
+    EXPECT_EQ(SourceRef_Offset(at), 1u);
+}
+
+TEST_F(TokenStreamTest, PushedTextsReadInPlaceAndTheTokensComeBack)
+{
+    Source("a b c\n");
+    EXPECT_EQ(Read(), "a");
+    CPrep_PeekTokenSkipNewlines();
+    TokenStreamSave save{};
+    SourceFile* pushed = nullptr;
+    static const char kText[] = "x y\n";
+    CPrep_PushStringSaveTokens(&save, "(text)", kText, sizeof kText - 1, true, &pushed);
+    EXPECT_NE(pushed, nullptr);
+    EXPECT_EQ(Read(2), "x y");
+    CPrep_PopStringRestoreTokens(&save);
+    EXPECT_EQ(CurTokenCode, -3);
+    EXPECT_EQ(Read(2), "b c");
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+from e2e import PARSER_STAND_IN, Case, Contains, ErrorCheckFile, Exact, Lacks, Regex
+
+# The compiler's #pragma table through qzcomp: the generic forms, the
+# whole-record push and pop, the handlers' diagnostics, the statistics, and
+# front-end diagnostics checked by error-check brackets.
+
+
+CASES = [
+    Case(name="an unknown pragma is silent by default", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": "#pragma no_such_thing\nint x;\n"}, stderr=Exact(""), stdout=Contains("int x;")),
+    Case(name="warn_illpragma: an unknown pragma is an illegal #pragma", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": "#pragma warn_illpragma on\n#pragma no_such_thing\n"},
+         stderr=Regex(r"#       2: #pragma no_such_thing\n# Warning:         \^{13}\n#   illegal #pragma\n")),
+    Case(name="warning off (10186) silences illegal #pragma; reset brings it back", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": "#pragma warn_illpragma on\n#pragma warning off (10186)\n#pragma bogus1\n"
+                       "#pragma warning reset (10186)\n#pragma bogus2\n"},
+         stderr=[Lacks("bogus1"), Contains("#pragma bogus2", "illegal #pragma")]),
+    Case(name="little_endian stays an unknown pragma", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": "#pragma warn_illpragma on\n#pragma little_endian on\n"},
+         stderr=Contains("illegal #pragma")),
+    Case(name="pop without push", argv=["qzcomp", "-EP", "t.c"], files={"t.c": "#pragma pop\n"}, status=1,
+         stderr=Contains("#       1: #pragma pop\n#   Error:         ^^^\n#   preceding '#pragma push' is missing")),
+    Case(name="push then pop is silent", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": "#pragma push\n#pragma options align=packed\n#pragma pop\n"}, stderr=Exact("")),
+    Case(name="optimization_level 5 is out of range", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": "#pragma optimization_level 5\n"}, status=1,
+         stderr=Contains("#pragma optimization_level 5\n#   Error:                            ^\n"
+                         "#   number is out of range")),
+    Case(name="tokens after a pragma's operand", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": "#pragma cplusplus on extra\n"}, status=1, stderr=Contains("end of line expected")),
+    Case(name="compilestats prints the heap, the time and the file", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": "#pragma compilestats on\nint x;\n"},
+         stdout=Regex(r"Heap \(total\): \d+ bytes / Heap \(global\): \d+ bytes / Time: \d+ ticks \n?#?\s*/ File: 't\.c'")),
+    Case(name="the parser stand-in reads the whole file and says what it cannot do", argv=["qzcomp", "-c", "t.c"],
+         files={"t.c": "int x;\n#pragma pop\nint y;\n"}, status=1,
+         stderr=[Contains("preceding '#pragma push' is missing"), Contains("the C/C++ parser is not implemented")]),
+    Case(name="trigraphs on takes effect on the next line", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": "a ??( b\n#pragma trigraphs on\na ??( b\n#pragma trigraphs reset\na ??( b\n"},
+         stdout=Exact("a ??( b\na [ b\na ??( b\n"), stderr=Lacks("Error")),
+    Case(name="unused is not carried out while only preprocessing", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": "#pragma unused(x)\nok\n"}, stdout=Exact("ok\n"), stderr=Exact("")),
+    Case(name="a pragma of a subsystem not built yet says so", argv=["qzcomp", "-c", "t.c"],
+         files={"t.c": "#pragma code_seg(\".text$a\")\n"}, status=1,
+         stderr=Contains("#pragma code_seg is not implemented")),
+    Case(name="hostile pragma lines end cleanly", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": "#pragma\n#pragma (\n#pragma pack(push,\n#pragma segment\n#pragma warning off (\n"
+                       "#pragma maxerrorcount(\n#pragma EndErrorCheck x\n#pragma 3dnow on\nend\n"},
+         status=1,
+         stderr=[Contains("unexpected end of line", "illegal constant expression"), Lacks("internal")]),
+    # Front-end diagnostics through error-check brackets.
+    ErrorCheckFile("error check: one error counted", "#pragma BeginErrorCheck\n#bogus\n#pragma EndErrorCheck 1\n"),
+    ErrorCheckFile("error check: any error when no count is given",
+                   "#pragma BeginErrorCheck\n#bogus\n#bogus\n#pragma EndErrorCheck\n"),
+    ErrorCheckFile("error check: a wrong count is reported", "#pragma BeginErrorCheck\n#bogus\n#pragma EndErrorCheck 2\n",
+                   mismatches=1),
+    ErrorCheckFile("error check: no error where one was expected",
+                   "#pragma BeginErrorCheck\nint x;\n#pragma EndErrorCheck\n", mismatches=1),
+    ErrorCheckFile("error check: a message code selects what counts",
+                   "#pragma BeginErrorCheck 10104\n#bogus\n#pragma EndErrorCheck 1\n"),
+    ErrorCheckFile("error check: a message of another code is reported as it is",
+                   "#pragma BeginErrorCheck 10237\n#bogus\n#pragma EndErrorCheck\n", mismatches=1,
+                   allowed=(PARSER_STAND_IN, "undefined preprocessor directive")),
+    ErrorCheckFile("error check: pragma diagnostics count too",
+                   "#pragma BeginErrorCheck\n#pragma pop\n#pragma optimization_level 9\n#pragma EndErrorCheck 2\n"),
+]
+
+# The cplusplus example: on, on, then reset three times, each step checked
+# with __option in #if. It joins the table once #if and __option are built
+# (set CONDITIONALS_BUILT then).
+CONDITIONALS_BUILT = False
+if CONDITIONALS_BUILT:
+    CASES.append(Case(
+        name="cplusplus on, on, reset three times", argv=["qzcomp", "-EP", "t.c"],
+        files={"t.c": "#pragma cplusplus on\n#pragma cplusplus on\n#pragma cplusplus reset\n"
+                      "#if !__option(cplusplus)\n#error first reset\n#endif\n"
+                      "#pragma cplusplus reset\n#if __option(cplusplus)\n#error second reset\n#endif\n"
+                      "#pragma cplusplus reset\n#if __option(cplusplus)\n#error third reset\n#endif\nok\n"},
+        stdout=Exact("ok\n"), stderr=Exact("")))
