@@ -50,3 +50,29 @@ extern Object *CodeGen_ThrowFunction;
 extern int32_t CodeGen_CurrentFunctionRef;
 extern bool CodeGen_FrameLaidOut;
 extern bool CodeGen_HasSourcePositions;
+
+struct FunctionBody;
+struct Statement;
+struct FunctionType;
+struct Oper;
+struct Inst;
+
+// The back-end driver: generates one function body into the object being
+// built. A function abandoned by a reported error gets no code.
+void CodeGen_Generator(FunctionBody *body);
+// Once per object file, before the first and after the last function.
+void CodeGen_Setup();
+void CodeGen_Cleanup();
+// Appends the code of every statement at the insertion point.
+void CodeGen_GenStatements(Statement *statements, Object *function);
+// The operand that carries the function's result (the empty operand for
+// none), and its register-type mask.
+void CodeGen_GetReturnOp(FunctionType *type, Oper *out);
+uint32_t CodeGen_GetReturnClass(FunctionType *type);
+// The runtime routine that allocates stack (count in EAX, address back in
+// EAX, ECX and EDX preserved), declared by CodeGen_Setup.
+extern Object *CodeGen_StackAllocObject;
+Oper *CodeGen_GetRuntimeObjectOp(Object *object, Oper *out);
+// Fills `count` bytes at `dest` with the 32-bit `value` pattern: the
+// instructions go after *after, which advances. Uses EAX, ECX and EDI.
+void CodeGen_GenSetBytes(Inst **after, const Oper *dest, const Oper *value, uint32_t count);

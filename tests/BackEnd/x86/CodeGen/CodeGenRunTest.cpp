@@ -1,0 +1,259 @@
+// Functions built as statement lists over expression trees go through the
+// back-end driver into an object, link with the test runtime and run under
+// Wine; each exit code must match the same program compiled by clang.
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "BackEnd/x86/CodeGen/CodeGenFixture.h"
+#include "BackEnd/x86/CodeGen/StatementBuilder.h"
+#include "BackEnd/x86/CodeGen/GenExpr.h"
+#include "FrontEnd/C/CFunc.h"
+
+using namespace sb;
+
+namespace {
+
+struct RunResult {
+    int status;
+    std::string output;
+};
+
+RunResult Shell(const std::string &command) {
+    RunResult result{-1, {}};
+    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, n);
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+    // Generates `body` as `function`, with `params` as its parameter objects.
+void Generate(Object *function, Body &body, std::initializer_list<Object *> params = {}) {
+    CFunc_Arguments = nullptr;
+    ObjectList **tail = &CFunc_Arguments;
+    for (Object *p : params) {
+        auto *l = make<ObjectList>();
+        l->object = p;
+        *tail = l;
+        tail = &l->next;
+    }
+    FunctionBody fb{};
+    fb.statements = body.first;
+    fb.function = function;
+    CodeGen_Generator(&fb);
+    CFunc_Arguments = nullptr;
+}
+
+
+class CodeGenRunTest : public CodeGenMessagesTest {
+protected:
+    std::string dir;
+    void SetUp() override {
+        CodeGenMessagesTest::SetUp();
+        CodeGen_Setup();
+        dir = std::string(QZ_BINARY_DIR) + "/codegen-run-" + std::to_string(getpid());
+        Shell("mkdir -p '" + dir + "'");
+    }
+    void TearDown() override {
+        CFunc_Arguments = nullptr;
+        CodeGen_Cleanup();
+        Shell("rm -rf '" + dir + "'");
+        CodeGenMessagesTest::TearDown();
+    }
+
+    std::string WriteObject(const std::string &stem) {
+        std::vector<uint8_t> bytes = ObjGen_Finish();
+        std::string obj = dir + "/" + stem + ".obj";
+        std::ofstream out(obj, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+        return obj;
+    }
+
+    std::string Runtime() {
+        std::string objs;
+        for (const char *file : {"start.c", "stack_alloc.s"}) {
+            std::string obj = dir + "/" + file + ".obj";
+            RunResult r = Shell("clang --target=i686-pc-windows-msvc -c '" + std::string(QZ_SOURCE_DIR) + "/tests/runtime/" +
+                              file + "' -o '" + obj + "'");
+            EXPECT_EQ(r.status, 0) << r.output;
+            objs += " '" + obj + "'";
+        }
+        return objs;
+    }
+
+    int LinkAndRun(const std::string &objects, const std::string &stem) {
+        std::string exe = dir + "/" + stem + ".exe";
+        RunResult linked = Shell("lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no /out:'" +
+                               exe + "' " + objects + " /usr/i686-w64-mingw32/lib/libkernel32.a");
+        EXPECT_EQ(linked.status, 0) << linked.output;
+        RunResult ran = Shell("WINEDEBUG=-all WINEPREFIX='" + std::string(QZ_BINARY_DIR) + "/wineprefix' wine '" + exe + "'");
+        return ran.status;
+    }
+
+    int ClangExit(const std::string &source, const std::string &stem) {
+        std::string c = dir + "/" + stem + ".c";
+        std::ofstream(c) << "extern int g_value; extern int g_array[8];\n" << source << "\n";
+        std::string obj = c + ".obj";
+        RunResult r = Shell("clang --target=i686-pc-windows-msvc -O0 -w -c '" + c + "' -o '" + obj + "'");
+        EXPECT_EQ(r.status, 0) << r.output;
+        return LinkAndRun("'" + obj + "'" + Runtime(), stem + "-clang");
+    }
+
+    std::string Disassemble(const std::string &obj) {
+        return Shell("llvm-objdump -d --no-show-raw-insn --x86-asm-syntax=intel '" + obj + "'").output;
+    }
+};
+
+struct ProgramCase {
+    const char *name;
+    const char *source;                 // the same program in C
+    std::function<void()> build;        // generates main (and helpers)
+};
+
+FunctionType *IntMain() { return Func(Int(), {}); }
+
+// Loops in the builder's shape: `i = 0; top: if !(i < n) goto done; body; i++; goto top; done:`.
+void CountedLoop(Body &b, Object *i, ENode *limit, std::function<void(Body &)> inner) {
+    CodeLabel *top = NewLabel(), *done = NewLabel();
+    b.expr(Bin(EASS, Var(i), Const(0)));
+    b.label(top).ifFalse(Bin(ELESS, Var(i), limit, Int()), done);
+    inner(b);
+    b.expr(Un(EPOSTINC, Var(i))).go(top).label(done);
+}
+
+const ProgramCase kPrograms[] = {
+    {"LocalsAndArithmetic", "int main(void){int a=6,b=7,c; c=a*b-(a+b)/3; return c;}",
+     [] {
+         Object *a = Local("a", Int()), *b = Local("b", Int()), *c = Local("c", Int());
+         Body body;
+         body.expr(Bin(EASS, Var(a), Const(6))).expr(Bin(EASS, Var(b), Const(7)));
+         body.expr(Bin(EASS, Var(c), Bin(ESUB, Bin(EMUL, Var(a), Var(b)), Bin(EDIV, Bin(EADD, Var(a), Var(b)), Const(3)))));
+         body.ret(Var(c));
+         Generate(Function("main", IntMain()), body);
+     }},
+    {"GlobalsAndArrays",
+     "int main(void){int i,s=0; for(i=0;i<8;i++) s+=g_array[i]*i; g_value+=s; return g_value&255;}",
+     [] {
+         Object *i = Local("i", Int()), *s = Local("s", Int());
+         Object *ga = Global("g_array", Array(Int(), 8)), *gv = Global("g_value", Int());
+         Body body;
+         body.expr(Bin(EASS, Var(s), Const(0)));
+         CountedLoop(body, i, Const(8), [&](Body &b) {
+             b.expr(Bin(EADDASS, Var(s), Bin(EMUL, Index(Ref(ga), Var(i)), Var(i))));
+         });
+         body.expr(Bin(EADDASS, Var(gv), Var(s)));
+         body.ret(Bin(EAND, Var(gv), Const(255)));
+         Generate(Function("main", IntMain()), body);
+     }},
+    {"LocalArrayThroughPointer",
+     "int main(void){int a[10]; int *p; int i; for(i=0;i<10;i++) a[i]=i*i; p=a+3; ++p; return *p + p[2] - *--p;}",
+     [] {
+         Object *a = Local("a", Array(Int(), 10)), *p = Local("p", PtrTo(Int())), *i = Local("i", Int());
+         Body body;
+         CountedLoop(body, i, Const(10), [&](Body &b) {
+             b.expr(Bin(EASS, Index(Ref(a), Var(i)), Bin(EMUL, Var(i), Var(i))));
+         });
+         body.expr(Bin(EASS, Var(p), Bin(EADD, Ref(a), Const(12), PtrTo(Int()))));
+         body.expr(Un(EPREINC, Var(p)));
+         body.ret(Bin(ESUB, Bin(EADD, Deref(Var(p)), Index(Var(p), Const(2))), Deref(Un(EPREDEC, Var(p)))));
+         Generate(Function("main", IntMain()), body);
+     }},
+    {"ShiftsAndCompound",
+     "int main(void){int a=-100; unsigned u=0xF0000000u; int n=3; a>>=n; u>>=n+1; a<<=2; a^=5; a|=64; u/=3; "
+     "return (a + (int)(u>>20)) & 255;}",
+     [] {
+         Object *a = Local("a", Int()), *u = Local("u", UInt()), *n = Local("n", Int());
+         Body body;
+         body.expr(Bin(EASS, Var(a), Const(-100))).expr(Bin(EASS, Var(u), Const(int32_t(0xF0000000u), UInt())));
+         body.expr(Bin(EASS, Var(n), Const(3)));
+         body.expr(Bin(ESHRASS, Var(a), Var(n))).expr(Bin(ESHRASS, Var(u), Bin(EADD, Var(n), Const(1))));
+         body.expr(Bin(ESHLASS, Var(a), Const(2))).expr(Bin(EXORASS, Var(a), Const(5)));
+         body.expr(Bin(EORASS, Var(a), Const(64))).expr(Bin(EDIVASS, Var(u), Const(3, UInt())));
+         body.ret(Bin(EAND, Bin(EADD, Var(a), Cast(Int(), Bin(ESHR, Var(u), Const(20))), Int()), Const(255)));
+         Generate(Function("main", IntMain()), body);
+     }},
+    {"SignedAndUnsignedDivision",
+     "int main(void){int a=-37,b=5; unsigned c=0xFFFFFFF0u,d=7; "
+     "return (a/b + a%b*3 + (int)(c/d%100) + (int)(c%d)) & 255;}",
+     [] {
+         Object *a = Local("a", Int()), *b = Local("b", Int()), *c = Local("c", UInt()), *d = Local("d", UInt());
+         Body body;
+         body.expr(Bin(EASS, Var(a), Const(-37))).expr(Bin(EASS, Var(b), Const(5)));
+         body.expr(Bin(EASS, Var(c), Const(int32_t(0xFFFFFFF0u), UInt()))).expr(Bin(EASS, Var(d), Const(7, UInt())));
+         ENode *sum = Bin(EADD, Bin(EDIV, Var(a), Var(b)), Bin(EMUL, Bin(EMODULO, Var(a), Var(b)), Const(3)));
+         sum = Bin(EADD, sum, Cast(Int(), Bin(EMODULO, Bin(EDIV, Var(c), Var(d)), Const(100, UInt()))));
+         sum = Bin(EADD, sum, Cast(Int(), Bin(EMODULO, Var(c), Var(d))));
+         body.ret(Bin(EAND, sum, Const(255)));
+         Generate(Function("main", IntMain()), body);
+     }},
+    {"CastsAndNarrowStores",
+     "int main(void){signed char c; unsigned char u; short s; int x=300; c=(signed char)x; u=(unsigned char)x; "
+     "s=(short)(x*200); c+=100; return (c + u + s/8) & 255;}",
+     [] {
+         Object *c = Local("c", SChar()), *u = Local("u", UChar()), *s = Local("s", Short()), *x = Local("x", Int());
+         Body body;
+         body.expr(Bin(EASS, Var(x), Const(300)));
+         body.expr(Bin(EASS, Var(c), Cast(SChar(), Var(x)))).expr(Bin(EASS, Var(u), Cast(UChar(), Var(x))));
+         body.expr(Bin(EASS, Var(s), Cast(Short(), Bin(EMUL, Var(x), Const(200)))));
+         body.expr(Bin(EADDASS, Var(c), Const(100)));
+         body.ret(Bin(EAND, Bin(EADD, Bin(EADD, Var(c), Var(u), Int()), Bin(EDIV, Var(s), Const(8), Int()), Int()), Const(255)));
+         Generate(Function("main", IntMain()), body);
+     }},
+    {"GotoAndConditions",
+     "int main(void){int i=0,n=0; again: if(i%3==0 && i!=6 || i==7) n+=i; else n-=1; i++; if(!(i>=10)) goto again; "
+     "return n>0 ? n : -n;}",
+     [] {
+         Object *i = Local("i", Int()), *n = Local("n", Int());
+         CodeLabel *again = NewLabel(), *otherwise = NewLabel(), *next = NewLabel();
+         Body body;
+         body.expr(Bin(EASS, Var(i), Const(0))).expr(Bin(EASS, Var(n), Const(0)));
+         body.label(again);
+         ENode *cond = Bin(ELOR, Bin(ELAND, Bin(EEQU, Bin(EMODULO, Var(i), Const(3)), Const(0)), Bin(ENOTEQU, Var(i), Const(6))),
+                           Bin(EEQU, Var(i), Const(7)), Int());
+         body.ifFalse(cond, otherwise).expr(Bin(EADDASS, Var(n), Var(i))).go(next);
+         body.label(otherwise).expr(Bin(ESUBASS, Var(n), Const(1))).label(next);
+         body.expr(Un(EPOSTINC, Var(i)));
+         body.ifFalse(Un(ELOGNOT, Bin(EGREATEREQU, Var(i), Const(10)), Int()), again);
+         body.ret(Cond(Bin(EGREATER, Var(n), Const(0), Int()), Var(n), Un(EMONMIN, Var(n))));
+         Generate(Function("main", IntMain()), body);
+     }},
+    {"Recursion", "int fact(int n){ if(n<=1) return 1; return n*fact(n-1);} int main(void){return fact(5)+fact(3);}",
+     [] {
+         FunctionType *ft = Func(Int(), {Int()});
+         Object *fact = Function("fact", ft), *n = Local("n", Int());
+         CodeLabel *more = NewLabel();
+         Body f;
+         f.ifFalse(Bin(ELESSEQU, Var(n), Const(1), Int()), more).ret(Const(1)).label(more);
+         f.ret(Bin(EMUL, Var(n), Call(fact, {Bin(ESUB, Var(n), Const(1))})));
+         Generate(fact, f, {n});
+         Body m;
+         m.ret(Bin(EADD, Call(fact, {Const(5)}), Call(fact, {Const(3)})));
+         Generate(Function("main", IntMain()), m);
+     }},
+};
+
+class ProgramTest : public CodeGenRunTest, public ::testing::WithParamInterface<ProgramCase> {};
+
+TEST_P(ProgramTest, ExitCodeMatchesClang) {
+    const ProgramCase &c = GetParam();
+    c.build();
+    ASSERT_TRUE(Reports().empty()) << Reports().front().text;
+    std::string obj = WriteObject(c.name);
+    int expected = ClangExit(c.source, c.name);
+    int got = LinkAndRun("'" + obj + "'" + Runtime(), c.name);
+    EXPECT_EQ(got, expected) << Disassemble(obj);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, ::testing::ValuesIn(kPrograms),
+                         [](const ::testing::TestParamInfo<ProgramCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
