@@ -222,7 +222,7 @@ const ProgramCase kPrograms[] = {
          body.ifFalse(cond, otherwise).expr(Bin(EADDASS, Var(n), Var(i))).go(next);
          body.label(otherwise).expr(Bin(ESUBASS, Var(n), Const(1))).label(next);
          body.expr(Un(EPOSTINC, Var(i)));
-         body.ifFalse(Un(ELOGNOT, Bin(EGREATEREQU, Var(i), Const(10)), Int()), again);
+         body.ifTrue(Un(ELOGNOT, Bin(EGREATEREQU, Var(i), Const(10)), Int()), again);
          body.ret(Cond(Bin(EGREATER, Var(n), Const(0), Int()), Var(n), Un(EMONMIN, Var(n))));
          Generate(Function("main", IntMain()), body);
      }},
@@ -255,5 +255,125 @@ TEST_P(ProgramTest, ExitCodeMatchesClang) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<ProgramCase> &info) { return std::string(info.param.name); });
+
+// 5,000 bytes of locals come from the stack helper, and the program runs.
+TEST_F(CodeGenRunTest, LargeFrameCallsTheStackHelperAndRuns) {
+    Object *a = Local("a", Array(SChar(), 5000)), *i = Local("i", Int());
+    Body body;
+    body.expr(Bin(EASS, Var(i), Const(4999)));
+    body.expr(Bin(EASS, Index(Ref(a), Var(i)), Const(3, SChar())));
+    body.expr(Bin(EASS, Index(Ref(a), Const(0)), Const(40, SChar())));
+    body.ret(Bin(EADD, Index(Ref(a), Var(i)), Index(Ref(a), Const(0)), Int()));
+    Generate(Function("main", IntMain()), body);
+    ASSERT_TRUE(Reports().empty());
+    std::string obj = WriteObject("bigframe");
+    std::string text = Disassemble(obj);
+    EXPECT_NE(text.find("mov\teax, 5004"), std::string::npos) << text;
+    EXPECT_NE(Shell("llvm-readobj -r '" + obj + "'").output.find("__stack_alloc"), std::string::npos);
+    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "bigframe"), 43) << text;
+}
+
+// Six values alive at once take every allocatable register: the callee-saved
+// ones are pushed EBX, ESI, EDI after the frame pointer and popped in reverse.
+TEST_F(CodeGenRunTest, SavedRegistersInOrder) {
+    Object *v[6];
+    const char *names[6] = {"a", "b", "c", "d", "e", "f"};
+    Body body;
+    for (int k = 0; k < 6; ++k) {
+        v[k] = Local(names[k], Int());
+        body.expr(Bin(EASS, Var(v[k]), Const(k + 1)));
+    }
+    // a*(b+(c*(d+(e*f)))) keeps each left operand alive
+    ENode *e = Bin(EMUL, Var(v[4]), Var(v[5]));
+    e = Bin(EADD, Var(v[3]), e);
+    e = Bin(EMUL, Var(v[2]), e);
+    e = Bin(EADD, Var(v[1]), e);
+    e = Bin(EMUL, Var(v[0]), e);
+    body.ret(Bin(EAND, e, Const(255)));
+    Generate(Function("main", IntMain()), body);
+    ASSERT_TRUE(Reports().empty());
+    std::string obj = WriteObject("saved");
+    std::string text = Disassemble(obj);
+    size_t ebp = text.find("mov\tebp, esp"), ebx = text.find("push\tebx"), esi = text.find("push\tesi"),
+           edi = text.find("push\tedi");
+    ASSERT_NE(edi, std::string::npos) << text;
+    EXPECT_LT(ebp, ebx);
+    EXPECT_LT(ebx, esi);
+    EXPECT_LT(esi, edi);
+    size_t pedi = text.find("pop\tedi"), pesi = text.find("pop\tesi"), pebx = text.find("pop\tebx");
+    EXPECT_LT(pedi, pesi);
+    EXPECT_LT(pesi, pebx);
+    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "saved"), (1 * (2 + 3 * (4 + 5 * 6))) & 255) << text;
+}
+
+// A __stdcall function of two ints finds them at 8 and 12 and pops them.
+TEST_F(CodeGenRunTest, StdcallReturnsWithRetn8) {
+    FunctionType *ft = Func(Int(), {Int(), Int()}, 0x2000);
+    Object *f = Function("sub2", ft), *x = Local("x", Int()), *y = Local("y", Int());
+    Body fb;
+    fb.ret(Bin(ESUB, Var(x), Var(y)));
+    Generate(f, fb, {x, y});
+    Body m;
+    m.ret(Call(f, {Const(50), Const(8)}));
+    Generate(Function("main", IntMain()), m);
+    ASSERT_TRUE(Reports().empty());
+    std::string obj = WriteObject("stdcall");
+    std::string text = Disassemble(obj);
+    EXPECT_NE(text.find("ret\t8"), std::string::npos) << text;
+    EXPECT_NE(text.find("dword ptr [ebp + 12]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("add\tesp, 8"), std::string::npos) << text;
+    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "stdcall"), 42) << text;
+}
+
+// With the fill option, 12 bytes of locals are three stores of the pattern;
+// 16 bytes use the block fill.
+TEST_F(CodeGenRunTest, FillPattern) {
+    copts.fill_stack = 1;
+    struct {
+        uint32_t count;
+        const char *expected;
+    } cases[] = {{3, "mov\tdword ptr [esp + 8], eax"}, {4, "rep\t\tstosd"}};
+    for (auto &c : cases) {
+        Body body;
+        Object *a = Local("a", Array(Int(), c.count));
+        body.expr(Bin(EASS, Index(Ref(a), Const(0)), Const(5)));
+        body.ret(Index(Ref(a), Const(int32_t(c.count - 1))));
+        Generate(Function(c.count == 3 ? "main" : "other", IntMain()), body);
+    }
+    ASSERT_TRUE(Reports().empty());
+    std::string obj = WriteObject("fill");
+    std::string text = Disassemble(obj);
+    EXPECT_NE(text.find("mov\teax, 3435973836"), std::string::npos) << text;
+    for (auto &c : cases)
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    // the uninitialized last element reads back the pattern's low byte
+    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "fill"), 0xCC) << text;
+}
+
+// 65,527 integer virtual registers fit in one function; one more reports
+// the message, and that function gets no code while the next one does.
+TEST_F(CodeGenRunTest, VirtualRegisterLimit) {
+    for (int extra = 0; extra < 2; ++extra) {
+        Object *x = Local("x", Int()), *y = Local("y", Int());
+        Body body;
+        body.expr(Bin(EASS, Var(y), Const(1)));
+        for (int k = 0; k < 65527 + extra; ++k)
+            body.expr(Bin(EASS, Var(x), Var(y)));  // one load each
+        body.ret(Const(0));
+        Generate(Function(extra ? "toomany" : "fits", IntMain()), body);
+        if (!extra) {
+            ASSERT_TRUE(Reports().empty()) << Reports().front().text;
+            EXPECT_EQ(RegAll_NextVirtRegNumber[0], 65535);
+        }
+    }
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_NE(Reports()[0].text.find("too many virtual integer registers allocated in function (65536)"), std::string::npos)
+        << Reports()[0].text;
+    EXPECT_NE(Reports()[0].text.find("enable global optimizations"), std::string::npos) << Reports()[0].text;
+    std::string obj = WriteObject("limit");
+    std::string symbols = Shell("llvm-readobj --symbols '" + obj + "'").output;
+    EXPECT_NE(symbols.find("_fits"), std::string::npos);
+    EXPECT_EQ(symbols.find("_toomany"), std::string::npos);
+}
 
 }  // namespace
