@@ -237,6 +237,10 @@ void CodeGen_Generator(FunctionBody *body) {
     StackFrame_AssignArgumentLocations(function);
     try {
         AppendInst(NewInst(OP_NOOP, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
+        // Parameters that live in registers are loaded from their stack slots
+        // before any statement reads them.
+        for (ObjectList *a = CFunc_Arguments; a; a = a->next)
+            RegAll_LoadArgumentIntoRegister(a->object, StackFrame_GetLocalOffset(a->object));
         CodeGen_GenStatements(statements, function);
         Oper exitLabel = labelOp(0);
         AppendInst(NewInst(OP_JMP, kNoCC, &exitLabel, nullptr, nullptr, SZ_NONE, SZ_NONE));

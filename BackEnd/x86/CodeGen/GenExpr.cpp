@@ -73,7 +73,7 @@ void checkType(const Type *t) {
 Oper load(const Oper &src, const Type *type) {
     Oper r = newTemp();
     int8_t size = CodeGen_MoveSizeCode(type);
-    if (size == SZ_DWORD)
+    if (size == SZ_DWORD || src.mode == OmReg)
         emit(OP_MOV, SZ_DWORD, &r, &src);
     else
         emit(isUnsigned(type) ? OP_MOVZX : OP_MOVSX, size, &r, &src, kNoCC, SZ_DWORD);
@@ -122,8 +122,12 @@ Oper genAddress(ENode *lvalue) {
     if (lvalue->type != EINDIRECT)
         notImplemented("not implemented: this kind of lvalue");
     ENode *a = lvalue->left;
-    if (a->type == EOBJREF)
+    if (a->type == EOBJREF) {
+        uint16_t r = RegAll_GetVariableRegister(a->object);
+        if (r != kNoReg)
+            return vreg(r);
         return objectAddressMemory(a->object);
+    }
     Oper p = toReg(GenExpr(a, true));
     return mem(p.reg, 0);
 }

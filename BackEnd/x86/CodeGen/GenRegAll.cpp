@@ -3,6 +3,7 @@
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CParser.h"
 
 #include <algorithm>
 #include <map>
@@ -72,6 +73,31 @@ uint32_t RegAll_UsedNonVolatile = 0;
 namespace {
 std::map<uint32_t, uint16_t> forcedRegs;
 std::set<uint16_t> wholeFunction;
+std::map<Object *, uint16_t> variableRegs;
+}
+
+uint16_t RegAll_GetVariableRegister(Object *variable) {
+    if (variable->datatype != DATA_KIND_LOCAL || variable->sclass != SCLASS_REGISTER || !variable->type ||
+        variable->type->size != 4 ||
+        !(variable->type->kind == TK_INT || variable->type->kind == TK_ENUM || variable->type->kind == TK_POINTER))
+        return kNoReg;
+    auto it = variableRegs.find(variable);
+    if (it != variableRegs.end())
+        return it->second;
+    uint16_t r = RegAll_NewVirtReg(0);
+    RegAll_MarkWholeFunction(r);
+    variableRegs[variable] = r;
+    return r;
+}
+
+void RegAll_LoadArgumentIntoRegister(Object *argument, int32_t frameOffset) {
+    uint16_t r = RegAll_GetVariableRegister(argument);
+    if (r == kNoReg)
+        return;
+    Oper dest, src;
+    RegClassOp(&dest, OmReg, argument, r, kNoReg);
+    MemClassOp(&src, OmMem, nullptr, frameOffset, 5, -1, 0, 0);
+    AppendInst(NewInst(OP_MOV, kNoCC, &dest, &src, nullptr, SZ_DWORD, SZ_NONE));
 }
 
 uint16_t RegAll_NewVirtReg(int regClass) {
@@ -228,5 +254,6 @@ void RegAll_ResetVirtRegs() {
         n = 8;
     forcedRegs.clear();
     wholeFunction.clear();
+    variableRegs.clear();
     RegAll_UsedNonVolatile = 0;
 }

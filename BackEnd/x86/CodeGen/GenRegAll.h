@@ -44,3 +44,10 @@ void RegAll_MarkWholeFunction(uint16_t reg);
 void RegAll_ForceRegister(uint8_t mode, uint16_t reg, uint16_t physical);
 uint16_t RegAll_GetForcedRegister(uint8_t mode, uint16_t reg);  // 0xFFFF when not forced
 void RegAll_ResetVirtRegs();
+
+struct Object;
+// Variables held in a virtual register for the whole function: `register`
+// locals and parameters of a 4-byte integer or pointer type. A parameter's
+// register is loaded from its stack slot where the function begins.
+uint16_t RegAll_GetVariableRegister(Object *variable);  // kNoReg when in memory
+void RegAll_LoadArgumentIntoRegister(Object *argument, int32_t frameOffset);

@@ -376,4 +376,62 @@ TEST_F(CodeGenRunTest, VirtualRegisterLimit) {
     EXPECT_EQ(symbols.find("_toomany"), std::string::npos);
 }
 
+// A `register` parameter lives in a register loaded from its stack slot
+// where the function begins; a `register` local lives in one throughout.
+TEST_F(CodeGenRunTest, RegisterParameterIsLoaded) {
+    FunctionType *ft = Func(Int(), {Int()});
+    Object *f = Function("sum", ft);
+    Object *n = sb::Obj("n", DATA_KIND_LOCAL, Int(), SCLASS_REGISTER);
+    Object *total = sb::Obj("s", DATA_KIND_LOCAL, Int(), SCLASS_REGISTER);
+    CodeLabel *top = NewLabel(), *done = NewLabel();
+    Body fb;
+    fb.expr(Bin(EASS, Var(total), Const(0)));
+    fb.label(top).ifFalse(Bin(EGREATER, Var(n), Const(0), Int()), done);
+    fb.expr(Bin(EADDASS, Var(total), Var(n))).expr(Un(EPOSTDEC, Var(n))).go(top).label(done);
+    fb.ret(Var(total));
+    Generate(f, fb, {n});
+    Body m;
+    m.ret(Call(f, {Const(10)}));
+    Generate(Function("main", IntMain()), m);
+    ASSERT_TRUE(Reports().empty());
+    std::string obj = WriteObject("regparam");
+    std::string text = Disassemble(obj);
+    size_t load = text.find("dword ptr [ebp + 8]");
+    ASSERT_NE(load, std::string::npos) << text;
+    // the load is the only access to the slot: the loop works on the register
+    EXPECT_EQ(text.find("dword ptr [ebp + 8]", load + 1), std::string::npos) << text;
+    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "regparam"), 55) << text;
+}
+
+// Each function's locals are placed by its own saved-register count: after a
+// function that saves three registers, one that saves none reaches its local
+// at -124 with a one-byte displacement.
+TEST_F(CodeGenRunTest, LocalDisplacementUsesThisFunctionsSavedBytes) {
+    {
+        Object *v[6];
+        const char *names[6] = {"a", "b", "c", "d", "e", "f"};
+        Body body;
+        for (int k = 0; k < 6; ++k) {
+            v[k] = Local(names[k], Int());
+            body.expr(Bin(EASS, Var(v[k]), Const(k + 1)));
+        }
+        ENode *e = Bin(EMUL, Var(v[4]), Var(v[5]));
+        e = Bin(EADD, Var(v[3]), e);
+        e = Bin(EMUL, Var(v[2]), e);
+        e = Bin(EADD, Var(v[1]), e);
+        body.ret(Bin(EMUL, Var(v[0]), e));
+        Generate(Function("first", IntMain()), body);
+    }
+    Object *a = Local("a", Array(Int(), 31));
+    Body body;
+    body.expr(Bin(EASS, Index(Ref(a), Const(0)), Const(9)));
+    body.ret(Index(Ref(a), Const(0)));
+    Generate(Function("main", IntMain()), body);
+    ASSERT_TRUE(Reports().empty());
+    std::string obj = WriteObject("disp8");
+    std::string text = Shell("llvm-objdump -d --x86-asm-syntax=intel '" + obj + "'").output;
+    EXPECT_NE(text.find("8d 45 84 \tlea\teax, [ebp - 124]"), std::string::npos) << text;
+    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "disp8"), 9) << text;
+}
+
 }  // namespace
