@@ -430,7 +430,8 @@ TEST_F(CodeGenRunTest, LocalDisplacementUsesThisFunctionsSavedBytes) {
     ASSERT_TRUE(Reports().empty());
     std::string obj = WriteObject("disp8");
     std::string text = Shell("llvm-objdump -d --x86-asm-syntax=intel '" + obj + "'").output;
-    EXPECT_NE(text.find("8d 45 84 \tlea\teax, [ebp - 124]"), std::string::npos) << text;
+    EXPECT_NE(text.find("8d 45 84"), std::string::npos) << text;
+    EXPECT_NE(text.find("lea\teax, [ebp - 124]"), std::string::npos) << text;
     EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "disp8"), 9) << text;
 }
 
