@@ -19,6 +19,7 @@
 #include "FrontEnd/Optimizer/COptimizer.h"
 #include "FrontEnd/Optimizer/IroOptimizer.h"
 
+#include <cstdio>
 #include <cstring>
 
 bool CodeGen_SetupDone = false;
@@ -54,6 +55,15 @@ Object *CodeGen_ThrowFunction = nullptr;
 uint32_t CodeGen_NewLabel() { return CodeGen_LabelCount++; }
 
 Object *CodeGen_StackAllocObject = nullptr;
+
+void CodeGen_NotImplemented(const char *what) {
+    char text[256];
+    std::snprintf(text, sizeof text, "code generation for %s is not implemented", what);
+    CError_Report(0, text, 1, 0);
+    CError_AnyErrors = 1;
+    CError_JumpToRecovery();
+    throw RegAll_FunctionAbandoned{};
+}
 
 namespace {
 
@@ -180,16 +190,13 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
             break;
         }
         case ST_SWITCH:
-            MlInternalError(1, "not implemented: switch statements", kModule, "CodeGen_GenStatements", 1);
-            throw RegAll_FunctionAbandoned{};
+            CodeGen_NotImplemented("switch statements");
         case ST_BEGINCATCH:
         case ST_ENDCATCH:
         case ST_ENDCATCHDTOR:
-            MlInternalError(1, "not implemented: exception handling", kModule, "CodeGen_GenStatements", 2);
-            throw RegAll_FunctionAbandoned{};
+            CodeGen_NotImplemented("exception handling");
         case ST_ASM:
-            MlInternalError(1, "not implemented: inline assembler statements", kModule, "CodeGen_GenStatements", 3);
-            throw RegAll_FunctionAbandoned{};
+            CodeGen_NotImplemented("inline assembler statements");
         case 17:
             internal("CodeGen_GenStatements", 17);
         case 18:
@@ -203,16 +210,13 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
 
 void CodeGen_Generator(FunctionBody *body) {
     if (body->isStaticInit || !body->function) {
-        MlInternalError(1, "not implemented: static initializers", kModule, "CodeGen_Generator", 1);
-        return;
+        CodeGen_NotImplemented("static initializers");
     }
     fs.body = *body;
     Object *function = body->function;
     fs.type = function->type && function->type->kind == TK_FUNC ? static_cast<FunctionType *>(function->type) : nullptr;
     if (function->bodyFlags & 0x03) {
-        MlInternalError(1, (function->bodyFlags & 0x02) ? "not implemented: __try" : "not implemented: inline assembler",
-                        kModule, "CodeGen_Generator", 2);
-        return;
+        CodeGen_NotImplemented((function->bodyFlags & 0x02) ? "__try" : "inline assembler");
     }
     ++fs.functionCounter;
     RegAll_ResetVirtRegs();
@@ -253,6 +257,13 @@ void CodeGen_Generator(FunctionBody *body) {
         StackFrame_Reset();
         CodeGen_CurrentStatementPos = nullptr;
         return;
+    } catch (...) {
+        // A fatal report ends the file: leave no half-built function behind.
+        ResetInsts();
+        RegAll_ResetVirtRegs();
+        StackFrame_Reset();
+        CodeGen_CurrentStatementPos = nullptr;
+        throw;
     }
     COFFSection *section = ObjGen_BeginFunction(function);
     CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(section));

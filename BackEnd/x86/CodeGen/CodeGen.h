@@ -76,3 +76,7 @@ Oper *CodeGen_GetRuntimeObjectOp(Object *object, Oper *out);
 // Fills `count` bytes at `dest` with the 32-bit `value` pattern: the
 // instructions go after *after, which advances. Uses EAX, ECX and EDI.
 void CodeGen_GenSetBytes(Inst **after, const Oper *dest, const Oper *value, uint32_t count);
+
+// Reports that code generation for `what` is not built yet and ends the
+// compilation of the file (does not return).
+[[noreturn]] void CodeGen_NotImplemented(const char *what);

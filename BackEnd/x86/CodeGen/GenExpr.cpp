@@ -13,12 +13,7 @@
 
 namespace {
 
-constexpr const char *kModule = "BackEnd/x86/CodeGen/GenExpr";
-
-[[noreturn]] void notImplemented(const char *what) {
-    MlInternalError(1, what, kModule, "GenExpr", 1);
-    throw RegAll_FunctionAbandoned{};
-}
+[[noreturn]] void notImplemented(const char *what) { CodeGen_NotImplemented(what); }
 
 Oper vreg(uint16_t n) {
     Oper o;
@@ -64,9 +59,9 @@ void checkType(const Type *t) {
     if (!t)
         return;
     if (t->kind == TK_FLOAT)
-        notImplemented("not implemented: floating-point expressions");
+        notImplemented("floating-point expressions");
     if ((t->kind == TK_INT || t->kind == TK_ENUM) && t->size > 4)
-        notImplemented("not implemented: 64-bit integer expressions");
+        notImplemented("64-bit integer expressions");
 }
 
 // Loads a memory operand of `type` into a new temporary, widened to 32 bits.
@@ -120,7 +115,7 @@ Oper objectAddressMemory(Object *object) {
 // The memory operand an lvalue designates.
 Oper genAddress(ENode *lvalue) {
     if (lvalue->type != EINDIRECT)
-        notImplemented("not implemented: this kind of lvalue");
+        notImplemented("this kind of lvalue");
     ENode *a = lvalue->left;
     if (a->type == EOBJREF) {
         uint16_t r = RegAll_GetVariableRegister(a->object);
@@ -182,7 +177,7 @@ Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftT
     default: {
         uint16_t opcode = arithOpcode(kind);
         if (opcode == OP_END)
-            notImplemented("not implemented: this integer operation");
+            notImplemented("this integer operation");
         Oper r = toTemp(a);
         emit(opcode, SZ_DWORD, &r, &b);
         return r;
@@ -415,7 +410,7 @@ Oper GenExpr(ENode *e, bool want) {
         return r;
     }
     default:
-        notImplemented("not implemented: this expression kind");
+        notImplemented("this expression kind");
     }
 }
 
@@ -465,6 +460,6 @@ void GenExpr_GenCondBranch(ENode *e, uint32_t target, bool whenTrue) {
 void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp) {
     Oper v = GenExpr(expr, true);
     if (returnOp->mode != OmReg)
-        notImplemented("not implemented: this kind of return value");
+        notImplemented("this kind of return value");
     emit(OP_MOV, SZ_DWORD, returnOp, &v);
 }

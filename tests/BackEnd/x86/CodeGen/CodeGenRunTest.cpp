@@ -435,4 +435,39 @@ TEST_F(CodeGenRunTest, LocalDisplacementUsesThisFunctionsSavedBytes) {
     EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "disp8"), 9) << text;
 }
 
+// Paths not built yet stop the file with a report that names them, and the
+// function gets no code; a statement kind outside the table is an internal
+// error naming the statement generator.
+TEST_F(CodeGenRunTest, UnbuiltPathsFailTheFile) {
+    struct Case {
+        const char *name;
+        std::function<void(Body &)> fill;
+        const char *expected;
+    } cases[] = {
+        {"floating", [](Body &b) { b.expr(Bin(EASS, Var(Local("f", &stdouble)), Var(Local("g", &stdouble)))); },
+         "code generation for floating-point expressions is not implemented"},
+        {"wide", [](Body &b) { b.expr(Bin(EASS, Var(Local("w", &stsignedlonglong)), Const(1, &stsignedlonglong))); },
+         "code generation for 64-bit integer expressions is not implemented"},
+        {"switcher", [](Body &b) { b.add(ST_SWITCH, Const(1)); }, "code generation for switch statements is not implemented"},
+        {"assembler", [](Body &b) { b.add(ST_ASM); }, "code generation for inline assembler statements is not implemented"},
+        {"unknown", [](Body &b) { b.add(17); }, "'CodeGen_GenStatements'"},
+    };
+    for (const Case &c : cases) {
+        Reports().clear();
+        Body body;
+        c.fill(body);
+        body.ret(Const(0));
+        EXPECT_THROW(Generate(Function(c.name, IntMain()), body), CErrorRecovery) << c.name;
+        ASSERT_FALSE(Reports().empty()) << c.name;
+        std::string all;
+        for (auto &r : Reports())
+            all += r.text + "\n";
+        EXPECT_NE(all.find(c.expected), std::string::npos) << all;
+        EXPECT_EQ(InstList.first, nullptr) << c.name;
+    }
+    std::string symbols = Shell("llvm-readobj --symbols '" + WriteObject("unbuilt") + "'").output;
+    for (const Case &c : cases)
+        EXPECT_EQ(symbols.find(std::string("_") + c.name), std::string::npos) << c.name;
+}
+
 }  // namespace

@@ -83,7 +83,7 @@ inline ENode *Const(int32_t v, Type *type = Int()) {
     e->data[1] = v < 0 ? 0xFFFFFFFFu : 0;
     return e;
 }
-inline Type *ElementOrSelf(Type *t) { return t->kind == TK_ARRAY ? static_cast<ArrayType *>(t)->element : t; }
+[[gnu::noinline]] inline Type *ElementOrSelf(Type *t) { return t->kind == TK_ARRAY ? static_cast<ArrayType *>(t)->element : t; }
 // The address of an object; an array's address points at its first element.
 inline ENode *Ref(Object *o) {
     ENode *e = Node(EOBJREF, PtrTo(ElementOrSelf(o->type)));
