@@ -5,6 +5,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "BackEnd/x86/CodeGen/Asm.h"
+#include "BackEnd/x86/CodeGen/FunctionCall.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
@@ -235,6 +236,10 @@ void CodeGen_Generator(FunctionBody *body) {
         if ((base && vector) || (varargs && (bits & 0xA000)))
             internal("CodeGen_Generator", 9);
         fs.callingConvention = bits ? bits : 0x4000;
+        if (bits & CALLCONV_FASTCALL)
+            CodeGen_NotImplemented("__fastcall functions");
+        if (FunctionCall_GetTypeFlags(fs.type) & (CALL_THIS | CALL_HIDDEN_RESULT))
+            CodeGen_NotImplemented("member functions and results returned through a hidden argument");
     }
     COptimizer_RemoveUnreachableStatements(body->statements);
     Statement *statements = IRO_OptimizeFunction(function, body->statements);

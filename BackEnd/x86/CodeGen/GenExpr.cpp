@@ -1,6 +1,7 @@
 #include "BackEnd/x86/CodeGen/GenExpr.h"
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/FunctionCall.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
@@ -391,11 +392,13 @@ Oper GenExpr(ENode *e, bool want) {
             target = toReg(GenExpr(callee, true));
             emit(OP_CALL, SZ_DWORD, &target);
         }
-        FunctionType *ft = nullptr;
-        if (callee->type == EOBJREF && callee->object->type && callee->object->type->kind == TK_FUNC)
-            ft = static_cast<FunctionType *>(callee->object->type);
-        bool calleePops = ft && (ft->flags & 0x2000);
-        if (count && !calleePops) {
+        Type *ft = callee->type == EOBJREF ? callee->object->type : nullptr;
+        if (ft && (FunctionCall_GetTypeFlags(ft) & (CALL_THIS | CALL_HIDDEN_RESULT)))
+            notImplemented("member calls and calls returning through a hidden argument");
+        if (ft && (static_cast<FunctionType *>(ft)->flags & CALLCONV_FASTCALL))
+            notImplemented("__fastcall calls");
+        bool callerPops = FunctionCall_GetTypeFlags(ft) & CALL_CALLER_POPS;
+        if (count && callerPops) {
             Oper esp, bytes = imm(uint32_t(count * 4));
             RegClassOp(&esp, OmReg, nullptr, 4, kNoReg);
             emit(OP_ADD, SZ_DWORD, &esp, &bytes);

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/FunctionCall.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
@@ -60,14 +61,8 @@ void StackFrame_AssignArgumentLocations(Object *function) {
     }
     frame.argumentEnd = offset;
     frame.bytesToPop = 0;
-    auto *ft = function && function->type && function->type->kind == TK_FUNC
-                   ? static_cast<FunctionType *>(function->type) : nullptr;
-    bool varargs = false;
-    if (ft)
-        for (FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
-            if (p->next == &CDecl_EllipsisParam)
-                varargs = true;
-    if (ft && !varargs && (ft->flags & 0xA000))
+    uint8_t flags = FunctionCall_GetTypeFlags(function ? function->type : nullptr);
+    if (!(flags & CALL_CALLER_POPS))
         frame.bytesToPop = offset - 8;
 }
 
