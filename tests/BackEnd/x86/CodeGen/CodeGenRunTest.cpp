@@ -3,6 +3,7 @@
 // Wine; each exit code must match the same program compiled by clang.
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <functional>
 #include <string>
 #include <sys/wait.h>
@@ -119,6 +120,8 @@ struct ProgramCase {
     std::function<void()> build;        // generates main (and helpers)
 };
 
+void PrintTo(const ProgramCase &c, std::ostream *os) { *os << c.name; }
+
 FunctionType *IntMain() { return Func(Int(), {}); }
 
 // Loops in the builder's shape: `i = 0; top: if !(i < n) goto done; body; i++; goto top; done:`.
@@ -224,6 +227,25 @@ const ProgramCase kPrograms[] = {
          body.expr(Un(EPOSTINC, Var(i)));
          body.ifTrue(Un(ELOGNOT, Bin(EGREATEREQU, Var(i), Const(10)), Int()), again);
          body.ret(Cond(Bin(EGREATER, Var(n), Const(0), Int()), Var(n), Un(EMONMIN, Var(n))));
+         Generate(Function("main", IntMain()), body);
+     }},
+    {"PointerWalk",
+     "int main(void){int a[5]; int *p,*q; int i,s=0; for(i=0;i<5;i++) a[i]=i+1; p=a; q=a+5; "
+     "while(p<q) s+=*p++; q--; return s*10 + *q-- + *q;}",
+     [] {
+         Object *a = Local("a", Array(Int(), 5)), *p = Local("p", PtrTo(Int())), *q = Local("q", PtrTo(Int()));
+         Object *i = Local("i", Int()), *s = Local("s", Int());
+         Body body;
+         body.expr(Bin(EASS, Var(s), Const(0)));
+         CountedLoop(body, i, Const(5), [&](Body &b) {
+             b.expr(Bin(EASS, Index(Ref(a), Var(i)), Bin(EADD, Var(i), Const(1))));
+         });
+         body.expr(Bin(EASS, Var(p), Ref(a))).expr(Bin(EASS, Var(q), Bin(EADD, Ref(a), Const(20), PtrTo(Int()))));
+         CodeLabel *top = NewLabel(), *done = NewLabel();
+         body.label(top).ifFalse(Bin(ELESS, Var(p), Var(q), Int()), done);
+         body.expr(Bin(EADDASS, Var(s), Deref(Un(EPOSTINC, Var(p))))).go(top).label(done);
+         body.expr(Un(EPOSTDEC, Var(q)));
+         body.ret(Bin(EADD, Bin(EADD, Bin(EMUL, Var(s), Const(10)), Deref(Un(EPOSTDEC, Var(q)))), Deref(Var(q))));
          Generate(Function("main", IntMain()), body);
      }},
     {"Recursion", "int fact(int n){ if(n<=1) return 1; return n*fact(n-1);} int main(void){return fact(5)+fact(3);}",
