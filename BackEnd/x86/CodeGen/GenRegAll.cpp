@@ -84,6 +84,10 @@ uint16_t RegAll_GetVariableRegister(Object *variable) {
     auto it = variableRegs.find(variable);
     if (it != variableRegs.end())
         return it->second;
+    // Without spilling, registers held for the whole function must leave
+    // enough for the expression temporaries: two at most, the rest in memory.
+    if (variableRegs.size() >= 2)
+        return kNoReg;
     uint16_t r = RegAll_NewVirtReg(0);
     RegAll_MarkWholeFunction(r);
     variableRegs[variable] = r;
