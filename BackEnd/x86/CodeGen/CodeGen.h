@@ -25,9 +25,9 @@ extern MsgContext *CodeGen_MessageContext;
 
 struct Object;
 
-// stand-in until the back-end driver and its label numbering are built: the
-// per-function code-label counter (the next label number to be issued) and
-// the link id of an object, which the object generator hands out.
+// The per-function code-label counter (the next label number to be issued;
+// the driver starts it at 1, label 0 is the exit label) and the link id of an
+// object, which the object generator hands out.
 extern uint16_t CodeGen_LabelCount;
 int32_t CodeGen_GetLinkID(Object *object);
 // The numbered label's own object (for label symbols); stand-in: none yet.
@@ -35,8 +35,8 @@ Object *CodeGen_GetNumberedLabelObject(uint32_t label);
 
 struct SourceRef;
 
-// stand-in until the back-end driver is built: the source position of the
-// statement being generated, the current loop depth, a new label number
+// The source position of the statement being generated, the current loop
+// depth (stand-in: always 0 until loop weights are read), a new label number
 // from the label counter, and the exception-throw routine.
 extern const SourceRef *CodeGen_CurrentStatementPos;
 extern uint8_t CodeGen_CurrentLoopDepth;
