@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct Type;
+struct Object;
 
 // The kind byte of an expression node.
 enum ENodeType : uint8_t {
@@ -132,7 +133,14 @@ struct ENode {
     uint16_t flags;   // bit 0 const, bit 1 volatile, further bits by kind
     Type *rtype;      // type of the value
     uint32_t reserved;
-    uint32_t data[8]; // payload by kind
+    uint32_t data[8]; // payload by kind (EINTCONST: low, high word)
+    // Operands by kind: the unary operand or left side, the right side, the
+    // third operand of ECOND, the object of EOBJREF, the arguments of a call.
+    ENode *left;
+    ENode *right;
+    ENode *third;
+    Object *object;
+    struct ENodeList *args;
 };
 
 // A list of expressions (call arguments).

@@ -47,3 +47,6 @@ void IRO_SetLevelSwitches(CompilerRequestState* state)
         *s = above2;
     o.opt_level_above_3 = level > 3;
 }
+
+// stand-in: no optimizer passes exist yet.
+Statement *IRO_OptimizeFunction(Object *, Statement *statements) { return statements; }

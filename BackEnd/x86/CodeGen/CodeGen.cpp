@@ -4,6 +4,24 @@
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/NameTable.h"
+#include "BackEnd/x86/CodeGen/Asm.h"
+#include "BackEnd/x86/CodeGen/FunctionCall.h"
+#include "BackEnd/x86/CodeGen/GenExpr.h"
+#include "BackEnd/x86/CodeGen/GenRegAll.h"
+#include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Optimizer/COptimizer.h"
+#include "FrontEnd/Optimizer/IroOptimizer.h"
+
+#include <cstdio>
+#include <cstring>
 
 bool CodeGen_SetupDone = false;
 
@@ -15,7 +33,6 @@ void CodeGen_Init() {}
 
 void CodeGen_Term() {}
 
-// stand-in: label numbering and link ids of the back-end driver.
 uint16_t CodeGen_LabelCount = 0;
 
 // The link name's reference is made on first use: functions and labels are
@@ -37,6 +54,231 @@ uint8_t CodeGen_CurrentLoopDepth = 0;
 Object *CodeGen_ThrowFunction = nullptr;
 
 uint32_t CodeGen_NewLabel() { return CodeGen_LabelCount++; }
+
+Object *CodeGen_StackAllocObject = nullptr;
+
+void CodeGen_NotImplemented(const char *what) {
+    char text[256];
+    std::snprintf(text, sizeof text, "code generation for %s is not implemented", what);
+    CError_Report(0, text, 1, 0);
+    CError_AnyErrors = 1;
+    CError_JumpToRecovery();
+    throw RegAll_FunctionAbandoned{};
+}
+
+namespace {
+
+constexpr const char *kModule = "BackEnd/x86/CodeGen/CodeGen";
+
+struct FunctionState {
+    FunctionBody body;
+    FunctionType *type;
+    Oper returnOp;
+    uint16_t callingConvention;
+    uint32_t functionCounter;
+} fs;
+
+[[noreturn]] void internal(const char *function, int line) {
+    MlInternalError(1, nullptr, kModule, function, line);
+    throw RegAll_FunctionAbandoned{};
+}
+
+Object *runtimeFunction(const char *name) {
+    auto *o = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
+    std::memset(o, 0, sizeof *o);
+    o->otype = ENTRY_KIND_OBJECT;
+    o->datatype = DATA_KIND_FUNCTION;
+    o->name = NameTable_GetName(name);
+    o->sclass = SCLASS_EXTERN;
+    return o;
+}
+
+Oper labelOp(uint32_t n) {
+    Oper o;
+    return *LabelOp(&o, n);
+}
+
+uint32_t labelNumber(CodeLabel *label) {
+    if (label->number == kNoLabel)
+        label->number = CodeGen_NewLabel();
+    return label->number;
+}
+
+}  // namespace
+
+void CodeGen_Setup() {
+    fs = FunctionState{};
+    CodeGen_StackAllocObject = runtimeFunction("_stack_alloc");
+    CodeGen_SetupDone = true;
+}
+
+void CodeGen_Cleanup() {
+    CodeGen_StackAllocObject = nullptr;
+    CodeGen_SetupDone = false;
+}
+
+Oper *CodeGen_GetRuntimeObjectOp(Object *object, Oper *out) { return NameRefOp(out, object, 0); }
+
+void CodeGen_GetReturnOp(FunctionType *type, Oper *out) {
+    if (!type || !type->result || type->result->kind == TK_VOID) {
+        NoneOp(out);
+        return;
+    }
+    Type *r = type->result;
+    if (r->kind == TK_FLOAT) {
+        *out = StdOp_ST0;
+        return;
+    }
+    if (r->kind == TK_STRUCT && static_cast<StructType *>(r)->stype == STRUCT_KIND_M64) {
+        *out = StdOp_MM0;
+        return;
+    }
+    if (r->kind == TK_STRUCT && static_cast<StructType *>(r)->stype >= STRUCT_KIND_M128 &&
+        static_cast<StructType *>(r)->stype <= STRUCT_KIND_M128I) {
+        *out = StdOp_XMM0;
+        return;
+    }
+    *out = r->size > 4 ? StdOp_EDX : StdOp_EAX;
+}
+
+uint32_t CodeGen_GetReturnClass(FunctionType *type) {
+    Oper op;
+    CodeGen_GetReturnOp(type, &op);
+    switch (op.mode) {
+    case OmNone: return 0;
+    case OmReg: return 0x02;
+    case OmFPReg: return 0x04;
+    case OmMMReg: return 0x08;
+    case OmXMMReg: return 0x20;
+    default: internal("CodeGen_GetReturnClass", 1);
+    }
+}
+
+void CodeGen_GenStatements(Statement *statements, Object *) {
+    for (Statement *s = statements; s; s = s->next) {
+        CodeGen_CurrentStatementPos = &s->sourcePos;
+        switch (s->type) {
+        case ST_NOP:
+            break;
+        case ST_LABEL: {
+            Oper l = labelOp(labelNumber(s->label));
+            AppendInst(NewInst(OP_LABEL, kNoCC, &l, nullptr, nullptr, SZ_NONE, SZ_NONE));
+            break;
+        }
+        case ST_GOTO: {
+            Oper l = labelOp(labelNumber(s->label));
+            AppendInst(NewInst(OP_JMP, kNoCC, &l, nullptr, nullptr, SZ_NONE, SZ_NONE));
+            break;
+        }
+        case ST_EXPRESSION:
+            GenExpr(s->expr, false);
+            break;
+        case ST_IFGOTO:
+        case ST_IFNGOTO:
+            GenExpr_GenCondBranch(s->expr, labelNumber(s->label), s->type == ST_IFGOTO);
+            break;
+        case ST_RETURN:
+            if (s->expr)
+                GenExpr_GenReturnExpr(s->expr, &fs.returnOp);
+            if (s->next) {
+                Oper l = labelOp(0);
+                AppendInst(NewInst(OP_JMP, kNoCC, &l, nullptr, nullptr, SZ_NONE, SZ_NONE));
+            }
+            break;
+        case ST_GOTOEXPR: {
+            Oper v = GenExpr(s->expr, true);
+            AppendInst(NewInst(OP_JMP, kNoCC, &v, nullptr, nullptr, SZ_DWORD, SZ_NONE));
+            break;
+        }
+        case ST_SWITCH:
+            CodeGen_NotImplemented("switch statements");
+        case ST_BEGINCATCH:
+        case ST_ENDCATCH:
+        case ST_ENDCATCHDTOR:
+            CodeGen_NotImplemented("exception handling");
+        case ST_ASM:
+            CodeGen_NotImplemented("inline assembler statements");
+        case 17:
+            internal("CodeGen_GenStatements", 17);
+        case 18:
+            internal("CodeGen_GenStatements", 18);
+        default:
+            internal("CodeGen_GenStatements", 19);
+        }
+    }
+    CodeGen_CurrentStatementPos = nullptr;
+}
+
+void CodeGen_Generator(FunctionBody *body) {
+    if (body->isStaticInit || !body->function) {
+        CodeGen_NotImplemented("static initializers");
+    }
+    fs.body = *body;
+    Object *function = body->function;
+    fs.type = function->type && function->type->kind == TK_FUNC ? static_cast<FunctionType *>(function->type) : nullptr;
+    if (function->bodyFlags & 0x03) {
+        CodeGen_NotImplemented((function->bodyFlags & 0x02) ? "__try" : "inline assembler");
+    }
+    ++fs.functionCounter;
+    RegAll_ResetVirtRegs();
+    ResetInsts();
+    StackFrame_Reset();
+    CodeGen_LabelCount = 1;
+    CodeGen_CurrentStatementPos = nullptr;
+    CodeGen_GetReturnOp(fs.type, &fs.returnOp);
+    if (fs.type) {
+        uint16_t bits = uint16_t(fs.type->flags & FUNC_CALL_MASK);
+        bool base = bits & 0xE000, vector = bits & 0x1C00;
+        bool varargs = false;
+        for (FunctionParam *p = fs.type->args; p && !CDecl_IsListMarker(p); p = p->next)
+            if (p->next == &CDecl_EllipsisParam)
+                varargs = true;
+        if ((base && vector) || (varargs && (bits & 0xA000)))
+            internal("CodeGen_Generator", 9);
+        fs.callingConvention = bits ? bits : 0x4000;
+        if (bits & CALLCONV_FASTCALL)
+            CodeGen_NotImplemented("__fastcall functions");
+        if (FunctionCall_GetTypeFlags(fs.type) & (CALL_THIS | CALL_HIDDEN_RESULT))
+            CodeGen_NotImplemented("member functions and results returned through a hidden argument");
+    }
+    COptimizer_RemoveUnreachableStatements(body->statements);
+    Statement *statements = IRO_OptimizeFunction(function, body->statements);
+    StackFrame_AssignArgumentLocations(function);
+    try {
+        AppendInst(NewInst(OP_NOOP, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
+        // Parameters that live in registers are loaded from their stack slots
+        // before any statement reads them.
+        for (ObjectList *a = CFunc_Arguments; a; a = a->next)
+            RegAll_LoadArgumentIntoRegister(a->object, StackFrame_GetLocalOffset(a->object));
+        CodeGen_GenStatements(statements, function);
+        Oper exitLabel = labelOp(0);
+        AppendInst(NewInst(OP_JMP, kNoCC, &exitLabel, nullptr, nullptr, SZ_NONE, SZ_NONE));
+        RegAll_AllocateIntegerRegs();
+        StackFrame_GenPrologueAndEpilogue(fs.type ? fs.type->result : nullptr);
+    } catch (RegAll_FunctionAbandoned &) {
+        // The error is reported; this function gets no code.
+        ResetInsts();
+        RegAll_ResetVirtRegs();
+        StackFrame_Reset();
+        CodeGen_CurrentStatementPos = nullptr;
+        return;
+    } catch (...) {
+        // A fatal report ends the file: leave no half-built function behind.
+        ResetInsts();
+        RegAll_ResetVirtRegs();
+        StackFrame_Reset();
+        CodeGen_CurrentStatementPos = nullptr;
+        throw;
+    }
+    COFFSection *section = ObjGen_BeginFunction(function);
+    CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(section));
+    CodeGen_FrameLaidOut = true;
+    Asm_SetStartAddr(ObjGen_GetSectionSize(section));
+    Asm_GetInstLengthsAndLabels();
+    ObjGen_EndFunctionHook();
+    ObjGen_EndFunction(function);
+    ResetInsts();
+}
 int32_t CodeGen_CurrentFunctionRef = -1;
 bool CodeGen_FrameLaidOut = true;
 bool CodeGen_HasSourcePositions = false;

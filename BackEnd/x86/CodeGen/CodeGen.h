@@ -25,9 +25,9 @@ extern MsgContext *CodeGen_MessageContext;
 
 struct Object;
 
-// stand-in until the back-end driver and its label numbering are built: the
-// per-function code-label counter (the next label number to be issued) and
-// the link id of an object, which the object generator hands out.
+// The per-function code-label counter (the next label number to be issued;
+// the driver starts it at 1, label 0 is the exit label) and the link id of an
+// object, which the object generator hands out.
 extern uint16_t CodeGen_LabelCount;
 int32_t CodeGen_GetLinkID(Object *object);
 // The numbered label's own object (for label symbols); stand-in: none yet.
@@ -35,8 +35,8 @@ Object *CodeGen_GetNumberedLabelObject(uint32_t label);
 
 struct SourceRef;
 
-// stand-in until the back-end driver is built: the source position of the
-// statement being generated, the current loop depth, a new label number
+// The source position of the statement being generated, the current loop
+// depth (stand-in: always 0 until loop weights are read), a new label number
 // from the label counter, and the exception-throw routine.
 extern const SourceRef *CodeGen_CurrentStatementPos;
 extern uint8_t CodeGen_CurrentLoopDepth;
@@ -50,3 +50,33 @@ extern Object *CodeGen_ThrowFunction;
 extern int32_t CodeGen_CurrentFunctionRef;
 extern bool CodeGen_FrameLaidOut;
 extern bool CodeGen_HasSourcePositions;
+
+struct FunctionBody;
+struct Statement;
+struct FunctionType;
+struct Oper;
+struct Inst;
+
+// The back-end driver: generates one function body into the object being
+// built. A function abandoned by a reported error gets no code.
+void CodeGen_Generator(FunctionBody *body);
+// Once per object file, before the first and after the last function.
+void CodeGen_Setup();
+void CodeGen_Cleanup();
+// Appends the code of every statement at the insertion point.
+void CodeGen_GenStatements(Statement *statements, Object *function);
+// The operand that carries the function's result (the empty operand for
+// none), and its register-type mask.
+void CodeGen_GetReturnOp(FunctionType *type, Oper *out);
+uint32_t CodeGen_GetReturnClass(FunctionType *type);
+// The runtime routine that allocates stack (count in EAX, address back in
+// EAX, ECX and EDX preserved), declared by CodeGen_Setup.
+extern Object *CodeGen_StackAllocObject;
+Oper *CodeGen_GetRuntimeObjectOp(Object *object, Oper *out);
+// Fills `count` bytes at `dest` with the 32-bit `value` pattern: the
+// instructions go after *after, which advances. Uses EAX, ECX and EDI.
+void CodeGen_GenSetBytes(Inst **after, const Oper *dest, const Oper *value, uint32_t count);
+
+// Reports that code generation for `what` is not built yet and ends the
+// compilation of the file (does not return).
+[[noreturn]] void CodeGen_NotImplemented(const char *what);

@@ -3,8 +3,17 @@
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CParser.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
+#include <vector>
+
+#include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/X86Asm.h"
 
 uint32_t RegAll_GlobalRegisterVars[4];
 
@@ -58,12 +67,181 @@ const char *RegAll_GetRegisterName(int regClass, int reg) {
 
 uint32_t RegAll_GetScratchRegs(int regClass) { return regClass == 0 ? 0x07 : 0xFF; }
 
-// stand-in: the virtual-register records are not built yet; the counters and
-// forced bindings live in a small map for operand validation.
 uint16_t RegAll_NextVirtRegNumber[4] = {8, 8, 8, 8};
+uint32_t RegAll_UsedNonVolatile = 0;
 
 namespace {
 std::map<uint32_t, uint16_t> forcedRegs;
+std::set<uint16_t> wholeFunction;
+std::map<Object *, uint16_t> variableRegs;
+}
+
+uint16_t RegAll_GetVariableRegister(Object *variable) {
+    if (variable->datatype != DATA_KIND_LOCAL || variable->sclass != SCLASS_REGISTER || !variable->type ||
+        variable->type->size != 4 ||
+        !(variable->type->kind == TK_INT || variable->type->kind == TK_ENUM || variable->type->kind == TK_POINTER))
+        return kNoReg;
+    auto it = variableRegs.find(variable);
+    if (it != variableRegs.end())
+        return it->second;
+    // Without spilling, registers held for the whole function must leave
+    // enough for the expression temporaries: two at most, the rest in memory.
+    if (variableRegs.size() >= 2)
+        return kNoReg;
+    uint16_t r = RegAll_NewVirtReg(0);
+    RegAll_MarkWholeFunction(r);
+    variableRegs[variable] = r;
+    return r;
+}
+
+void RegAll_LoadArgumentIntoRegister(Object *argument, int32_t frameOffset) {
+    uint16_t r = RegAll_GetVariableRegister(argument);
+    if (r == kNoReg)
+        return;
+    Oper dest, src;
+    RegClassOp(&dest, OmReg, argument, r, kNoReg);
+    MemClassOp(&src, OmMem, nullptr, frameOffset, 5, -1, 0, 0);
+    AppendInst(NewInst(OP_MOV, kNoCC, &dest, &src, nullptr, SZ_DWORD, SZ_NONE));
+}
+
+uint16_t RegAll_NewVirtReg(int regClass) {
+    static const char *const kClassNames[4] = {"integer", "float", "MMX", "SSE"};
+    uint16_t &next = RegAll_NextVirtRegNumber[regClass];
+    if (next == 0xFFFF) {
+        int message = (copts.auto_inline || copts.opt_unroll_loops || copts.optimization_level > 2) ? 73 : 97;
+        X86Error_ErrorAt(message, CodeGen_CurrentStatementPos, kClassNames[regClass], 65536);
+        throw RegAll_FunctionAbandoned{};
+    }
+    return next++;
+}
+
+void RegAll_MarkWholeFunction(uint16_t reg) { wholeFunction.insert(reg); }
+
+namespace {
+
+struct Interval {
+    uint32_t start = UINT32_MAX, end = 0;
+    bool byteReg = false;
+    uint16_t physical = kNoReg;
+};
+
+void noteRegs(const Inst *inst, std::vector<uint16_t> &out) {
+    for (const Oper &op : inst->op) {
+        if (op.mode == OmReg)
+            out.push_back(op.reg);
+        else if (op.opclass == OcMemory && op.mode == OmMem) {
+            if (op.reg != kNoReg)
+                out.push_back(op.reg);
+            if (op.index != kNoReg)
+                out.push_back(op.index);
+        }
+    }
+}
+
+// The physical registers an instruction names or changes, except that a
+// register copy between `self` and a physical register leaves that one free
+// for `self`.
+uint32_t physicalMask(Inst *inst, uint16_t self, bool atEdge) {
+    uint32_t mask = 0;
+    std::vector<uint16_t> regs;
+    noteRegs(inst, regs);
+    bool copy = atEdge && inst->opcode == OP_MOV && inst->op[0].mode == OmReg && inst->op[1].mode == OmReg &&
+                (inst->op[0].reg == self || inst->op[1].reg == self);
+    for (uint16_t r : regs) {
+        uint16_t phys = r < 8 ? r : RegAll_GetForcedRegister(OmReg, r);
+        if (phys < 8 && !copy)
+            mask |= 1u << phys;
+    }
+    uint8_t uses = 0, defs = 0;
+    int32_t delta = 0;
+    Inst_GetImplicitIntEffects(inst, &uses, &defs, &delta);
+    mask |= uses | defs;
+    if (inst->opcode == OP_CALL || inst->opcode == OP_CALLI)
+        mask |= 0x07;
+    return mask;
+}
+
+}  // namespace
+
+void RegAll_AllocateIntegerRegs() {
+    std::vector<Inst *> list;
+    for (Inst *i = InstList.first; i; i = i->next)
+        list.push_back(i);
+    uint32_t count = RegAll_NextVirtRegNumber[0];
+    std::vector<Interval> intervals(count);
+    for (uint32_t n = 0; n < list.size(); ++n) {
+        std::vector<uint16_t> regs;
+        noteRegs(list[n], regs);
+        for (const Oper &op : list[n]->op)
+            if (op.mode == OmReg && op.reg >= 8 && op.reg < count && list[n]->size == SZ_BYTE)
+                intervals[op.reg].byteReg = true;
+        for (uint16_t r : regs) {
+            if (r < 8 || r >= count)
+                continue;
+            intervals[r].start = std::min(intervals[r].start, n);
+            intervals[r].end = std::max(intervals[r].end, n);
+        }
+    }
+    // Forced registers take their own physical register.
+    std::vector<uint16_t> order;
+    for (uint16_t r = 8; r < count; ++r) {
+        Interval &iv = intervals[r];
+        if (iv.start == UINT32_MAX)
+            continue;
+        if (wholeFunction.count(r)) {
+            iv.start = 0;
+            iv.end = uint32_t(list.size() - 1);
+        }
+        uint16_t forced = RegAll_GetForcedRegister(OmReg, r);
+        if (forced < 8)
+            iv.physical = forced;
+        else
+            order.push_back(r);
+    }
+    std::sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) { return intervals[a].start < intervals[b].start; });
+    static const uint16_t kPreference[6] = {0, 1, 2, 3, 6, 7};
+    std::vector<uint16_t> active;
+    RegAll_UsedNonVolatile = 0;
+    for (uint16_t r : order) {
+        Interval &iv = intervals[r];
+        uint32_t taken = 0;
+        std::vector<uint16_t> still;
+        for (uint16_t a : active) {
+            if (intervals[a].end > iv.start) {
+                still.push_back(a);
+                taken |= 1u << intervals[a].physical;
+            }
+        }
+        active.swap(still);
+        for (uint32_t n = iv.start; n <= iv.end; ++n)
+            taken |= physicalMask(list[n], r, n == iv.start || n == iv.end);
+        for (uint16_t p : kPreference) {
+            if (taken & (1u << p) || (iv.byteReg && p > 3))
+                continue;
+            iv.physical = p;
+            break;
+        }
+        if (iv.physical == kNoReg)
+            MlInternalError(1, "not implemented: spilling of integer virtual registers",
+                            "BackEnd/x86/CodeGen/GenRegAll", "RegAll_AllocateIntegerRegs", 1);
+        active.push_back(r);
+    }
+    for (Inst *inst : list) {
+        for (Oper &op : inst->op) {
+            if (op.mode == OmReg && op.reg >= 8 && op.reg < count)
+                op.reg = intervals[op.reg].physical;
+            else if (op.opclass == OcMemory && op.mode == OmMem) {
+                if (op.reg != kNoReg && op.reg >= 8 && op.reg < count)
+                    op.reg = intervals[op.reg].physical;
+                if (op.index != kNoReg && op.index >= 8 && op.index < count)
+                    op.index = intervals[op.index].physical;
+            }
+        }
+        inst->flags |= INST_STALE;
+    }
+    for (uint16_t r = 8; r < count; ++r)
+        if (intervals[r].physical == 3 || intervals[r].physical == 6 || intervals[r].physical == 7)
+            RegAll_UsedNonVolatile |= 1u << intervals[r].physical;
 }
 
 void RegAll_ForceRegister(uint8_t mode, uint16_t reg, uint16_t physical) {
@@ -79,4 +257,7 @@ void RegAll_ResetVirtRegs() {
     for (uint16_t &n : RegAll_NextVirtRegNumber)
         n = 8;
     forcedRegs.clear();
+    wholeFunction.clear();
+    variableRegs.clear();
+    RegAll_UsedNonVolatile = 0;
 }

@@ -25,10 +25,29 @@ uint32_t RegAll_GetScratchRegs(int regClass);  // not preserved across calls
 extern uint32_t RegAll_GlobalRegisterVars[4];  // taken by global register variables
 
 // Virtual registers: numbers 8 and up of each class (0 integer, 1 x87, 2 MMX,
-// 3 XMM). stand-in until the virtual-register module is built: only the next
-// free number per class and the forced-register bindings that operand
-// validation and overlap tests read.
+// 3 XMM), never reused within a function, with the forced-register bindings
+// that operand validation and overlap tests read.
 extern uint16_t RegAll_NextVirtRegNumber[4];
+// A new virtual register of the class. Running out of numbers reports the
+// message and abandons the function (throws RegAll_FunctionAbandoned).
+uint16_t RegAll_NewVirtReg(int regClass);
+struct RegAll_FunctionAbandoned {};
+// Integer registers the allocation gave to callee-saved registers (bit n for
+// register n), valid after RegAll_AllocateIntegerRegs.
+extern uint32_t RegAll_UsedNonVolatile;
+// Integer class at the lowest optimisation level: every virtual register gets
+// a physical one for the stretch of the list between its first and last
+// occurrence, avoiding the physical registers that stretch names or changes;
+// a virtual register marked whole-function lives across the whole list.
+void RegAll_AllocateIntegerRegs();
+void RegAll_MarkWholeFunction(uint16_t reg);
 void RegAll_ForceRegister(uint8_t mode, uint16_t reg, uint16_t physical);
 uint16_t RegAll_GetForcedRegister(uint8_t mode, uint16_t reg);  // 0xFFFF when not forced
 void RegAll_ResetVirtRegs();
+
+struct Object;
+// Variables held in a virtual register for the whole function: `register`
+// locals and parameters of a 4-byte integer or pointer type. A parameter's
+// register is loaded from its stack slot where the function begins.
+uint16_t RegAll_GetVariableRegister(Object *variable);  // kNoReg when in memory
+void RegAll_LoadArgumentIntoRegister(Object *argument, int32_t frameOffset);

@@ -1,0 +1,468 @@
+#include "BackEnd/x86/CodeGen/GenExpr.h"
+
+#include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/FunctionCall.h"
+#include "BackEnd/x86/CodeGen/GenRegAll.h"
+#include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CParser.h"
+
+#include <vector>
+
+namespace {
+
+[[noreturn]] void notImplemented(const char *what) { CodeGen_NotImplemented(what); }
+
+Oper vreg(uint16_t n) {
+    Oper o;
+    return *RegClassOp(&o, OmReg, nullptr, n, kNoReg);
+}
+Oper newTemp() { return vreg(RegAll_NewVirtReg(0)); }
+Oper forcedTemp(uint16_t physical) {
+    uint16_t n = RegAll_NewVirtReg(0);
+    RegAll_ForceRegister(OmReg, n, physical);
+    return vreg(n);
+}
+Oper imm(uint32_t v) {
+    Oper o;
+    return *ConstOp(&o, v);
+}
+Oper mem(uint16_t base, int32_t disp) {
+    Oper o;
+    return *MemClassOp(&o, OmMem, nullptr, disp, int16_t(base), -1, 0, 0);
+}
+Oper label(uint32_t n) {
+    Oper o;
+    return *LabelOp(&o, n);
+}
+
+Inst *emit(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint8_t cc = kNoCC,
+           int8_t size2 = SZ_NONE) {
+    return AppendInst(NewInst(opcode, cc, a, b, nullptr, size, size2));
+}
+
+bool isTemp(const Oper &op) { return op.mode == OmReg && op.reg >= 8 && RegAll_GetForcedRegister(OmReg, op.reg) == kNoReg; }
+
+bool isUnsigned(const Type *t) { return CParser_IsUnsignedType(t); }
+
+int32_t pointeeSize(const Type *t) {
+    if (t && t->kind == TK_POINTER) {
+        const Type *target = static_cast<const PointerType *>(t)->target;
+        return target && target->size ? int32_t(target->size) : 1;
+    }
+    return 1;
+}
+
+void checkType(const Type *t) {
+    if (!t)
+        return;
+    if (t->kind == TK_FLOAT)
+        notImplemented("floating-point expressions");
+    if ((t->kind == TK_INT || t->kind == TK_ENUM) && t->size > 4)
+        notImplemented("64-bit integer expressions");
+}
+
+// Loads a memory operand of `type` into a new temporary, widened to 32 bits.
+Oper load(const Oper &src, const Type *type) {
+    Oper r = newTemp();
+    int8_t size = CodeGen_MoveSizeCode(type);
+    if (size == SZ_DWORD || src.mode == OmReg)
+        emit(OP_MOV, SZ_DWORD, &r, &src);
+    else
+        emit(isUnsigned(type) ? OP_MOVZX : OP_MOVSX, size, &r, &src, kNoCC, SZ_DWORD);
+    return r;
+}
+
+// A copy of the value in a temporary that the caller may overwrite.
+Oper toTemp(const Oper &v) {
+    if (isTemp(v))
+        return v;
+    Oper r = newTemp();
+    emit(OP_MOV, SZ_DWORD, &r, &v);
+    return r;
+}
+
+Oper toReg(const Oper &v) { return v.mode == OmReg ? v : toTemp(v); }
+
+// Narrows a 32-bit register value to the representation of `type`.
+void normalize(const Oper &r, const Type *type) {
+    if (!type || type->size >= 4 || !(type->kind == TK_INT || type->kind == TK_ENUM))
+        return;
+    if (type->kind == TK_INT && static_cast<const IntegralType *>(type)->integral == IT_BOOL)
+        return;
+    uint32_t bits = type->size * 8;
+    if (isUnsigned(type)) {
+        Oper mask = imm((1u << bits) - 1);
+        emit(OP_AND, SZ_DWORD, &r, &mask);
+    } else {
+        Oper shift = imm(32 - bits);
+        emit(OP_SHL, SZ_DWORD, &r, &shift);
+        emit(OP_SAR, SZ_DWORD, &r, &shift);
+    }
+}
+
+Oper genAddress(ENode *lvalue);
+
+Oper objectAddressMemory(Object *object) {
+    if (object->datatype == DATA_KIND_LOCAL)
+        return mem(5, StackFrame_GetLocalOffset(object));
+    Oper o;
+    return *MemClassOp(&o, OmMem, object, 0, -1, -1, 0, 0);
+}
+
+// The memory operand an lvalue designates.
+Oper genAddress(ENode *lvalue) {
+    if (lvalue->type != EINDIRECT)
+        notImplemented("this kind of lvalue");
+    ENode *a = lvalue->left;
+    if (a->type == EOBJREF) {
+        uint16_t r = RegAll_GetVariableRegister(a->object);
+        if (r != kNoReg)
+            return vreg(r);
+        return objectAddressMemory(a->object);
+    }
+    Oper p = toReg(GenExpr(a, true));
+    return mem(p.reg, 0);
+}
+
+Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftType);
+
+uint16_t arithOpcode(uint8_t kind) {
+    switch (kind) {
+    case EADD: case EADDASS: return OP_ADD;
+    case ESUB: case ESUBASS: return OP_SUB;
+    case EAND: case EANDASS: return OP_AND;
+    case EOR: case EORASS: return OP_OR;
+    case EXOR: case EXORASS: return OP_XOR;
+    case EMUL: case EMULASS: return OP_IMUL;
+    default: return OP_END;
+    }
+}
+
+// a := a op b on 32-bit values; returns the result operand.
+Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftType) {
+    bool unsignedOp = isUnsigned(type);
+    switch (kind) {
+    case EDIV: case EDIVASS: case EMODULO: case EMODASS: {
+        Oper dividend = forcedTemp(0);
+        emit(OP_MOV, SZ_DWORD, &dividend, &a);
+        Oper divisor = b.opclass == OcConstant ? toTemp(b) : b;
+        Oper high = forcedTemp(2);
+        if (unsignedOp)
+            emit(OP_XOR, SZ_DWORD, &high, &high);
+        else
+            emit(OP_CDQ, SZ_NONE);
+        Inst *div = emit(unsignedOp ? OP_DIV : OP_IDIV, SZ_DWORD, &divisor);
+        (void)div;
+        Oper r = newTemp();
+        bool quotient = kind == EDIV || kind == EDIVASS;
+        emit(OP_MOV, SZ_DWORD, &r, quotient ? &dividend : &high);
+        return r;
+    }
+    case ESHL: case ESHLASS: case ESHR: case ESHRASS: {
+        uint16_t opcode = (kind == ESHL || kind == ESHLASS) ? OP_SHL : (isUnsigned(leftType) ? OP_SHR : OP_SAR);
+        Oper r = toTemp(a);
+        if (b.opclass == OcConstant) {
+            Oper count = imm(Oper_GetIntConst(&b) & 31);
+            emit(opcode, SZ_DWORD, &r, &count);
+        } else {
+            Oper count = forcedTemp(1);
+            emit(OP_MOV, SZ_DWORD, &count, &b);
+            emit(opcode, SZ_DWORD, &r, &count);
+        }
+        return r;
+    }
+    default: {
+        uint16_t opcode = arithOpcode(kind);
+        if (opcode == OP_END)
+            notImplemented("this integer operation");
+        Oper r = toTemp(a);
+        emit(opcode, SZ_DWORD, &r, &b);
+        return r;
+    }
+    }
+}
+
+uint8_t compareCC(uint8_t kind, bool unsignedCompare) {
+    switch (kind) {
+    case ELESS: return unsignedCompare ? 0 : 6;
+    case EGREATER: return unsignedCompare ? 3 : 9;
+    case ELESSEQU: return unsignedCompare ? 2 : 8;
+    case EGREATEREQU: return unsignedCompare ? 1 : 7;
+    case EEQU: return 4;
+    default: return 5;
+    }
+}
+
+bool isCompare(uint8_t k) { return k >= ELESS && k <= ENOTEQU; }
+
+// The value of a condition as 0 or 1.
+Oper genTruthValue(ENode *expr) {
+    Oper r = newTemp();
+    Oper zero = imm(0), one = imm(1);
+    uint32_t done = CodeGen_NewLabel();
+    emit(OP_MOV, SZ_DWORD, &r, &zero);
+    GenExpr_GenCondBranch(expr, done, false);
+    emit(OP_MOV, SZ_DWORD, &r, &one);
+    Oper l = label(done);
+    emit(OP_LABEL, SZ_NONE, &l);
+    return r;
+}
+
+Oper storeTo(const Oper &dest, const Oper &value, const Type *type) {
+    Oper v = value.opclass == OcMemory ? toTemp(value) : value;
+    int8_t size = CodeGen_MoveSizeCode(type);
+    if (size == SZ_BYTE && v.mode == OmReg) {
+        // a byte store needs a register with a byte form
+        Oper b = newTemp();
+        emit(OP_MOV, SZ_DWORD, &b, &v);
+        emit(OP_MOV, SZ_BYTE, &dest, &b);
+        return v;
+    }
+    emit(OP_MOV, size, &dest, &v);
+    return v;
+}
+
+uint8_t binaryOfAssign(uint8_t kind) {
+    switch (kind) {
+    case EMULASS: return EMUL;
+    case EDIVASS: return EDIV;
+    case EMODASS: return EMODULO;
+    case EADDASS: return EADD;
+    case ESUBASS: return ESUB;
+    case ESHLASS: return ESHL;
+    case ESHRASS: return ESHR;
+    case EANDASS: return EAND;
+    case EXORASS: return EXOR;
+    default: return EOR;
+    }
+}
+
+}  // namespace
+
+int8_t CodeGen_MoveSizeCode(const Type *type) {
+    if (!type)
+        return SZ_DWORD;
+    switch (type->size) {
+    case 1: return SZ_BYTE;
+    case 2: return SZ_WORD;
+    default: return SZ_DWORD;
+    }
+}
+
+Oper GenExpr(ENode *e, bool want) {
+    Oper none;
+    NoneOp(&none);
+    checkType(e->rtype);
+    switch (e->type) {
+    case EINTCONST:
+        return imm(e->data[0]);
+    case EOBJREF: {
+        Object *object = e->object;
+        Oper r = newTemp();
+        if (object->datatype == DATA_KIND_LOCAL) {
+            Oper m = mem(5, StackFrame_GetLocalOffset(object));
+            emit(OP_LEA, SZ_DWORD, &r, &m);
+        } else {
+            Oper a;
+            NameRefOp(&a, object, 0);
+            emit(OP_MOV, SZ_DWORD, &r, &a);
+        }
+        return r;
+    }
+    case EINDIRECT: {
+        Oper m = genAddress(e);
+        return load(m, e->rtype);
+    }
+    case EMONMIN:
+    case EBINNOT: {
+        Oper r = toTemp(GenExpr(e->left, true));
+        emit(e->type == EMONMIN ? OP_NEG : OP_NOT, SZ_DWORD, &r);
+        normalize(r, e->rtype);
+        return r;
+    }
+    case ELOGNOT: case ELAND: case ELOR:
+    case ELESS: case EGREATER: case ELESSEQU: case EGREATEREQU: case EEQU: case ENOTEQU:
+        if (!want) {
+            uint32_t skip = CodeGen_NewLabel();
+            GenExpr_GenCondBranch(e, skip, true);
+            Oper l = label(skip);
+            emit(OP_LABEL, SZ_NONE, &l);
+            return none;
+        }
+        return genTruthValue(e);
+    case EMUL: case EDIV: case EMODULO: case EADD: case ESUB: case ESHL: case ESHR:
+    case EAND: case EXOR: case EOR: {
+        Oper a = GenExpr(e->left, true);
+        Oper b = GenExpr(e->right, true);
+        Oper r = genBinary(e->type, a, b, e->rtype, e->left->rtype);
+        normalize(r, e->rtype);
+        return r;
+    }
+    case EASS: {
+        Oper dest = genAddress(e->left);
+        Oper v = GenExpr(e->right, true);
+        return storeTo(dest, v, e->left->rtype);
+    }
+    case EMULASS: case EDIVASS: case EMODASS: case EADDASS: case ESUBASS: case ESHLASS: case ESHRASS:
+    case EANDASS: case EXORASS: case EORASS: {
+        Oper dest = genAddress(e->left);
+        Oper b = GenExpr(e->right, true);
+        Oper old = load(dest, e->left->rtype);
+        Oper r = genBinary(binaryOfAssign(e->type), old, b, e->left->rtype, e->left->rtype);
+        normalize(r, e->left->rtype);
+        return storeTo(dest, r, e->left->rtype);
+    }
+    case EPREINC: case EPREDEC: case EPOSTINC: case EPOSTDEC: {
+        Oper dest = genAddress(e->left);
+        Oper old = load(dest, e->left->rtype);
+        Oper r = newTemp();
+        emit(OP_MOV, SZ_DWORD, &r, &old);
+        Oper step = imm(uint32_t(pointeeSize(e->left->rtype)));
+        bool inc = e->type == EPREINC || e->type == EPOSTINC;
+        emit(inc ? OP_ADD : OP_SUB, SZ_DWORD, &r, &step);
+        normalize(r, e->left->rtype);
+        storeTo(dest, r, e->left->rtype);
+        return (e->type == EPREINC || e->type == EPREDEC) ? r : old;
+    }
+    case ECOMMA:
+        GenExpr(e->left, false);
+        return GenExpr(e->right, want);
+    case ECOND: {
+        Oper r = newTemp();
+        uint32_t elseLabel = CodeGen_NewLabel(), done = CodeGen_NewLabel();
+        GenExpr_GenCondBranch(e->left, elseLabel, false);
+        Oper a = GenExpr(e->right, true);
+        emit(OP_MOV, SZ_DWORD, &r, &a);
+        Oper ld = label(done), le = label(elseLabel);
+        emit(OP_JMP, SZ_NONE, &ld);
+        emit(OP_LABEL, SZ_NONE, &le);
+        Oper b = GenExpr(e->third, true);
+        emit(OP_MOV, SZ_DWORD, &r, &b);
+        emit(OP_LABEL, SZ_NONE, &ld);
+        return r;
+    }
+    case ETYPCON: {
+        const Type *to = e->rtype;
+        if (to && to->kind == TK_VOID) {
+            GenExpr(e->left, false);
+            return none;
+        }
+        Oper v = GenExpr(e->left, true);
+        if (to && to->kind == TK_INT && static_cast<const IntegralType *>(to)->integral == IT_BOOL) {
+            Oper r = newTemp();
+            Oper z = imm(0), one = imm(1);
+            Oper src = toReg(v);
+            uint32_t done = CodeGen_NewLabel();
+            emit(OP_MOV, SZ_DWORD, &r, &z);
+            emit(OP_CMP, SZ_DWORD, &src, &z);
+            Oper l = label(done);
+            emit(OP_JCC, SZ_NONE, &l, nullptr, 4);
+            emit(OP_MOV, SZ_DWORD, &r, &one);
+            emit(OP_LABEL, SZ_NONE, &l);
+            return r;
+        }
+        if (to && to->size < 4) {
+            Oper r = toTemp(v);
+            normalize(r, to);
+            return r;
+        }
+        return v;
+    }
+    case EFUNCCALL: {
+        int count = 0;
+        for (ENodeList *a = e->args; a; a = a->next)
+            ++count;
+        std::vector<ENode *> args;
+        for (ENodeList *a = e->args; a; a = a->next)
+            args.push_back(a->node);
+        for (int n = count - 1; n >= 0; --n) {
+            Oper v = GenExpr(args[std::size_t(n)], true);
+            emit(OP_PUSH, SZ_DWORD, &v);
+        }
+        ENode *callee = e->left;
+        Oper target;
+        if (callee->type == EOBJREF) {
+            NameRefOp(&target, callee->object, 0);
+            emit(OP_CALL, SZ_NEAR, &target);
+        } else {
+            target = toReg(GenExpr(callee, true));
+            emit(OP_CALL, SZ_DWORD, &target);
+        }
+        Type *ft = callee->type == EOBJREF ? callee->object->type : nullptr;
+        if (ft && (FunctionCall_GetTypeFlags(ft) & (CALL_THIS | CALL_HIDDEN_RESULT)))
+            notImplemented("member calls and calls returning through a hidden argument");
+        if (ft && (static_cast<FunctionType *>(ft)->flags & CALLCONV_FASTCALL))
+            notImplemented("__fastcall calls");
+        bool callerPops = FunctionCall_GetTypeFlags(ft) & CALL_CALLER_POPS;
+        if (count && callerPops) {
+            Oper esp, bytes = imm(uint32_t(count * 4));
+            RegClassOp(&esp, OmReg, nullptr, 4, kNoReg);
+            emit(OP_ADD, SZ_DWORD, &esp, &bytes);
+        }
+        if (!e->rtype || e->rtype->kind == TK_VOID)
+            return none;
+        Oper result = forcedTemp(0);
+        emit(OP_MOV, SZ_DWORD, &result, &StdOp_EAX);
+        Oper r = newTemp();
+        emit(OP_MOV, SZ_DWORD, &r, &result);
+        normalize(r, e->rtype);
+        return r;
+    }
+    default:
+        notImplemented("this expression kind");
+    }
+}
+
+void GenExpr_GenCondBranch(ENode *e, uint32_t target, bool whenTrue) {
+    Oper l = label(target);
+    if (e->type == ELOGNOT) {
+        GenExpr_GenCondBranch(e->left, target, !whenTrue);
+        return;
+    }
+    if (e->type == ELAND || e->type == ELOR) {
+        bool isAnd = e->type == ELAND;
+        if (isAnd != whenTrue) {
+            // (a && b) false, or (a || b) true: either side decides
+            GenExpr_GenCondBranch(e->left, target, whenTrue);
+            GenExpr_GenCondBranch(e->right, target, whenTrue);
+        } else {
+            uint32_t skip = CodeGen_NewLabel();
+            GenExpr_GenCondBranch(e->left, skip, !whenTrue);
+            GenExpr_GenCondBranch(e->right, target, whenTrue);
+            Oper ls = label(skip);
+            emit(OP_LABEL, SZ_NONE, &ls);
+        }
+        return;
+    }
+    if (isCompare(e->type)) {
+        Oper a = toReg(GenExpr(e->left, true));
+        Oper b = GenExpr(e->right, true);
+        emit(OP_CMP, SZ_DWORD, &a, &b);
+        uint8_t cc = compareCC(e->type, isUnsigned(e->left->rtype) || isUnsigned(e->right->rtype));
+        if (!whenTrue)
+            cc ^= 1;
+        emit(OP_JCC, SZ_NONE, &l, nullptr, cc);
+        return;
+    }
+    Oper v = GenExpr(e, true);
+    if (v.opclass == OcConstant) {
+        if ((Oper_GetIntConst(&v) != 0) == whenTrue)
+            emit(OP_JMP, SZ_NONE, &l);
+        return;
+    }
+    Oper r = toReg(v);
+    Oper zero = imm(0);
+    emit(OP_CMP, SZ_DWORD, &r, &zero);
+    emit(OP_JCC, SZ_NONE, &l, nullptr, whenTrue ? 5 : 4);
+}
+
+void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp) {
+    Oper v = GenExpr(expr, true);
+    if (returnOp->mode != OmReg)
+        notImplemented("this kind of return value");
+    emit(OP_MOV, SZ_DWORD, returnOp, &v);
+}

@@ -1,0 +1,21 @@
+// Integer expression code: ENode trees become instructions over virtual
+// registers, appended at the list's insertion point.
+#pragma once
+
+#include <cstdint>
+
+#include "BackEnd/x86/CodeGen/Oper.h"
+
+struct ENode;
+struct Object;
+struct Type;
+
+// Evaluates `expr`; with `wantResult` the value's operand (a register,
+// memory or constant operand) is returned, else the empty operand.
+Oper GenExpr(ENode *expr, bool wantResult);
+// Branches to `label` when `expr` is true (`whenTrue`) or false.
+void GenExpr_GenCondBranch(ENode *expr, uint32_t label, bool whenTrue);
+// Moves the value of a return statement into the return operand.
+void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp);
+// The size code of an integer move of `type`.
+int8_t CodeGen_MoveSizeCode(const Type *type);

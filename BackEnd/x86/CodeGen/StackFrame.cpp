@@ -1,0 +1,183 @@
+#include "BackEnd/x86/CodeGen/StackFrame.h"
+
+#include <map>
+
+#include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/FunctionCall.h"
+#include "BackEnd/x86/CodeGen/GenRegAll.h"
+#include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/MchLst.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CParser.h"
+
+namespace {
+
+struct FrameState {
+    std::map<Object *, int32_t> offsets;  // from the frame pointer
+    int32_t localEnd = 0;                 // negative: bytes of locals
+    uint32_t argumentEnd = 8;
+    uint32_t bytesToPop = 0;
+} frame;
+
+Oper reg(uint16_t r) {
+    Oper o;
+    return *RegClassOp(&o, OmReg, nullptr, r, kNoReg);
+}
+Oper imm(uint32_t v) {
+    Oper o;
+    return *ConstOp(&o, v);
+}
+Oper mem(uint16_t base, int32_t disp) {
+    Oper o;
+    return *MemClassOp(&o, OmMem, nullptr, disp, int16_t(base), -1, 0, 0);
+}
+
+Inst *make(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint16_t flags = 0) {
+    Inst *inst = NewInst(opcode, kNoCC, a, b, nullptr, size, SZ_NONE);
+    if (flags)
+        FlagInst(inst, flags);
+    return inst;
+}
+
+// Appends after `after` and returns the new instruction.
+Inst *put(Inst *&after, Inst *inst) {
+    after = after ? InsInstAfter(after, inst) : InsInstBefore(InstList.first, inst);
+    return after;
+}
+
+uint32_t roundUp(uint32_t v, uint32_t a) { return (v + a - 1) / a * a; }
+
+}  // namespace
+
+void StackFrame_Reset() { frame = FrameState{}; }
+
+void StackFrame_AssignArgumentLocations(Object *function) {
+    uint32_t offset = 8;
+    for (ObjectList *a = CFunc_Arguments; a; a = a->next) {
+        frame.offsets[a->object] = int32_t(offset);
+        offset += roundUp(a->object->type ? a->object->type->size : 4, 4);
+    }
+    frame.argumentEnd = offset;
+    frame.bytesToPop = 0;
+    uint8_t flags = FunctionCall_GetTypeFlags(function ? function->type : nullptr);
+    if (!(flags & CALL_CALLER_POPS))
+        frame.bytesToPop = offset - 8;
+}
+
+bool StackFrame_IsArgument(Object *local) {
+    for (ObjectList *a = CFunc_Arguments; a; a = a->next)
+        if (a->object == local)
+            return true;
+    return false;
+}
+
+int32_t StackFrame_GetLocalOffset(Object *local) {
+    auto it = frame.offsets.find(local);
+    if (it != frame.offsets.end())
+        return it->second;
+    uint32_t size = local->type && local->type->size ? local->type->size : 4;
+    uint32_t align = size >= 4 ? 4 : size;
+    int32_t end = frame.localEnd - int32_t(size);
+    end = -int32_t(roundUp(uint32_t(-end), align));
+    frame.localEnd = end;
+    frame.offsets[local] = end;
+    return end;
+}
+
+uint32_t StackFrame_ArgumentBytesToPop() { return frame.bytesToPop; }
+
+void StackFrame_GenPrologueAndEpilogue(Type *) {
+    static const uint16_t kSaveOrder[3] = {3, 6, 7};
+    uint32_t saved = 0;
+    for (uint16_t r : kSaveOrder)
+        if (RegAll_UsedNonVolatile & (1u << r))
+            saved += 4;
+    // The locals sit below the saved registers.
+    for (Inst *i = InstList.first; i; i = i->next)
+        for (Oper &op : i->op)
+            if (op.opclass == OcMemory && op.mode == OmMem && op.reg == 5 && op.index == kNoReg && op.disp < 0) {
+                op.disp -= int32_t(saved);
+                i->flags |= INST_STALE;
+            }
+
+    Oper ebp = reg(5), esp = reg(4), eax = reg(0);
+    Inst *at = nullptr;
+    put(at, make(OP_PUSH, SZ_DWORD, &ebp, nullptr, INST_STACKALLOC));
+    put(at, make(OP_MOV, SZ_DWORD, &ebp, &esp, INST_STACKALLOC));
+    for (uint16_t r : kSaveOrder)
+        if (RegAll_UsedNonVolatile & (1u << r)) {
+            Oper o = reg(r);
+            put(at, make(OP_PUSH, SZ_DWORD, &o, nullptr, INST_SAVERESTORE));
+        }
+    uint32_t localSize = frame.localEnd ? roundUp(uint32_t(-frame.localEnd), 4) : 0;
+    if (localSize) {
+        if (localSize > 4095 && !copts.disable_stackalloc) {
+            Oper n = imm(localSize);
+            put(at, make(OP_MOV, SZ_DWORD, &eax, &n));
+            Oper target;
+            CodeGen_GetRuntimeObjectOp(CodeGen_StackAllocObject, &target);
+            put(at, make(OP_CALL, SZ_NEAR, &target));
+        } else {
+            Oper n = imm(localSize);
+            put(at, make(OP_SUB, SZ_DWORD, &esp, &n, INST_STACKALLOC));
+        }
+        if (copts.fill_stack) {
+            Oper pattern = imm(0xCCCCCCCC);
+            if (localSize > 15) {
+                // ECX and EDI carry nothing yet at this point of the prologue
+                Oper edi = reg(7), ecx = reg(1);
+                bool ediSaved = RegAll_UsedNonVolatile & 0x80;
+                int pushes = 0;
+                put(at, make(OP_PUSH, SZ_DWORD, &ecx));
+                ++pushes;
+                if (!ediSaved) {
+                    put(at, make(OP_PUSH, SZ_DWORD, &edi));
+                    ++pushes;
+                }
+                Oper dest = mem(4, 4 * pushes);
+                CodeGen_GenSetBytes(&at, &dest, &pattern, localSize);
+                if (!ediSaved)
+                    put(at, make(OP_POP, SZ_DWORD, &edi));
+                put(at, make(OP_POP, SZ_DWORD, &ecx));
+            } else {
+                put(at, make(OP_MOV, SZ_DWORD, &eax, &pattern));
+                for (uint32_t k = 0; k < localSize; k += 4) {
+                    Oper m = mem(4, int32_t(k));
+                    put(at, make(OP_MOV, SZ_DWORD, &m, &eax));
+                }
+            }
+        }
+    }
+
+    // The epilogue at the exit label.
+    Oper exitLabel;
+    LabelOp(&exitLabel, 0);
+    InstList.current = InstList.last;
+    AppendInst(make(OP_LABEL, SZ_NONE, &exitLabel));
+    if (saved) {
+        Oper m = mem(5, -int32_t(saved));
+        AppendInst(make(OP_LEA, SZ_DWORD, &esp, &m, INST_STACKALLOC));
+        for (int k = 2; k >= 0; --k)
+            if (RegAll_UsedNonVolatile & (1u << kSaveOrder[k])) {
+                Oper o = reg(kSaveOrder[k]);
+                AppendInst(make(OP_POP, SZ_DWORD, &o, nullptr, INST_SAVERESTORE));
+            }
+        AppendInst(make(OP_POP, SZ_DWORD, &ebp, nullptr, INST_STACKALLOC));
+    } else {
+        AppendInst(make(OP_LEAVE, SZ_NONE, nullptr, nullptr, INST_STACKALLOC));
+    }
+    if (frame.bytesToPop == 0) {
+        AppendInst(make(OP_RETN, SZ_NONE));
+    } else if (frame.bytesToPop < 0x10000) {
+        Oper n = imm(frame.bytesToPop);
+        AppendInst(make(OP_RETN, SZ_NONE, &n));
+    } else {
+        Oper ecx = reg(1), n = imm(frame.bytesToPop);
+        AppendInst(make(OP_POP, SZ_DWORD, &ecx));
+        AppendInst(make(OP_ADD, SZ_DWORD, &esp, &n));
+        AppendInst(make(OP_PUSH, SZ_DWORD, &ecx));
+        AppendInst(make(OP_RETN, SZ_NONE));
+    }
+}

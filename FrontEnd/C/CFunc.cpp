@@ -1,0 +1,3 @@
+#include "FrontEnd/C/CFunc.h"
+
+ObjectList *CFunc_Arguments = nullptr;

@@ -1,0 +1,495 @@
+// Functions built as statement lists over expression trees go through the
+// back-end driver into an object, link with the test runtime and run under
+// Wine; each exit code must match the same program compiled by clang.
+#include <cstdio>
+#include <fstream>
+#include <ostream>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "BackEnd/x86/CodeGen/CodeGenFixture.h"
+#include "BackEnd/x86/CodeGen/StatementBuilder.h"
+#include "BackEnd/x86/CodeGen/GenExpr.h"
+#include "FrontEnd/C/CFunc.h"
+
+using namespace sb;
+
+namespace {
+
+struct RunResult {
+    int status;
+    std::string output;
+};
+
+RunResult Shell(const std::string &command) {
+    RunResult result{-1, {}};
+    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, n);
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+    // Generates `body` as `function`, with `params` as its parameter objects.
+void Generate(Object *function, Body &body, std::initializer_list<Object *> params = {}) {
+    CFunc_Arguments = nullptr;
+    ObjectList **tail = &CFunc_Arguments;
+    for (Object *p : params) {
+        auto *l = make<ObjectList>();
+        l->object = p;
+        *tail = l;
+        tail = &l->next;
+    }
+    FunctionBody fb{};
+    fb.statements = body.first;
+    fb.function = function;
+    CodeGen_Generator(&fb);
+    CFunc_Arguments = nullptr;
+}
+
+
+class CodeGenRunTest : public CodeGenMessagesTest {
+protected:
+    std::string dir;
+    void SetUp() override {
+        CodeGenMessagesTest::SetUp();
+        CodeGen_Setup();
+        dir = std::string(QZ_BINARY_DIR) + "/codegen-run-" + std::to_string(getpid());
+        Shell("mkdir -p '" + dir + "'");
+    }
+    void TearDown() override {
+        CFunc_Arguments = nullptr;
+        CodeGen_Cleanup();
+        Shell("rm -rf '" + dir + "'");
+        CodeGenMessagesTest::TearDown();
+    }
+
+    std::string WriteObject(const std::string &stem) {
+        std::vector<uint8_t> bytes = ObjGen_Finish();
+        std::string obj = dir + "/" + stem + ".obj";
+        std::ofstream out(obj, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+        return obj;
+    }
+
+    std::string Runtime() {
+        std::string objs;
+        for (const char *file : {"start.c", "stack_alloc.s"}) {
+            std::string obj = dir + "/" + file + ".obj";
+            RunResult r = Shell("clang --target=i686-pc-windows-msvc -c '" + std::string(QZ_SOURCE_DIR) + "/tests/runtime/" +
+                              file + "' -o '" + obj + "'");
+            EXPECT_EQ(r.status, 0) << r.output;
+            objs += " '" + obj + "'";
+        }
+        return objs;
+    }
+
+    int LinkAndRun(const std::string &objects, const std::string &stem) {
+        std::string exe = dir + "/" + stem + ".exe";
+        RunResult linked = Shell("lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no /out:'" +
+                               exe + "' " + objects + " /usr/i686-w64-mingw32/lib/libkernel32.a");
+        EXPECT_EQ(linked.status, 0) << linked.output;
+        RunResult ran = Shell("WINEDEBUG=-all WINEPREFIX='" + std::string(QZ_BINARY_DIR) + "/wineprefix' wine '" + exe + "'");
+        return ran.status;
+    }
+
+    int ClangExit(const std::string &source, const std::string &stem) {
+        std::string c = dir + "/" + stem + ".c";
+        std::ofstream(c) << "extern int g_value; extern int g_array[8];\n" << source << "\n";
+        std::string obj = c + ".obj";
+        RunResult r = Shell("clang --target=i686-pc-windows-msvc -O0 -w -c '" + c + "' -o '" + obj + "'");
+        EXPECT_EQ(r.status, 0) << r.output;
+        return LinkAndRun("'" + obj + "'" + Runtime(), stem + "-clang");
+    }
+
+    std::string Disassemble(const std::string &obj) {
+        return Shell("llvm-objdump -d --no-show-raw-insn --x86-asm-syntax=intel '" + obj + "'").output;
+    }
+};
+
+struct ProgramCase {
+    const char *name;
+    const char *source;                 // the same program in C
+    std::function<void()> build;        // generates main (and helpers)
+};
+
+void PrintTo(const ProgramCase &c, std::ostream *os) { *os << c.name; }
+
+FunctionType *IntMain() { return Func(Int(), {}); }
+
+// Loops in the builder's shape: `i = 0; top: if !(i < n) goto done; body; i++; goto top; done:`.
+void CountedLoop(Body &b, Object *i, ENode *limit, std::function<void(Body &)> inner) {
+    CodeLabel *top = NewLabel(), *done = NewLabel();
+    b.expr(Bin(EASS, Var(i), Const(0)));
+    b.label(top).ifFalse(Bin(ELESS, Var(i), limit, Int()), done);
+    inner(b);
+    b.expr(Un(EPOSTINC, Var(i))).go(top).label(done);
+}
+
+const ProgramCase kPrograms[] = {
+    {"LocalsAndArithmetic", "int main(void){int a=6,b=7,c; c=a*b-(a+b)/3; return c;}",
+     [] {
+         Object *a = Local("a", Int()), *b = Local("b", Int()), *c = Local("c", Int());
+         Body body;
+         body.expr(Bin(EASS, Var(a), Const(6))).expr(Bin(EASS, Var(b), Const(7)));
+         body.expr(Bin(EASS, Var(c), Bin(ESUB, Bin(EMUL, Var(a), Var(b)), Bin(EDIV, Bin(EADD, Var(a), Var(b)), Const(3)))));
+         body.ret(Var(c));
+         Generate(Function("main", IntMain()), body);
+     }},
+    {"GlobalsAndArrays",
+     "int main(void){int i,s=0; for(i=0;i<8;i++) s+=g_array[i]*i; g_value+=s; return g_value&255;}",
+     [] {
+         Object *i = Local("i", Int()), *s = Local("s", Int());
+         Object *ga = Global("g_array", Array(Int(), 8)), *gv = Global("g_value", Int());
+         Body body;
+         body.expr(Bin(EASS, Var(s), Const(0)));
+         CountedLoop(body, i, Const(8), [&](Body &b) {
+             b.expr(Bin(EADDASS, Var(s), Bin(EMUL, Index(Ref(ga), Var(i)), Var(i))));
+         });
+         body.expr(Bin(EADDASS, Var(gv), Var(s)));
+         body.ret(Bin(EAND, Var(gv), Const(255)));
+         Generate(Function("main", IntMain()), body);
+     }},
+    {"LocalArrayThroughPointer",
+     "int main(void){int a[10]; int *p; int i; for(i=0;i<10;i++) a[i]=i*i; p=a+3; ++p; return *p + p[2] - *--p;}",
+     [] {
+         Object *a = Local("a", Array(Int(), 10)), *p = Local("p", PtrTo(Int())), *i = Local("i", Int());
+         Body body;
+         CountedLoop(body, i, Const(10), [&](Body &b) {
+             b.expr(Bin(EASS, Index(Ref(a), Var(i)), Bin(EMUL, Var(i), Var(i))));
+         });
+         body.expr(Bin(EASS, Var(p), Bin(EADD, Ref(a), Const(12), PtrTo(Int()))));
+         body.expr(Un(EPREINC, Var(p)));
+         body.ret(Bin(ESUB, Bin(EADD, Deref(Var(p)), Index(Var(p), Const(2))), Deref(Un(EPREDEC, Var(p)))));
+         Generate(Function("main", IntMain()), body);
+     }},
+    {"ShiftsAndCompound",
+     "int main(void){int a=-100; unsigned u=0xF0000000u; int n=3; a>>=n; u>>=n+1; a<<=2; a^=5; a|=64; u/=3; "
+     "return (a + (int)(u>>20)) & 255;}",
+     [] {
+         Object *a = Local("a", Int()), *u = Local("u", UInt()), *n = Local("n", Int());
+         Body body;
+         body.expr(Bin(EASS, Var(a), Const(-100))).expr(Bin(EASS, Var(u), Const(int32_t(0xF0000000u), UInt())));
+         body.expr(Bin(EASS, Var(n), Const(3)));
+         body.expr(Bin(ESHRASS, Var(a), Var(n))).expr(Bin(ESHRASS, Var(u), Bin(EADD, Var(n), Const(1))));
+         body.expr(Bin(ESHLASS, Var(a), Const(2))).expr(Bin(EXORASS, Var(a), Const(5)));
+         body.expr(Bin(EORASS, Var(a), Const(64))).expr(Bin(EDIVASS, Var(u), Const(3, UInt())));
+         body.ret(Bin(EAND, Bin(EADD, Var(a), Cast(Int(), Bin(ESHR, Var(u), Const(20))), Int()), Const(255)));
+         Generate(Function("main", IntMain()), body);
+     }},
+    {"SignedAndUnsignedDivision",
+     "int main(void){int a=-37,b=5; unsigned c=0xFFFFFFF0u,d=7; "
+     "return (a/b + a%b*3 + (int)(c/d%100) + (int)(c%d)) & 255;}",
+     [] {
+         Object *a = Local("a", Int()), *b = Local("b", Int()), *c = Local("c", UInt()), *d = Local("d", UInt());
+         Body body;
+         body.expr(Bin(EASS, Var(a), Const(-37))).expr(Bin(EASS, Var(b), Const(5)));
+         body.expr(Bin(EASS, Var(c), Const(int32_t(0xFFFFFFF0u), UInt()))).expr(Bin(EASS, Var(d), Const(7, UInt())));
+         ENode *sum = Bin(EADD, Bin(EDIV, Var(a), Var(b)), Bin(EMUL, Bin(EMODULO, Var(a), Var(b)), Const(3)));
+         sum = Bin(EADD, sum, Cast(Int(), Bin(EMODULO, Bin(EDIV, Var(c), Var(d)), Const(100, UInt()))));
+         sum = Bin(EADD, sum, Cast(Int(), Bin(EMODULO, Var(c), Var(d))));
+         body.ret(Bin(EAND, sum, Const(255)));
+         Generate(Function("main", IntMain()), body);
+     }},
+    {"CastsAndNarrowStores",
+     "int main(void){signed char c; unsigned char u; short s; int x=300; c=(signed char)x; u=(unsigned char)x; "
+     "s=(short)(x*200); c+=100; return (c + u + s/8) & 255;}",
+     [] {
+         Object *c = Local("c", SChar()), *u = Local("u", UChar()), *s = Local("s", Short()), *x = Local("x", Int());
+         Body body;
+         body.expr(Bin(EASS, Var(x), Const(300)));
+         body.expr(Bin(EASS, Var(c), Cast(SChar(), Var(x)))).expr(Bin(EASS, Var(u), Cast(UChar(), Var(x))));
+         body.expr(Bin(EASS, Var(s), Cast(Short(), Bin(EMUL, Var(x), Const(200)))));
+         body.expr(Bin(EADDASS, Var(c), Const(100)));
+         body.ret(Bin(EAND, Bin(EADD, Bin(EADD, Var(c), Var(u), Int()), Bin(EDIV, Var(s), Const(8), Int()), Int()), Const(255)));
+         Generate(Function("main", IntMain()), body);
+     }},
+    {"GotoAndConditions",
+     "int main(void){int i=0,n=0; again: if(i%3==0 && i!=6 || i==7) n+=i; else n-=1; i++; if(!(i>=10)) goto again; "
+     "return n>0 ? n : -n;}",
+     [] {
+         Object *i = Local("i", Int()), *n = Local("n", Int());
+         CodeLabel *again = NewLabel(), *otherwise = NewLabel(), *next = NewLabel();
+         Body body;
+         body.expr(Bin(EASS, Var(i), Const(0))).expr(Bin(EASS, Var(n), Const(0)));
+         body.label(again);
+         ENode *cond = Bin(ELOR, Bin(ELAND, Bin(EEQU, Bin(EMODULO, Var(i), Const(3)), Const(0)), Bin(ENOTEQU, Var(i), Const(6))),
+                           Bin(EEQU, Var(i), Const(7)), Int());
+         body.ifFalse(cond, otherwise).expr(Bin(EADDASS, Var(n), Var(i))).go(next);
+         body.label(otherwise).expr(Bin(ESUBASS, Var(n), Const(1))).label(next);
+         body.expr(Un(EPOSTINC, Var(i)));
+         body.ifTrue(Un(ELOGNOT, Bin(EGREATEREQU, Var(i), Const(10)), Int()), again);
+         body.ret(Cond(Bin(EGREATER, Var(n), Const(0), Int()), Var(n), Un(EMONMIN, Var(n))));
+         Generate(Function("main", IntMain()), body);
+     }},
+    {"PointerWalk",
+     "int main(void){int a[5]; int *p,*q; int i,s=0; for(i=0;i<5;i++) a[i]=i+1; p=a; q=a+5; "
+     "while(p<q) s+=*p++; q--; return s*10 + *q-- + *q;}",
+     [] {
+         Object *a = Local("a", Array(Int(), 5)), *p = Local("p", PtrTo(Int())), *q = Local("q", PtrTo(Int()));
+         Object *i = Local("i", Int()), *s = Local("s", Int());
+         Body body;
+         body.expr(Bin(EASS, Var(s), Const(0)));
+         CountedLoop(body, i, Const(5), [&](Body &b) {
+             b.expr(Bin(EASS, Index(Ref(a), Var(i)), Bin(EADD, Var(i), Const(1))));
+         });
+         body.expr(Bin(EASS, Var(p), Ref(a))).expr(Bin(EASS, Var(q), Bin(EADD, Ref(a), Const(20), PtrTo(Int()))));
+         CodeLabel *top = NewLabel(), *done = NewLabel();
+         body.label(top).ifFalse(Bin(ELESS, Var(p), Var(q), Int()), done);
+         body.expr(Bin(EADDASS, Var(s), Deref(Un(EPOSTINC, Var(p))))).go(top).label(done);
+         body.expr(Un(EPOSTDEC, Var(q)));
+         body.ret(Bin(EADD, Bin(EADD, Bin(EMUL, Var(s), Const(10)), Deref(Un(EPOSTDEC, Var(q)))), Deref(Var(q))));
+         Generate(Function("main", IntMain()), body);
+     }},
+    {"Recursion", "int fact(int n){ if(n<=1) return 1; return n*fact(n-1);} int main(void){return fact(5)+fact(3);}",
+     [] {
+         FunctionType *ft = Func(Int(), {Int()});
+         Object *fact = Function("fact", ft), *n = Local("n", Int());
+         CodeLabel *more = NewLabel();
+         Body f;
+         f.ifFalse(Bin(ELESSEQU, Var(n), Const(1), Int()), more).ret(Const(1)).label(more);
+         f.ret(Bin(EMUL, Var(n), Call(fact, {Bin(ESUB, Var(n), Const(1))})));
+         Generate(fact, f, {n});
+         Body m;
+         m.ret(Bin(EADD, Call(fact, {Const(5)}), Call(fact, {Const(3)})));
+         Generate(Function("main", IntMain()), m);
+     }},
+};
+
+class ProgramTest : public CodeGenRunTest, public ::testing::WithParamInterface<ProgramCase> {};
+
+TEST_P(ProgramTest, ExitCodeMatchesClang) {
+    const ProgramCase &c = GetParam();
+    c.build();
+    ASSERT_TRUE(Reports().empty()) << Reports().front().text;
+    std::string obj = WriteObject(c.name);
+    int expected = ClangExit(c.source, c.name);
+    int got = LinkAndRun("'" + obj + "'" + Runtime(), c.name);
+    EXPECT_EQ(got, expected) << Disassemble(obj);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, ::testing::ValuesIn(kPrograms),
+                         [](const ::testing::TestParamInfo<ProgramCase> &info) { return std::string(info.param.name); });
+
+// 5,000 bytes of locals come from the stack helper, and the program runs.
+TEST_F(CodeGenRunTest, LargeFrameCallsTheStackHelperAndRuns) {
+    Object *a = Local("a", Array(SChar(), 5000)), *i = Local("i", Int());
+    Body body;
+    body.expr(Bin(EASS, Var(i), Const(4999)));
+    body.expr(Bin(EASS, Index(Ref(a), Var(i)), Const(3, SChar())));
+    body.expr(Bin(EASS, Index(Ref(a), Const(0)), Const(40, SChar())));
+    body.ret(Bin(EADD, Index(Ref(a), Var(i)), Index(Ref(a), Const(0)), Int()));
+    Generate(Function("main", IntMain()), body);
+    ASSERT_TRUE(Reports().empty());
+    std::string obj = WriteObject("bigframe");
+    std::string text = Disassemble(obj);
+    EXPECT_NE(text.find("mov\teax, 5004"), std::string::npos) << text;
+    EXPECT_NE(Shell("llvm-readobj -r '" + obj + "'").output.find("__stack_alloc"), std::string::npos);
+    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "bigframe"), 43) << text;
+}
+
+// Six values alive at once take every allocatable register: the callee-saved
+// ones are pushed EBX, ESI, EDI after the frame pointer and popped in reverse.
+TEST_F(CodeGenRunTest, SavedRegistersInOrder) {
+    Object *v[6];
+    const char *names[6] = {"a", "b", "c", "d", "e", "f"};
+    Body body;
+    for (int k = 0; k < 6; ++k) {
+        v[k] = Local(names[k], Int());
+        body.expr(Bin(EASS, Var(v[k]), Const(k + 1)));
+    }
+    // a*(b+(c*(d+(e*f)))) keeps each left operand alive
+    ENode *e = Bin(EMUL, Var(v[4]), Var(v[5]));
+    e = Bin(EADD, Var(v[3]), e);
+    e = Bin(EMUL, Var(v[2]), e);
+    e = Bin(EADD, Var(v[1]), e);
+    e = Bin(EMUL, Var(v[0]), e);
+    body.ret(Bin(EAND, e, Const(255)));
+    Generate(Function("main", IntMain()), body);
+    ASSERT_TRUE(Reports().empty());
+    std::string obj = WriteObject("saved");
+    std::string text = Disassemble(obj);
+    size_t ebp = text.find("mov\tebp, esp"), ebx = text.find("push\tebx"), esi = text.find("push\tesi"),
+           edi = text.find("push\tedi");
+    ASSERT_NE(edi, std::string::npos) << text;
+    EXPECT_LT(ebp, ebx);
+    EXPECT_LT(ebx, esi);
+    EXPECT_LT(esi, edi);
+    size_t pedi = text.find("pop\tedi"), pesi = text.find("pop\tesi"), pebx = text.find("pop\tebx");
+    EXPECT_LT(pedi, pesi);
+    EXPECT_LT(pesi, pebx);
+    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "saved"), (1 * (2 + 3 * (4 + 5 * 6))) & 255) << text;
+}
+
+// A __stdcall function of two ints finds them at 8 and 12 and pops them.
+TEST_F(CodeGenRunTest, StdcallReturnsWithRetn8) {
+    FunctionType *ft = Func(Int(), {Int(), Int()}, 0x2000);
+    Object *f = Function("sub2", ft), *x = Local("x", Int()), *y = Local("y", Int());
+    Body fb;
+    fb.ret(Bin(ESUB, Var(x), Var(y)));
+    Generate(f, fb, {x, y});
+    Body m;
+    m.ret(Call(f, {Const(50), Const(8)}));
+    Generate(Function("main", IntMain()), m);
+    ASSERT_TRUE(Reports().empty());
+    std::string obj = WriteObject("stdcall");
+    std::string text = Disassemble(obj);
+    EXPECT_NE(text.find("ret\t8"), std::string::npos) << text;
+    EXPECT_NE(text.find("dword ptr [ebp + 12]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("add\tesp, 8"), std::string::npos) << text;
+    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "stdcall"), 42) << text;
+}
+
+// With the fill option, 12 bytes of locals are three stores of the pattern;
+// 16 bytes use the block fill.
+TEST_F(CodeGenRunTest, FillPattern) {
+    copts.fill_stack = 1;
+    struct {
+        uint32_t count;
+        const char *expected;
+    } cases[] = {{3, "mov\tdword ptr [esp + 8], eax"}, {4, "rep\t\tstosd"}};
+    for (auto &c : cases) {
+        Body body;
+        Object *a = Local("a", Array(Int(), c.count));
+        body.expr(Bin(EASS, Index(Ref(a), Const(0)), Const(5)));
+        body.ret(Index(Ref(a), Const(int32_t(c.count - 1))));
+        Generate(Function(c.count == 3 ? "main" : "other", IntMain()), body);
+    }
+    ASSERT_TRUE(Reports().empty());
+    std::string obj = WriteObject("fill");
+    std::string text = Disassemble(obj);
+    EXPECT_NE(text.find("mov\teax, 3435973836"), std::string::npos) << text;
+    for (auto &c : cases)
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    // the uninitialized last element reads back the pattern's low byte
+    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "fill"), 0xCC) << text;
+}
+
+// 65,527 integer virtual registers fit in one function; one more reports
+// the message, and that function gets no code while the next one does.
+TEST_F(CodeGenRunTest, VirtualRegisterLimit) {
+    for (int extra = 0; extra < 2; ++extra) {
+        Object *x = Local("x", Int()), *y = Local("y", Int());
+        Body body;
+        body.expr(Bin(EASS, Var(y), Const(1)));
+        for (int k = 0; k < 65527 + extra; ++k)
+            body.expr(Bin(EASS, Var(x), Var(y)));  // one load each
+        body.ret(Const(0));
+        Generate(Function(extra ? "toomany" : "fits", IntMain()), body);
+        if (!extra) {
+            ASSERT_TRUE(Reports().empty()) << Reports().front().text;
+            EXPECT_EQ(RegAll_NextVirtRegNumber[0], 65535);
+        }
+    }
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_NE(Reports()[0].text.find("too many virtual integer registers allocated in function (65536)"), std::string::npos)
+        << Reports()[0].text;
+    EXPECT_NE(Reports()[0].text.find("enable global optimizations"), std::string::npos) << Reports()[0].text;
+    std::string obj = WriteObject("limit");
+    std::string symbols = Shell("llvm-readobj --symbols '" + obj + "'").output;
+    EXPECT_NE(symbols.find("_fits"), std::string::npos);
+    EXPECT_EQ(symbols.find("_toomany"), std::string::npos);
+}
+
+// A `register` parameter lives in a register loaded from its stack slot
+// where the function begins; a `register` local lives in one throughout.
+TEST_F(CodeGenRunTest, RegisterParameterIsLoaded) {
+    FunctionType *ft = Func(Int(), {Int()});
+    Object *f = Function("sum", ft);
+    Object *n = sb::Obj("n", DATA_KIND_LOCAL, Int(), SCLASS_REGISTER);
+    Object *total = sb::Obj("s", DATA_KIND_LOCAL, Int(), SCLASS_REGISTER);
+    CodeLabel *top = NewLabel(), *done = NewLabel();
+    Body fb;
+    fb.expr(Bin(EASS, Var(total), Const(0)));
+    fb.label(top).ifFalse(Bin(EGREATER, Var(n), Const(0), Int()), done);
+    fb.expr(Bin(EADDASS, Var(total), Var(n))).expr(Un(EPOSTDEC, Var(n))).go(top).label(done);
+    fb.ret(Var(total));
+    Generate(f, fb, {n});
+    Body m;
+    m.ret(Call(f, {Const(10)}));
+    Generate(Function("main", IntMain()), m);
+    ASSERT_TRUE(Reports().empty());
+    std::string obj = WriteObject("regparam");
+    std::string text = Disassemble(obj);
+    size_t load = text.find("dword ptr [ebp + 8]");
+    ASSERT_NE(load, std::string::npos) << text;
+    // the load is the only access to the slot: the loop works on the register
+    EXPECT_EQ(text.find("dword ptr [ebp + 8]", load + 1), std::string::npos) << text;
+    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "regparam"), 55) << text;
+}
+
+// Each function's locals are placed by its own saved-register count: after a
+// function that saves three registers, one that saves none reaches its local
+// at -124 with a one-byte displacement.
+TEST_F(CodeGenRunTest, LocalDisplacementUsesThisFunctionsSavedBytes) {
+    {
+        Object *v[6];
+        const char *names[6] = {"a", "b", "c", "d", "e", "f"};
+        Body body;
+        for (int k = 0; k < 6; ++k) {
+            v[k] = Local(names[k], Int());
+            body.expr(Bin(EASS, Var(v[k]), Const(k + 1)));
+        }
+        ENode *e = Bin(EMUL, Var(v[4]), Var(v[5]));
+        e = Bin(EADD, Var(v[3]), e);
+        e = Bin(EMUL, Var(v[2]), e);
+        e = Bin(EADD, Var(v[1]), e);
+        body.ret(Bin(EMUL, Var(v[0]), e));
+        Generate(Function("first", IntMain()), body);
+    }
+    Object *a = Local("a", Array(Int(), 31));
+    Body body;
+    body.expr(Bin(EASS, Index(Ref(a), Const(0)), Const(9)));
+    body.ret(Index(Ref(a), Const(0)));
+    Generate(Function("main", IntMain()), body);
+    ASSERT_TRUE(Reports().empty());
+    std::string obj = WriteObject("disp8");
+    std::string text = Shell("llvm-objdump -d --x86-asm-syntax=intel '" + obj + "'").output;
+    EXPECT_NE(text.find("8d 45 84"), std::string::npos) << text;
+    EXPECT_NE(text.find("lea\teax, [ebp - 124]"), std::string::npos) << text;
+    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "disp8"), 9) << text;
+}
+
+// Paths not built yet stop the file with a report that names them, and the
+// function gets no code; a statement kind outside the table is an internal
+// error naming the statement generator.
+TEST_F(CodeGenRunTest, UnbuiltPathsFailTheFile) {
+    struct Case {
+        const char *name;
+        std::function<void(Body &)> fill;
+        const char *expected;
+    } cases[] = {
+        {"floating", [](Body &b) { b.expr(Bin(EASS, Var(Local("f", &stdouble)), Var(Local("g", &stdouble)))); },
+         "code generation for floating-point expressions is not implemented"},
+        {"wide", [](Body &b) { b.expr(Bin(EASS, Var(Local("w", &stsignedlonglong)), Const(1, &stsignedlonglong))); },
+         "code generation for 64-bit integer expressions is not implemented"},
+        {"switcher", [](Body &b) { b.add(ST_SWITCH, Const(1)); }, "code generation for switch statements is not implemented"},
+        {"assembler", [](Body &b) { b.add(ST_ASM); }, "code generation for inline assembler statements is not implemented"},
+        {"unknown", [](Body &b) { b.add(17); }, "'CodeGen_GenStatements'"},
+    };
+    for (const Case &c : cases) {
+        Reports().clear();
+        Body body;
+        c.fill(body);
+        body.ret(Const(0));
+        EXPECT_THROW(Generate(Function(c.name, IntMain()), body), CErrorRecovery) << c.name;
+        ASSERT_FALSE(Reports().empty()) << c.name;
+        std::string all;
+        for (auto &r : Reports())
+            all += r.text + "\n";
+        EXPECT_NE(all.find(c.expected), std::string::npos) << all;
+        EXPECT_EQ(InstList.first, nullptr) << c.name;
+    }
+    std::string symbols = Shell("llvm-readobj --symbols '" + WriteObject("unbuilt") + "'").output;
+    for (const Case &c : cases)
+        EXPECT_EQ(symbols.find(std::string("_") + c.name), std::string::npos) << c.name;
+}
+
+}  // namespace
