@@ -64,18 +64,6 @@ const SupportHandleCalls kHeapHandles = {NewHandle, NewHandle, SetHandleSize, Lo
     __builtin_trap();
 }
 
-// The support library serves the build of the program that reads these files.
-void StartSupport()
-{
-    SupportSetup setup{};
-    setup.build = SupportBuild::Linker;
-    setup.pools = &Mem_CompilerPoolTable;
-    setup.nameHash = NameHashKind::Linker;
-    setup.nameBuckets = kNameTableSmallBuckets;
-    setup.internalError = SupportInternalError;
-    SupportBuild_Start(setup);
-}
-
 void ReadAsImage(const std::uint8_t *data, std::size_t size)
 {
     COFFReader reader;
@@ -105,8 +93,6 @@ void ReadAsImage(const std::uint8_t *data, std::size_t size)
     DLLImport_ExportText(&reader, list, "fuzz.dll");
 }
 
-[[noreturn]] void SupportInternalError(const char *, int) { __builtin_trap(); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -118,7 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         SupportBuild_Start(setup);
     }
     SupportBuild_SetHandleCalls(&kHeapHandles);
-    StartSupport();
     if (Mem_InitPools(OutOfMemory) != 0)
         __builtin_trap();
     NameTable_Init();

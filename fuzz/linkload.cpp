@@ -69,11 +69,7 @@ void NoReport(const char *, ...) {}
 
 void StartSupport()
 {
-    SupportSetup setup{};
-    setup.build = SupportBuild::Linker;
-    setup.pools = &Mem_CompilerPoolTable;
-    setup.nameHash = NameHashKind::Linker;
-    setup.nameBuckets = kNameTableSmallBuckets;
+    SupportSetup setup = SupportBuild_StandardSetup(SupportBuild::Linker);
     setup.internalError = SupportInternalError;
     SupportBuild_Start(setup);
 }
