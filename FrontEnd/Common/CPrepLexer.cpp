@@ -1,6 +1,8 @@
 #include "FrontEnd/Common/CPrepLexer.h"
 
 #include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/Common/CPrepCond.h"
+#include "FrontEnd/Common/CPrepMacro.h"
 #include "FrontEnd/Common/CPrepScanner.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,13 +29,54 @@ struct LexStream {
     std::uint8_t atLineStart;
     std::uint32_t countedLine;
     SourceFile* lineRecord;      // the #line numbering in force
+    std::int32_t condBase;       // open conditionals when the stream was pushed
+    // The include guard: a file whose only content at its own level is one
+    // #ifndef G group is not opened again while G is defined.
+    std::uint8_t producedAtBase; // tokens or directives outside every conditional
+    std::uint8_t guardState;     // 0 none yet, 1 inside the guard group, 2 after it, 3 no guard
+    NameNode* guardName;
 };
 
-constexpr std::int32_t kMaxDepth = 256;
+constexpr std::int32_t kMaxDepth = 257;
 
 LexStream* gCurrent = nullptr;
 std::int32_t gTotalLines = 0;
 bool gInDirective = false;
+bool gOnceMode = false;
+
+void MarkProduced(LexStream* st)
+{
+    if (!st || lexer_conditional_depth() != st->condBase)
+        return;
+    st->producedAtBase = 1;
+    if (st->guardState != 0)
+        st->guardState = 3;
+}
+
+// The stream's file ends: open conditionals are an error, and a file read
+// for the first time keeps what its include guard says.
+void EndOfStream(LexStream* st)
+{
+    if (lexer_conditional_depth() > st->condBase) {
+        SourceRef at{};
+        lexer_get_current_sourceref(&at);
+        lexer_error_at(&at, 20);
+        lexer_conditional_unwind(st->condBase);
+    }
+    SourceInclude* include = st->file->include;
+    if (st->file->kind != kSourceFileKindFile || !include || include->guardText)
+        return;
+    if (st->guardState == 2) {
+        std::string text = "#n" + std::to_string(std::strlen(st->guardName->text)) + st->guardName->text + "#f";
+        char* copy = static_cast<char*>(Mem_GlobalAlloc(static_cast<std::uint32_t>(text.size() + 1)));
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+        include->guardText = copy;
+    } else if (st->guardState == 0 && !st->producedAtBase) {
+        include->guardText = "";
+    } else {
+        include->guardText = "$";
+    }
+}
 std::string gSpelling;
 
 const PrepCallbacks& Hooks() { return *CPreprocessor_Callbacks(); }
@@ -80,6 +124,7 @@ bool PushRecord(SourceFile* file, bool internal, bool stopAtEnd)
     st->stopAtEnd = stopAtEnd;
     st->atLineStart = 1;
     st->countedLine = 1;
+    st->condBase = lexer_conditional_depth();
     gCurrent = st;
     // The decoder of the stream below stays with its saved state.
     scanner_State.decoder = nullptr;
@@ -251,35 +296,104 @@ void LineDirective(const LexToken* number)
         CountLines();
 }
 
-// Stand-in for the include directive until includes are built: a quoted or
-// angled name is found through the host and pushed; no include guards, no
-// once-only files, no names built from macros.
-void IncludeDirective()
+// The name of an #include: a header name as written, or one built from the
+// macro-expanded tokens of the line.
+bool IncludeName(std::string& name, bool& angled, LexToken& at)
 {
-    LexToken nameToken{};
     scanner_set_header_mode(true);
-    std::int16_t code = ReadRaw(&nameToken);
+    std::int16_t code = ReadRaw(&at);
     scanner_set_header_mode(false);
-    if (code != kLexHeaderQuoted && code != kLexHeaderAngled) {
-        lexer_not_implemented(&nameToken, "an #include name built from macros");
-        if (code != kLexEndOfLine && code != kLexEndOfInput)
-            SkipRestOfLine();
-        else
+    if (code == kLexHeaderQuoted || code == kLexHeaderAngled) {
+        name.assign(at.text, at.length);
+        angled = code == kLexHeaderAngled;
+        return true;
+    }
+    if (code == kLexEndOfLine || code == kLexEndOfInput) {
+        lexer_error(&at, 13);
+        scanner_unread_token();
+        return false;
+    }
+    std::vector<MacroToken> tokens{lexer_macro_token(at)};
+    LexToken token{};
+    for (;;) {
+        std::int16_t c = ReadRaw(&token);
+        if (c == kLexEndOfLine || c == kLexEndOfInput) {
             scanner_unread_token();
+            break;
+        }
+        tokens.push_back(lexer_macro_token(token));
+    }
+    std::uint8_t pasting = copts.warn_illtokenpasting;
+    copts.warn_illtokenpasting = 0;
+    lexer_expand_line(tokens, false);
+    copts.warn_illtokenpasting = pasting;
+    std::string text;
+    for (const MacroToken& t : tokens) {
+        if (&t != &tokens.front() && (t.flags & kTokWhite) && text[0] == '<')
+            text += ' ';
+        text += lexer_token_spelling(t, false);
+    }
+    if (text.size() >= 2 && text.front() == '<' && text.back() == '>') {
+        angled = true;
+        name = text.substr(1, text.size() - 2);
+    } else if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        angled = false;
+        name = text.substr(1, text.size() - 2);
+    } else {
+        lexer_error(&at, 18);
+        angled = false;
+        name = text;
+    }
+    return true;
+}
+
+// Whether the file's recorded guard says it would give nothing now.
+bool GuardHolds(const SourceFile* file)
+{
+    const char* g = file->include ? file->include->guardText : nullptr;
+    if (!g)
+        return false;
+    if (!*g)
+        return true;
+    if (g[0] != '#' || g[1] != 'n')
+        return false;
+    char* end = nullptr;
+    unsigned long length = std::strtoul(g + 2, &end, 10);
+    std::string guard(end, length);
+    return lexer_macro_lookup(NameTable_GetName(guard.c_str())) != nullptr;
+}
+
+void IncludeDirective(bool import)
+{
+    lexer_set_guard_dirty();
+    std::string name;
+    bool angled = false;
+    LexToken nameToken{};
+    if (!IncludeName(name, angled, nameToken)) {
         ExpectEndOfLine();
         return;
     }
-    std::string name = nameToken.text;
     ExpectEndOfLine();
-    SourceFile* file = CPreprocessor_FindFile(NameTable_GetName(name.c_str()), code == kLexHeaderAngled);
+    if (copts.flat_include) {
+        std::size_t slash = name.find_last_of('/');
+        if (slash != std::string::npos)
+            name = name.substr(slash + 1);
+    }
+    SourceFile* file = CPreprocessor_FindFile(NameTable_GetName(name.c_str()), angled);
     if (!file) {
         lexer_error(&nameToken, 52, name.c_str());
         return;
     }
+    if (file->include && (file->include->once || GuardHolds(file)))
+        return;
     LexStream* st = gCurrent;
     bool internal = st->internal || st->file->kind == kSourceFileKindText;
-    if (!lexer_push_file(file, internal, false))
+    if (!lexer_push_file(file, internal, false)) {
         lexer_error(&nameToken, 52, name.c_str());
+        return;
+    }
+    if (file->include && (import || gOnceMode))
+        file->include->once = 1;
 }
 
 void MessageDirective(const LexToken& nameToken, int type, int number)
@@ -364,6 +478,8 @@ void Directive(const LexToken& hash)
     std::int16_t code = ReadRaw(&token);
     gCurrent->atLineStart = 0;
     bool checkEnd = true;
+    bool conditional = false;
+    LexStream* directiveStream = gCurrent;
     if (code == kLexEndOfLine || code == kLexEndOfInput) {
         scanner_unread_token();
     } else if (code == kLexNumber) {
@@ -377,20 +493,35 @@ void Directive(const LexToken& hash)
         lexer_error(&token, 5);
         SkipRestOfLine();
     } else {
-        static const char* const kLater[] = {"if", "ifdef", "ifndef", "elif", "else", "endif", "define", "undef"};
-        bool later = false;
-        for (const char* name : kLater)
-            if (IsNamed(token, name))
-                later = true;
-        if (later) {
-            std::string what = std::string("#") + token.text;
-            lexer_not_implemented(&token, what.c_str());
-            SkipRestOfLine();
+        std::int32_t before = lexer_conditional_depth();
+        LexStream* st = gCurrent;
+        bool atBase = before == st->condBase;
+        if (lexer_conditional_directive(token)) {
+            checkEnd = false;
+            conditional = true;
+            std::int32_t after = lexer_conditional_depth();
+            if (atBase && after == before + 1) {
+                NameNode* guard = lexer_conditional_guard_name();
+                if (st->guardState == 0 && !st->producedAtBase && guard) {
+                    st->guardState = 1;
+                    st->guardName = guard;
+                } else {
+                    st->guardState = 3;
+                }
+            } else if (after == st->condBase && before == after + 1 && st->guardState == 1) {
+                st->guardState = 2;
+            } else if (atBase) {
+                st->guardState = 3;
+            }
+        } else if (IsNamed(token, "define")) {
+            lexer_define_directive();
+        } else if (IsNamed(token, "undef")) {
+            lexer_undef_directive();
         } else if (IsNamed(token, "pragma")) {
             PragmaDirective(hash);
             checkEnd = false;
         } else if (IsNamed(token, "include")) {
-            IncludeDirective();
+            IncludeDirective(false);
             checkEnd = false;
         } else if (IsNamed(token, "line")) {
             LineDirective(nullptr);
@@ -405,8 +536,8 @@ void Directive(const LexToken& hash)
         } else if (Hooks().unknownDirective && Hooks().unknownDirective(&token)) {
             checkEnd = false;
         } else if (IsNamed(token, "import") && !copts.ANSI_strict) {
-            lexer_not_implemented(&token, "#import");
-            SkipRestOfLine();
+            IncludeDirective(true);
+            checkEnd = false;
         } else if (IsNamed(token, "ident")) {
             SkipRestOfLine();
         } else {
@@ -416,6 +547,8 @@ void Directive(const LexToken& hash)
     }
     if (checkEnd)
         ExpectEndOfLine();
+    if (!conditional)
+        MarkProduced(directiveStream);
     copts.keepcomments = keepComments;
     gInDirective = false;
 }
@@ -443,11 +576,27 @@ void Report(int type, const SourceRef* start, std::int32_t markLength, int numbe
 
 }  // namespace
 
+std::int16_t lexer_read_raw(LexToken* token) { return ReadRaw(token); }
+void lexer_skip_rest_of_line() { SkipRestOfLine(); }
+void lexer_expect_end_of_line() { ExpectEndOfLine(); }
+void lexer_count_line() { CountLines(); }
+void lexer_set_guard_dirty() { MarkProduced(gCurrent); }
+void lexer_set_once_mode(bool on) { gOnceMode = on; }
+
+void lexer_report_v(int type, const LexToken* token, int number, va_list* args)
+{
+    Report(type, token ? &token->pos : nullptr, token ? static_cast<std::int32_t>(token->sourceLength) : 0, number,
+           args);
+}
+
 void lexer_setup() {}
 void lexer_shutdown() {}
 
 void lexer_init()
 {
+    lexer_macro_init();
+    lexer_conditional_reset();
+    gOnceMode = false;
     gCurrent = nullptr;
     gTotalLines = 0;
     gInDirective = false;
@@ -465,6 +614,8 @@ void lexer_term()
         gCurrent = previous;
     }
     gInDirective = false;
+    lexer_macro_term();
+    lexer_conditional_reset();
 }
 
 bool lexer_push_file(SourceFile* file, bool internal, bool stopAtEnd)
@@ -531,7 +682,9 @@ bool lexer_pop_stream()
     return true;
 }
 
-std::int16_t lexer_next_token(LexToken* token)
+std::int16_t lexer_next_token(LexToken* token) { return lexer_macro_next_token(token); }
+
+std::int16_t lexer_read_source_token(LexToken* token)
 {
     for (;;) {
         LexStream* st = gCurrent;
@@ -545,8 +698,17 @@ std::int16_t lexer_next_token(LexToken* token)
         st->atLineStart = 0;
         switch (code) {
         case kLexEndOfInput:
-            if (st->stopAtEnd || !st->previous)
+            if (st->stopAtEnd || !st->previous) {
+                if (lexer_conditional_depth() > st->condBase) {
+                    SourceRef at{};
+                    lexer_get_current_sourceref(&at);
+                    lexer_error_at(&at, 20);
+                    lexer_conditional_unwind(st->condBase);
+                }
+                scanner_unread_token();
                 return 0;
+            }
+            EndOfStream(st);
             lexer_pop_stream();
             continue;
         case kLexEndOfLine:
@@ -557,8 +719,10 @@ std::int16_t lexer_next_token(LexToken* token)
                 Directive(*token);
                 continue;
             }
+            MarkProduced(st);
             return code;
         default:
+            MarkProduced(st);
             return code;
         }
     }
