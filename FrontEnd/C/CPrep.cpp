@@ -180,6 +180,7 @@ bool CPrep_CompileFile(CompilerRequestState* state)
             PrepCallbacks hooks = MakeCallbacks();
             setUp = true;
             CPreprocessor_Setup(state->context, Compiler_MessageContext, &hooks);
+            CPrep_DefinePredefinedMacros(state);
             CPrep_SetAsmMode(false);
             if (copts.asmsemicolcomment)
                 scanner_set_comment_char(';', false);

@@ -7,7 +7,10 @@
 #include "FrontEnd/Common/Messages.h"
 #include "FrontEnd/Common/NameTable.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -527,10 +530,7 @@ void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
                 for (auto& t : a)
                     if (!IsMarker(t))
                         extra.push_back(t);
-            MacroToken u = use;
-            if (!extra.empty())
-                u.text += '\0' + extra.front().text;
-            it->second(m, u, result);
+            it->second(m, use, extra, result);
         }
     } else {
         std::vector<std::vector<MacroToken>> args;
@@ -1049,6 +1049,81 @@ void lexer_undef_directive()
         lexer_macro_remove(m);
         return;
     }
+}
+
+void lexer_token_from_text(const std::string& text, std::vector<MacroToken>& out)
+{
+    if (text.empty())
+        return;
+    LexToken lex{};
+    scanner_lex_string(&lex, text.c_str());
+    out.push_back(FromLex(lex));
+}
+
+namespace {
+
+std::string Quoted(const std::string& s)
+{
+    std::string q = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            q += '\\';
+        q += c;
+    }
+    return q + '"';
+}
+
+void ExpandLine(MacroRecord*, const MacroToken&, const std::vector<MacroToken>&, std::vector<MacroToken>& out)
+{
+    lexer_token_from_text(std::to_string(lexer_get_current_linenum()), out);
+}
+
+void ExpandFile(MacroRecord*, const MacroToken&, const std::vector<MacroToken>&, std::vector<MacroToken>& out)
+{
+    NameNode* name = lexer_get_current_filename();
+    lexer_token_from_text(Quoted(name ? name->text : ""), out);
+}
+
+// The date and time of the compile, in the C locale's form whatever the
+// environment's locale says: "Mmm dd yyyy" with the day padded by a space.
+void ExpandDateTime(MacroRecord* m, const MacroToken&, const std::vector<MacroToken>&, std::vector<MacroToken>& out)
+{
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char text[32];
+    if (!std::strcmp(m->name->text, "__DATE__"))
+        std::snprintf(text, sizeof text, "\"%s %2d %d\"", kMonths[tm.tm_mon % 12], tm.tm_mday, tm.tm_year + 1900);
+    else
+        std::snprintf(text, sizeof text, "\"%02d:%02d:%02d\"", tm.tm_hour, tm.tm_min, tm.tm_sec);
+    lexer_token_from_text(text, out);
+}
+
+// __env_var(NAME): the variable's value as a string literal; an unset one
+// gives the empty literal.
+void ExpandEnvVar(MacroRecord*, const MacroToken& use, const std::vector<MacroToken>& args,
+                  std::vector<MacroToken>& out)
+{
+    if (args.size() != 1 || args[0].code != kLexIdentifier) {
+        LexToken at = ToLex(use);
+        lexer_error(&at, 8);
+        return;
+    }
+    const char* value = std::getenv(args[0].text.c_str());
+    lexer_token_from_text(Quoted(value ? value : ""), out);
+}
+
+}  // namespace
+
+void lexer_define_special_macros()
+{
+    lexer_macro_define_builtin("__LINE__", 0, ExpandLine);
+    lexer_macro_define_builtin("__FILE__", 0, ExpandFile);
+    lexer_macro_define_builtin("__DATE__", 0, ExpandDateTime);
+    lexer_macro_define_builtin("__TIME__", 0, ExpandDateTime);
+    lexer_macro_define_builtin("__env_var", 2, ExpandEnvVar);
 }
 
 std::string lexer_print_macro(MacroRecord* record)

@@ -55,7 +55,13 @@ void lexer_clear_macro_table();
 // Defines an object-like macro from a replacement text (predefined macros).
 MacroRecord* lexer_macro_define_text(const char* name, const char* replacement);
 // A built-in macro whose tokens `expand` gives at each use.
-using BuiltinExpander = void (*)(MacroRecord* record, const MacroToken& use, std::vector<MacroToken>& out);
+// `args` holds the argument tokens of a function-like built-in, joined.
+using BuiltinExpander = void (*)(MacroRecord* record, const MacroToken& use, const std::vector<MacroToken>& args,
+                                 std::vector<MacroToken>& out);
+// The one token a text spells (a built-in's value), appended to `out`.
+void lexer_token_from_text(const std::string& text, std::vector<MacroToken>& out);
+// __LINE__, __FILE__, __DATE__, __TIME__ and __env_var.
+void lexer_define_special_macros();
 MacroRecord* lexer_macro_define_builtin(const char* name, std::uint16_t count, BuiltinExpander expand);
 
 void lexer_define_directive();
