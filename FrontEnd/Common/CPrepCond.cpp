@@ -565,6 +565,7 @@ void SkipGroups()
             lexer_skip_rest_of_line();
             continue;
         }
+        bool isElse = Named(name, "else");
         if (Named(name, "if") || Named(name, "ifdef") || Named(name, "ifndef")) {
             ++depth;
             lexer_skip_rest_of_line();
@@ -583,7 +584,7 @@ void SkipGroups()
             if (e.sawElse) {
                 lexer_error(&name, 19);
                 lexer_skip_rest_of_line();
-            } else if (Named(name, "else")) {
+            } else if (isElse) {
                 e.sawElse = true;
                 lexer_skip_rest_of_line();
                 if (e.state == kSearching)
@@ -610,38 +611,40 @@ void SkipGroups()
 
 bool lexer_conditional_directive(const LexToken& name)
 {
+    // The directive token's text is the scanner's and changes with the next read.
+    bool isIf = Named(name, "if"), isIfdef = Named(name, "ifdef"), isIfndef = Named(name, "ifndef");
+    bool isElif = Named(name, "elif"), isElse = Named(name, "else"), isEndif = Named(name, "endif");
+    LexToken at = name;
+    at.text = nullptr;
+    at.length = 0;
     gGuardName = nullptr;
-    if (Named(name, "if")) {
+    if (isIf) {
         bool taken = Evaluate();
         lexer_expect_end_of_line();
-        Push(taken ? kTaking : kSearching, name);
+        Push(taken ? kTaking : kSearching, at);
         if (!taken)
             SkipGroups();
         return true;
     }
-    if (Named(name, "ifdef") || Named(name, "ifndef")) {
+    if (isIfdef || isIfndef) {
         bool defined = false;
         bool ok = DefinedOperand(&defined);
-        gGuardName = ok && Named(name, "ifndef") ? gLastOperand : nullptr;
-        bool taken = ok && (Named(name, "ifdef") ? defined : !defined);
-        Push(taken ? kTaking : kSearching, name);
+        gGuardName = ok && isIfndef ? gLastOperand : nullptr;
+        bool taken = ok && (isIfdef ? defined : !defined);
+        Push(taken ? kTaking : kSearching, at);
         if (!taken)
             SkipGroups();
         return true;
     }
-    if (Named(name, "elif")) {
-        Elif(name);
-        return true;
-    }
-    if (Named(name, "else")) {
-        Else(name);
-        return true;
-    }
-    if (Named(name, "endif")) {
-        Endif(name);
-        return true;
-    }
-    return false;
+    if (isElif)
+        Elif(at);
+    else if (isElse)
+        Else(at);
+    else if (isEndif)
+        Endif(at);
+    else
+        return false;
+    return true;
 }
 
 std::int32_t lexer_conditional_depth() { return static_cast<std::int32_t>(gStack.size()); }

@@ -220,6 +220,19 @@ bool CPreprocessor_LoadFileText(SourceFile* file)
         file->textKind = kSourceTextPlain;
         return true;
     }
+    // A file read before and given back: the host loads it again by its path.
+    if (gContext && file->path && file->path[0]) {
+        IDEFileInfo info{};
+        info.fullSearch = 1;
+        info.dependencyType = 1;
+        info.isDependentOfFile = -1;
+        if (KXFindAndLoadFile(gContext, file->path, &info) == kKXNoErr && info.fileData) {
+            file->text = info.fileData;
+            file->length = info.fileDataLength;
+            file->flags |= kSourceFileHostText;
+            return true;
+        }
+    }
     file->flags |= kSourceFileNoText;
     return false;
 }
