@@ -432,6 +432,208 @@ void MessageDirective(const LexToken& nameToken, int type, int number)
 
 bool IsNamed(const LexToken& token, const char* name) { return token.text && !std::strcmp(token.text, name); }
 
+// The rest of a pragma's line must be its end.
+void PragmaEnd()
+{
+    ExpectEndOfLine();
+}
+
+// '(' of a pragma's operand; false (reported) when it is missing.
+bool PragmaOpen()
+{
+    LexToken t{};
+    std::int16_t code = ReadRaw(&t);
+    if (code == '(')
+        return true;
+    if (code == kLexEndOfLine || code == kLexEndOfInput) {
+        lexer_error(&t, 13);
+        scanner_unread_token();
+    } else {
+        lexer_error(&t, 15);
+        SkipRestOfLine();
+    }
+    return false;
+}
+
+// A string operand of push_macro / pop_macro.
+bool PragmaString(std::string& out)
+{
+    LexToken t{};
+    std::int16_t code = ReadRaw(&t);
+    if (code == kLexStringLiteral) {
+        out.assign(t.text, t.length);
+        return true;
+    }
+    if (code == kLexEndOfLine || code == kLexEndOfInput) {
+        lexer_error(&t, 13);
+        scanner_unread_token();
+    } else {
+        lexer_error(&t, 335);
+        SkipRestOfLine();
+    }
+    return false;
+}
+
+bool PragmaClose()
+{
+    LexToken t{};
+    std::int16_t code = ReadRaw(&t);
+    if (code == ')')
+        return true;
+    if (code == kLexEndOfLine || code == kLexEndOfInput) {
+        lexer_error(&t, 13);
+        scanner_unread_token();
+    } else {
+        lexer_error(&t, 16);
+        SkipRestOfLine();
+    }
+    return false;
+}
+
+MacroRecord* FirstOfName(NameNode* name, MacroRecord** next)
+{
+    *next = nullptr;
+    MacroRecord* first = nullptr;
+    for (MacroRecord* m = lexer_macro_first(name); m; m = m->next) {
+        if (m->name != name)
+            continue;
+        if (!first)
+            first = m;
+        else {
+            *next = m;
+            break;
+        }
+    }
+    return first;
+}
+
+// The preprocessor's own pragmas; false for any other name.
+bool LexerPragma(const LexToken& hash, const std::string& name)
+{
+    LexStream* st = gCurrent;
+    if (name == "once" || name == "notonce") {
+        bool once = name == "once";
+        LexToken t{};
+        std::int16_t code = ReadRaw(&t);
+        if (code == kLexIdentifier) {
+            std::string operand(t.text, t.length);
+            if (!once)
+                lexer_error(&t, 87);
+            else if (operand == "on")
+                gOnceMode = true;
+            else if (operand == "off") {
+                gOnceMode = false;
+                MarkProduced(st);
+            }
+        } else {
+            scanner_unread_token();
+            if (st->file->kind == kSourceFileKindFile && st->file->include)
+                st->file->include->once = once;
+            if (!once)
+                MarkProduced(st);
+        }
+        PragmaEnd();
+        return true;
+    }
+    if (name == "message") {
+        if (!PragmaOpen())
+            return true;
+        std::string text;
+        bool closed = false;
+        LexToken t{};
+        for (;;) {
+            std::int16_t code = lexer_macro_next_token(&t);
+            if (code == kLexEndOfLine || code == kLexEndOfInput) {
+                scanner_unread_token();
+                break;
+            }
+            if (code == ')') {
+                closed = true;
+                break;
+            }
+            if (t.whiteBefore || t.lineBreak || text.empty())
+                text += ' ';
+            text.append(t.text, t.length);
+        }
+        if (!closed && copts.warn_illpragma)
+            lexer_warning(&hash, 87);
+        if (closed)
+            PragmaEnd();
+        MsgContext* messages = CPreprocessor_MessageContext();
+        KXMessageRef ref;
+        char excerpt[256];
+        bool has = lexer_format_sourceref(&ref, excerpt, sizeof excerpt, &hash.pos, nullptr, 1, 0);
+        if (messages)
+            Msg_Report(messages, MSG_NOTE, has ? &ref : nullptr, has ? excerpt : nullptr, 0, text.c_str(), nullptr);
+        return true;
+    }
+    if (name == "push_macro" || name == "pop_macro") {
+        MarkProduced(st);
+        std::string macro;
+        if (!PragmaOpen() || !PragmaString(macro))
+            return true;
+        NameNode* node = NameTable_GetName(macro.c_str());
+        if (name == "push_macro") {
+            if (MacroRecord* m = lexer_macro_lookup(node)) {
+                auto* copy = lexer_macro_new(node, m->count);
+                MacroRecord* keepNext = copy->next;
+                *copy = *m;
+                copy->next = keepNext;
+                copy->flags &= static_cast<std::uint16_t>(~kMacroHidden);
+                lexer_macro_insert(copy);
+                m->flags |= kMacroHidden;
+            }
+        } else {
+            MacroRecord* next = nullptr;
+            MacroRecord* first = FirstOfName(node, &next);
+            if (first && (first->flags & kMacroBuiltin) && Hooks().builtinInForce && !Hooks().builtinInForce(first))
+                first = nullptr;
+            if (!first) {
+                LexToken at = hash;
+                lexer_warning(&at, 41, macro.c_str());
+            } else if (first->flags & kMacroHidden) {
+                first->flags &= static_cast<std::uint16_t>(~kMacroHidden);
+            } else if (next && (next->flags & kMacroHidden)) {
+                lexer_macro_remove(first);
+                next->flags &= static_cast<std::uint16_t>(~kMacroHidden);
+            }
+        }
+        if (PragmaClose())
+            PragmaEnd();
+        return true;
+    }
+    if (name == "mark") {
+        SkipRestOfLine();
+        ExpectEndOfLine();
+        return true;
+    }
+    if (name == "dump_macro") {
+        if (!PragmaOpen())
+            return true;
+        LexToken t{};
+        std::int16_t code = ReadRaw(&t);
+        if (code != kLexIdentifier) {
+            lexer_error(&t, code == kLexEndOfLine ? 13 : 8);
+            if (code == kLexEndOfLine || code == kLexEndOfInput)
+                scanner_unread_token();
+            else
+                SkipRestOfLine();
+            return true;
+        }
+        std::string prefix(t.text, t.length);
+        if (!PragmaClose())
+            return true;
+        PragmaEnd();
+        bool keep = Hooks().keepDirective && Hooks().directiveText && Hooks().keepDirective("pragma");
+        if (!keep)
+            return true;
+        std::string text = "\n/*\n" + lexer_print_macros_with_prefix(prefix.c_str()) + "\n*/\n";
+        Hooks().directiveText(text.data(), static_cast<std::uint32_t>(text.size()));
+        return true;
+    }
+    return false;
+}
+
 // Stand-in for #pragma until the pragmas are built: the pragma's name and
 // its first argument word go to the compiler's hook; the line is kept in
 // preprocessed output when the writer asks for it (not for lines of the
@@ -443,6 +645,8 @@ void PragmaDirective(const LexToken& hash)
     std::string name, argument;
     if (ReadRaw(&word) == kLexIdentifier) {
         name = word.text;
+        if (LexerPragma(hash, name))
+            return;
         if (ReadRaw(&word) == kLexIdentifier)
             argument = word.text;
         else

@@ -1126,6 +1126,19 @@ void lexer_define_special_macros()
     lexer_macro_define_builtin("__env_var", 2, ExpandEnvVar);
 }
 
+MacroRecord* lexer_macro_first(NameNode* name) { return name ? gTable[Bucket(name)] : nullptr; }
+
+std::string lexer_print_macros_with_prefix(const char* prefix)
+{
+    std::string out;
+    std::size_t length = std::strlen(prefix);
+    for (MacroRecord* head : gTable)
+        for (MacroRecord* m = head; m; m = m->next)
+            if (!std::strncmp(m->name->text, prefix, length))
+                PrintInto(m, out, 0);
+    return out;
+}
+
 std::string lexer_print_macro(MacroRecord* record)
 {
     std::string out;

@@ -69,6 +69,11 @@ void lexer_undef_directive();
 // The definition as text, "#define NAME(params) body", macros it refers to first.
 std::string lexer_print_macro(MacroRecord* record);
 
+// The first record of the name's bucket (any name), for walks of the chain.
+MacroRecord* lexer_macro_first(NameNode* name);
+// The definitions of every macro whose name begins with `prefix`, hidden and
+// built-in ones included.
+std::string lexer_print_macros_with_prefix(const char* prefix);
 // The next token with macros expanded (the lexer's reader underneath).
 std::int16_t lexer_macro_next_token(LexToken* token);
 // The tokens of a directive line, macros expanded; `defined` keeps its operand.

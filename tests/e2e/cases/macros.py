@@ -60,6 +60,8 @@ EXPANSION = [
                        "\nok\n#endif\n#if -1 > 0\nno\n#endif\n"),
 ]
 
+# The message of the header appears once, then its declaration.
+ONCE_IN_H = r"\A(?:(?!in h).)*in h(?:(?!in h).)*int h;\n\Z"
 ONE_INCLUDE_OF_MESSAGE_HEADER = {
     "h.h": '#ifndef H_H\n#define H_H\n#pragma message("in h")\nint h;\n#endif\n',
 }
@@ -134,12 +136,12 @@ CASES = [like_cpp(name, text) for name, text in EXPANSION] + [
     Case(name="an include name built from macros", argv=["qzcomp", "-EP", "-I-", "-I.", "t.c"],
          files={"t.c": '#define Q "h.h"\n#define H(x) <x.h>\n#include Q\n#include H(h)\n', "h.h": "in_h\n"},
          stdout=Exact("in_h\nin_h\n")),
-    Case(name="a guarded header is read once", argv=["qzcomp", "-EP", "t.c"],
+    Case(name="a guarded header is read once", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
          files={"t.c": '#include "h.h"\n#include "h.h"\nH_H\n', **ONE_INCLUDE_OF_MESSAGE_HEADER},
-         stdout=Exact("int h;\n"), stderr=Exact("")),
+         stdout=Regex(ONCE_IN_H), stderr=Exact("")),
     Case(name="a header after #undef of its guard is read again", argv=["qzcomp", "-EP", "t.c"],
          files={"t.c": '#include "h.h"\n#undef H_H\n#include "h.h"\n', **ONE_INCLUDE_OF_MESSAGE_HEADER},
-         stdout=Exact("int h;\nint h;\n")),
+         stdout=Regex(r"in h.*in h.*int h;\nint h;\n$")),
     Case(name="#import reads a file once", argv=["qzcomp", "-EP", "t.c"],
          files={"t.c": '#import "i.h"\n#import "i.h"\n#include "i.h"\n', "i.h": "once\n"}, stdout=Exact("once\n")),
     Case(name="a header with nothing outside comments is not read again", argv=["qzcomp", "-EP", "t.c"],
@@ -148,4 +150,22 @@ CASES = [like_cpp(name, text) for name, text in EXPANSION] + [
     Case(name="a header with a token outside its guard is read again", argv=["qzcomp", "-EP", "t.c"],
          files={"t.c": '#include "u.h"\n#include "u.h"\n', "u.h": "#ifndef U\n#define U\n#endif\nout\n"},
          stdout=Exact("out\nout\n")),
+
+    # The preprocessor's own pragmas.
+    Case(name="a guarded header with a message pragma included twice shows it once",
+         argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": '#include "h.h"\n#include "h.h"\n', **ONE_INCLUDE_OF_MESSAGE_HEADER},
+         stdout=Exact("h.h:3: note:  in h\nint h;\n")),
+    Case(name="#pragma once", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": '#include "o.h"\n#include "o.h"\n', "o.h": "#pragma once\nonce_h\n"}, stdout=Exact("once_h\n")),
+    Case(name="#pragma once on makes the headers after it once-only", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": '#pragma once on\n#include "o.h"\n#include "o.h"\n', "o.h": "o\n"}, stdout=Exact("o\n")),
+    Case(name="push_macro and pop_macro", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": '#define M(x) x+1\n#pragma push_macro("M")\n#undef M\n#define M 2\nM\n#pragma pop_macro("M")\n'
+                       'M(3)\n#pragma pop_macro("Q")\n'},
+         stdout=Exact("2\n3+1\n"), stderr=Exact("t.c:8: warning: undefined identifier 'Q'\n")),
+    Case(name="a header reached by two spellings of its path is one file",
+         argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": '#include "h.h"\n#include "./h.h"\n#include "sub/../h.h"\n', "sub/x": "",
+                **ONE_INCLUDE_OF_MESSAGE_HEADER}, stdout=Regex(ONCE_IN_H)),
 ]
