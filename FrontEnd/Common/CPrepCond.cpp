@@ -48,6 +48,17 @@ struct Value {
     bool uns = false;
 };
 
+// Values are 32-bit longs, or 64-bit long longs with longlong_prepeval or
+// c99; a value keeps the width of its type.
+bool Wide() { return copts.longlong_prepeval || copts.c9x; }
+
+Value Norm(Value v)
+{
+    if (!Wide())
+        v.v = v.uns ? (v.v & 0xFFFFFFFFu) : static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(v.v)));
+    return v;
+}
+
 struct Parser {
     std::vector<MacroToken>& t;
     std::size_t i = 0;
@@ -139,10 +150,16 @@ struct Parser {
             }
         }
         if (overflow)
-            Error(341, &tok);
+            Error(55, &tok);
+        bool based = base != 10;
         r.v = v;
-        r.uns = uns || v > 0x7FFFFFFFFFFFFFFFull;
-        return r;
+        // The type of the constant: unsigned when its suffix says so or when
+        // only an unsigned type of the target holds it.
+        if (uns || v > 0x7FFFFFFFFFFFFFFFull)
+            r.uns = true;
+        else if (v > 0x7FFFFFFFu && v <= 0xFFFFFFFFu)
+            r.uns = based || !(copts.c9x && copts.longlong);
+        return Norm(r);
     }
 
     Value CharValue(const MacroToken& tok)
@@ -182,10 +199,14 @@ struct Parser {
             }
             v = (v << 8) | (c & 0xFF);
         }
-        if (s.size() == 1 || (s.size() >= 2 && s[0] == '\\' && v < 256))
-            v = static_cast<signed char>(v);  // plain char is signed on the target
+        if (s.size() == 1 || (s.size() >= 2 && s[0] == '\\' && v < 256)) {
+            if (copts.unsigned_char)
+                r.uns = true;
+            else
+                v = static_cast<signed char>(v);
+        }
         r.v = static_cast<std::uint64_t>(v);
-        return r;
+        return Norm(r);
     }
 
     Value Primary(bool eval)
@@ -236,12 +257,11 @@ struct Parser {
                 return v;
             }
             Value v;
-            if (tok->text == "true") {
-                v.v = 1;
+            if (tok->text == "true" || tok->text == "false") {
+                v.v = tok->text == "true";
+                v.uns = true;
                 return v;
             }
-            if (tok->text == "false")
-                return v;
             if (eval && copts.warn_undefmacro) {
                 LexToken lex{};
                 lex.pos = tok->pos;
@@ -260,14 +280,14 @@ struct Parser {
         if (Op("-")) {
             Value v = Unary(eval);
             v.v = ~v.v + 1;
-            return v;
+            return Norm(v);
         }
         if (Op("+"))
             return Unary(eval);
         if (Op("~")) {
             Value v = Unary(eval);
             v.v = ~v.v;
-            return v;
+            return Norm(v);
         }
         if (Op("!")) {
             Value v = Unary(eval);
@@ -326,6 +346,15 @@ struct Parser {
             if (s == "||" && l.v)
                 evalRight = false;
             Value r = Binary(prec + 1, evalRight);
+            if (!Wide()) {
+                // Signed 32-bit operands are held sign-extended, unsigned ones zero-extended.
+                l = Norm(l);
+                r = Norm(r);
+                if (l.uns || r.uns) {
+                    l.v &= 0xFFFFFFFFu;
+                    r.v &= 0xFFFFFFFFu;
+                }
+            }
             Value out;
             bool uns = l.uns || r.uns;
             std::int64_t sl = static_cast<std::int64_t>(l.v), sr = static_cast<std::int64_t>(r.v);
@@ -339,8 +368,8 @@ struct Parser {
                     out.v = 0;
                 } else if (uns)
                     out.v = s == "/" ? l.v / r.v : l.v % r.v;
-                else if (sl == INT64_MIN && sr == -1)
-                    out.v = s == "/" ? l.v : 0;
+                else if (sr == -1)
+                    out.v = s == "/" ? ~l.v + 1 : 0;
                 else
                     out.v = static_cast<std::uint64_t>(s == "/" ? sl / sr : sl % sr);
             } else if (s == "+")
@@ -378,12 +407,12 @@ struct Parser {
                 else {
                     out.uns = uns;
                     out.v = s == "&" ? l.v & r.v : s == "^" ? l.v ^ r.v : l.v | r.v;
-                    l = out;
+                    l = Norm(out);
                     continue;
                 }
                 out.v = b;
             }
-            l = out;
+            l = Norm(out);
         }
     }
 
