@@ -507,6 +507,35 @@ MacroRecord* FirstOfName(NameNode* name, MacroRecord** next)
     return first;
 }
 
+// The line of a pragma carried out here, for preprocessed output that keeps
+// pragma lines (not for lines of the compiler's own prefix texts).
+std::string gPendingDump;
+
+void KeepPragmaText(std::uint32_t from, const char* directive = "pragma")
+{
+    struct Flush {
+        ~Flush()
+        {
+            if (!gPendingDump.empty() && Hooks().directiveText)
+                Hooks().directiveText(gPendingDump.data(), static_cast<std::uint32_t>(gPendingDump.size()));
+            gPendingDump.clear();
+        }
+    } flush;
+    const ScannerState& s = scanner_State;
+    bool keep = Hooks().keepDirective && Hooks().directiveText && gCurrent && !gCurrent->internal &&
+                gCurrent->file->kind == kSourceFileKindFile && s.file == gCurrent->file &&
+                Hooks().keepDirective(directive);
+    if (!keep)
+        return;
+    std::uint32_t to = static_cast<std::uint32_t>(s.cur.pos - s.textStart);
+    std::string text;
+    scanner_decode_to_string(text, s.file->text, s.file->length, s.encoding, from, to);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    text += '\n';
+    Hooks().directiveText(text.data(), static_cast<std::uint32_t>(text.size()));
+}
+
 // The preprocessor's own pragmas; false for any other name.
 bool LexerPragma(const LexToken& hash, const std::string& name)
 {
@@ -627,8 +656,8 @@ bool LexerPragma(const LexToken& hash, const std::string& name)
         bool keep = Hooks().keepDirective && Hooks().directiveText && Hooks().keepDirective("pragma");
         if (!keep)
             return true;
-        std::string text = "\n/*\n" + lexer_print_macros_with_prefix(prefix.c_str()) + "\n*/\n";
-        Hooks().directiveText(text.data(), static_cast<std::uint32_t>(text.size()));
+        // Written after the pragma's own line.
+        gPendingDump = "\n/*\n" + lexer_print_macros_with_prefix(prefix.c_str()) + "\n*/\n";
         return true;
     }
     return false;
@@ -645,8 +674,10 @@ void PragmaDirective(const LexToken& hash)
     std::string name, argument;
     if (ReadRaw(&word) == kLexIdentifier) {
         name = word.text;
-        if (LexerPragma(hash, name))
+        if (LexerPragma(hash, name)) {
+            KeepPragmaText(from);
             return;
+        }
         if (ReadRaw(&word) == kLexIdentifier)
             argument = word.text;
         else
@@ -717,10 +748,15 @@ void Directive(const LexToken& hash)
             } else if (atBase) {
                 st->guardState = 3;
             }
-        } else if (IsNamed(token, "define")) {
-            lexer_define_directive();
-        } else if (IsNamed(token, "undef")) {
-            lexer_undef_directive();
+        } else if (IsNamed(token, "define") || IsNamed(token, "undef")) {
+            const char* which = IsNamed(token, "define") ? "define" : "undef";
+            if (which[0] == 'd')
+                lexer_define_directive();
+            else
+                lexer_undef_directive();
+            ExpectEndOfLine();
+            checkEnd = false;
+            KeepPragmaText(SourceRef_Offset(hash.pos), which);
         } else if (IsNamed(token, "pragma")) {
             PragmaDirective(hash);
             checkEnd = false;
