@@ -390,7 +390,11 @@ void Paste(MacroRecord* m, std::vector<MacroToken>& list, const MacroToken& use)
         }
         std::string joined = lexer_token_spelling(*L, false) + lexer_token_spelling(R, false);
         LexToken lex{};
-        if (scanner_lex_string(&lex, joined.c_str())) {
+        // A paste that forms a comment (/ and /) or nothing is no token.
+        bool quiet = scanner_set_quiet(true);
+        bool whole = scanner_lex_string(&lex, joined.c_str());
+        scanner_set_quiet(quiet);
+        if (whole && lex.code != kLexEndOfInput && lex.code != kLexComment && lex.code != kLexEndOfLine) {
             std::uint8_t white = L->flags & kTokWhite;
             MacroToken n = FromLex(lex);
             n.flags = white;

@@ -44,6 +44,7 @@ EXPANSION = [
     ("stringizing after expansion", "#define S(x) #x\n#define X(x) S(x)\n#define V 42\nS(V) X(V)\n"),
     ("pasting", "#define C(a, b) a ## b\n#define C3(a, b, c) a ## b ## c\n#define xy done\n"
                 "C(x, y) C(, y) C(x, ) C(,) C(1, 2) C3(a, b, c) C(L, 'a')\n"),
+    ("pastes that form no single token stay two tokens", "#define P(a, b) a ## b\nP(/, /) P(., .) P(<, <=) P(/, *) end\n"),
     ("variadic", "#define V(f, ...) g(f, __VA_ARGS__)\n#define W(...) h(__VA_ARGS__)\n"
                  "V(1, 2, 3) V(1, ) W() W(a, (b, c))\n"),
     ("self-reference", "#define foo foo + 1\n#define a b\n#define b a\nfoo; a; b\n"),
