@@ -45,6 +45,7 @@ EXPANSION = [
     ("pasting", "#define C(a, b) a ## b\n#define C3(a, b, c) a ## b ## c\n#define xy done\n"
                 "C(x, y) C(, y) C(x, ) C(,) C(1, 2) C3(a, b, c) C(L, 'a')\n"),
     ("pastes that form no single token stay two tokens", "#define P(a, b) a ## b\nP(/, /) P(., .) P(<, <=) P(/, *) end\n"),
+    ("an expansion does not join the token after it", "#define E(x) x\n#define N 0xfe\nE(a)b N+1 E(1)E(2) a.b\n"),
     ("variadic", "#define V(f, ...) g(f, __VA_ARGS__)\n#define W(...) h(__VA_ARGS__)\n"
                  "V(1, 2, 3) V(1, ) W() W(a, (b, c))\n"),
     ("self-reference", "#define foo foo + 1\n#define a b\n#define b a\nfoo; a; b\n"),
@@ -169,4 +170,37 @@ CASES = [like_cpp(name, text) for name, text in EXPANSION] + [
          argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
          files={"t.c": '#include "h.h"\n#include "./h.h"\n#include "sub/../h.h"\n', "sub/x": "",
                 **ONE_INCLUDE_OF_MESSAGE_HEADER}, stdout=Regex(ONCE_IN_H)),
+]
+
+# Real headers: the Windows and C library headers that Wine ships (Debian
+# package libwine-dev) give the tokens of `cpp -P -undef` with the same
+# predefined macros. cpp keeps #pragma lines in its output; -EP keeps them
+# only when asked, so they are left out of the comparison.
+WINE = "/usr/include/wine/wine"
+WINE_MACROS = ["-D_MSC_VER=1300", "-D_M_IX86=500", "-D_WIN32", "-D__i386__"]
+
+
+def same_tokens_as_cpp_undef(name):
+    def check(work, proc):
+        cpp = shutil.which("cpp")
+        if cpp is None or not os.path.isdir(WINE):
+            return "GCC's cpp or the Wine headers are missing (Debian packages cpp, libwine-dev)"
+        ref = subprocess.run([cpp, "-P", "-undef", *WINE_MACROS, "-I" + WINE + "/msvcrt", "-I" + WINE + "/windows",
+                              name], cwd=work, capture_output=True)
+        want_text = "\n".join(l for l in ref.stdout.decode("latin-1").split("\n") if not l.lstrip().startswith("#pragma"))
+        want, got = tokens(want_text), tokens(proc.stdout.decode("latin-1"))
+        if want != got:
+            at = next((i for i, (x, y) in enumerate(zip(want, got)) if x != y), min(len(want), len(got)))
+            return "tokens differ from cpp -P -undef at token %d\n  cpp:    %r\n  qzcomp: %r" % (
+                at, want[max(0, at - 8):at + 8], got[max(0, at - 8):at + 8])
+        return None
+    return check
+
+
+CASES += [
+    Case(name="Wine header <%s> like cpp -undef" % header,
+         argv=["qzcomp", "-EP", *WINE_MACROS, "-I-", "-I" + WINE + "/msvcrt", "-I" + WINE + "/windows", "t.c"],
+         files={"t.c": "#include <%s>\n" % header}, stderr=Exact(""), check=same_tokens_as_cpp_undef("t.c"),
+         timeout=120)
+    for header in ("windows.h", "stdio.h", "stdlib.h", "string.h", "math.h", "setjmp.h")
 ]
