@@ -1182,6 +1182,23 @@ std::string lexer_token_spelling(const MacroToken& t, bool escape)
 
 std::int16_t lexer_macro_next_token(LexToken* token)
 {
+    // Straight from the source while no expansion is being read: a token
+    // that names no macro goes out as the scanner gave it.
+    if (gFrames.empty() && gAhead.empty()) {
+        std::int16_t code = lexer_read_source_token(token);
+        if (code != kLexIdentifier)
+            return code;
+        std::string text(token->text, token->length);
+        NameNode* name = token->name ? token->name : NameTable_GetName(text.c_str());
+        MacroRecord* m = lexer_macro_lookup(name);
+        if (!m) {
+            token->name = name;
+            return code;
+        }
+        MacroToken first = FromLex(*token);
+        first.name = name;
+        gAhead.push_back(std::move(first));
+    }
     MacroToken t;
     NextExpanded(t, -1, false);
     gText = t.text;
