@@ -96,6 +96,10 @@ void HookNewLine()
 {
     if (gPreprocessOnly)
         PrepOut_EndLine();
+    // The process clock is a system call: it is looked at every 256 lines.
+    static std::uint32_t lines = 0;
+    if (++lines & 0xFF)
+        return;
     std::int32_t now = PluginOS_Clock();
     if (now - gNextProgress >= 0) {
         if (gRequest && KXDisplayLines(gRequest->context, lexer_get_total_lines()) != 0) {
