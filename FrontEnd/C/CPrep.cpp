@@ -201,8 +201,14 @@ bool CPrep_CompileFile(CompilerRequestState* state)
                     lexer_error(nullptr, 329, main && main->name ? main->name->text : "");
                     CError_JumpToRecovery();
                 }
-                if (copts.prefix_file[0])
-                    lexer_not_implemented(nullptr, "the prefix file");
+                // The prefix file is read before the main file, after the panel's text.
+                if (copts.prefix_file[0]) {
+                    SourceFile* prefix = CPreprocessor_FindFile(NameTable_GetName(copts.prefix_file), false);
+                    if (!prefix || !lexer_push_file(prefix, false, false)) {
+                        lexer_error(nullptr, 52, copts.prefix_file);
+                        CError_JumpToRecovery();
+                    }
+                }
             }
             PushPanelPrefix(state);
             gFileEventsOn = true;
