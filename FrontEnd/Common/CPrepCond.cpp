@@ -209,8 +209,23 @@ struct Parser {
         return Norm(r);
     }
 
+    // Parentheses and unary operators nest on the machine stack.
+    int nesting = 0;
+    struct Nest {
+        Parser& p;
+        explicit Nest(Parser& parser) : p(parser)
+        {
+            if (++p.nesting > 1024 && !p.failed) {
+                p.Error(12, p.Peek());
+                Msg_FatalExit(CPreprocessor_MessageContext());
+            }
+        }
+        ~Nest() { --p.nesting; }
+    };
+
     Value Primary(bool eval)
     {
+        Nest nest(*this);
         const MacroToken* tok = Peek();
         if (!tok) {
             Error(13, nullptr);
@@ -277,6 +292,7 @@ struct Parser {
 
     Value Unary(bool eval)
     {
+        Nest nest(*this);
         if (Op("-")) {
             Value v = Unary(eval);
             v.v = ~v.v + 1;
@@ -418,6 +434,7 @@ struct Parser {
 
     Value Conditional(bool eval)
     {
+        Nest nest(*this);
         Value c = Binary(1, eval);
         if (!Op("?"))
             return c;

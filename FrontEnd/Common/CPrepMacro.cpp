@@ -516,8 +516,30 @@ bool CollectArgs(MacroRecord* m, const MacroToken& use, long base, std::vector<s
     return true;
 }
 
+// Expansions inside the arguments of expansions nest on the machine stack;
+// a nesting this deep ends the compilation instead of the stack.
+constexpr int kMaxExpansionNesting = 1024;
+int gNesting = 0;
+
+struct NestingGuard {
+    explicit NestingGuard(const MacroToken& use)
+    {
+        if (++gNesting > kMaxExpansionNesting) {
+            gNesting = 0;
+            ErrorAt(use, 12);
+            Msg_FatalExit(CPreprocessor_MessageContext());
+        }
+    }
+    ~NestingGuard()
+    {
+        if (gNesting > 0)
+            --gNesting;
+    }
+};
+
 void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
 {
+    NestingGuard nesting(use);
     std::uint8_t keep = copts.keepcomments;
     copts.keepcomments = 0;
     std::vector<MacroToken> result;
@@ -1216,6 +1238,7 @@ void lexer_expand_line(std::vector<MacroToken>& tokens, bool inIf)
 
 void lexer_macro_init()
 {
+    gNesting = 0;
     lexer_clear_macro_table();
     gFrames.clear();
     gAhead.clear();
