@@ -69,6 +69,10 @@ void HookNewLine()
 {
     if (gPreprocessOnly)
         PrepOut_EndLine();
+    // The process clock is a system call: it is looked at every 256 lines.
+    static std::uint32_t lines = 0;
+    if (++lines & 0xFF)
+        return;
     std::int32_t now = PluginOS_Clock();
     if (now - gNextProgress >= 0) {
         if (gRequest && KXDisplayLines(gRequest->context, lexer_get_total_lines()) != 0) {
@@ -156,6 +160,7 @@ bool CPrep_CompileFile(CompilerRequestState* state)
             PrepCallbacks hooks = MakeCallbacks();
             setUp = true;
             CPreprocessor_Setup(state->context, Compiler_MessageContext, &hooks);
+            CPrep_DefinePredefinedMacros(state);
             CPrep_SetAsmMode(false);
             if (copts.asmsemicolcomment)
                 scanner_set_comment_char(';', false);
@@ -172,8 +177,14 @@ bool CPrep_CompileFile(CompilerRequestState* state)
                     lexer_error(nullptr, 329, main && main->name ? main->name->text : "");
                     CError_JumpToRecovery();
                 }
-                if (copts.prefix_file[0])
-                    lexer_not_implemented(nullptr, "the prefix file");
+                // The prefix file is read before the main file, after the panel's text.
+                if (copts.prefix_file[0]) {
+                    SourceFile* prefix = CPreprocessor_FindFile(NameTable_GetName(copts.prefix_file), false);
+                    if (!prefix || !lexer_push_file(prefix, false, false)) {
+                        lexer_error(nullptr, 52, copts.prefix_file);
+                        CError_JumpToRecovery();
+                    }
+                }
             }
             PushPanelPrefix(state);
             gFileEventsOn = true;

@@ -170,6 +170,8 @@ using CPrepMacroCallback = void (*)(CompilerRequestState* state, MacroRecord* ma
 using CPrepLineCallback = void (*)(CompilerRequestState* state, const char* line);
 
 // Calls `callback` for each predefined macro, then for each target macro.
+// Enters the predefined macros into the macro table of the file.
+void CPrep_DefinePredefinedMacros(CompilerRequestState* state);
 void CPrep_ListPredefinedMacros(CompilerRequestState* state, CPrepMacroCallback callback);
 // The current replacement text of a predefined macro; null when it has none.
 const char* CPrep_GetMacroText(CompilerRequestState* state, MacroRecord* macro);

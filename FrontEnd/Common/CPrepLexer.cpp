@@ -1,6 +1,8 @@
 #include "FrontEnd/Common/CPrepLexer.h"
 
 #include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/Common/CPrepCond.h"
+#include "FrontEnd/Common/CPrepMacro.h"
 #include "FrontEnd/Common/CPrepScanner.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,13 +29,54 @@ struct LexStream {
     std::uint8_t atLineStart;
     std::uint32_t countedLine;
     SourceFile* lineRecord;      // the #line numbering in force
+    std::int32_t condBase;       // open conditionals when the stream was pushed
+    // The include guard: a file whose only content at its own level is one
+    // #ifndef G group is not opened again while G is defined.
+    std::uint8_t producedAtBase; // tokens or directives outside every conditional
+    std::uint8_t guardState;     // 0 none yet, 1 inside the guard group, 2 after it, 3 no guard
+    NameNode* guardName;
 };
 
-constexpr std::int32_t kMaxDepth = 256;
+constexpr std::int32_t kMaxDepth = 257;
 
 LexStream* gCurrent = nullptr;
 std::int32_t gTotalLines = 0;
 bool gInDirective = false;
+bool gOnceMode = false;
+
+void MarkProduced(LexStream* st)
+{
+    if (!st || lexer_conditional_depth() != st->condBase)
+        return;
+    st->producedAtBase = 1;
+    if (st->guardState != 0)
+        st->guardState = 3;
+}
+
+// The stream's file ends: open conditionals are an error, and a file read
+// for the first time keeps what its include guard says.
+void EndOfStream(LexStream* st)
+{
+    if (lexer_conditional_depth() > st->condBase) {
+        SourceRef at{};
+        lexer_get_current_sourceref(&at);
+        lexer_error_at(&at, 20);
+        lexer_conditional_unwind(st->condBase);
+    }
+    SourceInclude* include = st->file->include;
+    if (st->file->kind != kSourceFileKindFile || !include || include->guardText)
+        return;
+    if (st->guardState == 2) {
+        std::string text = "#n" + std::to_string(std::strlen(st->guardName->text)) + st->guardName->text + "#f";
+        char* copy = static_cast<char*>(Mem_GlobalAlloc(static_cast<std::uint32_t>(text.size() + 1)));
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+        include->guardText = copy;
+    } else if (st->guardState == 0 && !st->producedAtBase) {
+        include->guardText = "";
+    } else {
+        include->guardText = "$";
+    }
+}
 std::string gSpelling;
 
 const PrepCallbacks& Hooks() { return *CPreprocessor_Callbacks(); }
@@ -80,6 +124,7 @@ bool PushRecord(SourceFile* file, bool internal, bool stopAtEnd)
     st->stopAtEnd = stopAtEnd;
     st->atLineStart = 1;
     st->countedLine = 1;
+    st->condBase = lexer_conditional_depth();
     gCurrent = st;
     // The decoder of the stream below stays with its saved state.
     scanner_State.decoder = nullptr;
@@ -265,35 +310,104 @@ void LineDirective(const LexToken* number)
         CountLines();
 }
 
-// Stand-in for the include directive until includes are built: a quoted or
-// angled name is found through the host and pushed; no include guards, no
-// once-only files, no names built from macros.
-void IncludeDirective()
+// The name of an #include: a header name as written, or one built from the
+// macro-expanded tokens of the line.
+bool IncludeName(std::string& name, bool& angled, LexToken& at)
 {
-    LexToken nameToken{};
     scanner_set_header_mode(true);
-    std::int16_t code = ReadRaw(&nameToken);
+    std::int16_t code = ReadRaw(&at);
     scanner_set_header_mode(false);
-    if (code != kLexHeaderQuoted && code != kLexHeaderAngled) {
-        lexer_not_implemented(&nameToken, "an #include name built from macros");
-        if (code != kLexEndOfLine && code != kLexEndOfInput)
-            SkipRestOfLine();
-        else
+    if (code == kLexHeaderQuoted || code == kLexHeaderAngled) {
+        name.assign(at.text, at.length);
+        angled = code == kLexHeaderAngled;
+        return true;
+    }
+    if (code == kLexEndOfLine || code == kLexEndOfInput) {
+        lexer_error(&at, 13);
+        scanner_unread_token();
+        return false;
+    }
+    std::vector<MacroToken> tokens{lexer_macro_token(at)};
+    LexToken token{};
+    for (;;) {
+        std::int16_t c = ReadRaw(&token);
+        if (c == kLexEndOfLine || c == kLexEndOfInput) {
             scanner_unread_token();
+            break;
+        }
+        tokens.push_back(lexer_macro_token(token));
+    }
+    std::uint8_t pasting = copts.warn_illtokenpasting;
+    copts.warn_illtokenpasting = 0;
+    lexer_expand_line(tokens, false);
+    copts.warn_illtokenpasting = pasting;
+    std::string text;
+    for (const MacroToken& t : tokens) {
+        if (&t != &tokens.front() && (t.flags & kTokWhite) && text[0] == '<')
+            text += ' ';
+        text += lexer_token_spelling(t, false);
+    }
+    if (text.size() >= 2 && text.front() == '<' && text.back() == '>') {
+        angled = true;
+        name = text.substr(1, text.size() - 2);
+    } else if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        angled = false;
+        name = text.substr(1, text.size() - 2);
+    } else {
+        lexer_error(&at, 18);
+        angled = false;
+        name = text;
+    }
+    return true;
+}
+
+// Whether the file's recorded guard says it would give nothing now.
+bool GuardHolds(const SourceFile* file)
+{
+    const char* g = file->include ? file->include->guardText : nullptr;
+    if (!g)
+        return false;
+    if (!*g)
+        return true;
+    if (g[0] != '#' || g[1] != 'n')
+        return false;
+    char* end = nullptr;
+    unsigned long length = std::strtoul(g + 2, &end, 10);
+    std::string guard(end, length);
+    return lexer_macro_lookup(NameTable_GetName(guard.c_str())) != nullptr;
+}
+
+void IncludeDirective(bool import)
+{
+    lexer_set_guard_dirty();
+    std::string name;
+    bool angled = false;
+    LexToken nameToken{};
+    if (!IncludeName(name, angled, nameToken)) {
         ExpectEndOfLine();
         return;
     }
-    std::string name = nameToken.text;
     ExpectEndOfLine();
-    SourceFile* file = CPreprocessor_FindFile(NameTable_GetName(name.c_str()), code == kLexHeaderAngled);
+    if (copts.flat_include) {
+        std::size_t slash = name.find_last_of('/');
+        if (slash != std::string::npos)
+            name = name.substr(slash + 1);
+    }
+    SourceFile* file = CPreprocessor_FindFile(NameTable_GetName(name.c_str()), angled);
     if (!file) {
         lexer_error(&nameToken, 52, name.c_str());
         return;
     }
+    if (file->include && (file->include->once || GuardHolds(file)))
+        return;
     LexStream* st = gCurrent;
     bool internal = st->internal || st->file->kind == kSourceFileKindText;
-    if (!lexer_push_file(file, internal, false))
+    if (!lexer_push_file(file, internal, false)) {
         lexer_error(&nameToken, 52, name.c_str());
+        return;
+    }
+    if (file->include && (import || gOnceMode))
+        file->include->once = 1;
 }
 
 void MessageDirective(const LexToken& nameToken, int type, int number)
@@ -332,19 +446,241 @@ void MessageDirective(const LexToken& nameToken, int type, int number)
 
 bool IsNamed(const LexToken& token, const char* name) { return token.text && !std::strcmp(token.text, name); }
 
-bool IsLexerPragma(const LexToken& word)
+// The rest of a pragma's line must be its end.
+void PragmaEnd()
 {
-    for (const char* name : {"once", "notonce", "message", "push_macro", "pop_macro", "mark", "text_encoding",
-                             "setlocale", "dump_macro"})
-        if (IsNamed(word, name))
-            return true;
+    ExpectEndOfLine();
+}
+
+// '(' of a pragma's operand; false (reported) when it is missing.
+bool PragmaOpen()
+{
+    LexToken t{};
+    std::int16_t code = ReadRaw(&t);
+    if (code == '(')
+        return true;
+    if (code == kLexEndOfLine || code == kLexEndOfInput) {
+        lexer_error(&t, 13);
+        scanner_unread_token();
+    } else {
+        lexer_error(&t, 15);
+        SkipRestOfLine();
+    }
     return false;
 }
 
-// #pragma: the name goes to the compiler's pragma hook, which reads the
-// rest of the line itself; the line is kept in preprocessed output when
-// the writer asks for it (not for lines of the compiler's own prefix
-// texts). The lexer's own pragmas come with the lexer pragmas.
+// A string operand of push_macro / pop_macro.
+bool PragmaString(std::string& out)
+{
+    LexToken t{};
+    std::int16_t code = ReadRaw(&t);
+    if (code == kLexStringLiteral) {
+        out.assign(t.text, t.length);
+        return true;
+    }
+    if (code == kLexEndOfLine || code == kLexEndOfInput) {
+        lexer_error(&t, 13);
+        scanner_unread_token();
+    } else {
+        lexer_error(&t, 335);
+        SkipRestOfLine();
+    }
+    return false;
+}
+
+bool PragmaClose()
+{
+    LexToken t{};
+    std::int16_t code = ReadRaw(&t);
+    if (code == ')')
+        return true;
+    if (code == kLexEndOfLine || code == kLexEndOfInput) {
+        lexer_error(&t, 13);
+        scanner_unread_token();
+    } else {
+        lexer_error(&t, 16);
+        SkipRestOfLine();
+    }
+    return false;
+}
+
+MacroRecord* FirstOfName(NameNode* name, MacroRecord** next)
+{
+    *next = nullptr;
+    MacroRecord* first = nullptr;
+    for (MacroRecord* m = lexer_macro_first(name); m; m = m->next) {
+        if (m->name != name)
+            continue;
+        if (!first)
+            first = m;
+        else {
+            *next = m;
+            break;
+        }
+    }
+    return first;
+}
+
+// The line of a pragma carried out here, for preprocessed output that keeps
+// pragma lines (not for lines of the compiler's own prefix texts).
+std::string gPendingDump;
+
+void KeepPragmaText(std::uint32_t from, const char* directive = "pragma")
+{
+    struct Flush {
+        ~Flush()
+        {
+            if (!gPendingDump.empty() && Hooks().directiveText)
+                Hooks().directiveText(gPendingDump.data(), static_cast<std::uint32_t>(gPendingDump.size()));
+            gPendingDump.clear();
+        }
+    } flush;
+    const ScannerState& s = scanner_State;
+    bool keep = Hooks().keepDirective && Hooks().directiveText && gCurrent && !gCurrent->internal &&
+                gCurrent->file->kind == kSourceFileKindFile && s.file == gCurrent->file &&
+                Hooks().keepDirective(directive);
+    if (!keep)
+        return;
+    std::uint32_t to = static_cast<std::uint32_t>(s.cur.pos - s.textStart);
+    std::string text;
+    scanner_decode_to_string(text, s.file->text, s.file->length, s.encoding, from, to);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    text += '\n';
+    Hooks().directiveText(text.data(), static_cast<std::uint32_t>(text.size()));
+}
+
+// The preprocessor's own pragmas; false for any other name.
+bool LexerPragma(const LexToken& hash, const std::string& name)
+{
+    LexStream* st = gCurrent;
+    if (name == "once" || name == "notonce") {
+        bool once = name == "once";
+        LexToken t{};
+        std::int16_t code = ReadRaw(&t);
+        if (code == kLexIdentifier) {
+            std::string operand(t.text, t.length);
+            if (!once)
+                lexer_error(&t, 87);
+            else if (operand == "on")
+                gOnceMode = true;
+            else if (operand == "off") {
+                gOnceMode = false;
+                MarkProduced(st);
+            }
+        } else {
+            scanner_unread_token();
+            if (st->file->kind == kSourceFileKindFile && st->file->include)
+                st->file->include->once = once;
+            if (!once)
+                MarkProduced(st);
+        }
+        PragmaEnd();
+        return true;
+    }
+    if (name == "message") {
+        if (!PragmaOpen())
+            return true;
+        std::string text;
+        bool closed = false;
+        LexToken t{};
+        for (;;) {
+            std::int16_t code = lexer_macro_next_token(&t);
+            if (code == kLexEndOfLine || code == kLexEndOfInput) {
+                scanner_unread_token();
+                break;
+            }
+            if (code == ')') {
+                closed = true;
+                break;
+            }
+            if (t.whiteBefore || t.lineBreak || text.empty())
+                text += ' ';
+            text.append(t.text, t.length);
+        }
+        if (!closed && copts.warn_illpragma)
+            lexer_warning(&hash, 87);
+        if (closed)
+            PragmaEnd();
+        MsgContext* messages = CPreprocessor_MessageContext();
+        KXMessageRef ref;
+        char excerpt[256];
+        bool has = lexer_format_sourceref(&ref, excerpt, sizeof excerpt, &hash.pos, nullptr, 1, 0);
+        if (messages)
+            Msg_Report(messages, MSG_NOTE, has ? &ref : nullptr, has ? excerpt : nullptr, 0, text.c_str(), nullptr);
+        return true;
+    }
+    if (name == "push_macro" || name == "pop_macro") {
+        MarkProduced(st);
+        std::string macro;
+        if (!PragmaOpen() || !PragmaString(macro))
+            return true;
+        NameNode* node = NameTable_GetName(macro.c_str());
+        if (name == "push_macro") {
+            if (MacroRecord* m = lexer_macro_lookup(node)) {
+                auto* copy = lexer_macro_new(node, m->count);
+                MacroRecord* keepNext = copy->next;
+                *copy = *m;
+                copy->next = keepNext;
+                copy->flags &= static_cast<std::uint16_t>(~kMacroHidden);
+                lexer_macro_insert(copy);
+                m->flags |= kMacroHidden;
+            }
+        } else {
+            MacroRecord* next = nullptr;
+            MacroRecord* first = FirstOfName(node, &next);
+            if (first && (first->flags & kMacroBuiltin) && Hooks().builtinInForce && !Hooks().builtinInForce(first))
+                first = nullptr;
+            if (!first) {
+                LexToken at = hash;
+                lexer_warning(&at, 41, macro.c_str());
+            } else if (first->flags & kMacroHidden) {
+                first->flags &= static_cast<std::uint16_t>(~kMacroHidden);
+            } else if (next && (next->flags & kMacroHidden)) {
+                lexer_macro_remove(first);
+                next->flags &= static_cast<std::uint16_t>(~kMacroHidden);
+            }
+        }
+        if (PragmaClose())
+            PragmaEnd();
+        return true;
+    }
+    if (name == "mark") {
+        SkipRestOfLine();
+        ExpectEndOfLine();
+        return true;
+    }
+    if (name == "dump_macro") {
+        if (!PragmaOpen())
+            return true;
+        LexToken t{};
+        std::int16_t code = ReadRaw(&t);
+        if (code != kLexIdentifier) {
+            lexer_error(&t, code == kLexEndOfLine ? 13 : 8);
+            if (code == kLexEndOfLine || code == kLexEndOfInput)
+                scanner_unread_token();
+            else
+                SkipRestOfLine();
+            return true;
+        }
+        std::string prefix(t.text, t.length);
+        if (!PragmaClose())
+            return true;
+        PragmaEnd();
+        bool keep = Hooks().keepDirective && Hooks().directiveText && Hooks().keepDirective("pragma");
+        if (!keep)
+            return true;
+        // Written after the pragma's own line.
+        gPendingDump = "\n/*\n" + lexer_print_macros_with_prefix(prefix.c_str()) + "\n*/\n";
+        return true;
+    }
+    return false;
+}
+
+// #pragma: the preprocessor's own pragmas are carried out here; any other
+// name goes to the compiler's pragma hook, which reads the rest of the line
+// itself. The line is kept in preprocessed output when the writer asks for
+// it (not for lines of the compiler's own prefix texts).
 void PragmaDirective(const LexToken& hash, std::uint8_t& keepComments)
 {
     std::uint32_t from = SourceRef_Offset(hash.pos);
@@ -356,13 +692,12 @@ void PragmaDirective(const LexToken& hash, std::uint8_t& keepComments)
         if (copts.warn_illpragma)
             lexer_warning(&word, 87);
         SkipRestOfLine();
-    } else if (IsLexerPragma(word)) {
-        // Stand-in until the lexer's own pragmas are built: the include-once
-        // marks have no includes to act on yet; the others are not done.
-        if (!IsNamed(word, "once") && !IsNamed(word, "notonce") && !IsNamed(word, "mark")) {
-            std::string what = std::string("#pragma ") + word.text;
-            lexer_not_implemented(&word, what.c_str());
-        }
+    } else if (LexerPragma(hash, std::string(word.text, word.length))) {
+        KeepPragmaText(from);
+        return;
+    } else if (IsNamed(word, "text_encoding") || IsNamed(word, "setlocale")) {
+        std::string what = std::string("#pragma ") + std::string(word.text, word.length);
+        lexer_not_implemented(&word, what.c_str());
         SkipRestOfLine();
     } else {
         // The line is read without comments, but "#pragma keepcomments"
@@ -401,6 +736,8 @@ void Directive(const LexToken& hash)
     std::int16_t code = ReadRaw(&token);
     gCurrent->atLineStart = 0;
     bool checkEnd = true;
+    bool conditional = false;
+    LexStream* directiveStream = gCurrent;
     if (code == kLexEndOfLine || code == kLexEndOfInput) {
         scanner_unread_token();
     } else if (code == kLexNumber) {
@@ -414,20 +751,40 @@ void Directive(const LexToken& hash)
         lexer_error(&token, 5);
         SkipRestOfLine();
     } else {
-        static const char* const kLater[] = {"if", "ifdef", "ifndef", "elif", "else", "endif", "define", "undef"};
-        bool later = false;
-        for (const char* name : kLater)
-            if (IsNamed(token, name))
-                later = true;
-        if (later) {
-            std::string what = std::string("#") + token.text;
-            lexer_not_implemented(&token, what.c_str());
-            SkipRestOfLine();
+        std::int32_t before = lexer_conditional_depth();
+        LexStream* st = gCurrent;
+        bool atBase = before == st->condBase;
+        if (lexer_conditional_directive(token)) {
+            checkEnd = false;
+            conditional = true;
+            std::int32_t after = lexer_conditional_depth();
+            if (atBase && after == before + 1) {
+                NameNode* guard = lexer_conditional_guard_name();
+                if (st->guardState == 0 && !st->producedAtBase && guard) {
+                    st->guardState = 1;
+                    st->guardName = guard;
+                } else {
+                    st->guardState = 3;
+                }
+            } else if (after == st->condBase && before == after + 1 && st->guardState == 1) {
+                st->guardState = 2;
+            } else if (atBase) {
+                st->guardState = 3;
+            }
+        } else if (IsNamed(token, "define") || IsNamed(token, "undef")) {
+            const char* which = IsNamed(token, "define") ? "define" : "undef";
+            if (which[0] == 'd')
+                lexer_define_directive();
+            else
+                lexer_undef_directive();
+            ExpectEndOfLine();
+            checkEnd = false;
+            KeepPragmaText(SourceRef_Offset(hash.pos), which);
         } else if (IsNamed(token, "pragma")) {
             PragmaDirective(hash, keepComments);
             checkEnd = false;
         } else if (IsNamed(token, "include")) {
-            IncludeDirective();
+            IncludeDirective(false);
             checkEnd = false;
         } else if (IsNamed(token, "line")) {
             LineDirective(nullptr);
@@ -442,8 +799,8 @@ void Directive(const LexToken& hash)
         } else if (Hooks().unknownDirective && Hooks().unknownDirective(&token)) {
             checkEnd = false;
         } else if (IsNamed(token, "import") && !copts.ANSI_strict) {
-            lexer_not_implemented(&token, "#import");
-            SkipRestOfLine();
+            IncludeDirective(true);
+            checkEnd = false;
         } else if (IsNamed(token, "ident")) {
             SkipRestOfLine();
         } else {
@@ -453,6 +810,8 @@ void Directive(const LexToken& hash)
     }
     if (checkEnd)
         ExpectEndOfLine();
+    if (!conditional)
+        MarkProduced(directiveStream);
     copts.keepcomments = keepComments;
     gInDirective = false;
 }
@@ -480,11 +839,27 @@ void Report(int type, const SourceRef* start, std::int32_t markLength, int numbe
 
 }  // namespace
 
+std::int16_t lexer_read_raw(LexToken* token) { return ReadRaw(token); }
+void lexer_skip_rest_of_line() { SkipRestOfLine(); }
+void lexer_expect_end_of_line() { ExpectEndOfLine(); }
+void lexer_count_line() { CountLines(); }
+void lexer_set_guard_dirty() { MarkProduced(gCurrent); }
+void lexer_set_once_mode(bool on) { gOnceMode = on; }
+
+void lexer_report_v(int type, const LexToken* token, int number, va_list* args)
+{
+    Report(type, token ? &token->pos : nullptr, token ? static_cast<std::int32_t>(token->sourceLength) : 0, number,
+           args);
+}
+
 void lexer_setup() {}
 void lexer_shutdown() {}
 
 void lexer_init()
 {
+    lexer_macro_init();
+    lexer_conditional_reset();
+    gOnceMode = false;
     gCurrent = nullptr;
     gTotalLines = 0;
     gInDirective = false;
@@ -502,6 +877,8 @@ void lexer_term()
         gCurrent = previous;
     }
     gInDirective = false;
+    lexer_macro_term();
+    lexer_conditional_reset();
 }
 
 bool lexer_push_file(SourceFile* file, bool internal, bool stopAtEnd)
@@ -568,7 +945,9 @@ bool lexer_pop_stream()
     return true;
 }
 
-std::int16_t lexer_next_token(LexToken* token)
+std::int16_t lexer_next_token(LexToken* token) { return lexer_macro_next_token(token); }
+
+std::int16_t lexer_read_source_token(LexToken* token)
 {
     for (;;) {
         LexStream* st = gCurrent;
@@ -582,8 +961,17 @@ std::int16_t lexer_next_token(LexToken* token)
         st->atLineStart = 0;
         switch (code) {
         case kLexEndOfInput:
-            if (st->stopAtEnd || !st->previous)
+            if (st->stopAtEnd || !st->previous) {
+                if (lexer_conditional_depth() > st->condBase) {
+                    SourceRef at{};
+                    lexer_get_current_sourceref(&at);
+                    lexer_error_at(&at, 20);
+                    lexer_conditional_unwind(st->condBase);
+                }
+                scanner_unread_token();
                 return 0;
+            }
+            EndOfStream(st);
             lexer_pop_stream();
             continue;
         case kLexEndOfLine:
@@ -594,8 +982,10 @@ std::int16_t lexer_next_token(LexToken* token)
                 Directive(*token);
                 continue;
             }
+            MarkProduced(st);
             return code;
         default:
+            MarkProduced(st);
             return code;
         }
     }

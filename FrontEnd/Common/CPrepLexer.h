@@ -86,5 +86,21 @@ void lexer_warning_at(const SourceRef* ref, int number, ...);
 // for the main file, the prefix file and the panel text (depth 2 or less).
 // The macro expansions join it when macros are built.
 const char* lexer_context_text(bool always, bool withMacros);
+// For the directive modules: one token raw from the scanner; the rest of
+// the line dropped (its end left to read); the end of the line required
+// and read; a line end read by them counted.
+std::int16_t lexer_read_raw(LexToken* token);
+void lexer_skip_rest_of_line();
+void lexer_expect_end_of_line();
+void lexer_count_line();
+// The current file produces something (tokens or a directive with an
+// effect): the include-guard test must open it again.
+void lexer_set_guard_dirty();
+// The next token of the streams with directives carried out, before macro
+// expansion.
+std::int16_t lexer_read_source_token(LexToken* token);
+// The pragma once on/off: every file pushed while it is on is read once.
+void lexer_set_once_mode(bool on);
+void lexer_report_v(int type, const LexToken* token, int number, va_list* args);
 // A path whose subsystem is not built yet: reported as an error.
 void lexer_not_implemented(const LexToken* token, const char* what);

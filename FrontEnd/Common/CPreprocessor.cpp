@@ -10,6 +10,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <ctime>
 
 namespace {
@@ -126,10 +129,32 @@ SourceFile* CPreprocessor_FindFile(NameNode* spelledName, bool isSystem)
     info.isDependentOfFile = -1;
     if (KXFindAndLoadFile(gContext, spelledName->text, &info) != kKXNoErr)
         return nullptr;
+    // One file however its path is spelled (./h.h, sub/../h.h, a symbolic
+    // link): records are kept under the resolved path.
+    const char* found = info.fileSpec.path[0] ? info.fileSpec.path : spelledName->text;
+    std::error_code failed;
+    std::string resolved = std::filesystem::weakly_canonical(found, failed).string();
+    if (failed || resolved.empty())
+        resolved = found;
+    NameNode* canonical = NameTable_GetName(resolved.c_str());
+    for (SourceFile* known = gFiles; known; known = known->next) {
+        if (known->kind != kSourceFileKindFile || known->name != canonical || (known->flags & kSourceFileNoText))
+            continue;
+        if (info.fileData) {
+            if (known->text)
+                KXReleaseFileText(gContext, info.fileData);
+            else {
+                known->text = info.fileData;
+                known->length = info.fileDataLength;
+                known->flags |= kSourceFileHostText;
+            }
+        }
+        return known;
+    }
     SourceFile* file = NewRecord(kSourceFileKindFile);
     file->path = static_cast<char*>(Mem_GlobalAlloc(4096));
-    std::snprintf(file->path, 4096, "%s", info.fileSpec.path[0] ? info.fileSpec.path : spelledName->text);
-    file->name = NameTable_GetName(file->path);
+    std::snprintf(file->path, 4096, "%s", resolved.c_str());
+    file->name = canonical;
     file->include = static_cast<SourceInclude*>(Mem_GlobalAlloc(sizeof(SourceInclude)));
     std::memset(file->include, 0, sizeof *file->include);
     file->include->spelledName = spelledName;
@@ -219,6 +244,19 @@ bool CPreprocessor_LoadFileText(SourceFile* file)
         file->length = static_cast<std::uint32_t>(length);
         file->textKind = kSourceTextPlain;
         return true;
+    }
+    // A file read before and given back: the host loads it again by its path.
+    if (gContext && file->path && file->path[0]) {
+        IDEFileInfo info{};
+        info.fullSearch = 1;
+        info.dependencyType = 1;
+        info.isDependentOfFile = -1;
+        if (KXFindAndLoadFile(gContext, file->path, &info) == kKXNoErr && info.fileData) {
+            file->text = info.fileData;
+            file->length = info.fileDataLength;
+            file->flags |= kSourceFileHostText;
+            return true;
+        }
     }
     file->flags |= kSourceFileNoText;
     return false;

@@ -26,6 +26,11 @@ struct WriterState {
     std::uint32_t counter = 0;     // source line of the output line being written
     bool atLineStart = true;
     char lastPunct = 0;
+    // The last token written could take the next one into itself: it ends
+    // in an identifier character, or it is a number ending in an exponent
+    // letter (a following sign would join it).
+    bool lastWord = false;
+    bool lastExponent = false;
     SourceRef previousEnd{};
 };
 
@@ -55,6 +60,7 @@ void LineEnd()
     gState.counter = (gState.counter + 1) & kLineMask;
     gState.atLineStart = true;
     gState.lastPunct = 0;
+    gState.lastWord = gState.lastExponent = false;
 }
 
 void EndCurrentLine()
@@ -108,6 +114,8 @@ void LineMarker(const SourceRef* given, SourceFile* file, std::uint32_t line, Na
         // This line end does not count: the next output line is line l.
         gState.atLineStart = true;
         gState.lastPunct = 0;
+    gState.lastWord = gState.lastExponent = false;
+        gState.lastWord = gState.lastExponent = false;
     }
     if (!lineMode) {
         gState.counter = l;
@@ -124,6 +132,8 @@ void LineMarker(const SourceRef* given, SourceFile* file, std::uint32_t line, Na
         gState.counter = l;
         gState.atLineStart = true;
         gState.lastPunct = 0;
+    gState.lastWord = gState.lastExponent = false;
+        gState.lastWord = gState.lastExponent = false;
     }
 }
 
@@ -138,6 +148,12 @@ bool PairFormsPunctuator(char a, char b)
     unsigned char p = static_cast<unsigned char>(a);
     unsigned char c = static_cast<unsigned char>(b);
     return (PunctPairFilter[PunctPairIndex(p, c)] >> ((p - c) & 7)) & 1;
+}
+
+bool IsWordChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
@@ -190,6 +206,9 @@ const char* WriteToken(const LexToken* token)
             Append(" ", 1);
         else if (gState.lastPunct && IsPunct(text[0]) && PairFormsPunctuator(gState.lastPunct, text[0]))
             Append(" ", 1);
+        else if (!gState.atLineStart && ((gState.lastWord && IsWordChar(text[0])) ||
+                                         (gState.lastExponent && (text[0] == '+' || text[0] == '-'))))
+            Append(" ", 1);
     }
     std::uint32_t length = static_cast<std::uint32_t>(std::strlen(text));
     if (length) {
@@ -197,6 +216,9 @@ const char* WriteToken(const LexToken* token)
         gState.atLineStart = false;
         char last = text[length - 1];
         gState.lastPunct = IsPunct(last) ? last : 0;
+        gState.lastWord = IsWordChar(last) && (token->code == kLexIdentifier || token->code == kLexNumber);
+        gState.lastExponent = token->code == kLexNumber &&
+                              (last == 'e' || last == 'E' || last == 'p' || last == 'P');
     }
     return text;
 }
@@ -324,6 +346,7 @@ void PrepOut_PrecompiledInclude(SourceFile* file)
     Append(&close, 1);
     gState.atLineStart = false;
     gState.lastPunct = 0;
+    gState.lastWord = gState.lastExponent = false;
 }
 
 bool PrepOut_KeepDirective(const char* name)

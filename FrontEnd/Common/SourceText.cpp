@@ -154,11 +154,18 @@ bool sourcetext_format_range(KXMessageRef* ref, char* excerpt, std::uint32_t cap
     std::uint32_t line = sourcetext_line_of_offset(file, start);
     std::uint32_t lineStart = sourcetext_line_start(file, line);
     std::uint32_t lineEnd = line < sourcetext_line_count(file) ? sourcetext_line_start(file, line + 1) : file->length;
+    std::uint8_t encoding = file->encoding ? file->encoding : 2;
+    if (line >= sourcetext_line_count(file) && (encoding == 2 || encoding < 4)) {
+        // The scanner has not read the end of this line yet: it ends at the
+        // next line feed (byte encodings; wider ones show the rest).
+        const void* feed = std::memchr(file->text + start, '\n', file->length - start);
+        if (feed)
+            lineEnd = static_cast<std::uint32_t>(static_cast<const char*>(feed) - file->text);
+    }
     if (lineStart > start || lineEnd < start)
         return false;
     // A long line is shown from a little before the position.
     std::uint32_t from = start - lineStart > 64 ? start - 64 : lineStart;
-    std::uint8_t encoding = file->encoding ? file->encoding : 2;
     if (encoding != 2 && from != lineStart) {
         std::uint32_t unit = encoding >= 7 && encoding <= 9 ? 4 : encoding >= 4 ? 2 : 1;
         from -= (from - lineStart) % unit;

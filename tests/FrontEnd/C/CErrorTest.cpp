@@ -12,6 +12,7 @@
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/Common/CPreprocessor.h"
+#include "FrontEnd/Common/SourceText.h"
 #include "HostCapture.h"
 
 namespace {
@@ -440,6 +441,9 @@ TEST_F(CErrorTest, LineReference)
             EXPECT_EQ(Reports()[1].path, "/src/real.c");
         }
     }
+    // The records live on this stack: their line tables must not outlive them.
+    sourcetext_free_lines(&real);
+    sourcetext_free_lines(&mapped);
 }
 
 TEST_F(CErrorTest, Notes)

@@ -65,14 +65,11 @@ CASES = [
 ]
 
 # The cplusplus example: on, on, then reset three times, each step checked
-# with __option in #if. It joins the table once #if and __option are built
-# (set CONDITIONALS_BUILT then).
-CONDITIONALS_BUILT = False
-if CONDITIONALS_BUILT:
-    CASES.append(Case(
-        name="cplusplus on, on, reset three times", argv=["qzcomp", "-EP", "t.c"],
-        files={"t.c": "#pragma cplusplus on\n#pragma cplusplus on\n#pragma cplusplus reset\n"
-                      "#if !__option(cplusplus)\n#error first reset\n#endif\n"
-                      "#pragma cplusplus reset\n#if __option(cplusplus)\n#error second reset\n#endif\n"
-                      "#pragma cplusplus reset\n#if __option(cplusplus)\n#error third reset\n#endif\nok\n"},
-        stdout=Exact("ok\n"), stderr=Exact("")))
+# with __option in #if.
+CASES.append(Case(
+    name="cplusplus on, on, reset three times", argv=["qzcomp", "-EP", "t.c"],
+    files={"t.c": "#pragma cplusplus on\n#pragma cplusplus on\n#pragma cplusplus reset\n"
+                  "#if !__option(cplusplus)\n#error first reset\n#endif\n"
+                  "#pragma cplusplus reset\n#if __option(cplusplus)\n#error second reset\n#endif\n"
+                  "#pragma cplusplus reset\n#if __option(cplusplus)\n#error third reset\n#endif\nok\n"},
+    stdout=Exact("ok\n"), stderr=Exact("")))

@@ -95,8 +95,8 @@ CASES = [
     Case(name="an include that is not found", argv=["qzcomp", "-E", "-msgstyle", "gcc", "t.c"],
          files={"t.c": "#include <nope.h>\n"}, status=1,
          stderr=Exact("t.c:1: the file 'nope.h' cannot be opened\n" + ABORT)),
-    Case(name="a directive of a later stage is not implemented", argv=["qzcomp", "-E", "-msgstyle", "gcc", "t.c"],
-         files={"t.c": "#define X 1\n"}, status=1, stderr=Contains("t.c:1: #define is not implemented\n")),
+    Case(name="#define and #undef", argv=["qzcomp", "-E", "t.c"], files={"t.c": "#define X 1\nX\n#undef X\nX\n"},
+         stdout=Regex("^" + marker("t.c") + r"\n1\n\nX\n$")),
     Case(name="compiling is not implemented yet", argv=["qzcomp", "-c", "t.c"], files={"t.c": "int x;\n"},
          status=1, stderr=Contains("the C/C++ parser is not implemented")),
 

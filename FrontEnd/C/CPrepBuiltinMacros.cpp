@@ -1,0 +1,104 @@
+// The compiler's predefined macros, entered into the macro table of each
+// file: the fixed values of the standard and
+// of the compiler, and the function-like built-ins that read their own
+// arguments (__option, __has_intrinsic, _Pragma).
+#include "FrontEnd/C/CPrep.h"
+
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/Common/CPrepLexer.h"
+#include "FrontEnd/Common/CPrepMacro.h"
+#include "FrontEnd/Common/CPrepScanner.h"
+#include "FrontEnd/Common/MemPool.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* const kIntrinsics[] = {
+    "__builtin_align", "__builtin_type", "__builtin_ntype", "__builtin_vargtype", "__builtin_classify_type",
+    "__builtin_trivial_members", "__builtin_constant_p", "__builtin_isintconst", "__builtin_expect",
+    "__ror", "__rol",
+};
+
+bool OneName(const MacroToken& use, const std::vector<MacroToken>& args)
+{
+    if (args.size() == 1 && args[0].code == kLexIdentifier)
+        return true;
+    LexToken at{};
+    at.pos = use.pos;
+    at.sourceLength = use.sourceLength;
+    lexer_error(&at, args.empty() ? 13 : 8);
+    return false;
+}
+
+void ExpandOption(MacroRecord*, const MacroToken& use, const std::vector<MacroToken>& args,
+                  std::vector<MacroToken>& out)
+{
+    std::int64_t value = OneName(use, args) ? CInt64_GetLongLong(CPrep_OptionValue(args[0].text.c_str(), true)) : 0;
+    lexer_token_from_text(std::to_string(value), out);
+}
+
+void ExpandHasIntrinsic(MacroRecord*, const MacroToken& use, const std::vector<MacroToken>& args,
+                        std::vector<MacroToken>& out)
+{
+    if (!OneName(use, args))
+        return;
+    bool known = false;
+    for (const char* name : kIntrinsics)
+        if (args[0].text == name)
+            known = true;
+    lexer_token_from_text(known ? "1" : "0", out);
+}
+
+// _Pragma("text") becomes a #pragma line read next.
+void ExpandPragma(MacroRecord*, const MacroToken& use, const std::vector<MacroToken>& args,
+                  std::vector<MacroToken>&)
+{
+    LexToken at{};
+    at.pos = use.pos;
+    at.sourceLength = use.sourceLength;
+    if (args.size() != 1 || args[0].code > -12 || args[0].code < -14) {
+        lexer_error(&at, args.empty() ? 13 : 335);
+        return;
+    }
+    std::string text = "\n#pragma ";
+    const std::string& s = args[0].text;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == '"' || s[i + 1] == '\\'))
+            ++i;
+        text += s[i];
+    }
+    text += '\n';
+    char* copy = static_cast<char*>(Mem_GlobalAlloc(static_cast<std::uint32_t>(text.size() + 1)));
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    lexer_push_string("(_Pragma)", copy, static_cast<std::uint32_t>(text.size()), true);
+}
+
+}  // namespace
+
+void CPrep_DefinePredefinedMacros(CompilerRequestState*)
+{
+    lexer_define_special_macros();
+    char version[16];
+    std::snprintf(version, sizeof version, "0x%lx", 0x3205ul);
+    if (!copts.cplusplus)
+        lexer_macro_define_text("__STDC__", "1");
+    lexer_macro_define_text("__STDC_VERSION__", copts.c9x ? "199901L" : "199409L");
+    lexer_macro_define_text("__STDC_HOSTED__", "1");
+    lexer_macro_define_text("__CASM__", version);
+    if (copts.cplusplus)
+        lexer_macro_define_text("__cplusplus", "199711L");
+    lexer_macro_define_text("__QUORZL__", version);
+    lexer_macro_define_text("__SOM_ENABLED__", copts.direct_to_som ? "1" : "0");
+    if (copts.cplusplus && copts.ecplusplus)
+        lexer_macro_define_text("__embedded_cplusplus", "1");
+    lexer_macro_define_builtin("__option", 2, ExpandOption);
+    lexer_macro_define_text("__IA64_CPP_ABI__", "0");
+    lexer_macro_define_text("__IA64_CPP_ABI_ARM__", "0");
+    if (!copts.ANSI_strict || copts.c9x)
+        lexer_macro_define_builtin("_Pragma", 2, ExpandPragma);
+    lexer_macro_define_builtin("__has_intrinsic", 2, ExpandHasIntrinsic);
+}
+

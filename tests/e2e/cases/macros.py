@@ -1,0 +1,214 @@
+import os
+import re
+import shutil
+import subprocess
+
+from e2e import Case, Contains, Exact, Lacks, Regex
+
+# Macros, conditionals and includes of the compiler's preprocessor. The
+# expansion rows compare the tokens of `qzcomp -EP` with those of GCC's
+# `cpp -P` on the same file (white space does not count).
+
+ABORT = "\nErrors caused tool to abort.\n"
+
+TOKEN = re.compile(r'[A-Za-z_][A-Za-z_0-9]*|\.?[0-9](?:[eEpP][+-]|[A-Za-z_0-9.])*|L?"(?:\\.|[^"\\])*"'
+                   r"|L?'(?:\\.|[^'\\])*'|##|[^\sA-Za-z_0-9]")
+
+
+def tokens(text):
+    return TOKEN.findall(text)
+
+
+def same_tokens_as_cpp(name):
+    def check(work, proc):
+        cpp = shutil.which("cpp")
+        if cpp is None:
+            return "GCC's cpp is missing (Debian package cpp)"
+        ref = subprocess.run([cpp, "-P", name], cwd=work, capture_output=True)
+        want, got = tokens(ref.stdout.decode("latin-1")), tokens(proc.stdout.decode("latin-1"))
+        if want != got:
+            return "tokens differ from cpp -P\n  cpp:    %r\n  qzcomp: %r" % (want, got)
+        return None
+    return check
+
+
+def like_cpp(name, text, status=0):
+    return Case(name="like cpp: " + name, argv=["qzcomp", "-EP", "t.c"], files={"t.c": text}, status=status,
+                check=same_tokens_as_cpp("t.c"))
+
+
+EXPANSION = [
+    ("object-like", "#define N 1 + 2\n#define E\nN; E x E; (N)\n"),
+    ("function-like", "#define F(x, y) ((x) * (y))\nF(1, 2) F((a, b), c) F(,) F( 1 , 2 )\n"),
+    ("stringizing", '#define S(x) #x\nS(a  +  b) S( "q\\n" ) S(\'"\') S() S(a\\b)\n'),
+    ("stringizing after expansion", "#define S(x) #x\n#define X(x) S(x)\n#define V 42\nS(V) X(V)\n"),
+    ("pasting", "#define C(a, b) a ## b\n#define C3(a, b, c) a ## b ## c\n#define xy done\n"
+                "C(x, y) C(, y) C(x, ) C(,) C(1, 2) C3(a, b, c) C(L, 'a')\n"),
+    ("pastes that form no single token stay two tokens", "#define P(a, b) a ## b\nP(/, /) P(., .) P(<, <=) P(/, *) end\n"),
+    ("an expansion does not join the token after it", "#define E(x) x\n#define N 0xfe\nE(a)b N+1 E(1)E(2) a.b\n"),
+    ("variadic", "#define V(f, ...) g(f, __VA_ARGS__)\n#define W(...) h(__VA_ARGS__)\n"
+                 "V(1, 2, 3) V(1, ) W() W(a, (b, c))\n"),
+    ("self-reference", "#define foo foo + 1\n#define a b\n#define b a\nfoo; a; b\n"),
+    ("nested expansion", "#define f(a) a*g\n#define g(a) f(a)\n#define h f\nf(2)(9) h(1) g(g(3))\n"),
+    ("the name of a function-like macro without arguments", "#define f(x) x\nf; f ; int f = 1;\n"),
+    ("arguments spanning lines", "#define F(a, b) [a|b]\nF(1,\n  2) F\n(3, 4)\nend\n"),
+    ("an expansion that looks like a directive", "#define H #\n#define D H define X 1\nD\nX\n"),
+    ("a macro used in its own argument", "#define f(x) x\nf(f(1)) f(f)(2)\n"),
+    ("#undef and redefinition to the same body", "#define M 1\n#define M 1\nM\n#undef M\nM\n"),
+    ("conditionals", "#define A 2\n#if A > 1 && defined(A) && !defined B\nyes\n#elif 1\nno\n#else\nno\n"
+                     "#endif\n#ifdef B\nno\n#else\nelse\n#endif\n#if 0\n#if 1\nno\n#endif\n#elif A == 2\nelif\n"
+                     "#endif\n"),
+    ("#if arithmetic", "#if (2 + 3 * 4) == 14 && (-7 / 2) == -3 && (1 << 4) == 16 && 'a' == 97 && (0 ? 1 : 2) == 2"
+                       "\nok\n#endif\n#if -1 > 0\nno\n#endif\n"),
+]
+
+# The message of the header appears once, then its declaration.
+ONCE_IN_H = r"\A(?:(?!in h).)*in h(?:(?!in h).)*int h;\n\Z"
+ONE_INCLUDE_OF_MESSAGE_HEADER = {
+    "h.h": '#ifndef H_H\n#define H_H\n#pragma message("in h")\nint h;\n#endif\n',
+}
+
+CASES = [like_cpp(name, text) for name, text in EXPANSION] + [
+    # GCC keeps the comma before `## args` when the argument is given but
+    # empty; here an empty variadic argument removes it as a missing one does.
+    Case(name="named variadic: ', ## args' loses the comma for an empty or missing argument",
+         argv=["qzcomp", "-EP", "t.c"], files={"t.c": "#define G(f, args...) g(f , ## args)\nG(1) G(1, ) G(1, 2, 3)\n"},
+         stdout=Regex(r"^g\(1\) g\(1\) g\(1 ?, ?2, 3\)\n$")),
+
+    # Predefined macros.
+    Case(name="__STDC_VERSION__ is 199409L", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": "__STDC_VERSION__ __STDC__ __cplusplus\n"}, stdout=Exact("199409L 1 __cplusplus\n")),
+    Case(name="__STDC_VERSION__ is 199901L with -dialect c99", argv=["qzcomp", "-EP", "-dialect", "c99", "t.c"],
+         files={"t.c": "__STDC_VERSION__\n"}, stdout=Exact("199901L\n")),
+    Case(name="__cplusplus is 199711L only for C++", argv=["qzcomp", "-EP", "t.cpp"],
+         files={"t.cpp": "__cplusplus __STDC__\n"}, stdout=Exact("199711L __STDC__\n")),
+    Case(name="__QUORZL__ and __CASM__", argv=["qzcomp", "-EP", "t.c"], files={"t.c": "__QUORZL__ __CASM__\n"},
+         stdout=Exact("0x3205 0x3205\n")),
+    Case(name="__DATE__ pads the day with a space, __TIME__", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": "__DATE__ __TIME__\n"},
+         stdout=Regex(r'^"(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123]\d \d{4}" "\d\d:\d\d:\d\d"\n$')),
+    Case(name="__FILE__ and __LINE__", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": "__FILE__\n\n__LINE__\n#line 40\n__LINE__\n"},
+         stdout=Regex(r'^"/[^"]*/t\.c"\n3\n40\n$')),
+    Case(name="__option, __has_intrinsic", argv=["qzcomp", "-EP", "t.cpp"],
+         files={"t.cpp": "__option(cplusplus) __has_intrinsic(__rol) __has_intrinsic(nope) __option x\n"},
+         stdout=Exact("1 1 0 __option x\n")),
+    Case(name="__env_var of an unset variable is the empty string", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": "__env_var(QZ_SURELY_UNSET) __env_var(QZ_SET)\n"}, env={"QZ_SET": "v"},
+         stdout=Exact('"" "v"\n')),
+    Case(name="-D under -E", argv=["qzcomp", "-EP", "-DX=3", "-DY", "t.c"], files={"t.c": "X Y\n"},
+         stdout=Exact("3 1\n")),
+
+    # Diagnostics.
+    Case(name="a redefined macro and its previous definition", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": "#define M 1\n#define M 2\nM\n"}, status=None,
+         stderr=Contains("t.c:2: warning: macro 'M' redefined\nt.c:1: warning:     (location of previous definition)\n")),
+    Case(name="too few macro arguments", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": "#define F(a, b) a b\nF(1)\n"}, status=1,
+         stderr=Exact("t.c:2: argument expected while expanding macro 'F' (got 1, wanted 2)\n" + ABORT)),
+    Case(name="too many macro arguments", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": "#define F(a) a\nF(1, 2)\n"}, status=1,
+         stderr=Exact("t.c:2: unexpected argument while expanding macro 'F' (wanted 1)\n" + ABORT)),
+    Case(name="hostile: expansions nested 3000 deep end the compile", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": "#define A(x) x\n" + "A(" * 3000 + "1" + ")" * 3000 + "\n"}, status=1,
+         stderr=Exact("t.c:2: macro(s) too complex\n" + ABORT), timeout=60),
+    Case(name="hostile: an #if nested 20000 deep ends the compile", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": "#if " + "(" * 20000 + "1" + ")" * 20000 + "\n#endif\n"}, status=1,
+         stderr=Exact("t.c:1: macro(s) too complex\n" + ABORT), timeout=30),
+    Case(name="expansions nested 500 deep", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": "#define A(x) x\n" + "A(" * 500 + "1" + ")" * 500 + "\n"}, stdout=Exact("1\n"), timeout=30),
+    Case(name="-1 > 0u takes its group", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": "#if -1 > 0u\nyes\n#endif\n"}, stdout=Exact("yes\n")),
+    Case(name="1 || 1/0 and 0 && 1/0 are silent", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": "#if 1 || 1/0\na\n#endif\n#if 0 && 1/0\nb\n#endif\n#if 1 ? 2 : 1/0\nc\n#endif\n"},
+         stdout=Exact("a\nc\n"), stderr=Exact("")),
+    Case(name="#if 1/0 reports division by 0", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": "#if 1/0\n#endif\n"}, status=1, stderr=Exact("t.c:1: division by 0\n" + ABORT)),
+    Case(name="64 nested #if are accepted", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": "#if 1\n" * 64 + "x\n" + "#endif\n" * 64}, stdout=Exact("x\n")),
+    Case(name="the 65th nested #if overflows", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": "#if 1\n" * 65 + "x\n" + "#endif\n" * 65}, status=1,
+         stderr=Exact("t.c:65: #if nesting overflow\n" + ABORT)),
+    Case(name="an unterminated #if", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": "#if 0\nx\n"}, status=1, stderr=Contains("unterminated #if / macro")),
+    Case(name="#else without #if", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": "#else\n"}, status=1, stderr=Contains("t.c:1: preceding #if is missing")),
+    Case(name="257 nested includes are accepted", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": '#include "h1.h"\n', **{"h%d.h" % i: '#include "h%d.h"\n' % (i + 1) for i in range(1, 257)},
+                "h257.h": "deep\n"}, stdout=Exact("deep\n")),
+    Case(name="the 258th nested include overflows", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": '#include "h0.h"\n', **{"h%d.h" % i: '#include "h%d.h"\n' % (i + 1) for i in range(0, 257)},
+                "h257.h": "deep\n"}, status=1, stderr=Contains("#include nesting overflow")),
+    Case(name="a missing header", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": '#include "no.h"\n'}, status=1, stderr=Exact("t.c:1: the file 'no.h' cannot be opened\n" + ABORT)),
+
+    # Includes.
+    Case(name="an include name built from macros", argv=["qzcomp", "-EP", "-I-", "-I.", "t.c"],
+         files={"t.c": '#define Q "h.h"\n#define H(x) <x.h>\n#include Q\n#include H(h)\n', "h.h": "in_h\n"},
+         stdout=Exact("in_h\nin_h\n")),
+    Case(name="a guarded header is read once", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": '#include "h.h"\n#include "h.h"\nH_H\n', **ONE_INCLUDE_OF_MESSAGE_HEADER},
+         stdout=Regex(ONCE_IN_H), stderr=Exact("")),
+    Case(name="a header after #undef of its guard is read again", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": '#include "h.h"\n#undef H_H\n#include "h.h"\n', **ONE_INCLUDE_OF_MESSAGE_HEADER},
+         stdout=Regex(r"in h.*in h.*int h;\nint h;\n$")),
+    Case(name="#import reads a file once", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": '#import "i.h"\n#import "i.h"\n#include "i.h"\n', "i.h": "once\n"}, stdout=Exact("once\n")),
+    Case(name="a header with nothing outside comments is not read again", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": '#include "c.h"\n#define X\n#include "c.h"\nend\n', "c.h": "/* only */\n"},
+         stdout=Exact("end\n")),
+    Case(name="a header with a token outside its guard is read again", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": '#include "u.h"\n#include "u.h"\n', "u.h": "#ifndef U\n#define U\n#endif\nout\n"},
+         stdout=Exact("out\nout\n")),
+
+    # The preprocessor's own pragmas.
+    Case(name="a guarded header with a message pragma included twice shows it once",
+         argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": '#include "h.h"\n#include "h.h"\n', **ONE_INCLUDE_OF_MESSAGE_HEADER},
+         stdout=Exact("h.h:3: note:  in h\nint h;\n")),
+    Case(name="#pragma once", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": '#include "o.h"\n#include "o.h"\n', "o.h": "#pragma once\nonce_h\n"}, stdout=Exact("once_h\n")),
+    Case(name="#pragma once on makes the headers after it once-only", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": '#pragma once on\n#include "o.h"\n#include "o.h"\n', "o.h": "o\n"}, stdout=Exact("o\n")),
+    Case(name="push_macro and pop_macro", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": '#define M(x) x+1\n#pragma push_macro("M")\n#undef M\n#define M 2\nM\n#pragma pop_macro("M")\n'
+                       'M(3)\n#pragma pop_macro("Q")\n'},
+         stdout=Exact("2\n3+1\n"), stderr=Exact("t.c:8: warning: undefined identifier 'Q'\n")),
+    Case(name="a header reached by two spellings of its path is one file",
+         argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": '#include "h.h"\n#include "./h.h"\n#include "sub/../h.h"\n', "sub/x": "",
+                **ONE_INCLUDE_OF_MESSAGE_HEADER}, stdout=Regex(ONCE_IN_H)),
+]
+
+# Real headers: the Windows and C library headers that Wine ships (Debian
+# package libwine-dev) give the tokens of `cpp -P -undef` with the same
+# predefined macros. cpp keeps #pragma lines in its output; -EP keeps them
+# only when asked, so they are left out of the comparison.
+WINE = "/usr/include/wine/wine"
+WINE_MACROS = ["-D_MSC_VER=1300", "-D_M_IX86=500", "-D_WIN32", "-D__i386__"]
+
+
+def same_tokens_as_cpp_undef(name):
+    def check(work, proc):
+        cpp = shutil.which("cpp")
+        if cpp is None or not os.path.isdir(WINE):
+            return "GCC's cpp or the Wine headers are missing (Debian packages cpp, libwine-dev)"
+        ref = subprocess.run([cpp, "-P", "-undef", *WINE_MACROS, "-I" + WINE + "/msvcrt", "-I" + WINE + "/windows",
+                              name], cwd=work, capture_output=True)
+        want_text = "\n".join(l for l in ref.stdout.decode("latin-1").split("\n") if not l.lstrip().startswith("#pragma"))
+        want, got = tokens(want_text), tokens(proc.stdout.decode("latin-1"))
+        if want != got:
+            at = next((i for i, (x, y) in enumerate(zip(want, got)) if x != y), min(len(want), len(got)))
+            return "tokens differ from cpp -P -undef at token %d\n  cpp:    %r\n  qzcomp: %r" % (
+                at, want[max(0, at - 8):at + 8], got[max(0, at - 8):at + 8])
+        return None
+    return check
+
+
+CASES += [
+    Case(name="Wine header <%s> like cpp -undef" % header,
+         argv=["qzcomp", "-EP", *WINE_MACROS, "-I-", "-I" + WINE + "/msvcrt", "-I" + WINE + "/windows", "t.c"],
+         files={"t.c": "#include <%s>\n" % header}, stderr=Exact(""), check=same_tokens_as_cpp_undef("t.c"),
+         timeout=120)
+    for header in ("windows.h", "stdio.h", "stdlib.h", "string.h", "math.h", "setjmp.h")
+]
