@@ -1132,13 +1132,15 @@ TEST_F(DumpTest, SeparateDebugFile)
 namespace {
 
 // The dumps not built yet say so where their output would stand.
-TEST_F(DumpTest, UnbuiltDumpsSayNotImplemented)
+TEST_F(DumpTest, UnbuiltDumpsSayNotImplementedAndBuiltOnesDoNot)
 {
     WriteFile("g.c", "int f(int x) { return x + 1; }\n");
     RunTool("clang --target=i686-pc-windows-msvc -g -gcodeview -c g.c -o g.obj");
-    std::string text = DumpFile(dir_ + "/g.obj");   // the defaults: source on
-    EXPECT_NE(text.find("*** WARNING: source interleaving: not implemented\n"), std::string::npos) << text;
+    // CodeView line information is no COFF line table: the defaults (source
+    // on) list the code without source.
+    std::string text = DumpFile(dir_ + "/g.obj");
     EXPECT_NE(text.find("*** EXECUTABLE CODE (.text"), std::string::npos);
+    EXPECT_EQ(text.find(";    1:"), std::string::npos) << text;
 
     Show("only,debug");
     text = DumpFile(dir_ + "/g.obj");
@@ -1147,7 +1149,8 @@ TEST_F(DumpTest, UnbuiltDumpsSayNotImplemented)
 
     Show("only,exceptions");
     text = DumpBytes(MakeObject({{".exc$BBB", 0x40000040, "abcd", {}}}, {}));
-    EXPECT_NE(text.find("*** ERROR: exception table dump: not implemented\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("*** EXCEPTION TABLE (.exc$BBB #1) ***\n\n0x00000000: 61 62 63 64"), std::string::npos)
+        << text;
 
     // Without line information the source option adds nothing.
     Dump_DefaultPanel(&panel);
