@@ -1,8 +1,8 @@
 // The parts of an object's dump, in the modules that print them:
 // DumpHeaders (headers, section table, symbols), DumpDirectories (export,
 // import and debug directories of images), DumpSections (section contents
-// and the code listing), and the dumps that are not built yet (DumpSource,
-// DumpExceptions, DumpDebugData).
+// and the code listing), DumpSource, DumpExceptions, and the dump that is
+// not built yet (DumpDebugData).
 #pragma once
 
 #include <cstdint>
@@ -49,7 +49,7 @@ void Dump_ResetRelocationCursor();
 // The unmangler as the disassembler's readable-name hook.
 const char *Dump_DisasmUnmangle(const char *name);
 
-// DumpSource (stand-in)
+// DumpSource
 void Dump_StartSourceInterleaving();
 void Dump_EndSourceInterleaving();
 void Dump_PrepareLineInfo(const DumpObjectDescription *description);

@@ -8,6 +8,8 @@
 #include "FrontEnd/Common/DumpUtils.h"
 #include "Src/OSLib/Posix.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -101,13 +103,13 @@ protected:
     }
 
     // The dump of bytes the caller holds.
-    std::string DumpBytes(const std::string &bytes, const char *path = "made.obj")
+    std::string DumpBytes(const std::string &bytes, const char *path = "made.obj", uint32_t time = 0)
     {
         Dump_SetOptions(&panel);
         DumpStream *stream = Dump_New(fake.Context());
         EXPECT_EQ(Dump_Open(stream, "dump.txt"), stream);
         DumpObjectDescription description{reinterpret_cast<const uint8_t *>(bytes.data()), uint32_t(bytes.size()),
-                                          1234, nullptr, path, 0, 0, nullptr};
+                                          1234, nullptr, path, time, 0, nullptr};
         Dump_DisassembleObjectData(fake.Context(), &description, stream);
         EXPECT_EQ(Dump_Close(stream, 1), kKXNoErr);
         Dump_Dispose(stream);
@@ -1347,6 +1349,23 @@ TEST_F(SourceDumpTest, SourceFileCases)
         for (const auto &[what, times] : c.counts)
             EXPECT_EQ(Count(text, what), times) << what << "\n" << text;
     }
+}
+
+TEST_F(SourceDumpTest, SourceNewerThanItsObject)
+{
+    WriteFile("f.c", kLinedSource);
+    std::string found = dir_ + "/f.c";
+    struct stat st {};
+    ASSERT_EQ(::stat(found.c_str(), &st), 0);
+    uint32_t date = uint32_t(st.st_mtime);
+    gHostFiles["f.c"] = {kLinedSource, found};
+    Show("only,code,source");
+    std::string object = MakeLinedObject(kLinedCode, kLinedTable, LinedSymbols("f.c"));
+    const char *warning = "\n*** WARNING:  Source file 'f.c' is newer than its object file\n";
+    EXPECT_NE(DumpBytes(object, "made.obj", date - 1).find(warning), std::string::npos);
+    std::string same = DumpBytes(object, "made.obj", date);
+    EXPECT_EQ(same.find(warning), std::string::npos) << same;
+    EXPECT_NE(same.find(";    3:     int b = a + 1;\n"), std::string::npos) << same;
 }
 
 TEST_F(SourceDumpTest, CorruptLineStructures)
