@@ -1351,6 +1351,48 @@ TEST_F(SourceDumpTest, SourceFileCases)
     }
 }
 
+TEST_F(SourceDumpTest, LineEntryEdgeCases)
+{
+    std::string longSource = "int f(int a)\n{\n";
+    for (int line = 3; line < 30; line++)
+        longSource += "    x = " + std::to_string(line) + ";\n";
+    longSource += "}\n";
+    struct Case {
+        const char *name;
+        std::vector<std::pair<uint32_t, uint16_t>> table;
+        uint32_t blockCount;   // the .lf's value
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"entries more than 16 lines apart: the first shows only its own line",
+         {{1, 0}, {3, 2}, {6, 25}}, 3,
+         {";\n;    3:     x = 3;\n;\n", ";   26:     x = 26;\n"},
+         {";    4:"}},
+        {"entries at most 16 lines apart: the text between them too",
+         {{1, 0}, {3, 2}, {6, 5}}, 3,
+         {";    3:     x = 3;\n;    4:     x = 4;\n;    5:     x = 5;\n;\n"},
+         {}},
+        {"a block of 0 entries contributes none",
+         {{1, 0}, {3, 2}, {6, 3}}, 0,
+         {"push      ebp"},
+         {";    "}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        gHostFiles["f.c"] = {longSource, ""};
+        std::vector<LinedSymbol> symbols = LinedSymbols("f.c");
+        symbols[3].value = c.blockCount;
+        symbols[4].aux = Aux({}, {{4, 30}});
+        Dump_DefaultPanel(&panel);
+        Show("only,code,source");
+        std::string text = DumpBytes(MakeLinedObject(kLinedCode, c.table, symbols));
+        for (const std::string &s : c.present)
+            EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        for (const std::string &s : c.absent)
+            EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
+    }
+}
+
 TEST_F(SourceDumpTest, SourceNewerThanItsObject)
 {
     WriteFile("f.c", kLinedSource);
