@@ -43,6 +43,13 @@ uint16_t LineAt(COFFReader *object, COFFReadSection *section, uint32_t index)
     return section && section->lines && index < section->lineCount ? section->lines[index].line : 0;
 }
 
+bool gDecodingFunction = false;
+
+struct FunctionScope {
+    FunctionScope() { gDecodingFunction = true; }
+    ~FunctionScope() { gDecodingFunction = false; }
+};
+
 int DecodeBlock(COFFReader *object, COFFReadSymbol *symbol, COFF_Iterator *r, COFFLineCallback callback,
                 void *context)
 {
@@ -115,6 +122,11 @@ int COFF_DecodeSymbolLineInfo(COFFReader *object, COFFReadSymbol *symbol, COFF_I
         r->line_index = 0;
         if (function->tagIndex >= object->symbolEntries)
             return 1559;
+        // A ".bf" index that leads back to a function would decode that
+        // function inside itself, without end.
+        if (gDecodingFunction)
+            return 1676;
+        FunctionScope scope;
         for (COFFReadSymbol *s = object->symbols[function->tagIndex]; s; s = s->next) {
             bool end = s->storageClass == 101 && std::strcmp(NameOf(s), ".ef") == 0;
             if (end)

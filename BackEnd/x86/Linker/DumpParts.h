@@ -1,8 +1,8 @@
 // The parts of an object's dump, in the modules that print them:
 // DumpHeaders (headers, section table, symbols), DumpDirectories (export,
 // import and debug directories of images), DumpSections (section contents
-// and the code listing), and the dumps that are not built yet (DumpSource,
-// DumpExceptions, DumpDebugData).
+// and the code listing), DumpSource, DumpExceptions, and the dump that is
+// not built yet (DumpDebugData).
 #pragma once
 
 #include <cstdint>
@@ -44,19 +44,28 @@ const char *Dump_OperandName(void *context, const uint8_t *operandBytes, uint32_
 const char *Dump_LocalOperandName(int kind, uint32_t value, uint32_t reg, uint32_t address, int32_t *offset);
 void Dump_PrintSymbolLabel(const COFFReadSection *section, const COFFReadSymbol *symbol, bool labelForm,
                            bool codeMark);
+// Restarts the listing's walk over the current section's relocations.
+void Dump_ResetRelocationCursor();
 // The unmangler as the disassembler's readable-name hook.
 const char *Dump_DisasmUnmangle(const char *name);
 
-// DumpSource (stand-in)
+// DumpSource
 void Dump_StartSourceInterleaving();
 void Dump_EndSourceInterleaving();
 void Dump_PrepareLineInfo(const DumpObjectDescription *description);
 void Dump_SeekTextSection(const COFFReadSection *section);
 void Dump_EmitSourceBlock(uint32_t address, void (*print)(const char *format, ...));
 
-// DumpExceptions (stand-in)
+// DumpExceptions
 bool Dump_IsExceptionSection(const COFFReadSection *section);
+// The section's dump under its title: the hex dump of an ".exc$BBB"
+// section, the decoded table of an ".rdata" section one points at.
 void Dump_DumpExceptionTable(const COFFReadSection *section);
+// Decodes the table at an offset of an ".rdata" section; false when it
+// stopped at a damaged field.
+bool Dump_DumpExceptionTables(const COFFReadSection *section, uint32_t offset);
+// A relocated field's target as "name", "name+0x..", or its raw value.
+const char *Dump_FieldTargetName(const COFFReadSection *section, const uint8_t *field);
 
 // DumpDebugData (stand-in)
 void Dump_ResetCodeViewDump();

@@ -446,6 +446,11 @@ void AppendPiece(char *text, const char *format, ...)
 
 }  // namespace
 
+void Dump_ResetRelocationCursor()
+{
+    gListing.relocCursor = 0;
+}
+
 void Dump_DumpSectionData()
 {
     COFFReader *r = &gDump.reader;

@@ -6,6 +6,9 @@
 #include "BackEnd/x86/Linker/DumpParts.h"
 #include "BackEnd/x86/Linker/LinkerPanels.h"
 #include "FrontEnd/Common/DumpUtils.h"
+#include "Src/OSLib/Posix.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -100,13 +103,13 @@ protected:
     }
 
     // The dump of bytes the caller holds.
-    std::string DumpBytes(const std::string &bytes, const char *path = "made.obj")
+    std::string DumpBytes(const std::string &bytes, const char *path = "made.obj", uint32_t time = 0)
     {
         Dump_SetOptions(&panel);
         DumpStream *stream = Dump_New(fake.Context());
         EXPECT_EQ(Dump_Open(stream, "dump.txt"), stream);
         DumpObjectDescription description{reinterpret_cast<const uint8_t *>(bytes.data()), uint32_t(bytes.size()),
-                                          1234, nullptr, path, 0, 0, nullptr};
+                                          1234, nullptr, path, time, 0, nullptr};
         Dump_DisassembleObjectData(fake.Context(), &description, stream);
         EXPECT_EQ(Dump_Close(stream, 1), kKXNoErr);
         Dump_Dispose(stream);
@@ -1131,13 +1134,15 @@ TEST_F(DumpTest, SeparateDebugFile)
 namespace {
 
 // The dumps not built yet say so where their output would stand.
-TEST_F(DumpTest, UnbuiltDumpsSayNotImplemented)
+TEST_F(DumpTest, UnbuiltDumpsSayNotImplementedAndBuiltOnesDoNot)
 {
     WriteFile("g.c", "int f(int x) { return x + 1; }\n");
     RunTool("clang --target=i686-pc-windows-msvc -g -gcodeview -c g.c -o g.obj");
-    std::string text = DumpFile(dir_ + "/g.obj");   // the defaults: source on
-    EXPECT_NE(text.find("*** WARNING: source interleaving: not implemented\n"), std::string::npos) << text;
+    // CodeView line information is no COFF line table: the defaults (source
+    // on) list the code without source.
+    std::string text = DumpFile(dir_ + "/g.obj");
     EXPECT_NE(text.find("*** EXECUTABLE CODE (.text"), std::string::npos);
+    EXPECT_EQ(text.find(";    1:"), std::string::npos) << text;
 
     Show("only,debug");
     text = DumpFile(dir_ + "/g.obj");
@@ -1146,12 +1151,463 @@ TEST_F(DumpTest, UnbuiltDumpsSayNotImplemented)
 
     Show("only,exceptions");
     text = DumpBytes(MakeObject({{".exc$BBB", 0x40000040, "abcd", {}}}, {}));
-    EXPECT_NE(text.find("*** ERROR: exception table dump: not implemented\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("*** EXCEPTION TABLE (.exc$BBB #1) ***\n\n0x00000000: 61 62 63 64"), std::string::npos)
+        << text;
 
     // Without line information the source option adds nothing.
     Dump_DefaultPanel(&panel);
     MakeInputs();
     EXPECT_EQ(DumpFile(dir_ + "/hello.obj").find("not implemented"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// An object with a COFF line-number table and the symbols that lead to it
+// (file, function, ".bf", ".lf", ".ef"), put together field by field.
+struct LinedSymbol {
+    std::string name;   // at most 8 characters
+    uint32_t value;
+    int16_t section;
+    uint16_t type;
+    uint8_t storage;
+    std::string aux;    // whole 18-byte records
+};
+
+std::string Aux(std::initializer_list<std::pair<size_t, uint32_t>> words32,
+                std::initializer_list<std::pair<size_t, uint16_t>> words16 = {})
+{
+    std::string a(18, '\0');
+    for (auto [at, v] : words32)
+        for (int i = 0; i < 4; i++)
+            a[at + i] = char(v >> (8 * i));
+    for (auto [at, v] : words16)
+        for (int i = 0; i < 2; i++)
+            a[at + i] = char(v >> (8 * i));
+    return a;
+}
+
+std::string FileAux(const std::string &name)
+{
+    std::string a = name;
+    a.resize((name.size() + 17) / 18 * 18, '\0');
+    return a;
+}
+
+// The header, one code section, its line table and the symbols; the line
+// table begins at kLineTableAt.
+constexpr uint32_t kLineTableAt = 20 + 40 + 9;
+
+std::string MakeLinedObject(const std::string &code, const std::vector<std::pair<uint32_t, uint16_t>> &lines,
+                            const std::vector<LinedSymbol> &symbols)
+{
+    std::string out;
+    auto u16 = [&](uint32_t v) { out += char(v & 0xFF); out += char((v >> 8) & 0xFF); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    uint32_t codeAt = 20 + 40;
+    uint32_t linesAt = codeAt + uint32_t(code.size());
+    uint32_t symbolsAt = linesAt + 6 * uint32_t(lines.size());
+    uint32_t entries = 0;
+    for (const LinedSymbol &s : symbols)
+        entries += 1 + uint32_t(s.aux.size() / 18);
+    u16(0x14c); u16(1); u32(0); u32(symbolsAt); u32(entries); u16(0); u16(0);
+    out += std::string(".text\0\0\0", 8);
+    u32(0); u32(0); u32(uint32_t(code.size())); u32(codeAt); u32(0); u32(linesAt); u16(0);
+    u16(uint32_t(lines.size())); u32(0x60000020);
+    out += code;
+    for (auto [address, line] : lines) {
+        u32(address); u16(line);
+    }
+    for (const LinedSymbol &s : symbols) {
+        out += s.name;
+        out.append(8 - s.name.size(), '\0');
+        u32(s.value); u16(uint16_t(s.section)); u16(s.type); out += char(s.storage);
+        out += char(s.aux.size() / 18);
+        out += s.aux;
+    }
+    u32(4);
+    return out;
+}
+
+const char kLinedSource[] = "int f(int a)\n{\n    int b = a + 1;\n    return b;\n}\n";
+// push ebp; mov ebp,esp | mov eax,[ebp+8] | inc eax; pop ebp; ret
+const std::string kLinedCode("\x55\x89\xE5\x8B\x45\x08\x40\x5D\xC3", 9);
+
+// The symbols of f: file, function, .bf (line 1), .lf (3 entries), .ef.
+std::vector<LinedSymbol> LinedSymbols(const std::string &file)
+{
+    uint32_t fileEntries = 1 + uint32_t(FileAux(file).size() / 18);
+    uint32_t bf = fileEntries + 2;
+    return {
+        {".file", 0, -2, 0, 103, FileAux(file)},
+        {"_f", 0, 1, 0x20, 2, Aux({{0, bf}, {4, 9}, {8, kLineTableAt}})},
+        {".bf", 0, 1, 0, 101, Aux({}, {{4, 1}})},
+        {".lf", 3, 1, 0, 101, ""},
+        {".ef", 9, 1, 0, 101, Aux({}, {{4, 5}})},
+    };
+}
+
+const std::vector<std::pair<uint32_t, uint16_t>> kLinedTable = {{1, 0}, {3, 2}, {6, 3}};
+
+// Files the fake host finds: the name asked for, the text, and the name it
+// was found under.
+struct HostFile {
+    std::string text;
+    std::string foundAs;
+};
+std::map<std::string, HostFile> gHostFiles;
+
+KXResult FindHostFile(KXCtx, const char *name, IDEFileInfoOS *info)
+{
+    auto it = gHostFiles.find(name);
+    if (it == gHostFiles.end())
+        return 1;   // not found
+    info->fileData = it->second.text.data();
+    info->fileDataLength = uint32_t(it->second.text.size());
+    info->fileDataType = 1;
+    if (!it->second.foundAs.empty()) {
+        uint32_t kind = 0;
+        OS_MakeSpec(it->second.foundAs.c_str(), &info->fileSpec, &kind);
+    }
+    return kKXNoErr;
+}
+
+class SourceDumpTest : public DumpTest {
+protected:
+    void SetUp() override
+    {
+        DumpTest::SetUp();
+        gHostFiles.clear();
+        fake.base.FindAndLoadFile = FindHostFile;
+        fake.base.ReleaseFileText = [](KXCtx, const char *) -> KXCB { return kKXNoErr; };
+    }
+    void TearDown() override
+    {
+        gHostFiles.clear();
+        DumpTest::TearDown();
+    }
+};
+
+TEST_F(SourceDumpTest, EachSourceLineBeforeItsFirstInstruction)
+{
+    gHostFiles["f.c"] = {kLinedSource, ""};
+    Show("only,code,source");
+    std::string text = DumpBytes(MakeLinedObject(kLinedCode, kLinedTable, LinedSymbols("f.c")));
+    size_t header = text.find("\nSource file:          f.c\n\n;\n;    1: int f(int a)\n;    2: {\n;\n");
+    size_t line3 = text.find(";\n;    3:     int b = a + 1;\n;\n");
+    size_t line4 = text.find(";\n;    4:     return b;\n;\n");
+    size_t push = text.find("push      ebp");
+    size_t load = text.find("mov       eax,");
+    size_t inc = text.find("inc       eax");
+    ASSERT_NE(header, std::string::npos) << text;
+    ASSERT_NE(line3, std::string::npos) << text;
+    ASSERT_NE(line4, std::string::npos) << text;
+    EXPECT_LT(header, push);
+    EXPECT_LT(push, line3);
+    EXPECT_LT(line3, load);
+    EXPECT_LT(load, line4);
+    EXPECT_LT(line4, inc);
+    // Instructions that start no statement get no block.
+    EXPECT_EQ(Count(text, "\n;\n"), 6u) << text;   // each block opens and closes with ";"
+    EXPECT_EQ(text.find("WARNING"), std::string::npos) << text;
+}
+
+TEST_F(SourceDumpTest, SourceFileCases)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::pair<std::string, HostFile>> files;
+        std::vector<LinedSymbol> symbols;
+        std::vector<std::pair<std::string, size_t>> counts;   // text, times it appears
+    };
+    std::vector<LinedSymbol> twice = LinedSymbols("gone.c");
+    twice.push_back({".file", 0, -2, 0, 103, FileAux("gone.c")});
+    std::string shortSource = "int f(int a)\n{\n";
+    Case cases[] = {
+        {"a file that is not found: one warning per file symbol naming it, and no source",
+         {},
+         twice,
+         {{"*** WARNING: Source file 'gone.c' not found, cannot display source\n", 2}, {";    ", 0}}},
+        {"found under another name: the object's and the found name",
+         {{"f.c", {kLinedSource, "/src/real/f.c"}}},
+         LinedSymbols("f.c"),
+         {{"\nSource file (object): f.c\nSource file found:    /src/real/f.c\n\n", 1}, {"Source file:   ", 0}}},
+        {"a source shorter than its lines: one warning, and nothing past its end",
+         {{"f.c", {shortSource, ""}}},
+         LinedSymbols("f.c"),
+         {{"Source file 'f.c' has fewer lines than debugging information indicates\n", 1}, {"return b", 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        gHostFiles.clear();
+        for (const auto &[name, file] : c.files)
+            gHostFiles[name] = file;
+        Dump_DefaultPanel(&panel);
+        Show("only,code,source");
+        std::string text = DumpBytes(MakeLinedObject(kLinedCode, kLinedTable, c.symbols));
+        for (const auto &[what, times] : c.counts)
+            EXPECT_EQ(Count(text, what), times) << what << "\n" << text;
+    }
+}
+
+TEST_F(SourceDumpTest, LineEntryEdgeCases)
+{
+    std::string longSource = "int f(int a)\n{\n";
+    for (int line = 3; line < 30; line++)
+        longSource += "    x = " + std::to_string(line) + ";\n";
+    longSource += "}\n";
+    struct Case {
+        const char *name;
+        std::vector<std::pair<uint32_t, uint16_t>> table;
+        uint32_t blockCount;   // the .lf's value
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"entries more than 16 lines apart: the first shows only its own line",
+         {{1, 0}, {3, 2}, {6, 25}}, 3,
+         {";\n;    3:     x = 3;\n;\n", ";   26:     x = 26;\n"},
+         {";    4:"}},
+        {"entries at most 16 lines apart: the text between them too",
+         {{1, 0}, {3, 2}, {6, 5}}, 3,
+         {";    3:     x = 3;\n;    4:     x = 4;\n;    5:     x = 5;\n;\n"},
+         {}},
+        {"a block of 0 entries contributes none",
+         {{1, 0}, {3, 2}, {6, 3}}, 0,
+         {"push      ebp"},
+         {";    "}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        gHostFiles["f.c"] = {longSource, ""};
+        std::vector<LinedSymbol> symbols = LinedSymbols("f.c");
+        symbols[3].value = c.blockCount;
+        symbols[4].aux = Aux({}, {{4, 30}});
+        Dump_DefaultPanel(&panel);
+        Show("only,code,source");
+        std::string text = DumpBytes(MakeLinedObject(kLinedCode, c.table, symbols));
+        for (const std::string &s : c.present)
+            EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        for (const std::string &s : c.absent)
+            EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
+    }
+}
+
+TEST_F(SourceDumpTest, SourceNewerThanItsObject)
+{
+    WriteFile("f.c", kLinedSource);
+    std::string found = dir_ + "/f.c";
+    struct stat st {};
+    ASSERT_EQ(::stat(found.c_str(), &st), 0);
+    uint32_t date = uint32_t(st.st_mtime);
+    gHostFiles["f.c"] = {kLinedSource, found};
+    Show("only,code,source");
+    std::string object = MakeLinedObject(kLinedCode, kLinedTable, LinedSymbols("f.c"));
+    const char *warning = "\n*** WARNING:  Source file 'f.c' is newer than its object file\n";
+    EXPECT_NE(DumpBytes(object, "made.obj", date - 1).find(warning), std::string::npos);
+    std::string same = DumpBytes(object, "made.obj", date);
+    EXPECT_EQ(same.find(warning), std::string::npos) << same;
+    EXPECT_NE(same.find(";    3:     int b = a + 1;\n"), std::string::npos) << same;
+}
+
+TEST_F(SourceDumpTest, CorruptLineStructures)
+{
+    gHostFiles["f.c"] = {kLinedSource, ""};
+    struct Case {
+        const char *name;
+        void (*damage)(std::vector<LinedSymbol> &symbols);
+        std::vector<std::string> present;
+    } cases[] = {
+        {"a function in a section that does not exist",
+         [](std::vector<LinedSymbol> &s) { s[1].section = 7; },
+         {"section 7 for symbol 2 invalid when looking up source info for 'f.c'",
+          "COFF structure in 'f.c' is corrupt or esoteric (1532)"}},
+        {"a .bf index beyond the symbol table",
+         [](std::vector<LinedSymbol> &s) { s[1].aux = Aux({{0, 99}, {4, 9}, {8, kLineTableAt}}); },
+         {"COFF structure in 'f.c' is corrupt or esoteric (1559)"}},
+        {"a .bf line of 0",
+         [](std::vector<LinedSymbol> &s) { s[2].aux = Aux({}); },
+         {"line number 0 unexpected at symbol 4 when decoding line info for 'f.c'",
+          "COFF structure in 'f.c' is corrupt or esoteric (1602)"}},
+        {"a symbol of another class between .bf and .ef",
+         [](std::vector<LinedSymbol> &s) { s[3] = {"_x", 0, 1, 0, 1, ""}; },
+         {"COFF structure in 'f.c' is corrupt or esoteric (1676)"}},
+        {"a .bf index that leads back to the function",
+         [](std::vector<LinedSymbol> &s) { s[1].aux = Aux({{0, 2}, {4, 9}, {8, kLineTableAt}}); },
+         {"COFF structure in 'f.c' is corrupt or esoteric (1676)"}},
+        {"a .ef without its auxiliary entry",
+         [](std::vector<LinedSymbol> &s) { s[4].aux.clear(); },
+         {"COFF structure in 'f.c' is corrupt or esoteric (1676)"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<LinedSymbol> symbols = LinedSymbols("f.c");
+        c.damage(symbols);
+        Dump_DefaultPanel(&panel);
+        Show("only,code,source");
+        std::string text = DumpBytes(MakeLinedObject(kLinedCode, kLinedTable, symbols));
+        for (const std::string &s : c.present)
+            EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        EXPECT_NE(text.find("ret"), std::string::npos) << text;
+    }
+}
+
+TEST_F(SourceDumpTest, LineTablePastTheObjectIsDropped)
+{
+    gHostFiles["f.c"] = {kLinedSource, ""};
+    std::vector<LinedSymbol> symbols = LinedSymbols("f.c");
+    symbols[1].aux = Aux({{0, 4}, {4, 9}, {8, 0x7FFFFF00}});
+    Show("only,code,source");
+    std::string text = DumpBytes(MakeLinedObject(kLinedCode, kLinedTable, symbols));
+    EXPECT_NE(text.find("Debugging information in 'made.obj' is corrupt or esoteric\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find(";    "), std::string::npos) << text;
+}
+
+// Exception tables: a ".exc$BBB" section whose second word, relocated
+// against ".rdata", is the offset of the table in it.
+std::string LE32(uint32_t v)
+{
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; i++)
+        s[i] = char(v >> (8 * i));
+    return s;
+}
+
+std::string LE16(uint16_t v)
+{
+    return std::string{char(v & 0xFF), char(v >> 8)};
+}
+
+struct ExceptionObject {
+    std::string rdata;
+    std::vector<std::array<uint32_t, 3>> rdataRelocs;   // offset, symbol, type
+    uint32_t tableAt;
+    uint32_t excRelocType = 6;
+};
+
+// Symbols: 0 ".rdata", 1 "_dtor", 2 "_ti" (a type name in .data).
+std::string MakeExceptionObject(const ExceptionObject &e)
+{
+    return MakeObject({{".text", kText, std::string("\xC3", 1), {}},
+                       {".rdata", 0x40000040, e.rdata, e.rdataRelocs},
+                       {".exc$BBB", 0x40000040, LE32(0) + LE32(e.tableAt), {{4, 0, e.excRelocType}}},
+                       {".data", kData, std::string("int\0", 4), {}}},
+                      {{".rdata", 0, 2, 0, 3}, {"_dtor", 0, 0, 0x20, 2}, {"_ti", 0, 4, 0, 2}});
+}
+
+TEST_F(DumpTest, ExceptionTableFieldByField)
+{
+    // Action list A at 0: DESTROYLOCAL, then DESTROYLOCALCOND (last).
+    std::string rdata = LE16(0x0001) + LE32(0xFFFFFFF8) + LE32(0) +
+                        LE16(0x8002) + LE32(0x14) + LE32(0) + LE32(0x80000006);
+    // List B at 24: a catch-all, and a destructor pointer held in EDI.
+    rdata += LE16(0x0010) + LE32(0) + LE32(0x10) + LE32(0xFFFFFFF0);
+    rdata += LE16(0x8013) + LE16(1) + LE32(0x20) + LE32(0x80000007) + LE32(0);
+    uint32_t table = uint32_t(rdata.size());
+    rdata += std::string(1, '\x48') + LE32(0) + LE16(3) + LE32(5) + LE32(0) + LE32(9) + LE32(0) + LE32(12) +
+             LE32(24);
+    Show("only,exceptions");
+    std::string text = DumpBytes(MakeExceptionObject(
+        {rdata, {{6, 1, 6}, {16, 1, 6}, {30, 1, 6}, {50, 2, 6}}, table}));
+    for (const char *s : {
+             "*** EXCEPTION TABLE (.exc$BBB #3) ***",
+             "*** EXCEPTION TABLE (.rdata #2) ***",
+             "register_mask  = 0x48 (EBX  ESI  )\nactions_offset = 0x00000000\nnum_offsets    = 0x0003\n",
+             "\ncall site: 0x00000005  action offset: 0x00000000\n"
+             "action: 0x0001 \t(DESTROYLOCAL)\n\tlocal: 0xfffffff8 ([ebp-0x08])\n\tdtor: 0x00000000 (_dtor)\n"
+             "action: 0x8002 \t(DESTROYLOCALCOND)\n\tlocal: 0x00000014 ([ebp+0x14])  cond: 0x80000006 (ESI)\n"
+             "\tdtor: 0x00000000 (_dtor)\n",
+             "\ncall site: 0x00000009  action offset: 0x00000000\n\t<repeat>\n",
+             "action: 0x0010 \t(CATCHBLOCK)\n\tcatch_type: 0x00000000 ('...')\n"
+             "\tcatch_pcoffset: 0x00000010 (_dtor+0x10)\n\tcinfo_ref: 0xfffffff0 ([ebp-0x10])\n",
+             "action: 0x8013 \t(SPECIFICATION)\n\tspecs: 0x00000001  pcoffset: 0x00000020\n"
+             "\tcinfo_ref: 0x80000007 (EDI)\n\tspec[0]: 0x00000000 (_ti 'int')\n",
+         })
+        EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+    EXPECT_EQ(text.find("WARNING"), std::string::npos) << text;
+}
+
+TEST_F(DumpTest, ExceptionActionsInTheCompilersFieldOrder)
+{
+    struct Case {
+        const char *name;
+        std::string action;
+        std::vector<std::array<uint32_t, 3>> relocs;   // offsets within the action
+        const char *expected;
+    } cases[] = {
+        {"destroy local on condition: local, destructor, flag",
+         LE16(0x8002) + LE32(4) + LE32(0) + LE32(0xFFFFFFFC), {{6, 1, 6}},
+         "\tlocal: 0x00000004 ([ebp+0x04])  cond: 0xfffffffc ([ebp-0x04])\n\tdtor: 0x00000000 (_dtor)\n"},
+        {"delete pointer on condition: pointer, deallocation function, flag",
+         LE16(0x800B) + LE32(0x80000003) + LE32(0) + LE32(8), {{6, 1, 6}},
+         "\tpointerobject: 0x80000003 (EBX)  cond: 0x00000008 ([ebp+0x08])\n\tdeletefunc: 0x00000000 (_dtor)\n"},
+        {"partial array: four locals, the third holding the destructor",
+         LE16(0x8006) + LE32(0xFFFFFFF8) + LE32(0xFFFFFFF4) + LE32(0xFFFFFFF0) + LE32(0xFFFFFFEC), {},
+         "\tarraypointer: 0xfffffff8 ([ebp-0x08])\n\tdtor: 0xfffffff0 ([ebp-0x10])\n"
+         "\tarraycounter: 0xfffffff4 ([ebp-0x0c])  element_size: 0xffffffec ([ebp-0x14])\n"},
+        {"a destructor without relocation shows its value, 0 as no-func",
+         LE16(0x8001) + LE32(0) + LE32(0), {},
+         "\tlocal: 0x00000000 (no-object)\n\tdtor: 0x00000000 (no-func)\n"},
+        {"end of list, terminate and error carry no fields",
+         LE16(0x0000) + LE16(0x0012) + LE16(0x80FF), {},
+         "action: 0x0000 (ENDOFLIST)\naction: 0x0012 \t(TERMINATE)\naction: 0x80ff (ERROR)\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string rdata = c.action;
+        uint32_t table = uint32_t(rdata.size());
+        rdata += std::string(1, '\0') + LE32(0) + LE16(1) + LE32(0) + LE32(0);
+        Dump_DefaultPanel(&panel);
+        Show("only,exceptions");
+        std::string text = DumpBytes(MakeExceptionObject({rdata, c.relocs, table}));
+        EXPECT_NE(text.find(c.expected), std::string::npos) << c.expected << "\n" << text;
+        EXPECT_EQ(text.find("WARNING"), std::string::npos) << text;
+    }
+}
+
+TEST_F(DumpTest, DamagedExceptionTables)
+{
+    std::string site = LE32(0) + LE32(0);
+    struct Case {
+        const char *name;
+        ExceptionObject object;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"a section of only the mask byte", {std::string(1, '\x01'), {}, 0},
+         {"register_mask  = 0x01 (no actions )\n"}, {"WARNING", "actions_offset"}},
+        {"a short table with more bytes", {std::string(3, '\0'), {}, 0},
+         {"register_mask  = 0x00 (none)\n", "*** WARNING: Unexpected additional data in .rdata section\n"}, {}},
+        {"more call sites than the section holds", {LE16(0x8012) + std::string(1, '\0') + LE32(0) + LE16(4) + site, {}, 2},
+         {"\t(TERMINATE)\n", "*** WARNING: Did not decode all actions in .rdata section\n"}, {}},
+        {"an action list outside the section",
+         {std::string(1, '\0') + LE32(0) + LE16(1) + LE32(0) + LE32(0x1000), {}, 0},
+         {"*** WARNING: Exception action list address (0x00001000) out of range (0x0000000f)\n",
+          "Did not decode all actions"}, {"action:"}},
+        {"an unknown action", {LE16(0x8003) + std::string(1, '\0') + LE32(0) + LE16(1) + site, {}, 2},
+         {"action: 0x8003 *** WARNING: Unknown action encountered (0x8003)\n", "Did not decode all actions"}, {}},
+        {"an action whose fields run past the section",
+         {std::string(1, '\0') + LE32(0) + LE16(1) + LE32(0) + LE32(15) + LE16(0x8009) + LE32(0), {}, 0},
+         {"action: 0x8009 ", "Did not decode all actions"}, {"DESTROYMEMBERARRAY"}},
+        {"a specification counting more types than there are",
+         {std::string(1, '\0') + LE32(0) + LE16(1) + LE32(0) + LE32(15) + LE16(0x8013) + LE16(500) + LE32(0) +
+              LE32(0), {}, 0},
+         {"Did not decode all actions"}, {"SPECIFICATION"}},
+        {"a table offset outside the section", {std::string(4, '\0'), {}, 0x100},
+         {"Did not decode all actions"}, {"register_mask"}},
+        {"referenced only by relocations of another type", {std::string(1, '\x01'), {}, 0, 20},
+         {"*** EXCEPTION TABLE (.rdata #2) ***"}, {"register_mask"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Dump_DefaultPanel(&panel);
+        Show("only,exceptions");
+        std::string text = DumpBytes(MakeExceptionObject(c.object));
+        for (const std::string &s : c.present)
+            EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        for (const std::string &s : c.absent)
+            EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
+    }
 }
 
 }  // namespace
