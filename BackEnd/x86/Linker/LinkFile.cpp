@@ -1284,6 +1284,11 @@ void LinkFile_ReleaseLibraries()
     }
 }
 
+const uint8_t *LinkFile_MemberBytes(LibraryFile *library, uint32_t member, uint8_t **owned)
+{
+    return MemberBytes(library, member, owned);
+}
+
 ObjectModule *AddLibModule(LibraryFile *lib, uint32_t member)
 {
     if (member >= lib->memberCount)

@@ -185,6 +185,8 @@ bool LinkFile_OpenLibrary(const char *path, LibraryFile **library);
 // Reads the archive's index into the library; false after reporting.
 bool LinkFile_ReadArchiveIndex(LibraryFile *library, void (*error)(const char *format, ...));
 void LinkFile_SortIndex(LibraryFile *library);
+// A member's bytes after its header; `owned` is to be disposed of after use.
+const uint8_t *LinkFile_MemberBytes(LibraryFile *library, uint32_t member, uint8_t **owned);
 ObjectModule *AddLibModule(LibraryFile *library, uint32_t member);
 bool LinkFile_PreferPlatformRuntime(const char *candidate, const char *other);
 bool LinkFile_IsRuntimePair(const char *a, const char *b);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "BackEnd/x86/Linker/LinkLib.h"
+
 struct ProjectFileEntry;
 
 bool LinkDef_ReadDefFile(ProjectFileEntry *entry);
@@ -18,10 +20,6 @@ bool OutputExe(const char *path);
 void LinkEXE_DeleteOutput();
 void LinkEXE_PrepareDebugDirectory();
 
-int LinkLibrary();
-bool LinkLib_WriteImportLibrary();
-void LinkLib_DeleteImportLibrary();
-void LinkLib_ClearWriter();
 
 void LinkCV5_Init();
 void LinkCV5_Term();
