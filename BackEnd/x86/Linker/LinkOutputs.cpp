@@ -1,5 +1,5 @@
 // stand-in: every writer and reader of this file is a stand-in for the
-// module that will replace it (module-definition files, map,
+// module that will replace it (map,
 // PE image, CodeView, .SYM, dumps). A step that would produce
 // something reports "not implemented" and fails the link.
 #include "BackEnd/x86/Linker/LinkOutputs.h"
@@ -18,16 +18,6 @@ bool NotImplemented(const char *what)
 }
 
 }  // namespace
-
-bool LinkDef_ReadDefFile(ProjectFileEntry *)
-{
-    return NotImplemented("Reading module-definition files");
-}
-
-bool LinkDef_WriteExportListing()
-{
-    return NotImplemented("Writing export listings");
-}
 
 void LinkMap_Open(const char *)
 {

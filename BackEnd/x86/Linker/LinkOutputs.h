@@ -6,12 +6,11 @@
 
 #include <cstdint>
 
+#include "BackEnd/x86/Linker/LinkDef.h"
 #include "BackEnd/x86/Linker/LinkLib.h"
 
 struct ProjectFileEntry;
 
-bool LinkDef_ReadDefFile(ProjectFileEntry *entry);
-bool LinkDef_WriteExportListing();
 
 void LinkMap_Open(const char *path);
 void LinkMap_Close();
