@@ -394,11 +394,12 @@ bool LinkDef_ReadDefFile(ProjectFileEntry *entry)
     TokenReader reader;
     int result = TokenReader_OpenProjectFile(&reader, entry->fileNumber);
     if (result != 0) {
+        // (CheckIsFile gives 0 for an existing file.)
         // No text: a file that is missing becomes the export listing, which
         // the next link reads back. A file that exists (not text, or not
         // known to the framework) is never overwritten.
         const char *path = entry->path ? entry->path->text : entry->name->text;
-        if (!linkError && !PluginOS_CheckIsFile(path)) {
+        if (!linkError && PluginOS_CheckIsFile(path) != 0) {
             gExportListing.requested = 1;
             PluginOS_CanonicalPath(gExportListing.listingName, path, nullptr);
             if (!gExportListing.listingName[0])

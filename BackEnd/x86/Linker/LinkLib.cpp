@@ -646,7 +646,7 @@ int LinkLibrary()
     Msg_SwapFatalJump(gLinkerRequest.messages, previous);
     // A failed build leaves no library behind, as a failed image leaves no
     // image: a partial archive would be taken for a good one by the next link.
-    if (linkError && gLinkSettings.outputPath[0] && PluginOS_CheckIsFile(gLinkSettings.outputPath))
+    if (linkError && gLinkSettings.outputPath[0] && PluginOS_CheckIsFile(gLinkSettings.outputPath) == 0)
         PluginOS_Delete(gLinkSettings.outputPath);
     Msg_ShowStatus(gLinkerRequest.messages, 0);
     for (ProjectFileEntry *e = head; e; e = e->next)
@@ -827,7 +827,7 @@ bool LinkLib_WriteImportLibrary()
 {
     const char *libraryName = PluginOS_GetFileNamePtr(gLinkSettings.importLibPath);
     if (!gLinkExports) {
-        if (PluginOS_CheckIsFile(gLinkSettings.importLibPath))
+        if (PluginOS_CheckIsFile(gLinkSettings.importLibPath) == 0)
             PluginOS_Delete(gLinkSettings.importLibPath);
         if ((gLinkSettings.isDLL || gLinkSettings.importLibOnly || gLinkSettings.verboseMessages) &&
             !gLinkSettings.suppressWarnings)
@@ -843,6 +843,6 @@ bool LinkLib_WriteImportLibrary()
 
 void LinkLib_DeleteImportLibrary()
 {
-    if (gLinkSettings.importLibPath[0] && PluginOS_CheckIsFile(gLinkSettings.importLibPath))
+    if (gLinkSettings.importLibPath[0] && PluginOS_CheckIsFile(gLinkSettings.importLibPath) == 0)
         PluginOS_Delete(gLinkSettings.importLibPath);
 }
