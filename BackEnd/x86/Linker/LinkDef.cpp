@@ -424,6 +424,10 @@ void LinkDef_FormatExports(char **text)
         out = LinkUtil_AppendFormat(out, "%s", name);
         if (e->resolved && e->resolved->name && std::strcmp(e->resolved->name, e->internalName) != 0)
             out = LinkUtil_AppendFormat(out, " = %s", e->resolved->name);
+        else if (!e->resolved && std::strcmp(e->internalName, name) != 0)
+            // Nothing resolved it (an import-library project): the internal
+            // name is the symbol, and reading the listing back must find it.
+            out = LinkUtil_AppendFormat(out, " = %s", e->internalName);
         if (e->ordinal) {
             out = LinkUtil_AppendFormat(out, " @%u ", unsigned(e->ordinal));
             if (e->noName)

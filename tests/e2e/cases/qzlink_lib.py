@@ -139,6 +139,11 @@ CASES = [
          files={"k32.def": DEF},
          check=lambda work, proc: None if "KERNEL32.DLL" in run(work, ["llvm-ar", "t", "kernel32.lib"]).stdout.upper()
          and "I __imp__ExitProcess@4" in run(work, ["llvm-nm", "kernel32.lib"]).stdout else "long form"),
+    Case(name="an export listing reads back as the same exports",
+         argv=["qzlink", "-importlib", "-addcommand", "/LIST_EXPORTS list.def", "k32.def", "-o", "kernel32.lib"],
+         files={"k32.def": DEF + "GetTickCount @5\n"},
+         expect_files={"list.def": Exact("EXPORTS\n\nExitProcess = _ExitProcess@4\n"
+                                         "GetTickCount = _GetTickCount @5 \n")}),
     Case(name="an error in a module-definition file fails the link with its file and line",
          argv=["qzlink", "-importlib", "k32.def", "-o", "kernel32.lib"],
          files={"k32.def": "LIBRARY KERNEL32.dll\nSTACKSIZE 64k\nEXPORTS\n_ExitProcess@4\n"}, status=1,

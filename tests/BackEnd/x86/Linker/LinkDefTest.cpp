@@ -173,13 +173,11 @@ TEST_F(LinkDefTest, TheListingReadsBackAsTheSameExports)
     LinkDef_FormatExports(&text);
     std::string listing = text;
     LinkUtil_FreeString(text);
-    EXPECT_EQ(listing, "EXPORTS\n\nfoo\nbar @4  NONAME\nbaz @7  DATA PRIVATE\n");
+    EXPECT_EQ(listing, "EXPORTS\n\nfoo\nbar = _bar@8 @4  NONAME\nbaz @7  DATA PRIVATE\n");
     TearDown();
     SetUp();
     Read(listing);
-    // The listing names the export; its internal name was resolved when it
-    // differs, so only the names and qualifiers are the same.
-    EXPECT_EQ(Exports(), "foo=foo;bar=bar @4 NONAME;baz=baz @7 DATA PRIVATE;");
+    EXPECT_EQ(Exports(), before);
 }
 
 }  // namespace
