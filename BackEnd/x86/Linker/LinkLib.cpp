@@ -584,7 +584,7 @@ bool AddProjectFile(ProjectFileEntry *e)
     case kProjectFileLibrary:
         return LinkLib_AddLibraryMembers(e->path ? e->path->text : e->debugName->text);
     case kProjectFileImage:
-        return LinkFile_OpenImportSource(e);
+        return LinkFile_OpenImportSource(e, true);
     default:
         return true;
     }
@@ -782,6 +782,13 @@ bool LinkLib_BuildImportLibrary(const char *dllPath, const char *libraryPath, co
     size_t dot = base.rfind('.');
     if (dot != std::string::npos)
         base.erase(dot);
+    // A static-library build may be filling the archive model: it is kept
+    // aside while the import library is written.
+    Archive kept = std::move(gArchive);
+    struct Restore {
+        Archive &kept;
+        ~Restore() { gArchive = std::move(kept); }
+    } restore{kept};
     LinkLib_InitArchive();
     if (!LinkLib_MakeImportDescriptorMember(base.c_str(), dllName) || !LinkLib_MakeNullDescriptorMember(dllName) ||
         !LinkLib_MakeNullThunkMember(base.c_str(), dllName))
@@ -818,9 +825,7 @@ bool LinkLib_BuildImportLibrary(const char *dllPath, const char *libraryPath, co
         if (!e->isData)
             LinkLib_AddArchiveSymbol(e->internalName);
     }
-    bool ok = LinkLib_WriteArchive(libraryPath);
-    LinkLib_ClearWriter();
-    return ok;
+    return LinkLib_WriteArchive(libraryPath);
 }
 
 bool LinkLib_WriteImportLibrary()

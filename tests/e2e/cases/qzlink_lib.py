@@ -16,6 +16,9 @@ SOURCES = {
     "main.c": ("int f(void); int h(void);\n__declspec(dllimport) void __stdcall ExitProcess(unsigned);\n"
                "void start(void) { ExitProcess(f() + h()); }\n"),
     "plain.c": "void __stdcall ExitProcess(unsigned);\nvoid start(void) { ExitProcess(7); }\n",
+    "d.c": ("__declspec(dllexport) int dfun(int x) { return x + 1; }\n"),
+    "used.c": ("__declspec(dllimport) int dfun(int);\n__declspec(dllimport) void __stdcall ExitProcess(unsigned);\n"
+               "void start(void) { ExitProcess(dfun(41)); }\n"),
     "imp.c": "__declspec(dllimport) void __stdcall ExitProcess(unsigned);\nvoid start(void) { ExitProcess(9); }\n",
 }
 LLD = ["lld-link", "/nodefaultlib", "/entry:start", "/subsystem:console", "/safeseh:no"]
@@ -45,6 +48,10 @@ def _files():
             if name.endswith(".obj"):
                 with open(os.path.join(work, name), "rb") as f:
                     files[name] = f.read()
+        subprocess.run(["lld-link", "/dll", "/nodefaultlib", "/noentry", "/safeseh:no", "d.obj", "/out:dd.dll"],
+                       cwd=work, check=True, capture_output=True)
+        with open(os.path.join(work, "dd.dll"), "rb") as f:
+            files["dd.dll"] = f.read()
         files["nosym.obj"] = _no_symbols_object()
         with open(os.path.join(work, "a.obj"), "rb") as f:
             files["tail.obj"] = f.read() + b"TRAILING"
@@ -115,6 +122,19 @@ def check_import(work, proc):
     return None
 
 
+def check_dll_import(work, proc):
+    linked = run(work, LLD + ["used.obj", "dd.lib", "kernel32.lib", "/out:u.exe"])
+    if linked.returncode:
+        return "lld-link: " + linked.stdout + linked.stderr
+    code = wine_exit(work, "u.exe")
+    return None if code == 42 else f"the program exited with {code}, expected 42"
+
+
+def check_dll_in_library(work, proc):
+    listed = run(work, ["llvm-ar", "t", "w.lib"]).stdout.split()
+    return None if listed[:1] == ["a.obj"] and listed[1:] == ["dd.dll"] * 4 else "llvm-ar t: " + " ".join(listed)
+
+
 DEF = "LIBRARY KERNEL32.dll\nEXPORTS\n_ExitProcess@4\n"
 KERNEL32_FILES = {"kernel32.lib": open("/usr/i686-w64-mingw32/lib/libkernel32.a", "rb").read()}
 
@@ -144,6 +164,12 @@ CASES = [
          files={"k32.def": DEF + "GetTickCount @5\n"},
          expect_files={"list.def": Exact("EXPORTS\n\nExitProcess = _ExitProcess@4\n"
                                          "GetTickCount = _GetTickCount @5 \n")}),
+    Case(name="an import library from a DLL's export directory",
+         argv=["qzlink", "-importlib", "dd.dll", "-o", "dd.lib"],
+         files={**pick("dd.dll", "used.obj"), **KERNEL32_FILES}, check=check_dll_import, timeout=180),
+    Case(name="a DLL in a library project adds its import members",
+         argv=["qzlink", "-library", "-o", "w.lib", "a.obj", "dd.dll"], files=pick("a.obj", "dd.dll"),
+         check=check_dll_in_library),
     Case(name="an error in a module-definition file fails the link with its file and line",
          argv=["qzlink", "-importlib", "k32.def", "-o", "kernel32.lib"],
          files={"k32.def": "LIBRARY KERNEL32.dll\nSTACKSIZE 64k\nEXPORTS\n_ExitProcess@4\n"}, status=1,
