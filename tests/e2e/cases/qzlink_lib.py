@@ -50,6 +50,10 @@ def _files():
                     files[name] = f.read()
         subprocess.run(["lld-link", "/dll", "/nodefaultlib", "/noentry", "/safeseh:no", "d.obj", "/out:dd.dll"],
                        cwd=work, check=True, capture_output=True)
+        subprocess.run(["llvm-lib", "/out:ab.lib", "a.obj", "b_has_a_long_name.obj"], cwd=work, check=True,
+                       capture_output=True)
+        with open(os.path.join(work, "ab.lib"), "rb") as f:
+            files["llvm-ab.lib"] = f.read()
         with open(os.path.join(work, "dd.dll"), "rb") as f:
             files["dd.dll"] = f.read()
         files["nosym.obj"] = _no_symbols_object()
@@ -146,6 +150,10 @@ CASES = [
     Case(name="objects without a symbol table and bytes after the string table are kept",
          argv=["qzlink", "-library", "-o", "k.lib", "nosym.obj", "tail.obj"], files=pick("nosym.obj", "tail.obj"),
          check=check_kept_whole),
+    Case(name="the members of a library of llvm-lib are copied into a new one",
+         argv=["qzlink", "-library", "-o", "ab.lib", "llvm-ab.lib"],
+         files={"llvm-ab.lib": F["llvm-ab.lib"], "main.obj": F["main.obj"], **KERNEL32_FILES},
+         check=check_static, timeout=180),
     Case(name="a failed library build leaves no library behind",
          argv=["qzlink", "-library", "-o", "ab.lib", "a.obj", "bad.lib"],
          files={"a.obj": F["a.obj"], "bad.lib": b"!<arch>\n/               damaged", "ab.lib": b"old"}, status=1,
