@@ -1,7 +1,8 @@
-// The import-library member builder: small COFF objects in the Microsoft
-// import-library style, built field by field into a growable buffer. A short
-// import member of a library is expanded through it into the long form the
-// link loads.
+// Libraries the linker writes: the archive model and its writer, the
+// static-library build, and the import-library builder (small COFF objects
+// in the Microsoft import-library style, built field by field into a
+// growable buffer). A short import member of a library is expanded through
+// the builder into the long form the link loads.
 #pragma once
 
 #include <cstdint>
