@@ -1,4 +1,5 @@
 #include "BackEnd/x86/Linker/LinkCmd.h"
+#include "BackEnd/x86/Linker/LinkDef.h"
 
 #include <cctype>
 #include <cstdio>
@@ -15,7 +16,6 @@
 #include "Src/Library/PluginOS.h"
 
 LinkCmdMessageOptions gLinkCmdMessageOptions;
-LinkCmdExportListing gLinkCmdExportListing;
 
 namespace {
 
@@ -182,10 +182,10 @@ void ListExports(TokenReader *reader, bool add)
     }
     if (std::strlen(name) > 255)
         TokenReader_Warning(reader, kLinkMsgFilenameTruncated, 255);
-    std::snprintf(gLinkCmdExportListing.fileName, sizeof gLinkCmdExportListing.fileName, "%.255s", name);
-    gLinkCmdExportListing.requested = 1;
+    std::snprintf(gExportListing.listingName, sizeof gExportListing.listingName, "%.255s", name);
+    gExportListing.requested = 1;
     if (add)
-        gLinkCmdExportListing.addToProject = 1;
+        gExportListing.addToProject = 1;
 }
 
 void DebugToFile(TokenReader *reader)
@@ -302,7 +302,7 @@ void LinkCmd_ResetMessageOptions()
 
 void LinkCmd_Init()
 {
-    gLinkCmdExportListing = LinkCmdExportListing{};
+    LinkDef_Init();
     gLinkOrderNesting = 0;
 }
 

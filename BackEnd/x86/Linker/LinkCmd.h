@@ -24,14 +24,6 @@ struct LinkCmdMessageOptions {
 };
 extern LinkCmdMessageOptions gLinkCmdMessageOptions;
 
-// The export listing asked for by LIST_EXPORTS / LIST_EXPORTS_AND_ADD.
-struct LinkCmdExportListing {
-    uint8_t requested;
-    uint8_t addToProject;
-    char fileName[256];
-};
-extern LinkCmdExportListing gLinkCmdExportListing;
-
 void LinkCmd_ResetMessageOptions();
 void LinkCmd_Init();
 void LinkCmd_ReadCommandFile(const char *path);

@@ -1284,6 +1284,11 @@ void LinkFile_ReleaseLibraries()
     }
 }
 
+const uint8_t *LinkFile_MemberBytes(LibraryFile *library, uint32_t member, uint8_t **owned)
+{
+    return MemberBytes(library, member, owned);
+}
+
 ObjectModule *AddLibModule(LibraryFile *lib, uint32_t member)
 {
     if (member >= lib->memberCount)
@@ -1361,19 +1366,106 @@ bool LinkFile_IsArchive(const char *path)
     return ok;
 }
 
-// stand-in: DLLs of the project become import libraries once the import
-// library writer is built.
-bool LinkFile_AddImageExports(ProjectFileEntry *)
+// ---- DLLs in the project ------------------------------------------------
+
+namespace {
+
+// The export names of a DLL as the plain C symbols a program imports.
+ExportEntry *ExportEntriesOf(const COFFExportEntry *list)
 {
-    linkError = 1;
-    Linker_Report(2, kLinkMsgNotImplemented, "Importing DLL exports");
-    return false;
+    ExportEntry *head = nullptr, **tail = &head;
+    for (const COFFExportEntry *x = list; x; x = x->next) {
+        ExportEntry *e = New<ExportEntry>();
+        if (x->name) {
+            e->exportName = LinkUtil_DuplicateString(x->name);
+            bool decorated = x->name[0] == '?' || x->name[0] == '@';
+            e->internalName = decorated ? e->exportName : LinkUtil_DuplicateString((std::string("_") + x->name).c_str());
+        } else {
+            e->noName = 1;
+            e->internalName = LinkUtil_DuplicateString(("_ordinal" + std::to_string(x->ordinal)).c_str());
+        }
+        e->ordinal = x->ordinal;
+        *tail = e;
+        tail = &e->next;
+    }
+    return head;
 }
 
-// stand-in: as above.
-bool LinkFile_OpenImportSource(ProjectFileEntry *)
+}  // namespace
+
+bool LinkFile_ReadImageExports(const char *path, ExportEntry **exports)
 {
-    linkError = 1;
-    Linker_Report(2, kLinkMsgNotImplemented, "Linking against DLLs");
-    return false;
+    *exports = nullptr;
+    int fd = -1;
+    if (LinkUtil_OpenTrackedFile(path, &fd) != 0) {
+        linkError = 1;
+        Linker_Report(2, kLinkMsgErrorOpening, path);
+        return false;
+    }
+    uint32_t size = 0;
+    PluginOS_GetSize(fd, &size);
+    std::vector<uint8_t> bytes(size ? size : 1);
+    bool read = !size || PluginOS_ReadAt(fd, 0, bytes.data(), int32_t(size)) == 0;
+    LinkUtil_CloseTrackedFile(fd);
+    if (!read) {
+        linkError = 1;
+        Linker_Report(2, kLinkMsgErrorReading, path);
+        return false;
+    }
+    COFFReader r;
+    COFFRead_Init(&r, Linker_ReaderError, Linker_ReaderWarning, FileOf(path), bytes.data(), size);
+    bool ok = COFFRead_ReadHeaders(&r) && COFFRead_ReadDataDirectories(&r) && COFFRead_ReadSections(&r);
+    const COFFDataDirectory *dir = ok && r.dataDirectoryCount ? &r.dataDirectories[0] : nullptr;
+    const uint8_t *at = dir && dir->size ? COFFRead_RVAToOffset(&r, dir->rva) : nullptr;
+    COFFExportDirectory directory{};
+    uint32_t available = dir ? dir->size : 0;
+    while (at && available && !COFFRead_RVAToBytes(&r, dir->rva, available))
+        available = available > 40 ? 40 : available - 1;
+    if (!at || !COFFRead_ReadExports(&r, &directory, at, available)) {
+        COFFRead_Clear(&r);
+        linkError = 1;
+        Linker_Report(2, kLinkMsgInvalidObjectReason, FileOf(path), "no export directory");
+        return false;
+    }
+    *exports = ExportEntriesOf(COFFRead_BuildExportList(&r, &directory));
+    COFFRead_Clear(&r);
+    return true;
+}
+
+bool LinkFile_AddImageExports(ProjectFileEntry *entry)
+{
+    ExportEntry *list = nullptr;
+    if (!LinkFile_ReadImageExports(entry->path ? entry->path->text : entry->name->text, &list))
+        return false;
+    for (ExportEntry *e = list; e; e = e->next)
+        LinkSYM_AddExport(e->exportName, e->internalName, e->ordinal, e->isData, e->noName, e->isPrivate)->decorated = 1;
+    return true;
+}
+
+bool LinkFile_OpenImportSource(ProjectFileEntry *entry, bool forLibraryBuild)
+{
+    const char *dll = entry->path ? entry->path->text : entry->name->text;
+    std::string name = FileOf(dll);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    char libraryPath[kLinkPathSize];
+    if (!Linker_JoinPath(libraryPath, gLinkerRequest.outputDirectory.path, (name + ".lib").c_str())) {
+        linkError = 1;
+        Linker_Report(2, kLinkMsgErrorCreating, (name + ".lib").c_str());
+        return false;
+    }
+    uint32_t libraryTime = 0, dllTime = 0;
+    bool current = PluginOS_GetModTime(libraryPath, &libraryTime) == 0 && PluginOS_GetModTime(dll, &dllTime) == 0 &&
+                   libraryTime > dllTime && libraryTime > entry->modDate;
+    if (!current) {
+        ExportEntry *list = nullptr;
+        if (!LinkFile_ReadImageExports(dll, &list) ||
+            !LinkLib_BuildImportLibrary(dll, libraryPath, list, gLinkSettings.compactImportLib))
+            return false;
+    }
+    if (forLibraryBuild)
+        return LinkLib_AddLibraryMembers(libraryPath);
+    LibraryFile *library = nullptr;
+    return LinkFile_OpenLibrary(libraryPath, &library);
 }

@@ -12,6 +12,7 @@ struct ProjectFileEntry;
 struct NameNode;
 struct DataHandle;
 struct LinkSymbol;
+struct ExportEntry;
 struct TokenReader;
 struct LibraryFile;
 struct SectionGroup;
@@ -185,13 +186,20 @@ bool LinkFile_OpenLibrary(const char *path, LibraryFile **library);
 // Reads the archive's index into the library; false after reporting.
 bool LinkFile_ReadArchiveIndex(LibraryFile *library, void (*error)(const char *format, ...));
 void LinkFile_SortIndex(LibraryFile *library);
+// A member's bytes after its header; `owned` is to be disposed of after use.
+const uint8_t *LinkFile_MemberBytes(LibraryFile *library, uint32_t member, uint8_t **owned);
 ObjectModule *AddLibModule(LibraryFile *library, uint32_t member);
 bool LinkFile_PreferPlatformRuntime(const char *candidate, const char *other);
 bool LinkFile_IsRuntimePair(const char *a, const char *b);
 bool LinkFile_IsQslDefinition(const LinkSymbol *symbol);
 void LinkFile_MarkRechecked(LinkSymbol *symbol);
+// The export directory of a PE image as export records (the plain C
+// symbol of each name, "_" and the name).
+bool LinkFile_ReadImageExports(const char *path, ExportEntry **exports);
 bool LinkFile_AddImageExports(ProjectFileEntry *entry);
-bool LinkFile_OpenImportSource(ProjectFileEntry *entry);
+// Makes (or reuses, when newer than the DLL) the DLL's import library in the
+// output directory; opens it, or for a library build adds its members.
+bool LinkFile_OpenImportSource(ProjectFileEntry *entry, bool forLibraryBuild = false);
 bool LinkFile_IsArchive(const char *path);
 // Closes the open library file and frees the libraries' bytes.
 void LinkFile_ReleaseLibraries();

@@ -1,6 +1,6 @@
 // stand-in: every writer and reader of this file is a stand-in for the
-// module that will replace it (module-definition files, map,
-// PE image, libraries, CodeView, .SYM, dumps). A step that would produce
+// module that will replace it (map,
+// PE image, CodeView, .SYM, dumps). A step that would produce
 // something reports "not implemented" and fails the link.
 #include "BackEnd/x86/Linker/LinkOutputs.h"
 
@@ -18,16 +18,6 @@ bool NotImplemented(const char *what)
 }
 
 }  // namespace
-
-bool LinkDef_ReadDefFile(ProjectFileEntry *)
-{
-    return NotImplemented("Reading module-definition files");
-}
-
-bool LinkDef_WriteExportListing()
-{
-    return NotImplemented("Writing export listings");
-}
 
 void LinkMap_Open(const char *)
 {
@@ -48,27 +38,6 @@ void LinkEXE_DeleteOutput()
 }
 
 void LinkEXE_PrepareDebugDirectory() {}
-
-int LinkLibrary()
-{
-    // The settings' errors are the caller's; the library writer starts clean.
-    linkError = 0;
-    NotImplemented("Writing static libraries");
-    return linkError;
-}
-
-bool LinkLib_WriteImportLibrary()
-{
-    return NotImplemented("Writing import libraries");
-}
-
-void LinkLib_DeleteImportLibrary()
-{
-    if (gLinkSettings.importLibPath[0] && PluginOS_CheckIsFile(gLinkSettings.importLibPath))
-        PluginOS_Delete(gLinkSettings.importLibPath);
-}
-
-void LinkLib_ClearWriter() {}
 
 void LinkCV5_Init() {}
 

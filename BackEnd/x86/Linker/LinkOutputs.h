@@ -6,10 +6,11 @@
 
 #include <cstdint>
 
+#include "BackEnd/x86/Linker/LinkDef.h"
+#include "BackEnd/x86/Linker/LinkLib.h"
+
 struct ProjectFileEntry;
 
-bool LinkDef_ReadDefFile(ProjectFileEntry *entry);
-bool LinkDef_WriteExportListing();
 
 void LinkMap_Open(const char *path);
 void LinkMap_Close();
@@ -18,10 +19,6 @@ bool OutputExe(const char *path);
 void LinkEXE_DeleteOutput();
 void LinkEXE_PrepareDebugDirectory();
 
-int LinkLibrary();
-bool LinkLib_WriteImportLibrary();
-void LinkLib_DeleteImportLibrary();
-void LinkLib_ClearWriter();
 
 void LinkCV5_Init();
 void LinkCV5_Term();

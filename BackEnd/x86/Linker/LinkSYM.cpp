@@ -969,7 +969,9 @@ bool ResolveExportSymbol()
         }
         if (!Defined(Resolve(s))) {
             if (gLinkSettings.importLibOnly) {
-                e->internalName = LinkUtil_DuplicateString((std::string("_") + exportName).c_str());
+                // A decorated name is the symbol already.
+                if (!e->decorated)
+                    e->internalName = LinkUtil_DuplicateString((std::string("_") + exportName).c_str());
                 continue;
             }
             linkError = 1;

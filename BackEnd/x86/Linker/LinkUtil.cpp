@@ -252,6 +252,11 @@ void TokenReader_Unread(TokenReader *reader)
 
 void TokenReader_Error(TokenReader *reader, int32_t number, ...)
 {
+    // An error in a file the link reads (a command file, a module-definition
+    // file) fails the link: going on with half-read settings or exports
+    // would write an image that is not what was asked for.
+    if (reader->displayName)
+        linkError = 1;
     va_list args;
     va_start(args, number);
     Report(reader, 2, number, &args);

@@ -293,6 +293,8 @@ int Link_LinkProject()
         if (gLinkSettings.importLibOnly) {
             while (ResolveExportSymbol()) {
             }
+            if (!linkError && gExportListing.requested)
+                LinkDef_WriteExportListing();
             if (!linkError && gLinkSettings.makeImportLib && !LinkLib_WriteImportLibrary())
                 linkError = 1;
         } else {
@@ -302,6 +304,8 @@ int Link_LinkProject()
                 LinkSYM_ExcludeRuntimeLibraries();
                 LinkSYM_ExportAllSymbols();
             }
+            if (!linkError && gExportListing.requested)
+                LinkDef_WriteExportListing();
             if (!linkError) {
                 Msg_ShowStatus(gLinkerRequest.messages, kLinkMsgResolvingCommons);
                 LinkSYM_ResolveCommons();
@@ -340,6 +344,7 @@ int Link_LinkProject()
         linkError = uint8_t(abort.value);
     }
     Msg_SwapFatalJump(gLinkerRequest.messages, previous);
+    LinkDef_AddListingToProject();
     if (linkError) {
         LinkEXE_DeleteOutput();
         if (gLinkSettings.makeImportLib)

@@ -11,6 +11,7 @@
 
 #include "BackEnd/x86/Linker/LinkAll.h"
 #include "BackEnd/x86/Linker/LinkCmd.h"
+#include "BackEnd/x86/Linker/LinkDef.h"
 #include "BackEnd/x86/Linker/LinkFile.h"
 #include "BackEnd/x86/Linker/LinkSYM.h"
 #include "BackEnd/x86/Linker/LinkUtil.h"
@@ -438,8 +439,8 @@ TEST_F(LinkCmdTest, OutputNameAndExportListing)
     Parse("/OUT \"other\"\n");
     EXPECT_STREQ(gLinkSettings.outputPath, "/out/other.exe");
     Parse("/LIST_EXPORTS_AND_ADD:" + std::string(300, 'n') + "\n");
-    EXPECT_TRUE(gLinkCmdExportListing.requested && gLinkCmdExportListing.addToProject);
-    EXPECT_EQ(std::strlen(gLinkCmdExportListing.fileName), 255u);
+    EXPECT_TRUE(gExportListing.requested && gExportListing.addToProject);
+    EXPECT_EQ(std::strlen(gExportListing.listingName), 255u);
 }
 
 }  // namespace
