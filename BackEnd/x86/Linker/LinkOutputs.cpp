@@ -1,6 +1,6 @@
 // stand-in: every writer and reader of this file is a stand-in for the
-// module that will replace it (module-definition files, map,
-// PE image, libraries, CodeView, .SYM, dumps). A step that would produce
+// module that will replace it (module-definition files,
+// libraries, CodeView, .SYM, dumps). A step that would produce
 // something reports "not implemented" and fails the link.
 #include "BackEnd/x86/Linker/LinkOutputs.h"
 
@@ -28,26 +28,6 @@ bool LinkDef_WriteExportListing()
 {
     return NotImplemented("Writing export listings");
 }
-
-void LinkMap_Open(const char *)
-{
-    NotImplemented("Writing the link map");
-}
-
-void LinkMap_Close() {}
-
-bool OutputExe(const char *)
-{
-    return NotImplemented("Writing PE images");
-}
-
-void LinkEXE_DeleteOutput()
-{
-    if (gLinkSettings.outputPath[0] && PluginOS_CheckIsFile(gLinkSettings.outputPath))
-        PluginOS_Delete(gLinkSettings.outputPath);
-}
-
-void LinkEXE_PrepareDebugDirectory() {}
 
 int LinkLibrary()
 {

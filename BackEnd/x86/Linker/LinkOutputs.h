@@ -1,6 +1,6 @@
 // The writers a link ends with and the readers of the other project files,
-// as the link sequence calls them: module-definition files,
-// the map, the PE image, static and import libraries, CodeView and .SYM
+// as the link sequence calls them: module-definition files, static and
+// import libraries, CodeView and .SYM
 // output, and the dump of a disassemble request.
 #pragma once
 
@@ -10,13 +10,6 @@ struct ProjectFileEntry;
 
 bool LinkDef_ReadDefFile(ProjectFileEntry *entry);
 bool LinkDef_WriteExportListing();
-
-void LinkMap_Open(const char *path);
-void LinkMap_Close();
-
-bool OutputExe(const char *path);
-void LinkEXE_DeleteOutput();
-void LinkEXE_PrepareDebugDirectory();
 
 int LinkLibrary();
 bool LinkLib_WriteImportLibrary();
