@@ -406,7 +406,7 @@ void LinkAll_WriteMapSections()
 
 void LinkAll_WriteMapPublics()
 {
-    Linker_Report(0, 127, gLinkSettings.mapPath);
+    Msg_ShowStatus(gLinkerRequest.messages, 127, gLinkSettings.mapPath);
     uint32_t count = 0;
     LinkSymbol **symbols = LinkSYM_SortAllSymbols(false, &count);
     uint32_t base = gLinkSettings.imageBase;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "BackEnd/x86/Linker/LinkAll.h"
@@ -305,7 +306,9 @@ void LinkEXE_DeleteOutput()
         LinkBuf_Close(&gImage);
     } catch (const LinkerAbort &) {
     }
-    if (gLinkSettings.outputPath[0] && PluginOS_CheckIsFile(gLinkSettings.outputPath))
+    // Only a file the link made is removed, never a device it wrote to.
+    std::error_code error;
+    if (gLinkSettings.outputPath[0] && std::filesystem::is_regular_file(gLinkSettings.outputPath, error))
         PluginOS_Delete(gLinkSettings.outputPath);
 }
 
