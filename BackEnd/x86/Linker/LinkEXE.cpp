@@ -333,6 +333,12 @@ bool OutputExe(const char *)
         }
     }
     Linker_CheckUserBreak();
+    if (gLinkExportCounts.any) {
+        // stand-in: the export directory is not built yet.
+        linkError = 1;
+        Linker_Report(2, kLinkMsgNotImplemented, "Writing export directories");
+        return false;
+    }
     gDisplayName = PluginOS_GetFileNamePtr(ls.outputPath);
     gImage = LinkBuf_Open(ls.outputPath, ls.outputCreator, ls.outputType);
     if (!gImage)
@@ -344,12 +350,6 @@ bool OutputExe(const char *)
     uint32_t fileAlign = ls.fileAlign, sectionAlign = ls.sectionAlign;
     uint32_t imageEnd = gLinkLayout.imageEnd, fileEnd = gLinkLayout.fileEnd;
     uint32_t initialized = gLinkLayout.initializedSize;
-    if (gLinkExportCounts.any) {
-        // stand-in: the export directory is not built yet.
-        linkError = 1;
-        Linker_Report(2, kLinkMsgNotImplemented, "Writing export directories");
-        return false;
-    }
     uint32_t relocAddress = RoundUp(imageEnd, sectionAlign);
     uint32_t relocOffset = RoundUp(fileEnd, fileAlign);
     uint32_t relocSize = 0;
