@@ -61,7 +61,8 @@ int main(int argc, char **argv)
         if (i == 0)
             out << "int mainCRTStartup(void) { return f0(3); }\n";
     }
-    std::string compile = "cd " + dir + " && ls m*.c | xargs -P 8 -n 64 clang --target=i686-pc-windows-msvc -O1 -c";
+    std::string compile = "cd " + dir + " && ls m*.c | xargs -P 8 -n 64 clang --target=i686-pc-windows-msvc -O1 -c"
+                          " && for f in m*.o; do mv \"$f\" \"${f%.o}.obj\"; done";
     if (std::system(compile.c_str()) != 0)
         return 1;
     std::string direct, libs;
