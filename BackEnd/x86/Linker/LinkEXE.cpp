@@ -312,7 +312,7 @@ void LinkEXE_DeleteOutput()
         PluginOS_Delete(gLinkSettings.outputPath);
 }
 
-bool OutputExe(const char *)
+bool OutputExe(const char *path)
 {
     const LinkSettings &ls = gLinkSettings;
     Linker_CheckUserBreak();
@@ -333,12 +333,6 @@ bool OutputExe(const char *)
         }
     }
     Linker_CheckUserBreak();
-    if (gLinkExportCounts.any) {
-        // stand-in: the export directory is not built yet.
-        linkError = 1;
-        Linker_Report(2, kLinkMsgNotImplemented, "Writing export directories");
-        return false;
-    }
     gDisplayName = PluginOS_GetFileNamePtr(ls.outputPath);
     gImage = LinkBuf_Open(ls.outputPath, ls.outputCreator, ls.outputType);
     if (!gImage)
@@ -350,6 +344,38 @@ bool OutputExe(const char *)
     uint32_t fileAlign = ls.fileAlign, sectionAlign = ls.sectionAlign;
     uint32_t imageEnd = gLinkLayout.imageEnd, fileEnd = gLinkLayout.fileEnd;
     uint32_t initialized = gLinkLayout.initializedSize;
+    // Unnumbered exports take the lowest ordinals no export asked for.
+    {
+        std::vector<bool> taken(65536);
+        for (ExportEntry *e = gLinkExports; e; e = e->next)
+            if (e->ordinal && e->ordinal < 65536)
+                taken[e->ordinal] = true;
+        uint32_t next = 1;
+        for (ExportEntry *e = gLinkExports; e; e = e->next)
+            if (!e->ordinal) {
+                while (next < 65535 && taken[next])
+                    next++;
+                e->ordinal = next++;
+            }
+    }
+    uint16_t lowest = 0, highest = 0;
+    uint32_t exportAddress = 0, exportOffset = 0, exportSize = 0, named = 0;
+    const char *dllName = PluginOS_GetFileNamePtr(path);
+    if (gLinkExportCounts.any) {
+        LinkEXE_ExportOrdinalRange(&lowest, &highest);
+        for (ExportEntry *e = gLinkExports; e; e = e->next)
+            if (!e->noName)
+                named++;
+        exportAddress = RoundUp(imageEnd, sectionAlign);
+        exportOffset = RoundUp(fileEnd, fileAlign);
+        exportSize = 40 + 4 * (highest - lowest + 1) + 6 * named + uint32_t(std::strlen(dllName)) + 1;
+        for (ExportEntry *e = gLinkExports; e; e = e->next)
+            if (!e->noName)
+                exportSize += uint32_t(std::strlen(e->exportName ? e->exportName : e->internalName)) + 1;
+        imageEnd = exportAddress + exportSize;
+        fileEnd = exportOffset + exportSize;
+        initialized += RoundUp(exportSize, fileAlign);
+    }
     uint32_t relocAddress = RoundUp(imageEnd, sectionAlign);
     uint32_t relocOffset = RoundUp(fileEnd, fileAlign);
     uint32_t relocSize = 0;
@@ -371,6 +397,8 @@ bool OutputExe(const char *)
         directories[2][0] = rsrc->address;
         directories[2][1] = rsrc->size;
     }
+    directories[0][0] = exportAddress;
+    directories[0][1] = exportSize;
     directories[5][0] = relocAddress;
     directories[5][1] = relocSize;
     uint32_t tls = 0;
@@ -451,6 +479,9 @@ bool OutputExe(const char *)
         LinkBuf_PutLong(d[1]);
     }
     LinkEXE_WriteSectionHeaders();
+    if (gLinkExportCounts.any)
+        WriteSectionHeader(".edata", exportSize, exportAddress, RoundUp(exportSize, fileAlign), exportOffset,
+                           0x40000040);
     WriteSectionHeader(".reloc", relocSize, relocAddress, RoundUp(relocSize, fileAlign), relocOffset, 0x42000040);
 
     std::vector<SectionContrib *> order;
@@ -483,6 +514,52 @@ bool OutputExe(const char *)
         LinkBuf_PutBytes(bytes.data(), uint32_t(bytes.size()));
     }
     LinkSYM_ReportUndefined();
+
+    if (gLinkExportCounts.any) {
+        uint32_t functions = uint32_t(highest - lowest + 1);
+        uint32_t addressTable = exportAddress + 40, namePointers = addressTable + 4 * functions;
+        uint32_t ordinals = namePointers + 4 * named, nameAddress = ordinals + 2 * named;
+        LinkBuf_Seek(exportOffset);
+        LinkBuf_PutLong(0);
+        LinkBuf_PutLong(Link_GetTimeStamp());
+        LinkBuf_PutWord(ls.imageMajor);
+        LinkBuf_PutWord(ls.imageMinor);
+        LinkBuf_PutLong(nameAddress);
+        LinkBuf_PutLong(lowest);
+        LinkBuf_PutLong(functions);
+        LinkBuf_PutLong(named);
+        LinkBuf_PutLong(addressTable);
+        LinkBuf_PutLong(namePointers);
+        LinkBuf_PutLong(ordinals);
+        std::vector<uint32_t> slots(functions);
+        for (ExportEntry *e = gLinkExports; e; e = e->next) {
+            LinkSymbol *s = e->resolved ? e->resolved : LinkSYM_FindSymbol(e->internalName);
+            uint32_t address = 0;
+            if (s && LinkSYM_Lookup(s->name, &address)) {
+                slots[e->ordinal - lowest] = address;
+            } else if (!s || !(s->flags & kSymPlaceholder)) {
+                linkError = 1;
+                Linker_Report(2, 32, e->internalName, " in export table (check DEF file?)");
+            }
+        }
+        for (uint32_t a : slots)
+            LinkBuf_PutLong(a);
+        uint32_t at = nameAddress + uint32_t(std::strlen(dllName)) + 1;
+        for (ExportEntry *e = gLinkExports; e; e = e->next)
+            if (!e->noName) {
+                LinkBuf_PutLong(at);
+                at += uint32_t(std::strlen(e->exportName ? e->exportName : e->internalName)) + 1;
+            }
+        for (ExportEntry *e = gLinkExports; e; e = e->next)
+            if (!e->noName)
+                LinkBuf_PutWord(uint16_t(e->ordinal - lowest));
+        LinkBuf_PutBytes(dllName, uint32_t(std::strlen(dllName)) + 1);
+        for (ExportEntry *e = gLinkExports; e; e = e->next)
+            if (!e->noName) {
+                const char *name = e->exportName ? e->exportName : e->internalName;
+                LinkBuf_PutBytes(name, uint32_t(std::strlen(name)) + 1);
+            }
+    }
 
     LinkBuf_Seek(relocOffset);
     for (BaseRelocBlock *b = gBlocks; b; b = b->next) {

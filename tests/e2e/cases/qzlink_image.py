@@ -65,6 +65,12 @@ _none:  .long _d
 _d: .long 0x11
 """
 MINGW_K32 = "/usr/i686-w64-mingw32/lib/libkernel32.a"
+DLL = r"""
+__declspec(dllexport) int __stdcall twice(int x) { return 2 * x; }
+__declspec(dllexport) int value = 5;
+__declspec(dllexport) int plus(int x) { return x + value; }
+"""
+USE_DLL = "__declspec(dllimport) int plus(int);\nint mainCRTStartup(void) { return plus(1); }\n"
 
 
 def _run(command, cwd):
@@ -80,6 +86,15 @@ def _files():
             f.write(HELLO)
         with open(os.path.join(work, "k32.def"), "w") as f:
             f.write(K32_DEF)
+        with open(os.path.join(work, "dll.c"), "w") as f:
+            f.write(DLL)
+        with open(os.path.join(work, "use.c"), "w") as f:
+            f.write(USE_DLL)
+        with open(os.path.join(work, "d.def"), "w") as f:
+            f.write("LIBRARY d.dll\nEXPORTS\nplus\n")
+        _run(["clang", "--target=i686-pc-windows-msvc", "-c", "dll.c", "-o", "dll.obj"], work)
+        _run(["clang", "--target=i686-pc-windows-msvc", "-c", "use.c", "-o", "use.obj"], work)
+        _run(["llvm-dlltool", "-m", "i386", "-d", "d.def", "-l", "d.lib"], work)
         with open(os.path.join(work, "r.s"), "w") as f:
             f.write(RELOCS)
         with open(os.path.join(work, "abs.s"), "w") as f:
@@ -90,7 +105,7 @@ def _files():
         for name in ("r", "abs"):
             _run(["llvm-mc", "-triple", "i386-pc-win32", "-filetype=obj", name + ".s", "-o", name + ".obj"], work)
         files = {}
-        for name in ("ret.obj", "hello.obj", "k32.lib", "r.obj", "abs.obj"):
+        for name in ("ret.obj", "hello.obj", "k32.lib", "r.obj", "abs.obj", "dll.obj", "use.obj", "d.lib"):
             with open(os.path.join(work, name), "rb") as f:
                 files[name] = f.read()
         with open(MINGW_K32, "rb") as f:
@@ -246,6 +261,14 @@ def relocations(work, proc):
     return None
 
 
+def exports(work, proc):
+    out = _readobj(work, "--coff-exports", "d.dll")
+    for ordinal, name in ((1, "_twice@4"), (2, "plus"), (3, "value")):
+        if f"Ordinal: {ordinal}\n  Name: {name}\n" not in out:
+            return f"export {ordinal} {name} missing\n{out}"
+    return None
+
+
 def same_image(a, b):
     def check(work, proc):
         x, y = bytearray(_read(work, a)), bytearray(_read(work, b))
@@ -271,6 +294,11 @@ CASES = [
          argv=LINK + ["-o", "h.exe", "hello.obj", "libkernel32.a"],
          files={"hello.obj": F["hello.obj"], "libkernel32.a": F["libkernel32.a"]}, stderr=Exact(""),
          check=all_of(lists_imports("h.exe"), runs_under_wine("h.exe", 7, "hello from qzlink\n"))),
+    Case(name="a DLL's exports, called by a program under Wine",
+         argv=["sh", "-c", "qzlink -nostdlib -nodefaultlibs -shared -noimplib -noentry -o d.dll dll.obj && "
+               + " ".join(LINK + ["-o", "use.exe", "use.obj", "d.lib"])],
+         files={n: F[n] for n in ("dll.obj", "use.obj", "d.lib")}, stderr=Exact(""),
+         check=all_of(exports, runs_under_wine("use.exe", 6))),
     Case(name="the headers and no checksum", argv=LINK + ["-o", "ret.exe", "ret.obj"],
          files={"ret.obj": F["ret.obj"]}, check=headers("ret.exe", False)),
     Case(name="-checksum sets the image checksum", argv=LINK + ["-checksum", "-o", "ret.exe", "ret.obj"],
