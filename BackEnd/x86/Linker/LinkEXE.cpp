@@ -171,7 +171,15 @@ void LinkEXE_AddBaseReloc(uint32_t address, uint32_t type)
     gPageEntries[gPageCount++] = uint16_t((address & 0xFFF) + (type << 12));
 }
 
-void LinkEXE_CreateDebugDirectory() {}
+// stand-in: the CodeView writer is not built, so there is no debug data to
+// point a debug directory at; a link that asks for it fails.
+void LinkEXE_CreateDebugDirectory()
+{
+    if (!gLinkSettings.writeCodeView)
+        return;
+    linkError = 1;
+    Linker_Report(2, kLinkMsgNotImplemented, "Writing CodeView debug data");
+}
 
 void LinkEXE_ExportOrdinalRange(uint16_t *lowest, uint16_t *highest)
 {
