@@ -70,6 +70,13 @@ __declspec(dllexport) int __stdcall twice(int x) { return 2 * x; }
 __declspec(dllexport) int value = 5;
 __declspec(dllexport) int plus(int x) { return x + value; }
 """
+# Code, read-only, read-write and uninitialized data: 3 + 2 + 0 + 37.
+ORDER = """
+int zero[100];
+int data = 3;
+const int ro[4] = {1, 2, 3, 4};
+int mainCRTStartup(void) { return data + ro[1] + zero[5] + 37; }
+"""
 USE_DLL = "__declspec(dllimport) int plus(int);\nint mainCRTStartup(void) { return plus(1); }\n"
 
 
@@ -86,6 +93,9 @@ def _files():
             f.write(HELLO)
         with open(os.path.join(work, "k32.def"), "w") as f:
             f.write(K32_DEF)
+        with open(os.path.join(work, "order.c"), "w") as f:
+            f.write(ORDER)
+        _run(["clang", "--target=i686-pc-windows-msvc", "-c", "order.c", "-o", "order.obj"], work)
         with open(os.path.join(work, "dll.c"), "w") as f:
             f.write(DLL)
         with open(os.path.join(work, "use.c"), "w") as f:
@@ -105,7 +115,7 @@ def _files():
         for name in ("r", "abs"):
             _run(["llvm-mc", "-triple", "i386-pc-win32", "-filetype=obj", name + ".s", "-o", name + ".obj"], work)
         files = {}
-        for name in ("ret.obj", "hello.obj", "k32.lib", "r.obj", "abs.obj", "dll.obj", "use.obj", "d.lib"):
+        for name in ("ret.obj", "hello.obj", "k32.lib", "r.obj", "abs.obj", "dll.obj", "use.obj", "d.lib", "order.obj"):
             with open(os.path.join(work, name), "rb") as f:
                 files[name] = f.read()
         with open(MINGW_K32, "rb") as f:
@@ -269,6 +279,15 @@ def exports(work, proc):
     return None
 
 
+def section_order(work, proc):
+    image = Image(_read(work, "o.exe"))
+    if list(image.sections) != [".text", ".rdata", ".data", ".bss", ".reloc"]:
+        return f"sections {list(image.sections)}"
+    if image.sections[".bss"][2:] != (0, 0):
+        return f".bss has file data {image.sections['.bss']}"
+    return None
+
+
 def same_image(a, b):
     def check(work, proc):
         x, y = bytearray(_read(work, a)), bytearray(_read(work, b))
@@ -299,6 +318,11 @@ CASES = [
                + " ".join(LINK + ["-o", "use.exe", "use.obj", "d.lib"])],
          files={n: F[n] for n in ("dll.obj", "use.obj", "d.lib")}, stderr=Exact(""),
          check=all_of(exports, runs_under_wine("use.exe", 6))),
+    Case(name="sections in code, data, uninitialized order; a missing link-order symbol warns",
+         argv=LINK + ["-addcommand", "/LINKORDER _nosuch _mainCRTStartup", "-o", "o.exe", "order.obj"],
+         files={"order.obj": F["order.obj"]},
+         stderr=Exact("### qzlink Linker Warning:\n#   Undefined symbol: '_nosuch' in link order list\n"),
+         check=all_of(section_order, runs_under_wine("o.exe", 42))),
     Case(name="the headers and no checksum", argv=LINK + ["-o", "ret.exe", "ret.obj"],
          files={"ret.obj": F["ret.obj"]}, check=headers("ret.exe", False)),
     Case(name="-checksum sets the image checksum", argv=LINK + ["-checksum", "-o", "ret.exe", "ret.obj"],
