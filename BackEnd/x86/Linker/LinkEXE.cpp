@@ -341,6 +341,12 @@ bool OutputExe(const char *path)
         }
     }
     Linker_CheckUserBreak();
+    if (ls.coffSymbols) {
+        // stand-in: the image's COFF symbol table is not built.
+        linkError = 1;
+        Linker_Report(2, kLinkMsgNotImplemented, "Writing COFF symbol tables");
+        return false;
+    }
     gDisplayName = PluginOS_GetFileNamePtr(ls.outputPath);
     gImage = LinkBuf_Open(ls.outputPath, ls.outputCreator, ls.outputType);
     if (!gImage)
