@@ -1,6 +1,14 @@
 #include "BackEnd/x86/Linker/LinkAll.h"
 
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+
+#include "BackEnd/x86/Linker/LinkEXE.h"
+#include "BackEnd/x86/Linker/Linki86.h"
+#include "FrontEnd/Common/Messages.h"
+#include "Src/Library/PluginOS.h"
 
 #include "BackEnd/x86/Linker/LinkFile.h"
 #include "BackEnd/x86/Linker/LinkSYM.h"
@@ -32,40 +40,431 @@ void LinkAll_AddMergeRequest(const char *from, const char *to)
     gMergeTail = &request->next;
 }
 
+
 namespace {
 
-// The relocations of kept contributions whose symbols stayed undefined are
-// noted and reported, as relocation resolution does.
-void NoteUndefinedReferences()
+std::FILE *gMapFile;
+
+uint32_t AlignOf(uint32_t characteristics)
 {
-    for (ObjectModule *m = gLinkModules; m; m = m->next)
-        for (uint32_t n = 0; m->contributions && n < m->reader.sectionsRead; n++) {
-            SectionContrib *c = m->contributions[n];
-            if (!c || !c->kept || !c->section->relocs)
+    uint32_t field = (characteristics >> 20) & 0xF;
+    return field ? 1u << (field - 1) : 16;
+}
+
+uint32_t RoundUp(uint32_t value, uint32_t align)
+{
+    return align ? (value + align - 1) / align * align : value;
+}
+
+bool HasBytes(const OutputSection *s)
+{
+    for (SectionGroup *g = s->groups; g; g = g->next)
+        for (SectionContrib *c = g->first; c; c = c->next)
+            if (c->kept && c->section->rawSize)
+                return true;
+    return false;
+}
+
+void UnlinkContribution(SectionContrib *c)
+{
+    SectionGroup *g = c->group;
+    if (c->previous)
+        c->previous->next = c->next;
+    else
+        g->first = c->next;
+    if (c->next)
+        c->next->previous = c->previous;
+    else
+        g->last = c->previous;
+    c->next = c->previous = nullptr;
+}
+
+void AppendContribution(SectionGroup *g, SectionContrib *c)
+{
+    c->group = g;
+    c->previous = g->last;
+    if (g->last)
+        g->last->next = c;
+    else
+        g->first = c;
+    g->last = c;
+}
+
+void ApplyLinkOrder()
+{
+    if (!gLinkOrder)
+        return;
+    for (LinkOrderEntry *e = gLinkOrder; e; e = e->next) {
+        LinkSymbol *s = LinkSYM_Lookup(e->symbol);
+        if (!s)
+            s = LinkSYM_FindExportTarget(e->symbol);
+        if (!s) {
+            if (!gLinkSettings.suppressWarnings)
+                Linker_Report(1, 32, e->symbol, " in link order list");
+            continue;
+        }
+        if (!s->contribution) {
+            linkError = 1;
+            Linker_Report(2, 32, e->symbol, " in link order list");
+            continue;
+        }
+        if (s->contribution == kLinkAbsolute)
+            continue;
+        SectionContrib *c = s->contribution;
+        OutputSection *out = c->group->section;
+        UnlinkContribution(c);
+        AppendContribution(LinkFile_GetGroup(out, "__LNKORD"), c);
+    }
+    for (OutputSection *s = gLinkSections; s; s = s->next) {
+        if (s->mergeTarget)
+            continue;
+        SectionGroup *before = nullptr;
+        SectionGroup *g = LinkFile_FindGroup(s, "__LNKORD", &before);
+        if (!g || !before)
+            continue;
+        before->next = g->next;
+        g->next = s->groups;
+        s->groups = g;
+    }
+}
+
+void MergeLikeSections()
+{
+    constexpr uint32_t kIgnored = 0x1000 | 0x00F00000;
+    for (OutputSection *a = gLinkSections; a; a = a->next)
+        for (OutputSection *b = a->next; b; b = b->next) {
+            if (std::strcmp(a->name, ".rsrc") == 0 || std::strcmp(b->name, ".rsrc") == 0)
                 continue;
-            for (uint32_t i = 0; i < c->section->relocCount; i++) {
-                const COFFReadReloc &reloc = c->section->relocs[i];
-                COFFReadSymbol *coff =
-                    reloc.symbolIndex < m->reader.symbolEntries ? m->reader.symbols[reloc.symbolIndex] : nullptr;
-                if (!coff || (coff->storageClass != 2 && coff->storageClass != 105))
-                    continue;
-                if (!LinkSYM_SymbolOfIndex(m, reloc.symbolIndex) ||
-                    !LinkSYM_Lookup(coff->name->text))
-                    LinkSYM_NoteUndefinedReference(coff->name->text, c, &reloc);
+            if ((a->characteristics & ~kIgnored) != (b->characteristics & ~kIgnored))
+                continue;
+            if (AlignOf(a->characteristics) > AlignOf(b->characteristics))
+                b->characteristics = (b->characteristics & ~0x00F00000u) | (a->characteristics & 0x00F00000u);
+            LinkAll_AddMergeRequest(b->name, a->name);
+        }
+}
+
+// GNU import libraries leave the null import descriptor to their linker
+// script; without one the loader would read the next bytes as a descriptor.
+void TerminateImportDescriptors()
+{
+    OutputSection *idata = LinkFile_FindOutputSection(".idata");
+    while (idata && idata->mergeTarget)
+        idata = idata->mergeTarget;
+    if (!idata)
+        return;
+    SectionGroup *descriptors = LinkFile_FindGroup(idata, "$2");
+    bool any = false;
+    for (SectionContrib *c = descriptors ? descriptors->first : nullptr; c; c = c->next)
+        any |= c->kept && c->section->rawSize;
+    if (!any)
+        return;
+    SectionGroup *terminator = LinkFile_FindGroup(idata, "$3");
+    for (SectionContrib *c = terminator ? terminator->first : nullptr; c; c = c->next)
+        if (c->kept && c->section->rawSize)
+            return;
+    auto *section = static_cast<COFFReadSection *>(Mem_GlobalAlloc(sizeof(COFFReadSection)));
+    std::memset(section, 0, sizeof *section);
+    section->name = NameTable_GetName(".idata$3");
+    section->rawSize = 20;
+    section->characteristics = 0xC0300040;
+    auto *zeros = static_cast<uint8_t *>(Mem_GlobalAlloc(20));
+    std::memset(zeros, 0, 20);
+    auto *c = static_cast<SectionContrib *>(Mem_GlobalAlloc(sizeof(SectionContrib)));
+    std::memset(c, 0, sizeof *c);
+    c->section = section;
+    c->heldData = zeros;
+    c->kept = 1;
+    AppendContribution(LinkFile_GetGroup(idata, "$3"), c);
+}
+
+void OrderSections()
+{
+    OutputSection *rest = gLinkSections;
+    OutputSection *head = nullptr, **tail = &head;
+    static const uint32_t kRounds[3] = {0x20, 0x40, 0x80};
+    for (uint32_t bit : kRounds)
+        for (uint32_t cls = 0; cls < 8; cls++) {
+            Linker_CheckUserBreak();
+            for (OutputSection **p = &rest; *p;) {
+                OutputSection *s = *p;
+                if ((s->characteristics & bit) && (s->characteristics >> 29) == cls) {
+                    *p = s->next;
+                    s->next = nullptr;
+                    *tail = s;
+                    tail = &s->next;
+                } else {
+                    p = &s->next;
+                }
             }
         }
-    LinkSYM_ReportUndefined();
+    // What has no content kind is not placed.
+    for (OutputSection *s = rest; s; s = s->next)
+        s->characteristics |= 0x800;
+    *tail = rest;
+    gLinkSections = head;
+}
+
+uint32_t CountImageSections()
+{
+    uint32_t n = 0;
+    for (OutputSection *s = gLinkSections; s; s = s->next) {
+        if (std::strcmp(s->name, ".debug") == 0 || (!(s->characteristics & 0x800) && !HasBytes(s)))
+            s->characteristics |= 0x800;
+        if (!(s->characteristics & 0x800))
+            n++;
+    }
+    return n + 1 + (gLinkExportCounts.any ? 1 : 0);
+}
+
+void RaiseAlignments()
+{
+    for (OutputSection *s = gLinkSections; s; s = s->next) {
+        if (s->characteristics & 0x800)
+            continue;
+        for (SectionGroup *g = s->groups; g; g = g->next)
+            for (SectionContrib *c = g->first; c; c = c->next) {
+                if (!c->kept || !c->section->rawSize)
+                    continue;
+                uint32_t align = AlignOf(c->section->characteristics);
+                if (align <= gLinkSettings.sectionAlign)
+                    continue;
+                gLinkSettings.sectionAlign = align;
+                if (align > gLinkSettings.fileAlign)
+                    gLinkSettings.fileAlign = align;
+            }
+    }
+    if (gLinkSettings.suppressWarnings)
+        return;
+    if (gLinkSettings.fileAlign < 512)
+        Linker_Report(1, 84, gLinkSettings.fileAlign);
+    if (gLinkSettings.sectionAlign < 4096)
+        Linker_Report(1, 85, gLinkSettings.sectionAlign);
+}
+
+void ResolveRelocation(SectionContrib *c)
+{
+    COFFReadSection *section = c->section;
+    ObjectModule *m = c->module;
+    if (!m || !section->relocs)
+        return;
+    uint32_t first = (section->characteristics & 0x01000000) ? 1 : 0;
+    for (uint32_t i = first; i < section->relocCount; i++) {
+        const COFFReadReloc &reloc = section->relocs[section->relocOrder ? section->relocOrder[i] : i];
+        COFFReadSymbol *coff = reloc.symbolIndex < m->reader.symbolEntries ? m->reader.symbols[reloc.symbolIndex] : nullptr;
+        if (!coff)
+            continue;
+        bool resolved = true;
+        bool absolute = false;
+        if (coff->storageClass == 2 || coff->storageClass == 105) {
+            LinkSymbol *s = LinkSYM_SymbolOfIndex(m, reloc.symbolIndex);
+            if (!s || (!s->contribution && !s->value)) {
+                LinkSYM_NoteUndefinedReference(coff->name->text, c, &reloc);
+                resolved = false;
+            } else {
+                absolute = s->contribution == kLinkAbsolute || !s->contribution;
+            }
+        } else {
+            absolute = coff->section == -1;
+        }
+        // An absolute target does not move when the image is rebased.
+        if (reloc.type == 6 && resolved && !absolute)
+            LinkEXE_AddBaseReloc(section->virtualAddress + reloc.virtualAddress, 3);
+    }
+}
+
+void AssignAddresses(uint32_t imageSections)
+{
+    uint32_t fileAlign = gLinkSettings.fileAlign, sectionAlign = gLinkSettings.sectionAlign;
+    gLinkLayout = LinkLayout{};
+    gLinkLayout.imageSections = imageSections;
+    gLinkLayout.headerSize = RoundUp(376 + 40 * imageSections, fileAlign);
+    uint32_t address = sectionAlign, file = gLinkLayout.headerSize;
+    uint16_t number = 0;
+    for (OutputSection *s = gLinkSections; s; s = s->next) {
+        if (s->characteristics & 0x800)
+            continue;
+        address = RoundUp(address, sectionAlign);
+        file = RoundUp(file, fileAlign);
+        s->address = address;
+        s->number = ++number;
+        s->filePosition = file;
+        bool hasFileData = (s->characteristics & 0x60) != 0;
+        for (SectionGroup *g = s->groups; g; g = g->next) {
+            g->address = address;
+            bool first = true;
+            for (SectionContrib *c = g->first; c; c = c->next) {
+                if (!c->kept)
+                    continue;
+                if ((c->section->characteristics & 0x00F00000) == 0 && c->section->name &&
+                    std::strncmp(c->section->name->text, ".idata", 6) == 0)
+                    Linker_InternalError(1, 0, "BackEnd/x86/Linker/LinkAll", "align_padding", __LINE__);
+                uint32_t align = AlignOf(c->section->characteristics);
+                uint32_t padding = RoundUp(address, align) - address;
+                if (first)
+                    g->address += padding;
+                first = false;
+                c->section->virtualAddress = address + padding;
+                c->padding = padding;
+                address += padding + c->section->rawSize;
+                if (hasFileData) {
+                    c->fileOffset = file + padding;
+                    file += padding + c->section->rawSize;
+                }
+                ResolveRelocation(c);
+            }
+            g->size = address - g->address;
+        }
+        s->size = address - s->address;
+        uint32_t rounded = RoundUp(s->size, fileAlign);
+        if (s->characteristics & 0x20) {
+            gLinkLayout.codeSize += rounded;
+            if (!gLinkLayout.codeBase)
+                gLinkLayout.codeBase = s->address;
+        } else if (s->characteristics & 0x40) {
+            gLinkLayout.initializedSize += rounded;
+            if (!gLinkLayout.dataBase)
+                gLinkLayout.dataBase = s->address;
+        } else {
+            gLinkLayout.uninitializedSize += rounded;
+            if (!gLinkLayout.dataBase)
+                gLinkLayout.dataBase = s->address;
+        }
+    }
+    gLinkLayout.imageEnd = address;
+    gLinkLayout.fileEnd = file;
+}
+
+void MapPrint(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void MapPrint(const char *format, ...)
+{
+    if (!gMapFile)
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(gMapFile, format, args);
+    va_end(args);
+}
+
+const char *ModuleName(const SectionContrib *c)
+{
+    return c->module && c->module->name ? c->module->name : "";
 }
 
 }  // namespace
 
-// stand-in: layout and relocation are not built; after the undefined
-// references are reported the link fails here.
+LinkLayout gLinkLayout;
+
+void LinkAll_OpenMapFile()
+{
+    gMapFile = std::fopen(gLinkSettings.mapPath, "w");
+    if (!gMapFile)
+        gLinkSettings.writeMap = 0;
+}
+
+void LinkAll_CloseMapFile()
+{
+    if (!gMapFile)
+        return;
+    bool failed = std::ferror(gMapFile) != 0;
+    failed |= std::fclose(gMapFile) != 0;
+    int error = errno;
+    gMapFile = nullptr;
+    if (failed) {
+        linkError = 1;
+        Linker_ReportWithLine(2, kLinkMsgErrorCreating, Msg_ErrnoText(error ? error : EIO),
+                              PluginOS_GetFileNamePtr(gLinkSettings.mapPath));
+    }
+}
+
+void LinkAll_WriteMapSections()
+{
+    MapPrint("Address  Size      Name    Subname  Module\n\n");
+    uint32_t base = gLinkSettings.imageBase;
+    for (OutputSection *s = gLinkSections; s; s = s->next) {
+        if (s->characteristics & 0x800)
+            continue;
+        Linker_CheckUserBreak();
+        for (SectionGroup *g = s->groups; g; g = g->next)
+            for (SectionContrib *c = g->first; c; c = c->next) {
+                if (linkError)
+                    return;
+                if (!c->kept)
+                    continue;
+                if (g->suffix && g->suffix[0])
+                    MapPrint("%08x %08x %-8s %-8s %.200s", base + c->section->virtualAddress, c->section->rawSize,
+                             s->name, g->suffix, ModuleName(c));
+                else
+                    MapPrint("%08x %08x %-8s          %.200s", base + c->section->virtualAddress,
+                             c->section->rawSize, s->name, ModuleName(c));
+                if (!c->comdatKey || c->selection == 5)
+                    MapPrint("(#%d)\n", int(c->section->number));
+                else
+                    MapPrint("(%s)\n", c->comdatKey);
+            }
+    }
+}
+
+void LinkAll_WriteMapPublics()
+{
+    Msg_ShowStatus(gLinkerRequest.messages, 127, gLinkSettings.mapPath);
+    uint32_t count = 0;
+    LinkSymbol **symbols = LinkSYM_SortAllSymbols(false, &count);
+    uint32_t base = gLinkSettings.imageBase;
+    MapPrint("\n--------------\nPublic Symbols\n--------------\n\n");
+    MapPrint("%-8s %-24s %s\n", "Address", "Module(Lib)", "Name");
+    MapPrint("%-8s %-24s %s\n", "--------", "------------------------", "----");
+    for (uint32_t i = 0; i < count; i++) {
+        LinkSymbol *s = symbols[i];
+        const char *name = s ? s->name : "";
+        for (int depth = 0; s && (s->flags & kSymAlias) && s->aliasTarget && depth < 64; depth++) {
+            LinkSymbol *target = LinkSYM_FindSymbol(s->aliasTarget);
+            if (!target)
+                break;
+            s = target;
+        }
+        if (!s || (s->flags & (kSymAlias | kSymAbsolute)) || s->contribution == kLinkAbsolute) {
+            MapPrint("%08x %-24s %s\n", s ? s->value : 0, "common", name);
+            continue;
+        }
+        SectionContrib *c = s->contribution;
+        if (!c || !c->kept)
+            continue;
+        char module[300];
+        if (!c->module)
+            std::snprintf(module, sizeof module, "common");
+        else if (c->module->library)
+            std::snprintf(module, sizeof module, "%s(%d)", ModuleName(c), int(c->module->library->number));
+        else
+            std::snprintf(module, sizeof module, "%s", ModuleName(c));
+        MapPrint("%08x %-24s %s\n", base + LinkSYM_Address(s), module, name);
+    }
+    MapPrint("\n---------\nLibraries\n---------\n\n");
+    for (LibraryFile *l = gLinkLibraries; l; l = l->next)
+        MapPrint("%-5d  %s%s\n", int(l->number), l->name, l->membersLinked ? "" : " (not used)");
+}
+
 void LinkAll_ResolveAndLayout()
 {
-    NoteUndefinedReferences();
-    if (linkError)
+    ApplyLinkOrder();
+    if (gLinkSettings.mergeSections)
+        MergeLikeSections();
+    for (MergeRequest *r = gLinkMerges; r; r = r->next)
+        MergeSections(r->from, r->to);
+    if (gLinkSettings.foldCode) {
+        // stand-in: identical-code folding is not built; the link fails
+        // rather than produce an image that was asked to be folded.
+        linkError = 1;
+        Linker_Report(2, kLinkMsgNotImplemented, "Identical-code folding");
         return;
-    linkError = 1;
-    Linker_Report(2, kLinkMsgNotImplemented, "Section layout");
+    }
+    TerminateImportDescriptors();
+    OrderSections();
+    uint32_t imageSections = CountImageSections();
+    RaiseAlignments();
+    AssignAddresses(imageSections);
+    LinkSYM_ReportUndefined();
+    if (gLinkSettings.writeMap && !linkError) {
+        LinkAll_WriteMapSections();
+        LinkAll_WriteMapPublics();
+    }
 }

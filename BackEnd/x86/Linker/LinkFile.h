@@ -62,6 +62,8 @@ struct SectionContrib {
     ComdatAssociation *associations;
     uint8_t flags;
     const uint8_t *heldData;        // a copy of small sections
+    uint32_t fileOffset;            // set by layout for sections with bytes
+    uint32_t padding;               // bytes before it in the image
     SectionContrib *next;
     SectionContrib *previous;
 };
@@ -94,6 +96,8 @@ struct OutputSection {
     uint8_t layoutFlags[6];
     uint32_t characteristics;
     OutputSection *mergeTarget;
+    uint32_t filePosition;          // set by layout
+    uint16_t number;                // 1-based image section number, set by layout
     SectionGroup *firstOwnGroup;
     SectionGroup *lastOwnGroup;
     OutputSection *next;

@@ -1,12 +1,10 @@
 // stand-in: every writer and reader of this file is a stand-in for the
-// module that will replace it (map,
-// PE image, CodeView, .SYM, dumps). A step that would produce
+// module that will replace it (CodeView, .SYM). A step that would produce
 // something reports "not implemented" and fails the link.
 #include "BackEnd/x86/Linker/LinkOutputs.h"
 
 #include "BackEnd/x86/Linker/LinkerFace.h"
 #include "BackEnd/x86/Linker/LinkerMessages.h"
-#include "Src/Library/PluginOS.h"
 
 namespace {
 
@@ -18,26 +16,6 @@ bool NotImplemented(const char *what)
 }
 
 }  // namespace
-
-void LinkMap_Open(const char *)
-{
-    NotImplemented("Writing the link map");
-}
-
-void LinkMap_Close() {}
-
-bool OutputExe(const char *)
-{
-    return NotImplemented("Writing PE images");
-}
-
-void LinkEXE_DeleteOutput()
-{
-    if (gLinkSettings.outputPath[0] && PluginOS_CheckIsFile(gLinkSettings.outputPath))
-        PluginOS_Delete(gLinkSettings.outputPath);
-}
-
-void LinkEXE_PrepareDebugDirectory() {}
 
 void LinkCV5_Init() {}
 

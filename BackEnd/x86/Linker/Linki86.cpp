@@ -7,6 +7,7 @@
 
 #include "BackEnd/Common/Import/COFFRead.h"
 #include "BackEnd/x86/Linker/LinkAll.h"
+#include "BackEnd/x86/Linker/LinkEXE.h"
 #include "BackEnd/x86/Linker/LinkCache.h"
 #include "BackEnd/x86/Linker/LinkCmd.h"
 #include "BackEnd/x86/Linker/LinkFile.h"
@@ -65,6 +66,7 @@ void Linker_InitModules()
     LinkCmd_Init();
     LinkFile_Init();
     LinkAll_Init();
+    LinkEXE_Init();
     LinkSYM_InitTables();
     LinkUtil_InitTrackedFiles();
     LinkCV5_Init();
@@ -73,7 +75,7 @@ void Linker_InitModules()
 void Linker_TermModules()
 {
     LinkSYM_TermTables();
-    LinkMap_Close();
+    LinkAll_CloseMapFile();
     LinkUtil_CloseAllTrackedFiles();
     LinkCV5_Term();
 }
@@ -312,13 +314,13 @@ int Link_LinkProject()
             }
             if (!linkError) {
                 if (gLinkSettings.writeCodeView)
-                    LinkEXE_PrepareDebugDirectory();
+                    LinkEXE_CreateDebugDirectory();
                 if (gLinkSettings.writeMap)
-                    LinkMap_Open(gLinkSettings.mapPath);
+                    LinkAll_OpenMapFile();
                 Msg_ShowStatus(gLinkerRequest.messages, kLinkMsgLayingOut);
                 LinkAll_ResolveAndLayout();
                 if (gLinkSettings.writeMap)
-                    LinkMap_Close();
+                    LinkAll_CloseMapFile();
             }
             if (linkError)
                 throw LinkerAbort{1};

@@ -1,4 +1,5 @@
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -9,7 +10,8 @@ from e2e import Absent, Case, Contains, Exact, Regex
 # files, and a link that fails where the phases still to come would start.
 # The importers are exercised through both programs.
 ABORT = "\nErrors caused tool to abort.\n"
-NOT_IMPLEMENTED = "### qzlink Linker Error:\n#   Section layout not implemented\n"
+ENTRY = r"### qzlink Linker Error:\n#   Undefined symbol: '_\w*CRTStartup' in module entry point\n"
+ENTRY_TEXT = "in module entry point"
 NO_MAIN = ("### qzlink Linker Warning:\n#   Cannot locate main function in objects; assuming '_main'\n"
            "#   (if main function is in a library, use a subsystem other than 'unknown')\n")
 
@@ -69,8 +71,8 @@ CASES = [
          env={"QZCL_MS_COMPAT": "OFF"}, stdout=Contains("-help")),
     Case(name="options without files: nothing to do", argv=["qzlink", "-map"], status=1,
          stderr=Exact("### qzlink Usage Error:\n#   Nothing to do:  no source or object files specified\n" + ABORT)),
-    Case(name="a link fails where layout would begin", argv=["qzlink", "a.obj"], files=OBJ, status=1,
-         stderr=Exact(NO_MAIN + NOT_IMPLEMENTED + ABORT)),
+    Case(name="a link without start-up code stops at its entry point", argv=["qzlink", "a.obj"], files=OBJ, status=1,
+         stderr=Regex("^" + re.escape(NO_MAIN) + ENTRY + re.escape(ABORT) + "$")),
     Case(name="no output is left behind by a failed link", argv=["qzlink", "-o", "out.exe", "a.obj"], files=OBJ,
          status=1, stderr=Contains(ABORT), expect_files={"out.exe": Absent()}),
     Case(name="a file alignment above the section alignment fails the link",
@@ -84,7 +86,7 @@ CASES = [
          stdout=Regex(r"(?s)\*\*\* COFF HEADER \([^)]*\.obj\) \*\*\*.*EXECUTABLE CODE")),
     Case(name="a library is read by the linker", argv=["qzlink", "-nostdlib", "a.lib"],
          files={"a.lib": TOOLS["a.lib"]}, status=1,
-         stderr=Exact(NO_MAIN + NOT_IMPLEMENTED + ABORT)),
+         stderr=Regex("^" + re.escape(NO_MAIN) + ENTRY + re.escape(ABORT) + "$")),
     # The framework hands an importer's file on unread when it is current on
     # disk; the compiler's -c imports it.
     Case(name="an x64 member stops the library importer", argv=["qzcomp", "-c", "a64.lib"],
@@ -104,7 +106,7 @@ CASES = [
          stderr=Contains("Exported symbol 'foo' cannot be resolved")),
     Case(name="-export sym", argv=["qzlink", "-nostdlib", "-progress", "-export", "sym=_g", "a.obj"],
          files=OBJ, status=1, stdout=Contains("EXPORTS\n\n_g  \n"),
-         stderr=Contains(NOT_IMPLEMENTED)),
+         stderr=Contains(ENTRY_TEXT)),
 
     # Command files.
     Case(name="an unknown keyword names its file and line",
@@ -125,7 +127,7 @@ CASES = [
          stderr=Contains("Unknown option 'bogus'")),
     Case(name="a subsystem with its version", argv=["qzlink", "--ms-compat", "/NOSTDLIB", "/SUBSYSTEM:console,4.10",
                                                      "a.obj"], files=OBJ, status=1,
-         stderr=Exact(NOT_IMPLEMENTED + ABORT)),
+         stderr=Regex("^" + ENTRY + re.escape(ABORT) + "$")),
     Case(name="a subsystem version that is no number",
          argv=["qzlink", "--ms-compat", "/NOSTDLIB", "/SUBSYSTEM:console,x", "a.obj"], files=OBJ, status=1,
          stderr=Contains("expected version in the form <major>[.<minor>]")),
@@ -142,14 +144,14 @@ CASES = [
     Case(name="qzcomp -lfoo hands a library to the linker", argv=["qzcomp", "-v", "-v", "-Llibs", "-lfoo", "a.obj"],
          files={**OBJ, "libs/libfoo.lib": TOOLS["a.lib"]}, status=1,
          stdout=Contains("Compiling: 'libs/libfoo.lib' with 'Lib Import x86'"),
-         stderr=Contains(NOT_IMPLEMENTED)),
+         stderr=Contains(ENTRY_TEXT)),
     # A .res file goes through the resource importer (its object is 138
     # bytes plus 24 per directory entry, its strings, relocations and data)
     # and reaches the link; a damaged one stops there.
     Case(name="a .res file is imported into a resource object", argv=["qzlink", "-v", "a.res", "a.obj"],
          files={**OBJ, "a.res": _res((10, 1, b"abc"))}, status=1,
          stdout=Contains("Compiling: 'a.res' with 'Win Res Importer'", "226 bytes init'd data"),
-         stderr=Contains(NOT_IMPLEMENTED + ABORT)),
+         stderr=Contains(ENTRY_TEXT, ABORT)),
     Case(name="a damaged .res file fails its import", argv=["qzlink", "a.res", "a.obj"],
          files={**OBJ, "a.res": _res((10, 1, b"abcdefgh"))[:-4]}, status=1,
          stderr=Exact("### qzlink Compiler Error:\n#   invalid .RES file\n#   a.res\n" + ABORT)),

@@ -1,14 +1,16 @@
 import os
+import re
 import shutil
 import subprocess
 import tempfile
 
-from e2e import Case, Contains, Exact
+from e2e import Case, Contains, Exact, Regex
 
 # Linking up to layout: objects, COMDATs, directives, libraries of three
 # makers and the entry point. A link that resolves stops where layout begins.
 ABORT = "\nErrors caused tool to abort.\n"
-LAYOUT = "### qzlink Linker Error:\n#   Section layout not implemented\n"
+ENTRY = r"### qzlink Linker Error:\n#   Undefined symbol: '_\w*CRTStartup' in module entry point\n"
+ENTRY_TEXT = "in module entry point"
 NO_MAIN = ("### qzlink Linker Warning:\n#   Cannot locate main function in objects; assuming '_main'\n"
            "#   (if main function is in a library, use a subsystem other than 'unknown')\n")
 MINGW = "/usr/i686-w64-mingw32/lib"
@@ -82,7 +84,7 @@ CASES = [
          status=1, stderr=Exact("### qzlink Linker Error:\n#   Multiply defined symbol: _g in\n"
                                 "#   files g2.obj, g1.obj\n" + ABORT)),
     Case(name="selectany definitions stay silent", argv=link("any1.obj", "any2.obj"),
-         files=pick("any1.obj", "any2.obj"), status=1, stderr=Exact(LAYOUT + ABORT)),
+         files=pick("any1.obj", "any2.obj"), status=1, stderr=Regex("^" + ENTRY + re.escape(ABORT) + "$")),
     Case(name="two no-duplicates COMDATs", argv=link("one1.obj", "one2.obj"), files=pick("one1.obj", "one2.obj"),
          status=1, stderr=Exact("### qzlink Linker Error:\n#   Multiply defined section: _f1 in\n"
                                 "#   files one2.obj, one1.obj\n" + ABORT)),
@@ -90,26 +92,26 @@ CASES = [
          stderr=Exact("### qzlink Linker Error:\n#   Undefined symbol: '_missing'\n"
                       "#   referenced from '.text' in undef.obj\n" + ABORT)),
     Case(name="no main function", argv=link("x.obj"), files=pick("x.obj"), status=1,
-         stderr=Exact(NO_MAIN + LAYOUT + ABORT)),
+         stderr=Regex("^" + re.escape(NO_MAIN) + ENTRY + re.escape(ABORT) + "$")),
     Case(name="WinMain chooses the GUI start-up without a warning", argv=link("win.obj"), files=pick("win.obj"),
-         status=1, stderr=Exact(LAYOUT + ABORT)),
+         status=1, stderr=Regex("^" + ENTRY + re.escape(ABORT) + "$")),
     Case(name="a library of llvm-lib resolves a reference", argv=link("user.obj", "x.lib"),
-         files=pick("user.obj", "x.lib"), status=1, stderr=Exact(LAYOUT + ABORT)),
+         files=pick("user.obj", "x.lib"), status=1, stderr=Regex("^" + ENTRY + re.escape(ABORT) + "$")),
     Case(name="a default library of a directive is found on the library path",
          argv=link("-Llibs", "user.obj"), files={"user.obj": F["user.obj"], "libs/x.lib": F["x.lib"]}, status=1,
-         stderr=Exact(LAYOUT + ABORT)),
+         stderr=Regex("^" + ENTRY + re.escape(ABORT) + "$")),
     Case(name="a default library named by a library member", argv=link("-Llibs", "user.obj"),
          files={"user.obj": F["user.obj"], "libs/x.lib": F["x2.lib"], "libs/z.lib": F["z.lib"]}, status=1,
-         stderr=Exact(LAYOUT + ABORT)),
+         stderr=Regex("^" + ENTRY + re.escape(ABORT) + "$")),
     Case(name="a default library that cannot be found", argv=link("user.obj"), files=pick("user.obj"), status=1,
          stderr=Contains("Cannot locate library \"x.lib\" specified in #pragma comment(lib,...)\n"
                          "#   referenced from user.obj", "Undefined symbol: '_xf'")),
     Case(name="directives of the compiler's spelling", argv=link("-Llibs", "d1.obj"),
-         files={"d1.obj": F["d1.obj"], "libs/x.lib": F["x.lib"]}, status=1, stderr=Exact(LAYOUT + ABORT)),
+         files={"d1.obj": F["d1.obj"], "libs/x.lib": F["x.lib"]}, status=1, stderr=Regex("^" + ENTRY + re.escape(ABORT) + "$")),
     Case(name="imports from MinGW-w64 libraries", argv=link("k.obj", "libkernel32.a", "libmsvcrt.a"),
-         files=pick("k.obj", "libkernel32.a", "libmsvcrt.a"), status=1, stderr=Exact(LAYOUT + ABORT)),
+         files=pick("k.obj", "libkernel32.a", "libmsvcrt.a"), status=1, stderr=Regex("^" + ENTRY + re.escape(ABORT) + "$")),
     Case(name="imports from an llvm-dlltool library", argv=link("k.obj", "k2.lib"), files=pick("k.obj", "k2.lib"),
-         status=1, stderr=Exact(LAYOUT + ABORT)),
+         status=1, stderr=Regex("^" + ENTRY + re.escape(ABORT) + "$")),
     Case(name="an import whose plain form is in a static library", argv=link("imp.obj", "vv.lib"),
          files=pick("imp.obj", "vv.lib"), status=1,
          stdout=Contains("Note: symbol '_vv' found in 'vv.lib';\n"
@@ -119,5 +121,5 @@ CASES = [
          stderr=Contains("Undefined symbol: '_GetTickCount@0'")),
     Case(name="the smallest data cache resolves the same", argv=link("-addcommand", "/MEMORY_CACHE 0", "k.obj", "libkernel32.a",
                                                                                 "libmsvcrt.a"),
-         files=pick("k.obj", "libkernel32.a", "libmsvcrt.a"), status=1, stderr=Exact(LAYOUT + ABORT)),
+         files=pick("k.obj", "libkernel32.a", "libmsvcrt.a"), status=1, stderr=Regex("^" + ENTRY + re.escape(ABORT) + "$")),
 ]
