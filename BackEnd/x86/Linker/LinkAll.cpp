@@ -423,7 +423,10 @@ void LinkAll_WriteMapPublics()
             s = target;
         }
         if (!s || (s->flags & (kSymAlias | kSymAbsolute)) || s->contribution == kLinkAbsolute) {
-            MapPrint("%08x %-24s %s\n", s ? s->value : 0, "common", name);
+            // An absolute symbol belongs to no module; calling it "common"
+            // would send a reader looking for uninitialized data.
+            bool absolute = s && ((s->flags & kSymAbsolute) || s->contribution == kLinkAbsolute);
+            MapPrint("%08x %-24s %s\n", s ? s->value : 0, absolute ? "absolute" : "common", name);
             continue;
         }
         SectionContrib *c = s->contribution;

@@ -342,6 +342,9 @@ CASES = [
              "\n--------------\nPublic Symbols\n--------------\n\n",
              "Address  Module(Lib)              Name\n", "_mainCRTStartup",
              "\n---------\nLibraries\n---------\n\n", "k32.lib\n", "libkernel32.a (not used)\n")}),
+    Case(name="the map lists an absolute symbol as absolute", argv=LINK + ["-map", "-o", "r.exe", "r.obj", "abs.obj"],
+         files={"r.obj": R_TYPE0, "abs.obj": F["abs.obj"]}, stderr=Exact(""),
+         expect_files={"r.exe.iMAP": Contains("00001234 absolute                 _abs\n")}),
     Case(name="the same link twice gives the same image",
          argv=["sh", "-c", " ".join(LINK + ["-o", "a.exe", "hello.obj", "k32.lib"]) + " && sleep 1 && "
                + " ".join(LINK + ["-o", "b.exe", "hello.obj", "k32.lib"])],
