@@ -21,6 +21,18 @@ SOURCES = {
                "void start(void) { ExitProcess(dfun(41)); }\n"),
     "imp.c": "__declspec(dllimport) void __stdcall ExitProcess(unsigned);\nvoid start(void) { ExitProcess(9); }\n",
 }
+DLL_SOURCES = {
+    "x.c": ("__declspec(dllexport) int plus(int a, int b) { return a + b; }\n"
+            "int times(int a, int b) { return a * b; }\n"
+            "int __stdcall _DllMainCRTStartup(void *h, unsigned r, void *p) { return 1; }\n"),
+    "y.c": ("static int base = 5;\n__declspec(dllexport) int addbase(int a) { return a + base; }\n"
+            "int __stdcall _DllMainCRTStartup(void *h, unsigned r, void *p) { return 1; }\n"),
+    "client.c": ("__declspec(dllimport) int plus(int, int);\n__declspec(dllimport) int times(int, int);\n"
+                 "__declspec(dllimport) int addbase(int);\n"
+                 "int mainCRTStartup(void) { return plus(times(6, 5), addbase(7)); }\n"),
+}
+X_DEF = "LIBRARY x.dll\nEXPORTS\nplus @1\ntimes @2 NONAME\n"
+Y_DEF = "LIBRARY y.dll\nEXPORTS\naddbase\n"
 LLD = ["lld-link", "/nodefaultlib", "/entry:start", "/subsystem:console", "/safeseh:no"]
 WINE_PREFIX = os.path.join(tempfile.gettempdir(), f"qz-e2e-wine-{os.getuid()}")
 
@@ -37,10 +49,10 @@ def _no_symbols_object():
 def _files():
     work = tempfile.mkdtemp(prefix="qz-e2e-lib-")
     try:
-        for name, text in SOURCES.items():
+        for name, text in {**SOURCES, **DLL_SOURCES}.items():
             with open(os.path.join(work, name), "w") as f:
                 f.write(text)
-        for name in SOURCES:
+        for name in {**SOURCES, **DLL_SOURCES}:
             subprocess.run(["clang", "--target=i686-pc-windows-msvc", "-c", name, "-o",
                             os.path.splitext(name)[0] + ".obj"], cwd=work, check=True, capture_output=True)
         files = {}
@@ -78,6 +90,23 @@ def run(work, argv):
 def wine_exit(work, exe):
     env = {**os.environ, "WINEDEBUG": "-all", "WINEPREFIX": WINE_PREFIX}
     return subprocess.run(["wine", exe], cwd=work, env=env, capture_output=True, timeout=120).returncode
+
+
+def check_dlls(work, proc):
+    imports = subprocess.run(["llvm-readobj", "--coff-imports", "q.exe"], cwd=work, capture_output=True,
+                             text=True).stdout
+    if "Symbol:  (2)" not in imports or "Symbol: plus (1)" not in imports:
+        return "times is not imported by ordinal and plus by name:\n" + imports
+    code = wine_exit(work, "q.exe")
+    if code != 42:
+        return f"q.exe (qzlink) exited {code}, expected 42"
+    linked = subprocess.run(["lld-link", "/nodefaultlib", "/entry:mainCRTStartup", "/subsystem:console",
+                             "/safeseh:no", "client.obj", "x.lib", "y.lib", "/out:l.exe"],
+                            cwd=work, capture_output=True, text=True)
+    if linked.returncode != 0:
+        return "lld-link: " + linked.stdout + linked.stderr
+    code = wine_exit(work, "l.exe")
+    return None if code == 42 else f"l.exe (lld-link) exited {code}, expected 42"
 
 
 def check_static(work, proc):
@@ -190,4 +219,13 @@ CASES = [
     Case(name="an error in a command file fails the link",
          argv=["qzlink", "-importlib", "-addcommand", "/STACK 64k", "k32.def", "-o", "kernel32.lib"],
          files={"k32.def": DEF}, status=1, expect_files={"kernel32.lib": Absent()}),
+    # DLLs linked by qzlink with their import libraries: a client linked by
+    # qzlink and one linked by lld-link call into them by name and by
+    # ordinal; both DLLs want the same base, so the loader rebases one.
+    Case(name="DLLs and their import libraries serve clients by name and by ordinal",
+         argv=["sh", "-c", "qzlink -shared -nostdlib -nodefaultlibs x.obj x.def -o x.dll && "
+                           "qzlink -shared -nostdlib -nodefaultlibs y.obj y.def -o y.dll && "
+                           "qzlink -nostdlib -nodefaultlibs -subsystem console -o q.exe client.obj x.lib y.lib"],
+         files={n: F[n] for n in ("x.obj", "y.obj", "client.obj")} | {"x.def": X_DEF, "y.def": Y_DEF},
+         stderr=Exact(""), check=check_dlls, timeout=240),
 ]
