@@ -357,12 +357,16 @@ void lexer_integer_suffix(const LexToken* token, Token* out, const char* s, bool
     OutOfRange(token, out);
 }
 
-void lexer_convert_number(const LexToken* token, Token* out, bool)
+void lexer_convert_number(const LexToken* token, Token* out, bool asmNumbers)
 {
-    // The number hook of the inline assembler is not installed by any host
-    // yet; assembler numbers convert like C numbers.
     std::string copy(token->text ? token->text : "", token->text ? token->length : 0);
     const char* text = copy.c_str();
+    const PrepCallbacks* hooks = CPreprocessor_Callbacks();
+    if (asmNumbers && hooks && hooks->asmNumber) {
+        const char* end = hooks->asmNumber(out, text);
+        if (end == text + copy.size())
+            return;
+    }
     std::uint64_t value = 0;
     bool overflow = false;
     const char* suffix;

@@ -295,4 +295,37 @@ TEST_F(TokenConvertTest, StringLiterals)
     }
 }
 
+// The inline assembler's number hook decides first, and only for its tokens.
+const char* AsmNumber(Token* out, const char* text)
+{
+    if (std::strcmp(text, "0ah") != 0)
+        return text;
+    out->code = -1;
+    out->subCode = 7;
+    out->integer = CInt64_FromLongLong(10);
+    return text + std::strlen(text);
+}
+
+TEST_F(TokenConvertTest, AssemblerNumbersAskTheHookFirst)
+{
+    const PrepCallbacks saved = *CPreprocessor_Callbacks();
+    PrepCallbacks hooks = saved;
+    hooks.asmNumber = AsmNumber;
+    CPreprocessor_SetCallbacks(&hooks);
+    LexToken token{};
+    token.code = -8;
+    token.text = "0ah";
+    token.length = 3;
+    Token out{};
+    EXPECT_EQ(lexer_convert_token(&token, &out, true, false), -1);
+    EXPECT_EQ(CInt64_GetLongLong(out.integer), 10);
+    lexer_convert_token(&token, &out, false, false);
+    EXPECT_EQ(CInt64_GetLongLong(out.integer), 0);  // octal 0, suffix "ah"
+    token.text = "12";
+    token.length = 2;
+    EXPECT_EQ(lexer_convert_token(&token, &out, true, false), -1);
+    EXPECT_EQ(CInt64_GetLongLong(out.integer), 12);
+    CPreprocessor_SetCallbacks(&saved);
+}
+
 }  // namespace
