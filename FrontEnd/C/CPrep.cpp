@@ -6,6 +6,7 @@
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/Common/CPrepParserToken.h"
 #include "FrontEnd/Common/CPrepScanner.h"
+#include "FrontEnd/Common/CPrepTokenConvert.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/HandleBuffer.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -160,6 +161,9 @@ bool CPrep_CompileFile(CompilerRequestState* state)
             PrepCallbacks hooks = MakeCallbacks();
             setUp = true;
             CPreprocessor_Setup(state->context, Compiler_MessageContext, &hooks);
+            std::uint32_t keywordCount = 0;
+            const KeywordRow* keywords = CPrep_KeywordRows(&keywordCount);
+            lexer_add_keywords(keywords, keywordCount);
             CPrep_DefinePredefinedMacros(state);
             CPrep_SetAsmMode(false);
             if (copts.asmsemicolcomment)
@@ -276,3 +280,135 @@ bool CPrep_KeywordCplusplus()
     return true;
 }
 
+
+namespace {
+
+bool InlineAsmWord(const char*, std::int16_t) { return CPrep_KeywordInlineAsm(); }
+bool BoolWord(const char*, std::int16_t) { return CPrep_KeywordBool(); }
+bool WcharWord(const char*, std::int16_t) { return CPrep_KeywordWcharT(); }
+bool CplusplusWord(const char*, std::int16_t) { return CPrep_KeywordCplusplus(); }
+
+// Words with one code are spellings of one token; the alternative
+// spellings of operators give the operators' codes.
+const KeywordRow kKeywordRows[] = {
+    {"auto", 256, 0, nullptr, nullptr},
+    {"register", 257, 0, nullptr, nullptr},
+    {"static", 258, 0, nullptr, nullptr},
+    {"extern", 259, 0, nullptr, nullptr},
+    {"typedef", 260, 0, nullptr, nullptr},
+    {"inline", 261, 4, nullptr, InlineAsmWord},
+    {"__inline__", 261, 0, nullptr, nullptr},
+    {"__inline", 261, 0, nullptr, nullptr},
+    {"void", 262, 0, nullptr, nullptr},
+    {"char", 263, 0, nullptr, nullptr},
+    {"short", 264, 0, nullptr, nullptr},
+    {"int", 265, 0, nullptr, nullptr},
+    {"long", 266, 0, nullptr, nullptr},
+    {"float", 267, 0, nullptr, nullptr},
+    {"double", 268, 0, nullptr, nullptr},
+    {"signed", 269, 0, nullptr, nullptr},
+    {"unsigned", 270, 0, nullptr, nullptr},
+    {"struct", 271, 0, nullptr, nullptr},
+    {"union", 272, 0, nullptr, nullptr},
+    {"enum", 273, 0, nullptr, nullptr},
+    {"typeof", 283, 2, &copts.gcc_extensions, nullptr},
+    {"__typeof__", 283, 0, nullptr, nullptr},
+    {"bool", 284, 4, nullptr, BoolWord},
+    {"_Bool", 284, 2, &copts.c9x, nullptr},
+    {"wchar_t", 285, 4, nullptr, WcharWord},
+    {"_Complex", 286, 2, &copts.c9x, nullptr},
+    {"_Imaginary", 287, 2, &copts.c9x, nullptr},
+    {"typename", 288, 4, nullptr, CplusplusWord},
+    {"const", 289, 0, nullptr, nullptr},
+    {"__const", 289, 0, nullptr, nullptr},
+    {"__const__", 289, 0, nullptr, nullptr},
+    {"volatile", 290, 0, nullptr, nullptr},
+    {"__volatile", 290, 0, nullptr, nullptr},
+    {"__volatile__", 290, 0, nullptr, nullptr},
+    {"pascal", 291, 3, &copts.only_std_keywords, nullptr},
+    {"explicit", 300, 2, &copts.cplusplus, nullptr},
+    {"mutable", 301, 4, nullptr, CplusplusWord},
+    {"asm", 312, 4, nullptr, InlineAsmWord},
+    {"__asm", 312, 0, nullptr, nullptr},
+    {"__asm__", 312, 0, nullptr, nullptr},
+    {"case", 313, 0, nullptr, nullptr},
+    {"default", 314, 0, nullptr, nullptr},
+    {"if", 315, 0, nullptr, nullptr},
+    {"else", 316, 0, nullptr, nullptr},
+    {"switch", 317, 0, nullptr, nullptr},
+    {"while", 318, 0, nullptr, nullptr},
+    {"do", 319, 0, nullptr, nullptr},
+    {"for", 320, 0, nullptr, nullptr},
+    {"goto", 321, 0, nullptr, nullptr},
+    {"continue", 322, 0, nullptr, nullptr},
+    {"break", 323, 0, nullptr, nullptr},
+    {"return", 324, 0, nullptr, nullptr},
+    {"sizeof", 325, 0, nullptr, nullptr},
+    {"__alignof__", 396, 0, nullptr, nullptr},
+    {"restrict", 397, 2, &copts.c9x, nullptr},
+    {"__restrict", 397, 0, nullptr, nullptr},
+    {"__restrict", 397, 0, nullptr, nullptr},
+    {"__attribute__", 398, 0, nullptr, nullptr},
+    {"__uuidof", 399, 2, &copts.cplusplus, nullptr},
+    {"__signed__", 269, 2, &copts.gcc_extensions, nullptr},
+    {"__unsigned__", 270, 2, &copts.gcc_extensions, nullptr},
+    {"__declspec", 292, 0, nullptr, nullptr},
+    {"__stdcall", 293, 0, nullptr, nullptr},
+    {"__cdecl", 294, 0, nullptr, nullptr},
+    {"__fastcall", 295, 0, nullptr, nullptr},
+    {"__3dcall", 296, 0, nullptr, nullptr},
+    {"__ssecall", 297, 0, nullptr, nullptr},
+    {"__sse2call", 298, 0, nullptr, nullptr},
+    {"__try", 392, 0, nullptr, nullptr},
+    {"__leave", 393, 0, nullptr, nullptr},
+    {"__finally", 394, 0, nullptr, nullptr},
+    {"__except", 395, 0, nullptr, nullptr},
+    {"_try", 392, 0, nullptr, nullptr},
+    {"_leave", 393, 0, nullptr, nullptr},
+    {"_finally", 394, 0, nullptr, nullptr},
+    {"_except", 395, 0, nullptr, nullptr},
+    {"class", 274, 2, &copts.cplusplus, nullptr},
+    {"catch", 326, 4, nullptr, CplusplusWord},
+    {"delete", 327, 2, &copts.cplusplus, nullptr},
+    {"friend", 328, 2, &copts.cplusplus, nullptr},
+    {"new", 329, 2, &copts.cplusplus, nullptr},
+    {"operator", 330, 2, &copts.cplusplus, nullptr},
+    {"private", 331, 2, &copts.cplusplus, nullptr},
+    {"protected", 332, 2, &copts.cplusplus, nullptr},
+    {"public", 333, 2, &copts.cplusplus, nullptr},
+    {"template", 334, 4, nullptr, CplusplusWord},
+    {"this", 335, 2, &copts.cplusplus, nullptr},
+    {"throw", 336, 4, nullptr, CplusplusWord},
+    {"try", 337, 4, nullptr, CplusplusWord},
+    {"virtual", 338, 2, &copts.cplusplus, nullptr},
+    {"inherited", 339, 1, nullptr, nullptr},
+    {"const_cast", 340, 4, nullptr, CplusplusWord},
+    {"dynamic_cast", 341, 4, nullptr, CplusplusWord},
+    {"namespace", 342, 2, &copts.cplusplus, nullptr},
+    {"reinterpret_cast", 343, 4, nullptr, CplusplusWord},
+    {"static_cast", 344, 4, nullptr, CplusplusWord},
+    {"using", 345, 2, &copts.cplusplus, nullptr},
+    {"true", 346, 4, nullptr, BoolWord},
+    {"false", 347, 4, nullptr, BoolWord},
+    {"typeid", 348, 4, nullptr, CplusplusWord},
+    {"export", 349, 4, nullptr, CplusplusWord},
+    {"and", 361, 2, &copts.cplusplus, nullptr},
+    {"bitor", 124, 2, &copts.cplusplus, nullptr},
+    {"or", 360, 2, &copts.cplusplus, nullptr},
+    {"xor", 94, 2, &copts.cplusplus, nullptr},
+    {"compl", 126, 2, &copts.cplusplus, nullptr},
+    {"bitand", 38, 2, &copts.cplusplus, nullptr},
+    {"and_eq", 357, 2, &copts.cplusplus, nullptr},
+    {"or_eq", 359, 2, &copts.cplusplus, nullptr},
+    {"xor_eq", 358, 2, &copts.cplusplus, nullptr},
+    {"not", 33, 2, &copts.cplusplus, nullptr},
+    {"not_eq", 363, 2, &copts.cplusplus, nullptr},
+};
+
+}  // namespace
+
+const KeywordRow* CPrep_KeywordRows(std::uint32_t* count)
+{
+    *count = sizeof kKeywordRows / sizeof kKeywordRows[0];
+    return kKeywordRows;
+}

@@ -107,6 +107,7 @@ bool CPrep_SetAsmMode(bool on);
 const char *CPrep_GetIncludeChainText();
 
 struct CompilerRequestState;
+struct KeywordRow;
 struct TextHandle;
 
 // The per-file compile: compiles, preprocesses or precompiles the request's
@@ -121,6 +122,8 @@ bool CPrep_KeywordInlineAsm();   // inline, asm
 bool CPrep_KeywordBool();        // bool, true, false
 bool CPrep_KeywordWcharT();      // wchar_t
 bool CPrep_KeywordCplusplus();   // typename, template, throw, try, the casts ...
+// The keyword list that every file starts with.
+const KeywordRow* CPrep_KeywordRows(std::uint32_t* count);
 
 // Hashes the #pragma table into the dispatcher's index; once, on the
 // initialise request.

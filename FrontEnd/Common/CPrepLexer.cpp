@@ -1,4 +1,5 @@
 #include "FrontEnd/Common/CPrepLexer.h"
+#include "FrontEnd/Common/CPrepTokenConvert.h"
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/Common/CPrepCond.h"
@@ -859,6 +860,7 @@ void lexer_init()
 {
     lexer_macro_init();
     lexer_conditional_reset();
+    lexer_reset_keywords();
     gOnceMode = false;
     gCurrent = nullptr;
     gTotalLines = 0;

@@ -71,6 +71,8 @@ struct SourceFile {
 
 // The preprocessor's hooks into the compiler, slot by slot; a null slot
 // means the preprocessor does without.
+struct Token;
+
 struct PrepCallbacks {
     void* reserved0;
     void* reserved1;
@@ -93,7 +95,9 @@ struct PrepCallbacks {
     bool (*keepDirective)(const char* name);
     void* literalType;
     void* builtinType;
-    void* asmNumber;
+    // Inline-assembler numbers: returns the end of what it read; when that
+    // is the text's terminating NUL it has filled the token.
+    const char* (*asmNumber)(Token* out, const char* text);
 };
 
 // Once per plug-in lifetime: the scanner's and the lexer's set-up.

@@ -175,6 +175,8 @@ TEST_F(PragmaTest, HandlersStoreTheirValues)
     Run("#pragma inline_depth(smart)\n#pragma maxerrorcount(off)\n");
     EXPECT_EQ(copts.inline_depth, 0);
     EXPECT_EQ(copts.maxerrorcount, 0u);
+    // A value above 32 bits is a number only with long long.
+    copts.longlong = 1;
     Run("#pragma maxerrorcount(0x100000000)\n");
     EXPECT_EQ(copts.maxerrorcount, 0x7FFFFFFFu);
     Run("#pragma inline_depth(2000)\n");

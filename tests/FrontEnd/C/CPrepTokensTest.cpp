@@ -42,8 +42,18 @@ protected:
     {
         switch (code) {
         case -3: return CurTokenName->text;
-        case -4: return "\"" + std::string(CurTokenText, std::size_t(CurTokenLength)) + "\"";
-        case -5: return "L\"" + std::string(CurTokenText, std::size_t(CurTokenLength)) + "\"";
+        case -4:
+        case -5: {
+            // Elements of any size, the terminator left out; elements above
+            // 0x7f as hexadecimal.
+            std::string out = code == -4 ? "\"" : "L\"";
+            for (std::int32_t i = 0; i + 1 < CurTokenLength; ++i) {
+                unsigned char c = static_cast<unsigned char>(CurTokenText[i]);
+                if (c)
+                    out += c < 0x80 ? std::string(1, char(c)) : "\\x" + std::to_string(c);
+            }
+            return out + "\"";
+        }
         case -1: return std::to_string(CInt64_GetLongLong(CurTokenInt));
         case 0: return "<end>";
         default: return code > 0 && code < 128 ? std::string(1, char(code)) : std::to_string(code);
@@ -69,13 +79,13 @@ struct JoinCase {
 TEST_F(TokenStreamTest, AdjacentStringLiteralsJoin)
 {
     static const JoinCase kCases[] = {
-        // Ends of line and comments between pieces; between two pieces a
-        // backslash and 0x01 stop an escape at a piece's end.
-        {"\"a\" /* c */\n \"b\" x\n", "\"a\\\x01" "b\" x <end>", 3},
-        {"\"\\x4\" \"1\"\n", "\"\\x4\\\x01" "1\" <end>", 2},
-        {"\"a\" L\"b\"\n", "L\"a\\\x01" "b\" <end>", 2},
-        {"L\"a\" \"b\"\n", "L\"a\\\x01" "b\" <end>", 2},
-        {"L\"a\" __L32\"b\"\n", "L\"a\\\x01" "b\" <end>", 2},
+        // Ends of line and comments between pieces; an escape ends at its
+        // piece's end (\x4 then 1 is 4 and '1', not 0x41).
+        {"\"a\" /* c */\n \"b\" x\n", "\"ab\" x <end>", 3},
+        {"\"\\x4\" \"1\"\n", "\"\x04" "1\" <end>", 2},
+        {"\"a\" L\"b\"\n", "L\"ab\" <end>", 2},
+        {"L\"a\" \"b\"\n", "L\"ab\" <end>", 2},
+        {"L\"a\" __L32\"b\"\n", "L\"ab\" <end>", 2},
         {"\"alone\"", "\"alone\" <end> <end>", 3},
         {"\"a\" ; \"b\"\n", "\"a\" ; \"b\"", 3},
     };
