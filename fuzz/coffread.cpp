@@ -12,57 +12,12 @@
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Common/SupportBuild.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 
-void OutOfMemory()
-{
-    std::abort();
-}
+using fuzz::OutOfMemory;
 
-// Outside a plug-in request the pools take their blocks from the C heap.
-PluginOSHandle NewHandle(std::int32_t size)
-{
-    auto *handle = static_cast<PluginOSHandleRecord *>(std::calloc(1, sizeof(PluginOSHandleRecord)));
-    if (!handle)
-        return nullptr;
-    handle->master = std::malloc(size_t(size > 0 ? size : 1));
-    if (!handle->master) {
-        std::free(handle);
-        return nullptr;
-    }
-    return handle;
-}
-
-int SetHandleSize(PluginOSHandle, std::int32_t)
-{
-    return 0;
-}
-
-void Lock(PluginOSHandle handle)
-{
-    handle->lockState = 2;
-}
-
-void Unlock(PluginOSHandle handle)
-{
-    handle->lockState = 0;
-}
-
-void DisposeHandle(PluginOSHandle handle)
-{
-    if (!handle)
-        return;
-    std::free(handle->master);
-    std::free(handle);
-}
-
-const SupportHandleCalls kHeapHandles = {NewHandle, NewHandle, SetHandleSize, Lock, Unlock, DisposeHandle};
-
-[[noreturn]] void SupportInternalError(const char *, int)
-{
-    __builtin_trap();
-}
 
 void ReadAsImage(const std::uint8_t *data, std::size_t size)
 {
@@ -97,13 +52,7 @@ void ReadAsImage(const std::uint8_t *data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    if (!SupportBuild_Started()) {
-        // The readers run in the linker's build of the support library.
-        SupportSetup setup = SupportBuild_StandardSetup(SupportBuild::Linker);
-        setup.internalError = SupportInternalError;
-        SupportBuild_Start(setup);
-    }
-    SupportBuild_SetHandleCalls(&kHeapHandles);
+    fuzz::StartLinkerSupport();
     if (Mem_InitPools(OutOfMemory) != 0)
         __builtin_trap();
     NameTable_Init();

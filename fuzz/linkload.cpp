@@ -13,52 +13,11 @@
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Common/SupportBuild.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 
-void OutOfMemory()
-{
-    std::abort();
-}
-
-// Outside a plug-in request the pools take their blocks from the C heap.
-PluginOSHandle NewHandle(std::int32_t size)
-{
-    auto *handle = static_cast<PluginOSHandleRecord *>(std::calloc(1, sizeof(PluginOSHandleRecord)));
-    if (!handle)
-        return nullptr;
-    handle->master = std::malloc(size_t(size > 0 ? size : 1));
-    if (!handle->master) {
-        std::free(handle);
-        return nullptr;
-    }
-    return handle;
-}
-
-int SetHandleSize(PluginOSHandle, std::int32_t)
-{
-    return 0;
-}
-
-void Lock(PluginOSHandle handle)
-{
-    handle->lockState = 2;
-}
-
-void Unlock(PluginOSHandle handle)
-{
-    handle->lockState = 0;
-}
-
-void DisposeHandle(PluginOSHandle handle)
-{
-    if (!handle)
-        return;
-    std::free(handle->master);
-    std::free(handle);
-}
-
-const SupportHandleCalls kHeapHandles = {NewHandle, NewHandle, SetHandleSize, Lock, Unlock, DisposeHandle};
+using fuzz::OutOfMemory;
 
 void NoReport(const char *, ...) {}
 
@@ -67,19 +26,11 @@ void NoReport(const char *, ...) {}
     throw LinkerAbort{1};
 }
 
-void StartSupport()
-{
-    SupportSetup setup = SupportBuild_StandardSetup(SupportBuild::Linker);
-    setup.internalError = SupportInternalError;
-    SupportBuild_Start(setup);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    SupportBuild_SetHandleCalls(&kHeapHandles);
-    StartSupport();
+    fuzz::StartLinkerSupport(SupportInternalError);
     if (Mem_InitPools(OutOfMemory) != 0)
         __builtin_trap();
     NameTable_Init();

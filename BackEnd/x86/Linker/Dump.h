@@ -64,7 +64,7 @@ struct DumpObjectDescription {
     const uint8_t *data;
     uint32_t size;
     uint32_t marker;            // 1234 from the disassemble request; not read
-    const void *spec;           // the specification the file was opened with; none for members
+    const void *spec;           // the file spec the file was opened with; none for members
     const char *path;           // diagnostics print it; titles show its last component
     uint32_t time;              // the file's (or member's) modification date
     uint32_t reserved;

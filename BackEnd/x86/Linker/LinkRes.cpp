@@ -10,6 +10,7 @@
 #include "Plugin_Tools/Win32/WinRC/ResFormat/ResCheck.h"
 #include "Plugin_Tools/Win32/WinRC/ResFormat/ResData.h"
 #include "Plugin_Tools/Win32/WinRC/ResFormat/ResEntry.h"
+#include "Src/Library/PluginCompileParams.h"
 #include "Src/MacEmul/Files.h"
 #include "Src/MacEmul/Memory.h"
 #include "Src/OSLib/MacFileTypes.h"
@@ -67,25 +68,7 @@ struct Tree {
 Tree gTree;
 
 // The import request under way.
-struct Request {
-    KXPluginPrivateContext* context = nullptr;
-    KXObjectData objectData{};
-    std::int32_t request = 0;
-    std::int32_t apiVersion = 0;
-    FSSpec projectFile{};
-    std::int32_t projectFileCount = 0;
-    std::int32_t mainFileNumber = 0;
-    FSSpec mainFileSpec{};
-    const char* mainFileText = nullptr;
-    std::int32_t mainFileTextLength = 0;
-    std::uint8_t precompiling = 0;
-    std::uint8_t precompileFlag2 = 0;
-    std::uint8_t preprocessMode = 0;
-    std::uint8_t driverOptionWord = 0;
-    std::uint8_t compileFlag1679 = 0;
-    KXBrowseOptions browseOptions{};
-    std::uint8_t objectOutput = 0;
-    std::uint16_t mainFileId = 0;
+struct Request : PluginCompileParams {
     std::int16_t pendingError = 0;     // left by the shared code's error hooks
     bool reported = false;             // a message already explains the failure
 };
@@ -252,25 +235,8 @@ void Report(const char* text, std::int32_t number)
 
 void FillParameters(KXPluginPrivateContext* context)
 {
-    Request& p = gRequest;
-    p = Request{};
-    p.context = context;
-    // A failing accessor leaves the fields after it as they were.
-    (void)(KXGetPluginRequest(context, &p.request) == kKXNoErr &&
-           KXGetAPIVersion(context, &p.apiVersion) == kKXNoErr &&
-           KXGetProjectFile(context, &p.projectFile) == kKXNoErr &&
-           KXGetProjectFileCount(context, &p.projectFileCount) == kKXNoErr &&
-           KXGetMainFileNumber(context, &p.mainFileNumber) == kKXNoErr &&
-           KXGetMainFileSpec(context, &p.mainFileSpec) == kKXNoErr &&
-           KXGetMainFileText(context, &p.mainFileText, &p.mainFileTextLength) == kKXNoErr &&
-           KXIsPrecompiling(context, &p.precompiling) == kKXNoErr &&
-           KXGetPrecompileFlag2(context, &p.precompileFlag2) == kKXNoErr &&
-           KXGetPreprocessMode(context, &p.preprocessMode) == kKXNoErr &&
-           KXGetDriverOptionWord(context, &p.driverOptionWord) == kKXNoErr &&
-           KXShouldCacheHeaders(context, &p.compileFlag1679) == kKXNoErr &&
-           KXGetBrowseOptions(context, &p.browseOptions) == kKXNoErr);
-    p.objectOutput = p.preprocessMode == 0;
-    KXGetMainFileID(context, &p.mainFileId);
+    gRequest = Request{};
+    PluginCompileParams_Fill(&gRequest, context);
 }
 
 // Hands the object over as the resource compiler hands over a .res image.

@@ -9,6 +9,7 @@
 #include "Plugin_Tools/Win32/WinRC/WinRCMessages.h"
 #include "Plugin_Tools/Win32/WinRC/WinRCResources.h"
 #include "Src/Library/PluginAPI.h"
+#include "Src/Library/PluginCompileParams.h"
 #include "Src/MacEmul/Files.h"
 #include "Src/MacEmul/Memory.h"
 #include "Src/MacEmul/PStrings.h"
@@ -30,26 +31,7 @@ struct Diagnostics {
 Diagnostics gDiag;
 
 // The compile parameters, refilled by every compile request.
-struct WinRCParams {
-    KXPluginPrivateContext* context = nullptr;
-    KXObjectData objectData{};
-    std::int32_t request = 0;
-    std::int32_t apiVersion = 0;
-    FSSpec projectFile{};
-    std::int32_t projectFileCount = 0;
-    std::int32_t mainFileNumber = 0;
-    FSSpec mainFileSpec{};
-    const char* mainFileText = nullptr;
-    std::int32_t mainFileTextLength = 0;
-    std::uint8_t precompiling = 0;
-    std::uint8_t precompileFlag2 = 0;
-    std::uint8_t preprocessMode = 0;
-    std::uint8_t driverOptionWord = 0;
-    std::uint8_t compileFlag1679 = 0;
-    KXBrowseOptions browseOptions{};
-    std::uint8_t objectOutput = 0;
-    std::uint16_t mainFileId = 0;
-};
+using WinRCParams = PluginCompileParams;
 WinRCParams gParams;
 
 // ---- registration records -------------------------------------------------------
@@ -269,25 +251,7 @@ private:
 
 void FillParameters(KXPluginPrivateContext* context)
 {
-    WinRCParams& p = gParams;
-    p.context = context;
-    std::memset(&p.objectData, 0, sizeof p.objectData);
-    // A failing accessor leaves the fields after it as they were.
-    (void)(KXGetPluginRequest(context, &p.request) == kKXNoErr &&
-           KXGetAPIVersion(context, &p.apiVersion) == kKXNoErr &&
-           KXGetProjectFile(context, &p.projectFile) == kKXNoErr &&
-           KXGetProjectFileCount(context, &p.projectFileCount) == kKXNoErr &&
-           KXGetMainFileNumber(context, &p.mainFileNumber) == kKXNoErr &&
-           KXGetMainFileSpec(context, &p.mainFileSpec) == kKXNoErr &&
-           KXGetMainFileText(context, &p.mainFileText, &p.mainFileTextLength) == kKXNoErr &&
-           KXIsPrecompiling(context, &p.precompiling) == kKXNoErr &&
-           KXGetPrecompileFlag2(context, &p.precompileFlag2) == kKXNoErr &&
-           KXGetPreprocessMode(context, &p.preprocessMode) == kKXNoErr &&
-           KXGetDriverOptionWord(context, &p.driverOptionWord) == kKXNoErr &&
-           KXShouldCacheHeaders(context, &p.compileFlag1679) == kKXNoErr &&
-           KXGetBrowseOptions(context, &p.browseOptions) == kKXNoErr);
-    p.objectOutput = p.preprocessMode == 0;
-    KXGetMainFileID(context, &p.mainFileId);
+    PluginCompileParams_Fill(&gParams, context);
 }
 
 KXResult CompileRequest(KXPluginPrivateContext* context)
