@@ -52,11 +52,14 @@ protected:
         ObjGen_EndFunction(function);
     }
 
-    // Links the object and runs the program under Wine; returns its exit status.
-    int LinkAndRun(const std::string &obj, const char *entry, const char *library) {
-        std::string exe = obj + ".exe";
-        std::string link = "lld-link /nologo /entry:" + std::string(entry) + " /subsystem:console /nodefaultlib /safeseh:no /out:'" +
-                           exe + "' '" + obj + "'";
+    // Links the object with lld-link or with our own linker and runs the
+    // program under Wine; returns its exit status.
+    int LinkAndRun(const std::string &obj, const char *entry, const char *library, bool ours = false) {
+        std::string exe = obj + (ours ? ".qz.exe" : ".exe");
+        std::string link = ours ? "'" + std::string(QZ_BINARY_DIR) + "/qzlink' -nostdlib -nodefaultlibs -subsystem console -main _" +
+                                      std::string(entry) + " -o '" + exe + "' '" + obj + "'"
+                                : "lld-link /nologo /entry:" + std::string(entry) +
+                                      " /subsystem:console /nodefaultlib /safeseh:no /out:'" + exe + "' '" + obj + "'";
         if (library)
             link += std::string(" /usr/i686-w64-mingw32/lib/") + library;
         RunResult linked = RunTool(link);
@@ -94,6 +97,7 @@ TEST_F(ObjGenTest, LabelAddressAndReturnValueLinkAndRun) {
     EXPECT_NE(disasm.output.find("mov\teax, 42"), std::string::npos) << disasm.output;
 
     EXPECT_EQ(LinkAndRun(obj, "main42", nullptr), 42);
+    EXPECT_EQ(LinkAndRun(obj, "main42", nullptr, true), 42);
     RunTool("rm -rf '" + dir + "'");
 }
 
@@ -118,6 +122,7 @@ TEST_F(ObjGenTest, CallToAnExternalFunctionLinksAndRuns) {
     EXPECT_NE(dump.output.find("IMAGE_REL_I386_REL32 _exit"), std::string::npos) << dump.output;
 
     EXPECT_EQ(LinkAndRun(obj, "main3", "libmsvcrt.a"), 3);
+    EXPECT_EQ(LinkAndRun(obj, "main3", "libmsvcrt.a", true), 3);
     RunTool("rm -rf '" + dir + "'");
 }
 
