@@ -70,7 +70,7 @@ def llvm_rc(work, script):
 
 def oracle(name, script, differs=None, ours=None):
     """A script whose entries must equal llvm-rc's; with `differs`, a
-    difference the design calls for: llvm-rc's result must not equal ours,
+    difference we make on purpose: llvm-rc's result must not equal ours,
     and ours must be the entries `ours`."""
     def check(work, proc):
         with open(os.path.join(work, "a.res"), "rb") as f:
