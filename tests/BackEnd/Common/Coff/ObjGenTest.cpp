@@ -7,27 +7,9 @@
 #include <unistd.h>
 
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
+#include "support/ToolRun.h"
 
 namespace {
-
-struct RunResult {
-    int status;
-    std::string output;
-};
-
-RunResult RunTool(const std::string &command) {
-    RunResult result{-1, {}};
-    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, n);
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 std::string WorkDir() {
     std::string dir = std::string(QZ_BINARY_DIR) + "/objgen-test-" + std::to_string(getpid());
@@ -62,10 +44,10 @@ protected:
                                       " /subsystem:console /nodefaultlib /safeseh:no /out:'" + exe + "' '" + obj + "'";
         if (library)
             link += std::string(" /usr/i686-w64-mingw32/lib/") + library;
-        RunResult linked = RunTool(link);
+        ToolResult linked = RunTool(link);
         EXPECT_EQ(linked.status, 0) << linked.output;
-        std::string prefix = std::string(QZ_BINARY_DIR) + "/wineprefix";
-        RunResult ran = RunTool("WINEDEBUG=-all WINEPREFIX='" + prefix + "' wine '" + exe + "'");
+        ToolResult ran = RunUnderWine(exe);
+        EXPECT_GE(ran.status, 0) << ran.output;
         return ran.status;
     }
 };
@@ -86,14 +68,14 @@ TEST_F(ObjGenTest, LabelAddressAndReturnValueLinkAndRun) {
     std::string obj = dir + "/main42.obj";
     WriteFile(obj, ObjGen_Finish());
 
-    RunResult dump = RunTool("llvm-readobj --sections --relocations --symbols '" + obj + "'");
+    ToolResult dump = RunTool("llvm-readobj --sections --relocations --symbols '" + obj + "'");
     ASSERT_EQ(dump.status, 0) << dump.output;
     EXPECT_NE(dump.output.find("IMAGE_SCN_LNK_COMDAT"), std::string::npos) << dump.output;
     EXPECT_NE(dump.output.find("IMAGE_REL_I386_DIR32 .text"), std::string::npos) << dump.output;
     EXPECT_NE(dump.output.find("Selection: NoDuplicates"), std::string::npos) << dump.output;
     EXPECT_NE(dump.output.find("Name: _main42"), std::string::npos) << dump.output;
 
-    RunResult disasm = RunTool("llvm-objdump -d --x86-asm-syntax=intel '" + obj + "'");
+    ToolResult disasm = RunTool("llvm-objdump -d --x86-asm-syntax=intel '" + obj + "'");
     EXPECT_NE(disasm.output.find("mov\teax, 42"), std::string::npos) << disasm.output;
 
     EXPECT_EQ(LinkAndRun(obj, "main42", nullptr), 42);
@@ -116,7 +98,7 @@ TEST_F(ObjGenTest, CallToAnExternalFunctionLinksAndRuns) {
     std::string obj = dir + "/main3.obj";
     WriteFile(obj, ObjGen_Finish());
 
-    RunResult dump = RunTool("llvm-readobj --sections --relocations --symbols '" + obj + "'");
+    ToolResult dump = RunTool("llvm-readobj --sections --relocations --symbols '" + obj + "'");
     ASSERT_EQ(dump.status, 0) << dump.output;
     EXPECT_NE(dump.output.find("IMAGE_SCN_LNK_COMDAT"), std::string::npos) << dump.output;
     EXPECT_NE(dump.output.find("IMAGE_REL_I386_REL32 _exit"), std::string::npos) << dump.output;

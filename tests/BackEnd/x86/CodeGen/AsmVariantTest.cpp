@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
+#include "support/ToolRun.h"
 
 namespace {
 
@@ -15,15 +16,7 @@ std::string Disassemble(const std::vector<uint8_t> &image) {
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char *>(image.data()), std::streamsize(image.size()));
     }
-    std::string text;
-    FILE *pipe = popen(("llvm-objdump -d --no-show-raw-insn --x86-asm-syntax=intel '" + path + "' 2>&1").c_str(), "r");
-    if (pipe) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
+    std::string text = RunTool("llvm-objdump -d --no-show-raw-insn --x86-asm-syntax=intel '" + path + "'").output;
     std::remove(path.c_str());
     return text;
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
+#include "support/ToolRun.h"
 #include "BackEnd/x86/CodeGen/StatementBuilder.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
 #include "FrontEnd/C/CFunc.h"
@@ -17,25 +18,6 @@
 using namespace sb;
 
 namespace {
-
-struct RunResult {
-    int status;
-    std::string output;
-};
-
-RunResult Shell(const std::string &command) {
-    RunResult result{-1, {}};
-    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, n);
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
     // Generates `body` as `function`, with `params` as its parameter objects.
 void Generate(Object *function, Body &body, std::initializer_list<Object *> params = {}) {
@@ -58,16 +40,17 @@ void Generate(Object *function, Body &body, std::initializer_list<Object *> para
 class CodeGenRunTest : public CodeGenMessagesTest {
 protected:
     std::string dir;
+    std::string run_output; // what Wine printed for the last program run
     void SetUp() override {
         CodeGenMessagesTest::SetUp();
         CodeGen_Setup();
         dir = std::string(QZ_BINARY_DIR) + "/codegen-run-" + std::to_string(getpid());
-        Shell("mkdir -p '" + dir + "'");
+        RunTool("mkdir -p '" + dir + "'");
     }
     void TearDown() override {
         CFunc_Arguments = nullptr;
         CodeGen_Cleanup();
-        Shell("rm -rf '" + dir + "'");
+        RunTool("rm -rf '" + dir + "'");
         CodeGenMessagesTest::TearDown();
     }
 
@@ -83,7 +66,7 @@ protected:
         std::string objs;
         for (const char *file : {"start.c", "stack_alloc.s"}) {
             std::string obj = dir + "/" + file + ".obj";
-            RunResult r = Shell("clang --target=i686-pc-windows-msvc -c '" + std::string(QZ_SOURCE_DIR) + "/tests/runtime/" +
+            ToolResult r = RunTool("clang --target=i686-pc-windows-msvc -c '" + std::string(QZ_SOURCE_DIR) + "/tests/runtime/" +
                               file + "' -o '" + obj + "'");
             EXPECT_EQ(r.status, 0) << r.output;
             objs += " '" + obj + "'";
@@ -93,10 +76,11 @@ protected:
 
     int LinkAndRun(const std::string &objects, const std::string &stem) {
         std::string exe = dir + "/" + stem + ".exe";
-        RunResult linked = Shell("lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no /out:'" +
+        ToolResult linked = RunTool("lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no /out:'" +
                                exe + "' " + objects + " /usr/i686-w64-mingw32/lib/libkernel32.a");
         EXPECT_EQ(linked.status, 0) << linked.output;
-        RunResult ran = Shell("WINEDEBUG=-all WINEPREFIX='" + std::string(QZ_BINARY_DIR) + "/wineprefix' wine '" + exe + "'");
+        ToolResult ran = RunUnderWine(exe);
+        run_output = ran.output;
         return ran.status;
     }
 
@@ -104,13 +88,13 @@ protected:
         std::string c = dir + "/" + stem + ".c";
         std::ofstream(c) << "extern int g_value; extern int g_array[8];\n" << source << "\n";
         std::string obj = c + ".obj";
-        RunResult r = Shell("clang --target=i686-pc-windows-msvc -O0 -w -c '" + c + "' -o '" + obj + "'");
+        ToolResult r = RunTool("clang --target=i686-pc-windows-msvc -O0 -w -c '" + c + "' -o '" + obj + "'");
         EXPECT_EQ(r.status, 0) << r.output;
         return LinkAndRun("'" + obj + "'" + Runtime(), stem + "-clang");
     }
 
     std::string Disassemble(const std::string &obj) {
-        return Shell("llvm-objdump -d --no-show-raw-insn --x86-asm-syntax=intel '" + obj + "'").output;
+        return RunTool("llvm-objdump -d --no-show-raw-insn --x86-asm-syntax=intel '" + obj + "'").output;
     }
 };
 
@@ -272,7 +256,7 @@ TEST_P(ProgramTest, ExitCodeMatchesClang) {
     std::string obj = WriteObject(c.name);
     int expected = ClangExit(c.source, c.name);
     int got = LinkAndRun("'" + obj + "'" + Runtime(), c.name);
-    EXPECT_EQ(got, expected) << Disassemble(obj);
+    EXPECT_EQ(got, expected) << Disassemble(obj) << run_output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, ::testing::ValuesIn(kPrograms),
@@ -291,8 +275,8 @@ TEST_F(CodeGenRunTest, LargeFrameCallsTheStackHelperAndRuns) {
     std::string obj = WriteObject("bigframe");
     std::string text = Disassemble(obj);
     EXPECT_NE(text.find("mov\teax, 5004"), std::string::npos) << text;
-    EXPECT_NE(Shell("llvm-readobj -r '" + obj + "'").output.find("__stack_alloc"), std::string::npos);
-    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "bigframe"), 43) << text;
+    EXPECT_NE(RunTool("llvm-readobj -r '" + obj + "'").output.find("__stack_alloc"), std::string::npos);
+    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "bigframe"), 43) << text << run_output;
 }
 
 // Six values alive at once take every allocatable register: the callee-saved
@@ -325,7 +309,7 @@ TEST_F(CodeGenRunTest, SavedRegistersInOrder) {
     size_t pedi = text.find("pop\tedi"), pesi = text.find("pop\tesi"), pebx = text.find("pop\tebx");
     EXPECT_LT(pedi, pesi);
     EXPECT_LT(pesi, pebx);
-    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "saved"), (1 * (2 + 3 * (4 + 5 * 6))) & 255) << text;
+    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "saved"), (1 * (2 + 3 * (4 + 5 * 6))) & 255) << text << run_output;
 }
 
 // A __stdcall function of two ints finds them at 8 and 12 and pops them.
@@ -344,7 +328,7 @@ TEST_F(CodeGenRunTest, StdcallReturnsWithRetn8) {
     EXPECT_NE(text.find("ret\t8"), std::string::npos) << text;
     EXPECT_NE(text.find("dword ptr [ebp + 12]"), std::string::npos) << text;
     EXPECT_EQ(text.find("add\tesp, 8"), std::string::npos) << text;
-    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "stdcall"), 42) << text;
+    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "stdcall"), 42) << text << run_output;
 }
 
 // With the fill option, 12 bytes of locals are three stores of the pattern;
@@ -369,7 +353,7 @@ TEST_F(CodeGenRunTest, FillPattern) {
     for (auto &c : cases)
         EXPECT_NE(text.find(c.expected), std::string::npos) << text;
     // the uninitialized last element reads back the pattern's low byte
-    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "fill"), 0xCC) << text;
+    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "fill"), 0xCC) << text << run_output;
 }
 
 // 65,527 integer virtual registers fit in one function; one more reports
@@ -393,7 +377,7 @@ TEST_F(CodeGenRunTest, VirtualRegisterLimit) {
         << Reports()[0].text;
     EXPECT_NE(Reports()[0].text.find("enable global optimizations"), std::string::npos) << Reports()[0].text;
     std::string obj = WriteObject("limit");
-    std::string symbols = Shell("llvm-readobj --symbols '" + obj + "'").output;
+    std::string symbols = RunTool("llvm-readobj --symbols '" + obj + "'").output;
     EXPECT_NE(symbols.find("_fits"), std::string::npos);
     EXPECT_EQ(symbols.find("_toomany"), std::string::npos);
 }
@@ -422,7 +406,7 @@ TEST_F(CodeGenRunTest, RegisterParameterIsLoaded) {
     ASSERT_NE(load, std::string::npos) << text;
     // the load is the only access to the slot: the loop works on the register
     EXPECT_EQ(text.find("dword ptr [ebp + 8]", load + 1), std::string::npos) << text;
-    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "regparam"), 55) << text;
+    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "regparam"), 55) << text << run_output;
 }
 
 // Each function's locals are placed by its own saved-register count: after a
@@ -451,10 +435,10 @@ TEST_F(CodeGenRunTest, LocalDisplacementUsesThisFunctionsSavedBytes) {
     Generate(Function("main", IntMain()), body);
     ASSERT_TRUE(Reports().empty());
     std::string obj = WriteObject("disp8");
-    std::string text = Shell("llvm-objdump -d --x86-asm-syntax=intel '" + obj + "'").output;
+    std::string text = RunTool("llvm-objdump -d --x86-asm-syntax=intel '" + obj + "'").output;
     EXPECT_NE(text.find("8d 45 84"), std::string::npos) << text;
     EXPECT_NE(text.find("lea\teax, [ebp - 124]"), std::string::npos) << text;
-    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "disp8"), 9) << text;
+    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "disp8"), 9) << text << run_output;
 }
 
 // Paths not built yet stop the file with a report that names them, and the
@@ -487,7 +471,7 @@ TEST_F(CodeGenRunTest, UnbuiltPathsFailTheFile) {
         EXPECT_NE(all.find(c.expected), std::string::npos) << all;
         EXPECT_EQ(InstList.first, nullptr) << c.name;
     }
-    std::string symbols = Shell("llvm-readobj --symbols '" + WriteObject("unbuilt") + "'").output;
+    std::string symbols = RunTool("llvm-readobj --symbols '" + WriteObject("unbuilt") + "'").output;
     for (const Case &c : cases)
         EXPECT_EQ(symbols.find(std::string("_") + c.name), std::string::npos) << c.name;
 }

@@ -1,0 +1,42 @@
+// Running the peer tools and Wine from tests: a command's exit status with
+// its standard output and error together, so a failing expectation can show
+// what the tool said.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include <sys/wait.h>
+
+struct ToolResult {
+    int status = -1;    // exit status, -1 when the command could not run or was killed
+    std::string output; // standard output and standard error
+};
+
+inline ToolResult RunTool(const std::string &command) {
+    ToolResult result;
+    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, n);
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// Runs a Windows program under Wine in the build tree's shared prefix. Tests
+// run in parallel, and two Wine processes creating one prefix at the same
+// time can leave it half made, so the first to come creates it under a lock
+// and waits for its server to finish before anyone runs a program in it.
+inline ToolResult RunUnderWine(const std::string &exe) {
+    const std::string prefix = std::string(QZ_BINARY_DIR) + "/wineprefix";
+    const std::string env = "WINEDEBUG=-all WINEPREFIX='" + prefix + "' ";
+    ToolResult made = RunTool("flock '" + prefix + ".lock' sh -c \"test -f '" + prefix + "/system.reg' || { " + env +
+                              "wineboot -i >/dev/null 2>&1; " + env + "wineserver -w; }\"");
+    if (made.status != 0)
+        return made;
+    return RunTool(env + "wine '" + exe + "'");
+}
