@@ -38,6 +38,11 @@ Token* gBuffer = nullptr;          // record 0
 std::uint32_t gCapacity = 0;       // records
 std::uint32_t gPos = 0;            // index of the next record to read
 std::int32_t gLookAhead = 0;       // records at gPos already read from the lexer
+// The lexer's token behind the record read last, kept so that it can be
+// converted again with another keyword choice.
+LexToken gLastLex{};
+std::string gLastLexText;
+std::uint32_t gLastLexSlot = 0;  // its record's index, + 1 (0: none)
 
 constexpr int kTokenAsm = 312;
 constexpr int kTokenCatch = 326;
@@ -159,6 +164,9 @@ void CPrep_FreeTokenBuffer()
     gBuffer = nullptr;
     gCapacity = gPos = 0;
     gLookAhead = 0;
+    gLastLex = LexToken{};
+    gLastLexText.clear();
+    gLastLexSlot = 0;
 }
 
 std::int16_t CPrep_GetToken(bool lookUpKeywords)
@@ -174,7 +182,7 @@ std::int16_t CPrep_GetToken(bool lookUpKeywords)
         return t.code;
     }
     if (gPos + 1 >= gCapacity)
-        Resize(gCapacity + kGrowStep);
+        Resize(gCapacity * 2);
     LexToken scratch{};
     Token* slot = &gBuffer[gPos];
     std::int16_t code;
@@ -182,8 +190,12 @@ std::int16_t CPrep_GetToken(bool lookUpKeywords)
         code = lexer_get_parser_token(&scratch, slot, KeepNewlineTokens, AsmMode, lookUpKeywords);
         Publish(*slot);
     } while (code == -7 && !KeepNewlineTokens);
+    gLastLexText.assign(scratch.text ? scratch.text : "", scratch.text ? scratch.length : 0);
+    gLastLex = scratch;
+    gLastLex.text = gLastLexText.c_str();
     if (code != 0)
         ++gPos;
+    gLastLexSlot = code != 0 ? gPos : 0;
     return code;
 }
 
@@ -211,10 +223,9 @@ std::int16_t CPrep_RereadCurrentToken(bool lookUpKeywords)
 {
     if (!gBuffer || gPos == 0)
         CError_Internal(__FILE__, __LINE__);
-    // Stand-in until the keyword table is built: the record keeps the
-    // conversion it was read with, whatever keyword choice is asked for.
-    (void)lookUpKeywords;
     Token copy = gBuffer[gPos - 1];
+    if (gLookAhead == 0 && gLastLexSlot == gPos)
+        lexer_convert_token(&gLastLex, &copy, AsmMode, lookUpKeywords);
     Publish(copy);
     return copy.code;
 }

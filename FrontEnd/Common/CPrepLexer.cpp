@@ -678,6 +678,69 @@ bool LexerPragma(const LexToken& hash, const std::string& name)
     return false;
 }
 
+// text_encoding / setlocale: the rest of the current text is read with the
+// named encoding. The pragma checks the end of its line itself.
+void EncodingPragma(bool textEncoding)
+{
+    if (!PragmaOpen())
+        return;
+    LexToken operand{};
+    std::int16_t code = lexer_macro_next_token(&operand);
+    if (code == kLexEndOfLine || code == kLexEndOfInput) {
+        lexer_error(&operand, 13);
+        scanner_unread_token();
+        return;
+    }
+    std::string name = operand.text ? std::string(operand.text, operand.length) : std::string();
+    bool named = code == kLexStringLiteral;
+    bool reset = textEncoding && code == kLexIdentifier && name == "reset";
+    bool unknown = textEncoding && code == kLexIdentifier && name == "unknown";
+    if (!named && !reset && !unknown) {
+        lexer_error(&operand, 335);
+        SkipRestOfLine();
+        return;
+    }
+    bool global = false;
+    LexToken t{};
+    code = ReadRaw(&t);
+    if (textEncoding && code == ',') {
+        code = ReadRaw(&t);
+        if (code == kLexIdentifier && IsNamed(t, "global"))
+            global = true;
+        else if (code == kLexIdentifier)
+            lexer_warning(&t, 87);
+        else
+            lexer_warning(&t, 8);
+        code = ReadRaw(&t);
+    }
+    if (code != ')') {
+        if (code == kLexEndOfLine || code == kLexEndOfInput) {
+            lexer_error(&t, 13);
+            scanner_unread_token();
+        } else {
+            lexer_error(&t, 16);
+            SkipRestOfLine();
+        }
+        return;
+    }
+    // The operands are checked before anything changes.
+    ExpectEndOfLine();
+    if (reset) {
+        scanner_set_encoding(nullptr);
+        if (global)
+            scanner_set_default_encoding(nullptr, false);
+        return;
+    }
+    if (unknown)
+        name = "unknown";
+    if (!scanner_set_encoding(name.c_str())) {
+        lexer_warning(&operand, 331, name.c_str());
+        scanner_set_encoding("ASCII");
+    }
+    if (global)
+        scanner_set_default_encoding(unknown ? nullptr : name.c_str(), !unknown);
+}
+
 // #pragma: the preprocessor's own pragmas are carried out here; any other
 // name goes to the compiler's pragma hook, which reads the rest of the line
 // itself. The line is kept in preprocessed output when the writer asks for
@@ -697,9 +760,9 @@ void PragmaDirective(const LexToken& hash, std::uint8_t& keepComments)
         KeepPragmaText(from);
         return;
     } else if (IsNamed(word, "text_encoding") || IsNamed(word, "setlocale")) {
-        std::string what = std::string("#pragma ") + std::string(word.text, word.length);
-        lexer_not_implemented(&word, what.c_str());
-        SkipRestOfLine();
+        EncodingPragma(IsNamed(word, "text_encoding"));
+        KeepPragmaText(from);
+        return;
     } else {
         // The line is read without comments, but "#pragma keepcomments"
         // changes the setting the directive restores.

@@ -45,11 +45,6 @@ void Append(const LexToken& token)
 bool IsString(std::int16_t code) { return code == -12 || code == -13 || code == -14; }
 bool IsSkipped(std::int16_t code) { return code == kLexEndOfLine || code == kLexComment; }
 
-// Stand-in of the scanner's literal conversion until the literals are
-// built: the texts hold non-ASCII characters as \u escapes already, so the
-// spelling of a piece is the same for every kind.
-std::string ConvertLiteral(std::int16_t, std::int16_t, std::uint8_t, const std::string& text) { return text; }
-
 struct Piece {
     std::string text;
     std::uint8_t encoding;
@@ -121,7 +116,10 @@ std::int16_t lexer_get_parser_token(LexToken* scratch, Token* out, bool keepEnds
         lexer_skipahead(n + 1);
         if ((kind == -12 && ahead != -12) || (kind == -13 && ahead == -14)) {
             for (Piece& piece : pieces) {
-                piece.text = ConvertLiteral(piece.code, ahead, piece.encoding, piece.text);
+                const char* text = piece.text.c_str();
+                std::uint32_t length = static_cast<std::uint32_t>(piece.text.size());
+                scanner_convert_literal(piece.code, ahead, piece.encoding, &text, &length);
+                piece.text.assign(text, length);
                 piece.code = ahead;
             }
             kind = ahead;

@@ -5,6 +5,7 @@
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/CPrepScannerTables.h"
 #include "FrontEnd/Common/HandleBuffer.h"
+#include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/Messages.h"
 #include "FrontEnd/Common/SourceText.h"
 
@@ -1749,6 +1750,19 @@ void scanner_decode_to_string(std::string& out, const char* text, std::uint32_t 
     }
     delete decoder;
     scanner_State = saved;
+}
+
+void scanner_convert_literal(std::int16_t fromKind, std::int16_t toKind, std::uint8_t encoding, const char** text,
+                             std::uint32_t* length)
+{
+    if (fromKind == toKind || !*text)
+        return;
+    std::string decoded;
+    scanner_decode_to_string(decoded, *text, *length, encoding, 0, *length);
+    char* copy = static_cast<char*>(Mem_FunctionAlloc(static_cast<std::uint32_t>(decoded.size() + 1)));
+    std::memcpy(copy, decoded.c_str(), decoded.size() + 1);
+    *text = copy;
+    *length = static_cast<std::uint32_t>(decoded.size());
 }
 
 void scanner_append_decoded_text(HandleBuffer* buffer, const char* text, std::uint32_t textLength,

@@ -199,6 +199,11 @@ void scanner_append_decoded_text(HandleBuffer* buffer, const char* text, std::ui
                                  std::uint8_t encoding, std::uint32_t from, std::uint32_t to);
 void scanner_decode_to_string(std::string& out, const char* text, std::uint32_t textLength, std::uint8_t encoding,
                               std::uint32_t from, std::uint32_t to);
+// Rewrites a string literal's text, read in the given encoding, for a
+// literal of another kind: the characters decoded, escaped as
+// scanner_append_decoded_text writes them; a copy in the per-function pool.
+void scanner_convert_literal(std::int16_t fromKind, std::int16_t toKind, std::uint8_t encoding, const char** text,
+                             std::uint32_t* length);
 // The encoding number of a name of the encoding table, -1 when not listed.
 int scanner_encoding_number(const char* name);
 // The encoding that detection chooses for a text (0 is never answered).

@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/CPrepParserToken.h"
+#include "FrontEnd/Common/CPrepTokenConvert.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "tests/FrontEnd/C/HostCapture.h"
 
@@ -84,6 +85,8 @@ TEST_F(TokenStreamTest, AdjacentStringLiteralsJoin)
         {"\"a\" /* c */\n \"b\" x\n", "\"ab\" x <end>", 3},
         {"\"\\x4\" \"1\"\n", "\"\x04" "1\" <end>", 2},
         {"\"a\" L\"b\"\n", "L\"ab\" <end>", 2},
+        // The plain piece's UTF-8 bytes become one wide character.
+        {"#pragma text_encoding(\"UTF-8\")\n\"\xC3\xA9\" L\"b\"\n", "L\"\\x233b\" <end>", 2},
         {"L\"a\" \"b\"\n", "L\"ab\" <end>", 2},
         {"L\"a\" __L32\"b\"\n", "L\"ab\" <end>", 2},
         {"\"alone\"", "\"alone\" <end> <end>", 3},
@@ -114,6 +117,29 @@ TEST_F(TokenStreamTest, LookAheadBackUpAndRestoreReplayExactly)
     EXPECT_STREQ(CurTokenName->text, "a");
     EXPECT_EQ(Read(4), "b c d e");
     EXPECT_EQ(Read(3), "<end> <end> <end>");
+}
+
+// The current token converted again: the keyword choice applies to a token
+// just read from the lexer; with look-ahead pending, the record stays as read.
+TEST_F(TokenStreamTest, RereadingTheCurrentTokenAppliesTheKeywordChoice)
+{
+    lexer_reset_keywords();
+    std::uint32_t count = 0;
+    const KeywordRow* rows = CPrep_KeywordRows(&count);
+    lexer_add_keywords(rows, count);
+    struct Reset {
+        ~Reset() { lexer_reset_keywords(); }
+    } reset;
+    Source("int x int y\n");
+    std::int16_t keyword = CPrep_GetToken(true);
+    EXPECT_GT(keyword, 0);
+    EXPECT_EQ(CPrep_RereadCurrentToken(false), -3);
+    EXPECT_STREQ(CurTokenName->text, "int");
+    EXPECT_EQ(CPrep_RereadCurrentToken(true), keyword);
+    EXPECT_EQ(Read(), "x");
+    EXPECT_EQ(CPrep_GetToken(true), keyword);
+    CPrep_PeekTokenSkipNewlines();  // y is pending
+    EXPECT_EQ(CPrep_RereadCurrentToken(false), keyword);
 }
 
 TEST_F(TokenStreamTest, InsertedListsComeFirstAndRemovalRestoresTheRest)

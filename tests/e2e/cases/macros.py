@@ -174,6 +174,14 @@ CASES = [like_cpp(name, text) for name, text in EXPANSION] + [
          files={"t.c": '#define M(x) x+1\n#pragma push_macro("M")\n#undef M\n#define M 2\nM\n#pragma pop_macro("M")\n'
                        'M(3)\n#pragma pop_macro("Q")\n'},
          stdout=Exact("2\n3+1\n"), stderr=Exact("t.c:8: warning: undefined identifier 'Q'\n")),
+    Case(name="text_encoding: an encoding the host cannot convert, and operands that are no encoding",
+         argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": '#pragma text_encoding("NO-SUCH-CODE")\na\n#pragma text_encoding(3)\n'
+                       '#pragma setlocale(reset)\n#pragma text_encoding("UTF-8", other)\nb\n'},
+         status=1,
+         stderr=Exact("t.c:1: warning: system does not support converting from 'NO-SUCH-CODE',\n"
+                      "t.c:1: warning: treating as ASCII\nt.c:3: string expected\nt.c:4: string expected\n"
+                      "t.c:5: warning: illegal #pragma\n" + ABORT)),
     Case(name="a header reached by two spellings of its path is one file",
          argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
          files={"t.c": '#include "h.h"\n#include "./h.h"\n#include "sub/../h.h"\n', "sub/x": "",
