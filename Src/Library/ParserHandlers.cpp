@@ -136,25 +136,45 @@ bool ExtensionListed(const char* fileName, const char* list)
 }
 
 // Sends the pending name to the right project file (after the given sources).
-void PlacePendingName()
+// The file a pending name goes to: the last source file, else the last
+// file; -1 with no files yet.
+int32_t PendingNameTarget()
 {
     int32_t count = ProjectFileCount();
-    if (count <= 0) {
-        parseopts.outputPlacement = 2;
-        return;
-    }
-    int32_t target = count - 1;
+    if (count <= 0)
+        return -1;
     for (int32_t i = count - 1; i >= 0; i--) {
         KXFileEntryInfo info;
         std::memset(&info, 0, sizeof info);
-        if (KXGetFileInfo(Ctx(), i, 1, &info) == 0 && info.word794 == kTextType) {
-            target = i;
-            break;
-        }
+        if (KXGetFileInfo(Ctx(), i, 1, &info) == 0 && info.word794 == kTextType)
+            return i;
+    }
+    return count - 1;
+}
+
+void PlaceNameOn(int32_t target)
+{
+    if (target < 0) {
+        parseopts.outputPlacement = 2;
+        return;
     }
     SetFileOutputName(target, parseopts.outputMode, parseopts.outputName);
     parseopts.outputName[0] = 0;
     parseopts.outputPlacement = 1;
+}
+
+void PlacePendingName() { PlaceNameOn(PendingNameTarget()); }
+
+// A pending name goes to the next file added, unless it may still be the
+// link output's; then that file is only remembered.
+const char* NameForNewFile() { return parseopts.outputUndecided ? "" : parseopts.outputName; }
+
+void NewFileAdded()
+{
+    if (!parseopts.outputUndecided)
+        parseopts.outputName[0] = 0;
+    else if (parseopts.outputTarget < 0)
+        parseopts.outputTarget = ProjectFileCount() - 1;
 }
 
 void CopyName(char* out, size_t size, const char* text)
@@ -228,6 +248,13 @@ int OutputHandler(const char* option, void*, const char* value, int)
     CopyName(parseopts.outputName, sizeof parseopts.outputName, text);
     if (pCmdLine.stages == 8 || parseopts.outputPlacement > 1)
         return 1;
+    // "qzcomp a.c -o a.exe": until an option stops the link, the name may
+    // be the image's; the end of parsing decides.
+    if (pTool && pTool->plugintype == KXDROPINCOMPILERTYPE && pCmdLine.state == 0) {
+        parseopts.outputUndecided = true;
+        parseopts.outputTarget = PendingNameTarget();
+        return 1;
+    }
     PlacePendingName();
     return 1;
 }
@@ -367,8 +394,8 @@ int FileHandler(const char* option, void* data, const char* value, int)
     const char* extensions = static_cast<const char*>(data);
     if (extensions && *extensions && !ExtensionListed(spec.name.s, extensions))
         CLPWarning(76, spec.name.s, extensions);
-    if (AddProjectFile(&spec, parseopts.outputMode, parseopts.outputName, true, kAppendFile)) {
-        parseopts.outputName[0] = 0;
+    if (AddProjectFile(&spec, parseopts.outputMode, NameForNewFile(), true, kAppendFile)) {
+        NewFileAdded();
         return 1;
     }
     parseopts.filesNotFound++;
@@ -397,11 +424,11 @@ int TypedFileHandler(const char* option, void* data, const char* value, int)
         parseopts.filesNotFound++;
         return 0;
     }
-    if (!AddProjectFile(&spec, parseopts.outputMode, parseopts.outputName, false, kAppendFile)) {
+    if (!AddProjectFile(&spec, parseopts.outputMode, NameForNewFile(), false, kAppendFile)) {
         parseopts.filesNotFound++;
         return 0;
     }
-    parseopts.outputName[0] = 0;
+    NewFileAdded();
     return AddAccessPath(spec.path.s, 1, 0, false);
 }
 
@@ -659,6 +686,26 @@ int CheckFilesToBuild(bool filesRequired)
 
 void FinishOutputFileName()
 {
+    if (parseopts.outputUndecided && parseopts.outputName[0]) {
+        parseopts.outputUndecided = false;
+        // The build links unless an option chose otherwise (as
+        // CheckFilesToBuild settles the state next).
+        bool links = pCmdLine.state == 3 ||
+                     (pCmdLine.state == 0 && (!parseopts.actionGiven || (pCmdLine.stages & 2)) && pCmdLine.toDisk != 4);
+        if (links && pCmdLine.stages != 8) {
+            if (parseopts.linkOutputGiven) {
+                CLPReportError(41, parseopts.outputName);
+            } else {
+                parseopts.linkOutputGiven = 1;
+                CopyName(parseopts.linkOutputName, sizeof parseopts.linkOutputName, parseopts.outputName);
+            }
+            parseopts.outputName[0] = 0;
+        } else if (parseopts.outputTarget >= 0) {
+            PlaceNameOn(parseopts.outputTarget);
+        } else {
+            parseopts.outputPlacement = 2;
+        }
+    }
     if (parseopts.outputName[0]) {
         if (pCmdLine.stages == 8) {
             CopyName(pCmdLineCompiler.outMakefile, sizeof pCmdLineCompiler.outMakefile, parseopts.outputName);

@@ -37,6 +37,11 @@ struct ParserState {
     uint16_t outputPlacement;          // 0 none, 1 placed, 2 given before any file
     uint8_t linkOutputGiven;
     char linkOutputName[256];
+    // A compiler's file name given while it is not yet known whether the
+    // build links: it names the link output if it does, else the file
+    // outputTarget (-1: none yet) as usual.
+    bool outputUndecided;
+    int32_t outputTarget;
     uint8_t outputDirGiven;
 
     bool good;                         // parse still good

@@ -110,6 +110,14 @@ CASES += [
     link_case("start-up switches reach the linker, --debug does not",
               ["--plugin-debug", "--stdout", "out.txt", "--debug", "x.obj"], status=None,
               check=linker_saw("--plugin-debug", "--stdout", "out.txt", "x.obj", absent=("--debug",))),
+    # Without -c (or another stage option) the build links, so -o names the
+    # image wherever it stands; -E keeps it for the preprocessed output.
+    link_case("-o after the files names the image", ["x.obj", "-o", "out.exe"],
+              check=linker_saw("x.obj", "-o", "out.exe")),
+    link_case("-o before the files names the image", ["-o", "out.exe", "x.obj"],
+              check=linker_saw("x.obj", "-o", "out.exe")),
+    Case(name="-o before -EP names the preprocessed output", argv=["qzcomp", "-o", "a.i", "-EP", "a.c"],
+         files={"a.c": "int x;\n"}, expect_files={"a.i": "int x;\n"}),
     link_case("-c compiles only: the linker is not run", ["-c", "x.obj"],
               expect_files={"linkargs.txt": Absent()}),
     # A failed compile leaves no object of an earlier run under its name.
