@@ -85,6 +85,7 @@ TEST_F(ParserRequestTest, RequestsWithoutAToolRecord)
 
 TEST_F(ParserRequestTest, OutputNameGoesToTheLastTextFile)
 {
+    pCmdLine.state = 2;  // compile only
     files({kText, kText});
     EXPECT_EQ(output("b.o"), 1);
     ASSERT_EQ(gNamesSent.size(), 1u);
@@ -111,6 +112,7 @@ TEST_F(ParserRequestTest, OutputNameGoesToTheLastTextFile)
 
 TEST_F(ParserRequestTest, OutputNameBeforeAnyFile)
 {
+    pCmdLine.state = 2;
     files({});
     EXPECT_EQ(output("early.o"), 1);
     EXPECT_TRUE(gNamesSent.empty());
@@ -127,6 +129,29 @@ TEST_F(ParserRequestTest, OutputNameBeforeAnyFile)
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, "Output filenames found without source; 'early.o' not accepted");
     EXPECT_EQ(parseopts.outputName[0], 0);
+}
+
+// Before the build is known to link, a compiler's name waits for the end of
+// parsing: the image's when it links, else the file's it would have named.
+TEST_F(ParserRequestTest, UndecidedNameNamesTheImageOrTheFile)
+{
+    files({kText, kObj});
+    EXPECT_EQ(output("a.exe"), 1);
+    EXPECT_TRUE(gNamesSent.empty());
+    FinishOutputFileName();
+    EXPECT_TRUE(gNamesSent.empty());
+    EXPECT_EQ(parseopts.linkOutputGiven, 1);
+    EXPECT_STREQ(parseopts.linkOutputName, "a.exe");
+
+    parseopts.linkOutputGiven = 0;
+    parseopts.linkOutputName[0] = 0;
+    EXPECT_EQ(output("a.o"), 1);
+    pCmdLine.state = 2;  // -c came later
+    FinishOutputFileName();
+    ASSERT_EQ(gNamesSent.size(), 1u);
+    EXPECT_EQ(gNamesSent[0].file, 0);
+    EXPECT_EQ(gNamesSent[0].name, "a.o");
+    EXPECT_EQ(parseopts.linkOutputGiven, 0);
 }
 
 TEST_F(ParserRequestTest, PendingNameGoesToTheLastFileAtTheEnd)
