@@ -4,7 +4,7 @@
 #include "Src/Plugin/CmdLineParser.h"
 #include "Src/Plugin/ParserState.h"
 #include "qzcomp/CompGlue.h"
-#include "qzcomp/OptionTableMacros.h"
+#include "Src/Plugin/OptionTableMacros.h"
 
 namespace {
 

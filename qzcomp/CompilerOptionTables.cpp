@@ -7,7 +7,7 @@
 #include "qzcomp/CompGlueHandlers.h"
 #include "qzcomp/CompilerCodes.h"
 #include "qzcomp/CompilerPanels.h"
-#include "qzcomp/OptionTableMacros.h"
+#include "Src/Plugin/OptionTableMacros.h"
 #include "qzcomp/SharedOptionRecords.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "Src/Library/ParserHelpers.h"
 #include "qzcomp/CompGlueHandlers.h"
 #include "qzcomp/CompilerPanels.h"
-#include "qzcomp/OptionTableMacros.h"
+#include "Src/Plugin/OptionTableMacros.h"
 
 namespace {
 

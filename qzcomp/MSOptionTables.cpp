@@ -6,7 +6,7 @@
 #include "qzcomp/CompilerCodes.h"
 #include "qzcomp/CompilerOptionTables.h"
 #include "qzcomp/CompilerPanels.h"
-#include "qzcomp/OptionTableMacros.h"
+#include "Src/Plugin/OptionTableMacros.h"
 #include "qzcomp/SharedOptionRecords.h"
 
 namespace {

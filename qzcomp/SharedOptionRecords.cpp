@@ -8,7 +8,7 @@
 #include "qzcomp/CompGlueHandlers.h"
 #include "qzcomp/CompilerCodes.h"
 #include "qzcomp/CompilerPanels.h"
-#include "qzcomp/OptionTableMacros.h"
+#include "Src/Plugin/OptionTableMacros.h"
 
 namespace shared {
 

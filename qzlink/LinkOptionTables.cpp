@@ -5,7 +5,7 @@
 
 #include "Src/Library/ParserHandlers.h"
 #include "Src/Plugin/ParserState.h"
-#include "qzcomp/OptionTableMacros.h"
+#include "Src/Plugin/OptionTableMacros.h"
 #include "qzlink/LinkGlue.h"
 
 // The panel shorthands name the linker program's own copies.

@@ -1,4 +1,4 @@
-// Shorthands for the compiler's static option tables: parameter records,
+// Shorthands for the programs' static option tables: parameter records,
 // options and lists as aggregate definitions. Only the option table files
 // include this.
 #pragma once
