@@ -60,7 +60,7 @@ OPT(o_show_relocs, "relocs", NO | TLD, &r_show_relocs, nullptr, "show resolved r
 OPT(o_show_reloctabs, "reloctabs", NO | TLD, &r_show_reloctabs, nullptr, "show relocation tables");
 OPT(o_show_source, "source", NO | TLD, &r_show_source, nullptr, "show source in disassembly");
 OPT(o_show_locals, "locals", NO | TLD, &r_show_locals, nullptr, "show local variables");
-OPT(o_show_xtables, "xtables", NO | SEC | TLD, &r_show_names, nullptr, "show exception tables in raw form");
+OPT(o_show_xtables, "xtables", NO | SEC | TLD, &r_show_exceptions, nullptr, "show exception tables in raw form");
 OPT(o_show_unmangled, "unmangled", NO | TLD, &r_show_unmangled, nullptr, "show unmangled names");
 OPT(o_show_verbose, "verbose", NO | TLD, &r_show_verbose, nullptr, "show verbose information");
 LIST(l_show, nullptr, OL_LINKER | OL_DISASSEMBLER, &o_show_only, &o_show_all, &o_show_code, &o_show_comments,
