@@ -456,7 +456,12 @@ std::int16_t Compiler_PluginMain(KXPluginPrivateContext *context)
     default:
         break;
     }
-    return static_cast<std::int16_t>(KXDonePluginRequest(context, result));
+    std::int16_t done = static_cast<std::int16_t>(KXDonePluginRequest(context, result));
+    // Between requests nothing is being compiled: a report made then must
+    // not name the last request's file.
+    Compiler_CurrentState = nullptr;
+    gState = CompilerRequestState{};
+    return done;
 }
 
 void Compiler_GetPluginTables(const BasePluginCallbacks **base, const CompilerLinkerPluginCallbacks **compilerLinker)

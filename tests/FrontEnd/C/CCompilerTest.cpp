@@ -151,7 +151,7 @@ TEST_F(CompilerEntryTest, InitialiseAndTerminate)
     for (PragmaHashNode* bucket : CPrep_PragmaBuckets)
         indexed |= bucket != nullptr;
     EXPECT_TRUE(indexed);
-    EXPECT_EQ(Compiler_CurrentState->context, fake.Context());
+    EXPECT_EQ(Compiler_CurrentState, nullptr);  // nothing is current between requests
     EXPECT_EQ(Request(-1), 0);
     EXPECT_EQ(CompileDoubles::parses, 0);
 }
@@ -444,9 +444,14 @@ TEST_F(CompilerEntryTest, FunctionStatusLinesAreShort)
 {
     Request(-2);
     fake.cl.base.request = 0;
+    // As during a compile request.
+    CompilerRequestState state{};
+    state.context = fake.Context();
+    Compiler_CurrentState = &state;
     std::string longName(100, 'f');
     Compiler_ShowFunctionStatus(longName.c_str());
     Compiler_ShowFunctionStatus("main");
+    Compiler_CurrentState = nullptr;
     ASSERT_EQ(statuses.size(), 2u);
     EXPECT_EQ(statuses[0], "Compiling function:\t" + std::string(64, 'f'));
     EXPECT_EQ(statuses[1], "Compiling function:\tmain");
