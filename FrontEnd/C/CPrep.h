@@ -99,6 +99,11 @@ std::int16_t CPrep_PragmaLexRaw();
 std::int16_t CPrep_PragmaLexNoStream(bool lookUpKeywords);
 bool CPrep_PragmaNotEndOfLine();
 void CPrep_PragmaSkipLine();
+// A pragma line's start forgets what an earlier line left expanded; its end
+// reports an expanded token no handler read (false then).
+void CPrep_PragmaLineBegin();
+bool CPrep_PragmaLineEnd();
+bool CPrep_PragmaTokensQueued();
 
 // Switches inline-assembler lexing on or off; answers the previous mode.
 bool CPrep_SetAsmMode(bool on);

@@ -1043,6 +1043,7 @@ std::uint8_t CPrep_DoPragma(const LexToken* nameToken)
     std::uint8_t keep = KeepNewlineTokens;
     KeepNewlineTokens = 0;
     PragmaExpandMacros = 1;
+    CPrep_PragmaLineBegin();
     CPrep_SetLexerToken(nameToken);
     LexToken name = *nameToken;
     const PragmaRow* row = FindRow(nameToken->text ? nameToken->text : "");
@@ -1064,6 +1065,9 @@ std::uint8_t CPrep_DoPragma(const LexToken* nameToken)
             CPreprocessor_OptionsChanged(option == kNoOption ? nullptr : OptionByte(option));
         }
     }
+    // What a handler left of an expanded line is past its end, as the
+    // lexer would say of tokens it had not read.
+    CPrep_PragmaLineEnd();
     KeepNewlineTokens = keep;
     return 1;
 }

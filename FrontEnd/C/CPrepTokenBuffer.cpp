@@ -8,6 +8,7 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/Common/CPrepLexer.h"
+#include "FrontEnd/Common/CPrepMacro.h"
 #include "FrontEnd/Common/CPrepParserToken.h"
 #include "FrontEnd/Common/CPrepScanner.h"
 #include "FrontEnd/Common/CPreprocessor.h"
@@ -16,6 +17,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 std::int16_t CurTokenCode = 0;
 std::uint8_t CurTokenFlags = 0;
@@ -541,22 +544,66 @@ void CPrep_CollectDeclarationTokens(TokenList* list, CPrepIdentifierHook hook)
 
 namespace {
 
+// The rest of the current #pragma line with its macros expanded, read before
+// anything else of the line. It is made only when a token read with
+// expansion names a macro, and the expansion never reaches past the line.
+std::vector<MacroToken> gPragmaQueue;
+std::size_t gPragmaNext = 0;
+
+bool NextQueued(LexToken* token)
+{
+    if (gPragmaNext >= gPragmaQueue.size())
+        return false;
+    *token = lexer_lex_token(gPragmaQueue[gPragmaNext++]);
+    return true;
+}
+
+bool ExpandRestOfLine(const LexToken& first)
+{
+    if (first.code != kLexIdentifier || !first.text)
+        return false;
+    NameNode* name = first.name ? first.name : NameTable_GetName(std::string(first.text, first.length).c_str());
+    if (!lexer_macro_lookup(name))
+        return false;
+    std::vector<MacroToken> line{lexer_macro_token(first)};
+    for (;;) {
+        LexToken t{};
+        std::int16_t code = lexer_read_raw_token(&t);
+        if (code == kLexEndOfLine || code == kLexEndOfInput) {
+            scanner_unread_token();
+            break;
+        }
+        line.push_back(lexer_macro_token(t));
+    }
+    lexer_expand_line(line, false);
+    gPragmaQueue = std::move(line);
+    gPragmaNext = 0;
+    return true;
+}
+
 // One token of the current directive line; the line end is never passed,
 // so a pragma cannot read into the next line.
-std::int16_t PragmaRead(bool keywords, bool visibleEnd, bool checked, bool allowEnd)
+std::int16_t PragmaRead(bool keywords, bool expand, bool visibleEnd, bool checked, bool allowEnd)
 {
-    // Stand-in until macros are built: the line has no expansions, so the
-    // expanding and the raw reads are the same read.
     LexToken token{};
-    std::int16_t code = lexer_read_raw_token(&token);
-    if (code == kLexEndOfLine || code == kLexEndOfInput) {
-        scanner_unread_token();
-        if (checked) {
-            if (!allowEnd)
-                CPrep_Error(13);
-            return 0;
+    std::int16_t code = 0;
+    for (;;) {
+        if (NextQueued(&token)) {
+            code = token.code;
+            break;
         }
-        return visibleEnd && code == kLexEndOfLine ? -7 : 0;
+        code = lexer_read_raw_token(&token);
+        if (code == kLexEndOfLine || code == kLexEndOfInput) {
+            scanner_unread_token();
+            if (checked) {
+                if (!allowEnd)
+                    CPrep_Error(13);
+                return 0;
+            }
+            return visibleEnd && code == kLexEndOfLine ? -7 : 0;
+        }
+        if (!expand || !ExpandRestOfLine(token))
+            break;
     }
     CPrep_SetLexerToken(&token);
     Token converted{};
@@ -567,16 +614,38 @@ std::int16_t PragmaRead(bool keywords, bool visibleEnd, bool checked, bool allow
 
 }  // namespace
 
-std::int16_t CPrep_PragmaLex() { return PragmaRead(true, KeepNewlineTokens, false, false); }
-std::int16_t CPrep_PragmaLexChecked(bool allowEnd) { return PragmaRead(true, true, true, allowEnd); }
-std::int16_t CPrep_PragmaLexRaw() { return PragmaRead(false, KeepNewlineTokens, false, false); }
+std::int16_t CPrep_PragmaLex() { return PragmaRead(true, PragmaExpandMacros, KeepNewlineTokens, false, false); }
+std::int16_t CPrep_PragmaLexChecked(bool allowEnd) { return PragmaRead(true, PragmaExpandMacros, true, true, allowEnd); }
+std::int16_t CPrep_PragmaLexRaw() { return PragmaRead(false, false, KeepNewlineTokens, false, false); }
 
 std::int16_t CPrep_PragmaLexNoStream(bool lookUpKeywords)
 {
-    return CurTokenCode = PragmaRead(lookUpKeywords, KeepNewlineTokens, false, false);
+    return CurTokenCode = PragmaRead(lookUpKeywords, PragmaExpandMacros, KeepNewlineTokens, false, false);
 }
 
-void CPrep_PragmaSkipLine() { lexer_skip_line(); }
+bool CPrep_PragmaTokensQueued() { return gPragmaNext < gPragmaQueue.size(); }
+
+void CPrep_PragmaSkipLine()
+{
+    CPrep_PragmaLineBegin();
+    lexer_skip_line();
+}
+
+void CPrep_PragmaLineBegin()
+{
+    gPragmaQueue.clear();
+    gPragmaNext = 0;
+}
+
+bool CPrep_PragmaLineEnd()
+{
+    LexToken token{};
+    bool clean = !NextQueued(&token);
+    if (!clean)
+        lexer_error(&token, 14);
+    CPrep_PragmaLineBegin();
+    return clean;
+}
 
 bool CPrep_SetAsmMode(bool on)
 {

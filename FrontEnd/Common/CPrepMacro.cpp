@@ -1254,3 +1254,4 @@ void lexer_macro_term()
 // Used by the builtin expanders and the directive code to turn a scanner
 // token into the expander's form.
 MacroToken lexer_macro_token(const LexToken& t) { return FromLex(t); }
+LexToken lexer_lex_token(const MacroToken& t) { return ToLex(t); }

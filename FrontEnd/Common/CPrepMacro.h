@@ -81,6 +81,8 @@ void lexer_expand_line(std::vector<MacroToken>& tokens, bool inIf);
 // The spelling of a token; with `escape`, as text inside a string literal.
 std::string lexer_token_spelling(const MacroToken& token, bool escape);
 MacroToken lexer_macro_token(const LexToken& token);
+// The scanner's form of an expander token; its text stays the token's.
+LexToken lexer_lex_token(const MacroToken& token);
 // Per-file start and end of the expander and the table.
 void lexer_macro_init();
 void lexer_macro_term();

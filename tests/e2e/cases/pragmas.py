@@ -26,6 +26,14 @@ CASES = [
          files={"t.c": "#pragma optimization_level 5\n"}, status=1,
          stderr=Contains("#pragma optimization_level 5\n#   Error:                            ^\n"
                          "#   number is out of range")),
+    # The operands are read with macros expanded, within the line.
+    Case(name="a pragma's operand through macros", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": "#define ON on\n#pragma ANSI_strict ON\n#if __option(ANSI_strict)\nyes\n#endif\n"
+                       "#define EMPTY\n#pragma ANSI_strict EMPTY off\n#if !__option(ANSI_strict)\noff\n#endif\n"},
+         stdout=Exact("yes\noff\n"), stderr=Exact("")),
+    Case(name="a macro's tokens past a pragma's operand", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": "#define ARGS on extra\n#pragma ANSI_strict ARGS\n"}, status=1,
+         stderr=Contains("t.c:2: end of line expected")),
     Case(name="tokens after a pragma's operand", argv=["qzcomp", "-EP", "t.c"],
          files={"t.c": "#pragma cplusplus on extra\n"}, status=1, stderr=Contains("end of line expected")),
     Case(name="compilestats prints the heap, the time and the file", argv=["qzcomp", "-EP", "t.c"],
