@@ -388,6 +388,16 @@ TEST_F(DumpTest, ArchivesAreDumpedMemberByMember)
     EXPECT_NE(text.find("*** COFF HEADER (hello.obj) ***", first), std::string::npos);
     EXPECT_NE(text.find("*** COFF HEADER (cpp.obj) ***", second), std::string::npos);
     EXPECT_TRUE(fake.Called("ShowStatus"));
+
+    // A GNU archive has no second linker member: a member that defines no
+    // symbol is in no index entry and is dumped all the same.
+    WriteFile("nosyms.c", "static const char kept[] __attribute__((used)) = \"kept\";\n");
+    RunTool("clang --target=i686-pc-windows-msvc -c nosyms.c -o nosyms.obj");
+    RunTool("llvm-ar rcs --format=gnu gnu.a hello.obj nosyms.obj");
+    text = DumpFile(dir_ + "/gnu.a");
+    EXPECT_NE(text.find("(hello.obj       )  _main\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n\nDump of member hello.obj (0)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n\nDump of member nosyms.obj (1)\n"), std::string::npos) << text;
 }
 
 TEST_F(DumpTest, ListingNamesOperandsAndUnmangles)
