@@ -7,11 +7,12 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "BackEnd/x86/Linker/Disasm.h"
 #include "BackEnd/x86/Linker/DumpParts.h"
+#include "BackEnd/x86/Linker/LinkFile.h"
+#include "BackEnd/x86/Linker/LinkerFace.h"
 #include "BackEnd/x86/Linker/LinkerPanels.h"
 #include "FrontEnd/Common/DumpUtils.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -44,14 +45,6 @@ void Poll()
     gDump.nextPoll = PluginOS_Clock() + 10;
 }
 
-// Stand-in for the linker entry's user-break poll: until the request owns
-// a recovery point of its own, a break abandons the dump.
-void CheckUserBreak()
-{
-    if (gDump.context && KXUserBreak(gDump.context) != kKXNoErr)
-        throw DumpAbandoned{kKXUserBreak};
-}
-
 void OutOfMemory()
 {
     Dump_ReportError("Out of memory");
@@ -80,25 +73,6 @@ bool MatchesOne(const char *names, const char *word)
 
 // ---- archives ---------------------------------------------------------------
 
-// One member of the archive: its header's offset, its size and its name.
-struct ArchiveMember {
-    uint32_t offset;
-    uint32_t size;
-    std::string name;
-};
-struct ArchiveIndexEntry {
-    uint32_t member;   // from 1; 0 names no member
-    std::string symbol;
-};
-struct ArchiveIndex {
-    std::vector<ArchiveMember> members;
-    std::vector<ArchiveIndexEntry> symbols;
-    const uint8_t *firstLinker = nullptr;
-    uint32_t firstLinkerSize = 0;
-    const uint8_t *longNames = nullptr;
-    uint32_t longNamesSize = 0;
-};
-
 uint32_t DecimalField(const uint8_t *field, int width)
 {
     uint64_t value = 0;
@@ -107,96 +81,37 @@ uint32_t DecimalField(const uint8_t *field, int width)
     return uint32_t(value);
 }
 
-uint32_t BigEndian32(const uint8_t *b)
-{
-    return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
-}
+// The first linker member and the long-name member, for their raw dumps:
+// the special members in front of the first ordinary one.
+struct SpecialMembers {
+    const uint8_t *firstLinker = nullptr;
+    uint32_t firstLinkerSize = 0;
+    const uint8_t *longNames = nullptr;
+    uint32_t longNamesSize = 0;
+};
 
-std::string MemberName(const uint8_t *header, const ArchiveIndex &index)
+SpecialMembers FindSpecialMembers(const uint8_t *data, uint32_t size)
 {
-    if (header[0] == '/' && header[1] >= '0' && header[1] <= '9' && index.longNames) {
-        uint32_t offset = DecimalField(header + 1, 15);
-        if (offset >= index.longNamesSize)
-            return std::string();
-        const char *text = reinterpret_cast<const char *>(index.longNames + offset);
-        size_t length = 0;
-        while (offset + length < index.longNamesSize && text[length] && text[length] != '\n' &&
-               !(text[length] == '/' && (offset + length + 1 >= index.longNamesSize || text[length + 1] == '\n')))
-            length++;
-        return std::string(text, length);
-    }
-    size_t length = 0;
-    while (length < 16 && header[length] != '/' && header[length] != ' ')
-        length++;
-    return std::string(reinterpret_cast<const char *>(header), length);
-}
-
-// Stand-in for the linker's archive index reader (LinkFile_ReadArchiveIndex
-// of the library loader): the members after the special members, and the
-// first linker member's symbols sorted by name.
-bool ReadArchiveIndex(const uint8_t *data, uint32_t size, ArchiveIndex *index)
-{
-    if (size < 8 || std::memcmp(data, "!<arch>\n", 8) != 0) {
-        Dump_Error("'%s' is not an archive\n", gDump.archive->path);
-        return false;
-    }
+    SpecialMembers special;
     uint64_t position = 8;
-    std::vector<uint32_t> firstOffsets;
-    bool sawFirst = false;
     while (position + kMemberHeaderSize <= size) {
         const uint8_t *header = data + position;
-        if (header[58] != '`' || header[59] != '\n') {
-            Dump_Error("archive member header at offset %u is broken\n", unsigned(position));
-            return false;
-        }
-        uint32_t memberSize = DecimalField(header + 48, 10);
         uint64_t body = position + kMemberHeaderSize;
-        if (memberSize > size - body) {
-            Dump_Error("archive member at offset %u extends past the end of the file\n", unsigned(position));
-            return false;
-        }
+        uint32_t memberSize = uint32_t(std::min<uint64_t>(DecimalField(header + 48, 10), size - body));
         if (std::memcmp(header, "/               ", 16) == 0) {
-            if (!sawFirst) {
-                sawFirst = true;
-                index->firstLinker = data + body;
-                index->firstLinkerSize = memberSize;
+            if (!special.firstLinker) {
+                special.firstLinker = data + body;
+                special.firstLinkerSize = memberSize;
             }
         } else if (std::memcmp(header, "//              ", 16) == 0) {
-            index->longNames = data + body;
-            index->longNamesSize = memberSize;
+            special.longNames = data + body;
+            special.longNamesSize = memberSize;
         } else
-            index->members.push_back(ArchiveMember{uint32_t(position), memberSize, std::string()});
+            break;
         position = body + memberSize;
         position += position & 1;
     }
-    for (ArchiveMember &member : index->members)
-        member.name = MemberName(data + member.offset, *index);
-    if (index->firstLinker && index->firstLinkerSize >= 4) {
-        uint32_t count = BigEndian32(index->firstLinker);
-        if (uint64_t(count) * 4 + 4 > index->firstLinkerSize) {
-            Dump_Error("archive symbol index is broken\n");
-            return false;
-        }
-        std::unordered_map<uint32_t, uint32_t> numberAt;
-        for (size_t m = 0; m < index->members.size(); m++)
-            numberAt.emplace(index->members[m].offset, uint32_t(m + 1));
-        const char *names = reinterpret_cast<const char *>(index->firstLinker + 4 + count * 4);
-        const char *end = reinterpret_cast<const char *>(index->firstLinker + index->firstLinkerSize);
-        for (uint32_t i = 0; i < count && names < end; i++) {
-            uint32_t offset = BigEndian32(index->firstLinker + 4 + i * 4);
-            const char *nul = static_cast<const char *>(std::memchr(names, 0, size_t(end - names)));
-            size_t length = nul ? size_t(nul - names) : size_t(end - names);
-            auto found = numberAt.find(offset);
-            uint32_t number = found != numberAt.end() ? found->second : 0;
-            index->symbols.push_back(ArchiveIndexEntry{number, std::string(names, length)});
-            names += length + 1;
-        }
-        std::stable_sort(index->symbols.begin(), index->symbols.end(),
-                         [](const ArchiveIndexEntry &a, const ArchiveIndexEntry &b) {
-                             return std::strcmp(a.symbol.c_str(), b.symbol.c_str()) < 0;
-                         });
-    }
-    return true;
+    return special;
 }
 
 void HeaderField(const uint8_t *field, int width, char *out)
@@ -210,19 +125,23 @@ void HeaderField(const uint8_t *field, int width, char *out)
 
 void DumpArchive(const uint8_t *data, uint32_t size)
 {
-    ArchiveIndex index;
-    if (!ReadArchiveIndex(data, size, &index))
+    LibraryFile library{};
+    library.name = library.path = gDump.archive->path;
+    library.data = data;
+    library.size = size;
+    if (!LinkFile_ReadArchiveIndex(&library, Dump_Error))
         throw DumpAbandoned{kKXRequestFailed};
+    const SpecialMembers special = FindSpecialMembers(data, size);
     const DumpOptions &o = gDumpOptions;
     const char *title = PluginOS_GetFileNamePtr(gDump.archive->path);
     if (o.headers) {
         Dump_Print("\n\n\t\t\t*** ARCHIVE HEADER (%s) ***\n\n", title);
         Dump_Print("%-5s  %-16s  %-12s  %-10s  %-8s  %-6s  %-6s\n\n", "no", "name", "date", "size", "mode", "uid",
                    "gid");
-        for (size_t m = 0; m < index.members.size(); m++) {
-            if (index.members[m].name.empty())
+        for (uint32_t m = 0; m < library.memberCount; m++) {
+            if (!library.memberNames[m][0])
                 continue;
-            const uint8_t *h = data + index.members[m].offset;
+            const uint8_t *h = data + library.memberOffsets[m];
             char date[13], sz[11], mode[9], uid[7], gid[7];
             HeaderField(h + 16, 12, date);
             HeaderField(h + 48, 10, sz);
@@ -230,50 +149,52 @@ void DumpArchive(const uint8_t *data, uint32_t size)
             HeaderField(h + 28, 6, uid);
             HeaderField(h + 34, 6, gid);
             Dump_Print("%-5d  %-16.16s  %-12.12s  %-10.10s  %-8.8s  %-6.6s  %-6.6s\n", int(m),
-                       index.members[m].name.c_str(), date, sz, mode, uid, gid);
+                       library.memberNames[m], date, sz, mode, uid, gid);
         }
     }
     if (o.raw && (o.headers || o.rawAll)) {
         Dump_Print("\n\n\t\t\t*** RAW DATA (archive header) ***\n\n");
-        for (size_t m = 0; m < index.members.size(); m++) {
+        for (uint32_t m = 0; m < library.memberCount; m++) {
             Dump_Print("Member %d:\n\n", int(m));
-            Dump_HexDump(data + index.members[m].offset, kMemberHeaderSize, index.members[m].offset, 0);
+            Dump_HexDump(data + library.memberOffsets[m], kMemberHeaderSize, library.memberOffsets[m], 0);
             Dump_Print("\n");
         }
     }
     if (o.symbols) {
         Dump_Print("\n\n\t\t\t*** ARCHIVE SYMBOL TABLE (%s) ***\n\n", title);
         Dump_Print("%5s   %-*s   %s\n\n", "file", 16, "container", "symbol name");
-        for (const ArchiveIndexEntry &entry : index.symbols) {
+        for (uint32_t i = 0; i < library.symbolCount; i++) {
+            uint32_t member = library.symbolMembers[i];
+            const char *symbol = library.symbolNames[i];
             std::string container;
-            if (entry.member >= 1 && entry.member <= index.members.size())
-                container = index.members[entry.member - 1].name.substr(0, 16);
-            const char *readable = Dump_UnmangledName(entry.symbol.c_str(), 0);
+            if (member >= 1 && member <= library.memberCount)
+                container = std::string(library.memberNames[member - 1]).substr(0, 16);
+            const char *readable = Dump_UnmangledName(symbol, 0);
             if (readable)
-                Dump_Print("%5d  (%-*s)  %-48s '%s'\n", int(entry.member), 16, container.c_str(),
-                           entry.symbol.c_str(), readable);
+                Dump_Print("%5d  (%-*s)  %-48s '%s'\n", int(member), 16, container.c_str(), symbol, readable);
             else
-                Dump_Print("%5d  (%-*s)  %s\n", int(entry.member), 16, container.c_str(), entry.symbol.c_str());
+                Dump_Print("%5d  (%-*s)  %s\n", int(member), 16, container.c_str(), symbol);
         }
     }
     if (o.raw && (o.symbols || o.rawAll)) {
-        if (index.firstLinker) {
+        if (special.firstLinker) {
             Dump_Print("\n\n\t\t\t*** RAW DATA (archive names) ***\n\n");
-            Dump_HexDump(index.firstLinker, index.firstLinkerSize, uint32_t(index.firstLinker - data), 0);
+            Dump_HexDump(special.firstLinker, special.firstLinkerSize, uint32_t(special.firstLinker - data), 0);
         }
-        if (index.longNames) {
+        if (special.longNames) {
             Dump_Print("\n\n\t\t\t*** RAW DATA (archive string table) ***\n\n");
-            Dump_HexDump(index.longNames, index.longNamesSize, uint32_t(index.longNames - data), 0);
+            Dump_HexDump(special.longNames, special.longNamesSize, uint32_t(special.longNames - data), 0);
         }
     }
-    for (size_t m = 0; m < index.members.size(); m++) {
-        const ArchiveMember &member = index.members[m];
-        uint32_t time = DecimalField(data + member.offset + 16, 12);
-        std::string status = "Disassembling: " + member.name;
+    for (uint32_t m = 0; m < library.memberCount; m++) {
+        const uint32_t offset = library.memberOffsets[m], memberSize = library.memberSizes[m];
+        const char *name = library.memberNames[m];
+        uint32_t time = DecimalField(data + offset + 16, 12);
+        std::string status = std::string("Disassembling: ") + name;
         if (status.size() > 255)
             status.resize(255);
         KXShowStatus(gDump.context, status.c_str(), nullptr);
-        CheckUserBreak();
+        Linker_CheckUserBreak();
         if (o.headers) {
             std::time_t t = std::time_t(time);
             char when[64] = "";
@@ -281,15 +202,15 @@ void DumpArchive(const uint8_t *data, uint32_t size)
                 std::snprintf(when, sizeof when, "%s", text);
                 when[std::strcspn(when, "\n")] = 0;
             }
-            Dump_Print("\n\nDump of member %s (%d)\nOffset: %-8d  Size: %-8d  Time: %s\n", member.name.c_str(),
-                       int(m), int(member.offset), int(member.size), when);
+            Dump_Print("\n\nDump of member %s (%d)\nOffset: %-8d  Size: %-8d  Time: %s\n", name, int(m),
+                       int(offset), int(memberSize), when);
         }
         DumpObjectDescription description = *gDump.archive;
-        description.data = data + member.offset + kMemberHeaderSize;
-        description.size = member.size;
+        description.data = data + offset + kMemberHeaderSize;
+        description.size = memberSize;
         description.spec = nullptr;
-        description.path = member.name.c_str();
-        description.displayName = member.name.c_str();
+        description.path = name;
+        description.displayName = name;
         description.time = time;
         Dump_DumpObject(&description);
     }
@@ -576,7 +497,7 @@ bool ReadObject(const DumpObjectDescription *description)
     if (!COFFRead_ReadSections(r))
         return false;
     if (gDumpOptions.source) {
-        CheckUserBreak();
+        Linker_CheckUserBreak();
         Dump_PrepareLineInfo(description);
     }
     if (gDumpOptions.debug || gDumpOptions.locals)
@@ -677,6 +598,10 @@ void Dump_DisassembleObjectData(KXPluginPrivateContext *context, const DumpObjec
         Dump_DumpObject(description);
         Dump_Print("\n");
     } catch (const DumpAbandoned &) {
+    } catch (...) {
+        // A user break leaves for the request's recovery point.
+        EndRequest(saved);
+        throw;
     }
     EndRequest(saved);
 }
@@ -719,6 +644,11 @@ void Dump_DisassembleFile(KXPluginPrivateContext *context, const DumpObjectDescr
         }
         Dump_Print("\n");
     } catch (const DumpAbandoned &) {
+    } catch (...) {
+        if (fd >= 0)
+            PluginOS_Close(fd);
+        EndRequest(saved);
+        throw;
     }
     if (fd >= 0)
         PluginOS_Close(fd);

@@ -967,7 +967,6 @@ bool ReadIndex(LibraryFile *lib)
     }
     if (!first && !second)
         IndexFail("Could not find symbol index in library '%s'\n", lib->name);
-    (void)firstMember;
     std::vector<uint32_t> offsets;
     std::vector<uint16_t> members;
     std::vector<const char *> names;
@@ -1012,7 +1011,18 @@ bool ReadIndex(LibraryFile *lib)
                           int(offset), lib->name);
             symbolOffsets.push_back(offset);
         }
+        // Without a second linker member the member table is every member
+        // after the special ones, so that a dump of the archive also shows
+        // the members that define no symbol; a damaged header ends the walk.
         offsets = symbolOffsets;
+        for (uint64_t at = firstMember; firstMember && at + kMemberHeaderSize <= size;) {
+            const uint8_t *h = d + at;
+            if (h[58] != 0x60 || h[59] != 0x0A)
+                break;
+            offsets.push_back(uint32_t(at));
+            at += kMemberHeaderSize + uint64_t(HeaderSize(h));
+            at += at & 1;
+        }
         std::sort(offsets.begin(), offsets.end());
         offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
         for (uint32_t o : symbolOffsets)

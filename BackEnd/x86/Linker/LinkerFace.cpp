@@ -900,8 +900,9 @@ int16_t Linker_PluginMain(KXPluginPrivateContext *context)
     int16_t result = 0;
     switch (request) {
     case kKXReqInitialize:
-        // File specifications come as paths. stand-in: the source scanner
-        // of disassembly listings is brought up once the listings exist.
+        // File specifications come as paths. There is no source scanner to
+        // bring up: the listings read their source lines through the
+        // framework's file services (DumpSource).
         KXSetPluginAPI(context, KXAPILEVEL_PATH);
         break;
     case kKXReqTerminate:

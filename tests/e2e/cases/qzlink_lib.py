@@ -155,6 +155,18 @@ def check_import(work, proc):
     return None
 
 
+def check_long_import(work, proc):
+    if {n.upper() for n in run(work, ["llvm-ar", "t", "kernel32.lib"]).stdout.split()} != {"KERNEL32.DLL"}:
+        return "members are not all named KERNEL32.dll"
+    if "I __imp__ExitProcess@4" not in run(work, ["llvm-nm", "kernel32.lib"]).stdout:
+        return "no long-form import member"
+    for exe, expected in (("plain.exe", 7), ("imp.exe", 9)):
+        code = wine_exit(work, exe)
+        if code != expected:
+            return f"{exe}: the program exited with {code}, expected {expected}"
+    return None
+
+
 def check_dll_import(work, proc):
     linked = run(work, LLD + ["used.obj", "dd.lib", "kernel32.lib", "/out:u.exe"])
     if linked.returncode:
@@ -191,11 +203,17 @@ CASES = [
          argv=["qzlink", "-importlib", "k32.def", "-o", "kernel32.lib"],
          files={"k32.def": DEF, **pick("plain.obj", "imp.obj")}, check=check_import,
          timeout=180),
+    # lld-link cannot link from this form: the import-descriptor member
+    # names the .idata$4 and .idata$5 groups by undefined section symbols,
+    # which it rejects ("should not refer to special section 0") in the
+    # descriptor member of llvm-dlltool's libraries as well. So our linker
+    # links the programs, through the jump stub and through __imp_.
     Case(name="an import library in the long member form",
-         argv=["qzlink", "-importlib", "-nocompact", "k32.def", "-o", "kernel32.lib"],
-         files={"k32.def": DEF},
-         check=lambda work, proc: None if "KERNEL32.DLL" in run(work, ["llvm-ar", "t", "kernel32.lib"]).stdout.upper()
-         and "I __imp__ExitProcess@4" in run(work, ["llvm-nm", "kernel32.lib"]).stdout else "long form"),
+         argv=["sh", "-c", "qzlink -importlib -nocompact k32.def -o kernel32.lib && "
+               + " && ".join(f"qzlink -nostdlib -nodefaultlibs -subsystem console -main _start -o {n}.exe {n}.obj "
+                             "kernel32.lib" for n in ("plain", "imp"))],
+         files={"k32.def": DEF, **pick("plain.obj", "imp.obj")}, check=check_long_import,
+         timeout=180),
     Case(name="an export listing reads back as the same exports",
          argv=["qzlink", "-importlib", "-addcommand", "/LIST_EXPORTS list.def", "k32.def", "-o", "kernel32.lib"],
          files={"k32.def": DEF + "GetTickCount @5\n"},

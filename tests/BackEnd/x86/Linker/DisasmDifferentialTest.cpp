@@ -1,18 +1,21 @@
 // Differential test: the code sections of objects assembled by llvm-mc from
 // data/disasm/corpus.s (every form of the opcode tables that llvm-mc takes,
-// see make_corpus.py) and compiled by clang from data/disasm/code.c are
-// decoded by our disassembler and by llvm-objdump. Both texts are brought to
-// one spelling (numbers, spacing, register aliases, branch targets as
-// addresses); what is left must be one of the differences in kExpected,
-// each of which must still occur, and every table row must be met (or be
-// listed in kNotComparable). QZ_DISASM_SHOW_EXPECTED=1 prints the
-// instructions each expected difference accepted.
+// see make_corpus.py) and compiled by clang from data/disasm/code.c, and of
+// the images qzlink links from code.c and image.c, are decoded by our
+// disassembler and by llvm-objdump. Both texts are brought to one spelling
+// (numbers, spacing, register aliases, branch targets as addresses); what
+// is left must be one of the differences in kExpected. Over the corpus and
+// the objects each of those must still occur, and every table row must be
+// met (or be listed in kNotComparable). QZ_DISASM_SHOW_EXPECTED=1 prints
+// the instructions each expected difference accepted.
 
 #include "BackEnd/x86/Linker/Disasm.h"
 #include "BackEnd/x86/Linker/DisasmTables.h"
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -41,45 +44,69 @@ std::string FindTool(const std::string &name) {
     return "";
 }
 
-bool RunCommand(const std::string &command, std::string *output = nullptr) {
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return false;
-    std::string text;
-    char chunk[65536];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
-    int status = pclose(pipe);
-    if (output != nullptr) *output = std::move(text);
-    return status == 0;
-}
-
-// --- COFF code sections, read field by field.
+// --- Code sections, read field by field: those of a COFF object, each
+// listed from address 0, or of a PE image, listed at their virtual
+// addresses (image base + section RVA).
 
 struct CodeSection {
     std::string name;
+    std::uint32_t address = 0;  // listed address of the first byte
     std::vector<std::uint8_t> bytes;
 };
 
-std::uint32_t U16(const std::vector<std::uint8_t> &d, std::size_t o) { return d[o] | d[o + 1] << 8; }
-std::uint32_t U32(const std::vector<std::uint8_t> &d, std::size_t o) {
-    return U16(d, o) | static_cast<std::uint32_t>(U16(d, o + 2)) << 16;
+// A little-endian field of `width` bytes at `offset`; false when it lies
+// past the end of the file.
+bool Field(const std::vector<std::uint8_t> &d, std::uint64_t offset, int width, std::uint32_t *value) {
+    if (offset + width > d.size()) return false;
+    std::uint32_t v = 0;
+    for (int i = width; i-- > 0;) v = v << 8 | d[offset + i];
+    *value = v;
+    return true;
 }
 
-std::vector<CodeSection> ReadCodeSections(const std::string &path) {
+// The code sections of the object or image at `path`, in section-table
+// order; an empty `*error` unless the file is cut short or malformed.
+std::vector<CodeSection> ReadCodeSections(const std::string &path, std::string *error) {
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<CodeSection> sections;
-    if (file.size() < 20) return sections;
-    std::uint32_t count = U16(file, 2);
-    std::size_t table = 20 + U16(file, 16);
+    auto fail = [&](const std::string &why) {
+        *error = path + ": " + why;
+        return std::vector<CodeSection>();
+    };
+    error->clear();
+    std::uint64_t header = 0;  // the COFF file header
+    std::uint32_t imageBase = 0, magic, pe, signature;
+    bool image = file.size() >= 2 && file[0] == 'M' && file[1] == 'Z';
+    if (image) {
+        if (!Field(file, 0x3C, 4, &pe) || !Field(file, pe, 4, &signature) || signature != 0x4550)
+            return fail("no PE signature");
+        header = std::uint64_t(pe) + 4;
+    }
+    std::uint32_t count, optionalSize;
+    if (!Field(file, header + 2, 2, &count) || !Field(file, header + 16, 2, &optionalSize))
+        return fail("cut short in the file header");
+    std::uint64_t optional = header + 20;
+    if (image && (!Field(file, optional, 2, &magic) || magic != 0x10B || optionalSize < 32 ||
+                  !Field(file, optional + 28, 4, &imageBase)))
+        return fail("no PE32 optional header");
+    std::uint64_t table = optional + optionalSize;
     for (std::uint32_t i = 0; i < count; ++i) {
-        std::size_t h = table + 40 * i;
-        if (h + 40 > file.size()) break;
-        std::uint32_t size = U32(file, h + 16), offset = U32(file, h + 20), flags = U32(file, h + 36);
-        if (!(flags & 0x20) || offset + static_cast<std::size_t>(size) > file.size()) continue;
+        std::uint64_t h = table + 40 * std::uint64_t(i);
+        std::uint32_t virtualSize, rva, rawSize, rawOffset, flags;
+        if (!Field(file, h + 8, 4, &virtualSize) || !Field(file, h + 12, 4, &rva) || !Field(file, h + 16, 4, &rawSize) ||
+            !Field(file, h + 20, 4, &rawOffset) || !Field(file, h + 36, 4, &flags))
+            return fail("section table cut short");
+        if (!(flags & 0x20)) continue;
+        // An image's raw data is padded to the file alignment, its virtual
+        // size may be smaller: llvm-objdump lists the smaller of the two.
+        std::uint32_t size = image && virtualSize != 0 ? std::min(virtualSize, rawSize) : rawSize;
+        if (std::uint64_t(rawOffset) + size > file.size()) return fail("section " + std::to_string(i + 1) + " past the end");
         CodeSection s;
         s.name.assign(reinterpret_cast<const char *>(&file[h]), 8);
         s.name = s.name.c_str();
-        s.bytes.assign(file.begin() + offset, file.begin() + offset + size);
+        s.address = image ? imageBase + rva : 0;
+        s.bytes.assign(file.begin() + rawOffset, file.begin() + rawOffset + size);
         sections.push_back(std::move(s));
     }
     return sections;
@@ -208,7 +235,7 @@ std::uint32_t ImmediateMask(const std::string &first) {
     return 0xFFFFFFFF;
 }
 
-std::string CanonicalOperand(std::string op, std::uint32_t address, bool ours, std::uint32_t mask) {
+std::string CanonicalOperand(std::string op, std::uint32_t mask) {
     static const std::regex sized(R"(^(byte|word|dword|fword|qword|tbyte|xmmword) ptr (.*)$)");
     static const std::regex segmented(R"(^(es|cs|ss|ds|fs|gs):(.*)$)");
     std::smatch m;
@@ -224,8 +251,6 @@ std::string CanonicalOperand(std::string op, std::uint32_t address, bool ours, s
     std::int64_t v;
     if (op.size() >= 2 && op.front() == '[' && op.back() == ']') {
         op = CanonicalAddress(op.substr(1, op.size() - 2));
-    } else if (ours && op.size() > 1 && op[0] == '$' && ParseNumber(op.substr(1), &v)) {
-        op = Hex(address + v);
     } else if (ParseNumber(op, &v)) {
         op = (!size.empty() || !segment.empty()) ? CanonicalAddress(op) : Hex(v & mask);
     } else if (op == "st") {
@@ -248,7 +273,7 @@ bool IsStringMnemonic(const std::string &m) {
 }
 
 // "prefixes mnemonic operand,operand" in the shared spelling.
-std::string Canonical(const std::string &text, const std::string &operandText, std::uint32_t address, bool ours) {
+std::string Canonical(const std::string &text, const std::string &operandText, bool ours) {
     std::vector<std::string> words;
     std::istringstream in(text);
     for (std::string w; in >> w;) words.push_back(w);
@@ -282,7 +307,13 @@ std::string Canonical(const std::string &text, const std::string &operandText, s
         if (mnemonic == "ret" && far) mnemonic = "retf";
         if (operands.size() == 1 && std::regex_match(operands[0], std::regex(R"(^0x[0-9a-f]+:0x[0-9a-f]+$)")))
             operands = Split(std::regex_replace(operands[0], std::regex(":"), ","), ',');
-        if (mnemonic == "lea" && operands.size() == 2) operands[1] = std::regex_replace(operands[1], std::regex("^d?word ptr "), "");
+        if (mnemonic == "lea" && operands.size() == 2) {
+            // lea takes an address, not a size; a bare displacement (an
+            // image's absolute address) is an address all the same.
+            std::string address = std::regex_replace(operands[1], std::regex("^d?word ptr "), "");
+            std::int64_t v;
+            operands[1] = ParseNumber(address, &v) ? "[" + address + "]" : address;
+        }
     } else {
         auto spelling = kLlvmSpellings.find(mnemonic);
         if (spelling != kLlvmSpellings.end()) mnemonic = spelling->second;
@@ -318,8 +349,18 @@ std::string Canonical(const std::string &text, const std::string &operandText, s
     std::string out = prefixes + mnemonic;
     for (std::size_t i = 0; i < operands.size(); ++i)
         out += (i == 0 ? " " : ",") +
-               CanonicalOperand(operands[i], address, ours, i == 0 ? 0xFFFFFFFF : ImmediateMask(operands[0]));
+               CanonicalOperand(operands[i], i == 0 ? 0xFFFFFFFF : ImmediateMask(operands[0]));
     return out;
+}
+
+// Branch targets print as distances from the instruction ("$+0x12");
+// named by their listed address instead, they show that the decoder places
+// them where llvm-objdump does, in objects and in images alike.
+const char *BranchTarget(void *, const std::uint8_t *, std::uint32_t, int kind, std::uint32_t value, std::uint32_t,
+                         char *text) {
+    if (kind != kDisasmKindBranch) return nullptr;
+    std::snprintf(text, kDisasmTextSize, "0x%x", value);
+    return text;
 }
 
 // --- The differences the disassembler's own choices make.
@@ -491,11 +532,24 @@ protected:
         dir_ = dir;
     }
     void TearDown() override {
-        if (!dir_.empty()) RunCommand("rm -rf '" + dir_ + "'");
+        if (!dir_.empty()) RunTool("rm -rf '" + dir_ + "'");
     }
 
+    // Runs a command that makes a file of the test; the test fails with
+    // what the tool said when it fails.
+    void Make(const std::string &command) {
+        ToolResult made = RunTool(command);
+        ASSERT_EQ(made.status, 0) << command << "\n" << made.output;
+    }
+    // Compiles data/disasm/`source` for the target with `flags`.
+    void CompileC(const std::string &source, const std::string &flags, const std::string &object) {
+        Make("'" + clang_ + "' --target=i686-pc-windows-msvc -c " + flags + " '" + kData + source + "' -o '" + object + "'");
+    }
     void Compare(const std::string &object);
+    // The differences left over, as a failure listing the first of them.
+    void ExpectNoUnexpected() const;
 
+    const std::string kData = std::string(QZ_SOURCE_DIR) + "/tests/BackEnd/x86/Linker/data/disasm/";
     std::string mc_, objdump_, clang_, dir_;
     std::size_t compared_ = 0;
     std::vector<int> used_ = std::vector<int>(std::size(kExpected));
@@ -503,15 +557,33 @@ protected:
     std::set<std::string> covered_;
 };
 
+void DisasmDifferential::ExpectNoUnexpected() const {
+    std::string report;
+    for (std::size_t i = 0; i < unexpected_.size() && i < 400; ++i)
+        report += "  " + unexpected_[i].bytes + "| ours: " + unexpected_[i].ours + " | llvm: " + unexpected_[i].llvm + "\n";
+    EXPECT_TRUE(unexpected_.empty()) << unexpected_.size() << " unexpected differences of " << compared_ << ":\n"
+                                     << report;
+}
+
 void DisasmDifferential::Compare(const std::string &object) {
-    std::vector<CodeSection> sections = ReadCodeSections(object);
-    std::string listing;
-    ASSERT_TRUE(RunCommand("'" + objdump_ + "' -d --x86-asm-syntax=intel --no-show-raw-insn '" + object + "'", &listing));
-    std::vector<std::vector<Listed>> listed = ParseObjdump(listing);
+    std::string error;
+    std::vector<CodeSection> sections = ReadCodeSections(object, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    // Runs of zero bytes too, so that every byte of a section is compared.
+    ToolResult listing = RunTool("'" + objdump_ + "' -d -z --x86-asm-syntax=intel --no-show-raw-insn '" + object + "'");
+    ASSERT_EQ(listing.status, 0) << listing.output;
+    std::vector<std::vector<Listed>> listed = ParseObjdump(listing.output);
     ASSERT_EQ(listed.size(), sections.size()) << object;
     for (std::size_t s = 0; s < sections.size(); ++s) {
         const std::vector<std::uint8_t> &bytes = sections[s].bytes;
+        const std::uint32_t base = sections[s].address;
         std::vector<Listed> &entries = listed[s];
+        // From here on the listing's addresses are offsets in the section.
+        for (Listed &e : entries) {
+            ASSERT_TRUE(e.address >= base && e.address - base < bytes.size())
+                << object << " " << sections[s].name << ": llvm-objdump lists " << Hex(e.address);
+            e.address -= base;
+        }
         // A prefix llvm-objdump lists on a line of its own joins the next.
         for (std::size_t i = 0; i + 1 < entries.size();) {
             static const std::set<std::string> lone = {"lock", "rep", "repne", "repe"};
@@ -525,21 +597,24 @@ void DisasmDifferential::Compare(const std::string &object) {
         std::uint32_t position = 0;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const Listed &e = entries[i];
-            if (e.address != position) continue;
+            EXPECT_EQ(e.address, position) << object << " " << sections[s].name << ": llvm-objdump skipped bytes at "
+                                           << Hex(base + position);
+            position = e.address;
             auto end = [&](std::size_t k) {
                 return k + 1 < entries.size() ? entries[k + 1].address : static_cast<std::uint32_t>(bytes.size());
             };
             char mnemonic[kDisasmTextSize], operands[kDisasmTextSize], comment[kDisasmTextSize];
             std::uint32_t length = 0;
             Disasm_DecodeInstruction(bytes.data() + position, static_cast<std::uint32_t>(bytes.size() - position),
-                                     position, 0, mnemonic, operands, comment, nullptr, &length, nullptr);
+                                     base + position, 0, mnemonic, operands, comment, nullptr, &length,
+                                     BranchTarget);
             // Our instruction may span several of llvm's (the merged wait).
             std::string theirs = e.text;
             std::size_t last = i;
             while (end(last) < position + length && last + 1 < entries.size()) theirs += " ; " + entries[++last].text;
             std::uint32_t theirLength = end(last) - position;
 
-            std::string ours = Canonical(mnemonic, operands, position, true);
+            std::string ours = Canonical(mnemonic, operands, true);
             std::string words = Trim(theirs), llvmOperands;
             std::string llvm;
             for (const std::string &part : Split(theirs, ';')) {
@@ -553,11 +628,12 @@ void DisasmDifferential::Compare(const std::string &object) {
                 while (k < tokens.size() && prefixWords.count(tokens[k])) head += tokens[k++] + " ";
                 if (k < tokens.size()) head += tokens[k++];
                 for (; k < tokens.size(); ++k) rest += (rest.empty() ? "" : " ") + tokens[k];
-                std::string one = Canonical(head, rest, position, false);
+                std::string one = Canonical(head, rest, false);
                 llvm += (llvm.empty() ? "" : " ; ") + one;
             }
             ++compared_;
             position += theirLength;
+            i = last;
             std::string row = RowOf(bytes.data() + e.address, length);
             if (ours == llvm && length == theirLength) {
                 covered_.insert(row);
@@ -581,24 +657,18 @@ void DisasmDifferential::Compare(const std::string &object) {
 }
 
 TEST_F(DisasmDifferential, AgreesWithLlvmObjdump) {
-    std::string data = std::string(QZ_SOURCE_DIR) + "/tests/BackEnd/x86/Linker/data/disasm/";
     std::string corpus = dir_ + "/corpus.obj";
-    ASSERT_TRUE(RunCommand("'" + mc_ + "' -triple=i386-pc-win32 -filetype=obj '" + data + "corpus.s' -o '" + corpus + "' 2>&1"));
+    Make("'" + mc_ + "' -triple=i386-pc-win32 -filetype=obj '" + kData + "corpus.s' -o '" + corpus + "'");
     Compare(corpus);
     const char *builds[] = {"-O2", "-O2 -mno-sse", "-O1 -msse2 -mfpmath=sse", "-Os"};
     int n = 0;
     for (const char *flags : builds) {
         std::string object = dir_ + "/code" + std::to_string(n++) + ".obj";
-        ASSERT_TRUE(RunCommand("'" + clang_ + "' --target=i686-pc-windows-msvc -c " + flags + " '" + data + "code.c' -o '" +
-                        object + "' 2>&1"));
+        CompileC("code.c", flags, object);
         Compare(object);
     }
     EXPECT_GT(compared_, 4000u);
-    std::string report;
-    for (std::size_t i = 0; i < unexpected_.size() && i < 400; ++i)
-        report += "  " + unexpected_[i].bytes + "| ours: " + unexpected_[i].ours + " | llvm: " + unexpected_[i].llvm + "\n";
-    EXPECT_TRUE(unexpected_.empty()) << unexpected_.size() << " unexpected differences of " << compared_ << ":\n"
-                                     << report;
+    ExpectNoUnexpected();
     for (std::size_t r = 0; r < std::size(kExpected); ++r)
         EXPECT_GT(used_[r], 0) << "expected difference no longer seen: " << kExpected[r].why;
     std::string missing;
@@ -606,6 +676,41 @@ TEST_F(DisasmDifferential, AgreesWithLlvmObjdump) {
         if (!covered_.count(row) && !kNotComparable.count(row)) missing += " [" + row + "]";
     EXPECT_TRUE(missing.empty()) << "table rows no instruction of the corpus compared:" << missing;
     for (const std::string &row : kNotComparable) EXPECT_FALSE(covered_.count(row)) << row << " is compared after all";
+}
+
+// Images our linker makes of clang objects: their code sections sit at the
+// image base plus their RVA, branch targets and absolute operands are
+// image addresses, and the import thunks of the import library lie between
+// the objects' code. Each build is linked as a DLL without entry point at
+// an image base of its own, and the first also as a program.
+TEST_F(DisasmDifferential, AgreesWithLlvmObjdumpOnQzlinkImages) {
+    const std::string qzlink = std::string(QZ_BINARY_DIR) + "/qzlink";
+    ASSERT_EQ(access(qzlink.c_str(), X_OK), 0) << qzlink << " is not built";
+    const std::string kernel32 = "/usr/i686-w64-mingw32/lib/libkernel32.a";
+    ASSERT_EQ(access(kernel32.c_str(), R_OK), 0) << "MinGW-w64's " << kernel32 << " is needed";
+    const std::string link = "'" + qzlink + "' -nostdlib -nodefaultlibs ";
+    struct Build {
+        const char *flags, *imageBase;
+    };
+    const Build builds[] = {
+        {"-O2", "0x10000000"}, {"-O2 -mno-sse", "0x00400000"}, {"-O1 -msse2 -mfpmath=sse", "0x7ff00000"},
+        {"-Os", "0x00010000"}, {"-O0", "0x20000000"},
+    };
+    int n = 0;
+    for (const Build &build : builds) {
+        std::string stem = dir_ + "/image" + std::to_string(n);
+        CompileC("code.c", build.flags, stem + "code.obj");
+        CompileC("image.c", std::string(build.flags) + " -ffreestanding", stem + "image.obj");
+        std::string objects = " '" + stem + "code.obj' '" + stem + "image.obj' '" + kernel32 + "'";
+        Make(link + "-shared -noimplib -noentry -imagebase " + build.imageBase + " -o '" + stem + ".dll'" + objects);
+        Compare(stem + ".dll");
+        if (n++ == 0) {
+            Make(link + "-subsystem console -main _image_start -o '" + stem + ".exe'" + objects);
+            Compare(stem + ".exe");
+        }
+    }
+    EXPECT_GT(compared_, 5000u);
+    ExpectNoUnexpected();
 }
 
 }  // namespace

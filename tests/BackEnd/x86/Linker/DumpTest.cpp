@@ -4,6 +4,7 @@
 #include "BackEnd/x86/Linker/Dump.h"
 #include "BackEnd/x86/Linker/Disasm.h"
 #include "BackEnd/x86/Linker/DumpParts.h"
+#include "BackEnd/x86/Linker/LinkerFace.h"
 #include "BackEnd/x86/Linker/LinkerPanels.h"
 #include "FrontEnd/Common/DumpUtils.h"
 #include "Src/OSLib/Posix.h"
@@ -388,6 +389,16 @@ TEST_F(DumpTest, ArchivesAreDumpedMemberByMember)
     EXPECT_NE(text.find("*** COFF HEADER (hello.obj) ***", first), std::string::npos);
     EXPECT_NE(text.find("*** COFF HEADER (cpp.obj) ***", second), std::string::npos);
     EXPECT_TRUE(fake.Called("ShowStatus"));
+
+    // A GNU archive has no second linker member: a member that defines no
+    // symbol is in no index entry and is dumped all the same.
+    WriteFile("nosyms.c", "static const char kept[] __attribute__((used)) = \"kept\";\n");
+    RunTool("clang --target=i686-pc-windows-msvc -c nosyms.c -o nosyms.obj");
+    RunTool("llvm-ar rcs --format=gnu gnu.a hello.obj nosyms.obj");
+    text = DumpFile(dir_ + "/gnu.a");
+    EXPECT_NE(text.find("(hello.obj       )  _main\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n\nDump of member hello.obj (0)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n\nDump of member nosyms.obj (1)\n"), std::string::npos) << text;
 }
 
 TEST_F(DumpTest, ListingNamesOperandsAndUnmangles)
@@ -966,6 +977,40 @@ TEST_F(DumpTest, HostPollingAndUnreadableFiles)
     fake.calls.clear();
     EXPECT_EQ(DumpFile(dir_ + "/missing.obj"), "");
     EXPECT_TRUE(fake.Called("ReportMessage"));
+}
+
+// A user break between archive members leaves for the request's recovery
+// point (the disassemble request's), and the dump resets its state on the
+// way out: the next dump is whole.
+TEST_F(DumpTest, AUserBreakLeavesForTheRequestsRecoveryPoint)
+{
+    MakeInputs();
+    Show("only,headers");
+    fake.base.UserBreak = [](KXCtx) -> KXCB { return kKXUserBreak; };
+    LinkerRequest saved = gLinkerRequest;
+    gLinkerRequest.context = fake.Context();
+    Dump_SetOptions(&panel);
+    DumpStream *stream = Dump_New(fake.Context());
+    ASSERT_EQ(Dump_Open(stream, "dump.txt"), stream);
+    DumpObjectDescription description{nullptr, 0, 1234, nullptr, nullptr, 0, 0, nullptr};
+    std::string path = dir_ + "/both.lib";
+    description.path = path.c_str();
+    int left = 0;
+    try {
+        Dump_DisassembleProjectFile(fake.Context(), &description, stream);
+    } catch (const LinkerAbort &abort) {
+        left = abort.value;
+    }
+    gLinkerRequest = saved;
+    Dump_CloseQuiet(stream);
+    Dump_Dispose(stream);
+    EXPECT_EQ(left, 46);
+    EXPECT_EQ(linkError, 1);
+    linkError = 0;
+
+    fake.base.UserBreak = [](KXCtx) -> KXCB { return kKXNoErr; };
+    std::string text = DumpFile(path);
+    EXPECT_NE(text.find("\n\nDump of member cpp.obj (1)\n"), std::string::npos) << text;
 }
 
 }  // namespace

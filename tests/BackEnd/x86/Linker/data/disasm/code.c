@@ -1,6 +1,7 @@
 /* Ordinary C for the disassembler's differential test: compiled with clang
-   for i686-pc-windows-msvc at -O2 (SSE2 and x87 builds), its code sections
-   are decoded by both disassemblers. */
+   for i686-pc-windows-msvc at several optimisation settings (SSE2 and x87
+   builds), and linked by qzlink with image.c, its code sections are
+   decoded by both disassemblers. */
 #include <stddef.h>
 
 typedef struct { int a; short b; char c; unsigned d : 5, e : 11; double f; } Record;
