@@ -1,14 +1,15 @@
 #include "tests/FrontEnd/C/CompileDoubles.h"
 
 #include "BackEnd/Common/Coff/ObjGenStandIn.h"
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 
-void CParser_ParseTopLevel(CompilerRequestState* state)
+void CParser_ParseTranslationUnit()
 {
     ++CompileDoubles::parses;
     if (CompileDoubles::parse)
-        CompileDoubles::parse(state);
+        CompileDoubles::parse(Compiler_CurrentState);
 }
 
 void ObjGen_Finish(CompilerRequestState* state)
