@@ -120,7 +120,12 @@ void recordTypeKeyword(Specs &s, int16_t t)
     bool complexSeen = s.keyword == CTOK_COMPLEX || s.keyword == CTOK_IMAGINARY;
     switch (t) {
     case CTOK_SHORT: s.size = 1; break;
-    case CTOK_LONG: s.size = s.size == 2 && copts.longlong && s.keyword != CTOK_DOUBLE ? 3 : 2; break;
+    case CTOK_LONG:
+        if (!s.size)
+            s.size = 2;
+        else if (s.size == 2 && copts.longlong && s.keyword != CTOK_DOUBLE)
+            s.size = 3;
+        break;
     case CTOK_SIGNED: s.sign = -1; break;
     case CTOK_UNSIGNED: s.sign = 1; break;
     case CTOK_FLOAT:
