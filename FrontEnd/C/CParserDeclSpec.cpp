@@ -240,8 +240,11 @@ void CParser_GetDeclSpecs(DeclaratorInfo *info, bool mayNameMembers)
             if (info->cvSeen & bit)
                 CError_QualifierError(bit);
             info->cvSeen |= bit;
+            // A typedef name of a pointer installed its own copy of the
+            // pointer record; a reference record is the typedef's own and
+            // stays untouched.
             Type *type = info->type;
-            if (type && type->kind == TK_POINTER)
+            if (type && type->kind == TK_POINTER && !(static_cast<PointerType *>(type)->qual & Q_REFERENCE))
                 static_cast<PointerType *>(type)->qual |= bit;
             else if (type && type->kind == TK_MEMBERPOINTER)
                 static_cast<MemberPointerType *>(type)->qual |= bit;

@@ -160,6 +160,14 @@ TEST_F(ParserTest, QualifiersOfTypedefNamesOfPointers)
     }
     EXPECT_EQ(intPointer->qual, 0u);
 
+    // A reference typedef keeps its record.
+    PointerType *reference = CDecl_NewReferenceType(&stsignedint);
+    Typedef("R", reference);
+    DeclaratorInfo refInfo{};
+    Specs("R const x", &refInfo);
+    EXPECT_EQ(refInfo.type, reference);
+    EXPECT_EQ(reference->qual, uint32_t(Q_REFERENCE));
+
     // A typedef name followed by another identifier: that one is the
     // declarator's name.
     Typedef("T", &stsignedint, Q_CONST);

@@ -65,6 +65,13 @@ CASES = [
     syntax_check("nested, reopened and unnamed namespaces and linkage blocks",
                  CPP + "namespace A { namespace B { } }\nnamespace A { }\nnamespace { }\nnamespace { }\n"
                  'extern "C" { }\nextern "C++" { ; }\nextern "Pascal" { }\n'),
+    syntax_check("a namespace alias ends the declaration", CPP + "namespace A = B;\nnamespace 3\n", status=1,
+                 stderr=[Contains("the namespace alias is not implemented", "identifier expected")]),
+    syntax_check("static in a one-declaration linkage specification is kept silently",
+                 CPP + 'extern "C" static int;\n'),
+    syntax_check("static in a one-declaration linkage specification warns under extended_errorcheck",
+                 CPP + '#pragma extended_errorcheck on\nextern "C" static int;\n',
+                 stderr=Regex(r"Warning:.*illegal storage class")),
     syntax_check("an unterminated namespace", CPP + "namespace N {\n", status=1, stderr=Contains("'}' expected")),
     syntax_check("a declaration with a declarator is not compiled yet", "int x;\n", status=1,
                  stderr=Contains(PARSER_STAND_IN)),
