@@ -45,6 +45,7 @@ PendingBody *gPendingBodies = nullptr;
 NewClassNode *gNewClasses = nullptr;
 NameNode *gUnnamedNamespaceName = nullptr;
 std::set<std::string> gNotImplemented;
+int gBlockDepth = 0;
 
 template <typename T> T *functionPoolRecord()
 {
@@ -79,6 +80,16 @@ NameNode *unnamedNamespaceName()
 // that inherits the linkage and the qualifiers.
 void parseDeclarationBlock(uint8_t cLinkage, uint32_t qual)
 {
+    // Nested blocks recurse: a depth far beyond any real program ends the
+    // compile before the stack does, as the token collector's bracket
+    // limit does.
+    constexpr int kMaxDepth = 1024;
+    struct Depth {
+        Depth() { ++gBlockDepth; }
+        ~Depth() { --gBlockDepth; }
+    } depth;
+    if (gBlockDepth > kMaxDepth)
+        CError_FatalError(42);
     for (;;) {
         int16_t t = CParser_NextToken();
         if (t == '}')
@@ -447,6 +458,7 @@ void CParser_ResetTopLevel()
     gNewClasses = nullptr;
     gUnnamedNamespaceName = nullptr;
     gNotImplemented.clear();
+    gBlockDepth = 0;
     CParser_CurrentAnonUnion = nullptr;
     CParser_DeclarationPosition = {};
     CParser_LastDeclarationStart = {};
