@@ -303,3 +303,60 @@ bool CDecl_CheckArrayElementType(Type *type)
     }
     return true;
 }
+
+// ---- stand-ins until the declarator code lands --------------------------
+// Each consumes what the real parser reads and reports that the construct
+// is not implemented, so that a compile that meets one fails.
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CPrep.h"
+
+namespace {
+
+// A tag specifier's name (possibly qualified), base clause and body.
+void skipTagSpecifier(DeclaratorInfo *info, const char *what)
+{
+    CParser_NotImplemented(what);
+    while (CurTokenCode == CTOK_IDENT || CurTokenCode == CTOK_COLONCOLON)
+        CParser_NextToken();
+    if (CurTokenCode == ':')
+        while (CurTokenCode != '{' && CurTokenCode != ';' && CurTokenCode != CTOK_EOF)
+            CParser_NextToken();
+    if (CurTokenCode == '{') {
+        int depth = 0;
+        for (int16_t t = CurTokenCode; t != CTOK_EOF; t = CParser_NextToken()) {
+            if (t == '{')
+                ++depth;
+            else if (t == '}' && --depth == 0)
+                break;
+        }
+        if (CurTokenCode != CTOK_EOF)
+            CParser_NextToken();
+    }
+    info->type = &stsignedint;
+}
+
+}  // namespace
+
+void CDecl_ResetState() {}
+void CDecl_EndDeclaration() {}
+
+void CDecl_ParseInitDeclarators(DeclaratorInfo *)
+{
+    CParser_NotImplemented("declarator parsing");
+    CParser_SkipToDeclarationEnd();
+}
+
+void CDecl_ParseDeclarator(DeclaratorInfo *) { CParser_NotImplemented("declarator parsing"); }
+
+void CDecl_ParseStructSpecifier(DeclaratorInfo *info, int key)
+{
+    skipTagSpecifier(info, key ? "union specifier parsing" : "struct specifier parsing");
+}
+
+void CDecl_ParseEnumSpecifier(DeclaratorInfo *info) { skipTagSpecifier(info, "enum specifier parsing"); }
+
+void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int, bool, uint16_t)
+{
+    skipTagSpecifier(info, "class specifier parsing");
+}
+// ---- end of the stand-ins ------------------------------------------------

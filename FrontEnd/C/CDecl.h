@@ -387,3 +387,21 @@ bool CDecl_CheckCompleteType(Type *type);
 bool CDecl_CheckObjectType(Type *type);
 bool CDecl_CheckVarType(Type *type);
 bool CDecl_CheckArrayElementType(Type *type);
+
+// ---- stand-ins until the declarator code lands --------------------------
+// The declaration parsers that the specifiers and the top level call; until
+// they are built each consumes what it would parse and reports that it is
+// not implemented (CDecl.cpp).
+struct DeclaratorInfo;
+void CDecl_ResetState();
+void CDecl_EndDeclaration();
+// The init-declarator list after the specifiers, up to its ";" (left
+// current) or the "}" of a function body.
+void CDecl_ParseInitDeclarators(DeclaratorInfo *info);
+void CDecl_ParseDeclarator(DeclaratorInfo *info);
+// Tag specifiers, called with the token after the keyword current; they
+// leave the token after the specifier current.
+void CDecl_ParseStructSpecifier(DeclaratorInfo *info, int key);
+void CDecl_ParseEnumSpecifier(DeclaratorInfo *info);
+void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace, uint16_t classFlags);
+// ---- end of the stand-ins ------------------------------------------------

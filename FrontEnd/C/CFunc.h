@@ -65,3 +65,13 @@ struct FunctionBody {
 // The parameter objects of the function being compiled, in order; the
 // declaration of the function's body sets them.
 extern ObjectList *CFunc_Arguments;
+
+// ---- stand-ins until function bodies land --------------------------------
+// Generate a compiler-made function whose body returns one expression, or a
+// wrapper returning a constructor call with its default arguments; until
+// bodies are built they report that they are not implemented (CFunc.cpp).
+struct Object;
+struct ENode;
+void CFunc_GenerateDeferredBody(Object *object, ENode *body);
+void CFunc_GenerateDeferredBody2(Object *object, void *wrapped);
+// ---- end of the stand-ins ------------------------------------------------

@@ -13,6 +13,7 @@
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CMemberPointer.h"
+#include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTemplateTools.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -41,6 +42,7 @@ Type sttemplexpr = {TK_TEMPLDEP_EXPR, 0};
 Type stillegal = {TK_PENDING_BASE, 1};
 
 uint8_t CParser_VoidPointerSeen = 0;
+StructType *CParser_ExceptionStruct, *CParser_MemberFunctionPointerStruct;
 RuntimeObjects CParser_Runtime;
 ScopeNameEntry *CParser_GlobalNewEntry, *CParser_GlobalArrayNewEntry;
 ScopeNameEntry *CParser_GlobalDeleteEntry, *CParser_GlobalArrayDeleteEntry;
@@ -1074,9 +1076,18 @@ void CParser_Init()
     CScope_InitGlobalNamespace();
     stvoidptr.size = 4;
     stcharptr.size = 4;
-    CError_Trap = nullptr;
-    CDecl_InitArgumentRecords();
+    CDecl_ResetState();
     uniqueCounter = 1;
+    copts.side_effects = 1;
+    CError_Trap = nullptr;
+    CParser_ResetTopLevel();
+    CDecl_InitArgumentRecords();
+    // The exception-handling front end's record and the representation of
+    // a pointer to member function.
+    CParser_ExceptionStruct = CDecl_NewStructType(24, 4);
+    CParser_MemberFunctionPointerStruct = CDecl_NewStructType(12, 4);
+    CParser_ExceptionStruct->defined = 1;
+    CParser_MemberFunctionPointerStruct->defined = 1;
     mainFileName.clear();
     CParser_VoidPointerSeen = 0;
     CParser_Runtime = {};
@@ -1088,3 +1099,76 @@ void CParser_Init()
     if (!CParser_SetupRuntimeObjects(false))
         internal(__LINE__);
 }
+
+void CParser_Cleanup()
+{
+    CScope_Cleanup();
+    CParser_ResetTopLevel();
+    CParser_Runtime = {};
+    CParser_GlobalNewEntry = CParser_GlobalArrayNewEntry = nullptr;
+    CParser_GlobalDeleteEntry = CParser_GlobalArrayDeleteEntry = nullptr;
+    CParser_ExceptionStruct = CParser_MemberFunctionPointerStruct = nullptr;
+}
+
+// ---- stand-ins until the attribute and __declspec code lands -----------
+// Each consumes what the real reader parses and reports that the construct
+// is not implemented, so that a compile that meets one fails.
+
+void CParser_ParseAttribute(Type *, DeclaratorInfo *)
+{
+    while (CurTokenCode == CTOK_ATTRIBUTE) {
+        CParser_NotImplemented("__attribute__");
+        if (CParser_NextToken() != '(')
+            return;
+        int depth = 0;
+        for (int16_t t = CurTokenCode; t != CTOK_EOF; t = CParser_NextToken()) {
+            if (t == '(')
+                ++depth;
+            else if (t == ')' && --depth == 0)
+                break;
+        }
+        if (CurTokenCode == CTOK_EOF)
+            return;
+        CParser_NextToken();
+    }
+}
+
+void CParser_ParseDeclSpec(DeclaratorInfo *, bool)
+{
+    CParser_NotImplemented("__declspec");
+    int depth = 0;
+    for (int16_t t = CurTokenCode; t != CTOK_EOF; t = CParser_NextToken()) {
+        if (t == '(')
+            ++depth;
+        else if (t == ')' && --depth == 0)
+            return;
+    }
+}
+// ---- end of the stand-ins ------------------------------------------------
+
+// ---- stand-in until the declarators, templates and bodies land ----------
+// Consumes the rest of a declaration the compiler cannot translate yet: up
+// to its ";" (left current), or to the "}" that closes a body (with a ";"
+// right after it, that one).
+void CParser_SkipToDeclarationEnd()
+{
+    int depth = 0;
+    for (int16_t t = CurTokenCode; t != CTOK_EOF; t = CParser_NextToken()) {
+        if (t == '(' || t == '[' || t == '{') {
+            ++depth;
+        } else if (t == ')' || t == ']') {
+            if (depth > 0)
+                --depth;
+        } else if (t == '}') {
+            if (depth <= 1) {
+                if (CParser_PeekToken() == ';')
+                    CParser_NextToken();
+                return;
+            }
+            --depth;
+        } else if (t == ';' && depth == 0) {
+            return;
+        }
+    }
+}
+// ---- end of the stand-in -------------------------------------------------

@@ -1,11 +1,10 @@
-// The parser's shared records and services: objects and their constructors,
-// linkage tests and unique names; the built-in types and the type queries
-// (equalities, qualifiers, struct members, read-only types, deallocation
-// functions); the runtime-support objects that every compile predeclares.
-//
-// The top-level declaration loop and the declaration specifiers join this
-// module later; CParser_Init here does the start-up steps that the records
-// of this module need.
+// The parser's shared records and services: the top-level declaration loop
+// (namespaces, linkage specifications, declarations without declarator and
+// the work deferred to the end of each declaration), the declaration
+// specifiers, objects and their constructors, linkage tests and unique
+// names; the built-in types and the type queries (equalities, qualifiers,
+// struct members, read-only types, deallocation functions); the
+// runtime-support objects that every compile predeclares.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +14,8 @@
 struct NameNode;
 struct SourceFile;
 struct ScopeRecord;
+struct SourceRef;
+struct ClassType;
 
 // Object data kinds.
 enum : uint8_t {
@@ -109,6 +110,9 @@ extern PointerType stvoidptr;
 extern PointerType stcharptr;
 extern Type sttemplexpr;
 extern Type stillegal;
+// Built at start-up: the exception-handling front end's 24-byte record and
+// the 12-byte representation of a pointer to member function.
+extern StructType *CParser_ExceptionStruct, *CParser_MemberFunctionPointerStruct;
 
 // The built-in type of a literal type code; an internal error for others.
 Type *CParser_GetBuiltinType(int16_t code);
@@ -117,20 +121,75 @@ Type *CParser_GetWCharType();
 
 // ---- object constructors -----------------------------------------------
 
-// The declaration-info record that the declaration specifiers and the
-// declarators fill. STAND-IN: only the fields the object constructors read;
-// the declaration-specifier parser completes the record in this order.
+// A qualified type name used in the specifiers, so that the declarator can
+// tell where the name was found.
+struct QualifiedNamePath {
+    QualifiedNamePath *next;
+    ScopeRecord *scope;
+    uint32_t word1;
+    uint32_t word2;
+    uint8_t flag;
+};
+
+// What one declaration says: the specifiers fill the first part, the
+// declarators continue in the same record; the caller zero-fills it. The
+// fields named declarator state belong to the declarator and
+// declaration parsers, which give them their meaning.
 struct DeclaratorInfo {
-    Type *type;
-    uint32_t qual;
+    Type *type;             // null until a type specifier is seen
+    uint32_t qual;          // ObjectQualifiers from specifiers, __declspec, attributes, linkage
+    uint32_t cvSeen;        // 0x1 const, 0x2 volatile already seen
+    uint32_t declState0;
+    ScopeRecord *qualifyingScope;   // a type name is looked up here first
     NameNode *name;
-    uint16_t storageclass;
-    uint8_t attributeCode;   // copied into the object when non-zero
-    uint8_t objectFlags;     // OR-ed into the object's flags
-    uint8_t cLinkage;        // declared inside extern "C"
-    uint16_t registerNumber; // a register named for a register variable
-    SourceFile *deprecatedFile;
+    void *foundEntry;       // a member named by a qualified declarator name
+    void *foundList;        // an overload list named by a qualified declarator name
+    void *declState1;
+    uint32_t declState2, declState3;
+    void *declState4;
+    uint32_t declState5, declState6, declState7;
+    QualifiedNamePath *qualifiedPath;
+    uint16_t declState8;
+    uint16_t storageclass;  // SCLASS_...
+    uint8_t attributeCode;  // copied into the object when non-zero
+    uint8_t objectFlags;    // OR-ed into the object's flags
+    uint8_t declState9, declState10;
+    uint8_t abstractDeclarator;
+    uint8_t declState11;
+    uint8_t noSpecifiers;      // the declaration began without any specifier
+    uint8_t typeFromTypeName;  // a typedef or class name gave the type
+    uint8_t implicitInt;       // no type specifier, sign or size
+    uint8_t declState12;
+    uint8_t friendAllowed;
+    uint8_t tagDeclared;       // a struct, union, enum or class specifier appeared
+    uint8_t cLinkage;          // declared inside a linkage specification with C linkage
+    uint8_t declState13;
+    uint8_t atNamespaceScope;
+    uint8_t declState14, declState15;
+    uint8_t typenameSeen;
+    uint8_t declState16;
+    uint8_t templateDeclaration;
+    uint8_t typenameNotRequired;
+    uint8_t templateNameAllowed;   // a class template's name may stand without arguments
+    uint8_t templateNameUsed;
+    uint8_t typenameWarningGiven;
+    uint16_t declState17;
+    uint8_t novtable;
+    uint8_t declState18;
+    uint8_t noinline;
+    uint8_t declState19;
+    void *declState20;
+    uint16_t functionAttributes;   // FUNC_DECLSPEC_...
+    SourceFile *deprecatedFile;    // where a deprecated attribute was given
     uint32_t deprecatedLine;
+    SourceFile *browseFile;        // browse position of the first token
+    uint32_t browseOffset;
+    uint8_t declState21;
+    void *uuid;                    // 16-byte GUID, or null
+    uint16_t callingConvention;    // FUNC_CALL_...
+    uint16_t registerNumber;       // a register named for a register variable
+    uint8_t declState22;
+    uint8_t intrinsicType;
 };
 
 Object *CParser_NewFunctionObject(DeclaratorInfo *info);
@@ -228,12 +287,105 @@ Object *CParser_NewRuntimeFunction(Type *result, NameNode *name, uint8_t linkage
 bool CParser_SetupRuntimeObjects(bool afterPrecompiledHeader);
 bool CParser_IsPredefinedAllocFunc(Object *object);
 
-// The parser's start-up for one compile: the global namespace, the built-in
-// pointer sizes, the unique counter, the per-parameter records and the
-// runtime-support objects.
-void CParser_Init();
+// ---- token codes the declaration parsers read --------------------------
 
-struct CompilerRequestState;
-// The top-level loop: parses the whole translation unit from the token
-// stream (a stand-in until the parser is built).
-void CParser_ParseTopLevel(CompilerRequestState* state);
+enum : int16_t {
+    CTOK_EOF = 0,
+    CTOK_INTEGER = -1,
+    CTOK_IDENT = -3,
+    CTOK_STRING = -4,
+    CTOK_WSTRING = -5,
+    CTOK_AUTO = 256, CTOK_REGISTER = 257, CTOK_STATIC = 258, CTOK_EXTERN = 259, CTOK_TYPEDEF = 260,
+    CTOK_INLINE = 261, CTOK_VOID = 262, CTOK_CHAR = 263, CTOK_SHORT = 264, CTOK_INT = 265, CTOK_LONG = 266,
+    CTOK_FLOAT = 267, CTOK_DOUBLE = 268, CTOK_SIGNED = 269, CTOK_UNSIGNED = 270, CTOK_STRUCT = 271,
+    CTOK_UNION = 272, CTOK_ENUM = 273, CTOK_CLASS = 274, CTOK_TYPEOF = 283, CTOK_BOOL = 284,
+    CTOK_WCHAR_T = 285, CTOK_COMPLEX = 286, CTOK_IMAGINARY = 287, CTOK_TYPENAME = 288, CTOK_CONST = 289,
+    CTOK_VOLATILE = 290, CTOK_PASCAL = 291, CTOK_DECLSPEC = 292, CTOK_STDCALL = 293, CTOK_CDECL = 294,
+    CTOK_FASTCALL = 295, CTOK_3DCALL = 296, CTOK_SSECALL = 297, CTOK_SSE2CALL = 298, CTOK_EXPLICIT = 300,
+    CTOK_MUTABLE = 301, CTOK_ASM = 312, CTOK_FRIEND = 328, CTOK_TEMPLATE = 334, CTOK_VIRTUAL = 338,
+    CTOK_NAMESPACE = 342, CTOK_USING = 345, CTOK_EXPORT = 349, CTOK_COLONCOLON = 374, CTOK_ATTRIBUTE = 398,
+};
+
+// Reads the next token and makes it the current one.
+int16_t CParser_NextToken();
+// The code of the token after the current one; the current token's values
+// stay.
+int16_t CParser_PeekToken();
+
+// ---- declaration specifiers -------------------------------------------
+
+// Storage-class codes that only C++ has.
+constexpr uint16_t SCLASS_FRIEND = 328;
+
+// Reads the specifiers at the current token into `info`; `mayNameMembers`
+// (namespace scope) lets a qualified name of an existing class member
+// start the declarator.
+void CParser_GetDeclSpecs(DeclaratorInfo *info, bool mayNameMembers);
+// keyword: the token code of void, char, int, float, double, bool,
+// wchar_t, _Complex or _Imaginary, or 0; size 0 none, 1 short, 2 long,
+// 3 long long; sign -1 signed, 0 none, 1 unsigned. Quiet: null instead of
+// a report for an illegal combination.
+Type *CParser_GetBasicType(int16_t keyword, int size, int sign, bool quiet);
+void CParser_UseTypedefType(DeclaratorInfo *info, Type *type, uint32_t qual);
+void CParser_UndeclaredTypeName(NameNode *name, DeclaratorInfo *info);
+bool CParser_CheckTemplateNameUse(ClassType *classTemplate, bool report);
+bool CParser_IsAnonymousMemberType(Type *type, bool allowAnonymousStructs, bool named);
+using CParserDataMemberCallback = void (*)(NameNode *name, Type *type, uint32_t qual, uint32_t offset);
+void CParser_ForEachDataMember(Type *type, CParserDataMemberCallback callback);
+
+// Attributes and __declspec: the current token is `__attribute__` (several
+// groups in a row are read) or the "(" after `__declspec`, whose ")" is
+// left current.
+void CParser_ParseAttribute(Type *type, DeclaratorInfo *info);
+void CParser_ParseDeclSpec(DeclaratorInfo *info, bool classHead);
+
+// ---- top level -----------------------------------------------------------
+
+// The parser's start-up for one compile, before any token is read: the
+// global namespace, the module states, the built-in pointer sizes and
+// records, the unique counter and the runtime-support objects.
+void CParser_Init();
+// The end of a compile.
+void CParser_Cleanup();
+
+// Parses the whole translation unit from the token stream, then runs the
+// end-of-unit work.
+void CParser_ParseTranslationUnit();
+// One declaration at namespace scope at the current token; the caller has
+// zeroed `info` and may have set its C linkage, its at-namespace-scope byte
+// and its qualifiers. The declaration's last token is left current.
+void CParser_ParseDeclaration(DeclaratorInfo *info);
+// The string literal after `extern` is current.
+void CParser_ParseLinkageSpec(DeclaratorInfo *info);
+// Specifiers followed by ";": anonymous unions, or nothing but a warning.
+void CParser_DeclareWithoutDeclarator(DeclaratorInfo *info, bool local);
+// The flush after each top-level declaration and at the end of the unit.
+void CParser_EndDeclaration(bool atEndOfUnit);
+void CParser_FlushDeferredWork();
+void CParser_RecordNewClass(ClassType *tclass);
+// Compiler-made functions generated at the end of the current top-level
+// declaration: a body of one expression, or a wrapper that calls a
+// constructor with its default arguments.
+void CParser_QueueDeferredBody(Object *object, ENode *body);
+void CParser_QueueDeferredBody2(Object *object, void *wrapped);
+// From a token record (null: the current token).
+void CParser_SetDeclarationPosition(const SourceRef *ref);
+extern SourceRef CParser_DeclarationPosition;
+extern SourceRef CParser_LastDeclarationStart;
+// The object that the members of the anonymous union being declared alias.
+extern Object *CParser_CurrentAnonUnion;
+Object *CParser_NewAnonMemberAlias(NameNode *name, Type *type, uint32_t qual, uint32_t offset);
+// The declaration that #pragma overload names, or null.
+Object *CParser_ParseObjectReference();
+
+// The top level's state at the start of each compile.
+void CParser_ResetTopLevel();
+
+// Reports "<what> is not implemented" at the current token, once per file
+// for each text: the compile of a construct the compiler cannot translate
+// yet fails.
+void CParser_NotImplemented(const char *what);
+
+// Stand-in until the declarators, templates and function bodies are built:
+// consumes the rest of the current declaration (see CParser.cpp).
+void CParser_SkipToDeclarationEnd();

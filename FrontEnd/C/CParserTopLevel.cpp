@@ -1,16 +1,37 @@
-// Stand-in of the parser's top level until it is built: it reads the whole
-// token stream, so that every directive and pragma of the file takes
-// effect and every token is read, then reports that the parser is not
-// implemented: nothing was compiled.
+// The translation unit: the loop over its top-level declarations and the
+// end-of-unit work. It lives alone in this file so that the compile tests
+// can put a parse of their own in its place.
 #include "FrontEnd/C/CParser.h"
 
 #include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CPrep.h"
-#include "FrontEnd/Common/CPrepLexer.h"
 
-void CParser_ParseTopLevel(CompilerRequestState*)
+void CParser_ParseTranslationUnit()
 {
-    while (CPrep_NextToken() != 0)
-        CPrep_ResetTokenBuffer();
-    lexer_not_implemented(nullptr, "the C/C++ parser");
+    if (CParser_NextToken() == CTOK_EOF) {
+        CParser_SetDeclarationPosition(nullptr);
+        if (!copts.cplusplus && copts.ANSI_strict)
+            CError_Error(3);
+    } else {
+        for (;;) {
+            CParser_SetDeclarationPosition(nullptr);
+            DeclaratorInfo info{};
+            info.atNamespaceScope = 1;
+            CParser_ParseDeclaration(&info);
+            if (CurTokenCode == CTOK_EOF)
+                break;
+            // Nothing before this point reads the buffered tokens again.
+            CPrep_ResetTokenBuffer();
+            if (CParser_NextToken() == CTOK_EOF)
+                break;
+        }
+    }
+    copts.defer_codegen = 0;
+    CParser_EndDeclaration(true);
+    // The deferred inline functions, the class thunks and the tentative
+    // definitions join here, in that order, as their subsystems are built.
+    CompilerRequestState *state = Compiler_CurrentState;
+    if (!(state && state->precompiling))
+        CParser_EndDeclaration(true);
 }

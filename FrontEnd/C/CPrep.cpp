@@ -138,6 +138,7 @@ bool CPrep_CompileFile(CompilerRequestState* state)
     CError_FunctionErrors = 0;
     std::uint32_t errorsBefore = Msg_ErrorCount();
     bool setUp = false;
+    bool parserStarted = false;
     HandleBufferOutOfMemoryHook previousBufferHook = HandleBuffer_GetOutOfMemoryHook();
     if (Mem_InitPools(CError_Abort) != 0) {
         Mem_FreeAllPools();
@@ -165,6 +166,10 @@ bool CPrep_CompileFile(CompilerRequestState* state)
             const KeywordRow* keywords = CPrep_KeywordRows(&keywordCount);
             lexer_add_keywords(keywords, keywordCount);
             CPrep_DefinePredefinedMacros(state);
+            CParser_Init();
+            parserStarted = true;
+            if (state->mainFileSpec.path[0])
+                CParser_SetMainFileName(state->mainFileSpec.path);
             CPrep_SetAsmMode(false);
             if (copts.asmsemicolcomment)
                 scanner_set_comment_char(';', false);
@@ -200,11 +205,11 @@ bool CPrep_CompileFile(CompilerRequestState* state)
                 if (gPreprocessOnly)
                     PrepOut_Run();
                 else
-                    CParser_ParseTopLevel(state);
+                    CParser_ParseTranslationUnit();
                 lexer_pop_stream();
             } else if (state->request == -16 || state->request == -17 || state->request == -20) {
                 if (copts.instance_manager)
-                    CParser_ParseTopLevel(state);
+                    CParser_ParseTranslationUnit();
             }
 
             if (Msg_ErrorCount() != errorsBefore)
@@ -213,7 +218,7 @@ bool CPrep_CompileFile(CompilerRequestState* state)
                 if (state->request == 0 && !gPreprocessOnly) {
                     if (state->precompiling)
                         lexer_not_implemented(nullptr, "writing a precompiled header");
-                    else
+                    else if (!state->syntaxCheckOnly)   // a syntax check wants no object
                         ObjGen_Finish(state);
                 }
                 if (Msg_ErrorCount() != errorsBefore)
@@ -244,6 +249,8 @@ bool CPrep_CompileFile(CompilerRequestState* state)
                            static_cast<long>(Mem_TotalPoolSize()), static_cast<long>(Mem_GlobalPoolSize()),
                            static_cast<long>(PluginOS_Clock() - start), name);
         }
+        if (parserStarted)
+            CParser_Cleanup();
         if (setUp)
             CPreprocessor_Cleanup();
         initialOptions = nullptr;

@@ -1475,3 +1475,48 @@ ClassPath *CScope_FindBasePath(ClassType *tclass, ClassType *base, uint32_t offs
     } finder{tclass, base};
     return finder.walk(tclass, offset);
 }
+
+// ---- stand-ins until qualified names and using-declarations land ---------
+#include "FrontEnd/C/CParser.h"
+
+namespace {
+
+void skipToSemicolon()
+{
+    while (CurTokenCode != ';' && CurTokenCode != CTOK_EOF && CurTokenCode != '}')
+        CParser_NextToken();
+}
+
+}  // namespace
+
+bool CScope_ParseNestedNameSpecifier(LookupResult *result, ScopeRecord *, bool, bool)
+{
+    *result = {};
+    CParser_NotImplemented("qualified-name parsing");
+    if (CurTokenCode == CTOK_COLONCOLON)
+        CParser_NextToken();
+    while (CurTokenCode == CTOK_IDENT && CParser_PeekToken() == CTOK_COLONCOLON) {
+        CParser_NextToken();
+        CParser_NextToken();
+    }
+    return false;
+}
+
+void CScope_ParseUsingDirective(ScopeRecord *)
+{
+    CParser_NotImplemented("the using-directive");
+    skipToSemicolon();
+}
+
+void CScope_ParseUsingDeclaration(ScopeRecord *, uint8_t)
+{
+    CParser_NotImplemented("the using-declaration");
+    skipToSemicolon();
+}
+
+void CScope_ParseNamespaceAlias(NameNode *)
+{
+    CParser_NotImplemented("the namespace alias");
+    skipToSemicolon();
+}
+// ---- end of the stand-ins ------------------------------------------------

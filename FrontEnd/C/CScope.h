@@ -214,3 +214,16 @@ ClassPath *CScope_FindBasePath(ClassType *tclass, ClassType *base, uint32_t offs
 
 // The end of a compile: drops the module's state.
 void CScope_Cleanup();
+
+// ---- stand-ins until qualified names and using-declarations land ---------
+// Each reads what the real parser reads and reports that the construct is
+// not implemented (CScope.cpp).
+// Reads the qualifier of a qualified name and leaves its last name current.
+bool CScope_ParseNestedNameSpecifier(LookupResult *result, ScopeRecord *scope, bool inExpression,
+                                     bool noTemplateArgs);
+// The namespace name is current; the ";" is left current.
+void CScope_ParseUsingDirective(ScopeRecord *scope);
+void CScope_ParseUsingDeclaration(ScopeRecord *scope, uint8_t access);
+// The alias name is current; the ";" is left current.
+void CScope_ParseNamespaceAlias(NameNode *alias);
+// ---- end of the stand-ins ------------------------------------------------

@@ -74,8 +74,9 @@ class Case:
 # when the compiler reports that exactly `mismatches` times and reports no
 # other error, apart from the errors named in `allowed`.
 ERROR_CHECK_MISMATCH = "no matching error(s) reported in error check mode"
-# Until the parser is built its stand-in ends every compile with this error.
-PARSER_STAND_IN = "the C/C++ parser is not implemented"
+# Until declarators are built, a declaration with a declarator ends the
+# compile with this error.
+PARSER_STAND_IN = "declarator parsing is not implemented"
 
 
 def _error_texts(stderr):
@@ -102,4 +103,6 @@ def ErrorCheckFile(name, source, mismatches=0, args=(), allowed=(PARSER_STAND_IN
         if others:
             return f"errors outside the error checks: {others}\n--- stderr ---\n{err}"
         return None
-    return Case(name=name, argv=["qzcomp", "-c", *args, "t.c"], files={"t.c": source}, status=None, check=check)
+    # A syntax check: no object is wanted.
+    return Case(name=name, argv=["qzcomp", "-nocodegen", *args, "t.c"], files={"t.c": source}, status=None,
+                check=check)

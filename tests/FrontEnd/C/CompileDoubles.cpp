@@ -1,14 +1,15 @@
 #include "tests/FrontEnd/C/CompileDoubles.h"
 
 #include "BackEnd/Common/Coff/ObjGenStandIn.h"
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 
-void CParser_ParseTopLevel(CompilerRequestState* state)
+void CParser_ParseTranslationUnit()
 {
     ++CompileDoubles::parses;
     if (CompileDoubles::parse)
-        CompileDoubles::parse(state);
+        CompileDoubles::parse(Compiler_CurrentState);
 }
 
 void ObjGen_Finish(CompilerRequestState* state)
@@ -20,6 +21,8 @@ void ObjGen_Finish(CompilerRequestState* state)
 int16_t CPrep_NextToken()
 {
     using D = CompileDoubles;
+    if (D::realTokens)
+        return CPrep_GetToken(true);
     if (D::tokens)
         return CurTokenCode = D::tokenIndex < D::tokenCount ? D::tokens[D::tokenIndex++] : 0;
     if (D::tokensLeftOnLine > 0) {
@@ -32,6 +35,13 @@ int16_t CPrep_NextToken()
 int16_t CPrep_LookAheadToken()
 {
     using D = CompileDoubles;
+    if (D::realTokens) {
+        std::int32_t before;
+        CPrep_GetTokenPosition(&before);
+        std::int16_t code = CPrep_GetToken(true);
+        CPrep_SetTokenPosition(before);
+        return code;
+    }
     if (D::tokens)
         return D::tokenIndex < D::tokenCount ? D::tokens[D::tokenIndex] : 0;
     return D::tokensLeftOnLine > 0 ? 'x' : -7;

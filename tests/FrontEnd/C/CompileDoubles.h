@@ -28,6 +28,8 @@ struct CompileDoubles {
     static inline int tokenIndex = 0;
     static inline int tokensLeftOnLine = 0;
     static inline const char* includeChain = nullptr;
+    // Set: the token stream is the real one over the lexer (parser tests).
+    static inline bool realTokens = false;
 
     // The predefined macros and built-in declarations the listings find.
     struct Macro {
@@ -48,6 +50,7 @@ struct CompileDoubles {
         tokens = nullptr;
         tokenCount = tokenIndex = tokensLeftOnLine = 0;
         includeChain = nullptr;
+        realTokens = false;
         macros = nullptr;
         builtins = nullptr;
         macroCount = builtinCount = 0;
