@@ -642,7 +642,7 @@ void CExpr_WarnImplicitArithConv(ENode *e, Type *type)
         if (!copts.warn_impl_i2f_conv)
             return;
         if (e->type == EINTCONST) {
-            double d = CMach_CalcFloatConvertFromInt(src, e->intval);
+            double d = CMach_CalcFloatConvert(type, CMach_CalcFloatConvertFromInt(src, e->intval));
             CInt64 back = CMach_CalcIntConvertFromFloat(src, d);
             if (back.lo == e->intval.lo && back.hi == e->intval.hi)
                 return;

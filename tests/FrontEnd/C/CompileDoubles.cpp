@@ -20,6 +20,8 @@ void ObjGen_Finish(CompilerRequestState* state)
 int16_t CPrep_NextToken()
 {
     using D = CompileDoubles;
+    if (D::realStream)
+        return CPrep_GetToken(true);
     if (D::tokens)
         return CurTokenCode = D::tokenIndex < D::tokenCount ? D::tokens[D::tokenIndex++] : 0;
     if (D::tokensLeftOnLine > 0) {
@@ -32,6 +34,13 @@ int16_t CPrep_NextToken()
 int16_t CPrep_LookAheadToken()
 {
     using D = CompileDoubles;
+    if (D::realStream) {
+        std::int32_t before;
+        CPrep_GetTokenPosition(&before);
+        std::int16_t code = CPrep_GetToken(true);
+        CPrep_SetTokenPosition(before);
+        return code;
+    }
     if (D::tokens)
         return D::tokenIndex < D::tokenCount ? D::tokens[D::tokenIndex] : 0;
     return D::tokensLeftOnLine > 0 ? 'x' : -7;

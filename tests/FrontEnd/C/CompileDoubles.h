@@ -24,6 +24,8 @@ struct CompileDoubles {
     // after the last), else `tokensLeftOnLine` tokens 'x' of a pragma line
     // and then its end; the include chain text.
     static inline const std::int16_t* tokens = nullptr;
+    // Set: the reads go to the real token stream instead.
+    static inline bool realStream = false;
     static inline int tokenCount = 0;
     static inline int tokenIndex = 0;
     static inline int tokensLeftOnLine = 0;
