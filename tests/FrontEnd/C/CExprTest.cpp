@@ -586,4 +586,90 @@ TEST_F(ExprTest, CommaKeepsTheRightLvalue)
     EXPECT_EQ(e->rtype, &stsignedint);
 }
 
+TEST_F(ExprTest, UnaryOperatorsAndAddresses)
+{
+    struct Case {
+        const char *text;
+        uint8_t kind;
+    };
+    const Case cases[] = {
+        {"++x", EPREINC}, {"x--", EPOSTDEC}, {"*p", EINDIRECT}, {"&x", EOBJREF}, {"-x", EMONMIN},
+        {"~x", EBINNOT},  {"!x", ELOGNOT},   {"!!3.0", EINTCONST}, {"-uc", EMONMIN},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        ClearReports();
+        EXPECT_EQ(Parse(c.text)->type, c.kind);
+        EXPECT_TRUE(Reports().empty()) << FirstText();
+    }
+    ENode *e = Parse("-uc");   // promoted first
+    EXPECT_EQ(e->left->type, ETYPCON);
+    EXPECT_EQ(e->left->rtype, &stsignedint);
+    // The address of an array points to the array, or with mpwc_relax in C
+    // to its first element.
+    e = Parse("&arr");
+    ASSERT_EQ(e->rtype->kind, TK_POINTER);
+    EXPECT_EQ(static_cast<PointerType *>(e->rtype)->target->kind, TK_ARRAY);
+    copts.mpwc_relax = 1;
+    e = Parse("&arr");
+    EXPECT_EQ(static_cast<PointerType *>(e->rtype)->target, &stsignedint);
+    copts.mpwc_relax = 0;
+    // A register variable's address in C.
+    Object *r = Var(CScope_GlobalNamespace, "r");
+    r->sclass = SCLASS_REGISTER;
+    ClearReports();
+    Parse("&r");
+    EXPECT_EQ(Numbers(), std::vector<int>{64});
+    ClearReports();
+    Parse("1++");
+    EXPECT_EQ(Numbers(), std::vector<int>{43});
+    // Incrementing a const object.
+    ClearReports();
+    Parse("four++");
+    EXPECT_EQ(Numbers(), std::vector<int>{80});
+}
+
+TEST_F(ExprTest, StringLiteralsAreArrayLvalues)
+{
+    Source("\"ab\"");
+    ENode *e = CExpr_ParsePrimaryExpr(false);
+    ASSERT_EQ(e->type, EINDIRECT);
+    ASSERT_EQ(e->rtype->kind, TK_ARRAY);
+    EXPECT_EQ(e->rtype->size, 3u);
+    EXPECT_EQ(static_cast<ArrayType *>(e->rtype)->element, &stchar);
+    ASSERT_EQ(e->left->type, ESTRINGCONST);
+    EXPECT_EQ(e->left->length, 3u);
+    EXPECT_STREQ(e->left->string, "ab");
+    EXPECT_FALSE(e->flags & ENODE_FLAG_CONST);
+    copts.const_strings = 1;
+    Source("\"ab\"");
+    EXPECT_TRUE(CExpr_ParsePrimaryExpr(false)->flags & ENODE_FLAG_CONST);
+    // As an operand the array decays to a pointer to its first element.
+    e = Parse("\"ab\"");
+    ASSERT_EQ(e->type, ESTRINGCONST);
+    EXPECT_EQ(static_cast<PointerType *>(e->rtype)->target, &stchar);
+}
+
+TEST_F(ExprTest, AnUndeclaredFunctionInCIsDeclaredExternInt)
+{
+    ClearReports();
+    Parse("undeclared(1)");
+    ScopeObjectList *found = CScope_FindName(CScope_GlobalNamespace, N("undeclared"));
+    ASSERT_NE(found, nullptr);
+    auto *o = static_cast<Object *>(found->object);
+    ASSERT_EQ(o->type->kind, TK_FUNC);
+    EXPECT_EQ(static_cast<FunctionType *>(o->type)->result, &stsignedint);
+    EXPECT_EQ(static_cast<FunctionType *>(o->type)->args, &CDecl_OldStyleParam);
+    EXPECT_EQ(o->sclass, SCLASS_EXTERN);
+    // Calls are not built yet: the call itself reports that.
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports()[0].text, "function calls is not implemented");
+    // With require_prototypes the declaration is reported.
+    copts.require_prototypes = 1;
+    ClearReports();
+    Parse("other(1)");
+    ASSERT_FALSE(Numbers().empty());
+    EXPECT_EQ(Numbers()[0], 79);
+}
+
 } // namespace
