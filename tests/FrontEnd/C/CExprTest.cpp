@@ -672,4 +672,54 @@ TEST_F(ExprTest, AnUndeclaredFunctionInCIsDeclaredExternInt)
     EXPECT_EQ(Numbers()[0], 79);
 }
 
+TEST_F(ExprTest, CppFunctionalCastsAndBoolResults)
+{
+    copts.cplusplus = 1;
+    copts.bool_ = 1;
+    const ConstCase cases[] = {
+        {"int(3.5)", &stsignedint, 3},
+        {"long()", &stsignedlong, 0},
+        {"true + 1", &stsignedint, 2},
+        {"1 < 2", &stbool, 1},
+        {"!0", &stbool, 1},
+        {"0 || 2", &stbool, 1},
+    };
+    for (const ConstCase &c : cases) {
+        SCOPED_TRACE(c.text);
+        ClearReports();
+        ENode *e = Parse(c.text);
+        ASSERT_EQ(e->type, EINTCONST);
+        EXPECT_EQ(e->rtype, c.type);
+        EXPECT_EQ(Value(e), c.value);
+        EXPECT_TRUE(Reports().empty()) << FirstText();
+    }
+}
+
+TEST_F(ExprTest, ConversionFunctionsOfBasesAreHiddenBySameOnesOfDerivedClasses)
+{
+    ScopeRecord *g = CScope_GlobalNamespace;
+    auto conversion = [&](ClassType *c, Type *result) {
+        FunctionType *t = FuncType({}, result);
+        t->flags |= FUNC_FLAGS_CONVERSION;
+        c->flags |= CLASS_FLAGS_HAS_CONVERSIONS;
+        return Func(c->members, result == &stsignedint ? "$opint" : "$oplong", t);
+    };
+    ClassType *base = Class(g, "B");
+    Object *baseInt = conversion(base, &stsignedint);
+    Object *baseLong = conversion(base, &stsignedlong);
+    ClassType *derived = Class(g, "D", {{base, 0, false}});
+    Object *derivedInt = conversion(derived, &stsignedint);
+    ConvFuncIterator it;
+    CExpr_ConvFuncIterInit(&it, derived);
+    std::vector<Object *> found;
+    while (Object *o = CExpr_ConvFuncIterNext(&it))
+        found.push_back(o);
+    EXPECT_EQ(found, (std::vector<Object *>{derivedInt, baseLong}));
+    (void)baseInt;
+    // A class without conversion functions gives none.
+    ClassType *plain = Class(g, "P");
+    CExpr_ConvFuncIterInit(&it, plain);
+    EXPECT_EQ(CExpr_ConvFuncIterNext(&it), nullptr);
+}
+
 } // namespace
