@@ -722,4 +722,32 @@ TEST_F(ExprTest, ConversionFunctionsOfBasesAreHiddenBySameOnesOfDerivedClasses)
     EXPECT_EQ(CExpr_ConvFuncIterNext(&it), nullptr);
 }
 
+// Broken expressions report and recover: the parse always ends, with a
+// usable expression, at or before the end of the text.
+TEST_F(ExprTest, MalformedExpressionsEndTheParse)
+{
+    const char *texts[] = {
+        "((((",  "a ? :",   "1 +",    ")",     "a[",       "a(",     "a(1,",     "sizeof", "(int",
+        "(int)", "&&",      "a = = b", "~",    "1 2",      "a->",    "a.",       "(a",     "[1]",
+        "a[1",   "p->*",    "1 ? 2",   "(int){", "&&lbl",  "++",     "a(,)",     "(unsigned char *)",
+        ",",     "= 1",     "throw",   "new int", "this",  "a b c",  "f(a,)",    "(a = b",
+    };
+    for (bool cplusplus : {false, true}) {
+        copts.cplusplus = cplusplus;
+        for (const char *text : texts) {
+            SCOPED_TRACE(std::string(text) + (cplusplus ? " (C++)" : " (C)"));
+            ClearReports();
+            Source(text);
+            ENode *e = CExpr_ParseExpression();
+            ASSERT_NE(e, nullptr);
+            ASSERT_NE(e->rtype, nullptr);
+            // Whatever is left of the text is read to its end.
+            int guard = 0;
+            while (CurTokenCode != ';' && CurTokenCode != 0 && ++guard < 20)
+                CurTokenCode = CPrep_NextToken();
+            EXPECT_LT(guard, 20);
+        }
+    }
+}
+
 } // namespace
