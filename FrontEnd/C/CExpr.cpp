@@ -931,9 +931,9 @@ ENode *CExpr_MakeAddressOfOperator(ENode *e)
         lexer_not_implemented(nullptr, "compound literals");
         return CExpr_NewIntZero();
     }
-    if (!CExpr_IsLValue(e)) {
+    // A non-indirection is refused by the address-of primitive itself.
+    if (e->type == EINDIRECT && !CExpr_IsLValue(e))
         CError_Warning(43);
-    }
     return CExpr_MakeAddressOf(e, true);
 }
 

@@ -623,6 +623,10 @@ TEST_F(ExprTest, UnaryOperatorsAndAddresses)
     ClearReports();
     Parse("1++");
     EXPECT_EQ(Numbers(), std::vector<int>{43});
+    ClearReports();
+    ENode *zero = Parse("&1");
+    EXPECT_EQ(Numbers(), std::vector<int>{43});
+    EXPECT_EQ(zero->type, EINTCONST);
     // Incrementing a const object.
     ClearReports();
     Parse("four++");
