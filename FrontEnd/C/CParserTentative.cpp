@@ -5,6 +5,7 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
@@ -18,9 +19,10 @@ constexpr int16_t kTokColons = 374;
 constexpr int16_t kTokEllipsis = 371;
 constexpr int16_t kTokTypeof = 283;
 constexpr int16_t kTokTypename = 288;
-constexpr int16_t kTokOperator = 330;
 constexpr int16_t kTokNew = 329;
 constexpr int16_t kTokDelete = 327;
+constexpr int16_t kTokNewArray = 390;
+constexpr int16_t kTokDeleteArray = 391;
 
 // One attempt: the token position, the scope state and the previous trap,
 // restored however the attempt ends.
@@ -237,9 +239,6 @@ int CParser_ClassifyParamDecl(ScopeRecord *scope)
 bool CParser_ParseOperatorName(int16_t *token, bool allowConversion, bool parseConversionType, Type **type,
                                uint32_t *qual)
 {
-    (void)parseConversionType;
-    (void)type;
-    (void)qual;
     int16_t t = CurTokenCode = CPrep_NextToken();
     if (t == '(') {
         if ((CurTokenCode = CPrep_NextToken()) != ')') {
@@ -248,7 +247,7 @@ bool CParser_ParseOperatorName(int16_t *token, bool allowConversion, bool parseC
         }
     } else if (t == '[') {
         if ((CurTokenCode = CPrep_NextToken()) != ']') {
-            CError_Error(26);
+            CError_Error(105);
             return false;
         }
     } else if (t == kTokNew || t == kTokDelete) {
@@ -258,21 +257,30 @@ bool CParser_ParseOperatorName(int16_t *token, bool allowConversion, bool parseC
                 CError_Error(26);
                 return false;
             }
+            t = t == kTokNew ? kTokNewArray : kTokDeleteArray;
         }
-    } else if (!(t > 0 && t < 256) && !(t >= 350 && t <= 376)) {
-        if (!allowConversion) {
-            CError_Error(105);
-            return false;
-        }
-        // stand-in: conversion-function names need the conversion-type parser.
-        lexer_not_implemented(nullptr, "conversion function names");
+    }
+    if (NameNode *name = CMangler_OperatorCode(t)) {
+        if (token)
+            *token = t;
+        CurTokenCode = CPrep_NextToken();
+        CurTokenName = name;
+        return true;
+    }
+    if ((t > 0 && t < 256) || (t >= 350 && t <= 376)) {
+        // stand-in: the decorated names of the other operators come with the name decorator.
+        lexer_not_implemented(nullptr, "operator function names");
         return false;
     }
-    // stand-in: the decorated operator names come with the name mangler.
-    lexer_not_implemented(nullptr, "operator function names");
-    if (token)
-        *token = t;
-    CurTokenCode = CPrep_NextToken();
+    if (!allowConversion) {
+        CError_Error(105);
+        return false;
+    }
+    (void)parseConversionType;
+    (void)type;
+    (void)qual;
+    // stand-in: conversion-function names need the conversion-type parser.
+    lexer_not_implemented(nullptr, "conversion function names");
     return false;
 }
 

@@ -577,6 +577,38 @@ TEST_F(ExprTest, TentativeParsingTellsTypeIdsFromExpressions)
     EXPECT_TRUE(Reports().empty());
 }
 
+TEST_F(ExprTest, OperatorNamesAfterTheKeyword)
+{
+    copts.cplusplus = 1;
+    struct Case {
+        const char *text;   // after "operator"
+        int16_t token;      // 0: refused
+        const char *name;
+        int error;
+    };
+    const Case cases[] = {
+        {"new x", 329, "?2", 0},      {"new[] x", 390, "?_U", 0}, {"delete x", 327, "?3", 0},
+        {"delete[] x", 391, "?_V", 0}, {"new[ x", 0, nullptr, 26}, {"( x", 0, nullptr, 105},
+        {"[ x", 0, nullptr, 105},     {"x", 0, nullptr, 105},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        ClearReports();
+        Source(std::string("operator ") + c.text);
+        int16_t token = 0;
+        bool ok = CParser_ParseOperatorName(&token, false, false, nullptr, nullptr);
+        EXPECT_EQ(ok, c.token != 0);
+        if (ok) {
+            EXPECT_EQ(token, c.token);
+            EXPECT_STREQ(CurTokenName->text, c.name);
+            EXPECT_EQ(CurTokenCode, -3);   // the token after the operator
+            EXPECT_TRUE(Reports().empty());
+        } else {
+            EXPECT_EQ(Numbers(), std::vector<int>{c.error});
+        }
+    }
+}
+
 TEST_F(ExprTest, CommaKeepsTheRightLvalue)
 {
     ENode *e = Parse("(a, b)");
