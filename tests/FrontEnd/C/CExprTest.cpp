@@ -429,6 +429,33 @@ TEST_F(ExprTest, PointerArithmeticScalesAndFoldsIntoAddresses)
     EXPECT_EQ(Value(e->left->right), 4);
 }
 
+TEST_F(ExprTest, NullPointerConstantsAndVoidPointers)
+{
+    for (const char *text : {"p == 0", "0 == p", "p != 0"}) {
+        SCOPED_TRACE(text);
+        ClearReports();
+        ENode *e = Parse(text);
+        EXPECT_EQ(e->rtype, &stsignedint);
+        ENode *zero = e->left->type == EINTCONST ? e->left : e->right;
+        EXPECT_EQ(zero->rtype, &stunsignedlong);
+        EXPECT_TRUE(Reports().empty()) << FirstText();
+    }
+    Var(CScope_GlobalNamespace, "vp", CDecl_NewPointerType(&stvoid));
+    ClearReports();
+    Parse("vp + 1");
+    EXPECT_FALSE(Reports().empty());   // no step for void in ISO C
+    copts.gcc_extensions = 1;
+    ClearReports();
+    ENode *e = Parse("vp + 1");
+    EXPECT_TRUE(Reports().empty()) << FirstText();
+    ASSERT_EQ(e->type, EADD);
+    EXPECT_EQ(Value(e->right), 1);
+    // An all-ones operand decides an "or" of a value without side effects.
+    e = Parse("-1 | x");
+    ASSERT_EQ(e->type, EINTCONST);
+    EXPECT_EQ(Value(e), -1);
+}
+
 struct ErrorCase {
     const char *text;
     int number;
