@@ -186,14 +186,14 @@ ENode *CExpr_MakeConditionalExpr(ENode *cond, ENode *a, ENode *b)
 
 ENode *CExpr_MakeCall(ENode *, ENodeList *)
 {
-    lexer_not_implemented(nullptr, "function calls");
+    CExpr_NotImplemented("function calls");
     return CExpr_NewIntZero();
 }
 
 ENode *CExpr_ParseTypeQueryOperator(int kind)
 {
     (void)kind;
-    lexer_not_implemented(nullptr, "sizeof and the other type queries");
+    CExpr_NotImplemented("sizeof and the other type queries");
     next();
     if (CurTokenCode == '(') {
         CError_SkipTokens();
@@ -208,7 +208,7 @@ ENode *CExpr_ParseTypeQueryOperator(int kind)
 
 ENode *CExpr_ParseMemberAccess(ENode *object, void *, bool)
 {
-    lexer_not_implemented(nullptr, "member access");
+    CExpr_NotImplemented("member access");
     next();
     if (CurTokenCode == kTokIdent)
         next();
@@ -218,7 +218,7 @@ ENode *CExpr_ParseMemberAccess(ENode *object, void *, bool)
 bool CScope_ParseExprName(LookupResult *result)
 {
     if (CurTokenCode != kTokIdent) {
-        lexer_not_implemented(nullptr, "qualified and operator names");
+        CExpr_NotImplemented("qualified and operator names");
         return false;
     }
     NameNode *name = CurTokenName;
@@ -231,7 +231,7 @@ bool CScope_ParseExprName(LookupResult *result)
 
 ENode *CClass_CreateThisExpr()
 {
-    lexer_not_implemented(nullptr, "this");
+    CExpr_NotImplemented("this");
     return nullptr;
 }
 // ---- end of stand-in -------------------------------------------------------
@@ -482,7 +482,7 @@ ENode *elementSize(ENode *pointer, const char *spelling, ENode *other)
 {
     Type *target = targetOf(pointer->rtype);
     if (target->kind == TK_ARRAY && static_cast<ArrayType *>(target)->variable) {
-        lexer_not_implemented(nullptr, "variable-length arrays");
+        CExpr_NotImplemented("variable-length arrays");
         return nullptr;
     }
     if (target->size == 0) {
@@ -753,7 +753,7 @@ ENode *incDec(ENode *e, uint8_t kind)
                 return a;
             }
             // stand-in: the postfix form of bool needs the lvalue module's helper.
-            lexer_not_implemented(nullptr, "postfix increment of bool");
+            CExpr_NotImplemented("postfix increment of bool");
             return lv;
         }
         break;
@@ -928,7 +928,7 @@ ENode *CExpr_MakeAddressOfOperator(ENode *e)
     if (e->type == EOBJACCESS)
         return e;
     if (e->type == ECOMPOUNDLITERAL) {
-        lexer_not_implemented(nullptr, "compound literals");
+        CExpr_NotImplemented("compound literals");
         return CExpr_NewIntZero();
     }
     // A non-indirection is refused by the address-of primitive itself.
@@ -997,7 +997,7 @@ ENode *objectValue(Object *o)
 {
     if (o->datatype == DATA_KIND_EXPR) {
         // stand-in: constant-expression objects need the inliner's tree copy.
-        lexer_not_implemented(nullptr, "constant-expression objects");
+        CExpr_NotImplemented("constant-expression objects");
         return CExpr_NewIntZero();
     }
     return CExpr_DerefReference(CExpr_NewObjectLValue(o));
@@ -1006,7 +1006,7 @@ ENode *objectValue(Object *o)
 ENode *overloadedSet()
 {
     // stand-in: overloaded sets resolve through the call and conversion code.
-    lexer_not_implemented(nullptr, "overloaded function names");
+    CExpr_NotImplemented("overloaded function names");
     return CExpr_NewIntZero();
 }
 
@@ -1020,7 +1020,7 @@ ENode *entriesExpr(ScopeObjectList *list)
     case ENTRY_TYPENAME: CError_Error(47); return CExpr_NewIntZero();
     case ENTRY_MEMBERVAR:
         // stand-in: data members need the class member access code.
-        lexer_not_implemented(nullptr, "data member names");
+        CExpr_NotImplemented("data member names");
         return CExpr_NewIntZero();
     case ENTRY_OBJECT: {
         Object *o = static_cast<Object *>(first);
@@ -1390,7 +1390,7 @@ ENode *CExpr_MemberPointerExpr(ENode *left, ENode *right, bool arrow)
         return left;
     }
     // stand-in: member pointers are the member-pointer module's.
-    lexer_not_implemented(nullptr, "member pointers");
+    CExpr_NotImplemented("member pointers");
     return left;
 }
 
@@ -1468,7 +1468,7 @@ ENode *equality(ENode *left, ENode *right, uint8_t kind, int16_t token)
         return CExpr_PointerCompare(kind, left, right);
     if (left->type == EOBJACCESS || right->type == EOBJACCESS ||
         left->rtype->kind == TK_MEMBERPOINTER || right->rtype->kind == TK_MEMBERPOINTER) {
-        lexer_not_implemented(nullptr, "member pointers");
+        CExpr_NotImplemented("member pointers");
         return CExpr_NewIntZero();
     }
     return relational(left, right, kind, token, false, false);
@@ -1491,7 +1491,7 @@ ENode *CExpr_PointerCompare(uint8_t kind, ENode *left, ENode *right)
         if (lt->kind == TK_CLASS && rt->kind == TK_CLASS) {
             if (lt != rt)
                 // stand-in: base-class conversions are the class module's.
-                lexer_not_implemented(nullptr, "comparisons of pointers to different classes");
+                CExpr_NotImplemented("comparisons of pointers to different classes");
         } else if (!CParser_IsSameType(left->rtype, right->rtype)) {
             CError_Error(146, left->rtype, uint32_t(quals(left)), right->rtype, uint32_t(quals(right)));
         }
@@ -1696,7 +1696,7 @@ bool CExpr_ParseConstOperand(Object **object, CInt64 *value, Type **type)
     }
     if (object && e->type == EINDIRECT) {
         // stand-in: constant addresses are the initializer code's.
-        lexer_not_implemented(nullptr, "constant addresses");
+        CExpr_NotImplemented("constant addresses");
         return false;
     }
     CError_Error(56);
@@ -1805,7 +1805,7 @@ ENode *CExpr_ParseAssignmentExpr()
 {
     if (CurTokenCode == kTokThrow) {
         // stand-in: throw expressions are the exception support's.
-        lexer_not_implemented(nullptr, "throw expressions");
+        CExpr_NotImplemented("throw expressions");
         next();
         if (CurTokenCode != ';' && CurTokenCode != ')' && CurTokenCode != ',')
             CExpr_ParseAssignmentExpr();
@@ -1973,7 +1973,7 @@ ENode *CExpr_ParseUnaryExpr()
     case kTokNew:
     case kTokDelete:
         // stand-in: new and delete expressions are the next module's.
-        lexer_not_implemented(nullptr, "new and delete expressions");
+        CExpr_NotImplemented("new and delete expressions");
         next();
         return CExpr_NewIntZero();
     case kTokLogAnd:
@@ -1990,7 +1990,7 @@ ENode *CExpr_ParseUnaryExpr()
             return CExpr_NewIntZero();
         }
         // stand-in: label addresses need the function body's labels.
-        lexer_not_implemented(nullptr, "label addresses");
+        CExpr_NotImplemented("label addresses");
         next();
         return CExpr_NewIntZero();
     default: break;
@@ -2011,7 +2011,7 @@ ENode *CExpr_ParsePostfixExpr(bool addressOperand)
         e = CExpr_ParseFunctionalCast(info.type ? info.type : &stsignedint, info.qual);
     } else if (copts.cplusplus && (t == kTokTypeid || (t >= 340 && t <= 344 && t != 342))) {
         // stand-in: typeid and the named casts are the RTTI support's.
-        lexer_not_implemented(nullptr, "typeid and the named casts");
+        CExpr_NotImplemented("typeid and the named casts");
         next();
         if (CurTokenCode == '<' || CurTokenCode == '(') {
             CError_SkipTokens();
@@ -2150,7 +2150,7 @@ ENode *parenthesized()
             return CExpr_NewIntZero();
         }
         // stand-in: compound literals are the initializer parser's.
-        lexer_not_implemented(nullptr, "compound literals");
+        CExpr_NotImplemented("compound literals");
         CError_SkipTokens();
         syncToken();
         return CExpr_NewIntZero();
@@ -2162,7 +2162,7 @@ ENode *parenthesized()
             return CExpr_NewIntZero();
         }
         // stand-in: statement expressions are the statement parser's.
-        lexer_not_implemented(nullptr, "statement expressions");
+        CExpr_NotImplemented("statement expressions");
         CError_SkipTokens();
         syncToken();
         if (CurTokenCode == ')')
@@ -2278,7 +2278,7 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
                 if (CScope_EntryKind(l->object) == ENTRY_OBJECT) {
                     Type *t = static_cast<Object *>(l->object)->type;
                     if (t && t->kind == TK_FUNC && (static_cast<FunctionType *>(t)->flags & FUNC_FLAGS_TEMPLATE)) {
-                        lexer_not_implemented(nullptr, "explicit template arguments");
+                        CExpr_NotImplemented("explicit template arguments");
                         break;
                     }
                 }
@@ -2358,6 +2358,6 @@ ENode *CExpr_ParseFunctionalCast(Type *type, uint32_t qual)
         return CConv_Convert(CExpr_NewIntConst(&stsignedint, 0), type, qual, true, false);
     if (count == 1)
         return CConv_Convert(CExpr_DecayAndFoldConstObject(args->node), type, qual, true, false);
-    lexer_not_implemented(nullptr, "functional casts of class types");
+    CExpr_NotImplemented("functional casts of class types");
     return CExpr_NewIntZero();
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
@@ -583,7 +584,7 @@ ENode *CExpr_ConvertToBool(ENode *e, bool isExplicit)
 {
     Type *t = e->rtype;
     if (t->kind == TK_MEMBERPOINTER) {
-        lexer_not_implemented(nullptr, "the comparison of member pointers");
+        CExpr_NotImplemented("the comparison of member pointers");
         return CExpr_NewIntConst(&stbool, 0);
     }
     if (t->kind == TK_ENUM) {
@@ -692,7 +693,7 @@ ENode *CExpr_CopyToTemporary(ENode *e, bool real)
         return CExpr_NewInt64Const(CDecl_NewPointerType(e->rtype), CInt64{0xFFFFFFFFu, -1});
     if (e->type == EINTCONST || e->type == EFLOATCONST) {
         // stand-in: constant data objects need the data-definition code.
-        lexer_not_implemented(nullptr, "a constant's data object");
+        CExpr_NotImplemented("a constant's data object");
         return CExpr_NewIntConst(CDecl_NewPointerType(e->rtype), 0);
     }
     ENode *t = CExpr_NewTempNode(e->rtype, true);
@@ -824,10 +825,10 @@ ENode *CExpr_ConditionOperand(ENode *e)
     case TK_ENUM: return CExpr_EnumToUnderlying(e);
     case TK_CLASS:
         // stand-in: class objects convert through the conversion code.
-        lexer_not_implemented(nullptr, "the conversion of a class object to bool");
+        CExpr_NotImplemented("the conversion of a class object to bool");
         return CExpr_NewIntZero();
     case TK_MEMBERPOINTER:
-        lexer_not_implemented(nullptr, "the comparison of member pointers");
+        CExpr_NotImplemented("the comparison of member pointers");
         return CExpr_NewIntZero();
     default:
         CError_Error(277, e->rtype, uint32_t(e->flags & ENODE_FLAG_QUALS));
@@ -843,7 +844,7 @@ ENode *CExpr_ClassToIntegral(ENode *e)
         return CExpr_IntegralPromotion(e);
     if (e->rtype->kind == TK_CLASS) {
         // stand-in: class objects convert through the conversion code.
-        lexer_not_implemented(nullptr, "the conversion of a class object to an integral value");
+        CExpr_NotImplemented("the conversion of a class object to an integral value");
         return CExpr_NewIntZero();
     }
     CError_Error(277, e->rtype, uint32_t(e->flags & ENODE_FLAG_QUALS));
@@ -948,6 +949,14 @@ Object *CExpr_ConvFuncIterNext(ConvFuncIterator *it)
         CScope_InitObjectIterator(&it->names, child->tclass->members);
     }
     return nullptr;
+}
+
+void CExpr_NotImplemented(const char *what)
+{
+    std::string text = std::string(what) + " is not implemented";
+    CError_Report(0, text.c_str(), 1, 0);
+    CError_AnyErrors = 1;
+    CError_FunctionErrors = 1;
 }
 
 bool CExpr_IsLValue(ENode *expr) { return expr && expr->type == EINDIRECT; }

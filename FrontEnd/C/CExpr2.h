@@ -259,5 +259,9 @@ struct ConvFuncIterator {
 void CExpr_ConvFuncIterInit(ConvFuncIterator *it, ClassType *tclass);
 Object *CExpr_ConvFuncIterNext(ConvFuncIterator *it);
 
+// An expression form whose module is not built yet: reported as an error
+// at the current token, and the file fails.
+void CExpr_NotImplemented(const char *what);
+
 // Whether the expression designates an lvalue.
 bool CExpr_IsLValue(ENode *expr);

@@ -5,6 +5,7 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
@@ -269,7 +270,7 @@ bool CParser_ParseOperatorName(int16_t *token, bool allowConversion, bool parseC
     }
     if ((t > 0 && t < 256) || (t >= 350 && t <= 376)) {
         // stand-in: the decorated names of the other operators come with the name decorator.
-        lexer_not_implemented(nullptr, "operator function names");
+        CExpr_NotImplemented("operator function names");
         return false;
     }
     if (!allowConversion) {
@@ -280,7 +281,7 @@ bool CParser_ParseOperatorName(int16_t *token, bool allowConversion, bool parseC
     (void)type;
     (void)qual;
     // stand-in: conversion-function names need the conversion-type parser.
-    lexer_not_implemented(nullptr, "conversion function names");
+    CExpr_NotImplemented("conversion function names");
     return false;
 }
 

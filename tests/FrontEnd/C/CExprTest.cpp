@@ -727,6 +727,7 @@ TEST_F(ExprTest, AnUndeclaredFunctionInCIsDeclaredExternInt)
     // Calls are not built yet: the call itself reports that.
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0].text, "function calls is not implemented");
+    EXPECT_TRUE(CError_AnyErrors);   // the file fails
     // With require_prototypes the declaration is reported.
     copts.require_prototypes = 1;
     ClearReports();
