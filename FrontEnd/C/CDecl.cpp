@@ -346,7 +346,30 @@ void CDecl_ParseInitDeclarators(DeclaratorInfo *)
     CParser_SkipToDeclarationEnd();
 }
 
-void CDecl_ParseDeclarator(DeclaratorInfo *) { CParser_NotImplemented("declarator parsing"); }
+// Pointers with their qualifiers and an optional name, as type-ids in
+// casts and sizeof need them; anything more is not implemented.
+void CDecl_ParseDeclarator(DeclaratorInfo *info)
+{
+    while (CurTokenCode == '*') {
+        PointerType *p = CDecl_NewPointerType(info->type);
+        info->type = p;
+        for (;;) {
+            CParser_NextToken();
+            if (CurTokenCode == CTOK_CONST)
+                p->qual |= Q_CONST;
+            else if (CurTokenCode == CTOK_VOLATILE)
+                p->qual |= Q_VOLATILE;
+            else
+                break;
+        }
+    }
+    if (CurTokenCode == CTOK_IDENT) {
+        info->name = CurTokenName;
+        CParser_NextToken();
+    }
+    if (CurTokenCode == '(' || CurTokenCode == '[' || CurTokenCode == '&')
+        CParser_NotImplemented("declarator parsing");
+}
 
 void CDecl_ParseStructSpecifier(DeclaratorInfo *info, int key)
 {

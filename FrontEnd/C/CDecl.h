@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "FrontEnd/C/CInt64.h"
+
 struct NameNode;
 struct ScopeRecord;
 struct FunctionParam;
@@ -316,6 +318,7 @@ struct EnumConstEntry {
     EnumConstEntry *next;   // next enumerator of the enumeration
     NameNode *name;
     Type *type;             // the enumeration type
+    CInt64 value;
 };
 struct TypedefEntry {
     uint8_t kind;    // kind 1

@@ -159,7 +159,7 @@ const char *PoolText(CErrorBuffer *eb, char *local, bool permanent)
 void AppendTemplArgExpr(CErrorBuffer *eb, ENode *expr)
 {
     if (expr && expr->type == EINTCONST) {
-        CInt64 value{expr->data[0], int32_t(expr->data[1])};
+        CInt64 value = expr->intval;
         if (expr->rtype && expr->rtype->kind == TK_INT && static_cast<IntegralType *>(expr->rtype)->integral == IT_BOOL) {
             CErrorBuffer_AppendString(eb, CInt64_GetULongLong(value) ? "true" : "false");
         } else {

@@ -1,3 +1,962 @@
 #include "FrontEnd/C/CExpr2.h"
 
-bool CExpr_IsLValue(ENode *expr) { return expr && (expr->type == EINDIRECT || expr->type == EOBJREF); }
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CScope.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/CPrepLexer.h"
+
+uint8_t CExpr_InDefaultArgument;
+
+namespace {
+
+[[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CExpr2", line); }
+
+uint8_t monadicCost(const ENode *operand)
+{
+    uint8_t c = operand ? operand->cost : 0;
+    return c ? c : 1;
+}
+
+uint8_t cap(unsigned value) { return uint8_t(value > 200 ? 200 : value); }
+
+bool isIntegral(const Type *t) { return t && t->kind == TK_INT; }
+bool isFloating(const Type *t) { return t && t->kind == TK_FLOAT; }
+bool isPointer(const Type *t) { return t && t->kind == TK_POINTER; }
+uint32_t integralCode(const Type *t) { return static_cast<const IntegralType *>(t)->integral & 0xFF; }
+
+// Operator token codes of the target arithmetic.
+constexpr int16_t kTokNotEqual = 363;
+constexpr int16_t kTokEqual = 362;
+
+} // namespace
+
+// ---- constructors ----------------------------------------------------------
+
+ENode *CExpr_NewENode(uint8_t kind)
+{
+    auto *e = static_cast<ENode *>(Mem_FunctionAlloc(sizeof(ENode)));
+    std::memset(static_cast<void *>(e), 0, sizeof(ENode));
+    e->type = kind;
+    return e;
+}
+
+ENode *CExpr_NewMonadicNode(ENode *operand, uint8_t kind)
+{
+    ENode *e = CExpr_NewENode(kind);
+    e->rtype = operand->rtype;
+    e->flags = operand->flags & ENODE_FLAG_QUALS;
+    e->cost = monadicCost(operand);
+    e->left = operand;
+    return e;
+}
+
+ENode *CExpr_NewDiadicNode(ENode *left, ENode *right, uint8_t kind)
+{
+    ENode *e = CExpr_NewENode(kind);
+    e->rtype = left->rtype;
+    e->flags = (left->flags | right->flags) & ENODE_FLAG_QUALS;
+    uint8_t a = left->cost, b = right->cost;
+    e->cost = a == b ? cap(unsigned(a) + 1) : (a > b ? a : b);
+    if (kind == ESHL || kind == ESHR || kind == EDIV || kind == EMODULO)
+        e->cost = cap(unsigned(e->cost) + 2);
+    e->left = left;
+    e->right = right;
+    return e;
+}
+
+ENode *CExpr_NewInt64Const(Type *type, CInt64 value)
+{
+    ENode *e = CExpr_NewENode(EINTCONST);
+    e->rtype = type;
+    e->intval = value;
+    return e;
+}
+
+ENode *CExpr_NewIntConst(Type *type, int32_t value) { return CExpr_NewInt64Const(type, CInt64_FromLongLong(value)); }
+
+ENode *CExpr_NewIntZero() { return CExpr_NewIntConst(&stsignedlong, 0); }
+
+ENode *CExpr_NewFloatConst(Type *type, double value)
+{
+    ENode *e = CExpr_NewENode(EFLOATCONST);
+    e->rtype = type;
+    e->floatval = value;
+    return e;
+}
+
+ENode *CExpr_CopyNode(ENode *node)
+{
+    auto *e = static_cast<ENode *>(Mem_FunctionAlloc(sizeof(ENode)));
+    *e = *node;
+    return e;
+}
+
+ENode *CExpr_NewTemplDepNode(uint8_t subkind)
+{
+    ENode *e = CExpr_NewENode(ETEMPLDEP);
+    e->rtype = &sttemplexpr;
+    e->subkind = subkind;
+    return e;
+}
+
+ENode *CExpr_NewObjRefNode(Object *object, bool markUsed)
+{
+    if (object->sclass == SCLASS_TYPEDEF) {
+        CError_Error(42);
+        return CExpr_NewIntConst(&stvoidptr, 0);
+    }
+    if (object->datatype == DATA_KIND_LOCAL && CExpr_InDefaultArgument) {
+        CError_Error(106);
+        return CExpr_NewIntConst(&stcharptr, 0);
+    }
+    ENode *e = CExpr_NewENode(EOBJREF);
+    e->object = object;
+    e->rtype = CDecl_NewPointerType(object->type);
+    if (!object->type || object->type->kind != TK_FUNC)
+        e->flags = object->qual & ENODE_FLAG_QUALS;
+    if (markUsed) {
+        for (Object *o = object;;) {
+            o->flags |= OBJECT_FLAGS_REFERENCED;
+            if (o->datatype != DATA_KIND_ALIAS || !o->alias)
+                break;
+            o = static_cast<Object *>(o->alias);
+        }
+    }
+    return e;
+}
+
+ENode *CExpr_NewObjectLValue(Object *object)
+{
+    ENode *ref = CExpr_NewObjRefNode(object, true);
+    ENode *e = CExpr_NewENode(EINDIRECT);
+    e->left = ref;
+    e->rtype = object->type;
+    e->cost = monadicCost(ref);
+    e->flags = ref->flags & ENODE_FLAG_QUALS;
+    return e;
+}
+
+void CExpr_AliasObjectRef(ENode *node)
+{
+    Object *o = node->object;
+    uint32_t sum = 0;
+    while (o->datatype == DATA_KIND_ALIAS && o->alias) {
+        sum += CParser_AliasOffset(o);
+        o = static_cast<Object *>(o->alias);
+    }
+    if (sum == 0) {
+        node->object = o;
+        return;
+    }
+    ENode *ref = CExpr_NewObjRefNode(o, true);
+    ENode *offset = CExpr_NewIntConst(&stunsignedlong, int32_t(sum));
+    ENode *add = CExpr_NewDiadicNode(ref, offset, EADD);
+    add->rtype = node->rtype;
+    *node = *add;
+}
+
+ENode *CExpr_NewCommaExpr(ENode *left, ENode *right)
+{
+    if (right->type == EINDIRECT && right->left && right->left->type != EBITFIELD) {
+        uint8_t saved = copts.cplusplus;
+        copts.cplusplus = 1;
+        ENode *address = CExpr_MakeAddressOf(right, false);
+        copts.cplusplus = saved;
+        ENode *comma = CExpr_NewDiadicNode(left, address, ECOMMA);
+        comma->rtype = address->rtype;
+        ENode *e = CExpr_NewMonadicNode(comma, EINDIRECT);
+        e->rtype = right->rtype;
+        e->flags = right->flags;
+        return e;
+    }
+    ENode *comma = CExpr_NewDiadicNode(left, right, ECOMMA);
+    comma->rtype = right->rtype;
+    comma->flags = right->flags;
+    return comma;
+}
+
+ENode *CExpr_NewStringConst(const char *text)
+{
+    uint32_t length = uint32_t(std::strlen(text) + 1);
+    ENode *s = CExpr_NewENode(ESTRINGCONST);
+    s->length = length;
+    s->string = text;
+    ArrayType *array = CDecl_NewArrayType(&stchar, length);
+    if (copts.const_strings)
+        s->flags = ENODE_FLAG_CONST;
+    ENode *e = CExpr_NewENode(EINDIRECT);
+    e->left = s;
+    e->rtype = array;
+    e->flags = s->flags & ENODE_FLAG_QUALS;
+    e->cost = 1;
+    s->rtype = CDecl_NewPointerType(array);
+    return e;
+}
+
+ENode *CExpr_NewTempNode(Type *type, bool withId)
+{
+    ENode *e = CExpr_NewENode(ETEMP);
+    e->temptype = type;
+    e->rtype = CDecl_NewPointerType(type);
+    if (withId) {
+        e->number = CParser_GetUniqueID();
+        e->needsDestruction = 0;
+    }
+    return e;
+}
+
+ENode *CExpr_ValueToTemp(ENode *node)
+{
+    ENode *temp = CExpr_NewTempNode(node->rtype, true);
+    temp->flags = node->flags;
+    if (!isPointer(temp->rtype))
+        internal(__LINE__);
+    ENode *lvalue = CExpr_NewMonadicNode(CExpr_CopyNode(temp), EINDIRECT);
+    lvalue->rtype = node->rtype;
+    ENode *value = CExpr_CopyNode(node);
+    ENode *assign = CExpr_NewDiadicNode(lvalue, value, EASS);
+    *node = *assign;
+    ENode *read = CExpr_NewMonadicNode(temp, EINDIRECT);
+    read->rtype = value->rtype;
+    return read;
+}
+
+ENode *CExpr_DropValueQualifiers(ENode *node)
+{
+    if (!node->rtype || (node->rtype->kind != TK_POINTER && node->rtype->kind != TK_MEMBERPOINTER))
+        node->flags &= ~ENODE_FLAG_QUALS;
+    return node;
+}
+
+ENodeList *CExpr_NewENodeList(ENode *node)
+{
+    auto *l = static_cast<ENodeList *>(Mem_FunctionAlloc(sizeof(ENodeList)));
+    l->next = nullptr;
+    l->node = node;
+    return l;
+}
+
+// ---- walkers ---------------------------------------------------------------
+
+namespace {
+
+// ECTORINIT entries: {next; payload; mark}, mark 0 = an argument list.
+struct CtorInitEntry {
+    CtorInitEntry *next;
+    void *payload;
+    uint8_t mark;
+};
+
+bool isUnaryKind(uint8_t k) { return k <= EFORCELOAD || k == ETYPCON || k == EBITFIELD; }
+bool isBinaryKind(uint8_t k)
+{
+    return (k >= EMUL && k <= EBSET) || k == ENULLCHECK || k == EMFPOINTER || k == ENEWEXCEPTION ||
+           k == ENEWEXCEPTIONARRAY || k == EPOINTERSTAR || k == EDOTSTAR;
+}
+bool isLeafKind(uint8_t k)
+{
+    switch (k) {
+    case EINTCONST: case EFLOATCONST: case ESTRINGCONST: case EOBJREF: case EPRECOMP: case ELABEL:
+    case ESCOPEBEGIN: case ESCOPEEND: case ETEMP: case ECOMPOUNDLITERAL: case EINSTRUCTION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename F> void forEachList(ENodeList *l, F f)
+{
+    for (; l; l = l->next)
+        f(l->node);
+}
+
+struct ContainsCallState {
+    bool found;
+};
+
+} // namespace
+
+void CExpr_WalkExpr(ENode *e, CExprVisitor visit, void *context)
+{
+    if (!e)
+        return;
+    visit(e, context);
+    uint8_t k = e->type;
+    if (isUnaryKind(k)) {
+        CExpr_WalkExpr(e->left, visit, context);
+    } else if (isBinaryKind(k)) {
+        CExpr_WalkExpr(e->left, visit, context);
+        CExpr_WalkExpr(e->right, visit, context);
+    } else if (isLeafKind(k)) {
+    } else if (k == ECOND || k == ECONDASS) {
+        CExpr_WalkExpr(e->left, visit, context);
+        CExpr_WalkExpr(e->right, visit, context);
+        CExpr_WalkExpr(e->third, visit, context);
+    } else if (k == EFUNCCALL || k == EFUNCCALLP) {
+        forEachList(e->args, [&](ENode *a) { CExpr_WalkExpr(a, visit, context); });
+        CExpr_WalkExpr(e->left, visit, context);
+    } else if (k == EINITTRYCATCH) {
+        CExpr_WalkExpr(e->left, visit, context);
+        CExpr_WalkExpr(e->right, visit, context);
+        CExpr_WalkExpr(e->third, visit, context);
+        CExpr_WalkExpr(e->fourth, visit, context);
+    } else if (k == EOBJACCESS) {
+        CExpr_WalkExpr(e->left, visit, context);
+    } else if (k == ETEMPLDEP) {
+        switch (e->subkind) {
+        case 1: case 6: case 9: case 10: case 11: case 13: case 15: case 16: case 17: case 18: case 19:
+        case 20: case 21:
+            CExpr_WalkExpr(e->left, visit, context);
+            break;
+        case 2:
+            forEachList(e->args, [&](ENode *a) { CExpr_WalkExpr(a, visit, context); });
+            break;
+        case 7:
+            forEachList(e->args, [&](ENode *a) { CExpr_WalkExpr(a, visit, context); });
+            CExpr_WalkExpr(e->left, visit, context);
+            break;
+        case 12:
+            CExpr_WalkExpr(e->third, visit, context);
+            forEachList(e->args, [&](ENode *a) { CExpr_WalkExpr(a, visit, context); });
+            forEachList(e->args2, [&](ENode *a) { CExpr_WalkExpr(a, visit, context); });
+            break;
+        case 14:
+            CExpr_WalkExpr(e->left, visit, context);
+            CExpr_WalkExpr(e->right, visit, context);
+            break;
+        default:
+            if (e->subkind > 25)
+                internal(__LINE__);
+            break;
+        }
+    } else if (k == ECTORINIT) {
+        for (auto *c = static_cast<CtorInitEntry *>(e->payload); c; c = c->next) {
+            if (c->mark)
+                CExpr_WalkExpr(static_cast<ENode *>(c->payload), visit, context);
+            else
+                forEachList(static_cast<ENodeList *>(c->payload),
+                            [&](ENode *a) { CExpr_WalkExpr(a, visit, context); });
+        }
+    } else if (k == ESTMT) {
+    } else {
+        internal(__LINE__);
+    }
+}
+
+namespace {
+
+void transformList(ENodeList *l, CExprRewriter rewrite, void *context)
+{
+    for (; l; l = l->next)
+        l->node = CExpr_TransformExpr(l->node, rewrite, context);
+}
+
+void transformStatements(Statement *s, CExprRewriter rewrite, void *context)
+{
+    for (; s; s = s->next) {
+        switch (s->type) {
+        case ST_EXPRESSION: case ST_SWITCH: case ST_IFGOTO: case ST_IFNGOTO: case ST_GOTOEXPR:
+            s->expr = CExpr_TransformExpr(s->expr, rewrite, context);
+            break;
+        case ST_RETURN:
+            if (s->expr)
+                s->expr = CExpr_TransformExpr(s->expr, rewrite, context);
+            break;
+        case ST_NOP: case ST_LABEL: case ST_GOTO: case ST_BEGINCATCH: case ST_ENDCATCH: case ST_ENDCATCHDTOR:
+        case ST_ASM:
+            break;
+        default:
+            internal(__LINE__);
+        }
+    }
+}
+
+} // namespace
+
+ENode *CExpr_TransformExpr(ENode *e, CExprRewriter rewrite, void *context)
+{
+    if (!e)
+        return e;
+    uint8_t k = e->type;
+    auto tr = [&](ENode *&slot) {
+        if (slot)
+            slot = CExpr_TransformExpr(slot, rewrite, context);
+    };
+    if (isUnaryKind(k)) {
+        tr(e->left);
+    } else if (isBinaryKind(k)) {
+        tr(e->left);
+        tr(e->right);
+    } else if (isLeafKind(k)) {
+    } else if (k == ECOND || k == ECONDASS) {
+        tr(e->left);
+        tr(e->right);
+        tr(e->third);
+    } else if (k == EFUNCCALL || k == EFUNCCALLP) {
+        transformList(e->args, rewrite, context);
+        tr(e->left);
+    } else if (k == EINITTRYCATCH) {
+        tr(e->left);
+        tr(e->right);
+        tr(e->third);
+        tr(e->fourth);
+    } else if (k == EOBJACCESS) {
+        tr(e->left);
+    } else if (k == ETEMPLDEP) {
+        switch (e->subkind) {
+        case 1: case 6: case 9: case 10: case 11: case 13: case 15: case 16: case 17: case 18: case 19:
+        case 20: case 21:
+            tr(e->left);
+            break;
+        case 2: transformList(e->args, rewrite, context); break;
+        case 7:
+            transformList(e->args, rewrite, context);
+            tr(e->left);
+            break;
+        case 12:
+            tr(e->third);
+            transformList(e->args, rewrite, context);
+            transformList(e->args2, rewrite, context);
+            break;
+        case 14:
+            tr(e->left);
+            tr(e->right);
+            break;
+        default:
+            if (e->subkind > 25)
+                internal(__LINE__);
+            break;
+        }
+    } else if (k == ESTMT) {
+        transformStatements(e->statements, rewrite, context);
+    } else {
+        internal(__LINE__);
+    }
+    return rewrite(e, context);
+}
+
+void CExpr_WalkStatementExprs(Statement *s, CExprVisitor visit, void *context)
+{
+    for (; s; s = s->next) {
+        switch (s->type) {
+        case ST_EXPRESSION: case ST_SWITCH: case ST_IFGOTO: case ST_IFNGOTO: case ST_BEGINCATCH:
+        case ST_ENDCATCH: case ST_ENDCATCHDTOR: case ST_GOTOEXPR:
+            CExpr_WalkExpr(s->expr, visit, context);
+            break;
+        case ST_RETURN:
+            if (s->expr)
+                CExpr_WalkExpr(s->expr, visit, context);
+            break;
+        case ST_NOP: case ST_LABEL: case ST_GOTO: case ST_ASM:
+            break;
+        default:
+            internal(__LINE__);
+        }
+    }
+}
+
+bool CExpr_ContainsCall(ENode *node)
+{
+    ContainsCallState state{false};
+    CExpr_WalkExpr(
+        node,
+        [](ENode *e, void *c) {
+            if (e->type == EFUNCCALL || e->type == EFUNCCALLP)
+                static_cast<ContainsCallState *>(c)->found = true;
+        },
+        &state);
+    return state.found;
+}
+
+// ---- constants and value conversions ------------------------------------
+
+bool CExpr_IsConstZero(const ENode *e)
+{
+    if (e->type == EINTCONST)
+        return e->intval.lo == 0 && e->intval.hi == 0;
+    return e->type == EFLOATCONST && CMach_FloatIsZero(e->floatval);
+}
+
+bool CExpr_IsConstOne(const ENode *e)
+{
+    if (e->type == EINTCONST)
+        return e->intval.lo == 1 && e->intval.hi == 0;
+    return e->type == EFLOATCONST && CMach_FloatIsOne(e->floatval);
+}
+
+bool CExpr_IsConstAllOnes(const ENode *e)
+{
+    if (e->type != EINTCONST)
+        return false;
+    switch (e->rtype->size) {
+    case 1: return (e->intval.lo & 0xFF) == 0xFF;
+    case 2: return (e->intval.lo & 0xFFFF) == 0xFFFF;
+    case 3: return (e->intval.lo & 0xFFFFFF) == 0xFFFFFF;
+    case 4: return e->intval.lo == 0xFFFFFFFFu;
+    default: return e->intval.lo == 0xFFFFFFFFu && e->intval.hi == -1;
+    }
+}
+
+bool CExpr_IsNonZeroConstant(const ENode *e)
+{
+    auto isLocalRef = [](const ENode *n) {
+        return n->type == EOBJREF && n->object && n->object->datatype == DATA_KIND_LOCAL;
+    };
+    switch (e->type) {
+    case EINTCONST: return e->intval.lo != 0 || e->intval.hi != 0;
+    case EFLOATCONST: return !CMach_FloatIsZero(e->floatval);
+    case ESTRINGCONST:
+    case ETEMP: return true;
+    case EOBJREF: return isLocalRef(e);
+    case EADD:
+    case ESUB:
+        return (isLocalRef(e->left) && e->right->type == EINTCONST) ||
+               (isLocalRef(e->right) && e->left->type == EINTCONST);
+    default: return false;
+    }
+}
+
+CInt64 CExpr_CalcIntAdd(Type *type, Type *sourceType, CInt64 value)
+{
+    if (type->kind == TK_INT && integralCode(type) == IT_BOOL)
+        return CMach_CalcIntDiadic(sourceType, value, kTokNotEqual, CInt64{0, 0});
+    return CMach_CalcIntDiadic(type, value, '+', CInt64{0, 0});
+}
+
+namespace {
+
+// The integral type whose arithmetic a constant of this type uses.
+Type *arithmeticTypeOf(Type *t)
+{
+    if (t->kind == TK_ENUM)
+        return static_cast<EnumType *>(t)->underlying ? static_cast<EnumType *>(t)->underlying : &stsignedint;
+    if (t->kind == TK_INT)
+        return t;
+    return &stunsignedlong;
+}
+
+} // namespace
+
+ENode *CExpr_MakeTypeConversion(ENode *e, Type *type)
+{
+    if (e->type == EINTCONST && (isFloating(type) || isIntegral(type))) {
+        if (isFloating(type)) {
+            e->floatval = CMach_CalcFloatConvertFromInt(arithmeticTypeOf(e->rtype), e->intval);
+            e->intval = CInt64{0, 0};
+            e->type = EFLOATCONST;
+        } else {
+            e->intval = CExpr_CalcIntAdd(type, arithmeticTypeOf(e->rtype), e->intval);
+        }
+        e->rtype = type;
+        e->flags &= ~ENODE_FLAG_QUALS;
+        return e;
+    }
+    if (e->type == EFLOATCONST && (isFloating(type) || isIntegral(type))) {
+        if (isFloating(type)) {
+            e->floatval = CMach_CalcFloatConvert(type, e->floatval);
+        } else {
+            e->intval = CMach_CalcIntConvertFromFloat(type, e->floatval);
+            e->floatval = 0;
+            e->type = EINTCONST;
+        }
+        e->rtype = type;
+        e->flags &= ~ENODE_FLAG_QUALS;
+        return e;
+    }
+    ENode *c = CExpr_NewENode(ETYPCON);
+    c->left = e;
+    c->rtype = type;
+    c->cost = monadicCost(e);
+    return c;
+}
+
+ENode *CExpr_ConvertToBool(ENode *e, bool isExplicit)
+{
+    Type *t = e->rtype;
+    if (t->kind == TK_MEMBERPOINTER) {
+        CExpr_NotImplemented("the comparison of member pointers");
+        return CExpr_NewIntConst(&stbool, 0);
+    }
+    if (t->kind == TK_ENUM) {
+        e = CExpr_EnumToUnderlying(e);
+        t = e->rtype;
+    }
+    if (t->kind == TK_INT || t->kind == TK_FLOAT || t->kind == TK_POINTER) {
+        if (e->type == EINTCONST) {
+            e->intval = CInt64{uint32_t(e->intval.lo != 0 || e->intval.hi != 0), 0};
+            e->rtype = &stbool;
+            e->flags &= ~ENODE_FLAG_QUALS;
+            return e;
+        }
+        if (e->type == EFLOATCONST) {
+            bool nonZero = !CMach_FloatIsZero(e->floatval);
+            e->type = EINTCONST;
+            e->floatval = 0;
+            e->intval = CInt64{uint32_t(nonZero), 0};
+            e->rtype = &stbool;
+            e->flags &= ~ENODE_FLAG_QUALS;
+            return e;
+        }
+        ENode *inner = CExpr_NewMonadicNode(e, ELOGNOT);
+        inner->rtype = &stbool;
+        inner->flags = 0;
+        ENode *outer = CExpr_NewMonadicNode(inner, ELOGNOT);
+        outer->rtype = &stbool;
+        return outer;
+    }
+    CError_Error(isExplicit ? 148 : 110, e->rtype, uint32_t(e->flags & ENODE_FLAG_QUALS), &stbool, 0u);
+    return CExpr_NewIntConst(&stbool, 0);
+}
+
+void CExpr_WarnImplicitArithConv(ENode *e, Type *type)
+{
+    Type *src = e->rtype;
+    if (src == type || (src->kind == TK_INT && integralCode(src) == IT_BOOL))
+        return;
+    switch (e->type) {
+    case ELOGNOT: case ELESS: case EGREATER: case ELESSEQU: case EGREATEREQU: case EEQU: case ENOTEQU:
+    case ELAND: case ELOR:
+        return;
+    default: break;
+    }
+    auto warn = [&] { CError_Warning(218, src, 0u, type, 0u); };
+    auto roundTripChanges = [&] {
+        CInt64 there = CExpr_CalcIntAdd(type, src, e->intval);
+        CInt64 back = CExpr_CalcIntAdd(src, type, there);
+        if (integralCode(src) == IT_BOOL || integralCode(type) == IT_BOOL) {
+            bool a = e->intval.lo || e->intval.hi, b = back.lo || back.hi;
+            return a != b;
+        }
+        return back.lo != e->intval.lo || back.hi != e->intval.hi;
+    };
+    if (src->kind == TK_INT && type->kind == TK_FLOAT) {
+        if (!copts.warn_impl_i2f_conv)
+            return;
+        if (e->type == EINTCONST) {
+            double d = CMach_CalcFloatConvert(type, CMach_CalcFloatConvertFromInt(src, e->intval));
+            CInt64 back = CMach_CalcIntConvertFromFloat(src, d);
+            if (back.lo == e->intval.lo && back.hi == e->intval.hi)
+                return;
+        }
+        warn();
+        return;
+    }
+    if (src->kind == TK_INT && type->kind == TK_INT) {
+        if (type->size > src->size)
+            return;
+        if (type->size == src->size) {
+            if (!copts.warn_impl_s2u_conv || CParser_IsUnsignedType(src) == CParser_IsUnsignedType(type))
+                return;
+        }
+        if (e->type == EINTCONST) {
+            bool negative = !CParser_IsUnsignedType(src) && CInt64_GetLongLong(
+                CExpr_CalcIntAdd(src, src, e->intval)) < 0;
+            if ((negative && CParser_IsUnsignedType(type)) || roundTripChanges())
+                warn();
+            return;
+        }
+        warn();
+        return;
+    }
+    if (src->kind == TK_FLOAT && type->kind == TK_FLOAT) {
+        if (type->size >= src->size)
+            return;
+        if (e->type == EFLOATCONST) {
+            double r = CMach_CalcFloatConvert(type, e->floatval);
+            if (CMach_CalcFloatDiadicBool(src, CMach_CalcFloatConvert(src, r), kTokEqual, e->floatval))
+                return;
+        }
+        warn();
+        return;
+    }
+    if (src->kind == TK_FLOAT && type->kind == TK_INT) {
+        if (copts.warn_impl_f2i_conv)
+            warn();
+        return;
+    }
+    internal(__LINE__);
+}
+
+ENode *CExpr_CopyToTemporary(ENode *e, bool real)
+{
+    if (!real)
+        return CExpr_NewInt64Const(CDecl_NewPointerType(e->rtype), CInt64{0xFFFFFFFFu, -1});
+    if (e->type == EINTCONST || e->type == EFLOATCONST) {
+        // stand-in: constant data objects need the data-definition code.
+        CExpr_NotImplemented("a constant's data object");
+        return CExpr_NewIntConst(CDecl_NewPointerType(e->rtype), 0);
+    }
+    ENode *t = CExpr_NewTempNode(e->rtype, true);
+    ENode *lvalue = CExpr_NewMonadicNode(CExpr_CopyNode(t), EINDIRECT);
+    lvalue->rtype = e->rtype;
+    lvalue->flags = 0;
+    ENode *assign = CExpr_NewDiadicNode(lvalue, e, EASS);
+    ENode *comma = CExpr_NewDiadicNode(assign, t, ECOMMA);
+    comma->rtype = t->rtype;
+    return comma;
+}
+
+// ---- promotions and arithmetic conversions ------------------------------
+
+const char *CExpr_TokenSpelling(int16_t token)
+{
+    static const char *const kLong[] = {"*=", "/=", "%=", "+=", "-=", "<<=", ">>=", "&=", "^=", "|=", "||",
+                                        "&&", "==", "!=", "<=", ">=", "<<", ">>", "++", "--", "->", "...",
+                                        ".*", "->*", "::", "<?", ">?"};
+    static char single[128][2];
+    if (token >= 32 && token < 127) {
+        single[token][0] = char(token);
+        return single[token];
+    }
+    if (token >= 350 && token < 350 + int16_t(sizeof kLong / sizeof kLong[0]))
+        return kLong[token - 350];
+    return "?";
+}
+
+ENode *CExpr_EnumToUnderlying(ENode *e)
+{
+    if (e->rtype->kind == TK_ENUM) {
+        Type *u = arithmeticTypeOf(e->rtype);
+        if (e->type == EINTCONST) {
+            e->rtype = u;
+            return e;
+        }
+        ENode *c = CExpr_NewENode(ETYPCON);
+        c->left = e;
+        c->rtype = u;
+        c->cost = monadicCost(e);
+        c->flags = e->flags & ENODE_FLAG_QUALS;
+        return c;
+    }
+    CError_Error(45);
+    return CExpr_NewIntZero();
+}
+
+ENode *CExpr_IntegralPromotion(ENode *e)
+{
+    if (e->rtype->kind == TK_ENUM)
+        e = CExpr_EnumToUnderlying(e);
+    else if (e->rtype->kind != TK_INT) {
+        CError_Error(45);
+        return CExpr_NewIntZero();
+    }
+    uint32_t code = integralCode(e->rtype);
+    if (code >= IT_INT)
+        return e;
+    Type *to = &stsignedint;
+    if (e->rtype->size == stunsignedint.size &&
+        (code == IT_USHORT || code == IT_UCHAR || (code == IT_CHAR && copts.unsigned_char)))
+        to = &stunsignedint;
+    if (e->type == EINTCONST) {
+        e->intval = CExpr_CalcIntAdd(to, e->rtype, e->intval);
+        e->rtype = to;
+        e->flags &= ~ENODE_FLAG_QUALS;
+        return e;
+    }
+    ENode *c = CExpr_NewENode(ETYPCON);
+    c->left = e;
+    c->rtype = to;
+    c->cost = monadicCost(e);
+    return c;
+}
+
+void CExpr_ArithmeticConversion(ENode **left, int16_t op, ENode **right)
+{
+    const char *spelling = CExpr_TokenSpelling(op);
+    for (ENode **slot : {left, right}) {
+        ENode *e = *slot;
+        if (e->rtype->kind == TK_ENUM)
+            *slot = CExpr_EnumToUnderlying(e);
+        else if (e->rtype->kind != TK_INT && e->rtype->kind != TK_FLOAT) {
+            CError_Error(278, (*left)->rtype, uint32_t((*left)->flags & ENODE_FLAG_QUALS), spelling,
+                         (*right)->rtype, uint32_t((*right)->flags & ENODE_FLAG_QUALS));
+            *slot = CExpr_NewIntZero();
+        }
+    }
+    Type *lt = (*left)->rtype, *rt = (*right)->rtype;
+    if (lt->kind != TK_FLOAT && rt->kind != TK_FLOAT) {
+        *left = CExpr_IntegralPromotion(*left);
+        *right = CExpr_IntegralPromotion(*right);
+        lt = (*left)->rtype;
+        rt = (*right)->rtype;
+        if (lt == rt)
+            return;
+        bool leftBig = integralCode(lt) >= integralCode(rt);
+        ENode **big = leftBig ? left : right;
+        ENode **small = leftBig ? right : left;
+        Type *bt = (*big)->rtype, *st = (*small)->rtype;
+        if (bt->size == st->size && !CParser_IsUnsignedType(bt) && CParser_IsUnsignedType(st)) {
+            Type *to;
+            switch (integralCode(bt)) {
+            case IT_LONG: to = &stunsignedlong; break;
+            case IT_LONGLONG: to = &stunsignedlonglong; break;
+            default: internal(__LINE__);
+            }
+            *big = CExpr_MakeTypeConversion(*big, to);
+            bt = to;
+        }
+        *small = CExpr_MakeTypeConversion(*small, bt);
+        return;
+    }
+    if (lt == rt)
+        return;
+    if (integralCode(lt) >= integralCode(rt))
+        *right = CExpr_MakeTypeConversion(*right, lt);
+    else
+        *left = CExpr_MakeTypeConversion(*left, rt);
+}
+
+ENode *CExpr_ConditionOperand(ENode *e)
+{
+    switch (e->rtype->kind) {
+    case TK_INT:
+    case TK_FLOAT:
+    case TK_POINTER: return e;
+    case TK_ENUM: return CExpr_EnumToUnderlying(e);
+    case TK_CLASS:
+        // stand-in: class objects convert through the conversion code.
+        CExpr_NotImplemented("the conversion of a class object to bool");
+        return CExpr_NewIntZero();
+    case TK_MEMBERPOINTER:
+        CExpr_NotImplemented("the comparison of member pointers");
+        return CExpr_NewIntZero();
+    default:
+        CError_Error(277, e->rtype, uint32_t(e->flags & ENODE_FLAG_QUALS));
+        return CExpr_NewIntZero();
+    }
+}
+
+ENode *CExpr_ClassToIntegral(ENode *e)
+{
+    if (e->rtype->kind == TK_ENUM)
+        e = CExpr_EnumToUnderlying(e);
+    if (e->rtype->kind == TK_INT)
+        return CExpr_IntegralPromotion(e);
+    if (e->rtype->kind == TK_CLASS) {
+        // stand-in: class objects convert through the conversion code.
+        CExpr_NotImplemented("the conversion of a class object to an integral value");
+        return CExpr_NewIntZero();
+    }
+    CError_Error(277, e->rtype, uint32_t(e->flags & ENODE_FLAG_QUALS));
+    return CExpr_NewIntZero();
+}
+
+// Conversion functions: a tree of the classes that declare one, visited
+// root first, bases in reverse declaration order.
+struct ConvFuncNode {
+    ConvFuncNode *parent;
+    struct Cell {
+        Cell *next;
+        ConvFuncNode *child;
+    } *children;
+    ClassType *tclass;
+};
+
+namespace {
+
+ConvFuncNode *newConvNode(ConvFuncNode *parent, ClassType *tclass)
+{
+    auto *n = static_cast<ConvFuncNode *>(Mem_GlobalAlloc(sizeof(ConvFuncNode)));
+    n->parent = parent;
+    n->children = nullptr;
+    n->tclass = tclass;
+    for (BaseClassRecord *b = tclass->bases; b; b = b->next) {
+        if (!(b->base->flags & CLASS_FLAGS_HAS_CONVERSIONS))
+            continue;
+        auto *cell = static_cast<ConvFuncNode::Cell *>(Mem_GlobalAlloc(sizeof(ConvFuncNode::Cell)));
+        cell->child = newConvNode(n, b->base);
+        cell->next = n->children;
+        n->children = cell;
+    }
+    return n;
+}
+
+bool isConversionFunction(Object *o)
+{
+    return o->type && o->type->kind == TK_FUNC &&
+           (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_CONVERSION);
+}
+
+Type *throughReference(Type *t)
+{
+    if (t && t->kind == TK_POINTER && (static_cast<PointerType *>(t)->qual & Q_REFERENCE))
+        return static_cast<PointerType *>(t)->target;
+    return t;
+}
+
+bool sameConversion(Object *a, Object *b)
+{
+    auto *fa = static_cast<FunctionType *>(a->type), *fb = static_cast<FunctionType *>(b->type);
+    if (!CParser_IsSameTypeLoose(throughReference(fa->result), throughReference(fb->result)))
+        return false;
+    uint32_t ca = fa->flags & FUNC_FLAGS_CONST, cb = fb->flags & FUNC_FLAGS_CONST;
+    return ca == cb;
+}
+
+// Whether a class on the way from the root to `node` (exclusive) declares
+// the same conversion.
+bool hidden(ConvFuncNode *node, Object *candidate)
+{
+    for (ConvFuncNode *n = node->parent; n; n = n->parent) {
+        ScopeIterator it;
+        CScope_InitObjectIterator(&it, n->tclass->members);
+        while (Object *o = CScope_NextObject(&it))
+            if (isConversionFunction(o) && sameConversion(o, candidate))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void CExpr_ConvFuncIterInit(ConvFuncIterator *it, ClassType *tclass)
+{
+    std::memset(static_cast<void *>(it), 0, sizeof *it);
+    if (!(tclass->flags & CLASS_FLAGS_HAS_CONVERSIONS))
+        return;
+    it->root = newConvNode(nullptr, tclass);
+    it->current = it->root;
+    CScope_InitObjectIterator(&it->names, tclass->members);
+}
+
+Object *CExpr_ConvFuncIterNext(ConvFuncIterator *it)
+{
+    while (it->current) {
+        while (Object *o = CScope_NextObject(&it->names)) {
+            if (isConversionFunction(o) && !hidden(it->current, o))
+                return o;
+        }
+        ConvFuncNode *n = it->current;
+        while (n && !n->children)
+            n = n->parent;
+        if (!n) {
+            it->current = nullptr;
+            return nullptr;
+        }
+        ConvFuncNode *child = n->children->child;
+        n->children = n->children->next;
+        it->current = child;
+        CScope_InitObjectIterator(&it->names, child->tclass->members);
+    }
+    return nullptr;
+}
+
+void CExpr_NotImplemented(const char *what)
+{
+    std::string text = std::string(what) + " is not implemented";
+    CError_Report(0, text.c_str(), 1, 0);
+    CError_AnyErrors = 1;
+    CError_FunctionErrors = 1;
+}
+
+bool CExpr_IsLValue(ENode *expr) { return expr && expr->type == EINDIRECT; }

@@ -1,14 +1,20 @@
 // Expression nodes: every expression is a tree of ENode records from parsing
-// to code generation.
-//
-// Only the record and its kinds are declared so far; the constructors and
-// walkers join this module later.
+// to code generation. This module holds the record and its 112 kinds, the
+// node constructors, the walkers, the constant tests and value conversions,
+// and the promotions and usual arithmetic conversions.
 #pragma once
 
 #include <cstdint>
 
+#include "FrontEnd/C/CInt64.h"
+#include "FrontEnd/C/CScope.h"
+
 struct Type;
 struct Object;
+struct FunctionType;
+struct ClassType;
+struct CodeLabel;
+struct Statement;
 
 // The kind byte of an expression node.
 enum ENodeType : uint8_t {
@@ -127,28 +133,135 @@ enum ENodeType : uint8_t {
 };
 constexpr int ENODE_TYPE_COUNT = 112;
 
+// Flag bits beside const (0x1) and volatile (0x2).
+enum : uint16_t {
+    ENODE_FLAG_CONST = 0x0001,
+    ENODE_FLAG_VOLATILE = 0x0002,
+    ENODE_FLAG_SOM_CALL = 0x0010,     // on a call's function operand
+    ENODE_FLAG_80 = 0x0080,           // EOBJREF: no virtual dispatch; EASS: parenthesized; ETYPCON: cast lvalue
+    ENODE_FLAG_LVALUE = 0x0400,       // EINDIRECT: designates an object whatever its operand
+};
+constexpr uint16_t ENODE_FLAG_QUALS = ENODE_FLAG_CONST | ENODE_FLAG_VOLATILE;
+constexpr uint16_t ENODE_FLAG_PAREN_ASSIGN = ENODE_FLAG_80;
+constexpr uint16_t ENODE_FLAG_COMPOUND_LVALUE = ENODE_FLAG_LVALUE;
+
+struct ENodeList;
+
+// One expression node. The operands of each kind have typed fields; a field
+// a kind does not use stays zero.
 struct ENode {
     uint8_t type;     // ENodeType
     uint8_t cost;     // register need, 0..200
     uint16_t flags;   // bit 0 const, bit 1 volatile, further bits by kind
     Type *rtype;      // type of the value
     uint32_t reserved;
-    uint32_t data[8]; // payload by kind (EINTCONST: low, high word)
-    // Operands by kind: the unary operand or left side, the right side, the
-    // third operand of ECOND, the object of EOBJREF, the arguments of a call.
+    // Unary operand or left side; ECOND's condition; a call's function
+    // operand; ETEMPLDEP's operand.
     ENode *left;
+    // Right side; ECOND's value when true.
     ENode *right;
+    // ECOND's value when false; EINITTRYCATCH's third operand.
     ENode *third;
-    Object *object;
-    struct ENodeList *args;
+    ENode *fourth;           // EINITTRYCATCH's fourth operand
+    Object *object;          // EOBJREF, ESCOPEBEGIN, ESCOPEEND
+    ENodeList *args;         // call arguments (hidden ones first); ETEMPLDEP lists
+    ENodeList *args2;        // ETEMPLDEP sub-kind 12's second list
+    FunctionType *functype;  // EFUNCCALL, EFUNCCALLP
+    CInt64 intval;           // EINTCONST
+    double floatval;         // EFLOATCONST
+    const char *string;      // ESTRINGCONST: the bytes
+    uint32_t length;         // ESTRINGCONST: bytes with the terminator
+    uint8_t pascal;          // ESTRINGCONST: began with \p
+    uint32_t number;         // ENULLCHECK, EPRECOMP: precomputation id; ETEMP: temporary id;
+                             // ESTRINGCONST: the literal's number in an inline function
+    Type *temptype;          // ETEMP: the temporary's type
+    uint8_t needsDestruction;  // ETEMP
+    CodeLabel *label;        // ELABEL
+    Statement *statements;   // ESTMT
+    void *payload;           // EOBJACCESS's call information, ECTORINIT's entries, ETEMPLDEP's
+                             // records, compound literals and inline instructions
+    Type *payloadType;       // ETEMPLDEP: a type operand
+    uint32_t payloadQual;    //  and its qualifiers
+    uint32_t payloadWord;    // ETEMPLDEP sub-kind 1: operator kind and operand flag
+    uint8_t subkind;         // ETEMPLDEP's sub-kind
 };
 
-// A list of expressions (call arguments).
+// A list of expressions (call arguments), in call order.
 struct ENodeList {
     ENodeList *next;
     ENode *node;
 };
 
-// Whether the expression designates an lvalue. STAND-IN until the
-// expression builders are built: indirections and object references.
+// ---- constructors -------------------------------------------------------
+
+ENode *CExpr_NewENode(uint8_t kind);
+ENode *CExpr_NewMonadicNode(ENode *operand, uint8_t kind);
+ENode *CExpr_NewDiadicNode(ENode *left, ENode *right, uint8_t kind);
+ENode *CExpr_NewIntConst(Type *type, int32_t value);
+ENode *CExpr_NewInt64Const(Type *type, CInt64 value);
+// The EINTCONST 0 of type long: every failed operation's result.
+ENode *CExpr_NewIntZero();
+ENode *CExpr_NewFloatConst(Type *type, double value);
+ENode *CExpr_CopyNode(ENode *node);
+ENode *CExpr_NewTemplDepNode(uint8_t subkind);
+ENode *CExpr_NewObjRefNode(Object *object, bool markUsed);
+ENode *CExpr_NewObjectLValue(Object *object);
+void CExpr_AliasObjectRef(ENode *node);
+ENode *CExpr_NewCommaExpr(ENode *left, ENode *right);
+ENode *CExpr_NewStringConst(const char *text);
+ENode *CExpr_NewTempNode(Type *type, bool withId);
+ENode *CExpr_ValueToTemp(ENode *node);
+ENode *CExpr_DropValueQualifiers(ENode *node);
+ENodeList *CExpr_NewENodeList(ENode *node);
+
+// Raised around the parsing of default-argument expressions; a local
+// variable named then is an error.
+extern uint8_t CExpr_InDefaultArgument;
+
+// ---- walkers --------------------------------------------------------------
+
+using CExprVisitor = void (*)(ENode *node, void *context);
+using CExprRewriter = ENode *(*)(ENode *node, void *context);
+void CExpr_WalkExpr(ENode *node, CExprVisitor visit, void *context);
+ENode *CExpr_TransformExpr(ENode *node, CExprRewriter rewrite, void *context);
+void CExpr_WalkStatementExprs(Statement *statements, CExprVisitor visit, void *context);
+bool CExpr_ContainsCall(ENode *node);
+
+// ---- constants and value conversions ------------------------------------
+
+bool CExpr_IsConstZero(const ENode *e);
+bool CExpr_IsConstOne(const ENode *e);
+bool CExpr_IsConstAllOnes(const ENode *e);
+bool CExpr_IsNonZeroConstant(const ENode *e);
+CInt64 CExpr_CalcIntAdd(Type *type, Type *sourceType, CInt64 value);
+ENode *CExpr_MakeTypeConversion(ENode *e, Type *type);
+ENode *CExpr_ConvertToBool(ENode *e, bool isExplicit);
+void CExpr_WarnImplicitArithConv(ENode *e, Type *type);
+ENode *CExpr_CopyToTemporary(ENode *e, bool real);
+
+// ---- promotions and arithmetic conversions ------------------------------
+
+ENode *CExpr_EnumToUnderlying(ENode *e);
+ENode *CExpr_IntegralPromotion(ENode *e);
+// The spelling of an operator token in messages ("+", "<<=", ".*" ...).
+const char *CExpr_TokenSpelling(int16_t token);
+// `op` is the operator's token code (its spelling in message 278).
+void CExpr_ArithmeticConversion(ENode **left, int16_t op, ENode **right);
+ENode *CExpr_ConditionOperand(ENode *e);
+ENode *CExpr_ClassToIntegral(ENode *e);
+
+struct ConvFuncNode;
+struct ConvFuncIterator {
+    ScopeIterator names;
+    ConvFuncNode *root;
+    ConvFuncNode *current;
+};
+void CExpr_ConvFuncIterInit(ConvFuncIterator *it, ClassType *tclass);
+Object *CExpr_ConvFuncIterNext(ConvFuncIterator *it);
+
+// An expression form whose module is not built yet: reported as an error
+// at the current token, and the file fails.
+void CExpr_NotImplemented(const char *what);
+
+// Whether the expression designates an lvalue.
 bool CExpr_IsLValue(ENode *expr);

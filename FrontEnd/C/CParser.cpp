@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMangler.h"
@@ -1081,6 +1082,7 @@ void CParser_Init()
     copts.side_effects = 1;
     CError_Trap = nullptr;
     CParser_ResetTopLevel();
+    CExpr_ResetState();
     CDecl_InitArgumentRecords();
     // The exception-handling front end's record and the representation of
     // a pointer to member function.

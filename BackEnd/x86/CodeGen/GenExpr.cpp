@@ -259,7 +259,7 @@ Oper GenExpr(ENode *e, bool want) {
     checkType(e->rtype);
     switch (e->type) {
     case EINTCONST:
-        return imm(e->data[0]);
+        return imm(e->intval.lo);
     case EOBJREF: {
         Object *object = e->object;
         Oper r = newTemp();

@@ -224,12 +224,11 @@ TEST_F(CErrorFormatTest, ClassesAndTemplateInstances)
     ENode yes{};
     yes.type = EINTCONST;
     yes.rtype = &stbool;
-    yes.data[0] = 1;
+    yes.intval = CInt64{1, 0};
     ENode minus{};
     minus.type = EINTCONST;
     minus.rtype = &stsignedint;
-    minus.data[0] = uint32_t(-3);
-    minus.data[1] = uint32_t(-1);
+    minus.intval = CInt64_FromLongLong(-3);
     ENode other{};
     other.type = EOBJREF;
 
@@ -425,7 +424,7 @@ TEST_F(CErrorFormatTest, CallMessages)
     object.rtype = &box;
     object.flags = Q_CONST;
     ENode lvalue{};
-    lvalue.type = EOBJREF;
+    lvalue.type = EINDIRECT;
     lvalue.rtype = &stdouble;
     ENode rvalue{};
     rvalue.type = EINTCONST;
@@ -474,7 +473,7 @@ TEST_F(CErrorFormatTest, TemplateDependentTypes)
     ENode bound{};
     bound.type = EINTCONST;
     bound.rtype = &stsignedint;
-    bound.data[0] = 4;
+    bound.intval = CInt64{4, 0};
 
     TemplDepType param = dep(0, word(2), word(0));
     TemplDepType nested = dep(11, word(1), word(3));

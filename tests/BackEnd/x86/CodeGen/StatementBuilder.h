@@ -79,8 +79,7 @@ inline ENode *Node(uint8_t kind, Type *type, ENode *left = nullptr, ENode *right
 }
 inline ENode *Const(int32_t v, Type *type = Int()) {
     ENode *e = Node(EINTCONST, type);
-    e->data[0] = uint32_t(v);
-    e->data[1] = v < 0 ? 0xFFFFFFFFu : 0;
+    e->intval = CInt64_FromLongLong(v);
     return e;
 }
 [[gnu::noinline]] inline Type *ElementOrSelf(Type *t) { return t->kind == TK_ARRAY ? static_cast<ArrayType *>(t)->element : t; }

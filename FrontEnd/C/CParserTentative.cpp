@@ -1,0 +1,287 @@
+#include "FrontEnd/C/CParserTentative.h"
+
+#include <cstring>
+
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CMangler.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CScope.h"
+#include "FrontEnd/Common/CPrepLexer.h"
+#include "FrontEnd/Common/NameTable.h"
+
+namespace {
+
+constexpr int16_t kTokIdent = -3;
+constexpr int16_t kTokColons = 374;
+constexpr int16_t kTokEllipsis = 371;
+constexpr int16_t kTokTypeof = 283;
+constexpr int16_t kTokTypename = 288;
+constexpr int16_t kTokNew = 329;
+constexpr int16_t kTokDelete = 327;
+constexpr int16_t kTokNewArray = 390;
+constexpr int16_t kTokDeleteArray = 391;
+
+// One attempt: the token position, the scope state and the previous trap,
+// restored however the attempt ends.
+struct Attempt {
+    int32_t position;
+    ScopeState scope;
+    ErrorTrap trap;
+    Attempt()
+    {
+        CPrep_GetTokenPosition(&position);
+        CScope_SaveScope(&scope);
+        trap.previous = CError_Trap;
+        CError_Trap = &trap;
+    }
+    ~Attempt()
+    {
+        CScope_RestoreScope(&scope);
+        CError_Trap = trap.previous;
+    }
+    Attempt(const Attempt &) = delete;
+    Attempt &operator=(const Attempt &) = delete;
+};
+
+// Runs `f` under a trap; an error raised inside gives false.
+template <typename F> bool underTrap(Attempt &a, F f)
+{
+    try {
+        return f();
+    } catch (CErrorTrapJump &jump) {
+        if (jump.trap != &a.trap)
+            throw;
+        return false;
+    }
+}
+
+bool namesType(NameNode *name)
+{
+    LookupResult r{};
+    ScopeObjectList *list = CScope_LookupUnqualified(&r, name);
+    if (!list)
+        return false;
+    uint8_t kind = CScope_EntryKind(list->object);
+    return kind == ENTRY_TYPEDEF || kind == ENTRY_TYPENAME;
+}
+
+} // namespace
+
+Type *CParser_TryParseTypeId(uint32_t *qual, bool *bareTemplate)
+{
+    Attempt a;
+    DeclaratorInfo info;
+    std::memset(static_cast<void *>(&info), 0, sizeof info);
+    if (bareTemplate)
+        *bareTemplate = false;
+    bool ok = underTrap(a, [&] {
+        CParser_GetDeclSpecs(&info, false);
+        CDecl_ParseDeclarator(&info);
+        return info.name == nullptr && info.type != nullptr;
+    });
+    if (!ok) {
+        CPrep_RestoreTokenPosition(a.position);
+        return nullptr;
+    }
+    if (qual)
+        *qual = info.qual;
+    return info.type;
+}
+
+bool CParser_IsTypeIdAhead()
+{
+    int32_t position;
+    CPrep_GetTokenPosition(&position);
+    int16_t t = CPrep_NextToken();
+    CurTokenCode = t;
+    bool candidate = false;
+    if ((t >= 256 && t <= 307) || t == kTokColons)
+        candidate = true;
+    else if (t == kTokIdent) {
+        NameNode *name = CurTokenName;
+        candidate = namesType(name);
+        if (!candidate) {
+            int16_t next = CPrep_LookAheadToken();
+            CurTokenName = name;
+            candidate = next == kTokIdent;
+        }
+    }
+    bool result = candidate;
+    if (candidate && copts.cplusplus)
+        result = CParser_TryParseDeclaration(true, true, false, ')');
+    CPrep_RestoreTokenPosition(position);
+    return result;
+}
+
+bool CParser_IsDeclarationAhead(bool parseDeclarator, bool noNameAllowed, bool abstract, bool identIsType,
+                                int16_t endToken)
+{
+    int32_t position;
+    CPrep_GetTokenPosition(&position);
+    int16_t t = CurTokenCode;
+    bool candidate = false;
+    if ((t >= 256 && t <= 307) || t == kTokColons)
+        candidate = true;
+    else if (t == kTokIdent) {
+        NameNode *name = CurTokenName;
+        candidate = namesType(name);
+        if (!candidate && !identIsType) {
+            int16_t next = CPrep_LookAheadToken();
+            CurTokenName = name;
+            candidate = next == kTokIdent;
+        }
+    }
+    bool result = candidate;
+    if (candidate && copts.cplusplus)
+        result = CParser_TryParseDeclaration(parseDeclarator, noNameAllowed, abstract, endToken);
+    CPrep_RestoreTokenPosition(position);
+    return result;
+}
+
+bool CParser_TryParseDeclaration(bool parseDeclarator, bool noNameAllowed, bool abstract, int16_t endToken)
+{
+    (void)abstract;
+    int16_t t = CurTokenCode;
+    if (t == kTokTypeof)
+        return true;
+    if ((t >= 284 && t <= 287) || (t >= 262 && t <= 270) || (t >= 275 && t <= 282)) {
+        if (CPrep_LookAheadToken() != '(')
+            return true;
+    } else if (t >= 289 && t != kTokColons) {
+        return true;
+    } else if (t >= 256 && t < 275) {
+        return true;
+    } else if (t != kTokIdent && t != kTokColons && t != kTokTypename) {
+        return false;
+    }
+    Attempt a;
+    return underTrap(a, [&] {
+        DeclaratorInfo info;
+        std::memset(static_cast<void *>(&info), 0, sizeof info);
+        CParser_GetDeclSpecs(&info, false);
+        if (!parseDeclarator)
+            return true;
+        CDecl_ParseDeclarator(&info);
+        if (noNameAllowed && info.name)
+            return false;
+        if (endToken == 0) {
+            int16_t c = CurTokenCode;
+            return c == ';' || c == ',' || c == '=' || c == '(' || c == ')' || c == '>';
+        }
+        return CurTokenCode == endToken;
+    });
+}
+
+bool CParser_IsParamListAhead(ScopeRecord *scope)
+{
+    int32_t position;
+    CPrep_GetTokenPosition(&position);
+    CurTokenCode = CPrep_NextToken();
+    bool result = true;
+    while (CurTokenCode != ')') {
+        int r = CParser_ClassifyParamDecl(scope);
+        if (r == 1) {
+            result = false;
+            break;
+        }
+        if (r == 0)
+            break;
+        if (CurTokenCode == ',') {
+            CurTokenCode = CPrep_NextToken();
+            continue;
+        }
+        if (CurTokenCode != ')')
+            result = false;
+        break;
+    }
+    CPrep_RestoreTokenPosition(position);
+    return result;
+}
+
+int CParser_ClassifyParamDecl(ScopeRecord *scope)
+{
+    (void)scope;
+    int16_t t = CurTokenCode;
+    if ((t >= 271 && t <= 274) || (t >= 256 && t <= 261) || (t >= 289 && t <= 298) || t == 300 || t == 301 ||
+        t == 312 || t == 328 || t == 338 || t == kTokEllipsis)
+        return 0;
+    if (t == kTokIdent) {
+        NameNode *name = CurTokenName;
+        int16_t next = CPrep_LookAheadToken();
+        CurTokenName = name;
+        if (next == kTokIdent)
+            return 0;
+    }
+    if ((t >= 262 && t <= 270) || (t >= 275 && t <= 288)) {
+        if (!copts.cplusplus || CPrep_LookAheadToken() != '(')
+            return 0;
+    } else if (t != kTokIdent && t != kTokColons) {
+        return 1;
+    }
+    Attempt a;
+    int result = 1;
+    underTrap(a, [&] {
+        DeclaratorInfo info;
+        std::memset(static_cast<void *>(&info), 0, sizeof info);
+        CParser_GetDeclSpecs(&info, false);
+        if (!info.type)
+            return false;
+        CDecl_ParseDeclarator(&info);
+        result = CurTokenCode == '=' || CurTokenCode == 312 ? 0 : 2;
+        return true;
+    });
+    return result;
+}
+
+bool CParser_ParseOperatorName(int16_t *token, bool allowConversion, bool parseConversionType, Type **type,
+                               uint32_t *qual)
+{
+    int16_t t = CurTokenCode = CPrep_NextToken();
+    if (t == '(') {
+        if ((CurTokenCode = CPrep_NextToken()) != ')') {
+            CError_Error(105);
+            return false;
+        }
+    } else if (t == '[') {
+        if ((CurTokenCode = CPrep_NextToken()) != ']') {
+            CError_Error(105);
+            return false;
+        }
+    } else if (t == kTokNew || t == kTokDelete) {
+        if (CPrep_LookAheadToken() == '[') {
+            CurTokenCode = CPrep_NextToken();
+            if ((CurTokenCode = CPrep_NextToken()) != ']') {
+                CError_Error(26);
+                return false;
+            }
+            t = t == kTokNew ? kTokNewArray : kTokDeleteArray;
+        }
+    }
+    if (NameNode *name = CMangler_OperatorCode(t)) {
+        if (token)
+            *token = t;
+        CurTokenCode = CPrep_NextToken();
+        CurTokenName = name;
+        return true;
+    }
+    if ((t > 0 && t < 256) || (t >= 350 && t <= 376)) {
+        // stand-in: the decorated names of the other operators come with the name decorator.
+        CExpr_NotImplemented("operator function names");
+        return false;
+    }
+    if (!allowConversion) {
+        CError_Error(105);
+        return false;
+    }
+    (void)parseConversionType;
+    (void)type;
+    (void)qual;
+    // stand-in: conversion-function names need the conversion-type parser.
+    CExpr_NotImplemented("conversion function names");
+    return false;
+}
+
