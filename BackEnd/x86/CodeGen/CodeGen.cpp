@@ -5,6 +5,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "BackEnd/x86/CodeGen/Asm.h"
+#include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "BackEnd/x86/CodeGen/FunctionCall.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
@@ -114,6 +115,7 @@ void CodeGen_Setup() {
 
 void CodeGen_Cleanup() {
     CodeGen_StackAllocObject = nullptr;
+    CodeGen_CleanupFrontEndInterface();
     CodeGen_SetupDone = false;
 }
 
