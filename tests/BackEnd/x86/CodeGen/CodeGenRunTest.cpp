@@ -311,6 +311,32 @@ const ProgramCase kSpillPrograms[] = {
          body.ret(Bin(EAND, e, Const(255)));
          Generate(Function("main", IntMain()), body);
      }},
+    {"RegisterParametersBeyondTheRegisters",
+     "int f(register int a, register int b, register int c, register int d, register int e, register int g, "
+     "register int h, register int i){while(i>0){a+=b*i;b+=c;c+=d;d+=e;e+=g;g+=h;h+=a;i--;} "
+     "return a+b+c+d+e+g+h;} int main(void){return f(1,2,3,4,5,6,7,4)&255;}",
+     [] {
+         std::vector<Object *> p;
+         for (int k = 0; k < 8; ++k)
+             p.push_back(sb::Obj(kLetters[k], DATA_KIND_LOCAL, Int(), SCLASS_REGISTER));
+         Object *f = Function("f", Func(Int(), {Int(), Int(), Int(), Int(), Int(), Int(), Int(), Int()}));
+         CodeLabel *top = NewLabel(), *done = NewLabel();
+         Body fb;
+         fb.label(top).ifFalse(Bin(EGREATER, Var(p[7]), Const(0), Int()), done);
+         fb.expr(Bin(EADDASS, Var(p[0]), Bin(EMUL, Var(p[1]), Var(p[7]))));
+         for (int k = 1; k < 7; ++k)
+             fb.expr(Bin(EADDASS, Var(p[k]), Var(p[k == 6 ? 0 : k + 1])));
+         fb.expr(Un(EPOSTDEC, Var(p[7]))).go(top).label(done);
+         ENode *sum = Var(p[0]);
+         for (int k = 1; k < 7; ++k)
+             sum = Bin(EADD, sum, Var(p[k]));
+         fb.ret(sum);
+         Generate(f, fb, {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]});
+         Body m;
+         m.ret(Bin(EAND, Call(f, {Const(1), Const(2), Const(3), Const(4), Const(5), Const(6), Const(7), Const(4)}),
+                   Const(255)));
+         Generate(Function("main", IntMain()), m);
+     }},
     {"DivisionUnderPressure",
      "int main(void){int a=1,b=2,c=3,d=4,e=5,f=6,g=7,h=8; "
      "return (a+(b*(c-(d*(e+(f*1000/(g%(h+1)+1))%97)))))&255;}",
