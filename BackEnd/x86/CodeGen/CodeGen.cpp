@@ -26,8 +26,6 @@
 
 bool CodeGen_SetupDone = false;
 
-void CodeGen_SetupThrowFunction(int32_t) {}
-
 MsgContext *CodeGen_MessageContext = nullptr;
 
 void CodeGen_Init() {}
@@ -229,7 +227,7 @@ void CodeGen_Generator(FunctionBody *body) {
     CodeGen_CurrentStatementPos = nullptr;
     CodeGen_GetReturnOp(fs.type, &fs.returnOp);
     if (fs.type) {
-        uint16_t bits = uint16_t(fs.type->flags & FUNC_CALL_MASK);
+        uint16_t bits = uint16_t(fs.type->attributes & FUNC_CALL_MASK);
         bool base = bits & 0xE000, vector = bits & 0x1C00;
         bool varargs = false;
         for (FunctionParam *p = fs.type->args; p && !CDecl_IsListMarker(p); p = p->next)

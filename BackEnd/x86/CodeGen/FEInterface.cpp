@@ -2,9 +2,12 @@
 
 #include "BackEnd/Common/Coff/ObjGen.h"
 #include "BackEnd/x86/CodeGen/Brop.h"
+#include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/X86Asm.h"
 #include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CompilerPanels.h"
 #include "FrontEnd/Common/CPrepLexer.h"
@@ -146,6 +149,7 @@ void CodeGen_ReadPanels(CompilerRequestState* state)
 {
     CodeGen_ResetPlatformMode();
     CodeGen_CleanupFrontEndInterface();
+    CodeGen_ForgetThrowCandidates();
     std::uint8_t codegen[CodeGenPanel::kSize];
     std::uint8_t linker[kLinkerPanelSize];
     bool haveCodeGen = FetchPanel(state->context, kPanelCodeGen, codegen, sizeof codegen);
@@ -573,3 +577,52 @@ void CodeGen_ReadPrecompilerData(const std::uint8_t* data, std::uint32_t size)
     directiveList.append(reinterpret_cast<const char*>(data + 4), first);
     commentList.append(reinterpret_cast<const char*>(data + 8 + first), second);
 }
+
+// ---- Front-end services ----
+
+namespace {
+
+// The two candidates for the routine a `throw` calls, made nameless by
+// CodeGen_DeclareRuntimeFunctions; SetupThrowFunction names one of them.
+Object *throwWithThreeArguments = nullptr, *throwWithTwoArguments = nullptr;
+
+}  // namespace
+
+void CodeGen_ForgetThrowCandidates()
+{
+    throwWithThreeArguments = throwWithTwoArguments = nullptr;
+}
+
+void CodeGen_DeclareRuntimeFunctions()
+{
+    Type *v = &stvoid, *vp = &stvoidptr, *in = &stsignedint, *fl = &stfloat;
+    throwWithThreeArguments = CParser_NewRuntimeFunction(v, nullptr, 0, 3, vp, vp, vp);
+    throwWithTwoArguments = CParser_NewRuntimeFunction(v, nullptr, 0, 2, vp, vp);
+    CParser_NewRuntimeFunction(v, NameTable_GetName("__rt_divmod"), 0, 4, in, in, in, in);
+    CParser_NewRuntimeFunction(v, NameTable_GetName("__rt_sincos"), 0, 3, fl, fl, fl);
+}
+
+bool CodeGen_SetupThrowFunction(int32_t)
+{
+    if (!throwWithThreeArguments || !throwWithTwoArguments)
+        return true;
+    if (copts.microsoft_exceptions) {
+        throwWithTwoArguments->name = NameTable_GetName("_CxxThrowException");
+        static_cast<FunctionType *>(throwWithTwoArguments->type)->attributes |= FUNC_CALL_STDCALL;
+        CodeGen_ThrowFunction = throwWithTwoArguments;
+    } else {
+        throwWithThreeArguments->name = NameTable_GetName("__throw");
+        CodeGen_ThrowFunction = throwWithThreeArguments;
+    }
+    return true;
+}
+
+void CodeGen_AdjustStorageClass(Object *object)
+{
+    if (object->sclass == SCLASS_STATIC && (object->qual & 0x1000)) {
+        object->sclass = SCLASS_EXTERN;
+        object->qual |= 0x20000;
+    }
+}
+
+bool CodeGen_IsRuntimeHelperObject(Object *) { return false; }

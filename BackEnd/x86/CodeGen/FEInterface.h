@@ -67,6 +67,19 @@ void CodeGen_ReadPrecompilerData(const std::uint8_t* data, std::uint32_t size);
 // instruction set is in use.
 extern bool CodeGen_VectorizeSwitch;
 
+// The compiler-internal runtime declarations: the two nameless candidates
+// for the routine a `throw` calls, "__rt_divmod" and "__rt_sincos".
+struct Object;
+void CodeGen_DeclareRuntimeFunctions();
+void CodeGen_ForgetThrowCandidates();
+// Names the throw routine by the exception scheme: "_CxxThrowException"
+// (two arguments, __stdcall) with Microsoft exceptions, else "__throw"
+// (three arguments); nothing while the candidates do not exist.
+bool CodeGen_SetupThrowFunction(std::int32_t flag);
+// A static object marked 0x1000 becomes extern with qualifier 0x20000.
+void CodeGen_AdjustStorageClass(Object* object);
+bool CodeGen_IsRuntimeHelperObject(Object* object);
+
 // Stand-in until the back end reads its panels itself: applies the panel
 // bytes (null: the panel is missing) to the record.
 void CodeGen_ApplyPanels(CompilerOptions* options, const std::uint8_t* codegen, const std::uint8_t* linker,

@@ -587,3 +587,23 @@ TEST_F(CodeGenRunTest, UnbuiltPathsFailTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The calling convention comes from the function type's calling-convention
+// word, where the declarations put it.
+TEST_F(CodeGenRunTest, ConventionComesFromTheCallingConventionWord) {
+    FunctionType *ft = Func(Int(), {Int()});
+    ft->flags = 0;
+    ft->attributes = FUNC_CALL_FASTCALL;
+    Object *x = Local("x", Int());
+    Body body;
+    body.ret(Var(x));
+    EXPECT_THROW(Generate(Function("fast", ft), body, {x}), CErrorRecovery);
+    std::string all;
+    for (auto &r : Reports())
+        all += r.text + "\n";
+    EXPECT_NE(all.find("code generation for __fastcall functions is not implemented"), std::string::npos) << all;
+}
+
+}  // namespace

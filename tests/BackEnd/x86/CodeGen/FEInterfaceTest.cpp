@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "BackEnd/Common/Coff/ObjGen.h"
+#include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/FEInterface.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CPrep.h"
@@ -199,6 +202,46 @@ TEST_F(TargetPragmaTest, UniqueItemsMoveToTheEnd) {
     append_named_list(".drectve", true, "-defaultlib:%s ", "x");
     EXPECT_STREQ(CodeGen_GetDirectiveText(), "-defaultlib:y -defaultlib:x ");
     EXPECT_THROW(append_named_list(".other", false, "z"), CErrorRecovery);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TargetPragmaTest, ThrowRoutineFollowsTheExceptionScheme) {
+    CodeGen_ForgetThrowCandidates();
+    CodeGen_ThrowFunction = nullptr;
+    EXPECT_TRUE(CodeGen_SetupThrowFunction(1));
+    EXPECT_EQ(CodeGen_ThrowFunction, nullptr);  // nothing declared yet
+    for (int ms = 0; ms < 2; ++ms) {
+        copts.microsoft_exceptions = uint8_t(ms);
+        CodeGen_DeclareRuntimeFunctions();
+        CodeGen_SetupThrowFunction(1);
+        ASSERT_NE(CodeGen_ThrowFunction, nullptr);
+        auto *type = static_cast<FunctionType *>(CodeGen_ThrowFunction->type);
+        int count = 0;
+        for (FunctionParam *p = type->args; p; p = p->next)
+            ++count;
+        EXPECT_STREQ(CodeGen_ThrowFunction->name->text, ms ? "_CxxThrowException" : "__throw");
+        EXPECT_EQ(count, ms ? 2 : 3);
+        EXPECT_EQ(type->attributes & FUNC_CALL_MASK, ms ? (FUNC_CALL_CDECL | FUNC_CALL_STDCALL) : FUNC_CALL_CDECL);
+    }
+    CodeGen_ForgetThrowCandidates();
+    CodeGen_ThrowFunction = nullptr;
+}
+
+TEST_F(TargetPragmaTest, MarkedStaticObjectsBecomeExtern) {
+    Object o{};
+    o.sclass = SCLASS_STATIC;
+    o.qual = 0x1000;
+    CodeGen_AdjustStorageClass(&o);
+    EXPECT_EQ(o.sclass, SCLASS_EXTERN);
+    EXPECT_EQ(o.qual, 0x21000u);
+    Object plain{};
+    plain.sclass = SCLASS_STATIC;
+    CodeGen_AdjustStorageClass(&plain);
+    EXPECT_EQ(plain.sclass, SCLASS_STATIC);
+    EXPECT_FALSE(CodeGen_IsRuntimeHelperObject(&o));
 }
 
 }  // namespace
