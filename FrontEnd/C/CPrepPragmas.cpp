@@ -1061,6 +1061,9 @@ void CPrep_PopPragmaOption(std::uint32_t option) { ResetOption(option); }
 
 CInt64 CPrep_OptionValue(const char* name, bool mayWarn)
 {
+    std::int64_t platform = 0;
+    if (CodeGen_QueryPlatformOption(name, &platform))
+        return CInt64_FromLongLong(platform);
     const PragmaRow* row = FindRow(name);
     if (row) {
         if (row->valueOf)

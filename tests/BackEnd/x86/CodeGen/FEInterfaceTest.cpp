@@ -230,6 +230,21 @@ TEST_F(TargetPragmaTest, ThrowRoutineFollowsTheExceptionScheme) {
     CodeGen_ThrowFunction = nullptr;
 }
 
+TEST_F(TargetPragmaTest, PlatformPragmaAndQuery) {
+    CodeGen_ResetPlatformMode();
+    copts.avoid_ebp = 1;
+    EXPECT_EQ(CInt64_GetLongLong(CPrep_OptionValue("orvantis", false)), 0);
+    Run("#pragma orvantis\n");
+    EXPECT_EQ(CInt64_GetLongLong(CPrep_OptionValue("orvantis", false)), 1);
+    EXPECT_EQ(copts.use_movsx_movzx, 1);
+    EXPECT_EQ(copts.old_mmcall_mangling, 1);
+    EXPECT_EQ(copts.avoid_ebp, 0);
+    std::int64_t value = 7;
+    EXPECT_FALSE(CodeGen_QueryPlatformOption("other", &value));
+    EXPECT_EQ(value, 7);
+    CodeGen_ResetPlatformMode();
+}
+
 TEST_F(TargetPragmaTest, MarkedStaticObjectsBecomeExtern) {
     Object o{};
     o.sclass = SCLASS_STATIC;
