@@ -37,8 +37,8 @@ const std::initializer_list<std::pair<uint8_t, uint8_t>> kCompounds = {
     {ESHLASS, ESHL}, {ESHRASS, ESHR}, {EANDASS, EAND},    {EXORASS, EXOR}, {EORASS, EOR},
 };
 
-// The tables are filled before the first function is optimized; until the
-// optimizer's set-up exists that is at start-up.
+// The tables are filled before the first function is optimized. stand-in
+// until the optimizer's set-up fills them: at start-up.
 struct FillAtStart {
     FillAtStart() {
         IRO_InitOpAssigns();

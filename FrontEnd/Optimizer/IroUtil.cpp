@@ -239,8 +239,8 @@ int callMayThrow(LinearNode *node) {
 int IRO_NodeMayThrow(LinearNode *node) {
     if (node->kind == LK_FUNCCALL)
         return callMayThrow(node);
-    // The back end's inline-assembler effects hook is not installed yet, so
-    // an asm statement is taken to call nothing.
+    // stand-in until the back end installs its inline-assembler effects
+    // hook: an asm statement is taken to call nothing.
     return 0;
 }
 
@@ -372,8 +372,9 @@ int VarsSame(LinearNode *a, LinearNode *b) {
             if (a->enode->type != EOBJREF || a == b)
                 return 1;
             // Two references of one variable are the same value only when
-            // the use-def information says so; the optimizer's variable
-            // records are not built yet, and a variable without one gives 0.
+            // the use-def information says so. stand-in until the
+            // optimizer's variable records exist: a variable without one
+            // gives 0.
             return 0;
         case LK_MONADIC:
             return a->op == b->op && VarsSame(a->a, b->a);
