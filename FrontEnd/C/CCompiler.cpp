@@ -350,7 +350,7 @@ KXResult CompileSequence(KXPluginPrivateContext *context, std::int32_t request)
 void AppendMacro(CompilerRequestState *state, MacroRecord *macro, const char *name, const char *value)
 {
     if (!value) {
-        if (CodeGen_IsMacroSuppressed(state, macro))
+        if (CPrep_IsMacroSuppressed(state, macro))
             return;
         value = CPrep_GetMacroText(state, macro);
         if (!value)

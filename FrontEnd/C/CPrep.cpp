@@ -93,6 +93,7 @@ PrepCallbacks MakeCallbacks()
     hooks.fileEvent = HookFileEvent;
     hooks.newLine = HookNewLine;
     hooks.pragma = CPrep_DoPragma;
+    hooks.builtinInForce = CPrep_BuiltinInForce;
     if (gPreprocessOnly) {
         hooks.directiveText = HookDirectiveText;
         hooks.keepDirective = HookKeepDirective;

@@ -181,6 +181,11 @@ using CPrepLineCallback = void (*)(CompilerRequestState* state, const char* line
 // Enters the predefined macros into the macro table of the file.
 void CPrep_DefinePredefinedMacros(CompilerRequestState* state);
 void CPrep_ListPredefinedMacros(CompilerRequestState* state, CPrepMacroCallback callback);
+// The target's predefined macros, entered after the compiler's own; a
+// target macro that its option hides is not in force.
+void CPrep_DefineTargetMacros(CompilerRequestState* state);
+MacroRecord* CPrep_BuiltinInForce(MacroRecord* macro);
+bool CPrep_IsMacroSuppressed(CompilerRequestState* state, MacroRecord* macro);
 // The current replacement text of a predefined macro; null when it has none.
 const char* CPrep_GetMacroText(CompilerRequestState* state, MacroRecord* macro);
 // Calls `callback` with each built-in function declaration line.

@@ -4,6 +4,7 @@
 // arguments (__option, __has_intrinsic, _Pragma).
 #include "FrontEnd/C/CPrep.h"
 
+#include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/CPrepMacro.h"
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace {
@@ -76,9 +78,64 @@ void ExpandPragma(MacroRecord*, const MacroToken& use, const std::vector<MacroTo
     lexer_push_string("(_Pragma)", copy, static_cast<std::uint32_t>(text.size()), true);
 }
 
+// The target's macros in this file's macro table, by record.
+std::map<MacroRecord*, const TargetMacro*> targetMacros;
+
+// A target macro's value: a string literal, or the words of its text, one
+// token each.
+void ExpandTargetMacro(MacroRecord* record, const MacroToken&, const std::vector<MacroToken>&,
+                       std::vector<MacroToken>& out)
+{
+    auto it = targetMacros.find(record);
+    const char* text = it == targetMacros.end() ? nullptr : CodeGen_ExpandSpecialMacro(Compiler_CurrentState, it->second);
+    if (!text)
+        return;
+    std::string all = text;
+    if (!all.empty() && all[0] == '"') {
+        lexer_token_from_text(all, out);
+        return;
+    }
+    std::size_t at = 0;
+    while (at < all.size()) {
+        std::size_t end = all.find(' ', at);
+        if (end == std::string::npos)
+            end = all.size();
+        std::size_t before = out.size();
+        lexer_token_from_text(all.substr(at, end - at), out);
+        if (at && out.size() > before)
+            out[before].flags |= kTokWhite;
+        at = end + 1;
+    }
+}
+
+void DefineTargetMacro(CompilerRequestState*, const TargetMacro* macro, const char* name, int)
+{
+    targetMacros[lexer_macro_define_builtin(name, 0, ExpandTargetMacro)] = macro;
+}
+
 }  // namespace
 
-void CPrep_DefinePredefinedMacros(CompilerRequestState*)
+void CPrep_DefineTargetMacros(CompilerRequestState* state)
+{
+    targetMacros.clear();
+    CodeGen_DefineTargetMacros(state, DefineTargetMacro, true);
+}
+
+MacroRecord* CPrep_BuiltinInForce(MacroRecord* macro)
+{
+    auto it = targetMacros.find(macro);
+    if (it != targetMacros.end() && CodeGen_IsMacroSuppressed(Compiler_CurrentState, it->second))
+        return nullptr;
+    return macro;
+}
+
+bool CPrep_IsMacroSuppressed(CompilerRequestState* state, MacroRecord* macro)
+{
+    auto it = targetMacros.find(macro);
+    return it != targetMacros.end() && CodeGen_IsMacroSuppressed(state, it->second);
+}
+
+void CPrep_DefinePredefinedMacros(CompilerRequestState* state)
 {
     lexer_define_special_macros();
     char version[16];
@@ -100,5 +157,6 @@ void CPrep_DefinePredefinedMacros(CompilerRequestState*)
     if (!copts.ANSI_strict || copts.c9x)
         lexer_macro_define_builtin("_Pragma", 2, ExpandPragma);
     lexer_macro_define_builtin("__has_intrinsic", 2, ExpandHasIntrinsic);
+    CPrep_DefineTargetMacros(state);
 }
 

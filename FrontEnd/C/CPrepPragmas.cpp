@@ -55,7 +55,6 @@ std::uint8_t PragmaEndErrorCheck(const PragmaRow*);
 std::uint8_t PragmaSTDC(const PragmaRow*);
 std::uint8_t PragmaWarning(const PragmaRow*);
 std::uint8_t PragmaNotBuilt(const PragmaRow*);
-std::uint8_t PragmaPlatform(const PragmaRow*);
 CInt64 ValueOfBool(const PragmaRow*);
 CInt64 ValueOne(const PragmaRow*);
 CInt64 ValueOfPrecompile(const PragmaRow*);
@@ -383,20 +382,20 @@ const PragmaRow kPragmaRows[] = {
     {"EndErrorCheck", kNoOption, PragmaEndErrorCheck, nullptr},
     {"STDC", kNoOption, PragmaSTDC, nullptr},
     {"warning", kNoOption, PragmaWarning, nullptr},
-    {"code_seg", kNoOption, PragmaNotBuilt, nullptr},
-    {"data_seg", kNoOption, PragmaNotBuilt, nullptr},
-    {"const_seg", kNoOption, PragmaNotBuilt, nullptr},
-    {"bss_seg", kNoOption, PragmaNotBuilt, nullptr},
+    {"code_seg", kNoOption, CodeGen_PragmaSegment, nullptr},
+    {"data_seg", kNoOption, CodeGen_PragmaSegment, nullptr},
+    {"const_seg", kNoOption, CodeGen_PragmaSegment, nullptr},
+    {"bss_seg", kNoOption, CodeGen_PragmaSegment, nullptr},
     {"stack_alignment", kNoOption, PragmaNotBuilt, nullptr},
-    {"profile_thunk_size", kNoOption, PragmaNotBuilt, nullptr},
+    {"profile_thunk_size", kNoOption, CodeGen_PragmaProfileThunkSize, nullptr},
     {"x86_stats", kNoOption, PragmaNotBuilt, nullptr},
-    {"x86_processor", QZ_OPT(x86_processor), PragmaNotBuilt, ValueOfProcessor},
-    {"orvantis", kNoOption | kPragmaNotListed, PragmaPlatform, nullptr},
-    {"function", kNoOption, PragmaNotBuilt, nullptr},
-    {"comment", kNoOption, PragmaNotBuilt, nullptr},
-    {"comment", kNoOption, PragmaNotBuilt, nullptr},
+    {"x86_processor", QZ_OPT(x86_processor), CodeGen_PragmaProcessor, ValueOfProcessor},
+    {"orvantis", kNoOption | kPragmaNotListed, CodeGen_PragmaPlatform, nullptr},
+    {"function", kNoOption, CodeGen_PragmaFunction, nullptr},
+    {"comment", kNoOption, CodeGen_PragmaComment, nullptr},
+    {"comment", kNoOption, CodeGen_PragmaComment, nullptr},
     {"init_seg", kNoOption, PragmaNotBuilt, nullptr},
-    {"component", kNoOption, PragmaNotBuilt, nullptr},
+    {"component", kNoOption, CodeGen_PragmaComponent, nullptr},
     {"calling_convention", kNoOption, PragmaNotBuilt, nullptr},
     {"exception_terminate", kNoOption | kPragmaNotWhenPreprocessing, PragmaNotBuilt, nullptr},
     {"exception_arrayinit", kNoOption | kPragmaNotWhenPreprocessing, PragmaNotBuilt, nullptr},
@@ -1012,17 +1011,6 @@ std::uint8_t PragmaNotBuilt(const PragmaRow* row)
     return 1;
 }
 
-// Stand-in of the back end's platform pragma (every command line of the
-// platform mode sends it): the three code-generation options it sets; the
-// back end's platform-mode flag comes with the back end's pragmas.
-std::uint8_t PragmaPlatform(const PragmaRow*)
-{
-    copts.use_movsx_movzx = 1;
-    copts.old_mmcall_mangling = 1;
-    copts.avoid_ebp = 0;
-    return 1;
-}
-
 CInt64 ValueOfBool(const PragmaRow*) { return CInt64_FromLongLong(copts.cplusplus ? copts.bool_ : 0); }
 CInt64 ValueOne(const PragmaRow*) { return CInt64_FromLongLong(1); }
 CInt64 ValueOfPrecompile(const PragmaRow*)
@@ -1077,6 +1065,9 @@ void CPrep_PopPragmaOption(std::uint32_t option) { ResetOption(option); }
 
 CInt64 CPrep_OptionValue(const char* name, bool mayWarn)
 {
+    std::int64_t platform = 0;
+    if (CodeGen_QueryPlatformOption(name, &platform))
+        return CInt64_FromLongLong(platform);
     const PragmaRow* row = FindRow(name);
     if (row) {
         if (row->valueOf)

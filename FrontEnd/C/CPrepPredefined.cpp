@@ -2,6 +2,8 @@
 // host.
 #include "FrontEnd/C/CPrep.h"
 
+#include "BackEnd/x86/CodeGen/FEInterface.h"
+
 namespace {
 
 const char* const kBuiltinDeclarations[] = {
@@ -13,11 +15,28 @@ const char* const kBuiltinDeclarations[] = {
     "int __rol(int);",
 };
 
+CPrepMacroCallback listCallback = nullptr;
+
+void ListTargetMacro(CompilerRequestState* state, const TargetMacro* macro, const char* name, int)
+{
+    if (CodeGen_IsMacroSuppressed(state, macro))
+        return;
+    if (const char* value = CodeGen_ExpandSpecialMacro(state, macro))
+        listCallback(state, nullptr, name, value);
+}
+
 }  // namespace
 
-// Stand-in of the listing of the predefined macros for the host until the
-// listing request is built: there are none to list yet.
-void CPrep_ListPredefinedMacros(CompilerRequestState*, CPrepMacroCallback) {}
+// The host's listing: the compiler's own predefined macros are still to be
+// listed (stand-in: none); the target's macros follow with their values.
+void CPrep_ListPredefinedMacros(CompilerRequestState* state, CPrepMacroCallback callback)
+{
+    if (!callback)
+        return;
+    listCallback = callback;
+    CodeGen_DefineTargetMacros(state, ListTargetMacro, false);
+    listCallback = nullptr;
+}
 
 const char* CPrep_GetMacroText(CompilerRequestState*, MacroRecord*) { return nullptr; }
 

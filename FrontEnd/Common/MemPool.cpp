@@ -240,6 +240,8 @@ void Mem_FreeAllPools()
         }
         pool = MemPool{};
     }
+    // The optimizer heaps' superblocks went with their pools.
+    IroMalloc_ForgetAll();
 }
 
 MemOutOfMemoryHook Mem_GetOutOfMemoryHook()

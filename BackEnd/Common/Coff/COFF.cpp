@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -227,6 +228,12 @@ void COFF_EndFunctionLines(COFFSection *section) {
 }
 
 std::vector<uint8_t> EndObj() {
+    // The linker directives of the comment pragmas go in without their NUL.
+    if (W.drectve) {
+        const char *directives = CodeGen_GetDirectiveText();
+        std::vector<uint8_t> *d = COFF_GetSectionData(W.drectve);
+        d->insert(d->end(), directives, directives + std::strlen(directives));
+    }
     if (W.drectve && W.drectve->data)
         W.drectve->rawSize = uint32_t(W.drectve->data->size());
     // Output indices: superseded symbols are not written; references to them
@@ -337,5 +344,7 @@ std::vector<uint8_t> EndObj() {
     }
     put32(out, uint32_t(4 + W.strings.size()));
     out.insert(out.end(), W.strings.begin(), W.strings.end());
+    const char *comment = CodeGen_GetCommentText();
+    out.insert(out.end(), comment, comment + std::strlen(comment));
     return out;
 }

@@ -5,6 +5,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "BackEnd/x86/CodeGen/Asm.h"
+#include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "BackEnd/x86/CodeGen/FunctionCall.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
@@ -24,8 +25,6 @@
 #include <cstring>
 
 bool CodeGen_SetupDone = false;
-
-void CodeGen_SetupThrowFunction(int32_t) {}
 
 MsgContext *CodeGen_MessageContext = nullptr;
 
@@ -114,6 +113,7 @@ void CodeGen_Setup() {
 
 void CodeGen_Cleanup() {
     CodeGen_StackAllocObject = nullptr;
+    CodeGen_CleanupFrontEndInterface();
     CodeGen_SetupDone = false;
 }
 
@@ -227,7 +227,7 @@ void CodeGen_Generator(FunctionBody *body) {
     CodeGen_CurrentStatementPos = nullptr;
     CodeGen_GetReturnOp(fs.type, &fs.returnOp);
     if (fs.type) {
-        uint16_t bits = uint16_t(fs.type->flags & FUNC_CALL_MASK);
+        uint16_t bits = uint16_t(fs.type->attributes & FUNC_CALL_MASK);
         bool base = bits & 0xE000, vector = bits & 0x1C00;
         bool varargs = false;
         for (FunctionParam *p = fs.type->args; p && !CDecl_IsListMarker(p); p = p->next)

@@ -13,7 +13,6 @@ void CodeGen_Term();
 
 // Selects the runtime routine that a throw expression calls for the current
 // exception model.
-void CodeGen_SetupThrowFunction(int32_t flag);
 
 // Set once the back end has been set up for the current file.
 extern bool CodeGen_SetupDone;

@@ -1,10 +1,26 @@
 #include "BackEnd/x86/CodeGen/FEInterface.h"
 
+#include "BackEnd/Common/Coff/ObjGen.h"
+#include "BackEnd/x86/CodeGen/Brop.h"
+#include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/X86Asm.h"
 #include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CompilerPanels.h"
+#include "FrontEnd/Common/CPrepLexer.h"
+#include "FrontEnd/Common/CPreprocessor.h"
+#include "FrontEnd/Common/NameTable.h"
 #include "Src/Library/PluginAPI.h"
+#include "Src/Library/PluginOS.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 bool CodeGen_VectorizeSwitch = false;
 
@@ -131,6 +147,9 @@ void CodeGen_ApplyPanels(CompilerOptions* options, const std::uint8_t* codegen, 
 
 void CodeGen_ReadPanels(CompilerRequestState* state)
 {
+    CodeGen_ResetPlatformMode();
+    CodeGen_CleanupFrontEndInterface();
+    CodeGen_ForgetThrowCandidates();
     std::uint8_t codegen[CodeGenPanel::kSize];
     std::uint8_t linker[kLinkerPanelSize];
     bool haveCodeGen = FetchPanel(state->context, kPanelCodeGen, codegen, sizeof codegen);
@@ -155,7 +174,455 @@ void CodeGen_SetOptimizationFlags(CompilerRequestState* state)
     o.scheduling = level > 2;
 }
 
-bool CodeGen_IsMacroSuppressed(CompilerRequestState*, MacroRecord*)
+
+// ---- Target macros ----
+
+struct TargetMacro {
+    const char* name;
+};
+
+namespace {
+
+enum TargetMacroId {
+    kIntel, kI386Plain, kI386, kI386Short, kLittleEndian, kMIX86, kIntegralMaxBits, kUnderCE, kWin32, kQNX,
+    kMT, kQSLThreadsafe, kDLL, kAFXDLL, kDebug, kInt64Short, kInt64, kCharUnsigned, kCPPRTTI, kCPPUnwind,
+    kMSCExtensions, kTimestamp, kPushPop, kStdcall, kEmuOS, kProfile, kTargetMacroCount
+};
+
+const TargetMacro kTargetMacros[kTargetMacroCount] = {
+    {"__INTEL__"}, {"i386"}, {"__i386__"}, {"__i386"}, {"__LITTLE_ENDIAN__"}, {"_M_IX86"},
+    {"_INTEGRAL_MAX_BITS"}, {"UNDER_CE"}, {"_WIN32"}, {"__QNX__"}, {"_MT"}, {"_QSL_THREADSAFE"}, {"_DLL"},
+    {"_AFXDLL"}, {"_DEBUG"}, {"_int64"}, {"__int64"}, {"_CHAR_UNSIGNED"}, {"_CPPRTTI"}, {"_CPPUNWIND"},
+    {"_MSC_EXTENSIONS"}, {"__TIMESTAMP__"}, {"_PUSHPOP_SUPPORTED"}, {"_STDCALL_SUPPORTED"},
+    {"__EMU_ORVANTIS_OS__"}, {"__profile__"},
+};
+
+constexpr std::uint32_t kOSWinCE = 0x776E6365;  // 'wnce'
+constexpr std::uint32_t kOSQNX = 0x716E7820;    // 'qnx '
+
+bool platformMode = false;
+bool compilingFile = false;
+
+int macroId(const TargetMacro* macro)
 {
-    return false;
+    if (macro < kTargetMacros || macro >= kTargetMacros + kTargetMacroCount)
+        return -1;
+    return int(macro - kTargetMacros);
 }
+
+}  // namespace
+
+void CodeGen_DefineTargetMacros(CompilerRequestState* state, TargetMacroDefine define, bool compiling)
+{
+    const CompilerOptions& o = copts;
+    std::uint32_t os = state ? state->targetOS : 0;
+    unsigned rt = o.runtime_library;
+    compilingFile = compiling;
+    auto def = [&](int id) { define(state, &kTargetMacros[id], kTargetMacros[id].name, 0); };
+    def(kIntel);
+    if (!o.ANSI_strict)
+        def(kI386Plain);
+    def(kI386);
+    def(kI386Short);
+    def(kLittleEndian);
+    def(kMIX86);
+    def(kIntegralMaxBits);
+    if (!o.ANSI_strict && os == kOSWinCE)
+        def(kUnderCE);
+    if (os == kOSWin32)
+        def(kWin32);
+    if (os == kOSQNX)
+        def(kQNX);
+    if (rt) {
+        if (rt >= 3 && rt <= 6)
+            def(kMT);
+        if (rt == 1 || rt == 2 || rt > 6)
+            def(kQSLThreadsafe);
+        if (rt == 5 || rt == 6) {
+            def(kDLL);
+            def(kAFXDLL);
+        }
+        if (rt == 2 || rt == 4 || rt == 6)
+            def(kDebug);
+    }
+    def(kInt64Short);
+    def(kInt64);
+    def(kCharUnsigned);
+    def(kCPPRTTI);
+    def(kCPPUnwind);
+    def(kMSCExtensions);
+    if (compiling)
+        def(kTimestamp);
+    def(kPushPop);
+    def(kStdcall);
+    def(kEmuOS);
+    def(kProfile);
+}
+
+bool CodeGen_IsMacroSuppressed(CompilerRequestState*, const TargetMacro* macro)
+{
+    switch (macroId(macro)) {
+    case kCharUnsigned: return !copts.unsigned_char;
+    case kCPPRTTI: return !copts.RTTI;
+    case kCPPUnwind: return !copts.exceptions;
+    case kMSCExtensions: return !copts.cpp_extensions;
+    default: return false;
+    }
+}
+
+const char* CodeGen_ExpandSpecialMacro(CompilerRequestState*, const TargetMacro* macro)
+{
+    static const char* const kProcessorValues[9] = {"500", "500", "600", "650", "550", "700", "655", "660", "700"};
+    switch (macroId(macro)) {
+    case kMIX86:
+        return copts.x86_processor <= 8 ? kProcessorValues[copts.x86_processor] : "500";
+    case kIntegralMaxBits:
+        return "64";
+    case kQSLThreadsafe:
+        return "0";
+    case kInt64Short:
+    case kInt64:
+        return "long long";
+    case kTimestamp: {
+        static std::string text;
+        SourceFile* file = CPreprocessor_GetMainFile();
+        std::time_t when = file ? std::time_t(file->modTime) : std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&when, &tm);
+        char buffer[64];
+        std::strftime(buffer, sizeof buffer, "\"%a %b %d %H:%M:%S %Y\"", &tm);
+        text = buffer;
+        return text.c_str();
+    }
+    case kProfile:
+        return copts.profile ? "1" : "0";
+    case -1:
+        if (compilingFile) {
+            MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/FEInterface", "CodeGen_ExpandSpecialMacro", 1);
+            return "0";
+        }
+        return nullptr;
+    default:
+        return "1";
+    }
+}
+
+bool CodeGen_QueryPlatformOption(const char* name, std::int64_t* value)
+{
+    if (std::strcmp(name, "orvantis"))
+        return false;
+    *value = platformMode;
+    return true;
+}
+
+void CodeGen_ResetPlatformMode() { platformMode = false; }
+
+// ---- Target pragmas ----
+
+namespace {
+
+struct ProcessorName {
+    const char* name;
+    int code;
+};
+
+const ProcessorName kProcessors[] = {
+    {"generic", 0}, {"pentium", 1}, {"pentiumpro", 2}, {"pentiumII", 3}, {"pentiumIII", 6}, {"pentiumIV", 7},
+    {"k6", 4},      {"athlon", 5},  {"k7", 5},         {"athlonIV", 8},  {"athlonXP", 8},
+};
+
+std::string directiveList, commentList;
+
+constexpr std::int16_t kTokIdentifier = -3, kTokString = -4, kTokInteger = -1;
+
+bool identifierIs(std::int16_t code, const char* word)
+{
+    return code == kTokIdentifier && CurTokenName && !std::strcmp(CurTokenName->text, word);
+}
+
+std::string& namedList(const char* listName)
+{
+    if (!std::strcmp(listName, ".drectve"))
+        return directiveList;
+    if (!std::strcmp(listName, ".comment"))
+        return commentList;
+    MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/FEInterface", "append_named_list", 1);
+    return commentList;
+}
+
+}  // namespace
+
+int CodeGen_FindProcessor(const char* name)
+{
+    for (const ProcessorName& p : kProcessors)
+        if (!std::strcmp(p.name, name))
+            return p.code;
+    return -1;
+}
+
+const char* CodeGen_GetProcessorName(int code)
+{
+    for (const ProcessorName& p : kProcessors)
+        if (p.code == code)
+            return p.name;
+    return nullptr;
+}
+
+void append_named_list(const char* listName, bool unique, const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::string& list = namedList(listName);
+    if (unique) {
+        std::size_t at = list.find(text);
+        if (at != std::string::npos)
+            list.erase(at, std::strlen(text));
+    }
+    list += text;
+}
+
+const char* CodeGen_GetDirectiveText() { return directiveList.c_str(); }
+const char* CodeGen_GetCommentText() { return commentList.c_str(); }
+
+void CodeGen_CleanupFrontEndInterface()
+{
+    std::string().swap(directiveList);
+    std::string().swap(commentList);
+}
+
+std::uint8_t CodeGen_PragmaSegment(const PragmaRow* row)
+{
+    int kind = 0;
+    if (!std::strcmp(row->name, "code_seg"))
+        kind = 1;
+    else if (!std::strcmp(row->name, "data_seg"))
+        kind = 2;
+    else if (!std::strcmp(row->name, "bss_seg"))
+        kind = 3;
+    else if (!std::strcmp(row->name, "const_seg"))
+        kind = 7;
+    else
+        MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/FEInterface", "pragma_code_data_seg", 1);
+    if (lexer_at_end_of_line() || CPrep_PragmaLex() != '(')
+        return 1;
+    std::int16_t code = CPrep_PragmaLex();
+    if (code == ')') {
+        ObjGen_SetSegmentName(kind, "");
+        return 1;
+    }
+    if (code != kTokString)
+        return 0;
+    std::string name = CurTokenText ? CurTokenText : "";
+    code = CPrep_PragmaLex();
+    if (code == ',') {
+        // The class string is read and not used.
+        if (CPrep_PragmaLex() != kTokString)
+            return 0;
+        code = CPrep_PragmaLex();
+    }
+    if (code != ')')
+        return 0;
+    ObjGen_SetSegmentName(kind, name.c_str());
+    return 1;
+}
+
+std::uint8_t CodeGen_PragmaComment(const PragmaRow*)
+{
+    if (CPrep_PragmaLex() != '(' || CPrep_PragmaLex() != kTokIdentifier)
+        return 0;
+    std::string kind = CurTokenName->text;
+    if (kind == "compiler") {
+        std::int16_t code = CPrep_PragmaLex();
+        if (code == ',') {
+            if (CPrep_PragmaLex() != kTokString)
+                return 0;
+            code = CPrep_PragmaLex();
+        }
+        return code == ')';
+    }
+    if (CPrep_PragmaLex() != ',' || CPrep_PragmaLex() != kTokString)
+        return 0;
+    std::string text = CurTokenText ? CurTokenText : "";
+    if (CPrep_PragmaLex() != ')' || text.empty())
+        return 0;
+    if (kind == "exestr") {
+        append_named_list(".drectve", false, "-?comment:\"%s\" ", text.c_str());
+    } else if (kind == "linker") {
+        append_named_list(".drectve", false, "%s ", text.c_str());
+    } else if (kind == "user") {
+        append_named_list(".comment", false, "%s ", text.c_str());
+    } else if (kind == "lib") {
+        char name[256];
+        std::snprintf(name, sizeof name, "%s", text.c_str());
+        PluginOS_SetFileExtension(name, sizeof name, "", 0);
+        append_named_list(".drectve", true, "-defaultlib:%s ", name);
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+std::uint8_t CodeGen_PragmaFunction(const PragmaRow*)
+{
+    if (CPrep_PragmaLex() != '(')
+        return 0;
+    for (;;) {
+        std::int16_t code = CPrep_PragmaLex();
+        if (code == ')')
+            return 1;
+        if (code != kTokIdentifier)
+            return 0;
+        code = CPrep_PragmaLex();
+        if (code == ')')
+            return 1;
+        if (code != ',')
+            return 0;
+    }
+}
+
+std::uint8_t CodeGen_PragmaComponent(const PragmaRow*)
+{
+    if (CPrep_PragmaLex() != '(')
+        return 0;
+    while (!lexer_at_end_of_line())
+        if (CPrep_PragmaLex() == ')')
+            return 1;
+    return 0;
+}
+
+std::uint8_t CodeGen_PragmaProcessor(const PragmaRow* row)
+{
+    std::uint32_t option = row->control & 0xFFFF;
+    std::int16_t code = CPrep_PragmaLex();
+    std::string text;
+    if (code == '(') {
+        code = CPrep_PragmaLex();
+        if (code == kTokIdentifier) {
+            text = CurTokenName->text;
+            if (CPrep_PragmaLex() == ')') {
+                int processor = CodeGen_FindProcessor(text.c_str());
+                if (processor >= 0) {
+                    CPrep_PushPragmaOption(option, std::uint8_t(processor));
+                    Brop_InitAlignment();
+                    return 1;
+                }
+            }
+        }
+    } else if (identifierIs(code, "reset")) {
+        CPrep_PopPragmaOption(option);
+        return 1;
+    }
+    X86Error_Report(71, 1, text.c_str(), "generic|pentium|pentiumpro|pentiumII|pentiumIII|k6|athlon|athlonXP");
+    CPrep_PragmaSkipLine();
+    return 1;
+}
+
+std::uint8_t CodeGen_PragmaProfileThunkSize(const PragmaRow*)
+{
+    if (CPrep_PragmaLex() != '(' || CPrep_PragmaLex() != kTokInteger)
+        return 0;
+    std::int64_t n = std::int64_t(CurTokenInt.lo) | std::int64_t(CurTokenInt.hi) << 32;
+    if (n < 0 || n > 255 || CPrep_PragmaLex() != ')')
+        return 0;
+    copts.profile_thunk_size = std::uint8_t(n);
+    return 1;
+}
+
+std::uint8_t CodeGen_PragmaPlatform(const PragmaRow*)
+{
+    platformMode = true;
+    copts.use_movsx_movzx = 1;
+    copts.old_mmcall_mangling = 1;
+    copts.avoid_ebp = 0;
+    return 1;
+}
+
+// ---- The back end's block of a precompiled header ----
+
+namespace {
+
+void putText(std::vector<std::uint8_t>* out, const std::string& text)
+{
+    std::uint32_t n = std::uint32_t(text.size());
+    for (int i = 0; i < 4; ++i)
+        out->push_back(std::uint8_t(n >> (8 * i)));
+    out->insert(out->end(), text.begin(), text.end());
+}
+
+std::uint32_t get32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+
+}  // namespace
+
+void CodeGen_WritePrecompilerData(std::vector<std::uint8_t>* buffer)
+{
+    putText(buffer, directiveList);
+    putText(buffer, commentList);
+}
+
+void CodeGen_ReadPrecompilerData(const std::uint8_t* data, std::uint32_t size)
+{
+    // Both length words must fit: the first text may take at most
+    // size - 8 bytes, the second the rest exactly.
+    if (size < 8)
+        MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/FEInterface", "CodeGen_ReadPrecompilerData", 1);
+    std::uint32_t first = get32(data);
+    if (first > size - 8)
+        MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/FEInterface", "CodeGen_ReadPrecompilerData", 2);
+    std::uint32_t second = get32(data + 4 + first);
+    if (second != size - 8 - first)
+        MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/FEInterface", "CodeGen_ReadPrecompilerData", 3);
+    directiveList.append(reinterpret_cast<const char*>(data + 4), first);
+    commentList.append(reinterpret_cast<const char*>(data + 8 + first), second);
+}
+
+// ---- Front-end services ----
+
+namespace {
+
+// The two candidates for the routine a `throw` calls, made nameless by
+// CodeGen_DeclareRuntimeFunctions; SetupThrowFunction names one of them.
+Object *throwWithThreeArguments = nullptr, *throwWithTwoArguments = nullptr;
+
+}  // namespace
+
+void CodeGen_ForgetThrowCandidates()
+{
+    throwWithThreeArguments = throwWithTwoArguments = nullptr;
+}
+
+void CodeGen_DeclareRuntimeFunctions()
+{
+    Type *v = &stvoid, *vp = &stvoidptr, *in = &stsignedint, *fl = &stfloat;
+    throwWithThreeArguments = CParser_NewRuntimeFunction(v, nullptr, 0, 3, vp, vp, vp);
+    throwWithTwoArguments = CParser_NewRuntimeFunction(v, nullptr, 0, 2, vp, vp);
+    CParser_NewRuntimeFunction(v, NameTable_GetName("__rt_divmod"), 0, 4, in, in, in, in);
+    CParser_NewRuntimeFunction(v, NameTable_GetName("__rt_sincos"), 0, 3, fl, fl, fl);
+}
+
+bool CodeGen_SetupThrowFunction(int32_t)
+{
+    if (!throwWithThreeArguments || !throwWithTwoArguments)
+        return true;
+    if (copts.microsoft_exceptions) {
+        throwWithTwoArguments->name = NameTable_GetName("_CxxThrowException");
+        static_cast<FunctionType *>(throwWithTwoArguments->type)->attributes |= FUNC_CALL_STDCALL;
+        CodeGen_ThrowFunction = throwWithTwoArguments;
+    } else {
+        throwWithThreeArguments->name = NameTable_GetName("__throw");
+        CodeGen_ThrowFunction = throwWithThreeArguments;
+    }
+    return true;
+}
+
+void CodeGen_AdjustStorageClass(Object *object)
+{
+    if (object->sclass == SCLASS_STATIC && (object->qual & 0x1000)) {
+        object->sclass = SCLASS_EXTERN;
+        object->qual |= 0x20000;
+    }
+}
+
+bool CodeGen_IsRuntimeHelperObject(Object *) { return false; }

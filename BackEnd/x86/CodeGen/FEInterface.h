@@ -2,14 +2,16 @@
 // into settings-record bytes, the switches derived from the optimization
 // level, and the target macros the preprocessor asks about.
 //
-// Only what the compiler entry calls is here so far.
+// The target pragmas read the rest of their line with the preprocessor's
+// pragma lexer; each handler answers whether the directive was well formed.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct CompilerOptions;
 struct CompilerRequestState;
-struct MacroRecord;
+struct PragmaRow;
 
 // Reads the "x86 CodeGen" and "x86 Linker" panels (defaults when missing)
 // into the back-end fields of the settings record.
@@ -17,12 +19,66 @@ void CodeGen_ReadPanels(CompilerRequestState* state);
 // Derives the level-dependent back-end switches from `optimization_level`
 // and `optimize_for_size`; every switch is written on every call.
 void CodeGen_SetOptimizationFlags(CompilerRequestState* state);
-// True when a predefined macro counts as undefined under the settings.
-bool CodeGen_IsMacroSuppressed(CompilerRequestState* state, MacroRecord* macro);
+// The target's predefined macros. Each is a special macro: its value is
+// made at each use, and some count as undefined while an option is off.
+// The preprocessor keeps the record's address as the macro's identity.
+struct TargetMacro;
+using TargetMacroDefine = void (*)(CompilerRequestState* state, const TargetMacro* macro, const char* name, int);
+// Defines the target's macros, in order, under their conditions; `compiling`
+// is false when the host only asks for the list of predefined macros.
+void CodeGen_DefineTargetMacros(CompilerRequestState* state, TargetMacroDefine define, bool compiling);
+// True when a target macro counts as undefined under the settings.
+bool CodeGen_IsMacroSuppressed(CompilerRequestState* state, const TargetMacro* macro);
+// The macro's replacement text, null when it has none.
+const char* CodeGen_ExpandSpecialMacro(CompilerRequestState* state, const TargetMacro* macro);
+// The platform query ("orvantis") of `__option`; true when the name is known.
+bool CodeGen_QueryPlatformOption(const char* name, std::int64_t* value);
+void CodeGen_ResetPlatformMode();
+
+// Target pragmas.
+std::uint8_t CodeGen_PragmaSegment(const PragmaRow* row);  // code_seg, data_seg, const_seg, bss_seg
+std::uint8_t CodeGen_PragmaComment(const PragmaRow* row);
+std::uint8_t CodeGen_PragmaFunction(const PragmaRow* row);
+std::uint8_t CodeGen_PragmaComponent(const PragmaRow* row);
+std::uint8_t CodeGen_PragmaProcessor(const PragmaRow* row);
+std::uint8_t CodeGen_PragmaProfileThunkSize(const PragmaRow* row);
+std::uint8_t CodeGen_PragmaPlatform(const PragmaRow* row);
+// The processor code of a name of the processor table, -1 when unknown; and
+// the first name of a code, null when none.
+int CodeGen_FindProcessor(const char* name);
+const char* CodeGen_GetProcessorName(int code);
+
+// The ".drectve" and ".comment" texts the pragmas collect, NUL-terminated,
+// for the object writer; their lifetime is one object.
+const char* CodeGen_GetDirectiveText();
+const char* CodeGen_GetCommentText();
+// Appends formatted text (at most 1023 characters) to the list named
+// ".drectve" or ".comment"; with `unique`, an earlier identical item is
+// removed first.
+void append_named_list(const char* listName, bool unique, const char* format, ...);
+void CodeGen_CleanupFrontEndInterface();
+// The back end's block of a precompiled header: the two lists, each a u32
+// length and its bytes. Reading appends the stored texts to the lists; a
+// block whose lengths do not fit is an internal error.
+void CodeGen_WritePrecompilerData(std::vector<std::uint8_t>* buffer);
+void CodeGen_ReadPrecompilerData(const std::uint8_t* data, std::uint32_t size);
 
 // The back end vectorizes loops: the panel asks for it and a SIMD
 // instruction set is in use.
 extern bool CodeGen_VectorizeSwitch;
+
+// The compiler-internal runtime declarations: the two nameless candidates
+// for the routine a `throw` calls, "__rt_divmod" and "__rt_sincos".
+struct Object;
+void CodeGen_DeclareRuntimeFunctions();
+void CodeGen_ForgetThrowCandidates();
+// Names the throw routine by the exception scheme: "_CxxThrowException"
+// (two arguments, __stdcall) with Microsoft exceptions, else "__throw"
+// (three arguments); nothing while the candidates do not exist.
+bool CodeGen_SetupThrowFunction(std::int32_t flag);
+// A static object marked 0x1000 becomes extern with qualifier 0x20000.
+void CodeGen_AdjustStorageClass(Object* object);
+bool CodeGen_IsRuntimeHelperObject(Object* object);
 
 // Stand-in until the back end reads its panels itself: applies the panel
 // bytes (null: the panel is missing) to the record.

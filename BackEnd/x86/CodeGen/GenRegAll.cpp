@@ -13,6 +13,7 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "BackEnd/x86/CodeGen/X86Asm.h"
 
 uint32_t RegAll_GlobalRegisterVars[4];
@@ -84,10 +85,6 @@ uint16_t RegAll_GetVariableRegister(Object *variable) {
     auto it = variableRegs.find(variable);
     if (it != variableRegs.end())
         return it->second;
-    // Without spilling, registers held for the whole function must leave
-    // enough for the expression temporaries: two at most, the rest in memory.
-    if (variableRegs.size() >= 2)
-        return kNoReg;
     uint16_t r = RegAll_NewVirtReg(0);
     RegAll_MarkWholeFunction(r);
     variableRegs[variable] = r;
@@ -163,12 +160,118 @@ uint32_t physicalMask(Inst *inst, uint16_t self, bool atEdge) {
 
 }  // namespace
 
-void RegAll_AllocateIntegerRegs() {
-    std::vector<Inst *> list;
+namespace {
+
+// Registers of the current function that live in memory: each spilled
+// virtual register has a home in the frame, and the spill temporaries made
+// for it are never spilled themselves.
+std::map<uint16_t, int32_t> spillHomes;
+std::set<uint16_t> spillTemps;
+
+Oper homeOperand(uint16_t reg) {
+    Oper o;
+    return *MemClassOp(&o, OmMem, nullptr, spillHomes.at(reg), 5, -1, 0, 0);
+}
+
+Oper registerOperand(uint16_t reg) {
+    Oper o;
+    return *RegClassOp(&o, OmReg, nullptr, reg, kNoReg);
+}
+
+// Gives a spilled register its home: a fresh 4-byte frame slot.
+void GetStackLocation(uint16_t reg) {
+    if (!spillHomes.count(reg))
+        spillHomes[reg] = StackFrame_NewSpillLocation(4);
+}
+
+bool namesReg(const Oper &op, uint16_t reg) {
+    if (op.mode == OmReg)
+        return op.reg == reg;
+    return op.opclass == OcMemory && op.mode == OmMem && (op.reg == reg || op.index == reg);
+}
+
+// A spill temporary for `inst`: loaded from `source` before it when read,
+// stored to `source` after it when written.
+uint16_t spillRegister(Inst *inst, const Oper &source, bool read, bool write, int8_t size) {
+    uint16_t t = RegAll_NewVirtReg(0);
+    spillTemps.insert(t);
+    Oper temp = registerOperand(t);
+    if (read)
+        InsInstBefore(inst, NewInst(OP_MOV, kNoCC, &temp, &source, nullptr, size, SZ_NONE));
+    if (write)
+        InsInstAfter(inst, NewInst(OP_MOV, kNoCC, &source, &temp, nullptr, size, SZ_NONE));
+    return t;
+}
+
+// Rewrites every instruction that names `reg` after it moved to its home:
+// an operand slot that accepts memory takes the home itself; any other slot,
+// or a second memory operand of the instruction, goes through a spill
+// temporary, and so does an address that uses the register.
+void InsertSpillCode(uint16_t reg) {
+    Oper home = homeOperand(reg);
+    for (Inst *inst = InstList.first; inst; inst = inst->next) {
+        if (inst->opcode == OP_NOOP || inst->opcode < 12)
+            continue;
+        bool named = false;
+        for (const Oper &op : inst->op)
+            named |= namesReg(op, reg);
+        if (!named)
+            continue;
+        Inst_ComputeEffects(inst, INST_EFFECTSSTALE | INST_REGSSTALE);
+        uint8_t usage = Inst_RegisterUsage(inst, reg, OmReg);
+        // Addresses first: their register is only read.
+        for (Oper &op : inst->op) {
+            if (op.opclass != OcMemory || op.mode != OmMem || (op.reg != reg && op.index != reg))
+                continue;
+            uint16_t t = spillRegister(inst, home, true, false, SZ_DWORD);
+            if (op.reg == reg)
+                op.reg = t;
+            if (op.index == reg)
+                op.index = t;
+        }
+        int memoryOperands = 0;
+        for (int slot = 0; slot < 3; ++slot) {
+            Oper &op = inst->op[slot];
+            bool spilledReg = op.mode == OmReg && op.reg == reg;
+            bool memory = op.opclass == OcMemory;
+            if (!spilledReg && !memory)
+                continue;
+            ++memoryOperands;
+            bool needsRegister = memoryOperands > 1 || (slot == 0 && Inst_Op1MustBeRegister(inst, 0)) ||
+                                 !(OpcodeTable[inst->opcode].opClasses[slot] & 0x0001);
+            if (!needsRegister) {
+                if (spilledReg)
+                    op = home;
+                continue;
+            }
+            --memoryOperands;
+            if (spilledReg) {
+                bool read = usage & (2 << slot), write = usage & (32 << slot);
+                // A partial write keeps the rest of the home's bytes.
+                if (write && inst->size != SZ_DWORD)
+                    read = true;
+                op.reg = spillRegister(inst, home, read, write, SZ_DWORD);
+            } else if (memory) {
+                bool read = op.flags & (OPER_READ | OPER_PARTIAL), write = op.flags & OPER_WRITTEN;
+                Oper source = op;
+                int8_t size = inst->size == SZ_BYTE ? SZ_BYTE : SZ_DWORD;
+                uint16_t t = spillRegister(inst, source, read || write, write, size);
+                op = registerOperand(t);
+            }
+        }
+        inst->flags |= INST_STALE;
+    }
+}
+
+// One linear pass over the list: every virtual register takes a physical
+// one free over its stretch. Returns the register to spill when some
+// register finds none, kNoReg when all were placed.
+uint16_t allocateOnce(std::vector<Inst *> &list, std::vector<Interval> &intervals) {
+    uint32_t count = RegAll_NextVirtRegNumber[0];
+    intervals.assign(count, Interval{});
+    list.clear();
     for (Inst *i = InstList.first; i; i = i->next)
         list.push_back(i);
-    uint32_t count = RegAll_NextVirtRegNumber[0];
-    std::vector<Interval> intervals(count);
     for (uint32_t n = 0; n < list.size(); ++n) {
         std::vector<uint16_t> regs;
         noteRegs(list[n], regs);
@@ -198,10 +301,10 @@ void RegAll_AllocateIntegerRegs() {
         else
             order.push_back(r);
     }
-    std::sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) { return intervals[a].start < intervals[b].start; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint16_t a, uint16_t b) { return intervals[a].start < intervals[b].start; });
     static const uint16_t kPreference[6] = {0, 1, 2, 3, 6, 7};
     std::vector<uint16_t> active;
-    RegAll_UsedNonVolatile = 0;
     for (uint16_t r : order) {
         Interval &iv = intervals[r];
         uint32_t taken = 0;
@@ -221,11 +324,37 @@ void RegAll_AllocateIntegerRegs() {
             iv.physical = p;
             break;
         }
-        if (iv.physical == kNoReg)
-            MlInternalError(1, "not implemented: spilling of integer virtual registers",
-                            "BackEnd/x86/CodeGen/GenRegAll", "RegAll_AllocateIntegerRegs", 1);
+        if (iv.physical == kNoReg) {
+            // The register that stays longest among those in the way goes
+            // to memory; spill temporaries never do.
+            uint16_t victim = spillTemps.count(r) ? kNoReg : r;
+            for (uint16_t a : active)
+                if (!spillTemps.count(a) && (victim == kNoReg || intervals[a].end > intervals[victim].end))
+                    victim = a;
+            if (victim == kNoReg)
+                MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/GenRegAll", "GetSpillReg", 1);
+            return victim;
+        }
         active.push_back(r);
     }
+    return kNoReg;
+}
+
+}  // namespace
+
+void RegAll_AllocateIntegerRegs() {
+    std::vector<Inst *> list;
+    std::vector<Interval> intervals;
+    RegAll_UsedNonVolatile = 0;
+    for (;;) {
+        uint16_t spill = allocateOnce(list, intervals);
+        if (spill == kNoReg)
+            break;
+        GetStackLocation(spill);
+        wholeFunction.erase(spill);
+        InsertSpillCode(spill);
+    }
+    uint32_t count = RegAll_NextVirtRegNumber[0];
     for (Inst *inst : list) {
         for (Oper &op : inst->op) {
             if (op.mode == OmReg && op.reg >= 8 && op.reg < count)
@@ -259,5 +388,7 @@ void RegAll_ResetVirtRegs() {
     forcedRegs.clear();
     wholeFunction.clear();
     variableRegs.clear();
+    spillHomes.clear();
+    spillTemps.clear();
     RegAll_UsedNonVolatile = 0;
 }

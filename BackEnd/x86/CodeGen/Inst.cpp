@@ -61,6 +61,7 @@ constexpr uint8_t kRegEAX = 0x01, kRegECX = 0x02, kRegEDX = 0x04, kRegEBX = 0x08
 // The list.
 
 void ResetInsts() {
+    BEF_Reset();
     InstList.first = InstList.last = InstList.current = nullptr;
     InstList.nextNumber = 0;
     InstList.effectCount = 0;
@@ -91,6 +92,7 @@ Inst *CopyInst(const Inst *source) {
     auto *inst = static_cast<Inst *>(Mem_FunctionAlloc(sizeof(Inst)));
     *inst = *source;
     inst->next = inst->prev = nullptr;
+    inst->node = nullptr;  // the copy finds its own block when it is linked
     inst->flags |= INST_STALE;
     Inst_ComputeEffects(inst, INST_EFFECTSSTALE);
     return inst;

@@ -86,6 +86,13 @@ int32_t StackFrame_GetLocalOffset(Object *local) {
     return end;
 }
 
+int32_t StackFrame_NewSpillLocation(uint32_t size) {
+    int32_t end = frame.localEnd - int32_t(roundUp(size, 4));
+    end = -int32_t(roundUp(uint32_t(-end), 4));
+    frame.localEnd = end;
+    return end;
+}
+
 uint32_t StackFrame_ArgumentBytesToPop() { return frame.bytesToPop; }
 
 void StackFrame_GenPrologueAndEpilogue(Type *) {

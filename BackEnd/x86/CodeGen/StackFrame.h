@@ -15,6 +15,8 @@ void StackFrame_AssignArgumentLocations(Object *function);
 // place below the saved registers on first use.
 int32_t StackFrame_GetLocalOffset(Object *local);
 bool StackFrame_IsArgument(Object *local);
+// A frame slot of `size` bytes for a register that lives in memory.
+int32_t StackFrame_NewSpillLocation(uint32_t size);
 // After register allocation: moves the locals below the saved registers and
 // builds the prologue at the start of the list and the epilogue at the exit
 // label at its end.

@@ -194,6 +194,10 @@ CASES = [like_cpp(name, text) for name, text in EXPANSION] + [
 # only when asked, so they are left out of the comparison.
 WINE = "/usr/include/wine/wine"
 WINE_MACROS = ["-D_MSC_VER=1300", "-D_M_IX86=500", "-D_WIN32", "-D__i386__"]
+# What the compiler predefines for its x86 target, given to cpp as well.
+TARGET_MACROS = ["-D__INTEL__=1", "-Di386=1", "-D__i386=1", "-D__LITTLE_ENDIAN__=1", "-D_INTEGRAL_MAX_BITS=64",
+                 "-D_int64=long long", "-D__int64=long long", "-D_CPPRTTI=1", "-D_CPPUNWIND=1", "-D_MSC_EXTENSIONS=1",
+                 "-D_PUSHPOP_SUPPORTED=1", "-D_STDCALL_SUPPORTED=1", "-D__EMU_ORVANTIS_OS__=1", "-D__profile__=0"]
 
 
 def same_tokens_as_cpp_undef(name):
@@ -201,7 +205,7 @@ def same_tokens_as_cpp_undef(name):
         cpp = shutil.which("cpp")
         if cpp is None or not os.path.isdir(WINE):
             return "GCC's cpp or the Wine headers are missing (Debian packages cpp, libwine-dev)"
-        ref = subprocess.run([cpp, "-P", "-undef", *WINE_MACROS, "-I" + WINE + "/msvcrt", "-I" + WINE + "/windows",
+        ref = subprocess.run([cpp, "-P", "-undef", *WINE_MACROS, *TARGET_MACROS, "-I" + WINE + "/msvcrt", "-I" + WINE + "/windows",
                               name], cwd=work, capture_output=True)
         want_text = "\n".join(l for l in ref.stdout.decode("latin-1").split("\n") if not l.lstrip().startswith("#pragma"))
         want, got = tokens(want_text), tokens(proc.stdout.decode("latin-1"))

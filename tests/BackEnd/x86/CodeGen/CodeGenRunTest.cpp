@@ -6,6 +6,7 @@
 #include <ostream>
 #include <functional>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -247,6 +248,113 @@ const ProgramCase kPrograms[] = {
      }},
 };
 
+// More values alive at once than there are registers: some live in frame
+// slots, loaded into a spare register only where an operand must be one.
+const char *const kLetters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+
+std::vector<Object *> NumberedLocals(Body &body, int count, uint16_t sclass = SCLASS_AUTO) {
+    std::vector<Object *> v;
+    for (int k = 0; k < count; ++k) {
+        v.push_back(sb::Obj(kLetters[k], DATA_KIND_LOCAL, Int(), sclass));
+        body.expr(Bin(EASS, Var(v[k]), Const(k + 1)));
+    }
+    return v;
+}
+
+const ProgramCase kSpillPrograms[] = {
+    {"DeepExpressionSpills",
+     "int main(void){int a=1,b=2,c=3,d=4,e=5,f=6,g=7,h=8,i=9,j=10; "
+     "return (a*(b+(c*(d+(e*(f+(g*(h+(i*j))))))))) & 255;}",
+     [] {
+         Body body;
+         auto v = NumberedLocals(body, 10);
+         ENode *e = Bin(EMUL, Var(v[8]), Var(v[9]));
+         for (int k = 7; k >= 0; --k)
+             e = Bin(k % 2 ? EADD : EMUL, Var(v[k]), e);
+         body.ret(Bin(EAND, e, Const(255)));
+         Generate(Function("main", IntMain()), body);
+     }},
+    {"RegisterLocalsBeyondTheRegisters",
+     "int main(void){register int a=1,b=2,c=3,d=4,e=5,f=6,g=7,h=8; int i; "
+     "for(i=0;i<5;i++){a+=b;b+=c;c+=d;d+=e;e+=f;f+=g;g+=h;h+=a;} return (a+b+c+d+e+f+g+h)&255;}",
+     [] {
+         Body body;
+         auto v = NumberedLocals(body, 8, SCLASS_REGISTER);
+         Object *i = Local("i", Int());
+         CountedLoop(body, i, Const(5), [&](Body &b) {
+             for (int k = 0; k < 8; ++k)
+                 b.expr(Bin(EADDASS, Var(v[k]), Var(v[(k + 1) % 8])));
+         });
+         ENode *sum = Var(v[0]);
+         for (int k = 1; k < 8; ++k)
+             sum = Bin(EADD, sum, Var(v[k]));
+         body.ret(Bin(EAND, sum, Const(255)));
+         Generate(Function("main", IntMain()), body);
+     }},
+    {"LiveValuesAcrossCalls",
+     "int f(int x){return x*3+1;} int main(void){int a=1,b=2,c=3,d=4,e=5,g=6,h=7,i=8; "
+     "return (a+f(b+(c+f(d+(e+f(g+(h+f(i)))))))) & 255;}",
+     [] {
+         Object *x = Local("x", Int());
+         Object *f = Function("f", Func(Int(), {Int()}));
+         Body fb;
+         fb.ret(Bin(EADD, Bin(EMUL, Var(x), Const(3)), Const(1)));
+         Generate(f, fb, {x});
+         Body body;
+         auto v = NumberedLocals(body, 8);
+         ENode *e = Call(f, {Var(v[7])});
+         for (int k = 6; k >= 0; --k) {
+             e = Bin(EADD, Var(v[k]), e);
+             if (k % 2)
+                 e = Call(f, {e});
+         }
+         body.ret(Bin(EAND, e, Const(255)));
+         Generate(Function("main", IntMain()), body);
+     }},
+    {"RegisterParametersBeyondTheRegisters",
+     "int f(register int a, register int b, register int c, register int d, register int e, register int g, "
+     "register int h, register int i){while(i>0){a+=b*i;b+=c;c+=d;d+=e;e+=g;g+=h;h+=a;i--;} "
+     "return a+b+c+d+e+g+h;} int main(void){return f(1,2,3,4,5,6,7,4)&255;}",
+     [] {
+         std::vector<Object *> p;
+         for (int k = 0; k < 8; ++k)
+             p.push_back(sb::Obj(kLetters[k], DATA_KIND_LOCAL, Int(), SCLASS_REGISTER));
+         Object *f = Function("f", Func(Int(), {Int(), Int(), Int(), Int(), Int(), Int(), Int(), Int()}));
+         CodeLabel *top = NewLabel(), *done = NewLabel();
+         Body fb;
+         fb.label(top).ifFalse(Bin(EGREATER, Var(p[7]), Const(0), Int()), done);
+         fb.expr(Bin(EADDASS, Var(p[0]), Bin(EMUL, Var(p[1]), Var(p[7]))));
+         for (int k = 1; k < 7; ++k)
+             fb.expr(Bin(EADDASS, Var(p[k]), Var(p[k == 6 ? 0 : k + 1])));
+         fb.expr(Un(EPOSTDEC, Var(p[7]))).go(top).label(done);
+         ENode *sum = Var(p[0]);
+         for (int k = 1; k < 7; ++k)
+             sum = Bin(EADD, sum, Var(p[k]));
+         fb.ret(sum);
+         Generate(f, fb, {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]});
+         Body m;
+         m.ret(Bin(EAND, Call(f, {Const(1), Const(2), Const(3), Const(4), Const(5), Const(6), Const(7), Const(4)}),
+                   Const(255)));
+         Generate(Function("main", IntMain()), m);
+     }},
+    {"DivisionUnderPressure",
+     "int main(void){int a=1,b=2,c=3,d=4,e=5,f=6,g=7,h=8; "
+     "return (a+(b*(c-(d*(e+(f*1000/(g%(h+1)+1))%97)))))&255;}",
+     [] {
+         Body body;
+         auto v = NumberedLocals(body, 8);
+         ENode *div = Bin(EDIV, Bin(EMUL, Var(v[5]), Const(1000)),
+                          Bin(EADD, Bin(EMODULO, Var(v[6]), Bin(EADD, Var(v[7]), Const(1))), Const(1)));
+         ENode *e = Bin(EMODULO, Bin(EADD, Var(v[4]), div), Const(97));
+         e = Bin(EMUL, Var(v[3]), e);
+         e = Bin(ESUB, Var(v[2]), e);
+         e = Bin(EMUL, Var(v[1]), e);
+         e = Bin(EADD, Var(v[0]), e);
+         body.ret(Bin(EAND, e, Const(255)));
+         Generate(Function("main", IntMain()), body);
+     }},
+};
+
 class ProgramTest : public CodeGenRunTest, public ::testing::WithParamInterface<ProgramCase> {};
 
 TEST_P(ProgramTest, ExitCodeMatchesClang) {
@@ -260,6 +368,8 @@ TEST_P(ProgramTest, ExitCodeMatchesClang) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, ::testing::ValuesIn(kPrograms),
+                         [](const ::testing::TestParamInfo<ProgramCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Spilling, ProgramTest, ::testing::ValuesIn(kSpillPrograms),
                          [](const ::testing::TestParamInfo<ProgramCase> &info) { return std::string(info.param.name); });
 
 // 5,000 bytes of locals come from the stack helper, and the program runs.
@@ -474,6 +584,26 @@ TEST_F(CodeGenRunTest, UnbuiltPathsFailTheFile) {
     std::string symbols = RunTool("llvm-readobj --symbols '" + WriteObject("unbuilt") + "'").output;
     for (const Case &c : cases)
         EXPECT_EQ(symbols.find(std::string("_") + c.name), std::string::npos) << c.name;
+}
+
+}  // namespace
+
+namespace {
+
+// The calling convention comes from the function type's calling-convention
+// word, where the declarations put it.
+TEST_F(CodeGenRunTest, ConventionComesFromTheCallingConventionWord) {
+    FunctionType *ft = Func(Int(), {Int()});
+    ft->flags = 0;
+    ft->attributes = FUNC_CALL_FASTCALL;
+    Object *x = Local("x", Int());
+    Body body;
+    body.ret(Var(x));
+    EXPECT_THROW(Generate(Function("fast", ft), body, {x}), CErrorRecovery);
+    std::string all;
+    for (auto &r : Reports())
+        all += r.text + "\n";
+    EXPECT_NE(all.find("code generation for __fastcall functions is not implemented"), std::string::npos) << all;
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(MchLstTest, ColumnsAndRegisterSets) {
     ResetInsts();
     Inst *inst = AppendInst(X(OP_ADD, SZ_DWORD, R(0), R(1)));
     FlagInst(inst, INST_VOLATILE);
-    EXPECT_EQ(Text(inst, ML_NUMBER | ML_LABELFIELD | ML_FLAGS), "0000:       ADD     EAX,ECX     << volatile >>");
+    EXPECT_EQ(Text(inst, ML_NUMBER | ML_LABELFIELD | ML_FLAGS), "0000:       ADD     EAX,ECX     << volatile endnode fallthrough >>");
     Inst_ComputeEffects(inst, INST_REGSSTALE);
     EXPECT_EQ(Text(inst, ML_REGSETS), "ADD EAX,ECX                     r:ECX w:EAX ");
 

@@ -1,0 +1,20 @@
+// Exception handling in the front end: action chains and the questions the
+// optimizer and the back end ask of calls.
+//
+// Only the two queries the optimizer's tree utilities use are here so far.
+#pragma once
+
+#include <cstdint>
+
+struct Object;
+
+// Whether a call of the function may raise an exception; `isVirtual` when
+// the call goes through the virtual function table.
+// stand-in until exception specifications are built: every call may throw.
+bool CExcept_CallMayThrow(Object *function, bool isVirtual);
+// The number of actions in a chain of exception actions.
+// stand-in until action records are built: 0 for no chain, else 1.
+int32_t CExcept_ActionChainDepth(const void *chain);
+// The kind of the innermost action of a chain (0 for none).
+// stand-in until action records are built: 0.
+uint8_t CExcept_InnermostActionKind(const void *chain);

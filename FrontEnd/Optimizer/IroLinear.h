@@ -1,0 +1,99 @@
+// The optimizer's linear form: a function is one list of linear nodes, each
+// statement-level node owning a tree whose inner nodes are linear nodes too.
+//
+// Only the record is here so far; the linearizer, which builds the list
+// from the statements, joins this module later.
+#pragma once
+
+#include <cstdint>
+
+struct CodeLabel;
+struct ENode;
+struct Statement;
+struct Type;
+struct ExprRecord;
+
+enum LinearKind : uint8_t {
+    LK_NOP = 0,
+    LK_OPERAND = 1,
+    LK_MONADIC = 2,
+    LK_DIADIC = 3,
+    LK_TRIADIC = 4,
+    LK_SCOPEMARKER = 5,  // copied and compared like an operand
+    LK_FUNCCALL = 6,
+    LK_GOTO = 7,
+    LK_GOTOEXPR = 8,
+    LK_IF = 9,
+    LK_IFNOT = 10,
+    LK_RETURN = 11,
+    LK_LABEL = 12,
+    LK_SWITCH = 13,
+    LK_BEGINCATCH = 16,
+    LK_ENDCATCH = 17,
+    LK_ENDCATCHDTOR = 18,
+    LK_ASM = 19,
+    LK_END = 22,
+};
+
+enum : uint32_t {
+    LN_BLOCK_START = 0x1,
+    LN_REFFED = 0x2,
+    LN_ASSIGNED = 0x4,
+    LN_USED = 0x10,
+    LN_IND = 0x20,
+    LN_SUBS = 0x40,
+    LN_LOOP_INVARIANT = 0x100,
+    LN_BEGIN_LOOP = 0x200,
+    LN_END_LOOP = 0x400,
+    LN_RIS = 0x800,
+    LN_IMMIND = 0x1000,
+    LN_VEC_OP = 0x2000,
+    LN_CALL_ARG = 0x4000,
+    LN_RIGHTFIRST = 0x8000,
+    LN_VEC_OP_BASE = 0x10000,
+    LN_VEC_VISITED = 0x20000,
+    LN_COUNTER_LOOP = 0x40000,
+    LN_BITFIELD_INDIRECT = 0x80000,
+    LN_COULD_ERROR = 0x100000,
+    LN_INV_ASS_CAND = 0x200000,
+};
+
+// Qualifier bits of a node's value; comparisons ignore LQ_IGNORED.
+enum : uint16_t {
+    LQ_CONST = 0x1,
+    LQ_VOLATILE = 0x2,
+    LQ_NAMES_CLASS = 0x80,
+    LQ_IGNORED = 0x200,
+};
+
+struct LinearNode {
+    uint8_t kind;        // LinearKind
+    uint8_t op;          // ENodeType of an operator node
+    uint32_t flags;      // LN_ bits
+    uint16_t qualifiers; // LQ_ bits
+    uint32_t index;
+    Statement *statement;
+    Type *type;
+    Type *narrowType;
+    ExprRecord *expr;
+    void *paMap;
+    uint8_t paDone;
+    // Operands by kind: Operand and scope marker `enode`; monadic `a`,
+    // diadic `a` `b`, triadic `a` `b` `c`; GotoExpr, Return (may be null),
+    // BeginCatch, EndCatch, EndCatchDtor `a`; Goto, Label `label`; If and
+    // IfNot `label` and the condition `b`; Switch `switchTable` and the
+    // selector `b`; Funccall `callee`, `argCount` and `args`; Asm its
+    // statement `asmStatement` (or null and an expression in `asmExpr`).
+    ENode *enode;
+    LinearNode *a, *b, *c;
+    CodeLabel *label;
+    void *switchTable;
+    LinearNode *callee;
+    int16_t argCount;
+    uint8_t pascalCall;
+    LinearNode **args;
+    Statement *asmStatement;
+    ENode *asmExpr;
+    Type *callType;
+    LinearNode *next;
+};

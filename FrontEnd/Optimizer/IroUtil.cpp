@@ -1,0 +1,691 @@
+#include "FrontEnd/Optimizer/IroUtil.h"
+
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CIRNames.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Optimizer/IroLinear.h"
+#include "FrontEnd/Optimizer/IroOpTables.h"
+#include "FrontEnd/Optimizer/IroType.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+constexpr const char *kModule = "FrontEnd/Optimizer/IroUtil";
+
+[[noreturn]] void internal(int line) { CError_Internal(kModule, line); }
+
+uint64_t intValue(const ENode *e) { return uint64_t(e->data[0]) | uint64_t(e->data[1]) << 32; }
+
+// A floating constant keeps its IEEE double in the first two payload words,
+// low word first.
+double floatValue(const ENode *e) {
+    uint64_t bits = intValue(e);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+bool isIntegral(const Type *t) { return t && t->kind == TK_INT; }
+
+bool isOneOperandENode(uint8_t t) {
+    return t <= EFORCELOAD || t == ETYPCON || t == EBITFIELD || t == ENULLCHECK ||
+           (t >= EVECPREINC && t <= EVECSUBACROSS);
+}
+
+bool isTwoOperandENode(uint8_t t) {
+    return (t >= EMUL && t <= EBSET) || t == EPOINTERSTAR || t == EDOTSTAR || (t >= EVECASS && t <= EVECSHRASS) ||
+           (t >= EVECDIV && t <= EVECMODASS);
+}
+
+bool isLeafENode(uint8_t t) {
+    switch (t) {
+    case EINTCONST:
+    case EFLOATCONST:
+    case ESTRINGCONST:
+    case EOBJREF:
+    case EPRECOMP:
+    case ELABEL:
+    case ESCOPEBEGIN:
+    case ESCOPEEND:
+    case EINSTRUCTION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The "==" token, the operator code of the target's floating comparison.
+constexpr int16_t kEqualToken = 362;
+
+bool floatsEqual(Type *type, double a, double b) {
+    // A zero equals nothing, so that plus and minus zero are never merged.
+    return a != 0.0 && CMach_CalcFloatDiadicBool(type, a, kEqualToken, b);
+}
+
+// Equality of two leaf ENodes of one kind.
+bool leavesEqual(ENode *a, ENode *b) {
+    switch (a->type) {
+    case EINTCONST:
+        return intValue(a) == intValue(b);
+    case EFLOATCONST:
+        return floatsEqual(a->rtype, floatValue(a), floatValue(b));
+    case ESTRINGCONST:
+        // stand-in until string constants carry their bytes: only the same
+        // constant is known to be equal.
+        return a == b;
+    case EOBJREF:
+        return a->object && b->object && CParser_IsSameObject(a->object, b->object);
+    default:
+        return false;
+    }
+}
+
+bool headsEqual(LinearNode *a, LinearNode *b) {
+    return a->kind == b->kind && (a->qualifiers & ~LQ_IGNORED) == (b->qualifiers & ~LQ_IGNORED) &&
+           IRO_TypesMatch(a->type, b->type);
+}
+
+bool operandsEqual(LinearNode *a, LinearNode *b) {
+    return a->enode && b->enode && a->enode->type == b->enode->type && leavesEqual(a->enode, b->enode);
+}
+
+struct LeaveWalk {};
+
+}  // namespace
+
+Object *IRO_GetDirectLoadVar(LinearNode *node) {
+    if (node && node->kind == LK_MONADIC && node->op == EINDIRECT && node->a && node->a->kind == LK_OPERAND &&
+        node->a->enode && node->a->enode->type == EOBJREF)
+        return node->a->enode->object;
+    return nullptr;
+}
+
+int IRO_IsConstOperand(LinearNode *node) {
+    return node->kind == LK_OPERAND && node->enode &&
+           (node->enode->type == EINTCONST || node->enode->type == EFLOATCONST);
+}
+
+int IRO_IsIntConstOperand(LinearNode *node) {
+    return node->kind == LK_OPERAND && isIntegral(node->type) && node->enode && node->enode->type == EINTCONST;
+}
+
+int IRO_IsFloatConstOperand(LinearNode *node) {
+    return node->kind == LK_OPERAND && node->enode && node->enode->type == EFLOATCONST;
+}
+
+int IRO_IsIntConstENode(ENode *node) { return node->type == EINTCONST && isIntegral(node->rtype); }
+
+int IRO_IsAssignmentNode(LinearNode *node) {
+    return (node->kind == LK_MONADIC || node->kind == LK_DIADIC) && OpAssigns[node->op];
+}
+
+int IRO_IsSideEffectNode(LinearNode *node) {
+    return node->kind == LK_FUNCCALL || node->kind == LK_ASM || IRO_IsAssignmentNode(node);
+}
+
+int IRO_IsZeroConst(LinearNode *node) {
+    if (IRO_IsIntConstOperand(node))
+        return intValue(node->enode) == 0;
+    return IRO_IsFloatConstOperand(node) && CMach_FloatIsZero(floatValue(node->enode));
+}
+
+int IRO_IsOneConst(LinearNode *node) {
+    if (IRO_IsIntConstOperand(node))
+        return intValue(node->enode) == 1;
+    return IRO_IsFloatConstOperand(node) && CMach_FloatIsOne(floatValue(node->enode));
+}
+
+int IRO_IsMinusOneConst(LinearNode *node) {
+    if (IRO_IsIntConstOperand(node))
+        return intValue(node->enode) == ~uint64_t(0);
+    return IRO_IsFloatConstOperand(node) && CMach_FloatIsMinusOne(floatValue(node->enode));
+}
+
+int IRO_IsPowerOf2Const(LinearNode *node, int *exponent) {
+    *exponent = -1;
+    if (IRO_IsIntConstOperand(node)) {
+        uint64_t v = intValue(node->enode);
+        if (v) {
+            int count = 0;
+            while (!(v & 1)) {
+                v >>= 1;
+                ++count;
+            }
+            if (v == 1) {
+                *exponent = count;
+                return 1;
+            }
+        }
+    }
+    *exponent = 0;
+    return 0;
+}
+
+int IRO_IsBooleanValued(LinearNode *node) {
+    if ((node->kind == LK_MONADIC || node->kind == LK_DIADIC) &&
+        (OpNegatedCompare[node->op] != kNoOperator || node->op == ELOGNOT || node->op == ELAND || node->op == ELOR))
+        return 1;
+    if (isIntegral(node->type) && (static_cast<IntegralType *>(node->type)->integral & 0xFF) == IT_BOOL)
+        return 1;
+    return node->kind == LK_MONADIC && node->op == ETYPCON && node->a && IRO_IsBooleanValued(node->a);
+}
+
+Object *IRO_GetEqualityTestVar(LinearNode *node) {
+    if (node && node->kind == LK_DIADIC && node->op == EEQU && IRO_IsIntConstOperand(node->b))
+        return IRO_GetDirectLoadVar(node->a);
+    return nullptr;
+}
+
+LinearNode *IRO_LeftmostOperand(LinearNode *node) {
+    while (node && (node->kind == LK_MONADIC || node->kind == LK_DIADIC))
+        node = node->a;
+    return node && node->kind == LK_OPERAND ? node : nullptr;
+}
+
+LinearNode *IRO_GetNodeExpr(LinearNode *node) {
+    switch (node->kind) {
+    case LK_OPERAND:
+    case LK_MONADIC:
+    case LK_DIADIC:
+    case LK_TRIADIC:
+    case LK_SCOPEMARKER:
+    case LK_FUNCCALL:
+        return node;
+    case LK_GOTOEXPR:
+    case LK_RETURN:
+    case LK_BEGINCATCH:
+    case LK_ENDCATCH:
+    case LK_ENDCATCHDTOR:
+        return node->a;
+    case LK_IF:
+    case LK_IFNOT:
+    case LK_SWITCH:
+        return node->b;
+    case LK_NOP:
+    case LK_GOTO:
+    case LK_LABEL:
+    case LK_ASM:
+    case LK_END:
+        return nullptr;
+    default:
+        internal(1);
+    }
+}
+
+namespace {
+
+// A call through anything but a named object may throw; a named callee
+// throws as its exception specification says.
+int callMayThrow(LinearNode *node) {
+    LinearNode *callee = node->callee;
+    if (!callee || callee->kind != LK_OPERAND || !callee->enode || callee->enode->type != EOBJREF ||
+        !callee->enode->object)
+        return 1;
+    Object *f = callee->enode->object;
+    bool isVirtual = f->datatype == DATA_KIND_VFUNCTION && !(node->qualifiers & LQ_NAMES_CLASS);
+    return CExcept_CallMayThrow(f, isVirtual) ? 1 : 0;
+}
+
+}  // namespace
+
+int IRO_NodeMayThrow(LinearNode *node) {
+    if (node->kind == LK_FUNCCALL)
+        return callMayThrow(node);
+    // stand-in until the back end installs its inline-assembler effects
+    // hook: an asm statement is taken to call nothing.
+    return 0;
+}
+
+int IRO_NodeCanReachHandler(LinearNode *node) {
+    if (copts.microsoft_exceptions && node->statement &&
+        CExcept_InnermostActionKind(node->statement->actions) == EAT_CATCHBLOCK)
+        return 1;
+    return node->kind == LK_FUNCCALL ? callMayThrow(node) : 0;
+}
+
+int IRO_TreesEqual(LinearNode *a, LinearNode *b) {
+    if (!headsEqual(a, b))
+        return 0;
+    switch (a->kind) {
+    case LK_OPERAND:
+        return operandsEqual(a, b);
+    case LK_MONADIC:
+        return a->op == b->op && IRO_TreesEqual(a->a, b->a);
+    case LK_DIADIC:
+        return a->op == b->op && IRO_TreesEqual(a->a, b->a) && IRO_TreesEqual(a->b, b->b);
+    case LK_TRIADIC:
+        return a->op == b->op && IRO_TreesEqual(a->a, b->a) && IRO_TreesEqual(a->b, b->b) &&
+               IRO_TreesEqual(a->c, b->c);
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+constexpr int kMaxTerms = 10;
+
+// The terms of an associative chain under `op`; false when there are more
+// than kMaxTerms.
+bool collectAssocTerms(LinearNode *node, uint8_t op, LinearNode **terms, int &count) {
+    for (LinearNode *side : {node->a, node->b}) {
+        if (side->kind == LK_DIADIC && side->op == op) {
+            if (!collectAssocTerms(side, op, terms, count))
+                return false;
+        } else {
+            if (count == kMaxTerms)
+                return false;
+            terms[count++] = side;
+        }
+    }
+    return true;
+}
+
+int sameSemantically(LinearNode *a, LinearNode *b, int depth) {
+    if (!headsEqual(a, b))
+        return 0;
+    switch (a->kind) {
+    case LK_OPERAND:
+        return operandsEqual(a, b);
+    case LK_MONADIC:
+        return a->op == b->op && sameSemantically(a->a, b->a, depth);
+    case LK_TRIADIC:
+        return a->op == b->op && sameSemantically(a->a, b->a, depth) && sameSemantically(a->b, b->b, depth) &&
+               sameSemantically(a->c, b->c, depth);
+    case LK_FUNCCALL:
+        if (!a->callee || !b->callee || !sameSemantically(a->callee, b->callee, depth) || a->argCount != b->argCount)
+            return 0;
+        for (int k = 0; k < a->argCount; ++k)
+            if (!sameSemantically(a->args[k], b->args[k], depth))
+                return 0;
+        return 1;
+    case LK_DIADIC: {
+        if (a->op != b->op)
+            return 0;
+        bool sideEffect = IRO_FindSideEffect(a) || IRO_FindSideEffect(b);
+        if (!(OpAssociative[a->op] && OpCommutative[a->op]) || sideEffect) {
+            if (sameSemantically(a->a, b->a, depth) && sameSemantically(a->b, b->b, depth))
+                return 1;
+            return OpCommutative[a->op] && !IRO_FindSideEffect(a) && sameSemantically(a->a, b->b, depth) &&
+                   sameSemantically(a->b, b->a, depth);
+        }
+        if (depth + 1 > 6)
+            return 0;
+        LinearNode *left[kMaxTerms], *right[kMaxTerms];
+        int nLeft = 0, nRight = 0;
+        if (!collectAssocTerms(a, a->op, left, nLeft))
+            return 0;
+        // The second tree's first operand alone must not already hold as
+        // many terms as the whole first tree.
+        if (b->a->kind == LK_DIADIC && b->a->op == a->op) {
+            if (!collectAssocTerms(b->a, a->op, right, nRight))
+                return 0;
+        } else {
+            right[nRight++] = b->a;
+        }
+        if (nRight >= nLeft)
+            return 0;
+        if (b->b->kind == LK_DIADIC && b->b->op == a->op) {
+            if (!collectAssocTerms(b->b, a->op, right, nRight))
+                return 0;
+        } else {
+            if (nRight == kMaxTerms)
+                return 0;
+            right[nRight++] = b->b;
+        }
+        if (nRight != nLeft)
+            return 0;
+        bool matched[kMaxTerms] = {};
+        for (int i = 0; i < nLeft; ++i) {
+            bool found = false;
+            for (int j = 0; j < nRight && !found; ++j)
+                if (!matched[j] && sameSemantically(left[i], right[j], depth + 1))
+                    matched[j] = found = true;
+            if (!found)
+                return 0;
+        }
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+int IRO_ExprsSameSemantically(LinearNode *a, LinearNode *b) { return sameSemantically(a, b, 0); }
+
+int VarsSame(LinearNode *a, LinearNode *b) {
+    if (headsEqual(a, b)) {
+        switch (a->kind) {
+        case LK_OPERAND:
+            if (!operandsEqual(a, b))
+                return 0;
+            if (a->enode->type != EOBJREF || a == b)
+                return 1;
+            // Two references of one variable are the same value only when
+            // the use-def information says so. stand-in until the
+            // optimizer's variable records exist: a variable without one
+            // gives 0.
+            return 0;
+        case LK_MONADIC:
+            return a->op == b->op && VarsSame(a->a, b->a);
+        case LK_DIADIC:
+            return a->op == b->op && VarsSame(a->a, b->a) && VarsSame(a->b, b->b);
+        case LK_TRIADIC:
+            return a->op == b->op && VarsSame(a->a, b->a) && VarsSame(a->b, b->b) && VarsSame(a->c, b->c);
+        default:
+            return 0;
+        }
+    }
+    if (a->kind == LK_DIADIC && a->op == EASS)
+        return VarsSame(a->a, b) || VarsSame(a->b, b);
+    if (b->kind == LK_DIADIC && b->op == EASS)
+        return VarsSame(b->a, a) || VarsSame(b->b, a);
+    return 0;
+}
+
+int IRO_SameExceptionActions(Statement *a, Statement *b) {
+    if (a == b || a->actions == b->actions)
+        return 1;
+    return CExcept_ActionChainDepth(a->actions) == 0 && CExcept_ActionChainDepth(b->actions) == 0;
+}
+
+LinearNode *IRO_FindSideEffect(LinearNode *expr) {
+    if (expr->type && CParser_IsVolatileType(expr->type, expr->qualifiers & (Q_CONST | Q_VOLATILE)))
+        return expr;
+    switch (expr->kind) {
+    case LK_OPERAND:
+        if (expr->enode && expr->enode->type == EOBJREF && expr->enode->object &&
+            CParser_IsVolatileObject(expr->enode->object))
+            return expr;
+        return nullptr;
+    case LK_MONADIC:
+        if (OpAssigns[expr->op])
+            return expr;
+        return IRO_FindSideEffect(expr->a);
+    case LK_DIADIC:
+        if (OpAssigns[expr->op])
+            return expr;
+        if (LinearNode *found = IRO_FindSideEffect(expr->a))
+            return found;
+        return IRO_FindSideEffect(expr->b);
+    case LK_TRIADIC:
+        for (LinearNode *operand : {expr->a, expr->b, expr->c})
+            if (LinearNode *found = IRO_FindSideEffect(operand))
+                return found;
+        return nullptr;
+    default:
+        return expr;
+    }
+}
+
+namespace {
+
+void stopAtSideEffect(LinearNode *node, int pre, void *) {
+    if (pre && ((node->kind >= LK_OPERAND && node->kind <= LK_FUNCCALL) || node->kind == LK_ASM) &&
+        IRO_FindSideEffect(node))
+        throw LeaveWalk{};
+}
+
+void stopAtTarget(LinearNode *node, int pre, void *target) {
+    if (pre && node == target)
+        throw LeaveWalk{};
+}
+
+}  // namespace
+
+int IRO_NodeHasSideEffect(LinearNode *node) {
+    try {
+        IRO_WalkNodeRange(node, node, stopAtSideEffect, nullptr);
+    } catch (LeaveWalk &) {
+        return 1;
+    }
+    return 0;
+}
+
+int IRO_TreeContainsNode(LinearNode *node, LinearNode *target) {
+    try {
+        IRO_WalkNodeRange(node, node, stopAtTarget, target);
+    } catch (LeaveWalk &) {
+        return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+int findENodeSideEffect(ENode **slot, int, void *found) {
+    ENode *e = *slot;
+    if ((e->flags & Q_VOLATILE) || (e->type == EOBJREF && e->object && CParser_IsVolatileObject(e->object)) ||
+        (e->type < 112 && OpAssigns[e->type]) || e->type == EFUNCCALL || e->type == EFUNCCALLP) {
+        *static_cast<bool *>(found) = true;
+        return 0;
+    }
+    return !*static_cast<bool *>(found);
+}
+
+}  // namespace
+
+int IRO_ENodeHasSideEffects(ENode *node) {
+    bool found = false;
+    IRO_WalkENodeTree(&node, findENodeSideEffect, IRO_WALK_PRE, &found);
+    return found;
+}
+
+void IRO_WalkSubtree(LinearNode *node, IRO_WalkCallback callback, int pre, void *arg) {
+    if (pre)
+        callback(node, 1, arg);
+    switch (node->kind) {
+    case LK_MONADIC:
+        IRO_WalkSubtree(node->a, callback, pre, arg);
+        break;
+    case LK_DIADIC:
+        IRO_WalkSubtree(node->a, callback, pre, arg);
+        IRO_WalkSubtree(node->b, callback, pre, arg);
+        break;
+    case LK_TRIADIC:
+        IRO_WalkSubtree(node->a, callback, pre, arg);
+        IRO_WalkSubtree(node->b, callback, pre, arg);
+        IRO_WalkSubtree(node->c, callback, pre, arg);
+        break;
+    case LK_FUNCCALL:
+        IRO_WalkSubtree(node->callee, callback, pre, arg);
+        for (int k = 0; k < node->argCount; ++k)
+            IRO_WalkSubtree(node->args[k], callback, pre, arg);
+        break;
+    default:
+        break;
+    }
+    callback(node, 0, arg);
+}
+
+void IRO_WalkTree(LinearNode *root, IRO_WalkCallback callback, void *arg) { IRO_WalkSubtree(root, callback, 1, arg); }
+
+void IRO_WalkTreePostOrder(LinearNode *root, IRO_WalkCallback callback, void *arg) {
+    IRO_WalkSubtree(root, callback, 0, arg);
+}
+
+void IRO_WalkNodeRange(LinearNode *first, LinearNode *last, IRO_WalkCallback callback, void *arg) {
+    for (LinearNode *node = first; node; node = node->next) {
+        switch (node->kind) {
+        case LK_NOP:
+        case LK_GOTO:
+        case LK_LABEL:
+        case LK_END:
+            break;
+        case LK_OPERAND:
+        case LK_MONADIC:
+        case LK_DIADIC:
+        case LK_TRIADIC:
+        case LK_SCOPEMARKER:
+        case LK_FUNCCALL:
+            IRO_WalkTree(node, callback, arg);
+            break;
+        case LK_GOTOEXPR:
+        case LK_RETURN:
+        case LK_BEGINCATCH:
+        case LK_ENDCATCH:
+        case LK_ENDCATCHDTOR:
+            if (node->a)
+                IRO_WalkTree(node->a, callback, arg);
+            break;
+        case LK_IF:
+        case LK_IFNOT:
+        case LK_SWITCH:
+            IRO_WalkTree(node->b, callback, arg);
+            break;
+        case LK_ASM:
+            callback(node, 1, arg);
+            callback(node, 0, arg);
+            break;
+        default:
+            internal(2);
+        }
+        if (node == last)
+            break;
+    }
+}
+
+void IRO_ForEachOperandExpr(LinearNode *node, IRO_WalkCallback callback, void *arg) {
+    switch (node->kind) {
+    case LK_MONADIC:
+    case LK_GOTOEXPR:
+    case LK_BEGINCATCH:
+    case LK_ENDCATCH:
+    case LK_ENDCATCHDTOR:
+        callback(node->a, 1, arg);
+        break;
+    case LK_DIADIC:
+        callback(node->a, 1, arg);
+        callback(node->b, 1, arg);
+        break;
+    case LK_TRIADIC:
+        callback(node->a, 1, arg);
+        callback(node->b, 1, arg);
+        callback(node->c, 1, arg);
+        break;
+    case LK_FUNCCALL:
+        callback(node->callee, 1, arg);
+        for (int k = 0; k < node->argCount; ++k)
+            callback(node->args[k], 1, arg);
+        break;
+    case LK_IF:
+    case LK_IFNOT:
+    case LK_SWITCH:
+        callback(node->b, 1, arg);
+        break;
+    case LK_RETURN:
+        if (node->a)
+            callback(node->a, 1, arg);
+        break;
+    case LK_NOP:
+    case LK_OPERAND:
+    case LK_SCOPEMARKER:
+    case LK_GOTO:
+    case LK_LABEL:
+    case LK_ASM:
+    case LK_END:
+        break;
+    default:
+        internal(3);
+    }
+}
+
+void IRO_ApplyToNodeExpr(LinearNode *node, IRO_WalkCallback callback, void *arg) {
+    if (LinearNode *expr = IRO_GetNodeExpr(node))
+        callback(expr, 1, arg);
+}
+
+void IRO_WalkENodeTree(ENode **slot, IRO_ENodeCallback callback, int flags, void *arg) {
+    ENode *e = *slot;
+    if (!e)
+        internal(4);
+    if ((flags & IRO_WALK_PRE) && !(callback(slot, 1, arg) & 0xFF))
+        return;
+    e = *slot;
+    if (!e)
+        internal(5);
+    uint8_t t = e->type;
+    if (isOneOperandENode(t)) {
+        IRO_WalkENodeTree(&e->left, callback, flags, arg);
+    } else if (isTwoOperandENode(t)) {
+        IRO_WalkENodeTree(&e->left, callback, flags, arg);
+        IRO_WalkENodeTree(&e->right, callback, flags, arg);
+    } else if (t == ECOND || t == ECONDASS) {
+        IRO_WalkENodeTree(&e->left, callback, flags, arg);
+        IRO_WalkENodeTree(&e->right, callback, flags, arg);
+        IRO_WalkENodeTree(&e->third, callback, flags, arg);
+    } else if (t == EFUNCCALL || t == EFUNCCALLP) {
+        IRO_WalkENodeTree(&e->left, callback, flags, arg);
+        for (ENodeList *a = e->args; a; a = a->next)
+            IRO_WalkENodeTree(&a->node, callback, flags, arg);
+    } else if (!isLeafENode(t)) {
+        internal(6);
+    }
+    if (flags & IRO_WALK_POST)
+        callback(slot, 2, arg);
+}
+
+namespace {
+
+bool enodesEqual(ENode *a, ENode *b, bool strict) {
+    if (!a || !b)
+        return a == b;
+    if (a->type != b->type || (a->flags & ~0x200) != (b->flags & ~0x200) || !IRO_TypesMatch(a->rtype, b->rtype))
+        return false;
+    uint8_t t = a->type;
+    if (t == ENULLCHECK)
+        return enodesEqual(a->left, b->left, strict) && enodesEqual(a->right, b->right, strict);
+    if (isOneOperandENode(t))
+        return enodesEqual(a->left, b->left, strict);
+    if (isTwoOperandENode(t)) {
+        if (!strict && OpCommutative[t] && !IRO_ENodeHasSideEffects(a) && enodesEqual(a->left, b->right, strict) &&
+            enodesEqual(a->right, b->left, strict))
+            return true;
+        return enodesEqual(a->left, b->left, strict) && enodesEqual(a->right, b->right, strict);
+    }
+    switch (t) {
+    case ECOND:
+        return enodesEqual(a->left, b->left, strict) && enodesEqual(a->right, b->right, strict) &&
+               enodesEqual(a->third, b->third, strict);
+    case EFUNCCALL:
+    case EFUNCCALLP: {
+        if (!enodesEqual(a->left, b->left, strict))
+            return false;
+        ENodeList *x = a->args, *y = b->args;
+        for (; x && y; x = x->next, y = y->next)
+            if (!enodesEqual(x->node, y->node, strict))
+                return false;
+        return !x && !y;
+    }
+    case EINTCONST:
+    case EFLOATCONST:
+    case ESTRINGCONST:
+    case EOBJREF:
+        return leavesEqual(a, b);
+    case EPRECOMP:
+        return a->data[0] == b->data[0];
+    case ELABEL:
+    case ESCOPEBEGIN:
+    case ESCOPEEND:
+        return a->object == b->object && (!a->object || CParser_IsSameObject(a->object, b->object)) &&
+               a->data[0] == b->data[0];
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+int IRO_ENodesEqual(ENode *a, ENode *b) { return enodesEqual(a, b, false); }
+
+int IRO_ENodesEqualStrict(ENode *a, ENode *b) { return enodesEqual(a, b, true); }

@@ -1,0 +1,70 @@
+// The optimizer's shared tree utilities: tests on single linear nodes,
+// equality of expression trees (structural, and up to commutativity and
+// associativity), side-effect and may-throw tests, and the walkers over
+// linear trees, runs of linear nodes and front-end expression trees.
+//
+// Only the read-only queries are here so far; list editing, construction,
+// address decomposition and the shared services join this module later.
+#pragma once
+
+#include <cstdint>
+
+struct ENode;
+struct LinearNode;
+struct Object;
+struct Statement;
+
+// Single-node tests.
+Object *IRO_GetDirectLoadVar(LinearNode *node);
+int IRO_IsConstOperand(LinearNode *node);
+int IRO_IsIntConstOperand(LinearNode *node);
+int IRO_IsFloatConstOperand(LinearNode *node);
+int IRO_IsIntConstENode(ENode *node);
+int IRO_IsAssignmentNode(LinearNode *node);
+int IRO_IsSideEffectNode(LinearNode *node);
+int IRO_IsZeroConst(LinearNode *node);
+int IRO_IsOneConst(LinearNode *node);
+int IRO_IsMinusOneConst(LinearNode *node);
+int IRO_IsPowerOf2Const(LinearNode *node, int *exponent);
+int IRO_IsBooleanValued(LinearNode *node);
+Object *IRO_GetEqualityTestVar(LinearNode *node);
+LinearNode *IRO_LeftmostOperand(LinearNode *node);
+LinearNode *IRO_GetNodeExpr(LinearNode *node);
+int IRO_NodeMayThrow(LinearNode *node);
+int IRO_NodeCanReachHandler(LinearNode *node);
+
+// Tree comparisons; each answers 1 or 0.
+int IRO_TreesEqual(LinearNode *a, LinearNode *b);
+int IRO_ExprsSameSemantically(LinearNode *a, LinearNode *b);
+int VarsSame(LinearNode *a, LinearNode *b);
+int IRO_SameExceptionActions(Statement *a, Statement *b);
+int IRO_ENodesEqual(ENode *a, ENode *b);        // for code generation
+int IRO_ENodesEqualStrict(ENode *a, ENode *b);  // for the transformations
+
+// Side-effect searches.
+LinearNode *IRO_FindSideEffect(LinearNode *expr);
+int IRO_NodeHasSideEffect(LinearNode *node);
+int IRO_ENodeHasSideEffects(ENode *node);
+int IRO_TreeContainsNode(LinearNode *node, LinearNode *target);
+
+// Walkers over linear trees: flag 1 is a pre-visit (before the operands),
+// 0 a post-visit; the callback's result is not read.
+using IRO_WalkCallback = void (*)(LinearNode *node, int pre, void *arg);
+void IRO_WalkTree(LinearNode *root, IRO_WalkCallback callback, void *arg);
+void IRO_WalkTreePostOrder(LinearNode *root, IRO_WalkCallback callback, void *arg);
+void IRO_WalkSubtree(LinearNode *node, IRO_WalkCallback callback, int pre, void *arg);
+// From `first` through `last` (or the end of the list), each statement-level
+// node's trees.
+void IRO_WalkNodeRange(LinearNode *first, LinearNode *last, IRO_WalkCallback callback, void *arg);
+// Once per direct operand expression, without descending.
+void IRO_ForEachOperandExpr(LinearNode *node, IRO_WalkCallback callback, void *arg);
+void IRO_ApplyToNodeExpr(LinearNode *node, IRO_WalkCallback callback, void *arg);
+
+// The front-end walker goes through the slots that hold the nodes, so a
+// callback may replace a node in place. With IRO_WALK_PRE the callback runs
+// before the operands (flag 1) and a result whose low byte is 0 skips the
+// operands and the post-visit; with IRO_WALK_POST it runs after them
+// (flag 2).
+enum : int { IRO_WALK_PRE = 1, IRO_WALK_POST = 2 };
+using IRO_ENodeCallback = int (*)(ENode **slot, int flag, void *arg);
+void IRO_WalkENodeTree(ENode **slot, IRO_ENodeCallback callback, int flags, void *arg);

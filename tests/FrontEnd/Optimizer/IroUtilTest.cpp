@@ -1,0 +1,399 @@
+// The optimizer's tree utilities over hand-built linear trees and front-end
+// expression trees.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Optimizer/IroLinear.h"
+#include "FrontEnd/Optimizer/IroUtil.h"
+
+namespace {
+
+class IroUtilTest : public ::testing::Test {
+protected:
+    std::deque<LinearNode> nodes;
+    std::deque<ENode> enodes;
+    std::deque<Object> objects;
+    std::deque<ENodeList> lists;
+    std::deque<std::vector<LinearNode *>> argArrays;
+
+    Object *Var(const char *) {
+        objects.emplace_back();
+        Object *o = &objects.back();
+        std::memset(static_cast<void *>(o), 0, sizeof *o);
+        o->datatype = DATA_KIND_LOCAL;
+        o->type = &stsignedint;
+        return o;
+    }
+    ENode *E(uint8_t kind, Type *type = &stsignedint, ENode *left = nullptr, ENode *right = nullptr) {
+        enodes.emplace_back();
+        ENode *e = &enodes.back();
+        std::memset(static_cast<void *>(e), 0, sizeof *e);
+        e->type = kind;
+        e->rtype = type;
+        e->left = left;
+        e->right = right;
+        return e;
+    }
+    ENode *EInt(int64_t v) {
+        ENode *e = E(EINTCONST);
+        e->data[0] = uint32_t(v);
+        e->data[1] = uint32_t(uint64_t(v) >> 32);
+        return e;
+    }
+    ENode *ERef(Object *o) {
+        ENode *e = E(EOBJREF, &stsignedint);
+        e->object = o;
+        return e;
+    }
+    ENode *ELoad(Object *o) { return E(EINDIRECT, &stsignedint, ERef(o)); }
+
+    LinearNode *N(uint8_t kind, uint8_t op = 0, LinearNode *a = nullptr, LinearNode *b = nullptr,
+                  LinearNode *c = nullptr) {
+        nodes.emplace_back();
+        LinearNode *n = &nodes.back();
+        std::memset(static_cast<void *>(n), 0, sizeof *n);
+        n->kind = kind;
+        n->op = op;
+        n->type = &stsignedint;
+        n->a = a;
+        n->b = b;
+        n->c = c;
+        return n;
+    }
+    LinearNode *Operand(ENode *e, Type *type = &stsignedint) {
+        LinearNode *n = N(LK_OPERAND, e->type);
+        n->enode = e;
+        n->type = type;
+        return n;
+    }
+    LinearNode *Int(int64_t v) { return Operand(EInt(v)); }
+    LinearNode *Float(double v) {
+        ENode *e = E(EFLOATCONST, &stdouble);
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        e->data[0] = uint32_t(bits);
+        e->data[1] = uint32_t(bits >> 32);
+        return Operand(e, &stdouble);
+    }
+    LinearNode *Load(Object *o) { return N(LK_MONADIC, EINDIRECT, Operand(ERef(o))); }
+    LinearNode *Bin(uint8_t op, LinearNode *a, LinearNode *b) { return N(LK_DIADIC, op, a, b); }
+    LinearNode *Call(LinearNode *callee, std::vector<LinearNode *> args) {
+        LinearNode *n = N(LK_FUNCCALL);
+        argArrays.push_back(std::move(args));
+        n->callee = callee;
+        n->argCount = int16_t(argArrays.back().size());
+        n->args = argArrays.back().data();
+        return n;
+    }
+};
+
+TEST_F(IroUtilTest, ConstantTests) {
+    int e = 99;
+    struct Case {
+        LinearNode *node;
+        int zero, one, minusOne, power, exponent;
+    } cases[] = {
+        {Int(0), 1, 0, 0, 0, 0},   {Int(1), 0, 1, 0, 1, 0},        {Int(6), 0, 0, 0, 0, 0},
+        {Int(64), 0, 0, 0, 1, 6},  {Int(-1), 0, 0, 1, 0, 0},       {Int(int64_t(1) << 40), 0, 0, 0, 1, 40},
+        {Float(0.0), 1, 0, 0, 0, 0}, {Float(1.0), 0, 1, 0, 0, 0}, {Float(-1.0), 0, 0, 1, 0, 0},
+    };
+    for (auto &c : cases) {
+        EXPECT_EQ(IRO_IsZeroConst(c.node), c.zero);
+        EXPECT_EQ(IRO_IsOneConst(c.node), c.one);
+        EXPECT_EQ(IRO_IsMinusOneConst(c.node), c.minusOne);
+        EXPECT_EQ(IRO_IsPowerOf2Const(c.node, &e), c.power);
+        EXPECT_EQ(e, c.exponent);
+        EXPECT_EQ(IRO_IsConstOperand(c.node), 1);
+    }
+    // an integer constant of pointer type is not an integer-constant operand
+    LinearNode *p = Operand(EInt(4), &stvoid);
+    EXPECT_EQ(IRO_IsIntConstOperand(p), 0);
+    EXPECT_EQ(IRO_IsConstOperand(p), 1);
+}
+
+TEST_F(IroUtilTest, NodeQueries) {
+    Object *x = Var("x");
+    LinearNode *load = Load(x);
+    EXPECT_EQ(IRO_GetDirectLoadVar(load), x);
+    EXPECT_EQ(IRO_GetDirectLoadVar(Bin(EADD, load, Int(1))), nullptr);
+    EXPECT_EQ(IRO_GetEqualityTestVar(Bin(EEQU, Load(x), Int(3))), x);
+    EXPECT_EQ(IRO_GetEqualityTestVar(Bin(ENOTEQU, Load(x), Int(3))), nullptr);
+    EXPECT_EQ(IRO_GetEqualityTestVar(nullptr), nullptr);
+    LinearNode *leftmost = Operand(ERef(x));
+    EXPECT_EQ(IRO_LeftmostOperand(Bin(EADD, N(LK_MONADIC, EINDIRECT, leftmost), Int(2))), leftmost);
+    EXPECT_EQ(IRO_LeftmostOperand(Bin(EADD, Call(Operand(ERef(x)), {}), Int(2))), nullptr);
+
+    EXPECT_EQ(IRO_IsBooleanValued(Bin(ELESS, Load(x), Int(1))), 1);
+    EXPECT_EQ(IRO_IsBooleanValued(N(LK_MONADIC, ELOGNOT, Load(x))), 1);
+    EXPECT_EQ(IRO_IsBooleanValued(N(LK_MONADIC, ETYPCON, Bin(ELOR, Load(x), Int(0)))), 1);
+    EXPECT_EQ(IRO_IsBooleanValued(Bin(EADD, Load(x), Int(1))), 0);
+    LinearNode *b = Load(x);
+    b->type = &stbool;
+    EXPECT_EQ(IRO_IsBooleanValued(b), 1);
+
+    EXPECT_EQ(IRO_IsAssignmentNode(Bin(EADDASS, Load(x), Int(1))), 1);
+    EXPECT_EQ(IRO_IsAssignmentNode(Bin(EADD, Load(x), Int(1))), 0);
+    EXPECT_EQ(IRO_IsSideEffectNode(Call(Operand(ERef(x)), {})), 1);
+    EXPECT_EQ(IRO_IsSideEffectNode(N(LK_ASM)), 1);
+
+    LinearNode *cond = Load(x);
+    LinearNode *ifNode = N(LK_IF, 0, nullptr, cond);
+    EXPECT_EQ(IRO_GetNodeExpr(ifNode), cond);
+    EXPECT_EQ(IRO_GetNodeExpr(N(LK_RETURN)), nullptr);
+    EXPECT_EQ(IRO_GetNodeExpr(N(LK_LABEL)), nullptr);
+    EXPECT_THROW(IRO_GetNodeExpr(N(14)), CErrorRecovery);
+
+    // a call through a pointer may always throw
+    EXPECT_EQ(IRO_NodeMayThrow(Call(Load(x), {})), 1);
+    EXPECT_EQ(IRO_NodeMayThrow(Bin(EADD, Load(x), Int(1))), 0);
+}
+
+TEST_F(IroUtilTest, StructuralAndSemanticEquality) {
+    Object *a = Var("a"), *b = Var("b"), *c = Var("c");
+    auto sum3 = [&] { return Bin(EADD, Bin(EADD, Load(a), Load(b)), Load(c)); };
+    auto sum3Rotated = [&] { return Bin(EADD, Load(c), Bin(EADD, Load(a), Load(b))); };
+    EXPECT_EQ(IRO_TreesEqual(sum3(), sum3()), 1);
+    EXPECT_EQ(IRO_TreesEqual(sum3(), sum3Rotated()), 0);
+    EXPECT_EQ(IRO_ExprsSameSemantically(sum3(), sum3Rotated()), 1);
+    EXPECT_EQ(IRO_ExprsSameSemantically(sum3Rotated(), sum3()), 1);
+    // subtraction neither associates nor commutes
+    EXPECT_EQ(IRO_ExprsSameSemantically(Bin(ESUB, Load(a), Load(b)), Bin(ESUB, Load(b), Load(a))), 0);
+
+    // with an assignment inside: operand for operand, swapped once
+    auto withAssign = [&](bool swapped) {
+        LinearNode *ass = Bin(EASS, Operand(ERef(a)), Int(1));
+        return swapped ? Bin(EADD, Load(c), Bin(EADD, ass, Load(b))) : Bin(EADD, Bin(EADD, ass, Load(b)), Load(c));
+    };
+    EXPECT_EQ(IRO_ExprsSameSemantically(withAssign(false), withAssign(false)), 1);
+    EXPECT_EQ(IRO_ExprsSameSemantically(withAssign(false), withAssign(true)), 0);
+    LinearNode *vol = Load(b);
+    vol->qualifiers = LQ_VOLATILE;
+    vol->type = &stsignedint;
+    LinearNode *vol2 = Load(b);
+    vol2->qualifiers = LQ_VOLATILE;
+    EXPECT_EQ(IRO_ExprsSameSemantically(Bin(EADD, Load(a), vol), Bin(EADD, vol2, Load(a))), 0);
+    // without side effects a commutative pair matches crossed
+    EXPECT_EQ(IRO_ExprsSameSemantically(Bin(EEQU, Load(a), Load(b)), Bin(EEQU, Load(b), Load(a))), 1);
+
+    // eleven terms are never equal
+    auto chain = [&](int terms) {
+        LinearNode *t = Load(a);
+        for (int k = 1; k < terms; ++k)
+            t = Bin(EADD, t, Int(k));
+        return t;
+    };
+    EXPECT_EQ(IRO_ExprsSameSemantically(chain(10), chain(10)), 1);
+    EXPECT_EQ(IRO_ExprsSameSemantically(chain(11), chain(11)), 0);
+
+    // calls: semantically equal, never structurally
+    LinearNode *f1 = Call(Operand(ERef(c)), {Load(a)}), *f2 = Call(Operand(ERef(c)), {Load(a)});
+    EXPECT_EQ(IRO_ExprsSameSemantically(f1, f2), 1);
+    EXPECT_EQ(IRO_TreesEqual(f1, f2), 0);
+    EXPECT_EQ(IRO_ExprsSameSemantically(f1, Call(Operand(ERef(c)), {Load(b)})), 0);
+
+    // floating zeros never equal anything
+    EXPECT_EQ(IRO_TreesEqual(Float(0.0), Float(0.0)), 0);
+    EXPECT_EQ(IRO_ExprsSameSemantically(Float(0.0), Float(0.0)), 0);
+    EXPECT_EQ(IRO_TreesEqual(Float(2.5), Float(2.5)), 1);
+    EXPECT_EQ(IRO_ExprsSameSemantically(Float(2.5), Float(2.5)), 1);
+    EXPECT_EQ(IRO_TreesEqual(Float(2.5), Float(3.5)), 0);
+
+    // qualifier bit 0x200 is ignored, the others are not
+    LinearNode *q1 = Load(a), *q2 = Load(a);
+    q1->qualifiers = LQ_IGNORED;
+    EXPECT_EQ(IRO_TreesEqual(q1, q2), 1);
+    q2->qualifiers = LQ_CONST;
+    EXPECT_EQ(IRO_TreesEqual(q1, q2), 0);
+
+    // an assignment is the same as its target
+    LinearNode *target = Operand(ERef(a));
+    EXPECT_EQ(VarsSame(Bin(EASS, target, Int(1)), target), 1);
+}
+
+TEST_F(IroUtilTest, SideEffects) {
+    Object *a = Var("a"), *v = Var("v");
+    v->qual = Q_VOLATILE;
+    LinearNode *ass = Bin(EASS, Operand(ERef(a)), Int(1));
+    LinearNode *tree = Bin(EADD, Load(a), ass);
+    EXPECT_EQ(IRO_FindSideEffect(tree), ass);
+    EXPECT_EQ(IRO_FindSideEffect(Bin(EADD, Load(a), Int(1))), nullptr);
+    LinearNode *vref = Operand(ERef(v));
+    EXPECT_EQ(IRO_FindSideEffect(N(LK_MONADIC, EINDIRECT, vref)), vref);
+    LinearNode *call = Call(Operand(ERef(a)), {});
+    EXPECT_EQ(IRO_FindSideEffect(Bin(EADD, Int(2), call)), call);
+
+    LinearNode *ret = N(LK_RETURN, 0, tree);
+    EXPECT_EQ(IRO_NodeHasSideEffect(ret), 1);
+    EXPECT_EQ(IRO_NodeHasSideEffect(N(LK_RETURN, 0, Load(a))), 0);
+    EXPECT_EQ(IRO_NodeHasSideEffect(N(LK_RETURN)), 0);
+    EXPECT_EQ(IRO_TreeContainsNode(ret, ass), 1);
+    EXPECT_EQ(IRO_TreeContainsNode(ret, vref), 0);
+
+    // front-end trees
+    EXPECT_EQ(IRO_ENodeHasSideEffects(E(EADD, &stsignedint, ELoad(a), EInt(1))), 0);
+    EXPECT_EQ(IRO_ENodeHasSideEffects(E(EADD, &stsignedint, ELoad(a), E(EPOSTINC, &stsignedint, ELoad(a)))), 1);
+    EXPECT_EQ(IRO_ENodeHasSideEffects(ELoad(v)), 1);
+    ENode *flagged = ELoad(a);
+    flagged->flags = Q_VOLATILE;
+    EXPECT_EQ(IRO_ENodeHasSideEffects(flagged), 1);
+    ENode *call2 = E(EFUNCCALL, &stsignedint, ERef(a));
+    EXPECT_EQ(IRO_ENodeHasSideEffects(E(EMUL, &stsignedint, EInt(3), call2)), 1);
+}
+
+struct Trace {
+    std::string text;
+};
+
+void record(LinearNode *node, int pre, void *arg) {
+    auto *t = static_cast<Trace *>(arg);
+    t->text += (pre ? "+" : "-") + std::to_string(node->index) + " ";
+}
+
+TEST_F(IroUtilTest, LinearWalkers) {
+    Object *a = Var("a");
+    LinearNode *x = Int(1), *y = Int(2), *callee = Operand(ERef(a)), *arg = Int(3);
+    LinearNode *sum = Bin(EADD, x, y);
+    LinearNode *call = Call(callee, {arg});
+    x->index = 1, y->index = 2, sum->index = 3, callee->index = 4, arg->index = 5, call->index = 6;
+    Trace pre, post, both;
+    IRO_WalkTree(sum, record, &pre);
+    EXPECT_EQ(pre.text, "+3 +1 -1 +2 -2 -3 ");
+    IRO_WalkTreePostOrder(sum, record, &post);
+    EXPECT_EQ(post.text, "-1 -2 -3 ");
+    IRO_WalkTreePostOrder(call, record, &both);
+    EXPECT_EQ(both.text, "-4 -5 -6 ");
+
+    // a range: labels and value-less returns are skipped, an If walks its
+    // condition, an Asm gets a visit of its own
+    LinearNode *label = N(LK_LABEL), *emptyReturn = N(LK_RETURN), *asmNode = N(LK_ASM);
+    LinearNode *ifNode = N(LK_IF, 0, nullptr, sum);
+    asmNode->index = 9;
+    label->next = ifNode;
+    ifNode->next = emptyReturn;
+    emptyReturn->next = asmNode;
+    asmNode->next = call;
+    Trace range;
+    IRO_WalkNodeRange(label, asmNode, record, &range);
+    EXPECT_EQ(range.text, "+3 +1 -1 +2 -2 -3 +9 -9 ");
+
+    Trace direct;
+    IRO_ForEachOperandExpr(call, record, &direct);
+    EXPECT_EQ(direct.text, "+4 +5 ");
+    Trace none;
+    IRO_ForEachOperandExpr(emptyReturn, record, &none);
+    IRO_ApplyToNodeExpr(emptyReturn, record, &none);
+    EXPECT_EQ(none.text, "");
+    Trace expr;
+    IRO_ApplyToNodeExpr(ifNode, record, &expr);
+    EXPECT_EQ(expr.text, "+3 ");
+
+    LinearNode *bad = N(20);
+    EXPECT_THROW(IRO_WalkNodeRange(bad, bad, record, &none), CErrorRecovery);
+}
+
+struct ETrace {
+    std::string text;
+    uint8_t stopAt = 255;
+};
+
+int recordE(ENode **slot, int flag, void *arg) {
+    auto *t = static_cast<ETrace *>(arg);
+    t->text += (flag == 1 ? "+" : "-") + std::to_string((*slot)->type) + " ";
+    return (*slot)->type != t->stopAt;
+}
+
+TEST_F(IroUtilTest, FrontEndWalker) {
+    Object *a = Var("a");
+    ENode *call = E(EFUNCCALL, &stsignedint, ERef(a));
+    lists.emplace_back();
+    lists.back().node = EInt(7);
+    call->args = &lists.back();
+    ENode *tree = E(EADD, &stsignedint, ELoad(a), call);
+    ETrace both;
+    IRO_WalkENodeTree(&tree, recordE, IRO_WALK_PRE | IRO_WALK_POST, &both);
+    EXPECT_EQ(both.text, "+15 +4 +58 -58 -4 +56 +58 -58 +52 -52 -56 -15 ");
+    // a pre-visit answering 0 skips the operands and the post-visit
+    ETrace stopped;
+    stopped.stopAt = EINDIRECT;
+    IRO_WalkENodeTree(&tree, recordE, IRO_WALK_PRE | IRO_WALK_POST, &stopped);
+    EXPECT_EQ(stopped.text, "+15 +4 +56 +58 -58 +52 -52 -56 -15 ");
+
+    // a callback may replace the node in its slot
+    ENode *replacement = EInt(1);
+    struct Swap {
+        ENode *from, *to;
+    } swap{call, replacement};
+    IRO_WalkENodeTree(
+        &tree,
+        [](ENode **slot, int, void *arg) {
+            auto *s = static_cast<Swap *>(arg);
+            if (*slot == s->from)
+                *slot = s->to;
+            return 1;
+        },
+        IRO_WALK_PRE, &swap);
+    EXPECT_EQ(tree->right, replacement);
+
+    ENode *null = nullptr;
+    EXPECT_THROW(IRO_WalkENodeTree(&null, recordE, IRO_WALK_PRE, &both), CErrorRecovery);
+    ENode *odd = E(ETEMPLDEP);
+    EXPECT_THROW(IRO_WalkENodeTree(&odd, recordE, IRO_WALK_PRE, &both), CErrorRecovery);
+}
+
+TEST_F(IroUtilTest, FrontEndEquality) {
+    Object *a = Var("a"), *b = Var("b");
+    auto sum = [&](bool swapped) {
+        return swapped ? E(EADD, &stsignedint, ELoad(b), ELoad(a)) : E(EADD, &stsignedint, ELoad(a), ELoad(b));
+    };
+    EXPECT_EQ(IRO_ENodesEqual(sum(false), sum(false)), 1);
+    EXPECT_EQ(IRO_ENodesEqual(sum(false), sum(true)), 1);
+    EXPECT_EQ(IRO_ENodesEqualStrict(sum(false), sum(true)), 0);
+    EXPECT_EQ(IRO_ENodesEqualStrict(sum(false), sum(false)), 1);
+    // not commutative, or a side effect in the first tree: straight only
+    EXPECT_EQ(IRO_ENodesEqual(E(ESUB, &stsignedint, ELoad(a), ELoad(b)), E(ESUB, &stsignedint, ELoad(b), ELoad(a))), 0);
+    auto withInc = [&](bool swapped) {
+        ENode *inc = E(EPOSTINC, &stsignedint, ELoad(a));
+        return swapped ? E(EADD, &stsignedint, ELoad(b), inc) : E(EADD, &stsignedint, inc, ELoad(b));
+    };
+    EXPECT_EQ(IRO_ENodesEqual(withInc(false), withInc(true)), 0);
+    EXPECT_EQ(IRO_ENodesEqual(withInc(false), withInc(false)), 1);
+    // constants, flags and types
+    EXPECT_EQ(IRO_ENodesEqual(EInt(5), EInt(5)), 1);
+    EXPECT_EQ(IRO_ENodesEqual(EInt(5), EInt(6)), 0);
+    ENode *flagged = EInt(5);
+    flagged->flags = 0x200;
+    EXPECT_EQ(IRO_ENodesEqual(EInt(5), flagged), 1);
+    flagged->flags = 0x1;
+    EXPECT_EQ(IRO_ENodesEqual(EInt(5), flagged), 0);
+    ENode *shortConst = EInt(5);
+    shortConst->rtype = &stsignedshort;
+    EXPECT_EQ(IRO_ENodesEqual(EInt(5), shortConst), 0);
+    // calls compare callee and every argument
+    auto call = [&](int arg) {
+        ENode *c = E(EFUNCCALL, &stsignedint, ERef(a));
+        lists.emplace_back();
+        lists.back().node = EInt(arg);
+        c->args = &lists.back();
+        return c;
+    };
+    EXPECT_EQ(IRO_ENodesEqual(call(1), call(1)), 1);
+    EXPECT_EQ(IRO_ENodesEqual(call(1), call(2)), 0);
+    EXPECT_EQ(IRO_ENodesEqual(call(1), E(EFUNCCALL, &stsignedint, ERef(a))), 0);
+    // a conditional assignment is never equal
+    ENode *ca = E(ECONDASS, &stsignedint, ELoad(a), ELoad(b));
+    ca->third = EInt(1);
+    EXPECT_EQ(IRO_ENodesEqual(ca, ca), 0);
+    EXPECT_EQ(IRO_IsIntConstENode(EInt(3)), 1);
+    EXPECT_EQ(IRO_IsIntConstENode(ELoad(a)), 0);
+}
+
+}  // namespace
