@@ -454,7 +454,7 @@ std::uint8_t InitialByte(std::uint32_t option)
 }
 
 // Tokens remain on the pragma's line.
-bool LineGoesOn() { return !lexer_at_end_of_line(); }
+bool LineGoesOn() { return CPrep_PragmaTokensQueued() || !lexer_at_end_of_line(); }
 
 bool PreprocessOnly() { return Compiler_CurrentState && Compiler_CurrentState->preprocessMode != 0; }
 

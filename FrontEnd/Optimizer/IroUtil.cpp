@@ -22,16 +22,9 @@ constexpr const char *kModule = "FrontEnd/Optimizer/IroUtil";
 
 [[noreturn]] void internal(int line) { CError_Internal(kModule, line); }
 
-uint64_t intValue(const ENode *e) { return uint64_t(e->data[0]) | uint64_t(e->data[1]) << 32; }
+uint64_t intValue(const ENode *e) { return uint64_t(e->intval.lo) | uint64_t(uint32_t(e->intval.hi)) << 32; }
 
-// A floating constant keeps its IEEE double in the first two payload words,
-// low word first.
-double floatValue(const ENode *e) {
-    uint64_t bits = intValue(e);
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-}
+double floatValue(const ENode *e) { return e->floatval; }
 
 bool isIntegral(const Type *t) { return t && t->kind == TK_INT; }
 
@@ -673,12 +666,12 @@ bool enodesEqual(ENode *a, ENode *b, bool strict) {
     case EOBJREF:
         return leavesEqual(a, b);
     case EPRECOMP:
-        return a->data[0] == b->data[0];
+        return a->number == b->number;
     case ELABEL:
     case ESCOPEBEGIN:
     case ESCOPEEND:
         return a->object == b->object && (!a->object || CParser_IsSameObject(a->object, b->object)) &&
-               a->data[0] == b->data[0];
+               a->label == b->label;
     default:
         return false;
     }

@@ -406,7 +406,7 @@ std::uint8_t CodeGen_PragmaSegment(const PragmaRow* row)
         kind = 7;
     else
         MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/FEInterface", "pragma_code_data_seg", 1);
-    if (lexer_at_end_of_line() || CPrep_PragmaLex() != '(')
+    if ((!CPrep_PragmaTokensQueued() && lexer_at_end_of_line()) || CPrep_PragmaLex() != '(')
         return 1;
     std::int16_t code = CPrep_PragmaLex();
     if (code == ')') {
@@ -487,7 +487,7 @@ std::uint8_t CodeGen_PragmaComponent(const PragmaRow*)
 {
     if (CPrep_PragmaLex() != '(')
         return 0;
-    while (!lexer_at_end_of_line())
+    while (CPrep_PragmaTokensQueued() || !lexer_at_end_of_line())
         if (CPrep_PragmaLex() == ')')
             return 1;
     return 0;

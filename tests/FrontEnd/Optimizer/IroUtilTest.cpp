@@ -45,8 +45,8 @@ protected:
     }
     ENode *EInt(int64_t v) {
         ENode *e = E(EINTCONST);
-        e->data[0] = uint32_t(v);
-        e->data[1] = uint32_t(uint64_t(v) >> 32);
+        e->intval.lo = uint32_t(v);
+        e->intval.hi = int32_t(uint32_t(uint64_t(v) >> 32));
         return e;
     }
     ENode *ERef(Object *o) {
@@ -78,10 +78,7 @@ protected:
     LinearNode *Int(int64_t v) { return Operand(EInt(v)); }
     LinearNode *Float(double v) {
         ENode *e = E(EFLOATCONST, &stdouble);
-        uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        e->data[0] = uint32_t(bits);
-        e->data[1] = uint32_t(bits >> 32);
+        e->floatval = v;
         return Operand(e, &stdouble);
     }
     LinearNode *Load(Object *o) { return N(LK_MONADIC, EINDIRECT, Operand(ERef(o))); }

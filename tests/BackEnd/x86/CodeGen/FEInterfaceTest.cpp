@@ -79,6 +79,9 @@ TEST_F(TargetPragmaTest, CommentKindsFillTheirLists) {
         {"#pragma comment(lib, \"a\"\n", "", "", 1},
         {"#pragma function(memcpy, strlen)\n#pragma component(browser, off, references)\n", "", "", 0},
         {"#pragma component(browser\n", "", "", 1},
+        // Operands through macros, as Windows headers name their libraries.
+        {"#define LIB \"user32\"\n#define ARGS lib, LIB)\n#pragma comment(lib, LIB)\n#pragma comment(ARGS\n",
+         "-defaultlib:user32 ", "", 0},
     };
     for (const Case &c : cases) {
         CodeGen_CleanupFrontEndInterface();
