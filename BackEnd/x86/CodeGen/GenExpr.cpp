@@ -5,6 +5,7 @@
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/MulDivConst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExpr2.h"
@@ -145,6 +146,8 @@ uint16_t arithOpcode(uint8_t kind) {
 // a := a op b on 32-bit values; returns the result operand.
 Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftType) {
     bool unsignedOp = isUnsigned(type);
+    if (Oper r; GenExpr_GenByConst(kind, a, b, type, &r))
+        return r;
     switch (kind) {
     case EDIV: case EDIVASS: case EMODULO: case EMODASS: {
         Oper dividend = forcedTemp(0);
