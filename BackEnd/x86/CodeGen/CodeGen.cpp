@@ -125,6 +125,11 @@ void CodeGen_GetReturnOp(FunctionType *type, Oper *out) {
         return;
     }
     Type *r = type->result;
+    if (CMach_PassResultInHiddenArg(type)) {
+        // the hidden result pointer comes back
+        *out = StdOp_EAX;
+        return;
+    }
     if (r->kind == TK_FLOAT) {
         *out = StdOp_ST0;
         return;
@@ -236,16 +241,15 @@ void CodeGen_Generator(FunctionBody *body) {
         if ((base && vector) || (varargs && (bits & 0xA000)))
             internal("CodeGen_Generator", 9);
         fs.callingConvention = bits ? bits : 0x4000;
-        if (bits & CALLCONV_FASTCALL)
-            CodeGen_NotImplemented("__fastcall functions");
-        if (FunctionCall_GetTypeFlags(fs.type) & (CALL_THIS | CALL_HIDDEN_RESULT))
-            CodeGen_NotImplemented("member functions and results returned through a hidden argument");
+        if (FunctionCall_GetTypeFlags(fs.type) & CALL_THIS)
+            CodeGen_NotImplemented("member functions");
     }
     COptimizer_RemoveUnreachableStatements(body->statements);
     Statement *statements = IRO_OptimizeFunction(function, body->statements);
     StackFrame_AssignArgumentLocations(function);
     try {
         AppendInst(NewInst(OP_NOOP, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
+        FunctionCall_StoreRegisterParameters(fs.type);
         // Parameters that live in registers are loaded from their stack slots
         // before any statement reads them.
         for (ObjectList *a = CFunc_Arguments; a; a = a->next)

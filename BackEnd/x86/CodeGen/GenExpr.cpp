@@ -306,6 +306,8 @@ Oper GenExpr(ENode *e, bool want) {
         return r;
     }
     case EASS: {
+        if (Oper r; FunctionCall_GenAssignCallResult(e, &r))
+            return r;
         Oper dest = genAddress(e->left);
         Oper v = GenExpr(e->right, true);
         return storeTo(dest, v, e->left->rtype);
@@ -375,44 +377,10 @@ Oper GenExpr(ENode *e, bool want) {
         }
         return v;
     }
-    case EFUNCCALL: {
-        int count = 0;
-        for (ENodeList *a = e->args; a; a = a->next)
-            ++count;
-        std::vector<ENode *> args;
-        for (ENodeList *a = e->args; a; a = a->next)
-            args.push_back(a->node);
-        for (int n = count - 1; n >= 0; --n) {
-            Oper v = GenExpr(args[std::size_t(n)], true);
-            emit(OP_PUSH, SZ_DWORD, &v);
-        }
-        ENode *callee = e->left;
-        Oper target;
-        if (callee->type == EOBJREF) {
-            NameRefOp(&target, callee->object, 0);
-            emit(OP_CALL, SZ_NEAR, &target);
-        } else {
-            target = toReg(GenExpr(callee, true));
-            emit(OP_CALL, SZ_DWORD, &target);
-        }
-        Type *ft = callee->type == EOBJREF ? callee->object->type : nullptr;
-        if (ft && (FunctionCall_GetTypeFlags(ft) & (CALL_THIS | CALL_HIDDEN_RESULT)))
-            notImplemented("member calls and calls returning through a hidden argument");
-        if (ft && (static_cast<FunctionType *>(ft)->flags & CALLCONV_FASTCALL))
-            notImplemented("__fastcall calls");
-        bool callerPops = FunctionCall_GetTypeFlags(ft) & CALL_CALLER_POPS;
-        if (count && callerPops) {
-            Oper esp, bytes = imm(uint32_t(count * 4));
-            RegClassOp(&esp, OmReg, nullptr, 4, kNoReg);
-            emit(OP_ADD, SZ_DWORD, &esp, &bytes);
-        }
-        if (!e->rtype || e->rtype->kind == TK_VOID)
-            return none;
-        Oper result = forcedTemp(0);
-        emit(OP_MOV, SZ_DWORD, &result, &StdOp_EAX);
-        Oper r = newTemp();
-        emit(OP_MOV, SZ_DWORD, &r, &result);
-        normalize(r, e->rtype);
+    case EFUNCCALL:
+    case EFUNCCALLP: {
+        Oper r;
+        FunctionCall_GenCall(e, &r, want);
         return r;
     }
     default:
