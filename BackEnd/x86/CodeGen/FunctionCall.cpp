@@ -420,8 +420,14 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
         emit(OP_MOV, SZ_DWORD, &r, &target);
         callInst = emit(OP_CALL, SZ_INDIRECT, &r);
     } else if (target.mode == OmNameRef) {
-        bool imported = ft->flags & CALLCONV_DLLIMPORT;
-        callInst = emit(OP_CALL, imported ? SZ_DWORD : SZ_NEAR, &target);
+        if (ft->flags & CALLCONV_DLLIMPORT) {
+            // through the import slot the object names
+            Oper slot;
+            MemClassOp(&slot, OmMem, target.ref, 0, -1, -1, 0, 0);
+            callInst = emit(OP_CALL, SZ_DWORD, &slot);
+        } else {
+            callInst = emit(OP_CALL, SZ_NEAR, &target);
+        }
     } else {
         callInst = emit(OP_CALL, SZ_DWORD, &target);
     }
