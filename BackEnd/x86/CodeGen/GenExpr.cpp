@@ -2,6 +2,7 @@
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/FunctionCall.h"
+#include "BackEnd/x86/CodeGen/GenExprCond.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
@@ -189,32 +190,6 @@ Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftT
     }
 }
 
-uint8_t compareCC(uint8_t kind, bool unsignedCompare) {
-    switch (kind) {
-    case ELESS: return unsignedCompare ? 0 : 6;
-    case EGREATER: return unsignedCompare ? 3 : 9;
-    case ELESSEQU: return unsignedCompare ? 2 : 8;
-    case EGREATEREQU: return unsignedCompare ? 1 : 7;
-    case EEQU: return 4;
-    default: return 5;
-    }
-}
-
-bool isCompare(uint8_t k) { return k >= ELESS && k <= ENOTEQU; }
-
-// The value of a condition as 0 or 1.
-Oper genTruthValue(ENode *expr) {
-    Oper r = newTemp();
-    Oper zero = imm(0), one = imm(1);
-    uint32_t done = CodeGen_NewLabel();
-    emit(OP_MOV, SZ_DWORD, &r, &zero);
-    GenExpr_GenCondBranch(expr, done, false);
-    emit(OP_MOV, SZ_DWORD, &r, &one);
-    Oper l = label(done);
-    emit(OP_LABEL, SZ_NONE, &l);
-    return r;
-}
-
 Oper storeTo(const Oper &dest, const Oper &value, const Type *type) {
     Oper v = value.opclass == OcMemory ? toTemp(value) : value;
     int8_t size = CodeGen_MoveSizeCode(type);
@@ -289,14 +264,7 @@ Oper GenExpr(ENode *e, bool want) {
     }
     case ELOGNOT: case ELAND: case ELOR:
     case ELESS: case EGREATER: case ELESSEQU: case EGREATEREQU: case EEQU: case ENOTEQU:
-        if (!want) {
-            uint32_t skip = CodeGen_NewLabel();
-            GenExpr_GenCondBranch(e, skip, true);
-            Oper l = label(skip);
-            emit(OP_LABEL, SZ_NONE, &l);
-            return none;
-        }
-        return genTruthValue(e);
+        return GenExpr_GenConditionValue(e, want);
     case EMUL: case EDIV: case EMODULO: case EADD: case ESUB: case ESHL: case ESHR:
     case EAND: case EXOR: case EOR: {
         Oper a = GenExpr(e->left, true);
@@ -338,16 +306,7 @@ Oper GenExpr(ENode *e, bool want) {
         return GenExpr(e->right, want);
     case ECOND: {
         Oper r = newTemp();
-        uint32_t elseLabel = CodeGen_NewLabel(), done = CodeGen_NewLabel();
-        GenExpr_GenCondBranch(e->left, elseLabel, false);
-        Oper a = GenExpr(e->right, true);
-        emit(OP_MOV, SZ_DWORD, &r, &a);
-        Oper ld = label(done), le = label(elseLabel);
-        emit(OP_JMP, SZ_NONE, &ld);
-        emit(OP_LABEL, SZ_NONE, &le);
-        Oper b = GenExpr(e->third, true);
-        emit(OP_MOV, SZ_DWORD, &r, &b);
-        emit(OP_LABEL, SZ_NONE, &ld);
+        GenExpr_GenCondAssign(&r, want && e->rtype && e->rtype->kind != TK_VOID, SZ_DWORD, e);
         return r;
     }
     case ETYPCON: {
@@ -388,48 +347,7 @@ Oper GenExpr(ENode *e, bool want) {
     }
 }
 
-void GenExpr_GenCondBranch(ENode *e, uint32_t target, bool whenTrue) {
-    Oper l = label(target);
-    if (e->type == ELOGNOT) {
-        GenExpr_GenCondBranch(e->left, target, !whenTrue);
-        return;
-    }
-    if (e->type == ELAND || e->type == ELOR) {
-        bool isAnd = e->type == ELAND;
-        if (isAnd != whenTrue) {
-            // (a && b) false, or (a || b) true: either side decides
-            GenExpr_GenCondBranch(e->left, target, whenTrue);
-            GenExpr_GenCondBranch(e->right, target, whenTrue);
-        } else {
-            uint32_t skip = CodeGen_NewLabel();
-            GenExpr_GenCondBranch(e->left, skip, !whenTrue);
-            GenExpr_GenCondBranch(e->right, target, whenTrue);
-            Oper ls = label(skip);
-            emit(OP_LABEL, SZ_NONE, &ls);
-        }
-        return;
-    }
-    if (isCompare(e->type)) {
-        Oper a = toReg(GenExpr(e->left, true));
-        Oper b = GenExpr(e->right, true);
-        emit(OP_CMP, SZ_DWORD, &a, &b);
-        uint8_t cc = compareCC(e->type, isUnsigned(e->left->rtype) || isUnsigned(e->right->rtype));
-        if (!whenTrue)
-            cc ^= 1;
-        emit(OP_JCC, SZ_NONE, &l, nullptr, cc);
-        return;
-    }
-    Oper v = GenExpr(e, true);
-    if (v.opclass == OcConstant) {
-        if ((Oper_GetIntConst(&v) != 0) == whenTrue)
-            emit(OP_JMP, SZ_NONE, &l);
-        return;
-    }
-    Oper r = toReg(v);
-    Oper zero = imm(0);
-    emit(OP_CMP, SZ_DWORD, &r, &zero);
-    emit(OP_JCC, SZ_NONE, &l, nullptr, whenTrue ? 5 : 4);
-}
+Oper GenExpr_GenAddress(ENode *lvalue) { return genAddress(lvalue); }
 
 void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp) {
     Oper v = GenExpr(expr, true);
