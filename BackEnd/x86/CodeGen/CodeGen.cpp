@@ -11,6 +11,7 @@
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "BackEnd/x86/CodeGen/Switch.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
@@ -196,7 +197,8 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
             break;
         }
         case ST_SWITCH:
-            CodeGen_NotImplemented("switch statements");
+            GenSwitchWithTable(s);
+            break;
         case ST_BEGINCATCH:
         case ST_ENDCATCH:
         case ST_ENDCATCHDTOR:
@@ -228,6 +230,7 @@ void CodeGen_Generator(FunctionBody *body) {
     RegAll_ResetVirtRegs();
     ResetInsts();
     StackFrame_Reset();
+    Switch_ResetTables();
     CodeGen_LabelCount = 1;
     CodeGen_CurrentStatementPos = nullptr;
     CodeGen_GetReturnOp(fs.type, &fs.returnOp);
@@ -277,10 +280,12 @@ void CodeGen_Generator(FunctionBody *body) {
     COFFSection *section = ObjGen_BeginFunction(function);
     CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(section));
     CodeGen_FrameLaidOut = true;
-    Asm_SetStartAddr(ObjGen_GetSectionSize(section));
+    uint32_t codeStart = ObjGen_GetSectionSize(section);
+    Asm_SetStartAddr(codeStart);
     Asm_GetInstLengthsAndLabels();
     ObjGen_EndFunctionHook();
     ObjGen_EndFunction(function);
+    Switch_WriteTables(function, codeStart);
     ResetInsts();
 }
 int32_t CodeGen_CurrentFunctionRef = -1;
