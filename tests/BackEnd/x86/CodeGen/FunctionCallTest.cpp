@@ -297,3 +297,56 @@ TEST_F(FunctionCallRunTest, BothDirectionsInEveryConvention) {
 }
 
 }  // namespace
+
+namespace {
+
+// The one register rule of caller and callee: only integer, enum and pointer
+// arguments of at most 4 bytes take registers, in the convention's order;
+// the hidden result pointer of a non-member function never does.
+TEST(FunctionCallRegisters, OneRuleForCallerAndCallee) {
+    static StructType s3;
+    s3.kind = TK_STRUCT;
+    s3.size = 3;
+    static StructType s12;
+    s12.kind = TK_STRUCT;
+    s12.size = 12;
+    static PointerType p12;
+    p12.kind = TK_POINTER;
+    p12.size = 4;
+    p12.target = &s12;
+    static PointerType pint;
+    pint.kind = TK_POINTER;
+    pint.size = 4;
+    pint.target = Int();
+    struct Row {
+        const char *name;
+        uint16_t convention;
+        int8_t regparm;
+        uint8_t flags;
+        std::vector<Type *> args;
+        std::vector<int16_t> regs;
+    } rows[] = {
+        {"cdecl", 0, 0, CALL_CALLER_POPS, {Int(), Int()}, {-1, -1}},
+        {"fastcall", CALLCONV_FASTCALL, 0, 0, {SChar(), Int(), Int()}, {1, 2, -1}},
+        {"fastcall skips a struct", CALLCONV_FASTCALL, 0, 0, {&s3, Short(), &pint}, {-1, 1, 2}},
+        {"fastcall hidden result", CALLCONV_FASTCALL, 0, CALL_HIDDEN_RESULT, {&p12, Int(), Int()}, {-1, 1, 2}},
+        {"regparm 2 skips a struct", 0, 2, CALL_CALLER_POPS, {&s3, Int(), Int()}, {-1, 0, 2}},
+        {"regparm 3 hidden result", 0, 3, CALL_CALLER_POPS | CALL_HIDDEN_RESULT, {&p12, Int(), Int()}, {-1, 0, 2}},
+        {"regparm 5 acts as 3", 0, 5, CALL_CALLER_POPS, {Int(), Int(), Int(), Int()}, {0, 2, 1, -1}},
+        {"regparm 1", 0, 1, CALL_CALLER_POPS, {SChar(), Int()}, {0, -1}},
+        {"member in ECX", 0, 0, CALL_THIS | CALL_THIS_IN_ECX, {&pint, Int()}, {1, -1}},
+        {"fastcall member, hidden result", CALLCONV_FASTCALL, 0, CALL_THIS | CALL_HIDDEN_RESULT | CALL_THIS_IN_ECX,
+         {&p12, &pint, Int()}, {2, 1, -1}},
+    };
+    for (const Row &r : rows) {
+        FunctionType ft{};
+        ft.kind = TK_FUNC;
+        ft.flags = r.convention;
+        ft.registerParams = r.regparm;
+        std::vector<int16_t> regs(r.args.size());
+        FunctionCall_GetArgRegisters(&ft, r.flags, r.args.data(), int(r.args.size()), regs.data());
+        EXPECT_EQ(regs, r.regs) << r.name;
+    }
+}
+
+}  // namespace
