@@ -31,6 +31,7 @@ bool Relation(uint8_t kind, int64_t a, int64_t b) {
 
 class GenExprCondRunTest : public ProgramRunTest {
 protected:
+    std::string RunAll();
     Object *n = nullptr;
     Body *body = nullptr;
     // n += (value of the condition) != expected, in value form; and the same
@@ -54,6 +55,35 @@ protected:
 };
 
 TEST_F(GenExprCondRunTest, RelationsAndLogicalOperatorsGiveCsResults) {
+    std::string text = RunAll();
+    // compares of promoted chars are byte compares, of shorts word compares
+    EXPECT_TRUE(std::regex_search(text, std::regex("cmp\t[abcd]l, [abcd]l"))) << "no byte compare";
+    EXPECT_TRUE(std::regex_search(text, std::regex("cmp\t[abcd]l, 127"))) << "no byte compare with a constant";
+    EXPECT_TRUE(std::regex_search(text, std::regex("cmp\t(ax|bx|cx|dx|si|di), "))) << "no word compare";
+    // values through SETcc, signed and unsigned, widened by AND
+    EXPECT_NE(text.find("setl\t"), std::string::npos);
+    EXPECT_NE(text.find("setb\t"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(text, std::regex("set[a-z]+\t[abcd]l\n[^\n]*and\te[abcd]x, 1\n")));
+    // the x-- branch: a subtraction and a carry test, no compare
+    EXPECT_TRUE(std::regex_search(text, std::regex("sub\tdword ptr \\[ebp - [0-9]+\\], 1\n[^\n]*j(b|ae)\t")))
+        << "no x-- branch on the carry";
+}
+
+// The values widened by MOVZX, or cleared before the compare, are the same.
+TEST_F(GenExprCondRunTest, WideningOptionsGiveTheSameResults) {
+    copts.use_movsx_movzx = 1;
+    std::string text = RunAll();
+    EXPECT_TRUE(std::regex_search(text, std::regex("set[a-z]+\t[abcd]l\n[^\n]*movzx\te[abcd]x, [abcd]l\n")));
+}
+
+TEST_F(GenExprCondRunTest, ClearingBeforeTheCompareGivesTheSameResults) {
+    copts.preclear_with_setcc = 1;
+    std::string text = RunAll();
+    // nothing widens the byte after SETcc
+    EXPECT_FALSE(std::regex_search(text, std::regex("set[a-z]+\t[abcd]l\n[^\n]*(and|movzx)\te[abcd]x, (1|[abcd]l)\n")));
+}
+
+std::string GenExprCondRunTest::RunAll() {
     const Width widths[] = {
         {"schar", SChar(), {-128, -1, 0, 1, 127}},
         {"uchar", UChar(), {0, 1, 127, 128, 255}},
@@ -165,20 +195,10 @@ TEST_F(GenExprCondRunTest, RelationsAndLogicalOperatorsGiveCsResults) {
         m.expr(Bin(EADDASS, Var(total), Call(fn, {})));
     m.ret(Cond(Bin(EGREATER, Var(total), Const(255), Int()), Const(255), Var(total)));
     GenerateFunction(Function("main", Func(Int(), {})), m);
-    ASSERT_TRUE(Reports().empty()) << Reported();
+    EXPECT_TRUE(Reports().empty()) << Reported();
     std::string obj = WriteObject("conditions");
     EXPECT_EQ(LinkAndRun("'" + obj + "'", "conditions"), 0) << runOutput;
-    std::string text = Disassemble(obj);
-    // compares of promoted chars are byte compares, of shorts word compares
-    EXPECT_TRUE(std::regex_search(text, std::regex("cmp\t[abcd]l, [abcd]l"))) << "no byte compare";
-    EXPECT_TRUE(std::regex_search(text, std::regex("cmp\t[abcd]l, 127"))) << "no byte compare with a constant";
-    EXPECT_TRUE(std::regex_search(text, std::regex("cmp\t(ax|bx|cx|dx|si|di), "))) << "no word compare";
-    // values through SETcc, signed and unsigned
-    EXPECT_NE(text.find("setl\t"), std::string::npos);
-    EXPECT_NE(text.find("setb\t"), std::string::npos);
-    // the x-- branch: a subtraction and a carry test, no compare
-    EXPECT_TRUE(std::regex_search(text, std::regex("sub\tdword ptr \\[ebp - [0-9]+\\], 1\n[^\n]*j(b|ae)\t")))
-        << "no x-- branch on the carry";
+    return Disassemble(obj);
 }
 
 }  // namespace
