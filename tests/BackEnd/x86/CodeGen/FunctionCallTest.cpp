@@ -294,6 +294,12 @@ TEST_F(FunctionCallRunTest, BothDirectionsInEveryConvention) {
     std::string text = Disassemble(obj);
     EXPECT_NE(text.find("call\tdword ptr [0]"), std::string::npos);
     EXPECT_NE(text.find("__imp__puts"), std::string::npos);
+    // a 200-byte struct is copied below the lowered stack
+    EXPECT_NE(text.find("sub\tesp, 200\n"), std::string::npos);
+    EXPECT_NE(text.find("rep\t\tmovsd"), std::string::npos);
+    // up to 8 bytes of arguments are released by popping ECX, more by ADD
+    EXPECT_NE(text.find("pop\tecx"), std::string::npos);
+    EXPECT_NE(text.find("add\tesp, 16\n"), std::string::npos);
 }
 
 }  // namespace
