@@ -261,6 +261,7 @@ struct FunctionType : Type {
     uint16_t declspecFlags;
     uint16_t reserved;     // cleared whenever a declarator builds the type
     uint8_t extra;
+    int8_t registerParams; // regparm count: leading arguments passed in EAX, EDX, ECX
 };
 
 // The longer form of a member function's type (flag FUNC_FLAGS_METHOD, or a

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "FrontEnd/C/CInt64.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 
 struct ENode;
@@ -38,12 +39,30 @@ enum : uint8_t {
     ST_ASM = 16,
 };
 
+struct Type;
+
+// One constant case of a switch: a value (low = high) or a range.
+struct SwitchCase {
+    SwitchCase *next;
+    CodeLabel *label;
+    CInt64 low, high;
+};
+
+// The cases of a switch statement.
+struct SwitchInfo {
+    SwitchCase *cases;        // newest first
+    void *dependentcases;     // cases whose values depend on template parameters
+    CodeLabel *defaultlabel;  // the default label, or the break label
+    Type *type;               // the selector's type
+};
+
 struct Statement {
     Statement *next;
     uint8_t type;
     uint16_t loopWeight;  // 1 outside loops
     ENode *expr;
     CodeLabel *label;
+    SwitchInfo *switchInfo;  // ST_SWITCH: its cases
     void *actions;        // exception actions in force, or null
     SourceRef sourcePos;
 };

@@ -1,6 +1,9 @@
-// Block fills: a counted REP STOSD and the bytes left over.
+// Block fills: a counted REP STOSD and the bytes left over; short block
+// moves through a register.
 #include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/MchLst.h"
 
 namespace {
 
@@ -27,4 +30,29 @@ void CodeGen_GenSetBytes(Inst **at, const Oper *dest, const Oper *value, uint32_
     }
     for (uint32_t k = 0; k < count % 4; ++k)
         after(at, NewInst(OP_STOSB, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
+}
+
+void CodeGen_GenMoveBytes(Inst **at, const Oper *dest, const Oper *src, uint32_t size) {
+    bool constant = src->opclass == OcConstant && src->mode == OmConst;
+    if (dest->opclass != OcMemory || !(src->opclass == OcMemory || (constant && size <= 4))) {
+        MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/GenExprBlockOps", "GenMoveBytesMov", 160);
+        throw RegAll_FunctionAbandoned{};
+    }
+    if (size >= 16)
+        CodeGen_NotImplemented("block moves of 16 bytes or more");
+    Oper t = reg(RegAll_NewVirtReg(0)), d = *dest, s = *src;
+    for (uint32_t done = 0; done < size;) {
+        uint32_t left = size - done, chunk = left >= 4 ? 4 : left >= 2 ? 2 : 1;
+        int8_t code = chunk == 4 ? SZ_DWORD : chunk == 2 ? SZ_WORD : SZ_BYTE;
+        Oper part = s;
+        // a constant's chunk is its bytes at this offset, not its low bytes
+        if (constant)
+            ConstOp(&part, Oper_GetIntConst(src) >> (8 * done));
+        after(at, NewInst(OP_MOV, kNoCC, &t, &part, nullptr, code, SZ_NONE));
+        after(at, NewInst(OP_MOV, kNoCC, &d, &t, nullptr, code, SZ_NONE));
+        done += chunk;
+        d.disp += int32_t(chunk);
+        if (!constant)
+            s.disp += int32_t(chunk);
+    }
 }

@@ -12,6 +12,7 @@
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "BackEnd/x86/CodeGen/Switch.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
@@ -125,6 +126,11 @@ void CodeGen_GetReturnOp(FunctionType *type, Oper *out) {
         return;
     }
     Type *r = type->result;
+    if (CMach_PassResultInHiddenArg(type)) {
+        // the hidden result pointer comes back
+        *out = StdOp_EAX;
+        return;
+    }
     if (r->kind == TK_FLOAT) {
         *out = StdOp_ST0;
         return;
@@ -191,7 +197,8 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
             break;
         }
         case ST_SWITCH:
-            CodeGen_NotImplemented("switch statements");
+            GenSwitchWithTable(s);
+            break;
         case ST_BEGINCATCH:
         case ST_ENDCATCH:
         case ST_ENDCATCHDTOR:
@@ -223,6 +230,7 @@ void CodeGen_Generator(FunctionBody *body) {
     RegAll_ResetVirtRegs();
     ResetInsts();
     StackFrame_Reset();
+    Switch_ResetTables();
     CodeGen_LabelCount = 1;
     CodeGen_CurrentStatementPos = nullptr;
     CodeGen_GetReturnOp(fs.type, &fs.returnOp);
@@ -236,16 +244,15 @@ void CodeGen_Generator(FunctionBody *body) {
         if ((base && vector) || (varargs && (bits & 0xA000)))
             internal("CodeGen_Generator", 9);
         fs.callingConvention = bits ? bits : 0x4000;
-        if (bits & CALLCONV_FASTCALL)
-            CodeGen_NotImplemented("__fastcall functions");
-        if (FunctionCall_GetTypeFlags(fs.type) & (CALL_THIS | CALL_HIDDEN_RESULT))
-            CodeGen_NotImplemented("member functions and results returned through a hidden argument");
+        if (FunctionCall_GetTypeFlags(fs.type) & CALL_THIS)
+            CodeGen_NotImplemented("member functions");
     }
     COptimizer_RemoveUnreachableStatements(body->statements);
     Statement *statements = IRO_OptimizeFunction(function, body->statements);
     StackFrame_AssignArgumentLocations(function);
     try {
         AppendInst(NewInst(OP_NOOP, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
+        FunctionCall_StoreRegisterParameters(fs.type);
         // Parameters that live in registers are loaded from their stack slots
         // before any statement reads them.
         for (ObjectList *a = CFunc_Arguments; a; a = a->next)
@@ -273,10 +280,12 @@ void CodeGen_Generator(FunctionBody *body) {
     COFFSection *section = ObjGen_BeginFunction(function);
     CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(section));
     CodeGen_FrameLaidOut = true;
-    Asm_SetStartAddr(ObjGen_GetSectionSize(section));
+    uint32_t codeStart = ObjGen_GetSectionSize(section);
+    Asm_SetStartAddr(codeStart);
     Asm_GetInstLengthsAndLabels();
     ObjGen_EndFunctionHook();
     ObjGen_EndFunction(function);
+    Switch_WriteTables(function, codeStart);
     ResetInsts();
 }
 int32_t CodeGen_CurrentFunctionRef = -1;

@@ -1,8 +1,251 @@
 #include "BackEnd/x86/CodeGen/FunctionCall.h"
 
+#include <cstring>
+#include <vector>
+
+#include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/GenExpr.h"
+#include "BackEnd/x86/CodeGen/GenRegAll.h"
+#include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Common/NameTable.h"
+
+namespace {
+
+constexpr const char *kModule = "BackEnd/x86/CodeGen/FunctionCall";
+
+[[noreturn]] void internal(const char *step, int line) {
+    MlInternalError(1, nullptr, kModule, step, line);
+    throw RegAll_FunctionAbandoned{};
+}
+
+Oper vreg(uint16_t n) {
+    Oper o;
+    return *RegClassOp(&o, OmReg, nullptr, n, kNoReg);
+}
+Oper fresh() { return vreg(RegAll_NewVirtReg(0)); }
+Oper pinned(uint16_t physical) {
+    uint16_t n = RegAll_NewVirtReg(0);
+    RegAll_ForceRegister(OmReg, n, physical);
+    return vreg(n);
+}
+Oper imm(uint32_t v) {
+    Oper o;
+    return *ConstOp(&o, v);
+}
+Oper mem(uint16_t base, int32_t disp) {
+    Oper o;
+    return *MemClassOp(&o, OmMem, nullptr, disp, int16_t(base), -1, 0, 0);
+}
+Inst *emit(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, const Oper *c = nullptr,
+           int8_t size2 = SZ_NONE) {
+    return AppendInst(NewInst(opcode, kNoCC, a, b, c, size, size2));
+}
+
+uint32_t roundUp4(uint32_t n) { return (n + 3) & ~3u; }
+
+bool isIntegerKind(const Type *t) {
+    return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER || t->kind == TK_ARRAY);
+}
+bool isStructKind(const Type *t) { return t && (t->kind == TK_STRUCT || t->kind == TK_CLASS || t->kind == TK_MEMBERPOINTER); }
+bool isVector(const Type *t) {
+    if (!t || t->kind != TK_STRUCT)
+        return false;
+    uint8_t k = static_cast<const StructType *>(t)->stype;
+    return k >= STRUCT_KIND_M64 && k <= STRUCT_KIND_M128I;
+}
+
+// The function type a callee expression calls: its own type or the target
+// of its pointer type.
+FunctionType *getFunctionType(ENode *callee) {
+    Type *t = callee->rtype;
+    if (t && t->kind == TK_POINTER)
+        t = static_cast<PointerType *>(t)->target;
+    if ((!t || t->kind != TK_FUNC) && callee->type == EOBJREF && callee->object)
+        t = callee->object->type;
+    if (!t || t->kind != TK_FUNC)
+        internal("get_function_type", 152);
+    return static_cast<FunctionType *>(t);
+}
+
+bool registerEligible(const Type *t) {
+    return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER) && t->size <= 4;
+}
+
+struct SlotState {
+    std::vector<ArgSlot> slots;
+    ArgSlot *head = nullptr;
+} slotState;
+
+// A memory operand for an lvalue of struct type.
+Oper structMemory(ENode *e) {
+    if (e->type != EINDIRECT)
+        CodeGen_NotImplemented("structure values other than objects and indirections");
+    Oper p = GenExpr(e->left, true);
+    if (p.mode != OmReg) {
+        Oper r = fresh();
+        emit(OP_MOV, SZ_DWORD, &r, &p);
+        p = r;
+    }
+    return mem(p.reg, 0);
+}
+
+// stand-in for the block-operation module's push of a block: pushes `size`
+// bytes at `src` so that the first byte ends at the lowest address; returns
+// the bytes pushed.
+uint32_t pushBytes(const Oper &src, uint32_t size) {
+    uint32_t pushed = 0;
+    int32_t p = src.disp + int32_t(size);
+    Oper at = src;
+    switch (size % 4) {
+    case 1: case 2: {
+        Oper t = fresh();
+        p -= int32_t(size % 4);
+        at.disp = p;
+        emit(OP_MOVZX, size % 4 == 1 ? SZ_BYTE : SZ_WORD, &t, &at, nullptr, SZ_DWORD);
+        emit(OP_PUSH, SZ_DWORD, &t);
+        pushed += 4;
+        break;
+    }
+    case 3: {
+        Oper t = fresh(), sixteen = imm(16);
+        p -= 1;
+        at.disp = p;
+        emit(OP_MOVZX, SZ_BYTE, &t, &at, nullptr, SZ_DWORD);
+        emit(OP_SHL, SZ_DWORD, &t, &sixteen);
+        p -= 2;
+        at.disp = p;
+        emit(OP_MOV, SZ_WORD, &t, &at);
+        emit(OP_PUSH, SZ_DWORD, &t);
+        pushed += 4;
+        break;
+    }
+    default:
+        break;
+    }
+    for (uint32_t k = 0; k < size / 4; ++k) {
+        p -= 4;
+        at.disp = p;
+        emit(OP_PUSH, SZ_DWORD, &at);
+        pushed += 4;
+    }
+    return pushed;
+}
+
+// stand-in for the block-operation module's string move: copies `size`
+// bytes from `src` to [ESP].
+void copyBlockToStack(const Oper &src, uint32_t size) {
+    Oper rd = pinned(7), rs = pinned(6), rc = pinned(1);
+    Oper top = mem(4, 0);
+    emit(OP_LEA, SZ_DWORD, &rd, &top);
+    emit(OP_LEA, SZ_DWORD, &rs, &src);
+    Oper count = imm(size / 4);
+    emit(OP_MOV, SZ_DWORD, &rc, &count);
+    AppendInst(PrefixInst(NewInst(OP_MOVSD, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE), OP_REP));
+    if (size % 4 >= 2)
+        emit(OP_MOVSW, SZ_NONE);
+    if (size % 2)
+        emit(OP_MOVSB, SZ_NONE);
+    emit(OP_NOOP, SZ_NONE, &rd, &rs, &rc);
+}
+
+Oper espOp() {
+    Oper o;
+    return *RegClassOp(&o, OmReg, nullptr, 4, kNoReg);
+}
+
+// Lowers ESP by n bytes (n above zero).
+void allocateStack(uint32_t n) {
+    if (n > 4095)
+        CodeGen_NotImplemented("argument blocks above 4095 bytes");
+    Oper esp = espOp(), bytes = imm(n);
+    emit(OP_SUB, SZ_DWORD, &esp, &bytes);
+}
+
+// Passes one stack argument; returns the bytes pushed.
+uint32_t putArgument(ENode *expr) {
+    Type *type = expr->rtype;
+    if (isIntegerKind(type)) {
+        if (type->size > 4)
+            CodeGen_NotImplemented("64-bit integer expressions");
+        Oper v = GenExpr(expr, true);
+        if (v.opclass == OcMemory && !copts.optimize_for_size && !copts.use_movsx_movzx) {
+            // a push of a register rather than of memory
+            Oper r = fresh();
+            emit(OP_MOV, SZ_DWORD, &r, &v);
+            v = r;
+        }
+        emit(OP_PUSH, SZ_DWORD, &v);
+        return 4;
+    }
+    if (type && type->kind == TK_FLOAT)
+        CodeGen_NotImplemented("floating-point expressions");
+    if (isStructKind(type)) {
+        if (isVector(type))
+            CodeGen_NotImplemented("vector arguments");
+        uint32_t size = type->size;
+        Oper m = structMemory(expr);
+        if (size > 127) {
+            uint32_t rounded = roundUp4(size);
+            allocateStack(rounded);
+            copyBlockToStack(m, size);
+            return rounded;
+        }
+        return pushBytes(m, size);
+    }
+    // void, function and label values pass nothing
+    GenExpr(expr, false);
+    return 0;
+}
+
+// The value of a call returning a struct in registers: low word in the
+// result, the high word of an 8-byte struct in the next virtual register.
+void fetchResult(Type *type, Oper *result) {
+    Oper a = pinned(0);
+    if (type->size > 4 && type->size <= 8) {
+        Oper d = pinned(2);
+        emit(OP_NOOP, SZ_NONE, &a, &d);
+        uint16_t lo = RegAll_NewVirtReg(0), hi = RegAll_NewVirtReg(0);
+        Oper rl = vreg(lo), rh = vreg(hi);
+        emit(OP_MOV, SZ_DWORD, &rl, &a);
+        emit(OP_MOV, SZ_DWORD, &rh, &d);
+        *result = rl;
+        return;
+    }
+    emit(OP_NOOP, SZ_NONE, &a);
+    Oper r = fresh();
+    emit(OP_MOV, SZ_DWORD, &r, &a);
+    *result = r;
+}
+
+// Narrows a 32-bit result to the representation of a char or short type.
+void normalizeResult(const Oper &r, const Type *type) {
+    if (!type || type->size >= 4 || !(type->kind == TK_INT || type->kind == TK_ENUM))
+        return;
+    if (type->kind == TK_INT && static_cast<const IntegralType *>(type)->integral == IT_BOOL) {
+        Oper mask = imm(0xFF);
+        emit(OP_AND, SZ_DWORD, &r, &mask);
+        return;
+    }
+    uint32_t bits = type->size * 8;
+    if (CParser_IsUnsignedType(type)) {
+        Oper mask = imm((1u << bits) - 1);
+        emit(OP_AND, SZ_DWORD, &r, &mask);
+    } else {
+        Oper shift = imm(32 - bits);
+        emit(OP_SHL, SZ_DWORD, &r, &shift);
+        emit(OP_SAR, SZ_DWORD, &r, &shift);
+    }
+}
+
+}  // namespace
 
 uint8_t FunctionCall_GetTypeFlags(Type *type) {
     if (!type || type->kind != TK_FUNC)
@@ -11,7 +254,7 @@ uint8_t FunctionCall_GetTypeFlags(Type *type) {
     uint8_t flags = 0;
     if (CDecl_IsMemberFunctionType(ft))
         flags |= CALL_THIS;
-    if (CMach_PassResultInHiddenArg(ft))
+    if (ft->result && CMach_PassResultInHiddenArg(ft))
         flags |= CALL_HIDDEN_RESULT;
     for (FunctionParam *p = ft->args; p; p = p->next) {
         if (p == &CDecl_EllipsisParam) {
@@ -21,16 +264,288 @@ uint8_t FunctionCall_GetTypeFlags(Type *type) {
         if (CDecl_IsListMarker(p))
             break;
     }
-    uint32_t bits = ft->flags;
+    uint32_t bits = ft->attributes;
     if (flags & CALL_VARARGS)
         flags |= CALL_CALLER_POPS;
-    else if (bits & (CALLCONV_STDCALL | CALLCONV_FASTCALL))
+    else if (bits & (FUNC_CALL_STDCALL | FUNC_CALL_FASTCALL))
         ;
-    else if ((flags & CALL_THIS) && !(bits & CALLCONV_CDECL))
+    else if ((flags & CALL_THIS) && !(bits & FUNC_CALL_CDECL))
         ;
     else
         flags |= CALL_CALLER_POPS;
-    if ((flags & CALL_THIS) && !(flags & CALL_VARARGS) && !(bits & (CALLCONV_STDCALL | CALLCONV_CDECL)))
+    if ((flags & CALL_THIS) && !(flags & CALL_VARARGS) && !(bits & (FUNC_CALL_STDCALL | FUNC_CALL_CDECL)))
         flags |= CALL_THIS_IN_ECX;
     return flags;
+}
+
+uint8_t FunctionCall_GetCallSiteFlags(ENode *call) {
+    ENode *callee = call->left;
+    uint8_t flags = 0;
+    if (callee && callee->type == EOBJREF && callee->object && callee->object->name &&
+        std::strcmp(callee->object->name->text, "__ptmf_scall") == 0)
+        flags |= CALL_PTMF_SCALL;
+    // virtual dispatch needs the class records' virtual-function query,
+    // which member calls bring along; a member call stops before this matters
+    return flags;
+}
+
+uint8_t FunctionCall_GetCallFlags(ENode *call) {
+    return uint8_t(FunctionCall_GetTypeFlags(getFunctionType(call->left)) | FunctionCall_GetCallSiteFlags(call));
+}
+
+void FunctionCall_GetArgRegisters(FunctionType *type, uint8_t flags, Type *const *argTypes, int count, int16_t *regs) {
+    for (int i = 0; i < count; ++i)
+        regs[i] = -1;
+    int16_t sequence[3];
+    int available = 0;
+    if (type->attributes & FUNC_CALL_FASTCALL) {
+        sequence[0] = 1;
+        sequence[1] = 2;
+        available = 2;
+    } else if (flags & CALL_THIS_IN_ECX) {
+        sequence[0] = 1;
+        available = 1;
+    } else if (type->registerParams > 0) {
+        sequence[0] = 0;
+        sequence[1] = 2;
+        sequence[2] = 1;
+        available = type->registerParams > 3 ? 3 : type->registerParams;
+    }
+    // A hidden result pointer is the first argument and the object pointer
+    // the next; the object pointer takes its register first.
+    std::vector<int> order;
+    bool both = (flags & CALL_HIDDEN_RESULT) && (flags & CALL_THIS);
+    for (int i = 0; i < count; ++i)
+        order.push_back(both && i < 2 ? 1 - i : i);
+    int next = 0;
+    for (int i : order) {
+        if (next == available)
+            break;
+        if (i == 0 && (flags & CALL_HIDDEN_RESULT) && !(flags & CALL_THIS))
+            continue;
+        if (!registerEligible(argTypes[i]))
+            continue;
+        regs[i] = sequence[next++];
+    }
+}
+
+ArgSlot *FunctionCall_GetArgOrder(ENode *call, uint8_t flags) {
+    FunctionType *ft = getFunctionType(call->left);
+    std::vector<ENode *> args;
+    std::vector<Type *> types;
+    for (ENodeList *a = call->args; a; a = a->next) {
+        args.push_back(a->node);
+        types.push_back(a->node->rtype);
+    }
+    int count = int(args.size());
+    std::vector<int16_t> regs(args.size());
+    if (count)
+        FunctionCall_GetArgRegisters(ft, flags, types.data(), count, regs.data());
+    slotState.slots.assign(args.size(), ArgSlot{});
+    slotState.head = nullptr;
+    ArgSlot **tail = &slotState.head;
+    auto link = [&](int i, uint8_t kind) {
+        ArgSlot &s = slotState.slots[std::size_t(i)];
+        s.kind = kind;
+        s.reg = kind ? regs[std::size_t(i)] : -1;
+        s.reg2 = -1;
+        s.position = uint32_t(i);
+        s.expr = args[std::size_t(i)];
+        NoneOp(&s.oper);
+        *tail = &s;
+        tail = &s.next;
+    };
+    // stack arguments last one first, so that the first ends lowest
+    for (int i = count - 1; i >= 0; --i)
+        if (regs[std::size_t(i)] < 0)
+            link(i, 0);
+    // then EDX, ECX, EAX
+    for (int16_t r : {int16_t(2), int16_t(1), int16_t(0)})
+        for (int i = 0; i < count; ++i)
+            if (regs[std::size_t(i)] == r)
+                link(i, 1);
+    *tail = nullptr;
+    return slotState.head;
+}
+
+void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
+    NoneOp(result);
+    FunctionType *ft = getFunctionType(call->left);
+    uint8_t flags = FunctionCall_GetCallFlags(call);
+    if (flags & (CALL_THIS | CALL_PTMF_SCALL))
+        CodeGen_NotImplemented("member function calls");
+    if (copts.func_setup_with_mov || copts.global_align_stack_frame)
+        CodeGen_NotImplemented("calls set up with stores or on an aligned stack");
+    uint32_t total = 0;
+    for (ArgSlot *s = FunctionCall_GetArgOrder(call, flags); s; s = s->next) {
+        if (s->kind == 0) {
+            total += putArgument(s->expr);
+            continue;
+        }
+        if (!isIntegerKind(s->expr->rtype))
+            internal("setup_function_and_arguments", 1005);
+        Oper v = GenExpr(s->expr, true);
+        s->oper = fresh();
+        emit(OP_MOV, SZ_DWORD, &s->oper, &v);
+    }
+    // the call target
+    ENode *callee = call->left;
+    Oper target;
+    bool direct = callee->type == EOBJREF && callee->object &&
+                  (callee->object->datatype == DATA_KIND_FUNCTION || callee->object->datatype == DATA_KIND_VFUNCTION);
+    if (direct) {
+        NameRefOp(&target, callee->object, 0);
+    } else {
+        target = GenExpr(callee, true);
+        if (target.mode != OmReg) {
+            Oper r = fresh();
+            emit(OP_MOV, SZ_DWORD, &r, &target);
+            target = r;
+        }
+    }
+    // register arguments go into their registers last, so nothing between
+    // needs them
+    std::vector<Oper> held;
+    for (ArgSlot *s = slotState.head; s; s = s->next)
+        if (s->kind == 1) {
+            Oper r = pinned(uint16_t(s->reg));
+            emit(OP_MOV, SZ_DWORD, &r, &s->oper);
+            held.push_back(r);
+        }
+    Inst *callInst;
+    if (target.mode == OmNone)
+        internal("do_function_call", 1250);
+    if (target.mode == OmConst) {
+        Oper r = fresh();
+        emit(OP_MOV, SZ_DWORD, &r, &target);
+        callInst = emit(OP_CALL, SZ_INDIRECT, &r);
+    } else if (target.mode == OmNameRef) {
+        if (ft->attributes & FUNC_ATTR_DLLIMPORT) {
+            // through the import slot the object names
+            Oper slot;
+            MemClassOp(&slot, OmMem, target.ref, 0, -1, -1, 0, 0);
+            callInst = emit(OP_CALL, SZ_DWORD, &slot);
+        } else {
+            callInst = emit(OP_CALL, SZ_NEAR, &target);
+        }
+    } else {
+        callInst = emit(OP_CALL, SZ_DWORD, &target);
+    }
+    (void)callInst;
+    // the argument registers are taken until the call
+    if (!held.empty())
+        emit(OP_NOOP, SZ_NONE, &held[0], held.size() > 1 ? &held[1] : nullptr, held.size() > 2 ? &held[2] : nullptr);
+    if ((flags & CALL_CALLER_POPS) && total) {
+        if (total <= 8) {
+            Oper ecx = pinned(1);
+            for (uint32_t k = 0; k < total; k += 4)
+                emit(OP_POP, SZ_DWORD, &ecx);
+        } else {
+            Oper esp = espOp(), bytes = imm(total);
+            emit(OP_ADD, SZ_DWORD, &esp, &bytes);
+        }
+    }
+    if (!wantResult)
+        return;
+    if (flags & CALL_HIDDEN_RESULT) {
+        *result = GenExpr(call->args->node, true);
+        return;
+    }
+    Type *rt = call->rtype;
+    if (!rt || rt->kind == TK_VOID)
+        return;
+    if (rt->kind == TK_FLOAT)
+        CodeGen_NotImplemented("floating-point expressions");
+    if (isVector(rt))
+        CodeGen_NotImplemented("vector results");
+    if (rt->kind == TK_FUNC || rt->kind == TK_BITFIELD)
+        internal("cleanup_function_and_arguments", 1510);
+    if (isIntegerKind(rt) && rt->size > 4)
+        CodeGen_NotImplemented("64-bit integer expressions");
+    fetchResult(rt, result);
+    if (isIntegerKind(rt))
+        normalizeResult(*result, rt);
+}
+
+bool FunctionCall_GenAssignCallResult(ENode *assign, Oper *result) {
+    ENode *call = assign->right;
+    Type *t = assign->left->rtype;
+    if (!call || (call->type != EFUNCCALL && call->type != EFUNCCALLP) || !isStructKind(t) || isVector(t))
+        return false;
+    if (FunctionCall_GetCallFlags(call) & CALL_HIDDEN_RESULT)
+        return false;
+    Oper lo;
+    FunctionCall_GenCall(call, &lo, true);
+    Oper dest = structMemory(assign->left);
+    switch (t->size) {
+    case 1: case 2: {
+        // a byte store needs a register with a byte form: the allocation
+        // gives one to a register stored at byte size
+        Oper v = fresh();
+        emit(OP_MOV, SZ_DWORD, &v, &lo);
+        emit(OP_MOV, t->size == 1 ? SZ_BYTE : SZ_WORD, &dest, &v);
+        break;
+    }
+    case 4:
+        emit(OP_MOV, SZ_DWORD, &dest, &lo);
+        break;
+    case 8: {
+        Oper hi = vreg(uint16_t(lo.reg + 1)), high = dest;
+        high.disp += 4;
+        emit(OP_MOV, SZ_DWORD, &dest, &lo);
+        emit(OP_MOV, SZ_DWORD, &high, &hi);
+        break;
+    }
+    default:
+        internal("cleanup_function_and_arguments", 1510);
+    }
+    *result = lo;
+    return true;
+}
+
+namespace {
+
+// The callee's parameters and the registers they arrive in.
+void parameterRegisters(FunctionType *type, std::vector<Object *> &params, std::vector<int16_t> &regs) {
+    std::vector<Type *> types;
+    for (ObjectList *a = CFunc_Arguments; a; a = a->next) {
+        params.push_back(a->object);
+        types.push_back(a->object->type);
+    }
+    regs.assign(params.size(), -1);
+    if (!params.empty())
+        FunctionCall_GetArgRegisters(type, FunctionCall_GetTypeFlags(type), types.data(), int(params.size()),
+                                     regs.data());
+}
+
+}  // namespace
+
+bool FunctionCall_IsRegisterParameter(FunctionType *type, Object *parameter) {
+    if (!type)
+        return false;
+    std::vector<Object *> params;
+    std::vector<int16_t> regs;
+    parameterRegisters(type, params, regs);
+    for (std::size_t i = 0; i < params.size(); ++i)
+        if (params[i] == parameter)
+            return regs[i] >= 0;
+    return false;
+}
+
+void FunctionCall_StoreRegisterParameters(FunctionType *type) {
+    if (!type)
+        return;
+    std::vector<Object *> params;
+    std::vector<int16_t> regs;
+    parameterRegisters(type, params, regs);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        if (regs[i] < 0)
+            continue;
+        Oper r = pinned(uint16_t(regs[i]));
+        Oper slot = mem(5, StackFrame_GetLocalOffset(params[i]));
+        int8_t size = params[i]->type->size == 1 ? SZ_BYTE : params[i]->type->size == 2 ? SZ_WORD : SZ_DWORD;
+        if (size == SZ_BYTE && regs[i] > 3)
+            internal("FunctionCall_StoreRegisterParameters", 1);
+        emit(OP_MOV, size, &slot, &r);
+    }
 }

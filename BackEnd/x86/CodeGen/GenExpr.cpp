@@ -2,9 +2,11 @@
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/FunctionCall.h"
+#include "BackEnd/x86/CodeGen/GenExprCond.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/MulDivConst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExpr2.h"
@@ -145,6 +147,8 @@ uint16_t arithOpcode(uint8_t kind) {
 // a := a op b on 32-bit values; returns the result operand.
 Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftType) {
     bool unsignedOp = isUnsigned(type);
+    if (Oper r; GenExpr_GenByConst(kind, a, b, type, &r))
+        return r;
     switch (kind) {
     case EDIV: case EDIVASS: case EMODULO: case EMODASS: {
         Oper dividend = forcedTemp(0);
@@ -184,32 +188,6 @@ Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftT
         return r;
     }
     }
-}
-
-uint8_t compareCC(uint8_t kind, bool unsignedCompare) {
-    switch (kind) {
-    case ELESS: return unsignedCompare ? 0 : 6;
-    case EGREATER: return unsignedCompare ? 3 : 9;
-    case ELESSEQU: return unsignedCompare ? 2 : 8;
-    case EGREATEREQU: return unsignedCompare ? 1 : 7;
-    case EEQU: return 4;
-    default: return 5;
-    }
-}
-
-bool isCompare(uint8_t k) { return k >= ELESS && k <= ENOTEQU; }
-
-// The value of a condition as 0 or 1.
-Oper genTruthValue(ENode *expr) {
-    Oper r = newTemp();
-    Oper zero = imm(0), one = imm(1);
-    uint32_t done = CodeGen_NewLabel();
-    emit(OP_MOV, SZ_DWORD, &r, &zero);
-    GenExpr_GenCondBranch(expr, done, false);
-    emit(OP_MOV, SZ_DWORD, &r, &one);
-    Oper l = label(done);
-    emit(OP_LABEL, SZ_NONE, &l);
-    return r;
 }
 
 Oper storeTo(const Oper &dest, const Oper &value, const Type *type) {
@@ -286,14 +264,7 @@ Oper GenExpr(ENode *e, bool want) {
     }
     case ELOGNOT: case ELAND: case ELOR:
     case ELESS: case EGREATER: case ELESSEQU: case EGREATEREQU: case EEQU: case ENOTEQU:
-        if (!want) {
-            uint32_t skip = CodeGen_NewLabel();
-            GenExpr_GenCondBranch(e, skip, true);
-            Oper l = label(skip);
-            emit(OP_LABEL, SZ_NONE, &l);
-            return none;
-        }
-        return genTruthValue(e);
+        return GenExpr_GenConditionValue(e, want);
     case EMUL: case EDIV: case EMODULO: case EADD: case ESUB: case ESHL: case ESHR:
     case EAND: case EXOR: case EOR: {
         Oper a = GenExpr(e->left, true);
@@ -303,6 +274,8 @@ Oper GenExpr(ENode *e, bool want) {
         return r;
     }
     case EASS: {
+        if (Oper r; FunctionCall_GenAssignCallResult(e, &r))
+            return r;
         Oper dest = genAddress(e->left);
         Oper v = GenExpr(e->right, true);
         return storeTo(dest, v, e->left->rtype);
@@ -333,16 +306,7 @@ Oper GenExpr(ENode *e, bool want) {
         return GenExpr(e->right, want);
     case ECOND: {
         Oper r = newTemp();
-        uint32_t elseLabel = CodeGen_NewLabel(), done = CodeGen_NewLabel();
-        GenExpr_GenCondBranch(e->left, elseLabel, false);
-        Oper a = GenExpr(e->right, true);
-        emit(OP_MOV, SZ_DWORD, &r, &a);
-        Oper ld = label(done), le = label(elseLabel);
-        emit(OP_JMP, SZ_NONE, &ld);
-        emit(OP_LABEL, SZ_NONE, &le);
-        Oper b = GenExpr(e->third, true);
-        emit(OP_MOV, SZ_DWORD, &r, &b);
-        emit(OP_LABEL, SZ_NONE, &ld);
+        GenExpr_GenCondAssign(&r, want && e->rtype && e->rtype->kind != TK_VOID, SZ_DWORD, e);
         return r;
     }
     case ETYPCON: {
@@ -372,44 +336,10 @@ Oper GenExpr(ENode *e, bool want) {
         }
         return v;
     }
-    case EFUNCCALL: {
-        int count = 0;
-        for (ENodeList *a = e->args; a; a = a->next)
-            ++count;
-        std::vector<ENode *> args;
-        for (ENodeList *a = e->args; a; a = a->next)
-            args.push_back(a->node);
-        for (int n = count - 1; n >= 0; --n) {
-            Oper v = GenExpr(args[std::size_t(n)], true);
-            emit(OP_PUSH, SZ_DWORD, &v);
-        }
-        ENode *callee = e->left;
-        Oper target;
-        if (callee->type == EOBJREF) {
-            NameRefOp(&target, callee->object, 0);
-            emit(OP_CALL, SZ_NEAR, &target);
-        } else {
-            target = toReg(GenExpr(callee, true));
-            emit(OP_CALL, SZ_DWORD, &target);
-        }
-        Type *ft = callee->type == EOBJREF ? callee->object->type : nullptr;
-        if (ft && (FunctionCall_GetTypeFlags(ft) & (CALL_THIS | CALL_HIDDEN_RESULT)))
-            notImplemented("member calls and calls returning through a hidden argument");
-        if (ft && (static_cast<FunctionType *>(ft)->flags & CALLCONV_FASTCALL))
-            notImplemented("__fastcall calls");
-        bool callerPops = FunctionCall_GetTypeFlags(ft) & CALL_CALLER_POPS;
-        if (count && callerPops) {
-            Oper esp, bytes = imm(uint32_t(count * 4));
-            RegClassOp(&esp, OmReg, nullptr, 4, kNoReg);
-            emit(OP_ADD, SZ_DWORD, &esp, &bytes);
-        }
-        if (!e->rtype || e->rtype->kind == TK_VOID)
-            return none;
-        Oper result = forcedTemp(0);
-        emit(OP_MOV, SZ_DWORD, &result, &StdOp_EAX);
-        Oper r = newTemp();
-        emit(OP_MOV, SZ_DWORD, &r, &result);
-        normalize(r, e->rtype);
+    case EFUNCCALL:
+    case EFUNCCALLP: {
+        Oper r;
+        FunctionCall_GenCall(e, &r, want);
         return r;
     }
     default:
@@ -417,48 +347,7 @@ Oper GenExpr(ENode *e, bool want) {
     }
 }
 
-void GenExpr_GenCondBranch(ENode *e, uint32_t target, bool whenTrue) {
-    Oper l = label(target);
-    if (e->type == ELOGNOT) {
-        GenExpr_GenCondBranch(e->left, target, !whenTrue);
-        return;
-    }
-    if (e->type == ELAND || e->type == ELOR) {
-        bool isAnd = e->type == ELAND;
-        if (isAnd != whenTrue) {
-            // (a && b) false, or (a || b) true: either side decides
-            GenExpr_GenCondBranch(e->left, target, whenTrue);
-            GenExpr_GenCondBranch(e->right, target, whenTrue);
-        } else {
-            uint32_t skip = CodeGen_NewLabel();
-            GenExpr_GenCondBranch(e->left, skip, !whenTrue);
-            GenExpr_GenCondBranch(e->right, target, whenTrue);
-            Oper ls = label(skip);
-            emit(OP_LABEL, SZ_NONE, &ls);
-        }
-        return;
-    }
-    if (isCompare(e->type)) {
-        Oper a = toReg(GenExpr(e->left, true));
-        Oper b = GenExpr(e->right, true);
-        emit(OP_CMP, SZ_DWORD, &a, &b);
-        uint8_t cc = compareCC(e->type, isUnsigned(e->left->rtype) || isUnsigned(e->right->rtype));
-        if (!whenTrue)
-            cc ^= 1;
-        emit(OP_JCC, SZ_NONE, &l, nullptr, cc);
-        return;
-    }
-    Oper v = GenExpr(e, true);
-    if (v.opclass == OcConstant) {
-        if ((Oper_GetIntConst(&v) != 0) == whenTrue)
-            emit(OP_JMP, SZ_NONE, &l);
-        return;
-    }
-    Oper r = toReg(v);
-    Oper zero = imm(0);
-    emit(OP_CMP, SZ_DWORD, &r, &zero);
-    emit(OP_JCC, SZ_NONE, &l, nullptr, whenTrue ? 5 : 4);
-}
+Oper GenExpr_GenAddress(ENode *lvalue) { return genAddress(lvalue); }
 
 void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp) {
     Oper v = GenExpr(expr, true);

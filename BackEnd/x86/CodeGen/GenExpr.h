@@ -15,6 +15,8 @@ struct Type;
 Oper GenExpr(ENode *expr, bool wantResult);
 // Branches to `label` when `expr` is true (`whenTrue`) or false.
 void GenExpr_GenCondBranch(ENode *expr, uint32_t label, bool whenTrue);
+// The operand an lvalue designates (a variable's register or memory).
+Oper GenExpr_GenAddress(ENode *lvalue);
 // Moves the value of a return statement into the return operand.
 void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp);
 // The size code of an integer move of `type`.

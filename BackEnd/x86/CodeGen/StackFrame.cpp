@@ -55,7 +55,12 @@ void StackFrame_Reset() { frame = FrameState{}; }
 
 void StackFrame_AssignArgumentLocations(Object *function) {
     uint32_t offset = 8;
+    FunctionType *ft = function && function->type && function->type->kind == TK_FUNC
+                           ? static_cast<FunctionType *>(function->type) : nullptr;
     for (ObjectList *a = CFunc_Arguments; a; a = a->next) {
+        // a parameter passed in a register is stored into a local slot
+        if (FunctionCall_IsRegisterParameter(ft, a->object))
+            continue;
         frame.offsets[a->object] = int32_t(offset);
         offset += roundUp(a->object->type ? a->object->type->size : 4, 4);
     }

@@ -564,7 +564,14 @@ TEST_F(CodeGenRunTest, UnbuiltPathsFailTheFile) {
          "code generation for floating-point expressions is not implemented"},
         {"wide", [](Body &b) { b.expr(Bin(EASS, Var(Local("w", &stsignedlonglong)), Const(1, &stsignedlonglong))); },
          "code generation for 64-bit integer expressions is not implemented"},
-        {"switcher", [](Body &b) { b.add(ST_SWITCH, Const(1)); }, "code generation for switch statements is not implemented"},
+        {"switcher",
+         [](Body &b) {
+             auto *info = make<SwitchInfo>();
+             info->defaultlabel = NewLabel();
+             info->type = &stsignedlonglong;
+             b.add(ST_SWITCH, Var(Local("w", &stsignedlonglong)))->switchInfo = info;
+         },
+         "code generation for 64-bit integer expressions is not implemented"},
         {"assembler", [](Body &b) { b.add(ST_ASM); }, "code generation for inline assembler statements is not implemented"},
         {"unknown", [](Body &b) { b.add(17); }, "'CodeGen_GenStatements'"},
     };
@@ -599,11 +606,11 @@ TEST_F(CodeGenRunTest, ConventionComesFromTheCallingConventionWord) {
     Object *x = Local("x", Int());
     Body body;
     body.ret(Var(x));
-    EXPECT_THROW(Generate(Function("fast", ft), body, {x}), CErrorRecovery);
-    std::string all;
-    for (auto &r : Reports())
-        all += r.text + "\n";
-    EXPECT_NE(all.find("code generation for __fastcall functions is not implemented"), std::string::npos) << all;
+    Generate(Function("fast", ft), body, {x});
+    ASSERT_TRUE(Reports().empty()) << Reports().front().text;
+    // The first argument arrives in ECX.
+    std::string text = Disassemble(WriteObject("fast"));
+    EXPECT_NE(text.find(", ecx"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -45,7 +45,6 @@ inline FunctionType *Func(Type *result, std::initializer_list<Type *> params, ui
     t->kind = TK_FUNC;
     t->size = 1;
     t->result = result;
-    t->flags = convention;
     t->attributes = uint16_t(convention);  // the calling-convention word
     FunctionParam **tail = &t->args;
     for (Type *p : params) {

@@ -1,0 +1,457 @@
+#include "BackEnd/x86/CodeGen/GenExprCond.h"
+
+#include <utility>
+
+#include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/GenExpr.h"
+#include "BackEnd/x86/CodeGen/GenRegAll.h"
+#include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/MchLst.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CParser.h"
+
+namespace {
+
+constexpr const char *kModule = "BackEnd/x86/CodeGen/GenExprCond";
+
+[[noreturn]] void internal(const char *step, int line) {
+    MlInternalError(1, nullptr, kModule, step, line);
+    throw RegAll_FunctionAbandoned{};
+}
+
+Oper fresh() {
+    Oper o;
+    return *RegClassOp(&o, OmReg, nullptr, RegAll_NewVirtReg(0), kNoReg);
+}
+Oper imm(uint32_t v) {
+    Oper o;
+    return *ConstOp(&o, v);
+}
+Oper labelOp(uint32_t n) {
+    Oper o;
+    return *LabelOp(&o, n);
+}
+Inst *emit(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint8_t cc = kNoCC,
+           int8_t size2 = SZ_NONE) {
+    return AppendInst(NewInst(opcode, cc, a, b, nullptr, size, size2));
+}
+Inst *compare(uint16_t opcode, int8_t size, const Oper *a, const Oper *b) {
+    return FlagInst(emit(opcode, size, a, b), INST_FLAGSUSED);
+}
+void jump(uint8_t cc, const Oper &target) { emit(OP_JCC, SZ_NONE, &target, nullptr, cc); }
+void placeLabel(uint32_t n) {
+    Oper l = labelOp(n);
+    emit(OP_LABEL, SZ_NONE, &l);
+}
+Inst *anchor() { return emit(OP_NOOP, SZ_NONE); }
+
+bool isRelation(uint8_t k) { return k >= ELESS && k <= ENOTEQU; }
+bool isCondition(uint8_t k) { return isRelation(k) || k == ELOGNOT || k == ELAND || k == ELOR; }
+
+uint8_t negateRelation(uint8_t r) {
+    switch (r) {
+    case ELESS: return EGREATEREQU;
+    case EGREATEREQU: return ELESS;
+    case EGREATER: return ELESSEQU;
+    case ELESSEQU: return EGREATER;
+    case EEQU: return ENOTEQU;
+    default: return EEQU;
+    }
+}
+uint8_t swapRelation(uint8_t r) {
+    switch (r) {
+    case ELESS: return EGREATER;
+    case EGREATER: return ELESS;
+    case ELESSEQU: return EGREATEREQU;
+    case EGREATEREQU: return ELESSEQU;
+    default: return r;
+    }
+}
+
+bool isFloating(const Type *t) { return t && t->kind == TK_FLOAT; }
+bool isWide(const Type *t) { return t && (t->kind == TK_INT || t->kind == TK_ENUM) && t->size > 4; }
+bool isUnsigned(const Type *t) { return t && CParser_IsUnsignedType(t); }
+
+int8_t sizeCode(uint32_t bytes) { return bytes == 1 ? SZ_BYTE : bytes == 2 ? SZ_WORD : SZ_DWORD; }
+
+void refuseUnbuilt(const Type *t) {
+    if (isFloating(t))
+        CodeGen_NotImplemented("floating-point expressions");
+    if (isWide(t))
+        CodeGen_NotImplemented("64-bit integer expressions");
+}
+
+// How narrow an operand of a compare can be: its size code, whether it needs
+// a signed (-1) or an unsigned (+1) type or fits either (0), and the
+// expression that yields it at that size.
+struct Narrow {
+    int8_t size;
+    int sign;
+    bool constant;
+    ENode *expr;
+};
+
+Narrow narrowInfo(ENode *e) {
+    if (e->type == EINTCONST) {
+        int32_t v = int32_t(e->intval.lo);
+        bool asUnsigned = isUnsigned(e->rtype) && v < 0;
+        if (!asUnsigned && v >= -128 && v <= 127)
+            return {SZ_BYTE, v < 0 ? -1 : 0, true, e};
+        if (!asUnsigned && v >= 128 && v <= 255)
+            return {SZ_BYTE, 1, true, e};
+        if (!asUnsigned && v >= -32768 && v <= 32767)
+            return {SZ_WORD, v < 0 ? -1 : 0, true, e};
+        if (!asUnsigned && v >= 32768 && v <= 65535)
+            return {SZ_WORD, 1, true, e};
+        return {SZ_DWORD, isUnsigned(e->rtype) ? 1 : -1, true, e};
+    }
+    if (e->type == ETYPCON && e->left && e->rtype && e->left->rtype &&
+        (e->rtype->kind == TK_INT || e->rtype->kind == TK_ENUM) &&
+        (e->left->rtype->kind == TK_INT || e->left->rtype->kind == TK_ENUM) && e->left->rtype->size < e->rtype->size &&
+        !(e->left->rtype->kind == TK_INT && static_cast<IntegralType *>(e->left->rtype)->integral == IT_BOOL))
+        return {sizeCode(e->left->rtype->size), isUnsigned(e->left->rtype) ? 1 : -1, false, e->left};
+    uint32_t size = e->rtype ? e->rtype->size : 4;
+    return {size < 4 ? sizeCode(size) : int8_t(SZ_DWORD), isUnsigned(e->rtype) ? 1 : -1, false, e};
+}
+
+Oper toNewReg(const Oper &v) {
+    Oper r = fresh();
+    emit(OP_MOV, SZ_DWORD, &r, &v);
+    return r;
+}
+
+// The integer compare of a relation's two operands.
+void genCompare(ENode *e, bool sense, uint8_t *relation, int *signedness) {
+    uint8_t rel = sense ? e->type : negateRelation(e->type);
+    Narrow l = narrowInfo(e->left), r = narrowInfo(e->right);
+    if (l.constant && l.size < r.size) {
+        l.size = r.size;
+        if (l.sign == 1)
+            l.sign = 0;
+    }
+    if (r.constant && r.size < l.size) {
+        r.size = l.size;
+        if (r.sign == 1)
+            r.sign = 0;
+    }
+    int8_t size = SZ_DWORD;
+    ENode *left = e->left, *right = e->right;
+    bool unsignedCompare = isUnsigned(e->left->rtype) || isUnsigned(e->right->rtype);
+    if (l.size == r.size && l.size <= SZ_WORD && (l.sign == r.sign || l.sign == 0 || r.sign == 0)) {
+        size = l.size;
+        left = l.expr;
+        right = r.expr;
+        unsignedCompare = !(l.sign == -1 || r.sign == -1);
+    }
+    if (e->left->rtype && e->left->rtype->size > 4)
+        internal("GenCompare", 423);
+    *signedness = unsignedCompare ? 0 : 1;
+    Oper a = GenExpr(left, true);
+    Oper b = GenExpr(right, true);
+    if (a.opclass == OcConstant || a.opclass == OcLabel) {
+        std::swap(a, b);
+        rel = swapRelation(rel);
+    }
+    if (a.opclass == OcConstant || a.opclass == OcLabel || (!Oper_IsRegOrImm(&a) && !Oper_IsRegOrImm(&b))) {
+        a = toNewReg(a);
+        if (!copts.optimize_for_size && b.opclass == OcMemory)
+            b = toNewReg(b);
+    }
+    compare(OP_CMP, size, &a, &b);
+    *relation = rel;
+}
+
+// Where a value-mode condition's register gets its upper bits.
+void widen(Inst *anchorInst, const Oper &target, int8_t size, bool allowPreclear = true) {
+    if (size == SZ_BYTE)
+        return;
+    if (copts.preclear_with_setcc) {
+        if (allowPreclear) {
+            Oper zero = imm(0);
+            InsInstAfter(anchorInst, NewInst(OP_MOV, kNoCC, &target, &zero, nullptr, size, SZ_NONE));
+        }
+        return;
+    }
+    if (copts.use_movsx_movzx) {
+        emit(OP_MOVZX, SZ_BYTE, &target, &target, kNoCC, size);
+    } else {
+        Oper one = imm(1);
+        emit(OP_AND, size, &target, &one);
+    }
+}
+
+void finish(uint8_t relation, int signedness, bool valueMode, const Oper *target, int8_t size, Inst *anchorInst) {
+    uint8_t cc = GenExpr_ConditionCode(relation, signedness);
+    if (!valueMode) {
+        jump(cc, *target);
+        return;
+    }
+    emit(OP_SETCC, SZ_BYTE, target, nullptr, cc);
+    widen(anchorInst, *target, size);
+}
+
+ENode *stripNot(ENode *e, bool *inverted = nullptr) {
+    while (e->type == ELOGNOT) {
+        if (inverted)
+            *inverted = !*inverted;
+        e = e->left;
+    }
+    return e;
+}
+
+bool isComplexOperand(ENode *e, bool jumpMode) {
+    e = stripNot(e);
+    if (e->type == ELAND || e->type == ELOR)
+        return true;
+    if (isRelation(e->type)) {
+        const Type *t = e->left->rtype;
+        return (isFloating(t) && jumpMode && !copts.use_fcomi) || (t && t->size > 4);
+    }
+    return isFloating(e->rtype) && jumpMode && !copts.use_fcomi;
+}
+
+bool isSimpleOperand(ENode *e) {
+    e = stripNot(e);
+    if (e->type == ELAND || e->type == ELOR)
+        return false;
+    const Type *t = isRelation(e->type) ? e->left->rtype : e->rtype;
+    return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER) && t->size <= 4;
+}
+
+void genLogicalAndOr(ENode *e, bool sense, bool valueMode, const Oper *target, int8_t size) {
+    bool isOr = e->type == ELOR;
+    bool s2 = isOr ? !sense : sense;
+    bool skipNeeded = valueMode || (!isOr && sense) || (isOr && !sense);
+    bool complex = isComplexOperand(e->left, !valueMode) || isComplexOperand(e->right, !valueMode);
+    uint32_t skip = 0;
+    bool made = skipNeeded || (!valueMode && complex);
+    if (made)
+        skip = CodeGen_NewLabel();
+    Oper skipLabel = labelOp(skip);
+    const Oper &first = skipNeeded ? skipLabel : *target;
+    Inst *anchorInst = nullptr;
+    if (valueMode) {
+        anchorInst = anchor();
+        if (complex) {
+            Oper v = imm(s2 ? 0 : 1);
+            emit(OP_MOV, size, target, &v);
+        }
+    }
+    // the first operand
+    ENode *a = e->left;
+    if (!isSimpleOperand(a) || complex) {
+        if (valueMode && !complex) {
+            GenExpr_GenCondition(a, true, true, target, size);
+            Oper one = imm(1), zero = imm(0);
+            if (!sense)
+                emit(OP_XOR, size, target, &one);
+            compare(OP_CMP, size, target, &zero);
+            jump(isOr != sense ? 4 : 5, first);
+        } else {
+            GenExpr_GenCondition(a, isOr, false, &first, SZ_NONE);
+        }
+    } else {
+        uint8_t rel;
+        int signedness;
+        GenExpr_GenCondExpr(a, isOr, &rel, &signedness);
+        if (signedness < 0)
+            internal("GenExpr_GenLogicalAndOr", 1092);
+        if (valueMode) {
+            uint8_t r = isOr != sense ? negateRelation(rel) : rel;
+            emit(OP_SETCC, SZ_BYTE, target, nullptr, GenExpr_ConditionCode(r, signedness));
+        }
+        jump(GenExpr_ConditionCode(rel, signedness), first);
+    }
+    // the second operand
+    ENode *b = e->right;
+    if (!isSimpleOperand(b) || complex) {
+        if (!valueMode || complex) {
+            GenExpr_GenCondition(b, isOr, false, &first, SZ_NONE);
+        } else {
+            GenExpr_GenCondition(b, true, true, target, size);
+            if (!sense) {
+                Oper one = imm(1);
+                emit(OP_XOR, size, target, &one);
+            }
+        }
+    } else {
+        uint8_t rel;
+        int signedness;
+        GenExpr_GenCondExpr(b, isOr, &rel, &signedness);
+        if (signedness < 0)
+            internal("GenExpr_GenLogicalAndOr", 1204);
+        if (valueMode) {
+            uint8_t r = isOr != sense ? negateRelation(rel) : rel;
+            emit(OP_SETCC, SZ_BYTE, target, nullptr, GenExpr_ConditionCode(r, signedness));
+        } else {
+            jump(GenExpr_ConditionCode(rel, signedness), first);
+        }
+    }
+    if (valueMode && complex) {
+        Oper v = imm(s2 ? 1 : 0);
+        emit(OP_MOV, size, target, &v);
+    }
+    if (!valueMode && skipNeeded)
+        emit(OP_JMP, SZ_NONE, target);
+    if (made) {
+        placeLabel(skip);
+        // the moves of a complex operator wrote the whole register
+        if (valueMode && !complex)
+            widen(anchorInst, *target, size);
+    }
+}
+
+}  // namespace
+
+uint8_t GenExpr_ConditionCode(uint8_t relation, int signedness) {
+    bool s = signedness == 1;
+    switch (relation) {
+    case ELESS: return s ? 6 : 0;
+    case EGREATER: return s ? 9 : 3;
+    case ELESSEQU: return s ? 8 : 2;
+    case EGREATEREQU: return s ? 7 : 1;
+    case EEQU: return 4;
+    default: return 5;
+    }
+}
+
+void GenExpr_GenTruthTest(ENode *e, uint8_t *relation, int *signedness) {
+    refuseUnbuilt(e->rtype);
+    *relation = ENOTEQU;
+    *signedness = 0;
+    int8_t size = sizeCode(e->rtype ? e->rtype->size : 4);
+    if (e->type == EAND || e->type == ESUB) {
+        Oper a = GenExpr(e->left, true);
+        Oper b = GenExpr(e->right, true);
+        if (a.opclass == OcConstant || a.opclass == OcLabel)
+            a = toNewReg(a);
+        else if (!Oper_IsRegOrImm(&b))
+            b = toNewReg(b);
+        if (a.opclass == OcMemory && b.opclass == OcMemory)
+            a = toNewReg(a);
+        compare(e->type == EAND ? OP_TEST : OP_CMP, size, &a, &b);
+        return;
+    }
+    Oper v = GenExpr(e, true);
+    if (v.opclass == OcConstant || v.opclass == OcLabel)
+        v = toNewReg(v);
+    Oper zero = imm(0);
+    compare(OP_CMP, size, &v, &zero);
+}
+
+void GenExpr_GenCondExpr(ENode *e, bool sense, uint8_t *relation, int *signedness) {
+    if (e->type == ELOGNOT) {
+        GenExpr_GenCondExpr(e->left, !sense, relation, signedness);
+        return;
+    }
+    if (isRelation(e->type)) {
+        refuseUnbuilt(e->left->rtype);
+        genCompare(e, sense, relation, signedness);
+        return;
+    }
+    GenExpr_GenTruthTest(e, relation, signedness);
+    if (!sense)
+        *relation = negateRelation(*relation);
+}
+
+void GenExpr_GenCondition(ENode *e, bool sense, bool valueMode, const Oper *target, int8_t size) {
+    if (valueMode && size > SZ_DWORD)
+        internal("GenExpr_GenCondition", 1361);
+    Inst *anchorInst = anchor();
+    switch (e->type) {
+    case ELOGNOT:
+        GenExpr_GenCondition(e->left, !sense, valueMode, target, size);
+        return;
+    case ETYPCON:
+        if (e->left && isCondition(e->left->type) && (!valueMode || !e->rtype || !e->left->rtype ||
+                                                      e->rtype->size <= e->left->rtype->size)) {
+            GenExpr_GenCondition(e->left, sense, valueMode, target, size);
+            return;
+        }
+        break;
+    case EEQU:
+    case ENOTEQU: {
+        auto isZero = [](ENode *x) { return x->type == EINTCONST && x->intval.lo == 0 && x->intval.hi == 0; };
+        ENode *other = isZero(e->right) ? e->left : isZero(e->left) ? e->right : nullptr;
+        if (other && !isFloating(other->rtype) && !isWide(other->rtype)) {
+            uint8_t rel;
+            int signedness;
+            GenExpr_GenTruthTest(other, &rel, &signedness);
+            bool s = e->type == EEQU ? !sense : sense;
+            finish(s ? rel : negateRelation(rel), 1, valueMode, target, size, anchorInst);
+            return;
+        }
+        [[fallthrough]];
+    }
+    case ELESS: case EGREATER: case ELESSEQU: case EGREATEREQU: {
+        refuseUnbuilt(e->left->rtype);
+        uint8_t rel;
+        int signedness;
+        genCompare(e, sense, &rel, &signedness);
+        finish(rel, signedness, valueMode, target, size, anchorInst);
+        return;
+    }
+    case ELAND:
+    case ELOR:
+        genLogicalAndOr(e, sense, valueMode, target, size);
+        return;
+    default:
+        break;
+    }
+    uint8_t rel;
+    int signedness;
+    GenExpr_GenTruthTest(e, &rel, &signedness);
+    finish(sense ? rel : negateRelation(rel), 1, valueMode, target, size, anchorInst);
+}
+
+void GenExpr_GenCondBranch(ENode *e, uint32_t label, bool whenTrue) {
+    Oper target = labelOp(label);
+    const Type *t = e->rtype;
+    if (e->type == EPOSTDEC && t && (t->kind == TK_INT || t->kind == TK_ENUM) && t->size <= 4) {
+        // the carry of x - 1 is set exactly when x was 0
+        Oper x = GenExpr_GenAddress(e->left);
+        Oper one = imm(1);
+        compare(OP_SUB, sizeCode(t->size), &x, &one);
+        jump(whenTrue ? 1 : 0, target);
+        return;
+    }
+    GenExpr_GenCondition(e, whenTrue, false, &target, SZ_NONE);
+}
+
+Oper GenExpr_GenConditionValue(ENode *e, bool wantResult) {
+    if (!wantResult) {
+        uint32_t skip = CodeGen_NewLabel();
+        GenExpr_GenCondBranch(e, skip, true);
+        placeLabel(skip);
+        Oper none;
+        return *NoneOp(&none);
+    }
+    Oper r = fresh();
+    GenExpr_GenCondition(e, true, true, &r, SZ_DWORD);
+    return r;
+}
+
+void GenExpr_GenCondAssign(Oper *result, bool wantResult, int8_t size, ENode *node) {
+    uint32_t l1 = CodeGen_NewLabel();
+    auto move = [&](ENode *value) {
+        Oper v = GenExpr(value, wantResult);
+        if (wantResult && result->mode != OmNone)
+            emit(OP_MOV, size < 0 ? int8_t(SZ_DWORD) : size, result, &v);
+    };
+    if (node->type == ECONDASS) {
+        GenExpr_GenCondBranch(node->left, l1, false);
+        move(node->right);
+        placeLabel(l1);
+        return;
+    }
+    uint32_t l2 = CodeGen_NewLabel();
+    GenExpr_GenCondBranch(node->left, l1, false);
+    move(node->right);
+    Oper done = labelOp(l2);
+    emit(OP_JMP, SZ_NONE, &done);
+    placeLabel(l1);
+    move(node->third);
+    placeLabel(l2);
+}

@@ -1,0 +1,228 @@
+#include "BackEnd/x86/CodeGen/Switch.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "BackEnd/Common/Coff/ObjGen.h"
+#include "BackEnd/x86/CodeGen/Asm.h"
+#include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/GenExpr.h"
+#include "BackEnd/x86/CodeGen/GenRegAll.h"
+#include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/MchLst.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
+
+namespace {
+
+constexpr const char *kModule = "BackEnd/x86/CodeGen/Switch";
+
+[[noreturn]] void internal(const char *step, int line) {
+    MlInternalError(1, nullptr, kModule, step, line);
+    throw RegAll_FunctionAbandoned{};
+}
+
+struct SwitchRange {
+    uint32_t label;
+    uint64_t low, high;  // in the selector's order (signed values biased)
+};
+
+// A jump table of the function being generated.
+struct SwitchTable {
+    Object *table;
+    std::vector<uint32_t> entries;  // label numbers
+};
+
+std::vector<SwitchTable> tables;
+
+Oper imm(uint32_t v) {
+    Oper o;
+    return *ConstOp(&o, v);
+}
+Oper labelOp(uint32_t n) {
+    Oper o;
+    return *LabelOp(&o, n);
+}
+Inst *emit(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint8_t cc = kNoCC) {
+    return AppendInst(NewInst(opcode, cc, a, b, nullptr, size, SZ_NONE));
+}
+void jump(uint8_t cc, uint32_t label) {
+    Oper l = labelOp(label);
+    emit(OP_JCC, SZ_NONE, &l, nullptr, cc);
+}
+
+uint32_t labelNumber(CodeLabel *label) {
+    if (label->number == kNoLabel)
+        label->number = CodeGen_NewLabel();
+    return label->number;
+}
+
+// Cases that jump to one place carry one label: the last of the run of label
+// statements that starts at the case's label.
+CodeLabel *normalizeLabel(CodeLabel *label, Statement *from) {
+    for (Statement *s = from; s; s = s->next) {
+        if (s->type != ST_LABEL || s->label != label)
+            continue;
+        while (s->next && s->next->type == ST_LABEL)
+            s = s->next;
+        return s->label;
+    }
+    return label;
+}
+
+// Values in the selector's order as unsigned 64-bit numbers: signed values
+// are biased so that unsigned comparisons order them.
+uint64_t ordered(CInt64 v, bool isSigned) {
+    uint64_t u = CInt64_GetULongLong(v);
+    return isSigned ? u ^ (uint64_t(1) << 63) : u;
+}
+uint32_t low32(uint64_t orderedValue, bool isSigned) {
+    return uint32_t(isSigned ? orderedValue ^ (uint64_t(1) << 63) : orderedValue);
+}
+
+std::vector<SwitchRange> makeSwitchRangeTable(SwitchInfo *info, Statement *from, bool isSigned) {
+    std::vector<SwitchRange> ranges;
+    for (SwitchCase *c = info->cases; c; c = c->next) {
+        SwitchRange r{labelNumber(normalizeLabel(c->label, from)), ordered(c->low, isSigned), ordered(c->high, isSigned)};
+        if (r.high < r.low)
+            internal("MakeSwitchRangeTable", 197);
+        // the place of the first range above it
+        std::size_t at = 0;
+        while (at < ranges.size() && ranges[at].low <= r.high) {
+            if (ranges[at].high >= r.low)
+                internal("MakeSwitchRangeTable", 197);
+            ++at;
+        }
+        bool joinBelow = at > 0 && ranges[at - 1].label == r.label && ranges[at - 1].high + 1 == r.low;
+        bool joinAbove = at < ranges.size() && ranges[at].label == r.label && r.high + 1 == ranges[at].low;
+        if (joinBelow && joinAbove) {
+            ranges[at - 1].high = ranges[at].high;
+            ranges.erase(ranges.begin() + std::ptrdiff_t(at));
+        } else if (joinBelow) {
+            ranges[at - 1].high = r.high;
+        } else if (joinAbove) {
+            ranges[at].low = r.low;
+        } else {
+            ranges.insert(ranges.begin() + std::ptrdiff_t(at), r);
+        }
+    }
+    return ranges;
+}
+
+Object *newTableObject(uint32_t entries) {
+    Object *o = CParser_NewDataObject();
+    char name[32];
+    std::snprintf(name, sizeof name, ".sw$%u", CParser_GetUniqueID());
+    o->name = NameTable_GetName(name);
+    o->sclass = SCLASS_STATIC;
+    auto *array = static_cast<ArrayType *>(Mem_GlobalAlloc(sizeof(ArrayType)));
+    *array = ArrayType{};
+    array->kind = TK_ARRAY;
+    array->size = 4 * entries;
+    array->element = &stunsignedlong;
+    array->count = entries;
+    o->type = array;
+    return o;
+}
+
+}  // namespace
+
+void Switch_ResetTables() { tables.clear(); }
+
+void GenSwitchWithTable(Statement *statement) {
+    SwitchInfo *info = statement->switchInfo;
+    ENode *selector = statement->expr;
+    if (!info || !selector || !info->defaultlabel)
+        internal("GenSwitchWithTable", 100);
+    const Type *type = info->type ? info->type : selector->rtype;
+    if (type && type->size > 4)
+        CodeGen_NotImplemented("64-bit integer expressions");
+    bool isSigned = !CParser_IsUnsignedType(type);
+    Oper v = GenExpr(selector, true);
+    // the chain and the rebase change the register
+    Oper r;
+    RegClassOp(&r, OmReg, nullptr, RegAll_NewVirtReg(0), kNoReg);
+    emit(OP_MOV, SZ_DWORD, &r, &v);
+    uint32_t defaultLabel = labelNumber(normalizeLabel(info->defaultlabel, statement));
+    std::vector<SwitchRange> ranges = makeSwitchRangeTable(info, statement, isSigned);
+
+    uint64_t m = 0, n = 0;
+    for (const SwitchRange &s : ranges)
+        (s.low < s.high ? m : n) += 1;
+    uint64_t span = ranges.empty() ? 0 : ranges.back().high - ranges.front().low;
+    uint64_t chain = 13 * m + 8 * n;
+    uint64_t table = span > 0x10000 ? 0x7FFFFFFF : 4 * span + 24;
+    bool useTable = copts.optimize_for_size ? table <= chain : (4 * chain > table || table <= 64);
+
+    if (!useTable) {
+        uint32_t base = 0;
+        for (const SwitchRange &s : ranges) {
+            uint32_t low = low32(s.low, isSigned);
+            Oper step = imm(low - base);
+            FlagInst(emit(OP_SUB, SZ_DWORD, &r, &step), INST_FLAGSUSED);
+            base = low;
+            if (s.low == s.high) {
+                jump(4, s.label);
+            } else {
+                Oper width = imm(uint32_t(s.high - s.low));
+                FlagInst(emit(OP_CMP, SZ_DWORD, &r, &width), INST_FLAGSUSED);
+                jump(2, s.label);
+            }
+        }
+        Oper d = labelOp(defaultLabel);
+        emit(OP_JMP, SZ_NONE, &d);
+        return;
+    }
+    if (span > 0xFFFFFFFFull)
+        internal("GenSwitchWithTable", 681);
+    uint32_t first = ranges.empty() ? 0 : low32(ranges.front().low, isSigned);
+    if (first == 1) {
+        emit(OP_DEC, SZ_DWORD, &r);
+    } else if (first != 0) {
+        Oper f = imm(first);
+        emit(OP_SUB, SZ_DWORD, &r, &f);
+    }
+    Oper bound = imm(uint32_t(span));
+    FlagInst(emit(OP_CMP, SZ_DWORD, &r, &bound), INST_FLAGSUSED);
+    jump(3, defaultLabel);
+
+    uint64_t count = span + 1;
+    if (count > 0xFFFFFFFFull)
+        internal("GenJumpTable", 535);
+    SwitchTable t;
+    t.table = newTableObject(uint32_t(count));
+    t.entries.assign(std::size_t(count), defaultLabel);
+    uint64_t origin = ranges.empty() ? 0 : ranges.front().low;
+    for (const SwitchRange &s : ranges)
+        for (uint64_t k = s.low; k <= s.high; ++k)
+            t.entries[std::size_t(k - origin)] = s.label;
+    Oper target;
+    MemClassOp(&target, OmMem, t.table, 0, -1, int16_t(r.reg), 2, 0);
+    emit(OP_JMP, SZ_DWORD, &target);
+    tables.push_back(std::move(t));
+}
+
+void Switch_WriteTables(Object *function, uint32_t codeStart) {
+    if (tables.empty())
+        return;
+    if (!function)
+        internal("Switch_WriteTables", 1);
+    for (SwitchTable &t : tables) {
+        // every table gets a relocation for each of its own entries
+        std::vector<ObjGenDataReloc> relocs(t.entries.size());
+        for (std::size_t j = 0; j < t.entries.size(); ++j) {
+            relocs[j].next = j + 1 < relocs.size() ? &relocs[j + 1] : nullptr;
+            relocs[j].offset = uint32_t(4 * j);
+            relocs[j].target = function;
+            relocs[j].addend = int32_t(Asm_GetLabelAddr(t.entries[j]) - codeStart);
+        }
+        std::vector<uint8_t> zeros(4 * t.entries.size());
+        ObjGen_WriteDataObject(t.table, zeros.data(), relocs.data(), uint32_t(zeros.size()));
+    }
+    tables.clear();
+}

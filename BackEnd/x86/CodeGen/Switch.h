@@ -1,0 +1,17 @@
+// Switch statements: the case values as sorted ranges, a chain of compares
+// or a bounds check and a jump through a table of code addresses, and the
+// tables written out once the function's label offsets are known.
+#pragma once
+
+#include <cstdint>
+
+struct Statement;
+struct Object;
+
+// Generates the switch statement at the insertion point.
+void GenSwitchWithTable(Statement *statement);
+// Empties the function's list of tables (before its code is generated).
+void Switch_ResetTables();
+// Writes every table of the function whose code starts at `codeStart` in its
+// section, each entry relocated against `function` to its label.
+void Switch_WriteTables(Object *function, uint32_t codeStart);
