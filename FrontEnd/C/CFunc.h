@@ -65,3 +65,12 @@ struct FunctionBody {
 // The parameter objects of the function being compiled, in order; the
 // declaration of the function's body sets them.
 extern ObjectList *CFunc_Arguments;
+
+// ---- parameter lists -------------------------------------------------------
+
+struct DeclaratorInfo;
+struct FunctionParam;
+// With the first token after `(` current: the parameters, null for
+// `(void)`, or the old-style marker for a K&R identifier list (the names
+// are in the record). Leaves the `)` current.
+FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info);

@@ -131,6 +131,48 @@ struct DeclaratorInfo {
     uint16_t registerNumber; // a register named for a register variable
     SourceFile *deprecatedFile;
     uint32_t deprecatedLine;
+
+    // ---- declarator state: what the declarators, the init-declarator
+    // list, the attribute parsers and the parameter lists read and write.
+    // The declaration specifiers fill the fields up to `novtable`.
+    ScopeRecord *qualifyingScope;   // scope of a qualified name (X::f)
+    uint16_t callConv;              // FUNC_CALL_... bits of calling-convention keywords
+    uint16_t funcAttrFlags;         // FUNC_DECLSPEC_... copied into a function type
+    uint8_t noinline;               // __declspec(noinline)
+    uint8_t intrinsicType;          // __declspec(intrin_type)
+    uint8_t novtable;               // __declspec(novtable)
+    uint8_t noSpecifiers;           // no declaration specifier at all
+    uint8_t implicitInt;            // no type specifier, sign or size
+    uint8_t typeFromTypeName;       // the type came from a typedef or class name
+    uint8_t tagDeclared;            // a struct, union, enum or class specifier appeared
+    uint8_t definesType;            // the specifier defined a struct, union or enum body
+    void *uuid;                     // 16-byte GUID of __declspec(uuid), or null
+    ScopeRecord *lookupScope;       // scope handed to the parameter-list test
+    int16_t operatorCode;           // token of an operator-function name
+    uint8_t conversion;             // the name is a conversion-function name
+    uint8_t isDefinition;           // a function body follows
+    uint8_t arraySeen;              // an array bound was parsed in this declarator
+    uint8_t member;                 // a struct or class member: a bound of 0 is allowed
+    uint8_t incompleteElement;      // arrays of incomplete classes may be declared
+    uint8_t parameter;              // a parameter declaration
+    uint8_t variableLength;         // variable-length bounds are allowed
+    uint8_t parameterList;          // a parenthesis after the name is always a parameter list
+    uint8_t newExpression;          // the type of a new expression
+    uint8_t extra;                  // copied into a function type
+    uint8_t identifierList;         // the parameter list was a K&R identifier list
+    uint8_t oldStyle;               // the parameter list was old-style
+    ENode *boundExpression;         // first bound of a new-expression type
+    FunctionParam *identifiers;     // names of a K&R identifier list
+    ScopeRecord *prototypeScope;    // the parameters' scope, or null
+    void *vlaList;                  // variable-length bound records
+};
+
+// One member declaration of a struct or class body: the specifiers read
+// once, and a copy of them for each declarator.
+struct MemberDeclRecord {
+    DeclaratorInfo spec;
+    DeclaratorInfo decl;
+    uint8_t accepted;   // the declarator may be entered
 };
 
 Object *CParser_NewFunctionObject(DeclaratorInfo *info);
