@@ -341,7 +341,19 @@ enum : int16_t {
     TOK_ATTRIBUTE = 398,
 };
 
-int16_t next() { return CPrep_NextToken(); }
+int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
+
+// The token after the current one; the current token's values stay
+// published.
+int16_t lookAhead()
+{
+    int32_t at;
+    CPrep_GetTokenPosition(&at);
+    int16_t code = CPrep_GetToken(true);
+    CPrep_SetTokenPosition(at);
+    CPrep_RereadCurrentToken(true);
+    return code;
+}
 
 uint16_t callConvBit(int16_t token)
 {
@@ -443,12 +455,18 @@ void skipExpression()
     }
 }
 
+// Whether the token continues an expression after an operand.
+bool continuesExpression(int16_t c)
+{
+    if (c >= 350 && c <= 373)
+        return true;
+    return c < 128 && c > 0 && std::strchr("+-*/%<>&|^?.[(=", c);
+}
+
 bool parseConstant(CInt64 *value, Type **type)
 {
     bool ok = parsePrimaryConstant(value, type);
-    if (!ok || (CurTokenCode != ',' && CurTokenCode != ';' && CurTokenCode != ')' && CurTokenCode != ']' &&
-                CurTokenCode != '}' && CurTokenCode != ':' && CurTokenCode != TOK_ATTRIBUTE &&
-                CurTokenCode != 0)) {
+    if (!ok || continuesExpression(CurTokenCode)) {
         skipExpression();
         return false;
     }
@@ -494,7 +512,7 @@ void skipBracedBody()
 // parameter list rather than an initializer.
 bool parameterListAhead()
 {
-    int16_t t = CPrep_LookAheadToken();
+    int16_t t = lookAhead();
     if (t == ')' || t == TOK_ELLIPSIS || (t >= 256 && t <= 307))
         return true;
     if (t == TOK_IDENT) {
@@ -685,7 +703,7 @@ void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
             CError_Error(22);
         } else if ((CurTokenCode >= 256 && CurTokenCode <= 307) ||
                    (CurTokenCode == TOK_IDENT && CScope_IsTypeOrNamespaceName(CurTokenName) &&
-                    (CPrep_LookAheadToken() == ')' || CPrep_LookAheadToken() == ','))) {
+                    (lookAhead() == ')' || lookAhead() == ','))) {
             parameters = true;
         }
         if (parameters) {
@@ -853,7 +871,7 @@ void CDecl_ParseArrayDeclarator(DeclaratorInfo *info)
             errorOutsideTrap(30, (Type *)nullptr);
             count = 1;
         }
-    } else if (c99 && CurTokenCode == '*' && CPrep_LookAheadToken() == ']') {
+    } else if (c99 && CurTokenCode == '*' && lookAhead() == ']') {
         next();
         if (!info->parameter) {
             errorOutsideTrap(30, (Type *)nullptr);
@@ -1261,7 +1279,7 @@ void CDecl_ParseEnumSpecifier(DeclaratorInfo *info)
         return;
     }
     NameNode *tag = CurTokenName;
-    if (CPrep_LookAheadToken() == '{') {
+    if (lookAhead() == '{') {
         Type *found = CScope_FindLocalTypeName(CScope_Current, tag);
         next();
         info->definesType = 1;

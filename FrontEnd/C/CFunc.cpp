@@ -24,7 +24,7 @@ enum : int16_t {
     TOK_ELLIPSIS = 371,
 };
 
-int16_t next() { return CPrep_NextToken(); }
+int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
 
 // Stand-in for the tentative test whether a declaration begins here.
 bool declarationAhead()

@@ -29,7 +29,7 @@ enum : int16_t {
     TOK_ATTRIBUTE = 398,
 };
 
-int16_t next() { return CPrep_NextToken(); }
+int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
 
 // Reads "(" constant ")" of an alignment; the current token is the "(".
 // False after an error (reported).
