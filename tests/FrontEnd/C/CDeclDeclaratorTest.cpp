@@ -808,3 +808,49 @@ TEST_F(DeclTest, FunctionAttributesReachTheType)
 }
 
 }  // namespace
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+
+// Wine's msvcrt headers, preprocessed by the host's cpp for the 32-bit
+// target, declare cleanly as C (the words the specifier parser will know
+// are given as macros here; as C++ they need the class parser and linkage
+// specifications).
+TEST_F(DeclTest, WineMsvcrtHeadersDeclareCleanly)
+{
+    const std::string dir = "/usr/include/wine/wine/msvcrt";
+    if (!std::ifstream(dir + "/stddef.h"))
+        GTEST_SKIP() << "Wine's msvcrt headers (libwine-dev) are not installed";
+    for (const char *header : {"stddef", "stdint", "limits", "errno", "fcntl", "signal"}) {
+        {
+            SCOPED_TRACE(header);
+            std::string command = std::string("cpp -m32 -P -nostdinc -D_MSC_VER=1300 -D__int64='long long' "
+                                              "-D'__builtin_va_list=char *' -I") + dir +
+                                  " -I/usr/include/wine/wine/windows " + dir + "/" + header + ".h";
+            FILE *pipe = popen(command.c_str(), "r");
+            ASSERT_NE(pipe, nullptr);
+            std::string text;
+            char buffer[4096];
+            while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+                text.append(buffer, n);
+            ASSERT_EQ(pclose(pipe), 0) << command;
+            CScope_Cleanup();
+            std::memset(&copts, 0, sizeof copts);
+            copts.structalignment = PACK8;
+            copts.longlong = 1;
+            CParser_Init();
+            ClearReports();
+            Declare(text);
+            std::string all;
+            for (const HostReport &r : Reports())
+                all += r.text + "\n";
+            EXPECT_EQ(all, "");
+        }
+    }
+}
+
+}  // namespace
