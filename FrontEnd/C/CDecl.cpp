@@ -1903,16 +1903,86 @@ void CDecl_MergeDefaultArguments(FunctionParam *oldList, FunctionParam *newList)
     }
 }
 
-bool CDecl_CheckOperatorDecl(DeclaratorInfo *info, bool)
+namespace {
+
+bool isClassLike(Type *t)
 {
-    if (info->type->kind != TK_FUNC || !static_cast<FunctionType *>(info->type)->args ||
-        static_cast<FunctionType *>(info->type)->args == &CDecl_OldStyleParam) {
+    if (isReference(t))
+        t = static_cast<PointerType *>(t)->target;
+    return t->kind == TK_CLASS || t->kind == TK_STRUCT || t->kind == TK_ENUM;
+}
+
+bool isAllocationOperator(int16_t op) { return op == 329 || op == 327 || op == 390 || op == 391; }
+
+}  // namespace
+
+bool CDecl_CheckOperatorDecl(DeclaratorInfo *info, bool isClassMember)
+{
+    FunctionType *f = info->type->kind == TK_FUNC ? static_cast<FunctionType *>(info->type) : nullptr;
+    FunctionParam *args = f ? f->args : nullptr;
+    if (!args || CDecl_IsListMarker(args)) {
         CError_Error(94);
         return false;
     }
-    // The rules per operator come with the operator-name parser.
-    lexer_not_implemented(nullptr, "operator-function declarations");
-    return false;
+    int count = 0;
+    bool more = false;
+    for (FunctionParam *p = args; p; p = p->next) {
+        if (CDecl_IsListMarker(p)) {
+            more = true;
+            break;
+        }
+        ++count;
+    }
+    int classCount = more || count > 2 ? 3 : count;
+    int16_t op = info->operatorCode;
+    bool allocation = isAllocationOperator(op);
+    if ((args->dexpr && !allocation) ||
+        (count > 1 && args->next->dexpr && !allocation && op != '('))
+        CError_Error(106);
+    bool member = f->flags & FUNC_FLAGS_METHOD;
+    if (isClassMember && !member && !allocation) {
+        CError_Error(94);
+        return false;
+    }
+    bool ok;
+    switch (op) {
+    case 329:
+    case 390:
+        ok = !member && CParser_TypesMatch(f->result, &stvoidptr) &&
+             (args->type == &stunsignedint || args->type == &stunsignedlong);
+        break;
+    case 327:
+    case 391:
+        ok = !member && f->result->kind == TK_VOID && CParser_TypesMatch(args->type, &stvoidptr);
+        break;
+    case 370: ok = member && classCount == 1; break;
+    case '(': ok = member; break;
+    case '=':
+    case '[': ok = member && classCount == 2; break;
+    case '!':
+    case '~': ok = classCount == 1; break;
+    case '+':
+    case '-':
+    case '*':
+    case '&': ok = classCount == 1 || classCount == 2; break;
+    case 368:
+    case 369:
+        ok = classCount == 1 || (classCount == 2 && args->next->type == &stsignedint);
+        break;
+    case ',': case '%': case '/': case '<': case '>': case '^': case '|': case 372: case 373:
+    case 350: case 351: case 352: case 353: case 354: case 355: case 356: case 357: case 358: case 359:
+    case 360: case 361: case 362: case 363: case 364: case 365: case 366: case 367: case 375: case 376:
+        ok = classCount == 2;
+        break;
+    default: ok = false; break;
+    }
+    if (ok && allocation && CScope_Current != CScope_GlobalNamespace && !CScope_Current->ownerClass)
+        CError_Error(323);
+    if (ok && !member && !allocation)
+        ok = isClassLike(args->type) || (classCount == 2 && isClassLike(args->next->type));
+    if (!ok)
+        CError_Error(94);
+    return ok;
 }
 
 Object *CDecl_DeclareOverloadedFunction(ScopeObjectList *list, DeclaratorInfo *info, bool *isNew, int mode,

@@ -854,3 +854,74 @@ TEST_F(DeclTest, WineMsvcrtHeadersDeclareCleanly)
 }
 
 }  // namespace
+
+namespace {
+
+struct OperatorCase {
+    int16_t op;
+    std::vector<Type *> params;   // `this` included for a member
+    bool member;
+    Type *result;
+    bool accepted;
+    std::vector<int> messages;
+};
+
+TEST_F(DeclTest, OperatorDeclarations)
+{
+    copts.cplusplus = 1;
+    ClassType *c = Class(CScope_GlobalNamespace, "C");
+    PointerType *cp = CDecl_NewPointerType(c);
+    const OperatorCase cases[] = {
+        {'+', {&stsignedint, &stsignedint}, false, &stsignedint, false, {94}},
+        {'+', {c}, false, c, true, {}},
+        {'+', {&stsignedint, c}, false, c, true, {}},
+        {368, {cp, &stsignedint}, true, c, true, {}},
+        {368, {cp, &stsignedlong}, true, c, false, {94}},
+        {329, {&stunsignedint}, false, &stvoidptr, true, {}},
+        {329, {&stsignedint}, false, &stvoidptr, false, {94}},
+        {327, {&stvoidptr}, false, &stvoid, true, {}},
+        {'=', {cp, c}, true, c, true, {}},
+        {'=', {c, c}, false, c, false, {94}},
+        {370, {cp}, true, cp, true, {}},
+        {'!', {c}, false, &stbool, true, {}},
+        {',', {c}, false, c, false, {94}},
+        {374, {c}, false, c, false, {94}},
+        {'+', {}, false, c, false, {94}},
+    };
+    for (const OperatorCase &k : cases) {
+        SCOPED_TRACE(std::to_string(k.op) + " with " + std::to_string(k.params.size()));
+        ClearReports();
+        FunctionType *f = FuncType(std::initializer_list<Type *>{}, k.result);
+        FunctionParam **tail = &f->args;
+        for (Type *t : k.params) {
+            FunctionParam *p = CDecl_NewFuncParam();
+            p->type = t;
+            *tail = p;
+            tail = &p->next;
+        }
+        if (k.member)
+            f->flags |= FUNC_FLAGS_METHOD;
+        DeclaratorInfo d{};
+        d.type = f;
+        d.operatorCode = k.op;
+        EXPECT_EQ(CDecl_CheckOperatorDecl(&d, k.member), k.accepted);
+        EXPECT_EQ(Messages(), k.messages);
+    }
+}
+
+TEST_F(DeclTest, AllocationOperatorsOutsideGlobalScopeAndClasses)
+{
+    copts.cplusplus = 1;
+    ScopeRecord *ns = Namespace(CScope_GlobalNamespace, "N");
+    ScopeState saved;
+    CScope_SetNamespaceScope(ns, &saved);
+    FunctionType *f = FuncType({&stunsignedint}, &stvoidptr);
+    DeclaratorInfo d{};
+    d.type = f;
+    d.operatorCode = 329;
+    EXPECT_TRUE(CDecl_CheckOperatorDecl(&d, false));
+    CScope_RestoreScope(&saved);
+    EXPECT_EQ(Texts(), "allocation/deallocation functions shall be global scope or class members|");
+}
+
+}  // namespace
