@@ -528,6 +528,25 @@ bool parameterListAhead()
 
 bool isMarker(const Type *t) { return t == &stillegal; }
 
+// Declarators and struct bodies nest by recursion; a text nested deeper
+// than any real declaration ends the compile instead of the stack.
+int nesting = 0;
+constexpr int kMaxNesting = 1000;
+struct Nested {
+    Nested()
+    {
+        if (++nesting > kMaxNesting) {
+            nesting = 0;
+            CError_FatalError(22);
+        }
+    }
+    ~Nested()
+    {
+        if (nesting > 0)
+            --nesting;
+    }
+};
+
 // The result-type check of function declarators.
 Type *checkResultType(Type *t)
 {
@@ -748,6 +767,7 @@ void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
 
 void CDecl_ParseDeclarator(DeclaratorInfo *info)
 {
+    Nested guard;
     bool direct = true;
     switch (CurTokenCode) {
     case '*':
@@ -1505,6 +1525,7 @@ void CDecl_ParseMemberDeclarator(MemberDeclRecord *record)
 
 void CDecl_ParseStructSpecifier(DeclaratorInfo *info, uint8_t key)
 {
+    Nested guard;
     if (copts.cplusplus && !info->intrinsicType) {
         // C++ struct and union bodies are class definitions.
         lexer_not_implemented(nullptr, "C++ class definitions");
@@ -2368,6 +2389,7 @@ void CDecl_ParseInitDeclarators(DeclaratorInfo *info)
 
 void CDecl_Cleanup()
 {
+    nesting = 0;
     anonStruct = nullptr;
     anonAfter = nullptr;
     anonBase = 0;

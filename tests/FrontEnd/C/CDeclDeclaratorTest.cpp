@@ -925,3 +925,48 @@ TEST_F(DeclTest, AllocationOperatorsOutsideGlobalScopeAndClasses)
 }
 
 }  // namespace
+
+namespace {
+
+// Broken declarations end with diagnostics, never a hang or a crash.
+TEST_F(DeclTest, TruncatedAndBrokenDeclarationsEnd)
+{
+    const char *sources[] = {
+        "int ((((((((((",        "struct {",           "enum {",          "enum E { A = ",
+        "int f(",                "int a[",             "int a[3",         "struct S { int a : ; };",
+        "int v __attribute__((", "__declspec(",        "int (*)(;",       "int f(int a, ...",
+        "typedef struct S S; S", "union { int",        "int f(a, 1, b);", "struct S { int a:3 int b; };",
+        "int ))) x;",            "int f(void) {",      "char (*(*x)(void))[",
+        "int f(int [static 3]);",
+    };
+    for (const char *s : sources) {
+        SCOPED_TRACE(s);
+        CScope_Cleanup();
+        std::memset(&copts, 0, sizeof copts);
+        copts.structalignment = PACK8;
+        CParser_Init();
+        ClearReports();
+        Declare(s);
+        EXPECT_FALSE(Reports().empty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DeclTest, NestingDeeperThanAnyDeclarationEndsTheCompile)
+{
+    EXPECT_THROW(Declare("int " + std::string(5000, '(') + "x;"), CErrorRecovery);
+    EXPECT_EQ(Texts(), "declaration syntax error|");
+    CDecl_Cleanup();
+    CScope_Cleanup();
+    CParser_Init();
+    ClearReports();
+    std::string nested;
+    for (int i = 0; i < 3000; ++i)
+        nested += "struct { ";
+    EXPECT_THROW(Declare(nested), CErrorRecovery);
+}
+
+}  // namespace
