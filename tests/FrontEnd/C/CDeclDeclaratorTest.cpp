@@ -970,3 +970,39 @@ TEST_F(DeclTest, NestingDeeperThanAnyDeclarationEndsTheCompile)
 }
 
 }  // namespace
+
+namespace {
+
+struct PositionCase {
+    const char *source;
+    std::vector<uint32_t> lines;   // the line of each message
+};
+
+// Each message is reported on the line of the construct it is about.
+TEST_F(DeclTest, MessagePositions)
+{
+    const PositionCase cases[] = {
+        {"int a;\nint b[0];", {2}},
+        {"struct S { int x;\n int x; };", {2}},
+        {"enum E { A = 1\n B };", {2}},
+        {"int f();\n\nint f(char);", {3}},
+        {"struct S {\n float f : 3;\n int i : 40;\n};", {2, 3}},
+        {"typedef int T;\nint T;", {2}},
+        {"int v\n __attribute__((aligned(3)));", {2}},
+    };
+    for (const PositionCase &c : cases) {
+        SCOPED_TRACE(c.source);
+        CScope_Cleanup();
+        std::memset(&copts, 0, sizeof copts);
+        copts.structalignment = PACK8;
+        CParser_Init();
+        ClearReports();
+        Declare(c.source);
+        std::vector<uint32_t> lines;
+        for (const HostReport &r : Reports())
+            lines.push_back(r.line);
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+}  // namespace
