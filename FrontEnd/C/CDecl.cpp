@@ -374,7 +374,7 @@ void errorOutsideTrap(int n, const char *text)
         CError_Error(n, text);
 }
 
-// Stand-in for the integral constant expressions until the expression
+// A stand-in for the integral constant expressions until the expression
 // parser is built: an integer literal or an enumerator, with any run of
 // unary signs and parentheses. Anything else is skipped up to the end of
 // the expression and answers false.
@@ -473,7 +473,7 @@ bool parseConstant(CInt64 *value, Type **type)
     return true;
 }
 
-// Stand-in for the initializer, default-argument and function-body parsers:
+// A stand-in for the initializer, default-argument and function-body parsers:
 // the text is skipped as balanced brackets up to a `,` or `;` at depth 0
 // (and `)` for a default argument), or to the end of a braced body.
 void skipBalanced(bool toClosingParen)
@@ -507,7 +507,7 @@ void skipBracedBody()
     } while (depth > 0 && CurTokenCode != 0);
 }
 
-// Stand-in for the parser's parameter-list test: whether the parenthesis
+// A stand-in for the parser's parameter-list test: whether the parenthesis
 // at the current position (the token after it is the next one) begins a
 // parameter list rather than an initializer.
 bool parameterListAhead()
@@ -689,6 +689,7 @@ void CDecl_ParsePointerOperators(DeclaratorInfo *info, bool direct)
             continue;
         if (CurTokenCode == TOK_COLONCOLON && copts.cplusplus) {
             // Member pointers need the qualified-name parser.
+            // stand-in: not built yet, reported as not implemented.
             lexer_not_implemented(nullptr, "member pointer declarators");
             CError_SkipTokens();
         }
@@ -755,6 +756,7 @@ void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
         info->name = CurTokenName;
         next();
     } else if (CurTokenCode == TOK_OPERATOR) {
+        // stand-in: not built yet, reported as not implemented.
         lexer_not_implemented(nullptr, "operator-function names");
         next();
     }
@@ -791,6 +793,7 @@ void CDecl_ParseDeclarator(DeclaratorInfo *info)
     }
     if (direct) {
         if (CurTokenCode == TOK_COLONCOLON && copts.cplusplus) {
+            // stand-in: not built yet, reported as not implemented.
             lexer_not_implemented(nullptr, "qualified declarator names");
             next();
         }
@@ -1038,6 +1041,7 @@ void CDecl_ParseFunctionDeclarator(DeclaratorInfo *info)
         }
         if (CurTokenCode == TOK_THROW) {
             // Exception specifications belong to the exception machinery.
+            // stand-in: not built yet, reported as not implemented.
             lexer_not_implemented(nullptr, "exception specifications");
             next();
             if (CurTokenCode == '(') {
@@ -1314,7 +1318,7 @@ void CDecl_ParseEnumSpecifier(DeclaratorInfo *info)
         }
         return;
     }
-    // Stand-in for the qualified tag-name parser: an unqualified tag is
+    // A stand-in for the qualified tag-name parser: an unqualified tag is
     // looked up outwards.
     Type *found = CScope_FindTypeName(CScope_Current, tag);
     next();
@@ -1338,7 +1342,7 @@ StructType *anonStruct = nullptr;
 StructField *anonAfter = nullptr;
 uint32_t anonBase = 0;
 
-// Stand-in for the declaration module's test whether a member without
+// A stand-in for the declaration module's test whether a member without
 // declarator makes an anonymous member.
 bool isAnonymousMemberType(Type *t)
 {
@@ -1528,6 +1532,7 @@ void CDecl_ParseStructSpecifier(DeclaratorInfo *info, uint8_t key)
     Nested guard;
     if (copts.cplusplus && !info->intrinsicType) {
         // C++ struct and union bodies are class definitions.
+        // stand-in: not built yet, reported as not implemented.
         lexer_not_implemented(nullptr, "C++ class definitions");
         if (CurTokenCode == TOK_IDENT)
             next();
@@ -2093,6 +2098,7 @@ Object *CDecl_DeclareFunction(DeclaratorInfo *info, ScopeRecord *owner, bool *is
         ft->result = &stsignedint;
     }
     if (scope->ownerClass) {
+        // stand-in: not built yet, reported as not implemented.
         lexer_not_implemented(nullptr, "out-of-class member declarations");
         return nullptr;
     }
@@ -2158,6 +2164,7 @@ int CDecl_DeclareFunctionDef(DeclaratorInfo *info, ScopeRecord *owner, bool defi
         if (copts.cplusplus || !info->identifierList || CurTokenCode == ';' || CurTokenCode == ',')
             return 1;
         // K&R parameter declarations come with the function-definition parser.
+        // stand-in: not built yet, reported as not implemented.
         lexer_not_implemented(nullptr, "K&R parameter declarations");
         while (CurTokenCode != '{' && CurTokenCode != 0)
             next();
@@ -2177,7 +2184,7 @@ int CDecl_DeclareFunctionDef(DeclaratorInfo *info, ScopeRecord *owner, bool defi
                !(obj->nspace && obj->nspace->internal)) {
         CError_Warning(79);
     }
-    // Stand-in until the function-definition parser is built: the body is
+    // A stand-in until the function-definition parser is built: the body is
     // skipped, and the compile reports that it was not compiled.
     lexer_not_implemented(nullptr, "function definitions");
     if (CurTokenCode == TOK_TRY)
@@ -2316,9 +2323,10 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
         }
     }
     if (initialized) {
-        // Stand-in until the initializer parser is built: the initializer
+        // A stand-in until the initializer parser is built: the initializer
         // is skipped, the object counts as defined with a value, and the
         // compile reports that it was not compiled.
+        // stand-in: not built yet, reported as not implemented.
         lexer_not_implemented(nullptr, "initializers");
         if (CurTokenCode == '(') {
             next();

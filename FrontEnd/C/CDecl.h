@@ -454,7 +454,7 @@ void CDecl_AddAnonStructField(NameNode *name, Type *type, uint32_t qual, uint32_
 // The end of a compile: drops the module's state.
 void CDecl_Cleanup();
 
-// Stand-ins until the expression parser is built: an integral constant (an
+// Stand-ins (stand-in code) until the expression parser is built: an integral constant (an
 // integer literal or an enumerator with unary signs and parentheses; false,
 // with the expression skipped, for anything else), and the skipping of an
 // initializer or default argument as balanced text up to a `,` or `;` (and

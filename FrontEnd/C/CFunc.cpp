@@ -26,7 +26,7 @@ enum : int16_t {
 
 int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
 
-// Stand-in for the tentative test whether a declaration begins here.
+// A stand-in for the tentative test whether a declaration begins here.
 bool declarationAhead()
 {
     if (CurTokenCode >= 256 && CurTokenCode <= 307)
@@ -136,7 +136,7 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
             CScope_AddObject(scope, d.name, o);
         }
         if (copts.cplusplus && CurTokenCode == '=') {
-            // Stand-in until the expression parser is built: the default
+            // A stand-in until the expression parser is built: the default
             // argument is skipped and marked by an empty expression node.
             next();
             CDecl_StandInSkipBalanced(true);

@@ -204,6 +204,7 @@ bool attributeWord(const char *word, Type *type, DeclaratorInfo *info)
     }
     if (!std::strcmp(word, "function_summary")) {
         // The summaries are read by the pointer analysis of the optimizer.
+        // stand-in: not built yet, reported as not implemented.
         lexer_not_implemented(nullptr, "__attribute__((function_summary))");
         if (CurTokenCode == '(')
             skipGroup();
@@ -514,3 +515,4 @@ done:
     }
     info->noSpecifiers = !any;
 }
+// ---- end of stand-in: declaration specifiers ----------------------------

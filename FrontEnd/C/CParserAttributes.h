@@ -24,7 +24,7 @@ void CParser_ParseRegisterName(DeclaratorInfo *info);
 // bytes, or -1 for an alignment that has none.
 int CParser_AlignmentCode(int64_t bytes);
 
-// Stand-in for the declaration-specifier parser until it is built (the
+// A stand-in for the declaration-specifier parser until it is built (the
 // struct bodies and parameter lists need it): storage classes, the
 // qualifiers, the basic type keywords, struct/union/enum specifiers,
 // typedef names, `__declspec` and `__attribute__`.
