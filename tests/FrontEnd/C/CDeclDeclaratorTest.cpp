@@ -1006,3 +1006,31 @@ TEST_F(DeclTest, MessagePositions)
 }
 
 }  // namespace
+
+namespace {
+
+// Tags declared in an inner block scope: a definition there makes a new
+// struct that hides the outer one; an enumeration gets a generated name and
+// the global namespace as its scope, while the tag stays in the block.
+TEST_F(DeclTest, TagsDefinedInABlock)
+{
+    Declare("struct S; enum F { X };");
+    Type *outer = Tag("S");
+    ScopeRecord *block = CScope_NewNamespace(nullptr, false);
+    block->parent = CScope_GlobalNamespace;
+    CScope_Current = block;
+    Declare("struct S { int a; }; enum E { A };");
+    CScope_Current = CScope_GlobalNamespace;
+    Type *inner = CScope_FindLocalTypeName(block, N("S"));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_NE(inner, outer);
+    EXPECT_EQ(outer->size, 0u);
+    EXPECT_EQ(inner->size, 4u);
+    EnumType *e = static_cast<EnumType *>(CScope_FindLocalTypeName(block, N("E")));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->scope, CScope_GlobalNamespace);
+    EXPECT_EQ(std::string(e->name->text).rfind("E$", 0), 0u);
+    EXPECT_EQ(Tag("E"), nullptr);
+}
+
+}  // namespace
