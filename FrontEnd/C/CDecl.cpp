@@ -495,6 +495,21 @@ void skipBalanced(bool toClosingParen)
     }
 }
 
+// A braced function body up to its closing brace, which is left current
+// (the last token of the declaration).
+void skipBodyToClose()
+{
+    int depth = 0;
+    for (;; next()) {
+        if (CurTokenCode == 0)
+            return;
+        if (CurTokenCode == '{')
+            ++depth;
+        else if (CurTokenCode == '}' && --depth <= 0)
+            return;
+    }
+}
+
 void skipBracedBody()
 {
     int depth = 0;
@@ -622,9 +637,9 @@ void CDecl_ParseCallConvKeywords(DeclaratorInfo *info)
 {
     for (;;) {
         if (uint16_t bit = callConvBit(CurTokenCode)) {
-            if (info->callConv & ~bit & FUNC_CALL_MASK)
+            if (info->callingConvention & ~bit & FUNC_CALL_MASK)
                 CError_Error(318);
-            info->callConv |= bit;
+            info->callingConvention |= bit;
             next();
         } else if (CurTokenCode == TOK_DECLSPEC) {
             if (next() != '(') {
@@ -660,7 +675,7 @@ void CDecl_ParsePointerOperators(DeclaratorInfo *info, bool direct)
                 bit = Q_RESTRICT;
                 text = "restrict";
             } else if (uint16_t cc = callConvBit(CurTokenCode)) {
-                info->callConv |= cc;
+                info->callingConvention |= cc;
                 continue;
             } else {
                 break;
@@ -1005,8 +1020,8 @@ void CDecl_ParseFunctionDeclarator(DeclaratorInfo *info)
         f->attributes |= FUNC_ATTR_DLLEXPORT;
     if (info->qual & Q_DLLIMPORT)
         f->attributes |= FUNC_ATTR_DLLIMPORT;
-    f->attributes |= info->callConv;
-    info->callConv = 0;
+    f->attributes |= info->callingConvention;
+    info->callingConvention = 0;
     if (!(f->attributes & FUNC_CALL_MASK)) {
         bool mainInGlobal = info->name && !std::strcmp(info->name->text, "main") &&
                             CScope_Current == CScope_GlobalNamespace;
@@ -1025,7 +1040,7 @@ void CDecl_ParseFunctionDeclarator(DeclaratorInfo *info)
         f->attributes |= FUNC_ATTR_DLLEXPORT;
     if (copts.import_ && !(f->attributes & FUNC_ATTR_DLLEXPORT))
         f->attributes |= FUNC_ATTR_DLLIMPORT;
-    f->declspecFlags |= info->funcAttrFlags;
+    f->declspecFlags |= info->functionAttributes;
     if (info->qual & Q_PASCAL) {
         f->flags |= FUNC_FLAGS_PASCAL;
         info->qual &= ~Q_PASCAL;
@@ -1527,7 +1542,7 @@ void CDecl_ParseMemberDeclarator(MemberDeclRecord *record)
     record->accepted = 1;
 }
 
-void CDecl_ParseStructSpecifier(DeclaratorInfo *info, uint8_t key)
+void CDecl_ParseStructSpecifier(DeclaratorInfo *info, int key)
 {
     Nested guard;
     if (copts.cplusplus && !info->intrinsicType) {
@@ -2171,7 +2186,7 @@ int CDecl_DeclareFunctionDef(DeclaratorInfo *info, ScopeRecord *owner, bool defi
     }
     if (CScope_CurrentFunction) {
         CError_Error(28, info->name->text);
-        skipBracedBody();
+        skipBodyToClose();
         return 0;
     }
     if (!definitionAllowed)
@@ -2189,8 +2204,8 @@ int CDecl_DeclareFunctionDef(DeclaratorInfo *info, ScopeRecord *owner, bool defi
     lexer_not_implemented(nullptr, "function definitions");
     if (CurTokenCode == TOK_TRY)
         next();
-    skipBracedBody();
-    if (copts.cplusplus && CurTokenCode == ';')
+    skipBodyToClose();
+    if (copts.cplusplus && lookAhead() == ';')
         next();
     return 0;
 }
@@ -2205,15 +2220,15 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
         CError_QualifierError(info->qual & refused);
         info->qual &= ~refused;
     }
-    if (info->callConv)
+    if (info->callingConvention)
         CError_Warning(318);
     if (info->intrinsicType)
         CError_Error(385, "intrin_type");
-    if (info->funcAttrFlags)
+    if (info->functionAttributes)
         CError_Error(386);
     if (info->noinline)
         CError_Error(386);
-    info->callConv = info->funcAttrFlags = 0;
+    info->callingConvention = info->functionAttributes = 0;
     info->intrinsicType = info->noinline = 0;
     if (info->implicitInt || info->isDefinition)
         CError_Error(22);
@@ -2377,7 +2392,7 @@ void CDecl_ParseInitDeclarators(DeclaratorInfo *info)
         } else if (!CDecl_DeclareVariable(info, 0, false) && CurTokenCode == '(') {
             skipBalanced(false);
             if (CurTokenCode == '{') {
-                skipBracedBody();
+                skipBodyToClose();
                 CScope_RestoreScope(&saved);
                 return;
             }
@@ -2389,13 +2404,13 @@ void CDecl_ParseInitDeclarators(DeclaratorInfo *info)
         *info = copy;
         first = false;
     }
-    if (CurTokenCode == ';')
-        next();
-    else
+    // The `;` stays current: the caller's loop reads past a declaration's
+    // last token.
+    if (CurTokenCode != ';')
         CError_ErrorSkipConstruct(24);
 }
 
-void CDecl_Cleanup()
+void CDecl_ResetState()
 {
     nesting = 0;
     anonStruct = nullptr;

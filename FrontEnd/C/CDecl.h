@@ -423,7 +423,8 @@ void CDecl_MergeDefaultArguments(FunctionParam *oldList, FunctionParam *newList)
 void CDecl_CheckDefaultArguments(FunctionParam *list);
 bool CDecl_CheckOperatorDecl(DeclaratorInfo *info, bool isClassMember);
 
-// The declarators after the specifiers, up to and including the `;`.
+// The declarators after the specifiers, up to the `;` (left current) or
+// the `}` of a function body.
 void CDecl_ParseInitDeclarators(DeclaratorInfo *info);
 // 0 when a body was parsed (the declaration is finished), 1 otherwise.
 int CDecl_DeclareFunctionDef(DeclaratorInfo *info, ScopeRecord *owner, bool definitionAllowed);
@@ -447,12 +448,12 @@ void CDecl_RecomputeEnumType(EnumType *tenum);
 // One member declaration: the specifiers, then each declarator with a copy.
 struct MemberDeclRecord;
 // key: 0 struct, 1 union.
-void CDecl_ParseStructSpecifier(DeclaratorInfo *info, uint8_t key);
+void CDecl_ParseStructSpecifier(DeclaratorInfo *info, int key);
 void CDecl_ParseMemberDeclarator(MemberDeclRecord *record);
 void CDecl_AddAnonStructField(NameNode *name, Type *type, uint32_t qual, uint32_t offset);
 
-// The end of a compile: drops the module's state.
-void CDecl_Cleanup();
+// The start and the end of a compile: drops the module's state.
+void CDecl_ResetState();
 
 // Stand-ins (stand-in code) until the expression parser is built: an integral constant (an
 // integer literal or an enumerator with unary signs and parentheses; false,

@@ -155,7 +155,7 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
         break;
     }
     if (ellipsis) {
-        info->callConv &= uint16_t(~(FUNC_CALL_STDCALL | FUNC_CALL_FASTCALL));
+        info->callingConvention &= uint16_t(~(FUNC_CALL_STDCALL | FUNC_CALL_FASTCALL));
         *tail = &CDecl_EllipsisParam;
         if (list == &CDecl_EllipsisParam && !copts.cplusplus && copts.ANSI_strict)
             CError_Warning(28);

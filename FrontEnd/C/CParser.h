@@ -136,8 +136,8 @@ struct DeclaratorInfo {
     // list, the attribute parsers and the parameter lists read and write.
     // The declaration specifiers fill the fields up to `novtable`.
     ScopeRecord *qualifyingScope;   // scope of a qualified name (X::f)
-    uint16_t callConv;              // FUNC_CALL_... bits of calling-convention keywords
-    uint16_t funcAttrFlags;         // FUNC_DECLSPEC_... copied into a function type
+    uint16_t callingConvention;              // FUNC_CALL_... bits of calling-convention keywords
+    uint16_t functionAttributes;         // FUNC_DECLSPEC_... copied into a function type
     uint8_t noinline;               // __declspec(noinline)
     uint8_t intrinsicType;          // __declspec(intrin_type)
     uint8_t novtable;               // __declspec(novtable)

@@ -369,7 +369,7 @@ void CParser_ParseDeclSpec(DeclaratorInfo *info, bool classHead)
             CError_Error(78);
         info->qual |= Q_THREAD;
     } else if (!classHead && !std::strcmp(word, "noreturn")) {
-        info->funcAttrFlags |= FUNC_DECLSPEC_NORETURN;
+        info->functionAttributes |= FUNC_DECLSPEC_NORETURN;
     } else if (!classHead && !std::strcmp(word, "noinline")) {
         info->noinline = 1;
     } else if (!std::strcmp(word, "align")) {

@@ -34,7 +34,7 @@ protected:
     void TearDown() override
     {
         lexer_reset_lookahead();
-        CDecl_Cleanup();
+        CDecl_ResetState();
         FrontEndTest::TearDown();
     }
     void Source(const std::string &text)
@@ -48,6 +48,10 @@ protected:
     {
         Source(text);
         for (int guard = 0; CurTokenCode != 0 && guard < 100; ++guard) {
+            if (CurTokenCode == ';' || CurTokenCode == '}') {
+                CurTokenCode = CPrep_GetToken(true);
+                continue;
+            }
             DeclaratorInfo d{};
             CParser_GetDeclSpecs(&d, true);
             if (CurTokenCode == ';') {
@@ -959,7 +963,7 @@ TEST_F(DeclTest, NestingDeeperThanAnyDeclarationEndsTheCompile)
 {
     EXPECT_THROW(Declare("int " + std::string(5000, '(') + "x;"), CErrorRecovery);
     EXPECT_EQ(Texts(), "declaration syntax error|");
-    CDecl_Cleanup();
+    CDecl_ResetState();
     CScope_Cleanup();
     CParser_Init();
     ClearReports();
