@@ -25,6 +25,7 @@ protected:
     {
         FrontEndTest::SetUp();
         copts.structalignment = PACK8;
+        copts.longlong = 1;
         CPrep_InitTokenBuffer();
         lexer_reset_lookahead();
         uint32_t count = 0;
