@@ -1,9 +1,20 @@
 #include "FrontEnd/C/CDecl.h"
 
+#include <cstring>
+
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CParserAttributes.h"
+#include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTemplateClass.h"
+#include "FrontEnd/C/CTemplateTools.h"
+#include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
@@ -304,18 +315,2037 @@ bool CDecl_CheckArrayElementType(Type *type)
     return true;
 }
 
-// ---- stand-ins until the declarator code lands --------------------------
-// Each consumes what the real parser reads and reports that the construct
-// is not implemented, so that a compile that meets one fails.
-#include "FrontEnd/C/CParser.h"
-#include "FrontEnd/C/CPrep.h"
+// ==== declarators =========================================================
 
 namespace {
 
-// A tag specifier's name (possibly qualified), base clause and body.
-void skipTagSpecifier(DeclaratorInfo *info, const char *what)
+// Token codes the declarations read.
+enum : int16_t {
+    TOK_IDENT = -3,
+    TOK_INTEGER = -1,
+    TOK_STRING = -4,
+    TOK_STATIC = 258,
+    TOK_TYPEDEF = 260,
+    TOK_VOID = 262,
+    TOK_CONST = 289,
+    TOK_VOLATILE = 290,
+    TOK_DECLSPEC = 292,
+    TOK_STDCALL = 293,
+    TOK_SSE2CALL = 298,
+    TOK_ASM = 312,
+    TOK_OPERATOR = 330,
+    TOK_THROW = 336,
+    TOK_TRY = 337,
+    TOK_LOGAND = 361,
+    TOK_ELLIPSIS = 371,
+    TOK_COLONCOLON = 374,
+    TOK_RESTRICT = 397,
+    TOK_ATTRIBUTE = 398,
+};
+
+int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
+
+// The token after the current one; the current token's values stay
+// published.
+int16_t lookAhead()
 {
-    CParser_NotImplemented(what);
+    int32_t at;
+    CPrep_GetTokenPosition(&at);
+    int16_t code = CPrep_GetToken(true);
+    CPrep_SetTokenPosition(at);
+    CPrep_RereadCurrentToken(true);
+    return code;
+}
+
+uint16_t callConvBit(int16_t token)
+{
+    switch (token) {
+    case 293: return FUNC_CALL_STDCALL;
+    case 294: return FUNC_CALL_CDECL;
+    case 295: return FUNC_CALL_FASTCALL;
+    case 296: return FUNC_CALL_3DCALL;
+    case 297: return FUNC_CALL_SSECALL;
+    case 298: return FUNC_CALL_SSE2CALL;
+    default: return 0;
+    }
+}
+
+void errorOutsideTrap(int n, const char *text)
+{
+    if (!CError_Trap)
+        CError_Error(n, text);
+}
+
+// An integral constant expression (array bounds, enumerator values,
+// bit-field widths): its value and integral type, an enumeration constant's
+// the underlying type; false, with nothing reported, for any other
+// expression.
+bool parseConstant(CInt64 *value, Type **type)
+{
+    ENode *e = CExpr_DecayAndFoldConstObject(CExpr_ParseConditionalExpr());
+    if (e->type != EINTCONST || !e->rtype || (e->rtype->kind != TK_INT && e->rtype->kind != TK_ENUM))
+        return false;
+    *value = e->intval;
+    *type = e->rtype->kind == TK_ENUM ? static_cast<EnumType *>(e->rtype)->underlying : e->rtype;
+    if (!*type)
+        *type = &stsignedint;
+    return true;
+}
+
+// A stand-in for the initializer, default-argument and function-body parsers:
+// the text is skipped as balanced brackets up to a `,` or `;` at depth 0
+// (and `)` for a default argument), or to the end of a braced body.
+void skipBalanced(bool toClosingParen)
+{
+    int depth = 0;
+    for (;; next()) {
+        int16_t c = CurTokenCode;
+        if (c == 0)
+            return;
+        if (depth == 0 && (c == ',' || c == ';' || (toClosingParen && c == ')')))
+            return;
+        if (c == '(' || c == '[' || c == '{')
+            ++depth;
+        else if (c == ')' || c == ']' || c == '}') {
+            if (depth == 0)
+                return;
+            --depth;
+        }
+    }
+}
+
+// A braced function body up to its closing brace, which is left current
+// (the last token of the declaration).
+void skipBodyToClose()
+{
+    int depth = 0;
+    for (;; next()) {
+        if (CurTokenCode == 0)
+            return;
+        if (CurTokenCode == '{')
+            ++depth;
+        else if (CurTokenCode == '}' && --depth <= 0)
+            return;
+    }
+}
+
+void skipBracedBody()
+{
+    int depth = 0;
+    do {
+        if (CurTokenCode == '{')
+            ++depth;
+        else if (CurTokenCode == '}')
+            --depth;
+        next();
+    } while (depth > 0 && CurTokenCode != 0);
+}
+
+// A stand-in for the parser's parameter-list test: whether the parenthesis
+// at the current position (the token after it is the next one) begins a
+// parameter list rather than an initializer.
+bool parameterListAhead()
+{
+    int16_t t = lookAhead();
+    if (t == ')' || t == TOK_ELLIPSIS || (t >= 256 && t <= 307))
+        return true;
+    if (t == TOK_IDENT) {
+        int32_t at;
+        CPrep_GetTokenPosition(&at);
+        next();
+        bool type = CScope_IsTypeOrNamespaceName(CurTokenName);
+        CPrep_RestoreTokenPosition(at);
+        return type;
+    }
+    return false;
+}
+
+bool isMarker(const Type *t) { return t == &stillegal; }
+
+// Declarators and struct bodies nest by recursion; a text nested deeper
+// than any real declaration ends the compile instead of the stack.
+int nesting = 0;
+constexpr int kMaxNesting = 1000;
+struct Nested {
+    Nested()
+    {
+        if (++nesting > kMaxNesting) {
+            nesting = 0;
+            CError_FatalError(22);
+        }
+    }
+    ~Nested()
+    {
+        if (nesting > 0)
+            --nesting;
+    }
+};
+
+// The result-type check of function declarators.
+Type *checkResultType(Type *t)
+{
+    if (t->kind == TK_VOID || isMarker(t))
+        return t;
+    if (t->kind == TK_CLASS && static_cast<ClassType *>(t)->sominfo) {
+        CError_Error(184);
+        return &stvoid;
+    }
+    if (t->kind == TK_FUNC) {
+        CError_Error(27, t, 0);
+        return &stvoid;
+    }
+    if (!CDecl_CheckVarType(t))
+        return &stvoid;
+    return t;
+}
+
+// The array record with the size checked: above 0x7FFFFFFF bytes the array
+// keeps one element.
+ArrayType *newSizedArray(Type *element, uint64_t count)
+{
+    uint64_t size = uint64_t(element->size) * count;
+    if (size > 0x7FFFFFFFu) {
+        CError_Error(397, 2147483647L);
+        size = element->size;
+    }
+    ArrayType *a = newType<ArrayType>(TK_ARRAY, uint32_t(size));
+    a->element = element;
+    a->count = element->size ? uint32_t(size / element->size) : uint32_t(count);
+    if (!element->size)
+        a->count = 0;
+    return a;
+}
+
+// A declarator suffix after the name or a group: a parameter list or a
+// bound; in C++ a parenthesis that holds no parameter list is left for the
+// initializer.
+void parseSuffix(DeclaratorInfo *info)
+{
+    if (CurTokenCode == '(') {
+        if (copts.cplusplus && info->name && info->type->kind != TK_VOID && !info->parameterList &&
+            !parameterListAhead())
+            return;
+        next();
+        CDecl_ParseFunctionDeclarator(info);
+    } else if (CurTokenCode == '[') {
+        CDecl_ParseArrayDeclarator(info);
+    }
+}
+
+}  // namespace
+
+uint32_t CDecl_ParseCVQualifiers()
+{
+    uint32_t qual = 0;
+    for (;; next()) {
+        uint32_t bit;
+        const char *text;
+        switch (CurTokenCode) {
+        case TOK_CONST: bit = Q_CONST; text = "const"; break;
+        case TOK_VOLATILE: bit = Q_VOLATILE; text = "volatile"; break;
+        case TOK_RESTRICT: bit = Q_RESTRICT; text = "restrict"; break;
+        default: return qual;
+        }
+        if (qual & bit)
+            errorOutsideTrap(214, text);
+        qual |= bit;
+    }
+}
+
+void CDecl_ParseCallConvKeywords(DeclaratorInfo *info)
+{
+    for (;;) {
+        if (uint16_t bit = callConvBit(CurTokenCode)) {
+            if (info->callingConvention & ~bit & FUNC_CALL_MASK)
+                CError_Error(318);
+            info->callingConvention |= bit;
+            next();
+        } else if (CurTokenCode == TOK_DECLSPEC) {
+            if (next() != '(') {
+                CError_Error(15);
+                continue;
+            }
+            CParser_ParseDeclSpec(info, false);
+            if (CurTokenCode != ')')
+                CError_Error(16);
+            else
+                next();
+        } else {
+            return;
+        }
+    }
+}
+
+void CDecl_ParsePointerOperators(DeclaratorInfo *info, bool direct)
+{
+    for (;;) {
+        uint32_t qual = CurTokenCode == '*' ? 0 : CurTokenCode == TOK_LOGAND ? 0xA0u : uint32_t(Q_REFERENCE);
+        bool reference = qual & Q_REFERENCE;
+        for (next();; next()) {
+            uint32_t bit = 0;
+            const char *text = nullptr;
+            if (CurTokenCode == TOK_CONST) {
+                bit = Q_CONST;
+                text = "const";
+            } else if (CurTokenCode == TOK_VOLATILE) {
+                bit = Q_VOLATILE;
+                text = "volatile";
+            } else if (CurTokenCode == TOK_RESTRICT) {
+                bit = Q_RESTRICT;
+                text = "restrict";
+            } else if (uint16_t cc = callConvBit(CurTokenCode)) {
+                info->callingConvention |= cc;
+                continue;
+            } else {
+                break;
+            }
+            if ((qual & bit) || (reference && bit != Q_RESTRICT))
+                errorOutsideTrap(214, text);
+            qual |= bit;
+        }
+        Type *current = info->type;
+        if (isReference(current)) {
+            if (reference)
+                current = static_cast<PointerType *>(current)->target;
+            else {
+                errorOutsideTrap(97, current);
+                current = &stsignedint;
+            }
+        } else if (reference && current->kind == TK_VOID) {
+            errorOutsideTrap(97, current);
+            current = &stsignedint;
+        }
+        PointerType *p = CDecl_NewPointerType(current);
+        p->qual = qual;
+        info->type = p;
+        if (CurTokenCode == '*' || (CurTokenCode == '&' && copts.cplusplus) ||
+            (CurTokenCode == TOK_LOGAND && copts.cplusplus && copts.experimental))
+            continue;
+        if (CurTokenCode == TOK_COLONCOLON && copts.cplusplus) {
+            // Member pointers need the qualified-name parser.
+            // stand-in: not built yet, reported as not implemented.
+            CParser_NotImplemented("member pointer declarators");
+            CError_SkipTokens();
+        }
+        break;
+    }
+    if (direct)
+        CDecl_ParseDirectDeclarator(info, nullptr);
+}
+
+void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
+{
+    ScopeState saved{};
+    bool restore = false;
+    if (qualifier) {
+        if (info->parameterList) {
+            CScope_SaveScope(&saved);
+            info->lookupScope = qualifier;
+        } else {
+            CScope_SetNamespaceScope(qualifier, &saved);
+        }
+        restore = true;
+        info->qualifyingScope = qualifier;
+    }
+    CDecl_ParseCallConvKeywords(info);
+    bool suffixDone = false;
+    if (CurTokenCode == '(') {
+        next();
+        CDecl_ParseCallConvKeywords(info);
+        bool parameters = false;
+        if (CurTokenCode == ')') {
+            CError_Error(22);
+        } else if ((CurTokenCode >= 256 && CurTokenCode <= 307) ||
+                   (CurTokenCode == TOK_IDENT && CScope_IsTypeOrNamespaceName(CurTokenName) &&
+                    (lookAhead() == ')' || lookAhead() == ','))) {
+            parameters = true;
+        }
+        if (parameters) {
+            if (info->name)
+                CError_Error(22);
+            CDecl_ParseFunctionDeclarator(info);
+            suffixDone = true;
+        } else {
+            Type *outer = info->type;
+            uint32_t outerQual = info->qual;
+            info->type = &stillegal;
+            info->qual = 0;
+            CDecl_ParseDeclarator(info);
+            if (CurTokenCode != ')')
+                CError_ErrorSkipTokens(16);
+            else
+                next();
+            Type *inner = info->type;
+            info->type = outer;
+            info->qual = outerQual;
+            if (inner != &stillegal) {
+                parseSuffix(info);
+                info->type = CDecl_SubstituteBaseType(inner, info->type);
+                suffixDone = true;
+            }
+        }
+    } else if (CurTokenCode == TOK_IDENT) {
+        if (info->name)
+            CError_Error(22);
+        info->name = CurTokenName;
+        next();
+    } else if (CurTokenCode == TOK_OPERATOR) {
+        // stand-in: not built yet, reported as not implemented.
+        CParser_NotImplemented("operator-function names");
+        next();
+    }
+    if (!suffixDone)
+        parseSuffix(info);
+    if (restore)
+        CScope_RestoreScope(&saved);
+    info->lookupScope = nullptr;
+}
+
+void CDecl_ParseDeclarator(DeclaratorInfo *info)
+{
+    Nested guard;
+    bool direct = true;
+    switch (CurTokenCode) {
+    case '*':
+        CDecl_ParsePointerOperators(info, true);
+        direct = false;
+        break;
+    case '&':
+        if (copts.cplusplus) {
+            CDecl_ParsePointerOperators(info, true);
+            direct = false;
+        }
+        break;
+    case TOK_LOGAND:
+        if (copts.cplusplus && copts.experimental) {
+            CDecl_ParsePointerOperators(info, true);
+            direct = false;
+        }
+        break;
+    default:
+        break;
+    }
+    if (direct) {
+        if (CurTokenCode == TOK_COLONCOLON && copts.cplusplus) {
+            // stand-in: not built yet, reported as not implemented.
+            CParser_NotImplemented("qualified declarator names");
+            next();
+        }
+        CDecl_ParseDirectDeclarator(info, nullptr);
+    }
+    if (CurTokenCode == TOK_ATTRIBUTE)
+        CParser_ParseAttribute(nullptr, info);
+    if (CurTokenCode == TOK_ASM)
+        CParser_ParseRegisterName(info);
+    if (direct)
+        CScope_ReportDeprecation();
+}
+
+Type *CDecl_SubstituteBaseType(Type *chain, Type *base)
+{
+    switch (chain->kind) {
+    case TK_FUNC: {
+        FunctionType *f = static_cast<FunctionType *>(chain);
+        if (isMarker(f->result)) {
+            f->result = checkResultType(base);
+            f->reserved = 0;
+        } else {
+            f->result = CDecl_SubstituteBaseType(f->result, base);
+        }
+        return chain;
+    }
+    case TK_TEMPLDEP: {
+        TemplDepType *d = static_cast<TemplDepType *>(chain);
+        if (d->dtype == 3 && isMarker(static_cast<Type *>(d->first))) {
+            d->first = CDecl_CheckArrayElementType(base) ? base : &stsignedchar;
+            return chain;
+        }
+        CError_Error(47);
+        return chain;
+    }
+    case TK_POINTER: {
+        PointerType *p = static_cast<PointerType *>(chain);
+        p->target = isMarker(p->target) ? base : CDecl_SubstituteBaseType(p->target, base);
+        p->size = 4;
+        return chain;
+    }
+    case TK_ARRAY: {
+        ArrayType *a = static_cast<ArrayType *>(chain);
+        if (isMarker(a->element)) {
+            // The size word holds the pending count (the marker's size is 1);
+            // the product is taken in 64 bits, as the array declarator does.
+            uint64_t count = a->size;
+            Type *element = CDecl_CheckArrayElementType(base) ? base : &stsignedchar;
+            ArrayType *sized = newSizedArray(element, count);
+            *a = *sized;
+            return chain;
+        }
+        uint32_t oldInner = a->element->size;
+        a->element = CDecl_SubstituteBaseType(a->element, base);
+        uint32_t newInner = a->element->size;
+        if (oldInner && newInner != oldInner) {
+            uint64_t size = uint64_t(a->size / oldInner) * newInner;
+            if (size > 0x7FFFFFFFu) {
+                CError_Error(397, 2147483647L);
+                size = newInner;
+            }
+            a->size = uint32_t(size);
+            a->count = newInner ? a->size / newInner : 0;
+        }
+        return chain;
+    }
+    default:
+        CError_Error(22);
+        return chain;
+    }
+}
+
+void CDecl_ParseArrayDeclarator(DeclaratorInfo *info)
+{
+    next();
+    uint64_t count = 0;
+    bool variable = false;
+    bool c99 = copts.c9x && !info->newExpression;
+    bool sawStatic = false;
+    uint32_t quals = 0;
+    if (c99) {
+        for (;; next()) {
+            if (CurTokenCode == TOK_STATIC && !sawStatic)
+                sawStatic = true;
+            else if (CurTokenCode == TOK_CONST || CurTokenCode == TOK_VOLATILE || CurTokenCode == TOK_RESTRICT) {
+                uint32_t bit = CurTokenCode == TOK_CONST ? Q_CONST : CurTokenCode == TOK_VOLATILE ? Q_VOLATILE : Q_RESTRICT;
+                if (quals & bit)
+                    CError_Error(214, bit == Q_CONST ? "const" : bit == Q_VOLATILE ? "volatile" : "restrict");
+                quals |= bit;
+            } else
+                break;
+        }
+    }
+    if (CurTokenCode == ']') {
+        if (info->arraySeen && !CError_Trap)
+            CError_Error(30);
+        if (c99 && (sawStatic || quals) && !info->parameter) {
+            errorOutsideTrap(30, (Type *)nullptr);
+            count = 1;
+        }
+    } else if (c99 && CurTokenCode == '*' && lookAhead() == ']') {
+        next();
+        if (!info->parameter) {
+            errorOutsideTrap(30, (Type *)nullptr);
+            count = 1;
+        } else if (info->variableLength) {
+            variable = true;
+        } else {
+            CError_Error(372);
+            count = 1;
+        }
+    } else {
+        CInt64 value{};
+        Type *vtype = nullptr;
+        if (parseConstant(&value, &vtype)) {
+            if (c99 && (sawStatic || quals) && !info->parameter) {
+                errorOutsideTrap(30, (Type *)nullptr);
+                count = 1;
+            } else {
+                int64_t v = CInt64_GetLongLong(value);
+                bool isUnsigned = CParser_IsUnsignedType(vtype) && vtype->size == 8;
+                if (!isUnsigned && v < 0) {
+                    errorOutsideTrap(25, (Type *)nullptr);
+                    count = 1;
+                } else if (v == 0) {
+                    if (copts.ANSI_strict || !info->member)
+                        errorOutsideTrap(25, (Type *)nullptr);
+                    count = 0;
+                } else {
+                    count = uint64_t(v);
+                    if (sawStatic && info->parameter && info->variableLength)
+                        variable = true;
+                }
+            }
+        } else if (c99) {
+            if (info->variableLength)
+                variable = true;
+            else
+                CError_Error(372);
+            count = 1;
+        } else {
+            errorOutsideTrap(25, (Type *)nullptr);
+            count = 1;
+        }
+    }
+    if (CurTokenCode != ']')
+        CError_ErrorSkipTokens(26);
+    else
+        next();
+    info->arraySeen = 1;
+    if (CurTokenCode == '[' || CurTokenCode == '(')
+        parseSuffix(info);
+    Type *element = info->type;
+    bool elementVariable = element->kind == TK_ARRAY && static_cast<ArrayType *>(element)->variable;
+    if (variable || elementVariable) {
+        if (CTemplTool_InTemplateContext()) {
+            CError_Error(371);
+            info->type = &stsignedint;
+            return;
+        }
+        ArrayType *a = newType<ArrayType>(TK_ARRAY, 0);
+        a->element = element;
+        a->count = uint32_t(count);
+        a->variable = 1;
+        a->variableByElement = !variable;
+        info->type = a;
+        return;
+    }
+    CDecl_CompleteType(element);
+    if (info->incompleteElement && element->size == 0 && element->kind != TK_TEMPLDEP) {
+        Type *inner = element;
+        while (inner->kind == TK_ARRAY)
+            inner = static_cast<ArrayType *>(inner)->element;
+        if (inner->kind == TK_CLASS ||
+            (inner->kind == TK_STRUCT && !static_cast<StructType *>(inner)->defined && copts.gcc_extensions)) {
+            if (info->storageclass == SCLASS_STATIC || info->storageclass == SCLASS_EXTERN || info->parameter) {
+                ArrayType *a = newType<ArrayType>(TK_ARRAY, 0);
+                a->element = element;
+                a->count = uint32_t(count);
+                info->type = a;
+            } else {
+                CError_Error(46);
+                info->type = &stsignedchar;
+            }
+            return;
+        }
+    }
+    if (!CDecl_CheckArrayElementType(element))
+        element = &stsignedchar;
+    info->type = newSizedArray(element, count);
+}
+
+void CDecl_ParseFunctionDeclarator(DeclaratorInfo *info)
+{
+    FunctionParam *params;
+    if (CurTokenCode == ')') {
+        params = copts.cplusplus ? nullptr : &CDecl_OldStyleParam;
+        next();
+    } else {
+        params = CFunc_ParseParameterList(info);
+        if (CurTokenCode != ')')
+            CError_ErrorSkipTokens(16);
+        else
+            next();
+    }
+    FunctionType *f = newType<FunctionType>(TK_FUNC, 0);
+    f->args = params;
+    if (info->qual & Q_DLLEXPORT)
+        f->attributes |= FUNC_ATTR_DLLEXPORT;
+    if (info->qual & Q_DLLIMPORT)
+        f->attributes |= FUNC_ATTR_DLLIMPORT;
+    f->attributes |= info->callingConvention;
+    info->callingConvention = 0;
+    if (!(f->attributes & FUNC_CALL_MASK)) {
+        bool mainInGlobal = info->name && !std::strcmp(info->name->text, "main") &&
+                            CScope_Current == CScope_GlobalNamespace;
+        if (!mainInGlobal)
+            CDecl_SetDefaultCallConv(f);
+    }
+    if (((f->attributes & FUNC_CALL_SSE2CALL) && !copts.sse2) || ((f->attributes & FUNC_CALL_SSECALL) && !copts.sse) ||
+        ((f->attributes & FUNC_CALL_3DCALL) && !copts.k63d)) {
+        CError_Warning(319);
+        f->attributes &= uint16_t(~FUNC_CALL_MASK);
+    }
+    f->extra = info->extra;
+    if (info->intrinsicType)
+        CError_Error(385, "intrin_type");
+    if (copts.export_ && !(f->attributes & FUNC_ATTR_DLLIMPORT))
+        f->attributes |= FUNC_ATTR_DLLEXPORT;
+    if (copts.import_ && !(f->attributes & FUNC_ATTR_DLLEXPORT))
+        f->attributes |= FUNC_ATTR_DLLIMPORT;
+    f->declspecFlags |= info->functionAttributes;
+    if (info->qual & Q_PASCAL) {
+        f->flags |= FUNC_FLAGS_PASCAL;
+        info->qual &= ~Q_PASCAL;
+    }
+    if (copts.cplusplus) {
+        for (;; next()) {
+            uint32_t bit = CurTokenCode == TOK_CONST ? uint32_t(FUNC_FLAGS_CONST) : CurTokenCode == TOK_VOLATILE ? uint32_t(FUNC_FLAGS_VOLATILE) : 0u;
+            if (!bit)
+                break;
+            if (f->flags & bit)
+                CError_Warning(214, bit == FUNC_FLAGS_CONST ? "const" : "volatile");
+            f->flags |= bit;
+        }
+        if (CurTokenCode == TOK_THROW) {
+            // Exception specifications belong to the exception machinery.
+            // stand-in: not built yet, reported as not implemented.
+            CParser_NotImplemented("exception specifications");
+            next();
+            if (CurTokenCode == '(') {
+                next();
+                skipBalanced(true);
+                if (CurTokenCode == ')')
+                    next();
+            }
+        }
+    }
+    if (CurTokenCode == '(' || CurTokenCode == '[')
+        parseSuffix(info);
+    Type *result = checkResultType(info->type);
+    if (info->noinline)
+        f->flags |= FUNC_FLAGS_NOINLINE;
+    f->result = result;
+    f->resultQual = info->qual & (Q_CONST | Q_VOLATILE);
+    f->reserved = 0;
+    info->type = f;
+    info->qual &= ~(Q_CONST | Q_VOLATILE);
+}
+
+bool CDecl_ParseConstant(CInt64 *value, Type **type) { return parseConstant(value, type); }
+
+void CDecl_StandInSkipBalanced(bool toClosingParen) { skipBalanced(toClosingParen); }
+
+// ==== enumerations ========================================================
+
+namespace {
+
+bool isUnsignedRunning(Type *t) { return t->kind == TK_INT && CParser_IsUnsignedType(t); }
+
+void setEnumerators(EnumType *e)
+{
+    for (EnumConstEntry *c = static_cast<EnumConstEntry *>(e->enumerators); c; c = c->next)
+        c->type = e;
+}
+
+}  // namespace
+
+Type *CDecl_ChooseEnumUnderlyingType(uint32_t size, CInt64 minimum, CInt64 maximum)
+{
+    bool both = copts.longlong && copts.longlong_enums;
+    if (CInt64_GetLongLong(minimum) >= 0) {
+        IntegralType *const candidates[] = {&stunsignedchar, &stunsignedshort, &stunsignedint, &stunsignedlong};
+        for (IntegralType *t : candidates)
+            if (t->size >= size && CInt64_IsInURange(maximum, int16_t(t->size)))
+                return t;
+        if (both && size <= stunsignedlonglong.size && CInt64_IsInURange(maximum, int16_t(stunsignedlonglong.size)))
+            return &stunsignedlonglong;
+        return nullptr;
+    }
+    IntegralType *const candidates[] = {&stsignedchar, &stsignedshort, &stsignedint, &stsignedlong};
+    for (IntegralType *t : candidates)
+        if (t->size >= size && CInt64_IsInRange(minimum, int16_t(t->size)) &&
+            CInt64_IsInRange(maximum, int16_t(t->size)))
+            return t;
+    if (both && size <= stsignedlonglong.size && CInt64_IsInRange(minimum, int16_t(stsignedlonglong.size)) &&
+        CInt64_IsInRange(maximum, int16_t(stsignedlonglong.size)))
+        return &stsignedlonglong;
+    if (!copts.ANSI_strict && size <= stsignedlong.size && CInt64_IsInRange(minimum, int16_t(stsignedlong.size)) &&
+        CInt64_IsInURange(maximum, int16_t(stsignedlong.size)))
+        return &stsignedlong;
+    return nullptr;
+}
+
+void CDecl_RecomputeEnumType(EnumType *tenum)
+{
+    Type *chosen = nullptr;
+    if (copts.enumsalwaysint) {
+        chosen = &stsignedint;
+    } else {
+        bool negative = false;
+        int64_t low = 0;
+        uint64_t high = 0;
+        for (EnumConstEntry *c = static_cast<EnumConstEntry *>(tenum->enumerators); c; c = c->next) {
+            int64_t v = CInt64_GetLongLong(c->value);
+            bool isSigned = c->type && !isUnsignedRunning(c->type);
+            if (isSigned && v < 0) {
+                negative = true;
+                if (v < low)
+                    low = v;
+            } else if (uint64_t(v) > high) {
+                high = uint64_t(v);
+            }
+        }
+        CInt64 H = CInt64_FromULongLong(high), L = CInt64_FromLongLong(low);
+        bool both = copts.longlong && copts.longlong_enums;
+        uint32_t previous = 0;
+        if (!negative) {
+            IntegralType *const candidates[] = {&stunsignedchar, &stunsignedshort, &stunsignedint, &stunsignedlong,
+                                                &stunsignedlonglong};
+            for (IntegralType *t : candidates) {
+                if (t == &stunsignedlonglong && !both)
+                    break;
+                if (t->size <= previous)
+                    continue;
+                previous = t->size;
+                if (CInt64_IsInURange(H, int16_t(t->size))) {
+                    chosen = t;
+                    break;
+                }
+            }
+            if (!chosen) {
+                CError_Error(55);
+                chosen = &stunsignedlong;
+            }
+        } else {
+            if (high >> 63)
+                CError_Error(55);
+            IntegralType *const candidates[] = {&stsignedchar, &stsignedshort, &stsignedint, &stsignedlong,
+                                                &stsignedlonglong};
+            for (IntegralType *t : candidates) {
+                if (t == &stsignedlonglong && !both)
+                    break;
+                if (t->size <= previous)
+                    continue;
+                previous = t->size;
+                int16_t s = int16_t(t->size);
+                if (CInt64_IsInRange(L, s) && CInt64_IsInRange(H, s)) {
+                    chosen = t;
+                    break;
+                }
+                if (!copts.ANSI_strict && t->size == stsignedlong.size && CInt64_IsInRange(L, s) &&
+                    CInt64_IsInURange(H, s)) {
+                    chosen = t;
+                    break;
+                }
+            }
+            if (!chosen) {
+                CError_Error(55);
+                chosen = &stsignedlong;
+            }
+        }
+    }
+    tenum->underlying = chosen;
+    tenum->size = chosen->size;
+    setEnumerators(tenum);
+}
+
+EnumType *CDecl_ParseEnumBody(EnumType *tenum, NameNode *tag)
+{
+    if (!tenum) {
+        tenum = newType<EnumType>(TK_ENUM, 0);
+        if (CScope_Current->permanent && !CScope_CurrentFunction) {
+            tenum->scope = CScope_Current;
+            tenum->name = tag;
+        } else {
+            tenum->scope = CScope_GlobalNamespace;
+            tenum->name = tag ? CParser_UniqueNameWithPrefix(tag->text) : nullptr;
+        }
+        if (tag)
+            CScope_AddTypeName(CScope_Current, tag, tenum);
+    }
+    CInt64 value{}, minimum{}, maximum{};
+    Type *running = copts.enumsalwaysint ? static_cast<Type *>(&stsignedint) : &stsignedchar;
+    tenum->size = running->size;
+    tenum->underlying = running;
+    tenum->enumerators = nullptr;
+    EnumConstEntry **tail = reinterpret_cast<EnumConstEntry **>(&tenum->enumerators);
+    bool first = true;
+    for (;;) {
+        next();
+        if (CurTokenCode != TOK_IDENT) {
+            if (CurTokenCode == '}') {
+                if (first) {
+                    if (!copts.cplusplus)
+                        CError_Warning(8);
+                } else if (copts.warn_extracomma && !copts.c9x && !copts.cpp_extensions && !copts.gcc_extensions) {
+                    CError_Warning(8);
+                }
+            } else {
+                CError_Error(8);
+            }
+            break;
+        }
+        EnumConstEntry *e = static_cast<EnumConstEntry *>(Mem_GlobalAlloc(sizeof(EnumConstEntry)));
+        Mem_Clear(e, sizeof(EnumConstEntry));
+        e->kind = 0;
+        e->name = CurTokenName;
+        if (CScope_CurrentClass)
+            e->access = CScope_CurrentAccess;
+        bool overflow = false;
+        next();
+        if (CurTokenCode == '=') {
+            next();
+            Type *vtype = nullptr;
+            if (parseConstant(&value, &vtype))
+                running = vtype;
+            else
+                CError_Error(25);
+        } else if (!first) {
+            int64_t before = CInt64_GetLongLong(value);
+            uint64_t after = uint64_t(before) + 1;
+            value = CInt64_FromULongLong(after);
+            if (isUnsignedRunning(running) ? after == 0 : (before >= 0 && int64_t(after) < 0))
+                overflow = true;
+        }
+        int64_t v = CInt64_GetLongLong(value);
+        if (copts.enumsalwaysint) {
+            if (!CInt64_IsInRange(value, 4) && CInt64_IsInURange(value, 4)) {
+                value = CInt64_FromLongLong(int32_t(uint32_t(v)));
+                running = &stsignedint;
+            }
+            if (!CInt64_IsInRange(value, 4) && (copts.ANSI_strict || !CInt64_IsInURange(value, 4)))
+                overflow = true;
+            running = &stsignedint;
+        } else {
+            bool changed = false;
+            if (!isUnsignedRunning(running) && v < 0) {
+                if (v < CInt64_GetLongLong(minimum)) {
+                    minimum = value;
+                    changed = true;
+                }
+            } else if (uint64_t(v) > CInt64_GetULongLong(maximum)) {
+                maximum = value;
+                changed = true;
+            }
+            if (changed) {
+                if (Type *u = CDecl_ChooseEnumUnderlyingType(tenum->size, minimum, maximum)) {
+                    tenum->underlying = u;
+                    tenum->size = u->size;
+                } else {
+                    CError_Error(55);
+                }
+            }
+        }
+        if (overflow)
+            CError_Error(55);
+        e->type = running;
+        e->value = value;
+        CScope_AddObject(CScope_Current, e->name, e);
+        *tail = e;
+        tail = &e->next;
+        first = false;
+        if (CurTokenCode != ',')
+            break;
+    }
+    setEnumerators(tenum);
+    if (CurTokenCode == '}')
+        next();
+    else
+        CError_ErrorSkipTokens(31);
+    return tenum;
+}
+
+void CDecl_ParseEnumSpecifier(DeclaratorInfo *info)
+{
+    if (CurTokenCode == '{') {
+        info->definesType = 1;
+        EnumType *e = CDecl_ParseEnumBody(nullptr, nullptr);
+        e->name = CParser_UniqueUnitName("@enum");
+        info->type = e;
+        return;
+    }
+    if (CurTokenCode != TOK_IDENT) {
+        CError_Error(22);
+        info->type = &stsignedint;
+        return;
+    }
+    NameNode *tag = CurTokenName;
+    if (lookAhead() == '{') {
+        Type *found = CScope_FindLocalTypeName(CScope_Current, tag);
+        next();
+        info->definesType = 1;
+        if (!found)
+            info->type = CDecl_ParseEnumBody(nullptr, tag);
+        else if (found->kind == TK_ENUM && !found->size)
+            info->type = CDecl_ParseEnumBody(static_cast<EnumType *>(found), tag);
+        else {
+            CError_Error(23, tag->text);
+            EnumType *fresh = CDecl_ParseEnumBody(nullptr, nullptr);
+            info->type = fresh;
+        }
+        return;
+    }
+    // A stand-in for the qualified tag-name parser: an unqualified tag is
+    // looked up outwards.
+    Type *found = CScope_FindTypeName(CScope_Current, tag);
+    next();
+    if (found) {
+        if (found->kind != TK_ENUM)
+            CError_Error(22);
+        info->type = found;
+        return;
+    }
+    CError_Error(41, tag->text);
+    info->type = &stsignedint;
+}
+
+// ==== structs and unions ===================================================
+
+namespace {
+
+// The struct being laid out and where copied fields of an anonymous member
+// go; valid during one layout.
+StructType *anonStruct = nullptr;
+StructField *anonAfter = nullptr;
+uint32_t anonBase = 0;
+
+// A stand-in for the declaration module's test whether a member without
+// declarator makes an anonymous member.
+bool isAnonymousMemberType(Type *t)
+{
+    if (t->kind != TK_STRUCT)
+        return false;
+    return !(copts.ANSI_strict && !copts.gcc_extensions && !copts.cpp_extensions);
+}
+
+BitfieldType *reversedBitfield(BitfieldType *bf)
+{
+    BitfieldType *copy = newType<BitfieldType>(TK_BITFIELD, bf->size);
+    *copy = *bf;
+    copy->offset = uint8_t(8 * bf->bitfieldType->size - bf->offset - bf->bitlength);
+    return copy;
+}
+
+// The member checks of a declarator that is not a bit-field; reports and
+// answers false for a type a member cannot have.
+bool checkMemberType(Type *t)
+{
+    switch (t->kind) {
+    case TK_FUNC: return true;
+    case TK_VOID: CError_Error(27, t, 0); return false;
+    case TK_STRUCT:
+        if (!t->size && !static_cast<StructType *>(t)->defined) {
+            CError_Error(37, t, 0);
+            return false;
+        }
+        return true;
+    case TK_CLASS: {
+        ClassType *c = static_cast<ClassType *>(t);
+        if (!(c->flags & CLASS_FLAGS_DEFINED)) {
+            CDecl_CompleteType(t);
+            if (!(c->flags & CLASS_FLAGS_DEFINED)) {
+                CError_Error(37, t, 0);
+                return false;
+            }
+        }
+        return true;
+    }
+    default:
+        if (t->size || (t->kind == TK_ARRAY && static_cast<ArrayType *>(t)->variable))
+            return true;
+        CError_Error(46);
+        return false;
+    }
+}
+
+void layOutStruct(StructType *work, uint8_t key)
+{
+    if (!work->members && !copts.gcc_extensions)
+        CError_Error(32);
+    CMach_StructLayoutInitOffset(0);
+    uint32_t largest = 0;
+    bool unnamed = false;
+    for (StructField *f = work->members; f; f = f->next) {
+        if (key == STRUCT_KIND_UNION)
+            CMach_StructLayoutInitOffset(0);
+        if (f->type->kind == TK_BITFIELD)
+            f->offset = uint32_t(StructLayoutBitfieldQZCC(static_cast<BitfieldType *>(f->type), f->qual));
+        else
+            f->offset = uint32_t(CMach_StructLayoutGetOffset(f->type, f->qual));
+        if (key == STRUCT_KIND_UNION) {
+            uint32_t size = uint32_t(CMach_StructLayoutGetCurSize());
+            if (size > largest)
+                largest = size;
+        }
+        if (f->name == no_name_node) {
+            unnamed = true;
+        } else if (!f->name) {
+            if (f->type->kind != TK_STRUCT)
+                CError_Internal("FrontEnd/C/CDecl", __LINE__);
+            unnamed = true;
+            anonStruct = work;
+            anonAfter = f;
+            anonBase = f->offset;
+            for (StructField *g = static_cast<StructType *>(f->type)->members; g; g = g->next)
+                CDecl_AddAnonStructField(g->name, g->type, g->qual, g->offset);
+            f = anonAfter;
+        }
+    }
+    if (unnamed) {
+        for (StructField **link = &work->members; *link;) {
+            StructField *f = *link;
+            if (f->name == no_name_node) {
+                *link = f->next;
+                continue;
+            }
+            if (!f->name)
+                f->name = CParser_UniqueNameWithPrefix("<anon>");
+            link = &f->next;
+        }
+    }
+    work->size = key == STRUCT_KIND_UNION ? largest : uint32_t(CMach_StructLayoutGetCurSize());
+    work->align = uint16_t(CMach_GetStructAlign(work));
+    if (work->align > 1)
+        work->size = (work->size + work->align - 1) / work->align * work->align;
+    if (copts.reverse_bitfields)
+        for (StructField *f = work->members; f; f = f->next)
+            if (f->type->kind == TK_BITFIELD)
+                f->type = reversedBitfield(static_cast<BitfieldType *>(f->type));
+    if (copts.warn_padding && key != STRUCT_KIND_UNION) {
+        for (StructField *f = work->members; f; f = f->next) {
+            uint32_t end = f->offset + f->type->size;
+            uint32_t nextStart = f->next ? f->next->offset : work->size;
+            if (end < nextStart)
+                CError_Warning(251, long(nextStart - end), f->name->text);
+        }
+    }
+    anonStruct = nullptr;
+    anonAfter = nullptr;
+}
+
+}  // namespace
+
+void CDecl_AddAnonStructField(NameNode *name, Type *type, uint32_t qual, uint32_t offset)
+{
+    if (name && CParser_FindStructMember(anonStruct, name))
+        CError_Error(34, name->text);
+    StructField *f = static_cast<StructField *>(Mem_GlobalAlloc(sizeof(StructField)));
+    Mem_Clear(f, sizeof(StructField));
+    f->next = anonAfter->next;
+    anonAfter->next = f;
+    anonAfter = f;
+    f->type = type;
+    f->name = name;
+    f->qual = qual | 0x40000;
+    f->offset = anonBase + offset;
+    if (copts.reverse_bitfields && type->kind == TK_BITFIELD)
+        f->type = reversedBitfield(static_cast<BitfieldType *>(type));
+}
+
+void CDecl_ParseMemberDeclarator(MemberDeclRecord *record)
+{
+    DeclaratorInfo &m = record->decl;
+    m = record->spec;
+    record->accepted = 0;
+    m.name = nullptr;
+    m.operatorCode = 0;
+    bool unnamedBitfield = CurTokenCode == ':';
+    if (unnamedBitfield) {
+        m.name = no_name_node;
+    } else {
+        m.member = 1;
+        CDecl_ParseDeclarator(&m);
+        if (!m.name) {
+            CError_Error(32);
+            return;
+        }
+        if (m.storageclass != SCLASS_STATIC && m.storageclass != SCLASS_TYPEDEF) {
+            Type *t = m.type;
+            if (t->kind == TK_ARRAY && !t->size && !static_cast<ArrayType *>(t)->variable &&
+                (!copts.ANSI_strict || copts.c9x || copts.gcc_extensions)) {
+                Type *element = t;
+                while (element->kind == TK_ARRAY)
+                    element = static_cast<ArrayType *>(element)->element;
+                if (checkMemberType(element))
+                    record->accepted = 1;
+                return;
+            }
+            if (!checkMemberType(t))
+                return;
+        }
+        if (m.type->kind == TK_CLASS && static_cast<ClassType *>(m.type)->sominfo) {
+            CError_Error(188);
+            return;
+        }
+    }
+    if (unnamedBitfield || CurTokenCode == ':') {
+        next();
+        CInt64 width{};
+        Type *wtype = nullptr;
+        int32_t bits = 1;
+        if (parseConstant(&width, &wtype))
+            bits = CInt64_IsInRange(width, 4) ? int32_t(CInt64_GetLongLong(width)) : -1;
+        else
+            CError_Error(25);
+        m.type = CDecl_NewBitfieldType(m.type, bits, unnamedBitfield);
+        if (CurTokenCode == TOK_ATTRIBUTE)
+            CParser_ParseAttribute(nullptr, &m);
+    }
+    record->accepted = 1;
+}
+
+void CDecl_ParseStructSpecifier(DeclaratorInfo *info, int key)
+{
+    Nested guard;
+    if (copts.cplusplus && !info->intrinsicType) {
+        // C++ struct and union bodies are class definitions.
+        // stand-in: not built yet, reported as not implemented.
+        CParser_NotImplemented("C++ class definitions");
+        if (CurTokenCode == TOK_IDENT)
+            next();
+        if (CurTokenCode == '{')
+            skipBracedBody();
+        info->type = &stsignedint;
+        return;
+    }
+    while (CurTokenCode == TOK_DECLSPEC) {
+        DeclaratorInfo run{};
+        if (next() != '(') {
+            CError_Error(15);
+            break;
+        }
+        CParser_ParseDeclSpec(&run, true);
+        if (CurTokenCode != ')')
+            CError_Error(16);
+        else
+            next();
+        if ((run.qual & (Q_DLLIMPORT | Q_DLLEXPORT)) || run.uuid || run.novtable) {
+            CError_Warning(385, "...");
+        } else {
+            info->qual |= run.qual & Q_ALIGNED_MASK;
+            info->intrinsicType |= run.intrinsicType;
+        }
+    }
+    if (CurTokenCode != TOK_IDENT && CurTokenCode != '{') {
+        CError_Error(32);
+        info->type = &stsignedint;
+        return;
+    }
+    StructType *record;
+    if (CurTokenCode == TOK_IDENT) {
+        NameNode *tag = CurTokenName;
+        Type *found = CScope_FindTypeName(CScope_Current, tag);
+        if (!found) {
+            record = CDecl_NewStructType(0, 1);
+            record->stype = key;
+            record->tag = tag;
+            CScope_AddTypeName(CScope_Current, tag, record);
+            if (next() != '{') {
+                info->type = record;
+                if (info->intrinsicType)
+                    CDecl_SetVectorType(info);
+                return;
+            }
+        } else {
+            next();
+            if (!CScope_FindLocalTypeName(CScope_Current, tag) && (CurTokenCode == ';' || CurTokenCode == '{')) {
+                StructType *hiding = CDecl_NewStructType(0, 1);
+                hiding->stype = key;
+                hiding->tag = tag;
+                CScope_AddTypeName(CScope_Current, tag, hiding);
+                found = hiding;
+            }
+            if (found->kind != TK_STRUCT || static_cast<StructType *>(found)->stype != key) {
+                CError_Error(33, tag->text);
+                info->type = found;
+                return;
+            }
+            record = static_cast<StructType *>(found);
+            if (CurTokenCode != '{') {
+                info->type = record;
+                if (info->intrinsicType)
+                    CError_Error(385, "intrin_type");
+                return;
+            }
+            if (record->size) {
+                CError_Error(33, tag->text);
+                record = CDecl_NewStructType(0, 1);
+                record->stype = key;
+            }
+        }
+    } else {
+        record = CDecl_NewStructType(0, 1);
+        record->stype = key;
+    }
+
+    info->definesType = 1;
+    StructType work = *record;
+    work.members = nullptr;
+    next();
+    while (CurTokenCode != '}') {
+        if (CurTokenCode == 0) {
+            CError_Error(31);
+            break;
+        }
+        MemberDeclRecord member{};
+        CParser_GetDeclSpecs(&member.spec, false);
+        if (member.spec.noSpecifiers) {
+            CError_ErrorSkipConstruct(22);
+            if (CurTokenCode == ';')
+                next();
+            continue;
+        }
+        if (member.spec.storageclass || member.spec.isDefinition) {
+            CError_Error(32);
+            work.members = nullptr;
+            work.defined = 1;
+            *record = work;
+            info->type = record;
+            return;
+        }
+        if (CurTokenCode == ';') {
+            if (isAnonymousMemberType(member.spec.type)) {
+                StructField *f = static_cast<StructField *>(Mem_GlobalAlloc(sizeof(StructField)));
+                Mem_Clear(f, sizeof(StructField));
+                f->type = member.spec.type;
+                f->qual = member.spec.qual;
+                CParser_AppendStructMember(&work, f);
+            } else {
+                CError_Error(32);
+            }
+            next();
+            continue;
+        }
+        for (;;) {
+            CDecl_ParseMemberDeclarator(&member);
+            DeclaratorInfo &m = member.decl;
+            if (member.accepted) {
+                bool refuse = false;
+                if (m.type->kind == TK_CLASS && (static_cast<ClassType *>(m.type)->flags & CLASS_FLAGS_ABSTRACT)) {
+                    CError_AbstractClassError(static_cast<ClassType *>(m.type));
+                    refuse = true;
+                } else if (m.type->kind == TK_VOID || m.type->kind == TK_FUNC) {
+                    CError_Error(27, m.type, 0);
+                    refuse = true;
+                } else if (m.type->kind == TK_CLASS &&
+                           (static_cast<ClassType *>(m.type)->flags & CLASS_FLAGS_HANDLEOBJECT)) {
+                    CError_Error(92);
+                    refuse = true;
+                }
+                if (refuse || m.operatorCode) {
+                    CError_Error(32);
+                } else if (m.name != no_name_node && CParser_FindStructMember(&work, m.name)) {
+                    CError_Error(34, m.name->text);
+                } else {
+                    StructField *f = static_cast<StructField *>(Mem_GlobalAlloc(sizeof(StructField)));
+                    Mem_Clear(f, sizeof(StructField));
+                    f->type = m.type;
+                    f->name = m.name;
+                    f->qual = m.qual;
+                    CParser_AppendStructMember(&work, f);
+                }
+            }
+            if (CurTokenCode != ',')
+                break;
+            next();
+        }
+        if (CurTokenCode != ';') {
+            CError_ErrorSkipConstruct(24);
+            work.members = nullptr;
+            work.defined = 1;
+            *record = work;
+            info->type = record;
+            return;
+        }
+        next();
+    }
+    layOutStruct(&work, key);
+    work.defined = 1;
+    if (CurTokenCode == '}')
+        next();
+    *record = work;
+    info->type = record;
+    if (info->intrinsicType)
+        CDecl_SetVectorType(info);
+}
+
+// ==== typedefs =============================================================
+
+void CDecl_SetVectorType(DeclaratorInfo *info)
+{
+    if (!info->type || info->type->kind != TK_STRUCT) {
+        CError_Error(385, "intrin_type");
+        return;
+    }
+    StructType *s = static_cast<StructType *>(info->type);
+    NameNode *name = s->tag ? s->tag : info->name;
+    if (!name) {
+        CError_Error(385, "intrin_type");
+        return;
+    }
+    struct Row {
+        const char *name;
+        uint32_t size;
+        uint8_t kind;
+    };
+    static const Row rows[] = {{"__m64", 8, STRUCT_KIND_M64},
+                               {"__m128", 16, STRUCT_KIND_M128},
+                               {"__m128i", 16, STRUCT_KIND_M128I},
+                               {"__m128d", 16, STRUCT_KIND_M128D}};
+    for (const Row &r : rows)
+        if (!std::strcmp(name->text, r.name) && s->size == r.size) {
+            s->stype = r.kind;
+            return;
+        }
+    CError_Error(385, "intrin_type");
+}
+
+void CDecl_DeclareTypedef(DeclaratorInfo *info, uint8_t access)
+{
+    ScopeRecord *scope = info->qualifyingScope ? info->qualifyingScope : CScope_Current;
+    if (info->qual & (Q_DLLIMPORT | Q_DLLEXPORT)) {
+        CError_Warning(214, (info->qual & Q_DLLIMPORT) ? "__declspec(dllimport)" : "__declspec(dllexport)");
+        info->qual &= ~(Q_DLLIMPORT | Q_DLLEXPORT);
+    }
+    if (info->intrinsicType)
+        CDecl_SetVectorType(info);
+    constexpr uint32_t allowed = 0x1E00202B;
+    if (info->qual & ~allowed)
+        CError_QualifierError(info->qual & ~allowed);
+    if (info->implicitInt || info->isDefinition)
+        CError_Error(22);
+    if (info->operatorCode)
+        CError_Error(94);
+    for (ScopeObjectList *n = CScope_FindName(scope, info->name); n; n = n->next) {
+        switch (CScope_EntryKind(n->object)) {
+        case ENTRY_ENUMCONST:
+        case ENTRY_OBJECT: CError_Error(223); return;
+        case ENTRY_TYPEDEF: {
+            TypedefEntry *t = static_cast<TypedefEntry *>(n->object);
+            if (CParser_TypesMatch(t->type, info->type) && (t->qual & allowed) == (info->qual & allowed)) {
+                if (copts.cplusplus || (!copts.extended_errorcheck && !copts.ANSI_strict) || copts.cpp_extensions)
+                    return;
+                if (copts.extended_errorcheck)
+                    CError_Warning(23, info->name->text);
+                else
+                    CError_Error(23, info->name->text);
+                return;
+            }
+            CError_Error(150, info->name->text, t->type, t->qual, info->type, info->qual);
+            return;
+        }
+        case ENTRY_TYPENAME: break;
+        case ENTRY_NAMESPACE: CError_Error(222); return;
+        default: CError_Internal("FrontEnd/C/CDecl", __LINE__);
+        }
+    }
+    TypedefEntry *e = static_cast<TypedefEntry *>(Mem_GlobalAlloc(sizeof(TypedefEntry)));
+    Mem_Clear(e, sizeof(TypedefEntry));
+    e->kind = ENTRY_TYPEDEF;
+    e->access = access;
+    e->type = info->type;
+    e->qual = info->qual;
+    e->name = info->name;
+    e->deprecatedFile = info->deprecatedFile;
+    e->deprecatedLine = info->deprecatedLine;
+    CScope_AddObject(scope, info->name, e);
+    if (copts.cplusplus) {
+        if (info->type->kind == TK_CLASS) {
+            ClassType *c = static_cast<ClassType *>(info->type);
+            if (!c->name || CParser_IsInternalName(c->name)) {
+                c->name = info->name;
+                if (c->members)
+                    c->members->name = info->name;
+            }
+        } else if (info->type->kind == TK_ENUM) {
+            EnumType *en = static_cast<EnumType *>(info->type);
+            if (!en->name || CParser_IsInternalName(en->name))
+                en->name = info->name;
+        }
+    }
+}
+
+// ==== functions ==============================================================
+
+namespace {
+
+bool isFunctionObject(void *entry)
+{
+    return CScope_EntryKind(entry) == ENTRY_OBJECT && static_cast<Object *>(entry)->datatype == DATA_KIND_FUNCTION;
+}
+
+bool sameType(Type *a, Type *b) { return copts.cplusplus ? CParser_TypesMatch(a, b) : CParser_IsSameType(a, b); }
+
+int countParams(FunctionParam *p)
+{
+    int n = 0;
+    for (; p && !CDecl_IsListMarker(p); p = p->next)
+        ++n;
+    return n;
+}
+
+// Whether a C redeclaration of `old` by the declaration is compatible.
+bool compatibleInC(Object *old, DeclaratorInfo *info)
+{
+    if (!old->type || old->type->kind != TK_FUNC)
+        return false;
+    FunctionType *a = static_cast<FunctionType *>(old->type);
+    FunctionType *b = static_cast<FunctionType *>(info->type);
+    if (!CParser_IsSameType(a->result, b->result) || a->resultQual != b->resultQual ||
+        ((a->flags ^ b->flags) & 0x18001) || ((a->attributes ^ b->attributes) & 0xBC00) || a->reserved != b->reserved)
+        return false;
+    if (a->args == &CDecl_OldStyleParam) {
+        if (!CParser_OldStyleCompatible(b->args))
+            return false;
+    } else if (b->args == &CDecl_OldStyleParam) {
+        if (info->identifierList && countParams(info->identifiers) != countParams(a->args))
+            return false;
+        if (!CParser_OldStyleCompatible(a->args))
+            return false;
+    } else if (!CParser_SameParamTypesC(a->args, b->args)) {
+        return false;
+    }
+    return ((old->qual ^ info->qual) & 0x9) == 0;
+}
+
+void removeDefaults(FunctionParam *list)
+{
+    for (; list && !CDecl_IsListMarker(list); list = list->next)
+        list->dexpr = nullptr;
+}
+
+// Brings an existing function up to a further declaration of it.
+void completeFunction(Object *obj, DeclaratorInfo *info, bool redeclaration)
+{
+    if (info->storageclass == SCLASS_STATIC && obj->sclass != SCLASS_STATIC) {
+        if (copts.cplusplus)
+            CError_Error(161);
+        else
+            obj->sclass = SCLASS_STATIC;
+    }
+    obj->qual |= info->qual;
+    FunctionType *ot = static_cast<FunctionType *>(obj->type);
+    FunctionType *nt = static_cast<FunctionType *>(info->type);
+    if (info->noinline)
+        ot->flags |= FUNC_FLAGS_NOINLINE;
+    if (redeclaration)
+        CDecl_MergeDefaultArguments(ot->args, nt->args);
+    else
+        CDecl_CheckDefaultArguments(nt->args);
+    // A K&R identifier list, or empty parentheses, says nothing about the
+    // parameters: the earlier prototype stays.
+    if (!info->identifierList && nt->args != &CDecl_OldStyleParam && ot != nt) {
+        FunctionParam *o = ot->args, *n = nt->args;
+        for (; o && n && !CDecl_IsListMarker(o) && !CDecl_IsListMarker(n); o = o->next, n = n->next)
+            if ((o->type->kind == TK_POINTER && n->declaredArray) || (o->declaredArray && n->type->kind == TK_POINTER))
+                n->declaredArray = o->declaredArray;
+        ot->args = nt->args;
+    }
+}
+
+}  // namespace
+
+void CDecl_CheckDefaultArguments(FunctionParam *list)
+{
+    FunctionParam *p = list;
+    while (p && !CDecl_IsListMarker(p) && !p->dexpr)
+        p = p->next;
+    for (; p && !CDecl_IsListMarker(p); p = p->next)
+        if (!p->dexpr) {
+            removeDefaults(list);
+            CError_Error(106);
+            return;
+        }
+}
+
+void CDecl_MergeDefaultArguments(FunctionParam *oldList, FunctionParam *newList)
+{
+    if (oldList == &CDecl_OldStyleParam || newList == &CDecl_OldStyleParam || !oldList)
+        return;
+    auto fail = [&] {
+        removeDefaults(oldList);
+        removeDefaults(newList);
+        CError_Error(106);
+    };
+    FunctionParam *o = oldList, *n = newList;
+    auto live = [](FunctionParam *p) { return p && !CDecl_IsListMarker(p); };
+    while (live(o) && live(n) && !o->dexpr && !n->dexpr) {
+        o = o->next;
+        n = n->next;
+    }
+    if (live(o) && live(n)) {
+        if (o->dexpr) {
+            for (FunctionParam *q = n; live(q); q = q->next)
+                if (q->dexpr) {
+                    fail();
+                    return;
+                }
+        } else {
+            for (; live(o) && live(n); o = o->next, n = n->next)
+                if (!o->dexpr == !n->dexpr) {
+                    fail();
+                    return;
+                }
+        }
+    }
+    for (o = oldList, n = newList; live(o) && live(n); o = o->next, n = n->next) {
+        if (n->dexpr)
+            o->dexpr = n->dexpr;
+        else
+            n->dexpr = o->dexpr;
+    }
+}
+
+namespace {
+
+bool isClassLike(Type *t)
+{
+    if (isReference(t))
+        t = static_cast<PointerType *>(t)->target;
+    return t->kind == TK_CLASS || t->kind == TK_STRUCT || t->kind == TK_ENUM;
+}
+
+bool isAllocationOperator(int16_t op) { return op == 329 || op == 327 || op == 390 || op == 391; }
+
+}  // namespace
+
+bool CDecl_CheckOperatorDecl(DeclaratorInfo *info, bool isClassMember)
+{
+    FunctionType *f = info->type->kind == TK_FUNC ? static_cast<FunctionType *>(info->type) : nullptr;
+    FunctionParam *args = f ? f->args : nullptr;
+    if (!args || CDecl_IsListMarker(args)) {
+        CError_Error(94);
+        return false;
+    }
+    int count = 0;
+    bool more = false;
+    for (FunctionParam *p = args; p; p = p->next) {
+        if (CDecl_IsListMarker(p)) {
+            more = true;
+            break;
+        }
+        ++count;
+    }
+    int classCount = more || count > 2 ? 3 : count;
+    int16_t op = info->operatorCode;
+    bool allocation = isAllocationOperator(op);
+    if ((args->dexpr && !allocation) ||
+        (count > 1 && args->next->dexpr && !allocation && op != '('))
+        CError_Error(106);
+    bool member = f->flags & FUNC_FLAGS_METHOD;
+    if (isClassMember && !member && !allocation) {
+        CError_Error(94);
+        return false;
+    }
+    bool ok;
+    switch (op) {
+    case 329:
+    case 390:
+        ok = !member && CParser_TypesMatch(f->result, &stvoidptr) &&
+             (args->type == &stunsignedint || args->type == &stunsignedlong);
+        break;
+    case 327:
+    case 391:
+        ok = !member && f->result->kind == TK_VOID && CParser_TypesMatch(args->type, &stvoidptr);
+        break;
+    case 370: ok = member && classCount == 1; break;
+    case '(': ok = member; break;
+    case '=':
+    case '[': ok = member && classCount == 2; break;
+    case '!':
+    case '~': ok = classCount == 1; break;
+    case '+':
+    case '-':
+    case '*':
+    case '&': ok = classCount == 1 || classCount == 2; break;
+    case 368:
+    case 369:
+        ok = classCount == 1 || (classCount == 2 && args->next->type == &stsignedint);
+        break;
+    case ',': case '%': case '/': case '<': case '>': case '^': case '|': case 372: case 373:
+    case 350: case 351: case 352: case 353: case 354: case 355: case 356: case 357: case 358: case 359:
+    case 360: case 361: case 362: case 363: case 364: case 365: case 366: case 367: case 375: case 376:
+        ok = classCount == 2;
+        break;
+    default: ok = false; break;
+    }
+    if (ok && allocation && CScope_Current != CScope_GlobalNamespace && !CScope_Current->ownerClass)
+        CError_Error(323);
+    if (ok && !member && !allocation)
+        ok = isClassLike(args->type) || (classCount == 2 && isClassLike(args->next->type));
+    if (!ok)
+        CError_Error(94);
+    return ok;
+}
+
+Object *CDecl_DeclareOverloadedFunction(ScopeObjectList *list, DeclaratorInfo *info, bool *isNew, int mode,
+                                        bool isTemplate)
+{
+    FunctionType *nt = static_cast<FunctionType *>(info->type);
+    bool conflict = false;
+    for (ScopeObjectList *n = list; n && !conflict; n = n->next) {
+        if (!isFunctionObject(n->object))
+            continue;
+        Object *cand = static_cast<Object *>(n->object);
+        FunctionType *ct = static_cast<FunctionType *>(cand->type);
+        if ((ct->flags & FUNC_FLAGS_TEMPLATE) && !isTemplate)
+            continue;
+        if (ct->flags & FUNC_FLAGS_METHOD) {
+            if (mode == 0) {
+                CError_Error(98);
+                continue;
+            }
+        } else if (mode != 0) {
+            CError_Error(98);
+            continue;
+        }
+        int cmp = CParser_CompareParamLists(ct->args, nt->args);
+        if (cmp == 0)
+            continue;
+        if (cmp == 2) {
+            CError_Error(98);
+            conflict = true;
+            break;
+        }
+        bool convC = ct->flags & FUNC_FLAGS_CONVERSION, convN = nt->flags & FUNC_FLAGS_CONVERSION;
+        if (convC != convN) {
+            CError_Error(98);
+            conflict = true;
+            break;
+        }
+        bool resultsMatch = CParser_TypesMatch(ct->result, nt->result) && !((ct->resultQual ^ nt->resultQual) & 0x9);
+        if (convC && !resultsMatch)
+            continue;
+        if (!resultsMatch || ((ct->flags ^ nt->flags) & 0x18001) || ((ct->attributes ^ nt->attributes) & 0xBC00) ||
+            ct->reserved != nt->reserved) {
+            CError_Error(98);
+            conflict = true;
+            break;
+        }
+        return cand;
+    }
+    if (!isNew) {
+        CError_Error(98);
+        return nullptr;
+    }
+    if (info->qualifyingScope)
+        CError_Error(237);
+    *isNew = true;
+    ScopeRecord *scope = info->qualifyingScope ? info->qualifyingScope : CScope_Current;
+    Object *obj = CParser_NewFunctionObject(info);
+    CDecl_CheckDefaultArguments(nt->args);
+    for (ScopeObjectList *n = list; n; n = n->next) {
+        if (!isFunctionObject(n->object))
+            continue;
+        Object *other = static_cast<Object *>(n->object);
+        if ((info->qual & Q_PASCAL) && (other->qual & Q_PASCAL))
+            CError_Error(127);
+        if (copts.cplusplus && info->cLinkage && !(other->qual & Q_CPP_LINKAGE))
+            CError_Error(98);
+    }
+    if (list && CScope_Current == CScope_GlobalNamespace && !std::strcmp(info->name->text, "main"))
+        CError_Error(98);
+    CScope_AddObject(scope, info->name, obj);
+    return obj;
+}
+
+Object *CDecl_DeclareFunction(DeclaratorInfo *info, ScopeRecord *owner, bool *isNew, bool isTemplate)
+{
+    if (isNew)
+        *isNew = false;
+    ScopeRecord *scope = info->qualifyingScope ? info->qualifyingScope : CScope_Current;
+    constexpr uint32_t refused = 0xE1F9C7E0;
+    if (info->qual & refused) {
+        CError_QualifierError(info->qual & refused);
+        info->qual &= ~refused;
+    }
+    FunctionType *ft = static_cast<FunctionType *>(info->type);
+    if (ft->result->kind == TK_FUNC || ft->result->kind == TK_ARRAY) {
+        CError_Error(29);
+        ft->result = &stsignedint;
+    }
+    if (scope->ownerClass) {
+        // stand-in: not built yet, reported as not implemented.
+        CParser_NotImplemented("out-of-class member declarations");
+        return nullptr;
+    }
+    if (!info->name)
+        CError_Internal("FrontEnd/C/CDecl", __LINE__);
+    if (ft->flags & (FUNC_FLAGS_CONST | FUNC_FLAGS_VOLATILE))
+        CError_Error(285);
+    if (info->operatorCode && !CDecl_CheckOperatorDecl(info, false))
+        return nullptr;
+    ScopeObjectList *list = CScope_FindObjectList(scope, info->name);
+    bool hasObject = false;
+    for (ScopeObjectList *n = list; n; n = n->next)
+        if (CScope_EntryKind(n->object) != ENTRY_TYPENAME)
+            hasObject = true;
+    if (!hasObject) {
+        if (info->qualifyingScope)
+            CError_Error(237);
+        Object *obj = CParser_NewFunctionObject(info);
+        if (owner)
+            obj->nspace = owner;
+        if (!isNew)
+            CError_Error(28, info->name->text);
+        else
+            *isNew = true;
+        CDecl_CheckDefaultArguments(ft->args);
+        CScope_AddObject(scope, info->name, obj);
+        return obj;
+    }
+    Object *obj;
+    if (!copts.cplusplus) {
+        void *first = list->object;
+        if (!isFunctionObject(first) || !compatibleInC(static_cast<Object *>(first), info)) {
+            Object *earlier = CScope_EntryKind(first) == ENTRY_OBJECT ? static_cast<Object *>(first) : nullptr;
+            CError_Error(150, info->name->text, earlier ? earlier->type : info->type, earlier ? earlier->qual : 0,
+                         info->type, info->qual);
+            return isFunctionObject(first) ? static_cast<Object *>(first) : nullptr;
+        }
+        obj = static_cast<Object *>(first);
+    } else {
+        bool created = false;
+        obj = CDecl_DeclareOverloadedFunction(list, info, isNew ? &created : nullptr, 0, isTemplate);
+        if (!obj)
+            return nullptr;
+        if (owner)
+            obj->nspace = owner;
+        if (created) {
+            *isNew = true;
+            return obj;
+        }
+    }
+    if (isNew)
+        completeFunction(obj, info, true);
+    return obj;
+}
+
+int CDecl_DeclareFunctionDef(DeclaratorInfo *info, ScopeRecord *owner, bool definitionAllowed)
+{
+    bool isNew = false;
+    Object *obj = CDecl_DeclareFunction(info, owner, &isNew, false);
+    if (!obj)
+        return 1;
+    if (!info->isDefinition && CurTokenCode != '{' && CurTokenCode != TOK_TRY) {
+        if (copts.cplusplus || !info->identifierList || CurTokenCode == ';' || CurTokenCode == ',')
+            return 1;
+        // K&R parameter declarations come with the function-definition parser.
+        // stand-in: not built yet, reported as not implemented.
+        CParser_NotImplemented("K&R parameter declarations");
+        while (CurTokenCode != '{' && CurTokenCode != 0)
+            next();
+    }
+    if (CScope_CurrentFunction) {
+        CError_Error(28, info->name->text);
+        skipBodyToClose();
+        return 0;
+    }
+    if (!definitionAllowed)
+        CError_Error(28, info->name->text);
+    FunctionType *ft = static_cast<FunctionType *>(obj->type);
+    if (obj->nspace == CScope_GlobalNamespace && !std::strcmp(obj->name->text, "main")) {
+        if (obj->sclass == SCLASS_STATIC || (copts.ANSI_strict && ft->result != &stsignedint))
+            CError_Error(235);
+    } else if (copts.require_prototypes && isNew && obj->sclass != SCLASS_STATIC && !(obj->qual & Q_INLINE) &&
+               !(obj->nspace && obj->nspace->internal)) {
+        CError_Warning(79);
+    }
+    // A stand-in until the function-definition parser is built: the body is
+    // skipped, and the compile reports that it was not compiled.
+    CParser_NotImplemented("function definitions");
+    if (CurTokenCode == TOK_TRY)
+        next();
+    skipBodyToClose();
+    if (copts.cplusplus && lookAhead() == ';')
+        next();
+    return 0;
+}
+
+// ==== variables ==============================================================
+
+int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declarationOnly)
+{
+    ScopeRecord *scope = info->qualifyingScope ? info->qualifyingScope : CScope_Current;
+    constexpr uint32_t refused = 0xE1F9E3F8;
+    if (info->qual & refused) {
+        CError_QualifierError(info->qual & refused);
+        info->qual &= ~refused;
+    }
+    if (info->callingConvention)
+        CError_Warning(318);
+    if (info->intrinsicType)
+        CError_Error(385, "intrin_type");
+    if (info->functionAttributes)
+        CError_Error(386);
+    if (info->noinline)
+        CError_Error(386);
+    info->callingConvention = info->functionAttributes = 0;
+    info->intrinsicType = info->noinline = 0;
+    if (info->implicitInt || info->isDefinition)
+        CError_Error(22);
+    if (info->operatorCode)
+        CError_Error(94);
+
+    Object *earlier = nullptr;
+    for (ScopeObjectList *n = CScope_FindName(scope, info->name); n && !earlier; n = n->next) {
+        switch (CScope_EntryKind(n->object)) {
+        case ENTRY_ENUMCONST:
+        case ENTRY_TYPEDEF: CError_Error(223); return 1;
+        case ENTRY_NAMESPACE: CError_Error(222); return 1;
+        case ENTRY_MEMBERVAR: CError_Error(122); return 1;
+        case ENTRY_OBJECT:
+            earlier = static_cast<Object *>(n->object);
+            if (declarationOnly)
+                CError_Error(23, info->name->text);
+            break;
+        case ENTRY_TYPENAME: break;
+        default: CError_Internal("FrontEnd/C/CDecl", __LINE__);
+        }
+    }
+
+    bool initialized = CurTokenCode == '=' || (copts.cplusplus && CurTokenCode == '(');
+    if (info->storageclass == SCLASS_EXTERN && initialized)
+        info->storageclass = SCLASS_NONE;
+    if (copts.cplusplus && !declarationOnly && info->storageclass == SCLASS_NONE &&
+        CParser_IsConstType(info->type, info->qual)) {
+        if ((!earlier && !scope->ownerClass) ||
+            (earlier && earlier->sclass != SCLASS_EXTERN && earlier->nspace && !earlier->nspace->ownerClass))
+            info->storageclass = SCLASS_STATIC;
+    }
+
+    Object *obj = earlier;
+    if (earlier) {
+        bool match;
+        Type *et = earlier->type;
+        if (et->kind == TK_ARRAY && info->type->kind == TK_ARRAY && !et->size && info->type->size) {
+            match = sameType(static_cast<ArrayType *>(et)->element, static_cast<ArrayType *>(info->type)->element);
+            if (match)
+                earlier->type = info->type;
+        } else if (et->kind == TK_ARRAY && info->type->kind == TK_ARRAY && !info->type->size) {
+            match = sameType(static_cast<ArrayType *>(et)->element, static_cast<ArrayType *>(info->type)->element);
+            if (match)
+                info->type = et;
+        } else {
+            match = sameType(et, info->type);
+        }
+        if (!match || ((earlier->qual ^ info->qual) & 0xB) ||
+            ((info->qual & Q_DLLIMPORT) && !(earlier->qual & Q_DLLIMPORT)))
+            CError_Error(150, info->name->text, earlier->type, earlier->qual, info->type, info->qual);
+        if (earlier->qual & Q_VALUE_KNOWN) {
+            if (CurTokenCode == ',' || CurTokenCode == ';')
+                return 1;
+            CError_Error(234, earlier);
+        }
+        if (earlier->sclass == SCLASS_REGISTER && earlier->registerNumber != info->registerNumber)
+            CError_Error(234, earlier);
+        if (info->storageclass == SCLASS_EXTERN) {
+            declarationOnly = true;
+        } else {
+            if (earlier->sclass != SCLASS_EXTERN && info->storageclass != SCLASS_NONE &&
+                earlier->sclass != info->storageclass)
+                CError_Error(234, earlier);
+            if (match) {
+                // A redeclaration without storage class keeps an earlier
+                // `static`: the object stays internal.
+                if (info->storageclass != SCLASS_NONE || earlier->sclass != SCLASS_STATIC)
+                    earlier->sclass = info->storageclass;
+                earlier->qual |= info->qual;
+            }
+        }
+    } else {
+        if (info->qualifyingScope)
+            CError_Error(237);
+        if (info->type->kind == TK_CLASS && static_cast<ClassType *>(info->type)->sominfo)
+            CError_Error(189);
+        if (!CDecl_CheckVarType(info->type))
+            info->type = &stsignedint;
+        obj = CParser_NewGlobalDataObject(info);
+        obj->access = access;
+        if (info->qualifyingScope)
+            obj->nspace = info->qualifyingScope;
+        CScope_AddObject(scope, info->name, obj);
+    }
+
+    if (!declarationOnly) {
+        Type *t = obj->type;
+        if (t->kind == TK_ARRAY && !t->size && !static_cast<ArrayType *>(t)->variable) {
+            if (!initialized) {
+                if (obj->sclass != SCLASS_EXTERN && !info->cLinkage &&
+                    (copts.cplusplus || obj->sclass != SCLASS_NONE))
+                    CError_Error(46);
+                obj->sclass = SCLASS_EXTERN;
+            }
+        } else if (obj->sclass != SCLASS_EXTERN && !info->cLinkage) {
+            if (t->kind == TK_VOID || t->kind == TK_FUNC)
+                CError_Error(27, t, 0);
+            else if (t->kind == TK_STRUCT && !t->size && !static_cast<StructType *>(t)->defined)
+                CError_Error(37, t, 0);
+            else if (t->kind == TK_CLASS && !(static_cast<ClassType *>(t)->flags & CLASS_FLAGS_DEFINED)) {
+                CDecl_CompleteType(t);
+                if (!(static_cast<ClassType *>(t)->flags & CLASS_FLAGS_DEFINED))
+                    CError_Error(37, t, 0);
+            } else if (!t->size && t->kind != TK_CLASS && t->kind != TK_STRUCT)
+                CError_Error(46);
+        }
+    }
+    if (initialized) {
+        // A stand-in until the initializer parser is built: the initializer
+        // is skipped, the object counts as defined with a value, and the
+        // compile reports that it was not compiled.
+        // stand-in: not built yet, reported as not implemented.
+        CParser_NotImplemented("initializers");
+        if (CurTokenCode == '(') {
+            next();
+            skipBalanced(true);
+            if (CurTokenCode == ')')
+                next();
+        } else {
+            next();
+            skipBalanced(false);
+        }
+        obj->qual |= Q_VALUE_KNOWN;
+    }
+    return 1;
+}
+
+// ==== init-declarator lists ===================================================
+
+void CDecl_ParseInitDeclarators(DeclaratorInfo *info)
+{
+    if (!info->type)
+        CError_Internal("FrontEnd/C/CDecl", __LINE__);
+    DeclaratorInfo copy = *info;
+    ScopeState saved;
+    CScope_SaveScope(&saved);
+    bool first = true;
+    for (;;) {
+        if (info->type->kind == TK_FUNC) {
+            FunctionType *fresh = newType<FunctionType>(TK_FUNC, 0);
+            *fresh = *static_cast<FunctionType *>(info->type);
+            info->type = fresh;
+        }
+        info->name = nullptr;
+        CDecl_ParseDeclarator(info);
+        if (!info->name) {
+            CError_Error(22);
+            CScope_RestoreScope(&saved);
+            break;
+        }
+        if (info->storageclass == SCLASS_TYPEDEF) {
+            CDecl_DeclareTypedef(info, 0);
+        } else if (info->type->kind == TK_FUNC) {
+            if (CurTokenCode == '{')
+                info->isDefinition = 1;
+            if (CDecl_DeclareFunctionDef(info, nullptr, first) == 0) {
+                CScope_RestoreScope(&saved);
+                return;
+            }
+        } else if (!CDecl_DeclareVariable(info, 0, false) && CurTokenCode == '(') {
+            skipBalanced(false);
+            if (CurTokenCode == '{') {
+                skipBodyToClose();
+                CScope_RestoreScope(&saved);
+                return;
+            }
+        }
+        CScope_RestoreScope(&saved);
+        if (CurTokenCode != ',')
+            break;
+        next();
+        *info = copy;
+        first = false;
+    }
+    // The `;` stays current: the caller's loop reads past a declaration's
+    // last token.
+    if (CurTokenCode != ';')
+        CError_ErrorSkipConstruct(24);
+}
+
+void CDecl_ResetState()
+{
+    nesting = 0;
+    anonStruct = nullptr;
+    anonAfter = nullptr;
+    anonBase = 0;
+}
+
+// ---- stand-ins until the class parser lands -----------------------------
+// Each consumes what the real parser reads and reports that the construct
+// is not implemented, so that a compile that meets one fails.
+namespace {
+
+// A class head's name (possibly qualified), base clause and body.
+void skipClassSpecifier(DeclaratorInfo *info)
+{
+    CParser_NotImplemented("class specifier parsing");
     while (CurTokenCode == CTOK_IDENT || CurTokenCode == CTOK_COLONCOLON)
         CParser_NextToken();
     if (CurTokenCode == ':')
@@ -337,49 +2367,7 @@ void skipTagSpecifier(DeclaratorInfo *info, const char *what)
 
 }  // namespace
 
-void CDecl_ResetState() {}
 void CDecl_EndDeclaration() {}
 
-void CDecl_ParseInitDeclarators(DeclaratorInfo *)
-{
-    CParser_NotImplemented("declarator parsing");
-    CParser_SkipToDeclarationEnd();
-}
-
-// Pointers with their qualifiers and an optional name, as type-ids in
-// casts and sizeof need them; anything more is not implemented.
-void CDecl_ParseDeclarator(DeclaratorInfo *info)
-{
-    while (CurTokenCode == '*') {
-        PointerType *p = CDecl_NewPointerType(info->type);
-        info->type = p;
-        for (;;) {
-            CParser_NextToken();
-            if (CurTokenCode == CTOK_CONST)
-                p->qual |= Q_CONST;
-            else if (CurTokenCode == CTOK_VOLATILE)
-                p->qual |= Q_VOLATILE;
-            else
-                break;
-        }
-    }
-    if (CurTokenCode == CTOK_IDENT) {
-        info->name = CurTokenName;
-        CParser_NextToken();
-    }
-    if (CurTokenCode == '(' || CurTokenCode == '[' || CurTokenCode == '&')
-        CParser_NotImplemented("declarator parsing");
-}
-
-void CDecl_ParseStructSpecifier(DeclaratorInfo *info, int key)
-{
-    skipTagSpecifier(info, key ? "union specifier parsing" : "struct specifier parsing");
-}
-
-void CDecl_ParseEnumSpecifier(DeclaratorInfo *info) { skipTagSpecifier(info, "enum specifier parsing"); }
-
-void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int, bool, uint16_t)
-{
-    skipTagSpecifier(info, "class specifier parsing");
-}
+void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int, bool, uint16_t) { skipClassSpecifier(info); }
 // ---- end of the stand-ins ------------------------------------------------

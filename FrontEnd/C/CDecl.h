@@ -14,6 +14,7 @@
 #include "FrontEnd/C/CInt64.h"
 
 struct NameNode;
+struct ScopeObjectList;
 struct ScopeRecord;
 struct FunctionParam;
 struct Object;
@@ -318,7 +319,7 @@ struct EnumConstEntry {
     uint8_t access;
     EnumConstEntry *next;   // next enumerator of the enumeration
     NameNode *name;
-    Type *type;             // the enumeration type
+    Type *type;             // while the body is read the value's type, then the enumeration
     CInt64 value;
 };
 struct TypedefEntry {
@@ -392,20 +393,76 @@ bool CDecl_CheckObjectType(Type *type);
 bool CDecl_CheckVarType(Type *type);
 bool CDecl_CheckArrayElementType(Type *type);
 
-// ---- stand-ins until the declarator code lands --------------------------
-// The declaration parsers that the specifiers and the top level call; until
-// they are built each consumes what it would parse and reports that it is
-// not implemented (CDecl.cpp).
-struct DeclaratorInfo;
+// ---- declarators --------------------------------------------------------
+//
+// Each routine reads the token stream from the current token and leaves the
+// first token it did not use current; the declaration-info record carries
+// the base type in and the declared type, name and flags out.
+
+void CDecl_ParseDeclarator(DeclaratorInfo *info);
+// `*`, `&`, `&&` and their qualifiers; with `direct` the direct declarator
+// follows.
+void CDecl_ParsePointerOperators(DeclaratorInfo *info, bool direct);
+void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier);
+void CDecl_ParseCallConvKeywords(DeclaratorInfo *info);
+// A run of const, volatile and restrict as a qualifier word.
+uint32_t CDecl_ParseCVQualifiers();
+// Puts `base` where the pending-base marker stands in `chain`.
+Type *CDecl_SubstituteBaseType(Type *chain, Type *base);
+// At `[`, and after the `(` of a parameter list.
+void CDecl_ParseArrayDeclarator(DeclaratorInfo *info);
+void CDecl_ParseFunctionDeclarator(DeclaratorInfo *info);
+
+// ---- function, typedef and variable declarations --------------------------
+
+Object *CDecl_DeclareFunction(DeclaratorInfo *info, ScopeRecord *owner, bool *isNew, bool isTemplate);
+// Match modes: 0 namespace scope, 1 static member in its class, 2 member
+// whose type carries `this`, 3 member declared out of class.
+Object *CDecl_DeclareOverloadedFunction(ScopeObjectList *list, DeclaratorInfo *info, bool *isNew, int mode,
+                                        bool isTemplate);
+void CDecl_MergeDefaultArguments(FunctionParam *oldList, FunctionParam *newList);
+void CDecl_CheckDefaultArguments(FunctionParam *list);
+bool CDecl_CheckOperatorDecl(DeclaratorInfo *info, bool isClassMember);
+
+// The declarators after the specifiers, up to the `;` (left current) or
+// the `}` of a function body.
+void CDecl_ParseInitDeclarators(DeclaratorInfo *info);
+// 0 when a body was parsed (the declaration is finished), 1 otherwise.
+int CDecl_DeclareFunctionDef(DeclaratorInfo *info, ScopeRecord *owner, bool definitionAllowed);
+
+void CDecl_DeclareTypedef(DeclaratorInfo *info, uint8_t access);
+void CDecl_SetVectorType(DeclaratorInfo *info);
+// 1 when the declarator was handled, 0 when it was dropped.
+int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declarationOnly);
+
+// ---- enumerations ----------------------------------------------------------
+
+void CDecl_ParseEnumSpecifier(DeclaratorInfo *info);
+EnumType *CDecl_ParseEnumBody(EnumType *tenum, NameNode *tag);
+// A built-in integral record of at least `size` bytes that holds both
+// values, or null.
+Type *CDecl_ChooseEnumUnderlyingType(uint32_t size, CInt64 minimum, CInt64 maximum);
+void CDecl_RecomputeEnumType(EnumType *tenum);
+
+// ---- structs and unions ------------------------------------------------
+
+// One member declaration: the specifiers, then each declarator with a copy.
+struct MemberDeclRecord;
+// key: 0 struct, 1 union.
+void CDecl_ParseStructSpecifier(DeclaratorInfo *info, int key);
+void CDecl_ParseMemberDeclarator(MemberDeclRecord *record);
+void CDecl_AddAnonStructField(NameNode *name, Type *type, uint32_t qual, uint32_t offset);
+
+// The start and the end of a compile: drops the module's state.
 void CDecl_ResetState();
 void CDecl_EndDeclaration();
-// The init-declarator list after the specifiers, up to its ";" (left
-// current) or the "}" of a function body.
-void CDecl_ParseInitDeclarators(DeclaratorInfo *info);
-void CDecl_ParseDeclarator(DeclaratorInfo *info);
-// Tag specifiers, called with the token after the keyword current; they
-// leave the token after the specifier current.
-void CDecl_ParseStructSpecifier(DeclaratorInfo *info, int key);
-void CDecl_ParseEnumSpecifier(DeclaratorInfo *info);
+// Stand-in until the class parser is built (CDecl.cpp): a C++ class head
+// and body are read and reported as not implemented.
 void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace, uint16_t classFlags);
-// ---- end of the stand-ins ------------------------------------------------
+
+// An integral constant expression's value and integral type; false, with
+// nothing reported, when the expression is not one.
+bool CDecl_ParseConstant(CInt64 *value, Type **type);
+// Stand-in until initializers and default arguments are parsed: skips
+// balanced text up to a `,` or `;` (and `)` when asked) at depth 0.
+void CDecl_StandInSkipBalanced(bool toClosingParen);

@@ -951,12 +951,6 @@ Object *CExpr_ConvFuncIterNext(ConvFuncIterator *it)
     return nullptr;
 }
 
-void CExpr_NotImplemented(const char *what)
-{
-    std::string text = std::string(what) + " is not implemented";
-    CError_Report(0, text.c_str(), 1, 0);
-    CError_AnyErrors = 1;
-    CError_FunctionErrors = 1;
-}
+void CExpr_NotImplemented(const char *what) { CParser_NotImplemented(what); }
 
 bool CExpr_IsLValue(ENode *expr) { return expr && expr->type == EINDIRECT; }

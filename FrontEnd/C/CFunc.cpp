@@ -1,4 +1,17 @@
+// Parameter lists of function declarators.
 #include "FrontEnd/C/CFunc.h"
+
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CParserAttributes.h"
+#include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTemplateTools.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
 
 ObjectList *CFunc_Arguments = nullptr;
 
@@ -8,3 +21,163 @@ ObjectList *CFunc_Arguments = nullptr;
 void CFunc_GenerateDeferredBody(Object *, ENode *) { CParser_NotImplemented("compiler-made function generation"); }
 void CFunc_GenerateDeferredBody2(Object *, void *) { CParser_NotImplemented("compiler-made function generation"); }
 // ---- end of the stand-ins ------------------------------------------------
+
+namespace {
+
+enum : int16_t {
+    TOK_IDENT = -3,
+    TOK_AUTO = 256,
+    TOK_REGISTER = 257,
+    TOK_ELLIPSIS = 371,
+};
+
+int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
+
+// A stand-in for the tentative test whether a declaration begins here.
+bool declarationAhead()
+{
+    if (CurTokenCode >= 256 && CurTokenCode <= 307)
+        return true;
+    if (CurTokenCode == 398)
+        return true;
+    return CurTokenCode == TOK_IDENT && CScope_IsTypeOrNamespaceName(CurTokenName);
+}
+
+bool nameInList(FunctionParam *list, NameNode *name)
+{
+    for (; list && !CDecl_IsListMarker(list); list = list->next)
+        if (list->name == name)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
+{
+    info->identifierList = info->oldStyle = 0;
+    info->prototypeScope = nullptr;
+    if (!copts.cplusplus && CurTokenCode != TOK_ELLIPSIS && !declarationAhead()) {
+        info->oldStyle = 1;
+        FunctionParam **tail = &info->identifiers;
+        *tail = nullptr;
+        for (;;) {
+            if (CurTokenCode == TOK_IDENT) {
+                if (nameInList(info->identifiers, CurTokenName))
+                    CError_Error(23, CurTokenName->text);
+                FunctionParam *p = CDecl_NewFuncParam();
+                p->name = CurTokenName;
+                *tail = p;
+                tail = &p->next;
+                info->identifierList = 1;
+            } else {
+                CError_Error(22);
+            }
+            next();
+            if (CurTokenCode != ',')
+                break;
+            next();
+        }
+        return &CDecl_OldStyleParam;
+    }
+
+    ScopeRecord *scope = CScope_NewNamespace(nullptr, false);
+    scope->parent = CScope_Current;
+    ScopeRecord *previous = CScope_Current;
+    CScope_Current = scope;
+    FunctionParam *list = nullptr;
+    FunctionParam **tail = &list;
+    bool ellipsis = CurTokenCode == TOK_ELLIPSIS;
+    bool first = true;
+    while (!ellipsis) {
+        DeclaratorInfo d{};
+        d.parameter = 1;
+        d.incompleteElement = 1;
+        d.variableLength = copts.c9x;
+        CParser_GetDeclSpecs(&d, false);
+        if (d.noSpecifiers)
+            CError_Error(28);
+        if (d.storageclass && (d.storageclass != TOK_REGISTER || (copts.cplusplus && d.storageclass == TOK_AUTO))) {
+            CError_Error(28);
+            d.storageclass = 0;
+        }
+        CDecl_ParseDeclarator(&d);
+        if (d.vlaList && CTemplTool_InTemplateContext()) {
+            CError_Error(371);
+            d.type = &stsignedint;
+        }
+        uint8_t declaredArray = 0;
+        if (d.type->kind == TK_VOID) {
+            if (first && CurTokenCode != ',') {
+                if (d.storageclass || d.qual || d.name)
+                    CError_Error(28);
+                list = nullptr;
+                break;
+            }
+            CError_Error(27, d.type, 0);
+            d.type = &stsignedint;
+        } else if (d.type->kind == TK_FUNC) {
+            d.type = CDecl_NewPointerType(d.type);
+        } else if (d.type->kind == TK_CLASS && static_cast<ClassType *>(d.type)->sominfo) {
+            CError_Error(185);
+            d.type = &stsignedint;
+        } else if (d.type->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(d.type)->dtype == 3) {
+            d.type = CDecl_NewPointerType(static_cast<Type *>(static_cast<TemplDepType *>(d.type)->first));
+        } else if (d.type->kind == TK_ARRAY) {
+            d.type = CDecl_NewPointerType(static_cast<ArrayType *>(d.type)->element);
+            declaredArray = 1;
+        } else if (!CDecl_CheckVarType(d.type)) {
+            d.type = &stsignedint;
+        }
+        if (d.name && nameInList(list, d.name))
+            CError_Error(23, d.name->text);
+        FunctionParam *p = CDecl_NewFuncParam();
+        p->name = d.name ? d.name : no_name_node;
+        p->type = d.type;
+        p->qual = d.qual;
+        p->declaredArray = declaredArray;
+        *tail = p;
+        tail = &p->next;
+        if (d.name) {
+            Object *o = CParser_NewLocalObject(&d, false);
+            CScope_AddObject(scope, d.name, o);
+        }
+        if (copts.cplusplus && CurTokenCode == '=') {
+            // A stand-in until the expression parser is built: the default
+            // argument is skipped and marked by an empty expression node.
+            next();
+            CDecl_StandInSkipBalanced(true);
+            ENode *placeholder = static_cast<ENode *>(Mem_GlobalAlloc(sizeof(ENode)));
+            Mem_Clear(placeholder, sizeof(ENode));
+            p->dexpr = placeholder;
+        }
+        first = false;
+        if (CurTokenCode == ',') {
+            if (next() == TOK_ELLIPSIS)
+                ellipsis = true;
+            continue;
+        }
+        if (copts.cplusplus && CurTokenCode == TOK_ELLIPSIS)
+            ellipsis = true;
+        break;
+    }
+    if (ellipsis) {
+        info->callingConvention &= uint16_t(~(FUNC_CALL_STDCALL | FUNC_CALL_FASTCALL));
+        *tail = &CDecl_EllipsisParam;
+        if (list == &CDecl_EllipsisParam && !copts.cplusplus && copts.ANSI_strict)
+            CError_Warning(28);
+        next();
+    }
+    CScope_Current = previous;
+    if (!copts.cplusplus) {
+        // The prototype scope keeps its names in one list.
+        for (ScopeNameEntry *e = static_cast<ScopeNameEntry *>(scope->names); e; e = e->next)
+            for (ScopeObjectList *n = &e->first; n; n = n->next) {
+                uint8_t kind = CScope_EntryKind(n->object);
+                if (kind == ENTRY_TYPENAME || kind == ENTRY_TYPEDEF)
+                    CError_Warning(324, e->name ? e->name->text : "<unnamed-type>");
+            }
+    }
+    info->prototypeScope = scope;
+    return list;
+}

@@ -94,3 +94,12 @@ struct ENode;
 void CFunc_GenerateDeferredBody(Object *object, ENode *body);
 void CFunc_GenerateDeferredBody2(Object *object, void *wrapped);
 // ---- end of the stand-ins ------------------------------------------------
+
+// ---- parameter lists -------------------------------------------------------
+
+struct DeclaratorInfo;
+struct FunctionParam;
+// With the first token after `(` current: the parameters, null for
+// `(void)`, or the old-style marker for a K&R identifier list (the names
+// are in the record). Leaves the `)` current.
+FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info);

@@ -1112,42 +1112,6 @@ void CParser_Cleanup()
     CParser_ExceptionStruct = CParser_MemberFunctionPointerStruct = nullptr;
 }
 
-// ---- stand-ins until the attribute and __declspec code lands -----------
-// Each consumes what the real reader parses and reports that the construct
-// is not implemented, so that a compile that meets one fails.
-
-void CParser_ParseAttribute(Type *, DeclaratorInfo *)
-{
-    while (CurTokenCode == CTOK_ATTRIBUTE) {
-        CParser_NotImplemented("__attribute__");
-        if (CParser_NextToken() != '(')
-            return;
-        int depth = 0;
-        for (int16_t t = CurTokenCode; t != CTOK_EOF; t = CParser_NextToken()) {
-            if (t == '(')
-                ++depth;
-            else if (t == ')' && --depth == 0)
-                break;
-        }
-        if (CurTokenCode == CTOK_EOF)
-            return;
-        CParser_NextToken();
-    }
-}
-
-void CParser_ParseDeclSpec(DeclaratorInfo *, bool)
-{
-    CParser_NotImplemented("__declspec");
-    int depth = 0;
-    for (int16_t t = CurTokenCode; t != CTOK_EOF; t = CParser_NextToken()) {
-        if (t == '(')
-            ++depth;
-        else if (t == ')' && --depth == 0)
-            return;
-    }
-}
-// ---- end of the stand-ins ------------------------------------------------
-
 // ---- stand-in until the declarators, templates and bodies land ----------
 // Consumes the rest of a declaration the compiler cannot translate yet: up
 // to its ";" (left current), or to the "}" that closes a body (with a ";"

@@ -190,6 +190,36 @@ struct DeclaratorInfo {
     uint16_t registerNumber;       // a register named for a register variable
     uint8_t declState22;
     uint8_t intrinsicType;
+
+    // ---- declarator state: what the declarators, the init-declarator
+    // list, the attribute parsers and the parameter lists read and write.
+    uint8_t definesType;            // the specifier defined a struct, union or enum body
+    ScopeRecord *lookupScope;       // scope handed to the parameter-list test
+    int16_t operatorCode;           // token of an operator-function name
+    uint8_t conversion;             // the name is a conversion-function name
+    uint8_t isDefinition;           // a function body follows
+    uint8_t arraySeen;              // an array bound was parsed in this declarator
+    uint8_t member;                 // a struct or class member: a bound of 0 is allowed
+    uint8_t incompleteElement;      // arrays of incomplete classes may be declared
+    uint8_t parameter;              // a parameter declaration
+    uint8_t variableLength;         // variable-length bounds are allowed
+    uint8_t parameterList;          // a parenthesis after the name is always a parameter list
+    uint8_t newExpression;          // the type of a new expression
+    uint8_t extra;                  // copied into a function type
+    uint8_t identifierList;         // the parameter list was a K&R identifier list
+    uint8_t oldStyle;               // the parameter list was old-style
+    ENode *boundExpression;         // first bound of a new-expression type
+    FunctionParam *identifiers;     // names of a K&R identifier list
+    ScopeRecord *prototypeScope;    // the parameters' scope, or null
+    void *vlaList;                  // variable-length bound records
+};
+
+// One member declaration of a struct or class body: the specifiers read
+// once, and a copy of them for each declarator.
+struct MemberDeclRecord {
+    DeclaratorInfo spec;
+    DeclaratorInfo decl;
+    uint8_t accepted;   // the declarator may be entered
 };
 
 Object *CParser_NewFunctionObject(DeclaratorInfo *info);

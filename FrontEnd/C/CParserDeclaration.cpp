@@ -216,6 +216,8 @@ void CParser_NotImplemented(const char *what)
     // a construct the compiler cannot translate as the error it expects.
     std::string text = std::string(what) + " is not implemented";
     CError_Report(0, text.c_str(), 1, 0);
+    CError_AnyErrors = 1;
+    CError_FunctionErrors = 1;
 }
 
 void CParser_SetDeclarationPosition(const SourceRef *ref)

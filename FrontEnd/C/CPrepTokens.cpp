@@ -4,7 +4,7 @@
 
 #include "FrontEnd/Common/CPrepLexer.h"
 
-std::int16_t CPrep_NextToken() { return CPrep_GetToken(true); }
+std::int16_t CPrep_NextToken() { return CurTokenCode = CPrep_GetToken(true); }
 
 std::int16_t CPrep_LookAheadToken()
 {

@@ -76,7 +76,7 @@ class Case:
 ERROR_CHECK_MISMATCH = "no matching error(s) reported in error check mode"
 # Until declarators are built, a declaration with a declarator ends the
 # compile with this error.
-PARSER_STAND_IN = "declarator parsing is not implemented"
+PARSER_STAND_IN = "function definitions is not implemented"
 
 
 def _error_texts(stderr):

@@ -22,7 +22,7 @@ int16_t CPrep_NextToken()
 {
     using D = CompileDoubles;
     if (D::realTokens)
-        return CPrep_GetToken(true);
+        return CurTokenCode = CPrep_GetToken(true);
     if (D::tokens)
         return CurTokenCode = D::tokenIndex < D::tokenCount ? D::tokens[D::tokenIndex++] : 0;
     if (D::tokensLeftOnLine > 0) {

@@ -98,7 +98,7 @@ CASES = [
     Case(name="#define and #undef", argv=["qzcomp", "-E", "t.c"], files={"t.c": "#define X 1\nX\n#undef X\nX\n"},
          stdout=Regex("^" + marker("t.c") + r"\n1\n\nX\n$")),
     Case(name="compiling is not implemented yet", argv=["qzcomp", "-c", "t.c"], files={"t.c": "int x;\n"},
-         status=1, stderr=Contains("declarator parsing is not implemented")),
+         status=1, stderr=Contains("object generation is not implemented")),
 
     # Encodings.
     *[Case(name="encoding: " + name, argv=["qzcomp", "-EP", name], files=ENCODED, stdout=Exact(DECODED),

@@ -23,7 +23,7 @@ CHECKED = [
     ("a repeated inline", "", "inline inline int;", 1),
     ("__3dcall before the type", "", "__3dcall int;", 1),
     ("two calling conventions", "", "int __stdcall __fastcall;", 1),
-    ("struct after int", "", "int struct;", 0),
+    ("struct after int", "", "int struct;", 2),
     # C++
     ("namespace followed by a number", CPP, "namespace 3", 1),
     ("namespace without a body", CPP, "namespace N int;", 1),
@@ -36,11 +36,6 @@ CHECKED = [
 
 
 def checked(name, prelude, line, count):
-    if count == 0:
-        # A specifier that the compiler cannot parse yet: no bracket, only
-        # the honest report.
-        return Case(name=name, argv=["qzcomp", "-nocodegen", "t.c"], files={"t.c": (prelude + line + "\n").encode()},
-                    status=1, stderr=[Contains("declaration syntax error", "struct specifier parsing is not implemented")])
     return ErrorCheckFile(name, f"{prelude}#pragma BeginErrorCheck\n{line}\n#pragma EndErrorCheck {count}\n".encode())
 
 
@@ -76,15 +71,14 @@ CASES = [
                  CPP + "namespace a { " * 100000 + "} " * 100000, file="t.cpp", status=1,
                  stderr=Contains("expression syntax error")),
     syntax_check("an unterminated namespace", CPP + "namespace N {\n", status=1, stderr=Contains("'}' expected")),
-    syntax_check("a declaration with a declarator is not compiled yet", "int x;\n", status=1,
-                 stderr=Contains(PARSER_STAND_IN)),
+    syntax_check("a declaration with a declarator", "int x, *p, a[3], f(int);\n"),
     syntax_check("the parse goes on after a function body it cannot compile",
                  CPP + "int f() { return 0; }\nnamespace 3\n", status=1,
                  stderr=[Contains(PARSER_STAND_IN), Regex(r"#       3: namespace 3\n#   Error: +\^\n#   identifier expected")]),
     syntax_check("a template is reported and skipped", CPP + "template <class T> struct S { };\nnamespace 3\n",
                  status=1, stderr=[Contains("template parsing is not implemented", "identifier expected")]),
     syntax_check("a construct the compiler cannot translate is not hidden by an error check",
-                 "#pragma BeginErrorCheck\nint x;\n#pragma EndErrorCheck\n", status=1,
+                 "#pragma BeginErrorCheck\nint f(void) { return 0; }\n#pragma EndErrorCheck\n", status=1,
                  stderr=[Contains(PARSER_STAND_IN, "no matching error(s) reported in error check mode")]),
     *[checked(*row) for row in CHECKED],
 ]
