@@ -1,0 +1,59 @@
+from e2e import Case, Contains, Exact
+
+# Declarations through qzcomp's syntax check: the diagnostics of declarators,
+# redeclarations, struct and enum bodies at their file and line, and the C
+# library headers that Wine ships (Debian package libwine-dev).
+
+ABORT = "\nErrors caused tool to abort.\n"
+WINE = "/usr/include/wine/wine"
+
+
+def diagnosed(name, source, stderr, file="t.c", status=1):
+    return Case(name=name, argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", file], files={file: source.encode()},
+                status=status, stderr=Exact(stderr + (ABORT if status else "")))
+
+
+CASES = [
+    diagnosed("a C function redeclared with another prototype", "int f();\nint f(char);\n",
+              "t.c:2: identifier 'f' redeclared\nt.c:2: was declared as: 'int (...)'\n"
+              "t.c:2: now declared as: 'int (char)'\n"),
+    diagnosed("a default argument before one without", "int f(int a = 1, int b);\n",
+              "t.cpp:1: illegal default argument(s)\n", file="t.cpp"),
+    diagnosed("tentative definitions and declarations of one object", "int x;\nint x;\nextern int x;\n"
+              "static int y;\nstatic int y;\n", "", status=0),
+    # Initializers are not parsed yet, and say so, but the definition counts.
+    diagnosed("an object defined twice", "int x = 1;\nint x = 2;\n",
+              "t.c:1: initializers is not implemented\nt.c:2: object 'x' redefined\n"),
+    diagnosed("an object redeclared with another type", "int x;\ndouble x;\n",
+              "t.c:2: identifier 'x' redeclared\nt.c:2: was declared as: 'int'\n"
+              "t.c:2: now declared as: 'double'\n"),
+    diagnosed("an array over the size limit", "char a[0x7fffffff][2];\n",
+              "t.c:1: size of type is too large (maximum 2147483647 bytes)\n"),
+    diagnosed("a pointer to an array over the size limit", "int (*p)[0x40000000];\n",
+              "t.c:1: size of type is too large (maximum 2147483647 bytes)\n"),
+    diagnosed("bit-fields of a wrong type and width", "struct S { float f : 3;\nint i : 40; };\n",
+              "t.c:1: illegal bitfield type 'float'\nt.c:2: illegal bitfield size '40'\n"),
+    diagnosed("an enumerator outside int with enumsalwaysint", "#pragma enumsalwaysint on\nenum E { A = 4294967296 };\n",
+              "t.c:2: number is out of range\n"),
+    diagnosed("an alignment that is no power of two", "int x __attribute__((aligned(3)));\n",
+              "t.c:1: illegal constant expression\n"),
+    diagnosed("a bound that is no constant", "int n;\nint a[n];\n", "t.c:2: illegal constant expression\n"),
+    diagnosed("constant bounds are evaluated", "enum { N = 3 };\ntypedef char ok[(1 << N == 8) * 2 - 1];\n"
+              "typedef char ok2[(1 & 2 == 2) == 1 ? 1 : -1];\ntypedef char bad[(-1 < 0u) * 2 - 1];\n",
+              "t.c:4: illegal constant expression\n"),
+    Case(name="warn_padding names the pad after a member; a union has none", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": b"#pragma warn_padding on\nstruct S { char c; int i; };\nunion U { char c; int i; };\n"},
+         stderr=Exact("t.c:2: warning: 3 pad byte(s) inserted after data member 'c'\n")),
+]
+
+# Wine's C library headers declare cleanly as C; as C++ their structs need the
+# class parser, which says so.
+for header in ("stddef.h", "stdint.h", "limits.h", "errno.h", "fcntl.h", "signal.h"):
+    args = ["qzcomp", "-nocodegen", "-D_MSC_VER=1300", "-I-", "-I" + WINE + "/msvcrt", "-I" + WINE + "/windows"]
+    CASES += [
+        Case(name=f"Wine's {header} as C", argv=args + ["t.c"], files={"t.c": f"#include <{header}>\n"},
+             stderr=Exact("")),
+        Case(name=f"Wine's {header} as C++ stops at the class parser", argv=args + ["t.cpp"],
+             files={"t.cpp": f"#include <{header}>\n"}, status=1,
+             stderr=Contains("C++ class definitions is not implemented")),
+    ]
