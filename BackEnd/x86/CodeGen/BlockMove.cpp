@@ -12,15 +12,10 @@ Inst *after(Inst **at, Inst *inst) {
     return *at;
 }
 
-Oper reg(uint16_t r) {
-    Oper o;
-    return *RegClassOp(&o, OmReg, nullptr, r, kNoReg);
-}
-
 }  // namespace
 
 void CodeGen_GenSetBytes(Inst **at, const Oper *dest, const Oper *value, uint32_t count) {
-    Oper edi = reg(7), ecx = reg(1), eax = reg(0), n;
+    Oper edi = Oper_Register(7), ecx = Oper_Register(1), eax = Oper_Register(0), n;
     after(at, NewInst(OP_LEA, kNoCC, &edi, dest, nullptr, SZ_DWORD, SZ_NONE));
     after(at, NewInst(OP_MOV, kNoCC, &eax, value, nullptr, SZ_DWORD, SZ_NONE));
     if (count / 4) {
@@ -40,7 +35,7 @@ void CodeGen_GenMoveBytes(Inst **at, const Oper *dest, const Oper *src, uint32_t
     }
     if (size >= 16)
         CodeGen_NotImplemented("block moves of 16 bytes or more");
-    Oper t = reg(RegAll_NewVirtReg(0)), d = *dest, s = *src;
+    Oper t = RegAll_NewTemp(), d = *dest, s = *src;
     for (uint32_t done = 0; done < size;) {
         uint32_t left = size - done, chunk = left >= 4 ? 4 : left >= 2 ? 2 : 1;
         int8_t code = chunk == 4 ? SZ_DWORD : chunk == 2 ? SZ_WORD : SZ_BYTE;

@@ -93,11 +93,6 @@ Object *runtimeFunction(const char *name) {
     return o;
 }
 
-Oper labelOp(uint32_t n) {
-    Oper o;
-    return *LabelOp(&o, n);
-}
-
 uint32_t labelNumber(CodeLabel *label) {
     if (label->number == kNoLabel)
         label->number = CodeGen_NewLabel();
@@ -167,12 +162,12 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
         case ST_NOP:
             break;
         case ST_LABEL: {
-            Oper l = labelOp(labelNumber(s->label));
+            Oper l = Oper_Label(labelNumber(s->label));
             AppendInst(NewInst(OP_LABEL, kNoCC, &l, nullptr, nullptr, SZ_NONE, SZ_NONE));
             break;
         }
         case ST_GOTO: {
-            Oper l = labelOp(labelNumber(s->label));
+            Oper l = Oper_Label(labelNumber(s->label));
             AppendInst(NewInst(OP_JMP, kNoCC, &l, nullptr, nullptr, SZ_NONE, SZ_NONE));
             break;
         }
@@ -187,7 +182,7 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
             if (s->expr)
                 GenExpr_GenReturnExpr(s->expr, &fs.returnOp);
             if (s->next) {
-                Oper l = labelOp(0);
+                Oper l = Oper_Label(0);
                 AppendInst(NewInst(OP_JMP, kNoCC, &l, nullptr, nullptr, SZ_NONE, SZ_NONE));
             }
             break;
@@ -258,7 +253,7 @@ void CodeGen_Generator(FunctionBody *body) {
         for (ObjectList *a = CFunc_Arguments; a; a = a->next)
             RegAll_LoadArgumentIntoRegister(a->object, StackFrame_GetLocalOffset(a->object));
         CodeGen_GenStatements(statements, function);
-        Oper exitLabel = labelOp(0);
+        Oper exitLabel = Oper_Label(0);
         AppendInst(NewInst(OP_JMP, kNoCC, &exitLabel, nullptr, nullptr, SZ_NONE, SZ_NONE));
         RegAll_AllocateIntegerRegs();
         StackFrame_GenPrologueAndEpilogue(fs.type ? fs.type->result : nullptr);

@@ -26,24 +26,6 @@ constexpr const char *kModule = "BackEnd/x86/CodeGen/FunctionCall";
     throw RegAll_FunctionAbandoned{};
 }
 
-Oper vreg(uint16_t n) {
-    Oper o;
-    return *RegClassOp(&o, OmReg, nullptr, n, kNoReg);
-}
-Oper fresh() { return vreg(RegAll_NewVirtReg(0)); }
-Oper pinned(uint16_t physical) {
-    uint16_t n = RegAll_NewVirtReg(0);
-    RegAll_ForceRegister(OmReg, n, physical);
-    return vreg(n);
-}
-Oper imm(uint32_t v) {
-    Oper o;
-    return *ConstOp(&o, v);
-}
-Oper mem(uint16_t base, int32_t disp) {
-    Oper o;
-    return *MemClassOp(&o, OmMem, nullptr, disp, int16_t(base), -1, 0, 0);
-}
 Inst *emit(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, const Oper *c = nullptr,
            int8_t size2 = SZ_NONE) {
     return AppendInst(NewInst(opcode, kNoCC, a, b, c, size, size2));
@@ -90,11 +72,11 @@ Oper structMemory(ENode *e) {
         CodeGen_NotImplemented("structure values other than objects and indirections");
     Oper p = GenExpr(e->left, true);
     if (p.mode != OmReg) {
-        Oper r = fresh();
+        Oper r = RegAll_NewTemp();
         emit(OP_MOV, SZ_DWORD, &r, &p);
         p = r;
     }
-    return mem(p.reg, 0);
+    return Oper_Memory(p.reg, 0);
 }
 
 // stand-in for the block-operation module's push of a block: pushes `size`
@@ -106,7 +88,7 @@ uint32_t pushBytes(const Oper &src, uint32_t size) {
     Oper at = src;
     switch (size % 4) {
     case 1: case 2: {
-        Oper t = fresh();
+        Oper t = RegAll_NewTemp();
         p -= int32_t(size % 4);
         at.disp = p;
         emit(OP_MOVZX, size % 4 == 1 ? SZ_BYTE : SZ_WORD, &t, &at, nullptr, SZ_DWORD);
@@ -115,7 +97,7 @@ uint32_t pushBytes(const Oper &src, uint32_t size) {
         break;
     }
     case 3: {
-        Oper t = fresh(), sixteen = imm(16);
+        Oper t = RegAll_NewTemp(), sixteen = Oper_Immediate(16);
         p -= 1;
         at.disp = p;
         emit(OP_MOVZX, SZ_BYTE, &t, &at, nullptr, SZ_DWORD);
@@ -142,11 +124,11 @@ uint32_t pushBytes(const Oper &src, uint32_t size) {
 // stand-in for the block-operation module's string move: copies `size`
 // bytes from `src` to [ESP].
 void copyBlockToStack(const Oper &src, uint32_t size) {
-    Oper rd = pinned(7), rs = pinned(6), rc = pinned(1);
-    Oper top = mem(4, 0);
+    Oper rd = RegAll_NewForcedTemp(7), rs = RegAll_NewForcedTemp(6), rc = RegAll_NewForcedTemp(1);
+    Oper top = Oper_Memory(4, 0);
     emit(OP_LEA, SZ_DWORD, &rd, &top);
     emit(OP_LEA, SZ_DWORD, &rs, &src);
-    Oper count = imm(size / 4);
+    Oper count = Oper_Immediate(size / 4);
     emit(OP_MOV, SZ_DWORD, &rc, &count);
     AppendInst(PrefixInst(NewInst(OP_MOVSD, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE), OP_REP));
     if (size % 4 >= 2)
@@ -165,7 +147,7 @@ Oper espOp() {
 void allocateStack(uint32_t n) {
     if (n > 4095)
         CodeGen_NotImplemented("argument blocks above 4095 bytes");
-    Oper esp = espOp(), bytes = imm(n);
+    Oper esp = espOp(), bytes = Oper_Immediate(n);
     emit(OP_SUB, SZ_DWORD, &esp, &bytes);
 }
 
@@ -178,7 +160,7 @@ uint32_t putArgument(ENode *expr) {
         Oper v = GenExpr(expr, true);
         if (v.opclass == OcMemory && !copts.optimize_for_size && !copts.use_movsx_movzx) {
             // a push of a register rather than of memory
-            Oper r = fresh();
+            Oper r = RegAll_NewTemp();
             emit(OP_MOV, SZ_DWORD, &r, &v);
             v = r;
         }
@@ -208,19 +190,19 @@ uint32_t putArgument(ENode *expr) {
 // The value of a call returning a struct in registers: low word in the
 // result, the high word of an 8-byte struct in the next virtual register.
 void fetchResult(Type *type, Oper *result) {
-    Oper a = pinned(0);
+    Oper a = RegAll_NewForcedTemp(0);
     if (type->size > 4 && type->size <= 8) {
-        Oper d = pinned(2);
+        Oper d = RegAll_NewForcedTemp(2);
         emit(OP_NOOP, SZ_NONE, &a, &d);
         uint16_t lo = RegAll_NewVirtReg(0), hi = RegAll_NewVirtReg(0);
-        Oper rl = vreg(lo), rh = vreg(hi);
+        Oper rl = Oper_Register(lo), rh = Oper_Register(hi);
         emit(OP_MOV, SZ_DWORD, &rl, &a);
         emit(OP_MOV, SZ_DWORD, &rh, &d);
         *result = rl;
         return;
     }
     emit(OP_NOOP, SZ_NONE, &a);
-    Oper r = fresh();
+    Oper r = RegAll_NewTemp();
     emit(OP_MOV, SZ_DWORD, &r, &a);
     *result = r;
 }
@@ -230,16 +212,16 @@ void normalizeResult(const Oper &r, const Type *type) {
     if (!type || type->size >= 4 || !(type->kind == TK_INT || type->kind == TK_ENUM))
         return;
     if (type->kind == TK_INT && static_cast<const IntegralType *>(type)->integral == IT_BOOL) {
-        Oper mask = imm(0xFF);
+        Oper mask = Oper_Immediate(0xFF);
         emit(OP_AND, SZ_DWORD, &r, &mask);
         return;
     }
     uint32_t bits = type->size * 8;
     if (CParser_IsUnsignedType(type)) {
-        Oper mask = imm((1u << bits) - 1);
+        Oper mask = Oper_Immediate((1u << bits) - 1);
         emit(OP_AND, SZ_DWORD, &r, &mask);
     } else {
-        Oper shift = imm(32 - bits);
+        Oper shift = Oper_Immediate(32 - bits);
         emit(OP_SHL, SZ_DWORD, &r, &shift);
         emit(OP_SAR, SZ_DWORD, &r, &shift);
     }
@@ -385,7 +367,7 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
         if (!isIntegerKind(s->expr->rtype))
             internal("setup_function_and_arguments", 1005);
         Oper v = GenExpr(s->expr, true);
-        s->oper = fresh();
+        s->oper = RegAll_NewTemp();
         emit(OP_MOV, SZ_DWORD, &s->oper, &v);
     }
     // the call target
@@ -398,7 +380,7 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
     } else {
         target = GenExpr(callee, true);
         if (target.mode != OmReg) {
-            Oper r = fresh();
+            Oper r = RegAll_NewTemp();
             emit(OP_MOV, SZ_DWORD, &r, &target);
             target = r;
         }
@@ -408,7 +390,7 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
     std::vector<Oper> held;
     for (ArgSlot *s = slotState.head; s; s = s->next)
         if (s->kind == 1) {
-            Oper r = pinned(uint16_t(s->reg));
+            Oper r = RegAll_NewForcedTemp(uint16_t(s->reg));
             emit(OP_MOV, SZ_DWORD, &r, &s->oper);
             held.push_back(r);
         }
@@ -416,7 +398,7 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
     if (target.mode == OmNone)
         internal("do_function_call", 1250);
     if (target.mode == OmConst) {
-        Oper r = fresh();
+        Oper r = RegAll_NewTemp();
         emit(OP_MOV, SZ_DWORD, &r, &target);
         callInst = emit(OP_CALL, SZ_INDIRECT, &r);
     } else if (target.mode == OmNameRef) {
@@ -437,11 +419,11 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
         emit(OP_NOOP, SZ_NONE, &held[0], held.size() > 1 ? &held[1] : nullptr, held.size() > 2 ? &held[2] : nullptr);
     if ((flags & CALL_CALLER_POPS) && total) {
         if (total <= 8) {
-            Oper ecx = pinned(1);
+            Oper ecx = RegAll_NewForcedTemp(1);
             for (uint32_t k = 0; k < total; k += 4)
                 emit(OP_POP, SZ_DWORD, &ecx);
         } else {
-            Oper esp = espOp(), bytes = imm(total);
+            Oper esp = espOp(), bytes = Oper_Immediate(total);
             emit(OP_ADD, SZ_DWORD, &esp, &bytes);
         }
     }
@@ -481,7 +463,7 @@ bool FunctionCall_GenAssignCallResult(ENode *assign, Oper *result) {
     case 1: case 2: {
         // a byte store needs a register with a byte form: the allocation
         // gives one to a register stored at byte size
-        Oper v = fresh();
+        Oper v = RegAll_NewTemp();
         emit(OP_MOV, SZ_DWORD, &v, &lo);
         emit(OP_MOV, t->size == 1 ? SZ_BYTE : SZ_WORD, &dest, &v);
         break;
@@ -490,7 +472,7 @@ bool FunctionCall_GenAssignCallResult(ENode *assign, Oper *result) {
         emit(OP_MOV, SZ_DWORD, &dest, &lo);
         break;
     case 8: {
-        Oper hi = vreg(uint16_t(lo.reg + 1)), high = dest;
+        Oper hi = Oper_Register(uint16_t(lo.reg + 1)), high = dest;
         high.disp += 4;
         emit(OP_MOV, SZ_DWORD, &dest, &lo);
         emit(OP_MOV, SZ_DWORD, &high, &hi);
@@ -541,8 +523,8 @@ void FunctionCall_StoreRegisterParameters(FunctionType *type) {
     for (std::size_t i = 0; i < params.size(); ++i) {
         if (regs[i] < 0)
             continue;
-        Oper r = pinned(uint16_t(regs[i]));
-        Oper slot = mem(5, StackFrame_GetLocalOffset(params[i]));
+        Oper r = RegAll_NewForcedTemp(uint16_t(regs[i]));
+        Oper slot = Oper_Memory(5, StackFrame_GetLocalOffset(params[i]));
         int8_t size = params[i]->type->size == 1 ? SZ_BYTE : params[i]->type->size == 2 ? SZ_WORD : SZ_DWORD;
         if (size == SZ_BYTE && regs[i] > 3)
             internal("FunctionCall_StoreRegisterParameters", 1);

@@ -18,29 +18,6 @@ namespace {
 
 [[noreturn]] void notImplemented(const char *what) { CodeGen_NotImplemented(what); }
 
-Oper vreg(uint16_t n) {
-    Oper o;
-    return *RegClassOp(&o, OmReg, nullptr, n, kNoReg);
-}
-Oper newTemp() { return vreg(RegAll_NewVirtReg(0)); }
-Oper forcedTemp(uint16_t physical) {
-    uint16_t n = RegAll_NewVirtReg(0);
-    RegAll_ForceRegister(OmReg, n, physical);
-    return vreg(n);
-}
-Oper imm(uint32_t v) {
-    Oper o;
-    return *ConstOp(&o, v);
-}
-Oper mem(uint16_t base, int32_t disp) {
-    Oper o;
-    return *MemClassOp(&o, OmMem, nullptr, disp, int16_t(base), -1, 0, 0);
-}
-Oper label(uint32_t n) {
-    Oper o;
-    return *LabelOp(&o, n);
-}
-
 Inst *emit(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint8_t cc = kNoCC,
            int8_t size2 = SZ_NONE) {
     return AppendInst(NewInst(opcode, cc, a, b, nullptr, size, size2));
@@ -69,7 +46,7 @@ void checkType(const Type *t) {
 
 // Loads a memory operand of `type` into a new temporary, widened to 32 bits.
 Oper load(const Oper &src, const Type *type) {
-    Oper r = newTemp();
+    Oper r = RegAll_NewTemp();
     int8_t size = CodeGen_MoveSizeCode(type);
     if (size == SZ_DWORD || src.mode == OmReg)
         emit(OP_MOV, SZ_DWORD, &r, &src);
@@ -82,7 +59,7 @@ Oper load(const Oper &src, const Type *type) {
 Oper toTemp(const Oper &v) {
     if (isTemp(v))
         return v;
-    Oper r = newTemp();
+    Oper r = RegAll_NewTemp();
     emit(OP_MOV, SZ_DWORD, &r, &v);
     return r;
 }
@@ -97,10 +74,10 @@ void normalize(const Oper &r, const Type *type) {
         return;
     uint32_t bits = type->size * 8;
     if (isUnsigned(type)) {
-        Oper mask = imm((1u << bits) - 1);
+        Oper mask = Oper_Immediate((1u << bits) - 1);
         emit(OP_AND, SZ_DWORD, &r, &mask);
     } else {
-        Oper shift = imm(32 - bits);
+        Oper shift = Oper_Immediate(32 - bits);
         emit(OP_SHL, SZ_DWORD, &r, &shift);
         emit(OP_SAR, SZ_DWORD, &r, &shift);
     }
@@ -110,7 +87,7 @@ Oper genAddress(ENode *lvalue);
 
 Oper objectAddressMemory(Object *object) {
     if (object->datatype == DATA_KIND_LOCAL)
-        return mem(5, StackFrame_GetLocalOffset(object));
+        return Oper_Memory(5, StackFrame_GetLocalOffset(object));
     Oper o;
     return *MemClassOp(&o, OmMem, object, 0, -1, -1, 0, 0);
 }
@@ -123,11 +100,11 @@ Oper genAddress(ENode *lvalue) {
     if (a->type == EOBJREF) {
         uint16_t r = RegAll_GetVariableRegister(a->object);
         if (r != kNoReg)
-            return vreg(r);
+            return Oper_Register(r);
         return objectAddressMemory(a->object);
     }
     Oper p = toReg(GenExpr(a, true));
-    return mem(p.reg, 0);
+    return Oper_Memory(p.reg, 0);
 }
 
 Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftType);
@@ -151,17 +128,17 @@ Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftT
         return r;
     switch (kind) {
     case EDIV: case EDIVASS: case EMODULO: case EMODASS: {
-        Oper dividend = forcedTemp(0);
+        Oper dividend = RegAll_NewForcedTemp(0);
         emit(OP_MOV, SZ_DWORD, &dividend, &a);
         Oper divisor = b.opclass == OcConstant ? toTemp(b) : b;
-        Oper high = forcedTemp(2);
+        Oper high = RegAll_NewForcedTemp(2);
         if (unsignedOp)
             emit(OP_XOR, SZ_DWORD, &high, &high);
         else
             emit(OP_CDQ, SZ_NONE);
         Inst *div = emit(unsignedOp ? OP_DIV : OP_IDIV, SZ_DWORD, &divisor);
         (void)div;
-        Oper r = newTemp();
+        Oper r = RegAll_NewTemp();
         bool quotient = kind == EDIV || kind == EDIVASS;
         emit(OP_MOV, SZ_DWORD, &r, quotient ? &dividend : &high);
         return r;
@@ -170,10 +147,10 @@ Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftT
         uint16_t opcode = (kind == ESHL || kind == ESHLASS) ? OP_SHL : (isUnsigned(leftType) ? OP_SHR : OP_SAR);
         Oper r = toTemp(a);
         if (b.opclass == OcConstant) {
-            Oper count = imm(Oper_GetIntConst(&b) & 31);
+            Oper count = Oper_Immediate(Oper_GetIntConst(&b) & 31);
             emit(opcode, SZ_DWORD, &r, &count);
         } else {
-            Oper count = forcedTemp(1);
+            Oper count = RegAll_NewForcedTemp(1);
             emit(OP_MOV, SZ_DWORD, &count, &b);
             emit(opcode, SZ_DWORD, &r, &count);
         }
@@ -195,7 +172,7 @@ Oper storeTo(const Oper &dest, const Oper &value, const Type *type) {
     int8_t size = CodeGen_MoveSizeCode(type);
     if (size == SZ_BYTE && v.mode == OmReg) {
         // a byte store needs a register with a byte form
-        Oper b = newTemp();
+        Oper b = RegAll_NewTemp();
         emit(OP_MOV, SZ_DWORD, &b, &v);
         emit(OP_MOV, SZ_BYTE, &dest, &b);
         return v;
@@ -237,12 +214,12 @@ Oper GenExpr(ENode *e, bool want) {
     checkType(e->rtype);
     switch (e->type) {
     case EINTCONST:
-        return imm(e->intval.lo);
+        return Oper_Immediate(e->intval.lo);
     case EOBJREF: {
         Object *object = e->object;
-        Oper r = newTemp();
+        Oper r = RegAll_NewTemp();
         if (object->datatype == DATA_KIND_LOCAL) {
-            Oper m = mem(5, StackFrame_GetLocalOffset(object));
+            Oper m = Oper_Memory(5, StackFrame_GetLocalOffset(object));
             emit(OP_LEA, SZ_DWORD, &r, &m);
         } else {
             Oper a;
@@ -292,9 +269,9 @@ Oper GenExpr(ENode *e, bool want) {
     case EPREINC: case EPREDEC: case EPOSTINC: case EPOSTDEC: {
         Oper dest = genAddress(e->left);
         Oper old = load(dest, e->left->rtype);
-        Oper r = newTemp();
+        Oper r = RegAll_NewTemp();
         emit(OP_MOV, SZ_DWORD, &r, &old);
-        Oper step = imm(uint32_t(pointeeSize(e->left->rtype)));
+        Oper step = Oper_Immediate(uint32_t(pointeeSize(e->left->rtype)));
         bool inc = e->type == EPREINC || e->type == EPOSTINC;
         emit(inc ? OP_ADD : OP_SUB, SZ_DWORD, &r, &step);
         normalize(r, e->left->rtype);
@@ -305,7 +282,7 @@ Oper GenExpr(ENode *e, bool want) {
         GenExpr(e->left, false);
         return GenExpr(e->right, want);
     case ECOND: {
-        Oper r = newTemp();
+        Oper r = RegAll_NewTemp();
         GenExpr_GenCondAssign(&r, want && e->rtype && e->rtype->kind != TK_VOID, SZ_DWORD, e);
         return r;
     }
@@ -317,13 +294,13 @@ Oper GenExpr(ENode *e, bool want) {
         }
         Oper v = GenExpr(e->left, true);
         if (to && to->kind == TK_INT && static_cast<const IntegralType *>(to)->integral == IT_BOOL) {
-            Oper r = newTemp();
-            Oper z = imm(0), one = imm(1);
+            Oper r = RegAll_NewTemp();
+            Oper z = Oper_Immediate(0), one = Oper_Immediate(1);
             Oper src = toReg(v);
             uint32_t done = CodeGen_NewLabel();
             emit(OP_MOV, SZ_DWORD, &r, &z);
             emit(OP_CMP, SZ_DWORD, &src, &z);
-            Oper l = label(done);
+            Oper l = Oper_Label(done);
             emit(OP_JCC, SZ_NONE, &l, nullptr, 4);
             emit(OP_MOV, SZ_DWORD, &r, &one);
             emit(OP_LABEL, SZ_NONE, &l);

@@ -21,18 +21,6 @@ constexpr const char *kModule = "BackEnd/x86/CodeGen/GenExprCond";
     throw RegAll_FunctionAbandoned{};
 }
 
-Oper fresh() {
-    Oper o;
-    return *RegClassOp(&o, OmReg, nullptr, RegAll_NewVirtReg(0), kNoReg);
-}
-Oper imm(uint32_t v) {
-    Oper o;
-    return *ConstOp(&o, v);
-}
-Oper labelOp(uint32_t n) {
-    Oper o;
-    return *LabelOp(&o, n);
-}
 Inst *emit(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint8_t cc = kNoCC,
            int8_t size2 = SZ_NONE) {
     return AppendInst(NewInst(opcode, cc, a, b, nullptr, size, size2));
@@ -42,7 +30,7 @@ Inst *compare(uint16_t opcode, int8_t size, const Oper *a, const Oper *b) {
 }
 void jump(uint8_t cc, const Oper &target) { emit(OP_JCC, SZ_NONE, &target, nullptr, cc); }
 void placeLabel(uint32_t n) {
-    Oper l = labelOp(n);
+    Oper l = Oper_Label(n);
     emit(OP_LABEL, SZ_NONE, &l);
 }
 Inst *anchor() { return emit(OP_NOOP, SZ_NONE); }
@@ -117,7 +105,7 @@ Narrow narrowInfo(ENode *e) {
 }
 
 Oper toNewReg(const Oper &v) {
-    Oper r = fresh();
+    Oper r = RegAll_NewTemp();
     emit(OP_MOV, SZ_DWORD, &r, &v);
     return r;
 }
@@ -169,7 +157,7 @@ void widen(Inst *anchorInst, const Oper &target, int8_t size, bool allowPreclear
         return;
     if (copts.preclear_with_setcc) {
         if (allowPreclear) {
-            Oper zero = imm(0);
+            Oper zero = Oper_Immediate(0);
             InsInstAfter(anchorInst, NewInst(OP_MOV, kNoCC, &target, &zero, nullptr, size, SZ_NONE));
         }
         return;
@@ -177,7 +165,7 @@ void widen(Inst *anchorInst, const Oper &target, int8_t size, bool allowPreclear
     if (copts.use_movsx_movzx) {
         emit(OP_MOVZX, SZ_BYTE, &target, &target, kNoCC, size);
     } else {
-        Oper one = imm(1);
+        Oper one = Oper_Immediate(1);
         emit(OP_AND, size, &target, &one);
     }
 }
@@ -229,13 +217,13 @@ void genLogicalAndOr(ENode *e, bool sense, bool valueMode, const Oper *target, i
     bool made = skipNeeded || (!valueMode && complex);
     if (made)
         skip = CodeGen_NewLabel();
-    Oper skipLabel = labelOp(skip);
+    Oper skipLabel = Oper_Label(skip);
     const Oper &first = skipNeeded ? skipLabel : *target;
     Inst *anchorInst = nullptr;
     if (valueMode) {
         anchorInst = anchor();
         if (complex) {
-            Oper v = imm(s2 ? 0 : 1);
+            Oper v = Oper_Immediate(s2 ? 0 : 1);
             emit(OP_MOV, size, target, &v);
         }
     }
@@ -244,7 +232,7 @@ void genLogicalAndOr(ENode *e, bool sense, bool valueMode, const Oper *target, i
     if (!isSimpleOperand(a) || complex) {
         if (valueMode && !complex) {
             GenExpr_GenCondition(a, true, true, target, size);
-            Oper one = imm(1), zero = imm(0);
+            Oper one = Oper_Immediate(1), zero = Oper_Immediate(0);
             if (!sense)
                 emit(OP_XOR, size, target, &one);
             compare(OP_CMP, size, target, &zero);
@@ -272,7 +260,7 @@ void genLogicalAndOr(ENode *e, bool sense, bool valueMode, const Oper *target, i
         } else {
             GenExpr_GenCondition(b, true, true, target, size);
             if (!sense) {
-                Oper one = imm(1);
+                Oper one = Oper_Immediate(1);
                 emit(OP_XOR, size, target, &one);
             }
         }
@@ -290,7 +278,7 @@ void genLogicalAndOr(ENode *e, bool sense, bool valueMode, const Oper *target, i
         }
     }
     if (valueMode && complex) {
-        Oper v = imm(s2 ? 1 : 0);
+        Oper v = Oper_Immediate(s2 ? 1 : 0);
         emit(OP_MOV, size, target, &v);
     }
     if (!valueMode && skipNeeded)
@@ -337,7 +325,7 @@ void GenExpr_GenTruthTest(ENode *e, uint8_t *relation, int *signedness) {
     Oper v = GenExpr(e, true);
     if (v.opclass == OcConstant || v.opclass == OcLabel)
         v = toNewReg(v);
-    Oper zero = imm(0);
+    Oper zero = Oper_Immediate(0);
     compare(OP_CMP, size, &v, &zero);
 }
 
@@ -407,12 +395,12 @@ void GenExpr_GenCondition(ENode *e, bool sense, bool valueMode, const Oper *targ
 }
 
 void GenExpr_GenCondBranch(ENode *e, uint32_t label, bool whenTrue) {
-    Oper target = labelOp(label);
+    Oper target = Oper_Label(label);
     const Type *t = e->rtype;
     if (e->type == EPOSTDEC && t && (t->kind == TK_INT || t->kind == TK_ENUM) && t->size <= 4) {
         // the carry of x - 1 is set exactly when x was 0
         Oper x = GenExpr_GenAddress(e->left);
-        Oper one = imm(1);
+        Oper one = Oper_Immediate(1);
         compare(OP_SUB, sizeCode(t->size), &x, &one);
         jump(whenTrue ? 1 : 0, target);
         return;
@@ -428,7 +416,7 @@ Oper GenExpr_GenConditionValue(ENode *e, bool wantResult) {
         Oper none;
         return *NoneOp(&none);
     }
-    Oper r = fresh();
+    Oper r = RegAll_NewTemp();
     GenExpr_GenCondition(e, true, true, &r, SZ_DWORD);
     return r;
 }
@@ -449,7 +437,7 @@ void GenExpr_GenCondAssign(Oper *result, bool wantResult, int8_t size, ENode *no
     uint32_t l2 = CodeGen_NewLabel();
     GenExpr_GenCondBranch(node->left, l1, false);
     move(node->right);
-    Oper done = labelOp(l2);
+    Oper done = Oper_Label(l2);
     emit(OP_JMP, SZ_NONE, &done);
     placeLabel(l1);
     move(node->third);

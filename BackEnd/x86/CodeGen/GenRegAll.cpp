@@ -112,6 +112,14 @@ uint16_t RegAll_NewVirtReg(int regClass) {
     return next++;
 }
 
+Oper RegAll_NewTemp() { return Oper_Register(RegAll_NewVirtReg(0)); }
+
+Oper RegAll_NewForcedTemp(uint16_t physical) {
+    uint16_t reg = RegAll_NewVirtReg(0);
+    RegAll_ForceRegister(OmReg, reg, physical);
+    return Oper_Register(reg);
+}
+
 void RegAll_MarkWholeFunction(uint16_t reg) { wholeFunction.insert(reg); }
 
 namespace {

@@ -31,6 +31,10 @@ extern uint16_t RegAll_NextVirtRegNumber[4];
 // A new virtual register of the class. Running out of numbers reports the
 // message and abandons the function (throws RegAll_FunctionAbandoned).
 uint16_t RegAll_NewVirtReg(int regClass);
+// A new integer virtual register as an operand; bound to a physical register.
+struct Oper;
+Oper RegAll_NewTemp();
+Oper RegAll_NewForcedTemp(uint16_t physical);
 struct RegAll_FunctionAbandoned {};
 // Integer registers the allocation gave to callee-saved registers (bit n for
 // register n), valid after RegAll_AllocateIntegerRegs.

@@ -8,20 +8,6 @@
 
 namespace {
 
-Oper fresh() {
-    Oper o;
-    return *RegClassOp(&o, OmReg, nullptr, RegAll_NewVirtReg(0), kNoReg);
-}
-Oper bound(uint16_t physical) {
-    uint16_t n = RegAll_NewVirtReg(0);
-    RegAll_ForceRegister(OmReg, n, physical);
-    Oper o;
-    return *RegClassOp(&o, OmReg, nullptr, n, kNoReg);
-}
-Oper imm(uint32_t v) {
-    Oper o;
-    return *ConstOp(&o, v);
-}
 // [base + index × 2^scale]; base kNoReg for none.
 Oper addr(uint16_t base, uint16_t index, uint8_t scale) {
     Oper o;
@@ -41,7 +27,7 @@ bool isTemp(const Oper &x) {
 Oper workingCopy(const Oper &x) {
     if (isTemp(x))
         return x;
-    Oper w = fresh();
+    Oper w = RegAll_NewTemp();
     emit(OP_MOV, &w, &x);
     return w;
 }
@@ -68,7 +54,7 @@ void lea(const Oper &d, uint16_t base, uint16_t index, uint8_t scale) {
 }
 void op2(uint16_t opcode, const Oper &d, const Oper &s) { emit(opcode, &d, &s); }
 void shl(const Oper &d, int n) {
-    Oper c = imm(uint32_t(n));
+    Oper c = Oper_Immediate(uint32_t(n));
     emit(OP_SHL, &d, &c);
 }
 
@@ -78,7 +64,7 @@ bool hasSequence(uint32_t m) { return (m >= 2 && m <= 37 && m != 34) || m == 50 
 // register that holds the product.
 bool mulSequence(uint32_t m, const Oper &s, Oper *out) {
     const uint16_t S = s.reg, none = kNoReg;
-    auto t = [] { return fresh(); };
+    auto t = [] { return RegAll_NewTemp(); };
     switch (m) {
     case 2: case 4: case 8:
         lea(s, none, S, m == 2 ? 1 : m == 4 ? 2 : 3); *out = s; return true;
@@ -114,7 +100,7 @@ bool mulSequence(uint32_t m, const Oper &s, Oper *out) {
     case 29: case 30: {
         op2(OP_MOV, r, s);
         shl(r, 5);
-        Oper u = fresh();
+        Oper u = RegAll_NewTemp();
         if (m == 29)
             lea(u, S, S, 1);
         else
@@ -125,7 +111,7 @@ bool mulSequence(uint32_t m, const Oper &s, Oper *out) {
     case 31: op2(OP_MOV, r, s); shl(r, 5); op2(OP_SUB, r, s); break;
     case 33: op2(OP_MOV, r, s); shl(r, 5); op2(OP_ADD, r, s); break;
     case 35: case 36: case 37: {
-        Oper u = fresh();
+        Oper u = RegAll_NewTemp();
         lea(u, S, S, 3);
         lea(r, none, u.reg, 2);
         if (m == 35)
@@ -162,15 +148,15 @@ int log2Floor(uint64_t v) {
 
 // Quotient in a plain IDIV/DIV through EAX:EDX; remainder from EDX.
 Oper plainDivision(const Oper &x, uint32_t c, bool isSigned, bool remainder) {
-    Oper a = bound(0);
+    Oper a = RegAll_NewForcedTemp(0);
     emit(OP_MOV, &a, &x);
     emit(OP_CDQ, nullptr, nullptr, nullptr, SZ_NONE);
-    Oper t = fresh(), k = imm(c);
+    Oper t = RegAll_NewTemp(), k = Oper_Immediate(c);
     emit(OP_MOV, &t, &k);
     emit(isSigned ? OP_IDIV : OP_DIV, &t);
-    Oper r = fresh();
+    Oper r = RegAll_NewTemp();
     if (remainder) {
-        Oper e = bound(2);
+        Oper e = RegAll_NewForcedTemp(2);
         emit(OP_MOV, &r, &e);
     } else {
         emit(OP_MOV, &r, &a);
@@ -289,7 +275,7 @@ void CodeGen_GenSignedDivByConst(Oper *result, Oper x, Oper k, bool remainder) {
     if (d == 2) {
         if (!remainder) {
             Oper w = workingCopy(x);
-            Oper top = imm(0x80000000u), minusOne = imm(0xFFFFFFFFu), one = imm(1);
+            Oper top = Oper_Immediate(0x80000000u), minusOne = Oper_Immediate(0xFFFFFFFFu), one = Oper_Immediate(1);
             FlagInst(emit(OP_CMP, &w, &top), INST_FLAGSUSED);
             emit(OP_SBB, &w, &minusOne);
             emit(OP_SAR, &w, &one);
@@ -298,13 +284,13 @@ void CodeGen_GenSignedDivByConst(Oper *result, Oper x, Oper k, bool remainder) {
             *result = w;
             return;
         }
-        Oper a = bound(0), one = imm(1);
+        Oper a = RegAll_NewForcedTemp(0), one = Oper_Immediate(1);
         emit(OP_MOV, &a, &x);
         emit(OP_CDQ, nullptr, nullptr, nullptr, SZ_NONE);
         emit(OP_AND, &a, &one);
         emit(OP_XOR, &a, &StdOp_EDX);
         emit(OP_SUB, &a, &StdOp_EDX);
-        Oper r = fresh();
+        Oper r = RegAll_NewTemp();
         emit(OP_MOV, &r, &a);
         *result = r;
         return;
@@ -316,14 +302,14 @@ void CodeGen_GenSignedDivByConst(Oper *result, Oper x, Oper k, bool remainder) {
             break;
         }
     if (n >= 0) {
-        Oper mask = imm(d - 1), count = imm(uint32_t(n));
+        Oper mask = Oper_Immediate(d - 1), count = Oper_Immediate(uint32_t(n));
         Oper e, a;
         if (!remainder) {
-            e = bound(2);
-            a = bound(0);
+            e = RegAll_NewForcedTemp(2);
+            a = RegAll_NewForcedTemp(0);
         } else {
-            a = bound(0);
-            e = bound(2);
+            a = RegAll_NewForcedTemp(0);
+            e = RegAll_NewForcedTemp(2);
         }
         emit(OP_MOV, &a, &x);
         emit(OP_CDQ, nullptr, nullptr, nullptr, SZ_NONE);
@@ -337,14 +323,14 @@ void CodeGen_GenSignedDivByConst(Oper *result, Oper x, Oper k, bool remainder) {
             emit(OP_AND, &a, &mask);
             emit(OP_SUB, &a, &e);
         }
-        Oper r = fresh();
+        Oper r = RegAll_NewTemp();
         emit(OP_MOV, &r, &a);
         *result = r;
         return;
     }
     SignedMagic magic = CodeGen_SignedMagic(d);
-    Oper a = bound(0), e = bound(2), q = fresh();
-    Oper m = imm(magic.multiplier), s = imm(uint32_t(magic.shift)), sign = imm(31);
+    Oper a = RegAll_NewForcedTemp(0), e = RegAll_NewForcedTemp(2), q = RegAll_NewTemp();
+    Oper m = Oper_Immediate(magic.multiplier), s = Oper_Immediate(uint32_t(magic.shift)), sign = Oper_Immediate(31);
     emit(OP_MOV, &e, &x);
     emit(OP_MOV, &a, &m);
     emit(OP_MOV, &q, &e);
@@ -379,25 +365,25 @@ void CodeGen_GenUnsignedDivByConst(Oper *result, Oper x, Oper k, bool remainder)
     }
     Oper q;
     if (c >= 0x80000000u) {
-        q = fresh();
-        Oper minusOne = imm(0xFFFFFFFFu);
+        q = RegAll_NewTemp();
+        Oper minusOne = Oper_Immediate(0xFFFFFFFFu);
         emit(OP_MOV, &q, &StdOp_Zero);
         FlagInst(emit(OP_CMP, &x, &k), INST_FLAGSUSED);
         emit(OP_SBB, &q, &minusOne);
     } else if ((c & (c - 1)) == 0) {
         Oper w = workingCopy(x);
         if (remainder) {
-            Oper mask = imm(c - 1);
+            Oper mask = Oper_Immediate(c - 1);
             emit(OP_AND, &w, &mask);
         } else {
-            Oper count = imm(uint32_t(log2Floor(c)));
+            Oper count = Oper_Immediate(uint32_t(log2Floor(c)));
             emit(OP_SHR, &w, &count);
         }
         *result = w;
         return;
     } else {
         UnsignedMagic magic = CodeGen_UnsignedMagic(c);
-        Oper h = bound(2), m = imm(magic.multiplier), s = imm(uint32_t(magic.shift));
+        Oper h = RegAll_NewForcedTemp(2), m = Oper_Immediate(magic.multiplier), s = Oper_Immediate(uint32_t(magic.shift));
         emit(OP_MOV, &StdOp_EAX, &m);
         emit(OP_MUL, &x);
         if (magic.increment) {
@@ -405,7 +391,7 @@ void CodeGen_GenUnsignedDivByConst(Oper *result, Oper x, Oper k, bool remainder)
             emit(OP_ADC, &StdOp_EDX, &StdOp_Zero);
         }
         emit(OP_SHR, &h, &s);
-        q = fresh();
+        q = RegAll_NewTemp();
         emit(OP_MOV, &q, &h);
     }
     if (!remainder) {
@@ -434,7 +420,7 @@ bool GenExpr_GenByConst(uint8_t kind, Oper a, Oper b, const Type *type, Oper *re
         return false;
     if (a.opclass == OcConstant) {
         // MUL and CMP take no immediate dividend
-        Oper r = fresh();
+        Oper r = RegAll_NewTemp();
         emit(OP_MOV, &r, &a);
         a = r;
     }

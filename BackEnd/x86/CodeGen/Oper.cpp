@@ -201,6 +201,26 @@ Oper *NameRefOp(Oper *op, Object *object, uint32_t offset) {
     return op;
 }
 
+Oper Oper_Register(uint16_t reg) {
+    Oper o;
+    return *RegClassOp(&o, OmReg, nullptr, reg, kNoReg);
+}
+
+Oper Oper_Immediate(uint32_t value) {
+    Oper o;
+    return *ConstOp(&o, value);
+}
+
+Oper Oper_Memory(uint16_t base, int32_t disp) {
+    Oper o;
+    return *MemClassOp(&o, OmMem, nullptr, disp, int16_t(base), -1, 0, 0);
+}
+
+Oper Oper_Label(uint32_t label) {
+    Oper o;
+    return *LabelOp(&o, label);
+}
+
 Oper *LabelOp(Oper *op, uint32_t label) {
     if (!op)
         fail("LabelOp", 277);

@@ -101,6 +101,12 @@ Oper *FloatConstOp(Oper *op, uint32_t first, uint32_t second);
 Oper *NameRefOp(Oper *op, Object *object, uint32_t offset);
 Oper *LabelOp(Oper *op, uint32_t label);
 Oper *CLabelOp(Oper *op, CodeLabel *label);
+// The same by value, for code that builds instructions: an integer register
+// (physical or virtual number), an immediate, [base + disp], a code label.
+Oper Oper_Register(uint16_t reg);
+Oper Oper_Immediate(uint32_t value);
+Oper Oper_Memory(uint16_t base, int32_t disp);
+Oper Oper_Label(uint32_t label);
 
 void Oper_Validate(const Oper *op);
 bool Oper_IsIntConst(const Oper *op);

@@ -21,19 +21,6 @@ struct FrameState {
     uint32_t bytesToPop = 0;
 } frame;
 
-Oper reg(uint16_t r) {
-    Oper o;
-    return *RegClassOp(&o, OmReg, nullptr, r, kNoReg);
-}
-Oper imm(uint32_t v) {
-    Oper o;
-    return *ConstOp(&o, v);
-}
-Oper mem(uint16_t base, int32_t disp) {
-    Oper o;
-    return *MemClassOp(&o, OmMem, nullptr, disp, int16_t(base), -1, 0, 0);
-}
-
 Inst *make(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint16_t flags = 0) {
     Inst *inst = NewInst(opcode, kNoCC, a, b, nullptr, size, SZ_NONE);
     if (flags)
@@ -114,32 +101,32 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
                 i->flags |= INST_STALE;
             }
 
-    Oper ebp = reg(5), esp = reg(4), eax = reg(0);
+    Oper ebp = Oper_Register(5), esp = Oper_Register(4), eax = Oper_Register(0);
     Inst *at = nullptr;
     put(at, make(OP_PUSH, SZ_DWORD, &ebp, nullptr, INST_STACKALLOC));
     put(at, make(OP_MOV, SZ_DWORD, &ebp, &esp, INST_STACKALLOC));
     for (uint16_t r : kSaveOrder)
         if (RegAll_UsedNonVolatile & (1u << r)) {
-            Oper o = reg(r);
+            Oper o = Oper_Register(r);
             put(at, make(OP_PUSH, SZ_DWORD, &o, nullptr, INST_SAVERESTORE));
         }
     uint32_t localSize = frame.localEnd ? roundUp(uint32_t(-frame.localEnd), 4) : 0;
     if (localSize) {
         if (localSize > 4095 && !copts.disable_stackalloc) {
-            Oper n = imm(localSize);
+            Oper n = Oper_Immediate(localSize);
             put(at, make(OP_MOV, SZ_DWORD, &eax, &n));
             Oper target;
             CodeGen_GetRuntimeObjectOp(CodeGen_StackAllocObject, &target);
             put(at, make(OP_CALL, SZ_NEAR, &target));
         } else {
-            Oper n = imm(localSize);
+            Oper n = Oper_Immediate(localSize);
             put(at, make(OP_SUB, SZ_DWORD, &esp, &n, INST_STACKALLOC));
         }
         if (copts.fill_stack) {
-            Oper pattern = imm(0xCCCCCCCC);
+            Oper pattern = Oper_Immediate(0xCCCCCCCC);
             if (localSize > 15) {
                 // ECX and EDI carry nothing yet at this point of the prologue
-                Oper edi = reg(7), ecx = reg(1);
+                Oper edi = Oper_Register(7), ecx = Oper_Register(1);
                 bool ediSaved = RegAll_UsedNonVolatile & 0x80;
                 int pushes = 0;
                 put(at, make(OP_PUSH, SZ_DWORD, &ecx));
@@ -148,7 +135,7 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
                     put(at, make(OP_PUSH, SZ_DWORD, &edi));
                     ++pushes;
                 }
-                Oper dest = mem(4, 4 * pushes);
+                Oper dest = Oper_Memory(4, 4 * pushes);
                 CodeGen_GenSetBytes(&at, &dest, &pattern, localSize);
                 if (!ediSaved)
                     put(at, make(OP_POP, SZ_DWORD, &edi));
@@ -156,7 +143,7 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
             } else {
                 put(at, make(OP_MOV, SZ_DWORD, &eax, &pattern));
                 for (uint32_t k = 0; k < localSize; k += 4) {
-                    Oper m = mem(4, int32_t(k));
+                    Oper m = Oper_Memory(4, int32_t(k));
                     put(at, make(OP_MOV, SZ_DWORD, &m, &eax));
                 }
             }
@@ -169,11 +156,11 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
     InstList.current = InstList.last;
     AppendInst(make(OP_LABEL, SZ_NONE, &exitLabel));
     if (saved) {
-        Oper m = mem(5, -int32_t(saved));
+        Oper m = Oper_Memory(5, -int32_t(saved));
         AppendInst(make(OP_LEA, SZ_DWORD, &esp, &m, INST_STACKALLOC));
         for (int k = 2; k >= 0; --k)
             if (RegAll_UsedNonVolatile & (1u << kSaveOrder[k])) {
-                Oper o = reg(kSaveOrder[k]);
+                Oper o = Oper_Register(kSaveOrder[k]);
                 AppendInst(make(OP_POP, SZ_DWORD, &o, nullptr, INST_SAVERESTORE));
             }
         AppendInst(make(OP_POP, SZ_DWORD, &ebp, nullptr, INST_STACKALLOC));
@@ -183,10 +170,10 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
     if (frame.bytesToPop == 0) {
         AppendInst(make(OP_RETN, SZ_NONE));
     } else if (frame.bytesToPop < 0x10000) {
-        Oper n = imm(frame.bytesToPop);
+        Oper n = Oper_Immediate(frame.bytesToPop);
         AppendInst(make(OP_RETN, SZ_NONE, &n));
     } else {
-        Oper ecx = reg(1), n = imm(frame.bytesToPop);
+        Oper ecx = Oper_Register(1), n = Oper_Immediate(frame.bytesToPop);
         AppendInst(make(OP_POP, SZ_DWORD, &ecx));
         AppendInst(make(OP_ADD, SZ_DWORD, &esp, &n));
         AppendInst(make(OP_PUSH, SZ_DWORD, &ecx));

@@ -40,19 +40,11 @@ struct SwitchTable {
 
 std::vector<SwitchTable> tables;
 
-Oper imm(uint32_t v) {
-    Oper o;
-    return *ConstOp(&o, v);
-}
-Oper labelOp(uint32_t n) {
-    Oper o;
-    return *LabelOp(&o, n);
-}
 Inst *emit(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint8_t cc = kNoCC) {
     return AppendInst(NewInst(opcode, cc, a, b, nullptr, size, SZ_NONE));
 }
 void jump(uint8_t cc, uint32_t label) {
-    Oper l = labelOp(label);
+    Oper l = Oper_Label(label);
     emit(OP_JCC, SZ_NONE, &l, nullptr, cc);
 }
 
@@ -163,18 +155,18 @@ void GenSwitchWithTable(Statement *statement) {
         uint32_t base = 0;
         for (const SwitchRange &s : ranges) {
             uint32_t low = low32(s.low, isSigned);
-            Oper step = imm(low - base);
+            Oper step = Oper_Immediate(low - base);
             FlagInst(emit(OP_SUB, SZ_DWORD, &r, &step), INST_FLAGSUSED);
             base = low;
             if (s.low == s.high) {
                 jump(4, s.label);
             } else {
-                Oper width = imm(uint32_t(s.high - s.low));
+                Oper width = Oper_Immediate(uint32_t(s.high - s.low));
                 FlagInst(emit(OP_CMP, SZ_DWORD, &r, &width), INST_FLAGSUSED);
                 jump(2, s.label);
             }
         }
-        Oper d = labelOp(defaultLabel);
+        Oper d = Oper_Label(defaultLabel);
         emit(OP_JMP, SZ_NONE, &d);
         return;
     }
@@ -184,10 +176,10 @@ void GenSwitchWithTable(Statement *statement) {
     if (first == 1) {
         emit(OP_DEC, SZ_DWORD, &r);
     } else if (first != 0) {
-        Oper f = imm(first);
+        Oper f = Oper_Immediate(first);
         emit(OP_SUB, SZ_DWORD, &r, &f);
     }
-    Oper bound = imm(uint32_t(span));
+    Oper bound = Oper_Immediate(uint32_t(span));
     FlagInst(emit(OP_CMP, SZ_DWORD, &r, &bound), INST_FLAGSUSED);
     jump(3, defaultLabel);
 
