@@ -453,6 +453,20 @@ void PragmaEnd()
     ExpectEndOfLine();
 }
 
+// A pragma's operand that is not there: at the end of the line "unexpected
+// end of line" (the end stays to be read), else `number` and the rest of the
+// line is dropped.
+void PragmaMissing(const LexToken& t, std::int16_t code, int number)
+{
+    if (code == kLexEndOfLine || code == kLexEndOfInput) {
+        lexer_error(&t, 13);
+        scanner_unread_token();
+    } else {
+        lexer_error(&t, number);
+        SkipRestOfLine();
+    }
+}
+
 // '(' of a pragma's operand; false (reported) when it is missing.
 bool PragmaOpen()
 {
@@ -460,13 +474,7 @@ bool PragmaOpen()
     std::int16_t code = ReadRaw(&t);
     if (code == '(')
         return true;
-    if (code == kLexEndOfLine || code == kLexEndOfInput) {
-        lexer_error(&t, 13);
-        scanner_unread_token();
-    } else {
-        lexer_error(&t, 15);
-        SkipRestOfLine();
-    }
+    PragmaMissing(t, code, 15);
     return false;
 }
 
@@ -479,13 +487,7 @@ bool PragmaString(std::string& out)
         out.assign(t.text, t.length);
         return true;
     }
-    if (code == kLexEndOfLine || code == kLexEndOfInput) {
-        lexer_error(&t, 13);
-        scanner_unread_token();
-    } else {
-        lexer_error(&t, 335);
-        SkipRestOfLine();
-    }
+    PragmaMissing(t, code, 335);
     return false;
 }
 
@@ -495,13 +497,7 @@ bool PragmaClose()
     std::int16_t code = ReadRaw(&t);
     if (code == ')')
         return true;
-    if (code == kLexEndOfLine || code == kLexEndOfInput) {
-        lexer_error(&t, 13);
-        scanner_unread_token();
-    } else {
-        lexer_error(&t, 16);
-        SkipRestOfLine();
-    }
+    PragmaMissing(t, code, 16);
     return false;
 }
 
@@ -686,18 +682,12 @@ void EncodingPragma(bool textEncoding)
         return;
     LexToken operand{};
     std::int16_t code = lexer_macro_next_token(&operand);
-    if (code == kLexEndOfLine || code == kLexEndOfInput) {
-        lexer_error(&operand, 13);
-        scanner_unread_token();
-        return;
-    }
     std::string name = operand.text ? std::string(operand.text, operand.length) : std::string();
     bool named = code == kLexStringLiteral;
     bool reset = textEncoding && code == kLexIdentifier && name == "reset";
     bool unknown = textEncoding && code == kLexIdentifier && name == "unknown";
     if (!named && !reset && !unknown) {
-        lexer_error(&operand, 335);
-        SkipRestOfLine();
+        PragmaMissing(operand, code, 335);
         return;
     }
     bool global = false;
@@ -714,13 +704,7 @@ void EncodingPragma(bool textEncoding)
         code = ReadRaw(&t);
     }
     if (code != ')') {
-        if (code == kLexEndOfLine || code == kLexEndOfInput) {
-            lexer_error(&t, 13);
-            scanner_unread_token();
-        } else {
-            lexer_error(&t, 16);
-            SkipRestOfLine();
-        }
+        PragmaMissing(t, code, 16);
         return;
     }
     // The operands are checked before anything changes.
