@@ -10,92 +10,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "BackEnd/x86/CodeGen/CodeGenFixture.h"
-#include "support/ToolRun.h"
-#include "BackEnd/x86/CodeGen/StatementBuilder.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
-#include "FrontEnd/C/CFunc.h"
+#include "BackEnd/x86/CodeGen/ProgramRun.h"
 
 using namespace sb;
 
 namespace {
 
-    // Generates `body` as `function`, with `params` as its parameter objects.
-void Generate(Object *function, Body &body, std::initializer_list<Object *> params = {}) {
-    CFunc_Arguments = nullptr;
-    ObjectList **tail = &CFunc_Arguments;
-    for (Object *p : params) {
-        auto *l = make<ObjectList>();
-        l->object = p;
-        *tail = l;
-        tail = &l->next;
-    }
-    FunctionBody fb{};
-    fb.statements = body.first;
-    fb.function = function;
-    CodeGen_Generator(&fb);
-    CFunc_Arguments = nullptr;
-}
-
-
-class CodeGenRunTest : public CodeGenMessagesTest {
+class CodeGenRunTest : public ProgramRunTest {
 protected:
-    std::string dir;
-    std::string run_output; // what Wine printed for the last program run
-    void SetUp() override {
-        CodeGenMessagesTest::SetUp();
-        CodeGen_Setup();
-        dir = std::string(QZ_BINARY_DIR) + "/codegen-run-" + std::to_string(getpid());
-        RunTool("mkdir -p '" + dir + "'");
-    }
-    void TearDown() override {
-        CFunc_Arguments = nullptr;
-        CodeGen_Cleanup();
-        RunTool("rm -rf '" + dir + "'");
-        CodeGenMessagesTest::TearDown();
-    }
-
-    std::string WriteObject(const std::string &stem) {
-        std::vector<uint8_t> bytes = ObjGen_Finish();
-        std::string obj = dir + "/" + stem + ".obj";
-        std::ofstream out(obj, std::ios::binary);
-        out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-        return obj;
-    }
-
-    std::string Runtime() {
-        std::string objs;
-        for (const char *file : {"start.c", "stack_alloc.s"}) {
-            std::string obj = dir + "/" + file + ".obj";
-            ToolResult r = RunTool("clang --target=i686-pc-windows-msvc -c '" + std::string(QZ_SOURCE_DIR) + "/tests/runtime/" +
-                              file + "' -o '" + obj + "'");
-            EXPECT_EQ(r.status, 0) << r.output;
-            objs += " '" + obj + "'";
-        }
-        return objs;
-    }
-
-    int LinkAndRun(const std::string &objects, const std::string &stem) {
-        std::string exe = dir + "/" + stem + ".exe";
-        ToolResult linked = RunTool("lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no /out:'" +
-                               exe + "' " + objects + " /usr/i686-w64-mingw32/lib/libkernel32.a");
-        EXPECT_EQ(linked.status, 0) << linked.output;
-        ToolResult ran = RunUnderWine(exe);
-        run_output = ran.output;
-        return ran.status;
-    }
-
+    // The exit code of the same program built by clang.
     int ClangExit(const std::string &source, const std::string &stem) {
-        std::string c = dir + "/" + stem + ".c";
-        std::ofstream(c) << "extern int g_value; extern int g_array[8];\n" << source << "\n";
-        std::string obj = c + ".obj";
-        ToolResult r = RunTool("clang --target=i686-pc-windows-msvc -O0 -w -c '" + c + "' -o '" + obj + "'");
-        EXPECT_EQ(r.status, 0) << r.output;
-        return LinkAndRun("'" + obj + "'" + Runtime(), stem + "-clang");
-    }
-
-    std::string Disassemble(const std::string &obj) {
-        return RunTool("llvm-objdump -d --no-show-raw-insn --x86-asm-syntax=intel '" + obj + "'").output;
+        return LinkAndRun(CompileC("extern int g_value; extern int g_array[8];\n" + source, stem), stem + "-clang");
     }
 };
 
@@ -126,7 +52,7 @@ const ProgramCase kPrograms[] = {
          body.expr(Bin(EASS, Var(a), Const(6))).expr(Bin(EASS, Var(b), Const(7)));
          body.expr(Bin(EASS, Var(c), Bin(ESUB, Bin(EMUL, Var(a), Var(b)), Bin(EDIV, Bin(EADD, Var(a), Var(b)), Const(3)))));
          body.ret(Var(c));
-         Generate(Function("main", IntMain()), body);
+         GenerateFunction(Function("main", IntMain()), body);
      }},
     {"GlobalsAndArrays",
      "int main(void){int i,s=0; for(i=0;i<8;i++) s+=g_array[i]*i; g_value+=s; return g_value&255;}",
@@ -140,7 +66,7 @@ const ProgramCase kPrograms[] = {
          });
          body.expr(Bin(EADDASS, Var(gv), Var(s)));
          body.ret(Bin(EAND, Var(gv), Const(255)));
-         Generate(Function("main", IntMain()), body);
+         GenerateFunction(Function("main", IntMain()), body);
      }},
     {"LocalArrayThroughPointer",
      "int main(void){int a[10]; int *p; int i; for(i=0;i<10;i++) a[i]=i*i; p=a+3; ++p; return *p + p[2] - *--p;}",
@@ -153,7 +79,7 @@ const ProgramCase kPrograms[] = {
          body.expr(Bin(EASS, Var(p), Bin(EADD, Ref(a), Const(12), PtrTo(Int()))));
          body.expr(Un(EPREINC, Var(p)));
          body.ret(Bin(ESUB, Bin(EADD, Deref(Var(p)), Index(Var(p), Const(2))), Deref(Un(EPREDEC, Var(p)))));
-         Generate(Function("main", IntMain()), body);
+         GenerateFunction(Function("main", IntMain()), body);
      }},
     {"ShiftsAndCompound",
      "int main(void){int a=-100; unsigned u=0xF0000000u; int n=3; a>>=n; u>>=n+1; a<<=2; a^=5; a|=64; u/=3; "
@@ -167,7 +93,7 @@ const ProgramCase kPrograms[] = {
          body.expr(Bin(ESHLASS, Var(a), Const(2))).expr(Bin(EXORASS, Var(a), Const(5)));
          body.expr(Bin(EORASS, Var(a), Const(64))).expr(Bin(EDIVASS, Var(u), Const(3, UInt())));
          body.ret(Bin(EAND, Bin(EADD, Var(a), Cast(Int(), Bin(ESHR, Var(u), Const(20))), Int()), Const(255)));
-         Generate(Function("main", IntMain()), body);
+         GenerateFunction(Function("main", IntMain()), body);
      }},
     {"SignedAndUnsignedDivision",
      "int main(void){int a=-37,b=5; unsigned c=0xFFFFFFF0u,d=7; "
@@ -181,7 +107,7 @@ const ProgramCase kPrograms[] = {
          sum = Bin(EADD, sum, Cast(Int(), Bin(EMODULO, Bin(EDIV, Var(c), Var(d)), Const(100, UInt()))));
          sum = Bin(EADD, sum, Cast(Int(), Bin(EMODULO, Var(c), Var(d))));
          body.ret(Bin(EAND, sum, Const(255)));
-         Generate(Function("main", IntMain()), body);
+         GenerateFunction(Function("main", IntMain()), body);
      }},
     {"CastsAndNarrowStores",
      "int main(void){signed char c; unsigned char u; short s; int x=300; c=(signed char)x; u=(unsigned char)x; "
@@ -194,7 +120,7 @@ const ProgramCase kPrograms[] = {
          body.expr(Bin(EASS, Var(s), Cast(Short(), Bin(EMUL, Var(x), Const(200)))));
          body.expr(Bin(EADDASS, Var(c), Const(100)));
          body.ret(Bin(EAND, Bin(EADD, Bin(EADD, Var(c), Var(u), Int()), Bin(EDIV, Var(s), Const(8), Int()), Int()), Const(255)));
-         Generate(Function("main", IntMain()), body);
+         GenerateFunction(Function("main", IntMain()), body);
      }},
     {"GotoAndConditions",
      "int main(void){int i=0,n=0; again: if(i%3==0 && i!=6 || i==7) n+=i; else n-=1; i++; if(!(i>=10)) goto again; "
@@ -212,7 +138,7 @@ const ProgramCase kPrograms[] = {
          body.expr(Un(EPOSTINC, Var(i)));
          body.ifTrue(Un(ELOGNOT, Bin(EGREATEREQU, Var(i), Const(10)), Int()), again);
          body.ret(Cond(Bin(EGREATER, Var(n), Const(0), Int()), Var(n), Un(EMONMIN, Var(n))));
-         Generate(Function("main", IntMain()), body);
+         GenerateFunction(Function("main", IntMain()), body);
      }},
     {"PointerWalk",
      "int main(void){int a[5]; int *p,*q; int i,s=0; for(i=0;i<5;i++) a[i]=i+1; p=a; q=a+5; "
@@ -231,7 +157,7 @@ const ProgramCase kPrograms[] = {
          body.expr(Bin(EADDASS, Var(s), Deref(Un(EPOSTINC, Var(p))))).go(top).label(done);
          body.expr(Un(EPOSTDEC, Var(q)));
          body.ret(Bin(EADD, Bin(EADD, Bin(EMUL, Var(s), Const(10)), Deref(Un(EPOSTDEC, Var(q)))), Deref(Var(q))));
-         Generate(Function("main", IntMain()), body);
+         GenerateFunction(Function("main", IntMain()), body);
      }},
     {"Recursion", "int fact(int n){ if(n<=1) return 1; return n*fact(n-1);} int main(void){return fact(5)+fact(3);}",
      [] {
@@ -241,10 +167,10 @@ const ProgramCase kPrograms[] = {
          Body f;
          f.ifFalse(Bin(ELESSEQU, Var(n), Const(1), Int()), more).ret(Const(1)).label(more);
          f.ret(Bin(EMUL, Var(n), Call(fact, {Bin(ESUB, Var(n), Const(1))})));
-         Generate(fact, f, {n});
+         GenerateFunction(fact, f, {n});
          Body m;
          m.ret(Bin(EADD, Call(fact, {Const(5)}), Call(fact, {Const(3)})));
-         Generate(Function("main", IntMain()), m);
+         GenerateFunction(Function("main", IntMain()), m);
      }},
 };
 
@@ -272,7 +198,7 @@ const ProgramCase kSpillPrograms[] = {
          for (int k = 7; k >= 0; --k)
              e = Bin(k % 2 ? EADD : EMUL, Var(v[k]), e);
          body.ret(Bin(EAND, e, Const(255)));
-         Generate(Function("main", IntMain()), body);
+         GenerateFunction(Function("main", IntMain()), body);
      }},
     {"RegisterLocalsBeyondTheRegisters",
      "int main(void){register int a=1,b=2,c=3,d=4,e=5,f=6,g=7,h=8; int i; "
@@ -289,7 +215,7 @@ const ProgramCase kSpillPrograms[] = {
          for (int k = 1; k < 8; ++k)
              sum = Bin(EADD, sum, Var(v[k]));
          body.ret(Bin(EAND, sum, Const(255)));
-         Generate(Function("main", IntMain()), body);
+         GenerateFunction(Function("main", IntMain()), body);
      }},
     {"LiveValuesAcrossCalls",
      "int f(int x){return x*3+1;} int main(void){int a=1,b=2,c=3,d=4,e=5,g=6,h=7,i=8; "
@@ -299,7 +225,7 @@ const ProgramCase kSpillPrograms[] = {
          Object *f = Function("f", Func(Int(), {Int()}));
          Body fb;
          fb.ret(Bin(EADD, Bin(EMUL, Var(x), Const(3)), Const(1)));
-         Generate(f, fb, {x});
+         GenerateFunction(f, fb, {x});
          Body body;
          auto v = NumberedLocals(body, 8);
          ENode *e = Call(f, {Var(v[7])});
@@ -309,7 +235,7 @@ const ProgramCase kSpillPrograms[] = {
                  e = Call(f, {e});
          }
          body.ret(Bin(EAND, e, Const(255)));
-         Generate(Function("main", IntMain()), body);
+         GenerateFunction(Function("main", IntMain()), body);
      }},
     {"RegisterParametersBeyondTheRegisters",
      "int f(register int a, register int b, register int c, register int d, register int e, register int g, "
@@ -331,11 +257,11 @@ const ProgramCase kSpillPrograms[] = {
          for (int k = 1; k < 7; ++k)
              sum = Bin(EADD, sum, Var(p[k]));
          fb.ret(sum);
-         Generate(f, fb, {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]});
+         GenerateFunction(f, fb, {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]});
          Body m;
          m.ret(Bin(EAND, Call(f, {Const(1), Const(2), Const(3), Const(4), Const(5), Const(6), Const(7), Const(4)}),
                    Const(255)));
-         Generate(Function("main", IntMain()), m);
+         GenerateFunction(Function("main", IntMain()), m);
      }},
     {"DivisionUnderPressure",
      "int main(void){int a=1,b=2,c=3,d=4,e=5,f=6,g=7,h=8; "
@@ -351,7 +277,7 @@ const ProgramCase kSpillPrograms[] = {
          e = Bin(EMUL, Var(v[1]), e);
          e = Bin(EADD, Var(v[0]), e);
          body.ret(Bin(EAND, e, Const(255)));
-         Generate(Function("main", IntMain()), body);
+         GenerateFunction(Function("main", IntMain()), body);
      }},
 };
 
@@ -363,8 +289,8 @@ TEST_P(ProgramTest, ExitCodeMatchesClang) {
     ASSERT_TRUE(Reports().empty()) << Reports().front().text;
     std::string obj = WriteObject(c.name);
     int expected = ClangExit(c.source, c.name);
-    int got = LinkAndRun("'" + obj + "'" + Runtime(), c.name);
-    EXPECT_EQ(got, expected) << Disassemble(obj) << run_output;
+    int got = LinkAndRun("'" + obj + "'", c.name);
+    EXPECT_EQ(got, expected) << Disassemble(obj) << runOutput;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, ::testing::ValuesIn(kPrograms),
@@ -380,13 +306,13 @@ TEST_F(CodeGenRunTest, LargeFrameCallsTheStackHelperAndRuns) {
     body.expr(Bin(EASS, Index(Ref(a), Var(i)), Const(3, SChar())));
     body.expr(Bin(EASS, Index(Ref(a), Const(0)), Const(40, SChar())));
     body.ret(Bin(EADD, Index(Ref(a), Var(i)), Index(Ref(a), Const(0)), Int()));
-    Generate(Function("main", IntMain()), body);
+    GenerateFunction(Function("main", IntMain()), body);
     ASSERT_TRUE(Reports().empty());
     std::string obj = WriteObject("bigframe");
     std::string text = Disassemble(obj);
     EXPECT_NE(text.find("mov\teax, 5004"), std::string::npos) << text;
     EXPECT_NE(RunTool("llvm-readobj -r '" + obj + "'").output.find("__stack_alloc"), std::string::npos);
-    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "bigframe"), 43) << text << run_output;
+    EXPECT_EQ(LinkAndRun("'" + obj + "'", "bigframe"), 43) << text << runOutput;
 }
 
 // Six values alive at once take every allocatable register: the callee-saved
@@ -406,7 +332,7 @@ TEST_F(CodeGenRunTest, SavedRegistersInOrder) {
     e = Bin(EADD, Var(v[1]), e);
     e = Bin(EMUL, Var(v[0]), e);
     body.ret(Bin(EAND, e, Const(255)));
-    Generate(Function("main", IntMain()), body);
+    GenerateFunction(Function("main", IntMain()), body);
     ASSERT_TRUE(Reports().empty());
     std::string obj = WriteObject("saved");
     std::string text = Disassemble(obj);
@@ -419,7 +345,7 @@ TEST_F(CodeGenRunTest, SavedRegistersInOrder) {
     size_t pedi = text.find("pop\tedi"), pesi = text.find("pop\tesi"), pebx = text.find("pop\tebx");
     EXPECT_LT(pedi, pesi);
     EXPECT_LT(pesi, pebx);
-    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "saved"), (1 * (2 + 3 * (4 + 5 * 6))) & 255) << text << run_output;
+    EXPECT_EQ(LinkAndRun("'" + obj + "'", "saved"), (1 * (2 + 3 * (4 + 5 * 6))) & 255) << text << runOutput;
 }
 
 // A __stdcall function of two ints finds them at 8 and 12 and pops them.
@@ -428,17 +354,17 @@ TEST_F(CodeGenRunTest, StdcallReturnsWithRetn8) {
     Object *f = Function("sub2", ft), *x = Local("x", Int()), *y = Local("y", Int());
     Body fb;
     fb.ret(Bin(ESUB, Var(x), Var(y)));
-    Generate(f, fb, {x, y});
+    GenerateFunction(f, fb, {x, y});
     Body m;
     m.ret(Call(f, {Const(50), Const(8)}));
-    Generate(Function("main", IntMain()), m);
+    GenerateFunction(Function("main", IntMain()), m);
     ASSERT_TRUE(Reports().empty());
     std::string obj = WriteObject("stdcall");
     std::string text = Disassemble(obj);
     EXPECT_NE(text.find("ret\t8"), std::string::npos) << text;
     EXPECT_NE(text.find("dword ptr [ebp + 12]"), std::string::npos) << text;
     EXPECT_EQ(text.find("add\tesp, 8"), std::string::npos) << text;
-    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "stdcall"), 42) << text << run_output;
+    EXPECT_EQ(LinkAndRun("'" + obj + "'", "stdcall"), 42) << text << runOutput;
 }
 
 // With the fill option, 12 bytes of locals are three stores of the pattern;
@@ -454,7 +380,7 @@ TEST_F(CodeGenRunTest, FillPattern) {
         Object *a = Local("a", Array(Int(), c.count));
         body.expr(Bin(EASS, Index(Ref(a), Const(0)), Const(5)));
         body.ret(Index(Ref(a), Const(int32_t(c.count - 1))));
-        Generate(Function(c.count == 3 ? "main" : "other", IntMain()), body);
+        GenerateFunction(Function(c.count == 3 ? "main" : "other", IntMain()), body);
     }
     ASSERT_TRUE(Reports().empty());
     std::string obj = WriteObject("fill");
@@ -463,7 +389,7 @@ TEST_F(CodeGenRunTest, FillPattern) {
     for (auto &c : cases)
         EXPECT_NE(text.find(c.expected), std::string::npos) << text;
     // the uninitialized last element reads back the pattern's low byte
-    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "fill"), 0xCC) << text << run_output;
+    EXPECT_EQ(LinkAndRun("'" + obj + "'", "fill"), 0xCC) << text << runOutput;
 }
 
 // 65,527 integer virtual registers fit in one function; one more reports
@@ -476,7 +402,7 @@ TEST_F(CodeGenRunTest, VirtualRegisterLimit) {
         for (int k = 0; k < 65527 + extra; ++k)
             body.expr(Bin(EASS, Var(x), Var(y)));  // one load each
         body.ret(Const(0));
-        Generate(Function(extra ? "toomany" : "fits", IntMain()), body);
+        GenerateFunction(Function(extra ? "toomany" : "fits", IntMain()), body);
         if (!extra) {
             ASSERT_TRUE(Reports().empty()) << Reports().front().text;
             EXPECT_EQ(RegAll_NextVirtRegNumber[0], 65535);
@@ -505,10 +431,10 @@ TEST_F(CodeGenRunTest, RegisterParameterIsLoaded) {
     fb.label(top).ifFalse(Bin(EGREATER, Var(n), Const(0), Int()), done);
     fb.expr(Bin(EADDASS, Var(total), Var(n))).expr(Un(EPOSTDEC, Var(n))).go(top).label(done);
     fb.ret(Var(total));
-    Generate(f, fb, {n});
+    GenerateFunction(f, fb, {n});
     Body m;
     m.ret(Call(f, {Const(10)}));
-    Generate(Function("main", IntMain()), m);
+    GenerateFunction(Function("main", IntMain()), m);
     ASSERT_TRUE(Reports().empty());
     std::string obj = WriteObject("regparam");
     std::string text = Disassemble(obj);
@@ -516,7 +442,7 @@ TEST_F(CodeGenRunTest, RegisterParameterIsLoaded) {
     ASSERT_NE(load, std::string::npos) << text;
     // the load is the only access to the slot: the loop works on the register
     EXPECT_EQ(text.find("dword ptr [ebp + 8]", load + 1), std::string::npos) << text;
-    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "regparam"), 55) << text << run_output;
+    EXPECT_EQ(LinkAndRun("'" + obj + "'", "regparam"), 55) << text << runOutput;
 }
 
 // Each function's locals are placed by its own saved-register count: after a
@@ -536,19 +462,19 @@ TEST_F(CodeGenRunTest, LocalDisplacementUsesThisFunctionsSavedBytes) {
         e = Bin(EMUL, Var(v[2]), e);
         e = Bin(EADD, Var(v[1]), e);
         body.ret(Bin(EMUL, Var(v[0]), e));
-        Generate(Function("first", IntMain()), body);
+        GenerateFunction(Function("first", IntMain()), body);
     }
     Object *a = Local("a", Array(Int(), 31));
     Body body;
     body.expr(Bin(EASS, Index(Ref(a), Const(0)), Const(9)));
     body.ret(Index(Ref(a), Const(0)));
-    Generate(Function("main", IntMain()), body);
+    GenerateFunction(Function("main", IntMain()), body);
     ASSERT_TRUE(Reports().empty());
     std::string obj = WriteObject("disp8");
     std::string text = RunTool("llvm-objdump -d --x86-asm-syntax=intel '" + obj + "'").output;
     EXPECT_NE(text.find("8d 45 84"), std::string::npos) << text;
     EXPECT_NE(text.find("lea\teax, [ebp - 124]"), std::string::npos) << text;
-    EXPECT_EQ(LinkAndRun("'" + obj + "'" + Runtime(), "disp8"), 9) << text << run_output;
+    EXPECT_EQ(LinkAndRun("'" + obj + "'", "disp8"), 9) << text << runOutput;
 }
 
 // Paths not built yet stop the file with a report that names them, and the
@@ -580,7 +506,7 @@ TEST_F(CodeGenRunTest, UnbuiltPathsFailTheFile) {
         Body body;
         c.fill(body);
         body.ret(Const(0));
-        EXPECT_THROW(Generate(Function(c.name, IntMain()), body), CErrorRecovery) << c.name;
+        EXPECT_THROW(GenerateFunction(Function(c.name, IntMain()), body), CErrorRecovery) << c.name;
         ASSERT_FALSE(Reports().empty()) << c.name;
         std::string all;
         for (auto &r : Reports())
@@ -606,7 +532,7 @@ TEST_F(CodeGenRunTest, ConventionComesFromTheCallingConventionWord) {
     Object *x = Local("x", Int());
     Body body;
     body.ret(Var(x));
-    Generate(Function("fast", ft), body, {x});
+    GenerateFunction(Function("fast", ft), body, {x});
     ASSERT_TRUE(Reports().empty()) << Reports().front().text;
     // The first argument arrives in ECX.
     std::string text = Disassemble(WriteObject("fast"));
