@@ -45,19 +45,7 @@ protected:
         initialOptions = static_cast<CompilerOptions*>(Mem_GlobalAlloc(sizeof(CompilerOptions)));
         std::memcpy(static_cast<void*>(initialOptions), &copts, sizeof(CompilerOptions));
     }
-    // Reads `text` (which must end with a line end) to its end.
-    void Run(const std::string& text)
-    {
-        std::string source = text + "qz_end_of_test\n";
-        char* copy = static_cast<char*>(Mem_GlobalAlloc(std::uint32_t(source.size() + 1)));
-        std::memcpy(copy, source.c_str(), source.size() + 1);
-        lexer_push_string("t.c", copy, std::uint32_t(source.size()), false);
-        LexToken token{};
-        while (lexer_next_token(&token) != 0)
-            if (token.code == -3 && !std::strcmp(token.text, "qz_end_of_test"))
-                break;
-        lexer_pop_stream();
-    }
+    static void Run(const std::string& text) { ReadThroughLexer(text); }
     static std::uint8_t& Byte(std::uint32_t option) { return reinterpret_cast<std::uint8_t*>(&copts)[option]; }
     int Warnings(int number)
     {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "FrontEnd/C/CCompiler.h"
@@ -58,7 +59,7 @@ protected:
         SupportBuild_Stop();
         HostCapture::Remove();
         std::memset(&copts, 0, sizeof copts);
-        CompileDoubles::tokens = nullptr;
+        CompileDoubles::Reset();
         CPrep_ResetTokenPosition();
         CPrep_FreeTokenBuffer();
         CError_Trap = nullptr;
@@ -71,6 +72,20 @@ protected:
         HostCapture::reports.clear();
         NextLine();
         CError_ResetLastErrorPos();
+    }
+    // Has the lexer read `text` (which must end with a line end) to its end,
+    // carrying out its directives.
+    static void ReadThroughLexer(const std::string &text)
+    {
+        std::string source = text + "qz_end_of_test\n";
+        char *copy = static_cast<char *>(Mem_GlobalAlloc(std::uint32_t(source.size() + 1)));
+        std::memcpy(copy, source.c_str(), source.size() + 1);
+        lexer_push_string("t.c", copy, std::uint32_t(source.size()), false);
+        LexToken token{};
+        while (lexer_next_token(&token) != 0)
+            if (token.code == -3 && !std::strcmp(token.text, "qz_end_of_test"))
+                break;
+        lexer_pop_stream();
     }
     // Reads one more line of the lexer's text.
     static void NextLine()

@@ -41,17 +41,7 @@ protected:
         initialOptions = nullptr;
         CompilerMessagesTest::TearDown();
     }
-    void Run(const std::string &text) {
-        std::string source = text + "qz_end_of_test\n";
-        char *copy = static_cast<char *>(Mem_GlobalAlloc(std::uint32_t(source.size() + 1)));
-        std::memcpy(copy, source.c_str(), source.size() + 1);
-        lexer_push_string("t.c", copy, std::uint32_t(source.size()), false);
-        LexToken token{};
-        while (lexer_next_token(&token) != 0)
-            if (token.code == -3 && !std::strcmp(token.text, "qz_end_of_test"))
-                break;
-        lexer_pop_stream();
-    }
+    static void Run(const std::string &text) { ReadThroughLexer(text); }
     int IllegalPragmas() {
         int n = 0;
         for (const HostReport &r : HostCapture::reports)
