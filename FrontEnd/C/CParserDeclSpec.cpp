@@ -3,10 +3,15 @@
 // type specifiers, combined into one type in a DeclaratorInfo.
 #include "FrontEnd/C/CParser.h"
 
+#include <cstring>
+
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CMemberPointer.h"
+#include "FrontEnd/C/CParserTentative.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
@@ -149,16 +154,30 @@ bool isTypeKeyword(int16_t t)
     }
 }
 
-// Skips a parenthesized group whose "(" is current; its ")" is left current.
-void skipParenthesized()
+// The operand of typeof with its "(" current: a type-id's type, or an
+// expression's type with its qualifiers; its ")" is left current.
+Type *typeofOperand(DeclaratorInfo *info)
 {
-    int depth = 0;
-    for (int16_t t = CurTokenCode; t != CTOK_EOF; t = CParser_NextToken()) {
-        if (t == '(')
-            ++depth;
-        else if (t == ')' && --depth == 0)
-            return;
+    if (CParser_IsTypeIdAhead()) {
+        CParser_NextToken();
+        DeclaratorInfo sub;
+        std::memset(static_cast<void *>(&sub), 0, sizeof sub);
+        CParser_GetDeclSpecs(&sub, false);
+        CDecl_ParseDeclarator(&sub);
+        if (sub.name)
+            CError_Error(22);
+        info->qual |= sub.qual & (Q_CONST | Q_VOLATILE);
+        return sub.type ? sub.type : &stsignedint;
     }
+    CParser_NextToken();
+    ENode *e = CExpr_ParseCommaExpr();
+    bool bitfield = e->type == EINDIRECT && e->left && e->left->type == EBITFIELD;
+    if (bitfield || !e->rtype) {
+        CError_Error(45);
+        return &stvoid;
+    }
+    info->qual |= e->flags & ENODE_FLAG_QUALS;
+    return e->rtype;
 }
 
 enum class NameOutcome { End, Type, Return };
@@ -307,13 +326,10 @@ void CParser_GetDeclSpecs(DeclaratorInfo *info, bool mayNameMembers)
                 CError_Error(22);
             if (CParser_NextToken() != '(') {
                 CError_Error(15);
+                info->type = &stsignedint;
             } else {
-                // Stand-in: the type of an expression needs the expression
-                // parser; the operand is skipped.
-                CParser_NotImplemented("typeof");
-                skipParenthesized();
+                info->type = typeofOperand(info);
             }
-            info->type = &stsignedint;
             s.typeInstalled = true;
             if (CurTokenCode != ')') {
                 nothingSeen = false;

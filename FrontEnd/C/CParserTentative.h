@@ -26,9 +26,3 @@ int CParser_ClassifyParamDecl(ScopeRecord *scope);
 bool CParser_ParseOperatorName(int16_t *token, bool allowConversion, bool parseConversionType, Type **type,
                                uint32_t *qual);
 
-// ---- stand-in: the declaration-specifier and declarator parsers ----------
-// Until the declaration code provides them: basic type keywords, const and
-// volatile, and typedef names; declarators of "*" only.
-void CParser_GetDeclSpecs(DeclaratorInfo *info, bool flag);
-void CDecl_ParseDeclarator(DeclaratorInfo *info);
-// ---- end of stand-in -------------------------------------------------------

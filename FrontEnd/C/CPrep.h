@@ -1,7 +1,6 @@
 // The parser's side of the preprocessor: the per-file compile, the token
-// reader (a stand-in until the token stream is built: only the calls that
-// pragma handlers and the diagnostics make), the keyword checks and the
-// pragma table.
+// stream and the pragma-line readers, the keyword checks and the pragma
+// table.
 #pragma once
 
 #include <cstdint>

@@ -41,6 +41,10 @@ CASES = [
     diagnosed("constant bounds are evaluated", "enum { N = 3 };\ntypedef char ok[(1 << N == 8) * 2 - 1];\n"
               "typedef char ok2[(1 & 2 == 2) == 1 ? 1 : -1];\ntypedef char bad[(-1 < 0u) * 2 - 1];\n",
               "t.c:4: illegal constant expression\n"),
+    diagnosed("typeof of a type-id and of an expression, with its qualifiers",
+              "#pragma gcc_extensions on\nconst int x;\ntypeof(int *) p; int *p;\ntypeof(x + 1) z; int z;\n"
+              "typeof(x) y;\nint y;\n",
+              "t.c:6: identifier 'y' redeclared\nt.c:6: was declared as: 'const int'\nt.c:6: now declared as: 'int'\n"),
     Case(name="warn_padding names the pad after a member; a union has none", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.c"],
          files={"t.c": b"#pragma warn_padding on\nstruct S { char c; int i; };\nunion U { char c; int i; };\n"},
          stderr=Exact("t.c:2: warning: 3 pad byte(s) inserted after data member 'c'\n")),
