@@ -31,11 +31,13 @@ inline ToolResult RunTool(const std::string &command) {
 // run in parallel, and two Wine processes creating one prefix at the same
 // time can leave it half made, so the first to come creates it under a lock
 // and waits for its server to finish before anyone runs a program in it.
+// The server it then starts stays up between programs for a while, so that
+// the runs of a test suite do not each start and stop one.
 inline ToolResult RunUnderWine(const std::string &exe) {
     const std::string prefix = std::string(QZ_BINARY_DIR) + "/wineprefix";
     const std::string env = "WINEDEBUG=-all WINEPREFIX='" + prefix + "' ";
     ToolResult made = RunTool("flock '" + prefix + ".lock' sh -c \"test -f '" + prefix + "/system.reg' || { " + env +
-                              "wineboot -i >/dev/null 2>&1; " + env + "wineserver -w; }\"");
+                              "wineboot -i >/dev/null 2>&1; " + env + "wineserver -w; " + env + "wineserver -p30 >/dev/null 2>&1; }\"");
     if (made.status != 0)
         return made;
     return RunTool(env + "wine '" + exe + "'");
