@@ -1238,41 +1238,29 @@ ENode *logicalExpr(ENode *left, ENode *right, bool isAnd)
     };
     bool lz = CExpr_IsConstZero(left), lnz = CExpr_IsNonZeroConstant(left);
     bool rz = CExpr_IsConstZero(right), rnz = CExpr_IsNonZeroConstant(right);
+    // A constant operand either decides the result (0 for &&, non-zero for
+    // ||) or leaves it to the other operand.
+    bool leftDecides = isAnd ? lz : lnz, leftYields = isAnd ? lnz : lz;
+    bool rightDecides = isAnd ? rz : rnz, rightYields = isAnd ? rnz : rz;
+    int decided = isAnd ? 0 : 1;
     ENode *e;
-    if (isAnd) {
-        if (lz)
-            return leftBecomes(left, 0);
-        if (lnz) {
-            if ((e = constFrom(right)))
-                return e;
-            return notNot(right);
-        }
-        if (rnz)
-            return notNot(left);
-        if (rz) {
-            e = CExpr_NewDiadicNode(left, boolConst(0), ECOMMA);
-            CExpr_SetTruthResultType(e);
-            return CExpr_DropValueQualifiers(e);
-        }
-    } else {
-        if (lnz)
-            return leftBecomes(left, 1);
-        if (lz) {
-            if ((e = constFrom(right)))
-                return e;
-            return notNot(right);
-        }
-        if (rz)
-            return notNot(left);
-        if (rnz) {
-            e = CExpr_NewDiadicNode(left, boolConst(1), ELOR);
-            CExpr_SetTruthResultType(e);
-            return CExpr_DropValueQualifiers(e);
-        }
+    if (leftDecides)
+        return leftBecomes(left, decided);
+    if (leftYields) {
+        if ((e = constFrom(right)))
+            return e;
+        return notNot(right);
     }
-    e = CExpr_NewDiadicNode(left, right, kind);
-    CExpr_SetTruthResultType(e);
-    return CExpr_DropValueQualifiers(e);
+    if (rightYields)
+        return notNot(left);
+    auto truth = [](ENode *l, ENode *r, uint8_t k) {
+        ENode *n = CExpr_NewDiadicNode(l, r, k);
+        CExpr_SetTruthResultType(n);
+        return CExpr_DropValueQualifiers(n);
+    };
+    if (rightDecides)
+        return truth(left, boolConst(decided), isAnd ? ECOMMA : ELOR);
+    return truth(left, right, kind);
 }
 
 ENode *minMaxExpr(ENode *left, ENode *right, bool isMax)
