@@ -32,13 +32,18 @@ inline ToolResult RunTool(const std::string &command) {
 // time can leave it half made, so the first to come creates it under a lock
 // and waits for its server to finish before anyone runs a program in it.
 // The server it then starts stays up between programs for a while, so that
-// the runs of a test suite do not each start and stop one.
-inline ToolResult RunUnderWine(const std::string &exe) {
+// the runs of a test suite do not each start and stop one. A program still
+// running after `seconds` (0: no limit) is stopped; the status is then 124.
+inline ToolResult RunUnderWine(const std::string &exe, int seconds = 0) {
     const std::string prefix = std::string(QZ_BINARY_DIR) + "/wineprefix";
     const std::string env = "WINEDEBUG=-all WINEPREFIX='" + prefix + "' ";
     ToolResult made = RunTool("flock '" + prefix + ".lock' sh -c \"test -f '" + prefix + "/system.reg' || { " + env +
                               "wineboot -i >/dev/null 2>&1; " + env + "wineserver -w; " + env + "wineserver -p30 >/dev/null 2>&1; }\"");
     if (made.status != 0)
         return made;
-    return RunTool(env + "wine '" + exe + "'");
+    const std::string limit = seconds > 0 ? "timeout -k 5 " + std::to_string(seconds) + " " : "";
+    ToolResult ran = RunTool(env + limit + "wine '" + exe + "'");
+    if (seconds > 0 && ran.status == 137)  // it ignored the first signal
+        ran.status = 124;
+    return ran;
 }

@@ -1,0 +1,53 @@
+// Writes a large C file (thousands of functions with loops, arrays, switches
+// and calls), compiles it to an object with qzcomp -c at -O0, with tcc -c and
+// with clang -O0 -c for the same target, and prints the ratios of the times.
+// Usage: bench_compile [path to qzcomp].
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "bench/BenchSupport.h"
+
+using bench::OwnDirectory;
+using bench::TimeCommand;
+
+int main(int argc, char **argv)
+{
+    std::string qzcomp = argc > 1 ? argv[1] : OwnDirectory() + "/../qzcomp";
+    char dirTemplate[] = "/tmp/qz-bench-compile-XXXXXX";
+    if (!mkdtemp(dirTemplate)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    std::string dir = dirTemplate;
+    {
+        std::ofstream c(dir + "/big.c", std::ios::binary);
+        c << "int table[256];\nstatic int counter;\n";
+        for (int i = 0; i < 4000; ++i) {
+            c << "int f" << i << "(int a, int b, int *p)\n{\n    int i, s = " << i << ";\n"
+              << "    for (i = 0; i < a; i++) {\n        s += p[i & 15] * " << (i % 13 + 1) << ";\n"
+              << "        if (s > b)\n            s -= b >> 1;\n    }\n"
+              << "    switch (s & 7) {\n    case 0: s += table[a & 255]; break;\n"
+              << "    case 1: s ^= b; break;\n    case 3: s = s / 7 + s % 5; break;\n"
+              << "    default: counter++;\n    }\n";
+            if (i > 0)
+                c << "    s += f" << i - 1 << "(a - 1, s, p);\n";
+            c << "    return s;\n}\n";
+        }
+    }
+    std::string quiet = " > /dev/null 2>&1";
+    double ours = TimeCommand("cd " + dir + " && " + qzcomp + " -c -O0 big.c -o big.obj" + quiet, 3);
+    double clang = TimeCommand("cd " + dir + " && clang --target=i686-pc-windows-msvc -O0 -c big.c -o big.clang.obj" + quiet, 3);
+    std::printf("qzcomp %.3f s, clang -O0 %.3f s, ratio qzcomp/clang %.2f\n", ours, clang, ours / clang);
+    if (std::system("command -v tcc > /dev/null 2>&1") == 0) {
+        double tcc = TimeCommand("cd " + dir + " && tcc -c big.c -o big.tcc.o" + quiet, 3);
+        std::printf("tcc %.3f s, ratio qzcomp/tcc %.2f\n", tcc, ours / tcc);
+    } else {
+        std::printf("tcc is not installed (.ci/setup installs it): no ratio against it\n");
+    }
+    std::system(("rm -rf " + dir).c_str());
+    return 0;
+}
