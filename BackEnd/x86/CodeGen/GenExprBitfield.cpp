@@ -291,7 +291,9 @@ void GenExpr_GenBitFieldAssign(ENode *e, Oper *result, bool want) {
         return;
     }
     int8_t size = BitfieldMemorySize(bfNode->left, bf);
-    const Type *valueType = bf->bitfieldType;
+    // the arithmetic is the node's, in 32 bits
+    const Type *valueType =
+        e->rtype && (e->rtype->kind == TK_INT || e->rtype->kind == TK_ENUM) && e->rtype->size <= 4 ? e->rtype : bf->bitfieldType;
     Oper v;
     bool incDec = isIncDec(e->type);
     if (!incDec) {
