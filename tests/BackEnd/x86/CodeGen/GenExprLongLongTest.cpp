@@ -566,4 +566,58 @@ TEST_F(LongLongRunTest, ValuesPassBetweenCompilers) {
     RunSuite(s, "calls", extra);
 }
 
+// The instruction sequences of the simple operators, as the object shows
+// them.
+TEST_F(LongLongRunTest, OperatorSequences) {
+    struct Case {
+        const char *name;
+        std::function<void(Body &, Object *, Object *)> body;
+        std::vector<const char *> inOrder;  // these, in this order
+        std::vector<const char *> absent;
+    } cases[] = {
+        {"neg", [](Body &b, Object *x, Object *) { b.ret(Un(EMONMIN, Var(x))); }, {"not\t", "neg\t", "sbb\t"}, {}},
+        {"add", [](Body &b, Object *x, Object *y) { b.ret(Bin(EADD, Var(x), Var(y))); }, {"add\t", "adc\t"}, {"call"}},
+        {"orzero", [](Body &b, Object *x, Object *) { b.expr(Bin(EORASS, Var(x), Const64(0, LL()))).ret(Const64(0, LL())); },
+         {}, {"or\t"}},
+        {"andzero", [](Body &b, Object *x, Object *) { b.expr(Bin(EANDASS, Var(x), Const64(0, LL()))).ret(Const64(0, LL())); },
+         {"and\t", "and\t"}, {}},
+        {"udiv", [](Body &b, Object *x, Object *y) { b.ret(Bin(EDIV, Var(x), Var(y), ULL())); },
+         {"push", "push", "push", "push", "call", "__rt_divu64@16"}, {}},
+        {"sdiv", [](Body &b, Object *x, Object *y) { b.ret(Bin(EDIV, Var(x), Var(y))); }, {"call", "__rt_divs64@16"}, {}},
+        {"times10", [](Body &b, Object *x, Object *) { b.ret(Bin(EMUL, Var(x), Const64(10, LL()))); },
+         {"mul\t", "imul\t", "add\t"}, {"neg"}},
+        {"timesm3", [](Body &b, Object *x, Object *) { b.ret(Bin(EMUL, Var(x), Const64(uint64_t(-3), LL()))); },
+         {"mul\t", "imul\t", "neg\t", "adc\t", "neg\t"}, {}},
+        {"tentimes", [](Body &b, Object *x, Object *) { b.ret(Bin(EMUL, Const64(10, LL()), Var(x))); },
+         {"mul\t", "imul\t", "add\t"}, {"neg"}},
+        {"product", [](Body &b, Object *x, Object *y) { b.ret(Bin(EMUL, Var(x), Var(y))); },
+         {"imul\t", "imul\t", "mul\t"}, {"call"}},
+        {"varshift", [](Body &b, Object *x, Object *y) { b.ret(Bin(ESHL, Var(x), Cast(Int(), Var(y)), LL())); },
+         {"test\tcl, 32", "shld\t", "shl\t"}, {"call"}},
+        {"shr32", [](Body &b, Object *x, Object *) { b.ret(Bin(ESHR, Var(x), Const(32), ULL())); }, {}, {"shr\t", "shrd"}},
+        {"inc", [](Body &b, Object *x, Object *) { b.expr(Un(EPOSTINC, Var(x))).ret(Var(x)); }, {"add\t", "adc\t"}, {}},
+    };
+    for (const Case &c : cases) {
+        Object *a = Local("a", LL()), *b = Local("b", LL());
+        Body fb;
+        c.body(fb, a, b);
+        GenerateFunction(Function(c.name, Func(LL(), {LL(), LL()})), fb, {a, b});
+    }
+    ASSERT_TRUE(Reports().empty()) << Reported();
+    std::string obj = WriteObject("sequences");
+    objectText = Disassemble(obj);
+    for (const Case &c : cases) {
+        std::string text = FunctionText(c.name);
+        ASSERT_FALSE(text.empty()) << c.name << objectText;
+        size_t at = 0;
+        for (const char *want : c.inOrder) {
+            at = text.find(want, at);
+            ASSERT_NE(at, std::string::npos) << c.name << ": " << want << "\n" << text;
+            ++at;
+        }
+        for (const char *no : c.absent)
+            EXPECT_EQ(text.find(no), std::string::npos) << c.name << ": " << no << "\n" << text;
+    }
+}
+
 }  // namespace
