@@ -276,6 +276,18 @@ TEST_F(LongLongRunTest, OperatorsMatchTheHost) {
             }
         }
     }
+    // more values alive at once than there are registers
+    for (Type *t : {LL(), ULL()})
+        s.binary(std::string("deep") + (t == LL() ? "_s" : "_u"), t,
+                 [&](Body &b, Object *x, Object *y) {
+                     ENode *left = Bin(EADD, Bin(EMUL, Var(x), Var(y)), Bin(EMUL, Bin(ESUB, Var(x), Var(y)), Bin(EOR, Var(y), Const64(3, t))));
+                     ENode *right = Bin(ESUB, Bin(EMUL, Bin(EADD, Var(x), Const64(1, t)), Bin(EADD, Var(y), Const64(2, t))),
+                                        Bin(EMUL, Var(x), Const64(3, t)));
+                     ENode *shifted = Bin(ESHR, Bin(EXOR, left, right), Bin(EAND, Cast(Int(), Var(y)), Const(63)), t);
+                     b.ret(Bin(EADD, Bin(EMUL, shifted, Bin(EXOR, Var(x), Var(y))), Bin(EAND, left, Bin(EOR, right, Const64(1, t)))));
+                 },
+                 "(((a * b + (a - b) * (b | 3)) ^ ((a + 1) * (b + 2) - a * 3)) >> ((int)b & 63)) * (a ^ b) + "
+                 "((a * b + (a - b) * (b | 3)) & (((a + 1) * (b + 2) - a * 3) | 1))");
     RunSuite(s, "operators");
     // the helper calls carry the link names the runtime defines
     std::string relocs = RunTool("llvm-readobj -r '" + dir + "/operators.obj'").output;
