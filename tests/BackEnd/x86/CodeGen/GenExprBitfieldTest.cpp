@@ -313,6 +313,18 @@ TEST_F(BitfieldRunTest, ByteAccessInstructions) {
     Layout l = MakeLayout("B", {{"pad", UInt(), 3}, {"f", UInt(), 5}, {"s", Int(), 4}});
     GetAndSet(l, "B", 1, "f");
     GetAndSet(l, "B", 2, "s");
+    // constants are masked and shifted at compile time: 7 merges 0x38, 0
+    // merges nothing, 32 stores 0 in the field
+    for (int v : {7, 0, 32}) {
+        Object *p = Local("p", PtrTo(l.type));
+        Body b;
+        b.expr(Bin(EASS, FieldRef(l, 1, p), Const(v), UInt())).ret(Const(0));
+        GenerateFunction(Function(("setk" + std::to_string(v)).c_str(), Func(Int(), {PtrTo(l.type)})), b, {p});
+        decls += "int setk" + std::to_string(v) + "(struct B *);\n";
+        checks += "static void check" + std::to_string(checkCount++) + "(void) { union { struct B s; unsigned char b[4]; } m1, m2; "
+                  "fill(m1.b, m2.b, 4, 1); setk" + std::to_string(v) + "(&m1.s); m2.s.f = " + std::to_string(v) +
+                  "; if (!same(m1.b, m2.b, 4)) fail(\"setk" + std::to_string(v) + "\", 0); }\n";
+    }
     // a 2-byte record: a field across its two bytes takes a word access
     Layout w = MakeLayout("W", {{"a", &stunsignedshort, 6}, {"b", &stunsignedshort, 7}});
     GetAndSet(w, "W", 1, "b");
@@ -322,6 +334,15 @@ TEST_F(BitfieldRunTest, ByteAccessInstructions) {
     std::string wb = objectText.substr(wat, objectText.find("ret", wat) - wat);
     EXPECT_NE(wb.find("word ptr"), std::string::npos) << wb;
     EXPECT_EQ(wb.find("dword ptr [e"), wb.find("dword ptr [ebp")) << wb;
+    auto text = [&](const std::string &name) {
+        size_t from = objectText.find("<_" + name + ">:");
+        return from == std::string::npos ? std::string() : objectText.substr(from, objectText.find("ret", from) - from);
+    };
+    std::string k7 = text("setk7"), k0 = text("setk0"), k32 = text("setk32");
+    EXPECT_NE(k7.find(", 7\n"), std::string::npos) << k7;
+    EXPECT_NE(k7.find(", 56\n"), std::string::npos) << k7;
+    EXPECT_EQ(k0.find("or\t"), std::string::npos) << k0;
+    EXPECT_EQ(k32.find("or\t"), std::string::npos) << k32;
     size_t at = objectText.find("<_get_B_f>:");
     ASSERT_NE(at, std::string::npos);
     std::string f = objectText.substr(at, objectText.find("ret", at) - at);
