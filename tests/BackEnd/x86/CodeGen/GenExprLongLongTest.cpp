@@ -632,4 +632,45 @@ TEST_F(LongLongRunTest, OperatorSequences) {
     }
 }
 
+// Operations the 64-bit and bit-field code has no sequence for stop the
+// file with an internal error naming the step and its line; the function
+// gets no code.
+TEST_F(LongLongRunTest, InternalErrors) {
+    struct Case {
+        const char *name;
+        std::function<ENode *(Object *, Object *)> expr;
+        const char *expected;
+    } cases[] = {
+        {"pmod", [](Object *x, Object *y) { return Bin(EPMODULO, Var(x), Var(y)); }, "'GenMultiWordRtlCall' (line 259)"},
+        {"narrowproduct",
+         [](Object *, Object *) {
+             Object *i = Local("i", Int()), *j = Local("j", Int());
+             return Bin(EMUL, Var(i), Var(j), LL());
+         },
+         "'GenLongMultOp' (line 1128)"},
+        {"minimum", [](Object *x, Object *y) { return Bin(EMIN, Var(x), Var(y)); }, "'GenExpr_GenLongLongExpr' (line 1817)"},
+        {"widefield",
+         [](Object *, Object *) {
+             auto *bf = make<BitfieldType>();
+             bf->kind = TK_BITFIELD;
+             bf->size = 4;
+             bf->bitfieldType = UInt();
+             bf->offset = 28;
+             bf->bitlength = 8;
+             Object *p = Local("p", PtrTo(Array(UChar(), 8)));
+             return Cast(LL(), Node(EINDIRECT, UInt(), Node(EBITFIELD, bf, Var(p))));
+         },
+         "'BitfieldMemorySize' (line 163)"},
+    };
+    for (const Case &c : cases) {
+        Reports().clear();
+        Object *a = Local("a", LL()), *b = Local("b", LL());
+        Body body;
+        body.ret(c.expr(a, b));
+        EXPECT_ANY_THROW(GenerateFunction(Function(c.name, Func(LL(), {LL(), LL()})), body, {a, b})) << c.name;
+        EXPECT_NE(Reported().find(c.expected), std::string::npos) << c.name << ": " << Reported();
+        EXPECT_EQ(InstList.first, nullptr) << c.name;
+    }
+}
+
 }  // namespace
