@@ -573,7 +573,21 @@ TEST_F(LongLongRunTest, ValuesPassBetweenCompilers) {
     s.decls += "u64 q_std(u64, u64);\n";
     s.checks += "{ unsigned i; for (i = 0; i < NV; i++) if (q_std(V[i], V[NV - 1 - i]) != V[i] - 2 * V[NV - 1 - i]) "
                 "fail(\"q_std\", V[i], 0, 0, 0); }\n";
-    std::string extra = "s64 c_mix(s64 a, int k, u64 b) { return a * k - (s64)b; }\n"
+    // a global and a value through a pointer
+    Object *g = Global("g_ll", LL());
+    s.binary("q_global", LL(),
+             [&](Body &b, Object *x, Object *y) { b.expr(Bin(EASS, Var(g), Var(x))).expr(Bin(EADDASS, Var(g), Var(y))).ret(Var(g)); },
+             "(g_ll = a, g_ll += b)");
+    {
+        Object *p = Local("p", PtrTo(LL())), *v = Local("v", LL());
+        Body pb;
+        pb.expr(Bin(EXORASS, Deref(Var(p)), Var(v))).expr(Un(EPREINC, Deref(Var(p)))).ret(Deref(Var(p)));
+        GenerateFunction(Function("q_through", Func(LL(), {PtrTo(LL()), LL()})), pb, {p, v});
+        s.decls += "s64 q_through(s64 *, s64);\n";
+        s.checks += "{ unsigned i; for (i = 0; i < NV; i++) { s64 m = (s64)V[i], w = (s64)(((u64)m ^ V[NV - 1 - i]) + 1); "
+                    "if (q_through(&m, (s64)V[NV - 1 - i]) != w || m != w) fail(\"q_through\", V[i], 0, (u64)m, (u64)w); } }\n";
+    }
+    std::string extra = "s64 g_ll;\ns64 c_mix(s64 a, int k, u64 b) { return a * k - (s64)b; }\n"
                         "u64 c_std(u64 a, u64 b) { return (a ^ b) + 1; }\n";
     RunSuite(s, "calls", extra);
 }
