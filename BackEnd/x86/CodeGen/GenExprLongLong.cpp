@@ -125,10 +125,10 @@ int helperIndex(ENode *e) {
 
 void genMultiWordRtlCall(ENode *e) {
     Helper &h = helpers[helperIndex(e)];
-    if (!h.object)
-        h.object = runtimeFunction(h.name);
+    // outside a set-up object file the record is made for this call alone
+    Object *helper = h.object ? h.object : runtimeFunction(h.name);
     Oper target, bytes = Oper_Immediate(16);
-    CodeGen_GetRuntimeObjectOp(h.object, &target);
+    CodeGen_GetRuntimeObjectOp(helper, &target);
     emit(OP_CALLI, SZ_NEAR, &target, &bytes);
 }
 
