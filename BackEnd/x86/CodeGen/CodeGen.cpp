@@ -8,6 +8,8 @@
 #include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "BackEnd/x86/CodeGen/FunctionCall.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
+#include "BackEnd/x86/CodeGen/GenExprBitfield.h"
+#include "BackEnd/x86/CodeGen/GenExprLongLong.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
@@ -104,11 +106,14 @@ uint32_t labelNumber(CodeLabel *label) {
 void CodeGen_Setup() {
     fs = FunctionState{};
     CodeGen_StackAllocObject = runtimeFunction("_stack_alloc");
+    GenExpr_SetupLongLong();
+    GenExpr_SetupBitfield();
     CodeGen_SetupDone = true;
 }
 
 void CodeGen_Cleanup() {
     CodeGen_StackAllocObject = nullptr;
+    GenExpr_CleanupLongLong();
     CodeGen_CleanupFrontEndInterface();
     CodeGen_SetupDone = false;
 }

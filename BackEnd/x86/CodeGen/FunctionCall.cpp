@@ -5,6 +5,7 @@
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
+#include "BackEnd/x86/CodeGen/GenExprLongLong.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
@@ -155,9 +156,14 @@ void allocateStack(uint32_t n) {
 uint32_t putArgument(ENode *expr) {
     Type *type = expr->rtype;
     if (isIntegerKind(type)) {
-        if (type->size > 4)
-            CodeGen_NotImplemented("64-bit integer expressions");
         Oper v = GenExpr(expr, true);
+        if (CodeGen_IsLongLongType(type)) {
+            Oper lo, hi;
+            CodeGen_SplitLoHi(v, &lo, &hi);
+            emit(OP_PUSH, SZ_DWORD, &hi);
+            emit(OP_PUSH, SZ_DWORD, &lo);
+            return 8;
+        }
         if (v.opclass == OcMemory && !copts.optimize_for_size && !copts.use_movsx_movzx) {
             // a push of a register rather than of memory
             Oper r = RegAll_NewTemp();
@@ -442,8 +448,6 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
         CodeGen_NotImplemented("vector results");
     if (rt->kind == TK_FUNC || rt->kind == TK_BITFIELD)
         internal("cleanup_function_and_arguments", 1510);
-    if (isIntegerKind(rt) && rt->size > 4)
-        CodeGen_NotImplemented("64-bit integer expressions");
     fetchResult(rt, result);
     if (isIntegerKind(rt))
         normalizeResult(*result, rt);

@@ -2,7 +2,9 @@
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/FunctionCall.h"
+#include "BackEnd/x86/CodeGen/GenExprBitfield.h"
 #include "BackEnd/x86/CodeGen/GenExprCond.h"
+#include "BackEnd/x86/CodeGen/GenExprLongLong.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
@@ -40,8 +42,6 @@ void checkType(const Type *t) {
         return;
     if (t->kind == TK_FLOAT)
         notImplemented("floating-point expressions");
-    if ((t->kind == TK_INT || t->kind == TK_ENUM) && t->size > 4)
-        notImplemented("64-bit integer expressions");
 }
 
 // Loads a memory operand of `type` into a new temporary, widened to 32 bits.
@@ -211,6 +211,10 @@ int8_t CodeGen_MoveSizeCode(const Type *type) {
 Oper GenExpr(ENode *e, bool want) {
     Oper none;
     NoneOp(&none);
+    if (Oper r; GenExpr_GenBitfieldNode(e, want, &r))
+        return r;
+    if (CodeGen_IsLongLongType(e->rtype))
+        return GenExpr_GenLongLongNode(e, want);
     checkType(e->rtype);
     switch (e->type) {
     case EINTCONST:
@@ -292,6 +296,8 @@ Oper GenExpr(ENode *e, bool want) {
             GenExpr(e->left, false);
             return none;
         }
+        if (CodeGen_IsLongLongType(e->left->rtype))
+            return GenExpr_GenLongLongNarrow(e, want);
         Oper v = GenExpr(e->left, true);
         if (to && to->kind == TK_INT && static_cast<const IntegralType *>(to)->integral == IT_BOOL) {
             Oper r = RegAll_NewTemp();
@@ -326,7 +332,17 @@ Oper GenExpr(ENode *e, bool want) {
 
 Oper GenExpr_GenAddress(ENode *lvalue) { return genAddress(lvalue); }
 
+Oper GenExpr_GenIntDiadicExpr(uint8_t kind, Oper a, Oper b, const Type *type) {
+    Oper r = genBinary(kind, a, b, type, type);
+    normalize(r, type);
+    return r;
+}
+
 void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp) {
+    if (CodeGen_IsLongLongType(expr->rtype)) {
+        GenExpr_GenLongLongReturn(expr);
+        return;
+    }
     Oper v = GenExpr(expr, true);
     if (returnOp->mode != OmReg)
         notImplemented("this kind of return value");

@@ -19,5 +19,8 @@ void GenExpr_GenCondBranch(ENode *expr, uint32_t label, bool whenTrue);
 Oper GenExpr_GenAddress(ENode *lvalue);
 // Moves the value of a return statement into the return operand.
 void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp);
+// a op b on 32-bit values of `type` (a binary ENodeType), normalized to the
+// type: a new register or `a` itself when it is a temporary.
+Oper GenExpr_GenIntDiadicExpr(uint8_t kind, Oper a, Oper b, const Type *type);
 // The size code of an integer move of `type`.
 int8_t CodeGen_MoveSizeCode(const Type *type);

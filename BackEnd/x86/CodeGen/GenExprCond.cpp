@@ -4,6 +4,7 @@
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
+#include "BackEnd/x86/CodeGen/GenExprLongLong.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
@@ -67,8 +68,6 @@ int8_t sizeCode(uint32_t bytes) { return bytes == 1 ? SZ_BYTE : bytes == 2 ? SZ_
 void refuseUnbuilt(const Type *t) {
     if (isFloating(t))
         CodeGen_NotImplemented("floating-point expressions");
-    if (isWide(t))
-        CodeGen_NotImplemented("64-bit integer expressions");
 }
 
 // How narrow an operand of a compare can be: its size code, whether it needs
@@ -309,6 +308,10 @@ void GenExpr_GenTruthTest(ENode *e, uint8_t *relation, int *signedness) {
     refuseUnbuilt(e->rtype);
     *relation = ENOTEQU;
     *signedness = 0;
+    if (isWide(e->rtype)) {
+        GenExpr_GenLongLongTruthTest(e);
+        return;
+    }
     int8_t size = sizeCode(e->rtype ? e->rtype->size : 4);
     if (e->type == EAND || e->type == ESUB) {
         Oper a = GenExpr(e->left, true);
@@ -375,6 +378,10 @@ void GenExpr_GenCondition(ENode *e, bool sense, bool valueMode, const Oper *targ
     }
     case ELESS: case EGREATER: case ELESSEQU: case EGREATEREQU: {
         refuseUnbuilt(e->left->rtype);
+        if (isWide(e->left->rtype)) {
+            GenLLCompare(e, sense, valueMode, target, size);
+            return;
+        }
         uint8_t rel;
         int signedness;
         genCompare(e, sense, &rel, &signedness);
@@ -425,7 +432,9 @@ void GenExpr_GenCondAssign(Oper *result, bool wantResult, int8_t size, ENode *no
     uint32_t l1 = CodeGen_NewLabel();
     auto move = [&](ENode *value) {
         Oper v = GenExpr(value, wantResult);
-        if (wantResult && result->mode != OmNone)
+        if (wantResult && result->mode != OmNone && size == SZ_QWORD)
+            GenLongMove(*result, v);
+        else if (wantResult && result->mode != OmNone)
             emit(OP_MOV, size < 0 ? int8_t(SZ_DWORD) : size, result, &v);
     };
     if (node->type == ECONDASS) {

@@ -7,6 +7,7 @@
 #include "BackEnd/x86/CodeGen/Asm.h"
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
+#include "BackEnd/x86/CodeGen/GenExprLongLong.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
@@ -76,6 +77,14 @@ uint64_t ordered(CInt64 v, bool isSigned) {
 uint32_t low32(uint64_t orderedValue, bool isSigned) {
     return uint32_t(isSigned ? orderedValue ^ (uint64_t(1) << 63) : orderedValue);
 }
+uint32_t high32(uint64_t orderedValue, bool isSigned) {
+    return uint32_t((isSigned ? orderedValue ^ (uint64_t(1) << 63) : orderedValue) >> 32);
+}
+
+void compare(const Oper &r, uint32_t value) {
+    Oper k = Oper_Immediate(value);
+    FlagInst(emit(OP_CMP, SZ_DWORD, &r, &k), INST_FLAGSUSED);
+}
 
 std::vector<SwitchRange> makeSwitchRangeTable(SwitchInfo *info, Statement *from, bool isSigned) {
     std::vector<SwitchRange> ranges;
@@ -132,14 +141,23 @@ void GenSwitchWithTable(Statement *statement) {
     if (!info || !selector || !info->defaultlabel)
         internal("GenSwitchWithTable", 100);
     const Type *type = info->type ? info->type : selector->rtype;
-    if (type && type->size > 4)
-        CodeGen_NotImplemented("64-bit integer expressions");
+    bool wide = type && type->size > 4;
     bool isSigned = !CParser_IsUnsignedType(type);
-    Oper v = GenExpr(selector, true);
     // the chain and the rebase change the register
-    Oper r;
+    Oper r, rh;
     RegClassOp(&r, OmReg, nullptr, RegAll_NewVirtReg(0), kNoReg);
-    emit(OP_MOV, SZ_DWORD, &r, &v);
+    if (wide) {
+        Oper m;
+        GenExpr_GenLongLongMemOperand(selector, &m, true);
+        Oper mh = m;
+        mh.disp += 4;
+        RegClassOp(&rh, OmReg, nullptr, RegAll_NewVirtReg(0), kNoReg);
+        emit(OP_MOV, SZ_DWORD, &r, &m);
+        emit(OP_MOV, SZ_DWORD, &rh, &mh);
+    } else {
+        Oper v = GenExpr(selector, true);
+        emit(OP_MOV, SZ_DWORD, &r, &v);
+    }
     uint32_t defaultLabel = labelNumber(normalizeLabel(info->defaultlabel, statement));
     std::vector<SwitchRange> ranges = makeSwitchRangeTable(info, statement, isSigned);
 
@@ -147,10 +165,41 @@ void GenSwitchWithTable(Statement *statement) {
     for (const SwitchRange &s : ranges)
         (s.low < s.high ? m : n) += 1;
     uint64_t span = ranges.empty() ? 0 : ranges.back().high - ranges.front().low;
-    uint64_t chain = 13 * m + 8 * n;
-    uint64_t table = span > 0x10000 ? 0x7FFFFFFF : 4 * span + 24;
+    uint64_t chain = wide ? 44 * m + 20 * n : 13 * m + 8 * n;
+    uint64_t table = span > 0x10000 ? 0x7FFFFFFF : 4 * span + (wide ? 44 : 24);
     bool useTable = copts.optimize_for_size ? table <= chain : (4 * chain > table || table <= 64);
 
+    if (!useTable && wide) {
+        uint8_t less = isSigned ? 6 : 0, greater = isSigned ? 9 : 3;
+        for (const SwitchRange &s : ranges) {
+            uint32_t skip = CodeGen_NewLabel();
+            if (s.low == s.high) {
+                compare(r, low32(s.low, isSigned));
+                jump(5, skip);
+                compare(rh, high32(s.low, isSigned));
+                jump(4, s.label);
+            } else {
+                uint32_t middle = CodeGen_NewLabel();
+                compare(rh, high32(s.low, isSigned));
+                jump(less, skip);
+                jump(greater, middle);
+                compare(r, low32(s.low, isSigned));
+                jump(0, skip);
+                Oper ml = Oper_Label(middle);
+                emit(OP_LABEL, SZ_NONE, &ml);
+                compare(rh, high32(s.high, isSigned));
+                jump(greater, skip);
+                jump(less, s.label);
+                compare(r, low32(s.high, isSigned));
+                jump(2, s.label);
+            }
+            Oper sl = Oper_Label(skip);
+            emit(OP_LABEL, SZ_NONE, &sl);
+        }
+        Oper d = Oper_Label(defaultLabel);
+        emit(OP_JMP, SZ_NONE, &d);
+        return;
+    }
     if (!useTable) {
         uint32_t base = 0;
         for (const SwitchRange &s : ranges) {
@@ -173,15 +222,32 @@ void GenSwitchWithTable(Statement *statement) {
     if (span > 0xFFFFFFFFull)
         internal("GenSwitchWithTable", 681);
     uint32_t first = ranges.empty() ? 0 : low32(ranges.front().low, isSigned);
-    if (first == 1) {
+    if (wide) {
+        uint32_t firstHigh = ranges.empty() ? 0 : high32(ranges.front().low, isSigned);
+        if (first != 0 || firstHigh != 0) {
+            Oper f = Oper_Immediate(first), fh = Oper_Immediate(firstHigh);
+            FlagInst(emit(OP_SUB, SZ_DWORD, &r, &f), INST_FLAGSUSED);
+            emit(OP_SBB, SZ_DWORD, &rh, &fh);
+        }
+        uint32_t inRange = CodeGen_NewLabel();
+        compare(rh, uint32_t(span >> 32));
+        jump(3, defaultLabel);
+        jump(0, inRange);
+        compare(r, uint32_t(span));
+        jump(3, defaultLabel);
+        Oper il = Oper_Label(inRange);
+        emit(OP_LABEL, SZ_NONE, &il);
+    } else if (first == 1) {
         emit(OP_DEC, SZ_DWORD, &r);
     } else if (first != 0) {
         Oper f = Oper_Immediate(first);
         emit(OP_SUB, SZ_DWORD, &r, &f);
     }
-    Oper bound = Oper_Immediate(uint32_t(span));
-    FlagInst(emit(OP_CMP, SZ_DWORD, &r, &bound), INST_FLAGSUSED);
-    jump(3, defaultLabel);
+    if (!wide) {
+        Oper bound = Oper_Immediate(uint32_t(span));
+        FlagInst(emit(OP_CMP, SZ_DWORD, &r, &bound), INST_FLAGSUSED);
+        jump(3, defaultLabel);
+    }
 
     uint64_t count = span + 1;
     if (count > 0xFFFFFFFFull)

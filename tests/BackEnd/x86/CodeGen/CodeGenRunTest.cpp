@@ -488,16 +488,6 @@ TEST_F(CodeGenRunTest, UnbuiltPathsFailTheFile) {
     } cases[] = {
         {"floating", [](Body &b) { b.expr(Bin(EASS, Var(Local("f", &stdouble)), Var(Local("g", &stdouble)))); },
          "code generation for floating-point expressions is not implemented"},
-        {"wide", [](Body &b) { b.expr(Bin(EASS, Var(Local("w", &stsignedlonglong)), Const(1, &stsignedlonglong))); },
-         "code generation for 64-bit integer expressions is not implemented"},
-        {"switcher",
-         [](Body &b) {
-             auto *info = make<SwitchInfo>();
-             info->defaultlabel = NewLabel();
-             info->type = &stsignedlonglong;
-             b.add(ST_SWITCH, Var(Local("w", &stsignedlonglong)))->switchInfo = info;
-         },
-         "code generation for 64-bit integer expressions is not implemented"},
         {"assembler", [](Body &b) { b.add(ST_ASM); }, "code generation for inline assembler statements is not implemented"},
         {"unknown", [](Body &b) { b.add(17); }, "'CodeGen_GenStatements'"},
     };
