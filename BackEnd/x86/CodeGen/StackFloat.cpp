@@ -1,0 +1,2 @@
+#include "BackEnd/x86/CodeGen/StackFloat.h"
+void StackFloat_GenInsts() {}
