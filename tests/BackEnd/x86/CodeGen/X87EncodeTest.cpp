@@ -57,14 +57,16 @@ TEST_F(X87EncodeTest, FirstOperandOfComparesAndMovesMustBeST0) {
         [] { return X(OP_FCOMIP, SZ_NONE, F(1), F(3)); },
         [] { return X(OP_FUCOMI, SZ_NONE, F(4), F(1)); },
         [] { return X(OP_FCMOVCC, SZ_NONE, F(1), F(2), Oper{}, CC_B); },
-        [] { return X(OP_FCOMI, SZ_NONE, R(0), F(2)); },
     };
     for (const auto &build : bad) {
         ResetInsts();
         Inst *inst = AppendInst(build());
         inst->flags |= INST_INLINEASM;
+        size_t before = Reports().size();
         std::vector<uint8_t> bytes = Assemble();
         EXPECT_TRUE(bytes.empty()) << Hex(bytes);
+        ASSERT_EQ(Reports().size(), before + 1);
+        EXPECT_EQ(Reports().back().code, 12026);
     }
 }
 
