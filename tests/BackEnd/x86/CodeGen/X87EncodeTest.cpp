@@ -60,11 +60,12 @@ TEST_F(X87EncodeTest, FirstOperandOfComparesAndMovesMustBeST0) {
     };
     for (const auto &build : bad) {
         ResetInsts();
+        AppendInst(X(OP_NOP, SZ_NONE));
         Inst *inst = AppendInst(build());
         inst->flags |= INST_INLINEASM;
         size_t before = Reports().size();
         std::vector<uint8_t> bytes = Assemble();
-        EXPECT_TRUE(bytes.empty()) << Hex(bytes);
+        EXPECT_EQ(Hex(bytes), "90");
         ASSERT_EQ(Reports().size(), before + 1);
         EXPECT_EQ(Reports().back().code, 12026);
     }
