@@ -3,6 +3,7 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/FunctionCall.h"
 #include "BackEnd/x86/CodeGen/GenExprCond.h"
+#include "BackEnd/x86/CodeGen/GenExprFloat.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
@@ -38,8 +39,6 @@ int32_t pointeeSize(const Type *t) {
 void checkType(const Type *t) {
     if (!t)
         return;
-    if (t->kind == TK_FLOAT)
-        notImplemented("floating-point expressions");
     if ((t->kind == TK_INT || t->kind == TK_ENUM) && t->size > 4)
         notImplemented("64-bit integer expressions");
 }
@@ -211,6 +210,8 @@ int8_t CodeGen_MoveSizeCode(const Type *type) {
 Oper GenExpr(ENode *e, bool want) {
     Oper none;
     NoneOp(&none);
+    if (Oper r; GenExprFloat_Dispatch(e, want, &r))
+        return r;
     checkType(e->rtype);
     switch (e->type) {
     case EINTCONST:
@@ -327,6 +328,10 @@ Oper GenExpr(ENode *e, bool want) {
 Oper GenExpr_GenAddress(ENode *lvalue) { return genAddress(lvalue); }
 
 void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp) {
+    if (returnOp->mode == OmFPReg) {
+        GenExprFloat_GenReturn(expr);
+        return;
+    }
     Oper v = GenExpr(expr, true);
     if (returnOp->mode != OmReg)
         notImplemented("this kind of return value");

@@ -1,0 +1,236 @@
+// Floating code on the x87, run under Wine against clang's answers for the
+// same C: conversions at their boundaries, arithmetic, every relation with
+// NaN operands in branch and value form, deep expressions, calls inside
+// floating expressions, discarded results and floating arguments and
+// results in both directions, with the x87 stack checked empty at every
+// call into clang's code and after every return from ours.
+#include <string>
+
+#include "BackEnd/x86/CodeGen/ProgramRun.h"
+
+using namespace sb;
+
+namespace {
+
+Type *Dbl() { return &stdouble; }
+Type *Flt() { return &stfloat; }
+Type *UShort() { return &stunsignedshort; }
+
+ENode *FConst(double v, Type *t = Dbl()) {
+    ENode *e = Node(EFLOATCONST, t);
+    e->floatval = v;
+    return e;
+}
+
+Object *Fn(const std::string &link, FunctionType *type) {
+    Object *f = Function(link.c_str(), type);
+    f->linkName = NameTable_GetName(link.c_str());
+    return f;
+}
+
+// The probe clang's side calls: counts every time the x87 stack is not
+// empty (the tag word of FNSTENV is all ones for an empty stack).
+const char *kProbe = R"(
+int bad_stack;
+static void probe(void) {
+    unsigned short env[14];
+    __asm__ volatile("fnstenv %0\n\tfldenv %0" : "=m"(env));
+    if (env[4] != 0xFFFF) ++bad_stack;
+}
+)";
+
+struct Conversion {
+    const char *name;  // our function, and the C cast
+    Type *(*from)();
+    Type *(*to)();
+    const char *cfrom, *cto;
+};
+
+Type *IntT() { return Int(); }
+Type *UIntT() { return UInt(); }
+Type *SCharT() { return SChar(); }
+Type *UCharT() { return UChar(); }
+Type *ShortT() { return Short(); }
+Type *UShortT() { return UShort(); }
+
+const Conversion kConversions[] = {
+    {"d2i", Dbl, IntT, "double", "int"},        {"d2u", Dbl, UIntT, "double", "unsigned"},
+    {"d2sc", Dbl, SCharT, "double", "signed char"}, {"d2uc", Dbl, UCharT, "double", "unsigned char"},
+    {"d2s", Dbl, ShortT, "double", "short"},    {"d2us", Dbl, UShortT, "double", "unsigned short"},
+    {"f2i", Flt, IntT, "float", "int"},         {"f2u", Flt, UIntT, "float", "unsigned"},
+    {"i2d", IntT, Dbl, "int", "double"},        {"u2d", UIntT, Dbl, "unsigned", "double"},
+    {"i2f", IntT, Flt, "int", "float"},         {"u2f", UIntT, Flt, "unsigned", "float"},
+    {"sc2d", SCharT, Dbl, "signed char", "double"}, {"uc2d", UCharT, Dbl, "unsigned char", "double"},
+    {"s2f", ShortT, Flt, "short", "float"},     {"us2f", UShortT, Flt, "unsigned short", "float"},
+    {"d2f", Dbl, Flt, "double", "float"},       {"f2d", Flt, Dbl, "float", "double"},
+};
+
+class GenExprFloatRunTest : public ProgramRunTest {
+protected:
+    void Run();
+};
+
+TEST_F(GenExprFloatRunTest, ConversionsArithmeticComparesAndCalls) {
+    try {
+        Run();
+    } catch (...) {
+        ADD_FAILURE() << Reported();
+    }
+}
+
+void GenExprFloatRunTest::Run() {
+    std::string c = kProbe;
+    c += "#include <stddef.h>\nint checks, failures;\nint _fltused;\n"
+         "static void expect(int ok, int line) { ++checks; if (!ok) failures += 1; (void)line; }\n";
+    // Conversions: each ours(x) against the cast, and the source intact.
+    for (const Conversion &cv : kConversions) {
+        Object *x = Local("x", cv.from());
+        Body body;
+        body.ret(Cast(cv.to(), Var(x)));
+        GenerateFunction(Fn(std::string("_q_") + cv.name, Func(cv.to(), {cv.from()})), body, {x});
+        c += std::string(cv.cto) + " q_" + cv.name + "(" + cv.cfrom + ");\n";
+    }
+    // Keeps the source: (unsigned)d is taken and d is returned unchanged.
+    {
+        Object *d = Local("d", Dbl()), *u = Local("u", UInt());
+        Body body;
+        body.expr(Bin(EASS, Var(u), Cast(UInt(), Bin(EMUL, Var(d), FConst(1.0)))));
+        body.ret(Bin(ESUB, Bin(EADD, Var(d), Cast(Dbl(), Var(u))), Cast(Dbl(), Var(u))));
+        GenerateFunction(Fn("_q_keep", Func(Dbl(), {Dbl()})), body, {d});
+        c += "double q_keep(double);\n";
+    }
+    // Arithmetic.
+    const struct { const char *name; uint8_t kind; } kArith[] = {
+        {"add", EADD}, {"sub", ESUB}, {"mul", EMUL}, {"div", EDIV}};
+    for (auto &a : kArith) {
+        Object *x = Local("x", Dbl()), *y = Local("y", Dbl());
+        Body body;
+        body.ret(Bin(a.kind, Var(x), Var(y)));
+        GenerateFunction(Fn(std::string("_q_") + a.name, Func(Dbl(), {Dbl(), Dbl()})), body, {x, y});
+        c += std::string("double q_") + a.name + "(double, double);\n";
+    }
+    // Division by constants: 3.0 stays a division, 4.0 becomes a product.
+    for (double k : {3.0, 4.0, 10.0, 0.5}) {
+        Object *x = Local("x", Dbl());
+        Body body;
+        body.ret(Bin(EDIV, Var(x), FConst(k)));
+        std::string name = "divk" + std::to_string(int(k * 10));
+        GenerateFunction(Fn("_q_" + name, Func(Dbl(), {Dbl()})), body, {x});
+        c += "double q_" + name + "(double);\n";
+    }
+    // Relations in value form and in both branch senses.
+    const struct { const char *name; uint8_t kind; const char *op; } kRel[] = {
+        {"lt", ELESS, "<"}, {"gt", EGREATER, ">"}, {"le", ELESSEQU, "<="},
+        {"ge", EGREATEREQU, ">="}, {"eq", EEQU, "=="}, {"ne", ENOTEQU, "!="}};
+    for (auto &r : kRel) {
+        for (int form = 0; form < 3; ++form) {
+            Object *x = Local("x", Dbl()), *y = Local("y", Dbl());
+            Body body;
+            ENode *rel = Bin(r.kind, Var(x), Var(y), Int());
+            if (form == 0) {
+                body.ret(rel);
+            } else {
+                CodeLabel *l = NewLabel();
+                if (form == 1)
+                    body.ifTrue(rel, l).ret(Const(0)).label(l).ret(Const(1));
+                else
+                    body.ifFalse(rel, l).ret(Const(1)).label(l).ret(Const(0));
+            }
+            std::string name = std::string(r.name) + std::to_string(form);
+            GenerateFunction(Fn("_q_" + name, Func(Int(), {Dbl(), Dbl()})), body, {x, y});
+            c += "int q_" + name + "(double, double);\n";
+        }
+    }
+    // Twelve products alive at once: more than the stack holds.
+    {
+        Object *x = Local("x", Dbl());
+        ENode *sum = Bin(EMUL, Var(x), FConst(12.0));
+        for (int k = 11; k >= 1; --k)
+            sum = Bin(EADD, Bin(EMUL, Var(x), FConst(double(k))), sum);
+        Body body;
+        body.ret(sum);
+        GenerateFunction(Fn("_q_deep", Func(Dbl(), {Dbl()})), body, {x});
+        c += "double q_deep(double);\n";
+    }
+    // Calls inside floating expressions, floating arguments both ways, and
+    // a discarded result.
+    {
+        FunctionType *cfType = Func(Dbl(), {Flt(), Dbl()});
+        Object *cf = Fn("_c_mix", cfType);
+        Object *x = Local("x", Dbl()), *y = Local("y", Flt());
+        Body body;
+        body.expr(Call(cf, {Var(y), Var(x)}));  // result dropped
+        body.expr(Bin(EMUL, Var(x), Var(x)));   // result dropped
+        body.ret(Bin(EADD, Bin(EMUL, Var(x), FConst(2.0)),
+                     Bin(ESUB, Call(cf, {Var(y), Bin(EADD, Var(x), FConst(1.0))}), Call(cf, {Var(y), Var(x)}))));
+        GenerateFunction(Fn("_q_calls", Func(Dbl(), {Dbl(), Flt()})), body, {x, y});
+        c += "double q_calls(double, float);\n"
+             "double c_mix(float f, double d) { probe(); return f * 3.0 + d; }\n";
+    }
+    // float compound assignment with a double operand, increments, negation.
+    {
+        Object *f = Local("f", Flt()), *d = Local("d", Dbl()), *i = Local("i", Int());
+        Body body;
+        body.expr(Bin(EADDASS, Var(f), Var(d)));
+        body.expr(Un(EPOSTINC, Var(f)));
+        body.expr(Bin(EMULASS, Var(i), FConst(2.5)));
+        body.ret(Bin(EADD, Cast(Dbl(), Un(EMONMIN, Var(f))), Cast(Dbl(), Var(i))));
+        GenerateFunction(Fn("_q_misc", Func(Dbl(), {Flt(), Dbl(), Int()})), body, {f, d, i});
+        c += "double q_misc(float, double, int);\n"
+             "static double c_misc(float f, double d, int i) { f += d; f++; i *= 2.5; return (double)-f + i; }\n";
+    }
+    ASSERT_FALSE(CError_AnyErrors) << Reported();
+    std::string ours = WriteObject("ours");
+
+    c += "#define CHECK(e) expect((e), __LINE__)\n"
+         "#define SAME(a, b) (((a) != (a) && (b) != (b)) || (a) == (b))\n"
+         "int main(void) {\n"
+         "  static const double dv[] = {2147483648.0 - 1, 4294967295.0, -0.5, 2.5, -2.7, 3e9, 0.0, 100.75, -100.75, 65535.0, 200.0, -128.0};\n"
+         "  static const int iv[] = {2147483647, -2147483647 - 1, 0, -1, 1, 127, -128, 255, 65535, -32768, 1000000};\n"
+         "  static const unsigned uv[] = {0u, 1u, 2147483648u, 4294967295u, 3000000000u, 16777217u};\n"
+         "  int n;\n"
+         "  for (n = 0; n < sizeof dv / sizeof dv[0]; ++n) {\n"
+         "    double d = dv[n]; float f = (float)d;\n"
+         "    if (d >= -2147483648.0 && d < 2147483648.0) { CHECK(q_d2i(d) == (int)d); CHECK(q_f2i(f) == (int)f || f >= 2147483648.0f); }\n"
+         "    if (d > -1.0 && d < 4294967296.0) { CHECK(q_d2u(d) == (unsigned)d); if (f < 4294967296.0f) CHECK(q_f2u(f) == (unsigned)f); }\n"
+         "    if (d > -129.0 && d < 128.0) CHECK(q_d2sc(d) == (signed char)d);\n"
+         "    if (d > -1.0 && d < 256.0) CHECK(q_d2uc(d) == (unsigned char)d);\n"
+         "    if (d > -32769.0 && d < 32768.0) CHECK(q_d2s(d) == (short)d);\n"
+         "    if (d > -1.0 && d < 65536.0) CHECK(q_d2us(d) == (unsigned short)d);\n"
+         "    CHECK(q_d2f(d) == (float)d); CHECK(q_f2d(f) == (double)f);\n"
+         "    if (d > -1.0 && d < 4294967296.0) CHECK(q_keep(d) == d);\n"
+         "    probe();\n"
+         "  }\n"
+         "  for (n = 0; n < sizeof iv / sizeof iv[0]; ++n) {\n"
+         "    int i = iv[n];\n"
+         "    CHECK(q_i2d(i) == (double)i); CHECK(q_i2f(i) == (float)i);\n"
+         "    CHECK(q_sc2d((signed char)i) == (double)(signed char)i); CHECK(q_uc2d((unsigned char)i) == (double)(unsigned char)i);\n"
+         "    CHECK(q_s2f((short)i) == (float)(short)i); CHECK(q_us2f((unsigned short)i) == (float)(unsigned short)i);\n"
+         "  }\n"
+         "  for (n = 0; n < sizeof uv / sizeof uv[0]; ++n) {\n"
+         "    unsigned u = uv[n]; CHECK(q_u2d(u) == (double)u); CHECK(q_u2f(u) == (float)u);\n"
+         "  }\n"
+         "  CHECK(q_div(5.0, 3.0) == 1.6666666666666667); CHECK(q_divk30(5.0) == 5.0 / 3.0);\n"
+         "  CHECK(q_divk40(5.0) == 1.25); CHECK(q_divk100(7.0) == 7.0 / 10.0); CHECK(q_divk5(3.0) == 6.0);\n"
+         "  CHECK(q_add(0.1, 0.2) == 0.1 + 0.2); CHECK(q_sub(1.0, 1e-17) == 1.0 - 1e-17); CHECK(q_mul(1.1, 1.1) == 1.1 * 1.1);\n"
+         "  {\n"
+         "    volatile double zero = 0.0; double nan = zero / zero;\n"
+         "    double a[6]; a[0] = 1.0; a[1] = 2.0; a[2] = -0.0; a[3] = 0.0; a[4] = nan; a[5] = -1e300;\n"
+         "    int i, j;\n"
+         "    for (i = 0; i < 6; ++i) for (j = 0; j < 6; ++j) {\n"
+         "      double x = a[i], y = a[j];\n"
+         "#define REL(name, op) CHECK(q_##name##0(x, y) == (x op y)); CHECK(q_##name##1(x, y) == (x op y)); CHECK(q_##name##2(x, y) == (x op y));\n"
+         "      REL(lt, <) REL(gt, >) REL(le, <=) REL(ge, >=) REL(eq, ==) REL(ne, !=)\n"
+         "    }\n"
+         "  }\n"
+         "  { double s = 0; int k; for (k = 1; k <= 12; ++k) s += 1.5 * k; CHECK(q_deep(1.5) == s); }\n"
+         "  CHECK(q_calls(2.0, 0.5f) == 2.0 * 2.0 + ((0.5f * 3.0 + 3.0) - (0.5f * 3.0 + 2.0)));\n"
+         "  CHECK(q_misc(1.25f, 2.5, 3) == c_misc(1.25f, 2.5, 3));\n"
+         "  probe();\n"
+         "  return failures * 1000 + bad_stack;\n"
+         "}\n";
+    std::string theirs = CompileC(c, "theirs");
+    EXPECT_EQ(LinkAndRun("'" + ours + "' " + theirs, "float"), 0) << runOutput;
+}
+
+}  // namespace
