@@ -1,6 +1,5 @@
 #include "BackEnd/x86/CodeGen/Asm.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -1367,7 +1366,6 @@ void AssembleInst(Inst *inst) {
             break;
         // The MMX, 3DNow! and SSE rows have no encoder yet; nothing must be
         // emitted for them.
-        fprintf(stderr, "DEBUG op %d %s\n", op, OpcodeTable[op].name);
         fail("AssembleInst", 4750);
     }
 }

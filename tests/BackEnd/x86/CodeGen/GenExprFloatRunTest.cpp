@@ -227,6 +227,7 @@ void GenExprFloatRunTest::Run() {
          "  CHECK(q_calls(2.0, 0.5f) == 2.0 * 2.0 + ((0.5f * 3.0 + 3.0) - (0.5f * 3.0 + 2.0)));\n"
          "  CHECK(q_misc(1.25f, 2.5, 3) == c_misc(1.25f, 2.5, 3));\n"
          "  probe();\n"
+         "  if (checks < 700) return 999;\n"
          "  return failures * 1000 + bad_stack;\n"
          "}\n";
     std::string theirs = CompileC(c, "theirs");
