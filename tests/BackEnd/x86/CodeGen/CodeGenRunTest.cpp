@@ -486,8 +486,6 @@ TEST_F(CodeGenRunTest, UnbuiltPathsFailTheFile) {
         std::function<void(Body &)> fill;
         const char *expected;
     } cases[] = {
-        {"floating", [](Body &b) { b.expr(Bin(EASS, Var(Local("f", &stdouble)), Var(Local("g", &stdouble)))); },
-         "code generation for floating-point expressions is not implemented"},
         {"wide", [](Body &b) { b.expr(Bin(EASS, Var(Local("w", &stsignedlonglong)), Const(1, &stsignedlonglong))); },
          "code generation for 64-bit integer expressions is not implemented"},
         {"switcher",

@@ -228,7 +228,7 @@ void GenExprFloatRunTest::Run() {
          "  CHECK(q_misc(1.25f, 2.5, 3) == c_misc(1.25f, 2.5, 3));\n"
          "  probe();\n"
          "  if (checks < 700) return 999;\n"
-         "  return failures * 1000 + bad_stack;\n"
+         "  return (failures ? 2 : 0) | (bad_stack ? 1 : 0);\n"
          "}\n";
     std::string theirs = CompileC(c, "theirs");
     EXPECT_EQ(LinkAndRun("'" + ours + "' " + theirs, "float"), 0) << runOutput;

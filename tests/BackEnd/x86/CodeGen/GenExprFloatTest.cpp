@@ -1,0 +1,162 @@
+// The float pseudo-operations the floating generators emit, the x87 code
+// the stack pass makes of them, and the pooled constants in the object.
+#include <string>
+
+#include "BackEnd/x86/CodeGen/ConstPool.h"
+#include "BackEnd/x86/CodeGen/GenExprFloat.h"
+#include "BackEnd/x86/CodeGen/ProgramRun.h"
+#include "BackEnd/x86/CodeGen/StackFloat.h"
+
+using namespace sb;
+
+namespace {
+
+ENode *FConst(double v, Type *t = &stdouble) {
+    ENode *e = Node(EFLOATCONST, t);
+    e->floatval = v;
+    return e;
+}
+
+class GenExprFloatTest : public ProgramRunTest {
+protected:
+    // The opcodes of the instruction list, in order.
+    static std::vector<uint16_t> Opcodes() {
+        std::vector<uint16_t> out;
+        for (Inst *i = InstList.first; i; i = i->next)
+            out.push_back(i->opcode);
+        return out;
+    }
+    static int Count(uint16_t opcode) {
+        int n = 0;
+        for (Inst *i = InstList.first; i; i = i->next)
+            n += i->opcode == opcode;
+        return n;
+    }
+    static Inst *Find(uint16_t opcode) {
+        for (Inst *i = InstList.first; i; i = i->next)
+            if (i->opcode == opcode)
+                return i;
+        return nullptr;
+    }
+};
+
+// x / c is a product only where 1/c is exact.
+TEST_F(GenExprFloatTest, DivisionByAConstantBecomesAProductOnlyForPowersOfTwo) {
+    const struct { double c; bool product; } cases[] = {
+        {4.0, true}, {0.5, true}, {-2.0, true}, {3.0, false}, {5.0, false}, {10.0, false}, {0.0, false}};
+    for (auto &k : cases) {
+        SCOPED_TRACE(k.c);
+        ResetInsts();
+        Object *x = Local("x", &stdouble);
+        ENode *div = Bin(EDIV, Var(x), FConst(k.c));
+        Oper r;
+        GenExpr_GenFloatArith(div, &r);
+        EXPECT_EQ(Count(OP_PS_FMUL), k.product ? 1 : 0);
+        EXPECT_EQ(Count(OP_PS_FDIV), k.product ? 0 : 1);
+        // the tree is left as it was
+        EXPECT_EQ(div->type, EDIV);
+        EXPECT_EQ(div->right->floatval, k.c);
+    }
+}
+
+// Exchanging the operands of a compare must not change the tree: generated
+// twice it gives the same relation.
+TEST_F(GenExprFloatTest, CompareExchangesOperandsWithoutChangingTheTree) {
+    Object *x = Local("x", &stdouble), *y = Local("y", &stdouble);
+    ENode *lt = Bin(ELESS, Var(x), Bin(EMUL, Var(y), Var(y)), Int());
+    uint8_t conditions[2];
+    for (int round = 0; round < 2; ++round) {
+        ResetInsts();
+        try {
+            GenExpr_GenFloatCompare(lt, true, false, Oper_Label(CodeGen_NewLabel()), SZ_NONE);
+        } catch (...) {
+            FAIL() << Reported();
+        }
+        Inst *cmp = Find(OP_PS_FCMPCCT);
+        ASSERT_NE(cmp, nullptr);
+        conditions[round] = cmp->cc;
+        EXPECT_EQ(lt->type, ELESS);
+    }
+    // x < t is t > x once t goes first
+    EXPECT_EQ(conditions[0], CC_A);
+    EXPECT_EQ(conditions[1], CC_A);
+}
+
+// The unsigned 64-bit store of a value that stays live works on a copy:
+// the value is stored afterwards unchanged.
+TEST_F(GenExprFloatTest, UnsignedQuadwordStoreLeavesALiveValueAlone) {
+    ResetInsts();
+    Oper t = GenExprFloat_NewReg();
+    Oper src = Oper_Memory(5, -16), q = Oper_Memory(5, -24), keep = Oper_Memory(5, -32);
+    AppendInst(NewInst(OP_PS_FLOAD, kNoCC, &t, &src, nullptr, 3, SZ_NONE));
+    AppendInst(NewInst(OP_PS_FUSTORE, kNoCC, &q, &t, nullptr, 3, SZ_QWORD));
+    AppendInst(NewInst(OP_PS_FSTORE, kNoCC, &keep, &t, nullptr, 3, SZ_NONE));
+    StackFloat_GenInsts();
+    // FLD src, FLD ST(0) (the copy), then the 2^63 test on the copy only
+    Inst *i = InstList.first;
+    ASSERT_EQ(i->opcode, OP_FLD);
+    EXPECT_EQ(i->op[0].opclass, OcMemory);
+    i = i->next;
+    ASSERT_EQ(i->opcode, OP_FLD);
+    EXPECT_EQ(i->op[0].mode, OmFPReg);
+    EXPECT_EQ(i->op[0].reg, 0);
+    ASSERT_NE(Find(OP_FSUB), nullptr);
+    // the value itself is stored by the last instruction and popped there
+    Inst *last = InstList.last;
+    EXPECT_EQ(last->opcode, OP_FSTP);
+    EXPECT_EQ(last->op[0].disp, -32);
+    EXPECT_EQ(Count(OP_PS_FUSTORE) + Count(OP_PS_FSTORE) + Count(OP_PS_FLOAD), 0);
+}
+
+// Without FCOMI and SAHF the status-word form compares a (on top) with b
+// wherever b sits, and pops what it pushed or what died.
+TEST_F(GenExprFloatTest, StatusWordCompareNamesTheRightOperands) {
+    ResetInsts();
+    Oper a = GenExprFloat_NewReg(), b = GenExprFloat_NewReg();
+    Oper ma = Oper_Memory(5, -8), mb = Oper_Memory(5, -16), keep = Oper_Memory(5, -24);
+    // b is pushed first and stays live; a dies at the compare
+    AppendInst(NewInst(OP_PS_FLOAD, kNoCC, &b, &mb, nullptr, 3, SZ_NONE));
+    AppendInst(NewInst(OP_PS_FLOAD, kNoCC, &a, &ma, nullptr, 3, SZ_NONE));
+    Oper target = RegAll_NewTemp();
+    AppendInst(NewInst(OP_PS_FCMPCCT, CC_B, &target, &a, &b, 3, SZ_NONE));
+    AppendInst(NewInst(OP_PS_FSTORE, kNoCC, &keep, &b, nullptr, 3, SZ_NONE));
+    StackFloat_GenInsts();
+    Inst *cmp = Find(OP_FCOMP);
+    ASSERT_NE(cmp, nullptr);
+    // a is on top: it is compared with b in ST(1) and popped
+    EXPECT_EQ(cmp->op[0].mode, OmFPReg);
+    EXPECT_EQ(cmp->op[0].reg, 1);
+    EXPECT_NE(Find(OP_FNSTSW), nullptr);
+    EXPECT_EQ(InstList.last->opcode, OP_FSTP);
+    EXPECT_EQ(InstList.last->op[0].disp, -24);
+}
+
+// Constants live in read-only objects named after their value, one per
+// distinct image, doubles aligned to 8 bytes.
+TEST_F(GenExprFloatTest, PooledConstantsAreNamedSharedAndAligned) {
+    Object *x = Local("x", &stdouble), *f = Local("f", &stfloat);
+    Body body;
+    body.expr(Bin(EASS, Var(x), Bin(EADD, Var(x), FConst(1.5))));
+    body.expr(Bin(EASS, Var(x), Bin(EMUL, Var(x), FConst(1.5))));
+    body.expr(Bin(EASS, Var(x), Bin(EADD, Var(x), FConst(-2.25))));
+    body.expr(Bin(EASS, Var(f), Bin(EADD, Var(f), FConst(1.5, &stfloat))));
+    body.ret(Const(0));
+    Object *fn = Function("pool", Func(Int(), {&stdouble, &stfloat}));
+    GenerateFunction(fn, body, {x, f});
+    ASSERT_FALSE(CError_AnyErrors) << Reported();
+    std::string obj = WriteObject("pool");
+    std::string symbols = RunTool("llvm-readobj --symbols --sections '" + obj + "'").output;
+    auto count = [&](const std::string &s) {
+        size_t n = 0;
+        for (size_t at = symbols.find(s); at != std::string::npos; at = symbols.find(s, at + 1))
+            ++n;
+        return n;
+    };
+    // 1.5 as a double (shared by two uses) and as a float; -2.25
+    EXPECT_EQ(count("$1_5\n"), 2u) << symbols;
+    EXPECT_EQ(count("$_2_25\n"), 1u) << symbols;
+    EXPECT_NE(symbols.find("Name: @"), std::string::npos) << symbols;
+    EXPECT_NE(symbols.find("IMAGE_SCN_ALIGN_8BYTES"), std::string::npos) << symbols;
+}
+
+}  // namespace
