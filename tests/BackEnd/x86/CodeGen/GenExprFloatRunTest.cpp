@@ -167,6 +167,15 @@ void GenExprFloatRunTest::Run() {
         c += "double q_calls(double, float);\n"
              "double c_mix(float f, double d) { probe(); return f * 3.0 + d; }\n";
     }
+    // A floating c ? a : b.
+    {
+        Object *x = Local("x", Dbl()), *y = Local("y", Dbl());
+        Body body;
+        body.ret(Cond(Bin(ELESS, Var(x), Var(y), Int()), Bin(EMUL, Var(x), FConst(2.0)),
+                      Bin(EMUL, Var(y), FConst(3.0))));
+        GenerateFunction(Fn("_q_sel", Func(Dbl(), {Dbl(), Dbl()})), body, {x, y});
+        c += "double q_sel(double, double);\n";
+    }
     // float compound assignment with a double operand, increments, negation.
     {
         Object *f = Local("f", Flt()), *d = Local("d", Dbl()), *i = Local("i", Int());
@@ -226,12 +235,65 @@ void GenExprFloatRunTest::Run() {
          "  { double s = 0; int k; for (k = 1; k <= 12; ++k) s += 1.5 * k; CHECK(q_deep(1.5) == s); }\n"
          "  CHECK(q_calls(2.0, 0.5f) == 2.0 * 2.0 + ((0.5f * 3.0 + 3.0) - (0.5f * 3.0 + 2.0)));\n"
          "  CHECK(q_misc(1.25f, 2.5, 3) == c_misc(1.25f, 2.5, 3));\n"
+         "  CHECK(q_sel(1.0, 2.0) == 2.0); CHECK(q_sel(2.0, 1.0) == 3.0);\n"
          "  probe();\n"
          "  if (checks < 700) return 999;\n"
          "  return (failures ? 2 : 0) | (bad_stack ? 1 : 0);\n"
          "}\n";
     std::string theirs = CompileC(c, "theirs");
     EXPECT_EQ(LinkAndRun("'" + ours + "' " + theirs, "float"), 0) << runOutput;
+}
+
+// The relations again with FCOMI, and with FNSTSW/SAHF, both under
+// ieeefp: the parity flag gives NaN operands their answer.
+TEST_F(GenExprFloatRunTest, RelationsOnTheFlagsUnderIeeefp) {
+    for (int variant = 0; variant < 2; ++variant) {
+        SCOPED_TRACE(variant);
+        ObjGen_Cleanup();
+        ObjGen_Setup();
+        copts.ieeefp = 1;
+        copts.use_fcomi = variant == 0;
+        copts.use_sahf = variant == 1;
+        std::string c = kProbe;
+        c += "int _fltused;\n";
+        const struct { const char *name; uint8_t kind; } kRel[] = {
+            {"lt", ELESS}, {"gt", EGREATER}, {"le", ELESSEQU}, {"ge", EGREATEREQU}, {"eq", EEQU}, {"ne", ENOTEQU}};
+        for (auto &r : kRel) {
+            for (int form = 0; form < 3; ++form) {
+                Object *x = Local("x", Dbl()), *y = Local("y", Dbl());
+                Body body;
+                ENode *rel = Bin(r.kind, Var(x), Var(y), Int());
+                if (form == 0) {
+                    body.ret(rel);
+                } else {
+                    CodeLabel *l = NewLabel();
+                    if (form == 1)
+                        body.ifTrue(rel, l).ret(Const(0)).label(l).ret(Const(1));
+                    else
+                        body.ifFalse(rel, l).ret(Const(1)).label(l).ret(Const(0));
+                }
+                std::string name = std::string(r.name) + std::to_string(form);
+                GenerateFunction(Fn("_q_" + name, Func(Int(), {Dbl(), Dbl()})), body, {x, y});
+                c += "int q_" + name + "(double, double);\n";
+            }
+        }
+        ASSERT_FALSE(CError_AnyErrors) << Reported();
+        std::string ours = WriteObject("flags" + std::to_string(variant));
+        c += "int main(void) {\n"
+             "  volatile double zero = 0.0; double nan = zero / zero; double a[4]; int i, j, failures = 0, checks = 0;\n"
+             "  a[0] = 1.0; a[1] = 2.0; a[2] = nan; a[3] = -0.0;\n"
+             "  for (i = 0; i < 4; ++i) for (j = 0; j < 4; ++j) {\n"
+             "    double x = a[i], y = a[j];\n"
+             "#define REL(name, op) checks += 3; failures += q_##name##0(x, y) != (x op y); "
+             "failures += q_##name##1(x, y) != (x op y); failures += q_##name##2(x, y) != (x op y);\n"
+             "    REL(lt, <) REL(gt, >) REL(le, <=) REL(ge, >=) REL(eq, ==) REL(ne, !=)\n"
+             "    probe();\n"
+             "  }\n"
+             "  return checks != 288 ? 4 : (failures ? 2 : 0) | (bad_stack ? 1 : 0);\n"
+             "}\n";
+        std::string theirs = CompileC(c, "flags" + std::to_string(variant));
+        EXPECT_EQ(LinkAndRun("'" + ours + "' " + theirs, "flags" + std::to_string(variant)), 0) << runOutput;
+    }
 }
 
 }  // namespace

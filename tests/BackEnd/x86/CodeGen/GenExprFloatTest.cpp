@@ -159,4 +159,41 @@ TEST_F(GenExprFloatTest, PooledConstantsAreNamedSharedAndAligned) {
     EXPECT_NE(symbols.find("IMAGE_SCN_ALIGN_8BYTES"), std::string::npos) << symbols;
 }
 
+// A call beside an operand of a floating operation: the operand goes into
+// a temporary first, so the call finds the x87 stack empty; integer
+// operations are left alone.
+TEST_F(GenExprFloatTest, OperandsBesideCallsAreHoistedInFloatingOperations) {
+    Object *f = Function("f", Func(&stdouble, {}));
+    Object *x = Local("x", &stdouble);
+    ENode *value = Bin(EMUL, Var(x), Var(x));
+    value->cost = 2;
+    ENode *sum = Bin(EADD, Call(f, {}), value);
+    ENode *root = sum;
+    CodeGen_PullOutFloatCalls(&root);
+    ASSERT_EQ(root->type, ECOMMA);
+    ENode *assign = root->left;
+    ASSERT_EQ(assign->type, EASS);
+    EXPECT_EQ(assign->right, value);
+    EXPECT_EQ(root->right, sum);
+    ASSERT_EQ(sum->right->type, EINDIRECT);
+    EXPECT_EQ(sum->right->left->object, assign->left->left->object);
+    EXPECT_EQ(sum->right->cost, 0);
+
+    Object *g = Function("g", Func(Int(), {}));
+    Object *a = Local("a", Int());
+    ENode *ints = Bin(EADD, Var(a), Call(g, {}));
+    ENode *intRoot = ints;
+    CodeGen_PullOutFloatCalls(&intRoot);
+    EXPECT_EQ(intRoot, ints);
+
+    // an assignment of a call result: the target's need becomes 0
+    ENode *target = Var(x);
+    target->cost = 3;
+    ENode *assignCall = Bin(EASS, target, Call(f, {}));
+    ENode *assignRoot = assignCall;
+    CodeGen_PullOutFloatCalls(&assignRoot);
+    EXPECT_EQ(assignRoot, assignCall);
+    EXPECT_EQ(target->cost, 0);
+}
+
 }  // namespace
