@@ -54,16 +54,24 @@ Type *ShortT() { return Short(); }
 Type *UShortT() { return UShort(); }
 
 const Conversion kConversions[] = {
-    {"d2i", Dbl, IntT, "double", "int"},        {"d2u", Dbl, UIntT, "double", "unsigned"},
-    {"d2sc", Dbl, SCharT, "double", "signed char"}, {"d2uc", Dbl, UCharT, "double", "unsigned char"},
-    {"d2s", Dbl, ShortT, "double", "short"},    {"d2us", Dbl, UShortT, "double", "unsigned short"},
-    {"f2i", Flt, IntT, "float", "int"},         {"f2u", Flt, UIntT, "float", "unsigned"},
-    {"i2d", IntT, Dbl, "int", "double"},        {"u2d", UIntT, Dbl, "unsigned", "double"},
-    {"i2f", IntT, Flt, "int", "float"},         {"u2f", UIntT, Flt, "unsigned", "float"},
-    {"sc2d", SCharT, Dbl, "signed char", "double"}, {"uc2d", UCharT, Dbl, "unsigned char", "double"},
-    {"s2f", ShortT, Flt, "short", "float"},     {"us2f", UShortT, Flt, "unsigned short", "float"},
-    {"d2f", Dbl, Flt, "double", "float"},       {"f2d", Flt, Dbl, "float", "double"},
+    {"d2f", Dbl, Flt, "double", "float"},
+    {"f2d", Flt, Dbl, "float", "double"},
 };
+
+// Every integer width and signedness against float and double, both ways:
+// {name, type, C type, smallest and largest value}.
+struct IntKind {
+    const char *name;
+    Type *(*type)();
+    const char *c;
+    const char *lo, *hi;
+};
+const IntKind kInts[] = {
+    {"sc", SCharT, "signed char", "-128.0", "127.0"},      {"uc", UCharT, "unsigned char", "0.0", "255.0"},
+    {"s", ShortT, "short", "-32768.0", "32767.0"},         {"us", UShortT, "unsigned short", "0.0", "65535.0"},
+    {"i", IntT, "int", "-2147483648.0", "2147483647.0"},   {"u", UIntT, "unsigned", "0.0", "4294967295.0"},
+};
+const struct { const char *name; Type *(*type)(); const char *c; } kFloats[] = {{"f", Flt, "float"}, {"d", Dbl, "double"}};
 
 class GenExprFloatRunTest : public ProgramRunTest {
 protected:
@@ -81,7 +89,7 @@ TEST_F(GenExprFloatRunTest, ConversionsArithmeticComparesAndCalls) {
 void GenExprFloatRunTest::Run() {
     std::string c = kProbe;
     c += "#include <stddef.h>\nint checks, failures;\nint _fltused;\n"
-         "static void expect(int ok, int line) { ++checks; if (!ok) failures += 1; (void)line; }\n";
+         "static int first_line;\nstatic void expect(int ok, int line) { ++checks; if (!ok && !failures++) first_line = line; }\n";
     // Conversions: each ours(x) against the cast, and the source intact.
     for (const Conversion &cv : kConversions) {
         Object *x = Local("x", cv.from());
@@ -90,6 +98,24 @@ void GenExprFloatRunTest::Run() {
         GenerateFunction(Fn(std::string("_q_") + cv.name, Func(cv.to(), {cv.from()})), body, {x});
         c += std::string(cv.cto) + " q_" + cv.name + "(" + cv.cfrom + ");\n";
     }
+    std::string convChecks, intChecks;
+    for (const IntKind &ik : kInts)
+        for (const auto &fk : kFloats) {
+            std::string toInt = std::string(fk.name) + "2" + ik.name, toFloat = std::string(ik.name) + "2" + fk.name;
+            for (int dir = 0; dir < 2; ++dir) {
+                Type *from = dir ? ik.type() : fk.type(), *to = dir ? fk.type() : ik.type();
+                Object *x = Local("x", from);
+                Body body;
+                body.ret(Cast(to, Var(x)));
+                GenerateFunction(Fn("_q_" + (dir ? toFloat : toInt), Func(to, {from})), body, {x});
+            }
+            c += std::string(ik.c) + " q_" + toInt + "(" + fk.c + ");\n" + fk.c + " q_" + toFloat + "(" + ik.c +
+                 ");\n";
+            convChecks += std::string("    { ") + fk.c + " v = (" + fk.c + ")d; if (v > " + ik.lo + " - 1.0 && v < " +
+                          ik.hi + " + 1.0) CHECK(q_" + toInt + "(v) == (" + ik.c + ")v); }\n";
+            intChecks += std::string("    { ") + ik.c + " v = (" + ik.c + ")i; CHECK(q_" + toFloat + "(v) == (" +
+                         fk.c + ")v); }\n";
+        }
     // Keeps the source: (unsigned)d is taken and d is returned unchanged.
     {
         Object *d = Local("d", Dbl()), *u = Local("u", UInt());
@@ -194,30 +220,25 @@ void GenExprFloatRunTest::Run() {
     c += "#define CHECK(e) expect((e), __LINE__)\n"
          "#define SAME(a, b) (((a) != (a) && (b) != (b)) || (a) == (b))\n"
          "int main(void) {\n"
-         "  static const double dv[] = {2147483648.0 - 1, 4294967295.0, -0.5, 2.5, -2.7, 3e9, 0.0, 100.75, -100.75, 65535.0, 200.0, -128.0};\n"
+         "  static const double dv[] = {2147483648.0, 2147483647.0, -2147483648.0, 4294967295.0, 4294967296.0, -0.5, 2.5, -2.7, 3e9, 0.0, 100.75, -100.75, 65535.0, 200.0, -128.0};\n"
          "  static const int iv[] = {2147483647, -2147483647 - 1, 0, -1, 1, 127, -128, 255, 65535, -32768, 1000000};\n"
          "  static const unsigned uv[] = {0u, 1u, 2147483648u, 4294967295u, 3000000000u, 16777217u};\n"
          "  int n;\n"
          "  for (n = 0; n < sizeof dv / sizeof dv[0]; ++n) {\n"
          "    double d = dv[n]; float f = (float)d;\n"
-         "    if (d >= -2147483648.0 && d < 2147483648.0) { CHECK(q_d2i(d) == (int)d); CHECK(q_f2i(f) == (int)f || f >= 2147483648.0f); }\n"
-         "    if (d > -1.0 && d < 4294967296.0) { CHECK(q_d2u(d) == (unsigned)d); if (f < 4294967296.0f) CHECK(q_f2u(f) == (unsigned)f); }\n"
-         "    if (d > -129.0 && d < 128.0) CHECK(q_d2sc(d) == (signed char)d);\n"
-         "    if (d > -1.0 && d < 256.0) CHECK(q_d2uc(d) == (unsigned char)d);\n"
-         "    if (d > -32769.0 && d < 32768.0) CHECK(q_d2s(d) == (short)d);\n"
-         "    if (d > -1.0 && d < 65536.0) CHECK(q_d2us(d) == (unsigned short)d);\n"
+         + convChecks +
          "    CHECK(q_d2f(d) == (float)d); CHECK(q_f2d(f) == (double)f);\n"
          "    if (d > -1.0 && d < 4294967296.0) CHECK(q_keep(d) == d);\n"
          "    probe();\n"
          "  }\n"
          "  for (n = 0; n < sizeof iv / sizeof iv[0]; ++n) {\n"
          "    int i = iv[n];\n"
-         "    CHECK(q_i2d(i) == (double)i); CHECK(q_i2f(i) == (float)i);\n"
-         "    CHECK(q_sc2d((signed char)i) == (double)(signed char)i); CHECK(q_uc2d((unsigned char)i) == (double)(unsigned char)i);\n"
-         "    CHECK(q_s2f((short)i) == (float)(short)i); CHECK(q_us2f((unsigned short)i) == (float)(unsigned short)i);\n"
+         + intChecks +
          "  }\n"
          "  for (n = 0; n < sizeof uv / sizeof uv[0]; ++n) {\n"
          "    unsigned u = uv[n]; CHECK(q_u2d(u) == (double)u); CHECK(q_u2f(u) == (float)u);\n"
+         "    CHECK(q_d2u((double)u) == u);\n"
+         "    { volatile float fu = (float)u; float v = fu; if (v < 4294967296.0f) CHECK(q_f2u(v) == (unsigned)v); }\n"
          "  }\n"
          "  CHECK(q_div(5.0, 3.0) == 1.6666666666666667); CHECK(q_divk30(5.0) == 5.0 / 3.0);\n"
          "  CHECK(q_divk40(5.0) == 1.25); CHECK(q_divk100(7.0) == 7.0 / 10.0); CHECK(q_divk5(3.0) == 6.0);\n"
@@ -238,7 +259,7 @@ void GenExprFloatRunTest::Run() {
          "  CHECK(q_sel(1.0, 2.0) == 2.0); CHECK(q_sel(2.0, 1.0) == 3.0);\n"
          "  probe();\n"
          "  if (checks < 700) return 999;\n"
-         "  return (failures ? 2 : 0) | (bad_stack ? 1 : 0);\n"
+         "  return failures ? 10 + first_line : bad_stack ? 1 : 0;\n"
          "}\n";
     std::string theirs = CompileC(c, "theirs");
     EXPECT_EQ(LinkAndRun("'" + ours + "' " + theirs, "float"), 0) << runOutput;
