@@ -467,8 +467,16 @@ bool GenExprFloat_Dispatch(ENode *e, bool want, Oper *result) {
         if (isFloat(to)) {
             if (!isIntegral(from))
                 return false;
-            if (from->size > 4)
-                CodeGen_NotImplemented("64-bit integer expressions");
+            if (from->size > 4) {
+                // a 64-bit integer in memory loads straight onto the x87
+                if (e->left->type != EINDIRECT)
+                    CodeGen_NotImplemented("64-bit integer expressions");
+                Oper m = GenExpr_GenAddress(e->left);
+                if (m.opclass != OcMemory)
+                    CodeGen_NotImplemented("64-bit integer expressions");
+                GenExpr_GenIntToFloat(result, CodeGen_FloatSizeCode(to), m, SZ_QWORD, !CParser_IsUnsignedType(from));
+                return true;
+            }
             *result = intToFloat(e->left, CodeGen_FloatSizeCode(to));
             return true;
         }
@@ -527,8 +535,20 @@ bool GenExprFloat_Dispatch(ENode *e, bool want, Oper *result) {
         }
         [[fallthrough]];
     case EASS:
-        if (!isFloat(e->left->rtype))
-            return false;
+        if (!isFloat(e->left->rtype)) {
+            // a 64-bit integer target of a floating value is stored from the x87
+            const Type *t = e->left->rtype;
+            ENode *r = e->right;
+            if (!isIntegral(t) || t->size != 8 || r->type != ETYPCON || !isFloat(r->left->rtype))
+                return false;
+            Oper v = GenExpr(r->left, true);
+            Oper dst = GenExpr_GenAddress(e->left);
+            if (dst.opclass != OcMemory)
+                CodeGen_NotImplemented("64-bit integer expressions");
+            GenExpr_GenFloatToInt(dst, SZ_QWORD, !CParser_IsUnsignedType(t), v, CodeGen_FloatSizeCode(r->left->rtype));
+            *result = dst;
+            return true;
+        }
         GenExpr_GenFloatExpr(e, result, want, CodeGen_FloatSizeCode(e->left->rtype));
         return true;
     case EMUL: case EDIV: case EADD: case ESUB: case EMONMIN: case EPOSTINC: case EPOSTDEC: case EPREINC:

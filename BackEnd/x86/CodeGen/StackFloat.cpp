@@ -280,6 +280,16 @@ Oper poolSingle(uint32_t bits) {
     return c;
 }
 
+// FILD is exact; a conversion to a format that cannot hold every value of
+// the integer rounds through memory.
+void roundLoaded(int8_t intSize, int8_t format) {
+    if (!((format == 2 && intSize >= SZ_DWORD) || (format == 3 && intSize == SZ_QWORD)))
+        return;
+    Oper m = scratch();
+    put(OP_FSTP, memSize(format), &m);
+    put(OP_FLD, memSize(format), &m);
+}
+
 void lowerIntLoad(Inst *inst) {
     const Oper &d = inst->op[0], &src = inst->op[1];
     int8_t intSize = inst->size;
@@ -300,6 +310,7 @@ void lowerIntLoad(Inst *inst) {
         makeRoom();
         put(OP_FILD, size, &m);
         pushValue(d.reg);
+        roundLoaded(size, inst->size2);
         return;
     }
     if (intSize == SZ_DWORD) {
@@ -316,6 +327,7 @@ void lowerIntLoad(Inst *inst) {
         makeRoom();
         put(OP_FILD, SZ_QWORD, &lo);
         pushValue(d.reg);
+        roundLoaded(SZ_DWORD, inst->size2);
         return;
     }
     // 64 bits: read as signed, then add 2^64 when the top bit was set
@@ -333,6 +345,7 @@ void lowerIntLoad(Inst *inst) {
     Oper c = poolSingle(GenExprFloat_TwoTo64);
     put(OP_FADD, SZ_DWORD, &c);
     put(OP_LABEL, SZ_NONE, &l);
+    roundLoaded(SZ_QWORD, inst->size2);
 }
 
 // Moves `bytes` of the scratch slot into the integer destination.

@@ -113,9 +113,30 @@ void GenExprFloatRunTest::Run() {
                  ");\n";
             convChecks += std::string("    { ") + fk.c + " v = (" + fk.c + ")d; if (v > " + ik.lo + " - 1.0 && v < " +
                           ik.hi + " + 1.0) CHECK(q_" + toInt + "(v) == (" + ik.c + ")v); }\n";
-            intChecks += std::string("    { ") + ik.c + " v = (" + ik.c + ")i; CHECK(q_" + toFloat + "(v) == (" +
-                         fk.c + ")v); }\n";
+            // through memory on both sides: clang keeps excess precision in
+            // its own casts
+            intChecks += std::string("    { ") + ik.c + " v = (" + ik.c + ")i; volatile " + fk.c + " got = q_" +
+                         toFloat + "(v), want = (" + fk.c + ")v; CHECK(got == want); }\n";
         }
+    // 64-bit integers in memory, both signednesses, to and from double.
+    for (int u = 0; u < 2; ++u) {
+        Type *ll = u ? static_cast<Type *>(&stunsignedlonglong) : static_cast<Type *>(&stsignedlonglong);
+        std::string n = u ? "ull" : "ll", cn = u ? "unsigned long long" : "long long";
+        {
+            Object *x = Local("x", ll);
+            Body body;
+            body.ret(Cast(Dbl(), Var(x)));
+            GenerateFunction(Fn("_q_" + n + "2d", Func(Dbl(), {ll})), body, {x});
+        }
+        {
+            Object *d = Local("d", Dbl()), *p = Local("p", PtrTo(ll));
+            Body body;
+            body.expr(Bin(EASS, Deref(Var(p)), Cast(ll, Var(d))));
+            body.ret(Const(0));
+            GenerateFunction(Fn("_q_d2" + n, Func(Int(), {Dbl(), PtrTo(ll)})), body, {d, p});
+        }
+        c += "double q_" + n + "2d(" + cn + ");\nint q_d2" + n + "(double, " + cn + " *);\n";
+    }
     // Keeps the source: (unsigned)d is taken and d is returned unchanged.
     {
         Object *d = Local("d", Dbl()), *u = Local("u", UInt());
@@ -236,9 +257,24 @@ void GenExprFloatRunTest::Run() {
          + intChecks +
          "  }\n"
          "  for (n = 0; n < sizeof uv / sizeof uv[0]; ++n) {\n"
-         "    unsigned u = uv[n]; CHECK(q_u2d(u) == (double)u); CHECK(q_u2f(u) == (float)u);\n"
+         "    unsigned u = uv[n]; volatile double gd = q_u2d(u), wd = (double)u; volatile float gf = q_u2f(u), wf = (float)u;\n"
+         "    CHECK(gd == wd); CHECK(gf == wf);\n"
          "    CHECK(q_d2u((double)u) == u);\n"
          "    { volatile float fu = (float)u; float v = fu; if (v < 4294967296.0f) CHECK(q_f2u(v) == (unsigned)v); }\n"
+         "  }\n"
+         "  {\n"
+         "    static const double wide[] = {9223372036854775808.0, 9223372036854774784.0, 18446744073709549568.0, -0.5, 2.5, -2.7, 3e9, 0.0, -9223372036854775808.0, 4294967296.0};\n"
+         "    static const long long lv[] = {0, 1, -1, 9223372036854775807LL, -9223372036854775807LL - 1, 4294967296LL, 3000000000LL, -3000000000LL};\n"
+         "    for (n = 0; n < sizeof wide / sizeof wide[0]; ++n) {\n"
+         "      double d = wide[n]; long long s; unsigned long long u;\n"
+         "      if (d > -9223372036854775809.0 && d < 9223372036854775808.0) { q_d2ll(d, &s); CHECK(s == (long long)d); }\n"
+         "      if (d > -1.0 && d < 18446744073709551616.0) { q_d2ull(d, &u); CHECK(u == (unsigned long long)d); }\n"
+         "    }\n"
+         "    for (n = 0; n < sizeof lv / sizeof lv[0]; ++n) {\n"
+         "      volatile double g = q_ll2d(lv[n]), w = (double)lv[n], gu = q_ull2d((unsigned long long)lv[n]), wu = (double)(unsigned long long)lv[n];\n"
+         "      CHECK(g == w); CHECK(gu == wu);\n"
+         "    }\n"
+         "    CHECK(q_ull2d(18446744073709551615ULL) == 18446744073709551616.0);\n"
          "  }\n"
          "  CHECK(q_div(5.0, 3.0) == 1.6666666666666667); CHECK(q_divk30(5.0) == 5.0 / 3.0);\n"
          "  CHECK(q_divk40(5.0) == 1.25); CHECK(q_divk100(7.0) == 7.0 / 10.0); CHECK(q_divk5(3.0) == 6.0);\n"
