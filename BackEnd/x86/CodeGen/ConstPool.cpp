@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "BackEnd/Common/Coff/ObjGen.h"
+#include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/Oper.h"
 #include "FrontEnd/C/CDecl.h"
@@ -21,12 +22,12 @@ ConstPoolEntry *poolHead = nullptr;
 
 [[noreturn]] void internal(const char *function, int line) {
     MlInternalError(1, nullptr, kModule, function, line);
-    throw 0;  // not reached: the report is fatal
+    throw RegAll_FunctionAbandoned{};
 }
 
 // The compiler-made object of the image: static, read-only, named
 // "@n$value" with '.' and '-' turned into '_' and '+' dropped.
-Object *newObject(const uint8_t *image, uint32_t size, Type *type, const char *valueText) {
+Object *newObject(uint32_t size, Type *type, const char *valueText) {
     auto *o = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
     std::memset(o, 0, sizeof *o);
     o->otype = ENTRY_KIND_OBJECT;
@@ -34,7 +35,6 @@ Object *newObject(const uint8_t *image, uint32_t size, Type *type, const char *v
     o->sclass = SCLASS_STATIC;
     o->qual = Q_CONST;
     o->type = type;
-    (void)image;
     // Eight-, sixteen-, 32- and 64-byte images are aligned to their size.
     uint32_t code = size == 8 ? 4 : size == 16 ? 5 : size == 32 ? 6 : size == 64 ? 8 : 0;
     o->qual |= code << Q_ALIGNED_SHIFT;
@@ -53,6 +53,8 @@ Object *newObject(const uint8_t *image, uint32_t size, Type *type, const char *v
 }
 
 ConstPoolEntry *lookup(Oper *op, const uint8_t *image, uint32_t size, Type *type, const char *valueText) {
+    if (size > sizeof(ConstPoolEntry::image))
+        internal("ConstPool_LookupConst", 1);
     ConstPoolEntry *e = poolHead;
     for (; e; e = e->next)
         if (e->size == size && std::memcmp(e->image, image, size) == 0)
@@ -62,7 +64,7 @@ ConstPoolEntry *lookup(Oper *op, const uint8_t *image, uint32_t size, Type *type
         std::memset(static_cast<void *>(e), 0, sizeof *e);
         std::memcpy(e->image, image, size);
         e->size = size;
-        e->object = newObject(image, size, type, valueText);
+        e->object = newObject(size, type, valueText);
         e->next = poolHead;
         poolHead = e;
     }
@@ -86,12 +88,10 @@ void ConstPool_Term() { poolHead = nullptr; }
 
 ConstPoolEntry *ConstPool_FloatConstOp(Oper *op, long double value, Type *type) {
     uint8_t image[16] = {};
-    uint32_t size = type->size > 10 ? 10 : type->size;
     CMach_InitFloatMem(type, double(value), image);
     char text[64];
     std::snprintf(text, sizeof text, "%g", double(value));
     ConstPoolEntry *e = lookup(op, image, type->size, type, text);
-    (void)size;
     e->value = value;
     return e;
 }
