@@ -212,12 +212,15 @@ void defineFrom(uint16_t d, const Oper &src, int8_t format) {
     S.stack.back() = d;
 }
 
-uint16_t x87Arith(uint16_t pseudo, bool popping) {
+// The four forms of each binary operation: plain (ST(0) := ST(0) op X, or
+// ST(i) := ST(i) op ST(0)), reversed (operands of op exchanged), and the
+// popping forms of both.
+uint16_t x87Arith(uint16_t pseudo, bool popping, bool reversed = false) {
     switch (pseudo) {
     case OP_PS_FADD: return popping ? OP_FADDP : OP_FADD;
-    case OP_PS_FSUB: return popping ? OP_FSUBP : OP_FSUB;
     case OP_PS_FMUL: return popping ? OP_FMULP : OP_FMUL;
-    default: return popping ? OP_FDIVP : OP_FDIV;
+    case OP_PS_FSUB: return popping ? (reversed ? OP_FSUBRP : OP_FSUBP) : (reversed ? OP_FSUBR : OP_FSUB);
+    default: return popping ? (reversed ? OP_FDIVRP : OP_FDIVP) : (reversed ? OP_FDIVR : OP_FDIV);
     }
 }
 
@@ -233,10 +236,43 @@ void lowerArith(Inst *inst) {
         return;
     }
     if (isVirt(b)) {
+        load(d.reg, b.reg);
         load(b.reg, d.reg);
-        toTop(d.reg, b.reg);
-        Oper s0 = st(0), si = st(depthOf(b.reg));
-        put(x87Arith(inst->opcode, false), SZ_NONE, &s0, &si);
+        Oper s0 = st(0);
+        if (dies(b.reg)) {
+            if (depthOf(d.reg) == 0 && depthOf(b.reg) == 1) {
+                // ST(1) := ST(0) op ST(1), popped: D takes the slot of S
+                Oper s1 = st(1);
+                put(x87Arith(inst->opcode, true, true), SZ_NONE, &s1, &s0);
+                S.stack[S.stack.size() - 2] = d.reg;
+                S.stack.pop_back();
+                return;
+            }
+            toTop(b.reg, d.reg);
+            // ST(i) := ST(i) op ST(0) with D in ST(i), then S is popped
+            Oper si = st(depthOf(d.reg));
+            put(x87Arith(inst->opcode, true), SZ_NONE, &si, &s0);
+            S.stack.pop_back();
+            return;
+        }
+        if (depthOf(d.reg) == 0) {
+            Oper si = st(depthOf(b.reg));
+            put(x87Arith(inst->opcode, false), SZ_NONE, &s0, &si);
+            return;
+        }
+        if (depthOf(b.reg) == 0) {
+            Oper si = st(depthOf(d.reg));
+            put(x87Arith(inst->opcode, false), SZ_NONE, &si, &s0);
+            return;
+        }
+        // a copy of S on top, combined into D and popped
+        makeRoom(d.reg, b.reg);
+        Oper sb = st(depthOf(b.reg));
+        put(OP_FLD, SZ_QWORD, &sb);
+        pushValue(kCopy);
+        Oper sd = st(depthOf(d.reg));
+        put(x87Arith(inst->opcode, true), SZ_NONE, &sd, &s0);
+        S.stack.pop_back();
         return;
     }
     if (b.opclass != OcMemory)

@@ -131,6 +131,48 @@ TEST_F(GenExprFloatTest, StatusWordCompareNamesTheRightOperands) {
     EXPECT_EQ(InstList.last->op[0].disp, -24);
 }
 
+// The operand forms of a subtraction follow where the operands sit: the
+// popping and reversed forms save the exchange.
+TEST_F(GenExprFloatTest, BinaryOperationsPickTheFormThatNeedsNoExchange) {
+    struct Case {
+        const char *name;
+        bool xFirst;      // x is loaded first (so y ends on top)
+        bool yLives;      // y is used again afterwards
+        uint16_t opcode;  // the x87 form expected
+        uint16_t dest;    // its first register
+        int exchanges;    // FXCH in the whole sequence (the stores included)
+    } cases[] = {
+        {"x on top, y dying below", false, false, OP_FSUBRP, 1, 0},
+        {"y dying on top, x below", true, false, OP_FSUBP, 1, 0},
+        {"x on top, y live below", false, true, OP_FSUB, 0, 0},
+        // the store of x then brings it up
+        {"y live on top, x below", true, true, OP_FSUB, 1, 1},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        ResetInsts();
+        Oper x = GenExprFloat_NewReg(), y = GenExprFloat_NewReg();
+        Oper mx = Oper_Memory(5, -8), my = Oper_Memory(5, -16), out = Oper_Memory(5, -24), out2 = Oper_Memory(5, -32);
+        if (k.xFirst) {
+            AppendInst(NewInst(OP_PS_FLOAD, kNoCC, &x, &mx, nullptr, 3, SZ_NONE));
+            AppendInst(NewInst(OP_PS_FLOAD, kNoCC, &y, &my, nullptr, 3, SZ_NONE));
+        } else {
+            AppendInst(NewInst(OP_PS_FLOAD, kNoCC, &y, &my, nullptr, 3, SZ_NONE));
+            AppendInst(NewInst(OP_PS_FLOAD, kNoCC, &x, &mx, nullptr, 3, SZ_NONE));
+        }
+        AppendInst(NewInst(OP_PS_FSUB, kNoCC, &x, &y, nullptr, 3, SZ_NONE));
+        AppendInst(NewInst(OP_PS_FSTORE, kNoCC, &out, &x, nullptr, 3, SZ_NONE));
+        if (k.yLives)
+            AppendInst(NewInst(OP_PS_FSTORE, kNoCC, &out2, &y, nullptr, 3, SZ_NONE));
+        StackFloat_GenInsts();
+        EXPECT_EQ(Count(OP_FXCH), k.exchanges);
+        Inst *op = Find(k.opcode);
+        ASSERT_NE(op, nullptr);
+        EXPECT_EQ(op->op[0].reg, k.dest);
+        EXPECT_EQ(Count(OP_FSUB) + Count(OP_FSUBP) + Count(OP_FSUBR) + Count(OP_FSUBRP), 1);
+    }
+}
+
 // Constants live in read-only objects named after their value, one per
 // distinct image, doubles aligned to 8 bytes.
 TEST_F(GenExprFloatTest, PooledConstantsAreNamedSharedAndAligned) {
