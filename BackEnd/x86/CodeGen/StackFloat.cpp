@@ -1,5 +1,6 @@
 #include "BackEnd/x86/CodeGen/StackFloat.h"
 
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
 
 // The pass keeps a model of the register stack while it walks the list in
 // order. A value stays on the stack within a block; at every label, branch
@@ -523,11 +526,174 @@ void lowerUnary(Inst *inst) {
     switch (inst->opcode) {
     case OP_PS_FNEG: op = OP_FCHS; break;
     case OP_PS_FABS: op = OP_FABS; break;
-    case OP_PS_FSQRT: op = OP_FSQRT; break;
-    case OP_PS_FSIN: op = OP_FSIN; break;
-    default: op = OP_FCOS; break;
+    default: op = OP_FSQRT; break;
     }
     put(op, SZ_NONE);
+}
+
+// A runtime routine the transcendental forms call.
+Oper runtimeRoutine(const char *name) {
+    auto *o = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
+    std::memset(o, 0, sizeof *o);
+    o->otype = ENTRY_KIND_OBJECT;
+    o->datatype = DATA_KIND_FUNCTION;
+    o->name = NameTable_GetName(name);
+    o->linkName = o->name;
+    o->sclass = SCLASS_EXTERN;
+    Oper r;
+    CodeGen_GetRuntimeObjectOp(o, &r);
+    return r;
+}
+
+// An out-of-range argument (C2 set) is reduced by "_reduce" and the
+// instruction repeated.
+void withReduction(uint16_t opcode) {
+    put(opcode, SZ_NONE);
+    Oper ax = reg(0), eax = reg(0), c2 = imm(0x400);
+    put(OP_FNSTSW, SZ_WORD, &ax);
+    FlagInst(put(OP_TEST, SZ_DWORD, &eax, &c2), INST_FLAGSUSED);
+    uint32_t done = CodeGen_NewLabel();
+    Oper l = Oper_Label(done);
+    put(OP_JCC, SZ_NONE, &l, nullptr, CC_E);
+    Oper reduce = runtimeRoutine("_reduce");
+    put(OP_CALLI, SZ_NEAR, &reduce);
+    put(opcode, SZ_NONE);
+    put(OP_LABEL, SZ_NONE, &l);
+}
+
+// Room for `n` more values, keeping the pinned ones.
+void makeRoomFor(size_t n, uint16_t pin1 = 0, uint16_t pin2 = 0) {
+    while (S.stack.size() + n > 8) {
+        size_t before = S.stack.size();
+        makeRoom(pin1, pin2);
+        if (S.stack.size() == before)
+            internal("BringToTop", 218);
+    }
+}
+
+// A copy of operand `x` pushed on top.
+void pushCopy(const Oper &x, int8_t format, uint16_t pin = 0) {
+    if (isVirt(x) && depthOf(x.reg) >= 0) {
+        makeRoom(x.reg, pin);
+        Oper r = st(depthOf(x.reg));
+        put(OP_FLD, SZ_QWORD, &r);
+    } else if (isVirt(x)) {
+        if (S.home.find(x.reg) == S.home.end())
+            internal("BringToTop", 218);
+        makeRoom(pin);
+        Oper h = homeOf(x.reg);
+        put(OP_FLD, SZ_TBYTE, &h);
+    } else {
+        makeRoom(pin);
+        put(OP_FLD, memSize(format), &x);
+    }
+    pushValue(kCopy);
+}
+
+void lowerTrig(Inst *inst) {
+    const Oper &d = inst->op[0];
+    if (!isVirt(d))
+        internal("StackFloat_GenInsts", 3259);
+    if (inst->opcode == OP_PS_FTAN) {
+        toTop(d.reg);
+        makeRoom(d.reg);
+        withReduction(OP_FPTAN);
+        Oper s0 = st(0);
+        put(OP_FSTP, SZ_QWORD, &s0);  // the 1.0 FPTAN pushes
+        return;
+    }
+    toTop(d.reg);
+    withReduction(inst->opcode == OP_PS_FSIN ? OP_FSIN : OP_FCOS);
+}
+
+void lowerSinCos(Inst *inst) {
+    const Oper &d1 = inst->op[0], &d2 = inst->op[1], &x = inst->op[2];
+    if (x.mode != OmFPReg)
+        internal("StackFloat_GenInsts", 3305);
+    valueOnTop(x, inst->size);
+    makeRoom(S.stack.back());
+    if (S.stack.size() >= 8)
+        internal("StackFloat_GenInsts", 3317);
+    withReduction(OP_FSINCOS);
+    // ST(0) the cosine, ST(1) the sine
+    S.stack.back() = kCopy;
+    pushValue(kCopy);
+    auto place = [&](const Oper &dst) {
+        if (isVirt(dst)) {
+            drop(dst.reg);
+            return;
+        }
+        put(OP_FSTP, memSize(inst->size), &dst);
+        S.stack.pop_back();
+    };
+    if (isVirt(d2)) {
+        S.stack.back() = d2.reg;
+    } else {
+        place(d2);
+    }
+    if (isVirt(d2)) {
+        // the sine lies under the cosine
+        if (isVirt(d1)) {
+            S.stack[S.stack.size() - 2] = d1.reg;
+        } else {
+            Oper s1 = st(1);
+            put(OP_FXCH, SZ_NONE, &s1);
+            std::swap(S.stack[S.stack.size() - 2], S.stack.back());
+            put(OP_FSTP, memSize(inst->size), &d1);
+            S.stack.pop_back();
+        }
+    } else if (isVirt(d1)) {
+        S.stack.back() = d1.reg;
+    } else {
+        put(OP_FSTP, memSize(inst->size), &d1);
+        S.stack.pop_back();
+    }
+}
+
+// Y below X on top: FPATAN leaves atan(Y/X); the power goes through
+// log2 and 2^x unless X is zero, negative or unordered.
+void lowerPowAtan(Inst *inst) {
+    const Oper &d = inst->op[0], &a = inst->op[1], &b = inst->op[2];
+    bool pow = inst->opcode == OP_PS_FPOW;
+    // pow: ST(0) = X (a), ST(1) = Y (b); atan2: ST(0) = X (b), ST(1) = Y (a)
+    const Oper &below = pow ? b : a, &top = pow ? a : b;
+    makeRoomFor(pow ? 3 : 2, isVirt(a) ? a.reg : 0, isVirt(b) ? b.reg : 0);
+    pushCopy(below, inst->size, isVirt(top) ? top.reg : 0);
+    pushCopy(top, inst->size);
+    if (!pow) {
+        put(OP_FPATAN, SZ_NONE);
+    } else {
+        put(OP_FTST, SZ_NONE);
+        Oper ax = reg(0), h = ah(), mask = imm(0x45);
+        put(OP_FNSTSW, SZ_WORD, &ax);
+        FlagInst(put(OP_AND, SZ_BYTE, &h, &mask), INST_FLAGSUSED);
+        uint32_t slow = CodeGen_NewLabel(), done = CodeGen_NewLabel();
+        Oper lSlow = Oper_Label(slow), lDone = Oper_Label(done);
+        put(OP_JCC, SZ_NONE, &lSlow, nullptr, CC_NE);
+        put(OP_FYL2X, SZ_NONE);
+        Oper s0 = st(0), s1 = st(1), one = poolSingle(0x3F800000);
+        put(OP_FLD, SZ_QWORD, &s0);
+        put(OP_FRNDINT, SZ_NONE);
+        put(OP_FXCH, SZ_NONE, &s1);
+        put(OP_FSUB, SZ_NONE, &s0, &s1);
+        put(OP_F2XM1, SZ_NONE);
+        put(OP_FADD, SZ_DWORD, &one);
+        put(OP_FSCALE, SZ_NONE);
+        put(OP_FSTP, SZ_QWORD, &s1);
+        put(OP_JMP, SZ_NONE, &lDone);
+        put(OP_LABEL, SZ_NONE, &lSlow);
+        Oper routine = runtimeRoutine("_inline_pow");
+        put(OP_CALLI, SZ_NEAR, &routine);
+        put(OP_LABEL, SZ_NONE, &lDone);
+    }
+    S.stack.pop_back();
+    if (isVirt(d)) {
+        drop(d.reg);
+        S.stack.back() = d.reg;
+    } else {
+        put(OP_FSTP, memSize(inst->size), &d);
+        S.stack.pop_back();
+    }
 }
 
 void lowerReturn(Inst *inst) {
@@ -740,7 +906,10 @@ void StackFloat_GenInsts() {
         case OP_PS_FISTORE: case OP_PS_FUSTORE: lowerIntStore(inst); break;
         case OP_PS_FCONVERT: lowerConvert(inst); break;
         case OP_PS_FADD: case OP_PS_FSUB: case OP_PS_FMUL: case OP_PS_FDIV: lowerArith(inst); break;
-        case OP_PS_FNEG: case OP_PS_FABS: case OP_PS_FSQRT: case OP_PS_FSIN: case OP_PS_FCOS: lowerUnary(inst); break;
+        case OP_PS_FNEG: case OP_PS_FABS: case OP_PS_FSQRT: lowerUnary(inst); break;
+        case OP_PS_FSIN: case OP_PS_FCOS: case OP_PS_FTAN: lowerTrig(inst); break;
+        case OP_PS_FSINCOS: lowerSinCos(inst); break;
+        case OP_PS_FPOW: case OP_PS_FATAN2: lowerPowAtan(inst); break;
         case OP_PS_FRET: lowerReturn(inst); break;
         case OP_PS_FPUSH: lowerPush(inst); break;
         case OP_PS_FPOP:
@@ -759,9 +928,8 @@ void StackFloat_GenInsts() {
             break;
         }
         case OP_PS_ROUND: put(OP_FLDCW, SZ_WORD, &inst->op[0]); break;
-        case OP_PS_FCMPCC: case OP_PS_FCMOVCC: case OP_PS_FTAN: case OP_PS_FSINCOS: case OP_PS_FPOW:
-        case OP_PS_FATAN2:
-            CodeGen_NotImplemented("this x87 operation");
+        case OP_PS_FCMPCC: case OP_PS_FCMOVCC:
+            CodeGen_NotImplemented("x87 compares into the flags and conditional moves");
         default:
             pseudo = false;
             if (endsBlock(inst))

@@ -173,6 +173,58 @@ TEST_F(GenExprFloatTest, BinaryOperationsPickTheFormThatNeedsNoExchange) {
     }
 }
 
+// The transcendental forms: an out-of-range argument goes through
+// "_reduce" and the instruction is repeated; the power takes "_inline_pow"
+// for a base that is not positive; each leaves one value for its result.
+TEST_F(GenExprFloatTest, TranscendentalFormsKeepTheStackModelAndEncode) {
+    struct Case {
+        uint16_t pseudo;
+        uint16_t x87;      // the instruction expected
+        int x87Count;
+        bool binary;
+    } cases[] = {
+        {OP_PS_FSIN, OP_FSIN, 2, false}, {OP_PS_FCOS, OP_FCOS, 2, false}, {OP_PS_FTAN, OP_FPTAN, 2, false},
+        {OP_PS_FPOW, OP_FYL2X, 1, true},  {OP_PS_FATAN2, OP_FPATAN, 1, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(OpcodeTable[k.pseudo].name);
+        ResetInsts();
+        Oper x = GenExprFloat_NewReg(), y = GenExprFloat_NewReg(), d = GenExprFloat_NewReg();
+        Oper mx = Oper_Memory(5, -8), my = Oper_Memory(5, -16), out = Oper_Memory(5, -24);
+        AppendInst(NewInst(OP_PS_FLOAD, kNoCC, &x, &mx, nullptr, 3, SZ_NONE));
+        if (k.binary) {
+            AppendInst(NewInst(OP_PS_FLOAD, kNoCC, &y, &my, nullptr, 3, SZ_NONE));
+            AppendInst(NewInst(k.pseudo, kNoCC, &d, &x, &y, 3, SZ_NONE));
+            AppendInst(NewInst(OP_PS_FSTORE, kNoCC, &out, &d, nullptr, 3, SZ_NONE));
+        } else {
+            AppendInst(NewInst(k.pseudo, kNoCC, &x, nullptr, nullptr, 3, SZ_NONE));
+            AppendInst(NewInst(OP_PS_FSTORE, kNoCC, &out, &x, nullptr, 3, SZ_NONE));
+        }
+        StackFloat_GenInsts();
+        EXPECT_EQ(Count(k.x87), k.x87Count);
+        EXPECT_EQ(Count(OP_CALLI), k.pseudo == OP_PS_FATAN2 ? 0 : 1);
+        EXPECT_EQ(InstList.last->opcode, OP_FSTP);
+        EXPECT_EQ(InstList.last->op[0].disp, -24);
+        std::vector<uint8_t> bytes = Assemble();
+        EXPECT_FALSE(bytes.empty());
+    }
+    // sine and cosine at once: the cosine is on top, the sine below it
+    ResetInsts();
+    Oper x = GenExprFloat_NewReg(), s = GenExprFloat_NewReg(), c = GenExprFloat_NewReg();
+    Oper mx = Oper_Memory(5, -8), ms = Oper_Memory(5, -16), mc = Oper_Memory(5, -24);
+    AppendInst(NewInst(OP_PS_FLOAD, kNoCC, &x, &mx, nullptr, 3, SZ_NONE));
+    AppendInst(NewInst(OP_PS_FSINCOS, kNoCC, &s, &c, &x, 3, SZ_NONE));
+    AppendInst(NewInst(OP_PS_FSTORE, kNoCC, &ms, &s, nullptr, 3, SZ_NONE));
+    AppendInst(NewInst(OP_PS_FSTORE, kNoCC, &mc, &c, nullptr, 3, SZ_NONE));
+    StackFloat_GenInsts();
+    EXPECT_EQ(Count(OP_FSINCOS), 2);
+    Inst *storeSine = InstList.last->prev;
+    EXPECT_EQ(InstList.last->opcode, OP_FSTP);
+    EXPECT_EQ(InstList.last->op[0].disp, -24);
+    ASSERT_EQ(storeSine->prev->opcode, OP_FXCH);
+    EXPECT_EQ(storeSine->op[0].disp, -16);
+}
+
 // Constants live in read-only objects named after their value, one per
 // distinct image, doubles aligned to 8 bytes.
 TEST_F(GenExprFloatTest, PooledConstantsAreNamedSharedAndAligned) {
