@@ -92,7 +92,7 @@ ConstPoolEntry *ConstPool_FloatConstOp(Oper *op, long double value, Type *type) 
     char text[64];
     std::snprintf(text, sizeof text, "%g", double(value));
     ConstPoolEntry *e = lookup(op, image, type->size, type, text);
-    e->value = value;
+    std::memcpy(e->value, &value, sizeof value);
     return e;
 }
 
@@ -106,11 +106,16 @@ ConstPoolEntry *ConstPool_LongConstOp(Oper *op, uint32_t lo, uint32_t hi, Type *
     ConstPoolEntry *e = lookup(op, image, type->size, type, text);
     e->lo = lo;
     e->hi = hi;
-    e->value = (long double)int64_t(v);
+    long double recorded = (long double)int64_t(v);
+    std::memcpy(e->value, &recorded, sizeof recorded);
     return e;
 }
 
-long double ConstPool_ReadFloatConstOp(const Oper *op) { return entryOf(op, "ConstPool_ReadFloatConstOp")->value; }
+long double ConstPool_ReadFloatConstOp(const Oper *op) {
+    long double value;
+    std::memcpy(&value, entryOf(op, "ConstPool_ReadFloatConstOp")->value, sizeof value);
+    return value;
+}
 
 const uint8_t *ConstPool_GetConstOpMem(const Oper *op, uint32_t *size) {
     ConstPoolEntry *e = entryOf(op, "ConstPool_GetConstOpMem");

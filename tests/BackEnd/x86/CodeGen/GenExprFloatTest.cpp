@@ -253,6 +253,25 @@ TEST_F(GenExprFloatTest, PooledConstantsAreNamedSharedAndAligned) {
     EXPECT_NE(symbols.find("IMAGE_SCN_ALIGN_8BYTES"), std::string::npos) << symbols;
 }
 
+// The pool reads its values back, and an equal image is one entry whatever
+// the type that asked for it.
+TEST_F(GenExprFloatTest, PooledValuesReadBack) {
+    Oper a, b, c;
+    ConstPoolEntry *e1 = ConstPool_FloatConstOp(&a, 2.5L, &stdouble);
+    ConstPoolEntry *e2 = ConstPool_FloatConstOp(&b, 2.5L, &stdouble);
+    ConstPoolEntry *e3 = ConstPool_FloatConstOp(&c, 2.5L, &stfloat);
+    EXPECT_EQ(e1, e2);
+    EXPECT_NE(e1, e3);
+    EXPECT_EQ(a.mode, OmPoolConst);
+    EXPECT_EQ(a.ref, b.ref);
+    EXPECT_EQ(ConstPool_ReadFloatConstOp(&c), 2.5L);
+    uint32_t size = 0;
+    const uint8_t *image = ConstPool_GetConstOpMem(&c, &size);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(image[3], 0x40);  // 2.5f is 0x40200000
+    EXPECT_EQ(image[2], 0x20);
+}
+
 // A call beside an operand of a floating operation: the operand goes into
 // a temporary first, so the call finds the x87 stack empty; integer
 // operations are left alone.
