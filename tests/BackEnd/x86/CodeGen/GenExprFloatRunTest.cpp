@@ -214,6 +214,24 @@ void GenExprFloatRunTest::Run() {
         c += "double q_calls(double, float);\n"
              "double c_mix(float f, double d) { probe(); return f * 3.0 + d; }\n";
     }
+    // A floating value as a condition: in a branch, negated as a value, and
+    // converted to bool.
+    {
+        Object *x = Local("x", Dbl());
+        CodeLabel *l = NewLabel();
+        Body body;
+        body.ifTrue(Var(x), l).ret(Const(0)).label(l).ret(Const(1));
+        GenerateFunction(Fn("_q_truth", Func(Int(), {Dbl()})), body, {x});
+        Object *y = Local("y", Dbl());
+        Body notBody;
+        notBody.ret(Un(ELOGNOT, Var(y), Int()));
+        GenerateFunction(Fn("_q_not", Func(Int(), {Dbl()})), notBody, {y});
+        Object *z = Local("z", Dbl());
+        Body boolBody;
+        boolBody.ret(Cast(Int(), Cast(&stbool, Var(z))));
+        GenerateFunction(Fn("_q_bool", Func(Int(), {Dbl()})), boolBody, {z});
+        c += "int q_truth(double); int q_not(double); int q_bool(double);\n";
+    }
     // A floating c ? a : b.
     {
         Object *x = Local("x", Dbl()), *y = Local("y", Dbl());
@@ -293,6 +311,8 @@ void GenExprFloatRunTest::Run() {
          "  CHECK(q_calls(2.0, 0.5f) == 2.0 * 2.0 + ((0.5f * 3.0 + 3.0) - (0.5f * 3.0 + 2.0)));\n"
          "  CHECK(q_misc(1.25f, 2.5, 3) == c_misc(1.25f, 2.5, 3));\n"
          "  CHECK(q_sel(1.0, 2.0) == 2.0); CHECK(q_sel(2.0, 1.0) == 3.0);\n"
+         "  { volatile double zero = 0.0; double t[4]; t[0] = 0.0; t[1] = -0.0; t[2] = 0.5; t[3] = zero / zero;\n"
+         "    for (n = 0; n < 4; ++n) { CHECK(q_truth(t[n]) == (t[n] ? 1 : 0)); CHECK(q_not(t[n]) == !t[n]); CHECK(q_bool(t[n]) == (_Bool)t[n]); } }\n"
          "  probe();\n"
          "  if (checks < 700) return 999;\n"
          "  return failures ? 10 + first_line : bad_stack ? 1 : 0;\n"
