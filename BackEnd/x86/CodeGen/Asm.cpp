@@ -7,6 +7,7 @@
 #include "BackEnd/x86/CodeGen/Brop.h"
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/StackFloat.h"
 #include "BackEnd/x86/CodeGen/X86Asm.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/Common/CPrepLexer.h"
@@ -737,6 +738,275 @@ void GenerateNOP(uint32_t target) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// x87 rows.
+
+bool isST(const Oper &op) { return op.mode == OmFPReg; }
+
+void encodeMemDigit(uint8_t opcode, uint8_t digit, const Oper &rm) {
+    if (rm.opclass != OcMemory) {
+        OperandError(26);
+        return;
+    }
+    encodeRmDigit(opcode, digit, rm);
+}
+
+// The arithmetic families: FADD..FDIVR, FADDP..FDIVRP and FIADD..FIDIVR.
+void FppRegGen(uint16_t op) {
+    int family, k;
+    if (op >= OP_FADD && op <= OP_FDIVR) {
+        family = 0;
+        k = op - OP_FADD;
+    } else if (op >= OP_FADDP && op <= OP_FDIVRP) {
+        family = 1;
+        k = op - OP_FADDP;
+    } else if (op >= OP_FIADD && op <= OP_FIDIVR) {
+        family = 2;
+        k = op - OP_FIADD;
+    } else {
+        fail("FppRegGen", 2201);
+    }
+    Oper &a = cur.op[0], &b = cur.op[1];
+    if (family != 2) {
+        if (!present(a)) {
+            if (family == 0 && op != OP_FCOM && op != OP_FCOMP) {
+                family = 1;
+                k = op - OP_FADD;
+            }
+            if (family == 1) {
+                a = StdOp_ST1;
+                b = StdOp_ST0;
+            } else {
+                a = StdOp_ST0;
+                b = StdOp_ST1;
+            }
+        } else if (isST(a) && !present(b)) {
+            b = a;
+            a = StdOp_ST0;
+        }
+    }
+    if (a.opclass == OcMemory) {
+        if (family == 1)
+            fail("FppRegGen", 2218);
+        uint8_t opcode;
+        if (family == 0 && cur.size == SZ_DWORD)
+            opcode = 0xD8;
+        else if (family == 0 && cur.size == SZ_QWORD)
+            opcode = 0xDC;
+        else if (family == 2 && cur.size == SZ_WORD)
+            opcode = 0xDE;
+        else if (family == 2 && cur.size == SZ_DWORD)
+            opcode = 0xDA;
+        else {
+            OperandError(28);
+            return;
+        }
+        encodeRmDigit(opcode, uint8_t(k), a);
+        return;
+    }
+    if (!isST(a) || !isST(b) || family == 2)
+        fail("FppRegGen", 2218);
+    static const uint8_t kReversed[8] = {0, 1, 2, 3, 5, 4, 7, 6};
+    if (family == 0 && a.reg == 0) {
+        Asm_OutputByte(0xD8);
+        Asm_OutputByte(uint8_t(0xC0 + k * 8 + (b.reg & 7)));
+    } else if (family == 0) {
+        Asm_OutputByte(0xDC);
+        Asm_OutputByte(uint8_t(0xC0 + kReversed[k] * 8 + (a.reg & 7)));
+    } else {
+        Asm_OutputByte(0xDE);
+        Asm_OutputByte(uint8_t(0xC0 + kReversed[k] * 8 + (a.reg & 7)));
+    }
+}
+
+void encodeX87LoadStore(uint16_t op) {
+    Oper &a = cur.op[0];
+    if (op == OP_FXCH && !present(a))
+        a = StdOp_ST1;
+    if (GetOpClass(&a) == AOC_FPREG) {
+        uint8_t i = uint8_t(a.reg & 7);
+        switch (op) {
+        case OP_FLD: Asm_OutputByte(0xD9); Asm_OutputByte(uint8_t(0xC0 + i)); break;
+        case OP_FST: Asm_OutputByte(0xDD); Asm_OutputByte(uint8_t(0xD0 + i)); break;
+        case OP_FSTP: Asm_OutputByte(0xDD); Asm_OutputByte(uint8_t(0xD8 + i)); break;
+        case OP_FXCH: Asm_OutputByte(0xD9); Asm_OutputByte(uint8_t(0xC8 + i)); break;
+        case OP_FFREE: Asm_OutputByte(0xDD); Asm_OutputByte(uint8_t(0xC0 + i)); break;
+        case OP_FFREEP: Asm_OutputByte(0xDF); Asm_OutputByte(uint8_t(0xC0 + i)); break;
+        default: break;
+        }
+        return;
+    }
+    if (a.opclass != OcMemory) {
+        OperandError(26);
+        return;
+    }
+    // {opcode, digit} per size code WORD, DWORD, QWORD, TBYTE; 0 = no form.
+    struct Form { uint8_t opcode, digit; };
+    struct Row { uint16_t op; Form forms[4]; };
+    static const Row kRows[] = {
+        {OP_FLD, {{0, 0}, {0xD9, 0}, {0xDD, 0}, {0xDB, 5}}},
+        {OP_FST, {{0, 0}, {0xD9, 2}, {0xDD, 2}, {0, 0}}},
+        {OP_FSTP, {{0, 0}, {0xD9, 3}, {0xDD, 3}, {0xDB, 7}}},
+        {OP_FILD, {{0xDF, 0}, {0xDB, 0}, {0xDF, 5}, {0, 0}}},
+        {OP_FIST, {{0xDF, 2}, {0xDB, 2}, {0, 0}, {0, 0}}},
+        {OP_FISTP, {{0xDF, 3}, {0xDB, 3}, {0xDF, 7}, {0, 0}}},
+        {OP_FBLD, {{0, 0}, {0, 0}, {0, 0}, {0xDF, 4}}},
+        {OP_FBSTP, {{0, 0}, {0, 0}, {0, 0}, {0xDF, 6}}},
+    };
+    for (const Row &row : kRows) {
+        if (row.op != op)
+            continue;
+        if (cur.size >= SZ_WORD && cur.size <= SZ_TBYTE && row.forms[cur.size - SZ_WORD].opcode) {
+            const Form &f = row.forms[cur.size - SZ_WORD];
+            encodeRmDigit(f.opcode, f.digit, a);
+            return;
+        }
+        break;
+    }
+    OperandError(28);
+}
+
+void encodeFcomi(uint16_t op) {
+    Oper &a = cur.op[0], &b = cur.op[1];
+    if (present(a) && !present(b)) {
+        b = a;
+        a = StdOp_ST0;
+    }
+    // Both operands are checked: the instruction only compares with ST(0).
+    if (!isST(a) || !isST(b) || a.reg != 0) {
+        OperandError(26);
+        return;
+    }
+    uint8_t i = uint8_t(b.reg & 7);
+    switch (op) {
+    case OP_FCOMI: Asm_OutputByte(0xDB); Asm_OutputByte(uint8_t(0xF0 + i)); break;
+    case OP_FCOMIP: Asm_OutputByte(0xDF); Asm_OutputByte(uint8_t(0xF0 + i)); break;
+    case OP_FUCOMI: Asm_OutputByte(0xDB); Asm_OutputByte(uint8_t(0xE8 + i)); break;
+    case OP_FUCOMIP: Asm_OutputByte(0xDF); Asm_OutputByte(uint8_t(0xE8 + i)); break;
+    default: fail("AssembleFcomi", 2007);
+    }
+}
+
+void encodeFcmov() {
+    const Oper &a = cur.op[0], &b = cur.op[1];
+    uint8_t first, second;
+    switch (cur.cc) {
+    case CC_B: first = 0xDA; second = 0xC0; break;
+    case CC_AE: first = 0xDB; second = 0xC0; break;
+    case CC_BE: first = 0xDA; second = 0xD0; break;
+    case CC_A: first = 0xDB; second = 0xD0; break;
+    case CC_E: first = 0xDA; second = 0xC8; break;
+    case CC_NE: first = 0xDB; second = 0xC8; break;
+    case CC_P: case CC_U: first = 0xDA; second = 0xD8; break;
+    case CC_NP: case CC_NU: first = 0xDB; second = 0xD8; break;
+    default: OperandError(26); return;
+    }
+    if (!isST(a) || a.reg != 0 || !isST(b)) {
+        OperandError(26);
+        return;
+    }
+    Asm_OutputByte(first);
+    Asm_OutputByte(uint8_t(second + (b.reg & 7)));
+}
+
+// Returns false for a row that is not an x87 row.
+bool encodeX87(uint16_t op) {
+    if ((op >= OP_FADD && op <= OP_FDIVR && op != OP_FCOM && op != OP_FCOMP) ||
+        (op >= OP_FADDP && op <= OP_FDIVRP && op != OP_DUMMY1 && op != OP_FCOMPP) ||
+        (op >= OP_FIADD && op <= OP_FIDIVR)) {
+        FppRegGen(op);
+        return true;
+    }
+    const Oper &a = cur.op[0];
+    switch (op) {
+    case OP_FCOM:
+    case OP_FCOMP: {
+        // FCOM ST(i) / memory; without operand ST(1).
+        uint8_t k = op == OP_FCOM ? 2 : 3;
+        if (a.opclass == OcMemory) {
+            if (cur.size == SZ_DWORD)
+                encodeRmDigit(0xD8, k, a);
+            else if (cur.size == SZ_QWORD)
+                encodeRmDigit(0xDC, k, a);
+            else
+                OperandError(28);
+            return true;
+        }
+        const Oper &r = !present(a) ? StdOp_ST1 : (present(cur.op[1]) ? cur.op[1] : a);
+        if (!isST(r)) {
+            OperandError(26);
+            return true;
+        }
+        Asm_OutputByte(0xD8);
+        Asm_OutputByte(uint8_t(0xC0 + k * 8 + (r.reg & 7)));
+        return true;
+    }
+    case OP_FCOMPP: Asm_OutputByte(0xDE); Asm_OutputByte(0xD9); return true;
+    case OP_FUCOMPP: Asm_OutputByte(0xDA); Asm_OutputByte(0xE9); return true;
+    case OP_FUCOM:
+    case OP_FUCOMP: {
+        const Oper &r = present(a) ? a : StdOp_ST1;
+        Asm_OutputByte(0xDD);
+        Asm_OutputByte(uint8_t((op == OP_FUCOM ? 0xE0 : 0xE8) + (r.reg & 7)));
+        return true;
+    }
+    case OP_FLD: case OP_FST: case OP_FSTP: case OP_FILD: case OP_FIST: case OP_FISTP: case OP_FBLD:
+    case OP_FBSTP: case OP_FFREE: case OP_FFREEP: case OP_FXCH:
+        encodeX87LoadStore(op);
+        return true;
+    case OP_FLDENV: encodeMemDigit(0xD9, 4, a); return true;
+    case OP_FLDCW: encodeMemDigit(0xD9, 5, a); return true;
+    case OP_FRSTOR: encodeMemDigit(0xDD, 4, a); return true;
+    case OP_FSTENV: Asm_OutputByte(0x9B); encodeMemDigit(0xD9, 6, a); return true;
+    case OP_FSTCW: Asm_OutputByte(0x9B); encodeMemDigit(0xD9, 7, a); return true;
+    case OP_FSAVE: Asm_OutputByte(0x9B); encodeMemDigit(0xDD, 6, a); return true;
+    case OP_FNSTENV: encodeRmDigit(0xD9, 6, a); return true;
+    case OP_FNSTCW: encodeRmDigit(0xD9, 7, a); return true;
+    case OP_FNSAVE: encodeRmDigit(0xDD, 6, a); return true;
+    case OP_FSTSW:
+    case OP_FNSTSW:
+        if (op == OP_FSTSW)
+            Asm_OutputByte(0x9B);
+        if (a.mode == OmReg) {
+            if (a.reg != 0) {
+                OperandError(38);
+                return true;
+            }
+            Asm_OutputByte(0xDF);
+            Asm_OutputByte(0xE0);
+        } else {
+            encodeRmDigit(0xDD, 7, a);
+        }
+        return true;
+    case OP_FWAIT: Asm_OutputByte(0x9B); return true;
+    case OP_FCLEX: Asm_OutputByte(0x9B); Asm_OutputByte(0xDB); Asm_OutputByte(0xE2); return true;
+    case OP_FINIT: Asm_OutputByte(0x9B); Asm_OutputByte(0xDB); Asm_OutputByte(0xE3); return true;
+    case OP_FNCLEX: Asm_OutputByte(0xDB); Asm_OutputByte(0xE2); return true;
+    case OP_FNINIT: Asm_OutputByte(0xDB); Asm_OutputByte(0xE3); return true;
+    case OP_FENI: case OP_FDISI: case OP_FNENI: case OP_FNDISI: InstrError(55); return true;
+    case OP_FPREM1_2: Asm_OutputByte(0xD9); Asm_OutputByte(0xF5); return true;
+    case OP_FCOMI: case OP_FCOMIP: case OP_FUCOMI: case OP_FUCOMIP: encodeFcomi(op); return true;
+    case OP_FCMOVCC: encodeFcmov(); return true;
+    default: break;
+    }
+    // The operand-less D9 rows, in row order from FNOP to .fsetpm.
+    static const uint16_t kSimple[][2] = {
+        {OP_FNOP, 0xD9D0}, {OP_FCHS, 0xD9E0}, {OP_FLD1, 0xD9E8}, {OP_F2XM1, 0xD9F0}, {OP_FPREM, 0xD9F8},
+        {OP_FABS, 0xD9E1}, {OP_FLDL2T, 0xD9E9}, {OP_FYL2X, 0xD9F1}, {OP_FYL2XP1, 0xD9F9}, {OP_FLDL2E, 0xD9EA},
+        {OP_FPTAN, 0xD9F2}, {OP_FSQRT, 0xD9FA}, {OP_FLDPI, 0xD9EB}, {OP_FPATAN, 0xD9F3}, {OP_FSINCOS, 0xD9FB},
+        {OP_FTST, 0xD9E4}, {OP_FLDLG2, 0xD9EC}, {OP_FXTRACT, 0xD9F4}, {OP_FRNDINT, 0xD9FC}, {OP_FXAM, 0xD9E5},
+        {OP_FLDLN2, 0xD9ED}, {OP_FPREM1, 0xD9F5}, {OP_FSCALE, 0xD9FD}, {OP_FLDZ, 0xD9EE}, {OP_FDECSTP, 0xD9F6},
+        {OP_FSIN, 0xD9FE}, {OP_FINCSTP, 0xD9F7}, {OP_FCOS, 0xD9FF}, {OP_FSETPM, 0xDBE4},
+    };
+    for (const auto &row : kSimple)
+        if (row[0] == op) {
+            Asm_OutputByte(uint8_t(row[1] >> 8));
+            Asm_OutputByte(uint8_t(row[1]));
+            return true;
+        }
+    return false;
+}
+
 void AssembleInst(Inst *inst) {
     curInst = inst;
     const OpcodeInfo &row = OpcodeTable[cur.opcode];
@@ -1092,8 +1362,10 @@ void AssembleInst(Inst *inst) {
         Asm_OutputByte(0x90);
         break;
     default:
-        // The x87, MMX, 3DNow! and SSE rows have no encoder yet; nothing
-        // must be emitted for them.
+        if (encodeX87(op))
+            break;
+        // The MMX, 3DNow! and SSE rows have no encoder yet; nothing must be
+        // emitted for them.
         fail("AssembleInst", 4750);
     }
 }

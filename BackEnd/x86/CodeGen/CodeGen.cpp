@@ -5,6 +5,10 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "BackEnd/x86/CodeGen/Asm.h"
+#include "BackEnd/x86/CodeGen/ConstPool.h"
+#include "BackEnd/x86/CodeGen/GenExprFloat.h"
+#include "BackEnd/x86/CodeGen/StackFloat.h"
+#include "FrontEnd/C/CFuncTempStandIn.h"
 #include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "BackEnd/x86/CodeGen/FunctionCall.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
@@ -40,6 +44,7 @@ uint16_t CodeGen_LabelCount = 0;
 // The link name's reference is made on first use: functions and labels are
 // code names (with the "__imp_" pair), anything else data names.
 int32_t CodeGen_GetLinkID(Object *object) {
+    ConstPool_EmitIfPooled(object);
     NameNode *linkName = CMangler_GetLinkName(object);
     if (linkName->number < 0) {
         bool code = object->datatype == DATA_KIND_FUNCTION || object->datatype == DATA_KIND_VFUNCTION ||
@@ -108,12 +113,15 @@ void CodeGen_Setup() {
     CodeGen_StackAllocObject = runtimeFunction("_stack_alloc");
     GenExpr_SetupLongLong();
     GenExpr_SetupBitfield();
+    ConstPool_Init();
+    GenExprFloat_InitConstants();
     CodeGen_SetupDone = true;
 }
 
 void CodeGen_Cleanup() {
     CodeGen_StackAllocObject = nullptr;
     GenExpr_CleanupLongLong();
+    ConstPool_Term();
     CodeGen_CleanupFrontEndInterface();
     CodeGen_SetupDone = false;
 }
@@ -177,13 +185,17 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
             break;
         }
         case ST_EXPRESSION:
+            CodeGen_PullOutFloatCalls(&s->expr);
             GenExpr(s->expr, false);
             break;
         case ST_IFGOTO:
         case ST_IFNGOTO:
+            CodeGen_PullOutFloatCalls(&s->expr);
             GenExpr_GenCondBranch(s->expr, labelNumber(s->label), s->type == ST_IFGOTO);
             break;
         case ST_RETURN:
+            if (s->expr)
+                CodeGen_PullOutFloatCalls(&s->expr);
             if (s->expr)
                 GenExpr_GenReturnExpr(s->expr, &fs.returnOp);
             if (s->next) {
@@ -260,6 +272,7 @@ void CodeGen_Generator(FunctionBody *body) {
         CodeGen_GenStatements(statements, function);
         Oper exitLabel = Oper_Label(0);
         AppendInst(NewInst(OP_JMP, kNoCC, &exitLabel, nullptr, nullptr, SZ_NONE, SZ_NONE));
+        StackFloat_GenInsts();
         RegAll_AllocateIntegerRegs();
         StackFrame_GenPrologueAndEpilogue(fs.type ? fs.type->result : nullptr);
     } catch (RegAll_FunctionAbandoned &) {
@@ -291,3 +304,136 @@ void CodeGen_Generator(FunctionBody *body) {
 int32_t CodeGen_CurrentFunctionRef = -1;
 bool CodeGen_FrameLaidOut = true;
 bool CodeGen_HasSourcePositions = false;
+
+// ---------------------------------------------------------------------------
+// Expression pre-analysis: a call inside a floating operation would find
+// the other operand waiting on the x87 stack, which every call must find
+// empty; the operand is computed into a temporary first instead.
+
+namespace {
+
+bool isUnaryKind(uint8_t k) {
+    return k <= EFORCELOAD || k == ETYPCON || k == EBITFIELD || (k >= EVECPREINC && k <= EVECSUBACROSS);
+}
+bool isBinaryKind(uint8_t k) {
+    return (k >= EMUL && k <= EBSET) || k == EPOINTERSTAR || k == EDOTSTAR || (k >= EVECASS && k <= EVECSHRASS) ||
+           (k >= EVECDIV && k <= EVECMODASS);
+}
+bool isLeafKind(uint8_t k) {
+    return k == EINTCONST || k == EFLOATCONST || k == ESTRINGCONST || k == EOBJREF || k == EPRECOMP || k == ESETCONST;
+}
+bool isFloatType(const Type *t) { return t && t->kind == TK_FLOAT; }
+
+ENode *newNode(uint8_t kind, Type *type, ENode *left, ENode *right) {
+    auto *n = static_cast<ENode *>(Mem_GlobalAlloc(sizeof(ENode)));
+    std::memset(static_cast<void *>(n), 0, sizeof *n);
+    n->type = kind;
+    n->rtype = type;
+    n->left = left;
+    n->right = right;
+    return n;
+}
+
+// *T: the temporary's value.
+ENode *tempValue(Object *t) {
+    auto *pointer = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
+    std::memset(static_cast<void *>(pointer), 0, sizeof *pointer);
+    pointer->kind = TK_POINTER;
+    pointer->size = 4;
+    pointer->target = t->type;
+    ENode *ref = newNode(EOBJREF, pointer, nullptr, nullptr);
+    ref->object = t;
+    return newNode(EINDIRECT, t->type, ref, nullptr);
+}
+
+bool hasFuncCalls(ENode *e) {
+    uint8_t k = e->type;
+    if (isUnaryKind(k))
+        return hasFuncCalls(e->left);
+    if (isBinaryKind(k) || k == ENULLCHECK)
+        return hasFuncCalls(e->left) || hasFuncCalls(e->right);
+    if (k == ECOND)
+        return hasFuncCalls(e->left) || hasFuncCalls(e->right) || hasFuncCalls(e->third);
+    if (k == EFUNCCALL || k == EFUNCCALLP)
+        return true;
+    if (isLeafKind(k))
+        return false;
+    internal("has_func_calls", 957);
+}
+
+// Operand `which` (the left or right slot of *slot) goes into a temporary
+// computed before the operation.
+void hoist(ENode **slot, ENode **operand) {
+    ENode *x = *operand;
+    Object *t = CFunc_NewTemporaryLocal(x->rtype);
+    ENode *assign = newNode(EASS, x->rtype, tempValue(t), x);
+    ENode *use = tempValue(t);
+    use->cost = 0;
+    *operand = use;
+    ENode *n = *slot;
+    ENode *comma = newNode(ECOMMA, n->rtype, assign, n);
+    *slot = comma;
+}
+
+void pullOut(ENode **slot) {
+    for (;;) {
+        ENode *n = *slot;
+        uint8_t k = n->type;
+        if (isUnaryKind(k) || k == ENULLCHECK) {
+            slot = &n->left;
+            continue;
+        }
+        if (isLeafKind(k) || k == ELABEL || k == ESCOPEBEGIN || k == ESCOPEEND || k == EINSTRUCTION)
+            return;
+        if (k == ECOND || k == ECONDASS) {
+            pullOut(&n->left);
+            pullOut(&n->right);
+            slot = &n->third;
+            continue;
+        }
+        if (k == EFUNCCALL || k == EFUNCCALLP) {
+            pullOut(&n->left);
+            for (ENodeList *a = n->args; a; a = a->next)
+                pullOut(&a->node);
+            return;
+        }
+        if (!isBinaryKind(k))
+            internal("pull_out_fp_function_calls_expr", 1101);
+        pullOut(&n->left);
+        pullOut(&n->right);
+        switch (k) {
+        case EMUL: case EDIV: case EMODULO: case EADD: case ESUB: case ELESS: case EGREATER: case ELESSEQU:
+        case EGREATEREQU: case EEQU: case ENOTEQU: case EVECADD: case EVECSUB: case EVECMUL: case EVECDIV:
+        case EVECMODULO:
+            if (isFloatType(n->rtype) || isFloatType(n->left->rtype)) {
+                if (n->left->cost > n->right->cost) {
+                    if (hasFuncCalls(n->right))
+                        hoist(slot, &n->left);
+                } else if (hasFuncCalls(n->left)) {
+                    hoist(slot, &n->right);
+                }
+            }
+            return;
+        case EASS: case EMULASS: case EDIVASS: case EMODASS: case EADDASS: case ESUBASS: case EVECASS:
+        case EVECADDASS: case EVECSUBASS: case EVECMULASS: case EVECDIVASS: case EVECMODASS:
+            if (isFloatType(n->rtype)) {
+                if (hasFuncCalls(n->right))
+                    n->left->cost = 0;
+                if (n->left->cost <= n->right->cost && hasFuncCalls(n->left))
+                    hoist(slot, &n->right);
+            }
+            return;
+        default:
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+bool CodeGen_HasFuncCalls(ENode *e) { return hasFuncCalls(e); }
+
+void CodeGen_PullOutFloatCalls(ENode **slot) {
+    if (slot && *slot)
+        pullOut(slot);
+}

@@ -79,6 +79,13 @@ void CodeGen_GenSetBytes(Inst **after, const Oper *dest, const Oper *value, uint
 // constant to the memory operand `dest`, after *after, which advances.
 void CodeGen_GenMoveBytes(Inst **after, const Oper *dest, const Oper *src, uint32_t size);
 
+struct ENode;
+// Expression pre-analysis: whether `e` contains a call, and the rewriting
+// that stores the other operand of a floating operation with a call into a
+// temporary first.
+bool CodeGen_HasFuncCalls(ENode *e);
+void CodeGen_PullOutFloatCalls(ENode **slot);
+
 // Reports that code generation for `what` is not built yet and ends the
 // compilation of the file (does not return).
 [[noreturn]] void CodeGen_NotImplemented(const char *what);

@@ -1,4 +1,5 @@
 #include "BackEnd/x86/CodeGen/FunctionCall.h"
+#include "BackEnd/x86/CodeGen/GenExprFloat.h"
 
 #include <cstring>
 #include <vector>
@@ -174,7 +175,7 @@ uint32_t putArgument(ENode *expr) {
         return 4;
     }
     if (type && type->kind == TK_FLOAT)
-        CodeGen_NotImplemented("floating-point expressions");
+        return GenExprFloat_PushArgument(expr);
     if (isStructKind(type)) {
         if (isVector(type))
             CodeGen_NotImplemented("vector arguments");
@@ -432,6 +433,11 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
             Oper esp = espOp(), bytes = Oper_Immediate(total);
             emit(OP_ADD, SZ_DWORD, &esp, &bytes);
         }
+    }
+    if (call->rtype && call->rtype->kind == TK_FLOAT) {
+        // the callee leaves its value on the x87 stack, wanted or not
+        GenExprFloat_FetchResult(call->rtype, result, wantResult);
+        return;
     }
     if (!wantResult)
         return;

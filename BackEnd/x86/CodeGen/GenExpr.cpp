@@ -5,6 +5,7 @@
 #include "BackEnd/x86/CodeGen/GenExprBitfield.h"
 #include "BackEnd/x86/CodeGen/GenExprCond.h"
 #include "BackEnd/x86/CodeGen/GenExprLongLong.h"
+#include "BackEnd/x86/CodeGen/GenExprFloat.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
@@ -35,13 +36,6 @@ int32_t pointeeSize(const Type *t) {
         return target && target->size ? int32_t(target->size) : 1;
     }
     return 1;
-}
-
-void checkType(const Type *t) {
-    if (!t)
-        return;
-    if (t->kind == TK_FLOAT)
-        notImplemented("floating-point expressions");
 }
 
 // Loads a memory operand of `type` into a new temporary, widened to 32 bits.
@@ -211,11 +205,12 @@ int8_t CodeGen_MoveSizeCode(const Type *type) {
 Oper GenExpr(ENode *e, bool want) {
     Oper none;
     NoneOp(&none);
+    if (Oper r; GenExprFloat_Dispatch(e, want, &r))
+        return r;
     if (Oper r; GenExpr_GenBitfieldNode(e, want, &r))
         return r;
     if (CodeGen_IsLongLongType(e->rtype))
         return GenExpr_GenLongLongNode(e, want);
-    checkType(e->rtype);
     switch (e->type) {
     case EINTCONST:
         return Oper_Immediate(e->intval.lo);
@@ -339,6 +334,10 @@ Oper GenExpr_GenIntDiadicExpr(uint8_t kind, Oper a, Oper b, const Type *type) {
 }
 
 void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp) {
+    if (returnOp->mode == OmFPReg) {
+        GenExprFloat_GenReturn(expr);
+        return;
+    }
     if (CodeGen_IsLongLongType(expr->rtype)) {
         GenExpr_GenLongLongReturn(expr);
         return;

@@ -5,6 +5,7 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
 #include "BackEnd/x86/CodeGen/GenExprLongLong.h"
+#include "BackEnd/x86/CodeGen/GenExprFloat.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
@@ -377,6 +378,10 @@ void GenExpr_GenCondition(ENode *e, bool sense, bool valueMode, const Oper *targ
         [[fallthrough]];
     }
     case ELESS: case EGREATER: case ELESSEQU: case EGREATEREQU: {
+        if (isFloating(e->left->rtype)) {
+            GenExpr_GenFloatCompare(e, sense, valueMode, *target, size);
+            return;
+        }
         refuseUnbuilt(e->left->rtype);
         if (isWide(e->left->rtype)) {
             GenLLCompare(e, sense, valueMode, target, size);
@@ -394,6 +399,10 @@ void GenExpr_GenCondition(ENode *e, bool sense, bool valueMode, const Oper *targ
         return;
     default:
         break;
+    }
+    if (isFloating(e->rtype)) {
+        GenExprFloat_GenTruthCondition(e, sense, valueMode, target, size);
+        return;
     }
     uint8_t rel;
     int signedness;

@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(AsmErrorTest, RowsWithoutAnEncoderStopWithoutBytes) {
-    ExpectInternalError(X(OP_FADD, SZ_NONE, FP(0), FP(1)), "AssembleInst", 4750);
+    ExpectInternalError(X(OP_EMMS, SZ_NONE), "AssembleInst", 4750);
     EXPECT_NE(Reports().back().text.find("while executing in file Asm: 'AssembleInst' (line 4750)"),
               std::string::npos);
     Oper mm;

@@ -486,8 +486,6 @@ TEST_F(CodeGenRunTest, UnbuiltPathsFailTheFile) {
         std::function<void(Body &)> fill;
         const char *expected;
     } cases[] = {
-        {"floating", [](Body &b) { b.expr(Bin(EASS, Var(Local("f", &stdouble)), Var(Local("g", &stdouble)))); },
-         "code generation for floating-point expressions is not implemented"},
         {"assembler", [](Body &b) { b.add(ST_ASM); }, "code generation for inline assembler statements is not implemented"},
         {"unknown", [](Body &b) { b.add(17); }, "'CodeGen_GenStatements'"},
     };

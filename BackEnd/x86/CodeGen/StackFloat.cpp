@@ -1,0 +1,951 @@
+#include "BackEnd/x86/CodeGen/StackFloat.h"
+
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/ConstPool.h"
+#include "BackEnd/x86/CodeGen/GenExprFloat.h"
+#include "BackEnd/x86/CodeGen/GenRegAll.h"
+#include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
+
+// The pass keeps a model of the register stack while it walks the list in
+// order. A value stays on the stack within a block; at every label, branch
+// and call the values still live go to their memory homes (ten-byte frame
+// slots), so that every path reaches a block with an empty stack and every
+// call finds it empty; a value is loaded back where it is next used. A value
+// is popped right after its last use, and when a ninth value is needed the
+// deepest one that the operation does not need goes to its home.
+
+namespace {
+
+constexpr const char *kModule = "BackEnd/x86/CodeGen/StackFloat";
+constexpr uint16_t kCopy = 1;  // an unnamed copy on the stack, used at once
+
+[[noreturn]] void internal(const char *function, int line) {
+    MlInternalError(1, nullptr, kModule, function, line);
+    throw RegAll_FunctionAbandoned{};
+}
+
+struct State {
+    std::vector<uint16_t> stack;  // back() is ST(0)
+    std::unordered_map<uint16_t, int32_t> home;
+    std::unordered_map<uint16_t, uint32_t> lastUse;
+    Inst *cur = nullptr;  // new instructions go in front of it
+    uint32_t index = 0;
+    int32_t scratch = 0;
+} S;
+
+Oper st(int i) {
+    Oper o;
+    return *RegClassOp(&o, OmFPReg, nullptr, uint16_t(i), kNoReg);
+}
+Oper reg(uint16_t r) { return Oper_Register(r); }
+Oper imm(uint32_t v) { return Oper_Immediate(v); }
+Oper ah() { return Oper_Register(4); }  // with a byte size: AH
+
+Inst *put(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint8_t cc = kNoCC,
+          int8_t size2 = SZ_NONE) {
+    Inst *i = NewInst(opcode, cc, a, b, nullptr, size, size2);
+    i->fpDepth = int8_t(8 - int(S.stack.size()));
+    InsInstBefore(S.cur, i);
+    return i;
+}
+
+Oper scratch(int32_t offset = 0) {
+    if (!S.scratch)
+        S.scratch = StackFrame_NewSpillLocation(8);
+    return Oper_Memory(5, S.scratch + offset);
+}
+
+Oper homeOf(uint16_t v) {
+    auto it = S.home.find(v);
+    if (it == S.home.end())
+        it = S.home.emplace(v, StackFrame_NewSpillLocation(12)).first;
+    return Oper_Memory(5, it->second);
+}
+
+int8_t memSize(int8_t format) { return format == 2 ? SZ_DWORD : format == 3 ? SZ_QWORD : SZ_TBYTE; }
+
+bool isVirt(const Oper &o) { return o.mode == OmFPReg && o.reg >= 8; }
+
+int depthOf(uint16_t v) {
+    for (size_t j = S.stack.size(); j-- > 0;)
+        if (S.stack[j] == v)
+            return int(S.stack.size() - 1 - j);
+    return -1;
+}
+
+bool dies(uint16_t v) {
+    auto it = S.lastUse.find(v);
+    return it == S.lastUse.end() || it->second <= S.index;
+}
+
+// Frees a slot for one push; the values in `pins` stay.
+void makeRoom(uint16_t pin1 = 0, uint16_t pin2 = 0) {
+    if (S.stack.size() < 8)
+        return;
+    for (size_t j = 0; j < S.stack.size(); ++j) {
+        uint16_t v = S.stack[j];
+        if (v == pin1 || v == pin2 || v == kCopy)
+            continue;
+        int i = int(S.stack.size() - 1 - j);
+        if (i) {
+            Oper r = st(i);
+            put(OP_FXCH, SZ_NONE, &r);
+            std::swap(S.stack[j], S.stack.back());
+        }
+        Oper h = homeOf(v);
+        put(OP_FSTP, SZ_TBYTE, &h);
+        S.stack.pop_back();
+        return;
+    }
+    internal("BringToTop", 218);
+}
+
+void pushValue(uint16_t v) {
+    if (S.stack.size() >= 8)
+        internal("SetStackReg", 292);
+    S.stack.push_back(v);
+}
+
+// Makes sure `v` is on the stack.
+void load(uint16_t v, uint16_t pin = 0) {
+    if (depthOf(v) >= 0)
+        return;
+    if (S.home.find(v) == S.home.end())
+        internal("BringToTop", 218);
+    makeRoom(v, pin);
+    Oper h = homeOf(v);
+    put(OP_FLD, SZ_TBYTE, &h);
+    pushValue(v);
+}
+
+void toTop(uint16_t v, uint16_t pin = 0) {
+    load(v, pin);
+    int i = depthOf(v);
+    if (i > 0) {
+        Oper r = st(i);
+        put(OP_FXCH, SZ_NONE, &r);
+        std::swap(S.stack[S.stack.size() - 1 - size_t(i)], S.stack.back());
+    }
+}
+
+void popTop() {
+    if (S.stack.empty())
+        internal("StackFloat_GenInsts", 3977);
+    S.stack.pop_back();
+}
+
+// Pops `v` wherever it is: FSTP ST(i) moves the top value into its slot.
+void drop(uint16_t v) {
+    int i = depthOf(v);
+    if (i < 0)
+        return;
+    Oper r = st(i);
+    put(OP_FSTP, SZ_QWORD, &r);
+    if (i > 0)
+        S.stack[S.stack.size() - 1 - size_t(i)] = S.stack.back();
+    S.stack.pop_back();
+}
+
+void spillAll() {
+    while (!S.stack.empty()) {
+        uint16_t v = S.stack.back();
+        if (v == kCopy || dies(v)) {
+            Oper r = st(0);
+            put(OP_FSTP, SZ_QWORD, &r);
+        } else {
+            Oper h = homeOf(v);
+            put(OP_FSTP, SZ_TBYTE, &h);
+        }
+        S.stack.pop_back();
+    }
+}
+
+// The value of operand `x` (format `format`) on top, to be consumed by the
+// caller's popping instruction: the register itself when this is its last
+// use, else a copy.
+void valueOnTop(const Oper &x, int8_t format, uint16_t pin = 0) {
+    if (isVirt(x)) {
+        if (dies(x.reg)) {
+            toTop(x.reg, pin);
+            return;
+        }
+        if (depthOf(x.reg) >= 0) {
+            makeRoom(x.reg, pin);
+            Oper r = st(depthOf(x.reg));
+            put(OP_FLD, SZ_QWORD, &r);
+        } else {
+            makeRoom(pin);
+            Oper h = homeOf(x.reg);
+            if (S.home.find(x.reg) == S.home.end())
+                internal("BringToTop", 218);
+            put(OP_FLD, SZ_TBYTE, &h);
+        }
+        pushValue(kCopy);
+        return;
+    }
+    if (x.opclass != OcMemory)
+        internal("StackFloat_GenInsts", 3007);
+    makeRoom(pin);
+    put(OP_FLD, memSize(format), &x);
+    pushValue(kCopy);
+}
+
+// D := S as a new stack value (copy or rename).
+void defineFrom(uint16_t d, const Oper &src, int8_t format) {
+    if (src.mode == OmFPReg && src.reg < 8) {
+        // a call's result, pushed by the callee
+        pushValue(d);
+        return;
+    }
+    if (isVirt(src) && dies(src.reg) && depthOf(src.reg) >= 0) {
+        S.stack[S.stack.size() - 1 - size_t(depthOf(src.reg))] = d;
+        return;
+    }
+    valueOnTop(src, format);
+    S.stack.back() = d;
+}
+
+// The four forms of each binary operation: plain (ST(0) := ST(0) op X, or
+// ST(i) := ST(i) op ST(0)), reversed (operands of op exchanged), and the
+// popping forms of both.
+uint16_t x87Arith(uint16_t pseudo, bool popping, bool reversed = false) {
+    switch (pseudo) {
+    case OP_PS_FADD: return popping ? OP_FADDP : OP_FADD;
+    case OP_PS_FMUL: return popping ? OP_FMULP : OP_FMUL;
+    case OP_PS_FSUB: return popping ? (reversed ? OP_FSUBRP : OP_FSUBP) : (reversed ? OP_FSUBR : OP_FSUB);
+    default: return popping ? (reversed ? OP_FDIVRP : OP_FDIVP) : (reversed ? OP_FDIVR : OP_FDIV);
+    }
+}
+
+void lowerArith(Inst *inst) {
+    const Oper &d = inst->op[0], &b = inst->op[1];
+    if (!isVirt(d))
+        internal("StackFloat_GenInsts", 3007);
+    int8_t format = inst->size;
+    if (isVirt(b) && b.reg == d.reg) {
+        toTop(d.reg);
+        Oper s0 = st(0);
+        put(x87Arith(inst->opcode, false), SZ_NONE, &s0, &s0);
+        return;
+    }
+    if (isVirt(b)) {
+        load(d.reg, b.reg);
+        load(b.reg, d.reg);
+        Oper s0 = st(0);
+        if (dies(b.reg)) {
+            if (depthOf(d.reg) == 0 && depthOf(b.reg) == 1) {
+                // ST(1) := ST(0) op ST(1), popped: D takes the slot of S
+                Oper s1 = st(1);
+                put(x87Arith(inst->opcode, true, true), SZ_NONE, &s1, &s0);
+                S.stack[S.stack.size() - 2] = d.reg;
+                S.stack.pop_back();
+                return;
+            }
+            toTop(b.reg, d.reg);
+            // ST(i) := ST(i) op ST(0) with D in ST(i), then S is popped
+            Oper si = st(depthOf(d.reg));
+            put(x87Arith(inst->opcode, true), SZ_NONE, &si, &s0);
+            S.stack.pop_back();
+            return;
+        }
+        if (depthOf(d.reg) == 0) {
+            Oper si = st(depthOf(b.reg));
+            put(x87Arith(inst->opcode, false), SZ_NONE, &s0, &si);
+            return;
+        }
+        if (depthOf(b.reg) == 0) {
+            Oper si = st(depthOf(d.reg));
+            put(x87Arith(inst->opcode, false), SZ_NONE, &si, &s0);
+            return;
+        }
+        // a copy of S on top, combined into D and popped
+        makeRoom(d.reg, b.reg);
+        Oper sb = st(depthOf(b.reg));
+        put(OP_FLD, SZ_QWORD, &sb);
+        pushValue(kCopy);
+        Oper sd = st(depthOf(d.reg));
+        put(x87Arith(inst->opcode, true), SZ_NONE, &sd, &s0);
+        S.stack.pop_back();
+        return;
+    }
+    if (b.opclass != OcMemory)
+        internal("StackFloat_GenInsts", 3007);
+    if (format == 4) {
+        toTop(d.reg);
+        makeRoom(d.reg);
+        put(OP_FLD, SZ_TBYTE, &b);
+        pushValue(kCopy);
+        Oper s1 = st(1), s0 = st(0);
+        put(x87Arith(inst->opcode, true), SZ_NONE, &s1, &s0);
+        popTop();
+        return;
+    }
+    toTop(d.reg);
+    put(x87Arith(inst->opcode, false), memSize(format), &b);
+}
+
+// An integer operand in memory for FILD: registers and constants go through
+// the scratch slot.
+Oper intInMemory(const Oper &src, int8_t size) {
+    if (src.opclass == OcMemory && size != SZ_BYTE)
+        return src;
+    Oper m = scratch();
+    if (src.opclass == OcMemory) {
+        Oper t = RegAll_NewTemp();
+        put(OP_MOVSX, SZ_BYTE, &t, &src, kNoCC, SZ_DWORD);
+        put(OP_MOV, SZ_DWORD, &m, &t);
+    } else {
+        put(OP_MOV, SZ_DWORD, &m, &src);
+    }
+    return m;
+}
+
+Oper poolSingle(uint32_t bits) {
+    Oper c;
+    float f;
+    static_assert(sizeof f == 4);
+    __builtin_memcpy(&f, &bits, 4);
+    ConstPool_FloatConstOp(&c, f, &stfloat);
+    return c;
+}
+
+// FILD is exact; a conversion to a format that cannot hold every value of
+// the integer rounds through memory.
+void roundLoaded(int8_t intSize, int8_t format) {
+    if (!((format == 2 && intSize >= SZ_DWORD) || (format == 3 && intSize == SZ_QWORD)))
+        return;
+    Oper m = scratch();
+    put(OP_FSTP, memSize(format), &m);
+    put(OP_FLD, memSize(format), &m);
+}
+
+void lowerIntLoad(Inst *inst) {
+    const Oper &d = inst->op[0], &src = inst->op[1];
+    int8_t intSize = inst->size;
+    bool isSigned = inst->opcode == OP_PS_FILOAD;
+    if (!isVirt(d))
+        internal("StackFloat_GenInsts", 3007);
+    if (isSigned || intSize < SZ_DWORD) {
+        Oper m = intInMemory(src, intSize);
+        int8_t size = intSize == SZ_BYTE ? int8_t(SZ_DWORD) : intSize;
+        if (!isSigned && intSize < SZ_DWORD) {
+            // a zero-extended char or short fits a signed DWORD
+            Oper t = RegAll_NewTemp();
+            m = scratch();
+            put(OP_MOVZX, intSize, &t, &src, kNoCC, SZ_DWORD);
+            put(OP_MOV, SZ_DWORD, &m, &t);
+            size = SZ_DWORD;
+        }
+        makeRoom();
+        put(OP_FILD, size, &m);
+        pushValue(d.reg);
+        roundLoaded(size, inst->size2);
+        return;
+    }
+    if (intSize == SZ_DWORD) {
+        // as the low half of a 64-bit value whose high half is zero
+        Oper lo = scratch(), hi = scratch(4), zero = imm(0);
+        if (src.opclass == OcMemory) {
+            Oper t = RegAll_NewTemp();
+            put(OP_MOV, SZ_DWORD, &t, &src);
+            put(OP_MOV, SZ_DWORD, &lo, &t);
+        } else {
+            put(OP_MOV, SZ_DWORD, &lo, &src);
+        }
+        put(OP_MOV, SZ_DWORD, &hi, &zero);
+        makeRoom();
+        put(OP_FILD, SZ_QWORD, &lo);
+        pushValue(d.reg);
+        roundLoaded(SZ_DWORD, inst->size2);
+        return;
+    }
+    // 64 bits: read as signed, then add 2^64 when the top bit was set
+    if (src.opclass != OcMemory)
+        CodeGen_NotImplemented("64-bit integer conversions from registers");
+    makeRoom();
+    put(OP_FILD, SZ_QWORD, &src);
+    pushValue(d.reg);
+    Oper high = src, zero = imm(0);
+    high.disp += 4;
+    FlagInst(put(OP_CMP, SZ_DWORD, &high, &zero), INST_FLAGSUSED);
+    uint32_t done = CodeGen_NewLabel();
+    Oper l = Oper_Label(done);
+    put(OP_JCC, SZ_NONE, &l, nullptr, 7);  // GE
+    Oper c = poolSingle(GenExprFloat_TwoTo64);
+    put(OP_FADD, SZ_DWORD, &c);
+    put(OP_LABEL, SZ_NONE, &l);
+    roundLoaded(SZ_QWORD, inst->size2);
+}
+
+// Moves `bytes` of the scratch slot into the integer destination.
+void scratchToInt(const Oper &dst, int8_t intSize, bool isSigned) {
+    Oper m = scratch();
+    if (dst.opclass == OcMemory) {
+        Oper t = RegAll_NewTemp();
+        put(OP_MOV, SZ_DWORD, &t, &m);
+        if (intSize == SZ_QWORD) {
+            Oper t2 = RegAll_NewTemp(), m2 = scratch(4), d2 = dst;
+            d2.disp += 4;
+            put(OP_MOV, SZ_DWORD, &t2, &m2);
+            put(OP_MOV, SZ_DWORD, &dst, &t);
+            put(OP_MOV, SZ_DWORD, &d2, &t2);
+            return;
+        }
+        if (intSize == SZ_BYTE) {
+            Oper b = RegAll_NewTemp();
+            put(OP_MOV, SZ_DWORD, &b, &t);
+            put(OP_MOV, SZ_BYTE, &dst, &b);
+            return;
+        }
+        put(OP_MOV, intSize, &dst, &t);
+        return;
+    }
+    if (dst.mode != OmReg)
+        internal("StackFloat_GenInsts", 3129);
+    switch (intSize) {
+    case SZ_BYTE:
+    case SZ_WORD:
+        put(isSigned ? OP_MOVSX : OP_MOVZX, intSize, &dst, &m, kNoCC, SZ_DWORD);
+        return;
+    case SZ_QWORD: {
+        Oper hi = reg(uint16_t(dst.reg + 1)), m2 = scratch(4);
+        put(OP_MOV, SZ_DWORD, &dst, &m);
+        put(OP_MOV, SZ_DWORD, &hi, &m2);
+        return;
+    }
+    default:
+        put(OP_MOV, SZ_DWORD, &dst, &m);
+    }
+}
+
+void lowerIntStore(Inst *inst) {
+    const Oper &dst = inst->op[0], &v = inst->op[1];
+    int8_t format = inst->size, intSize = inst->size2;
+    bool isSigned = inst->opcode == OP_PS_FISTORE;
+    valueOnTop(v, format);
+    Oper m = scratch();
+    if (isSigned && intSize != SZ_BYTE) {
+        if (dst.opclass == OcMemory) {
+            put(OP_FISTP, intSize, &dst);
+            popTop();
+            return;
+        }
+        put(OP_FISTP, intSize, &m);
+        popTop();
+        scratchToInt(dst, intSize, true);
+        return;
+    }
+    if (isSigned || intSize < SZ_DWORD) {
+        put(OP_FISTP, isSigned ? SZ_WORD : SZ_DWORD, &m);
+        popTop();
+        scratchToInt(dst, intSize, isSigned);
+        return;
+    }
+    if (intSize == SZ_DWORD) {
+        put(OP_FISTP, SZ_QWORD, &m);
+        popTop();
+        scratchToInt(dst, intSize, false);
+        return;
+    }
+    // Unsigned 64 bits: values from 2^63 up are stored less 2^63 with the top
+    // bit set afterwards. The subtraction works on the value on top, which
+    // is a copy whenever the source lives on.
+    Oper c = poolSingle(GenExprFloat_TwoTo63);
+    makeRoom();
+    put(OP_FLD, SZ_DWORD, &c);
+    pushValue(kCopy);
+    Oper s1 = st(1), ax = reg(0), a = ah(), mask = imm(0x41);
+    put(OP_FCOMP, SZ_NONE, &s1);
+    popTop();
+    put(OP_FNSTSW, SZ_WORD, &ax);
+    FlagInst(put(OP_TEST, SZ_BYTE, &a, &mask), INST_FLAGSUSED);
+    uint32_t big = CodeGen_NewLabel(), done = CodeGen_NewLabel();
+    Oper lBig = Oper_Label(big), lDone = Oper_Label(done);
+    put(OP_JCC, SZ_NONE, &lBig, nullptr, CC_NE);
+    put(OP_FISTP, SZ_QWORD, &m);
+    put(OP_JMP, SZ_NONE, &lDone);
+    put(OP_LABEL, SZ_NONE, &lBig);
+    put(OP_FSUB, SZ_DWORD, &c);
+    put(OP_FISTP, SZ_QWORD, &m);
+    Oper hi = scratch(4), top = imm(0x80000000u);
+    put(OP_XOR, SZ_DWORD, &hi, &top);
+    put(OP_LABEL, SZ_NONE, &lDone);
+    popTop();
+    scratchToInt(dst, SZ_QWORD, false);
+}
+
+void lowerStore(Inst *inst) {
+    const Oper &dst = inst->op[0], &v = inst->op[1];
+    int8_t format = inst->size;
+    if (isVirt(dst)) {
+        drop(dst.reg);
+        defineFrom(dst.reg, v, format);
+        return;
+    }
+    if (isVirt(v) && !dies(v.reg) && format != 4) {
+        toTop(v.reg);
+        put(OP_FST, memSize(format), &dst);
+        return;
+    }
+    valueOnTop(v, format);
+    put(OP_FSTP, memSize(format), &dst);
+    popTop();
+}
+
+void lowerConvert(Inst *inst) {
+    const Oper &d = inst->op[0], &src = inst->op[1];
+    int8_t from = inst->size, to = inst->size2;
+    if (to >= from) {
+        defineFrom(d.reg, src, from);
+        return;
+    }
+    // narrowing rounds through memory
+    valueOnTop(src, from);
+    Oper m = scratch();
+    put(OP_FSTP, memSize(to), &m);
+    put(OP_FLD, memSize(to), &m);
+    S.stack.back() = d.reg;
+}
+
+void lowerUnary(Inst *inst) {
+    const Oper &d = inst->op[0];
+    if (!isVirt(d))
+        internal("StackFloat_GenInsts", 3215);
+    toTop(d.reg);
+    uint16_t op;
+    switch (inst->opcode) {
+    case OP_PS_FNEG: op = OP_FCHS; break;
+    case OP_PS_FABS: op = OP_FABS; break;
+    default: op = OP_FSQRT; break;
+    }
+    put(op, SZ_NONE);
+}
+
+// A runtime routine the transcendental forms call.
+Oper runtimeRoutine(const char *name) {
+    auto *o = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
+    std::memset(o, 0, sizeof *o);
+    o->otype = ENTRY_KIND_OBJECT;
+    o->datatype = DATA_KIND_FUNCTION;
+    o->name = NameTable_GetName(name);
+    o->linkName = o->name;
+    o->sclass = SCLASS_EXTERN;
+    Oper r;
+    CodeGen_GetRuntimeObjectOp(o, &r);
+    return r;
+}
+
+// An out-of-range argument (C2 set) is reduced by "_reduce" and the
+// instruction repeated.
+void withReduction(uint16_t opcode) {
+    put(opcode, SZ_NONE);
+    Oper ax = reg(0), eax = reg(0), c2 = imm(0x400);
+    put(OP_FNSTSW, SZ_WORD, &ax);
+    FlagInst(put(OP_TEST, SZ_DWORD, &eax, &c2), INST_FLAGSUSED);
+    uint32_t done = CodeGen_NewLabel();
+    Oper l = Oper_Label(done);
+    put(OP_JCC, SZ_NONE, &l, nullptr, CC_E);
+    Oper reduce = runtimeRoutine("_reduce");
+    put(OP_CALLI, SZ_NEAR, &reduce);
+    put(opcode, SZ_NONE);
+    put(OP_LABEL, SZ_NONE, &l);
+}
+
+// Room for `n` more values, keeping the pinned ones.
+void makeRoomFor(size_t n, uint16_t pin1 = 0, uint16_t pin2 = 0) {
+    while (S.stack.size() + n > 8) {
+        size_t before = S.stack.size();
+        makeRoom(pin1, pin2);
+        if (S.stack.size() == before)
+            internal("BringToTop", 218);
+    }
+}
+
+// A copy of operand `x` pushed on top.
+void pushCopy(const Oper &x, int8_t format, uint16_t pin = 0) {
+    if (isVirt(x) && depthOf(x.reg) >= 0) {
+        makeRoom(x.reg, pin);
+        Oper r = st(depthOf(x.reg));
+        put(OP_FLD, SZ_QWORD, &r);
+    } else if (isVirt(x)) {
+        if (S.home.find(x.reg) == S.home.end())
+            internal("BringToTop", 218);
+        makeRoom(pin);
+        Oper h = homeOf(x.reg);
+        put(OP_FLD, SZ_TBYTE, &h);
+    } else {
+        makeRoom(pin);
+        put(OP_FLD, memSize(format), &x);
+    }
+    pushValue(kCopy);
+}
+
+void lowerTrig(Inst *inst) {
+    const Oper &d = inst->op[0];
+    if (!isVirt(d))
+        internal("StackFloat_GenInsts", 3259);
+    if (inst->opcode == OP_PS_FTAN) {
+        toTop(d.reg);
+        makeRoom(d.reg);
+        withReduction(OP_FPTAN);
+        Oper s0 = st(0);
+        put(OP_FSTP, SZ_QWORD, &s0);  // the 1.0 FPTAN pushes
+        return;
+    }
+    toTop(d.reg);
+    withReduction(inst->opcode == OP_PS_FSIN ? OP_FSIN : OP_FCOS);
+}
+
+void lowerSinCos(Inst *inst) {
+    const Oper &d1 = inst->op[0], &d2 = inst->op[1], &x = inst->op[2];
+    if (x.mode != OmFPReg)
+        internal("StackFloat_GenInsts", 3305);
+    valueOnTop(x, inst->size);
+    makeRoom(S.stack.back());
+    if (S.stack.size() >= 8)
+        internal("StackFloat_GenInsts", 3317);
+    withReduction(OP_FSINCOS);
+    // ST(0) the cosine, ST(1) the sine
+    S.stack.back() = kCopy;
+    pushValue(kCopy);
+    auto place = [&](const Oper &dst) {
+        if (isVirt(dst)) {
+            drop(dst.reg);
+            return;
+        }
+        put(OP_FSTP, memSize(inst->size), &dst);
+        S.stack.pop_back();
+    };
+    if (isVirt(d2)) {
+        S.stack.back() = d2.reg;
+    } else {
+        place(d2);
+    }
+    if (isVirt(d2)) {
+        // the sine lies under the cosine
+        if (isVirt(d1)) {
+            S.stack[S.stack.size() - 2] = d1.reg;
+        } else {
+            Oper s1 = st(1);
+            put(OP_FXCH, SZ_NONE, &s1);
+            std::swap(S.stack[S.stack.size() - 2], S.stack.back());
+            put(OP_FSTP, memSize(inst->size), &d1);
+            S.stack.pop_back();
+        }
+    } else if (isVirt(d1)) {
+        S.stack.back() = d1.reg;
+    } else {
+        put(OP_FSTP, memSize(inst->size), &d1);
+        S.stack.pop_back();
+    }
+}
+
+// Y below X on top: FPATAN leaves atan(Y/X); the power goes through
+// log2 and 2^x unless X is zero, negative or unordered.
+void lowerPowAtan(Inst *inst) {
+    const Oper &d = inst->op[0], &a = inst->op[1], &b = inst->op[2];
+    bool pow = inst->opcode == OP_PS_FPOW;
+    // pow: ST(0) = X (a), ST(1) = Y (b); atan2: ST(0) = X (b), ST(1) = Y (a)
+    const Oper &below = pow ? b : a, &top = pow ? a : b;
+    makeRoomFor(pow ? 3 : 2, isVirt(a) ? a.reg : 0, isVirt(b) ? b.reg : 0);
+    pushCopy(below, inst->size, isVirt(top) ? top.reg : 0);
+    pushCopy(top, inst->size);
+    if (!pow) {
+        put(OP_FPATAN, SZ_NONE);
+    } else {
+        put(OP_FTST, SZ_NONE);
+        Oper ax = reg(0), h = ah(), mask = imm(0x45);
+        put(OP_FNSTSW, SZ_WORD, &ax);
+        FlagInst(put(OP_AND, SZ_BYTE, &h, &mask), INST_FLAGSUSED);
+        uint32_t slow = CodeGen_NewLabel(), done = CodeGen_NewLabel();
+        Oper lSlow = Oper_Label(slow), lDone = Oper_Label(done);
+        put(OP_JCC, SZ_NONE, &lSlow, nullptr, CC_NE);
+        put(OP_FYL2X, SZ_NONE);
+        Oper s0 = st(0), s1 = st(1), one = poolSingle(0x3F800000);
+        put(OP_FLD, SZ_QWORD, &s0);
+        put(OP_FRNDINT, SZ_NONE);
+        put(OP_FXCH, SZ_NONE, &s1);
+        put(OP_FSUB, SZ_NONE, &s0, &s1);
+        put(OP_F2XM1, SZ_NONE);
+        put(OP_FADD, SZ_DWORD, &one);
+        put(OP_FSCALE, SZ_NONE);
+        put(OP_FSTP, SZ_QWORD, &s1);
+        put(OP_JMP, SZ_NONE, &lDone);
+        put(OP_LABEL, SZ_NONE, &lSlow);
+        Oper routine = runtimeRoutine("_inline_pow");
+        put(OP_CALLI, SZ_NEAR, &routine);
+        put(OP_LABEL, SZ_NONE, &lDone);
+    }
+    S.stack.pop_back();
+    if (isVirt(d)) {
+        drop(d.reg);
+        S.stack.back() = d.reg;
+    } else {
+        put(OP_FSTP, memSize(inst->size), &d);
+        S.stack.pop_back();
+    }
+}
+
+void lowerReturn(Inst *inst) {
+    valueOnTop(inst->op[0], inst->size);
+    // the result must be the only value left
+    while (S.stack.size() > 1) {
+        Oper s1 = st(1);
+        put(OP_FSTP, SZ_QWORD, &s1);
+        S.stack.erase(S.stack.end() - 2);
+    }
+    popTop();
+}
+
+void lowerPush(Inst *inst) {
+    const Oper &v = inst->op[0];
+    int8_t format = inst->size;
+    if (v.opclass == OcMemory && format != 4) {
+        if (format == 3) {
+            Oper high = v;
+            high.disp += 4;
+            put(OP_PUSH, SZ_DWORD, &high);
+        }
+        put(OP_PUSH, SZ_DWORD, &v);
+        return;
+    }
+    valueOnTop(v, format);
+    uint32_t bytes = format == 2 ? 4 : format == 3 ? 8 : 12;
+    Oper esp = reg(4), n = imm(bytes), top = Oper_Memory(4, 0);
+    put(OP_SUB, SZ_DWORD, &esp, &n);
+    put(OP_FSTP, memSize(format), &top);
+    popTop();
+}
+
+// The answer for unordered operands of the EFLAGS forms under ieeefp.
+bool unorderedAnswer(bool whenTrue, uint8_t cc) { return whenTrue ? cc == CC_NE : cc != CC_NE; }
+
+void lowerCompare(Inst *inst) {
+    Oper target = inst->op[0];
+    const Oper &a = inst->op[1], &b = inst->op[2];
+    bool whenTrue = inst->opcode == OP_PS_FCMPCCT;
+    bool setForm = target.opclass != OcLabel;
+    uint8_t cc = inst->cc;
+    int8_t format = inst->size;
+    if (!isVirt(a))
+        internal("StackFloat_GenInsts", 3744);
+    if (setForm) {
+        Oper v = imm(whenTrue ? 0 : 1);
+        put(OP_MOV, SZ_DWORD, &target, &v);
+    }
+    // a (or its copy) on top, compared with b and popped
+    uint16_t pin = isVirt(b) ? b.reg : 0;
+    if (pin)
+        load(pin, a.reg);
+    valueOnTop(a, format, pin);
+    bool fcomi = copts.use_fcomi != 0;
+    if (isVirt(b)) {
+        load(b.reg, kCopy);
+        Oper s0 = st(0), si = st(depthOf(b.reg));
+        if (fcomi)
+            FlagInst(put(OP_FCOMIP, SZ_NONE, &s0, &si), INST_FLAGSUSED);
+        else
+            put(OP_FCOMP, SZ_NONE, &si);
+    } else {
+        if (fcomi) {
+            // FCOMI takes registers only
+            Oper m = b;
+            makeRoom(a.reg);
+            put(OP_FLD, memSize(format), &m);
+            pushValue(kCopy);
+            Oper s0 = st(0), s1 = st(1);
+            put(OP_FXCH, SZ_NONE, &s1);
+            FlagInst(put(OP_FCOMIP, SZ_NONE, &s0, &s1), INST_FLAGSUSED);
+            popTop();
+            // the loaded operand goes after the compare
+            Oper s = st(0);
+            put(OP_FSTP, SZ_QWORD, &s);
+        } else {
+            put(OP_FCOMP, memSize(format), &b);
+        }
+    }
+    popTop();
+    if (isVirt(b) && dies(b.reg))
+        drop(b.reg);
+    Oper ax = reg(0);
+    bool eflags = copts.use_sahf || copts.use_fcomi;
+    if (!fcomi)
+        put(OP_FNSTSW, SZ_WORD, &ax);
+    if (!setForm)
+        spillAll();
+    if (eflags) {
+        if (!fcomi)
+            FlagInst(put(OP_SAHF, SZ_NONE), INST_FLAGSUSED);
+        uint8_t c = whenTrue ? cc : uint8_t(cc ^ 1);
+        if (!copts.ieeefp) {
+            if (setForm)
+                put(OP_SETCC, SZ_BYTE, &target, nullptr, c);
+            else
+                put(OP_JCC, SZ_NONE, &target, nullptr, c);
+            return;
+        }
+        bool u = unorderedAnswer(whenTrue, cc);
+        if (setForm) {
+            Oper p = RegAll_NewTemp();
+            put(OP_SETCC, SZ_BYTE, &p, nullptr, u ? CC_P : CC_NP);
+            put(OP_SETCC, SZ_BYTE, &target, nullptr, c);
+            put(u ? OP_OR : OP_AND, SZ_BYTE, &target, &p);
+            return;
+        }
+        if (u) {
+            put(OP_JCC, SZ_NONE, &target, nullptr, CC_P);
+            put(OP_JCC, SZ_NONE, &target, nullptr, c);
+        } else {
+            uint32_t skip = CodeGen_NewLabel();
+            Oper l = Oper_Label(skip);
+            put(OP_JCC, SZ_NONE, &l, nullptr, CC_P);
+            put(OP_JCC, SZ_NONE, &target, nullptr, c);
+            put(OP_LABEL, SZ_NONE, &l);
+        }
+        return;
+    }
+    // The status word in AH: C0 (01h) less, C2 (04h) unordered, C3 (40h)
+    // equal. Every relation but != is false for unordered operands.
+    Oper h = ah();
+    auto test = [&](uint16_t op, uint32_t value) {
+        Oper v = imm(value);
+        FlagInst(put(op, SZ_BYTE, &h, &v), INST_FLAGSUSED);
+    };
+    auto decide = [&](uint8_t e, const Oper &where) {
+        if (setForm)
+            put(OP_SETCC, SZ_BYTE, &target, nullptr, e);
+        else
+            put(OP_JCC, SZ_NONE, &where, nullptr, e);
+    };
+    uint8_t e = CC_E;
+    switch (cc) {
+    case CC_B: test(OP_AND, 0x05); test(OP_CMP, 0x01); e = whenTrue ? CC_E : CC_NE; break;
+    case CC_AE: test(OP_TEST, 0x05); e = whenTrue ? CC_E : CC_NE; break;
+    case CC_A: test(OP_TEST, 0x45); e = whenTrue ? CC_E : CC_NE; break;
+    case CC_E: test(OP_AND, 0x44); test(OP_CMP, 0x40); e = whenTrue ? CC_E : CC_NE; break;
+    case CC_NE: test(OP_AND, 0x44); test(OP_CMP, 0x40); e = whenTrue ? CC_NE : CC_E; break;
+    case CC_BE: {
+        uint32_t after = CodeGen_NewLabel();
+        Oper l = Oper_Label(after);
+        if (whenTrue) {
+            test(OP_AND, 0x45);
+            test(OP_CMP, 0x01);
+            if (setForm) {
+                put(OP_SETCC, SZ_BYTE, &target, nullptr, CC_E);
+                put(OP_JCC, SZ_NONE, &l, nullptr, CC_E);
+            } else {
+                put(OP_JCC, SZ_NONE, &target, nullptr, CC_E);
+            }
+            test(OP_CMP, 0x40);
+        } else {
+            test(OP_TEST, 0x04);
+            if (setForm) {
+                put(OP_SETCC, SZ_BYTE, &target, nullptr, CC_NE);
+                put(OP_JCC, SZ_NONE, &l, nullptr, CC_NE);
+            } else {
+                put(OP_JCC, SZ_NONE, &target, nullptr, CC_NE);
+            }
+            test(OP_AND, 0x45);
+            test(OP_TEST, 0x41);
+        }
+        decide(CC_E, target);
+        if (setForm)
+            put(OP_LABEL, SZ_NONE, &l);
+        return;
+    }
+    default:
+        e = cc;
+        break;
+    }
+    decide(e, target);
+}
+
+bool endsBlock(const Inst *inst) {
+    switch (inst->opcode) {
+    case OP_LABEL: case OP_JMP: case OP_JCC: case OP_CALL: case OP_CALLI: case OP_RET: case OP_PS_RET:
+        return true;
+    default:
+        return Inst_IsBranch(inst);
+    }
+}
+
+}  // namespace
+
+void StackFloat_GenInsts() {
+    S = State{};
+    std::vector<Inst *> list;
+    for (Inst *i = InstList.first; i; i = i->next) {
+        for (const Oper &o : i->op)
+            if (isVirt(o))
+                S.lastUse[o.reg] = uint32_t(list.size());
+        list.push_back(i);
+    }
+    for (uint32_t k = 0; k < list.size(); ++k) {
+        Inst *inst = list[k];
+        S.cur = inst;
+        S.index = k;
+        bool pseudo = true;
+        switch (inst->opcode) {
+        case OP_PS_FLOAD:
+            if (!isVirt(inst->op[0]))
+                internal("StackFloat_GenInsts", 3007);
+            defineFrom(inst->op[0].reg, inst->op[1], inst->size);
+            break;
+        case OP_PS_FILOAD: case OP_PS_FULOAD: lowerIntLoad(inst); break;
+        case OP_PS_FSTORE: lowerStore(inst); break;
+        case OP_PS_FISTORE: case OP_PS_FUSTORE: lowerIntStore(inst); break;
+        case OP_PS_FCONVERT: lowerConvert(inst); break;
+        case OP_PS_FADD: case OP_PS_FSUB: case OP_PS_FMUL: case OP_PS_FDIV: lowerArith(inst); break;
+        case OP_PS_FNEG: case OP_PS_FABS: case OP_PS_FSQRT: lowerUnary(inst); break;
+        case OP_PS_FSIN: case OP_PS_FCOS: case OP_PS_FTAN: lowerTrig(inst); break;
+        case OP_PS_FSINCOS: lowerSinCos(inst); break;
+        case OP_PS_FPOW: case OP_PS_FATAN2: lowerPowAtan(inst); break;
+        case OP_PS_FRET: lowerReturn(inst); break;
+        case OP_PS_FPUSH: lowerPush(inst); break;
+        case OP_PS_FPOP:
+            if (isVirt(inst->op[0]))
+                drop(inst->op[0].reg);
+            break;
+        case OP_PS_FCMPCCT: case OP_PS_FCMPCCF: lowerCompare(inst); break;
+        case OP_PS_TRUNC: {
+            Oper w = inst->op[0], w2 = w, t = RegAll_NewTemp(), bits = imm(0x0C00);
+            w2.disp += 2;
+            put(OP_FNSTCW, SZ_WORD, &w);
+            put(OP_MOVZX, SZ_WORD, &t, &w, kNoCC, SZ_DWORD);
+            put(OP_OR, SZ_DWORD, &t, &bits);
+            put(OP_MOV, SZ_WORD, &w2, &t);
+            put(OP_FLDCW, SZ_WORD, &w2);
+            break;
+        }
+        case OP_PS_ROUND: put(OP_FLDCW, SZ_WORD, &inst->op[0]); break;
+        case OP_PS_FCMPCC: case OP_PS_FCMOVCC:
+            CodeGen_NotImplemented("x87 compares into the flags and conditional moves");
+        default:
+            pseudo = false;
+            if (endsBlock(inst))
+                spillAll();
+            break;
+        }
+        // values whose last use this was leave the stack
+        for (const Oper &o : inst->op)
+            if (isVirt(o) && dies(o.reg) && depthOf(o.reg) >= 0)
+                drop(o.reg);
+        if (pseudo)
+            RemoveInst(inst);
+        else
+            inst->fpDepth = int8_t(8 - int(S.stack.size()));
+    }
+    if (!S.stack.empty())
+        internal("StackFloat_GenInsts", 3977);
+    S = State{};
+}

@@ -1,0 +1,22 @@
+// The x87 register-stack pass: turns the floating pseudo-operations over x87
+// virtual registers into x87 instructions on the eight-deep register stack.
+#pragma once
+
+#include <cstdint>
+
+// Condition codes of the instruction record as the floating code uses them.
+enum : uint8_t {
+    CC_B = 0,
+    CC_AE = 1,
+    CC_BE = 2,
+    CC_A = 3,
+    CC_E = 4,
+    CC_NE = 5,
+    CC_P = 14,
+    CC_NP = 15,
+    CC_U = 16,
+    CC_NU = 17,
+};
+
+// Rewrites the function's instruction list; runs before integer allocation.
+void StackFloat_GenInsts();

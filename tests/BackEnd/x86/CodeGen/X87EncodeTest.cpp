@@ -1,0 +1,74 @@
+// x87 instruction forms encode byte for byte as llvm-mc encodes the same
+// instruction text, and malformed register forms are refused.
+#include <functional>
+
+#include "BackEnd/x86/CodeGen/CodeGenFixture.h"
+#include "BackEnd/x86/CodeGen/StackFloat.h"
+
+namespace {
+
+struct EncodingRow {
+    const char *text;
+    std::function<Inst *()> build;
+    const char *bytes;
+};
+
+class X87EncodeTest : public CodeGenMessagesTest {
+protected:
+    static Oper F(uint16_t i) {
+        Oper o;
+        return *RegClassOp(&o, OmFPReg, nullptr, i, kNoReg);
+    }
+};
+
+TEST_F(X87EncodeTest, FormsMatchTheReferenceAssembler) {
+    const EncodingRow rows[] = {
+#include "X87EncodingRows.inc"
+    };
+    for (const EncodingRow &row : rows) {
+        SCOPED_TRACE(row.text);
+        try {
+            EXPECT_EQ(Hex(Encode(row.build())), row.bytes);
+        } catch (...) {
+            ADD_FAILURE() << (Reports().empty() ? std::string("no report") : Reports().back().text);
+            Asm.finalLayout = false;
+        }
+    }
+}
+
+TEST_F(X87EncodeTest, SizingAgreesWithEmission) {
+    const EncodingRow rows[] = {
+#include "X87EncodingRows.inc"
+    };
+    for (const EncodingRow &row : rows) {
+        SCOPED_TRACE(row.text);
+        ResetInsts();
+        Inst *inst = AppendInst(row.build());
+        std::vector<uint8_t> bytes = Assemble();
+        EXPECT_EQ(inst->length, bytes.size());
+    }
+}
+
+// FCOMI and FCMOV compare with or move into ST(0) only; another first
+// register is an operand error of the inline assembler, not a silent ST(0).
+TEST_F(X87EncodeTest, FirstOperandOfComparesAndMovesMustBeST0) {
+    const std::function<Inst *()> bad[] = {
+        [] { return X(OP_FCOMI, SZ_NONE, F(2), F(3)); },
+        [] { return X(OP_FCOMIP, SZ_NONE, F(1), F(3)); },
+        [] { return X(OP_FUCOMI, SZ_NONE, F(4), F(1)); },
+        [] { return X(OP_FCMOVCC, SZ_NONE, F(1), F(2), Oper{}, CC_B); },
+    };
+    for (const auto &build : bad) {
+        ResetInsts();
+        AppendInst(X(OP_NOP, SZ_NONE));
+        Inst *inst = AppendInst(build());
+        inst->flags |= INST_INLINEASM;
+        size_t before = Reports().size();
+        std::vector<uint8_t> bytes = Assemble();
+        EXPECT_EQ(Hex(bytes), "90");
+        ASSERT_EQ(Reports().size(), before + 1);
+        EXPECT_EQ(Reports().back().code, 12026);
+    }
+}
+
+}  // namespace
