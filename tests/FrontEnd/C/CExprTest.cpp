@@ -718,7 +718,7 @@ TEST_F(ExprTest, StringLiteralsAreArrayLvalues)
 TEST_F(ExprTest, AnUndeclaredFunctionInCIsDeclaredExternInt)
 {
     ClearReports();
-    Parse("undeclared(1)");
+    ENode *call = Parse("undeclared(1)");
     ScopeObjectList *found = CScope_FindName(CScope_GlobalNamespace, N("undeclared"));
     ASSERT_NE(found, nullptr);
     auto *o = static_cast<Object *>(found->object);
@@ -726,10 +726,9 @@ TEST_F(ExprTest, AnUndeclaredFunctionInCIsDeclaredExternInt)
     EXPECT_EQ(static_cast<FunctionType *>(o->type)->result, &stsignedint);
     EXPECT_EQ(static_cast<FunctionType *>(o->type)->args, &CDecl_OldStyleParam);
     EXPECT_EQ(o->sclass, SCLASS_EXTERN);
-    // Calls are not built yet: the call itself reports that.
-    ASSERT_EQ(Reports().size(), 1u);
-    EXPECT_EQ(Reports()[0].text, "function calls is not implemented");
-    EXPECT_TRUE(CError_AnyErrors);   // the file fails
+    EXPECT_TRUE(Reports().empty());
+    ASSERT_EQ(call->type, EFUNCCALL);
+    EXPECT_EQ(call->rtype, &stsignedint);
     // With require_prototypes the declaration is reported.
     copts.require_prototypes = 1;
     ClearReports();
