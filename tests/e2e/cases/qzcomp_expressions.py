@@ -110,6 +110,6 @@ CASES = [
     error("__builtin_vargtype is not supported", "int a;", "__builtin_vargtype(a)", "unimplemented C++ feature"),
     compiled("__builtin_vargtype goes on with zero",
              b"typedef char t1[__builtin_vargtype(int) == 0 ? 1 : -1];\ntypedef char t2[-1];\n",
-             "t.c:1: unimplemented C++ feature\nt.c:2: illegal array definition\n\nErrors caused tool to abort.\n",
+             "t.c:1: unimplemented C++ feature\nt.c:2: illegal constant expression\n\nErrors caused tool to abort.\n",
              status=1),
 ]
