@@ -741,8 +741,6 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
     if (!isExplicit && copts.warn_implicitconv &&
         ((isInt(s) || isFloat(s)) && (isInt(t) || isFloat(t))))
         CExpr_WarnImplicitArithConv(e, t);
-    if (isExplicit && CParser_TypesMatch(s, t))
-        return retype(e, t, q & Q_CV);
     switch (t->kind) {
     case TK_INT:
         if (isBool(t)) {

@@ -76,7 +76,9 @@ def typed(extra=""):
 
 def error(name, declarations, expression, message, args=()):
     source = f"{declarations}\ntypedef char t[sizeof({expression})];\n".encode()
-    return compiled(name, source, f"t.c:2: {message}\n\nErrors caused tool to abort.\n", status=1, args=args)
+    line = declarations.count("\n") + 2
+    message = message.replace("\n", f"\nt.c:{line}: ")
+    return compiled(name, source, f"t.c:{line}: {message}\n\nErrors caused tool to abort.\n", status=1, args=args)
 
 
 CASES = [
@@ -95,15 +97,17 @@ CASES = [
     error("an assignment is no lvalue in C", "int a, b, c;", "(a = b) = c", "not an lvalue"),
     compiled("an assignment is an lvalue in C++",
              b"int a, b, c;\ntypedef char t[sizeof((a = b) = c) == 4 ? 1 : -1];\n", args=("-lang", "c++")),
+    error("a cast is no lvalue without cpp_extensions", "#pragma cpp_extensions off\nint a;", "(int)a = 1",
+          "not an lvalue"),
     error("a const target", "extern const int k;", "k = 2", "illegal assignment to constant"),
     error("%= of a float", "float f;", "f %= 2", "illegal operands 'float' %= 'int'"),
     error("%= by a double", "int i;", "i %= 2.0", "illegal operands 'int' %= 'double'"),
     error("+= of a pointer by a double", "int *p;", "p += 1.5", "illegal operands 'int *' += 'double'"),
     error("a pointer assigned to an int", "int i, *p;", "i = p",
-          "illegal implicit conversion from 'int *' to\nt.c:2: 'int'"),
+          "illegal implicit conversion from 'int *' to\n'int'"),
     error("a struct condition", "struct S { int x; } s;", "s ? 1 : 2", "illegal operand 'struct S'"),
     error("struct and int branches", "struct S { int x; } s; int c;", "c ? s : 1",
-          "type mismatch\nt.c:2: 'struct S' and\nt.c:2: 'int'"),
+          "type mismatch\n'struct S' and\n'int'"),
     error("a call of a non-function", "int i;", "i(1)", "call of non-function"),
     error("void passed to a variadic function", "void w(void); int v(int, ...);", "v(1, w())",
           "cannot pass 'void' or 'function' parameter"),
