@@ -78,28 +78,40 @@ ENode *boolStep(ENode *e)
         return e;
     ENode *target = e->left;
     ENode *address = target->left;
-    ENode *once;
-    if (address->type == EOBJREF)
-        once = CExpr_CopyNode(address);
-    else
-        once = CExpr_ValueToTemp(address);
-    ENode *read = CExpr_NewMonadicNode(once, EINDIRECT);
-    read->rtype = target->rtype;
-    read->flags = quals(target);
+    // The target's address is evaluated once: an object's is copied, any
+    // other is stored into a temporary first.
+    ENode *first = nullptr;
+    ENode *pointer;
+    if (address->type == EOBJREF) {
+        pointer = address;
+    } else {
+        pointer = CExpr_ValueToTemp(address);
+        first = address;
+    }
+    auto lvalue = [&] {
+        ENode *d = CExpr_NewMonadicNode(CExpr_CopyNode(pointer), EINDIRECT);
+        d->rtype = target->rtype;
+        d->flags = quals(target);
+        return d;
+    };
     static const uint8_t kOps[] = {EMUL, EDIV, EMODULO, EADD, ESUB, ESHL, ESHR, EAND, EXOR, EOR};
-    ENode *value = CExpr_NewDiadicNode(CExpr_IntegralPromotion(read), e->right, kOps[e->type - EMULASS]);
-    value->rtype = e->right->rtype->size > stsignedint.size || isFloat(e->right->rtype) ? e->right->rtype
-                                                                                          : &stsignedint;
+    ENode *value = CExpr_NewDiadicNode(CExpr_IntegralPromotion(lvalue()), e->right, kOps[e->type - EMULASS]);
+    Type *r = e->right->rtype;
+    value->rtype = isFloat(r) || r->size > stsignedint.size ? r : &stsignedint;
     ENode *inner = CExpr_NewMonadicNode(value, ELOGNOT);
     inner->rtype = &stbool;
     inner->flags = 0;
     ENode *outer = CExpr_NewMonadicNode(inner, ELOGNOT);
     outer->rtype = &stbool;
     outer->flags = 0;
-    ENode *store = CExpr_NewDiadicNode(target, outer, EASS);
+    ENode *store = CExpr_NewDiadicNode(lvalue(), outer, EASS);
     store->rtype = target->rtype;
     store->flags = quals(target);
-    return store;
+    if (!first)
+        return store;
+    ENode *comma = CExpr_NewDiadicNode(first, store, ECOMMA);
+    comma->rtype = store->rtype;
+    return comma;
 }
 
 // The overloaded-operator attempt of C++ and the refusal of classes that

@@ -1113,4 +1113,32 @@ TEST_F(ExprCallTest, BuiltinForms)
     EXPECT_EQ(Value(Parse("sizeof(void)")), 1);
 }
 
+TEST_F(ExprCallTest, GuidObjectsAreNamedByTheirBytesAndShared)
+{
+    const uint8_t guid[16] = {0x78, 0x56, 0x34, 0x12, 0xbc, 0x9a, 0xf0, 0xde,
+                              0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+    ClearReports();
+    Object *o = CExpr_GetGUIDObject(guid);
+    // Without a complete _GUID the object is a char, after a report.
+    ASSERT_FALSE(Numbers().empty());
+    EXPECT_EQ(Numbers()[0], 41);
+    EXPECT_EQ(o->type, &stchar);
+    EXPECT_STREQ(o->name->text, "__GUID_12345678_9abc_def0_0102_030405060708");
+    EXPECT_EQ(o->sclass, SCLASS_EXTERN);
+    EXPECT_EQ(CExpr_GetGUIDObject(guid), o);
+
+    // __uuidof of a class without a UUID reports and uses the zero GUID.
+    ClassType *c = Class(CScope_GlobalNamespace, "NoUuid");
+    ClearReports();
+    ENode *e = CExpr_UuidOf(c);
+    ASSERT_FALSE(Numbers().empty());
+    EXPECT_EQ(Numbers()[0], 287);
+    ASSERT_EQ(e->type, EINDIRECT);
+    EXPECT_STREQ(e->left->object->name->text, "__GUID_00000000_0000_0000_0000_000000000000");
+    ClearReports();
+    CExpr_UuidOf(&stsignedint);
+    ASSERT_FALSE(Numbers().empty());
+    EXPECT_EQ(Numbers()[0], 147);
+}
+
 } // namespace
