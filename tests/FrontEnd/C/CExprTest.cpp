@@ -1141,4 +1141,26 @@ TEST_F(ExprCallTest, GuidObjectsAreNamedByTheirBytesAndShared)
     EXPECT_EQ(Numbers()[0], 147);
 }
 
+TEST_F(ExprCallTest, StructResultsComeThroughAHiddenTemporary)
+{
+    StructType *big = CDecl_NewStructType(12, 4);
+    Var(CScope_GlobalNamespace, "big", big);
+    Func(CScope_GlobalNamespace, "mkbig", FuncType({&stsignedint}, big));
+    ClearReports();
+    ENode *e = Parse("mkbig(1)");
+    EXPECT_TRUE(Reports().empty()) << FirstText();
+    ASSERT_EQ(e->type, EINDIRECT);
+    EXPECT_EQ(e->rtype, big);
+    ASSERT_EQ(e->left->type, EFUNCCALL);
+    ASSERT_EQ(e->left->args->node->type, ETEMP);   // the hidden first argument
+    EXPECT_EQ(e->left->args->next->node->type, EINTCONST);
+
+    // Assigned to a named struct, the call writes straight into it.
+    e = Parse("big = mkbig(2)");
+    ASSERT_EQ(e->type, EINDIRECT);
+    ASSERT_EQ(e->left->type, EFUNCCALL);
+    ASSERT_EQ(e->left->args->node->type, EOBJREF);
+    EXPECT_STREQ(e->left->args->node->object->name->text, "big");
+}
+
 } // namespace
