@@ -6,6 +6,7 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExprConvMatch.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserTentative.h"
@@ -68,9 +69,8 @@ bool isIncDecKind(uint8_t k) { return k <= EPREDEC; }
 // ---- stand-in: services of modules not built yet -------------------------
 // Each answers for the simple cases the C front end meets so far and
 // reports "not implemented" where the real module is needed. The modules
-// named (templates, inlining, conversions, assignments, the conditional
-// operator, calls, lvalues, type queries, member access, name parsing,
-// class support) replace this block.
+// named (templates, inlining, class-object initialisation, member access,
+// name parsing, class support) replace this block.
 bool CTemplTool_IsDependentExpr(ENode *e)
 {
     return e && e->rtype && (e->rtype->kind == TK_TEMPLDEP || e->rtype->kind == TK_TEMPLDEP_EXPR);
@@ -105,105 +105,19 @@ bool CInline_HasSideEffects(ENode *e)
            CInline_HasSideEffects(e->third);
 }
 
-ENode *CExpr_MakeLValue(ENode *e, bool modifiable, bool report)
+// Copy-initialisation of non-class types; class objects are the
+// class-object code's.
+ENode *CExpr_ConvertForInit(ENode *e, Type *type, uint32_t qual, bool checkAccess)
 {
-    if (e->type != EINDIRECT) {
-        if (report)
-            CError_Error(43);
-        return e;
-    }
-    if (modifiable && report && (e->flags & ENODE_FLAG_CONST))
-        CError_Error(80);
-    return e;
-}
-
-ENode *CConv_Convert(ENode *e, Type *type, uint32_t qual, bool isExplicit, bool)
-{
-    (void)qual;
-    Type *from = e->rtype;
-    if (type->kind == TK_VOID) {
-        ENode *c = CExpr_NewMonadicNode(e, ETYPCON);
-        c->rtype = type;
-        c->flags = 0;
-        return c;
-    }
-    if (isInt(type) && codeOf(type) == IT_BOOL)
-        return CExpr_ConvertToBool(e, isExplicit);
-    if (isEnum(from) && !isEnum(type))
-        e = CExpr_EnumToUnderlying(e), from = e->rtype;
-    bool scalarFrom = isArith(from) || isPtr(from) || isEnum(from);
-    if ((isArith(type) && scalarFrom && (isArith(from) || isExplicit || isInt(type))) ||
-        (isPtr(type) && (isPtr(from) || isInt(from))) || (isEnum(type) && (isArith(from) || isEnum(from)))) {
-        if (from == type)
+    if (type->kind == TK_CLASS || e->rtype->kind == TK_CLASS) {
+        if (CParser_TypesMatch(e->rtype, type))
             return e;
-        if (isEnum(type) && e->type == EINTCONST) {
-            e->intval = CExpr_CalcIntAdd(static_cast<EnumType *>(type)->underlying ? static_cast<EnumType *>(type)->underlying
-                                                                                : &stsignedint,
-                                         isInt(from) ? from : &stunsignedlong, e->intval);
-            e->rtype = type;
-            return e;
-        }
-        if (isPtr(type) || isEnum(type) || isPtr(from)) {
-            ENode *c = CExpr_NewMonadicNode(e, ETYPCON);
-            c->rtype = type;
-            c->flags = 0;
-            return c;
-        }
-        return CExpr_MakeTypeConversion(e, type);
+        CExpr_NotImplemented("initialisation of class objects");
+        return CExpr_NewIntZero();
     }
-    CError_Error(isExplicit ? 148 : 110, from, uint32_t(quals(e)), type, 0u);
-    return CExpr_NewIntZero();
-}
-
-ENode *CExpr_MakeAssignmentExpr(ENode *left, uint8_t kind, ENode *right)
-{
-    left = CExpr_MakeLValue(left, true, true);
-    right = CExpr_DecayAndFoldConstObject(right);
-    if (kind == EASS && (isArith(left->rtype) || isEnum(left->rtype) || isPtr(left->rtype)) &&
-        left->rtype != right->rtype)
-        right = CConv_Convert(right, left->rtype, 0, false, false);
-    ENode *e = CExpr_NewDiadicNode(left, right, kind);
-    e->rtype = left->rtype;
-    return CExpr_DropValueQualifiers(e);
-}
-
-ENode *CExpr_MakeConditionalExpr(ENode *cond, ENode *a, ENode *b)
-{
-    a = CExpr_DecayAndFoldConstObject(a);
-    b = CExpr_DecayAndFoldConstObject(b);
-    if (isArith(a->rtype) && isArith(b->rtype))
-        CExpr_ArithmeticConversion(&a, '?', &b);
-    if (cond->type == EINTCONST || cond->type == EFLOATCONST)
-        return CExpr_IsConstZero(cond) ? b : a;
-    ENode *e = CExpr_NewENode(ECOND);
-    e->left = cond;
-    e->right = a;
-    e->third = b;
-    e->rtype = a->rtype;
-    e->cost = a->cost > b->cost ? a->cost : b->cost;
-    return e;
-}
-
-ENode *CExpr_MakeCall(ENode *, ENodeList *)
-{
-    CExpr_NotImplemented("function calls");
-    return CExpr_NewIntZero();
-}
-
-ENode *CExpr_ParseTypeQueryOperator(int kind)
-{
-    (void)kind;
-    CExpr_NotImplemented("sizeof and the other type queries");
-    next();
-    if (CurTokenCode == '(') {
-        CError_SkipTokens();
-        syncToken();
-        if (CurTokenCode == ')')
-            next();
-    } else {
-        CExpr_ParseUnaryExpr();
-    }
-    return CExpr_NewIntConst(&stunsignedint, 1);
+    if (!isReference(type))
+        e = CExpr_DecayAndFoldConstObject(e);
+    return CConv_ImplicitConvert(e, type, qual, checkAccess);
 }
 
 ENode *CExpr_ParseMemberAccess(ENode *object, void *, bool)
@@ -752,9 +666,7 @@ ENode *incDec(ENode *e, uint8_t kind)
                 a->rtype = t;
                 return a;
             }
-            // stand-in: the postfix form of bool needs the lvalue module's helper.
-            CExpr_NotImplemented("postfix increment of bool");
-            return lv;
+            return CExpr_BoolPostIncDec(lv, increment ? 1 : 0);
         }
         break;
     case TK_FLOAT: break;
@@ -2164,6 +2076,34 @@ ENode *parenthesized()
     return e;
 }
 
+// The built-in forms the primary level recognises by name; null for any
+// other identifier.
+ENode *builtinForm()
+{
+    const char *text = CurTokenName->text;
+    if (text[0] != '_' || text[1] != '_')
+        return nullptr;
+    static const struct {
+        const char *name;
+        int kind;
+    } kQueries[] = {{"__builtin_align", 3},          {"__builtin_type", 4},         {"__builtin_ntype", 4},
+                    {"__builtin_vargtype", 5},       {"__builtin_classify_type", 6}, {"__builtin_trivial_members", 7}};
+    for (const auto &q : kQueries)
+        if (!std::strcmp(text, q.name))
+            return CExpr_ParseTypeQueryOperator(q.kind);
+    if (!std::strcmp(text, "__builtin_constant_p"))
+        return CExpr_ParseBuiltinConstTest(9);
+    if (!std::strcmp(text, "__builtin_isintconst"))
+        return CExpr_ParseBuiltinConstTest(8);
+    if (!std::strcmp(text, "__builtin_expect"))
+        return CExpr_ParseBuiltinExpect();
+    if (!std::strcmp(text, "__ror"))
+        return CExpr_ParseRotateBuiltin(EROTR);
+    if (!std::strcmp(text, "__rol"))
+        return CExpr_ParseRotateBuiltin(EROTL);
+    return nullptr;
+}
+
 // A C call of an undeclared name declares `extern int name()`.
 ENode *implicitFunction(NameNode *name)
 {
@@ -2221,6 +2161,9 @@ ENode *CExpr_ParsePrimaryExpr(bool addressOperand)
     }
     case '(': return parenthesized();
     case kTokIdent:
+        if (ENode *e = builtinForm())
+            return e;
+        [[fallthrough]];
     case kTokColons:
     case kTokOperator: {
         LookupResult lookup{};
@@ -2291,7 +2234,10 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
     if (following == '(' && copts.cplusplus && !object) {
         ENode *e = CExpr_NewENode(EOBJACCESS);
         e->rtype = &stillegal;
-        e->payload = name;
+        auto *info = static_cast<CallInfo *>(Mem_FunctionAlloc(sizeof(CallInfo)));
+        std::memset(static_cast<void *>(info), 0, sizeof *info);
+        info->lookupName = name;
+        e->payload = info;
         next();
         return e;
     }

@@ -13,6 +13,11 @@
 
 struct LookupResult;
 
+// stand-in: services of the template module until it is built (defined in
+// CExpr.cpp's stand-in block).
+bool CTemplTool_IsDependentExpr(ENode *e);
+ENode *CTemplTool_MakeDependentOp(ENode *left, uint8_t kind, ENode *right);
+
 // ---- decay, references and constant objects -----------------------------
 
 ENode *CExpr_DerefReference(ENode *e);
@@ -89,6 +94,37 @@ ENode *CExpr_NotEquExpr(ENode *left, ENode *right);
 ENode *CExpr_PointerCompare(uint8_t kind, ENode *left, ENode *right);
 ENode *CExpr_SimplifyUnsignedZeroCompare(ENode *node, bool less, bool orEqual);
 
+// ---- assignment and the conditional operator -----------------------------
+
+// `kind` is EASS or one of the ten compound kinds EMULASS .. EORASS.
+ENode *CExpr_MakeAssignmentExpr(ENode *left, uint8_t kind, ENode *right);
+// "=" and the five shift and bitwise kinds.
+ENode *CExpr_MakeSimpleAssignment(ENode *left, uint8_t kind, ENode *right);
+ENode *CExpr_MakeConditionalExpr(ENode *cond, ENode *second, ENode *third);
+
+// ---- built-in type queries, GUID objects, __builtin forms ----------------
+
+// Query kinds: 0 sizeof, 1 __alignof__, 2 __uuidof, 3 alignment without
+// completeness, 4 type code, 5 (unsupported), 6 classification, 7
+// triviality bits, 8 integer constant test, 9 constant test, 10 zero.
+ENode *CExpr_BuiltinTypeQuery(int kind, Type *type, uint32_t qual, ENode *operand);
+uint16_t CExpr_TypeClassCode(Type *type);
+bool CExpr_HasTrivialDestructor(Type *type);
+bool CExpr_HasTrivialCopyAssign(Type *type, uint32_t qual);
+bool CExpr_HasTrivialCopyCtor(Type *type);
+Object *CExpr_GetGUIDObject(const uint8_t guid[16]);
+ENode *CExpr_UuidOf(Type *type);
+// The current token is the operator's keyword or name.
+ENode *CExpr_ParseTypeQueryOperator(int kind);
+ENode *CExpr_ParseBuiltinConstTest(int kind);
+ENode *CExpr_ParseRotateBuiltin(uint8_t nodeKind);
+ENode *CExpr_ParseBuiltinExpect();
+uint32_t CExpr_ParseSizeofValue();
+uint32_t CExpr_ParseAlignofValue();
+// Branch-hint marks of __builtin_expect on the value's flags.
+constexpr uint16_t ENODE_FLAG_EXPECT_FALSE = 0x0800;
+constexpr uint16_t ENODE_FLAG_EXPECT_TRUE = 0x1000;
+
 // ---- comma, discarded values, integral constants -------------------------
 
 ENode *CExpr_MakeCommaExpr(ENode *left, ENode *right);
@@ -127,6 +163,9 @@ bool CExpr_ParseConstOperandValue(Object **object, CInt64 *value);
 ENode *CExpr_ParsePrimaryExpr(bool addressOperand);
 ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOperand);
 ENode *CExpr_ParseFunctionalCast(Type *type, uint32_t qual);
+
+// Copy-initialisation of a parameter, variable or return value from `e`.
+ENode *CExpr_ConvertForInit(ENode *e, Type *type, uint32_t qual, bool checkAccess);
 
 // Per-function numbering of string literals in inline functions with
 // external linkage; the function-body code resets it.

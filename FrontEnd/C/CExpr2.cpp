@@ -4,16 +4,19 @@
 #include <initializer_list>
 #include <string>
 
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CExprConvMatch.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/CPrepLexer.h"
+#include "FrontEnd/Common/NameTable.h"
 
 uint8_t CExpr_InDefaultArgument;
 
@@ -953,4 +956,611 @@ Object *CExpr_ConvFuncIterNext(ConvFuncIterator *it)
 
 void CExpr_NotImplemented(const char *what) { CParser_NotImplemented(what); }
 
-bool CExpr_IsLValue(ENode *expr) { return expr && expr->type == EINDIRECT; }
+
+// ---- lvalues --------------------------------------------------------------
+
+namespace {
+
+inline bool isAssignKind(uint8_t k) { return k >= EASS && k <= EORASS; }
+inline bool isStructOrClass(const Type *t) { return t->kind == TK_STRUCT || t->kind == TK_CLASS; }
+
+bool isClearCall(const ENode *call)
+{
+    return call->left && call->left->type == EOBJREF && CParser_Runtime.clear &&
+           call->left->object == CParser_Runtime.clear;
+}
+
+// The operand test of an EINDIRECT that carries no lvalue mark.
+bool designatesObject(ENode *operand)
+{
+    if (!operand)
+        return true;
+    while (operand->type == ECOMMA && operand->right)
+        operand = operand->right;
+    switch (operand->type) {
+    case EFUNCCALL: {
+        FunctionType *f = operand->functype;
+        return f && isPointer(f->result) && !(f->flags & FUNC_FLAGS_CONSTRUCTOR) && !isClearCall(operand);
+    }
+    case ECOND: return designatesObject(operand->right) && designatesObject(operand->third);
+    case ETEMP: return false;
+    default: return true;
+    }
+}
+
+bool branchesMatch(ENode *a, ENode *b)
+{
+    if (!CParser_TypesMatch(a->rtype, b->rtype))
+        return false;
+    return !isPointer(a->rtype) || (a->flags & ENODE_FLAG_QUALS) == (b->flags & ENODE_FLAG_QUALS);
+}
+
+// The EINDIRECT at the bottom of the C++ lvalue forms, or null.
+ENode *bottomIndirect(ENode *e)
+{
+    for (;;) {
+        if (e->type == EINDIRECT)
+            return e;
+        if (e->type == EPREINC || e->type == EPREDEC || isAssignKind(e->type))
+            e = e->left;
+        else if (e->type == ECOMMA)
+            e = e->right;
+        else
+            return nullptr;
+    }
+}
+
+// The address operand of an indirection, past commas; an object reference
+// comes back as a copy, anything else is evaluated once into a temporary.
+ENode *onceAddress(ENode *indirect)
+{
+    ENode *address = indirect->left;
+    while (address->type == ECOMMA)
+        address = address->right;
+    if (address->type == EOBJREF)
+        return CExpr_CopyNode(address);
+    return CExpr_ValueToTemp(address);
+}
+
+ENode *refuse(ENode *e, bool report)
+{
+    if (report)
+        CError_Error(43);
+    return e;
+}
+
+} // namespace
+
+bool CExpr_IsLValue(ENode *e)
+{
+    while (e) {
+        switch (e->type) {
+        case EPREINC:
+        case EPREDEC: return copts.cplusplus;
+        case ECOMMA:
+            if (!copts.cplusplus)
+                return false;
+            e = e->right;
+            continue;
+        case ECOND:
+            if (!copts.cplusplus)
+                return false;
+            return branchesMatch(e->right, e->third) && CExpr_IsLValue(e->right) && CExpr_IsLValue(e->third);
+        case EINDIRECT:
+            if (e->flags & ENODE_FLAG_LVALUE)
+                return true;
+            return designatesObject(e->left);
+        default:
+            if (!isAssignKind(e->type) || !copts.cplusplus)
+                return false;
+            e = e->left;
+            continue;
+        }
+    }
+    return false;
+}
+
+ENode *CExpr_MakeLValue(ENode *e, bool checkConst, bool report)
+{
+    for (;;) {
+        switch (e->type) {
+        case EINDIRECT:
+            if (report && !CExpr_IsLValue(e))
+                CError_Warning(43);
+            if (checkConst && CParser_IsConstType(e->rtype, e->flags & ENODE_FLAG_QUALS))
+                CError_Error(80);
+            return e;
+        case ETYPCON: {
+            if (!isPointer(e->rtype) || !isPointer(e->left->rtype))
+                return refuse(e, report);
+            if ((e->flags & ENODE_FLAG_80) && !copts.pointercast_lvalue && copts.ANSI_strict)
+                return refuse(e, report);
+            ENode *operand = e->left;
+            if (operand->type != EINDIRECT && operand->type != ETYPCON)
+                return refuse(e, report);
+            operand->rtype = e->rtype;
+            operand->flags = uint16_t(e->flags & ~ENODE_FLAG_80);
+            e = operand;
+            continue;
+        }
+        case EPREINC:
+        case EPREDEC:
+        case ECOMMA:
+        case EASS: case EMULASS: case EDIVASS: case EMODASS: case EADDASS: case ESUBASS:
+        case ESHLASS: case ESHRASS: case EANDASS: case EXORASS: case EORASS: {
+            if (!copts.cplusplus)
+                return refuse(e, report);
+            ENode *bottom = bottomIndirect(e);
+            if (!bottom)
+                return refuse(e, report);
+            ENode *address = onceAddress(bottom);
+            ENode *comma = CExpr_NewDiadicNode(e, address, ECOMMA);
+            comma->rtype = address->rtype;
+            ENode *d = CExpr_NewMonadicNode(comma, EINDIRECT);
+            d->rtype = e->rtype;
+            d->flags = e->flags & ENODE_FLAG_QUALS;
+            return d;
+        }
+        case ECOND: {
+            if (!copts.cplusplus || !branchesMatch(e->right, e->third))
+                return refuse(e, report);
+            ENode *a = CExpr_MakeLValue(e->right, false, false);
+            ENode *b = CExpr_MakeLValue(e->third, false, false);
+            if (a->type != EINDIRECT || b->type != EINDIRECT || a->left->type == EBITFIELD ||
+                b->left->type == EBITFIELD)
+                return refuse(e, report);
+            ENode *c = CExpr_CopyNode(e);
+            c->right = CExpr_MakeAddressOf(a, false);
+            c->third = CExpr_MakeAddressOf(b, false);
+            c->rtype = c->right->rtype;
+            ENode *d = CExpr_NewMonadicNode(c, EINDIRECT);
+            d->rtype = e->rtype;
+            d->flags = uint16_t((a->flags | b->flags) & ENODE_FLAG_QUALS);
+            if (checkConst && CParser_IsConstType(d->rtype, d->flags & ENODE_FLAG_QUALS))
+                CError_Error(80);
+            return d;
+        }
+        case EFUNCCALL: {
+            if (!isStructOrClass(e->rtype))
+                return refuse(e, report);
+            ENode *t = CExpr_NewTempNode(e->rtype, true);
+            ENode *target = CExpr_NewMonadicNode(CExpr_CopyNode(t), EINDIRECT);
+            target->rtype = e->rtype;
+            target->flags = 0;
+            ENode *store = CExpr_NewDiadicNode(target, e, EASS);
+            store->rtype = e->rtype;
+            ENode *comma = CExpr_NewDiadicNode(store, t, ECOMMA);
+            comma->rtype = t->rtype;
+            ENode *d = CExpr_NewMonadicNode(comma, EINDIRECT);
+            d->rtype = e->rtype;
+            d->flags = 0;
+            return d;
+        }
+        case ECOMPOUNDLITERAL:
+            // stand-in: the compound literal's object is made by the initializer code.
+            CExpr_NotImplemented("compound literals");
+            return e;
+        default: return refuse(e, report);
+        }
+    }
+}
+
+ENode *CExpr_BoolPostIncDec(ENode *e, int value)
+{
+    ENode *bottom = bottomIndirect(e);
+    if (!bottom) {
+        CError_Error(43);
+        return e;
+    }
+    ENode *t = CExpr_NewTempNode(e->rtype, true);
+    auto tempValue = [&] {
+        ENode *d = CExpr_NewMonadicNode(CExpr_CopyNode(t), EINDIRECT);
+        d->rtype = e->rtype;
+        d->flags = 0;
+        return d;
+    };
+    ENode *bitfield = bottom->left->type == EBITFIELD ? bottom->left : nullptr;
+    ENode *address = onceAddress(bitfield ? bitfield : bottom);
+    ENode *save = CExpr_NewDiadicNode(tempValue(), e, EASS);
+    save->rtype = e->rtype;
+    ENode *place = address;
+    if (bitfield) {
+        place = CExpr_CopyNode(bitfield);
+        place->left = address;
+    }
+    ENode *target = CExpr_NewMonadicNode(place, EINDIRECT);
+    target->rtype = e->rtype;
+    target->flags = e->flags & ENODE_FLAG_QUALS;
+    ENode *store = CExpr_NewDiadicNode(target, CExpr_NewIntConst(&stbool, value ? 1 : 0), EASS);
+    store->rtype = e->rtype;
+    ENode *both = CExpr_NewDiadicNode(save, store, ECOMMA);
+    both->rtype = e->rtype;
+    ENode *result = CExpr_NewDiadicNode(both, tempValue(), ECOMMA);
+    result->rtype = e->rtype;
+    return result;
+}
+
+// ---- calls -------------------------------------------------------------------
+
+namespace {
+
+ENodeList *appendArg(ENodeList *list, ENode *node)
+{
+    ENodeList *cell = CExpr_NewENodeList(node);
+    if (!list)
+        return cell;
+    ENodeList *l = list;
+    while (l->next)
+        l = l->next;
+    l->next = cell;
+    return list;
+}
+
+// A call whose arguments do not fit the parameters: in C the prototype
+// message, in C++ the call-mismatch message naming the function.
+void callMismatch(Object *function)
+{
+    // stand-in: C++ names the call and its candidates in the call-mismatch
+    // message of the overload resolution's reporter; until it is built both
+    // languages report the prototype message.
+    (void)function;
+    CError_Error(63);
+}
+
+ENode *deepCopy(ENode *e)
+{
+    if (!e)
+        return nullptr;
+    ENode *c = CExpr_CopyNode(e);
+    c->left = deepCopy(e->left);
+    c->right = deepCopy(e->right);
+    c->third = deepCopy(e->third);
+    c->fourth = deepCopy(e->fourth);
+    ENodeList *list = nullptr, **tail = &list;
+    for (ENodeList *a = e->args; a; a = a->next) {
+        *tail = CExpr_NewENodeList(deepCopy(a->node));
+        tail = &(*tail)->next;
+    }
+    c->args = list;
+    return c;
+}
+
+// Arguments matched against parameters, converted, promoted at a marker, and
+// the defaults of missing parameters appended. False after a mismatch that
+// leaves no call to build (a function pointer's call).
+bool matchArguments(ENode *callee, Object *function, FunctionType *f, FunctionParam *params, ENodeList *args,
+                    bool strict)
+{
+    FunctionParam *p = params;
+    for (ENodeList *a = args; a; a = a->next) {
+        if (p && CDecl_IsListMarker(p)) {
+            a->node = CExpr_PromoteVarArg(a->node, p == &CDecl_EllipsisParam);
+            continue;
+        }
+        if (!p) {
+            callMismatch(function);
+            if (strict)
+                return false;
+            a->node = CExpr_PromoteVarArg(a->node, false);
+            continue;
+        }
+        a->node = CExpr_ConvertForInit(a->node, p->type, p->qual, true);
+        p = p->next;
+    }
+    if (p && !CDecl_IsListMarker(p)) {
+        ENodeList *tail = args;
+        for (; p && !CDecl_IsListMarker(p); p = p->next) {
+            if (!p->dexpr) {
+                callMismatch(function);
+                if (strict)
+                    return false;
+                break;
+            }
+            ENode *d = CExpr_GetDefaultArgument(callee, p);
+            tail = appendArg(tail, d);
+            if (!args)
+                args = tail;
+        }
+    }
+    (void)f;
+    return true;
+}
+
+ENode *newCall(ENode *operand, ENodeList *args, FunctionType *f)
+{
+    ENode *call = CExpr_NewENode(EFUNCCALL);
+    call->cost = 4;
+    call->left = operand;
+    call->args = args;
+    call->functype = f;
+    call->rtype = f->result;
+    call->flags = uint16_t(f->resultQual & ENODE_FLAG_QUALS);
+    if (operand->type == EOBJREF)
+        operand->object->flags |= OBJECT_FLAGS_REFERENCED;
+    return call;
+}
+
+FunctionParam *paramsOf(FunctionType *f)
+{
+    FunctionParam *p = f->args;
+    return p;
+}
+
+} // namespace
+
+ENode *CExpr_PromoteVarArg(ENode *e, bool atEllipsis)
+{
+    e = CExpr_DecayAndFoldConstObject(e);
+    if (e->type == EOBJACCESS) {
+        // stand-in: member function sets resolve through the member-pointer code.
+        CExpr_NotImplemented("member functions as arguments");
+        return CExpr_NewIntZero();
+    }
+    Type *t = e->rtype;
+    switch (t->kind) {
+    case TK_VOID:
+    case TK_FUNC: CError_Error(254); return CExpr_NewIntZero();
+    case TK_INT:
+    case TK_ENUM: e = CExpr_IntegralPromotion(e); break;
+    case TK_FLOAT:
+        if (integralCode(t) == IT_FLOAT)
+            e = CConv_Convert(e, &stdouble, 0, false, false);
+        break;
+    case TK_CLASS:
+        if (copts.warn_nonpod_vararg && !CClass_IsPODClass(static_cast<ClassType *>(t)))
+            CError_Warning(391);
+        // stand-in: copies made by a copy constructor are the class-object code's.
+        break;
+    default: break;
+    }
+    if (!atEllipsis && copts.warn_largeargs) {
+        Type *r = e->rtype;
+        if (isFloating(r) || (isIntegral(r) && (integralCode(r) == IT_LONGLONG || integralCode(r) == IT_ULONGLONG)))
+            CError_Warning(217);
+    }
+    return e;
+}
+
+ENode *CExpr_GetDefaultArgument(ENode *function, FunctionParam *param)
+{
+    (void)function;
+    if (CTemplTool_IsDependentExpr(param->dexpr)) {
+        // stand-in: dependent defaults are instantiated by the template module.
+        CExpr_NotImplemented("template-dependent default arguments");
+        return CExpr_NewIntZero();
+    }
+    return deepCopy(param->dexpr);
+}
+
+ENode *CExpr_FinishCall(ENode *call)
+{
+    FunctionType *f = call->functype;
+    Type *r = f->result;
+    if (isStructOrClass(r) && r->size == 0) {
+        CDecl_CompleteType(r);
+        if (r->size == 0) {
+            CError_Error(37, r, 0u);
+            return call;
+        }
+    }
+    if (call->left && (call->left->flags & ENODE_FLAG_SOM_CALL)) {
+        // stand-in: SOM calls are the SOM support's.
+        CExpr_NotImplemented("SOM method calls");
+        return call;
+    }
+    if (CMach_PassResultInHiddenArg(f)) {
+        ENode *t = CExpr_NewTempNode(r, true);
+        // stand-in: the needs-destruction mark of a class result waits for
+        // the class module's destructor lookup.
+        ENodeList *hidden = CExpr_NewENodeList(t);
+        hidden->next = call->args;
+        call->args = hidden;
+        call->rtype = CDecl_NewPointerType(r);
+        ENode *d = CExpr_NewMonadicNode(call, EINDIRECT);
+        d->rtype = r;
+        d->flags = call->flags & ENODE_FLAG_QUALS;
+        return d;
+    }
+    return call;
+}
+
+ENode *CExpr_MakeCallWithDefaults(ENode *function, ENodeList *args, FunctionType *type, FunctionParam *firstMissing)
+{
+    ENodeList *list = args;
+    for (FunctionParam *p = firstMissing; p && !CDecl_IsListMarker(p); p = p->next) {
+        if (!p->dexpr)
+            break;
+        list = appendArg(list, CExpr_GetDefaultArgument(function, p));
+    }
+    return CExpr_FinishCall(newCall(function, list, type));
+}
+
+ENode *CExpr_FuncCallExpr6(Object *function, ENode *a1, ENode *a2, ENode *a3, ENode *a4, ENode *a5, ENode *a6)
+{
+    if (!function->type || function->type->kind != TK_FUNC)
+        internal(__LINE__);
+    ENodeList *args = nullptr;
+    for (ENode *a : {a1, a2, a3, a4, a5, a6}) {
+        if (!a)
+            break;
+        args = appendArg(args, a);
+    }
+    ENode *ref = CExpr_NewObjRefNode(function, true);
+    return newCall(ref, args, static_cast<FunctionType *>(function->type));
+}
+
+ENode *CExpr_FuncCallExpr(Object *function, ENode *a1, ENode *a2, ENode *a3, ENode *a4)
+{
+    return CExpr_FuncCallExpr6(function, a1, a2, a3, a4, nullptr, nullptr);
+}
+
+ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *args, uint8_t resolveFlag,
+                                bool checkAccess)
+{
+    (void)resolveFlag;
+    (void)checkAccess;
+    if (function && function->type && function->type->kind == TK_FUNC &&
+        (static_cast<FunctionType *>(function->type)->flags & FUNC_FLAGS_TEMPLATE))
+        function = nullptr;
+    if (!function) {
+        // stand-in: the choice among several candidates is overload
+        // resolution's; a single candidate function is called as it is.
+        Object *only = nullptr;
+        int count = 0;
+        for (ScopeObjectList *l = info ? info->candidates : nullptr; l; l = l->next)
+            if (CScope_EntryKind(l->object) == ENTRY_OBJECT) {
+                only = static_cast<Object *>(l->object);
+                ++count;
+            }
+        if (count != 1) {
+            CExpr_NotImplemented("overload resolution of calls");
+            return CExpr_NewIntZero();
+        }
+        function = only;
+        if (function->type && function->type->kind == TK_FUNC &&
+            (static_cast<FunctionType *>(function->type)->flags & FUNC_FLAGS_TEMPLATE)) {
+            CExpr_NotImplemented("calls of function templates");
+            return CExpr_NewIntZero();
+        }
+    }
+    while (function->datatype == DATA_KIND_ALIAS && function->alias)
+        function = static_cast<Object *>(function->alias);
+    if (!function->type || function->type->kind != TK_FUNC) {
+        CError_Error(62);
+        return CExpr_NewIntZero();
+    }
+    auto *f = static_cast<FunctionType *>(function->type);
+    if (CDecl_IsMemberFunctionType(f)) {
+        // stand-in: member calls need the object's address along base paths.
+        CExpr_NotImplemented("member function calls");
+        return CExpr_NewIntZero();
+    }
+    ENode *operand = CExpr_NewObjRefNode(function, true);
+    operand->rtype = CDecl_NewPointerType(f);
+    if (!matchArguments(operand, function, f, paramsOf(f), args, false))
+        return CExpr_NewIntZero();
+    // Defaults were appended to the list; a call without written arguments
+    // gets its list from the first default.
+    ENodeList *list = args;
+    if (!list) {
+        for (FunctionParam *p = paramsOf(f); p && !CDecl_IsListMarker(p) && p->dexpr; p = p->next)
+            list = appendArg(list, CExpr_GetDefaultArgument(operand, p));
+    }
+    return CExpr_DerefReference(CExpr_FinishCall(newCall(operand, list, f)));
+}
+
+ENode *CExpr_CallFunction(ClassType *tclass, ENode *object, Object *function, ScopeObjectList *candidates,
+                          ENodeList *args, bool checkAccess)
+{
+    CallInfo info{};
+    info.candidates = candidates;
+    info.namingClass = tclass;
+    info.memberClass = tclass;
+    info.object = object;
+    return CExpr_CallMemberFunction(&info, function, args, 0, checkAccess);
+}
+
+ENode *CExpr_MakeCall(ENode *callee, ENodeList *args)
+{
+    bool dependent = CTemplTool_IsDependentExpr(callee);
+    for (ENodeList *a = args; a && !dependent; a = a->next)
+        dependent = CTemplTool_IsDependentExpr(a->node);
+    if (dependent) {
+        ENode *d = CExpr_NewTemplDepNode(7);
+        d->left = callee;
+        d->args = args;
+        return d;
+    }
+    if (callee->type == EMFPOINTER) {
+        // stand-in: calls through member-function pointers are the member-pointer module's.
+        CExpr_NotImplemented("calls through member-function pointers");
+        return CExpr_NewIntZero();
+    }
+    if (callee->rtype->kind == TK_CLASS) {
+        // stand-in: calls of class objects go through overload resolution.
+        CExpr_NotImplemented("calls of class objects");
+        return CExpr_NewIntZero();
+    }
+    if (callee->type == EOBJACCESS) {
+        auto *info = static_cast<CallInfo *>(callee->payload);
+        if (info->lookupName) {
+            info->candidates = CScope_ArgumentDependentLookup(info->candidates, info->lookupName, args);
+            if (info->flags[2] & 4) {
+                ScopeObjectList *kept = nullptr, **tail = &kept;
+                for (ScopeObjectList *l = info->candidates; l; l = l->next) {
+                    if (CScope_EntryKind(l->object) != ENTRY_OBJECT ||
+                        CParser_HasInternalLinkage(static_cast<Object *>(l->object)))
+                        continue;
+                    *tail = static_cast<ScopeObjectList *>(Mem_FunctionAlloc(sizeof(ScopeObjectList)));
+                    (*tail)->object = l->object;
+                    (*tail)->next = nullptr;
+                    tail = &(*tail)->next;
+                }
+                info->candidates = kept;
+            }
+            if (!info->candidates) {
+                CError_Error(41, info->lookupName->text);
+                return CExpr_NewIntZero();
+            }
+        } else if (!info->candidates) {
+            internal(__LINE__);
+        }
+        return CExpr_CallMemberFunction(info, nullptr, args, 0, true);
+    }
+    ENode *pointer = CExpr_DecayAndFoldConstObject(callee);
+    if (isPointer(pointer->rtype) && static_cast<PointerType *>(pointer->rtype)->target->kind == TK_FUNC) {
+        if (pointer->type == EOBJREF) {
+            CallInfo info{};
+            return CExpr_CallMemberFunction(&info, pointer->object, args, 0, true);
+        }
+        auto *f = static_cast<FunctionType *>(static_cast<PointerType *>(pointer->rtype)->target);
+        if (!matchArguments(pointer, nullptr, f, paramsOf(f), args, true))
+            return CExpr_NewIntZero();
+        ENodeList *list = args;
+        if (!list)
+            for (FunctionParam *p = paramsOf(f); p && !CDecl_IsListMarker(p) && p->dexpr; p = p->next)
+                list = appendArg(list, CExpr_GetDefaultArgument(pointer, p));
+        return CExpr_DerefReference(CExpr_FinishCall(newCall(pointer, list, f)));
+    }
+    CError_Error(62);
+    return CExpr_NewIntZero();
+}
+
+bool CExpr_ConstructResultInPlace(ENode *init, ClassType *tclass, ENode *target, bool force)
+{
+    if (init->type != EINDIRECT || init->rtype != tclass)
+        return false;
+    ENode *call = init->left, *temp = nullptr;
+    if (call->type == ECOMMA && call->right->type == ETEMP) {
+        temp = call->right;
+        call = call->left;
+        force = true;
+    }
+    if (call->type != EFUNCCALL || !call->args)
+        return false;
+    FunctionType *f = call->functype;
+    if (!(f->flags & FUNC_FLAGS_CONSTRUCTOR) && f->result != tclass)
+        return false;
+    ENodeList *hidden = call->args;
+    if (force && hidden->node->type != ETEMP)
+        return false;
+    if (!temp) {
+        hidden->node = target;
+        return true;
+    }
+    if (target->type == EOBJREF || target->type == ETEMP) {
+        hidden->node = target;
+        *temp = *target;
+        return true;
+    }
+    if (target->type == EINDIRECT && target->left->type == EOBJREF && isPointer(target->rtype)) {
+        hidden->node = target;
+        *temp = *CExpr_CopyNode(target);
+        return true;
+    }
+    ENode *store = CExpr_CopyNode(target);
+    ENode *read = CExpr_ValueToTemp(store);
+    hidden->node = store;
+    *temp = *read;
+    return true;
+}

@@ -15,6 +15,8 @@ struct FunctionType;
 struct ClassType;
 struct CodeLabel;
 struct Statement;
+struct FunctionParam;
+struct NameNode;
 
 // The kind byte of an expression node.
 enum ENodeType : uint8_t {
@@ -263,5 +265,44 @@ Object *CExpr_ConvFuncIterNext(ConvFuncIterator *it);
 // at the current token, and the file fails.
 void CExpr_NotImplemented(const char *what);
 
+// ---- lvalues --------------------------------------------------------------
+
 // Whether the expression designates an lvalue.
 bool CExpr_IsLValue(ENode *expr);
+// The lvalue form of `e` (an EINDIRECT over an address). `checkConst`: the
+// object must be modifiable. `report`: a refusal is "not an lvalue";
+// without it `e` comes back unchanged.
+ENode *CExpr_MakeLValue(ENode *e, bool checkConst, bool report);
+// Postfix ++ (value 1) and -- (value 0) of a bool lvalue.
+ENode *CExpr_BoolPostIncDec(ENode *lvalue, int value);
+
+// ---- calls -------------------------------------------------------------------
+
+// Who is called and on what: an EOBJACCESS node's call information.
+struct CallInfo {
+    ScopeObjectList *candidates;  // Object or name entries
+    ClassType *namingClass;       // access checks
+    ClassType *memberClass;
+    void *templateArgs;           // explicit template arguments, or null
+    NameNode *lookupName;         // for argument-dependent lookup, or null
+    ENode *object;                // the class object of a member call, or null
+    uint8_t flags[4];  // 0: qualified name (no virtual dispatch); 1: non-static members;
+                       // 2: bit 0 ambiguous access, bit 1 operand of &, bit 2 external linkage only
+};
+
+ENode *CExpr_MakeCall(ENode *callee, ENodeList *args);
+ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *args, uint8_t resolveFlag,
+                                bool checkAccess);
+ENode *CExpr_CallFunction(ClassType *tclass, ENode *object, Object *function, ScopeObjectList *candidates,
+                          ENodeList *args, bool checkAccess);
+// Direct calls of a known function; no conversions. The list stops at the
+// first null argument.
+ENode *CExpr_FuncCallExpr(Object *function, ENode *a1, ENode *a2, ENode *a3, ENode *a4);
+ENode *CExpr_FuncCallExpr6(Object *function, ENode *a1, ENode *a2, ENode *a3, ENode *a4, ENode *a5, ENode *a6);
+ENode *CExpr_MakeCallWithDefaults(ENode *function, ENodeList *args, FunctionType *type, FunctionParam *firstMissing);
+ENode *CExpr_GetDefaultArgument(ENode *function, FunctionParam *param);
+// The default argument promotions; `atEllipsis` tells "..." from an
+// unprototyped list.
+ENode *CExpr_PromoteVarArg(ENode *arg, bool atEllipsis);
+ENode *CExpr_FinishCall(ENode *call);
+bool CExpr_ConstructResultInPlace(ENode *init, ClassType *tclass, ENode *target, bool force);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CParserTentative.h"
@@ -718,7 +719,7 @@ TEST_F(ExprTest, StringLiteralsAreArrayLvalues)
 TEST_F(ExprTest, AnUndeclaredFunctionInCIsDeclaredExternInt)
 {
     ClearReports();
-    Parse("undeclared(1)");
+    ENode *call = Parse("undeclared(1)");
     ScopeObjectList *found = CScope_FindName(CScope_GlobalNamespace, N("undeclared"));
     ASSERT_NE(found, nullptr);
     auto *o = static_cast<Object *>(found->object);
@@ -726,10 +727,9 @@ TEST_F(ExprTest, AnUndeclaredFunctionInCIsDeclaredExternInt)
     EXPECT_EQ(static_cast<FunctionType *>(o->type)->result, &stsignedint);
     EXPECT_EQ(static_cast<FunctionType *>(o->type)->args, &CDecl_OldStyleParam);
     EXPECT_EQ(o->sclass, SCLASS_EXTERN);
-    // Calls are not built yet: the call itself reports that.
-    ASSERT_EQ(Reports().size(), 1u);
-    EXPECT_EQ(Reports()[0].text, "function calls is not implemented");
-    EXPECT_TRUE(CError_AnyErrors);   // the file fails
+    EXPECT_TRUE(Reports().empty());
+    ASSERT_EQ(call->type, EFUNCCALL);
+    EXPECT_EQ(call->rtype, &stsignedint);
     // With require_prototypes the declaration is reported.
     copts.require_prototypes = 1;
     ClearReports();
@@ -814,6 +814,353 @@ TEST_F(ExprTest, MalformedExpressionsEndTheParse)
             EXPECT_LT(guard, 20);
         }
     }
+}
+
+// ---- assignments, calls, ?: and the __builtin forms ------------------------
+
+// Functions and a few more variables for the call, assignment and ?: cases.
+class ExprCallTest : public ExprTest {
+protected:
+    void SetUp() override
+    {
+        ExprTest::SetUp();
+        ScopeRecord *g = CScope_GlobalNamespace;
+        Var(g, "f", &stfloat);
+        Var(g, "bo", &stbool);
+        Var(g, "ck", &stsignedint)->qual |= Q_CONST;
+        Var(g, "arr2", CDecl_NewArrayType(&stsignedint, 40));
+        FunctionType *v = FuncType({&stsignedint}, &stsignedint);
+        v->args->next = &CDecl_EllipsisParam;
+        Func(g, "v", v);
+        FunctionType *k = FuncType({}, &stsignedint);
+        k->args = &CDecl_OldStyleParam;
+        Func(g, "k", k);
+        Func(g, "g2", FuncType({&stsignedint, &stsignedint}, &stsignedint));
+        FunctionType *h = FuncType({&stsignedint, &stsignedint, &stsignedint}, &stsignedint);
+        h->args->next->dexpr = CExpr_NewIntConst(&stsignedint, 3);
+        h->args->next->next->dexpr = CExpr_NewIntConst(&stsignedint, 4);
+        Func(g, "h", h);
+        Var(g, "fp", CDecl_NewPointerType(FuncType({&stdouble}, &stsignedint)));
+    }
+};
+
+TEST_F(ExprCallTest, CompoundAssignmentsKeepOrSimplifyTheirOperands)
+{
+    struct Case {
+        const char *text;
+        int kind;           // -1: the target variable itself
+        Type *rightType;    // of the node's value, when a node is built
+        int warning;
+    } cases[] = {
+        {"a += 0", -1, nullptr, 0},        {"a *= 1", -1, nullptr, 0},
+        {"a /= 1", -1, nullptr, 0},        {"a &= -1", -1, nullptr, 0},
+        {"a |= 0", -1, nullptr, 0},        {"a /= 0", -1, nullptr, 40},
+        {"a %= 0", -1, nullptr, 40},       {"d /= 0.0", EDIVASS, &stdouble, 0},
+        {"ch += 1L", EADDASS, &stsignedlong, 0},  // the value is not narrowed
+        {"sh += (short)1", EADDASS, &stsignedshort, 0},
+        {"a |= 1u", EORASS, &stunsignedint, 0},
+        {"a += ll", EADDASS, &stsignedlonglong, 0},
+        {"d += 1", EADDASS, &stdouble, 0},
+        {"a = d", EASS, &stsignedint, 0},
+        {"a <<= 2", ESHLASS, &stsignedint, 0},
+    };
+    for (const Case &c : cases) {
+        ClearReports();
+        ENode *e = Parse(c.text);
+        SCOPED_TRACE(c.text);
+        if (c.warning) {
+            ASSERT_EQ(Numbers().size(), 1u);
+            EXPECT_EQ(Numbers()[0], c.warning);
+        } else {
+            EXPECT_TRUE(Reports().empty()) << FirstText();
+        }
+        if (c.kind < 0) {
+            EXPECT_EQ(e->type, EINDIRECT);
+            continue;
+        }
+        ASSERT_EQ(e->type, c.kind);
+        EXPECT_EQ(e->rtype, e->left->rtype);
+        EXPECT_EQ(e->right->rtype, c.rightType);
+    }
+}
+
+TEST_F(ExprCallTest, PointerCompoundAssignmentScales)
+{
+    ENode *e = Parse("p += 2");
+    ASSERT_EQ(e->type, EADDASS);
+    ASSERT_EQ(e->right->type, EINTCONST);
+    EXPECT_EQ(Value(e->right), 8);
+    EXPECT_EQ(Parse("p -= 1")->type, ESUBASS);
+}
+
+TEST_F(ExprCallTest, AssignmentErrors)
+{
+    struct Case {
+        const char *text;
+        int error;
+        bool cplusplus;
+    } cases[] = {
+        {"p += 1.5", 278, false},   {"f %= 2", 278, false},     {"a %= 2.0", 278, false},
+        {"arr = arr2", 278, false}, {"(a = b) = c", 43, false}, {"ck = 1", 80, false},
+        {"a = p", 110, false},      {"p = 1", 110, false},      {"(c ? a : b) = 1", 43, false},
+        {"s = 1", 110, false},
+    };
+    for (const Case &c : cases) {
+        copts.cplusplus = c.cplusplus;
+        ClearReports();
+        Parse(c.text);
+        SCOPED_TRACE(c.text);
+        ASSERT_FALSE(Numbers().empty());
+        EXPECT_EQ(Numbers()[0], c.error) << FirstText();
+    }
+    copts.cplusplus = 0;
+    copts.gcc_extensions = 1;
+    ClearReports();
+    EXPECT_EQ(Parse("arr = arr2")->type, EASS);
+    EXPECT_TRUE(Reports().empty()) << FirstText();
+}
+
+TEST_F(ExprCallTest, AssignmentsAreLvaluesOnlyInCpp)
+{
+    copts.cplusplus = 1;
+    ClearReports();
+    ENode *e = Parse("(a = b) = c");
+    EXPECT_TRUE(Reports().empty()) << FirstText();
+    ASSERT_EQ(e->type, EASS);
+    // The inner assignment is evaluated once and then designates a.
+    ASSERT_EQ(e->left->type, EINDIRECT);
+    ASSERT_EQ(e->left->left->type, ECOMMA);
+    EXPECT_EQ(e->left->left->left->type, EASS);
+    EXPECT_EQ(e->left->left->right->type, EOBJREF);
+    EXPECT_EQ(Parse("(c ? a : b) = 1")->type, EASS);
+    EXPECT_TRUE(Reports().empty()) << FirstText();
+    Parse("(c ? a : l) = 1");   // int and long branches are no lvalue
+    ASSERT_FALSE(Numbers().empty());
+    EXPECT_EQ(Numbers()[0], 43);
+}
+
+TEST_F(ExprCallTest, StoresIntoBoolAreZeroOrOne)
+{
+    copts.cplusplus = 1;
+    ENode *e = Parse("bo += 2");
+    ASSERT_EQ(e->type, EASS);
+    ASSERT_EQ(e->right->type, ELOGNOT);
+    ASSERT_EQ(e->right->left->type, ELOGNOT);
+    EXPECT_EQ(e->right->left->rtype, &stbool);
+    // b++ leaves 1 in b and yields the old value from a temporary.
+    ENode *post = Parse("bo++");
+    ASSERT_EQ(post->type, ECOMMA);
+    ASSERT_EQ(post->left->type, ECOMMA);
+    ENode *store = post->left->right;
+    ASSERT_EQ(store->type, EASS);
+    ASSERT_EQ(store->right->type, EINTCONST);
+    EXPECT_EQ(Value(store->right), 1);
+    EXPECT_EQ(post->right->left->type, ETEMP);
+}
+
+TEST_F(ExprCallTest, CallsConvertPromoteAndAppendDefaults)
+{
+    ClearReports();
+    ENode *e = Parse("v(1, f, ch, sh)");
+    EXPECT_TRUE(Reports().empty()) << FirstText();
+    ASSERT_EQ(e->type, EFUNCCALL);
+    EXPECT_EQ(e->rtype, &stsignedint);
+    std::vector<Type *> types;
+    for (ENodeList *a = e->args; a; a = a->next)
+        types.push_back(a->node->rtype);
+    EXPECT_EQ(types, (std::vector<Type *>{&stsignedint, &stdouble, &stsignedint, &stsignedint}));
+
+    e = Parse("g2(d, ch)");   // prototyped parameters convert
+    ASSERT_EQ(e->type, EFUNCCALL);
+    EXPECT_EQ(e->args->node->rtype, &stsignedint);
+    EXPECT_EQ(e->args->next->node->rtype, &stsignedint);
+
+    e = Parse("h(1, 2)");     // the last default is appended
+    ASSERT_EQ(e->type, EFUNCCALL);
+    ASSERT_NE(e->args->next->next, nullptr);
+    EXPECT_EQ(Value(e->args->next->next->node), 4);
+    EXPECT_EQ(e->args->next->next->next, nullptr);
+
+    e = Parse("fp(1)");       // through a pointer: the int becomes a double
+    ASSERT_EQ(e->type, EFUNCCALL);
+    EXPECT_EQ(e->args->node->rtype, &stdouble);
+    EXPECT_EQ(e->functype->result, &stsignedint);
+    EXPECT_TRUE(Reports().empty()) << FirstText();
+}
+
+TEST_F(ExprCallTest, CallErrors)
+{
+    struct Case {
+        const char *text;
+        int error;
+    } cases[] = {
+        {"g2(1)", 63}, {"g2(1, 2, 3)", 63}, {"fp()", 63}, {"fp(1, 2)", 63}, {"h()", 63},
+        {"a(1)", 62},  {"v(1, (void)0)", 254},   {"g2(p, 1)", 110},
+    };
+    for (const Case &c : cases) {
+        ClearReports();
+        Parse(c.text);
+        SCOPED_TRACE(c.text);
+        ASSERT_FALSE(Numbers().empty());
+        EXPECT_EQ(Numbers()[0], c.error) << FirstText();
+    }
+}
+
+TEST_F(ExprCallTest, LargeArgumentsOfUnprototypedCallsWarn)
+{
+    copts.warn_largeargs = 1;
+    const struct {
+        const char *text;
+        bool warns;
+    } cases[] = {
+        {"k(d)", true}, {"k(1, f)", true}, {"k(ll)", true}, {"k(1)", false}, {"v(1, d)", false}, {"v(1, 2, d)", false},
+    };
+    for (const auto &c : cases) {
+        ClearReports();
+        Parse(c.text);
+        EXPECT_EQ(!Numbers().empty() && Numbers()[0] == 217, c.warns) << c.text;
+    }
+}
+
+TEST_F(ExprCallTest, ConditionalOperatorTypes)
+{
+    struct Case {
+        const char *text;
+        Type *type;
+    } cases[] = {
+        {"c ? 1 : 2.0", &stdouble}, {"c ? 'a' : 1L", &stsignedlong}, {"c ? ch : sh", &stsignedint},
+        {"c ? u : a", &stunsignedint}, {"c ? (void)a : (void)b", &stvoid},
+    };
+    for (const Case &c : cases) {
+        ENode *e = Parse(c.text);
+        EXPECT_EQ(e->type, ECOND) << c.text;
+        EXPECT_EQ(e->rtype, c.type) << c.text;
+    }
+    ENode *e = Parse("c ? p : 0");
+    ASSERT_EQ(e->type, ECOND);
+    EXPECT_EQ(e->rtype, Parse("p")->rtype);
+    EXPECT_EQ(e->third->rtype, &stunsignedlong);
+    e = Parse("c ? 0 : p");
+    EXPECT_EQ(e->right->rtype, e->rtype);
+    EXPECT_TRUE(IsVar(Parse("1 ? a : b"), "a"));
+    EXPECT_TRUE(IsVar(Parse("0 ? a : b"), "b"));
+    // Two struct lvalues of one type give an lvalue.
+    e = Parse("c ? s : s");
+    ASSERT_EQ(e->type, EINDIRECT);
+    EXPECT_EQ(e->left->type, ECOND);
+    ClearReports();
+    Parse("s ? 1 : 2");
+    EXPECT_FALSE(Numbers().empty());
+    ClearReports();
+    Parse("c ? s : 1");
+    ASSERT_FALSE(Numbers().empty());
+    EXPECT_EQ(Numbers()[0], 146);
+}
+
+TEST_F(ExprCallTest, BuiltinForms)
+{
+    struct Case {
+        const char *text;
+        int64_t value;
+    } cases[] = {
+        {"sizeof(int)", 4},       {"sizeof a + 1", 5},         {"sizeof(a)", 4},
+        {"sizeof arr", 40},      {"sizeof(s)", 8},            {"__alignof__(char)", 1},
+        {"__builtin_align(char)", 1}, {"__builtin_classify_type(1.0)", 8}, {"__builtin_classify_type(p)", 5},
+        {"__builtin_classify_type(arr)", 14}, {"__builtin_classify_type(s)", 12},
+        {"__builtin_type(unsigned long)", 0x10A}, {"__builtin_type(long)", 0x10A},
+        {"__builtin_type(long double)", 0x211},
+        {"__builtin_constant_p(four)", 1}, {"__builtin_constant_p(a)", 0}, {"__builtin_constant_p(1.5)", 1},
+        {"__builtin_isintconst(1.5)", 0}, {"__builtin_trivial_members(int)", 7},
+    };
+    for (const Case &c : cases) {
+        ClearReports();
+        ENode *e = Parse(c.text);
+        ASSERT_EQ(e->type, EINTCONST) << c.text;
+        EXPECT_EQ(Value(e), c.value) << c.text;
+        EXPECT_TRUE(Reports().empty()) << c.text << ": " << FirstText();
+    }
+    EXPECT_EQ(Parse("sizeof(int)")->rtype, &stunsignedint);
+
+    ENode *e = Parse("__builtin_expect(a > 0, 1)");
+    EXPECT_EQ(e->rtype, &stsignedlong);
+    EXPECT_TRUE(e->flags & ENODE_FLAG_EXPECT_TRUE);
+    ClearReports();
+    e = Parse("__builtin_expect(a, b)");
+    EXPECT_TRUE(e->flags & ENODE_FLAG_EXPECT_FALSE);
+    ASSERT_FALSE(Numbers().empty());
+    EXPECT_EQ(Numbers()[0], 25);
+
+    EXPECT_EQ(Parse("__rol(a, 3)")->type, EROTL);
+    ClearReports();
+    Source("__ror(a)");
+    e = CExpr_ParseExpression();
+    EXPECT_EQ(e->type, EINTCONST);
+    ASSERT_FALSE(Numbers().empty());
+    EXPECT_EQ(Numbers()[0], 17);
+
+    // The unsupported variadic-type query reports and goes on with 0.
+    ClearReports();
+    e = Parse("__builtin_vargtype(a) + 1");
+    ASSERT_EQ(e->type, EINTCONST);
+    EXPECT_EQ(Value(e), 1);
+    ASSERT_EQ(Numbers().size(), 1u);
+    EXPECT_EQ(Numbers()[0], 91);
+
+    ClearReports();
+    Parse("sizeof(void)");
+    ASSERT_FALSE(Numbers().empty());
+    copts.gcc_extensions = 1;
+    EXPECT_EQ(Value(Parse("sizeof(void)")), 1);
+}
+
+TEST_F(ExprCallTest, GuidObjectsAreNamedByTheirBytesAndShared)
+{
+    const uint8_t guid[16] = {0x78, 0x56, 0x34, 0x12, 0xbc, 0x9a, 0xf0, 0xde,
+                              0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+    ClearReports();
+    Object *o = CExpr_GetGUIDObject(guid);
+    // Without a complete _GUID the object is a char, after a report.
+    ASSERT_FALSE(Numbers().empty());
+    EXPECT_EQ(Numbers()[0], 41);
+    EXPECT_EQ(o->type, &stchar);
+    EXPECT_STREQ(o->name->text, "__GUID_12345678_9abc_def0_0102_030405060708");
+    EXPECT_EQ(o->sclass, SCLASS_EXTERN);
+    EXPECT_EQ(CExpr_GetGUIDObject(guid), o);
+
+    // __uuidof of a class without a UUID reports and uses the zero GUID.
+    ClassType *c = Class(CScope_GlobalNamespace, "NoUuid");
+    ClearReports();
+    ENode *e = CExpr_UuidOf(c);
+    ASSERT_FALSE(Numbers().empty());
+    EXPECT_EQ(Numbers()[0], 287);
+    ASSERT_EQ(e->type, EINDIRECT);
+    EXPECT_STREQ(e->left->object->name->text, "__GUID_00000000_0000_0000_0000_000000000000");
+    ClearReports();
+    CExpr_UuidOf(&stsignedint);
+    ASSERT_FALSE(Numbers().empty());
+    EXPECT_EQ(Numbers()[0], 147);
+}
+
+TEST_F(ExprCallTest, StructResultsComeThroughAHiddenTemporary)
+{
+    StructType *big = CDecl_NewStructType(12, 4);
+    Var(CScope_GlobalNamespace, "big", big);
+    Func(CScope_GlobalNamespace, "mkbig", FuncType({&stsignedint}, big));
+    ClearReports();
+    ENode *e = Parse("mkbig(1)");
+    EXPECT_TRUE(Reports().empty()) << FirstText();
+    ASSERT_EQ(e->type, EINDIRECT);
+    EXPECT_EQ(e->rtype, big);
+    ASSERT_EQ(e->left->type, EFUNCCALL);
+    ASSERT_EQ(e->left->args->node->type, ETEMP);   // the hidden first argument
+    EXPECT_EQ(e->left->args->next->node->type, EINTCONST);
+
+    // Assigned to a named struct, the call writes straight into it.
+    e = Parse("big = mkbig(2)");
+    ASSERT_EQ(e->type, EINDIRECT);
+    ASSERT_EQ(e->left->type, EFUNCCALL);
+    ASSERT_EQ(e->left->args->node->type, EOBJREF);
+    EXPECT_STREQ(e->left->args->node->object->name->text, "big");
 }
 
 } // namespace

@@ -1,0 +1,470 @@
+// Assignment, compound assignment and the conditional operator.
+#include <cstring>
+
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CExprConvMatch.h"
+#include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/C/CMemberPointer.h"
+#include "FrontEnd/C/CParser.h"
+
+namespace {
+
+[[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CExpr", line); }
+
+inline uint32_t quals(const ENode *e) { return e->flags & ENODE_FLAG_QUALS; }
+inline bool isInt(const Type *t) { return t->kind == TK_INT; }
+inline bool isFloat(const Type *t) { return t->kind == TK_FLOAT; }
+inline bool isEnum(const Type *t) { return t->kind == TK_ENUM; }
+inline bool isPtr(const Type *t) { return t->kind == TK_POINTER; }
+inline bool isClass(const Type *t) { return t->kind == TK_CLASS; }
+inline bool isArith(const Type *t) { return isInt(t) || isFloat(t); }
+inline uint32_t codeOf(const Type *t) { return static_cast<const IntegralType *>(t)->integral & 0xFF; }
+inline bool isBool(const Type *t) { return isInt(t) && codeOf(t) == IT_BOOL; }
+inline Type *targetOf(const Type *t) { return static_cast<const PointerType *>(t)->target; }
+
+// Token codes of the compound assignment operators, "*=" .. "|=".
+constexpr int16_t kTokMulAssign = 350;
+
+int16_t tokenOf(uint8_t kind) { return kind == EASS ? int16_t('=') : int16_t(kTokMulAssign + (kind - EMULASS)); }
+
+void operandsError(ENode *l, uint8_t kind, ENode *r)
+{
+    CError_Error(278, l->rtype, quals(l), CExpr_TokenSpelling(tokenOf(kind)), r->rtype, quals(r));
+}
+
+bool isBitfieldLValue(const ENode *e) { return e->type == EINDIRECT && e->left->type == EBITFIELD; }
+
+// The value of a compound assignment: converted to the target's type only
+// where that loses nothing the operation needs.
+ENode *compoundValue(ENode *target, ENode *value)
+{
+    Type *t = target->rtype;
+    if (value->rtype == t)
+        return value;
+    Type *v = value->rtype;
+    if (!isArith(v) && !isEnum(v))
+        return CConv_ImplicitConvert(value, t, 0, true);
+    if (isEnum(v))
+        value = CExpr_EnumToUnderlying(value), v = value->rtype;
+    if (isFloat(t)) {
+        if (isInt(v) || v->size <= t->size)
+            return CConv_Convert(value, t, 0, false, true);
+        return value;
+    }
+    if (isInt(t) && isInt(v) &&
+        (v->size < t->size || (v->size == t->size && CParser_IsUnsignedType(v) == CParser_IsUnsignedType(t))))
+        return CConv_Convert(value, t, 0, false, true);
+    return value;
+}
+
+ENode *node(ENode *target, uint8_t kind, ENode *value)
+{
+    ENode *e = CExpr_NewDiadicNode(target, value, kind);
+    e->rtype = target->rtype;
+    e->flags = quals(target);
+    return e;
+}
+
+// A store into a bool always writes 0 or 1: the compound form becomes a
+// plain assignment of the operation's value, brought to 0 or 1.
+// stand-in: the optimizer's compound-assignment expansion does this rewrite
+// once it is built.
+ENode *boolStep(ENode *e)
+{
+    if (e->type < EMULASS || e->type > EORASS || !isBool(e->rtype))
+        return e;
+    ENode *target = e->left;
+    ENode *address = target->left;
+    // The target's address is evaluated once: an object's is copied, any
+    // other is stored into a temporary first.
+    ENode *first = nullptr;
+    ENode *pointer;
+    if (address->type == EOBJREF) {
+        pointer = address;
+    } else {
+        pointer = CExpr_ValueToTemp(address);
+        first = address;
+    }
+    auto lvalue = [&] {
+        ENode *d = CExpr_NewMonadicNode(CExpr_CopyNode(pointer), EINDIRECT);
+        d->rtype = target->rtype;
+        d->flags = quals(target);
+        return d;
+    };
+    static const uint8_t kOps[] = {EMUL, EDIV, EMODULO, EADD, ESUB, ESHL, ESHR, EAND, EXOR, EOR};
+    ENode *value = CExpr_NewDiadicNode(CExpr_IntegralPromotion(lvalue()), e->right, kOps[e->type - EMULASS]);
+    Type *r = e->right->rtype;
+    value->rtype = isFloat(r) || r->size > stsignedint.size ? r : &stsignedint;
+    ENode *inner = CExpr_NewMonadicNode(value, ELOGNOT);
+    inner->rtype = &stbool;
+    inner->flags = 0;
+    ENode *outer = CExpr_NewMonadicNode(inner, ELOGNOT);
+    outer->rtype = &stbool;
+    outer->flags = 0;
+    ENode *store = CExpr_NewDiadicNode(lvalue(), outer, EASS);
+    store->rtype = target->rtype;
+    store->flags = quals(target);
+    if (!first)
+        return store;
+    ENode *comma = CExpr_NewDiadicNode(first, store, ECOMMA);
+    comma->rtype = store->rtype;
+    return comma;
+}
+
+// The overloaded-operator attempt of C++ and the refusal of classes that
+// have their own assignment operator.
+bool overloadAttempt(ENode **left, uint8_t kind, ENode **right, ENode **result)
+{
+    (void)kind;
+    if (!copts.cplusplus)
+        return false;
+    if (isClass((*left)->rtype) || isClass((*right)->rtype) || isEnum((*left)->rtype) || isEnum((*right)->rtype)) {
+        if (isClass((*left)->rtype) || isClass((*right)->rtype)) {
+            // stand-in: overloaded operators are resolved by the overload module.
+            CExpr_NotImplemented("overloaded assignment operators");
+            *result = CExpr_NewIntZero();
+            return true;
+        }
+    }
+    return false;
+}
+
+// The result written straight into a named target by a call that returns
+// the target's type through a hidden argument.
+ENode *resultInPlace(ENode *target, ENode *value)
+{
+    if (target->type != EINDIRECT || target->left->type != EOBJREF)
+        return nullptr;
+    ENode *v = value;
+    if (v->type == ETYPCON && isFloat(v->rtype) && isFloat(v->left->rtype) && v->rtype->size == v->left->rtype->size)
+        v = v->left;
+    if (v->type != EINDIRECT || (v->left->type != EFUNCCALL && v->left->type != EFUNCCALLP))
+        return nullptr;
+    ENode *call = v->left;
+    FunctionType *f = call->functype;
+    if (!f || f->result != target->rtype || !CMach_PassResultInHiddenArg(f) || !call->args)
+        return nullptr;
+    ENodeList *hidden = call->args;
+    if (hidden->node->type != ETEMP)
+        return nullptr;
+    if (isClass(target->rtype)) {
+        // stand-in: classes with destructors keep their temporary until the
+        // class module can tell them apart.
+        return nullptr;
+    }
+    hidden->node = CExpr_MakeAddressOf(target, false);
+    return v;
+}
+
+ENode *simplePath(ENode *left, uint8_t kind, ENode *right)
+{
+    ENode *overloaded = nullptr;
+    if (overloadAttempt(&left, kind, &right, &overloaded))
+        return overloaded;
+    if (left->type == EINDIRECT && left->rtype->kind == TK_ARRAY) {
+        if (kind == EASS && copts.gcc_extensions) {
+            if (!CDecl_CheckCompleteType(left->rtype))
+                return left;
+            if (CParser_TypesMatch(left->rtype, right->rtype)) {
+                ENode *e = CExpr_NewDiadicNode(left, right, EASS);
+                e->rtype = left->rtype;
+                e->flags = left->flags;
+                return e;
+            }
+        }
+        operandsError(left, kind, CExpr_DecayAndFoldConstObject(right));
+        return left;
+    }
+    left = CExpr_DecayAndFoldConstObject(left);
+    if (left->rtype->size == 0 && left->rtype->kind != TK_VOID && !CDecl_CheckCompleteType(left->rtype))
+        return left;
+    left = CExpr_MakeLValue(left, true, true);
+    if (kind == EASS) {
+        if (isClass(left->rtype) && static_cast<ClassType *>(left->rtype)->sominfo) {
+            CError_Error(186);
+            return left;
+        }
+        uint8_t saved = copts.warn_implicitconv;
+        if (saved && isBitfieldLValue(left) && right->type != EINTCONST)
+            copts.warn_implicitconv = 0;
+        ENode *value = CConv_ImplicitConvert(right, left->rtype, left->flags, true);
+        copts.warn_implicitconv = saved;
+        if (ENode *inPlace = resultInPlace(left, value))
+            return inPlace;
+        ENode *e = CExpr_NewDiadicNode(left, value, EASS);
+        e->rtype = left->rtype;
+        e->flags = left->flags;
+        return e;
+    }
+    right = CExpr_DecayAndFoldConstObject(right);
+    if (isEnum(right->rtype))
+        right = CExpr_EnumToUnderlying(right);
+    if (!isInt(right->rtype)) {
+        operandsError(left, kind, right);
+        return left;
+    }
+    ENode *target = left;
+    if (isEnum(target->rtype) && !copts.cplusplus)
+        target = CExpr_EnumToUnderlying(target);
+    if (!isInt(target->rtype)) {
+        operandsError(left, kind, right);
+        return left;
+    }
+    ENode *value = compoundValue(target, right);
+    ENode *e = node(target, kind, value);
+    if (kind == EANDASS ? CExpr_IsConstAllOnes(value) : CExpr_IsConstZero(value))
+        return target;
+    return e;
+}
+
+ENode *multiplicativePath(ENode *left, uint8_t kind, ENode *right)
+{
+    left = CExpr_DecayAndFoldConstObject(left);
+    ENode *overloaded = nullptr;
+    if (overloadAttempt(&left, kind, &right, &overloaded))
+        return overloaded;
+    ENode *target = left;
+    if (isEnum(target->rtype) && !copts.cplusplus)
+        target = CExpr_EnumToUnderlying(target);
+    if (!(isInt(target->rtype) || (isFloat(target->rtype) && kind != EMODASS))) {
+        operandsError(left, kind, CExpr_DecayAndFoldConstObject(right));
+        return CExpr_NewIntZero();
+    }
+    target = CExpr_MakeLValue(target, true, true);
+    right = CExpr_DecayAndFoldConstObject(right);
+    if (isEnum(right->rtype))
+        right = CExpr_EnumToUnderlying(right);
+    if (kind == EMODASS && isInt(target->rtype) && isFloat(right->rtype)) {
+        operandsError(target, kind, right);
+        return CExpr_NewIntZero();
+    }
+    if (!isArith(right->rtype)) {
+        operandsError(target, kind, right);
+        return CExpr_NewIntZero();
+    }
+    ENode *value = compoundValue(target, right);
+    ENode *e = node(target, kind, value);
+    if ((kind == EMULASS || kind == EDIVASS) && CExpr_IsConstOne(value))
+        return target;
+    if (((kind == EDIVASS && !isFloat(e->rtype)) || kind == EMODASS) && CExpr_IsConstZero(value)) {
+        CError_Warning(40);
+        return target;
+    }
+    return e;
+}
+
+ENode *additivePath(ENode *left, uint8_t kind, ENode *right)
+{
+    bool array = left->rtype->kind == TK_ARRAY;
+    left = CExpr_DecayAndFoldConstObject(left);
+    if (!copts.cplusplus) {
+        left = CExpr_MakeLValue(left, true, true);
+        right = CExpr_DecayAndFoldConstObject(right);
+    } else {
+        ENode *overloaded = nullptr;
+        if (overloadAttempt(&left, kind, &right, &overloaded))
+            return overloaded;
+        right = CExpr_DecayAndFoldConstObject(right);
+        left = CExpr_MakeLValue(left, true, true);
+    }
+    ENode *target = left;
+    if (isEnum(target->rtype) && !copts.cplusplus)
+        target = CExpr_EnumToUnderlying(target);
+    if (array || !(isArith(target->rtype) || isPtr(target->rtype))) {
+        operandsError(left, kind, right);
+        return left;
+    }
+    if (isEnum(right->rtype))
+        right = CExpr_EnumToUnderlying(right);
+    if (isPtr(target->rtype)) {
+        if (!isInt(right->rtype)) {
+            operandsError(target, kind, right);
+            return left;
+        }
+        if (CExpr_IsConstZero(right))
+            return target;
+        ENode *e = kind == EADDASS ? CExpr_PointerAddInt(target, right) : CExpr_PointerSubtract(target, right);
+        if (e->type == EADD && kind == EADDASS)
+            e->type = EADDASS;
+        else if (e->type == ESUB && kind == ESUBASS)
+            e->type = ESUBASS;
+        e->flags = quals(target);
+        return e;
+    }
+    if (!isArith(right->rtype)) {
+        operandsError(target, kind, right);
+        return left;
+    }
+    if (CExpr_IsConstZero(right))
+        return target;
+    return node(target, kind, compoundValue(target, right));
+}
+
+} // namespace
+
+ENode *CExpr_MakeSimpleAssignment(ENode *left, uint8_t kind, ENode *right)
+{
+    return boolStep(simplePath(left, kind, right));
+}
+
+ENode *CExpr_MakeAssignmentExpr(ENode *left, uint8_t kind, ENode *right)
+{
+    if (CTemplTool_IsDependentExpr(left) || CTemplTool_IsDependentExpr(right))
+        return CTemplTool_MakeDependentOp(left, kind, right);
+    switch (kind) {
+    case EASS: case ESHLASS: case ESHRASS: case EANDASS: case EXORASS: case EORASS:
+        return CExpr_MakeSimpleAssignment(left, kind, right);
+    case EMULASS: case EDIVASS: case EMODASS: return boolStep(multiplicativePath(left, kind, right));
+    case EADDASS: case ESUBASS: return boolStep(additivePath(left, kind, right));
+    default: break;
+    }
+    internal(__LINE__);
+}
+
+// ---- the conditional operator -----------------------------------------------
+
+namespace {
+
+bool isThrow(const ENode *e)
+{
+    return e->type == EFUNCCALL && e->rtype->kind == TK_VOID && (e->flags & ENODE_FLAG_VOLATILE);
+}
+
+ENode *mismatch(ENode *a, ENode *b)
+{
+    CError_Error(146, a->rtype, quals(a), b->rtype, quals(b));
+    return CExpr_NewIntZero();
+}
+
+bool pointsToClass(const Type *t) { return isPtr(t) && isClass(targetOf(t)); }
+
+} // namespace
+
+ENode *CExpr_MakeConditionalExpr(ENode *cond, ENode *a, ENode *b)
+{
+    if (CTemplTool_IsDependentExpr(cond) || CTemplTool_IsDependentExpr(a) || CTemplTool_IsDependentExpr(b)) {
+        ENode *e = CExpr_NewENode(ECOND);
+        e->left = cond;
+        e->right = a;
+        e->third = b;
+        e->rtype = &sttemplexpr;
+        return e;
+    }
+    cond = CExpr_ConditionOperand(CExpr_DecayAndFoldConstObject(cond));
+    if (a->type == EOBJACCESS || b->type == EOBJACCESS) {
+        // stand-in: member function sets resolve through the member-pointer code.
+        CExpr_NotImplemented("overloaded functions in ?:");
+        return CExpr_NewIntZero();
+    }
+    a = CExpr_DecayAndFoldConstObject(a);
+    b = CExpr_DecayAndFoldConstObject(b);
+    if (!isArith(cond->rtype) && !isPtr(cond->rtype)) {
+        CError_Error(45);
+        return CExpr_NewIntZero();
+    }
+    ENode *e = CExpr_NewENode(ECOND);
+    e->left = cond;
+    unsigned cost = unsigned(cond->cost) + 1 + (a->cost > b->cost ? a->cost : b->cost);
+    e->cost = uint8_t(cost > 200 ? 200 : cost);
+    e->rtype = a->rtype;
+    e->flags = uint16_t(a->flags | b->flags);
+    if (isThrow(a) || isThrow(b)) {
+        ENode *other = isThrow(a) ? b : a;
+        e->rtype = other->rtype;
+        e->flags = other->flags;
+        e->right = a;
+        e->third = b;
+        return e;
+    }
+    Type *at = a->rtype;
+    if (a->type == EINDIRECT && b->type == EINDIRECT && CParser_TypesMatch(at, b->rtype) && quals(a) == quals(b) &&
+        (at->kind == TK_STRUCT || isClass(at) ||
+         (at->kind == TK_MEMBERPOINTER && static_cast<MemberPointerType *>(at)->ty1->kind != TK_FUNC)) &&
+        !isBitfieldLValue(a) && !isBitfieldLValue(b)) {
+        if (CExpr_IsNonZeroConstant(cond))
+            return a;
+        if (CExpr_IsConstZero(cond))
+            return b;
+        e->right = CExpr_MakeAddressOf(a, false);
+        e->third = CExpr_MakeAddressOf(b, false);
+        e->rtype = e->right->rtype;
+        ENode *d = CExpr_NewMonadicNode(e, EINDIRECT);
+        d->rtype = at;
+        d->flags = uint16_t(a->flags | b->flags) & ENODE_FLAG_QUALS;
+        return d;
+    }
+    if (isClass(a->rtype) || isClass(b->rtype)) {
+        if (isClass(a->rtype) && isClass(b->rtype) && a->rtype == b->rtype) {
+            a->flags = uint16_t(quals(a) | quals(b));
+        } else {
+            // stand-in: class operands convert through the class module.
+            CExpr_NotImplemented("class operands of ?:");
+            return CExpr_NewIntZero();
+        }
+        e->rtype = a->rtype;
+    }
+    switch (a->rtype->kind) {
+    case TK_VOID:
+        if (!CParser_IsSameType(a->rtype, b->rtype))
+            return mismatch(a, b);
+        break;
+    case TK_ENUM:
+        if (a->rtype == b->rtype)
+            break;
+        a = CExpr_EnumToUnderlying(a);
+        [[fallthrough]];
+    case TK_INT:
+        if (isPtr(b->rtype) || b->rtype->kind == TK_MEMBERPOINTER) {
+            a = CConv_Convert(a, b->rtype, quals(b), false, false);
+            e->rtype = b->rtype;
+            break;
+        }
+        [[fallthrough]];
+    case TK_FLOAT:
+        if (a->rtype != b->rtype) {
+            if (isEnum(b->rtype))
+                b = CExpr_EnumToUnderlying(b);
+            if (!isArith(b->rtype))
+                return mismatch(a, b);
+            if (a->rtype != b->rtype)
+                CExpr_ArithmeticConversion(&a, ':', &b);
+        }
+        e->rtype = a->rtype;
+        break;
+    case TK_STRUCT:
+    case TK_CLASS:
+        if (!CParser_IsSameType(a->rtype, b->rtype))
+            return mismatch(a, b);
+        break;
+    case TK_MEMBERPOINTER:
+        // stand-in: member-pointer branches are the member-pointer module's.
+        CExpr_NotImplemented("member pointers in ?:");
+        return CExpr_NewIntZero();
+    case TK_POINTER:
+        if (b->type == EINTCONST && isInt(b->rtype) && CExpr_IsConstZero(b)) {
+            b->rtype = &stunsignedlong;
+            break;
+        }
+        if (pointsToClass(a->rtype) && pointsToClass(b->rtype) && targetOf(a->rtype) != targetOf(b->rtype)) {
+            // stand-in: the null-checked base conversion is the class module's.
+            CExpr_NotImplemented("pointers to different classes in ?:");
+            return CExpr_NewIntZero();
+        }
+        if (isPtr(b->rtype) && targetOf(b->rtype)->kind == TK_VOID)
+            e->rtype = b->rtype;
+        if (!CParser_IsSameType(a->rtype, b->rtype))
+            return mismatch(a, b);
+        break;
+    default: return mismatch(a, b);
+    }
+    e->right = a;
+    e->third = b;
+    if (CExpr_IsNonZeroConstant(cond))
+        return a;
+    if (CExpr_IsConstZero(cond))
+        return b;
+    return e;
+}

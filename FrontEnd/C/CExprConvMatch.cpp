@@ -1,0 +1,823 @@
+#include "FrontEnd/C/CExprConvMatch.h"
+
+#include <cstring>
+
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CMemberPointer.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CScope.h"
+#include "FrontEnd/Common/MemPool.h"
+
+namespace {
+
+[[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CExprConvMatch", line); }
+
+constexpr uint32_t Q_CV = Q_CONST | Q_VOLATILE;
+
+inline uint32_t quals(const ENode *e) { return e->flags & ENODE_FLAG_QUALS; }
+inline bool isInt(const Type *t) { return t->kind == TK_INT; }
+inline bool isFloat(const Type *t) { return t->kind == TK_FLOAT; }
+inline bool isEnum(const Type *t) { return t->kind == TK_ENUM; }
+inline bool isPtr(const Type *t) { return t->kind == TK_POINTER; }
+inline bool isClass(const Type *t) { return t->kind == TK_CLASS; }
+inline bool isArith(const Type *t) { return isInt(t) || isFloat(t); }
+inline Type *targetOf(const Type *t) { return static_cast<const PointerType *>(t)->target; }
+inline uint32_t ptrQual(const Type *t) { return static_cast<const PointerType *>(t)->qual; }
+inline bool isReference(const Type *t) { return isPtr(t) && (ptrQual(t) & Q_REFERENCE); }
+inline uint32_t codeOf(const Type *t) { return static_cast<const IntegralType *>(t)->integral & 0xFF; }
+inline bool isBool(const Type *t) { return isInt(t) && codeOf(t) == IT_BOOL; }
+inline Type *underlyingOf(const Type *t)
+{
+    Type *u = static_cast<const EnumType *>(t)->underlying;
+    return u ? u : &stsignedint;
+}
+inline bool isVoidPtr(const Type *t) { return isPtr(t) && targetOf(t)->kind == TK_VOID; }
+
+// Whether `base` is `derived` itself or one of its bases, direct or indirect.
+bool isBaseOrSame(ClassType *derived, ClassType *base)
+{
+    if (derived == base)
+        return true;
+    for (BaseClassRecord *b = derived->bases; b; b = b->next)
+        if (isBaseOrSame(b->base, base))
+            return true;
+    return false;
+}
+
+// `base` is a proper base of `derived`.
+bool isProperBase(const Type *derived, const Type *base)
+{
+    return isClass(derived) && isClass(base) && derived != base &&
+           isBaseOrSame(static_cast<ClassType *>(const_cast<Type *>(derived)),
+                        static_cast<ClassType *>(const_cast<Type *>(base)));
+}
+
+bool isIntegerZero(const ENode *e)
+{
+    if (e->type != EINTCONST || !CExpr_IsConstZero(e))
+        return false;
+    return isInt(e->rtype) || (!copts.cplusplus && isEnum(e->rtype));
+}
+
+// An lvalue of a const integral object whose known value is 0.
+bool isKnownZeroObject(const ENode *e)
+{
+    if (e->type != EINDIRECT || e->left->type != EOBJREF || !isInt(e->rtype))
+        return false;
+    Object *o = e->left->object;
+    return (o->qual & Q_CONST) && (o->qual & Q_VALUE_KNOWN) && o->word2 == 0 && o->word3 == 0;
+}
+
+// The qualification walk from the first targets `t` and `s` with their leaf
+// words: a level may only add cv-qualifiers, and only below levels that are
+// all const.
+bool qualificationWalk(Type *t, uint32_t q, Type *s, uint32_t sq, bool *adjusted)
+{
+    bool allConst = true;
+    for (;;) {
+        uint32_t cvT = CParser_GetCVQualifiers(t, q) & Q_CV;
+        uint32_t cvS = CParser_GetCVQualifiers(s, sq) & Q_CV;
+        if (cvT != cvS) {
+            if (cvS & ~cvT)
+                return false;
+            *adjusted = true;
+            if (!allConst)
+                return false;
+        }
+        if (!(cvT & Q_CONST))
+            allConst = false;
+        if (isPtr(t)) {
+            if (!isPtr(s))
+                internal(__LINE__);
+            t = targetOf(t);
+            s = targetOf(s);
+            continue;
+        }
+        if (t->kind == TK_MEMBERPOINTER) {
+            if (s->kind != TK_MEMBERPOINTER)
+                internal(__LINE__);
+            t = static_cast<MemberPointerType *>(t)->ty1;
+            s = static_cast<MemberPointerType *>(s)->ty1;
+            continue;
+        }
+        return true;
+    }
+}
+
+// The leaf-word check of the conversions to and from `void *`.
+bool leafWordsAllow(Type *t, uint32_t q, Type *s, uint32_t sq, bool *adjusted)
+{
+    uint32_t cvT = CParser_GetCVQualifiers(targetOf(t), q) & Q_CV;
+    uint32_t cvS = CParser_GetCVQualifiers(targetOf(s), sq) & Q_CV;
+    if (cvS & ~cvT)
+        return false;
+    if (cvT != cvS)
+        *adjusted = true;
+    return true;
+}
+
+bool arithmeticGrade(Type *s, Type *t, uint8_t *grade)
+{
+    *grade = CONV_GRADE_CONVERSION;
+    if (isFloat(s)) {
+        if (isFloat(t)) {
+            if (codeOf(s) == IT_FLOAT && codeOf(t) == IT_DOUBLE)
+                *grade = CONV_GRADE_PROMOTION;
+            return true;
+        }
+        return isInt(t) || (isEnum(t) && !copts.cplusplus);
+    }
+    if (isInt(s)) {
+        if (isFloat(t))
+            return true;
+        if (isInt(t)) {
+            if (codeOf(s) > IT_USHORT)
+                return true;
+            bool sUnsigned = CParser_IsUnsignedType(s);
+            if (codeOf(t) == IT_INT && (s->size < stsignedint.size || (s->size == stsignedint.size && !sUnsigned)))
+                *grade = CONV_GRADE_PROMOTION;
+            else if (codeOf(t) == IT_UINT && sUnsigned && s->size == stunsignedint.size)
+                *grade = CONV_GRADE_PROMOTION;
+            return true;
+        }
+        return isEnum(t) && !copts.cplusplus;
+    }
+    if (isEnum(s)) {
+        if (isFloat(t))
+            return true;
+        if (isInt(t)) {
+            Type *u = underlyingOf(s);
+            if (codeOf(u) < IT_INT) {
+                if (s->size == t->size && CParser_IsUnsignedType(u) && codeOf(t) == IT_UINT)
+                    *grade = CONV_GRADE_PROMOTION;
+                else if (codeOf(t) == IT_INT)
+                    *grade = CONV_GRADE_PROMOTION;
+            } else if (t == u) {
+                *grade = CONV_GRADE_PROMOTION;
+            }
+            return true;
+        }
+        return isEnum(t) && !copts.cplusplus;
+    }
+    return false;
+}
+
+bool pointerGrade(ENode *e, Type *t, uint32_t q, uint8_t *grade, bool *adjusted)
+{
+    Type *s = e->rtype;
+    uint32_t sq = quals(e);
+    if (isIntegerZero(e) || isKnownZeroObject(e)) {
+        *grade = CONV_GRADE_CONVERSION;
+        return true;
+    }
+    if (e->type == EOBJACCESS ||
+        (e->type == EOBJREF && e->object->type->kind == TK_FUNC &&
+         (static_cast<FunctionType *>(e->object->type)->flags & FUNC_FLAGS_TEMPLATE))) {
+        *grade = CONV_GRADE_EXACT;
+        if (e->type == EOBJACCESS)
+            return CConv_ResolveOverloadToPointer(static_cast<CallInfo *>(e->payload)->candidates, nullptr, t, nullptr);
+        ScopeObjectList one{nullptr, e->object};
+        return CConv_ResolveOverloadToPointer(&one, nullptr, t, nullptr);
+    }
+    if (!isPtr(s))
+        return false;
+    Type *tt = targetOf(t), *st = targetOf(s);
+    if (e->type == ESTRINGCONST && tt == st && !(q & Q_CONST) && !copts.no_conststringconv && isInt(st) &&
+        (codeOf(st) == IT_CHAR || codeOf(st) == IT_UCHAR || codeOf(st) == IT_WCHAR_T)) {
+        *grade = CONV_GRADE_EXACT;
+        return qualificationWalk(tt, q, st, sq & ~Q_CONST, adjusted);
+    }
+    if (tt->kind == TK_VOID) {
+        if (copts.cplusplus && copts.ANSI_strict && st->kind == TK_FUNC)
+            return false;
+        *grade = st->kind == TK_VOID ? CONV_GRADE_EXACT : CONV_GRADE_CONVERSION;
+        if (copts.gcc_extensions && !copts.cplusplus)
+            return true;
+        return leafWordsAllow(t, q, s, sq, adjusted);
+    }
+    if (!copts.cplusplus && st->kind == TK_VOID) {
+        *grade = CONV_GRADE_EXACT;
+        return leafWordsAllow(t, q, s, sq, adjusted);
+    }
+    // Walk both target chains while their kinds agree.
+    Type *a = tt, *b = st;
+    for (;;) {
+        if (a->kind != b->kind)
+            break;
+        if (a->kind == TK_MEMBERPOINTER) {
+            auto *ma = static_cast<MemberPointerType *>(a), *mb = static_cast<MemberPointerType *>(b);
+            if (!CParser_TypesMatch(ma->ty2, mb->ty2))
+                break;
+            a = ma->ty1;
+            b = mb->ty1;
+            continue;
+        }
+        if (isPtr(a)) {
+            a = targetOf(a);
+            b = targetOf(b);
+            continue;
+        }
+        bool same = a->kind == TK_FUNC && CDecl_IsMemberFunctionType(a) ? CParser_IsSameMemberType(a, b)
+                                                                       : CParser_TypesMatch(a, b);
+        if (same) {
+            *grade = CONV_GRADE_EXACT;
+            return qualificationWalk(tt, q, st, sq, adjusted);
+        }
+        break;
+    }
+    if (isProperBase(st, tt)) {
+        *grade = CONV_GRADE_CONVERSION;
+        return qualificationWalk(tt, q, st, sq, adjusted);
+    }
+    if (!copts.cplusplus && copts.mpwc_relax) {
+        *grade = CONV_GRADE_CONVERSION;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- reference compatibility and matches ---------------------------------
+
+int CConv_IsReferenceCompatible(Type *t1, uint32_t q1, Type *t2, uint32_t q2)
+{
+    if (!CParser_IsAtLeastAsCVQualified(CParser_GetCVQualifiers(t1, q1), CParser_GetCVQualifiers(t2, q2)))
+        return 0;
+    if (t1->kind == t2->kind) {
+        bool match;
+        if (t1->kind == TK_MEMBERPOINTER) {
+            auto *m1 = static_cast<MemberPointerType *>(t1), *m2 = static_cast<MemberPointerType *>(t2);
+            match = (q1 & Q_CV) == (q2 & Q_CV) && CParser_TypesMatch(m1->ty2, m2->ty2) &&
+                    CParser_TypesMatch(m1->ty1, m2->ty1);
+        } else if (isPtr(t1)) {
+            match = (q1 & Q_CV) == (q2 & Q_CV) && CParser_TypesMatch(targetOf(t1), targetOf(t2));
+        } else {
+            match = CParser_TypesMatch(t1, t2);
+        }
+        if (match)
+            return 1;
+    }
+    if (isProperBase(t2, t1))
+        return 2;
+    return 0;
+}
+
+bool CConv_SetMatch(ENode *e, Type *t, uint32_t q, uint8_t grade, bool isRef, bool rvalueRefTarget, bool allowRvalue,
+                    ConvMatch *m)
+{
+    bool rvalueBound = false;
+    if (isRef && !CParser_IsConstType(t, q)) {
+        bool lvalue = CExpr_IsLValue(e);
+        if (!copts.experimental) {
+            if (!lvalue && !allowRvalue)
+                return false;
+        } else if (!lvalue) {
+            if (!allowRvalue && !rvalueRefTarget)
+                return false;
+            rvalueBound = true;
+        }
+        if (grade != CONV_GRADE_EXACT && !isClass(t))
+            return false;
+        if (!CConv_IsReferenceCompatible(t, q, e->rtype, quals(e)))
+            return false;
+    }
+    if (isRef) {
+        uint32_t cvT = CParser_GetTypeQualifiers(t, q) & Q_CV;
+        uint32_t cvS = CParser_GetTypeQualifiers(e->rtype, quals(e)) & Q_CV;
+        if (cvT != cvS && !CParser_IsStrictlyMoreCVQualified(cvT, cvS))
+            return false;
+    }
+    std::memset(m, 0, sizeof *m);
+    m->sourceType = e->rtype;
+    m->sourceQual = quals(e);
+    m->targetType = t;
+    m->targetQual = q;
+    m->referenceBinding = isRef;
+    m->rvalueRefTarget = rvalueRefTarget;
+    m->rvalueBound = rvalueBound;
+    switch (grade) {
+    case CONV_GRADE_EXACT: break;
+    case CONV_GRADE_PROMOTION: m->promotion = 1; break;
+    case CONV_GRADE_CONVERSION: m->conversion = 1; break;
+    default: internal(__LINE__);
+    }
+    return true;
+}
+
+bool CConv_StandardConversion(ENode *e, Type *t, uint32_t q, bool allowRvalue, ConvMatch *m)
+{
+    bool isRef = false, rvalueRefTarget = false;
+    if (isReference(t)) {
+        isRef = true;
+        rvalueRefTarget = (ptrQual(t) & Q_MUTABLE) && copts.experimental;
+        t = targetOf(t);
+        if (isPtr(t))
+            e = CExpr_DecayAndFoldConstObject(e);
+    } else if ((e->rtype->kind == TK_ARRAY && t->kind != TK_ARRAY) ||
+               (e->rtype->kind == TK_FUNC && t->kind != TK_FUNC)) {
+        e = CExpr_DecayAndFoldConstObject(e);
+    }
+    Type *s = e->rtype;
+    uint8_t grade = CONV_GRADE_EXACT;
+    bool adjusted = false;
+    if (!isPtr(t)) {
+        if (CParser_TypesMatch(t, s)) {
+            grade = CONV_GRADE_EXACT;
+        } else if (isBool(t)) {
+            if (!(isArith(s) || isEnum(s) || s->kind == TK_MEMBERPOINTER || isPtr(s)))
+                return false;
+            grade = CONV_GRADE_CONVERSION;
+        } else if (t->kind == TK_MEMBERPOINTER) {
+            if (e->type == EINTCONST && isInt(s) && CExpr_IsConstZero(e)) {
+                grade = CONV_GRADE_CONVERSION;
+            } else {
+                if (s->kind != TK_MEMBERPOINTER)
+                    return false;
+                auto *mt = static_cast<MemberPointerType *>(t), *ms = static_cast<MemberPointerType *>(s);
+                if (!CParser_IsSameMemberType(mt->ty1, ms->ty1))
+                    return false;
+                if (mt->ty2 != ms->ty2) {
+                    if (!isProperBase(mt->ty2, ms->ty2))
+                        return false;
+                    grade = CONV_GRADE_CONVERSION;
+                }
+                if (!qualificationWalk(mt->ty1, q, ms->ty1, quals(e), &adjusted))
+                    return false;
+            }
+        } else if (isClass(s)) {
+            if (!isProperBase(s, t))
+                return false;
+            grade = CONV_GRADE_CONVERSION;
+        } else if (!arithmeticGrade(s, t, &grade)) {
+            return false;
+        }
+    } else if (!pointerGrade(e, t, q, &grade, &adjusted)) {
+        return false;
+    }
+    if (!CConv_SetMatch(e, t, q, grade, isRef, rvalueRefTarget, allowRvalue, m))
+        return false;
+    m->qualAdjusted = adjusted;
+    return true;
+}
+
+// ---- comparison of two standard sequences -----------------------------------
+
+namespace {
+
+bool toBool(const ConvMatch *m)
+{
+    return isBool(m->targetType) && (isPtr(m->sourceType) || m->sourceType->kind == TK_MEMBERPOINTER);
+}
+
+ClassType *pointeeClass(Type *t)
+{
+    if (isPtr(t) && isClass(targetOf(t)))
+        return static_cast<ClassType *>(targetOf(t));
+    return nullptr;
+}
+
+bool properBase(ClassType *derived, ClassType *base) { return derived != base && isBaseOrSame(derived, base); }
+
+// The two tie-breaks shared by pointers to classes and class objects.
+bool classTieBreak(ClassType *aSource, ClassType *aTarget, ClassType *bSource, ClassType *bTarget)
+{
+    if (aSource == bSource && properBase(aTarget, bTarget))
+        return true;
+    if (aTarget == bTarget && properBase(bSource, aSource))
+        return true;
+    return false;
+}
+
+bool sameApartFromTopCV(Type *a, Type *b, uint32_t aq, uint32_t bq)
+{
+    if (a->kind != b->kind)
+        return false;
+    if (a->kind == TK_MEMBERPOINTER) {
+        auto *ma = static_cast<MemberPointerType *>(a), *mb = static_cast<MemberPointerType *>(b);
+        return (ma->qual & Q_CV) == (mb->qual & Q_CV) && CParser_TypesMatch(ma->ty2, mb->ty2) &&
+               CParser_TypesMatch(ma->ty1, mb->ty1);
+    }
+    if (isPtr(a))
+        return (ptrQual(a) & Q_CV) == (ptrQual(b) & Q_CV) && CParser_TypesMatch(targetOf(a), targetOf(b));
+    (void)aq;
+    (void)bq;
+    return CParser_TypesMatch(a, b);
+}
+
+} // namespace
+
+bool CConv_IsBetterConversion(const ConvMatch *a, const ConvMatch *b)
+{
+    if (a->conversion && !b->conversion)
+        return false;
+    if (a->conversion && b->conversion) {
+        bool aBool = toBool(a), bBool = toBool(b);
+        if (bBool && !aBool)
+            return true;
+        if (aBool && !bBool)
+            return false;
+    }
+    // A proper subsequence is better.
+    if (!(a->qualAdjusted && !b->qualAdjusted) && !(a->promotion && !b->promotion) &&
+        ((b->qualAdjusted && !a->qualAdjusted) || (b->promotion && !a->promotion) ||
+         (b->conversion && !a->conversion)))
+        return true;
+    if (!a->conversion && b->conversion)
+        return true;
+    if (a->promotion && !b->promotion)
+        return false;
+    if (b->promotion && !a->promotion)
+        return true;
+
+    ClassType *aSrc = pointeeClass(a->sourceType), *bSrc = pointeeClass(b->sourceType);
+    if (aSrc && bSrc && isPtr(a->targetType) && isPtr(b->targetType)) {
+        if (isVoidPtr(b->targetType)) {
+            if (isVoidPtr(a->targetType))
+                return properBase(bSrc, aSrc);
+            if (aSrc == bSrc && pointeeClass(a->targetType))
+                return true;
+        } else {
+            ClassType *aDst = pointeeClass(a->targetType), *bDst = pointeeClass(b->targetType);
+            if (aDst && bDst && classTieBreak(aSrc, aDst, bSrc, bDst))
+                return true;
+        }
+    }
+    if (isClass(a->sourceType) && isClass(b->sourceType) && isClass(a->targetType) && isClass(b->targetType) &&
+        classTieBreak(static_cast<ClassType *>(a->sourceType), static_cast<ClassType *>(a->targetType),
+                      static_cast<ClassType *>(b->sourceType), static_cast<ClassType *>(b->targetType)))
+        return true;
+    if (a->sourceType->kind == TK_MEMBERPOINTER && b->sourceType->kind == TK_MEMBERPOINTER &&
+        a->targetType->kind == TK_MEMBERPOINTER && b->targetType->kind == TK_MEMBERPOINTER) {
+        auto cls = [](Type *t) { return static_cast<ClassType *>(static_cast<MemberPointerType *>(t)->ty2); };
+        ClassType *as = cls(a->sourceType), *at = cls(a->targetType), *bs = cls(b->sourceType),
+                  *bt = cls(b->targetType);
+        if (as == bs && properBase(bt, at))
+            return true;
+        if (at == bt && properBase(as, bs))
+            return true;
+    }
+    if (a->referenceBinding && b->referenceBinding) {
+        if (a->rvalueBound != b->rvalueBound)
+            return a->rvalueBound;
+        if (a->rvalueRefTarget != b->rvalueRefTarget)
+            return !a->rvalueRefTarget;
+        if (sameApartFromTopCV(a->targetType, b->targetType, a->targetQual, b->targetQual)) {
+            uint32_t aCV = CParser_GetCVQualifiers(a->targetType, a->targetQual) & Q_CV;
+            uint32_t bCV = CParser_GetCVQualifiers(b->targetType, b->targetQual) & Q_CV;
+            if (CParser_IsStrictlyMoreCVQualified(bCV, aCV))
+                return true;
+        }
+    }
+    return false;
+}
+
+// ---- user-defined conversions, references, overloaded sets ---------------
+
+ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSeq *out, bool build, bool allowExplicit,
+                                   bool nonConstRef)
+{
+    // stand-in: converting constructors and conversion functions need the
+    // class module's constructor lookup and member calls; until then no
+    // user-defined conversion is found.
+    (void)e, (void)t, (void)q, (void)out, (void)build, (void)allowExplicit, (void)nonConstRef;
+    return nullptr;
+}
+
+ENode *CConv_BindReference(ENode *e, Type *t, uint32_t q, bool noCopyCheck)
+{
+    (void)noCopyCheck;
+    if (t->kind == TK_FUNC && e->type == EOBJACCESS) {
+        ENode *result = nullptr;
+        if (!CConv_ResolveOverloadToPointer(static_cast<CallInfo *>(e->payload)->candidates, nullptr,
+                                            CDecl_NewPointerType(t), &result))
+            return nullptr;
+        return result;
+    }
+    if (CExpr_IsLValue(e)) {
+        int compatible = CConv_IsReferenceCompatible(t, q, e->rtype, quals(e));
+        if (compatible == 1)
+            return CExpr_MakeAddressOf(e, false);
+        if (compatible == 2) {
+            // stand-in: derived-to-base paths are the class module's.
+            CExpr_NotImplemented("references to base classes");
+            return nullptr;
+        }
+    }
+    if (isClass(e->rtype) && (CExpr_IsLValue(e) || isClass(t))) {
+        // stand-in: binding class rvalues and conversion functions to
+        // references need the class module.
+        CExpr_NotImplemented("references bound to class objects");
+        return nullptr;
+    }
+    if (!CParser_IsConstType(t, q)) {
+        CError_Error(129);
+        CError_ResetLastErrorPos();
+    } else if (CParser_IsVolatileType(t, q)) {
+        CError_Error(160);
+        CError_ResetLastErrorPos();
+    }
+    return nullptr;
+}
+
+bool CConv_ResolveOverloadToPointer(ScopeObjectList *list, void *templateArgs, Type *t, ENode **out)
+{
+    (void)templateArgs;
+    if (!isPtr(t) || targetOf(t)->kind != TK_FUNC)
+        return false;
+    Type *ft = targetOf(t);
+    Object *best = nullptr;
+    bool ambiguous = false;
+    for (ScopeObjectList *l = list; l; l = l->next) {
+        if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+            continue;
+        auto *o = static_cast<Object *>(l->object);
+        if (!o->type || o->type->kind != TK_FUNC)
+            continue;
+        auto *f = static_cast<FunctionType *>(o->type);
+        if (f->flags & FUNC_FLAGS_TEMPLATE) {
+            // stand-in: function templates are deduced by the template module.
+            continue;
+        }
+        if (CDecl_IsMemberFunctionType(f))
+            continue;
+        if (!CParser_TypesMatch(f, ft))
+            continue;
+        if (!best)
+            best = o;
+        else if (!CParser_IsSameObject(best, o))
+            ambiguous = true;
+    }
+    if (!best)
+        return false;
+    if (!out)
+        return true;
+    if (ambiguous)
+        CError_Error(100);
+    if (best->datatype == DATA_KIND_INLINEFUNC)
+        CError_Error(76);
+    ENode *ref = CExpr_NewObjRefNode(best, true);
+    ref->rtype = CDecl_NewPointerType(best->type);
+    *out = ref;
+    return true;
+}
+
+ENode *CConv_ConvertToBaseClass(ENode *e, Type *base, uint32_t qual, bool checkAccess, bool pathFlag,
+                                bool makeLValue)
+{
+    (void)qual, (void)checkAccess, (void)pathFlag;
+    if (!isProperBase(e->rtype, base) && e->rtype != base)
+        return nullptr;
+    if (!makeLValue)
+        return e;
+    // stand-in: the base-class path is applied by the class module.
+    CExpr_NotImplemented("conversions to base classes");
+    return nullptr;
+}
+
+// ---- implicit and main conversion -----------------------------------------
+
+namespace {
+
+bool classCandidate(ENode *e, Type *t)
+{
+    return isClass(e->rtype) || isClass(t) || (isReference(t) && isClass(targetOf(t)));
+}
+
+void implicitError(ENode *e, Type *t, uint32_t q)
+{
+    CError_Error(110, e->rtype, quals(e), t, q);
+}
+
+// An arithmetic value brought to an arithmetic type.
+ENode *arithmetic(ENode *e, Type *t, uint32_t q)
+{
+    if (e->type == ETYPCON && e->rtype->kind == t->kind && e->rtype->size == t->size &&
+        CParser_IsUnsignedType(e->rtype) == CParser_IsUnsignedType(t) && quals(e) == q) {
+        e->rtype = t;
+        e->flags |= ENODE_FLAG_80;
+        return e;
+    }
+    ENode *c = CExpr_MakeTypeConversion(e, t);
+    if (c != e && c->type == ETYPCON && c->left == e)
+        c->flags = uint16_t(q | ENODE_FLAG_80);
+    else
+        c->flags = uint16_t((c->flags & ~ENODE_FLAG_QUALS) | q);
+    return c;
+}
+
+ENode *retype(ENode *e, Type *t, uint32_t q)
+{
+    if (e->type == EINDIRECT && quals(e) != q) {
+        ENode *c = CExpr_NewMonadicNode(e, ETYPCON);
+        c->rtype = t;
+        c->flags = uint16_t(q);
+        return c;
+    }
+    e->rtype = t;
+    e->flags = uint16_t((e->flags & ~ENODE_FLAG_QUALS) | q);
+    return e;
+}
+
+ENode *typcon(ENode *e, Type *t)
+{
+    ENode *c = CExpr_NewMonadicNode(e, ETYPCON);
+    c->rtype = t;
+    c->flags = 0;
+    return c;
+}
+
+} // namespace
+
+bool CConv_CanImplicitlyConvert(ENode *e, Type *t, uint32_t q)
+{
+    ConvMatch m;
+    if (CConv_StandardConversion(e, t, q, false, &m))
+        return true;
+    if (classCandidate(e, t)) {
+        ENode *source = isReference(t) ? e : CExpr_DecayAndFoldConstObject(e);
+        bool nonConstRef = isReference(t) && !CParser_IsConstType(targetOf(t), q);
+        return CConv_UserDefinedConversion(source, t, q, nullptr, false, false, nonConstRef) != nullptr;
+    }
+    return false;
+}
+
+ENode *CConv_ImplicitConvert(ENode *e, Type *t, uint32_t q, bool checkAccess)
+{
+    if (CConv_CanImplicitlyConvert(e, t, q))
+        return CConv_Convert(e, t, q, false, checkAccess);
+    if (e->type == EOBJACCESS) {
+        auto *list = static_cast<CallInfo *>(e->payload)->candidates;
+        for (; list; list = list->next)
+            if (CScope_EntryKind(list->object) == ENTRY_OBJECT) {
+                e = CExpr_NewObjRefNode(static_cast<Object *>(list->object), false);
+                break;
+            }
+    }
+    if (e->type != EOBJACCESS)
+        e = CExpr_DecayAndFoldConstObject(e);
+    implicitError(e, t, q);
+    return CExpr_NewIntZero();
+}
+
+ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkAccess)
+{
+    q &= ~uint32_t(Q_VALUE_KNOWN);
+    if (copts.cpp_extensions && e->type != EOBJACCESS &&
+        CParser_IsAtLeastAsCVQualified(q & Q_CV, quals(e)) && CParser_TypesMatch(e->rtype, t)) {
+        e = CExpr_FoldConstObject(e);
+        return retype(e, t, q & Q_CV);
+    }
+    if (t->kind == TK_VOID) {
+        ENode *c = typcon(e, t);
+        c->flags = uint16_t(q & Q_CV);
+        return c;
+    }
+    if (isReference(t)) {
+        Type *referred = targetOf(t);
+        if (!isExplicit) {
+            ENode *bound = CConv_BindReference(e, referred, q, false);
+            if (bound)
+                return bound;
+            ENode *v = e;
+            if (!CParser_TypesMatch(e->rtype, referred))
+                v = CConv_Convert(e, referred, q, false, true);
+            if (CExpr_IsLValue(v))
+                return CExpr_MakeAddressOf(v, false);
+            ENode *lv = CExpr_MakeLValue(v, false, false);
+            if (lv->type == EINDIRECT)
+                return CExpr_MakeAddressOf(lv, false);
+            return CExpr_CopyToTemporary(v, true);
+        }
+        if (isClass(e->rtype)) {
+            // stand-in: casts of class objects to references are the class module's.
+            CExpr_NotImplemented("casts of class objects to references");
+            return CExpr_NewIntZero();
+        }
+        ENode *address = CExpr_MakeAddressOf(e, false);
+        auto *pointer = static_cast<PointerType *>(Mem_FunctionAlloc(sizeof(PointerType)));
+        *pointer = *static_cast<PointerType *>(t);
+        pointer->qual &= ~uint32_t(Q_REFERENCE | Q_MUTABLE);
+        ENode *converted = CConv_ImplicitConvert(address, pointer, 0, checkAccess);
+        ENode *d = CExpr_NewMonadicNode(converted, EINDIRECT);
+        d->rtype = referred;
+        d->flags = uint16_t(q & Q_CV);
+        return d;
+    }
+    if ((e->rtype->kind == TK_ARRAY && t->kind != TK_ARRAY) || (e->rtype->kind == TK_FUNC && t->kind != TK_FUNC))
+        e = CExpr_DecayAndFoldConstObject(e);
+    else
+        e = CExpr_FoldConstObject(e);
+    if (t->kind != TK_MEMBERPOINTER &&
+        (e->type == EOBJACCESS ||
+         (e->type == EOBJREF && e->object->type->kind == TK_FUNC &&
+          (static_cast<FunctionType *>(e->object->type)->flags & FUNC_FLAGS_TEMPLATE)))) {
+        ScopeObjectList one{nullptr, e->object};
+        ScopeObjectList *list = e->type == EOBJACCESS ? static_cast<CallInfo *>(e->payload)->candidates : &one;
+        ENode *result = nullptr;
+        if (CConv_ResolveOverloadToPointer(list, nullptr, t, &result))
+            return result;
+        if (!isClass(t)) {
+            CError_Error(isExplicit ? 148 : 110, &stillegal, 0u, t, q & Q_CV);
+            return CExpr_NewIntZero();
+        }
+    }
+    Type *s = e->rtype;
+    if (isClass(s) || isClass(t)) {
+        if (isClass(s) && s->size == 0)
+            CDecl_CompleteType(s);
+        if (isClass(t) && CParser_TypesMatch(s, t))
+            return e;
+        // stand-in: user-defined conversions and copies along base paths are
+        // the class module's.
+        CExpr_NotImplemented("conversions of class objects");
+        return CExpr_NewIntZero();
+    }
+    if (!isExplicit && CParser_TypesMatch(s, t))
+        return retype(e, t, q & Q_CV);
+    if (!isExplicit && copts.warn_implicitconv &&
+        ((isInt(s) || isFloat(s)) && (isInt(t) || isFloat(t))))
+        CExpr_WarnImplicitArithConv(e, t);
+    switch (t->kind) {
+    case TK_INT:
+        if (isBool(t)) {
+            if (isArith(s) || isEnum(s) || s->kind == TK_MEMBERPOINTER || isPtr(s))
+                return CExpr_ConvertToBool(e, isExplicit);
+            break;
+        }
+        if (isEnum(s))
+            e = CExpr_EnumToUnderlying(e), s = e->rtype;
+        if (isArith(s))
+            return arithmetic(e, t, q & Q_CV);
+        if (isPtr(s)) {
+            if (copts.warn_any_ptr_int_conv)
+                CError_Warning(388);
+            if (t->size < s->size && copts.warn_ptr_int_conv)
+                CError_Warning(283);
+            if (e->type == ETYPCON && e->left->type == EINTCONST) {
+                ENode *c = e->left;
+                c->intval = CExpr_CalcIntAdd(t, &stunsignedlong, c->intval);
+                c->rtype = t;
+                return c;
+            }
+            if (t->size == 4)
+                return typcon(e, t);
+            return typcon(typcon(e, &stunsignedlong), t);
+        }
+        break;
+    case TK_FLOAT:
+        if (isEnum(s))
+            e = CExpr_EnumToUnderlying(e), s = e->rtype;
+        if (isArith(s))
+            return arithmetic(e, t, q & Q_CV);
+        break;
+    case TK_ENUM: {
+        if (!isArith(s) && !isEnum(s))
+            break;
+        if (!isExplicit && s != t && copts.extended_errorcheck)
+            CError_Warning(110, s, quals(e), t, q & Q_CV);
+        ENode *v = CConv_Convert(e, underlyingOf(t), q, isExplicit, checkAccess);
+        if (v->type == EINTCONST) {
+            v->rtype = t;
+            return v;
+        }
+        ENode *c = typcon(v, t);
+        c->flags = uint16_t(q & Q_CV);
+        return c;
+    }
+    case TK_MEMBERPOINTER:
+        // stand-in: member pointers are the member-pointer module's.
+        CExpr_NotImplemented("member pointers");
+        return CExpr_NewIntZero();
+    case TK_POINTER:
+        if (isEnum(s))
+            e = CExpr_EnumToUnderlying(e), s = e->rtype;
+        if (isInt(s)) {
+            if (copts.warn_any_ptr_int_conv && !CExpr_IsConstZero(e))
+                CError_Warning(389);
+            if (s->size != 4)
+                e = CConv_Convert(e, &stunsignedlong, 0, true, false);
+            return typcon(e, t);
+        }
+        if (isPtr(s)) {
+            if (isClass(targetOf(s)) && isClass(targetOf(t)) && targetOf(s) != targetOf(t)) {
+                // stand-in: pointer conversions along the class hierarchy are
+                // the class module's.
+                CExpr_NotImplemented("conversions of pointers to classes");
+                return CExpr_NewIntZero();
+            }
+            if (e->type == ETYPCON) {
+                e->rtype = t;
+                return e;
+            }
+            return typcon(e, t);
+        }
+        break;
+    default: break;
+    }
+    CError_Error(isExplicit ? 148 : 110, s, quals(e), t, q & Q_CV);
+    return CExpr_NewIntZero();
+}
