@@ -2118,12 +2118,7 @@ int CDecl_DeclareFunctionDef(DeclaratorInfo *info, ScopeRecord *owner, bool defi
                !(obj->nspace && obj->nspace->internal)) {
         CError_Warning(79);
     }
-    // A stand-in until the function-definition parser is built: the body is
-    // skipped, and the compile reports that it was not compiled.
-    CParser_NotImplemented("function definitions");
-    if (CurTokenCode == TOK_TRY)
-        next();
-    skipBodyToClose();
+    CFunc_ParseFuncDef(obj, info, nullptr, false, 0, nullptr);
     if (copts.cplusplus && lookAhead() == ';')
         next();
     return 0;

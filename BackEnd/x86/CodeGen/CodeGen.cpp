@@ -5,6 +5,8 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "BackEnd/x86/CodeGen/Asm.h"
+#include "BackEnd/x86/CodeGen/Brop.h"
+#include "BackEnd/x86/CodeGen/Oper.h"
 #include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "BackEnd/x86/CodeGen/FunctionCall.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
@@ -103,11 +105,20 @@ uint32_t labelNumber(CodeLabel *label) {
 
 void CodeGen_Setup() {
     fs = FunctionState{};
+    // The instruction tables, standard operands, branch alignment and the
+    // assembler's per-file state are ready before the first function.
+    Inst_Setup();
+    Oper_InitStandardOperands();
+    Brop_InitAlignment();
+    Brop_Reset();
+    Asm_InitFile();
     CodeGen_StackAllocObject = runtimeFunction("_stack_alloc");
     CodeGen_SetupDone = true;
 }
 
 void CodeGen_Cleanup() {
+    Asm_TermFile();
+    ResetInsts();
     CodeGen_StackAllocObject = nullptr;
     CodeGen_CleanupFrontEndInterface();
     CodeGen_SetupDone = false;
