@@ -218,18 +218,16 @@ void CFunc_ParseLocalDeclaration()
                 CError_Error(28, d.name->text);
                 return;
             }
+            // A block's function declaration declares the function of the
+            // enclosing namespace.
             ScopeState saved;
             CScope_SaveScope(&saved);
-            ScopeRecord *block = CScope_Current;
             CScope_Current = CScope_FindNonClassNamespace(CScope_Current);
             bool isNew = false;
             Object *f = CDecl_DeclareFunction(&d, nullptr, &isNew, false);
             CScope_RestoreScope(&saved);
             if (!f)
                 return;
-            // The name is visible in the block that declares it.
-            if (block != CScope_GlobalNamespace && !CScope_FindName(block, d.name))
-                CScope_AddObject(block, d.name, CParser_NewAliasObject(f, 0));
         } else {
             CFunc_ParseLocalDeclarator(&d, &token);
         }
