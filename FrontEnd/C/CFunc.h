@@ -138,6 +138,9 @@ CodeLabel *CFunc_FindLabel();
 void CFunc_SetupLocalVarInfo(Object *object);
 void CFunc_SetupLocalObject(Object *object);
 Object *CFunc_NewTemporaryLocal(Type *type);
+// An alias of a global object under `name`, for a block or function scope
+// only (the caller enters it).
+Object *CFunc_NewLocalAlias(Object *object, NameNode *name);
 ENode *CFunc_NewTempObjectExpr(Type *type);
 ENode *CFunc_NewDtorTempObjectExpr(Type *type);
 // The loop weight rules: entering and leaving a loop body.

@@ -64,8 +64,7 @@ void declareFunctionNameObjects(FunctionNameObjects *names, Object *function)
         o->type = CDecl_NewArrayType(&stchar, uint32_t(names->text.size() + 1));
         o->qual = Q_CONST;
         o->sclass = SCLASS_STATIC;
-        Object *alias = CParser_NewAliasObject(o, 0);
-        alias->name = NameTable_GetName(kNames[i]);
+        Object *alias = CFunc_NewLocalAlias(o, NameTable_GetName(kNames[i]));
         CScope_AddObject(CScope_Current, alias->name, alias);
         names->data[i] = o;
         names->alias[i] = alias;

@@ -70,6 +70,18 @@ void warnHiddenLocals(NameNode *name)
             CError_Warning(369, o);
 }
 
+// Enters a block's object; a second object of the name (already reported)
+// replaces the first.
+void addToBlock(NameNode *name, Object *object)
+{
+    ScopeNameEntry *e = CScope_FindNameEntry(CScope_Current, name);
+    if (e && CScope_EntryKind(e->first.object) == ENTRY_OBJECT && !e->first.next) {
+        e->first.object = object;
+        return;
+    }
+    CScope_AddObject(CScope_Current, name, object);
+}
+
 void emitScopeBegin(Object *object)
 {
     if (isVLA(object->type))
@@ -104,7 +116,7 @@ Object *declareExtern(DeclaratorInfo *info)
         global->sclass = SCLASS_EXTERN;
         CScope_AddObject(ns, info->name, global);
     }
-    CScope_AddObject(CScope_Current, info->name, CParser_NewAliasObject(global, 0));
+    addToBlock(info->name, CFunc_NewLocalAlias(global, info->name));
     return nullptr;
 }
 
@@ -124,7 +136,7 @@ Object *declareStatic(DeclaratorInfo *info)
         CError_QualifierError(o->qual & kRefused);
         o->qual &= ~kRefused;
     }
-    CScope_AddObject(CScope_Current, info->name, o);
+    addToBlock(info->name, o);
     warnHiddenLocals(info->name);
     emitScopeBegin(o);
     CFunc_MakeStaticLocalGlobal(o);
@@ -159,7 +171,7 @@ Object *declareAuto(DeclaratorInfo *info, Token *token)
         gDeclaringPos[o] = pos;
     }
     o->registerNumber = info->registerNumber;
-    CScope_AddObject(CScope_Current, info->name, o);
+    addToBlock(info->name, o);
     warnHiddenLocals(info->name);
     emitScopeBegin(o);
     if (isVLA(o->type)) {

@@ -200,3 +200,14 @@ void CFunc_ClearStatementState()
     CFunc_Arguments = nullptr;
     CFunc_HasStatementExprs = false;
 }
+
+Object *CFunc_NewLocalAlias(Object *object, NameNode *name)
+{
+    Object *alias = functionRecord<Object>();
+    *alias = *object;
+    alias->datatype = DATA_KIND_ALIAS;
+    alias->name = name;
+    alias->alias = object;
+    alias->linkName = nullptr;
+    return alias;
+}

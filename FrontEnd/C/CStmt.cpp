@@ -441,7 +441,9 @@ void parseGoto()
         requireSemicolon();
         return;
     }
-    CError_Error(8);
+    CError_ErrorSkipConstruct(8);
+    if (CurTokenCode == ';')
+        next();
 }
 
 void parseJump(CodeLabel *target)
