@@ -12,7 +12,8 @@ ENode *CConv_ImplicitConvert(ENode *e, Type *type, uint32_t qual, bool)
     e = CExpr_DecayAndFoldConstObject(e);
     if (e->rtype == type)
         return e;
-    if ((type->kind == TK_STRUCT || type->kind == TK_CLASS) && CParser_TypesMatch(e->rtype, type))
+    if ((type->kind == TK_STRUCT || type->kind == TK_CLASS || type->kind == TK_POINTER) &&
+        CParser_TypesMatch(e->rtype, type))
         return e;
     return CConv_Convert(e, type, qual, false, false);
 }

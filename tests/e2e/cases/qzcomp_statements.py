@@ -103,6 +103,8 @@ CASES = [
                  "#pragma warn_unusedvar on\n#pragma warn_unusedarg on\nint f(int used, int unused) "
                  "{ int x, y; x = used; return x; }\n",
                  stderr=Regex(r"'y' is not used in function.*'unused' is not used in function")),
+    syntax_check("returning the address of a local warns", "int *f(void) { int x; return &x; }\n",
+                 stderr=Contains("function result is a pointer/reference to an automatic variable")),
     syntax_check("a statement expression outside a function", "char t[({ 1; })];\n", status=1,
                  stderr=Contains("illegal use of expression statement outside function")),
     syntax_check("a function defined twice", "int f(void) { return 0; }\nint f(void) { return 1; }\n", status=1,
