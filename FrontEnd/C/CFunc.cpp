@@ -31,7 +31,16 @@ bool declarationAhead()
         return true;
     if (CurTokenCode == 398)
         return true;
-    return CurTokenCode == TOK_IDENT && CScope_IsTypeOrNamespaceName(CurTokenName);
+    if (CurTokenCode != TOK_IDENT)
+        return false;
+    if (CScope_IsTypeOrNamespaceName(CurTokenName))
+        return true;
+    // In C a struct tag and a typedef may share a name; the tag comes first.
+    LookupResult r{};
+    for (ScopeObjectList *n = CScope_LookupUnqualified(&r, CurTokenName); n; n = n->next)
+        if (CScope_EntryKind(n->object) == ENTRY_TYPEDEF)
+            return true;
+    return false;
 }
 
 bool nameInList(FunctionParam *list, NameNode *name)
