@@ -143,6 +143,13 @@ Object *CFunc_NewTemporaryLocal(Type *type);
 Object *CFunc_NewLocalAlias(Object *object, NameNode *name);
 ENode *CFunc_NewTempObjectExpr(Type *type);
 ENode *CFunc_NewDtorTempObjectExpr(Type *type);
+// A loop over array elements: p1 = start (and p2 = start2), then until p1
+// reaches end: the callback's statement for (p1, p2), p1 (and p2) += step.
+// Behind `after` (returning the last statement) or at the insertion point
+// (returning null) when `after` is null.
+using CFuncArrayLoopCallback = ENode *(*)(ENode *p1, ENode *p2);
+Statement *CFunc_GenArrayLoop(Statement *after, Type *ptrtype, ENode *start, ENode *end, ENode *step, ENode *start2,
+                              CFuncArrayLoopCallback callback);
 // The loop weight rules: entering and leaving a loop body.
 void CFunc_RaiseLoopWeight();
 void CFunc_LowerLoopWeight();

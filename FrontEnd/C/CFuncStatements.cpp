@@ -211,3 +211,64 @@ Object *CFunc_NewLocalAlias(Object *object, NameNode *name)
     alias->linkName = nullptr;
     return alias;
 }
+
+namespace {
+
+// The statements of an element loop go at the insertion point, or behind
+// `after` (which then advances) when one is given.
+Statement *loopStatement(Statement **after, uint8_t kind)
+{
+    if (!*after)
+        return CFunc_AppendStatement(kind);
+    *after = CFunc_InsertStatement(kind, *after);
+    return *after;
+}
+
+ENode *pointerVariable(ENode *temp, Type *ptrtype)
+{
+    ENode *e = CExpr_NewMonadicNode(temp, EINDIRECT);
+    e->rtype = ptrtype;
+    return e;
+}
+
+ENode *assign(uint8_t kind, ENode *left, ENode *right, Type *type)
+{
+    ENode *e = CExpr_NewDiadicNode(left, right, kind);
+    e->rtype = type;
+    return e;
+}
+
+}  // namespace
+
+Statement *CFunc_GenArrayLoop(Statement *after, Type *ptrtype, ENode *start, ENode *end, ENode *step, ENode *start2,
+                              CFuncArrayLoopCallback callback)
+{
+    bool appending = after == nullptr;
+    ENode *p1 = CExpr_NewTempNode(ptrtype, true);
+    loopStatement(&after, ST_EXPRESSION)->expr = assign(EASS, pointerVariable(p1, ptrtype), start, ptrtype);
+    ENode *p2 = nullptr;
+    if (start2) {
+        p2 = CExpr_NewTempNode(ptrtype, true);
+        loopStatement(&after, ST_EXPRESSION)->expr = assign(EASS, pointerVariable(p2, ptrtype), start2, ptrtype);
+    }
+    CodeLabel *top = CFunc_NewLabel();
+    Statement *label = loopStatement(&after, ST_LABEL);
+    label->label = top;
+    top->stmt = label;
+    if (callback)
+        if (ENode *body = callback(pointerVariable(p1, ptrtype), p2 ? pointerVariable(p2, ptrtype) : nullptr))
+            loopStatement(&after, ST_EXPRESSION)->expr = body;
+    if (step) {
+        loopStatement(&after, ST_EXPRESSION)->expr = assign(EADDASS, pointerVariable(p1, ptrtype), step, ptrtype);
+        if (p2)
+            loopStatement(&after, ST_EXPRESSION)->expr =
+                assign(EADDASS, pointerVariable(p2, ptrtype), CExpr_CopyNode(step), ptrtype);
+    }
+    Statement *test = loopStatement(&after, ST_IFNGOTO);
+    ENode *equal = CExpr_NewDiadicNode(pointerVariable(p1, ptrtype), end, EEQU);
+    equal->rtype = &stbool;
+    test->expr = equal;
+    test->label = top;
+    test->flags |= STMT_FLAG_LOOPTEST;
+    return appending ? nullptr : after;
+}

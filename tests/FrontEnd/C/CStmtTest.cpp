@@ -293,4 +293,67 @@ TEST_F(StmtTest, EndlessLoopsLeaveTheEndOfTheBodyUnreachable)
     EXPECT_FALSE(implicitReturn->marked);
 }
 
+TEST_F(StmtTest, AnInsertedStatementTakesItsNeighboursPositionWeightAndActions)
+{
+    Body("a++; while (c) { b++; }");
+    Statement *first = List()[0];
+    Statement *inLoop = Uses("b").empty() ? nullptr : Uses("b")[0];
+    for (Statement *s : List())
+        if (s->type == ST_EXPRESSION && s->expr->type == EPOSTINC && s != first)
+            inLoop = s;
+    ASSERT_NE(inLoop, nullptr);
+    Statement *last = CFunc_InsertionPoint();
+    Statement *inserted = CFunc_InsertStatement(ST_NOP, inLoop);
+    EXPECT_EQ(inserted->loopWeight, inLoop->loopWeight);
+    EXPECT_EQ(inserted->sourcePos.line, inLoop->sourcePos.line);
+    EXPECT_EQ(inserted->actions, inLoop->actions);
+    EXPECT_EQ(inLoop->next, inserted);
+    // The insertion point stays where it was.
+    EXPECT_EQ(CFunc_InsertionPoint(), last);
+}
+
+TEST_F(StmtTest, ADuplicatedStatementPutsTheNewKindInFront)
+{
+    Body("a++;");
+    Statement *s = List()[0];
+    ENode *e = s->expr;
+    s->flags = STMT_FLAG_LOOPTEST;
+    Statement *front = CFunc_DuplicateStatement(ST_NOP, s);
+    EXPECT_EQ(front, s);
+    EXPECT_EQ(s->type, ST_NOP);
+    EXPECT_EQ(s->flags, 0);
+    ASSERT_NE(s->next, nullptr);
+    EXPECT_EQ(s->next->type, ST_EXPRESSION);
+    EXPECT_EQ(s->next->expr, e);
+}
+
+TEST_F(StmtTest, FindLabelIgnoresVariables)
+{
+    Body("x: a++;");
+    CurTokenName = N("a");
+    EXPECT_EQ(CFunc_FindLabel(), nullptr);
+    CurTokenName = N("x");
+    EXPECT_EQ(CFunc_FindLabel(), CFunc_UserLabels);
+}
+
+TEST_F(StmtTest, AnElementLoopRunsItsBodyAtLeastOnce)
+{
+    Type *ptr = CDecl_NewPointerType(&stsignedint);
+    ENode *start = CExpr_NewIntConst(ptr, 0x1000);
+    ENode *end = CExpr_NewIntConst(ptr, 0x1000);
+    EXPECT_EQ(CFunc_GenArrayLoop(nullptr, ptr, start, end, CExpr_NewIntConst(&stsignedint, 4), nullptr,
+                                 [](ENode *p1, ENode *) { return p1; }),
+              nullptr);
+    std::vector<uint8_t> kinds;
+    for (Statement *s : List())
+        kinds.push_back(s->type);
+    // p1 = start; L: body; p1 += step; if !(p1 == end) goto L
+    EXPECT_EQ(kinds, (std::vector<uint8_t>{ST_EXPRESSION, ST_LABEL, ST_EXPRESSION, ST_EXPRESSION, ST_IFNGOTO}));
+    Statement *test = List().back();
+    EXPECT_EQ(test->label->stmt, List()[1]);
+    EXPECT_TRUE(test->flags & STMT_FLAG_LOOPTEST);
+    EXPECT_EQ(test->expr->type, EEQU);
+    EXPECT_EQ(List()[3]->expr->type, EADDASS);
+}
+
 }  // namespace
