@@ -2097,11 +2097,8 @@ int CDecl_DeclareFunctionDef(DeclaratorInfo *info, ScopeRecord *owner, bool defi
     if (!info->isDefinition && CurTokenCode != '{' && CurTokenCode != TOK_TRY) {
         if (copts.cplusplus || !info->identifierList || CurTokenCode == ';' || CurTokenCode == ',')
             return 1;
-        // K&R parameter declarations come with the function-definition parser.
-        // stand-in: not built yet, reported as not implemented.
-        CParser_NotImplemented("K&R parameter declarations");
-        while (CurTokenCode != '{' && CurTokenCode != 0)
-            next();
+        // The parameter declarations of an old-style definition are read
+        // by the function-definition parser.
     }
     if (CScope_CurrentFunction) {
         CError_Error(28, info->name->text);

@@ -3,6 +3,7 @@
 // hand-over of the finished statement list to code generation.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
@@ -113,6 +114,104 @@ void parseStatementMovingOn(StatementContext *ctx)
         CParser_NextToken();
 }
 
+Object *argumentNamed(NameNode *name)
+{
+    for (ObjectList *a = CFunc_Arguments; a; a = a->next)
+        if (a->object->name == name)
+            return a->object;
+    return nullptr;
+}
+
+// An old-style definition: one argument per identifier, typed by the
+// declarations between the `)` and the `{`; untyped ones are int.
+void setupOldStyleParameters(FunctionParam *identifiers)
+{
+    std::vector<Object *> typed;
+    for (FunctionParam *p = identifiers; p && !CDecl_IsListMarker(p); p = p->next) {
+        Object *o = CParser_NewLocalObject(nullptr, false);
+        o->name = p->name;
+        o->type = nullptr;
+        CFunc_SetupLocalVarInfo(o);
+        appendArgument(o);
+    }
+    while (CurTokenCode != '{' && CurTokenCode != CTOK_EOF) {
+        DeclaratorInfo spec{};
+        CParser_GetDeclSpecs(&spec, false);
+        if (spec.storageclass && spec.storageclass != SCLASS_REGISTER) {
+            CError_Error(28);
+            spec.storageclass = 0;
+        }
+        bool ended = false;
+        for (;;) {
+            DeclaratorInfo d = spec;
+            d.name = nullptr;
+            d.parameter = 1;
+            CDecl_ParseDeclarator(&d);
+            if (!d.name) {
+                CError_Error(8);
+                ended = true;
+                break;
+            }
+            if (d.type->kind == TK_FUNC)
+                d.type = CDecl_NewPointerType(d.type);
+            else if (d.type->kind == TK_ARRAY)
+                d.type = CDecl_NewPointerType(static_cast<ArrayType *>(d.type)->element);
+            else if (!CDecl_CheckVarType(d.type))
+                d.type = &stsignedint;
+            CDecl_CheckCompleteType(d.type);
+            if (Object *o = argumentNamed(d.name)) {
+                if (o->type)
+                    CError_Error(234, o);
+                o->type = d.type;
+                o->qual = d.qual;
+                o->sclass = d.storageclass;
+                o->registerNumber = d.registerNumber;
+            } else {
+                CError_Error(28, d.name->text);
+            }
+            if (CurTokenCode != ',')
+                break;
+            CParser_NextToken();
+        }
+        if (ended)
+            break;
+        if (CurTokenCode != ';') {
+            CError_ErrorSkipConstruct(24);
+            break;
+        }
+        CParser_NextToken();
+    }
+    for (ObjectList *a = CFunc_Arguments; a; a = a->next)
+        if (!a->object->type)
+            a->object->type = &stsignedint;
+}
+
+// An argument passed as `passed` but declared `declared`: the argument
+// object takes the passed type and a local of the declared type, under the
+// argument's name, receives its converted value.
+void convertParameter(Object *argument, Type *passed, Type *declared)
+{
+    Object *copy = CParser_NewLocalObject(nullptr, true);
+    *copy = *argument;
+    copy->localNumber = CParser_GetUniqueID();
+    copy->type = declared;
+    CFunc_SetupLocalVarInfo(copy);
+    CFunc_SetupLocalObject(copy);
+    argument->name = CParser_GetUniqueName();
+    argument->type = passed;
+    ScopeNameEntry *entry = CScope_FindNameEntry(CScope_Current, copy->name);
+    if (!entry || entry->first.object != argument)
+        CError_Internal("FrontEnd/C/CFunc", __LINE__);
+    entry->first.object = copy;
+    ENode *from = CExpr_NewMonadicNode(CExpr_NewObjRefNode(argument, false), EINDIRECT);
+    from->rtype = passed;
+    ENode *to = CExpr_NewMonadicNode(CExpr_NewObjRefNode(copy, false), EINDIRECT);
+    to->rtype = declared;
+    ENode *e = CExpr_NewDiadicNode(to, CExpr_MakeTypeConversion(from, declared), EASS);
+    e->rtype = declared;
+    CFunc_AppendStatement(ST_EXPRESSION)->expr = e;
+}
+
 }  // namespace
 
 ScopeRecord *CFunc_SetupNewFunction(ScopeRecord *scope, Statement *head, bool keep)
@@ -164,10 +263,8 @@ void CFunc_SetupFunctionParameters(ScopeRecord *scope, Object *function, Functio
     auto *ft = static_cast<FunctionType *>(function->type);
     if (!ft->args)
         return;
-    if (oldStyle && identifiers) {
-        // stand-in: the declarations of an old-style definition's
-        // identifier list come with the K&R definition parser.
-        CParser_NotImplemented("K&R parameter declarations");
+    if (oldStyle) {
+        setupOldStyleParameters(identifiers);
     } else {
         CFunc_SetupArguments(scope, function, ft->args);
     }
@@ -223,6 +320,12 @@ void CFunc_ParseFuncDef(Object *function, DeclaratorInfo *info, ScopeRecord *qua
     gDeclStart = CParser_DeclarationPosition;
     SourceRef raw{};
     CPrep_GetCurrentSourceRef(&raw, &gBodyStart);
+
+    // An old-style definition receives float arguments as double.
+    if (info->oldStyle)
+        for (ObjectList *a = CFunc_Arguments; a; a = a->next)
+            if (a->object->type->kind == TK_FLOAT && a->object->type->size < stdouble.size)
+                convertParameter(a->object, &stdouble, a->object->type);
 
     FunctionNameObjects names;
     declareFunctionNameObjects(&names, function);

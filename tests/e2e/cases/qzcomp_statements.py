@@ -130,6 +130,12 @@ end:
     return s;
 }
 """),
+    syntax_check("an old-style definition", "int f(a, b, c) int a; register char *b; { return a + c; }\n"
+                 "float g(x) float x; { return x; }\n"),
+    ErrorCheckFile("an old-style parameter declared twice",
+                   b"#pragma BeginErrorCheck\nint f(p) int p; int p; { return p; }\n#pragma EndErrorCheck 1\n"),
+    ErrorCheckFile("an old-style declaration of a name not in the list",
+                   b"#pragma BeginErrorCheck\nint f(q) int z; { return 0; }\n#pragma EndErrorCheck 1\n"),
     syntax_check("inline assembler reaches the inline assembler", "void f(void) { __asm { nop } }\n", status=1,
                  stderr=Contains("inline assembler is not implemented")),
     # Until object output is built, an object that would lack the function
