@@ -177,6 +177,16 @@ void CFunc_FinishFunctionBody(Object *function, Statement *head, bool check, boo
 // a wrapper returning a constructor call with its default arguments.
 void CFunc_GenerateDeferredBody(Object *object, ENode *body);
 void CFunc_GenerateDeferredBody2(Object *object, void *wrapped);
+// The unit's queue of dynamic initializations of global objects, in order;
+// the end of the unit generates one function that runs them.
+struct CFuncStaticInit {
+    CFuncStaticInit *next;
+    ENode *expr;
+    Object *object;
+    SourceRef position;  // the declaration's
+};
+extern CFuncStaticInit *CFunc_StaticInitializers;
+void CFunc_AddStaticInitializer(ENode *expr, Object *object);
 // The function-body module's state at the end of a file.
 void CFunc_Cleanup();
 

@@ -23,6 +23,7 @@
 #include "FrontEnd/Common/NameTable.h"
 
 ObjectList *CFunc_Arguments = nullptr;
+CFuncStaticInit *CFunc_StaticInitializers = nullptr;
 
 namespace {
 
@@ -415,8 +416,32 @@ void CFunc_GenerateDeferredBody2(Object *, void *)
     CParser_NotImplemented("compiler-made function generation");
 }
 
+void CFunc_AddStaticInitializer(ENode *expr, Object *object)
+{
+    if (Compiler_CurrentState && Compiler_CurrentState->precompiling && object->sclass != SCLASS_STATIC &&
+        !(object->qual & (Q_SELECTANY | 0x40000))) {
+        CError_Error(81);
+        return;
+    }
+    if (copts.suppress_init_code)
+        return;
+    auto *record = static_cast<CFuncStaticInit *>(Mem_GlobalAlloc(sizeof(CFuncStaticInit)));
+    Mem_Clear(record, sizeof *record);
+    // stand-in: the inliner's copy of the tree into the global pool is not
+    // built; the expression is kept as given, so it must outlive the
+    // declaration (built in the global pool).
+    record->expr = expr;
+    record->object = object;
+    record->position = CParser_DeclarationPosition;
+    CFuncStaticInit **tail = &CFunc_StaticInitializers;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = record;
+}
+
 void CFunc_Cleanup()
 {
+    CFunc_StaticInitializers = nullptr;
     CFunc_ClearStatementState();
     CFunc_ResetLocalDeclarations();
     CFunc_SetCurrentBlock(nullptr);
