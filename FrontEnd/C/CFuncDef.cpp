@@ -298,6 +298,12 @@ void CFunc_ParseFuncDef(Object *function, DeclaratorInfo *info, ScopeRecord *qua
     ft->flags |= FUNC_FLAGS_DEFINED;
     CParser_UpdateObjectAttributes(function, info);
 
+    if (info->oldStyle && (function->qual & Q_ASM))
+        CError_Error(77);
+    // A precompiled header holds declarations, not code.
+    if (Compiler_CurrentState && Compiler_CurrentState->precompiling && !(function->qual & Q_INLINE))
+        CError_FatalError(81);
+
     ScopeState saved;
     CScope_SetFunctionScope(function, &saved);
     if (!memberScope && qualified)

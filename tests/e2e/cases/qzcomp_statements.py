@@ -136,6 +136,9 @@ end:
                    b"#pragma BeginErrorCheck\nint f(p) int p; int p; { return p; }\n#pragma EndErrorCheck 1\n"),
     ErrorCheckFile("an old-style declaration of a name not in the list",
                    b"#pragma BeginErrorCheck\nint f(q) int z; { return 0; }\n#pragma EndErrorCheck 1\n"),
+    Case(name="a function body in a precompiled header ends the compile",
+         argv=["qzcomp", "-precompile", "t.mch", "t.h"], files={"t.h": b"int f(void) { return 0; }\n"}, status=1,
+         stderr=Contains("illegal use of precompiled header"), expect_files={"t.mch": Absent()}),
     syntax_check("inline assembler reaches the inline assembler", "void f(void) { __asm { nop } }\n", status=1,
                  stderr=Contains("inline assembler is not implemented")),
     # Until object output is built, an object that would lack the function
