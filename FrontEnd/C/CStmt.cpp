@@ -171,17 +171,19 @@ bool isCtorOrDtor(FunctionType *ft) { return ft->flags & (FUNC_FLAGS_CONSTRUCTOR
 
 // ---- statements ---------------------------------------------------------
 
-void parseLabelledRest(StatementContext *ctx, bool warnAtClose)
+// After a label: whether the labelled statement follows (a `}` may end the
+// block instead under gcc_extensions).
+bool labelledStatementFollows(bool warnAtClose)
 {
     if (CurTokenCode == '}' && copts.gcc_extensions) {
         if (warnAtClose && copts.extended_errorcheck)
             CError_Warning(24);
-        return;
+        return false;
     }
-    CFunc_ParseStatement(ctx);
+    return true;
 }
 
-void parseCase(StatementContext *ctx)
+bool parseCase(StatementContext *ctx)
 {
     SwitchInfo *si = ctx->switchinfo;
     if (!si)
@@ -213,13 +215,13 @@ void parseCase(StatementContext *ctx)
         CError_ErrorSkipConstruct(71);
         if (CurTokenCode == ';')
             next();
-        return;
+        return false;
     }
     next();
-    parseLabelledRest(ctx, true);
+    return labelledStatementFollows(true);
 }
 
-void parseDefault(StatementContext *ctx)
+bool parseDefault(StatementContext *ctx)
 {
     SwitchInfo *si = ctx->switchinfo;
     if (!si)
@@ -236,7 +238,7 @@ void parseDefault(StatementContext *ctx)
         placeLabel(l);
         si->defaultlabel = l;
     }
-    parseLabelledRest(ctx, true);
+    return labelledStatementFollows(true);
 }
 
 void parseIf(StatementContext *ctx)
@@ -714,89 +716,106 @@ void CFunc_CompoundStatement(StatementContext *ctx)
 
 void CFunc_ParseStatement(StatementContext *ctx)
 {
-    CFunc_SetCurrentStatementPos();
-    switch (CurTokenCode) {
-    case '{':
-        CFunc_CompoundStatement(ctx);
-        return;
-    case ';':
-        next();
-        return;
-    case TOK_CASE:
-        parseCase(ctx);
-        return;
-    case TOK_DEFAULT:
-        parseDefault(ctx);
-        return;
-    case TOK_IF:
-        parseIf(ctx);
-        return;
-    case TOK_SWITCH:
-        parseSwitch(ctx);
-        return;
-    case TOK_WHILE:
-        parseLoop(ctx, false);
-        return;
-    case TOK_FOR:
-        parseLoop(ctx, true);
-        return;
-    case TOK_DO:
-        parseDo(ctx);
-        return;
-    case TOK_GOTO:
-        parseGoto();
-        return;
-    case TOK_CONTINUE:
-        parseJump(ctx->continuelabel);
-        return;
-    case TOK_BREAK:
-        parseJump(ctx->breaklabel);
-        return;
-    case TOK_RETURN:
-        parseReturn(ctx);
-        return;
-    case TOK_ASM:
-        parseAsm();
-        return;
-    case TOK_TRY:
-        if (copts.cplusplus) {
-            parseTry(ctx);
+    // Nested statements recurse: a depth far beyond any real program ends
+    // the compile before the stack does.
+    constexpr int kMaxDepth = 1024;
+    static int depth = 0;
+    struct Depth {
+        Depth() { ++depth; }
+        ~Depth() { --depth; }
+    } nesting;
+    if (depth > kMaxDepth)
+        CError_FatalError(42);
+    // Labels are read in a loop: a long run of case labels nests nothing.
+    for (;;) {
+        CFunc_SetCurrentStatementPos();
+        switch (CurTokenCode) {
+        case '{':
+            CFunc_CompoundStatement(ctx);
             return;
-        }
-        break;
-    case TOK_SEH_TRY:
-        parseStructuredTry(ctx);
-        return;
-    case TOK_SEH_LEAVE:
-        CParser_NotImplemented("structured exception handling");
-        next();
-        requireSemicolon();
-        return;
-    case TOK_NAMESPACE:
-        if (copts.cplusplus) {
-            parseNamespaceAlias();
-            return;
-        }
-        break;
-    case TOK_USING:
-        if (copts.cplusplus) {
-            parseUsing();
-            return;
-        }
-        break;
-    case CTOK_IDENT:
-        if (CParser_PeekToken() == ':') {
-            CodeLabel *l = userLabel(CurTokenName);
-            if (l->stmt)
-                CError_Error(72, l->name->text);
-            placeLabel(l);
+        case ';':
             next();
-            next();
-            parseLabelledRest(ctx, false);
             return;
+        case TOK_CASE:
+            if (parseCase(ctx))
+                continue;
+            return;
+        case TOK_DEFAULT:
+            if (parseDefault(ctx))
+                continue;
+            return;
+        case TOK_IF:
+            parseIf(ctx);
+            return;
+        case TOK_SWITCH:
+            parseSwitch(ctx);
+            return;
+        case TOK_WHILE:
+            parseLoop(ctx, false);
+            return;
+        case TOK_FOR:
+            parseLoop(ctx, true);
+            return;
+        case TOK_DO:
+            parseDo(ctx);
+            return;
+        case TOK_GOTO:
+            parseGoto();
+            return;
+        case TOK_CONTINUE:
+            parseJump(ctx->continuelabel);
+            return;
+        case TOK_BREAK:
+            parseJump(ctx->breaklabel);
+            return;
+        case TOK_RETURN:
+            parseReturn(ctx);
+            return;
+        case TOK_ASM:
+            parseAsm();
+            return;
+        case TOK_TRY:
+            if (copts.cplusplus) {
+                parseTry(ctx);
+                return;
+            }
+            break;
+        case TOK_SEH_TRY:
+            parseStructuredTry(ctx);
+            return;
+        case TOK_SEH_LEAVE:
+            CParser_NotImplemented("structured exception handling");
+            next();
+            requireSemicolon();
+            return;
+        case TOK_NAMESPACE:
+            if (copts.cplusplus) {
+                parseNamespaceAlias();
+                return;
+            }
+            break;
+        case TOK_USING:
+            if (copts.cplusplus) {
+                parseUsing();
+                return;
+            }
+            break;
+        case CTOK_IDENT:
+            if (CParser_PeekToken() == ':') {
+                CodeLabel *l = userLabel(CurTokenName);
+                if (l->stmt)
+                    CError_Error(72, l->name->text);
+                placeLabel(l);
+                next();
+                next();
+                if (labelledStatementFollows(false))
+                    continue;
+                return;
+            }
+            break;
+        default:
+            break;
         }
-        break;
-    default:
         break;
     }
     if ((copts.cplusplus || copts.c9x) && declarationAhead(true, 0)) {

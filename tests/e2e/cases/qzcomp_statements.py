@@ -139,6 +139,11 @@ end:
     Case(name="a function body in a precompiled header ends the compile",
          argv=["qzcomp", "-precompile", "t.mch", "t.h"], files={"t.h": b"int f(void) { return 0; }\n"}, status=1,
          stderr=Contains("illegal use of precompiled header"), expect_files={"t.mch": Absent()}),
+    syntax_check("a long run of case labels", "int f(int a) { switch (a) { "
+                 + "".join(f"case {i}: " for i in range(5000)) + "return 1; } return 0; }\n"),
+    syntax_check("blocks nested beyond any real program end the compile",
+                 "int f(void) {" + "{" * 100000 + "}" * 100000 + " return 0; }\n", status=1,
+                 stderr=Contains("expression syntax error")),
     syntax_check("inline assembler reaches the inline assembler", "void f(void) { __asm { nop } }\n", status=1,
                  stderr=Contains("inline assembler is not implemented")),
     # Until object output is built, an object that would lack the function
