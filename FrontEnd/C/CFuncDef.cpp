@@ -378,6 +378,10 @@ void CFunc_ParseFuncDef(Object *function, DeclaratorInfo *info, ScopeRecord *qua
     if (CurTokenCode != '}')
         CError_Error(31);
     CScope_RestoreScope(&saved);
+    // The body's records live in the per-function pool, which is emptied
+    // after the declaration: nothing may point there afterwards.
+    CFunc_ClearStatementState();
+    CFunc_SetCurrentBlock(nullptr);
 }
 
 void CFunc_FinishFunctionBody(Object *function, Statement *head, bool check, bool oldStyle, bool functionTry)
