@@ -2097,11 +2097,8 @@ int CDecl_DeclareFunctionDef(DeclaratorInfo *info, ScopeRecord *owner, bool defi
     if (!info->isDefinition && CurTokenCode != '{' && CurTokenCode != TOK_TRY) {
         if (copts.cplusplus || !info->identifierList || CurTokenCode == ';' || CurTokenCode == ',')
             return 1;
-        // K&R parameter declarations come with the function-definition parser.
-        // stand-in: not built yet, reported as not implemented.
-        CParser_NotImplemented("K&R parameter declarations");
-        while (CurTokenCode != '{' && CurTokenCode != 0)
-            next();
+        // The parameter declarations of an old-style definition are read
+        // by the function-definition parser.
     }
     if (CScope_CurrentFunction) {
         CError_Error(28, info->name->text);
@@ -2118,12 +2115,7 @@ int CDecl_DeclareFunctionDef(DeclaratorInfo *info, ScopeRecord *owner, bool defi
                !(obj->nspace && obj->nspace->internal)) {
         CError_Warning(79);
     }
-    // A stand-in until the function-definition parser is built: the body is
-    // skipped, and the compile reports that it was not compiled.
-    CParser_NotImplemented("function definitions");
-    if (CurTokenCode == TOK_TRY)
-        next();
-    skipBodyToClose();
+    CFunc_ParseFuncDef(obj, info, nullptr, false, 0, nullptr);
     if (copts.cplusplus && lookAhead() == ';')
         next();
     return 0;

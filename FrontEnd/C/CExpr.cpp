@@ -1,4 +1,5 @@
 #include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CFunc.h"
 
 #include <cstring>
 #include <string>
@@ -2061,13 +2062,7 @@ ENode *parenthesized()
             CError_Error(42);
             return CExpr_NewIntZero();
         }
-        // stand-in: statement expressions are the statement parser's.
-        CExpr_NotImplemented("statement expressions");
-        CError_SkipTokens();
-        syncToken();
-        if (CurTokenCode == ')')
-            next();
-        return CExpr_NewIntZero();
+        return CFunc_ParseStatementExpression();
     }
     ENode *e = CExpr_ParseCommaExpr();
     expect(')', 16);

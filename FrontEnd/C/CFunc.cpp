@@ -13,15 +13,6 @@
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
-ObjectList *CFunc_Arguments = nullptr;
-
-// ---- stand-ins until function bodies land --------------------------------
-#include "FrontEnd/C/CParser.h"
-
-void CFunc_GenerateDeferredBody(Object *, ENode *) { CParser_NotImplemented("compiler-made function generation"); }
-void CFunc_GenerateDeferredBody2(Object *, void *) { CParser_NotImplemented("compiler-made function generation"); }
-// ---- end of the stand-ins ------------------------------------------------
-
 namespace {
 
 enum : int16_t {
@@ -40,7 +31,16 @@ bool declarationAhead()
         return true;
     if (CurTokenCode == 398)
         return true;
-    return CurTokenCode == TOK_IDENT && CScope_IsTypeOrNamespaceName(CurTokenName);
+    if (CurTokenCode != TOK_IDENT)
+        return false;
+    if (CScope_IsTypeOrNamespaceName(CurTokenName))
+        return true;
+    // In C a struct tag and a typedef may share a name; the tag comes first.
+    LookupResult r{};
+    for (ScopeObjectList *n = CScope_LookupUnqualified(&r, CurTokenName); n; n = n->next)
+        if (CScope_EntryKind(n->object) == ENTRY_TYPEDEF)
+            return true;
+    return false;
 }
 
 bool nameInList(FunctionParam *list, NameNode *name)

@@ -1,4 +1,5 @@
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CFunc.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -291,10 +292,8 @@ Object *CParser_NewLocalObject(DeclaratorInfo *info, bool setUp)
     if (info)
         copyDeclaration(o, info);
     o->localNumber = CParser_GetUniqueID();
-    // Stand-in: the function-body module keeps the list of locals; until it
-    // is built no caller may ask for it.
     if (setUp)
-        internal(__LINE__);
+        CFunc_SetupLocalObject(o);
     return o;
 }
 

@@ -16,7 +16,10 @@
 #include "FrontEnd/Common/PrepOut.h"
 #include "Src/Library/PluginAPI.h"
 #include "Src/Library/PluginOS.h"
+#include "BackEnd/Common/Coff/ObjGen.h"
 #include "BackEnd/Common/Coff/ObjGenStandIn.h"
+#include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "FrontEnd/C/CFunc.h"
 
 #include <clocale>
 #include <cstddef>
@@ -140,6 +143,7 @@ bool CPrep_CompileFile(CompilerRequestState* state)
     std::uint32_t errorsBefore = Msg_ErrorCount();
     bool setUp = false;
     bool parserStarted = false;
+    bool backEndStarted = false;
     HandleBufferOutOfMemoryHook previousBufferHook = HandleBuffer_GetOutOfMemoryHook();
     if (Mem_InitPools(CError_Abort) != 0) {
         Mem_FreeAllPools();
@@ -169,6 +173,12 @@ bool CPrep_CompileFile(CompilerRequestState* state)
             CPrep_DefinePredefinedMacros(state);
             CParser_Init();
             parserStarted = true;
+            // A syntax check runs no code generation.
+            if (state->request == 0 && !gPreprocessOnly && !state->syntaxCheckOnly && !state->precompiling) {
+                ObjGen_Setup();
+                CodeGen_Setup();
+                backEndStarted = true;
+            }
             if (state->mainFileSpec.path[0])
                 CParser_SetMainFileName(state->mainFileSpec.path);
             CPrep_SetAsmMode(false);
@@ -250,6 +260,11 @@ bool CPrep_CompileFile(CompilerRequestState* state)
                            static_cast<long>(Mem_TotalPoolSize()), static_cast<long>(Mem_GlobalPoolSize()),
                            static_cast<long>(PluginOS_Clock() - start), name);
         }
+        if (backEndStarted) {
+            CodeGen_Cleanup();
+            ObjGen_Cleanup();
+        }
+        CFunc_Cleanup();
         if (parserStarted)
             CParser_Cleanup();
         if (setUp)

@@ -8,7 +8,9 @@
 #include "BackEnd/x86/CodeGen/ConstPool.h"
 #include "BackEnd/x86/CodeGen/GenExprFloat.h"
 #include "BackEnd/x86/CodeGen/StackFloat.h"
-#include "FrontEnd/C/CFuncTempStandIn.h"
+#include "FrontEnd/C/CFunc.h"
+#include "BackEnd/x86/CodeGen/Brop.h"
+#include "BackEnd/x86/CodeGen/Oper.h"
 #include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "BackEnd/x86/CodeGen/FunctionCall.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
@@ -110,6 +112,13 @@ uint32_t labelNumber(CodeLabel *label) {
 
 void CodeGen_Setup() {
     fs = FunctionState{};
+    // The instruction tables, standard operands, branch alignment and the
+    // assembler's per-file state are ready before the first function.
+    Inst_Setup();
+    Oper_InitStandardOperands();
+    Brop_InitAlignment();
+    Brop_Reset();
+    Asm_InitFile();
     CodeGen_StackAllocObject = runtimeFunction("_stack_alloc");
     GenExpr_SetupLongLong();
     GenExpr_SetupBitfield();
@@ -119,6 +128,8 @@ void CodeGen_Setup() {
 }
 
 void CodeGen_Cleanup() {
+    Asm_TermFile();
+    ResetInsts();
     CodeGen_StackAllocObject = nullptr;
     GenExpr_CleanupLongLong();
     ConstPool_Term();

@@ -314,6 +314,10 @@ Oper GenExpr(ENode *e, bool want) {
         }
         return v;
     }
+    case ESCOPEBEGIN:
+    case ESCOPEEND:
+        // Lifetime markers of locals generate no code.
+        return none;
     case EFUNCCALL:
     case EFUNCCALLP: {
         Oper r;

@@ -1,4 +1,4 @@
-from e2e import PARSER_STAND_IN, Case, Contains, ErrorCheckFile, Exact, Regex
+from e2e import Case, Contains, ErrorCheckFile, Exact, Regex
 
 # The parser's top level and the declaration specifiers through qzcomp: empty
 # units, namespaces, linkage specifications, and the mistakes of specifier
@@ -74,11 +74,12 @@ CASES = [
     syntax_check("a declaration with a declarator", "int x, *p, a[3], f(int);\n"),
     syntax_check("the parse goes on after a function body it cannot compile",
                  CPP + "int f() { return 0; }\nnamespace 3\n", status=1,
-                 stderr=[Contains(PARSER_STAND_IN), Regex(r"#       3: namespace 3\n#   Error: +\^\n#   identifier expected")]),
+                 stderr=[Regex(r"#       3: namespace 3\n#   Error: +\^\n#   identifier expected")]),
     syntax_check("a template is reported and skipped", CPP + "template <class T> struct S { };\nnamespace 3\n",
                  status=1, stderr=[Contains("template parsing is not implemented", "identifier expected")]),
     syntax_check("a construct the compiler cannot translate is not hidden by an error check",
-                 "#pragma BeginErrorCheck\nint f(void) { return 0; }\n#pragma EndErrorCheck\n", status=1,
-                 stderr=[Contains(PARSER_STAND_IN, "no matching error(s) reported in error check mode")]),
+                 "#pragma BeginErrorCheck\nint f(void) { __asm { nop } return 0; }\n#pragma EndErrorCheck\n", status=1,
+                 stderr=[Contains("inline assembler is not implemented",
+                                  "no matching error(s) reported in error check mode")]),
     *[checked(*row) for row in CHECKED],
 ]

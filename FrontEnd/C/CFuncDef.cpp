@@ -1,0 +1,460 @@
+// Function definitions: the per-function set-up, the argument objects, the
+// function-name objects, the body with its implicit return, and the
+// hand-over of the finished statement list to code generation.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CInit.h"
+#include "FrontEnd/C/CInline.h"
+#include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CParserTentative.h"
+#include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CPrepPosition.h"
+#include "FrontEnd/C/CScope.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
+
+ObjectList *CFunc_Arguments = nullptr;
+CFuncStaticInit *CFunc_StaticInitializers = nullptr;
+
+namespace {
+
+// The function's source positions: declaration start, `{` and `}`.
+SourceRef gDeclStart{}, gBodyStart{}, gBodyEnd{};
+
+template <typename T> T *functionRecord()
+{
+    T *record = static_cast<T *>(Mem_FunctionAlloc(sizeof(T)));
+    Mem_Clear(record, sizeof(T));
+    return record;
+}
+
+void appendArgument(Object *o)
+{
+    ObjectList *cell = functionRecord<ObjectList>();
+    cell->object = o;
+    ObjectList **tail = &CFunc_Arguments;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = cell;
+}
+
+struct FunctionNameObjects {
+    Object *data[3];
+    Object *alias[3];
+    std::string text;
+};
+
+void declareFunctionNameObjects(FunctionNameObjects *names, Object *function)
+{
+    *names = FunctionNameObjects{};
+    if (!function->name)
+        return;
+    names->text = function->name->text;
+    static const char *const kNames[3] = {"__func__", "__FUNCTION__", "__PRETTY_FUNCTION__"};
+    for (int i = 0; i < 3; ++i) {
+        Object *o = CParser_NewDataObject();
+        o->name = CParser_UniqueNameWithPrefix(kNames[i]);
+        o->type = CDecl_NewArrayType(&stchar, uint32_t(names->text.size() + 1));
+        o->qual = Q_CONST;
+        o->sclass = SCLASS_STATIC;
+        Object *alias = CFunc_NewLocalAlias(o, NameTable_GetName(kNames[i]));
+        CScope_AddObject(CScope_Current, alias->name, alias);
+        names->data[i] = o;
+        names->alias[i] = alias;
+    }
+}
+
+void defineUsedFunctionNameObjects(FunctionNameObjects *names)
+{
+    for (int i = 0; i < 3; ++i)
+        if (names->data[i] && ((names->alias[i]->flags | names->data[i]->flags) & 0x01))
+            CInit_DeclareData(names->data[i], names->text.c_str(), nullptr, uint32_t(names->text.size() + 1));
+}
+
+bool isNoReturnCall(const ENode *e)
+{
+    if (!e || (e->type != EFUNCCALL && e->type != EFUNCCALLP) || !e->rtype || e->rtype->kind != TK_VOID)
+        return false;
+    return (e->flags & ENODE_FLAG_VOLATILE) || (e->functype && (e->functype->declspecFlags & FUNC_DECLSPEC_NORETURN));
+}
+
+void addImplicitReturn(Object *function, FunctionType *ft, bool withMainValue)
+{
+    Statement *last = CFunc_InsertionPoint();
+    if (last->type == ST_RETURN || last->type == ST_GOTO)
+        return;
+    CFunc_SetCurrentStatementPos();
+    Statement *r = CFunc_AppendStatement(ST_RETURN);
+    r->actions = nullptr;
+    if (withMainValue && (copts.cplusplus || copts.c9x) && function->name &&
+        !std::strcmp(function->name->text, "main") && ft->result == &stsignedint)
+        r->expr = CExpr_NewIntConst(&stsignedint, 0);
+    if (withMainValue && last->type == ST_EXPRESSION && isNoReturnCall(last->expr))
+        r->flags |= STMT_FLAG_AFTERNORET;
+}
+
+// A statement that reads nothing must not stall the body.
+void parseStatementMovingOn(StatementContext *ctx)
+{
+    const Token *before = CPrep_CurrentTokenRecord();
+    SourceRef at = before ? before->pos : SourceRef{};
+    int16_t code = CurTokenCode;
+    int32_t index;
+    CPrep_GetTokenPosition(&index);
+    CFunc_ParseStatement(ctx);
+    if (CFunc_SameTokenPosition(at, code, index) && CurTokenCode != '}' && CurTokenCode != CTOK_EOF)
+        CParser_NextToken();
+}
+
+Object *argumentNamed(NameNode *name)
+{
+    for (ObjectList *a = CFunc_Arguments; a; a = a->next)
+        if (a->object->name == name)
+            return a->object;
+    return nullptr;
+}
+
+// An old-style definition: one argument per identifier, typed by the
+// declarations between the `)` and the `{`; untyped ones are int.
+void setupOldStyleParameters(FunctionParam *identifiers)
+{
+    std::vector<Object *> typed;
+    for (FunctionParam *p = identifiers; p && !CDecl_IsListMarker(p); p = p->next) {
+        Object *o = CParser_NewLocalObject(nullptr, false);
+        o->name = p->name;
+        o->type = nullptr;
+        CFunc_SetupLocalVarInfo(o);
+        appendArgument(o);
+    }
+    while (CurTokenCode != '{' && CurTokenCode != CTOK_EOF) {
+        DeclaratorInfo spec{};
+        CParser_GetDeclSpecs(&spec, false);
+        if (spec.storageclass && spec.storageclass != SCLASS_REGISTER) {
+            CError_Error(28);
+            spec.storageclass = 0;
+        }
+        bool ended = false;
+        for (;;) {
+            DeclaratorInfo d = spec;
+            d.name = nullptr;
+            d.parameter = 1;
+            CDecl_ParseDeclarator(&d);
+            if (!d.name) {
+                CError_Error(8);
+                ended = true;
+                break;
+            }
+            if (d.type->kind == TK_FUNC)
+                d.type = CDecl_NewPointerType(d.type);
+            else if (d.type->kind == TK_ARRAY)
+                d.type = CDecl_NewPointerType(static_cast<ArrayType *>(d.type)->element);
+            else if (!CDecl_CheckVarType(d.type))
+                d.type = &stsignedint;
+            CDecl_CheckCompleteType(d.type);
+            if (Object *o = argumentNamed(d.name)) {
+                if (o->type)
+                    CError_Error(234, o);
+                o->type = d.type;
+                o->qual = d.qual;
+                o->sclass = d.storageclass;
+                o->registerNumber = d.registerNumber;
+            } else {
+                CError_Error(28, d.name->text);
+            }
+            if (CurTokenCode != ',')
+                break;
+            CParser_NextToken();
+        }
+        if (ended)
+            break;
+        if (CurTokenCode != ';') {
+            CError_ErrorSkipConstruct(24);
+            break;
+        }
+        CParser_NextToken();
+    }
+    for (ObjectList *a = CFunc_Arguments; a; a = a->next)
+        if (!a->object->type)
+            a->object->type = &stsignedint;
+}
+
+// An argument passed as `passed` but declared `declared`: the argument
+// object takes the passed type and a local of the declared type, under the
+// argument's name, receives its converted value.
+void convertParameter(Object *argument, Type *passed, Type *declared)
+{
+    Object *copy = CParser_NewLocalObject(nullptr, true);
+    *copy = *argument;
+    copy->localNumber = CParser_GetUniqueID();
+    copy->type = declared;
+    CFunc_SetupLocalVarInfo(copy);
+    CFunc_SetupLocalObject(copy);
+    argument->name = CParser_GetUniqueName();
+    argument->type = passed;
+    ScopeNameEntry *entry = CScope_FindNameEntry(CScope_Current, copy->name);
+    if (!entry || entry->first.object != argument)
+        CError_Internal("FrontEnd/C/CFunc", __LINE__);
+    entry->first.object = copy;
+    ENode *from = CExpr_NewMonadicNode(CExpr_NewObjRefNode(argument, false), EINDIRECT);
+    from->rtype = passed;
+    ENode *to = CExpr_NewMonadicNode(CExpr_NewObjRefNode(copy, false), EINDIRECT);
+    to->rtype = declared;
+    ENode *e = CExpr_NewDiadicNode(to, CExpr_MakeTypeConversion(from, declared), EASS);
+    e->rtype = declared;
+    CFunc_AppendStatement(ST_EXPRESSION)->expr = e;
+}
+
+}  // namespace
+
+ScopeRecord *CFunc_SetupNewFunction(ScopeRecord *scope, Statement *head, bool keep)
+{
+    if (!scope)
+        scope = CScope_NewNamespace(nullptr, false);
+    scope->parent = CScope_Current;
+    CScope_Current = scope;
+    gDeclStart = gBodyStart = gBodyEnd = SourceRef{};
+    CFunc_ResetStatementState(head);
+    CFunc_ResetLocalDeclarations();
+    CExpr_StringLiteralCounter = 0;
+    if (!keep)
+        CFunc_HasStatementExprs = false;
+    BlockRecord *block = functionRecord<BlockRecord>();
+    block->scope = scope;
+    CFunc_SetCurrentBlock(block);
+    return scope;
+}
+
+void CFunc_SetupArguments(ScopeRecord *scope, Object *function, FunctionParam *params)
+{
+    (void)function;
+    for (FunctionParam *p = params; p && !CDecl_IsListMarker(p); p = p->next) {
+        CDecl_CheckCompleteType(p->type);
+        Object *o = nullptr;
+        if (scope && p->name && p->name != no_name_node) {
+            ScopeObjectList *found = CScope_FindLocalName(scope, p->name);
+            if (!found || CScope_EntryKind(found->object) != ENTRY_OBJECT ||
+                static_cast<Object *>(found->object)->datatype != DATA_KIND_LOCAL)
+                CError_Internal("FrontEnd/C/CFunc", __LINE__);
+            o = static_cast<Object *>(found->object);
+        } else {
+            o = CParser_NewLocalObject(nullptr, false);
+            o->name = p->name ? p->name : no_name_node;
+            o->type = p->type;
+            o->qual = p->qual;
+        }
+        if (!copts.cplusplus && copts.ANSI_strict && (!p->name || p->name == no_name_node) &&
+            !(function && (function->qual & Q_CPP_LINKAGE)))
+            CError_Error(28);
+        CFunc_SetupLocalVarInfo(o);
+        appendArgument(o);
+    }
+}
+
+void CFunc_SetupFunctionParameters(ScopeRecord *scope, Object *function, FunctionParam *identifiers, bool oldStyle)
+{
+    auto *ft = static_cast<FunctionType *>(function->type);
+    if (!ft->args)
+        return;
+    if (oldStyle) {
+        setupOldStyleParameters(identifiers);
+    } else {
+        CFunc_SetupArguments(scope, function, ft->args);
+    }
+    if (CMach_PassResultInHiddenArg(ft)) {
+        Object *hidden = CParser_NewLocalObject(nullptr, false);
+        hidden->name = NameTable_GetName("@temp_ptr@");
+        hidden->type = CDecl_NewPointerType(ft->result);
+        CFunc_SetupLocalVarInfo(hidden);
+        ObjectList *cell = functionRecord<ObjectList>();
+        cell->object = hidden;
+        cell->next = CFunc_Arguments;
+        CFunc_Arguments = cell;
+    }
+    if (!scope)
+        for (ObjectList *a = CFunc_Arguments; a; a = a->next)
+            if (a->object->name && a->object->name != no_name_node)
+                CScope_AddObject(CScope_Current, a->object->name, a->object);
+}
+
+void CFunc_ParseFuncDef(Object *function, DeclaratorInfo *info, ScopeRecord *qualified, bool memberScope,
+                        uint8_t memberFlags, ScopeRecord *scope)
+{
+    (void)memberFlags;
+    if (!function->type || function->type->kind != TK_FUNC)
+        CError_Internal("FrontEnd/C/CFunc", __LINE__);
+    auto *ft = static_cast<FunctionType *>(function->type);
+    if ((ft->flags & FUNC_FLAGS_COMPILER_GENERATED) ||
+        ((ft->flags & FUNC_FLAGS_DEFINED) && function->datatype != DATA_KIND_INLINEFUNC))
+        CError_Error(234, function);
+    ft->flags |= FUNC_FLAGS_DEFINED;
+    CParser_UpdateObjectAttributes(function, info);
+
+    if (info->oldStyle && (function->qual & Q_ASM))
+        CError_Error(77);
+    // A precompiled header holds declarations, not code.
+    if (Compiler_CurrentState && Compiler_CurrentState->precompiling && !(function->qual & Q_INLINE))
+        CError_FatalError(81);
+
+    ScopeState saved;
+    CScope_SetFunctionScope(function, &saved);
+    if (!memberScope && qualified)
+        CScope_Current = qualified;
+    if (scope)
+        CScope_Current = scope;
+    CFunc_LocalCLinkage = info->cLinkage;
+    if (ft->attributes & FUNC_ATTR_DLLEXPORT) {
+        function->sclass = SCLASS_EXTERN;
+        if (function->qual & Q_INLINE)
+            function->qual |= Q_SELECTANY;
+    }
+
+    Statement *head = functionRecord<Statement>();
+    CFunc_SetCurrentStatementPos();
+    CFunc_SetupNewFunction(info->prototypeScope, head, false);
+    if (ft->result && ft->result->kind != TK_VOID)
+        CDecl_CheckCompleteType(ft->result);
+    CFunc_SetupFunctionParameters(info->prototypeScope, function, info->identifiers, info->oldStyle);
+    CFunc_SetCurrentStatementPos();
+    gDeclStart = CParser_DeclarationPosition;
+    SourceRef raw{};
+    CPrep_GetCurrentSourceRef(&raw, &gBodyStart);
+
+    // An old-style definition receives float arguments as double.
+    if (info->oldStyle)
+        for (ObjectList *a = CFunc_Arguments; a; a = a->next)
+            if (a->object->type->kind == TK_FLOAT && a->object->type->size < stdouble.size)
+                convertParameter(a->object, &stdouble, a->object->type);
+
+    FunctionNameObjects names;
+    declareFunctionNameObjects(&names, function);
+
+    bool functionTry = false;
+    if (CurTokenCode == 337 /* try */) {
+        CParser_NotImplemented("function-try blocks");
+        functionTry = true;
+        CParser_NextToken();
+    }
+    if (CurTokenCode == '{')
+        CParser_NextToken();
+    else
+        CError_Error(36);
+
+    StatementContext ctx{};
+    ctx.resulttype = ft->result;
+    ctx.resultqual = ft->resultQual;
+    if (!copts.cplusplus) {
+        while (CurTokenCode != '}' && CurTokenCode != CTOK_EOF &&
+               CParser_IsDeclarationAhead(false, false, false, false, 0)) {
+            CFunc_ParseLocalDeclaration();
+            if (CurTokenCode == ';')
+                CParser_NextToken();
+            else {
+                CError_ErrorSkipConstruct(24);
+                if (CurTokenCode == ';')
+                    CParser_NextToken();
+            }
+        }
+    }
+    while (CurTokenCode != '}' && CurTokenCode != CTOK_EOF)
+        parseStatementMovingOn(&ctx);
+
+    addImplicitReturn(function, ft, true);
+    for (CodeLabel *l = CFunc_UserLabels; l; l = l->next)
+        if (!l->stmt)
+            CError_Error(60, l->name->text);
+    defineUsedFunctionNameObjects(&names);
+    CPrep_GetCurrentSourceRef(&raw, &gBodyEnd);
+    if (!CError_AnyErrors)
+        CFunc_FinishFunctionBody(function, head, true, info->oldStyle, functionTry);
+    if (CurTokenCode != '}')
+        CError_Error(31);
+    CScope_RestoreScope(&saved);
+    // The body's records live in the per-function pool, which is emptied
+    // after the declaration: nothing may point there afterwards.
+    CFunc_ClearStatementState();
+    CFunc_SetCurrentBlock(nullptr);
+}
+
+void CFunc_FinishFunctionBody(Object *function, Statement *head, bool check, bool oldStyle, bool functionTry)
+{
+    (void)functionTry;
+    auto *ft = static_cast<FunctionType *>(function->type);
+    if (ft->flags & (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR)) {
+        // stand-in: constructor and destructor bodies are finished by the
+        // class support.
+        CParser_NotImplemented("constructor and destructor bodies");
+        return;
+    }
+    if (check)
+        CFunc_CheckFunctionBody(function, head);
+    CFunc_PostProcessStatements(head);
+    CInline_GenFunction(head, function, oldStyle);
+}
+
+void CFunc_GenerateDeferredBody(Object *function, ENode *body)
+{
+    if (CError_AnyErrors)
+        return;
+    ScopeState saved;
+    CScope_SetFunctionScope(function, &saved);
+    Statement *head = functionRecord<Statement>();
+    CFunc_SetupNewFunction(nullptr, head, false);
+    auto *ft = static_cast<FunctionType *>(function->type);
+    CFunc_SetupArguments(nullptr, function, ft->args);
+    uint8_t sym = copts.sym;
+    copts.sym = 0;
+    CFunc_AppendStatement(ST_EXPRESSION)->expr = body;
+    CFunc_AppendStatement(ST_RETURN);
+    CInline_GenFunction(head, function, false);
+    copts.sym = sym;
+    CScope_RestoreScope(&saved);
+}
+
+void CFunc_GenerateDeferredBody2(Object *, void *)
+{
+    // stand-in: the wrapper of a constructor with default arguments needs
+    // the class support.
+    CParser_NotImplemented("compiler-made function generation");
+}
+
+void CFunc_AddStaticInitializer(ENode *expr, Object *object)
+{
+    if (Compiler_CurrentState && Compiler_CurrentState->precompiling && object->sclass != SCLASS_STATIC &&
+        !(object->qual & (Q_SELECTANY | 0x40000))) {
+        CError_Error(81);
+        return;
+    }
+    if (copts.suppress_init_code)
+        return;
+    auto *record = static_cast<CFuncStaticInit *>(Mem_GlobalAlloc(sizeof(CFuncStaticInit)));
+    Mem_Clear(record, sizeof *record);
+    // stand-in: the inliner's copy of the tree into the global pool is not
+    // built; the expression is kept as given, so it must outlive the
+    // declaration (built in the global pool).
+    record->expr = expr;
+    record->object = object;
+    record->position = CParser_DeclarationPosition;
+    CFuncStaticInit **tail = &CFunc_StaticInitializers;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = record;
+}
+
+void CFunc_Cleanup()
+{
+    CFunc_StaticInitializers = nullptr;
+    CFunc_ClearStatementState();
+    CFunc_ResetLocalDeclarations();
+    CFunc_SetCurrentBlock(nullptr);
+    CFunc_LocalCLinkage = 0;
+    gDeclStart = gBodyStart = gBodyEnd = SourceRef{};
+}

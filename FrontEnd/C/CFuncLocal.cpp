@@ -1,0 +1,293 @@
+// Declarations inside a function body: each declarator becomes a reference
+// to a global (extern), a global with a local link name (static) or a local
+// variable, with the lifetime marker that the enclosing block's close
+// matches and the initializer handed to the initializer module.
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CInitStandIn.h"
+#include "FrontEnd/C/CMangler.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CPrepPosition.h"
+#include "FrontEnd/C/CScope.h"
+#include "FrontEnd/Common/NameTable.h"
+
+uint8_t CFunc_LocalCLinkage = 0;
+
+namespace {
+
+std::unordered_map<Object *, SourceRef> gDeclaringPos;
+uint32_t gStaticLocalCounter = 0;
+
+bool isVLA(Type *t) { return t->kind == TK_ARRAY && static_cast<ArrayType *>(t)->variable; }
+
+Object *firstObject(ScopeObjectList *list)
+{
+    for (; list; list = list->next)
+        if (CScope_EntryKind(list->object) == ENTRY_OBJECT)
+            return static_cast<Object *>(list->object);
+    return nullptr;
+}
+
+// false when the name is unusable here (a namespace name)
+bool checkConflicts(ScopeRecord *scope, NameNode *name, bool reportObjects)
+{
+    for (ScopeObjectList *n = CScope_FindName(scope, name); n; n = n->next) {
+        switch (CScope_EntryKind(n->object)) {
+        case ENTRY_ENUMCONST:
+        case ENTRY_TYPEDEF:
+            CError_Error(223, name->text);
+            return true;
+        case ENTRY_NAMESPACE:
+            CError_Error(222, name->text);
+            return false;
+        case ENTRY_OBJECT:
+            if (reportObjects) {
+                CError_Error(234, static_cast<Object *>(n->object));
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+void warnHiddenLocals(NameNode *name)
+{
+    if (!copts.warn_hiddenlocals)
+        return;
+    for (ScopeRecord *s = CScope_Current->parent; s && !s->permanent; s = s->parent)
+        if (Object *o = firstObject(CScope_FindName(s, name)))
+            CError_Warning(369, o);
+}
+
+// Enters a block's object; a second object of the name (already reported)
+// replaces the first.
+void addToBlock(NameNode *name, Object *object)
+{
+    ScopeNameEntry *e = CScope_FindNameEntry(CScope_Current, name);
+    if (e && CScope_EntryKind(e->first.object) == ENTRY_OBJECT && !e->first.next) {
+        e->first.object = object;
+        return;
+    }
+    CScope_AddObject(CScope_Current, name, object);
+}
+
+void emitScopeBegin(Object *object)
+{
+    if (isVLA(object->type))
+        return;
+    ENode *begin = CExpr_NewENode(ESCOPEBEGIN);
+    begin->rtype = &stvoid;
+    begin->object = object;
+    CFunc_AppendStatement(ST_EXPRESSION)->expr = begin;
+    CFunc_RegisterBlockLocal(object);
+}
+
+Object *declareExtern(DeclaratorInfo *info)
+{
+    if (isVLA(info->type)) {
+        CError_Error(372);
+        info->type = &stsignedint;
+    }
+    ScopeRecord *ns = CScope_FindNonClassNamespace(CScope_Current);
+    if (!checkConflicts(ns, info->name, false))
+        return nullptr;
+    Object *global = firstObject(CScope_FindName(ns, info->name));
+    constexpr uint32_t kAgree = 0x1e061c07;
+    if (global) {
+        if (!CParser_TypesMatch(global->type, info->type) || (global->qual & kAgree) != (info->qual & kAgree))
+            CError_Error(150, info->name->text, global->type, global->qual, info->type, info->qual);
+    } else {
+        ScopeRecord *savedNs = CScope_CurrentNamespace;
+        CScope_CurrentNamespace = ns;
+        global = CParser_NewGlobalDataObject(info);
+        CScope_CurrentNamespace = savedNs;
+        global->nspace = ns;
+        global->sclass = SCLASS_EXTERN;
+        CScope_AddObject(ns, info->name, global);
+    }
+    addToBlock(info->name, CFunc_NewLocalAlias(global, info->name));
+    return nullptr;
+}
+
+Object *declareStatic(DeclaratorInfo *info)
+{
+    if (isVLA(info->type)) {
+        CError_Error(372);
+        info->type = &stsignedint;
+    }
+    Object *o = CParser_NewDataObjectFromDecl(info);
+    o->datatype = DATA_KIND_DATA;
+    o->nspace = CScope_GlobalNamespace;
+    if (!CDecl_CheckVarType(o->type))
+        return nullptr;
+    constexpr uint32_t kRefused = 0xe1f9e3f8;
+    if (o->qual & kRefused) {
+        CError_QualifierError(o->qual & kRefused);
+        o->qual &= ~kRefused;
+    }
+    addToBlock(info->name, o);
+    warnHiddenLocals(info->name);
+    emitScopeBegin(o);
+    CFunc_MakeStaticLocalGlobal(o);
+    CParser_UpdateObjectAttributes(o, info);
+    Initializer *init = CInit_ParseInitializer(o->type, true);
+    CInit_InitializeStaticData(o, init, nullptr, true);
+    CDecl_CheckCompleteType(o->type);
+    return nullptr;
+}
+
+Object *declareAuto(DeclaratorInfo *info, Token *token)
+{
+    if (info->storageclass == SCLASS_MUTABLE) {
+        CError_Error(214, "mutable");
+        info->storageclass = SCLASS_NONE;
+    } else if (info->storageclass != SCLASS_NONE && info->storageclass != SCLASS_AUTO &&
+               info->storageclass != SCLASS_REGISTER) {
+        CError_Internal("FrontEnd/C/CFunc", __LINE__);
+    }
+    if (!CDecl_CheckVarType(info->type))
+        return nullptr;
+    constexpr uint32_t kRefused = 0xe1fffff4;
+    if (info->qual & kRefused) {
+        CError_QualifierError(info->qual & kRefused);
+        info->qual &= ~kRefused;
+    }
+    Object *o = CParser_NewLocalObject(info, false);
+    CFunc_SetupLocalVarInfo(o);
+    if (token) {
+        SourceRef pos = token->pos;
+        CPrep_FlattenSourceRef(&pos);
+        gDeclaringPos[o] = pos;
+    }
+    o->registerNumber = info->registerNumber;
+    addToBlock(info->name, o);
+    warnHiddenLocals(info->name);
+    emitScopeBegin(o);
+    if (isVLA(o->type)) {
+        // stand-in: variable-length arrays need the size records of the
+        // declarator and the runtime's allocation functions.
+        CParser_NotImplemented("variable-length arrays");
+        return nullptr;
+    }
+    Initializer *init = CInit_ParseInitializer(o->type, true);
+    CInit_InitializeAutoObject(o, init, nullptr, false);
+    if (o->type->kind != TK_ARRAY || o->type->size)
+        CDecl_CheckCompleteType(o->type);
+    CFunc_SetupLocalObject(o);
+    return o;
+}
+
+}  // namespace
+
+const SourceRef *CFunc_DeclaringPosition(Object *object)
+{
+    auto it = gDeclaringPos.find(object);
+    return it == gDeclaringPos.end() ? nullptr : &it->second;
+}
+
+void CFunc_ResetLocalDeclarations()
+{
+    gDeclaringPos.clear();
+    gStaticLocalCounter = 0;
+}
+
+void CFunc_ParseLocalDeclaration()
+{
+    CFunc_SetCurrentStatementPos();
+    DeclaratorInfo spec{};
+    spec.cLinkage = CFunc_LocalCLinkage;
+    CParser_GetDeclSpecs(&spec, false);
+    if (CurTokenCode == ';') {
+        CParser_DeclareWithoutDeclarator(&spec, true);
+        return;
+    }
+    for (;;) {
+        Token token = *CPrep_CurrentTokenRecord();
+        DeclaratorInfo d = spec;
+        d.name = nullptr;
+        CDecl_ParseDeclarator(&d);
+        if (!d.name) {
+            CError_Error(35);
+            return;
+        }
+        if (d.storageclass == SCLASS_TYPEDEF) {
+            if (d.vlaList)
+                CParser_NotImplemented("variable-length arrays");
+            CDecl_DeclareTypedef(&d, 0);
+        } else if (d.type->kind == TK_FUNC) {
+            if (CurTokenCode == '{') {
+                CError_Error(28, d.name->text);
+                return;
+            }
+            // A block's function declaration declares the function of the
+            // enclosing namespace.
+            ScopeState saved;
+            CScope_SaveScope(&saved);
+            CScope_Current = CScope_FindNonClassNamespace(CScope_Current);
+            bool isNew = false;
+            Object *f = CDecl_DeclareFunction(&d, nullptr, &isNew, false);
+            CScope_RestoreScope(&saved);
+            if (!f)
+                return;
+        } else {
+            CFunc_ParseLocalDeclarator(&d, &token);
+        }
+        if (CurTokenCode != ',')
+            return;
+        CParser_NextToken();
+    }
+}
+
+Object *CFunc_ParseLocalDeclarator(DeclaratorInfo *info, Token *token)
+{
+    Object *f = CScope_CurrentFunction;
+    if (!f || f->datatype != DATA_KIND_FUNCTION)
+        CError_Internal("FrontEnd/C/CFunc", __LINE__);
+    if (info->qualifyingScope)
+        CError_Error(22);
+    CDecl_CompleteType(info->type);
+    if (!checkConflicts(CScope_Current, info->name, true))
+        return nullptr;
+    if (info->storageclass == SCLASS_EXTERN)
+        return declareExtern(info);
+    if (info->storageclass == SCLASS_STATIC)
+        return declareStatic(info);
+    return declareAuto(info, token);
+}
+
+NameNode *CFunc_MakeStaticLocalGlobal(Object *object)
+{
+    if (object->datatype != DATA_KIND_DATA)
+        CError_Internal("FrontEnd/C/CFunc", __LINE__);
+    Object *f = CScope_CurrentFunction;
+    bool shared = f && ((f->qual & Q_SELECTANY) || ((f->qual & Q_INLINE) && f->sclass != SCLASS_STATIC));
+    NameNode *link;
+    if (shared) {
+        // stand-in: the decorated local-object name is the name decorator's;
+        // the function's link name and a counter keep it unique meanwhile.
+        std::string text = std::string(object->name->text) + "@" + CMangler_GetLinkName(f)->text + "@" +
+                            std::to_string(gStaticLocalCounter++);
+        link = NameTable_GetName(text.c_str());
+        object->qual |= Q_SELECTANY;
+        object->sclass = SCLASS_NONE;
+        object->linkName = link;
+    } else {
+        NameNode *visible = object->name;
+        object->name = CParser_UniqueNameWithPrefix(visible->text);
+        object->linkName = nullptr;
+        link = CMangler_GetLinkName(object);
+        object->name = visible;
+    }
+    return link;
+}

@@ -1,0 +1,154 @@
+from e2e import Absent, Case, Contains, ErrorCheckFile, Exact, Lacks, Regex
+
+# Function bodies through qzcomp's syntax check: each row brackets the
+# statements that must give the diagnostics with an error check, inside a
+# function `int f(int a, int b)` with a global `int g`.
+
+CPP = "#pragma cplusplus on\n"
+
+# (name, pragmas before the function, statements before the bracket, the
+# checked statements, the count they must give)
+CHECKED = [
+    ("a repeated case constant", "", "", "switch (a) { case 1: g++; case 1: break; }", 1),
+    ("a case range inside an earlier case", "", "", "switch (a) { case 3: break; case 1 ... 5: break; }", 1),
+    ("an empty case range", "", "", "switch (a) { case 5 ... 1: break; }", 1),
+    ("a case range under ANSI_strict", "#pragma ANSI_strict on\n", "", "switch (a) { case 1 ... 5: break; }", 1),
+    ("two default labels", "", "", "switch (a) { default: g++; default: break; }", 1),
+    ("case outside a switch", "", "", "case 1: g++;", 1),
+    ("default outside a switch", "", "", "default: g++;", 1),
+    ("break outside a loop", "", "", "break;", 1),
+    ("continue in a switch but no loop", "", "", "switch (a) { case 1: continue; }", 1),
+    ("a label defined twice", "", "", "l: g++; l: g++;", 1),
+    ("goto * under ANSI_strict", "#pragma ANSI_strict on\n", "", "goto *0;", 1),
+    ("goto * of a non-pointer", "", "", "goto *a;", 1),
+    ("a missing ( after if", "", "", "if a) g++;", 1),
+    ("a missing ) after while", "", "", "while (a g++;", 1),
+    ("do without while", "", "", "do g++; whilst (a);", 1),
+    ("a missing ; after an expression", "", "", "g++ g++;", 1),
+    ("possible unwanted assignment in if", "#pragma warn_possunwant on\n", "", "if (a = b) g++;", 1),
+    ("possible unwanted assignment in do-while", "#pragma warn_possunwant on\n", "",
+     "do g++; while (a = b);", 1),
+    ("a parenthesised assignment is wanted", "#pragma warn_possunwant on\n", "", "if ((a = b)) g++;", 0),
+    ("possible unwanted ; after if", "#pragma warn_possunwant on\n", "", "if (a);", 1),
+    ("a spaced ; after while is wanted", "#pragma warn_possunwant on\n", "", "while (a--) ;", 0),
+    ("expression has no side effect", "#pragma warn_no_side_effect on\n", "", "a + b;", 1),
+    ("an increment has a side effect", "#pragma warn_no_side_effect on\n", "", "a++, b--;", 0),
+    ("a local hides an outer local", "#pragma warn_hiddenlocals on\n", "", "{ int x; { int x; x = 1; } }", 1),
+    ("a local hides a parameter", "#pragma warn_hiddenlocals on\n", "", "{ int a; a = 1; }", 1),
+    ("hidden locals are silent by default", "", "", "{ int x; { int x; x = 1; } }", 0),
+    ("a local redeclared in one block", "", "", "{ int x; int x; }", 1),
+    ("return without value in an int function", "#pragma warn_missingreturn on\n", "", "if (a) return;", 1),
+    ("a statement expression with a declaration", "", "", "g = ({ int t = a; t + 1; });", 0),
+    ("an empty statement expression is void", "", "", "g = ({ });", 1),
+    ("a local function declaration", "", "", "{ int h(int); }", 0),
+    ("a nested function body", "", "", "{ int h(int) { return 0; } }", None),
+    ("an extern local of another type", "", "", "{ extern double g; }", 1),
+    ("an extern local of the same type", "", "", "{ extern int g; g = 1; }", 0),
+    # C++
+    ("a condition declaration", CPP, "", "if (int c = a) g = c;", 0),
+    ("a declaration after a statement", CPP, "g = 1;", "int late = 2; g = late;", 0),
+    ("a for-init declaration", CPP, "", "for (int i = 0; i < a; i++) g++;", 0),
+    ("return value expected in C++", CPP, "", "if (a) return;", 1),
+    # Waits on classes with destructors and the exception support's action
+    # chains, which are what mark an initialization a jump may not pass:
+    # ("illegal jump past initializer", CPP + "struct S { ~S(); };\n", "",
+    #  "if (a) goto out; { S s; out: ; }", 1),
+]
+
+
+def function(prelude, before, checked, count, after=""):
+    return (f"{prelude}int g;\nint f(int a, int b) {{\n{before}\n#pragma BeginErrorCheck\n{checked}\n"
+            f"#pragma EndErrorCheck {'' if count is None else count}\n{after}return 0;\n}}\n").encode()
+
+
+def checked(name, prelude, before, lines, count):
+    if count == 0:
+        # Nothing may be reported at all.
+        return Case(name=name, argv=["qzcomp", "-nocodegen", "t.c"],
+                    files={"t.c": f"{prelude}int g;\nint f(int a, int b) {{\n{before}\n{lines}\nreturn 0;\n}}\n".encode()},
+                    stderr=Exact(""))
+    return ErrorCheckFile(name, function(prelude, before, lines, count))
+
+
+def syntax_check(name, source, status=0, stderr=Exact(""), file="t.c", args=()):
+    return Case(name=name, argv=["qzcomp", "-nocodegen", *args, file], files={file: source.encode()}, status=status,
+                stderr=stderr)
+
+
+MISSING_RETURN = "#pragma warn_missingreturn on\n"
+
+CASES = [
+    *[checked(*row) for row in CHECKED],
+    # Diagnostics whose position is the end of the body bracket the whole function.
+    ErrorCheckFile("undefined label", b"#pragma BeginErrorCheck\nvoid f(void) { goto x; }\n#pragma EndErrorCheck 1\n"),
+    syntax_check("undefined label names the label", "void f(void) { goto nowhere; }\n", status=1,
+                 stderr=Contains("undefined label 'nowhere'")),
+    ErrorCheckFile("return value expected at a reachable end",
+                   (MISSING_RETURN + "#pragma BeginErrorCheck\nint f(int x) { if (x) return 1; }\n"
+                    "#pragma EndErrorCheck 1\n").encode()),
+    syntax_check("no return value expected after an endless for", MISSING_RETURN + "int f(void) { for (;;) ; }\n"),
+    syntax_check("no return value expected after an endless while",
+                 MISSING_RETURN + "int f(int a) { while (1) { if (a) return 2; } }\n"),
+    syntax_check("no return value expected after a goto", MISSING_RETURN + "int f(void) { l: goto l; }\n"),
+    syntax_check("no return value expected after a noreturn call",
+                 MISSING_RETURN + "__declspec(noreturn) void die(void);\nint f(void) { die(); }\n",
+                 status=None, stderr=Lacks("return value expected")),
+    syntax_check("C89 main gets a plain return", MISSING_RETURN + "int main(void) { }\n", status=0,
+                 stderr=Contains("return value expected")),
+    syntax_check("C++ main returns 0", CPP + "int main() { }\n"),
+    syntax_check("return value in a void function", "void v(void) { return 1; }\n", status=1,
+                 stderr=Contains("illegal return value in void/constructor/destructor function")),
+    syntax_check("C++ returns a void value from a void function", CPP + "void v() { return (void)0; }\n"),
+    syntax_check("unused variables and arguments",
+                 "#pragma warn_unusedvar on\n#pragma warn_unusedarg on\nint f(int used, int unused) "
+                 "{ int x, y; x = used; return x; }\n",
+                 stderr=Regex(r"'y' is not used in function.*'unused' is not used in function")),
+    syntax_check("returning the address of a local warns", "int *f(void) { int x; return &x; }\n",
+                 stderr=Contains("function result is a pointer/reference to an automatic variable")),
+    syntax_check("a statement expression outside a function", "char t[({ 1; })];\n", status=1,
+                 stderr=Contains("illegal use of expression statement outside function")),
+    syntax_check("a function defined twice", "int f(void) { return 0; }\nint f(void) { return 1; }\n", status=1,
+                 stderr=Contains("redefined")),
+    syntax_check("every statement kind", """
+int g;
+int f(int a, int b) {
+    int i, s;
+    s = 0;
+    for (i = 0; i < a; i++) {
+        if (i == b) continue;
+        if (i > 10 && b || !a) break;
+        s++;
+    }
+    while (s > 100) s--;
+    do { s++; } while (s < 5);
+    switch (a) { case 1: s = 2; break; case 2: case 3: s = 3; default: s = 4; }
+    switch (b) { }
+    { int inner; inner = s; s = inner; }
+    goto end;
+end:
+    ;
+    return s;
+}
+"""),
+    syntax_check("an old-style definition", "int f(a, b, c) int a; register char *b; { return a + c; }\n"
+                 "float g(x) float x; { return x; }\n"),
+    ErrorCheckFile("an old-style parameter declared twice",
+                   b"#pragma BeginErrorCheck\nint f(p) int p; int p; { return p; }\n#pragma EndErrorCheck 1\n"),
+    ErrorCheckFile("an old-style declaration of a name not in the list",
+                   b"#pragma BeginErrorCheck\nint f(q) int z; { return 0; }\n#pragma EndErrorCheck 1\n"),
+    Case(name="a function body in a precompiled header ends the compile",
+         argv=["qzcomp", "-precompile", "t.mch", "t.h"], files={"t.h": b"int f(void) { return 0; }\n"}, status=1,
+         stderr=Contains("illegal use of precompiled header"), expect_files={"t.mch": Absent()}),
+    syntax_check("a long run of case labels", "int f(int a) { switch (a) { "
+                 + "".join(f"case {i}: " for i in range(5000)) + "return 1; } return 0; }\n"),
+    syntax_check("blocks nested beyond any real program end the compile",
+                 "int f(void) {" + "{" * 100000 + "}" * 100000 + " return 0; }\n", status=1,
+                 stderr=Contains("expression syntax error")),
+    syntax_check("inline assembler reaches the inline assembler", "void f(void) { __asm { nop } }\n", status=1,
+                 stderr=Contains("inline assembler is not implemented")),
+    # Until object output is built, an object that would lack the function
+    # is never written.
+    Case(name="a -c compile of a function fails until objects are written", argv=["qzcomp", "-c", "t.c"],
+         files={"t.c": b"void f(int a) { a++; }\n"}, status=1,
+         stderr=Contains("object generation is not implemented"), expect_files={"t.obj": Absent(), "t.o": Absent()}),
+]
