@@ -16,7 +16,7 @@
 #include "FrontEnd/Common/PrepOut.h"
 #include "Src/Library/PluginAPI.h"
 #include "Src/Library/PluginOS.h"
-#include "BackEnd/Common/Coff/ObjGenStandIn.h"
+#include "BackEnd/Common/Coff/ObjGen.h"
 
 #include <clocale>
 #include <cstddef>
@@ -169,6 +169,7 @@ bool CPrep_CompileFile(CompilerRequestState* state)
             CPrep_DefinePredefinedMacros(state);
             CParser_Init();
             parserStarted = true;
+            ObjGen_Setup();
             if (state->mainFileSpec.path[0])
                 CParser_SetMainFileName(state->mainFileSpec.path);
             CPrep_SetAsmMode(false);
@@ -250,6 +251,7 @@ bool CPrep_CompileFile(CompilerRequestState* state)
                            static_cast<long>(Mem_TotalPoolSize()), static_cast<long>(Mem_GlobalPoolSize()),
                            static_cast<long>(PluginOS_Clock() - start), name);
         }
+        ObjGen_Cleanup();
         if (parserStarted)
             CParser_Cleanup();
         if (setUp)

@@ -28,6 +28,8 @@ KeywordEntry* gKeywords[kKeywordBuckets];
 // Integral type codes of constants.
 enum : std::int16_t {
     kTypeChar = 2,
+    kTypeWChar = 4,
+    kTypeUShort = 6,
     kTypeInt = 7,
     kTypeUInt = 8,
     kTypeLong = 9,
@@ -528,7 +530,9 @@ void parselit(const LexToken* token, Token* out)
             PutElement(buffer + used++ * elem, 0, elem);
         }
         out->code = token->code == -12 ? -4 : -5;
-        out->subCode = kTypeChar;
+        // A wide string's elements are wchar_t, or unsigned short where
+        // wchar_t is no type of its own.
+        out->subCode = out->code == -4 ? kTypeChar : copts.cplusplus && copts.wchar_type ? kTypeWChar : kTypeUShort;
         out->text = reinterpret_cast<const char*>(buffer);
         out->textLength = (used * elem) | (pascal ? 0x80000000u : 0);
         return;

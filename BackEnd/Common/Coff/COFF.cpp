@@ -9,6 +9,8 @@
 
 #include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/X86Asm.h"
+#include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "Src/Library/PluginOS.h"
@@ -77,6 +79,10 @@ COFFSection *COFF_CreateSectionHash(NameNode *name, uint32_t characteristics, ui
                                     uint16_t associated) {
     if (!name)
         fail("COFF_CreateSectionHash", 182);
+    if (W.sections.size() >= 65535) {
+        X86Error_Report(96, 0, 65535);
+        CError_JumpToRecovery();
+    }
     auto *s = new COFFSection();
     std::memset(s->name, 0, sizeof s->name);
     size_t len = std::strlen(name->text);
@@ -169,7 +175,27 @@ const char *COFF_GetExtName(uint32_t index) {
 void COFF_Relocate(COFFSection *section, uint32_t offset, uint32_t symbol, uint16_t type) {
     if (symbol == 0 || symbol >= W.symbols.size())
         fail("COFF_Relocate", 1244);
-    section->relocs.push_back({offset, symbol, type});
+    std::vector<COFFRelocRecord> &relocs = section->relocs;
+    if (relocs.size() < 65535 && !(section->characteristics & 0x01000000)) {
+        relocs.push_back({offset, symbol, type});
+        return;
+    }
+    // The overflow form: the header's count stays 0xFFFF and a first record
+    // counts all records, itself included.
+    if (!(section->characteristics & 0x01000000)) {
+        section->characteristics |= 0x01000000;
+        relocs.insert(relocs.begin(), COFFRelocRecord{uint32_t(relocs.size()) + 1, 0, 0});
+    }
+    COFFRelocRecord &head = relocs.front();
+    if (head.symbol != 0 || head.type != 0)
+        fail("COFF_Relocate", 1269);
+    if (head.offset == 0xFFFFFFFF) {
+        const char *name = section->nameNode ? section->nameNode->text : "";
+        X86Error_Report(75, 0, name, 0xFFFFFFFFu);
+        CError_JumpToRecovery();
+    }
+    ++head.offset;
+    relocs.push_back({offset, symbol, type});
 }
 
 void COFF_AddExportDirective(const char *name, bool data) {
@@ -227,7 +253,7 @@ void COFF_EndFunctionLines(COFFSection *section) {
     COFF_ResetLineState();
 }
 
-std::vector<uint8_t> EndObj() {
+std::vector<uint8_t> EndObj(COFFImageSums *sums) {
     // The linker directives of the comment pragmas go in without their NUL.
     if (W.drectve) {
         const char *directives = CodeGen_GetDirectiveText();
@@ -254,6 +280,7 @@ std::vector<uint8_t> EndObj() {
     std::vector<uint32_t> rawOffset(W.sections.size()), relocOffset(W.sections.size()),
         lineOffset(W.sections.size());
     uint32_t offset = uint32_t(20 + 40 * W.sections.size());
+    COFFImageSums sum{};
     for (size_t i = 0; i < W.sections.size(); ++i) {
         COFFSection *s = W.sections[i];
         if (s->data)
@@ -265,7 +292,17 @@ std::vector<uint8_t> EndObj() {
         offset += 6u * s->lineCount;
         relocOffset[i] = s->relocs.empty() ? 0 : offset;
         offset += uint32_t(10 * s->relocs.size());
+        if (!(s->characteristics & 0x02000000)) {
+            if (s->characteristics & 0x20)
+                sum.code += s->rawSize;
+            if (s->characteristics & 0x40)
+                sum.initialised += s->rawSize;
+            if (s->characteristics & 0x80)
+                sum.uninitialised += s->rawSize;
+        }
     }
+    if (sums)
+        *sums = sum;
     uint32_t symbolOffset = count ? offset : 0;
 
     std::vector<uint8_t> out;
@@ -285,7 +322,7 @@ std::vector<uint8_t> EndObj() {
         put32(out, rawOffset[i]);
         put32(out, relocOffset[i]);
         put32(out, lineOffset[i]);
-        put16(out, uint32_t(s->relocs.size()));
+        put16(out, s->relocs.size() > 0xFFFF ? 0xFFFF : uint32_t(s->relocs.size()));
         put16(out, s->lineCount);
         put32(out, s->characteristics);
     }
@@ -299,11 +336,16 @@ std::vector<uint8_t> EndObj() {
             put32(out, mapped);
             out.insert(out.end(), s->lines.begin() + 4, s->lines.end());
         }
-        for (const COFFRelocRecord &r : s->relocs) {
+        bool overflow = (s->characteristics & 0x01000000) != 0;
+        for (size_t k = 0; k < s->relocs.size(); ++k) {
+            const COFFRelocRecord &r = s->relocs[k];
+            bool countRecord = overflow && k == 0;
+            if (r.symbol == 0 && !countRecord)
+                fail("OutputRelocs", 841);
             if (r.symbol >= W.symbols.size())
                 fail("OutputRelocs", 845);
             put32(out, r.offset);
-            put32(out, outIndex[r.symbol]);
+            put32(out, countRecord ? 0 : outIndex[r.symbol]);
             put16(out, r.type);
         }
     }
@@ -332,7 +374,7 @@ std::vector<uint8_t> EndObj() {
             fail("EndObj", 1195);
         std::vector<uint8_t> aux;
         put32(aux, section->rawSize);
-        put16(aux, uint32_t(section->relocs.size()));
+        put16(aux, section->relocs.size() > 0xFFFF ? 0xFFFF : uint32_t(section->relocs.size()));
         put16(aux, section->lineCount);
         put32(aux, 0);
         put16(aux, section->associated);

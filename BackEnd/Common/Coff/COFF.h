@@ -2,10 +2,9 @@
 // the string table of one i386 COFF object, laid out and written at the end
 // of the file's compile.
 //
-// stand-in: only what the object generator's code path needs is built here
-// (sections, symbols with superseding, relocations, function line numbers
-// without the .bf/.lf/.ef records, the image); the debug-section services
-// and the relocation-overflow form come with the writer's own work.
+// stand-in: function line numbers are written without their .bf/.lf/.ef
+// symbols and the per-file ".file" chain of included files is not kept yet;
+// they come with the debug-record writers.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +30,16 @@ struct COFFSection {
     uint16_t number;
     uint16_t associated;
     uint32_t symbol;
-    std::vector<COFFRelocRecord> relocs;
+    std::vector<COFFRelocRecord> relocs;  // past 65535: the first record holds the count
     COFFSection *next;
+};
+
+// The raw-data sums of an image's sections by kind (discardable sections
+// are not counted).
+struct COFFImageSums {
+    uint32_t code;
+    uint32_t initialised;
+    uint32_t uninitialised;
 };
 
 struct COFFSymbol {
@@ -72,4 +79,4 @@ void COFF_AddLine(COFFSection *section, NameNode *file, uint32_t line, uint32_t 
 void COFF_AddDebug(uint32_t functionSymbol, COFFSection *section);
 void COFF_EndFunctionLines(COFFSection *section);
 // Lays the object out; the image is the file's object data.
-std::vector<uint8_t> EndObj();
+std::vector<uint8_t> EndObj(COFFImageSums *sums = nullptr);

@@ -37,9 +37,16 @@ struct ObjGenDataReloc {
     int32_t addend;
 };
 
+struct COFFImageSums;
+struct CompilerRequestState;
+
 void ObjGen_Setup();
 // Writes the object image; only called when the file compiled without errors.
-std::vector<uint8_t> ObjGen_Finish();
+// `sums`, when given, receives the code and data sizes of the image.
+std::vector<uint8_t> ObjGen_Finish(COFFImageSums *sums = nullptr);
+// The per-file compile's form: the image becomes the request's object data
+// (ObjGenOutput.cpp).
+void ObjGen_Finish(CompilerRequestState *state);
 void ObjGen_Cleanup();
 
 // The code section of the function being generated.
