@@ -34,7 +34,7 @@ CASES = [
          files={"a.c": "int x;\n", "b.c": b"int f(void) { return 0; }\n"}, status=1,
          stdout=Regex(r"^(?:[^\n]*Too many errors printed, suppressing errors for current file\n){2}$"),
          stderr=Regex(r"Could not load file '/[^']*/a\.c'\n#   \n#   Permission denied \(OS error 13\)\n"
-                      r"### qzcomp Compiler Error:\n#   function definitions is not implemented\n")),
+                      r"### qzcomp Compiler:\n#    File: b\.c\n.*#   function definitions is not implemented\n")),
 ]
 
 # The link step through an external linker: a stand-in `qzxlink` first on
