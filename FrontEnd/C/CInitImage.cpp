@@ -429,6 +429,8 @@ void CInit_BuildImage(InitImage *image, InitCursor *cursor, Type *type, uint32_t
     case TK_CLASS: CInit_InitClass(image, cursor, type, qual, false); break;
     case TK_ARRAY: CInit_InitArray(image, cursor, type, qual, false); break;
     default:
+        if (atEnd(cursor) && !copts.cplusplus && !copts.gcc_extensions)
+            CError_Warning(75);
         CInit_InitElement(image, cursor, type, qual);
         if (!atEnd(cursor))
             tooMany(cursor);
@@ -814,7 +816,13 @@ void CInit_InitStruct(InitImage *image, InitCursor *cursor, Type *type, uint32_t
             // A flexible array member takes what is left.
             auto *copy = static_cast<ArrayType *>(Mem_FunctionAlloc(sizeof(ArrayType)));
             *copy = *static_cast<ArrayType *>(member->type);
-            CInit_InitArray(image, cursor, copy, member->qual, true);
+            if (isBrace(cursor)) {
+                InitCursor inner = enterBraces(cursor);
+                CInit_InitArray(image, &inner, copy, member->qual, false);
+                finishBraces(cursor, &inner);
+            } else {
+                CInit_InitArray(image, cursor, copy, member->qual, true);
+            }
             image->extraSize = int32_t(copy->size);
             break;
         } else {

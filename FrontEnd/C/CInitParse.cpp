@@ -53,7 +53,7 @@ Initializer *CInit_ParseInitializer(Type *type, bool parseBracesAhead)
             init->value = CExpr_ParseAssignmentExpr();
             return init;
         }
-        if (isScalarKind(type)) {
+        if (isScalarKind(type) && CParser_PeekToken() != '}') {
             // "x = { 3 }" is the expression 3.
             std::int32_t at;
             CPrep_GetTokenPosition(&at);
