@@ -52,12 +52,21 @@ def symbol(path, name):
     return sec, sec["data"][sym["value"]:], sym
 
 
-def compiled(name, source, check, args=()):
+def compiled(name, source, check, args=(), file="t.c"):
     def run(work, proc):
         if proc.returncode != 0:
             return f"qzcomp failed:\n{proc.stderr.decode('latin-1')}"
         return check(os.path.join(work, "t.obj"))
-    return Case(name=name, argv=["qzcomp", "-c", *args, "t.c"], files={"t.c": source.encode()}, check=run)
+    return Case(name=name, argv=["qzcomp", "-c", *args, file], files={file: source.encode()}, check=run)
+
+
+def defined_names(*names):
+    def check(obj):
+        _, _, symbols = coff(obj)
+        defined = {s["name"] for s in symbols if s["section"] > 0}
+        missing = [n for n in names if n not in defined]
+        return f"missing {missing} in {sorted(defined)}" if missing else None
+    return check
 
 
 def data_bytes(name, source, symbol_name, expected, args=()):
@@ -157,7 +166,12 @@ CASES = [
     data_bytes("a string filling its bound in C", "char s[3] = \"abc\";\n", "_s", b"abc"),
     data_bytes("a wide string in elements", "unsigned short w[] = L\"ab\";\n", "_w", b"a\0b\0\0\0"),
     data_bytes("a wide string filling its bound in C", "unsigned short w[3] = L\"abc\";\n", "_w", b"a\0b\0c\0"),
+    data_bytes("a narrow string in a wide array, element by element", "unsigned short w[] = \"ab\";\n", "_w",
+               b"a\0b\0\0\0"),
     compiled("an address plus one element", "int x;\nvoid *p = &x + 1;\n", pointer_plus_one),
+    compiled("C++ data with C linkage keeps the C names",
+             "extern \"C\" int g = 1;\nextern \"C\" { int h[2] = {3, 4}; }\n", defined_names("_g", "_h"),
+             file="t.cpp"),
     compiled("identical strings share one object", "char *p = \"ab\";\nchar *q = \"ab\";\n", count_string_objects(1)),
     compiled("dont_reuse_strings doubles the string objects",
              "#pragma dont_reuse_strings on\nchar *p = \"ab\";\nchar *q = \"ab\";\n", count_string_objects(2)),
