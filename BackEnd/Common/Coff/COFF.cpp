@@ -24,7 +24,13 @@ struct WriterState {
     std::vector<COFFSymbol *> symbols;
     std::unordered_multimap<NameNode *, uint32_t> byName;
     std::string strings;  // after the four size bytes
-    std::string fileName;
+    NameNode *mainFile = nullptr;       // the main source file's path
+    NameNode *currentFile = nullptr;
+    NameNode *lastFileSymbolFile = nullptr;
+    NameNode *lastSourceArgument = nullptr;
+    bool sourceGiven = false;
+    int32_t lastFileSymbol = -1;
+    uint32_t fileSymbols = 0;
     COFFSection *drectve = nullptr;
     std::vector<uint8_t> pendingLines;
     uint32_t pendingCount = 0;
@@ -53,16 +59,75 @@ void put32(std::vector<uint8_t> &out, uint32_t v) {
         out.push_back(uint8_t(v >> (8 * i)));
 }
 
+// The name a ".file" record gives a file: its path, or its last component
+// unless symfullpath is on.
+std::string fileRecordName(NameNode *file) {
+    std::string name = file ? file->text : "";
+    if (!copts.symfullpath) {
+        size_t slash = name.find_last_of("/\\");
+        if (slash != std::string::npos)
+            name = name.substr(slash + 1);
+    }
+    return name;
+}
+
+// A ".file" record for the current file, chained to the previous one. A
+// record that no symbol followed is replaced (the very first one stays).
+void addFileSymbol() {
+    if (W.currentFile == W.lastFileSymbolFile && W.fileSymbols)
+        return;
+    W.lastFileSymbolFile = W.currentFile;
+    if (W.fileSymbols >= 2 && !W.symbols.empty() && W.symbols.back()->storageClass == 103) {
+        uint32_t index = uint32_t(W.symbols.size() - 1);
+        auto range = W.byName.equal_range(NameTable_GetName(".file"));
+        bool found = false;
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second == index) {
+                W.byName.erase(it);
+                found = true;
+                break;
+            }
+        if (!found)
+            fail("COFF_RemoveLastName", 506);
+        delete W.symbols.back();
+        W.symbols.pop_back();
+        --W.fileSymbols;
+        // The record before it is the last one again.
+        W.lastFileSymbol = -1;
+        for (size_t i = W.symbols.size(); i-- > 0;)
+            if (W.symbols[i]->storageClass == 103) {
+                W.lastFileSymbol = int32_t(i);
+                break;
+            }
+    }
+    std::string name = fileRecordName(W.currentFile);
+    uint32_t index = COFF_AddSymbol(103, NameTable_GetName(".file"), -2, 0, uint8_t((name.size() + 1 + 17) / 18), false);
+    W.symbols[index]->nameNode = NameTable_GetName(name.c_str());
+    if (W.lastFileSymbol >= 0)
+        W.symbols[uint32_t(W.lastFileSymbol)]->value = index;
+    W.lastFileSymbol = int32_t(index);
+    ++W.fileSymbols;
+}
+
 }  // namespace
+
+void COFF_SetSourceFile(NameNode *file, uint32_t) {
+    if (W.sourceGiven && W.currentFile && file == W.lastSourceArgument)
+        return;
+    W.sourceGiven = true;
+    W.lastSourceArgument = file;
+    W.currentFile = file ? file : W.mainFile;
+    addFileSymbol();
+}
 
 void COFF_Init() {
     COFF_Cleanup();
     W.drectve = COFF_CreateSection(".drectve", 0x00100A00, 0, 0);
     // The first symbol is always the main file's ".file" record.
     CompilerRequestState *state = Compiler_CurrentState;
-    const char *file = state && state->mainFileSpec.path[0] ? PluginOS_StaticFileName(state->mainFileSpec.path) : "";
-    W.fileName = file;
-    COFF_AddSymbol(103, NameTable_GetName(".file"), -2, 0, uint8_t((W.fileName.size() + 1 + 17) / 18), false);
+    W.mainFile = NameTable_GetName(state && state->mainFileSpec.path[0] ? state->mainFileSpec.path : "");
+    W.currentFile = W.mainFile;
+    addFileSymbol();
 }
 
 void COFF_Cleanup() {
@@ -308,7 +373,11 @@ std::vector<uint8_t> EndObj(COFFImageSums *sums) {
     std::vector<uint8_t> out;
     put16(out, 0x014C);
     put16(out, uint32_t(W.sections.size()));
-    put32(out, uint32_t(std::time(nullptr)));
+    // Seconds since 1970 in local time.
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    put32(out, uint32_t(int64_t(now) + local.tm_gmtoff));
     put32(out, symbolOffset);
     put32(out, count);
     put16(out, 0);
@@ -353,7 +422,9 @@ std::vector<uint8_t> EndObj(COFFImageSums *sums) {
         if (sym->supersededBy)
             continue;
         out.insert(out.end(), sym->name, sym->name + 8);
-        put32(out, sym->value);
+        // A ".file" record names the next one by its output index.
+        put32(out, sym->storageClass == 103 && sym->value < outIndex.size() && sym->value ? outIndex[sym->value]
+                                                                                        : sym->value);
         put16(out, uint16_t(sym->section));
         put16(out, sym->type);
         out.push_back(sym->storageClass);
@@ -361,7 +432,7 @@ std::vector<uint8_t> EndObj(COFFImageSums *sums) {
         if (sym->auxCount == 0)
             continue;
         if (sym->storageClass == 103) {
-            std::string name = W.fileName;
+            std::string name = sym->nameNode ? sym->nameNode->text : "";
             name.resize(size_t(sym->auxCount) * 18, '\0');
             out.insert(out.end(), name.begin(), name.end());
             continue;

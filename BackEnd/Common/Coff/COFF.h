@@ -3,8 +3,7 @@
 // of the file's compile.
 //
 // stand-in: function line numbers are written without their .bf/.lf/.ef
-// symbols and the per-file ".file" chain of included files is not kept yet;
-// they come with the debug-record writers.
+// symbols; they come with the debug-record writers.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +71,9 @@ uint32_t COFF_FindOrAddSymbolByName(uint8_t storageClass, const char *name, int1
 const char *COFF_GetExtName(uint32_t index);
 void COFF_Relocate(COFFSection *section, uint32_t offset, uint32_t symbol, uint16_t type);
 void COFF_AddExportDirective(const char *name, bool data);
+// The file that the following symbols come from (null: the main file):
+// a ".file" record when it changed. The time is not used by this format.
+void COFF_SetSourceFile(NameNode *file, uint32_t modificationTime);
 void COFF_ResetLineState();
 void COFF_AddLine(COFFSection *section, NameNode *file, uint32_t line, uint32_t address);
 // Before the lines move into the section: the first record names the

@@ -421,6 +421,10 @@ void ObjGen_EndFunction(Object *function) {
     // CodeView records of the function come with the CodeView writer (stand-in).
 }
 
+void ObjGen_SetSourceFile(NameNode *file, uint32_t modificationTime, bool) {
+    COFF_SetSourceFile(file, modificationTime);
+}
+
 void ObjGen_AddLineNumber(NameNode *file, uint32_t line, uint32_t, uint32_t offsetOrRef) {
     if (line == 0) {
         const ObjGenRef *r = ObjGen_GetRef(offsetOrRef);

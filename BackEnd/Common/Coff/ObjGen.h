@@ -72,6 +72,7 @@ void ObjGen_AddReloc(COFFSection *section, uint32_t offset, uint32_t reference, 
 COFFSection *ObjGen_BeginFunction(Object *function);
 void ObjGen_EndFunctionHook();
 void ObjGen_EndFunction(Object *function);
+void ObjGen_SetSourceFile(NameNode *file, uint32_t modificationTime, bool unused);
 void ObjGen_AddLineNumber(NameNode *file, uint32_t line, uint32_t unused, uint32_t offsetOrRef);
 
 void ObjGen_WriteDataObject(Object *object, const void *data, ObjGenDataReloc *relocs, uint32_t size);

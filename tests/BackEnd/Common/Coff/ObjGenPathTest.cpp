@@ -304,3 +304,26 @@ TEST_F(ObjGenPathTest, RelocationsPastTheCountLimit) {
     EXPECT_EQ(image.u32(relocs + 10), 0u);  // the first real record
     EXPECT_EQ(image.u32(relocs + 10 * 65536), 4u * 65535);
 }
+
+// ".file" records: one per change of source file that symbols follow; a
+// change without symbols in between leaves one record, and the first stays.
+TEST_F(ObjGenPathTest, FileRecordsFollowTheSourceFiles) {
+    uint32_t one = 1;
+    ObjGen_SetSourceFile(NameTable_GetName("/inc/a.h"), 0, false);
+    ObjGen_SetSourceFile(NameTable_GetName("/inc/b.h"), 0, false);  // no symbol from a.h
+    ObjGen_WriteDataObject(Obj("fromB", DATA_KIND_DATA, &stsignedint), &one, nullptr, 4);
+    ObjGen_SetSourceFile(NameTable_GetName("/inc/b.h"), 0, false);  // the same file again
+    ObjGen_SetSourceFile(nullptr, 0, false);
+    Image image{ObjGen_Finish()};
+
+    std::vector<uint32_t> files;
+    for (uint32_t i = 0; i < image.symbolCount(); i += 1 + image.bytes[image.symbol(i) + 17])
+        if (image.symbolName(i) == ".file")
+            files.push_back(i);
+    ASSERT_EQ(files.size(), 3u);  // the main file, b.h (a.h is gone) and the main file again
+    EXPECT_EQ(files[0], 0u);
+    EXPECT_EQ(image.u32(image.symbol(files[0]) + 8), files[1]);  // the chain
+    EXPECT_EQ(image.u32(image.symbol(files[1]) + 8), files[2]);
+    EXPECT_EQ(image.u32(image.symbol(files[2]) + 8), 0u);
+    EXPECT_STREQ(reinterpret_cast<const char *>(&image.bytes[image.symbol(files[1]) + 18]), "b.h");
+}
