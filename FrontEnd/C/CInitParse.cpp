@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CParserTentative.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/Common/MemPool.h"
 
@@ -48,6 +49,18 @@ Initializer *CInit_ParseInitializer(Type *type, bool parseBracesAhead)
     if (CurTokenCode == '=') {
         Initializer *init = newZeroed<Initializer>();
         next();
+        if (CurTokenCode == '(' && copts.gcc_extensions && CParser_IsTypeIdAhead()) {
+            // "= (T){ ... }" of the object's own type is its brace list.
+            std::int32_t at;
+            CPrep_GetTokenPosition(&at);
+            next();
+            DeclaratorInfo info;
+            std::memset(static_cast<void *>(&info), 0, sizeof info);
+            CParser_GetDeclSpecs(&info, false);
+            CDecl_ParseDeclarator(&info);
+            if (!(CurTokenCode == ')' && next() == '{' && info.type == type))
+                CPrep_RestoreTokenPosition(at);
+        }
         if (CurTokenCode != '{') {
             init->kind = INIT_KIND_EXPR;
             init->value = CExpr_ParseAssignmentExpr();
