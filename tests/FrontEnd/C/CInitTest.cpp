@@ -9,7 +9,11 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CMangler.h"
+#include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/Common/CPrepParserToken.h"
+#include "FrontEnd/Common/CPrepTokenConvert.h"
 #include "FrontEnd/Common/NameTable.h"
+#include "tests/FrontEnd/C/CompileDoubles.h"
 #include "tests/FrontEnd/C/FrontEndFixture.h"
 
 namespace {
@@ -133,6 +137,92 @@ TEST_F(CInitTest, CLinkNames)
     Object *fixed = Var(CScope_GlobalNamespace, "port");
     fixed->datatype = DATA_KIND_ABSOLUTE;
     EXPECT_STREQ(CMangler_GetLinkName(fixed)->text, "port");
+}
+
+// Brace lists parsed ahead (the form block-scope declarations use) build the
+// same image as the lists read from the token stream.
+class CInitListTest : public FrontEndTest {
+protected:
+    void SetUp() override
+    {
+        FrontEndTest::SetUp();
+        CompileDoubles::realTokens = true;
+        copts.c9x = 1;
+        CPrep_InitTokenBuffer();
+        lexer_reset_lookahead();
+    }
+    void TearDown() override
+    {
+        while (CurTokenCode != 0)
+            CurTokenCode = CPrep_GetToken(true);
+        lexer_reset_lookahead();
+        CompileDoubles::realTokens = false;
+        FrontEndTest::TearDown();
+    }
+    // The image of an object of `type` initialized by `text` ("= ...").
+    std::vector<uint8_t> Image(Type *type, const std::string &text, bool ahead)
+    {
+        char *copy = static_cast<char *>(Mem_GlobalAlloc(uint32_t(text.size() + 1)));
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+        EXPECT_NE(lexer_push_string("t.c", copy, uint32_t(text.size()), false), nullptr);
+        CurTokenCode = CPrep_GetToken(true);
+        Initializer *init = CInit_ParseInitializer(type, ahead);
+        EXPECT_NE(init, nullptr);
+        if (!init)
+            return {};
+        EXPECT_EQ(init->kind, ahead ? INIT_KIND_LIST : INIT_KIND_TOKENS);
+        InitCursor cursor{};
+        cursor.listMode = ahead;
+        cursor.element = ahead ? static_cast<InitElement *>(init->value) : nullptr;
+        InitImage image;
+        CInit_BuildImage(&image, &cursor, type, 0, false);
+        if (!ahead) {
+            EXPECT_EQ(CurTokenCode, '}');
+        }
+        return std::vector<uint8_t>(image.data, image.data + image.position);
+    }
+};
+
+TEST_F(CInitListTest, ParsedAheadAndFromTheStreamAgree)
+{
+    StructType *inner = CDecl_NewStructType(8, 4);
+    StructField *a = Alloc<StructField>(), *b = Alloc<StructField>();
+    a->name = N("a");
+    a->type = &stsignedint;
+    b->name = N("b");
+    b->type = &stsignedshort;
+    b->offset = 4;
+    a->next = b;
+    inner->members = a;
+    inner->defined = 1;
+    ArrayType *structs = CDecl_NewArrayType(inner, 32);
+    ArrayType *ints = CDecl_NewArrayType(&stsignedint, 16);
+    struct Case {
+        Type *type;
+        const char *text;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        // Brace elision: 1 and {2} fill the first element's two members.
+        {structs, "= {1, {2}, [3] = {.b = 4}}", {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                0, 0, 0, 0, 4, 0, 0, 0}},
+        {structs, "= {{1}, 2, 3}", {1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   0, 0, 0, 0, 0, 0, 0, 0}},
+        {ints, "= {[1 ... 2] = 7, 8}", {0, 0, 0, 0, 7, 0, 0, 0, 7, 0, 0, 0, 8, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        for (bool ahead : {true, false}) {
+            SCOPED_TRACE(std::string(c.text) + (ahead ? " (list)" : " (tokens)"));
+            ClearReports();
+            EXPECT_EQ(Image(c.type, c.text, ahead), c.bytes);
+            EXPECT_TRUE(Reports().empty());
+        }
+    }
+    // A value past the bound is reported and dropped.
+    ClearReports();
+    std::vector<uint8_t> dropped = Image(CDecl_NewArrayType(&stsignedint, 8), "= {[5] = 1, 2}", true);
+    EXPECT_EQ(dropped, std::vector<uint8_t>(8, 0));
+    ASSERT_FALSE(Reports().empty());
+    EXPECT_EQ(Reports()[0].text, "too many initializers");
 }
 
 } // namespace
