@@ -7,6 +7,7 @@
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserAttributes.h"
@@ -2248,23 +2249,7 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
                 CError_Error(46);
         }
     }
-    if (initialized) {
-        // A stand-in until the initializer parser is built: the initializer
-        // is skipped, the object counts as defined with a value, and the
-        // compile reports that it was not compiled.
-        // stand-in: not built yet, reported as not implemented.
-        CParser_NotImplemented("initializers");
-        if (CurTokenCode == '(') {
-            next();
-            skipBalanced(true);
-            if (CurTokenCode == ')')
-                next();
-        } else {
-            next();
-            skipBalanced(false);
-        }
-        obj->qual |= Q_VALUE_KNOWN;
-    }
+    CInit_ParseDataDefinitionInit(obj);
     return 1;
 }
 

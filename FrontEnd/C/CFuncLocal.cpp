@@ -11,7 +11,7 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
-#include "FrontEnd/C/CInitStandIn.h"
+#include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"

@@ -1,7 +1,431 @@
+// Initialized declarations: file-scope data definitions, objects with static
+// storage, the single door to object output for data, the C tentative
+// definitions and the data deferred while a precompiled header is written.
 #include "FrontEnd/C/CInit.h"
 
-// ---- stand-in until data definitions land --------------------------------
-#include "FrontEnd/C/CParser.h"
+#include <cstring>
 
-void CInit_DeclareData(Object *, const void *, void *, uint32_t) { CParser_NotImplemented("data definition"); }
-// ---- end of the stand-in -------------------------------------------------
+#include "BackEnd/Common/Coff/ObjGen.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CExprConvMatch.h"
+#include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/Common/MemPool.h"
+
+void CInit_ResetPools();
+
+namespace {
+
+struct DeferredData {
+    DeferredData *next;
+    Object *object;
+    const void *data;
+    InitReloc *relocs;
+    int32_t size;  // negative: read-only data
+};
+
+struct TentativeNode {
+    TentativeNode *next;
+    Object *object;
+};
+
+DeferredData *deferredList = nullptr;
+TentativeNode *tentativeList = nullptr;
+
+bool precompiling()
+{
+    CompilerRequestState *state = Compiler_CurrentState;
+    return state && state->precompiling;
+}
+
+bool isReference(const Type *type)
+{
+    return type->kind == TK_POINTER && (static_cast<const PointerType *>(type)->qual & Q_REFERENCE);
+}
+
+bool alreadyDefined(const Object *object)
+{
+    return (object->flags & OBJECT_FLAGS_DEFINED) || (object->qual & Q_VALUE_KNOWN) ||
+           object->datatype == DATA_KIND_ABSOLUTE;
+}
+
+// Passes over an initializer that is not used, so that parsing goes on
+// after it.
+void abandon(Initializer *init)
+{
+    if (!init || init->kind != INIT_KIND_TOKENS)
+        return;
+    int depth = 0;
+    for (; CurTokenCode != 0; CParser_NextToken()) {
+        if (CurTokenCode == '{')
+            ++depth;
+        else if (CurTokenCode == '}' && depth-- == 0)
+            break;
+    }
+    if (CurTokenCode == '}')
+        CParser_NextToken();
+}
+
+void finishBraces(Initializer *init, InitCursor *cursor)
+{
+    if (init->kind == INIT_KIND_LIST) {
+        if (cursor->element) {
+            SourceRef saved;
+            CError_SetPosOverride(&cursor->element->position, &saved);
+            CError_Error(48);
+            CError_RestorePosOverride(&saved);
+        }
+    } else if (CurTokenCode == '}') {
+        CParser_NextToken();
+    } else {
+        CError_Error(31);
+        abandon(init);
+    }
+}
+
+bool allZero(const uint8_t *data, int32_t size)
+{
+    for (int32_t i = 0; i < size; ++i)
+        if (data[i])
+            return false;
+    return true;
+}
+
+void defineZero(Object *object)
+{
+    CInit_DeclareDataCore(object, nullptr, nullptr, object->type->size,
+                          copts.readonly_strings && CParser_IsReadOnlyType(object->type, object->qual));
+}
+
+void defineImage(Object *object, InitImage *image)
+{
+    const void *data = image->data;
+    if (data && !image->relocs && !copts.explicit_zero_data && allZero(image->data, image->position))
+        data = nullptr;
+    bool readOnly = copts.readonly_strings && !image->dynamics && CParser_IsReadOnlyType(object->type, object->qual);
+    CInit_DeclareDataCore(object, data, image->relocs, uint32_t(image->position), readOnly);
+    if (image->dynamics) {
+        // stand-in: run-time parts of static objects become start-up code
+        // through the static-initializer list of the function-body module.
+        CParser_NotImplemented("initialization code of static objects");
+    }
+}
+
+} // namespace
+
+// ---- entry points ----------------------------------------------------------------
+
+void CInit_ParseDataDefinitionInit(Object *object)
+{
+    if (CurTokenCode == ':') {
+        if (alreadyDefined(object))
+            CError_Error(230, object);
+        CParser_NextToken();
+        object->datatype = DATA_KIND_ABSOLUTE;
+        CInt64 address = CExpr_ParseIntegralConstValue();
+        object->word2 = address.lo;
+        if (object->sclass == SCLASS_EXTERN)
+            return;
+    }
+    if (CurTokenCode == '=' || (copts.cplusplus && CurTokenCode == '(')) {
+        if (alreadyDefined(object))
+            CError_Error(230, object);
+        Initializer *init = CInit_ParseInitializer(object->type, false);
+        CInit_InitializeStaticData(object, init, nullptr, false);
+        if (!(object->qual & Q_VALUE_KNOWN))
+            object->flags |= OBJECT_FLAGS_DEFINED;
+        return;
+    }
+    if (object->sclass == SCLASS_EXTERN || object->datatype == DATA_KIND_ABSOLUTE)
+        return;
+    if (copts.cplusplus) {
+        CInit_InitializeStaticData(object, nullptr, nullptr, false);
+        return;
+    }
+    if (!object->type->size && !CDecl_CheckCompleteType(object->type))
+        return;
+    if (!(object->qual & Q_TENTATIVE)) {
+        auto *node = static_cast<TentativeNode *>(Mem_GlobalAlloc(sizeof(TentativeNode)));
+        *node = TentativeNode{tentativeList, object};
+        tentativeList = node;
+        object->qual |= Q_TENTATIVE;
+    }
+}
+
+void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *, bool)
+{
+    Type *type = object->type;
+    if (!init && object->sclass != SCLASS_EXTERN && isReference(type))
+        CError_Error(125);
+    if (object->sclass == SCLASS_REGISTER) {
+        CError_Error(75);
+        abandon(init);
+        return;
+    }
+    if (isReference(type) || type->kind == TK_CLASS) {
+        // stand-in: references and class objects are bound and constructed
+        // by start-up code, which comes with the function-body module.
+        if (init) {
+            CParser_NotImplemented("initializers of references and class objects");
+            abandon(init);
+        }
+        if (!(object->flags & OBJECT_FLAGS_DEFINED))
+            defineZero(object);
+        return;
+    }
+    if (!init) {
+        defineZero(object);
+        return;
+    }
+    InitImage image;
+    ENode *value = nullptr;
+    switch (init->kind) {
+    case INIT_KIND_ARGS: {
+        auto *list = static_cast<ENodeList *>(init->value);
+        if (!list || list->next) {
+            CError_Error(75);
+            return;
+        }
+        value = list->node;
+        break;
+    }
+    case INIT_KIND_LIST:
+    case INIT_KIND_TOKENS: {
+        InitCursor cursor{};
+        cursor.listMode = init->kind == INIT_KIND_LIST;
+        cursor.element = cursor.listMode ? static_cast<InitElement *>(init->value) : nullptr;
+        CInit_BuildImage(&image, &cursor, type, object->qual, copts.cplusplus);
+        finishBraces(init, &cursor);
+        if (image.abandoned)
+            return;
+        defineImage(object, &image);
+        return;
+    }
+    case INIT_KIND_EXPR: value = static_cast<ENode *>(init->value); break;
+    default: CError_Internal("FrontEnd/C/CInit", __LINE__);
+    }
+
+    if (CInit_FoldConstScalar(object, value))
+        return;
+    CInit_InitImage(&image, type, object->qual);
+    image.dynamicAllowed = copts.cplusplus;
+    if (image.abandoned)
+        return;
+    switch (type->kind) {
+    case TK_ARRAY: CInit_StringToCharArray(&image, CExpr_DecayAndFoldConstObject(value), type); break;
+    case TK_STRUCT: {
+        ENode *v = CExpr_DecayAndFoldConstObject(value);
+        if (v->rtype != type) {
+            CError_Error(75);
+            return;
+        }
+        if (v->type == ECOMPOUNDLITERAL) {
+            CParser_NotImplemented("compound literals");
+            return;
+        }
+        if (!image.dynamicAllowed) {
+            CError_Error(25);
+            return;
+        }
+        CParser_NotImplemented("initialization code of static objects");
+        return;
+    }
+    case TK_INT: case TK_FLOAT: case TK_ENUM: case TK_MEMBERPOINTER: case TK_POINTER: {
+        // The scalar is stored as an element of a one-value list.
+        InitElement element{};
+        element.value = value;
+        InitCursor cursor{};
+        cursor.listMode = 1;
+        cursor.element = &element;
+        CInit_InitElement(&image, &cursor, type, object->qual);
+        break;
+    }
+    default: CError_Error(75); return;
+    }
+    image.position = int32_t(type->size) + image.extraSize;
+    if (image.position == 0 && !copts.gcc_extensions) {
+        CError_Error(75);
+        return;
+    }
+    defineImage(object, &image);
+}
+
+void CInit_InitializeAutoObject(Object *, Initializer *, Statement *, bool)
+{
+    // stand-in: automatic objects are initialized by statements of the
+    // function body, which comes with the function-body module.
+    CParser_NotImplemented("initialization of automatic objects");
+}
+
+// ---- const scalars -------------------------------------------------------------------
+
+bool CInit_FoldConstScalar(Object *object, ENode *value)
+{
+    if (!CParser_IsConstObject(object) || CParser_IsVolatileObject(object))
+        return false;
+    value = CExpr_DecayAndFoldConstObject(value);
+    Type *type = object->type;
+    CInt64 known{};
+    switch (type->kind) {
+    case TK_INT:
+    case TK_ENUM: {
+        if (value->type != EINTCONST || !value->rtype ||
+            (value->rtype->kind != TK_INT && value->rtype->kind != TK_ENUM))
+            return false;
+        ENode *v = CConv_ImplicitConvert(value, type, 0, true);
+        if (v->type != EINTCONST)
+            return false;
+        known = v->intval;
+        break;
+    }
+    case TK_POINTER: {
+        ENode *v = value;
+        while (v->type == ETYPCON && v->left)
+            v = v->left;
+        if (v->type != EINTCONST)
+            return false;
+        known = v->intval;
+        break;
+    }
+    default:
+        // A floating value stays in the object's data.
+        return false;
+    }
+    object->word2 = known.lo;
+    object->word3 = uint32_t(known.hi);
+    object->qual |= Q_VALUE_KNOWN;
+    if (object->datatype == DATA_KIND_LOCAL) {
+        // stand-in: a local constant becomes a file-level static through
+        // the local-declaration module.
+        CParser_NotImplemented("local constants");
+        return true;
+    }
+    if (object->sclass != SCLASS_STATIC || (object->flags & OBJECT_FLAGS_REFERENCED))
+        CInit_EmitConstObjectData(object);
+    return true;
+}
+
+void CInit_EmitConstObjectData(Object *object)
+{
+    if (object->flags & OBJECT_FLAGS_DEFINED)
+        return;
+    if (precompiling())
+        for (DeferredData *d = deferredList; d; d = d->next)
+            if (d->object == object)
+                return;
+    Type *type = object->type;
+    uint8_t bytes[8] = {};
+    CInt64 value{object->word2, int32_t(object->word3)};
+    switch (type->kind) {
+    case TK_INT: CMach_InitIntMem(type, value, bytes); break;
+    case TK_ENUM: {
+        Type *u = static_cast<EnumType *>(type)->underlying;
+        CMach_InitIntMem(u ? u : &stsignedint, value, bytes);
+        break;
+    }
+    case TK_POINTER: CMach_InitIntMem(&stunsignedlong, value, bytes); break;
+    default: CError_Internal("FrontEnd/C/CInit", __LINE__);
+    }
+    CInit_DeclareDataCore(object, bytes, nullptr, type->size,
+                          copts.readonly_strings && CParser_IsReadOnlyType(type, object->qual));
+}
+
+// ---- data definition ------------------------------------------------------------------
+
+InitReloc *CInit_CopyRelocList(const InitReloc *list)
+{
+    InitReloc *head = nullptr, **tail = &head;
+    for (; list; list = list->next) {
+        auto *copy = static_cast<InitReloc *>(Mem_GlobalAlloc(sizeof(InitReloc)));
+        *copy = *list;
+        copy->next = nullptr;
+        *tail = copy;
+        tail = &copy->next;
+    }
+    return head;
+}
+
+void CInit_DeclareDataCore(Object *object, const void *data, InitReloc *relocs, uint32_t size, bool readOnly)
+{
+    if (precompiling()) {
+        if (object->sclass != SCLASS_STATIC && !(object->qual & (Q_SELECTANY | Q_WEAK)) &&
+            !(CParser_IsConstObject(object) && copts.cpp_extensions))
+            CError_Error(81);
+        auto *d = static_cast<DeferredData *>(Mem_GlobalAlloc(sizeof(DeferredData)));
+        void *copy = nullptr;
+        if (data) {
+            copy = Mem_GlobalAlloc(size ? size : 1);
+            std::memcpy(copy, data, size);
+        }
+        *d = DeferredData{deferredList, object, copy, CInit_CopyRelocList(relocs),
+                          copts.readonly_strings && readOnly ? -int32_t(size) : int32_t(size)};
+        deferredList = d;
+        for (InitReloc *r = relocs; r; r = r->next)
+            r->target->flags |= OBJECT_FLAGS_REFERENCED;
+        object->flags |= OBJECT_FLAGS_REFERENCED;
+        return;
+    }
+    object->flags |= OBJECT_FLAGS_DEFINED;
+    if (CError_AnyErrors)
+        return;
+    // Every object the data points at is referenced: a static constant
+    // whose value was kept gets its data now.
+    for (InitReloc *r = relocs; r; r = r->next) {
+        r->target->flags |= OBJECT_FLAGS_REFERENCED | OBJECT_FLAGS_NEEDED;
+        if ((r->target->qual & Q_VALUE_KNOWN) && r->target->datatype == DATA_KIND_DATA)
+            CInit_EmitConstObjectData(r->target);
+    }
+    ObjGenDataReloc *list = nullptr, **tail = &list;
+    for (InitReloc *r = relocs; r; r = r->next) {
+        auto *g = static_cast<ObjGenDataReloc *>(Mem_GlobalAlloc(sizeof(ObjGenDataReloc)));
+        *g = ObjGenDataReloc{nullptr, r->offset, r->target, r->addend};
+        *tail = g;
+        tail = &g->next;
+    }
+    uint32_t qual = object->qual;
+    if (readOnly)
+        ObjGen_WriteConstData(object, data, list, size);
+    else
+        ObjGen_WriteDataObject(object, data, list, size);
+    object->qual = qual;
+}
+
+void CInit_DeclareData(Object *object, const void *data, InitReloc *relocs, uint32_t size)
+{
+    CInit_DeclareDataCore(object, data, relocs, size, false);
+}
+
+void CInit_DeclareReadOnlyData(Object *object, const void *data, InitReloc *relocs, uint32_t size)
+{
+    CInit_DeclareDataCore(object, data, relocs, size, true);
+}
+
+void CInit_Init()
+{
+    deferredList = nullptr;
+    tentativeList = nullptr;
+    CInit_ResetPools();
+}
+
+void CInit_DefineTentativeObjects()
+{
+    for (TentativeNode *n = tentativeList; n; n = n->next)
+        if (!(n->object->flags & OBJECT_FLAGS_DEFINED))
+            defineZero(n->object);
+    tentativeList = nullptr;
+}
+
+void CInit_EmitDeferredPCHData()
+{
+    if (precompiling())
+        return;
+    for (DeferredData *d = deferredList; d; d = d->next)
+        if (d->object->flags & OBJECT_FLAGS_NEEDED)
+            CInit_DeclareDataCore(d->object, d->data, d->relocs, uint32_t(d->size < 0 ? -d->size : d->size), d->size < 0);
+    deferredList = nullptr;
+}

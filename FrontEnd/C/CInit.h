@@ -1,13 +1,149 @@
-// Initializers and data definitions.
+// Initializers and data definitions: what an object holds when the program
+// starts (a data image with relocations, handed to object output) or when
+// control reaches its declaration (initialization code), the C tentative
+// definitions, and the pools that give string literals and constant blocks
+// an object of their own.
 #pragma once
 
 #include <cstdint>
 
-struct Object;
+#include "FrontEnd/C/CInt64.h"
+#include "FrontEnd/Common/CPrepLexer.h"
 
-// ---- stand-in until data definitions land --------------------------------
-// Defines `object` with `size` bytes of data (null: zero data) and its
-// relocations; until data output is built it reports that it is not
-// implemented (CInit.cpp).
-void CInit_DeclareData(Object *object, const void *data, void *relocations, uint32_t size);
-// ---- end of the stand-in -------------------------------------------------
+struct ENode;
+struct ENodeList;
+struct NameNode;
+struct Object;
+struct Statement;
+struct Type;
+
+// ---- parsed initializers -------------------------------------------------
+
+enum : uint8_t {
+    INIT_KIND_EXPR = 0,       // = expression
+    INIT_KIND_ARGS = 1,       // ( expression list )
+    INIT_KIND_LIST = 2,       // = { ... } parsed ahead
+    INIT_KIND_TOKENS = 3,     // = { ... } still in the token stream (current: the first token inside)
+};
+
+struct Designator {
+    ENode *firstIndex;   // [i] or the first of [i ... j]; null for a member
+    ENode *lastIndex;    // the last of a range; null otherwise
+    NameNode *member;    // .name or name:; null for an index
+};
+
+// One element of a parsed brace list: a value, a nested list (or {}), or a
+// designator naming what the next element initializes.
+struct InitElement {
+    InitElement *next;
+    InitElement *nested;
+    ENode *value;
+    Designator *designator;
+    SourceRef position;
+};
+
+struct Initializer {
+    void *value;   // kind 0: ENode*; 1: ENodeList*; 2: first InitElement* (null for {}); 3: unused
+    uint8_t kind;
+};
+
+// ---- the image -----------------------------------------------------------
+
+// An address patched into the image: the pointer at `offset` gets the
+// target's address plus `addend` (the bytes there stay zero).
+struct InitReloc {
+    InitReloc *next;
+    Object *target;
+    uint32_t offset;
+    int32_t addend;
+};
+
+// A part the image cannot hold, done by code: a value that is no constant,
+// or a member that needs construction (value null).
+struct DynamicInit {
+    DynamicInit *next;
+    Type *type;
+    ENode *value;
+    uint32_t offset;
+};
+
+// The image of one object under construction. The bytes are one block
+// that grows geometrically while an array of unknown bound is filled; every
+// store goes through a bounds check, so nothing is ever written past it.
+struct InitImage {
+    uint8_t *data;
+    int32_t position;   // write position within the object; the total size when finished
+    int32_t capacity;
+    int32_t extraSize;  // bytes past the declared type (flexible array member)
+    DynamicInit *dynamics;  // in initializer order
+    InitReloc *relocs;      // newest first
+    uint8_t dynamicAllowed;
+    uint8_t abandoned;  // the image could not be made; the initializer is passed over
+};
+
+// The reading position in an initializer: a parsed list or the token stream.
+struct InitCursor {
+    InitElement *element;  // list mode: the current element
+    ENode *ahead;          // token mode: the value already read
+    uint8_t listMode;
+};
+
+// ---- entry points ----------------------------------------------------------
+
+void CInit_ParseDataDefinitionInit(Object *object);
+void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *insertAfter, bool localStatic);
+void CInit_InitializeAutoObject(Object *object, Initializer *init, Statement *insertAfter, bool keepTemporary);
+
+// ---- parsing ----------------------------------------------------------------
+
+Initializer *CInit_ParseInitializer(Type *type, bool parseBracesAhead);
+InitElement *CInit_ParseBraceList();
+bool CInit_ParseDesignator(Designator *out);
+ENode *CInit_ParseInitValue(ENode *node);
+
+// ---- the image ----------------------------------------------------------------
+
+void CInit_InitImage(InitImage *image, Type *type, uint32_t qual);
+void CInit_BuildImage(InitImage *image, InitCursor *cursor, Type *type, uint32_t qual, bool dynamicAllowed);
+void CInit_InitElement(InitImage *image, InitCursor *cursor, Type *type, uint32_t qual);
+void CInit_InitArray(InitImage *image, InitCursor *cursor, Type *type, uint32_t qual, bool elided);
+void CInit_InitStruct(InitImage *image, InitCursor *cursor, Type *type, uint32_t qual, bool elided);
+void CInit_InitClass(InitImage *image, InitCursor *cursor, Type *type, uint32_t qual, bool elided);
+void CInit_StringToCharArray(InitImage *image, ENode *value, Type *arrayType);
+void CInit_StorePointerValue(InitImage *image, ENode *value, Type *type, uint32_t qual);
+uint32_t CInit_FillArrayRange(InitImage *image, InitCursor *cursor, Type *arrayType, uint32_t qual,
+                              uint32_t elementSize, int32_t base, uint32_t first, uint32_t last, bool unknownBound);
+bool CInit_GetConstAddress(ENode *expr, Object **object, CInt64 *offset, bool localsAllowed);
+
+// ---- initialization code ------------------------------------------------------
+
+bool CInit_FoldConstScalar(Object *object, ENode *value);
+void CInit_EmitConstObjectData(Object *object);
+
+// ---- data definition ----------------------------------------------------------
+
+void CInit_DeclareDataCore(Object *object, const void *data, InitReloc *relocs, uint32_t size, bool readOnly);
+void CInit_DeclareData(Object *object, const void *data, InitReloc *relocs, uint32_t size);
+void CInit_DeclareReadOnlyData(Object *object, const void *data, InitReloc *relocs, uint32_t size);
+InitReloc *CInit_CopyRelocList(const InitReloc *list);
+void CInit_Init();
+void CInit_DefineTentativeObjects();
+void CInit_EmitDeferredPCHData();
+
+// ---- pooled constants and string pools ----------------------------------------
+
+struct PooledBlock {
+    PooledBlock *next;
+    Object *object;
+    uint32_t offset;
+    const uint8_t *bytes;
+    uint32_t size;
+    uint8_t pascal;
+    uint8_t wide;
+};
+
+Object *CInit_DeclarePooledData(const void *bytes, uint32_t size, bool pascal, bool wide);
+void CInit_RewriteStringLiteral(ENode *node);
+PooledBlock *CInit_PoolString(const void *bytes, uint32_t size, bool pascal);
+PooledBlock *CInit_PoolWideString(const void *bytes, uint32_t size);
+void CInit_FlushStringPools();

@@ -1,10 +1,14 @@
 #include "FrontEnd/C/CMangler.h"
 
+#include <cstring>
 #include <string>
 
 #include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CErrorFormat.h"
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/NameTable.h"
 
 NameNode *CMangler_ConstructorName = nullptr;
@@ -27,21 +31,83 @@ NameNode *CMangler_OperatorCode(int16_t token)
     }
 }
 
-// Stand-in until the decorator is built: the C form ('_' before the name),
-// and for C++ linkage a name that two objects share exactly when their
-// names and types print alike.
+namespace {
+
+// The C name of a function: the calling convention's prefix, the name and,
+// for __stdcall and __fastcall, the bytes of the arguments.
+std::string cFunctionName(const Object *object)
+{
+    const auto *ft = object->type && object->type->kind == TK_FUNC ? static_cast<const FunctionType *>(object->type)
+                                                                   : nullptr;
+    uint16_t call = ft ? ft->attributes : 0;
+    std::string text;
+    if (!copts.old_mmcall_mangling && !(call & (FUNC_CALL_STDCALL | FUNC_CALL_CDECL | FUNC_CALL_FASTCALL)))
+        text = (call & FUNC_CALL_3DCALL) ? "3@" : (call & FUNC_CALL_SSECALL) ? "4@" : (call & FUNC_CALL_SSE2CALL) ? "5@" : "_";
+    else
+        text = (call & FUNC_CALL_FASTCALL) ? "@" : "_";
+    text += object->name ? object->name->text : "";
+    if (ft && (call & (FUNC_CALL_STDCALL | FUNC_CALL_FASTCALL))) {
+        uint32_t bytes = 0;
+        if (ft->args != &CDecl_EllipsisParam && ft->args != &CDecl_OldStyleParam)
+            for (const FunctionParam *p = ft->args; p; p = p->next)
+                if (p->type)
+                    bytes += (p->type->size + 3) & ~3u;
+        text += "@" + std::to_string(bytes);
+    }
+    return text;
+}
+
+// stand-in: the decorated form of a C++ name waits for the name decorator; a
+// name that two objects share exactly when their names and types print
+// alike keeps them apart until then.
+std::string cppStandInName(const Object *object)
+{
+    return std::string("_") + (object->name ? object->name->text : "") + "@" +
+           CError_GetTypeName(object->type, 0, 1);
+}
+
+} // namespace
+
 NameNode *CMangler_GetLinkName(Object *object)
 {
-    if (object->linkName && object->datatype != DATA_KIND_ALIAS)
+    object = CParser_ResolveAlias(object);
+    switch (object->datatype) {
+    case DATA_KIND_LOCAL:
+    case DATA_KIND_ABSOLUTE:
+        return object->name;
+    case DATA_KIND_EXPR:
+        CError_Internal("FrontEnd/C/CMangler", __LINE__);
+    default:
+        break;
+    }
+    if (object->datatype > DATA_KIND_LABEL)
+        CError_Internal("FrontEnd/C/CMangler", __LINE__);
+    if (object->linkName)
         return static_cast<NameNode *>(object->linkName);
-    std::string text = "_";
-    text += object->name ? object->name->text : "";
-    if (object->qual & Q_CPP_LINKAGE)
-        text += std::string("@") + CError_GetTypeName(object->type, 0, 1);
-    NameNode *name = NameTable_GetName(text.c_str());
-    if (object->datatype != DATA_KIND_ALIAS)
-        object->linkName = name;
-    return name;
+    std::string text;
+    const char *name = object->name ? object->name->text : "";
+    if (object->datatype == DATA_KIND_DATA) {
+        if (object->qual & Q_DLLIMPORT)
+            text = "__imp_";
+        if (name[0] == '?' || name[0] == '@')
+            text += name;
+        else if (object->qual & Q_CPP_LINKAGE)
+            text += cppStandInName(object);
+        else
+            text += std::string("_") + name;
+    } else if (object->datatype == DATA_KIND_LABEL) {
+        text = std::string("@") + name + "$" + std::to_string(CParser_GetUniqueID());
+    } else {
+        const auto *ft = object->type && object->type->kind == TK_FUNC
+                             ? static_cast<const FunctionType *>(object->type) : nullptr;
+        if (ft && (ft->attributes & FUNC_ATTR_DLLIMPORT))
+            text = "__imp_";
+        bool isMain = object->nspace == CScope_GlobalNamespace && !std::strcmp(name, "main");
+        text += (object->qual & Q_CPP_LINKAGE) && !isMain ? cppStandInName(object) : cFunctionName(object);
+    }
+    NameNode *result = NameTable_GetName(text.c_str());
+    object->linkName = result;
+    return result;
 }
 
 // Stand-in: the constructor, destructor and copy-assignment names.

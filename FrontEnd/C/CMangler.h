@@ -19,8 +19,11 @@ const char *CMangler_GetOperatorName(NameNode *name);
 NameNode *CMangler_OperatorCode(int16_t token);
 
 // The object's link name, cached in the object; equal link names are one
-// interned record. So far '_' before the name for C linkage and,
-// for C++ linkage, that joined with the printed type.
+// interned record. C names: '_' before the name ("__imp_" first for an
+// imported object), functions by their calling convention ('@' and
+// "@bytes" for __fastcall, "@bytes" after __stdcall names). C++ linkage
+// keeps a stand-in form (the name joined with the printed type) until the
+// name decorator is built.
 NameNode *CMangler_GetLinkName(Object *object);
 
 // Interns the special member names.

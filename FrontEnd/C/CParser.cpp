@@ -1,6 +1,8 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CFunc.h"
 
+#include "FrontEnd/C/CInit.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -1082,6 +1084,7 @@ void CParser_Init()
     CError_Trap = nullptr;
     CParser_ResetTopLevel();
     CExpr_ResetState();
+    CInit_Init();
     CDecl_InitArgumentRecords();
     // The exception-handling front end's record and the representation of
     // a pointer to member function.
@@ -1103,6 +1106,7 @@ void CParser_Init()
 
 void CParser_Cleanup()
 {
+    CInit_Init();
     CScope_Cleanup();
     CParser_ResetTopLevel();
     CParser_Runtime = {};

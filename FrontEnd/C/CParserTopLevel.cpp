@@ -5,6 +5,7 @@
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CPrep.h"
 
 void CParser_ParseTranslationUnit()
@@ -29,8 +30,10 @@ void CParser_ParseTranslationUnit()
     }
     copts.defer_codegen = 0;
     CParser_EndDeclaration(true);
-    // The deferred inline functions, the class thunks and the tentative
-    // definitions join here, in that order, as their subsystems are built.
+    // The deferred inline functions and the class thunks join here, before
+    // the tentative definitions, as their subsystems are built.
+    CInit_DefineTentativeObjects();
+    CInit_EmitDeferredPCHData();
     CompilerRequestState *state = Compiler_CurrentState;
     if (!(state && state->precompiling))
         CParser_EndDeclaration(true);

@@ -17,7 +17,6 @@
 #include "Src/Library/PluginAPI.h"
 #include "Src/Library/PluginOS.h"
 #include "BackEnd/Common/Coff/ObjGen.h"
-#include "BackEnd/Common/Coff/ObjGenStandIn.h"
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "FrontEnd/C/CFunc.h"
 
@@ -173,9 +172,9 @@ bool CPrep_CompileFile(CompilerRequestState* state)
             CPrep_DefinePredefinedMacros(state);
             CParser_Init();
             parserStarted = true;
+            ObjGen_Setup();
             // A syntax check runs no code generation.
             if (state->request == 0 && !gPreprocessOnly && !state->syntaxCheckOnly && !state->precompiling) {
-                ObjGen_Setup();
                 CodeGen_Setup();
                 backEndStarted = true;
             }
@@ -260,10 +259,9 @@ bool CPrep_CompileFile(CompilerRequestState* state)
                            static_cast<long>(Mem_TotalPoolSize()), static_cast<long>(Mem_GlobalPoolSize()),
                            static_cast<long>(PluginOS_Clock() - start), name);
         }
-        if (backEndStarted) {
+        if (backEndStarted)
             CodeGen_Cleanup();
-            ObjGen_Cleanup();
-        }
+        ObjGen_Cleanup();
         CFunc_Cleanup();
         if (parserStarted)
             CParser_Cleanup();

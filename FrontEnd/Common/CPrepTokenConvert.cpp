@@ -28,6 +28,8 @@ KeywordEntry* gKeywords[kKeywordBuckets];
 // Integral type codes of constants.
 enum : std::int16_t {
     kTypeChar = 2,
+    kTypeWChar = 4,
+    kTypeUShort = 6,
     kTypeInt = 7,
     kTypeUInt = 8,
     kTypeLong = 9,
@@ -187,6 +189,19 @@ void PutElement(std::uint8_t* at, std::uint32_t value, std::uint32_t size)
 {
     for (std::uint32_t i = 0; i < size; ++i)
         at[i] = std::uint8_t(value >> (8 * i));
+}
+
+// The element type of a wide string by its element size, as the literal-type
+// callback gives it (stand-in for that callback: narrow strings and
+// character constants keep the callback's default).
+std::int16_t WideElementCode(std::uint32_t size)
+{
+    switch (size) {
+    case 1: return kTypeChar;
+    case 2: return copts.cplusplus && copts.wchar_type ? kTypeWChar : kTypeUShort;
+    case 4: return kTypeInt;
+    default: return kTypeLongLong;
+    }
 }
 
 }  // namespace
@@ -528,7 +543,7 @@ void parselit(const LexToken* token, Token* out)
             PutElement(buffer + used++ * elem, 0, elem);
         }
         out->code = token->code == -12 ? -4 : -5;
-        out->subCode = kTypeChar;
+        out->subCode = out->code == -4 ? std::int16_t(kTypeChar) : WideElementCode(elem);
         out->text = reinterpret_cast<const char*>(buffer);
         out->textLength = (used * elem) | (pascal ? 0x80000000u : 0);
         return;
@@ -554,6 +569,7 @@ void parselit(const LexToken* token, Token* out)
     out->subCode = kTypeChar;
     out->integer = CInt64_FromULongLong(value);
 }
+
 
 std::int16_t lexer_convert_token(const LexToken* token, Token* out, bool asmNumbers, bool lookUpKeywords)
 {

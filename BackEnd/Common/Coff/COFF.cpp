@@ -9,6 +9,8 @@
 
 #include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/X86Asm.h"
+#include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "Src/Library/PluginOS.h"
@@ -22,7 +24,13 @@ struct WriterState {
     std::vector<COFFSymbol *> symbols;
     std::unordered_multimap<NameNode *, uint32_t> byName;
     std::string strings;  // after the four size bytes
-    std::string fileName;
+    NameNode *mainFile = nullptr;       // the main source file's path
+    NameNode *currentFile = nullptr;
+    NameNode *lastFileSymbolFile = nullptr;
+    NameNode *lastSourceArgument = nullptr;
+    bool sourceGiven = false;
+    int32_t lastFileSymbol = -1;
+    uint32_t fileSymbols = 0;
     COFFSection *drectve = nullptr;
     std::vector<uint8_t> pendingLines;
     uint32_t pendingCount = 0;
@@ -51,16 +59,75 @@ void put32(std::vector<uint8_t> &out, uint32_t v) {
         out.push_back(uint8_t(v >> (8 * i)));
 }
 
+// The name a ".file" record gives a file: its path, or its last component
+// unless symfullpath is on.
+std::string fileRecordName(NameNode *file) {
+    std::string name = file ? file->text : "";
+    if (!copts.symfullpath) {
+        size_t slash = name.find_last_of("/\\");
+        if (slash != std::string::npos)
+            name = name.substr(slash + 1);
+    }
+    return name;
+}
+
+// A ".file" record for the current file, chained to the previous one. A
+// record that no symbol followed is replaced (the very first one stays).
+void addFileSymbol() {
+    if (W.currentFile == W.lastFileSymbolFile && W.fileSymbols)
+        return;
+    W.lastFileSymbolFile = W.currentFile;
+    if (W.fileSymbols >= 2 && !W.symbols.empty() && W.symbols.back()->storageClass == 103) {
+        uint32_t index = uint32_t(W.symbols.size() - 1);
+        auto range = W.byName.equal_range(NameTable_GetName(".file"));
+        bool found = false;
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second == index) {
+                W.byName.erase(it);
+                found = true;
+                break;
+            }
+        if (!found)
+            fail("COFF_RemoveLastName", 506);
+        delete W.symbols.back();
+        W.symbols.pop_back();
+        --W.fileSymbols;
+        // The record before it is the last one again.
+        W.lastFileSymbol = -1;
+        for (size_t i = W.symbols.size(); i-- > 0;)
+            if (W.symbols[i]->storageClass == 103) {
+                W.lastFileSymbol = int32_t(i);
+                break;
+            }
+    }
+    std::string name = fileRecordName(W.currentFile);
+    uint32_t index = COFF_AddSymbol(103, NameTable_GetName(".file"), -2, 0, uint8_t((name.size() + 1 + 17) / 18), false);
+    W.symbols[index]->nameNode = NameTable_GetName(name.c_str());
+    if (W.lastFileSymbol >= 0)
+        W.symbols[uint32_t(W.lastFileSymbol)]->value = index;
+    W.lastFileSymbol = int32_t(index);
+    ++W.fileSymbols;
+}
+
 }  // namespace
+
+void COFF_SetSourceFile(NameNode *file, uint32_t) {
+    if (W.sourceGiven && W.currentFile && file == W.lastSourceArgument)
+        return;
+    W.sourceGiven = true;
+    W.lastSourceArgument = file;
+    W.currentFile = file ? file : W.mainFile;
+    addFileSymbol();
+}
 
 void COFF_Init() {
     COFF_Cleanup();
     W.drectve = COFF_CreateSection(".drectve", 0x00100A00, 0, 0);
     // The first symbol is always the main file's ".file" record.
     CompilerRequestState *state = Compiler_CurrentState;
-    const char *file = state && state->mainFileSpec.path[0] ? PluginOS_StaticFileName(state->mainFileSpec.path) : "";
-    W.fileName = file;
-    COFF_AddSymbol(103, NameTable_GetName(".file"), -2, 0, uint8_t((W.fileName.size() + 1 + 17) / 18), false);
+    W.mainFile = NameTable_GetName(state && state->mainFileSpec.path[0] ? state->mainFileSpec.path : "");
+    W.currentFile = W.mainFile;
+    addFileSymbol();
 }
 
 void COFF_Cleanup() {
@@ -77,6 +144,10 @@ COFFSection *COFF_CreateSectionHash(NameNode *name, uint32_t characteristics, ui
                                     uint16_t associated) {
     if (!name)
         fail("COFF_CreateSectionHash", 182);
+    if (W.sections.size() >= 65535) {
+        X86Error_Report(96, 0, 65535);
+        CError_JumpToRecovery();
+    }
     auto *s = new COFFSection();
     std::memset(s->name, 0, sizeof s->name);
     size_t len = std::strlen(name->text);
@@ -169,7 +240,27 @@ const char *COFF_GetExtName(uint32_t index) {
 void COFF_Relocate(COFFSection *section, uint32_t offset, uint32_t symbol, uint16_t type) {
     if (symbol == 0 || symbol >= W.symbols.size())
         fail("COFF_Relocate", 1244);
-    section->relocs.push_back({offset, symbol, type});
+    std::vector<COFFRelocRecord> &relocs = section->relocs;
+    if (relocs.size() < 65535 && !(section->characteristics & 0x01000000)) {
+        relocs.push_back({offset, symbol, type});
+        return;
+    }
+    // The overflow form: the header's count stays 0xFFFF and a first record
+    // counts all records, itself included.
+    if (!(section->characteristics & 0x01000000)) {
+        section->characteristics |= 0x01000000;
+        relocs.insert(relocs.begin(), COFFRelocRecord{uint32_t(relocs.size()) + 1, 0, 0});
+    }
+    COFFRelocRecord &head = relocs.front();
+    if (head.symbol != 0 || head.type != 0)
+        fail("COFF_Relocate", 1269);
+    if (head.offset == 0xFFFFFFFF) {
+        const char *name = section->nameNode ? section->nameNode->text : "";
+        X86Error_Report(75, 0, name, 0xFFFFFFFFu);
+        CError_JumpToRecovery();
+    }
+    ++head.offset;
+    relocs.push_back({offset, symbol, type});
 }
 
 void COFF_AddExportDirective(const char *name, bool data) {
@@ -227,7 +318,7 @@ void COFF_EndFunctionLines(COFFSection *section) {
     COFF_ResetLineState();
 }
 
-std::vector<uint8_t> EndObj() {
+std::vector<uint8_t> EndObj(COFFImageSums *sums) {
     // The linker directives of the comment pragmas go in without their NUL.
     if (W.drectve) {
         const char *directives = CodeGen_GetDirectiveText();
@@ -254,6 +345,7 @@ std::vector<uint8_t> EndObj() {
     std::vector<uint32_t> rawOffset(W.sections.size()), relocOffset(W.sections.size()),
         lineOffset(W.sections.size());
     uint32_t offset = uint32_t(20 + 40 * W.sections.size());
+    COFFImageSums sum{};
     for (size_t i = 0; i < W.sections.size(); ++i) {
         COFFSection *s = W.sections[i];
         if (s->data)
@@ -265,13 +357,27 @@ std::vector<uint8_t> EndObj() {
         offset += 6u * s->lineCount;
         relocOffset[i] = s->relocs.empty() ? 0 : offset;
         offset += uint32_t(10 * s->relocs.size());
+        if (!(s->characteristics & 0x02000000)) {
+            if (s->characteristics & 0x20)
+                sum.code += s->rawSize;
+            if (s->characteristics & 0x40)
+                sum.initialised += s->rawSize;
+            if (s->characteristics & 0x80)
+                sum.uninitialised += s->rawSize;
+        }
     }
+    if (sums)
+        *sums = sum;
     uint32_t symbolOffset = count ? offset : 0;
 
     std::vector<uint8_t> out;
     put16(out, 0x014C);
     put16(out, uint32_t(W.sections.size()));
-    put32(out, uint32_t(std::time(nullptr)));
+    // Seconds since 1970 in local time.
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    put32(out, uint32_t(int64_t(now) + local.tm_gmtoff));
     put32(out, symbolOffset);
     put32(out, count);
     put16(out, 0);
@@ -285,7 +391,7 @@ std::vector<uint8_t> EndObj() {
         put32(out, rawOffset[i]);
         put32(out, relocOffset[i]);
         put32(out, lineOffset[i]);
-        put16(out, uint32_t(s->relocs.size()));
+        put16(out, s->relocs.size() > 0xFFFF ? 0xFFFF : uint32_t(s->relocs.size()));
         put16(out, s->lineCount);
         put32(out, s->characteristics);
     }
@@ -299,11 +405,16 @@ std::vector<uint8_t> EndObj() {
             put32(out, mapped);
             out.insert(out.end(), s->lines.begin() + 4, s->lines.end());
         }
-        for (const COFFRelocRecord &r : s->relocs) {
+        bool overflow = (s->characteristics & 0x01000000) != 0;
+        for (size_t k = 0; k < s->relocs.size(); ++k) {
+            const COFFRelocRecord &r = s->relocs[k];
+            bool countRecord = overflow && k == 0;
+            if (r.symbol == 0 && !countRecord)
+                fail("OutputRelocs", 841);
             if (r.symbol >= W.symbols.size())
                 fail("OutputRelocs", 845);
             put32(out, r.offset);
-            put32(out, outIndex[r.symbol]);
+            put32(out, countRecord ? 0 : outIndex[r.symbol]);
             put16(out, r.type);
         }
     }
@@ -311,7 +422,9 @@ std::vector<uint8_t> EndObj() {
         if (sym->supersededBy)
             continue;
         out.insert(out.end(), sym->name, sym->name + 8);
-        put32(out, sym->value);
+        // A ".file" record names the next one by its output index.
+        put32(out, sym->storageClass == 103 && sym->value < outIndex.size() && sym->value ? outIndex[sym->value]
+                                                                                        : sym->value);
         put16(out, uint16_t(sym->section));
         put16(out, sym->type);
         out.push_back(sym->storageClass);
@@ -319,7 +432,7 @@ std::vector<uint8_t> EndObj() {
         if (sym->auxCount == 0)
             continue;
         if (sym->storageClass == 103) {
-            std::string name = W.fileName;
+            std::string name = sym->nameNode ? sym->nameNode->text : "";
             name.resize(size_t(sym->auxCount) * 18, '\0');
             out.insert(out.end(), name.begin(), name.end());
             continue;
@@ -332,7 +445,7 @@ std::vector<uint8_t> EndObj() {
             fail("EndObj", 1195);
         std::vector<uint8_t> aux;
         put32(aux, section->rawSize);
-        put16(aux, uint32_t(section->relocs.size()));
+        put16(aux, section->relocs.size() > 0xFFFF ? 0xFFFF : uint32_t(section->relocs.size()));
         put16(aux, section->lineCount);
         put32(aux, 0);
         put16(aux, section->associated);

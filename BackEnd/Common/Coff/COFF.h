@@ -2,10 +2,8 @@
 // the string table of one i386 COFF object, laid out and written at the end
 // of the file's compile.
 //
-// stand-in: only what the object generator's code path needs is built here
-// (sections, symbols with superseding, relocations, function line numbers
-// without the .bf/.lf/.ef records, the image); the debug-section services
-// and the relocation-overflow form come with the writer's own work.
+// stand-in: function line numbers are written without their .bf/.lf/.ef
+// symbols; they come with the debug-record writers.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +29,16 @@ struct COFFSection {
     uint16_t number;
     uint16_t associated;
     uint32_t symbol;
-    std::vector<COFFRelocRecord> relocs;
+    std::vector<COFFRelocRecord> relocs;  // past 65535: the first record holds the count
     COFFSection *next;
+};
+
+// The raw-data sums of an image's sections by kind (discardable sections
+// are not counted).
+struct COFFImageSums {
+    uint32_t code;
+    uint32_t initialised;
+    uint32_t uninitialised;
 };
 
 struct COFFSymbol {
@@ -65,6 +71,9 @@ uint32_t COFF_FindOrAddSymbolByName(uint8_t storageClass, const char *name, int1
 const char *COFF_GetExtName(uint32_t index);
 void COFF_Relocate(COFFSection *section, uint32_t offset, uint32_t symbol, uint16_t type);
 void COFF_AddExportDirective(const char *name, bool data);
+// The file that the following symbols come from (null: the main file):
+// a ".file" record when it changed. The time is not used by this format.
+void COFF_SetSourceFile(NameNode *file, uint32_t modificationTime);
 void COFF_ResetLineState();
 void COFF_AddLine(COFFSection *section, NameNode *file, uint32_t line, uint32_t address);
 // Before the lines move into the section: the first record names the
@@ -72,4 +81,4 @@ void COFF_AddLine(COFFSection *section, NameNode *file, uint32_t line, uint32_t 
 void COFF_AddDebug(uint32_t functionSymbol, COFFSection *section);
 void COFF_EndFunctionLines(COFFSection *section);
 // Lays the object out; the image is the file's object data.
-std::vector<uint8_t> EndObj();
+std::vector<uint8_t> EndObj(COFFImageSums *sums = nullptr);

@@ -9,6 +9,8 @@
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
@@ -27,6 +29,7 @@ struct GenState {
     COFFSection *data = nullptr;
     COFFSection *rdata = nullptr;
     COFFSection *bss = nullptr;
+    COFFSection *tls = nullptr;
     std::vector<ObjGenRef> refs;
     ObjGenReloc *head = nullptr, *tail = nullptr;
     std::vector<ObjGenReloc *> owned;
@@ -88,6 +91,13 @@ bool isCodeLike(const Object *object) {
            (object->type && object->type->kind == TK_LABEL);
 }
 
+const char *const kDefaultSlots[8] = {nullptr, ".text", ".data", ".bss", nullptr, nullptr, ".CRT$XCU", ".rdata"};
+
+void setDefaultSlots() {
+    for (int k = 0; k < 8; ++k)
+        G.slots[k] = kDefaultSlots[k] ? NameTable_GetName(kDefaultSlots[k]) : nullptr;
+}
+
 COFFSection *sharedSection(COFFSection *&slot, int kind, uint32_t characteristics) {
     if (!slot)
         slot = newSection(G.slots[kind], characteristics, 0, 0);
@@ -107,11 +117,30 @@ void appendAligned(COFFSection *section, uint32_t alignment, const void *bytes, 
 
 void writeDataToSection(Object *object, const void *data, ObjGenDataReloc *relocs, uint32_t size, bool ownSection,
                         bool readOnly) {
+    if (!G.slots[1])
+        setDefaultSlots();
+    NameNode *linkName = CMangler_GetLinkName(object);
+    // An imported object is defined elsewhere: only its import slot is named.
+    if (object->qual & Q_DLLIMPORT) {
+        if (data) {
+            CError_Error(230, object);
+            return;
+        }
+        if (linkName->number < 0)
+            linkName->number = int32_t(ObjGen_AddExternRef(linkName->text));
+        return;
+    }
+    if (object->datatype == DATA_KIND_ABSOLUTE) {
+        COFF_AddSymbol(isInternal(object) ? 3 : 2, linkName, -1, object->word2, 0, false);
+        return;
+    }
+    if ((object->qual & Q_DLLEXPORT) && object->sclass != SCLASS_STATIC)
+        COFF_AddExportDirective(linkName->text, true);
     int16_t align = CMach_GetObjectAlign(object);
     uint32_t alignment = align > 0 ? uint32_t(align) : 1;
     bool internal = !(object->qual & (kSelectAny | kWeak)) && isInternal(object);
-    bool mergeable = (object->qual & (kSelectAny | kWeak)) != 0 || !data;  // C linkage: names come without C++ linkage (stand-in)
-    bool initialised = data != nullptr || std::strcmp(G.slots[readOnly ? 7 : 2]->text, readOnly ? ".rdata" : ".data") ||
+    bool mergeable = (object->qual & (kSelectAny | kWeak)) != 0 || (!data && !(object->qual & Q_CPP_LINKAGE));
+    bool initialised = (object->qual & Q_THREAD) || data != nullptr || std::strcmp(G.slots[readOnly ? 7 : 2]->text, readOnly ? ".rdata" : ".data") ||
                        alignment > 8;
     int baseSlot = 3;
     uint32_t base = 0xC0000080;
@@ -120,7 +149,11 @@ void writeDataToSection(Object *object, const void *data, ObjGenDataReloc *reloc
         base = readOnly ? 0x40000040 : 0xC0000040;
     }
     COFFSection *section = nullptr;
-    if (ownSection || (mergeable && initialised) || (copts.sect_per_datum && initialised)) {
+    if (object->qual & Q_THREAD) {
+        if (!G.tls)
+            G.tls = newSection(NameTable_GetName(".tls$"), base | alignmentCode(alignment), 0, 0);
+        section = G.tls;
+    } else if (ownSection || (mergeable && initialised) || (copts.sect_per_datum && initialised)) {
         uint8_t selection = mergeable ? 2 : 1;
         if (mergeable)
             object->sclass = SCLASS_EXTERN;
@@ -137,7 +170,6 @@ void writeDataToSection(Object *object, const void *data, ObjGenDataReloc *reloc
     if (relocs && !data && !initialised)
         fail("write_data_to_section", 1405);
 
-    NameNode *linkName = CMangler_GetLinkName(object);
     uint32_t offset = 0;
     if (section && (data || initialised)) {
         std::vector<uint8_t> bytes(size);
@@ -184,13 +216,13 @@ void writeDataToSection(Object *object, const void *data, ObjGenDataReloc *reloc
 void ObjGen_Setup() {
     ObjGen_Cleanup();
     COFF_Init();
-    static const char *const kDefaults[8] = {nullptr, ".text", ".data", ".bss", nullptr, nullptr, ".CRT$XCU", ".rdata"};
-    for (int k = 0; k < 8; ++k)
-        G.slots[k] = kDefaults[k] ? NameTable_GetName(kDefaults[k]) : nullptr;
+    setDefaultSlots();
     G.refs.reserve(100);
 }
 
-std::vector<uint8_t> ObjGen_Finish() {
+std::vector<uint8_t> ObjGen_Finish(COFFImageSums *sums) {
+    // The string pools get their data before names become symbols.
+    CInit_FlushStringPools();
     // References by name become external symbols.
     for (ObjGenRef &r : G.refs) {
         if (r.kind == 2 || r.kind == 3 || r.kind == 4) {
@@ -226,7 +258,7 @@ std::vector<uint8_t> ObjGen_Finish() {
         }
         COFF_Relocate(q->section, q->offset, symbol, kTypes[q->kind & 7]);
     }
-    return EndObj();
+    return EndObj(sums);
 }
 
 void ObjGen_Cleanup() {
@@ -387,6 +419,10 @@ void ObjGen_EndFunction(Object *function) {
         }
     }
     // CodeView records of the function come with the CodeView writer (stand-in).
+}
+
+void ObjGen_SetSourceFile(NameNode *file, uint32_t modificationTime, bool) {
+    COFF_SetSourceFile(file, modificationTime);
 }
 
 void ObjGen_AddLineNumber(NameNode *file, uint32_t line, uint32_t, uint32_t offsetOrRef) {

@@ -37,9 +37,16 @@ struct ObjGenDataReloc {
     int32_t addend;
 };
 
+struct COFFImageSums;
+struct CompilerRequestState;
+
 void ObjGen_Setup();
 // Writes the object image; only called when the file compiled without errors.
-std::vector<uint8_t> ObjGen_Finish();
+// `sums`, when given, receives the code and data sizes of the image.
+std::vector<uint8_t> ObjGen_Finish(COFFImageSums *sums = nullptr);
+// The per-file compile's form: the image becomes the request's object data
+// (ObjGenOutput.cpp).
+void ObjGen_Finish(CompilerRequestState *state);
 void ObjGen_Cleanup();
 
 // The code section of the function being generated.
@@ -65,6 +72,7 @@ void ObjGen_AddReloc(COFFSection *section, uint32_t offset, uint32_t reference, 
 COFFSection *ObjGen_BeginFunction(Object *function);
 void ObjGen_EndFunctionHook();
 void ObjGen_EndFunction(Object *function);
+void ObjGen_SetSourceFile(NameNode *file, uint32_t modificationTime, bool unused);
 void ObjGen_AddLineNumber(NameNode *file, uint32_t line, uint32_t unused, uint32_t offsetOrRef);
 
 void ObjGen_WriteDataObject(Object *object, const void *data, ObjGenDataReloc *relocs, uint32_t size);

@@ -295,7 +295,7 @@ TEST_F(DeclTest, RedeclarationRules)
         {"int f(); int f(char);", {150}},
         {"int f(); int f(int);", {}},
         {"int f(int, int); int f(a, b) int a, b; {}", {}},
-        {"int x = 1;\nint x = 2;", {234}},
+        {"int x = 1;\nint x = 2;", {230}},
         {"int x = 1; int x;", {}},
         {"const int c; volatile int c;", {150}},
         {"int a[]; int a[10];", {}},

@@ -304,9 +304,9 @@ TEST_F(ParserTest, FileScopeAnonymousUnions)
         EXPECT_EQ(alias->alias, anon) << name;
         EXPECT_EQ(CParser_AliasOffset(alias), 0u) << name;
     }
-    // The zero data of the object cannot be written yet: the compile fails.
-    ASSERT_EQ(Reports().size(), 1u);
-    EXPECT_EQ(Reports()[0].text, "data definition is not implemented");
+    // The object is defined with zero data.
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_TRUE(anon->flags & OBJECT_FLAGS_DEFINED);
 
     ClearReports();
     info = {};

@@ -287,7 +287,8 @@ TEST_F(TokenConvertTest, StringLiterals)
         Apply({});
         Token t = First(c.text);
         EXPECT_EQ(t.code, c.code);
-        EXPECT_EQ(t.subCode, 2);
+        // Wide strings: unsigned short elements in C, int for __L32.
+        EXPECT_EQ(t.subCode, c.code == -4 ? 2 : std::string(c.text).rfind("__L32", 0) == 0 ? 7 : 6);
         EXPECT_EQ((t.textLength & 0x80000000u) != 0, c.pascal);
         std::uint32_t length = t.textLength & 0x7FFFFFFFu;
         EXPECT_EQ(std::vector<std::uint8_t>(t.text, t.text + length), c.bytes);

@@ -1,6 +1,6 @@
 #include "tests/FrontEnd/C/CompileDoubles.h"
 
-#include "BackEnd/Common/Coff/ObjGenStandIn.h"
+#include "BackEnd/Common/Coff/ObjGen.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "BackEnd/Common/Coff/ObjGen.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
@@ -20,10 +21,13 @@ protected:
         CompilerMessagesTest::SetUp();
         NameTable_Init();
         CParser_Init();
+        // Data definitions go to the object of the file, as in a compile.
+        ObjGen_Setup();
         ClearReports();
     }
     void TearDown() override
     {
+        ObjGen_Cleanup();
         CScope_Cleanup();
         CParser_Runtime = {};
         CParser_GlobalNewEntry = CParser_GlobalArrayNewEntry = nullptr;

@@ -1,6 +1,6 @@
 import re
 
-from e2e import Case, Contains, Exact, Lacks, Regex
+from e2e import Absent, Case, Contains, Exact, Lacks, Regex
 
 # The compiler's preprocessor over real files: -E and -EP output with line
 # markers, the simple directives and their diagnostics in the default and
@@ -97,8 +97,9 @@ CASES = [
          stderr=Exact("t.c:1: the file 'nope.h' cannot be opened\n" + ABORT)),
     Case(name="#define and #undef", argv=["qzcomp", "-E", "t.c"], files={"t.c": "#define X 1\nX\n#undef X\nX\n"},
          stdout=Regex("^" + marker("t.c") + r"\n1\n\nX\n$")),
-    Case(name="compiling is not implemented yet", argv=["qzcomp", "-c", "t.c"], files={"t.c": "int x;\n"},
-         status=1, stderr=Contains("object generation is not implemented")),
+    Case(name="a function is not compiled yet, and no object is left", argv=["qzcomp", "-c", "t.c"],
+         files={"t.c": b"int x;\nint f(void) { return x; }\n"}, status=1,
+         stderr=Contains("function definitions is not implemented"), expect_files={"t.obj": Absent()}),
 
     # Encodings.
     *[Case(name="encoding: " + name, argv=["qzcomp", "-EP", name], files=ENCODED, stdout=Exact(DECODED),

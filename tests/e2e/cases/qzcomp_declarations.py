@@ -21,9 +21,7 @@ CASES = [
               "t.cpp:1: illegal default argument(s)\n", file="t.cpp"),
     diagnosed("tentative definitions and declarations of one object", "int x;\nint x;\nextern int x;\n"
               "static int y;\nstatic int y;\n", "", status=0),
-    # Initializers are not parsed yet, and say so, but the definition counts.
-    diagnosed("an object defined twice", "int x = 1;\nint x = 2;\n",
-              "t.c:1: initializers is not implemented\nt.c:2: object 'x' redefined\n"),
+    diagnosed("an object defined twice", "int x = 1;\nint x = 2;\n", "t.c:2: data object 'x' redefined\n"),
     diagnosed("an object redeclared with another type", "int x;\ndouble x;\n",
               "t.c:2: identifier 'x' redeclared\nt.c:2: was declared as: 'int'\n"
               "t.c:2: now declared as: 'double'\n"),

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
+#include "BackEnd/Common/Coff/COFF.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 
@@ -227,3 +228,102 @@ TEST_F(ObjGenPathTest, CleanupForgetsTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The symbol record of a name in the image (its byte offset), or 0.
+size_t FindSymbol(const Image &image, const std::string &name) {
+    for (uint32_t i = 0; i < image.symbolCount(); i += 1 + image.bytes[image.symbol(i) + 17])
+        if (image.symbolName(i) == name)
+            return image.symbol(i);
+    return 0;
+}
+
+}  // namespace
+
+// Each kind of data object lands where the linker expects it.
+TEST_F(ObjGenPathTest, DataObjectsByKind) {
+    Object *fixed = Obj("port", DATA_KIND_ABSOLUTE, &stsignedint);
+    fixed->word2 = 0x100;
+    ObjGen_WriteDataObject(fixed, nullptr, nullptr, 4);
+    Object *imported = Obj("shared", DATA_KIND_DATA, &stsignedint);
+    imported->qual = Q_DLLIMPORT;
+    ObjGen_WriteDataObject(imported, nullptr, nullptr, 4);
+    Object *common = Obj("t", DATA_KIND_DATA, &stsignedint);
+    ObjGen_WriteDataObject(common, nullptr, nullptr, 4);
+    Object *local = Obj("z", DATA_KIND_DATA, &stsignedint);
+    local->sclass = SCLASS_STATIC;
+    ObjGen_WriteDataObject(local, nullptr, nullptr, 4);
+    uint32_t five = 5;
+    Object *g = Obj("g", DATA_KIND_DATA, &stsignedint);
+    ObjGen_WriteDataObject(g, &five, nullptr, 4);
+    // A second definition of a name that has its symbol writes nothing.
+    uint32_t six = 6;
+    ObjGen_WriteDataObject(g, &six, nullptr, 4);
+    Image image{ObjGen_Finish()};
+
+    size_t port = FindSymbol(image, "port");
+    ASSERT_NE(port, 0u);
+    EXPECT_EQ(image.u32(port + 8), 0x100u);
+    EXPECT_EQ(image.u16(port + 12), 0xFFFFu);  // absolute
+    size_t imp = FindSymbol(image, "__imp__shared");
+    ASSERT_NE(imp, 0u);
+    EXPECT_EQ(image.u16(imp + 12), 0u);  // undefined
+    size_t t = FindSymbol(image, "_t");
+    ASSERT_NE(t, 0u);
+    EXPECT_EQ(image.u16(t + 12), 0u);
+    EXPECT_EQ(image.u32(t + 8), 4u);  // a common of four bytes
+    size_t z = FindSymbol(image, "_z");
+    ASSERT_NE(z, 0u);
+    EXPECT_EQ(image.sectionName(image.u16(z + 12)), ".bss");
+    EXPECT_EQ(image.bytes[z + 16], 3u);
+    size_t gs = FindSymbol(image, "_g");
+    ASSERT_NE(gs, 0u);
+    uint32_t data = image.u16(gs + 12);
+    EXPECT_EQ(image.sectionName(data), ".data");
+    EXPECT_EQ(image.characteristics(data), 0xC0400040u);
+    EXPECT_EQ(image.u32(image.rawData(data) + image.u32(gs + 8)), 5u);
+}
+
+// The 65536th relocation of a section switches to the overflow form.
+TEST_F(ObjGenPathTest, RelocationsPastTheCountLimit) {
+    COFFSection *data = COFF_CreateSection(".data", 0xC0300040, 0, 0);
+    data->symbol = COFF_AddSymbol(3, NameTable_GetName(".data"), int16_t(data->number), 0, 1, false);
+    std::vector<uint8_t> *bytes = COFF_GetSectionData(data);
+    bytes->resize(4 * 65536);
+    for (uint32_t i = 0; i < 65536; ++i)
+        COFF_Relocate(data, 4 * i, data->symbol, 6);
+    Image image{ObjGen_Finish()};
+    uint32_t n = image.findSection(".data");
+    ASSERT_NE(n, 0u);
+    EXPECT_EQ(image.relocCount(n), 0xFFFFu);
+    EXPECT_TRUE(image.characteristics(n) & 0x01000000u);
+    uint32_t relocs = image.relocTable(n);
+    EXPECT_EQ(image.u32(relocs), 65537u);
+    EXPECT_EQ(image.u32(relocs + 4), 0u);
+    EXPECT_EQ(image.u32(relocs + 10), 0u);  // the first real record
+    EXPECT_EQ(image.u32(relocs + 10 * 65536), 4u * 65535);
+}
+
+// ".file" records: one per change of source file that symbols follow; a
+// change without symbols in between leaves one record, and the first stays.
+TEST_F(ObjGenPathTest, FileRecordsFollowTheSourceFiles) {
+    uint32_t one = 1;
+    ObjGen_SetSourceFile(NameTable_GetName("/inc/a.h"), 0, false);
+    ObjGen_SetSourceFile(NameTable_GetName("/inc/b.h"), 0, false);  // no symbol from a.h
+    ObjGen_WriteDataObject(Obj("fromB", DATA_KIND_DATA, &stsignedint), &one, nullptr, 4);
+    ObjGen_SetSourceFile(NameTable_GetName("/inc/b.h"), 0, false);  // the same file again
+    ObjGen_SetSourceFile(nullptr, 0, false);
+    Image image{ObjGen_Finish()};
+
+    std::vector<uint32_t> files;
+    for (uint32_t i = 0; i < image.symbolCount(); i += 1 + image.bytes[image.symbol(i) + 17])
+        if (image.symbolName(i) == ".file")
+            files.push_back(i);
+    ASSERT_EQ(files.size(), 3u);  // the main file, b.h (a.h is gone) and the main file again
+    EXPECT_EQ(files[0], 0u);
+    EXPECT_EQ(image.u32(image.symbol(files[0]) + 8), files[1]);  // the chain
+    EXPECT_EQ(image.u32(image.symbol(files[1]) + 8), files[2]);
+    EXPECT_EQ(image.u32(image.symbol(files[2]) + 8), 0u);
+    EXPECT_STREQ(reinterpret_cast<const char *>(&image.bytes[image.symbol(files[1]) + 18]), "b.h");
+}
