@@ -726,12 +726,14 @@ void CDecl_ParseDeclarator(DeclaratorInfo *info)
         break;
     }
     if (direct) {
-        if (CurTokenCode == TOK_COLONCOLON && copts.cplusplus) {
-            // stand-in: not built yet, reported as not implemented.
-            CParser_NotImplemented("qualified declarator names");
-            next();
+        ScopeRecord *qualifier = nullptr;
+        if (copts.cplusplus &&
+            (CurTokenCode == TOK_COLONCOLON || (CurTokenCode == TOK_IDENT && lookAhead() == TOK_COLONCOLON))) {
+            LookupResult result{};
+            if (CScope_ParseNestedNameSpecifier(&result, nullptr, false, false) && result.qualified)
+                qualifier = result.scope;
         }
-        CDecl_ParseDirectDeclarator(info, nullptr);
+        CDecl_ParseDirectDeclarator(info, qualifier);
     }
     if (CurTokenCode == TOK_ATTRIBUTE)
         CParser_ParseAttribute(nullptr, info);

@@ -215,20 +215,6 @@ ENode *CExpr_ParseMemberAccess(ENode *object, void *, bool)
     return object;
 }
 
-bool CScope_ParseExprName(LookupResult *result)
-{
-    if (CurTokenCode != kTokIdent) {
-        CExpr_NotImplemented("qualified and operator names");
-        return false;
-    }
-    NameNode *name = CurTokenName;
-    ScopeObjectList *list = CScope_LookupUnqualified(result, name);
-    result->name = name;
-    if (list)
-        CScope_SetLookupResult(result, list, name, 2);
-    return true;
-}
-
 ENode *CClass_CreateThisExpr()
 {
     CExpr_NotImplemented("this");
@@ -2224,9 +2210,23 @@ ENode *CExpr_ParsePrimaryExpr(bool addressOperand)
     case kTokColons:
     case kTokOperator: {
         LookupResult lookup{};
-        if (!CScope_ParseExprName(&lookup)) {
-            next();
+        int32_t start = 0;
+        CPrep_GetTokenPosition(&start);
+        if (!CScope_ParseExpressionName(&lookup)) {
+            // A name that was read but not found is passed; a token that
+            // starts no name is skipped.
+            int32_t at = 0;
+            CPrep_GetTokenPosition(&at);
+            if (at == start)
+                next();
             return CExpr_NewIntZero();
+        }
+        // The builders below start on the name's last token.
+        {
+            int32_t at = 0;
+            CPrep_GetTokenPosition(&at);
+            CPrep_RestoreTokenPosition(at - 1);
+            syncToken();
         }
         return CExpr_MakeNameExpr(&lookup, nullptr, addressOperand);
     }
