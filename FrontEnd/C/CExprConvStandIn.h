@@ -44,3 +44,5 @@ bool CConv_StandardConversion(ENode *e, Type *type, uint32_t qual, bool allowRva
 ENode *CConv_UserDefinedConversion(ENode *e, Type *type, uint32_t qual, ImplicitConvSeq *out, bool build,
                                    bool allowExplicitConstructors, bool nonConstReference);
 bool CConv_IsBetterConversion(const ConvMatch *a, const ConvMatch *b);
+// Defined with the expression module's own stand-ins today.
+ENode *CConv_Convert(ENode *e, Type *type, uint32_t qual, bool isExplicit, bool checkAccess);
