@@ -2210,15 +2210,8 @@ ENode *CExpr_ParsePrimaryExpr(bool addressOperand)
     case kTokColons:
     case kTokOperator: {
         LookupResult lookup{};
-        int32_t start = 0;
-        CPrep_GetTokenPosition(&start);
         if (!CScope_ParseExpressionName(&lookup)) {
-            // A name that was read but not found is passed; a token that
-            // starts no name is skipped.
-            int32_t at = 0;
-            CPrep_GetTokenPosition(&at);
-            if (at == start)
-                next();
+            next();   // the offending token
             return CExpr_NewIntZero();
         }
         // The builders below start on the name's last token.

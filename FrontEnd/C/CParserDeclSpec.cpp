@@ -193,8 +193,16 @@ NameOutcome typeName(DeclaratorInfo *info, bool mayNameMembers)
         // the name again.
         int32_t start = 0;
         CPrep_GetTokenPosition(&start);
-        if (!CScope_ParseNestedNameSpecifier(&result, info->qualifyingScope, false, false) && !result.type)
-            return NameOutcome::End;
+        if (!CScope_ParseNestedNameSpecifier(&result, info->qualifyingScope, false, false) && !result.type) {
+            // Reported: the rest of the name is passed over and the type
+            // taken as int.
+            while (CurTokenCode == CTOK_IDENT && CParser_PeekToken() == CTOK_COLONCOLON) {
+                CParser_NextToken();
+                CParser_NextToken();
+            }
+            CParser_UseTypedefType(info, &stsignedint, 0);
+            return CurTokenCode == CTOK_IDENT ? NameOutcome::Type : NameOutcome::End;
+        }
         if (!result.type) {
             LookupResult found{};
             if (CurTokenCode != CTOK_IDENT || !result.scope ||

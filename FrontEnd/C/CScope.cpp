@@ -1525,6 +1525,10 @@ bool enterQualifyingClass(LookupResult *result, ClassType *tclass, ScopeRecord *
 
 enum class Step { Continue, End, Fail, Undecided };
 
+// Set when the last qualifier parse failed after a report, as opposed to
+// reading no qualifier; the callers then stop.
+bool qualifierFailed = false;
+
 // The entries of one level's list, for the qualifier component `name` (the
 // current token) followed by `after`.
 Step qualifierStep(LookupResult *result, ScopeObjectList *list, int16_t after, ScopeRecord **scope, bool inExpression,
@@ -1597,6 +1601,7 @@ Step qualifierStep(LookupResult *result, ScopeObjectList *list, int16_t after, S
 bool CScope_ParseNestedNameSpecifier(LookupResult *result, ScopeRecord *scope, bool inExpression, bool noTemplateArgs)
 {
     *result = {};
+    qualifierFailed = false;
     if (CurTokenCode == CTOK_COLONCOLON) {
         scope = CScope_GlobalNamespace;
         result->scope = scope;
@@ -1609,6 +1614,7 @@ bool CScope_ParseNestedNameSpecifier(LookupResult *result, ScopeRecord *scope, b
                 CError_Error(274);
             if (nextToken() != CTOK_IDENT) {
                 CError_Error(8);
+                qualifierFailed = true;
                 return false;
             }
         }
@@ -1630,10 +1636,13 @@ bool CScope_ParseNestedNameSpecifier(LookupResult *result, ScopeRecord *scope, b
         if (step == Step::Undecided) {
             result->scope = keep;
             CError_Error(41, name->text);
+            qualifierFailed = true;
             return false;
         }
-        if (step == Step::Fail)
+        if (step == Step::Fail) {
+            qualifierFailed = true;
             return false;
+        }
         if (step == Step::End)
             return true;
     }
@@ -1729,12 +1738,16 @@ bool CScope_ParseExpressionName(LookupResult *result)
         return true;
     }
     if (CurTokenCode == CTOK_COLONCOLON || CurTokenCode == CTOK_IDENT) {
-        if (!CScope_ParseNestedNameSpecifier(result, nullptr, true, true) && !result->qualified) {
-            if (result->type)
-                return true;
+        CScope_ParseNestedNameSpecifier(result, nullptr, true, true);
+        if (qualifierFailed) {
+            // Reported: the rest of the name is passed over up to its last
+            // identifier, which the caller skips.
+            while (CurTokenCode == CTOK_IDENT && CParser_PeekToken() == CTOK_COLONCOLON) {
+                nextToken();
+                nextToken();
+            }
+            return false;
         }
-        if (result->type && !result->qualified)
-            return true;
         if (result->type)
             return true;
     } else {
@@ -1774,17 +1787,38 @@ bool CScope_ParseExpressionName(LookupResult *result)
         name = CurTokenName;
         nextToken();
     }
-    if (!result->qualified)
-        return findUnqualified(result, CScope_Current, name, 2, false), result->name = name, true;
+    // After a report the offending name is current again, for the caller
+    // to skip.
+    auto failAtName = [] {
+        int32_t at = 0;
+        CPrep_GetTokenPosition(&at);
+        CPrep_RestoreTokenPosition(at - 1);
+        return false;
+    };
+    if (!result->qualified) {
+        ScopeRecord *where = nullptr;
+        ScopeObjectList *list = outward(CScope_Current, result, name, false, acceptable, &where);
+        result->name = name;
+        if (!list) {
+            result->scope = CScope_Current;
+            return true;
+        }
+        result->scope = where;
+        if (!CScope_SetLookupResult(result, list, name, 2))
+            return failAtName();
+        result->name = name;
+        return true;
+    }
     ScopeObjectList *list = findQualified(result, name);
     if (!list) {
         CError_Error(41, CError_GetQualifiedName(result->scope, name));
         result->name = name;
-        return false;
+        return failAtName();
     }
-    bool ok = CScope_SetLookupResult(result, list, name, 2);
+    if (!CScope_SetLookupResult(result, list, name, 2))
+        return failAtName();
     result->name = name;
-    return ok;
+    return true;
 }
 
 bool CScope_ParseDestructorName(ClassType *tclass, bool *noDestructor)
@@ -1821,8 +1855,9 @@ bool CScope_ParseDeclaratorName(LookupResult *result, ScopeRecord *scope)
             CError_Error(8);
             return false;
         }
-        if (!CScope_ParseNestedNameSpecifier(result, scope, false, false) && result->type)
-            return true;
+        CScope_ParseNestedNameSpecifier(result, scope, false, false);
+        if (qualifierFailed)
+            return false;
         if (result->type)
             return true;
         ClassType *c = result->qualified && result->scope ? result->scope->ownerClass : nullptr;
@@ -1905,6 +1940,8 @@ bool parseTypeLikeName(LookupResult *result, bool typesOnly)
     };
     if (copts.cplusplus) {
         CScope_ParseNestedNameSpecifier(result, nullptr, false, false);
+        if (qualifierFailed)
+            return false;
         if (result->type)
             return true;
     } else {
