@@ -106,7 +106,7 @@ TEST_F(NamesTest, AGlobalQualifierSkipsALocalOfTheSameName)
     CScope_Current = block;
     EXPECT_EQ(ExprObject("x"), local);
     EXPECT_EQ(ExprObject("::x"), gx);
-X
+    EXPECT_EQ(ExprObject("y"), my);   // the enclosing N's directive counts
     CScope_RestoreScope(&saved);
 }
 
