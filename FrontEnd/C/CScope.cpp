@@ -1525,6 +1525,11 @@ bool enterQualifyingClass(LookupResult *result, ClassType *tclass, ScopeRecord *
 
 enum class Step { Continue, End, Fail, Undecided };
 
+bool isBaseOrSame(ClassType *base, ClassType *derived)
+{
+    return base == derived || CScope_FindBasePath(derived, base, 0) != nullptr;
+}
+
 // Set when the last qualifier parse failed after a report, as opposed to
 // reading no qualifier; the callers then stop.
 bool qualifierFailed = false;
@@ -2011,6 +2016,156 @@ bool parseTypeLikeName(LookupResult *result, bool typesOnly)
 
 }  // namespace
 
+namespace {
+
+// The class where a member was found must be the accessed class or one of
+// its bases.
+bool foundInClassOrBase(ClassType *tclass, LookupResult *result)
+{
+    ClassType *found = result->foundClass;
+    if (!found || isBaseOrSame(found, tclass))
+        return true;
+    if (!result->name)
+        CError_Error(229);
+    else if (!tclass->members)
+        CError_Error(51, result->name->text);
+    else
+        CError_Error(294, result->name->text, static_cast<Type *>(tclass), 0);
+    return false;
+}
+
+bool memberNameAsExpression(ClassType *tclass, LookupResult *result, bool allowDependent)
+{
+    if (!CScope_ParseExpressionName(result))
+        return false;
+    if (result->type && result->type->kind == TK_TEMPLDEP && !allowDependent) {
+        auto *d = static_cast<TemplDepType *>(result->type);
+        CError_Error(241, d->dtype == 1 && d->second ? static_cast<NameNode *>(d->second)->text : "");
+        return false;
+    }
+    if (result->pseudoDestructor)
+        return true;
+    if (!result->foundClass) {
+        // Found outside any class: no member of this one.
+        if (!result->name)
+            CError_Error(229);
+        else
+            CError_Error(294, result->name->text, static_cast<Type *>(tclass), 0);
+        return false;
+    }
+    return foundInClassOrBase(tclass, result);
+}
+
+}  // namespace
+
+bool CScope_ParseMemberName(ClassType *tclass, LookupResult *result, bool allowDependent)
+{
+    *result = {};
+    if (CurTokenCode == CTOK_COLONCOLON ||
+        (allowDependent && CurTokenCode == CTOK_IDENT && CParser_PeekToken() == '<'))
+        return memberNameAsExpression(tclass, result, allowDependent);
+    if (tclass->members && !tclass->size)
+        CDecl_CompleteType(tclass);
+    if (CurTokenCode == CTOK_IDENT && CParser_PeekToken() == CTOK_COLONCOLON) {
+        LookupResult probe{};
+        if (!tclass->members || !runMemberSearch(&probe, tclass, CurTokenName, 3))
+            return memberNameAsExpression(tclass, result, allowDependent);
+    }
+    if (CurTokenCode == kTokTilde) {
+        bool noDestructor = false;
+        if (!CScope_ParseDestructorName(tclass, &noDestructor))
+            return false;
+        if (noDestructor) {
+            result->pseudoDestructor = 1;
+            return true;
+        }
+        LookupResult found{};
+        if (!runMemberSearch(&found, tclass, CMangler_DestructorName, 0)) {
+            CError_Error(41, CError_GetQualifiedName(tclass->members, CMangler_DestructorName));
+            return false;
+        }
+        *result = found;
+        result->objectList = nullptr;
+        return CScope_SetLookupResult(result, found.objectList, CMangler_DestructorName, 2);
+    }
+    ScopeRecord *scope = tclass->members;
+    NameNode *name = nullptr;
+    for (;;) {
+        if (CurTokenCode == kTokOperator) {
+            name = operatorName(result, true);
+            if (!name)
+                return false;
+            break;
+        }
+        if (CurTokenCode == CTOK_TEMPLATE)
+            nextToken();
+        if (CurTokenCode != CTOK_IDENT) {
+            CError_Error(8);
+            return false;
+        }
+        name = CurTokenName;
+        if (CParser_PeekToken() != CTOK_COLONCOLON) {
+            nextToken();
+            break;
+        }
+        ScopeRecord *next = nullptr;
+        if (ClassType *c = scope ? scope->ownerClass : nullptr) {
+            LookupResult probe{};
+            if (c->members && runMemberSearch(&probe, c, name, 3))
+                next = probe.scope;
+        } else if (scope) {
+            ScopeRecord *where = nullptr;
+            for (ScopeObjectList *n = CScope_LookupInNamespace(scope, name, &where); n && !next; n = n->next) {
+                if (kindOf(n) == ENTRY_NAMESPACE) {
+                    next = static_cast<NamespaceEntry *>(n->object)->nspace;
+                } else if (kindOf(n) == ENTRY_TYPENAME || kindOf(n) == ENTRY_TYPEDEF) {
+                    ClassType *c = classOf(typeOfEntry(n->object));
+                    if (!c) {
+                        CError_Error(221);
+                        return false;
+                    }
+                    next = c->members;
+                }
+            }
+        }
+        if (!next)
+            return false;
+        scope = next;
+        result->scope = scope;
+        result->qualified = 1;
+        nextToken();
+        nextToken();
+    }
+    ScopeObjectList *list = nullptr;
+    ClassType *searched = scope ? scope->ownerClass : nullptr;
+    if (searched) {
+        CDecl_CompleteType(searched);
+        LookupResult found{};
+        if (searched->members && runMemberSearch(&found, searched, name, 0)) {
+            list = found.objectList;
+            result->startClass = found.startClass;
+            result->foundClass = found.foundClass;
+            result->ambiguous = found.ambiguous;
+        }
+    } else if (scope) {
+        ScopeRecord *where = nullptr;
+        list = CScope_LookupInNamespace(scope, name, &where);
+    }
+    if (!list) {
+        if (searched && !(searched->flags & CLASS_FLAGS_DEFINED))
+            CError_Error(37, static_cast<Type *>(tclass), 0);
+        else
+            CError_Error(41, name->text);
+        return false;
+    }
+    if (!result->scope)
+        result->scope = scope;
+    if (!CScope_SetLookupResult(result, list, name, 2))
+        return false;
+    result->name = name;
+    return foundInClassOrBase(tclass, result);
+}
+
 bool CScope_ParseTagName(LookupResult *result) { return parseTypeLikeName(result, true); }
 
 bool CScope_ParseTypeName(LookupResult *result) { return parseTypeLikeName(result, false); }
@@ -2109,11 +2264,6 @@ template <typename T> T *copyEntry(const void *entry, uint8_t access)
 }
 
 bool isClassScope(ScopeRecord *scope) { return scope->ownerClass != nullptr; }
-
-bool isBaseOrSame(ClassType *base, ClassType *derived)
-{
-    return base == derived || CScope_FindBasePath(derived, base, 0) != nullptr;
-}
 
 }  // namespace
 
@@ -2216,12 +2366,18 @@ void CScope_ParseUsingDeclaration(ScopeRecord *scope, uint8_t access)
             return;
         }
     } else {
-        // Class members name bases' members; that needs the class parser's
-        // member-name reader.
-        CParser_NotImplemented("using-declarations in classes");
-        while (CurTokenCode != ';' && CurTokenCode != CTOK_EOF && CurTokenCode != '}')
+        ClassType *tclass = scope->ownerClass;
+        const bool isTemplate = (tclass->flags & CLASS_FLAGS_TEMPLATE) != 0;
+        if (CurTokenCode == CTOK_TYPENAME) {
+            if (!isTemplate)
+                CError_Error(101);
             nextToken();
-        return;
+        }
+        if (!CScope_ParseMemberName(tclass, &result, isTemplate)) {
+            CError_Error(101);
+            missingSemicolon();
+            return;
+        }
     }
     if (result.type && result.type->kind == TK_TEMPLDEP) {
         missingSemicolon();

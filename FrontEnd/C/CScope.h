@@ -234,6 +234,9 @@ bool CScope_ParseDeclaratorName(LookupResult *result, ScopeRecord *scope);
 bool CScope_ParseExpressionName(LookupResult *result);
 bool CScope_ParseTagName(LookupResult *result);
 bool CScope_ParseTypeName(LookupResult *result);
+// A member name after "." or "->" or in a class's using-declaration; the
+// member must be found in `tclass` or one of its bases.
+bool CScope_ParseMemberName(ClassType *tclass, LookupResult *result, bool allowDependent);
 // "~" current: reads the class name after it. noDestructor: the class
 // declares none (a pseudo-destructor).
 bool CScope_ParseDestructorName(ClassType *tclass, bool *noDestructor);

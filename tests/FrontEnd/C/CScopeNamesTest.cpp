@@ -250,4 +250,82 @@ TEST_F(NamesTest, TypeNamesAndDeclaratorNames)
     EXPECT_EQ(Numbers(), std::vector<int>{41});
 }
 
+TEST_F(NamesTest, ClassUsingDeclarationsAndMemberNames)
+{
+    ClassType *b = Class(g, "B");
+    ClassType *d = Class(g, "D", {{b, 0, false}});
+    ClassType *unrelated = Class(g, "U");
+    auto method = [&](ClassType *c, Type *param) {
+        MemberFunctionType *t = Alloc<MemberFunctionType>();
+        t->kind = TK_FUNC;
+        t->result = &stvoid;
+        t->flags = FUNC_FLAGS_METHOD;
+        t->theclass = c;
+        FunctionParam *self = CDecl_NewFuncParam();
+        self->type = CDecl_NewPointerType(c);
+        self->next = CDecl_NewFuncParam();
+        self->next->type = param;
+        t->args = self;
+        return Func(c->members, "f", t);
+    };
+    Object *bf = method(b, &stsignedint);
+    Object *df = method(d, &stsignedint);
+    MemberVarEntry *bm = Alloc<MemberVarEntry>();
+    bm->kind = ENTRY_MEMBERVAR;
+    bm->name = N("m");
+    bm->type = &stsignedint;
+    CScope_AddObject(b->members, bm->name, bm);
+
+    // D's own f(int) hides B's: nothing is added.
+    Source("B::f");
+    CScope_ParseUsingDeclaration(d->members, 0);
+    EXPECT_TRUE(Reports().empty());
+    ScopeObjectList *fs = CScope_FindLocalName(d->members, N("f"));
+    ASSERT_NE(fs, nullptr);
+    EXPECT_EQ(fs->object, df);
+    EXPECT_EQ(fs->next, nullptr);
+    (void)bf;
+
+    // A data member's copy records where it came from, with the new access.
+    Source("B::m");
+    CScope_ParseUsingDeclaration(d->members, 1);
+    ScopeObjectList *ms = CScope_FindLocalName(d->members, N("m"));
+    ASSERT_NE(ms, nullptr);
+    ASSERT_EQ(CScope_EntryKind(ms->object), ENTRY_MEMBERVAR);
+    auto *copy = static_cast<MemberVarEntry *>(ms->object);
+    EXPECT_EQ(copy->original, bm);
+    EXPECT_EQ(copy->access, 1);
+    ASSERT_NE(copy->path, nullptr);
+    EXPECT_EQ(Numbers(), std::vector<int>{});
+
+    // Member names: found in the class or a base, else refused.
+    Source("m");
+    LookupResult r{};
+    ASSERT_TRUE(CScope_ParseMemberName(b, &r, false));
+    EXPECT_EQ(r.entry, bm);
+    Source("B::m");
+    r = {};
+    EXPECT_TRUE(CScope_ParseMemberName(d, &r, false));
+    Source("B::m");
+    r = {};
+    EXPECT_FALSE(CScope_ParseMemberName(unrelated, &r, false));
+    EXPECT_EQ(Numbers(), std::vector<int>{294});
+    ClearReports();
+    Source("nothing");
+    EXPECT_FALSE(CScope_ParseMemberName(b, &r, false));
+    EXPECT_EQ(Numbers(), std::vector<int>{41});
+    // A class without a destructor is a pseudo-destructor.
+    ClearReports();
+    Source("~B");
+    r = {};
+    EXPECT_TRUE(CScope_ParseMemberName(b, &r, false));
+    EXPECT_EQ(r.pseudoDestructor, 1);
+    EXPECT_EQ(CurTokenCode, ';');
+
+    // A namespace member cannot be brought into a class.
+    Source("N::x");
+    CScope_ParseUsingDeclaration(d->members, 0);
+    EXPECT_FALSE(Numbers().empty());
+}
+
 }  // namespace
