@@ -1661,8 +1661,8 @@ bool CScope_ParseDependentQualifiedName(LookupResult *result, TemplDepType *type
     (void)noTemplateArgs;
     if (CurTokenCode != CTOK_COLONCOLON)
         internal(__LINE__);
-    // Template-dependent qualifiers need the template records that
-    // instantiation resolves.
+    // stand-in: template-dependent qualifiers need the template records
+    // that instantiation resolves.
     CParser_NotImplemented("template-dependent qualified names");
     while (CurTokenCode == CTOK_COLONCOLON && nextToken() == CTOK_IDENT)
         nextToken();
@@ -2172,8 +2172,12 @@ bool CScope_ParseTypeName(LookupResult *result) { return parseTypeLikeName(resul
 
 // ---- using-directives, namespace aliases and using-declarations -----------
 
-ScopeRecord *CScope_ParseNamespaceName(ScopeRecord *scope)
+namespace {
+
+// `named`: every component denoted a namespace.
+ScopeRecord *namespaceName(ScopeRecord *scope, bool *named)
 {
+    *named = false;
     bool qualified = false;
     if (CurTokenCode == CTOK_COLONCOLON) {
         scope = CScope_GlobalNamespace;
@@ -2184,6 +2188,7 @@ ScopeRecord *CScope_ParseNamespaceName(ScopeRecord *scope)
         CError_Error(8);
         return scope;
     }
+    *named = true;
     for (;;) {
         NameNode *name = CurTokenName;
         LookupResult r{};
@@ -2197,22 +2202,36 @@ ScopeRecord *CScope_ParseNamespaceName(ScopeRecord *scope)
         }, nullptr);
         if (found)
             scope = found;
-        else
+        else {
             CError_Error(41, name->text);
+            *named = false;
+        }
         qualified = true;
         if (nextToken() != CTOK_COLONCOLON)
             return scope;
         if (nextToken() != CTOK_IDENT) {
             CError_Error(8);
+            *named = false;
             return scope;
         }
     }
 }
 
+}  // namespace
+
+ScopeRecord *CScope_ParseNamespaceName(ScopeRecord *scope)
+{
+    bool named = false;
+    return namespaceName(scope, &named);
+}
+
 void CScope_ParseUsingDirective(ScopeRecord *scope)
 {
-    ScopeRecord *nspace = CScope_ParseNamespaceName(scope);
-    if (nspace == scope) {
+    bool named = false;
+    ScopeRecord *nspace = namespaceName(scope, &named);
+    if (!named) {
+        // Reported.
+    } else if (nspace == scope) {
         CError_Error(222);
     } else {
         bool present = false;
@@ -2244,11 +2263,14 @@ void CScope_ParseNamespaceAlias(NameNode *alias)
         CError_Error(221);
         CScope_ParseNamespaceName(scope);
     } else {
-        ScopeRecord *target = CScope_ParseNamespaceName(scope);
-        auto *entry = newRecord<NamespaceEntry>(true);
-        entry->kind = ENTRY_NAMESPACE;
-        entry->nspace = target;
-        CScope_AddObject(scope, alias, entry);
+        bool named = false;
+        ScopeRecord *target = namespaceName(scope, &named);
+        if (named) {
+            auto *entry = newRecord<NamespaceEntry>(true);
+            entry->kind = ENTRY_NAMESPACE;
+            entry->nspace = target;
+            CScope_AddObject(scope, alias, entry);
+        }
     }
     missingSemicolon();
 }
@@ -2380,6 +2402,9 @@ void CScope_ParseUsingDeclaration(ScopeRecord *scope, uint8_t access)
         }
     }
     if (result.type && result.type->kind == TK_TEMPLDEP) {
+        // stand-in: a dependent member of a class template is recorded for
+        // instantiation once class templates are built.
+        CParser_NotImplemented("using-declarations of dependent names");
         missingSemicolon();
         return;
     }
