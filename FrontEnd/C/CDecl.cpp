@@ -1233,13 +1233,13 @@ void CDecl_ParseEnumSpecifier(DeclaratorInfo *info)
         info->type = e;
         return;
     }
-    if (CurTokenCode != TOK_IDENT) {
+    if (CurTokenCode != TOK_IDENT && !(copts.cplusplus && CurTokenCode == TOK_COLONCOLON)) {
         CError_Error(22);
         info->type = &stsignedint;
         return;
     }
     NameNode *tag = CurTokenName;
-    if (lookAhead() == '{') {
+    if (CurTokenCode == TOK_IDENT && lookAhead() == '{') {
         Type *found = CScope_FindLocalTypeName(CScope_Current, tag);
         next();
         info->definesType = 1;
@@ -1254,17 +1254,20 @@ void CDecl_ParseEnumSpecifier(DeclaratorInfo *info)
         }
         return;
     }
-    // A stand-in for the qualified tag-name parser: an unqualified tag is
-    // looked up outwards.
-    Type *found = CScope_FindTypeName(CScope_Current, tag);
-    next();
+    LookupResult result{};
+    bool named = CScope_ParseTagName(&result);
+    Type *found = named ? result.type : nullptr;
+    if (!named && !result.qualified) {
+        info->type = &stsignedint;   // reported
+        return;
+    }
     if (found) {
         if (found->kind != TK_ENUM)
             CError_Error(22);
         info->type = found;
         return;
     }
-    CError_Error(41, tag->text);
+    CError_Error(41, result.name ? result.name->text : tag->text);
     info->type = &stsignedint;
 }
 

@@ -1958,6 +1958,7 @@ bool parseTypeLikeName(LookupResult *result, bool typesOnly)
     }
     NameNode *name = CurTokenName;
     nextToken();
+    result->name = name;
     if (!result->qualified) {
         ScopeRecord *where = nullptr;
         ScopeObjectList *found = nullptr;
