@@ -1630,14 +1630,22 @@ bool CScope_ParseNestedNameSpecifier(LookupResult *result, ScopeRecord *scope, b
             break;
         NameNode *name = CurTokenName;
         ScopeRecord *keep = result->scope;
-        LookupCursor cursor;
-        startCursor(&cursor, scope ? scope : CScope_Current, result);
         Step step = Step::Undecided;
-        do {
-            ScopeObjectList *list = CScope_LookupStep(&cursor, name);
-            if (list)
+        if (result->qualified && !scope->ownerClass) {
+            // Inside a qualifying namespace: its own table, then the
+            // namespaces its using-directives nominate, never outwards.
+            ScopeRecord *where = nullptr;
+            if (ScopeObjectList *list = CScope_LookupInNamespace(scope, name, &where))
                 step = qualifierStep(result, list, after, &scope, inExpression, noTemplateArgs);
-        } while (step == Step::Undecided && advance(&cursor));
+        } else {
+            LookupCursor cursor;
+            startCursor(&cursor, scope ? scope : CScope_Current, result);
+            do {
+                ScopeObjectList *list = CScope_LookupStep(&cursor, name);
+                if (list)
+                    step = qualifierStep(result, list, after, &scope, inExpression, noTemplateArgs);
+            } while (step == Step::Undecided && advance(&cursor));
+        }
         if (step == Step::Undecided) {
             result->scope = keep;
             CError_Error(41, name->text);
@@ -2192,15 +2200,20 @@ ScopeRecord *namespaceName(ScopeRecord *scope, bool *named)
     *named = true;
     for (;;) {
         NameNode *name = CurTokenName;
-        LookupResult r{};
-        r.qualified = qualified;
         ScopeRecord *found = nullptr;
-        outward(scope, &r, name, false, [&](ScopeObjectList *list) {
-            if (kindOf(list) != ENTRY_NAMESPACE)
+        auto namespaceOf = [&](ScopeObjectList *list) {
+            if (!list || kindOf(list) != ENTRY_NAMESPACE)
                 return false;
             found = static_cast<NamespaceEntry *>(list->object)->nspace;
             return true;
-        }, nullptr);
+        };
+        if (qualified) {
+            ScopeRecord *where = nullptr;
+            namespaceOf(CScope_LookupInNamespace(scope, name, &where));
+        } else {
+            LookupResult r{};
+            outward(scope, &r, name, false, namespaceOf, nullptr);
+        }
         if (found)
             scope = found;
         else {

@@ -123,6 +123,7 @@ TEST_F(NamesTest, FailedNamesReportAndLeaveTheOffendingToken)
         {"N < 1", 222, '<'},
         {"::3", 8, CTOK_INTEGER},
         {"x::y", 41, CTOK_IDENT},   // a value is passed over as a qualifier
+        {"N::M::y", 41, CTOK_IDENT},   // a qualified search does not climb out of N
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -141,6 +142,14 @@ TEST_F(NamesTest, NamespaceNamesDirectivesAndAliases)
     EXPECT_EQ(CScope_ParseNamespaceName(g), n);
     Source("::M");
     EXPECT_EQ(CScope_ParseNamespaceName(n), m);
+    ScopeRecord *inner = Namespace(m, "In");
+    Source("N::In");   // through N's using-directive for M
+    EXPECT_EQ(CScope_ParseNamespaceName(g), inner);
+    EXPECT_TRUE(Reports().empty());
+    Source("N::M");   // not outwards from N
+    EXPECT_EQ(CScope_ParseNamespaceName(g), n);
+    EXPECT_EQ(Numbers(), std::vector<int>{41});
+    ClearReports();
 
     // A directive given twice leaves one node; one for a namespace inside
     // itself is refused.
