@@ -727,12 +727,14 @@ void CDecl_ParseDeclarator(DeclaratorInfo *info)
         break;
     }
     if (direct) {
-        if (CurTokenCode == TOK_COLONCOLON && copts.cplusplus) {
-            // stand-in: not built yet, reported as not implemented.
-            CParser_NotImplemented("qualified declarator names");
-            next();
+        ScopeRecord *qualifier = nullptr;
+        if (copts.cplusplus &&
+            (CurTokenCode == TOK_COLONCOLON || (CurTokenCode == TOK_IDENT && lookAhead() == TOK_COLONCOLON))) {
+            LookupResult result{};
+            if (CScope_ParseNestedNameSpecifier(&result, nullptr, false, false) && result.qualified)
+                qualifier = result.scope;
         }
-        CDecl_ParseDirectDeclarator(info, nullptr);
+        CDecl_ParseDirectDeclarator(info, qualifier);
     }
     if (CurTokenCode == TOK_ATTRIBUTE)
         CParser_ParseAttribute(nullptr, info);
@@ -1232,13 +1234,13 @@ void CDecl_ParseEnumSpecifier(DeclaratorInfo *info)
         info->type = e;
         return;
     }
-    if (CurTokenCode != TOK_IDENT) {
+    if (CurTokenCode != TOK_IDENT && !(copts.cplusplus && CurTokenCode == TOK_COLONCOLON)) {
         CError_Error(22);
         info->type = &stsignedint;
         return;
     }
     NameNode *tag = CurTokenName;
-    if (lookAhead() == '{') {
+    if (CurTokenCode == TOK_IDENT && lookAhead() == '{') {
         Type *found = CScope_FindLocalTypeName(CScope_Current, tag);
         next();
         info->definesType = 1;
@@ -1253,17 +1255,20 @@ void CDecl_ParseEnumSpecifier(DeclaratorInfo *info)
         }
         return;
     }
-    // A stand-in for the qualified tag-name parser: an unqualified tag is
-    // looked up outwards.
-    Type *found = CScope_FindTypeName(CScope_Current, tag);
-    next();
+    LookupResult result{};
+    bool named = CScope_ParseTagName(&result);
+    Type *found = named ? result.type : nullptr;
+    if (!named && !result.qualified) {
+        info->type = &stsignedint;   // reported
+        return;
+    }
     if (found) {
         if (found->kind != TK_ENUM)
             CError_Error(22);
         info->type = found;
         return;
     }
-    CError_Error(41, tag->text);
+    CError_Error(41, result.name ? result.name->text : tag->text);
     info->type = &stsignedint;
 }
 

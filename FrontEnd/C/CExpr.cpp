@@ -130,20 +130,6 @@ ENode *CExpr_ParseMemberAccess(ENode *object, void *, bool)
     return object;
 }
 
-bool CScope_ParseExprName(LookupResult *result)
-{
-    if (CurTokenCode != kTokIdent) {
-        CExpr_NotImplemented("qualified and operator names");
-        return false;
-    }
-    NameNode *name = CurTokenName;
-    ScopeObjectList *list = CScope_LookupUnqualified(result, name);
-    result->name = name;
-    if (list)
-        CScope_SetLookupResult(result, list, name, 2);
-    return true;
-}
-
 ENode *CClass_CreateThisExpr()
 {
     CExpr_NotImplemented("this");
@@ -916,11 +902,22 @@ ENode *objectValue(Object *o)
     return CExpr_DerefReference(CExpr_NewObjectLValue(o));
 }
 
-ENode *overloadedSet()
+// A set of functions under one name, resolved when it is called or converted.
+ENode *overloadedSet(ScopeObjectList *list)
 {
-    // stand-in: overloaded sets resolve through the call and conversion code.
-    CExpr_NotImplemented("overloaded function names");
-    return CExpr_NewIntZero();
+    ENode *e = CExpr_NewENode(EOBJACCESS);
+    e->rtype = &stillegal;
+    auto *info = static_cast<CallInfo *>(Mem_FunctionAlloc(sizeof(CallInfo)));
+    std::memset(static_cast<void *>(info), 0, sizeof *info);
+    info->candidates = list;
+    for (ScopeObjectList *l = list; l; l = l->next)
+        if (CScope_EntryKind(l->object) == ENTRY_OBJECT) {
+            auto *o = static_cast<Object *>(l->object);
+            if (o->type && o->type->kind == TK_FUNC && CDecl_IsMemberFunctionType(static_cast<FunctionType *>(o->type)))
+                info->flags[1] = 1;
+        }
+    e->payload = info;
+    return e;
 }
 
 // The expression of a name's declarations, type entries already dropped.
@@ -939,7 +936,7 @@ ENode *entriesExpr(ScopeObjectList *list)
         Object *o = static_cast<Object *>(first);
         for (ScopeObjectList *l = list->next; l; l = l->next)
             if (CScope_EntryKind(l->object) == ENTRY_OBJECT)
-                return overloadedSet();
+                return overloadedSet(list);
         return objectValue(o);
     }
     default: CError_Error(42); return CExpr_NewIntZero();
@@ -2162,9 +2159,16 @@ ENode *CExpr_ParsePrimaryExpr(bool addressOperand)
     case kTokColons:
     case kTokOperator: {
         LookupResult lookup{};
-        if (!CScope_ParseExprName(&lookup)) {
-            next();
+        if (!CScope_ParseExpressionName(&lookup)) {
+            next();   // the offending token
             return CExpr_NewIntZero();
+        }
+        // The builders below start on the name's last token.
+        {
+            int32_t at = 0;
+            CPrep_GetTokenPosition(&at);
+            CPrep_RestoreTokenPosition(at - 1);
+            syncToken();
         }
         return CExpr_MakeNameExpr(&lookup, nullptr, addressOperand);
     }

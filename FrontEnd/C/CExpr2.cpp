@@ -9,7 +9,9 @@
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CErrorFormat.h"
 #include "FrontEnd/C/CExprConvMatch.h"
+#include "FrontEnd/C/COverload.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
@@ -1402,9 +1404,30 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
     if (function && function->type && function->type->kind == TK_FUNC &&
         (static_cast<FunctionType *>(function->type)->flags & FUNC_FLAGS_TEMPLATE))
         function = nullptr;
+    if (!function && copts.cplusplus && info) {
+        OverloadCallResult chosen{};
+        CConv_ResolveCall(info->candidates, static_cast<TemplArg *>(info->templateArgs), args, &chosen, info->object,
+                          false);
+        if (!chosen.best) {
+            // resolution reported an ambiguity itself; no viable candidate is ours to report
+            if (!chosen.ambiguous) {
+                CErrorObjectList *list = nullptr, **tail = &list;
+                for (ScopeObjectList *l = info->candidates; l; l = l->next) {
+                    if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+                        continue;
+                    *tail = static_cast<CErrorObjectList *>(Mem_FunctionAlloc(sizeof(CErrorObjectList)));
+                    (*tail)->object = static_cast<Object *>(l->object);
+                    (*tail)->next = nullptr;
+                    tail = &(*tail)->next;
+                }
+                CError_CallError(149, list, info->object, args);
+            }
+            return CExpr_NewIntZero();
+        }
+        function = chosen.best;
+    }
     if (!function) {
-        // stand-in: the choice among several candidates is overload
-        // resolution's; a single candidate function is called as it is.
+        // C has no overloading: the one function the name denotes is called.
         Object *only = nullptr;
         int count = 0;
         for (ScopeObjectList *l = info ? info->candidates : nullptr; l; l = l->next)
@@ -1412,10 +1435,8 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
                 only = static_cast<Object *>(l->object);
                 ++count;
             }
-        if (count != 1) {
-            CExpr_NotImplemented("overload resolution of calls");
-            return CExpr_NewIntZero();
-        }
+        if (count != 1)
+            internal(__LINE__);
         function = only;
         if (function->type && function->type->kind == TK_FUNC &&
             (static_cast<FunctionType *>(function->type)->flags & FUNC_FLAGS_TEMPLATE)) {

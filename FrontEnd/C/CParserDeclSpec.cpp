@@ -189,10 +189,30 @@ NameOutcome typeName(DeclaratorInfo *info, bool mayNameMembers)
     if (CurTokenCode == CTOK_COLONCOLON ||
         (copts.cplusplus && CurTokenCode == CTOK_IDENT && CParser_PeekToken() == CTOK_COLONCOLON)) {
         LookupResult result{};
-        // The qualified-name parser reads the qualifier; the declarator
-        // takes the name it leaves current.
-        if (!CScope_ParseNestedNameSpecifier(&result, info->qualifyingScope, false, false) || !result.type)
-            return NameOutcome::End;
+        // A qualified name that is no type is the declarator's: it reads
+        // the name again.
+        int32_t start = 0;
+        CPrep_GetTokenPosition(&start);
+        if (!CScope_ParseNestedNameSpecifier(&result, info->qualifyingScope, false, false) && !result.type) {
+            // Reported: the rest of the name is passed over and the type
+            // taken as int.
+            while (CurTokenCode == CTOK_IDENT && CParser_PeekToken() == CTOK_COLONCOLON) {
+                CParser_NextToken();
+                CParser_NextToken();
+            }
+            CParser_UseTypedefType(info, &stsignedint, 0);
+            return CurTokenCode == CTOK_IDENT ? NameOutcome::Type : NameOutcome::End;
+        }
+        if (!result.type) {
+            LookupResult found{};
+            if (CurTokenCode != CTOK_IDENT || !result.scope ||
+                !CScope_FindQualifiedTypeName(&found, result.scope, CurTokenName) || !found.type) {
+                CPrep_RestoreTokenPosition(start);
+                return NameOutcome::End;
+            }
+            result.type = found.type;
+            result.typedefQuals = found.typedefQuals;
+        }
         CParser_UseTypedefType(info, result.type, result.typedefQuals);
         return NameOutcome::Type;
     }

@@ -10,6 +10,8 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CMangler.h"
+#include "FrontEnd/C/CParserTentative.h"
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
@@ -1476,47 +1478,980 @@ ClassPath *CScope_FindBasePath(ClassType *tclass, ClassType *base, uint32_t offs
     return finder.walk(tclass, offset);
 }
 
-// ---- stand-ins until qualified names and using-declarations land ---------
-#include "FrontEnd/C/CParser.h"
+// ---- qualified names ------------------------------------------------------
 
 namespace {
 
-void skipToSemicolon()
+constexpr int16_t kTokTilde = '~', kTokOperator = 330;
+
+int16_t nextToken() { return CParser_NextToken(); }
+
+void missingSemicolon()
 {
-    while (CurTokenCode != ';' && CurTokenCode != CTOK_EOF && CurTokenCode != '}')
-        CParser_NextToken();
+    if (CurTokenCode != ';')
+        CError_ErrorSkipConstruct(24);
+}
+
+ClassType *classOf(Type *type)
+{
+    return type && type->kind == TK_CLASS ? static_cast<ClassType *>(type) : nullptr;
+}
+
+// A class named before "::" (current): its member scope becomes the
+// qualifying scope. False after a report.
+bool enterQualifyingClass(LookupResult *result, ClassType *tclass, ScopeRecord **scope)
+{
+    if ((tclass->flags & CLASS_FLAGS_TEMPLATE) && !(tclass->flags & CLASS_FLAGS_TEMPL_INST)) {
+        bool inside = false;
+        for (ScopeRecord *s = CScope_Current; s && !inside; s = s->parent)
+            inside = s->ownerClass == tclass;
+        if (!inside) {
+            CError_TemplateArgListError('<', 0);
+            return false;
+        }
+    }
+    if (!tclass->size)
+        CDecl_CompleteType(tclass);
+    if (!tclass->members) {
+        CError_Error(37, static_cast<Type *>(tclass), 0);
+        return false;
+    }
+    *scope = tclass->members;
+    result->scope = *scope;
+    result->qualified = 1;
+    nextToken();   // past "::"
+    return true;
+}
+
+enum class Step { Continue, End, Fail, Undecided };
+
+bool isBaseOrSame(ClassType *base, ClassType *derived)
+{
+    return base == derived || CScope_FindBasePath(derived, base, 0) != nullptr;
+}
+
+// Set when the last qualifier parse failed after a report, as opposed to
+// reading no qualifier; the callers then stop.
+bool qualifierFailed = false;
+
+// The entries of one level's list, for the qualifier component `name` (the
+// current token) followed by `after`.
+Step qualifierStep(LookupResult *result, ScopeObjectList *list, int16_t after, ScopeRecord **scope, bool inExpression,
+                   bool noTemplateArgs)
+{
+    for (ScopeObjectList *n = list; n; n = n->next) {
+        switch (kindOf(n)) {
+        case ENTRY_NAMESPACE:
+            *scope = static_cast<NamespaceEntry *>(n->object)->nspace;
+            result->scope = *scope;
+            if (after != CTOK_COLONCOLON) {
+                nextToken();
+                CError_Error(222);
+                return Step::Fail;
+            }
+            result->qualified = 1;
+            nextToken();
+            nextToken();
+            return Step::Continue;
+        case ENTRY_TYPENAME:
+        case ENTRY_TYPEDEF: {
+            Type *type = typeOfEntry(n->object);
+            uint32_t qual = kindOf(n) == ENTRY_TYPEDEF ? static_cast<TypedefEntry *>(n->object)->qual : 0;
+            if (ClassType *c = classOf(type)) {
+                nextToken();   // the "::" or "<"
+                if (after == '<') {
+                    if (!(c->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST))) {
+                        result->type = c;
+                        result->typedefQuals = qual;
+                        return Step::End;
+                    }
+                    CParser_NotImplemented("template-ids in qualified names");
+                    return Step::Fail;
+                }
+                return enterQualifyingClass(result, c, scope) ? Step::Continue : Step::Fail;
+            }
+            if (type->kind == TK_TEMPLDEP) {
+                nextToken();
+                if (after == CTOK_COLONCOLON)
+                    return CScope_ParseDependentQualifiedName(result, static_cast<TemplDepType *>(type), inExpression,
+                                                              noTemplateArgs)
+                               ? Step::End
+                               : Step::Fail;
+                result->type = type;
+                result->typedefQuals = qual;
+                return Step::End;
+            }
+            if (after == '<') {
+                result->type = type;
+                result->typedefQuals = qual;
+                return Step::End;
+            }
+            nextToken();
+            CError_Error(22);
+            return Step::Fail;
+        }
+        default:
+            // A value before "<" is a template function's name, not a
+            // qualifier; before "::" it is passed over.
+            if (after == '<')
+                return Step::End;
+            break;
+        }
+    }
+    return Step::Undecided;
 }
 
 }  // namespace
 
-bool CScope_ParseNestedNameSpecifier(LookupResult *result, ScopeRecord *, bool, bool)
+bool CScope_ParseNestedNameSpecifier(LookupResult *result, ScopeRecord *scope, bool inExpression, bool noTemplateArgs)
 {
     *result = {};
-    CParser_NotImplemented("qualified-name parsing");
-    if (CurTokenCode == CTOK_COLONCOLON)
-        CParser_NextToken();
-    while (CurTokenCode == CTOK_IDENT && CParser_PeekToken() == CTOK_COLONCOLON) {
-        CParser_NextToken();
-        CParser_NextToken();
+    qualifierFailed = false;
+    if (CurTokenCode == CTOK_COLONCOLON) {
+        scope = CScope_GlobalNamespace;
+        result->scope = scope;
+        result->qualified = 1;
+        nextToken();
+    }
+    for (;;) {
+        if (CurTokenCode == CTOK_TEMPLATE) {
+            if (!result->qualified)
+                CError_Error(274);
+            if (nextToken() != CTOK_IDENT) {
+                CError_Error(8);
+                qualifierFailed = true;
+                return false;
+            }
+        }
+        if (CurTokenCode != CTOK_IDENT)
+            break;
+        const int16_t after = CParser_PeekToken();
+        if (after != CTOK_COLONCOLON && after != '<')
+            break;
+        NameNode *name = CurTokenName;
+        ScopeRecord *keep = result->scope;
+        Step step = Step::Undecided;
+        if (result->qualified && !scope->ownerClass) {
+            // Inside a qualifying namespace: its own table, then the
+            // namespaces its using-directives nominate, never outwards.
+            ScopeRecord *where = nullptr;
+            if (ScopeObjectList *list = CScope_LookupInNamespace(scope, name, &where))
+                step = qualifierStep(result, list, after, &scope, inExpression, noTemplateArgs);
+        } else {
+            LookupCursor cursor;
+            startCursor(&cursor, scope ? scope : CScope_Current, result);
+            do {
+                ScopeObjectList *list = CScope_LookupStep(&cursor, name);
+                if (list)
+                    step = qualifierStep(result, list, after, &scope, inExpression, noTemplateArgs);
+            } while (step == Step::Undecided && advance(&cursor));
+        }
+        if (step == Step::Undecided) {
+            result->scope = keep;
+            CError_Error(41, name->text);
+            qualifierFailed = true;
+            return false;
+        }
+        if (step == Step::Fail) {
+            qualifierFailed = true;
+            return false;
+        }
+        if (step == Step::End)
+            return true;
+    }
+    return result->qualified || result->type;
+}
+
+bool CScope_ParseDependentQualifiedName(LookupResult *result, TemplDepType *type, bool inExpression, bool noTemplateArgs)
+{
+    (void)type;
+    (void)inExpression;
+    (void)noTemplateArgs;
+    if (CurTokenCode != CTOK_COLONCOLON)
+        internal(__LINE__);
+    // stand-in: template-dependent qualifiers need the template records
+    // that instantiation resolves.
+    CParser_NotImplemented("template-dependent qualified names");
+    while (CurTokenCode == CTOK_COLONCOLON && nextToken() == CTOK_IDENT)
+        nextToken();
+    result->type = &sttemplexpr;
+    return false;
+}
+
+namespace {
+
+// The final name of a qualified name, looked up in the scope the qualifier
+// reached: a namespace's table and its using-levels, or a class's members.
+ScopeObjectList *findQualified(LookupResult *result, NameNode *name)
+{
+    ScopeRecord *scope = result->scope;
+    if (ClassType *c = scope->ownerClass) {
+        CDecl_CompleteType(c);
+        if (!runMemberSearch(result, c, name, 0))
+            return nullptr;
+        ScopeObjectList *list = result->objectList;
+        result->objectList = nullptr;
+        return list;
+    }
+    ScopeRecord *where = nullptr;
+    return CScope_LookupInNamespace(scope, name, &where);
+}
+
+// The unqualified search from `scope`: the first level with a list.
+bool findUnqualified(LookupResult *result, ScopeRecord *scope, NameNode *name, int mode, bool report)
+{
+    ScopeRecord *where = nullptr;
+    ScopeObjectList *list = outward(scope, result, name, false, acceptable, &where);
+    if (!list) {
+        if (report)
+            CError_Error(41, name->text);
+        return notFound(result, scope, name) || !report;
+    }
+    if (!result->scope || !result->qualified)
+        result->scope = where;
+    bool ok = CScope_SetLookupResult(result, list, name, mode);
+    result->name = name;
+    return ok;
+}
+
+// An operator function's name (current token `operator`): its code name,
+// or null after a report. The token after the name stays current.
+NameNode *operatorName(LookupResult *result, bool allowConversion)
+{
+    int16_t token = 0;
+    Type *type = nullptr;
+    uint32_t qual = 0;
+    if (!CParser_ParseOperatorName(&token, allowConversion, allowConversion, &type, &qual))
+        return nullptr;
+    result->operatorName = 1;
+    if (type) {
+        CParser_NotImplemented("conversion function names");
+        return nullptr;
+    }
+    NameNode *name = CMangler_OperatorCode(token);
+    if (!name)
+        CParser_NotImplemented("operator function names");
+    return name;
+}
+
+}  // namespace
+
+bool CScope_ParseExpressionName(LookupResult *result)
+{
+    if (!copts.cplusplus) {
+        *result = {};
+        if (CurTokenCode != CTOK_IDENT) {
+            CError_Error(8);
+            return false;
+        }
+        NameNode *name = CurTokenName;
+        nextToken();
+        findUnqualified(result, CScope_Current, name, 2, false);
+        result->name = name;
+        return true;
+    }
+    if (CurTokenCode == CTOK_COLONCOLON || CurTokenCode == CTOK_IDENT) {
+        CScope_ParseNestedNameSpecifier(result, nullptr, true, true);
+        if (qualifierFailed) {
+            // Reported: the rest of the name is passed over up to its last
+            // identifier, which the caller skips.
+            while (CurTokenCode == CTOK_IDENT && CParser_PeekToken() == CTOK_COLONCOLON) {
+                nextToken();
+                nextToken();
+            }
+            return false;
+        }
+        if (result->type)
+            return true;
+    } else {
+        *result = {};
+    }
+    NameNode *name = nullptr;
+    if (CurTokenCode == kTokTilde) {
+        ClassType *c = result->scope ? result->scope->ownerClass : nullptr;
+        bool noDestructor = false;
+        if (!CScope_ParseDestructorName(c, &noDestructor))
+            return false;
+        if (noDestructor) {
+            result->pseudoDestructor = 1;
+            return true;
+        }
+        name = CMangler_DestructorName;
+    } else if (CurTokenCode == kTokOperator) {
+        ScopeState saved{};
+        bool qualified = result->qualified;
+        if (qualified)
+            CScope_SetNamespaceScope(result->scope, &saved);
+        name = operatorName(result, true);
+        if (qualified)
+            CScope_RestoreScope(&saved);
+        if (!name)
+            return false;
+    } else {
+        if (CurTokenCode == CTOK_TEMPLATE) {
+            if (!result->qualified)
+                CError_Error(274);
+            nextToken();
+        }
+        if (CurTokenCode != CTOK_IDENT) {
+            CError_Error(8);
+            return false;
+        }
+        name = CurTokenName;
+        nextToken();
+    }
+    // After a report the offending name is current again, for the caller
+    // to skip.
+    auto failAtName = [] {
+        int32_t at = 0;
+        CPrep_GetTokenPosition(&at);
+        CPrep_RestoreTokenPosition(at - 1);
+        return false;
+    };
+    if (!result->qualified) {
+        ScopeRecord *where = nullptr;
+        ScopeObjectList *list = outward(CScope_Current, result, name, false, acceptable, &where);
+        result->name = name;
+        if (!list) {
+            result->scope = CScope_Current;
+            return true;
+        }
+        result->scope = where;
+        if (!CScope_SetLookupResult(result, list, name, 2))
+            return failAtName();
+        result->name = name;
+        return true;
+    }
+    ScopeObjectList *list = findQualified(result, name);
+    if (!list) {
+        CError_Error(41, CError_GetQualifiedName(result->scope, name));
+        result->name = name;
+        return failAtName();
+    }
+    if (!CScope_SetLookupResult(result, list, name, 2))
+        return failAtName();
+    result->name = name;
+    return true;
+}
+
+bool CScope_ParseDestructorName(ClassType *tclass, bool *noDestructor)
+{
+    *noDestructor = false;
+    if (nextToken() != CTOK_IDENT) {
+        CError_Error(8);
+        return false;
+    }
+    if (!tclass) {
+        CError_Error(42);
+        return false;
+    }
+    NameNode *name = CurTokenName;
+    if (name != tclass->name) {
+        Type *type = tclass->members ? CScope_FindTypeOrTypedef(tclass->members, name, nullptr) : nullptr;
+        if (!type)
+            type = CScope_FindTypeOrTypedef(CScope_Current, name, nullptr);
+        if (type != tclass) {
+            CError_Error(42);
+            return false;
+        }
+    }
+    nextToken();
+    *noDestructor = !tclass->members || !CScope_FindLocalName(tclass->members, CMangler_DestructorName);
+    return true;
+}
+
+bool CScope_ParseDeclaratorName(LookupResult *result, ScopeRecord *scope)
+{
+    NameNode *name = nullptr;
+    if (copts.cplusplus) {
+        if (CurTokenCode != CTOK_COLONCOLON && CurTokenCode != CTOK_IDENT) {
+            CError_Error(8);
+            return false;
+        }
+        CScope_ParseNestedNameSpecifier(result, scope, false, false);
+        if (qualifierFailed)
+            return false;
+        if (result->type)
+            return true;
+        ClassType *c = result->qualified && result->scope ? result->scope->ownerClass : nullptr;
+        if (result->qualified) {
+            if (CurTokenCode == kTokTilde) {
+                if (!c) {
+                    CError_Error(22);
+                    return false;
+                }
+                if (nextToken() != CTOK_IDENT) {
+                    CError_Error(8);
+                    return false;
+                }
+                if (CurTokenName != c->name) {
+                    CError_Error(22);
+                    return false;
+                }
+                nextToken();
+                name = CMangler_DestructorName;
+            } else if (CurTokenCode == kTokOperator) {
+                ScopeState saved{};
+                CScope_SetNamespaceScope(result->scope, &saved);
+                NameNode *op = operatorName(result, false);
+                CScope_RestoreScope(&saved);
+                result->name = op;
+                return op != nullptr;
+            } else if (CurTokenCode == CTOK_IDENT) {
+                name = c && CurTokenName == c->name ? CMangler_ConstructorName : CurTokenName;
+                nextToken();
+            } else {
+                CError_Error(8);
+                return false;
+            }
+            ScopeObjectList *list = findQualified(result, name);
+            if (!list) {
+                CError_Error(41, name->text);
+                return false;
+            }
+            bool ok = CScope_SetLookupResult(result, list, name, 1);
+            result->name = name;
+            return ok;
+        }
+    } else {
+        *result = {};
+    }
+    if (CurTokenCode != CTOK_IDENT) {
+        CError_Error(8);
+        return false;
+    }
+    name = CurTokenName;
+    nextToken();
+    ScopeRecord *start = result->scope ? result->scope : scope ? scope : CScope_Current;
+    ScopeRecord *where = nullptr;
+    ScopeObjectList *list = outward(start, result, name, false, acceptable, &where);
+    if (!list) {
+        result->scope = CScope_Current;
+        result->name = name;
+        return false;
+    }
+    result->scope = where;
+    bool ok = CScope_SetLookupResult(result, list, name, 1);
+    result->name = name;
+    return ok;
+}
+
+namespace {
+
+// Tag and type names: `typesOnly` counts type names (tags) only, else
+// typedefs too.
+bool parseTypeLikeName(LookupResult *result, bool typesOnly)
+{
+    auto isWanted = [typesOnly](ScopeObjectList *n) {
+        return kindOf(n) == ENTRY_TYPENAME || (!typesOnly && kindOf(n) == ENTRY_TYPEDEF);
+    };
+    auto fill = [&](ScopeObjectList *n, NameNode *name, ScopeRecord *where) {
+        result->scope = where;
+        CScope_SetLookupResult(result, newNode(false, n->object, nullptr), name, 2);
+        result->name = name;
+        return true;
+    };
+    if (copts.cplusplus) {
+        CScope_ParseNestedNameSpecifier(result, nullptr, false, false);
+        if (qualifierFailed)
+            return false;
+        if (result->type)
+            return true;
+    } else {
+        *result = {};
+    }
+    if (CurTokenCode != CTOK_IDENT) {
+        CError_Error(8);
+        return false;
+    }
+    NameNode *name = CurTokenName;
+    nextToken();
+    result->name = name;
+    if (!result->qualified) {
+        ScopeRecord *where = nullptr;
+        ScopeObjectList *found = nullptr;
+        outward(CScope_Current, result, name, false, [&](ScopeObjectList *list) {
+            for (ScopeObjectList *n = list; n; n = n->next)
+                if (isWanted(n)) {
+                    found = n;
+                    return true;
+                }
+            return false;
+        }, &where);
+        if (found)
+            return fill(found, name, where);
+        result->scope = CScope_Current;
+        result->name = name;
+        return true;
+    }
+    ScopeRecord *scope = result->scope;
+    if (ClassType *c = scope->ownerClass) {
+        CDecl_CompleteType(c);
+        if (!runMemberSearch(result, c, name, typesOnly ? 1 : 2))
+            return false;
+        result->name = name;
+        return result->type != nullptr;
+    }
+    if (!typesOnly) {
+        if (!CScope_FindQualifiedTypeName(result, scope, name))
+            return false;
+        result->name = name;
+        result->isType = 1;
+        return true;
+    }
+    for (ScopeObjectList *n = CScope_FindLocalName(scope, name); n; n = n->next)
+        if (isWanted(n))
+            return fill(n, name, scope);
+    for (LookupLevel *l = CScope_BuildUsingLevels(scope); l; l = l->outer) {
+        ScopeObjectList *found = nullptr;
+        ScopeRecord *foundIn = nullptr;
+        for (ScopeUsingNode *u = l->nominated; u; u = u->next)
+            for (ScopeObjectList *n = CScope_FindName(u->nspace, name); n; n = n->next) {
+                if (!isWanted(n))
+                    continue;
+                if (found && typeOfEntry(found->object) != typeOfEntry(n->object))
+                    reportAmbiguity(u->nspace, foundIn, name);
+                else if (!found) {
+                    found = n;
+                    foundIn = u->nspace;
+                }
+                break;
+            }
+        if (found)
+            return fill(found, name, foundIn);
     }
     return false;
 }
 
-void CScope_ParseUsingDirective(ScopeRecord *)
+}  // namespace
+
+namespace {
+
+// The class where a member was found must be the accessed class or one of
+// its bases.
+bool foundInClassOrBase(ClassType *tclass, LookupResult *result)
 {
-    CParser_NotImplemented("the using-directive");
-    skipToSemicolon();
+    ClassType *found = result->foundClass;
+    if (!found || isBaseOrSame(found, tclass))
+        return true;
+    if (!result->name)
+        CError_Error(229);
+    else if (!tclass->members)
+        CError_Error(51, result->name->text);
+    else
+        CError_Error(294, result->name->text, static_cast<Type *>(tclass), 0);
+    return false;
 }
 
-void CScope_ParseUsingDeclaration(ScopeRecord *, uint8_t)
+bool memberNameAsExpression(ClassType *tclass, LookupResult *result, bool allowDependent)
 {
-    CParser_NotImplemented("the using-declaration");
-    skipToSemicolon();
+    if (!CScope_ParseExpressionName(result))
+        return false;
+    if (result->type && result->type->kind == TK_TEMPLDEP && !allowDependent) {
+        auto *d = static_cast<TemplDepType *>(result->type);
+        CError_Error(241, d->dtype == 1 && d->second ? static_cast<NameNode *>(d->second)->text : "");
+        return false;
+    }
+    if (result->pseudoDestructor)
+        return true;
+    if (!result->foundClass) {
+        // Found outside any class: no member of this one.
+        if (!result->name)
+            CError_Error(229);
+        else
+            CError_Error(294, result->name->text, static_cast<Type *>(tclass), 0);
+        return false;
+    }
+    return foundInClassOrBase(tclass, result);
 }
 
-void CScope_ParseNamespaceAlias(NameNode *)
+}  // namespace
+
+bool CScope_ParseMemberName(ClassType *tclass, LookupResult *result, bool allowDependent)
 {
-    CParser_NotImplemented("the namespace alias");
-    skipToSemicolon();
+    *result = {};
+    if (CurTokenCode == CTOK_COLONCOLON ||
+        (allowDependent && CurTokenCode == CTOK_IDENT && CParser_PeekToken() == '<'))
+        return memberNameAsExpression(tclass, result, allowDependent);
+    if (tclass->members && !tclass->size)
+        CDecl_CompleteType(tclass);
+    if (CurTokenCode == CTOK_IDENT && CParser_PeekToken() == CTOK_COLONCOLON) {
+        LookupResult probe{};
+        if (!tclass->members || !runMemberSearch(&probe, tclass, CurTokenName, 3))
+            return memberNameAsExpression(tclass, result, allowDependent);
+    }
+    if (CurTokenCode == kTokTilde) {
+        bool noDestructor = false;
+        if (!CScope_ParseDestructorName(tclass, &noDestructor))
+            return false;
+        if (noDestructor) {
+            result->pseudoDestructor = 1;
+            return true;
+        }
+        LookupResult found{};
+        if (!runMemberSearch(&found, tclass, CMangler_DestructorName, 0)) {
+            CError_Error(41, CError_GetQualifiedName(tclass->members, CMangler_DestructorName));
+            return false;
+        }
+        *result = found;
+        result->objectList = nullptr;
+        return CScope_SetLookupResult(result, found.objectList, CMangler_DestructorName, 2);
+    }
+    ScopeRecord *scope = tclass->members;
+    NameNode *name = nullptr;
+    for (;;) {
+        if (CurTokenCode == kTokOperator) {
+            name = operatorName(result, true);
+            if (!name)
+                return false;
+            break;
+        }
+        if (CurTokenCode == CTOK_TEMPLATE)
+            nextToken();
+        if (CurTokenCode != CTOK_IDENT) {
+            CError_Error(8);
+            return false;
+        }
+        name = CurTokenName;
+        if (CParser_PeekToken() != CTOK_COLONCOLON) {
+            nextToken();
+            break;
+        }
+        ScopeRecord *next = nullptr;
+        if (ClassType *c = scope ? scope->ownerClass : nullptr) {
+            LookupResult probe{};
+            if (c->members && runMemberSearch(&probe, c, name, 3))
+                next = probe.scope;
+        } else if (scope) {
+            ScopeRecord *where = nullptr;
+            for (ScopeObjectList *n = CScope_LookupInNamespace(scope, name, &where); n && !next; n = n->next) {
+                if (kindOf(n) == ENTRY_NAMESPACE) {
+                    next = static_cast<NamespaceEntry *>(n->object)->nspace;
+                } else if (kindOf(n) == ENTRY_TYPENAME || kindOf(n) == ENTRY_TYPEDEF) {
+                    ClassType *c = classOf(typeOfEntry(n->object));
+                    if (!c) {
+                        CError_Error(221);
+                        return false;
+                    }
+                    next = c->members;
+                }
+            }
+        }
+        if (!next)
+            return false;
+        scope = next;
+        result->scope = scope;
+        result->qualified = 1;
+        nextToken();
+        nextToken();
+    }
+    ScopeObjectList *list = nullptr;
+    ClassType *searched = scope ? scope->ownerClass : nullptr;
+    if (searched) {
+        CDecl_CompleteType(searched);
+        LookupResult found{};
+        if (searched->members && runMemberSearch(&found, searched, name, 0)) {
+            list = found.objectList;
+            result->startClass = found.startClass;
+            result->foundClass = found.foundClass;
+            result->ambiguous = found.ambiguous;
+        }
+    } else if (scope) {
+        ScopeRecord *where = nullptr;
+        list = CScope_LookupInNamespace(scope, name, &where);
+    }
+    if (!list) {
+        if (searched && !(searched->flags & CLASS_FLAGS_DEFINED))
+            CError_Error(37, static_cast<Type *>(tclass), 0);
+        else
+            CError_Error(41, name->text);
+        return false;
+    }
+    if (!result->scope)
+        result->scope = scope;
+    if (!CScope_SetLookupResult(result, list, name, 2))
+        return false;
+    result->name = name;
+    return foundInClassOrBase(tclass, result);
 }
-// ---- end of the stand-ins ------------------------------------------------
+
+bool CScope_ParseTagName(LookupResult *result) { return parseTypeLikeName(result, true); }
+
+bool CScope_ParseTypeName(LookupResult *result) { return parseTypeLikeName(result, false); }
+
+// ---- using-directives, namespace aliases and using-declarations -----------
+
+namespace {
+
+// `named`: every component denoted a namespace.
+ScopeRecord *namespaceName(ScopeRecord *scope, bool *named)
+{
+    *named = false;
+    bool qualified = false;
+    if (CurTokenCode == CTOK_COLONCOLON) {
+        scope = CScope_GlobalNamespace;
+        qualified = true;
+        nextToken();
+    }
+    if (CurTokenCode != CTOK_IDENT) {
+        CError_Error(8);
+        return scope;
+    }
+    *named = true;
+    for (;;) {
+        NameNode *name = CurTokenName;
+        ScopeRecord *found = nullptr;
+        auto namespaceOf = [&](ScopeObjectList *list) {
+            if (!list || kindOf(list) != ENTRY_NAMESPACE)
+                return false;
+            found = static_cast<NamespaceEntry *>(list->object)->nspace;
+            return true;
+        };
+        if (qualified) {
+            ScopeRecord *where = nullptr;
+            namespaceOf(CScope_LookupInNamespace(scope, name, &where));
+        } else {
+            LookupResult r{};
+            outward(scope, &r, name, false, namespaceOf, nullptr);
+        }
+        if (found)
+            scope = found;
+        else {
+            CError_Error(41, name->text);
+            *named = false;
+        }
+        qualified = true;
+        if (nextToken() != CTOK_COLONCOLON)
+            return scope;
+        if (nextToken() != CTOK_IDENT) {
+            CError_Error(8);
+            *named = false;
+            return scope;
+        }
+    }
+}
+
+}  // namespace
+
+ScopeRecord *CScope_ParseNamespaceName(ScopeRecord *scope)
+{
+    bool named = false;
+    return namespaceName(scope, &named);
+}
+
+void CScope_ParseUsingDirective(ScopeRecord *scope)
+{
+    bool named = false;
+    ScopeRecord *nspace = namespaceName(scope, &named);
+    if (!named) {
+        // Reported.
+    } else if (nspace == scope) {
+        CError_Error(222);
+    } else {
+        bool present = false;
+        for (ScopeUsingNode *u = scope->usingList; u && !present; u = u->next)
+            present = u->nspace == nspace;
+        if (!present) {
+            auto *node = newRecord<ScopeUsingNode>(true);
+            node->nspace = nspace;
+            node->next = scope->usingList;
+            scope->usingList = node;
+        }
+    }
+    missingSemicolon();
+}
+
+void CScope_ParseNamespaceAlias(NameNode *alias)
+{
+    ScopeRecord *scope = CScope_Current;
+    if (!scope)
+        internal(__LINE__);
+    ScopeObjectList *list = CScope_FindLocalName(scope, alias);
+    nextToken();   // the "="
+    nextToken();
+    if (list && kindOf(list) == ENTRY_NAMESPACE) {
+        ScopeRecord *target = CScope_ParseNamespaceName(scope);
+        if (target != static_cast<NamespaceEntry *>(list->object)->nspace)
+            CError_Error(23, alias->text);
+    } else if (list) {
+        CError_Error(221);
+        CScope_ParseNamespaceName(scope);
+    } else {
+        bool named = false;
+        ScopeRecord *target = namespaceName(scope, &named);
+        if (named) {
+            auto *entry = newRecord<NamespaceEntry>(true);
+            entry->kind = ENTRY_NAMESPACE;
+            entry->nspace = target;
+            CScope_AddObject(scope, alias, entry);
+        }
+    }
+    missingSemicolon();
+}
+
+namespace {
+
+template <typename T> T *copyEntry(const void *entry, uint8_t access)
+{
+    T *copy = newRecord<T>(true);
+    *copy = *static_cast<const T *>(entry);
+    copy->access = access;
+    return copy;
+}
+
+bool isClassScope(ScopeRecord *scope) { return scope->ownerClass != nullptr; }
+
+}  // namespace
+
+void CScope_AddUsingDeclaration(ClassType *startClass, ClassType *foundClass, ScopeRecord *scope, void *entry,
+                                NameNode *name, uint8_t access)
+{
+    if (foundClass) {
+        if (!isClassScope(scope))
+            CError_Error(101);
+        if (CScope_EntryKind(entry) == ENTRY_MEMBERVAR && !name)
+            name = static_cast<MemberVarEntry *>(entry)->name;
+        // stand-in: the access along the path from the start class is
+        // checked once the class module's access control is built.
+    }
+    switch (CScope_EntryKind(entry)) {
+    case ENTRY_TYPEDEF: {
+        auto *td = static_cast<TypedefEntry *>(entry);
+        if (!isClassScope(scope))
+            for (ScopeObjectList *n = CScope_FindLocalName(scope, name); n; n = n->next)
+                if (kindOf(n) == ENTRY_TYPEDEF && static_cast<TypedefEntry *>(n->object)->type == td->type &&
+                    static_cast<TypedefEntry *>(n->object)->qual == td->qual)
+                    return;
+        CScope_AddObject(scope, name, copyEntry<TypedefEntry>(entry, access));
+        return;
+    }
+    case ENTRY_TYPENAME: {
+        Type *type = static_cast<TypeNameEntry *>(entry)->type;
+        if (!isClassScope(scope))
+            for (ScopeObjectList *n = CScope_FindLocalName(scope, name); n; n = n->next)
+                if (kindOf(n) == ENTRY_TYPENAME && static_cast<TypeNameEntry *>(n->object)->type == type)
+                    return;
+        CScope_AddObject(scope, name, copyEntry<TypeNameEntry>(entry, access));
+        return;
+    }
+    case ENTRY_ENUMCONST: {
+        auto *copy = copyEntry<EnumConstEntry>(entry, access);
+        CScope_AddObject(scope, copy->name, copy);
+        return;
+    }
+    case ENTRY_MEMBERVAR: {
+        if (!isClassScope(scope)) {
+            CError_Error(101);
+            return;
+        }
+        auto *original = static_cast<MemberVarEntry *>(entry);
+        auto *copy = copyEntry<MemberVarEntry>(entry, access);
+        copy->path = CScope_FindBasePath(startClass, foundClass, 0);
+        copy->original = original;
+        CScope_AddObject(scope, copy->name, copy);
+        return;
+    }
+    case ENTRY_OBJECT: {
+        auto *object = static_cast<Object *>(entry);
+        if (isClassScope(scope)) {
+            for (ScopeObjectList *n = CScope_FindLocalName(scope, object->name); n; n = n->next)
+                if (n->object == object || CScope_IsSameMemberFunction(object, n))
+                    return;
+        } else {
+            Object *target = CParser_ResolveAlias(object);
+            for (ScopeObjectList *n = CScope_FindLocalName(scope, object->name); n; n = n->next)
+                if (Object *o = asObject(n->object); o && CParser_ResolveAlias(o) == target)
+                    return;
+        }
+        Object *alias = newRecord<Object>(true);
+        *alias = *object;
+        alias->datatype = DATA_KIND_ALIAS;
+        alias->alias = object;
+        alias->linkName = nullptr;
+        alias->access = access;
+        alias->iroVar = nullptr;
+        if (object->type && CDecl_IsMemberFunctionType(object->type)) {
+            ClassType *owner = scope->ownerClass;
+            bool related = owner && startClass && isBaseOrSame(startClass, owner);
+            if (!related)
+                CError_Error(122);
+            alias->word1 = 0;
+            alias->nspace = owner ? scope : object->nspace;
+        }
+        CScope_AddObject(scope, object->name, alias);
+        return;
+    }
+    default:
+        CError_Error(101);
+        return;
+    }
+}
+
+void CScope_ParseUsingDeclaration(ScopeRecord *scope, uint8_t access)
+{
+    LookupResult result{};
+    bool ok;
+    if (!scope->ownerClass) {
+        ScopeState saved{};
+        CScope_SetNamespaceScope(scope, &saved);
+        ok = CScope_ParseExpressionName(&result);
+        CScope_RestoreScope(&saved);
+        if (!ok || !result.qualified) {
+            CError_Error(101);
+            missingSemicolon();
+            return;
+        }
+    } else {
+        ClassType *tclass = scope->ownerClass;
+        const bool isTemplate = (tclass->flags & CLASS_FLAGS_TEMPLATE) != 0;
+        if (CurTokenCode == CTOK_TYPENAME) {
+            if (!isTemplate)
+                CError_Error(101);
+            nextToken();
+        }
+        if (!CScope_ParseMemberName(tclass, &result, isTemplate)) {
+            CError_Error(101);
+            missingSemicolon();
+            return;
+        }
+    }
+    if (result.type && result.type->kind == TK_TEMPLDEP) {
+        // stand-in: a dependent member of a class template is recorded for
+        // instantiation once class templates are built.
+        CParser_NotImplemented("using-declarations of dependent names");
+        missingSemicolon();
+        return;
+    }
+    if (result.objectList && result.objectList->next) {
+        for (ScopeObjectList *n = result.objectList; n; n = n->next)
+            if (kindOf(n) == ENTRY_OBJECT)
+                CScope_AddUsingDeclaration(result.startClass, result.foundClass, scope, n->object, result.name, access);
+    } else if (result.entry) {
+        CScope_AddUsingDeclaration(result.startClass, result.foundClass, scope, result.entry, result.name, access);
+    } else {
+        CError_Error(101);
+    }
+    missingSemicolon();
+}
+
+void CScope_ReplayUsingDeclaration(ClassType *instance, ClassType *qualifier, NameNode *name, uint8_t access)
+{
+    LookupResult result{};
+    bool entered = false;
+    if (qualifier->members && runMemberSearch(&result, qualifier, name, 0)) {
+        ClassType *found = result.foundClass;
+        if (!isBaseOrSame(found, instance)) {
+            CError_Error(294, name->text, static_cast<Type *>(instance), 0);
+            return;
+        }
+        for (ScopeObjectList *n = result.objectList; n; n = n->next) {
+            uint8_t kind = kindOf(n);
+            if (kind == ENTRY_ENUMCONST || kind == ENTRY_MEMBERVAR || kind == ENTRY_OBJECT) {
+                CScope_AddUsingDeclaration(qualifier, found, instance->members, n->object, name, access);
+                entered = true;
+            }
+        }
+    }
+    if (!entered)
+        CError_Error(241, name->text);
+}

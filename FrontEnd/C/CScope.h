@@ -215,15 +215,44 @@ ClassPath *CScope_FindBasePath(ClassType *tclass, ClassType *base, uint32_t offs
 // The end of a compile: drops the module's state.
 void CScope_Cleanup();
 
-// ---- stand-ins until qualified names and using-declarations land ---------
-// Each reads what the real parser reads and reports that the construct is
-// not implemented (CScope.cpp).
-// Reads the qualifier of a qualified name and leaves its last name current.
+// ---- qualified names ----------------------------------------------------
+// Each entry point starts at the first token of the name, leaves the first
+// token after it current, zeroes the result before filling it and answers
+// false after reporting.
+
+// The qualifier part: "::", namespaces, classes and a trailing type. Stops
+// with the component after the last "::" current. `inExpression` and
+// `noTemplateArgs` are set by the expression-name parser.
 bool CScope_ParseNestedNameSpecifier(LookupResult *result, ScopeRecord *scope, bool inExpression,
                                      bool noTemplateArgs);
-// The namespace name is current; the ";" is left current.
+// The rest of a name after a template-dependent qualifier ("::" current).
+bool CScope_ParseDependentQualifiedName(LookupResult *result, TemplDepType *type, bool inExpression,
+                                        bool noTemplateArgs);
+bool CScope_ParseDeclaratorName(LookupResult *result, ScopeRecord *scope);
+// An id-expression; an undeclared unqualified name is true with only the
+// scope and the name set.
+bool CScope_ParseExpressionName(LookupResult *result);
+bool CScope_ParseTagName(LookupResult *result);
+bool CScope_ParseTypeName(LookupResult *result);
+// A member name after "." or "->" or in a class's using-declaration; the
+// member must be found in `tclass` or one of its bases.
+bool CScope_ParseMemberName(ClassType *tclass, LookupResult *result, bool allowDependent);
+// "~" current: reads the class name after it. noDestructor: the class
+// declares none (a pseudo-destructor).
+bool CScope_ParseDestructorName(ClassType *tclass, bool *noDestructor);
+
+// ---- using-directives, namespace aliases, using-declarations --------------
+// Each leaves the closing ";" current.
+
+// An optional "::" and names separated by "::" denoting a namespace; the
+// scope itself when none is found.
+ScopeRecord *CScope_ParseNamespaceName(ScopeRecord *scope);
+// The namespace name is current.
 void CScope_ParseUsingDirective(ScopeRecord *scope);
-void CScope_ParseUsingDeclaration(ScopeRecord *scope, uint8_t access);
-// The alias name is current; the ";" is left current.
+// The alias name is current, "=" follows.
 void CScope_ParseNamespaceAlias(NameNode *alias);
-// ---- end of the stand-ins ------------------------------------------------
+void CScope_ParseUsingDeclaration(ScopeRecord *scope, uint8_t access);
+void CScope_AddUsingDeclaration(ClassType *startClass, ClassType *foundClass, ScopeRecord *scope, void *entry,
+                                NameNode *name, uint8_t access);
+// A using-declaration of a class template's body, entered into an instance.
+void CScope_ReplayUsingDeclaration(ClassType *instance, ClassType *qualifier, NameNode *name, uint8_t access);

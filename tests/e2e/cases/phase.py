@@ -31,10 +31,10 @@ CASES = [
     # the error limit of one, and b.c's own error is still shown.
     Case(name="the file after a failed one starts clean",
          argv=["sh", "-c", UNPRIVILEGED.format(*["-nofail -maxerrors 1 -c a.c b.c"] * 2)],
-         files={"a.c": "int x;\n", "b.c": b"int f(void) { return 0; }\n"}, status=1,
+         files={"a.c": "int x;\n", "b.c": b"int f(void) { return y; }\n"}, status=1,
          stdout=Regex(r"^(?:[^\n]*Too many errors printed, suppressing errors for current file\n){2}$"),
          stderr=Regex(r"Could not load file '/[^']*/a\.c'\n#   \n#   Permission denied \(OS error 13\)\n"
-                      r"### qzcomp Compiler:\n#    File: b\.c\n.*#   function definitions is not implemented\n")),
+                      r"### qzcomp Compiler:\n#    File: b\.c\n.*#   undefined identifier 'y'\n")),
 ]
 
 # The link step through an external linker: a stand-in `qzxlink` first on

@@ -97,9 +97,9 @@ CASES = [
          stderr=Exact("t.c:1: the file 'nope.h' cannot be opened\n" + ABORT)),
     Case(name="#define and #undef", argv=["qzcomp", "-E", "t.c"], files={"t.c": "#define X 1\nX\n#undef X\nX\n"},
          stdout=Regex("^" + marker("t.c") + r"\n1\n\nX\n$")),
-    Case(name="a function is not compiled yet, and no object is left", argv=["qzcomp", "-c", "t.c"],
-         files={"t.c": b"int x;\nint f(void) { return x; }\n"}, status=1,
-         stderr=Contains("function definitions is not implemented"), expect_files={"t.obj": Absent()}),
+    Case(name="a function that fails to compile leaves no object", argv=["qzcomp", "-c", "t.c"],
+         files={"t.c": b"int x;\nint f(void) { return y; }\n"}, status=1,
+         stderr=Contains("undefined identifier 'y'"), expect_files={"t.obj": Absent()}),
 
     # Encodings.
     *[Case(name="encoding: " + name, argv=["qzcomp", "-EP", name], files=ENCODED, stdout=Exact(DECODED),

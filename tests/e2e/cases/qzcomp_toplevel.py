@@ -61,7 +61,7 @@ CASES = [
                  CPP + "namespace A { namespace B { } }\nnamespace A { }\nnamespace { }\nnamespace { }\n"
                  'extern "C" { }\nextern "C++" { ; }\nextern "Pascal" { }\n'),
     syntax_check("a namespace alias ends the declaration", CPP + "namespace A = B;\nnamespace 3\n", status=1,
-                 stderr=[Contains("the namespace alias is not implemented", "identifier expected")]),
+                 stderr=[Contains("undefined identifier 'B'", "identifier expected")]),
     syntax_check("static in a one-declaration linkage specification is kept silently",
                  CPP + 'extern "C" static int;\n'),
     syntax_check("static in a one-declaration linkage specification warns under extended_errorcheck",
