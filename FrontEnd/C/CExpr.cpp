@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -206,15 +207,6 @@ ENode *CExpr_ParseTypeQueryOperator(int kind)
     return CExpr_NewIntConst(&stunsignedint, 1);
 }
 
-ENode *CExpr_ParseMemberAccess(ENode *object, void *, bool)
-{
-    CExpr_NotImplemented("member access");
-    next();
-    if (CurTokenCode == kTokIdent)
-        next();
-    return object;
-}
-
 bool CScope_ParseExprName(LookupResult *result)
 {
     if (CurTokenCode != kTokIdent) {
@@ -229,11 +221,6 @@ bool CScope_ParseExprName(LookupResult *result)
     return true;
 }
 
-ENode *CClass_CreateThisExpr()
-{
-    CExpr_NotImplemented("this");
-    return nullptr;
-}
 // ---- end of stand-in -------------------------------------------------------
 
 // ---- decay, references and constant objects -----------------------------
@@ -1059,18 +1046,26 @@ ScopeObjectList *withoutTypes(ScopeObjectList *list)
 
 } // namespace
 
-ENode *CExpr_MakeLookupResultExpr(LookupResult *lookup, ENode *, bool)
+ENode *CExpr_MakeLookupResultExpr(LookupResult *lookup, ENode *object, bool)
 {
     if (lookup->isType && !lookup->objectList) {
         CError_Error(310);
         return CExpr_NewIntZero();
     }
-    if (lookup->objectList)
+    if (lookup->objectList && CScope_EntryKind(lookup->objectList->object) == ENTRY_MEMBERVAR)
+        lookup->entry = lookup->objectList->object;
+    else if (lookup->objectList)
         return entriesExpr(withoutTypes(lookup->objectList));
     if (lookup->entry) {
         ScopeObjectList one{nullptr, lookup->entry};
-        if (CScope_EntryKind(lookup->entry) == ENTRY_MEMBERVAR && lookup->ambiguous)
-            CError_Error(89);
+        if (CScope_EntryKind(lookup->entry) == ENTRY_MEMBERVAR) {
+            if (lookup->ambiguous)
+                CError_Error(89);
+            if (!lookup->foundClass)
+                internal(__LINE__);
+            return CExpr_DerefReference(CExpr_MakeMemberAccessExpr(
+                object, lookup->foundClass, lookup->startClass, static_cast<MemberVarEntry *>(lookup->entry)));
+        }
         return entriesExpr(&one);
     }
     internal(__LINE__);
