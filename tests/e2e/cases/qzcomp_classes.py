@@ -1,0 +1,33 @@
+from e2e import Case, Contains, ErrorCheckFile
+
+# C++ classes through qzcomp's syntax check: the diagnostics of class heads,
+# member declarations, completion and member access, bracketed by error
+# checks; access violations as errors and, with access_errors off, warnings.
+
+CPP = "#pragma cplusplus on\n"
+
+
+def checked(name, body, count=1):
+    return ErrorCheckFile(name, (CPP + "#pragma BeginErrorCheck\n" + body +
+                                 f"#pragma EndErrorCheck {count}\n").encode())
+
+
+CASES = [
+    checked("a constructor taking its own class by value", "struct X { X(X); };\n"),
+    checked("a class defined twice", "struct R { int a; };\nstruct R { int b; };\n"),
+    checked("a pure specifier on a function that is not virtual", "struct P { void f() = 0; };\n"),
+    checked("an access specifier without ':'", "class Q { public int a; };\n"),
+    # The bound that follows is no constant either: two errors.
+    checked("a member the class does not have", "struct S { int a; };\nS s;\ntypedef char t[s.nosuch];\n", 2),
+    checked("a private member named from outside", "class H { int secret; };\nH h;\ntypedef char t[h.secret];\n", 2),
+    checked("a base class listed twice", "struct B { int b; };\nstruct D : B, B { };\n"),
+    checked("an incomplete base class", "struct I;\nstruct D : I { };\n"),
+    checked("a member function declared twice", "struct F { void f(); void f(); };\n"),
+    checked("a virtual function in a union", "union U { virtual void f(); };\n"),
+    # With access_errors off the same access is a warning; the bound is still
+    # no constant.
+    Case(name="a private member is a warning with access_errors off",
+         argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"#pragma access_errors off\nclass H { int secret; };\nH h;\ntypedef char t[h.secret];\n"},
+         status=1, stderr=Contains("t.cpp:4: warning: illegal access from 'H' to protected/private member")),
+]
