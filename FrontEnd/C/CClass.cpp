@@ -711,10 +711,10 @@ bool CClass_IsMemberAccessible(ClassType *o, ClassType *n, ClassType *m, uint8_t
         }
         return false;
     }
-    // Reached through bases: try each class reachable from `n`, depth first.
-    // The stack grows with the hierarchy, however deep it is.
-    std::vector<ClassType *> stack;
-    std::vector<ClassType *> seen;
+    // Reached through bases: the member may be accessible when named in some
+    // base that is itself accessible. Every class reachable from `n` is tried
+    // once, depth first; the stack grows with the hierarchy, however deep.
+    std::vector<ClassType *> stack, seen;
     for (BaseClassRecord *b = n->bases; b; b = b->next)
         stack.push_back(b->base);
     while (!stack.empty()) {
@@ -723,11 +723,9 @@ bool CClass_IsMemberAccessible(ClassType *o, ClassType *n, ClassType *m, uint8_t
         if (std::find(seen.begin(), seen.end(), b) != seen.end())
             continue;
         seen.push_back(b);
-        if (b == m || CClass_IsBaseOf(m, b)) {
-            if (CClass_IsBaseAccessible(n, b) && CClass_GetInheritedAccess(b, m, a) != kNoAccess &&
-                CClass_IsMemberAccessible(nullptr, b, m, a))
-                return true;
-        }
+        uint8_t named = CClass_GetInheritedAccess(b, m, a);
+        if (named != kNoAccess && (named == 0 || CClass_ContextIsFriendOrMember(b)) && CClass_IsBaseAccessible(n, b))
+            return true;
         for (BaseClassRecord *bb = b->bases; bb; bb = bb->next)
             stack.push_back(bb->base);
     }

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FrontEnd/C/CABI.h"
+#include "FrontEnd/C/CClass.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/Common/CPrepParserToken.h"
+#include "FrontEnd/Common/CPrepTokenConvert.h"
+#include "tests/FrontEnd/C/CompileDoubles.h"
+#include "tests/FrontEnd/C/FrontEndFixture.h"
+
+namespace {
+
+// C++ declarations read from a source text at file scope, as the top level
+// reads them.
+class ClassTest : public FrontEndTest {
+protected:
+    void SetUp() override
+    {
+        FrontEndTest::SetUp();
+        CompileDoubles::realTokens = true;
+        copts.cplusplus = 1;
+        copts.structalignment = 6;   // 8-byte packing
+        CPrep_InitTokenBuffer();
+        lexer_reset_lookahead();
+        uint32_t count = 0;
+        const KeywordRow *keywords = CPrep_KeywordRows(&count);
+        lexer_add_keywords(keywords, count);
+    }
+    void TearDown() override
+    {
+        lexer_reset_lookahead();
+        CDecl_ResetState();
+        CompileDoubles::realTokens = false;
+        copts.cplusplus = 0;
+        FrontEndTest::TearDown();
+    }
+    void Declare(const std::string &text)
+    {
+        char *copy = static_cast<char *>(Mem_GlobalAlloc(uint32_t(text.size() + 1)));
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+        ASSERT_NE(lexer_push_string("t.cpp", copy, uint32_t(text.size()), false), nullptr);
+        CurTokenCode = CPrep_GetToken(true);
+        for (int guard = 0; CurTokenCode != 0 && guard < 1000; ++guard) {
+            if (CurTokenCode == ';' || CurTokenCode == '}') {
+                CurTokenCode = CPrep_GetToken(true);
+                continue;
+            }
+            DeclaratorInfo d{};
+            CParser_GetDeclSpecs(&d, true);
+            if (CurTokenCode == ';') {
+                CurTokenCode = CPrep_GetToken(true);
+                continue;
+            }
+            CDecl_ParseInitDeclarators(&d);
+            if (CurTokenCode == -7)
+                break;
+        }
+        while (CPrep_GetToken(true) != 0) {
+        }
+    }
+    static std::vector<int> Messages()
+    {
+        std::vector<int> out;
+        for (int n : Numbers())
+            if (n > 0)
+                out.push_back(n);
+        return out;
+    }
+    static ClassType *Class(const char *name)
+    {
+        Type *t = CScope_FindLocalTypeName(CScope_GlobalNamespace, N(name));
+        return t && t->kind == TK_CLASS ? static_cast<ClassType *>(t) : nullptr;
+    }
+    static int32_t Offset(ClassType *c, const char *member)
+    {
+        return CClass_FindDataMemberOffset(c, N(member), nullptr);
+    }
+    // A virtual base's offset is its place in the complete object.
+    static int32_t BaseOffset(ClassType *c, const char *base)
+    {
+        for (VirtualBaseRecord *v = c->vbases; v; v = v->next)
+            if (v->base->name == N(base))
+                return int32_t(v->offset);
+        for (BaseClassRecord *b = c->bases; b; b = b->next)
+            if (b->base->name == N(base))
+                return int32_t(b->offset);
+        return -100;
+    }
+    static Object *Member(ClassType *c, const char *name)
+    {
+        for (ScopeObjectList *l = CScope_FindName(c->members, N(name)); l; l = l->next)
+            if (CScope_EntryKind(l->object) == ENTRY_OBJECT)
+                return static_cast<Object *>(l->object);
+        return nullptr;
+    }
+};
+
+struct LayoutRow {
+    const char *source;
+    const char *cls;
+    uint32_t size;   // 0: not checked
+    std::vector<std::pair<const char *, int32_t>> members;  // data members, then bases
+    std::vector<std::pair<const char *, int32_t>> bases;
+};
+
+TEST_F(ClassTest, LayoutEdgeCases)
+{
+    const LayoutRow rows[] = {
+        {"struct E {};", "E", 1, {}, {}},
+        {"struct E {}; struct F : E { char c; };", "F", 1, {{"c", 0}}, {{"E", 0}}},
+        {"struct P { virtual void f(); int m; };", "P", 8, {{"m", 4}}, {}},
+        {"struct V { int v; }; struct D : virtual V { int d; };", "D", 12, {{"d", 4}}, {{"V", 8}}},
+        {"struct E {}; struct G {}; struct H : E, G { int h; };", "H", 4, {{"h", 0}}, {{"E", 0}, {"G", 0}}},
+        // F's own E may not share the first E's address.
+        {"struct E {}; struct F : E {}; struct X : E, F { };", "X", 0, {}, {{"E", 0}, {"F", 1}}},
+        {"struct B { virtual void f(); int b; }; struct C : B { int c; };", "C", 12, {{"c", 8}, {"b", 4}},
+         {{"B", 0}}},
+        {"struct N { int n; }; struct B { virtual void f(); }; struct C : N, B { };", "C", 8, {},
+         {{"B", 0}, {"N", 4}}},
+        {"class K { char c; int i; double d; };", "K", 16, {{"c", 0}, {"i", 4}, {"d", 8}}, {}},
+        {"union U { char c; int i; };", "U", 4, {{"c", 0}, {"i", 0}}, {}},
+    };
+    for (const LayoutRow &row : rows) {
+        Declare(row.source);
+        ClassType *c = Class(row.cls);
+        ASSERT_NE(c, nullptr) << row.source;
+        EXPECT_TRUE(c->flags & CLASS_FLAGS_DEFINED) << row.source;
+        if (row.size)
+            EXPECT_EQ(c->size, row.size) << row.source;
+        for (auto &m : row.members)
+            EXPECT_EQ(Offset(c, m.first), m.second) << row.source << " " << m.first;
+        for (auto &b : row.bases)
+            EXPECT_EQ(BaseOffset(c, b.first), b.second) << row.source << " " << b.first;
+        EXPECT_EQ(Messages(), std::vector<int>{}) << row.source;
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(ClassTest, EmptyClassIsFlaggedEmpty)
+{
+    Declare("struct E {}; struct S { int i; };");
+    EXPECT_TRUE(Class("E")->flags & CLASS_FLAGS_EMPTY);
+    EXPECT_FALSE(Class("S")->flags & CLASS_FLAGS_EMPTY);
+}
+
+TEST_F(ClassTest, VirtualFunctionSlots)
+{
+    Declare("struct B { virtual void f(); virtual void g(); };\n"
+            "struct C : B { void g(); virtual void h(); };\n");
+    ClassType *b = Class("B"), *c = Class("C");
+    ASSERT_TRUE(b && c);
+    auto slot = [](Object *o) { return static_cast<MemberFunctionType *>(o->type)->vtblIndex; };
+    EXPECT_EQ(slot(Member(b, "f")), 0);
+    EXPECT_EQ(slot(Member(b, "g")), 4);
+    // g overrides without `virtual` and keeps the slot; h gets a new one.
+    EXPECT_EQ(Member(c, "g")->datatype, DATA_KIND_VFUNCTION);
+    EXPECT_EQ(slot(Member(c, "g")), 4);
+    EXPECT_EQ(slot(Member(c, "h")), 8);
+    EXPECT_EQ(c->vtable->nonVirtualSize, 20);
+    EXPECT_EQ(c->size, 4u);
+}
+
+TEST_F(ClassTest, ImplicitSpecialMembers)
+{
+    Declare("struct Plain { int i; };\n"
+            "struct Poly { virtual void f(); };\n"
+            "struct V { int v; }; struct D : virtual V { };\n"
+            "struct M { ~M(); }; struct H { M m; };\n");
+    ClassType *plain = Class("Plain"), *poly = Class("Poly"), *d = Class("D"), *h = Class("H");
+    EXPECT_NE(CClass_CopyAssignment(plain), nullptr);
+    EXPECT_EQ(CClass_Constructor(plain), nullptr);
+    EXPECT_TRUE(CClass_IsPODClass(plain));
+    EXPECT_NE(CClass_DefaultConstructor(poly), nullptr);
+    EXPECT_NE(CClass_CopyConstructor(poly), nullptr);
+    EXPECT_FALSE(CClass_IsPODClass(poly));
+    // The most-derived flag follows `this`.
+    Object *ctor = CClass_DefaultConstructor(d);
+    ASSERT_NE(ctor, nullptr);
+    FunctionParam *args = static_cast<FunctionType *>(ctor->type)->args;
+    ASSERT_TRUE(args && args->next);
+    EXPECT_EQ(args->next->type, &stunsignedint);
+    EXPECT_EQ(CABI_GetFuncArgList(ctor->type), nullptr);
+    EXPECT_NE(CClass_Destructor(h), nullptr);
+    EXPECT_TRUE(static_cast<FunctionType *>(CClass_Destructor(h)->type)->flags & FUNC_FLAGS_COMPILER_GENERATED);
+}
+
+TEST_F(ClassTest, SpecialMemberQueries)
+{
+    Declare("struct A { A(const A &, int = 1); };\n"
+            "struct B { B(...); };\n"
+            "struct C { C(int = 0); };\n");
+    Object *copyA = CClass_CopyConstructor(Class("A"));
+    ASSERT_NE(copyA, nullptr);
+    EXPECT_FALSE(static_cast<FunctionType *>(copyA->type)->flags & FUNC_FLAGS_COMPILER_GENERATED);
+    // B(...) is no copy constructor: the one found is the implicit one.
+    Object *copyB = CClass_CopyConstructor(Class("B"));
+    ASSERT_NE(copyB, nullptr);
+    EXPECT_TRUE(static_cast<FunctionType *>(copyB->type)->flags & FUNC_FLAGS_COMPILER_GENERATED);
+    EXPECT_EQ(CClass_DefaultConstructor(Class("B")), nullptr);
+    EXPECT_EQ(CClass_DefaultConstructor(Class("C")), nullptr);
+    EXPECT_FALSE(CClass_IsPODClass(Class("C")));
+}
+
+struct MessageRow {
+    const char *source;
+    std::vector<int> messages;
+};
+
+TEST_F(ClassTest, DeclarationMessages)
+{
+    const MessageRow rows[] = {
+        {"struct X { X(X); };", {140}},
+        {"struct P { void f() = 0; };", {252}},
+        {"struct P { virtual void f() = 1; };", {22}},
+        {"class Q { public int a; };", {71}},
+        {"struct F { void f(); void f(); };", {34}},
+        {"struct F { int f; void f(); };", {34}},
+        {"union U { virtual void f(); };", {253}},
+        {"struct G { void g(int = 1, int); };", {106}},
+        {"struct B { int b; }; struct D : B, B { };", {32}},
+        {"struct I; struct D : I { };", {37}},
+        {"struct S : S { };", {32}},
+        {"struct B { int b; }; union U : private B { };", {304}},
+        {"struct U : private V { };", {41}},
+        {"struct Z { struct Z { int i; }; };", {33}},
+        {"struct W { int a[0]; int b; };", {311}},
+        {"struct T { int m; int m; };", {23}},
+    };
+    for (const MessageRow &row : rows) {
+        Declare(row.source);
+        EXPECT_EQ(Messages(), row.messages) << row.source;
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(ClassTest, RedefinitionKeepsTheCompleteClass)
+{
+    Declare("struct K { int a; int b; virtual void f(); };\nstruct K { char c; };\n");
+    EXPECT_EQ(Messages(), std::vector<int>{197});
+    ClassType *k = Class("K");
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->size, 12u);
+    EXPECT_EQ(Offset(k, "b"), 8);
+    EXPECT_EQ(Offset(k, "c"), -1);
+    EXPECT_NE(k->vtable, nullptr);
+    EXPECT_NE(Member(k, "f"), nullptr);
+}
+
+TEST_F(ClassTest, DeepHierarchies)
+{
+    // 100 levels: a public member reached from the bottom, and a protected
+    // one behind private inheritance whose fallback search walks them all.
+    std::string text = "struct C0 { int pub; protected: int prot; };\n";
+    for (int i = 1; i < 100; ++i)
+        text += "struct C" + std::to_string(i) + (i == 1 ? " : private C" : " : public C") + std::to_string(i - 1) +
+                " { };\n";
+    Declare(text);
+    EXPECT_EQ(Messages(), std::vector<int>{});
+    ClassType *top = Class("C99"), *root = Class("C0");
+    ASSERT_TRUE(top && root);
+    EXPECT_TRUE(CClass_IsBaseOf(root, top));
+    EXPECT_FALSE(CClass_IsMemberAccessible(nullptr, top, root, 2));
+    EXPECT_TRUE(CClass_IsMemberAccessible(nullptr, Class("C1"), Class("C1"), 0));
+    int16_t depth = 0;
+    uint8_t ambiguous = 1;
+    ClassPath *path = CClass_FindBaseClassPath(top, root, &depth, &ambiguous);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(depth, 99);
+    EXPECT_EQ(ambiguous, 0);
+    EXPECT_EQ(CClass_GetPathOffset(path), 0);
+}
+
+TEST_F(ClassTest, DataMemberOffsetsThroughBases)
+{
+    Declare("struct A { int x; }; struct B : A { }; struct C : A { };\n"
+            "struct D : B, C { int d; };\n"
+            "struct V { int v; }; struct E : virtual V { };\n"
+            "struct F : A { int f; };\n");
+    EXPECT_EQ(Offset(Class("D"), "x"), -2);
+    EXPECT_EQ(Offset(Class("E"), "v"), -3);
+    EXPECT_EQ(Offset(Class("F"), "f"), 4);
+    EXPECT_EQ(Offset(Class("D"), "nothing"), -1);
+    int16_t depth;
+    uint8_t ambiguous = 0;
+    EXPECT_NE(CClass_FindBaseClassPath(Class("D"), Class("A"), &depth, &ambiguous), nullptr);
+    EXPECT_EQ(ambiguous, 1);
+}
+
+}  // namespace
