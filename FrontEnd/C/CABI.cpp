@@ -8,8 +8,10 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
 
 namespace {
 
@@ -59,6 +61,46 @@ bool collidesWith(ClassType *b, int32_t candidate, const std::vector<Placed> &pl
             return true;
     }
     return false;
+}
+
+// The deleting destructors (with the deletion flags) and, for a class with
+// virtual bases, the destructor of the virtual bases: compiler-made
+// variants of the destructor, entered beside it.
+void addDestructorVariants(ClassType *c, Object *dtor)
+{
+    struct Variant {
+        NameNode *name;
+        const char *text;
+        bool flag;
+    };
+    const Variant variants[] = {{CMangler_ArrayDestructorName, "?_E", true},
+                                {CMangler_ScalarDeleteDestructorName, "?_G", true},
+                                {CMangler_VBaseDestructorName, "?_D", false}};
+    for (const Variant &v : variants) {
+        if (!v.flag && !(c->flags & CLASS_FLAGS_HAS_VBASES))
+            continue;
+        Object *o = CParser_NewFunctionObject(nullptr);
+        o->nspace = dtor->nspace;
+        o->name = v.name ? v.name : NameTable_GetName(v.text);
+        Type *type = CDecl_MakeSpecialMemberFuncType(c, v.flag);
+        if (!type || type->kind != TK_FUNC)
+            internal(__LINE__);
+        static_cast<FunctionType *>(type)->flags |= FUNC_FLAGS_COMPILER_GENERATED;
+        o->type = type;
+        o->qual = 0xA0010;
+        if (c->eflags & 0x02) {
+            o->qual = 0xA0810;
+            o->sclass = SCLASS_EXTERN;
+        } else if (c->eflags & 0x04) {
+            o->qual = 0xA1010;
+        }
+        if (dtor->datatype == DATA_KIND_VFUNCTION) {
+            o->datatype = DATA_KIND_VFUNCTION;
+            CMangler_GetLinkName(o);
+            o->datatype = DATA_KIND_FUNCTION;
+        }
+        CScope_AddObject(c->members, o->name, o);
+    }
 }
 
 }  // namespace
@@ -201,6 +243,8 @@ void CABI_LayoutClass(VTableBuildInfo *info, ClassType *c)
         copts.structalignment = 2;
         CABI_LayoutDataMembers(c);
     } else {
+        if (Object *dtor = CClass_Destructor(c))
+            addDestructorVariants(c, dtor);
         // Ordered bases: polymorphic non-virtual bases first (the first is
         // primary), then the other non-virtual bases, then virtual bases.
         std::vector<OrderedBase> order;

@@ -191,6 +191,26 @@ TEST_F(ClassTest, ImplicitSpecialMembers)
     EXPECT_TRUE(static_cast<FunctionType *>(CClass_Destructor(h)->type)->flags & FUNC_FLAGS_COMPILER_GENERATED);
 }
 
+TEST_F(ClassTest, DestructorVariants)
+{
+    Declare("struct A { ~A(); };\nstruct V { int v; }; struct B : virtual V { ~B(); };\nstruct C { int c; };\n");
+    for (const char *name : {"?_E", "?_G"}) {
+        EXPECT_NE(Member(Class("A"), name), nullptr) << name;
+        EXPECT_NE(Member(Class("B"), name), nullptr) << name;
+        EXPECT_EQ(Member(Class("C"), name), nullptr) << name;
+    }
+    EXPECT_EQ(Member(Class("A"), "?_D"), nullptr);
+    Object *vbaseDtor = Member(Class("B"), "?_D");
+    ASSERT_NE(vbaseDtor, nullptr);
+    // Only `this`: no deletion flags.
+    FunctionParam *args = static_cast<FunctionType *>(vbaseDtor->type)->args;
+    ASSERT_NE(args, nullptr);
+    EXPECT_EQ(args->next, nullptr);
+    FunctionParam *deleting = static_cast<FunctionType *>(Member(Class("A"), "?_G")->type)->args;
+    ASSERT_TRUE(deleting && deleting->next);
+    EXPECT_EQ(deleting->next->type, &stunsignedint);
+}
+
 TEST_F(ClassTest, SpecialMemberQueries)
 {
     Declare("struct A { A(const A &, int = 1); };\n"
