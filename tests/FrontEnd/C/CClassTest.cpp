@@ -7,6 +7,8 @@
 #include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CInt64.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/Common/CPrepParserToken.h"
@@ -312,6 +314,67 @@ TEST_F(ClassTest, DataMemberOffsetsThroughBases)
     uint8_t ambiguous = 0;
     EXPECT_NE(CClass_FindBaseClassPath(Class("D"), Class("A"), &depth, &ambiguous), nullptr);
     EXPECT_EQ(ambiguous, 1);
+}
+
+TEST_F(ClassTest, MemberAccessByContext)
+{
+    Declare("class B { int priv; protected: int prot; public: int pub; };\n"
+            "struct D : B { };\nstruct E : private B { };\nstruct F { };\n");
+    ClassType *b = Class("B"), *d = Class("D"), *e = Class("E"), *f = Class("F");
+    ASSERT_TRUE(b && d && e && f);
+    EXPECT_TRUE(CClass_IsMemberAccessible(nullptr, d, b, 0));
+    EXPECT_FALSE(CClass_IsMemberAccessible(nullptr, d, b, 1));
+    EXPECT_FALSE(CClass_IsMemberAccessible(nullptr, d, b, 2));
+    EXPECT_FALSE(CClass_IsMemberAccessible(nullptr, e, b, 0));
+    CScope_CurrentClass = d;
+    // A protected member through the derived class, not through a B.
+    EXPECT_TRUE(CClass_IsMemberAccessible(nullptr, d, b, 2));
+    EXPECT_TRUE(CClass_IsMemberAccessible(d, d, b, 2));
+    EXPECT_FALSE(CClass_IsMemberAccessible(b, b, b, 2));
+    EXPECT_FALSE(CClass_IsMemberAccessible(nullptr, d, b, 1));
+    CScope_CurrentClass = f;
+    EXPECT_FALSE(CClass_IsMemberAccessible(nullptr, b, b, 1));
+    CClass_AddFriend(b, nullptr, f);
+    EXPECT_TRUE(CClass_IsMemberAccessible(nullptr, b, b, 1));
+    CScope_CurrentClass = nullptr;
+    // An error, or with access_errors off a warning of the same text.
+    int16_t kinds[2];
+    for (uint8_t errors : {1, 0}) {
+        ClearReports();
+        copts.access_errors = errors;
+        CClass_CheckPathAccess(nullptr, b, b, 1, nullptr, N("priv"));
+        ASSERT_EQ(Reports().size(), 1u);
+        EXPECT_EQ(Numbers(), std::vector<int>{313});
+        EXPECT_NE(Reports()[0].text.find("illegal access from 'B' to protected/private member 'B::priv'"),
+                  std::string::npos) << Reports()[0].text;
+        kinds[errors] = Reports()[0].kind;
+    }
+    EXPECT_NE(kinds[0], kinds[1]);
+}
+
+TEST_F(ClassTest, BasePathAdjustsPointers)
+{
+    Declare("struct A { int a; }; struct B { int b; }; struct C : A, B { };\n"
+            "struct V { int v; }; struct W : virtual V { };\n");
+    ClassType *b = Class("B"), *c = Class("C"), *v = Class("V"), *w = Class("W");
+    // A constant pointer folds the base's offset into its value.
+    ENode *p = CExpr_NewIntConst(CDecl_NewPointerType(c), 4);
+    ENode *up = CClass_ClassPointerCast(p, c, b, false, true, false);
+    ASSERT_EQ(up->type, EINTCONST);
+    EXPECT_EQ(CInt64_GetLongLong(up->intval), 8);
+    EXPECT_EQ(static_cast<PointerType *>(up->rtype)->target, b);
+    // Down from a virtual base is refused.
+    ClearReports();
+    ENode *q = CExpr_NewIntConst(CDecl_NewPointerType(v), 0);
+    CClass_ClassPointerCast(q, v, w, true, true, false);
+    EXPECT_EQ(Messages(), std::vector<int>{65});
+    // Up to a virtual base loads its pointer.
+    ENode *r = CClass_ClassPointerCast(CExpr_NewIntConst(CDecl_NewPointerType(w), 0), w, v, false, true, false);
+    EXPECT_EQ(r->type, EINDIRECT);
+    // Unrelated classes: an implicit conversion is an error.
+    ClearReports();
+    CClass_ClassPointerCast(CExpr_NewIntConst(CDecl_NewPointerType(b), 0), b, v, false, true, false);
+    EXPECT_EQ(Messages(), std::vector<int>{110});
 }
 
 }  // namespace
