@@ -1,4 +1,4 @@
-from e2e import Case, Contains, ErrorCheckFile
+from e2e import Case, Contains, Exact, ErrorCheckFile
 
 # C++ classes through qzcomp's syntax check: the diagnostics of class heads,
 # member declarations, completion and member access, bracketed by error
@@ -24,6 +24,16 @@ CASES = [
     checked("an incomplete base class", "struct I;\nstruct D : I { };\n"),
     checked("a member function declared twice", "struct F { void f(); void f(); };\n"),
     checked("a virtual function in a union", "union U { virtual void f(); };\n"),
+    # Inline bodies are read from their tokens after the outermost class; the
+    # stream then goes on with the next declaration.
+    Case(name="inline member bodies are handed on and the stream goes on",
+         argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"struct A { int f() { return 1; } int g;\n struct N { void h() { } }; };\n"
+                         b"struct B { char c; friend int k(B) { return 0; } };\ntypedef char bad[-1];\n"
+                         b"A a;\ntypedef char bad2[a.nope];\n"},
+         status=1, stderr=Exact("t.cpp:1: function definitions is not implemented\n"
+                                "t.cpp:4: illegal constant expression\n"
+                                "t.cpp:6: 'nope' is not a member of class 'A'\n\nErrors caused tool to abort.\n")),
     # With access_errors off the same access is a warning; the bound is still
     # no constant.
     Case(name="a private member is a warning with access_errors off",
