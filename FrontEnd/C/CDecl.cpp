@@ -2314,6 +2314,20 @@ void CDecl_ParseInitDeclarators(DeclaratorInfo *info)
         CError_ErrorSkipConstruct(24);
 }
 
+void CDecl_EnterNesting()
+{
+    if (++nesting > kMaxNesting) {
+        nesting = 0;
+        CError_FatalError(22);
+    }
+}
+
+void CDecl_LeaveNesting()
+{
+    if (nesting > 0)
+        --nesting;
+}
+
 void CDecl_ResetState()
 {
     CDecl_ResetClassState();

@@ -461,6 +461,11 @@ void CDecl_AddAnonStructField(NameNode *name, Type *type, uint32_t qual, uint32_
 
 // The start and the end of a compile: drops the module's state.
 void CDecl_ResetState();
+// One more level of nested declaration parsing; deeper than any real
+// declaration ends the compile ("declaration syntax error") instead of the
+// stack.
+void CDecl_EnterNesting();
+void CDecl_LeaveNesting();
 void CDecl_EndDeclaration();
 // ---- C++ classes (CDeclClass.cpp) ---------------------------------------
 

@@ -47,6 +47,8 @@ struct QueuedBody {
 };
 std::vector<QueuedBody> queuedBodies;
 int classNesting = 0;
+ClassType *lastMemberClass;
+ClassMember *lastMember;
 
 NameNode *ctorName() { return NameTable_GetName("?0"); }
 NameNode *dtorName() { return NameTable_GetName("?1"); }
@@ -352,16 +354,18 @@ ClassMember *CDecl_AddDataMember(ClassBodyState *state, ClassType *c, Type *type
     m->qual = qual;
     if (!c->sominfo && state)
         ++state->memberCount;
-    ClassMember **tail = &c->ivars;
-    ClassMember *last = nullptr;
-    while (*tail) {
-        last = *tail;
-        tail = &(*tail)->next;
-    }
+    // Members are appended one after another: the last one is remembered.
+    ClassMember *last = lastMemberClass == c && lastMember && !lastMember->next ? lastMember : nullptr;
+    if (!last)
+        for (last = c->ivars; last && last->next;)
+            last = last->next;
+    ClassMember **tail = last ? &last->next : &c->ivars;
     if (last && last->type->kind == TK_ARRAY && last->type->size == 0 &&
         !(copts.gcc_extensions && (c->mode == CLASS_MODE_UNION || fromAnonUnion)))
         CError_Error(311);
     *tail = m;
+    lastMemberClass = c;
+    lastMember = m;
     if (name && name != no_name_node) {
         MemberVarEntry *e = globalRecord<MemberVarEntry>();
         e->kind = ENTRY_MEMBERVAR;
@@ -1140,8 +1144,16 @@ struct BodyReader {
 
 }  // namespace
 
+namespace {
+struct NestingLevel {
+    NestingLevel() { CDecl_EnterNesting(); }
+    ~NestingLevel() { CDecl_LeaveNesting(); }
+};
+}  // namespace
+
 void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace, uint16_t classFlags)
 {
+    NestingLevel level;
     ClassBodyState state{};
     ClassType *c = nullptr;
     HeadSpecs head;
@@ -1278,4 +1290,6 @@ void CDecl_ResetClassState()
     queuedBodies.clear();
     queuedBodies.shrink_to_fit();
     classNesting = 0;
+    lastMemberClass = nullptr;
+    lastMember = nullptr;
 }
