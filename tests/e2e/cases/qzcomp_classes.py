@@ -34,6 +34,13 @@ CASES = [
          status=1, stderr=Exact("t.cpp:1: function definitions is not implemented\n"
                                 "t.cpp:4: illegal constant expression\n"
                                 "t.cpp:6: 'nope' is not a member of class 'A'\n\nErrors caused tool to abort.\n")),
+    # Hostile input ends with a diagnostic, not with the stack.
+    Case(name="classes nested 100000 deep", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"class{" * 100000 + b"}" * 100000 + b";\n"}, status=1,
+         stderr=Exact("t.cpp:1: declaration syntax error\n\nErrors caused tool to abort.\n")),
+    Case(name="a class body without its end", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"struct A { int a;"}, status=1,
+         stderr=Exact("t.cpp:1: '}' expected\n\nErrors caused tool to abort.\n")),
     # With access_errors off the same access is a warning; the bound is still
     # no constant.
     Case(name="a private member is a warning with access_errors off",
