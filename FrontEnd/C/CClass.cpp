@@ -272,64 +272,6 @@ bool CClass_FuncHasHiddenArg(FunctionType *type)
     return !static_cast<MemberFunctionType *>(type)->isStatic;
 }
 
-// ---- virtual functions ---------------------------------------------------
-
-int CClass_SameVirtualSignature(Object *a, Object *b, bool)
-{
-    FunctionType *ta = fnType(a), *tb = fnType(b);
-    if (((ta->flags ^ tb->flags) & (FUNC_FLAGS_CONST | FUNC_FLAGS_VOLATILE)))
-        return 0;
-    FunctionParam *pa = CABI_GetFuncArgList(ta), *pb = CABI_GetFuncArgList(tb);
-    if (CParser_CompareParamLists(pa, pb) != 1)
-        return 0;
-    if ((ta->flags & FUNC_FLAGS_DESTRUCTOR) != (tb->flags & FUNC_FLAGS_DESTRUCTOR))
-        return 0;
-    return CParser_TypesMatch(ta->result, tb->result) ? 1 : 2;
-}
-
-namespace {
-
-// Whether the function is overridden by a virtual function of `c` or of a
-// class between `c` and the function's class.
-bool isOverridden(ClassType *c, Object *f)
-{
-    if (c == static_cast<MemberFunctionType *>(f->type)->theclass)
-        return false;
-    for (ScopeObjectList *l = c->members ? CScope_FindName(c->members, f->name) : nullptr; l; l = l->next)
-        if (isFunctionObject(l->object)) {
-            Object *g = static_cast<Object *>(l->object);
-            if (g != f && g->datatype == DATA_KIND_VFUNCTION && !(fnType(g)->flags & FUNC_FLAGS_PURE) &&
-                CClass_SameVirtualSignature(g, f, false))
-                return true;
-        }
-    for (BaseClassRecord *b = c->bases; b; b = b->next)
-        if (CClass_IsBaseOf(static_cast<MemberFunctionType *>(f->type)->theclass, b->base) ||
-            static_cast<MemberFunctionType *>(f->type)->theclass == b->base)
-            if (isOverridden(b->base, f))
-                return true;
-    return false;
-}
-
-Object *findPure(ClassType *root, ClassType *c)
-{
-    if (c->members) {
-        ScopeIterator it;
-        CScope_InitObjectIterator(&it, c->members);
-        while (Object *o = CScope_NextObject(&it))
-            if (o->type && o->type->kind == TK_FUNC && (fnType(o)->flags & FUNC_FLAGS_PURE) &&
-                CDecl_IsMemberFunctionType(o->type) && !isOverridden(root, o))
-                return o;
-    }
-    for (BaseClassRecord *b = c->bases; b; b = b->next)
-        if (Object *o = findPure(root, b->base))
-            return o;
-    return nullptr;
-}
-
-}  // namespace
-
-Object *CClass_FindPureVirtual(ClassType *tclass) { return tclass->vtable ? findPure(tclass, tclass) : nullptr; }
-
 // ---- base paths ------------------------------------------------------------
 
 namespace {

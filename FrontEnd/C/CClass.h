@@ -32,10 +32,15 @@ bool CClass_IsAggregateClass(ClassType *tclass);
 bool CClass_HasTrivialCopyConstructor(ClassType *tclass);
 bool CClass_HasTrivialAssignment(ClassType *tclass);
 
-// 0 different, 1 the same, 2 the same but for a covariant result.
-int CClass_SameVirtualSignature(Object *a, Object *b, bool);
-// A pure virtual function of the class (declared or inherited and not
-// overridden), or null.
+// Virtual functions (CClassVirtual.cpp). Whether `candidate` overrides
+// `base`: 0 no, 1 yes, 2 yes with a covariant result that needs a
+// conversion; `report` reports a difference in the result type only.
+int CClass_SameVirtualSignature(Object *base, Object *candidate, bool report);
+bool CClass_OverridesBaseVirtual(ClassType *tclass, NameNode *name, Object *function);
+// Before layout: final overriders, the abstract flag, hidden virtual
+// functions, construction displacements.
+void CClass_PrepareVirtuals(ClassType *tclass);
+// The first pure virtual function that is a final overrider, or null.
 Object *CClass_FindPureVirtual(ClassType *tclass);
 
 // Base paths.

@@ -596,25 +596,6 @@ bool firstParamIsConst(Object *f)
     return true;
 }
 
-// A virtual function of a base class (searched recursively) with the
-// function's name and parameter list.
-Object *overriddenVirtual(ClassType *c, Object *f)
-{
-    for (BaseClassRecord *b = c->bases; b; b = b->next) {
-        if (b->base->vtable)
-            for (ScopeObjectList *l = CScope_FindName(b->base->members, f->name); l; l = l->next) {
-                if (!isFunctionEntry(l->object))
-                    continue;
-                Object *g = static_cast<Object *>(l->object);
-                if (g->datatype == DATA_KIND_VFUNCTION && CClass_SameVirtualSignature(g, f, false))
-                    return g;
-            }
-        if (Object *g = overriddenVirtual(b->base, f))
-            return g;
-    }
-    return nullptr;
-}
-
 Object *declareCompilerFunction(ClassType *c, NameNode *name, FunctionType *type)
 {
     Object *o = CParser_NewCompilerFunctionObject();
@@ -709,8 +690,9 @@ void CDecl_CompleteClass(ClassBodyState *s, ClassType *c)
             internal(__LINE__);
         table[mt->vtblIndex - 1] = f;
         ++filled;
-        if (f->datatype != DATA_KIND_VFUNCTION && !mt->isStatic && (mt->flags & FUNC_FLAGS_METHOD) &&
-            overriddenVirtual(c, f)) {
+        if (f->datatype == DATA_KIND_VFUNCTION) {
+            CClass_OverridesBaseVirtual(c, f->name, f);
+        } else if (!mt->isStatic && (mt->flags & FUNC_FLAGS_METHOD) && CClass_OverridesBaseVirtual(c, f->name, f)) {
             if (copts.warn_no_explicit_virtual)
                 CError_Warning(317, f);
             if (mt->flags & FUNC_FLAGS_PASCAL)
@@ -753,12 +735,8 @@ void CDecl_CompleteClass(ClassBodyState *s, ClassType *c)
     }
     if (filled != s->memberCount)
         internal(__LINE__);
-    if (s->hasVirtuals && !c->vtable)
-        CABI_AddVTable(c);
-    if (c->vtable)
-        for (BaseClassRecord *b = c->bases; b; b = b->next)
-            if (CClass_FindPureVirtual(b->base))
-                c->flags |= CLASS_FLAGS_ABSTRACT;
+    if (s->hasVirtuals)
+        CClass_PrepareVirtuals(c);
 
     VTableBuildInfo build{};
     build.entries = table.data();

@@ -6,6 +6,7 @@
 
 #include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CClass.h"
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CInt64.h"
@@ -103,6 +104,11 @@ protected:
     }
 };
 
+struct MessageRow {
+    const char *source;
+    std::vector<int> messages;
+};
+
 struct LayoutRow {
     const char *source;
     const char *cls;
@@ -133,8 +139,9 @@ TEST_F(ClassTest, LayoutEdgeCases)
         ClassType *c = Class(row.cls);
         ASSERT_NE(c, nullptr) << row.source;
         EXPECT_TRUE(c->flags & CLASS_FLAGS_DEFINED) << row.source;
-        if (row.size)
+        if (row.size) {
             EXPECT_EQ(c->size, row.size) << row.source;
+        }
         for (auto &m : row.members)
             EXPECT_EQ(Offset(c, m.first), m.second) << row.source << " " << m.first;
         for (auto &b : row.bases)
@@ -167,6 +174,53 @@ TEST_F(ClassTest, VirtualFunctionSlots)
     EXPECT_EQ(slot(Member(c, "h")), 8);
     EXPECT_EQ(c->vtable->nonVirtualSize, 20);
     EXPECT_EQ(c->size, 4u);
+}
+
+TEST_F(ClassTest, FinalOverriders)
+{
+    Declare("struct A { virtual void f() = 0; virtual void g() const; };\n"
+            "struct B : A { void g(); };\n"
+            "struct C : A { void f(); };\n"
+            "struct R { virtual R *self(); }; struct S : R { S *self(); };\n");
+    EXPECT_EQ(Messages(), std::vector<int>{});
+    EXPECT_TRUE(Class("A")->flags & CLASS_FLAGS_ABSTRACT);
+    // The pure function is inherited and not overridden.
+    EXPECT_TRUE(Class("B")->flags & CLASS_FLAGS_ABSTRACT);
+    EXPECT_EQ(CClass_FindPureVirtual(Class("B")), Member(Class("A"), "f"));
+    EXPECT_FALSE(Class("C")->flags & CLASS_FLAGS_ABSTRACT);
+    EXPECT_EQ(CClass_FindPureVirtual(Class("C")), nullptr);
+    // A non-const g does not override the const one.
+    EXPECT_EQ(Member(Class("B"), "g")->datatype, DATA_KIND_FUNCTION);
+    // A covariant result through the first, non-virtual base needs nothing.
+    EXPECT_EQ(CClass_SameVirtualSignature(Member(Class("R"), "self"), Member(Class("S"), "self"), false), 1);
+}
+
+TEST_F(ClassTest, OverrideMessages)
+{
+    struct Row {
+        uint8_t CompilerOptions::*option;
+        const char *source;
+        std::vector<int> messages;
+    };
+    const Row rows[] = {
+        {nullptr, "struct A { virtual int f(); }; struct B : A { char f(); };", {128}},
+        {&CompilerOptions::warn_hidevirtual, "struct A { virtual void f(int); }; struct B : A { void f(char); };",
+         {126}},
+        {&CompilerOptions::warn_hidevirtual, "struct A { virtual void f(int); }; struct B : A { void f(int); };", {}},
+        {&CompilerOptions::warn_no_explicit_virtual, "struct A { virtual void f(); }; struct B : A { void f(); };",
+         {317}},
+        {nullptr, "struct A { virtual void f(); }; struct B : A { void f(); };", {}},
+    };
+    for (const Row &row : rows) {
+        if (row.option)
+            copts.*row.option = 1;
+        Declare(row.source);
+        EXPECT_EQ(Messages(), row.messages) << row.source;
+        if (row.option)
+            copts.*row.option = 0;
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(ClassTest, ImplicitSpecialMembers)
@@ -229,11 +283,6 @@ TEST_F(ClassTest, SpecialMemberQueries)
     EXPECT_EQ(CClass_DefaultConstructor(Class("C")), nullptr);
     EXPECT_FALSE(CClass_IsPODClass(Class("C")));
 }
-
-struct MessageRow {
-    const char *source;
-    std::vector<int> messages;
-};
 
 TEST_F(ClassTest, DeclarationMessages)
 {
