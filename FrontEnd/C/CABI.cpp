@@ -404,15 +404,18 @@ FunctionParam *CABI_GetFuncArgList(Type *type)
         internal(__LINE__);
     auto *function = static_cast<FunctionType *>(type);
     FunctionParam *args = function->args;
-    if (!(function->flags & FUNC_FLAGS_METHOD) || static_cast<MemberFunctionType *>(function)->isStatic)
+    // A static member function carries no `this`, nor the method flag.
+    if (!(function->flags & FUNC_FLAGS_METHOD))
         return args;
     if (!args || CDecl_IsListMarker(args))
         internal(__LINE__);
     if (function->flags & FUNC_FLAGS_DESTRUCTOR)
         return nullptr;
     args = args->next;
-    ClassType *c = static_cast<MemberFunctionType *>(function)->theclass;
-    if ((function->flags & FUNC_FLAGS_CONSTRUCTOR) && c && !c->sominfo && (c->flags & CLASS_FLAGS_HAS_VBASES)) {
+    // Constructors are always of the longer form, which names the class.
+    ClassType *c = function->flags & FUNC_FLAGS_CONSTRUCTOR ? static_cast<MemberFunctionType *>(function)->theclass
+                                                            : nullptr;
+    if (c && !c->sominfo && (c->flags & CLASS_FLAGS_HAS_VBASES)) {
         if (!args || CDecl_IsListMarker(args))
             internal(__LINE__);
         args = args->next;

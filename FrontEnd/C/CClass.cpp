@@ -267,9 +267,7 @@ bool CClass_FuncHasHiddenArg(FunctionType *type)
 {
     if (type->flags & 0x80)
         return true;
-    if (!(type->flags & FUNC_FLAGS_METHOD))
-        return false;
-    return !static_cast<MemberFunctionType *>(type)->isStatic;
+    return type->flags & FUNC_FLAGS_METHOD;
 }
 
 // ---- base paths ------------------------------------------------------------

@@ -678,10 +678,9 @@ void CDecl_CompleteClass(ClassBodyState *s, ClassType *c)
     ScopeIterator it;
     CScope_InitObjectIterator(&it, c->members);
     while (Object *f = CScope_NextObject(&it)) {
-        if (!CDecl_IsMemberFunctionType(f->type) && !(f->type && f->type->kind == TK_FUNC &&
-                                                      (static_cast<FunctionType *>(f->type)->flags & FUNC_FLAGS_METHOD)))
-            continue;
-        if (f->datatype == DATA_KIND_ALIAS)
+        // Every function of the member scope is of the member form, static
+        // ones included; aliases and using-declarations took no slot.
+        if (!f->type || f->type->kind != TK_FUNC || f->datatype == DATA_KIND_ALIAS || f->sclass == SCLASS_USING)
             continue;
         auto *mt = static_cast<MemberFunctionType *>(f->type);
         if (mt->vtblIndex == 0)

@@ -133,6 +133,8 @@ TEST_F(ClassTest, LayoutEdgeCases)
          {{"B", 0}, {"N", 4}}},
         {"class K { char c; int i; double d; };", "K", 16, {{"c", 0}, {"i", 4}, {"d", 8}}, {}},
         {"union U { char c; int i; };", "U", 4, {{"c", 0}, {"i", 0}}, {}},
+        {"struct S { static int f(); int g(); int m; static int s; typedef int T; T t; };", "S", 8,
+         {{"m", 0}, {"t", 4}}, {}},
     };
     for (const LayoutRow &row : rows) {
         Declare(row.source);
