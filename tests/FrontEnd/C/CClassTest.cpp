@@ -10,6 +10,7 @@
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CInt64.h"
+#include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/Common/CPrepParserToken.h"
@@ -426,6 +427,80 @@ TEST_F(ClassTest, BasePathAdjustsPointers)
     ClearReports();
     CClass_ClassPointerCast(CExpr_NewIntConst(CDecl_NewPointerType(b), 0), b, v, false, true, false);
     EXPECT_EQ(Messages(), std::vector<int>{110});
+}
+
+// The lvalue of an object reached through a pointer constant.
+ENode *ObjectAt(Type *type, uint16_t quals)
+{
+    ENode *e = CExpr_NewMonadicNode(CExpr_NewIntConst(CDecl_NewPointerType(type), 0x100), EINDIRECT);
+    e->rtype = type;
+    e->flags = quals;
+    return e;
+}
+
+BitfieldType *Bitfield(Type *base, uint8_t position, uint8_t width)
+{
+    auto *b = static_cast<BitfieldType *>(Mem_GlobalAlloc(sizeof(BitfieldType)));
+    Mem_Clear(b, sizeof(BitfieldType));
+    b->kind = TK_BITFIELD;
+    b->size = uint32_t(base->size);
+    b->bitfieldType = base;
+    b->offset = position;
+    b->bitlength = width;
+    return b;
+}
+
+TEST_F(ClassTest, MemberLvalues)
+{
+    StructType s{};
+    s.kind = TK_STRUCT;
+    s.size = 8;
+    // An unsigned 8-bit field at bit 16 is a plain byte at offset 2.
+    ENode *e = CClass_AccessMember(ObjectAt(&s, 0), Bitfield(&stunsignedint, 16, 8), 0, 0);
+    EXPECT_EQ(e->rtype, &stunsignedchar);
+    ASSERT_EQ(e->left->type, EINTCONST);
+    EXPECT_EQ(CInt64_GetLongLong(e->left->intval), 0x102);
+    // A 3-bit field at bits 9-11 of an int is a field of the byte at 1, bit 1.
+    e = CClass_AccessMember(ObjectAt(&s, 0), Bitfield(&stsignedint, 9, 3), 0, 0);
+    ASSERT_EQ(e->left->type, EBITFIELD);
+    auto *narrowed = static_cast<BitfieldType *>(e->left->rtype);
+    EXPECT_EQ(narrowed->bitfieldType, &stsignedchar);
+    EXPECT_EQ(narrowed->offset, 1);
+    EXPECT_EQ(CInt64_GetLongLong(e->left->left->intval), 0x101);
+    // An enumeration-typed field stays a field in C++.
+    EnumType en{};
+    en.kind = TK_ENUM;
+    en.size = 4;
+    en.underlying = &stsignedint;
+    e = CClass_AccessMember(ObjectAt(&s, 0), Bitfield(&en, 16, 8), 0, 0);
+    EXPECT_EQ(e->left->type, EBITFIELD);
+    // A mutable member of a const object is not const; a pointer member of
+    // a const object is a const pointer, not a pointer to const.
+    e = CClass_AccessMember(ObjectAt(&s, ENODE_FLAG_CONST), &stsignedint, Q_MUTABLE, 4);
+    EXPECT_FALSE(e->flags & ENODE_FLAG_CONST);
+    EXPECT_EQ(CInt64_GetLongLong(e->left->intval), 0x104);
+    PointerType *pointer = CDecl_NewPointerType(&stsignedint);
+    e = CClass_AccessMember(ObjectAt(&s, ENODE_FLAG_CONST), pointer, 0, 0);
+    EXPECT_FALSE(e->flags & ENODE_FLAG_CONST);
+    ASSERT_EQ(e->rtype->kind, TK_POINTER);
+    EXPECT_NE(e->rtype, pointer);
+    EXPECT_TRUE(static_cast<PointerType *>(e->rtype)->qual & Q_CONST);
+    EXPECT_FALSE(pointer->qual & Q_CONST);
+    e = CClass_AccessMember(ObjectAt(&s, ENODE_FLAG_CONST), &stsignedint, 0, 0);
+    EXPECT_TRUE(e->flags & ENODE_FLAG_CONST);
+}
+
+TEST_F(ClassTest, ImplicitDestructors)
+{
+    Declare("struct M { ~M(); }; struct H { M m[2]; };\n"
+            "struct VB { virtual ~VB(); }; struct VD : VB { };\n");
+    Object *h = CClass_Destructor(Class("H"));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->datatype, DATA_KIND_FUNCTION);
+    Object *vd = CClass_Destructor(Class("VD"));
+    ASSERT_NE(vd, nullptr);
+    EXPECT_EQ(vd->datatype, DATA_KIND_VFUNCTION);
+    EXPECT_NE(Class("VD")->vtable, nullptr);
 }
 
 }  // namespace
