@@ -20,7 +20,7 @@ CASES = [
     # The bound that follows is no constant either: two errors.
     checked("a member the class does not have", "struct S { int a; };\nS s;\ntypedef char t[s.nosuch];\n", 2),
     checked("a private member named from outside", "class H { int secret; };\nH h;\ntypedef char t[h.secret];\n", 2),
-    checked("this outside a member function", "typedef char t[this != 0];\n"),
+    checked("this outside a member function", "typedef char t[this != 0];\n", 2),
     checked("a base class listed twice", "struct B { int b; };\nstruct D : B, B { };\n"),
     checked("an incomplete base class", "struct I;\nstruct D : I { };\n"),
     checked("a member function declared twice", "struct F { void f(); void f(); };\n"),
