@@ -263,6 +263,36 @@ bool CClass_HasTrivialAssignment(ClassType *tclass)
     return true;
 }
 
+bool CClass_NeedsCopyForByValue(ClassType *tclass)
+{
+    if ((tclass->flags & (CLASS_FLAGS_TEMPL_INST | CLASS_FLAGS_DEFINED)) == CLASS_FLAGS_TEMPL_INST)
+        CDecl_CompleteType(tclass);
+    if (copts.simple_class_byval)
+        return !CClass_HasTrivialCopyConstructor(tclass);
+    if (CClass_Destructor(tclass))
+        return true;
+    if (tclass->sominfo)
+        return false;
+    return CClass_CopyConstructor(tclass) != nullptr;
+}
+
+bool CClass_HasOnlyClassData(ClassType *tclass)
+{
+    for (BaseClassRecord *b = tclass->bases; b; b = b->next)
+        if (!CClass_HasOnlyClassData(b->base))
+            return false;
+    for (ClassMember *m = tclass->ivars; m; m = m->next)
+        if (m->type->kind != TK_CLASS || !CClass_HasOnlyClassData(static_cast<ClassType *>(m->type)))
+            return false;
+    return true;
+}
+
+ScopeObjectList *CClass_FindObjectMember(ClassType *tclass, NameNode *name)
+{
+    ScopeObjectList *l = tclass->members ? CScope_FindName(tclass->members, name) : nullptr;
+    return l && CScope_EntryKind(l->object) == ENTRY_OBJECT ? l : nullptr;
+}
+
 bool CClass_FuncHasHiddenArg(FunctionType *type)
 {
     if (type->flags & 0x80)

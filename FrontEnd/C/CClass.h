@@ -31,6 +31,12 @@ bool CClass_IsPODClass(ClassType *tclass);
 bool CClass_IsAggregateClass(ClassType *tclass);
 bool CClass_HasTrivialCopyConstructor(ClassType *tclass);
 bool CClass_HasTrivialAssignment(ClassType *tclass);
+// An object passed or returned by value goes through its copy constructor.
+bool CClass_NeedsCopyForByValue(ClassType *tclass);
+// Every base and data member is of class type, recursively.
+bool CClass_HasOnlyClassData(ClassType *tclass);
+// The member's object list when its first entry is an object, else null.
+ScopeObjectList *CClass_FindObjectMember(ClassType *tclass, NameNode *name);
 
 // Virtual functions (CClassVirtual.cpp). Whether `candidate` overrides
 // `base`: 0 no, 1 yes, 2 yes with a covariant result that needs a

@@ -1135,7 +1135,8 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
     ClassType *c = nullptr;
     HeadSpecs head;
     uint8_t keyByte = uint8_t(key);
-    if (info->type && info->type->kind == TK_CLASS && info->definesType == 2) {
+    // Class-template instantiation hands the record in: the head is skipped.
+    if (info->type && info->type->kind == TK_CLASS) {
         c = static_cast<ClassType *>(info->type);
     } else {
         CDecl_ParseClassDeclSpec(&head.eflags, &head.uuid, &head.novtable, &head.alignBits, &head.intrinsic);

@@ -248,6 +248,14 @@ TEST_F(ClassTest, ImplicitSpecialMembers)
     EXPECT_EQ(CABI_GetFuncArgList(ctor->type), nullptr);
     EXPECT_NE(CClass_Destructor(h), nullptr);
     EXPECT_TRUE(static_cast<FunctionType *>(CClass_Destructor(h)->type)->flags & FUNC_FLAGS_COMPILER_GENERATED);
+    // By value: a destructor or any copy constructor means a copy call,
+    // unless simple_class_byval asks only for a trivial copy.
+    EXPECT_FALSE(CClass_NeedsCopyForByValue(plain));
+    EXPECT_TRUE(CClass_NeedsCopyForByValue(poly));
+    copts.simple_class_byval = 1;
+    EXPECT_TRUE(CClass_NeedsCopyForByValue(poly));
+    EXPECT_FALSE(CClass_NeedsCopyForByValue(plain));
+    copts.simple_class_byval = 0;
 }
 
 TEST_F(ClassTest, DestructorVariants)
