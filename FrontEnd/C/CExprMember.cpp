@@ -283,12 +283,29 @@ ENode *CExpr_ParseMemberAccess(ENode *object, void *memberName, bool isArrow)
         break;
     }
     if (copts.cplusplus) {
-        // stand-in: pseudo-destructor calls come with the member-name parser.
+        // A pseudo-destructor call: `~`, a qualifier or a type must follow.
+        int16_t t = CPrep_LookAheadToken();
+        bool keyword = t >= 256 && t <= 307;
+        if (t != '~' && t != CTOK_COLONCOLON && t != CTOK_IDENT && !keyword) {
+            CError_Error(50);
+            next();
+            return CExpr_NewIntZero();
+        }
+        next();
+        if (CurTokenCode == CTOK_IDENT && CPrep_LookAheadToken() != CTOK_COLONCOLON &&
+            !CScope_FindTypeName(CScope_Current, CurTokenName)) {
+            CError_Error(42);
+            CError_Error(50);
+            next();
+            return CExpr_NewIntZero();
+        }
+        // stand-in: the destructor-name parser of pseudo-destructor calls
+        // comes with the qualified-name parser.
         CExpr_NotImplemented("pseudo-destructor calls");
     } else {
         CError_Error(50);
+        next();
     }
-    next();
     if (CurTokenCode == CTOK_IDENT)
         next();
     return CExpr_NewIntZero();
