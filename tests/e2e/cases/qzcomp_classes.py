@@ -25,6 +25,17 @@ CASES = [
     checked("an incomplete base class", "struct I;\nstruct D : I { };\n"),
     checked("a member function declared twice", "struct F { void f(); void f(); };\n"),
     checked("a virtual function in a union", "union U { virtual void f(); };\n"),
+    # The texts of the table above, at their lines.
+    Case(name="class diagnostics at their lines", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"struct R { int a; };\nstruct R { int b; };\nclass X { X(X); };\n"
+                         b"struct P { void f() = 0; };\nclass Q { public int a; };\n"
+                         b"struct S { int a; } s;\ntypedef char t[s.nosuch];\n"
+                         b"class H { int secret; } h;\ntypedef char u[h.secret];\n"},
+         status=1, stderr=Exact("t.cpp:2: class 'R' redefined\nt.cpp:3: illegal X::X(X) copy constructor\n"
+                                "t.cpp:4: pure function 'P::f()' is not virtual\nt.cpp:5: ':' expected\n"
+                                "t.cpp:7: 'nosuch' is not a member of class 'S'\n"
+                                "t.cpp:9: illegal access from 'H' to protected/private member 'H::secret'\n"
+                                "\nErrors caused tool to abort.\n")),
     # Inline bodies are read from their tokens after the outermost class; the
     # stream then goes on with the next declaration.
     Case(name="inline member bodies are handed on and the stream goes on",
