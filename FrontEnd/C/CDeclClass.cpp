@@ -1018,6 +1018,45 @@ struct BodyReader {
         }
     }
 
+    // Whether the member is a qualified name alone (an access declaration):
+    // names, `::` and template argument lists up to `;` or `operator`. The
+    // tokens are put back either way.
+    bool accessDeclarationAhead()
+    {
+        int32_t start;
+        CPrep_GetTokenPosition(&start);
+        bool qualified = false, found = false;
+        for (;;) {
+            if (CurTokenCode == CTOK_IDENT) {
+                next();
+            } else if (CurTokenCode == CTOK_COLONCOLON) {
+                qualified = true;
+                next();
+            } else if (CurTokenCode == '<') {
+                int depth = 0;
+                for (;; next()) {
+                    if (CurTokenCode == CTOK_EOF || CurTokenCode == ';' || CurTokenCode == '{' ||
+                        CurTokenCode == '}') {
+                        depth = -1;
+                        break;
+                    }
+                    if (CurTokenCode == '<')
+                        ++depth;
+                    else if (CurTokenCode == '>' && --depth == 0)
+                        break;
+                }
+                if (depth < 0)
+                    break;
+                next();
+            } else {
+                found = qualified && (CurTokenCode == ';' || CurTokenCode == kTokOperator);
+                break;
+            }
+        }
+        CPrep_RestoreTokenPosition(start);
+        return found;
+    }
+
     void run()
     {
         uint8_t local = access;
@@ -1109,6 +1148,12 @@ struct BodyReader {
                 CDecl_StandInSkipBalanced(false);
                 if (CurTokenCode == '{')
                     CDecl_StandInSkipBalanced(false);
+                if (CurTokenCode == ';')
+                    next();
+                continue;
+            }
+            if (CurTokenCode == CTOK_IDENT && !bits && accessDeclarationAhead()) {
+                CScope_ParseUsingDeclaration(c->members, access);
                 if (CurTokenCode == ';')
                     next();
                 continue;
