@@ -1303,8 +1303,12 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
     if (--classNesting == 0 && !queuedBodies.empty()) {
         // The token after the class is current; the bodies are read from
         // their own tokens and the stream comes back to it.
+        int16_t code = CurTokenCode;
         parseQueuedBodies();
-        CurTokenCode = CPrep_RereadCurrentToken(true);
+        // At the end of the input nothing is buffered to read again.
+        int32_t position;
+        CPrep_GetTokenPosition(&position);
+        CurTokenCode = position > 0 && code != CTOK_EOF ? CPrep_RereadCurrentToken(true) : code;
     }
 }
 
