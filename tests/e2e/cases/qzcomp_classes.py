@@ -52,8 +52,9 @@ CASES = [
          stderr=Exact("t.cpp:1: declaration syntax error\n\nErrors caused tool to abort.\n")),
     Case(name="an inline body that runs to the end of the input",
          argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
-         files={"t.cpp": b"struct A { int f() { return 1;\n struct N { void h() { } }; };\n"}, status=1,
-         stderr=Contains("'}' expected")),
+         files={"t.cpp": b"struct A { int f() { return 1; friend void g(A) { } struct N { void h() { } }; };\n"},
+         status=1, stderr=Exact("t.cpp:2: '}' expected\nt.cpp:1: function definitions is not implemented\n"
+                                "\nErrors caused tool to abort.\n")),
     Case(name="a class body without its end", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
          files={"t.cpp": b"struct A { int a;"}, status=1,
          stderr=Exact("t.cpp:1: '}' expected\n\nErrors caused tool to abort.\n")),
