@@ -350,6 +350,11 @@ TEST_F(ClassTest, DeepHierarchies)
     ASSERT_TRUE(top && root);
     EXPECT_TRUE(CClass_IsBaseOf(root, top));
     EXPECT_FALSE(CClass_IsMemberAccessible(nullptr, top, root, 2));
+    // Inside C1 the member is reachable: named in C1, which C99 reaches
+    // publicly 98 levels down.
+    CScope_CurrentClass = Class("C1");
+    EXPECT_TRUE(CClass_IsMemberAccessible(nullptr, top, root, 2));
+    CScope_CurrentClass = nullptr;
     EXPECT_TRUE(CClass_IsMemberAccessible(nullptr, Class("C1"), Class("C1"), 0));
     int16_t depth = 0;
     uint8_t ambiguous = 1;
