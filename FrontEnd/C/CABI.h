@@ -1,12 +1,31 @@
-// The C++ ABI's view of declarations.
-//
-// STAND-IN: only the parameter-list query the diagnostics use; the class
-// and declaration code completes the module.
+// The C++ ABI of the x86 target: how classes are laid out (table pointer,
+// bases, virtual-base pointers, members, virtual bases), the virtual-table
+// slots, and the small type questions of the ABI.
 #pragma once
 
 #include "FrontEnd/C/CDecl.h"
 
+struct VTableBuildInfo;
+
+// Lays out a completed class once; sets its size, alignment, offsets and
+// table slots, and flags it complete.
+void CABI_LayoutClass(VTableBuildInfo *info, ClassType *tclass);
+// Places the data members from the class's current size on.
+void CABI_LayoutDataMembers(ClassType *tclass);
+int16_t CABI_GetNaturalAlignment(ClassType *tclass);
+bool CABI_ContainsSubobject(ClassType *a, int32_t aOffset, ClassType *s, int32_t sOffset);
+Object *CABI_FindOverriddenInPrimary(ClassType *tclass, Object *function);
+void CABI_AddVTable(ClassType *tclass);
+int32_t CABI_GetVTableAddressPoint(ClassType *tclass);
+int16_t CABI_AlignPadding(Type *type, uint32_t qual, int32_t offset);
+BitfieldType *CABI_ReverseBitfield(BitfieldType *type);
+int CABI_GetHiddenParamCount();
+Type *CABI_GetSizeTType();
+Type *CABI_GetPtrDiffType();
+int32_t CABI_GetNewArrayHeaderSize();
+bool CABI_IsNonSOMClass(ClassType *tclass);
+
 // The parameter list of a function type without the ABI's implicit
-// parameters (the object parameter of a member function); an internal error
-// for a type that is not a function type.
+// parameters (`this`, and a constructor's most-derived flag); an internal
+// error for a type that is not a function type.
 FunctionParam *CABI_GetFuncArgList(Type *type);

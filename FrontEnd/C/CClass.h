@@ -1,30 +1,85 @@
-// C++ class queries.
-//
-// Only the queries that the target description asks are here so far.
+// C++ class support: special members, friends, base-class paths and
+// conversions, access control, `this` and data-member lvalues.
 #pragma once
 
 #include "FrontEnd/C/CDecl.h"
 
-// A class with no destructor, only compiler-generated constructors and copy
-// assignment, and only such bases and members.
-bool CClass_IsPODClass(ClassType *tclass);
+struct ClassPath;
+struct ENode;
+struct ScopeObjectList;
 
+// The friend registry and the completed-class list are emptied.
+void CClass_Init();
+void CClass_AddFriend(ClassType *tclass, Object *function, ClassType *friendClass);
+ClassType *CClass_NoteCompletedClass(ClassType *tclass);
+
+// Special members, found in the class's own member scope only.
+Object *CClass_Destructor(ClassType *tclass);
+ScopeObjectList *CClass_Constructor(ClassType *tclass);
+Object *CClass_DefaultConstructor(ClassType *tclass);
+Object *CClass_CopyConstructor(ClassType *tclass);
+Object *CClass_CopyAssignment(ClassType *tclass);
+bool CClass_IsConstructor(Object *object);
+bool CClass_IsDestructor(Object *object);
+
+bool CClass_HasVTable(ClassType *tclass);
 // The class has a virtual function table or any virtual base.
 bool CClass_HasVTableOrVirtualBase(ClassType *tclass);
+bool CClass_HasHiddenPointers(ClassType *tclass);
+bool CClass_FuncHasHiddenArg(FunctionType *type);
+bool CClass_IsPODClass(ClassType *tclass);
+bool CClass_IsAggregateClass(ClassType *tclass);
+bool CClass_HasTrivialCopyConstructor(ClassType *tclass);
+bool CClass_HasTrivialAssignment(ClassType *tclass);
+// An object passed or returned by value goes through its copy constructor.
+bool CClass_NeedsCopyForByValue(ClassType *tclass);
+// Every base and data member is of class type, recursively.
+bool CClass_HasOnlyClassData(ClassType *tclass);
+// The member's object list when its first entry is an object, else null.
+ScopeObjectList *CClass_FindObjectMember(ClassType *tclass, NameNode *name);
 
-// A pure virtual function of the class (declared or inherited and not
-// overridden), or null. STAND-IN: always null until class layout is built.
+// Virtual functions (CClassVirtual.cpp). Whether `candidate` overrides
+// `base`: 0 no, 1 yes, 2 yes with a covariant result that needs a
+// conversion; `report` reports a difference in the result type only.
+int CClass_SameVirtualSignature(Object *base, Object *candidate, bool report);
+bool CClass_OverridesBaseVirtual(ClassType *tclass, NameNode *name, Object *function);
+// Before layout: final overriders, the abstract flag, hidden virtual
+// functions, construction displacements.
+void CClass_PrepareVirtuals(ClassType *tclass);
+// The first pure virtual function that is a final overrider, or null.
 Object *CClass_FindPureVirtual(ClassType *tclass);
 
-struct ClassPath;
-
+// Base paths.
+bool CClass_IsBaseOf(ClassType *base, ClassType *derived);
 // The virtual-base record of `vbase` in `tclass` (its offset there); an
 // internal error when the class has no such virtual base.
 VirtualBaseRecord *CClass_GetVBase(ClassType *tclass, ClassType *vbase);
-
+ClassPath *CClass_FindBaseClassPath(ClassType *derived, ClassType *base, int16_t *depth, uint8_t *ambiguous);
+bool CClass_CheckBasePath(ClassType *derived, ClassType *base, int16_t *depth, bool checkAccess, bool report);
+ENode *CClass_ApplyBasePath(ClassPath *path, ENode *pointer, bool reverse);
+ENode *CClass_ClassPointerCast(ENode *pointer, ClassType *from, ClassType *to, bool isExplicit, bool report,
+                               bool checkAccess);
+ENode *CClass_BaseSubobjectAddress(ENode *pointer, ClassType *derived, ClassType *base);
+int32_t CClass_GetPathOffset(ClassPath *path);
 // True when every `base` subobject of `derived` lies inside an `inner`
 // subobject.
 bool CClass_BaseDominates(ClassType *derived, ClassType *inner, ClassType *base);
-
 // True when the first base path gives better access than the second.
 bool CClass_IsMoreAccessiblePath(ClassPath *first, ClassPath *second);
+
+// Access control.
+uint8_t CClass_GetInheritedAccess(ClassType *x, ClassType *m, uint8_t access);
+bool CClass_ContextIsFriendOrMember(ClassType *tclass);
+bool CClass_IsMemberAccessible(ClassType *objectClass, ClassType *naming, ClassType *declaring, uint8_t access);
+bool CClass_IsBaseAccessible(ClassType *naming, ClassType *base);
+void CClass_CheckPathAccess(ClassType *objectClass, ClassType *naming, ClassType *declaring, uint8_t access,
+                            Object *member, NameNode *name);
+
+// `this` and data members.
+Object *CClass_FindThisParameter();
+ENode *CClass_CreateThisExpr();
+ENode *CClass_AccessMember(ENode *lvalue, Type *type, uint32_t qual, int32_t offset);
+Type *CClass_MemberAccessQualifiers(Type *type, uint32_t qual, uint16_t objectFlags, uint32_t *outQual);
+Type *CClass_CopyTypeChain(Type *type);
+// The offset, or -1 not found, -2 ambiguous, -3 through a virtual base.
+int32_t CClass_FindDataMemberOffset(ClassType *tclass, NameNode *name, ClassMember **member);

@@ -1,5 +1,7 @@
 #include "FrontEnd/C/CDecl.h"
 
+#include "FrontEnd/C/CClass.h"
+
 #include <cstring>
 
 #include "FrontEnd/C/CCompiler.h"
@@ -430,17 +432,6 @@ void skipBodyToClose()
     }
 }
 
-void skipBracedBody()
-{
-    int depth = 0;
-    do {
-        if (CurTokenCode == '{')
-            ++depth;
-        else if (CurTokenCode == '}')
-            --depth;
-        next();
-    } while (depth > 0 && CurTokenCode != 0);
-}
 
 // A stand-in for the parser's parameter-list test: whether the parenthesis
 // at the current position (the token after it is the next one) begins a
@@ -1472,13 +1463,7 @@ void CDecl_ParseStructSpecifier(DeclaratorInfo *info, int key)
     Nested guard;
     if (copts.cplusplus && !info->intrinsicType) {
         // C++ struct and union bodies are class definitions.
-        // stand-in: not built yet, reported as not implemented.
-        CParser_NotImplemented("C++ class definitions");
-        if (CurTokenCode == TOK_IDENT)
-            next();
-        if (CurTokenCode == '{')
-            skipBracedBody();
-        info->type = &stsignedint;
+        CDecl_ParseClassSpecifier(info, key, true, 0);
         return;
     }
     while (CurTokenCode == TOK_DECLSPEC) {
@@ -2311,45 +2296,28 @@ void CDecl_ParseInitDeclarators(DeclaratorInfo *info)
         CError_ErrorSkipConstruct(24);
 }
 
+void CDecl_EnterNesting()
+{
+    if (++nesting > kMaxNesting) {
+        nesting = 0;
+        CError_FatalError(22);
+    }
+}
+
+void CDecl_LeaveNesting()
+{
+    if (nesting > 0)
+        --nesting;
+}
+
 void CDecl_ResetState()
 {
+    CDecl_ResetClassState();
+    CClass_Init();
     nesting = 0;
     anonStruct = nullptr;
     anonAfter = nullptr;
     anonBase = 0;
 }
 
-// ---- stand-ins until the class parser lands -----------------------------
-// Each consumes what the real parser reads and reports that the construct
-// is not implemented, so that a compile that meets one fails.
-namespace {
-
-// A class head's name (possibly qualified), base clause and body.
-void skipClassSpecifier(DeclaratorInfo *info)
-{
-    CParser_NotImplemented("class specifier parsing");
-    while (CurTokenCode == CTOK_IDENT || CurTokenCode == CTOK_COLONCOLON)
-        CParser_NextToken();
-    if (CurTokenCode == ':')
-        while (CurTokenCode != '{' && CurTokenCode != ';' && CurTokenCode != CTOK_EOF)
-            CParser_NextToken();
-    if (CurTokenCode == '{') {
-        int depth = 0;
-        for (int16_t t = CurTokenCode; t != CTOK_EOF; t = CParser_NextToken()) {
-            if (t == '{')
-                ++depth;
-            else if (t == '}' && --depth == 0)
-                break;
-        }
-        if (CurTokenCode != CTOK_EOF)
-            CParser_NextToken();
-    }
-    info->type = &stsignedint;
-}
-
-}  // namespace
-
 void CDecl_EndDeclaration() {}
-
-void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int, bool, uint16_t) { skipClassSpecifier(info); }
-// ---- end of the stand-ins ------------------------------------------------

@@ -175,7 +175,12 @@ struct ClassMember {
     int32_t offset;
 };
 
-struct ClassVTable;
+// The virtual-function table of a class.
+struct ClassVTable {
+    Object *object;          // the table's data object
+    int32_t size;            // bytes, with the parts of virtual bases
+    int32_t nonVirtualSize;  // bytes, up to the class's own new slots
+};
 
 struct ClassType : Type {
     ScopeRecord *members;   // the member scope; its owner is this class
@@ -339,6 +344,7 @@ struct MemberVarEntry {
     uint32_t qual;
     ClassPath *path;            // a using-declaration's copy: the base path
     MemberVarEntry *original;   // and the entry it copies
+    ClassMember *member;        // the class's data-member record (its offset)
 };
 
 // ---- constructors -------------------------------------------------------
@@ -455,10 +461,55 @@ void CDecl_AddAnonStructField(NameNode *name, Type *type, uint32_t qual, uint32_
 
 // The start and the end of a compile: drops the module's state.
 void CDecl_ResetState();
+// One more level of nested declaration parsing; deeper than any real
+// declaration ends the compile ("declaration syntax error") instead of the
+// stack.
+void CDecl_EnterNesting();
+void CDecl_LeaveNesting();
 void CDecl_EndDeclaration();
-// Stand-in until the class parser is built (CDecl.cpp): a C++ class head
-// and body are read and reported as not implemented.
+// ---- C++ classes (CDeclClass.cpp) ---------------------------------------
+
+// What one class body gathers for completion and layout.
+struct ClassBodyState {
+    void **memberTable;       // filled by completion, one entry per member slot
+    uint32_t layoutWord;
+    uint16_t memberCount;     // slots handed out so far, from 1
+    uint16_t firstVirtualSlot;
+    uint8_t hasVirtuals;      // declared here or inherited
+    uint8_t declaresVirtuals; // declared or overridden here
+};
+
+// The member table in slot order, handed by completion to the layout.
+struct VTableBuildInfo {
+    void **entries;
+    uint32_t word;
+    uint16_t count;
+    int16_t lowestNewSlot;
+    uint8_t needsTablePointer;
+    uint8_t flag2;
+};
+
+// The current token is the one after the class key; key: 0 struct, 1
+// union, 2 class.
 void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace, uint16_t classFlags);
+ClassType *CDecl_DeclareClass(ScopeRecord *scope, NameNode *name, ClassType *record, uint8_t key, bool enterName);
+void CDecl_ParseClassDeclSpec(uint8_t *eflags, void **uuid, uint8_t *novtable, uint32_t *alignBits, uint8_t *intrinsic);
+// `:` is current; the token after the base list is left current.
+void CDecl_ParseBaseClause(ClassType *tclass, uint8_t key, bool isTemplate);
+bool CDecl_CheckBaseClass(ClassType *tclass, ClassType *base, bool isVirtual);
+void CDecl_CollectVirtualBases(ClassType *tclass);
+ClassMember *CDecl_AddDataMember(ClassBodyState *state, ClassType *tclass, Type *type, uint32_t qual, NameNode *name,
+                                 uint8_t access, bool fromAnonUnion);
+void CDecl_AddAnonUnionMember(NameNode *name, Type *type, uint32_t qual, uint32_t offset);
+Object *CDecl_DeclareMemberFunction(ClassBodyState *state, ClassType *tclass, DeclaratorInfo *info, uint8_t access,
+                                    bool mayBePure, bool conversion, bool bodyAllowed, bool isStatic);
+// The first token of the body is current; `;` is left current.
+void CDecl_DeferInlineMemberBody(Object *function, ClassType *context);
+bool CDecl_CheckCopyConstructorParam(FunctionParam *first, ClassType *tclass);
+void CDecl_CompleteClass(ClassBodyState *state, ClassType *tclass);
+FunctionType *CDecl_MakeSpecialMemberFuncType(ClassType *tclass, bool hiddenParam);
+// The end of a compile: queued inline bodies are dropped.
+void CDecl_ResetClassState();
 
 // An integral constant expression's value and integral type; false, with
 // nothing reported, when the expression is not one.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -121,20 +122,6 @@ ENode *CExpr_ConvertForInit(ENode *e, Type *type, uint32_t qual, bool checkAcces
     return CConv_ImplicitConvert(e, type, qual, checkAccess);
 }
 
-ENode *CExpr_ParseMemberAccess(ENode *object, void *, bool)
-{
-    CExpr_NotImplemented("member access");
-    next();
-    if (CurTokenCode == kTokIdent)
-        next();
-    return object;
-}
-
-ENode *CClass_CreateThisExpr()
-{
-    CExpr_NotImplemented("this");
-    return nullptr;
-}
 // ---- end of stand-in -------------------------------------------------------
 
 // ---- decay, references and constant objects -----------------------------
@@ -920,6 +907,15 @@ ENode *overloadedSet(ScopeObjectList *list)
     return e;
 }
 
+// A function that is not a member of a class.
+bool isFreeFunction(void *entry)
+{
+    if (CScope_EntryKind(entry) != ENTRY_OBJECT)
+        return false;
+    auto *o = static_cast<Object *>(entry);
+    return o->type && o->type->kind == TK_FUNC && !(o->nspace && o->nspace->ownerClass);
+}
+
 // The expression of a name's declarations, type entries already dropped.
 ENode *entriesExpr(ScopeObjectList *list)
 {
@@ -969,18 +965,26 @@ ScopeObjectList *withoutTypes(ScopeObjectList *list)
 
 } // namespace
 
-ENode *CExpr_MakeLookupResultExpr(LookupResult *lookup, ENode *, bool)
+ENode *CExpr_MakeLookupResultExpr(LookupResult *lookup, ENode *object, bool)
 {
     if (lookup->isType && !lookup->objectList) {
         CError_Error(310);
         return CExpr_NewIntZero();
     }
-    if (lookup->objectList)
+    if (lookup->objectList && CScope_EntryKind(lookup->objectList->object) == ENTRY_MEMBERVAR)
+        lookup->entry = lookup->objectList->object;
+    else if (lookup->objectList)
         return entriesExpr(withoutTypes(lookup->objectList));
     if (lookup->entry) {
         ScopeObjectList one{nullptr, lookup->entry};
-        if (CScope_EntryKind(lookup->entry) == ENTRY_MEMBERVAR && lookup->ambiguous)
-            CError_Error(89);
+        if (CScope_EntryKind(lookup->entry) == ENTRY_MEMBERVAR) {
+            if (lookup->ambiguous)
+                CError_Error(89);
+            if (!lookup->foundClass)
+                internal(__LINE__);
+            return CExpr_DerefReference(CExpr_MakeMemberAccessExpr(
+                object, lookup->foundClass, lookup->startClass, static_cast<MemberVarEntry *>(lookup->entry)));
+        }
         return entriesExpr(&one);
     }
     internal(__LINE__);
@@ -2215,6 +2219,14 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
             }
         }
         ENode *e = entriesExpr(list);
+        // An unqualified call in C++ also looks in the namespaces of its
+        // arguments, so even one function stays a set until the call.
+        if (copts.cplusplus && !object && !lookup->qualified && CurTokenCode == '(' && copts.arg_dep_lookup &&
+            isFreeFunction(list->object)) {
+            if (e->type != EOBJACCESS)
+                e = overloadedSet(list);
+            static_cast<CallInfo *>(e->payload)->lookupName = lookup->name;
+        }
         if (object)
             e = CExpr_NewCommaExpr(object, e);
         return e;

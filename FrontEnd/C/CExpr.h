@@ -64,6 +64,19 @@ ENode *CExpr_MakeAddressOf(ENode *e, bool check);
 ENode *CExpr_MakeLookupResultExpr(LookupResult *lookup, ENode *object, bool keepSet);
 ENode *CExpr_MakeQualifiedNameExpr(LookupResult *lookup);
 
+// ---- member access (CExprMember.cpp) --------------------------------------
+
+struct ClassPath;
+struct MemberVarEntry;
+// The "." or "->" token is current; memberName is a recorded member name at
+// template instantiation, else null.
+ENode *CExpr_ParseMemberAccess(ENode *object, void *memberName, bool isArrow);
+// A null object stands for `this`.
+ENode *CExpr_MakeMemberAccessExpr(ENode *object, ClassType *declaring, ClassType *naming, MemberVarEntry *member);
+ENode *CExpr_MemberObjectAddress(ENode *object, ClassType *naming, ClassType *declaring, Object *member,
+                                 ClassPath *path);
+ENode *CExpr_ApplyBasePath(ClassPath *path, ENode *pointer, bool nullCheck);
+
 // ---- binary and comparison operators ------------------------------------
 
 // `kind` is one of EMUL .. ELOR, EMIN, EMAX, EPOINTERSTAR, EDOTSTAR.

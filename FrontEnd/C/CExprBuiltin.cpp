@@ -6,6 +6,7 @@
 
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
@@ -23,7 +24,6 @@
 
 // The target's size_t; its record is the class ABI's (CABISizeTStandIn.cpp
 // until that module is built).
-Type *CABI_GetSizeTType();
 
 namespace {
 

@@ -285,9 +285,12 @@ TEST_F(CErrorFormatTest, ObjectsAndNames)
     shape.members = &classScope;
     classScope.ownerClass = &shape;
 
+    // A member function carries its object parameter first.
+    FunctionParam self{nullptr, nullptr, Q_CONST, nullptr, nullptr, 0, 0};
     FunctionType method{};
     method.kind = TK_FUNC;
     method.result = &stdouble;
+    method.args = &self;
     method.flags = FUNC_FLAGS_METHOD | 0x8000;
     Object fn{};
     fn.nspace = &classScope;

@@ -1,4 +1,5 @@
 #include "tests/FrontEnd/C/CompileDoubles.h"
+#include "tests/FrontEnd/C/FrontEndFixture.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -40,7 +41,29 @@ TEST_F(HooksTest, StructResults) {
     }
 }
 
-TEST_F(HooksTest, ClassResults) {
+// Special members are found by their names, so the name table is up.
+class HooksClassTest : public FrontEndTest {
+protected:
+    void SetUp() override
+    {
+        FrontEndTest::SetUp();
+        std::memset(&copts, 0, sizeof copts);
+    }
+    void TearDown() override
+    {
+        std::memset(&copts, 0, sizeof copts);
+        FrontEndTest::TearDown();
+    }
+
+    bool hidden(Type *result) {
+        FunctionType f{};
+        f.kind = TK_FUNC;
+        f.result = result;
+        return CMach_PassResultInHiddenArg(&f);
+    }
+};
+
+TEST_F(HooksClassTest, ClassResults) {
     copts.struct_reg_return = 1;
 
     // A member scope holding one member function.
@@ -51,6 +74,7 @@ TEST_F(HooksTest, ClassResults) {
     fn.datatype = DATA_KIND_FUNCTION;
     fn.type = &method;
     ScopeNameEntry entry{};
+    entry.name = N("?1");
     entry.first.object = &fn;
     ScopeRecord scope{};
     scope.names = &entry;
@@ -59,7 +83,9 @@ TEST_F(HooksTest, ClassResults) {
     c.kind = TK_CLASS;
     c.size = 8;
     c.members = &scope;
+    entry.name = N("f");
     EXPECT_FALSE(hidden(&c));  // POD with an ordinary member function
+    entry.name = N("?1");
 
     method.flags = FUNC_FLAGS_DESTRUCTOR;
     EXPECT_TRUE(hidden(&c));   // not POD

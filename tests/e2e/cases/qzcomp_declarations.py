@@ -1,4 +1,4 @@
-from e2e import Case, Contains, Exact
+from e2e import Case, Exact
 
 # Declarations through qzcomp's syntax check: the diagnostics of declarators,
 # redeclarations, struct and enum bodies at their file and line, and the C
@@ -48,14 +48,12 @@ CASES = [
          stderr=Exact("t.c:2: warning: 3 pad byte(s) inserted after data member 'c'\n")),
 ]
 
-# Wine's C library headers declare cleanly as C; as C++ their structs need the
-# class parser, which says so.
+# Wine's C library headers declare cleanly as C and as C++.
 for header in ("stddef.h", "stdint.h", "limits.h", "errno.h", "fcntl.h", "signal.h"):
     args = ["qzcomp", "-nocodegen", "-D_MSC_VER=1300", "-I-", "-I" + WINE + "/msvcrt", "-I" + WINE + "/windows"]
     CASES += [
         Case(name=f"Wine's {header} as C", argv=args + ["t.c"], files={"t.c": f"#include <{header}>\n"},
              stderr=Exact("")),
-        Case(name=f"Wine's {header} as C++ stops at the class parser", argv=args + ["t.cpp"],
-             files={"t.cpp": f"#include <{header}>\n"}, status=1,
-             stderr=Contains("C++ class definitions is not implemented")),
+        Case(name=f"Wine's {header} as C++", argv=args + ["t.cpp"], files={"t.cpp": f"#include <{header}>\n"},
+             stderr=Exact("")),
     ]

@@ -1,0 +1,310 @@
+// Virtual functions: which function overrides which, the final overrider of
+// every virtual function in every polymorphic subobject, abstract classes,
+// hidden virtual functions and construction displacements.
+#include <deque>
+#include <vector>
+
+#include "FrontEnd/C/CABI.h"
+#include "FrontEnd/C/CClass.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CScope.h"
+
+namespace {
+
+[[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CClass", line); }
+
+constexpr uint32_t kOverrides = 0x20, kCovariant = 0x400000;
+constexpr uint16_t kCallConvBits = 0xBC00;
+
+FunctionType *fnType(Object *o) { return static_cast<FunctionType *>(o->type); }
+
+bool isVirtualFunction(void *entry)
+{
+    return CScope_EntryKind(entry) == ENTRY_OBJECT &&
+           static_cast<Object *>(entry)->datatype == DATA_KIND_VFUNCTION;
+}
+
+bool hasThis(FunctionType *t) { return (t->flags & FUNC_FLAGS_METHOD) && t->args && !CDecl_IsListMarker(t->args); }
+
+struct Node;
+struct VRecord {
+    Object *function;
+    Node *overriderNode = nullptr;
+    VRecord *overrider = nullptr;
+    VRecord *second = nullptr;
+};
+struct Edge {
+    Node *child;
+    bool isVirtual;
+};
+struct Node {
+    ClassType *tclass;
+    std::vector<VRecord *> functions;   // reverse scope order, as the lists run
+    std::vector<Edge> children;         // reverse declaration order
+    int32_t objectOffset, tableOffset;
+};
+
+// One subobject tree at a time: the root's class and every node made.
+struct Tree {
+    ClassType *root = nullptr;
+    std::vector<Node *> nodes;
+    std::deque<Node> nodeStore;
+    std::deque<VRecord> recordStore;
+
+    Node *make(ClassType *c, int32_t object, int32_t table)
+    {
+        nodeStore.push_back(Node{c, {}, {}, object, table});
+        Node *n = &nodeStore.back();
+        nodes.push_back(n);
+        ScopeIterator it;
+        CScope_InitObjectIterator(&it, c->members);
+        while (Object *o = CScope_NextObject(&it))
+            if (o->datatype == DATA_KIND_VFUNCTION && o->type && o->type->kind == TK_FUNC)
+            {
+                recordStore.push_back(VRecord{o});
+                n->functions.insert(n->functions.begin(), &recordStore.back());
+            }
+        for (BaseClassRecord *b = c->bases; b; b = b->next) {
+            if (!b->base->vtable && !b->base->sominfo)
+                continue;
+            Node *child;
+            if (b->isVirtual) {
+                VirtualBaseRecord *v = CClass_GetVBase(root, b->base);
+                child = nullptr;
+                for (Node *x : nodes)
+                    if (x->tclass == b->base && x->objectOffset == int32_t(v->offset))
+                        child = x;
+                if (!child)
+                    child = make(b->base, int32_t(v->offset), int32_t(v->vtableWord));
+            } else {
+                child = make(b->base, object + int32_t(b->offset), table + int32_t(b->vtableWord));
+            }
+            n->children.insert(n->children.begin(), Edge{child, bool(b->isVirtual)});
+        }
+        return n;
+    }
+
+    // Whether `target` lies below `n`.
+    static bool contains(Node *n, Node *target)
+    {
+        for (Edge &e : n->children)
+            if (e.child == target || contains(e.child, target))
+                return true;
+        return false;
+    }
+
+    void search(Node *n, VRecord *r, Node *rNode, bool &done)
+    {
+        if (done || !contains(n, rNode))
+            return;
+        for (VRecord *g : n->functions) {
+            if (g->function->name != r->function->name)
+                continue;
+            int same = CClass_SameVirtualSignature(r->function, g->function, false);
+            if (!same)
+                continue;
+            if (r->overriderNode && r->overriderNode->tclass != n->tclass) {
+                if (CClass_BaseDominates(root, r->overriderNode->tclass, n->tclass))
+                    return;
+                if (!CClass_BaseDominates(root, n->tclass, r->overriderNode->tclass)) {
+                    r->second = g;
+                    done = true;
+                    return;
+                }
+            }
+            r->overriderNode = n;
+            r->overrider = g;
+            if (n == nodes.front())
+                fnType(g->function)->flags |= kOverrides | (same == 2 ? kCovariant : 0);
+            return;
+        }
+        for (Edge &e : n->children)
+            search(e.child, r, rNode, done);
+    }
+
+    void computeFinalOverriders()
+    {
+        for (size_t i = 1; i < nodes.size(); ++i)
+            for (VRecord *r : nodes[i]->functions) {
+                bool done = false;
+                search(nodes.front(), r, nodes[i], done);
+            }
+    }
+
+    static Object *finalFunction(VRecord *r) { return r->overrider ? r->overrider->function : r->function; }
+
+    Object *firstPure(Node *n, std::vector<Node *> &seen)
+    {
+        for (Node *s : seen)
+            if (s == n)
+                return nullptr;
+        seen.push_back(n);
+        for (VRecord *r : n->functions)
+            if (fnType(finalFunction(r))->flags & FUNC_FLAGS_PURE)
+                return finalFunction(r);
+        for (Edge &e : n->children)
+            if (Object *o = firstPure(e.child, seen))
+                return o;
+        return nullptr;
+    }
+
+    void warnHidden(Node *n)
+    {
+        for (VRecord *r : n->functions) {
+            if (r->overriderNode == nodes.front())
+                continue;
+            Object *hider = nullptr;
+            bool alias = false;
+            for (ScopeObjectList *l = CScope_FindName(root->members, r->function->name); l; l = l->next) {
+                if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+                    continue;
+                Object *o = static_cast<Object *>(l->object);
+                if (o->datatype == DATA_KIND_ALIAS && o->alias == r->function) {
+                    alias = true;
+                    break;
+                }
+                if (!o->type || o->type->kind != TK_FUNC || (fnType(o)->flags & kOverrides))
+                    continue;
+                hider = o;
+            }
+            if (hider && !alias)
+                CError_Warning(126, hider, r->function);
+        }
+        for (Edge &e : n->children)
+            warnHidden(e.child);
+    }
+
+    void markDisplacements(Node *n, Edge *firstVirtual)
+    {
+        for (VRecord *r : n->functions) {
+            if (!r->overriderNode || !firstVirtual)
+                continue;
+            VirtualBaseRecord *v = nullptr;
+            for (VirtualBaseRecord *x = root->vbases; x; x = x->next)
+                if (x->base == firstVirtual->child->tclass)
+                    v = x;
+            if (!v)
+                internal(__LINE__);
+            if (r->overriderNode != n)
+                v->constructionDisplacement = 1;
+        }
+        for (Edge &e : n->children)
+            markDisplacements(e.child, firstVirtual ? firstVirtual : (e.isVirtual ? &e : nullptr));
+    }
+};
+
+void build(Tree &t, ClassType *c)
+{
+    t.root = c;
+    t.make(c, 0, 0);
+    t.computeFinalOverriders();
+}
+
+}  // namespace
+
+int CClass_SameVirtualSignature(Object *f, Object *g, bool report)
+{
+    if (!f->type || f->type->kind != TK_FUNC || !g->type || g->type->kind != TK_FUNC)
+        internal(__LINE__);
+    FunctionType *tf = fnType(f), *tg = fnType(g);
+    if (!hasThis(tf) || !hasThis(tg))
+        return 0;
+    const uint32_t flagBits = FUNC_FLAGS_PASCAL | FUNC_FLAGS_CONST | FUNC_FLAGS_VOLATILE;
+    if (((tf->flags ^ tg->flags) & flagBits) || ((tf->attributes ^ tg->attributes) & kCallConvBits))
+        return 0;
+    if (CParser_CompareParamLists(tf->args->next, tg->args->next) != 1 || tf->args->qual != tg->args->qual)
+        return 0;
+    if (tf->resultQual == tg->resultQual) {
+        if (CParser_TypesMatch(tf->result, tg->result))
+            return 1;
+        Type *fr = tf->result, *gr = tg->result;
+        if (fr->kind == TK_POINTER && gr->kind == TK_POINTER &&
+            static_cast<PointerType *>(fr)->qual == static_cast<PointerType *>(gr)->qual) {
+            auto *pf = static_cast<PointerType *>(fr), *pg = static_cast<PointerType *>(gr);
+            if (pf->target->kind == TK_CLASS && pg->target->kind == TK_CLASS &&
+                !CParser_IsStrictlyMoreCVQualified(tg->resultQual, tf->resultQual)) {
+                auto *fc = static_cast<ClassType *>(pf->target), *gc = static_cast<ClassType *>(pg->target);
+                if (fc == gc)
+                    return 1;
+                uint8_t ambiguous = 0;
+                int16_t depth = 0;
+                if (CClass_FindBaseClassPath(gc, fc, &depth, &ambiguous)) {
+                    if (report) {
+                        if (ambiguous)
+                            CError_Error(322, static_cast<Type *>(gc), 0, static_cast<Type *>(fc), 0);
+                        CClass_CheckPathAccess(nullptr, gc, fc, 0, nullptr, nullptr);
+                    }
+                    for (ClassType *k = gc; k != fc;) {
+                        BaseClassRecord *first = k->bases;
+                        if (!first || first->isVirtual)
+                            return 2;
+                        k = first->base;
+                    }
+                    return 1;
+                }
+            }
+        }
+    }
+    if (report)
+        CError_Error(128, g, f);
+    return 0;
+}
+
+bool CClass_OverridesBaseVirtual(ClassType *c, NameNode *name, Object *function)
+{
+    bool found = false;
+    for (BaseClassRecord *b = c->bases; b; b = b->next) {
+        if (!b->base->vtable)
+            continue;
+        for (ScopeObjectList *l = CScope_FindName(b->base->members, name); l; l = l->next)
+            if (isVirtualFunction(l->object) &&
+                CClass_SameVirtualSignature(static_cast<Object *>(l->object), function, true))
+                found = true;
+        found = CClass_OverridesBaseVirtual(b->base, name, function) || found;
+    }
+    return found;
+}
+
+void CClass_PrepareVirtuals(ClassType *c)
+{
+    uint32_t n = 0;
+    for (BaseClassRecord *b = c->bases; b; b = b->next)
+        b->offset = b->vtableWord = n++;
+    for (VirtualBaseRecord *v = c->vbases; v; v = v->next)
+        v->offset = v->vtableWord = n++;
+    Tree t;
+    build(t, c);
+    std::vector<Node *> seen;
+    if (t.firstPure(t.nodes.front(), seen))
+        c->flags |= CLASS_FLAGS_ABSTRACT;
+    if (copts.warn_hidevirtual)
+        for (Edge &e : t.nodes.front()->children)
+            t.warnHidden(e.child);
+    if (c->flags & CLASS_FLAGS_VBASE_CTOR_OFFSET)
+        for (Edge &e : t.nodes.front()->children)
+            t.markDisplacements(e.child, e.isVirtual ? &e : nullptr);
+    // stand-in: the covariant entry functions need the name decoration of
+    // base-path names, not built yet; a covariant override that needs a
+    // conversion is reported.
+    ScopeIterator it;
+    CScope_InitObjectIterator(&it, c->members);
+    while (Object *o = CScope_NextObject(&it))
+        if (o->datatype == DATA_KIND_VFUNCTION && o->type && (fnType(o)->flags & kCovariant))
+            CParser_NotImplemented("covariant results that need a conversion");
+    for (BaseClassRecord *b = c->bases; b; b = b->next)
+        b->offset = b->vtableWord = 0;
+    for (VirtualBaseRecord *v = c->vbases; v; v = v->next)
+        v->offset = v->vtableWord = 0;
+}
+
+Object *CClass_FindPureVirtual(ClassType *c)
+{
+    if (!c->vtable)
+        return nullptr;
+    Tree t;
+    build(t, c);
+    std::vector<Node *> seen;
+    return t.firstPure(t.nodes.front(), seen);
+}

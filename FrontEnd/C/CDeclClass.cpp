@@ -1,0 +1,1321 @@
+// C++ class specifiers: the head, the base clause, the member declarations
+// of the body, member functions with their deferred inline bodies, and class
+// completion (implicit special members, virtual functions, layout).
+#include <cstring>
+#include <vector>
+
+#include "FrontEnd/C/CABI.h"
+#include "FrontEnd/C/CClass.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CParserAttributes.h"
+#include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CInt64.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
+#include "FrontEnd/C/CFunc.h"
+
+namespace {
+
+[[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CDecl", line); }
+
+constexpr int16_t kTokPrivate = 331, kTokProtected = 332, kTokPublic = 333, kTokOperator = 330;
+constexpr int16_t kTokTry = 351;
+
+int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
+
+template <typename T> T *globalRecord()
+{
+    T *r = static_cast<T *>(Mem_GlobalAlloc(sizeof(T)));
+    Mem_Clear(r, sizeof(T));
+    return r;
+}
+
+// A queued inline body: parsed when the outermost class being defined is
+// complete, so that every member of the class is known.
+struct QueuedBody {
+    Object *function;
+    ClassType *context;
+    TokenList tokens;
+};
+std::vector<QueuedBody> queuedBodies;
+int classNesting = 0;
+ClassType *lastMemberClass;
+ClassMember *lastMember;
+
+NameNode *ctorName() { return NameTable_GetName("?0"); }
+NameNode *dtorName() { return NameTable_GetName("?1"); }
+NameNode *assignName() { return NameTable_GetName("?4"); }
+
+bool isFunctionEntry(void *entry)
+{
+    return CScope_EntryKind(entry) == ENTRY_OBJECT && static_cast<Object *>(entry)->type &&
+           static_cast<Object *>(entry)->type->kind == TK_FUNC;
+}
+
+// Reports a specifier bit a member kind does not take.
+void reportBits(uint32_t bits, uint32_t allowed)
+{
+    static const struct { uint32_t bit; const char *text; } names[] = {
+        {Q_ASM, "asm"}, {Q_INLINE, "inline"}, {Q_EXPLICIT, "explicit"}, {Q_VIRTUAL, "virtual"}};
+    for (auto &n : names)
+        if ((bits & n.bit) && !(allowed & n.bit))
+            CError_Error(214, n.text);
+}
+
+MemberFunctionType *methodType(FunctionType *ft, ClassType *tclass, bool isStatic)
+{
+    if (ft->flags & FUNC_FLAGS_METHOD)
+        return static_cast<MemberFunctionType *>(ft);
+    auto *m = static_cast<MemberFunctionType *>(Mem_GlobalAlloc(sizeof(MemberFunctionType)));
+    Mem_Clear(m, sizeof(MemberFunctionType));
+    static_cast<FunctionType &>(*m) = *ft;
+    m->theclass = tclass;
+    m->isStatic = isStatic;
+    if (!isStatic) {
+        m->flags |= FUNC_FLAGS_METHOD;
+        CDecl_AddThisParameter(m, tclass);
+    }
+    return m;
+}
+
+Type *stripArrays(Type *t)
+{
+    while (t->kind == TK_ARRAY)
+        t = static_cast<ArrayType *>(t)->element;
+    return t;
+}
+
+}  // namespace
+
+// ==== heads, bases and data members ============================================
+
+ClassType *CDecl_DeclareClass(ScopeRecord *scope, NameNode *name, ClassType *record, uint8_t key, bool enterName)
+{
+    ClassType *c = record ? record : globalRecord<ClassType>();
+    c->kind = TK_CLASS;
+    c->mode = key;
+    c->objectModel = 0;
+    c->align = 1;
+    c->members = CScope_NewNamespace(name, true);
+    if (CScope_CurrentFunction)
+        c->flags |= CLASS_FLAGS_LOCAL;
+    if (name) {
+        c->name = name;
+        if (enterName)
+            CScope_AddTypeName(scope, name, c);
+        CScope_AddTypeName(c->members, name, c);
+    } else {
+        c->name = CParser_UniqueNameWithPrefix("@class");
+        c->members->name = c->name;
+    }
+    c->members->ownerClass = c;
+    c->members->parent = scope;
+    return c;
+}
+
+namespace {
+
+struct HeadSpecs {
+    uint8_t eflags = 0;
+    void *uuid = nullptr;
+    uint8_t novtable = 0;
+    uint32_t alignBits = 0;
+    uint8_t intrinsic = 0;
+};
+
+void applyHead(ClassType *c, const HeadSpecs &h)
+{
+    c->eflags |= h.eflags;
+    if (h.novtable)
+        c->flags |= CLASS_FLAGS_NOVTABLE;
+    if (h.uuid)
+        c->uuid = h.uuid;
+}
+
+ClassType *freshUnnamed(uint8_t key) { return CDecl_DeclareClass(CScope_Current, nullptr, nullptr, key, false); }
+
+}  // namespace
+
+void CDecl_ParseClassDeclSpec(uint8_t *eflags, void **uuid, uint8_t *novtable, uint32_t *alignBits, uint8_t *intrinsic)
+{
+    while (CurTokenCode == CTOK_DECLSPEC) {
+        if (next() != '(') {
+            CError_Error(15);
+            return;
+        }
+        DeclaratorInfo run{};
+        CParser_ParseDeclSpec(&run, true);
+        if (run.qual & Q_DLLIMPORT)
+            *eflags |= 0x02;
+        if (run.qual & Q_DLLEXPORT)
+            *eflags |= 0x04;
+        if (run.uuid) {
+            if (*uuid && std::memcmp(*uuid, run.uuid, 16))
+                CError_Error(22);
+            *uuid = run.uuid;
+        }
+        *intrinsic |= run.intrinsicType;
+        *novtable |= run.novtable;
+        if (run.qual & Q_ALIGNED_MASK)
+            *alignBits = run.qual & Q_ALIGNED_MASK;
+        if (CurTokenCode != ')')
+            CError_Error(16);
+        else
+            next();
+    }
+}
+
+bool CDecl_CheckBaseClass(ClassType *c, ClassType *b, bool isVirtual)
+{
+    if (b->mode == CLASS_MODE_UNION)
+        CError_Warning(305);
+    if (b == c) {
+        CError_Error(32);
+        return false;
+    }
+    if (!(b->flags & CLASS_FLAGS_DEFINED)) {
+        CError_Error(37, static_cast<Type *>(b), 0);
+        return false;
+    }
+    for (uint16_t flag : {uint16_t(CLASS_FLAGS_HANDLEOBJECT2), uint16_t(CLASS_FLAGS_HANDLEOBJECT)}) {
+        if (b->flags & flag) {
+            if (isVirtual || c->bases) {
+                CError_Error(92);
+                return false;
+            }
+            c->flags |= flag;
+        }
+    }
+    if (b->sominfo) {
+        if (!isVirtual)
+            CError_Error(169);
+        // stand-in: SOM class data belong to the SOM support.
+        CParser_NotImplemented("SOM classes");
+    } else if (c->sominfo) {
+        CError_Error(168);
+    }
+    if (c->bases && (c->flags & CLASS_FLAGS_HANDLEOBJECT2)) {
+        CError_Error(32);
+        return false;
+    }
+    if (copts.ecplusplus && (isVirtual || c->bases)) {
+        CError_Error(240);
+        return false;
+    }
+    for (BaseClassRecord *r = c->bases; r; r = r->next)
+        if (r->base == b) {
+            CError_Error(32);
+            return false;
+        }
+    c->flags |= b->flags & (CLASS_FLAGS_INHERITED | CLASS_FLAGS_HAS_CONVERSIONS | CLASS_FLAGS_HAS_VBASES);
+    if (isVirtual)
+        c->flags |= CLASS_FLAGS_HAS_VBASES;
+    return true;
+}
+
+void CDecl_CollectVirtualBases(ClassType *c)
+{
+    VirtualBaseRecord **tail = &c->vbases;
+    while (*tail)
+        tail = &(*tail)->next;
+    uint32_t offset = 0;
+    auto add = [&](ClassType *v) {
+        for (VirtualBaseRecord *r = c->vbases; r; r = r->next)
+            if (r->base == v)
+                return;
+        VirtualBaseRecord *r = globalRecord<VirtualBaseRecord>();
+        r->base = v;
+        r->offset = offset;
+        offset += v->size;
+        *tail = r;
+        tail = &r->next;
+    };
+    for (BaseClassRecord *b = c->bases; b; b = b->next) {
+        for (VirtualBaseRecord *inner = b->base->vbases; inner; inner = inner->next)
+            add(inner->base);
+        if (b->isVirtual)
+            add(b->base);
+    }
+}
+
+void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
+{
+    do {
+        uint8_t access = key == CLASS_MODE_CLASS ? 1 : 0;
+        bool isVirtual = false;
+        next();
+        if (CurTokenCode == CTOK_VIRTUAL) {
+            isVirtual = true;
+            next();
+        }
+        if (CurTokenCode == kTokPublic || CurTokenCode == kTokPrivate || CurTokenCode == kTokProtected) {
+            access = CurTokenCode == kTokPublic ? 0 : CurTokenCode == kTokPrivate ? 1 : 2;
+            next();
+        }
+        if (CurTokenCode == CTOK_VIRTUAL) {
+            if (isVirtual)
+                CError_Error(22);
+            isVirtual = true;
+            next();
+        }
+        if (CurTokenCode == CTOK_COLONCOLON) {
+            // stand-in: qualified base names need the qualified-name parser.
+            CParser_NotImplemented("qualified base-class names");
+            next();
+        }
+        if (CurTokenCode != CTOK_IDENT) {
+            CError_Error(22);
+            break;
+        }
+        NameNode *name = CurTokenName;
+        if (!std::strcmp(name->text, "__javaobject")) {
+            c->objectModel = 2;
+            next();
+            break;
+        }
+        if (!std::strcmp(name->text, "__somobject")) {
+            if (!isVirtual)
+                CError_Error(169);
+            // stand-in: SOM class data belong to the SOM support.
+            CParser_NotImplemented("SOM classes");
+            next();
+            break;
+        }
+        uint32_t qual = 0;
+        Type *t = CScope_FindTypeOrTypedef(CScope_Current, name, &qual);
+        if (!t) {
+            CError_Error(41, name->text);
+        } else {
+            if (t->kind == TK_POINTER && (static_cast<PointerType *>(t)->qual & Q_REFERENCE))
+                t = static_cast<PointerType *>(t)->target;
+            t = stripArrays(t);
+            CDecl_CompleteType(t);
+            if (t->kind != TK_CLASS || (static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPLATE)) {
+                CError_Error(32);
+            } else if (CDecl_CheckBaseClass(c, static_cast<ClassType *>(t), isVirtual)) {
+                BaseClassRecord *r = globalRecord<BaseClassRecord>();
+                r->base = static_cast<ClassType *>(t);
+                r->access = access;
+                r->isVirtual = isVirtual;
+                BaseClassRecord **tail = &c->bases;
+                while (*tail)
+                    tail = &(*tail)->next;
+                *tail = r;
+            }
+        }
+        next();
+    } while (CurTokenCode == ',');
+    if (c->flags & CLASS_FLAGS_HAS_VBASES)
+        CDecl_CollectVirtualBases(c);
+    if (copts.def_inherited && c->bases && !c->bases->next) {
+        TypedefEntry *e = globalRecord<TypedefEntry>();
+        e->kind = ENTRY_TYPEDEF;
+        e->type = c->bases->base;
+        e->name = NameTable_GetName("inherited");
+        CScope_AddObject(c->members, e->name, e);
+    }
+}
+
+ClassMember *CDecl_AddDataMember(ClassBodyState *state, ClassType *c, Type *type, uint32_t qual, NameNode *name,
+                                 uint8_t access, bool fromAnonUnion)
+{
+    if (name && name != no_name_node) {
+        for (ScopeObjectList *l = CScope_FindName(c->members, name); l; l = l->next) {
+            switch (CScope_EntryKind(l->object)) {
+            case ENTRY_TYPENAME: continue;
+            case ENTRY_NAMESPACE: CError_Error(222); return nullptr;
+            case ENTRY_MEMBERVAR: CError_Error(23, name->text); return nullptr;
+            default: CError_Error(223); return nullptr;
+            }
+        }
+    }
+    if (c->mode == CLASS_MODE_UNION && copts.warn_illunionmembers) {
+        if (!copts.cpp_extensions && type->kind == TK_POINTER && (static_cast<PointerType *>(type)->qual & Q_REFERENCE))
+            CError_Error(301);
+        Type *t = stripArrays(type);
+        if (t->kind == TK_CLASS) {
+            auto *k = static_cast<ClassType *>(t);
+            if (!CClass_HasTrivialCopyConstructor(k) || !CClass_HasTrivialAssignment(k))
+                CError_Warning(303);
+        }
+    }
+    ClassMember *m = globalRecord<ClassMember>();
+    m->access = access;
+    m->name = name;
+    m->type = type;
+    m->qual = qual;
+    if (!c->sominfo && state)
+        ++state->memberCount;
+    // Members are appended one after another: the last one is remembered.
+    ClassMember *last = lastMemberClass == c && lastMember && !lastMember->next ? lastMember : nullptr;
+    if (!last)
+        for (last = c->ivars; last && last->next;)
+            last = last->next;
+    ClassMember **tail = last ? &last->next : &c->ivars;
+    if (last && last->type->kind == TK_ARRAY && last->type->size == 0 &&
+        !(copts.gcc_extensions && (c->mode == CLASS_MODE_UNION || fromAnonUnion)))
+        CError_Error(311);
+    *tail = m;
+    lastMemberClass = c;
+    lastMember = m;
+    if (name && name != no_name_node) {
+        MemberVarEntry *e = globalRecord<MemberVarEntry>();
+        e->kind = ENTRY_MEMBERVAR;
+        e->access = access;
+        e->name = name;
+        e->type = type;
+        e->qual = qual;
+        e->member = m;
+        CScope_AddObject(c->members, name, e);
+    }
+    return m;
+}
+
+namespace {
+ClassType *anonTarget;
+ClassBodyState *anonState;
+uint8_t anonAccess;
+}  // namespace
+
+void CDecl_AddAnonUnionMember(NameNode *name, Type *type, uint32_t qual, uint32_t offset)
+{
+    if (copts.reverse_bitfields && type->kind == TK_BITFIELD)
+        type = CABI_ReverseBitfield(static_cast<BitfieldType *>(type));
+    if (ClassMember *m = CDecl_AddDataMember(anonState, anonTarget, type, qual, name, anonAccess, true))
+        m->offset = int32_t(offset | 0x80000000u);
+}
+
+// ==== member functions =========================================================
+
+bool CDecl_CheckCopyConstructorParam(FunctionParam *first, ClassType *c)
+{
+    if (!first || CDecl_IsListMarker(first) || first->type != c)
+        return true;
+    FunctionParam *second = first->next;
+    if (second && !CDecl_IsListMarker(second) && !second->dexpr)
+        return true;
+    first->type = &stvoid;
+    return false;
+}
+
+void CDecl_DeferInlineMemberBody(Object *function, ClassType *context)
+{
+    function->qual |= Q_INLINE;
+    static_cast<FunctionType *>(function->type)->flags |= FUNC_FLAGS_DEFINED;
+    QueuedBody q{function, context, {}};
+    CPrep_CollectTokens(&q.tokens, nullptr);
+    if (q.tokens.count) {
+        bool queued = false;
+        for (auto &b : queuedBodies)
+            queued = queued || b.function == function;
+        if (!queued)
+            queuedBodies.push_back(q);
+    }
+    if (CPrep_LookAheadToken() == ';')
+        next();
+    else
+        CurTokenCode = ';';
+}
+
+Object *CDecl_DeclareMemberFunction(ClassBodyState *state, ClassType *c, DeclaratorInfo *info, uint8_t access,
+                                    bool mayBePure, bool conversion, bool bodyAllowed, bool isStatic)
+{
+    auto *ft = static_cast<FunctionType *>(info->type);
+    if (ft->result->kind == TK_ARRAY || ft->result->kind == TK_FUNC) {
+        CError_Error(29);
+        ft->result = &stsignedint;
+    }
+    bool declaredVirtual = info->qual & Q_VIRTUAL;
+    info->qual &= ~uint32_t(Q_VIRTUAL);
+    if (declaredVirtual)
+        mayBePure = true;
+    ScopeObjectList *list = CScope_FindName(c->members, info->name);
+    bool overloadSet = false, conflict = false;
+    if (list && CScope_EntryKind(list->object) != ENTRY_TYPENAME) {
+        void *first = list->object;
+        if (isFunctionEntry(first) || (CScope_EntryKind(first) == ENTRY_OBJECT &&
+                                       static_cast<Object *>(first)->sclass == SCLASS_USING))
+            overloadSet = true;
+        else {
+            CError_Error(34, info->name->text);
+            conflict = true;
+        }
+    }
+    MemberFunctionType *mt = methodType(ft, c, isStatic);
+    info->type = mt;
+    if (c->eflags & 0x02)
+        info->qual |= Q_DLLIMPORT;
+    else if (c->eflags & 0x04)
+        info->qual |= Q_DLLEXPORT;
+    if ((info->qual & Q_DLLIMPORT) && (info->qual & Q_DLLEXPORT))
+        CError_Error(78);
+    bool generated = mt->flags & FUNC_FLAGS_COMPILER_GENERATED;
+    if ((info->qual & Q_DLLIMPORT) && (!generated || copts.old_class_export))
+        mt->attributes |= FUNC_ATTR_DLLIMPORT;
+    else if ((info->qual & Q_DLLEXPORT) && (!generated || copts.old_class_export))
+        mt->attributes |= FUNC_ATTR_DLLEXPORT;
+    if (CScope_Current != c->members)
+        internal(__LINE__);
+    Object *obj;
+    if (!overloadSet) {
+        if (!conflict)
+            mt->vtblIndex = ++state->memberCount;
+        obj = CParser_NewFunctionObject(info);
+        obj->nspace = c->members;
+        CScope_AddObject(c->members, info->name, obj);
+    } else {
+        bool isNew = false;
+        obj = CDecl_DeclareOverloadedFunction(list, info, &isNew, isStatic ? 1 : 2, false);
+        if (!obj)
+            return nullptr;
+        if (!isNew)
+            CError_Error(34, info->name->text);
+        else {
+            obj->nspace = c->members;
+            mt->vtblIndex = ++state->memberCount;
+        }
+    }
+    obj->access = access;
+    // Defaults must run to the end of the list.
+    bool seen = false, broken = false;
+    for (FunctionParam *p = mt->args; p && !CDecl_IsListMarker(p); p = p->next) {
+        if (p->dexpr)
+            seen = true;
+        else if (seen)
+            broken = true;
+    }
+    if (broken) {
+        for (FunctionParam *p = mt->args; p && !CDecl_IsListMarker(p); p = p->next) {
+            p->dexpr = nullptr;
+        }
+        CError_Error(106);
+    }
+    if (conversion) {
+        mt->flags |= FUNC_FLAGS_CONVERSION;
+        c->flags |= CLASS_FLAGS_HAS_CONVERSIONS;
+    }
+    if (declaredVirtual) {
+        if (mt->flags & FUNC_FLAGS_PASCAL)
+            CError_Error(120);
+        if (c->mode == CLASS_MODE_UNION)
+            CError_Error(253, obj);
+        obj->datatype = DATA_KIND_VFUNCTION;
+        state->hasVirtuals = 1;
+        state->declaresVirtuals = 1;
+    }
+    if (mayBePure && bodyAllowed && CurTokenCode == '=') {
+        if (next() != CTOK_INTEGER) {
+            CError_Error(22);
+        } else {
+            if (CInt64_GetLongLong(CurTokenInt) != 0)
+                CError_Error(22);
+            mt->flags |= FUNC_FLAGS_PURE;
+            c->flags |= CLASS_FLAGS_ABSTRACT;
+            next();
+        }
+    }
+    if (bodyAllowed && (CurTokenCode == '{' || CurTokenCode == kTokTry ||
+                        (CurTokenCode == ':' && (mt->flags & FUNC_FLAGS_CONSTRUCTOR)))) {
+        if (info->typeFromTypeName && !info->parameterList)
+            CError_Error(28, info->name->text);
+        CDecl_DeferInlineMemberBody(obj, nullptr);
+    }
+    return obj;
+}
+
+// ==== class completion =========================================================
+
+FunctionType *CDecl_MakeSpecialMemberFuncType(ClassType *c, bool hiddenParam)
+{
+    auto *m = static_cast<MemberFunctionType *>(Mem_GlobalAlloc(sizeof(MemberFunctionType)));
+    Mem_Clear(m, sizeof(MemberFunctionType));
+    m->kind = TK_FUNC;
+    m->size = 4;
+    m->result = c->sominfo ? &stvoid : static_cast<Type *>(&stvoidptr);
+    m->flags = FUNC_FLAGS_DESTRUCTOR | FUNC_FLAGS_COMPILER_GENERATED | FUNC_FLAGS_METHOD;
+    m->theclass = c;
+    CDecl_SetDefaultCallConv(m);
+    m->args = nullptr;
+    if (hiddenParam)
+        CDecl_AddHiddenParameter(m, &stunsignedint);
+    CDecl_AddThisParameter(m, c);
+    return m;
+}
+
+namespace {
+
+MemberFunctionType *specialType(ClassType *c, Type *result, uint32_t flags)
+{
+    auto *m = static_cast<MemberFunctionType *>(Mem_GlobalAlloc(sizeof(MemberFunctionType)));
+    Mem_Clear(m, sizeof(MemberFunctionType));
+    m->kind = TK_FUNC;
+    m->size = 4;
+    m->result = result;
+    m->flags = flags;
+    m->theclass = c;
+    CDecl_SetDefaultCallConv(m);
+    return m;
+}
+
+FunctionParam *refParam(ClassType *c, bool isConst)
+{
+    FunctionParam *p = CDecl_NewFuncParam();
+    PointerType *r = CDecl_NewReferenceType(c);
+    p->type = r;
+    p->qual = isConst ? uint32_t(Q_CONST) : 0u;
+    return p;
+}
+
+// Every base and every class-typed data member (arrays looked through).
+template <typename F> void forEachSubClass(ClassType *c, F f)
+{
+    for (BaseClassRecord *b = c->bases; b; b = b->next)
+        f(b->base);
+    for (ClassMember *m = c->ivars; m; m = m->next) {
+        Type *t = stripArrays(m->type);
+        if (t->kind == TK_CLASS)
+            f(static_cast<ClassType *>(t));
+    }
+}
+
+bool firstParamIsConst(Object *f)
+{
+    FunctionParam *p = CABI_GetFuncArgList(f->type);
+    if (!p || CDecl_IsListMarker(p))
+        internal(__LINE__);
+    if (p->type->kind == TK_POINTER)
+        return (p->qual & Q_CONST) || (static_cast<PointerType *>(p->type)->qual & Q_CONST);
+    return true;
+}
+
+Object *declareCompilerFunction(ClassType *c, NameNode *name, FunctionType *type)
+{
+    Object *o = CParser_NewCompilerFunctionObject();
+    o->name = name;
+    o->type = type;
+    o->access = 0;
+    o->nspace = c->members;
+    o->qual = 0xA0010;
+    if (c->eflags & 0x04) {
+        if (c->objectModel != 1)
+            o->sclass = SCLASS_STATIC;
+        type->attributes |= FUNC_ATTR_DLLEXPORT;
+    }
+    CScope_AddObject(c->members, name, o);
+    return o;
+}
+
+void declareImplicitMembers(ClassBodyState *s, ClassType *c)
+{
+    bool anyDtor = false, virtualDtor = false, nonConstAssign = false, anyCtor = false, anyCopy = false,
+         nonConstCopy = false;
+    forEachSubClass(c, [&](ClassType *k) {
+        if (Object *d = CClass_Destructor(k)) {
+            anyDtor = true;
+            virtualDtor = virtualDtor || d->datatype == DATA_KIND_VFUNCTION;
+        }
+        if (Object *a = CClass_CopyAssignment(k))
+            nonConstAssign = nonConstAssign || !firstParamIsConst(a);
+        if (CClass_Constructor(k))
+            anyCtor = true;
+        if (Object *cc = CClass_CopyConstructor(k)) {
+            anyCopy = true;
+            nonConstCopy = nonConstCopy || !firstParamIsConst(cc);
+        }
+    });
+    if (!CClass_Destructor(c) && anyDtor) {
+        DeclaratorInfo info{};
+        info.type = specialType(c, &stvoidptr, FUNC_FLAGS_DESTRUCTOR | FUNC_FLAGS_COMPILER_GENERATED);
+        info.qual = Q_INLINE | Q_SELECTANY | (virtualDtor ? uint32_t(Q_VIRTUAL) : 0u);
+        info.name = dtorName();
+        CDecl_DeclareMemberFunction(s, c, &info, 0, true, false, false, false);
+    }
+    if (!CClass_CopyAssignment(c)) {
+        DeclaratorInfo info{};
+        FunctionType *t = specialType(c, CDecl_NewReferenceType(c), FUNC_FLAGS_COMPILER_GENERATED);
+        t->args = refParam(c, !nonConstAssign);
+        info.type = t;
+        info.qual = Q_INLINE | Q_SELECTANY;
+        info.name = assignName();
+        CDecl_DeclareMemberFunction(s, c, &info, 0, true, false, false, false);
+    }
+    bool hasVBases = c->flags & CLASS_FLAGS_HAS_VBASES;
+    auto ctorType = [&](FunctionParam *args) {
+        MemberFunctionType *t =
+            specialType(c, &stvoidptr, FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_COMPILER_GENERATED | FUNC_FLAGS_METHOD);
+        t->args = args;
+        if (hasVBases)
+            CDecl_AddHiddenParameter(t, &stunsignedint);
+        CDecl_AddThisParameter(t, c);
+        return t;
+    };
+    if (!CClass_Constructor(c) && (s->hasVirtuals || hasVBases || anyCtor))
+        declareCompilerFunction(c, ctorName(), ctorType(nullptr));
+    if (!CClass_CopyConstructor(c) && (CClass_Constructor(c) || hasVBases || s->hasVirtuals || anyCopy))
+        declareCompilerFunction(c, ctorName(), ctorType(refParam(c, !nonConstCopy)));
+}
+
+}  // namespace
+
+void CDecl_CompleteClass(ClassBodyState *s, ClassType *c)
+{
+    for (BaseClassRecord *b = c->bases; b; b = b->next)
+        if (b->base->vtable)
+            s->hasVirtuals = 1;
+    if (!c->sominfo)
+        declareImplicitMembers(s, c);
+
+    std::vector<void *> table(s->memberCount, nullptr);
+    uint32_t filled = 0;
+    ScopeIterator it;
+    CScope_InitObjectIterator(&it, c->members);
+    while (Object *f = CScope_NextObject(&it)) {
+        // Every function of the member scope is of the member form, static
+        // ones included; aliases and using-declarations took no slot.
+        if (!f->type || f->type->kind != TK_FUNC || f->datatype == DATA_KIND_ALIAS || f->sclass == SCLASS_USING)
+            continue;
+        auto *mt = static_cast<MemberFunctionType *>(f->type);
+        if (mt->vtblIndex == 0)
+            continue;
+        if (mt->vtblIndex < 0 || uint32_t(mt->vtblIndex) > s->memberCount || table[mt->vtblIndex - 1])
+            internal(__LINE__);
+        table[mt->vtblIndex - 1] = f;
+        ++filled;
+        if (f->datatype == DATA_KIND_VFUNCTION) {
+            CClass_OverridesBaseVirtual(c, f->name, f);
+        } else if (!mt->isStatic && (mt->flags & FUNC_FLAGS_METHOD) && CClass_OverridesBaseVirtual(c, f->name, f)) {
+            if (copts.warn_no_explicit_virtual)
+                CError_Warning(317, f);
+            if (mt->flags & FUNC_FLAGS_PASCAL)
+                CError_Error(120);
+            if (c->mode == CLASS_MODE_UNION)
+                CError_Error(253, f);
+            f->datatype = DATA_KIND_VFUNCTION;
+        }
+        if (f->datatype != DATA_KIND_VFUNCTION && (mt->flags & FUNC_FLAGS_PURE)) {
+            CError_Error(252, f);
+            mt->flags &= ~uint32_t(FUNC_FLAGS_PURE);
+        }
+        if (f->datatype == DATA_KIND_VFUNCTION) {
+            s->hasVirtuals = 1;
+            s->declaresVirtuals = 1;
+            uint16_t index = uint16_t(mt->vtblIndex - 1);
+            if (!c->vtable) {
+                CABI_AddVTable(c);
+                s->firstVirtualSlot = index;
+            } else if (index < s->firstVirtualSlot) {
+                s->firstVirtualSlot = index;
+            }
+        }
+        if (!c->sominfo)
+            mt->vtblIndex = 0;
+    }
+    if (!c->sominfo) {
+        ClassMember *m = c->ivars;
+        for (auto &slot : table) {
+            if (slot)
+                continue;
+            if (!m)
+                internal(__LINE__);
+            slot = m;
+            m = m->next;
+            ++filled;
+        }
+        if (m)
+            internal(__LINE__);
+    }
+    if (filled != s->memberCount)
+        internal(__LINE__);
+    if (s->hasVirtuals)
+        CClass_PrepareVirtuals(c);
+
+    VTableBuildInfo build{};
+    build.entries = table.data();
+    build.count = uint16_t(table.size());
+    build.needsTablePointer = s->hasVirtuals;
+    CABI_LayoutClass(&build, c);
+
+    if (copts.warn_padding && c->mode != CLASS_MODE_UNION && !c->bases && !c->vtable) {
+        for (ClassMember *m = c->ivars; m; m = m->next) {
+            uint32_t end = uint32_t(m->offset) + m->type->size;
+            uint32_t nextStart = m->next ? uint32_t(m->next->offset) : c->size;
+            if (m->type->kind != TK_BITFIELD && end < nextStart && m->name)
+                CError_Warning(251, long(nextStart - end), m->name->text);
+        }
+    }
+    CClass_NoteCompletedClass(c);
+}
+
+// ==== the class specifier ======================================================
+
+namespace {
+
+// Parses the queued bodies once the outermost class is complete.
+void parseQueuedBodies()
+{
+    std::vector<QueuedBody> bodies;
+    bodies.swap(queuedBodies);
+    for (auto &b : bodies) {
+        int32_t index;
+        CPrep_InsertTokens(&b.tokens, &index);
+        next();
+        DeclaratorInfo info{};
+        // Deferring marked it defined; its definition is this parse.
+        static_cast<FunctionType *>(b.function->type)->flags &= ~FUNC_FLAGS_DEFINED;
+        CFunc_ParseFuncDef(b.function, &info, nullptr, true, 0, nullptr);
+        CPrep_RemoveTokens(&b.tokens, index);
+    }
+}
+
+// A member's declarators after its specifiers.
+struct BodyReader {
+    ClassBodyState *state;
+    ClassType *c;
+    uint8_t access;
+
+    bool expectSemicolon()
+    {
+        if (CurTokenCode == ';') {
+            next();
+            return true;
+        }
+        CError_ErrorSkipConstruct(24);
+        if (CurTokenCode == ';')
+            next();
+        return false;
+    }
+
+    void constructor(uint32_t bits, DeclaratorInfo &spec)
+    {
+        reportBits(bits, Q_ASM | Q_INLINE | Q_EXPLICIT);
+        DeclaratorInfo d{};
+        d.qual = bits & ~uint32_t(Q_VIRTUAL);
+        d.qual |= spec.qual;
+        d.type = c->sominfo ? &stvoid : static_cast<Type *>(&stvoidptr);
+        d.member = 1;
+        CDecl_ParseDeclarator(&d);
+        if (d.type->kind != TK_FUNC) {
+            CError_Error(142);
+            return;
+        }
+        auto *ft = static_cast<FunctionType *>(d.type);
+        if (!c->sominfo && !CDecl_CheckCopyConstructorParam(ft->args, c))
+            CError_Error(140);
+        ft->flags |= FUNC_FLAGS_CONSTRUCTOR;
+        MemberFunctionType *mt = methodType(ft, c, false);
+        if (c->flags & CLASS_FLAGS_HAS_VBASES) {
+            // the hidden most-derived flag goes after `this`
+            FunctionParam *self = mt->args;
+            FunctionType tmp = *mt;
+            tmp.args = self->next;
+            CDecl_AddHiddenParameter(&tmp, &stunsignedint);
+            self->next = tmp.args;
+        }
+        d.type = mt;
+        d.name = ctorName();
+        CDecl_DeclareMemberFunction(state, c, &d, access, false, false, true, false);
+    }
+
+    void destructor(uint32_t bits)
+    {
+        next();
+        if (CurTokenCode != CTOK_IDENT || CurTokenName != c->name) {
+            CError_Error(142);
+            return;
+        }
+        reportBits(bits, Q_ASM | Q_INLINE | Q_VIRTUAL);
+        DeclaratorInfo d{};
+        d.qual = bits;
+        d.type = c->sominfo ? &stvoid : static_cast<Type *>(&stvoidptr);
+        d.member = 1;
+        CDecl_ParseDeclarator(&d);
+        if (d.type->kind != TK_FUNC) {
+            CError_Error(142);
+            return;
+        }
+        auto *ft = static_cast<FunctionType *>(d.type);
+        if (ft->args && ft->args != &CDecl_OldStyleParam &&
+            !(ft->args->type == &stvoid && !ft->args->next)) {
+            CError_Error(47);
+            ft->args = nullptr;
+        }
+        if (CClass_Destructor(c)) {
+            CError_Error(34, "~");
+            return;
+        }
+        if (c->sominfo)
+            d.qual |= Q_VIRTUAL;
+        ft->flags |= FUNC_FLAGS_DESTRUCTOR;
+        ft->args = nullptr;
+        d.name = dtorName();
+        CDecl_DeclareMemberFunction(state, c, &d, access, true, false, true, false);
+    }
+
+    void friendDecl(MemberDeclRecord &member, bool usedClassKey)
+    {
+        if (CurTokenCode == ';') {
+            Type *t = member.spec.type;
+            if (t && t->kind == TK_CLASS) {
+                if (!usedClassKey)
+                    CError_Warning(102);
+                CClass_AddFriend(c, nullptr, static_cast<ClassType *>(t));
+            } else {
+                CError_Error(102);
+            }
+            return;
+        }
+        ScopeState saved;
+        CScope_SetNamespaceScope(CScope_FindNonClassNamespace(CScope_Current), &saved);
+        for (;;) {
+            DeclaratorInfo d = member.spec;
+            d.storageclass = SCLASS_NONE;
+            d.name = nullptr;
+            CDecl_ParseDeclarator(&d);
+            if (!d.name || d.type->kind != TK_FUNC) {
+                CError_Error(102);
+            } else {
+                bool isNew = false;
+                if (d.storageclass == SCLASS_NONE)
+                    d.storageclass = SCLASS_EXTERN;
+                Object *f = CDecl_DeclareFunction(&d, nullptr, &isNew, false);
+                if (f) {
+                    CClass_AddFriend(c, f, nullptr);
+                    if (CurTokenCode == '{' && !d.qualifyingScope) {
+                        CDecl_DeferInlineMemberBody(f, c);
+                        break;
+                    }
+                }
+            }
+            if (CurTokenCode != ',')
+                break;
+            next();
+        }
+        CScope_RestoreScope(&saved);
+    }
+
+    // Returns false when the member loop ends.
+    bool ordinary(uint32_t bits, DeclaratorInfo *declspec)
+    {
+        if (bits & Q_EXPLICIT)
+            CError_Error(214, "explicit");
+        MemberDeclRecord member{};
+        member.spec.qual = (bits & ~uint32_t(Q_EXPLICIT)) | declspec->qual;
+        member.spec.friendAllowed = 1;
+        bool usedClassKey = CurTokenCode == CTOK_CLASS || CurTokenCode == CTOK_STRUCT || CurTokenCode == CTOK_UNION;
+        if (CurTokenCode == CTOK_FRIEND)
+            usedClassKey = CPrep_LookAheadToken() == CTOK_CLASS || CPrep_LookAheadToken() == CTOK_STRUCT ||
+                           CPrep_LookAheadToken() == CTOK_UNION;
+        CParser_GetDeclSpecs(&member.spec, false);
+        member.spec.friendAllowed = 0;
+        if (member.spec.storageclass == SCLASS_FRIEND) {
+            friendDecl(member, usedClassKey);
+            return expectSemicolon() || true;
+        }
+        uint16_t sc = member.spec.storageclass;
+        if (sc != SCLASS_NONE && sc != SCLASS_STATIC && sc != SCLASS_TYPEDEF && sc != SCLASS_MUTABLE) {
+            CError_Error(78);
+            member.spec.storageclass = SCLASS_NONE;
+        }
+        if (CurTokenCode == ';') {
+            Type *t = member.spec.type;
+            if (t && CParser_IsAnonymousMemberType(t, !copts.ANSI_strict || copts.cpp_extensions || copts.gcc_extensions,
+                                                   false) &&
+                t->kind == TK_CLASS) {
+                ClassMember *holder =
+                    CDecl_AddDataMember(state, c, t, member.spec.qual, nullptr, access, false);
+                if (holder)
+                    holder->anonymous = 1;
+                anonTarget = c;
+                anonState = state;
+                anonAccess = access;
+                for (ClassMember *m = static_cast<ClassType *>(t)->ivars; m; m = m->next)
+                    CDecl_AddAnonUnionMember(m->name, m->type, m->qual, uint32_t(m->offset));
+            } else if (!member.spec.definesType && !copts.cpp_extensions) {
+                CError_Error(117);
+            }
+            CPrep_ResetTokenBuffer();
+            next();
+            return true;
+        }
+        for (;;) {
+            CDecl_ParseMemberDeclarator(&member);
+            DeclaratorInfo &m = member.decl;
+            if (m.qualifyingScope) {
+                if (!((copts.cpp_extensions || copts.gcc_extensions) && m.qualifyingScope == c->members))
+                    CError_Error(101);
+                m.qualifyingScope = nullptr;
+            }
+            if (!member.accepted) {
+            } else if (m.operatorCode) {
+                // stand-in: operator-function names come with the declarator's
+                // operator-name parser, which reports them.
+            } else if (m.name == ctorName() || m.name == c->name) {
+                CError_Error(142);
+            } else if (m.storageclass == SCLASS_STATIC) {
+                if (m.qual & Q_VIRTUAL)
+                    CError_Error(214, "virtual");
+                if (c->sominfo)
+                    CError_Error(172);
+                if (m.type->kind == TK_FUNC) {
+                    CDecl_DeclareMemberFunction(state, c, &m, access, false, false, true, true);
+                } else {
+                    if (c->mode == CLASS_MODE_UNION)
+                        CError_Warning(302);
+                    if (c->eflags & 0x02)
+                        m.qual |= Q_DLLIMPORT;
+                    else if (c->eflags & 0x04)
+                        m.qual |= Q_DLLEXPORT;
+                    if (CDecl_DeclareVariable(&m, access, true) && CurTokenCode == '=') {
+                        // stand-in: in-class initializers of static members
+                        // come with the initializer parser.
+                        CParser_NotImplemented("static data member initializers");
+                        CDecl_StandInSkipBalanced(false);
+                    }
+                }
+            } else if (m.storageclass == SCLASS_TYPEDEF) {
+                if (m.qual & Q_VIRTUAL)
+                    CError_Error(214, "virtual");
+                CDecl_DeclareTypedef(&m, access);
+            } else if (m.type->kind == TK_FUNC) {
+                if (m.storageclass == SCLASS_MUTABLE)
+                    CError_Error(78);
+                CDecl_DeclareMemberFunction(state, c, &m, access, true, false, true, false);
+            } else {
+                if (CurTokenCode != ',' && CurTokenCode != ';') {
+                    CError_ErrorSkipConstruct(24);
+                    return false;
+                }
+                Type *t = m.type;
+                if (t->kind == TK_CLASS && (static_cast<ClassType *>(t)->flags & CLASS_FLAGS_ABSTRACT))
+                    CError_AbstractClassError(static_cast<ClassType *>(t));
+                else if (t->kind == TK_VOID || t->kind == TK_FUNC)
+                    CError_Error(27, t, 0);
+                else if (t->kind == TK_CLASS && (static_cast<ClassType *>(t)->flags & CLASS_FLAGS_HANDLEOBJECT))
+                    CError_Error(92);
+                reportBits(m.qual & (Q_INLINE | Q_VIRTUAL), 0);
+                uint32_t q = m.qual & ~uint32_t(Q_INLINE | Q_VIRTUAL);
+                if (m.storageclass == SCLASS_MUTABLE)
+                    q |= Q_MUTABLE;
+                CDecl_AddDataMember(state, c, t, q, m.name, access, false);
+            }
+            if (CurTokenCode == ',') {
+                next();
+                continue;
+            }
+            if (CurTokenCode != ';') {
+                CError_ErrorSkipConstruct(24);
+                return false;
+            }
+            CPrep_ResetTokenBuffer();
+            next();
+            return true;
+        }
+    }
+
+    // Whether the member is a qualified name alone (an access declaration):
+    // names, `::` and template argument lists up to `;` or `operator`. The
+    // tokens are put back either way.
+    bool accessDeclarationAhead()
+    {
+        int32_t start;
+        CPrep_GetTokenPosition(&start);
+        bool qualified = false, found = false;
+        for (;;) {
+            if (CurTokenCode == CTOK_IDENT) {
+                next();
+            } else if (CurTokenCode == CTOK_COLONCOLON) {
+                qualified = true;
+                next();
+            } else if (CurTokenCode == '<') {
+                int depth = 0;
+                for (;; next()) {
+                    if (CurTokenCode == CTOK_EOF || CurTokenCode == ';' || CurTokenCode == '{' ||
+                        CurTokenCode == '}') {
+                        depth = -1;
+                        break;
+                    }
+                    if (CurTokenCode == '<')
+                        ++depth;
+                    else if (CurTokenCode == '>' && --depth == 0)
+                        break;
+                }
+                if (depth < 0)
+                    break;
+                next();
+            } else {
+                found = qualified && (CurTokenCode == ';' || CurTokenCode == kTokOperator);
+                break;
+            }
+        }
+        CPrep_RestoreTokenPosition(start);
+        return found;
+    }
+
+    void run()
+    {
+        uint8_t local = access;
+        while (CurTokenCode != '}') {
+            if (CurTokenCode == CTOK_EOF) {
+                CError_Error(31);
+                return;
+            }
+            CScope_CurrentAccess = access = local;
+            uint32_t bits = 0;
+            DeclaratorInfo declspec{};
+            for (;;) {
+                uint32_t bit = CurTokenCode == CTOK_ASM       ? Q_ASM
+                               : CurTokenCode == CTOK_INLINE  ? Q_INLINE
+                               : CurTokenCode == CTOK_EXPLICIT ? Q_EXPLICIT
+                               : CurTokenCode == CTOK_VIRTUAL ? uint32_t(Q_VIRTUAL)
+                                                              : 0;
+                if (bit) {
+                    if (bits & bit)
+                        CError_Error(214, CurTokenCode == CTOK_ASM ? "asm" : CurTokenCode == CTOK_INLINE ? "inline"
+                                                                  : CurTokenCode == CTOK_EXPLICIT ? "explicit"
+                                                                                                   : "virtual");
+                    bits |= bit;
+                    next();
+                } else if (CurTokenCode == CTOK_DECLSPEC) {
+                    if (next() != '(') {
+                        CError_Error(15);
+                        continue;
+                    }
+                    CParser_ParseDeclSpec(&declspec, false);
+                    if (CurTokenCode != ')')
+                        CError_Error(16);
+                    next();
+                } else {
+                    break;
+                }
+            }
+            switch (CurTokenCode) {
+            case ';':
+                if (copts.warn_emptydecl)
+                    CError_Warning(117);
+                next();
+                continue;
+            case kTokPublic:
+            case kTokPrivate:
+            case kTokProtected:
+                if (bits || declspec.qual)
+                    CError_Error(22);
+                local = CurTokenCode == kTokPublic ? 0 : CurTokenCode == kTokPrivate ? 1 : 2;
+                if (next() != ':') {
+                    CError_Error(71);
+                    continue;
+                }
+                next();
+                continue;
+            case CTOK_TEMPLATE:
+                // stand-in: member templates come with the template support.
+                CParser_NotImplemented("member templates");
+                CDecl_StandInSkipBalanced(false);
+                if (CurTokenCode == '{')
+                    CDecl_StandInSkipBalanced(false);
+                if (CurTokenCode == ';')
+                    next();
+                continue;
+            case CTOK_USING:
+                reportBits(bits, 0);
+                CScope_ParseUsingDeclaration(c->members, access);
+                if (CurTokenCode == ';')
+                    next();
+                continue;
+            case '~':
+                destructor(bits);
+                expectSemicolon();
+                continue;
+            default:
+                break;
+            }
+            if (CurTokenCode == CTOK_IDENT && CurTokenName == c->name && CPrep_LookAheadToken() == '(') {
+                DeclaratorInfo spec{};
+                spec.qual = declspec.qual;
+                constructor(bits, spec);
+                expectSemicolon();
+                continue;
+            }
+            if (CurTokenCode == kTokOperator) {
+                // stand-in: operator and conversion-function members need the
+                // operator-name parser.
+                CParser_NotImplemented("operator and conversion-function members");
+                CDecl_StandInSkipBalanced(false);
+                if (CurTokenCode == '{')
+                    CDecl_StandInSkipBalanced(false);
+                if (CurTokenCode == ';')
+                    next();
+                continue;
+            }
+            if (CurTokenCode == CTOK_IDENT && !bits && accessDeclarationAhead()) {
+                CScope_ParseUsingDeclaration(c->members, access);
+                if (CurTokenCode == ';')
+                    next();
+                continue;
+            }
+            if (!ordinary(bits, &declspec))
+                break;
+        }
+    }
+};
+
+}  // namespace
+
+namespace {
+struct NestingLevel {
+    NestingLevel() { CDecl_EnterNesting(); }
+    ~NestingLevel() { CDecl_LeaveNesting(); }
+};
+}  // namespace
+
+void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace, uint16_t classFlags)
+{
+    NestingLevel level;
+    ClassBodyState state{};
+    ClassType *c = nullptr;
+    HeadSpecs head;
+    uint8_t keyByte = uint8_t(key);
+    // Class-template instantiation hands the record in: the head is skipped.
+    if (info->type && info->type->kind == TK_CLASS) {
+        c = static_cast<ClassType *>(info->type);
+    } else {
+        CDecl_ParseClassDeclSpec(&head.eflags, &head.uuid, &head.novtable, &head.alignBits, &head.intrinsic);
+        if (CurTokenCode == ':' || CurTokenCode == '{') {
+            c = CDecl_DeclareClass(CScope_Current, nullptr, nullptr, keyByte, true);
+            applyHead(c, head);
+            info->qual |= head.alignBits;
+        } else if (CurTokenCode == CTOK_IDENT) {
+            NameNode *name = CurTokenName;
+            int16_t after = CPrep_LookAheadToken();
+            bool friendDecl = info->storageclass == SCLASS_FRIEND;
+            Type *found = nullptr;
+            if (!friendDecl && (after == ':' || after == ';' || after == '{')) {
+                info->tagDeclared = 1;
+                next();
+                found = CScope_FindLocalTypeName(CScope_Current, name);
+                if (!found) {
+                    c = CDecl_DeclareClass(CScope_Current, name, nullptr, keyByte, true);
+                    applyHead(c, head);
+                }
+            } else {
+                next();
+                found = CScope_FindTypeName(CScope_Current, name);
+                if (!found) {
+                    c = CDecl_DeclareClass(CScope_FindDeclarationScope(CScope_Current), name, nullptr, keyByte, true);
+                    applyHead(c, head);
+                }
+            }
+            if (found) {
+                bool defining = CurTokenCode == '{' || CurTokenCode == ':';
+                if (found->kind == TK_CLASS) {
+                    c = static_cast<ClassType *>(found);
+                    if (c->mode != keyByte) {
+                        if (c->mode != CLASS_MODE_UNION && keyByte != CLASS_MODE_UNION) {
+                            if (copts.warn_structclass)
+                                CError_Warning(244);
+                        } else {
+                            CError_Error(33, name->text);
+                        }
+                    }
+                    c->eflags |= head.eflags;
+                    if (head.novtable)
+                        c->flags |= CLASS_FLAGS_NOVTABLE;
+                    if (head.uuid) {
+                        if (c->uuid && std::memcmp(c->uuid, head.uuid, 16))
+                            CError_Error(320, static_cast<Type *>(c), 0);
+                        c->uuid = head.uuid;
+                    }
+                } else if ((found->kind == TK_STRUCT || found->kind == TK_TEMPLDEP) && !defining) {
+                    info->type = found;
+                    return;
+                } else {
+                    CError_Error(33, name->text);
+                    c = freshUnnamed(keyByte);
+                }
+            }
+        } else if (CurTokenCode == CTOK_COLONCOLON) {
+            // stand-in: qualified class heads need the qualified-name parser.
+            CParser_NotImplemented("qualified class names");
+            info->type = &stsignedint;
+            CError_SkipTokens();
+            return;
+        } else {
+            CError_Error(22);
+            info->type = &stsignedint;
+            return;
+        }
+        info->type = c;
+        if (CurTokenCode != ':' && CurTokenCode != '{')
+            return;
+    }
+    (void)classFlags;
+
+    // A definition.
+    info->definesType = 1;
+    if (info->storageclass == SCLASS_FRIEND)
+        CError_Error(102);
+    for (ScopeRecord *s = CScope_Current; s; s = s->parent)
+        if (s == c->members) {
+            CError_Error(33, c->name->text);
+            c = freshUnnamed(keyByte);
+            break;
+        }
+    if (c->flags & CLASS_FLAGS_DEFINED) {
+        // Objects declared with the first body keep their class: the second
+        // body is read into a class of its own.
+        CError_Error(197, static_cast<Type *>(c), 0);
+        c = freshUnnamed(keyByte);
+    }
+    if (copts.structalignment > 14)
+        internal(__LINE__);
+    c->eflags = uint8_t((c->eflags & 0x0F) | ((copts.structalignment + 1) << 4));
+    if (CurTokenCode == ':') {
+        if (keyByte == CLASS_MODE_UNION)
+            CError_Error(304);
+        CDecl_ParseBaseClause(c, keyByte, false);
+    }
+    info->type = c;
+
+    ++classNesting;
+    ScopeState saved;
+    CScope_EnterClassScope(c, &saved);
+    uint8_t savedAccess = CScope_CurrentAccess;
+    if (CurTokenCode != '{') {
+        CError_Error(36);
+    } else {
+        next();
+        BodyReader reader{&state, c, uint8_t(keyByte == CLASS_MODE_CLASS ? 1 : 0)};
+        reader.run();
+        if (CurTokenCode == '}' && consumeBrace)
+            next();
+    }
+    CScope_CurrentAccess = savedAccess;
+    CDecl_CompleteClass(&state, c);
+    if (head.intrinsic)
+        CDecl_SetVectorType(info);
+    CScope_RestoreScope(&saved);
+    info->type = c;
+    if (--classNesting == 0 && !queuedBodies.empty()) {
+        // The token after the class is current; the bodies are read from
+        // their own tokens and the stream comes back to it.
+        int16_t code = CurTokenCode;
+        parseQueuedBodies();
+        // At the end of the input nothing is buffered to read again.
+        int32_t position;
+        CPrep_GetTokenPosition(&position);
+        CurTokenCode = position > 0 && code != CTOK_EOF ? CPrep_RereadCurrentToken(true) : code;
+    }
+}
+
+void CDecl_ResetClassState()
+{
+    queuedBodies.clear();
+    queuedBodies.shrink_to_fit();
+    classNesting = 0;
+    lastMemberClass = nullptr;
+    lastMember = nullptr;
+}
