@@ -366,7 +366,13 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
     if (copts.func_setup_with_mov || copts.global_align_stack_frame)
         CodeGen_NotImplemented("calls set up with stores or on an aligned stack");
     uint32_t total = 0;
-    for (ArgSlot *s = FunctionCall_GetArgOrder(call, flags); s; s = s->next) {
+    // An argument can hold a call of its own, which orders its own slots in
+    // the shared list: this call keeps a copy of its order.
+    std::vector<ArgSlot> slots;
+    for (ArgSlot *s = FunctionCall_GetArgOrder(call, flags); s; s = s->next)
+        slots.push_back(*s);
+    for (ArgSlot &slot : slots) {
+        ArgSlot *s = &slot;
         if (s->kind == 0) {
             total += putArgument(s->expr);
             continue;
@@ -395,8 +401,8 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
     // register arguments go into their registers last, so nothing between
     // needs them
     std::vector<Oper> held;
-    for (ArgSlot *s = slotState.head; s; s = s->next)
-        if (s->kind == 1) {
+    for (ArgSlot &slot : slots)
+        if (ArgSlot *s = &slot; s->kind == 1) {
             Oper r = RegAll_NewForcedTemp(uint16_t(s->reg));
             emit(OP_MOV, SZ_DWORD, &r, &s->oper);
             held.push_back(r);
