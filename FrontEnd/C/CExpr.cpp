@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExprConvMatch.h"
+#include "FrontEnd/C/CExprTypeTests.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserTentative.h"
@@ -42,16 +43,8 @@ constexpr int16_t kTokSizeof = 325, kTokDelete = 327, kTokNew = 329, kTokOperato
 constexpr int16_t kTokThrow = 336, kTokTrue = 346, kTokFalse = 347, kTokAlignof = 396, kTokUuidof = 399;
 constexpr int16_t kTokTypeof = 283, kTokTypename = 288, kTokTypeid = 348;
 
-inline uint16_t quals(const ENode *e) { return e->flags & ENODE_FLAG_QUALS; }
-inline bool isInt(const Type *t) { return t->kind == TK_INT; }
-inline bool isFloat(const Type *t) { return t->kind == TK_FLOAT; }
-inline bool isEnum(const Type *t) { return t->kind == TK_ENUM; }
-inline bool isPtr(const Type *t) { return t->kind == TK_POINTER; }
+using namespace CExprTypes;
 inline bool isIntOrEnum(const Type *t) { return isInt(t) || isEnum(t); }
-inline bool isArith(const Type *t) { return isInt(t) || isFloat(t); }
-inline Type *targetOf(const Type *t) { return static_cast<const PointerType *>(t)->target; }
-inline bool isReference(const Type *t) { return isPtr(t) && (static_cast<const PointerType *>(t)->qual & Q_REFERENCE); }
-inline uint32_t codeOf(const Type *t) { return static_cast<const IntegralType *>(t)->integral & 0xFF; }
 
 // The signed 4-byte pointer-difference type.
 Type *ptrdiffType() { return &stsignedlong; }

@@ -6,6 +6,7 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExprConvMatch.h"
+#include "FrontEnd/C/CExprTypeTests.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
@@ -14,16 +15,7 @@ namespace {
 
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CExpr", line); }
 
-inline uint32_t quals(const ENode *e) { return e->flags & ENODE_FLAG_QUALS; }
-inline bool isInt(const Type *t) { return t->kind == TK_INT; }
-inline bool isFloat(const Type *t) { return t->kind == TK_FLOAT; }
-inline bool isEnum(const Type *t) { return t->kind == TK_ENUM; }
-inline bool isPtr(const Type *t) { return t->kind == TK_POINTER; }
-inline bool isClass(const Type *t) { return t->kind == TK_CLASS; }
-inline bool isArith(const Type *t) { return isInt(t) || isFloat(t); }
-inline uint32_t codeOf(const Type *t) { return static_cast<const IntegralType *>(t)->integral & 0xFF; }
-inline bool isBool(const Type *t) { return isInt(t) && codeOf(t) == IT_BOOL; }
-inline Type *targetOf(const Type *t) { return static_cast<const PointerType *>(t)->target; }
+using namespace CExprTypes;
 
 // Token codes of the compound assignment operators, "*=" .. "|=".
 constexpr int16_t kTokMulAssign = 350;

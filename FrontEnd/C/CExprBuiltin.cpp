@@ -11,6 +11,7 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExprConvMatch.h"
+#include "FrontEnd/C/CExprTypeTests.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMemberPointer.h"
@@ -29,11 +30,7 @@ namespace {
 
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CExpr", line); }
 
-inline uint32_t quals(const ENode *e) { return e->flags & ENODE_FLAG_QUALS; }
-inline uint32_t codeOf(const Type *t) { return static_cast<const IntegralType *>(t)->integral & 0xFF; }
-inline bool isPtr(const Type *t) { return t->kind == TK_POINTER; }
-inline Type *targetOf(const Type *t) { return static_cast<const PointerType *>(t)->target; }
-inline bool isReference(const Type *t) { return isPtr(t) && (static_cast<const PointerType *>(t)->qual & Q_REFERENCE); }
+using namespace CExprTypes;
 
 void syncToken() { CurTokenCode = CPrep_CurrentTokenRecord()->code; }
 void next() { CurTokenCode = CPrep_NextToken(); }

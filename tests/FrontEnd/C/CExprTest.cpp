@@ -23,13 +23,7 @@ protected:
     void SetUp() override
     {
         FrontEndTest::SetUp();
-        CPrep_InitTokenBuffer();
-        lexer_reset_lookahead();
-        lexer_reset_keywords();
-        std::uint32_t count = 0;
-        const KeywordRow *rows = CPrep_KeywordRows(&count);
-        lexer_add_keywords(rows, count);
-        CompileDoubles::realTokens = true;
+        CompileDoubles_UseRealTokens();
         copts.longlong = 1;
         CExpr_ResetState();
         ScopeRecord *g = CScope_GlobalNamespace;

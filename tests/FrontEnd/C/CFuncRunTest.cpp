@@ -24,13 +24,7 @@ protected:
         ProgramRunTest::SetUp();
         CPreprocessor_Setup(HostCapture::PluginContext(), Compiler_MessageContext, nullptr);
         CParser_Init();
-        CPrep_InitTokenBuffer();
-        lexer_reset_lookahead();
-        lexer_reset_keywords();
-        std::uint32_t count = 0;
-        const KeywordRow *rows = CPrep_KeywordRows(&count);
-        lexer_add_keywords(rows, count);
-        CompileDoubles::realTokens = true;
+        CompileDoubles_UseRealTokens();
         copts.gcc_extensions = 1;
         CExpr_ResetState();
         savedState = Compiler_CurrentState;

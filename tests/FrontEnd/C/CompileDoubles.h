@@ -6,6 +6,8 @@
 #pragma once
 
 #include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/Common/CPrepParserToken.h"
+#include "FrontEnd/Common/CPrepTokenConvert.h"
 
 #include <cstdint>
 #include <functional>
@@ -67,4 +69,17 @@ inline void CompileDoubles_CurrentTokenAt(const SourceRef& ref)
     std::int32_t at;
     CPrep_InsertTokens(&list, &at);
     CPrep_GetToken(true);
+}
+
+// A fresh token stream over the lexer with the language's keywords, which
+// the parser then reads as it reads a file.
+inline void CompileDoubles_UseRealTokens()
+{
+    CPrep_InitTokenBuffer();
+    lexer_reset_lookahead();
+    lexer_reset_keywords();
+    std::uint32_t count = 0;
+    const KeywordRow* rows = CPrep_KeywordRows(&count);
+    lexer_add_keywords(rows, count);
+    CompileDoubles::realTokens = true;
 }
