@@ -20,6 +20,7 @@
 #include "BackEnd/x86/CodeGen/Oper.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -46,6 +47,8 @@ protected:
         ObjGen_Cleanup();
         Asm_TermFile();
         ResetInsts();
+        // Temporaries made while generating join the function's locals.
+        CFunc_Cleanup();
         Mem_FreeAllPools();
         std::memset(&copts, 0, sizeof copts);
     }
