@@ -75,9 +75,12 @@ Oper *CodeGen_GetRuntimeObjectOp(Object *object, Oper *out);
 // Fills `count` bytes at `dest` with the 32-bit `value` pattern: the
 // instructions go after *after, which advances. Uses EAX, ECX and EDI.
 void CodeGen_GenSetBytes(Inst **after, const Oper *dest, const Oper *value, uint32_t count);
-// Copies `size` bytes (below 16) from memory or, up to 4 bytes, from a
-// constant to the memory operand `dest`, after *after, which advances.
+// Copies `size` bytes from memory or, up to 4 bytes, from a constant to the
+// memory operand `dest`, after *after, which advances.
 void CodeGen_GenMoveBytes(Inst **after, const Oper *dest, const Oper *src, uint32_t size);
+// The string form of a block move: MOVSD (counted with REP when that is
+// shorter), then MOVSW and MOVSB; uses EDI, ESI and ECX.
+void CodeGen_GenMoveBytesString(Inst **after, const Oper *dest, const Oper *src, uint32_t size);
 
 struct ENode;
 // Expression pre-analysis: whether `e` contains a call, and the rewriting

@@ -123,21 +123,12 @@ uint32_t pushBytes(const Oper &src, uint32_t size) {
     return pushed;
 }
 
-// stand-in for the block-operation module's string move: copies `size`
-// bytes from `src` to [ESP].
+// Copies `size` bytes from `src` to [ESP].
 void copyBlockToStack(const Oper &src, uint32_t size) {
-    Oper rd = RegAll_NewForcedTemp(7), rs = RegAll_NewForcedTemp(6), rc = RegAll_NewForcedTemp(1);
     Oper top = Oper_Memory(4, 0);
-    emit(OP_LEA, SZ_DWORD, &rd, &top);
-    emit(OP_LEA, SZ_DWORD, &rs, &src);
-    Oper count = Oper_Immediate(size / 4);
-    emit(OP_MOV, SZ_DWORD, &rc, &count);
-    AppendInst(PrefixInst(NewInst(OP_MOVSD, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE), OP_REP));
-    if (size % 4 >= 2)
-        emit(OP_MOVSW, SZ_NONE);
-    if (size % 2)
-        emit(OP_MOVSB, SZ_NONE);
-    emit(OP_NOOP, SZ_NONE, &rd, &rs, &rc);
+    Inst *at = InstList.current;
+    CodeGen_GenMoveBytesString(&at, &top, &src, size);
+    InstList.current = at;
 }
 
 Oper espOp() {
