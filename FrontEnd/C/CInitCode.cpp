@@ -205,7 +205,8 @@ ENode *CInit_InitReference(InitCodeContext *context, ENode *value)
     Object *reference = context->object;
     auto *refType = static_cast<PointerType *>(reference->type);
     Type *target = refType->target;
-    uint32_t qual = refType->qual & (Q_CONST | Q_VOLATILE);
+    // The referred-to type's const and volatile are the declaration's.
+    uint32_t qual = reference->qual & (Q_CONST | Q_VOLATILE);
     if (isStructLike(target)) {
         // stand-in: binding a class reference goes through the class
         // conversions and constructors, which come with the class support.

@@ -495,4 +495,29 @@ TEST_F(StmtTest, InitializersOfLocalsReportWhatIsWrong)
     }
 }
 
+TEST_F(StmtTest, AReferenceIsBoundToItsObjectOrToATemporary)
+{
+    copts.cplusplus = 1;
+    Body("{ int &s = x; const int &r = 3; }");
+    EXPECT_TRUE(Numbers().empty()) << (Reports().empty() ? "" : Reports()[0].text);
+    std::vector<ENode *> binds;
+    for (Statement *st : List())
+        if (st->type == ST_EXPRESSION && st->expr->type == EASS)
+            binds.push_back(st->expr);
+    ASSERT_EQ(binds.size(), 2u);
+    // s takes x's address.
+    ASSERT_EQ(binds[0]->right->type, EOBJREF);
+    EXPECT_STREQ(binds[0]->right->object->name->text, "x");
+    // r takes the address of a local temporary that holds 3.
+    ENode *comma = binds[1]->right;
+    ASSERT_EQ(comma->type, ECOMMA);
+    ASSERT_EQ(comma->left->type, EASS);
+    ASSERT_EQ(comma->left->left->left->type, EOBJREF);
+    Object *temporary = comma->left->left->left->object;
+    EXPECT_EQ(temporary->datatype, DATA_KIND_LOCAL);
+    EXPECT_EQ(comma->left->right->intval.lo, 3u);
+    ASSERT_EQ(comma->right->type, EOBJREF);
+    EXPECT_EQ(comma->right->object, temporary);
+}
+
 }  // namespace
