@@ -10,6 +10,7 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExprConvMatch.h"
 #include "FrontEnd/C/CExprTypeTests.h"
+#include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserTentative.h"
@@ -187,14 +188,11 @@ ENode *CExpr_FoldConstObject(ENode *e)
     CInt64 value{o->word2, int32_t(o->word3)};
     Type *t = o->type;
     if (isFloat(t)) {
-        // stand-in: the floating value's record comes with the initializer code.
-        if (value.lo || value.hi)
-            return e;
-        double zero = CMach_CalcFloatConvertFromInt(&stsignedlong, CInt64{0, 0});
+        double known = CInit_KnownFloatValue(o);
         std::memset(static_cast<void *>(e), 0, sizeof *e);
         e->type = EFLOATCONST;
         e->rtype = t;
-        e->floatval = zero;
+        e->floatval = known;
         return e;
     }
     if (isIntOrEnum(t)) {

@@ -6,15 +6,18 @@
 #include <cstring>
 
 #include "BackEnd/Common/Coff/ObjGen.h"
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CExprConvMatch.h"
+#include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/MemPool.h"
 
 void CInit_ResetPools();
@@ -255,11 +258,167 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *, 
     defineImage(object, &image);
 }
 
-void CInit_InitializeAutoObject(Object *, Initializer *, Statement *, bool)
+namespace {
+
+// The one value of a scalar's or a reference's initializer; null (after a
+// message) when there is none.
+ENode *singleValue(Initializer *init)
 {
-    // stand-in: automatic objects are initialized by statements of the
-    // function body, which comes with the function-body module.
-    CParser_NotImplemented("initialization of automatic objects");
+    switch (init->kind) {
+    case INIT_KIND_EXPR: return static_cast<ENode *>(init->value);
+    case INIT_KIND_ARGS: {
+        auto *list = static_cast<ENodeList *>(init->value);
+        if (!list)
+            CError_Internal("FrontEnd/C/CInit", __LINE__);
+        if (list->next)
+            CError_Error(48);
+        return list->node;
+    }
+    case INIT_KIND_LIST: {
+        auto *element = static_cast<InitElement *>(init->value);
+        if (element && !element->next && element->value && !element->nested && !element->designator)
+            return element->value;
+        CError_Error(75);
+        return nullptr;
+    }
+    case INIT_KIND_TOKENS:
+        CError_Error(75);
+        abandon(init);
+        return nullptr;
+    default: CError_Internal("FrontEnd/C/CInit", __LINE__);
+    }
+}
+
+// A class whose objects need more than their bytes: a constructor, a
+// destructor or a table pointer.
+bool needsConstruction(Type *type)
+{
+    if (type->kind != TK_CLASS)
+        return false;
+    auto *c = static_cast<ClassType *>(type);
+    return !CClass_IsPODClass(c) || CClass_HasVTableOrVirtualBase(c);
+}
+
+ENode *assignValue(Object *object, ENode *value)
+{
+    if (CInit_FoldConstScalar(object, value))
+        return nullptr;
+    ENode *converted = CConv_ImplicitConvert(value, object->type, object->qual & (Q_CONST | Q_VOLATILE), true);
+    ENode *e = CExpr_NewDiadicNode(CExpr_NewObjectLValue(object), converted, EASS);
+    e->rtype = object->type;
+    return e;
+}
+
+ENode *aggregateCode(Object *object, Initializer *init)
+{
+    InitImage image;
+    InitCursor cursor{};
+    cursor.listMode = init->kind == INIT_KIND_LIST;
+    cursor.element = cursor.listMode ? static_cast<InitElement *>(init->value) : nullptr;
+    CInit_BuildImage(&image, &cursor, object->type, object->qual,
+                     copts.cplusplus || copts.gcc_extensions || copts.c9x);
+    finishBraces(init, &cursor);
+    if (image.abandoned)
+        return nullptr;
+    return CInit_ImageToCode(&image, object, object->type, object->qual, false);
+}
+
+ENode *stringCode(Object *object, ENode *value)
+{
+    Type *type = object->type;
+    InitImage image;
+    CInit_InitImage(&image, type, object->qual);
+    if (image.abandoned)
+        return nullptr;
+    CInit_StringToCharArray(&image, CExpr_DecayAndFoldConstObject(value), type);
+    image.position = int32_t(type->size) + image.extraSize;
+    if (image.position == 0 && !copts.gcc_extensions) {
+        CError_Error(75);
+        return nullptr;
+    }
+    return CInit_ImageToCode(&image, object, type, object->qual, false);
+}
+
+} // namespace
+
+void CInit_InitializeAutoObject(Object *object, Initializer *init, Statement *insertAfter, bool keepTemporary)
+{
+    InitCodeContext context{};
+    context.object = object;
+    context.insertPoint = insertAfter;
+    context.mode = INIT_CODE_AUTO;
+    context.keepTemporary = keepTemporary;
+    Type *type = object->type;
+    if (!init && object->sclass != SCLASS_EXTERN && isReference(type))
+        CError_Error(125);
+    if (isReference(type)) {
+        ENode *value = init ? singleValue(init) : nullptr;
+        if (value)
+            CInit_EmitInitCode(&context, CInit_InitReference(&context, value));
+        // The pending-local actions that would now name the temporary are
+        // kept by the exception support, which keeps no action chains yet.
+        return;
+    }
+    ENode *code = nullptr;
+    switch (type->kind) {
+    case TK_INT: case TK_FLOAT: case TK_ENUM: case TK_MEMBERPOINTER: case TK_POINTER:
+        if (init)
+            if (ENode *value = singleValue(init))
+                code = assignValue(object, value);
+        break;
+    case TK_CLASS:
+        if (needsConstruction(type)) {
+            // stand-in: constructors and destructors of class objects are
+            // the class support's.
+            CParser_NotImplemented("construction of class objects");
+            abandon(init);
+            return;
+        }
+        [[fallthrough]];
+    case TK_STRUCT:
+        if (!init)
+            break;
+        if (init->kind == INIT_KIND_LIST || init->kind == INIT_KIND_TOKENS) {
+            code = aggregateCode(object, init);
+        } else if (ENode *value = singleValue(init)) {
+            code = assignValue(object, value);
+        }
+        break;
+    case TK_ARRAY: {
+        Type *element = type;
+        while (element->kind == TK_ARRAY)
+            element = static_cast<ArrayType *>(element)->element;
+        if (needsConstruction(element)) {
+            // stand-in: arrays of class objects are constructed by the class
+            // support's loops and runtime calls.
+            CParser_NotImplemented("construction of arrays of class objects");
+            abandon(init);
+            return;
+        }
+        if (!init)
+            break;
+        switch (init->kind) {
+        case INIT_KIND_EXPR: code = stringCode(object, static_cast<ENode *>(init->value)); break;
+        case INIT_KIND_LIST:
+        case INIT_KIND_TOKENS: code = aggregateCode(object, init); break;
+        default: CError_Error(75); break;
+        }
+        break;
+    }
+    case TK_VOID: case TK_FUNC: case TK_BITFIELD: case TK_LABEL: case TK_TEMPLDEP: case TK_TEMPLDEP_EXPR:
+        CError_Error(75);
+        abandon(init);
+        return;
+    default:
+        if (type->kind > TK_TEMPLDEP_EXPR)
+            CError_Internal("FrontEnd/C/CInit", __LINE__);
+        // The template form of kind 13 is a scalar.
+        if (init)
+            if (ENode *value = singleValue(init))
+                code = assignValue(object, value);
+        break;
+    }
+    CInit_EmitInitCode(&context, code);
 }
 
 // ---- const scalars -------------------------------------------------------------------
@@ -292,22 +451,43 @@ bool CInit_FoldConstScalar(Object *object, ENode *value)
         known = v->intval;
         break;
     }
+    case TK_FLOAT: {
+        if (value->type != EFLOATCONST)
+            return false;
+        // The value words hold the bits of the double, low word first.
+        double d = CMach_CalcFloatConvert(type, value->floatval);
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        known.lo = uint32_t(bits);
+        known.hi = int32_t(uint32_t(bits >> 32));
+        break;
+    }
     default:
-        // A floating value stays in the object's data.
         return false;
     }
     object->word2 = known.lo;
     object->word3 = uint32_t(known.hi);
     object->qual |= Q_VALUE_KNOWN;
     if (object->datatype == DATA_KIND_LOCAL) {
-        // stand-in: a local constant becomes a file-level static through
-        // the local-declaration module.
-        CParser_NotImplemented("local constants");
+        // A local constant needs no slot: it becomes a file-level static
+        // whose data is made only when something takes it from memory.
+        object->sclass = SCLASS_STATIC;
+        object->datatype = DATA_KIND_DATA;
+        object->nspace = CScope_GlobalNamespace;
+        CFunc_MakeStaticLocalGlobal(object);
         return true;
     }
     if (object->sclass != SCLASS_STATIC || (object->flags & OBJECT_FLAGS_REFERENCED))
         CInit_EmitConstObjectData(object);
     return true;
+}
+
+double CInit_KnownFloatValue(const Object *object)
+{
+    uint64_t bits = uint64_t(object->word3) << 32 | object->word2;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
 }
 
 void CInit_EmitConstObjectData(Object *object)
@@ -329,6 +509,7 @@ void CInit_EmitConstObjectData(Object *object)
         break;
     }
     case TK_POINTER: CMach_InitIntMem(&stunsignedlong, value, bytes); break;
+    case TK_FLOAT: CMach_InitFloatMem(type, CInit_KnownFloatValue(object), bytes); break;
     default: CError_Internal("FrontEnd/C/CInit", __LINE__);
     }
     CInit_DeclareDataCore(object, bytes, nullptr, type->size,

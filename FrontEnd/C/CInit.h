@@ -117,7 +117,34 @@ bool CInit_GetConstAddress(ENode *expr, Object **object, CInt64 *offset, bool lo
 
 // ---- initialization code ------------------------------------------------------
 
+// Where initialization code goes.
+enum : uint8_t {
+    INIT_CODE_AUTO = 0,      // statements of the function body
+    INIT_CODE_STARTUP = 1,   // the unit's list of start-up initializers
+    INIT_CODE_GUARDED = 2,   // guarded statements of a local static
+};
+
+struct CodeLabel;
+struct InitCodeContext {
+    Object *object;         // the object initialized (the temporary for a moment while a reference's is built)
+    Statement *insertPoint; // new statements go after it (advancing); null: appended
+    Object *guard;          // a local static's guard object, made on first use
+    CodeLabel *skipLabel;   // the label after a local static's guarded code
+    Object *refTemporary;   // the temporary a reference was bound to, when asked to keep it
+    uint8_t mode;           // INIT_CODE_...
+    uint8_t keepTemporary;
+};
+
+// An ECOMPOUNDLITERAL node carries its literal's finished image (bytes,
+// size in `position`, relocations) in `payload`.
+Statement *CInit_EmitInitCode(InitCodeContext *context, ENode *expr);
+ENode *CInit_MakeDynamicAssign(ENode *previous, ENode *target, uint32_t offset, Type *type, ENode *value);
+ENode *CInit_ImageToCode(InitImage *image, Object *object, Type *type, uint32_t qual, bool result);
+ENode *CInit_InitReference(InitCodeContext *context, ENode *value);
+ENode *CInit_CompoundLiteral(ENode *node);
 bool CInit_FoldConstScalar(Object *object, ENode *value);
+// The value kept in a floating object whose value is known.
+double CInit_KnownFloatValue(const Object *object);
 void CInit_EmitConstObjectData(Object *object);
 
 // ---- data definition ----------------------------------------------------------

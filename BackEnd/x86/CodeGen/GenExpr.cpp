@@ -252,6 +252,16 @@ Oper GenExpr(ENode *e, bool want) {
     case EASS: {
         if (Oper r; FunctionCall_GenAssignCallResult(e, &r))
             return r;
+        if (const Type *t = e->left->rtype;
+            t && (t->kind == TK_STRUCT || t->kind == TK_CLASS || t->kind == TK_ARRAY) && e->right->type == EINDIRECT) {
+            // An aggregate is copied as a block, not as its first word.
+            Oper dest = genAddress(e->left);
+            Oper src = genAddress(e->right);
+            Inst *at = InstList.current;
+            CodeGen_GenMoveBytes(&at, &dest, &src, t->size);
+            InstList.current = at;
+            return dest;
+        }
         Oper dest = genAddress(e->left);
         Oper v = GenExpr(e->right, true);
         return storeTo(dest, v, e->left->rtype);

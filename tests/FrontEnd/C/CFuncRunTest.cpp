@@ -90,6 +90,19 @@ const RunCase kCases[] = {
     {"endless", "int endless(int a) { while (1) { if (a > 20) return a; a = a + 7; } }", 1, 22},
     {"stmtexpr", "int stmtexpr(int a) { return ({ int t; t = a * 3; t + 1; }); }", 4, 13},
     {"blocks", "int blocks(int a) { int x; x = a; { int x; x = 100; a = a + x; } return a + x; }", 1, 102},
+    // Initialized locals: the frame starts filled with 0xCC, so a byte
+    // that no initialization writes shows up in the result.
+    {"plain", "int plain(int a) { int x; int y = a + 1; x = y * 2; return x; }", 3, 8},
+    {"zeros", "int zeros(int a) { int v[100] = { 0 }; return v[0] + v[a] + v[99] + 7; }", 50, 7},
+    {"mixed", "int mixed(int a) { int v[3] = { 0, a, a + 1 }; return v[0] * 100 + v[1] * 10 + v[2]; }", 4, 45},
+    {"pair", "int pair(int a) { int v[2] = { a, a * 2 }; return v[0] + v[1] * 10; }", 3, 63},
+    {"image", "int image(int a) { struct S { int p, q; short r; } s = { 1, 2 }; "
+     "return *(int *)&s * 100 + ((int *)&s)[1] * 10 + ((short *)&s)[4] + a; }", 3, 123},
+    {"konst", "int konst(int a) { const int k = 5; return k + a; }", 1, 6},
+    {"konstaddr", "int konstaddr(int a) { const int k = 5; const int *p = &k; return *p + a; }", 2, 7},
+    {"dbl", "int dbl(int a) { const double d = 1.5; return (int)(d * a); }", 4, 6},
+    {"chars", "int chars(int a) { char s[] = \"abc\"; return s[a] + sizeof s; }", 1, 'b' + 4},
+    {"single", "int single(int a) { int x = { a * 3 }; return x; }", 5, 15},
 };
 
 TEST_F(FunctionRunTest, LoweredStatementsComputeWhatTheSourceSays)

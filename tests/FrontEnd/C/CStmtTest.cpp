@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CInit.h"
+#include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/Common/CPrepParserToken.h"
 #include "FrontEnd/Common/CPrepTokenConvert.h"
@@ -348,6 +352,166 @@ TEST_F(StmtTest, AnElementLoopRunsItsBodyAtLeastOnce)
     EXPECT_TRUE(test->flags & STMT_FLAG_LOOPTEST);
     EXPECT_EQ(test->expr->type, EEQU);
     EXPECT_EQ(List()[3]->expr->type, EADDASS);
+}
+
+// What the initialization code of the locals declared in a body does, one
+// word per assignment or call along each statement's comma chain: "clear"
+// (the runtime's __clear), "copy" (a block copy from a static image object)
+// or "set" (any other assignment).
+std::vector<std::string> InitShapes(const std::vector<Statement *> &list)
+{
+    std::vector<std::string> out;
+    std::vector<ENode *> pending;
+    for (Statement *s : list)
+        if (s->type == ST_EXPRESSION && s->expr->type != ESCOPEBEGIN && s->expr->type != ESCOPEEND)
+            pending.push_back(s->expr);
+    for (size_t i = 0; i < pending.size(); ++i) {
+        std::vector<ENode *> chain;
+        for (ENode *e = pending[i]; e; e = nullptr) {
+            while (e->type == ECOMMA) {
+                chain.push_back(e->right);
+                e = e->left;
+            }
+            chain.push_back(e);
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            ENode *e = *it;
+            if (e->type == EFUNCCALL && e->left->type == EOBJREF && e->left->object == CParser_Runtime.clear)
+                out.push_back("clear");
+            else if (e->type == EASS && e->right->type == EINDIRECT && e->right->left->type == EOBJREF &&
+                     e->right->left->object->sclass == SCLASS_STATIC &&
+                     (e->rtype->kind == TK_STRUCT || e->rtype->kind == TK_ARRAY))
+                out.push_back("copy");
+            else if (e->type == EASS)
+                out.push_back("set");
+            else
+                out.push_back("other");
+        }
+    }
+    return out;
+}
+
+// The local that the body's last declaration entered.
+Object *LastDeclared(const std::vector<Statement *> &list)
+{
+    Object *o = nullptr;
+    for (Statement *s : list)
+        if (s->type == ST_EXPRESSION && s->expr->type == ESCOPEBEGIN)
+            o = s->expr->object;
+    return o;
+}
+
+TEST_F(StmtTest, InitializedLocalsBecomeClearingCopiesAndAssignments)
+{
+    struct Case {
+        const char *body;
+        std::vector<std::string> shapes;
+    };
+    const Case cases[] = {
+        {"int v;", {}},
+        {"int v = x + 1;", {"set"}},
+        {"int v = { x };", {"set"}},
+        {"int v[100] = { 0 };", {"clear"}},
+        {"int v[3] = { 0, x, b };", {"clear", "set", "set"}},
+        {"int v[2] = { x, b };", {"set", "set"}},
+        {"int v[4] = { 1, x };", {"copy", "set"}},
+        {"struct S { int p, q; } s = { 1, 2 };", {"copy"}},
+        {"struct T { int p, q; } t = { 0 };", {"clear"}},
+        {"struct U { int p, q; } u = { 1, 2 }; struct U w = u;", {"copy", "set"}},
+        {"char s[] = \"abc\";", {"copy"}},
+        {"const int k = 5;", {}},
+        {"const double d = 1.5;", {}},
+        {"const int k = x;", {"set"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body);
+        head.next = nullptr;
+        CFunc_ResetStatementState(&head);
+        ClearReports();
+        copts.c9x = 1;
+        Body(std::string("{ ") + c.body + " }");
+        EXPECT_TRUE(Numbers().empty()) << (Reports().empty() ? "" : Reports()[0].text);
+        EXPECT_EQ(InitShapes(List()), c.shapes);
+    }
+}
+
+TEST_F(StmtTest, ALocalStringArrayTakesTheLiteralsSize)
+{
+    Body("{ char s[] = \"abc\"; }");
+    Object *s = LastDeclared(List());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->type->size, 4u);
+    EXPECT_EQ(s->datatype, DATA_KIND_LOCAL);
+}
+
+TEST_F(StmtTest, ALocalConstantBecomesAStaticThatKeepsItsValue)
+{
+    Body("{ const int k = 5; }");
+    Object *k = LastDeclared(List());
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->datatype, DATA_KIND_DATA);
+    EXPECT_EQ(k->sclass, SCLASS_STATIC);
+    EXPECT_TRUE(k->qual & Q_VALUE_KNOWN);
+    EXPECT_EQ(k->word2, 5u);
+    // Nothing took it from memory: it has no data yet.
+    EXPECT_FALSE(k->flags & OBJECT_FLAGS_DEFINED);
+
+    Body("{ const double d = 1.5; }");
+    Object *d = LastDeclared(List());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->sclass, SCLASS_STATIC);
+    EXPECT_EQ(CInit_KnownFloatValue(d), 1.5);
+    // A read of it is the constant itself.
+    ENode *read = CExpr_FoldConstObject(CExpr_NewObjectLValue(d));
+    ASSERT_EQ(read->type, EFLOATCONST);
+    EXPECT_EQ(read->floatval, 1.5);
+}
+
+TEST_F(StmtTest, InitializersOfLocalsReportWhatIsWrong)
+{
+    struct Case {
+        const char *body;
+        int error;
+    };
+    const Case cases[] = {
+        {"int v[2] = { 1, 2, 3 };", 48},
+        {"int v = { 1, 2 };", 75},
+        {"int v[2] = { x, b };", 25},  // run-time values need C99 or the GNU extensions
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body);
+        ClearReports();
+        copts.gcc_extensions = 0;
+        copts.c9x = 0;
+        Body(std::string("{ ") + c.body + " }");
+        std::vector<int> numbers = Numbers();
+        EXPECT_NE(std::find(numbers.begin(), numbers.end(), c.error), numbers.end());
+    }
+}
+
+TEST_F(StmtTest, AReferenceIsBoundToItsObjectOrToATemporary)
+{
+    copts.cplusplus = 1;
+    Body("{ int &s = x; const int &r = 3; }");
+    EXPECT_TRUE(Numbers().empty()) << (Reports().empty() ? "" : Reports()[0].text);
+    std::vector<ENode *> binds;
+    for (Statement *st : List())
+        if (st->type == ST_EXPRESSION && st->expr->type == EASS)
+            binds.push_back(st->expr);
+    ASSERT_EQ(binds.size(), 2u);
+    // s takes x's address.
+    ASSERT_EQ(binds[0]->right->type, EOBJREF);
+    EXPECT_STREQ(binds[0]->right->object->name->text, "x");
+    // r takes the address of a local temporary that holds 3.
+    ENode *comma = binds[1]->right;
+    ASSERT_EQ(comma->type, ECOMMA);
+    ASSERT_EQ(comma->left->type, EASS);
+    ASSERT_EQ(comma->left->left->left->type, EOBJREF);
+    Object *temporary = comma->left->left->left->object;
+    EXPECT_EQ(temporary->datatype, DATA_KIND_LOCAL);
+    EXPECT_EQ(comma->left->right->intval.lo, 3u);
+    ASSERT_EQ(comma->right->type, EOBJREF);
+    EXPECT_EQ(comma->right->object, temporary);
 }
 
 }  // namespace

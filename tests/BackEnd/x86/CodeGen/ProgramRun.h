@@ -68,7 +68,7 @@ protected:
     }
     std::string Runtime() {
         std::string objs;
-        for (const char *file : {"start.c", "stack_alloc.s", "longlong.c"}) {
+        for (const char *file : {"start.c", "stack_alloc.s", "longlong.c", "clear.c"}) {
             std::string obj = dir + "/" + file + ".obj";
             ToolResult r = RunTool("clang --target=i686-pc-windows-msvc -c '" + std::string(QZ_SOURCE_DIR) +
                                    "/tests/runtime/" + file + "' -o '" + obj + "'");
