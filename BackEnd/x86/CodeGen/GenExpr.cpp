@@ -13,6 +13,7 @@
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CParser.h"
 
 #include <vector>
@@ -214,6 +215,10 @@ Oper GenExpr(ENode *e, bool want) {
     switch (e->type) {
     case EINTCONST:
         return Oper_Immediate(e->intval.lo);
+    case ESTRINGCONST:
+        // the literal becomes a reference to its pooled data
+        CInit_RewriteStringLiteral(e);
+        return GenExpr(e, want);
     case EOBJREF: {
         Object *object = e->object;
         Oper r = RegAll_NewTemp();
