@@ -43,6 +43,11 @@ CASES = [
               "#pragma gcc_extensions on\nconst int x;\ntypeof(int *) p; int *p;\ntypeof(x + 1) z; int z;\n"
               "typeof(x) y;\nint y;\n",
               "t.c:6: identifier 'y' redeclared\nt.c:6: was declared as: 'const int'\nt.c:6: now declared as: 'int'\n"),
+    diagnosed("a typedef sharing its tag's name is a type in parameter lists and declarations",
+              "typedef struct lua_State lua_State;\nint f(lua_State *L);\nvoid g(lua_State *L) { }\n"
+              "typedef struct S S; S *make(S *);\nS *global;\n", "", status=0),
+    diagnosed("a typedef sharing its tag's name, in C++", "typedef struct S S; S *make(S *);\n"
+              "typedef struct T { int a; } T; int f(T *t) { return t->a; }\n", "", file="t.cpp", status=0),
     Case(name="warn_padding names the pad after a member; a union has none", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.c"],
          files={"t.c": b"#pragma warn_padding on\nstruct S { char c; int i; };\nunion U { char c; int i; };\n"},
          stderr=Exact("t.c:2: warning: 3 pad byte(s) inserted after data member 'c'\n")),
