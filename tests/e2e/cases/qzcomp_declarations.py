@@ -43,6 +43,10 @@ CASES = [
               "#pragma gcc_extensions on\nconst int x;\ntypeof(int *) p; int *p;\ntypeof(x + 1) z; int z;\n"
               "typeof(x) y;\nint y;\n",
               "t.c:6: identifier 'y' redeclared\nt.c:6: was declared as: 'const int'\nt.c:6: now declared as: 'int'\n"),
+    diagnosed("a pointer to const is modifiable; a const pointer is not",
+              "const char *p; const int *q; char *const r;\nvoid f(const char *s, char *const t) { p++; q = 0; s++;\n"
+              "r = 0;\nt = 0; }\nvoid g(void) { static const char *u; u++; }\n",
+              "t.c:3: illegal assignment to constant\nt.c:4: illegal assignment to constant\n"),
     diagnosed("a typedef sharing its tag's name is a type in parameter lists and declarations",
               "typedef struct lua_State lua_State;\nint f(lua_State *L);\nvoid g(lua_State *L) { }\n"
               "typedef struct S S; S *make(S *);\nS *global;\n", "", status=0),

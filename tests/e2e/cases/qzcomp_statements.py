@@ -152,3 +152,13 @@ end:
          files={"t.c": b"void f(int a) { a++; }\n"}, status=1,
          stderr=Contains("object generation is not implemented"), expect_files={"t.obj": Absent(), "t.o": Absent()}),
 ]
+
+# Wine's headers as C, with their inline functions' bodies: the command line
+# a Windows program built against Wine's headers uses (FORCEINLINE is defined
+# because "__forceinline" is no keyword of this compiler).
+WINE = "/usr/include/wine/wine"
+WINE_ARGS = ["qzcomp", "-nocodegen", "-D_MSC_VER=1300", "-DFORCEINLINE=__inline", "-I-", "-I" + WINE + "/msvcrt",
+             "-I" + WINE + "/windows", "t.c"]
+for header in ("windows.h", "stdio.h", "stdlib.h", "string.h", "math.h", "wchar.h", "ctype.h"):
+    CASES.append(Case(name=f"Wine's {header} with its inline functions as C", argv=WINE_ARGS,
+                      files={"t.c": f"#include <{header}>\n".encode()}, stderr=Exact("")))
