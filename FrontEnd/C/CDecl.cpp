@@ -114,9 +114,6 @@ BitfieldType *CDecl_NewBitfieldType(Type *base, int32_t width, bool zeroWidthAll
     bool ok = base->kind == TK_INT || base->kind == TK_ENUM;
     if (ok && copts.ANSI_strict && !copts.cplusplus)
         ok = base == &stsignedint || base == &stunsignedint || (copts.c9x && base == &stbool);
-    // With this target's 4-byte long every 8-byte base is refused.
-    if (ok && base->size == stsignedlonglong.size && stsignedlonglong.size > stsignedlong.size)
-        ok = false;
     if (!ok) {
         CError_Error(39, base, 0);
         base = &stunsignedint;

@@ -263,7 +263,8 @@ int16_t typeAlign(Type *type) {
     }
     case TK_BITFIELD: {
         auto *bf = static_cast<BitfieldType *>(type);
-        if (!copts.oldbitfieldlayout)
+        // An 8-byte bit-field occupies a whole unit of its declared type.
+        if (!copts.oldbitfieldlayout && bf->bitfieldType->size != 8)
             return bitfieldWidthAlign(bf->bitlength);
         return typeAlign(bf->bitfieldType);
     }
@@ -309,7 +310,7 @@ int16_t aggregateHeadAlign(uint32_t size, bool *done) {
 // declared type's size.
 int32_t bitfieldDeclaredUnit(BitfieldType *bf) {
     uint32_t unit = bf->bitfieldType->size;
-    if (unit != 1 && unit != 2 && unit != 4) {
+    if (unit != 1 && unit != 2 && unit != 4 && unit != 8) {
         CMACH_INTERNAL_ERROR("StructLayoutBitfieldQZCC");
         unit = 4;
     }
@@ -325,8 +326,10 @@ int32_t bitfieldDeclaredUnit(BitfieldType *bf) {
     if (alignMode() != AlignMode8_Packed) {
         if (unit == 2)
             pad = c & 1;
-        else if (unit == 4)
+        else if (unit == 4 || alignMode() == AlignMode0_Mac68k)
             pad = alignMode() == AlignMode0_Mac68k ? (c & 1) : roundUp(c, 4) - c;
+        else
+            pad = roundUp(c, uint32_t(CMach_GetTypeAlign(bf->bitfieldType, 0))) - c;
     }
     c += pad;
     layout.offset = c;
@@ -342,10 +345,42 @@ int32_t bitfieldDeclaredUnit(BitfieldType *bf) {
     return int32_t(c);
 }
 
+// An 8-byte bit-field does not fit the 32-bit window: it lives in a unit of
+// its declared type, aligned like that type and shared only with the 8-byte
+// bit-fields that follow while their bits fit.
+int32_t bitfieldWide(BitfieldType *bf, uint32_t p) {
+    uint32_t width = bf->bitlength;
+    if (layout.bitsUsed != 0 && layout.unitSize == 8 && width != 0 && uint32_t(layout.bitsUsed) + width <= 64) {
+        bf->offset = uint8_t(layout.bitsUsed);
+        layout.bitsUsed = int16_t(layout.bitsUsed + width);
+        return int32_t(layout.unitStart);
+    }
+    uint32_t a = std::min<uint32_t>(uint32_t(CMach_GetTypeAlign(bf->bitfieldType, 0)), p);
+    uint32_t c = roundUp(layout.offset, a ? a : 1);
+    layout.offset = c;
+    layout.bitsUsed = 0;
+    bf->offset = 0;
+    if (width == 0)
+        return int32_t(c);
+    layout.unitStart = c;
+    layout.unitSize = 8;
+    layout.offset = c + 8;
+    layout.bitsUsed = int16_t(width);
+    return int32_t(c);
+}
+
 // Window bit-field rules: a 32-bit window that slides forward byte by byte.
 int32_t bitfieldWindow(BitfieldType *bf, uint32_t p) {
     uint32_t width = bf->bitlength;
     uint32_t s = bf->bitfieldType->size;
+    if (s == 8)
+        return bitfieldWide(bf, p);
+    if (layout.unitSize == 8) {
+        // The 8-byte unit before this field is closed; the layout already
+        // stands past it.
+        layout.unitSize = 0;
+        layout.bitsUsed = 0;
+    }
     if (layout.bitsUsed == 0) {
         if (uint64_t(layout.offset) * 8 + width > 32)
             layout.offset = roundUp(layout.offset, uint32_t(bitfieldWidthAlign(width)));

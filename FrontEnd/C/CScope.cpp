@@ -1127,7 +1127,12 @@ bool CScope_SetLookupResult(LookupResult *result, ScopeObjectList *list, NameNod
 {
     void *first = list->object;
     uint8_t kind = CScope_EntryKind(first);
-    if (list->next && kind != ENTRY_TYPENAME) {
+    // A typedef that shares its name with a tag ("typedef struct S S;") is
+    // listed before the tag; that pair names the typedef's type, not a set.
+    bool typedefOverTag = kind == ENTRY_TYPEDEF;
+    for (ScopeObjectList *n = list->next; n && typedefOverTag; n = n->next)
+        typedefOverTag = kindOf(n) == ENTRY_TYPENAME;
+    if (list->next && kind != ENTRY_TYPENAME && !typedefOverTag) {
         result->objectList = list;
         return true;
     }

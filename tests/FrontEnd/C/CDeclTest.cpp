@@ -25,7 +25,9 @@ TEST_F(CDeclTest, BitfieldTypes)
     const Case cases[] = {
         {"named width 0", false, false, false, &stsignedint, 0, false, {376}, &stsignedint, 1},
         {"unnamed width 0", false, false, false, &stsignedint, 0, true, {}, &stsignedint, 0},
-        {"long long base", false, false, false, &stsignedlonglong, 3, false, {39}, &stunsignedint, 3},
+        {"long long base", false, false, false, &stsignedlonglong, 3, false, {}, &stsignedlonglong, 3},
+        {"unsigned long long of 64 bits", false, false, false, &stunsignedlonglong, 64, false, {}, &stunsignedlonglong, 64},
+        {"long long width 65", false, false, false, &stsignedlonglong, 65, false, {376}, &stsignedlonglong, 1},
         {"strict C char", true, false, false, &stchar, 3, false, {39}, &stunsignedint, 3},
         {"C++ char", true, true, false, &stchar, 3, false, {}, &stchar, 3},
         {"strict C99 bool", true, false, true, &stbool, 1, false, {}, &stbool, 1},
@@ -47,8 +49,8 @@ TEST_F(CDeclTest, BitfieldTypes)
         EXPECT_EQ(t->offset, 0);
     }
     ClearReports();
-    CDecl_NewBitfieldType(&stsignedlonglong, 3, false);
-    EXPECT_EQ(Reports().back().text, "illegal bitfield type 'long long'");
+    CDecl_NewBitfieldType(&stfloat, 3, false);
+    EXPECT_EQ(Reports().back().text, "illegal bitfield type 'float'");
     ClearReports();
     CDecl_NewBitfieldType(&stsignedint, 33, false);
     EXPECT_EQ(Reports().back().text, "illegal bitfield size '33'");

@@ -9,6 +9,7 @@
 #include "BackEnd/x86/CodeGen/ProgramRun.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/Common/CPrepParserToken.h"
 #include "FrontEnd/Common/CPreprocessor.h"
@@ -122,6 +123,47 @@ TEST_F(FunctionRunTest, LoweredStatementsComputeWhatTheSourceSays)
     std::string obj = WriteObject("bodies");
     int status = LinkAndRun("'" + obj + "' " + CompileC(main, "main"), "bodies");
     // Each set bit names the case that computed a wrong value.
+    EXPECT_EQ(status, 0) << runOutput << Disassemble(obj);
+}
+
+// Bit-fields of 8-byte bases: clang's main lays the struct out and fills it;
+// the compiled functions must find each field at clang's unit and bit.
+TEST_F(FunctionRunTest, EightByteBitfieldsMatchClangsLayout)
+{
+    const std::string decl = "struct A { char c; unsigned long long f : 40; long long g : 3; unsigned long long h : 20;"
+                             " int i : 5; unsigned long long k : 60; };\n";
+    const std::string source = decl +
+                               "extern struct A a;\n"
+                               "unsigned long long getf(int x) { return a.f; }\n"
+                               "long long getg(int x) { return a.g; }\n"
+                               "unsigned long long geth(int x) { return a.h; }\n"
+                               "int geti(int x) { return a.i; }\n"
+                               "unsigned long long getk(int x) { return a.k; }\n"
+                               "void setg(long long v) { a.g = v; }\n"
+                               "void setk(unsigned long long v) { a.k = v; }\n";
+    const std::string main = decl +
+                             "struct A a;\n"
+                             "unsigned long long getf(int); long long getg(int); unsigned long long geth(int);\n"
+                             "int geti(int); unsigned long long getk(int); void setg(long long);\n"
+                             "void setk(unsigned long long);\n"
+                             "int main(void) { int bad = 0;\n"
+                             "a.c = 1; a.f = 0x123456789AULL; a.g = -3; a.h = 0xABCDE; a.i = -7; a.k = 0xFEDCBA987654321ULL;\n"
+                             "if (getf(0) != 0x123456789AULL) bad |= 1;\n"
+                             "if (getg(0) != -3) bad |= 2;\n"
+                             "if (geth(0) != 0xABCDE) bad |= 4;\n"
+                             "if (geti(0) != -7) bad |= 8;\n"
+                             "if (getk(0) != 0xFEDCBA987654321ULL) bad |= 16;\n"
+                             "setg(2); setk(0x0123456789ABCDEULL);\n"
+                             "if (a.g != 2 || a.f != 0x123456789AULL || a.h != 0xABCDE) bad |= 32;\n"
+                             "if (a.k != 0x0123456789ABCDEULL || a.i != -7 || a.c != 1) bad |= 64;\n"
+                             "return bad; }\n";
+    copts.longlong = 1;
+    copts.structalignment = AlignMode6_8Byte;
+    Compile(source);
+    ASSERT_TRUE(Reports().empty()) << Reported();
+    std::string obj = WriteObject("bitfields");
+    int status = LinkAndRun("'" + obj + "' " + CompileC(main, "bitmain"), "bitfields");
+    // Each set bit names the access that found a wrong value.
     EXPECT_EQ(status, 0) << runOutput << Disassemble(obj);
 }
 

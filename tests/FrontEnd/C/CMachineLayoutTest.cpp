@@ -342,7 +342,49 @@ TEST_F(LayoutTest, WindowBitfields) {
 
 TEST_F(LayoutTest, BadBitfieldUnitIsAnInternalError) {
     copts.oldbitfieldlayout = 1;
-    EXPECT_THROW(layOut({{tLongLong, 3}}), CErrorRecovery);
+    Type odd = *tInt;
+    odd.size = 3;
+    EXPECT_THROW(layOut({{&odd, 3}}), CErrorRecovery);
+}
+
+// 8-byte bit-fields, in both rule sets, as clang --target=i686-pc-windows-msvc
+// places them.
+TEST_F(LayoutTest, EightByteBitfieldUnits) {
+    for (int old = 0; old <= 1; ++old) {
+        copts.oldbitfieldlayout = uint8_t(old);
+        SCOPED_TRACE(old ? "declared-unit rules" : "window rules");
+        // unsigned long long f:40; long long g:3: one unit, g at bit 40.
+        std::vector<Placed> p = layOut({{tLongLong, 40}, {tLongLong, 3}});
+        EXPECT_EQ(p[1].offset, 0);
+        EXPECT_EQ(p[1].bitpos, 40);
+        EXPECT_EQ(CMach_StructLayoutGetCurSize(), 8);
+        // f:60; g:8: g does not fit and opens the next unit.
+        p = layOut({{tLongLong, 60}, {tLongLong, 8}, {tChar}});
+        EXPECT_EQ(p[1].offset, 8);
+        EXPECT_EQ(p[1].bitpos, 0);
+        EXPECT_EQ(p[2].offset, 16);
+        // char c; f:3: the unit is aligned like long long.
+        p = layOut({{tChar}, {tLongLong, 3}});
+        EXPECT_EQ(p[1].offset, 8);
+        EXPECT_EQ(CMach_StructLayoutGetCurSize(), 16);
+        // int i:4; f:3; int j:2: units of other sizes are not shared.
+        p = layOut({{tInt, 4}, {tLongLong, 3}, {tInt, 2}});
+        EXPECT_EQ(p[1].offset, 8);
+        EXPECT_EQ(p[2].offset, 16);
+        // A zero width closes the unit.
+        p = layOut({{tLongLong, 3}, {tLongLong, 0}, {tLongLong, 5}});
+        EXPECT_EQ(p[2].offset, 8);
+        EXPECT_EQ(p[2].bitpos, 0);
+        // pack(4) and pack(1) lower the unit's alignment.
+        copts.structalignment = PACK4;
+        p = layOut({{tChar}, {tLongLong, 3}});
+        EXPECT_EQ(p[1].offset, 4);
+        copts.structalignment = PACK1;
+        p = layOut({{tChar}, {tLongLong, 3}});
+        EXPECT_EQ(p[1].offset, 1);
+        EXPECT_EQ(CMach_StructLayoutGetCurSize(), 9);
+        copts.structalignment = PACK8;
+    }
 }
 
 TEST_F(LayoutTest, StructAlignment) {

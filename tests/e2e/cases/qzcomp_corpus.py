@@ -15,17 +15,14 @@ HEADERS = ["-D_MSC_VER=1300", "-I/usr/include/wine/wine/msvcrt", "-I/usr/include
 
 # The first error of the headers' inline functions: their calls.
 CALLS = "function calls is not implemented"
-# lua.h's `typedef struct lua_State lua_State;` then `lua_State *` as a
-# parameter type: a typedef that shares its struct's tag name is not taken
-# as a type name by the declaration specifiers.
-TAG_TYPEDEF = "illegal function definition"
+# The first error of linit.c: msvcrt's inline functions declare locals.
+AUTO = "initialization of automatic objects is not implemented"
 
 # file -> (text qzcomp reports, why)
 DIFFERS = {name: (CALLS, "calls are not built yet; msvcrt's inline functions call") for name in [
     "lauxlib.c", "lbaselib.c", "lcorolib.c", "ldblib.c", "liolib.c", "lmathlib.c", "loadlib.c", "loslib.c",
     "lstrlib.c", "ltablib.c", "lua.c", "lutf8lib.c"]}
-DIFFERS.update({name: (TAG_TYPEDEF, "a typedef named like its struct tag is not a type name yet")
-                for name in ["lctype.c", "linit.c", "lopcodes.c"]})
+DIFFERS["linit.c"] = (AUTO, "automatic objects are not initialized yet; msvcrt's inline functions declare locals")
 
 # Outside the comparison: files that clang rejects with these headers.
 SIG_ATOMIC = "Wine's msvcrt <signal.h> declares no sig_atomic_t, which lstate.h uses"

@@ -43,6 +43,39 @@ CASES = [
               "#pragma gcc_extensions on\nconst int x;\ntypeof(int *) p; int *p;\ntypeof(x + 1) z; int z;\n"
               "typeof(x) y;\nint y;\n",
               "t.c:6: identifier 'y' redeclared\nt.c:6: was declared as: 'const int'\nt.c:6: now declared as: 'int'\n"),
+    diagnosed("a pointer to const is modifiable; a const pointer is not",
+              "const char *p; const int *q; char *const r;\nvoid f(const char *s, char *const t) { p++; q = 0; s++;\n"
+              "r = 0;\nt = 0; }\nvoid g(void) { static const char *u; u++; }\n",
+              "t.c:3: illegal assignment to constant\nt.c:4: illegal assignment to constant\n"),
+    diagnosed("a typedef sharing its tag's name is a type in parameter lists and declarations",
+              "typedef struct lua_State lua_State;\nint f(lua_State *L);\nvoid g(lua_State *L) { }\n"
+              "typedef struct S S; S *make(S *);\nS *global;\n", "", status=0),
+    diagnosed("a typedef sharing its tag's name, in C++", "typedef struct S S; S *make(S *);\n"
+              "typedef struct T { int a; } T; int f(T *t) { return t->a; }\n", "", file="t.cpp", status=0),
+    # Sizes and alignments as clang --target=i686-pc-windows-msvc lays them out.
+    diagnosed("8-byte bit-fields share 8-byte units aligned like their type", """struct A { unsigned long long f : 40; long long g : 3; };
+struct B { char c; unsigned long long f : 3; };
+struct C { int i : 4; unsigned long long f : 3; int j : 2; };
+struct D { unsigned long long f : 60; unsigned long long g : 8; char c; };
+struct E { char c; unsigned long long f : 3; unsigned long long : 0; unsigned long long g:5; };
+#pragma pack(push,4)
+struct F { char c; unsigned long long f : 3; };
+#pragma pack(pop)
+#pragma pack(push,1)
+struct G { char c; unsigned long long f : 3; };
+#pragma pack(pop)
+struct H { char c; struct A a; };
+#define CHECK(n, c) typedef char n[(c) ? 1 : -1];
+CHECK(a1, sizeof(struct A) == 8)
+CHECK(a2, sizeof(struct H) == 16)
+CHECK(b1, sizeof(struct B) == 16)
+CHECK(c1, sizeof(struct C) == 24)
+CHECK(d1, sizeof(struct D) == 24)
+CHECK(e1, sizeof(struct E) == 24)
+CHECK(f1, sizeof(struct F) == 12)
+CHECK(f2, sizeof(struct { char c; struct F f; }) == 16)
+CHECK(g1, sizeof(struct G) == 9)
+""", "", status=0),
     Case(name="warn_padding names the pad after a member; a union has none", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.c"],
          files={"t.c": b"#pragma warn_padding on\nstruct S { char c; int i; };\nunion U { char c; int i; };\n"},
          stderr=Exact("t.c:2: warning: 3 pad byte(s) inserted after data member 'c'\n")),

@@ -155,3 +155,13 @@ end:
          stderr=Exact(""), expect_files={"t.obj": lambda data: None if data[:2] == b"\x4c\x01" and b"___clear" in data
                                          else "no i386 object calling ___clear"}),
 ]
+
+# Wine's headers as C, with their inline functions' bodies: the command line
+# a Windows program built against Wine's headers uses (FORCEINLINE is defined
+# because "__forceinline" is no keyword of this compiler).
+WINE = "/usr/include/wine/wine"
+WINE_ARGS = ["qzcomp", "-nocodegen", "-D_MSC_VER=1300", "-DFORCEINLINE=__inline", "-I-", "-I" + WINE + "/msvcrt",
+             "-I" + WINE + "/windows", "t.c"]
+for header in ("windows.h", "stdio.h", "stdlib.h", "string.h", "math.h", "wchar.h", "ctype.h"):
+    CASES.append(Case(name=f"Wine's {header} with its inline functions as C", argv=WINE_ARGS,
+                      files={"t.c": f"#include <{header}>\n".encode()}, stderr=Exact("")))
