@@ -11,24 +11,30 @@ from e2e import Case
 # whose file now compiles cleanly is stale and fails too.
 
 CORPUS = os.environ.get("QZ_CORPUS", "/var/cache/qz-corpus")
-HEADERS = ["-D_MSC_VER=1300", "-I/usr/include/wine/wine/msvcrt", "-I/usr/include/wine/wine/windows"]
+# Wine's msvcrt <signal.h> declares no sig_atomic_t, which lstate.h uses
+# unless it is told the type of its signal flag; windows.h (loadlib.c, lua.c)
+# wants __forceinline, which this compiler does not have, and its one __asm
+# statement, which Wine's Unix-side build leaves out too.
+HEADERS = ["-D_MSC_VER=1300", "-Dl_signalT=int", "-DFORCEINLINE=__inline", "-DWINE_UNIX_LIB",
+           "-I/usr/include/wine/wine/msvcrt", "-I/usr/include/wine/wine/windows"]
 
-# The first error of the headers' inline functions: their calls.
-CALLS = "function calls is not implemented"
-# The first error of linit.c: msvcrt's inline functions declare locals.
-AUTO = "initialization of automatic objects is not implemented"
+# Lua's value macros expand to blocks that declare a local and then make two
+# assignments (`if (v) setivalue(v, x);`); after an `if`, the second statement
+# of such a block from a macro expansion is misread.
+MACRO_BLOCK = "a block from a macro expansion that declares a local is misread after `if`"
+# `const char **p; *p = s;`: the indirection loses the qualifiers of what the
+# pointer points to.
+POINTEE_CONST = "the qualifiers of a pointer's target are lost on indirection"
 
 # file -> (text qzcomp reports, why)
-DIFFERS = {name: (CALLS, "calls are not built yet; msvcrt's inline functions call") for name in [
-    "lauxlib.c", "lbaselib.c", "lcorolib.c", "ldblib.c", "liolib.c", "lmathlib.c", "loadlib.c", "loslib.c",
-    "lstrlib.c", "ltablib.c", "lua.c", "lutf8lib.c"]}
-DIFFERS["linit.c"] = (AUTO, "automatic objects are not initialized yet; msvcrt's inline functions declare locals")
+DIFFERS = {name: ("';' expected", MACRO_BLOCK) for name in [
+    "lapi.c", "lcode.c", "ldebug.c", "ldo.c", "lfunc.c", "lgc.c", "llex.c", "lobject.c", "lparser.c", "ltm.c",
+    "lundump.c", "lvm.c"]}
+DIFFERS.update({name: ("expression syntax error", MACRO_BLOCK) for name in ["lstate.c", "ltable.c"]})
+DIFFERS["lstrlib.c"] = ("illegal implicit conversion from 'const char *' to", POINTEE_CONST)
 
 # Outside the comparison: files that clang rejects with these headers.
-SIG_ATOMIC = "Wine's msvcrt <signal.h> declares no sig_atomic_t, which lstate.h uses"
-CLANG_REJECTS = {name: SIG_ATOMIC for name in [
-    "lapi.c", "lcode.c", "ldebug.c", "ldo.c", "ldump.c", "lfunc.c", "lgc.c", "llex.c", "lmem.c", "lobject.c",
-    "lparser.c", "lstate.c", "lstring.c", "ltable.c", "ltm.c", "luac.c", "lundump.c", "lvm.c", "lzio.c"]}
+CLANG_REJECTS = {}
 
 
 def source_dir():

@@ -162,6 +162,16 @@ end:
 WINE = "/usr/include/wine/wine"
 WINE_ARGS = ["qzcomp", "-nocodegen", "-D_MSC_VER=1300", "-DFORCEINLINE=__inline", "-I-", "-I" + WINE + "/msvcrt",
              "-I" + WINE + "/windows", "t.c"]
-for header in ("windows.h", "stdio.h", "stdlib.h", "string.h", "math.h", "wchar.h", "ctype.h"):
+for header in ("stdio.h", "stdlib.h", "string.h", "math.h", "wchar.h", "ctype.h"):
     CASES.append(Case(name=f"Wine's {header} with its inline functions as C", argv=WINE_ARGS,
                       files={"t.c": f"#include <{header}>\n".encode()}, stderr=Exact("")))
+# windows.h's NtCurrentTeb reads the TEB with an __asm statement, which the
+# inline assembler is needed for; without it (as in Wine's own Unix-side
+# build) the rest is clean.
+CASES += [
+    Case(name="Wine's windows.h as C stops only at its inline assembler", argv=WINE_ARGS[:1] + ["-msgstyle", "gcc"]
+         + WINE_ARGS[1:], files={"t.c": b"#include <windows.h>\n"}, status=1,
+         stderr=Exact(f"{WINE}/windows/winnt.h:2244: inline assembler is not implemented\n\nErrors caused tool to abort.\n")),
+    Case(name="Wine's windows.h as C without its inline assembler", argv=WINE_ARGS[:-1] + ["-DWINE_UNIX_LIB", "t.c"],
+         files={"t.c": b"#include <windows.h>\n"}, stderr=Exact("")),
+]

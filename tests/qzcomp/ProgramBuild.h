@@ -1,0 +1,41 @@
+// What the tests that build whole programs with both toolchains share: the
+// test runtime and the import libraries both builds link with.
+#pragma once
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/ToolRun.h"
+
+namespace programbuild {
+
+const std::string kMingw = "/usr/i686-w64-mingw32/lib";
+
+inline std::string Quote(const std::string &s) { return "'" + s + "'"; }
+
+// Compiles the test runtime into `dir`; returns its objects and the import
+// libraries, quoted, each after a space.
+inline std::string Runtime(const std::string &dir) {
+    std::string objects;
+    for (const char *file : {"start.c", "stack_alloc.s", "longlong.c", "clear.c"}) {
+        std::string obj = dir + "/" + file + ".obj";
+        ToolResult r = RunTool("clang --target=i686-pc-windows-msvc -c " +
+                               Quote(std::string(QZ_SOURCE_DIR) + "/tests/runtime/" + file) + " -o " + Quote(obj));
+        EXPECT_EQ(r.status, 0) << r.output;
+        objects += " " + Quote(obj);
+    }
+    return objects + " " + Quote(kMingw + "/libmsvcrt.a") + " " + Quote(kMingw + "/libkernel32.a");
+}
+
+// The link commands of the two builds of one program.
+inline std::string ClangLink(const std::string &exe, const std::string &objects) {
+    return "lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no /out:" + Quote(exe) +
+           " " + objects;
+}
+inline std::string QzLink(const std::string &exe, const std::string &objects) {
+    return Quote(std::string(QZ_BINARY_DIR) + "/qzlink") +
+           " -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o " + Quote(exe) + " " + objects;
+}
+
+}  // namespace programbuild

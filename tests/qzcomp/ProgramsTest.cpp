@@ -1,0 +1,95 @@
+// Whole C programs through the toolchain: each file under programs/ is built
+// twice, by qzcomp and qzlink and by clang and lld-link, against the same
+// small runtime and MinGW-w64's msvcrt import library; both programs run
+// under Wine and must exit with the same status and print the same text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "qzcomp/ProgramBuild.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace programbuild;
+
+const std::string kSource = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/programs";
+
+std::vector<std::string> ProgramNames() {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(kSource))
+        if (entry.path().extension() == ".c")
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ProgramsTest : public ::testing::TestWithParam<std::string> {
+protected:
+    static inline std::string dir_;
+    static inline std::string runtime_;  // the runtime's objects, quoted
+
+    static void SetUpTestSuite() {
+        dir_ = std::string(QZ_BINARY_DIR) + "/programs-" + std::to_string(getpid());
+        fs::create_directories(dir_);
+        runtime_ = Runtime(dir_);
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    void SetUp() override {
+        ASSERT_EQ(access((kMingw + "/libmsvcrt.a").c_str(), R_OK), 0) << "MinGW-w64's i686 import libraries are needed";
+    }
+
+    // Builds with `compile` (an object from the source) and `link` and runs
+    // the program; a failed step fails the test, says which, and leaves
+    // `built` false.
+    ToolResult Build(const std::string &stem, const std::string &compile, const std::string &link, bool &built) {
+        built = false;
+        ToolResult compiled = RunTool(compile);
+        EXPECT_EQ(compiled.status, 0) << stem << ": compile failed\n" << compiled.output;
+        if (compiled.status != 0)
+            return compiled;
+        ToolResult linked = RunTool(link);
+        EXPECT_EQ(linked.status, 0) << stem << ": link failed\n" << linked.output;
+        if (linked.status != 0)
+            return linked;
+        built = true;
+        return RunUnderWine(dir_ + "/" + stem + ".exe");
+    }
+};
+
+TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
+    const std::string name = GetParam();
+    const std::string source = Quote(kSource + "/" + name + ".c");
+    const std::string clang = name + "-clang", qz = name + "-qz";
+    const std::string clangObj = Quote(dir_ + "/" + clang + ".obj"), qzObj = Quote(dir_ + "/" + qz + ".obj");
+
+    // clang's large frames would call a stack probe the runtime does not have.
+    bool built;
+    ToolResult expected = Build(
+        clang, "clang --target=i686-pc-windows-msvc -O0 -w -mstack-probe-size=1000000 -c " + source + " -o " + clangObj,
+        ClangLink(dir_ + "/" + clang + ".exe", clangObj + runtime_),
+        built);
+    ASSERT_TRUE(built);
+
+    const std::string bin = std::string(QZ_BINARY_DIR);
+    ToolResult actual =
+        Build(qz, Quote(bin + "/qzcomp") + " -c -O0 " + source + " -o " + qzObj,
+              QzLink(dir_ + "/" + qz + ".exe", qzObj + runtime_),
+              built);
+    if (!built)
+        return;
+    EXPECT_EQ(actual.status, expected.status) << actual.output;
+    EXPECT_EQ(actual.output, expected.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramsTest, ::testing::ValuesIn(ProgramNames()),
+                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
+
+}  // namespace

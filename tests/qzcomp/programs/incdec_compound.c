@@ -1,0 +1,27 @@
+/* ++ and -- before and after, on locals, globals, array elements and through pointers,
+   and every compound assignment. */
+int g = 10;
+
+int main(void)
+{
+    int x = 5, y, a[3] = {1, 2, 3};
+    int *p = a;
+    unsigned u = 7;
+    y = x++;            /* 5 */
+    y += ++x;           /* 12 */
+    y += g--;           /* 12 + 10 */
+    y -= --g;           /* 22 - 8 */
+    *p++ += 4;          /* a[0] = 5 */
+    ++*p;               /* a[1] = 3 */
+    p[1] *= 3;          /* a[2] = 9 */
+    y *= 2;             /* 28 */
+    y /= 3;             /* 9 */
+    y %= 5;             /* 4 */
+    y <<= 4;            /* 64 */
+    y >>= 1;            /* 32 */
+    y |= 3;             /* 35 */
+    y &= ~1;            /* 34 */
+    y ^= 0x10;          /* 50 */
+    u -= 9;             /* wraps */
+    return y + a[0] + a[1] + a[2] + (int)(u >> 28) + g;
+}
