@@ -16,6 +16,7 @@
 #include "FrontEnd/Common/CPrepParserToken.h"
 #include "FrontEnd/Common/CPrepTokenConvert.h"
 #include "tests/FrontEnd/C/CompileDoubles.h"
+#include "tests/FrontEnd/C/DeclarationSource.h"
 #include "tests/FrontEnd/C/FrontEndFixture.h"
 
 namespace {
@@ -44,30 +45,7 @@ protected:
         copts.cplusplus = 0;
         FrontEndTest::TearDown();
     }
-    void Declare(const std::string &text)
-    {
-        char *copy = static_cast<char *>(Mem_GlobalAlloc(uint32_t(text.size() + 1)));
-        std::memcpy(copy, text.c_str(), text.size() + 1);
-        ASSERT_NE(lexer_push_string("t.cpp", copy, uint32_t(text.size()), false), nullptr);
-        CurTokenCode = CPrep_GetToken(true);
-        for (int guard = 0; CurTokenCode != 0 && guard < 1000; ++guard) {
-            if (CurTokenCode == ';' || CurTokenCode == '}') {
-                CurTokenCode = CPrep_GetToken(true);
-                continue;
-            }
-            DeclaratorInfo d{};
-            CParser_GetDeclSpecs(&d, true);
-            if (CurTokenCode == ';') {
-                CurTokenCode = CPrep_GetToken(true);
-                continue;
-            }
-            CDecl_ParseInitDeclarators(&d);
-            if (CurTokenCode == -7)
-                break;
-        }
-        while (CPrep_GetToken(true) != 0) {
-        }
-    }
+    void Declare(const std::string &text) { DeclareSource("t.cpp", text, 1000); }
     static std::vector<int> Messages()
     {
         std::vector<int> out;

@@ -13,6 +13,7 @@
 #include "FrontEnd/Common/CPrepTokenConvert.h"
 #include "tests/FrontEnd/C/FrontEndFixture.h"
 #include "tests/FrontEnd/C/CompileDoubles.h"
+#include "tests/FrontEnd/C/DeclarationSource.h"
 
 namespace {
 
@@ -41,36 +42,8 @@ protected:
         CompileDoubles::realTokens = false;
         FrontEndTest::TearDown();
     }
-    void Source(const std::string &text)
-    {
-        char *copy = static_cast<char *>(Mem_GlobalAlloc(uint32_t(text.size() + 1)));
-        std::memcpy(copy, text.c_str(), text.size() + 1);
-        ASSERT_NE(lexer_push_string("t.c", copy, uint32_t(text.size()), false), nullptr);
-        CurTokenCode = CPrep_GetToken(true);
-    }
-    void Declare(const std::string &text)
-    {
-        Source(text);
-        for (int guard = 0; CurTokenCode != 0 && guard < 100; ++guard) {
-            if (CurTokenCode == ';' || CurTokenCode == '}') {
-                CurTokenCode = CPrep_GetToken(true);
-                continue;
-            }
-            DeclaratorInfo d{};
-            CParser_GetDeclSpecs(&d, true);
-            if (CurTokenCode == ';') {
-                CurTokenCode = CPrep_GetToken(true);
-                continue;
-            }
-            CDecl_ParseInitDeclarators(&d);
-            // The error skipping of the test binary reads from its token
-            // doubles: the rest of a construct is dropped here.
-            if (CurTokenCode == -7)
-                break;
-        }
-        while (CPrep_GetToken(true) != 0) {
-        }
-    }
+    void Source(const std::string &text) { ReadSource("t.c", text); }
+    void Declare(const std::string &text) { DeclareSource("t.c", text, 100); }
     // The numbered messages only (the stand-ins' "not implemented" reports
     // carry no number).
     static std::vector<int> Messages()
