@@ -151,16 +151,7 @@ bool CExpr_HasTrivialCopyAssign(Type *t, uint32_t qual)
         auto *c = static_cast<ClassType *>(t);
         if (c->mode == CLASS_MODE_UNION)
             return true;
-        // stand-in: user-declared copy assignment is looked up by the class module.
-        if (CClass_HasVTableOrVirtualBase(c))
-            return false;
-        for (BaseClassRecord *b = c->bases; b; b = b->next)
-            if (!CExpr_HasTrivialCopyAssign(b->base, 0))
-                return false;
-        for (ClassMember *m = c->ivars; m; m = m->next)
-            if (isReference(m->type) || (m->qual & Q_CONST) || !CExpr_HasTrivialCopyAssign(m->type, m->qual))
-                return false;
-        return true;
+        return CClass_HasTrivialAssignment(c);
     }
     return false;
 }
@@ -174,16 +165,7 @@ bool CExpr_HasTrivialCopyCtor(Type *t)
         auto *c = static_cast<ClassType *>(t);
         if (c->mode == CLASS_MODE_UNION)
             return true;
-        // stand-in: user-declared copy constructors are looked up by the class module.
-        if (CClass_HasVTableOrVirtualBase(c))
-            return false;
-        for (BaseClassRecord *b = c->bases; b; b = b->next)
-            if (!CExpr_HasTrivialCopyCtor(b->base))
-                return false;
-        for (ClassMember *m = c->ivars; m; m = m->next)
-            if (!CExpr_HasTrivialCopyCtor(m->type))
-                return false;
-        return true;
+        return CClass_HasTrivialCopyConstructor(c);
     }
     return false;
 }
