@@ -1,5 +1,7 @@
 // Parameter lists of function declarators.
 #include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CInline.h"
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
@@ -143,13 +145,11 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
             CScope_AddObject(scope, d.name, o);
         }
         if (copts.cplusplus && CurTokenCode == '=') {
-            // A stand-in until the expression parser is built: the default
-            // argument is skipped and marked by an empty expression node.
             next();
-            CDecl_StandInSkipBalanced(true);
-            ENode *placeholder = static_cast<ENode *>(Mem_GlobalAlloc(sizeof(ENode)));
-            Mem_Clear(placeholder, sizeof(ENode));
-            p->dexpr = placeholder;
+            // The default outlives this declaration: it is used by calls in
+            // later function bodies.
+            ENode *value = CExpr_ConvertForInit(CExpr_ParseAssignmentExpr(), p->type, p->qual, true);
+            p->dexpr = CInline_CopyExpression(value, 1);
         }
         first = false;
         if (CurTokenCode == ',') {

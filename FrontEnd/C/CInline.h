@@ -2,7 +2,12 @@
 // once or keeps it for inlining and later generation.
 #pragma once
 
+struct ENode;
+
 struct Object;
 struct Statement;
 
 void CInline_GenFunction(Statement *statements, Object *function, bool oldStyle);
+// A deep copy of an expression tree; mode 1 copies it into the global pool,
+// so that it outlives the function being compiled (default arguments).
+ENode *CInline_CopyExpression(ENode *expr, int mode);

@@ -2,12 +2,15 @@
 // generated at once. A syntax check generates nothing.
 #include "FrontEnd/C/CInline.h"
 
+#include <cstring>
+
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Common/MemPool.h"
 
 namespace {
 
@@ -33,4 +36,32 @@ void CInline_GenFunction(Statement *statements, Object *function, bool)
     body.statements = statements;
     body.function = function;
     CodeGen_Generator(&body);
+}
+
+ENode *CInline_CopyExpression(ENode *expr, int mode)
+{
+    if (!expr)
+        return nullptr;
+    auto alloc = [mode](uint32_t size) { return mode == 1 ? Mem_GlobalAlloc(size) : Mem_FunctionAlloc(size); };
+    auto *copy = static_cast<ENode *>(alloc(sizeof(ENode)));
+    *copy = *expr;
+    copy->left = CInline_CopyExpression(expr->left, mode);
+    copy->right = CInline_CopyExpression(expr->right, mode);
+    copy->third = CInline_CopyExpression(expr->third, mode);
+    copy->fourth = CInline_CopyExpression(expr->fourth, mode);
+    ENodeList **tail = &copy->args;
+    for (ENodeList *a = expr->args; a; a = a->next) {
+        auto *cell = static_cast<ENodeList *>(alloc(sizeof(ENodeList)));
+        *cell = *a;
+        cell->node = CInline_CopyExpression(a->node, mode);
+        cell->next = nullptr;
+        *tail = cell;
+        tail = &cell->next;
+    }
+    if (expr->type == ESTRINGCONST && expr->string) {
+        char *bytes = static_cast<char *>(alloc(expr->length));
+        std::memcpy(bytes, expr->string, expr->length);
+        copy->string = bytes;
+    }
+    return copy;
 }

@@ -1,4 +1,4 @@
-// Whole C programs through the toolchain: each file under programs/ is built
+// Whole C and C++ programs through the toolchain: each file under programs/ is built
 // twice, by qzcomp and qzlink and by clang and lld-link, against the same
 // small runtime and MinGW-w64's msvcrt import library; both programs run
 // under Wine and must exit with the same status and print the same text.
@@ -24,8 +24,8 @@ const std::string kSource = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/programs
 std::vector<std::string> ProgramNames() {
     std::vector<std::string> names;
     for (const auto &entry : fs::directory_iterator(kSource))
-        if (entry.path().extension() == ".c")
-            names.push_back(entry.path().stem().string());
+        if (entry.path().extension() == ".c" || entry.path().extension() == ".cc")
+            names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -65,8 +65,8 @@ protected:
 };
 
 TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
-    const std::string name = GetParam();
-    const std::string source = Quote(kSource + "/" + name + ".c");
+    const std::string file = GetParam(), name = file.substr(0, file.find('.'));
+    const std::string source = Quote(kSource + "/" + file);
     const std::string clang = name + "-clang", qz = name + "-qz";
     const std::string clangObj = Quote(dir_ + "/" + clang + ".obj"), qzObj = Quote(dir_ + "/" + qz + ".obj");
 
@@ -90,6 +90,8 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramsTest, ::testing::ValuesIn(ProgramNames()),
-                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                             return info.param.substr(0, info.param.find('.'));
+                         });
 
 }  // namespace
