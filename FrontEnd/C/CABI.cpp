@@ -375,8 +375,7 @@ void CABI_LayoutClass(VTableBuildInfo *info, ClassType *c)
                     n.vbase->vtableWord = uint32_t(r);
                     r += n.vbase->base->vtable->nonVirtualSize;
                 }
-            // stand-in: the table's data object and its emission come with
-            // the virtual-table data code.
+            c->vtable->object = CClass_MakeVTableObject(c, r);
             c->vtable->size = r;
         }
         for (OrderedBase &n : order)

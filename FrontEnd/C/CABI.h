@@ -29,3 +29,11 @@ bool CABI_IsNonSOMClass(ClassType *tclass);
 // parameters (`this`, and a constructor's most-derived flag); an internal
 // error for a type that is not a function type.
 FunctionParam *CABI_GetFuncArgList(Type *type);
+
+// The function object of a destructor variant: 0 the destructor, 1 the
+// complete-object destructor, 2 the vector deleting and 3 the scalar
+// deleting destructor.
+Object *CABI_GetDestructorObject(Object *dtor, uint8_t variant);
+// The offset of the construction-displacement slot that follows virtual
+// base `vbase`, from the subobject `sub` of it (none: from the virtual base).
+int32_t CABI_GetCtorDispOffset(ClassType *vbase, ClassType *sub);

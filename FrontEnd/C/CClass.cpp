@@ -64,6 +64,7 @@ void CClass_Init()
     friends.shrink_to_fit();
     completedClasses.clear();
     completedClasses.shrink_to_fit();
+    CClass_ResetVTableState();
 }
 
 void CClass_AddFriend(ClassType *tclass, Object *function, ClassType *friendClass)
@@ -87,6 +88,8 @@ ClassType *CClass_NoteCompletedClass(ClassType *tclass)
     completedClasses.push_back(tclass);
     return tclass;
 }
+
+const std::vector<ClassType *> &CClass_CompletedClasses() { return completedClasses; }
 
 // ---- special members -------------------------------------------------------
 

@@ -2,6 +2,8 @@
 // conversions, access control, `this` and data-member lvalues.
 #pragma once
 
+#include <vector>
+
 #include "FrontEnd/C/CDecl.h"
 
 struct ClassPath;
@@ -83,3 +85,38 @@ Type *CClass_MemberAccessQualifiers(Type *type, uint32_t qual, uint16_t objectFl
 Type *CClass_CopyTypeChain(Type *type);
 // The offset, or -1 not found, -2 ambiguous, -3 through a virtual base.
 int32_t CClass_FindDataMemberOffset(ClassType *tclass, NameNode *name, ClassMember **member);
+
+// The classes completed in this unit, in the order they were completed.
+const std::vector<ClassType *> &CClass_CompletedClasses();
+
+// Virtual-function table data, thunks and deferred class output
+// (CClassVTable.cpp).
+//
+// A this-adjusting thunk: code that adds `adjustment` (and, with a
+// displacement slot, the construction displacement read at `displacement`
+// from the incoming `this`; -1 none) and jumps to the target.
+struct CClassThunk {
+    Object *thunk;
+    Object *target;
+    int32_t adjustment;
+    int32_t second;        // always 0
+    int32_t displacement;  // -1: none
+};
+// The table's data object of a laid-out class whose table is `size` bytes
+// (class layout calls it); decides first whether the class has a key
+// function, whose definition then carries the table.
+Object *CClass_MakeVTableObject(ClassType *tclass, int32_t size);
+// Builds the image of the class's table and declares the object's data.
+void CClass_BuildVTableData(ClassType *tclass, Object *table);
+// The thunk of the list for (target, adjustment, displacement), made on
+// first need.
+Object *CClass_GetThunk(Object *target, int32_t adjustment, int32_t displacement);
+const std::vector<CClassThunk> &CClass_Thunks();
+// True when some table, type descriptor or member was emitted; the
+// end-of-unit loop calls it until nothing more is.
+bool CClass_EmitPendingClassData();
+void CClass_ExportImplicitMembers(ClassType *tclass);
+// The code of every thunk, at the end of the unit.
+void CClass_GenerateThunks();
+// Empties the thunk list and the marks of the completed classes.
+void CClass_ResetVTableState();

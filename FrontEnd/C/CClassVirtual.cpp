@@ -1,11 +1,11 @@
 // Virtual functions: which function overrides which, the final overrider of
 // every virtual function in every polymorphic subobject, abstract classes,
 // hidden virtual functions and construction displacements.
-#include <deque>
 #include <vector>
 
 #include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CClass.h"
+#include "FrontEnd/C/CClassTree.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CParser.h"
@@ -28,181 +28,153 @@ bool isVirtualFunction(void *entry)
 
 bool hasThis(FunctionType *t) { return (t->flags & FUNC_FLAGS_METHOD) && t->args && !CDecl_IsListMarker(t->args); }
 
-struct Node;
-struct VRecord {
-    Object *function;
-    Node *overriderNode = nullptr;
-    VRecord *overrider = nullptr;
-    VRecord *second = nullptr;
-};
-struct Edge {
-    Node *child;
-    bool isVirtual;
-};
-struct Node {
-    ClassType *tclass;
-    std::vector<VRecord *> functions;   // reverse scope order, as the lists run
-    std::vector<Edge> children;         // reverse declaration order
-    int32_t objectOffset, tableOffset;
-};
+}  // namespace
 
-// One subobject tree at a time: the root's class and every node made.
-struct Tree {
-    ClassType *root = nullptr;
-    std::vector<Node *> nodes;
-    std::deque<Node> nodeStore;
-    std::deque<VRecord> recordStore;
+// ---- the subobject tree -------------------------------------------------------
 
-    Node *make(ClassType *c, int32_t object, int32_t table)
-    {
-        nodeStore.push_back(Node{c, {}, {}, object, table});
-        Node *n = &nodeStore.back();
-        nodes.push_back(n);
-        ScopeIterator it;
-        CScope_InitObjectIterator(&it, c->members);
-        while (Object *o = CScope_NextObject(&it))
-            if (o->datatype == DATA_KIND_VFUNCTION && o->type && o->type->kind == TK_FUNC)
-            {
-                recordStore.push_back(VRecord{o});
-                n->functions.insert(n->functions.begin(), &recordStore.back());
-            }
-        for (BaseClassRecord *b = c->bases; b; b = b->next) {
-            if (!b->base->vtable && !b->base->sominfo)
-                continue;
-            Node *child;
-            if (b->isVirtual) {
-                VirtualBaseRecord *v = CClass_GetVBase(root, b->base);
-                child = nullptr;
-                for (Node *x : nodes)
-                    if (x->tclass == b->base && x->objectOffset == int32_t(v->offset))
-                        child = x;
-                if (!child)
-                    child = make(b->base, int32_t(v->offset), int32_t(v->vtableWord));
-            } else {
-                child = make(b->base, object + int32_t(b->offset), table + int32_t(b->vtableWord));
-            }
-            n->children.insert(n->children.begin(), Edge{child, bool(b->isVirtual)});
-        }
-        return n;
-    }
-
-    // Whether `target` lies below `n`.
-    static bool contains(Node *n, Node *target)
-    {
-        for (Edge &e : n->children)
-            if (e.child == target || contains(e.child, target))
-                return true;
-        return false;
-    }
-
-    void search(Node *n, VRecord *r, Node *rNode, bool &done)
-    {
-        if (done || !contains(n, rNode))
-            return;
-        for (VRecord *g : n->functions) {
-            if (g->function->name != r->function->name)
-                continue;
-            int same = CClass_SameVirtualSignature(r->function, g->function, false);
-            if (!same)
-                continue;
-            if (r->overriderNode && r->overriderNode->tclass != n->tclass) {
-                if (CClass_BaseDominates(root, r->overriderNode->tclass, n->tclass))
-                    return;
-                if (!CClass_BaseDominates(root, n->tclass, r->overriderNode->tclass)) {
-                    r->second = g;
-                    done = true;
-                    return;
-                }
-            }
-            r->overriderNode = n;
-            r->overrider = g;
-            if (n == nodes.front())
-                fnType(g->function)->flags |= kOverrides | (same == 2 ? kCovariant : 0);
-            return;
-        }
-        for (Edge &e : n->children)
-            search(e.child, r, rNode, done);
-    }
-
-    void computeFinalOverriders()
-    {
-        for (size_t i = 1; i < nodes.size(); ++i)
-            for (VRecord *r : nodes[i]->functions) {
-                bool done = false;
-                search(nodes.front(), r, nodes[i], done);
-            }
-    }
-
-    static Object *finalFunction(VRecord *r) { return r->overrider ? r->overrider->function : r->function; }
-
-    Object *firstPure(Node *n, std::vector<Node *> &seen)
-    {
-        for (Node *s : seen)
-            if (s == n)
-                return nullptr;
-        seen.push_back(n);
-        for (VRecord *r : n->functions)
-            if (fnType(finalFunction(r))->flags & FUNC_FLAGS_PURE)
-                return finalFunction(r);
-        for (Edge &e : n->children)
-            if (Object *o = firstPure(e.child, seen))
-                return o;
-        return nullptr;
-    }
-
-    void warnHidden(Node *n)
-    {
-        for (VRecord *r : n->functions) {
-            if (r->overriderNode == nodes.front())
-                continue;
-            Object *hider = nullptr;
-            bool alias = false;
-            for (ScopeObjectList *l = CScope_FindName(root->members, r->function->name); l; l = l->next) {
-                if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
-                    continue;
-                Object *o = static_cast<Object *>(l->object);
-                if (o->datatype == DATA_KIND_ALIAS && o->alias == r->function) {
-                    alias = true;
-                    break;
-                }
-                if (!o->type || o->type->kind != TK_FUNC || (fnType(o)->flags & kOverrides))
-                    continue;
-                hider = o;
-            }
-            if (hider && !alias)
-                CError_Warning(126, hider, r->function);
-        }
-        for (Edge &e : n->children)
-            warnHidden(e.child);
-    }
-
-    void markDisplacements(Node *n, Edge *firstVirtual)
-    {
-        for (VRecord *r : n->functions) {
-            if (!r->overriderNode || !firstVirtual)
-                continue;
-            VirtualBaseRecord *v = nullptr;
-            for (VirtualBaseRecord *x = root->vbases; x; x = x->next)
-                if (x->base == firstVirtual->child->tclass)
-                    v = x;
-            if (!v)
-                internal(__LINE__);
-            if (r->overriderNode != n)
-                v->constructionDisplacement = 1;
-        }
-        for (Edge &e : n->children)
-            markDisplacements(e.child, firstVirtual ? firstVirtual : (e.isVirtual ? &e : nullptr));
-    }
-};
-
-void build(Tree &t, ClassType *c)
+SubobjectNode *SubobjectTree::make(ClassType *c, int32_t object, int32_t table)
 {
-    t.root = c;
-    t.make(c, 0, 0);
-    t.computeFinalOverriders();
+    nodeStore.push_back(SubobjectNode{c, {}, {}, object, table});
+    SubobjectNode *n = &nodeStore.back();
+    nodes.push_back(n);
+    ScopeIterator it;
+    CScope_InitObjectIterator(&it, c->members);
+    while (Object *o = CScope_NextObject(&it))
+        if (o->datatype == DATA_KIND_VFUNCTION && o->type && o->type->kind == TK_FUNC) {
+            recordStore.push_back(SubobjectFunction{o});
+            n->functions.insert(n->functions.begin(), &recordStore.back());
+        }
+    for (BaseClassRecord *b = c->bases; b; b = b->next) {
+        if (!b->base->vtable && !b->base->sominfo)
+            continue;
+        SubobjectNode *child;
+        if (b->isVirtual) {
+            VirtualBaseRecord *v = CClass_GetVBase(root, b->base);
+            child = nullptr;
+            for (SubobjectNode *x : nodes)
+                if (x->tclass == b->base && x->objectOffset == int32_t(v->offset))
+                    child = x;
+            if (!child)
+                child = make(b->base, int32_t(v->offset), int32_t(v->vtableWord));
+        } else {
+            child = make(b->base, object + int32_t(b->offset), table + int32_t(b->vtableWord));
+        }
+        n->children.insert(n->children.begin(), SubobjectEdge{child, bool(b->isVirtual)});
+    }
+    return n;
 }
 
-}  // namespace
+bool SubobjectTree::contains(SubobjectNode *n, SubobjectNode *target)
+{
+    for (SubobjectEdge &e : n->children)
+        if (e.child == target || contains(e.child, target))
+            return true;
+    return false;
+}
+
+void SubobjectTree::search(SubobjectNode *n, SubobjectFunction *r, SubobjectNode *rNode, bool &done)
+{
+    if (done || !contains(n, rNode))
+        return;
+    for (SubobjectFunction *g : n->functions) {
+        if (g->function->name != r->function->name)
+            continue;
+        int same = CClass_SameVirtualSignature(r->function, g->function, false);
+        if (!same)
+            continue;
+        if (r->overriderNode && r->overriderNode->tclass != n->tclass) {
+            if (CClass_BaseDominates(root, r->overriderNode->tclass, n->tclass))
+                return;
+            if (!CClass_BaseDominates(root, n->tclass, r->overriderNode->tclass)) {
+                r->second = g;
+                done = true;
+                return;
+            }
+        }
+        r->overriderNode = n;
+        r->overrider = g;
+        if (n == nodes.front())
+            fnType(g->function)->flags |= kOverrides | (same == 2 ? kCovariant : 0);
+        return;
+    }
+    for (SubobjectEdge &e : n->children)
+        search(e.child, r, rNode, done);
+}
+
+void SubobjectTree::computeFinalOverriders()
+{
+    for (size_t i = 1; i < nodes.size(); ++i)
+        for (SubobjectFunction *r : nodes[i]->functions) {
+            bool done = false;
+            search(nodes.front(), r, nodes[i], done);
+        }
+}
+
+Object *SubobjectTree::firstPure(SubobjectNode *n, std::vector<SubobjectNode *> &seen)
+{
+    for (SubobjectNode *s : seen)
+        if (s == n)
+            return nullptr;
+    seen.push_back(n);
+    for (SubobjectFunction *r : n->functions)
+        if (fnType(finalFunction(r))->flags & FUNC_FLAGS_PURE)
+            return finalFunction(r);
+    for (SubobjectEdge &e : n->children)
+        if (Object *o = firstPure(e.child, seen))
+            return o;
+    return nullptr;
+}
+
+void SubobjectTree::warnHidden(SubobjectNode *n)
+{
+    for (SubobjectFunction *r : n->functions) {
+        if (r->overriderNode == nodes.front())
+            continue;
+        Object *hider = nullptr;
+        bool alias = false;
+        for (ScopeObjectList *l = CScope_FindName(root->members, r->function->name); l; l = l->next) {
+            if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+                continue;
+            Object *o = static_cast<Object *>(l->object);
+            if (o->datatype == DATA_KIND_ALIAS && o->alias == r->function) {
+                alias = true;
+                break;
+            }
+            if (!o->type || o->type->kind != TK_FUNC || (fnType(o)->flags & kOverrides))
+                continue;
+            hider = o;
+        }
+        if (hider && !alias)
+            CError_Warning(126, hider, r->function);
+    }
+    for (SubobjectEdge &e : n->children)
+        warnHidden(e.child);
+}
+
+void SubobjectTree::markDisplacements(SubobjectNode *n, SubobjectEdge *firstVirtual)
+{
+    for (SubobjectFunction *r : n->functions) {
+        if (!r->overriderNode || !firstVirtual)
+            continue;
+        VirtualBaseRecord *v = nullptr;
+        for (VirtualBaseRecord *x = root->vbases; x; x = x->next)
+            if (x->base == firstVirtual->child->tclass)
+                v = x;
+        if (!v)
+            internal(__LINE__);
+        if (r->overriderNode != n)
+            v->constructionDisplacement = 1;
+    }
+    for (SubobjectEdge &e : n->children)
+        markDisplacements(e.child, firstVirtual ? firstVirtual : (e.isVirtual ? &e : nullptr));
+}
+
+void SubobjectTree::build(ClassType *c)
+{
+    root = c;
+    make(c, 0, 0);
+    computeFinalOverriders();
+}
 
 int CClass_SameVirtualSignature(Object *f, Object *g, bool report)
 {
@@ -274,16 +246,16 @@ void CClass_PrepareVirtuals(ClassType *c)
         b->offset = b->vtableWord = n++;
     for (VirtualBaseRecord *v = c->vbases; v; v = v->next)
         v->offset = v->vtableWord = n++;
-    Tree t;
-    build(t, c);
-    std::vector<Node *> seen;
+    SubobjectTree t;
+    t.build(c);
+    std::vector<SubobjectNode *> seen;
     if (t.firstPure(t.nodes.front(), seen))
         c->flags |= CLASS_FLAGS_ABSTRACT;
     if (copts.warn_hidevirtual)
-        for (Edge &e : t.nodes.front()->children)
+        for (SubobjectEdge &e : t.nodes.front()->children)
             t.warnHidden(e.child);
     if (c->flags & CLASS_FLAGS_VBASE_CTOR_OFFSET)
-        for (Edge &e : t.nodes.front()->children)
+        for (SubobjectEdge &e : t.nodes.front()->children)
             t.markDisplacements(e.child, e.isVirtual ? &e : nullptr);
     // stand-in: the covariant entry functions need the name decoration of
     // base-path names, not built yet; a covariant override that needs a
@@ -303,8 +275,8 @@ Object *CClass_FindPureVirtual(ClassType *c)
 {
     if (!c->vtable)
         return nullptr;
-    Tree t;
-    build(t, c);
-    std::vector<Node *> seen;
+    SubobjectTree t;
+    t.build(c);
+    std::vector<SubobjectNode *> seen;
     return t.firstPure(t.nodes.front(), seen);
 }

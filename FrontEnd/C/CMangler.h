@@ -38,3 +38,17 @@ extern NameNode *CMangler_ArrayDestructorName;
 extern NameNode *CMangler_VBaseDestructorName;
 extern NameNode *CMangler_ScalarDeleteDestructorName;
 
+
+struct ClassType;
+struct Type;
+
+// Special decorated names (CManglerSpecial.cpp): the virtual-function table
+// of a class ("??_7" scope path "@6B@~"), the run-time type descriptor of
+// a type ("??_R0" "?A" type "@8~"; class types so far) and a this-adjusting
+// thunk: "@" minus the adjustment "@" and the target's link name; a thunk
+// with a second adjustment or a construction-displacement slot (third > 0)
+// carries all three numbers, "@-adj@second@third@", so that thunks that
+// differ only in their displacement get different names.
+NameNode *CMangler_VTableName(ClassType *tclass);
+NameNode *CMangler_TypeDescriptorName(Type *type, uint32_t qual);
+NameNode *CMangler_ThunkName(Object *function, int32_t adjustment, int32_t second, int32_t third);

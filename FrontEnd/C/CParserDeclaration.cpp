@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -418,11 +419,16 @@ void CParser_FlushDeferredWork()
 
 void CParser_EndDeclaration(bool atEndOfUnit)
 {
-    // The class tables, the pending template instances and the inliner's
-    // pending work join this loop when those subsystems are built; until
-    // then one flush leaves nothing behind.
-    (void)atEndOfUnit;
-    CParser_FlushDeferredWork();
+    // The pending template instances and the inliner's pending work join
+    // this loop when those subsystems are built.
+    bool workDone;
+    do {
+        CParser_FlushDeferredWork();
+        workDone = false;
+        if (atEndOfUnit && !(Compiler_CurrentState && Compiler_CurrentState->precompiling) &&
+            CClass_EmitPendingClassData())
+            workDone = true;
+    } while (workDone);
 }
 
 Object *CParser_ParseObjectReference()

@@ -3,6 +3,7 @@
 // can put a parse of their own in its place.
 #include "FrontEnd/C/CParser.h"
 
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CInit.h"
@@ -30,8 +31,9 @@ void CParser_ParseTranslationUnit()
     }
     copts.defer_codegen = 0;
     CParser_EndDeclaration(true);
-    // The deferred inline functions and the class thunks join here, before
-    // the tentative definitions, as their subsystems are built.
+    // The deferred inline functions join here, before the thunks, as the
+    // inliner is built.
+    CClass_GenerateThunks();
     CInit_DefineTentativeObjects();
     CInit_EmitDeferredPCHData();
     CompilerRequestState *state = Compiler_CurrentState;

@@ -312,6 +312,53 @@ void CodeGen_Generator(FunctionBody *body) {
     Switch_WriteTables(function, codeStart);
     ResetInsts();
 }
+
+void CodeGen_GenThunk(Object *thunk, Object *target, int32_t delta, int32_t vbaseOffset) {
+    auto *ft = target->type && target->type->kind == TK_FUNC ? static_cast<FunctionType *>(target->type) : nullptr;
+    bool onStack = false;
+    if (ft) {
+        for (FunctionParam *p = ft->args; p; p = p->next)
+            if (p == &CDecl_EllipsisParam)
+                onStack = true;
+            else if (CDecl_IsListMarker(p))
+                break;
+        onStack = onStack || (ft->attributes & (FUNC_CALL_STDCALL | FUNC_CALL_CDECL));
+    }
+    Oper self = onStack ? Oper_Memory(StdOp_ESP.reg, 4) : StdOp_ECX;
+    RegAll_ResetVirtRegs();
+    ResetInsts();
+    StackFrame_Reset();
+    CodeGen_LabelCount = 1;
+    if (vbaseOffset >= 0) {
+        Oper eax = StdOp_EAX, slot = Oper_Memory(StdOp_EAX.reg, vbaseOffset);
+        AppendInst(NewInst(OP_MOV, kNoCC, &eax, &self, nullptr, SZ_DWORD, SZ_NONE));
+        AppendInst(NewInst(OP_MOV, kNoCC, &eax, &slot, nullptr, SZ_DWORD, SZ_NONE));
+        AppendInst(NewInst(OP_ADD, kNoCC, &self, &eax, nullptr, SZ_DWORD, SZ_NONE));
+    }
+    if (delta != 0) {
+        Oper amount = Oper_Immediate(uint32_t(delta));
+        AppendInst(NewInst(OP_ADD, kNoCC, &self, &amount, nullptr, SZ_DWORD, SZ_NONE));
+    }
+    Oper jump;
+    if (ft && (ft->attributes & FUNC_ATTR_DLLIMPORT)) {
+        MemClassOp(&jump, OmMem, target, 0, -1, -1, 0, 0);
+        AppendInst(NewInst(OP_JMP, kNoCC, &jump, nullptr, nullptr, SZ_DWORD, SZ_NONE));
+    } else {
+        NameRefOp(&jump, target, 0);
+        AppendInst(NewInst(OP_JMP, kNoCC, &jump, nullptr, nullptr, SZ_NONE, SZ_NONE));
+    }
+    COFFSection *section = ObjGen_BeginFunction(thunk);
+    CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(section));
+    CodeGen_FrameLaidOut = true;
+    Asm_SetStartAddr(ObjGen_GetSectionSize(section));
+    Asm_GetInstLengthsAndLabels();
+    ObjGen_EndFunctionHook();
+    ObjGen_EndFunction(thunk);
+    ResetInsts();
+    RegAll_ResetVirtRegs();
+    StackFrame_Reset();
+}
+
 int32_t CodeGen_CurrentFunctionRef = -1;
 bool CodeGen_FrameLaidOut = true;
 bool CodeGen_HasSourcePositions = false;

@@ -59,6 +59,11 @@ struct Inst;
 // The back-end driver: generates one function body into the object being
 // built. A function abandoned by a reported error gets no code.
 void CodeGen_Generator(FunctionBody *body);
+// The code of a this-adjusting thunk: with a virtual-base offset of 0 or
+// more the displacement stored at that offset from `this` is added, then
+// the delta, then a jump to the target. `this` is the stack argument of a
+// variadic, __stdcall or __cdecl target, else ECX.
+void CodeGen_GenThunk(Object *thunk, Object *target, int32_t delta, int32_t vbaseOffset);
 // Once per object file, before the first and after the last function.
 void CodeGen_Setup();
 void CodeGen_Cleanup();
