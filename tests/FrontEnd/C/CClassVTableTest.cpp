@@ -167,12 +167,22 @@ TEST_F(VTableTest, TablesAreEmittedWhereTheirClassSaysSo)
 {
     Declare("struct K { virtual void f(); virtual void g(); };\n"
             "struct I { virtual void f() { } };\n"
-            "struct R { virtual void f() { } };\n");
-    ClassType *k = Class("K"), *i = Class("I"), *r = Class("R");
+            "struct R { virtual void f() { } };\n"
+            "struct L { virtual void f(); };\n");
+    ClassType *k = Class("K"), *i = Class("I"), *r = Class("R"), *l = Class("L");
     EXPECT_EQ(k->objectModel, 1);
     EXPECT_EQ(i->objectModel, 0);
+    EXPECT_EQ(l->objectModel, 1);
     r->vtable->object->flags |= OBJECT_FLAGS_NEEDED;
+    // L's key function turns out to be inline: its table becomes shared,
+    // emitted once referenced.
+    Object *lf = Member(l, "f");
+    lf->qual |= Q_INLINE;
+    l->vtable->object->flags |= OBJECT_FLAGS_NEEDED;
     EmitAll();
+    EXPECT_EQ(l->objectModel, 0);
+    EXPECT_FALSE(static_cast<FunctionType *>(lf->type)->flags & 0x4);
+    EXPECT_TRUE(l->vtable->object->flags & OBJECT_FLAGS_DEFINED);
     EXPECT_FALSE(k->vtable->object->flags & OBJECT_FLAGS_DEFINED);
     EXPECT_FALSE(i->vtable->object->flags & OBJECT_FLAGS_DEFINED);
     EXPECT_TRUE(r->vtable->object->flags & OBJECT_FLAGS_DEFINED);
@@ -239,6 +249,31 @@ TEST_F(VTableTest, SecondBaseSlotsGoThroughAThunk)
     std::regex thunk("addl\\s+\\$-8, %ecx\\s*\\n[^\\n]*jmp");
     auto n = std::distance(std::sregex_iterator(dump.begin(), dump.end(), thunk), std::sregex_iterator());
     EXPECT_EQ(n, 2) << dump;
+}
+
+// A virtual base's part follows the class's own part; its header holds
+// minus the virtual base's offset in the complete object.
+TEST_F(VTableTest, VirtualBasePartHasItsOwnHeaderAndThunk)
+{
+    Declare("struct V { virtual void f(); int v; };\n"
+            "struct D : virtual V { void f(); virtual void g(); };\n");
+    ClassType *d = Class("D");
+    ASSERT_EQ(d->vtable->size, 28);
+    Define(d, "f");
+    EmitAll();
+    ASSERT_FALSE(CError_AnyErrors);
+    ASSERT_EQ(CClass_Thunks().size(), 1u);
+    EXPECT_EQ(CClass_Thunks()[0].adjustment, -8);
+    std::string descriptor = "??_R0?AUD@@@8~";
+    std::vector<std::pair<unsigned, std::string>> expected = {
+        {0, descriptor},
+        {8, LinkName(Member(d, "f"))},
+        {12, LinkName(Member(d, "g"))},
+        {16, descriptor},
+        {24, CClass_Thunks()[0].thunk->name->text},
+    };
+    EXPECT_EQ(Relocations(Dump("-r"), ".rdata"), expected);
+    EXPECT_NE(Dump("-s").find(" 0010 00000000 f8ffffff 00000000"), std::string::npos) << Dump("-s");
 }
 
 // The mend: thunks that differ only in their displacement slot are two
