@@ -17,7 +17,6 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CRTTI.h"
 #include "FrontEnd/C/CScope.h"
-#include "FrontEnd/Common/NameTable.h"
 
 namespace {
 
