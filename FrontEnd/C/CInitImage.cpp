@@ -3,6 +3,7 @@
 // the token stream) with brace elision, designators, strings and bit-fields.
 #include <cstring>
 
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -846,12 +847,57 @@ void CInit_InitStruct(InitImage *image, InitCursor *cursor, Type *type, uint32_t
         tooMany(cursor);
 }
 
-void CInit_InitClass(InitImage *image, InitCursor *cursor, Type *, uint32_t, bool)
+void CInit_InitClass(InitImage *image, InitCursor *cursor, Type *type, uint32_t qual, bool elided)
 {
-    // stand-in: class objects are initialized with the class member walk,
-    // which comes with the class support.
-    CParser_NotImplemented("initializers of class objects");
-    image->abandoned = 1;
-    while (!atEnd(cursor))
-        dropElement(cursor);
+    auto *tclass = static_cast<ClassType *>(type);
+    if (!CClass_IsAggregateClass(tclass)) {
+        // Constructed by code: one value, or default construction.
+        ENode *value = nullptr;
+        if (!atEnd(cursor)) {
+            if (!hasValue(cursor)) {
+                CError_Error(75);
+                dropElement(cursor);
+                return;
+            }
+            value = takeValue(cursor);
+            advance(cursor);
+        }
+        addDynamic(image, type, value);
+        return;
+    }
+    if (atEnd(cursor)) {
+        if (!copts.gcc_extensions)
+            CError_Warning(75);
+        return;
+    }
+    if (hasValue(cursor)) {
+        ENode *value = cursor->listMode ? cursor->element->value : cursor->ahead;
+        if (value && (value->rtype == type || CConv_CanImplicitlyConvert(value, type, qual))) {
+            value = takeValue(cursor);
+            addDynamic(image, type, value->rtype == type ? value : CConv_ImplicitConvert(value, type, qual, true));
+            advance(cursor);
+            return;
+        }
+    }
+    for (ClassMember *m = tclass->ivars; m; m = m->next)
+        if (m->access) {
+            CError_Error(75);
+            while (!atEnd(cursor))
+                dropElement(cursor);
+            return;
+        }
+    int32_t base = image->position;
+    for (ClassMember *m = tclass->ivars; m && !atEnd(cursor);) {
+        image->position = base + m->offset;
+        CInit_InitElement(image, cursor, m->type, m->qual);
+        int32_t offset = m->offset;
+        m = m->next;
+        while (m && m->anonymous)
+            m = m->next;
+        if (tclass->mode == CLASS_MODE_UNION && m && m->offset == offset)
+            break;
+    }
+    image->position = base;
+    if (!atEnd(cursor) && !elided)
+        tooMany(cursor);
 }

@@ -37,3 +37,16 @@ CASES = [
                          b" int z = int(); P q = P();\n}\n"},
          status=0, stderr=Exact("")),
 ]
+
+# Class objects in declarations: aggregates from braces, constructors from
+# argument lists, start-up construction of file-scope objects and arrays.
+CASES += [
+    Case(name="class objects constructed and aggregates initialized", argv=["qzcomp", "-nocodegen", "t.cpp"],
+         files={"t.cpp": b"struct A { int a, b; }; A x = { 1, 2 };\nstruct K { K(int); int k; }; K k(1);\n"
+                         b"struct V { virtual void f(); int v; }; V vs; V va[3];\nstruct W { W(); }; W wa[4];\n"
+                         b"void f() { A y = { 3, 4 }; K lk(5); K lk2 = lk; const A &ra = y; W w8[8]; W w9[9]; }\n"},
+         status=0, stderr=Exact("")),
+    checked("braces for a class with a constructor", "K kb = { 1 };\n"),
+    checked("an expression for an array of class objects", "K ka[2] = 1;\n"),
+    checked("braces for a private member", "class H { int h; } hb = { 1 };\n"),
+]
