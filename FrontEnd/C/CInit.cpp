@@ -369,11 +369,14 @@ bool constructClassArray(InitCodeContext *context, ClassType *tclass, Initialize
     case INIT_KIND_TOKENS:
         if (CClass_IsAggregateClass(tclass))
             return false;
-        // stand-in: brace lists of class objects are walked element by element
-        // by the initializer module's class-array walker, not built yet.
-        CParser_NotImplemented("brace lists of arrays of class objects");
-        abandon(init);
+    {
+        InitCursor cursor{};
+        cursor.listMode = init->kind == INIT_KIND_LIST;
+        cursor.element = cursor.listMode ? static_cast<InitElement *>(init->value) : nullptr;
+        CInit_InitClassArrayFromList(context, 0, &cursor, context->object->type, context->object->qual, false);
+        finishBraces(init, &cursor);
         return true;
+    }
     default: CError_Internal("FrontEnd/C/CInit", __LINE__);
     }
 }

@@ -149,6 +149,10 @@ void CInit_ConstructClassObject(InitCodeContext *context, uint32_t offset, Class
 ENode *CInit_RegisterDestructor(InitCodeContext *context, uint32_t offset, Object *destructor);
 // The context's object is an array of `tclass` without initializer.
 void CInit_ConstructClassArray(InitCodeContext *context, ClassType *tclass);
+// The brace list of an array of class objects, element by element from
+// `offset` of the context's object; `elided` when reached without braces.
+void CInit_InitClassArrayFromList(InitCodeContext *context, uint32_t offset, InitCursor *cursor, Type *arrayType,
+                                  uint32_t qual, bool elided);
 Statement *CInit_ConstructArrayLoop(Statement *insertPoint, ClassType *tclass, Object *ctor, Object *dtor,
                                     ENode *address, uint32_t count);
 ENode *CInit_CompoundLiteral(ENode *node);

@@ -79,7 +79,12 @@ Statement *CInit_EmitInitCode(InitCodeContext *context, ENode *expr)
         return nullptr;
     switch (context->mode) {
     case INIT_CODE_AUTO: break;
-    case INIT_CODE_STARTUP: CFunc_AddStaticInitializer(expr, context->object); return nullptr;
+    case INIT_CODE_STARTUP:
+        // stand-in: nothing runs the unit's start-up queue yet, and the queue
+        // keeps the tree of the declaration's pool; code put there would be
+        // lost, so it is refused.
+        CParser_NotImplemented("initialization code of static objects");
+        return nullptr;
     case INIT_CODE_GUARDED:
         // stand-in: a guarded local static needs the guard object and its
         // test and release expressions of the class ABI module.

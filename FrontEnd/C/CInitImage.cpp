@@ -901,3 +901,62 @@ void CInit_InitClass(InitImage *image, InitCursor *cursor, Type *type, uint32_t 
     if (!atEnd(cursor) && !elided)
         tooMany(cursor);
 }
+
+void CInit_InitClassArrayFromList(InitCodeContext *context, uint32_t offset, InitCursor *cursor, Type *arrayType,
+                                  uint32_t qual, bool elided)
+{
+    auto *array = static_cast<ArrayType *>(arrayType);
+    Type *element = array->element;
+    if (!element->size) {
+        CError_Error(46);
+        return;
+    }
+    bool unknown = array->size == 0;
+    uint32_t n = unknown ? 0 : array->size / element->size;
+    uint32_t i = 0;
+    for (; unknown ? !atEnd(cursor) : i < n; ++i) {
+        uint32_t at = offset + i * element->size;
+        if (element->kind == TK_ARRAY) {
+            if (isBrace(cursor)) {
+                InitCursor inner = enterBraces(cursor);
+                CInit_InitClassArrayFromList(context, at, &inner, element, qual, false);
+                finishBraces(cursor, &inner);
+            } else {
+                CInit_InitClassArrayFromList(context, at, cursor, element, qual, true);
+            }
+            continue;
+        }
+        if (element->kind != TK_CLASS)
+            CError_Internal("FrontEnd/C/CInit", __LINE__);
+        auto *tclass = static_cast<ClassType *>(element);
+        if (atEnd(cursor)) {
+            CInit_ConstructClassObject(context, at, tclass, nullptr, false);
+            continue;
+        }
+        if (isBrace(cursor)) {
+            CError_Error(75);
+            dropElement(cursor);
+            continue;
+        }
+        ENode *value;
+        if (cursor->listMode && cursor->element && cursor->element->designator) {
+            CError_Error(75);
+            value = CExpr_NewIntConst(&stsignedint, 0);
+        } else {
+            value = takeValue(cursor);
+        }
+        CInit_ConstructClassObject(context, at, tclass, CExpr_NewENodeList(value), false);
+        advance(cursor);
+    }
+    if (unknown) {
+        if (i == 0 || arrayType != context->object->type) {
+            CError_Error(75);
+            return;
+        }
+        array->size = i * element->size;
+        array->count = i;
+        return;
+    }
+    if (!elided && !atEnd(cursor))
+        tooMany(cursor);
+}

@@ -311,14 +311,6 @@ TEST_F(NewDeleteTest, AutomaticArraysElementByElementBelowNineAndByLoopAbove)
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(NewDeleteTest, StaticArraysUseTheRuntimeAboveOneElement)
-{
-    Declare("struct C { C(); int a; };\n");
-    // File scope: start-up code; two elements and more go to __construct_array.
-    Declare("C one[1]; C two[2];\n");
-    EXPECT_TRUE(Messages().empty());
-}
-
 TEST_F(NewDeleteTest, FunctionalCasts)
 {
     Declare("struct P { int a; int b; }; struct C { C(int); int a; };\n");
