@@ -285,6 +285,43 @@ TEST_F(NewDeleteTest, DeleteDestroysThenFrees)
     EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(NewDeleteTest, ArrayDeleteThroughTheRuntime)
+{
+    Declare("struct D { ~D(); int a; }; D *d;\n"
+            "struct C { C(); int a; }; C *c;\n");
+    EnterFunction();
+    ENode *e = Parse("delete[] d");
+    ASSERT_TRUE(Calls(e, "__destroy_new_array"));
+    EXPECT_EQ(Arg(e, 0)->type, EINDIRECT);
+    // Without destructor the memory starts a header before the elements.
+    e = Parse("delete[] c");
+    ASSERT_EQ(e->type, ENULLCHECK);
+    ASSERT_EQ(e->right->type, EFUNCCALL);
+    const ENode *start = Arg(e->right, 0);
+    ASSERT_EQ(start->type, ESUB);
+    EXPECT_EQ(Value(start->right), CABI_GetNewArrayHeaderSize());
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(NewDeleteTest, ThrowingConstructorsFreeTheMemory)
+{
+    Declare("struct C { C(); int a; };\n");
+    EnterFunction();
+    copts.exceptions = 1;
+    copts.delete_exception = 1;
+    // The allocation goes to a temporary; the construction and the usual
+    // operator delete ride on the cleanup node.
+    ENode *e = Parse("new C");
+    ASSERT_EQ(e->type, ENEWEXCEPTION);
+    ASSERT_EQ(e->left->type, EASS);
+    EXPECT_EQ(e->third->type, EOBJREF);
+    ASSERT_NE(e->object, nullptr);
+    EXPECT_EQ(e->object->nspace, CScope_GlobalNamespace);
+    ASSERT_EQ(e->right->type, EFUNCCALL);
+    EXPECT_TRUE(e->right->functype->flags & FUNC_FLAGS_CONSTRUCTOR);
+    EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(NewDeleteTest, AutomaticArraysElementByElementBelowNineAndByLoopAbove)
 {
     Declare("struct C { C(); int a; };\n");
