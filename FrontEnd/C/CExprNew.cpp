@@ -209,12 +209,13 @@ ENode *CExpr_ConstructorCall(ClassType *tclass, ClassType *mostDerived, ENode *a
             candidates = plain;
     }
     if (candidates) {
-        if (ENode *flag = CABI_MakeVBaseFlagArg(tclass, mostDerived ? mostDerived : tclass, vbaseMode != 0))
-            args = [&] {
-                ENodeList *cell = CExpr_NewENodeList(flag);
-                cell->next = args;
-                return cell;
-            }();
+        // Overload resolution reads the flag as the constructor's first
+        // parameter after `this`.
+        if (ENode *flag = CABI_MakeVBaseFlagArg(tclass, mostDerived ? mostDerived : tclass, vbaseMode != 0)) {
+            ENodeList *cell = CExpr_NewENodeList(flag);
+            cell->next = args;
+            args = cell;
+        }
         CallInfo info{};
         info.candidates = candidates;
         info.namingClass = tclass;

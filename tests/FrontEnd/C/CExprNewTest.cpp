@@ -229,6 +229,23 @@ TEST_F(NewDeleteTest, ConstructionRunsOnlyForAllocatedMemory)
     EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(NewDeleteTest, AClassWithVirtualBasesGetsTheMostDerivedFlag)
+{
+    Declare("struct V { int v; }; struct D : virtual V { D(); D(int); };\n");
+    EnterFunction();
+    // The written arguments choose the constructor; the flag follows `this`.
+    for (const char *text : {"new D", "new D(3)"}) {
+        ENode *e = Parse(text);
+        ASSERT_EQ(e->type, ENULLCHECK) << text;
+        ASSERT_EQ(e->right->type, EFUNCCALL) << text;
+        ENode *flag = Arg(e->right, 1);
+        ASSERT_NE(flag, nullptr) << text;
+        EXPECT_EQ(Value(flag), 1) << text;
+        EXPECT_EQ(Arg(e->right, 2) != nullptr, text[5] == '(') << text;
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(NewDeleteTest, ArraysOfClassesCarryAHeaderAndTheRuntimeCall)
 {
     Declare("struct D { ~D(); int a[2]; };\nstruct C { C(); int a; };\n");
