@@ -145,11 +145,9 @@ ENode *CExpr_NullCheckWrap(ENode *result, ENode *pointer)
     if (CExpr_IsNonZeroConstant(pointer))
         return result;
     uint32_t id = CParser_GetUniqueID();
-    ENode *check = CExpr_CopyNode(result);
-    check->type = ENULLCHECK;
-    check->left = CExpr_CopyNode(pointer);
-    check->right = result;
-    check->third = nullptr;
+    ENode *check = CExpr_NewDiadicNode(CExpr_CopyNode(pointer), result, ENULLCHECK);
+    check->rtype = result->rtype;
+    check->flags = result->flags;
     check->number = id;
     // The result now reads the value the check computed once.
     ENode *precomp = CExpr_NewENode(EPRECOMP);

@@ -134,14 +134,15 @@ bool dependent(ENodeList *l)
     return false;
 }
 
-// A special member that does nothing worth calling: no bases, no table, and
-// a saved inline body of plain statements only. Without the inliner's saved
-// bodies every function is called.
+// A special member that does nothing worth calling is passed as 0: no
+// bases, no table, and a saved inline body of plain statements only.
 bool omittable(ClassType *tclass, Object *function)
 {
-    (void)function;
     if (tclass->bases || CClass_HasVTableOrVirtualBase(tclass))
         return false;
+    // stand-in: the inliner keeps no saved bodies yet, and a function
+    // without a saved body is always called.
+    (void)function;
     return false;
 }
 

@@ -45,7 +45,8 @@ CASES += [
          files={"t.cpp": b"struct A { int a, b; }; A x = { 1, 2 };\nstruct K { K(int); int k; };\n"
                          b"struct W { W(); };\n"
                          b"void f() { A y = { 3, 4 }; K lk(5); K lk2 = lk; const A &ra = y; W w8[8]; W w9[9];\n"
-                         b" K kd[2] = { K(4), K(5) }; }\n"},
+                         b" K kd[2] = { K(4), K(5) }; }\n"
+                         b"struct M { int a; K k; };\nvoid g() { M m = { 1, 2 }; }\n"},
          status=0, stderr=Exact("")),
     # File-scope objects that need code at start-up are refused until the
     # unit's start-up function is generated.
