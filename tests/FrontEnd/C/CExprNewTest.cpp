@@ -390,6 +390,21 @@ TEST_F(NewDeleteTest, FunctionalCasts)
     EXPECT_EQ(Messages(), std::vector<int>{257});
 }
 
+TEST_F(NewDeleteTest, VariableArgumentsAreCopiedByTheCopyConstructor)
+{
+    Declare("struct C { C(); C(const C &); int a; }; C c; struct P { int a; }; P p;\nvoid v(int, ...);\n");
+    EnterFunction();
+    ENode *call = Parse("v(1, c, p)");
+    ASSERT_EQ(call->type, EFUNCCALL);
+    auto copies = [](const ENode *n) {
+        return n->type == EFUNCCALL && (n->functype->flags & FUNC_FLAGS_CONSTRUCTOR);
+    };
+    EXPECT_TRUE(Contains(Arg(call, 1), copies));
+    // Without a copy constructor the object is passed as it is.
+    EXPECT_FALSE(Contains(Arg(call, 2), copies));
+    EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(NewDeleteTest, NullCheckWrapKeepsNull)
 {
     Declare("struct A { int a; }; struct B { int b; }; struct D : A, B { }; D *dp;\n");
