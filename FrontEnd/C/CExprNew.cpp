@@ -5,6 +5,7 @@
 #include "FrontEnd/C/CExprNew.h"
 
 #include <cstring>
+#include <vector>
 
 #include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CClass.h"
@@ -245,8 +246,8 @@ ENode *CExpr_ConstructorCall(ClassType *tclass, ClassType *mostDerived, ENode *a
 
 ENode *CExpr_ParseNewDeclarator(DeclaratorInfo *declarator, bool allowRunTimeDimension)
 {
-    ENode *count = nullptr;
-    if (CurTokenCode == '*') {
+    // Loops rather than recursion: the depth of a declarator is the input's.
+    while (CurTokenCode == '*') {
         next();
         uint32_t qual = 0;
         for (;;) {
@@ -259,7 +260,6 @@ ENode *CExpr_ParseNewDeclarator(DeclaratorInfo *declarator, bool allowRunTimeDim
             next();
         }
         CDecl_ApplyPointer(declarator, qual);
-        return CExpr_ParseNewDeclarator(declarator, false);
     }
     if (CurTokenCode == kTokIdent || CurTokenCode == kTokColons) {
         // stand-in: member pointers in new-type-ids are the member-pointer module's.
@@ -267,31 +267,41 @@ ENode *CExpr_ParseNewDeclarator(DeclaratorInfo *declarator, bool allowRunTimeDim
         next();
         return nullptr;
     }
-    if (CurTokenCode != '[')
-        return nullptr;
-    next();
-    ENode *dimension = CExpr_ParseExpression();
-    if (CurTokenCode != ']')
-        CError_Error(26);
-    else
+    std::vector<ENode *> dimensions;
+    while (CurTokenCode == '[') {
         next();
+        dimensions.push_back(CExpr_ParseExpression());
+        if (CurTokenCode != ']') {
+            CError_Error(26);
+            return nullptr;
+        }
+        next();
+    }
     // Inner dimensions bind first and are always constant.
-    if (CurTokenCode == '[')
-        CExpr_ParseNewDeclarator(declarator, false);
-    Type *element = declarator->type;
-    if (CTemplTool_IsDependentExpr(dimension)) {
-        // stand-in: dependent dimensions are the template module's.
-        CExpr_NotImplemented("template-dependent array dimensions in new expressions");
-        return nullptr;
-    }
-    dimension = CExpr_DecayAndFoldConstObject(dimension);
-    if (isEnum(dimension->rtype))
-        dimension = CExpr_EnumToUnderlying(dimension);
-    if (!isInt(dimension->rtype)) {
-        CError_Error(47);
-        return nullptr;
-    }
-    if (dimension->type == EINTCONST) {
+    ENode *count = nullptr;
+    for (size_t i = dimensions.size(); i-- > 0;) {
+        ENode *dimension = dimensions[i];
+        Type *element = declarator->type;
+        if (CTemplTool_IsDependentExpr(dimension)) {
+            // stand-in: dependent dimensions are the template module's.
+            CExpr_NotImplemented("template-dependent array dimensions in new expressions");
+            return nullptr;
+        }
+        dimension = CExpr_DecayAndFoldConstObject(dimension);
+        if (isEnum(dimension->rtype))
+            dimension = CExpr_EnumToUnderlying(dimension);
+        if (!isInt(dimension->rtype)) {
+            CError_Error(47);
+            return nullptr;
+        }
+        if (dimension->type != EINTCONST) {
+            if (i != 0 || !allowRunTimeDimension) {
+                CError_Error(25);
+                return nullptr;
+            }
+            count = dimension;
+            break;
+        }
         if (!element->size && isStructOrClass(element))
             CDecl_CompleteType(element);
         if (!element->size || element->kind == TK_VOID || element->kind == TK_FUNC) {
@@ -300,13 +310,8 @@ ENode *CExpr_ParseNewDeclarator(DeclaratorInfo *declarator, bool allowRunTimeDim
         }
         uint32_t n = uint32_t(CInt64_GetULongLong(dimension->intval));
         declarator->type = CDecl_NewArrayType(element, n * element->size);
-        return count;
     }
-    if (!allowRunTimeDimension) {
-        CError_Error(25);
-        return nullptr;
-    }
-    return dimension;
+    return count;
 }
 
 ENode *CExpr_ParseNewExpr(bool global)

@@ -58,3 +58,11 @@ CASES += [
     checked("an expression for an array of class objects", "K ka[2] = 1;\n"),
     checked("braces for a private member", "class H { int h; } hb = { 1 };\n"),
 ]
+
+# Hostile input ends with a result, not with the stack.
+CASES += [
+    Case(name="new-type-ids 100000 levels deep", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"void f() { int n; void *p = new int" + b"*" * 100000 + b"; void *q = new int" +
+                         b"[1]" * 100000 + b"; void *r = new int*[n]; }\n"},
+         status=0, stderr=Exact("")),
+]
