@@ -1,4 +1,5 @@
 #include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CExprNew.h"
 #include "FrontEnd/C/CFunc.h"
 
 #include <cstring>
@@ -99,21 +100,6 @@ bool CInline_HasSideEffects(ENode *e)
         return true;
     return CInline_HasSideEffects(e->left) || CInline_HasSideEffects(e->right) ||
            CInline_HasSideEffects(e->third);
-}
-
-// Copy-initialisation of non-class types; class objects are the
-// class-object code's.
-ENode *CExpr_ConvertForInit(ENode *e, Type *type, uint32_t qual, bool checkAccess)
-{
-    if (type->kind == TK_CLASS || e->rtype->kind == TK_CLASS) {
-        if (CParser_TypesMatch(e->rtype, type))
-            return e;
-        CExpr_NotImplemented("initialisation of class objects");
-        return CExpr_NewIntZero();
-    }
-    if (!isReference(type))
-        e = CExpr_DecayAndFoldConstObject(e);
-    return CConv_ImplicitConvert(e, type, qual, checkAccess);
 }
 
 // ---- end of stand-in -------------------------------------------------------
@@ -1864,11 +1850,19 @@ ENode *CExpr_ParseUnaryExpr()
     case kTokAlignof: return CExpr_ParseTypeQueryOperator(1);
     case kTokUuidof: return CExpr_ParseTypeQueryOperator(2);
     case kTokNew:
-    case kTokDelete:
-        // stand-in: new and delete expressions are the next module's.
-        CExpr_NotImplemented("new and delete expressions");
         next();
-        return CExpr_NewIntZero();
+        return CExpr_ParseNewExpr(false);
+    case kTokDelete:
+        next();
+        return CExpr_ParseDeleteExpr(false);
+    case kTokColons:
+        if (copts.cplusplus && (CParser_PeekToken() == kTokNew || CParser_PeekToken() == kTokDelete)) {
+            next();
+            bool isNew = CurTokenCode == kTokNew;
+            next();
+            return isNew ? CExpr_ParseNewExpr(true) : CExpr_ParseDeleteExpr(true);
+        }
+        break;
     case kTokLogAnd:
         if (copts.ANSI_strict)
             break;
@@ -2289,11 +2283,6 @@ ENode *CExpr_ParseFunctionalCast(Type *type, uint32_t qual)
         d->payloadQual = qual;
         return d;
     }
-    // stand-in: the functional cast of class types is the class-object code's.
-    if (count == 0 && (isArith(type) || isEnum(type) || isPtr(type)))
-        return CConv_Convert(CExpr_NewIntConst(&stsignedint, 0), type, qual, true, false);
-    if (count == 1)
-        return CConv_Convert(CExpr_DecayAndFoldConstObject(args->node), type, qual, true, false);
-    CExpr_NotImplemented("functional casts of class types");
-    return CExpr_NewIntZero();
+    (void)count;
+    return CExpr_FunctionalCast(type, qual, args);
 }

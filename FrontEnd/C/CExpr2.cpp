@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CExprNew.h"
 #include "FrontEnd/C/CErrorFormat.h"
 #include "FrontEnd/C/CExprConvMatch.h"
 #include "FrontEnd/C/COverload.h"
@@ -1311,7 +1312,7 @@ ENode *CExpr_PromoteVarArg(ENode *e, bool atEllipsis)
     case TK_CLASS:
         if (copts.warn_nonpod_vararg && !CClass_IsPODClass(static_cast<ClassType *>(t)))
             CError_Warning(391);
-        // stand-in: copies made by a copy constructor are the class-object code's.
+        e = CExpr_CopyClassValue(e);
         break;
     default: break;
     }
@@ -1453,8 +1454,8 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
     auto *f = static_cast<FunctionType *>(function->type);
     if (CDecl_IsMemberFunctionType(f)) {
         // stand-in: member calls need the object's address along base paths.
-        CExpr_NotImplemented("member function calls");
-        return CExpr_NewIntZero();
+        ENode *CExpr_StandInConstructorCall(ENode *, Object *, FunctionType *, ENodeList *);
+        return CExpr_StandInConstructorCall(info ? info->object : nullptr, function, f, args);
     }
     ENode *operand = CExpr_NewObjRefNode(function, true);
     operand->rtype = CDecl_NewPointerType(f);

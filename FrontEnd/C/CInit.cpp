@@ -23,6 +23,13 @@
 void CInit_ResetPools();
 
 namespace {
+ENode *singleValue(Initializer *init);
+bool constructClassObject(InitCodeContext *context, ClassType *tclass, Initializer *init);
+bool constructClassArray(InitCodeContext *context, ClassType *tclass, Initializer *init);
+bool hasCtorOrDtor(Type *type);
+}  // namespace
+
+namespace {
 
 struct DeferredData {
     DeferredData *next;
@@ -160,7 +167,7 @@ void CInit_ParseDataDefinitionInit(Object *object)
     }
 }
 
-void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *, bool)
+void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *insertAfter, bool localStatic)
 {
     Type *type = object->type;
     if (!init && object->sclass != SCLASS_EXTERN && isReference(type))
@@ -170,15 +177,39 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *, 
         abandon(init);
         return;
     }
-    if (isReference(type) || type->kind == TK_CLASS) {
-        // stand-in: references and class objects are bound and constructed
-        // by start-up code, which comes with the function-body module.
-        if (init) {
-            CParser_NotImplemented("initializers of references and class objects");
-            abandon(init);
-        }
+    InitCodeContext context{};
+    context.object = object;
+    context.insertPoint = insertAfter;
+    context.mode = localStatic ? INIT_CODE_GUARDED : INIT_CODE_STARTUP;
+    if (isReference(type)) {
+        if (init)
+            if (ENode *value = singleValue(init))
+                CInit_EmitInitCode(&context, CInit_InitReference(&context, value));
         if (!(object->flags & OBJECT_FLAGS_DEFINED))
-            defineZero(object);
+            CInit_DeclareDataCore(object, nullptr, nullptr, type->size, false);
+        return;
+    }
+    if (hasCtorOrDtor(type) && constructClassObject(&context, static_cast<ClassType *>(type), init)) {
+        if (!(object->flags & OBJECT_FLAGS_DEFINED))
+            CInit_DeclareDataCore(object, nullptr, nullptr, type->size, false);
+        return;
+    }
+    if (type->kind == TK_ARRAY) {
+        Type *element = type;
+        while (element->kind == TK_ARRAY)
+            element = static_cast<ArrayType *>(element)->element;
+        if (hasCtorOrDtor(element) && constructClassArray(&context, static_cast<ClassType *>(element), init)) {
+            if (!(object->flags & OBJECT_FLAGS_DEFINED))
+                CInit_DeclareDataCore(object, nullptr, nullptr, type->size, false);
+            return;
+        }
+    }
+    if (type->kind == TK_CLASS && init && (init->kind == INIT_KIND_LIST || init->kind == INIT_KIND_TOKENS) &&
+        hasCtorOrDtor(type)) {
+        // stand-in: a brace-initialized aggregate with a destructor registers
+        // it after its image, which the start-up code does not yet.
+        CParser_NotImplemented("aggregate class objects with destructors");
+        abandon(init);
         return;
     }
     if (!init) {
@@ -289,14 +320,65 @@ ENode *singleValue(Initializer *init)
     }
 }
 
-// A class whose objects need more than their bytes: a constructor, a
-// destructor or a table pointer.
-bool needsConstruction(Type *type)
+bool hasCtorOrDtor(Type *type)
 {
     if (type->kind != TK_CLASS)
         return false;
     auto *c = static_cast<ClassType *>(type);
-    return !CClass_IsPODClass(c) || CClass_HasVTableOrVirtualBase(c);
+    return CClass_Constructor(c) || CClass_Destructor(c);
+}
+
+// A class object with a constructor or destructor; false for the brace
+// list of an aggregate class, which the caller initializes as one.
+bool constructClassObject(InitCodeContext *context, ClassType *tclass, Initializer *init)
+{
+    if (!init) {
+        CInit_ConstructClassObject(context, 0, tclass, nullptr, true);
+        return true;
+    }
+    switch (init->kind) {
+    case INIT_KIND_ARGS:
+        CInit_ConstructClassObject(context, 0, tclass, static_cast<ENodeList *>(init->value), true);
+        return true;
+    case INIT_KIND_EXPR:
+        CInit_ConstructClassObject(context, 0, tclass, CExpr_NewENodeList(static_cast<ENode *>(init->value)), false);
+        return true;
+    case INIT_KIND_LIST:
+    case INIT_KIND_TOKENS:
+        if (CClass_IsAggregateClass(tclass))
+            return false;
+        CError_Error(75);
+        abandon(init);
+        return true;
+    default: CError_Internal("FrontEnd/C/CInit", __LINE__);
+    }
+}
+
+// An array of class objects; false for the brace list of an array of an
+// aggregate class, which the caller initializes as any aggregate.
+bool constructClassArray(InitCodeContext *context, ClassType *tclass, Initializer *init)
+{
+    if (!init) {
+        CInit_ConstructClassArray(context, tclass);
+        return true;
+    }
+    switch (init->kind) {
+    case INIT_KIND_EXPR:
+    case INIT_KIND_ARGS: CError_ErrorNoTrap(75); return true;
+    case INIT_KIND_LIST:
+    case INIT_KIND_TOKENS:
+        if (CClass_IsAggregateClass(tclass))
+            return false;
+    {
+        InitCursor cursor{};
+        cursor.listMode = init->kind == INIT_KIND_LIST;
+        cursor.element = cursor.listMode ? static_cast<InitElement *>(init->value) : nullptr;
+        CInit_InitClassArrayFromList(context, 0, &cursor, context->object->type, context->object->qual, false);
+        finishBraces(init, &cursor);
+        return true;
+    }
+    default: CError_Internal("FrontEnd/C/CInit", __LINE__);
+    }
 }
 
 ENode *assignValue(Object *object, ENode *value)
@@ -367,12 +449,16 @@ void CInit_InitializeAutoObject(Object *object, Initializer *init, Statement *in
                 code = assignValue(object, value);
         break;
     case TK_CLASS:
-        if (needsConstruction(type)) {
-            // stand-in: constructors and destructors of class objects are
-            // the class support's.
-            CParser_NotImplemented("construction of class objects");
-            abandon(init);
-            return;
+        if (hasCtorOrDtor(type)) {
+            if (constructClassObject(&context, static_cast<ClassType *>(type), init))
+                return;
+            // stand-in: the destructor of a brace-initialized aggregate is
+            // registered through the exception support's actions.
+            if (CClass_Destructor(static_cast<ClassType *>(type))) {
+                CParser_NotImplemented("destruction of automatic class objects");
+                abandon(init);
+                return;
+            }
         }
         [[fallthrough]];
     case TK_STRUCT:
@@ -388,13 +474,8 @@ void CInit_InitializeAutoObject(Object *object, Initializer *init, Statement *in
         Type *element = type;
         while (element->kind == TK_ARRAY)
             element = static_cast<ArrayType *>(element)->element;
-        if (needsConstruction(element)) {
-            // stand-in: arrays of class objects are constructed by the class
-            // support's loops and runtime calls.
-            CParser_NotImplemented("construction of arrays of class objects");
-            abandon(init);
+        if (hasCtorOrDtor(element) && constructClassArray(&context, static_cast<ClassType *>(element), init))
             return;
-        }
         if (!init)
             break;
         switch (init->kind) {

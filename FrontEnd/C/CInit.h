@@ -141,6 +141,20 @@ Statement *CInit_EmitInitCode(InitCodeContext *context, ENode *expr);
 ENode *CInit_MakeDynamicAssign(ENode *previous, ENode *target, uint32_t offset, Type *type, ENode *value);
 ENode *CInit_ImageToCode(InitImage *image, Object *object, Type *type, uint32_t qual, bool result);
 ENode *CInit_InitReference(InitCodeContext *context, ENode *value);
+struct ClassType;
+// Constructs a class object (or the member at `offset`) of the context's
+// object; `direct` is the argument-list form, else copy-initialization.
+void CInit_ConstructClassObject(InitCodeContext *context, uint32_t offset, ClassType *tclass, ENodeList *args,
+                                bool direct);
+ENode *CInit_RegisterDestructor(InitCodeContext *context, uint32_t offset, Object *destructor);
+// The context's object is an array of `tclass` without initializer.
+void CInit_ConstructClassArray(InitCodeContext *context, ClassType *tclass);
+// The brace list of an array of class objects, element by element from
+// `offset` of the context's object; `elided` when reached without braces.
+void CInit_InitClassArrayFromList(InitCodeContext *context, uint32_t offset, InitCursor *cursor, Type *arrayType,
+                                  uint32_t qual, bool elided);
+Statement *CInit_ConstructArrayLoop(Statement *insertPoint, ClassType *tclass, Object *ctor, Object *dtor,
+                                    ENode *address, uint32_t count);
 ENode *CInit_CompoundLiteral(ENode *node);
 bool CInit_FoldConstScalar(Object *object, ENode *value);
 // The value kept in a floating object whose value is known.

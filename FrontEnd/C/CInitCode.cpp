@@ -12,6 +12,9 @@
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CExprConvMatch.h"
+#include "FrontEnd/C/CExprNew.h"
+#include "FrontEnd/C/CClass.h"
+#include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CMachine.h"
@@ -19,7 +22,6 @@
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/MemPool.h"
 
-Type *CABI_GetSizeTType();
 
 namespace {
 
@@ -77,7 +79,12 @@ Statement *CInit_EmitInitCode(InitCodeContext *context, ENode *expr)
         return nullptr;
     switch (context->mode) {
     case INIT_CODE_AUTO: break;
-    case INIT_CODE_STARTUP: CFunc_AddStaticInitializer(expr, context->object); return nullptr;
+    case INIT_CODE_STARTUP:
+        // stand-in: nothing runs the unit's start-up queue yet, and the queue
+        // keeps the tree of the declaration's pool; code put there would be
+        // lost, so it is refused.
+        CParser_NotImplemented("initialization code of static objects");
+        return nullptr;
     case INIT_CODE_GUARDED:
         // stand-in: a guarded local static needs the guard object and its
         // test and release expressions of the class ABI module.
@@ -105,10 +112,9 @@ ENode *CInit_MakeDynamicAssign(ENode *previous, ENode *target, uint32_t offset, 
     }
     ENode *e;
     if (type->kind == TK_CLASS) {
-        // stand-in: members that need construction are the constructor-call
-        // builder's, which comes with the class support.
-        CParser_NotImplemented("construction of class members in initializers");
-        return previous;
+        address->rtype = CDecl_NewPointerType(type);
+        e = CExpr_ConstructorCall(static_cast<ClassType *>(type), nullptr, address,
+                                  value ? CExpr_NewENodeList(value) : nullptr, false, false, true, 0, 0);
     } else if (type->kind == TK_BITFIELD) {
         auto *bitfield = static_cast<BitfieldType *>(type);
         ENode *field = CExpr_NewMonadicNode(address, EBITFIELD);
@@ -200,6 +206,40 @@ ENode *CInit_ImageToCode(InitImage *image, Object *object, Type *type, uint32_t 
     return code;
 }
 
+namespace {
+
+// A class reference bound to a temporary constructed from the value; the
+// context names the temporary while it is built.
+ENode *bindClassTemporary(InitCodeContext *context, Object *reference, ClassType *target, uint32_t qual,
+                          ENode *value)
+{
+    ClassType *built = target;
+    if (isStructLike(value->rtype) && value->rtype->kind == TK_CLASS &&
+        CConv_IsReferenceCompatible(target, qual, value->rtype, value->flags & ENODE_FLAG_QUALS))
+        built = static_cast<ClassType *>(value->rtype);
+    Object *temporary;
+    if (context->mode == INIT_CODE_AUTO) {
+        temporary = CFunc_NewTemporaryLocal(built);
+        temporary->qual |= qual;
+        if (context->keepTemporary)
+            context->refTemporary = temporary;
+    } else {
+        temporary = newAnonymousStatic(built, qual);
+        CInit_DeclareDataCore(temporary, nullptr, nullptr, built->size, false);
+    }
+    Object *saved = context->object;
+    context->object = temporary;
+    CInit_ConstructClassObject(context, 0, built, CExpr_NewENodeList(value), false);
+    context->object = saved;
+    ENode *address = CExpr_NewObjRefNode(temporary, true);
+    address->rtype = CDecl_NewPointerType(built);
+    if (built != target)
+        address = CClass_ClassPointerCast(address, built, target, false, true, true);
+    return assignment(CExpr_NewObjectLValue(reference), address);
+}
+
+}  // namespace
+
 ENode *CInit_InitReference(InitCodeContext *context, ENode *value)
 {
     Object *reference = context->object;
@@ -207,14 +247,10 @@ ENode *CInit_InitReference(InitCodeContext *context, ENode *value)
     Type *target = refType->target;
     // The referred-to type's const and volatile are the declaration's.
     uint32_t qual = reference->qual & (Q_CONST | Q_VOLATILE);
-    if (isStructLike(target)) {
-        // stand-in: binding a class reference goes through the class
-        // conversions and constructors, which come with the class support.
-        CParser_NotImplemented("binding references to class objects");
-        return nullptr;
-    }
     if (ENode *bound = CConv_BindReference(value, target, qual, true))
         return assignment(CExpr_NewObjectLValue(reference), bound);
+    if (target->kind == TK_CLASS)
+        return bindClassTemporary(context, reference, static_cast<ClassType *>(target), qual, value);
 
     // A value that does not bind directly lives in a temporary that lasts
     // as long as the reference.
@@ -266,4 +302,173 @@ ENode *CInit_CompoundLiteral(ENode *node)
     CInit_DeclareDataCore(o, data, image.relocs, size, false);
     *node = *CExpr_NewObjectLValue(o);
     return node;
+}
+
+// ---- class objects and arrays of class objects ------------------------------
+
+namespace {
+
+ENode *objectAddress(InitCodeContext *context, uint32_t offset, Type *pointee)
+{
+    ENode *address = CExpr_NewObjRefNode(context->object, true);
+    if (offset) {
+        address = CExpr_NewDiadicNode(address, CExpr_NewIntConst(&stunsignedlong, int32_t(offset)), EADD);
+    }
+    address->rtype = CDecl_NewPointerType(pointee);
+    return address;
+}
+
+ENode *sizeConstant(uint32_t value) { return CExpr_NewIntConst(CABI_GetSizeTType(), int32_t(value)); }
+
+ENode *functionAddress(Object *function)
+{
+    ENode *ref = CExpr_NewObjRefNode(function, true);
+    ref->rtype = CDecl_NewPointerType(function->type);
+    return ref;
+}
+
+// The element class of the loop that CFunc_GenArrayLoop calls back for.
+ClassType *loopClass;
+
+ENode *constructElement(ENode *element, ENode *)
+{
+    return CExpr_ConstructorCall(loopClass, nullptr, element, nullptr, false, false, true, 1, 0);
+}
+
+void placeZero(InitCodeContext *context)
+{
+    CInit_EmitInitCode(context, CExpr_NewIntConst(&stsignedint, 0));
+}
+
+}  // namespace
+
+ENode *CInit_RegisterDestructor(InitCodeContext *context, uint32_t offset, Object *destructor)
+{
+    ClassType *tclass = destructor->nspace ? destructor->nspace->ownerClass : nullptr;
+    if (context->mode == INIT_CODE_AUTO) {
+        // stand-in: automatic objects are destroyed through the exception
+        // support's local-destructor actions, which it keeps none of yet.
+        CParser_NotImplemented("destruction of automatic class objects");
+        return nullptr;
+    }
+    ENode *target = objectAddress(context, offset, tclass ? static_cast<Type *>(tclass) : &stvoid);
+    if (copts.no_static_dtors)
+        return target;
+    Object *record = newAnonymousStatic(CDecl_NewStructType(12, 4), 0);
+    CInit_DeclareDataCore(record, nullptr, nullptr, 12, false);
+    ENode *call = CExpr_FuncCallExpr(CParser_Runtime.registerGlobalObject, target,
+                                     functionAddress(CABI_GetDestructorObject(destructor, 1)),
+                                     CExpr_NewObjRefNode(record, true), nullptr);
+    call->rtype = &stvoidptr;
+    return call;
+}
+
+void CInit_ConstructClassObject(InitCodeContext *context, uint32_t offset, ClassType *tclass, ENodeList *args,
+                                bool direct)
+{
+    ScopeObjectList *ctors = CClass_Constructor(tclass);
+    Object *dtor = CClass_Destructor(tclass);
+    if (!ctors && !dtor && !args)
+        return;
+    if (dtor)
+        CClass_CheckPathAccess(nullptr, tclass, tclass, dtor->access, dtor, nullptr);
+    if (ctors || args) {
+        ENode *target = objectAddress(context, offset, tclass);
+        ENode *built;
+        if (args && !args->next)
+            built = CExpr_InitClassObject(target, args->node, nullptr, tclass, 0, true, direct, 0);
+        else
+            built = CExpr_ConstructorCall(tclass, nullptr, target, args, false, false, true, direct, 0);
+        CInit_EmitInitCode(context, built);
+    }
+    if (dtor) {
+        if (context->mode == INIT_CODE_AUTO) {
+            if (offset == 0 && context->object->type == tclass && CInit_RegisterDestructor(context, 0, dtor))
+                placeZero(context);
+            return;
+        }
+        CInit_EmitInitCode(context, CInit_RegisterDestructor(context, offset, dtor));
+    }
+}
+
+Statement *CInit_ConstructArrayLoop(Statement *insertPoint, ClassType *tclass, Object *ctor, Object *dtor,
+                                    ENode *address, uint32_t count)
+{
+    if (dtor) {
+        ENode *call = CExpr_FuncCallExpr6(CParser_Runtime.constructArray, address, functionAddress(ctor),
+                                          functionAddress(CABI_GetDestructorObject(dtor, 1)),
+                                          sizeConstant(tclass->size), sizeConstant(count), nullptr);
+        Statement *s = insertPoint ? CFunc_InsertStatement(ST_EXPRESSION, insertPoint)
+                                   : CFunc_AppendStatement(ST_EXPRESSION);
+        s->expr = call;
+        return s;
+    }
+    Type *pointer = CDecl_NewPointerType(tclass);
+    ENode *start = CExpr_CopyNode(address);
+    start->rtype = pointer;
+    ENode *end = CExpr_NewDiadicNode(CExpr_CopyNode(address),
+                                     CExpr_NewIntConst(&stunsignedlong, int32_t(count * tclass->size)), EADD);
+    end->rtype = pointer;
+    loopClass = tclass;
+    Statement *s = CFunc_GenArrayLoop(insertPoint, pointer, start, end,
+                                      CExpr_NewIntConst(&stunsignedlong, int32_t(tclass->size)), nullptr,
+                                      constructElement);
+    loopClass = nullptr;
+    return s;
+}
+
+void CInit_ConstructClassArray(InitCodeContext *context, ClassType *tclass)
+{
+    if (!tclass->size)
+        return;
+    uint32_t n = context->object->type->size / tclass->size;
+    Object *ctor = nullptr;
+    if (CClass_Constructor(tclass)) {
+        ctor = CClass_DefaultConstructor(tclass);
+        if (!ctor)
+            ctor = CABI_GetDefaultCtorWrapper(tclass);
+        if (!ctor)
+            return;
+        CClass_CheckPathAccess(nullptr, tclass, tclass, ctor->access, ctor, nullptr);
+    }
+    Object *dtor = CClass_Destructor(tclass);
+    if (dtor)
+        CClass_CheckPathAccess(nullptr, tclass, tclass, dtor->access, dtor, nullptr);
+    if (!context->insertPoint && (n < 2 || (context->mode == INIT_CODE_AUTO && n < 9))) {
+        for (uint32_t i = 0; i < n; ++i)
+            CInit_ConstructClassObject(context, i * tclass->size, tclass, nullptr, true);
+        if (dtor)
+            placeZero(context);
+        return;
+    }
+    ENode *address = objectAddress(context, 0, tclass);
+    ENode *construction;
+    if (!ctor) {
+        construction = CExpr_NewIntConst(&stsignedint, 0);
+    } else if (!dtor && context->mode != INIT_CODE_STARTUP) {
+        placeZero(context);
+        Statement *loop = CInit_ConstructArrayLoop(context->insertPoint, tclass, ctor, nullptr, address, n);
+        if (loop)
+            context->insertPoint = loop;
+        construction = CExpr_NewIntConst(&stsignedint, 0);
+    } else {
+        ENode *dtorArg = dtor ? functionAddress(CABI_GetDestructorObject(dtor, 1)) : sizeConstant(0);
+        construction = CExpr_FuncCallExpr6(CParser_Runtime.constructArray, address, functionAddress(ctor), dtorArg,
+                                           sizeConstant(tclass->size), sizeConstant(n), nullptr);
+    }
+    if (context->mode == INIT_CODE_AUTO) {
+        CInit_EmitInitCode(context, construction);
+        if (dtor) {
+            // stand-in: the array's destruction is an exception-support action.
+            CParser_NotImplemented("destruction of automatic arrays of class objects");
+        }
+        return;
+    }
+    if (dtor && !copts.no_static_dtors) {
+        // stand-in: the "__arraydtor" function that destroys the array at exit
+        // needs deferred compiler-made bodies of the function-body module.
+        CParser_NotImplemented("destruction of static arrays of class objects");
+        return;
+    }
+    CInit_EmitInitCode(context, construction);
 }

@@ -3,6 +3,7 @@
 // the token stream) with brace elision, designators, strings and bit-fields.
 #include <cstring>
 
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -846,12 +847,116 @@ void CInit_InitStruct(InitImage *image, InitCursor *cursor, Type *type, uint32_t
         tooMany(cursor);
 }
 
-void CInit_InitClass(InitImage *image, InitCursor *cursor, Type *, uint32_t, bool)
+void CInit_InitClass(InitImage *image, InitCursor *cursor, Type *type, uint32_t qual, bool elided)
 {
-    // stand-in: class objects are initialized with the class member walk,
-    // which comes with the class support.
-    CParser_NotImplemented("initializers of class objects");
-    image->abandoned = 1;
-    while (!atEnd(cursor))
-        dropElement(cursor);
+    auto *tclass = static_cast<ClassType *>(type);
+    if (!CClass_IsAggregateClass(tclass)) {
+        // Constructed by code: one value, or default construction.
+        ENode *value = nullptr;
+        if (!atEnd(cursor)) {
+            if (!hasValue(cursor)) {
+                CError_Error(75);
+                dropElement(cursor);
+                return;
+            }
+            value = takeValue(cursor);
+            advance(cursor);
+        }
+        addDynamic(image, type, value);
+        return;
+    }
+    if (atEnd(cursor)) {
+        if (!copts.gcc_extensions)
+            CError_Warning(75);
+        return;
+    }
+    if (hasValue(cursor)) {
+        ENode *value = cursor->listMode ? cursor->element->value : cursor->ahead;
+        if (value && (value->rtype == type || CConv_CanImplicitlyConvert(value, type, qual))) {
+            value = takeValue(cursor);
+            addDynamic(image, type, value->rtype == type ? value : CConv_ImplicitConvert(value, type, qual, true));
+            advance(cursor);
+            return;
+        }
+    }
+    for (ClassMember *m = tclass->ivars; m; m = m->next)
+        if (m->access) {
+            CError_Error(75);
+            while (!atEnd(cursor))
+                dropElement(cursor);
+            return;
+        }
+    int32_t base = image->position;
+    for (ClassMember *m = tclass->ivars; m && !atEnd(cursor);) {
+        image->position = base + m->offset;
+        CInit_InitElement(image, cursor, m->type, m->qual);
+        int32_t offset = m->offset;
+        m = m->next;
+        while (m && m->anonymous)
+            m = m->next;
+        if (tclass->mode == CLASS_MODE_UNION && m && m->offset == offset)
+            break;
+    }
+    image->position = base;
+    if (!atEnd(cursor) && !elided)
+        tooMany(cursor);
+}
+
+void CInit_InitClassArrayFromList(InitCodeContext *context, uint32_t offset, InitCursor *cursor, Type *arrayType,
+                                  uint32_t qual, bool elided)
+{
+    auto *array = static_cast<ArrayType *>(arrayType);
+    Type *element = array->element;
+    if (!element->size) {
+        CError_Error(46);
+        return;
+    }
+    bool unknown = array->size == 0;
+    uint32_t n = unknown ? 0 : array->size / element->size;
+    uint32_t i = 0;
+    for (; unknown ? !atEnd(cursor) : i < n; ++i) {
+        uint32_t at = offset + i * element->size;
+        if (element->kind == TK_ARRAY) {
+            if (isBrace(cursor)) {
+                InitCursor inner = enterBraces(cursor);
+                CInit_InitClassArrayFromList(context, at, &inner, element, qual, false);
+                finishBraces(cursor, &inner);
+            } else {
+                CInit_InitClassArrayFromList(context, at, cursor, element, qual, true);
+            }
+            continue;
+        }
+        if (element->kind != TK_CLASS)
+            CError_Internal("FrontEnd/C/CInit", __LINE__);
+        auto *tclass = static_cast<ClassType *>(element);
+        if (atEnd(cursor)) {
+            CInit_ConstructClassObject(context, at, tclass, nullptr, false);
+            continue;
+        }
+        if (isBrace(cursor)) {
+            CError_Error(75);
+            dropElement(cursor);
+            continue;
+        }
+        ENode *value;
+        if (cursor->listMode && cursor->element && cursor->element->designator) {
+            CError_Error(75);
+            value = CExpr_NewIntConst(&stsignedint, 0);
+        } else {
+            value = takeValue(cursor);
+        }
+        CInit_ConstructClassObject(context, at, tclass, CExpr_NewENodeList(value), false);
+        advance(cursor);
+    }
+    if (unknown) {
+        if (i == 0 || arrayType != context->object->type) {
+            CError_Error(75);
+            return;
+        }
+        array->size = i * element->size;
+        array->count = i;
+        return;
+    }
+    if (!elided && !atEnd(cursor))
+        tooMany(cursor);
 }
