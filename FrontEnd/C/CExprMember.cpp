@@ -8,6 +8,7 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/COverload.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
@@ -23,6 +24,8 @@ bool CTemplTool_IsDependentExpr(ENode *e);
 namespace {
 
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CExpr", line); }
+
+constexpr int16_t kTokArrow = 370;
 
 void next() { CurTokenCode = CPrep_NextToken(); }
 
@@ -48,12 +51,12 @@ ENode *inTemporary(ENode *object)
 }
 
 // The result of the class's `operator->`, or null when it has none.
-ENode *overloadedArrow(ENode *)
+ENode *overloadedArrow(ENode *object)
 {
-    // stand-in: operator functions are declared and called through the
-    // operator-name parser and overload resolution, not built yet; a class
-    // has no usable operator-> until then.
-    return nullptr;
+    OverloadOperatorResult out{};
+    if (!CConv_OverloadedOperator(kTokArrow, object, nullptr, &out) || !out.call)
+        return nullptr;
+    return out.call;
 }
 
 }  // namespace
@@ -185,19 +188,30 @@ ENode *classMember(ENode *object, ClassType *c)
         if (CurTokenCode != CTOK_IDENT)
             CError_Error(8);
     }
-    if (CurTokenCode == '~' || CurTokenCode == CTOK_COLONCOLON || CurTokenCode != CTOK_IDENT) {
-        // stand-in: destructor, qualified and operator member names need the
-        // member-name parser of the qualified-name code.
-        CExpr_NotImplemented("qualified, destructor and operator member names");
-        if (CurTokenCode != ';' && CurTokenCode != ')')
-            next();
-        return CExpr_NewIntZero();
-    }
-    NameNode *name = CurTokenName;
-    next();
     LookupResult lookup{};
-    if (!CScope_LookupClassMember(&lookup, c, name, true))
+    if (CurTokenCode == CTOK_IDENT && CPrep_LookAheadToken() != CTOK_COLONCOLON) {
+        NameNode *name = CurTokenName;
+        next();
+        if (!CScope_LookupClassMember(&lookup, c, name, true))
+            return CExpr_NewIntZero();
+        return deref(CExpr_MakeLookupResultExpr(&lookup, object, false));
+    }
+    if (!CScope_ParseMemberName(c, &lookup, false))
         return CExpr_NewIntZero();
+    if (lookup.pseudoDestructor) {
+        // The class has no destructor of its own to call: the object is
+        // evaluated and nothing is destroyed.
+        if (CurTokenCode != '(') {
+            CError_Error(15);
+        } else if (next(), CurTokenCode != ')') {
+            CError_Error(16);
+        } else {
+            next();
+        }
+        ENode *e = CExpr_NewMonadicNode(object, ETYPCON);
+        e->rtype = &stvoid;
+        return e;
+    }
     return deref(CExpr_MakeLookupResultExpr(&lookup, object, false));
 }
 
@@ -223,6 +237,94 @@ ENode *structMember(ENode *object, StructType *s)
         return CExpr_NewIntZero();
     }
     return deref(CClass_AccessMember(object, f->type, f->qual, int32_t(f->offset)));
+}
+
+// The type a pseudo-destructor names at the current token: a type name
+// or type keywords; null when the tokens name none.
+Type *pseudoDestructorType(ScopeRecord *scope)
+{
+    if (CurTokenCode == CTOK_IDENT || (CurTokenCode >= 256 && CurTokenCode <= 307)) {
+        DeclaratorInfo info{};
+        if (scope != CScope_Current)
+            info.qualifyingScope = scope;
+        CParser_GetDeclSpecs(&info, false);
+        if (info.storageclass || info.qual)
+            CError_Error(47);
+        return info.type;
+    }
+    return nullptr;
+}
+
+// `x.~T()`, `p->N::T::~T()` on an object of scalar type: the object is
+// evaluated and nothing is destroyed.
+ENode *pseudoDestructor(ENode *object)
+{
+    ScopeRecord *scope = CScope_Current;
+    auto fail = [] {
+        CError_Error(42);
+        CError_Error(50);
+        next();
+        return CExpr_NewIntZero();
+    };
+    if (CurTokenCode == CTOK_COLONCOLON) {
+        scope = CScope_GlobalNamespace;
+        next();
+    }
+    while (CurTokenCode != '~') {
+        Type *t = nullptr;
+        if (CurTokenCode == CTOK_IDENT && CPrep_LookAheadToken() == CTOK_COLONCOLON) {
+            LookupResult found{};
+            ScopeRecord *inner = nullptr;
+            if (CScope_FindQualifiedTypeName(&found, scope, CurTokenName) && found.type) {
+                if (found.type->kind == TK_CLASS)
+                    inner = static_cast<ClassType *>(found.type)->members;
+                else
+                    t = found.type;
+            }
+            if (!inner && !t) {
+                // A namespace, or the scalar type itself before `::~`.
+                LookupResult outer{};
+                ScopeObjectList *list = scope == CScope_Current ? CScope_LookupUnqualified(&outer, CurTokenName)
+                                                                : CScope_FindName(scope, CurTokenName);
+                for (ScopeObjectList *n = list; n && !inner; n = n->next)
+                    if (CScope_EntryKind(n->object) == ENTRY_NAMESPACE)
+                        inner = static_cast<NamespaceEntry *>(n->object)->nspace;
+            }
+            if (inner) {
+                scope = inner;
+                next();
+                next();
+                continue;
+            }
+        }
+        if (t)
+            next();
+        else
+            t = pseudoDestructorType(scope);
+        if (!t || CurTokenCode != CTOK_COLONCOLON)
+            return fail();
+        if (!CParser_TypesMatch(t, object->rtype))
+            CError_Error(47);
+        next();
+        if (CurTokenCode != '~')
+            return fail();
+    }
+    next();
+    Type *t = pseudoDestructorType(scope);
+    if (!t)
+        return fail();
+    if (!CParser_TypesMatch(t, object->rtype))
+        CError_Error(47);
+    if (CurTokenCode != '(') {
+        CError_Error(15);
+    } else if (next(), CurTokenCode != ')') {
+        CError_Error(16);
+    } else {
+        next();
+    }
+    ENode *e = CExpr_NewMonadicNode(object, ETYPCON);
+    e->rtype = &stvoid;
+    return e;
 }
 
 }  // namespace
@@ -292,16 +394,7 @@ ENode *CExpr_ParseMemberAccess(ENode *object, void *memberName, bool isArrow)
             return CExpr_NewIntZero();
         }
         next();
-        if (CurTokenCode == CTOK_IDENT && CPrep_LookAheadToken() != CTOK_COLONCOLON &&
-            !CScope_FindTypeName(CScope_Current, CurTokenName)) {
-            CError_Error(42);
-            CError_Error(50);
-            next();
-            return CExpr_NewIntZero();
-        }
-        // stand-in: the destructor-name parser of pseudo-destructor calls
-        // comes with the qualified-name parser.
-        CExpr_NotImplemented("pseudo-destructor calls");
+        return pseudoDestructor(object);
     } else {
         CError_Error(50);
         next();
