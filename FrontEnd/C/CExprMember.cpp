@@ -273,22 +273,24 @@ ENode *pseudoDestructor(ENode *object)
     while (CurTokenCode != '~') {
         Type *t = nullptr;
         if (CurTokenCode == CTOK_IDENT && CPrep_LookAheadToken() == CTOK_COLONCOLON) {
-            LookupResult found{};
+            NameNode *name = CurTokenName;
+            LookupResult outer{};
+            ScopeObjectList *list = scope == CScope_Current ? CScope_LookupUnqualified(&outer, name)
+                                                            : CScope_FindName(scope, name);
             ScopeRecord *inner = nullptr;
-            if (CScope_FindQualifiedTypeName(&found, scope, CurTokenName) && found.type) {
-                if (found.type->kind == TK_CLASS)
-                    inner = static_cast<ClassType *>(found.type)->members;
-                else
-                    t = found.type;
-            }
-            if (!inner && !t) {
-                // A namespace, or the scalar type itself before `::~`.
-                LookupResult outer{};
-                ScopeObjectList *list = scope == CScope_Current ? CScope_LookupUnqualified(&outer, CurTokenName)
-                                                                : CScope_FindName(scope, CurTokenName);
-                for (ScopeObjectList *n = list; n && !inner; n = n->next)
-                    if (CScope_EntryKind(n->object) == ENTRY_NAMESPACE)
-                        inner = static_cast<NamespaceEntry *>(n->object)->nspace;
+            for (ScopeObjectList *n = list; n && !inner && !t; n = n->next) {
+                uint8_t kind = CScope_EntryKind(n->object);
+                if (kind == ENTRY_NAMESPACE) {
+                    inner = static_cast<NamespaceEntry *>(n->object)->nspace;
+                } else if (kind == ENTRY_TYPEDEF || kind == ENTRY_TYPENAME) {
+                    LookupResult found{};
+                    if (CScope_SetLookupResult(&found, n, name, 1) && found.type) {
+                        if (found.type->kind == TK_CLASS)
+                            inner = static_cast<ClassType *>(found.type)->members;
+                        else
+                            t = found.type;
+                    }
+                }
             }
             if (inner) {
                 scope = inner;
