@@ -2235,8 +2235,14 @@ int CDecl_DeclareFunctionDef(DeclaratorInfo *info, ScopeRecord *owner, bool defi
 {
     bool isNew = false;
     Object *obj = CDecl_DeclareFunction(info, owner, &isNew, false);
-    if (!obj)
+    if (!obj) {
+        // A rejected definition's body is passed over with it.
+        if (copts.cplusplus && CurTokenCode == '{') {
+            skipBodyToClose();
+            return 0;
+        }
         return 1;
+    }
     if (!info->isDefinition && CurTokenCode != '{' && CurTokenCode != TOK_TRY) {
         if (copts.cplusplus || !info->identifierList || CurTokenCode == ';' || CurTokenCode == ',')
             return 1;
@@ -2379,8 +2385,10 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
         // A static data member declared in its class: defined elsewhere,
         // with external linkage; a constant integral initializer here
         // gives its value.
-        if (!earlier)
+        if (!earlier) {
             obj->sclass = SCLASS_EXTERN;
+            obj->nspace = scope;
+        }
         if (CurTokenCode == '=') {
             next();
             ENode *value = CExpr_ParseIntegralConstExpr();

@@ -1588,9 +1588,10 @@ bool CExpr_ParseConstOperand(Object **object, CInt64 *value, Type **type)
         return true;
     }
     if (object && e->type == EINDIRECT) {
-        // stand-in: constant addresses are the initializer code's.
-        CExpr_NotImplemented("constant addresses");
-        return false;
+        if (CInit_GetConstAddress(e, object, value, false)) {
+            *object = CParser_ResolveAlias(*object);
+            return true;
+        }
     }
     CError_Error(56);
     return false;
@@ -2194,6 +2195,14 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
         one->next = nullptr;
         one->object = lookup->entry;
         list = one;
+    }
+    if (list && CScope_EntryKind(list->object) == ENTRY_MEMBERVAR && lookup->foundClass) {
+        // A data member named alone: reached through `this` or the object.
+        next();
+        if (lookup->ambiguous)
+            CError_Error(89);
+        return CExpr_DerefReference(CExpr_MakeMemberAccessExpr(object, lookup->foundClass, lookup->startClass,
+                                                               static_cast<MemberVarEntry *>(list->object)));
     }
     if (list) {
         list = withoutTypes(list);

@@ -108,12 +108,14 @@ std::string cFunctionName(const Object *object)
 }
 
 // stand-in: the decorated form of a C++ name waits for the name decorator; a
-// name that two objects share exactly when their names and types print
-// alike keeps them apart until then.
+// name that two objects share exactly when their qualified names and types
+// print alike keeps them apart until then.
 std::string cppStandInName(const Object *object)
 {
-    return std::string("_") + (object->name ? object->name->text : "") + "@" +
-           CError_GetTypeName(object->type, 0, 1);
+    std::string name = object->name ? object->name->text : "";
+    if (object->name && object->nspace && object->nspace != CScope_GlobalNamespace)
+        name = CError_GetQualifiedName(object->nspace, object->name);
+    return "_" + name + "@" + CError_GetTypeName(object->type, 0, 1);
 }
 
 } // namespace
