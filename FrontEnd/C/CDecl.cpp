@@ -3,14 +3,17 @@
 #include "FrontEnd/C/CClass.h"
 
 #include <cstring>
+#include <string>
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CErrorFormat.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserAttributes.h"
 #include "FrontEnd/C/CParserTentative.h"
@@ -623,6 +626,44 @@ void CDecl_ParsePointerOperators(DeclaratorInfo *info, bool direct)
         CDecl_ParseDirectDeclarator(info, nullptr);
 }
 
+namespace {
+
+// `X::X(...)` and `X::~X()` outside the class: the constructor or
+// destructor of X, its result `void*` (`void` for a SOM class).
+void specialMemberDeclarator(DeclaratorInfo *info, ClassType *c)
+{
+    bool destructor = CurTokenCode == '~';
+    if (destructor) {
+        next();
+        if (CurTokenName != c->name)
+            CError_Error(142);
+    }
+    next();
+    info->name = destructor ? CMangler_DestructorName : CMangler_ConstructorName;
+    info->type = c->sominfo ? &stvoid : static_cast<Type *>(&stvoidptr);
+    if (CurTokenCode != '(') {
+        CError_Error(15);
+        return;
+    }
+    next();
+    CDecl_ParseFunctionDeclarator(info);
+    if (info->type->kind != TK_FUNC) {
+        CError_Error(22);
+        return;
+    }
+    auto *ft = static_cast<FunctionType *>(info->type);
+    if (destructor) {
+        if (ft->args && ft->args != &CDecl_OldStyleParam && !(ft->args->type == &stvoid && !ft->args->next))
+            CError_Error(47);
+        ft->args = nullptr;
+        ft->flags |= FUNC_FLAGS_DESTRUCTOR;
+    } else {
+        ft->flags |= FUNC_FLAGS_CONSTRUCTOR;
+    }
+}
+
+}  // namespace
+
 void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
 {
     ScopeState saved{};
@@ -674,6 +715,11 @@ void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
                 suffixDone = true;
             }
         }
+    } else if (qualifier && qualifier->ownerClass && !info->name &&
+               ((CurTokenCode == TOK_IDENT && CurTokenName == qualifier->ownerClass->name) ||
+                (CurTokenCode == '~' && lookAhead() == TOK_IDENT))) {
+        specialMemberDeclarator(info, qualifier->ownerClass);
+        suffixDone = true;
     } else if (CurTokenCode == TOK_IDENT) {
         if (info->name)
             CError_Error(22);
@@ -2014,7 +2060,9 @@ bool isStaticMember(Object *function)
            !(static_cast<FunctionType *>(function->type)->flags & FUNC_FLAGS_METHOD);
 }
 
-// The declaration's type in the member form of class `c`, with `this`.
+// The declaration's type in the member form of class `c`, with `this`
+// and, for a constructor of a class with virtual bases, the most-derived
+// flag after it.
 MemberFunctionType *memberFormWithThis(FunctionType *ft, ClassType *c)
 {
     auto *m = static_cast<MemberFunctionType *>(Mem_GlobalAlloc(sizeof(MemberFunctionType)));
@@ -2022,6 +2070,8 @@ MemberFunctionType *memberFormWithThis(FunctionType *ft, ClassType *c)
     static_cast<FunctionType &>(*m) = *ft;
     m->theclass = c;
     m->flags |= FUNC_FLAGS_METHOD;
+    if ((m->flags & FUNC_FLAGS_CONSTRUCTOR) && (c->flags & CLASS_FLAGS_HAS_VBASES) && !c->sominfo)
+        CDecl_AddHiddenParameter(m, &stunsignedint);
     CDecl_AddThisParameter(m, c);
     return m;
 }
@@ -2036,7 +2086,18 @@ Object *declareOutOfClassMember(DeclaratorInfo *info, ClassType *c)
     ScopeRecord *scope = c->members;
     ScopeObjectList *list = CScope_FindObjectList(scope, info->name);
     if (!list) {
-        CError_Error(41, info->name->text);
+        std::string shown = info->name->text;
+        if (info->name == CMangler_ConstructorName && c->name)
+            shown = c->name->text;
+        else if (info->name == CMangler_DestructorName && c->name)
+            shown = std::string("~") + c->name->text;
+        else if (const char *readable = CMangler_GetOperatorName(info->name))
+            shown = readable;
+        else if (info->conversion && info->type->kind == TK_FUNC)
+            shown = std::string("operator ") +
+                    CError_GetTypeName(static_cast<FunctionType *>(info->type)->result,
+                                       static_cast<FunctionType *>(info->type)->resultQual, 0);
+        CError_Error(41, shown.c_str());
         return nullptr;
     }
     void *first = list->object;
@@ -2066,7 +2127,7 @@ Object *declareOutOfClassMember(DeclaratorInfo *info, ClassType *c)
             CError_Error(150, info->name->text, obj->type, obj->qual, nt, info->qual);
             return nullptr;
         }
-    } else if (!(nt->flags & (FUNC_FLAGS_CONST | FUNC_FLAGS_VOLATILE))) {
+    } else if (!(nt->flags & (FUNC_FLAGS_CONST | FUNC_FLAGS_VOLATILE | FUNC_FLAGS_CONSTRUCTOR))) {
         obj = CDecl_DeclareOverloadedFunction(list, info, nullptr, 3, false);
         if (!obj)
             return nullptr;
@@ -2243,7 +2304,8 @@ int CDecl_DeclareFunctionDef(DeclaratorInfo *info, ScopeRecord *owner, bool defi
         }
         return 1;
     }
-    if (!info->isDefinition && CurTokenCode != '{' && CurTokenCode != TOK_TRY) {
+    bool constructor = static_cast<FunctionType *>(obj->type)->flags & FUNC_FLAGS_CONSTRUCTOR;
+    if (!info->isDefinition && CurTokenCode != '{' && CurTokenCode != TOK_TRY && !(constructor && CurTokenCode == ':')) {
         if (copts.cplusplus || !info->identifierList || CurTokenCode == ';' || CurTokenCode == ',')
             return 1;
         // The parameter declarations of an old-style definition are read
@@ -2391,11 +2453,12 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
         }
         if (CurTokenCode == '=') {
             next();
-            ENode *value = CExpr_ParseIntegralConstExpr();
             Type *t = obj->type;
             if (!(obj->qual & Q_CONST) || !(t->kind == TK_INT || t->kind == TK_ENUM)) {
                 CError_Error(255, obj->name->text);
-            } else if (value && (value = CExpr_MakeTypeConversion(value, t))->type == EINTCONST) {
+                CExpr_ParseAssignmentExpr();
+            } else if (ENode *value = CExpr_ParseIntegralConstExpr();
+                       value && (value = CExpr_MakeTypeConversion(value, t))->type == EINTCONST) {
                 obj->word2 = value->intval.lo;
                 obj->word3 = uint32_t(value->intval.hi);
                 obj->qual |= Q_VALUE_KNOWN;
