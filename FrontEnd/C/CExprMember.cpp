@@ -8,6 +8,7 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/COverload.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
@@ -48,6 +49,39 @@ ENode *inTemporary(ENode *object)
     ENode *e = CExpr_NewMonadicNode(comma, EINDIRECT);
     e->rtype = object->rtype;
     return e;
+}
+
+// The class an `operator->` result delegates to, or null.
+ClassType *delegatedClass(Type *result)
+{
+    if (result->kind == TK_POINTER && (static_cast<PointerType *>(result)->qual & Q_REFERENCE))
+        result = static_cast<PointerType *>(result)->target;
+    return result->kind == TK_CLASS ? static_cast<ClassType *>(result) : nullptr;
+}
+
+// Whether every `operator->` of the class returns one of the classes the
+// chain has passed through: calling one would only come back.
+bool delegatesBack(ClassType *c, const std::vector<ClassType *> &visited)
+{
+    LookupResult found{};
+    if (!CScope_FindClassMember(c, &found, CMangler_OperatorCode(kTokArrow)))
+        return false;
+    bool any = false;
+    for (ScopeObjectList *n = found.objectList; n; n = n->next) {
+        if (CScope_EntryKind(n->object) != ENTRY_OBJECT)
+            continue;
+        auto *o = static_cast<Object *>(n->object);
+        if (!o->type || o->type->kind != TK_FUNC)
+            continue;
+        ClassType *next = delegatedClass(static_cast<FunctionType *>(o->type)->result);
+        bool back = next == c;
+        for (ClassType *v : visited)
+            back = back || v == next;
+        if (!back)
+            return false;
+        any = true;
+    }
+    return any;
 }
 
 // The result of the class's `operator->`, or null when it has none.
@@ -351,7 +385,7 @@ ENode *CExpr_ParseMemberAccess(ENode *object, void *memberName, bool isArrow)
                 bool again = false;
                 for (ClassType *v : visited)
                     again = again || v == c;
-                if (again) {
+                if (again || delegatesBack(c, visited)) {
                     CError_Error(309);
                 } else if (ENode *r = overloadedArrow(object)) {
                     visited.push_back(c);

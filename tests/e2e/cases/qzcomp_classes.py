@@ -120,6 +120,12 @@ CASES = [
     checked("a static const member of floating type initialised in the class",
             "struct S { static const double d = 1.0; };\n"),
     checked("a pseudo-destructor of another type", "void g(int *ip) { ip->~long(); }\n"),
+    # The chain stops there, and the class is no pointer: two errors.
+    checked("an operator-> that returns its own class",
+            "struct A { A &operator->(); int m; };\nvoid f(A a) { a->m; }\n", 2),
+    Case(name="recursive operator-> delegation at its line", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"struct A { A &operator->(); int m; };\nvoid f(A a)\n{\n    a->m;\n}\n"},
+         status=1, stderr=Exact("t.cpp:4: recursive operator-> delegation\n\nErrors caused tool to abort.\n")),
     Case(name="operator and out-of-class member diagnostics at their lines",
          argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
          files={"t.cpp": b"int operator+(int a, int b);\nnamespace N { void *operator new(unsigned int); }\n"
