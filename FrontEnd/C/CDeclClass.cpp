@@ -265,22 +265,29 @@ void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
             isVirtual = true;
             next();
         }
-        if (CurTokenCode == CTOK_COLONCOLON) {
-            // stand-in: qualified base names need the qualified-name parser.
-            CParser_NotImplemented("qualified base-class names");
-            next();
-        }
-        if (CurTokenCode != CTOK_IDENT) {
+        Type *t = nullptr;
+        bool qualified = CurTokenCode == CTOK_COLONCOLON ||
+                         (CurTokenCode == CTOK_IDENT && CPrep_LookAheadToken() == CTOK_COLONCOLON);
+        if (qualified) {
+            // A base named through its scope; the token after it is current.
+            LookupResult r{};
+            if (CScope_ParseTypeName(&r) && r.type)
+                t = r.type;
+            else if (r.name)
+                CError_Error(41, r.name->text);
+            else
+                CError_Error(22);
+        } else if (CurTokenCode != CTOK_IDENT) {
             CError_Error(22);
             break;
         }
-        NameNode *name = CurTokenName;
-        if (!std::strcmp(name->text, "__javaobject")) {
+        NameNode *name = qualified ? nullptr : CurTokenName;
+        if (!qualified && !std::strcmp(name->text, "__javaobject")) {
             c->objectModel = 2;
             next();
             break;
         }
-        if (!std::strcmp(name->text, "__somobject")) {
+        if (!qualified && !std::strcmp(name->text, "__somobject")) {
             if (!isVirtual)
                 CError_Error(169);
             // stand-in: SOM class data belong to the SOM support.
@@ -289,9 +296,11 @@ void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
             break;
         }
         uint32_t qual = 0;
-        Type *t = CScope_FindTypeOrTypedef(CScope_Current, name, &qual);
+        if (!qualified)
+            t = CScope_FindTypeOrTypedef(CScope_Current, name, &qual);
         if (!t) {
-            CError_Error(41, name->text);
+            if (!qualified)
+                CError_Error(41, name->text);
         } else {
             if (t->kind == TK_POINTER && (static_cast<PointerType *>(t)->qual & Q_REFERENCE))
                 t = static_cast<PointerType *>(t)->target;
@@ -310,7 +319,8 @@ void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
                 *tail = r;
             }
         }
-        next();
+        if (!qualified)
+            next();
     } while (CurTokenCode == ',');
     if (c->flags & CLASS_FLAGS_HAS_VBASES)
         CDecl_CollectVirtualBases(c);
@@ -1231,12 +1241,26 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
             c = CDecl_DeclareClass(CScope_Current, nullptr, nullptr, keyByte, true);
             applyHead(c, head);
             info->qual |= head.alignBits;
-        } else if (CurTokenCode == CTOK_IDENT) {
+        } else if (CurTokenCode == CTOK_IDENT || CurTokenCode == CTOK_COLONCOLON) {
             NameNode *name = CurTokenName;
-            int16_t after = CPrep_LookAheadToken();
+            int16_t after = CurTokenCode == CTOK_IDENT ? CPrep_LookAheadToken() : int16_t(CTOK_COLONCOLON);
             bool friendDecl = info->storageclass == SCLASS_FRIEND;
             Type *found = nullptr;
-            if (!friendDecl && (after == ':' || after == ';' || after == '{')) {
+            if (after == CTOK_COLONCOLON) {
+                // A class named through its scope: `struct N::X { ... }`.
+                LookupResult r{};
+                if (!CScope_ParseTagName(&r) || !r.name) {
+                    CError_Error(22);
+                    info->type = &stsignedint;
+                    return;
+                }
+                name = r.name;
+                found = r.type;
+                if (!found) {
+                    c = CDecl_DeclareClass(CScope_FindDeclarationScope(CScope_Current), name, nullptr, keyByte, true);
+                    applyHead(c, head);
+                }
+            } else if (!friendDecl && (after == ':' || after == ';' || after == '{')) {
                 info->tagDeclared = 1;
                 next();
                 found = CScope_FindLocalTypeName(CScope_Current, name);
@@ -1280,12 +1304,6 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
                     c = freshUnnamed(keyByte);
                 }
             }
-        } else if (CurTokenCode == CTOK_COLONCOLON) {
-            // stand-in: qualified class heads need the qualified-name parser.
-            CParser_NotImplemented("qualified class names");
-            info->type = &stsignedint;
-            CError_SkipTokens();
-            return;
         } else {
             CError_Error(22);
             info->type = &stsignedint;

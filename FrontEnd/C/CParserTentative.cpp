@@ -105,9 +105,11 @@ bool CParser_IsTypeIdAhead()
         NameNode *name = CurTokenName;
         candidate = namesType(name);
         if (!candidate) {
+            // A name qualified by a namespace or class may name a type: the
+            // attempt below decides.
             int16_t next = CPrep_LookAheadToken();
             CurTokenName = name;
-            candidate = next == kTokIdent;
+            candidate = next == kTokIdent || (copts.cplusplus && next == kTokColons);
         }
     }
     bool result = candidate;
