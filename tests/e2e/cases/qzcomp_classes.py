@@ -145,6 +145,13 @@ CASES = [
                                 "\nErrors caused tool to abort.\n")),
     Case(name="operator, conversion and out-of-class members compile cleanly",
          argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"], files={"t.cpp": MEMBERS}, stderr=Exact("")),
+    Case(name="classes and bases named through their scope", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"namespace N { struct X; struct Y { int y; }; }\nstruct N::X { int x; };\n"
+                         b"struct O { struct In; };\nstruct O::In { int i; };\n"
+                         b"typedef char t[sizeof(N::X) == 4 && sizeof(O::In) == 4 ? 1 : -1];\n"
+                         b"struct B : N::Y { int b; };\nstruct C : ::N::Y, O::In { };\n"
+                         b"typedef char u[sizeof(B) == 8 && sizeof(C) == 8 ? 1 : -1];\n"},
+         stderr=Exact("")),
     Case(name="class layouts in constant expressions and in data",
          argv=["qzcomp", "-msgstyle", "gcc", "-c", "t.cpp"], files={"t.cpp": LAYOUT}, stderr=Exact(""),
          check=data_words("t.obj", [0, 4, 4, 12])),
