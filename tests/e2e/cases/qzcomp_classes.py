@@ -104,6 +104,8 @@ CASES = [
     checked("a binary operator without a class operand", "int operator+(int a, int b);\n"),
     checked("a postfix increment whose second parameter is not int", "struct C { C &operator++(long); };\n"),
     checked("operator-> with a parameter", "struct D { int operator->(int); };\n"),
+    checked("a private static member named through its class",
+            "class H { static int s; public: int f(); };\nint H::s = 1;\nint *y = &H::s;\n"),
     # Not static after the report, so it has three parameters: two errors.
     checked("a static operator that is no allocation function", "struct B { static int operator+(B, B); };\n", 2),
     checked("an allocation function in a named namespace", "namespace N { void *operator new(unsigned int); }\n"),
@@ -145,6 +147,12 @@ CASES = [
                                 "\nErrors caused tool to abort.\n")),
     Case(name="operator, conversion and out-of-class members compile cleanly",
          argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"], files={"t.cpp": MEMBERS}, stderr=Exact("")),
+    Case(name="members, friends and derived classes reach private static members",
+         argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"class H { static int s; protected: static int p; public: int f(); friend int fr(); };\n"
+                         b"int H::s = 1;\nint H::p = 2;\nint H::f() { return s; }\nint fr() { return H::s; }\n"
+                         b"struct D : H { int g() { return p + H::p; } };\n"},
+         stderr=Exact("")),
     Case(name="classes and bases named through their scope", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
          files={"t.cpp": b"namespace N { struct X; struct Y { int y; }; }\nstruct N::X { int x; };\n"
                          b"struct O { struct In; };\nstruct O::In { int i; };\n"
