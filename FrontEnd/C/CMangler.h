@@ -1,8 +1,8 @@
 // Name decoration: operator names, link names and the interned special
 // member names.
 //
-// STAND-IN: only what the diagnostics, the object records and the
-// runtime-support objects read; the name decorator fills it.
+// The operator codes and conversion-function names are complete; the link
+// names of C++ objects are a stand-in until the type encoder is built.
 #pragma once
 
 #include <cstdint>
