@@ -3,16 +3,20 @@
 #include "FrontEnd/C/CClass.h"
 
 #include <cstring>
+#include <string>
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CErrorFormat.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserAttributes.h"
+#include "FrontEnd/C/CParserTentative.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTemplateClass.h"
@@ -622,6 +626,44 @@ void CDecl_ParsePointerOperators(DeclaratorInfo *info, bool direct)
         CDecl_ParseDirectDeclarator(info, nullptr);
 }
 
+namespace {
+
+// `X::X(...)` and `X::~X()` outside the class: the constructor or
+// destructor of X, its result `void*` (`void` for a SOM class).
+void specialMemberDeclarator(DeclaratorInfo *info, ClassType *c)
+{
+    bool destructor = CurTokenCode == '~';
+    if (destructor) {
+        next();
+        if (CurTokenName != c->name)
+            CError_Error(142);
+    }
+    next();
+    info->name = destructor ? CMangler_DestructorName : CMangler_ConstructorName;
+    info->type = c->sominfo ? &stvoid : static_cast<Type *>(&stvoidptr);
+    if (CurTokenCode != '(') {
+        CError_Error(15);
+        return;
+    }
+    next();
+    CDecl_ParseFunctionDeclarator(info);
+    if (info->type->kind != TK_FUNC) {
+        CError_Error(22);
+        return;
+    }
+    auto *ft = static_cast<FunctionType *>(info->type);
+    if (destructor) {
+        if (ft->args && ft->args != &CDecl_OldStyleParam && !(ft->args->type == &stvoid && !ft->args->next))
+            CError_Error(47);
+        ft->args = nullptr;
+        ft->flags |= FUNC_FLAGS_DESTRUCTOR;
+    } else {
+        ft->flags |= FUNC_FLAGS_CONSTRUCTOR;
+    }
+}
+
+}  // namespace
+
 void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
 {
     ScopeState saved{};
@@ -673,15 +715,42 @@ void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
                 suffixDone = true;
             }
         }
+    } else if (qualifier && qualifier->ownerClass && !info->name &&
+               ((CurTokenCode == TOK_IDENT && CurTokenName == qualifier->ownerClass->name) ||
+                (CurTokenCode == '~' && lookAhead() == TOK_IDENT))) {
+        specialMemberDeclarator(info, qualifier->ownerClass);
+        suffixDone = true;
     } else if (CurTokenCode == TOK_IDENT) {
         if (info->name)
             CError_Error(22);
         info->name = CurTokenName;
         next();
     } else if (CurTokenCode == TOK_OPERATOR) {
-        // stand-in: not built yet, reported as not implemented.
-        CParser_NotImplemented("operator-function names");
-        next();
+        if (info->operatorCode || info->name)
+            CError_Error(22);
+        int16_t token = 0;
+        Type *target = nullptr;
+        uint32_t targetQual = 0;
+        if (CParser_ParseOperatorName(&token, true, true, &target, &targetQual)) {
+            info->name = CurTokenName;
+            info->operatorCode = token;
+            if (!token) {
+                info->type = target;
+                info->qual |= targetQual;
+                info->conversion = 1;
+                if (CurTokenCode != '(') {
+                    CError_Error(15);
+                } else {
+                    next();
+                    CDecl_ParseFunctionDeclarator(info);
+                    if (info->type->kind != TK_FUNC)
+                        CError_Error(22);
+                    else
+                        static_cast<FunctionType *>(info->type)->flags |= FUNC_FLAGS_CONVERSION;
+                }
+                suffixDone = true;
+            }
+        }
     }
     if (!suffixDone)
         parseSuffix(info);
@@ -730,6 +799,43 @@ void CDecl_ParseDeclarator(DeclaratorInfo *info)
         CParser_ParseRegisterName(info);
     if (direct)
         CScope_ReportDeprecation();
+}
+
+namespace {
+void finishFunctionDeclarator(DeclaratorInfo *info, FunctionParam *params);
+}  // namespace
+
+void CDecl_MakeConversionFuncType(DeclaratorInfo *info)
+{
+    if (CurTokenCode != '(')
+        CError_Error(15);
+    else
+        next();
+    if (CurTokenCode == TOK_VOID && lookAhead() == ')')
+        next();
+    if (CurTokenCode != ')')
+        CError_Error(16);
+    else
+        next();
+    finishFunctionDeclarator(info, nullptr);
+    static_cast<FunctionType *>(info->type)->flags |= FUNC_FLAGS_CONVERSION;
+}
+
+Type *CDecl_ParseConversionType(uint32_t *qual)
+{
+    DeclaratorInfo info{};
+    CParser_GetDeclSpecs(&info, false);
+    if (!info.type)
+        info.type = &stsignedint;
+    if (CurTokenCode == '*' || CurTokenCode == '&' || (CurTokenCode == TOK_LOGAND && copts.experimental)) {
+        CDecl_ParsePointerOperators(&info, false);
+    } else if (CurTokenCode == TOK_COLONCOLON || (CurTokenCode == TOK_IDENT && lookAhead() == TOK_COLONCOLON)) {
+        // Member pointers need the member-pointer declarators.
+        // stand-in: not built yet, reported as not implemented.
+        CParser_NotImplemented("member pointer declarators");
+    }
+    *qual |= info.qual;
+    return info.type;
 }
 
 Type *CDecl_SubstituteBaseType(Type *chain, Type *base)
@@ -924,6 +1030,16 @@ void CDecl_ParseFunctionDeclarator(DeclaratorInfo *info)
         else
             next();
     }
+    finishFunctionDeclarator(info, params);
+}
+
+namespace {
+
+// The function type over the declaration's type once its parameter list
+// is read: calling convention, declspecs, the qualifiers and exception
+// specification behind the list, and what follows it.
+void finishFunctionDeclarator(DeclaratorInfo *info, FunctionParam *params)
+{
     FunctionType *f = newType<FunctionType>(TK_FUNC, 0);
     f->args = params;
     if (info->qual & Q_DLLEXPORT)
@@ -988,6 +1104,8 @@ void CDecl_ParseFunctionDeclarator(DeclaratorInfo *info)
     info->type = f;
     info->qual &= ~(Q_CONST | Q_VOLATILE);
 }
+
+}  // namespace
 
 bool CDecl_ParseConstant(CInt64 *value, Type **type) { return parseConstant(value, type); }
 
@@ -1933,6 +2051,100 @@ bool CDecl_CheckOperatorDecl(DeclaratorInfo *info, bool isClassMember)
     return ok;
 }
 
+namespace {
+
+// A static member function: declared in a class without `this`.
+bool isStaticMember(Object *function)
+{
+    return function->nspace && function->nspace->ownerClass && function->type->kind == TK_FUNC &&
+           !(static_cast<FunctionType *>(function->type)->flags & FUNC_FLAGS_METHOD);
+}
+
+// The declaration's type in the member form of class `c`, with `this`
+// and, for a constructor of a class with virtual bases, the most-derived
+// flag after it.
+MemberFunctionType *memberFormWithThis(FunctionType *ft, ClassType *c)
+{
+    auto *m = static_cast<MemberFunctionType *>(Mem_GlobalAlloc(sizeof(MemberFunctionType)));
+    Mem_Clear(m, sizeof(MemberFunctionType));
+    static_cast<FunctionType &>(*m) = *ft;
+    m->theclass = c;
+    m->flags |= FUNC_FLAGS_METHOD;
+    if ((m->flags & FUNC_FLAGS_CONSTRUCTOR) && (c->flags & CLASS_FLAGS_HAS_VBASES) && !c->sominfo)
+        CDecl_AddHiddenParameter(m, &stunsignedint);
+    CDecl_AddThisParameter(m, c);
+    return m;
+}
+
+// An out-of-class declaration or definition of a member function (`X::f`):
+// it names a member the class declared, and the declared type takes the
+// member's `this`.
+Object *declareOutOfClassMember(DeclaratorInfo *info, ClassType *c)
+{
+    if (!info->name)
+        CError_Internal("FrontEnd/C/CDecl", __LINE__);
+    ScopeRecord *scope = c->members;
+    ScopeObjectList *list = CScope_FindObjectList(scope, info->name);
+    if (!list) {
+        std::string shown = info->name->text;
+        if (info->name == CMangler_ConstructorName && c->name)
+            shown = c->name->text;
+        else if (info->name == CMangler_DestructorName && c->name)
+            shown = std::string("~") + c->name->text;
+        else if (const char *readable = CMangler_GetOperatorName(info->name))
+            shown = readable;
+        else if (info->conversion && info->type->kind == TK_FUNC)
+            shown = std::string("operator ") +
+                    CError_GetTypeName(static_cast<FunctionType *>(info->type)->result,
+                                       static_cast<FunctionType *>(info->type)->resultQual, 0);
+        CError_Error(41, shown.c_str());
+        return nullptr;
+    }
+    void *first = list->object;
+    if (!isFunctionObject(first) && !(CScope_EntryKind(first) == ENTRY_OBJECT &&
+                                      static_cast<Object *>(first)->sclass == SCLASS_USING)) {
+        Object *earlier = CScope_EntryKind(first) == ENTRY_OBJECT ? static_cast<Object *>(first) : nullptr;
+        CError_Error(150, info->name->text, earlier ? earlier->type : info->type, earlier ? earlier->qual : 0,
+                     info->type, info->qual);
+        return nullptr;
+    }
+    auto *nt = static_cast<FunctionType *>(info->type);
+    Object *obj;
+    bool single = !list->next || CScope_EntryKind(list->next->object) != ENTRY_OBJECT;
+    if (single && isFunctionObject(first)) {
+        obj = static_cast<Object *>(first);
+        auto *ct = static_cast<FunctionType *>(obj->type);
+        if (ct->flags & FUNC_FLAGS_METHOD) {
+            nt = memberFormWithThis(nt, c);
+            info->type = nt;
+        }
+        if (copts.cpp_extensions) {
+            info->qual |= obj->qual & (Q_CONST | Q_PASCAL);
+            nt->resultQual |= ct->resultQual & (Q_CONST | Q_PASCAL);
+        }
+        nt->attributes |= ct->attributes & FUNC_CALL_MASK;
+        if (!CParser_TypesMatch(ct, nt) || ((obj->qual ^ info->qual) & (Q_CONST | Q_PASCAL))) {
+            CError_Error(150, info->name->text, obj->type, obj->qual, nt, info->qual);
+            return nullptr;
+        }
+    } else if (!(nt->flags & (FUNC_FLAGS_CONST | FUNC_FLAGS_VOLATILE | FUNC_FLAGS_CONSTRUCTOR))) {
+        obj = CDecl_DeclareOverloadedFunction(list, info, nullptr, 3, false);
+        if (!obj)
+            return nullptr;
+        if (static_cast<FunctionType *>(obj->type)->flags & FUNC_FLAGS_METHOD)
+            info->type = memberFormWithThis(nt, c);
+    } else {
+        info->type = memberFormWithThis(nt, c);
+        obj = CDecl_DeclareOverloadedFunction(list, info, nullptr, 2, false);
+        if (!obj)
+            return nullptr;
+    }
+    completeFunction(obj, info, true);
+    return obj;
+}
+
+}  // namespace
+
 Object *CDecl_DeclareOverloadedFunction(ScopeObjectList *list, DeclaratorInfo *info, bool *isNew, int mode,
                                         bool isTemplate)
 {
@@ -1945,16 +2157,23 @@ Object *CDecl_DeclareOverloadedFunction(ScopeObjectList *list, DeclaratorInfo *i
         FunctionType *ct = static_cast<FunctionType *>(cand->type);
         if ((ct->flags & FUNC_FLAGS_TEMPLATE) && !isTemplate)
             continue;
-        if (ct->flags & FUNC_FLAGS_METHOD) {
+        bool member = ct->flags & FUNC_FLAGS_METHOD;
+        bool staticMember = !member && isStaticMember(cand);
+        if (member || staticMember) {
             if (mode == 0) {
                 CError_Error(98);
                 continue;
             }
+            if ((mode == 1 && member) || (mode == 2 && !member))
+                continue;
+            if (mode == 3 && member && (ct->flags & (FUNC_FLAGS_CONST | FUNC_FLAGS_VOLATILE)))
+                continue;
         } else if (mode != 0) {
             CError_Error(98);
             continue;
         }
-        int cmp = CParser_CompareParamLists(ct->args, nt->args);
+        FunctionParam *candidateArgs = mode == 3 && member && ct->args ? ct->args->next : ct->args;
+        int cmp = CParser_CompareParamLists(candidateArgs, nt->args);
         if (cmp == 0)
             continue;
         if (cmp == 2) {
@@ -2019,11 +2238,8 @@ Object *CDecl_DeclareFunction(DeclaratorInfo *info, ScopeRecord *owner, bool *is
         CError_Error(29);
         ft->result = &stsignedint;
     }
-    if (scope->ownerClass) {
-        // stand-in: not built yet, reported as not implemented.
-        CParser_NotImplemented("out-of-class member declarations");
-        return nullptr;
-    }
+    if (scope->ownerClass)
+        return declareOutOfClassMember(info, scope->ownerClass);
     if (!info->name)
         CError_Internal("FrontEnd/C/CDecl", __LINE__);
     if (ft->flags & (FUNC_FLAGS_CONST | FUNC_FLAGS_VOLATILE))
@@ -2080,9 +2296,16 @@ int CDecl_DeclareFunctionDef(DeclaratorInfo *info, ScopeRecord *owner, bool defi
 {
     bool isNew = false;
     Object *obj = CDecl_DeclareFunction(info, owner, &isNew, false);
-    if (!obj)
+    if (!obj) {
+        // A rejected definition's body is passed over with it.
+        if (copts.cplusplus && CurTokenCode == '{') {
+            skipBodyToClose();
+            return 0;
+        }
         return 1;
-    if (!info->isDefinition && CurTokenCode != '{' && CurTokenCode != TOK_TRY) {
+    }
+    bool constructor = static_cast<FunctionType *>(obj->type)->flags & FUNC_FLAGS_CONSTRUCTOR;
+    if (!info->isDefinition && CurTokenCode != '{' && CurTokenCode != TOK_TRY && !(constructor && CurTokenCode == ':')) {
         if (copts.cplusplus || !info->identifierList || CurTokenCode == ';' || CurTokenCode == ',')
             return 1;
         // The parameter declarations of an old-style definition are read
@@ -2103,6 +2326,10 @@ int CDecl_DeclareFunctionDef(DeclaratorInfo *info, ScopeRecord *owner, bool defi
                !(obj->nspace && obj->nspace->internal)) {
         CError_Warning(79);
     }
+    // A member's `this` came after its parameter list was read: the
+    // arguments are made from the function type instead.
+    if (obj->nspace && obj->nspace->ownerClass)
+        info->prototypeScope = nullptr;
     CFunc_ParseFuncDef(obj, info, nullptr, false, 0, nullptr);
     if (copts.cplusplus && lookAhead() == ';')
         next();
@@ -2194,8 +2421,10 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
                 CError_Error(234, earlier);
             if (match) {
                 // A redeclaration without storage class keeps an earlier
-                // `static`: the object stays internal.
-                if (info->storageclass != SCLASS_NONE || earlier->sclass != SCLASS_STATIC)
+                // `static`: the object stays internal. A static data member
+                // defined outside its class has external linkage.
+                bool member = earlier->nspace && earlier->nspace->ownerClass;
+                if (info->storageclass != SCLASS_NONE || earlier->sclass != SCLASS_STATIC || member)
                     earlier->sclass = info->storageclass;
                 earlier->qual |= info->qual;
             }
@@ -2214,6 +2443,29 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
         CScope_AddObject(scope, info->name, obj);
     }
 
+    if (declarationOnly && scope->ownerClass) {
+        // A static data member declared in its class: defined elsewhere,
+        // with external linkage; a constant integral initializer here
+        // gives its value.
+        if (!earlier) {
+            obj->sclass = SCLASS_EXTERN;
+            obj->nspace = scope;
+        }
+        if (CurTokenCode == '=') {
+            next();
+            Type *t = obj->type;
+            if (!(obj->qual & Q_CONST) || !(t->kind == TK_INT || t->kind == TK_ENUM)) {
+                CError_Error(255, obj->name->text);
+                CExpr_ParseAssignmentExpr();
+            } else if (ENode *value = CExpr_ParseIntegralConstExpr();
+                       value && (value = CExpr_MakeTypeConversion(value, t))->type == EINTCONST) {
+                obj->word2 = value->intval.lo;
+                obj->word3 = uint32_t(value->intval.hi);
+                obj->qual |= Q_VALUE_KNOWN;
+            }
+        }
+        return 1;
+    }
     if (!declarationOnly) {
         Type *t = obj->type;
         if (t->kind == TK_ARRAY && !t->size && !static_cast<ArrayType *>(t)->variable) {
@@ -2235,6 +2487,13 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
             } else if (!t->size && t->kind != TK_CLASS && t->kind != TK_STRUCT)
                 CError_Error(46);
         }
+    }
+    if (scope->ownerClass && info->qualifyingScope) {
+        ScopeState saved;
+        CScope_SetNamespaceScope(scope, &saved);
+        CInit_ParseDataDefinitionInit(obj);
+        CScope_RestoreScope(&saved);
+        return 1;
     }
     CInit_ParseDataDefinitionInit(obj);
     return 1;

@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserAttributes.h"
 #include "FrontEnd/C/CPrep.h"
@@ -24,6 +25,7 @@ namespace {
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CDecl", line); }
 
 constexpr int16_t kTokPrivate = 331, kTokProtected = 332, kTokPublic = 333, kTokOperator = 330;
+constexpr int16_t kTokNew = 329, kTokDelete = 327, kTokNewArray = 390, kTokDeleteArray = 391;
 constexpr int16_t kTokTry = 351;
 
 int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
@@ -263,22 +265,29 @@ void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
             isVirtual = true;
             next();
         }
-        if (CurTokenCode == CTOK_COLONCOLON) {
-            // stand-in: qualified base names need the qualified-name parser.
-            CParser_NotImplemented("qualified base-class names");
-            next();
-        }
-        if (CurTokenCode != CTOK_IDENT) {
+        Type *t = nullptr;
+        bool qualified = CurTokenCode == CTOK_COLONCOLON ||
+                         (CurTokenCode == CTOK_IDENT && CPrep_LookAheadToken() == CTOK_COLONCOLON);
+        if (qualified) {
+            // A base named through its scope; the token after it is current.
+            LookupResult r{};
+            if (CScope_ParseTypeName(&r) && r.type)
+                t = r.type;
+            else if (r.name)
+                CError_Error(41, r.name->text);
+            else
+                CError_Error(22);
+        } else if (CurTokenCode != CTOK_IDENT) {
             CError_Error(22);
             break;
         }
-        NameNode *name = CurTokenName;
-        if (!std::strcmp(name->text, "__javaobject")) {
+        NameNode *name = qualified ? nullptr : CurTokenName;
+        if (!qualified && !std::strcmp(name->text, "__javaobject")) {
             c->objectModel = 2;
             next();
             break;
         }
-        if (!std::strcmp(name->text, "__somobject")) {
+        if (!qualified && !std::strcmp(name->text, "__somobject")) {
             if (!isVirtual)
                 CError_Error(169);
             // stand-in: SOM class data belong to the SOM support.
@@ -287,9 +296,11 @@ void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
             break;
         }
         uint32_t qual = 0;
-        Type *t = CScope_FindTypeOrTypedef(CScope_Current, name, &qual);
+        if (!qualified)
+            t = CScope_FindTypeOrTypedef(CScope_Current, name, &qual);
         if (!t) {
-            CError_Error(41, name->text);
+            if (!qualified)
+                CError_Error(41, name->text);
         } else {
             if (t->kind == TK_POINTER && (static_cast<PointerType *>(t)->qual & Q_REFERENCE))
                 t = static_cast<PointerType *>(t)->target;
@@ -308,7 +319,8 @@ void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
                 *tail = r;
             }
         }
-        next();
+        if (!qualified)
+            next();
     } while (CurTokenCode == ',');
     if (c->flags & CLASS_FLAGS_HAS_VBASES)
         CDecl_CollectVirtualBases(c);
@@ -899,7 +911,49 @@ struct BodyReader {
     }
 
     // Returns false when the member loop ends.
-    bool ordinary(uint32_t bits, DeclaratorInfo *declspec)
+    // An operator-function member: the allocation functions are static,
+    // every other operator needs `this`.
+    void operatorMember(DeclaratorInfo &m)
+    {
+        if (m.storageclass == SCLASS_MUTABLE)
+            CError_Error(214, "mutable");
+        int16_t op = m.operatorCode;
+        bool allocation = op == kTokNew || op == kTokDelete || op == kTokNewArray || op == kTokDeleteArray;
+        if (allocation) {
+            if (m.qual & Q_VIRTUAL) {
+                CError_Error(214, "virtual");
+                m.qual &= ~uint32_t(Q_VIRTUAL);
+            }
+        } else if (m.storageclass == SCLASS_STATIC || c->sominfo) {
+            CError_Error(94);
+        }
+        if (m.type->kind != TK_FUNC) {
+            CError_Error(22);
+            return;
+        }
+        if (!CDecl_DeclareMemberFunction(state, c, &m, access, true, false, true, allocation) || allocation)
+            return;
+        CDecl_CheckOperatorDecl(&m, true);
+    }
+
+    // A conversion function: `operator` and a type that is not an operator.
+    void conversionFunction(uint32_t bits, DeclaratorInfo &declspec)
+    {
+        reportBits(bits, Q_ASM | Q_INLINE | Q_VIRTUAL);
+        next();
+        DeclaratorInfo d{};
+        d.qual = (bits & (Q_ASM | Q_INLINE | Q_VIRTUAL)) | declspec.qual;
+        d.member = 1;
+        d.type = CDecl_ParseConversionType(&d.qual);
+        d.name = CMangler_ConversionFuncName(d.type, d.qual);
+        d.conversion = 1;
+        CDecl_MakeConversionFuncType(&d);
+        CDecl_DeclareMemberFunction(state, c, &d, access, true, true, true, false);
+    }
+
+    // An operator function without specifiers (`operator=(...)`) is read
+    // with the single type `int`.
+    bool ordinary(uint32_t bits, DeclaratorInfo *declspec, bool implicitInt = false)
     {
         if (bits & Q_EXPLICIT)
             CError_Error(214, "explicit");
@@ -910,7 +964,10 @@ struct BodyReader {
         if (CurTokenCode == CTOK_FRIEND)
             usedClassKey = CPrep_LookAheadToken() == CTOK_CLASS || CPrep_LookAheadToken() == CTOK_STRUCT ||
                            CPrep_LookAheadToken() == CTOK_UNION;
-        CParser_GetDeclSpecs(&member.spec, false);
+        if (implicitInt)
+            member.spec.type = &stsignedint;
+        else
+            CParser_GetDeclSpecs(&member.spec, false);
         member.spec.friendAllowed = 0;
         if (member.spec.storageclass == SCLASS_FRIEND) {
             friendDecl(member, usedClassKey);
@@ -952,8 +1009,9 @@ struct BodyReader {
             }
             if (!member.accepted) {
             } else if (m.operatorCode) {
-                // stand-in: operator-function names come with the declarator's
-                // operator-name parser, which reports them.
+                operatorMember(m);
+            } else if (m.conversion && m.type->kind == TK_FUNC) {
+                CDecl_DeclareMemberFunction(state, c, &m, access, true, true, true, false);
             } else if (m.name == ctorName() || m.name == c->name) {
                 CError_Error(142);
             } else if (m.storageclass == SCLASS_STATIC) {
@@ -970,12 +1028,7 @@ struct BodyReader {
                         m.qual |= Q_DLLIMPORT;
                     else if (c->eflags & 0x04)
                         m.qual |= Q_DLLEXPORT;
-                    if (CDecl_DeclareVariable(&m, access, true) && CurTokenCode == '=') {
-                        // stand-in: in-class initializers of static members
-                        // come with the initializer parser.
-                        CParser_NotImplemented("static data member initializers");
-                        CDecl_StandInSkipBalanced(false);
-                    }
+                    CDecl_DeclareVariable(&m, access, true);
                 }
             } else if (m.storageclass == SCLASS_TYPEDEF) {
                 if (m.qual & Q_VIRTUAL)
@@ -1141,14 +1194,14 @@ struct BodyReader {
                 continue;
             }
             if (CurTokenCode == kTokOperator) {
-                // stand-in: operator and conversion-function members need the
-                // operator-name parser.
-                CParser_NotImplemented("operator and conversion-function members");
-                CDecl_StandInSkipBalanced(false);
-                if (CurTokenCode == '{')
-                    CDecl_StandInSkipBalanced(false);
-                if (CurTokenCode == ';')
-                    next();
+                int16_t after = CPrep_LookAheadToken();
+                if (after == '(' || after == '[' || CMangler_OperatorCode(after)) {
+                    if (!ordinary(bits, &declspec, true))
+                        break;
+                } else {
+                    conversionFunction(bits, declspec);
+                    expectSemicolon();
+                }
                 continue;
             }
             if (CurTokenCode == CTOK_IDENT && !bits && accessDeclarationAhead()) {
@@ -1188,12 +1241,26 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
             c = CDecl_DeclareClass(CScope_Current, nullptr, nullptr, keyByte, true);
             applyHead(c, head);
             info->qual |= head.alignBits;
-        } else if (CurTokenCode == CTOK_IDENT) {
+        } else if (CurTokenCode == CTOK_IDENT || CurTokenCode == CTOK_COLONCOLON) {
             NameNode *name = CurTokenName;
-            int16_t after = CPrep_LookAheadToken();
+            int16_t after = CurTokenCode == CTOK_IDENT ? CPrep_LookAheadToken() : int16_t(CTOK_COLONCOLON);
             bool friendDecl = info->storageclass == SCLASS_FRIEND;
             Type *found = nullptr;
-            if (!friendDecl && (after == ':' || after == ';' || after == '{')) {
+            if (after == CTOK_COLONCOLON) {
+                // A class named through its scope: `struct N::X { ... }`.
+                LookupResult r{};
+                if (!CScope_ParseTagName(&r) || !r.name) {
+                    CError_Error(22);
+                    info->type = &stsignedint;
+                    return;
+                }
+                name = r.name;
+                found = r.type;
+                if (!found) {
+                    c = CDecl_DeclareClass(CScope_FindDeclarationScope(CScope_Current), name, nullptr, keyByte, true);
+                    applyHead(c, head);
+                }
+            } else if (!friendDecl && (after == ':' || after == ';' || after == '{')) {
                 info->tagDeclared = 1;
                 next();
                 found = CScope_FindLocalTypeName(CScope_Current, name);
@@ -1237,12 +1304,6 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
                     c = freshUnnamed(keyByte);
                 }
             }
-        } else if (CurTokenCode == CTOK_COLONCOLON) {
-            // stand-in: qualified class heads need the qualified-name parser.
-            CParser_NotImplemented("qualified class names");
-            info->type = &stsignedint;
-            CError_SkipTokens();
-            return;
         } else {
             CError_Error(22);
             info->type = &stsignedint;

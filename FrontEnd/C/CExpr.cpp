@@ -916,6 +916,20 @@ ENode *entriesExpr(ScopeObjectList *list)
     }
 }
 
+// A static data member named alone or through its class: its access is
+// checked here; member functions are checked when the call chooses one.
+void checkStaticMemberAccess(LookupResult *lookup, ScopeObjectList *list)
+{
+    if (!copts.cplusplus || !list || list->next || CScope_EntryKind(list->object) != ENTRY_OBJECT)
+        return;
+    auto *o = static_cast<Object *>(list->object);
+    ClassType *declaring = o->nspace ? o->nspace->ownerClass : nullptr;
+    if (!declaring || o->datatype != DATA_KIND_DATA)
+        return;
+    ClassType *naming = lookup->startClass ? lookup->startClass : declaring;
+    CClass_CheckPathAccess(nullptr, naming, declaring, o->access, o, o->name);
+}
+
 ScopeObjectList *withoutTypes(ScopeObjectList *list)
 {
     bool any = false, others = false;
@@ -950,8 +964,10 @@ ENode *CExpr_MakeLookupResultExpr(LookupResult *lookup, ENode *object, bool)
     }
     if (lookup->objectList && CScope_EntryKind(lookup->objectList->object) == ENTRY_MEMBERVAR)
         lookup->entry = lookup->objectList->object;
-    else if (lookup->objectList)
+    else if (lookup->objectList) {
+        checkStaticMemberAccess(lookup, lookup->objectList);
         return entriesExpr(withoutTypes(lookup->objectList));
+    }
     if (lookup->entry) {
         ScopeObjectList one{nullptr, lookup->entry};
         if (CScope_EntryKind(lookup->entry) == ENTRY_MEMBERVAR) {
@@ -1574,9 +1590,10 @@ bool CExpr_ParseConstOperand(Object **object, CInt64 *value, Type **type)
         return true;
     }
     if (object && e->type == EINDIRECT) {
-        // stand-in: constant addresses are the initializer code's.
-        CExpr_NotImplemented("constant addresses");
-        return false;
+        if (CInit_GetConstAddress(e, object, value, false)) {
+            *object = CParser_ResolveAlias(*object);
+            return true;
+        }
     }
     CError_Error(56);
     return false;
@@ -2189,6 +2206,14 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
         one->object = lookup->entry;
         list = one;
     }
+    if (list && CScope_EntryKind(list->object) == ENTRY_MEMBERVAR && lookup->foundClass) {
+        // A data member named alone: reached through `this` or the object.
+        next();
+        if (lookup->ambiguous)
+            CError_Error(89);
+        return CExpr_DerefReference(CExpr_MakeMemberAccessExpr(object, lookup->foundClass, lookup->startClass,
+                                                               static_cast<MemberVarEntry *>(list->object)));
+    }
     if (list) {
         list = withoutTypes(list);
         next();
@@ -2203,6 +2228,7 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
                 }
             }
         }
+        checkStaticMemberAccess(lookup, list);
         ENode *e = entriesExpr(list);
         // An unqualified call in C++ also looks in the namespaces of its
         // arguments, so even one function stays a set until the call.

@@ -8,6 +8,8 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CMangler.h"
+#include "FrontEnd/C/COverload.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
@@ -23,6 +25,8 @@ bool CTemplTool_IsDependentExpr(ENode *e);
 namespace {
 
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CExpr", line); }
+
+constexpr int16_t kTokArrow = 370;
 
 void next() { CurTokenCode = CPrep_NextToken(); }
 
@@ -47,13 +51,46 @@ ENode *inTemporary(ENode *object)
     return e;
 }
 
-// The result of the class's `operator->`, or null when it has none.
-ENode *overloadedArrow(ENode *)
+// The class an `operator->` result delegates to, or null.
+ClassType *delegatedClass(Type *result)
 {
-    // stand-in: operator functions are declared and called through the
-    // operator-name parser and overload resolution, not built yet; a class
-    // has no usable operator-> until then.
-    return nullptr;
+    if (result->kind == TK_POINTER && (static_cast<PointerType *>(result)->qual & Q_REFERENCE))
+        result = static_cast<PointerType *>(result)->target;
+    return result->kind == TK_CLASS ? static_cast<ClassType *>(result) : nullptr;
+}
+
+// Whether every `operator->` of the class returns one of the classes the
+// chain has passed through: calling one would only come back.
+bool delegatesBack(ClassType *c, const std::vector<ClassType *> &visited)
+{
+    LookupResult found{};
+    if (!CScope_FindClassMember(c, &found, CMangler_OperatorCode(kTokArrow)))
+        return false;
+    bool any = false;
+    for (ScopeObjectList *n = found.objectList; n; n = n->next) {
+        if (CScope_EntryKind(n->object) != ENTRY_OBJECT)
+            continue;
+        auto *o = static_cast<Object *>(n->object);
+        if (!o->type || o->type->kind != TK_FUNC)
+            continue;
+        ClassType *next = delegatedClass(static_cast<FunctionType *>(o->type)->result);
+        bool back = next == c;
+        for (ClassType *v : visited)
+            back = back || v == next;
+        if (!back)
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// The result of the class's `operator->`, or null when it has none.
+ENode *overloadedArrow(ENode *object)
+{
+    OverloadOperatorResult out{};
+    if (!CConv_OverloadedOperator(kTokArrow, object, nullptr, &out) || !out.call)
+        return nullptr;
+    return out.call;
 }
 
 }  // namespace
@@ -185,19 +222,30 @@ ENode *classMember(ENode *object, ClassType *c)
         if (CurTokenCode != CTOK_IDENT)
             CError_Error(8);
     }
-    if (CurTokenCode == '~' || CurTokenCode == CTOK_COLONCOLON || CurTokenCode != CTOK_IDENT) {
-        // stand-in: destructor, qualified and operator member names need the
-        // member-name parser of the qualified-name code.
-        CExpr_NotImplemented("qualified, destructor and operator member names");
-        if (CurTokenCode != ';' && CurTokenCode != ')')
-            next();
-        return CExpr_NewIntZero();
-    }
-    NameNode *name = CurTokenName;
-    next();
     LookupResult lookup{};
-    if (!CScope_LookupClassMember(&lookup, c, name, true))
+    if (CurTokenCode == CTOK_IDENT && CPrep_LookAheadToken() != CTOK_COLONCOLON) {
+        NameNode *name = CurTokenName;
+        next();
+        if (!CScope_LookupClassMember(&lookup, c, name, true))
+            return CExpr_NewIntZero();
+        return deref(CExpr_MakeLookupResultExpr(&lookup, object, false));
+    }
+    if (!CScope_ParseMemberName(c, &lookup, false))
         return CExpr_NewIntZero();
+    if (lookup.pseudoDestructor) {
+        // The class has no destructor of its own to call: the object is
+        // evaluated and nothing is destroyed.
+        if (CurTokenCode != '(') {
+            CError_Error(15);
+        } else if (next(), CurTokenCode != ')') {
+            CError_Error(16);
+        } else {
+            next();
+        }
+        ENode *e = CExpr_NewMonadicNode(object, ETYPCON);
+        e->rtype = &stvoid;
+        return e;
+    }
     return deref(CExpr_MakeLookupResultExpr(&lookup, object, false));
 }
 
@@ -225,6 +273,96 @@ ENode *structMember(ENode *object, StructType *s)
     return deref(CClass_AccessMember(object, f->type, f->qual, int32_t(f->offset)));
 }
 
+// The type a pseudo-destructor names at the current token: a type name
+// or type keywords; null when the tokens name none.
+Type *pseudoDestructorType(ScopeRecord *scope)
+{
+    if (CurTokenCode == CTOK_IDENT || (CurTokenCode >= 256 && CurTokenCode <= 307)) {
+        DeclaratorInfo info{};
+        if (scope != CScope_Current)
+            info.qualifyingScope = scope;
+        CParser_GetDeclSpecs(&info, false);
+        if (info.storageclass || info.qual)
+            CError_Error(47);
+        return info.type;
+    }
+    return nullptr;
+}
+
+// `x.~T()`, `p->N::T::~T()` on an object of scalar type: the object is
+// evaluated and nothing is destroyed.
+ENode *pseudoDestructor(ENode *object)
+{
+    ScopeRecord *scope = CScope_Current;
+    auto fail = [] {
+        CError_Error(42);
+        CError_Error(50);
+        next();
+        return CExpr_NewIntZero();
+    };
+    if (CurTokenCode == CTOK_COLONCOLON) {
+        scope = CScope_GlobalNamespace;
+        next();
+    }
+    while (CurTokenCode != '~') {
+        Type *t = nullptr;
+        if (CurTokenCode == CTOK_IDENT && CPrep_LookAheadToken() == CTOK_COLONCOLON) {
+            NameNode *name = CurTokenName;
+            LookupResult outer{};
+            ScopeObjectList *list = scope == CScope_Current ? CScope_LookupUnqualified(&outer, name)
+                                                            : CScope_FindName(scope, name);
+            ScopeRecord *inner = nullptr;
+            for (ScopeObjectList *n = list; n && !inner && !t; n = n->next) {
+                uint8_t kind = CScope_EntryKind(n->object);
+                if (kind == ENTRY_NAMESPACE) {
+                    inner = static_cast<NamespaceEntry *>(n->object)->nspace;
+                } else if (kind == ENTRY_TYPEDEF || kind == ENTRY_TYPENAME) {
+                    LookupResult found{};
+                    if (CScope_SetLookupResult(&found, n, name, 1) && found.type) {
+                        if (found.type->kind == TK_CLASS)
+                            inner = static_cast<ClassType *>(found.type)->members;
+                        else
+                            t = found.type;
+                    }
+                }
+            }
+            if (inner) {
+                scope = inner;
+                next();
+                next();
+                continue;
+            }
+        }
+        if (t)
+            next();
+        else
+            t = pseudoDestructorType(scope);
+        if (!t || CurTokenCode != CTOK_COLONCOLON)
+            return fail();
+        if (!CParser_TypesMatch(t, object->rtype))
+            CError_Error(47);
+        next();
+        if (CurTokenCode != '~')
+            return fail();
+    }
+    next();
+    Type *t = pseudoDestructorType(scope);
+    if (!t)
+        return fail();
+    if (!CParser_TypesMatch(t, object->rtype))
+        CError_Error(47);
+    if (CurTokenCode != '(') {
+        CError_Error(15);
+    } else if (next(), CurTokenCode != ')') {
+        CError_Error(16);
+    } else {
+        next();
+    }
+    ENode *e = CExpr_NewMonadicNode(object, ETYPCON);
+    e->rtype = &stvoid;
+    return e;
+}
+
 }  // namespace
 
 ENode *CExpr_ParseMemberAccess(ENode *object, void *memberName, bool isArrow)
@@ -247,7 +385,7 @@ ENode *CExpr_ParseMemberAccess(ENode *object, void *memberName, bool isArrow)
                 bool again = false;
                 for (ClassType *v : visited)
                     again = again || v == c;
-                if (again) {
+                if (again || delegatesBack(c, visited)) {
                     CError_Error(309);
                 } else if (ENode *r = overloadedArrow(object)) {
                     visited.push_back(c);
@@ -292,16 +430,7 @@ ENode *CExpr_ParseMemberAccess(ENode *object, void *memberName, bool isArrow)
             return CExpr_NewIntZero();
         }
         next();
-        if (CurTokenCode == CTOK_IDENT && CPrep_LookAheadToken() != CTOK_COLONCOLON &&
-            !CScope_FindTypeName(CScope_Current, CurTokenName)) {
-            CError_Error(42);
-            CError_Error(50);
-            next();
-            return CExpr_NewIntZero();
-        }
-        // stand-in: the destructor-name parser of pseudo-destructor calls
-        // comes with the qualified-name parser.
-        CExpr_NotImplemented("pseudo-destructor calls");
+        return pseudoDestructor(object);
     } else {
         CError_Error(50);
         next();

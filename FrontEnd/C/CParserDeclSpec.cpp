@@ -182,12 +182,36 @@ Type *typeofOperand(DeclaratorInfo *info)
 
 enum class NameOutcome { End, Type, Return };
 
+// Whether a member named through its class and declared without
+// specifiers starts at the current token: `X::operator`, `X::~X` or
+// `X::X(`. The tokens are put back.
+bool qualifiedSpecialMemberAhead()
+{
+    int32_t start = 0;
+    CPrep_GetTokenPosition(&start);
+    NameNode *last = nullptr;
+    if (CurTokenCode == CTOK_COLONCOLON)
+        CParser_NextToken();
+    while (CurTokenCode == CTOK_IDENT && CParser_PeekToken() == CTOK_COLONCOLON) {
+        last = CurTokenName;
+        CParser_NextToken();
+        CParser_NextToken();
+    }
+    bool found = last && (CurTokenCode == 330 || CurTokenCode == '~' ||
+                          (CurTokenCode == CTOK_IDENT && CurTokenName == last && CParser_PeekToken() == '('));
+    CPrep_RestoreTokenPosition(start);
+    return found;
+}
+
 // An identifier, "::" or `typename` NAME in the specifiers.
 NameOutcome typeName(DeclaratorInfo *info, bool mayNameMembers)
 {
     (void)mayNameMembers;   // only qualified names can name members
     if (CurTokenCode == CTOK_COLONCOLON ||
         (copts.cplusplus && CurTokenCode == CTOK_IDENT && CParser_PeekToken() == CTOK_COLONCOLON)) {
+        // A member named through its class is the declarator's.
+        if (!info->type && qualifiedSpecialMemberAhead())
+            return NameOutcome::End;
         LookupResult result{};
         // A qualified name that is no type is the declarator's: it reads
         // the name again.
@@ -400,11 +424,13 @@ void CParser_GetDeclSpecs(DeclaratorInfo *info, bool mayNameMembers)
                     CError_Error(22);
             }
         } else if (!info->storageclass && !info->qual && !info->objectFlags) {
-            if (CurTokenCode == CTOK_IDENT)
+            if ((CurTokenCode == CTOK_IDENT || CurTokenCode == CTOK_COLONCOLON) && qualifiedSpecialMemberAhead())
+                ;   // `X::operator T`, `X::X(`, `X::~X`: the declarator names the member
+            else if (CurTokenCode == CTOK_IDENT)
                 CParser_UndeclaredTypeName(CurTokenName, info);
             else
                 CError_Error(22);
-        } else {
+        } else if (!((CurTokenCode == CTOK_IDENT || CurTokenCode == CTOK_COLONCOLON) && qualifiedSpecialMemberAhead())) {
             CError_Warning(250);
         }
     }

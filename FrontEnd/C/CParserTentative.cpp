@@ -105,9 +105,11 @@ bool CParser_IsTypeIdAhead()
         NameNode *name = CurTokenName;
         candidate = namesType(name);
         if (!candidate) {
+            // A name qualified by a namespace or class may name a type: the
+            // attempt below decides.
             int16_t next = CPrep_LookAheadToken();
             CurTokenName = name;
-            candidate = next == kTokIdent;
+            candidate = next == kTokIdent || (copts.cplusplus && next == kTokColons);
         }
     }
     bool result = candidate;
@@ -268,20 +270,21 @@ bool CParser_ParseOperatorName(int16_t *token, bool allowConversion, bool parseC
         CurTokenName = name;
         return true;
     }
-    if ((t > 0 && t < 256) || (t >= 350 && t <= 376)) {
-        // stand-in: the decorated names of the other operators come with the name decorator.
-        CExpr_NotImplemented("operator function names");
-        return false;
-    }
     if (!allowConversion) {
         CError_Error(105);
         return false;
     }
-    (void)parseConversionType;
-    (void)type;
-    (void)qual;
-    // stand-in: conversion-function names need the conversion-type parser.
-    CExpr_NotImplemented("conversion function names");
-    return false;
+    if (token)
+        *token = 0;
+    if (parseConversionType) {
+        uint32_t q = 0;
+        Type *target = CDecl_ParseConversionType(&q);
+        if (type)
+            *type = target;
+        if (qual)
+            *qual = q;
+        CurTokenName = CMangler_ConversionFuncName(target, q);
+    }
+    return true;
 }
 

@@ -10,6 +10,8 @@
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CInt64.h"
+#include "FrontEnd/C/CMangler.h"
+#include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CPrep.h"
@@ -495,3 +497,165 @@ TEST_F(ClassTest, ImplicitDestructors)
 }
 
 }  // namespace
+
+namespace {
+
+struct OperatorNameRow {
+    int16_t token;
+    const char *code;
+    const char *readable;
+};
+
+// The member's function type, or null.
+FunctionType *FunctionOf(Object *o) { return o && o->type->kind == TK_FUNC ? static_cast<FunctionType *>(o->type) : nullptr; }
+
+int ParamCount(FunctionType *f)
+{
+    int n = 0;
+    for (FunctionParam *p = f ? f->args : nullptr; p && !CDecl_IsListMarker(p); p = p->next)
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(ClassTest, OperatorCodesAndTheirReadableNames)
+{
+    const OperatorNameRow rows[] = {
+        {'=', "?4", "operator="},      {367, "?5", "operator >>"},   {'[', "?A", "operator []"},
+        {370, "?C", "operator ->"},    {'(', "?R", "operator ()"},   {373, "?J", "operator ->*"},
+        {351, "?_0", "operator /="},   {358, "?_6", "operator ^="},  {390, "?_U", "operator new[]"},
+        {391, "?_V", "operator delete[]"}, {329, "?2", "operator new"}, {360, "?W", "operator ||"},
+    };
+    CMangler_Init();
+    for (const OperatorNameRow &row : rows) {
+        NameNode *name = CMangler_OperatorCode(row.token);
+        ASSERT_NE(name, nullptr) << row.code;
+        EXPECT_STREQ(name->text, row.code);
+        EXPECT_STREQ(CMangler_GetOperatorName(name), row.readable);
+    }
+    // `.*`, `::` and `?:` have no operator functions; a code with more after
+    // it is no operator name.
+    EXPECT_EQ(CMangler_OperatorCode(372), nullptr);
+    EXPECT_EQ(CMangler_OperatorCode(374), nullptr);
+    EXPECT_EQ(CMangler_OperatorCode('?'), nullptr);
+    EXPECT_EQ(CMangler_GetOperatorName(N("?Hx")), nullptr);
+    // Conversion names: the target type and its const and volatile bits.
+    NameNode *toInt = CMangler_ConversionFuncName(&stsignedint, 0);
+    EXPECT_EQ(toInt, CMangler_ConversionFuncName(&stsignedint, 0));
+    EXPECT_NE(toInt, CMangler_ConversionFuncName(&stsignedint, Q_CONST));
+    EXPECT_NE(toInt, CMangler_ConversionFuncName(&stsignedlong, 0));
+    EXPECT_EQ(std::strncmp(toInt->text, "?B", 2), 0);
+}
+
+TEST_F(ClassTest, OperatorAndConversionMembers)
+{
+    Declare("struct A {\n"
+            "  A &operator=(const A &);\n"
+            "  int operator==(const A &) const;\n"
+            "  int operator[](int);\n"
+            "  A operator++(int);\n"
+            "  int operator()(int, int, int);\n"
+            "  static void *operator new(unsigned int);\n"
+            "  void operator delete(void *);\n"
+            "  operator int() const;\n"
+            "  operator const char *();\n"
+            "  operator=(int);\n"
+            "};\n"
+            "int operator!=(const A &, const A &);\n");
+    EXPECT_EQ(Messages(), std::vector<int>{});
+    ClassType *a = Class("A");
+    ASSERT_NE(a, nullptr);
+    // Members with `this` count it among their parameters.
+    EXPECT_EQ(ParamCount(FunctionOf(Member(a, "?8"))), 2);
+    EXPECT_EQ(ParamCount(FunctionOf(Member(a, "?E"))), 2);
+    EXPECT_EQ(ParamCount(FunctionOf(Member(a, "?R"))), 4);
+    EXPECT_TRUE(FunctionOf(Member(a, "?8"))->flags & FUNC_FLAGS_CONST);
+    // The allocation functions are static even without the keyword.
+    EXPECT_EQ(ParamCount(FunctionOf(Member(a, "?2"))), 1);
+    EXPECT_EQ(ParamCount(FunctionOf(Member(a, "?3"))), 1);
+    EXPECT_FALSE(FunctionOf(Member(a, "?3"))->flags & FUNC_FLAGS_METHOD);
+    // Two overloads of operator=: the copy assignment and the one taking int.
+    int assignments = 0;
+    for (ScopeObjectList *l = CScope_FindName(a->members, N("?4")); l; l = l->next)
+        assignments += CScope_EntryKind(l->object) == ENTRY_OBJECT;
+    EXPECT_EQ(assignments, 2);
+    Object *toInt = Member(a, CMangler_ConversionFuncName(&stsignedint, 0)->text);
+    ASSERT_NE(toInt, nullptr);
+    EXPECT_TRUE(FunctionOf(toInt)->flags & FUNC_FLAGS_CONVERSION);
+    EXPECT_EQ(FunctionOf(toInt)->result, &stsignedint);
+    EXPECT_TRUE(a->flags & CLASS_FLAGS_HAS_CONVERSIONS);
+    ScopeObjectList *nonMember = CScope_FindName(CScope_GlobalNamespace, N("?9"));
+    ASSERT_NE(nonMember, nullptr);
+    EXPECT_EQ(ParamCount(FunctionOf(static_cast<Object *>(nonMember->object))), 2);
+}
+
+TEST_F(ClassTest, OutOfClassMembers)
+{
+    Declare("struct V { int v; };\n"
+            "struct A : virtual V {\n"
+            "  int f(int); int f(double); int g() const; static int h(int); operator int();\n"
+            "  static int s; static const int N = 7; enum { K = 3 };\n"
+            "  A(); A(int); ~A();\n"
+            "};\n"
+            "int A::f(double x);\n"
+            "int A::g() const;\n"
+            "int A::h(int);\n"
+            "A::operator int();\n"
+            "A::A(int);\n"
+            "inline A::~A();\n"
+            "int A::s = N + K;\n");
+    EXPECT_EQ(Messages(), std::vector<int>{});
+    ClassType *a = Class("A");
+    ASSERT_NE(a, nullptr);
+    Object *n = Member(a, "N");
+    ASSERT_NE(n, nullptr);
+    EXPECT_TRUE(n->qual & Q_VALUE_KNOWN);
+    EXPECT_EQ(n->word2, 7u);
+    Object *s = Member(a, "s");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->nspace, a->members);
+    EXPECT_NE(s->sclass, SCLASS_STATIC);
+    // The definition's parameter names replace the declaration's, `this`
+    // first.
+    FunctionType *g = FunctionOf(Member(a, "g"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(ParamCount(g), 1);
+    EXPECT_TRUE(FunctionOf(Member(a, "?1"))->flags & FUNC_FLAGS_DESTRUCTOR);
+}
+
+TEST_F(ClassTest, MemberDeclarationMessages)
+{
+    const MessageRow rows[] = {
+        // Operator functions.
+        {"int operator+(int, int);", {94}},
+        {"struct B { static int operator+(B, B); };", {94}},
+        {"struct C { C &operator++(long); };", {94}},
+        {"struct D { int operator->(int); };", {94}},
+        {"struct E { int operator=(int, int); };", {94}},
+        {"struct F { int operator[](int = 0); };", {106}},
+        {"struct G { virtual void *operator new(unsigned int); };", {214}},
+        {"struct H { int operator; };", {15}},
+        {"struct I { int operator(; };", {105}},
+        {"struct J { void *operator new[; };", {26}},
+        {"enum En { e }; int operator-(En);", {}},
+        // Out-of-class members.
+        {"struct K { int f(int); }; int K::nope(int);", {41}},
+        {"struct K { int f(int); }; char K::f(int);", {150}},
+        {"struct K { int g() const; }; int K::g();", {150}},
+        {"struct K { int f(int); int f(char); }; int K::f(long);", {98}},
+        {"struct K { int v; }; int K::v(int);", {23}},
+        {"struct K { K(); }; K::~L();", {142}},
+        {"struct K { int v; }; K::operator int();", {41}},
+        // Static data members initialised in the class.
+        {"struct S { static int t = 3; };", {255}},
+        {"struct S { static const double d = 1.0; };", {255}},
+        {"union U { static int u; };", {302}},
+    };
+    for (const MessageRow &row : rows) {
+        Declare(row.source);
+        EXPECT_EQ(Messages(), row.messages) << row.source;
+        TearDown();
+        SetUp();
+    }
+}

@@ -1,3 +1,6 @@
+import os
+import struct
+
 from e2e import Case, Contains, Exact, ErrorCheckFile
 
 # C++ classes through qzcomp's syntax check: the diagnostics of class heads,
@@ -12,6 +15,79 @@ def checked(name, body, count=1):
                                  f"#pragma EndErrorCheck {count}\n").encode())
 
 
+def data_words(name, words):
+    """check(): the object's first .data section holds these 32-bit words."""
+    def check(work, proc):
+        with open(os.path.join(work, name), "rb") as f:
+            data = f.read()
+        count = struct.unpack_from("<H", data, 2)[0]
+        optional = struct.unpack_from("<H", data, 16)[0]
+        for i in range(count):
+            at = 20 + optional + 40 * i
+            if data[at:at + 8].rstrip(b"\0") == b".data":
+                size, where = struct.unpack_from("<II", data, at + 16)
+                got = list(struct.unpack_from("<%dI" % (size // 4), data, where))
+                return None if got == words else f"data words {got}, expected {words}"
+        return "no .data section"
+    return check
+
+
+# Layouts read through sizeof and constant member offsets, in the compiler's
+# own constant expressions and in a data object.
+LAYOUT = b"""\
+struct Empty {};
+struct EB : Empty { char c; };
+struct Poly { virtual void f(); int first; };
+struct V { int v; };
+struct D : virtual V { int d; };
+#define OFF(T, m) ((unsigned long)&((T *)0)->m)
+typedef char empty_size[sizeof(Empty) == 1 ? 1 : -1];
+typedef char empty_base_and_char[sizeof(EB) == 1 && OFF(EB, c) == 0 ? 1 : -1];
+typedef char table_pointer_first[sizeof(Poly) == 8 && OFF(Poly, first) == 4 ? 1 : -1];
+typedef char virtual_base[sizeof(D) == 12 && OFF(D, d) == 4 ? 1 : -1];
+enum { FIRST = OFF(Poly, first) };
+unsigned long offsets[] = { OFF(EB, c), FIRST, OFF(D, d), sizeof(D) };
+"""
+
+# Operator and conversion functions, members defined outside their class,
+# static data members and the member names of member access: a clean syntax
+# check.
+MEMBERS = b"""\
+struct B { int b; int g(); };
+struct A : B {
+    int v;
+    static int s;
+    static const int N = 7;
+    enum { K = 3 };
+    A &operator=(const A &o);
+    int operator==(const A &o) const;
+    int operator[](int i) const { return v + i + N; }
+    A &operator++();
+    A operator++(int);
+    int operator()(int a, int b);
+    operator int() const;
+    operator const char *();
+    static void *operator new(unsigned int n);
+    void operator delete(void *p);
+    A *operator->();
+    int f(int);
+    int f(double);
+    static int h(int);
+};
+int A::s = N + K;
+int A::f(int x) { return x + v + b; }
+int A::f(double) { return s; }
+int A::h(int x) { return x * N; }
+int A::operator==(const A &o) const { return v == o.v && b == o.b; }
+A::operator int() const { return v; }
+int operator!=(const A &l, const A &r);
+int use(A &x, A *p, int *ip)
+{
+    ip->~int();
+    return sizeof(x.B::b) + sizeof(p->A::v);
+}
+"""
+
 CASES = [
     checked("a constructor taking its own class by value", "struct X { X(X); };\n"),
     checked("a class defined twice", "struct R { int a; };\nstruct R { int b; };\n"),
@@ -25,6 +101,68 @@ CASES = [
     checked("an incomplete base class", "struct I;\nstruct D : I { };\n"),
     checked("a member function declared twice", "struct F { void f(); void f(); };\n"),
     checked("a virtual function in a union", "union U { virtual void f(); };\n"),
+    checked("a binary operator without a class operand", "int operator+(int a, int b);\n"),
+    checked("a postfix increment whose second parameter is not int", "struct C { C &operator++(long); };\n"),
+    checked("operator-> with a parameter", "struct D { int operator->(int); };\n"),
+    checked("a private static member named through its class",
+            "class H { static int s; public: int f(); };\nint H::s = 1;\nint *y = &H::s;\n"),
+    # Not static after the report, so it has three parameters: two errors.
+    checked("a static operator that is no allocation function", "struct B { static int operator+(B, B); };\n", 2),
+    checked("an allocation function in a named namespace", "namespace N { void *operator new(unsigned int); }\n"),
+    # The member declaration then misses its ';'.
+    checked("operator ( without )", "struct I { int operator(; };\n", 2),
+    checked("operator new[ without ]", "struct J { void *operator new[; };\n", 2),
+    checked("a member the class does not declare, defined outside it",
+            "struct K { int f(int); };\nint K::nope(int x) { return x; }\n"),
+    checked("an out-of-class definition that differs in its result",
+            "struct K { int f(int); };\nchar K::f(int x) { return 0; }\n"),
+    checked("an out-of-class definition that drops const", "struct K { int g() const; };\nint K::g() { return 0; }\n"),
+    checked("a destructor named after another class", "struct K { ~K(); };\nK::~L();\n"),
+    checked("a static member initialised in the class that is not const", "struct S { static int t = 3; };\n"),
+    checked("a static const member of floating type initialised in the class",
+            "struct S { static const double d = 1.0; };\n"),
+    checked("a pseudo-destructor of another type", "void g(int *ip) { ip->~long(); }\n"),
+    # The chain stops there, and the class is no pointer: two errors.
+    checked("an operator-> that returns its own class",
+            "struct A { A &operator->(); int m; };\nvoid f(A a) { a->m; }\n", 2),
+    Case(name="recursive operator-> delegation at its line", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"struct A { A &operator->(); int m; };\nvoid f(A a)\n{\n    a->m;\n}\n"},
+         status=1, stderr=Exact("t.cpp:4: recursive operator-> delegation\n\nErrors caused tool to abort.\n")),
+    Case(name="operator and out-of-class member diagnostics at their lines",
+         argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"int operator+(int a, int b);\nnamespace N { void *operator new(unsigned int); }\n"
+                         b"struct K { int f(int); int g() const; static int t = 3; };\n"
+                         b"int K::nope(int x) { return x; }\nchar K::f(int x) { return 0; }\n"
+                         b"int K::g() { return 0; }\nK::operator int() { return 0; }\n"},
+         status=1, stderr=Exact("t.cpp:1: illegal 'operator' declaration\n"
+                                "t.cpp:2: allocation/deallocation functions shall be global scope or class \n"
+                                "t.cpp:2: members\n"
+                                "t.cpp:3: illegal static const member 't' initialization\n"
+                                "t.cpp:4: undefined identifier 'nope'\n"
+                                "t.cpp:5: identifier 'f' redeclared\nt.cpp:5: was declared as: 'int (int)'\n"
+                                "t.cpp:5: now declared as: 'char (int)'\n"
+                                "t.cpp:6: identifier 'g' redeclared\nt.cpp:6: was declared as: 'int ()const '\n"
+                                "t.cpp:6: now declared as: 'int ()'\n"
+                                "t.cpp:7: undefined identifier 'operator int'\n"
+                                "\nErrors caused tool to abort.\n")),
+    Case(name="operator, conversion and out-of-class members compile cleanly",
+         argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"], files={"t.cpp": MEMBERS}, stderr=Exact("")),
+    Case(name="members, friends and derived classes reach private static members",
+         argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"class H { static int s; protected: static int p; public: int f(); friend int fr(); };\n"
+                         b"int H::s = 1;\nint H::p = 2;\nint H::f() { return s; }\nint fr() { return H::s; }\n"
+                         b"struct D : H { int g() { return p + H::p; } };\n"},
+         stderr=Exact("")),
+    Case(name="classes and bases named through their scope", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"namespace N { struct X; struct Y { int y; }; }\nstruct N::X { int x; };\n"
+                         b"struct O { struct In; };\nstruct O::In { int i; };\n"
+                         b"typedef char t[sizeof(N::X) == 4 && sizeof(O::In) == 4 ? 1 : -1];\n"
+                         b"struct B : N::Y { int b; };\nstruct C : ::N::Y, O::In { };\n"
+                         b"typedef char u[sizeof(B) == 8 && sizeof(C) == 8 ? 1 : -1];\n"},
+         stderr=Exact("")),
+    Case(name="class layouts in constant expressions and in data",
+         argv=["qzcomp", "-msgstyle", "gcc", "-c", "t.cpp"], files={"t.cpp": LAYOUT}, stderr=Exact(""),
+         check=data_words("t.obj", [0, 4, 4, 12])),
     # The texts of the table above, at their lines.
     Case(name="class diagnostics at their lines", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
          files={"t.cpp": b"struct R { int a; };\nstruct R { int b; };\nclass X { X(X); };\n"
