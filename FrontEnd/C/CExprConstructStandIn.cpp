@@ -1,14 +1,16 @@
 // stand-in for the expression module's constructor call until object
 // construction is built: picks the constructor without overload resolution
 // (none, the copy constructor for one argument of the class, or the only
-// constructor taking that many arguments) and reports any other choice as
-// not implemented.
+// constructor taking that many arguments, else the overload resolution's
+// best candidate) and reports a class without a fitting constructor as not
+// implemented.
 #include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CABIBody.h"
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CExprConvMatch.h"
+#include "FrontEnd/C/COverload.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
 
@@ -82,8 +84,17 @@ ENode *CExpr_ConstructorCall(ClassType *k, uint8_t, ENode *address, ENodeList *a
                 ++matches;
             }
         }
-        if (matches != 1)
+        if (matches > 1) {
+            ENode *object = CExpr_NewMonadicNode(CExpr_CopyNode(address), EINDIRECT);
+            object->rtype = k;
+            OverloadCallResult result{};
+            CConv_ResolveCall(candidates, nullptr, args, &result, object, false);
+            if (!result.best)
+                return CExpr_NewIntZero();
+            chosen = result.best;
+        } else if (matches != 1) {
             chosen = nullptr;
+        }
     }
     if (!chosen) {
         CParser_NotImplemented("constructor calls that need overload resolution");
