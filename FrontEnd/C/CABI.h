@@ -112,6 +112,8 @@ void CABI_ResetStoreList();
 
 // Implicit copies.
 void CABI_GenerateCopyAssignment(ClassType *tclass, Object *function);
+// The statements of the compiler-made copy assignment at `head`.
+void CABI_BuildCopyAssignmentCode(Statement *head, ClassType *tclass);
 ENode *CABI_CopyBasePart(ClassType *tclass, ClassType *base, int32_t offset, bool construct, bool isVirtual);
 Statement *CABI_CopyMembers(ClassType *tclass, bool construct);
 ENode *CABI_CopyArrayElement(ENode *destination, ENode *source);

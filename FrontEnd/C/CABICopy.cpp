@@ -247,6 +247,25 @@ Statement *CABI_CopyMembers(ClassType *c, bool construct)
     return CABIBody_Cursor();
 }
 
+void CABI_BuildCopyAssignmentCode(Statement *head, ClassType *c)
+{
+    CABIBody_SetCursor(head);
+    if (c->mode == CLASS_MODE_UNION || (CClass_HasTrivialAssignment(c) && copts.block_assign)) {
+        ENode *from = indirect(sourcePointer(c), c);
+        CABIBody_Append(assign(indirect(CABI_ThisExpr(c, 0), c), from));
+    } else {
+        for (VirtualBaseRecord *v = c->vbases; v; v = v->next)
+            if (ENode *e = CABI_CopyBasePart(c, v->base, int32_t(v->offset), false, true))
+                CABIBody_Append(e);
+        for (BaseClassRecord *b = c->bases; b; b = b->next)
+            if (!b->isVirtual)
+                if (ENode *e = CABI_CopyBasePart(c, b->base, int32_t(b->offset), false, false))
+                    CABIBody_Append(e);
+        CABI_CopyMembers(c, false);
+    }
+    CABIBody_Statement(ST_RETURN)->expr = CABI_ThisExpr(c, 0);
+}
+
 void CABI_GenerateCopyAssignment(ClassType *c, Object *f)
 {
     if (CError_AnyErrors || f->access == 3)
@@ -255,21 +274,5 @@ void CABI_GenerateCopyAssignment(ClassType *c, Object *f)
         f->qual |= Q_DLLIMPORT;
     else if (c->eflags & 0x04)
         f->qual |= 0x21000;
-    CABIBody_Generate(c, f, [&](Statement *head) {
-        CABIBody_SetCursor(head);
-        if (c->mode == CLASS_MODE_UNION || (CClass_HasTrivialAssignment(c) && copts.block_assign)) {
-            ENode *from = indirect(sourcePointer(c), c);
-            CABIBody_Append(assign(indirect(CABI_ThisExpr(c, 0), c), from));
-        } else {
-            for (VirtualBaseRecord *v = c->vbases; v; v = v->next)
-                if (ENode *e = CABI_CopyBasePart(c, v->base, int32_t(v->offset), false, true))
-                    CABIBody_Append(e);
-            for (BaseClassRecord *b = c->bases; b; b = b->next)
-                if (!b->isVirtual)
-                    if (ENode *e = CABI_CopyBasePart(c, b->base, int32_t(b->offset), false, false))
-                        CABIBody_Append(e);
-            CABI_CopyMembers(c, false);
-        }
-        CABIBody_Statement(ST_RETURN)->expr = CABI_ThisExpr(c, 0);
-    });
+    CABIBody_Generate(c, f, [&](Statement *head) { CABI_BuildCopyAssignmentCode(head, c); });
 }
