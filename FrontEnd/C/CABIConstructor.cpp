@@ -14,6 +14,7 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CFuncCtorInit.h"
+#include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CInt64.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
@@ -340,6 +341,7 @@ ENode *CABI_ConstructorCallNode(Object *ctor, ENode *address, ENode *mostDerived
     ClassType *k = static_cast<MemberFunctionType *>(ft)->theclass;
     ENode *ref = CExpr_NewObjRefNode(ctor, true);
     ref->flags |= ENODE_FLAG_80;
+    CInline_QueueGeneratedFunction(ctor);
     ENode *call = CExpr_NewENode(EFUNCCALL);
     call->cost = 200;
     call->left = ref;

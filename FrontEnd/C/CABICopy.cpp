@@ -13,6 +13,7 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CExprConvMatch.h"
 #include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CInt64.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
@@ -99,6 +100,7 @@ ENode *callAssignment(Object *op, ENode *destination, ENode *source)
     auto *ft = static_cast<FunctionType *>(op->type);
     ENode *ref = CExpr_NewObjRefNode(op, true);
     ref->flags |= ENODE_FLAG_80;
+    CInline_QueueGeneratedFunction(op);
     ENode *call = CExpr_NewENode(EFUNCCALL);
     call->cost = 200;
     call->left = ref;

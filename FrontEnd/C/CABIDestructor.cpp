@@ -125,6 +125,9 @@ ENode *CABI_MakeDestructorCall(Object *d, ENode *p, uint8_t v, bool nonVirtual, 
     if (nonVirtual)
         ref->flags |= ENODE_FLAG_80;
     d->flags |= OBJECT_FLAGS_REFERENCED;
+    CInline_QueueGeneratedFunction(variant);
+    if (variant != d)
+        CInline_QueueGeneratedFunction(d);
     ENode *call = CExpr_NewENode(EFUNCCALL);
     call->cost = 200;
     call->rtype = &stvoid;

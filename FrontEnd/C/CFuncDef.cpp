@@ -493,6 +493,9 @@ void CFunc_AddStaticInitializer(ENode *expr, Object *object)
 
 void CFunc_Cleanup()
 {
+    // The bodies' builders and the queue of compiler-made bodies end with the file.
+    CABI_ResetLifetimeState();
+    CInline_Init();
     CFunc_StaticInitializers = nullptr;
     CFunc_ClearStatementState();
     CFunc_ResetLocalDeclarations();

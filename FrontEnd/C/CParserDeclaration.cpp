@@ -12,6 +12,7 @@
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
@@ -423,6 +424,9 @@ void CParser_EndDeclaration(bool atEndOfUnit)
     // then one flush leaves nothing behind.
     (void)atEndOfUnit;
     CParser_FlushDeferredWork();
+    // Bodies of compiler-made members that the declaration called.
+    while (CInline_GeneratePending())
+        CParser_FlushDeferredWork();
 }
 
 Object *CParser_ParseObjectReference()

@@ -47,6 +47,11 @@ CASES = [
     syntax_check("bodies that return early and destructors of members and bases",
                  "extern int g;\nstruct M { ~M() { g = 1; } };\nstruct B { virtual ~B() { g = 2; } };\n"
                  "struct D : B { M m[2]; M n; ~D() { if (g) return; g = 3; } };\n"),
+    # The implicit constructor and destructor of B (and V's constructor) are
+    # built once D's bodies call them.
+    syntax_check("implicit members called by a derived class's bodies",
+                 "extern int g;\nstruct V { virtual void f(); int v; };\nstruct M { ~M() { g = 1; } };\n"
+                 "struct B : V { M m; int arr[6]; };\nstruct D : B { D() { g = 2; } ~D() { g = 3; } };\n"),
     # The messages at their lines. Constructors are completed only while no
     # error has been reported, so the implicit construction is checked alone.
     Case(name="initializer-list diagnostics at their lines",
