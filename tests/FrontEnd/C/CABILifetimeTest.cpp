@@ -296,6 +296,24 @@ TEST_F(LifetimeTest, VirtualBasesAreBuiltOnlyByTheMostDerivedCall)
                                                 "return this"}));
 }
 
+TEST_F(LifetimeTest, ArrayMembersAreBuiltElementByElement)
+{
+    Declare("struct K { K(int = 1); }; struct L { L(); ~L(); };\n"
+            "struct A { K k[3]; L l[2]; A(); };\n");
+    ClassType *a = Class("A");
+    ASSERT_NE(a, nullptr);
+    Enter(Member(a, "?0", 0));
+    CFunc_AppendStatement(ST_RETURN);
+    CABI_BuildConstructorCode(&head, a, false, false);
+    EXPECT_EQ(Messages(), std::vector<int>{});
+    // K's only default constructor takes a default argument: a loop over
+    // its wrapper. L has a destructor: the run-time routine builds it, so
+    // that the built elements are destroyed when one fails.
+    EXPECT_EQ(Shapes(), (std::vector<std::string>{"copy@0", "label", "call K::__defctor@0", "expr", "ifnot",
+                                                  "call __construct_array@3", "return this"}));
+    EXPECT_NE(Member(Class("K"), "__defctor"), nullptr);
+}
+
 TEST_F(LifetimeTest, InitializerListsKeepNewestFirstAndReportFaults)
 {
     Declare("int g; struct B { B(int); }; struct A : B { int a; int b; const int c; int &r; int arr[4]; A(); };\n");
