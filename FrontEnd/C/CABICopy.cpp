@@ -147,11 +147,19 @@ void addPlainRange(std::vector<CopyRange> &ranges, Type *type, int32_t start, in
         ranges.push_back({type, start, end, true});
 }
 
+// A copy operation the class's author wrote (every class has an implicit
+// copy assignment, which copies nothing in an empty class).
+bool ownCopyOperation(ClassType *b, bool construct)
+{
+    Object *op = construct ? CClass_CopyConstructor(b) : CClass_CopyAssignment(b);
+    return op && !(static_cast<FunctionType *>(op->type)->flags & FUNC_FLAGS_COMPILER_GENERATED);
+}
+
 }  // namespace
 
 ENode *CABI_CopyBasePart(ClassType *c, ClassType *b, int32_t offset, bool construct, bool isVirtual)
 {
-    if ((b->flags & CLASS_FLAGS_EMPTY) && !(construct ? CClass_CopyConstructor(b) : CClass_CopyAssignment(b)))
+    if ((b->flags & CLASS_FLAGS_EMPTY) && !ownCopyOperation(b, construct))
         return nullptr;
     ENode *source = indirect(CClass_BaseSubobjectAddress(sourcePointer(c), c, b), b);
     if (!construct) {

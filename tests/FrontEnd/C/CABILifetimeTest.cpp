@@ -362,7 +362,8 @@ TEST_F(LifetimeTest, CopyAssignmentCopiesPlainRunsAndCallsClassMembers)
             "struct C { int a; char b; K k; int arr[3]; K four[4]; K five[5]; };\n"
             "struct F { int a : 3; int b : 5; int c; };\n"
             "union U { int i; char c; };\n"
-            "struct Q { const int c; int d; };\n");
+            "struct Q { const int c; int d; };\n"
+            "struct E { }; struct G : E, K { int g; };\n");
     struct Row {
         const char *cls;
         uint8_t blockAssign;
@@ -381,6 +382,8 @@ TEST_F(LifetimeTest, CopyAssignmentCopiesPlainRunsAndCallsClassMembers)
         {"F", 1, {"copy@0", "return this"}, {}},
         {"U", 0, {"copy@0", "return this"}, {}},
         {"Q", 0, {"copy@0", "copy@4", "return this"}, {288}},
+        // The empty base has nothing to copy; K's part is assigned by K's own.
+        {"G", 0, {"call K::assign@0", "copy@8", "return this"}, {}},
     };
     for (const Row &row : rows) {
         ClearReports();
