@@ -354,6 +354,16 @@ TEST_F(LifetimeTest, InitializerListsKeepNewestFirstAndReportFaults)
     EXPECT_EQ(entry->expression->left->object, CParser_Runtime.clear);
     EXPECT_EQ(entry->next->member->name, N("b"));
     EXPECT_EQ(entry->next->next->member->name, N("a"));
+    // A scalar without arguments is value-initialized; one with two takes the first.
+    for (const char *list : {": a() {", ": a(4, 5) {"}) {
+        ReadSource("t.cpp", list);
+        CFunc_ParseCtorInitializers();
+        auto *only = static_cast<CtorInitializer *>(CFunc_InsertionPoint()->expr->payload);
+        ASSERT_NE(only, nullptr);
+        ASSERT_EQ(only->expression->type, EASS) << list;
+        ASSERT_EQ(only->expression->right->type, EINTCONST) << list;
+        EXPECT_EQ(only->expression->right->intval.lo, list[4] == ')' ? 0u : 4u) << list;
+    }
 }
 
 TEST_F(LifetimeTest, CopyAssignmentCopiesPlainRunsAndCallsClassMembers)
