@@ -285,6 +285,19 @@ bool findPath(ClassType *x, ClassType *v, CABIVBasePath *out, int depth)
     return found;
 }
 
+// The virtual-base subobjects a walk has been through: each is one object,
+// walked once however many paths lead to it.
+std::vector<ClassType *> gWalked;
+
+bool firstVisit(ClassType *vbase)
+{
+    for (ClassType *k : gWalked)
+        if (k == vbase)
+            return false;
+    gWalked.push_back(vbase);
+    return true;
+}
+
 ENode *initVBasePointers(ClassType *x, ClassType *v, int32_t o, ENode *e, int depth)
 {
     if (depth > 64)
@@ -295,7 +308,7 @@ ENode *initVBasePointers(ClassType *x, ClassType *v, int32_t o, ENode *e, int de
     for (BaseClassRecord *b = x->bases; b; b = b->next) {
         if (!b->isVirtual)
             e = initVBasePointers(b->base, v, o + int32_t(b->offset), e, depth + 1);
-        else
+        else if (firstVisit(b->base))
             e = initVBasePointers(b->base, v, int32_t(CClass_GetVBase(gComplete, b->base)->offset), e, depth + 1);
     }
     return e;
@@ -309,6 +322,8 @@ void CABI_ResetLifetimeState()
 {
     gStores.clear();
     gStores.shrink_to_fit();
+    gWalked.clear();
+    gWalked.shrink_to_fit();
     gComplete = nullptr;
     gDisplacementTemp = nullptr;
     gLoopConstructor = nullptr;
@@ -444,6 +459,7 @@ Object *CABI_GetHandleAllocator(ClassType *c)
 
 ENode *CABI_InitVBasePointers(ClassType *x, ClassType *v, int32_t o, ENode *value)
 {
+    gWalked.clear();
     return initVBasePointers(x, v, o, value, 0);
 }
 
@@ -456,6 +472,8 @@ bool CABI_FindVBasePath(ClassType *x, ClassType *v, CABIVBasePath *out)
 void CABI_StoreVTablePointers(CABIVTableContext *ctx)
 {
     ClassType *complete = ctx->complete;
+    if (ctx->current == complete && !ctx->virtualBase)
+        gWalked.clear();
     if (ctx->store && claimStore(ctx->objectOffset, 0, ctx->virtualBase)) {
         ENode *table = CExpr_NewObjRefNode(complete->vtable->object, true);
         table->rtype = &stcharptr;
@@ -481,6 +499,8 @@ void CABI_StoreVTablePointers(CABIVTableContext *ctx)
             sub.tableOffset = ctx->tableOffset + int32_t(b->vtableWord);
             sub.store = !b->noTablePointer;
         } else {
+            if (!firstVisit(b->base))
+                continue;
             VirtualBaseRecord *v = CClass_GetVBase(complete, b->base);
             sub.virtualBase = b->base;
             sub.objectOffset = 0;
