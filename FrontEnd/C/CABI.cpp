@@ -6,6 +6,7 @@
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CMangler.h"
@@ -151,6 +152,13 @@ BitfieldType *CABI_ReverseBitfield(BitfieldType *type)
 
 int CABI_GetHiddenParamCount() { return 0; }
 Type *CABI_GetSizeTType() { return &stunsignedint; }
+
+ENode *CABI_MakeVBaseFlagArg(ClassType *tclass, ClassType *, bool mostDerived)
+{
+    if (tclass->sominfo || !tclass->vbases)
+        return nullptr;
+    return CExpr_NewIntConst(CABI_GetSizeTType(), mostDerived ? 1 : 0);
+}
 Type *CABI_GetPtrDiffType() { return &stsignedlong; }
 int32_t CABI_GetNewArrayHeaderSize() { return 8; }
 bool CABI_IsNonSOMClass(ClassType *tclass) { return !tclass || !tclass->sominfo; }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct Object;
+struct Statement;
 
 // Whether a call of the function may raise an exception; `isVirtual` when
 // the call goes through the virtual function table.
@@ -18,3 +19,11 @@ int32_t CExcept_ActionChainDepth(const void *chain);
 // The kind of the innermost action of a chain (0 for none).
 // stand-in until action records are built: 0.
 uint8_t CExcept_InnermostActionKind(const void *chain);
+
+// The records of constructed subobjects, destroyed when a later step of a
+// constructor throws.
+// stand-in until action records are built: nothing can throw yet.
+void CExcept_RegisterMemberOrBase(Statement *statement, Object *thisArgument, int32_t offset, Object *destructor,
+                                  Object *mostDerivedArgument, uint8_t isMember);
+void CExcept_RegisterMemberArray(Statement *statement, Object *thisArgument, int32_t offset, Object *destructor,
+                                 int32_t count, int32_t elementSize);

@@ -170,7 +170,7 @@ Object *newPointerTemporary()
 // class has no constructors.
 ENode *constructAt(ClassType *tclass, ENode *address, ENodeList *init)
 {
-    return CExpr_ConstructorCall(tclass, nullptr, address, init, false, false, true, 0, 1);
+    return CExpr_ConstructorCall(tclass, nullptr, address, init, false, false, true, 0, 0);
 }
 
 }  // namespace
@@ -213,7 +213,7 @@ ENode *CExpr_ConstructorCall(ClassType *tclass, ClassType *mostDerived, ENode *a
     if (candidates) {
         // Overload resolution reads the flag as the constructor's first
         // parameter after `this`.
-        if (ENode *flag = CABI_MakeVBaseFlagArg(tclass, mostDerived ? mostDerived : tclass, vbaseMode != 0)) {
+        if (ENode *flag = CABI_MakeVBaseFlagArg(tclass, mostDerived ? mostDerived : tclass, vbaseMode == 0)) {
             ENodeList *cell = CExpr_NewENodeList(flag);
             cell->next = args;
             args = cell;

@@ -49,13 +49,3 @@ ENode *CExpr_ExplicitConvert(ENode *e, Type *type, uint32_t qual);
 ENode *CExpr_FunctionalCast(Type *type, uint32_t qual, ENodeList *args);
 ENode *CExpr_NullCheckWrap(ENode *result, ENode *pointer);
 ENode *CExpr_ClassPointerConvert(ENode *pointer, ClassType *from, ClassType *to, bool flag, bool checkAccess);
-
-// ---- class ABI services these builders call --------------------------------
-// (the class ABI module's; declared here beside their callers)
-
-ENode *CABI_MakeVBaseFlagArg(ClassType *tclass, ClassType *unused, bool mostDerived);
-Object *CABI_GetDestructorObject(Object *destructor, uint8_t variant);
-ENode *CABI_MakeDestructorCall(Object *destructor, ENode *address, uint8_t variant, uint8_t nonVirtual,
-                               uint8_t deleteFlag);
-Object *CABI_GetDefaultCtorWrapper(ClassType *tclass);
-Object *CABI_GetHandleAllocator(ClassType *tclass);

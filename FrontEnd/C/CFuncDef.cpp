@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CFuncCtorInit.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CMachine.h"
@@ -343,6 +345,8 @@ void CFunc_ParseFuncDef(Object *function, DeclaratorInfo *info, ScopeRecord *qua
         functionTry = true;
         CParser_NextToken();
     }
+    if (ft->flags & FUNC_FLAGS_CONSTRUCTOR)
+        CFunc_ParseCtorInitializers();
     if (CurTokenCode == '{')
         CParser_NextToken();
     else
@@ -388,10 +392,12 @@ void CFunc_FinishFunctionBody(Object *function, Statement *head, bool check, boo
 {
     (void)functionTry;
     auto *ft = static_cast<FunctionType *>(function->type);
-    if (ft->flags & (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR)) {
-        // stand-in: constructor and destructor bodies are finished by the
-        // class support.
-        CParser_NotImplemented("constructor and destructor bodies");
+    if (ft->flags & FUNC_FLAGS_CONSTRUCTOR) {
+        CABI_FinishConstructor(function, head, false, check, functionTry);
+        return;
+    }
+    if (ft->flags & FUNC_FLAGS_DESTRUCTOR) {
+        CABI_FinishDestructor(function, head, CScope_CurrentClass, check);
         return;
     }
     if (check)
@@ -419,11 +425,47 @@ void CFunc_GenerateDeferredBody(Object *function, ENode *body)
     CScope_RestoreScope(&saved);
 }
 
-void CFunc_GenerateDeferredBody2(Object *, void *)
+void CFunc_GenerateDeferredBody2(Object *wrapper, void *wrapped)
 {
-    // stand-in: the wrapper of a constructor with default arguments needs
-    // the class support.
-    CParser_NotImplemented("compiler-made function generation");
+    if (CError_AnyErrors)
+        return;
+    auto *ctor = static_cast<Object *>(wrapped);
+    if (!ctor || !ctor->type || !CDecl_IsMemberFunctionType(ctor->type))
+        CError_Internal("FrontEnd/C/CFunc", __LINE__);
+    ScopeState saved;
+    CScope_SetFunctionScope(wrapper, &saved);
+    Statement *head = functionRecord<Statement>();
+    CFunc_SetupNewFunction(nullptr, head, false);
+    auto *ft = static_cast<FunctionType *>(wrapper->type);
+    CFunc_SetupArguments(nullptr, wrapper, ft->args);
+    uint8_t sym = copts.sym;
+    copts.sym = 0;
+    auto *ct = static_cast<MemberFunctionType *>(ctor->type);
+    ObjectList *a = CFunc_Arguments;
+    if (!a)
+        CError_Internal("FrontEnd/C/CFunc", __LINE__);
+    ENodeList *args = CExpr_NewENodeList(CExpr_NewObjectLValue(a->object)), *tail = args;
+    ENode *callee = CExpr_NewObjRefNode(ctor, true);
+    if (ct->theclass && !ct->theclass->sominfo && (ct->theclass->flags & CLASS_FLAGS_HAS_VBASES)) {
+        if (!a->next)
+            CError_Internal("FrontEnd/C/CFunc", __LINE__);
+        tail = tail->next = CExpr_NewENodeList(CExpr_NewObjectLValue(a->next->object));
+    }
+    for (FunctionParam *p = CABI_GetFuncArgList(ct); p && !CDecl_IsListMarker(p) && p->type != &stvoid; p = p->next) {
+        if (!p->dexpr)
+            CError_Internal("FrontEnd/C/CFunc", __LINE__);
+        tail = tail->next = CExpr_NewENodeList(CExpr_GetDefaultArgument(callee, p));
+    }
+    ENode *call = CExpr_NewENode(EFUNCCALL);
+    call->cost = 200;
+    call->rtype = &stvoidptr;
+    call->left = callee;
+    call->functype = ft;
+    call->args = args;
+    CFunc_AppendStatement(ST_RETURN)->expr = call;
+    CInline_GenFunction(head, wrapper, false);
+    copts.sym = sym;
+    CScope_RestoreScope(&saved);
 }
 
 void CFunc_AddStaticInitializer(ENode *expr, Object *object)
@@ -451,6 +493,9 @@ void CFunc_AddStaticInitializer(ENode *expr, Object *object)
 
 void CFunc_Cleanup()
 {
+    // The bodies' builders and the queue of compiler-made bodies end with the file.
+    CABI_ResetLifetimeState();
+    CInline_Init();
     CFunc_StaticInitializers = nullptr;
     CFunc_ClearStatementState();
     CFunc_ResetLocalDeclarations();

@@ -252,7 +252,7 @@ void CFunc_ParseLocalDeclaration()
 Object *CFunc_ParseLocalDeclarator(DeclaratorInfo *info, Token *token)
 {
     Object *f = CScope_CurrentFunction;
-    if (!f || f->datatype != DATA_KIND_FUNCTION)
+    if (!f || (f->datatype != DATA_KIND_FUNCTION && f->datatype != DATA_KIND_VFUNCTION))
         CError_Internal("FrontEnd/C/CFunc", __LINE__);
     if (info->qualifyingScope)
         CError_Error(22);

@@ -112,14 +112,24 @@ void defineZero(Object *object)
                           copts.readonly_strings && CParser_IsReadOnlyType(object->type, object->qual));
 }
 
-void defineImage(Object *object, InitImage *image)
+void defineImage(Object *object, InitImage *image, bool localStatic)
 {
     const void *data = image->data;
     if (data && !image->relocs && !copts.explicit_zero_data && allZero(image->data, image->position))
         data = nullptr;
     bool readOnly = copts.readonly_strings && !image->dynamics && CParser_IsReadOnlyType(object->type, object->qual);
     CInit_DeclareDataCore(object, data, image->relocs, uint32_t(image->position), readOnly);
-    if (image->dynamics) {
+    if (image->dynamics && localStatic && copts.cplusplus) {
+        // A local static runs its run-time parts once, on first passage.
+        InitCodeContext context{};
+        context.object = object;
+        context.mode = INIT_CODE_GUARDED;
+        ENode *code = nullptr;
+        for (DynamicInit *d = image->dynamics; d; d = d->next)
+            code = CInit_MakeDynamicAssign(code, CExpr_NewObjRefNode(object, true), d->offset, d->type, d->value);
+        CInit_EmitInitCode(&context, code);
+        CInit_EndGuardedInit(&context);
+    } else if (image->dynamics) {
         // stand-in: run-time parts of static objects become start-up code
         // through the static-initializer list of the function-body module.
         CParser_NotImplemented("initialization code of static objects");
@@ -237,7 +247,7 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *in
         finishBraces(init, &cursor);
         if (image.abandoned)
             return;
-        defineImage(object, &image);
+        defineImage(object, &image, localStatic);
         return;
     }
     case INIT_KIND_EXPR: value = static_cast<ENode *>(init->value); break;
@@ -286,7 +296,7 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *in
         CError_Error(75);
         return;
     }
-    defineImage(object, &image);
+    defineImage(object, &image, localStatic);
 }
 
 namespace {

@@ -138,6 +138,9 @@ struct InitCodeContext {
 // An ECOMPOUNDLITERAL node carries its literal's finished image (bytes,
 // size in `position`, relocations) in `payload`.
 Statement *CInit_EmitInitCode(InitCodeContext *context, ENode *expr);
+// After a local static's guarded code: the guard's set and the label the
+// test skips to.
+void CInit_EndGuardedInit(InitCodeContext *context);
 ENode *CInit_MakeDynamicAssign(ENode *previous, ENode *target, uint32_t offset, Type *type, ENode *value);
 ENode *CInit_ImageToCode(InitImage *image, Object *object, Type *type, uint32_t qual, bool result);
 ENode *CInit_InitReference(InitCodeContext *context, ENode *value);

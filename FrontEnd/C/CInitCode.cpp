@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -30,7 +31,7 @@ namespace {
 bool insideFunction()
 {
     Object *f = CScope_CurrentFunction;
-    return f && f->datatype == DATA_KIND_FUNCTION;
+    return f && (f->datatype == DATA_KIND_FUNCTION || f->datatype == DATA_KIND_VFUNCTION);
 }
 
 Object *newAnonymousStatic(Type *type, uint32_t qual)
@@ -86,10 +87,20 @@ Statement *CInit_EmitInitCode(InitCodeContext *context, ENode *expr)
         CParser_NotImplemented("initialization code of static objects");
         return nullptr;
     case INIT_CODE_GUARDED:
-        // stand-in: a guarded local static needs the guard object and its
-        // test and release expressions of the class ABI module.
-        CParser_NotImplemented("guarded initialization of local statics");
-        return nullptr;
+        if (!context->guard) {
+            context->guard = CABI_MakeGuardVariable(context->object);
+            context->skipLabel = CFunc_NewLabel();
+            Statement *jump = context->insertPoint ? CFunc_InsertStatement(ST_IFGOTO, context->insertPoint)
+                                                   : CFunc_AppendStatement(ST_IFGOTO);
+            if (context->insertPoint)
+                context->insertPoint = jump;
+            jump->expr = CABI_GuardTestExpr(context->guard, true);
+            jump->label = context->skipLabel;
+            // stand-in: with thread-safe initialization the exception
+            // support's abort action releases the guard when the
+            // initializer throws; nothing throws until it is built.
+        }
+        break;
     default: internal(__LINE__);
     }
     Statement *s;
@@ -101,6 +112,20 @@ Statement *CInit_EmitInitCode(InitCodeContext *context, ENode *expr)
     }
     s->expr = expr;
     return s;
+}
+
+void CInit_EndGuardedInit(InitCodeContext *context)
+{
+    if (!context->guard)
+        return;
+    Statement *set = context->insertPoint ? CFunc_InsertStatement(ST_EXPRESSION, context->insertPoint)
+                                          : CFunc_AppendStatement(ST_EXPRESSION);
+    set->expr = CABI_GuardSetExpr(context->guard, true);
+    Statement *label = CFunc_InsertStatement(ST_LABEL, set);
+    label->label = context->skipLabel;
+    context->skipLabel->stmt = label;
+    if (context->insertPoint)
+        context->insertPoint = label;
 }
 
 ENode *CInit_MakeDynamicAssign(ENode *previous, ENode *target, uint32_t offset, Type *type, ENode *value)

@@ -11,3 +11,11 @@ void CInline_GenFunction(Statement *statements, Object *function, bool oldStyle)
 // A deep copy of an expression tree; mode 1 copies it into the global pool,
 // so that it outlives the function being compiled (default arguments).
 ENode *CInline_CopyExpression(ENode *expr, int mode);
+
+// Compiler-made member functions (implicit constructors, destructors and
+// their variants, copy assignments) are queued once when a call of them is
+// built, and generated between declarations; true when any was generated.
+void CInline_QueueGeneratedFunction(Object *function);
+bool CInline_GeneratePending();
+// Empties the queues (a file ends).
+void CInline_Init();

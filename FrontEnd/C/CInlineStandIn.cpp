@@ -3,8 +3,11 @@
 #include "FrontEnd/C/CInline.h"
 
 #include <cstring>
+#include <vector>
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "FrontEnd/C/CABI.h"
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
@@ -13,6 +16,9 @@
 #include "FrontEnd/Common/MemPool.h"
 
 namespace {
+
+// Compiler-made member functions waiting for their bodies.
+std::vector<Object *> gGenerated;
 
 // A constant whose value was kept in its record gets its data once code
 // takes it from memory (its address, or a value that was not folded).
@@ -64,4 +70,49 @@ ENode *CInline_CopyExpression(ENode *expr, int mode)
         copy->string = bytes;
     }
     return copy;
+}
+
+void CInline_QueueGeneratedFunction(Object *function)
+{
+    auto *ft = function && function->type && function->type->kind == TK_FUNC
+                   ? static_cast<FunctionType *>(function->type) : nullptr;
+    if (!ft || !(ft->flags & FUNC_FLAGS_COMPILER_GENERATED) || (ft->flags & FUNC_FLAGS_DEFINED) ||
+        !CDecl_IsMemberFunctionType(ft))
+        return;
+    for (Object *o : gGenerated)
+        if (o == function)
+            return;
+    gGenerated.push_back(function);
+}
+
+bool CInline_GeneratePending()
+{
+    if (gGenerated.empty())
+        return false;
+    std::vector<Object *> now;
+    now.swap(gGenerated);
+    for (Object *f : now) {
+        auto *ft = static_cast<MemberFunctionType *>(f->type);
+        if (ft->flags & FUNC_FLAGS_DEFINED)
+            continue;
+        ClassType *c = ft->theclass;
+        if (ft->flags & FUNC_FLAGS_CONSTRUCTOR) {
+            if (CClass_CopyConstructor(c) == f)
+                CABI_GenerateCopyConstructor(c, f);
+            else
+                CABI_GenerateDefaultConstructor(c, f);
+        } else if (ft->flags & FUNC_FLAGS_DESTRUCTOR) {
+            CABI_GenerateDestructor(c, f);
+        } else if (CClass_CopyAssignment(c) == f) {
+            CABI_GenerateCopyAssignment(c, f);
+        }
+        ft->flags |= FUNC_FLAGS_DEFINED;
+    }
+    return true;
+}
+
+void CInline_Init()
+{
+    gGenerated.clear();
+    gGenerated.shrink_to_fit();
 }

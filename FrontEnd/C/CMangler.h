@@ -57,3 +57,6 @@ struct Type;
 NameNode *CMangler_VTableName(ClassType *tclass);
 NameNode *CMangler_TypeDescriptorName(Type *type, uint32_t qual);
 NameNode *CMangler_ThunkName(Object *function, int32_t adjustment, int32_t second, int32_t third);
+
+// The link name of a guard variable, derived from the guarded object's.
+void CMangler_GuardName(Object *guard, Object *guarded);

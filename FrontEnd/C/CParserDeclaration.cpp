@@ -13,6 +13,7 @@
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
@@ -424,6 +425,9 @@ void CParser_EndDeclaration(bool atEndOfUnit)
     bool workDone;
     do {
         CParser_FlushDeferredWork();
+        // Bodies of compiler-made members that the declaration called.
+        while (CInline_GeneratePending())
+            CParser_FlushDeferredWork();
         workDone = false;
         if (atEndOfUnit && !(Compiler_CurrentState && Compiler_CurrentState->precompiling) &&
             CClass_EmitPendingClassData())

@@ -161,7 +161,8 @@ bool isLocalAddress(ENode *e)
 FunctionType *currentFunctionType()
 {
     Object *f = CScope_CurrentFunction;
-    if (!f || f->otype != ENTRY_KIND_OBJECT || f->datatype != DATA_KIND_FUNCTION || !f->type ||
+    if (!f || f->otype != ENTRY_KIND_OBJECT ||
+        (f->datatype != DATA_KIND_FUNCTION && f->datatype != DATA_KIND_VFUNCTION) || !f->type ||
         f->type->kind != TK_FUNC)
         CError_Internal("FrontEnd/C/CFunc", __LINE__);
     return static_cast<FunctionType *>(f->type);

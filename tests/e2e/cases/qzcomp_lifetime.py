@@ -1,0 +1,124 @@
+import os
+import subprocess
+
+from e2e import Case, Exact, ErrorCheckFile
+
+# Object lifetime in C++: the diagnostics of constructor initializer lists
+# and of the implicit construction of bases and members (syntax checks
+# bracketed by error checks), and local statics initialized once behind a
+# guard, compiled to COFF.
+
+CPP = "#pragma cplusplus on\n"
+
+
+def checked(name, body, count=1):
+    return ErrorCheckFile(name, (CPP + "#pragma BeginErrorCheck\n" + body +
+                                 f"#pragma EndErrorCheck {count}\n").encode())
+
+
+def syntax_check(name, body):
+    """A source that must pass the syntax check without any message."""
+    return Case(name=name, argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+                files={"t.cpp": body.encode()}, stderr=Exact(""))
+
+
+CASES = [
+    checked("a member initialized twice", "struct A { int x; A() : x(1), x(2) {} };\n"),
+    checked("a base initialized twice", "struct B { }; struct A : B { A() : B(), B() {} };\n"),
+    checked("an initializer naming a class that is not a base", "struct B { }; struct A { A() : B() {} };\n"),
+    checked("an array member initialized with a value", "struct A { int arr[4]; A() : arr(1) {} };\n"),
+    checked("a scalar member initialized with two values", "struct A { int i; A() : i(1, 2) {} };\n"),
+    checked("a const member left uninitialized", "struct A { const int c; A() {} };\n"),
+    checked("a reference member left uninitialized", "struct A { int &r; A() {} };\n"),
+    # Both members are reported, though at one place.
+    checked("a const and a reference member left uninitialized", "struct A { const int c; int &r; A() {} };\n", 2),
+    checked("a base without a default constructor", "struct K { K(int); }; struct A : K { A() {} };\n"),
+    checked("a member without a default constructor", "struct K { K(int); }; struct A { K k; A() {} };\n"),
+    # The array's default-constructor wrapper is refused, then the member.
+    checked("an array member of a class without a default constructor",
+            "struct K { K(int); }; struct A { K k[3]; A() {} };\n", 2),
+    syntax_check("initializer lists of bases, members, arrays and references",
+                 "struct B { B(int); }; struct V { V(); };\n"
+                 "struct A : B, virtual V { int i; int arr[4]; const int c; int &r;\n"
+                 "  A(int &q) : B(1), V(), i(), arr(), c(2), r(q) {} };\n"),
+    syntax_check("members of a union need no initializer", "union U { const int c; U() {} };\n"),
+    syntax_check("a member of a class without constructors needs no initializer",
+                 "struct P { int x; }; struct A { P p; const P q; A() {} };\n"),
+    syntax_check("bodies that return early and destructors of members and bases",
+                 "extern int g;\nstruct M { ~M() { g = 1; } };\nstruct B { virtual ~B() { g = 2; } };\n"
+                 "struct D : B { M m[2]; M n; ~D() { if (g) return; g = 3; } };\n"),
+    # The implicit constructor and destructor of B (and V's constructor) are
+    # built once D's bodies call them.
+    syntax_check("implicit members called by a derived class's bodies",
+                 "extern int g;\nstruct V { virtual void f(); int v; };\nstruct M { ~M() { g = 1; } };\n"
+                 "struct B : V { M m; int arr[6]; };\nstruct D : B { D() { g = 2; } ~D() { g = 3; } };\n"),
+    # The messages at their lines. Constructors are completed only while no
+    # error has been reported, so the implicit construction is checked alone.
+    Case(name="initializer-list diagnostics at their lines",
+         argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"#pragma cplusplus on\nstruct A { int x; A() : x(1), x(2) {} };\n"
+                         b"struct C { const int c;\n C() {} };\n"},
+         status=1, stderr=Exact("t.cpp:2: illegal ctor initializer\nt.cpp:4: const member 'c' is not initialized\n"
+                                "\nErrors caused tool to abort.\n")),
+    Case(name="implicit construction diagnostics at their lines",
+         argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"#pragma cplusplus on\nstruct K { K(int); };\nstruct D : K {\n D() {} };\n"},
+         status=1, stderr=Exact("t.cpp:4: cannot construct D's base class 'K'\n\nErrors caused tool to abort.\n")),
+]
+
+
+def objdump(obj):
+    out = subprocess.run(["llvm-objdump", "-dr", obj], capture_output=True, text=True)
+    return out.stdout + out.stderr
+
+
+def symbols(obj):
+    out = subprocess.run(["llvm-readobj", "--symbols", obj], capture_output=True, text=True)
+    return out.stdout
+
+
+def guarded(name, source, check, args=()):
+    def run(work, proc):
+        if proc.returncode != 0:
+            return f"qzcomp failed:\n{proc.stderr.decode('latin-1')}"
+        return check(os.path.join(work, "t.obj"))
+    return Case(name=name, argv=["qzcomp", "-c", *args, "t.cpp"], files={"t.cpp": source.encode()}, check=run)
+
+
+GUARDED = ("#pragma cplusplus on\nint next();\n"
+           "int f() { static int x = next(); return x; }\n")
+
+
+def once(obj):
+    """The guard is 8 zero bytes; the function tests its first byte, skips
+    the initialization when it is set, and sets it to 1 afterwards."""
+    text = objdump(obj)
+    guard = [line for line in text.splitlines() if "DIR32" in line and "$guard" in line]
+    if len(guard) != 2:
+        return f"expected a test and a set of the guard, found {guard}\n{text}"
+    if "movb\t$1" not in text or "cmpb\t$0" not in text:
+        return f"no byte test and set of the guard\n{text}"
+    syms = symbols(obj)
+    if syms.count("$guard") < 1:
+        return f"no guard symbol\n{syms}"
+    data = subprocess.run(["llvm-objdump", "-s", "-j", ".data", obj], capture_output=True, text=True).stdout
+    if "00000000 00000000" not in data:
+        return f"guard is not 8 zero bytes\n{data}"
+    return None
+
+
+def thread_safe(obj):
+    text = objdump(obj)
+    for routine in ("__cxa_guard_acquire", "__cxa_guard_release"):
+        if routine not in text:
+            return f"no call of {routine}\n{text}"
+    if "movb\t$1" in text:
+        return f"the guard is set directly\n{text}"
+    return None
+
+
+CASES += [
+    guarded("a local static initialized at run time once, behind a guard", GUARDED, once),
+    guarded("with thread-safe initialization the guard is acquired and released",
+            "#pragma thread_safe_init on\n" + GUARDED, thread_safe),
+]
