@@ -102,19 +102,6 @@ void addImplicitReturn(Object *function, FunctionType *ft, bool withMainValue)
         r->flags |= STMT_FLAG_AFTERNORET;
 }
 
-// A statement that reads nothing must not stall the body.
-void parseStatementMovingOn(StatementContext *ctx)
-{
-    const Token *before = CPrep_CurrentTokenRecord();
-    SourceRef at = before ? before->pos : SourceRef{};
-    int16_t code = CurTokenCode;
-    int32_t index;
-    CPrep_GetTokenPosition(&index);
-    CFunc_ParseStatement(ctx);
-    if (CFunc_SameTokenPosition(at, code, index) && CurTokenCode != '}' && CurTokenCode != CTOK_EOF)
-        CParser_NextToken();
-}
-
 Object *argumentNamed(NameNode *name)
 {
     for (ObjectList *a = CFunc_Arguments; a; a = a->next)
@@ -365,7 +352,7 @@ void CFunc_ParseFuncDef(Object *function, DeclaratorInfo *info, ScopeRecord *qua
         }
     }
     while (CurTokenCode != '}' && CurTokenCode != CTOK_EOF)
-        parseStatementMovingOn(&ctx);
+        CFunc_ParseStatementMovingOn(&ctx);
 
     addImplicitReturn(function, ft, true);
     for (CodeLabel *l = CFunc_UserLabels; l; l = l->next)

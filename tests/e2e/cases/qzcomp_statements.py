@@ -44,6 +44,11 @@ CHECKED = [
     ("a nested function body", "", "", "{ int h(int) { return 0; } }", None),
     ("an extern local of another type", "", "", "{ extern double g; }", 1),
     ("an extern local of the same type", "", "", "{ extern int g; g = 1; }", 0),
+    # Every token of a macro expansion has the position of the macro's name.
+    ("a block from a macro that declares a local, after if", "#define M(x) { int k; x = 1; x = 2; }\n", "",
+     "if (a) M(g); while (b) M(a); for (;;) M(b);", 0),
+    ("a block of one macro line with an error in its second statement", "#define M(x) { int k; x = 1; x = ; }\n",
+     "", "if (a) M(g);", 1),
     # C++
     ("a condition declaration", CPP, "", "if (int c = a) g = c;", 0),
     ("a declaration after a statement", CPP, "g = 1;", "int late = 2; g = late;", 0),
