@@ -61,22 +61,7 @@ Oper toTemp(const Oper &v) {
 
 Oper toReg(const Oper &v) { return v.mode == OmReg ? v : toTemp(v); }
 
-// Narrows a 32-bit register value to the representation of `type`.
-void normalize(const Oper &r, const Type *type) {
-    if (!type || type->size >= 4 || !(type->kind == TK_INT || type->kind == TK_ENUM))
-        return;
-    if (type->kind == TK_INT && static_cast<const IntegralType *>(type)->integral == IT_BOOL)
-        return;
-    uint32_t bits = type->size * 8;
-    if (isUnsigned(type)) {
-        Oper mask = Oper_Immediate((1u << bits) - 1);
-        emit(OP_AND, SZ_DWORD, &r, &mask);
-    } else {
-        Oper shift = Oper_Immediate(32 - bits);
-        emit(OP_SHL, SZ_DWORD, &r, &shift);
-        emit(OP_SAR, SZ_DWORD, &r, &shift);
-    }
-}
+void normalize(const Oper &r, const Type *type) { GenExpr_NarrowRegister(r, type, false); }
 
 Oper genAddress(ENode *lvalue);
 
@@ -365,4 +350,25 @@ void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp) {
     if (returnOp->mode != OmReg)
         notImplemented("this kind of return value");
     emit(OP_MOV, SZ_DWORD, returnOp, &v);
+}
+
+void GenExpr_NarrowRegister(const Oper &r, const Type *type, bool boolInLowByte) {
+    if (!type || type->size >= 4 || !(type->kind == TK_INT || type->kind == TK_ENUM))
+        return;
+    if (type->kind == TK_INT && static_cast<const IntegralType *>(type)->integral == IT_BOOL) {
+        if (boolInLowByte) {
+            Oper mask = Oper_Immediate(0xFF);
+            emit(OP_AND, SZ_DWORD, &r, &mask);
+        }
+        return;
+    }
+    uint32_t bits = type->size * 8;
+    if (isUnsigned(type)) {
+        Oper mask = Oper_Immediate((1u << bits) - 1);
+        emit(OP_AND, SZ_DWORD, &r, &mask);
+    } else {
+        Oper shift = Oper_Immediate(32 - bits);
+        emit(OP_SHL, SZ_DWORD, &r, &shift);
+        emit(OP_SAR, SZ_DWORD, &r, &shift);
+    }
 }
