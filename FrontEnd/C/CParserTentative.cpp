@@ -17,6 +17,7 @@ namespace {
 
 constexpr int16_t kTokIdent = -3;
 constexpr int16_t kTokColons = 374;
+constexpr int16_t kTokAttribute = 398;
 constexpr int16_t kTokEllipsis = 371;
 constexpr int16_t kTokTypeof = 283;
 constexpr int16_t kTokTypename = 288;
@@ -61,12 +62,14 @@ template <typename F> bool underTrap(Attempt &a, F f)
 
 bool namesType(NameNode *name)
 {
+    // In C a struct tag and a typedef may share a name; the tag comes first.
     LookupResult r{};
-    ScopeObjectList *list = CScope_LookupUnqualified(&r, name);
-    if (!list)
-        return false;
-    uint8_t kind = CScope_EntryKind(list->object);
-    return kind == ENTRY_TYPEDEF || kind == ENTRY_TYPENAME;
+    for (ScopeObjectList *n = CScope_LookupUnqualified(&r, name); n; n = n->next) {
+        uint8_t kind = CScope_EntryKind(n->object);
+        if (kind == ENTRY_TYPEDEF || kind == ENTRY_TYPENAME)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -99,7 +102,7 @@ bool CParser_IsTypeIdAhead()
     int16_t t = CPrep_NextToken();
     CurTokenCode = t;
     bool candidate = false;
-    if ((t >= 256 && t <= 307) || t == kTokColons)
+    if ((t >= 256 && t <= 307) || t == kTokColons || t == kTokAttribute)
         candidate = true;
     else if (t == kTokIdent) {
         NameNode *name = CurTokenName;
@@ -124,7 +127,7 @@ bool CParser_IsDeclarationAhead(bool parseDeclarator, bool noNameAllowed, bool a
     CPrep_GetTokenPosition(&position);
     int16_t t = CurTokenCode;
     bool candidate = false;
-    if ((t >= 256 && t <= 307) || t == kTokColons)
+    if ((t >= 256 && t <= 307) || t == kTokColons || t == kTokAttribute)
         candidate = true;
     else if (t == kTokIdent) {
         NameNode *name = CurTokenName;
