@@ -249,13 +249,11 @@ void CFunc_SetupArguments(ScopeRecord *scope, Object *function, FunctionParam *p
 void CFunc_SetupFunctionParameters(ScopeRecord *scope, Object *function, FunctionParam *identifiers, bool oldStyle)
 {
     auto *ft = static_cast<FunctionType *>(function->type);
-    if (!ft->args)
-        return;
-    if (oldStyle) {
+    // A function without parameters may still return through a hidden one.
+    if (ft->args && oldStyle)
         setupOldStyleParameters(identifiers);
-    } else {
+    else if (ft->args)
         CFunc_SetupArguments(scope, function, ft->args);
-    }
     if (CMach_PassResultInHiddenArg(ft)) {
         Object *hidden = CParser_NewLocalObject(nullptr, false);
         hidden->name = NameTable_GetName("@temp_ptr@");
