@@ -7,6 +7,7 @@
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
@@ -382,6 +383,7 @@ void CFunc_FinishFunctionBody(Object *function, Statement *head, bool check, boo
     if (check)
         CFunc_CheckFunctionBody(function, head);
     CFunc_PostProcessStatements(head);
+    CExcept_ProcessFunctionBody(head);
     CInline_GenFunction(head, function, oldStyle);
 }
 
@@ -399,6 +401,7 @@ void CFunc_GenerateDeferredBody(Object *function, ENode *body)
     copts.sym = 0;
     CFunc_AppendStatement(ST_EXPRESSION)->expr = body;
     CFunc_AppendStatement(ST_RETURN);
+    CExcept_ProcessFunctionBody(head);
     CInline_GenFunction(head, function, false);
     copts.sym = sym;
     CScope_RestoreScope(&saved);
