@@ -101,6 +101,18 @@ uint16_t arithOpcode(uint8_t kind) {
     }
 }
 
+// The type the arithmetic of a compound assignment is done in: a value
+// wider than its target keeps its own type, and both sides are promoted, so
+// `unsigned char /= short` divides signed ints.
+const Type *compoundOperationType(const Type *target, const Type *value) {
+    auto unsignedInt = [](const Type *t) { return t && t->size >= 4 && isUnsigned(t); };
+    if (!value || value->size > 4 || !(value->kind == TK_INT || value->kind == TK_ENUM))
+        return target;
+    if (unsignedInt(target) || unsignedInt(value))
+        return &stunsignedint;
+    return target->size >= 4 ? target : &stsignedint;
+}
+
 // a := a op b on 32-bit values; returns the result operand.
 Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftType) {
     bool unsignedOp = isUnsigned(type);
@@ -261,7 +273,11 @@ Oper GenExpr(ENode *e, bool want) {
         Oper dest = genAddress(e->left);
         Oper b = GenExpr(e->right, true);
         Oper old = load(dest, e->left->rtype);
-        Oper r = genBinary(binaryOfAssign(e->type), old, b, e->left->rtype, e->left->rtype);
+        // a shift takes the type of its left operand alone
+        bool shift = e->type == ESHLASS || e->type == ESHRASS;
+        Oper r = genBinary(binaryOfAssign(e->type), old, b,
+                           shift ? e->left->rtype : compoundOperationType(e->left->rtype, e->right->rtype),
+                           e->left->rtype);
         normalize(r, e->left->rtype);
         return storeTo(dest, r, e->left->rtype);
     }
