@@ -362,6 +362,25 @@ void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp) {
         GenExpr_GenLongLongReturn(expr);
         return;
     }
+    // An 8-byte structure comes back in EDX:EAX: both words of the object, or
+    // the pair a call left.
+    const Type *t = expr->rtype;
+    if (t && (t->kind == TK_STRUCT || t->kind == TK_CLASS) && t->size == 8) {
+        Oper v;
+        // a change of qualifiers only
+        while (expr->type == ETYPCON && expr->left && expr->left->rtype && expr->left->rtype->size == 8 &&
+               (expr->left->rtype->kind == TK_STRUCT || expr->left->rtype->kind == TK_CLASS))
+            expr = expr->left;
+        if (expr->type == EINDIRECT)
+            v = Oper_Memory(toReg(GenExpr(expr->left, true)).reg, 0);
+        else
+            v = GenExpr(expr, true);
+        Oper lo, hi;
+        CodeGen_SplitLoHi(v, &lo, &hi);
+        emit(OP_MOV, SZ_DWORD, &StdOp_EAX, &lo);
+        emit(OP_MOV, SZ_DWORD, &StdOp_EDX, &hi);
+        return;
+    }
     Oper v = GenExpr(expr, true);
     if (returnOp->mode != OmReg)
         notImplemented("this kind of return value");

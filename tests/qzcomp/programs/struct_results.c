@@ -1,9 +1,13 @@
 /* Structure results that come back through a hidden argument: from functions
    without parameters, used as members of the call, stored through pointers
-   and passed on as arguments. */
+   and passed on as arguments; and one of 8 bytes, which comes back in
+   EDX:EAX. */
 typedef struct { char hours, day, month; short year; } T;
 struct big { unsigned char a[64]; int tail; };
 
+struct pair { long x; long y; };
+
+static struct pair pairOf = {100, 200};
 static struct big global;
 static struct big *where = &global;
 
@@ -34,6 +38,10 @@ static struct big make(int seed)
     return b;
 }
 
+static struct pair getPair(void) { return pairOf; }
+static struct pair viaCall(void) { return getPair(); }
+static struct pair through(const struct pair *p) { return *p; }
+
 static int sum(struct big b) { return b.a[0] + b.a[63] + b.tail; }
 
 int main(void)
@@ -46,5 +54,10 @@ int main(void)
         r |= 2;
     if (make(7).a[1] != 8 || sum(make(1)) != 1 + 64 + 3)
         r |= 4;
+    {
+        struct pair p = viaCall(), q = through(&pairOf);
+        if (p.x != 100 || p.y != 200 || q.y != 200 || getPair().y != 200)
+            r |= 8;
+    }
     return r;
 }
