@@ -62,13 +62,18 @@ template <typename F> bool underTrap(Attempt &a, F f)
 
 bool namesType(NameNode *name)
 {
-    // In C a struct tag and a typedef may share a name; the tag comes first.
     LookupResult r{};
-    for (ScopeObjectList *n = CScope_LookupUnqualified(&r, name); n; n = n->next) {
-        uint8_t kind = CScope_EntryKind(n->object);
-        if (kind == ENTRY_TYPEDEF || kind == ENTRY_TYPENAME)
-            return true;
-    }
+    ScopeObjectList *list = CScope_LookupUnqualified(&r, name);
+    if (!list)
+        return false;
+    uint8_t kind = CScope_EntryKind(list->object);
+    if (kind == ENTRY_TYPEDEF || kind == ENTRY_TYPENAME)
+        return true;
+    // In C a struct tag and a typedef may share a name, with the tag first.
+    if (!copts.cplusplus)
+        for (ScopeObjectList *n = list->next; n; n = n->next)
+            if (CScope_EntryKind(n->object) == ENTRY_TYPEDEF)
+                return true;
     return false;
 }
 

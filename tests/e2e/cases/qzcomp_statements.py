@@ -44,6 +44,8 @@ CHECKED = [
     ("a nested function body", "", "", "{ int h(int) { return 0; } }", None),
     ("an extern local of another type", "", "", "{ extern double g; }", 1),
     ("an extern local of the same type", "", "", "{ extern int g; g = 1; }", 0),
+    ("an object that shares its name with a struct tag is no type", "struct t { int x; } *t;\n"
+     "int use(struct t *t) { return t != 0; }\n", "", "t = 0; g = use(t);", 0),
     # Every token of a macro expansion has the position of the macro's name.
     ("a block from a macro that declares a local, after if", "#define M(x) { int k; x = 1; x = 2; }\n", "",
      "if (a) M(g); while (b) M(a); for (;;) M(b);", 0),
