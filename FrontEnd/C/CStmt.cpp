@@ -916,11 +916,15 @@ void CFunc_AddSwitchCase(SwitchInfo *info, ENode *lowNode, ENode *highNode, Code
     };
     CInt64 low = convert(lowNode->intval);
     CInt64 high = highNode ? convert(highNode->intval) : low;
-    int64_t lo = signedValue(low), hi = signedValue(high);
+    // Values of an unsigned type are ordered as unsigned: flipping the sign
+    // bit keeps that order in signed compares.
+    uint64_t flip = CParser_IsUnsignedType(type) ? uint64_t(1) << 63 : 0;
+    auto ordered = [flip](const CInt64 &v) { return int64_t(uint64_t(signedValue(v)) ^ flip); };
+    int64_t lo = ordered(low), hi = ordered(high);
     if (lo > hi)
         CError_Error(267);
     for (SwitchCase *c = info->cases; c; c = c->next) {
-        int64_t a = signedValue(c->low), b = signedValue(c->high);
+        int64_t a = ordered(c->low), b = ordered(c->high);
         if ((a >= lo && a <= hi) || (b >= lo && b <= hi) || (a < lo && b > hi)) {
             CError_Error(73);
             break;
