@@ -853,7 +853,8 @@ ENode *CClass_AccessMember(ENode *lv, Type *type, uint32_t qual, int32_t offset)
                 offset += int32_t(k);
                 type = copy;
             } else if (bf->size != 2 && w < 16 && (p / 16) == ((p + w - 1) / 16)) {
-                k = p < 16 ? 0 : 2;
+                // the 16-bit half the field lies in; an 8-byte unit has four
+                k = (p / 16) * 2;
                 auto *copy = static_cast<BitfieldType *>(Mem_GlobalAlloc(sizeof(BitfieldType)));
                 *copy = *bf;
                 copy->bitfieldType = CParser_IsUnsignedType(b) ? static_cast<Type *>(&stunsignedshort) : &stsignedshort;

@@ -571,6 +571,10 @@ void CDecl_ParseCallConvKeywords(DeclaratorInfo *info)
 
 void CDecl_ParsePointerOperators(DeclaratorInfo *info, bool direct)
 {
+    // An `__attribute__` list behind `*` speaks of the whole declarator
+    // (`void * __attribute__((noinline)) f(void)`): it is read once the
+    // declarator is complete.
+    int32_t attributesAt = 0;
     for (;;) {
         uint32_t qual = CurTokenCode == '*' ? 0 : CurTokenCode == TOK_LOGAND ? 0xA0u : uint32_t(Q_REFERENCE);
         bool reference = qual & Q_REFERENCE;
@@ -588,6 +592,11 @@ void CDecl_ParsePointerOperators(DeclaratorInfo *info, bool direct)
                 text = "restrict";
             } else if (uint16_t cc = callConvBit(CurTokenCode)) {
                 info->callingConvention |= cc;
+                continue;
+            } else if (CurTokenCode == TOK_ATTRIBUTE && !attributesAt) {
+                CPrep_GetTokenPosition(&attributesAt);
+                CParser_SkipAttribute();
+                CPrep_BackUpToken();  // the loop reads the token after again
                 continue;
             } else {
                 break;
@@ -624,6 +633,13 @@ void CDecl_ParsePointerOperators(DeclaratorInfo *info, bool direct)
     }
     if (direct)
         CDecl_ParseDirectDeclarator(info, nullptr);
+    if (attributesAt) {
+        int32_t after;
+        CPrep_GetTokenPosition(&after);
+        CPrep_RestoreTokenPosition(attributesAt);
+        CParser_ParseAttribute(nullptr, info);
+        CPrep_RestoreTokenPosition(after);
+    }
 }
 
 namespace {

@@ -1,13 +1,18 @@
 // Exception handling in the front end: action chains and the questions the
 // optimizer and the back end ask of calls.
 //
-// Only the two queries the optimizer's tree utilities use are here so far.
+// Only the queries the optimizer's tree utilities use and the splitting of
+// temporaries out of a finished body are here so far.
 #pragma once
 
 #include <cstdint>
 
 struct Object;
 struct Statement;
+
+// After a body is parsed and before it is generated: every temporary node
+// becomes a local of its own.
+void CExcept_ProcessFunctionBody(Statement *head);
 
 // Whether a call of the function may raise an exception; `isVirtual` when
 // the call goes through the virtual function table.

@@ -772,9 +772,10 @@ ENode *CExpr_MakeDerefExpr(ENode *e)
         return e;
     }
     Type *target = targetOf(e->rtype);
+    // The pointer record holds the pointer's own qualifiers; what it points
+    // to is qualified by the word beside the type, which stays with the node.
     ENode *d = CExpr_NewMonadicNode(e, EINDIRECT);
     d->rtype = target;
-    d->flags = uint16_t(static_cast<PointerType *>(e->rtype)->qual & ENODE_FLAG_QUALS);
     CDecl_CompleteType(target);
     return d;
 }
@@ -819,8 +820,6 @@ ENode *CExpr_MakeAddressOf(ENode *e, bool check)
     case EPOSTINC: case EPOSTDEC: case EPREINC: case EPREDEC:
         copy->type = ETYPCON;
         copy->rtype = CDecl_NewPointerType(e->rtype);
-        if (isPtr(e->rtype))
-            copy->flags = uint16_t(static_cast<PointerType *>(e->rtype)->qual & ENODE_FLAG_QUALS);
         return copy;
     case EFUNCCALL:
         if (check) {

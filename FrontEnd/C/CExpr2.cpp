@@ -557,7 +557,8 @@ ENode *CExpr_MakeTypeConversion(ENode *e, Type *type)
 {
     if (e->type == EINTCONST && (isFloating(type) || isIntegral(type))) {
         if (isFloating(type)) {
-            e->floatval = CMach_CalcFloatConvertFromInt(arithmeticTypeOf(e->rtype), e->intval);
+            // rounded to the target's precision: (float)16777217 is 16777216
+            e->floatval = CMach_CalcFloatConvert(type, CMach_CalcFloatConvertFromInt(arithmeticTypeOf(e->rtype), e->intval));
             e->intval = CInt64{0, 0};
             e->type = EFLOATCONST;
         } else {

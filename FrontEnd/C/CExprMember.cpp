@@ -396,7 +396,6 @@ ENode *CExpr_ParseMemberAccess(ENode *object, void *memberName, bool isArrow)
             if (isPointer(t)) {
                 ENode *e = CExpr_NewMonadicNode(object, EINDIRECT);
                 e->rtype = static_cast<PointerType *>(t)->target;
-                e->flags = uint16_t(static_cast<PointerType *>(t)->qual & ENODE_FLAG_QUALS);
                 object = e;
                 break;
             }

@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserAttributes.h"
+#include "FrontEnd/C/CParserTentative.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTemplateTools.h"
@@ -26,25 +27,6 @@ enum : int16_t {
 
 int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
 
-// A stand-in for the tentative test whether a declaration begins here.
-bool declarationAhead()
-{
-    if (CurTokenCode >= 256 && CurTokenCode <= 307)
-        return true;
-    if (CurTokenCode == 398)
-        return true;
-    if (CurTokenCode != TOK_IDENT)
-        return false;
-    if (CScope_IsTypeOrNamespaceName(CurTokenName))
-        return true;
-    // In C a struct tag and a typedef may share a name; the tag comes first.
-    LookupResult r{};
-    for (ScopeObjectList *n = CScope_LookupUnqualified(&r, CurTokenName); n; n = n->next)
-        if (CScope_EntryKind(n->object) == ENTRY_TYPEDEF)
-            return true;
-    return false;
-}
-
 bool nameInList(FunctionParam *list, NameNode *name)
 {
     for (; list && !CDecl_IsListMarker(list); list = list->next)
@@ -59,7 +41,7 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
 {
     info->identifierList = info->oldStyle = 0;
     info->prototypeScope = nullptr;
-    if (!copts.cplusplus && CurTokenCode != TOK_ELLIPSIS && !declarationAhead()) {
+    if (!copts.cplusplus && CurTokenCode != TOK_ELLIPSIS && !CParser_IsDeclarationAhead(false, false, false, true, 0)) {
         info->oldStyle = 1;
         FunctionParam **tail = &info->identifiers;
         *tail = nullptr;

@@ -201,7 +201,9 @@ void CFunc_SetCurrentBlock(BlockRecord *block);
 // Registers a local whose ESCOPEBEGIN was emitted in the current block.
 void CFunc_RegisterBlockLocal(Object *object);
 // Whether the current token is still the one at `at` (no progress).
-bool CFunc_SameTokenPosition(const SourceRef &at, int16_t code, int32_t index);
+// One statement; when it could not read anything its first token is
+// dropped, so that a block or body never stalls.
+void CFunc_ParseStatementMovingOn(StatementContext *ctx);
 ENode *CFunc_ParseCondition(BlockRecord **blockvar, bool convert);
 void CFunc_GenConditionalJump(bool sense, ENode *cond, CodeLabel *target, bool looptest);
 void CFunc_GenConditionJumps(ENode *cond, CodeLabel *target, CodeLabel *fallthrough, bool sense, bool looptest);

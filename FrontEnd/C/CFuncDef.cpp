@@ -8,6 +8,7 @@
 #include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
@@ -102,19 +103,6 @@ void addImplicitReturn(Object *function, FunctionType *ft, bool withMainValue)
         r->expr = CExpr_NewIntConst(&stsignedint, 0);
     if (withMainValue && last->type == ST_EXPRESSION && isNoReturnCall(last->expr))
         r->flags |= STMT_FLAG_AFTERNORET;
-}
-
-// A statement that reads nothing must not stall the body.
-void parseStatementMovingOn(StatementContext *ctx)
-{
-    const Token *before = CPrep_CurrentTokenRecord();
-    SourceRef at = before ? before->pos : SourceRef{};
-    int16_t code = CurTokenCode;
-    int32_t index;
-    CPrep_GetTokenPosition(&index);
-    CFunc_ParseStatement(ctx);
-    if (CFunc_SameTokenPosition(at, code, index) && CurTokenCode != '}' && CurTokenCode != CTOK_EOF)
-        CParser_NextToken();
 }
 
 Object *argumentNamed(NameNode *name)
@@ -264,13 +252,11 @@ void CFunc_SetupArguments(ScopeRecord *scope, Object *function, FunctionParam *p
 void CFunc_SetupFunctionParameters(ScopeRecord *scope, Object *function, FunctionParam *identifiers, bool oldStyle)
 {
     auto *ft = static_cast<FunctionType *>(function->type);
-    if (!ft->args)
-        return;
-    if (oldStyle) {
+    // A function without parameters may still return through a hidden one.
+    if (ft->args && oldStyle)
         setupOldStyleParameters(identifiers);
-    } else {
+    else if (ft->args)
         CFunc_SetupArguments(scope, function, ft->args);
-    }
     if (CMach_PassResultInHiddenArg(ft)) {
         Object *hidden = CParser_NewLocalObject(nullptr, false);
         hidden->name = NameTable_GetName("@temp_ptr@");
@@ -369,7 +355,7 @@ void CFunc_ParseFuncDef(Object *function, DeclaratorInfo *info, ScopeRecord *qua
         }
     }
     while (CurTokenCode != '}' && CurTokenCode != CTOK_EOF)
-        parseStatementMovingOn(&ctx);
+        CFunc_ParseStatementMovingOn(&ctx);
 
     addImplicitReturn(function, ft, true);
     for (CodeLabel *l = CFunc_UserLabels; l; l = l->next)
@@ -403,6 +389,7 @@ void CFunc_FinishFunctionBody(Object *function, Statement *head, bool check, boo
     if (check)
         CFunc_CheckFunctionBody(function, head);
     CFunc_PostProcessStatements(head);
+    CExcept_ProcessFunctionBody(head);
     CInline_GenFunction(head, function, oldStyle);
 }
 
@@ -420,6 +407,7 @@ void CFunc_GenerateDeferredBody(Object *function, ENode *body)
     copts.sym = 0;
     CFunc_AppendStatement(ST_EXPRESSION)->expr = body;
     CFunc_AppendStatement(ST_RETURN);
+    CExcept_ProcessFunctionBody(head);
     CInline_GenFunction(head, function, false);
     copts.sym = sym;
     CScope_RestoreScope(&saved);

@@ -316,6 +316,15 @@ void CParser_ParseAttribute(Type *type, DeclaratorInfo *info)
     } while (CurTokenCode == TOK_ATTRIBUTE);
 }
 
+void CParser_SkipAttribute()
+{
+    if (next() != '(') {
+        CError_Error(22);
+        return;
+    }
+    skipGroup();
+}
+
 void CParser_ParseDeclSpec(DeclaratorInfo *info, bool classHead)
 {
     const char *word;

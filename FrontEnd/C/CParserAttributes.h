@@ -12,6 +12,9 @@ struct DeclaratorInfo;
 // At `__attribute__`: reads every group that follows. `type` is the struct
 // or class type the attributes follow, or null; `info` the declaration.
 void CParser_ParseAttribute(Type *type, DeclaratorInfo *info);
+// At `__attribute__`: passes over one list unread and leaves the token
+// after it current.
+void CParser_SkipAttribute();
 // At the `(` after `__declspec`: reads the word and its arguments and leaves
 // the `)` current. In a class head `novtable` is allowed and the
 // function-only words are not.

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int16_t kTokIdent = -3;
 constexpr int16_t kTokColons = 374;
+constexpr int16_t kTokAttribute = 398;
 constexpr int16_t kTokEllipsis = 371;
 constexpr int16_t kTokTypeof = 283;
 constexpr int16_t kTokTypename = 288;
@@ -66,7 +67,14 @@ bool namesType(NameNode *name)
     if (!list)
         return false;
     uint8_t kind = CScope_EntryKind(list->object);
-    return kind == ENTRY_TYPEDEF || kind == ENTRY_TYPENAME;
+    if (kind == ENTRY_TYPEDEF || kind == ENTRY_TYPENAME)
+        return true;
+    // In C a struct tag and a typedef may share a name, with the tag first.
+    if (!copts.cplusplus)
+        for (ScopeObjectList *n = list->next; n; n = n->next)
+            if (CScope_EntryKind(n->object) == ENTRY_TYPEDEF)
+                return true;
+    return false;
 }
 
 } // namespace
@@ -99,7 +107,7 @@ bool CParser_IsTypeIdAhead()
     int16_t t = CPrep_NextToken();
     CurTokenCode = t;
     bool candidate = false;
-    if ((t >= 256 && t <= 307) || t == kTokColons)
+    if ((t >= 256 && t <= 307) || t == kTokColons || t == kTokAttribute)
         candidate = true;
     else if (t == kTokIdent) {
         NameNode *name = CurTokenName;
@@ -126,7 +134,7 @@ bool CParser_IsDeclarationAhead(bool parseDeclarator, bool noNameAllowed, bool a
     CPrep_GetTokenPosition(&position);
     int16_t t = CurTokenCode;
     bool candidate = false;
-    if ((t >= 256 && t <= 307) || t == kTokColons)
+    if ((t >= 256 && t <= 307) || t == kTokColons || t == kTokAttribute)
         candidate = true;
     else if (t == kTokIdent) {
         NameNode *name = CurTokenName;

@@ -64,6 +64,10 @@ std::int32_t CPrep_SetTokenPosition(std::int32_t index);
 void CPrep_RestoreTokenPosition(std::int32_t index);
 void CPrep_BackUpToken();
 void CPrep_ResetTokenBuffer();
+// How far the parser has read into the stream: unlike a record index it
+// keeps growing when the buffer is reset at the end of a statement, so two
+// readings are equal only when nothing was consumed in between.
+std::uint64_t CPrep_StreamOffset();
 void CPrep_DropLookAheadTokens(std::int32_t count);
 
 // Replay of recorded lists.
@@ -85,6 +89,7 @@ struct TokenStreamSave {
     std::int32_t index;
     std::int32_t end;
     std::int32_t lookAhead;
+    std::uint64_t base;
     Token* copy;
 };
 void CPrep_PushStringSaveTokens(TokenStreamSave* save, const char* name, const char* text, std::uint32_t length,

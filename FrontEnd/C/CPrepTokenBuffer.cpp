@@ -41,6 +41,7 @@ Token* gBuffer = nullptr;          // record 0
 std::uint32_t gCapacity = 0;       // records
 std::uint32_t gPos = 0;            // index of the next record to read
 std::int32_t gLookAhead = 0;       // records at gPos already read from the lexer
+std::uint64_t gBase = 0;           // records consumed before the last reset
 // The lexer's token behind the record read last, kept so that it can be
 // converted again with another keyword choice.
 LexToken gLastLex{};
@@ -167,6 +168,7 @@ void CPrep_FreeTokenBuffer()
     gBuffer = nullptr;
     gCapacity = gPos = 0;
     gLookAhead = 0;
+    gBase = 0;
     gLastLex = LexToken{};
     gLastLexText.clear();
     gLastLexSlot = 0;
@@ -262,9 +264,13 @@ void CPrep_BackUpToken()
 
 void CPrep_ResetTokenBuffer()
 {
-    if (gLookAhead == 0)
+    if (gLookAhead == 0) {
+        gBase += gPos;
         gPos = 0;
+    }
 }
+
+std::uint64_t CPrep_StreamOffset() { return gBase + gPos; }
 
 void CPrep_DropLookAheadTokens(std::int32_t count)
 {
@@ -315,6 +321,7 @@ void CPrep_PushStringSaveTokens(TokenStreamSave* save, const char* name, const c
     save->index = static_cast<std::int32_t>(gPos);
     save->lookAhead = gLookAhead;
     save->end = save->index + gLookAhead;
+    save->base = gBase;
     std::uint32_t bytes = static_cast<std::uint32_t>(save->end) * static_cast<std::uint32_t>(sizeof(Token));
     save->copy = bytes ? static_cast<Token*>(Mem_FunctionAlloc(bytes)) : nullptr;
     if (bytes)
@@ -335,6 +342,7 @@ void CPrep_PopStringRestoreTokens(const TokenStreamSave* save)
         std::memcpy(static_cast<void*>(gBuffer), save->copy, std::size_t(save->end) * sizeof(Token));
     gPos = static_cast<std::uint32_t>(save->index);
     gLookAhead = save->lookAhead;
+    gBase = save->base;
     if (gPos > 0) {
         const Token& before = gBuffer[gPos - 1];
         LexToken position{};

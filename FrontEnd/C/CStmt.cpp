@@ -626,13 +626,16 @@ ENode *parseConditionDeclaration(BlockRecord **blockvar)
 
 // ---- blocks ----------------------------------------------------------------
 
-bool CFunc_SameTokenPosition(const SourceRef &at, int16_t code, int32_t index)
+void CFunc_ParseStatementMovingOn(StatementContext *ctx)
 {
-    const Token *now = CPrep_CurrentTokenRecord();
-    int32_t nowIndex;
-    CPrep_GetTokenPosition(&nowIndex);
-    return now && CurTokenCode == code && nowIndex == index && now->pos.source == at.source && now->pos.offset == at.offset &&
-           now->pos.line == at.line && now->pos.column == at.column;
+    // Every token of one macro expansion has the same source position, and
+    // the buffer restarts at each `;`: only the stream offset tells whether
+    // the statement read anything.
+    int16_t code = CurTokenCode;
+    uint64_t before = CPrep_StreamOffset();
+    CFunc_ParseStatement(ctx);
+    if (CurTokenCode == code && CPrep_StreamOffset() == before && CurTokenCode != '}' && CurTokenCode != CTOK_EOF)
+        next();
 }
 
 BlockRecord *CFunc_CurrentBlock() { return gBlock; }
@@ -692,18 +695,8 @@ void CFunc_CompoundStatement(StatementContext *ctx)
                 requireSemicolon();
             }
         }
-        while (CurTokenCode != '}' && CurTokenCode != CTOK_EOF) {
-            const Token *before = CPrep_CurrentTokenRecord();
-            SourceRef at = before ? before->pos : SourceRef{};
-            int16_t code = CurTokenCode;
-            int32_t index;
-            CPrep_GetTokenPosition(&index);
-            CFunc_ParseStatement(ctx);
-            // A statement that could not read anything must not stall the
-            // block: its first token is dropped.
-            if (CFunc_SameTokenPosition(at, code, index) && CurTokenCode != '}' && CurTokenCode != CTOK_EOF)
-                next();
-        }
+        while (CurTokenCode != '}' && CurTokenCode != CTOK_EOF)
+            CFunc_ParseStatementMovingOn(ctx);
         CFunc_SetCurrentStatementPos();
         if (CurTokenCode == '}')
             next();
@@ -924,11 +917,15 @@ void CFunc_AddSwitchCase(SwitchInfo *info, ENode *lowNode, ENode *highNode, Code
     };
     CInt64 low = convert(lowNode->intval);
     CInt64 high = highNode ? convert(highNode->intval) : low;
-    int64_t lo = signedValue(low), hi = signedValue(high);
+    // Values of an unsigned type are ordered as unsigned: flipping the sign
+    // bit keeps that order in signed compares.
+    uint64_t flip = CParser_IsUnsignedType(type) ? uint64_t(1) << 63 : 0;
+    auto ordered = [flip](const CInt64 &v) { return int64_t(uint64_t(signedValue(v)) ^ flip); };
+    int64_t lo = ordered(low), hi = ordered(high);
     if (lo > hi)
         CError_Error(267);
     for (SwitchCase *c = info->cases; c; c = c->next) {
-        int64_t a = signedValue(c->low), b = signedValue(c->high);
+        int64_t a = ordered(c->low), b = ordered(c->high);
         if ((a >= lo && a <= hi) || (b >= lo && b <= hi) || (a < lo && b > hi)) {
             CError_Error(73);
             break;

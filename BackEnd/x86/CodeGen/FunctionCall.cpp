@@ -205,26 +205,6 @@ void fetchResult(Type *type, Oper *result) {
     *result = r;
 }
 
-// Narrows a 32-bit result to the representation of a char or short type.
-void normalizeResult(const Oper &r, const Type *type) {
-    if (!type || type->size >= 4 || !(type->kind == TK_INT || type->kind == TK_ENUM))
-        return;
-    if (type->kind == TK_INT && static_cast<const IntegralType *>(type)->integral == IT_BOOL) {
-        Oper mask = Oper_Immediate(0xFF);
-        emit(OP_AND, SZ_DWORD, &r, &mask);
-        return;
-    }
-    uint32_t bits = type->size * 8;
-    if (CParser_IsUnsignedType(type)) {
-        Oper mask = Oper_Immediate((1u << bits) - 1);
-        emit(OP_AND, SZ_DWORD, &r, &mask);
-    } else {
-        Oper shift = Oper_Immediate(32 - bits);
-        emit(OP_SHL, SZ_DWORD, &r, &shift);
-        emit(OP_SAR, SZ_DWORD, &r, &shift);
-    }
-}
-
 }  // namespace
 
 uint8_t FunctionCall_GetTypeFlags(Type *type) {
@@ -453,7 +433,7 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
         internal("cleanup_function_and_arguments", 1510);
     fetchResult(rt, result);
     if (isIntegerKind(rt))
-        normalizeResult(*result, rt);
+        GenExpr_NarrowRegister(*result, rt, true);
 }
 
 bool FunctionCall_GenAssignCallResult(ENode *assign, Oper *result) {

@@ -61,22 +61,7 @@ Oper toTemp(const Oper &v) {
 
 Oper toReg(const Oper &v) { return v.mode == OmReg ? v : toTemp(v); }
 
-// Narrows a 32-bit register value to the representation of `type`.
-void normalize(const Oper &r, const Type *type) {
-    if (!type || type->size >= 4 || !(type->kind == TK_INT || type->kind == TK_ENUM))
-        return;
-    if (type->kind == TK_INT && static_cast<const IntegralType *>(type)->integral == IT_BOOL)
-        return;
-    uint32_t bits = type->size * 8;
-    if (isUnsigned(type)) {
-        Oper mask = Oper_Immediate((1u << bits) - 1);
-        emit(OP_AND, SZ_DWORD, &r, &mask);
-    } else {
-        Oper shift = Oper_Immediate(32 - bits);
-        emit(OP_SHL, SZ_DWORD, &r, &shift);
-        emit(OP_SAR, SZ_DWORD, &r, &shift);
-    }
-}
+void normalize(const Oper &r, const Type *type) { GenExpr_NarrowRegister(r, type, false); }
 
 Oper genAddress(ENode *lvalue);
 
@@ -114,6 +99,18 @@ uint16_t arithOpcode(uint8_t kind) {
     case EMUL: case EMULASS: return OP_IMUL;
     default: return OP_END;
     }
+}
+
+// The type the arithmetic of a compound assignment is done in: a value
+// wider than its target keeps its own type, and both sides are promoted, so
+// `unsigned char /= short` divides signed ints.
+const Type *compoundOperationType(const Type *target, const Type *value) {
+    auto unsignedInt = [](const Type *t) { return t && t->size >= 4 && isUnsigned(t); };
+    if (!value || value->size > 4 || !(value->kind == TK_INT || value->kind == TK_ENUM))
+        return target;
+    if (unsignedInt(target) || unsignedInt(value))
+        return &stunsignedint;
+    return target->size >= 4 ? target : &stsignedint;
 }
 
 // a := a op b on 32-bit values; returns the result operand.
@@ -276,7 +273,11 @@ Oper GenExpr(ENode *e, bool want) {
         Oper dest = genAddress(e->left);
         Oper b = GenExpr(e->right, true);
         Oper old = load(dest, e->left->rtype);
-        Oper r = genBinary(binaryOfAssign(e->type), old, b, e->left->rtype, e->left->rtype);
+        // a shift takes the type of its left operand alone
+        bool shift = e->type == ESHLASS || e->type == ESHRASS;
+        Oper r = genBinary(binaryOfAssign(e->type), old, b,
+                           shift ? e->left->rtype : compoundOperationType(e->left->rtype, e->right->rtype),
+                           e->left->rtype);
         normalize(r, e->left->rtype);
         return storeTo(dest, r, e->left->rtype);
     }
@@ -361,8 +362,48 @@ void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp) {
         GenExpr_GenLongLongReturn(expr);
         return;
     }
+    // An 8-byte structure comes back in EDX:EAX: both words of the object, or
+    // the pair a call left.
+    const Type *t = expr->rtype;
+    if (t && (t->kind == TK_STRUCT || t->kind == TK_CLASS) && t->size == 8) {
+        Oper v;
+        // a change of qualifiers only
+        while (expr->type == ETYPCON && expr->left && expr->left->rtype && expr->left->rtype->size == 8 &&
+               (expr->left->rtype->kind == TK_STRUCT || expr->left->rtype->kind == TK_CLASS))
+            expr = expr->left;
+        if (expr->type == EINDIRECT)
+            v = Oper_Memory(toReg(GenExpr(expr->left, true)).reg, 0);
+        else
+            v = GenExpr(expr, true);
+        Oper lo, hi;
+        CodeGen_SplitLoHi(v, &lo, &hi);
+        emit(OP_MOV, SZ_DWORD, &StdOp_EAX, &lo);
+        emit(OP_MOV, SZ_DWORD, &StdOp_EDX, &hi);
+        return;
+    }
     Oper v = GenExpr(expr, true);
     if (returnOp->mode != OmReg)
         notImplemented("this kind of return value");
     emit(OP_MOV, SZ_DWORD, returnOp, &v);
+}
+
+void GenExpr_NarrowRegister(const Oper &r, const Type *type, bool boolInLowByte) {
+    if (!type || type->size >= 4 || !(type->kind == TK_INT || type->kind == TK_ENUM))
+        return;
+    if (type->kind == TK_INT && static_cast<const IntegralType *>(type)->integral == IT_BOOL) {
+        if (boolInLowByte) {
+            Oper mask = Oper_Immediate(0xFF);
+            emit(OP_AND, SZ_DWORD, &r, &mask);
+        }
+        return;
+    }
+    uint32_t bits = type->size * 8;
+    if (isUnsigned(type)) {
+        Oper mask = Oper_Immediate((1u << bits) - 1);
+        emit(OP_AND, SZ_DWORD, &r, &mask);
+    } else {
+        Oper shift = Oper_Immediate(32 - bits);
+        emit(OP_SHL, SZ_DWORD, &r, &shift);
+        emit(OP_SAR, SZ_DWORD, &r, &shift);
+    }
 }

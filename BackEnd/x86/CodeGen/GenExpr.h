@@ -22,5 +22,9 @@ void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp);
 // a op b on 32-bit values of `type` (a binary ENodeType), normalized to the
 // type: a new register or `a` itself when it is a temporary.
 Oper GenExpr_GenIntDiadicExpr(uint8_t kind, Oper a, Oper b, const Type *type);
+// Narrows a 32-bit register value to the representation of a char, short or
+// enum `type`; a bool is cut to its low byte only with `boolInLowByte` (a
+// call's result sets only AL), elsewhere it already reads 0 or 1.
+void GenExpr_NarrowRegister(const Oper &r, const Type *type, bool boolInLowByte);
 // The size code of an integer move of `type`.
 int8_t CodeGen_MoveSizeCode(const Type *type);

@@ -527,67 +527,50 @@ Oper genLongShiftOp(ENode *e) {
                 emit2(OP_SAR, rhi, k31);
         }
     };
-    if (left) {
-        if (constant && !above) {
+    // The near half takes the double shift, the far half the plain one: a
+    // left shift moves bits from the low word into the high, a right shift
+    // the other way.
+    Oper &nearHalf = left ? rhi : rlo, &farHalf = left ? rlo : rhi;
+    const Oper &aNear = left ? ahi : alo, &aFar = left ? alo : ahi;
+    uint16_t doubleOp = left ? OP_SHLD : OP_SHRD, plainOp = left ? uint16_t(OP_SHL) : rightOp;
+    auto withinPair = [&] {
+        moveHalf(nearHalf, aNear);
+        moveHalf(farHalf, aFar);
+        emit(doubleOp, SZ_DWORD, &nearHalf, &x, &c);
+        emit2(plainOp, farHalf, c);
+    };
+    // By 32 or more: the far word crosses into the near half and the far
+    // half is left with zeros or the sign.
+    auto acrossPair = [&](const Oper &n) {
+        moveHalf(nearHalf, aFar);
+        emit2(plainOp, nearHalf, n);
+        if (left)
+            emit2(OP_MOV, farHalf, zero);
+        else
+            fillHigh();
+    };
+    if (constant && !above) {
+        withinPair();
+    } else if (above) {
+        Oper n = Oper_Immediate(uint32_t(count - 32));
+        if (arithmetic && !eaxEdx && !assign) {
             moveHalf(rhi, ahi);
-            moveHalf(rlo, alo);
-            emit(OP_SHLD, SZ_DWORD, &rhi, &x, &c);
-            emit2(OP_SHL, rlo, c);
-        } else if (above) {
-            Oper n = Oper_Immediate(uint32_t(count - 32));
-            moveHalf(rhi, alo);
-            emit2(OP_MOV, rlo, zero);
-            emit2(OP_SHL, rhi, n);
+            moveHalf(rlo, ahi);
+            emit2(OP_SAR, rlo, n);
+            emit2(OP_SAR, rhi, k31);
         } else {
-            uint32_t l1 = CodeGen_NewLabel(), l2 = CodeGen_NewLabel();
-            Oper k32 = Oper_Immediate(32);
-            carry(emit2(OP_TEST, c, k32, SZ_BYTE));
-            jump(CC_NE, l1);
-            moveHalf(rhi, ahi);
-            moveHalf(rlo, alo);
-            emit(OP_SHLD, SZ_DWORD, &rhi, &x, &c);
-            emit2(OP_SHL, rlo, c);
-            jumpAlways(l2);
-            placeLabel(l1);
-            moveHalf(rhi, alo);
-            emit2(OP_MOV, rlo, zero);
-            emit2(OP_SHL, rhi, c);
-            placeLabel(l2);
+            acrossPair(n);
         }
     } else {
-        if (constant && !above) {
-            moveHalf(rlo, alo);
-            moveHalf(rhi, ahi);
-            emit(OP_SHRD, SZ_DWORD, &rlo, &x, &c);
-            emit2(rightOp, rhi, c);
-        } else if (above) {
-            Oper n = Oper_Immediate(uint32_t(count - 32));
-            if (arithmetic && !eaxEdx && !assign) {
-                moveHalf(rhi, ahi);
-                moveHalf(rlo, ahi);
-                emit2(OP_SAR, rlo, n);
-                emit2(OP_SAR, rhi, k31);
-            } else {
-                moveHalf(rlo, ahi);
-                emit2(rightOp, rlo, n);
-                fillHigh();
-            }
-        } else {
-            uint32_t l1 = CodeGen_NewLabel(), l2 = CodeGen_NewLabel();
-            Oper k32 = Oper_Immediate(32);
-            carry(emit2(OP_TEST, c, k32, SZ_BYTE));
-            jump(CC_NE, l1);
-            moveHalf(rlo, alo);
-            moveHalf(rhi, ahi);
-            emit(OP_SHRD, SZ_DWORD, &rlo, &x, &c);
-            emit2(rightOp, rhi, c);
-            jumpAlways(l2);
-            placeLabel(l1);
-            moveHalf(rlo, ahi);
-            emit2(rightOp, rlo, c);
-            fillHigh();
-            placeLabel(l2);
-        }
+        uint32_t l1 = CodeGen_NewLabel(), l2 = CodeGen_NewLabel();
+        Oper k32 = Oper_Immediate(32);
+        carry(emit2(OP_TEST, c, k32, SZ_BYTE));
+        jump(CC_NE, l1);
+        withinPair();
+        jumpAlways(l2);
+        placeLabel(l1);
+        acrossPair(c);
+        placeLabel(l2);
     }
     if (reloaded)
         GenLongStoreHalves(a, rlo, rhi);

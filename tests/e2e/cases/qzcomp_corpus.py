@@ -18,20 +18,8 @@ CORPUS = os.environ.get("QZ_CORPUS", "/var/cache/qz-corpus")
 HEADERS = ["-D_MSC_VER=1300", "-Dl_signalT=int", "-DFORCEINLINE=__inline", "-DWINE_UNIX_LIB",
            "-I/usr/include/wine/wine/msvcrt", "-I/usr/include/wine/wine/windows"]
 
-# Lua's value macros expand to blocks that declare a local and then make two
-# assignments (`if (v) setivalue(v, x);`); after an `if`, the second statement
-# of such a block from a macro expansion is misread.
-MACRO_BLOCK = "a block from a macro expansion that declares a local is misread after `if`"
-# `const char **p; *p = s;`: the indirection loses the qualifiers of what the
-# pointer points to.
-POINTEE_CONST = "the qualifiers of a pointer's target are lost on indirection"
-
 # file -> (text qzcomp reports, why)
-DIFFERS = {name: ("';' expected", MACRO_BLOCK) for name in [
-    "lapi.c", "lcode.c", "ldebug.c", "ldo.c", "lfunc.c", "lgc.c", "llex.c", "lobject.c", "lparser.c", "ltm.c",
-    "lundump.c", "lvm.c"]}
-DIFFERS.update({name: ("expression syntax error", MACRO_BLOCK) for name in ["lstate.c", "ltable.c"]})
-DIFFERS["lstrlib.c"] = ("illegal implicit conversion from 'const char *' to", POINTEE_CONST)
+DIFFERS = {}
 
 # Outside the comparison: files that clang rejects with these headers.
 CLANG_REJECTS = {}

@@ -47,6 +47,18 @@ CASES = [
               "const char *p; const int *q; char *const r;\nvoid f(const char *s, char *const t) { p++; q = 0; s++;\n"
               "r = 0;\nt = 0; }\nvoid g(void) { static const char *u; u++; }\n",
               "t.c:3: illegal assignment to constant\nt.c:4: illegal assignment to constant\n"),
+    diagnosed("an __attribute__ list behind * is read with the whole declarator",
+              "void * __attribute__((noinline)) bar(void *p) { return p; }\n"
+              "static char *__attribute__((never_inline)) itos(int n) { return 0; }\n"
+              "int * __attribute__((unused)) gp, * const __attribute__((aligned(8))) gq = 0;\n"
+              "int * __attribute__((noreturn)) notAFunction;\n",
+              "t.c:4: illegal or unsupported __attribute__\n"),
+    diagnosed("indirection keeps what qualifies the pointer's target and nothing else",
+              "struct S { int x; const char *p; char *const q; };\nconst char *h(void);\n"
+              "void f(const char **p, const char *s, char *const *u, struct S *t, const struct S *c, char *m) {\n"
+              "*p = s; **u = 1; *t->q = 1; t->p = m; m = *u;\n"
+              "**p = 1;\n*s = 1;\n*u = m;\n*t->p = 1;\nc->x = 1;\n*h() = 1;\n(*c).x = 1;\ns[0] = 1; }\n",
+              "".join(f"t.c:{n}: illegal assignment to constant\n" for n in range(5, 13))),
     diagnosed("a typedef sharing its tag's name is a type in parameter lists and declarations",
               "typedef struct lua_State lua_State;\nint f(lua_State *L);\nvoid g(lua_State *L) { }\n"
               "typedef struct S S; S *make(S *);\nS *global;\n", "", status=0),

@@ -18,6 +18,8 @@ ASSERTIONS = [
     "-8 >> 1 == -4",
     "(unsigned long)-1 == 0xffffffff",  # long is 32 bits
     "!(0 && 1/0)",                # the dead operand is not evaluated
+    "(float)16777217 == 16777216.0 && 16777217L == (float)16777217e0",  # rounded to float
+    "(double)16777217 == 16777217.0",
 ]
 
 

@@ -12,6 +12,10 @@ CHECKED = [
     ("a repeated case constant", "", "", "switch (a) { case 1: g++; case 1: break; }", 1),
     ("a case range inside an earlier case", "", "", "switch (a) { case 3: break; case 1 ... 5: break; }", 1),
     ("an empty case range", "", "", "switch (a) { case 5 ... 1: break; }", 1),
+    ("an unsigned case range across the signed maximum", "", "",
+     "switch ((unsigned)a) { case 0x7FFFFFF0u ... 0x80000010u: break; case 0xFFFFFFFFu: break; }", 0),
+    ("an unsigned case inside an unsigned range", "", "",
+     "switch ((unsigned)a) { case 0x7FFFFFF0u ... 0x80000010u: break; case 0x80000000u: break; }", 1),
     ("a case range under ANSI_strict", "#pragma ANSI_strict on\n", "", "switch (a) { case 1 ... 5: break; }", 1),
     ("two default labels", "", "", "switch (a) { default: g++; default: break; }", 1),
     ("case outside a switch", "", "", "case 1: g++;", 1),
@@ -44,6 +48,13 @@ CHECKED = [
     ("a nested function body", "", "", "{ int h(int) { return 0; } }", None),
     ("an extern local of another type", "", "", "{ extern double g; }", 1),
     ("an extern local of the same type", "", "", "{ extern int g; g = 1; }", 0),
+    ("an object that shares its name with a struct tag is no type", "struct t { int x; } *t;\n"
+     "int use(struct t *t) { return t != 0; }\n", "", "t = 0; g = use(t);", 0),
+    # Every token of a macro expansion has the position of the macro's name.
+    ("a block from a macro that declares a local, after if", "#define M(x) { int k; x = 1; x = 2; }\n", "",
+     "if (a) M(g); while (b) M(a); for (;;) M(b);", 0),
+    ("a block of one macro line with an error in its second statement", "#define M(x) { int k; x = 1; x = ; }\n",
+     "", "if (a) M(g);", 1),
     # C++
     ("a condition declaration", CPP, "", "if (int c = a) g = c;", 0),
     ("a declaration after a statement", CPP, "g = 1;", "int late = 2; g = late;", 0),

@@ -23,5 +23,16 @@ int main(void)
     y &= ~1;            /* 34 */
     y ^= 0x10;          /* 50 */
     u -= 9;             /* wraps */
+    {
+        /* the arithmetic is done in the promoted types: signed ints here */
+        unsigned char c = 50;
+        unsigned short h = 7;
+        volatile short n = -5;
+        int i = -7;
+        c /= n;         /* 246 */
+        h %= i;         /* 7 */
+        i >>= 1u;       /* -4 */
+        y += c + h + i; /* 50 + 249 */
+    }
     return y + a[0] + a[1] + a[2] + (int)(u >> 28) + g;
 }

@@ -14,6 +14,21 @@ static int classify(int v)
     }
 }
 
+/* Case ranges of unsigned values past the signed maximum. */
+static int range(unsigned long long v, unsigned u)
+{
+    int r = 0;
+    switch (v) {
+    case 1000000000000000000ULL ... 9999999999999999999ULL: r = 1; break;
+    default: r = 2; break;
+    }
+    switch (u) {
+    case 0x7FFFFFF0u ... 0x80000010u: r += 10; break;
+    case 0xFFFFFFFFu: r += 20; break;
+    }
+    return r;
+}
+
 int main(void)
 {
     int r = 0, i;
@@ -21,5 +36,8 @@ int main(void)
     for (i = -8; i <= 100; i++)
         r += classify(i);
     r += (a && b) + (a || b) * 2 + (!a || a > 2) * 4 + (a > 1 && a < 5 && !b) * 8;
+    if (range(1000000000000000000ULL, 0x80000000u) != 11 || range(5, 0xFFFFFFFFu) != 22 ||
+        range(9999999999999999999ULL, 0x7FFFFFF0u) != 11 || range(10000000000000000000ULL, 3) != 2)
+        r = 1;
     return r & 0xFF;
 }
