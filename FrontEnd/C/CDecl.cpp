@@ -10,6 +10,7 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
+#include "FrontEnd/C/CLibrary.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserAttributes.h"
@@ -2046,6 +2047,7 @@ Object *CDecl_DeclareFunction(DeclaratorInfo *info, ScopeRecord *owner, bool *is
         else
             *isNew = true;
         CDecl_CheckDefaultArguments(ft->args);
+        CLibrary_CheckStdFunction(obj);
         CScope_AddObject(scope, info->name, obj);
         return obj;
     }

@@ -14,6 +14,7 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CLibrary.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CMemberPointer.h"
@@ -1098,6 +1099,7 @@ void CParser_Init()
     CParser_GlobalNewEntry = CParser_GlobalArrayNewEntry = nullptr;
     CParser_GlobalDeleteEntry = CParser_GlobalArrayDeleteEntry = nullptr;
     createRuntimeObjects();
+    CLibrary_Init();
     // The back end's own runtime routines are made here once code
     // generation provides them.
     if (!CParser_SetupRuntimeObjects(false))
@@ -1107,6 +1109,7 @@ void CParser_Init()
 void CParser_Cleanup()
 {
     CInit_Init();
+    CLibrary_Cleanup();
     CScope_Cleanup();
     CParser_ResetTopLevel();
     CParser_Runtime = {};

@@ -2,6 +2,7 @@
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CLibrary.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/Common/CPrepParserToken.h"
@@ -66,6 +67,7 @@ void HookFileEvent(SourceFile* file, NameNode* name, std::int32_t line, std::int
         internal = false;
     if (gPreprocessOnly && gFileEventsOn && !copts.simple_prepdump)
         PrepOut_FileEntered(file, name, line, depth, internal);
+    CLibrary_NoteFileChange();
 }
 
 void HookNewLine()

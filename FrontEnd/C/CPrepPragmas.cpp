@@ -8,6 +8,7 @@
 #include "BackEnd/x86/CodeGen/X86Opt.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CLibrary.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/COptions.h"
 #include "FrontEnd/C/CParser.h"
@@ -55,6 +56,8 @@ std::uint8_t PragmaEndErrorCheck(const PragmaRow*);
 std::uint8_t PragmaSTDC(const PragmaRow*);
 std::uint8_t PragmaWarning(const PragmaRow*);
 std::uint8_t PragmaNotBuilt(const PragmaRow*);
+std::uint8_t PragmaImplementsStdHeader(const PragmaRow*) { return CLibrary_PragmaImplementsStdHeader(); }
+std::uint8_t PragmaDebugStdlibFuncChecking(const PragmaRow*) { return CLibrary_PragmaDebugStdlibFuncChecking(); }
 CInt64 ValueOfBool(const PragmaRow*);
 CInt64 ValueOne(const PragmaRow*);
 CInt64 ValueOfPrecompile(const PragmaRow*);
@@ -406,8 +409,8 @@ const PragmaRow kPragmaRows[] = {
     {"SOMCallStyle", kNoOption, PragmaNotBuilt, nullptr},
     {"errno_name", kNoOption, PragmaNotBuilt, nullptr},
     {"opt_pointer_analysis_mode", kNoOption | kPragmaNotListed | kPragmaNotWhenPreprocessing, PragmaNotBuilt, nullptr},
-    {"implements_std_header", kNoOption | kPragmaNotListed, PragmaNotBuilt, nullptr},
-    {"debug_stdlibfuncchecking", kNoOption | kPragmaNotListed, PragmaNotBuilt, nullptr},
+    {"implements_std_header", kNoOption | kPragmaNotListed, PragmaImplementsStdHeader, nullptr},
+    {"debug_stdlibfuncchecking", kNoOption | kPragmaNotListed, PragmaDebugStdlibFuncChecking, nullptr},
     {"ushort_wchar_t", kNoOption, nullptr, ValueOne},
     {"uchar_bool", kNoOption, nullptr, ValueOne},
     {"precompile", kNoOption, nullptr, ValueOfPrecompile},
