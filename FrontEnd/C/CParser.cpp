@@ -1,4 +1,5 @@
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CParserInstMgr.h"
 #include "FrontEnd/C/CFunc.h"
 
 #include "FrontEnd/C/CInit.h"
@@ -1100,6 +1101,9 @@ void CParser_Init()
     CParser_GlobalDeleteEntry = CParser_GlobalArrayDeleteEntry = nullptr;
     createRuntimeObjects();
     CLibrary_Init();
+    CParser_InstMgrInit();
+    if (copts.instance_manager)
+        CParser_InstMgrOpen(false);
     // The back end's own runtime routines are made here once code
     // generation provides them.
     if (!CParser_SetupRuntimeObjects(false))
@@ -1108,6 +1112,8 @@ void CParser_Init()
 
 void CParser_Cleanup()
 {
+    if (copts.instance_manager)
+        CParser_InstMgrWrite();
     CInit_Init();
     CLibrary_Cleanup();
     CScope_Cleanup();

@@ -4,6 +4,7 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CLibrary.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CParserInstMgr.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/Common/CPrepParserToken.h"
 #include "FrontEnd/Common/CPrepScanner.h"
@@ -220,8 +221,7 @@ bool CPrep_CompileFile(CompilerRequestState* state)
                     CParser_ParseTranslationUnit();
                 lexer_pop_stream();
             } else if (state->request == -16 || state->request == -17 || state->request == -20) {
-                if (copts.instance_manager)
-                    CParser_ParseTranslationUnit();
+                CPrep_InstanceManagerNotification(state->request);
             }
 
             if (Msg_ErrorCount() != errorsBefore)
@@ -288,6 +288,24 @@ bool CPrep_CompileFile(CompilerRequestState* state)
     gPreprocessOnly = false;
     gFileEventsOn = false;
     return result == 1;
+}
+
+void CPrep_InstanceManagerNotification(std::int32_t request)
+{
+    bool notes = CPrep_InstanceManagerDebugCount > 0;
+    if (notes)
+        CError_Note(request == -16 ? "compile started" : request == -20 ? "compile restarted" : "compile finished");
+    if (!copts.instance_manager) {
+        if (notes)
+            CError_Note("instance manager disabled");
+        return;
+    }
+    CParser_ParseTranslationUnit();
+    if (notes)
+        CError_Note("instance manager enabled, initializing");
+    bool rebuild = CParser_InstMgrBuildStep(request == -17);
+    if (notes)
+        CError_Note(rebuild ? "need to rebuild some files" : "target is clean");
 }
 
 bool CPrep_KeywordInlineAsm() { return copts.cplusplus || copts.c9x || !copts.only_std_keywords; }

@@ -12,12 +12,14 @@
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/COptions.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CParserInstMgr.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTemplateTools.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/CPrepScanner.h"
 #include "FrontEnd/Common/CPreprocessor.h"
+#include "FrontEnd/Common/DumpUtils.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/Messages.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -448,8 +450,6 @@ constexpr int kPackDepth = 128;
 PackEntry gPackStack[kPackDepth];
 int gPackIndex = kPackDepth;
 
-NameNode* gInstanceManagerFile = nullptr;
-
 std::uint8_t* OptionByte(std::uint32_t option) { return reinterpret_cast<std::uint8_t*>(&copts) + option; }
 std::uint8_t InitialByte(std::uint32_t option)
 {
@@ -837,21 +837,37 @@ std::uint8_t PragmaInstMgrFile(const PragmaRow*)
 {
     if (CPrep_PragmaLex() != -4)
         return 0;
-    gInstanceManagerFile = NameTable_GetName(CurTokenText);
-    // Opening the instance manager comes with the instance manager.
+    CParser_InstMgrFileName = NameTable_GetName(CurTokenText);
+    // Before anything is declared the database can still be read again.
+    if (Compiler_CurrentState && Compiler_CurrentState->request == 0 && CScope_OnlyPredefinedGlobals())
+        CParser_InstMgrOpen(false);
     return !LineGoesOn();
 }
 
-std::uint8_t PragmaInstanceManagerDump(const PragmaRow* row)
+std::uint8_t PragmaInstanceManagerDump(const PragmaRow*)
 {
-    if (LineGoesOn() && !IsIdentifier(CPrep_PragmaLex(), "full"))
-        return 0;
-    return PragmaNotBuilt(row);
+    bool full = false;
+    if (LineGoesOn()) {
+        if (!IsIdentifier(CPrep_PragmaLex(), "full"))
+            return 0;
+        full = true;
+    }
+    CParser_InstMgrOpen(full);
+    if (DumpStream* stream = Dump_New(Compiler_CurrentState ? Compiler_CurrentState->context : nullptr)) {
+        if (Dump_Open(stream, full ? "full instance manager dump" : "local instance manager dump")) {
+            CParser_InstMgrDump(stream);
+            Dump_Close(stream, 1);
+        }
+        Dump_Dispose(stream);
+    }
+    copts.instance_manager = 0;
+    return 1;
 }
 
 std::uint8_t PragmaInstanceManagerDebug(const PragmaRow*)
 {
     ++CPrep_InstanceManagerDebugCount;
+    ++CParser_InstMgrNoteLevel;
     return 1;
 }
 
