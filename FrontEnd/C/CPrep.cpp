@@ -1,5 +1,6 @@
 #include "FrontEnd/C/CPrep.h"
 
+#include "FrontEnd/C/CBrowse.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CLibrary.h"
@@ -89,6 +90,18 @@ void HookNewLine()
     }
 }
 
+// The end of a definition is the end of its line when the lexer gives none.
+void HookMacroDefined(SourceFile* file, const LexToken* name, const LexToken* end, MacroRecord* macro)
+{
+    std::uint32_t start = name && name->pos.source ? 1 + SourceRef_Offset(name->pos) : 0;
+    SourceRef at{};
+    if (end && end->pos.source)
+        at = end->pos;
+    else
+        lexer_get_current_sourceref(&at);
+    CBrowse_AddMacro(macro, file, start, at.source ? 1 + SourceRef_Offset(at) : 0);
+}
+
 bool HookKeepDirective(const char* name) { return PrepOut_KeepDirective(name); }
 void HookDirectiveText(const char* text, std::uint32_t length) { PrepOut_DirectiveLine(text, length); }
 
@@ -99,6 +112,7 @@ PrepCallbacks MakeCallbacks()
     hooks.newLine = HookNewLine;
     hooks.pragma = CPrep_DoPragma;
     hooks.builtinInForce = CPrep_BuiltinInForce;
+    hooks.macroDefined = HookMacroDefined;
     if (gPreprocessOnly) {
         hooks.directiveText = HookDirectiveText;
         hooks.keepDirective = HookKeepDirective;
@@ -176,6 +190,7 @@ bool CPrep_CompileFile(CompilerRequestState* state)
             CParser_Init();
             parserStarted = true;
             ObjGen_Setup();
+            CBrowse_Init(state);
             // A syntax check runs no code generation.
             if (state->request == 0 && !gPreprocessOnly && !state->syntaxCheckOnly && !state->precompiling) {
                 CodeGen_Setup();
@@ -228,10 +243,14 @@ bool CPrep_CompileFile(CompilerRequestState* state)
                 CError_AnyErrors = 1;
             if (!CError_AnyErrors) {
                 if (state->request == 0 && !gPreprocessOnly) {
-                    if (state->precompiling)
+                    if (state->precompiling) {
+                        CBrowse_Finish(state);
                         lexer_not_implemented(nullptr, "writing a precompiled header");
-                    else if (!state->syntaxCheckOnly)   // a syntax check wants no object
-                        ObjGen_Finish(state);
+                    } else {
+                        if (!state->syntaxCheckOnly)   // a syntax check wants no object
+                            ObjGen_Finish(state);
+                        CBrowse_Finish(state);
+                    }
                 }
                 if (Msg_ErrorCount() != errorsBefore)
                     CError_AnyErrors = 1;
@@ -269,6 +288,7 @@ bool CPrep_CompileFile(CompilerRequestState* state)
             CParser_Cleanup();
         if (setUp)
             CPreprocessor_Cleanup();
+        CBrowse_Free(state);
         initialOptions = nullptr;
         CPrep_FreeTokenBuffer();
         lexer_reset_lookahead();
