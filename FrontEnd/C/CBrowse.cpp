@@ -302,7 +302,7 @@ void CBrowse_EndClass(uint32_t end, CBrowseSaveArea *save)
         if (file && end < file->length)
             ++end;
     }
-    closeClass(save, true, end - 1);
+    closeClass(save, true, end);
 }
 
 void CBrowse_BeginStruct(DeclaratorInfo *info, StructType *tstruct, CBrowseSaveArea *save)
@@ -315,7 +315,7 @@ void CBrowse_BeginStruct(DeclaratorInfo *info, StructType *tstruct, CBrowseSaveA
     HandleBuffer_AppendLong(&gClass, 0);
 }
 
-void CBrowse_EndStruct(uint32_t end, CBrowseSaveArea *save) { closeClass(save, true, end - 1); }
+void CBrowse_EndStruct(uint32_t end, CBrowseSaveArea *save) { closeClass(save, true, end); }
 
 void CBrowse_AddDataMember(NameNode *member, uint8_t access, uint32_t start, uint32_t end)
 {

@@ -2252,7 +2252,7 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
         }
     }
     CInit_ParseDataDefinitionInit(obj);
-    if (obj->sclass != SCLASS_EXTERN)
+    if (obj->sclass != SCLASS_EXTERN && !declarationOnly)
         CBrowse_AddVariable(obj, info->browseFile, info->browseFile, info->browseOffset, CPrep_BrowserFileOffset());
     return 1;
 }
