@@ -78,7 +78,7 @@ void head(HandleBuffer *b, uint8_t kind, SourceFile *input, SourceFile *token, u
 }
 
 // An end at the `;` of a declaration (or the `,` after an enumerator) is
-// moved past it.
+// moved past that one-character token.
 uint32_t pastSeparator(uint32_t end, bool comma, uint32_t by)
 {
     if (CurTokenCode == ';' || (comma && CurTokenCode == ','))
@@ -431,7 +431,7 @@ void CBrowse_AddVariable(Object *object, SourceFile *inputFile, SourceFile *toke
 {
     if (!object)
         internal(__LINE__);
-    end = pastSeparator(end, false, static_cast<uint32_t>(CurTokenLength > 0 ? CurTokenLength : 1));
+    end = pastSeparator(end, false, 1);
     if (!recordable(inputFile, tokenFile, start, end, false))
         return;
     bool constant = CParser_IsConstType(object->type, object->qual) && (object->qual & Q_VALUE_KNOWN);
@@ -473,7 +473,7 @@ void CBrowse_AddEnum(ScopeRecord *scope, NameNode *entity, SourceFile *inputFile
 void CBrowse_AddEnumerator(ScopeRecord *scope, NameNode *entity, SourceFile *inputFile, SourceFile *tokenFile,
                            uint32_t start, uint32_t end)
 {
-    end = pastSeparator(end, true, static_cast<uint32_t>(CurTokenLength > 0 ? CurTokenLength : 1));
+    end = pastSeparator(end, true, 1);
     scopedRecord(BROWSE_CONSTANT, scope, entity, inputFile, tokenFile, start, end);
 }
 
