@@ -712,6 +712,12 @@ bool CLibrary_CheckStdFunction(Object *f)
     if (hasDefaultArguments(ft))
         return false;
     const char *name = f->name->text;
+    // Names the library does not have are passed over without a note.
+    auto found = std::lower_bound(gIndex.begin(), gIndex.end(), name,
+                                  [](const StdFunction *row, const char *key) { return std::strcmp(row->name, key) < 0; });
+    if (found == gIndex.end() || std::strcmp((*found)->name, name))
+        return false;
+    const StdFunction *row = *found;
     if (f->sclass != SCLASS_NONE && f->sclass != SCLASS_EXTERN) {
         note(2, "stdlibfunccheck: function '%u' is not extern", name);
         return false;
@@ -724,11 +730,6 @@ bool CLibrary_CheckStdFunction(Object *f)
         note(3, "stdlibfunccheck: function '%u' is not in standard namespace", name);
         return false;
     }
-    auto found = std::lower_bound(gIndex.begin(), gIndex.end(), name,
-                                  [](const StdFunction *row, const char *key) { return std::strcmp(row->name, key) < 0; });
-    if (found == gIndex.end() || std::strcmp((*found)->name, name))
-        return false;
-    const StdFunction *row = *found;
 
     const char *p = row->signature;
     if (!matchType(&p, ft->result, ft->resultQual) || !matchParameters(p, ft)) {

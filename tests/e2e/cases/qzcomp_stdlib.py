@@ -67,8 +67,8 @@ CASES = [
           ["t.c:3: stdlibfunccheck: function 'sqrt' does not match header (math.h,cmath)"]),
     notes("a static declaration is not extern", {"t.c": (LEVEL * 2 + "static double sin(double);\n").encode()},
           ["t.c:3: stdlibfunccheck: function 'sin' is not extern"]),
-    notes("a name the library does not have is ignored", {"t.c": (LEVEL * 3 + "double sine(double);\n").encode()},
-          []),
+    notes("a name the library does not have is ignored", {"t.c": (LEVEL * 3 + "double sine(double);\n"
+                                                                  "static int helper(void);\n").encode()}, []),
     notes("setjmp and longjmp take the array type", {"t.c": (LEVEL * 2 + '#include "setjmp.h"\n').encode(),
                                                      "setjmp.h": b"typedef int jmp_buf[16];\nint setjmp(jmp_buf);\n"
                                                                  b"void longjmp(jmp_buf, int);\n"},
