@@ -141,6 +141,26 @@ void PushPanelPrefix(CompilerRequestState* state)
     KXUnlockMemHandle(state->context, state->prefixText);
 }
 
+// The work of the build notifications -16, -20 and -17: the instance
+// manager's build step after the prefix texts.
+void InstanceManagerNotification(std::int32_t request)
+{
+    bool notes = CPrep_InstanceManagerDebugCount > 0;
+    if (notes)
+        CError_Note(request == -16 ? "compile started" : request == -20 ? "compile restarted" : "compile finished");
+    if (!copts.instance_manager) {
+        if (notes)
+            CError_Note("instance manager disabled");
+        return;
+    }
+    CParser_ParseTranslationUnit();
+    if (notes)
+        CError_Note("instance manager enabled, initializing");
+    bool rebuild = CParser_InstMgrBuildStep(request == -17);
+    if (notes)
+        CError_Note(rebuild ? "need to rebuild some files" : "target is clean");
+}
+
 }  // namespace
 
 
@@ -236,7 +256,7 @@ bool CPrep_CompileFile(CompilerRequestState* state)
                     CParser_ParseTranslationUnit();
                 lexer_pop_stream();
             } else if (state->request == -16 || state->request == -17 || state->request == -20) {
-                CPrep_InstanceManagerNotification(state->request);
+                InstanceManagerNotification(state->request);
             }
 
             if (Msg_ErrorCount() != errorsBefore)
@@ -308,24 +328,6 @@ bool CPrep_CompileFile(CompilerRequestState* state)
     gPreprocessOnly = false;
     gFileEventsOn = false;
     return result == 1;
-}
-
-void CPrep_InstanceManagerNotification(std::int32_t request)
-{
-    bool notes = CPrep_InstanceManagerDebugCount > 0;
-    if (notes)
-        CError_Note(request == -16 ? "compile started" : request == -20 ? "compile restarted" : "compile finished");
-    if (!copts.instance_manager) {
-        if (notes)
-            CError_Note("instance manager disabled");
-        return;
-    }
-    CParser_ParseTranslationUnit();
-    if (notes)
-        CError_Note("instance manager enabled, initializing");
-    bool rebuild = CParser_InstMgrBuildStep(request == -17);
-    if (notes)
-        CError_Note(rebuild ? "need to rebuild some files" : "target is clean");
 }
 
 bool CPrep_KeywordInlineAsm() { return copts.cplusplus || copts.c9x || !copts.only_std_keywords; }

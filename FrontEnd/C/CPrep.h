@@ -119,9 +119,6 @@ struct TextHandle;
 // target's compilation (requests -16, -17, -20). False when the compile
 // failed or was abandoned through the recovery point.
 bool CPrep_CompileFile(CompilerRequestState* state);
-// The work of the build notifications -16, -20 and -17: the instance
-// manager's build step after the prefix texts.
-void CPrep_InstanceManagerNotification(std::int32_t request);
 
 // Checks of the keywords that depend on the language settings: true when
 // the word is a keyword now. In EC++ every C++ keyword warns (240).
