@@ -213,8 +213,9 @@ void CBrowse_Init(CompilerRequestState *request)
     if (!request)
         internal(__LINE__);
     request->objectData.browseData = nullptr;
-    HandleBuffer_Free(&gData);
-    HandleBuffer_Free(&gClass);
+    // The previous file's buffers went with its request (CBrowse_Free).
+    gData = {};
+    gClass = {};
     if (HandleBuffer_Init(&gData, kDataCapacity) != 0)
         CError_Abort();
     gUndefined.clear();
