@@ -271,7 +271,9 @@ OPT(o_flag, "fl|flag", T_C, &r_flag, nullptr,
     "specify an 'on/off' compiler #pragma; '-flag foo' is the same as '#pragma foo on', '-flag no-foo' is the same as '#pragma foo off'");
 OPT(o_gccext, "gccext|gcc_extensions", T_C, &r_gccext, nullptr, "enable GCC extensions");
 OPTK(o_inline, "inline", OF_NO_DEFAULT | T_C, nullptr, l_inline, "specify inline options");
-OPTK(o_instmgr, "instmgr|instance_manager", T_C, nullptr, l_instmgr, "control use of C++ instance manager");
+OPTK(o_instmgr, "instmgr|instance_manager", T_C, nullptr, l_instmgr,
+     "enable C++ template instance manager; must be enabled or disabled for all files in a target; "
+     "remove the database along with a 'make clean'");
 OPT(o_iso_templates, "iso_templates", T_C, &r_isotemplates, nullptr, "enable ISO C++ template parser");
 OPT(o_mapcr, "mapcr", NO | T_C, &r_mapcr, nullptr,
     "reverse mapping of '\\n' and '\\r' so that '\\n'==13 and '\\r'==10");

@@ -1,5 +1,6 @@
 #include "FrontEnd/C/CDecl.h"
 
+#include "FrontEnd/C/CBrowse.h"
 #include "FrontEnd/C/CClass.h"
 
 #include <cstring>
@@ -12,12 +13,14 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
+#include "FrontEnd/C/CLibrary.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserAttributes.h"
 #include "FrontEnd/C/CParserTentative.h"
 #include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTemplateClass.h"
 #include "FrontEnd/C/CTemplateTools.h"
@@ -1281,6 +1284,9 @@ EnumType *CDecl_ParseEnumBody(EnumType *tenum, NameNode *tag)
         Mem_Clear(e, sizeof(EnumConstEntry));
         e->kind = 0;
         e->name = CurTokenName;
+        SourceFile *browseFile = nullptr;
+        uint32_t browseStart = 0;
+        CPrep_BrowserFilePosition(&browseFile, &browseStart);
         if (CScope_CurrentClass)
             e->access = CScope_CurrentAccess;
         bool overflow = false;
@@ -1333,6 +1339,7 @@ EnumType *CDecl_ParseEnumBody(EnumType *tenum, NameNode *tag)
         e->type = running;
         e->value = value;
         CScope_AddObject(CScope_Current, e->name, e);
+        CBrowse_AddEnumerator(CScope_Current, e->name, browseFile, browseFile, browseStart, CPrep_BrowserFileOffset());
         *tail = e;
         tail = &e->next;
         first = false;
@@ -1375,6 +1382,7 @@ void CDecl_ParseEnumSpecifier(DeclaratorInfo *info)
             EnumType *fresh = CDecl_ParseEnumBody(nullptr, nullptr);
             info->type = fresh;
         }
+        CBrowse_AddEnum(CScope_Current, tag, info->browseFile, info->browseFile, info->browseOffset, CPrep_BrowserFileOffset());
         return;
     }
     LookupResult result{};
@@ -1670,6 +1678,8 @@ void CDecl_ParseStructSpecifier(DeclaratorInfo *info, int key)
     info->definesType = 1;
     StructType work = *record;
     work.members = nullptr;
+    CBrowseSaveArea browseSave;
+    CBrowse_BeginStruct(info, record, &browseSave);
     next();
     while (CurTokenCode != '}') {
         if (CurTokenCode == 0) {
@@ -1732,6 +1742,7 @@ void CDecl_ParseStructSpecifier(DeclaratorInfo *info, int key)
                     f->name = m.name;
                     f->qual = m.qual;
                     CParser_AppendStructMember(&work, f);
+                    CBrowse_AddStructMember(f, member.spec.browseOffset, CPrep_BrowserFileOffset());
                 }
             }
             if (CurTokenCode != ',')
@@ -1750,6 +1761,7 @@ void CDecl_ParseStructSpecifier(DeclaratorInfo *info, int key)
     }
     layOutStruct(&work, key);
     work.defined = 1;
+    CBrowse_EndStruct(CPrep_BrowserFileOffset(), &browseSave);
     if (CurTokenCode == '}')
         next();
     *record = work;
@@ -1838,6 +1850,7 @@ void CDecl_DeclareTypedef(DeclaratorInfo *info, uint8_t access)
     e->deprecatedFile = info->deprecatedFile;
     e->deprecatedLine = info->deprecatedLine;
     CScope_AddObject(scope, info->name, e);
+    CBrowse_AddTypedef(scope, info->name, info->browseFile, info->browseFile, info->browseOffset, CPrep_BrowserFileOffset());
     if (copts.cplusplus) {
         if (info->type->kind == TK_CLASS) {
             ClassType *c = static_cast<ClassType *>(info->type);
@@ -2278,6 +2291,7 @@ Object *CDecl_DeclareFunction(DeclaratorInfo *info, ScopeRecord *owner, bool *is
         else
             *isNew = true;
         CDecl_CheckDefaultArguments(ft->args);
+        CLibrary_CheckStdFunction(obj);
         CScope_AddObject(scope, info->name, obj);
         return obj;
     }
@@ -2347,6 +2361,7 @@ int CDecl_DeclareFunctionDef(DeclaratorInfo *info, ScopeRecord *owner, bool defi
     if (obj->nspace && obj->nspace->ownerClass)
         info->prototypeScope = nullptr;
     CFunc_ParseFuncDef(obj, info, nullptr, false, 0, nullptr);
+    CBrowse_AddEntry(obj, info->browseFile, info->browseFile, info->browseOffset, CPrep_BrowserFileOffset());
     if (copts.cplusplus && lookAhead() == ';')
         next();
     return 0;
@@ -2512,6 +2527,8 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
         return 1;
     }
     CInit_ParseDataDefinitionInit(obj);
+    if (obj->sclass != SCLASS_EXTERN && !declarationOnly)
+        CBrowse_AddVariable(obj, info->browseFile, info->browseFile, info->browseOffset, CPrep_BrowserFileOffset());
     return 1;
 }
 

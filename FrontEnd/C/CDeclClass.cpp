@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FrontEnd/C/CABI.h"
+#include "FrontEnd/C/CBrowse.h"
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -13,6 +14,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserAttributes.h"
 #include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CInt64.h"
@@ -531,6 +533,7 @@ Object *CDecl_DeclareMemberFunction(ClassBodyState *state, ClassType *c, Declara
             next();
         }
     }
+    CBrowse_AddMemberFunction(obj, info->browseOffset, CPrep_BrowserFileOffset());
     if (bodyAllowed && (CurTokenCode == '{' || CurTokenCode == kTokTry ||
                         (CurTokenCode == ':' && (mt->flags & FUNC_FLAGS_CONSTRUCTOR)))) {
         if (info->typeFromTypeName && !info->parameterList)
@@ -1055,6 +1058,7 @@ struct BodyReader {
                 if (m.storageclass == SCLASS_MUTABLE)
                     q |= Q_MUTABLE;
                 CDecl_AddDataMember(state, c, t, q, m.name, access, false);
+                CBrowse_AddDataMember(m.name, access, m.browseOffset, CPrep_BrowserFileOffset());
             }
             if (CurTokenCode == ',') {
                 next();
@@ -1345,12 +1349,15 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
     ScopeState saved;
     CScope_EnterClassScope(c, &saved);
     uint8_t savedAccess = CScope_CurrentAccess;
+    CBrowseSaveArea browseSave;
     if (CurTokenCode != '{') {
         CError_Error(36);
     } else {
+        CBrowse_BeginClass(info, c, &browseSave);
         next();
         BodyReader reader{&state, c, uint8_t(keyByte == CLASS_MODE_CLASS ? 1 : 0)};
         reader.run();
+        CBrowse_EndClass(CPrep_BrowserFileOffset(), &browseSave);
         if (CurTokenCode == '}' && consumeBrace)
             next();
     }

@@ -13,6 +13,7 @@
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CParserInstMgr.h"
 #include "FrontEnd/Common/MemPool.h"
 
 namespace {
@@ -36,6 +37,8 @@ void markUsedConstant(ENode *node, void *)
 void CInline_GenFunction(Statement *statements, Object *function, bool)
 {
     if (!Compiler_CurrentState || Compiler_CurrentState->syntaxCheckOnly || !CodeGen_SetupDone)
+        return;
+    if (!CParser_InstMgrMustGenerate(function))
         return;
     CExpr_WalkStatementExprs(statements, markUsedConstant, nullptr);
     FunctionBody body{};

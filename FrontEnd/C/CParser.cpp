@@ -1,4 +1,5 @@
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CParserInstMgr.h"
 #include "FrontEnd/C/CFunc.h"
 
 #include "FrontEnd/C/CInit.h"
@@ -14,6 +15,7 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CLibrary.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CMemberPointer.h"
@@ -1098,6 +1100,10 @@ void CParser_Init()
     CParser_GlobalNewEntry = CParser_GlobalArrayNewEntry = nullptr;
     CParser_GlobalDeleteEntry = CParser_GlobalArrayDeleteEntry = nullptr;
     createRuntimeObjects();
+    CLibrary_Init();
+    CParser_InstMgrInit();
+    if (copts.instance_manager)
+        CParser_InstMgrOpen(false);
     // The back end's own runtime routines are made here once code
     // generation provides them.
     if (!CParser_SetupRuntimeObjects(false))
@@ -1106,7 +1112,10 @@ void CParser_Init()
 
 void CParser_Cleanup()
 {
+    if (copts.instance_manager)
+        CParser_InstMgrWrite();
     CInit_Init();
+    CLibrary_Cleanup();
     CScope_Cleanup();
     CParser_ResetTopLevel();
     CParser_Runtime = {};

@@ -1,8 +1,11 @@
 #include "FrontEnd/C/CPrep.h"
 
+#include "FrontEnd/C/CBrowse.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CLibrary.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CParserInstMgr.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/Common/CPrepParserToken.h"
 #include "FrontEnd/Common/CPrepScanner.h"
@@ -66,6 +69,7 @@ void HookFileEvent(SourceFile* file, NameNode* name, std::int32_t line, std::int
         internal = false;
     if (gPreprocessOnly && gFileEventsOn && !copts.simple_prepdump)
         PrepOut_FileEntered(file, name, line, depth, internal);
+    CLibrary_NoteFileChange();
 }
 
 void HookNewLine()
@@ -86,6 +90,18 @@ void HookNewLine()
     }
 }
 
+// The end of a definition is the end of its line when the lexer gives none.
+void HookMacroDefined(SourceFile* file, const LexToken* name, const LexToken* end, MacroRecord* macro)
+{
+    std::uint32_t start = name && name->pos.source ? 1 + SourceRef_Offset(name->pos) : 0;
+    SourceRef at{};
+    if (end && end->pos.source)
+        at = end->pos;
+    else
+        lexer_get_current_sourceref(&at);
+    CBrowse_AddMacro(macro, file, start, at.source ? 1 + SourceRef_Offset(at) : 0);
+}
+
 bool HookKeepDirective(const char* name) { return PrepOut_KeepDirective(name); }
 void HookDirectiveText(const char* text, std::uint32_t length) { PrepOut_DirectiveLine(text, length); }
 
@@ -96,6 +112,7 @@ PrepCallbacks MakeCallbacks()
     hooks.newLine = HookNewLine;
     hooks.pragma = CPrep_DoPragma;
     hooks.builtinInForce = CPrep_BuiltinInForce;
+    hooks.macroDefined = HookMacroDefined;
     if (gPreprocessOnly) {
         hooks.directiveText = HookDirectiveText;
         hooks.keepDirective = HookKeepDirective;
@@ -122,6 +139,26 @@ void PushPanelPrefix(CompilerRequestState* state)
         lexer_push_string("(C-C++ Preprocessor Panel)", copy, length, true);
     }
     KXUnlockMemHandle(state->context, state->prefixText);
+}
+
+// The work of the build notifications -16, -20 and -17: the instance
+// manager's build step after the prefix texts.
+void InstanceManagerNotification(std::int32_t request)
+{
+    bool notes = CPrep_InstanceManagerDebugCount > 0;
+    if (notes)
+        CError_Note(request == -16 ? "compile started" : request == -20 ? "compile restarted" : "compile finished");
+    if (!copts.instance_manager) {
+        if (notes)
+            CError_Note("instance manager disabled");
+        return;
+    }
+    CParser_ParseTranslationUnit();
+    if (notes)
+        CError_Note("instance manager enabled, initializing");
+    bool rebuild = CParser_InstMgrBuildStep(request == -17);
+    if (notes)
+        CError_Note(rebuild ? "need to rebuild some files" : "target is clean");
 }
 
 }  // namespace
@@ -173,6 +210,7 @@ bool CPrep_CompileFile(CompilerRequestState* state)
             CParser_Init();
             parserStarted = true;
             ObjGen_Setup();
+            CBrowse_Init(state);
             // A syntax check runs no code generation.
             if (state->request == 0 && !gPreprocessOnly && !state->syntaxCheckOnly && !state->precompiling) {
                 CodeGen_Setup();
@@ -218,18 +256,21 @@ bool CPrep_CompileFile(CompilerRequestState* state)
                     CParser_ParseTranslationUnit();
                 lexer_pop_stream();
             } else if (state->request == -16 || state->request == -17 || state->request == -20) {
-                if (copts.instance_manager)
-                    CParser_ParseTranslationUnit();
+                InstanceManagerNotification(state->request);
             }
 
             if (Msg_ErrorCount() != errorsBefore)
                 CError_AnyErrors = 1;
             if (!CError_AnyErrors) {
                 if (state->request == 0 && !gPreprocessOnly) {
-                    if (state->precompiling)
+                    if (state->precompiling) {
+                        CBrowse_Finish(state);
                         lexer_not_implemented(nullptr, "writing a precompiled header");
-                    else if (!state->syntaxCheckOnly)   // a syntax check wants no object
-                        ObjGen_Finish(state);
+                    } else {
+                        if (!state->syntaxCheckOnly)   // a syntax check wants no object
+                            ObjGen_Finish(state);
+                        CBrowse_Finish(state);
+                    }
                 }
                 if (Msg_ErrorCount() != errorsBefore)
                     CError_AnyErrors = 1;
@@ -267,6 +308,7 @@ bool CPrep_CompileFile(CompilerRequestState* state)
             CParser_Cleanup();
         if (setUp)
             CPreprocessor_Cleanup();
+        CBrowse_Free(state);
         initialOptions = nullptr;
         CPrep_FreeTokenBuffer();
         lexer_reset_lookahead();

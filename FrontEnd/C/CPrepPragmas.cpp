@@ -8,15 +8,18 @@
 #include "BackEnd/x86/CodeGen/X86Opt.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CLibrary.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/COptions.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CParserInstMgr.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTemplateTools.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/CPrepScanner.h"
 #include "FrontEnd/Common/CPreprocessor.h"
+#include "FrontEnd/Common/DumpUtils.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/Messages.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -55,6 +58,8 @@ std::uint8_t PragmaEndErrorCheck(const PragmaRow*);
 std::uint8_t PragmaSTDC(const PragmaRow*);
 std::uint8_t PragmaWarning(const PragmaRow*);
 std::uint8_t PragmaNotBuilt(const PragmaRow*);
+std::uint8_t PragmaImplementsStdHeader(const PragmaRow*) { return CLibrary_PragmaImplementsStdHeader(); }
+std::uint8_t PragmaDebugStdlibFuncChecking(const PragmaRow*) { return CLibrary_PragmaDebugStdlibFuncChecking(); }
 CInt64 ValueOfBool(const PragmaRow*);
 CInt64 ValueOne(const PragmaRow*);
 CInt64 ValueOfPrecompile(const PragmaRow*);
@@ -406,8 +411,8 @@ const PragmaRow kPragmaRows[] = {
     {"SOMCallStyle", kNoOption, PragmaNotBuilt, nullptr},
     {"errno_name", kNoOption, PragmaNotBuilt, nullptr},
     {"opt_pointer_analysis_mode", kNoOption | kPragmaNotListed | kPragmaNotWhenPreprocessing, PragmaNotBuilt, nullptr},
-    {"implements_std_header", kNoOption | kPragmaNotListed, PragmaNotBuilt, nullptr},
-    {"debug_stdlibfuncchecking", kNoOption | kPragmaNotListed, PragmaNotBuilt, nullptr},
+    {"implements_std_header", kNoOption | kPragmaNotListed, PragmaImplementsStdHeader, nullptr},
+    {"debug_stdlibfuncchecking", kNoOption | kPragmaNotListed, PragmaDebugStdlibFuncChecking, nullptr},
     {"ushort_wchar_t", kNoOption, nullptr, ValueOne},
     {"uchar_bool", kNoOption, nullptr, ValueOne},
     {"precompile", kNoOption, nullptr, ValueOfPrecompile},
@@ -444,8 +449,6 @@ struct PackEntry {
 constexpr int kPackDepth = 128;
 PackEntry gPackStack[kPackDepth];
 int gPackIndex = kPackDepth;
-
-NameNode* gInstanceManagerFile = nullptr;
 
 std::uint8_t* OptionByte(std::uint32_t option) { return reinterpret_cast<std::uint8_t*>(&copts) + option; }
 std::uint8_t InitialByte(std::uint32_t option)
@@ -834,21 +837,37 @@ std::uint8_t PragmaInstMgrFile(const PragmaRow*)
 {
     if (CPrep_PragmaLex() != -4)
         return 0;
-    gInstanceManagerFile = NameTable_GetName(CurTokenText);
-    // Opening the instance manager comes with the instance manager.
+    CParser_InstMgrFileName = NameTable_GetName(CurTokenText);
+    // Before anything is declared the database can still be read again.
+    if (Compiler_CurrentState && Compiler_CurrentState->request == 0 && CScope_OnlyPredefinedGlobals())
+        CParser_InstMgrOpen(false);
     return !LineGoesOn();
 }
 
-std::uint8_t PragmaInstanceManagerDump(const PragmaRow* row)
+std::uint8_t PragmaInstanceManagerDump(const PragmaRow*)
 {
-    if (LineGoesOn() && !IsIdentifier(CPrep_PragmaLex(), "full"))
-        return 0;
-    return PragmaNotBuilt(row);
+    bool full = false;
+    if (LineGoesOn()) {
+        if (!IsIdentifier(CPrep_PragmaLex(), "full"))
+            return 0;
+        full = true;
+    }
+    CParser_InstMgrOpen(full);
+    if (DumpStream* stream = Dump_New(Compiler_CurrentState ? Compiler_CurrentState->context : nullptr)) {
+        if (Dump_Open(stream, full ? "full instance manager dump" : "local instance manager dump")) {
+            CParser_InstMgrDump(stream);
+            Dump_Close(stream, 1);
+        }
+        Dump_Dispose(stream);
+    }
+    copts.instance_manager = 0;
+    return 1;
 }
 
 std::uint8_t PragmaInstanceManagerDebug(const PragmaRow*)
 {
     ++CPrep_InstanceManagerDebugCount;
+    ++CParser_InstMgrNoteLevel;
     return 1;
 }
 

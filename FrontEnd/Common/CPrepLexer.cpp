@@ -1128,6 +1128,14 @@ std::int32_t lexer_get_current_linenum()
 
 std::int32_t lexer_get_current_line() { return gCurrent ? gCurrent->depth : 0; }
 std::int32_t lexer_get_include_depth() { return gCurrent ? gCurrent->depth : 0; }
+
+SourceFile* lexer_get_stream_file(std::int32_t outward)
+{
+    LexStream* st = gCurrent;
+    for (; st && outward > 0; --outward)
+        st = st->previous;
+    return st ? st->file : nullptr;
+}
 bool lexer_get_stream_flag() { return gCurrent ? gCurrent->internal != 0 : true; }
 
 void lexer_set_char_class(int character, int charClass) { scanner_set_comment_char(character, charClass != 0); }

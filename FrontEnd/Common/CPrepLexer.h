@@ -57,6 +57,9 @@ std::int32_t lexer_get_current_linenum();
 // without one.
 std::int32_t lexer_get_current_line();
 std::int32_t lexer_get_include_depth();
+// The file of the stream `outward` levels out from the current one (0: the
+// current stream), null past the outermost.
+SourceFile* lexer_get_stream_file(std::int32_t outward);
 // The current stream's internal flag (no line markers); true without one.
 bool lexer_get_stream_flag();
 void lexer_set_char_class(int character, int charClass);
