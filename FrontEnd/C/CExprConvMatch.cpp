@@ -643,6 +643,10 @@ ENode *CConv_ImplicitConvert(ENode *e, Type *t, uint32_t q, bool checkAccess)
 {
     if (CConv_CanImplicitlyConvert(e, t, q))
         return CConv_Convert(e, t, q, false, checkAccess);
+    // The message names the member pointer a member's name stands for.
+    if (e->type == EOBJACCESS && static_cast<CallInfo *>(e->payload)->flags[1] &&
+        CScope_EntryKind(static_cast<CallInfo *>(e->payload)->candidates->object) == ENTRY_MEMBERVAR)
+        e = CMemPtr_ResolveObjAccess(e, nullptr, 0, false, false);
     if (e->type == EOBJACCESS) {
         auto *list = static_cast<CallInfo *>(e->payload)->candidates;
         for (; list; list = list->next)

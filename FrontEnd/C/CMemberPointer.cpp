@@ -7,6 +7,7 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
@@ -58,13 +59,30 @@ ENode *retype(ENode *e, Type *type)
 
 ENode *ulongConst(int32_t value) { return CExpr_NewIntConst(&stunsignedlong, value); }
 
+// A temporary of the function being compiled, as an lvalue; outside a
+// function (static initializers) the expression's own temporary node.
+ENode *temporary(Type *type)
+{
+    if (CScope_CurrentFunction)
+        return CExpr_NewObjectLValue(CFunc_NewTemporaryLocal(type));
+    ENode *d = CExpr_NewMonadicNode(CExpr_NewTempNode(type, true), EINDIRECT);
+    d->rtype = type;
+    return d;
+}
+
 // The address of a member-function pointer value; a value that is no lvalue
 // is stored in a temporary first.
 ENode *addressOf(ENode *e)
 {
     if (e->type == EINDIRECT)
         return CExpr_MakeAddressOf(e, false);
-    return CExpr_CopyToTemporary(e, true);
+    ENode *t = temporary(e->rtype);
+    ENode *assign = CExpr_NewDiadicNode(CExpr_CopyNode(t), e, EASS);
+    assign->rtype = e->rtype;
+    ENode *address = CExpr_MakeAddressOf(t, false);
+    ENode *comma = CExpr_NewDiadicNode(assign, address, ECOMMA);
+    comma->rtype = address->rtype;
+    return comma;
 }
 
 ENode *voidPointer(ENode *address)
@@ -377,6 +395,12 @@ ENode *CMemPtr_Convert(ENode *expr, MemberPointerType *from, MemberPointerType *
 {
     if (!from->ty2 || from->ty2->kind != TK_CLASS || !to->ty2 || to->ty2->kind != TK_CLASS)
         internal(__LINE__);
+    // A data member pointer and a member-function record never stand for
+    // each other, not even in one class.
+    if (from->size != to->size) {
+        CError_Error(148, static_cast<Type *>(from), 0u, static_cast<Type *>(to), 0u);
+        return CExpr_NewIntZero();
+    }
     if (from->ty2 == to->ty2)
         return retype(expr, to);
     int16_t depth = 0;
@@ -403,7 +427,7 @@ ENode *CMemPtr_Convert(ENode *expr, MemberPointerType *from, MemberPointerType *
         return CExpr_NewIntZero();
     }
     int32_t offset = CClass_GetPathOffset(path);
-    if (offset < 0 || from->size != to->size) {
+    if (offset < 0) {
         CError_Error(148, static_cast<Type *>(from), 0u, static_cast<Type *>(to), 0u);
         return CExpr_NewIntZero();
     }
@@ -412,7 +436,7 @@ ENode *CMemPtr_Convert(ENode *expr, MemberPointerType *from, MemberPointerType *
     if (offset == 0)
         return retype(expr, to);
     if (to->ty1->kind == TK_FUNC) {
-        ENode *temp = CExpr_NewTempNode(to, true);
+        ENode *temp = CExpr_MakeAddressOf(temporary(to), false);
         ENode *call = CExpr_FuncCallExpr(CParser_Runtime.ptmfCast, CExpr_NewIntConst(&stsignedlong, offset),
                                          voidPointer(addressOf(expr)), voidPointer(temp), nullptr);
         call->rtype = CDecl_NewPointerType(to);
@@ -428,11 +452,11 @@ ENode *CMemPtr_Convert(ENode *expr, MemberPointerType *from, MemberPointerType *
         return c;
     }
     // The value is read once: (t = e) != 0 ? t + d : 0.
-    ENode *temp = CExpr_NewTempNode(&stunsignedlong, true);
+    ENode *temp = temporary(&stunsignedlong);
     auto lvalue = [&] {
-        ENode *d = CExpr_NewMonadicNode(CExpr_CopyNode(temp), EINDIRECT);
-        d->rtype = &stunsignedlong;
-        return d;
+        ENode *c = CExpr_CopyNode(temp);
+        c->left = CExpr_CopyNode(temp->left);
+        return c;
     };
     ENode *assign = CExpr_NewDiadicNode(lvalue(), retype(expr, &stunsignedlong), EASS);
     assign->rtype = &stunsignedlong;

@@ -235,6 +235,10 @@ TEST_F(MemberPointerTest, ConversionsAlongBasePaths)
     // A pointer to a member of the derived class does not convert to the base's implicitly.
     CConv_ImplicitConvert(Parse("pm"), TypeOf("pbm"), 0, true);
     EXPECT_EQ(Numbers(), std::vector<int>{110});
+    ClearReports();
+    // Nor does a member-function record to a data member pointer, even by a cast.
+    CConv_Convert(Parse("&D::g"), TypeOf("pm"), 0, true, true);
+    EXPECT_EQ(Numbers(), std::vector<int>{148});
 }
 
 TEST_F(MemberPointerTest, Comparisons)
