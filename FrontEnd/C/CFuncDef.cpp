@@ -262,11 +262,12 @@ void CFunc_SetupArguments(ScopeRecord *scope, Object *function, FunctionParam *p
 void CFunc_SetupFunctionParameters(ScopeRecord *scope, Object *function, FunctionParam *identifiers, bool oldStyle)
 {
     auto *ft = static_cast<FunctionType *>(function->type);
-    if (!ft->args)
+    // A C++ function without parameters still receives a hidden result.
+    if (!ft->args && !CMach_PassResultInHiddenArg(ft))
         return;
     if (oldStyle) {
         setupOldStyleParameters(identifiers);
-    } else {
+    } else if (ft->args) {
         CFunc_SetupArguments(scope, function, ft->args);
     }
     if (CMach_PassResultInHiddenArg(ft)) {
