@@ -275,7 +275,11 @@ MemberFunctionType *CMemPtr_MakeMethodType(FunctionType *type, ClassType *tclass
 
 // ==== member-pointer constants ===================================================
 
-ENode *CMemPtr_ResolveObjAccess(ENode *node, Type *target, int, bool commit, bool allowLoose)
+namespace {
+
+// The member a member-pointer name stands for; with `chosenOut` a chosen
+// non-static member function is handed back instead of its constant.
+ENode *resolve(ENode *node, Type *target, bool commit, bool allowLoose, Object **chosenOut)
 {
     if (node->type != EOBJACCESS)
         internal(__LINE__);
@@ -368,7 +372,51 @@ ENode *CMemPtr_ResolveObjAccess(ENode *node, Type *target, int, bool commit, boo
         return zeroAfter(47);
     if (commit)
         checkAccess(info, chosen);
+    if (chosenOut) {
+        *chosenOut = chosen;
+        return nullptr;
+    }
     return functionConstant(chosen, commit);
+}
+
+}  // namespace
+
+ENode *CMemPtr_ResolveObjAccess(ENode *node, Type *target, int, bool commit, bool allowLoose)
+{
+    return resolve(node, target, commit, allowLoose, nullptr);
+}
+
+ENode *CMemPtr_ConstantRecord(ENode *value, MemberPointerType *type, int32_t words[3], Object **function)
+{
+    *function = nullptr;
+    if (value->type != EOBJACCESS || type->ty1->kind != TK_FUNC)
+        return value;
+    Object *chosen = nullptr;
+    if (ENode *other = resolve(value, type, true, false, &chosen))
+        return other;
+    ClassType *own = ownerOf(chosen);
+    int32_t adjustment = 0;
+    if (own != type->ty2) {
+        // Reached through a base: the object's address moves to the base
+        // the function belongs to, when that is a fixed distance.
+        ClassPath *path = CClass_FindBaseClassPath(type->ty2, own, nullptr, nullptr);
+        adjustment = path ? CClass_GetPathOffset(path) : -1;
+        if (adjustment < 0)
+            return functionConstant(chosen, true);
+    }
+    ClassType *slotClass = nullptr;
+    int32_t slot = 0;
+    words[0] = adjustment;
+    if (chosen->datatype == DATA_KIND_VFUNCTION && CParser_GetVirtualFunctionSlot(chosen, &slotClass, &slot)) {
+        words[1] = slot;
+        words[2] = 0;
+    } else {
+        words[1] = -1;
+        words[2] = 0;
+        *function = chosen;
+        chosen->flags |= OBJECT_FLAGS_REFERENCED;
+    }
+    return nullptr;
 }
 
 ENode *CMemPtr_NullMemberPointer(MemberPointerType *type)

@@ -17,6 +17,7 @@ struct DeclaratorInfo;
 struct ENode;
 struct ENodeList;
 struct MemberFunctionType;
+struct Object;
 
 // Kind 10: size 12 when the member is a function, else 4.
 struct MemberPointerType : Type {
@@ -48,6 +49,10 @@ MemberFunctionType *CMemPtr_MakeMethodType(FunctionType *type, ClassType *tclass
 // An EOBJACCESS naming non-static members becomes a member-pointer value,
 // chosen against `target` when one is given. `commit` false only tries.
 ENode *CMemPtr_ResolveObjAccess(ENode *node, Type *target, int ignored, bool commit, bool allowLoose);
+// The data of a member-function pointer constant for an initializer image:
+// null when `words` (and the function to relocate word 2 to, or null) were
+// filled; otherwise the value to convert as usual.
+ENode *CMemPtr_ConstantRecord(ENode *value, MemberPointerType *type, int32_t words[3], Object **function);
 ENode *CMemPtr_ConvertOperand(ENode *expr, MemberPointerType *type, bool commit, bool allowLoose);
 ENode *CMemPtr_NullMemberPointer(MemberPointerType *type);
 ENode *CMemPtr_Convert(ENode *expr, MemberPointerType *from, MemberPointerType *to, bool commit);

@@ -69,6 +69,23 @@ def member_function_records(expected):
     return check
 
 
+def named_records(expected):
+    """Named 12-byte member-function pointers: (words, relocations by offset
+    to source names) per object."""
+    def check(obj):
+        found = defined(obj)
+        for name, (values, relocs) in expected.items():
+            if name not in found:
+                return f"{name} missing in {sorted(found)}"
+            sec, data = found[name][0]
+            data = data or bytes(12)   # all zero: uninitialized data
+            got = (struct.unpack("<iiI", data[:12]), sorted((o, linked_name(s), t) for o, s, t in sec["relocs"]))
+            if got != (values, relocs):
+                return f"{name}: {got}, expected {(values, relocs)}"
+        return None
+    return check
+
+
 CLASSES = ("struct E { int m; int n; };\n"
            "struct C { int m; int n; void f(); virtual void v(); virtual void w(); };\n"
            "struct B { int b; }; struct D : E, B { int d; };\n")
@@ -89,6 +106,14 @@ CASES = [
              CLASSES + "void g() {\n  void (C::*pf)() = &C::f;\n  void (C::*pv)() = &C::v;\n"
              "  void (C::*pw)() = &C::w;\n}\n",
              member_function_records([((0, -1, 0), [(8, "_f", 6)]), ((0, 0, 0), []), ((0, 4, 0), [])])),
+    # In data the record is written at once; a function of the base Q, at
+    # offset 12 in R, is reached with the adjustment 12.
+    compiled("member-function pointers in data",
+             CLASSES + "struct Q { void q(); };\nstruct R : E, Q { virtual void r(); };\n"
+             "void (C::*pf)() = &C::f;\nvoid (C::*pw)() = &C::w;\nvoid (R::*pq)() = &Q::q;\n"
+             "void (R::*pr)() = &R::r;\n",
+             named_records({"_pf": ((0, -1, 0), [(8, "_f", 6)]), "_pw": ((0, 4, 0), []),
+                            "_pq": ((12, -1, 0), [(8, "_q", 6)]), "_pr": ((0, 0, 0), [])})),
     Case(name="a conversion through a virtual base is refused",
          argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
          files={"t.cpp": (CPP + "struct A { int a; void f(); };\nstruct V : virtual A { int v; };\n"
