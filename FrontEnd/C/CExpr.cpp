@@ -925,10 +925,6 @@ ENode *entriesExpr(ScopeObjectList *list)
         for (ScopeObjectList *l = list->next; l; l = l->next)
             if (CScope_EntryKind(l->object) == ENTRY_OBJECT)
                 return overloadedSet(list);
-        // A non-static member function is no value of its own: a call or a
-        // member-pointer target resolves it.
-        if (o->type && CDecl_IsMemberFunctionType(o->type))
-            return overloadedSet(list);
         return objectValue(o);
     }
     default: CError_Error(42); return CExpr_NewIntZero();
@@ -2254,7 +2250,12 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
                 }
             }
         }
-        ENode *e = entriesExpr(list);
+        // Named by its qualified name and not called, a non-static member
+        // function is no value of its own: a member-pointer target resolves it.
+        ENode *e = !object && lookup->qualified && CurTokenCode != '(' && CScope_EntryKind(list->object) == ENTRY_OBJECT && !list->next &&
+                           CDecl_IsMemberFunctionType(static_cast<Object *>(list->object)->type)
+                       ? overloadedSet(list)
+                       : entriesExpr(list);
         if (e->type == EOBJACCESS) {
             auto *info = static_cast<CallInfo *>(e->payload);
             info->flags[0] = lookup->qualified;
