@@ -16,6 +16,7 @@
 #include "FrontEnd/C/CLibrary.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMangler.h"
+#include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserAttributes.h"
 #include "FrontEnd/C/CParserTentative.h"
@@ -626,11 +627,11 @@ void CDecl_ParsePointerOperators(DeclaratorInfo *info, bool direct)
         if (CurTokenCode == '*' || (CurTokenCode == '&' && copts.cplusplus) ||
             (CurTokenCode == TOK_LOGAND && copts.cplusplus && copts.experimental))
             continue;
-        if (CurTokenCode == TOK_COLONCOLON && copts.cplusplus) {
-            // Member pointers need the qualified-name parser.
-            // stand-in: not built yet, reported as not implemented.
-            CParser_NotImplemented("member pointer declarators");
-            CError_SkipTokens();
+        if (copts.cplusplus && (CurTokenCode == TOK_COLONCOLON || (CurTokenCode == TOK_IDENT && lookAhead() == TOK_COLONCOLON))) {
+            // "C::*" makes the next operator a member pointer; another
+            // qualified name is the declarator's own.
+            CDecl_ParseDeclarator(info);
+            return;
         }
         break;
     }
@@ -807,8 +808,14 @@ void CDecl_ParseDeclarator(DeclaratorInfo *info)
         if (copts.cplusplus &&
             (CurTokenCode == TOK_COLONCOLON || (CurTokenCode == TOK_IDENT && lookAhead() == TOK_COLONCOLON))) {
             LookupResult result{};
-            if (CScope_ParseNestedNameSpecifier(&result, nullptr, false, false) && result.qualified)
+            if (CScope_ParseNestedNameSpecifier(&result, nullptr, false, false) && result.qualified) {
+                if (CurTokenCode == '*' && result.scope && result.scope->ownerClass) {
+                    CMemPtr_MakeMemberPointerType(info, result.scope->ownerClass);
+                    CDecl_ParseDeclarator(info);
+                    return;
+                }
                 qualifier = result.scope;
+            }
         }
         CDecl_ParseDirectDeclarator(info, qualifier);
     }
@@ -883,6 +890,19 @@ Type *CDecl_SubstituteBaseType(Type *chain, Type *base)
         PointerType *p = static_cast<PointerType *>(chain);
         p->target = isMarker(p->target) ? base : CDecl_SubstituteBaseType(p->target, base);
         p->size = 4;
+        return chain;
+    }
+    case TK_MEMBERPOINTER: {
+        MemberPointerType *m = static_cast<MemberPointerType *>(chain);
+        if (!isMarker(m->ty1)) {
+            m->ty1 = CDecl_SubstituteBaseType(m->ty1, base);
+            return chain;
+        }
+        DeclaratorInfo over{};
+        over.type = base;
+        CMemPtr_NewMemberPointerType(&over, m->ty2, m->qual);
+        if (over.type->kind == TK_MEMBERPOINTER)
+            *m = *static_cast<MemberPointerType *>(over.type);
         return chain;
     }
     case TK_ARRAY: {

@@ -11,6 +11,7 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMangler.h"
+#include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserAttributes.h"
 #include "FrontEnd/C/CPrep.h"
@@ -69,22 +70,6 @@ void reportBits(uint32_t bits, uint32_t allowed)
     for (auto &n : names)
         if ((bits & n.bit) && !(allowed & n.bit))
             CError_Error(214, n.text);
-}
-
-MemberFunctionType *methodType(FunctionType *ft, ClassType *tclass, bool isStatic)
-{
-    if (ft->flags & FUNC_FLAGS_METHOD)
-        return static_cast<MemberFunctionType *>(ft);
-    auto *m = static_cast<MemberFunctionType *>(Mem_GlobalAlloc(sizeof(MemberFunctionType)));
-    Mem_Clear(m, sizeof(MemberFunctionType));
-    static_cast<FunctionType &>(*m) = *ft;
-    m->theclass = tclass;
-    m->isStatic = isStatic;
-    if (!isStatic) {
-        m->flags |= FUNC_FLAGS_METHOD;
-        CDecl_AddThisParameter(m, tclass);
-    }
-    return m;
 }
 
 Type *stripArrays(Type *t)
@@ -460,7 +445,7 @@ Object *CDecl_DeclareMemberFunction(ClassBodyState *state, ClassType *c, Declara
             conflict = true;
         }
     }
-    MemberFunctionType *mt = methodType(ft, c, isStatic);
+    MemberFunctionType *mt = CMemPtr_MakeMethodType(ft, c, isStatic);
     info->type = mt;
     if (c->eflags & 0x02)
         info->qual |= Q_DLLIMPORT;
@@ -822,7 +807,7 @@ struct BodyReader {
         if (!c->sominfo && !CDecl_CheckCopyConstructorParam(ft->args, c))
             CError_Error(140);
         ft->flags |= FUNC_FLAGS_CONSTRUCTOR;
-        MemberFunctionType *mt = methodType(ft, c, false);
+        MemberFunctionType *mt = CMemPtr_MakeMethodType(ft, c, false);
         if (c->flags & CLASS_FLAGS_HAS_VBASES) {
             // the hidden most-derived flag goes after `this`
             FunctionParam *self = mt->args;

@@ -13,6 +13,7 @@
 #include "FrontEnd/C/CExprTypeTests.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserTentative.h"
 #include "FrontEnd/C/CPrep.h"
@@ -1279,13 +1280,38 @@ ENode *CExpr_MemberPointerExpr(ENode *left, ENode *right, bool arrow)
         CError_Error(50);
         return left;
     }
+    if (right->type == EOBJACCESS)
+        right = CMemPtr_ResolveObjAccess(right, nullptr, 0, true, false);
     if (right->rtype->kind != TK_MEMBERPOINTER) {
         CError_Error(45);
         return left;
     }
-    // stand-in: member pointers are the member-pointer module's.
-    CExpr_NotImplemented("member pointers");
-    return left;
+    auto *mp = static_cast<MemberPointerType *>(right->rtype);
+    auto *objectClass = static_cast<ClassType *>(left->rtype);
+    if (mp->ty2 != objectClass) {
+        if (!CClass_CheckBasePath(objectClass, mp->ty2, nullptr, true, true)) {
+            CError_Error(47);
+            return left;
+        }
+        ENode *address = CExpr_MakeAddressOf(left, false);
+        ENode *base = CExpr_NewMonadicNode(CClass_ClassPointerCast(address, objectClass, mp->ty2, false, true, true),
+                                           EINDIRECT);
+        base->rtype = mp->ty2;
+        base->flags = left->flags & ENODE_FLAG_QUALS;
+        left = base;
+    }
+    if (mp->ty1->kind == TK_FUNC)
+        return CMemPtr_NewMFPointerNode(0, left, right);
+    // The member's own qualifiers travel with the member pointer's value.
+    uint32_t qual = 0;
+    Type *member = mp->ty1, *inner = member;
+    while (inner->kind == TK_ARRAY)
+        inner = static_cast<ArrayType *>(inner)->element;
+    if (inner->kind == TK_MEMBERPOINTER)
+        qual = uint32_t(left->flags | right->flags) & ENODE_FLAG_QUALS;
+    else
+        member = CClass_MemberAccessQualifiers(member, right->flags & ENODE_FLAG_QUALS, left->flags, &qual);
+    return CMemPtr_DataMemberAccess(member, qual, left, right);
 }
 
 ENode *CExpr_MakeDiadicExpr(ENode *left, uint8_t kind, ENode *right)
@@ -1360,11 +1386,12 @@ ENode *equality(ENode *left, ENode *right, uint8_t kind, int16_t token)
         return result;
     if (isPtr(left->rtype) || isPtr(right->rtype))
         return CExpr_PointerCompare(kind, left, right);
-    if (left->type == EOBJACCESS || right->type == EOBJACCESS ||
-        left->rtype->kind == TK_MEMBERPOINTER || right->rtype->kind == TK_MEMBERPOINTER) {
-        CExpr_NotImplemented("member pointers");
-        return CExpr_NewIntZero();
-    }
+    if (left->type == EOBJACCESS)
+        left = CMemPtr_ResolveObjAccess(left, nullptr, 0, true, false);
+    if (right->type == EOBJACCESS)
+        right = CMemPtr_ResolveObjAccess(right, nullptr, 0, true, false);
+    if (left->rtype->kind == TK_MEMBERPOINTER || right->rtype->kind == TK_MEMBERPOINTER)
+        return CMemPtr_CompareMemberPointers(kind, left, right);
     return relational(left, right, kind, token, false, false);
 }
 
@@ -1849,9 +1876,11 @@ ENode *CExpr_ParseUnaryExpr()
     case '&': {
         next();
         ENode *operand;
-        if (copts.cplusplus && (CurTokenCode == kTokIdent || CurTokenCode == kTokColons))
+        if (copts.cplusplus && (CurTokenCode == kTokIdent || CurTokenCode == kTokColons)) {
             operand = CExpr_ParsePostfixExpr(true);
-        else
+            if (operand->type == EOBJACCESS && static_cast<CallInfo *>(operand->payload)->flags[1])
+                static_cast<CallInfo *>(operand->payload)->flags[2] |= 2;
+        } else
             operand = CExpr_ParseCastExpr();
         return CExpr_MakeAddressOfOperator(operand);
     }
@@ -2205,6 +2234,18 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
         one->object = lookup->entry;
         list = one;
     }
+    if (list && copts.cplusplus && addressOperand && lookup->qualified &&
+        CScope_EntryKind(list->object) == ENTRY_MEMBERVAR) {
+        // &C::m: a member-pointer constant, resolved against its target.
+        ENode *e = overloadedSet(list);
+        auto *info = static_cast<CallInfo *>(e->payload);
+        info->flags[1] = 1;
+        info->namingClass = lookup->startClass;
+        info->memberClass = lookup->foundClass;
+        info->flags[0] = 1;
+        next();
+        return e;
+    }
     if (list && CScope_EntryKind(list->object) == ENTRY_MEMBERVAR && lookup->foundClass) {
         // A data member named alone: reached through `this` or the object.
         next();
@@ -2228,7 +2269,18 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
             }
         }
         checkStaticMemberAccess(lookup, list);
-        ENode *e = entriesExpr(list);
+        // Named by its qualified name and not called, a non-static member
+        // function is no value of its own: a member-pointer target resolves it.
+        ENode *e = !object && lookup->qualified && CurTokenCode != '(' && CScope_EntryKind(list->object) == ENTRY_OBJECT && !list->next &&
+                           CDecl_IsMemberFunctionType(static_cast<Object *>(list->object)->type)
+                       ? overloadedSet(list)
+                       : entriesExpr(list);
+        if (e->type == EOBJACCESS) {
+            auto *info = static_cast<CallInfo *>(e->payload);
+            info->flags[0] = lookup->qualified;
+            info->namingClass = lookup->startClass;
+            info->memberClass = lookup->foundClass;
+        }
         // An unqualified call in C++ also looks in the namespaces of its
         // arguments, so even one function stays a set until the call.
         if (copts.cplusplus && !object && !lookup->qualified && CurTokenCode == '(' && copts.arg_dep_lookup &&

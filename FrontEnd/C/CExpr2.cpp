@@ -15,6 +15,7 @@
 #include "FrontEnd/C/COverload.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -591,8 +592,8 @@ ENode *CExpr_ConvertToBool(ENode *e, bool isExplicit)
 {
     Type *t = e->rtype;
     if (t->kind == TK_MEMBERPOINTER) {
-        CExpr_NotImplemented("the comparison of member pointers");
-        return CExpr_NewIntConst(&stbool, 0);
+        e = CMemPtr_CompareMemberPointers(ENOTEQU, e, CExpr_NewIntZero());
+        t = e->rtype;
     }
     if (t->kind == TK_ENUM) {
         e = CExpr_EnumToUnderlying(e);
@@ -834,9 +835,7 @@ ENode *CExpr_ConditionOperand(ENode *e)
         // stand-in: class objects convert through the conversion code.
         CExpr_NotImplemented("the conversion of a class object to bool");
         return CExpr_NewIntZero();
-    case TK_MEMBERPOINTER:
-        CExpr_NotImplemented("the comparison of member pointers");
-        return CExpr_NewIntZero();
+    case TK_MEMBERPOINTER: return CMemPtr_CompareMemberPointers(ENOTEQU, e, CExpr_NewIntZero());
     default:
         CError_Error(277, e->rtype, uint32_t(e->flags & ENODE_FLAG_QUALS));
         return CExpr_NewIntZero();
@@ -1296,9 +1295,12 @@ ENode *CExpr_PromoteVarArg(ENode *e, bool atEllipsis)
 {
     e = CExpr_DecayAndFoldConstObject(e);
     if (e->type == EOBJACCESS) {
-        // stand-in: member function sets resolve through the member-pointer code.
-        CExpr_NotImplemented("member functions as arguments");
-        return CExpr_NewIntZero();
+        e = CMemPtr_ResolveObjAccess(e, nullptr, 0, true, false);
+        if (e->type == EOBJACCESS) {
+            // stand-in: sets of functions that are not members resolve through the overload code.
+            CExpr_NotImplemented("overloaded functions as arguments");
+            return CExpr_NewIntZero();
+        }
     }
     Type *t = e->rtype;
     switch (t->kind) {
@@ -1494,11 +1496,8 @@ ENode *CExpr_MakeCall(ENode *callee, ENodeList *args)
         d->args = args;
         return d;
     }
-    if (callee->type == EMFPOINTER) {
-        // stand-in: calls through member-function pointers are the member-pointer module's.
-        CExpr_NotImplemented("calls through member-function pointers");
-        return CExpr_NewIntZero();
-    }
+    if (callee->type == EMFPOINTER)
+        return CMemPtr_CallMFPointer(callee, args);
     if (callee->rtype->kind == TK_CLASS) {
         // stand-in: calls of class objects go through overload resolution.
         CExpr_NotImplemented("calls of class objects");

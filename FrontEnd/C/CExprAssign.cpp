@@ -346,8 +346,12 @@ ENode *CExpr_MakeConditionalExpr(ENode *cond, ENode *a, ENode *b)
         return e;
     }
     cond = CExpr_ConditionOperand(CExpr_DecayAndFoldConstObject(cond));
+    if (a->type == EOBJACCESS)
+        a = CMemPtr_ResolveObjAccess(a, nullptr, 0, true, false);
+    if (b->type == EOBJACCESS)
+        b = CMemPtr_ResolveObjAccess(b, nullptr, 0, true, false);
     if (a->type == EOBJACCESS || b->type == EOBJACCESS) {
-        // stand-in: member function sets resolve through the member-pointer code.
+        // stand-in: sets of functions that are not members resolve through the overload code.
         CExpr_NotImplemented("overloaded functions in ?:");
         return CExpr_NewIntZero();
     }
@@ -432,9 +436,20 @@ ENode *CExpr_MakeConditionalExpr(ENode *cond, ENode *a, ENode *b)
             return mismatch(a, b);
         break;
     case TK_MEMBERPOINTER:
-        // stand-in: member-pointer branches are the member-pointer module's.
-        CExpr_NotImplemented("member pointers in ?:");
-        return CExpr_NewIntZero();
+        if (b->rtype->kind == TK_MEMBERPOINTER &&
+            static_cast<MemberPointerType *>(b->rtype)->ty2 == static_cast<MemberPointerType *>(a->rtype)->ty2) {
+            b = CConv_Convert(b, a->rtype, quals(a), false, true);
+        } else if (CConv_CanImplicitlyConvert(a, b->rtype, quals(b))) {
+            if (CConv_CanImplicitlyConvert(b, a->rtype, quals(a)))
+                CError_Error(89);
+            a = CConv_Convert(a, b->rtype, quals(b), false, true);
+            e->rtype = a->rtype;
+        } else if (CConv_CanImplicitlyConvert(b, a->rtype, quals(a))) {
+            b = CConv_Convert(b, a->rtype, quals(a), false, true);
+        } else {
+            return mismatch(a, b);
+        }
+        break;
     case TK_POINTER:
         if (b->type == EINTCONST && isInt(b->rtype) && CExpr_IsConstZero(b)) {
             b->rtype = &stunsignedlong;

@@ -315,9 +315,11 @@ ENode *CExpr_ParseTypeQueryOperator(int kind)
     ENode *operand = CExpr_ParseUnaryExpr();
     if (CTemplTool_IsDependentExpr(operand))
         return CExpr_BuiltinTypeQuery(kind, nullptr, 0, operand);
+    if (operand->type == EOBJACCESS)
+        operand = CMemPtr_ResolveObjAccess(operand, nullptr, 0, true, false);
     if (operand->type == EOBJACCESS) {
-        // stand-in: member function sets resolve through the member-pointer code.
-        CExpr_NotImplemented("type queries of member functions");
+        // stand-in: sets of functions that are not members resolve through the overload code.
+        CExpr_NotImplemented("type queries of overloaded functions");
         return CExpr_NewIntZero();
     }
     if (operand->type == EINDIRECT && operand->left->type == EBITFIELD)

@@ -325,6 +325,10 @@ bool CConv_StandardConversion(ENode *e, Type *t, uint32_t q, bool allowRvalue, C
             if (e->type == EINTCONST && isInt(s) && CExpr_IsConstZero(e)) {
                 grade = CONV_GRADE_CONVERSION;
             } else {
+                if (e->type == EOBJACCESS && static_cast<CallInfo *>(e->payload)->flags[1]) {
+                    e = CMemPtr_ResolveObjAccess(e, t, 0, false, false);
+                    s = e->rtype;
+                }
                 if (s->kind != TK_MEMBERPOINTER)
                     return false;
                 auto *mt = static_cast<MemberPointerType *>(t), *ms = static_cast<MemberPointerType *>(s);
@@ -639,6 +643,10 @@ ENode *CConv_ImplicitConvert(ENode *e, Type *t, uint32_t q, bool checkAccess)
 {
     if (CConv_CanImplicitlyConvert(e, t, q))
         return CConv_Convert(e, t, q, false, checkAccess);
+    // The message names the member pointer a member's name stands for.
+    if (e->type == EOBJACCESS && static_cast<CallInfo *>(e->payload)->flags[1] &&
+        CScope_EntryKind(static_cast<CallInfo *>(e->payload)->candidates->object) == ENTRY_MEMBERVAR)
+        e = CMemPtr_ResolveObjAccess(e, nullptr, 0, false, false);
     if (e->type == EOBJACCESS) {
         auto *list = static_cast<CallInfo *>(e->payload)->candidates;
         for (; list; list = list->next)
@@ -778,10 +786,17 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
         c->flags = uint16_t(q & Q_CV);
         return c;
     }
-    case TK_MEMBERPOINTER:
-        // stand-in: member pointers are the member-pointer module's.
-        CExpr_NotImplemented("member pointers");
-        return CExpr_NewIntZero();
+    case TK_MEMBERPOINTER: {
+        auto *to = static_cast<MemberPointerType *>(t);
+        if (s->kind != TK_MEMBERPOINTER) {
+            e = CMemPtr_ConvertOperand(e, to, true, isExplicit);
+            s = e->rtype;
+        }
+        if (s->kind != TK_MEMBERPOINTER)
+            break;
+        ENode *c = CMemPtr_Convert(e, static_cast<MemberPointerType *>(s), to, checkAccess);
+        return c;
+    }
     case TK_POINTER:
         if (isEnum(s))
             e = CExpr_EnumToUnderlying(e), s = e->rtype;

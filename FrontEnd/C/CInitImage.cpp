@@ -12,6 +12,7 @@
 #include "FrontEnd/C/CExprConvMatch.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -344,6 +345,21 @@ void storeScalar(InitImage *image, ENode *value, Type *type, uint32_t qual)
         return;
     }
     case TK_MEMBERPOINTER: {
+        int32_t words[3];
+        Object *function = nullptr;
+        value = CMemPtr_ConstantRecord(value, static_cast<MemberPointerType *>(type), words, &function);
+        if (!value) {
+            if (uint8_t *at = place(image, 12)) {
+                for (int i = 0; i < 3; ++i)
+                    CMach_InitIntMem(&stsignedlong, CInt64_FromLongLong(words[i]), at + 4 * i);
+                if (function) {
+                    auto *reloc = static_cast<InitReloc *>(Mem_FunctionAlloc(sizeof(InitReloc)));
+                    *reloc = InitReloc{image->relocs, function, uint32_t(image->position + 8), 0};
+                    image->relocs = reloc;
+                }
+            }
+            return;
+        }
         ENode *v = CConv_ImplicitConvert(value, type, qual & 3, true);
         if (v->type == EINTCONST) {
             if (uint8_t *at = place(image, 4))

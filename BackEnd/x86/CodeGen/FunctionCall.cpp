@@ -36,9 +36,15 @@ Inst *emit(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b 
 uint32_t roundUp4(uint32_t n) { return (n + 3) & ~3u; }
 
 bool isIntegerKind(const Type *t) {
-    return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER || t->kind == TK_ARRAY);
+    return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER || t->kind == TK_ARRAY ||
+                 (t->kind == TK_MEMBERPOINTER && t->size == 4));
 }
-bool isStructKind(const Type *t) { return t && (t->kind == TK_STRUCT || t->kind == TK_CLASS || t->kind == TK_MEMBERPOINTER); }
+// A data member pointer is a 4-byte integer; only the 12-byte record of a
+// member-function pointer travels as a block.
+bool isStructKind(const Type *t)
+{
+    return t && (t->kind == TK_STRUCT || t->kind == TK_CLASS || (t->kind == TK_MEMBERPOINTER && t->size > 4));
+}
 bool isVector(const Type *t) {
     if (!t || t->kind != TK_STRUCT)
         return false;

@@ -255,8 +255,11 @@ Oper GenExpr(ENode *e, bool want) {
         if (Oper r; FunctionCall_GenAssignCallResult(e, &r))
             return r;
         if (const Type *t = e->left->rtype;
-            t && (t->kind == TK_STRUCT || t->kind == TK_CLASS || t->kind == TK_ARRAY) && e->right->type == EINDIRECT) {
-            // An aggregate is copied as a block, not as its first word.
+            t && (t->kind == TK_STRUCT || t->kind == TK_CLASS || t->kind == TK_ARRAY ||
+                  (t->kind == TK_MEMBERPOINTER && t->size > 4)) &&
+            e->right->type == EINDIRECT) {
+            // An aggregate (or a member-function pointer's record) is copied
+            // as a block, not as its first word.
             Oper dest = genAddress(e->left);
             Oper src = genAddress(e->right);
             Inst *at = InstList.current;
