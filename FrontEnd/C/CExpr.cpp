@@ -105,7 +105,7 @@ bool CInline_HasSideEffects(ENode *e)
 // class-object code's.
 ENode *CExpr_ConvertForInit(ENode *e, Type *type, uint32_t qual, bool checkAccess)
 {
-    if (type->kind == TK_CLASS || e->rtype->kind == TK_CLASS) {
+    if (type->kind == TK_CLASS) {
         if (CParser_TypesMatch(e->rtype, type))
             return e;
         CExpr_NotImplemented("initialisation of class objects");
@@ -964,6 +964,8 @@ ENode *CExpr_MakeLookupResultExpr(LookupResult *lookup, ENode *object, bool)
     }
     if (lookup->objectList && CScope_EntryKind(lookup->objectList->object) == ENTRY_MEMBERVAR)
         lookup->entry = lookup->objectList->object;
+    else if (ENode *set = object ? CExpr_MemberFunctionAccess(lookup, object) : nullptr)
+        return set;
     else if (lookup->objectList)
         return entriesExpr(withoutTypes(lookup->objectList));
     if (lookup->entry) {
@@ -2209,7 +2211,8 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
                 }
             }
         }
-        ENode *e = entriesExpr(list);
+        ENode *e = CScope_EntryKind(list->object) == ENTRY_MEMBERVAR ? CExpr_MakeLookupResultExpr(lookup, nullptr, false)
+                                                                       : entriesExpr(list);
         // An unqualified call in C++ also looks in the namespaces of its
         // arguments, so even one function stays a set until the call.
         if (copts.cplusplus && !object && !lookup->qualified && CurTokenCode == '(' && copts.arg_dep_lookup &&

@@ -1396,6 +1396,100 @@ ENode *CExpr_FuncCallExpr(Object *function, ENode *a1, ENode *a2, ENode *a3, ENo
     return CExpr_FuncCallExpr6(function, a1, a2, a3, a4, nullptr, nullptr);
 }
 
+namespace {
+
+// Whether `object` is the complete object of a named variable or of a
+// temporary: a virtual function called on it needs no table lookup.
+bool isCompleteObject(ENode *object, ClassType *tclass)
+{
+    if (!object || object->type != EINDIRECT)
+        return false;
+    ENode *a = object->left;
+    bool named = a->type == EOBJREF || a->type == ETEMP ||
+                 ((a->type == EADD || a->type == ESUB) && (a->left->type == EOBJREF || a->right->type == EOBJREF));
+    if (!named)
+        return false;
+    Type *t = object->rtype;
+    while (t->kind == TK_ARRAY)
+        t = static_cast<ArrayType *>(t)->element;
+    return t == tclass;
+}
+
+// The call of a non-static member function: the object's address, converted
+// to the function's class, goes first, before the written arguments.
+ENode *callNonStaticMember(CallInfo *info, Object *function, FunctionType *f, ENodeList *args, bool checkAccess,
+                           bool followedAlias)
+{
+    if (info && (info->flags[2] & 1))
+        CError_Error(89);
+    if (static_cast<MemberFunctionType *>(f)->theclass && static_cast<MemberFunctionType *>(f)->theclass->sominfo) {
+        // stand-in: SOM method calls are rewritten by the SOM support.
+        CExpr_NotImplemented("SOM method calls");
+        return CExpr_NewIntZero();
+    }
+    auto *declaring = static_cast<MemberFunctionType *>(f)->theclass;
+    if (!declaring)
+        internal(__LINE__);
+    ENode *object = info ? info->object : nullptr;
+    bool qualified = info && info->flags[0];
+    ENode *operand = CExpr_NewObjRefNode(function, true);
+    operand->rtype = CDecl_NewPointerType(f);
+    bool direct = false;
+    if (function->datatype == DATA_KIND_VFUNCTION)
+        direct = qualified ||
+                 (!followedAlias && isCompleteObject(object, declaring));
+    if (direct)
+        operand->flags |= ENODE_FLAG_80;
+    if (object && object->rtype->kind != TK_CLASS) {
+        CError_Error(122);
+        return CExpr_NewIntZero();
+    }
+    if (!object && (!CScope_CurrentClass || !CScope_CurrentFunction)) {
+        CError_Error(122);
+        return CExpr_NewIntZero();
+    }
+    ClassType *naming = info && info->namingClass ? info->namingClass
+                        : object                  ? static_cast<ClassType *>(object->rtype)
+                                                  : CScope_CurrentClass;
+    if (checkAccess)
+        CClass_CheckPathAccess(object ? static_cast<ClassType *>(object->rtype) : nullptr, naming, declaring,
+                               function->access, function, function->name);
+    ENode *self = CExpr_MemberObjectAddress(object, naming, declaring, nullptr, nullptr);
+    if (!self)
+        return CExpr_NewIntZero();
+    if ((f->flags & FUNC_FLAGS_PURE) && !direct && !object && CScope_CurrentFunction &&
+        CScope_CurrentFunction->type && CScope_CurrentFunction->type->kind == TK_FUNC &&
+        (static_cast<FunctionType *>(CScope_CurrentFunction->type)->flags &
+         (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR)) &&
+        CScope_CurrentClass == declaring)
+        CError_Warning(96);
+    uint16_t objectQuals = self->flags & ENODE_FLAG_QUALS;
+    ENode *address = self->left;
+    address->rtype = CDecl_NewPointerType(declaring);
+    if (address->type == EOBJREF)
+        address->object->flags |= OBJECT_FLAGS_NEEDED;
+    FunctionParam *thisParam = f->args;
+    if (!thisParam || CDecl_IsListMarker(thisParam))
+        internal(__LINE__);
+    uint32_t allowed = thisParam->qual & (Q_CONST | Q_VOLATILE);
+    bool special = f->flags & (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR);
+    if (!special && (((objectQuals & ENODE_FLAG_CONST) && !(allowed & Q_CONST)) ||
+                     ((objectQuals & ENODE_FLAG_VOLATILE) && !(allowed & Q_VOLATILE))))
+        CError_Error(137);
+    if (!matchArguments(operand, function, f, thisParam->next, args, false))
+        return CExpr_NewIntZero();
+    ENodeList *list = args;
+    if (!list) {
+        for (FunctionParam *p = thisParam->next; p && !CDecl_IsListMarker(p) && p->dexpr; p = p->next)
+            list = appendArg(list, CExpr_GetDefaultArgument(operand, p));
+    }
+    ENodeList *withThis = CExpr_NewENodeList(address);
+    withThis->next = list;
+    return CExpr_DerefReference(CExpr_FinishCall(newCall(operand, withThis, f)));
+}
+
+} // namespace
+
 ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *args, uint8_t resolveFlag,
                                 bool checkAccess)
 {
@@ -1405,6 +1499,14 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
         (static_cast<FunctionType *>(function->type)->flags & FUNC_FLAGS_TEMPLATE))
         function = nullptr;
     if (!function && copts.cplusplus && info) {
+        if (!info->object && CScope_CurrentFunction && CScope_CurrentClass && CScope_ThisAvailable) {
+            if (ENode *self = CClass_CreateThisExpr()) {
+                ENode *object = CExpr_NewMonadicNode(self, EINDIRECT);
+                object->rtype = CScope_CurrentClass;
+                object->flags = uint16_t(static_cast<PointerType *>(self->rtype)->qual & ENODE_FLAG_QUALS);
+                info->object = object;
+            }
+        }
         OverloadCallResult chosen{};
         CConv_ResolveCall(info->candidates, static_cast<TemplArg *>(info->templateArgs), args, &chosen, info->object,
                           false);
@@ -1444,6 +1546,7 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
             return CExpr_NewIntZero();
         }
     }
+    Object *named = function;
     while (function->datatype == DATA_KIND_ALIAS && function->alias)
         function = static_cast<Object *>(function->alias);
     if (!function->type || function->type->kind != TK_FUNC) {
@@ -1451,11 +1554,8 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
         return CExpr_NewIntZero();
     }
     auto *f = static_cast<FunctionType *>(function->type);
-    if (CDecl_IsMemberFunctionType(f)) {
-        // stand-in: member calls need the object's address along base paths.
-        CExpr_NotImplemented("member function calls");
-        return CExpr_NewIntZero();
-    }
+    if (CDecl_IsMemberFunctionType(f))
+        return callNonStaticMember(info, function, f, args, checkAccess, named != function);
     ENode *operand = CExpr_NewObjRefNode(function, true);
     operand->rtype = CDecl_NewPointerType(f);
     if (!matchArguments(operand, function, f, paramsOf(f), args, false))
@@ -1468,6 +1568,35 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
             list = appendArg(list, CExpr_GetDefaultArgument(operand, p));
     }
     return CExpr_DerefReference(CExpr_FinishCall(newCall(operand, list, f)));
+}
+
+ENode *CExpr_MemberFunctionAccess(LookupResult *lookup, ENode *object)
+{
+    bool functions = false, nonStatic = false;
+    for (ScopeObjectList *l = lookup->objectList; l; l = l->next) {
+        if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+            continue;
+        Type *t = static_cast<Object *>(l->object)->type;
+        if (!t || t->kind != TK_FUNC)
+            continue;
+        functions = true;
+        nonStatic = nonStatic || CDecl_IsMemberFunctionType(t);
+    }
+    if (!functions)
+        return nullptr;
+    ENode *e = CExpr_NewENode(EOBJACCESS);
+    e->rtype = &stillegal;
+    auto *info = static_cast<CallInfo *>(Mem_FunctionAlloc(sizeof(CallInfo)));
+    std::memset(static_cast<void *>(info), 0, sizeof *info);
+    info->candidates = lookup->objectList;
+    info->namingClass = lookup->startClass;
+    info->memberClass = lookup->foundClass;
+    info->object = object;
+    info->flags[0] = lookup->qualified;
+    info->flags[1] = nonStatic;
+    info->flags[2] = lookup->ambiguous ? 1 : 0;
+    e->payload = info;
+    return e;
 }
 
 ENode *CExpr_CallFunction(ClassType *tclass, ENode *object, Object *function, ScopeObjectList *candidates,

@@ -291,6 +291,10 @@ struct CallInfo {
 };
 
 ENode *CExpr_MakeCall(ENode *callee, ENodeList *args);
+// The functions a class-member lookup found through `object` (o.f, p->f)
+// as a set that keeps the object for the call; null when the lookup found
+// no function.
+ENode *CExpr_MemberFunctionAccess(struct LookupResult *lookup, ENode *object);
 ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *args, uint8_t resolveFlag,
                                 bool checkAccess);
 ENode *CExpr_CallFunction(ClassType *tclass, ENode *object, Object *function, ScopeObjectList *candidates,
