@@ -1570,6 +1570,40 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
     return CExpr_DerefReference(CExpr_FinishCall(newCall(operand, list, f)));
 }
 
+namespace {
+
+// Pointers that cannot be null: the address of a named object (or a member
+// of one), and `this`.
+bool knownNonNull(const ENode *p)
+{
+    if (p->type == EOBJREF)
+        return true;
+    if ((p->type == EADD || p->type == ESUB) && p->left->type == EOBJREF && p->right->type == EINTCONST)
+        return true;
+    return p->type == EINDIRECT && p->left->type == EOBJREF && p->left->object &&
+           p->left->object->name == this_name_node;
+}
+
+} // namespace
+
+ENode *CExpr_NullCheckedBasePath(ClassPath *path, ENode *pointer)
+{
+    if (knownNonNull(pointer))
+        return CClass_ApplyBasePath(path, pointer, false);
+    Object *temp = CFunc_NewTemporaryLocal(pointer->rtype);
+    ENode *store = CExpr_NewDiadicNode(CExpr_NewObjectLValue(temp), pointer, EASS);
+    store->rtype = pointer->rtype;
+    ENode *read = CExpr_NewObjectLValue(temp);
+    ENode *adjusted = CClass_ApplyBasePath(path, read, false);
+    ENode *e = CExpr_NewENode(ECOND);
+    e->left = store;
+    e->right = adjusted;
+    e->third = CExpr_NewIntConst(adjusted->rtype, 0);
+    e->rtype = adjusted->rtype;
+    e->cost = cap(unsigned(store->cost) + unsigned(adjusted->cost) + 1);
+    return e;
+}
+
 ENode *CExpr_MemberFunctionAccess(LookupResult *lookup, ENode *object)
 {
     bool functions = false, nonStatic = false;
@@ -1626,11 +1660,8 @@ ENode *CExpr_MakeCall(ENode *callee, ENodeList *args)
         CExpr_NotImplemented("calls through member-function pointers");
         return CExpr_NewIntZero();
     }
-    if (callee->rtype->kind == TK_CLASS) {
-        // stand-in: calls of class objects go through overload resolution.
-        CExpr_NotImplemented("calls of class objects");
-        return CExpr_NewIntZero();
-    }
+    if (callee->rtype->kind == TK_CLASS)
+        return CExpr_DerefReference(CConv_CallClassObject(callee, args));
     if (callee->type == EOBJACCESS) {
         auto *info = static_cast<CallInfo *>(callee->payload);
         if (info->lookupName) {

@@ -291,6 +291,9 @@ struct CallInfo {
 };
 
 ENode *CExpr_MakeCall(ENode *callee, ENodeList *args);
+// A class pointer converted along a base path, a null pointer staying null:
+// the pointer is evaluated once, and only a non-null one is adjusted.
+ENode *CExpr_NullCheckedBasePath(struct ClassPath *path, ENode *pointer);
 // The functions a class-member lookup found through `object` (o.f, p->f)
 // as a set that keeps the object for the call; null when the lookup found
 // no function.

@@ -1,6 +1,7 @@
 // Assignment, compound assignment and the conditional operator.
 #include <cstring>
 
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -9,6 +10,7 @@
 #include "FrontEnd/C/CExprTypeTests.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMemberPointer.h"
+#include "FrontEnd/C/COverload.h"
 #include "FrontEnd/C/CParser.h"
 
 namespace {
@@ -110,16 +112,25 @@ ENode *boolStep(ENode *e)
 // have their own assignment operator.
 bool overloadAttempt(ENode **left, uint8_t kind, ENode **right, ENode **result)
 {
-    (void)kind;
     if (!copts.cplusplus)
         return false;
-    if (isClass((*left)->rtype) || isClass((*right)->rtype) || isEnum((*left)->rtype) || isEnum((*right)->rtype)) {
-        if (isClass((*left)->rtype) || isClass((*right)->rtype)) {
-            // stand-in: overloaded operators are resolved by the overload module.
-            CExpr_NotImplemented("overloaded assignment operators");
-            *result = CExpr_NewIntZero();
+    OverloadOperatorResult out{};
+    if (CConv_OverloadedOperator(tokenOf(kind), *left, *right, &out)) {
+        if (out.call) {
+            *result = out.call;
             return true;
         }
+        if (kind != EASS) {
+            if (!out.left || !out.right)
+                internal(__LINE__);
+            *left = out.left;
+            *right = out.right;
+        }
+    }
+    if (isClass((*left)->rtype) && CClass_CopyAssignment(static_cast<ClassType *>((*left)->rtype))) {
+        operandsError(*left, kind, *right);
+        *result = *left;
+        return true;
     }
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -465,6 +466,46 @@ bool CConv_IsBetterConversion(const ConvMatch *a, const ConvMatch *b)
     return false;
 }
 
+// ---- base-class paths -------------------------------------------------------
+
+namespace {
+
+// The path from `derived` to its base `base`: error 322 when the base is
+// ambiguous, access checked when asked. Null when `base` is no base.
+ClassPath *basePath(ClassType *derived, ClassType *base, bool checkAccess)
+{
+    int16_t depth = 0;
+    uint8_t ambiguous = 0;
+    ClassPath *path = CClass_FindBaseClassPath(derived, base, &depth, &ambiguous);
+    if (!path)
+        return nullptr;
+    if (ambiguous)
+        CError_Error(322, static_cast<Type *>(derived), 0u, static_cast<Type *>(base), 0u);
+    if (checkAccess)
+        CClass_CheckPathAccess(nullptr, derived, base, 0, nullptr, nullptr);
+    return path;
+}
+
+// The address of the class lvalue `e` converted to its base `base`.
+ENode *baseAddress(ENode *e, ClassType *base, bool checkAccess, bool nullCheck)
+{
+    ClassPath *path = basePath(static_cast<ClassType *>(e->rtype), base, checkAccess);
+    ENode *address = CExpr_MakeAddressOf(e, false);
+    if (!path)
+        return address;
+    return CExpr_ApplyBasePath(path, address, nullCheck);
+}
+
+ENode *indirect(ENode *address, Type *t, uint32_t q)
+{
+    ENode *d = CExpr_NewMonadicNode(address, EINDIRECT);
+    d->rtype = t;
+    d->flags = uint16_t(q & Q_CV);
+    return d;
+}
+
+} // namespace
+
 // ---- user-defined conversions, references, overloaded sets ---------------
 
 ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSeq *out, bool build, bool allowExplicit,
@@ -491,11 +532,8 @@ ENode *CConv_BindReference(ENode *e, Type *t, uint32_t q, bool noCopyCheck)
         int compatible = CConv_IsReferenceCompatible(t, q, e->rtype, quals(e));
         if (compatible == 1)
             return CExpr_MakeAddressOf(e, false);
-        if (compatible == 2) {
-            // stand-in: derived-to-base paths are the class module's.
-            CExpr_NotImplemented("references to base classes");
-            return nullptr;
-        }
+        if (compatible == 2 && isClass(e->rtype) && isClass(t))
+            return baseAddress(e, static_cast<ClassType *>(t), true, false);
     }
     if (isClass(e->rtype) && (CExpr_IsLValue(e) || isClass(t))) {
         // stand-in: binding class rvalues and conversion functions to
@@ -558,14 +596,14 @@ bool CConv_ResolveOverloadToPointer(ScopeObjectList *list, void *templateArgs, T
 ENode *CConv_ConvertToBaseClass(ENode *e, Type *base, uint32_t qual, bool checkAccess, bool pathFlag,
                                 bool makeLValue)
 {
-    (void)qual, (void)checkAccess, (void)pathFlag;
     if (!isProperBase(e->rtype, base) && e->rtype != base)
         return nullptr;
-    if (!makeLValue)
+    if (e->rtype == base)
         return e;
-    // stand-in: the base-class path is applied by the class module.
-    CExpr_NotImplemented("conversions to base classes");
-    return nullptr;
+    ClassPath *path = basePath(static_cast<ClassType *>(e->rtype), static_cast<ClassType *>(base), checkAccess);
+    if (!makeLValue || !path)
+        return e;
+    return indirect(CExpr_ApplyBasePath(path, CExpr_MakeAddressOf(e, false), pathFlag), base, qual);
 }
 
 // ---- implicit and main conversion -----------------------------------------
@@ -721,8 +759,17 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
             CDecl_CompleteType(s);
         if (isClass(t) && CParser_TypesMatch(s, t))
             return e;
-        // stand-in: user-defined conversions and copies along base paths are
-        // the class module's.
+        if (isClass(t) && isProperBase(s, t)) {
+            auto *tc = static_cast<ClassType *>(t);
+            if (!CClass_CopyConstructor(tc) || CClass_HasTrivialCopyConstructor(tc)) {
+                ENode *lv = CExpr_IsLValue(e) ? e : CExpr_MakeLValue(e, false, false);
+                if (lv->type == EINDIRECT)
+                    return indirect(baseAddress(lv, tc, checkAccess, false), t, q);
+            }
+        }
+        // stand-in: user-defined conversions (converting constructors and
+        // conversion functions) and copies made by copy constructors are the
+        // class-object code's.
         CExpr_NotImplemented("conversions of class objects");
         return CExpr_NewIntZero();
     }
@@ -794,10 +841,12 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
         }
         if (isPtr(s)) {
             if (isClass(targetOf(s)) && isClass(targetOf(t)) && targetOf(s) != targetOf(t)) {
-                // stand-in: pointer conversions along the class hierarchy are
-                // the class module's.
-                CExpr_NotImplemented("conversions of pointers to classes");
-                return CExpr_NewIntZero();
+                auto *from = static_cast<ClassType *>(targetOf(s));
+                auto *to = static_cast<ClassType *>(targetOf(t));
+                if (ClassPath *path = isProperBase(from, to) ? basePath(from, to, checkAccess) : nullptr)
+                    e = CExpr_ApplyBasePath(path, e, true);
+                else
+                    e = CClass_ClassPointerCast(e, from, to, isExplicit, true, checkAccess);
             }
             if (e->type == ETYPCON) {
                 e->rtype = t;
