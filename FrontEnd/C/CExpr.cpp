@@ -1385,8 +1385,7 @@ ENode *CExpr_PointerCompare(uint8_t kind, ENode *left, ENode *right)
         Type *lt = targetOf(left->rtype), *rt = targetOf(right->rtype);
         if (lt->kind == TK_CLASS && rt->kind == TK_CLASS) {
             if (lt != rt)
-                // stand-in: base-class conversions are the class module's.
-                CExpr_NotImplemented("comparisons of pointers to different classes");
+                CExpr_CompareClassPointers(left, right);
         } else if (!CParser_IsSameType(left->rtype, right->rtype)) {
             CError_Error(146, left->rtype, uint32_t(quals(left)), right->rtype, uint32_t(quals(right)));
         }

@@ -1604,6 +1604,32 @@ ENode *CExpr_NullCheckedBasePath(ClassPath *path, ENode *pointer)
     return e;
 }
 
+ENode *CExpr_NullCheckedClassPointer(ENode *pointer, ClassType *from, ClassType *to)
+{
+    int16_t depth = 0;
+    uint8_t ambiguous = 0;
+    ClassPath *path = CClass_FindBaseClassPath(from, to, &depth, &ambiguous);
+    if (!path)
+        internal(__LINE__);
+    if (ambiguous)
+        CError_Error(322, static_cast<Type *>(from), 0u, static_cast<Type *>(to), 0u);
+    CClass_CheckPathAccess(nullptr, from, to, 0, nullptr, nullptr);
+    return CExpr_ApplyBasePath(path, pointer, true);
+}
+
+void CExpr_CompareClassPointers(ENode *&left, ENode *&right)
+{
+    auto *lc = static_cast<ClassType *>(static_cast<PointerType *>(left->rtype)->target);
+    auto *rc = static_cast<ClassType *>(static_cast<PointerType *>(right->rtype)->target);
+    if (CClass_IsBaseOf(rc, lc))
+        left = CExpr_NullCheckedClassPointer(left, lc, rc);
+    else if (CClass_IsBaseOf(lc, rc))
+        right = CExpr_NullCheckedClassPointer(right, rc, lc);
+    else
+        CError_Error(146, left->rtype, uint32_t(left->flags & ENODE_FLAG_QUALS), right->rtype,
+                     uint32_t(right->flags & ENODE_FLAG_QUALS));
+}
+
 ENode *CExpr_MemberFunctionAccess(LookupResult *lookup, ENode *object)
 {
     bool functions = false, nonStatic = false;

@@ -294,6 +294,12 @@ ENode *CExpr_MakeCall(ENode *callee, ENodeList *args);
 // A class pointer converted along a base path, a null pointer staying null:
 // the pointer is evaluated once, and only a non-null one is adjusted.
 ENode *CExpr_NullCheckedBasePath(struct ClassPath *path, ENode *pointer);
+// The same for the pointer `pointer` to `from`, converted to a pointer to
+// its base `to` (ambiguity and access reported).
+ENode *CExpr_NullCheckedClassPointer(ENode *pointer, ClassType *from, ClassType *to);
+// Pointers to two different classes brought to the base one's pointer type
+// for a comparison; error 146 when neither class derives from the other.
+void CExpr_CompareClassPointers(ENode *&left, ENode *&right);
 // The functions a class-member lookup found through `object` (o.f, p->f)
 // as a set that keeps the object for the call; null when the lookup found
 // no function.
