@@ -62,8 +62,21 @@ std::string cFunctionName(const Object *object)
 // alike keeps them apart until then.
 std::string cppStandInName(const Object *object)
 {
-    return std::string("_") + (object->name ? object->name->text : "") + "@" +
-           CError_GetTypeName(object->type, 0, 1);
+    // Members of different classes, and const overloads, print alike
+    // without their class and qualifier.
+    std::string owner;
+    if (object->nspace && object->nspace->ownerClass)
+        owner = std::string(CError_GetTypeName(object->nspace->ownerClass, 0, 1)) + "::";
+    std::string quals;
+    if (object->type && object->type->kind == TK_FUNC) {
+        uint32_t flags = static_cast<const FunctionType *>(object->type)->flags;
+        if (flags & FUNC_FLAGS_CONST)
+            quals += " const";
+        if (flags & FUNC_FLAGS_VOLATILE)
+            quals += " volatile";
+    }
+    return std::string("_") + owner + (object->name ? object->name->text : "") + "@" +
+           CError_GetTypeName(object->type, 0, 1) + quals;
 }
 
 } // namespace
