@@ -13,6 +13,7 @@
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserAttributes.h"
+#include "FrontEnd/C/CParserTentative.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTemplateClass.h"
@@ -679,9 +680,31 @@ void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
         info->name = CurTokenName;
         next();
     } else if (CurTokenCode == TOK_OPERATOR) {
-        // stand-in: not built yet, reported as not implemented.
-        CParser_NotImplemented("operator-function names");
-        next();
+        if (info->operatorCode || info->name)
+            CError_Error(22);
+        int16_t token = 0;
+        Type *target = nullptr;
+        uint32_t targetQual = 0;
+        if (CParser_ParseOperatorName(&token, true, true, &target, &targetQual)) {
+            info->name = CurTokenName;
+            info->operatorCode = token;
+            if (!token) {
+                info->type = target;
+                info->qual |= targetQual;
+                info->conversion = 1;
+                if (CurTokenCode != '(') {
+                    CError_Error(15);
+                } else {
+                    next();
+                    CDecl_ParseFunctionDeclarator(info);
+                    if (info->type->kind != TK_FUNC)
+                        CError_Error(22);
+                    else
+                        static_cast<FunctionType *>(info->type)->flags |= FUNC_FLAGS_CONVERSION;
+                }
+                suffixDone = true;
+            }
+        }
     }
     if (!suffixDone)
         parseSuffix(info);
@@ -730,6 +753,43 @@ void CDecl_ParseDeclarator(DeclaratorInfo *info)
         CParser_ParseRegisterName(info);
     if (direct)
         CScope_ReportDeprecation();
+}
+
+namespace {
+void finishFunctionDeclarator(DeclaratorInfo *info, FunctionParam *params);
+}  // namespace
+
+void CDecl_MakeConversionFuncType(DeclaratorInfo *info)
+{
+    if (CurTokenCode != '(')
+        CError_Error(15);
+    else
+        next();
+    if (CurTokenCode == TOK_VOID && lookAhead() == ')')
+        next();
+    if (CurTokenCode != ')')
+        CError_Error(16);
+    else
+        next();
+    finishFunctionDeclarator(info, nullptr);
+    static_cast<FunctionType *>(info->type)->flags |= FUNC_FLAGS_CONVERSION;
+}
+
+Type *CDecl_ParseConversionType(uint32_t *qual)
+{
+    DeclaratorInfo info{};
+    CParser_GetDeclSpecs(&info, false);
+    if (!info.type)
+        info.type = &stsignedint;
+    if (CurTokenCode == '*' || CurTokenCode == '&' || (CurTokenCode == TOK_LOGAND && copts.experimental)) {
+        CDecl_ParsePointerOperators(&info, false);
+    } else if (CurTokenCode == TOK_COLONCOLON || (CurTokenCode == TOK_IDENT && lookAhead() == TOK_COLONCOLON)) {
+        // Member pointers need the member-pointer declarators.
+        // stand-in: not built yet, reported as not implemented.
+        CParser_NotImplemented("member pointer declarators");
+    }
+    *qual |= info.qual;
+    return info.type;
 }
 
 Type *CDecl_SubstituteBaseType(Type *chain, Type *base)
@@ -924,6 +984,16 @@ void CDecl_ParseFunctionDeclarator(DeclaratorInfo *info)
         else
             next();
     }
+    finishFunctionDeclarator(info, params);
+}
+
+namespace {
+
+// The function type over the declaration's type once its parameter list
+// is read: calling convention, declspecs, the qualifiers and exception
+// specification behind the list, and what follows it.
+void finishFunctionDeclarator(DeclaratorInfo *info, FunctionParam *params)
+{
     FunctionType *f = newType<FunctionType>(TK_FUNC, 0);
     f->args = params;
     if (info->qual & Q_DLLEXPORT)
@@ -988,6 +1058,8 @@ void CDecl_ParseFunctionDeclarator(DeclaratorInfo *info)
     info->type = f;
     info->qual &= ~(Q_CONST | Q_VOLATILE);
 }
+
+}  // namespace
 
 bool CDecl_ParseConstant(CInt64 *value, Type **type) { return parseConstant(value, type); }
 

@@ -415,6 +415,12 @@ void CDecl_ParseCallConvKeywords(DeclaratorInfo *info);
 uint32_t CDecl_ParseCVQualifiers();
 // Puts `base` where the pending-base marker stands in `chain`.
 Type *CDecl_SubstituteBaseType(Type *chain, Type *base);
+// The type of a conversion-function name after `operator`: specifiers and
+// pointer operators; its qualifier word is OR-ed into *qual.
+Type *CDecl_ParseConversionType(uint32_t *qual);
+// The empty parameter list of a conversion function and what follows it:
+// the declaration's type becomes a conversion function returning it.
+void CDecl_MakeConversionFuncType(DeclaratorInfo *info);
 // At `[`, and after the `(` of a parameter list.
 void CDecl_ParseArrayDeclarator(DeclaratorInfo *info);
 void CDecl_ParseFunctionDeclarator(DeclaratorInfo *info);

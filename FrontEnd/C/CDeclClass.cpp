@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserAttributes.h"
 #include "FrontEnd/C/CPrep.h"
@@ -24,6 +25,7 @@ namespace {
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CDecl", line); }
 
 constexpr int16_t kTokPrivate = 331, kTokProtected = 332, kTokPublic = 333, kTokOperator = 330;
+constexpr int16_t kTokNew = 329, kTokDelete = 327, kTokNewArray = 390, kTokDeleteArray = 391;
 constexpr int16_t kTokTry = 351;
 
 int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
@@ -899,7 +901,49 @@ struct BodyReader {
     }
 
     // Returns false when the member loop ends.
-    bool ordinary(uint32_t bits, DeclaratorInfo *declspec)
+    // An operator-function member: the allocation functions are static,
+    // every other operator needs `this`.
+    void operatorMember(DeclaratorInfo &m)
+    {
+        if (m.storageclass == SCLASS_MUTABLE)
+            CError_Error(214, "mutable");
+        int16_t op = m.operatorCode;
+        bool allocation = op == kTokNew || op == kTokDelete || op == kTokNewArray || op == kTokDeleteArray;
+        if (allocation) {
+            if (m.qual & Q_VIRTUAL) {
+                CError_Error(214, "virtual");
+                m.qual &= ~uint32_t(Q_VIRTUAL);
+            }
+        } else if (m.storageclass == SCLASS_STATIC || c->sominfo) {
+            CError_Error(94);
+        }
+        if (m.type->kind != TK_FUNC) {
+            CError_Error(22);
+            return;
+        }
+        if (!CDecl_DeclareMemberFunction(state, c, &m, access, true, false, true, allocation) || allocation)
+            return;
+        CDecl_CheckOperatorDecl(&m, true);
+    }
+
+    // A conversion function: `operator` and a type that is not an operator.
+    void conversionFunction(uint32_t bits, DeclaratorInfo &declspec)
+    {
+        reportBits(bits, Q_ASM | Q_INLINE | Q_VIRTUAL);
+        next();
+        DeclaratorInfo d{};
+        d.qual = (bits & (Q_ASM | Q_INLINE | Q_VIRTUAL)) | declspec.qual;
+        d.member = 1;
+        d.type = CDecl_ParseConversionType(&d.qual);
+        d.name = CMangler_ConversionFuncName(d.type, d.qual);
+        d.conversion = 1;
+        CDecl_MakeConversionFuncType(&d);
+        CDecl_DeclareMemberFunction(state, c, &d, access, true, true, true, false);
+    }
+
+    // An operator function without specifiers (`operator=(...)`) is read
+    // with the single type `int`.
+    bool ordinary(uint32_t bits, DeclaratorInfo *declspec, bool implicitInt = false)
     {
         if (bits & Q_EXPLICIT)
             CError_Error(214, "explicit");
@@ -910,7 +954,10 @@ struct BodyReader {
         if (CurTokenCode == CTOK_FRIEND)
             usedClassKey = CPrep_LookAheadToken() == CTOK_CLASS || CPrep_LookAheadToken() == CTOK_STRUCT ||
                            CPrep_LookAheadToken() == CTOK_UNION;
-        CParser_GetDeclSpecs(&member.spec, false);
+        if (implicitInt)
+            member.spec.type = &stsignedint;
+        else
+            CParser_GetDeclSpecs(&member.spec, false);
         member.spec.friendAllowed = 0;
         if (member.spec.storageclass == SCLASS_FRIEND) {
             friendDecl(member, usedClassKey);
@@ -952,8 +999,9 @@ struct BodyReader {
             }
             if (!member.accepted) {
             } else if (m.operatorCode) {
-                // stand-in: operator-function names come with the declarator's
-                // operator-name parser, which reports them.
+                operatorMember(m);
+            } else if (m.conversion && m.type->kind == TK_FUNC) {
+                CDecl_DeclareMemberFunction(state, c, &m, access, true, true, true, false);
             } else if (m.name == ctorName() || m.name == c->name) {
                 CError_Error(142);
             } else if (m.storageclass == SCLASS_STATIC) {
@@ -1141,14 +1189,14 @@ struct BodyReader {
                 continue;
             }
             if (CurTokenCode == kTokOperator) {
-                // stand-in: operator and conversion-function members need the
-                // operator-name parser.
-                CParser_NotImplemented("operator and conversion-function members");
-                CDecl_StandInSkipBalanced(false);
-                if (CurTokenCode == '{')
-                    CDecl_StandInSkipBalanced(false);
-                if (CurTokenCode == ';')
-                    next();
+                int16_t after = CPrep_LookAheadToken();
+                if (after == '(' || after == '[' || CMangler_OperatorCode(after)) {
+                    if (!ordinary(bits, &declspec, true))
+                        break;
+                } else {
+                    conversionFunction(bits, declspec);
+                    expectSemicolon();
+                }
                 continue;
             }
             if (CurTokenCode == CTOK_IDENT && !bits && accessDeclarationAhead()) {

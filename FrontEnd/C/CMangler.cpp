@@ -16,19 +16,69 @@ NameNode *CMangler_DestructorName = nullptr;
 NameNode *CMangler_ArrayDestructorName = nullptr;
 NameNode *CMangler_VBaseDestructorName = nullptr;
 NameNode *CMangler_ScalarDeleteDestructorName = nullptr;
+NameNode *CMangler_AssignName = nullptr;
 
-const char *CMangler_GetOperatorName(NameNode *) { return nullptr; }
+namespace {
 
-// Stand-in: the decoration scheme's codes of the four allocation operators.
+// The operators' decoration codes and readable names, by token.
+struct OperatorEntry {
+    int16_t token;
+    const char *code;
+    const char *readable;
+};
+
+constexpr OperatorEntry kOperators[] = {
+    {329, "?2", "operator new"},   {327, "?3", "operator delete"}, {'=', "?4", "operator="},
+    {367, "?5", "operator >>"},    {366, "?6", "operator <<"},     {'!', "?7", "operator !"},
+    {362, "?8", "operator =="},    {363, "?9", "operator !="},     {'[', "?A", "operator []"},
+    {370, "?C", "operator ->"},    {'*', "?D", "operator *"},      {368, "?E", "operator ++"},
+    {369, "?F", "operator --"},    {'-', "?G", "operator -"},      {'+', "?H", "operator +"},
+    {'&', "?I", "operator &"},     {373, "?J", "operator ->*"},    {'/', "?K", "operator /"},
+    {'%', "?L", "operator %"},     {'<', "?M", "operator <"},      {364, "?N", "operator <="},
+    {'>', "?O", "operator >"},     {365, "?P", "operator >="},     {',', "?Q", "operator ,"},
+    {'(', "?R", "operator ()"},    {'~', "?S", "operator ~"},      {'^', "?T", "operator ^"},
+    {'|', "?U", "operator |"},     {361, "?V", "operator &&"},     {360, "?W", "operator ||"},
+    {350, "?X", "operator *="},    {353, "?Y", "operator +="},     {354, "?Z", "operator -="},
+    {351, "?_0", "operator /="},   {352, "?_1", "operator %="},    {356, "?_2", "operator >>="},
+    {355, "?_3", "operator <<="},  {357, "?_4", "operator &="},    {359, "?_5", "operator |="},
+    {358, "?_6", "operator ^="},   {390, "?_U", "operator new[]"}, {391, "?_V", "operator delete[]"},
+};
+
+} // namespace
+
+const char *CMangler_GetOperatorName(NameNode *name)
+{
+    if (!name)
+        return nullptr;
+    if (name == CMangler_AssignName)
+        return "operator=";
+    for (const OperatorEntry &e : kOperators)
+        if (!std::strcmp(name->text, e.code))
+            return e.readable;
+    return nullptr;
+}
+
 NameNode *CMangler_OperatorCode(int16_t token)
 {
-    switch (token) {
-    case 329: return NameTable_GetName("?2");
-    case 390: return NameTable_GetName("?_U");
-    case 327: return NameTable_GetName("?3");
-    case 391: return NameTable_GetName("?_V");
-    default: return nullptr;
+    if (token == '=' && CMangler_AssignName)
+        return CMangler_AssignName;
+    for (const OperatorEntry &e : kOperators)
+        if (e.token == token)
+            return NameTable_GetName(e.code);
+    return nullptr;
+}
+
+NameNode *CMangler_ConversionFuncName(Type *type, uint32_t qual)
+{
+    std::string text = "?B";
+    if (type && type->kind != TK_TEMPLDEP) {
+        if (uint32_t cv = qual & (Q_CONST | Q_VOLATILE))
+            text += std::string("?") + char('A' + cv);
+        // stand-in: the target type is written in its printed form until the
+        // type encoder is built; equal types still give equal names.
+        text += CError_GetTypeName(type, 0, 1);
     }
+    return NameTable_GetName(text.c_str());
 }
 
 namespace {
@@ -128,6 +178,6 @@ void CMangler_Init()
 {
     CMangler_ConstructorName = NameTable_GetName("?0");
     CMangler_DestructorName = NameTable_GetName("?1");
-    NameTable_GetName("?4");
+    CMangler_AssignName = NameTable_GetName("?4");
     NameTable_GetName("this");
 }

@@ -9,14 +9,18 @@
 
 struct NameNode;
 struct Object;
+struct Type;
 
 // The readable form of an operator's interned code name ("operator new"
 // ...), or null for other names.
 const char *CMangler_GetOperatorName(NameNode *name);
 
-// The interned operator-function name of an operator token, or null. Only the
-// allocation operators ("new", "new[]", "delete", "delete[]") so far.
+// The interned operator-function name of an operator token, or null.
 NameNode *CMangler_OperatorCode(int16_t token);
+
+// The name of a conversion function to the type with the qualifier word's
+// const and volatile bits.
+NameNode *CMangler_ConversionFuncName(Type *type, uint32_t qual);
 
 // The object's link name, cached in the object; equal link names are one
 // interned record. C names: '_' before the name ("__imp_" first for an
@@ -37,4 +41,5 @@ extern NameNode *CMangler_DestructorName;
 extern NameNode *CMangler_ArrayDestructorName;
 extern NameNode *CMangler_VBaseDestructorName;
 extern NameNode *CMangler_ScalarDeleteDestructorName;
+extern NameNode *CMangler_AssignName;
 

@@ -268,20 +268,21 @@ bool CParser_ParseOperatorName(int16_t *token, bool allowConversion, bool parseC
         CurTokenName = name;
         return true;
     }
-    if ((t > 0 && t < 256) || (t >= 350 && t <= 376)) {
-        // stand-in: the decorated names of the other operators come with the name decorator.
-        CExpr_NotImplemented("operator function names");
-        return false;
-    }
     if (!allowConversion) {
         CError_Error(105);
         return false;
     }
-    (void)parseConversionType;
-    (void)type;
-    (void)qual;
-    // stand-in: conversion-function names need the conversion-type parser.
-    CExpr_NotImplemented("conversion function names");
-    return false;
+    if (token)
+        *token = 0;
+    if (parseConversionType) {
+        uint32_t q = 0;
+        Type *target = CDecl_ParseConversionType(&q);
+        if (type)
+            *type = target;
+        if (qual)
+            *qual = q;
+        CurTokenName = CMangler_ConversionFuncName(target, q);
+    }
+    return true;
 }
 

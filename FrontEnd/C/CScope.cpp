@@ -1729,14 +1729,9 @@ NameNode *operatorName(LookupResult *result, bool allowConversion)
     if (!CParser_ParseOperatorName(&token, allowConversion, allowConversion, &type, &qual))
         return nullptr;
     result->operatorName = 1;
-    if (type) {
-        CParser_NotImplemented("conversion function names");
-        return nullptr;
-    }
-    NameNode *name = CMangler_OperatorCode(token);
-    if (!name)
-        CParser_NotImplemented("operator function names");
-    return name;
+    if (!token)
+        return type ? CMangler_ConversionFuncName(type, qual) : nullptr;
+    return CMangler_OperatorCode(token);
 }
 
 }  // namespace
