@@ -2005,6 +2005,85 @@ bool CDecl_CheckOperatorDecl(DeclaratorInfo *info, bool isClassMember)
     return ok;
 }
 
+namespace {
+
+// A static member function: declared in a class without `this`.
+bool isStaticMember(Object *function)
+{
+    return function->nspace && function->nspace->ownerClass && function->type->kind == TK_FUNC &&
+           !(static_cast<FunctionType *>(function->type)->flags & FUNC_FLAGS_METHOD);
+}
+
+// The declaration's type in the member form of class `c`, with `this`.
+MemberFunctionType *memberFormWithThis(FunctionType *ft, ClassType *c)
+{
+    auto *m = static_cast<MemberFunctionType *>(Mem_GlobalAlloc(sizeof(MemberFunctionType)));
+    Mem_Clear(m, sizeof(MemberFunctionType));
+    static_cast<FunctionType &>(*m) = *ft;
+    m->theclass = c;
+    m->flags |= FUNC_FLAGS_METHOD;
+    CDecl_AddThisParameter(m, c);
+    return m;
+}
+
+// An out-of-class declaration or definition of a member function (`X::f`):
+// it names a member the class declared, and the declared type takes the
+// member's `this`.
+Object *declareOutOfClassMember(DeclaratorInfo *info, ClassType *c)
+{
+    if (!info->name)
+        CError_Internal("FrontEnd/C/CDecl", __LINE__);
+    ScopeRecord *scope = c->members;
+    ScopeObjectList *list = CScope_FindObjectList(scope, info->name);
+    if (!list) {
+        CError_Error(41, info->name->text);
+        return nullptr;
+    }
+    void *first = list->object;
+    if (!isFunctionObject(first) && !(CScope_EntryKind(first) == ENTRY_OBJECT &&
+                                      static_cast<Object *>(first)->sclass == SCLASS_USING)) {
+        Object *earlier = CScope_EntryKind(first) == ENTRY_OBJECT ? static_cast<Object *>(first) : nullptr;
+        CError_Error(150, info->name->text, earlier ? earlier->type : info->type, earlier ? earlier->qual : 0,
+                     info->type, info->qual);
+        return nullptr;
+    }
+    auto *nt = static_cast<FunctionType *>(info->type);
+    Object *obj;
+    bool single = !list->next || CScope_EntryKind(list->next->object) != ENTRY_OBJECT;
+    if (single && isFunctionObject(first)) {
+        obj = static_cast<Object *>(first);
+        auto *ct = static_cast<FunctionType *>(obj->type);
+        if (ct->flags & FUNC_FLAGS_METHOD) {
+            nt = memberFormWithThis(nt, c);
+            info->type = nt;
+        }
+        if (copts.cpp_extensions) {
+            info->qual |= obj->qual & (Q_CONST | Q_PASCAL);
+            nt->resultQual |= ct->resultQual & (Q_CONST | Q_PASCAL);
+        }
+        nt->attributes |= ct->attributes & FUNC_CALL_MASK;
+        if (!CParser_TypesMatch(ct, nt) || ((obj->qual ^ info->qual) & (Q_CONST | Q_PASCAL))) {
+            CError_Error(150, info->name->text, obj->type, obj->qual, nt, info->qual);
+            return nullptr;
+        }
+    } else if (!(nt->flags & (FUNC_FLAGS_CONST | FUNC_FLAGS_VOLATILE))) {
+        obj = CDecl_DeclareOverloadedFunction(list, info, nullptr, 3, false);
+        if (!obj)
+            return nullptr;
+        if (static_cast<FunctionType *>(obj->type)->flags & FUNC_FLAGS_METHOD)
+            info->type = memberFormWithThis(nt, c);
+    } else {
+        info->type = memberFormWithThis(nt, c);
+        obj = CDecl_DeclareOverloadedFunction(list, info, nullptr, 2, false);
+        if (!obj)
+            return nullptr;
+    }
+    completeFunction(obj, info, true);
+    return obj;
+}
+
+}  // namespace
+
 Object *CDecl_DeclareOverloadedFunction(ScopeObjectList *list, DeclaratorInfo *info, bool *isNew, int mode,
                                         bool isTemplate)
 {
@@ -2017,16 +2096,23 @@ Object *CDecl_DeclareOverloadedFunction(ScopeObjectList *list, DeclaratorInfo *i
         FunctionType *ct = static_cast<FunctionType *>(cand->type);
         if ((ct->flags & FUNC_FLAGS_TEMPLATE) && !isTemplate)
             continue;
-        if (ct->flags & FUNC_FLAGS_METHOD) {
+        bool member = ct->flags & FUNC_FLAGS_METHOD;
+        bool staticMember = !member && isStaticMember(cand);
+        if (member || staticMember) {
             if (mode == 0) {
                 CError_Error(98);
                 continue;
             }
+            if ((mode == 1 && member) || (mode == 2 && !member))
+                continue;
+            if (mode == 3 && member && (ct->flags & (FUNC_FLAGS_CONST | FUNC_FLAGS_VOLATILE)))
+                continue;
         } else if (mode != 0) {
             CError_Error(98);
             continue;
         }
-        int cmp = CParser_CompareParamLists(ct->args, nt->args);
+        FunctionParam *candidateArgs = mode == 3 && member && ct->args ? ct->args->next : ct->args;
+        int cmp = CParser_CompareParamLists(candidateArgs, nt->args);
         if (cmp == 0)
             continue;
         if (cmp == 2) {
@@ -2091,11 +2177,8 @@ Object *CDecl_DeclareFunction(DeclaratorInfo *info, ScopeRecord *owner, bool *is
         CError_Error(29);
         ft->result = &stsignedint;
     }
-    if (scope->ownerClass) {
-        // stand-in: not built yet, reported as not implemented.
-        CParser_NotImplemented("out-of-class member declarations");
-        return nullptr;
-    }
+    if (scope->ownerClass)
+        return declareOutOfClassMember(info, scope->ownerClass);
     if (!info->name)
         CError_Internal("FrontEnd/C/CDecl", __LINE__);
     if (ft->flags & (FUNC_FLAGS_CONST | FUNC_FLAGS_VOLATILE))
@@ -2175,6 +2258,10 @@ int CDecl_DeclareFunctionDef(DeclaratorInfo *info, ScopeRecord *owner, bool defi
                !(obj->nspace && obj->nspace->internal)) {
         CError_Warning(79);
     }
+    // A member's `this` came after its parameter list was read: the
+    // arguments are made from the function type instead.
+    if (obj->nspace && obj->nspace->ownerClass)
+        info->prototypeScope = nullptr;
     CFunc_ParseFuncDef(obj, info, nullptr, false, 0, nullptr);
     if (copts.cplusplus && lookAhead() == ';')
         next();
@@ -2266,8 +2353,10 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
                 CError_Error(234, earlier);
             if (match) {
                 // A redeclaration without storage class keeps an earlier
-                // `static`: the object stays internal.
-                if (info->storageclass != SCLASS_NONE || earlier->sclass != SCLASS_STATIC)
+                // `static`: the object stays internal. A static data member
+                // defined outside its class has external linkage.
+                bool member = earlier->nspace && earlier->nspace->ownerClass;
+                if (info->storageclass != SCLASS_NONE || earlier->sclass != SCLASS_STATIC || member)
                     earlier->sclass = info->storageclass;
                 earlier->qual |= info->qual;
             }
@@ -2286,6 +2375,26 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
         CScope_AddObject(scope, info->name, obj);
     }
 
+    if (declarationOnly && scope->ownerClass) {
+        // A static data member declared in its class: defined elsewhere,
+        // with external linkage; a constant integral initializer here
+        // gives its value.
+        if (!earlier)
+            obj->sclass = SCLASS_EXTERN;
+        if (CurTokenCode == '=') {
+            next();
+            ENode *value = CExpr_ParseIntegralConstExpr();
+            Type *t = obj->type;
+            if (!(obj->qual & Q_CONST) || !(t->kind == TK_INT || t->kind == TK_ENUM)) {
+                CError_Error(255, obj->name->text);
+            } else if (value && (value = CExpr_MakeTypeConversion(value, t))->type == EINTCONST) {
+                obj->word2 = value->intval.lo;
+                obj->word3 = uint32_t(value->intval.hi);
+                obj->qual |= Q_VALUE_KNOWN;
+            }
+        }
+        return 1;
+    }
     if (!declarationOnly) {
         Type *t = obj->type;
         if (t->kind == TK_ARRAY && !t->size && !static_cast<ArrayType *>(t)->variable) {
@@ -2307,6 +2416,13 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
             } else if (!t->size && t->kind != TK_CLASS && t->kind != TK_STRUCT)
                 CError_Error(46);
         }
+    }
+    if (scope->ownerClass && info->qualifyingScope) {
+        ScopeState saved;
+        CScope_SetNamespaceScope(scope, &saved);
+        CInit_ParseDataDefinitionInit(obj);
+        CScope_RestoreScope(&saved);
+        return 1;
     }
     CInit_ParseDataDefinitionInit(obj);
     return 1;

@@ -1018,12 +1018,7 @@ struct BodyReader {
                         m.qual |= Q_DLLIMPORT;
                     else if (c->eflags & 0x04)
                         m.qual |= Q_DLLEXPORT;
-                    if (CDecl_DeclareVariable(&m, access, true) && CurTokenCode == '=') {
-                        // stand-in: in-class initializers of static members
-                        // come with the initializer parser.
-                        CParser_NotImplemented("static data member initializers");
-                        CDecl_StandInSkipBalanced(false);
-                    }
+                    CDecl_DeclareVariable(&m, access, true);
                 }
             } else if (m.storageclass == SCLASS_TYPEDEF) {
                 if (m.qual & Q_VIRTUAL)

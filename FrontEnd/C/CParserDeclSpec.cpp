@@ -182,6 +182,24 @@ Type *typeofOperand(DeclaratorInfo *info)
 
 enum class NameOutcome { End, Type, Return };
 
+// Whether `X::Y::operator` starts at the current token: an operator or
+// conversion function named through its class, declared without specifiers.
+// The tokens are put back.
+bool qualifiedOperatorAhead()
+{
+    int32_t start = 0;
+    CPrep_GetTokenPosition(&start);
+    bool qualified = false;
+    while (CurTokenCode == CTOK_IDENT && CParser_PeekToken() == CTOK_COLONCOLON) {
+        CParser_NextToken();
+        CParser_NextToken();
+        qualified = true;
+    }
+    bool found = qualified && CurTokenCode == 330;
+    CPrep_RestoreTokenPosition(start);
+    return found;
+}
+
 // An identifier, "::" or `typename` NAME in the specifiers.
 NameOutcome typeName(DeclaratorInfo *info, bool mayNameMembers)
 {
@@ -400,8 +418,10 @@ void CParser_GetDeclSpecs(DeclaratorInfo *info, bool mayNameMembers)
                     CError_Error(22);
             }
         } else if (!info->storageclass && !info->qual && !info->objectFlags) {
-            if (CurTokenCode == CTOK_IDENT)
+            if (CurTokenCode == CTOK_IDENT && !qualifiedOperatorAhead())
                 CParser_UndeclaredTypeName(CurTokenName, info);
+            else if (CurTokenCode == CTOK_IDENT)
+                ;   // `X::operator T`: the declarator names the member
             else
                 CError_Error(22);
         } else {
