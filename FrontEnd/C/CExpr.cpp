@@ -664,6 +664,8 @@ ENode *CExpr_MakeIndexExpr(ENode *a, ENode *b)
     }
     a = CExpr_DecayAndFoldConstObject(a);
     b = CExpr_DecayAndFoldConstObject(b);
+    if (ENode *call = nullptr; CExpr_TryOverloadedOperator('[', a, b, call))
+        return call;
     ENode *sum;
     if (isPtr(a->rtype))
         sum = CExpr_PointerAddInt(a, b);
@@ -685,6 +687,8 @@ ENode *CExpr_MakeLogNotExpr(ENode *e)
     if (CTemplTool_IsDependentExpr(e))
         return CTemplTool_MakeDependentOp(e, ELOGNOT, nullptr);
     e = CExpr_DecayAndFoldConstObject(e);
+    if (ENode *call = nullptr, *none = nullptr; CExpr_TryOverloadedOperator('!', e, none, call))
+        return call;
     switch (e->rtype->kind) {
     case TK_INT: case TK_FLOAT: case TK_POINTER: case TK_ARRAY: break;
     case TK_ENUM: e = CExpr_EnumToUnderlying(e); break;
@@ -999,9 +1003,8 @@ ENode *CExpr_MakeQualifiedNameExpr(LookupResult *lookup)
 
 namespace {
 
-// Shared steps: dependent operands, decay and constant objects. In C++ the
-// overloaded operators would be offered first; no class type reaches here
-// before the overload code is built, so built-in operators are all there is.
+// Shared steps: dependent operands, decay and constant objects, and in C++
+// the operator functions of class operands.
 bool prepare(ENode *&left, uint8_t kind, ENode *&right, ENode *&result)
 {
     if (CTemplTool_IsDependentExpr(left) || CTemplTool_IsDependentExpr(right)) {
@@ -1010,7 +1013,7 @@ bool prepare(ENode *&left, uint8_t kind, ENode *&right, ENode *&result)
     }
     left = CExpr_DecayAndFoldConstObject(left);
     right = CExpr_DecayAndFoldConstObject(right);
-    return true;
+    return !CExpr_TryOverloadedBinary(kind, left, right, result);
 }
 
 bool integralOperands(ENode *l, ENode *r, const char *spelling)

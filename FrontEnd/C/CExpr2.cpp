@@ -828,10 +828,7 @@ ENode *CExpr_ConditionOperand(ENode *e)
     case TK_FLOAT:
     case TK_POINTER: return e;
     case TK_ENUM: return CExpr_EnumToUnderlying(e);
-    case TK_CLASS:
-        // stand-in: class objects convert through the conversion code.
-        CExpr_NotImplemented("the conversion of a class object to bool");
-        return CExpr_NewIntZero();
+    case TK_CLASS: return CConv_Convert(e, CParser_GetBoolType(), 0, false, true);
     case TK_MEMBERPOINTER:
         CExpr_NotImplemented("the comparison of member pointers");
         return CExpr_NewIntZero();
@@ -841,17 +838,57 @@ ENode *CExpr_ConditionOperand(ENode *e)
     }
 }
 
+namespace {
+
+// The class object converted through its one conversion function to an
+// integral or enumeration type, then promoted.
+ENode *classToIntegral(ENode *e)
+{
+    auto *tclass = static_cast<ClassType *>(e->rtype);
+    CDecl_CompleteType(tclass);
+    ConvFuncIterator it;
+    CExpr_ConvFuncIterInit(&it, tclass);
+    Object *chosen = nullptr;
+    while (Object *f = CExpr_ConvFuncIterNext(&it)) {
+        Type *r = static_cast<FunctionType *>(f->type)->result;
+        if (r->kind == TK_POINTER && (static_cast<PointerType *>(r)->qual & Q_REFERENCE))
+            r = static_cast<PointerType *>(r)->target;
+        if (r->kind != TK_INT && r->kind != TK_ENUM)
+            continue;
+        if (chosen) {
+            CError_Error(100);
+            break;
+        }
+        chosen = f;
+    }
+    if (!chosen) {
+        CError_Error(277, e->rtype, uint32_t(e->flags & ENODE_FLAG_QUALS));
+        return CExpr_NewIntZero();
+    }
+    auto *ft = static_cast<FunctionType *>(chosen->type);
+    Type *r = ft->result;
+    if (r->kind == TK_POINTER && (static_cast<PointerType *>(r)->qual & Q_REFERENCE))
+        r = static_cast<PointerType *>(r)->target;
+    ENode *v = CConv_Convert(e, r, 0, false, true);
+    if (v->rtype->kind == TK_ENUM)
+        v = CExpr_EnumToUnderlying(v);
+    if (v->rtype->kind != TK_INT) {
+        CError_Error(45);
+        return CExpr_NewIntZero();
+    }
+    return CExpr_IntegralPromotion(v);
+}
+
+} // namespace
+
 ENode *CExpr_ClassToIntegral(ENode *e)
 {
     if (e->rtype->kind == TK_ENUM)
         e = CExpr_EnumToUnderlying(e);
     if (e->rtype->kind == TK_INT)
         return CExpr_IntegralPromotion(e);
-    if (e->rtype->kind == TK_CLASS) {
-        // stand-in: class objects convert through the conversion code.
-        CExpr_NotImplemented("the conversion of a class object to an integral value");
-        return CExpr_NewIntZero();
-    }
+    if (e->rtype->kind == TK_CLASS)
+        return classToIntegral(e);
     CError_Error(277, e->rtype, uint32_t(e->flags & ENODE_FLAG_QUALS));
     return CExpr_NewIntZero();
 }
@@ -1628,6 +1665,40 @@ void CExpr_CompareClassPointers(ENode *&left, ENode *&right)
     else
         CError_Error(146, left->rtype, uint32_t(left->flags & ENODE_FLAG_QUALS), right->rtype,
                      uint32_t(right->flags & ENODE_FLAG_QUALS));
+}
+
+bool CExpr_TryOverloadedOperator(int16_t token, ENode *&left, ENode *&right, ENode *&result)
+{
+    if (!copts.cplusplus || !(left->rtype->kind == TK_CLASS || (right && right->rtype->kind == TK_CLASS)))
+        return false;
+    OverloadOperatorResult out{};
+    if (!CConv_OverloadedOperator(token, left, right, &out))
+        return false;
+    if (out.call) {
+        result = out.call;
+        return true;
+    }
+    if (!out.left || (right && !out.right))
+        internal(__LINE__);
+    left = out.left;
+    if (right)
+        right = out.right;
+    return false;
+}
+
+bool CExpr_TryOverloadedBinary(uint8_t kind, ENode *&left, ENode *&right, ENode *&result)
+{
+    static const int16_t tokens[] = {
+        '*', 0, '/', '%', 0, 0, '+', '-', 366, 367, '<', '>', 364, 365, 362, 363, '&', '^', '|', 361, 360,
+    };
+    int16_t token = 0;
+    if (kind >= EMUL && kind <= ELOR)
+        token = tokens[kind - EMUL];
+    else if (kind == EMIN)
+        token = 375;
+    else if (kind == EMAX)
+        token = 376;
+    return token && CExpr_TryOverloadedOperator(token, left, right, result);
 }
 
 ENode *CExpr_MemberFunctionAccess(LookupResult *lookup, ENode *object)

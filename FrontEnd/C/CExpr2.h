@@ -291,6 +291,14 @@ struct CallInfo {
 };
 
 ENode *CExpr_MakeCall(ENode *callee, ENodeList *args);
+// An operator with class operands offered to overload resolution: true when
+// an operator function was called (`result` is the call); after a built-in
+// winner the operands are the converted ones and the result is false.
+// `right` is null for a unary operator.
+bool CExpr_TryOverloadedOperator(int16_t token, ENode *&left, ENode *&right, ENode *&result);
+// The same keyed by the node kind of a binary operator (EMUL .. ELOR, EMIN,
+// EMAX); false for kinds without an operator function.
+bool CExpr_TryOverloadedBinary(uint8_t kind, ENode *&left, ENode *&right, ENode *&result);
 // A class pointer converted along a base path, a null pointer staying null:
 // the pointer is evaluated once, and only a non-null one is adjusted.
 ENode *CExpr_NullCheckedBasePath(struct ClassPath *path, ENode *pointer);

@@ -1,11 +1,13 @@
 #include "FrontEnd/C/CExprConvMatch.h"
 
 #include <cstring>
+#include <vector>
 
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CErrorFormat.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExprTypeTests.h"
 #include "FrontEnd/C/CMemberPointer.h"
@@ -508,14 +510,129 @@ ENode *indirect(ENode *address, Type *t, uint32_t q)
 
 // ---- user-defined conversions, references, overloaded sets ---------------
 
+namespace {
+
+// The value a conversion function yields, for grading: its result type
+// (a reference result as the referred type, an lvalue when not const).
+ENode *resultPlaceholder(FunctionType *ft)
+{
+    Type *r = ft->result;
+    ENode *p = CExpr_NewENode(ETEMP);
+    if (isReference(r)) {
+        Type *referred = targetOf(r);
+        p->temptype = referred;
+        p->rtype = CDecl_NewPointerType(referred);
+        ENode *d = CExpr_NewMonadicNode(p, EINDIRECT);
+        d->rtype = referred;
+        d->flags = uint16_t(static_cast<PointerType *>(r)->qual & Q_CV);
+        if (!(d->flags & ENODE_FLAG_CONST))
+            d->flags |= ENODE_FLAG_LVALUE;
+        return d;
+    }
+    p->temptype = r;
+    p->rtype = r;
+    p->flags = uint16_t(ft->resultQual & Q_CV);
+    return p;
+}
+
+// The call of the conversion function `f` on the class object `e`.
+ENode *callConversion(ENode *e, Object *f)
+{
+    auto *ft = static_cast<FunctionType *>(f->type);
+    if (!CDecl_IsMemberFunctionType(ft))
+        internal(__LINE__);
+    CallInfo info{};
+    info.namingClass = static_cast<ClassType *>(e->rtype);
+    info.memberClass = info.namingClass;
+    info.object = e;
+    return CExpr_CallMemberFunction(&info, f, nullptr, 0, true);
+}
+
+} // namespace
+
 ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSeq *out, bool build, bool allowExplicit,
                                    bool nonConstRef)
 {
-    // stand-in: converting constructors and conversion functions need the
-    // class module's constructor lookup and member calls; until then no
-    // user-defined conversion is found.
-    (void)e, (void)t, (void)q, (void)out, (void)build, (void)allowExplicit, (void)nonConstRef;
-    return nullptr;
+    (void)allowExplicit;
+    if (isClass(t) && t->size == 0)
+        CDecl_CompleteType(t);
+    if (isClass(e->rtype) && e->rtype->size == 0)
+        CDecl_CompleteType(e->rtype);
+    Object *best = nullptr;
+    ConvMatch bestMatch{};
+    bool bestExactCv = false;
+    std::vector<Object *> ambiguous;
+    if (isClass(e->rtype)) {
+        Type *wanted = isReference(t) ? targetOf(t) : t;
+        uint32_t objectCv = quals(e) & Q_CV;
+        ConvFuncIterator it;
+        CExpr_ConvFuncIterInit(&it, static_cast<ClassType *>(e->rtype));
+        while (Object *f = CExpr_ConvFuncIterNext(&it)) {
+            auto *ft = static_cast<FunctionType *>(f->type);
+            // stand-in: conversion function templates are deduced by the
+            // template module; until then they take no part.
+            if (ft->flags & FUNC_FLAGS_TEMPLATE)
+                continue;
+            if (nonConstRef && (!isReference(ft->result) ||
+                                !CConv_IsReferenceCompatible(wanted, q, targetOf(ft->result),
+                                                             static_cast<PointerType *>(ft->result)->qual & Q_CV)))
+                continue;
+            FunctionParam *self = ft->args;
+            if (!self || CDecl_IsListMarker(self))
+                continue;
+            uint32_t selfCv = self->qual & Q_CV;
+            if ((objectCv & ~selfCv) != 0)
+                continue;
+            bool exactCv = objectCv == selfCv;
+            if (!exactCv && bestExactCv)
+                continue;
+            ConvMatch m{};
+            if (!CConv_StandardConversion(resultPlaceholder(ft), t, q, false, &m))
+                continue;
+            if (exactCv && !bestExactCv) {
+                best = nullptr;
+                ambiguous.clear();
+                bestExactCv = true;
+            }
+            if (!best || CConv_IsBetterConversion(&m, &bestMatch)) {
+                best = f;
+                bestMatch = m;
+                ambiguous.clear();
+            } else if (!CConv_IsBetterConversion(&bestMatch, &m)) {
+                ambiguous.push_back(best);
+                best = f;
+                bestMatch = m;
+            }
+        }
+    }
+    // stand-in: converting constructors are called through the class-object
+    // construction code; until it is built only conversion functions convert.
+    if (!best)
+        return nullptr;
+    if (out) {
+        out->rank = CONV_RANK_USER;
+        out->function = best;
+        out->match = bestMatch;
+    }
+    if (!build)
+        return e;
+    if (!ambiguous.empty()) {
+        CErrorObjectList *list = nullptr;
+        for (Object *o : ambiguous) {
+            auto *cell = static_cast<CErrorObjectList *>(Mem_FunctionAlloc(sizeof(CErrorObjectList)));
+            cell->object = o;
+            cell->next = list;
+            list = cell;
+        }
+        CError_OverloadedFunctionError(best, list);
+    }
+    ENode *result = callConversion(e, best);
+    Type *wanted = isReference(t) ? targetOf(t) : t;
+    if (CParser_TypesMatch(result->rtype, wanted))
+        return result;
+    if (nonConstRef && isClass(result->rtype) && isClass(wanted) && isProperBase(result->rtype, wanted))
+        return indirect(baseAddress(result, static_cast<ClassType *>(wanted), true, false), wanted, q);
+    return CConv_Convert(result, t, q, false, true);
 }
 
 ENode *CConv_BindReference(ENode *e, Type *t, uint32_t q, bool noCopyCheck)
@@ -767,9 +884,14 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
                     return indirect(baseAddress(lv, tc, checkAccess, false), t, q);
             }
         }
-        // stand-in: user-defined conversions (converting constructors and
-        // conversion functions) and copies made by copy constructors are the
-        // class-object code's.
+        if (ENode *converted = CConv_UserDefinedConversion(e, t, q, nullptr, true, isExplicit, false))
+            return converted;
+        if (!isClass(t)) {
+            CError_Error(isExplicit ? 148 : 110, s, quals(e), t, q & Q_CV);
+            return CExpr_NewIntZero();
+        }
+        // stand-in: converting constructors and copies made by copy
+        // constructors are the class-object code's.
         CExpr_NotImplemented("conversions of class objects");
         return CExpr_NewIntZero();
     }
