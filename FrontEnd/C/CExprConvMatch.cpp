@@ -838,9 +838,18 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
             return CExpr_CopyToTemporary(v, true);
         }
         if (isClass(e->rtype)) {
-            // stand-in: casts of class objects to references are the class module's.
-            CExpr_NotImplemented("casts of class objects to references");
-            return CExpr_NewIntZero();
+            auto *from = static_cast<ClassType *>(e->rtype);
+            if (CExpr_IsLValue(e) && isClass(referred)) {
+                auto *to = static_cast<ClassType *>(referred);
+                if (to == from || isProperBase(from, to))
+                    return indirect(baseAddress(e, to, checkAccess, false), referred, q);
+                if (isProperBase(to, from))
+                    return indirect(CClass_ClassPointerCast(CExpr_MakeAddressOf(e, false), from, to, true, true,
+                                                            checkAccess),
+                                    referred, q);
+            }
+            if (ENode *converted = CConv_UserDefinedConversion(e, referred, q, nullptr, true, false, true))
+                return CExpr_MakeAddressOf(converted, false);
         }
         ENode *address = CExpr_MakeAddressOf(e, false);
         auto *pointer = static_cast<PointerType *>(Mem_FunctionAlloc(sizeof(PointerType)));

@@ -56,5 +56,8 @@ extern "C" int main() {
     printf("%d %d %d\n", same(0, none), choose(true, one, two).getB(), choose(false, one, two).getB());
     B *fromDeep = &deep;
     printf("%d %d %d %d\n", deep.all(), fromDeep->getB(), readRef(deep), deep.getA());
+    C *down = (C *)pb;
+    printf("%d %d %d %d\n", ((B &)one).getB(), ((C &)*pb).sum(), down->getA(),
+           (int)((char *)&(B &)one - (char *)&one));
     return pb->getB() + fromDeep->getB();
 }
