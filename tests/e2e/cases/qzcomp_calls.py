@@ -59,6 +59,10 @@ CASES = [
              b"int call(V *v) { return v->g(3); }\n",
              expect("_call@int (V *)", r"mov\s+(e..), dword ptr \[e..\]\n.*\n?.*call\s+dword ptr \[\1 \+ 4\]",
                     r"mov\s+ecx, e..")),
+    compiled("a __stdcall virtual call pushes the object last and calls its slot",
+             b"struct V2 { int k; virtual int __stdcall s(int a); };\nint call(V2 *v) { return v->s(1); }\n",
+             expect("_call@int (V2 *)", r"push\s+1\n(.*\n)*.*push\s+(e..)\n.*mov\s+(e..), dword ptr \[\2\]\n"
+                    r".*call\s+dword ptr \[\3\]", absent=[r"mov\s+ecx", r"add\s+esp"])),
     compiled("a virtual function called on a named object is called directly",
              b"int call() { return w.g(2); }\n",
              expect("_call@int ()", r"mov\s+ecx, e..", r"IMAGE_REL_I386_REL32\s+_W::g@int \(int\)",
