@@ -1435,6 +1435,20 @@ ENode *CExpr_FuncCallExpr(Object *function, ENode *a1, ENode *a2, ENode *a3, ENo
 
 namespace {
 
+// `*this` of the member function being compiled, const or volatile as the
+// function is.
+ENode *implicitThisObject()
+{
+    Object *self = CClass_FindThisParameter();
+    ENode *pointer = self ? CClass_CreateThisExpr() : nullptr;
+    if (!pointer)
+        return nullptr;
+    ENode *object = CExpr_NewMonadicNode(pointer, EINDIRECT);
+    object->rtype = CScope_CurrentClass;
+    object->flags = uint16_t(self->qual & ENODE_FLAG_QUALS);
+    return object;
+}
+
 // Whether `object` is the complete object of a named variable or of a
 // temporary: a virtual function called on it needs no table lookup.
 bool isCompleteObject(ENode *object, ClassType *tclass)
@@ -1481,10 +1495,13 @@ ENode *callNonStaticMember(CallInfo *info, Object *function, FunctionType *f, EN
         CError_Error(122);
         return CExpr_NewIntZero();
     }
-    if (!object && (!CScope_CurrentClass || !CScope_CurrentFunction)) {
+    if (!object && (!CScope_CurrentClass || !CScope_CurrentFunction || !CScope_ThisAvailable)) {
         CError_Error(122);
         return CExpr_NewIntZero();
     }
+    bool implicitObject = !object;
+    if (!object && !(object = implicitThisObject()))
+        return CExpr_NewIntZero();
     ClassType *naming = info && info->namingClass ? info->namingClass
                         : object                  ? static_cast<ClassType *>(object->rtype)
                                                   : CScope_CurrentClass;
@@ -1494,7 +1511,7 @@ ENode *callNonStaticMember(CallInfo *info, Object *function, FunctionType *f, EN
     ENode *self = CExpr_MemberObjectAddress(object, naming, declaring, nullptr, nullptr);
     if (!self)
         return CExpr_NewIntZero();
-    if ((f->flags & FUNC_FLAGS_PURE) && !direct && !object && CScope_CurrentFunction &&
+    if ((f->flags & FUNC_FLAGS_PURE) && !direct && implicitObject && CScope_CurrentFunction &&
         CScope_CurrentFunction->type && CScope_CurrentFunction->type->kind == TK_FUNC &&
         (static_cast<FunctionType *>(CScope_CurrentFunction->type)->flags &
          (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR)) &&
@@ -1536,14 +1553,8 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
         (static_cast<FunctionType *>(function->type)->flags & FUNC_FLAGS_TEMPLATE))
         function = nullptr;
     if (!function && copts.cplusplus && info) {
-        if (!info->object && CScope_CurrentFunction && CScope_CurrentClass && CScope_ThisAvailable) {
-            if (ENode *self = CClass_CreateThisExpr()) {
-                ENode *object = CExpr_NewMonadicNode(self, EINDIRECT);
-                object->rtype = CScope_CurrentClass;
-                object->flags = uint16_t(static_cast<PointerType *>(self->rtype)->qual & ENODE_FLAG_QUALS);
-                info->object = object;
-            }
-        }
+        if (!info->object && CScope_CurrentFunction && CScope_CurrentClass && CScope_ThisAvailable)
+            info->object = implicitThisObject();
         OverloadCallResult chosen{};
         CConv_ResolveCall(info->candidates, static_cast<TemplArg *>(info->templateArgs), args, &chosen, info->object,
                           false);
