@@ -637,7 +637,6 @@ ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSe
 
 ENode *CConv_BindReference(ENode *e, Type *t, uint32_t q, bool noCopyCheck)
 {
-    (void)noCopyCheck;
     if (t->kind == TK_FUNC && e->type == EOBJACCESS) {
         ENode *result = nullptr;
         if (!CConv_ResolveOverloadToPointer(static_cast<CallInfo *>(e->payload)->candidates, nullptr,
@@ -652,11 +651,15 @@ ENode *CConv_BindReference(ENode *e, Type *t, uint32_t q, bool noCopyCheck)
         if (compatible == 2 && isClass(e->rtype) && isClass(t))
             return baseAddress(e, static_cast<ClassType *>(t), true, false);
     }
-    if (isClass(e->rtype) && (CExpr_IsLValue(e) || isClass(t))) {
-        // stand-in: binding class rvalues and conversion functions to
-        // references need the class module.
-        CExpr_NotImplemented("references bound to class objects");
-        return nullptr;
+    if (isClass(e->rtype)) {
+        if (!CExpr_IsLValue(e) && isClass(t) && !noCopyCheck && CConv_IsReferenceCompatible(t, q, e->rtype, quals(e))) {
+            // stand-in: a class rvalue is bound once its copy constructor is
+            // known callable, which the class-object code tells.
+            CExpr_NotImplemented("references bound to class rvalues");
+            return nullptr;
+        }
+        if (ENode *converted = CConv_UserDefinedConversion(e, t, q, nullptr, true, false, true))
+            return CExpr_MakeAddressOf(converted, false);
     }
     if (!CParser_IsConstType(t, q)) {
         CError_Error(129);
