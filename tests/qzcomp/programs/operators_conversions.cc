@@ -1,6 +1,7 @@
 // Operator functions of classes, members and non-members, chosen by
 // overload resolution over the built-in operators; conversion functions in
-// conditions, switch, initializers and arithmetic; calls of class objects.
+// conditions, switch, initializers and arithmetic and, returning a
+// reference, in reference binding; calls of class objects.
 extern "C" int printf(const char *, ...);
 
 struct Vec {
@@ -29,7 +30,20 @@ struct Flag {
     operator bool() const { return on != 0; }
 };
 
+struct Box {
+    int v;
+};
+
+struct Holder {
+    Box box;
+    operator Box &() { return box; }
+};
+
+static int read(Box &b) { return b.v; }
+static Box &same(Box &b) { return b; }
+
 static Vec a, b;
+static Holder holder;
 static Level level;
 static Flag yes, no;
 
@@ -57,5 +71,8 @@ extern "C" int main() {
     if (!no)
         printf("not no\n");
     printf("%d %d\n", yes && !no ? 1 : 0, no || yes);
+    holder.box.v = 5;
+    same(holder).v += 1;
+    printf("%d %d\n", read(holder), holder.box.v);
     return a[1] + level;
 }
