@@ -521,7 +521,7 @@ Object *CDecl_DeclareMemberFunction(ClassBodyState *state, ClassType *c, Declara
     CBrowse_AddMemberFunction(obj, info->browseOffset, CPrep_BrowserFileOffset());
     if (bodyAllowed && (CurTokenCode == '{' || CurTokenCode == kTokTry ||
                         (CurTokenCode == ':' && (mt->flags & FUNC_FLAGS_CONSTRUCTOR)))) {
-        if (info->typeFromTypeName && !info->parameterList)
+        if (info->typeFromTypeName && !info->parameterList && !info->prototypeScope)
             CError_Error(28, info->name->text);
         CDecl_DeferInlineMemberBody(obj, nullptr);
     }

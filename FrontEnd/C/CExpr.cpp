@@ -651,6 +651,8 @@ ENode *CExpr_MakeIndexExpr(ENode *a, ENode *b)
     }
     a = CExpr_DecayAndFoldConstObject(a);
     b = CExpr_DecayAndFoldConstObject(b);
+    if (ENode *call = nullptr; CExpr_TryOverloadedOperator('[', a, b, call))
+        return call;
     ENode *sum;
     if (isPtr(a->rtype))
         sum = CExpr_PointerAddInt(a, b);
@@ -672,6 +674,8 @@ ENode *CExpr_MakeLogNotExpr(ENode *e)
     if (CTemplTool_IsDependentExpr(e))
         return CTemplTool_MakeDependentOp(e, ELOGNOT, nullptr);
     e = CExpr_DecayAndFoldConstObject(e);
+    if (ENode *call = nullptr, *none = nullptr; CExpr_TryOverloadedOperator('!', e, none, call))
+        return call;
     switch (e->rtype->kind) {
     case TK_INT: case TK_FLOAT: case TK_POINTER: case TK_ARRAY: break;
     case TK_ENUM: e = CExpr_EnumToUnderlying(e); break;
@@ -964,6 +968,8 @@ ENode *CExpr_MakeLookupResultExpr(LookupResult *lookup, ENode *object, bool)
     }
     if (lookup->objectList && CScope_EntryKind(lookup->objectList->object) == ENTRY_MEMBERVAR)
         lookup->entry = lookup->objectList->object;
+    else if (ENode *set = object ? CExpr_MemberFunctionAccess(lookup, object) : nullptr)
+        return set;
     else if (lookup->objectList) {
         checkStaticMemberAccess(lookup, lookup->objectList);
         return entriesExpr(withoutTypes(lookup->objectList));
@@ -999,9 +1005,8 @@ ENode *CExpr_MakeQualifiedNameExpr(LookupResult *lookup)
 
 namespace {
 
-// Shared steps: dependent operands, decay and constant objects. In C++ the
-// overloaded operators would be offered first; no class type reaches here
-// before the overload code is built, so built-in operators are all there is.
+// Shared steps: dependent operands, decay and constant objects, and in C++
+// the operator functions of class operands.
 bool prepare(ENode *&left, uint8_t kind, ENode *&right, ENode *&result)
 {
     if (CTemplTool_IsDependentExpr(left) || CTemplTool_IsDependentExpr(right)) {
@@ -1010,7 +1015,7 @@ bool prepare(ENode *&left, uint8_t kind, ENode *&right, ENode *&result)
     }
     left = CExpr_DecayAndFoldConstObject(left);
     right = CExpr_DecayAndFoldConstObject(right);
-    return true;
+    return !CExpr_TryOverloadedBinary(kind, left, right, result);
 }
 
 bool integralOperands(ENode *l, ENode *r, const char *spelling)
@@ -1411,8 +1416,7 @@ ENode *CExpr_PointerCompare(uint8_t kind, ENode *left, ENode *right)
         Type *lt = targetOf(left->rtype), *rt = targetOf(right->rtype);
         if (lt->kind == TK_CLASS && rt->kind == TK_CLASS) {
             if (lt != rt)
-                // stand-in: base-class conversions are the class module's.
-                CExpr_NotImplemented("comparisons of pointers to different classes");
+                CExpr_CompareClassPointers(left, right);
         } else if (!CParser_IsSameType(left->rtype, right->rtype)) {
             CError_Error(146, left->rtype, uint32_t(quals(left)), right->rtype, uint32_t(quals(right)));
         }

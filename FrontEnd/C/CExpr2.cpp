@@ -831,10 +831,7 @@ ENode *CExpr_ConditionOperand(ENode *e)
     case TK_FLOAT:
     case TK_POINTER: return e;
     case TK_ENUM: return CExpr_EnumToUnderlying(e);
-    case TK_CLASS:
-        // stand-in: class objects convert through the conversion code.
-        CExpr_NotImplemented("the conversion of a class object to bool");
-        return CExpr_NewIntZero();
+    case TK_CLASS: return CConv_Convert(e, CParser_GetBoolType(), 0, false, true);
     case TK_MEMBERPOINTER: return CMemPtr_CompareMemberPointers(ENOTEQU, e, CExpr_NewIntZero());
     default:
         CError_Error(277, e->rtype, uint32_t(e->flags & ENODE_FLAG_QUALS));
@@ -842,17 +839,57 @@ ENode *CExpr_ConditionOperand(ENode *e)
     }
 }
 
+namespace {
+
+// The class object converted through its one conversion function to an
+// integral or enumeration type, then promoted.
+ENode *classToIntegral(ENode *e)
+{
+    auto *tclass = static_cast<ClassType *>(e->rtype);
+    CDecl_CompleteType(tclass);
+    ConvFuncIterator it;
+    CExpr_ConvFuncIterInit(&it, tclass);
+    Object *chosen = nullptr;
+    while (Object *f = CExpr_ConvFuncIterNext(&it)) {
+        Type *r = static_cast<FunctionType *>(f->type)->result;
+        if (r->kind == TK_POINTER && (static_cast<PointerType *>(r)->qual & Q_REFERENCE))
+            r = static_cast<PointerType *>(r)->target;
+        if (r->kind != TK_INT && r->kind != TK_ENUM)
+            continue;
+        if (chosen) {
+            CError_Error(100);
+            break;
+        }
+        chosen = f;
+    }
+    if (!chosen) {
+        CError_Error(277, e->rtype, uint32_t(e->flags & ENODE_FLAG_QUALS));
+        return CExpr_NewIntZero();
+    }
+    auto *ft = static_cast<FunctionType *>(chosen->type);
+    Type *r = ft->result;
+    if (r->kind == TK_POINTER && (static_cast<PointerType *>(r)->qual & Q_REFERENCE))
+        r = static_cast<PointerType *>(r)->target;
+    ENode *v = CConv_Convert(e, r, 0, false, true);
+    if (v->rtype->kind == TK_ENUM)
+        v = CExpr_EnumToUnderlying(v);
+    if (v->rtype->kind != TK_INT) {
+        CError_Error(45);
+        return CExpr_NewIntZero();
+    }
+    return CExpr_IntegralPromotion(v);
+}
+
+} // namespace
+
 ENode *CExpr_ClassToIntegral(ENode *e)
 {
     if (e->rtype->kind == TK_ENUM)
         e = CExpr_EnumToUnderlying(e);
     if (e->rtype->kind == TK_INT)
         return CExpr_IntegralPromotion(e);
-    if (e->rtype->kind == TK_CLASS) {
-        // stand-in: class objects convert through the conversion code.
-        CExpr_NotImplemented("the conversion of a class object to an integral value");
-        return CExpr_NewIntZero();
-    }
+    if (e->rtype->kind == TK_CLASS)
+        return classToIntegral(e);
     CError_Error(277, e->rtype, uint32_t(e->flags & ENODE_FLAG_QUALS));
     return CExpr_NewIntZero();
 }
@@ -1400,6 +1437,117 @@ ENode *CExpr_FuncCallExpr(Object *function, ENode *a1, ENode *a2, ENode *a3, ENo
     return CExpr_FuncCallExpr6(function, a1, a2, a3, a4, nullptr, nullptr);
 }
 
+namespace {
+
+// `*this` of the member function being compiled, const or volatile as the
+// function is.
+ENode *implicitThisObject()
+{
+    Object *self = CClass_FindThisParameter();
+    ENode *pointer = self ? CClass_CreateThisExpr() : nullptr;
+    if (!pointer)
+        return nullptr;
+    ENode *object = CExpr_NewMonadicNode(pointer, EINDIRECT);
+    object->rtype = CScope_CurrentClass;
+    object->flags = uint16_t(self->qual & ENODE_FLAG_QUALS);
+    return object;
+}
+
+// Whether `object` is the complete object of a named variable or of a
+// temporary: a virtual function called on it needs no table lookup.
+bool isCompleteObject(ENode *object, ClassType *tclass)
+{
+    if (!object || object->type != EINDIRECT)
+        return false;
+    ENode *a = object->left;
+    bool named = a->type == EOBJREF || a->type == ETEMP ||
+                 ((a->type == EADD || a->type == ESUB) && (a->left->type == EOBJREF || a->right->type == EOBJREF));
+    if (!named)
+        return false;
+    Type *t = object->rtype;
+    while (t->kind == TK_ARRAY)
+        t = static_cast<ArrayType *>(t)->element;
+    return t == tclass;
+}
+
+// The call of a non-static member function: the object's address, converted
+// to the function's class, goes first, before the written arguments.
+ENode *callNonStaticMember(CallInfo *info, Object *function, FunctionType *f, ENodeList *args, bool checkAccess,
+                           bool followedAlias)
+{
+    if (info && (info->flags[2] & 1))
+        CError_Error(89);
+    if (static_cast<MemberFunctionType *>(f)->theclass && static_cast<MemberFunctionType *>(f)->theclass->sominfo) {
+        // stand-in: SOM method calls are rewritten by the SOM support.
+        CExpr_NotImplemented("SOM method calls");
+        return CExpr_NewIntZero();
+    }
+    auto *declaring = static_cast<MemberFunctionType *>(f)->theclass;
+    if (!declaring)
+        internal(__LINE__);
+    ENode *object = info ? info->object : nullptr;
+    bool qualified = info && info->flags[0];
+    ENode *operand = CExpr_NewObjRefNode(function, true);
+    operand->rtype = CDecl_NewPointerType(f);
+    bool direct = false;
+    if (function->datatype == DATA_KIND_VFUNCTION)
+        direct = qualified ||
+                 (!followedAlias && isCompleteObject(object, declaring));
+    if (direct)
+        operand->flags |= ENODE_FLAG_80;
+    if (object && object->rtype->kind != TK_CLASS) {
+        CError_Error(122);
+        return CExpr_NewIntZero();
+    }
+    if (!object && (!CScope_CurrentClass || !CScope_CurrentFunction || !CScope_ThisAvailable)) {
+        CError_Error(122);
+        return CExpr_NewIntZero();
+    }
+    bool implicitObject = !object;
+    if (!object && !(object = implicitThisObject()))
+        return CExpr_NewIntZero();
+    ClassType *naming = info && info->namingClass ? info->namingClass
+                        : object                  ? static_cast<ClassType *>(object->rtype)
+                                                  : CScope_CurrentClass;
+    if (checkAccess)
+        CClass_CheckPathAccess(object ? static_cast<ClassType *>(object->rtype) : nullptr, naming, declaring,
+                               function->access, function, function->name);
+    ENode *self = CExpr_MemberObjectAddress(object, naming, declaring, nullptr, nullptr);
+    if (!self)
+        return CExpr_NewIntZero();
+    if ((f->flags & FUNC_FLAGS_PURE) && !direct && implicitObject && CScope_CurrentFunction &&
+        CScope_CurrentFunction->type && CScope_CurrentFunction->type->kind == TK_FUNC &&
+        (static_cast<FunctionType *>(CScope_CurrentFunction->type)->flags &
+         (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR)) &&
+        CScope_CurrentClass == declaring)
+        CError_Warning(96);
+    uint16_t objectQuals = self->flags & ENODE_FLAG_QUALS;
+    ENode *address = self->left;
+    address->rtype = CDecl_NewPointerType(declaring);
+    if (address->type == EOBJREF)
+        address->object->flags |= OBJECT_FLAGS_NEEDED;
+    FunctionParam *thisParam = f->args;
+    if (!thisParam || CDecl_IsListMarker(thisParam))
+        internal(__LINE__);
+    uint32_t allowed = thisParam->qual & (Q_CONST | Q_VOLATILE);
+    bool special = f->flags & (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR);
+    if (!special && (((objectQuals & ENODE_FLAG_CONST) && !(allowed & Q_CONST)) ||
+                     ((objectQuals & ENODE_FLAG_VOLATILE) && !(allowed & Q_VOLATILE))))
+        CError_Error(137);
+    if (!matchArguments(operand, function, f, thisParam->next, args, false))
+        return CExpr_NewIntZero();
+    ENodeList *list = args;
+    if (!list) {
+        for (FunctionParam *p = thisParam->next; p && !CDecl_IsListMarker(p) && p->dexpr; p = p->next)
+            list = appendArg(list, CExpr_GetDefaultArgument(operand, p));
+    }
+    ENodeList *withThis = CExpr_NewENodeList(address);
+    withThis->next = list;
+    return CExpr_DerefReference(CExpr_FinishCall(newCall(operand, withThis, f)));
+}
+
+} // namespace
+
 ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *args, uint8_t resolveFlag,
                                 bool checkAccess)
 {
@@ -1409,6 +1557,8 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
         (static_cast<FunctionType *>(function->type)->flags & FUNC_FLAGS_TEMPLATE))
         function = nullptr;
     if (!function && copts.cplusplus && info) {
+        if (!info->object && CScope_CurrentFunction && CScope_CurrentClass && CScope_ThisAvailable)
+            info->object = implicitThisObject();
         OverloadCallResult chosen{};
         CConv_ResolveCall(info->candidates, static_cast<TemplArg *>(info->templateArgs), args, &chosen, info->object,
                           false);
@@ -1448,6 +1598,7 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
             return CExpr_NewIntZero();
         }
     }
+    Object *named = function;
     while (function->datatype == DATA_KIND_ALIAS && function->alias)
         function = static_cast<Object *>(function->alias);
     if (!function->type || function->type->kind != TK_FUNC) {
@@ -1455,11 +1606,8 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
         return CExpr_NewIntZero();
     }
     auto *f = static_cast<FunctionType *>(function->type);
-    if (CDecl_IsMemberFunctionType(f)) {
-        // stand-in: member calls need the object's address along base paths.
-        ENode *CExpr_StandInConstructorCall(ENode *, Object *, FunctionType *, ENodeList *);
-        return CExpr_StandInConstructorCall(info ? info->object : nullptr, function, f, args);
-    }
+    if (CDecl_IsMemberFunctionType(f))
+        return callNonStaticMember(info, function, f, args, checkAccess, named != function);
     ENode *operand = CExpr_NewObjRefNode(function, true);
     operand->rtype = CDecl_NewPointerType(f);
     if (!matchArguments(operand, function, f, paramsOf(f), args, false))
@@ -1472,6 +1620,129 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
             list = appendArg(list, CExpr_GetDefaultArgument(operand, p));
     }
     return CExpr_DerefReference(CExpr_FinishCall(newCall(operand, list, f)));
+}
+
+namespace {
+
+// Pointers that cannot be null: the address of a named object (or a member
+// of one), and `this`.
+bool knownNonNull(const ENode *p)
+{
+    if (p->type == EOBJREF)
+        return true;
+    if ((p->type == EADD || p->type == ESUB) && p->left->type == EOBJREF && p->right->type == EINTCONST)
+        return true;
+    return p->type == EINDIRECT && p->left->type == EOBJREF && p->left->object &&
+           p->left->object->name == this_name_node;
+}
+
+} // namespace
+
+ENode *CExpr_NullCheckedBasePath(ClassPath *path, ENode *pointer)
+{
+    if (knownNonNull(pointer))
+        return CClass_ApplyBasePath(path, pointer, false);
+    Object *temp = CFunc_NewTemporaryLocal(pointer->rtype);
+    ENode *store = CExpr_NewDiadicNode(CExpr_NewObjectLValue(temp), pointer, EASS);
+    store->rtype = pointer->rtype;
+    ENode *read = CExpr_NewObjectLValue(temp);
+    ENode *adjusted = CClass_ApplyBasePath(path, read, false);
+    ENode *e = CExpr_NewENode(ECOND);
+    e->left = store;
+    e->right = adjusted;
+    e->third = CExpr_NewIntConst(adjusted->rtype, 0);
+    e->rtype = adjusted->rtype;
+    e->cost = cap(unsigned(store->cost) + unsigned(adjusted->cost) + 1);
+    return e;
+}
+
+ENode *CExpr_NullCheckedClassPointer(ENode *pointer, ClassType *from, ClassType *to)
+{
+    int16_t depth = 0;
+    uint8_t ambiguous = 0;
+    ClassPath *path = CClass_FindBaseClassPath(from, to, &depth, &ambiguous);
+    if (!path)
+        internal(__LINE__);
+    if (ambiguous)
+        CError_Error(322, static_cast<Type *>(from), 0u, static_cast<Type *>(to), 0u);
+    CClass_CheckPathAccess(nullptr, from, to, 0, nullptr, nullptr);
+    return CExpr_ApplyBasePath(path, pointer, true);
+}
+
+void CExpr_CompareClassPointers(ENode *&left, ENode *&right)
+{
+    auto *lc = static_cast<ClassType *>(static_cast<PointerType *>(left->rtype)->target);
+    auto *rc = static_cast<ClassType *>(static_cast<PointerType *>(right->rtype)->target);
+    if (CClass_IsBaseOf(rc, lc))
+        left = CExpr_NullCheckedClassPointer(left, lc, rc);
+    else if (CClass_IsBaseOf(lc, rc))
+        right = CExpr_NullCheckedClassPointer(right, rc, lc);
+    else
+        CError_Error(146, left->rtype, uint32_t(left->flags & ENODE_FLAG_QUALS), right->rtype,
+                     uint32_t(right->flags & ENODE_FLAG_QUALS));
+}
+
+bool CExpr_TryOverloadedOperator(int16_t token, ENode *&left, ENode *&right, ENode *&result)
+{
+    if (!copts.cplusplus || !(left->rtype->kind == TK_CLASS || (right && right->rtype->kind == TK_CLASS)))
+        return false;
+    OverloadOperatorResult out{};
+    if (!CConv_OverloadedOperator(token, left, right, &out))
+        return false;
+    if (out.call) {
+        result = out.call;
+        return true;
+    }
+    if (!out.left || (right && !out.right))
+        internal(__LINE__);
+    left = out.left;
+    if (right)
+        right = out.right;
+    return false;
+}
+
+bool CExpr_TryOverloadedBinary(uint8_t kind, ENode *&left, ENode *&right, ENode *&result)
+{
+    static const int16_t tokens[] = {
+        '*', 0, '/', '%', 0, 0, '+', '-', 366, 367, '<', '>', 364, 365, 362, 363, '&', '^', '|', 361, 360,
+    };
+    int16_t token = 0;
+    if (kind >= EMUL && kind <= ELOR)
+        token = tokens[kind - EMUL];
+    else if (kind == EMIN)
+        token = 375;
+    else if (kind == EMAX)
+        token = 376;
+    return token && CExpr_TryOverloadedOperator(token, left, right, result);
+}
+
+ENode *CExpr_MemberFunctionAccess(LookupResult *lookup, ENode *object)
+{
+    bool functions = false, nonStatic = false;
+    for (ScopeObjectList *l = lookup->objectList; l; l = l->next) {
+        if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+            continue;
+        Type *t = static_cast<Object *>(l->object)->type;
+        if (!t || t->kind != TK_FUNC)
+            continue;
+        functions = true;
+        nonStatic = nonStatic || CDecl_IsMemberFunctionType(t);
+    }
+    if (!functions)
+        return nullptr;
+    ENode *e = CExpr_NewENode(EOBJACCESS);
+    e->rtype = &stillegal;
+    auto *info = static_cast<CallInfo *>(Mem_FunctionAlloc(sizeof(CallInfo)));
+    std::memset(static_cast<void *>(info), 0, sizeof *info);
+    info->candidates = lookup->objectList;
+    info->namingClass = lookup->startClass;
+    info->memberClass = lookup->foundClass;
+    info->object = object;
+    info->flags[0] = lookup->qualified;
+    info->flags[1] = nonStatic;
+    info->flags[2] = lookup->ambiguous ? 1 : 0;
+    e->payload = info;
+    return e;
 }
 
 ENode *CExpr_CallFunction(ClassType *tclass, ENode *object, Object *function, ScopeObjectList *candidates,
@@ -1498,11 +1769,8 @@ ENode *CExpr_MakeCall(ENode *callee, ENodeList *args)
     }
     if (callee->type == EMFPOINTER)
         return CMemPtr_CallMFPointer(callee, args);
-    if (callee->rtype->kind == TK_CLASS) {
-        // stand-in: calls of class objects go through overload resolution.
-        CExpr_NotImplemented("calls of class objects");
-        return CExpr_NewIntZero();
-    }
+    if (callee->rtype->kind == TK_CLASS)
+        return CExpr_DerefReference(CConv_CallClassObject(callee, args));
     if (callee->type == EOBJACCESS) {
         auto *info = static_cast<CallInfo *>(callee->payload);
         if (info->lookupName) {

@@ -291,6 +291,27 @@ struct CallInfo {
 };
 
 ENode *CExpr_MakeCall(ENode *callee, ENodeList *args);
+// An operator with class operands offered to overload resolution: true when
+// an operator function was called (`result` is the call); after a built-in
+// winner the operands are the converted ones and the result is false.
+// `right` is null for a unary operator.
+bool CExpr_TryOverloadedOperator(int16_t token, ENode *&left, ENode *&right, ENode *&result);
+// The same keyed by the node kind of a binary operator (EMUL .. ELOR, EMIN,
+// EMAX); false for kinds without an operator function.
+bool CExpr_TryOverloadedBinary(uint8_t kind, ENode *&left, ENode *&right, ENode *&result);
+// A class pointer converted along a base path, a null pointer staying null:
+// the pointer is evaluated once, and only a non-null one is adjusted.
+ENode *CExpr_NullCheckedBasePath(struct ClassPath *path, ENode *pointer);
+// The same for the pointer `pointer` to `from`, converted to a pointer to
+// its base `to` (ambiguity and access reported).
+ENode *CExpr_NullCheckedClassPointer(ENode *pointer, ClassType *from, ClassType *to);
+// Pointers to two different classes brought to the base one's pointer type
+// for a comparison; error 146 when neither class derives from the other.
+void CExpr_CompareClassPointers(ENode *&left, ENode *&right);
+// The functions a class-member lookup found through `object` (o.f, p->f)
+// as a set that keeps the object for the call; null when the lookup found
+// no function.
+ENode *CExpr_MemberFunctionAccess(struct LookupResult *lookup, ENode *object);
 ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *args, uint8_t resolveFlag,
                                 bool checkAccess);
 ENode *CExpr_CallFunction(ClassType *tclass, ENode *object, Object *function, ScopeObjectList *candidates,

@@ -1,6 +1,7 @@
 // Assignment, compound assignment and the conditional operator.
 #include <cstring>
 
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -9,6 +10,7 @@
 #include "FrontEnd/C/CExprTypeTests.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMemberPointer.h"
+#include "FrontEnd/C/COverload.h"
 #include "FrontEnd/C/CParser.h"
 
 namespace {
@@ -110,16 +112,25 @@ ENode *boolStep(ENode *e)
 // have their own assignment operator.
 bool overloadAttempt(ENode **left, uint8_t kind, ENode **right, ENode **result)
 {
-    (void)kind;
     if (!copts.cplusplus)
         return false;
-    if (isClass((*left)->rtype) || isClass((*right)->rtype) || isEnum((*left)->rtype) || isEnum((*right)->rtype)) {
-        if (isClass((*left)->rtype) || isClass((*right)->rtype)) {
-            // stand-in: overloaded operators are resolved by the overload module.
-            CExpr_NotImplemented("overloaded assignment operators");
-            *result = CExpr_NewIntZero();
+    OverloadOperatorResult out{};
+    if (CConv_OverloadedOperator(tokenOf(kind), *left, *right, &out)) {
+        if (out.call) {
+            *result = out.call;
             return true;
         }
+        if (kind != EASS) {
+            if (!out.left || !out.right)
+                internal(__LINE__);
+            *left = out.left;
+            *right = out.right;
+        }
+    }
+    if (isClass((*left)->rtype) && CClass_CopyAssignment(static_cast<ClassType *>((*left)->rtype))) {
+        operandsError(*left, kind, *right);
+        *result = *left;
+        return true;
     }
     return false;
 }
@@ -333,6 +344,53 @@ ENode *mismatch(ENode *a, ENode *b)
 
 bool pointsToClass(const Type *t) { return isPtr(t) && isClass(targetOf(t)); }
 
+// One branch brought to the class of the other (same class: the cv of
+// both), whichever cv set contains the other's.
+bool adjustClassBranch(ENode *&to, ENode *&from)
+{
+    if (!isClass(to->rtype) || !isClass(from->rtype) || !CParser_IsAtLeastAsCVQualified(quals(from), quals(to)))
+        return false;
+    if (to->rtype == from->rtype) {
+        to->flags = uint16_t(quals(to) | quals(from));
+        return true;
+    }
+    if (!CClass_IsBaseOf(static_cast<ClassType *>(from->rtype), static_cast<ClassType *>(to->rtype)))
+        return false;
+    ENode *converted = CConv_ConvertToBaseClass(to, from->rtype, quals(to), true, false, true);
+    if (!converted)
+        return false;
+    to = converted;
+    return true;
+}
+
+// Branches of which at least one is a class object: brought to one type,
+// or false for a mismatch.
+bool classBranches(ENode *&a, ENode *&b, ENode *)
+{
+    if (adjustClassBranch(a, b) || adjustClassBranch(b, a))
+        return true;
+    bool toB = CConv_CanImplicitlyConvert(a, b->rtype, quals(b));
+    bool toA = CConv_CanImplicitlyConvert(b, a->rtype, quals(a));
+    if (toB) {
+        if (toA)
+            CError_Error(316, a->rtype, uint32_t(quals(a)), b->rtype, uint32_t(quals(b)));
+        a = CConv_Convert(a, b->rtype, quals(b), false, true);
+        return true;
+    }
+    if (toA) {
+        b = CConv_Convert(b, a->rtype, quals(a), false, true);
+        return true;
+    }
+    OverloadOperatorResult out{};
+    if (!CConv_ConditionalOperator(a, b, &out))
+        return false;
+    if (out.call)
+        internal(__LINE__);
+    a = out.left;
+    b = out.right;
+    return true;
+}
+
 } // namespace
 
 ENode *CExpr_MakeConditionalExpr(ENode *cond, ENode *a, ENode *b)
@@ -393,13 +451,8 @@ ENode *CExpr_MakeConditionalExpr(ENode *cond, ENode *a, ENode *b)
         return d;
     }
     if (isClass(a->rtype) || isClass(b->rtype)) {
-        if (isClass(a->rtype) && isClass(b->rtype) && a->rtype == b->rtype) {
-            a->flags = uint16_t(quals(a) | quals(b));
-        } else {
-            // stand-in: class operands convert through the class module.
-            CExpr_NotImplemented("class operands of ?:");
-            return CExpr_NewIntZero();
-        }
+        if (!classBranches(a, b, e))
+            return mismatch(a, b);
         e->rtype = a->rtype;
     }
     switch (a->rtype->kind) {
@@ -456,9 +509,16 @@ ENode *CExpr_MakeConditionalExpr(ENode *cond, ENode *a, ENode *b)
             break;
         }
         if (pointsToClass(a->rtype) && pointsToClass(b->rtype) && targetOf(a->rtype) != targetOf(b->rtype)) {
-            // stand-in: the null-checked base conversion is the class module's.
-            CExpr_NotImplemented("pointers to different classes in ?:");
-            return CExpr_NewIntZero();
+            auto *ac = static_cast<ClassType *>(targetOf(a->rtype));
+            auto *bc = static_cast<ClassType *>(targetOf(b->rtype));
+            if (CClass_IsBaseOf(bc, ac))
+                a = CExpr_NullCheckedClassPointer(a, ac, bc);
+            else if (CClass_IsBaseOf(ac, bc))
+                b = CExpr_NullCheckedClassPointer(b, bc, ac);
+            else
+                return mismatch(a, b);
+            e->rtype = a->rtype;
+            break;
         }
         if (isPtr(b->rtype) && targetOf(b->rtype)->kind == TK_VOID)
             e->rtype = b->rtype;

@@ -1,10 +1,13 @@
 #include "FrontEnd/C/CExprConvMatch.h"
 
 #include <cstring>
+#include <vector>
 
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CErrorFormat.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExprTypeTests.h"
 #include "FrontEnd/C/CMemberPointer.h"
@@ -469,21 +472,175 @@ bool CConv_IsBetterConversion(const ConvMatch *a, const ConvMatch *b)
     return false;
 }
 
+// ---- base-class paths -------------------------------------------------------
+
+namespace {
+
+// The path from `derived` to its base `base`: error 322 when the base is
+// ambiguous, access checked when asked. Null when `base` is no base.
+ClassPath *basePath(ClassType *derived, ClassType *base, bool checkAccess)
+{
+    int16_t depth = 0;
+    uint8_t ambiguous = 0;
+    ClassPath *path = CClass_FindBaseClassPath(derived, base, &depth, &ambiguous);
+    if (!path)
+        return nullptr;
+    if (ambiguous)
+        CError_Error(322, static_cast<Type *>(derived), 0u, static_cast<Type *>(base), 0u);
+    if (checkAccess)
+        CClass_CheckPathAccess(nullptr, derived, base, 0, nullptr, nullptr);
+    return path;
+}
+
+// The address of the class lvalue `e` converted to its base `base`.
+ENode *baseAddress(ENode *e, ClassType *base, bool checkAccess, bool nullCheck)
+{
+    ClassPath *path = basePath(static_cast<ClassType *>(e->rtype), base, checkAccess);
+    ENode *address = CExpr_MakeAddressOf(e, false);
+    if (!path)
+        return address;
+    return CExpr_ApplyBasePath(path, address, nullCheck);
+}
+
+ENode *indirect(ENode *address, Type *t, uint32_t q)
+{
+    ENode *d = CExpr_NewMonadicNode(address, EINDIRECT);
+    d->rtype = t;
+    d->flags = uint16_t(q & Q_CV);
+    return d;
+}
+
+} // namespace
+
 // ---- user-defined conversions, references, overloaded sets ---------------
+
+namespace {
+
+// The value a conversion function yields, for grading: its result type
+// (a reference result as the referred type, an lvalue when not const).
+ENode *resultPlaceholder(FunctionType *ft)
+{
+    Type *r = ft->result;
+    ENode *p = CExpr_NewENode(ETEMP);
+    if (isReference(r)) {
+        Type *referred = targetOf(r);
+        p->temptype = referred;
+        p->rtype = CDecl_NewPointerType(referred);
+        ENode *d = CExpr_NewMonadicNode(p, EINDIRECT);
+        d->rtype = referred;
+        d->flags = uint16_t(static_cast<PointerType *>(r)->qual & Q_CV);
+        if (!(d->flags & ENODE_FLAG_CONST))
+            d->flags |= ENODE_FLAG_LVALUE;
+        return d;
+    }
+    p->temptype = r;
+    p->rtype = r;
+    p->flags = uint16_t(ft->resultQual & Q_CV);
+    return p;
+}
+
+// The call of the conversion function `f` on the class object `e`.
+ENode *callConversion(ENode *e, Object *f)
+{
+    auto *ft = static_cast<FunctionType *>(f->type);
+    if (!CDecl_IsMemberFunctionType(ft))
+        internal(__LINE__);
+    CallInfo info{};
+    info.namingClass = static_cast<ClassType *>(e->rtype);
+    info.memberClass = info.namingClass;
+    info.object = e;
+    return CExpr_CallMemberFunction(&info, f, nullptr, 0, true);
+}
+
+} // namespace
 
 ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSeq *out, bool build, bool allowExplicit,
                                    bool nonConstRef)
 {
-    // stand-in: converting constructors and conversion functions need the
-    // class module's constructor lookup and member calls; until then no
-    // user-defined conversion is found.
-    (void)e, (void)t, (void)q, (void)out, (void)build, (void)allowExplicit, (void)nonConstRef;
-    return nullptr;
+    (void)allowExplicit;
+    if (isClass(t) && t->size == 0)
+        CDecl_CompleteType(t);
+    if (isClass(e->rtype) && e->rtype->size == 0)
+        CDecl_CompleteType(e->rtype);
+    Object *best = nullptr;
+    ConvMatch bestMatch{};
+    bool bestExactCv = false;
+    std::vector<Object *> ambiguous;
+    if (isClass(e->rtype)) {
+        Type *wanted = isReference(t) ? targetOf(t) : t;
+        uint32_t objectCv = quals(e) & Q_CV;
+        ConvFuncIterator it;
+        CExpr_ConvFuncIterInit(&it, static_cast<ClassType *>(e->rtype));
+        while (Object *f = CExpr_ConvFuncIterNext(&it)) {
+            auto *ft = static_cast<FunctionType *>(f->type);
+            // stand-in: conversion function templates are deduced by the
+            // template module; until then they take no part.
+            if (ft->flags & FUNC_FLAGS_TEMPLATE)
+                continue;
+            if (nonConstRef && (!isReference(ft->result) ||
+                                !CConv_IsReferenceCompatible(wanted, q, targetOf(ft->result),
+                                                             static_cast<PointerType *>(ft->result)->qual & Q_CV)))
+                continue;
+            FunctionParam *self = ft->args;
+            if (!self || CDecl_IsListMarker(self))
+                continue;
+            uint32_t selfCv = self->qual & Q_CV;
+            if ((objectCv & ~selfCv) != 0)
+                continue;
+            bool exactCv = objectCv == selfCv;
+            if (!exactCv && bestExactCv)
+                continue;
+            ConvMatch m{};
+            if (!CConv_StandardConversion(resultPlaceholder(ft), t, q, false, &m))
+                continue;
+            if (exactCv && !bestExactCv) {
+                best = nullptr;
+                ambiguous.clear();
+                bestExactCv = true;
+            }
+            if (!best || CConv_IsBetterConversion(&m, &bestMatch)) {
+                best = f;
+                bestMatch = m;
+                ambiguous.clear();
+            } else if (!CConv_IsBetterConversion(&bestMatch, &m)) {
+                ambiguous.push_back(best);
+                best = f;
+                bestMatch = m;
+            }
+        }
+    }
+    // stand-in: converting constructors are called through the class-object
+    // construction code; until it is built only conversion functions convert.
+    if (!best)
+        return nullptr;
+    if (out) {
+        out->rank = CONV_RANK_USER;
+        out->function = best;
+        out->match = bestMatch;
+    }
+    if (!build)
+        return e;
+    if (!ambiguous.empty()) {
+        CErrorObjectList *list = nullptr;
+        for (Object *o : ambiguous) {
+            auto *cell = static_cast<CErrorObjectList *>(Mem_FunctionAlloc(sizeof(CErrorObjectList)));
+            cell->object = o;
+            cell->next = list;
+            list = cell;
+        }
+        CError_OverloadedFunctionError(best, list);
+    }
+    ENode *result = callConversion(e, best);
+    Type *wanted = isReference(t) ? targetOf(t) : t;
+    if (CParser_TypesMatch(result->rtype, wanted))
+        return result;
+    if (nonConstRef && isClass(result->rtype) && isClass(wanted) && isProperBase(result->rtype, wanted))
+        return indirect(baseAddress(result, static_cast<ClassType *>(wanted), true, false), wanted, q);
+    return CConv_Convert(result, t, q, false, true);
 }
 
 ENode *CConv_BindReference(ENode *e, Type *t, uint32_t q, bool noCopyCheck)
 {
-    (void)noCopyCheck;
     if (t->kind == TK_FUNC && e->type == EOBJACCESS) {
         ENode *result = nullptr;
         if (!CConv_ResolveOverloadToPointer(static_cast<CallInfo *>(e->payload)->candidates, nullptr,
@@ -495,17 +652,18 @@ ENode *CConv_BindReference(ENode *e, Type *t, uint32_t q, bool noCopyCheck)
         int compatible = CConv_IsReferenceCompatible(t, q, e->rtype, quals(e));
         if (compatible == 1)
             return CExpr_MakeAddressOf(e, false);
-        if (compatible == 2) {
-            // stand-in: derived-to-base paths are the class module's.
-            CExpr_NotImplemented("references to base classes");
+        if (compatible == 2 && isClass(e->rtype) && isClass(t))
+            return baseAddress(e, static_cast<ClassType *>(t), true, false);
+    }
+    if (isClass(e->rtype)) {
+        if (!CExpr_IsLValue(e) && isClass(t) && !noCopyCheck && CConv_IsReferenceCompatible(t, q, e->rtype, quals(e))) {
+            // stand-in: a class rvalue is bound once its copy constructor is
+            // known callable, which the class-object code tells.
+            CExpr_NotImplemented("references bound to class rvalues");
             return nullptr;
         }
-    }
-    if (isClass(e->rtype) && (CExpr_IsLValue(e) || isClass(t))) {
-        // stand-in: binding class rvalues and conversion functions to
-        // references need the class module.
-        CExpr_NotImplemented("references bound to class objects");
-        return nullptr;
+        if (ENode *converted = CConv_UserDefinedConversion(e, t, q, nullptr, true, false, true))
+            return CExpr_MakeAddressOf(converted, false);
     }
     if (!CParser_IsConstType(t, q)) {
         CError_Error(129);
@@ -562,14 +720,14 @@ bool CConv_ResolveOverloadToPointer(ScopeObjectList *list, void *templateArgs, T
 ENode *CConv_ConvertToBaseClass(ENode *e, Type *base, uint32_t qual, bool checkAccess, bool pathFlag,
                                 bool makeLValue)
 {
-    (void)qual, (void)checkAccess, (void)pathFlag;
     if (!isProperBase(e->rtype, base) && e->rtype != base)
         return nullptr;
-    if (!makeLValue)
+    if (e->rtype == base)
         return e;
-    // stand-in: the base-class path is applied by the class module.
-    CExpr_NotImplemented("conversions to base classes");
-    return nullptr;
+    ClassPath *path = basePath(static_cast<ClassType *>(e->rtype), static_cast<ClassType *>(base), checkAccess);
+    if (!makeLValue || !path)
+        return e;
+    return indirect(CExpr_ApplyBasePath(path, CExpr_MakeAddressOf(e, false), pathFlag), base, qual);
 }
 
 // ---- implicit and main conversion -----------------------------------------
@@ -691,9 +849,18 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
             return CExpr_CopyToTemporary(v, true);
         }
         if (isClass(e->rtype)) {
-            // stand-in: casts of class objects to references are the class module's.
-            CExpr_NotImplemented("casts of class objects to references");
-            return CExpr_NewIntZero();
+            auto *from = static_cast<ClassType *>(e->rtype);
+            if (CExpr_IsLValue(e) && isClass(referred)) {
+                auto *to = static_cast<ClassType *>(referred);
+                if (to == from || isProperBase(from, to))
+                    return indirect(baseAddress(e, to, checkAccess, false), referred, q);
+                if (isProperBase(to, from))
+                    return indirect(CClass_ClassPointerCast(CExpr_MakeAddressOf(e, false), from, to, true, true,
+                                                            checkAccess),
+                                    referred, q);
+            }
+            if (ENode *converted = CConv_UserDefinedConversion(e, referred, q, nullptr, true, false, true))
+                return CExpr_MakeAddressOf(converted, false);
         }
         ENode *address = CExpr_MakeAddressOf(e, false);
         auto *pointer = static_cast<PointerType *>(Mem_FunctionAlloc(sizeof(PointerType)));
@@ -729,8 +896,22 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
             CDecl_CompleteType(s);
         if (isClass(t) && CParser_TypesMatch(s, t))
             return e;
-        // stand-in: user-defined conversions and copies along base paths are
-        // the class module's.
+        if (isClass(t) && isProperBase(s, t)) {
+            auto *tc = static_cast<ClassType *>(t);
+            if (!CClass_CopyConstructor(tc) || CClass_HasTrivialCopyConstructor(tc)) {
+                ENode *lv = CExpr_IsLValue(e) ? e : CExpr_MakeLValue(e, false, false);
+                if (lv->type == EINDIRECT)
+                    return indirect(baseAddress(lv, tc, checkAccess, false), t, q);
+            }
+        }
+        if (ENode *converted = CConv_UserDefinedConversion(e, t, q, nullptr, true, isExplicit, false))
+            return converted;
+        if (!isClass(t)) {
+            CError_Error(isExplicit ? 148 : 110, s, quals(e), t, q & Q_CV);
+            return CExpr_NewIntZero();
+        }
+        // stand-in: converting constructors and copies made by copy
+        // constructors are the class-object code's.
         CExpr_NotImplemented("conversions of class objects");
         return CExpr_NewIntZero();
     }
@@ -809,10 +990,12 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
         }
         if (isPtr(s)) {
             if (isClass(targetOf(s)) && isClass(targetOf(t)) && targetOf(s) != targetOf(t)) {
-                // stand-in: pointer conversions along the class hierarchy are
-                // the class module's.
-                CExpr_NotImplemented("conversions of pointers to classes");
-                return CExpr_NewIntZero();
+                auto *from = static_cast<ClassType *>(targetOf(s));
+                auto *to = static_cast<ClassType *>(targetOf(t));
+                if (ClassPath *path = isProperBase(from, to) ? basePath(from, to, checkAccess) : nullptr)
+                    e = CExpr_ApplyBasePath(path, e, true);
+                else
+                    e = CClass_ClassPointerCast(e, from, to, isExplicit, true, checkAccess);
             }
             if (e->type == ETYPCON) {
                 e->rtype = t;

@@ -118,13 +118,9 @@ ENode *CExpr_ApplyBasePath(ClassPath *path, ENode *pointer, bool nullCheck)
         if ((b->isVirtual && !b->base->sominfo) || (!b->isVirtual && b->offset))
             needsCheck = true;
     }
-    ENode *result = CClass_ApplyBasePath(path, pointer, false);
-    if (nullCheck && needsCheck && !(pointer->type == EOBJREF)) {
-        // stand-in: the null check of a converted pointer comes with the
-        // class-object conversions.
-        CExpr_NotImplemented("null checks of base-class conversions");
-    }
-    return result;
+    if (nullCheck && needsCheck && !(pointer->type == EOBJREF))
+        return CExpr_NullCheckedBasePath(path, pointer);
+    return CClass_ApplyBasePath(path, pointer, false);
 }
 
 ENode *CExpr_MemberObjectAddress(ENode *object, ClassType *naming, ClassType *declaring, Object *member, ClassPath *path)

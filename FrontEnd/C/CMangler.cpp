@@ -112,10 +112,20 @@ std::string cFunctionName(const Object *object)
 // print alike keeps them apart until then.
 std::string cppStandInName(const Object *object)
 {
+    // Members of different scopes, and const overloads, print alike
+    // without their scope and qualifier.
     std::string name = object->name ? object->name->text : "";
     if (object->name && object->nspace && object->nspace != CScope_GlobalNamespace)
         name = CError_GetQualifiedName(object->nspace, object->name);
-    return "_" + name + "@" + CError_GetTypeName(object->type, 0, 1);
+    std::string quals;
+    if (object->type && object->type->kind == TK_FUNC) {
+        uint32_t flags = static_cast<const FunctionType *>(object->type)->flags;
+        if (flags & FUNC_FLAGS_CONST)
+            quals += " const";
+        if (flags & FUNC_FLAGS_VOLATILE)
+            quals += " volatile";
+    }
+    return "_" + name + "@" + CError_GetTypeName(object->type, 0, 1) + quals;
 }
 
 } // namespace

@@ -686,10 +686,21 @@ bool CConv_OverloadedOperator(int16_t token, ENode *left, ENode *right, Overload
         out->right = right ? convertOperand(right, best->type2, best->qual2) : nullptr;
         return true;
     }
-    // stand-in: calls of operator functions are built once the call
-    // builders of the expression module land.
-    CParser_NotImplemented("calls of overloaded operators");
-    out->call = CExpr_NewIntZero();
+    Object *f = best->object;
+    auto *ft = static_cast<FunctionType *>(f->type);
+    if (isClass(left->rtype) && !isStaticMember(ft)) {
+        CallInfo info{};
+        info.namingClass = static_cast<ClassType *>(left->rtype);
+        info.memberClass = info.namingClass;
+        info.object = left;
+        out->call = CExpr_CallMemberFunction(&info, f, right ? CExpr_NewENodeList(right) : nullptr, 0, true);
+    } else {
+        ENodeList *args = CExpr_NewENodeList(left);
+        if (right)
+            args->next = CExpr_NewENodeList(right);
+        out->call = CExpr_CallFunction(nullptr, nullptr, f, nullptr, args, true);
+    }
+    out->call = CExpr_DerefReference(out->call);
     return true;
 }
 
@@ -784,9 +795,17 @@ ENode *CConv_CallClassObject(ENode *object, ENodeList *args)
         CError_Error(62);
         return CExpr_NewIntZero();
     }
-    CConv_SelectBestCandidate(list, n, nullptr, nullptr, nullptr);
-    // stand-in: the call through the chosen operator() or surrogate is built
-    // once the call builders of the expression module land.
-    CParser_NotImplemented("calls through class objects");
-    return CExpr_NewIntZero();
+    OverloadCandidate *best = CConv_SelectBestCandidate(list, n, nullptr, nullptr, nullptr);
+    Object *f = best->object;
+    auto *ft = static_cast<FunctionType *>(f->type);
+    if (ft->flags & FUNC_FLAGS_CONVERSION) {
+        // the surrogate: the object converts to the function it calls
+        ENode *callee = CConv_Convert(object, ft->result, ft->resultQual, false, true);
+        return CExpr_MakeCall(CExpr_DerefReference(callee), args);
+    }
+    CallInfo info{};
+    info.namingClass = tclass;
+    info.memberClass = tclass;
+    info.object = object;
+    return CExpr_CallMemberFunction(&info, f, args, 0, true);
 }

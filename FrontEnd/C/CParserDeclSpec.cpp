@@ -428,6 +428,8 @@ void CParser_GetDeclSpecs(DeclaratorInfo *info, bool mayNameMembers)
                 ;   // `X::operator T`, `X::X(`, `X::~X`: the declarator names the member
             else if (CurTokenCode == CTOK_IDENT)
                 CParser_UndeclaredTypeName(CurTokenName, info);
+            else if (CurTokenCode == CTOK_IDENT)
+                ;   // `X::operator T`: the declarator names the member
             else
                 CError_Error(22);
         } else if (!((CurTokenCode == CTOK_IDENT || CurTokenCode == CTOK_COLONCOLON) && qualifiedSpecialMemberAhead())) {

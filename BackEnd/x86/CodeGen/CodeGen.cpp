@@ -267,8 +267,6 @@ void CodeGen_Generator(FunctionBody *body) {
         if ((base && vector) || (varargs && (bits & 0xA000)))
             internal("CodeGen_Generator", 9);
         fs.callingConvention = bits ? bits : 0x4000;
-        if (FunctionCall_GetTypeFlags(fs.type) & CALL_THIS)
-            CodeGen_NotImplemented("member functions");
     }
     COptimizer_RemoveUnreachableStatements(body->statements);
     Statement *statements = IRO_OptimizeFunction(function, body->statements);

@@ -211,6 +211,19 @@ void fetchResult(Type *type, Oper *result) {
     *result = r;
 }
 
+// The slot of a virtual function in the table the object points to:
+// [[object] + slot offset].
+Oper virtualTarget(ENode *callee, const Oper &object) {
+    ClassType *tclass;
+    int32_t offset;
+    if (!CParser_GetVirtualFunctionSlot(callee->object, &tclass, &offset))
+        internal("setup_function_and_arguments", 1105);
+    Oper table = RegAll_NewTemp();
+    Oper at = Oper_Memory(object.reg, 0);
+    emit(OP_MOV, SZ_DWORD, &table, &at);
+    return Oper_Memory(table.reg, offset);
+}
+
 }  // namespace
 
 uint8_t FunctionCall_GetTypeFlags(Type *type) {
@@ -250,8 +263,11 @@ uint8_t FunctionCall_GetCallSiteFlags(ENode *call) {
     if (callee && callee->type == EOBJREF && callee->object && callee->object->name &&
         std::strcmp(callee->object->name->text, "__ptmf_scall") == 0)
         flags |= CALL_PTMF_SCALL;
-    // virtual dispatch needs the class records' virtual-function query,
-    // which member calls bring along; a member call stops before this matters
+    ClassType *tclass;
+    int32_t offset;
+    if (callee && callee->type == EOBJREF && callee->object && !(callee->flags & ENODE_FLAG_80) &&
+        CParser_GetVirtualFunctionSlot(callee->object, &tclass, &offset))
+        flags |= CALL_VIRTUAL;
     return flags;
 }
 
@@ -321,15 +337,34 @@ ArgSlot *FunctionCall_GetArgOrder(ENode *call, uint8_t flags) {
         *tail = &s;
         tail = &s.next;
     };
+    // The object argument of a member call; one not passed in ECX is pushed
+    // after everything else, so that it ends on the stack top even below a
+    // hidden result pointer.
+    int object = -1;
+    if (flags & CALL_THIS) {
+        object = (flags & CALL_HIDDEN_RESULT) ? 1 : 0;
+        if (object >= count)
+            internal("FunctionCall_GetArgOrder", 416);
+        if (!args[std::size_t(object)]->rtype || args[std::size_t(object)]->rtype->kind != TK_POINTER)
+            internal("FunctionCall_GetArgOrder", (flags & CALL_THIS_IN_ECX) ? 416 : 431);
+    }
+    int stackObject = object >= 0 && regs[std::size_t(object)] < 0 ? object : -1;
     // stack arguments last one first, so that the first ends lowest
     for (int i = count - 1; i >= 0; --i)
-        if (regs[std::size_t(i)] < 0)
+        if (regs[std::size_t(i)] < 0 && i != stackObject)
             link(i, 0);
+    if (stackObject >= 0) {
+        link(stackObject, 0);
+        slotState.slots[std::size_t(stackObject)].isObject = 1;
+    }
     // then EDX, ECX, EAX
     for (int16_t r : {int16_t(2), int16_t(1), int16_t(0)})
         for (int i = 0; i < count; ++i)
-            if (regs[std::size_t(i)] == r)
+            if (regs[std::size_t(i)] == r) {
                 link(i, 1);
+                if (i == object)
+                    slotState.slots[std::size_t(i)].isObject = 1;
+            }
     *tail = nullptr;
     return slotState.head;
 }
@@ -338,8 +373,8 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
     NoneOp(result);
     FunctionType *ft = getFunctionType(call->left);
     uint8_t flags = FunctionCall_GetCallFlags(call);
-    if (flags & (CALL_THIS | CALL_PTMF_SCALL))
-        CodeGen_NotImplemented("member function calls");
+    if (flags & CALL_PTMF_SCALL)
+        CodeGen_NotImplemented("calls through member-function pointers");
     if (copts.func_setup_with_mov || copts.global_align_stack_frame)
         CodeGen_NotImplemented("calls set up with stores or on an aligned stack");
     uint32_t total = 0;
@@ -348,9 +383,22 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
     std::vector<ArgSlot> slots;
     for (ArgSlot *s = FunctionCall_GetArgOrder(call, flags); s; s = s->next)
         slots.push_back(*s);
+    ENode *callee = call->left;
+    Oper target;
+    NoneOp(&target);
     for (ArgSlot &slot : slots) {
         ArgSlot *s = &slot;
         if (s->kind == 0) {
+            if (s->isObject && (flags & CALL_VIRTUAL)) {
+                // the object pointer is needed twice: pushed, and for its table
+                Oper v = GenExpr(s->expr, true);
+                Oper base = RegAll_NewTemp();
+                emit(OP_MOV, SZ_DWORD, &base, &v);
+                emit(OP_PUSH, SZ_DWORD, &base);
+                total += 4;
+                target = virtualTarget(callee, base);
+                continue;
+            }
             total += putArgument(s->expr);
             continue;
         }
@@ -359,13 +407,16 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
         Oper v = GenExpr(s->expr, true);
         s->oper = RegAll_NewTemp();
         emit(OP_MOV, SZ_DWORD, &s->oper, &v);
+        if (s->isObject && (flags & CALL_VIRTUAL))
+            target = virtualTarget(callee, s->oper);
     }
     // the call target
-    ENode *callee = call->left;
-    Oper target;
     bool direct = callee->type == EOBJREF && callee->object &&
                   (callee->object->datatype == DATA_KIND_FUNCTION || callee->object->datatype == DATA_KIND_VFUNCTION);
-    if (direct) {
+    if (flags & CALL_VIRTUAL) {
+        if (target.mode == OmNone)
+            internal("setup_function_and_arguments", 1105);
+    } else if (direct) {
         NameRefOp(&target, callee->object, 0);
     } else {
         target = GenExpr(callee, true);

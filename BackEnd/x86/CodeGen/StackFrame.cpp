@@ -1,5 +1,8 @@
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 
+#include <utility>
+#include <vector>
+
 #include <map>
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
@@ -44,16 +47,23 @@ void StackFrame_AssignArgumentLocations(Object *function) {
     uint32_t offset = 8;
     FunctionType *ft = function && function->type && function->type->kind == TK_FUNC
                            ? static_cast<FunctionType *>(function->type) : nullptr;
-    for (ObjectList *a = CFunc_Arguments; a; a = a->next) {
+    uint8_t flags = FunctionCall_GetTypeFlags(function ? function->type : nullptr);
+    std::vector<Object *> order;
+    for (ObjectList *a = CFunc_Arguments; a; a = a->next)
+        order.push_back(a->object);
+    // A member function's object pointer comes before its hidden result
+    // pointer on the stack.
+    if ((flags & CALL_THIS) && (flags & CALL_HIDDEN_RESULT) && order.size() >= 2)
+        std::swap(order[0], order[1]);
+    for (Object *a : order) {
         // a parameter passed in a register is stored into a local slot
-        if (FunctionCall_IsRegisterParameter(ft, a->object))
+        if (FunctionCall_IsRegisterParameter(ft, a))
             continue;
-        frame.offsets[a->object] = int32_t(offset);
-        offset += roundUp(a->object->type ? a->object->type->size : 4, 4);
+        frame.offsets[a] = int32_t(offset);
+        offset += roundUp(a->type ? a->type->size : 4, 4);
     }
     frame.argumentEnd = offset;
     frame.bytesToPop = 0;
-    uint8_t flags = FunctionCall_GetTypeFlags(function ? function->type : nullptr);
     if (!(flags & CALL_CALLER_POPS))
         frame.bytesToPop = offset - 8;
 }

@@ -356,3 +356,57 @@ TEST(FunctionCallRegisters, OneRuleForCallerAndCallee) {
 }
 
 }  // namespace
+
+namespace {
+
+// The object pointer of a member call: in ECX for thiscall, otherwise
+// pushed after every other argument, so that it ends on the stack top even
+// below the hidden result pointer; the callee's frame agrees.
+using FunctionCallArgOrder = CodeGenTest;
+
+TEST_F(FunctionCallArgOrder, TheObjectPointerOfAMemberCall) {
+    static StructType s12;
+    s12.kind = TK_STRUCT;
+    s12.size = 12;
+    static StructType self;
+    self.kind = TK_STRUCT;
+    self.size = 4;
+    struct Row {
+        const char *name;
+        uint16_t convention;
+        bool hidden;
+        std::vector<uint32_t> order;   // argument positions in passing order
+        std::vector<uint8_t> kinds;    // 0 stack, 1 register
+        int objectSlot;                // index into `order` of the object slot
+    } rows[] = {
+        {"thiscall", 0, false, {2, 1, 0}, {0, 0, 1}, 2},
+        {"thiscall, hidden result", 0, true, {3, 2, 0, 1}, {0, 0, 0, 1}, 3},
+        {"stdcall, hidden result", FUNC_CALL_STDCALL, true, {3, 2, 0, 1}, {0, 0, 0, 0}, 3},
+        {"cdecl", FUNC_CALL_CDECL, false, {2, 1, 0}, {0, 0, 0}, 2},
+    };
+    for (const Row &r : rows) {
+        Type *result = r.hidden ? static_cast<Type *>(&s12) : Int();
+        FunctionType *ft = r.hidden ? Func(result, {PtrTo(&s12), PtrTo(&self), Int(), Int()}, r.convention)
+                                    : Func(result, {PtrTo(&self), Int(), Int()}, r.convention);
+        ft->flags |= FUNC_FLAGS_METHOD;
+        Object *f = Function("member", ft);
+        ENode *call = r.hidden ? Call(f, {Const(0, PtrTo(&s12)), Const(0, PtrTo(&self)), Const(1), Const(2)})
+                               : Call(f, {Const(0, PtrTo(&self)), Const(1), Const(2)});
+        uint8_t flags = FunctionCall_GetCallFlags(call);
+        EXPECT_EQ(bool(flags & CALL_THIS_IN_ECX), r.convention == 0) << r.name;
+        std::vector<uint32_t> order;
+        std::vector<uint8_t> kinds;
+        int objectSlot = -1;
+        for (ArgSlot *s = FunctionCall_GetArgOrder(call, flags); s; s = s->next) {
+            if (s->isObject)
+                objectSlot = int(order.size());
+            order.push_back(s->position);
+            kinds.push_back(s->kind);
+        }
+        EXPECT_EQ(order, r.order) << r.name;
+        EXPECT_EQ(kinds, r.kinds) << r.name;
+        EXPECT_EQ(objectSlot, r.objectSlot) << r.name;
+    }
+}
+
+}  // namespace

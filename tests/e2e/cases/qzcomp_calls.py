@@ -1,0 +1,97 @@
+import re
+import subprocess
+
+from e2e import Case, Contains
+
+# Member calls in the object code qzcomp writes (read back with
+# llvm-objdump): the object pointer in ECX, the callee releasing its stack
+# arguments, virtual calls through the table slot and direct calls of a
+# virtual function on a named object; then the diagnostics of member calls.
+
+CLASSES = (b"struct V { int k; virtual int f(int a); virtual int g(int a); };\n"
+           b"struct W : V { int g(int a); };\n"
+           b"extern W w;\n"
+           b"struct M { int m; int add(int a, int b) { return m + a + b; }\n"
+           b"  int __stdcall std(int a) { return m - a; } int var(int n, ...) { return n; } };\n")
+
+
+def disassembly(work):
+    proc = subprocess.run(["llvm-objdump", "-d", "-r", "--x86-asm-syntax=intel", work + "/t.obj"],
+                          capture_output=True, text=True)
+    return proc.stdout
+
+
+def function(text, name):
+    """The lines of one function's disassembly."""
+    block = text.split("<" + name + ">:\n", 1)
+    if len(block) < 2:
+        return ""
+    return block[1].split("\n\n", 1)[0]
+
+
+def expect(name, *patterns, absent=()):
+    def check(work, proc):
+        body = function(disassembly(work), name)
+        if not body:
+            return f"no function {name} in\n{disassembly(work)}"
+        for p in patterns:
+            if not re.search(p, body):
+                return f"{name}: no match for {p!r} in\n{body}"
+        for p in absent:
+            if re.search(p, body):
+                return f"{name}: unexpected {p!r} in\n{body}"
+        return None
+    return check
+
+
+def compiled(name, source, check):
+    return Case(name=name, argv=["qzcomp", "-c", "t.cpp", "-o", "t.obj"], files={"t.cpp": CLASSES + source},
+                check=check)
+
+
+def diagnosed(name, source, text):
+    return Case(name=name, argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+                files={"t.cpp": CLASSES + source}, status=1, stderr=Contains(text))
+
+
+CASES = [
+    compiled("a virtual call through a pointer loads the table and calls the slot",
+             b"int call(V *v) { return v->g(3); }\n",
+             expect("_call@int (V *)", r"mov\s+(e..), dword ptr \[e..\]\n.*\n?.*call\s+dword ptr \[\1 \+ 4\]",
+                    r"mov\s+ecx, e..")),
+    compiled("a __stdcall virtual call pushes the object last and calls its slot",
+             b"struct V2 { int k; virtual int __stdcall s(int a); };\nint call(V2 *v) { return v->s(1); }\n",
+             expect("_call@int (V2 *)", r"push\s+1\n(.*\n)*.*push\s+(e..)\n.*mov\s+(e..), dword ptr \[\2\]\n"
+                    r".*call\s+dword ptr \[\3\]", absent=[r"mov\s+ecx", r"add\s+esp"])),
+    compiled("a virtual function called on a named object is called directly",
+             b"int call() { return w.g(2); }\n",
+             expect("_call@int ()", r"mov\s+ecx, e..", r"IMAGE_REL_I386_REL32\s+_W::g@int \(int\)",
+                    absent=[r"call\s+dword ptr"])),
+    compiled("a member function takes its object in ECX and releases its arguments",
+             b"int use(M *p) { return p->add(1, 2); }\n",
+             expect("_M::add@int (int, int)", r"mov\s+dword ptr \[ebp - \d+\], ecx", r"ret\s+8")),
+    compiled("the caller of a member leaves the stack to the callee",
+             b"int use(M *p) { return p->add(1, 2) + 1; }\n",
+             expect("_use@int (M *)", r"push\s+2\n.*push\s+1", r"mov\s+ecx, e..", absent=[r"add\s+esp", r"pop\s+ecx"])),
+    compiled("a __stdcall member takes its object on the stack top",
+             b"int use(M *p) { return p->std(5); }\n",
+             expect("_use@int (M *)", r"push\s+5\n(.*\n)*.*push\s+e..\n(.*\n)*.*call", absent=[r"mov\s+ecx"])),
+    compiled("a member with ... passes its object on the stack and the caller pops",
+             b"int use(M *p) { return p->var(1, 2); }\n",
+             expect("_use@int (M *)", r"push\s+e..\n(.*\n)*.*call", r"add\s+esp, 12")),
+    diagnosed("a non-static member called from a static member",
+              b"struct S { int v; int get() { return v; } static int make() { return get(); } };\n",
+              "t.cpp:6: illegal use of non-static member"),
+    diagnosed("a non-const member called on a const object",
+              b"struct S { int v; int get() { return v; } };\nint f(const S &s) { return s.get(); }\n",
+              "t.cpp:7: function call '[const S].get()' does not match"),
+    diagnosed("a non-const member called from a const member",
+              b"struct S { int v; int get() { return v; } int peek() const { return get(); } };\n",
+              "t.cpp:6: cannot pass const/volatile data object to non-const/volatile member"),
+    diagnosed("pointers to unrelated classes compared",
+              b"struct S { int s; } s;\nstruct T { int t; } t;\nint f() { return &s == &t; }\n",
+              "t.cpp:8: type mismatch"),
+    diagnosed("pointers to unrelated classes in ?:",
+              b"struct S { int s; } s;\nstruct T { int t; } t;\nint f(int c) { return (c ? &s : &t) != 0; }\n",
+              "t.cpp:8: type mismatch"),
+]
