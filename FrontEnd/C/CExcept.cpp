@@ -55,6 +55,36 @@ ENode *lowerTemporary(ENode *e, void *)
     return ref;
 }
 
+ENode *voidNode(ENode *e)
+{
+    ENode *v = CExpr_NewMonadicNode(e, ETYPCON);
+    v->rtype = &stvoid;
+    return v;
+}
+
+// A new-expression whose construction may need its memory freed again
+// becomes the allocation, the construction when the memory is there, and
+// the pointer.
+// stand-in: the free on a throwing construction is the action chains'
+// delete-pointer action; until throw expressions are built, nothing throws.
+ENode *lowerNewCleanup(ENode *e, void *context)
+{
+    e = lowerTemporary(e, context);
+    if (e->type != ENEWEXCEPTION && e->type != ENEWEXCEPTIONARRAY && e->type != EINITTRYCATCH)
+        return e;
+    ENode *pointer = e->type == EINITTRYCATCH ? e->fourth : CExpr_NewObjectLValue(e->third->object);
+    ENode *tested = CExpr_NewDiadicNode(e->left, CExpr_NewIntConst(&stsignedint, 0), ENOTEQU);
+    tested->rtype = &stsignedint;
+    ENode *built = CExpr_NewENode(ECOND);
+    built->left = tested;
+    built->right = voidNode(e->right);
+    built->third = voidNode(CExpr_NewIntConst(&stsignedint, 0));
+    built->rtype = &stvoid;
+    ENode *result = CExpr_NewDiadicNode(built, pointer, ECOMMA);
+    result->rtype = e->rtype;
+    return result;
+}
+
 }  // namespace
 
 void CExcept_ProcessFunctionBody(Statement *head)
@@ -67,7 +97,7 @@ void CExcept_ProcessFunctionBody(Statement *head)
         case ST_EXPRESSION: case ST_SWITCH: case ST_IFGOTO: case ST_IFNGOTO: case ST_GOTOEXPR: case ST_RETURN:
         case ST_BEGINCATCH: case ST_ENDCATCH: case ST_ENDCATCHDTOR:
             if (s->expr)
-                s->expr = CExpr_TransformExpr(s->expr, lowerTemporary, nullptr);
+                s->expr = CExpr_TransformExpr(s->expr, lowerNewCleanup, nullptr);
             break;
         default:
             break;

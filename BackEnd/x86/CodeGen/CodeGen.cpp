@@ -254,6 +254,7 @@ void CodeGen_Generator(FunctionBody *body) {
     ResetInsts();
     StackFrame_Reset();
     Switch_ResetTables();
+    GenExpr_ResetPrecomputed();
     CodeGen_LabelCount = 1;
     CodeGen_CurrentStatementPos = nullptr;
     CodeGen_GetReturnOp(fs.type, &fs.returnOp);

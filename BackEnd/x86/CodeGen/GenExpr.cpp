@@ -173,6 +173,10 @@ Oper storeTo(const Oper &dest, const Oper &value, const Type *type) {
     return v;
 }
 
+// Operands a null check computed once, read back by the EPRECOMP nodes of
+// its guarded part; emptied at the start of each function.
+std::vector<std::pair<uint32_t, Oper>> precomputed;
+
 uint8_t binaryOfAssign(uint8_t kind) {
     switch (kind) {
     case EMULASS: return EMUL;
@@ -337,6 +341,31 @@ Oper GenExpr(ENode *e, bool want) {
     case ESCOPEEND:
         // Lifetime markers of locals generate no code.
         return none;
+    case ENULLCHECK: {
+        // The adjustment of a pointer is skipped when the pointer is null,
+        // which then stays the result.
+        Oper t = RegAll_NewTemp();
+        // Its readers may address through it, so it is held in a register.
+        Oper tested = toReg(GenExpr(e->left, true));
+        precomputed.emplace_back(e->number, tested);
+        emit(OP_MOV, SZ_DWORD, &t, &tested);
+        Oper z = Oper_Immediate(0);
+        FlagInst(emit(OP_CMP, SZ_DWORD, &t, &z), INST_FLAGSUSED);
+        Oper l = Oper_Label(CodeGen_NewLabel());
+        emit(OP_JCC, SZ_NONE, &l, nullptr, 4);
+        // A guarded call without a value (a delete) leaves nothing to keep.
+        Oper adjusted = GenExpr(e->right, true);
+        if (adjusted.mode != OmNone)
+            emit(OP_MOV, SZ_DWORD, &t, &adjusted);
+        emit(OP_LABEL, SZ_NONE, &l);
+        return t;
+    }
+    case EPRECOMP:
+        for (auto it = precomputed.rbegin(); it != precomputed.rend(); ++it)
+            if (it->first == e->number)
+                return it->second;
+        MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/GenExpr", "GetPrecomp", __LINE__);
+        throw RegAll_FunctionAbandoned{};
     case EFUNCCALL:
     case EFUNCCALLP: {
         Oper r;
@@ -349,6 +378,8 @@ Oper GenExpr(ENode *e, bool want) {
 }
 
 Oper GenExpr_GenAddress(ENode *lvalue) { return genAddress(lvalue); }
+
+void GenExpr_ResetPrecomputed() { precomputed.clear(); }
 
 Oper GenExpr_GenIntDiadicExpr(uint8_t kind, Oper a, Oper b, const Type *type) {
     Oper r = genBinary(kind, a, b, type, type);

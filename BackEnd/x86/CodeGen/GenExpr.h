@@ -17,6 +17,8 @@ Oper GenExpr(ENode *expr, bool wantResult);
 void GenExpr_GenCondBranch(ENode *expr, uint32_t label, bool whenTrue);
 // The operand an lvalue designates (a variable's register or memory).
 Oper GenExpr_GenAddress(ENode *lvalue);
+// Forgets the operands null checks computed, at the start of a function.
+void GenExpr_ResetPrecomputed();
 // Moves the value of a return statement into the return operand.
 void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp);
 // a op b on 32-bit values of `type` (a binary ENodeType), normalized to the
