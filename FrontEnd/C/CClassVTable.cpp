@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CClassTree.h"
@@ -96,7 +97,7 @@ void fillSlots(TableImage &image, SubobjectNode *node)
                 SubobjectEdge *firstVirtual = nullptr;
                 if (!findWay(r->overriderNode, node, &firstVirtual))
                     internal(__LINE__);
-                entry->flags |= OBJECT_FLAGS_REFERENCED;
+                CInline_MarkObjectUsed(entry);
                 int32_t displacement = -1;
                 if (firstVirtual && (image.root->flags & CLASS_FLAGS_VBASE_CTOR_OFFSET)) {
                     SubobjectNode *v = firstVirtual->child;
@@ -107,8 +108,12 @@ void fillSlots(TableImage &image, SubobjectNode *node)
                 entry = CClass_GetThunk(entry, d, displacement);
             }
         }
-        if (!isPure(entry))
+        if (!isPure(entry)) {
+            // A slot's function is needed wherever the table is written,
+            // a compiler-made destructor variant too.
+            CInline_MarkObjectUsed(entry);
             image.relocate(entry, uint32_t(position));
+        }
     }
     for (SubobjectEdge &e : node->children)
         fillSlots(image, e.child);

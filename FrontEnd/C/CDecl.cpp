@@ -1893,7 +1893,9 @@ namespace {
 
 bool isFunctionObject(void *entry)
 {
-    return CScope_EntryKind(entry) == ENTRY_OBJECT && static_cast<Object *>(entry)->datatype == DATA_KIND_FUNCTION;
+    // A virtual member is a function object of its own data kind.
+    return CScope_EntryKind(entry) == ENTRY_OBJECT && (static_cast<Object *>(entry)->datatype == DATA_KIND_FUNCTION ||
+                                                       static_cast<Object *>(entry)->datatype == DATA_KIND_VFUNCTION);
 }
 
 bool sameType(Type *a, Type *b) { return copts.cplusplus ? CParser_TypesMatch(a, b) : CParser_IsSameType(a, b); }

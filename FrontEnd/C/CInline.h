@@ -19,3 +19,7 @@ void CInline_QueueGeneratedFunction(Object *function);
 bool CInline_GeneratePending();
 // Empties the queues (a file ends).
 void CInline_Init();
+
+// Marks the object (and what its alias chain leads to) needed in memory; a
+// constant whose value was kept gets its data.
+void CInline_MarkObjectUsed(Object *object);

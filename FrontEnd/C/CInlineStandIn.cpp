@@ -21,18 +21,31 @@ namespace {
 // Compiler-made member functions waiting for their bodies.
 std::vector<Object *> gGenerated;
 
-// A constant whose value was kept in its record gets its data once code
-// takes it from memory (its address, or a value that was not folded).
-void markUsedConstant(ENode *node, void *)
+// What a generated body refers to is needed in memory.
+void markReferenced(ENode *node, void *)
 {
-    if (node->type != EOBJREF || !node->object)
-        return;
-    Object *o = node->object;
-    if ((o->qual & Q_VALUE_KNOWN) && o->datatype == DATA_KIND_DATA)
-        CInit_EmitConstObjectData(o);
+    if (node->type == EOBJREF && node->object)
+        CInline_MarkObjectUsed(node->object);
 }
 
 }  // namespace
+
+void CInline_MarkObjectUsed(Object *object)
+{
+    for (Object *o = object; o;) {
+        o->flags |= OBJECT_FLAGS_NEEDED;
+        if (o->datatype != DATA_KIND_ALIAS || !o->alias)
+            break;
+        o = static_cast<Object *>(o->alias);
+    }
+    // A constant whose value was kept in its record gets its data once code
+    // takes it from memory (its address, or a value that was not folded).
+    if ((object->qual & Q_VALUE_KNOWN) && object->datatype == DATA_KIND_DATA)
+        CInit_EmitConstObjectData(object);
+    // Bodies written in the source are generated as they are read; only
+    // compiler-made members wait for a use.
+    CInline_QueueGeneratedFunction(object);
+}
 
 void CInline_GenFunction(Statement *statements, Object *function, bool)
 {
@@ -40,7 +53,7 @@ void CInline_GenFunction(Statement *statements, Object *function, bool)
         return;
     if (!CParser_InstMgrMustGenerate(function))
         return;
-    CExpr_WalkStatementExprs(statements, markUsedConstant, nullptr);
+    CExpr_WalkStatementExprs(statements, markReferenced, nullptr);
     FunctionBody body{};
     body.statements = statements;
     body.function = function;

@@ -177,6 +177,9 @@ void CMangler_Init()
 {
     CMangler_ConstructorName = NameTable_GetName("?0");
     CMangler_DestructorName = NameTable_GetName("?1");
+    CMangler_ArrayDestructorName = NameTable_GetName("?_E");
+    CMangler_VBaseDestructorName = NameTable_GetName("?_D");
+    CMangler_ScalarDeleteDestructorName = NameTable_GetName("?_G");
     CMangler_AssignName = NameTable_GetName("?4");
     NameTable_GetName("this");
 }

@@ -383,12 +383,17 @@ bool CParser_IsPascalFunction(Object *object)
 
 bool CParser_GetVirtualFunctionSlot(Object *object, ClassType **tclass, int32_t *offset)
 {
-    if (object->datatype != DATA_KIND_VFUNCTION || !CDecl_IsMemberFunctionType(object->type))
+    if (!object->type || !CDecl_IsMemberFunctionType(object->type))
         return false;
     auto *type = static_cast<MemberFunctionType *>(object->type);
-    // The vector deleting destructor's slot is its destructor's; the
-    // destructor variants and the class's destructor join with the class
-    // completion code.
+    // The vector deleting destructor fills its destructor's slot.
+    if ((type->flags & FUNC_FLAGS_DESTRUCTOR) && object->name == CMangler_ArrayDestructorName && type->theclass)
+        if (Object *destructor = CClass_Destructor(type->theclass)) {
+            object = destructor;
+            type = static_cast<MemberFunctionType *>(destructor->type);
+        }
+    if (object->datatype != DATA_KIND_VFUNCTION)
+        return false;
     *tclass = type->theclass;
     *offset = type->vtblIndex;
     return true;

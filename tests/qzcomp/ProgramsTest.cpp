@@ -70,10 +70,11 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
     const std::string clang = name + "-clang", qz = name + "-qz";
     const std::string clangObj = Quote(dir_ + "/" + clang + ".obj"), qzObj = Quote(dir_ + "/" + qz + ".obj");
 
-    // clang's large frames would call a stack probe the runtime does not have.
+    // clang's large frames would call a stack probe the runtime does not have,
+    // and its exception tables and type descriptors need a C++ runtime.
     bool built;
     ToolResult expected = Build(
-        clang, "clang --target=i686-pc-windows-msvc -O0 -w -mstack-probe-size=1000000 -c " + source + " -o " + clangObj,
+        clang, "clang --target=i686-pc-windows-msvc -O0 -w -fno-exceptions -fno-rtti -mstack-probe-size=1000000 -c " + source + " -o " + clangObj,
         ClangLink(dir_ + "/" + clang + ".exe", clangObj + runtime_),
         built);
     ASSERT_TRUE(built);

@@ -1,0 +1,32 @@
+// The array helpers that new[] and delete[] of class objects call. A block
+// starts with an 8-byte header {element size, element count} in front of the
+// first element; constructors and destructors take the object in ECX.
+void free(void *);
+
+typedef void(__thiscall *Structor)(void *);
+
+void *__construct_new_array(void *block, void *ctor, void *dtor, unsigned size, unsigned count)
+{
+    (void)dtor;
+    if (!block)
+        return 0;
+    unsigned *header = (unsigned *)block;
+    header[0] = size;
+    header[1] = count;
+    char *first = (char *)block + 8;
+    if (ctor)
+        for (unsigned i = 0; i < count; ++i)
+            ((Structor)ctor)(first + i * size);
+    return first;
+}
+
+void __destroy_new_array(void *array, void *dtor)
+{
+    if (!array)
+        return;
+    unsigned *header = (unsigned *)((char *)array - 8);
+    if (dtor)
+        for (unsigned i = header[1]; i-- > 0;)
+            ((Structor)dtor)((char *)array + i * header[0]);
+    free(header);
+}
