@@ -185,4 +185,11 @@ CASES += [
          stderr=Exact(f"{WINE}/windows/winnt.h:2244: inline assembler is not implemented\n\nErrors caused tool to abort.\n")),
     Case(name="Wine's windows.h as C without its inline assembler", argv=WINE_ARGS[:-1] + ["-DWINE_UNIX_LIB", "t.c"],
          files={"t.c": b"#include <windows.h>\n"}, stderr=Exact("")),
+    # As C++ its operators, conversion functions and overloaded comparisons
+    # compile too; rpcndr.h redefines DECLSPEC_UUID for C++, which clang
+    # warns of as well.
+    Case(name="Wine's windows.h as C++ without its inline assembler",
+         argv=WINE_ARGS[:1] + ["-msgstyle", "gcc"] + WINE_ARGS[1:-1] + ["-DWINE_UNIX_LIB", "t.cc"],
+         files={"t.cc": b"#include <windows.h>\n"},
+         stderr=Regex(r"\A(" + WINE + r"/windows/(rpcndr\.h:111|winnt\.h:102): warning: [^\n]*\n)+\Z")),
 ]
