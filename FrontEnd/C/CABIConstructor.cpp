@@ -71,20 +71,6 @@ ENode *addOffset(ENode *p, int32_t offset)
     return e;
 }
 
-ENode *indirect(ENode *address, Type *type)
-{
-    ENode *e = CExpr_NewMonadicNode(address, EINDIRECT);
-    e->rtype = type;
-    return e;
-}
-
-ENode *assign(ENode *target, ENode *value)
-{
-    ENode *e = CExpr_NewDiadicNode(target, value, EASS);
-    e->rtype = target->rtype;
-    return e;
-}
-
 // The most-derived flag: the argument after `this`.
 Object *mostDerivedArgument()
 {
@@ -305,7 +291,7 @@ ENode *initVBasePointers(ClassType *x, ClassType *v, int32_t o, ENode *e, int de
         return e;
     for (BaseClassRecord *b = x->bases; b; b = b->next)
         if (b->isVirtual && b->base == v && claimStore(o + int32_t(b->offset), 1, nullptr))
-            e = assign(indirect(CABI_ThisExpr(nullptr, o + int32_t(b->offset)), CDecl_NewPointerType(v)), e);
+            e = CExpr_NewAssignment(CExpr_NewIndirection(CABI_ThisExpr(nullptr, o + int32_t(b->offset)), CDecl_NewPointerType(v)), e);
     for (BaseClassRecord *b = x->bases; b; b = b->next) {
         if (!b->isVirtual)
             e = initVBasePointers(b->base, v, o + int32_t(b->offset), e, depth + 1);
@@ -344,7 +330,7 @@ ENode *CABI_ThisExpr(ClassType *k, int32_t offset)
     e->rtype = k ? static_cast<Type *>(CDecl_NewPointerType(k)) : &stvoidptr;
     if (k && (k->flags & CLASS_FLAGS_HANDLEOBJECT)) {
         e->rtype = CDecl_NewPointerType(e->rtype);
-        e = indirect(e, CDecl_NewPointerType(k));
+        e = CExpr_NewIndirection(e, CDecl_NewPointerType(k));
     }
     return addOffset(e, offset);
 }
@@ -488,7 +474,7 @@ void CABI_StoreVTablePointers(CABIVTableContext *ctx)
             target = CABI_ThisExpr(nullptr, ctx->objectOffset);
         }
         target->rtype = CDecl_NewPointerType(&stvoidptr);
-        CABIBody_Append(assign(indirect(target, &stvoidptr), value));
+        CABIBody_Append(CExpr_NewAssignment(CExpr_NewIndirection(target, &stvoidptr), value));
     }
     for (BaseClassRecord *b = ctx->current->bases; b; b = b->next) {
         if (!b->base->vtable)
@@ -524,11 +510,11 @@ void CABI_StoreCtorDisplacements(ClassType *c)
         for (int i = 0; i < path.count; ++i) {
             ENode *at = addOffset(address, path.offsets[i]);
             at->rtype = CDecl_NewPointerType(&stvoidptr);
-            address = indirect(at, &stvoidptr);
+            address = CExpr_NewIndirection(at, &stvoidptr);
         }
         if (!gDisplacementTemp)
             gDisplacementTemp = CFunc_NewTemporaryLocal(&stvoidptr);
-        CABIBody_Append(assign(CExpr_NewObjectLValue(gDisplacementTemp), address));
+        CABIBody_Append(CExpr_NewAssignment(CExpr_NewObjectLValue(gDisplacementTemp), address));
         int32_t size = int32_t(v->base->sizeWithoutVBases);
         ENode *slot = addOffset(CExpr_NewObjectLValue(gDisplacementTemp),
                                 size + CABI_AlignPadding(&stunsignedlong, 0, size));
@@ -538,7 +524,7 @@ void CABI_StoreCtorDisplacements(ClassType *c)
                                 CExpr_MakeTypeConversion(CExpr_NewObjectLValue(gDisplacementTemp), &stunsignedlong),
                                 ESUB);
         difference->rtype = &stunsignedlong;
-        CABIBody_Append(assign(indirect(slot, &stunsignedlong), difference));
+        CABIBody_Append(CExpr_NewAssignment(CExpr_NewIndirection(slot, &stunsignedlong), difference));
     }
 }
 
@@ -595,7 +581,7 @@ void CABI_BuildConstructorCode(Statement *head, ClassType *c, bool copy, bool tr
                                          nullptr, nullptr);
         ENode *target = CExpr_NewObjectLValue(thisArgument());
         made->rtype = target->rtype;
-        ENode *stored = CExpr_NewDiadicNode(assign(target, made), CExpr_NewIntConst(target->rtype, 0), ENOTEQU);
+        ENode *stored = CExpr_NewDiadicNode(CExpr_NewAssignment(target, made), CExpr_NewIntConst(target->rtype, 0), ENOTEQU);
         stored->rtype = &stsignedint;
         CABIBody_Jump(ST_IFGOTO, stored, ready);
         CABIBody_Statement(ST_RETURN);

@@ -44,20 +44,6 @@ Type *stripArrays(Type *t)
 
 bool isReference(Type *t) { return t->kind == TK_POINTER && (static_cast<PointerType *>(t)->qual & Q_REFERENCE); }
 
-ENode *indirect(ENode *address, Type *type)
-{
-    ENode *e = CExpr_NewMonadicNode(address, EINDIRECT);
-    e->rtype = type;
-    return e;
-}
-
-ENode *assign(ENode *target, ENode *value)
-{
-    ENode *e = CExpr_NewDiadicNode(target, value, EASS);
-    e->rtype = target->rtype;
-    return e;
-}
-
 ENode *addOffset(ENode *p, int32_t offset, Type *pointerType)
 {
     if (offset && !CExpr_AddToConstTerm(p, CInt64_FromLongLong(offset)))
@@ -124,7 +110,7 @@ ENode *copyElement(ClassType *k, ENode *destination, ENode *source, bool constru
         CClass_CheckPathAccess(nullptr, k, k, op->access, op, nullptr);
         return callAssignment(op, destination, source);
     }
-    return assign(indirect(destination, k), source);
+    return CExpr_NewAssignment(CExpr_NewIndirection(destination, k), source);
 }
 
 void addPlainRange(std::vector<CopyRange> &ranges, Type *type, int32_t start, int32_t end)
@@ -163,14 +149,14 @@ ENode *CABI_CopyBasePart(ClassType *c, ClassType *b, int32_t offset, bool constr
 {
     if ((b->flags & CLASS_FLAGS_EMPTY) && !ownCopyOperation(b, construct))
         return nullptr;
-    ENode *source = indirect(CClass_BaseSubobjectAddress(sourcePointer(c), c, b), b);
+    ENode *source = CExpr_NewIndirection(CClass_BaseSubobjectAddress(sourcePointer(c), c, b), b);
     if (!construct) {
         ENode *destination = CClass_BaseSubobjectAddress(CABI_ThisExpr(c, 0), c, b);
         if (Object *op = CClass_CopyAssignment(b)) {
             CClass_CheckPathAccess(nullptr, c, b, op->access, op, nullptr);
             return callAssignment(op, destination, source);
         }
-        return assign(indirect(destination, b), source);
+        return CExpr_NewAssignment(CExpr_NewIndirection(destination, b), source);
     }
     return CExpr_ConstructorCall(b, nullptr, CABI_ThisExpr(b, offset), CExpr_NewENodeList(source), false, false, true, 0,
                                  isVirtual ? 2 : 1);
@@ -180,7 +166,7 @@ ENode *CABI_CopyArrayElement(ENode *destination, ENode *source)
 {
     if (!gElementClass)
         internal(__LINE__);
-    return copyElement(gElementClass, destination, indirect(source, gElementClass), gElementConstruct);
+    return copyElement(gElementClass, destination, CExpr_NewIndirection(source, gElementClass), gElementConstruct);
 }
 
 Statement *CABI_CopyMembers(ClassType *c, bool construct)
@@ -217,9 +203,9 @@ Statement *CABI_CopyMembers(ClassType *c, bool construct)
         if (r.plain) {
             if (type->kind == TK_ARRAY)
                 type = CDecl_NewStructType(type->size, CMach_GetTypeAlign(type, 0));
-            ENode *from = indirect(addOffset(CExpr_CopyNode(source), r.start, CDecl_NewPointerType(type)), type);
-            ENode *to = indirect(addOffset(CABI_ThisExpr(nullptr, 0), r.start, CDecl_NewPointerType(type)), type);
-            CABIBody_Append(assign(to, from));
+            ENode *from = CExpr_NewIndirection(addOffset(CExpr_CopyNode(source), r.start, CDecl_NewPointerType(type)), type);
+            ENode *to = CExpr_NewIndirection(addOffset(CABI_ThisExpr(nullptr, 0), r.start, CDecl_NewPointerType(type)), type);
+            CABIBody_Append(CExpr_NewAssignment(to, from));
             continue;
         }
         auto *k = static_cast<ClassType *>(stripArrays(type));
@@ -228,7 +214,7 @@ Statement *CABI_CopyMembers(ClassType *c, bool construct)
         Object *dtor = construct ? CClass_Destructor(k) : nullptr;
         Type *pointer = CDecl_NewPointerType(k);
         if (type->kind != TK_ARRAY) {
-            ENode *from = indirect(addOffset(CExpr_CopyNode(source), r.start, pointer), k);
+            ENode *from = CExpr_NewIndirection(addOffset(CExpr_CopyNode(source), r.start, pointer), k);
             Statement *s = CABIBody_Append(copyElement(k, CABI_ThisExpr(k, r.start), from, construct));
             if (dtor)
                 CExcept_RegisterMemberOrBase(s, CFunc_Arguments->object, r.start, dtor, nullptr, 1);
@@ -238,7 +224,7 @@ Statement *CABI_CopyMembers(ClassType *c, bool construct)
         if (n < 5) {
             for (uint32_t i = 0; i < n; ++i) {
                 int32_t at = r.start + int32_t(i * k->size);
-                ENode *from = indirect(addOffset(CExpr_CopyNode(source), at, pointer), k);
+                ENode *from = CExpr_NewIndirection(addOffset(CExpr_CopyNode(source), at, pointer), k);
                 CABIBody_Append(copyElement(k, CABI_ThisExpr(k, at), from, construct));
             }
         } else {
@@ -263,8 +249,8 @@ void CABI_BuildCopyAssignmentCode(Statement *head, ClassType *c)
 {
     CABIBody_SetCursor(head);
     if (c->mode == CLASS_MODE_UNION || (CClass_HasTrivialAssignment(c) && copts.block_assign)) {
-        ENode *from = indirect(sourcePointer(c), c);
-        CABIBody_Append(assign(indirect(CABI_ThisExpr(c, 0), c), from));
+        ENode *from = CExpr_NewIndirection(sourcePointer(c), c);
+        CABIBody_Append(CExpr_NewAssignment(CExpr_NewIndirection(CABI_ThisExpr(c, 0), c), from));
     } else {
         for (VirtualBaseRecord *v = c->vbases; v; v = v->next)
             if (ENode *e = CABI_CopyBasePart(c, v->base, int32_t(v->offset), false, true))

@@ -142,6 +142,20 @@ ENode *CExpr_NewObjRefNode(Object *object, bool markUsed)
     return e;
 }
 
+ENode *CExpr_NewIndirection(ENode *address, Type *type)
+{
+    ENode *e = CExpr_NewMonadicNode(address, EINDIRECT);
+    e->rtype = type;
+    return e;
+}
+
+ENode *CExpr_NewAssignment(ENode *target, ENode *value)
+{
+    ENode *e = CExpr_NewDiadicNode(target, value, EASS);
+    e->rtype = target->rtype;
+    return e;
+}
+
 ENode *CExpr_NewObjectLValue(Object *object)
 {
     ENode *ref = CExpr_NewObjRefNode(object, true);

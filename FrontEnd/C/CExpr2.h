@@ -208,6 +208,10 @@ ENode *CExpr_CopyNode(ENode *node);
 ENode *CExpr_NewTemplDepNode(uint8_t subkind);
 ENode *CExpr_NewObjRefNode(Object *object, bool markUsed);
 ENode *CExpr_NewObjectLValue(Object *object);
+// The object at `address`, typed `type`.
+ENode *CExpr_NewIndirection(ENode *address, Type *type);
+// The assignment of `value` to `target`, typed as the target.
+ENode *CExpr_NewAssignment(ENode *target, ENode *value);
 void CExpr_AliasObjectRef(ENode *node);
 ENode *CExpr_NewCommaExpr(ENode *left, ENode *right);
 ENode *CExpr_NewStringConst(const char *text);

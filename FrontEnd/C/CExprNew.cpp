@@ -47,13 +47,6 @@ ENode *indirect(ENode *address, Type *type, uint16_t flags = 0)
     return e;
 }
 
-ENode *assign(ENode *left, ENode *right)
-{
-    ENode *e = CExpr_NewDiadicNode(left, right, EASS);
-    e->rtype = left->rtype;
-    return e;
-}
-
 ENode *comma(ENode *left, ENode *right)
 {
     ENode *e = CExpr_NewDiadicNode(left, right, ECOMMA);
@@ -185,7 +178,7 @@ ENode *CExpr_ConstructorCall(ClassType *tclass, ClassType *mostDerived, ENode *a
     ENode *object = indirect(address, tclass);
     int count = countOf(args);
     if (!noElision && count == 1 && args->node->rtype == tclass && !CClass_CopyConstructor(tclass)) {
-        ENode *copy = assign(object, args->node);
+        ENode *copy = CExpr_NewAssignment(object, args->node);
         return asLvalue ? copy : CExpr_MakeAddressOf(copy, false);
     }
     ScopeObjectList *candidates = CClass_Constructor(tclass);
@@ -235,7 +228,7 @@ ENode *CExpr_ConstructorCall(ClassType *tclass, ClassType *mostDerived, ENode *a
         return asLvalue ? object : address;
     if (count == 1 && object->type == EINDIRECT) {
         ENode *value = CConv_ImplicitConvert(args->node, tclass, 0, checkAccess);
-        ENode *copy = assign(object, value);
+        ENode *copy = CExpr_NewAssignment(object, value);
         return asLvalue ? copy : CExpr_MakeAddressOf(copy, false);
     }
     CError_Error(75);
@@ -425,7 +418,7 @@ ENode *CExpr_NewExceptionCleanup(Type *type, ENode *allocation, bool isArray, bo
     if (allocation->type != EFUNCCALL)
         return nullptr;
     Object *temp = newPointerTemporary();
-    ENode *store = assign(CExpr_NewObjectLValue(temp), retyped(allocation, &stvoidptr));
+    ENode *store = CExpr_NewAssignment(CExpr_NewObjectLValue(temp), retyped(allocation, &stvoidptr));
     Object *dealloc = nullptr;
     bool passSize = false;
     ENodeList *copies = nullptr;
@@ -448,7 +441,7 @@ ENode *CExpr_NewExceptionCleanup(Type *type, ENode *allocation, bool isArray, bo
                 copy = CExpr_CopyNode(a->node);
             } else {
                 Object *t = CFunc_NewTemporaryLocal(a->node->rtype);
-                a->node = comma(assign(CExpr_NewObjectLValue(t), a->node), CExpr_NewObjectLValue(t));
+                a->node = comma(CExpr_NewAssignment(CExpr_NewObjectLValue(t), a->node), CExpr_NewObjectLValue(t));
                 copy = CExpr_NewObjectLValue(t);
             }
             *ctail = CExpr_NewENodeList(copy);
@@ -500,7 +493,7 @@ ENode *CExpr_NewArray(Type *type, ENode *count, ENodeList *placement, bool value
     Object *countTemp = nullptr;
     if (count) {
         countTemp = CFunc_NewTemporaryLocal(sizeT());
-        countStore = assign(CExpr_NewObjectLValue(countTemp), CConv_Convert(count, sizeT(), 0, false, false));
+        countStore = CExpr_NewAssignment(CExpr_NewObjectLValue(countTemp), CConv_Convert(count, sizeT(), 0, false, false));
     }
     auto countValue = [&]() { return CExpr_NewObjectLValue(countTemp); };
 
@@ -510,7 +503,7 @@ ENode *CExpr_NewArray(Type *type, ENode *count, ENodeList *placement, bool value
         Object *sizeTemp = nullptr;
         if (count && valueInit) {
             sizeTemp = CFunc_NewTemporaryLocal(sizeT());
-            size = comma(assign(CExpr_NewObjectLValue(sizeTemp), size), CExpr_NewObjectLValue(sizeTemp));
+            size = comma(CExpr_NewAssignment(CExpr_NewObjectLValue(sizeTemp), size), CExpr_NewObjectLValue(sizeTemp));
         }
         ENode *memory = CExpr_CallAllocFunction(element, listOf(size, placement), global, true, nullptr);
         if (memory->type == EINTCONST)
@@ -554,7 +547,7 @@ ENode *CExpr_NewArray(Type *type, ENode *count, ENodeList *placement, bool value
         uint32_t inner = type->size / element->size;
         elements = countValue();
         if (inner > 1) {
-            countStore = assign(CExpr_NewObjectLValue(countTemp),
+            countStore = CExpr_NewAssignment(CExpr_NewObjectLValue(countTemp),
                                 CExpr_MakeMulExpr(CConv_Convert(count, sizeT(), 0, false, false), sizeConst(inner)));
         }
         size = CExpr_MakeAddExpr(CExpr_MakeMulExpr(countValue(), sizeConst(element->size)), sizeConst(header));
@@ -570,7 +563,7 @@ ENode *CExpr_NewArray(Type *type, ENode *count, ENodeList *placement, bool value
     if (cleanup) {
         ENode *built = CExpr_FuncCallExpr6(CParser_Runtime.constructNewArray, CExpr_NewObjectLValue(temporary), ctorArg,
                                            dtorArg, sizeConst(element->size), elements, nullptr);
-        cleanup->right = assign(CExpr_NewObjectLValue(temporary), built);
+        cleanup->right = CExpr_NewAssignment(CExpr_NewObjectLValue(temporary), built);
         cleanup->rtype = resultType;
         result = retyped(cleanup, resultType);
     } else {
@@ -654,11 +647,11 @@ ENode *CExpr_NewExpr(Type *type, uint32_t qual, ENode *count, ENodeList *placeme
         cleanup->rtype = &stvoid;
     } else {
         temporary = CFunc_NewTemporaryLocal(resultType);
-        store = assign(CExpr_NewObjectLValue(temporary), allocation);
+        store = CExpr_NewAssignment(CExpr_NewObjectLValue(temporary), allocation);
     }
     ENode *pointer = retyped(CExpr_NewObjectLValue(temporary), resultType);
     ENode *value = CConv_ImplicitConvert(inits->node, type, qual, true);
-    ENode *init = assign(indirect(pointer, type), value);
+    ENode *init = CExpr_NewAssignment(indirect(pointer, type), value);
     return comma(store, comma(init, retyped(CExpr_NewObjectLValue(temporary), resultType)));
 }
 

@@ -47,20 +47,6 @@ Object *newAnonymousStatic(Type *type, uint32_t qual)
     return o;
 }
 
-ENode *indirect(ENode *address, Type *type)
-{
-    ENode *e = CExpr_NewMonadicNode(address, EINDIRECT);
-    e->rtype = type;
-    return e;
-}
-
-ENode *assignment(ENode *left, ENode *right)
-{
-    ENode *e = CExpr_NewDiadicNode(left, right, EASS);
-    e->rtype = left->rtype;
-    return e;
-}
-
 ENode *chain(ENode *previous, ENode *next)
 {
     if (!previous)
@@ -144,9 +130,9 @@ ENode *CInit_MakeDynamicAssign(ENode *previous, ENode *target, uint32_t offset, 
         auto *bitfield = static_cast<BitfieldType *>(type);
         ENode *field = CExpr_NewMonadicNode(address, EBITFIELD);
         field->rtype = type;
-        e = assignment(indirect(field, bitfield->bitfieldType), value);
+        e = CExpr_NewAssignment(CExpr_NewIndirection(field, bitfield->bitfieldType), value);
     } else {
-        e = assignment(indirect(address, type), value);
+        e = CExpr_NewAssignment(CExpr_NewIndirection(address, type), value);
     }
     return chain(previous, e);
 }
@@ -197,7 +183,7 @@ ENode *CInit_ImageToCode(InitImage *image, Object *object, Type *type, uint32_t 
                 std::memcpy(bytes, image->data, size_t(image->capacity));
         }
         CInit_DeclareDataCore(imageObject, bytes, image->relocs, size, copts.readonly_strings);
-        code = assignment(indirect(CExpr_CopyNode(target), copyType), CExpr_NewObjectLValue(imageObject));
+        code = CExpr_NewAssignment(CExpr_NewIndirection(CExpr_CopyNode(target), copyType), CExpr_NewObjectLValue(imageObject));
     } else {
         // The bytes the run-time parts write need no clearing.
         std::vector<uint8_t> written(size, 0);
@@ -222,7 +208,7 @@ ENode *CInit_ImageToCode(InitImage *image, Object *object, Type *type, uint32_t 
         code = CInit_MakeDynamicAssign(code, target, d->offset, d->type, d->value);
 
     if (!object) {
-        ENode *value = indirect(CExpr_CopyNode(target), type);
+        ENode *value = CExpr_NewIndirection(CExpr_CopyNode(target), type);
         value->flags = uint16_t(qual & ENODE_FLAG_QUALS);
         return chain(code, value);
     }
@@ -260,7 +246,7 @@ ENode *bindClassTemporary(InitCodeContext *context, Object *reference, ClassType
     address->rtype = CDecl_NewPointerType(built);
     if (built != target)
         address = CClass_ClassPointerCast(address, built, target, false, true, true);
-    return assignment(CExpr_NewObjectLValue(reference), address);
+    return CExpr_NewAssignment(CExpr_NewObjectLValue(reference), address);
 }
 
 }  // namespace
@@ -273,7 +259,7 @@ ENode *CInit_InitReference(InitCodeContext *context, ENode *value)
     // The referred-to type's const and volatile are the declaration's.
     uint32_t qual = reference->qual & (Q_CONST | Q_VOLATILE);
     if (ENode *bound = CConv_BindReference(value, target, qual, true))
-        return assignment(CExpr_NewObjectLValue(reference), bound);
+        return CExpr_NewAssignment(CExpr_NewObjectLValue(reference), bound);
     if (target->kind == TK_CLASS)
         return bindClassTemporary(context, reference, static_cast<ClassType *>(target), qual, value);
 
@@ -290,9 +276,9 @@ ENode *CInit_InitReference(InitCodeContext *context, ENode *value)
         CInit_DeclareDataCore(temporary, nullptr, nullptr, target->size, false);
     }
     ENode *converted = CConv_ImplicitConvert(value, target, qual, true);
-    ENode *fill = assignment(CExpr_NewObjectLValue(temporary), converted);
+    ENode *fill = CExpr_NewAssignment(CExpr_NewObjectLValue(temporary), converted);
     ENode *address = CExpr_NewObjRefNode(temporary, true);
-    return assignment(CExpr_NewObjectLValue(reference), chain(fill, address));
+    return CExpr_NewAssignment(CExpr_NewObjectLValue(reference), chain(fill, address));
 }
 
 ENode *CInit_CompoundLiteral(ENode *node)

@@ -32,14 +32,9 @@ protected:
     void SetUp() override
     {
         FrontEndTest::SetUp();
-        CompileDoubles::realTokens = true;
         copts.cplusplus = 1;
         copts.structalignment = 6;
-        CPrep_InitTokenBuffer();
-        lexer_reset_lookahead();
-        uint32_t count = 0;
-        const KeywordRow *keywords = CPrep_KeywordRows(&count);
-        lexer_add_keywords(keywords, count);
+        CompileDoubles_UseRealTokens();
     }
     void TearDown() override
     {

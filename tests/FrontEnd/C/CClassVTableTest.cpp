@@ -31,14 +31,9 @@ protected:
     void SetUp() override
     {
         FrontEndTest::SetUp();
-        CompileDoubles::realTokens = true;
         copts.cplusplus = 1;
         copts.RTTI = 1;
-        CPrep_InitTokenBuffer();
-        lexer_reset_lookahead();
-        uint32_t count = 0;
-        const KeywordRow *keywords = CPrep_KeywordRows(&count);
-        lexer_add_keywords(keywords, count);
+        CompileDoubles_UseRealTokens();
     }
     void TearDown() override
     {

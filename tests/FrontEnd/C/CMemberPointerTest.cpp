@@ -28,13 +28,8 @@ protected:
     void SetUp() override
     {
         FrontEndTest::SetUp();
-        CompileDoubles::realTokens = true;
         copts.cplusplus = 1;
-        CPrep_InitTokenBuffer();
-        lexer_reset_lookahead();
-        uint32_t count = 0;
-        const KeywordRow *keywords = CPrep_KeywordRows(&count);
-        lexer_add_keywords(keywords, count);
+        CompileDoubles_UseRealTokens();
         Declare("struct B { int b0; int b1; void h(); };\n"
                 "struct P { int p0; int p1; };\n"
                 "struct D : P, B { int d; void f(); void f(int); int k(int) const; virtual void v(); void g(); };\n"
