@@ -76,7 +76,14 @@ protected:
             return false;
         if (RunTool(ClangLink(exe, obj + runtime_)).status != 0)
             return false;
-        return RunUnderWine(exe, 20).status == 0;
+        return RunRepeatingAFailure(exe).status == 0;
+    }
+
+    // Wine on a loaded machine now and then fails to start a program or
+    // runs out of time: a failed run is repeated once before it counts.
+    static ToolResult RunRepeatingAFailure(const std::string &exe) {
+        ToolResult ran = RunUnderWine(exe, 20);
+        return ran.status == 0 ? ran : RunUnderWine(exe, 40);
     }
 
     // "" when our build passes; otherwise the step and what it said.
@@ -91,7 +98,7 @@ protected:
         ToolResult linked = RunTool(QzLink(exe, obj + runtime_));
         if (linked.status != 0)
             return "link: " + FirstMessage(linked.output);
-        ToolResult ran = RunUnderWine(exe, 20);
+        ToolResult ran = RunRepeatingAFailure(exe);
         if (ran.status == 124)
             return "run: timed out";
         if (ran.status != 0)

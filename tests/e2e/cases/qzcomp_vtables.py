@@ -7,10 +7,10 @@ from e2e import Case
 # table goes with the definition of its class's key function (the first
 # virtual function that is neither inline nor pure), or, for a class without
 # one, to the units that refer to it; a unit that only declares such
-# classes writes neither tables, type descriptors nor thunks. (The units that
-# define member functions or construct objects are compiled once member
-# functions get code; the table contents are checked by the front end's unit
-# tests.)
+# classes writes neither tables, type descriptors nor thunks. The unit that
+# defines the key function writes the table: its header (the type
+# descriptor and 0, or two zero words with RTTI off), then one DIR32
+# relocation a slot, a pure slot 0 without one.
 
 CPP = "#pragma cplusplus on\n"
 
@@ -43,7 +43,39 @@ def no_class_data(work, proc):
     return None
 
 
+KEYED = """struct A { virtual int f(); virtual int g() = 0; virtual int h(); int x; };
+int A::f() { return 1; }
+int A::h() { return 3; }
+"""
+
+
+def table(expected_relocs):
+    def check(work, proc):
+        if proc.returncode != 0:
+            return f"qzcomp failed:\n{proc.stderr.decode('latin-1')}"
+        out = subprocess.run(["llvm-objdump", "-s", "-r", "-j", ".rdata", os.path.join(work, "t.obj")],
+                             capture_output=True, text=True)
+        relocs = sorted(tuple(l.split()[:3]) for l in out.stdout.splitlines() if "IMAGE_REL_I386" in l)
+        data = "".join(w for l in out.stdout.splitlines() if l.startswith(" 00")
+                       for w in l.split()[1:5] if len(w) == 8 and all(c in "0123456789abcdef" for c in w))
+        if relocs != expected_relocs:
+            return f"relocations {relocs}, expected {expected_relocs}\n{out.stdout}"
+        if data[:40] != "0" * 40:
+            return f"the table's bytes are not all zero before relocation:\n{out.stdout}"
+        return None
+    return check
+
+
 CASES = [
+    Case(name="a table with RTTI off: a zero header, two slots relocated, the pure slot 0",
+         argv=["qzcomp", "-c", "t.cpp"], files={"t.cpp": (CPP + "#pragma RTTI off\n" + KEYED).encode()},
+         check=table([("00000008", "IMAGE_REL_I386_DIR32", "_A::f@int"),
+                      ("00000010", "IMAGE_REL_I386_DIR32", "_A::h@int")])),
+    Case(name="a table with RTTI on: the header names the type descriptor",
+         argv=["qzcomp", "-c", "t.cpp"], files={"t.cpp": (CPP + KEYED).encode()},
+         check=table([("00000000", "IMAGE_REL_I386_DIR32", "??_R0?AUA@@@8~"),
+                      ("00000008", "IMAGE_REL_I386_DIR32", "_A::f@int"),
+                      ("00000010", "IMAGE_REL_I386_DIR32", "_A::h@int")])),
     Case(name="classes whose key functions are defined elsewhere get no table",
          argv=["qzcomp", "-c", "t.cpp"], files={"t.cpp": (CPP + CLASSES).encode()}, check=no_class_data),
     Case(name="the same with RTTI off",
