@@ -153,39 +153,39 @@ void CABI_DestroyMembers(Statement *at, ClassType *, ClassMember *members)
         destroyMember(*it);
 }
 
-void CABI_DestroyBases(Statement *at, ClassType *c, BaseClassRecord *bases)
+namespace {
+
+// Destroys the base subobjects {class, offset}, the last one first.
+void destroyInReverse(Statement *at, ClassType *c, const std::vector<std::pair<ClassType *, int32_t>> &parts)
 {
-    std::vector<BaseClassRecord *> order;
-    for (BaseClassRecord *b = bases; b; b = b->next)
-        if (!b->isVirtual)
-            order.push_back(b);
     CABIBody_SetCursor(at);
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        ClassType *k = (*it)->base;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        ClassType *k = it->first;
         Object *dtor = CClass_Destructor(k);
         if (!dtor)
             continue;
         checkDestructorAccess(c, k, dtor);
-        CABIBody_Append(
-            CABI_MakeDestructorCall(dtor, CABI_ThisExpr(k, int32_t((*it)->offset)), DTOR_VARIANT_BASE, true, false));
+        CABIBody_Append(CABI_MakeDestructorCall(dtor, CABI_ThisExpr(k, it->second), DTOR_VARIANT_BASE, true, false));
     }
+}
+
+}  // namespace
+
+void CABI_DestroyBases(Statement *at, ClassType *c, BaseClassRecord *bases)
+{
+    std::vector<std::pair<ClassType *, int32_t>> parts;
+    for (BaseClassRecord *b = bases; b; b = b->next)
+        if (!b->isVirtual)
+            parts.emplace_back(b->base, int32_t(b->offset));
+    destroyInReverse(at, c, parts);
 }
 
 void CABI_DestroyVirtualBases(Statement *at, ClassType *c, VirtualBaseRecord *vbases)
 {
-    std::vector<VirtualBaseRecord *> order;
+    std::vector<std::pair<ClassType *, int32_t>> parts;
     for (VirtualBaseRecord *v = vbases; v; v = v->next)
-        order.push_back(v);
-    CABIBody_SetCursor(at);
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        ClassType *k = (*it)->base;
-        Object *dtor = CClass_Destructor(k);
-        if (!dtor)
-            continue;
-        checkDestructorAccess(c, k, dtor);
-        CABIBody_Append(
-            CABI_MakeDestructorCall(dtor, CABI_ThisExpr(k, int32_t((*it)->offset)), DTOR_VARIANT_BASE, true, false));
-    }
+        parts.emplace_back(v->base, int32_t(v->offset));
+    destroyInReverse(at, c, parts);
 }
 
 void CABI_BuildDestructorCode(Statement *head, ClassType *c, uint8_t v)

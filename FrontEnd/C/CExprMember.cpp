@@ -34,6 +34,22 @@ bool isPointer(const Type *t) { return t->kind == TK_POINTER; }
 
 ENode *deref(ENode *e) { return CExpr_DerefReference(e); }
 
+// The `()` after a pseudo-destructor name: the object is evaluated and
+// nothing is destroyed.
+ENode *pseudoDestructorCall(ENode *object)
+{
+    if (CurTokenCode != '(') {
+        CError_Error(15);
+    } else if (next(), CurTokenCode != ')') {
+        CError_Error(16);
+    } else {
+        next();
+    }
+    ENode *e = CExpr_NewMonadicNode(object, ETYPCON);
+    e->rtype = &stvoid;
+    return e;
+}
+
 // Stores a struct rvalue in a temporary so that its members have an address.
 ENode *inTemporary(ENode *object)
 {
@@ -229,18 +245,8 @@ ENode *classMember(ENode *object, ClassType *c)
     if (!CScope_ParseMemberName(c, &lookup, false))
         return CExpr_NewIntZero();
     if (lookup.pseudoDestructor) {
-        // The class has no destructor of its own to call: the object is
-        // evaluated and nothing is destroyed.
-        if (CurTokenCode != '(') {
-            CError_Error(15);
-        } else if (next(), CurTokenCode != ')') {
-            CError_Error(16);
-        } else {
-            next();
-        }
-        ENode *e = CExpr_NewMonadicNode(object, ETYPCON);
-        e->rtype = &stvoid;
-        return e;
+        // The class has no destructor of its own to call.
+        return pseudoDestructorCall(object);
     }
     return deref(CExpr_MakeLookupResultExpr(&lookup, object, false));
 }
@@ -347,16 +353,7 @@ ENode *pseudoDestructor(ENode *object)
         return fail();
     if (!CParser_TypesMatch(t, object->rtype))
         CError_Error(47);
-    if (CurTokenCode != '(') {
-        CError_Error(15);
-    } else if (next(), CurTokenCode != ')') {
-        CError_Error(16);
-    } else {
-        next();
-    }
-    ENode *e = CExpr_NewMonadicNode(object, ETYPCON);
-    e->rtype = &stvoid;
-    return e;
+    return pseudoDestructorCall(object);
 }
 
 }  // namespace
