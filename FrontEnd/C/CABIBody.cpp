@@ -81,3 +81,16 @@ void CABIBody_Finish(Object *function, Statement *head, bool check)
     CFunc_PostProcessStatements(head);
     CInline_GenFunction(head, function, false);
 }
+
+ENode *CABIBody_DirectCall(Object *function, Type *result)
+{
+    ENode *ref = CExpr_NewObjRefNode(function, true);
+    ref->flags |= ENODE_FLAG_80;
+    CInline_QueueGeneratedFunction(function);
+    ENode *call = CExpr_NewENode(EFUNCCALL);
+    call->cost = 200;
+    call->left = ref;
+    call->functype = static_cast<FunctionType *>(function->type);
+    call->rtype = result;
+    return call;
+}

@@ -11,6 +11,7 @@ struct CodeLabel;
 struct ENode;
 struct Object;
 struct Statement;
+struct Type;
 
 // New statements go after the cursor, which then moves onto them; at the
 // end of the list they are appended.
@@ -30,6 +31,9 @@ void CABIBody_Generate(ClassType *tclass, Object *function, const std::function<
 void CABIBody_Finish(Object *function, Statement *head, bool check);
 
 struct ENodeList;
+// A direct (non-virtual) call of the member `function` with no arguments
+// yet, typed `result`; a compiler-made member is queued for its body.
+ENode *CABIBody_DirectCall(Object *function, Type *result);
 // The direct call of constructor `ctor` on `address`: the most-derived flag
 // (1 when null) for a class with virtual bases, the arguments as given,
 // then the defaults of the parameters not given.

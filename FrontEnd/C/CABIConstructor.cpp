@@ -341,14 +341,7 @@ ENode *CABI_ConstructorCallNode(Object *ctor, ENode *address, ENode *mostDerived
     if (!ft || ft->kind != TK_FUNC || !CDecl_IsMemberFunctionType(ft))
         internal(__LINE__);
     ClassType *k = static_cast<MemberFunctionType *>(ft)->theclass;
-    ENode *ref = CExpr_NewObjRefNode(ctor, true);
-    ref->flags |= ENODE_FLAG_80;
-    CInline_QueueGeneratedFunction(ctor);
-    ENode *call = CExpr_NewENode(EFUNCCALL);
-    call->cost = 200;
-    call->left = ref;
-    call->functype = ft;
-    call->rtype = CDecl_NewPointerType(k);
+    ENode *call = CABIBody_DirectCall(ctor, CDecl_NewPointerType(k));
     ENodeList *list = CExpr_NewENodeList(address);
     ENodeList *tail = list;
     if (needsVBaseFlag(k)) {
@@ -365,7 +358,7 @@ ENode *CABI_ConstructorCallNode(Object *ctor, ENode *address, ENode *mostDerived
     for (; p && !CDecl_IsListMarker(p) && p->type != &stvoid; p = p->next) {
         if (!p->dexpr)
             break;
-        tail->next = CExpr_NewENodeList(CExpr_GetDefaultArgument(ref, p));
+        tail->next = CExpr_NewENodeList(CExpr_GetDefaultArgument(call->left, p));
         tail = tail->next;
     }
     call->args = list;

@@ -86,14 +86,7 @@ ENode *callAssignment(Object *op, ENode *destination, ENode *source)
     if (!p || CDecl_IsListMarker(p))
         internal(__LINE__);
     auto *ft = static_cast<FunctionType *>(op->type);
-    ENode *ref = CExpr_NewObjRefNode(op, true);
-    ref->flags |= ENODE_FLAG_80;
-    CInline_QueueGeneratedFunction(op);
-    ENode *call = CExpr_NewENode(EFUNCCALL);
-    call->cost = 200;
-    call->left = ref;
-    call->functype = ft;
-    call->rtype = ft->result;
+    ENode *call = CABIBody_DirectCall(op, ft->result);
     call->args = CExpr_NewENodeList(destination);
     call->args->next = CExpr_NewENodeList(argumentFor(p, source));
     return call;

@@ -3,6 +3,7 @@
 // full, and the member and base destruction after a user-written body).
 #include <vector>
 
+#include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CABIBody.h"
 #include "FrontEnd/C/CClass.h"
@@ -134,7 +135,7 @@ ENode *CABI_MakeDestructorCall(Object *d, ENode *p, uint8_t v, bool nonVirtual, 
     call->left = ref;
     call->functype = static_cast<FunctionType *>(d->type);
     call->args = CExpr_NewENodeList(p);
-    bool takesFlags = variant->name == NameTable_GetName("?_E") || variant->name == NameTable_GetName("?_G");
+    bool takesFlags = variant->name == CMangler_ArrayDestructorName || variant->name == CMangler_ScalarDeleteDestructorName;
     if (takesFlags || (variant->datatype == DATA_KIND_VFUNCTION && !nonVirtual))
         call->args->next = CExpr_NewENodeList(CExpr_NewIntConst(&stunsignedint, withDelete ? 1 : 0));
     return call;

@@ -150,14 +150,6 @@ protected:
             out.push_back(Shape(s));
         return out;
     }
-    static std::vector<int> Messages()
-    {
-        std::vector<int> out;
-        for (int n : Numbers())
-            if (n > 0)
-                out.push_back(n);
-        return out;
-    }
 
     ScopeState saved{};
     bool entered = false;

@@ -43,14 +43,6 @@ protected:
         FrontEndTest::TearDown();
     }
     void Declare(const std::string &text) { DeclareSource("t.cpp", text, 1000); }
-    static std::vector<int> Messages()
-    {
-        std::vector<int> out;
-        for (int n : Numbers())
-            if (n > 0)
-                out.push_back(n);
-        return out;
-    }
     static ClassType *Class(const char *name)
     {
         Type *t = CScope_FindLocalTypeName(CScope_GlobalNamespace, N(name));

@@ -41,14 +41,6 @@ protected:
     void Declare(const std::string &text) { DeclareSource("t.c", text, 100); }
     // The numbered messages only (the stand-ins' "not implemented" reports
     // carry no number).
-    static std::vector<int> Messages()
-    {
-        std::vector<int> out;
-        for (int n : Numbers())
-            if (n > 0)
-                out.push_back(n);
-        return out;
-    }
     static std::string Texts()
     {
         std::string out;

@@ -33,6 +33,7 @@ protected:
         CParser_GlobalNewEntry = CParser_GlobalArrayNewEntry = nullptr;
         CParser_GlobalDeleteEntry = CParser_GlobalArrayDeleteEntry = nullptr;
         CMangler_ConstructorName = CMangler_DestructorName = nullptr;
+        CMangler_ArrayDestructorName = CMangler_VBaseDestructorName = CMangler_ScalarDeleteDestructorName = nullptr;
         CompilerMessagesTest::TearDown();
     }
 
@@ -44,6 +45,16 @@ protected:
         std::vector<int> out;
         for (const HostReport &r : Reports())
             out.push_back(r.code - kCErrorCodeBase);
+        return out;
+    }
+
+    // Those above 0: the numbered messages of the front end itself.
+    static std::vector<int> Messages()
+    {
+        std::vector<int> out;
+        for (int n : Numbers())
+            if (n > 0)
+                out.push_back(n);
         return out;
     }
 
