@@ -131,9 +131,7 @@ bool CExpr_HasTrivialDestructor(Type *t)
         auto *c = static_cast<ClassType *>(t);
         if (c->mode == CLASS_MODE_UNION)
             return true;
-        // stand-in: the destructor lookup is the class module's; a class
-        // without virtual machinery and without members counts as trivial.
-        return !CClass_HasVTableOrVirtualBase(c);
+        return !CClass_Destructor(c);
     }
     return false;
 }

@@ -160,6 +160,15 @@ CASES = [
                          b"struct B : N::Y { int b; };\nstruct C : ::N::Y, O::In { };\n"
                          b"typedef char u[sizeof(B) == 8 && sizeof(C) == 8 ? 1 : -1];\n"},
          stderr=Exact("")),
+    # A class's destructor is trivial exactly when it has none, whatever its
+    # table; copies are trivial without user-written ones.
+    Case(name="trivial members of classes", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"struct D { int a; ~D() {} };\nstruct P { int b; virtual int f() { return b; } };\n"
+                         b"struct Q { int c; };\n"
+                         b"typedef char d[(__builtin_trivial_members(D) & 1) == 0 ? 1 : -1];\n"
+                         b"typedef char p[(__builtin_trivial_members(P) & 1) == 1 ? 1 : -1];\n"
+                         b"typedef char q[__builtin_trivial_members(Q) == 7 ? 1 : -1];\n"},
+         stderr=Exact("")),
     Case(name="class layouts in constant expressions and in data",
          argv=["qzcomp", "-msgstyle", "gcc", "-c", "t.cpp"], files={"t.cpp": LAYOUT}, stderr=Exact(""),
          check=data_words("t.obj", [0, 4, 4, 12])),
