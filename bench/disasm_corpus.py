@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The disassembler against llvm-objdump over a corpus of clang objects.
 
-Compiles C sources with clang -O2 -msse2 for 32-bit Windows (by default the
+Compiles C sources with clang (-O2 -msse2 unless --flags says otherwise) for 32-bit Windows (by default the
 GCC torture programs and Lua), lists each object with `qzlink -dis` and
 with `llvm-objdump -d`, and compares the multisets of mnemonics (prefix
 words counted as mnemonics of their own) per object. The few names the
@@ -9,7 +9,7 @@ opcode tables spell differently from llvm-objdump are mapped first; see
 RENAMED. Prints the differing objects with what differs, then
 "N of M objects agree". Exits 1 when any object differs.
 
-    bench/disasm_corpus.py [--qzlink build/qzlink] [--jobs 6] [source.c ...]
+    bench/disasm_corpus.py [--qzlink build/qzlink] [--jobs 6] [--flags "-O2 -msse2"] [source.c ...]
 """
 
 import argparse
@@ -95,7 +95,7 @@ def theirs(objdump, obj):
 
 def compare(args, source, out):
     obj = os.path.join(out, re.sub(r"[^\w.-]", "_", os.path.relpath(source, "/")) + ".obj")
-    flags = ["--target=i686-pc-windows-msvc", "-O2", "-msse2", "-c", "-w"] + DEFINES
+    flags = ["--target=i686-pc-windows-msvc"] + args.flags.split() + ["-c", "-w"] + DEFINES
     for h in HEADERS:
         flags += ["-isystem", h]
     built = run([args.clang] + flags + [source, "-o", obj])
@@ -111,6 +111,7 @@ def main():
     p.add_argument("--clang", default="clang")
     p.add_argument("--objdump", default="llvm-objdump")
     p.add_argument("--jobs", type=int, default=6)
+    p.add_argument("--flags", default="-O2 -msse2", help="clang's code generation options")
     p.add_argument("sources", nargs="*")
     args = p.parse_args()
     for tool in (args.qzlink, args.clang, args.objdump):
