@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The disassembler against llvm-objdump over a corpus of clang objects.
 
-Compiles C sources with clang (-O2 -msse2 unless --flags says otherwise) for 32-bit Windows (by default the
-GCC torture programs and Lua), lists each object with `qzlink -dis` and
-with `llvm-objdump -d`, and compares the multisets of mnemonics (prefix
-words counted as mnemonics of their own) per object. The few names the
+Compiles C sources with clang for 32-bit Windows (-O2 -msse2 unless
+--flags says otherwise; by default the GCC torture programs and Lua),
+lists each object with `qzlink -dis` and with `llvm-objdump -d`, and
+compares the multisets of mnemonics (prefix words counted as mnemonics of
+their own) per object. The few names the
 opcode tables spell differently from llvm-objdump are mapped first; see
 RENAMED. Prints the differing objects with what differs, then
 "N of M objects agree". Exits 1 when any object differs.
@@ -34,12 +35,15 @@ DEFINES = ["-Dl_signalT=int"]
 # llvm-objdump's name -> the opcode tables' name, each for a reason of the
 # tables' own: the condition codes P/NP as "pe"/"po", the shift /4 as sal,
 # 98 as cbwde, CC as "int 3", the 32-bit stack and flags forms with a "d",
-# 9B as wait, D7 as xlatb, the x87 compares that pop as "...ip".
+# 9B as wait, D7 as xlatb, the x87 compares that pop as "...ip", far
+# branches by their "far" operand, descriptor-table loads and stores without
+# a size letter.
 RENAMED = {
     "jp": "jpe", "jnp": "jpo", "setp": "setpe", "setnp": "setpo", "cmovp": "cmovpe", "cmovnp": "cmovpo",
     "shl": "sal", "cwde": "cbwde", "int3": "int", "pushal": "pushad", "popal": "popad",
     "pushfl": "pushfd", "popfl": "popfd", "iretl": "iretd", "fwait": "wait", "xlat": "xlatb",
     "fucompi": "fucomip", "fcompi": "fcomip", "lcall": "call", "ljmp": "jmp",
+    "sgdtd": "sgdt", "sidtd": "sidt", "lgdtd": "lgdt", "lidtd": "lidt",
 }
 PREFIXES = {"lock", "rep", "repe", "repne"}
 

@@ -259,6 +259,12 @@ std::string CanonicalOperand(std::string op, std::uint32_t mask) {
     return size + segment + op;
 }
 
+// llvm-objdump's name -> the opcode tables' name, where the tables choose
+// another spelling of the same instruction: the parity conditions as pe/po
+// (jcc, setcc, cmovcc), the shift /4 as sal, the 32-bit stack and flag
+// forms and iret with a "d", 9B as wait, D7 as xlatb, far branches by
+// their "far" operand rather than an "l", the popping x87 compares as
+// "...ip", and the descriptor-table loads and stores without a size letter.
 const std::map<std::string, std::string> kLlvmSpellings = {
     {"jp", "jpe"},       {"jnp", "jpo"},       {"setp", "setpe"},   {"setnp", "setpo"},   {"cmovp", "cmovpe"},
     {"cmovnp", "cmovpo"}, {"pushal", "pushad"}, {"popal", "popad"}, {"pushfl", "pushfd"}, {"popfl", "popfd"},
