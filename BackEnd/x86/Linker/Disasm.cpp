@@ -540,7 +540,9 @@ void Decoder::FinishAndFormat() {
             if (std::strcmp(text, "movlps") == 0) text = "movhlps";
             else if (std::strcmp(text, "movhps") == 0) text = "movlhps";
         }
-        if (mainSet && !operand16_ && !(segmentSize_ & kAddressSize) && std::strcmp(text, "jcxz") == 0)
+        // The counter is cx or ecx by the address size; 66 only cuts the
+        // target to 16 bits.
+        if (mainSet && !address16_ && std::strcmp(text, "jcxz") == 0)
             text = "jecxz";
         mnemonic_.Append(text);
     }

@@ -123,6 +123,8 @@ SSE3(vE6, "cvtdq2pd", L(XMM, XM64), "cvttpd2dq", L(XMM, XM128), "cvtpd2dq", L(XM
 #define PD(name, text, ...) constexpr DisasmVariant name[1] = {{text, {__VA_ARGS__}}};
 PD(w12, "movlpd", XMM, XM64)
 PD(w13, "movlpd", kOpM64, XMM)
+PD(w14, "unpcklpd", XMM, XM128)
+PD(w15, "unpckhpd", XMM, XM128)
 PD(w16, "movhpd", XMM, XM64)
 PD(w17, "movhpd", XM64, XMM)
 PD(w28, "movapd", XMM, XM128)
@@ -153,7 +155,7 @@ constexpr DisasmEntry kTwoByteMap[] = {
     /* 08 */ E(21, "invd"), E(21, "wbinvd"), E(21, "cflsh"), E(21, "ud2"), X, G(29), E(21, "femms"), G(30),
     /* 10 */ V(17, "movups", v10, XMM, XM128), V(17, "movups", v11, XM128, XMM),
     V(18, "movlps", w12, XMM, XM64), V(18, "movlps", w13, kOpM64, XMM),
-    E(5, "unpcklps", XMM, XM128), E(5, "unpckhps", XMM, XM128),
+    V(18, "unpcklps", w14, XMM, XM128), V(18, "unpckhps", w15, XMM, XM128),
     V(18, "movhps", w16, XMM, XM64), V(18, "movhps", w17, XM64, XMM),
     /* 18 */ G(31), X, X, X, X, X, X, X,
     /* 20 */ E(5, "mov", kOpR32Rm, kOpCReg), E(5, "mov", kOpR32Rm, kOpDReg), E(5, "mov", kOpCReg, kOpR32Rm),

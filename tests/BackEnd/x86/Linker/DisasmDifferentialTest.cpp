@@ -259,6 +259,12 @@ std::string CanonicalOperand(std::string op, std::uint32_t mask) {
     return size + segment + op;
 }
 
+// llvm-objdump's name -> the opcode tables' name, where the tables choose
+// another spelling of the same instruction: the parity conditions as pe/po
+// (jcc, setcc, cmovcc), the shift /4 as sal, the 32-bit stack and flag
+// forms and iret with a "d", 9B as wait, D7 as xlatb, far branches by
+// their "far" operand rather than an "l", the popping x87 compares as
+// "...ip", and the descriptor-table loads and stores without a size letter.
 const std::map<std::string, std::string> kLlvmSpellings = {
     {"jp", "jpe"},       {"jnp", "jpo"},       {"setp", "setpe"},   {"setnp", "setpo"},   {"cmovp", "cmovpe"},
     {"cmovnp", "cmovpo"}, {"pushal", "pushad"}, {"popal", "popad"}, {"pushfl", "pushfd"}, {"popfl", "popfd"},
@@ -396,7 +402,6 @@ const Expected kExpected[] = {
     {"cache, prefetch, MXCSR and cmpxchg8b memory operands carry no size word",
      R"((clflush|prefetch\w*|ldmxcsr|stmxcsr|(?:lock )?cmpxchg8b) (\[.*\]))",
      R"((clflush|prefetch\w*|ldmxcsr|stmxcsr|(?:lock )?cmpxchg8b) (?:byte|dword|qword) ptr (\[.*\]))"},
-    {"unpcklpd and unpckhpd are not in the table: 66 shows nowhere", R"(unpck(l|h)ps (.*))", R"(unpck(l|h)pd (.*))"},
     {"cvtps2dq and cvttps2dq read an xmm/m64", R"((cvtps2dq|cvttps2dq) (xmm\d),qword ptr (\[.*\]))",
      R"((cvtps2dq|cvttps2dq) (xmm\d),xmmword ptr (\[.*\]))"},
     {"the SSE2 movq forms take xmm/m128", R"(movq (xmm\d,)?xmmword ptr (\[.*\])(,xmm\d)?)",
@@ -676,6 +681,126 @@ TEST_F(DisasmDifferential, AgreesWithLlvmObjdump) {
         if (!covered_.count(row) && !kNotComparable.count(row)) missing += " [" + row + "]";
     EXPECT_TRUE(missing.empty()) << "table rows no instruction of the corpus compared:" << missing;
     for (const std::string &row : kNotComparable) EXPECT_FALSE(covered_.count(row)) << row << " is compared after all";
+}
+
+// --- Mnemonics of whole clang objects, as the dump lists them.
+
+// llvm-objdump's names that the opcode tables spell otherwise, beyond those
+// of kLlvmSpellings: 98 is cbwde, CC is "int 3".
+const std::map<std::string, std::string> kMoreSpellings = {{"cwde", "cbwde"}, {"int3", "int"}};
+
+// The prefix words and the mnemonic at the start of an instruction text.
+std::vector<std::string> MnemonicWords(const std::string &text) {
+    static const std::set<std::string> prefixWords = {"lock", "rep", "repe", "repne"};
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) {
+        words.push_back(w);
+        if (!prefixWords.count(w)) break;
+    }
+    return words;
+}
+
+using Mnemonics = std::map<std::string, int>;
+
+// The mnemonics of the code parts of `qzlink -dis`'s dump: lines of
+// address, opcode bytes, mnemonic and operands.
+Mnemonics DumpMnemonics(const std::string &dump) {
+    static const std::regex code(R"(^0x[0-9a-f]{8}: [0-9A-F]+ +(\S.*)$)");
+    Mnemonics counts;
+    bool inCode = false;
+    std::istringstream in(dump);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("\t\t\t*** ") != std::string::npos) {
+            inCode = line.find("*** EXECUTABLE CODE") != std::string::npos;
+            continue;
+        }
+        std::smatch m;
+        if (inCode && std::regex_match(line, m, code))
+            for (const std::string &w : MnemonicWords(m[1])) ++counts[w];
+    }
+    return counts;
+}
+
+// llvm-objdump's mnemonics, spelled as the tables spell them.
+Mnemonics ObjdumpMnemonics(const std::string &listing) {
+    Mnemonics counts;
+    for (const std::vector<Listed> &section : ParseObjdump(listing))
+        for (const Listed &e : section)
+            for (std::string w : MnemonicWords(e.text)) {
+                for (const auto *spellings : {&kLlvmSpellings, &kMoreSpellings}) {
+                    auto it = spellings->find(w);
+                    if (it != spellings->end()) w = it->second;
+                }
+                ++counts[w];
+            }
+    return counts;
+}
+
+// "name" x count for each mnemonic `a` has more often than `b`.
+std::string Excess(const Mnemonics &a, const Mnemonics &b) {
+    std::string out;
+    for (const auto &[name, n] : a) {
+        auto it = b.find(name);
+        int extra = n - (it == b.end() ? 0 : it->second);
+        if (extra > 0) out += " " + name + "x" + std::to_string(extra);
+    }
+    return out;
+}
+
+// C programs whose objects together hold every mnemonic that clang -O2
+// -msse2 puts into the GCC torture programs and Lua (SSE2 arithmetic,
+// conversions, shuffles and unpacks, x87, string instructions, bit tests,
+// prefetch), and those in which the 66 forms of the unpacks once showed as
+// their single-precision twins.
+const char *const kTortureSources[] = {
+    "ssad-run", "pr39501", "pr53645-2", "20021120-1", "pr51581-2", "990413-2", "pr28982b", "20071030-1",
+    "divmod-1", "builtin-prefetch-1", "990117-1", "divcmp-1", "regstack-1", "20050826-2", "921013-1",
+    "conversion", "pr29695-2", "pr33142", "pr37780", "pr44683", "pr84524", "20000224-1", "20000412-6",
+    "20000801-1", "20020201-1", "20020413-1", "20020418-1", "20090113-1", "frame-address", "memset-4",
+    "pr27260", "pr36038", "pr60960", "pr63659", "pr64006", "pr68381", "pr69691", "pr98727", "stdarg-4",
+    "usad-run", "pr47538", "pr92618", "pr92904",
+};
+const char *const kLuaSources[] = {"lstrlib", "lmathlib", "lvm", "ltable"};
+
+// Each object clang builds at -O2 -msse2 lists the same multiset of
+// mnemonics in qzlink's dump as in llvm-objdump's, once the tables' own
+// spellings are mapped.
+TEST_F(DisasmDifferential, ClangObjectsListTheMnemonicsLlvmObjdumpLists) {
+    const std::string qzlink = std::string(QZ_BINARY_DIR) + "/qzlink";
+    ASSERT_EQ(access(qzlink.c_str(), X_OK), 0) << qzlink << " is not built";
+    const std::string torture = "/var/cache/qz/gcc-torture/execute/";
+    ToolResult found = RunTool("ls -d /var/cache/qz-corpus/lua5.4-*/src | tail -n 1");
+    ASSERT_EQ(found.status, 0) << "Lua's sources are needed (.ci/setup fetches them)";
+    const std::string lua = Trim(found.output.substr(0, found.output.find('\n'))) + "/";
+    std::vector<std::string> sources;
+    for (const char *name : kTortureSources) sources.push_back(torture + name + ".c");
+    for (const char *name : kLuaSources) sources.push_back(lua + name + ".c");
+    // Wine's msvcrt <signal.h> has no sig_atomic_t, which Lua's lstate.h
+    // uses unless it is given the type of its signal flag.
+    const std::string flags = " --target=i686-pc-windows-msvc -O2 -msse2 -w -c -Dl_signalT=int"
+                              " -isystem /usr/include/wine/wine/msvcrt -isystem /usr/include/wine/wine/windows ";
+    std::string differing;
+    int agree = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        ASSERT_EQ(access(sources[i].c_str(), R_OK), 0) << sources[i] << " is needed";
+        std::string object = dir_ + "/m" + std::to_string(i) + ".obj";
+        Make("'" + clang_ + "'" + flags + "'" + sources[i] + "' -o '" + object + "'");
+        ToolResult dump = RunTool("'" + qzlink + "' -nostdlib -dis '" + object + "'");
+        ASSERT_EQ(dump.status, 0) << dump.output;
+        ToolResult listing = RunTool("'" + objdump_ + "' -d --no-show-raw-insn --x86-asm-syntax=intel '" + object + "'");
+        ASSERT_EQ(listing.status, 0) << listing.output;
+        Mnemonics ours = DumpMnemonics(dump.output), theirs = ObjdumpMnemonics(listing.output);
+        EXPECT_FALSE(theirs.empty()) << sources[i] << ": no code listed";
+        if (ours == theirs) {
+            ++agree;
+            continue;
+        }
+        differing += sources[i] + "\n  only qzlink:" + Excess(ours, theirs) + "\n  only llvm-objdump:" +
+                     Excess(theirs, ours) + "\n";
+    }
+    EXPECT_TRUE(differing.empty()) << agree << " of " << sources.size() << " objects agree; the others:\n"
+                                   << differing;
 }
 
 // Images our linker makes of clang objects: their code sections sit at the

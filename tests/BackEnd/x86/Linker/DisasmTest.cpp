@@ -101,6 +101,11 @@ const Row kEngineRows[] = {
     {"89 C0", "mov", "eax,eax", "; align", 0},
     {"E3 FE", "jecxz", "$+0x0", "; 0x1000", 0},
     {"67 E3 FE", "jcxz", "$+0x1", "; 0x1001", 0},
+    // The counter follows the address size alone: 66 leaves ecx, and 67 in
+    // 16-bit code makes it ecx.
+    {"66 E3 FD", "jecxz", "$+0x0", "; 0x1000", 0},
+    {"E3 FE", "jcxz", "$+0x0", "; 0x1000", 0, k16},
+    {"67 E3 FD", "jecxz", "$+0x0", "; 0x1000", 0, k16},
     {"F0 90", "db ", "0xf0", "; Invalid opcode ", 1},
     {"26 26 90", "db ", "0x26", "; Invalid opcode  '&'", 1},
     // Segment and size prefixes: a segment after 66/67 is fine, two segments are not.
@@ -190,6 +195,10 @@ const Row kTableRows[] = {
     {"66 0F 6C C1", "punpcklqdq", "xmm0,xmm1", "", 0},
     {"0F 6D C1", "punpckh???", "mm0,mm1", "", 0},
     {"66 0F 2E C1", "ucomisd", "xmm0,xmm1", "", 0},
+    {"0F 14 C1", "unpcklps", "xmm0,xmm1", "", 0},
+    {"66 0F 14 C1", "unpcklpd", "xmm0,xmm1", "", 0},
+    {"66 0F 15 40 10", "unpckhpd", "xmm0,xmmword ptr [eax+0x10]", "", 0},
+    {"66 2E 0F 15 00", "unpckhpd", "xmm0,xmmword ptr cs:[eax]", "", 0},
     {"66 0F 2F 00", "comisd", "xmm0,qword ptr [eax]", "", 0},
     {"66 0F E7 00", "movntdq", "xmmword ptr [eax],xmm0", "", 0},
     {"0F E7 00", "movntq", "qword ptr [eax],mm0", "", 0},
