@@ -85,7 +85,7 @@ R_SET(r_styleMsvs, CL.msgStyle, 5, nullptr);
 OPT(o_styleMpw, "mpw", G, &r_styleMpw, nullptr, "use MPW message style");
 OPT(o_styleStd, "std", G, &r_styleStd, nullptr, "use standard message style");
 OPT(o_styleGcc, "gcc", G, &r_styleGcc, nullptr, "use GCC-like message style");
-OPT(o_styleIDE, "IDE", G, &r_styleIDE, nullptr, "use CW IDE-like message style");
+OPT(o_styleIDE, "IDE", G, &r_styleIDE, nullptr, "use IDE-parseable message style");
 OPT(o_styleParseable, "parseable", G, &r_styleParseable, nullptr, "use context-free machine-parseable message style");
 OPT(o_styleMsvs, "msvs", G, &r_styleMsvs, nullptr, "use Visual Studio-like message style");
 LIST(l_style, nullptr, OL_ONE_OF, &o_styleMpw, &o_styleStd, &o_styleGcc, &o_styleIDE, &o_styleParseable,
