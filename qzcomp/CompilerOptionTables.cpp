@@ -50,7 +50,8 @@ R_SET(r_enc4, PP.encoding, 4, nullptr);
 R_SET(r_enc5, PP.encoding, 5, nullptr);
 R_SET(r_enc6, PP.encoding, 6, nullptr);
 OPTX(o_enc_ascii, "ascii", 0, &r_enc0, nullptr, l_enc, "ASCII source text");
-OPTX(o_enc_auto, "autodetect|multibyte|mb", 0, &r_enc1, nullptr, l_enc, "scan for UTF-8 or multibyte text");
+OPTX(o_enc_auto, "autodetect|multibyte|mb", 0, &r_enc1, nullptr, l_enc,
+    "tell UTF-8 and multibyte text apart by their bytes");
 OPTX(o_enc_system, "system", 0, &r_enc2, nullptr, l_enc, "use the system locale");
 OPTX(o_enc_utf8, "UTF8|UTF-8", 0, &r_enc3, nullptr, l_enc, "UTF-8 source text");
 OPTX(o_enc_sjis, "SJIS|Shift-JIS|ShiftJIS", 0, &r_enc4, nullptr, l_enc, "Shift-JIS source text");
@@ -75,12 +76,12 @@ R_SET(r_pp_full, PP.fullpath_prepdump, 1, &r_pp_break);
 R_SET(r_pp_pragma, PP.pragma_prepdump, 1, &r_pp_break);
 R_SET(r_pp_comment, PP.keepcomments, 1, &r_pp_break);
 R_SET(r_pp_space, PP.space_prepdump, 1, &r_pp_break);
-OPT(o_pp_break, "break", NO, &r_pp_break, nullptr, "emit file and line breaks");
-OPT(o_pp_line, "line", NO, &r_pp_line, nullptr, "emit #line directives, else comment lines");
-OPT(o_pp_full, "full|fullpath", NO, &r_pp_full, nullptr, "show full paths of files");
+OPT(o_pp_break, "break", NO, &r_pp_break, nullptr, "write markers where the file or the line changes");
+OPT(o_pp_line, "line", NO, &r_pp_line, nullptr, "write the markers as #line directives, else as comments");
+OPT(o_pp_full, "full|fullpath", NO, &r_pp_full, nullptr, "name files in the markers by their full paths");
 OPT(o_pp_pragma, "pragma", NO, &r_pp_pragma, nullptr, "keep #pragma directives");
 OPT(o_pp_comment, "comment", NO, &r_pp_comment, nullptr, "keep comments");
-OPT(o_pp_space, "space", NO, &r_pp_space, nullptr, "keep whitespace");
+OPT(o_pp_space, "space", NO, &r_pp_space, nullptr, "copy the white space before each token from the source");
 LIST(l_ppopt, nullptr, OL_COMPILER, &o_pp_break, &o_pp_line, &o_pp_full, &o_pp_pragma, &o_pp_comment, &o_pp_space);
 
 extern OptionList l_precompile_conflicts;
@@ -106,7 +107,7 @@ OPT(o_force_compile, "force_compile", G | NO | SEC | T_C, &r_forcecompile, nullp
     "force compilation of unrecognized files");
 OPT(o_gccinc, "gccinc|gccincludes", G | T_C, &r_gccinc, nullptr, "search for included files the way GCC does");
 OPT(o_gccdep, "gccdep|gccdepends", G | NO | T_C, &r_gccdep, nullptr,
-    "write dependency file (-MD, -MMD) with name and location based on output file");
+    "put the dependency file of -MD or -MMD beside the output file, named after it");
 OPT(o_iminus, "i-|I-", G | T_C, &r_iminus, nullptr, "change target for '-I' access paths to the system list");
 OPT(o_I, "I|i", G | C | PFX | T_C, &shared::r_I, nullptr, "append access path to current #include list");
 OPT(o_include, "include", T_C, &shared::r_include, nullptr,
@@ -114,7 +115,7 @@ OPT(o_include, "include", T_C, &shared::r_include, nullptr,
 OPT(o_ir, "ir", G | T_C, &shared::r_ir, nullptr, "append a recursive access path to current #include list");
 OPT(o_keepobj, "keepobj|keepobjects", G | NO | T_C, &r_keepobj, nullptr,
     "keep the object files after the link");
-OPT(o_linkername, "linkername", G | SEC | T_C, &shared::r_linkername, nullptr, "give name of alternate linker");
+OPT(o_linkername, "linkername", G | SEC | T_C, &shared::r_linkername, nullptr, "run the named program as the linker");
 OPT(o_M, "M", G | C | T_C, &shared::r_M, nullptr,
     "scan source files for dependencies and emit Makefile, do not generate object code");
 OPT(o_MM, "MM", G | C | T_C, &shared::r_MM, nullptr, "like -M, but do not list system include files");
@@ -259,7 +260,8 @@ R_ONOFF(r_strict, CC.ANSI_strict, nullptr);
 R_ONOFF(r_trigraphs, CC.trigraphs, nullptr);
 R_ONOFF(r_wchar, CC.wchar_type, nullptr);
 
-OPTK(o_ansi, "ansi", T_C, nullptr, l_ansi, "specify ANSI conformance options, overriding the given settings");
+OPTK(o_ansi, "ansi", T_C, nullptr, l_ansi,
+    "set the keyword, enum and strictness options together, replacing earlier settings");
 OPT(o_ARM, "ARM", DEP | T_C, &r_ARM, nullptr, "for_scoping");
 OPT(o_bool, "bool", T_C, &r_bool, nullptr, "recognize 'bool', 'true' and 'false' in C++");
 OPTK(o_char, "char", T_C, nullptr, l_char, "set sign of 'char'");
@@ -274,7 +276,7 @@ OPTK(o_inline, "inline", OF_NO_DEFAULT | T_C, nullptr, l_inline, "specify inline
 OPTK(o_instmgr, "instmgr|instance_manager", T_C, nullptr, l_instmgr,
      "enable C++ template instance manager; must be enabled or disabled for all files in a target; "
      "remove the database along with a 'make clean'");
-OPT(o_iso_templates, "iso_templates", T_C, &r_isotemplates, nullptr, "enable ISO C++ template parser");
+OPT(o_iso_templates, "iso_templates", T_C, &r_isotemplates, nullptr, "parse templates by the ISO C++ rules");
 OPT(o_mapcr, "mapcr", NO | T_C, &r_mapcr, nullptr,
     "swap the codes of '\\n' and '\\r', making '\\n' 13 and '\\r' 10");
 OPTK(o_msext, "msext", T_C, nullptr, l_msext, "[dis]allow Microsoft Visual C++ extensions");
@@ -592,7 +594,7 @@ LIST(l_sym, nullptr, OL_LIST_OF | OL_COMPILER | OL_LINKER, &o_sym_off, &o_sym_on
 
 OPT(o_g, "g", G | C | T_C | T_L, &shared::r_g, nullptr, "generate debugging information; same as '-sym on'");
 OPTK(o_symopt, "sym", G | OF_NO_DEFAULT | T_C | T_L, &shared::r_sym, l_sym, "specify debugging options");
-OPT(o_osym, "osym", ONCE | T_L, &shared::r_osym, nullptr, "generating SYM file and name it 'filename'");
+OPT(o_osym, "osym", ONCE | T_L, &shared::r_osym, nullptr, "write a SYM file named 'filename'");
 
 LIST(l_debugging, "Debugging Control Options\n", OL_COMPILER | OL_LINKER, &o_g, &o_symopt, &o_osym);
 

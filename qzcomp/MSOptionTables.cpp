@@ -72,7 +72,7 @@ OPT(o_FD, "FD", C | IGN | T_C, nullptr, nullptr, nullptr);
 OPT(o_Iminus, "I-", G | T_C, &r_Iminus, nullptr, "change target for '/I' access paths to the system list");
 OPT(o_I, "I", G | C | PFX | T_C, &shared::r_I, nullptr, "append access path to current #include list");
 OPT(o_IR, "IR", G | T_C, &shared::r_ir, nullptr, "append a recursive access path to current #include list");
-OPT(o_linker, "linker", G | T_C, &shared::r_linkername, nullptr, "give name of alternate linker");
+OPT(o_linker, "linker", G | T_C, &shared::r_linkername, nullptr, "run the named program as the linker");
 OPT(o_M, "M", G | C | T_C, &shared::r_M, nullptr,
     "scan source files for dependencies and emit Makefile, do not generate object code");
 OPT(o_MM, "MM", G | C | T_C, &shared::r_MM, nullptr, "like /M, but do not list system include files");
@@ -408,7 +408,7 @@ OPT(o_Zi, "Yd|Zi|Zd", G | C | T_CL, &shared::r_g, nullptr, "generate debugging i
 OPTK(o_DEBUG, "DEBUG", G | OF_SUBLIST_OPTIONAL | T_CL, &shared::r_g, l_DEBUG, "generate debugging information");
 OPT(o_Qlf, "Qlf", C | SUBST | T_CL, &shared::r_sym, nullptr, "/DEBUG");
 OPTK(o_DEBUGTYPE, "DEBUGTYPE||SYM", G | OF_NO_DEFAULT | T_CL, &shared::r_sym, l_DEBUGTYPE, "specify debugging options");
-OPT(o_OUTSYM, "OUTSYM", ONCE | T_L, &shared::r_osym, nullptr, "generate SYM file and name it 'filename'");
+OPT(o_OUTSYM, "OUTSYM", ONCE | T_L, &shared::r_osym, nullptr, "write a SYM file named 'filename'");
 OPT(o_RELEASE, "RELEASE", T_CL, &r_release, nullptr, "do not generate debugging information; set the checksum");
 LIST(l_debugging, "Debugging Control Options\n", OL_COMPILER | OL_LINKER, &o_Z7, &o_ZI, &o_Zi, &o_DEBUG, &o_Qlf,
      &o_DEBUGTYPE, &o_OUTSYM, &o_RELEASE);

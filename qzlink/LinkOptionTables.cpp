@@ -434,7 +434,7 @@ R_SET(r_osym2, gLinkGlue.debugFormatChosen, 1, &r_osym3);
 R_SET(r_osym, CL.debugInfo, 1, &r_osym2);
 OPT(o_g, "g", G | C, &r_g, nullptr, "generate debugging information; same as '-sym on'");
 OPTK(o_sym, "sym", G | ND, &r_sym, l_sym, "specify debugging options");
-OPT(o_osym, "osym", ONCE, &r_osym, nullptr, "generate a SYM file and name it 'filename'");
+OPT(o_osym, "osym", ONCE, &r_osym, nullptr, "write a SYM file named 'filename'");
 LIST(l_debugging, "Debugging Control Options\n", OL_LINKER, &o_g, &o_sym, &o_osym);
 
 R_SET(r_Qlf, CL.debugInfo, 1, nullptr);
@@ -456,7 +456,7 @@ Option o_DEBUG = {"DEBUG", OF_GLOBAL | OF_SUBLIST | OF_SUBLIST_OPTIONAL, &r_g, &
                   "generate debugging information"};
 OPT(o_Qlf, "Qlf", C, &r_Qlf, nullptr, "generate debugging information");
 OPTK(o_DEBUGTYPE, "DEBUGTYPE||SYM", G | ND, &r_sym, l_debugtype, "specify debugging options");
-OPT(o_OUTSYM, "OUTSYM", ONCE, &r_osym, nullptr, "generate a SYM file and name it 'filename'");
+OPT(o_OUTSYM, "OUTSYM", ONCE, &r_osym, nullptr, "write a SYM file named 'filename'");
 OPT(o_RELEASE, "RELEASE", G, &r_release, nullptr, "no debugging information; set the checksum");
 LIST(l_vcDebugging, "Debugging Control Options\n", OL_LINKER, &o_Yd, &o_DEBUG, &o_Qlf, &o_DEBUGTYPE, &o_OUTSYM,
      &o_RELEASE);
