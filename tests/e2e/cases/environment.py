@@ -3,7 +3,8 @@ import re
 from e2e import Absent, Case, Contains, Lacks, Regex
 
 # The environment variables that give the tools their options, include
-# paths, library paths and library files. Each row sets variables and checks
+# paths, library paths (the compiler's, for -l, and the linker's) and library
+# files. Each row sets variables and checks
 # that the one in force was used, or that one that does not apply was left
 # alone. Under the names qzcomp and qzlink the tools are in the platform
 # mode, where the platform's spellings are asked first; the names qzxcomp
@@ -96,6 +97,35 @@ CASES.append(Case(name="QZCWinx86Includes alone finds Wine's windows.h",
                   env={"QZCWinx86Includes": f"{WINE}/msvcrt:{WINE}/windows"},
                   files={"t.c": "#include <windows.h>\n"}, status=1,
                   stderr=f"{WINE}/windows/winnt.h:2244: inline assembler is not implemented\n" + ABORT))
+
+# ---- compiler: library paths -----------------------------------------------
+
+# The compiler looks up the libraries that -l names itself, along its own
+# library paths.
+COMPILE_SOURCES = {"main.c": b"int foo(void);\nint mainCRTStartup(void) { return foo(); }\n",
+                   "lib/libfoo.lib": b"!<arch>\n"}
+NO_LIBRARY_FOUND = "No library file found matching 'libfoo{.lib|.a}' or 'foo'"
+# (what the row shows, program name, extra options, variables, found)
+COMPILER_LIBRARIES = [
+    ("QZWinx86Libraries for the compiler under the platform name", "qzcomp", "",
+     {"QZWinx86Libraries": "{work}/lib"}, True),
+    ("QZLibraries for the compiler under the platform name", "qzcomp", "", {"QZLibraries": "{work}/lib"}, True),
+    ("QZOrv2Libraries for the compiler under the platform name", "qzcomp", "", {"QZOrv2Libraries": "{work}/lib"},
+     True),
+    ("QZWinx86Libraries for the compiler in the generic mode", "qzxcomp", "", {"QZWinx86Libraries": "{work}/lib"},
+     True),
+    ("QZLibraries for the compiler in the generic mode", "qzxcomp", "", {"QZLibraries": "{work}/lib"}, True),
+    ("QZOrv2Libraries is only the platform compiler's", "qzxcomp", "", {"QZOrv2Libraries": "{work}/lib"}, False),
+    ("-nodefaults leaves the compiler's library variable alone", "qzcomp", "-nodefaults",
+     {"QZLibraries": "{work}/lib"}, False),
+]
+for what, name, extra, env, found in COMPILER_LIBRARIES:
+    argv = run_as(name, f"-c {extra} main.c -lfoo")
+    if found:
+        CASES.append(Case(name=what, argv=argv, env=env, files=COMPILE_SOURCES, stderr=Lacks("No library file")))
+    else:
+        CASES.append(Case(name=what, argv=argv, env=env, files=COMPILE_SOURCES, status=1,
+                          stderr=Contains(NO_LIBRARY_FOUND)))
 
 # ---- linker: library paths, library files and options ----------------------
 
