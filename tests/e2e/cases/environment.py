@@ -10,7 +10,6 @@ from e2e import Absent, Case, Contains, Lacks, Regex
 # mode, where the platform's spellings are asked first; the names qzxcomp
 # and qzxlink (links made in the scratch directory) give the generic mode.
 
-ABORT = "\nErrors caused tool to abort.\n"
 NOT_FOUND = "the file 'v.h' cannot be opened"
 
 
@@ -87,16 +86,13 @@ for what, name, extra, env, word in OPTIONS:
     CASES.append(Case(name=what, argv=run_as(name, f"-EP {extra} o.c"), env=env, files={"o.c": "OPT\n"},
                       stdout=just(word), stderr=Lacks("Unknown option")))
 
-# Wine's Windows headers found through the include variable alone: the
-# compile goes as far as it goes with the headers named by -I (it stops at
-# the inline assembler of NtCurrentTeb).
+# Wine's Windows headers found through the include variable alone: no -I,
+# and every header windows.h includes is found.
 WINE = "/usr/include/wine/wine"
 CASES.append(Case(name="QZCWinx86Includes alone finds Wine's windows.h",
-                  argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "-D_MSC_VER=1300", "-DFORCEINLINE=__inline",
-                        "t.c"],
+                  argv=["qzcomp", "-EP", "-D_MSC_VER=1300", "t.c"],
                   env={"QZCWinx86Includes": f"{WINE}/msvcrt:{WINE}/windows"},
-                  files={"t.c": "#include <windows.h>\n"}, status=1,
-                  stderr=f"{WINE}/windows/winnt.h:2244: inline assembler is not implemented\n" + ABORT))
+                  files={"t.c": "#include <windows.h>\n"}, stdout=Contains("MessageBoxA"), stderr=""))
 
 # ---- compiler: library paths -----------------------------------------------
 
