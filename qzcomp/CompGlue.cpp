@@ -230,15 +230,7 @@ void ResetPanels()
     gCompPanels.disassembler.show_reloc_tables = 1;
 }
 
-// The environment variables of one kind, in the order they are asked: the
-// first one set is used. The platform's own spelling comes first in the
-// platform mode; the Windows/x86 and the plain spelling serve both modes, so
-// a setting made for the generic tools also reaches the platform's.
-struct EnvironmentNames {
-    const char* platform;
-    const char* generic;
-};
-
+// The environment variables of each kind, in the order they are asked.
 constexpr EnvironmentNames kOptionVariables = {"VellmarkCOrv2Options\0QZCWinx86Options\0QZCOptions\0",
                                                "QZCWinx86Options\0QZCOptions\0"};
 constexpr EnvironmentNames kIncludeVariables = {"QZCOrv2Includes\0QZCWinx86Includes\0QZCIncludes\0",
@@ -248,7 +240,7 @@ constexpr EnvironmentNames kLibraryVariables = {"QZOrv2Libraries\0QZWinx86Librar
 
 const char* VariablesOfMode(const EnvironmentNames& names)
 {
-    return gCompGlue_PlatformMode ? names.platform : names.generic;
+    return names.ForMode(gCompGlue_PlatformMode != 0);
 }
 
 // Adds the default paths of one kind from the environment or the built-in

@@ -205,15 +205,7 @@ void ResetPanels()
     ex.export_mode = 1;
 }
 
-// The environment variables of one kind, in the order they are asked: the
-// first one set is used. The platform's own spelling comes first in the
-// platform mode; the Windows/x86 and the plain spelling serve both modes, so
-// a setting made for the generic tools also reaches the platform's.
-struct EnvironmentNames {
-    const char* platform;
-    const char* generic;
-};
-
+// The environment variables of each kind, in the order they are asked.
 constexpr EnvironmentNames kOptionVariables = {"VellmarkLinkOrv2Options\0QZLinkWinx86Options\0QZLinkOptions\0",
                                                "QZLinkWinx86Options\0QZLinkOptions\0"};
 constexpr EnvironmentNames kLibraryVariables = {"QZOrv2Libraries\0QZWinx86Libraries\0QZLibraries\0",
@@ -223,7 +215,7 @@ constexpr EnvironmentNames kLibraryFileVariables = {
 
 const char* VariablesOfMode(const EnvironmentNames& names)
 {
-    return gLinkGlue_PlatformMode ? names.platform : names.generic;
+    return names.ForMode(gLinkGlue_PlatformMode != 0);
 }
 
 bool AddPaths(const char* const* builtIn)
