@@ -4,11 +4,11 @@ from e2e import Absent, Case, Contains, Lacks, Regex
 
 # The environment variables that give the tools their options, include
 # paths, library paths (the compiler's, for -l, and the linker's) and library
-# files. Each row sets variables and checks
-# that the one in force was used, or that one that does not apply was left
-# alone. Under the names qzcomp and qzlink the tools are in the platform
-# mode, where the platform's spellings are asked first; the names qzxcomp
-# and qzxlink (links made in the scratch directory) give the generic mode.
+# files. Each row sets variables and checks that the one in force was used,
+# or that one that does not apply was left alone. Under the names qzcomp and
+# qzlink the tools are in the platform mode, where the platform's spellings
+# are asked first; the names qzxcomp and qzxlink (links made in the scratch
+# directory) give the generic mode.
 
 NOT_FOUND = "the file 'v.h' cannot be opened"
 
