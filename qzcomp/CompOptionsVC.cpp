@@ -38,27 +38,27 @@ R_HELP(r_hToolOther, 0x800, 0x400, nullptr);
 R_HELP(r_hToolBoth, 0xC00, 0x200, nullptr);
 
 OPT(o_toolAll, "all", G, &r_hToolAll, nullptr, "show all options");
-OPT(o_toolThis, "this", G, &r_hToolThis, nullptr, "show the options this tool carries out");
-OPT(o_toolOther, "other|skipped", G, &r_hToolOther, nullptr, "show the options handed on to another tool");
+OPT(o_toolThis, "this", G, &r_hToolThis, nullptr, "show options executed by this tool");
+OPT(o_toolOther, "other|skipped", G, &r_hToolOther, nullptr, "show options passed to another tool");
 OPT(o_toolBoth, "both", G, &r_hToolBoth, nullptr, "show the options that every tool carries out");
 LIST(l_tool, nullptr, OL_LIST_OF, &o_toolAll, &o_toolThis, &o_toolOther, &o_toolBoth);
 
-OPT(o_hUsage, "usage", G | ND, &r_hUsage, nullptr, "explain how to read this help");
-OPT(o_hSpaces, "spaces", G | NO | ND, &r_hSpaces, nullptr, "leave an empty line after each option");
+OPT(o_hUsage, "usage", G | ND, &r_hUsage, nullptr, "show the guide to the help notation");
+OPT(o_hSpaces, "spaces", G | NO | ND, &r_hSpaces, nullptr, "put a blank line between options");
 OPT(o_hAll, "all", G | ND, &r_hAll, nullptr, "show the ignored, deprecated, meaningless and compatibility options too");
 OPT(o_hNormal, "normal", G | NO | ND, &r_hNormal, nullptr, "show only the ordinary options");
 OPT(o_hObsolete, "obsolete", G | NO | ND, &r_hObsolete, nullptr, "show obsolete options");
 OPT(o_hIgnored, "ignored", G | NO | ND, &r_hIgnored, nullptr, "show ignored options");
 OPT(o_hDeprecated, "deprecated", G | NO | ND, &r_hDeprecated, nullptr, "show deprecated options");
 OPT(o_hMeaningless, "meaningless", G | NO | ND, &r_hMeaningless, nullptr,
-    "show options that mean nothing for this target");
+    "show options meaningless for the target");
 OPT(o_hCompatible, "compatible", G | NO | ND, &r_hCompatible, nullptr, "show compatibility options");
 OPT(o_hSecret, "secret", G | NO | SEC | ND, &r_hSecret, nullptr, "show secret options");
-OPT(o_hOpt, "opt|option", G | ND, &r_hOpt, nullptr, "show the help of the named option");
+OPT(o_hOpt, "opt|option", G | ND, &r_hOpt, nullptr, "show the help of one option");
 OPT(o_hSearch, "search", G | ND, &r_hSearch, nullptr,
     "show options whose name or help holds 'keyword' (case matters)");
 OPT(o_hGroup, "group", G | ND, &r_hGroup, nullptr,
-    "show the groups whose name holds 'keyword' (case matters)");
+    "show only the lists whose header contains 'keyword' (case matters)");
 OPTK(o_hTool, "tool", G, &r_hTool, l_tool, "group the options by the tool that carries them out");
 LIST(l_help, nullptr, OL_LIST_OF, &o_hUsage, &o_hSpaces, &o_hAll, &o_hNormal, &o_hObsolete, &o_hIgnored,
      &o_hDeprecated, &o_hMeaningless, &o_hCompatible, &o_hSecret, &o_hOpt, &o_hSearch, &o_hGroup, &o_hTool);

@@ -44,20 +44,20 @@ MASK_T r_hOpt = {{PT_MASK, PF_NOARG, nullptr, &r_hOptKey}, 4, 0x1, 0, &parseopts
 STRING_T r_hSearch = {{PT_STRING, 0, "keyword", nullptr}, 64, 0, parseopts.helpKey};
 STRING_T r_hGroupKey = {{PT_STRING, 0, "keyword", nullptr}, 64, 0, parseopts.helpKey};
 MASK_T r_hGroup = {{PT_MASK, PF_NOARG, nullptr, &r_hGroupKey}, 4, 0x8000, 0, &parseopts.helpFlags};
-OPT(o_hUsage, "usage", G | ND, &r_hUsage, nullptr, "explain how to read this help");
-OPT(o_hSpaces, "spaces", G | NO | ND, &r_hSpaces, nullptr, "leave an empty line after each option");
+OPT(o_hUsage, "usage", G | ND, &r_hUsage, nullptr, "show the guide to the help notation");
+OPT(o_hSpaces, "spaces", G | NO | ND, &r_hSpaces, nullptr, "put a blank line between options");
 OPT(o_hAll, "all", G | ND, &r_hAll, nullptr, "show the ignored, deprecated, meaningless and compatibility options too");
 OPT(o_hNormal, "normal", G | NO | ND, &r_hNormal, nullptr, "show only the ordinary options");
 OPT(o_hObsolete, "obsolete", G | NO | ND, &r_hObsolete, nullptr, "show obsolete options");
 OPT(o_hIgnored, "ignored", G | NO | ND, &r_hIgnored, nullptr, "show ignored options");
 OPT(o_hDeprecated, "deprecated", G | NO | ND, &r_hDeprecated, nullptr, "show deprecated options");
 OPT(o_hMeaningless, "meaningless", G | NO | ND, &r_hMeaningless, nullptr,
-    "show options that mean nothing for this target");
+    "show options meaningless for the target");
 OPT(o_hCompatible, "compatible", G | NO | ND, &r_hCompatible, nullptr, "show compatibility options");
 OPT(o_hSecret, "secret", G | NO | ND | SEC, &r_hSecret, nullptr, "show secret options");
-OPT(o_hOpt, "opt|option", G | ND, &r_hOpt, nullptr, "show the help of the named option");
+OPT(o_hOpt, "opt|option", G | ND, &r_hOpt, nullptr, "show the help of one option");
 OPT(o_hSearch, "search", G | ND, &r_hSearch, nullptr, "show options whose name or help holds 'keyword'");
-OPT(o_hGroup, "group", G | ND, &r_hGroup, nullptr, "show the groups whose name holds 'keyword'");
+OPT(o_hGroup, "group", G | ND, &r_hGroup, nullptr, "show only the lists whose header contains 'keyword'");
 LIST(l_help, nullptr, OL_LIST_OF, &o_hUsage, &o_hSpaces, &o_hAll, &o_hNormal, &o_hObsolete, &o_hIgnored,
      &o_hDeprecated, &o_hMeaningless, &o_hCompatible, &o_hSecret, &o_hOpt, &o_hSearch, &o_hGroup);
 R_SET(r_helpOther, parseopts.hasOtherActions, 1, nullptr);

@@ -34,18 +34,18 @@ MASK_T kwToolOther = helpMask(0x800, 0x400);
 MASK_T kwToolBoth = helpMask(0xC00, 0x200);
 
 Option optToolAll = {"all", OF_GLOBAL, &kwToolAll, nullptr, nullptr, "show all options"};
-Option optToolThis = {"this", OF_GLOBAL, &kwToolThis, nullptr, nullptr, "show the options this tool carries out"};
+Option optToolThis = {"this", OF_GLOBAL, &kwToolThis, nullptr, nullptr, "show options executed by this tool"};
 Option optToolOther = {"other|skipped", OF_GLOBAL, &kwToolOther, nullptr, nullptr,
-                       "show the options handed on to another tool"};
+                       "show options passed to another tool"};
 Option optToolBoth = {"both", OF_GLOBAL, &kwToolBoth, nullptr, nullptr,
                       "show the options that every tool carries out"};
 Option* toolKeywords[] = {&optToolAll, &optToolThis, &optToolOther, &optToolBoth, nullptr};
 OptionList toolList = {nullptr, OL_LIST_OF, toolKeywords};
 
 Option optUsage = {"usage", OF_GLOBAL | OF_NO_DEFAULT, &kwUsageMask, nullptr, nullptr,
-                   "explain how to read this help"};
+                   "show the guide to the help notation"};
 Option optSpaces = {"spaces", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwSpacesMask, nullptr, nullptr,
-                    "leave an empty line after each option"};
+                    "put a blank line between options"};
 Option optAll = {"all", OF_GLOBAL | OF_NO_DEFAULT, &kwAllMask, nullptr, nullptr,
     "show the ignored, deprecated, meaningless and compatibility options too"};
 Option optNormal = {"normal", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwNormalMask, nullptr, nullptr,
@@ -57,17 +57,17 @@ Option optIgnored = {"ignored", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwIgnore
 Option optDeprecated = {"deprecated", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwDeprecatedMask, nullptr,
                         nullptr, "show deprecated options"};
 Option optMeaningless = {"meaningless", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwMeaninglessMask, nullptr,
-                         nullptr, "show options that mean nothing for this target"};
+                         nullptr, "show options meaningless for the target"};
 Option optCompatible = {"compatible", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwCompatibleMask, nullptr,
                         nullptr, "show compatibility options"};
 Option optSecret = {"secret", OF_GLOBAL | OF_NEG_NO | OF_SECRET | OF_NO_DEFAULT, &kwSecretMask, nullptr,
                     nullptr, "show secret options"};
 Option optOpt = {"opt|option", OF_GLOBAL | OF_NO_DEFAULT, &kwOptMask, nullptr, nullptr,
-                 "show the help of the named option"};
+                 "show the help of one option"};
 Option optSearch = {"search", OF_GLOBAL | OF_NO_DEFAULT, &kwSearchKey, nullptr, nullptr,
                     "show options whose name or help holds 'keyword' (case matters)"};
 Option optGroup = {"group", OF_GLOBAL | OF_NO_DEFAULT, &kwGroupMask, nullptr, nullptr,
-                   "show the groups whose name holds 'keyword' (case matters)"};
+                   "show only the lists whose header contains 'keyword' (case matters)"};
 Option optTool = {"tool", OF_GLOBAL | OF_SUBLIST, &kwToolMask, &toolList, nullptr,
                   "group the options by the tool that carries them out"};
 

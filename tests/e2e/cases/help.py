@@ -29,7 +29,7 @@ CASES = [
                          group("Preprocessing, Precompiling, and Input File Control Options"),
                          group("Debugging Control Options"),
                          RULE + line("  -help [keyword[,...]]      # global; for this tool;"),
-                         line("     usage                   #    explain how to read this help")),
+                         line("     usage                   #    show the guide to the help notation")),
          stderr=Exact("")),
     Case(name="-help: lines wrapped to the terminal width", argv=["qzcomp", "-help"], stdout=FITS),
     Case(name="-help: each group ends with an empty line", argv=["qzcomp", "-help"],
