@@ -61,6 +61,12 @@ CASES = [
          stdout=Lacks("  -maxerrors ", "  -help ")),
     Case(name="-help tool=all lists more than this tool's options", argv=["qzcomp", "-help", "tool=all"],
          stdout=FITS, stderr=Exact("")),
+    # The message styles read alike in the three tools.
+    *[Case(name=f"{tool}: the message styles' help", argv=[tool, "-help", "opt=msgstyle"],
+           stdout=Contains(line("     IDE                     #    use IDE-parseable message style"),
+                           line("     msvs                    #    use Visual Studio message style")),
+           stderr=Exact(""))
+      for tool in ("qzcomp", "qzlink", "qzwinrc")],
     Case(name="the Visual C++ syntax writes its option character", argv=["qzcomp", "--ms-compat", "/help"],
          stdout=Contains(line("     explicit                #    search only the paths given with '/I'"),
                          "  /c    "),
