@@ -98,13 +98,14 @@ OPT(o_defaults, "defaults", G | NO | T_C | T_L, &r_stdpaths, nullptr,
     "same as '-[no]stdinc'; also passed to the linker");
 OPT(o_notfromenv, "notfromenv", G | T_C | T_L, &r_notfromenv, nullptr,
     "take the default paths from the installation, not from the environment");
-OPT(o_dis, "dis|disassemble", G | T_ALL, &shared::r_dis, nullptr, "disassemble files to stdout");
-OPT(o_E, "E", G | C | T_C, &shared::r_E, nullptr, "preprocess source files");
+OPT(o_dis, "dis|disassemble", G | T_ALL, &shared::r_dis, nullptr,
+    "write a disassembly of the files to standard output");
+OPT(o_E, "E", G | C | T_C, &shared::r_E, nullptr, "write the preprocessed sources to standard output");
 OPT(o_EP, "EP", G | C | T_C, &r_EP, nullptr, "preprocess without line markers");
-OPTK(o_enc, "enc|encoding", T_C, nullptr, l_enc, "specify default source encoding");
+OPTK(o_enc, "enc|encoding", T_C, nullptr, l_enc, "choose the encoding of source files");
 OPT(o_ext, "ext", G | T_C, &shared::r_ext, nullptr, "specify extension for generated object files");
 OPT(o_force_compile, "force_compile", G | NO | SEC | T_C, &r_forcecompile, nullptr,
-    "force compilation of unrecognized files");
+    "compile files whose extension is not known");
 OPT(o_gccinc, "gccinc|gccincludes", G | T_C, &r_gccinc, nullptr, "search for included files the way GCC does");
 OPT(o_gccdep, "gccdep|gccdepends", G | NO | T_C, &r_gccdep, nullptr,
     "put the dependency file of -MD or -MMD beside the output file, named after it");
@@ -133,8 +134,8 @@ OPT(o_o, "o", T_C, &shared::r_o, nullptr, "specify output filename or directory 
 OPT(o_P, "P", G | C | T_C, &shared::r_P, nullptr, "write the preprocessed text to a file instead of compiling");
 OPTX(o_precompile, "precompile", T_C, &shared::r_precompile, nullptr, l_precompile_conflicts,
      "make a precompiled header from the source");
-OPT(o_preprocess, "preprocess", G | T_C, &shared::r_E, nullptr, "preprocess source files");
-OPTK(o_ppopt, "ppopt", T_C, nullptr, l_ppopt, "specify options for preprocessed output");
+OPT(o_preprocess, "preprocess", G | T_C, &shared::r_E, nullptr, "write the preprocessed sources to standard output");
+OPTK(o_ppopt, "ppopt", T_C, nullptr, l_ppopt, "choose the form of preprocessed output");
 OPT(o_prefix, "prefix", T_C, &shared::r_include, nullptr,
     "prefix text file or precompiled header onto all source files");
 OPT(o_S, "S", G | C | T_ALL, &shared::r_S, nullptr, "write a disassembly to a file instead of linking");
@@ -171,27 +172,27 @@ R_ONOFF(r_bool, CC.bool_support, nullptr);
 
 extern OptionList l_char;
 R_SET(r_char_signed, CC.unsigned_char, 0, nullptr);
-OPTX(o_char_signed, "signed", 0, &r_char_signed, nullptr, l_char, "chars are signed");
-OPTX(o_char_unsigned, "unsigned", 0, &shared::r_char_unsigned, nullptr, l_char, "chars are unsigned");
+OPTX(o_char_signed, "signed", 0, &r_char_signed, nullptr, l_char, "plain 'char' is signed");
+OPTX(o_char_unsigned, "unsigned", 0, &shared::r_char_unsigned, nullptr, l_char, "plain 'char' is unsigned");
 LIST(l_char, nullptr, OL_ONE_OF | OL_COMPILER, &o_char_signed, &o_char_unsigned);
 
 R_ONOFF(r_cppexc, CC.exceptions, nullptr);
 
 extern OptionList l_dialect;
 R_SET(r_dialect_c99, CC.c99, 1, nullptr);
-OPTX(o_dialect_c, "c", 0, &shared::r_dialect_c, nullptr, l_dialect, "always treat source as C");
-OPTX(o_dialect_cpp, "c++", 0, &shared::r_dialect_cpp, nullptr, l_dialect, "always treat source as C++");
+OPTX(o_dialect_c, "c", 0, &shared::r_dialect_c, nullptr, l_dialect, "compile every source as C");
+OPTX(o_dialect_cpp, "c++", 0, &shared::r_dialect_cpp, nullptr, l_dialect, "compile every source as C++");
 OPTX(o_dialect_ecpp, "ec++", 0, &shared::r_dialect_ecpp, nullptr, l_dialect,
      "compile as C++ and warn about what Embedded C++ leaves out");
 OPTX(o_dialect_objc, "objc", IGN, nullptr, nullptr, l_dialect, "Objective C no longer supported on this target");
-OPTX(o_dialect_c99, "c99", 0, &r_dialect_c99, nullptr, l_dialect, "compile with C99 extensions");
+OPTX(o_dialect_c99, "c99", 0, &r_dialect_c99, nullptr, l_dialect, "compile C by the C99 rules");
 LIST(l_dialect, nullptr, OL_ONE_OF | OL_COMPILER, &o_dialect_c, &o_dialect_cpp, &o_dialect_ecpp, &o_dialect_objc,
      &o_dialect_c99);
 
 extern OptionList l_enum;
 R_SET(r_enum_min, CC.enumsalwaysint, 0, nullptr);
-OPTX(o_enum_min, "min", 0, &r_enum_min, nullptr, l_enum, "use minimum sized enums");
-OPTX(o_enum_int, "int", 0, &shared::r_enum_int, nullptr, l_enum, "use int-sized enums");
+OPTX(o_enum_min, "min", 0, &r_enum_min, nullptr, l_enum, "make each enumeration type as small as its values allow");
+OPTX(o_enum_int, "int", 0, &shared::r_enum_int, nullptr, l_enum, "make every enumeration type the size of int");
 LIST(l_enum, nullptr, OL_ONE_OF | OL_COMPILER, &o_enum_min, &o_enum_int);
 
 R_CALLARG(r_flag, PragmaFlagHandler, nullptr, "pragma", nullptr, nullptr);
@@ -264,15 +265,15 @@ OPTK(o_ansi, "ansi", T_C, nullptr, l_ansi,
     "set the keyword, enum and strictness options together, replacing earlier settings");
 OPT(o_ARM, "ARM", DEP | T_C, &r_ARM, nullptr, "for_scoping");
 OPT(o_bool, "bool", T_C, &r_bool, nullptr, "recognize 'bool', 'true' and 'false' in C++");
-OPTK(o_char, "char", T_C, nullptr, l_char, "set sign of 'char'");
-OPT(o_Cpp_exceptions, "Cpp_exceptions", T_C, &r_cppexc, nullptr, "enable or disable C++ exceptions");
-OPTK(o_dialect, "dialect|lang", T_C, nullptr, l_dialect, "specify source language");
-OPTK(o_enum, "enum", T_C, nullptr, l_enum, "specify word size for enumeration types");
+OPTK(o_char, "char", T_C, nullptr, l_char, "choose whether plain 'char' is signed");
+OPT(o_Cpp_exceptions, "Cpp_exceptions", T_C, &r_cppexc, nullptr, "compile C++ with or without exceptions");
+OPTK(o_dialect, "dialect|lang", T_C, nullptr, l_dialect, "choose the source language");
+OPTK(o_enum, "enum", T_C, nullptr, l_enum, "choose the size of enumeration types");
 OPT(o_for_scoping, "for_scoping", T_C, &r_ARM, nullptr, "choose the scope of a variable declared in a for statement");
 OPT(o_flag, "fl|flag", T_C, &r_flag, nullptr,
     "set an on/off #pragma: '-flag foo' means '#pragma foo on' and '-flag no-foo' means '#pragma foo off'");
-OPT(o_gccext, "gccext|gcc_extensions", T_C, &r_gccext, nullptr, "enable GCC extensions");
-OPTK(o_inline, "inline", OF_NO_DEFAULT | T_C, nullptr, l_inline, "specify inline options");
+OPT(o_gccext, "gccext|gcc_extensions", T_C, &r_gccext, nullptr, "accept the language extensions of GCC");
+OPTK(o_inline, "inline", OF_NO_DEFAULT | T_C, nullptr, l_inline, "choose what is inlined");
 OPTK(o_instmgr, "instmgr|instance_manager", T_C, nullptr, l_instmgr,
      "enable C++ template instance manager; must be enabled or disabled for all files in a target; "
      "remove the database along with a 'make clean'");
@@ -283,13 +284,14 @@ OPTK(o_msext, "msext", T_C, nullptr, l_msext, "[dis]allow Microsoft Visual C++ e
 OPT(o_multibyte, "multibyte|multibyteaware", NO | DEP | T_C, &r_multibyte, nullptr, "-encoding <...>");
 OPT(o_once, "once", T_C, &shared::r_once, nullptr, "read each header at most once");
 OPT(o_pragma, "pragma", T_C, &shared::r_pragma, nullptr, "give the compiler a #pragma line");
-OPT(o_requireprotos, "r|requireprotos", T_C, &shared::r_requireprotos, nullptr, "require prototypes");
+OPT(o_requireprotos, "r|requireprotos", T_C, &shared::r_requireprotos, nullptr,
+    "require a prototype for every function called");
 OPT(o_relax_pointers, "relax_pointers", T_C, &shared::r_relaxpointers, nullptr,
     "accept more pointer conversions in C");
 OPT(o_RTTI, "RTTI", T_C, &r_RTTI, nullptr, "generate run-time type information for C++");
 OPT(o_stdkeywords, "stdkeywords", T_C, &r_stdkeywords, nullptr, "recognize the standard keywords only");
-OPTK(o_strings, "str|strings", T_C, nullptr, l_strings, "specify string constant options");
-OPT(o_strict, "strict", T_C, &r_strict, nullptr, "specify ANSI strictness checking");
+OPTK(o_strings, "str|strings", T_C, nullptr, l_strings, "choose how string literals are stored");
+OPT(o_strict, "strict", T_C, &r_strict, nullptr, "hold the source to the standard strictly");
 OPT(o_trigraphs, "trigraphs", T_C, &r_trigraphs, nullptr, "translate trigraphs");
 OPT(o_wchar_t, "wchar_t", T_C, &r_wchar, nullptr, "make wchar_t a built-in type in C++");
 
@@ -448,7 +450,7 @@ OPT(o_Op, "p", 0, &shared::r_Gp, nullptr, "same as '-opt speed'");
 OPT(o_Os, "s", 0, &shared::r_Gs, nullptr, "same as '-opt space'");
 LIST(l_Oglued, nullptr, OL_COMPILER, &o_O0, &o_O1, &o_O2, &o_O3, &o_O4, &o_Op, &o_Os);
 
-OPT(o_opt_off, "off|none", 0, &shared::r_G0In, nullptr, "suppress all optimizations");
+OPT(o_opt_off, "off|none", 0, &shared::r_G0In, nullptr, "optimize nothing");
 OPT(o_opt_on, "on", 0, &shared::r_G2, nullptr, "same as '-opt level=2'");
 OPT(o_opt_all, "all|full", 0, &r_G4GpIn, nullptr, "same as '-opt speed,level=4'");
 OPT(o_opt_space, "space", NO, &shared::r_Gs, nullptr, "optimize for space");
@@ -487,7 +489,7 @@ LIST(l_opt, nullptr, OL_LIST_OF | OL_COMPILER, &o_opt_off, &o_opt_on, &o_opt_all
 
 OPT(o_O, "O", T_C, &shared::r_G2, nullptr, "same as '-O2'");
 OPTK(o_Oplus, "O", C | PFX | T_C, nullptr, l_Oglued, "set the optimization; letters combine, as in '-O4,p'");
-OPTK(o_opt, "opt", T_C, nullptr, l_opt, "specify optimization options");
+OPTK(o_opt, "opt", T_C, nullptr, l_opt, "choose the optimizations");
 
 LIST(l_optimizer,
      "Optimizer Options\n\tNote that all options besides '-opt off|on|all|space|speed|level=...' are for backwards "
@@ -583,7 +585,7 @@ R_SET(r_sym_scopes2, LK.debug_format, 2, &r_sym_scopes3);
 R_SET(r_sym_scopes, gCompGlue_DebugFormatChosen, 1, &r_sym_scopes2);
 OPT(o_sym_off, "off", G, &shared::r_sym_off, nullptr, "do not generate debugging information");
 OPT(o_sym_on, "on", G | OF_NO_DEFAULT, nullptr, nullptr, "turn on debugging information");
-OPT(o_sym_full, "full|fullpath", GN, &shared::r_sym_full, nullptr, "store full paths to source files");
+OPT(o_sym_full, "full|fullpath", GN, &shared::r_sym_full, nullptr, "record source files by their full paths");
 OPT(o_sym_cv, "codeview", GN, &r_sym_cv, nullptr, "generate CodeView-compatible debugging information");
 OPT(o_sym_cvn, "codeview_new", GN, &r_sym_cvn, nullptr, "generate new CodeView-compatible debugging information");
 OPT(o_sym_mac, "macsym", GN, &shared::r_sym_mac, nullptr, "generate a .SYM file");
@@ -593,7 +595,7 @@ LIST(l_sym, nullptr, OL_LIST_OF | OL_COMPILER | OL_LINKER, &o_sym_off, &o_sym_on
      &o_sym_mac, &o_sym_inlines, &o_sym_scopes);
 
 OPT(o_g, "g", G | C | T_C | T_L, &shared::r_g, nullptr, "generate debugging information; same as '-sym on'");
-OPTK(o_symopt, "sym", G | OF_NO_DEFAULT | T_C | T_L, &shared::r_sym, l_sym, "specify debugging options");
+OPTK(o_symopt, "sym", G | OF_NO_DEFAULT | T_C | T_L, &shared::r_sym, l_sym, "choose the debugging information");
 OPT(o_osym, "osym", ONCE | T_L, &shared::r_osym, nullptr, "write a SYM file named 'filename'");
 
 LIST(l_debugging, "Debugging Control Options\n", OL_COMPILER | OL_LINKER, &o_g, &o_symopt, &o_osym);
@@ -608,7 +610,8 @@ namespace {
 
 R_CALLARG(r_lr, AccessPathHandler, "", "path", nullptr, nullptr);
 
-OPT(o_lk_dis, "dis|disassemble", G | T_L | T_D, &shared::r_dis, nullptr, "disassemble files to stdout");
+OPT(o_lk_dis, "dis|disassemble", G | T_L | T_D, &shared::r_dis, nullptr,
+    "write a disassembly of the files to standard output");
 OPT(o_lk_L, "L", G | C | PFX | T_C, &shared::r_L, nullptr, "add library search path");
 OPT(o_lk_lr, "lr", G | T_C, &r_lr, nullptr, "add recursive library search path");
 OPT(o_lk_l, "l", C | PFX | T_C, &shared::r_l, nullptr,

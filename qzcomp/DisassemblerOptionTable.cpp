@@ -71,8 +71,8 @@ LIST(l_show_vc, nullptr, OL_LINKER | OL_DISASSEMBLER, &o_show_only_vc, &o_show_a
      &o_show_data, &o_show_debug, &o_show_exceptions, &o_show_headers, &o_show_sheaders, &o_show_hex, &o_show_names,
      &o_show_syms, &o_show_defs, &o_show_raw, &o_show_allraw, &o_show_relocs, &o_show_reloctabs, &o_show_source,
      &o_show_locals, &o_show_xtables, &o_show_unmangled, &o_show_verbose);
-OPTK(o_show, "show", TLD, nullptr, l_show, "adjust output of disassembly");
-OPTK(o_show_vc, "show", TLD, nullptr, l_show_vc, "adjust output of disassembly");
+OPTK(o_show, "show", TLD, nullptr, l_show, "choose what the disassembly shows");
+OPTK(o_show_vc, "show", TLD, nullptr, l_show_vc, "choose what the disassembly shows");
 Option *l_native_options[] = {&o_show, nullptr};
 Option *l_vc_options[] = {&o_show_vc, nullptr};
 

@@ -64,8 +64,9 @@ OPT(o_C, "C", C | IGN | T_C, nullptr, nullptr, "comments are always stripped");
 OPT(o_codegen, "codegen", G | NO | T_C, &shared::r_stageCg, nullptr, "generate object code");
 OPTK(o_CWD, "CWD", C | T_C, nullptr, l_cwd, "specify #include searching semantics");
 OPT(o_D, "D", C | PFX | T_C, &shared::r_define, nullptr, "define symbol 'name' to 'value' if specified, else '1'");
-OPT(o_dis, "dis|disassemble", G | T_ALL, &shared::r_dis, nullptr, "disassemble files to stdout");
-OPT(o_E, "E", G | C | T_C, &shared::r_E, nullptr, "preprocess source files");
+OPT(o_dis, "dis|disassemble", G | T_ALL, &shared::r_dis, nullptr,
+    "write a disassembly of the files to standard output");
+OPT(o_E, "E", G | C | T_C, &shared::r_E, nullptr, "write the preprocessed sources to standard output");
 OPT(o_EP, "EP", G | C | T_C, &r_EP, nullptr, "preprocess without line markers");
 OPT(o_Ex, "Ex", G | C | PFX | T_C, &shared::r_ext, nullptr, "specify extension for generated object files");
 OPT(o_FD, "FD", C | IGN | T_C, nullptr, nullptr, nullptr);
@@ -165,19 +166,19 @@ OPT(o_Ge, "Ge", C | T_C, &r_Ge, nullptr, "disable stack allocation");
 OPT(o_Gs, "Gs||Gs", C | PFX | T_C, &r_Gsstack, nullptr, "enable stack allocation");
 OPT(o_Gf, "Gf", C | COMPAT | T_C, &shared::r_str_pool, nullptr, "put all string literals into one data object");
 OPT(o_GF, "GF", C | SUBST | T_C, &shared::r_str_pool, nullptr, "/Gf");
-OPT(o_GI, "GI", C | DASH | T_C, &shared::r_enum_int, nullptr, "use int-sized enums");
+OPT(o_GI, "GI", C | DASH | T_C, &shared::r_enum_int, nullptr, "make every enumeration type the size of int");
 OPT(o_GR, "GR", C | DASH | T_C, &r_GR, nullptr, "generate run-time type information for C++");
 OPT(o_GSr, "GSr", C | DASH | T_C, &shared::r_str_reuse, nullptr,
     "let equal string literals share one object");
 OPT(o_GX, "GX", C | DASH | T_C, &shared::r_exc_on, nullptr, "enable exception handling");
 OPT(o_Gignored, "GA|GD|Gy|Gh|Gi|Gi-|Gd|Gr|Gz|Gm|Gm-", C | IGN | T_C, nullptr, nullptr, nullptr);
-OPT(o_J, "J", C | DASH | T_C, &shared::r_char_unsigned, nullptr, "chars are unsigned");
+OPT(o_J, "J", C | DASH | T_C, &shared::r_char_unsigned, nullptr, "plain 'char' is unsigned");
 OPT(o_Jm, "Jm", C | IGN | T_C, nullptr, nullptr, "enable detection of multi-byte-encoded source text");
 OPT(o_OI, "OI", C | T_C, &shared::r_once, nullptr, "read each header at most once");
 OPT(o_pragma, "pragma", T_C, &shared::r_pragma, nullptr, "give the compiler a #pragma line");
 OPT(o_FI, "FI", C | PFX | T_C, &r_FI, nullptr, "prefix text file or precompiled header onto all source files");
-OPT(o_R, "R", DASH | T_C, &shared::r_requireprotos, nullptr, "require prototypes");
-OPTK(o_T, "T", C | PFX | COMPAT | T_C, nullptr, l_T, "specify source language");
+OPT(o_R, "R", DASH | T_C, &shared::r_requireprotos, nullptr, "require a prototype for every function called");
+OPTK(o_T, "T", C | PFX | COMPAT | T_C, nullptr, l_T, "choose the source language");
 OPT(o_trigraphs, "trigraphs", T_C, &r_trigraphs, nullptr, "translate trigraphs");
 OPT(o_ZA, "ZA", C | DASH | T_C, &shared::r_ansi_on3, nullptr, "strict ANSI checking");
 OPT(o_ZAr, "ZAr", T_C, &r_ZAr, nullptr, "variables declared in a for statement stay visible after the loop");
@@ -308,7 +309,7 @@ OPT(o_Ox, "x", C, &r_Ox, nullptr, "full optimization: auto-inlining, level 4 for
 LIST(l_O, nullptr, OL_COMPILER, &o_O0, &o_O1, &o_O2, &o_O3, &o_O4, &o_Oign, &o_Oas, &o_Oi, &o_Ob, &o_Oba, &o_OD,
      &o_Os, &o_Ot, &o_Ox);
 
-OPT(o_opt_off, "off|none", 0, &shared::r_G0In, nullptr, "suppress all optimizations");
+OPT(o_opt_off, "off|none", 0, &shared::r_G0In, nullptr, "optimize nothing");
 OPT(o_opt_on, "on", 0, &shared::r_G2, nullptr, "same as '/OPT:level=2'");
 OPT(o_opt_all, "all|full", 0, &r_G4GpInDo, nullptr, "same as '/OPT:speed,level=4'");
 OPT(o_opt_space, "space", NO, &shared::r_Gs, nullptr, "optimize for space");
@@ -346,7 +347,7 @@ LIST(l_opt, nullptr, OL_LIST_OF | OL_COMPILER, &o_opt_off, &o_opt_on, &o_opt_all
      &o_opt_debug, &o_opt_schedule, &o_opt_vectorize, &o_opt_asm, &o_opt_frame, &o_opt_display);
 
 OPTK(o_O, "O", C | PFX | COMPAT | T_C, nullptr, l_O, "control optimization");
-OPTK(o_OPT, "OPT", T_C, nullptr, l_opt, "specify optimization options");
+OPTK(o_OPT, "OPT", T_C, nullptr, l_opt, "choose the optimizations");
 LIST(l_optimizer,
      "Optimizer Options\n\tNote that all options besides '~~opt:off|on|all|space|speed|level=...' are for backwards "
      "compatibility with earlier versions of Tidewright; other optimization options may be superceded by use of "
@@ -395,7 +396,7 @@ OPT(o_dt_on, "on", G | OF_NO_DEFAULT, nullptr, nullptr, "turn on debugging infor
 OPT(o_dt_coff, "coff", G | SUBST, &r_dt_cv, nullptr, "/DEBUGTYPE:cv");
 OPT(o_dt_cv, "codeview||cv", G | DASH, &r_dt_cv, nullptr, "generate CodeView-compatible debugging information");
 OPT(o_dt_mac, "macsym||kx", G | DASH, &shared::r_sym_mac, nullptr, "generate a .SYM file");
-OPT(o_dt_full, "fullpath", G | DASH, &shared::r_sym_full, nullptr, "store full paths to source files");
+OPT(o_dt_full, "fullpath", G | DASH, &shared::r_sym_full, nullptr, "record source files by their full paths");
 LIST(l_DEBUGTYPE, nullptr, OL_LIST_OF | OL_COMPILER | OL_LINKER, &o_dt_off, &o_dt_on, &o_dt_coff, &o_dt_cv,
      &o_dt_mac, &o_dt_full);
 R_SET(r_release2, LK.debug_format, 0, &shared::r_lx_checksum);
@@ -407,7 +408,8 @@ OPT(o_Zi, "Yd|Zi|Zd", G | C | T_CL, &shared::r_g, nullptr, "generate debugging i
 // The keyword is optional: "/DEBUG" alone is its usual form.
 OPTK(o_DEBUG, "DEBUG", G | OF_SUBLIST_OPTIONAL | T_CL, &shared::r_g, l_DEBUG, "generate debugging information");
 OPT(o_Qlf, "Qlf", C | SUBST | T_CL, &shared::r_sym, nullptr, "/DEBUG");
-OPTK(o_DEBUGTYPE, "DEBUGTYPE||SYM", G | OF_NO_DEFAULT | T_CL, &shared::r_sym, l_DEBUGTYPE, "specify debugging options");
+OPTK(o_DEBUGTYPE, "DEBUGTYPE||SYM", G | OF_NO_DEFAULT | T_CL, &shared::r_sym, l_DEBUGTYPE,
+    "choose the debugging information");
 OPT(o_OUTSYM, "OUTSYM", ONCE | T_L, &shared::r_osym, nullptr, "write a SYM file named 'filename'");
 OPT(o_RELEASE, "RELEASE", T_CL, &r_release, nullptr, "do not generate debugging information; set the checksum");
 LIST(l_debugging, "Debugging Control Options\n", OL_COMPILER | OL_LINKER, &o_Z7, &o_ZI, &o_Zi, &o_DEBUG, &o_Qlf,
@@ -447,7 +449,7 @@ R_SET(r_lk_nofail, CLC.switchesAfterErrors, 1, nullptr);
 R_CALL(r_lk_Sstage, StageHandler, "Ds", nullptr);
 R_MASK(r_lk_Sdisk, CL.toDisk, 4, &r_lk_Sstage);
 R_SET(r_lk_S, CL.state, 2, &r_lk_Sdisk);
-OPT(o_lk_dis, "DIS|DISASM", G | T_L | T_D, &r_lk_dis, nullptr, "disassemble files to stdout");
+OPT(o_lk_dis, "DIS|DISASM", G | T_L | T_D, &r_lk_dis, nullptr, "write a disassembly of the files to standard output");
 OPT(o_lk_libpath, "LIBPATH", G | T_C, &shared::r_L, nullptr, "add library search path");
 OPT(o_lk_defaultlib, "DEFAULTLIB", T_C, &shared::r_l, nullptr, "add a library");
 OPT(o_lk_nodefaultlib, "NODEFAULTLIB", G | T_L, &r_lk_nodefaultlib, nullptr, "do not link the default libraries");

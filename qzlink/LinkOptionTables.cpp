@@ -157,7 +157,7 @@ R_SET(r_nofail, CLC.switchesAfterErrors, 1, nullptr);
 R_SET(r_stdlib2, gLinkGlue.systemFiles, 1, nullptr);
 R_SET(r_stdlib, gLinkGlue.systemPaths, 1, &r_stdlib2);
 R_SET(r_stdlibfiles, gLinkGlue.systemFiles, 1, nullptr);
-OPT(o_dis, "dis|disassemble", G, &r_dis, nullptr, "disassemble files to stdout");
+OPT(o_dis, "dis|disassemble", G, &r_dis, nullptr, "write a disassembly of the files to standard output");
 OPT(o_L, "L", G | C | PFX, &r_L, nullptr, "add library search path");
 OPT(o_lr, "lr", G, &r_lr, nullptr, "add recursive library search path");
 OPT(o_l, "l", C | PFX, &r_l, nullptr,
@@ -174,7 +174,7 @@ LIST(l_cmdline, "Command-Line Linker Options\n", OL_LINKER, &o_dis, &o_L, &o_lr,
 
 R_CALLOPT(r_nodefaultlib, LinkGlue_NoDefaultLib, nullptr, "file", nullptr, nullptr);
 R_SET(r_nostdlib, gLinkGlue.systemPaths, 0, nullptr);
-OPT(o_DIS, "DIS|DISASM", G, &r_dis, nullptr, "disassemble files to stdout");
+OPT(o_DIS, "DIS|DISASM", G, &r_dis, nullptr, "write a disassembly of the files to standard output");
 OPT(o_LIBPATH, "LIBPATH", G, &r_L, nullptr, "add library search path");
 OPT(o_DEFAULTLIB, "DEFAULTLIB", 0, &r_l, nullptr, "add a library to the link");
 OPT(o_NODEFAULTLIB, "NODEFAULTLIB", 0, &r_nodefaultlib, nullptr,
@@ -419,7 +419,7 @@ R_SET(r_sym_mac, LK.sym_output, 1, &r_chosen);
 R_SET(r_sym_inlines, LK.inline_debug, 1, nullptr);
 OPT(o_sym_off, "off", G, &r_sym_off, nullptr, "do not generate debugging information");
 OPT(o_sym_on, "on", G | ND, nullptr, nullptr, "turn on debugging information");
-OPT(o_sym_full, "full|fullpath", G, &r_sym_full, nullptr, "store full paths to source files");
+OPT(o_sym_full, "full|fullpath", G, &r_sym_full, nullptr, "record source files by their full paths");
 OPT(o_sym_cv, "codeview", G, &r_sym_cv, nullptr, "generate CodeView-compatible debugging information");
 OPT(o_sym_cvn, "codeview_new", G, &r_sym_cvn, nullptr, "generate new CodeView-compatible debugging information");
 OPT(o_sym_mac, "macsym", G, &r_sym_mac, nullptr, "generate a .SYM file");
@@ -433,7 +433,7 @@ R_SET(r_osym3, LK.sym_output, 1, &r_osym4);
 R_SET(r_osym2, gLinkGlue.debugFormatChosen, 1, &r_osym3);
 R_SET(r_osym, CL.debugInfo, 1, &r_osym2);
 OPT(o_g, "g", G | C, &r_g, nullptr, "generate debugging information; same as '-sym on'");
-OPTK(o_sym, "sym", G | ND, &r_sym, l_sym, "specify debugging options");
+OPTK(o_sym, "sym", G | ND, &r_sym, l_sym, "choose the debugging information");
 OPT(o_osym, "osym", ONCE, &r_osym, nullptr, "write a SYM file named 'filename'");
 LIST(l_debugging, "Debugging Control Options\n", OL_LINKER, &o_g, &o_sym, &o_osym);
 
@@ -449,13 +449,13 @@ OPT(o_dt_on, "on", G | ND, nullptr, nullptr, "turn on debugging information");
 OPT(o_dt_coff, "coff", G, nullptr, nullptr, "COFF debugging information");
 OPT(o_dt_cv, "codeview||cv", G, &r_sym_cv, nullptr, "generate CodeView-compatible debugging information");
 OPT(o_dt_mac, "macsym||kx", G, &r_sym_mac, nullptr, "generate a .SYM file");
-OPT(o_dt_full, "fullpath", G, &r_sym_full, nullptr, "store full paths to source files");
+OPT(o_dt_full, "fullpath", G, &r_sym_full, nullptr, "record source files by their full paths");
 LIST(l_debugtype, nullptr, OL_LIST_OF, &o_dt_off, &o_dt_on, &o_dt_coff, &o_dt_cv, &o_dt_mac, &o_dt_full);
 OPT(o_Yd, "Yd|Zi|Zd", G | C, &r_g, nullptr, "generate debugging information");
 Option o_DEBUG = {"DEBUG", OF_GLOBAL | OF_SUBLIST | OF_SUBLIST_OPTIONAL, &r_g, &l_debug, nullptr,
                   "generate debugging information"};
 OPT(o_Qlf, "Qlf", C, &r_Qlf, nullptr, "generate debugging information");
-OPTK(o_DEBUGTYPE, "DEBUGTYPE||SYM", G | ND, &r_sym, l_debugtype, "specify debugging options");
+OPTK(o_DEBUGTYPE, "DEBUGTYPE||SYM", G | ND, &r_sym, l_debugtype, "choose the debugging information");
 OPT(o_OUTSYM, "OUTSYM", ONCE, &r_osym, nullptr, "write a SYM file named 'filename'");
 OPT(o_RELEASE, "RELEASE", G, &r_release, nullptr, "no debugging information; set the checksum");
 LIST(l_vcDebugging, "Debugging Control Options\n", OL_LINKER, &o_Yd, &o_DEBUG, &o_Qlf, &o_DEBUGTYPE, &o_OUTSYM,
