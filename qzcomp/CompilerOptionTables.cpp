@@ -413,18 +413,18 @@ OPT(o_vcc_on, "on", 0, &shared::r_vcc_on, nullptr, "Microsoft Visual C++-compati
 LIST(l_vcc, nullptr, OL_COMPILER, &o_vcc_off, &o_vcc_on);
 
 OPT(o_abi3dnow, "abi-3dnow", NO | DEP | T_C, &shared::r_abi3dnow, nullptr, "-abi 3dnow");
-OPTK(o_abi, "abi", T_C, nullptr, l_abi, "specify calling convention for floating point values");
-OPTK(o_align, "align", T_C, nullptr, l_align, "specify structure/array alignment");
+OPTK(o_abi, "abi", T_C, nullptr, l_abi, "choose where floating-point results are returned");
+OPTK(o_align, "align", T_C, nullptr, l_align, "choose the alignment of structures and arrays");
 OPTK(o_exceptions, "exc|exceptions", OF_NO_DEFAULT | T_C, &shared::r_exc_on, l_exceptions,
-     "specify exception handling model");
+     "choose how exceptions are handled");
 OPT(o_fast_math, "fast_math", T_C, &r_fastmath, nullptr, "relax IEEE floating point requirements");
 OPT(o_frame, "frame", T_C, &r_frame, nullptr, "force a stack frame");
-OPTK(o_inst, "inst|instructionset", T_C, nullptr, l_inst, "specify extended instruction set");
+OPTK(o_inst, "inst|instructionset", T_C, nullptr, l_inst, "choose the extra instruction sets to use");
 OPT(o_machinecodelist, "machinecodelist", DEP | T_C, &shared::r_machinecodelist, nullptr, "-dis or -S");
-OPTK(o_mangling, "mangling", T_C, nullptr, l_mangling, "specify name mangling");
-OPTK(o_proc, "proc|processor", T_C, nullptr, l_proc, "specify target processor");
-OPT(o_profile, "profile", T_C, &r_profile, nullptr, "generate calls to an external profiling library");
-OPTK(o_runtime, "runtime", T_C, nullptr, l_runtime, "specify runtime library");
+OPTK(o_mangling, "mangling", T_C, nullptr, l_mangling, "choose how names are decorated");
+OPTK(o_proc, "proc|processor", T_C, nullptr, l_proc, "choose the processor to generate code for");
+OPT(o_profile, "profile", T_C, &r_profile, nullptr, "call an external profiling library from the generated code");
+OPTK(o_runtime, "runtime", T_C, nullptr, l_runtime, "choose the runtime library");
 OPT(o_sched, "sched|schedule", IGN | T_C, nullptr, nullptr,
     "scheduling is controlled implicitly through the 'opt' option");
 OPT(o_savetemps, "save-temps", T_C, &r_savetemps, nullptr, "keep preprocessed, object and disassembly outputs");
@@ -710,13 +710,13 @@ extern OptionList l_link;
 R_SET(r_link0, LK.link_speed, 0, nullptr);
 R_SET(r_link1, LK.link_speed, 1, nullptr);
 OPTX(o_link_normal, "normal", OF_SUBSTITUTED | T_L, &r_link0, nullptr, l_link, "-link fast");
-OPTX(o_link_fast, "fast|faster", T_L, &r_link0, nullptr, l_link, "link using more memory");
-OPTX(o_link_slow, "slow|slower", T_L, &r_link1, nullptr, l_link, "link using less memory");
+OPTX(o_link_fast, "fast|faster", T_L, &r_link0, nullptr, l_link, "link faster, using more memory");
+OPTX(o_link_slow, "slow|slower", T_L, &r_link1, nullptr, l_link, "link in less memory, more slowly");
 LIST(l_link, nullptr, OL_ONE_OF | OL_LINKER, &o_link_normal, &o_link_fast, &o_link_slow);
 
 R_SET(r_lx_mergesects, LK.merge_sections, 1, nullptr);
 R_CALL(r_lx_msgverbose, CompGlue_WarningCodes, "Ve", nullptr);
-OPT(o_msg_verbose, "verbose", G | NO | T_L, &r_lx_msgverbose, nullptr, "verbose information messages");
+OPT(o_msg_verbose, "verbose", G | NO | T_L, &r_lx_msgverbose, nullptr, "report in detail what the linker does");
 LIST(l_msg, nullptr, OL_LIST_OF | OL_LINKER, &o_msg_verbose);
 
 extern OptionList l_subsystem;
@@ -744,15 +744,15 @@ OPTK(o_lx_excludelibs, "exclude-libs", T_L, nullptr, l_excludelibs, "exclude the
 OPT(o_lx_f, "f|@export", T_L, &shared::r_lx_f, nullptr, "specify a .def file of exported symbols");
 OPTK(o_lx_fold, "fold|folding", T_L, nullptr, l_fold, "fold identical functions");
 OPT(o_lx_include, "include", T_L, &shared::r_lx_include, nullptr, "force a symbol to be linked");
-OPTK(o_lx_link, "link", T_L, nullptr, l_link, "specify link speed");
+OPTK(o_lx_link, "link", T_L, nullptr, l_link, "trade memory for link speed");
 OPT(o_lx_main, "m|main", T_L, &shared::r_lx_main, nullptr, "set main entry point");
 OPT(o_lx_map, "map", ONCE | T_L, &shared::r_lx_map, nullptr, "generate link map file");
 OPT(o_lx_mergesects, "mergesects", NO | T_L, &r_lx_mergesects, nullptr, "merge sections");
-OPTK(o_lx_msg, "msg", G | T_ALL, nullptr, l_msg, "specify linker messages");
+OPTK(o_lx_msg, "msg", G | T_ALL, nullptr, l_msg, "choose the linker's messages");
 OPT(o_lx_noentry, "noentry", T_L, &shared::r_lx_noentry, nullptr, "no entry point");
 // Carries the compiler's bit so that its keyword "wince" is executed here too.
 OPTK(o_lx_subsystem, "subsystem", T_C | T_L, nullptr, l_subsystem, "specify subsystem");
-OPT(o_lx_zerobss, "zerobss", NO | T_L, &r_lx_zerobss, nullptr, "explicitly zero uninitialized data");
+OPT(o_lx_zerobss, "zerobss", NO | T_L, &r_lx_zerobss, nullptr, "fill uninitialized data with zeros explicitly");
 LIST(l_x86linker, "Intel x86 Linker Options\n", OL_LINKER, &o_lx_addcommand, &o_lx_checksum, &o_lx_commandfile,
      &o_lx_defaultlibs, &o_lx_export, &o_lx_excludelibs, &o_lx_f, &o_lx_fold, &o_lx_include, &o_lx_link, &o_lx_main,
      &o_lx_map, &o_lx_mergesects, &o_lx_msg, &o_lx_noentry, &o_lx_subsystem, &o_lx_zerobss);

@@ -271,7 +271,7 @@ OPT(o_MT, "MT", C | T_C, &r_MT, nullptr, "static multi-threaded runtime");
 OPT(o_MLd, "MLd", C | T_C, &r_MLd, nullptr, "static single-threaded debug runtime");
 OPT(o_ML, "ML", C | T_C, &r_ML, nullptr, "static single-threaded runtime");
 OPT(o_QIfdiv, "QIfdiv|QIOf", C | DASH | IGN | T_C, nullptr, nullptr, nullptr);
-OPTK(o_Zp, "Zp", PFX | T_C, nullptr, l_Zp, "specify structure/array alignment");
+OPTK(o_Zp, "Zp", PFX | T_C, nullptr, l_Zp, "choose the alignment of structures and arrays");
 OPTK(o_vcc, "vc++compatibility", DEP | T_C, &shared::r_exc_on, l_vcc, "/EHs or /EHa");
 
 LIST(l_x86, "Intel 80x86 Options\n", OL_COMPILER, &o_GG, &o_QI, &o_GM, &o_QImmx, &o_QIcmov, &o_QIsse, &o_QIsse2,

@@ -225,8 +225,8 @@ extern OptionList l_link;
 R_SET(r_link0, LK.link_speed, 0, nullptr);
 R_SET(r_link1, LK.link_speed, 1, nullptr);
 OPTX(o_link_normal, "normal", 0, &r_link0, nullptr, l_link, "link normally");
-OPTX(o_link_fast, "fast|faster", 0, &r_link0, nullptr, l_link, "link using more memory");
-OPTX(o_link_slow, "slow|slower", 0, &r_link1, nullptr, l_link, "link using less memory");
+OPTX(o_link_fast, "fast|faster", 0, &r_link0, nullptr, l_link, "link faster, using more memory");
+OPTX(o_link_slow, "slow|slower", 0, &r_link1, nullptr, l_link, "link in less memory, more slowly");
 LIST(l_link, nullptr, OL_ONE_OF, &o_link_normal, &o_link_fast, &o_link_slow);
 R_STRING(r_main2, LK.entry_name, 0, "symbol", nullptr);
 R_SET(r_main, LK.entry_mode, 2, &r_main2);
@@ -234,7 +234,7 @@ GENERIC_T r_map3 = {{PT_CALLBACK, PF_OPTARG, "filename", nullptr}, LinkGlue_MapN
 R_SET(r_map, LK.map_file, 1, &r_map3);
 R_SET(r_mergesects, LK.merge_sections, 1, nullptr);
 R_SET(r_msgverbose, LK.verbose_messages, 1, nullptr);
-OPT(o_msg_verbose, "verbose", G | NO, &r_msgverbose, nullptr, "verbose information messages");
+OPT(o_msg_verbose, "verbose", G | NO, &r_msgverbose, nullptr, "report in detail what the linker does");
 LIST(l_msg, nullptr, OL_LIST_OF, &o_msg_verbose);
 R_SET(r_noentry, LK.entry_mode, 0, nullptr);
 extern OptionList l_subsystem;
@@ -260,14 +260,14 @@ OPTK(o_excludelibs, "exclude-libs", 0, nullptr, l_excludelibs, "exclude the symb
 OPT(o_f, "f|@export", 0, &r_f, nullptr, "specify a .def file of exported symbols");
 OPTK(o_fold, "fold|folding", 0, nullptr, l_fold, "fold identical functions");
 OPT(o_include, "include", 0, &r_include, nullptr, "force a symbol to be linked");
-OPTK(o_link, "link", 0, nullptr, l_link, "specify link speed");
+OPTK(o_link, "link", 0, nullptr, l_link, "trade memory for link speed");
 OPT(o_main, "m|main", 0, &r_main, nullptr, "set main entry point");
 OPT(o_map, "map", ONCE, &r_map, nullptr, "generate link map file");
 OPT(o_mergesects, "mergesects", NO, &r_mergesects, nullptr, "merge sections");
-OPTK(o_msg, "msg", G, nullptr, l_msg, "specify linker messages");
+OPTK(o_msg, "msg", G, nullptr, l_msg, "choose the linker's messages");
 OPT(o_noentry, "noentry", 0, &r_noentry, nullptr, "no entry point");
 OPTK(o_subsystem, "subsystem", 0, nullptr, l_subsystem, "specify subsystem");
-OPT(o_zerobss, "zerobss", NO, &r_zerobss, nullptr, "explicitly zero uninitialized data");
+OPT(o_zerobss, "zerobss", NO, &r_zerobss, nullptr, "fill uninitialized data with zeros explicitly");
 LIST(l_x86linker, "Intel x86 Linker Options\n", OL_LINKER, &o_addcommand, &o_checksum, &o_commandfile,
      &o_defaultlibs, &o_export, &o_excludelibs, &o_f, &o_fold, &o_include, &o_link, &o_main, &o_map, &o_mergesects,
      &o_msg, &o_noentry, &o_subsystem, &o_zerobss);
