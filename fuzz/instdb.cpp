@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -21,7 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         SupportSetup setup = SupportBuild_StandardSetup(SupportBuild::Compiler);
         setup.internalError = fuzz::SupportInternalError;
         SupportBuild_Start(setup);
-        path = "/tmp/qz-fuzz-instdb-" + std::to_string(getpid());
+        // The file lives in a directory of this run's own.
+        char dir[] = "/tmp/qz-fuzz-instdb-XXXXXX";
+        if (!mkdtemp(dir))
+            __builtin_trap();
+        path = std::string(dir) + "/inst.db";
     }
     SupportBuild_SetHandleCalls(&heapHandles);
     if (Mem_InitPools(fuzz::OutOfMemory) != 0)

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CompilerPanels.h"
@@ -230,13 +230,26 @@ void ResetPanels()
     gCompPanels.disassembler.show_reloc_tables = 1;
 }
 
+// The environment variables of each kind, in the order they are asked.
+constexpr EnvironmentNames kOptionVariables = {"VellmarkCOrv2Options\0QZCWinx86Options\0QZCOptions\0",
+                                               "QZCWinx86Options\0QZCOptions\0"};
+constexpr EnvironmentNames kIncludeVariables = {"QZCOrv2Includes\0QZCWinx86Includes\0QZCIncludes\0",
+                                                "QZCWinx86Includes\0QZCIncludes\0"};
+constexpr EnvironmentNames kLibraryVariables = {"QZOrv2Libraries\0QZWinx86Libraries\0QZLibraries\0",
+                                                "QZWinx86Libraries\0QZLibraries\0"};
+
+const char* VariablesOfMode(const EnvironmentNames& names)
+{
+    return names.ForMode(gCompGlue_PlatformMode != 0);
+}
+
 // Adds the default paths of one kind from the environment or the built-in
 // list; false when the paths could not be added.
-bool AddDefaultPaths(const char* variable, const char* const* builtIn, bool system)
+bool AddDefaultPaths(const EnvironmentNames& variables, const char* const* builtIn, bool system)
 {
     if (!gCompGlue_NoEnvironmentPaths) {
-        std::string names = std::string(variable) + '\0';
-        const char* value = FindEnvironmentVariable(names.c_str(), false, nullptr);
+        const char* variable = nullptr;
+        const char* value = FindEnvironmentVariable(VariablesOfMode(variables), false, &variable);
         if (!value)
             return true;
         return AddAccessPathsFromEnvironment(value, ':', ':', 1, variable, system, -1, false) != 0;
@@ -353,8 +366,7 @@ bool CompGlue_SelectCommandLineSyntax()
 bool CompGlue_PreParse()
 {
     if (!ArgumentGiven("-nostdopt") && !ArgumentGiven("-nodefaults")) {
-        const char* names = gCompGlue_PlatformMode ? "VellmarkCOrv2Options\0" : "QZCWinx86Options\0";
-        if (const char* options = FindEnvironmentVariable(names, false, nullptr))
+        if (const char* options = FindEnvironmentVariable(VariablesOfMode(kOptionVariables), false, nullptr))
             ParseEnvironmentOptions(options);
     }
 
@@ -386,13 +398,11 @@ bool CompGlue_MidParse()
     bool platform = gCompGlue_PlatformMode != 0;
     // Files are taken in the second pass; the first counts the plain words.
     if (skippedPlainWords > 0 && gCompGlue_StandardPaths) {
-        if (!AddDefaultPaths(platform ? "QZCOrv2Includes" : "QZCWinx86Includes",
-                             platform ? kPlatformIncludes : kIncludes, true))
+        if (!AddDefaultPaths(kIncludeVariables, platform ? kPlatformIncludes : kIncludes, true))
             return false;
     }
     if (gCompGlue_StandardPaths) {
-        if (!AddDefaultPaths(platform ? "QZOrv2Libraries" : "QZWinx86Libraries",
-                             platform ? kPlatformLibraries : kLibraries, true))
+        if (!AddDefaultPaths(kLibraryVariables, platform ? kPlatformLibraries : kLibraries, true))
             return false;
     }
     if (gCompGlue_VCSyntax)

@@ -16,25 +16,26 @@ constexpr uint32_t kAllTools = OF_TOOL_COMPILER | OF_TOOL_LINKER | OF_TOOL_DISAS
 SET_T versionOther = {{PT_SET, PF_NOARG, nullptr, nullptr}, 1, 1, &parseopts.hasOtherActions};
 GENERIC_T versionShow = {{PT_CALLBACK, PF_NOARG, nullptr, &versionOther}, VersionHandler, nullptr, nullptr};
 Option optVersion = {"version||-version", OF_GLOBAL | OF_TOOL_COMPILER, &versionShow, nullptr, nullptr,
-                     "show version, configuration, and build date"};
+                     "show the version, the configuration and the build date"};
 
 SET_T timingSet = {{PT_SET, PF_NOARG, nullptr, nullptr}, 1, 1, &pCmdLine.timeWorking};
-Option optTiming = {"timing", OF_GLOBAL | kAllTools, &timingSet, nullptr, nullptr, "collect timing statistics"};
+Option optTiming = {"timing", OF_GLOBAL | kAllTools, &timingSet, nullptr, nullptr, "report how long each stage took"};
 
 GENERIC_T progressShow = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, VersionHandler, nullptr, nullptr};
 SET_T progressSet = {{PT_SET, PF_NOARG, nullptr, &progressShow}, 2, 1, &pCmdLine.verbose};
-Option optProgress = {"progress", OF_GLOBAL | kAllTools, &progressSet, nullptr, nullptr, "show progress and version"};
+Option optProgress = {"progress", OF_GLOBAL | kAllTools, &progressSet, nullptr, nullptr,
+    "report each stage as it runs, and the version"};
 
 GENERIC_T verboseShow = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, VersionHandler, nullptr, nullptr};
 GENERIC_T verboseRaise = {{PT_CALLBACK, PF_NOARG, nullptr, &verboseShow}, VerboseHandler, nullptr, nullptr};
 Option optVerbose = {"v|verbose", OF_GLOBAL | kAllTools, &verboseRaise, nullptr, nullptr,
-                     "verbose information; cumulative; implies ~~progress"};
+                     "report more detail; each repetition adds detail; includes ~~progress"};
 
 SET_T searchSet = {{PT_SET, PF_NOARG, nullptr, nullptr}, 1, 1, &parseopts.searchAccessPaths};
 Option optSearchFiles = {"search", OF_GLOBAL | kAllTools, &searchSet, nullptr, nullptr,
-                         "search access paths for source files named on the command line; may specify object "
-                         "code and libraries as well; this option provides the IDE's 'access paths' "
-                         "functionality"};
+
+                             "look for the files named on the command line (sources, objects and libraries) along the "
+                             "access paths as well"};
 
 SET_T linesSet = {{PT_SET, PF_NOARG, nullptr, nullptr}, 1, 1, &pCmdLine.showLines};
 Option optLines = {"lines", OF_GLOBAL | OF_SECRET | kAllTools, &linesSet, nullptr, nullptr,
@@ -42,15 +43,15 @@ Option optLines = {"lines", OF_GLOBAL | OF_SECRET | kAllTools, &linesSet, nullpt
 
 SET_T wrapSet = {{PT_SET, PF_NOARG, nullptr, nullptr}, 1, 0, &pCmdLine.noWrapOutput};
 Option optWrapLines = {"wraplines", OF_GLOBAL | OF_NEG_NO | kAllTools, &wrapSet, nullptr, nullptr,
-                       "word wrap messages"};
+                       "wrap long message lines at the terminal width"};
 
 NUM_T maxErrorsNum = {{PT_NUMBER, 0, "max", nullptr}, 2, 0, 0, 0, &pCmdLine.maxErrors};
 Option optMaxErrors = {"maxerrors", kAllTools, &maxErrorsNum, nullptr, nullptr,
-                       "specify maximum number of errors to print, zero means no maximum"};
+                       "print at most this many errors; 0 means no limit"};
 
 NUM_T maxWarningsNum = {{PT_NUMBER, 0, "max", nullptr}, 2, 0, 0, 0, &pCmdLine.maxWarnings};
 Option optMaxWarnings = {"maxwarnings", kAllTools, &maxWarningsNum, nullptr, nullptr,
-                         "specify maximum number of warnings to print, zero means no maximum"};
+                         "print at most this many warnings; 0 means no limit"};
 
 SET_T styleMpw = {{PT_SET, PF_NOARG, nullptr, nullptr}, 2, 2, &pCmdLine.msgStyle};
 SET_T styleStd = {{PT_SET, PF_NOARG, nullptr, nullptr}, 2, 0, &pCmdLine.msgStyle};
@@ -60,24 +61,24 @@ SET_T styleParseable = {{PT_SET, PF_NOARG, nullptr, nullptr}, 2, 4, &pCmdLine.ms
 SET_T styleMsvs = {{PT_SET, PF_NOARG, nullptr, nullptr}, 2, 5, &pCmdLine.msgStyle};
 Option optStyleMpw = {"mpw", OF_GLOBAL, &styleMpw, nullptr, nullptr, "use MPW message style"};
 Option optStyleStd = {"std", OF_GLOBAL, &styleStd, nullptr, nullptr, "use standard message style"};
-Option optStyleGcc = {"gcc", OF_GLOBAL, &styleGcc, nullptr, nullptr, "use GCC-like message style"};
-Option optStyleIDE = {"IDE", OF_GLOBAL, &styleIDE, nullptr, nullptr, "use CW IDE-like message style"};
+Option optStyleGcc = {"gcc", OF_GLOBAL, &styleGcc, nullptr, nullptr, "use GCC message style"};
+Option optStyleIDE = {"IDE", OF_GLOBAL, &styleIDE, nullptr, nullptr, "use IDE-parseable message style"};
 Option optStyleParseable = {"parseable", OF_GLOBAL, &styleParseable, nullptr, nullptr,
-                            "use context-free machine-parseable message style"};
-Option optStyleMsvs = {"msvs", OF_GLOBAL, &styleMsvs, nullptr, nullptr, "use Visual Studio-like message style"};
+                            "use machine-parseable message style, one line per message"};
+Option optStyleMsvs = {"msvs", OF_GLOBAL, &styleMsvs, nullptr, nullptr, "use Visual Studio message style"};
 Option* styleKeywords[] = {&optStyleMpw, &optStyleStd,       &optStyleGcc,
                            &optStyleIDE, &optStyleParseable, &optStyleMsvs, nullptr};
 OptionList styleList = {nullptr, OL_ONE_OF, styleKeywords};
 Option optMsgStyle = {"msgstyle", OF_GLOBAL | OF_SUBLIST | kAllTools, nullptr, &styleList, nullptr,
-                      "set error/warning message style"};
+                      "choose the form of error and warning messages"};
 
 GENERIC_T stderrStore = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, PanelsHandler, nullptr, nullptr};
 SET_T stderrSet = {{PT_SET, PF_NOARG, nullptr, &stderrStore}, 1, 0, &pCmdLine.stderr2stdout};
 Option optStderr = {"stderr", OF_GLOBAL | OF_NEG_NO | kAllTools, &stderrSet, nullptr, nullptr,
-                    "use separate stderr and stdout streams; if using ~~nostderr, stderr goes to stdout"};
+                    "print errors and warnings on standard error; with ~~nostderr everything goes to standard output"};
 
 Option optStdOpt = {"stdopt", OF_GLOBAL | OF_NEG_NO | kAllTools, nullptr, nullptr, nullptr,
-                    "read options from the environment variable (~~nostdopt skips it)"};
+                    "take extra options from the environment variable (~~nostdopt leaves it unread)"};
 
 GENERIC_T fileParam = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, FileHandler, nullptr, nullptr};
 Option optFile = {"", OF_TOOL_COMPILER, &fileParam, nullptr, nullptr, nullptr};

@@ -40,25 +40,26 @@ R_HELP(r_hToolBoth, 0xC00, 0x200, nullptr);
 OPT(o_toolAll, "all", G, &r_hToolAll, nullptr, "show all options");
 OPT(o_toolThis, "this", G, &r_hToolThis, nullptr, "show options executed by this tool");
 OPT(o_toolOther, "other|skipped", G, &r_hToolOther, nullptr, "show options passed to another tool");
-OPT(o_toolBoth, "both", G, &r_hToolBoth, nullptr, "show options used in all tools");
+OPT(o_toolBoth, "both", G, &r_hToolBoth, nullptr, "show the options that every tool carries out");
 LIST(l_tool, nullptr, OL_LIST_OF, &o_toolAll, &o_toolThis, &o_toolOther, &o_toolBoth);
 
-OPT(o_hUsage, "usage", G | ND, &r_hUsage, nullptr, "show usage information");
-OPT(o_hSpaces, "spaces", G | NO | ND, &r_hSpaces, nullptr, "insert blank lines between options in printout");
-OPT(o_hAll, "all", G | ND, &r_hAll, nullptr, "show all standard options");
-OPT(o_hNormal, "normal", G | NO | ND, &r_hNormal, nullptr, "show only standard options");
+OPT(o_hUsage, "usage", G | ND, &r_hUsage, nullptr, "show the guide to the help notation");
+OPT(o_hSpaces, "spaces", G | NO | ND, &r_hSpaces, nullptr, "put a blank line between options");
+OPT(o_hAll, "all", G | ND, &r_hAll, nullptr, "show the ignored, deprecated, meaningless and compatibility options too");
+OPT(o_hNormal, "normal", G | NO | ND, &r_hNormal, nullptr, "show only the ordinary options");
 OPT(o_hObsolete, "obsolete", G | NO | ND, &r_hObsolete, nullptr, "show obsolete options");
 OPT(o_hIgnored, "ignored", G | NO | ND, &r_hIgnored, nullptr, "show ignored options");
 OPT(o_hDeprecated, "deprecated", G | NO | ND, &r_hDeprecated, nullptr, "show deprecated options");
-OPT(o_hMeaningless, "meaningless", G | NO | ND, &r_hMeaningless, nullptr, "show options meaningless for this target");
+OPT(o_hMeaningless, "meaningless", G | NO | ND, &r_hMeaningless, nullptr,
+    "show options meaningless for the target");
 OPT(o_hCompatible, "compatible", G | NO | ND, &r_hCompatible, nullptr, "show compatibility options");
 OPT(o_hSecret, "secret", G | NO | SEC | ND, &r_hSecret, nullptr, "show secret options");
-OPT(o_hOpt, "opt|option", G | ND, &r_hOpt, nullptr, "show help for a given option");
+OPT(o_hOpt, "opt|option", G | ND, &r_hOpt, nullptr, "show the help of one option");
 OPT(o_hSearch, "search", G | ND, &r_hSearch, nullptr,
-    "show help for an option whose name or help contains 'keyword' (case-sensitive)");
+    "show options whose name or help holds 'keyword' (case matters)");
 OPT(o_hGroup, "group", G | ND, &r_hGroup, nullptr,
-    "show help for groups whose names contain 'keyword' (case-sensitive)");
-OPTK(o_hTool, "tool", G, &r_hTool, l_tool, "categorize groups of options by tool; default");
+    "show only the lists whose header contains 'keyword' (case matters)");
+OPTK(o_hTool, "tool", G, &r_hTool, l_tool, "group the options by the tool that carries them out");
 LIST(l_help, nullptr, OL_LIST_OF, &o_hUsage, &o_hSpaces, &o_hAll, &o_hNormal, &o_hObsolete, &o_hIgnored,
      &o_hDeprecated, &o_hMeaningless, &o_hCompatible, &o_hSecret, &o_hOpt, &o_hSearch, &o_hGroup, &o_hTool);
 
@@ -91,27 +92,27 @@ R_SET(r_styleIDE, CL.msgStyle, 3, nullptr);
 R_SET(r_styleParseable, CL.msgStyle, 4, nullptr);
 OPTX(o_styleMpw, "mpw", G, &r_styleMpw, nullptr, l_msgstyle, "use MPW message style");
 OPTX(o_styleStd, "std", G, &r_styleStd, nullptr, l_msgstyle, "use standard message style");
-OPTX(o_styleGcc, "gcc", G, &r_styleGcc, nullptr, l_msgstyle, "use GCC-like message style");
+OPTX(o_styleGcc, "gcc", G, &r_styleGcc, nullptr, l_msgstyle, "use GCC message style");
 OPTX(o_styleIDE, "IDE", G, &r_styleIDE, nullptr, l_msgstyle, "use IDE-parseable message style");
 OPTX(o_styleParseable, "parseable", G, &r_styleParseable, nullptr, l_msgstyle,
-     "use context-free machine-parseable message style");
+     "use machine-parseable message style, one line per message");
 LIST(l_msgstyle, nullptr, OL_ONE_OF, &o_styleMpw, &o_styleStd, &o_styleGcc, &o_styleIDE, &o_styleParseable);
 
-OPT(o_logo, "logo", G | T_C, &r_logo, nullptr, "show version, configuration, and build date");
+OPT(o_logo, "logo", G | T_C, &r_logo, nullptr, "show the version, the configuration and the build date");
 OPT(o_nologo, "nologo", G | T_C, &r_nologo, nullptr, "suppress the version banner");
-OPT(o_time, "time", G | T_ALL, &r_time, nullptr, "collect timing statistics");
-OPT(o_progress, "progress", G | T_ALL, &r_progress, nullptr, "show progress and version");
-OPT(o_verbose, "v|verbose", G | T_ALL, &r_verbose, nullptr, "verbose information; cumulative; implies ~~progress");
+OPT(o_time, "time", G | T_ALL, &r_time, nullptr, "report how long each stage took");
+OPT(o_progress, "progress", G | T_ALL, &r_progress, nullptr, "report each stage as it runs, and the version");
+OPT(o_verbose, "v|verbose", G | T_ALL, &r_verbose, nullptr,
+    "report more detail; each repetition adds detail; includes ~~progress");
 OPT(o_search, "search", G | T_ALL, &r_search, nullptr,
-    "search access paths for source files named on the command line; may specify object code and libraries as "
-    "well; this option provides the IDE's 'access paths' functionality");
+    "look for the files named on the command line (sources, objects and libraries) along the access paths as well");
 OPT(o_lines, "lines", G | SEC | T_ALL, &r_lines, nullptr, "show line count");
-OPT(o_wraplines, "wraplines", G | NO | T_ALL, &r_wraplines, nullptr, "word wrap messages");
-OPT(o_Ne, "Ne", C | PFX | T_ALL, &r_Ne, nullptr, "specify maximum number of errors to print, zero means no maximum");
+OPT(o_wraplines, "wraplines", G | NO | T_ALL, &r_wraplines, nullptr, "wrap long message lines at the terminal width");
+OPT(o_Ne, "Ne", C | PFX | T_ALL, &r_Ne, nullptr, "print at most this many errors; 0 means no limit");
 OPT(o_Nw, "Nw", C | PFX | T_ALL, &r_Nw, nullptr,
-    "specify maximum number of warnings to print, zero means no maximum");
+    "print at most this many warnings; 0 means no limit");
 OPT(o_V, "V", C | PFX | IGN | T_ALL, &r_drop, nullptr, nullptr);
-OPTK(o_msgstyle, "msgstyle", G | T_ALL, nullptr, l_msgstyle, "set error/warning message style");
+OPTK(o_msgstyle, "msgstyle", G | T_ALL, nullptr, l_msgstyle, "choose the form of error and warning messages");
 OPT(o_file, "", T_C, &r_file, nullptr, nullptr);
 
 LIST(l_general,

@@ -25,11 +25,11 @@ int localScopes(const char *, void *, const char *, int flags)
 R_SET(r_convertpaths, CLC.keepIncludeNames, 0, nullptr);
 
 extern OptionList l_cwd;
-OPTX(o_cwd_proj, "proj", 0, &shared::r_cwd0, nullptr, l_cwd, "begin search in current working directory");
-OPTX(o_cwd_source, "source", 0, &shared::r_cwd1, nullptr, l_cwd, "begin search in directory of source file");
+OPTX(o_cwd_proj, "proj", 0, &shared::r_cwd0, nullptr, l_cwd, "search the current directory first");
+OPTX(o_cwd_source, "source", 0, &shared::r_cwd1, nullptr, l_cwd, "search the source file's directory first");
 OPTX(o_cwd_explicit, "explicit", 0, &shared::r_cwd2, nullptr, l_cwd,
-     "no implicit directory; only search '-I' or '-ir' paths");
-OPTX(o_cwd_include, "include", 0, &shared::r_cwd3, nullptr, l_cwd, "begin search in directory of referencing file");
+     "search only the paths given with '-I' or '-ir'");
+OPTX(o_cwd_include, "include", 0, &shared::r_cwd3, nullptr, l_cwd, "search the directory of the including file first");
 LIST(l_cwd, nullptr, OL_ONE_OF | OL_COMPILER, &o_cwd_proj, &o_cwd_source, &o_cwd_explicit, &o_cwd_include);
 
 R_SET(r_stdpaths, gCompGlue_StandardPaths, 1, nullptr);
@@ -50,7 +50,8 @@ R_SET(r_enc4, PP.encoding, 4, nullptr);
 R_SET(r_enc5, PP.encoding, 5, nullptr);
 R_SET(r_enc6, PP.encoding, 6, nullptr);
 OPTX(o_enc_ascii, "ascii", 0, &r_enc0, nullptr, l_enc, "ASCII source text");
-OPTX(o_enc_auto, "autodetect|multibyte|mb", 0, &r_enc1, nullptr, l_enc, "scan for UTF-8 or multibyte text");
+OPTX(o_enc_auto, "autodetect|multibyte|mb", 0, &r_enc1, nullptr, l_enc,
+    "tell UTF-8 and multibyte text apart by their bytes");
 OPTX(o_enc_system, "system", 0, &r_enc2, nullptr, l_enc, "use the system locale");
 OPTX(o_enc_utf8, "UTF8|UTF-8", 0, &r_enc3, nullptr, l_enc, "UTF-8 source text");
 OPTX(o_enc_sjis, "SJIS|Shift-JIS|ShiftJIS", 0, &r_enc4, nullptr, l_enc, "Shift-JIS source text");
@@ -75,17 +76,17 @@ R_SET(r_pp_full, PP.fullpath_prepdump, 1, &r_pp_break);
 R_SET(r_pp_pragma, PP.pragma_prepdump, 1, &r_pp_break);
 R_SET(r_pp_comment, PP.keepcomments, 1, &r_pp_break);
 R_SET(r_pp_space, PP.space_prepdump, 1, &r_pp_break);
-OPT(o_pp_break, "break", NO, &r_pp_break, nullptr, "emit file and line breaks");
-OPT(o_pp_line, "line", NO, &r_pp_line, nullptr, "emit #line directives, else comment lines");
-OPT(o_pp_full, "full|fullpath", NO, &r_pp_full, nullptr, "show full paths of files");
+OPT(o_pp_break, "break", NO, &r_pp_break, nullptr, "write markers where the file or the line changes");
+OPT(o_pp_line, "line", NO, &r_pp_line, nullptr, "write the markers as #line directives, else as comments");
+OPT(o_pp_full, "full|fullpath", NO, &r_pp_full, nullptr, "name files in the markers by their full paths");
 OPT(o_pp_pragma, "pragma", NO, &r_pp_pragma, nullptr, "keep #pragma directives");
 OPT(o_pp_comment, "comment", NO, &r_pp_comment, nullptr, "keep comments");
-OPT(o_pp_space, "space", NO, &r_pp_space, nullptr, "keep whitespace");
+OPT(o_pp_space, "space", NO, &r_pp_space, nullptr, "copy the white space before each token from the source");
 LIST(l_ppopt, nullptr, OL_COMPILER, &o_pp_break, &o_pp_line, &o_pp_full, &o_pp_pragma, &o_pp_comment, &o_pp_space);
 
 extern OptionList l_precompile_conflicts;
 OPT(o_browse, "browse", G | SEC | T_C, &shared::r_browse, nullptr,
-    "record browse information to file named <output>.brs");
+    "write browse data to <output>.brs");
 OPT(o_c, "c", G | T_C, &shared::r_build, nullptr, "compile only, do not link");
 OPT(o_codegen, "codegen", G | NO | T_C, &shared::r_stageCg, nullptr, "generate object code");
 OPT(o_convertpaths, "convertpaths", G | NO | T_C, &r_convertpaths, nullptr,
@@ -96,25 +97,26 @@ OPT(o_D, "D|d|define", C | PFX | T_C, &shared::r_define, nullptr,
 OPT(o_defaults, "defaults", G | NO | T_C | T_L, &r_stdpaths, nullptr,
     "same as '-[no]stdinc'; also passed to the linker");
 OPT(o_notfromenv, "notfromenv", G | T_C | T_L, &r_notfromenv, nullptr,
-    "don't use environment variables to get default paths");
-OPT(o_dis, "dis|disassemble", G | T_ALL, &shared::r_dis, nullptr, "disassemble files to stdout");
-OPT(o_E, "E", G | C | T_C, &shared::r_E, nullptr, "preprocess source files");
-OPT(o_EP, "EP", G | C | T_C, &r_EP, nullptr, "preprocess and strip out line directives");
-OPTK(o_enc, "enc|encoding", T_C, nullptr, l_enc, "specify default source encoding");
+    "take the default paths from the installation, not from the environment");
+OPT(o_dis, "dis|disassemble", G | T_ALL, &shared::r_dis, nullptr,
+    "write a disassembly of the files to standard output");
+OPT(o_E, "E", G | C | T_C, &shared::r_E, nullptr, "write the preprocessed sources to standard output");
+OPT(o_EP, "EP", G | C | T_C, &r_EP, nullptr, "preprocess without line markers");
+OPTK(o_enc, "enc|encoding", T_C, nullptr, l_enc, "choose the encoding of source files");
 OPT(o_ext, "ext", G | T_C, &shared::r_ext, nullptr, "specify extension for generated object files");
 OPT(o_force_compile, "force_compile", G | NO | SEC | T_C, &r_forcecompile, nullptr,
-    "force compilation of unrecognized files");
-OPT(o_gccinc, "gccinc|gccincludes", G | T_C, &r_gccinc, nullptr, "adopt GCC #include semantics");
+    "compile files whose extension is not known");
+OPT(o_gccinc, "gccinc|gccincludes", G | T_C, &r_gccinc, nullptr, "search for included files the way GCC does");
 OPT(o_gccdep, "gccdep|gccdepends", G | NO | T_C, &r_gccdep, nullptr,
-    "write dependency file (-MD, -MMD) with name and location based on output file");
+    "put the dependency file of -MD or -MMD beside the output file, named after it");
 OPT(o_iminus, "i-|I-", G | T_C, &r_iminus, nullptr, "change target for '-I' access paths to the system list");
 OPT(o_I, "I|i", G | C | PFX | T_C, &shared::r_I, nullptr, "append access path to current #include list");
 OPT(o_include, "include", T_C, &shared::r_include, nullptr,
     "prefix text file or precompiled header onto all source files");
 OPT(o_ir, "ir", G | T_C, &shared::r_ir, nullptr, "append a recursive access path to current #include list");
 OPT(o_keepobj, "keepobj|keepobjects", G | NO | T_C, &r_keepobj, nullptr,
-    "keep object files generated after invoking linker");
-OPT(o_linkername, "linkername", G | SEC | T_C, &shared::r_linkername, nullptr, "give name of alternate linker");
+    "keep the object files after the link");
+OPT(o_linkername, "linkername", G | SEC | T_C, &shared::r_linkername, nullptr, "run the named program as the linker");
 OPT(o_M, "M", G | C | T_C, &shared::r_M, nullptr,
     "scan source files for dependencies and emit Makefile, do not generate object code");
 OPT(o_MM, "MM", G | C | T_C, &shared::r_MM, nullptr, "like -M, but do not list system include files");
@@ -125,18 +127,18 @@ OPT(o_make, "make", G | T_C, &shared::r_M, nullptr, "same as -M");
 OPT(o_nofail, "nofail", T_C, &shared::r_nofail, nullptr, "continue working after errors in earlier files");
 OPT(o_nolink, "nolink", G | T_C, &shared::r_build, nullptr, "compile only, do not link");
 OPTX(o_noprecompile, "noprecompile", T_C, &shared::r_noprecompile, nullptr, l_precompile_conflicts,
-     "do not precompile any files based on the filename extension");
+     "never precompile a file because of its extension");
 OPT(o_nosyspath, "nosyspath", G | T_C, &shared::r_nosyspath, nullptr,
     "treat #include <...> like #include \"...\"; always search both user and system path lists");
 OPT(o_o, "o", T_C, &shared::r_o, nullptr, "specify output filename or directory for object file(s) or text output");
-OPT(o_P, "P", G | C | T_C, &shared::r_P, nullptr, "preprocess and send output to file; do not compile");
+OPT(o_P, "P", G | C | T_C, &shared::r_P, nullptr, "write the preprocessed text to a file instead of compiling");
 OPTX(o_precompile, "precompile", T_C, &shared::r_precompile, nullptr, l_precompile_conflicts,
-     "generate precompiled header from source");
-OPT(o_preprocess, "preprocess", G | T_C, &shared::r_E, nullptr, "preprocess source files");
-OPTK(o_ppopt, "ppopt", T_C, nullptr, l_ppopt, "specify options for preprocessed output");
+     "make a precompiled header from the source");
+OPT(o_preprocess, "preprocess", G | T_C, &shared::r_E, nullptr, "write the preprocessed sources to standard output");
+OPTK(o_ppopt, "ppopt", T_C, nullptr, l_ppopt, "choose the form of preprocessed output");
 OPT(o_prefix, "prefix", T_C, &shared::r_include, nullptr,
     "prefix text file or precompiled header onto all source files");
-OPT(o_S, "S", G | C | T_ALL, &shared::r_S, nullptr, "disassemble and send output to a file; do not link");
+OPT(o_S, "S", G | C | T_ALL, &shared::r_S, nullptr, "write a disassembly to a file instead of linking");
 OPT(o_stdinc, "stdinc", G | NO | T_C, &r_stdpaths, nullptr, "use standard system include paths");
 OPT(o_U, "U|u|undefine", C | PFX | T_C, &shared::r_U, nullptr, "undefine symbol 'name'");
 LIST(l_precompile_conflicts, nullptr, 0, &o_noprecompile, &o_precompile);
@@ -158,11 +160,11 @@ R_SET(r_ansi_on, CC.only_std_keywords, 1, &r_ansi_on2);
 R_SET(r_ansi_strict3, CC.ANSI_strict, 1, nullptr);
 R_SET(r_ansi_strict2, CC.enumsalwaysint, 1, &r_ansi_strict3);
 R_SET(r_ansi_strict, CC.only_std_keywords, 1, &r_ansi_strict2);
-OPTX(o_ansi_off, "off", 0, &r_ansi_off, nullptr, l_ansi, "same as '-stdkeywords off', '-enum min', and '-strict off'");
+OPTX(o_ansi_off, "off", 0, &r_ansi_off, nullptr, l_ansi, "-stdkeywords off, -enum min and -strict off together");
 OPTX(o_ansi_on, "on|relaxed", 0, &r_ansi_on, nullptr, l_ansi,
-     "same as '-stdkeywords on', '-enum min', and '-strict on'");
+     "-stdkeywords on, -enum min and -strict on together");
 OPTX(o_ansi_strict, "strict", 0, &r_ansi_strict, nullptr, l_ansi,
-     "same as '-stdkeywords on', '-enum int', and '-strict on'");
+     "-stdkeywords on, -enum int and -strict on together");
 LIST(l_ansi, nullptr, OL_ONE_OF | OL_COMPILER, &o_ansi_off, &o_ansi_on, &o_ansi_strict);
 
 R_ONOFF(r_ARM, CC.ARM_scoping, nullptr);
@@ -170,27 +172,27 @@ R_ONOFF(r_bool, CC.bool_support, nullptr);
 
 extern OptionList l_char;
 R_SET(r_char_signed, CC.unsigned_char, 0, nullptr);
-OPTX(o_char_signed, "signed", 0, &r_char_signed, nullptr, l_char, "chars are signed");
-OPTX(o_char_unsigned, "unsigned", 0, &shared::r_char_unsigned, nullptr, l_char, "chars are unsigned");
+OPTX(o_char_signed, "signed", 0, &r_char_signed, nullptr, l_char, "plain 'char' is signed");
+OPTX(o_char_unsigned, "unsigned", 0, &shared::r_char_unsigned, nullptr, l_char, "plain 'char' is unsigned");
 LIST(l_char, nullptr, OL_ONE_OF | OL_COMPILER, &o_char_signed, &o_char_unsigned);
 
 R_ONOFF(r_cppexc, CC.exceptions, nullptr);
 
 extern OptionList l_dialect;
 R_SET(r_dialect_c99, CC.c99, 1, nullptr);
-OPTX(o_dialect_c, "c", 0, &shared::r_dialect_c, nullptr, l_dialect, "always treat source as C");
-OPTX(o_dialect_cpp, "c++", 0, &shared::r_dialect_cpp, nullptr, l_dialect, "always treat source as C++");
+OPTX(o_dialect_c, "c", 0, &shared::r_dialect_c, nullptr, l_dialect, "compile every source as C");
+OPTX(o_dialect_cpp, "c++", 0, &shared::r_dialect_cpp, nullptr, l_dialect, "compile every source as C++");
 OPTX(o_dialect_ecpp, "ec++", 0, &shared::r_dialect_ecpp, nullptr, l_dialect,
-     "generate warnings for use of C++ features outside Embedded C++ subset (implies 'dialect cplus')");
+     "compile as C++ and warn about what Embedded C++ leaves out");
 OPTX(o_dialect_objc, "objc", IGN, nullptr, nullptr, l_dialect, "Objective C no longer supported on this target");
-OPTX(o_dialect_c99, "c99", 0, &r_dialect_c99, nullptr, l_dialect, "compile with C99 extensions");
+OPTX(o_dialect_c99, "c99", 0, &r_dialect_c99, nullptr, l_dialect, "compile C by the C99 rules");
 LIST(l_dialect, nullptr, OL_ONE_OF | OL_COMPILER, &o_dialect_c, &o_dialect_cpp, &o_dialect_ecpp, &o_dialect_objc,
      &o_dialect_c99);
 
 extern OptionList l_enum;
 R_SET(r_enum_min, CC.enumsalwaysint, 0, nullptr);
-OPTX(o_enum_min, "min", 0, &r_enum_min, nullptr, l_enum, "use minimum sized enums");
-OPTX(o_enum_int, "int", 0, &shared::r_enum_int, nullptr, l_enum, "use int-sized enums");
+OPTX(o_enum_min, "min", 0, &r_enum_min, nullptr, l_enum, "make each enumeration type as small as its values allow");
+OPTX(o_enum_int, "int", 0, &shared::r_enum_int, nullptr, l_enum, "make every enumeration type the size of int");
 LIST(l_enum, nullptr, OL_ONE_OF | OL_COMPILER, &o_enum_min, &o_enum_int);
 
 R_CALLARG(r_flag, PragmaFlagHandler, nullptr, "pragma", nullptr, nullptr);
@@ -212,18 +214,18 @@ R_SET(r_inl_deferred, CC.defer_codegen, 1, &r_inl_deferred2);
 R_SET(r_inl_level2, CC.dont_inline, 0, nullptr);
 R_NUM(r_inl_level, CC.inline_depth, 0, 8, 1, "n", &r_inl_level2);
 R_SET(r_inl_bottomup, CC.inline_bottom_up, 1, nullptr);
-OPT(o_inl_on, "on|smart", 0, &r_inl_on, nullptr, "turn on inlining for 'inline' functions");
-OPT(o_inl_none, "none|off", 0, &r_inl_none, nullptr, "turn off inlining");
-OPT(o_inl_auto, "auto", 0, &r_inl_auto, nullptr, "auto-inline small functions (without 'inline' explicitly specified)");
-OPT(o_inl_noauto, "noauto", 0, &r_inl_noauto, nullptr, "do not auto-inline");
-OPT(o_inl_all, "all", 0, &r_inl_all, nullptr, "turn on aggressive inlining: same as '-inline on, auto'");
+OPT(o_inl_on, "on|smart", 0, &r_inl_on, nullptr, "inline the functions declared 'inline'");
+OPT(o_inl_none, "none|off", 0, &r_inl_none, nullptr, "inline nothing");
+OPT(o_inl_auto, "auto", 0, &r_inl_auto, nullptr, "inline small functions even without 'inline'");
+OPT(o_inl_noauto, "noauto", 0, &r_inl_noauto, nullptr, "inline only the functions declared 'inline'");
+OPT(o_inl_all, "all", 0, &r_inl_all, nullptr, "inline as much as possible: '-inline on,auto'");
 OPT(o_inl_always, "always", SEC | OF_WARN, &r_inl_always, nullptr, "always inlining functions is currently unstable");
 OPT(o_inl_deferred, "deferred", 0, &r_inl_deferred, nullptr,
-    "defer inlining until end of compilation unit; this allows inlining of functions in both directions");
+    "inline at the end of the file, so that a function can be inlined before its definition");
 OPT(o_inl_level, "level||depth", C | OF_NO_DEFAULT, &r_inl_level, nullptr,
-    "cased; inline functions up to 'n' levels deep; level 0 is the same as '-inline on'; for 'n', range 0 - 8");
+    "inline calls up to 'n' calls deep (0 to 8); 0 means as '-inline on'");
 OPT(o_inl_bottomup, "bottomup", NO, &r_inl_bottomup, nullptr,
-    "inline bottom-up, starting from leaves of the call graph");
+    "inline the innermost calls first");
 LIST(l_inline, nullptr, OL_COMPILER, &o_inl_on, &o_inl_none, &o_inl_auto, &o_inl_noauto, &o_inl_all, &o_inl_always,
      &o_inl_deferred, &o_inl_level, &o_inl_bottomup);
 
@@ -250,46 +252,48 @@ R_ONOFF(r_RTTI, CC.RTTI, nullptr);
 R_ONOFF(r_stdkeywords, CC.only_std_keywords, nullptr);
 
 R_SET(r_str_readonly, CG.readonly_strings, 1, nullptr);
-OPT(o_str_reuse, "reuse", NO, &shared::r_str_reuse, nullptr, "reuse strings; equivalent strings are the same object");
-OPT(o_str_pool, "pool", NO, &shared::r_str_pool, nullptr, "pool strings into a single data object");
-OPT(o_str_readonly, "readonly", NO, &r_str_readonly, nullptr, "make all string constants read-only");
+OPT(o_str_reuse, "reuse", NO, &shared::r_str_reuse, nullptr, "let equal string literals share one object");
+OPT(o_str_pool, "pool", NO, &shared::r_str_pool, nullptr, "put all string literals into one data object");
+OPT(o_str_readonly, "readonly", NO, &r_str_readonly, nullptr, "put string literals in read-only data");
 LIST(l_strings, nullptr, OL_COMPILER, &o_str_reuse, &o_str_pool, &o_str_readonly);
 
 R_ONOFF(r_strict, CC.ANSI_strict, nullptr);
 R_ONOFF(r_trigraphs, CC.trigraphs, nullptr);
 R_ONOFF(r_wchar, CC.wchar_type, nullptr);
 
-OPTK(o_ansi, "ansi", T_C, nullptr, l_ansi, "specify ANSI conformance options, overriding the given settings");
+OPTK(o_ansi, "ansi", T_C, nullptr, l_ansi,
+    "set the keyword, enum and strictness options together, replacing earlier settings");
 OPT(o_ARM, "ARM", DEP | T_C, &r_ARM, nullptr, "for_scoping");
-OPT(o_bool, "bool", T_C, &r_bool, nullptr, "enable C++ 'bool' type, 'true' and 'false' constants");
-OPTK(o_char, "char", T_C, nullptr, l_char, "set sign of 'char'");
-OPT(o_Cpp_exceptions, "Cpp_exceptions", T_C, &r_cppexc, nullptr, "enable or disable C++ exceptions");
-OPTK(o_dialect, "dialect|lang", T_C, nullptr, l_dialect, "specify source language");
-OPTK(o_enum, "enum", T_C, nullptr, l_enum, "specify word size for enumeration types");
-OPT(o_for_scoping, "for_scoping", T_C, &r_ARM, nullptr, "control legacy (non-standard) for-scoping behavior");
+OPT(o_bool, "bool", T_C, &r_bool, nullptr, "recognize 'bool', 'true' and 'false' in C++");
+OPTK(o_char, "char", T_C, nullptr, l_char, "choose whether plain 'char' is signed");
+OPT(o_Cpp_exceptions, "Cpp_exceptions", T_C, &r_cppexc, nullptr, "compile C++ with or without exceptions");
+OPTK(o_dialect, "dialect|lang", T_C, nullptr, l_dialect, "choose the source language");
+OPTK(o_enum, "enum", T_C, nullptr, l_enum, "choose the size of enumeration types");
+OPT(o_for_scoping, "for_scoping", T_C, &r_ARM, nullptr, "choose the scope of a variable declared in a for statement");
 OPT(o_flag, "fl|flag", T_C, &r_flag, nullptr,
-    "specify an 'on/off' compiler #pragma; '-flag foo' is the same as '#pragma foo on', '-flag no-foo' is the same as '#pragma foo off'");
-OPT(o_gccext, "gccext|gcc_extensions", T_C, &r_gccext, nullptr, "enable GCC extensions");
-OPTK(o_inline, "inline", OF_NO_DEFAULT | T_C, nullptr, l_inline, "specify inline options");
+    "set an on/off #pragma: '-flag foo' means '#pragma foo on' and '-flag no-foo' means '#pragma foo off'");
+OPT(o_gccext, "gccext|gcc_extensions", T_C, &r_gccext, nullptr, "accept the language extensions of GCC");
+OPTK(o_inline, "inline", OF_NO_DEFAULT | T_C, nullptr, l_inline, "choose what is inlined");
 OPTK(o_instmgr, "instmgr|instance_manager", T_C, nullptr, l_instmgr,
      "enable C++ template instance manager; must be enabled or disabled for all files in a target; "
      "remove the database along with a 'make clean'");
-OPT(o_iso_templates, "iso_templates", T_C, &r_isotemplates, nullptr, "enable ISO C++ template parser");
+OPT(o_iso_templates, "iso_templates", T_C, &r_isotemplates, nullptr, "parse templates by the ISO C++ rules");
 OPT(o_mapcr, "mapcr", NO | T_C, &r_mapcr, nullptr,
-    "reverse mapping of '\\n' and '\\r' so that '\\n'==13 and '\\r'==10");
+    "swap the codes of '\\n' and '\\r', making '\\n' 13 and '\\r' 10");
 OPTK(o_msext, "msext", T_C, nullptr, l_msext, "[dis]allow Microsoft Visual C++ extensions");
 OPT(o_multibyte, "multibyte|multibyteaware", NO | DEP | T_C, &r_multibyte, nullptr, "-encoding <...>");
-OPT(o_once, "once", T_C, &shared::r_once, nullptr, "prevent header files from being processed more than once");
-OPT(o_pragma, "pragma", T_C, &shared::r_pragma, nullptr, "define a pragma for the compiler such as \"#pragma ...\"");
-OPT(o_requireprotos, "r|requireprotos", T_C, &shared::r_requireprotos, nullptr, "require prototypes");
+OPT(o_once, "once", T_C, &shared::r_once, nullptr, "read each header at most once");
+OPT(o_pragma, "pragma", T_C, &shared::r_pragma, nullptr, "give the compiler a #pragma line");
+OPT(o_requireprotos, "r|requireprotos", T_C, &shared::r_requireprotos, nullptr,
+    "require a prototype for every function called");
 OPT(o_relax_pointers, "relax_pointers", T_C, &shared::r_relaxpointers, nullptr,
-    "relax pointer type-checking rules in C");
-OPT(o_RTTI, "RTTI", T_C, &r_RTTI, nullptr, "select run-time typing information (for C++)");
-OPT(o_stdkeywords, "stdkeywords", T_C, &r_stdkeywords, nullptr, "allow only standard keywords");
-OPTK(o_strings, "str|strings", T_C, nullptr, l_strings, "specify string constant options");
-OPT(o_strict, "strict", T_C, &r_strict, nullptr, "specify ANSI strictness checking");
-OPT(o_trigraphs, "trigraphs", T_C, &r_trigraphs, nullptr, "enable recognition of trigraphs");
-OPT(o_wchar_t, "wchar_t", T_C, &r_wchar, nullptr, "enable wchar_t as a built-in C++ type");
+    "accept more pointer conversions in C");
+OPT(o_RTTI, "RTTI", T_C, &r_RTTI, nullptr, "generate run-time type information for C++");
+OPT(o_stdkeywords, "stdkeywords", T_C, &r_stdkeywords, nullptr, "recognize the standard keywords only");
+OPTK(o_strings, "str|strings", T_C, nullptr, l_strings, "choose how string literals are stored");
+OPT(o_strict, "strict", T_C, &r_strict, nullptr, "hold the source to the standard strictly");
+OPT(o_trigraphs, "trigraphs", T_C, &r_trigraphs, nullptr, "translate trigraphs");
+OPT(o_wchar_t, "wchar_t", T_C, &r_wchar, nullptr, "make wchar_t a built-in type in C++");
 
 LIST(l_language, "Front-End C/C++ Language Options\n", OL_COMPILER, &o_ansi, &o_ARM, &o_bool, &o_char,
      &o_Cpp_exceptions, &o_dialect, &o_enum, &o_for_scoping, &o_flag, &o_gccext, &o_inline, &o_instmgr,
@@ -409,18 +413,18 @@ OPT(o_vcc_on, "on", 0, &shared::r_vcc_on, nullptr, "Microsoft Visual C++-compati
 LIST(l_vcc, nullptr, OL_COMPILER, &o_vcc_off, &o_vcc_on);
 
 OPT(o_abi3dnow, "abi-3dnow", NO | DEP | T_C, &shared::r_abi3dnow, nullptr, "-abi 3dnow");
-OPTK(o_abi, "abi", T_C, nullptr, l_abi, "specify calling convention for floating point values");
-OPTK(o_align, "align", T_C, nullptr, l_align, "specify structure/array alignment");
+OPTK(o_abi, "abi", T_C, nullptr, l_abi, "choose where floating-point results are returned");
+OPTK(o_align, "align", T_C, nullptr, l_align, "choose the alignment of structures and arrays");
 OPTK(o_exceptions, "exc|exceptions", OF_NO_DEFAULT | T_C, &shared::r_exc_on, l_exceptions,
-     "specify exception handling model");
+     "choose how exceptions are handled");
 OPT(o_fast_math, "fast_math", T_C, &r_fastmath, nullptr, "relax IEEE floating point requirements");
 OPT(o_frame, "frame", T_C, &r_frame, nullptr, "force a stack frame");
-OPTK(o_inst, "inst|instructionset", T_C, nullptr, l_inst, "specify extended instruction set");
+OPTK(o_inst, "inst|instructionset", T_C, nullptr, l_inst, "choose the extra instruction sets to use");
 OPT(o_machinecodelist, "machinecodelist", DEP | T_C, &shared::r_machinecodelist, nullptr, "-dis or -S");
-OPTK(o_mangling, "mangling", T_C, nullptr, l_mangling, "specify name mangling");
-OPTK(o_proc, "proc|processor", T_C, nullptr, l_proc, "specify target processor");
-OPT(o_profile, "profile", T_C, &r_profile, nullptr, "generate calls to an external profiling library");
-OPTK(o_runtime, "runtime", T_C, nullptr, l_runtime, "specify runtime library");
+OPTK(o_mangling, "mangling", T_C, nullptr, l_mangling, "choose how names are decorated");
+OPTK(o_proc, "proc|processor", T_C, nullptr, l_proc, "choose the processor to generate code for");
+OPT(o_profile, "profile", T_C, &r_profile, nullptr, "call an external profiling library from the generated code");
+OPTK(o_runtime, "runtime", T_C, nullptr, l_runtime, "choose the runtime library");
 OPT(o_sched, "sched|schedule", IGN | T_C, nullptr, nullptr,
     "scheduling is controlled implicitly through the 'opt' option");
 OPT(o_savetemps, "save-temps", T_C, &r_savetemps, nullptr, "keep preprocessed, object and disassembly outputs");
@@ -446,7 +450,7 @@ OPT(o_Op, "p", 0, &shared::r_Gp, nullptr, "same as '-opt speed'");
 OPT(o_Os, "s", 0, &shared::r_Gs, nullptr, "same as '-opt space'");
 LIST(l_Oglued, nullptr, OL_COMPILER, &o_O0, &o_O1, &o_O2, &o_O3, &o_O4, &o_Op, &o_Os);
 
-OPT(o_opt_off, "off|none", 0, &shared::r_G0In, nullptr, "suppress all optimizations");
+OPT(o_opt_off, "off|none", 0, &shared::r_G0In, nullptr, "optimize nothing");
 OPT(o_opt_on, "on", 0, &shared::r_G2, nullptr, "same as '-opt level=2'");
 OPT(o_opt_all, "all|full", 0, &r_G4GpIn, nullptr, "same as '-opt speed,level=4'");
 OPT(o_opt_space, "space", NO, &shared::r_Gs, nullptr, "optimize for space");
@@ -460,13 +464,14 @@ OPT(o_opt_level, "l|level", ONCE, &shared::r_optlevel, nullptr,
     "speed' only], loop vectorization, lifetime-based register allocation, and instruction scheduling\rlevel 4: "
     "like level 3 with more comprehensive optimizations from levels 1 and 2\r");
 OPT(o_opt_cse, "cse|commonsubs", NO, &shared::r_Cs, nullptr, "common subexpression elimination");
-OPT(o_opt_deadcode, "deadcode", NO, &shared::r_Dc, nullptr, "removal of dead code");
-OPT(o_opt_deadstore, "deadstore", NO, &shared::r_Ds, nullptr, "removal of dead assignments");
-OPT(o_opt_lifetimes, "lifetimes", NO, &shared::r_Lt, nullptr, "computation of variable lifetimes");
-OPT(o_opt_loop, "loop|loopinvariants", NO, &shared::r_Li, nullptr, "removal of loop invariants");
-OPT(o_opt_prop, "prop|propagation", NO, &shared::r_Pr, nullptr, "propagation of constant and copy assignments");
+OPT(o_opt_deadcode, "deadcode", NO, &shared::r_Dc, nullptr, "remove code that never runs");
+OPT(o_opt_deadstore, "deadstore", NO, &shared::r_Ds, nullptr, "remove stores whose values are never read");
+OPT(o_opt_lifetimes, "lifetimes", NO, &shared::r_Lt, nullptr, "give variables registers by their lifetimes");
+OPT(o_opt_loop, "loop|loopinvariants", NO, &shared::r_Li, nullptr, "move invariant computations out of loops");
+OPT(o_opt_prop, "prop|propagation", NO, &shared::r_Pr, nullptr,
+    "replace variables by the constants and copies assigned to them");
 OPT(o_opt_strength, "strength", NO, &shared::r_Sr, nullptr,
-    "strength reduction; reducing multiplication by an array index variable to addition");
+    "turn multiplications by a loop index into additions");
 OPT(o_opt_dead, "dead", NO, &shared::r_DcDs, nullptr, "same as '-opt [no]deadcode' and '-opt [no]deadstore'");
 OPT(o_opt_peep, "peep|peephole", NO, &shared::r_Pe, nullptr, "peephole optimization");
 OPT(o_opt_color, "color|coloring", NO, &shared::r_Rc, nullptr, "register coloring");
@@ -474,17 +479,17 @@ OPT(o_opt_intrinsics, "intrinsics", NO, &shared::r_In, nullptr, "inline intrinsi
 OPT(o_opt_schedule, "schedule", NO, &shared::r_Sh, nullptr, "schedule instructions");
 OPT(o_opt_vectorize, "vectorize|vectorizeloops", NO, &r_G4Vc, nullptr, "auto-vectorize loops");
 OPT(o_opt_asm, "inlineasm|asm", NO, &shared::r_As, nullptr, "optimize inline assembly");
-OPT(o_opt_debug, "debug|debugging", NO, &shared::r_Do, nullptr, "generate code suitable for debugging");
+OPT(o_opt_debug, "debug|debugging", NO, &shared::r_Do, nullptr, "keep the code easy to debug");
 OPT(o_opt_ieeefp, "ieeefp", NO, &r_Ie, nullptr, "preserve IEEE floating point semantics");
-OPT(o_opt_display, "display|dump", 0, &shared::r_optdisplay, nullptr, "display complete list of active optimizations");
+OPT(o_opt_display, "display|dump", 0, &shared::r_optdisplay, nullptr, "list the optimizations in force");
 LIST(l_opt, nullptr, OL_LIST_OF | OL_COMPILER, &o_opt_off, &o_opt_on, &o_opt_all, &o_opt_space, &o_opt_speed,
      &o_opt_level, &o_opt_cse, &o_opt_deadcode, &o_opt_deadstore, &o_opt_lifetimes, &o_opt_loop, &o_opt_prop,
      &o_opt_strength, &o_opt_dead, &o_opt_peep, &o_opt_color, &o_opt_intrinsics, &o_opt_schedule, &o_opt_vectorize,
      &o_opt_asm, &o_opt_debug, &o_opt_ieeefp, &o_opt_display);
 
 OPT(o_O, "O", T_C, &shared::r_G2, nullptr, "same as '-O2'");
-OPTK(o_Oplus, "O", C | PFX | T_C, nullptr, l_Oglued, "control optimization; you may combine options as in '-O4,p'");
-OPTK(o_opt, "opt", T_C, nullptr, l_opt, "specify optimization options");
+OPTK(o_Oplus, "O", C | PFX | T_C, nullptr, l_Oglued, "set the optimization; letters combine, as in '-O4,p'");
+OPTK(o_opt, "opt", T_C, nullptr, l_opt, "choose the optimizations");
 
 LIST(l_optimizer,
      "Optimizer Options\n\tNote that all options besides '-opt off|on|all|space|speed|level=...' are for backwards "
@@ -526,10 +531,10 @@ R_CALL(r_w_display, CompGlue_DisplayWarnings, nullptr, nullptr);
 
 constexpr uint32_t GN = G | NO;
 OPT(o_w_off, "off||quiet", G | T_ALL, &r_w_off, nullptr, "turn off all warnings");
-OPT(o_w_on, "on", G | T_ALL, &r_w_on, nullptr, "turn on most warnings");
-OPT(o_w_cmdline, "cmdline", GN | T_ALL, &shared::r_w_Cw, nullptr, "command-line driver/parser warnings");
+OPT(o_w_on, "on", G | T_ALL, &r_w_on, nullptr, "warn about most questionable code");
+OPT(o_w_cmdline, "cmdline", GN | T_ALL, &shared::r_w_Cw, nullptr, "warnings about the command line");
 OPT(o_w_err, "err|error|iserr|iserror", GN | T_ALL, &shared::r_w_We, nullptr, "treat warnings as errors");
-OPT(o_w_all, "all", G, &r_w_all, nullptr, "turn on all warnings, require prototypes");
+OPT(o_w_all, "all", G, &r_w_all, nullptr, "every warning, and prototypes required");
 OPT(o_w_pragmas, "pragmas|illpragmas", GN, &r_w_Ip, nullptr, "illegal #pragmas");
 OPT(o_w_empty, "empty|emptydecl", GN, &r_w_Ed, nullptr, "empty declarations");
 OPT(o_w_possible, "possible|unwanted", GN, &r_w_Pu, nullptr, "possible unwanted effects");
@@ -537,26 +542,26 @@ OPT(o_w_unusedarg, "unusedarg", GN, &r_w_Ua, nullptr, "unused arguments");
 OPT(o_w_unusedvar, "unusedvar", GN, &r_w_Uv, nullptr, "unused variables");
 OPT(o_w_unused, "unused", GN, &r_w_UaUv, nullptr, "same as -w [no]unusedarg,[no]unusedvar");
 OPT(o_w_extracomma, "extracomma|comma", GN, &r_w_Ec, nullptr, "extra commas");
-OPT(o_w_pedantic, "pedantic|extended", GN, &r_w_Pd, nullptr, "pedantic error checking");
+OPT(o_w_pedantic, "pedantic|extended", GN, &r_w_Pd, nullptr, "report as errors what the standard forbids");
 OPT(o_w_hidevirtual, "hidevirtual|hidden|hiddenvirtual", GN, &r_w_Hv, nullptr, "hidden virtual functions");
 OPT(o_w_implicit, "implicit|implicitconv", GN, &r_w_implicit, nullptr, "implicit arithmetic conversions");
-OPT(o_w_i2f, "impl_int2float", GN, &r_w_Ii, nullptr, "implicit integral to floating conversions");
-OPT(o_w_f2i, "impl_float2int", GN, &r_w_If, nullptr, "implicit floating to integral conversions");
+OPT(o_w_i2f, "impl_int2float", GN, &r_w_Ii, nullptr, "integers converted to floating point without a cast");
+OPT(o_w_f2i, "impl_float2int", GN, &r_w_If, nullptr, "floating point converted to integers without a cast");
 OPT(o_w_s2u, "impl_signedunsigned", GN, &r_w_Is, nullptr, "implicit signed/unsigned conversions");
-OPT(o_w_notinlined, "notinlined", GN, &r_w_Ni, nullptr, "'inline' functions not inlined");
-OPT(o_w_largeargs, "largeargs", GN, &r_w_La, nullptr, "passing large arguments to unprototyped functions");
+OPT(o_w_notinlined, "notinlined", GN, &r_w_Ni, nullptr, "functions declared 'inline' that were not inlined");
+OPT(o_w_largeargs, "largeargs", GN, &r_w_La, nullptr, "large arguments passed to functions without a prototype");
 OPT(o_w_structclass, "structclass", GN, &r_w_Sc, nullptr, "inconsistent use of 'class' and 'struct'");
 OPT(o_w_padding, "padding", GN, &r_w_Pa, nullptr, "padding added between struct members");
-OPT(o_w_notused, "notused", GN, &r_w_Nu, nullptr, "result of non-void-returning function not used");
+OPT(o_w_notused, "notused", GN, &r_w_Nu, nullptr, "function results left unused");
 OPT(o_w_missingreturn, "missingreturn", GN, &r_w_Mr, nullptr, "return without value in non-void-returning function");
 OPT(o_w_unusedexpr, "unusedexpr", GN, &r_w_Se, nullptr, "use of expressions as statements without side effects");
-OPT(o_w_ptrintconv, "ptrintconv", GN, &r_w_PI, nullptr, "conversions from pointers to integers, and vice versa");
+OPT(o_w_ptrintconv, "ptrintconv", GN, &r_w_PI, nullptr, "pointers converted to integers of another size and back");
 OPT(o_w_anyptrintconv, "anyptrintconv", GN, &r_w_Pstar, nullptr,
-    "any conversion of pointers to integers, and vice versa");
-OPT(o_w_undef, "undef|undefmacro", GN, &r_w_Um, nullptr, "undefined macro in #if/#elif conditional");
-OPT(o_w_filecaps, "filecaps", GN, &r_w_Fc, nullptr, "incorrect capitalization used in #include \"...\"");
-OPT(o_w_sysfilecaps, "sysfilecaps", GN, &r_w_FsFc, nullptr, "incorrect capitalization used in #include <...>");
-OPT(o_w_tokenpasting, "tokenpasting", GN, &r_w_Tp, nullptr, "token not formed by ## operator");
+    "every conversion between pointers and integers");
+OPT(o_w_undef, "undef|undefmacro", GN, &r_w_Um, nullptr, "undefined names in #if and #elif");
+OPT(o_w_filecaps, "filecaps", GN, &r_w_Fc, nullptr, "#include \"...\" names whose case differs from the file's");
+OPT(o_w_sysfilecaps, "sysfilecaps", GN, &r_w_FsFc, nullptr, "#include <...> names whose case differs from the file's");
+OPT(o_w_tokenpasting, "tokenpasting", GN, &r_w_Tp, nullptr, "## that does not form one token");
 OPT(o_w_display, "display|dump", G, &r_w_display, nullptr, "display list of active warnings");
 LIST(l_w, nullptr, OL_LIST_OF | OL_COMPILER, &o_w_off, &o_w_on, &o_w_cmdline, &o_w_err, &o_w_all, &o_w_pragmas,
      &o_w_empty, &o_w_possible, &o_w_unusedarg, &o_w_unusedvar, &o_w_unused, &o_w_extracomma, &o_w_pedantic,
@@ -580,7 +585,7 @@ R_SET(r_sym_scopes2, LK.debug_format, 2, &r_sym_scopes3);
 R_SET(r_sym_scopes, gCompGlue_DebugFormatChosen, 1, &r_sym_scopes2);
 OPT(o_sym_off, "off", G, &shared::r_sym_off, nullptr, "do not generate debugging information");
 OPT(o_sym_on, "on", G | OF_NO_DEFAULT, nullptr, nullptr, "turn on debugging information");
-OPT(o_sym_full, "full|fullpath", GN, &shared::r_sym_full, nullptr, "store full paths to source files");
+OPT(o_sym_full, "full|fullpath", GN, &shared::r_sym_full, nullptr, "record source files by their full paths");
 OPT(o_sym_cv, "codeview", GN, &r_sym_cv, nullptr, "generate CodeView-compatible debugging information");
 OPT(o_sym_cvn, "codeview_new", GN, &r_sym_cvn, nullptr, "generate new CodeView-compatible debugging information");
 OPT(o_sym_mac, "macsym", GN, &shared::r_sym_mac, nullptr, "generate a .SYM file");
@@ -590,8 +595,8 @@ LIST(l_sym, nullptr, OL_LIST_OF | OL_COMPILER | OL_LINKER, &o_sym_off, &o_sym_on
      &o_sym_mac, &o_sym_inlines, &o_sym_scopes);
 
 OPT(o_g, "g", G | C | T_C | T_L, &shared::r_g, nullptr, "generate debugging information; same as '-sym on'");
-OPTK(o_symopt, "sym", G | OF_NO_DEFAULT | T_C | T_L, &shared::r_sym, l_sym, "specify debugging options");
-OPT(o_osym, "osym", ONCE | T_L, &shared::r_osym, nullptr, "generating SYM file and name it 'filename'");
+OPTK(o_symopt, "sym", G | OF_NO_DEFAULT | T_C | T_L, &shared::r_sym, l_sym, "choose the debugging information");
+OPT(o_osym, "osym", ONCE | T_L, &shared::r_osym, nullptr, "write a SYM file named 'filename'");
 
 LIST(l_debugging, "Debugging Control Options\n", OL_COMPILER | OL_LINKER, &o_g, &o_symopt, &o_osym);
 
@@ -605,19 +610,20 @@ namespace {
 
 R_CALLARG(r_lr, AccessPathHandler, "", "path", nullptr, nullptr);
 
-OPT(o_lk_dis, "dis|disassemble", G | T_L | T_D, &shared::r_dis, nullptr, "disassemble files to stdout");
+OPT(o_lk_dis, "dis|disassemble", G | T_L | T_D, &shared::r_dis, nullptr,
+    "write a disassembly of the files to standard output");
 OPT(o_lk_L, "L", G | C | PFX | T_C, &shared::r_L, nullptr, "add library search path");
 OPT(o_lk_lr, "lr", G | T_C, &r_lr, nullptr, "add recursive library search path");
 OPT(o_lk_l, "l", C | PFX | T_C, &shared::r_l, nullptr,
-    "add a library by searching access paths for file named lib<file>.<ext> where <ext> is a typical library extension");
-OPT(o_lk_defaults, "defaults", G | NO | T_L, &r_stdpaths, nullptr, "same as '-[no]stdlib'");
+    "link the library lib<file> with a library extension, found along the access paths");
+OPT(o_lk_defaults, "defaults", G | NO | T_L, &r_stdpaths, nullptr, "as '-[no]stdlib'");
 OPT(o_lk_notfromenv, "notfromenv", G | T_L, &r_notfromenv, nullptr,
-    "don't use environment variables to get default library paths");
+    "take the default library paths from the installation, not from the environment");
 OPT(o_lk_nofail, "nofail", T_L, &shared::r_nofail, nullptr,
     "continue importing or disassembling after errors in earlier files");
-OPT(o_lk_stdlib, "stdlib", G | NO | T_L, &shared::r_lk_stdlib, nullptr, "use system library access paths");
-OPT(o_lk_stdlibfiles, "stdlibfiles", G | NO | T_L, &shared::r_lk_stdlib, nullptr, "use default system libraries");
-OPT(o_lk_S, "S", G | C | T_L | T_D, &shared::r_S, nullptr, "disassemble and send output to a file");
+OPT(o_lk_stdlib, "stdlib", G | NO | T_L, &shared::r_lk_stdlib, nullptr, "search the system library paths");
+OPT(o_lk_stdlibfiles, "stdlibfiles", G | NO | T_L, &shared::r_lk_stdlib, nullptr, "link the default system libraries");
+OPT(o_lk_S, "S", G | C | T_L | T_D, &shared::r_S, nullptr, "write a disassembly to a file");
 LIST(l_cmdlinelinker, "Command-Line Linker Options\n", OL_LINKER, &o_lk_dis, &o_lk_L, &o_lk_lr, &o_lk_l,
      &o_lk_defaults, &o_lk_notfromenv, &o_lk_nofail, &o_lk_stdlib, &o_lk_stdlibfiles, &o_lk_S);
 
@@ -679,7 +685,7 @@ extern OptionList l_export;
 OPTX(o_ex_none, "none", T_L, &shared::r_ex_none, nullptr, l_export, "no symbols are exported");
 OPTX(o_ex_all, "all", T_L, &shared::r_ex_all, nullptr, l_export, "all global symbols are exported");
 OPTX(o_ex_pragma, "pragma|dllexport", T_L, &shared::r_ex_pragma, nullptr, l_export,
-     "export symbols tagged with '__declspec(dllexport)' or '#pragma export'");
+     "export the symbols marked '__declspec(dllexport)' or '#pragma export'");
 OPTX(o_ex_sym, "sym", T_L, &shared::r_ex_sym, nullptr, l_export, "export the named symbol");
 OPTX(o_ex_default, "", T_L, &shared::r_ex_default, nullptr, l_export, "export the named symbol");
 LIST(l_export, nullptr, OL_ONE_OF | OL_VARIABLE | OL_LINKER, &o_ex_none, &o_ex_all, &o_ex_pragma, &o_ex_sym,
@@ -696,7 +702,7 @@ R_SET(r_fold1, LK.folding, 1, nullptr);
 R_SET(r_fold2, LK.folding, 2, nullptr);
 OPTX(o_fold_off, "off|none", T_L, &r_fold0, nullptr, l_fold, "do not fold identical code");
 OPTX(o_fold_templates, "templates|multidefs", T_L, &r_fold1, nullptr, l_fold,
-     "fold identical template instances and multiple definitions");
+     "merge identical template instances and repeated definitions");
 OPTX(o_fold_all, "all|any", T_L, &r_fold2, nullptr, l_fold, "fold any identical functions");
 LIST(l_fold, nullptr, OL_ONE_OF | OL_LINKER, &o_fold_off, &o_fold_templates, &o_fold_all);
 
@@ -704,13 +710,13 @@ extern OptionList l_link;
 R_SET(r_link0, LK.link_speed, 0, nullptr);
 R_SET(r_link1, LK.link_speed, 1, nullptr);
 OPTX(o_link_normal, "normal", OF_SUBSTITUTED | T_L, &r_link0, nullptr, l_link, "-link fast");
-OPTX(o_link_fast, "fast|faster", T_L, &r_link0, nullptr, l_link, "link using more memory");
-OPTX(o_link_slow, "slow|slower", T_L, &r_link1, nullptr, l_link, "link using less memory");
+OPTX(o_link_fast, "fast|faster", T_L, &r_link0, nullptr, l_link, "link faster, using more memory");
+OPTX(o_link_slow, "slow|slower", T_L, &r_link1, nullptr, l_link, "link in less memory, more slowly");
 LIST(l_link, nullptr, OL_ONE_OF | OL_LINKER, &o_link_normal, &o_link_fast, &o_link_slow);
 
 R_SET(r_lx_mergesects, LK.merge_sections, 1, nullptr);
 R_CALL(r_lx_msgverbose, CompGlue_WarningCodes, "Ve", nullptr);
-OPT(o_msg_verbose, "verbose", G | NO | T_L, &r_lx_msgverbose, nullptr, "verbose information messages");
+OPT(o_msg_verbose, "verbose", G | NO | T_L, &r_lx_msgverbose, nullptr, "report in detail what the linker does");
 LIST(l_msg, nullptr, OL_LIST_OF | OL_LINKER, &o_msg_verbose);
 
 extern OptionList l_subsystem;
@@ -738,15 +744,15 @@ OPTK(o_lx_excludelibs, "exclude-libs", T_L, nullptr, l_excludelibs, "exclude the
 OPT(o_lx_f, "f|@export", T_L, &shared::r_lx_f, nullptr, "specify a .def file of exported symbols");
 OPTK(o_lx_fold, "fold|folding", T_L, nullptr, l_fold, "fold identical functions");
 OPT(o_lx_include, "include", T_L, &shared::r_lx_include, nullptr, "force a symbol to be linked");
-OPTK(o_lx_link, "link", T_L, nullptr, l_link, "specify link speed");
+OPTK(o_lx_link, "link", T_L, nullptr, l_link, "trade memory for link speed");
 OPT(o_lx_main, "m|main", T_L, &shared::r_lx_main, nullptr, "set main entry point");
 OPT(o_lx_map, "map", ONCE | T_L, &shared::r_lx_map, nullptr, "generate link map file");
 OPT(o_lx_mergesects, "mergesects", NO | T_L, &r_lx_mergesects, nullptr, "merge sections");
-OPTK(o_lx_msg, "msg", G | T_ALL, nullptr, l_msg, "specify linker messages");
+OPTK(o_lx_msg, "msg", G | T_ALL, nullptr, l_msg, "choose the linker's messages");
 OPT(o_lx_noentry, "noentry", T_L, &shared::r_lx_noentry, nullptr, "no entry point");
 // Carries the compiler's bit so that its keyword "wince" is executed here too.
 OPTK(o_lx_subsystem, "subsystem", T_C | T_L, nullptr, l_subsystem, "specify subsystem");
-OPT(o_lx_zerobss, "zerobss", NO | T_L, &r_lx_zerobss, nullptr, "explicitly zero uninitialized data");
+OPT(o_lx_zerobss, "zerobss", NO | T_L, &r_lx_zerobss, nullptr, "fill uninitialized data with zeros explicitly");
 LIST(l_x86linker, "Intel x86 Linker Options\n", OL_LINKER, &o_lx_addcommand, &o_lx_checksum, &o_lx_commandfile,
      &o_lx_defaultlibs, &o_lx_export, &o_lx_excludelibs, &o_lx_f, &o_lx_fold, &o_lx_include, &o_lx_link, &o_lx_main,
      &o_lx_map, &o_lx_mergesects, &o_lx_msg, &o_lx_noentry, &o_lx_subsystem, &o_lx_zerobss);

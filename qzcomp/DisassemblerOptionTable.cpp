@@ -40,11 +40,11 @@ R_SET(r_show_source, DS.show_source, 1, nullptr);
 R_SET(r_show_locals, DS.show_locals, 1, nullptr);
 R_SET(r_show_unmangled, DS.show_unmangled, 1, nullptr);
 R_SET(r_show_verbose, DS.show_verbose, 1, nullptr);
-OPT(o_show_only, "only|none", TLD, &r_show_none, nullptr, "as in '-show none' or, e.g., '-show only,code,data'");
-OPT(o_show_only_vc, "only|none", TLD, &r_show_none, nullptr, "as in '/show:none' or, e.g., '/show:only,code,data'");
+OPT(o_show_only, "only|none", TLD, &r_show_none, nullptr, "for example '-show none' or '-show only,code,data'");
+OPT(o_show_only_vc, "only|none", TLD, &r_show_none, nullptr, "for example '/show:none' or '/show:only,code,data'");
 OPT(o_show_all, "all", TLD, &r_show_all, nullptr, "show everything");
 OPT(o_show_code, "code|text", NO | TLD, &r_show_code, nullptr, "show disassembly of code sections");
-OPT(o_show_comments, "comments", NO | TLD, &r_show_comments, nullptr, "show comment field in code");
+OPT(o_show_comments, "comments", NO | TLD, &r_show_comments, nullptr, "show comments beside the code");
 OPT(o_show_data, "data", NO | TLD, &r_show_data, nullptr, "show data");
 OPT(o_show_debug, "debug", NO | TLD, &r_show_debug, nullptr, "show debug information");
 OPT(o_show_exceptions, "exceptions", NO | TLD, &r_show_exceptions, nullptr, "show exception tables");
@@ -56,7 +56,7 @@ OPT(o_show_syms, "syms|symbols", NO | TLD, &r_show_syms, nullptr, "show symbol t
 OPT(o_show_defs, "defs", NO | TLD, &r_show_defs, nullptr, "show definitions");
 OPT(o_show_raw, "raw", NO | TLD, &r_show_raw, nullptr, "show raw contents of sections");
 OPT(o_show_allraw, "allraw", NO | TLD, &r_show_allraw, nullptr, "show raw contents of all sections");
-OPT(o_show_relocs, "relocs", NO | TLD, &r_show_relocs, nullptr, "show resolved relocations in code");
+OPT(o_show_relocs, "relocs", NO | TLD, &r_show_relocs, nullptr, "show the targets of relocations in the code");
 OPT(o_show_reloctabs, "reloctabs", NO | TLD, &r_show_reloctabs, nullptr, "show relocation tables");
 OPT(o_show_source, "source", NO | TLD, &r_show_source, nullptr, "show source in disassembly");
 OPT(o_show_locals, "locals", NO | TLD, &r_show_locals, nullptr, "show local variables");
@@ -71,8 +71,8 @@ LIST(l_show_vc, nullptr, OL_LINKER | OL_DISASSEMBLER, &o_show_only_vc, &o_show_a
      &o_show_data, &o_show_debug, &o_show_exceptions, &o_show_headers, &o_show_sheaders, &o_show_hex, &o_show_names,
      &o_show_syms, &o_show_defs, &o_show_raw, &o_show_allraw, &o_show_relocs, &o_show_reloctabs, &o_show_source,
      &o_show_locals, &o_show_xtables, &o_show_unmangled, &o_show_verbose);
-OPTK(o_show, "show", TLD, nullptr, l_show, "adjust output of disassembly");
-OPTK(o_show_vc, "show", TLD, nullptr, l_show_vc, "adjust output of disassembly");
+OPTK(o_show, "show", TLD, nullptr, l_show, "choose what the disassembly shows");
+OPTK(o_show_vc, "show", TLD, nullptr, l_show_vc, "choose what the disassembly shows");
 Option *l_native_options[] = {&o_show, nullptr};
 Option *l_vc_options[] = {&o_show_vc, nullptr};
 

@@ -19,10 +19,10 @@ R_CALLOPT(r_drop, dropText, nullptr, "text", nullptr, nullptr);
 // ===== 2. Preprocessing, Precompiling, and Input File Control Options =====
 
 extern OptionList l_cwd;
-OPTX(o_cwd_proj, "proj", 0, &shared::r_cwd0, nullptr, l_cwd, "begin search in current working directory");
-OPTX(o_cwd_source, "source", 0, &shared::r_cwd1, nullptr, l_cwd, "begin search in directory of source file");
-OPTX(o_cwd_explicit, "explicit", 0, &shared::r_cwd2, nullptr, l_cwd, "no implicit directory; only search '/I' paths");
-OPTX(o_cwd_include, "include", 0, &shared::r_cwd3, nullptr, l_cwd, "begin search in directory of referencing file");
+OPTX(o_cwd_proj, "proj", 0, &shared::r_cwd0, nullptr, l_cwd, "search the current directory first");
+OPTX(o_cwd_source, "source", 0, &shared::r_cwd1, nullptr, l_cwd, "search the source file's directory first");
+OPTX(o_cwd_explicit, "explicit", 0, &shared::r_cwd2, nullptr, l_cwd, "search only the paths given with '/I'");
+OPTX(o_cwd_include, "include", 0, &shared::r_cwd3, nullptr, l_cwd, "search the directory of the including file first");
 LIST(l_cwd, nullptr, OL_ONE_OF | OL_COMPILER, &o_cwd_proj, &o_cwd_source, &o_cwd_explicit, &o_cwd_include);
 
 R_CALL(r_EPprefix, PrefixTextHandler, "#pragma simple_prepdump on\n", nullptr);
@@ -58,21 +58,22 @@ R_CALL(r_link, CompGlue_PassToLinker, nullptr, nullptr);
 R_CALLOPT(r_Faglued, dropText, nullptr, "file", nullptr, &shared::r_machinecodelist);
 
 extern OptionList l_precompile_conflicts;
-OPT(o_browse, "browse", G | T_C, &shared::r_browse, nullptr, "record browse information to file named <output>.brs");
+OPT(o_browse, "browse", G | T_C, &shared::r_browse, nullptr, "write browse data to <output>.brs");
 OPT(o_c, "c", G | T_C, &shared::r_build, nullptr, "compile only, do not link");
 OPT(o_C, "C", C | IGN | T_C, nullptr, nullptr, "comments are always stripped");
 OPT(o_codegen, "codegen", G | NO | T_C, &shared::r_stageCg, nullptr, "generate object code");
 OPTK(o_CWD, "CWD", C | T_C, nullptr, l_cwd, "specify #include searching semantics");
 OPT(o_D, "D", C | PFX | T_C, &shared::r_define, nullptr, "define symbol 'name' to 'value' if specified, else '1'");
-OPT(o_dis, "dis|disassemble", G | T_ALL, &shared::r_dis, nullptr, "disassemble files to stdout");
-OPT(o_E, "E", G | C | T_C, &shared::r_E, nullptr, "preprocess source files");
-OPT(o_EP, "EP", G | C | T_C, &r_EP, nullptr, "preprocess and strip out line directives");
+OPT(o_dis, "dis|disassemble", G | T_ALL, &shared::r_dis, nullptr,
+    "write a disassembly of the files to standard output");
+OPT(o_E, "E", G | C | T_C, &shared::r_E, nullptr, "write the preprocessed sources to standard output");
+OPT(o_EP, "EP", G | C | T_C, &r_EP, nullptr, "preprocess without line markers");
 OPT(o_Ex, "Ex", G | C | PFX | T_C, &shared::r_ext, nullptr, "specify extension for generated object files");
 OPT(o_FD, "FD", C | IGN | T_C, nullptr, nullptr, nullptr);
 OPT(o_Iminus, "I-", G | T_C, &r_Iminus, nullptr, "change target for '/I' access paths to the system list");
 OPT(o_I, "I", G | C | PFX | T_C, &shared::r_I, nullptr, "append access path to current #include list");
 OPT(o_IR, "IR", G | T_C, &shared::r_ir, nullptr, "append a recursive access path to current #include list");
-OPT(o_linker, "linker", G | T_C, &shared::r_linkername, nullptr, "give name of alternate linker");
+OPT(o_linker, "linker", G | T_C, &shared::r_linkername, nullptr, "run the named program as the linker");
 OPT(o_M, "M", G | C | T_C, &shared::r_M, nullptr,
     "scan source files for dependencies and emit Makefile, do not generate object code");
 OPT(o_MM, "MM", G | C | T_C, &shared::r_MM, nullptr, "like /M, but do not list system include files");
@@ -83,16 +84,16 @@ OPT(o_noDefaults, "noDefaults", G | T_C | T_L, &r_nodefaults, nullptr,
     "don't use any default system paths; also passed to the linker");
 OPT(o_noFail, "noFail", T_C, &shared::r_nofail, nullptr, "continue working after errors in earlier files");
 OPTX(o_noPrecompile, "noPrecompile", T_C, &shared::r_noprecompile, nullptr, l_precompile_conflicts,
-     "do not precompile any files based on the filename extension");
+     "never precompile a file because of its extension");
 OPT(o_X, "X", G | C | T_C, &r_nodefaults, nullptr, "don't use default system paths");
 OPT(o_noSys, "noSys", G | T_C, &shared::r_nosyspath, nullptr,
     "treat #include <...> like #include \"...\"; always search both user and system path lists");
 OPT(o_Fo, "Fo", C | PFX | T_C, &shared::r_o, nullptr, "specify output filename or directory for object file(s)");
 OPTX(o_Ycglued, "Yc", G | C | PFX | SEC | T_C, &r_Ycglued2, nullptr, l_precompile_conflicts,
-     "generate precompiled header from source");
-OPTX(o_Yc, "Yc", G | C | T_C, &r_Yc, nullptr, l_precompile_conflicts, "generate precompiled header from source");
-OPT(o_P, "P", G | C | T_C, &shared::r_P, nullptr, "preprocess and send output to file; do not compile");
-OPT(o_S, "S", G | C | T_ALL, &shared::r_S, nullptr, "disassemble and send output to a file; do not link");
+     "make a precompiled header from the source");
+OPTX(o_Yc, "Yc", G | C | T_C, &r_Yc, nullptr, l_precompile_conflicts, "make a precompiled header from the source");
+OPT(o_P, "P", G | C | T_C, &shared::r_P, nullptr, "write the preprocessed text to a file instead of compiling");
+OPT(o_S, "S", G | C | T_ALL, &shared::r_S, nullptr, "write a disassembly to a file instead of linking");
 OPT(o_U, "U", C | PFX | T_C, &shared::r_U, nullptr, "undefine symbol 'name'");
 OPT(o_u, "u", C | IGN | T_C, nullptr, nullptr, "cannot remove all predefined macros");
 OPTX(o_Fp, "Fp", G | C | PFX | T_C, &shared::r_precompile, nullptr, l_precompile_conflicts,
@@ -156,35 +157,35 @@ OPT(o_vd, "vd0|vd1", IGN | T_C, nullptr, nullptr, nullptr);
 OPT(o_vm, "vm", PFX | IGN | T_C, &r_drop, nullptr, nullptr);
 OPT(o_Zg, "Zg", C | IGN | T_C, nullptr, nullptr, nullptr);
 OPT(o_Zm, "Zm", C | IGN | T_C, nullptr, nullptr, nullptr);
-OPT(o_Bool, "Bool", NO | T_C, &r_Bool, nullptr, "enable C++ 'bool' type, 'true' and 'false' constants");
+OPT(o_Bool, "Bool", NO | T_C, &r_Bool, nullptr, "recognize 'bool', 'true' and 'false' in C++");
 OPTK(o_EHglued, "EH", C | PFX | COMPAT | T_C, &shared::r_exc_on, l_EH, "enable exception handling");
 OPT(o_EH, "EH", C | SEC | T_C, &shared::r_exc_on, nullptr, "enable exception handling");
 OPT(o_Ge, "Ge", C | T_C, &r_Ge, nullptr, "disable stack allocation");
 // A prefix form so that a number glued to it is read (and dropped); the
 // hidden alias matches the option written alone.
 OPT(o_Gs, "Gs||Gs", C | PFX | T_C, &r_Gsstack, nullptr, "enable stack allocation");
-OPT(o_Gf, "Gf", C | COMPAT | T_C, &shared::r_str_pool, nullptr, "pool strings into a single data object");
+OPT(o_Gf, "Gf", C | COMPAT | T_C, &shared::r_str_pool, nullptr, "put all string literals into one data object");
 OPT(o_GF, "GF", C | SUBST | T_C, &shared::r_str_pool, nullptr, "/Gf");
-OPT(o_GI, "GI", C | DASH | T_C, &shared::r_enum_int, nullptr, "use int-sized enums");
-OPT(o_GR, "GR", C | DASH | T_C, &r_GR, nullptr, "enable run-time typing information (for C++)");
+OPT(o_GI, "GI", C | DASH | T_C, &shared::r_enum_int, nullptr, "make every enumeration type the size of int");
+OPT(o_GR, "GR", C | DASH | T_C, &r_GR, nullptr, "generate run-time type information for C++");
 OPT(o_GSr, "GSr", C | DASH | T_C, &shared::r_str_reuse, nullptr,
-    "reuse strings; equivalent strings are the same object");
+    "let equal string literals share one object");
 OPT(o_GX, "GX", C | DASH | T_C, &shared::r_exc_on, nullptr, "enable exception handling");
 OPT(o_Gignored, "GA|GD|Gy|Gh|Gi|Gi-|Gd|Gr|Gz|Gm|Gm-", C | IGN | T_C, nullptr, nullptr, nullptr);
-OPT(o_J, "J", C | DASH | T_C, &shared::r_char_unsigned, nullptr, "chars are unsigned");
+OPT(o_J, "J", C | DASH | T_C, &shared::r_char_unsigned, nullptr, "plain 'char' is unsigned");
 OPT(o_Jm, "Jm", C | IGN | T_C, nullptr, nullptr, "enable detection of multi-byte-encoded source text");
-OPT(o_OI, "OI", C | T_C, &shared::r_once, nullptr, "prevent header files from being processed more than once");
-OPT(o_pragma, "pragma", T_C, &shared::r_pragma, nullptr, "define a pragma for the compiler such as \"#pragma ...\"");
+OPT(o_OI, "OI", C | T_C, &shared::r_once, nullptr, "read each header at most once");
+OPT(o_pragma, "pragma", T_C, &shared::r_pragma, nullptr, "give the compiler a #pragma line");
 OPT(o_FI, "FI", C | PFX | T_C, &r_FI, nullptr, "prefix text file or precompiled header onto all source files");
-OPT(o_R, "R", DASH | T_C, &shared::r_requireprotos, nullptr, "require prototypes");
-OPTK(o_T, "T", C | PFX | COMPAT | T_C, nullptr, l_T, "specify source language");
-OPT(o_trigraphs, "trigraphs", T_C, &r_trigraphs, nullptr, "enable recognition of trigraphs");
+OPT(o_R, "R", DASH | T_C, &shared::r_requireprotos, nullptr, "require a prototype for every function called");
+OPTK(o_T, "T", C | PFX | COMPAT | T_C, nullptr, l_T, "choose the source language");
+OPT(o_trigraphs, "trigraphs", T_C, &r_trigraphs, nullptr, "translate trigraphs");
 OPT(o_ZA, "ZA", C | DASH | T_C, &shared::r_ansi_on3, nullptr, "strict ANSI checking");
 OPT(o_ZAr, "ZAr", T_C, &r_ZAr, nullptr, "variables declared in a for statement stay visible after the loop");
 OPT(o_Za, "Za", C | T_C, &shared::r_msext_off, nullptr, "disallow Microsoft Visual C++ extensions");
 OPT(o_Ze, "Ze", C | COMPAT | T_C, &r_Ze, nullptr, "allow Microsoft Visual C++ extensions");
 OPT(o_Zk, "Zk", DASH | T_C, &r_Zk, nullptr, "allow keywords beyond the standard ones");
-OPT(o_Zw, "Zw", C | DASH | T_C, &r_Zw, nullptr, "enable wchar_t as a built-in C++ type");
+OPT(o_Zw, "Zw", C | DASH | T_C, &r_Zw, nullptr, "make wchar_t a built-in type in C++");
 
 LIST(l_language, "Front-End C/C++ Language Options\n", OL_COMPILER, &o_H, &o_vd, &o_vm, &o_Zg, &o_Zm, &o_Bool,
      &o_EHglued, &o_EH, &o_Ge, &o_Gs, &o_Gf, &o_GF, &o_GI, &o_GR, &o_GSr, &o_GX, &o_Gignored, &o_J, &o_Jm, &o_OI,
@@ -270,7 +271,7 @@ OPT(o_MT, "MT", C | T_C, &r_MT, nullptr, "static multi-threaded runtime");
 OPT(o_MLd, "MLd", C | T_C, &r_MLd, nullptr, "static single-threaded debug runtime");
 OPT(o_ML, "ML", C | T_C, &r_ML, nullptr, "static single-threaded runtime");
 OPT(o_QIfdiv, "QIfdiv|QIOf", C | DASH | IGN | T_C, nullptr, nullptr, nullptr);
-OPTK(o_Zp, "Zp", PFX | T_C, nullptr, l_Zp, "specify structure/array alignment");
+OPTK(o_Zp, "Zp", PFX | T_C, nullptr, l_Zp, "choose the alignment of structures and arrays");
 OPTK(o_vcc, "vc++compatibility", DEP | T_C, &shared::r_exc_on, l_vcc, "/EHs or /EHa");
 
 LIST(l_x86, "Intel 80x86 Options\n", OL_COMPILER, &o_GG, &o_QI, &o_GM, &o_QImmx, &o_QIcmov, &o_QIsse, &o_QIsse2,
@@ -308,7 +309,7 @@ OPT(o_Ox, "x", C, &r_Ox, nullptr, "full optimization: auto-inlining, level 4 for
 LIST(l_O, nullptr, OL_COMPILER, &o_O0, &o_O1, &o_O2, &o_O3, &o_O4, &o_Oign, &o_Oas, &o_Oi, &o_Ob, &o_Oba, &o_OD,
      &o_Os, &o_Ot, &o_Ox);
 
-OPT(o_opt_off, "off|none", 0, &shared::r_G0In, nullptr, "suppress all optimizations");
+OPT(o_opt_off, "off|none", 0, &shared::r_G0In, nullptr, "optimize nothing");
 OPT(o_opt_on, "on", 0, &shared::r_G2, nullptr, "same as '/OPT:level=2'");
 OPT(o_opt_all, "all|full", 0, &r_G4GpInDo, nullptr, "same as '/OPT:speed,level=4'");
 OPT(o_opt_space, "space", NO, &shared::r_Gs, nullptr, "optimize for space");
@@ -322,30 +323,31 @@ OPT(o_opt_level, "l|level", ONCE, &shared::r_optlevel, nullptr,
     "unrolling [with '~~opt speed' only], loop vectorization, lifetime-based register allocation, and instruction "
     "scheduling\rlevel 4: like level 3 with more comprehensive optimizations from levels 1 and 2\r");
 OPT(o_opt_cse, "cse|commonsubs", NO, &shared::r_Cs, nullptr, "common subexpression elimination");
-OPT(o_opt_deadcode, "deadcode", NO, &shared::r_Dc, nullptr, "removal of dead code");
-OPT(o_opt_deadstore, "deadstore", NO, &shared::r_Ds, nullptr, "removal of dead assignments");
-OPT(o_opt_lifetimes, "lifetimes", NO, &shared::r_Lt, nullptr, "computation of variable lifetimes");
-OPT(o_opt_loop, "loop|loopinvariants", NO, &shared::r_Li, nullptr, "removal of loop invariants");
-OPT(o_opt_prop, "prop|propagation", NO, &shared::r_Pr, nullptr, "propagation of constant and copy assignments");
+OPT(o_opt_deadcode, "deadcode", NO, &shared::r_Dc, nullptr, "remove code that never runs");
+OPT(o_opt_deadstore, "deadstore", NO, &shared::r_Ds, nullptr, "remove stores whose values are never read");
+OPT(o_opt_lifetimes, "lifetimes", NO, &shared::r_Lt, nullptr, "give variables registers by their lifetimes");
+OPT(o_opt_loop, "loop|loopinvariants", NO, &shared::r_Li, nullptr, "move invariant computations out of loops");
+OPT(o_opt_prop, "prop|propagation", NO, &shared::r_Pr, nullptr,
+    "replace variables by the constants and copies assigned to them");
 OPT(o_opt_strength, "strength", NO, &shared::r_Sr, nullptr, "strength reduction");
 OPT(o_opt_dead, "dead", NO, &shared::r_DcDs, nullptr, "same as '/OPT:[no]deadcode' and '/OPT:[no]deadstore'");
 OPT(o_opt_allglobal, "allglobal", 0, &r_G4c, nullptr, "all global optimizations");
 OPT(o_opt_peep, "peep|peephole", NO, &shared::r_Pe, nullptr, "peephole optimization");
 OPT(o_opt_color, "color|coloring", NO, &shared::r_Rc, nullptr, "register coloring");
 OPT(o_opt_intrinsics, "intrinsics", NO, &shared::r_In, nullptr, "inline intrinsic functions");
-OPT(o_opt_debug, "debug", NO, &shared::r_Do, nullptr, "generate code suitable for debugging");
+OPT(o_opt_debug, "debug", NO, &shared::r_Do, nullptr, "keep the code easy to debug");
 OPT(o_opt_schedule, "schedule", NO, &shared::r_Sh, nullptr, "schedule instructions");
 OPT(o_opt_vectorize, "vectorize|vectorizeloops", NO, &r_MxG4, nullptr, "auto-vectorize loops");
 OPT(o_opt_asm, "inlineasm|asm", NO, &shared::r_As, nullptr, "optimize inline assembly");
 OPT(o_opt_frame, "frame|stackframe", NO, &shared::r_Do, nullptr, "force a stack frame");
-OPT(o_opt_display, "display|dump", 0, &shared::r_optdisplay, nullptr, "display complete list of active optimizations");
+OPT(o_opt_display, "display|dump", 0, &shared::r_optdisplay, nullptr, "list the optimizations in force");
 LIST(l_opt, nullptr, OL_LIST_OF | OL_COMPILER, &o_opt_off, &o_opt_on, &o_opt_all, &o_opt_space, &o_opt_size,
      &o_opt_speed, &o_opt_level, &o_opt_cse, &o_opt_deadcode, &o_opt_deadstore, &o_opt_lifetimes, &o_opt_loop,
      &o_opt_prop, &o_opt_strength, &o_opt_dead, &o_opt_allglobal, &o_opt_peep, &o_opt_color, &o_opt_intrinsics,
      &o_opt_debug, &o_opt_schedule, &o_opt_vectorize, &o_opt_asm, &o_opt_frame, &o_opt_display);
 
 OPTK(o_O, "O", C | PFX | COMPAT | T_C, nullptr, l_O, "control optimization");
-OPTK(o_OPT, "OPT", T_C, nullptr, l_opt, "specify optimization options");
+OPTK(o_OPT, "OPT", T_C, nullptr, l_opt, "choose the optimizations");
 LIST(l_optimizer,
      "Optimizer Options\n\tNote that all options besides '~~opt:off|on|all|space|speed|level=...' are for backwards "
      "compatibility with earlier versions of Tidewright; other optimization options may be superceded by use of "
@@ -374,7 +376,7 @@ OPT(o_W6, "6", G, &r_W6, nullptr, "warning level 6");
 OPT(o_W7, "7", G, &r_W7, nullptr, "warning level 7");
 OPT(o_W8, "8", G, &r_W8, nullptr, "warning level 8");
 OPT(o_W9, "9", G, &r_W9, nullptr, "warning level 9: all warnings");
-OPT(o_WC, "C", G | DASH, &shared::r_w_Cw, nullptr, "command-line driver/parser warnings");
+OPT(o_WC, "C", G | DASH, &shared::r_w_Cw, nullptr, "warnings about the command line");
 OPT(o_WX, "X", G, &shared::r_w_We, nullptr, "treat warnings as errors");
 LIST(l_W, nullptr, OL_COMPILER, &o_W0, &o_W1, &o_W2, &o_W3, &o_W4, &o_W5, &o_W6, &o_W7, &o_W8, &o_W9, &o_WC, &o_WX);
 OPT(o_w, "w", C | T_ALL, &r_w0, nullptr, "turn off all warnings");
@@ -394,7 +396,7 @@ OPT(o_dt_on, "on", G | OF_NO_DEFAULT, nullptr, nullptr, "turn on debugging infor
 OPT(o_dt_coff, "coff", G | SUBST, &r_dt_cv, nullptr, "/DEBUGTYPE:cv");
 OPT(o_dt_cv, "codeview||cv", G | DASH, &r_dt_cv, nullptr, "generate CodeView-compatible debugging information");
 OPT(o_dt_mac, "macsym||kx", G | DASH, &shared::r_sym_mac, nullptr, "generate a .SYM file");
-OPT(o_dt_full, "fullpath", G | DASH, &shared::r_sym_full, nullptr, "store full paths to source files");
+OPT(o_dt_full, "fullpath", G | DASH, &shared::r_sym_full, nullptr, "record source files by their full paths");
 LIST(l_DEBUGTYPE, nullptr, OL_LIST_OF | OL_COMPILER | OL_LINKER, &o_dt_off, &o_dt_on, &o_dt_coff, &o_dt_cv,
      &o_dt_mac, &o_dt_full);
 R_SET(r_release2, LK.debug_format, 0, &shared::r_lx_checksum);
@@ -406,8 +408,9 @@ OPT(o_Zi, "Yd|Zi|Zd", G | C | T_CL, &shared::r_g, nullptr, "generate debugging i
 // The keyword is optional: "/DEBUG" alone is its usual form.
 OPTK(o_DEBUG, "DEBUG", G | OF_SUBLIST_OPTIONAL | T_CL, &shared::r_g, l_DEBUG, "generate debugging information");
 OPT(o_Qlf, "Qlf", C | SUBST | T_CL, &shared::r_sym, nullptr, "/DEBUG");
-OPTK(o_DEBUGTYPE, "DEBUGTYPE||SYM", G | OF_NO_DEFAULT | T_CL, &shared::r_sym, l_DEBUGTYPE, "specify debugging options");
-OPT(o_OUTSYM, "OUTSYM", ONCE | T_L, &shared::r_osym, nullptr, "generate SYM file and name it 'filename'");
+OPTK(o_DEBUGTYPE, "DEBUGTYPE||SYM", G | OF_NO_DEFAULT | T_CL, &shared::r_sym, l_DEBUGTYPE,
+    "choose the debugging information");
+OPT(o_OUTSYM, "OUTSYM", ONCE | T_L, &shared::r_osym, nullptr, "write a SYM file named 'filename'");
 OPT(o_RELEASE, "RELEASE", T_CL, &r_release, nullptr, "do not generate debugging information; set the checksum");
 LIST(l_debugging, "Debugging Control Options\n", OL_COMPILER | OL_LINKER, &o_Z7, &o_ZI, &o_Zi, &o_DEBUG, &o_Qlf,
      &o_DEBUGTYPE, &o_OUTSYM, &o_RELEASE);
@@ -446,14 +449,14 @@ R_SET(r_lk_nofail, CLC.switchesAfterErrors, 1, nullptr);
 R_CALL(r_lk_Sstage, StageHandler, "Ds", nullptr);
 R_MASK(r_lk_Sdisk, CL.toDisk, 4, &r_lk_Sstage);
 R_SET(r_lk_S, CL.state, 2, &r_lk_Sdisk);
-OPT(o_lk_dis, "DIS|DISASM", G | T_L | T_D, &r_lk_dis, nullptr, "disassemble files to stdout");
+OPT(o_lk_dis, "DIS|DISASM", G | T_L | T_D, &r_lk_dis, nullptr, "write a disassembly of the files to standard output");
 OPT(o_lk_libpath, "LIBPATH", G | T_C, &shared::r_L, nullptr, "add library search path");
 OPT(o_lk_defaultlib, "DEFAULTLIB", T_C, &shared::r_l, nullptr, "add a library");
 OPT(o_lk_nodefaultlib, "NODEFAULTLIB", G | T_L, &r_lk_nodefaultlib, nullptr, "do not link the default libraries");
 OPT(o_lk_nodefaults, "NODEFAULTS", G | T_L, &r_lk_nodefaults, nullptr, "do not use default library paths");
 OPT(o_lk_nofail, "NOFAIL", T_L, &r_lk_nofail, nullptr, "continue importing or disassembling after errors");
 OPT(o_lk_nostdlib, "NOSTDLIB", G | T_L, &r_lk_nodefaults, nullptr, "do not use system library access paths");
-OPT(o_lk_S, "S", G | C | T_L | T_D, &r_lk_S, nullptr, "disassemble and send output to a file");
+OPT(o_lk_S, "S", G | C | T_L | T_D, &r_lk_S, nullptr, "write a disassembly to a file");
 LIST(l_cmdlinelinker, "Command-Line Linker Options\n", OL_LINKER, &o_lk_dis, &o_lk_libpath, &o_lk_defaultlib,
      &o_lk_nodefaultlib, &o_lk_nodefaults, &o_lk_nofail, &o_lk_nostdlib, &o_lk_S);
 
@@ -465,7 +468,7 @@ extern OptionList l_export;
 OPTX(o_ex_none, "none", T_L, &shared::r_ex_none, nullptr, l_export, "no symbols are exported");
 OPTX(o_ex_all, "all", T_L, &shared::r_ex_all, nullptr, l_export, "all global symbols are exported");
 OPTX(o_ex_pragma, "pragma|dllexport", T_L, &shared::r_ex_pragma, nullptr, l_export,
-     "export symbols tagged with '__declspec(dllexport)' or '#pragma export'");
+     "export the symbols marked '__declspec(dllexport)' or '#pragma export'");
 OPTX(o_ex_sym, "sym", T_L, &shared::r_ex_sym, nullptr, l_export, "export the named symbol");
 OPTX(o_ex_default, "", T_L, &shared::r_ex_default, nullptr, l_export, "export the named symbol");
 LIST(l_export, nullptr, OL_ONE_OF | OL_VARIABLE | OL_LINKER, &o_ex_none, &o_ex_all, &o_ex_pragma, &o_ex_sym,

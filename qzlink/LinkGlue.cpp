@@ -205,13 +205,27 @@ void ResetPanels()
     ex.export_mode = 1;
 }
 
-bool AddPaths(const char* const* builtIn, const char* variables)
+// The environment variables of each kind, in the order they are asked.
+constexpr EnvironmentNames kOptionVariables = {"VellmarkLinkOrv2Options\0QZLinkWinx86Options\0QZLinkOptions\0",
+                                               "QZLinkWinx86Options\0QZLinkOptions\0"};
+constexpr EnvironmentNames kLibraryVariables = {"QZOrv2Libraries\0QZWinx86Libraries\0QZLibraries\0",
+                                                "QZWinx86Libraries\0QZLibraries\0"};
+constexpr EnvironmentNames kLibraryFileVariables = {
+    "QZOrv2LibraryFiles\0QZWinx86LibraryFiles\0QZLibraryFiles\0", "QZWinx86LibraryFiles\0QZLibraryFiles\0"};
+
+const char* VariablesOfMode(const EnvironmentNames& names)
+{
+    return names.ForMode(gLinkGlue_PlatformMode != 0);
+}
+
+bool AddPaths(const char* const* builtIn)
 {
     if (!gLinkGlue.builtInDefaults) {
-        const char* value = FindEnvironmentVariable(variables, false, nullptr);
+        const char* variable = nullptr;
+        const char* value = FindEnvironmentVariable(VariablesOfMode(kLibraryVariables), false, &variable);
         if (!value)
             return true;
-        return AddAccessPathsFromEnvironment(value, ':', ':', 1, variables, true, -1, false) != 0;
+        return AddAccessPathsFromEnvironment(value, ':', ':', 1, variable, true, -1, false) != 0;
     }
     std::string list;
     for (const char* const* entry = builtIn; *entry; entry++) {
@@ -358,9 +372,7 @@ bool LinkGlue_SelectCommandLineSyntax()
 bool LinkGlue_PreParse()
 {
     if (!ArgumentGiven("-nostdopt") && !ArgumentGiven("-nodefaults")) {
-        const char* names = gLinkGlue_PlatformMode ? "VellmarkLinkOrv2Options\0QZLinkWinx86Options\0"
-                                                   : "QZLinkOptions\0";
-        if (const char* options = FindEnvironmentVariable(names, false, nullptr))
+        if (const char* options = FindEnvironmentVariable(VariablesOfMode(kOptionVariables), false, nullptr))
             ParseEnvironmentOptions(options);
     }
     ResetPanels();
@@ -384,9 +396,7 @@ bool LinkGlue_PreParse()
 bool LinkGlue_MidParse()
 {
     if (skippedPlainWords > 0 && gLinkGlue.systemPaths) {
-        bool platform = gLinkGlue_PlatformMode != 0;
-        const char* variables = platform ? "QZOrv2Libraries\0QZLibraries\0" : "QZWinx86Libraries\0QZLibraries\0";
-        if (!AddPaths(platform ? kPlatformPaths : kBuiltInPaths, variables))
+        if (!AddPaths(gLinkGlue_PlatformMode ? kPlatformPaths : kBuiltInPaths))
             return false;
     }
     if (gLinkGlue.vcSyntax)
@@ -474,10 +484,7 @@ bool LinkGlue_PostParse()
                               : "QSL_All_x86.lib:gdi32.lib:kernel32.lib:user32.lib";
                 list = builtIn.c_str();
             } else
-                list = FindEnvironmentVariable(gLinkGlue_PlatformMode
-                                                   ? "QZOrv2LibraryFiles\0QZLibraryFiles\0"
-                                                   : "QZWinx86LibraryFiles\0QZLibraryFiles\0",
-                                               false, nullptr);
+                list = FindEnvironmentVariable(VariablesOfMode(kLibraryFileVariables), false, nullptr);
             if (list && !AddFilesFromEnvironment(list, ':', ':', gLinkGlue.builtInDefaults ? 0 : 1, nullptr, -1))
                 return false;
         }

@@ -44,20 +44,20 @@ MASK_T r_hOpt = {{PT_MASK, PF_NOARG, nullptr, &r_hOptKey}, 4, 0x1, 0, &parseopts
 STRING_T r_hSearch = {{PT_STRING, 0, "keyword", nullptr}, 64, 0, parseopts.helpKey};
 STRING_T r_hGroupKey = {{PT_STRING, 0, "keyword", nullptr}, 64, 0, parseopts.helpKey};
 MASK_T r_hGroup = {{PT_MASK, PF_NOARG, nullptr, &r_hGroupKey}, 4, 0x8000, 0, &parseopts.helpFlags};
-OPT(o_hUsage, "usage", G | ND, &r_hUsage, nullptr, "show usage information");
-OPT(o_hSpaces, "spaces", G | NO | ND, &r_hSpaces, nullptr, "insert blank lines between options in printout");
-OPT(o_hAll, "all", G | ND, &r_hAll, nullptr, "show all standard options");
-OPT(o_hNormal, "normal", G | NO | ND, &r_hNormal, nullptr, "show only standard options");
+OPT(o_hUsage, "usage", G | ND, &r_hUsage, nullptr, "show the guide to the help notation");
+OPT(o_hSpaces, "spaces", G | NO | ND, &r_hSpaces, nullptr, "put a blank line between options");
+OPT(o_hAll, "all", G | ND, &r_hAll, nullptr, "show the ignored, deprecated, meaningless and compatibility options too");
+OPT(o_hNormal, "normal", G | NO | ND, &r_hNormal, nullptr, "show only the ordinary options");
 OPT(o_hObsolete, "obsolete", G | NO | ND, &r_hObsolete, nullptr, "show obsolete options");
 OPT(o_hIgnored, "ignored", G | NO | ND, &r_hIgnored, nullptr, "show ignored options");
 OPT(o_hDeprecated, "deprecated", G | NO | ND, &r_hDeprecated, nullptr, "show deprecated options");
 OPT(o_hMeaningless, "meaningless", G | NO | ND, &r_hMeaningless, nullptr,
-    "show options meaningless for this target");
+    "show options meaningless for the target");
 OPT(o_hCompatible, "compatible", G | NO | ND, &r_hCompatible, nullptr, "show compatibility options");
 OPT(o_hSecret, "secret", G | NO | ND | SEC, &r_hSecret, nullptr, "show secret options");
-OPT(o_hOpt, "opt|option", G | ND, &r_hOpt, nullptr, "show help for a given option");
-OPT(o_hSearch, "search", G | ND, &r_hSearch, nullptr, "show help for an option whose name or help contains 'keyword'");
-OPT(o_hGroup, "group", G | ND, &r_hGroup, nullptr, "show help for groups whose names contain 'keyword'");
+OPT(o_hOpt, "opt|option", G | ND, &r_hOpt, nullptr, "show the help of one option");
+OPT(o_hSearch, "search", G | ND, &r_hSearch, nullptr, "show options whose name or help holds 'keyword'");
+OPT(o_hGroup, "group", G | ND, &r_hGroup, nullptr, "show only the lists whose header contains 'keyword'");
 LIST(l_help, nullptr, OL_LIST_OF, &o_hUsage, &o_hSpaces, &o_hAll, &o_hNormal, &o_hObsolete, &o_hIgnored,
      &o_hDeprecated, &o_hMeaningless, &o_hCompatible, &o_hSecret, &o_hOpt, &o_hSearch, &o_hGroup);
 R_SET(r_helpOther, parseopts.hasOtherActions, 1, nullptr);
@@ -84,10 +84,11 @@ R_SET(r_styleParseable, CL.msgStyle, 4, nullptr);
 R_SET(r_styleMsvs, CL.msgStyle, 5, nullptr);
 OPT(o_styleMpw, "mpw", G, &r_styleMpw, nullptr, "use MPW message style");
 OPT(o_styleStd, "std", G, &r_styleStd, nullptr, "use standard message style");
-OPT(o_styleGcc, "gcc", G, &r_styleGcc, nullptr, "use GCC-like message style");
-OPT(o_styleIDE, "IDE", G, &r_styleIDE, nullptr, "use CW IDE-like message style");
-OPT(o_styleParseable, "parseable", G, &r_styleParseable, nullptr, "use context-free machine-parseable message style");
-OPT(o_styleMsvs, "msvs", G, &r_styleMsvs, nullptr, "use Visual Studio-like message style");
+OPT(o_styleGcc, "gcc", G, &r_styleGcc, nullptr, "use GCC message style");
+OPT(o_styleIDE, "IDE", G, &r_styleIDE, nullptr, "use IDE-parseable message style");
+OPT(o_styleParseable, "parseable", G, &r_styleParseable, nullptr,
+    "use machine-parseable message style, one line per message");
+OPT(o_styleMsvs, "msvs", G, &r_styleMsvs, nullptr, "use Visual Studio message style");
 LIST(l_style, nullptr, OL_ONE_OF, &o_styleMpw, &o_styleStd, &o_styleGcc, &o_styleIDE, &o_styleParseable,
      &o_styleMsvs);
 LIST(l_styleVC, nullptr, OL_ONE_OF, &o_styleMpw, &o_styleStd, &o_styleGcc, &o_styleIDE, &o_styleParseable);
@@ -97,20 +98,23 @@ R_CALL(r_file, FileHandler, nullptr, nullptr);
 
 Option o_help = {"help||-help", G | ONCE | OF_SUBLIST | OF_SUBLIST_OPTIONAL | ND, &r_help, &l_help, nullptr,
                  "display help"};
-OPT(o_version, "version||-version", G, &r_versionShow, nullptr, "show version, configuration, and build date");
-OPT(o_timing, "timing", G, &r_timing, nullptr, "collect timing statistics");
-OPT(o_progress, "progress", G, &r_progress, nullptr, "show progress and version");
-OPT(o_verbose, "v|verbose", G, &r_verbose, nullptr, "verbose information; cumulative; implies ~~progress");
-OPT(o_search, "search", G, &r_search, nullptr, "search access paths for files named on the command line");
+OPT(o_version, "version||-version", G, &r_versionShow, nullptr,
+    "show the version, the configuration and the build date");
+OPT(o_timing, "timing", G, &r_timing, nullptr, "report how long each stage took");
+OPT(o_progress, "progress", G, &r_progress, nullptr, "report each stage as it runs, and the version");
+OPT(o_verbose, "v|verbose", G, &r_verbose, nullptr,
+    "report more detail; each repetition adds detail; includes ~~progress");
+OPT(o_search, "search", G, &r_search, nullptr,
+    "look for the files named on the command line along the access paths as well");
 OPT(o_lines, "lines", G | SEC, &r_lines, nullptr, "show line count");
-OPT(o_wraplines, "wraplines", G | NO, &r_wrap, nullptr, "word wrap messages");
+OPT(o_wraplines, "wraplines", G | NO, &r_wrap, nullptr, "wrap long message lines at the terminal width");
 OPT(o_maxerrors, "maxerrors", 0, &r_maxerrors, nullptr,
-    "specify maximum number of errors to print, zero means no maximum");
+    "print at most this many errors; 0 means no limit");
 OPT(o_maxwarnings, "maxwarnings", 0, &r_maxwarnings, nullptr,
-    "specify maximum number of warnings to print, zero means no maximum");
-OPTK(o_msgstyle, "msgstyle", G, nullptr, l_style, "set error/warning message style");
+    "print at most this many warnings; 0 means no limit");
+OPTK(o_msgstyle, "msgstyle", G, nullptr, l_style, "choose the form of error and warning messages");
 OPT(o_stderr, "stderr", G | NO, &r_stderr, nullptr,
-    "use separate stderr and stdout streams; if using ~~nostderr, stderr goes to stdout");
+    "print errors and warnings on standard error; with ~~nostderr everything goes to standard output");
 OPT(o_stdopt, "stdopt", G | NO, nullptr, nullptr, "read options from the environment variable \"$QZLinkOptions\"");
 OPT(o_file, "", 0, &r_file, nullptr, nullptr);
 LIST(l_general,
@@ -124,12 +128,12 @@ Option o_vcHelp = {"?|help", G | ONCE | OF_SUBLIST | OF_SUBLIST_OPTIONAL | ND, &
                    "display help"};
 OPT(o_logo, "logo", G, &r_versionShow, nullptr, "show version and build date");
 OPT(o_nologo, "nologo", G, &r_nologo, nullptr, "suppress the start-up banner");
-OPT(o_time, "time", G, &r_timing, nullptr, "collect timing statistics");
-OPT(o_Ne, "Ne", C, &r_maxerrors, nullptr, "specify maximum number of errors to print");
-OPT(o_Nw, "Nw", C, &r_maxwarnings, nullptr, "specify maximum number of warnings to print");
+OPT(o_time, "time", G, &r_timing, nullptr, "report how long each stage took");
+OPT(o_Ne, "Ne", C, &r_maxerrors, nullptr, "print at most this many errors");
+OPT(o_Nw, "Nw", C, &r_maxwarnings, nullptr, "print at most this many warnings");
 R_CALLARG(r_V, LinkGlue_IgnoredOption, nullptr, "text", nullptr, nullptr);
 OPT(o_V, "V", C | IGN, &r_V, nullptr, "ignored");
-OPTK(o_vcMsgstyle, "msgstyle", G, nullptr, l_styleVC, "set error/warning message style");
+OPTK(o_vcMsgstyle, "msgstyle", G, nullptr, l_styleVC, "choose the form of error and warning messages");
 LIST(l_vcGeneral,
      "General Command-Line Options\n\tPlease see '/help usage' for details about the meaning of this help.\b",
      OL_LINKER | OL_DISASSEMBLER, &o_vcHelp, &o_logo, &o_nologo, &o_version, &o_time, &o_progress, &o_verbose,
@@ -153,25 +157,24 @@ R_SET(r_nofail, CLC.switchesAfterErrors, 1, nullptr);
 R_SET(r_stdlib2, gLinkGlue.systemFiles, 1, nullptr);
 R_SET(r_stdlib, gLinkGlue.systemPaths, 1, &r_stdlib2);
 R_SET(r_stdlibfiles, gLinkGlue.systemFiles, 1, nullptr);
-OPT(o_dis, "dis|disassemble", G, &r_dis, nullptr, "disassemble files to stdout");
+OPT(o_dis, "dis|disassemble", G, &r_dis, nullptr, "write a disassembly of the files to standard output");
 OPT(o_L, "L", G | C | PFX, &r_L, nullptr, "add library search path");
 OPT(o_lr, "lr", G, &r_lr, nullptr, "add recursive library search path");
 OPT(o_l, "l", C | PFX, &r_l, nullptr,
-    "add a library by searching access paths for file named lib<file>.<ext> where <ext> is a typical library "
-    "extension");
-OPT(o_defaults, "defaults", G | NO, &r_defaults, nullptr, "same as '-[no]stdlib'");
+    "link the library lib<file> with a library extension, found along the access paths");
+OPT(o_defaults, "defaults", G | NO, &r_defaults, nullptr, "as '-[no]stdlib'");
 OPT(o_notfromenv, "notfromenv", G, &r_notfromenv, nullptr,
-    "don't use environment variables to get default library paths");
+    "take the default library paths from the installation, not from the environment");
 OPT(o_nofail, "nofail", 0, &r_nofail, nullptr, "continue importing or disassembling after errors in earlier files");
-OPT(o_stdlib, "stdlib", G | NO, &r_stdlib, nullptr, "use system library access paths");
-OPT(o_stdlibfiles, "stdlibfiles", G | NO, &r_stdlibfiles, nullptr, "use default system libraries");
-OPT(o_S, "S", G | C, &r_S, nullptr, "disassemble and send output to a file");
+OPT(o_stdlib, "stdlib", G | NO, &r_stdlib, nullptr, "search the system library paths");
+OPT(o_stdlibfiles, "stdlibfiles", G | NO, &r_stdlibfiles, nullptr, "link the default system libraries");
+OPT(o_S, "S", G | C, &r_S, nullptr, "write a disassembly to a file");
 LIST(l_cmdline, "Command-Line Linker Options\n", OL_LINKER, &o_dis, &o_L, &o_lr, &o_l, &o_defaults, &o_notfromenv,
      &o_nofail, &o_stdlib, &o_stdlibfiles, &o_S);
 
 R_CALLOPT(r_nodefaultlib, LinkGlue_NoDefaultLib, nullptr, "file", nullptr, nullptr);
 R_SET(r_nostdlib, gLinkGlue.systemPaths, 0, nullptr);
-OPT(o_DIS, "DIS|DISASM", G, &r_dis, nullptr, "disassemble files to stdout");
+OPT(o_DIS, "DIS|DISASM", G, &r_dis, nullptr, "write a disassembly of the files to standard output");
 OPT(o_LIBPATH, "LIBPATH", G, &r_L, nullptr, "add library search path");
 OPT(o_DEFAULTLIB, "DEFAULTLIB", 0, &r_l, nullptr, "add a library to the link");
 OPT(o_NODEFAULTLIB, "NODEFAULTLIB", 0, &r_nodefaultlib, nullptr,
@@ -198,7 +201,7 @@ extern OptionList l_export;
 OPTX(o_ex_none, "none", 0, &r_ex_none, nullptr, l_export, "no symbols are exported");
 OPTX(o_ex_all, "all", 0, &r_ex_all, nullptr, l_export, "all global symbols are exported");
 OPTX(o_ex_pragma, "pragma|dllexport", 0, &r_ex_pragma, nullptr, l_export,
-     "export symbols tagged with '__declspec(dllexport)' or '#pragma export'");
+     "export the symbols marked '__declspec(dllexport)' or '#pragma export'");
 OPTX(o_ex_sym, "sym", 0, &r_ex_sym, nullptr, l_export, "export the named symbol");
 OPTX(o_ex_default, "", 0, &r_ex_default, nullptr, l_export, "export the named symbol");
 LIST(l_export, nullptr, OL_ONE_OF | OL_VARIABLE, &o_ex_none, &o_ex_all, &o_ex_pragma, &o_ex_sym, &o_ex_default);
@@ -214,7 +217,7 @@ R_SET(r_fold1, LK.folding, 1, nullptr);
 R_SET(r_fold2, LK.folding, 2, nullptr);
 OPTX(o_fold_off, "off|none", 0, &r_fold0, nullptr, l_fold, "do not fold identical code");
 OPTX(o_fold_templates, "templates|multidefs", 0, &r_fold1, nullptr, l_fold,
-     "fold identical template instances and multiple definitions");
+     "merge identical template instances and repeated definitions");
 OPTX(o_fold_all, "all|any", 0, &r_fold2, nullptr, l_fold, "fold any identical functions");
 LIST(l_fold, nullptr, OL_ONE_OF, &o_fold_off, &o_fold_templates, &o_fold_all);
 R_CALLARG(r_include, LinkGlue_AddCommand, "/include:", "symbol", nullptr, nullptr);
@@ -222,8 +225,8 @@ extern OptionList l_link;
 R_SET(r_link0, LK.link_speed, 0, nullptr);
 R_SET(r_link1, LK.link_speed, 1, nullptr);
 OPTX(o_link_normal, "normal", 0, &r_link0, nullptr, l_link, "link normally");
-OPTX(o_link_fast, "fast|faster", 0, &r_link0, nullptr, l_link, "link using more memory");
-OPTX(o_link_slow, "slow|slower", 0, &r_link1, nullptr, l_link, "link using less memory");
+OPTX(o_link_fast, "fast|faster", 0, &r_link0, nullptr, l_link, "link faster, using more memory");
+OPTX(o_link_slow, "slow|slower", 0, &r_link1, nullptr, l_link, "link in less memory, more slowly");
 LIST(l_link, nullptr, OL_ONE_OF, &o_link_normal, &o_link_fast, &o_link_slow);
 R_STRING(r_main2, LK.entry_name, 0, "symbol", nullptr);
 R_SET(r_main, LK.entry_mode, 2, &r_main2);
@@ -231,7 +234,7 @@ GENERIC_T r_map3 = {{PT_CALLBACK, PF_OPTARG, "filename", nullptr}, LinkGlue_MapN
 R_SET(r_map, LK.map_file, 1, &r_map3);
 R_SET(r_mergesects, LK.merge_sections, 1, nullptr);
 R_SET(r_msgverbose, LK.verbose_messages, 1, nullptr);
-OPT(o_msg_verbose, "verbose", G | NO, &r_msgverbose, nullptr, "verbose information messages");
+OPT(o_msg_verbose, "verbose", G | NO, &r_msgverbose, nullptr, "report in detail what the linker does");
 LIST(l_msg, nullptr, OL_LIST_OF, &o_msg_verbose);
 R_SET(r_noentry, LK.entry_mode, 0, nullptr);
 extern OptionList l_subsystem;
@@ -257,14 +260,14 @@ OPTK(o_excludelibs, "exclude-libs", 0, nullptr, l_excludelibs, "exclude the symb
 OPT(o_f, "f|@export", 0, &r_f, nullptr, "specify a .def file of exported symbols");
 OPTK(o_fold, "fold|folding", 0, nullptr, l_fold, "fold identical functions");
 OPT(o_include, "include", 0, &r_include, nullptr, "force a symbol to be linked");
-OPTK(o_link, "link", 0, nullptr, l_link, "specify link speed");
+OPTK(o_link, "link", 0, nullptr, l_link, "trade memory for link speed");
 OPT(o_main, "m|main", 0, &r_main, nullptr, "set main entry point");
 OPT(o_map, "map", ONCE, &r_map, nullptr, "generate link map file");
 OPT(o_mergesects, "mergesects", NO, &r_mergesects, nullptr, "merge sections");
-OPTK(o_msg, "msg", G, nullptr, l_msg, "specify linker messages");
+OPTK(o_msg, "msg", G, nullptr, l_msg, "choose the linker's messages");
 OPT(o_noentry, "noentry", 0, &r_noentry, nullptr, "no entry point");
 OPTK(o_subsystem, "subsystem", 0, nullptr, l_subsystem, "specify subsystem");
-OPT(o_zerobss, "zerobss", NO, &r_zerobss, nullptr, "explicitly zero uninitialized data");
+OPT(o_zerobss, "zerobss", NO, &r_zerobss, nullptr, "fill uninitialized data with zeros explicitly");
 LIST(l_x86linker, "Intel x86 Linker Options\n", OL_LINKER, &o_addcommand, &o_checksum, &o_commandfile,
      &o_defaultlibs, &o_export, &o_excludelibs, &o_f, &o_fold, &o_include, &o_link, &o_main, &o_map, &o_mergesects,
      &o_msg, &o_noentry, &o_subsystem, &o_zerobss);
@@ -416,7 +419,7 @@ R_SET(r_sym_mac, LK.sym_output, 1, &r_chosen);
 R_SET(r_sym_inlines, LK.inline_debug, 1, nullptr);
 OPT(o_sym_off, "off", G, &r_sym_off, nullptr, "do not generate debugging information");
 OPT(o_sym_on, "on", G | ND, nullptr, nullptr, "turn on debugging information");
-OPT(o_sym_full, "full|fullpath", G, &r_sym_full, nullptr, "store full paths to source files");
+OPT(o_sym_full, "full|fullpath", G, &r_sym_full, nullptr, "record source files by their full paths");
 OPT(o_sym_cv, "codeview", G, &r_sym_cv, nullptr, "generate CodeView-compatible debugging information");
 OPT(o_sym_cvn, "codeview_new", G, &r_sym_cvn, nullptr, "generate new CodeView-compatible debugging information");
 OPT(o_sym_mac, "macsym", G, &r_sym_mac, nullptr, "generate a .SYM file");
@@ -430,8 +433,8 @@ R_SET(r_osym3, LK.sym_output, 1, &r_osym4);
 R_SET(r_osym2, gLinkGlue.debugFormatChosen, 1, &r_osym3);
 R_SET(r_osym, CL.debugInfo, 1, &r_osym2);
 OPT(o_g, "g", G | C, &r_g, nullptr, "generate debugging information; same as '-sym on'");
-OPTK(o_sym, "sym", G | ND, &r_sym, l_sym, "specify debugging options");
-OPT(o_osym, "osym", ONCE, &r_osym, nullptr, "generate a SYM file and name it 'filename'");
+OPTK(o_sym, "sym", G | ND, &r_sym, l_sym, "choose the debugging information");
+OPT(o_osym, "osym", ONCE, &r_osym, nullptr, "write a SYM file named 'filename'");
 LIST(l_debugging, "Debugging Control Options\n", OL_LINKER, &o_g, &o_sym, &o_osym);
 
 R_SET(r_Qlf, CL.debugInfo, 1, nullptr);
@@ -446,14 +449,14 @@ OPT(o_dt_on, "on", G | ND, nullptr, nullptr, "turn on debugging information");
 OPT(o_dt_coff, "coff", G, nullptr, nullptr, "COFF debugging information");
 OPT(o_dt_cv, "codeview||cv", G, &r_sym_cv, nullptr, "generate CodeView-compatible debugging information");
 OPT(o_dt_mac, "macsym||kx", G, &r_sym_mac, nullptr, "generate a .SYM file");
-OPT(o_dt_full, "fullpath", G, &r_sym_full, nullptr, "store full paths to source files");
+OPT(o_dt_full, "fullpath", G, &r_sym_full, nullptr, "record source files by their full paths");
 LIST(l_debugtype, nullptr, OL_LIST_OF, &o_dt_off, &o_dt_on, &o_dt_coff, &o_dt_cv, &o_dt_mac, &o_dt_full);
 OPT(o_Yd, "Yd|Zi|Zd", G | C, &r_g, nullptr, "generate debugging information");
 Option o_DEBUG = {"DEBUG", OF_GLOBAL | OF_SUBLIST | OF_SUBLIST_OPTIONAL, &r_g, &l_debug, nullptr,
                   "generate debugging information"};
 OPT(o_Qlf, "Qlf", C, &r_Qlf, nullptr, "generate debugging information");
-OPTK(o_DEBUGTYPE, "DEBUGTYPE||SYM", G | ND, &r_sym, l_debugtype, "specify debugging options");
-OPT(o_OUTSYM, "OUTSYM", ONCE, &r_osym, nullptr, "generate a SYM file and name it 'filename'");
+OPTK(o_DEBUGTYPE, "DEBUGTYPE||SYM", G | ND, &r_sym, l_debugtype, "choose the debugging information");
+OPT(o_OUTSYM, "OUTSYM", ONCE, &r_osym, nullptr, "write a SYM file named 'filename'");
 OPT(o_RELEASE, "RELEASE", G, &r_release, nullptr, "no debugging information; set the checksum");
 LIST(l_vcDebugging, "Debugging Control Options\n", OL_LINKER, &o_Yd, &o_DEBUG, &o_Qlf, &o_DEBUGTYPE, &o_OUTSYM,
      &o_RELEASE);
@@ -463,7 +466,7 @@ LIST(l_vcDebugging, "Debugging Control Options\n", OL_LINKER, &o_Yd, &o_DEBUG, &
 R_CALLARG(r_warn, LinkGlue_Warnings, nullptr, "level", nullptr, nullptr);
 OPT(o_w_off, "off||quiet", G, &r_warn, nullptr, "turn off all warnings");
 OPT(o_w_on, "on", G, &r_warn, nullptr, "turn on warnings");
-OPT(o_w_cmdline, "cmdline", G, &r_warn, nullptr, "command-line driver/parser warnings");
+OPT(o_w_cmdline, "cmdline", G, &r_warn, nullptr, "warnings about the command line");
 OPT(o_w_err, "err|error|iserr|iserror", G, &r_warn, nullptr, "treat warnings as errors");
 OPT(o_w_display, "display|dump", G, &r_warn, nullptr, "display list of active warnings");
 LIST(l_w, nullptr, OL_LIST_OF, &o_w_off, &o_w_on, &o_w_cmdline, &o_w_err, &o_w_display);
@@ -508,10 +511,10 @@ R_SET(r_show_locals, DS.show_locals, 1, nullptr);
 R_SET(r_show_xtables, DS.show_exceptions, 1, nullptr);
 R_SET(r_show_unmangled, DS.show_unmangled, 1, nullptr);
 R_SET(r_show_verbose, DS.show_verbose, 1, nullptr);
-OPT(o_show_only, "only|none", 0, &r_show_none, nullptr, "as in '-show none' or, e.g., '-show only,code,data'");
+OPT(o_show_only, "only|none", 0, &r_show_none, nullptr, "for example '-show none' or '-show only,code,data'");
 OPT(o_show_all, "all", 0, &r_show_all, nullptr, "show everything");
 OPT(o_show_code, "code|text", NO, &r_show_code, nullptr, "show disassembly of code sections");
-OPT(o_show_comments, "comments", NO, &r_show_comments, nullptr, "show comment field in code");
+OPT(o_show_comments, "comments", NO, &r_show_comments, nullptr, "show comments beside the code");
 OPT(o_show_data, "data", NO, &r_show_data, nullptr, "show data");
 OPT(o_show_debug, "debug", NO, &r_show_debug, nullptr, "show debug information");
 OPT(o_show_exceptions, "exceptions", NO, &r_show_exceptions, nullptr, "show exception tables");
@@ -523,7 +526,7 @@ OPT(o_show_syms, "syms|symbols", NO, &r_show_syms, nullptr, "show symbol table")
 OPT(o_show_defs, "defs", NO, &r_show_defs, nullptr, "show definitions");
 OPT(o_show_raw, "raw", NO, &r_show_raw, nullptr, "show raw contents of sections");
 OPT(o_show_allraw, "allraw", NO, &r_show_allraw, nullptr, "show raw contents of all sections");
-OPT(o_show_relocs, "relocs", NO, &r_show_relocs, nullptr, "show resolved relocations in code");
+OPT(o_show_relocs, "relocs", NO, &r_show_relocs, nullptr, "show the targets of relocations in the code");
 OPT(o_show_reloctabs, "reloctabs", NO, &r_show_reloctabs, nullptr, "show relocation tables");
 OPT(o_show_source, "source", NO, &r_show_source, nullptr, "show source interleaved with code");
 OPT(o_show_locals, "locals", NO, &r_show_locals, nullptr, "resolve local symbols");

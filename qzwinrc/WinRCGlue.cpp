@@ -130,8 +130,11 @@ bool WinRCGlue_MidParse()
     if (pCmdLine.state == 0)
         pCmdLine.state = 2;
     if (gWinRCGlue_StdInc) {
-        if (const char* list = FindEnvironmentVariable("QZWinRCIncludes\0", false, nullptr))
-            if (!AddAccessPathsFromEnvironment(list, ':', ':', 1, "QZWinRCIncludes", true, -1, false))
+        // The compiler's variable serves scripts too unless the resource
+        // compiler has paths of its own.
+        const char* variable = nullptr;
+        if (const char* list = FindEnvironmentVariable("QZWinRCIncludes\0QZCIncludes\0", false, &variable))
+            if (!AddAccessPathsFromEnvironment(list, ':', ':', 1, variable, true, -1, false))
                 return false;
     }
     return true;

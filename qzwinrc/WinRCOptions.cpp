@@ -28,24 +28,25 @@ Option optVersion = {"version||-version",
                      &versionShow,
                      nullptr,
                      nullptr,
-                     "show version, configuration, and build date"};
+                     "show the version, the configuration and the build date"};
 
 SET_T timingSet = {{PT_SET, PF_NOARG, nullptr, nullptr},
                    uint8_t(sizeof(pCmdLine.timeWorking)),
                    uint32_t(1),
                    (void*)&(pCmdLine.timeWorking)};
-Option optTiming = {"timing", OF_GLOBAL | OF_TOOL_COMPILER, &timingSet, nullptr, nullptr, "collect timing statistics"};
+Option optTiming = {"timing", OF_GLOBAL | OF_TOOL_COMPILER, &timingSet, nullptr, nullptr,
+    "report how long each stage took"};
 
 GENERIC_T progressShow = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, VersionHandler, nullptr, nullptr};
 SET_T progressSet = {{PT_SET, PF_NOARG, nullptr, &progressShow}, 2, 1, &pCmdLine.verbose};
 Option optProgress = {"progress", OF_GLOBAL | OF_TOOL_COMPILER, &progressSet, nullptr,
-                      nullptr,    "show progress and version"};
+                      nullptr,    "report each stage as it runs, and the version"};
 
 GENERIC_T verboseShow = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, VersionHandler, nullptr, nullptr};
 GENERIC_T verboseRaise = {{PT_CALLBACK, PF_NOARG, nullptr, &verboseShow}, VerboseHandler, nullptr, nullptr};
 Option optVerbose = {"v|verbose",   OF_GLOBAL | OF_TOOL_COMPILER,
                      &verboseRaise, nullptr,
-                     nullptr,       "verbose information; cumulative; implies ~~progress"};
+                     nullptr,       "report more detail; each repetition adds detail; includes ~~progress"};
 
 SET_T searchSet = {{PT_SET, PF_NOARG, nullptr, nullptr},
                    uint8_t(sizeof(parseopts.searchAccessPaths)),
@@ -57,8 +58,7 @@ Option optSearchFiles = {
     &searchSet,
     nullptr,
     nullptr,
-    "search access paths for source files named on the command line; may specify object code and libraries as "
-    "well; this option provides the IDE's 'access paths' functionality"};
+    "look for the files named on the command line (sources, objects and libraries) along the access paths as well"};
 
 SET_T linesSet = {{PT_SET, PF_NOARG, nullptr, nullptr},
                   uint8_t(sizeof(pCmdLine.showLines)),
@@ -71,16 +71,16 @@ SET_T wrapSet = {{PT_SET, PF_NOARG, nullptr, nullptr},
                  uint32_t(0),
                  (void*)&(pCmdLine.noWrapOutput)};
 Option optWrapLines = {"wraplines",         OF_GLOBAL | OF_NEG_NO | OF_TOOL_COMPILER, &wrapSet, nullptr, nullptr,
-                       "word wrap messages"};
+                       "wrap long message lines at the terminal width"};
 
 NUM_T maxErrorsNum = {{PT_NUMBER, 0, "max", nullptr}, 2, 0, 0, 0, &pCmdLine.maxErrors};
 Option optMaxErrors = {"maxerrors",   OF_TOOL_COMPILER,
                        &maxErrorsNum, nullptr,
-                       nullptr,       "specify maximum number of errors to print, zero means no maximum"};
+                       nullptr,       "print at most this many errors; 0 means no limit"};
 NUM_T maxWarningsNum = {{PT_NUMBER, 0, "max", nullptr}, 2, 0, 0, 0, &pCmdLine.maxWarnings};
 Option optMaxWarnings = {"maxwarnings",   OF_TOOL_COMPILER,
                          &maxWarningsNum, nullptr,
-                         nullptr,         "specify maximum number of warnings to print, zero means no maximum"};
+                         nullptr,         "print at most this many warnings; 0 means no limit"};
 
 SET_T styleMpw = {{PT_SET, PF_NOARG, nullptr, nullptr}, 2, 2, &pCmdLine.msgStyle};
 SET_T styleStd = {{PT_SET, PF_NOARG, nullptr, nullptr}, 2, 0, &pCmdLine.msgStyle};
@@ -90,23 +90,25 @@ SET_T styleParseable = {{PT_SET, PF_NOARG, nullptr, nullptr}, 2, 4, &pCmdLine.ms
 SET_T styleMsvs = {{PT_SET, PF_NOARG, nullptr, nullptr}, 2, 5, &pCmdLine.msgStyle};
 Option optStyleMpw = {"mpw", OF_GLOBAL, &styleMpw, nullptr, nullptr, "use MPW message style"};
 Option optStyleStd = {"std", OF_GLOBAL, &styleStd, nullptr, nullptr, "use standard message style"};
-Option optStyleGcc = {"gcc", OF_GLOBAL, &styleGcc, nullptr, nullptr, "use GCC-like message style"};
-Option optStyleIDE = {"IDE", OF_GLOBAL, &styleIDE, nullptr, nullptr, "use CW IDE-like message style"};
+Option optStyleGcc = {"gcc", OF_GLOBAL, &styleGcc, nullptr, nullptr, "use GCC message style"};
+Option optStyleIDE = {"IDE", OF_GLOBAL, &styleIDE, nullptr, nullptr, "use IDE-parseable message style"};
 Option optStyleParseable = {"parseable", OF_GLOBAL, &styleParseable,
-                            nullptr,     nullptr,   "use context-free machine-parseable message style"};
-Option optStyleMsvs = {"msvs", OF_GLOBAL, &styleMsvs, nullptr, nullptr, "use Visual Studio-like message style"};
+                            nullptr,     nullptr,   "use machine-parseable message style, one line per message"};
+Option optStyleMsvs = {"msvs", OF_GLOBAL, &styleMsvs, nullptr, nullptr, "use Visual Studio message style"};
 Option* styleList_options[] = {&optStyleMpw,       &optStyleStd,  &optStyleGcc, &optStyleIDE,
                                &optStyleParseable, &optStyleMsvs, nullptr};
 OptionList styleList = {nullptr, OL_ONE_OF, styleList_options};
 Option optMsgStyle = {"msgstyle", (OF_GLOBAL | OF_TOOL_COMPILER) | OF_SUBLIST,
                       nullptr,    &(styleList),
-                      nullptr,    "set error/warning message style"};
+                      nullptr,    "choose the form of error and warning messages"};
 
 GENERIC_T stderrStore = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, PanelsHandler, nullptr, nullptr};
 SET_T stderrSet = {{PT_SET, PF_NOARG, nullptr, &stderrStore}, 1, 0, &pCmdLine.stderr2stdout};
 Option optStderr = {"stderr",   OF_GLOBAL | OF_NEG_NO | OF_TOOL_COMPILER,
                     &stderrSet, nullptr,
-                    nullptr,    "use separate stderr and stdout streams; if using ~~nostderr, stderr goes to stdout"};
+                    nullptr,
+                        "print errors and warnings on standard error; with ~~nostderr everything goes to standard "
+                        "output"};
 
 GENERIC_T fileParam = {{PT_CALLBACK, PF_NOARG, nullptr, nullptr}, FileHandler, nullptr, nullptr};
 Option optFile = {"", OF_TOOL_COMPILER, &fileParam, nullptr, nullptr, nullptr};
@@ -145,13 +147,13 @@ SET_T r_cwd3 = {{PT_SET, PF_NOARG, nullptr, nullptr},
                 (void*)&(pCmdLineCompiler.includeSearch)};
 extern OptionList l_cwd;
 Option o_cwd_proj = {"proj",  (0) | OF_CONFLICTS, &r_cwd0,
-                     nullptr, &(l_cwd),           "begin search in current working directory"};
+                     nullptr, &(l_cwd),           "search the current directory first"};
 Option o_cwd_source = {"source", (0) | OF_CONFLICTS, &r_cwd1,
-                       nullptr,  &(l_cwd),           "begin search in directory of source file"};
+                       nullptr,  &(l_cwd),           "search the source file's directory first"};
 Option o_cwd_explicit = {"explicit", (0) | OF_CONFLICTS, &r_cwd2,
-                         nullptr,    &(l_cwd),           "no implicit directory; only search '~~I' or '~~ir' paths"};
+                         nullptr,    &(l_cwd),           "search only the paths given with '~~I' or '~~ir'"};
 Option o_cwd_include = {"include", (0) | OF_CONFLICTS, &r_cwd3,
-                        nullptr,   &(l_cwd),           "begin search in directory of referencing file"};
+                        nullptr,   &(l_cwd),           "search the directory of the including file first"};
 Option* l_cwd_options[] = {&o_cwd_proj, &o_cwd_source, &o_cwd_explicit, &o_cwd_include, nullptr};
 OptionList l_cwd = {nullptr, OL_ONE_OF | OL_COMPILER, l_cwd_options};
 VARIABLE_T r_define = {{PT_VARIABLE, PF_OPTARG | PF_VALUE, "name", nullptr}, DefineHandler, "value"};

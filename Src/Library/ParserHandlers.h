@@ -35,6 +35,19 @@ int LibraryHandler(const char* option, void* data, const char* value, int flags)
 
 // `names` is NUL-separated and ends with an empty name.
 const char* FindEnvironmentVariable(const char* names, bool report, const char** foundName);
+
+// The variables of one kind, as `FindEnvironmentVariable` takes them, for a
+// tool's platform mode and for its generic mode. A tool asks the platform's
+// own spelling first in the platform mode; the Windows/x86 and the plain
+// spellings serve both modes, so a setting made for the generic tools also
+// reaches the platform's.
+struct EnvironmentNames {
+    const char* platform;
+    const char* generic;
+
+    constexpr const char* ForMode(bool platformMode) const { return platformMode ? platform : generic; }
+};
+
 int AddAccessPathsFromEnvironment(const char* list, char separator, char separator2, int fromEnvironment,
                                   const char* variable, bool system, int32_t position, bool recursive);
 int AddFilesFromEnvironment(const char* list, char separator, char separator2, int fromEnvironment,

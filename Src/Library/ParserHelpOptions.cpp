@@ -38,17 +38,18 @@ Option optToolThis = {"this", OF_GLOBAL, &kwToolThis, nullptr, nullptr, "show op
 Option optToolOther = {"other|skipped", OF_GLOBAL, &kwToolOther, nullptr, nullptr,
                        "show options passed to another tool"};
 Option optToolBoth = {"both", OF_GLOBAL, &kwToolBoth, nullptr, nullptr,
-                      "show options used in all tools"};
+                      "show the options that every tool carries out"};
 Option* toolKeywords[] = {&optToolAll, &optToolThis, &optToolOther, &optToolBoth, nullptr};
 OptionList toolList = {nullptr, OL_LIST_OF, toolKeywords};
 
 Option optUsage = {"usage", OF_GLOBAL | OF_NO_DEFAULT, &kwUsageMask, nullptr, nullptr,
-                   "show usage information"};
+                   "show the guide to the help notation"};
 Option optSpaces = {"spaces", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwSpacesMask, nullptr, nullptr,
-                    "insert blank lines between options in printout"};
-Option optAll = {"all", OF_GLOBAL | OF_NO_DEFAULT, &kwAllMask, nullptr, nullptr, "show all standard options"};
+                    "put a blank line between options"};
+Option optAll = {"all", OF_GLOBAL | OF_NO_DEFAULT, &kwAllMask, nullptr, nullptr,
+    "show the ignored, deprecated, meaningless and compatibility options too"};
 Option optNormal = {"normal", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwNormalMask, nullptr, nullptr,
-                    "show only standard options"};
+                    "show only the ordinary options"};
 Option optObsolete = {"obsolete", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwObsoleteMask, nullptr, nullptr,
                       "show obsolete options"};
 Option optIgnored = {"ignored", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwIgnoredMask, nullptr, nullptr,
@@ -56,19 +57,19 @@ Option optIgnored = {"ignored", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwIgnore
 Option optDeprecated = {"deprecated", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwDeprecatedMask, nullptr,
                         nullptr, "show deprecated options"};
 Option optMeaningless = {"meaningless", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwMeaninglessMask, nullptr,
-                         nullptr, "show options meaningless for this target"};
+                         nullptr, "show options meaningless for the target"};
 Option optCompatible = {"compatible", OF_GLOBAL | OF_NEG_NO | OF_NO_DEFAULT, &kwCompatibleMask, nullptr,
                         nullptr, "show compatibility options"};
 Option optSecret = {"secret", OF_GLOBAL | OF_NEG_NO | OF_SECRET | OF_NO_DEFAULT, &kwSecretMask, nullptr,
                     nullptr, "show secret options"};
 Option optOpt = {"opt|option", OF_GLOBAL | OF_NO_DEFAULT, &kwOptMask, nullptr, nullptr,
-                 "show help for a given option"};
+                 "show the help of one option"};
 Option optSearch = {"search", OF_GLOBAL | OF_NO_DEFAULT, &kwSearchKey, nullptr, nullptr,
-                    "show help for an option whose name or help contains 'keyword' (case-sensitive)"};
+                    "show options whose name or help holds 'keyword' (case matters)"};
 Option optGroup = {"group", OF_GLOBAL | OF_NO_DEFAULT, &kwGroupMask, nullptr, nullptr,
-                   "show help for groups whose names contain 'keyword' (case-sensitive)"};
+                   "show only the lists whose header contains 'keyword' (case matters)"};
 Option optTool = {"tool", OF_GLOBAL | OF_SUBLIST, &kwToolMask, &toolList, nullptr,
-                  "categorize groups of options by tool; default"};
+                  "group the options by the tool that carries them out"};
 
 Option* helpKeywords[] = {&optUsage,      &optSpaces,    &optAll,        &optNormal, &optObsolete,
                           &optIgnored,    &optDeprecated, &optMeaningless, &optCompatible, &optSecret,

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -334,6 +335,10 @@ TEST_F(BaseCallbacks, DocumentNamesStayFilesOfTheWorkingDirectory)
     ::mkdir((dir_ + "/work/sub").c_str(), 0777);
     ASSERT_EQ(::chdir((dir_ + "/work").c_str()), 0);
     Comp()->request = reqCompile;
+    // An absolute name outside the working directory, in the test's own.
+    const std::string absolute = dir_ + "/abs.txt";
+    std::string flattened = absolute;
+    std::replace(flattened.begin(), flattened.end(), '/', '_');
     struct Case {
         const char *name;
         const char *file;
@@ -341,7 +346,7 @@ TEST_F(BaseCallbacks, DocumentNamesStayFilesOfTheWorkingDirectory)
         {"listing one.txt", "listing_one.txt"},
         {"../escape.txt", ".._escape.txt"},
         {"sub/inner.txt", "sub_inner.txt"},
-        {"/tmp/abs.txt", "_tmp_abs.txt"},
+        {absolute.c_str(), flattened.c_str()},
         {"..", "__"},
         {"a\\b", "a_b"},
     };
@@ -357,7 +362,7 @@ TEST_F(BaseCallbacks, DocumentNamesStayFilesOfTheWorkingDirectory)
     }
     EXPECT_EQ(ReadFile(dir_ + "/escape.txt"), "<missing>");
     EXPECT_EQ(ReadFile(dir_ + "/work/sub/inner.txt"), "<missing>");
-    EXPECT_EQ(ReadFile("/tmp/abs.txt"), "<missing>");
+    EXPECT_EQ(ReadFile(absolute), "<missing>");
 }
 
 TEST_F(BaseCallbacks, DocumentsWithoutANameOrWithTheStdoutSwitch)

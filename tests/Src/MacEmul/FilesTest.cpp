@@ -104,9 +104,10 @@ TEST_F(FilesTest, MakeSpecWithAVolumeComponent) {
     EXPECT_EQ(fss.name[0], 0);
     EXPECT_EQ(FSMakeFSSpec(-2, 2, PStr("qznov/x.c").s, &fss), nsvErr);
     EXPECT_EQ(Name(fss), "qznov");
-    // The first component names a directory under the root.
-    EXPECT_EQ(FSMakeFSSpec(-2, 2, PStr("tmp/qz-none/x.c").s, &fss), fnfErr);
-    EXPECT_EQ(PathOf(fss), std::filesystem::canonical("/tmp").string() + "/qz-none/x.c");
+    // The first component names a directory under the root; the file is
+    // looked for in the test's own directory, where it is not.
+    EXPECT_EQ(FSMakeFSSpec(-2, 2, PStr(dir.path().string().substr(1) + "/x.c").s, &fss), fnfErr);
+    EXPECT_EQ(PathOf(fss), std::filesystem::canonical(dir.path()).string() + "/x.c");
     EXPECT_EQ(FSMakeFSSpec(-2, 2, PStr("etc/passwd").s, &fss), 0);
 }
 

@@ -102,12 +102,12 @@ TEST_F(PosixTest, MakeSpecNormalises) {
         std::string path, name;
         uint32_t kind;
     } cases[] = {
-        {"/tmp", "a/./b/../c", 0, "/tmp/a/", "c", 0},
-        {"/tmp", "a\\.\\b\\..\\c", 0, "/tmp/a/", "c", 0},
-        {"/tmp", "a//b/", 0, "/tmp/a/b/", "", 0},
+        {nullptr, "a/./b/../c", 0, dir_ + "/a/", "c", 0},
+        {nullptr, "a\\.\\b\\..\\c", 0, dir_ + "/a/", "c", 0},
+        {nullptr, "a//b/", 0, dir_ + "/a/b/", "", 0},
         {"/", "/..", 0, "/", "", OS_KIND_DIR},
         {"/", "/../../x/..", 0, "/", "", OS_KIND_DIR},
-        {"/", "/tmp", 0, "/tmp/", "", OS_KIND_DIR},
+        {"/", dir_ + "/d", 0, dir_ + "/d/", "", OS_KIND_DIR},
         {nullptr, "d", 0, dir_ + "/d/", "", OS_KIND_DIR},
         {nullptr, "d///", 0, dir_ + "/d/", "", OS_KIND_DIR},
         {nullptr, "f/", 0, dir_ + "/", "f", OS_KIND_FILE},
@@ -157,8 +157,8 @@ TEST_F(PosixTest, FileAndPathSpecsReportKindMismatches) {
         {nullptr, "d", 0, dir_ + "/d/"},
         {nullptr, "f", ENOTDIR, dir_ + "/"},
         {nullptr, "none", ENOENT, dir_ + "/"},
-        {"tmp", "", 0, "/tmp/"},
-        {"/tmp", "/", 0, "/tmp/"},
+        {dir_.c_str() + 1, "/d", 0, dir_ + "/d/"},
+        {dir_.c_str(), "/d/", 0, dir_ + "/d/"},
     };
     for (const auto &c : cases) {
         OSPathSpec p;
@@ -210,25 +210,32 @@ TEST_F(PosixTest, NameSpecs) {
 }
 
 TEST_F(PosixTest, SpecWithPathAndDirAndName) {
+    // The given directory is one of the test's own, apart from the current
+    // one, so that what a name resolves to depends on nothing else.
     writeFile("f", "x");
+    makeDir("sub");
+    makeDir("other");
+    const std::string sub = path("sub/");
     OSPathSpec d;
-    strcpy(d.s, "/tmp/");
+    strcpy(d.s, sub.c_str());
     OSSpec s;
     uint32_t kind = 0;
     EXPECT_EQ(OS_MakeSpecWithPath(&d, nullptr, false, &s, &kind), 0);
-    EXPECT_STREQ(s.path.s, "/tmp/");
+    EXPECT_EQ(std::string(s.path.s), sub);
     EXPECT_STREQ(s.name.s, "");
     EXPECT_EQ(kind, OS_KIND_DIR);
 
     EXPECT_EQ(OS_MakeSpecWithPath(&d, "x/y", false, &s, &kind), 0);
-    EXPECT_STREQ(s.path.s, "/tmp/x/");
+    EXPECT_EQ(std::string(s.path.s), sub + "x/");
+    EXPECT_STREQ(s.name.s, "y");
     EXPECT_EQ(OS_MakeSpecWithPath(&d, "f", true, &s, &kind), 0);
-    EXPECT_STREQ(s.path.s, "/tmp/");
+    EXPECT_EQ(std::string(s.path.s), sub);
+    EXPECT_EQ(kind, 0u);
     EXPECT_EQ(OS_MakeSpecWithPath(&d, "./f", true, &s, &kind), 0);
     EXPECT_EQ(std::string(s.path.s), dir_ + "/");
     EXPECT_EQ(kind, OS_KIND_FILE);
-    EXPECT_EQ(OS_MakeSpecWithPath(&d, "/etc", false, &s, &kind), 0);
-    EXPECT_STREQ(s.path.s, "/etc/");
+    EXPECT_EQ(OS_MakeSpecWithPath(&d, path("other").c_str(), false, &s, &kind), 0);
+    EXPECT_EQ(std::string(s.path.s), path("other/"));
     EXPECT_EQ(OS_MakeSpecWithPath(nullptr, nullptr, false, &s, &kind), 0);
     EXPECT_EQ(std::string(s.path.s), dir_ + "/");
 
@@ -238,10 +245,11 @@ TEST_F(PosixTest, SpecWithPathAndDirAndName) {
     EXPECT_EQ(OS_MakeSpecWithPath(&d, std::string(60, 'n').c_str(), false, &s, &kind),
               ENAMETOOLONG);
 
-    EXPECT_EQ(OS_MakeSpecFromDirAndName("/tmp", "q", &s), 0);
-    EXPECT_STREQ(s.path.s, "/tmp/");
+    EXPECT_EQ(OS_MakeSpecFromDirAndName(dir_.c_str(), "q", &s), 0);
+    EXPECT_EQ(std::string(s.path.s), dir_ + "/");
     EXPECT_STREQ(s.name.s, "q");
-    EXPECT_EQ(OS_MakeSpecFromDirAndName("/tmp/", "q", &s), 0);
+    EXPECT_EQ(OS_MakeSpecFromDirAndName(sub.c_str(), "q", &s), 0);
+    EXPECT_EQ(std::string(s.path.s), sub);
     EXPECT_STREQ(s.name.s, "q");
     EXPECT_EQ(OS_MakeSpecFromDirAndName(longDir.c_str(), std::string(60, 'n').c_str(), &s),
               ENAMETOOLONG);
@@ -427,7 +435,7 @@ TEST_F(PosixTest, LinksAndDirectories) {
     writeFile("d/two", "2");
     makeDir("d/three");
     ASSERT_EQ(symlink("one", path("d/rel").c_str()), 0);
-    ASSERT_EQ(symlink("/tmp", path("d/abs").c_str()), 0);
+    ASSERT_EQ(symlink(path("d/three").c_str(), path("d/abs").c_str()), 0);
 
     OSSpec rel = spec("d/rel"), abs = spec("d/abs/"), one = spec("d/one"), target;
     EXPECT_TRUE(OS_IsLink(&rel));
@@ -436,7 +444,7 @@ TEST_F(PosixTest, LinksAndDirectories) {
     EXPECT_EQ(OS_ResolveLink(&rel, &target), 0);
     EXPECT_TRUE(OS_EqualSpec(&target, &one));
     EXPECT_EQ(OS_ResolveLink(&abs, &target), 0);
-    EXPECT_STREQ(target.path.s, "/tmp/");
+    EXPECT_EQ(std::string(target.path.s), path("d/three/"));
     EXPECT_EQ(OS_ResolveLink(&one, &target), EINVAL);
 
     OSOpenedDir od;

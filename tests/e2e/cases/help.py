@@ -29,15 +29,15 @@ CASES = [
                          group("Preprocessing, Precompiling, and Input File Control Options"),
                          group("Debugging Control Options"),
                          RULE + line("  -help [keyword[,...]]      # global; for this tool;"),
-                         line("     usage                   #    show usage information")),
+                         line("     usage                   #    show the guide to the help notation")),
          stderr=Exact("")),
     Case(name="-help: lines wrapped to the terminal width", argv=["qzcomp", "-help"], stdout=FITS),
     Case(name="-help: each group ends with an empty line", argv=["qzcomp", "-help"],
          stdout=Regex(r"\n\n" + re.escape(group("Debugging Control Options")))),
     Case(name="-help opt= shows one option", argv=["qzcomp", "-help", "opt=maxerrors"],
          stdout=Exact(line("  -maxerrors max             # passed to all tools;")
-                      + line("                             #   specify maximum number of errors to print,")
-                      + line("                             #   zero means no maximum; default is 0")),
+                      + line("                             #   print at most this many errors; 0 means no")
+                      + line("                             #   limit; default is 0")),
          stderr=Exact("")),
     Case(name="-help opt= takes the option character too", argv=["qzcomp", "-help", "opt=-maxerrors"],
          stdout=Contains(line("  -maxerrors max             # passed to all tools;"))),
@@ -61,8 +61,14 @@ CASES = [
          stdout=Lacks("  -maxerrors ", "  -help ")),
     Case(name="-help tool=all lists more than this tool's options", argv=["qzcomp", "-help", "tool=all"],
          stdout=FITS, stderr=Exact("")),
+    # The message styles read alike in the three tools.
+    *[Case(name=f"{tool}: the message styles' help", argv=[tool, "-help", "opt=msgstyle"],
+           stdout=Contains(line("     IDE                     #    use IDE-parseable message style"),
+                           line("     msvs                    #    use Visual Studio message style")),
+           stderr=Exact(""))
+      for tool in ("qzcomp", "qzlink", "qzwinrc")],
     Case(name="the Visual C++ syntax writes its option character", argv=["qzcomp", "--ms-compat", "/help"],
-         stdout=Contains(line("     explicit                #    no implicit directory; only search '/I'"),
+         stdout=Contains(line("     explicit                #    search only the paths given with '/I'"),
                          "  /c    "),
          stderr=Exact("")),
 

@@ -66,7 +66,7 @@ CASES = [
                          "use IDE-parseable message style"),
          stderr=Exact("")),
     Case(name="Visual C++ syntax: the general list has no native-only names", argv=["qzcomp", "--ms-compat", "/help"],
-         stdout=Lacks("/timing", "/maxerrors", "/version", "/stderr", "/stdopt", "msvs", "Visual Studio-like")),
+         stdout=Lacks("/timing", "/maxerrors", "/version", "/stderr", "/stdopt", "msvs", "Visual Studio message")),
     Case(name="Visual C++ syntax: /logo shows the banner and is something to do",
          argv=["qzcomp", "--ms-compat", "/logo"], stdout=Contains("Copyright (c)", "Runtime Built: "),
          stderr=Exact("")),

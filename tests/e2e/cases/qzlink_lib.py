@@ -1,3 +1,4 @@
+import atexit
 import os
 import shutil
 import struct
@@ -34,7 +35,8 @@ DLL_SOURCES = {
 X_DEF = "LIBRARY x.dll\nEXPORTS\nplus @1\ntimes @2 NONAME\n"
 Y_DEF = "LIBRARY y.dll\nEXPORTS\naddbase\n"
 LLD = ["lld-link", "/nodefaultlib", "/entry:start", "/subsystem:console", "/safeseh:no"]
-WINE_PREFIX = os.path.join(tempfile.gettempdir(), f"qz-e2e-wine-{os.getuid()}")
+WINE_PREFIX = tempfile.mkdtemp(prefix="qz-e2e-wine-")
+atexit.register(shutil.rmtree, WINE_PREFIX, True)
 
 
 def _no_symbols_object():
