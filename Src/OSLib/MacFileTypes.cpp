@@ -87,6 +87,9 @@ int OS_GetMacFileType(const OSSpec *spec, uint32_t *type) {
 }
 
 int OS_SetFileModeByType(const OSSpec *spec, uint32_t type) {
+    // A device or a pipe written as an output keeps its own mode.
+    if (OS_Status(spec) == 0 && !OS_IsRegularFile(spec))
+        return 0;
     const FileTypeMapping *map = FindMappingOfType(type);
     uint32_t mode = map && map->executable ? 0777 : 0666;
     return OS_SetMode(spec, &mode);

@@ -1,5 +1,7 @@
 #include "Src/OSLib/Posix.h"
 
+#include "Src/OSLib/OutputFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -714,6 +716,12 @@ int OS_IsFile(const OSSpec *spec) {
     return stat(gPath, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+int OS_IsRegularFile(const OSSpec *spec) {
+    fullPathCut(spec);
+    struct stat st;
+    return stat(gPath, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 int OS_IsLink(const OSSpec *spec) {
     fullPathCut(spec);
     size_t n = strlen(gPath);
@@ -1060,25 +1068,11 @@ int OS_UnlockFileHandle(OSFileHandle *fh) {
 
 int OS_CloseFileHandle(OSFileHandle *fh) {
     if (fh->writable && fh->dirty && fh->hand.data) {
-        OS_Delete(&fh->spec);
-        uint32_t mode = 0666;
-        int err = OS_Create(&fh->spec, &mode);
-        if (err)
+        if (int err = fullPath(&fh->spec))
             return err;
-        int fd;
-        err = OS_Open(&fh->spec, OS_OPEN_READWRITE, &fd);
-        if (!err) {
-            uint32_t count = fh->hand.size;
-            err = OS_Write(fd, fh->hand.data, &count);
-            int closeErr = OS_Close(fd);
-            if (!err)
-                err = closeErr;
-        }
-        if (err) {
-            // Leave no half-written file behind; the data is still here.
-            OS_Delete(&fh->spec);
+        // The file appears whole or not at all; the data stays here on failure.
+        if (int err = OS_WriteOutputFile(gPath, fh->hand.data, fh->hand.size, 0))
             return err;
-        }
         fh->dirty = 0;
     }
     int err = OS_FreeHandle(&fh->hand);

@@ -6,12 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "BackEnd/x86/Linker/LinkerFace.h"
 #include "BackEnd/x86/Linker/LinkerMessages.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/Messages.h"
 #include "Src/Library/PluginOS.h"
+#include "Src/OSLib/OutputFile.h"
 
 namespace {
 
@@ -23,6 +27,10 @@ struct TrackedFile {
     int descriptor;   // 0: free for reuse
 };
 TrackedFile *gTrackedFiles;
+
+// The outputs of the request in progress: staged until the request ends,
+// then all made the outputs, or all dropped when it failed.
+std::vector<std::unique_ptr<OSOutputFile>> gOutputs;
 
 bool IsBlank(int c)
 {
@@ -276,6 +284,9 @@ void TokenReader_Warning(TokenReader *reader, int32_t number, ...)
 void LinkUtil_InitTrackedFiles()
 {
     gTrackedFiles = nullptr;
+    for (auto &out : gOutputs)
+        OS_DiscardOutput(out.get());
+    gOutputs.clear();
 }
 
 namespace {
@@ -293,14 +304,27 @@ void Track(int descriptor)
     node->descriptor = descriptor;
 }
 
+bool IsOutput(int descriptor)
+{
+    for (auto &out : gOutputs)
+        if (out->fd == descriptor)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 int LinkUtil_CreateTrackedFile(const char *path, int *descriptor, uint32_t, uint32_t)
 {
-    int err = PluginOS_OpenReadWriteCreate(path, descriptor);
-    if (err == 0)
-        Track(*descriptor);
-    return err;
+    auto out = std::make_unique<OSOutputFile>();
+    int err = OS_OpenOutput(path, 0, out.get());
+    if (err) {
+        *descriptor = -1;
+        return err;
+    }
+    *descriptor = out->fd;
+    gOutputs.push_back(std::move(out));
+    return 0;
 }
 
 int LinkUtil_OpenTrackedFile(const char *path, int *descriptor)
@@ -313,6 +337,9 @@ int LinkUtil_OpenTrackedFile(const char *path, int *descriptor)
 
 int LinkUtil_CloseTrackedFile(int descriptor)
 {
+    // An output stays open until the request ends.
+    if (IsOutput(descriptor))
+        return 0;
     for (TrackedFile *node = gTrackedFiles; node; node = node->next)
         if (node->descriptor == descriptor) {
             node->descriptor = 0;
@@ -328,6 +355,26 @@ void LinkUtil_CloseAllTrackedFiles()
             PluginOS_Close(node->descriptor);
             node->descriptor = 0;
         }
+    LinkUtil_FinishOutputs(false);
+}
+
+bool LinkUtil_FinishOutputs(bool keep)
+{
+    bool ok = true;
+    for (auto &out : gOutputs) {
+        if (!keep || !ok) {
+            OS_DiscardOutput(out.get());
+            continue;
+        }
+        std::string path = out->target;
+        if (int err = OS_CommitOutput(out.get())) {
+            linkError = 1;
+            Linker_ReportWithLine(2, kLinkMsgErrorWriting, Msg_ErrnoText(err), path.c_str());
+            ok = false;
+        }
+    }
+    gOutputs.clear();
+    return ok;
 }
 
 // ---- helpers ------------------------------------------------------------
