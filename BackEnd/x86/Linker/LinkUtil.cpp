@@ -30,7 +30,11 @@ TrackedFile *gTrackedFiles;
 
 // The outputs of the request in progress: staged until the request ends,
 // then all made the outputs, or all dropped when it failed.
-std::vector<std::unique_ptr<OSOutputFile>> gOutputs;
+struct TrackedOutput {
+    std::string path;   // as the linker named it
+    OSOutputFile out;
+};
+std::vector<std::unique_ptr<TrackedOutput>> gOutputs;
 
 bool IsBlank(int c)
 {
@@ -284,8 +288,8 @@ void TokenReader_Warning(TokenReader *reader, int32_t number, ...)
 void LinkUtil_InitTrackedFiles()
 {
     gTrackedFiles = nullptr;
-    for (auto &out : gOutputs)
-        OS_DiscardOutput(out.get());
+    for (auto &tracked : gOutputs)
+        OS_DiscardOutput(&tracked->out);
     gOutputs.clear();
 }
 
@@ -306,8 +310,8 @@ void Track(int descriptor)
 
 bool IsOutput(int descriptor)
 {
-    for (auto &out : gOutputs)
-        if (out->fd == descriptor)
+    for (auto &tracked : gOutputs)
+        if (tracked->out.fd == descriptor)
             return true;
     return false;
 }
@@ -316,14 +320,15 @@ bool IsOutput(int descriptor)
 
 int LinkUtil_CreateTrackedFile(const char *path, int *descriptor, uint32_t, uint32_t)
 {
-    auto out = std::make_unique<OSOutputFile>();
-    int err = OS_OpenOutput(path, 0, out.get());
+    auto tracked = std::make_unique<TrackedOutput>();
+    tracked->path = path;
+    int err = OS_OpenOutput(path, 0, &tracked->out);
     if (err) {
         *descriptor = -1;
         return err;
     }
-    *descriptor = out->fd;
-    gOutputs.push_back(std::move(out));
+    *descriptor = tracked->out.fd;
+    gOutputs.push_back(std::move(tracked));
     return 0;
 }
 
@@ -358,23 +363,43 @@ void LinkUtil_CloseAllTrackedFiles()
     LinkUtil_FinishOutputs(false);
 }
 
+namespace {
+
+bool Commit(OSOutputFile *out)
+{
+    std::string path = out->target;
+    int err = OS_CommitOutput(out);
+    if (err) {
+        linkError = 1;
+        Linker_ReportWithLine(2, kLinkMsgErrorWriting, Msg_ErrnoText(err), path.c_str());
+    }
+    return err == 0;
+}
+
+}  // namespace
+
 bool LinkUtil_FinishOutputs(bool keep)
 {
     bool ok = true;
-    for (auto &out : gOutputs) {
-        if (!keep || !ok) {
-            OS_DiscardOutput(out.get());
-            continue;
-        }
-        std::string path = out->target;
-        if (int err = OS_CommitOutput(out.get())) {
-            linkError = 1;
-            Linker_ReportWithLine(2, kLinkMsgErrorWriting, Msg_ErrnoText(err), path.c_str());
-            ok = false;
-        }
+    for (auto &tracked : gOutputs) {
+        if (keep && ok)
+            ok = Commit(&tracked->out);
+        else
+            OS_DiscardOutput(&tracked->out);
     }
     gOutputs.clear();
     return ok;
+}
+
+bool LinkUtil_FinishOutput(const char *path)
+{
+    for (auto it = gOutputs.begin(); it != gOutputs.end(); ++it)
+        if ((*it)->path == path) {
+            bool ok = Commit(&(*it)->out);
+            gOutputs.erase(it);
+            return ok;
+        }
+    return true;
 }
 
 // ---- helpers ------------------------------------------------------------

@@ -60,6 +60,9 @@ void LinkUtil_CloseAllTrackedFiles();   // outputs not yet finished are dropped
 // Makes the request's outputs the files (`keep`) or drops them; false after
 // a reported failure.
 bool LinkUtil_FinishOutputs(bool keep);
+// Makes one output the file at once (one the request reads back itself);
+// false after a reported failure.
+bool LinkUtil_FinishOutput(const char *path);
 
 char *LinkUtil_DuplicateString(const char *text);
 void LinkUtil_CopyCountedString(uint8_t *destination, const uint8_t *source);
