@@ -61,8 +61,11 @@ int MovePluginOutput(const OSSpec *from, const OSSpec *to)
     OS_SpecToString(to, path, sizeof path);
     err = OS_WriteOutputFile(path, bytes.data, bytes.size, 0);
     OS_FreeHandle(&bytes);
-    if (!err)
-        OS_Delete(from);
+    if (!err) {
+        char fromPath[OS_SPEC_FIELD * 2];
+        OS_SpecToString(from, fromPath, sizeof fromPath);
+        OS_RemoveOwnFile(fromPath);
+    }
     return err;
 }
 
