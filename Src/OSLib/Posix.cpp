@@ -120,23 +120,30 @@ void restoreFd(int fd, int saved) {
     }
 }
 
-// Points fd at a new file; answers the saved copy of the old descriptor.
-int redirect(int fd, const char *file, int *saved) {
+// Points fd at the staging file of a new output; answers the saved copy of
+// the old descriptor. The output appears only when the child succeeds.
+int redirect(int fd, const char *file, int *saved, OSOutputFile *out) {
     *saved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
     if (*saved < 0)
         return errno;
-    int nfd = open(file, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (nfd < 0) {
-        int err = errno;
+    if (int err = OS_OpenOutput(file, 0, out)) {
         restoreFd(fd, *saved);
         *saved = -1;
         return err;
     }
-    if (nfd != fd) {
-        dup2(nfd, fd);
-        close(nfd);
-    }
+    dup2(out->fd, fd);
     return 0;
+}
+
+// Makes a redirected output the file when the child succeeded, else drops it.
+int finishRedirect(const char *file, OSOutputFile *out, bool keep) {
+    if (!file)
+        return 0;
+    if (!keep) {
+        OS_DiscardOutput(out);
+        return 0;
+    }
+    return OS_CommitOutput(out);
 }
 
 // Days from 1970-01-01 to a proleptic Gregorian date.
@@ -1131,13 +1138,15 @@ int OS_Execute(const OSSpec *, char *const argv[], char *const envp[],
     fflush(stderr);
 
     int savedOut = -1, savedErr = -1;
+    OSOutputFile out, err2;
     if (stdoutFile) {
-        if (int err = redirect(1, stdoutFile, &savedOut))
+        if (int err = redirect(1, stdoutFile, &savedOut, &out))
             return err;
     }
     if (stderrFile) {
-        if (int err = redirect(2, stderrFile, &savedErr)) {
+        if (int err = redirect(2, stderrFile, &savedErr, &err2)) {
             restoreFd(1, savedOut);
+            finishRedirect(stdoutFile, &out, false);
             return err;
         }
     }
@@ -1147,6 +1156,8 @@ int OS_Execute(const OSSpec *, char *const argv[], char *const envp[],
         int err = errno;
         restoreFd(2, savedErr);
         restoreFd(1, savedOut);
+        finishRedirect(stdoutFile, &out, false);
+        finishRedirect(stderrFile, &err2, false);
         return err;
     }
     if (pid == 0) {
@@ -1165,13 +1176,15 @@ int OS_Execute(const OSSpec *, char *const argv[], char *const envp[],
     do {
         got = waitpid(pid, &status, 0);
     } while (got < 0 && errno == EINTR);
-    if (got < 0)
-        return errno;
-    if (WIFEXITED(status))
+    int waitErr = got < 0 ? errno : 0;
+    if (!waitErr && WIFEXITED(status))
         *exitCode = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
+    else if (!waitErr && WIFSIGNALED(status))
         *exitCode = -WTERMSIG(status);
-    return 0;
+    bool keep = !waitErr && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    int outErr = finishRedirect(stdoutFile, &out, keep);
+    int errErr = finishRedirect(stderrFile, &err2, keep);
+    return waitErr ? waitErr : outErr ? outErr : errErr;
 }
 
 // ----------------------------------------------------------------- time
