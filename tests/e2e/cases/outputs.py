@@ -156,7 +156,20 @@ def _dev_null(argv_tail, name):
                 status=0, stdout="", check=lambda work, proc: _only("ok.c")(work))
 
 
+# A link that fails after its map and export listing were written (the
+# entry point is missing): neither appears, and an earlier map keeps its
+# bytes.
+FAILED_LINK_OUTPUTS = Case(
+    name="qzlink: a link failing after its map and listing were written leaves neither",
+    argv=["sh", "-c", "qzcomp -c noentry.c || exit 99; exec " + LINK
+          + " -map -addcommand '/LIST_EXPORTS list.def' -o out.exe noentry.obj"],
+    files={"noentry.c": "__declspec(dllexport) int f(void) {{ return 1; }}\n", "out.exe.iMAP": OLD},
+    status=1, stderr=Contains("in module entry point"),
+    check=lambda work, proc: _kept_file(work, "out.exe.iMAP") or _only("noentry.c", "noentry.obj",
+                                                                        "out.exe.iMAP")(work))
+
 CASES = [_case(writer, kind) for writer in WRITERS for kind in KINDS] + [
+    FAILED_LINK_OUTPUTS,
     _dev_null("-c ok.c", "qzcomp -c to /dev/null succeeds and /dev/null stays a device"),
     _dev_null("-EP ok.c", "qzcomp -EP to /dev/null succeeds and /dev/null stays a device"),
 ]
