@@ -49,6 +49,15 @@ struct GatheredOutput {
 };
 GatheredOutput gGathered;
 
+// The plug-in's own output file goes once its text is taken; only a regular
+// file, never what a link names or a device.
+void RemovePluginFile(const OSSpec *spec)
+{
+    char path[OS_SPEC_FIELD * 2];
+    OS_SpecToString(spec, path, sizeof path);
+    OS_RemoveOwnFile(path);
+}
+
 // Copies the plug-in's own output file into the output, which appears whole
 // or not at all, and removes the plug-in's file.
 int MovePluginOutput(const OSSpec *from, const OSSpec *to)
@@ -61,11 +70,8 @@ int MovePluginOutput(const OSSpec *from, const OSSpec *to)
     OS_SpecToString(to, path, sizeof path);
     err = OS_WriteOutputFile(path, bytes.data, bytes.size, 0);
     OS_FreeHandle(&bytes);
-    if (!err) {
-        char fromPath[OS_SPEC_FIELD * 2];
-        OS_SpecToString(from, fromPath, sizeof fromPath);
-        OS_RemoveOwnFile(fromPath);
-    }
+    if (!err)
+        RemovePluginFile(from);
     return err;
 }
 
@@ -405,7 +411,7 @@ bool WriteTextOutput(File *file, uint16_t kind, OSType creator, OSType type)
             return true;
         }
         int ok = CLShowTextFile(&file->showfss, false);
-        OS_Delete(&file->showfss);
+        RemovePluginFile(&file->showfss);
         return ok != 0;
     }
 
@@ -445,7 +451,7 @@ bool WriteTextOutput(File *file, uint16_t kind, OSType creator, OSType type)
 
     if (fromFile) {
         OS_FreeHandle(&loaded);
-        OS_Delete(&file->showfss);
+        RemovePluginFile(&file->showfss);
     } else {
         FreeTextOutput(file);
     }

@@ -13,8 +13,8 @@
 
 #include "Src/CLMessages.h"
 #include "Src/OSLib/MacFileTypes.h"
-#include "Src/OSLib/OutputFile.h"
 #include "Src/OSLib/MemUtils.h"
+#include "Src/OSLib/OutputFile.h"
 #include "Src/OSLib/StringUtils.h"
 #include "Src/Plugins/CLPlugins.h"
 

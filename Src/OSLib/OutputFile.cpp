@@ -172,11 +172,14 @@ int OS_OpenOutput(const char *path, uint32_t flags, OSOutputFile *out) {
     if (!exists || S_ISREG(st.st_mode)) {
         int err = stagingBeside(target, out);
         if (!err) {
-            // A new output gets the usual mode; a replaced one keeps its own.
+            // A new output gets the usual mode; a replaced one keeps its own
+            // (and its owner, where the user may give it).
             mode_t mask = umask(0);
             umask(mask);
-            mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~mask);
-            fchmod(out->fd, mode);
+            if (exists && fchown(out->fd, st.st_uid, st.st_gid) != 0) {
+                // Another user's file becomes the writer's own.
+            }
+            fchmod(out->fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
             if (exists && (flags & kOSOutputAppend)) {
                 int old = open(out->target, O_RDONLY | O_CLOEXEC);
                 err = old < 0 ? errno : copyInto(old, out->fd);

@@ -1138,15 +1138,15 @@ int OS_Execute(const OSSpec *, char *const argv[], char *const envp[],
     fflush(stderr);
 
     int savedOut = -1, savedErr = -1;
-    OSOutputFile out, err2;
+    OSOutputFile outFile, errFile;
     if (stdoutFile) {
-        if (int err = redirect(1, stdoutFile, &savedOut, &out))
+        if (int err = redirect(1, stdoutFile, &savedOut, &outFile))
             return err;
     }
     if (stderrFile) {
-        if (int err = redirect(2, stderrFile, &savedErr, &err2)) {
+        if (int err = redirect(2, stderrFile, &savedErr, &errFile)) {
             restoreFd(1, savedOut);
-            finishRedirect(stdoutFile, &out, false);
+            finishRedirect(stdoutFile, &outFile, false);
             return err;
         }
     }
@@ -1156,8 +1156,8 @@ int OS_Execute(const OSSpec *, char *const argv[], char *const envp[],
         int err = errno;
         restoreFd(2, savedErr);
         restoreFd(1, savedOut);
-        finishRedirect(stdoutFile, &out, false);
-        finishRedirect(stderrFile, &err2, false);
+        finishRedirect(stdoutFile, &outFile, false);
+        finishRedirect(stderrFile, &errFile, false);
         return err;
     }
     if (pid == 0) {
@@ -1182,8 +1182,8 @@ int OS_Execute(const OSSpec *, char *const argv[], char *const envp[],
     else if (!waitErr && WIFSIGNALED(status))
         *exitCode = -WTERMSIG(status);
     bool keep = !waitErr && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    int outErr = finishRedirect(stdoutFile, &out, keep);
-    int errErr = finishRedirect(stderrFile, &err2, keep);
+    int outErr = finishRedirect(stdoutFile, &outFile, keep);
+    int errErr = finishRedirect(stderrFile, &errFile, keep);
     return waitErr ? waitErr : outErr ? outErr : errErr;
 }
 
