@@ -169,7 +169,10 @@ int OS_OpenOutput(const char *path, uint32_t flags, OSOutputFile *out) {
     if (exists && S_ISDIR(st.st_mode))
         return EISDIR;
 
-    if (!exists || S_ISREG(st.st_mode)) {
+    // Bytes for the end of an existing file are added to it at the commit,
+    // so that appending costs only what is appended.
+    bool appendToFile = exists && S_ISREG(st.st_mode) && (flags & kOSOutputAppend);
+    if (!appendToFile && (!exists || S_ISREG(st.st_mode))) {
         int err = stagingBeside(target, out);
         if (!err) {
             // A new output gets the usual mode; a replaced one keeps its own
@@ -180,16 +183,6 @@ int OS_OpenOutput(const char *path, uint32_t flags, OSOutputFile *out) {
                 // Another user's file becomes the writer's own.
             }
             fchmod(out->fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
-            if (exists && (flags & kOSOutputAppend)) {
-                int old = open(out->target, O_RDONLY | O_CLOEXEC);
-                err = old < 0 ? errno : copyInto(old, out->fd);
-                if (old >= 0)
-                    close(old);
-                if (err) {
-                    closeRecord(out);
-                    return err;
-                }
-            }
             return 0;
         }
         // No new file can be made beside an existing one the user may
@@ -229,8 +222,9 @@ int OS_CommitOutput(OSOutputFile *out) {
     }
     bool append = out->flags & kOSOutputAppend;
     if (out->targetFd < 0) {
-        // A device or a pipe: opened only now, so a run that fails never
-        // touches it (and never waits for a reader of a pipe).
+        // A device, a pipe or a file to append to: opened only now, so a run
+        // that fails never touches it (and never waits for a reader of a
+        // pipe).
         out->targetFd = open(out->target, O_WRONLY | O_CLOEXEC | (append ? O_APPEND : 0));
         if (out->targetFd < 0)
             err = errno;

@@ -4,8 +4,9 @@
 // file first; only `OS_CommitOutput` makes them the output. A staging file
 // beside the output (symbolic links followed, so the link survives) is
 // renamed over it; where no rename can do the job (a device, a pipe, a folder
-// the user may not write to holding a file they may) the bytes wait in an
-// anonymous file and are copied into the output at the commit. A failed or
+// the user may not write to holding a file they may, bytes to append to a
+// file) the bytes wait in an anonymous file and are copied into the output
+// at the commit. A failed or
 // abandoned output removes its staging file and leaves the output path as it
 // was, whatever sits there.
 #pragma once

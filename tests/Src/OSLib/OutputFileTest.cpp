@@ -203,8 +203,14 @@ TEST_F(OutputFileTest, TheWriterMayReadSeekAndRewriteTheStagedBytes)
 TEST_F(OutputFileTest, AppendingKeepsWhatTheOutputHeld)
 {
     Write("log", "one\n");
+    OSOutputFile out;
+    ASSERT_EQ(OS_OpenOutput(Path("log").c_str(), kOSOutputAppend, &out), 0);
+    ASSERT_EQ(OS_WriteFully(out.fd, "dropped\n", 8), 0);
+    OS_DiscardOutput(&out);
+    EXPECT_EQ(Read("log"), "one\n");
     ASSERT_EQ(OS_WriteOutputFile(Path("log").c_str(), "two\n", 4, kOSOutputAppend), 0);
     EXPECT_EQ(Read("log"), "one\ntwo\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"log"});
     ASSERT_EQ(OS_WriteOutputFile(Path("new").c_str(), "one\n", 4, kOSOutputAppend), 0);
     EXPECT_EQ(Read("new"), "one\n");
 }
