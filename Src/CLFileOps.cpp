@@ -185,8 +185,6 @@ bool CompileFile(File *file)
                     ok = false;
                 }
             }
-            if (!ok)
-                RemoveStaleObjectOutput(file);
             if (ok && cl.state == 2)
                 ok = StoreObjectData(file);
             if (ok && file->objectdata && !file->objectFlushed && ObjectDataMatchesDisk(file))
@@ -319,6 +317,8 @@ int CompileEntry()
 
     IncludeCache_Terminate();
     if (failedKeptGoing && result == 0)
+        result = 1;
+    if (!FinishDependencyOutput(result == 0))
         result = 1;
     if (result == 0) {
         if (cl.verbose >= 1 && handled > 1)

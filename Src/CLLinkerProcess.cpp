@@ -13,6 +13,7 @@
 #include "Src/CLWriteObjectFile.h"
 #include "Src/Envir/CLIO.h"
 #include "Src/Library/PluginAPI.h"
+#include "Src/OSLib/OutputFile.h"
 #include "Src/OSLib/MemUtils.h"
 #include "Src/Plugins/CLPlugins.h"
 #include "Src/Project/CLProj.h"
@@ -301,7 +302,7 @@ int DeleteTemporaryObjects()
             OS_SpecToString(&f->outfss, path, sizeof path);
             if (gPanels.cmdline.verbose >= 2)
                 CLReport(19, path);
-            OS_Delete(&f->outfss);
+            OS_RemoveOwnFile(path);
         }
         f->outputsTemporary &= uint16_t(~kOutputObject);
         f->outputsWritten &= uint16_t(~kOutputObject);

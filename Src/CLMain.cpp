@@ -18,6 +18,7 @@
 #include "Src/OSLib/MacFileTypes.h"
 #include "Src/OSLib/MacSpecs.h"
 #include "Src/OSLib/MemUtils.h"
+#include "Src/OSLib/OutputFile.h"
 #include "Src/OSLib/StringUtils.h"
 #include "Src/Plugin/Targets.h"
 #include "Src/Plugins/CLPlugins.h"
@@ -649,7 +650,7 @@ int LinkPhase()
             OS_SpecToString(&linkerOutput, path, sizeof path);
             if (gPanels.cmdline.verbose >= 2)
                 CLReport(19, path);
-            OS_Delete(&linkerOutput);
+            OS_RemoveOwnFile(path);
         }
     }
 
@@ -781,10 +782,6 @@ int Main_Driver()
             CLReportOSError(8, err, name);
             return 1;
         }
-        // A failed build must not leave an earlier output behind; but a
-        // source named as the output stays (its rules are refused later).
-        if (!OutputIsProjectSource(&spec))
-            OS_Delete(&spec);
     }
 
     if (gPanels.compiler.outputDir[0]) {

@@ -21,6 +21,7 @@
 #include "Src/MacEmul/Memory.h"
 #include "Src/OSLib/MacFileTypes.h"
 #include "Src/OSLib/MemUtils.h"
+#include "Src/OSLib/OutputFile.h"
 #include "Src/Plugins/CLPlugins.h"
 #include "Src/Project/CLProj.h"
 
@@ -35,6 +36,44 @@ struct TempOutputs {
     std::map<std::pair<const File *, uint16_t>, std::string> names;
 };
 TempOutputs gTemp;
+
+bool ReadWholeFile(const OSSpec *spec, OSHandle *out, int *error);
+
+// The driver's output file while the dependency rules of the files gather
+// in it.
+struct GatheredOutput {
+    bool open = false;
+    OSType creator = 0;
+    OSType type = 0;
+    CLTextOutput text;
+};
+GatheredOutput gGathered;
+
+// The plug-in's own output file goes once its text is taken; only a regular
+// file, never what a link names or a device.
+void RemovePluginFile(const OSSpec *spec)
+{
+    char path[OS_SPEC_FIELD * 2];
+    OS_SpecToString(spec, path, sizeof path);
+    OS_RemoveOwnFile(path);
+}
+
+// Copies the plug-in's own output file into the output, which appears whole
+// or not at all, and removes the plug-in's file.
+int MovePluginOutput(const OSSpec *from, const OSSpec *to)
+{
+    OSHandle bytes{};
+    int err = 0;
+    if (!ReadWholeFile(from, &bytes, &err))
+        return err;
+    char path[OS_SPEC_FIELD * 2];
+    OS_SpecToString(to, path, sizeof path);
+    err = OS_WriteOutputFile(path, bytes.data, bytes.size, 0);
+    OS_FreeHandle(&bytes);
+    if (!err)
+        RemovePluginFile(from);
+    return err;
+}
 
 bool UsableDir(const char *dir)
 {
@@ -205,6 +244,7 @@ const char *TempOutputDirectory()
 
 void RemoveTemporaryOutputs()
 {
+    FinishDependencyOutput(false);
     for (auto &entry : gTemp.names)
         unlink(entry.second.c_str());
     gTemp.names.clear();
@@ -362,8 +402,7 @@ bool WriteTextOutput(File *file, uint16_t kind, OSType creator, OSType type)
         if (file->outputsRequested & kind) {
             if (cl.verbose >= 1)
                 CLReport(15, outPath);
-            OS_Delete(&file->outfss);
-            if (int err = OS_Rename(&file->showfss, &file->outfss)) {
+            if (int err = MovePluginOutput(&file->showfss, &file->outfss)) {
                 CLReportOSError(8, err, outPath);
                 return false;
             }
@@ -372,7 +411,7 @@ bool WriteTextOutput(File *file, uint16_t kind, OSType creator, OSType type)
             return true;
         }
         int ok = CLShowTextFile(&file->showfss, false);
-        OS_Delete(&file->showfss);
+        RemovePluginFile(&file->showfss);
         return ok != 0;
     }
 
@@ -390,7 +429,12 @@ bool WriteTextOutput(File *file, uint16_t kind, OSType creator, OSType type)
                 CLReportError(102, file->filename);
                 ok = false;
             } else {
-                ok = CLAppendTextFile(&spec, text, type, creator) != 0;
+                if (!gGathered.open) {
+                    gGathered.open = CLOpenTextOutput(&spec, &gGathered.text) != 0;
+                    gGathered.creator = creator;
+                    gGathered.type = type;
+                }
+                ok = gGathered.open && CLPutTextOutput(&gGathered.text, text) != 0;
             }
         } else {
             ok = CLShowTextHandle(text, false) != 0;
@@ -407,7 +451,7 @@ bool WriteTextOutput(File *file, uint16_t kind, OSType creator, OSType type)
 
     if (fromFile) {
         OS_FreeHandle(&loaded);
-        OS_Delete(&file->showfss);
+        RemovePluginFile(&file->showfss);
     } else {
         FreeTextOutput(file);
     }
@@ -496,15 +540,12 @@ bool StoreObjectData(File *file)
     return true;
 }
 
-void RemoveStaleObjectOutput(File *file)
+bool FinishDependencyOutput(bool keep)
 {
-    if (!(gPanels.cmdline.toDisk & kOutputObject) || !MakeOutputFileName(file, kOutputObject))
-        return;
-    if (!(file->outputsRequested & kOutputObject) || !OS_IsFile(&file->outfss))
-        return;
-    if (OS_EqualSpec(&file->outfss, &file->srcfss) || OutputIsProjectSource(&file->outfss))
-        return;
-    OS_Delete(&file->outfss);
+    if (!gGathered.open)
+        return true;
+    gGathered.open = false;
+    return CLCloseTextOutput(&gGathered.text, keep, gGathered.type, gGathered.creator) != 0 || !keep;
 }
 
 bool WriteDependencies(File *file, bool sendRequest)

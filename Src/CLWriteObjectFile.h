@@ -19,9 +19,6 @@ struct File;
 // Names the file's output of `kind` (and makes it the file's output spec
 // when the kind is to be written); false after a reported failure.
 bool MakeOutputFileName(File *file, uint16_t kind);
-// A failed compile leaves no object output of an earlier run under the
-// name this one would have written.
-void RemoveStaleObjectOutput(File *file);
 // Writes the file's text output (or the plug-in's output file) for `kind`.
 bool WriteTextOutput(File *file, uint16_t kind, OSType creator, OSType type);
 // Compile-only builds: writes the file's object (and browse) output.
@@ -30,6 +27,10 @@ bool WriteObjectFile(File *file, OSType creator, OSType type);
 bool WriteBrowseData(File *file, OSType creator, OSType type);
 // Builds the file's make rule and writes it as its dependency output.
 bool WriteDependencies(File *file, bool sendRequest);
+// The rules of all files gathered in the driver's output file (-M -o)
+// become that file only here, when the phase succeeded (`keep`); otherwise
+// the file stays as it was. False after a reported failure.
+bool FinishDependencyOutput(bool keep);
 // Whether the object file on disk holds the file's current object data.
 bool ObjectDataMatchesDisk(File *file);
 // Drops the in-memory object data when the copy on disk matches.

@@ -19,6 +19,7 @@
 #include "FrontEnd/Common/SupportBuild.h"
 #include "Src/Library/PluginOS.h"
 #include "Src/OSLib/MacFileTypes.h"
+#include "Src/OSLib/OutputFile.h"
 #include "Src/Plugins/CLPlugins.h"
 
 #include <cstdio>
@@ -251,8 +252,8 @@ KXResult WriteObjectFile(CompilerRequestState &state)
         CError_Error(402, static_cast<int>(result), MainFileName(state), static_cast<int>(state.mainFileNumber));
         return result;
     }
-    int fd = -1;
-    if (PluginOS_OpenReadWriteCreate(gObjectFileSpec.path, &fd) != 0) {
+    OSOutputFile out;
+    if (OS_OpenOutput(gObjectFileSpec.path, 0, &out) != 0) {
         CError_SetNoPosition();
         CError_Error(261, &gObjectFileSpec);
         return kKXRequestFailed;
@@ -262,11 +263,13 @@ KXResult WriteObjectFile(CompilerRequestState &state)
     std::uint32_t size = 0;
     bool written = KXLockMemHandle(context, object, 0, &data) == kKXNoErr;
     if (written) {
-        written = KXGetMemHandleSize(context, object, &size) == kKXNoErr &&
-                  PluginOS_Write(fd, data, size) == 0;
+        written = KXGetMemHandleSize(context, object, &size) == kKXNoErr && OS_WriteFully(out.fd, data, size) == 0;
         KXUnlockMemHandle(context, object);
     }
-    PluginOS_Close(fd);
+    if (written)
+        written = OS_CommitOutput(&out) == 0;
+    else
+        OS_DiscardOutput(&out);
     if (!written) {
         CError_SetNoPosition();
         CError_Error(262, &gObjectFileSpec);

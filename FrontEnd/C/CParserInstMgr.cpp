@@ -11,6 +11,7 @@
 #include "FrontEnd/Common/NameTable.h"
 #include "Src/Library/PluginAPI.h"
 #include "Src/Library/PluginOS.h"
+#include "Src/OSLib/OutputFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -322,16 +323,11 @@ void CParser_InstMgrWrite()
         HandleBuffer_Free(&image);
         return;
     }
-    int fd = -1;
-    int err = PluginOS_OpenReadWriteCreate(path.c_str(), &fd);
-    if (!err) {
-        err = PluginOS_Write(fd, HandleBuffer_Data(&image), image.used);
-        if (PluginOS_Close(fd) != 0 && !err)
-            err = 5;
-    }
+    // The database appears whole or not at all: a failed write leaves the
+    // earlier one as it was.
+    int err = OS_WriteOutputFile(path.c_str(), HandleBuffer_Data(&image), image.used, 0);
     if (err) {
         CError_Error(401, PluginOS_StaticCanonicalPath(path.c_str()), PluginOS_StrError(err));
-        PluginOS_Delete(path.c_str());
     } else {
         gDirty = false;
     }

@@ -1,6 +1,7 @@
 #include "FrontEnd/Common/DumpUtils.h"
 
 #include "FrontEnd/Common/SupportBuild.h"
+#include "Src/OSLib/OutputFile.h"
 
 
 #include <cerrno>
@@ -182,10 +183,67 @@ int MakeTemporary(char* path, const char* dir)
     return ::mkstemp(path);
 }
 
+// A new temporary backing file under TEMP, TMP or the system's folder; its
+// descriptor, or with the error in the stream -2 when the folder cannot be
+// named and -1 when no file can be made there.
+int NewBackingFile(DumpStream* s)
+{
+    const char* dir = std::getenv("TEMP");
+    if (!dir)
+        dir = std::getenv("TMP");
+    char full[kDumpNameSize];
+    if (dir) {
+        if (int err = PluginOS_MakeFullPath(full, dir)) {
+            s->error = err;
+            return -2;
+        }
+    } else {
+        CopyName(full, P_tmpdir);
+    }
+    int fd = MakeTemporary(s->path, full);
+    if (fd < 0) {
+        s->error = errno;
+        s->path[0] = 0;
+    }
+    return fd;
+}
+
+// The backing file is always one the stream made itself.
 void DeleteBackingFile(DumpStream* s)
 {
     if (s->path[0])
-        PluginOS_Delete(s->path);
+        OS_RemoveOwnFile(s->path);
+}
+
+// Puts the text of a named stream's backing file under its name, which
+// appears whole or not at all; the backing file goes.
+int CommitToName(DumpStream* s)
+{
+    char target[kDumpNameSize];
+    if (int err = PluginOS_MakeFullPath(target, s->name))
+        return err;
+    OSOutputFile out;
+    int err = OS_OpenOutput(target, 0, &out);
+    if (err)
+        return err;
+    char piece[4096];
+    for (std::uint32_t done = 0; !err && done < s->size;) {
+        std::uint32_t n = s->size - done < sizeof piece ? s->size - done : sizeof piece;
+        err = PluginOS_ReadAt(s->file, static_cast<std::int32_t>(done), piece, static_cast<std::int32_t>(n));
+        if (!err)
+            err = OS_WriteFully(out.fd, piece, n);
+        done += n;
+    }
+    if (err) {
+        OS_DiscardOutput(&out);
+        return err;
+    }
+    if ((err = OS_CommitOutput(&out)) != 0)
+        return err;
+    CloseDescriptor(s);
+    DeleteBackingFile(s);
+    s->path[0] = 0;
+    return 0;
 }
 
 }  // namespace
@@ -213,8 +271,7 @@ void Dump_Dispose(DumpStream* s)
     KXPluginPrivateContext* context = s->context;
     FreeChain(s);
     CloseDescriptor(s);
-    if (s->temporary)
-        DeleteBackingFile(s);
+    DeleteBackingFile(s);
     std::memset(s, 0, sizeof *s);
     KXFreeMemory(context, s, 0);
 }
@@ -230,24 +287,9 @@ DumpStream* Dump_Open(DumpStream* s, const char* name)
     } else {
         // The file is made and kept by mkstemp, so no one can put another
         // file in its place between naming it and writing it.
-        const char* dir = std::getenv("TEMP");
-        if (!dir)
-            dir = std::getenv("TMP");
-        char full[kDumpNameSize];
-        if (dir) {
-            if (int err = PluginOS_MakeFullPath(full, dir)) {
-                s->error = err;
-                gInternalError(1, nullptr, "DumpUtils", "Dump_Open", 319);
-                return nullptr;
-            }
-        } else {
-            CopyName(full, P_tmpdir);
-        }
-        int fd = MakeTemporary(s->path, full);
+        int fd = NewBackingFile(s);
         if (fd < 0) {
-            s->error = errno;
-            s->path[0] = 0;
-            gInternalError(1, nullptr, "DumpUtils", "Dump_Open", 346);
+            gInternalError(1, nullptr, "DumpUtils", "Dump_Open", fd == -2 ? 319 : 346);
             return nullptr;
         }
         ::close(fd);
@@ -343,12 +385,14 @@ DumpStream* Dump_ToFile(DumpStream* s)
         return s;
     if (s->failed)
         return nullptr;
-    if (int err = PluginOS_MakeFullPath(s->path, s->name)) {
-        s->error = err;
-        return nullptr;
-    }
+    // A named stream also lives in a temporary file of its own until it is
+    // closed: nothing is written under the name before the text is whole.
     int fd = 0;
-    if (int err = PluginOS_OpenReadWriteCreate(s->path, &fd)) {
+    if (!s->path[0]) {
+        fd = NewBackingFile(s);
+        if (fd < 0)
+            return nullptr;
+    } else if (int err = PluginOS_OpenReadWriteCreate(s->path, &fd)) {
         s->error = err;
         return nullptr;
     }
@@ -356,7 +400,6 @@ DumpStream* Dump_ToFile(DumpStream* s)
     for (DumpMemBlock* block = s->firstBlock; block; block = block->next) {
         if (block->used && WriteRaw(s, block->data, static_cast<std::uint32_t>(block->used)) != 0) {
             CloseDescriptor(s);
-            PluginOS_Delete(s->path);
             return nullptr;
         }
     }
@@ -511,52 +554,9 @@ DumpStream* Dump_Rename(DumpStream* s, const char* newName)
         return nullptr;
     if (!s->temporary && !std::strcmp(newName, s->name))
         return s;
-    if (InMemory(s)) {
-        CopyName(s->name, newName);
-        s->temporary = 0;
-        return s;
-    }
-    Flush(s);
-    std::uint32_t size = 0;
-    PluginOS_GetSize(s->file, &size);
-    CloseDescriptor(s);
-    char newPath[kDumpNameSize];
-    if (PluginOS_MakeFullPath(newPath, newName) == 0 && PluginOS_Rename(s->path, newPath) == 0) {
-        CopyName(s->name, newName);
-        CopyName(s->path, newPath);
-        s->temporary = 0;
-        int fd = 0;
-        if (PluginOS_OpenRead(s->path, &fd) != 0)
-            return nullptr;
-        s->file = fd;
-        PluginOS_Seek(fd, static_cast<std::int32_t>(size));
-        return s;
-    }
-    // The file cannot be moved (another file system): copy it.
-    int from = 0;
-    if (PluginOS_OpenRead(s->path, &from) != 0)
-        return nullptr;
-    s->file = from;
-    int to = 0;
-    if (PluginOS_MakeFullPath(newPath, newName) != 0 || PluginOS_OpenReadWriteCreate(newPath, &to) != 0)
-        return nullptr;
-    char piece[4096];
-    for (std::uint32_t done = 0; done < size;) {
-        std::uint32_t n = size - done < sizeof piece ? size - done : sizeof piece;
-        if (PluginOS_Read(from, piece, n) != 0 || PluginOS_Write(to, piece, n) != 0) {
-            s->error = errno;
-            PluginOS_Close(to);
-            PluginOS_Delete(newPath);
-            PluginOS_Seek(from, static_cast<std::int32_t>(size));
-            return nullptr;
-        }
-        done += n;
-    }
-    PluginOS_Close(from);
-    PluginOS_Delete(s->path);
+    // In memory or in its temporary file, the text stays where it is; the
+    // name is used when the stream is closed.
     CopyName(s->name, newName);
-    CopyName(s->path, newPath);
-    s->file = to;
     s->temporary = 0;
     return s;
 }
@@ -565,7 +565,17 @@ DumpStream* Dump_CloseFile(DumpStream* s)
 {
     if (!s || Nowhere(s) || !Dump_ToFile(s))
         return nullptr;
-    Flush(s);
+    if (int err = Flush(s)) {
+        s->error = err;
+        return nullptr;
+    }
+    if (!s->temporary) {
+        if (int err = CommitToName(s)) {
+            s->error = err;
+            return nullptr;
+        }
+        return s;
+    }
     CloseDescriptor(s);
     return s;
 }
@@ -650,9 +660,13 @@ KXResult Dump_Close(DumpStream* s, std::uint8_t showEmpty)
     Flush(s);
     std::uint32_t size = 0;
     PluginOS_GetSize(s->file, &size);
-    CloseDescriptor(s);
-    if (!showEmpty && size == 0)
+    if (!showEmpty && size == 0) {
+        CloseDescriptor(s);
         return kKXNoErr;
+    }
+    if (!s->temporary && CommitToName(s) != 0)
+        return kKXRequestFailed;
+    CloseDescriptor(s);
     IDEFileSpec spec{};
     if (PluginOS_MakeFullPath(spec.path, s->name) != 0)
         return kKXRequestFailed;

@@ -16,6 +16,7 @@
 #include "Src/MacEmul/Memory.h"
 #include "Src/OSLib/MacFileTypes.h"
 #include "Src/OSLib/MemUtils.h"
+#include "Src/OSLib/OutputFile.h"
 #include "Src/Plugins/CLPlugins.h"
 #include "Src/Project/CLProj.h"
 
@@ -58,18 +59,15 @@ bool OwnsHandle(KXPluginPrivateContext *context, OSHandle *handle)
 }
 
 // Writes or appends a text document to `path`; false when the file cannot
-// be opened.
-bool WriteDocumentFile(const char *path, const char *mode, OSHandle *text)
+// be written (it is then as it was).
+bool WriteDocumentFile(const char *path, bool append, OSHandle *text)
 {
-    FILE *f = std::fopen(path, mode);
-    if (!f)
-        return false;
     uint32_t size = 0;
     OS_GetHandleSize(text, &size);
     const void *data = OS_LockHandle(text);
-    bool ok = size == 0 || (data && std::fwrite(data, 1, size, f) == size);
+    bool ok = (size == 0 || data) &&
+              OS_WriteOutputFile(path, data, size, append ? kOSOutputAppend : 0) == 0;
     OS_UnlockHandle(text);
-    ok = std::fclose(f) == 0 && ok;
     return ok;
 }
 
@@ -694,21 +692,21 @@ KXResult UCBCreateNewTextDocument(KXCtx context, const KXNewTextDocumentInfo *in
 
     // Any other document is written to a file of the working directory.
     std::string path;
-    const char *mode = "wt";
+    bool append = false;
     if (gMain.stdoutFile) {
         path = gMain.stdoutFile;
         if (hasName) {
             path += '_';
             path += DocumentFileName(name);
         } else {
-            mode = gStdoutFileStarted ? "at" : "wt";
+            append = gStdoutFileStarted;
             gStdoutFileStarted = true;
         }
     } else if (hasName) {
         path = DocumentFileName(name);
     }
     int shown = 1;
-    if (path.empty() || !WriteDocumentFile(path.c_str(), mode, text))
+    if (path.empty() || !WriteDocumentFile(path.c_str(), append, text))
         shown = CLShowTextHandle(text, false);
     DropHandle(text, owned);
     return shown ? kKXNoErr : kKXRequestFailed;

@@ -14,6 +14,7 @@
 #include "Src/CLMessages.h"
 #include "Src/OSLib/MacFileTypes.h"
 #include "Src/OSLib/MemUtils.h"
+#include "Src/OSLib/OutputFile.h"
 #include "Src/OSLib/StringUtils.h"
 #include "Src/Plugins/CLPlugins.h"
 
@@ -886,43 +887,71 @@ int CLSaveBinaryFile(const OSSpec* spec, OSType type, OSType creator, OSHandle* 
     return 1;
 }
 
-namespace {
-
-int WriteTextFile(const OSSpec* spec, OSHandle* text, OSType type, OSType creator, const char* mode)
+int CLOpenTextOutput(const OSSpec* spec, CLTextOutput* t)
 {
+    t->spec = *spec;
+    t->stream = nullptr;
     PathText path = FullPath(spec);
-    FILE* f = std::fopen(path.text, mode);
-    if (!f) {
-        int error = errno;
-        CLReportCError(8, error, path.text);
+    int err = OS_OpenOutput(path.text, 0, &t->out);
+    if (!err) {
+        // The stream has its own descriptor, so that closing it leaves the
+        // staged bytes to the output record.
+        int copy = dup(t->out.fd);
+        t->stream = copy >= 0 ? fdopen(copy, "wb") : nullptr;
+        if (!t->stream) {
+            err = errno;
+            if (copy >= 0)
+                close(copy);
+            OS_DiscardOutput(&t->out);
+        }
+    }
+    if (err) {
+        CLReportCError(8, err, path.text);
         return 0;
     }
+    return 1;
+}
+
+int CLPutTextOutput(CLTextOutput* t, OSHandle* text)
+{
     uint32_t size = 0;
     OS_GetHandleSize(text, &size);
     const char* data = static_cast<const char*>(OS_LockHandle(text));
     if (size && data && data[size - 1] == 0)
         size--;
-    int ok = data ? CLWriteText(f, data, size) : 1;
+    int ok = data ? CLWriteText(t->stream, data, size) : 1;
     OS_UnlockHandle(text);
-    if (std::fclose(f) != 0 && ok) {
+    return ok;
+}
+
+int CLCloseTextOutput(CLTextOutput* t, bool keep, OSType type, OSType creator)
+{
+    int ok = 1;
+    if (std::fclose(t->stream) != 0 && keep) {
         int error = errno;
         CLReportCError(10, error, long(error));
         ok = 0;
     }
-    OS_SetMacFileType(spec, creator, type);
-    return ok;
-}
-
-}  // namespace
-
-int CLAppendTextFile(const OSSpec* spec, OSHandle* text, OSType type, OSType creator)
-{
-    return WriteTextFile(spec, text, type, creator, "a+b");
+    t->stream = nullptr;
+    if (!keep || !ok) {
+        OS_DiscardOutput(&t->out);
+        return 0;
+    }
+    if (int err = OS_CommitOutput(&t->out)) {
+        CLReportCError(8, err, FullPath(&t->spec).text);
+        return 0;
+    }
+    OS_SetMacFileType(&t->spec, creator, type);
+    return 1;
 }
 
 int CLSaveTextFile(const OSSpec* spec, OSHandle* text, OSType type, OSType creator)
 {
-    return WriteTextFile(spec, text, type, creator, "w+b");
+    CLTextOutput t;
+    if (!CLOpenTextOutput(spec, &t))
+        return 0;
+    int ok = CLPutTextOutput(&t, text);
+    return CLCloseTextOutput(&t, ok != 0, type, creator) && ok;
 }
 
 int CLShowTextHandle(OSHandle* text, bool separators)

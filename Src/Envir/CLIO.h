@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "Src/CLMain.h"
+#include "Src/OSLib/OutputFile.h"
 #include "Src/OSLib/Posix.h"
 
 struct Plugin;
@@ -78,7 +79,18 @@ char* CLBuildMessage(char* buffer, int32_t size, const char* indent, const char*
 // Text output; 1 on success, 0 after a reported failure.
 int CLWriteText(FILE* f, const char* text, uint32_t length);
 int CLSaveBinaryFile(const OSSpec* spec, OSType type, OSType creator, OSHandle* data);
-int CLAppendTextFile(const OSSpec* spec, OSHandle* text, OSType type, OSType creator);
 int CLSaveTextFile(const OSSpec* spec, OSHandle* text, OSType type, OSType creator);
 int CLShowTextHandle(OSHandle* text, bool separators);
+
+// A text output written in pieces (the dependency rules of all files): it
+// becomes the file only when closed with `keep`, else the file is not
+// touched. Open and close report their failures (1 done, 0 failed).
+struct CLTextOutput {
+    OSSpec spec;
+    OSOutputFile out;
+    FILE* stream;
+};
+int CLOpenTextOutput(const OSSpec* spec, CLTextOutput* t);
+int CLPutTextOutput(CLTextOutput* t, OSHandle* text);
+int CLCloseTextOutput(CLTextOutput* t, bool keep, OSType type, OSType creator);
 int CLShowTextFile(const OSSpec* spec, bool separators);

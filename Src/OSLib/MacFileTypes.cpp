@@ -1,6 +1,7 @@
 #include "Src/OSLib/Assert.h"
 #include "Src/OSLib/MacFileTypes.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,9 +88,14 @@ int OS_GetMacFileType(const OSSpec *spec, uint32_t *type) {
 }
 
 int OS_SetFileModeByType(const OSSpec *spec, uint32_t type) {
+    // A device or a pipe written as an output keeps its own mode.
+    if (OS_Status(spec) == 0 && !OS_IsRegularFile(spec))
+        return 0;
     const FileTypeMapping *map = FindMappingOfType(type);
     uint32_t mode = map && map->executable ? 0777 : 0666;
-    return OS_SetMode(spec, &mode);
+    // A file of another owner, written in place, keeps the mode it has.
+    int err = OS_SetMode(spec, &mode);
+    return err == EPERM ? 0 : err;
 }
 
 int OS_SetMacFileType(const OSSpec *spec, uint32_t, uint32_t type) {

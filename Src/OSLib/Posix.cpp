@@ -1,5 +1,7 @@
 #include "Src/OSLib/Posix.h"
 
+#include "Src/OSLib/OutputFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -118,23 +120,30 @@ void restoreFd(int fd, int saved) {
     }
 }
 
-// Points fd at a new file; answers the saved copy of the old descriptor.
-int redirect(int fd, const char *file, int *saved) {
+// Points fd at the staging file of a new output; answers the saved copy of
+// the old descriptor. The output appears only when the child succeeds.
+int redirect(int fd, const char *file, int *saved, OSOutputFile *out) {
     *saved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
     if (*saved < 0)
         return errno;
-    int nfd = open(file, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (nfd < 0) {
-        int err = errno;
+    if (int err = OS_OpenOutput(file, 0, out)) {
         restoreFd(fd, *saved);
         *saved = -1;
         return err;
     }
-    if (nfd != fd) {
-        dup2(nfd, fd);
-        close(nfd);
-    }
+    dup2(out->fd, fd);
     return 0;
+}
+
+// Makes a redirected output the file when the child succeeded, else drops it.
+int finishRedirect(const char *file, OSOutputFile *out, bool keep) {
+    if (!file)
+        return 0;
+    if (!keep) {
+        OS_DiscardOutput(out);
+        return 0;
+    }
+    return OS_CommitOutput(out);
 }
 
 // Days from 1970-01-01 to a proleptic Gregorian date.
@@ -714,6 +723,12 @@ int OS_IsFile(const OSSpec *spec) {
     return stat(gPath, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+int OS_IsRegularFile(const OSSpec *spec) {
+    fullPathCut(spec);
+    struct stat st;
+    return stat(gPath, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 int OS_IsLink(const OSSpec *spec) {
     fullPathCut(spec);
     size_t n = strlen(gPath);
@@ -1060,25 +1075,11 @@ int OS_UnlockFileHandle(OSFileHandle *fh) {
 
 int OS_CloseFileHandle(OSFileHandle *fh) {
     if (fh->writable && fh->dirty && fh->hand.data) {
-        OS_Delete(&fh->spec);
-        uint32_t mode = 0666;
-        int err = OS_Create(&fh->spec, &mode);
-        if (err)
+        if (int err = fullPath(&fh->spec))
             return err;
-        int fd;
-        err = OS_Open(&fh->spec, OS_OPEN_READWRITE, &fd);
-        if (!err) {
-            uint32_t count = fh->hand.size;
-            err = OS_Write(fd, fh->hand.data, &count);
-            int closeErr = OS_Close(fd);
-            if (!err)
-                err = closeErr;
-        }
-        if (err) {
-            // Leave no half-written file behind; the data is still here.
-            OS_Delete(&fh->spec);
+        // The file appears whole or not at all; the data stays here on failure.
+        if (int err = OS_WriteOutputFile(gPath, fh->hand.data, fh->hand.size, 0))
             return err;
-        }
         fh->dirty = 0;
     }
     int err = OS_FreeHandle(&fh->hand);
@@ -1137,13 +1138,15 @@ int OS_Execute(const OSSpec *, char *const argv[], char *const envp[],
     fflush(stderr);
 
     int savedOut = -1, savedErr = -1;
+    OSOutputFile outFile, errFile;
     if (stdoutFile) {
-        if (int err = redirect(1, stdoutFile, &savedOut))
+        if (int err = redirect(1, stdoutFile, &savedOut, &outFile))
             return err;
     }
     if (stderrFile) {
-        if (int err = redirect(2, stderrFile, &savedErr)) {
+        if (int err = redirect(2, stderrFile, &savedErr, &errFile)) {
             restoreFd(1, savedOut);
+            finishRedirect(stdoutFile, &outFile, false);
             return err;
         }
     }
@@ -1153,6 +1156,8 @@ int OS_Execute(const OSSpec *, char *const argv[], char *const envp[],
         int err = errno;
         restoreFd(2, savedErr);
         restoreFd(1, savedOut);
+        finishRedirect(stdoutFile, &outFile, false);
+        finishRedirect(stderrFile, &errFile, false);
         return err;
     }
     if (pid == 0) {
@@ -1171,13 +1176,15 @@ int OS_Execute(const OSSpec *, char *const argv[], char *const envp[],
     do {
         got = waitpid(pid, &status, 0);
     } while (got < 0 && errno == EINTR);
-    if (got < 0)
-        return errno;
-    if (WIFEXITED(status))
+    int waitErr = got < 0 ? errno : 0;
+    if (!waitErr && WIFEXITED(status))
         *exitCode = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
+    else if (!waitErr && WIFSIGNALED(status))
         *exitCode = -WTERMSIG(status);
-    return 0;
+    bool keep = !waitErr && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    int outErr = finishRedirect(stdoutFile, &outFile, keep);
+    int errErr = finishRedirect(stderrFile, &errFile, keep);
+    return waitErr ? waitErr : outErr ? outErr : errErr;
 }
 
 // ----------------------------------------------------------------- time

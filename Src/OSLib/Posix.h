@@ -106,6 +106,7 @@ int OS_Chdir(const OSPathSpec *pspec);
 int OS_GetCWD(OSPathSpec *pspec);
 int OS_IsDir(const OSSpec *spec);
 int OS_IsFile(const OSSpec *spec);
+int OS_IsRegularFile(const OSSpec *spec);   // a regular file, links followed
 int OS_IsLink(const OSSpec *spec);
 int OS_ResolveLink(const OSSpec *link, OSSpec *target);
 int OS_OpenDir(const OSPathSpec *pspec, OSOpenedDir *dir);

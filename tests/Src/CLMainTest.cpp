@@ -714,8 +714,8 @@ TEST(MainRunTest, TimingReport)
     EXPECT_TRUE(prelink < link && link < postlink && postlink < finish && finish < resolve) << r.out;
 }
 
-// An output named with -o is removed before anything is built; an output
-// directory that does not exist ends the run.
+// An output named with -o that the run does not write stays as it was; an
+// output directory that does not exist ends the run.
 TEST(MainRunTest, OutputFileAndDirectory)
 {
     char dir[] = "/tmp/qz-main-XXXXXX";
@@ -723,6 +723,7 @@ TEST(MainRunTest, OutputFileAndDirectory)
     std::string stale = std::string(dir) + "/a.exe";
     std::FILE* f = std::fopen(stale.c_str(), "w");
     ASSERT_NE(f, nullptr);
+    std::fputs("earlier", f);
     std::fclose(f);
 
     ChildResult r = RunInChild([&] {
@@ -732,7 +733,13 @@ TEST(MainRunTest, OutputFileAndDirectory)
         std::exit(CLMain(args.argc(), args.argv(), "", ""));
     });
     EXPECT_EQ(r.ExitCode(), 0) << r.err;
-    EXPECT_NE(::access(stale.c_str(), F_OK), 0) << "stale output left behind";
+    char kept[16] = {};
+    f = std::fopen(stale.c_str(), "r");
+    ASSERT_NE(f, nullptr) << "an output the run did not write was removed";
+    EXPECT_EQ(std::fread(kept, 1, sizeof kept - 1, f), 7u);
+    std::fclose(f);
+    EXPECT_STREQ(kept, "earlier");
+    ::unlink(stale.c_str());
 
     r = RunInChild([&] {
         gGlue.parser = ParserMode::Outputs;

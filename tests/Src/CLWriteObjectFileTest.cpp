@@ -252,7 +252,7 @@ TEST_F(OutputsTest, DependencyRulesGoToStandardOutputOrTheOutputFileInOrder)
                 std::snprintf(gPanels.compiler.outMakefile, sizeof gPanels.compiler.outMakefile, "deps.mk");
             File *a = Source("a.c", withExt_);
             File *b = Source("b.c", withExt_);
-            bool ok = WriteDependencies(a, false) && WriteDependencies(b, false);
+            bool ok = WriteDependencies(a, false) && WriteDependencies(b, false) && FinishDependencyOutput(true);
             std::printf("ok=%d\n", ok);
             std::fflush(stdout);
             ::_exit(0);

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "BackEnd/x86/Linker/LinkEXE.h"
 #include "BackEnd/x86/Linker/Linki86.h"
@@ -356,7 +357,16 @@ LinkLayout gLinkLayout;
 
 void LinkAll_OpenMapFile()
 {
-    gMapFile = std::fopen(gLinkSettings.mapPath, "w");
+    // The map is staged with the link's other outputs; the stream writes
+    // through a descriptor of its own.
+    int fd = -1;
+    if (LinkUtil_CreateTrackedFile(gLinkSettings.mapPath, &fd, gLinkSettings.textCreator,
+                                   MakeOSType('T', 'E', 'X', 'T')) == 0) {
+        int copy = dup(fd);
+        gMapFile = copy >= 0 ? fdopen(copy, "w") : nullptr;
+        if (!gMapFile && copy >= 0)
+            close(copy);
+    }
     if (!gMapFile)
         gLinkSettings.writeMap = 0;
 }

@@ -98,7 +98,7 @@ LinkBufFile *LinkBuf_Open(const char *path, uint32_t creator, uint32_t type)
     file->name = NameTable_GetName(PluginOS_GetFileNamePtr(path))->text;
     if (int err = LinkUtil_CreateTrackedFile(path, &file->descriptor, creator, type)) {
         linkError = 1;
-        Linker_ReportWithLine(2, kLinkMsgErrorCreating, Msg_ErrnoText(err), file->name);
+        Linker_ReportWithLine(2, kLinkMsgErrorCreating, Msg_ErrnoText(err), file->spec);
         std::free(file);
         return nullptr;
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "BackEnd/x86/Linker/LinkAll.h"
@@ -305,7 +304,7 @@ void DoFixups(SectionContrib *c, uint8_t *bytes)
     }
 }
 
-void LinkEXE_DeleteOutput()
+void LinkEXE_CloseOutput()
 {
     if (!gOutputOpened)
         return;
@@ -314,10 +313,6 @@ void LinkEXE_DeleteOutput()
         LinkBuf_Close(&gImage);
     } catch (const LinkerAbort &) {
     }
-    // Only a file the link made is removed, never a device it wrote to.
-    std::error_code error;
-    if (gLinkSettings.outputPath[0] && std::filesystem::is_regular_file(gLinkSettings.outputPath, error))
-        PluginOS_Delete(gLinkSettings.outputPath);
 }
 
 bool OutputExe(const char *path)

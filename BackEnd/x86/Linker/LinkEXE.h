@@ -20,7 +20,9 @@ void DoFixups(SectionContrib *contribution, uint8_t *bytes);
 void LinkEXE_AddBaseReloc(uint32_t address, uint32_t type);
 void LinkEXE_CreateDebugDirectory();
 void LinkEXE_ExportOrdinalRange(uint16_t *lowest, uint16_t *highest);
-void LinkEXE_DeleteOutput();
+// Closes the image of a failed link; the request drops it with its other
+// outputs.
+void LinkEXE_CloseOutput();
 // The folded 16-bit word sum of the data (continuing from sum), as the
 // image checksum adds it up.
 uint32_t LinkEXE_ChecksumWords(uint32_t sum, const uint8_t *data, uint32_t size);

@@ -1470,8 +1470,11 @@ bool LinkFile_OpenImportSource(ProjectFileEntry *entry, bool forLibraryBuild)
                    libraryTime > dllTime && libraryTime > entry->modDate;
     if (!current) {
         ExportEntry *list = nullptr;
+        // The import library is kept beside the outputs for the next link
+        // and read back at once, so it is finished here.
         if (!LinkFile_ReadImageExports(dll, &list) ||
-            !LinkLib_BuildImportLibrary(dll, libraryPath, list, gLinkSettings.compactImportLib))
+            !LinkLib_BuildImportLibrary(dll, libraryPath, list, gLinkSettings.compactImportLib) ||
+            !LinkUtil_FinishOutput(libraryPath))
             return false;
     }
     if (forLibraryBuild)

@@ -644,10 +644,9 @@ int LinkLibrary()
         linkError = uint8_t(abort.value ? abort.value : 1);
     }
     Msg_SwapFatalJump(gLinkerRequest.messages, previous);
-    // A failed build leaves no library behind, as a failed image leaves no
-    // image: a partial archive would be taken for a good one by the next link.
-    if (linkError && gLinkSettings.outputPath[0] && PluginOS_CheckIsFile(gLinkSettings.outputPath) == 0)
-        PluginOS_Delete(gLinkSettings.outputPath);
+    // The library appears only when it is whole: a partial archive would be
+    // taken for a good one by the next link.
+    LinkUtil_FinishOutputs(!linkError);
     Msg_ShowStatus(gLinkerRequest.messages, 0);
     for (ProjectFileEntry *e = head; e; e = e->next)
         Linker_ReleaseObjectData(e);
@@ -832,8 +831,6 @@ bool LinkLib_WriteImportLibrary()
 {
     const char *libraryName = PluginOS_GetFileNamePtr(gLinkSettings.importLibPath);
     if (!gLinkExports) {
-        if (PluginOS_CheckIsFile(gLinkSettings.importLibPath) == 0)
-            PluginOS_Delete(gLinkSettings.importLibPath);
         if ((gLinkSettings.isDLL || gLinkSettings.importLibOnly || gLinkSettings.verboseMessages) &&
             !gLinkSettings.suppressWarnings)
             Linker_Report(1, 78, libraryName);
@@ -846,8 +843,3 @@ bool LinkLib_WriteImportLibrary()
     return true;
 }
 
-void LinkLib_DeleteImportLibrary()
-{
-    if (gLinkSettings.importLibPath[0] && PluginOS_CheckIsFile(gLinkSettings.importLibPath) == 0)
-        PluginOS_Delete(gLinkSettings.importLibPath);
-}

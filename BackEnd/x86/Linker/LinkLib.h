@@ -42,4 +42,3 @@ bool LinkLib_MakeNullThunkMember(const char *base, const char *dllName);
 bool LinkLib_BuildImportLibrary(const char *dllPath, const char *libraryPath, const ExportEntry *exports,
                                 bool compact);
 bool LinkLib_WriteImportLibrary();
-void LinkLib_DeleteImportLibrary();

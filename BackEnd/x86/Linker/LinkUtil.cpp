@@ -6,12 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "BackEnd/x86/Linker/LinkerFace.h"
 #include "BackEnd/x86/Linker/LinkerMessages.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/Messages.h"
 #include "Src/Library/PluginOS.h"
+#include "Src/OSLib/OutputFile.h"
 
 namespace {
 
@@ -23,6 +27,14 @@ struct TrackedFile {
     int descriptor;   // 0: free for reuse
 };
 TrackedFile *gTrackedFiles;
+
+// The outputs of the request in progress: staged until the request ends,
+// then all made the outputs, or all dropped when it failed.
+struct TrackedOutput {
+    std::string path;   // as the linker named it
+    OSOutputFile out;
+};
+std::vector<std::unique_ptr<TrackedOutput>> gOutputs;
 
 bool IsBlank(int c)
 {
@@ -276,6 +288,9 @@ void TokenReader_Warning(TokenReader *reader, int32_t number, ...)
 void LinkUtil_InitTrackedFiles()
 {
     gTrackedFiles = nullptr;
+    for (auto &tracked : gOutputs)
+        OS_DiscardOutput(&tracked->out);
+    gOutputs.clear();
 }
 
 namespace {
@@ -293,14 +308,28 @@ void Track(int descriptor)
     node->descriptor = descriptor;
 }
 
+bool IsOutput(int descriptor)
+{
+    for (auto &tracked : gOutputs)
+        if (tracked->out.fd == descriptor)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 int LinkUtil_CreateTrackedFile(const char *path, int *descriptor, uint32_t, uint32_t)
 {
-    int err = PluginOS_OpenReadWriteCreate(path, descriptor);
-    if (err == 0)
-        Track(*descriptor);
-    return err;
+    auto tracked = std::make_unique<TrackedOutput>();
+    tracked->path = path;
+    int err = OS_OpenOutput(path, 0, &tracked->out);
+    if (err) {
+        *descriptor = -1;
+        return err;
+    }
+    *descriptor = tracked->out.fd;
+    gOutputs.push_back(std::move(tracked));
+    return 0;
 }
 
 int LinkUtil_OpenTrackedFile(const char *path, int *descriptor)
@@ -313,6 +342,9 @@ int LinkUtil_OpenTrackedFile(const char *path, int *descriptor)
 
 int LinkUtil_CloseTrackedFile(int descriptor)
 {
+    // An output stays open until the request ends.
+    if (IsOutput(descriptor))
+        return 0;
     for (TrackedFile *node = gTrackedFiles; node; node = node->next)
         if (node->descriptor == descriptor) {
             node->descriptor = 0;
@@ -328,6 +360,46 @@ void LinkUtil_CloseAllTrackedFiles()
             PluginOS_Close(node->descriptor);
             node->descriptor = 0;
         }
+    LinkUtil_FinishOutputs(false);
+}
+
+namespace {
+
+bool Commit(OSOutputFile *out)
+{
+    std::string path = out->target;
+    int err = OS_CommitOutput(out);
+    if (err) {
+        linkError = 1;
+        Linker_ReportWithLine(2, kLinkMsgErrorWriting, Msg_ErrnoText(err), path.c_str());
+    }
+    return err == 0;
+}
+
+}  // namespace
+
+bool LinkUtil_FinishOutputs(bool keep)
+{
+    bool ok = true;
+    for (auto &tracked : gOutputs) {
+        if (keep && ok)
+            ok = Commit(&tracked->out);
+        else
+            OS_DiscardOutput(&tracked->out);
+    }
+    gOutputs.clear();
+    return ok;
+}
+
+bool LinkUtil_FinishOutput(const char *path)
+{
+    for (auto it = gOutputs.begin(); it != gOutputs.end(); ++it)
+        if ((*it)->path == path) {
+            bool ok = Commit(&(*it)->out);
+            gOutputs.erase(it);
+            return ok;
+        }
+    return true;
 }
 
 // ---- helpers ------------------------------------------------------------

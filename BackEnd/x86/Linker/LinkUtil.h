@@ -49,11 +49,20 @@ void TokenReader_Unread(TokenReader *reader);
 void TokenReader_Error(TokenReader *reader, int32_t number, ...);
 void TokenReader_Warning(TokenReader *reader, int32_t number, ...);
 
+// Outputs made with LinkUtil_CreateTrackedFile appear only when the request
+// ends well (LinkUtil_FinishOutputs with `keep`); until then their paths are
+// not touched, and a failed request leaves them as they were.
 void LinkUtil_InitTrackedFiles();
 int LinkUtil_CreateTrackedFile(const char *path, int *descriptor, uint32_t creator, uint32_t type);
 int LinkUtil_OpenTrackedFile(const char *path, int *descriptor);
 int LinkUtil_CloseTrackedFile(int descriptor);
-void LinkUtil_CloseAllTrackedFiles();
+void LinkUtil_CloseAllTrackedFiles();   // outputs not yet finished are dropped
+// Makes the request's outputs the files (`keep`) or drops them; false after
+// a reported failure.
+bool LinkUtil_FinishOutputs(bool keep);
+// Makes one output the file at once (one the request reads back itself);
+// false after a reported failure.
+bool LinkUtil_FinishOutput(const char *path);
 
 char *LinkUtil_DuplicateString(const char *text);
 void LinkUtil_CopyCountedString(uint8_t *destination, const uint8_t *source);

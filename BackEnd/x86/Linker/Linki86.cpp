@@ -346,11 +346,13 @@ int Link_LinkProject()
         linkError = uint8_t(abort.value);
     }
     Msg_SwapFatalJump(gLinkerRequest.messages, previous);
-    LinkDef_AddListingToProject();
+    // The image, import library, listing and map appear together, and only
+    // when the link succeeded; a failed link leaves every path as it was.
+    if (linkError)
+        LinkEXE_CloseOutput();
+    if (LinkUtil_FinishOutputs(!linkError) && !linkError)
+        LinkDef_AddListingToProject();
     if (linkError) {
-        LinkEXE_DeleteOutput();
-        if (gLinkSettings.makeImportLib)
-            LinkLib_DeleteImportLibrary();
         if (gLinkOrderSuspect) {
             char *list = nullptr;
             for (LibraryFile *l = gLinkLibraries; l; l = l->next)

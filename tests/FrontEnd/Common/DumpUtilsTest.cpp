@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -210,20 +211,22 @@ TEST_F(DumpStreamTest, RenameGivesTheDocumentItsName)
     EXPECT_STREQ(Copy(fake.seenDocument.name), "a.asm");
     Dump_Dispose(memory);
 
-    // In its file: the file moves, and the next write reads it back.
+    // In its file: the text stays in the stream's own file, and nothing is
+    // written under the new name before the stream is closed.
     DumpStream* file = Open(nullptr);
     Dump_Printf(file, "first ");
     ASSERT_EQ(Dump_ToFile(file), file);
     std::string oldPath = file->path;
     std::string newPath = dir + "/renamed.txt";
     EXPECT_EQ(Dump_Rename(file, newPath.c_str()), file);
-    EXPECT_FALSE(Exists(oldPath));
-    EXPECT_TRUE(Exists(newPath));
+    EXPECT_FALSE(Exists(newPath));
     Dump_Printf(file, "second");
     EXPECT_EQ(Dump_Close(file, 0), kKXNoErr);
     EXPECT_EQ(Document(), "first second");
     EXPECT_STREQ(Copy(fake.seenDocument.name), "renamed.txt");
     Dump_Dispose(file);
+    EXPECT_FALSE(Exists(oldPath));
+    EXPECT_FALSE(Exists(newPath));
 }
 
 TEST_F(DumpStreamTest, NullNowhereAndFailedStreams)
@@ -239,9 +242,13 @@ TEST_F(DumpStreamTest, NullNowhereAndFailedStreams)
     EXPECT_EQ(Dump_Close(fresh, 1), kKXRequestFailed);
     Dump_Dispose(fresh);
 
-    // Neither a file (its directory is missing) nor memory: the stream fails.
+    // Neither a file (the folder for temporary files is missing) nor
+    // memory: the stream fails.
     std::string path = dir + "/missing/x.txt";
     DumpStream* s = Open(path.c_str());
+    const char* temp = std::getenv("TEMP");
+    std::string savedTemp = temp ? temp : "";
+    ::setenv("TEMP", (dir + "/missing").c_str(), 1);
     Dump_SetMemoryLimit(s, 0);
     std::string block(64 * 1024, 'z');
     EXPECT_EQ(Dump_Write(s, block.data(), static_cast<std::int32_t>(block.size())), 0);
@@ -253,6 +260,27 @@ TEST_F(DumpStreamTest, NullNowhereAndFailedStreams)
     fake.refuseAllocHandle = false;
     EXPECT_EQ(Dump_Write(s, "c\n", 2), 0);
     Dump_Dispose(s);
+    if (temp)
+        ::setenv("TEMP", savedTemp.c_str(), 1);
+    else
+        ::unsetenv("TEMP");
+}
+
+// A named stream is written under its name only when it is closed, whole:
+// a name that cannot take it fails the close and leaves nothing behind.
+TEST_F(DumpStreamTest, ANameThatCannotTakeTheTextFailsTheClose)
+{
+    std::string path = dir + "/missing/x.txt";
+    DumpStream* s = Open(path.c_str());
+    Dump_Printf(s, "text\n");
+    ASSERT_EQ(Dump_ToFile(s), s);
+    std::string backing = s->path;
+    EXPECT_TRUE(Exists(backing));
+    EXPECT_EQ(Dump_CloseFile(s), nullptr);
+    EXPECT_EQ(Dump_GetError(s), ENOENT);
+    Dump_Dispose(s);
+    EXPECT_FALSE(Exists(backing));
+    EXPECT_FALSE(Exists(path));
 }
 
 TEST_F(DumpStreamTest, NoTemporaryFileIsAnInternalError)

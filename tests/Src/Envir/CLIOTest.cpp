@@ -733,23 +733,32 @@ TEST_F(ConsoleTest, TextFilesAreWrittenWithLineEndsTranslated)
         OSHandle first = HandleOf(std::string("one\r\ntwo\r", 9) + '\0');
         OSHandle second = HandleOf("three\n");
         std::printf("%d", CLSaveTextFile(&spec, &first, kText, kCreator));
-        std::printf("%d", CLAppendTextFile(&spec, &second, kText, kCreator));
         std::printf("%d\n", CLSaveTextFile(&spec, &second, kText, kCreator));
         OS_FreeHandle(&first);
         OS_FreeHandle(&second);
     });
-    EXPECT_EQ(r.out, "111\n");
+    EXPECT_EQ(r.out, "11\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(ReadFile(dir_ + "/out.txt"), "three\n");
 
-    ChildResult appended = RunInChild([&] {
-        OSSpec spec = SpecIn(dir_, "log.txt");
-        OSHandle first = HandleOf(std::string("one\r\ntwo\r", 9) + '\0');
-        OSHandle second = HandleOf("three\n");
-        CLSaveTextFile(&spec, &first, kText, kCreator);
-        CLAppendTextFile(&spec, &second, kText, kCreator);
-    });
-    EXPECT_EQ(ReadFile(dir_ + "/log.txt"), "one\ntwo\nthree\n");
+    // A text output written in pieces becomes the file only when kept; a
+    // dropped one leaves the earlier file as it was.
+    for (bool keep : {true, false}) {
+        ChildResult pieces = RunInChild([&] {
+            OSSpec spec = SpecIn(dir_, "log.txt");
+            OSHandle old = HandleOf("old\n");
+            OSHandle first = HandleOf(std::string("one\r\ntwo\r", 9) + '\0');
+            OSHandle second = HandleOf("three\n");
+            CLSaveTextFile(&spec, &old, kText, kCreator);
+            CLTextOutput t;
+            std::printf("%d", CLOpenTextOutput(&spec, &t));
+            std::printf("%d", CLPutTextOutput(&t, &first));
+            std::printf("%d", CLPutTextOutput(&t, &second));
+            std::printf("%d\n", CLCloseTextOutput(&t, keep, kText, kCreator));
+        });
+        EXPECT_EQ(pieces.out, keep ? "1111\n" : "1110\n");
+        EXPECT_EQ(ReadFile(dir_ + "/log.txt"), keep ? "one\ntwo\nthree\n" : "old\n") << keep;
+    }
 }
 
 TEST_F(ConsoleTest, UnwritableFilesAreReported)
@@ -760,7 +769,8 @@ TEST_F(ConsoleTest, UnwritableFilesAreReported)
         OSSpec object = SpecIn(dir_ + "/missing", "out.o");
         OSHandle data = HandleOf("x");
         std::printf("%d", CLSaveTextFile(&text, &data, kText, kCreator));
-        std::printf("%d", CLAppendTextFile(&text, &data, kText, kCreator));
+        CLTextOutput pieces;
+        std::printf("%d", CLOpenTextOutput(&text, &pieces));
         std::printf("%d\n", CLSaveBinaryFile(&object, kText, kCreator, &data));
         OS_FreeHandle(&data);
     });

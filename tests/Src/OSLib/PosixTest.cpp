@@ -715,6 +715,14 @@ TEST_F(PosixTest, ExecuteRedirectsAndPassesEnvironment) {
     ASSERT_EQ(OS_Execute(nullptr, argv, empty, out.c_str(), nullptr, &code), 0);
     EXPECT_EQ(readFile("out.txt"), "out inherited\n");
 
+    // A child that fails leaves the earlier outputs as they were.
+    char failing[] = "echo half; echo half >&2; exit 3";
+    char *failArgv[] = {sh, dashC, failing, nullptr};
+    ASSERT_EQ(OS_Execute(nullptr, failArgv, nullptr, out.c_str(), err.c_str(), &code), 0);
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(readFile("out.txt"), "out inherited\n");
+    EXPECT_EQ(readFile("err.txt"), "err\n");
+
     // Our own descriptors are back in place.
     struct stat a, b;
     ASSERT_EQ(fstat(1, &a), 0);

@@ -119,7 +119,10 @@ CASES += [
          files={"a.c": "int x;\n"}, expect_files={"a.i": "int x;\n"}),
     link_case("-c compiles only: the linker is not run", ["-c", "x.obj"],
               expect_files={"linkargs.txt": Absent()}),
-    # A failed compile leaves no object of an earlier run under its name.
-    Case(name="a failed compile removes the stale object", argv=["qzcomp", "-c", "a.c"], status=1,
-         files={"a.c": "int x = ;\n", "a.obj": "old object"}, expect_files={"a.obj": Absent()}),
+    # A failed compile leaves an object of an earlier run as it was, and
+    # writes none where there was none.
+    Case(name="a failed compile leaves the earlier object as it was", argv=["qzcomp", "-c", "a.c"], status=1,
+         files={"a.c": "int x = ;\n", "a.obj": "old object"}, expect_files={"a.obj": "old object"}),
+    Case(name="a failed compile writes no object", argv=["qzcomp", "-c", "a.c"], status=1,
+         files={"a.c": "int x = ;\n"}, expect_files={"a.obj": Absent()}),
 ]

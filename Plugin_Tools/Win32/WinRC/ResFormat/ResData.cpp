@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "Plugin_Tools/Win32/WinRC/ResFormat/ResEntry.h"
 #include "Src/MacEmul/Memory.h"
+#include "Src/OSLib/OutputFile.h"
 
 namespace {
 
@@ -22,7 +24,8 @@ ResDataErrorHook gErrorHook = nullptr;
 const std::uint8_t kBaseMark = 0;
 
 struct Output {
-    std::FILE* file = nullptr;
+    std::FILE* file = nullptr;   // writes through its own descriptor into `staged`
+    OSOutputFile staged{};
     Handle handle = nullptr;
 };
 Output gOut;
@@ -183,9 +186,16 @@ std::int32_t ResFile_Open(const char* path)
 {
     gOut = Output{};
     if (path) {
-        gOut.file = std::fopen(path, "wb");
-        if (!gOut.file)
+        if (OS_OpenOutput(path, 0, &gOut.staged) != 0)
             return -43;   // file not found / cannot be created
+        int copy = dup(gOut.staged.fd);
+        gOut.file = copy >= 0 ? fdopen(copy, "wb") : nullptr;
+        if (!gOut.file) {
+            if (copy >= 0)
+                close(copy);
+            OS_DiscardOutput(&gOut.staged);
+            return -43;
+        }
     } else {
         gOut.handle = NewHandle(0);
         if (!gOut.handle) {
@@ -199,6 +209,7 @@ std::int32_t ResFile_Open(const char* path)
     if (result != 0 && gOut.file) {
         std::fclose(gOut.file);
         gOut.file = nullptr;
+        OS_DiscardOutput(&gOut.staged);
     }
     return result;
 }
@@ -235,8 +246,15 @@ std::int32_t ResFile_Close()
         return 0;
     }
     std::int32_t result = 0;
-    if (gOut.file && std::fclose(gOut.file) != 0)
-        result = -36;
+    if (gOut.file) {
+        // The file appears only when all of it reached the disk.
+        if (std::fclose(gOut.file) != 0) {
+            result = -36;
+            OS_DiscardOutput(&gOut.staged);
+        } else if (OS_CommitOutput(&gOut.staged) != 0) {
+            result = -36;
+        }
+    }
     gOut.file = nullptr;
     return result;
 }

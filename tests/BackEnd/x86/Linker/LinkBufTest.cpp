@@ -7,12 +7,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "BackEnd/x86/Linker/LinkBuf.h"
 #include "BackEnd/x86/Linker/LinkEXE.h"
+#include "BackEnd/x86/Linker/LinkUtil.h"
 #include "BackEnd/x86/Linker/LinkerFace.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -70,6 +72,9 @@ TEST_F(LinkBufTest, WritesSeeksPatchesAndPads)
     EXPECT_EQ(LinkBuf_Tell(), 0x20200u);
     LinkBuf_Close(&file);
     EXPECT_EQ(file, nullptr);
+    // The image appears only when the request's outputs are finished.
+    EXPECT_NE(::access(path.c_str(), F_OK), 0);
+    EXPECT_TRUE(LinkUtil_FinishOutputs(true));
     std::vector<uint8_t> data = ReadAll(path);
     ASSERT_EQ(data.size(), 0x20200u);
     EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + 8),

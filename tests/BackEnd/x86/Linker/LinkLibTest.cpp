@@ -13,6 +13,7 @@
 #include "tests/FrontEnd/Common/PoolFixture.h"
 
 #include "BackEnd/x86/Linker/LinkLib.h"
+#include "BackEnd/x86/Linker/LinkUtil.h"
 #include "BackEnd/x86/Linker/LinkSYM.h"
 #include "BackEnd/x86/Linker/Linki86.h"
 #include "BackEnd/x86/Linker/LinkerFace.h"
@@ -95,6 +96,7 @@ protected:
     std::string Written()
     {
         EXPECT_TRUE(LinkLib_WriteArchive(path_.c_str()));
+        EXPECT_TRUE(LinkUtil_FinishOutputs(true));
         std::string s;
         if (FILE *f = std::fopen(path_.c_str(), "rb")) {
             char buffer[4096];
@@ -167,6 +169,7 @@ TEST_F(LinkLibTest, ImportLibraryMembersAndIndex)
     for (bool compact : {false, true}) {
         SCOPED_TRACE(compact);
         ASSERT_TRUE(LinkLib_BuildImportLibrary("/out/X.DLL", path_.c_str(), gLinkExports, compact));
+        ASSERT_TRUE(LinkUtil_FinishOutputs(true));
         std::string s;
         if (FILE *f = std::fopen(path_.c_str(), "rb")) {
             char buffer[8192];
