@@ -130,11 +130,17 @@ def _case(writer, kind):
         # Besides the row's own files, only the tool's inputs and the
         # objects the script compiled: no staging file is left.
         try:
-            return check(work, out) or _only(*files, *objects, "target", out.split("/")[0])(work)
+            return check(work, out) or _only(*files, *objects, "target", "tools", out.split("/")[0])(work)
         except OSError as e:
             return f"{e.filename}: {e.strerror}"
 
     command = (bad if which == "bad" else good).replace("OUT", out)
+    if as_user and AS_USER:
+        # The build tree may sit where nobody cannot reach (under /root, say):
+        # the normal user runs a copy of the tool from the scratch folder.
+        program = command.split()[0]
+        setup += f'mkdir tools && cp "$(command -v {program})" tools/ && chmod 755 tools tools/{program} && '
+        command = "./tools/" + command
     script = setup.replace("OUT", out) + prepare + "exec " + (AS_USER if as_user else "") + command
     # A failure names the output path; a failed request names its own error.
     stderr = Contains(out) if which == "good" and status else None
