@@ -40,6 +40,7 @@ const char *const kData =
 
 // Returns the number of the first value that is wrong, 0 when all are right.
 const char *const kMain =
+        "int _fltused;\n"
         "extern int g, t, a[7], x, *px, m[2][2], *ps, r[4];\n"
         "extern void *p;\n"
         "extern char str[3];\n"
