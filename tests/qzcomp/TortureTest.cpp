@@ -211,7 +211,7 @@ TEST_F(TortureTest, PassesWhereClangsBuildPasses) {
     }
 
     std::vector<Row> found(names.size());
-    std::vector<std::string> clangFirst(names.size());  // clang's first failure, where it was repeated
+    std::vector<std::string> clangFirst(names.size());  // clang's first result, where it was repeated
     std::atomic<size_t> next{0};
     unsigned workers = std::max(2u, std::thread::hardware_concurrency() / 2);
     std::vector<std::thread> pool;
@@ -220,12 +220,12 @@ TEST_F(TortureTest, PassesWhereClangsBuildPasses) {
             for (size_t i; (i = next++) < names.size();) {
                 const std::string source = kCorpus + "/" + names[i] + ".c";
                 auto row = expected.find(names[i]);
-                const bool clangFails = row != expected.end() && !row->second.clang.empty();
+                const std::string clangWanted = row == expected.end() ? "" : row->second.clang;
                 Row &result = found[i];
                 result.clang = ClangResult(source, names[i] + "-clang", 30);
-                // A failure where the table expects none is built and run
-                // again, with more time, before it counts.
-                if (!result.clang.empty() && !clangFails) {
+                // A result other than the table's is built and run again,
+                // with more time, before it counts.
+                if (result.clang != clangWanted) {
                     clangFirst[i] = result.clang;
                     result.clang = ClangResult(source, names[i] + "-clang", 120);
                 }
@@ -252,7 +252,7 @@ TEST_F(TortureTest, PassesWhereClangsBuildPasses) {
         if (!got.clang.empty() || !want.clang.empty()) {
             if (want.clang.empty())
                 ADD_FAILURE() << names[i] << ": clang's build fails at " << got.clang
-                              << (clangFirst[i] == got.clang ? " twice" : " after " + clangFirst[i])
+                              << (clangFirst[i] == got.clang ? " twice" : " after " + Describe(clangFirst[i]))
                               << "; the table says it passes";
             else if (got.clang.empty())
                 ADD_FAILURE() << names[i] << ": clang's build passes, the table says it fails (" << want.clang << ")";
