@@ -340,6 +340,7 @@ KXResult CompileSequence(KXPluginPrivateContext *context, std::int32_t request)
         KXFreeMemHandle(context, state.prefixText);
         state.prefixText = nullptr;
     }
+    CodeGen_DisposeMessageContext();
     if (Compiler_MessageContext) {
         Msg_ClearFatalJump(Compiler_MessageContext);
         Msg_DisposeContext(&Compiler_MessageContext);

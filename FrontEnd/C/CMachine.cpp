@@ -813,9 +813,9 @@ void reserveOne(int regClass, int reg) {
     uint32_t bit = 1u << reg;
     const char *name = RegAll_GetRegisterName(regClass, reg);
     if (RegAll_GetScratchRegs(regClass) & bit)
-        Msg_ReportNumbered(CodeGen_MessageContext, MSG_WARNING, kX86RegisterNotPreserved, name);
+        X86Error_Report(kX86RegisterNotPreserved, 1, name);
     if (RegAll_GlobalRegisterVars[regClass] & bit)
-        Msg_ReportNumbered(CodeGen_MessageContext, MSG_WARNING, kX86RegisterInUse, name);
+        X86Error_Report(kX86RegisterInUse, 1, name);
     RegAll_GlobalRegisterVars[regClass] |= bit;
 }
 
@@ -838,17 +838,17 @@ uint16_t CMach_ParseRegisterVariable(NameNode *registerText, Type *type) {
     Oper op, pairOp;
     int16_t size, pairSize;
     if (!parseRegister(first, &op, &size)) {
-        Msg_ReportNumbered(CodeGen_MessageContext, MSG_ERROR, kX86InvalidRegisterName);
+        X86Error_Report(kX86InvalidRegisterName, 0);
         return 0;
     }
     int pairReg = -1;
     if (pair) {
         if (!parseRegister(second, &pairOp, &pairSize)) {
-            Msg_ReportNumbered(CodeGen_MessageContext, MSG_ERROR, kX86InvalidRegisterName);
+            X86Error_Report(kX86InvalidRegisterName, 0);
             return 0;
         }
         if (op.mode != OmReg || pairOp.mode != OmReg || size != kSizeCodeDword || pairSize != kSizeCodeDword) {
-            Msg_ReportNumbered(CodeGen_MessageContext, MSG_ERROR, kX86InvalidRegisterPair);
+            X86Error_Report(kX86InvalidRegisterPair, 0);
             return 0;
         }
         // The pair is one 8-byte general register: the second register named
@@ -867,8 +867,7 @@ uint16_t CMach_ParseRegisterVariable(NameNode *registerText, Type *type) {
     default: needed = 0; break;
     }
     if (!(allowed & needed)) {
-        Msg_ReportNumbered(CodeGen_MessageContext, MSG_ERROR, kX86IllegalRegisterClass,
-                           CError_GetTypeName(type, 0, 0));
+        X86Error_Report(kX86IllegalRegisterClass, 0, CError_GetTypeName(type, 0, 0));
         return 0;
     }
 
@@ -879,10 +878,10 @@ uint16_t CMach_ParseRegisterVariable(NameNode *registerText, Type *type) {
         } else if (op.mode == OmReg &&
                    ((type->size == 1 && op.reg >= 4 && op.reg <= 7) || (type->size == 8 && !pair) ||
                     (type->size >= 2 && type->size <= 4 && pair))) {
-            Msg_ReportNumbered(CodeGen_MessageContext, MSG_ERROR, kX86RegisterSizeMismatch, text.c_str());
+            X86Error_Report(kX86RegisterSizeMismatch, 0, text.c_str());
             return 0;
         } else if (copts.warn_possunwant) {
-            Msg_ReportNumbered(CodeGen_MessageContext, MSG_WARNING, kX86RegisterSizeMismatch, text.c_str());
+            X86Error_Report(kX86RegisterSizeMismatch, 1, text.c_str());
         }
     }
 

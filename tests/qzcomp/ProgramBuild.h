@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 namespace programbuild {
 
 const std::string kMingw = "/usr/i686-w64-mingw32/lib";
+
+// Every optimization level builds a program that runs as the -O0 build does.
+inline const std::vector<std::string> kLevels = {"-O0", "-O1", "-O2", "-O3", "-O4"};
 
 inline std::string Quote(const std::string &s) { return "'" + s + "'"; }
 

@@ -1,7 +1,8 @@
 // Whole C and C++ programs through the toolchain: each file under programs/ is built
-// twice, by qzcomp and qzlink and by clang and lld-link, against the same
-// small runtime and MinGW-w64's msvcrt import library; both programs run
-// under Wine and must exit with the same status and print the same text.
+// by clang and lld-link once and by qzcomp and qzlink at every optimization
+// level, against the same small runtime and MinGW-w64's msvcrt import
+// library; the programs run under Wine and each of ours must exit with the
+// status of clang's and print the same text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,7 +61,7 @@ protected:
         if (linked.status != 0)
             return linked;
         built = true;
-        return RunUnderWine(dir_ + "/" + stem + ".exe");
+        return RunUnderWine(dir_ + "/" + stem + ".exe", 120);
     }
 };
 
@@ -68,7 +69,7 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
     const std::string file = GetParam(), name = file.substr(0, file.find('.'));
     const std::string source = Quote(kSource + "/" + file);
     const std::string clang = name + "-clang", qz = name + "-qz";
-    const std::string clangObj = Quote(dir_ + "/" + clang + ".obj"), qzObj = Quote(dir_ + "/" + qz + ".obj");
+    const std::string clangObj = Quote(dir_ + "/" + clang + ".obj");
 
     // clang's large frames would call a stack probe the runtime does not have,
     // and its exception tables and type descriptors need a C++ runtime.
@@ -80,14 +81,16 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
     ASSERT_TRUE(built);
 
     const std::string bin = std::string(QZ_BINARY_DIR);
-    ToolResult actual =
-        Build(qz, Quote(bin + "/qzcomp") + " -c -O0 " + source + " -o " + qzObj,
-              QzLink(dir_ + "/" + qz + ".exe", qzObj + runtime_),
-              built);
-    if (!built)
-        return;
-    EXPECT_EQ(actual.status, expected.status) << actual.output;
-    EXPECT_EQ(actual.output, expected.output);
+    for (const std::string &level : kLevels) {
+        SCOPED_TRACE(level);
+        const std::string stem = qz + level, obj = Quote(dir_ + "/" + stem + ".obj");
+        ToolResult actual = Build(stem, Quote(bin + "/qzcomp") + " -c " + level + " " + source + " -o " + obj,
+                                  QzLink(dir_ + "/" + stem + ".exe", obj + runtime_), built);
+        if (!built)
+            continue;
+        EXPECT_EQ(actual.status, expected.status) << actual.output;
+        EXPECT_EQ(actual.output, expected.output);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramsTest, ::testing::ValuesIn(ProgramNames()),

@@ -1,22 +1,26 @@
 // GCC's execution tests, programs that others wrote to find faults in C
-// compilers: each decides by its exit status whether it ran right. Every
-// program that clang and lld-link build into a passing program (against the
-// test runtime and msvcrt, under Wine) is built again with qzcomp and qzlink
-// and must pass too, unless its failure is a row of torture_failures.txt
-// that names the step it fails at and what that step said. clang builds
-// without SSE, so that its floating point is the x87's as ours is.
-// .ci/setup fetches the corpus.
+// compilers: each decides by its exit status whether it ran right. clang and
+// lld-link build each program once (against the test runtime and msvcrt,
+// under Wine) as the reference; qzcomp and qzlink build it at every
+// optimization level, in GNU C mode, and each build must pass unless
+// torture_failures.txt says at which step it fails and what that step said.
+// Which programs clang's build fails is a fixed part of the table too, so
+// that a clang build failing under load is reported rather than silently
+// taking a program out of the check. clang builds without SSE, so that its
+// floating point is the x87's as ours is. .ci/setup fetches the corpus.
 //
-// QZ_TORTURE_TABLE=FILE writes the failures as found, in the table's form.
+// QZ_TORTURE_TABLE=FILE writes the results as found, in the table's form.
+// QZ_TORTURE_ONLY=REGEX runs only the programs whose names match it whole
+// (the rows of the others are then not checked).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -34,6 +38,10 @@ namespace {
 const std::string kCorpus = "/var/cache/qz/gcc-torture/execute";
 const std::string kTable = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/torture_failures.txt";
 const std::string kHeaders = "/usr/include/wine/wine/msvcrt";
+// A row's mark for a program that clang's build fails, and for a level at
+// which ours passes.
+const std::string kClangMark = "clang: ";
+const std::string kPasses = "passes";
 
 using namespace programbuild;
 
@@ -54,6 +62,57 @@ std::string FirstMessage(const std::string &output) {
     return std::regex_replace(line, position, "");
 }
 
+// One program's row: clang's failure, or our result at each level ("" when
+// the build passes).
+struct Row {
+    std::string clang;
+    std::vector<std::string> levels = std::vector<std::string>(kLevels.size());
+};
+
+std::vector<std::string> SplitTabs(const std::string &line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+        fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+// A row of the table from the fields after the name; false when malformed.
+bool ParseRow(const std::vector<std::string> &fields, Row &row) {
+    if (fields.size() == 1 && fields[0].rfind(kClangMark, 0) == 0) {
+        row.clang = fields[0].substr(kClangMark.size());
+        return !row.clang.empty();
+    }
+    if (fields.size() == 1 && !fields[0].empty() && fields[0] != kPasses) {
+        std::fill(row.levels.begin(), row.levels.end(), fields[0]);
+        return true;
+    }
+    if (fields.size() != kLevels.size())
+        return false;
+    for (size_t l = 0; l < fields.size(); ++l) {
+        if (fields[l].empty() || fields[l].rfind(kClangMark, 0) == 0)
+            return false;
+        row.levels[l] = fields[l] == kPasses ? "" : fields[l];
+    }
+    return true;
+}
+
+// The fields after the name as the table writes them; empty when the program
+// needs no row. One result stands for every level.
+std::string FormatRow(const Row &row) {
+    if (!row.clang.empty())
+        return kClangMark + row.clang;
+    if (std::all_of(row.levels.begin(), row.levels.end(), [&](const std::string &r) { return r == row.levels[0]; }))
+        return row.levels[0];
+    std::string out;
+    for (const std::string &r : row.levels)
+        out += (out.empty() ? "" : "\t") + (r.empty() ? kPasses : r);
+    return out;
+}
+
+std::string Describe(const std::string &result) { return result.empty() ? kPasses : result; }
+
 class TortureTest : public ::testing::Test {
 protected:
     std::string dir_;
@@ -68,31 +127,36 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Whether clang's build of the program builds and passes.
-    bool OraclePasses(const std::string &source, const std::string &stem) {
+    // "" when clang's build of the program builds and passes; otherwise the
+    // step that failed. `seconds` bounds the run.
+    std::string ClangResult(const std::string &source, const std::string &stem, int seconds) {
         std::string obj = Quote(dir_ + "/" + stem + ".obj"), exe = dir_ + "/" + stem + ".exe";
-        if (RunTool("clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -mstack-probe-size=1000000 -isystem " + kHeaders +
-                    " -c " + Quote(source) + " -o " + obj).status != 0)
-            return false;
+        if (RunTool("timeout 300 clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -mstack-probe-size=1000000 "
+                    "-isystem " + kHeaders + " -c " + Quote(source) + " -o " + obj).status != 0)
+            return "compile";
         if (RunTool(ClangLink(exe, obj + runtime_)).status != 0)
-            return false;
-        return RunRepeatingAFailure(exe).status == 0;
+            return "link";
+        ToolResult ran = RunUnderWine(exe, seconds);
+        if (ran.status == 124)
+            return "run: timed out";
+        return ran.status == 0 ? "" : "run: exit " + std::to_string(ran.status);
     }
 
     // Wine on a loaded machine now and then fails to start a program or
-    // runs out of time: a failed run is repeated once before it counts.
+    // runs out of time: a failed run is repeated, with more time, before it
+    // counts.
     static ToolResult RunRepeatingAFailure(const std::string &exe) {
-        ToolResult ran = RunUnderWine(exe, 20);
-        return ran.status == 0 ? ran : RunUnderWine(exe, 40);
+        ToolResult ran = RunUnderWine(exe, 30);
+        return ran.status == 0 ? ran : RunUnderWine(exe, 90);
     }
 
-    // "" when our build passes; otherwise the step and what it said.
-    std::string OurResult(const std::string &source, const std::string &stem) {
+    // "" when our build at `level` passes; otherwise the step and what it said.
+    std::string OurResult(const std::string &source, const std::string &stem, const std::string &level) {
         const std::string bin = std::string(QZ_BINARY_DIR);
         std::string obj = Quote(dir_ + "/" + stem + ".obj"), exe = dir_ + "/" + stem + ".exe";
-        ToolResult compiled = RunTool("timeout 120 " + Quote(bin + "/qzcomp") +
-                                      " -c -O0 -msgstyle gcc -D_MSC_VER=1300 -I- -I" + kHeaders + " " + Quote(source) +
-                                      " -o " + obj);
+        ToolResult compiled = RunTool("timeout 300 " + Quote(bin + "/qzcomp") + " -c " + level +
+                                      " -gccext on -dialect c99 -msgstyle gcc -D_MSC_VER=1300 -I- -I" + kHeaders +
+                                      " " + Quote(source) + " -o " + obj);
         if (compiled.status != 0)
             return "compile: " + (compiled.status == 124 ? std::string("timed out") : FirstMessage(compiled.output));
         ToolResult linked = RunTool(QzLink(exe, obj + runtime_));
@@ -108,68 +172,120 @@ protected:
 };
 
 TEST_F(TortureTest, PassesWhereClangsBuildPasses) {
+    const auto start = std::chrono::steady_clock::now();
+    const char *only = std::getenv("QZ_TORTURE_ONLY");
+    const std::regex subset(only && *only ? only : ".*");
     std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(kCorpus))
-        if (entry.path().extension() == ".c")
+    size_t corpusSize = 0;
+    for (const auto &entry : fs::directory_iterator(kCorpus)) {
+        if (entry.path().extension() != ".c")
+            continue;
+        ++corpusSize;
+        if (std::regex_match(entry.path().stem().string(), subset))
             names.push_back(entry.path().stem().string());
+    }
     std::sort(names.begin(), names.end());
-    ASSERT_GT(names.size(), 500u) << "the corpus looks incomplete";
+    ASSERT_GT(corpusSize, 500u) << "the corpus looks incomplete";
+    ASSERT_FALSE(names.empty()) << "QZ_TORTURE_ONLY matches no program";
 
-    std::map<std::string, std::string> expected;
+    std::map<std::string, Row> expected;
+    std::string heading;  // the comment lines the table starts with, kept in a written table
     {
         std::ifstream table(kTable);
+        ASSERT_TRUE(table) << kTable;
         std::string line;
-        while (std::getline(table, line)) {
-            if (line.empty() || line[0] == '#')
+        for (int number = 1; std::getline(table, line); ++number) {
+            if (line.empty() || line[0] == '#') {
+                if (expected.empty())
+                    heading += line + "\n";
                 continue;
-            size_t tab = line.find('\t');
-            ASSERT_NE(tab, std::string::npos) << "a row without its reason: " << line;
-            expected[line.substr(0, tab)] = line.substr(tab + 1);
+            }
+            std::vector<std::string> fields = SplitTabs(line);
+            const std::string name = fields[0];
+            fields.erase(fields.begin());
+            Row row;
+            ASSERT_TRUE(!fields.empty() && ParseRow(fields, row))
+                << kTable << ":" << number << ": not a row of the table's form: " << line;
+            ASSERT_TRUE(expected.emplace(name, row).second) << kTable << ":" << number << ": a second row for " << name;
         }
     }
 
-    std::vector<std::string> results(names.size());
-    std::vector<char> judged(names.size());  // one byte each: written by several threads
+    std::vector<Row> found(names.size());
+    std::vector<std::string> clangFirst(names.size());  // clang's first result, where it was repeated
     std::atomic<size_t> next{0};
     unsigned workers = std::max(2u, std::thread::hardware_concurrency() / 2);
     std::vector<std::thread> pool;
     for (unsigned w = 0; w < workers; ++w)
         pool.emplace_back([&] {
             for (size_t i; (i = next++) < names.size();) {
-                std::string source = kCorpus + "/" + names[i] + ".c";
-                if (!OraclePasses(source, names[i] + "-clang"))
+                const std::string source = kCorpus + "/" + names[i] + ".c";
+                auto row = expected.find(names[i]);
+                const std::string clangWanted = row == expected.end() ? "" : row->second.clang;
+                Row &result = found[i];
+                result.clang = ClangResult(source, names[i] + "-clang", 30);
+                // A result other than the table's is built and run again,
+                // with more time, before it counts.
+                if (result.clang != clangWanted) {
+                    clangFirst[i] = result.clang;
+                    result.clang = ClangResult(source, names[i] + "-clang", 120);
+                }
+                if (!result.clang.empty())
                     continue;
-                judged[i] = true;
-                results[i] = OurResult(source, names[i] + "-qz");
+                for (size_t l = 0; l < kLevels.size(); ++l)
+                    result.levels[l] = OurResult(source, names[i] + "-qz" + kLevels[l], kLevels[l]);
             }
         });
     for (auto &t : pool)
         t.join();
 
-    size_t passed = 0, judgedCount = 0;
-    std::string found;
+    std::vector<size_t> passed(kLevels.size());
+    size_t judged = 0;
+    std::string table;
     for (size_t i = 0; i < names.size(); ++i) {
-        if (!judged[i])
-            continue;
-        ++judgedCount;
+        const Row &got = found[i];
         auto row = expected.find(names[i]);
-        const std::string want = row == expected.end() ? "" : row->second;
-        if (results[i].empty())
-            ++passed;
-        else
-            found += names[i] + "\t" + results[i] + "\n";
-        if (results[i] != want)
-            ADD_FAILURE() << names[i] << ": " << (results[i].empty() ? "passes" : results[i]) << "; the table says "
-                          << (want.empty() ? "it passes" : want);
+        const Row want = row == expected.end() ? Row{} : row->second;
         if (row != expected.end())
             expected.erase(row);
+        if (const std::string fields = FormatRow(got); !fields.empty())
+            table += names[i] + "\t" + fields + "\n";
+        if (!got.clang.empty() || !want.clang.empty()) {
+            if (want.clang.empty())
+                ADD_FAILURE() << names[i] << ": clang's build fails at " << got.clang
+                              << (clangFirst[i] == got.clang ? " twice" : " after " + Describe(clangFirst[i]))
+                              << "; the table says it passes";
+            else if (got.clang.empty())
+                ADD_FAILURE() << names[i] << ": clang's build passes, the table says it fails (" << want.clang << ")";
+            else if (got.clang != want.clang)
+                ADD_FAILURE() << names[i] << ": clang's build fails at " << got.clang << ", the table says at "
+                              << want.clang;
+            continue;
+        }
+        ++judged;
+        for (size_t l = 0; l < kLevels.size(); ++l)
+            passed[l] += got.levels[l].empty();
+        if (got.levels == want.levels)
+            continue;
+        // The same at every level, as it mostly is, is said once.
+        const bool uniform = FormatRow(got).find('\t') == std::string::npos &&
+                             FormatRow(want).find('\t') == std::string::npos;
+        for (size_t l = 0; l < kLevels.size(); ++l)
+            if (got.levels[l] != want.levels[l] && (!uniform || l == 0))
+                ADD_FAILURE() << names[i] << (uniform ? " at every level" : " at " + kLevels[l]) << ": "
+                              << Describe(got.levels[l]) << "; the table says "
+                              << (want.levels[l].empty() ? "it passes" : want.levels[l]);
     }
-    for (const auto &[name, why] : expected)
-        ADD_FAILURE() << name << " is a row of the table but not a program clang's build passes";
+    if (!only || !*only)
+        for (const auto &[name, row] : expected)
+            ADD_FAILURE() << name << " is a row of the table but not a program of the corpus";
     if (const char *out = std::getenv("QZ_TORTURE_TABLE"))
-        std::ofstream(out) << found;
-    std::cout << passed << " of " << judgedCount << " programs pass (" << names.size() - judgedCount
-              << " fail with clang too)\n";
+        std::ofstream(out) << heading << table;
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    std::cout << judged << " programs that clang's build passes, of " << names.size() << " run; passing at";
+    for (size_t l = 0; l < kLevels.size(); ++l)
+        std::cout << " " << kLevels[l] << " " << passed[l];
+    std::cout << " (" << seconds << " s)\n";
 }
 
 }  // namespace

@@ -64,3 +64,15 @@ u64 __stdcall _rt_rotr64(u64 v, u64 n) {
     unsigned c = (unsigned)n & 63;
     return c ? (v >> c) | (v << (64 - c)) : v;
 }
+
+/* What clang's code calls for 64-bit division and remainder: Microsoft's
+   helpers, which pass and remove their operands as the ones above do but
+   carry no size suffix in their names. */
+s64 __stdcall alldiv(s64 a, s64 b) __asm__("__alldiv");
+s64 __stdcall allrem(s64 a, s64 b) __asm__("__allrem");
+u64 __stdcall aulldiv(u64 a, u64 b) __asm__("__aulldiv");
+u64 __stdcall aullrem(u64 a, u64 b) __asm__("__aullrem");
+s64 __stdcall alldiv(s64 a, s64 b) { return _rt_divs64(a, b); }
+s64 __stdcall allrem(s64 a, s64 b) { return _rt_mods64(a, b); }
+u64 __stdcall aulldiv(u64 a, u64 b) { return _rt_divu64(a, b); }
+u64 __stdcall aullrem(u64 a, u64 b) { return _rt_modu64(a, b); }

@@ -70,9 +70,13 @@ int32_t realign(uint32_t *labelAddr, bool *moved) {
     return g;
 }
 
-// One sweep growing the short branches that do not reach; returns the growth.
-int32_t growSweep(uint32_t *labelAddr) {
+// One sweep growing the short branches that do not reach; returns by how
+// much the end of the function moved and sets `grew` when any branch grew.
+// The two differ: an aligned label's padding can take up all the growth in
+// front of it, and the labels before it have still moved.
+int32_t growSweep(uint32_t *labelAddr, bool *grew) {
     int32_t g = 0;
+    *grew = false;
     for (BropEntry *e = head; e; e = e->next) {
         g = absorb(e, g);
         writeLabel(e, labelAddr);
@@ -88,6 +92,7 @@ int32_t growSweep(uint32_t *labelAddr) {
         e->inst->size = SZ_NEAR;
         e->inst->flags |= INST_STALE;
         g += growth(e);
+        *grew = true;
         if (e->inst->flags & INST_KEEPJUMPSIZE)
             X86Error_InstWarning(e->inst, 66, disp);
     }
@@ -98,9 +103,9 @@ int32_t growSweep(uint32_t *labelAddr) {
 bool growAll(uint32_t *labelAddr, int32_t *reduction) {
     bool grew = false;
     for (;;) {
-        int32_t g = growSweep(labelAddr);
-        *reduction -= g;
-        if (g == 0)
+        bool grewNow;
+        *reduction -= growSweep(labelAddr, &grewNow);
+        if (!grewNow)
             return grew;
         grew = true;
     }

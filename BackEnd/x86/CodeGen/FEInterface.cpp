@@ -7,11 +7,13 @@
 #include "BackEnd/x86/CodeGen/X86Asm.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CompilerPanels.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/CPreprocessor.h"
+#include "FrontEnd/Common/Messages.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "Src/Library/PluginAPI.h"
 #include "Src/Library/PluginOS.h"
@@ -148,6 +150,14 @@ void CodeGen_ApplyPanels(CompilerOptions* options, const std::uint8_t* codegen, 
 void CodeGen_ReadPanels(CompilerRequestState* state)
 {
     CodeGen_ResetPlatformMode();
+    // The back end's own messages, its internal error among them, are
+    // reported from its table; only a request that compiles a file has one.
+    if (state->full) {
+        CodeGen_DisposeMessageContext();
+        CodeGen_MessageContext = Msg_NewContext(state->context, 10001, 1, 98, 0, 12000, 0, 2, 1);
+        if (CodeGen_MessageContext)
+            Msg_SetFatalJump(CodeGen_MessageContext, &CError_RecoveryPoint);
+    }
     CodeGen_CleanupFrontEndInterface();
     CodeGen_ForgetThrowCandidates();
     std::uint8_t codegen[CodeGenPanel::kSize];
@@ -386,6 +396,15 @@ void append_named_list(const char* listName, bool unique, const char* format, ..
 
 const char* CodeGen_GetDirectiveText() { return directiveList.c_str(); }
 const char* CodeGen_GetCommentText() { return commentList.c_str(); }
+
+void CodeGen_DisposeMessageContext()
+{
+    if (!CodeGen_MessageContext)
+        return;
+    Msg_ClearFatalJump(CodeGen_MessageContext);
+    Msg_DisposeContext(&CodeGen_MessageContext);
+    CodeGen_MessageContext = nullptr;
+}
 
 void CodeGen_CleanupFrontEndInterface()
 {

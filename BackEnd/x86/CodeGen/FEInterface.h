@@ -14,8 +14,11 @@ struct CompilerRequestState;
 struct PragmaRow;
 
 // Reads the "x86 CodeGen" and "x86 Linker" panels (defaults when missing)
-// into the back-end fields of the settings record.
+// into the back-end fields of the settings record. A request that compiles
+// a file also gets the back end's message context ("x86 Compiler Errors"),
+// which CodeGen_DisposeMessageContext releases when the request ends.
 void CodeGen_ReadPanels(CompilerRequestState* state);
+void CodeGen_DisposeMessageContext();
 // Derives the level-dependent back-end switches from `optimization_level`
 // and `optimize_for_size`; every switch is written on every call.
 void CodeGen_SetOptimizationFlags(CompilerRequestState* state);

@@ -246,6 +246,32 @@ TEST_F(AsmLayoutTest, PaddingAbsorbsGrowthBeforeTheLabelMoves) {
     }
 }
 
+// A later label's padding can take up all of a branch's growth, so the end
+// of the function does not move; an aligned label between the branch and it
+// has moved all the same and is aligned again (the encoder's second pass
+// finds each label where the layout put it).
+TEST_F(AsmLayoutTest, GrowthTakenUpByALaterPaddingStillRealignsTheLabelsBefore) {
+    ResetInsts();
+    CodeGen_LabelCount = 0;
+    uint32_t between = CodeGen_NewLabel(), later = CodeGen_NewLabel(), far = CodeGen_NewLabel();
+    Inst *branch = Jmp(far);
+    Nops(14);
+    Align(16, 16);
+    AppendInst(Label(between));  // 16 while the branch is short
+    Nops(130);
+    Align(16, 16);
+    AppendInst(Label(later));  // 146 padded to 160: the branch's 3 bytes fit into the padding
+    AppendInst(Label(far));
+    AppendInst(X(OP_RETN, SZ_NONE));
+    std::vector<uint8_t> bytes = Assemble();
+    EXPECT_EQ(branch->size, SZ_NEAR);
+    EXPECT_EQ(Asm_GetLabelAddr(between), 32u);  // 5 + 14 = 19, aligned
+    EXPECT_EQ(Asm_GetLabelAddr(later), 176u);   // 32 + 130 = 162, aligned
+    EXPECT_EQ(Asm_GetLabelAddr(far), 176u);
+    ASSERT_EQ(bytes.size(), 177u);
+    EXPECT_EQ(bytes.back(), 0xC3);
+}
+
 TEST_F(AsmLayoutTest, BranchTargetsAreAlignedOnlyWhenOptimizing) {
     for (int level : {1, 2}) {
         SCOPED_TRACE(level);

@@ -88,7 +88,7 @@ TEST_F(GenExprFloatRunTest, ConversionsArithmeticComparesAndCalls) {
 
 void GenExprFloatRunTest::Run() {
     std::string c = kProbe;
-    c += "#include <stddef.h>\nint checks, failures;\nint _fltused;\n"
+    c += "#include <stddef.h>\nint checks, failures;\n"
          "static int first_line;\nstatic void expect(int ok, int line) { ++checks; if (!ok && !failures++) first_line = line; }\n";
     // Conversions: each ours(x) against the cast, and the source intact.
     for (const Conversion &cv : kConversions) {
@@ -332,7 +332,6 @@ TEST_F(GenExprFloatRunTest, RelationsOnTheFlagsUnderIeeefp) {
         copts.use_fcomi = variant == 0;
         copts.use_sahf = variant == 1;
         std::string c = kProbe;
-        c += "int _fltused;\n";
         const struct { const char *name; uint8_t kind; } kRel[] = {
             {"lt", ELESS}, {"gt", EGREATER}, {"le", ELESSEQU}, {"ge", EGREATEREQU}, {"eq", EEQU}, {"ne", ENOTEQU}};
         for (auto &r : kRel) {
