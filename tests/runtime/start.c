@@ -4,10 +4,6 @@ __declspec(dllimport) void __stdcall ExitProcess(unsigned int code);
 
 void mainCRTStartup(void) { ExitProcess((unsigned int)main()); }
 
-/* The C library's marker that a program uses floating point: clang's
-   objects refer to it whenever they do. */
-int _fltused = 0x9875;
-
 /* Data the hand-built functions share with their C twins. */
 int g_value = 7;
 int g_array[8] = {1, 2, 3, 4, 5, 6, 7, 8};
