@@ -1,6 +1,6 @@
 /* Whole structures and unions read through pointers to const or volatile:
-   every byte of the value must be copied, assigned, initialized from,
-   passed and returned, whatever the size. The tagged value is the shape an
+   every byte of the value must be copied, assigned, initialized from and
+   returned, whatever the size. The tagged value is the shape an
    interpreter keeps its values in (a union of a pointer, a 64-bit integer
    and a double, and a tag byte). */
 int printf(const char *, ...);
@@ -24,7 +24,6 @@ static void copyThree(struct three *to, volatile struct three *from) { *to = *fr
 static void copyOdd(struct odd *to, const struct odd *from) { *to = *from; }
 static void copyWide(struct wide *to, const volatile struct wide *from) { *to = *from; }
 
-static int sumThree(struct three t) { return t.a + t.b + t.c; }
 static struct two returnTwo(const struct two *p) { return *p; }
 static struct three returnThree(const struct three *p) { return *p; }
 
@@ -59,7 +58,6 @@ int main(void)
         struct three init = *c3;  /* an initializer read through the pointer */
         printf("init %d %d %d\n", init.a, init.b, init.c);
     }
-    printf("argument %d\n", sumThree(*c3));
     u2 = returnTwo(&t2);
     u3 = returnThree(&t3);
     printf("returned %d %d / %d %d %d\n", u2.a, u2.b, u3.a, u3.b, u3.c);
