@@ -72,10 +72,11 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
     const std::string clangObj = Quote(dir_ + "/" + clang + ".obj");
 
     // clang's large frames would call a stack probe the runtime does not have,
-    // and its exception tables and type descriptors need a C++ runtime.
+    // and its exception tables and type descriptors need a C++ runtime;
+    // without SSE its floating point is the x87's, as ours is.
     bool built;
     ToolResult expected = Build(
-        clang, "clang --target=i686-pc-windows-msvc -O0 -w -fno-exceptions -fno-rtti -mstack-probe-size=1000000 -c " + source + " -o " + clangObj,
+        clang, "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -fno-exceptions -fno-rtti -mstack-probe-size=1000000 -c " + source + " -o " + clangObj,
         ClangLink(dir_ + "/" + clang + ".exe", clangObj + runtime_),
         built);
     ASSERT_TRUE(built);

@@ -34,7 +34,9 @@ inline ToolResult RunTool(const std::string &command) {
 // The server it then starts stays up between programs for a while, so that
 // the runs of a test suite do not each start and stop one. A program still
 // running after `seconds` (0: no limit) is stopped; the status is then 124.
-inline ToolResult RunUnderWine(const std::string &exe, int seconds = 0) {
+// `args` follow the program on its command line as they are (quoted by the
+// caller).
+inline ToolResult RunUnderWine(const std::string &exe, int seconds = 0, const std::string &args = "") {
     const std::string prefix = std::string(QZ_BINARY_DIR) + "/wineprefix";
     const std::string env = "WINEDEBUG=-all WINEPREFIX='" + prefix + "' ";
     ToolResult made = RunTool("flock '" + prefix + ".lock' sh -c \"test -f '" + prefix + "/system.reg' || { " + env +
@@ -42,7 +44,7 @@ inline ToolResult RunUnderWine(const std::string &exe, int seconds = 0) {
     if (made.status != 0)
         return made;
     const std::string limit = seconds > 0 ? "timeout -k 5 " + std::to_string(seconds) + " " : "";
-    ToolResult ran = RunTool(env + limit + "wine '" + exe + "'");
+    ToolResult ran = RunTool(env + limit + "wine '" + exe + "'" + (args.empty() ? "" : " " + args));
     if (seconds > 0 && ran.status == 137)  // it ignored the first signal
         ran.status = 124;
     return ran;

@@ -261,11 +261,11 @@ Oper GenExpr(ENode *e, bool want) {
         if (const Type *t = e->left->rtype;
             t && (t->kind == TK_STRUCT || t->kind == TK_CLASS || t->kind == TK_ARRAY ||
                   (t->kind == TK_MEMBERPOINTER && t->size > 4)) &&
-            e->right->type == EINDIRECT) {
+            GenExpr_SkipQualifierChange(e->right)->type == EINDIRECT) {
             // An aggregate (or a member-function pointer's record) is copied
             // as a block, not as its first word.
             Oper dest = genAddress(e->left);
-            Oper src = genAddress(e->right);
+            Oper src = genAddress(GenExpr_SkipQualifierChange(e->right));
             Inst *at = InstList.current;
             CodeGen_GenMoveBytes(&at, &dest, &src, t->size);
             InstList.current = at;
@@ -379,6 +379,17 @@ Oper GenExpr(ENode *e, bool want) {
 
 Oper GenExpr_GenAddress(ENode *lvalue) { return genAddress(lvalue); }
 
+ENode *GenExpr_SkipQualifierChange(ENode *expr) {
+    auto aggregate = [](const Type *t) {
+        return t && (t->kind == TK_STRUCT || t->kind == TK_CLASS || t->kind == TK_ARRAY ||
+                     (t->kind == TK_MEMBERPOINTER && t->size > 4));
+    };
+    while (expr->type == ETYPCON && expr->left && aggregate(expr->rtype) && aggregate(expr->left->rtype) &&
+           expr->left->rtype->kind == expr->rtype->kind && expr->left->rtype->size == expr->rtype->size)
+        expr = expr->left;
+    return expr;
+}
+
 void GenExpr_ResetPrecomputed() { precomputed.clear(); }
 
 Oper GenExpr_GenIntDiadicExpr(uint8_t kind, Oper a, Oper b, const Type *type) {
@@ -401,10 +412,7 @@ void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp) {
     const Type *t = expr->rtype;
     if (t && (t->kind == TK_STRUCT || t->kind == TK_CLASS) && t->size == 8) {
         Oper v;
-        // a change of qualifiers only
-        while (expr->type == ETYPCON && expr->left && expr->left->rtype && expr->left->rtype->size == 8 &&
-               (expr->left->rtype->kind == TK_STRUCT || expr->left->rtype->kind == TK_CLASS))
-            expr = expr->left;
+        expr = GenExpr_SkipQualifierChange(expr);
         if (expr->type == EINDIRECT)
             v = Oper_Memory(toReg(GenExpr(expr->left, true)).reg, 0);
         else

@@ -6,6 +6,7 @@
 #include "BackEnd/x86/CodeGen/ConstPool.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
 #include "BackEnd/x86/CodeGen/GenExprCond.h"
+#include "BackEnd/x86/CodeGen/GenExprLongLong.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
@@ -468,12 +469,11 @@ bool GenExprFloat_Dispatch(ENode *e, bool want, Oper *result) {
             if (!isIntegral(from))
                 return false;
             if (from->size > 4) {
-                // a 64-bit integer in memory loads straight onto the x87
-                if (e->left->type != EINDIRECT)
-                    CodeGen_NotImplemented("64-bit integer expressions");
-                Oper m = GenExpr_GenAddress(e->left);
-                if (m.opclass != OcMemory)
-                    CodeGen_NotImplemented("64-bit integer expressions");
+                // a 64-bit integer loads onto the x87 from memory: an
+                // object's own, or the frame temporary a computed value,
+                // a register variable or a constant is put in
+                Oper m;
+                GenExpr_GenLongLongMemOperand(e->left, &m, true);
                 GenExpr_GenIntToFloat(result, CodeGen_FloatSizeCode(to), m, SZ_QWORD, !CParser_IsUnsignedType(from));
                 return true;
             }
@@ -488,8 +488,15 @@ bool GenExprFloat_Dispatch(ENode *e, bool want, Oper *result) {
         }
         if (!isIntegral(to))
             return false;
-        if (to->size > 4)
-            CodeGen_NotImplemented("64-bit integer expressions");
+        if (to->size > 4) {
+            // the x87 stores a 64-bit integer to memory only: the value is
+            // the frame temporary it is stored in
+            Oper v = GenExpr(e->left, true);
+            Oper slot = Oper_Memory(5, StackFrame_NewSpillLocation(8));
+            GenExpr_GenFloatToInt(slot, SZ_QWORD, !CParser_IsUnsignedType(to), v, CodeGen_FloatSizeCode(from));
+            *result = slot;
+            return true;
+        }
         *result = floatToInt(GenExpr(e->left, true), to, CodeGen_FloatSizeCode(from));
         return true;
     }

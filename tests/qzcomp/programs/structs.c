@@ -1,4 +1,5 @@
-/* Structures: members, nested members, copies, pointers to them, arrays of them. */
+/* Structures: members, nested members, copies, pointers to them, arrays of them,
+   values passed from behind a pointer to const. */
 struct point { int x, y; };
 struct rect { struct point a, b; char tag; };
 
@@ -10,6 +11,13 @@ static struct point mid(struct rect r)
     p.x = (r.a.x + r.b.x) / 2;
     p.y = (r.a.y + r.b.y) / 2;
     return p;
+}
+
+/* the argument is read through a pointer to const */
+static int midSum(const struct rect *r)
+{
+    struct point p = mid(*r);
+    return p.x + p.y;
 }
 
 int main(void)
@@ -30,5 +38,6 @@ int main(void)
     for (i = 0; i < 3; i++)
         total += area(&rs[i]);
     m = mid(copy);
+    total += midSum(&rs[1]);
     return total + m.x * 10 + m.y + (copy.tag - 'a') + (int)sizeof(struct rect);
 }

@@ -1,0 +1,204 @@
+// A real program through the whole toolchain: Lua 5.4's interpreter and
+// compiler, built once by qzcomp and qzlink and once by clang and lld-link
+// from the same sources with the same headers and definitions, run the Lua
+// scripts under lua/ under Wine; both builds must print the same and exit
+// with the same status. The scripts work the interpreter's number
+// conversions, string formatting, tables, closures, coroutines and errors.
+// .ci/setup fetches Lua's sources.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "qzcomp/ProgramBuild.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace programbuild;
+
+const std::string kCorpus = "/var/cache/qz-corpus";
+const std::string kScripts = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/lua";
+const std::string kHeaders = "/usr/include/wine/wine/msvcrt";
+
+// Wine's msvcrt <signal.h> has no sig_atomic_t, the type lstate.h gives its
+// signal flag unless told one; msvcrt.dll is the library, not the UCRT the
+// headers default to; lua.c includes <windows.h> only to learn whether
+// standard input is a terminal, which the scripts never ask.
+const std::string kDefines = "-Dl_signalT=int -D_MSVCR_VER=0 '-Dlua_stdin_is_tty()=0'";
+
+// Built by clang in our build too: Wine's <windows.h>, which loadlib.c needs
+// for loading libraries, defines NtCurrentTeb with __forceinline and the
+// inline assembler in its MSVC form, neither of which qzcomp has.
+const std::vector<std::string> kClangOnly = {"loadlib"};
+
+std::string SourceDir() {
+    std::vector<std::string> found;
+    if (fs::exists(kCorpus))
+        for (const auto &entry : fs::directory_iterator(kCorpus))
+            if (entry.path().filename().string().rfind("lua5.4-", 0) == 0 && fs::exists(entry.path() / "src" / "lua.c"))
+                found.push_back((entry.path() / "src").string());
+    std::sort(found.begin(), found.end());
+    return found.empty() ? "" : found.back();
+}
+
+std::vector<std::string> ScriptNames() {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(kScripts))
+        if (entry.path().extension() == ".lua")
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// One build of lua.exe and luac.exe; `failure` says what went wrong.
+struct LuaBuild {
+    std::string dir, lua, luac, failure;
+};
+
+// Runs the commands on a few threads; the first failure, with its command
+// and output, or "".
+std::string RunAll(const std::vector<std::string> &commands) {
+    std::vector<std::string> failures(commands.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 2u, 8u);
+    for (unsigned w = 0; w < workers; ++w)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next++) < commands.size();) {
+                ToolResult r = RunTool(commands[i]);
+                if (r.status != 0)
+                    failures[i] = commands[i] + "\n" + r.output;
+            }
+        });
+    for (auto &t : pool)
+        t.join();
+    for (const auto &f : failures)
+        if (!f.empty())
+            return f;
+    return "";
+}
+
+LuaBuild Build(const std::string &src, const std::string &dir, bool qz) {
+    LuaBuild b{dir, dir + "/lua.exe", dir + "/luac.exe", ""};
+    fs::create_directories(dir);
+    const std::string bin = QZ_BINARY_DIR;
+    const std::string clang = "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -mstack-probe-size=1000000 " +
+                              kDefines + " -isystem " + kHeaders + " -isystem " + kHeaders + "/../windows";
+    const std::string qzcomp = Quote(bin + "/qzcomp") + " -c -O0 -msgstyle gcc -lang c99 -D_MSC_VER=1300 " + kDefines +
+                               " -I" + Quote(src) + " -I- -I" + kHeaders + " -I" + kHeaders + "/../windows";
+    std::vector<std::string> commands;
+    std::string core, luaMain, luacMain;
+    for (const auto &entry : fs::directory_iterator(src)) {
+        if (entry.path().extension() != ".c")
+            continue;
+        const std::string stem = entry.path().stem().string(), obj = Quote(dir + "/" + stem + ".obj");
+        bool byClang = !qz || std::find(kClangOnly.begin(), kClangOnly.end(), stem) != kClangOnly.end();
+        commands.push_back((byClang ? clang + " -c " : qzcomp + " ") + Quote(entry.path().string()) + " -o " + obj);
+        (stem == "lua" ? luaMain : stem == "luac" ? luacMain : core) += " " + obj;
+    }
+    // the start-up and helpers of both builds, and the runtime our code calls
+    std::string runtime;
+    for (const std::string &file : {kScripts + "/start.c", kScripts + "/helpers.s",
+                                    std::string(QZ_SOURCE_DIR) + "/tests/runtime/stack_alloc.s",
+                                    std::string(QZ_SOURCE_DIR) + "/tests/runtime/longlong.c",
+                                    std::string(QZ_SOURCE_DIR) + "/tests/runtime/clear.c"}) {
+        const std::string obj = Quote(dir + "/rt-" + fs::path(file).filename().string() + ".obj");
+        commands.push_back("clang --target=i686-pc-windows-msvc -c " + Quote(file) + " -o " + obj);
+        runtime += " " + obj;
+    }
+    runtime += " " + Quote(kMingw + "/libmsvcrt.a") + " " + Quote(kMingw + "/libkernel32.a");
+    if (luaMain.empty() || luacMain.empty() || core.empty()) {
+        b.failure = src + " lacks lua.c, luac.c or the library's sources";
+        return b;
+    }
+    if ((b.failure = RunAll(commands)) != "")
+        return b;
+    auto link = [&](const std::string &exe, const std::string &objects) {
+        return qz ? QzLink(exe, objects) : ClangLink(exe, objects);
+    };
+    b.failure = RunAll({link(b.lua, luaMain + core + runtime), link(b.luac, luacMain + core + runtime)});
+    return b;
+}
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Both builds; each runs every script, and the outputs are compared script
+// by script. One test, so that Lua is compiled once per run.
+TEST(LuaTest, BuildsOfBothToolchainsRunTheScriptsAlike) {
+    const std::string src = SourceDir();
+    ASSERT_FALSE(src.empty()) << "Lua 5.4's sources are missing under " << kCorpus << ": .ci/setup fetches them";
+    ASSERT_EQ(access((kMingw + "/libmsvcrt.a").c_str(), R_OK), 0) << "MinGW-w64's i686 import libraries are needed";
+    const std::vector<std::string> names = ScriptNames();
+    ASSERT_FALSE(names.empty()) << "no scripts under " << kScripts;
+
+    const std::string dir = std::string(QZ_BINARY_DIR) + "/lua-" + std::to_string(getpid());
+    struct Cleanup {
+        std::string dir;
+        ~Cleanup() { fs::remove_all(dir); }
+    } cleanup{dir};
+    LuaBuild clang, qz;
+    {
+        std::thread other([&] { clang = Build(src, dir + "/clang", false); });
+        qz = Build(src, dir + "/qz", true);
+        other.join();
+    }
+    ASSERT_EQ(clang.failure, "") << "clang's build of Lua failed";
+    ASSERT_EQ(qz.failure, "") << "our build of Lua failed";
+
+    // every script under both builds, a few at a time; a run still going
+    // after a minute has hung
+    std::vector<ToolResult> expected(names.size()), actual(names.size());
+    {
+        std::atomic<size_t> next{0};
+        std::vector<std::thread> pool;
+        for (unsigned w = 0; w < 4; ++w)
+            pool.emplace_back([&] {
+                for (size_t i; (i = next++) < names.size();) {
+                    const std::string script = Quote(kScripts + "/" + names[i] + ".lua");
+                    expected[i] = RunUnderWine(clang.lua, 60, script);
+                    actual[i] = RunUnderWine(qz.lua, 60, script);
+                }
+            });
+        for (auto &t : pool)
+            t.join();
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i] + ".lua");
+        ASSERT_EQ(expected[i].status, 0) << "clang's build fails the script:\n" << expected[i].output;
+        EXPECT_EQ(actual[i].status, expected[i].status) << actual[i].output;
+        EXPECT_EQ(actual[i].output, expected[i].output);
+    }
+
+    // luac of both builds turns all the scripts into one stripped
+    // precompiled chunk: the chunks must be the same bytes, and our
+    // interpreter must run clang's chunk as clang's runs it
+    std::string scripts;
+    for (const auto &name : names)
+        scripts += " " + Quote(kScripts + "/" + name + ".lua");
+    const std::string clangChunk = clang.dir + "/all.luac", qzChunk = qz.dir + "/all.luac";
+    ToolResult made = RunUnderWine(clang.luac, 60, "-s -o " + Quote(clangChunk) + scripts);
+    ASSERT_EQ(made.status, 0) << made.output;
+    made = RunUnderWine(qz.luac, 60, "-s -o " + Quote(qzChunk) + scripts);
+    ASSERT_EQ(made.status, 0) << made.output;
+    EXPECT_TRUE(ReadFile(clangChunk) == ReadFile(qzChunk)) << "the two luac builds wrote different chunks";
+    ToolResult chunkExpected = RunUnderWine(clang.lua, 60, Quote(clangChunk));
+    ASSERT_EQ(chunkExpected.status, 0) << "clang's build fails the chunk:\n" << chunkExpected.output;
+    ToolResult chunkActual = RunUnderWine(qz.lua, 60, Quote(clangChunk));
+    EXPECT_EQ(chunkActual.status, chunkExpected.status) << chunkActual.output;
+    EXPECT_EQ(chunkActual.output, chunkExpected.output);
+}
+
+}  // namespace
