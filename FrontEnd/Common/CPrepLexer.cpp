@@ -802,11 +802,17 @@ void Directive(const LexToken& hash)
         std::int32_t before = lexer_conditional_depth();
         LexStream* st = gCurrent;
         bool atBase = before == st->condBase;
+        // An #elif or #else of the guard's own conditional: the file may
+        // give text while the guard macro is defined. (Its skipping may
+        // already have read the #endif.)
+        bool guardAlternative = before == st->condBase + 1 && (IsNamed(token, "elif") || IsNamed(token, "else"));
         if (lexer_conditional_directive(token)) {
             checkEnd = false;
             conditional = true;
             std::int32_t after = lexer_conditional_depth();
-            if (atBase && after == before + 1) {
+            if (guardAlternative) {
+                st->guardState = 3;
+            } else if (atBase && after == before + 1) {
                 NameNode* guard = lexer_conditional_guard_name();
                 if (st->guardState == 0 && !st->producedAtBase && guard) {
                     st->guardState = 1;

@@ -1025,11 +1025,19 @@ struct Reader {
         return c > 0xFFFF || (gCharClass[c] & (CC_IDENT | CC_DIGIT)) != 0;
     }
 
-    // Skips splices at the cursor (a backslash followed by a line end).
+    // Skips splices at the cursor (a backslash, or with trigraphs on the
+    // trigraph of one, followed by a line end).
     static void SkipSplices(ScannerPos& c)
     {
-        while (Has(c.pos, 2) && U::get(c.pos) == '\\' && IsLineEnd(U::get(c.pos + N)))
-            TakeLineEnd(c, c.pos + N);
+        for (;;) {
+            if (Has(c.pos, 2) && U::get(c.pos) == '\\' && IsLineEnd(U::get(c.pos + N)))
+                TakeLineEnd(c, c.pos + N);
+            else if (copts.trigraphs && Has(c.pos, 4) && U::get(c.pos) == '?' && U::get(c.pos + N) == '?' &&
+                     U::get(c.pos + 2 * N) == '/' && IsLineEnd(U::get(c.pos + 3 * N)))
+                TakeLineEnd(c, c.pos + 3 * N);
+            else
+                return;
+        }
     }
 
     // The body of a character or string literal, the opening quote read.

@@ -19,12 +19,12 @@ def tokens(text):
     return TOKEN.findall(text)
 
 
-def same_tokens_as_cpp(name):
+def same_tokens_as_cpp(name, cpp_args=()):
     def check(work, proc):
         cpp = shutil.which("cpp")
         if cpp is None:
             return "GCC's cpp is missing (Debian package cpp)"
-        ref = subprocess.run([cpp, "-P", name], cwd=work, capture_output=True)
+        ref = subprocess.run([cpp, "-P", *cpp_args, name], cwd=work, capture_output=True)
         want, got = tokens(ref.stdout.decode("latin-1")), tokens(proc.stdout.decode("latin-1"))
         if want != got:
             return "tokens differ from cpp -P\n  cpp:    %r\n  qzcomp: %r" % (want, got)
@@ -32,9 +32,9 @@ def same_tokens_as_cpp(name):
     return check
 
 
-def like_cpp(name, text, status=0):
-    return Case(name="like cpp: " + name, argv=["qzcomp", "-EP", "t.c"], files={"t.c": text}, status=status,
-                check=same_tokens_as_cpp("t.c"))
+def like_cpp(name, text, status=0, headers=None, qz_args=(), cpp_args=()):
+    return Case(name="like cpp: " + name, argv=["qzcomp", "-EP", *qz_args, "t.c"], files={"t.c": text, **(headers or {})},
+                status=status, check=same_tokens_as_cpp("t.c", cpp_args))
 
 
 EXPANSION = [
@@ -60,6 +60,20 @@ EXPANSION = [
                      "#endif\n"),
     ("#if arithmetic", "#if (2 + 3 * 4) == 14 && (-7 / 2) == -3 && (1 << 4) == 16 && 'a' == 97 && (0 ? 1 : 2) == 2"
                        "\nok\n#endif\n#if -1 > 0\nno\n#endif\n"),
+    # foo gives `bar foo` with the inner foo unexpandable; bar opens a call
+    # of func whose argument list reads on past the end of foo's expansion.
+    ("a name read inside its own expansion stays unexpanded after the expansion ends",
+     "#define func(x) x\n#define bar func(\n#define foo bar foo\nfoo )\n#define g(x) [x]\n#define h g(h\nh ) h )\n"),
+    ("stringizing a lone backslash", "#define str(x) #x\nstr(\\) str(a\\) str(\\\\)\n"),
+]
+
+# Headers included more than once: each alternative of the guard's own
+# conditional may give text on a later inclusion.
+GUARDS = [
+    ("#elif", "#ifndef G\n#define G\n#elif 1\nint c;\n#endif\n"),
+    ("#else", "#ifndef G\n#define G\n#else\nint c;\n#endif\n"),
+    ("#elif after a nested conditional", "#ifndef G\n#define G\n#if 1\n#endif\n#elif 1\nint c;\n#endif\n"),
+    ("a nested #else", "#ifndef G\n#define G\n#if 0\n#else\nint c;\n#endif\n#endif\n"),
 ]
 
 # The message of the header appears once, then its declaration.
@@ -69,6 +83,14 @@ ONE_INCLUDE_OF_MESSAGE_HEADER = {
 }
 
 CASES = [like_cpp(name, text) for name, text in EXPANSION] + [
+    like_cpp("a header guarded with " + name + ", included twice", '#include "g.h"\n#include "g.h"\nend\n',
+             headers={"g.h": header}) for name, header in GUARDS] + [
+    like_cpp("with trigraphs, a spliced trigraph backslash in character constants and strings",
+             "int a = '??/\n';\nchar b = 'x??/\ny';\nchar *s = \"a??/\nb\";\nchar c = '??/'';\n??=define T 1\nT\n",
+             qz_args=["-trigraphs", "on"], cpp_args=["-trigraphs"]),
+    Case(name="stringizing a lone backslash drops it with a warning", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": "#define str(x) #x\nstr(\\)\n"}, stdout=Exact('""\n'),
+         stderr=Exact("t.c:2: warning: illegal string constant\n")),
     # GCC keeps the comma before `## args` when the argument is given but
     # empty; here an empty variadic argument removes it as a missing one does.
     Case(name="named variadic: ', ## args' loses the comma for an empty or missing argument",
