@@ -33,6 +33,7 @@ enum State : std::uint8_t {
 struct Entry {
     State state;
     bool sawElse;
+    bool sawAlternative;  // an #elif or #else of this conditional was met
 };
 
 std::vector<Entry> gStack;
@@ -508,7 +509,7 @@ void Push(State s, const LexToken& at)
         Msg_FatalExit(CPreprocessor_MessageContext());
         return;
     }
-    gStack.push_back({s, false});
+    gStack.push_back({s, false, false});
 }
 
 bool Named(const LexToken& t, const char* s)
@@ -527,6 +528,7 @@ void Elif(const LexToken& at)
         return;
     }
     Entry& e = gStack.back();
+    e.sawAlternative = true;
     if (e.state == kSearching) {
         bool taken = Evaluate();
         lexer_expect_end_of_line();
@@ -550,6 +552,7 @@ void Else(const LexToken& at)
     }
     Entry& e = gStack.back();
     e.sawElse = true;
+    e.sawAlternative = true;
     if (copts.ANSI_strict)
         lexer_expect_end_of_line();
     else
@@ -627,6 +630,7 @@ void SkipGroups()
         } else if ((Named(name, "elif") || Named(name, "else")) && !depth) {
             scanner_set_quiet(quiet);
             Entry& e = gStack.back();
+            e.sawAlternative = true;
             if (e.sawElse) {
                 lexer_error(&name, 19);
                 lexer_skip_rest_of_line();
@@ -710,3 +714,5 @@ void lexer_conditional_reset()
 }
 
 NameNode* lexer_conditional_guard_name() { return gGuardName; }
+
+bool lexer_conditional_has_alternative() { return !gStack.empty() && gStack.back().sawAlternative; }

@@ -803,13 +803,15 @@ void Directive(const LexToken& hash)
         LexStream* st = gCurrent;
         bool atBase = before == st->condBase;
         // An #elif or #else of the guard's own conditional: the file may
-        // give text while the guard macro is defined. (Its skipping may
-        // already have read the #endif.)
+        // give text while the guard macro is defined. (Skipping may have
+        // read the #endif already, or the #ifndef may have skipped to it.)
         bool guardAlternative = before == st->condBase + 1 && (IsNamed(token, "elif") || IsNamed(token, "else"));
         if (lexer_conditional_directive(token)) {
             checkEnd = false;
             conditional = true;
             std::int32_t after = lexer_conditional_depth();
+            if (after == st->condBase + 1 && lexer_conditional_has_alternative())
+                guardAlternative = true;
             if (guardAlternative) {
                 st->guardState = 3;
             } else if (atBase && after == before + 1) {

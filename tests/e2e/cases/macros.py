@@ -69,11 +69,14 @@ EXPANSION = [
 
 # Headers included more than once: each alternative of the guard's own
 # conditional may give text on a later inclusion.
+TWICE = '#include "g.h"\n#include "g.h"\nend\n'
 GUARDS = [
-    ("#elif", "#ifndef G\n#define G\n#elif 1\nint c;\n#endif\n"),
-    ("#else", "#ifndef G\n#define G\n#else\nint c;\n#endif\n"),
-    ("#elif after a nested conditional", "#ifndef G\n#define G\n#if 1\n#endif\n#elif 1\nint c;\n#endif\n"),
-    ("a nested #else", "#ifndef G\n#define G\n#if 0\n#else\nint c;\n#endif\n#endif\n"),
+    ("#elif", TWICE, "#ifndef G\n#define G\n#elif 1\nint c;\n#endif\n"),
+    ("#else", TWICE, "#ifndef G\n#define G\n#else\nint c;\n#endif\n"),
+    ("#elif after a nested conditional", TWICE, "#ifndef G\n#define G\n#if 1\n#endif\n#elif 1\nint c;\n#endif\n"),
+    ("a nested #else", TWICE, "#ifndef G\n#define G\n#if 0\n#else\nint c;\n#endif\n#endif\n"),
+    ("#else, first read with the macro defined", "#define G\n" + TWICE, "#ifndef G\nint a;\n#else\nint c;\n#endif\n"),
+    ("#elif, first read with the macro defined", "#define G\n" + TWICE, "#ifndef G\nint a;\n#elif 1\nint c;\n#endif\n"),
 ]
 
 # The message of the header appears once, then its declaration.
@@ -83,8 +86,8 @@ ONE_INCLUDE_OF_MESSAGE_HEADER = {
 }
 
 CASES = [like_cpp(name, text) for name, text in EXPANSION] + [
-    like_cpp("a header guarded with " + name + ", included twice", '#include "g.h"\n#include "g.h"\nend\n',
-             headers={"g.h": header}) for name, header in GUARDS] + [
+    like_cpp("a header guarded with " + name + ", included twice", main, headers={"g.h": header})
+    for name, main, header in GUARDS] + [
     like_cpp("with trigraphs, a spliced trigraph backslash in character constants and strings",
              "int a = '??/\n';\nchar b = 'x??/\ny';\nchar *s = \"a??/\nb\";\nchar c = '??/'';\n??=define T 1\nT\n",
              qz_args=["-trigraphs", "on"], cpp_args=["-trigraphs"]),
