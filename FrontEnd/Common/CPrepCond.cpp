@@ -3,8 +3,10 @@
 #include "FrontEnd/Common/CPrepCond.h"
 
 #include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/Common/CPrepMacro.h"
 #include "FrontEnd/Common/CPrepScanner.h"
+#include "FrontEnd/Common/CPrepTokenConvert.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/Messages.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -163,50 +165,20 @@ struct Parser {
         return Norm(r);
     }
 
+    // A character constant has the value and type of its conversion; it is
+    // unsigned when its type is, or when it is a plain char that is.
     Value CharValue(const MacroToken& tok)
     {
+        LexToken lex = lexer_lex_token(tok);
+        Token out{};
+        parselit(&lex, &out);
         Value r;
-        const std::string& s = tok.text;
-        std::int64_t v = 0;
-        for (std::size_t p = 0; p < s.size(); ++p) {
-            unsigned c = static_cast<unsigned char>(s[p]);
-            if (c == '\\' && p + 1 < s.size()) {
-                char e = s[++p];
-                switch (e) {
-                case 'n': c = '\n'; break;
-                case 't': c = '\t'; break;
-                case 'r': c = '\r'; break;
-                case 'a': c = 7; break;
-                case 'b': c = 8; break;
-                case 'f': c = 12; break;
-                case 'v': c = 11; break;
-                case 'x': {
-                    c = 0;
-                    while (p + 1 < s.size() && std::isxdigit(static_cast<unsigned char>(s[p + 1])))
-                        c = c * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(s[++p]))
-                                                               ? s[p] - '0'
-                                                               : (std::tolower(s[p]) - 'a' + 10));
-                    break;
-                }
-                default:
-                    if (e >= '0' && e <= '7') {
-                        c = static_cast<unsigned>(e - '0');
-                        for (int k = 0; k < 2 && p + 1 < s.size() && s[p + 1] >= '0' && s[p + 1] <= '7'; ++k)
-                            c = c * 8 + static_cast<unsigned>(s[++p] - '0');
-                    } else {
-                        c = static_cast<unsigned char>(e);
-                    }
-                }
-            }
-            v = (v << 8) | (c & 0xFF);
+        r.v = CInt64_GetULongLong(out.integer);
+        switch (out.subCode) {
+        case 3: case 6: case 8: case 10: case 12: r.uns = true; break;
+        case 2: r.uns = copts.unsigned_char; break;
+        default: break;
         }
-        if (s.size() == 1 || (s.size() >= 2 && s[0] == '\\' && v < 256)) {
-            if (copts.unsigned_char)
-                r.uns = true;
-            else
-                v = static_cast<signed char>(v);
-        }
-        r.v = static_cast<std::uint64_t>(v);
         return Norm(r);
     }
 

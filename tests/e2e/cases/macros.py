@@ -60,6 +60,8 @@ EXPANSION = [
                      "#endif\n"),
     ("#if arithmetic", "#if (2 + 3 * 4) == 14 && (-7 / 2) == -3 && (1 << 4) == 16 && 'a' == 97 && (0 ? 1 : 2) == 2"
                        "\nok\n#endif\n#if -1 > 0\nno\n#endif\n"),
+    ("#if character constants", "#if L'\\400'\nwide\n#endif\n#if L'\\xffff' > 0 && L'a' == 97\nunsigned\n#endif\n"
+                                "#if '\\377' < 0 && 'ab' == 24930 && '\\n' == 10\nnarrow\n#endif\n"),
     # foo gives `bar foo` with the inner foo unexpandable; bar opens a call
     # of func whose argument list reads on past the end of foo's expansion.
     ("a name read inside its own expansion stays unexpanded after the expansion ends",
