@@ -388,7 +388,14 @@ void IncludeDirective(bool import)
         ExpectEndOfLine();
         return;
     }
-    ExpectEndOfLine();
+    // Whatever follows the name on the line is read as text of this file
+    // once the included one has ended; an empty rest ends the line here.
+    LexToken rest{};
+    std::int16_t restCode = ReadRaw(&rest);
+    if (restCode == kLexEndOfLine)
+        CountLines();
+    else
+        scanner_unread_token();
     if (copts.flat_include) {
         std::size_t slash = name.find_last_of('/');
         if (slash != std::string::npos)
@@ -397,6 +404,7 @@ void IncludeDirective(bool import)
     SourceFile* file = CPreprocessor_FindFile(NameTable_GetName(name.c_str()), angled);
     if (!file) {
         lexer_error(&nameToken, 52, name.c_str());
+        SkipRestOfLine();
         return;
     }
     if (file->include && (file->include->once || GuardHolds(file)))
@@ -405,6 +413,7 @@ void IncludeDirective(bool import)
     bool internal = st->internal || st->file->kind == kSourceFileKindText;
     if (!lexer_push_file(file, internal, false)) {
         lexer_error(&nameToken, 52, name.c_str());
+        SkipRestOfLine();
         return;
     }
     if (file->include && (import || gOnceMode))

@@ -215,6 +215,54 @@ CASES = [like_cpp(name, text) for name, text in EXPANSION] + [
                 **ONE_INCLUDE_OF_MESSAGE_HEADER}, stdout=Regex(ONCE_IN_H)),
 ]
 
+# Deliberate differences from GCC's cpp: each row gives the compiler's own
+# output, the reason it is what it is, and is checked to differ from what
+# cpp makes of the same text, so that a row whose difference went away shows.
+def differs_from_cpp(name, cpp_args=()):
+    same = same_tokens_as_cpp(name, cpp_args)
+
+    def check(work, proc):
+        result = same(work, proc)
+        if result is None:
+            return "no longer differs from cpp -P"
+        return None if result.startswith("tokens differ") else result
+    return check
+
+
+# (what, reason, source, qzcomp's output, exit status, extra files, options)
+DIFFERENCES = [
+    ("an empty named variadic argument removes the comma before ##",
+     "an empty variadic argument is pasted like a missing one",
+     "#define G(f, args...) g(f , ## args)\nG(1, )\n", "g(1)\n", 0, {}, []),
+    ("tokens after an include's file name",
+     "the rest of an include line is read as text of the including file once the included file has ended",
+     '#include "i.h" after\nend\n', "int i;\nafter\nend\n", 0, {"i.h": "int i;\n"}, []),
+    ("true and false in #if",
+     "true and false are the values 1 and 0 in #if, in C as in C++",
+     "#if true && !false\nyes\n#endif\n", "yes\n", 0, {}, []),
+    ("#ident",
+     "the ident directive is passed over, not copied to the output",
+     '#ident "v1"\nx\n', "x\n", 0, {}, []),
+    ("GCC's counter macros",
+     "the special macros are __LINE__, __FILE__, __DATE__, __TIME__, __ide_target and __env_var only",
+     "__COUNTER__ __INCLUDE_LEVEL__ __BASE_FILE__\n", "__COUNTER__ __INCLUDE_LEVEL__ __BASE_FILE__\n", 0, {}, []),
+    ("extended characters of an identifier",
+     "an identifier keeps a character outside ASCII as a universal character name of four upper-case digits",
+     "int caf\u00e9;\n", "int caf\\u00E9;\n", 0, {}, ["-enc", "UTF8"]),
+    ("GCC's #sccs and #assert",
+     "directives other than the standard ones, import, ident, warning and pragma are undefined",
+     '#sccs "v1"\n#assert machine(x86)\nx\n', "", 1, {}, []),
+    ("flags after the file name of #line",
+     "a #line directive ends after its file name; only the short form takes flags",
+     '#line 5 "x.c" 3\nx\n', "", 1, {}, []),
+]
+CASES += [
+    Case(name="unlike cpp: %s (%s)" % (what, reason), argv=["qzcomp", "-EP", *options, "t.c"],
+         files={"t.c": source.encode("utf-8"), **headers}, status=status, stdout=Exact(output),
+         check=differs_from_cpp("t.c"))
+    for what, reason, source, output, status, headers, options in DIFFERENCES
+]
+
 # Real headers: the Windows and C library headers that Wine ships (Debian
 # package libwine-dev) give the tokens of `cpp -P -undef` with the same
 # predefined macros. cpp keeps #pragma lines in its output; -EP keeps them
