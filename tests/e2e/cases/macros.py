@@ -249,6 +249,12 @@ DIFFERENCES = [
     ("extended characters of an identifier",
      "an identifier keeps a character outside ASCII as a universal character name of four upper-case digits",
      "int caf\u00e9;\n", "int caf\\u00E9;\n", 0, {}, ["-enc", "UTF8"]),
+    ("__LINE__ in an argument list over several lines",
+     "__LINE__ gives the line that the scanner has reached, after the closing parenthesis",
+     "#define q(x) x\nq(__LINE__\n)\n", "3\n", 0, {}, []),
+    ("__FILE__",
+     "__FILE__ is the path under which the file was found, not the name as written",
+     "__FILE__\n", Regex(r'^"/[^"]*/t\.c"\n$'), 0, {}, []),
     ("GCC's #sccs and #assert",
      "directives other than the standard ones, import, ident, warning and pragma are undefined",
      '#sccs "v1"\n#assert machine(x86)\nx\n', "", 1, {}, []),
@@ -258,7 +264,8 @@ DIFFERENCES = [
 ]
 CASES += [
     Case(name="unlike cpp: %s (%s)" % (what, reason), argv=["qzcomp", "-EP", *options, "t.c"],
-         files={"t.c": source.encode("utf-8"), **headers}, status=status, stdout=Exact(output),
+         files={"t.c": source.encode("utf-8"), **headers}, status=status,
+         stdout=Exact(output) if isinstance(output, str) else output,
          check=differs_from_cpp("t.c"))
     for what, reason, source, output, status, headers, options in DIFFERENCES
 ]
