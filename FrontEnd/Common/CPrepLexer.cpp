@@ -391,8 +391,8 @@ void IncludeDirective(bool import)
     // Whatever follows the name on the line is read as text of this file
     // once the included one has ended; an empty rest ends the line here.
     LexToken rest{};
-    std::int16_t restCode = ReadRaw(&rest);
-    if (restCode == kLexEndOfLine)
+    bool lineEnded = ReadRaw(&rest) == kLexEndOfLine;
+    if (lineEnded)
         CountLines();
     else
         scanner_unread_token();
@@ -404,7 +404,8 @@ void IncludeDirective(bool import)
     SourceFile* file = CPreprocessor_FindFile(NameTable_GetName(name.c_str()), angled);
     if (!file) {
         lexer_error(&nameToken, 52, name.c_str());
-        SkipRestOfLine();
+        if (!lineEnded)
+            SkipRestOfLine();
         return;
     }
     if (file->include && (file->include->once || GuardHolds(file)))
@@ -413,7 +414,8 @@ void IncludeDirective(bool import)
     bool internal = st->internal || st->file->kind == kSourceFileKindText;
     if (!lexer_push_file(file, internal, false)) {
         lexer_error(&nameToken, 52, name.c_str());
-        SkipRestOfLine();
+        if (!lineEnded)
+            SkipRestOfLine();
         return;
     }
     if (file->include && (import || gOnceMode))

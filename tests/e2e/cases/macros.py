@@ -168,6 +168,13 @@ CASES = [like_cpp(name, text) for name, text in EXPANSION] + [
                 "h257.h": "deep\n"}, status=1, stderr=Contains("#include nesting overflow")),
     Case(name="a missing header", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
          files={"t.c": '#include "no.h"\n'}, status=1, stderr=Exact("t.c:1: the file 'no.h' cannot be opened\n" + ABORT)),
+    Case(name="the lines after a missing header are read as usual", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": '#if 1\n#include "no.h"\n#endif\n#include <no.h> x\n#if 0\n#endif\n'}, status=1,
+         stderr=Exact("t.c:2: the file 'no.h' cannot be opened\nt.c:4: the file 'no.h' cannot be opened\n" + ABORT)),
+    Case(name="tokens after an include's file name follow its text, also when it is not read again",
+         argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": '#if 1\n#include "g.h" one\n#endif\n#include "g.h" two\n#if 0\n#endif\nend\n',
+                "g.h": "#ifndef G\n#define G\nint g;\n#endif\n"}, stdout=Exact("int g;\none\ntwo\nend\n")),
 
     # Includes.
     Case(name="an include name built from macros", argv=["qzcomp", "-EP", "-I-", "-I.", "t.c"],
