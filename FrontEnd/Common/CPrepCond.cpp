@@ -470,6 +470,8 @@ bool DefinedOperand(bool* defined)
     }
     gLastOperand = NameTable_GetName(std::string(lex.text, lex.length).c_str());
     *defined = lexer_macro_lookup(gLastOperand) != nullptr;
+    // Text after the name is passed over without a word.
+    lexer_skip_rest_of_line();
     lexer_expect_end_of_line();
     return true;
 }
@@ -572,6 +574,13 @@ void SkipGroups()
         }
         bool first = lineStart || t.lineBreak;
         lineStart = false;
+        // A literal that a line end cut short has read that line end too.
+        const ScannerPos& at = scanner_State.cur;
+        if (code != '#' && at.pos == at.lineStart && at.line > SourceRef_Line(t.pos)) {
+            lexer_count_line();
+            lineStart = true;
+            continue;
+        }
         if (code != '#' || !first) {
             lexer_skip_rest_of_line();
             continue;

@@ -1121,10 +1121,16 @@ void ExpandLine(MacroRecord*, const MacroToken&, const std::vector<MacroToken>&,
     lexer_token_from_text(std::to_string(lexer_get_current_linenum()), out);
 }
 
+// __FILE__: the file's own name, with its directories only under
+// fullpath_file.
 void ExpandFile(MacroRecord*, const MacroToken&, const std::vector<MacroToken>&, std::vector<MacroToken>& out)
 {
     NameNode* name = lexer_get_current_filename();
-    lexer_token_from_text(Quoted(name ? name->text : ""), out);
+    const char* text = name ? name->text : "";
+    const char* slash = std::strrchr(text, '/');
+    if (slash && !copts.fullpath_file)
+        text = slash + 1;
+    lexer_token_from_text(Quoted(text), out);
 }
 
 // The date and time of the compile, in the C locale's form whatever the

@@ -1041,8 +1041,10 @@ struct Reader {
     }
 
     // The body of a character or string literal, the opening quote read.
+    // With `keepLineEnd` a literal that a line end cuts short leaves that
+    // line end unread.
     static void ReadLiteral(ScannerPos& c, std::uint32_t quote, bool isChar, bool rawBytes, std::string& text,
-                            const std::uint8_t* start)
+                            const std::uint8_t* start, bool keepLineEnd = false)
     {
         bool warned = false;
         for (;;) {
@@ -1058,7 +1060,8 @@ struct Reader {
             if (d == 10) {
                 if (isChar || copts.ANSI_strict) {
                     scanner_error(start, p0, 13);
-                    c = m;
+                    if (!keepLineEnd)
+                        c = m;
                     return;
                 }
                 if (!warned)
@@ -1459,8 +1462,9 @@ struct Reader {
                 return true;
             c = m;
             if (d == '"' || d == '\'') {
+                // An apostrophe in running text ends at the line end.
                 scratch.clear();
-                ReadLiteral(c, d, d == '\'', false, scratch, p0);
+                ReadLiteral(c, d, d == '\'', false, scratch, p0, true);
             } else if (d == '/') {
                 ScannerPos m2;
                 std::uint32_t e = Peek(c, m2);

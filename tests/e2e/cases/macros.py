@@ -60,6 +60,9 @@ EXPANSION = [
                      "#endif\n"),
     ("#if arithmetic", "#if (2 + 3 * 4) == 14 && (-7 / 2) == -3 && (1 << 4) == 16 && 'a' == 97 && (0 ? 1 : 2) == 2"
                        "\nok\n#endif\n#if -1 > 0\nno\n#endif\n"),
+    ("apostrophes in skipped groups end at their line",
+     "#if 0\nit's\n#error don't\n'x\n#elif 1\nyes\n#endif\n#if 1\n#else\nthat's\n#endif\nend\n"),
+    ("text after the name of #ifdef and #ifndef", "#ifdef X junk\nno\n#endif\n#ifndef X (junk)\nyes\n#endif\n"),
     ("#if character constants", "#if L'\\400'\nwide\n#endif\n#if L'\\xffff' > 0 && L'a' == 97\nunsigned\n#endif\n"
                                 "#if '\\377' < 0 && 'ab' == 24930 && '\\n' == 10\nnarrow\n#endif\n"),
     # foo gives `bar foo` with the inner foo unexpandable; bar opens a call
@@ -115,8 +118,9 @@ CASES = [like_cpp(name, text) for name, text in EXPANSION] + [
          files={"t.c": "__DATE__ __TIME__\n"},
          stdout=Regex(r'^"(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123]\d \d{4}" "\d\d:\d\d:\d\d"\n$')),
     Case(name="__FILE__ and __LINE__", argv=["qzcomp", "-EP", "t.c"],
-         files={"t.c": "__FILE__\n\n__LINE__\n#line 40\n__LINE__\n"},
-         stdout=Regex(r'^"/[^"]*/t\.c"\n3\n40\n$')),
+         files={"t.c": "__FILE__\n\n__LINE__\n#line 40\n__LINE__\n#pragma fullpath_file on\n__FILE__\n"
+                       '#line 7 "dir/n.c"\n#pragma fullpath_file off\n__FILE__\n'},
+         stdout=Regex(r'^"t\.c"\n3\n40\n"/[^"]*/t\.c"\n"n\.c"\n$')),
     Case(name="__option, __has_intrinsic", argv=["qzcomp", "-EP", "t.cpp"],
          files={"t.cpp": "__option(cplusplus) __has_intrinsic(__rol) __has_intrinsic(nope) __option x\n"},
          stdout=Exact("1 1 0 __option x\n")),
@@ -259,9 +263,9 @@ DIFFERENCES = [
     ("__LINE__ in an argument list over several lines",
      "__LINE__ gives the line that the scanner has reached, after the closing parenthesis",
      "#define q(x) x\nq(__LINE__\n)\n", "3\n", 0, {}, []),
-    ("__FILE__",
-     "__FILE__ is the path under which the file was found, not the name as written",
-     "__FILE__\n", Regex(r'^"/[^"]*/t\.c"\n$'), 0, {}, []),
+    ("__FILE__ in a header named with its directory",
+     "__FILE__ is the file's own name without its directories, unless fullpath_file is on",
+     '#include "sub/h.h"\n', '"h.h"\n', 0, {"sub/h.h": "__FILE__\n"}, []),
     ("GCC's #sccs and #assert",
      "directives other than the standard ones, import, ident, warning and pragma are undefined",
      '#sccs "v1"\n#assert machine(x86)\nx\n', "", 1, {}, []),
