@@ -100,8 +100,12 @@ def main():
             # GNU C99 for line comments, with the compiler's C95 version.
             cpp_argv = [cpp, "-P", "-undef", "-std=gnu99", "-U__STDC_VERSION__", "-D__STDC_VERSION__=199409L",
                         *COMMON_MACROS, *TARGET_MACROS, *includes, source]
-            qz_status, qz_out, qz_err = run(qz_argv, work)
-            cpp_status, cpp_out, cpp_err = run(cpp_argv, work)
+            # Run beside the source and name it without directories, so that
+            # __FILE__ is the same on both sides.
+            where = os.path.dirname(source)
+            qz_argv[-1] = cpp_argv[-1] = os.path.basename(source)
+            qz_status, qz_out, qz_err = run(qz_argv, where)
+            cpp_status, cpp_out, cpp_err = run(cpp_argv, where)
             if qz_status and cpp_status:
                 both_fail += 1
                 print("-- both fail: %s" % name)
