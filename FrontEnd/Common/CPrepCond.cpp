@@ -437,11 +437,34 @@ void ReadLine(std::vector<MacroToken>& tokens)
     }
 }
 
+// The alternative spellings of operators (C++ keywords) become the
+// operators they spell.
+void SpellOperators(std::vector<MacroToken>& tokens)
+{
+    static const struct {
+        std::int16_t code;
+        const char* text;
+    } kOperators[] = {{361, "&&"}, {360, "||"}, {363, "!="}, {'|', "|"}, {'^', "^"},
+                      {'~', "~"}, {'&', "&"}, {'!', "!"}};
+    for (MacroToken& t : tokens) {
+        if (t.code != kLexIdentifier || !t.name)
+            continue;
+        std::int16_t code = lexer_keyword_code(t.name);
+        for (const auto& op : kOperators)
+            if (code == op.code) {
+                t.code = op.code;
+                t.text = op.text;
+                t.name = nullptr;
+            }
+    }
+}
+
 bool Evaluate()
 {
     std::vector<MacroToken> tokens;
     ReadLine(tokens);
     lexer_expand_line(tokens, true);
+    SpellOperators(tokens);
     Parser p(tokens);
     if (tokens.empty()) {
         p.Error(13, nullptr);

@@ -32,9 +32,9 @@ def same_tokens_as_cpp(name, cpp_args=()):
     return check
 
 
-def like_cpp(name, text, status=0, headers=None, qz_args=(), cpp_args=()):
-    return Case(name="like cpp: " + name, argv=["qzcomp", "-EP", *qz_args, "t.c"], files={"t.c": text, **(headers or {})},
-                status=status, check=same_tokens_as_cpp("t.c", cpp_args))
+def like_cpp(name, text, status=0, headers=None, qz_args=(), cpp_args=(), source="t.c"):
+    return Case(name="like cpp: " + name, argv=["qzcomp", "-EP", *qz_args, source],
+                files={source: text, **(headers or {})}, status=status, check=same_tokens_as_cpp(source, cpp_args))
 
 
 EXPANSION = [
@@ -93,6 +93,10 @@ ONE_INCLUDE_OF_MESSAGE_HEADER = {
 CASES = [like_cpp(name, text) for name, text in EXPANSION] + [
     like_cpp("a header guarded with " + name + ", included twice", main, headers={"g.h": header})
     for name, main, header in GUARDS] + [
+    like_cpp("C++: alternative spellings of operators in #if, and the C++ punctuators",
+             "#if 1 and not 0 && (2 bitand 3) == 2 && (1 bitor 2) == 3 && (compl 0) == -1 && 1 not_eq 2 && (0 or 1)\n"
+             "alt\n#endif\n#define CAT(a, b) a ## b\nCAT(:, :) CAT(-, >*) CAT(., *) a::b ->* .*\n",
+             source="t.cpp", cpp_args=["-x", "c++"]),
     like_cpp("with trigraphs, a spliced trigraph backslash in character constants and strings",
              "int a = '??/\n';\nchar b = 'x??/\ny';\nchar *s = \"a??/\nb\";\nchar c = '??/'';\n??=define T 1\nT\n",
              qz_args=["-trigraphs", "on"], cpp_args=["-trigraphs"]),
