@@ -11,8 +11,6 @@
 #include "FrontEnd/Common/Messages.h"
 #include "FrontEnd/Common/NameTable.h"
 
-#include <cctype>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
