@@ -3,13 +3,13 @@
 #include "FrontEnd/Common/CPrepCond.h"
 
 #include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/Common/CPrepMacro.h"
 #include "FrontEnd/Common/CPrepScanner.h"
+#include "FrontEnd/Common/CPrepTokenConvert.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/Messages.h"
 #include "FrontEnd/Common/NameTable.h"
-
-#include <cctype>
 
 #include <cerrno>
 #include <cstdlib>
@@ -33,6 +33,7 @@ enum State : std::uint8_t {
 struct Entry {
     State state;
     bool sawElse;
+    bool sawAlternative;  // an #elif or #else of this conditional was met
 };
 
 std::vector<Entry> gStack;
@@ -162,50 +163,20 @@ struct Parser {
         return Norm(r);
     }
 
+    // A character constant has the value and type of its conversion; it is
+    // unsigned when its type is, or when it is a plain char that is.
     Value CharValue(const MacroToken& tok)
     {
+        LexToken lex = lexer_lex_token(tok);
+        Token out{};
+        parselit(&lex, &out);
         Value r;
-        const std::string& s = tok.text;
-        std::int64_t v = 0;
-        for (std::size_t p = 0; p < s.size(); ++p) {
-            unsigned c = static_cast<unsigned char>(s[p]);
-            if (c == '\\' && p + 1 < s.size()) {
-                char e = s[++p];
-                switch (e) {
-                case 'n': c = '\n'; break;
-                case 't': c = '\t'; break;
-                case 'r': c = '\r'; break;
-                case 'a': c = 7; break;
-                case 'b': c = 8; break;
-                case 'f': c = 12; break;
-                case 'v': c = 11; break;
-                case 'x': {
-                    c = 0;
-                    while (p + 1 < s.size() && std::isxdigit(static_cast<unsigned char>(s[p + 1])))
-                        c = c * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(s[++p]))
-                                                               ? s[p] - '0'
-                                                               : (std::tolower(s[p]) - 'a' + 10));
-                    break;
-                }
-                default:
-                    if (e >= '0' && e <= '7') {
-                        c = static_cast<unsigned>(e - '0');
-                        for (int k = 0; k < 2 && p + 1 < s.size() && s[p + 1] >= '0' && s[p + 1] <= '7'; ++k)
-                            c = c * 8 + static_cast<unsigned>(s[++p] - '0');
-                    } else {
-                        c = static_cast<unsigned char>(e);
-                    }
-                }
-            }
-            v = (v << 8) | (c & 0xFF);
+        r.v = CInt64_GetULongLong(out.integer);
+        switch (out.subCode) {
+        case 3: case 6: case 8: case 10: case 12: r.uns = true; break;
+        case 2: r.uns = copts.unsigned_char; break;
+        default: break;
         }
-        if (s.size() == 1 || (s.size() >= 2 && s[0] == '\\' && v < 256)) {
-            if (copts.unsigned_char)
-                r.uns = true;
-            else
-                v = static_cast<signed char>(v);
-        }
-        r.v = static_cast<std::uint64_t>(v);
         return Norm(r);
     }
 
@@ -464,11 +435,34 @@ void ReadLine(std::vector<MacroToken>& tokens)
     }
 }
 
+// The alternative spellings of operators (C++ keywords) become the
+// operators they spell.
+void SpellOperators(std::vector<MacroToken>& tokens)
+{
+    static const struct {
+        std::int16_t code;
+        const char* text;
+    } kOperators[] = {{361, "&&"}, {360, "||"}, {363, "!="}, {'|', "|"}, {'^', "^"},
+                      {'~', "~"}, {'&', "&"}, {'!', "!"}};
+    for (MacroToken& t : tokens) {
+        if (t.code != kLexIdentifier || !t.name)
+            continue;
+        std::int16_t code = lexer_keyword_code(t.name);
+        for (const auto& op : kOperators)
+            if (code == op.code) {
+                t.code = op.code;
+                t.text = op.text;
+                t.name = nullptr;
+            }
+    }
+}
+
 bool Evaluate()
 {
     std::vector<MacroToken> tokens;
     ReadLine(tokens);
     lexer_expand_line(tokens, true);
+    SpellOperators(tokens);
     Parser p(tokens);
     if (tokens.empty()) {
         p.Error(13, nullptr);
@@ -497,6 +491,8 @@ bool DefinedOperand(bool* defined)
     }
     gLastOperand = NameTable_GetName(std::string(lex.text, lex.length).c_str());
     *defined = lexer_macro_lookup(gLastOperand) != nullptr;
+    // Text after the name is passed over without a word.
+    lexer_skip_rest_of_line();
     lexer_expect_end_of_line();
     return true;
 }
@@ -508,7 +504,7 @@ void Push(State s, const LexToken& at)
         Msg_FatalExit(CPreprocessor_MessageContext());
         return;
     }
-    gStack.push_back({s, false});
+    gStack.push_back({s, false, false});
 }
 
 bool Named(const LexToken& t, const char* s)
@@ -527,6 +523,7 @@ void Elif(const LexToken& at)
         return;
     }
     Entry& e = gStack.back();
+    e.sawAlternative = true;
     if (e.state == kSearching) {
         bool taken = Evaluate();
         lexer_expect_end_of_line();
@@ -550,6 +547,7 @@ void Else(const LexToken& at)
     }
     Entry& e = gStack.back();
     e.sawElse = true;
+    e.sawAlternative = true;
     if (copts.ANSI_strict)
         lexer_expect_end_of_line();
     else
@@ -597,6 +595,13 @@ void SkipGroups()
         }
         bool first = lineStart || t.lineBreak;
         lineStart = false;
+        // A literal that a line end cut short has read that line end too.
+        const ScannerPos& at = scanner_State.cur;
+        if (code != '#' && at.pos == at.lineStart && at.line > SourceRef_Line(t.pos)) {
+            lexer_count_line();
+            lineStart = true;
+            continue;
+        }
         if (code != '#' || !first) {
             lexer_skip_rest_of_line();
             continue;
@@ -627,6 +632,7 @@ void SkipGroups()
         } else if ((Named(name, "elif") || Named(name, "else")) && !depth) {
             scanner_set_quiet(quiet);
             Entry& e = gStack.back();
+            e.sawAlternative = true;
             if (e.sawElse) {
                 lexer_error(&name, 19);
                 lexer_skip_rest_of_line();
@@ -710,3 +716,5 @@ void lexer_conditional_reset()
 }
 
 NameNode* lexer_conditional_guard_name() { return gGuardName; }
+
+bool lexer_conditional_has_alternative() { return !gStack.empty() && gStack.back().sawAlternative; }

@@ -15,3 +15,5 @@ void lexer_conditional_unwind(std::int32_t depth);
 void lexer_conditional_reset();
 // The name of the #ifndef just carried out, null after any other.
 NameNode* lexer_conditional_guard_name();
+// Whether the innermost open conditional has met an #elif or #else.
+bool lexer_conditional_has_alternative();

@@ -388,7 +388,14 @@ void IncludeDirective(bool import)
         ExpectEndOfLine();
         return;
     }
-    ExpectEndOfLine();
+    // Whatever follows the name on the line is read as text of this file
+    // once the included one has ended; an empty rest ends the line here.
+    LexToken rest{};
+    bool lineEnded = ReadRaw(&rest) == kLexEndOfLine;
+    if (lineEnded)
+        CountLines();
+    else
+        scanner_unread_token();
     if (copts.flat_include) {
         std::size_t slash = name.find_last_of('/');
         if (slash != std::string::npos)
@@ -397,6 +404,8 @@ void IncludeDirective(bool import)
     SourceFile* file = CPreprocessor_FindFile(NameTable_GetName(name.c_str()), angled);
     if (!file) {
         lexer_error(&nameToken, 52, name.c_str());
+        if (!lineEnded)
+            SkipRestOfLine();
         return;
     }
     if (file->include && (file->include->once || GuardHolds(file)))
@@ -405,6 +414,8 @@ void IncludeDirective(bool import)
     bool internal = st->internal || st->file->kind == kSourceFileKindText;
     if (!lexer_push_file(file, internal, false)) {
         lexer_error(&nameToken, 52, name.c_str());
+        if (!lineEnded)
+            SkipRestOfLine();
         return;
     }
     if (file->include && (import || gOnceMode))
@@ -802,11 +813,19 @@ void Directive(const LexToken& hash)
         std::int32_t before = lexer_conditional_depth();
         LexStream* st = gCurrent;
         bool atBase = before == st->condBase;
+        // An #elif or #else of the guard's own conditional: the file may
+        // give text while the guard macro is defined. (Skipping may have
+        // read the #endif already, or the #ifndef may have skipped to it.)
+        bool guardAlternative = before == st->condBase + 1 && (IsNamed(token, "elif") || IsNamed(token, "else"));
         if (lexer_conditional_directive(token)) {
             checkEnd = false;
             conditional = true;
             std::int32_t after = lexer_conditional_depth();
-            if (atBase && after == before + 1) {
+            if (after == st->condBase + 1 && lexer_conditional_has_alternative())
+                guardAlternative = true;
+            if (guardAlternative) {
+                st->guardState = 3;
+            } else if (atBase && after == before + 1) {
                 NameNode* guard = lexer_conditional_guard_name();
                 if (st->guardState == 0 && !st->producedAtBase && guard) {
                     st->guardState = 1;

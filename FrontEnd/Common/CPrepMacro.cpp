@@ -322,7 +322,7 @@ void PreExpand(const std::vector<MacroToken>& raw, std::vector<MacroToken>& out,
     gFrames.pop_back();
 }
 
-std::string Stringize(const std::vector<MacroToken>& arg)
+std::string Stringize(const std::vector<MacroToken>& arg, const MacroToken& use)
 {
     std::string s;
     bool first = true;
@@ -333,6 +333,16 @@ std::string Stringize(const std::vector<MacroToken>& arg)
             s += ' ';
         s += lexer_token_spelling(t, true);
         first = false;
+    }
+    // A lone backslash at the end would escape the closing quote and leave
+    // the literal open; it is dropped.
+    std::size_t backslashes = 0;
+    while (backslashes < s.size() && s[s.size() - 1 - backslashes] == '\\')
+        ++backslashes;
+    if (backslashes % 2) {
+        s.pop_back();
+        LexToken at = ToLex(use);
+        lexer_warning(&at, 2);
     }
     return s;
 }
@@ -426,11 +436,18 @@ bool CollectArgs(MacroRecord* m, const MacroToken& use, long base, std::vector<s
     int n = m->count - 1;
     bool variadic = m->flags & (kMacroVariadic | kMacroNamedVariadic);
     MacroToken t;
+    // A name read while its own macro is being expanded stays unexpandable,
+    // even when the argument list runs on past the end of that expansion.
     auto next = [&](MacroToken& out) {
         for (;;) {
             if (!Pull(out, base)) {
                 out = MacroToken{};
                 return;
+            }
+            if (out.code == kLexIdentifier && out.name && !(out.flags & kTokNoExpand)) {
+                MacroRecord* named = lexer_macro_lookup(out.name);
+                if (named && (named->flags & kMacroExpanding))
+                    out.flags |= kTokNoExpand;
             }
             if (out.code != kLexEndOfLine)
                 return;
@@ -589,7 +606,7 @@ void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
                     if (t.flags & kBodyStringize) {
                         MacroToken s;
                         s.code = kLexStringLiteral;
-                        s.text = Stringize(args[i]);
+                        s.text = Stringize(args[i], use);
                         s.flags = white;
                         result.push_back(s);
                         continue;
@@ -1104,10 +1121,16 @@ void ExpandLine(MacroRecord*, const MacroToken&, const std::vector<MacroToken>&,
     lexer_token_from_text(std::to_string(lexer_get_current_linenum()), out);
 }
 
+// __FILE__: the file's own name, with its directories only under
+// fullpath_file.
 void ExpandFile(MacroRecord*, const MacroToken&, const std::vector<MacroToken>&, std::vector<MacroToken>& out)
 {
     NameNode* name = lexer_get_current_filename();
-    lexer_token_from_text(Quoted(name ? name->text : ""), out);
+    const char* text = name ? name->text : "";
+    const char* slash = std::strrchr(text, '/');
+    if (slash && !copts.fullpath_file)
+        text = slash + 1;
+    lexer_token_from_text(Quoted(text), out);
 }
 
 // The date and time of the compile, in the C locale's form whatever the

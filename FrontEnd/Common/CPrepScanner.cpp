@@ -1025,16 +1025,26 @@ struct Reader {
         return c > 0xFFFF || (gCharClass[c] & (CC_IDENT | CC_DIGIT)) != 0;
     }
 
-    // Skips splices at the cursor (a backslash followed by a line end).
+    // Skips splices at the cursor (a backslash, or with trigraphs on the
+    // trigraph of one, followed by a line end).
     static void SkipSplices(ScannerPos& c)
     {
-        while (Has(c.pos, 2) && U::get(c.pos) == '\\' && IsLineEnd(U::get(c.pos + N)))
-            TakeLineEnd(c, c.pos + N);
+        for (;;) {
+            if (Has(c.pos, 2) && U::get(c.pos) == '\\' && IsLineEnd(U::get(c.pos + N)))
+                TakeLineEnd(c, c.pos + N);
+            else if (copts.trigraphs && Has(c.pos, 4) && U::get(c.pos) == '?' && U::get(c.pos + N) == '?' &&
+                     U::get(c.pos + 2 * N) == '/' && IsLineEnd(U::get(c.pos + 3 * N)))
+                TakeLineEnd(c, c.pos + 3 * N);
+            else
+                return;
+        }
     }
 
     // The body of a character or string literal, the opening quote read.
+    // With `keepLineEnd` a literal that a line end cuts short leaves that
+    // line end unread.
     static void ReadLiteral(ScannerPos& c, std::uint32_t quote, bool isChar, bool rawBytes, std::string& text,
-                            const std::uint8_t* start)
+                            const std::uint8_t* start, bool keepLineEnd = false)
     {
         bool warned = false;
         for (;;) {
@@ -1050,7 +1060,8 @@ struct Reader {
             if (d == 10) {
                 if (isChar || copts.ANSI_strict) {
                     scanner_error(start, p0, 13);
-                    c = m;
+                    if (!keepLineEnd)
+                        c = m;
                     return;
                 }
                 if (!warned)
@@ -1451,8 +1462,9 @@ struct Reader {
                 return true;
             c = m;
             if (d == '"' || d == '\'') {
+                // An apostrophe in running text ends at the line end.
                 scratch.clear();
-                ReadLiteral(c, d, d == '\'', false, scratch, p0);
+                ReadLiteral(c, d, d == '\'', false, scratch, p0, true);
             } else if (d == '/') {
                 ScannerPos m2;
                 std::uint32_t e = Peek(c, m2);

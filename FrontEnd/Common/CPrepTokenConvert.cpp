@@ -28,6 +28,7 @@ KeywordEntry* gKeywords[kKeywordBuckets];
 // Integral type codes of constants.
 enum : std::int16_t {
     kTypeChar = 2,
+    kTypeUChar = 3,
     kTypeWChar = 4,
     kTypeUShort = 6,
     kTypeInt = 7,
@@ -202,6 +203,29 @@ std::int16_t WideElementCode(std::uint32_t size)
     case 4: return kTypeInt;
     default: return kTypeLongLong;
     }
+}
+
+// The type of a character constant of `size` bytes: a narrow one of one
+// character is an int in C and a char in C++, of several characters a long
+// or an unsigned long long; a wide one is of the target's wchar_t (an
+// unsigned short) or of the unsigned type of its size.
+std::int16_t CharConstantCode(bool wide, std::uint32_t size, std::uint32_t count, bool* signExtend)
+{
+    if (wide) {
+        *signExtend = size == 4;
+        switch (size) {
+        case 1: *signExtend = false; return kTypeUChar;
+        case 2: return copts.cplusplus && copts.wchar_type ? kTypeWChar : kTypeUShort;
+        case 4: return kTypeInt;
+        default: *signExtend = false; return kTypeULongLong;
+        }
+    }
+    if (count <= 1) {
+        *signExtend = !copts.unsigned_char;
+        return copts.cplusplus ? kTypeChar : kTypeInt;
+    }
+    *signExtend = false;
+    return count <= 4 ? kTypeLong : kTypeULongLong;
 }
 
 }  // namespace
@@ -445,8 +469,9 @@ void parselit(const LexToken* token, Token* out)
     const char* end = p + (token->text ? token->length : 0);
     if (!isString && p == end) {
         lexer_error(token, 1);
+        bool signExtend;
         out->code = -1;
-        out->subCode = kTypeChar;
+        out->subCode = CharConstantCode(elem > 1, elem, 1, &signExtend);
         out->integer = CInt64_FromLongLong(0);
         return;
     }
@@ -557,16 +582,19 @@ void parselit(const LexToken* token, Token* out)
         lexer_error(token, 346);
         size = 8;
     }
-    // Without a literal-type hook a character constant is a sign-extended char.
-    switch (size) {
-    case 1: value = std::uint64_t(std::int64_t(std::int8_t(value))); break;
-    case 2: value = std::uint64_t(std::int64_t(std::int16_t(value))); break;
-    case 4: value = std::uint64_t(std::int64_t(std::int32_t(value))); break;
-    case 8: break;
-    default: CPreprocessor_InternalError(1, "character constant size", __FILE__, "parselit", __LINE__);
+    bool signExtend;
+    std::int16_t type = CharConstantCode(elem > 1, size, count, &signExtend);
+    if (signExtend) {
+        switch (size) {
+        case 1: value = std::uint64_t(std::int64_t(std::int8_t(value))); break;
+        case 2: value = std::uint64_t(std::int64_t(std::int16_t(value))); break;
+        case 4: value = std::uint64_t(std::int64_t(std::int32_t(value))); break;
+        case 8: break;
+        default: CPreprocessor_InternalError(1, "character constant size", __FILE__, "parselit", __LINE__);
+        }
     }
     out->code = -1;
-    out->subCode = kTypeChar;
+    out->subCode = type;
     out->integer = CInt64_FromULongLong(value);
 }
 

@@ -230,29 +230,39 @@ TEST_F(TokenConvertTest, FloatingValuesAndTypes)
 
 TEST_F(TokenConvertTest, CharacterConstants)
 {
-    Lang c99 = C99(), strict = C99Strict();
+    Lang c99 = C99(), strict = C99Strict(), cpp;
+    cpp.cplusplus = 1;
+    // Types: 2 char, 6 unsigned short, 7 int, 9 long, 12 unsigned long long.
     struct Case {
         const char* text;
         Lang lang;
         std::int64_t value;
+        std::int16_t type;
         const char* diagnostics;
     } cases[] = {
-        {"'a'", {}, 0x61, ""},
-        {"'ab'", {}, 0x6162, ""},
-        {"'abc'", {}, 0x63, "E1"},
-        {"'abcdefghi'", {}, 0x69, "E1"},
-        {"'abcdefghijklmnop'", {}, 0x696a6b6c6d6e6f70, "E346"},
-        {"'\\377'", {}, -1, ""},
-        {"'\\400'", {}, 0, "W345"},  // the char's 8 bits
-        {"'\\n'", {}, 10, ""},
-        {"'\\x41'", {}, 0x41, ""},
-        {"'\\x'", {}, 0, "E1"},
-        {"'\\q'", c99, 'q', "E333"},
-        {"'\\q'", {}, 'q', ""},
-        {"'\\u0041'", strict, 0x41, "E347"},
-        {"'\\u0040'", strict, 0x40, ""},
-        {"L'\\xffff'", {}, -1, ""},
-        {"L'ab'", {}, 0x00610062, ""},
+        {"'a'", {}, 0x61, 7, ""},
+        {"'a'", cpp, 0x61, 2, ""},
+        {"'ab'", {}, 0x6162, 9, ""},
+        {"'\\377\\377'", {}, 0xffff, 9, ""},
+        {"'abc'", {}, 0x63, 7, "E1"},
+        {"'abcdefghi'", {}, 0x69, 7, "E1"},
+        {"'abcdefghijklmnop'", {}, 0x696a6b6c6d6e6f70, 12, "E346"},
+        {"'\\377'", {}, -1, 7, ""},
+        {"'\\377'", cpp, -1, 2, ""},
+        {"'\\400'", {}, 0, 7, "W345"},  // the char's 8 bits
+        {"'\\n'", {}, 10, 7, ""},
+        {"'\\x41'", {}, 0x41, 7, ""},
+        {"'\\x'", {}, 0, 7, "E1"},
+        {"''", {}, 0, 7, "E1"},
+        {"'\\q'", c99, 'q', 7, "E333"},
+        {"'\\q'", {}, 'q', 7, ""},
+        {"'\\u0041'", strict, 0x41, 7, "E347"},
+        {"'\\u0040'", strict, 0x40, 7, ""},
+        // Wide constants are unsigned shorts (the target's wchar_t).
+        {"L'\\xffff'", {}, 0xffff, 6, ""},
+        {"L'\\400'", {}, 0x100, 6, ""},
+        {"L'\\xffff'", cpp, 0xffff, 6, ""},
+        {"L'ab'", {}, 0x00610062, 7, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -260,6 +270,7 @@ TEST_F(TokenConvertTest, CharacterConstants)
         Token t = First(c.text);
         EXPECT_EQ(t.code, -1);
         EXPECT_EQ(CInt64_GetLongLong(t.integer), c.value);
+        EXPECT_EQ(t.subCode, c.type);
         EXPECT_EQ(Diagnostics(), c.diagnostics);
     }
 }

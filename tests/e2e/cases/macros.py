@@ -19,12 +19,12 @@ def tokens(text):
     return TOKEN.findall(text)
 
 
-def same_tokens_as_cpp(name):
+def same_tokens_as_cpp(name, cpp_args=()):
     def check(work, proc):
         cpp = shutil.which("cpp")
         if cpp is None:
             return "GCC's cpp is missing (Debian package cpp)"
-        ref = subprocess.run([cpp, "-P", name], cwd=work, capture_output=True)
+        ref = subprocess.run([cpp, "-P", *cpp_args, name], cwd=work, capture_output=True)
         want, got = tokens(ref.stdout.decode("latin-1")), tokens(proc.stdout.decode("latin-1"))
         if want != got:
             return "tokens differ from cpp -P\n  cpp:    %r\n  qzcomp: %r" % (want, got)
@@ -32,9 +32,9 @@ def same_tokens_as_cpp(name):
     return check
 
 
-def like_cpp(name, text, status=0):
-    return Case(name="like cpp: " + name, argv=["qzcomp", "-EP", "t.c"], files={"t.c": text}, status=status,
-                check=same_tokens_as_cpp("t.c"))
+def like_cpp(name, text, status=0, headers=None, qz_args=(), cpp_args=(), source="t.c"):
+    return Case(name="like cpp: " + name, argv=["qzcomp", "-EP", *qz_args, source],
+                files={source: text, **(headers or {})}, status=status, check=same_tokens_as_cpp(source, cpp_args))
 
 
 EXPANSION = [
@@ -60,6 +60,28 @@ EXPANSION = [
                      "#endif\n"),
     ("#if arithmetic", "#if (2 + 3 * 4) == 14 && (-7 / 2) == -3 && (1 << 4) == 16 && 'a' == 97 && (0 ? 1 : 2) == 2"
                        "\nok\n#endif\n#if -1 > 0\nno\n#endif\n"),
+    ("apostrophes in skipped groups end at their line",
+     "#if 0\nit's\n#error don't\n'x\n#elif 1\nyes\n#endif\n#if 1\n#else\nthat's\n#endif\nend\n"),
+    ("text after the name of #ifdef and #ifndef", "#ifdef X junk\nno\n#endif\n#ifndef X (junk)\nyes\n#endif\n"),
+    ("#if character constants", "#if L'\\400'\nwide\n#endif\n#if L'\\xffff' > 0 && L'a' == 97\nunsigned\n#endif\n"
+                                "#if '\\377' < 0 && 'ab' == 24930 && '\\n' == 10\nnarrow\n#endif\n"),
+    # foo gives `bar foo` with the inner foo unexpandable; bar opens a call
+    # of func whose argument list reads on past the end of foo's expansion.
+    ("a name read inside its own expansion stays unexpanded after the expansion ends",
+     "#define func(x) x\n#define bar func(\n#define foo bar foo\nfoo )\n#define g(x) [x]\n#define h g(h\nh ) h )\n"),
+    ("stringizing a lone backslash", "#define str(x) #x\nstr(\\) str(a\\) str(\\\\)\n"),
+]
+
+# Headers included more than once: each alternative of the guard's own
+# conditional may give text on a later inclusion.
+TWICE = '#include "g.h"\n#include "g.h"\nend\n'
+GUARDS = [
+    ("#elif", TWICE, "#ifndef G\n#define G\n#elif 1\nint c;\n#endif\n"),
+    ("#else", TWICE, "#ifndef G\n#define G\n#else\nint c;\n#endif\n"),
+    ("#elif after a nested conditional", TWICE, "#ifndef G\n#define G\n#if 1\n#endif\n#elif 1\nint c;\n#endif\n"),
+    ("a nested #else", TWICE, "#ifndef G\n#define G\n#if 0\n#else\nint c;\n#endif\n#endif\n"),
+    ("#else, first read with the macro defined", "#define G\n" + TWICE, "#ifndef G\nint a;\n#else\nint c;\n#endif\n"),
+    ("#elif, first read with the macro defined", "#define G\n" + TWICE, "#ifndef G\nint a;\n#elif 1\nint c;\n#endif\n"),
 ]
 
 # The message of the header appears once, then its declaration.
@@ -69,6 +91,18 @@ ONE_INCLUDE_OF_MESSAGE_HEADER = {
 }
 
 CASES = [like_cpp(name, text) for name, text in EXPANSION] + [
+    like_cpp("a header guarded with " + name + ", included twice", main, headers={"g.h": header})
+    for name, main, header in GUARDS] + [
+    like_cpp("C++: alternative spellings of operators in #if, and the C++ punctuators",
+             "#if 1 and not 0 && (2 bitand 3) == 2 && (1 bitor 2) == 3 && (compl 0) == -1 && 1 not_eq 2 && (0 or 1)\n"
+             "alt\n#endif\n#define CAT(a, b) a ## b\nCAT(:, :) CAT(-, >*) CAT(., *) a::b ->* .*\n",
+             source="t.cpp", cpp_args=["-x", "c++"]),
+    like_cpp("with trigraphs, a spliced trigraph backslash in character constants and strings",
+             "int a = '??/\n';\nchar b = 'x??/\ny';\nchar *s = \"a??/\nb\";\nchar c = '??/'';\n??=define T 1\nT\n",
+             qz_args=["-trigraphs", "on"], cpp_args=["-trigraphs"]),
+    Case(name="stringizing a lone backslash drops it with a warning", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": "#define str(x) #x\nstr(\\)\n"}, stdout=Exact('""\n'),
+         stderr=Exact("t.c:2: warning: illegal string constant\n")),
     # GCC keeps the comma before `## args` when the argument is given but
     # empty; here an empty variadic argument removes it as a missing one does.
     Case(name="named variadic: ', ## args' loses the comma for an empty or missing argument",
@@ -88,8 +122,9 @@ CASES = [like_cpp(name, text) for name, text in EXPANSION] + [
          files={"t.c": "__DATE__ __TIME__\n"},
          stdout=Regex(r'^"(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123]\d \d{4}" "\d\d:\d\d:\d\d"\n$')),
     Case(name="__FILE__ and __LINE__", argv=["qzcomp", "-EP", "t.c"],
-         files={"t.c": "__FILE__\n\n__LINE__\n#line 40\n__LINE__\n"},
-         stdout=Regex(r'^"/[^"]*/t\.c"\n3\n40\n$')),
+         files={"t.c": "__FILE__\n\n__LINE__\n#line 40\n__LINE__\n#pragma fullpath_file on\n__FILE__\n"
+                       '#line 7 "dir/n.c"\n#pragma fullpath_file off\n__FILE__\n'},
+         stdout=Regex(r'^"t\.c"\n3\n40\n"/[^"]*/t\.c"\n"n\.c"\n$')),
     Case(name="__option, __has_intrinsic", argv=["qzcomp", "-EP", "t.cpp"],
          files={"t.cpp": "__option(cplusplus) __has_intrinsic(__rol) __has_intrinsic(nope) __option x\n"},
          stdout=Exact("1 1 0 __option x\n")),
@@ -141,6 +176,13 @@ CASES = [like_cpp(name, text) for name, text in EXPANSION] + [
                 "h257.h": "deep\n"}, status=1, stderr=Contains("#include nesting overflow")),
     Case(name="a missing header", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
          files={"t.c": '#include "no.h"\n'}, status=1, stderr=Exact("t.c:1: the file 'no.h' cannot be opened\n" + ABORT)),
+    Case(name="the lines after a missing header are read as usual", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": '#if 1\n#include "no.h"\n#endif\n#include <no.h> x\n#if 0\n#endif\n'}, status=1,
+         stderr=Exact("t.c:2: the file 'no.h' cannot be opened\nt.c:4: the file 'no.h' cannot be opened\n" + ABORT)),
+    Case(name="tokens after an include's file name follow its text, also when it is not read again",
+         argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": '#if 1\n#include "g.h" one\n#endif\n#include "g.h" two\n#if 0\n#endif\nend\n',
+                "g.h": "#ifndef G\n#define G\nint g;\n#endif\n"}, stdout=Exact("int g;\none\ntwo\nend\n")),
 
     # Includes.
     Case(name="an include name built from macros", argv=["qzcomp", "-EP", "-I-", "-I.", "t.c"],
@@ -186,6 +228,64 @@ CASES = [like_cpp(name, text) for name, text in EXPANSION] + [
          argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
          files={"t.c": '#include "h.h"\n#include "./h.h"\n#include "sub/../h.h"\n', "sub/x": "",
                 **ONE_INCLUDE_OF_MESSAGE_HEADER}, stdout=Regex(ONCE_IN_H)),
+]
+
+# Deliberate differences from GCC's cpp: each row gives the compiler's own
+# output, the reason it is what it is, and is checked to differ from what
+# cpp makes of the same text, so that a row whose difference went away shows.
+def differs_from_cpp(name, cpp_args=()):
+    same = same_tokens_as_cpp(name, cpp_args)
+
+    def check(work, proc):
+        result = same(work, proc)
+        if result is None:
+            return "no longer differs from cpp -P"
+        return None if result.startswith("tokens differ") else result
+    return check
+
+
+# (what, reason, source, qzcomp's output, exit status, extra files, options)
+DIFFERENCES = [
+    ("an empty named variadic argument removes the comma before ##",
+     "an empty variadic argument is pasted like a missing one",
+     "#define G(f, args...) g(f , ## args)\nG(1, )\n", "g(1)\n", 0, {}, []),
+    ("tokens after an include's file name",
+     "the rest of an include line is read as text of the including file once the included file has ended",
+     '#include "i.h" after\nend\n', "int i;\nafter\nend\n", 0, {"i.h": "int i;\n"}, []),
+    ("true and false in #if",
+     "true and false are the values 1 and 0 in #if, in C as in C++",
+     "#if true && !false\nyes\n#endif\n", "yes\n", 0, {}, []),
+    ("#ident",
+     "the ident directive is passed over, not copied to the output",
+     '#ident "v1"\nx\n', "x\n", 0, {}, []),
+    ("GCC's counter macros",
+     "the special macros are __LINE__, __FILE__, __DATE__, __TIME__, __ide_target and __env_var only",
+     "__COUNTER__ __INCLUDE_LEVEL__ __BASE_FILE__\n", "__COUNTER__ __INCLUDE_LEVEL__ __BASE_FILE__\n", 0, {}, []),
+    ("extended characters of an identifier",
+     "an identifier keeps a character outside ASCII as a universal character name of four upper-case digits",
+     "int caf\u00e9;\n", "int caf\\u00E9;\n", 0, {}, ["-enc", "UTF8"]),
+    ("__LINE__ in an argument list over several lines",
+     "__LINE__ gives the line that the scanner has reached, after the closing parenthesis",
+     "#define q(x) x\nq(__LINE__\n)\n", "3\n", 0, {}, []),
+    ("__FILE__ in a header named with its directory",
+     "__FILE__ is the file's own name without its directories, unless fullpath_file is on",
+     '#include "sub/h.h"\n', '"h.h"\n', 0, {"sub/h.h": "__FILE__\n"}, []),
+    ("a ... macro called without its variadic argument",
+     "a macro declared with ... needs an argument for it, only a named variadic parameter may be left out",
+     "#define B(x, ...) [x|__VA_ARGS__]\nB(1)\n", "", 1, {}, []),
+    ("GCC's #sccs and #assert",
+     "directives other than the standard ones, import, ident, warning and pragma are undefined",
+     '#sccs "v1"\n#assert machine(x86)\nx\n', "", 1, {}, []),
+    ("flags after the file name of #line",
+     "a #line directive ends after its file name; only the short form takes flags",
+     '#line 5 "x.c" 3\nx\n', "", 1, {}, []),
+]
+CASES += [
+    Case(name="unlike cpp: %s (%s)" % (what, reason), argv=["qzcomp", "-EP", *options, "t.c"],
+         files={"t.c": source.encode("utf-8"), **headers}, status=status,
+         stdout=Exact(output) if isinstance(output, str) else output,
+         check=differs_from_cpp("t.c"))
+    for what, reason, source, output, status, headers, options in DIFFERENCES
 ]
 
 # Real headers: the Windows and C library headers that Wine ships (Debian
