@@ -1,6 +1,7 @@
 #include "Src/OSLib/Posix.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -253,6 +254,48 @@ bool findElfSection(const std::string &image, const char *wanted, uint64_t *offs
 
 // ---------------------------------------------------------------- specs
 
+namespace {
+
+// A tool run resolves every relative name it meets against the current
+// directory; while a run holds it, the directory is asked of the system once
+// and again only after OS_Chdir.
+int gDirectoryHolds = 0;
+bool gDirectoryKnown = false;
+std::string gDirectory;
+
+// getcwd's answer for a buffer of `size` bytes.
+char *currentDirectory(char *buffer, size_t size) {
+    if (!gDirectoryHolds || !gDirectoryKnown) {
+        char here[PATH_MAX + 1];
+        if (!getcwd(here, sizeof here))
+            return nullptr;
+        if (!gDirectoryHolds) {
+            if (strlen(here) + 1 > size) {
+                errno = ERANGE;
+                return nullptr;
+            }
+            return strcpy(buffer, here);
+        }
+        gDirectory = here;
+        gDirectoryKnown = true;
+    }
+    if (gDirectory.size() + 1 > size) {
+        errno = ERANGE;
+        return nullptr;
+    }
+    return strcpy(buffer, gDirectory.c_str());
+}
+
+}  // namespace
+
+void OS_HoldCurrentDirectory(bool hold) {
+    gDirectoryHolds += hold ? 1 : -1;
+    if (gDirectoryHolds <= 0) {
+        gDirectoryHolds = 0;
+        gDirectoryKnown = false;
+    }
+}
+
 int OS_MakeSpec(const char *path, OSSpec *spec, uint32_t *kind) {
     spec->path.s[0] = 0;
     spec->name.s[0] = 0;
@@ -265,7 +308,7 @@ int OS_MakeSpec(const char *path, OSSpec *spec, uint32_t *kind) {
     char in[2 * OS_SPEC_FIELD];
     size_t at = 0;
     if (path[0] != '/' && path[0] != '\\') {
-        if (!getcwd(in, OS_SPEC_FIELD))
+        if (!currentDirectory(in, OS_SPEC_FIELD))
             return errno == ERANGE ? kTooLong : errno;
         at = strlen(in);
         if (at == 0 || in[at - 1] != '/')
@@ -684,11 +727,12 @@ int OS_Rmdir(const OSPathSpec *pspec) {
 int OS_Chdir(const OSPathSpec *pspec) {
     if (int err = dirPath(pspec))
         return err;
+    gDirectoryKnown = false;
     return errOr0(chdir(gPath));
 }
 
 int OS_GetCWD(OSPathSpec *pspec) {
-    if (!getcwd(pspec->s, sizeof pspec->s)) {
+    if (!currentDirectory(pspec->s, sizeof pspec->s)) {
         pspec->s[0] = 0;
         return errno == ERANGE ? kTooLong : errno;
     }
