@@ -4,9 +4,14 @@
 #include <cstdio>
 
 #include "Src/CLMain.h"
+#include "Src/OSLib/Posix.h"
 
 int CLMain(int argc, char** argv, const char* buildDate, const char* buildTime)
 {
+    struct DirectoryHold {
+        DirectoryHold() { OS_HoldCurrentDirectory(true); }
+        ~DirectoryHold() { OS_HoldCurrentDirectory(false); }
+    } directory;
     if (CLStartup(argc, argv, buildDate, buildTime) != 0)
         return 1;
 

@@ -638,9 +638,16 @@ bool ReloadObjectData(File *file)
     uint32_t size = 0;
     if (!err)
         err = OS_GetSize(fd, &size);
-    if (!err && gPanels.cmdline.state == 3 &&
-        ((file->mappingflags & kMappingResourceFile) || (file->objectflags & kObjectFlagsGeneratesResources)) &&
-        size >= 8) {
+    // An archive passed on as a resource is reloaded as its signature alone.
+    // A small file is read whole and the signature tested on the bytes read;
+    // a large one is tested before it is read.
+    constexpr uint32_t kWholeReadLimit = 65536;
+    bool archiveTest = !err && gPanels.cmdline.state == 3 &&
+                       ((file->mappingflags & kMappingResourceFile) ||
+                        (file->objectflags & kObjectFlagsGeneratesResources)) &&
+                       size >= 8;
+    if (archiveTest && size > kWholeReadLimit) {
+        archiveTest = false;
         char magic[8];
         uint32_t count = 8;
         err = OS_Read(fd, magic, &count);
@@ -662,6 +669,8 @@ bool ReloadObjectData(File *file)
         uint32_t count = size;
         if (size)
             err = OS_Read(fd, OS_LockHandle(h), &count);
+        if (!err && count == size && archiveTest && std::memcmp(OS_LockHandle(h), "!<arch>\n", 8) == 0)
+            err = OS_ResizeHandle(h, 8);
         OS_UnlockHandle(h);
         if (!err && count != size)
             err = EIO;

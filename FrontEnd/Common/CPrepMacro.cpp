@@ -35,6 +35,10 @@ constexpr std::int16_t kMarkEmpty = -19;
 constexpr std::int16_t kMarkEmptyVariadic = -20;
 
 MacroRecord* gTable[kBuckets];
+// The chains are the table's form, but a command line can define hundreds of
+// thousands of macros and every identifier read is looked up: beside the
+// chains each name maps to the first record of that name in its chain.
+std::unordered_map<NameNode*, MacroRecord*> gFirstOfName;
 std::unordered_map<MacroRecord*, BuiltinExpander> gBuiltins;
 
 // One expansion (or one argument being pre-expanded: no macro) being read.
@@ -49,6 +53,20 @@ std::deque<MacroToken> gAhead;
 std::string gText;  // the text of the token handed out last
 
 std::uint32_t Bucket(NameNode* name) { return name->hash % kBuckets; }
+
+MacroRecord* FirstRecord(NameNode* name)
+{
+    auto it = gFirstOfName.find(name);
+    return it == gFirstOfName.end() ? nullptr : it->second;
+}
+
+// The first record of `name` in its chain from `m` on, or null.
+MacroRecord* NextOfName(MacroRecord* m, NameNode* name)
+{
+    while (m && m->name != name)
+        m = m->next;
+    return m;
+}
 
 MacroToken FromLex(const LexToken& t)
 {
@@ -725,16 +743,14 @@ MacroRecord* lexer_macro_lookup(NameNode* name)
 {
     if (!name)
         return nullptr;
-    for (MacroRecord* m = gTable[Bucket(name)]; m; m = m->next) {
-        if (m->name != name)
-            continue;
-        if (m->flags & kMacroHidden)
-            return nullptr;
-        if ((m->flags & kMacroBuiltin) && Hooks().builtinInForce)
-            return Hooks().builtinInForce(m);
-        return m;
-    }
-    return nullptr;
+    MacroRecord* m = FirstRecord(name);
+    if (!m)
+        return nullptr;
+    if (m->flags & kMacroHidden)
+        return nullptr;
+    if ((m->flags & kMacroBuiltin) && Hooks().builtinInForce)
+        return Hooks().builtinInForce(m);
+    return m;
 }
 
 MacroRecord* lexer_macro_new(NameNode* name, std::uint16_t count)
@@ -751,6 +767,7 @@ void lexer_macro_insert(MacroRecord* record)
     std::uint32_t b = Bucket(record->name);
     record->next = gTable[b];
     gTable[b] = record;
+    gFirstOfName[record->name] = record;
 }
 
 void lexer_macro_remove(MacroRecord* record)
@@ -758,24 +775,35 @@ void lexer_macro_remove(MacroRecord* record)
     for (MacroRecord** p = &gTable[Bucket(record->name)]; *p; p = &(*p)->next)
         if (*p == record) {
             *p = record->next;
+            auto it = gFirstOfName.find(record->name);
+            if (it != gFirstOfName.end() && it->second == record) {
+                if (MacroRecord* next = NextOfName(record->next, record->name))
+                    it->second = next;
+                else
+                    gFirstOfName.erase(it);
+            }
             return;
         }
 }
 
 void lexer_macro_purge()
 {
+    gFirstOfName.clear();
     for (auto& head : gTable)
         for (MacroRecord** p = &head; *p;)
-            if ((*p)->flags & (kMacroBuiltin | kMacroHidden))
+            if ((*p)->flags & (kMacroBuiltin | kMacroHidden)) {
                 *p = (*p)->next;
-            else
+            } else {
+                gFirstOfName.emplace((*p)->name, *p);
                 p = &(*p)->next;
+            }
 }
 
 void lexer_clear_macro_table()
 {
     for (auto& head : gTable)
         head = nullptr;
+    gFirstOfName.clear();
     gBuiltins.clear();
 }
 
@@ -1082,15 +1110,12 @@ void lexer_undef_directive()
     }
     lexer_set_guard_dirty();
     NameNode* name = NameTable_GetName(std::string(lex.text, lex.length).c_str());
-    for (MacroRecord* m = gTable[Bucket(name)]; m; m = m->next) {
-        if (m->name != name)
-            continue;
+    if (MacroRecord* m = FirstRecord(name)) {
         if (m->flags & kMacroHidden)
             return;
         if ((m->flags & kMacroBuiltin) && Hooks().builtinInForce && !Hooks().builtinInForce(m))
             return;
         lexer_macro_remove(m);
-        return;
     }
 }
 

@@ -384,6 +384,9 @@ int FileHandler(const char* option, void* data, const char* value, int)
         return 0;
     }
     bool found = !err && (kind & OS_KIND_FILE);
+    // A file named as it is was just seen to exist; one found along the
+    // access paths is checked again.
+    bool named = found;
     if (!found && parseopts.searchAccessPaths)
         found = FindAlongPaths(text, &spec);
     if (!found) {
@@ -394,7 +397,7 @@ int FileHandler(const char* option, void* data, const char* value, int)
     const char* extensions = static_cast<const char*>(data);
     if (extensions && *extensions && !ExtensionListed(spec.name.s, extensions))
         CLPWarning(76, spec.name.s, extensions);
-    if (AddProjectFile(&spec, parseopts.outputMode, NameForNewFile(), true, kAppendFile)) {
+    if (AddProjectFile(&spec, parseopts.outputMode, NameForNewFile(), !named, kAppendFile)) {
         NewFileAdded();
         return 1;
     }

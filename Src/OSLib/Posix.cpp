@@ -3,6 +3,7 @@
 #include "Src/OSLib/OutputFile.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -179,34 +180,38 @@ uint64_t readField(const unsigned char *p, int width, bool big) {
     return v;
 }
 
-bool readWholeFile(const char *path, std::string *out) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && st.st_size >= 0;
-    if (ok) {
-        out->resize(static_cast<size_t>(st.st_size));
+// An open file read by ranges: an image's resources are found through its
+// ELF header, section table and section names, so only those and the wanted
+// section are read, never the whole program.
+struct FileRanges {
+    int fd;
+    uint64_t length;
+
+    bool read(uint64_t offset, uint64_t size, std::string *out) const {
+        if (offset > length || size > length - offset)
+            return false;
+        out->resize(static_cast<size_t>(size));
         size_t got = 0;
         while (got < out->size()) {
-            ssize_t n = read(fd, &(*out)[got], out->size() - got);
+            ssize_t n = pread(fd, &(*out)[got], out->size() - got, static_cast<off_t>(offset + got));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                break;
+                return false;
             got += static_cast<size_t>(n);
         }
-        ok = got == out->size();
+        return true;
     }
-    close(fd);
-    return ok;
-}
+};
 
 // Finds a named section of an ELF image; answers its file range.
-bool findElfSection(const std::string &image, const char *wanted, uint64_t *offset, uint64_t *size) {
-    const auto *b = reinterpret_cast<const unsigned char *>(image.data());
-    uint64_t len = image.size();
-    if (len < 52 || b[0] != 0x7F || b[1] != 'E' || b[2] != 'L' || b[3] != 'F')
+bool findElfSection(const FileRanges &file, const char *wanted, uint64_t *offset, uint64_t *size) {
+    uint64_t len = file.length;
+    std::string header;
+    if (len < 52 || !file.read(0, len < 64 ? len : 64, &header))
+        return false;
+    const auto *b = reinterpret_cast<const unsigned char *>(header.data());
+    if (b[0] != 0x7F || b[1] != 'E' || b[2] != 'L' || b[3] != 'F')
         return false;
     bool wide = b[4] == 2;
     if (!wide && b[4] != 1)
@@ -229,14 +234,17 @@ bool findElfSection(const std::string &image, const char *wanted, uint64_t *offs
         shstrndx = static_cast<unsigned>(readField(b + 0x32, 2, big));
         entSize = 40, offAt = 16, sizeAt = 20, word = 4;
     }
-    if (shstrndx >= shnum || shoff > len || shnum * entSize > len - shoff)
+    std::string table;
+    if (shstrndx >= shnum || shoff > len || shnum * entSize > len - shoff || !file.read(shoff, shnum * entSize, &table))
         return false;
 
-    auto entry = [&](unsigned i) { return b + shoff + i * entSize; };
+    const auto *t = reinterpret_cast<const unsigned char *>(table.data());
+    auto entry = [&](unsigned i) { return t + i * entSize; };
     const unsigned char *strtab = entry(shstrndx);
     uint64_t strOff = readField(strtab + offAt, word, big);
     uint64_t strSize = readField(strtab + sizeAt, word, big);
-    if (strOff > len || strSize > len - strOff)
+    std::string names;
+    if (strOff > len || strSize > len - strOff || !file.read(strOff, strSize, &names))
         return false;
 
     size_t wantedLen = strlen(wanted);
@@ -245,7 +253,7 @@ bool findElfSection(const std::string &image, const char *wanted, uint64_t *offs
         uint64_t nameOff = readField(e, 4, big);
         if (nameOff >= strSize || wantedLen + 1 > strSize - nameOff)
             continue;
-        if (memcmp(b + strOff + nameOff, wanted, wantedLen + 1) != 0)
+        if (memcmp(names.data() + nameOff, wanted, wantedLen + 1) != 0)
             continue;
         uint64_t off = readField(e + offAt, word, big);
         uint64_t sz = readField(e + sizeAt, word, big);
@@ -262,6 +270,48 @@ bool findElfSection(const std::string &image, const char *wanted, uint64_t *offs
 
 // ---------------------------------------------------------------- specs
 
+namespace {
+
+// A tool run resolves every relative name it meets against the current
+// directory; while a run holds it, the directory is asked of the system once
+// and again only after OS_Chdir.
+int gDirectoryHolds = 0;
+bool gDirectoryKnown = false;
+std::string gDirectory;
+
+// getcwd's answer for a buffer of `size` bytes.
+char *currentDirectory(char *buffer, size_t size) {
+    if (!gDirectoryHolds || !gDirectoryKnown) {
+        char here[PATH_MAX + 1];
+        if (!getcwd(here, sizeof here))
+            return nullptr;
+        if (!gDirectoryHolds) {
+            if (strlen(here) + 1 > size) {
+                errno = ERANGE;
+                return nullptr;
+            }
+            return strcpy(buffer, here);
+        }
+        gDirectory = here;
+        gDirectoryKnown = true;
+    }
+    if (gDirectory.size() + 1 > size) {
+        errno = ERANGE;
+        return nullptr;
+    }
+    return strcpy(buffer, gDirectory.c_str());
+}
+
+}  // namespace
+
+void OS_HoldCurrentDirectory(bool hold) {
+    gDirectoryHolds += hold ? 1 : -1;
+    if (gDirectoryHolds <= 0) {
+        gDirectoryHolds = 0;
+        gDirectoryKnown = false;
+    }
+}
+
 int OS_MakeSpec(const char *path, OSSpec *spec, uint32_t *kind) {
     spec->path.s[0] = 0;
     spec->name.s[0] = 0;
@@ -274,7 +324,7 @@ int OS_MakeSpec(const char *path, OSSpec *spec, uint32_t *kind) {
     char in[2 * OS_SPEC_FIELD];
     size_t at = 0;
     if (path[0] != '/' && path[0] != '\\') {
-        if (!getcwd(in, OS_SPEC_FIELD))
+        if (!currentDirectory(in, OS_SPEC_FIELD))
             return errno == ERANGE ? kTooLong : errno;
         at = strlen(in);
         if (at == 0 || in[at - 1] != '/')
@@ -693,11 +743,12 @@ int OS_Rmdir(const OSPathSpec *pspec) {
 int OS_Chdir(const OSPathSpec *pspec) {
     if (int err = dirPath(pspec))
         return err;
+    gDirectoryKnown = false;
     return errOr0(chdir(gPath));
 }
 
 int OS_GetCWD(OSPathSpec *pspec) {
-    if (!getcwd(pspec->s, sizeof pspec->s)) {
+    if (!currentDirectory(pspec->s, sizeof pspec->s)) {
         pspec->s[0] = 0;
         return errno == ERANGE ? kTooLong : errno;
     }
@@ -1323,16 +1374,24 @@ int OS_LoadMacResourceFork(const OSSpec *spec, void **data, uint32_t *size) {
     *size = 0;
     if (fullPath(spec))
         return ENOENT;
-    std::string image;
-    if (!readWholeFile(gPath, &image))
+    int fd = open(gPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return ENOENT;
-    uint64_t offset, length;
-    if (!findElfSection(image, ".macrsrc", &offset, &length))
+    struct stat st;
+    uint64_t offset = 0, length = 0;
+    std::string section;
+    bool found = fstat(fd, &st) == 0 && st.st_size >= 0;
+    if (found) {
+        FileRanges file{fd, static_cast<uint64_t>(st.st_size)};
+        found = findElfSection(file, ".macrsrc", &offset, &length) && file.read(offset, length, &section);
+    }
+    close(fd);
+    if (!found)
         return ENOENT;
     void *block = malloc(length ? length : 1);
     if (!block)
         return ENOENT;
-    memcpy(block, image.data() + offset, length);
+    memcpy(block, section.data(), length);
     *data = block;
     *size = static_cast<uint32_t>(length);
     return 0;

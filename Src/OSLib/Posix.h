@@ -104,6 +104,9 @@ int OS_Mkdir(const OSSpec *spec);
 int OS_Rmdir(const OSPathSpec *pspec);
 int OS_Chdir(const OSPathSpec *pspec);
 int OS_GetCWD(OSPathSpec *pspec);
+// While held (calls nest), the current directory is read from the system
+// once and after each OS_Chdir; a tool run holds it from start to end.
+void OS_HoldCurrentDirectory(bool hold);
 int OS_IsDir(const OSSpec *spec);
 int OS_IsFile(const OSSpec *spec);
 int OS_IsRegularFile(const OSSpec *spec);   // a regular file, links followed

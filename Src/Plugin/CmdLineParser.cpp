@@ -12,6 +12,7 @@
 #include "Src/Plugin/Arguments.h"
 #include "Src/Plugin/Help.h"
 #include "Src/Plugin/Option.h"
+#include "Src/Plugin/Parameter.h"
 #include "Src/Plugin/ParserErrors.h"
 #include "Src/Plugin/ParserState.h"
 #include "Src/Plugin/Targets.h"
@@ -174,6 +175,10 @@ KXResult ParseCommandLine(KXPluginPrivateContext* context)
         return 2;
 
     SetupParserToolOptions();
+    struct FileNamesScope {
+        FileNamesScope() { Param_BeginFileNames(); }
+        ~FileNamesScope() { Param_EndFileNames(); }
+    } fileNames;
     parseopts.good = true;
     parseopts.segment = 1;
     parseopts.overlayGroup = 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Src/Library/ParserHelpers.h"
@@ -42,6 +43,22 @@ int listCount = 0;
 std::vector<Option *> collected;   // every option of every registered list
 std::vector<Option *> globalOptions;
 OptionList globalList = {nullptr, OL_LINKER, nullptr};
+
+// The global list holds every option of every tool list and is searched for
+// each word of the command line, so its names are indexed once the lists are
+// complete: the index names the positions that may match a word, and the
+// search then decides among them in list order exactly as the scan would.
+struct NameIndex {
+    Option **options = nullptr;   // the array the index was built for
+    // Lower-cased alternatives of the exact names -> positions, ascending.
+    std::unordered_map<std::string, std::vector<int>> exact;
+    // Prefix options by the lower-cased first character of their first name;
+    // slot 0 holds those whose first name is empty.
+    std::vector<int> prefixes[256];
+    std::vector<int> found;        // scratch of one search
+    std::vector<int> prefixFound;  // scratch of one search
+};
+NameIndex globalIndex;
 
 OptionStackEntry oStack[kMaxDepth];
 int oStackPtr = 0;
@@ -124,6 +141,107 @@ void setText(ArgToken *tok, const char *text) {
     tok->text = copy;
 }
 
+// The exact names of `o`: a prefix option's names after its first one.
+const char *exactNames(const Option *o) {
+    const char *exact = o->names;
+    if (o->flags & OF_PREFIX) {
+        const char *bar = std::strchr(o->names, '|');
+        exact = bar ? bar + 1 : nullptr;
+        if (exact && *exact == '|') ++exact;
+        if (exact && !*exact) exact = nullptr;
+    }
+    return exact;
+}
+
+// The lower-cased text of `word` up to its end or first bar, the part a name
+// is matched against.
+std::string lowerKey(const char *word, size_t length) {
+    std::string key;
+    for (size_t i = 0; i < length && word[i] && word[i] != '|'; ++i) key += CharToLower(word[i]);
+    return key;
+}
+
+void buildIndex(NameIndex &index, Option **options) {
+    index.options = options;
+    index.exact.clear();
+    for (auto &bucket : index.prefixes) bucket.clear();
+    for (int i = 0; options && options[i]; ++i) {
+        const Option *o = options[i];
+        if (o->flags & OF_PREFIX) {
+            char first = *o->names == '|' ? 0 : CharToLower(*o->names);
+            index.prefixes[static_cast<unsigned char>(first)].push_back(i);
+        }
+        const char *exact = exactNames(o);
+        if (!exact) continue;
+        if (!*exact) {
+            index.exact[std::string()].push_back(i);
+            continue;
+        }
+        for (const char *alt = exact; alt;) {
+            const char *bar = std::strchr(alt, '|');
+            size_t length = bar ? static_cast<size_t>(bar - alt) : std::strlen(alt);
+            if (length) {
+                std::vector<int> &positions = index.exact[lowerKey(alt, length)];
+                if (positions.empty() || positions.back() != i) positions.push_back(i);
+            }
+            alt = bar ? bar + 1 : nullptr;
+        }
+    }
+}
+
+// The search of Options_Find over an indexed list: the same answer, with the
+// scan limited to the positions whose names can match `word` at all.
+Option *findIndexed(NameIndex &index, const char *word, uint32_t *negation, bool *prefix) {
+    Option **options = index.options;
+    size_t wordLength = std::strlen(word);
+    std::vector<int> &found = index.found;
+    found.clear();
+    auto gather = [&](const char *text, size_t length) {
+        auto it = index.exact.find(lowerKey(text, length));
+        if (it != index.exact.end()) found.insert(found.end(), it->second.begin(), it->second.end());
+    };
+    // The word itself, and the stems the negation forms take off it.
+    gather(word, wordLength);
+    bool no = wordLength > 2 && CharToLower(word[0]) == 'n' && CharToLower(word[1]) == 'o';
+    if (no) gather(word + 2, wordLength - 2);
+    if (wordLength > 1 && word[wordLength - 1] == '-') gather(word, wordLength - 1);
+    if (no && wordLength > 3 && word[2] == '-') gather(word + 3, wordLength - 3);
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+
+    std::vector<int> &prefixFound = index.prefixFound;
+    prefixFound.clear();
+    if (*word) {
+        for (unsigned char slot : {static_cast<unsigned char>(0), static_cast<unsigned char>(CharToLower(*word))}) {
+            for (int i : index.prefixes[slot]) {
+                const Option *o = options[i];
+                if (MatchOptionName(o->names, word, o->flags & OF_CASED, true)) prefixFound.push_back(i);
+            }
+        }
+        std::sort(prefixFound.begin(), prefixFound.end());
+    }
+
+    Option *candidate = nullptr;
+    *negation = 0;
+    *prefix = false;
+    size_t next = 0;
+    for (int i : found) {
+        while (next < prefixFound.size() && prefixFound[next] < i) candidate = options[prefixFound[next++]];
+        Option *o = options[i];
+        uint32_t neg = 0;
+        if (OptionName_Matches(exactNames(o), word, o->flags, &neg)) {
+            bool passOver = candidate && o->names[0] != word[0] && wordLength <= 1;
+            if (!passOver) {
+                *negation = neg;
+                return o;
+            }
+        }
+    }
+    if (!prefixFound.empty()) candidate = options[prefixFound.back()];
+    if (candidate) *prefix = true;
+    return candidate;
+}
+
 }  // namespace
 
 // ---- registration -----------------------------------------------------------
@@ -133,6 +251,7 @@ void Options_Init() {
     collected.clear();
     globalOptions.assign(1, nullptr);
     globalList = {nullptr, compilerTool() ? OL_COMPILER : OL_LINKER, globalOptions.data()};
+    buildIndex(globalIndex, nullptr);
     clearStack();
     skippedPlainWords = 0;
 }
@@ -152,6 +271,7 @@ void Options_FinishLists() {
         if (!(o->flags & (OF_PREFIX | OF_CASED))) globalOptions.push_back(o);
     globalOptions.push_back(nullptr);
     globalList.options = globalOptions.data();
+    buildIndex(globalIndex, globalList.options);
 }
 
 OptionList *Options_GetGlobalList() { return &globalList; }
@@ -196,18 +316,14 @@ int OptionName_Matches(const char *names, const char *word, uint32_t flags, uint
 }
 
 Option *Options_Find(OptionList *list, const char *word, uint32_t *negation, bool *prefix) {
+    if (list == &globalList && globalIndex.options && globalIndex.options == list->options)
+        return findIndexed(globalIndex, word, negation, prefix);
     Option *candidate = nullptr;
     *negation = 0;
     *prefix = false;
     for (Option **p = list->options; p && *p; ++p) {
         Option *o = *p;
-        const char *exact = o->names;
-        if (o->flags & OF_PREFIX) {
-            const char *bar = std::strchr(o->names, '|');
-            exact = bar ? bar + 1 : nullptr;
-            if (exact && *exact == '|') ++exact;
-            if (exact && !*exact) exact = nullptr;
-        }
+        const char *exact = exactNames(o);
         uint32_t neg = 0;
         if (exact && OptionName_Matches(exact, word, o->flags, &neg)) {
             bool passOver = candidate && o->names[0] != word[0] && std::strlen(word) <= 1;

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <unordered_set>
+
+#include <dirent.h>
 
 #include "Src/Library/ParserHelpers.h"
 #include "Src/MacEmul/PStrings.h"
@@ -65,7 +68,32 @@ void writeVar(void *var, uint8_t size, uint32_t value) {
 // Widths for the bit records: 1, 2, else 4 bytes.
 uint8_t bitWidth(uint8_t size) { return size == 1 || size == 2 ? size : 4; }
 
+// Every optional argument is tested for naming a file, and a command line
+// can hold hundreds of thousands of them: the names in the current directory
+// are read once per parse, so that a word naming nothing there costs no
+// system call. Words with a directory part are tested on the file system.
+struct DirectoryNames {
+    bool active = false;   // only within a parse
+    bool read = false;
+    bool usable = false;
+    std::unordered_set<std::string> names;
+};
+DirectoryNames currentNames;
+
+bool mayNameFile(const char *text) {
+    if (!currentNames.active || std::strpbrk(text, "/\\")) return true;
+    if (!currentNames.read) {
+        currentNames.read = true;
+        if (DIR *dir = opendir(".")) {
+            while (dirent *entry = readdir(dir)) currentNames.names.insert(entry->d_name);
+            currentNames.usable = closedir(dir) == 0;
+        }
+    }
+    return !currentNames.usable || currentNames.names.count(text) != 0;
+}
+
 bool namesNonTextFile(const char *text) {
+    if (!mayNameFile(text)) return false;
     OSSpec spec;
     uint32_t kind = 0;
     if (OS_MakeSpec(text, &spec, &kind) != 0 || !(kind & OS_KIND_FILE)) return false;
@@ -567,6 +595,13 @@ int Param_GetArgument(PARAM_T *param, const char **out, int flags) {
     if (*out && compilerTool() && (flags & PARAMPARSEFLAGS_TO_LINKER)) passToLinker(*out, flags);
     return 1;
 }
+
+void Param_BeginFileNames() {
+    currentNames = DirectoryNames();
+    currentNames.active = true;
+}
+
+void Param_EndFileNames() { currentNames = DirectoryNames(); }
 
 int Param_Parse(PARAM_T *param, const char *text, int flags) {
     if (!param) CLPFatalError("PARAM_T is NULL");

@@ -134,6 +134,11 @@ int Params_Parse(PARAM_T *chain, int flags);
 // (valid until the next argument is read) or null. 1 on success.
 int Param_GetArgument(PARAM_T *param, const char **out, int flags);
 // Applies one record with an argument (or null); 1 on success.
+// Between these two calls (one parse) the names in the current directory are
+// read at most once to decide which arguments can name a file; outside them
+// every argument is looked up on the file system.
+void Param_BeginFileNames();
+void Param_EndFileNames();
 int Param_Parse(PARAM_T *param, const char *text, int flags);
 // The record's help name, description and current value (each null when the
 // type has none; texts in shared buffers overwritten by the next call).

@@ -49,6 +49,7 @@ int Files_Initialize(Files *files) {
     files->files = nullptr;
     files->fileCount = 0;
     files->fileMap = nullptr;
+    files->last = nullptr;
     return 1;
 }
 
@@ -64,6 +65,7 @@ int Files_Terminate(Files *files) {
     files->fileCount = 0;
     xfree(files->fileMap);
     files->fileMap = nullptr;
+    files->last = nullptr;
     return 1;
 }
 
@@ -73,9 +75,13 @@ int Files_InsertFile(Files *files, File *file, int32_t position) {
     if (position < 0) position = 0;
     if (position > files->fileCount) position = files->fileCount;
     File **link = &files->files;
-    while (position-- > 0 && *link) link = &(*link)->next;
+    if (position == files->fileCount && position > 0 && files->last)
+        link = &files->last->next;
+    else
+        while (position-- > 0 && *link) link = &(*link)->next;
     file->next = *link;
     *link = file;
+    if (!file->next) files->last = file;
     file->filenum = files->fileCount++;
     xfree(files->fileMap);
     files->fileMap = nullptr;

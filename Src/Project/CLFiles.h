@@ -87,6 +87,7 @@ struct Files {
     File *files;
     int32_t fileCount;
     File **fileMap;  // by file number; rebuilt on demand after insertions
+    File *last;      // the end of the list, so that appending does not walk it
 };
 
 int Files_Initialize(Files *files);

@@ -360,4 +360,36 @@ TEST_F(OutputsTest, ArchiveForTheLinkerIsReloadedAsItsFirstEightBytes)
     f->objectdata = nullptr;
 }
 
+// Small files are read whole before the signature test, large ones are
+// tested first: either way an archive comes back as its signature and any
+// other resource whole.
+TEST_F(OutputsTest, ResourceReloadKeepsWholeFilesAndCutsArchivesAtEverySize)
+{
+    const std::string big(70000, 'm');
+    struct Case {
+        const char *name;
+        std::string bytes;
+        std::string expected;
+    } cases[] = {
+        {"small.a", "!<arch>\nshort member", "!<arch>\n"},
+        {"large.a", "!<arch>\n" + big, "!<arch>\n"},
+        {"small.res", "RESOURCE", "RESOURCE"},
+        {"large.res", "RESOURCE" + big, "RESOURCE" + big},
+        {"tiny.res", "!<arch", "!<arch"},
+    };
+    gPanels.cmdline.state = 3;
+    for (const Case &c : cases) {
+        Write(c.name, c.bytes);
+        File *f = AddFile(c.name);
+        f->mappingflags = kMappingResourceFile;
+        f->outfss = f->srcfss;
+        f->objectFlushed = 1;
+        ASSERT_TRUE(ReloadObjectData(f)) << c.name;
+        EXPECT_EQ(std::string(static_cast<char *>(f->objectdata->data), f->objectdata->size), c.expected) << c.name;
+        OS_FreeHandle(f->objectdata);
+        xfree(f->objectdata);
+        f->objectdata = nullptr;
+    }
+}
+
 }  // namespace

@@ -504,10 +504,12 @@ bool OutputExe(const char *path)
     }
     if (!ls.fastLink)
         std::stable_sort(order.begin(), order.end(), LinkEXE_CompareContribs);
+    // The processor clock costs a system call: it is read every 64th step.
     int32_t lastPoll = PluginOS_Clock();
+    uint32_t steps = 0;
     std::vector<uint8_t> bytes;
     for (SectionContrib *c : order) {
-        if (PluginOS_Clock() - lastPoll > 30) {
+        if ((++steps & 63) == 0 && PluginOS_Clock() - lastPoll > 30) {
             Linker_CheckUserBreak();
             lastPoll = PluginOS_Clock();
         }

@@ -580,11 +580,13 @@ const char *AlternateArrayName(const char *name)
 bool ResolvePass()
 {
     bool changed = false;
+    // The processor clock costs a system call: it is read every 64th step.
     int32_t lastPoll = PluginOS_Clock();
+    uint32_t steps = 0;
     UndefinedRef **link = &gLinkWanted;
     UndefinedRef *last = nullptr;
     while (UndefinedRef *node = *link) {
-        if (PluginOS_Clock() - lastPoll > 30) {
+        if ((++steps & 63) == 0 && PluginOS_Clock() - lastPoll > 30) {
             Linker_CheckUserBreak();
             lastPoll = PluginOS_Clock();
         }

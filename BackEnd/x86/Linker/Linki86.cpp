@@ -178,9 +178,11 @@ void Link_CollectProjectFiles(ProjectFileEntry **head, ProjectFileEntry **tail)
 
 void Link_LoadProjectData(ProjectFileEntry *head)
 {
+    // The processor clock costs a system call: it is read every 64th step.
     int32_t lastPoll = PluginOS_Clock();
+    uint32_t steps = 0;
     for (ProjectFileEntry *e = head; e; e = e->next) {
-        if (PluginOS_Clock() - lastPoll > 30) {
+        if ((++steps & 63) == 0 && PluginOS_Clock() - lastPoll > 30) {
             Linker_CheckUserBreak();
             lastPoll = PluginOS_Clock();
         }

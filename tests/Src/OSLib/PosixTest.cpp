@@ -140,6 +140,35 @@ TEST_F(PosixTest, MakeSpecRelativePathTooLongWithCwd) {
     EXPECT_EQ(std::string(s.path.s) + s.name.s, dir_ + "/" + rel);
 }
 
+TEST_F(PosixTest, HeldCurrentDirectoryFollowsChdirOnly) {
+    makeDir("d");
+    OSSpec s;
+    OSPathSpec here;
+    auto resolved = [&](const char *name) {
+        EXPECT_EQ(OS_MakeSpec(name, &s, nullptr), 0) << name;
+        return std::string(s.path.s) + s.name.s;
+    };
+    OS_HoldCurrentDirectory(true);
+    EXPECT_EQ(resolved("x"), dir_ + "/x");
+    ASSERT_EQ(chdir("d"), 0);
+    EXPECT_EQ(resolved("x"), dir_ + "/x") << "a change behind the OS layer is not seen while held";
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    OSPathSpec d;
+    ASSERT_EQ(OS_MakePathSpec(nullptr, "d", true, &d), 0);
+    ASSERT_EQ(OS_Chdir(&d), 0);
+    EXPECT_EQ(resolved("x"), dir_ + "/d/x") << "OS_Chdir is seen";
+    ASSERT_EQ(OS_GetCWD(&here), 0);
+    EXPECT_EQ(std::string(here.s), dir_ + "/d/");
+    OS_HoldCurrentDirectory(true);   // holds nest
+    OS_HoldCurrentDirectory(false);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    EXPECT_EQ(resolved("x"), dir_ + "/d/x") << "still held once";
+    OS_HoldCurrentDirectory(false);
+    EXPECT_EQ(resolved("x"), dir_ + "/x") << "released: asked of the system again";
+    ASSERT_EQ(OS_GetCWD(&here), 0);
+    EXPECT_EQ(std::string(here.s), dir_ + "/");
+}
+
 TEST_F(PosixTest, FileAndPathSpecsReportKindMismatches) {
     makeDir("d");
     writeFile("f", "x");

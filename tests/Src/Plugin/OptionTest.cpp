@@ -482,6 +482,50 @@ TEST(OptionNames, OneCharacterExactMatchYieldsToPrefixCandidate) {
     EXPECT_FALSE(prefix);
 }
 
+// The global list is searched through an index of its names; every answer
+// must be the one the scan of the same options in order gives.
+TEST_F(ParserTest, GlobalListSearchAnswersAsTheScan) {
+    Option longPrefix = {"Fo", OF_PREFIX, nullptr, nullptr, nullptr, nullptr};
+    Option shortPrefix = {"F", OF_PREFIX, nullptr, nullptr, nullptr, nullptr};
+    Option exactF = {"f", 0, nullptr, nullptr, nullptr, nullptr};
+    Option otherF = {"x|f", 0, nullptr, nullptr, nullptr, nullptr};
+    Option include = {"I|include", OF_PREFIX | OF_CASED, nullptr, nullptr, nullptr, nullptr};
+    Option define = {"D|d|define", OF_PREFIX | OF_CASED, nullptr, nullptr, nullptr, nullptr};
+    Option bare = {"|any", OF_PREFIX, nullptr, nullptr, nullptr, nullptr};
+    Option hidden = {"help||-help", 0, nullptr, nullptr, nullptr, nullptr};
+    Option stdinc = {"stdinc", OF_NEG_NO | OF_NEG_DASH | OF_NEG_NODASH, nullptr, nullptr, nullptr, nullptr};
+    Option noWord = {"nostdinc|no", 0, nullptr, nullptr, nullptr, nullptr};
+    Option verbose = {"v|verbose", OF_NEG_DASH, nullptr, nullptr, nullptr, nullptr};
+    Option cased = {"W", OF_CASED, nullptr, nullptr, nullptr, nullptr};
+    Option fallback = {"", 0, nullptr, nullptr, nullptr, nullptr};
+    Option *first[] = {&longPrefix, &exactF, &shortPrefix, &include, &define, &hidden, &stdinc, nullptr};
+    Option *second[] = {&otherF, &noWord, &bare, &verbose, &cased, &fallback, &exactF, nullptr};
+    OptionList firstList = {nullptr, 0, first};
+    OptionList secondList = {nullptr, 0, second};
+    Options_Init();
+    Options_AddList(&firstList);
+    Options_AddList(&secondList);
+    Options_FinishLists();
+    OptionList *global = Options_GetGlobalList();
+    OptionList scanned = {nullptr, 0, global->options};   // another list: searched by the scan
+
+    const char *words[] = {"f",        "F",        "Foo",       "Fo",        "x",         "include",  "INCLUDE",
+                           "Ipath",    "iNCLUDE",  "Dname=1",   "d",         "define",    "DEFINE",   "dx",
+                           "help",     "-help",    "HELP",      "stdinc",    "nostdinc",  "NOSTDINC", "stdinc-",
+                           "no-stdinc", "no",      "nO",        "n",         "v",         "v-",       "verbose-",
+                           "W",        "w",        "any",       "",          "f|g",       "nostdinc|x", "-",
+                           "verbose|v-", "q"};
+    for (const char *word : words) {
+        uint32_t scanNeg = 77, indexNeg = 77;
+        bool scanPrefix = true, indexPrefix = false;
+        Option *byScan = Options_Find(&scanned, word, &scanNeg, &scanPrefix);
+        Option *byIndex = Options_Find(global, word, &indexNeg, &indexPrefix);
+        EXPECT_EQ(byIndex, byScan) << "'" << word << "'";
+        EXPECT_EQ(indexNeg, scanNeg) << "'" << word << "'";
+        EXPECT_EQ(indexPrefix, scanPrefix) << "'" << word << "'";
+    }
+}
+
 TEST(OptionNames, Format) {
     struct Case {
         const char *names;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -398,6 +399,52 @@ TEST_F(ParameterTest, OptionalArgumentSkipsNonTextFiles) {
 
     std::remove(bin.c_str());
     std::remove(text.c_str());
+    rmdir(tmpl);
+}
+
+// Within a parse the names of the current directory are read once; the
+// answers must be those of looking each word up on the file system.
+TEST_F(ParameterTest, OptionalArgumentInAParseSkipsNonTextFilesOfTheCurrentDirectory) {
+    static const FileTypeMapping mapping[] = {{0x42494E47, "QZBINARX", 8, 0, nullptr}};   // 'BING'
+    static const FileTypeMappingList mappingList = {1, mapping};
+    static bool registered = false;
+    if (!registered) OS_AddFileTypeMappingList(nullptr, &mappingList);
+    registered = true;
+
+    char tmpl[] = "/tmp/qzparamXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(chdir(tmpl), 0);
+    std::ofstream("lib.bin") << "QZBINARX and more";
+    std::ofstream("notes.txt") << "plain words";
+    mkdir("sub", 0777);
+    std::ofstream("sub/deep.bin") << "QZBINARX too";
+
+    struct Case {
+        const char *word;
+        bool taken;
+    } cases[] = {
+        {"lib.bin", false},     {"notes.txt", true}, {"absent.bin", true}, {"sub", true},
+        {"./lib.bin", false},   {"sub/deep.bin", false}, {"sub/../lib.bin", false}, {"LIB.BIN", true},
+    };
+    for (bool inParse : {true, false}) {
+        if (inParse) Param_BeginFileNames();
+        for (const Case &c : cases) {
+            char var[256] = "unset";
+            STRING_T optional = {{PT_STRING, PF_OPTARG, nullptr, nullptr}, 256, 0, var};
+            EXPECT_EQ(apply(&optional, {c.word}), 1) << c.word;
+            EXPECT_EQ(std::string(var), c.taken ? c.word : "") << c.word << (inParse ? " in a parse" : "");
+            EXPECT_EQ(messages().empty(), c.taken) << c.word;
+        }
+        if (inParse) Param_EndFileNames();
+    }
+
+    std::remove("sub/deep.bin");
+    rmdir("sub");
+    std::remove("lib.bin");
+    std::remove("notes.txt");
+    ASSERT_EQ(chdir(before), 0);
     rmdir(tmpl);
 }
 

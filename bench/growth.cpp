@@ -1,0 +1,91 @@
+// Doubles each input of the option reader, the compiler and the linker and
+// prints how the time grew (linear work doubles it): the -D options of one
+// compile (100,000 and 200,000), the size of one source (2,000 and 4,000
+// functions) and the objects of one link (1,501 and 3,002). Median of
+// several runs each.
+// Usage: bench_growth [folder of qzcomp and qzlink].
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "bench/BenchSupport.h"
+
+using bench::MeasureCommand;
+using bench::OwnDirectory;
+
+namespace {
+
+const int kRuns = 5;
+
+void WriteSource(const std::string &path, int functions)
+{
+    std::ofstream c(path);
+    c << "int table[256];\nstatic int counter;\n";
+    for (int i = 0; i < functions; ++i) {
+        c << "int f" << i << "(int a, int b, int *p)\n{\n    int i, s = " << i << ";\n"
+          << "    for (i = 0; i < a; i++) {\n        s += p[i & 15] * " << (i % 13 + 1) << ";\n"
+          << "        if (s > b)\n            s -= b >> 1;\n    }\n"
+          << "    switch (s & 7) {\n    case 0: s += table[a & 255]; break;\n"
+          << "    case 1: s ^= b; break;\n    default: counter++;\n    }\n";
+        if (i > 0)
+            c << "    s += f" << i - 1 << "(a - 1, s, p);\n";
+        c << "    return s;\n}\n";
+    }
+}
+
+void Report(const char *what, int small, int large, double smallTime, double largeTime)
+{
+    std::printf("%s: %d -> %d, %.3fs -> %.3fs, time ratio %.2f\n", what, small, large, smallTime, largeTime,
+                largeTime / smallTime);
+}
+
+std::string MakeDirectory()
+{
+    char work[] = "/tmp/qz-bench-growth-XXXXXX";
+    if (!mkdtemp(work)) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    return work;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    std::string bin = argc > 1 ? argv[1] : OwnDirectory() + "/..";
+    std::string qzcomp = bin + "/qzcomp", qzlink = bin + "/qzlink";
+    std::string quiet = " > /dev/null 2>&1";
+    std::printf("median of %d runs\n", kRuns);
+
+    std::string dir = MakeDirectory();
+    std::ofstream(dir + "/s.c") << "int main(void) { return MACRO_7; }\n";
+    double t[2];
+    for (int k = 0; k < 2; ++k) {
+        int count = 100000 << k;
+        bench::WriteDefines(dir + "/d.rsp", count);
+        t[k] = MeasureCommand("cd " + dir + " && " + qzcomp + " -c s.c -o s.obj @d.rsp" + quiet, kRuns).seconds;
+    }
+    Report("-D options", 100000, 200000, t[0], t[1]);
+
+    for (int k = 0; k < 2; ++k) {
+        WriteSource(dir + "/big.c", 2000 << k);
+        t[k] = MeasureCommand("cd " + dir + " && " + qzcomp + " -c -O0 big.c -o big.obj" + quiet, kRuns).seconds;
+    }
+    Report("source functions", 2000, 4000, t[0], t[1]);
+    std::system(("rm -rf " + dir).c_str());
+
+    for (int k = 0; k < 2; ++k) {
+        std::string link = MakeDirectory();
+        std::string direct, libs;
+        if (!bench::MakeLinkInputs(link, 1501 << k, 4, direct, libs))
+            return 1;
+        t[k] = MeasureCommand(bench::QzlinkCommand(qzlink, link, direct + libs), kRuns).seconds;
+        std::system(("rm -rf " + link).c_str());
+    }
+    Report("linked objects", 1501, 3002, t[0], t[1]);
+    return 0;
+}
