@@ -126,7 +126,14 @@ void applyHead(ClassType *c, const HeadSpecs &h)
         c->uuid = h.uuid;
 }
 
-ClassType *freshUnnamed(uint8_t key) { return CDecl_DeclareClass(CScope_Current, nullptr, nullptr, key, false); }
+// Where a class declared here lives: a parameter list's scope goes with
+// its function, so a class named or defined there belongs around it.
+ScopeRecord *classHome()
+{
+    return CScope_Current->parameters ? CScope_FindDeclarationScope(CScope_Current) : CScope_Current;
+}
+
+ClassType *freshUnnamed(uint8_t key) { return CDecl_DeclareClass(classHome(), nullptr, nullptr, key, false); }
 
 }  // namespace
 
@@ -1227,7 +1234,7 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
     } else {
         CDecl_ParseClassDeclSpec(&head.eflags, &head.uuid, &head.novtable, &head.alignBits, &head.intrinsic);
         if (CurTokenCode == ':' || CurTokenCode == '{') {
-            c = CDecl_DeclareClass(CScope_Current, nullptr, nullptr, keyByte, true);
+            c = CDecl_DeclareClass(classHome(), nullptr, nullptr, keyByte, true);
             applyHead(c, head);
             info->qual |= head.alignBits;
         } else if (CurTokenCode == CTOK_IDENT || CurTokenCode == CTOK_COLONCOLON) {
@@ -1252,9 +1259,9 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
             } else if (!friendDecl && (after == ':' || after == ';' || after == '{')) {
                 info->tagDeclared = 1;
                 next();
-                found = CScope_FindLocalTypeName(CScope_Current, name);
+                found = CScope_FindLocalTypeName(classHome(), name);
                 if (!found) {
-                    c = CDecl_DeclareClass(CScope_Current, name, nullptr, keyByte, true);
+                    c = CDecl_DeclareClass(classHome(), name, nullptr, keyByte, true);
                     applyHead(c, head);
                 }
             } else {
@@ -1308,6 +1315,8 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
     info->definesType = 1;
     if (info->storageclass == SCLASS_FRIEND)
         CError_Error(102);
+    else if (CScope_Current->parameters)
+        CError_Error(32);
     for (ScopeRecord *s = CScope_Current; s; s = s->parent)
         if (s == c->members) {
             CError_Error(33, c->name->text);

@@ -848,7 +848,7 @@ bool CScope_IsStdNamespace(ScopeRecord *scope)
 ScopeRecord *CScope_FindDeclarationScope(ScopeRecord *scope)
 {
     for (; scope; scope = scope->parent)
-        if (!scope->ownerClass && !scope->templateParams && !scope->forwarding)
+        if (!scope->ownerClass && !scope->templateParams && !scope->forwarding && !scope->parameters)
             return scope;
     return CScope_GlobalNamespace;
 }
