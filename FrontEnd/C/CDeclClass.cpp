@@ -977,7 +977,9 @@ struct BodyReader {
             Type *t = member.spec.type;
             if (t && CParser_IsAnonymousMemberType(t, !copts.ANSI_strict || copts.cpp_extensions || copts.gcc_extensions,
                                                    false) &&
-                t->kind == TK_CLASS) {
+                t->kind == TK_CLASS && CDecl_CheckCompleteType(t)) {
+                // An incomplete class, the one being read among them, has no
+                // members to lend yet.
                 ClassMember *holder =
                     CDecl_AddDataMember(state, c, t, member.spec.qual, nullptr, access, false);
                 if (holder)
