@@ -93,9 +93,31 @@ Run Compile(const Scratch &s, std::vector<std::string> args)
     return run;
 }
 
+// Whether a line of the output starts an internal error report, bare or
+// as a message ("#   " before it). The source lines quoted in messages
+// start with their number, so the input cannot fake one.
+bool ReportsInternalError(const std::string &output)
+{
+    static const std::string kReport = "internal compiler error";
+    for (std::size_t at = 0; at < output.size();) {
+        std::size_t end = output.find('\n', at);
+        if (end == std::string::npos)
+            end = output.size();
+        std::size_t text = at;
+        if (text < end && output[text] == '#')
+            ++text;
+        while (text < end && output[text] == ' ')
+            ++text;
+        if (output.compare(text, kReport.size(), kReport) == 0)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 void Check(const Run &run, const char *how)
 {
-    if ((run.status == 0 || run.status == 1) && run.output.find("internal compiler error") == std::string::npos)
+    if ((run.status == 0 || run.status == 1) && !ReportsInternalError(run.output))
         return;
     std::fprintf(stderr, "qzcomp %s: status %d\n%s\n", how, run.status, run.output.c_str());
     __builtin_trap();
