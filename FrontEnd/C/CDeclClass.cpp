@@ -975,9 +975,14 @@ struct BodyReader {
         }
         if (CurTokenCode == ';') {
             Type *t = member.spec.type;
-            if (t && CParser_IsAnonymousMemberType(t, !copts.ANSI_strict || copts.cpp_extensions || copts.gcc_extensions,
-                                                   false) &&
-                t->kind == TK_CLASS && CDecl_CheckCompleteType(t)) {
+            // In C++ a class named after its key is a nested class declared
+            // or defined here, not a member.
+            bool nestedClass = copts.cplusplus && member.spec.tagDeclared && t && t->kind == TK_CLASS &&
+                               !CParser_IsInternalName(static_cast<ClassType *>(t)->name);
+            if (nestedClass) {
+            } else if (t && CParser_IsAnonymousMemberType(t, !copts.ANSI_strict || copts.cpp_extensions || copts.gcc_extensions,
+                                                          false) &&
+                       t->kind == TK_CLASS && CDecl_CheckCompleteType(t)) {
                 // An incomplete class, the one being read among them, has no
                 // members to lend yet.
                 ClassMember *holder =
