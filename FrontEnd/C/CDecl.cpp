@@ -2324,6 +2324,15 @@ Object *CDecl_DeclareFunction(DeclaratorInfo *info, ScopeRecord *owner, bool *is
             Object *earlier = CScope_EntryKind(first) == ENTRY_OBJECT ? static_cast<Object *>(first) : nullptr;
             CError_Error(150, info->name->text, earlier ? earlier->type : info->type, earlier ? earlier->qual : 0,
                          info->type, info->qual);
+            // A body after the report is read against its own declaration:
+            // the earlier one has other parameters. The unit goes on with
+            // the earlier one.
+            if (CurTokenCode == '{') {
+                Object *own = CParser_NewFunctionObject(info);
+                if (owner)
+                    own->nspace = owner;
+                return own;
+            }
             return isFunctionObject(first) ? static_cast<Object *>(first) : nullptr;
         }
         obj = static_cast<Object *>(first);
