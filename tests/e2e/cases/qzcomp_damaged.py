@@ -35,6 +35,10 @@ DAMAGED = [
      "illegal use of incomplete struct/union/class 'S'"),
     ("a member of a class declared but not defined", "struct T;\nstruct S { char a; T; };\n", CXX,
      "illegal use of incomplete struct/union/class 'T'"),
+    ("values for an array of classes without members, its bound from them", "struct E {};\nE t[] = { 1 };\n", CXX,
+     "too many initializers"),
+    ("a value for a member array of classes without members", "struct E {};\nstruct H { E e[3]; int x; } h = { 1 };\n",
+     CXX, "too many initializers"),
 ]
 
 
