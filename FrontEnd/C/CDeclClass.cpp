@@ -767,6 +767,12 @@ void parseQueuedBodies()
 {
     std::vector<QueuedBody> bodies;
     bodies.swap(queuedBodies);
+    // A body read inside another function's body would take over the
+    // records of that function, which is still being read.
+    if (CScope_CurrentFunction && !bodies.empty()) {
+        CParser_NotImplemented("member function bodies of local classes");
+        return;
+    }
     for (auto &b : bodies) {
         int32_t index;
         CPrep_InsertTokens(&b.tokens, &index);

@@ -39,6 +39,8 @@ DAMAGED = [
      "too many initializers"),
     ("a value for a member array of classes without members", "struct E {};\nstruct H { E e[3]; int x; } h = { 1 };\n",
      CXX, "too many initializers"),
+    ("a member function body of a class inside a function cut at the end of the file",
+     "int r(){struct{int A(int){}", CXX, "member function bodies of local classes is not implemented"),
 ]
 
 
