@@ -41,6 +41,7 @@ DAMAGED = [
      CXX, "too many initializers"),
     ("a member function body of a class inside a function cut at the end of the file",
      "int r(){struct{int A(int){}", CXX, "member function bodies of local classes is not implemented"),
+    ("friend in a local declaration", "int s(){int friend*e;}", CXX, "illegal 'friend' declaration"),
 ]
 
 
