@@ -1568,6 +1568,7 @@ Step qualifierStep(LookupResult *result, ScopeObjectList *list, int16_t after, S
                     if (!(c->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST))) {
                         result->type = c;
                         result->typedefQuals = qual;
+                        result->isType = 1;
                         return Step::End;
                     }
                     CParser_NotImplemented("template-ids in qualified names");
@@ -1587,8 +1588,11 @@ Step qualifierStep(LookupResult *result, ScopeObjectList *list, int16_t after, S
                 return Step::End;
             }
             if (after == '<') {
+                // Past the name, as after a class's: "<" is current.
+                nextToken();
                 result->type = type;
                 result->typedefQuals = qual;
+                result->isType = 1;
                 return Step::End;
             }
             nextToken();

@@ -42,6 +42,12 @@ DAMAGED = [
     ("a member function body of a class inside a function cut at the end of the file",
      "int r(){struct{int A(int){}", CXX, "member function bodies of local classes is not implemented"),
     ("friend in a local declaration", "int s(){int friend*e;}", CXX, "illegal 'friend' declaration"),
+    ("a type name before '<' in an expression", "typedef int T;\nvoid n(){ T < 1; }\n", CXX, "'(' expected"),
+    ("a type name before '<' as the first token of a statement list", "typedef int T;\nvoid n(){ 1; T<1; }\n", CXX,
+     "'(' expected"),
+    ("a class name before '<' in an expression", "struct C {};\nint n(){ return C < 1; }\n", CXX, "'(' expected"),
+    ("a qualified type name before '<' in an expression", "namespace N { typedef int T; }\nint n(){ return N::T < 1; }\n",
+     CXX, "'(' expected"),
 ]
 
 
