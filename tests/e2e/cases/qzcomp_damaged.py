@@ -48,6 +48,7 @@ DAMAGED = [
     ("a class name before '<' in an expression", "struct C {};\nint n(){ return C < 1; }\n", CXX, "'(' expected"),
     ("a qualified type name before '<' in an expression", "namespace N { typedef int T; }\nint n(){ return N::T < 1; }\n",
      CXX, "'(' expected"),
+    ("a compound assignment to a comparison's value", "int s = (1 == 9) += 9;\n", CXX, "not an lvalue"),
 ]
 
 
