@@ -455,6 +455,11 @@ void addAssociatedScopesOfType(AssociatedSet &set, Type *type)
     case TK_STRUCT:
     case TK_BITFIELD:
     case TK_TEMPLDEP:
+    case TK_TEMPLDEP_EXPR:
+        return;
+    case TK_PENDING_BASE:
+        // An argument without a type of its own (a set of overloads, or an
+        // expression already reported) names no scopes.
         return;
     case TK_ENUM:
         addAssociatedScope(set, static_cast<EnumType *>(type)->scope);

@@ -49,6 +49,8 @@ DAMAGED = [
     ("a qualified type name before '<' in an expression", "namespace N { typedef int T; }\nint n(){ return N::T < 1; }\n",
      CXX, "'(' expected"),
     ("a compound assignment to a comparison's value", "int s = (1 == 9) += 9;\n", CXX, "not an lvalue"),
+    ("an argument that failed before a call looked up through its arguments",
+     "struct Base{int get();};\nint n(){Base*p; f(p->get = 1); }\n", CXX, "not an lvalue"),
 ]
 
 
