@@ -51,6 +51,7 @@ DAMAGED = [
     ("a compound assignment to a comparison's value", "int s = (1 == 9) += 9;\n", CXX, "not an lvalue"),
     ("an argument that failed before a call looked up through its arguments",
      "struct Base{int get();};\nint n(){Base*p; f(p->get = 1); }\n", CXX, "not an lvalue"),
+    ("a parameter list cut by a name, an array of functions after it", "int d(int r w[](int){", BOTH, "')' expected"),
 ]
 
 
