@@ -327,6 +327,11 @@ int Main_Terminate(int status)
     if (!gMain.initialized)
         return status;
     Plugins_Term();
+    // The lists the driver handed the plug-ins end with the run.
+    xfree(gDriverLists.pluginInfo);
+    xfree(gDriverLists.pluginArgs);
+    xfree(gDriverLists.panelArgs);
+    gDriverLists = {};
     Prefs_Terminate();
     Proj_Terminate(&gProj);
     CLShutdownConsole();

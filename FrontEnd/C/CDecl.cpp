@@ -529,6 +529,24 @@ void parseSuffix(DeclaratorInfo *info)
     }
 }
 
+// A suffix of what a function declarator's result is: a parameter list
+// there is a function type's the result names, and a definition reads the
+// parameters of the list after the name.
+void parseResultSuffix(DeclaratorInfo *info)
+{
+    bool ownList = info->prototypeScope || info->oldStyle;
+    ScopeRecord *scope = info->prototypeScope;
+    FunctionParam *identifiers = info->identifiers;
+    uint8_t identifierList = info->identifierList, oldStyle = info->oldStyle;
+    parseSuffix(info);
+    if (ownList) {
+        info->prototypeScope = scope;
+        info->identifiers = identifiers;
+        info->identifierList = identifierList;
+        info->oldStyle = oldStyle;
+    }
+}
+
 }  // namespace
 
 uint32_t CDecl_ParseCVQualifiers()
@@ -730,7 +748,7 @@ void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
             info->type = outer;
             info->qual = outerQual;
             if (inner != &stillegal) {
-                parseSuffix(info);
+                parseResultSuffix(info);
                 info->type = CDecl_SubstituteBaseType(inner, info->type);
                 suffixDone = true;
             }
@@ -1133,7 +1151,7 @@ void finishFunctionDeclarator(DeclaratorInfo *info, FunctionParam *params)
         }
     }
     if (CurTokenCode == '(' || CurTokenCode == '[')
-        parseSuffix(info);
+        parseResultSuffix(info);
     Type *result = checkResultType(info->type);
     if (info->noinline)
         f->flags |= FUNC_FLAGS_NOINLINE;
@@ -2324,6 +2342,15 @@ Object *CDecl_DeclareFunction(DeclaratorInfo *info, ScopeRecord *owner, bool *is
             Object *earlier = CScope_EntryKind(first) == ENTRY_OBJECT ? static_cast<Object *>(first) : nullptr;
             CError_Error(150, info->name->text, earlier ? earlier->type : info->type, earlier ? earlier->qual : 0,
                          info->type, info->qual);
+            // A body after the report is read against its own declaration:
+            // the earlier one has other parameters. The unit goes on with
+            // the earlier one.
+            if (CurTokenCode == '{') {
+                Object *own = CParser_NewFunctionObject(info);
+                if (owner)
+                    own->nspace = owner;
+                return own;
+            }
             return isFunctionObject(first) ? static_cast<Object *>(first) : nullptr;
         }
         obj = static_cast<Object *>(first);

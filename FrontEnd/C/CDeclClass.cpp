@@ -126,7 +126,14 @@ void applyHead(ClassType *c, const HeadSpecs &h)
         c->uuid = h.uuid;
 }
 
-ClassType *freshUnnamed(uint8_t key) { return CDecl_DeclareClass(CScope_Current, nullptr, nullptr, key, false); }
+// Where a class declared here lives: a parameter list's scope goes with
+// its function, so a class named or defined there belongs around it.
+ScopeRecord *classHome()
+{
+    return CScope_Current->parameters ? CScope_FindDeclarationScope(CScope_Current) : CScope_Current;
+}
+
+ClassType *freshUnnamed(uint8_t key) { return CDecl_DeclareClass(classHome(), nullptr, nullptr, key, false); }
 
 }  // namespace
 
@@ -760,6 +767,12 @@ void parseQueuedBodies()
 {
     std::vector<QueuedBody> bodies;
     bodies.swap(queuedBodies);
+    // A body read inside another function's body would take over the
+    // records of that function, which is still being read.
+    if (CScope_CurrentFunction && !bodies.empty()) {
+        CParser_NotImplemented("member function bodies of local classes");
+        return;
+    }
     for (auto &b : bodies) {
         int32_t index;
         CPrep_InsertTokens(&b.tokens, &index);
@@ -968,9 +981,16 @@ struct BodyReader {
         }
         if (CurTokenCode == ';') {
             Type *t = member.spec.type;
-            if (t && CParser_IsAnonymousMemberType(t, !copts.ANSI_strict || copts.cpp_extensions || copts.gcc_extensions,
-                                                   false) &&
-                t->kind == TK_CLASS) {
+            // In C++ a class named after its key is a nested class declared
+            // or defined here, not a member.
+            bool nestedClass = copts.cplusplus && member.spec.tagDeclared && t && t->kind == TK_CLASS &&
+                               !CParser_IsInternalName(static_cast<ClassType *>(t)->name);
+            if (nestedClass) {
+            } else if (t && CParser_IsAnonymousMemberType(t, !copts.ANSI_strict || copts.cpp_extensions || copts.gcc_extensions,
+                                                          false) &&
+                       t->kind == TK_CLASS && CDecl_CheckCompleteType(t)) {
+                // An incomplete class, the one being read among them, has no
+                // members to lend yet.
                 ClassMember *holder =
                     CDecl_AddDataMember(state, c, t, member.spec.qual, nullptr, access, false);
                 if (holder)
@@ -1227,7 +1247,7 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
     } else {
         CDecl_ParseClassDeclSpec(&head.eflags, &head.uuid, &head.novtable, &head.alignBits, &head.intrinsic);
         if (CurTokenCode == ':' || CurTokenCode == '{') {
-            c = CDecl_DeclareClass(CScope_Current, nullptr, nullptr, keyByte, true);
+            c = CDecl_DeclareClass(classHome(), nullptr, nullptr, keyByte, true);
             applyHead(c, head);
             info->qual |= head.alignBits;
         } else if (CurTokenCode == CTOK_IDENT || CurTokenCode == CTOK_COLONCOLON) {
@@ -1252,9 +1272,9 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
             } else if (!friendDecl && (after == ':' || after == ';' || after == '{')) {
                 info->tagDeclared = 1;
                 next();
-                found = CScope_FindLocalTypeName(CScope_Current, name);
+                found = CScope_FindLocalTypeName(classHome(), name);
                 if (!found) {
-                    c = CDecl_DeclareClass(CScope_Current, name, nullptr, keyByte, true);
+                    c = CDecl_DeclareClass(classHome(), name, nullptr, keyByte, true);
                     applyHead(c, head);
                 }
             } else {
@@ -1308,6 +1328,8 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
     info->definesType = 1;
     if (info->storageclass == SCLASS_FRIEND)
         CError_Error(102);
+    else if (CScope_Current->parameters)
+        CError_Error(32);
     for (ScopeRecord *s = CScope_Current; s; s = s->parent)
         if (s == c->members) {
             CError_Error(33, c->name->text);

@@ -71,6 +71,10 @@ ENode *boolStep(ENode *e)
     if (e->type < EMULASS || e->type > EORASS || !isBool(e->rtype))
         return e;
     ENode *target = e->left;
+    // A target that is no object was reported as such: there is no address
+    // to store through.
+    if (target->type != EINDIRECT)
+        return e;
     ENode *address = target->left;
     // The target's address is evaluated once: an object's is copied, any
     // other is stored into a temporary first.

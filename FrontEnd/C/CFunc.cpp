@@ -67,6 +67,9 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
 
     ScopeRecord *scope = CScope_NewNamespace(nullptr, false);
     scope->parent = CScope_Current;
+    // A C++ class first named in a parameter belongs to the scope around the
+    // declaration: the parameters' scope goes with the function.
+    scope->parameters = copts.cplusplus;
     ScopeRecord *previous = CScope_Current;
     CScope_Current = scope;
     FunctionParam *list = nullptr;
@@ -151,6 +154,7 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
         next();
     }
     CScope_Current = previous;
+    scope->parameters = 0;
     if (!copts.cplusplus) {
         // The prototype scope keeps its names in one list.
         for (ScopeNameEntry *e = static_cast<ScopeNameEntry *>(scope->names); e; e = e->next)

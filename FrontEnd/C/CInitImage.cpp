@@ -764,8 +764,18 @@ void CInit_InitArray(InitImage *image, InitCursor *cursor, Type *type, uint32_t 
                 break;
             }
             image->position = int32_t(at);
+            InitCursor before = *cursor;
+            std::uint64_t offset = CPrep_StreamOffset();
             CInit_InitElement(image, cursor, element, qual);
             image->position = base;
+            // An element whose braces were left out and that has nothing to
+            // take (a class without members) leaves the value to the next
+            // one, and that one to the next: the value initializes nothing.
+            if (cursor->element == before.element && cursor->ahead == before.ahead &&
+                CPrep_StreamOffset() == offset && !atEnd(cursor)) {
+                tooMany(cursor);
+                break;
+            }
             if (unknown && (uint64_t(i) + 1) * elementSize > array->size) {
                 array->size = (i + 1) * elementSize;
                 array->count = i + 1;

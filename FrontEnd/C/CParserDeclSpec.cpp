@@ -291,8 +291,11 @@ void CParser_GetDeclSpecs(DeclaratorInfo *info, bool mayNameMembers)
         if (isStorageClassToken(t)) {
             setStorageClass(info, static_cast<uint16_t>(t));
         } else if (t == CTOK_FRIEND) {
-            setStorageClass(info, SCLASS_FRIEND);
-            if (!info->friendAllowed)
+            // Where friends are not allowed the declaration goes on without
+            // it: no other declaration expects a friend.
+            if (info->friendAllowed)
+                setStorageClass(info, SCLASS_FRIEND);
+            else
                 CError_Error(102);
         } else if (uint32_t bit = functionSpecifierBit(t)) {
             if ((info->qual & bit) && !(bit == Q_INLINE && copts.c9x))

@@ -198,7 +198,10 @@ std::int16_t CPrep_GetToken(bool lookUpKeywords)
     gLastLexText.assign(scratch.text ? scratch.text : "", scratch.text ? scratch.length : 0);
     gLastLex = scratch;
     gLastLex.text = gLastLexText.c_str();
-    if (code != 0)
+    // The end of input takes one slot like any token, so that a position
+    // taken there and a back-up from there land where they do for any other
+    // token; once there, reading on stays in that slot.
+    if (code != 0 || gPos == 0 || gBuffer[gPos - 1].code != 0)
         ++gPos;
     gLastLexSlot = code != 0 ? gPos : 0;
     return code;

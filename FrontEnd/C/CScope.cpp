@@ -455,6 +455,11 @@ void addAssociatedScopesOfType(AssociatedSet &set, Type *type)
     case TK_STRUCT:
     case TK_BITFIELD:
     case TK_TEMPLDEP:
+    case TK_TEMPLDEP_EXPR:
+        return;
+    case TK_PENDING_BASE:
+        // An argument without a type of its own (a set of overloads, or an
+        // expression already reported) names no scopes.
         return;
     case TK_ENUM:
         addAssociatedScope(set, static_cast<EnumType *>(type)->scope);
@@ -848,7 +853,7 @@ bool CScope_IsStdNamespace(ScopeRecord *scope)
 ScopeRecord *CScope_FindDeclarationScope(ScopeRecord *scope)
 {
     for (; scope; scope = scope->parent)
-        if (!scope->ownerClass && !scope->templateParams && !scope->forwarding)
+        if (!scope->ownerClass && !scope->templateParams && !scope->forwarding && !scope->parameters)
             return scope;
     return CScope_GlobalNamespace;
 }
@@ -1568,6 +1573,7 @@ Step qualifierStep(LookupResult *result, ScopeObjectList *list, int16_t after, S
                     if (!(c->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST))) {
                         result->type = c;
                         result->typedefQuals = qual;
+                        result->isType = 1;
                         return Step::End;
                     }
                     CParser_NotImplemented("template-ids in qualified names");
@@ -1587,8 +1593,11 @@ Step qualifierStep(LookupResult *result, ScopeObjectList *list, int16_t after, S
                 return Step::End;
             }
             if (after == '<') {
+                // Past the name, as after a class's: "<" is current.
+                nextToken();
                 result->type = type;
                 result->typedefQuals = qual;
+                result->isType = 1;
                 return Step::End;
             }
             nextToken();

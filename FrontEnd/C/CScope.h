@@ -61,6 +61,7 @@ struct ScopeRecord {
     uint8_t internal;        // an unnamed namespace, or inside one
     uint8_t templateParams;  // a template's parameter scope
     uint8_t forwarding;      // declarations go to the parent
+    uint8_t parameters;      // a parameter list being read
 };
 
 constexpr int SCOPE_BUCKETS = 1024;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <strings.h>
 
 #include "Src/CLMain.h"
@@ -183,9 +184,12 @@ KXResult ParseCommandLine(KXPluginPrivateContext* context)
     parseopts.segment = 1;
     parseopts.overlayGroup = 0;
     parseopts.overlay = 0;
-    ArgList_Init(&linkargs);
-    ArgList_Init(&prelinkargs);
-    ArgList_Init(&postlinkargs);
+    // The lists of an earlier command line in this process are done with:
+    // the linkers of its build have had them.
+    for (ArgList* list : {&linkargs, &prelinkargs, &postlinkargs}) {
+        ArgList_Free(list);
+        ArgList_Init(list);
+    }
 
     if (pTool->preParse)
         parseopts.good = pTool->preParse() && parseopts.good;

@@ -37,9 +37,11 @@ protected:
         lexer_reset_lookahead();
         FrontEndTest::TearDown();
     }
-    // Makes `text` the rest of the input and reads its first token.
+    // Makes `text` the whole input and reads its first token; the end of
+    // the last input, looked at but not read, is not carried over.
     static void Source(const std::string &text)
     {
+        CPrep_InitTokenBuffer();
         char *copy = static_cast<char *>(Mem_GlobalAlloc(std::uint32_t(text.size() + 1)));
         std::memcpy(copy, text.c_str(), text.size() + 1);
         ASSERT_NE(lexer_push_string("t.c", copy, std::uint32_t(text.size()), false), nullptr);

@@ -119,6 +119,34 @@ TEST_F(TokenStreamTest, LookAheadBackUpAndRestoreReplayExactly)
     EXPECT_EQ(Read(3), "<end> <end> <end>");
 }
 
+// The end of input is a token of the stream: a position taken there comes
+// back to it, and backing up from it gives the last token, also when that
+// token is the first of the buffer.
+TEST_F(TokenStreamTest, TheEndOfInputTakesItsPlaceInTheStream)
+{
+    Source("a b");
+    EXPECT_EQ(Read(3), "a b <end>");
+    std::int32_t atEnd;
+    CPrep_GetTokenPosition(&atEnd);
+    CPrep_RestoreTokenPosition(atEnd - 1);
+    EXPECT_STREQ(CurTokenName->text, "b");
+    EXPECT_EQ(Read(3), "<end> <end> <end>");
+    CPrep_RestoreTokenPosition(atEnd);
+    EXPECT_EQ(CurTokenCode, 0);
+    CPrep_BackUpToken();
+    EXPECT_EQ(Read(2), "<end> <end>");
+
+    CPrep_InitTokenBuffer();
+    while (lexer_get_include_depth() > 0 && lexer_pop_stream())
+        ;
+    Source("x");
+    EXPECT_EQ(Read(2), "x <end>");
+    CPrep_GetTokenPosition(&atEnd);
+    CPrep_RestoreTokenPosition(atEnd - 1);
+    EXPECT_STREQ(CurTokenName->text, "x");
+    EXPECT_TRUE(Reports().empty());
+}
+
 // The current token converted again: the keyword choice applies to a token
 // just read from the lexer; with look-ahead pending, the record stays as read.
 TEST_F(TokenStreamTest, RereadingTheCurrentTokenAppliesTheKeywordChoice)

@@ -160,6 +160,15 @@ CASES = [
                          b"struct B : N::Y { int b; };\nstruct C : ::N::Y, O::In { };\n"
                          b"typedef char u[sizeof(B) == 8 && sizeof(C) == 8 ? 1 : -1];\n"},
          stderr=Exact("")),
+    # A class named after its key in a class body is a nested class, declared
+    # or defined, and takes no room; an unnamed one lends its members.
+    Case(name="nested classes take no room, unnamed ones lend their members",
+         argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"struct O { struct In { int i; }; int x; };\nstruct P { struct Later; int y; };\n"
+                         b"struct Q { union { int a; char b; }; struct { int c; }; };\n"
+                         b"typedef char t[sizeof(O) == 4 && sizeof(P) == 4 && sizeof(Q) == 8 ? 1 : -1];\n"
+                         b"int f(Q q, O::In n) { return q.a + q.c + n.i; }\n"},
+         stderr=Exact("")),
     # A class's destructor is trivial exactly when it has none, whatever its
     # table; copies are trivial without user-written ones.
     Case(name="trivial members of classes", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],

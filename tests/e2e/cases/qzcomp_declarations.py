@@ -93,6 +93,17 @@ CHECK(g1, sizeof(struct G) == 9)
          stderr=Exact("t.c:2: warning: 3 pad byte(s) inserted after data member 'c'\n")),
 ]
 
+# A definition reads the parameters of the list after its name, not those of
+# a function type its result names.
+RESULT_NAMES_A_FUNCTION = ("int g(int);\nint (*f(int a))(int b) { return a ? g : 0; }\n"
+                           "int (*(*h(int c))(int d))(int e) { c = 0; return 0; }\n"
+                           "int (*k(a))(int b) int a; { return a ? g : 0; }\n")
+for file, source in (("t.c", RESULT_NAMES_A_FUNCTION), ("t.cpp", RESULT_NAMES_A_FUNCTION.split("int (*k(")[0])):
+    for stage in (["-nocodegen"], ["-c", "-o", "t.obj"]):
+        CASES.append(Case(name=f"a function whose result names a function type is defined ({file}, {stage[0]})",
+                          argv=["qzcomp", *stage, "-msgstyle", "gcc", file], files={file: source.encode()},
+                          stderr=Exact("")))
+
 # Wine's C library headers declare cleanly as C and as C++.
 for header in ("stddef.h", "stdint.h", "limits.h", "errno.h", "fcntl.h", "signal.h"):
     args = ["qzcomp", "-nocodegen", "-D_MSC_VER=1300", "-I-", "-I" + WINE + "/msvcrt", "-I" + WINE + "/windows"]
