@@ -76,6 +76,7 @@ struct SlotState {
 
 // A memory operand for an lvalue of struct type.
 Oper structMemory(ENode *e) {
+    e = GenExpr_StripQualifierChange(e);
     if (e->type != EINDIRECT)
         CodeGen_NotImplemented("structure values other than objects and indirections");
     Oper p = GenExpr(e->left, true);

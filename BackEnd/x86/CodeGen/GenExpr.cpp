@@ -65,6 +65,13 @@ void normalize(const Oper &r, const Type *type) { GenExpr_NarrowRegister(r, type
 
 Oper genAddress(ENode *lvalue);
 
+// What is copied as a block: a structure, an array, a member-function
+// pointer's record.
+bool isAggregate(const Type *t) {
+    return t && (t->kind == TK_STRUCT || t->kind == TK_CLASS || t->kind == TK_ARRAY ||
+                 (t->kind == TK_MEMBERPOINTER && t->size > 4));
+}
+
 Oper objectAddressMemory(Object *object) {
     if (object->datatype == DATA_KIND_LOCAL)
         return Oper_Memory(5, StackFrame_GetLocalOffset(object));
@@ -258,14 +265,11 @@ Oper GenExpr(ENode *e, bool want) {
     case EASS: {
         if (Oper r; FunctionCall_GenAssignCallResult(e, &r))
             return r;
-        if (const Type *t = e->left->rtype;
-            t && (t->kind == TK_STRUCT || t->kind == TK_CLASS || t->kind == TK_ARRAY ||
-                  (t->kind == TK_MEMBERPOINTER && t->size > 4)) &&
-            e->right->type == EINDIRECT) {
+        if (const Type *t = e->left->rtype; isAggregate(t) && GenExpr_StripQualifierChange(e->right)->type == EINDIRECT) {
             // An aggregate (or a member-function pointer's record) is copied
             // as a block, not as its first word.
             Oper dest = genAddress(e->left);
-            Oper src = genAddress(e->right);
+            Oper src = genAddress(GenExpr_StripQualifierChange(e->right));
             Inst *at = InstList.current;
             CodeGen_GenMoveBytes(&at, &dest, &src, t->size);
             InstList.current = at;
@@ -379,6 +383,13 @@ Oper GenExpr(ENode *e, bool want) {
 
 Oper GenExpr_GenAddress(ENode *lvalue) { return genAddress(lvalue); }
 
+ENode *GenExpr_StripQualifierChange(ENode *expr) {
+    while (expr->type == ETYPCON && expr->left && isAggregate(expr->rtype) && expr->left->rtype &&
+           expr->left->rtype->kind == expr->rtype->kind && expr->left->rtype->size == expr->rtype->size)
+        expr = expr->left;
+    return expr;
+}
+
 void GenExpr_ResetPrecomputed() { precomputed.clear(); }
 
 Oper GenExpr_GenIntDiadicExpr(uint8_t kind, Oper a, Oper b, const Type *type) {
@@ -401,10 +412,7 @@ void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp) {
     const Type *t = expr->rtype;
     if (t && (t->kind == TK_STRUCT || t->kind == TK_CLASS) && t->size == 8) {
         Oper v;
-        // a change of qualifiers only
-        while (expr->type == ETYPCON && expr->left && expr->left->rtype && expr->left->rtype->size == 8 &&
-               (expr->left->rtype->kind == TK_STRUCT || expr->left->rtype->kind == TK_CLASS))
-            expr = expr->left;
+        expr = GenExpr_StripQualifierChange(expr);
         if (expr->type == EINDIRECT)
             v = Oper_Memory(toReg(GenExpr(expr->left, true)).reg, 0);
         else

@@ -19,6 +19,10 @@ void GenExpr_GenCondBranch(ENode *expr, uint32_t label, bool whenTrue);
 Oper GenExpr_GenAddress(ENode *lvalue);
 // Forgets the operands null checks computed, at the start of a function.
 void GenExpr_ResetPrecomputed();
+// An aggregate operand without the conversions around it that change only
+// its qualifiers (the front end marks a const or volatile source so): the
+// object that is copied.
+ENode *GenExpr_StripQualifierChange(ENode *expr);
 // Moves the value of a return statement into the return operand.
 void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp);
 // a op b on 32-bit values of `type` (a binary ENodeType), normalized to the
