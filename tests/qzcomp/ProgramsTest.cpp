@@ -2,10 +2,13 @@
 // twice, by qzcomp and qzlink and by clang and lld-link, against the same
 // small runtime and MinGW-w64's msvcrt import library; both programs run
 // under Wine and must exit with the same status and print the same text.
+// A program that tests C where clang's Microsoft compatibility departs from
+// it names the flags of clang's build after "clang-flags: ".
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,20 @@ namespace {
 using namespace programbuild;
 
 const std::string kSource = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/programs";
+
+// The flags a program's text names after "clang-flags: " for clang's build
+// (where clang's Microsoft compatibility departs from C), or "".
+std::string ClangFlags(const std::string &path) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line))
+        if (size_t at = line.find("clang-flags: "); at != std::string::npos) {
+            std::string flags = line.substr(at + 13);
+            flags.erase(std::min(flags.find("*/"), flags.size()));
+            return " " + flags;
+        }
+    return "";
+}
 
 std::vector<std::string> ProgramNames() {
     std::vector<std::string> names;
@@ -74,7 +91,8 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
     // and its exception tables and type descriptors need a C++ runtime.
     bool built;
     ToolResult expected = Build(
-        clang, "clang --target=i686-pc-windows-msvc -O0 -w -fno-exceptions -fno-rtti -mstack-probe-size=1000000 -c " + source + " -o " + clangObj,
+        clang, "clang --target=i686-pc-windows-msvc -O0 -w -fno-exceptions -fno-rtti -mstack-probe-size=1000000" +
+                   ClangFlags(kSource + "/" + file) + " -c " + source + " -o " + clangObj,
         ClangLink(dir_ + "/" + clang + ".exe", clangObj + runtime_),
         built);
     ASSERT_TRUE(built);
