@@ -64,3 +64,15 @@ u64 __stdcall _rt_rotr64(u64 v, u64 n) {
     unsigned c = (unsigned)n & 63;
     return c ? (v >> c) | (v << (64 - c)) : v;
 }
+
+/* clang's builds of the same programs call the Microsoft runtime's names
+   for the divisions (__stdcall, undecorated); MinGW-w64's import libraries
+   do not carry them. */
+s64 __stdcall clang_alldiv(s64 a, s64 b) __asm__("__alldiv");
+s64 __stdcall clang_alldiv(s64 a, s64 b) { return _rt_divs64(a, b); }
+s64 __stdcall clang_allrem(s64 a, s64 b) __asm__("__allrem");
+s64 __stdcall clang_allrem(s64 a, s64 b) { return _rt_mods64(a, b); }
+u64 __stdcall clang_aulldiv(u64 a, u64 b) __asm__("__aulldiv");
+u64 __stdcall clang_aulldiv(u64 a, u64 b) { return _rt_divu64(a, b); }
+u64 __stdcall clang_aullrem(u64 a, u64 b) __asm__("__aullrem");
+u64 __stdcall clang_aullrem(u64 a, u64 b) { return _rt_modu64(a, b); }
