@@ -225,7 +225,7 @@ TEST_F(RandomProgramsTest, PrintClangsChecksum) {
     for (auto &t : pool)
         t.join();
 
-    size_t agree = 0, judgedCount = 0, unimplemented = 0;
+    size_t agree = 0, judgedCount = 0, uncompiled = 0;
     std::string found;
     for (size_t i = 0; i < count; ++i) {
         const unsigned seed = first + unsigned(i);
@@ -239,8 +239,8 @@ TEST_F(RandomProgramsTest, PrintClangsChecksum) {
         const std::string want = row == expected.end() ? "" : row->second;
         if (results[i].empty())
             ++agree;
-        else if (results[i] == want)
-            ++unimplemented;
+        else if (results[i].rfind("compile: ", 0) == 0)
+            ++uncompiled;
         if (!results[i].empty())
             found += std::to_string(seed) + "\t" + results[i] + "\n";
         if (results[i] != want)
@@ -252,9 +252,10 @@ TEST_F(RandomProgramsTest, PrintClangsChecksum) {
         EXPECT_TRUE(seed >= kFirstSeed && seed <= kLastSeed) << "seed " << seed << " is a row but not a seed CI runs";
     if (const char *out = std::getenv("QZ_RANDOM_TABLE"))
         std::ofstream(out) << found;
-    std::cout << agree << " of " << judgedCount << " programs print clang's checksum; " << unimplemented
-              << " not compiled, for what qzcomp does not implement yet (seeds " << first << "-" << last << "; "
-              << count - judgedCount << " left out: clang's build does not finish in " << kClangSeconds << "s)\n";
+    std::cout << agree << " of " << judgedCount << " programs print clang's checksum; " << uncompiled
+              << " not compiled, " << judgedCount - agree - uncompiled << " built but wrong (seeds " << first << "-"
+              << last << "; " << count - judgedCount << " left out: clang's build does not finish in " << kClangSeconds
+              << "s)\n";
 }
 
 }  // namespace
