@@ -265,11 +265,17 @@ Oper GenExpr(ENode *e, bool want) {
     case EASS: {
         if (Oper r; FunctionCall_GenAssignCallResult(e, &r))
             return r;
-        if (const Type *t = e->left->rtype; isAggregate(t) && GenExpr_StripQualifierChange(e->right)->type == EINDIRECT) {
+        ENode *source = GenExpr_StripQualifierChange(e->right);
+        if (const Type *t = e->left->rtype;
+            isAggregate(t) && (source->type == EINDIRECT || (source->type == EASS && isAggregate(source->left->rtype)))) {
             // An aggregate (or a member-function pointer's record) is copied
-            // as a block, not as its first word.
+            // as a block, not as its first word; from the target of an inner
+            // assignment (a = b = c) once that is done, as the value of an
+            // aggregate assignment is its target's memory.
+            Oper src = source->type == EASS ? GenExpr(source, true) : Oper();
             Oper dest = genAddress(e->left);
-            Oper src = genAddress(GenExpr_StripQualifierChange(e->right));
+            if (source->type == EINDIRECT)
+                src = genAddress(source);
             Inst *at = InstList.current;
             CodeGen_GenMoveBytes(&at, &dest, &src, t->size);
             InstList.current = at;
