@@ -50,25 +50,35 @@ constexpr unsigned kFirstSeed = 1, kLastSeed = 40;
 constexpr int kClangSeconds = 10, kOurSeconds = 40;
 
 // What a tool's message says, without its position: in the standard style
-// the text under the "Error:" line, joined where it was wrapped; otherwise
-// the first line with its "file:line: " taken off.
+// the text under the "Error:" line, joined where it was wrapped, or all of
+// the text of a message without one (an internal error, which names where
+// it happened); otherwise the first line with its "file:line: " taken off.
 std::string CompilerMessage(const std::string &output) {
     std::istringstream in(output);
-    std::string line, message;
-    bool under = false;
+    std::string line, message, whole;
+    bool under = false, header = false;
+    auto append = [](std::string &to, const std::string &line) {
+        std::string part = line.substr(line.find_first_not_of(' ', 4));
+        part.erase(part.find_last_not_of(' ') + 1);
+        to += (to.empty() ? "" : " ") + part;
+    };
     while (std::getline(in, line)) {
-        if (line.rfind("#   Error:", 0) == 0) {
+        if (line.rfind("###", 0) == 0) {
+            if (under || !whole.empty())
+                break;  // the first message is enough
+            header = true;
+        } else if (line.rfind("#   Error:", 0) == 0) {
             under = true;
-        } else if (under && line.rfind("#   ", 0) == 0) {
-            std::string part = line.substr(4);
-            part.erase(part.find_last_not_of(' ') + 1);
-            message += (message.empty() ? "" : " ") + part;
+        } else if (line.rfind("#   ", 0) == 0 && line.find_first_not_of(' ', 4) != std::string::npos) {
+            append(under ? message : whole, line);
         } else if (under) {
             break;
         }
     }
     if (!message.empty())
         return message;
+    if (header && !whole.empty())
+        return whole;
     line = output.substr(0, output.find('\n'));
     static const std::regex position(R"(^[^: ]+:\d+: )");
     return std::regex_replace(line, position, "");
