@@ -2,11 +2,14 @@
 // by clang and lld-link once and by qzcomp and qzlink at every optimization
 // level, against the same small runtime and MinGW-w64's msvcrt import
 // library; the programs run under Wine and each of ours must exit with the
-// status of clang's and print the same text.
+// status of clang's and print the same text. A program that tests C where
+// clang's Microsoft compatibility departs from it names the flags of clang's
+// build after "clang-flags: ".
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,20 @@ namespace {
 using namespace programbuild;
 
 const std::string kSource = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/programs";
+
+// The flags a program's text names after "clang-flags: " for clang's build
+// (where clang's Microsoft compatibility departs from C), or "".
+std::string ClangFlags(const std::string &path) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line))
+        if (size_t at = line.find("clang-flags: "); at != std::string::npos) {
+            std::string flags = line.substr(at + 13);
+            flags.erase(std::min(flags.find("*/"), flags.size()));
+            return " " + flags;
+        }
+    return "";
+}
 
 std::vector<std::string> ProgramNames() {
     std::vector<std::string> names;
@@ -76,7 +93,8 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
     // without SSE its floating point is the x87's, as ours is.
     bool built;
     ToolResult expected = Build(
-        clang, "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -fno-exceptions -fno-rtti -mstack-probe-size=1000000 -c " + source + " -o " + clangObj,
+        clang, "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -fno-exceptions -fno-rtti -mstack-probe-size=1000000" +
+                   ClangFlags(kSource + "/" + file) + " -c " + source + " -o " + clangObj,
         ClangLink(dir_ + "/" + clang + ".exe", clangObj + runtime_),
         built);
     ASSERT_TRUE(built);

@@ -57,8 +57,8 @@ ArgSlot *FunctionCall_GetArgOrder(ENode *call, uint8_t flags);
 void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult);
 
 // An assignment of a call whose struct result comes back in registers
-// (1, 2, 4 or 8 bytes) stores the registers into the target; false (nothing
-// emitted) for any other expression.
+// (1, 2, 4 or 8 bytes) stores the registers into the target, whose memory
+// is the result; false (nothing emitted) for any other expression.
 bool FunctionCall_GenAssignCallResult(ENode *assign, Oper *result);
 
 // The callee's side: parameters that arrive in registers are stored into

@@ -65,6 +65,13 @@ void normalize(const Oper &r, const Type *type) { GenExpr_NarrowRegister(r, type
 
 Oper genAddress(ENode *lvalue);
 
+// What is copied as a block: a structure, an array, a member-function
+// pointer's record.
+bool isAggregate(const Type *t) {
+    return t && (t->kind == TK_STRUCT || t->kind == TK_CLASS || t->kind == TK_ARRAY ||
+                 (t->kind == TK_MEMBERPOINTER && t->size > 4));
+}
+
 Oper objectAddressMemory(Object *object) {
     if (object->datatype == DATA_KIND_LOCAL)
         return Oper_Memory(5, StackFrame_GetLocalOffset(object));
@@ -258,14 +265,17 @@ Oper GenExpr(ENode *e, bool want) {
     case EASS: {
         if (Oper r; FunctionCall_GenAssignCallResult(e, &r))
             return r;
+        ENode *source = GenExpr_SkipQualifierChange(e->right);
         if (const Type *t = e->left->rtype;
-            t && (t->kind == TK_STRUCT || t->kind == TK_CLASS || t->kind == TK_ARRAY ||
-                  (t->kind == TK_MEMBERPOINTER && t->size > 4)) &&
-            GenExpr_SkipQualifierChange(e->right)->type == EINDIRECT) {
+            isAggregate(t) && (source->type == EINDIRECT || (source->type == EASS && isAggregate(source->left->rtype)))) {
             // An aggregate (or a member-function pointer's record) is copied
-            // as a block, not as its first word.
+            // as a block, not as its first word; from the target of an inner
+            // assignment (a = b = c) once that is done, as the value of an
+            // aggregate assignment is its target's memory.
+            Oper src = source->type == EASS ? GenExpr(source, true) : Oper();
             Oper dest = genAddress(e->left);
-            Oper src = genAddress(GenExpr_SkipQualifierChange(e->right));
+            if (source->type == EINDIRECT)
+                src = genAddress(source);
             Inst *at = InstList.current;
             CodeGen_GenMoveBytes(&at, &dest, &src, t->size);
             InstList.current = at;
@@ -380,11 +390,7 @@ Oper GenExpr(ENode *e, bool want) {
 Oper GenExpr_GenAddress(ENode *lvalue) { return genAddress(lvalue); }
 
 ENode *GenExpr_SkipQualifierChange(ENode *expr) {
-    auto aggregate = [](const Type *t) {
-        return t && (t->kind == TK_STRUCT || t->kind == TK_CLASS || t->kind == TK_ARRAY ||
-                     (t->kind == TK_MEMBERPOINTER && t->size > 4));
-    };
-    while (expr->type == ETYPCON && expr->left && aggregate(expr->rtype) && aggregate(expr->left->rtype) &&
+    while (expr->type == ETYPCON && expr->left && isAggregate(expr->rtype) && expr->left->rtype &&
            expr->left->rtype->kind == expr->rtype->kind && expr->left->rtype->size == expr->rtype->size)
         expr = expr->left;
     return expr;

@@ -989,7 +989,9 @@ void GenExpr_GenLongLongTruthTest(ENode *e) {
             Oper b = GenExpr(e->right, true);
             if (isConstOrLabel(a))
                 std::swap(a, b);
-            if (!Oper_IsRegOrImm(&a) && !Oper_IsRegOrImm(&b))
+            // both constant when the other is a constant the front end did
+            // not fold, as (x, 3LL) & 4: TEST needs a register or memory
+            if (isConstOrLabel(a) || (!Oper_IsRegOrImm(&a) && !Oper_IsRegOrImm(&b)))
                 a = GenLong_ToTempPair(a);
             bool high = k->intval.hi != 0;
             Oper x = high ? pairHi(a) : pairLo(a), y = high ? pairHi(b) : pairLo(b);

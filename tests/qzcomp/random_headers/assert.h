@@ -1,0 +1,2 @@
+void abort(void);
+#define assert(e) ((e) ? (void)0 : abort())
