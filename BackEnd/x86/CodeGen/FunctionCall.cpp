@@ -526,7 +526,8 @@ bool FunctionCall_GenAssignCallResult(ENode *assign, Oper *result) {
     default:
         internal("cleanup_function_and_arguments", 1510);
     }
-    *result = lo;
+    // the value of an aggregate assignment is its target, as a block copy's is
+    *result = dest;
     return true;
 }
 
