@@ -3,8 +3,6 @@
    conversion makes is used at once, not stored: a random-number generator
    scales its bits this way, and an interpreter its numbers. */
 int printf(const char *, ...);
-/* the C library's marker of a program that uses floating point */
-int _fltused;
 typedef unsigned long long u64;
 typedef long long i64;
 static u64 ubits(u64 x) { return x; }
