@@ -1428,9 +1428,12 @@ struct Reader {
                     std::uint32_t u = U::get(p);
                     if (!IsPlain(u) || !(gCharClass[u] & (CC_IDENT | CC_DIGIT)) || (gCharClass[u] & CC_EXTENDED))
                         break;
-                    text += static_cast<char>(u);
+                    if constexpr (N != 1)
+                        text += static_cast<char>(u);
                     p += N;
                 }
+                if constexpr (N == 1)
+                    text.append(reinterpret_cast<const char*>(c.pos), static_cast<std::size_t>(p - c.pos));
                 c.pos = p;
             }
             ScannerPos m;
