@@ -38,7 +38,98 @@ MacroRecord* gTable[kBuckets];
 // The chains are the table's form, but a command line can define hundreds of
 // thousands of macros and every identifier read is looked up: beside the
 // chains each name maps to the first record of that name in its chain.
-std::unordered_map<NameNode*, MacroRecord*> gFirstOfName;
+// Every identifier read is looked up here, so the map is one open-addressed
+// array (linear probing, at most half full) rather than a node per name.
+class FirstOfNameMap {
+public:
+    MacroRecord* Find(NameNode* name) const
+    {
+        if (slots_.empty())
+            return nullptr;
+        for (std::size_t i = Home(name);; i = (i + 1) & Mask()) {
+            const Slot& slot = slots_[i];
+            if (slot.name == name)
+                return slot.record;
+            if (!slot.name)
+                return nullptr;
+        }
+    }
+
+    // Sets the record of `name`; with `replace` false a record already there stays.
+    void Put(NameNode* name, MacroRecord* record, bool replace = true)
+    {
+        if ((used_ + 1) * 2 > slots_.size())
+            Grow();
+        std::size_t i = Home(name);
+        while (slots_[i].name && slots_[i].name != name)
+            i = (i + 1) & Mask();
+        if (!slots_[i].name) {
+            slots_[i] = Slot{name, record};
+            ++used_;
+        } else if (replace) {
+            slots_[i].record = record;
+        }
+    }
+
+    void Erase(NameNode* name)
+    {
+        if (slots_.empty())
+            return;
+        std::size_t i = Home(name);
+        while (slots_[i].name != name) {
+            if (!slots_[i].name)
+                return;
+            i = (i + 1) & Mask();
+        }
+        // Moves back each later entry of the run that may sit in the hole, so
+        // no probe meets an empty slot before its key.
+        for (std::size_t j = (i + 1) & Mask(); slots_[j].name; j = (j + 1) & Mask()) {
+            std::size_t home = Home(slots_[j].name);
+            bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (!between) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = Slot{};
+        --used_;
+    }
+
+    void Clear()
+    {
+        slots_.clear();
+        slots_.shrink_to_fit();
+        used_ = 0;
+    }
+
+private:
+    struct Slot {
+        NameNode* name = nullptr;
+        MacroRecord* record = nullptr;
+    };
+
+    std::size_t Mask() const { return slots_.size() - 1; }
+    std::size_t Home(NameNode* name) const
+    {
+        auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name));
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & Mask();
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+        used_ = 0;
+        for (const Slot& slot : old)
+            if (slot.name)
+                Put(slot.name, slot.record);
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+FirstOfNameMap gFirstOfName;
 std::unordered_map<MacroRecord*, BuiltinExpander> gBuiltins;
 
 // One expansion (or one argument being pre-expanded: no macro) being read.
@@ -51,13 +142,13 @@ std::vector<Frame> gFrames;
 // Source tokens read ahead (looking for a '(') and handed back.
 std::deque<MacroToken> gAhead;
 std::string gText;  // the text of the token handed out last
+std::string gNameText;  // a source identifier being looked up; kept, so no allocation per token
 
 std::uint32_t Bucket(NameNode* name) { return name->hash % kBuckets; }
 
 MacroRecord* FirstRecord(NameNode* name)
 {
-    auto it = gFirstOfName.find(name);
-    return it == gFirstOfName.end() ? nullptr : it->second;
+    return gFirstOfName.Find(name);
 }
 
 // The first record of `name` in its chain from `m` on, or null.
@@ -767,7 +858,7 @@ void lexer_macro_insert(MacroRecord* record)
     std::uint32_t b = Bucket(record->name);
     record->next = gTable[b];
     gTable[b] = record;
-    gFirstOfName[record->name] = record;
+    gFirstOfName.Put(record->name, record);
 }
 
 void lexer_macro_remove(MacroRecord* record)
@@ -775,12 +866,11 @@ void lexer_macro_remove(MacroRecord* record)
     for (MacroRecord** p = &gTable[Bucket(record->name)]; *p; p = &(*p)->next)
         if (*p == record) {
             *p = record->next;
-            auto it = gFirstOfName.find(record->name);
-            if (it != gFirstOfName.end() && it->second == record) {
+            if (gFirstOfName.Find(record->name) == record) {
                 if (MacroRecord* next = NextOfName(record->next, record->name))
-                    it->second = next;
+                    gFirstOfName.Put(record->name, next);
                 else
-                    gFirstOfName.erase(it);
+                    gFirstOfName.Erase(record->name);
             }
             return;
         }
@@ -788,13 +878,13 @@ void lexer_macro_remove(MacroRecord* record)
 
 void lexer_macro_purge()
 {
-    gFirstOfName.clear();
+    gFirstOfName.Clear();
     for (auto& head : gTable)
         for (MacroRecord** p = &head; *p;)
             if ((*p)->flags & (kMacroBuiltin | kMacroHidden)) {
                 *p = (*p)->next;
             } else {
-                gFirstOfName.emplace((*p)->name, *p);
+                gFirstOfName.Put((*p)->name, *p, false);
                 p = &(*p)->next;
             }
 }
@@ -803,7 +893,7 @@ void lexer_clear_macro_table()
 {
     for (auto& head : gTable)
         head = nullptr;
-    gFirstOfName.clear();
+    gFirstOfName.Clear();
     gBuiltins.clear();
 }
 
@@ -1258,8 +1348,11 @@ std::int16_t lexer_macro_next_token(LexToken* token)
         std::int16_t code = lexer_read_source_token(token);
         if (code != kLexIdentifier)
             return code;
-        std::string text(token->text, token->length);
-        NameNode* name = token->name ? token->name : NameTable_GetName(text.c_str());
+        NameNode* name = token->name;
+        if (!name) {
+            gNameText.assign(token->text, token->length);
+            name = NameTable_GetName(gNameText.c_str());
+        }
         MacroRecord* m = lexer_macro_lookup(name);
         if (!m) {
             token->name = name;

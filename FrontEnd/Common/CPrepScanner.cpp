@@ -1014,6 +1014,15 @@ struct Reader {
         }
     }
 
+    // Whether Next may be bypassed for a unit: it would return the unit as it
+    // stands, one unit long, and change nothing but the cursor. Shift-state
+    // text is decoded escape by escape and never takes the short way.
+    static bool CanBypass() { return K != UnitKind::Byte || !scanner_State.hasShiftState; }
+    static bool IsPlain(std::uint32_t u)
+    {
+        return u < 0x80 && u != 0 && u != '\r' && u != '\n' && u != '\\' && u != '?';
+    }
+
     static std::uint32_t Peek(const ScannerPos& c, ScannerPos& after, bool raw = false)
     {
         after = c;
@@ -1153,6 +1162,9 @@ struct Reader {
     // A line comment: runs to the line end, not including it.
     static void SkipLineComment(ScannerPos& c, std::string* keep)
     {
+        if (!keep && CanBypass())
+            while (Has(c.pos) && IsPlain(U::get(c.pos)))
+                c.pos += N;
         for (;;) {
             ScannerPos m;
             std::uint32_t d = Peek(c, m, true);
@@ -1408,7 +1420,22 @@ struct Reader {
         }
         diagnose(first);
         AppendEscaped(text, first);
+        bool bypass = CanBypass();
         for (;;) {
+            if (bypass) {
+                const std::uint8_t* p = c.pos;
+                while (Has(p)) {
+                    std::uint32_t u = U::get(p);
+                    if (!IsPlain(u) || !(gCharClass[u] & (CC_IDENT | CC_DIGIT)) || (gCharClass[u] & CC_EXTENDED))
+                        break;
+                    if constexpr (N != 1)
+                        text += static_cast<char>(u);
+                    p += N;
+                }
+                if constexpr (N == 1)
+                    text.append(reinterpret_cast<const char*>(c.pos), static_cast<std::size_t>(p - c.pos));
+                c.pos = p;
+            }
             ScannerPos m;
             std::uint32_t d = Peek(c, m);
             if (d == 0 || !IsIdentChar(d))
@@ -1452,7 +1479,15 @@ struct Reader {
         ScannerState& s = scanner_State;
         ScannerPos& c = s.cur;
         std::string scratch;
+        bool bypass = CanBypass();
         for (;;) {
+            if (bypass)
+                while (Has(c.pos)) {
+                    std::uint32_t u = U::get(c.pos);
+                    if (!IsPlain(u) || u == '"' || u == '\'' || u == '/')
+                        break;
+                    c.pos += N;
+                }
             ScannerPos m;
             const std::uint8_t* p0 = c.pos;
             std::uint32_t d = Peek(c, m);

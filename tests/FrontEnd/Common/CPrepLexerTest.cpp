@@ -3,6 +3,7 @@
 #include "PoolFixture.h"
 
 #include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/Common/CPrepMacro.h"
 #include "FrontEnd/Common/CPrepScanner.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -190,3 +191,36 @@ TEST_F(LexerTest, ExcerptOfAUtf16TextIsDecoded)
 }
 
 }  // namespace
+
+// Names are found through a map beside the chains; removing records from
+// it, with many names sharing probe runs, must leave every other name
+// findable, and a removed redefinition must uncover the record beneath.
+TEST_F(LexerTest, MacroLookupSurvivesRemovalsAndRedefinitions)
+{
+    constexpr int kNames = 5000;
+    // Uneven lengths scatter the nodes, so the map's probe runs form.
+    auto nameOf = [](int i) {
+        std::string name = "M";
+        name += std::to_string(i);
+        name.append(static_cast<std::size_t>(i * 7919 % 37), '_');
+        return name;
+    };
+    std::vector<MacroRecord*> records;
+    for (int i = 0; i < kNames; ++i)
+        records.push_back(lexer_macro_define_text(nameOf(i).c_str(), "1"));
+    for (int i = 0; i < kNames; i += 3)
+        lexer_macro_remove(records[i]);
+    NameNode* shadowed = NameTable_GetName(nameOf(1).c_str());
+    MacroRecord* inner = records[1];
+    MacroRecord* outer = lexer_macro_new(shadowed, 0);
+    lexer_macro_insert(outer);
+    EXPECT_EQ(lexer_macro_lookup(shadowed), outer);
+    lexer_macro_remove(outer);
+    EXPECT_EQ(lexer_macro_lookup(shadowed), inner);
+    for (int i = 0; i < kNames; ++i) {
+        MacroRecord* found = lexer_macro_lookup(NameTable_GetName(nameOf(i).c_str()));
+        EXPECT_EQ(found, i % 3 == 0 ? nullptr : records[i]) << nameOf(i);
+    }
+    lexer_clear_macro_table();
+    EXPECT_EQ(lexer_macro_lookup(shadowed), nullptr);
+}
