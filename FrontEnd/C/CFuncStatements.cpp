@@ -21,6 +21,9 @@ bool CFunc_HasStatementExprs = false;
 namespace {
 
 Statement *gInsertionPoint = nullptr;
+// Where the next local goes: a walk from the head for each local made a
+// function with thousands of locals and temporaries quadratic.
+ObjectList **gLocalsTail = &CFunc_Locals;
 SourceRef gCurrentPos{};
 int32_t gWeight = 1;
 
@@ -118,10 +121,12 @@ void CFunc_SetupLocalObject(Object *object)
 {
     ObjectList *cell = functionRecord<ObjectList>();
     cell->object = object;
-    ObjectList **tail = &CFunc_Locals;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = cell;
+    if (!CFunc_Locals)
+        gLocalsTail = &CFunc_Locals;
+    while (*gLocalsTail)
+        gLocalsTail = &(*gLocalsTail)->next;
+    *gLocalsTail = cell;
+    gLocalsTail = &cell->next;
 }
 
 Object *CFunc_NewTemporaryLocal(Type *type)
@@ -187,6 +192,7 @@ void CFunc_ResetStatementState(Statement *head)
     gWeight = 1;
     CFunc_UserLabels = nullptr;
     CFunc_Locals = nullptr;
+    gLocalsTail = &CFunc_Locals;
     CFunc_Arguments = nullptr;
 }
 
@@ -197,6 +203,7 @@ void CFunc_ClearStatementState()
     gWeight = 1;
     CFunc_UserLabels = nullptr;
     CFunc_Locals = nullptr;
+    gLocalsTail = &CFunc_Locals;
     CFunc_Arguments = nullptr;
     CFunc_HasStatementExprs = false;
 }

@@ -805,9 +805,33 @@ int OS_ResolveLink(const OSSpec *link, OSSpec *target) {
     return OS_MakeSpec(resolved.c_str(), target, nullptr);
 }
 
+namespace {
+
+// Whether a directory path is one OS_MakeSpec would give back unchanged:
+// absolute, ending in '/', with no empty, '.' or '..' component.
+bool isNormalisedDir(const char *s) {
+    size_t n = strlen(s);
+    if (n == 0 || s[0] != '/' || s[n - 1] != '/' || n > OS_MAX_PATH || strchr(s, '\\'))
+        return false;
+    for (size_t i = 0; i + 1 < n; i++) {
+        if (s[i] != '/')
+            continue;
+        size_t j = i + 1;
+        while (j < n && s[j] != '/')
+            j++;
+        size_t len = j - i - 1;
+        if (len == 0 || (len == 1 && s[i + 1] == '.') || (len == 2 && s[i + 1] == '.' && s[i + 2] == '.'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int OS_OpenDir(const OSPathSpec *pspec, OSOpenedDir *dir) {
     dir->dir = nullptr;
     dir->spec = *pspec;
+    dir->normalised = isNormalisedDir(dir->spec.s);
     if (int err = dirPath(pspec))
         return err;
     dir->dir = opendir(gPath);
@@ -831,6 +855,18 @@ int OS_ReadDir(OSOpenedDir *dir, OSSpec *spec, char *name, uint32_t *kind) {
         if (name)
             copyCut(name, n, OS_SPEC_FIELD);
         std::string full = std::string(dir->spec.s) + n;
+        // The directory entry already tells a file from a directory on most
+        // file systems; a stat per entry made scanning an include directory
+        // of a few thousand headers cost more than compiling a small file.
+        // Links and unknown types still go to the file system.
+        unsigned char type = entry->d_type;
+        if (dir->normalised && (type == DT_REG || type == DT_DIR) && full.size() + 1 <= OS_MAX_PATH) {
+            if (kind)
+                *kind = type == DT_DIR ? OS_KIND_DIR : OS_KIND_FILE;
+            if (type == DT_DIR)
+                full += '/';
+            return splitSpec(full.c_str(), spec);
+        }
         return OS_MakeSpec(full.c_str(), spec, kind);
     }
 }

@@ -65,6 +65,7 @@ struct OSFileHandle {
 struct OSOpenedDir {
     DIR *dir;         // null when closed
     OSPathSpec spec;
+    bool normalised;  // spec is absolute and already in OS_MakeSpec's form
 };
 
 // Specs and paths.

@@ -1,7 +1,9 @@
 #include "BackEnd/x86/CodeGen/Asm.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "BackEnd/Common/Coff/ObjGen.h"
 #include "BackEnd/x86/CodeGen/Brop.h"
@@ -485,6 +487,17 @@ void encodeReturn() {
     }
 }
 
+// The row of each opcode in a table of rows, -1 where it has none: every
+// instruction asks both tables below on both passes, so a scan of the rows
+// would be paid per instruction.
+template <typename Row, std::size_t N> std::vector<int16_t> rowIndex(const Row (&rows)[N]) {
+    std::vector<int16_t> index(kOpcodeCount, -1);
+    for (std::size_t i = N; i-- > 0;)  // the first row of an opcode wins
+        if (rows[i].opcode < kOpcodeCount)
+            index[rows[i].opcode] = int16_t(i);
+    return index;
+}
+
 // Rows encoded by one byte: string, flag and other operand-less operations.
 bool oneByteRow(uint16_t op) {
     struct Row {
@@ -508,13 +521,12 @@ bool oneByteRow(uint16_t op) {
         {OP_HLT, 0xF4, false},    {OP_INTO, 0xCE, false},   {OP_INT3, 0xCC, false},   {OP_LEAVE, 0xC9, false},
         {OP_PUSHF, 0x9C, true},   {OP_POPF, 0x9D, true},    {OP_PUSHA, 0x60, true},   {OP_POPA, 0x61, true},
     };
-    for (const Row &r : kRows) {
-        if (r.opcode == op) {
-            oneByte(r.byte, r.word);
-            return true;
-        }
-    }
-    return false;
+    static const std::vector<int16_t> kRowOf = rowIndex(kRows);
+    if (op >= kRowOf.size() || kRowOf[op] < 0)
+        return false;
+    const Row &r = kRows[kRowOf[op]];
+    oneByte(r.byte, r.word);
+    return true;
 }
 
 bool twoByteRow(uint16_t op) {
@@ -527,14 +539,12 @@ bool twoByteRow(uint16_t op) {
         {OP_WBINVD, 0x09}, {OP_INVD, 0x08},  {OP_UD2, 0x0B},   {OP_CLTS, 0x06},     {OP_RDPMC, 0x33},
         {OP_SYSENTER, 0x34}, {OP_SYSEXIT, 0x35},
     };
-    for (const Row &r : kRows) {
-        if (r.opcode == op) {
-            Asm_OutputByte(0x0F);
-            Asm_OutputByte(r.second);
-            return true;
-        }
-    }
-    return false;
+    static const std::vector<int16_t> kRowOf = rowIndex(kRows);
+    if (op >= kRowOf.size() || kRowOf[op] < 0)
+        return false;
+    Asm_OutputByte(0x0F);
+    Asm_OutputByte(kRows[kRowOf[op]].second);
+    return true;
 }
 
 void encodeLabel(Inst *inst) {

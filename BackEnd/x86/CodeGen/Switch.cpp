@@ -1,6 +1,7 @@
 #include "BackEnd/x86/CodeGen/Switch.h"
 
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 #include "BackEnd/Common/Coff/ObjGen.h"
@@ -56,17 +57,44 @@ uint32_t labelNumber(CodeLabel *label) {
 }
 
 // Cases that jump to one place carry one label: the last of the run of label
-// statements that starts at the case's label.
-CodeLabel *normalizeLabel(CodeLabel *label, Statement *from) {
-    for (Statement *s = from; s; s = s->next) {
-        if (s->type != ST_LABEL || s->label != label)
-            continue;
-        while (s->next && s->next->type == ST_LABEL)
-            s = s->next;
-        return s->label;
+// statements that starts at the case's label. One walk from the switch finds
+// them for all its cases (a walk per case made a switch of many cases in a
+// long function quadratic); it stops once every case's label has been seen.
+class NormalLabels {
+  public:
+    NormalLabels(SwitchInfo *info, Statement *from) {
+        want(info->defaultlabel);
+        for (SwitchCase *c = info->cases; c; c = c->next)
+            want(c->label);
+        std::size_t missing = found_.size();
+        for (Statement *s = from; s && missing > 0; s = s->next) {
+            if (s->type != ST_LABEL)
+                continue;
+            Statement *last = s;
+            while (last->next && last->next->type == ST_LABEL)
+                last = last->next;
+            // every label of the run stands for the run's last
+            for (Statement *l = s;; l = l->next) {
+                auto it = found_.find(l->label);
+                if (it != found_.end() && !it->second) {
+                    it->second = last->label;
+                    --missing;
+                }
+                if (l == last)
+                    break;
+            }
+            s = last;
+        }
     }
-    return label;
-}
+    CodeLabel *operator()(CodeLabel *label) const {
+        auto it = found_.find(label);
+        return it != found_.end() && it->second ? it->second : label;
+    }
+
+  private:
+    void want(CodeLabel *label) { found_.emplace(label, nullptr); }
+    std::unordered_map<CodeLabel *, CodeLabel *> found_;
+};
 
 // Values in the selector's order as unsigned 64-bit numbers: signed values
 // are biased so that unsigned comparisons order them.
@@ -86,10 +114,10 @@ void compare(const Oper &r, uint32_t value) {
     FlagInst(emit(OP_CMP, SZ_DWORD, &r, &k), INST_FLAGSUSED);
 }
 
-std::vector<SwitchRange> makeSwitchRangeTable(SwitchInfo *info, Statement *from, bool isSigned) {
+std::vector<SwitchRange> makeSwitchRangeTable(SwitchInfo *info, const NormalLabels &normalizeLabel, bool isSigned) {
     std::vector<SwitchRange> ranges;
     for (SwitchCase *c = info->cases; c; c = c->next) {
-        SwitchRange r{labelNumber(normalizeLabel(c->label, from)), ordered(c->low, isSigned), ordered(c->high, isSigned)};
+        SwitchRange r{labelNumber(normalizeLabel(c->label)), ordered(c->low, isSigned), ordered(c->high, isSigned)};
         if (r.high < r.low)
             internal("MakeSwitchRangeTable", 197);
         // the place of the first range above it
@@ -158,8 +186,9 @@ void GenSwitchWithTable(Statement *statement) {
         Oper v = GenExpr(selector, true);
         emit(OP_MOV, SZ_DWORD, &r, &v);
     }
-    uint32_t defaultLabel = labelNumber(normalizeLabel(info->defaultlabel, statement));
-    std::vector<SwitchRange> ranges = makeSwitchRangeTable(info, statement, isSigned);
+    NormalLabels normalizeLabel(info, statement);
+    uint32_t defaultLabel = labelNumber(normalizeLabel(info->defaultlabel));
+    std::vector<SwitchRange> ranges = makeSwitchRangeTable(info, normalizeLabel, isSigned);
 
     uint64_t m = 0, n = 0;
     for (const SwitchRange &s : ranges)

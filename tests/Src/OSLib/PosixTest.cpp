@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -497,6 +498,26 @@ TEST_F(PosixTest, LinksAndDirectories) {
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (std::vector<std::string>{"abs/", "one", "rel", "three/", "two"}));
     EXPECT_EQ(OS_CloseDir(&od), 0);
+    EXPECT_EQ(OS_CloseDir(&od), 0);
+
+    // A directory named with '.' and '..' still gives its entries in the
+    // normalised form.
+    OSPathSpec roundabout{};
+    std::string text = path("d") + "/./three/../";
+    std::snprintf(roundabout.s, sizeof roundabout.s, "%s", text.c_str());
+    ASSERT_EQ(OS_OpenDir(&roundabout, &od), 0);
+    bool sawTwo = false;
+    while (OS_ReadDir(&od, &entry, name, &kind) == 0) {
+        if (std::string(name) == "two") {
+            sawTwo = true;
+            EXPECT_EQ(std::string(entry.path.s), dir_ + "/d/");
+            EXPECT_EQ(kind, OS_KIND_FILE);
+        } else if (std::string(name) == "three") {
+            EXPECT_EQ(std::string(entry.path.s), dir_ + "/d/three/");
+            EXPECT_EQ(kind, OS_KIND_DIR);
+        }
+    }
+    EXPECT_TRUE(sawTwo);
     EXPECT_EQ(OS_CloseDir(&od), 0);
 
     OSSpec none = spec("none/");
