@@ -151,11 +151,14 @@ protected:
     }
 
     // "" when our build at `level` passes; otherwise the step and what it said.
+    // "-I-" makes the headers after it system includes and leaves only the
+    // given paths to quoted includes, so the corpus folder is named for the
+    // programs that include a sibling source.
     std::string OurResult(const std::string &source, const std::string &stem, const std::string &level) {
         const std::string bin = std::string(QZ_BINARY_DIR);
         std::string obj = Quote(dir_ + "/" + stem + ".obj"), exe = dir_ + "/" + stem + ".exe";
         ToolResult compiled = RunTool("timeout 300 " + Quote(bin + "/qzcomp") + " -c " + level +
-                                      " -gccext on -dialect c99 -msgstyle gcc -D_MSC_VER=1300 -I- -I" + kHeaders +
+                                      " -gccext on -dialect c99 -msgstyle gcc -D_MSC_VER=1300 -I" + Quote(kCorpus) + " -I- -I" + kHeaders +
                                       " " + Quote(source) + " -o " + obj);
         if (compiled.status != 0)
             return "compile: " + (compiled.status == 124 ? std::string("timed out") : FirstMessage(compiled.output));
