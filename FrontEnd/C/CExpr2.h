@@ -155,8 +155,8 @@ struct ENode {
     uint8_t type;     // ENodeType
     uint8_t cost;     // register need, 0..200
     uint16_t flags;   // bit 0 const, bit 1 volatile, further bits by kind
-    Type *rtype;      // type of the value
     uint32_t reserved;
+    Type *rtype;      // type of the value
     // Unary operand or left side; ECOND's condition; a call's function
     // operand; ETEMPLDEP's operand.
     ENode *left;
@@ -172,20 +172,22 @@ struct ENode {
     CInt64 intval;           // EINTCONST
     double floatval;         // EFLOATCONST
     const char *string;      // ESTRINGCONST: the bytes
-    uint32_t length;         // ESTRINGCONST: bytes with the terminator
-    uint8_t pascal;          // ESTRINGCONST: began with \p
-    uint32_t number;         // ENULLCHECK, EPRECOMP: precomputation id; ETEMP: temporary id;
-                             // ESTRINGCONST: the literal's number in an inline function
     Type *temptype;          // ETEMP: the temporary's type
-    uint8_t needsDestruction;  // ETEMP
     CodeLabel *label;        // ELABEL
     Statement *statements;   // ESTMT
     void *payload;           // EOBJACCESS's call information, ECTORINIT's entries, ETEMPLDEP's
                              // records, compound literals and inline instructions
     Type *payloadType;       // ETEMPLDEP: a type operand
-    uint32_t payloadQual;    //  and its qualifiers
+    uint32_t length;         // ESTRINGCONST: bytes with the terminator
+    uint32_t number;         // ENULLCHECK, EPRECOMP: precomputation id; ETEMP: temporary id;
+                             // ESTRINGCONST: the literal's number in an inline function
+    uint32_t payloadQual;    // ETEMPLDEP: the type operand's qualifiers
     uint32_t payloadWord;    // ETEMPLDEP sub-kind 1: operator kind and operand flag
+    uint8_t pascal;          // ESTRINGCONST: began with \p
+    uint8_t needsDestruction;  // ETEMP
     uint8_t subkind;         // ETEMPLDEP's sub-kind
+    // The small fields sit together at the end: a function's tree holds
+    // thousands of these records.
 };
 
 // A list of expressions (call arguments), in call order.

@@ -309,7 +309,7 @@ bool Pull(MacroToken& t, long base)
         if (static_cast<long>(gFrames.size()) - 1 > base) {
             Frame& f = gFrames.back();
             if (f.cursor < f.tokens.size()) {
-                t = f.tokens[f.cursor++];
+                t = std::move(f.tokens[f.cursor++]);
                 return true;
             }
             PopFrame();
@@ -318,7 +318,7 @@ bool Pull(MacroToken& t, long base)
         if (base >= 0) {
             Frame& f = gFrames[static_cast<std::size_t>(base)];
             if (f.cursor < f.tokens.size()) {
-                t = f.tokens[f.cursor++];
+                t = std::move(f.tokens[f.cursor++]);
                 return true;
             }
             return false;
@@ -342,7 +342,14 @@ void PushBack(std::vector<MacroToken>& tokens, long base)
         return;
     if (static_cast<long>(gFrames.size()) - 1 > base || base >= 0) {
         Frame& f = gFrames.back();
-        f.tokens.insert(f.tokens.begin() + static_cast<long>(f.cursor), tokens.begin(), tokens.end());
+        // The slots before the cursor were read and are free again.
+        if (f.cursor >= tokens.size()) {
+            f.cursor -= tokens.size();
+            std::move(tokens.begin(), tokens.end(), f.tokens.begin() + static_cast<long>(f.cursor));
+            return;
+        }
+        f.tokens.insert(f.tokens.begin() + static_cast<long>(f.cursor), std::make_move_iterator(tokens.begin()),
+                        std::make_move_iterator(tokens.end()));
         return;
     }
     for (auto it = tokens.rbegin(); it != tokens.rend(); ++it)
@@ -604,7 +611,7 @@ bool CollectArgs(MacroRecord* m, const MacroToken& use, long base, std::vector<s
                 ++depth;
             else if (t.code == ')')
                 --depth;
-            arg.push_back(t);
+            arg.push_back(std::move(t));
         }
         if (got < n) {
             if (arg.empty()) {
@@ -691,6 +698,7 @@ void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
         if (ok) {
             std::vector<MacroToken> body;
             Decode(m, body);
+            result.reserve(body.size());
             if (!(m->flags & kMacroSubstitutes)) {
                 result = std::move(body);
             } else {
@@ -702,7 +710,7 @@ void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
                         if (t.code == kLexPaste)
                             paste = true;
                         t.flags &= static_cast<std::uint8_t>(~(kBodyStringize | kBodyPasteOperand));
-                        result.push_back(t);
+                        result.push_back(std::move(t));
                         continue;
                     }
                     std::size_t i = static_cast<std::size_t>(t.code - 1);
@@ -1364,8 +1372,8 @@ std::int16_t lexer_macro_next_token(LexToken* token)
     }
     MacroToken t;
     NextExpanded(t, -1, false);
-    gText = t.text;
     *token = ToLex(t);
+    gText = std::move(t.text);
     token->text = gText.c_str();
     return t.code;
 }

@@ -565,11 +565,11 @@ struct Inst {
     // Everything from here on is cleared when the instruction becomes NOOP.
     int8_t size;
     int8_t size2;
-    uint16_t flags;
-    Oper op[3];
     uint8_t cc;
+    uint16_t flags;
     uint16_t prefixes;  // bit k: prefix opcode OP_LOCK + k
     uint16_t opcode;
+    Oper op[3];
     uint32_t flagsIn;
     uint32_t effects;
     int32_t espDelta;
