@@ -1287,6 +1287,26 @@ void ExpandEnvVar(MacroRecord*, const MacroToken& use, const std::vector<MacroTo
     lexer_token_from_text(Quoted(value ? value : ""), out);
 }
 
+// __ide_target("name"): 1 when the current build target has exactly that
+// name, else 0. The argument is read with macros expanded.
+void ExpandIdeTarget(MacroRecord*, const MacroToken& use, const std::vector<MacroToken>& args,
+                     std::vector<MacroToken>& out)
+{
+    std::vector<MacroToken> expanded;
+    PreExpand(args, expanded, false);
+    bool match = false;
+    if (expanded.size() != 1 || expanded[0].code != kLexStringLiteral) {
+        LexToken at = ToLex(expanded.empty() ? use : expanded[0]);
+        lexer_error(&at, 335);
+    } else {
+        char target[256] = {};
+        KXPluginPrivateContext* context = CPreprocessor_PluginContext();
+        if (context && KXGetTargetName(context, target, sizeof target - 1) == kKXNoErr)
+            match = expanded[0].text == target;
+    }
+    lexer_token_from_text(match ? "1" : "0", out);
+}
+
 }  // namespace
 
 void lexer_define_special_macros()
@@ -1295,6 +1315,7 @@ void lexer_define_special_macros()
     lexer_macro_define_builtin("__FILE__", 0, ExpandFile);
     lexer_macro_define_builtin("__DATE__", 0, ExpandDateTime);
     lexer_macro_define_builtin("__TIME__", 0, ExpandDateTime);
+    lexer_macro_define_builtin("__ide_target", 2, ExpandIdeTarget);
     lexer_macro_define_builtin("__env_var", 2, ExpandEnvVar);
 }
 

@@ -86,6 +86,7 @@ void CPreprocessor_Cleanup()
 void CPreprocessor_SetCallbacks(const PrepCallbacks* callbacks) { gCallbacks = callbacks ? *callbacks : PrepCallbacks{}; }
 const PrepCallbacks* CPreprocessor_Callbacks() { return &gCallbacks; }
 MsgContext* CPreprocessor_MessageContext() { return gMessages; }
+KXPluginPrivateContext* CPreprocessor_PluginContext() { return gContext; }
 
 SourceFile* CPreprocessor_GetMainFile()
 {

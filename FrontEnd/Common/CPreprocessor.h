@@ -110,6 +110,7 @@ void CPreprocessor_Cleanup();
 void CPreprocessor_SetCallbacks(const PrepCallbacks* callbacks);
 const PrepCallbacks* CPreprocessor_Callbacks();
 MsgContext* CPreprocessor_MessageContext();
+KXPluginPrivateContext* CPreprocessor_PluginContext();  // the request's, or null between requests
 
 SourceFile* CPreprocessor_GetMainFile();
 // The include search through the host (quoted names search the user paths

@@ -131,6 +131,12 @@ CASES = [like_cpp(name, text) for name, text in EXPANSION] + [
     Case(name="__env_var of an unset variable is the empty string", argv=["qzcomp", "-EP", "t.c"],
          files={"t.c": "__env_var(QZ_SURELY_UNSET) __env_var(QZ_SET)\n"}, env={"QZ_SET": "v"},
          stdout=Exact('"" "v"\n')),
+    Case(name="__ide_target names the build target, its argument expanded", argv=["qzcomp", "-EP", "t.c"],
+         files={"t.c": '#define T "command-line target"\n__ide_target("command-line target") __ide_target("x") '
+                       '__ide_target(T)\n#if __ide_target("command-line targe")\nno\n#endif\n'},
+         stdout=Exact("1 0 1\n")),
+    Case(name="__ide_target of something other than a string", argv=["qzcomp", "-EP", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": "\n__ide_target(3)\n"}, status=1, stderr=Contains("t.c:2: string expected")),
     Case(name="-D under -E", argv=["qzcomp", "-EP", "-DX=3", "-DY", "t.c"], files={"t.c": "X Y\n"},
          stdout=Exact("3 1\n")),
 
