@@ -139,6 +139,28 @@ struct Frame {
     MacroRecord* macro = nullptr;
 };
 std::vector<Frame> gFrames;
+// Token lists of finished expansions, kept for the next ones: an expansion
+// takes its lists from here instead of from the heap.
+std::vector<std::vector<MacroToken>> gSpareLists;
+constexpr std::size_t kMaxSpareLists = 32;
+constexpr std::size_t kMaxSpareCapacity = 512;
+
+std::vector<MacroToken> TakeList()
+{
+    if (gSpareLists.empty())
+        return {};
+    std::vector<MacroToken> list = std::move(gSpareLists.back());
+    gSpareLists.pop_back();
+    return list;
+}
+
+void GiveList(std::vector<MacroToken>& list)
+{
+    if (list.capacity() == 0 || list.capacity() > kMaxSpareCapacity || gSpareLists.size() >= kMaxSpareLists)
+        return;
+    list.clear();
+    gSpareLists.push_back(std::move(list));
+}
 // Source tokens read ahead (looking for a '(') and handed back.
 std::deque<MacroToken> gAhead;
 std::string gText;  // the text of the token handed out last
@@ -298,6 +320,7 @@ void PopFrame()
     Frame& f = gFrames.back();
     if (f.macro)
         f.macro->flags &= static_cast<std::uint16_t>(~kMacroExpanding);
+    GiveList(f.tokens);
     gFrames.pop_back();
 }
 
@@ -356,6 +379,20 @@ void PushBack(std::vector<MacroToken>& tokens, long base)
         gAhead.push_front(std::move(*it));
 }
 
+// Hands one token back, as PushBack does a list.
+void PushBackOne(MacroToken& token, long base)
+{
+    if (static_cast<long>(gFrames.size()) - 1 > base || base >= 0) {
+        Frame& f = gFrames.back();
+        if (f.cursor > 0)
+            f.tokens[--f.cursor] = std::move(token);
+        else
+            f.tokens.insert(f.tokens.begin(), std::move(token));
+        return;
+    }
+    gAhead.push_front(std::move(token));
+}
+
 bool IsEnd(const MacroToken& t) { return t.code == kLexEndOfInput; }
 
 void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf);
@@ -378,6 +415,9 @@ bool NextExpanded(MacroToken& t, long base, bool inIf)
             return true;
         }
         if (m->count) {
+            // Reading on may run a directive that expands macros itself, so
+            // the list is this call's own; it stays empty (no allocation)
+            // unless line ends come between the name and what follows.
             std::vector<MacroToken> skipped;
             MacroToken next;
             bool got;
@@ -385,14 +425,18 @@ bool NextExpanded(MacroToken& t, long base, bool inIf)
                 got = Pull(next, base);
                 if (!got || next.code != kLexEndOfLine)
                     break;
-                skipped.push_back(next);
+                skipped.push_back(std::move(next));
             }
             if (got && next.code == '(') {
                 Expand(m, t, base, inIf);
                 continue;
             }
+            if (got && skipped.empty()) {
+                PushBackOne(next, base);
+                return true;
+            }
             if (got)
-                skipped.push_back(next);
+                skipped.push_back(std::move(next));
             PushBack(skipped, base);
             return true;
         }
@@ -423,7 +467,9 @@ void CopyDefinedOperand(std::vector<MacroToken>& out, long base)
 void PreExpand(const std::vector<MacroToken>& raw, std::vector<MacroToken>& out, bool inIf)
 {
     Frame f;
-    f.tokens = raw;
+    f.tokens = TakeList();
+    f.tokens.assign(raw.begin(), raw.end());
+    out.reserve(out.size() + raw.size());
     gFrames.push_back(std::move(f));
     long base = static_cast<long>(gFrames.size()) - 1;
     MacroToken t;
@@ -431,10 +477,11 @@ void PreExpand(const std::vector<MacroToken>& raw, std::vector<MacroToken>& out,
         if (t.code == kLexEndOfLine)
             continue;
         bool isDefined = inIf && t.code == kLexIdentifier && t.text == "defined";
-        out.push_back(t);
+        out.push_back(std::move(t));
         if (isDefined)
             CopyDefinedOperand(out, base);
     }
+    GiveList(gFrames.back().tokens);
     gFrames.pop_back();
 }
 
@@ -588,7 +635,7 @@ bool CollectArgs(MacroRecord* m, const MacroToken& use, long base, std::vector<s
     int got = 0;
     bool ended = false, trailingComma = false;
     while (!ended) {
-        std::vector<MacroToken> arg;
+        std::vector<MacroToken> arg = TakeList();
         int depth = 0;
         bool last = variadic && got == n - 1;
         for (;;) {
@@ -675,7 +722,7 @@ void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
     NestingGuard nesting(use);
     std::uint8_t keep = copts.keepcomments;
     copts.keepcomments = 0;
-    std::vector<MacroToken> result;
+    std::vector<MacroToken> result = TakeList();
     MacroToken close = use;
     bool ok = true;
     if (m->flags & kMacroBuiltin) {
@@ -696,11 +743,11 @@ void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
         if (m->count && !CollectArgs(m, use, base, args, close))
             ok = false;
         if (ok) {
-            std::vector<MacroToken> body;
+            std::vector<MacroToken> body = TakeList();
             Decode(m, body);
             result.reserve(body.size());
             if (!(m->flags & kMacroSubstitutes)) {
-                result = std::move(body);
+                std::swap(result, body);
             } else {
                 std::vector<std::vector<MacroToken>> expanded(args.size());
                 std::vector<bool> done(args.size());
@@ -733,6 +780,7 @@ void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
                         src = &args[i];
                     } else {
                         if (!done[i]) {
+                            expanded[i] = TakeList();
                             PreExpand(args[i], expanded[i], inIf);
                             done[i] = true;
                             if (expanded[i].empty()) {
@@ -756,12 +804,19 @@ void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
                 }
                 if (paste)
                     Paste(m, result, use);
+                for (auto& list : expanded)
+                    GiveList(list);
             }
+            GiveList(body);
         }
+        for (auto& list : args)
+            GiveList(list);
     }
     copts.keepcomments = keep;
-    if (!ok || result.empty())
+    if (!ok || result.empty()) {
+        GiveList(result);
         return;
+    }
     // Expanded tokens stand at the macro's use, which covers the whole call.
     std::uint32_t length = use.sourceLength;
     if (close.pos.source == use.pos.source && SourceRef_Line(close.pos) == SourceRef_Line(use.pos) &&
@@ -1411,12 +1466,14 @@ void lexer_macro_init()
     gNesting = 0;
     lexer_clear_macro_table();
     gFrames.clear();
+    gSpareLists.clear();
     gAhead.clear();
 }
 
 void lexer_macro_term()
 {
     gFrames.clear();
+    gSpareLists.clear();
     gAhead.clear();
     lexer_clear_macro_table();
 }

@@ -130,7 +130,17 @@ struct Interval {
     uint16_t physical = kNoReg;
 };
 
-void noteRegs(const Inst *inst, std::vector<uint16_t> &out) {
+// The registers an instruction's operands name: at most a base and an
+// index for each of its three operands, kept without a heap list.
+struct OperandRegs {
+    uint16_t regs[6];
+    int count = 0;
+    void push_back(uint16_t reg) { regs[count++] = reg; }
+    const uint16_t *begin() const { return regs; }
+    const uint16_t *end() const { return regs + count; }
+};
+
+void noteRegs(const Inst *inst, OperandRegs &out) {
     for (const Oper &op : inst->op) {
         if (op.mode == OmReg)
             out.push_back(op.reg);
@@ -148,7 +158,7 @@ void noteRegs(const Inst *inst, std::vector<uint16_t> &out) {
 // for `self`.
 uint32_t physicalMask(Inst *inst, uint16_t self, bool atEdge) {
     uint32_t mask = 0;
-    std::vector<uint16_t> regs;
+    OperandRegs regs;
     noteRegs(inst, regs);
     bool copy = atEdge && inst->opcode == OP_MOV && inst->op[0].mode == OmReg && inst->op[1].mode == OmReg &&
                 (inst->op[0].reg == self || inst->op[1].reg == self);
@@ -281,7 +291,7 @@ uint16_t allocateOnce(std::vector<Inst *> &list, std::vector<Interval> &interval
     for (Inst *i = InstList.first; i; i = i->next)
         list.push_back(i);
     for (uint32_t n = 0; n < list.size(); ++n) {
-        std::vector<uint16_t> regs;
+        OperandRegs regs;
         noteRegs(list[n], regs);
         for (const Oper &op : list[n]->op)
             if (op.mode == OmReg && op.reg >= 8 && op.reg < count && list[n]->size == SZ_BYTE)
