@@ -1,9 +1,12 @@
-// Writes a large C file (thousands of functions with loops, arrays, switches
-// and calls), compiles it to an object with qzcomp -c at -O0, with tcc -c and
-// with clang -O0 -c for the same target, and prints the ratios of the times.
+// Compiles a large C file of its own (thousands of functions with loops,
+// arrays, switches and calls) and Lua's lvm.c (macro-heavy real code, from
+// the corpus .ci/setup fetches) to objects with qzcomp -c at -O0, with tcc -c
+// and with clang -O0 -c for the same target, and prints the ratios of the
+// times and of the peak resident sizes.
 // Usage: bench_compile [path to qzcomp].
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -11,6 +14,7 @@
 
 #include "bench/BenchSupport.h"
 
+using bench::MeasureCommand;
 using bench::OwnDirectory;
 using bench::TimeCommand;
 
@@ -47,6 +51,27 @@ int main(int argc, char **argv)
         std::printf("tcc %.3f s, ratio qzcomp/tcc %.2f\n", tcc, ours / tcc);
     } else {
         std::printf("tcc is not installed (.ci/setup installs it): no ratio against it\n");
+    }
+    // Lua's virtual machine: its include paths as the Lua test builds it,
+    // tcc with its own headers and _WIN32 for the same configuration.
+    std::string lua;
+    for (const auto &entry : std::filesystem::directory_iterator("/var/cache/qz-corpus"))
+        if (entry.path().filename().string().rfind("lua5.4-", 0) == 0)
+            lua = entry.path().string() + "/src";
+    if (lua.empty()) {
+        std::printf("Lua's sources are missing (.ci/setup fetches them): no lvm.c row\n");
+    } else if (std::system("command -v tcc > /dev/null 2>&1") != 0) {
+        std::printf("tcc is not installed (.ci/setup installs it): no lvm.c row\n");
+    } else {
+        const std::string headers = "/usr/include/wine/wine/msvcrt";
+        bench::Measure qz = MeasureCommand(qzcomp + " -c -O0 -lang c99 -D_MSC_VER=1300 -Dl_signalT=int -D_MSVCR_VER=0 -I" +
+                                               lua + " -I- -I" + headers + " -I" + headers + "/../windows " + lua +
+                                               "/lvm.c -o " + dir + "/lvm.obj" + quiet,
+                                           9);
+        bench::Measure tcc = MeasureCommand("tcc -c -D_WIN32 -I" + lua + " " + lua + "/lvm.c -o " + dir + "/lvm.o" + quiet, 9);
+        std::printf("lvm.c: qzcomp %.3f s, tcc %.3f s, ratio %.2f; peak resident %ld KB against %ld KB, ratio %.2f\n",
+                    qz.seconds, tcc.seconds, qz.seconds / tcc.seconds, qz.peakKB, tcc.peakKB,
+                    static_cast<double>(qz.peakKB) / static_cast<double>(tcc.peakKB));
     }
     std::system(("rm -rf " + dir).c_str());
     return 0;
