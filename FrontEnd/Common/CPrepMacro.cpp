@@ -143,7 +143,7 @@ std::vector<Frame> gFrames;
 // takes its lists from here instead of from the heap.
 std::vector<std::vector<MacroToken>> gSpareLists;
 constexpr std::size_t kMaxSpareLists = 32;
-constexpr std::size_t kMaxSpareCapacity = 512;
+constexpr std::size_t kMaxSpareCapacity = 256;
 
 std::vector<MacroToken> TakeList()
 {

@@ -38,10 +38,10 @@ struct MacroToken {
     std::int16_t code = 0;
     std::uint8_t flags = 0;      // bit 0 white space before; 0x40 never expand
     std::uint8_t lineBreak = 0;
+    std::uint32_t sourceLength = 0;
     std::string text;
     NameNode* name = nullptr;
     SourceRef pos{};
-    std::uint32_t sourceLength = 0;
 };
 
 enum : std::uint8_t { kTokWhite = 1, kTokNoExpand = 0x40 };

@@ -29,7 +29,7 @@ std::size_t gIndexUsed = 0;
 std::vector<NameNode*> gTails;
 NameNode** gIndexedBuckets = nullptr;
 
-constexpr std::size_t kInitialIndexSize = 16384;
+constexpr std::size_t kInitialIndexSize = 2048;
 
 struct HashedText {
     std::uint32_t length;
