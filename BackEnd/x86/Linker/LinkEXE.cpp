@@ -197,10 +197,24 @@ void DoFixups(SectionContrib *c, uint8_t *bytes)
     if (!m || !section->relocs || !bytes)
         return;
     uint32_t base = gLinkSettings.imageBase;
+    if (c->flags & kContribFolded) {
+        if (section->relocCount != 1)
+            Linker_InternalError(1, 0, "BackEnd/x86/Linker/LinkEXE", "DoFixups", __LINE__);
+        const COFFReadReloc &reloc = section->relocs[0];
+        if (reloc.type == kRelocFoldJump) {
+            SectionContrib *kept = LinkAll_FollowFolded(c, 20);
+            if (!c->foldJump || !c->foldJump->target || !kept || kept == c)
+                Linker_InternalError(1, 0, "BackEnd/x86/Linker/LinkEXE", "DoFixups", __LINE__);
+            uint8_t *field = bytes + reloc.virtualAddress;
+            uint32_t target = c->foldJump->target->value + kept->section->virtualAddress;
+            Put32(field, Get32(field) + target - (section->virtualAddress + reloc.virtualAddress + 4));
+            return;
+        }
+    }
     uint32_t first = (section->characteristics & 0x01000000) ? 1 : 0;
     for (uint32_t i = first; i < section->relocCount; i++) {
         const COFFReadReloc &reloc = section->relocs[section->relocOrder ? section->relocOrder[i] : i];
-        if (reloc.type == 0x8000)
+        if (reloc.type == kRelocFoldJump)
             Linker_InternalError(0, 0, "BackEnd/x86/Linker/LinkEXE", "DoFixups", __LINE__);
         COFFReadSymbol *coff =
             reloc.symbolIndex < m->reader.symbolEntries ? m->reader.symbols[reloc.symbolIndex] : nullptr;
@@ -226,6 +240,11 @@ void DoFixups(SectionContrib *c, uint8_t *bytes)
             }
             relative = inSection;
             target = inSection ? s->contribution : nullptr;
+            if (target) {
+                SectionContrib *landing = LinkAll_FollowFolded(target, reloc.type);
+                T = T - target->section->virtualAddress + landing->section->virtualAddress;
+                target = landing;
+            }
             break;
         }
         case 3:
@@ -237,6 +256,7 @@ void DoFixups(SectionContrib *c, uint8_t *bytes)
             target = coff->section > 0 && uint32_t(coff->section) <= m->reader.sectionsRead
                          ? m->contributions[coff->section - 1]
                          : nullptr;
+            target = LinkAll_FollowFolded(target, reloc.type);
             if (!target) {
                 char number[16];
                 std::snprintf(number, sizeof number, "%d", int(coff->section));
@@ -253,6 +273,7 @@ void DoFixups(SectionContrib *c, uint8_t *bytes)
                 Linker_Report(2, 35, m->name ? m->name : "", symbolName, m->name ? m->name : "");
                 continue;
             }
+            target = LinkAll_FollowFolded(target, reloc.type);
             T = target->section->virtualAddress;
             relative = true;
             break;
