@@ -43,11 +43,12 @@ uint32_t gFoldedFunctions;
 uint32_t gFoldSavedBytes;
 
 // A comparison follows the targets of relocations into other functions; a
-// long chain of them would run the host stack dry, and a wide tree of them
-// would take time out of all proportion to the code. Past either bound two
+// long chain of them would run the host stack dry, and a wide tree of them,
+// or many functions of one hash, would take time out of all proportion to
+// the code. Past the depth, or the steps one candidate may take, two
 // functions count as different, which only costs a fold.
 constexpr uint32_t kCompareDepth = 200;
-constexpr uint32_t kCompareSteps = 20000;
+constexpr uint32_t kCompareSteps = 4096;
 uint32_t gCompareDepth;
 uint32_t gCompareSteps;
 }  // namespace
@@ -408,10 +409,10 @@ void FoldIdenticalCode()
                 }
                 FoldChainEntry **chain = &gFoldChains[h % kFoldChains];
                 SectionContrib *match = nullptr;
-                for (FoldChainEntry *e = *chain; e && !match; e = e->next) {
+                gCompareSteps = 0;
+                for (FoldChainEntry *e = *chain; e && !match && gCompareSteps < kCompareSteps; e = e->next) {
                     if (e->contribution->flags & kContribFolded)
                         continue;
-                    gCompareSteps = 0;
                     if (MergeFunction(c, e->contribution))
                         match = e->contribution;
                 }
