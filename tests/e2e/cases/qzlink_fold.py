@@ -77,6 +77,16 @@ int fiveB(int x) { return x * 5 + 2; }
 extern "C" int mainCRTStartup() { return tri(1) + triB(2) + five(1) + fiveB(2) + 64; }
 """
 
+# The same pair of functions in two objects: the jump crosses modules.
+XA_C = r"""
+int xb(int x);
+static int sa(int x) { return x * 9 + 4; }
+int xa(int x) { return sa(x) - 1; }
+int mainCRTStartup(void) { int (*volatile p)(int) = xa, (*volatile q)(int) = xb; return p(1) + q(2) + (p == q); }
+"""
+XB_C = "static int sb(int x) { return x * 9 + 4; }\nint xb(int x) { return sb(x) - 1; }\n"
+CROSS_PAIRS = {"_xb": "_xa", "_sb": "_sa"}
+
 # Two chains of identical functions, each calling the next, far longer than
 # a comparison may follow; all but the last share one hash.
 CHAIN_LENGTH = 3000
@@ -100,14 +110,17 @@ def _run(command, cwd):
 def _files():
     work = tempfile.mkdtemp(prefix="qz-e2e-fold-")
     try:
-        for name, text in (("fold.c", FOLD_C), ("inline.cpp", INLINE_CPP), ("chain.s", _chain_asm())):
+        for name, text in (("fold.c", FOLD_C), ("inline.cpp", INLINE_CPP), ("chain.s", _chain_asm()), ("xa.c", XA_C),
+                           ("xb.c", XB_C)):
             with open(os.path.join(work, name), "w") as f:
                 f.write(text)
         _run(CLANG + ["fold.c", "-o", "fold_cl.obj"], work)
         _run(CLANG + ["inline.cpp", "-o", "inline_cl.obj"], work)
+        _run(CLANG + ["xa.c", "-o", "xa_cl.obj"], work)
+        _run(CLANG + ["xb.c", "-o", "xb_cl.obj"], work)
         _run(["llvm-mc", "-triple", "i386-pc-win32", "-filetype=obj", "chain.s", "-o", "chain.obj"], work)
         files = {}
-        for name in ("fold_cl.obj", "inline_cl.obj", "chain.obj"):
+        for name in ("fold_cl.obj", "inline_cl.obj", "chain.obj", "xa_cl.obj", "xb_cl.obj"):
             with open(os.path.join(work, name), "rb") as f:
                 files[name] = f.read()
         return files
@@ -237,7 +250,8 @@ def coff_symbols(exe):
 
 
 # The compiler's objects are made in the case, by the built compiler.
-QZ_OBJECTS = {"fold_qz.obj": ("fold.c", FOLD_C), "inline_qz.obj": ("inline.cpp", INLINE_CPP)}
+QZ_OBJECTS = {"fold_qz.obj": ("fold.c", FOLD_C), "inline_qz.obj": ("inline.cpp", INLINE_CPP),
+              "xa_qz.obj": ("xa.c", XA_C), "xb_qz.obj": ("xb.c", XB_C)}
 
 
 def _object(name):
@@ -276,6 +290,15 @@ def _fold_cases(maker, pairs):
                 f"Code folding results ({kind}):\nMerged {len(folds)} functions",
                 *[f"{name}\ninto\t" for name in folds])},
             check=runs_under_wine("i.exe", 94)))
+    xa, make_a = _object(f"xa_{maker}.obj")
+    xb, make_b = _object(f"xb_{maker}.obj")
+    objects = [f"xa_{maker}.obj", f"xb_{maker}.obj"]
+    cases.append(Case(
+        name=f"-fold all across two of {maker}'s objects",
+        argv=["sh", "-c", make_a + make_b + " ".join(LINK + ["-map", "-o", "plain.exe"] + objects) + " && "
+              + " ".join(LINK + ["-fold", "all", "-map", "-o", "x.exe"] + objects)],
+        files=dict(xa, **xb), stderr=Exact(""),
+        check=all_of(folded("x.exe", "plain.exe.iMAP", CROSS_PAIRS, "any functions"), runs_under_wine("x.exe", 33))))
     return cases
 
 
