@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include "BackEnd/x86/Linker/LinkerPanels.h"
 #include "BackEnd/x86/Linker/Linki86.h"
+#include "BackEnd/x86/Linker/LinkerMessages.h"
+#include "Src/CLPluginRequests.h"
+#include "Src/MacEmul/StringTables.h"
 #include "BackEnd/x86/Linker/LinkerFace.h"
 #include "FrontEnd/Common/SupportBuild.h"
 #include "tests/FrontEnd/Common/PoolFixture.h"
@@ -27,6 +31,8 @@ struct ProjectFile {
 };
 
 std::vector<ProjectFile> gFiles;
+std::vector<std::string> gReports;
+X86ProjectPanel gProjectPanel;
 const std::string kObject = "object bytes\n";
 
 std::string Read(const std::string &path)
@@ -59,6 +65,7 @@ protected:
         KXSetCurrentPluginContext(fake_.Context());
         StartSupportForTest(SupportBuild::Linker);
         fake_.base.UserBreak = [](KXCtx) { return kKXNoErr; };
+        fake_.base.ShowStatus = [](KXCtx, const char *, const char *) { return kKXNoErr; };
         fake_.base.OpenFileInEditor = [](KXCtx, const OSSpec *) { return kKXNoErr; };
         fake_.base.GetFileInfo = [](KXCtx, std::int32_t file, std::uint8_t, KXFileEntryInfoOS *info) {
             if (file < 0 || size_t(file) >= gFiles.size())
@@ -157,6 +164,58 @@ TEST_F(FileListTest, AFailedCopyLeavesNoCopyAndNoList)
     std::snprintf(gLinkSettings.outputPath, sizeof gLinkSettings.outputPath, "%s/missing", dir_.c_str());
     EXPECT_NE(Link_WriteFileList(), 0);
     EXPECT_FALSE(Exists(dir_ + "/missing"));
+}
+
+// No option selects a file list: a project panel of type 4 in the request.
+TEST_F(FileListTest, TheLinkRequestOfAFileListProjectWritesTheListOrReportsTheFile)
+{
+    fake_.base.ReportMessage = [](KXCtx, const KXMessageRefOS *, const char *line1, const char *line2, std::int16_t,
+                                  std::int32_t) {
+        gReports.push_back(std::string(line1 ? line1 : "") + "|" + (line2 ? line2 : ""));
+        return kKXNoErr;
+    };
+    fake_.base.GetNamedPreferences = [](KXCtx context, const char *name, OSHandle **data) {
+        *data = nullptr;
+        if (std::strcmp(name, "x86 Project") != 0)
+            return KXResult(1);
+        void *bytes = nullptr;
+        FakeFramework &f = FakeFramework::Current();
+        if (f.base.AllocMemHandle(context, sizeof gProjectPanel, 0, data) != kKXNoErr ||
+            f.base.LockMemHandle(context, *data, 0, &bytes) != kKXNoErr)
+            return KXResult(1);
+        std::memcpy(bytes, &gProjectPanel, sizeof gProjectPanel);
+        f.base.UnlockMemHandle(context, *data);
+        return kKXNoErr;
+    };
+    if (!StaticStrings_Get(kLinkerMessagesID, 1))
+        StaticStrings_Add(kLinkerMessagesName, kLinkerMessagesID, Linker_Messages);
+    KXPluginPrivateContext *context = fake_.Context();
+    context->request = 0;
+    context->numFiles = int32_t(gFiles.size());
+    OS_MakeFileSpec((dir_ + "/out").c_str(), &context->outputFileDirectory);
+    gProjectPanel = X86ProjectPanel{};
+    gProjectPanel.version = 6;
+    gProjectPanel.project_type = 4;
+    gProjectPanel.file_list_flag_a = 1;
+    gReports.clear();
+    EXPECT_EQ(Linker_PluginMain(context), 0) << ::testing::PrintToString(gReports);
+    EXPECT_TRUE(Exists(dir_ + "/out/a.obj"));
+    EXPECT_NE(Read(dir_ + "/out/files.lst").find("\"a.obj\"\n\"z.lib\"\n"), std::string::npos);
+    bool skipped = false;
+    for (const std::string &r : gReports)
+        skipped |= r.find("Not copying object: 'w.res'") != std::string::npos;
+    EXPECT_TRUE(skipped) << ::testing::PrintToString(gReports);
+
+    // A destination that cannot be made fails the request, naming the file.
+    std::system(("rm -f '" + dir_ + "'/out/*").c_str());
+    ASSERT_EQ(::mkdir((dir_ + "/out/a.obj").c_str(), 0755), 0);
+    gReports.clear();
+    EXPECT_NE(Linker_PluginMain(context), 0);
+    EXPECT_FALSE(Exists(dir_ + "/out/files.lst"));
+    bool named = false;
+    for (const std::string &r : gReports)
+        named |= r.find("Error creating file: ") != std::string::npos && r.find("/out/a.obj") != std::string::npos;
+    EXPECT_TRUE(named) << ::testing::PrintToString(gReports);
 }
 
 }  // namespace
