@@ -334,8 +334,9 @@ void FoldInto(SectionContrib *c, SectionContrib *kept)
     std::memset(jump, 0, sizeof *jump);
     jump->code[0] = 0xE9;
     jump->reloc.virtualAddress = 1;
-    COFFReadSymbol *definition =
-        kept->module && kept->module->sectionSymbols ? kept->module->sectionSymbols[kept->section->number - 1] : nullptr;
+    COFFReadSymbol *definition = kept->module && kept->module->sectionSymbols && kept->section->number
+                                     ? kept->module->sectionSymbols[kept->section->number - 1]
+                                     : nullptr;
     if (kept->module == c->module && definition && definition->index >= 0) {
         jump->reloc.type = 20;
         jump->reloc.symbolIndex = uint32_t(definition->index);

@@ -87,6 +87,31 @@ int mainCRTStartup(void) { int (*volatile p)(int) = xa, (*volatile q)(int) = xb;
 XB_C = "static int sb(int x) { return x * 9 + 4; }\nint xb(int x) { return sb(x) - 1; }\n"
 CROSS_PAIRS = {"_xb": "_xa", "_sb": "_sa"}
 
+# Identical bytes loading two words of one constant section through two
+# static labels: different targets, no fold. The result is 1 + 16 * 2.
+LABELS_S = r"""
+    .text
+    .globl _mainCRTStartup
+_mainCRTStartup:
+    call _fa
+    movl %eax, %ecx
+    call _fb
+    shll $4, %eax
+    addl %ecx, %eax
+    ret
+    .section .rdata,"dr"
+_t1: .long 1
+_t2: .long 2
+    .section .text$fa,"xr",one_only,_fa
+    .globl _fa
+_fa: movl _t1, %eax
+    ret
+    .section .text$fb,"xr",one_only,_fb
+    .globl _fb
+_fb: movl _t2, %eax
+    ret
+"""
+
 # Two chains of identical functions, each calling the next, far longer than
 # a comparison may follow; all but the last share one hash.
 CHAIN_LENGTH = 3000
@@ -111,16 +136,17 @@ def _files():
     work = tempfile.mkdtemp(prefix="qz-e2e-fold-")
     try:
         for name, text in (("fold.c", FOLD_C), ("inline.cpp", INLINE_CPP), ("chain.s", _chain_asm()), ("xa.c", XA_C),
-                           ("xb.c", XB_C)):
+                           ("xb.c", XB_C), ("labels.s", LABELS_S)):
             with open(os.path.join(work, name), "w") as f:
                 f.write(text)
         _run(CLANG + ["fold.c", "-o", "fold_cl.obj"], work)
         _run(CLANG + ["inline.cpp", "-o", "inline_cl.obj"], work)
         _run(CLANG + ["xa.c", "-o", "xa_cl.obj"], work)
         _run(CLANG + ["xb.c", "-o", "xb_cl.obj"], work)
-        _run(["llvm-mc", "-triple", "i386-pc-win32", "-filetype=obj", "chain.s", "-o", "chain.obj"], work)
+        for name in ("chain", "labels"):
+            _run(["llvm-mc", "-triple", "i386-pc-win32", "-filetype=obj", name + ".s", "-o", name + ".obj"], work)
         files = {}
-        for name in ("fold_cl.obj", "inline_cl.obj", "chain.obj", "xa_cl.obj", "xb_cl.obj"):
+        for name in ("fold_cl.obj", "inline_cl.obj", "chain.obj", "xa_cl.obj", "xb_cl.obj", "labels.obj"):
             with open(os.path.join(work, name), "rb") as f:
                 files[name] = f.read()
         return files
@@ -311,6 +337,10 @@ CASES = _fold_cases("qz", FOLD_PAIRS_QZ) + _fold_cases("cl", FOLD_PAIRS) + [
          argv=LINK + ["-fold", "all", "-msg", "verbose", "-o", "f.exe", "inline_cl.obj"],
          files={"inline_cl.obj": F["inline_cl.obj"]},
          stdout=Contains("### qzlink Linker Note:\n#   Code folding removed 2 function copies and saved ")),
+    Case(name="two static labels in one section are two targets",
+         argv=LINK + ["-fold", "all", "-map", "-o", "t.exe", "labels.obj"], files={"labels.obj": F["labels.obj"]},
+         stderr=Exact(""), expect_files={"t.exe.iMAP": Contains("Merged 0 functions, saved 0 bytes\n")},
+         check=runs_under_wine("t.exe", 33)),
     Case(name="chains of calls longer than a comparison follows still link and run",
          argv=LINK + ["-fold", "all", "-map", "-o", "c.exe", "chain.obj"], files={"chain.obj": F["chain.obj"]},
          stderr=Exact(""),
