@@ -303,6 +303,8 @@ bool CompareRelocation(SectionContrib *a, const COFFReadReloc &ra, SectionContri
 bool CompareContents(SectionContrib *a, SectionContrib *b)
 {
     COFFReadSection *x = a->section, *y = b->section;
+    if (x->relocCount && (!x->relocs || !y->relocs))
+        return false;
     for (uint32_t i = 0; i < x->relocCount; i++) {
         const COFFReadReloc &ra = x->relocs[x->relocOrder ? x->relocOrder[i] : i];
         const COFFReadReloc &rb = y->relocs[y->relocOrder ? y->relocOrder[i] : i];
