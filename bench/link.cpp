@@ -1,10 +1,14 @@
 // Generates small objects with clang (1,501 unless told otherwise) and a few
 // libraries of them, links them with qzlink and with lld-link
 // (single-threaded and with its default threads), and prints the median
-// times, the ratios and the peak resident sizes.
+// times, the ratios and the peak resident sizes. Then folding: a program of
+// many identical functions, compiled by qzcomp and linked with qzlink -fold
+// all, against the same sources compiled by clang and linked with lld-link
+// /opt:icf, one run each.
 // Usage: bench_link [path to qzlink] [objects].
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -14,6 +18,36 @@
 using bench::Measure;
 using bench::MeasureCommand;
 using bench::OwnDirectory;
+
+namespace {
+
+// `files` sources of `functions` identical functions each, reached through
+// one table per file; compiled by qzcomp (q*.obj) and by clang (c*.obj).
+bool MakeFoldInputs(const std::string &dir, const std::string &qzcomp, int files, int functions)
+{
+    std::ofstream main(dir + "/fmain.c");
+    for (int i = 0; i < files; i++) {
+        std::ofstream out(dir + "/f" + std::to_string(i) + ".c");
+        for (int k = 0; k < functions; k++)
+            out << "int h" << i << "_" << k << "(int x) { int s = 0, j; for (j = 0; j < x; j++) s += j * 3 + (s >> 2);"
+                << " return s; }\n";
+        out << "int (*const t" << i << "[" << functions << "])(int) = {";
+        for (int k = 0; k < functions; k++)
+            out << (k ? ", " : "") << "h" << i << "_" << k;
+        out << "};\n";
+        main << "extern int (*const t" << i << "[" << functions << "])(int);\n";
+    }
+    main << "int mainCRTStartup(void) { int s = 0;";
+    for (int i = 0; i < files; i++)
+        main << " s += t" << i << "[" << i % functions << "](3);";
+    main << " return s & 0x7F; }\n";
+    main.close();
+    std::string compile = "cd " + dir + " && ls f*.c | xargs -P 8 -I{} sh -c '" + qzcomp +
+                          " -c {} -o q{}.obj && clang --target=i686-pc-windows-msvc -ffunction-sections -c {} -o c{}.obj'";
+    return std::system(compile.c_str()) == 0;
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -38,6 +72,24 @@ int main(int argc, char **argv)
                 q.seconds / many.seconds);
     std::printf("peak resident qzlink %ld KB, lld-link /threads:1 %ld KB, ratio %.2f\n", q.peakKB, one.peakKB,
                 static_cast<double>(q.peakKB) / static_cast<double>(one.peakKB));
+
+    const int foldFiles = 300, foldFunctions = 40;
+    std::string qzcomp = qzlink.substr(0, qzlink.rfind('/') + 1) + "qzcomp";
+    if (!MakeFoldInputs(dir, qzcomp, foldFiles, foldFunctions))
+        return 1;
+    std::string qzObjects, clangObjects;
+    for (int i = 0; i < foldFiles; i++) {
+        qzObjects += " qf" + std::to_string(i) + ".c.obj";
+        clangObjects += " cf" + std::to_string(i) + ".c.obj";
+    }
+    qzObjects += " qfmain.c.obj";
+    clangObjects += " cfmain.c.obj";
+    Measure qf = MeasureCommand("cd " + dir + " && " + qzlink + " -nostdlib -nodefaultlibs -subsystem console -fold all"
+                                " -o qf.exe" + qzObjects + " > /dev/null", 1);
+    Measure lf = MeasureCommand(bench::LldLinkCommand(dir, clangObjects, " /opt:icf"), 1);
+    std::printf("folding: %d identical functions in %d objects, one run\n", foldFiles * foldFunctions, foldFiles);
+    std::printf("qzlink -fold all %.3fs, lld-link /opt:icf %.3fs, ratio %.2f\n", qf.seconds, lf.seconds,
+                qf.seconds / lf.seconds);
     std::system(("rm -rf " + dir).c_str());
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 #include "BackEnd/x86/Linker/LinkEXE.h"
 #include "BackEnd/x86/Linker/Linki86.h"
@@ -23,12 +24,51 @@ MergeRequest *gLinkMerges;
 
 namespace {
 MergeRequest **gMergeTail;
+
+struct FoldChainEntry {
+    SectionContrib *contribution;
+    FoldChainEntry *next;
+};
+
+struct FoldReport {
+    SectionContrib *folded;
+    SectionContrib *kept;
+    FoldReport *next;
+};
+
+constexpr uint32_t kFoldChains = 4095;
+FoldChainEntry *gFoldChains[kFoldChains];
+FoldReport *gFoldReports;
+uint32_t gFoldedFunctions;
+uint32_t gFoldSavedBytes;
+
+// A comparison follows the targets of relocations into other functions; a
+// long chain of them would run the host stack dry, and a wide tree of them,
+// or many functions of one hash, would take time out of all proportion to
+// the code. Past the depth, or the steps one candidate may take, two
+// functions count as different, which only costs a fold.
+constexpr uint32_t kCompareDepth = 200;
+constexpr uint32_t kCompareSteps = 4096;
+uint32_t gCompareDepth;
+uint32_t gCompareSteps;
 }  // namespace
 
 void LinkAll_Init()
 {
     gLinkMerges = nullptr;
     gMergeTail = &gLinkMerges;
+    std::memset(gFoldChains, 0, sizeof gFoldChains);
+    gFoldReports = nullptr;
+    gFoldedFunctions = gFoldSavedBytes = 0;
+    gCompareDepth = gCompareSteps = 0;
+}
+
+SectionContrib *LinkAll_FollowFolded(SectionContrib *c, uint16_t type)
+{
+    while (c && c != kLinkAbsolute && (c->flags & kContribFolded) && c->foldedInto &&
+           (type == 20 || !(c->flags & kContribAddressTaken)))
+        c = c->foldedInto;
+    return c;
 }
 
 void LinkAll_AddMergeRequest(const char *from, const char *to)
@@ -178,6 +218,221 @@ void TerminateImportDescriptors()
     AppendContribution(LinkFile_GetGroup(idata, "$3"), c);
 }
 
+
+bool IsCode(const SectionContrib *c)
+{
+    return c->group && c->group->section && (c->group->section->characteristics & 0x20);
+}
+
+// The contribution a static (section-bound) symbol of the module lies in.
+SectionContrib *StaticTarget(ObjectModule *m, const COFFReadSymbol *coff)
+{
+    if (!coff || coff->section <= 0 || uint32_t(coff->section) > m->reader.sectionsRead)
+        return nullptr;
+    return m->contributions ? m->contributions[coff->section - 1] : nullptr;
+}
+
+// Two targets that are contributions: the same one after folding, the
+// partner of an unfinished comparison, or (following calls and constant
+// data) interchangeable themselves.
+bool SameTarget(SectionContrib *x, SectionContrib *y, uint16_t type, bool recurse)
+{
+    x = LinkAll_FollowFolded(x, type);
+    y = LinkAll_FollowFolded(y, type);
+    if (x == y)
+        return true;
+    if (!x || !y || x == kLinkAbsolute || y == kLinkAbsolute)
+        return false;
+    if ((x->flags & kContribComparing) || (y->flags & kContribComparing))
+        return x->comparePartner == y && y->comparePartner == x;
+    return recurse && MergeFunction(x, y);
+}
+
+bool CompareRelocation(SectionContrib *a, const COFFReadReloc &ra, SectionContrib *b, const COFFReadReloc &rb)
+{
+    if (ra.virtualAddress != rb.virtualAddress || ra.type != rb.type)
+        return false;
+    if (ra.type == kRelocFoldJump) {
+        const COFFReadSymbol *x = a->foldJump ? a->foldJump->target : nullptr;
+        const COFFReadSymbol *y = b->foldJump ? b->foldJump->target : nullptr;
+        return x && y && SameTarget(a->foldedInto, b->foldedInto, 20, true);
+    }
+    ObjectModule *ma = a->module, *mb = b->module;
+    COFFReadSymbol *ca = ra.symbolIndex < ma->reader.symbolEntries ? ma->reader.symbols[ra.symbolIndex] : nullptr;
+    COFFReadSymbol *cb = rb.symbolIndex < mb->reader.symbolEntries ? mb->reader.symbols[rb.symbolIndex] : nullptr;
+    if (!ca || !cb)
+        return false;
+    bool externalA = ca->storageClass == 2 || ca->storageClass == 105;
+    bool externalB = cb->storageClass == 2 || cb->storageClass == 105;
+    LinkSymbol *sa = externalA ? LinkSYM_SymbolOfIndex(ma, ra.symbolIndex) : nullptr;
+    LinkSymbol *sb = externalB ? LinkSYM_SymbolOfIndex(mb, rb.symbolIndex) : nullptr;
+    if (sa || sb) {
+        if (sa == sb)
+            return true;
+        if (!sa || !sb || sa->value != sb->value)
+            return false;
+        bool inA = sa->contribution && sa->contribution != kLinkAbsolute;
+        bool inB = sb->contribution && sb->contribution != kLinkAbsolute;
+        if (!inA || !inB)
+            return false;
+        // A call reaches the same code through either of two interchangeable
+        // functions; a taken address must stay the same address.
+        bool recurse = ra.type == 20 && IsCode(sa->contribution) && IsCode(sb->contribution) &&
+                       !(sa->contribution->section->characteristics & 0x80000000) &&
+                       !(sb->contribution->section->characteristics & 0x80000000);
+        return SameTarget(sa->contribution, sb->contribution, ra.type, recurse);
+    }
+    if (externalA || externalB)
+        return false;
+    if (ca->storageClass != cb->storageClass || (ca->storageClass != 3 && ca->storageClass != 6))
+        return false;
+    if (ca->value != cb->value)
+        return false;
+    SectionContrib *ta = LinkAll_FollowFolded(StaticTarget(ma, ca), ra.type);
+    SectionContrib *tb = LinkAll_FollowFolded(StaticTarget(mb, cb), rb.type);
+    if (!ta || !tb)
+        return false;
+    // Switch tables are written once by the compiler, wherever it put them.
+    bool constantA = !(ta->section->characteristics & 0x80000000) || (ta->flags & kContribSwitchTable);
+    bool constantB = !(tb->section->characteristics & 0x80000000) || (tb->flags & kContribSwitchTable);
+    if (!constantA || !constantB)
+        return false;
+    return SameTarget(ta, tb, ra.type, true);
+}
+
+bool CompareContents(SectionContrib *a, SectionContrib *b)
+{
+    COFFReadSection *x = a->section, *y = b->section;
+    if (x->relocCount && (!x->relocs || !y->relocs))
+        return false;
+    for (uint32_t i = 0; i < x->relocCount; i++) {
+        const COFFReadReloc &ra = x->relocs[x->relocOrder ? x->relocOrder[i] : i];
+        const COFFReadReloc &rb = y->relocs[y->relocOrder ? y->relocOrder[i] : i];
+        if (!CompareRelocation(a, ra, b, rb))
+            return false;
+    }
+    ComdatAssociation *p = a->associations, *q = b->associations;
+    for (; p && q; p = p->next, q = q->next)
+        if (!SameTarget(p->contribution, q->contribution, 0, true))
+            return false;
+    if (p || q)
+        return false;
+    if (!x->rawSize)
+        return true;
+    LinkFile_LockContribData(a);
+    LinkFile_LockContribData(b);
+    const uint8_t *da = LinkFile_ContribData(a), *db = LinkFile_ContribData(b);
+    bool equal = da && db && std::memcmp(da, db, x->rawSize) == 0;
+    LinkFile_UnlockContribData(b);
+    LinkFile_UnlockContribData(a);
+    return equal;
+}
+
+void FoldInto(SectionContrib *c, SectionContrib *kept)
+{
+    gFoldedFunctions++;
+    gFoldSavedBytes += c->section->rawSize - 5;
+    auto *jump = static_cast<FoldJump *>(Mem_GlobalAlloc(sizeof(FoldJump)));
+    std::memset(jump, 0, sizeof *jump);
+    jump->code[0] = 0xE9;
+    jump->reloc.virtualAddress = 1;
+    COFFReadSymbol *definition = kept->module && kept->module->sectionSymbols && kept->section->number
+                                     ? kept->module->sectionSymbols[kept->section->number - 1]
+                                     : nullptr;
+    if (kept->module == c->module && definition && definition->index >= 0) {
+        jump->reloc.type = 20;
+        jump->reloc.symbolIndex = uint32_t(definition->index);
+    } else {
+        jump->reloc.type = kRelocFoldJump;
+        jump->target = definition;
+    }
+    COFFReadSection *section = c->section;
+    section->rawSize = 5;
+    section->data = jump->code;
+    // One byte alignment, and no count of relocations in the first one.
+    section->characteristics = (section->characteristics & ~(0x00F00000u | 0x01000000u)) | 0x00100000u;
+    section->relocs = &jump->reloc;
+    section->relocCount = 1;
+    section->relocOrder = &jump->order;
+    c->heldData = jump->code;
+    c->foldJump = jump;
+    c->foldedInto = kept;
+    c->flags |= kContribFolded;
+    if (c->module)
+        LinkFile_ReleaseModuleData(c->module);
+    if (gLinkSettings.writeMap) {
+        auto *report = static_cast<FoldReport *>(Mem_GlobalAlloc(sizeof(FoldReport)));
+        report->folded = c;
+        report->kept = kept;
+        report->next = gFoldReports;
+        gFoldReports = report;
+    }
+}
+
+bool IsFoldCandidate(const SectionContrib *c)
+{
+    if (c->flags & kContribNoFold)
+        return false;
+    if (!c->module || c->module->expandedImport || !c->kept || c->section->rawSize < 5 ||
+        (c->section->characteristics & 0x800))
+        return false;
+    return c->selection == 2 || (c->selection == 1 && gLinkSettings.foldAny);
+}
+
+void FoldIdenticalCode()
+{
+    for (OutputSection *s = gLinkSections; s; s = s->next)
+        if ((s->characteristics & 0x20) && !(s->characteristics & 0x800))
+            for (SectionGroup *g = s->groups; g; g = g->next)
+                for (SectionContrib *c = g->first; c; c = c->next) {
+                    c->flags &= uint8_t(~kContribComparing);
+                    c->comparePartner = nullptr;
+                }
+    for (OutputSection *s = gLinkSections; s; s = s->next) {
+        if (!(s->characteristics & 0x20) || (s->characteristics & 0x800))
+            continue;
+        Linker_CheckUserBreak();
+        for (SectionGroup *g = s->groups; g; g = g->next)
+            for (SectionContrib *c = g->first; c; c = c->next) {
+                if (!c->comdatKey)
+                    continue;
+                if (!IsFoldCandidate(c)) {
+                    c->flags |= kContribNoFold;
+                    continue;
+                }
+                LinkFile_LockContribData(c);
+                const uint8_t *bytes = LinkFile_ContribData(c);
+                uint32_t h = 0;
+                for (uint32_t i = 0; bytes && i < c->section->rawSize; i++)
+                    h = (h << 1) ^ bytes[i];
+                LinkFile_UnlockContribData(c);
+                if (!bytes) {
+                    c->flags |= kContribNoFold;
+                    continue;
+                }
+                FoldChainEntry **chain = &gFoldChains[h % kFoldChains];
+                SectionContrib *match = nullptr;
+                gCompareSteps = 0;
+                for (FoldChainEntry *e = *chain; e && !match && gCompareSteps < kCompareSteps; e = e->next) {
+                    if (e->contribution->flags & kContribFolded)
+                        continue;
+                    if (MergeFunction(c, e->contribution))
+                        match = e->contribution;
+                }
+                if (match) {
+                    FoldInto(c, match);
+                    continue;
+                }
+                auto *entry = static_cast<FoldChainEntry *>(Mem_GlobalAlloc(sizeof(FoldChainEntry)));
+                entry->contribution = c;
+                entry->next = *chain;
+                *chain = entry;
+            }
+    }
+    if (gLinkSettings.verboseMessages)
+        Linker_Report(0, 126, int(gFoldedFunctions), int(gFoldSavedBytes));
+}
+
 void OrderSections()
 {
     OutputSection *rest = gLinkSections;
@@ -251,6 +506,11 @@ void ResolveRelocation(SectionContrib *c)
     uint32_t first = (section->characteristics & 0x01000000) ? 1 : 0;
     for (uint32_t i = first; i < section->relocCount; i++) {
         const COFFReadReloc &reloc = section->relocs[section->relocOrder ? section->relocOrder[i] : i];
+        if (reloc.type == kRelocFoldJump) {
+            if (!c->foldJump || !c->foldJump->target || !LinkAll_FollowFolded(c, 20) || !c->foldedInto)
+                Linker_InternalError(1, 0, "BackEnd/x86/Linker/LinkAll", "ResolveRelocation", __LINE__);
+            continue;
+        }
         COFFReadSymbol *coff = reloc.symbolIndex < m->reader.symbolEntries ? m->reader.symbols[reloc.symbolIndex] : nullptr;
         if (!coff)
             continue;
@@ -454,6 +714,44 @@ void LinkAll_WriteMapPublics()
     MapPrint("\n---------\nLibraries\n---------\n\n");
     for (LibraryFile *l = gLinkLibraries; l; l = l->next)
         MapPrint("%-5d  %s%s\n", int(l->number), l->name, l->membersLinked ? "" : " (not used)");
+    if (!gLinkSettings.foldCode)
+        return;
+    MapPrint("\nCode folding results (%s):\nMerged %d functions, saved %d bytes\n\n",
+             gLinkSettings.foldAny ? "any functions" : "multidef functions", int(gFoldedFunctions),
+             int(gFoldSavedBytes));
+    for (FoldReport *r = gFoldReports; r; r = r->next) {
+        MapPrint("merged\t(0x%08x) %s:%s", base + r->folded->section->virtualAddress, ModuleName(r->folded),
+                 r->folded->comdatKey ? r->folded->comdatKey : "");
+        MapPrint("\ninto\t(0x%08x) %s:%s\n\n", base + r->kept->section->virtualAddress, ModuleName(r->kept),
+                 r->kept->comdatKey ? r->kept->comdatKey : "");
+    }
+}
+
+bool MergeFunction(SectionContrib *a, SectionContrib *b)
+{
+    if (a == b)
+        return true;
+    if (!a->module || !b->module)
+        return false;
+    COFFReadSection *x = a->section, *y = b->section;
+    if (x->rawSize != y->rawSize || x->relocCount != y->relocCount)
+        return false;
+    // A cycle of references: equal only as the pair the cycle began with.
+    if ((a->flags & kContribComparing) || (b->flags & kContribComparing))
+        return a->comparePartner == b && b->comparePartner == a;
+    if (gCompareDepth >= kCompareDepth || ++gCompareSteps > kCompareSteps)
+        return false;
+    a->flags |= kContribComparing;
+    b->flags |= kContribComparing;
+    a->comparePartner = b;
+    b->comparePartner = a;
+    gCompareDepth++;
+    bool equal = CompareContents(a, b);
+    gCompareDepth--;
+    a->flags &= uint8_t(~kContribComparing);
+    b->flags &= uint8_t(~kContribComparing);
+    a->comparePartner = b->comparePartner = nullptr;
+    return equal;
 }
 
 void LinkAll_ResolveAndLayout()
@@ -463,13 +761,8 @@ void LinkAll_ResolveAndLayout()
         MergeLikeSections();
     for (MergeRequest *r = gLinkMerges; r; r = r->next)
         MergeSections(r->from, r->to);
-    if (gLinkSettings.foldCode) {
-        // stand-in: identical-code folding is not built; the link fails
-        // rather than produce an image that was asked to be folded.
-        linkError = 1;
-        Linker_Report(2, kLinkMsgNotImplemented, "Identical-code folding");
-        return;
-    }
+    if (gLinkSettings.foldCode)
+        FoldIdenticalCode();
     TerminateImportDescriptors();
     OrderSections();
     uint32_t imageSections = CountImageSections();

@@ -12,6 +12,7 @@
 #include "BackEnd/x86/Linker/LinkerFace.h"
 #include "BackEnd/x86/Linker/LinkerMessages.h"
 #include "BackEnd/x86/Linker/Linki86.h"
+#include "FrontEnd/Common/HandleBuffer.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/Messages.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -139,6 +140,65 @@ void LinkEXE_WriteChecksum()
     LinkBuf_Seek(size);
 }
 
+// The key symbol of every COFF contribution that stands for itself, at its
+// place in the image, behind the section bytes; the file header is patched
+// to point at the table when it holds any. Value is the offset in the
+// output section, as readers of image symbols add the section's address
+// themselves.
+void WriteCoffSymbols()
+{
+    uint32_t start = LinkBuf_Tell();
+    HandleBuffer strings{};
+    if (HandleBuffer_Init(&strings, 4096) != 0)
+        Link_OutOfMemory();
+    HandleBuffer_AppendLong(&strings, 0);
+    uint32_t count = 0;
+    for (OutputSection *s = gLinkSections; s; s = s->next) {
+        if (s->characteristics & 0x800)
+            continue;
+        Linker_CheckUserBreak();
+        for (SectionGroup *g = s->groups; g; g = g->next)
+            for (SectionContrib *c = g->first; c; c = c->next) {
+                if (!c->kept || !c->comdatKey || c->selection == 5 || !c->module || !c->module->sectionSymbols)
+                    continue;
+                uint16_t number = c->section->number;
+                COFFReadSymbol *definition = number ? c->module->sectionSymbols[number - 1] : nullptr;
+                COFFReadSymbol *key = definition ? definition->next : nullptr;
+                while (key && key->section != int16_t(number))
+                    key = key->next;
+                if (!key || (key->storageClass != 2 && key->storageClass != 3))
+                    continue;
+                const char *name = key->name ? key->name->text : "";
+                size_t length = std::strlen(name);
+                if (length <= 8) {
+                    PutName8(name);
+                } else {
+                    LinkBuf_PutLong(0);
+                    LinkBuf_PutLong(strings.used);
+                    HandleBuffer_AppendData(&strings, name, uint32_t(length + 1));
+                }
+                LinkBuf_PutLong(c->section->virtualAddress + key->value - s->address);
+                LinkBuf_PutWord(s->number);
+                LinkBuf_PutWord(key->type);
+                LinkBuf_PutByte(key->storageClass);
+                LinkBuf_PutByte(0);
+                count++;
+            }
+    }
+    uint8_t *table = HandleBuffer_Data(&strings);
+    uint32_t size = strings.used;
+    table[0] = uint8_t(size);
+    table[1] = uint8_t(size >> 8);
+    table[2] = uint8_t(size >> 16);
+    table[3] = uint8_t(size >> 24);
+    LinkBuf_PutBytes(table, size);
+    HandleBuffer_Free(&strings);
+    if (!count)
+        return;
+    LinkBuf_PatchLong(0x80 + 12, start);
+    LinkBuf_PatchLong(0x80 + 16, count);
+}
+
 }  // namespace
 
 uint32_t LinkEXE_ChecksumWords(uint32_t s, const uint8_t *data, uint32_t size)
@@ -197,10 +257,24 @@ void DoFixups(SectionContrib *c, uint8_t *bytes)
     if (!m || !section->relocs || !bytes)
         return;
     uint32_t base = gLinkSettings.imageBase;
+    if (c->flags & kContribFolded) {
+        if (section->relocCount != 1)
+            Linker_InternalError(1, 0, "BackEnd/x86/Linker/LinkEXE", "DoFixups", __LINE__);
+        const COFFReadReloc &reloc = section->relocs[0];
+        if (reloc.type == kRelocFoldJump) {
+            SectionContrib *kept = LinkAll_FollowFolded(c, 20);
+            if (!c->foldJump || !c->foldJump->target || !kept || kept == c)
+                Linker_InternalError(1, 0, "BackEnd/x86/Linker/LinkEXE", "DoFixups", __LINE__);
+            uint8_t *field = bytes + reloc.virtualAddress;
+            uint32_t target = c->foldJump->target->value + kept->section->virtualAddress;
+            Put32(field, Get32(field) + target - (section->virtualAddress + reloc.virtualAddress + 4));
+            return;
+        }
+    }
     uint32_t first = (section->characteristics & 0x01000000) ? 1 : 0;
     for (uint32_t i = first; i < section->relocCount; i++) {
         const COFFReadReloc &reloc = section->relocs[section->relocOrder ? section->relocOrder[i] : i];
-        if (reloc.type == 0x8000)
+        if (reloc.type == kRelocFoldJump)
             Linker_InternalError(0, 0, "BackEnd/x86/Linker/LinkEXE", "DoFixups", __LINE__);
         COFFReadSymbol *coff =
             reloc.symbolIndex < m->reader.symbolEntries ? m->reader.symbols[reloc.symbolIndex] : nullptr;
@@ -226,6 +300,11 @@ void DoFixups(SectionContrib *c, uint8_t *bytes)
             }
             relative = inSection;
             target = inSection ? s->contribution : nullptr;
+            if (target) {
+                SectionContrib *landing = LinkAll_FollowFolded(target, reloc.type);
+                T = T - target->section->virtualAddress + landing->section->virtualAddress;
+                target = landing;
+            }
             break;
         }
         case 3:
@@ -237,6 +316,7 @@ void DoFixups(SectionContrib *c, uint8_t *bytes)
             target = coff->section > 0 && uint32_t(coff->section) <= m->reader.sectionsRead
                          ? m->contributions[coff->section - 1]
                          : nullptr;
+            target = LinkAll_FollowFolded(target, reloc.type);
             if (!target) {
                 char number[16];
                 std::snprintf(number, sizeof number, "%d", int(coff->section));
@@ -253,6 +333,7 @@ void DoFixups(SectionContrib *c, uint8_t *bytes)
                 Linker_Report(2, 35, m->name ? m->name : "", symbolName, m->name ? m->name : "");
                 continue;
             }
+            target = LinkAll_FollowFolded(target, reloc.type);
             T = target->section->virtualAddress;
             relative = true;
             break;
@@ -336,12 +417,6 @@ bool OutputExe(const char *path)
         }
     }
     Linker_CheckUserBreak();
-    if (ls.coffSymbols) {
-        // stand-in: the image's COFF symbol table is not built.
-        linkError = 1;
-        Linker_Report(2, kLinkMsgNotImplemented, "Writing COFF symbol tables");
-        return false;
-    }
     gDisplayName = PluginOS_GetFileNamePtr(ls.outputPath);
     gImage = LinkBuf_Open(ls.outputPath, ls.outputCreator, ls.outputType);
     if (!gImage)
@@ -586,6 +661,8 @@ bool OutputExe(const char *path)
         LinkBuf_PutLong(8);
     }
     LinkBuf_AlignFile();
+    if (ls.coffSymbols && !linkError)
+        WriteCoffSymbols();
     if (ls.checksum && !linkError)
         LinkEXE_WriteChecksum();
     LinkBuf_Close(&gImage);

@@ -759,9 +759,11 @@ ObjectModule *ProcessObjectModule(const uint8_t *data, const char *name, uint32_
             if (entered && s->index >= 0 && uint32_t(s->index) < r.symbolEntries)
                 m->symbols[s->index] = entered;
         } else if (s->storageClass == 3 && c) {
-            if (std::strcmp(symbolName, ".exc$T") == 0)
+            // The object writer gives these compiler names the C prefix.
+            const char *plain = symbolName[0] == '_' && symbolName[1] == '.' ? symbolName + 1 : symbolName;
+            if (std::strcmp(plain, ".exc$T") == 0)
                 c->flags |= kContribExceptionData;
-            else if (std::strncmp(symbolName, ".sw$", 4) == 0)
+            else if (std::strncmp(plain, ".sw$", 4) == 0)
                 c->flags |= kContribSwitchTable;
         } else if (s->storageClass == 105) {
             if (!s->aux || s->aux->kind != kCOFFAuxWeakExternal) {

@@ -17,6 +17,7 @@ struct TokenReader;
 struct LibraryFile;
 struct SectionGroup;
 struct ComdatAssociation;
+struct FoldJump;
 
 struct ObjectModule {
     COFFReader reader;
@@ -44,6 +45,7 @@ struct ObjectModule {
 };
 
 enum : uint8_t {
+    kContribFolded = 1,
     kContribAddressTaken = 2,
     kContribNoFold = 4,
     kContribComparing = 8,
@@ -64,6 +66,9 @@ struct SectionContrib {
     const uint8_t *heldData;        // a copy of small sections
     uint32_t fileOffset;            // set by layout for sections with bytes
     uint32_t padding;               // bytes before it in the image
+    SectionContrib *foldedInto;     // the copy a folded contribution jumps to
+    FoldJump *foldJump;             // a folded contribution's jump and its relocation
+    SectionContrib *comparePartner; // while flag 8 is set: the one it is compared with
     SectionContrib *next;
     SectionContrib *previous;
 };

@@ -717,6 +717,8 @@ int16_t DoLink()
         return 2;
     MsgJumpBuffer *previous = Msg_SwapFatalJump(gLinkerRequest.messages, &gRequestJump);
     int16_t result = 2;
+    // A failure of an earlier request of the run is not this one's.
+    linkError = 0;
     try {
         KXPluginPrivateContext *context = gLinkerRequest.context;
         Linker_GetPrefPanel(context, kX86ProjectPanelName, &gLinkProjectPanel, sizeof gLinkProjectPanel,

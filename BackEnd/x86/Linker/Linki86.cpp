@@ -3,7 +3,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <cerrno>
 #include <ctime>
+#include <string>
+
+#include <sys/stat.h>
 
 #include "BackEnd/Common/Import/COFFRead.h"
 #include "BackEnd/x86/Linker/LinkAll.h"
@@ -20,6 +24,7 @@
 #include "FrontEnd/Common/Messages.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "Src/Library/PluginOS.h"
+#include "Src/OSLib/OutputFile.h"
 
 DataCache *gLinkDataCache;
 
@@ -373,10 +378,220 @@ int Link_LinkProject()
     return linkError ? 1 : 0;
 }
 
+namespace {
+
+// The file list is held until every copy is made: it goes out last, so a
+// list never names a copy that is not there.
+struct FileList {
+    std::string text;
+    const char *directory;
+};
+
+bool SameFile(const char *a, const char *b)
+{
+    struct stat x, y;
+    return ::stat(a, &x) == 0 && ::stat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+void ReportErrno(int32_t number, int err, const char *path)
+{
+    linkError = 1;
+    Linker_ReportWithLine(2, number, Msg_ErrnoText(err), path);
+}
+
+// A new output of the link in the output directory; -1 after error 29.
+int CreateCopy(const char *path)
+{
+    int fd = -1;
+    if (int err = LinkUtil_CreateTrackedFile(path, &fd, gLinkSettings.outputCreator, gLinkSettings.outputType)) {
+        ReportErrno(kLinkMsgErrorCreating, err, path);
+        return -1;
+    }
+    return fd;
+}
+
+void WriteCopy(const char *path, const void *data, uint32_t size)
+{
+    int fd = CreateCopy(path);
+    if (fd < 0)
+        return;
+    if (int err = OS_WriteFully(fd, data, size))
+        ReportErrno(kLinkMsgErrorWriting, err, path);
+}
+
+// The name of an object's copy: its extension replaced or kept before ".obj".
+std::string CopyName(const char *name, bool fromResources)
+{
+    std::string base = name;
+    const char *ext = gLinkSettings.fileListFlagA ? PluginOS_GetExtensionPtr(name) : nullptr;
+    if (ext && *ext)
+        base.erase(base.size() - std::strlen(ext));
+    return base + (gLinkSettings.fileListFlagA && fromResources ? ".res.obj" : ".obj");
+}
+
+void ListEntry(FileList &list, ProjectFileEntry *e)
+{
+    bool object = e->kind == kProjectFileObject;
+    if (!object)
+        list.text += "\"" + std::string(e->name->text) + "\"\n";
+    if (!object && !gLinkSettings.fileListFlagB)
+        return;
+    KXFileEntryInfo info{};
+    KXResult result = KXGetFileInfo(gLinkerRequest.context, e->fileNumber, 1, &info);
+    if (result != kKXNoErr) {
+        linkError = 1;
+        Linker_ReportWithLine(2, kLinkMsgErrorReading, Msg_ResultText(result), e->name->text);
+        return;
+    }
+    if (object && !gLinkSettings.fileListFlagB && std::strstr(info.dropInName, "Import")) {
+        if (!gLinkSettings.suppressWarnings)
+            Linker_Report(1, kLinkMsgNotCopying, e->name->text);
+        return;
+    }
+    std::string name = object ? CopyName(e->name->text, std::strstr(info.dropInName, "WinRC") != nullptr)
+                              : std::string(e->name->text);
+    char destination[kLinkPathSize];
+    if (!Linker_JoinPath(destination, list.directory, name.c_str())) {
+        linkError = 1;
+        Linker_ReportWithLine(2, kLinkMsgErrorCreating, Msg_ErrnoText(ENAMETOOLONG), name.c_str());
+        return;
+    }
+    if (object)
+        list.text += "\"" + name + "\"\n";
+    const char *source = e->path ? e->path->text : e->name->text;
+    if (SameFile(source, destination)) {
+        if (!gLinkSettings.suppressWarnings)
+            Linker_Report(1, kLinkMsgNotCopying, e->name->text);
+        return;
+    }
+    if (object) {
+        KXResult loaded = Linker_LoadObjectData(e);
+        if (loaded != kKXNoErr) {
+            Linker_ReleaseObjectData(e);
+            Link_OutOfMemory();
+        }
+        WriteCopy(destination, e->data, e->dataSize);
+        Linker_ReleaseObjectData(e);
+        return;
+    }
+    int in = -1;
+    if (int err = LinkUtil_OpenTrackedFile(source, &in)) {
+        ReportErrno(kLinkMsgErrorReading, err, source);
+        return;
+    }
+    int out = CreateCopy(destination);
+    if (out >= 0)
+        if (int err = LinkUtil_CopyFileData(in, out, nullptr))
+            ReportErrno(kLinkMsgErrorWriting, err, destination);
+    LinkUtil_CloseTrackedFile(in);
+}
+
+void ListCommandFile(FileList &list)
+{
+    const char *path = gLinkSettings.commandFilePath;
+    const char *name = PluginOS_GetFileNamePtr(path);
+    list.text += "-commandfile \"" + std::string(name) + "\"\n";
+    if (!gLinkSettings.fileListFlagB)
+        return;
+    const char *text = nullptr;
+    uint32_t length = 0;
+    IDEFileSpec found{};
+    if (!Linker_GetFileText(path, false, true, &found, nullptr, 0, &text, &length)) {
+        linkError = 1;
+        Linker_Report(2, kLinkMsgErrorOpening, path);
+        return;
+    }
+    char destination[kLinkPathSize];
+    if (!Linker_JoinPath(destination, list.directory, name)) {
+        linkError = 1;
+        Linker_ReportWithLine(2, kLinkMsgErrorCreating, Msg_ErrnoText(ENAMETOOLONG), name);
+    } else if (SameFile(found.path, destination)) {
+        if (!gLinkSettings.suppressWarnings)
+            Linker_Report(1, kLinkMsgNotCopying, name);
+    } else {
+        int fd = -1;
+        if (int err = LinkUtil_CreateTrackedFile(destination, &fd, MakeOSType('K', 'X', 'I', 'E'), MakeOSType('T', 'E', 'X', 'T')))
+            ReportErrno(kLinkMsgErrorCreating, err, destination);
+        else if (int err = OS_WriteFully(fd, text, length))
+            ReportErrno(kLinkMsgErrorWriting, err, destination);
+    }
+    Linker_ReleaseFileText(text);
+}
+
+}  // namespace
+
 int Link_WriteFileList()
 {
-    // stand-in: the file list needs the writers' copies of project files.
-    linkError = 1;
-    Linker_Report(2, kLinkMsgNotImplemented, "Writing file lists");
-    return 1;
+    char directory[kLinkPathSize];
+    std::snprintf(directory, sizeof directory, "%s", gLinkSettings.outputPath);
+    gProjectFiles = nullptr;
+    ProjectFileEntry *tail = nullptr;
+    bool pools = false;
+    int result = 0;
+    MsgJumpBuffer *previous = Msg_SwapFatalJump(gLinkerRequest.messages, &gLinkJump);
+    try {
+        if (Mem_InitPools(Link_OutOfMemory) != 0) {
+            ReleaseCache();
+            linkError = 1;
+            Linker_Report(2, kLinkMsgOutOfMemory);
+            throw LinkerAbort{1};
+        }
+        pools = true;
+        NameTable_Init();
+        Linker_InitModules();
+        Link_CollectProjectFiles(&gProjectFiles, &tail);
+        Msg_ShowStatus(gLinkerRequest.messages, kLinkMsgCreatingObjects);
+        IDEFileSpec project{};
+        KXGetProjectFile(gLinkerRequest.context, &project);
+        FileList list{std::string(), directory};
+        char header[5000];
+        std::snprintf(header, sizeof header,
+                      "#\n#\tFile list for %s\n#\n#\t(this file may be used in \"qzxlink -o filename @files.lst\" "
+                      "to link the project)\n#\n",
+                      PluginOS_GetFileNamePtr(project.path));
+        list.text = header;
+        for (ProjectFileEntry *e = gProjectFiles; e; e = e->next) {
+            Linker_CheckUserBreak();
+            if (std::strcmp(e->name->text, "(QZLibraryFiles separator)") == 0)
+                continue;
+            ListEntry(list, e);
+        }
+        if (gLinkSettings.commandFilePath[0])
+            ListCommandFile(list);
+        char listPath[kLinkPathSize];
+        if (!linkError) {
+            if (!Linker_JoinPath(listPath, directory, "files.lst")) {
+                linkError = 1;
+                Linker_ReportWithLine(2, kLinkMsgErrorCreating, Msg_ErrnoText(ENAMETOOLONG), "files.lst");
+            } else {
+                int fd = -1;
+                if (int err = LinkUtil_CreateTrackedFile(listPath, &fd, gLinkSettings.textCreator,
+                                                         MakeOSType('T', 'E', 'X', 'T')))
+                    ReportErrno(kLinkMsgErrorCreating, err, listPath);
+                else if (int err = OS_WriteFully(fd, list.text.data(), list.text.size()))
+                    ReportErrno(kLinkMsgErrorWriting, err, listPath);
+            }
+        }
+        // The copies first and the list last; a failure drops what is left.
+        if (LinkUtil_FinishOutputs(!linkError) && !linkError) {
+            IDEFileSpec spec{};
+            std::snprintf(spec.path, sizeof spec.path, "%s", listPath);
+            KXOpenFileInEditor(gLinkerRequest.context, &spec);
+        }
+    } catch (const LinkerAbort &abort) {
+        linkError = 1;
+        result = abort.value ? abort.value : 1;
+        LinkUtil_FinishOutputs(false);
+    }
+    if (linkError && !result)
+        result = 1;
+    Msg_SwapFatalJump(gLinkerRequest.messages, previous);
+    Msg_ShowStatus(gLinkerRequest.messages, 0);
+    ReleaseCache();
+    ReleaseProjectData();
+    Linker_TermModules();
+    if (pools)
+        Mem_FreeAllPools();
+    gProjectFiles = nullptr;
+    return result;
 }
