@@ -137,6 +137,9 @@ ENode *decayArray(ENode *e, bool withConversion)
 
 ENode *CExpr_PointerGeneration(ENode *e)
 {
+    // An array literal decays to its object's first element.
+    if (e->type == ECOMPOUNDLITERAL && e->rtype->kind == TK_ARRAY)
+        e = CInit_CompoundLiteral(e);
     if (e->type != EINDIRECT)
         return e;
     if (e->rtype->kind == TK_FUNC) {
@@ -152,6 +155,8 @@ ENode *CExpr_PointerGeneration(ENode *e)
 
 ENode *CExpr_ArrayOrFuncToPointer(ENode *e)
 {
+    if (e->type == ECOMPOUNDLITERAL && e->rtype->kind == TK_ARRAY)
+        e = CInit_CompoundLiteral(e);
     if (e->type != EINDIRECT)
         return e;
     if (e->rtype->kind == TK_FUNC)
@@ -796,10 +801,8 @@ ENode *CExpr_MakeAddressOfOperator(ENode *e)
         return CExpr_DecayAndFoldConstObject(e);
     if (e->type == EOBJACCESS)
         return e;
-    if (e->type == ECOMPOUNDLITERAL) {
-        CExpr_NotImplemented("compound literals");
-        return CExpr_NewIntZero();
-    }
+    if (e->type == ECOMPOUNDLITERAL)
+        e = CInit_CompoundLiteral(e);
     // A non-indirection is refused by the address-of primitive itself.
     if (e->type == EINDIRECT && !CExpr_IsLValue(e))
         CError_Warning(43);
@@ -2085,11 +2088,12 @@ ENode *parenthesized()
             CError_Error(42);
             return CExpr_NewIntZero();
         }
-        // stand-in: compound literals are the initializer parser's.
-        CExpr_NotImplemented("compound literals");
-        CError_SkipTokens();
-        syncToken();
-        return CExpr_NewIntZero();
+        ENode *literal = CInit_ParseCompoundLiteral(info.type ? info.type : &stsignedint, info.qual);
+        if (!literal)
+            return CExpr_NewIntZero();
+        if (literal->type == EINDIRECT)
+            literal->flags |= ENODE_FLAG_COMPOUND_LVALUE;
+        return literal;
     }
     next();
     if (CurTokenCode == '{') {

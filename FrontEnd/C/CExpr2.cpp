@@ -1,4 +1,5 @@
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CInit.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -1191,9 +1192,7 @@ ENode *CExpr_MakeLValue(ENode *e, bool checkConst, bool report)
             return d;
         }
         case ECOMPOUNDLITERAL:
-            // stand-in: the compound literal's object is made by the initializer code.
-            CExpr_NotImplemented("compound literals");
-            return e;
+            return CInit_CompoundLiteral(e);
         default: return refuse(e, report);
         }
     }

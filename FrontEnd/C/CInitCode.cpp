@@ -281,6 +281,21 @@ ENode *CInit_InitReference(InitCodeContext *context, ENode *value)
     return CExpr_NewAssignment(CExpr_NewObjectLValue(reference), chain(fill, address));
 }
 
+ENode *CInit_LiteralLValue(ENode *code)
+{
+    if (code->type != ECOMMA || code->right->type != EINDIRECT)
+        return code;
+    // (fill, *t) designates t: *(fill, &t), so that the literal decays and
+    // its address can be taken like any object's.
+    ENode *value = code->right;
+    code->right = value->left;
+    code->rtype = value->left->rtype;
+    ENode *e = CExpr_NewMonadicNode(code, EINDIRECT);
+    e->rtype = value->rtype;
+    e->flags = uint16_t((value->flags & ENODE_FLAG_QUALS) | ENODE_FLAG_COMPOUND_LVALUE);
+    return e;
+}
+
 ENode *CInit_CompoundLiteral(ENode *node)
 {
     if (node->type != ECOMPOUNDLITERAL)
@@ -300,7 +315,7 @@ ENode *CInit_CompoundLiteral(ENode *node)
     if (insideFunction()) {
         Object *temporary = CFunc_NewTemporaryLocal(type);
         ENode *code = CInit_ImageToCode(&image, temporary, type, qual, true);
-        *node = *code;
+        *node = *CInit_LiteralLValue(code);
         return node;
     }
     Object *o = newAnonymousStatic(type, qual);
