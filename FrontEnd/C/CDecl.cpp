@@ -2436,7 +2436,8 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
         CError_Error(386);
     info->callingConvention = info->functionAttributes = 0;
     info->intrinsicType = info->noinline = 0;
-    if (info->implicitInt || info->isDefinition)
+    // C takes a variable without a type specifier as an int (static x[4];).
+    if ((info->implicitInt && copts.cplusplus) || info->isDefinition)
         CError_Error(22);
     if (info->operatorCode)
         CError_Error(94);
