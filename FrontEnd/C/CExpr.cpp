@@ -122,6 +122,10 @@ namespace {
 ENode *decayArray(ENode *e, bool withConversion)
 {
     Type *element = static_cast<ArrayType *>(e->rtype)->element;
+    // An array member of an anonymous union is its object's address plus
+    // the member's offset.
+    while (e->left->type == EOBJREF && e->left->object->datatype == DATA_KIND_ALIAS && e->left->object->alias)
+        CExpr_AliasObjectRef(e->left);
     ENode *operand = e->left;
     if (withConversion && isIncDecKind(operand->type)) {
         e->type = ETYPCON;
