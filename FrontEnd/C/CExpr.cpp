@@ -12,6 +12,7 @@
 #include "FrontEnd/C/CExprConvMatch.h"
 #include "FrontEnd/C/CExprTypeTests.h"
 #include "FrontEnd/C/CInit.h"
+#include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
@@ -870,9 +871,20 @@ ENode *enumeratorValue(EnumConstEntry *entry) { return CExpr_NewInt64Const(entry
 ENode *objectValue(Object *o)
 {
     if (o->datatype == DATA_KIND_EXPR) {
-        // stand-in: constant-expression objects need the inliner's tree copy.
-        CExpr_NotImplemented("constant-expression objects");
-        return CExpr_NewIntZero();
+        // A constant-expression object (a template argument's value) keeps
+        // its value expression where an alias keeps its object; each use
+        // gets its own copy.
+        auto *value = static_cast<ENode *>(o->alias);
+        if (!value)
+            CError_Internal("FrontEnd/C/CExpr", __LINE__);
+        ENode *copy = CInline_CopyExpression(value, 0);
+        if (copy->type == EINTCONST && copy->rtype->kind == TK_POINTER) {
+            Type *pointer = copy->rtype;
+            copy->rtype = &stunsignedlong;
+            copy = CExpr_NewMonadicNode(copy, ETYPCON);
+            copy->rtype = pointer;
+        }
+        return copy;
     }
     return CExpr_DerefReference(CExpr_NewObjectLValue(o));
 }
