@@ -91,10 +91,12 @@ CHECK(g1, sizeof(struct G) == 9)
     Case(name="warn_padding names the pad after a member; a union has none", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.c"],
          files={"t.c": b"#pragma warn_padding on\nstruct S { char c; int i; };\nunion U { char c; int i; };\n"},
          stderr=Exact("t.c:2: warning: 3 pad byte(s) inserted after data member 'c'\n")),
-    # C89 takes a variable without a type specifier as an int; C++ does not.
-    diagnosed("variables without a type specifier in C", "static stat_int_arr[100];\nx;\nconst c = 2;\n"
+    # C89 takes a variable with a storage class or qualifier but no type specifier as an int; C++ does not.
+    diagnosed("variables without a type specifier in C", "static stat_int_arr[100];\nconst c = 2;\n"
               "extern *p;\nint *p;\ntypedef char ok[sizeof stat_int_arr == 400 ? 1 : -1];\n"
               "void f(void) { static s[2]; register r = 1; }\n", "", status=0),
+    diagnosed("an unknown type name after a storage class", "extern size_type strlen(const char *);\n"
+              "static unknown_t v;\n", "t.c:1: declaration syntax error\nt.c:2: declaration syntax error\n"),
     diagnosed("a variable without a type specifier in C++", "static y;\n",
               "t.cpp:1: warning: implicit 'int' is no longer supported in C++\nt.cpp:1: declaration syntax error\n",
               file="t.cpp"),
