@@ -13,6 +13,11 @@ static struct s *gsp = &(struct s){ 5, 6 };
 static struct t gt = { (struct s){ 7, 8 }, "gt", (int[]){ 1, 2 } };
 static struct t gu = (struct t){ { 9, 10 }, "gu", (int[]){ 11 } };
 
+union u { int i; char c[4]; };
+struct named { const char *s; int n; };
+static const char *gstr = (char[]){ "file" };
+static struct named *gnamed = (struct named[]){ { "a", 1 }, { "b", 2 }, { 0, 0 } };
+
 static int sum(struct s v) { return v.a + v.b; }
 static int first(const int *p) { return p[0]; }
 
@@ -33,6 +38,18 @@ int main(void)
     p->a += 5;
     (&(struct s){ 0, 0 })->b = 3;
     printf("%d %d\n", p->a, ((struct s){ x, 1 }).a);
+    {
+        const char *str = (const char[]){ "abc" };
+        union u un = (union u){ .i = 0x41424344 };
+        struct named *q;
+        int t = 0;
+        printf("%d %d %s %c\n", (int)sizeof (int[]){ 1, 2, 3 }, (int)sizeof((struct named){ 0 }), str, un.c[0]);
+        for (q = gnamed; q->s; q++)
+            printf("%s%d ", q->s, q->n);
+        for (i = 0; i < (int[]){ 2, 4 }[1]; i++)
+            t += ((const int[]){ 5, 6, 7, 8 })[i];
+        printf("%s %d\n", gstr, t);
+    }
     for (i = 0; i < 3; i++) {
         int *q = (int[]){ i, i * 2 };
         printf("%d ", q[0] + q[1]);
