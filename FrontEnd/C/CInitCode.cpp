@@ -346,6 +346,9 @@ ENode *CInit_CompoundLiteral(ENode *node)
         Object *temporary = CFunc_NewTemporaryLocal(type);
         ENode *code = CInit_ImageToCode(&image, temporary, type, qual, true);
         *node = *CInit_LiteralLValue(code);
+        // an initialized flexible array member made the temporary larger;
+        // the literal keeps its declared type
+        node->rtype = type;
         return node;
     }
     Object *o = newAnonymousStatic(type, qual);
