@@ -2436,7 +2436,11 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
         CError_Error(386);
     info->callingConvention = info->functionAttributes = 0;
     info->intrinsicType = info->noinline = 0;
-    if (info->implicitInt || info->isDefinition)
+    // C takes a variable with a storage class or qualifier but no type
+    // specifier as an int (static x[4];); with nothing before the name, or
+    // a name after it (foo bar;, extern T f();), the name is a misspelt type.
+    if ((info->implicitInt && (copts.cplusplus || info->noSpecifiers || CurTokenCode == CTOK_IDENT)) ||
+        info->isDefinition)
         CError_Error(22);
     if (info->operatorCode)
         CError_Error(94);

@@ -12,6 +12,7 @@
 #include "FrontEnd/C/CExprConvMatch.h"
 #include "FrontEnd/C/CExprTypeTests.h"
 #include "FrontEnd/C/CInit.h"
+#include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
@@ -122,6 +123,10 @@ namespace {
 ENode *decayArray(ENode *e, bool withConversion)
 {
     Type *element = static_cast<ArrayType *>(e->rtype)->element;
+    // An array member of an anonymous union is its object's address plus
+    // the member's offset.
+    while (e->left->type == EOBJREF && e->left->object->datatype == DATA_KIND_ALIAS && e->left->object->alias)
+        CExpr_AliasObjectRef(e->left);
     ENode *operand = e->left;
     if (withConversion && isIncDecKind(operand->type)) {
         e->type = ETYPCON;
@@ -137,6 +142,9 @@ ENode *decayArray(ENode *e, bool withConversion)
 
 ENode *CExpr_PointerGeneration(ENode *e)
 {
+    // An array literal decays to its object's first element.
+    if (e->type == ECOMPOUNDLITERAL && e->rtype->kind == TK_ARRAY)
+        e = CInit_CompoundLiteral(e);
     if (e->type != EINDIRECT)
         return e;
     if (e->rtype->kind == TK_FUNC) {
@@ -152,6 +160,8 @@ ENode *CExpr_PointerGeneration(ENode *e)
 
 ENode *CExpr_ArrayOrFuncToPointer(ENode *e)
 {
+    if (e->type == ECOMPOUNDLITERAL && e->rtype->kind == TK_ARRAY)
+        e = CInit_CompoundLiteral(e);
     if (e->type != EINDIRECT)
         return e;
     if (e->rtype->kind == TK_FUNC)
@@ -796,10 +806,8 @@ ENode *CExpr_MakeAddressOfOperator(ENode *e)
         return CExpr_DecayAndFoldConstObject(e);
     if (e->type == EOBJACCESS)
         return e;
-    if (e->type == ECOMPOUNDLITERAL) {
-        CExpr_NotImplemented("compound literals");
-        return CExpr_NewIntZero();
-    }
+    if (e->type == ECOMPOUNDLITERAL)
+        e = CInit_CompoundLiteral(e);
     // A non-indirection is refused by the address-of primitive itself.
     if (e->type == EINDIRECT && !CExpr_IsLValue(e))
         CError_Warning(43);
@@ -863,9 +871,20 @@ ENode *enumeratorValue(EnumConstEntry *entry) { return CExpr_NewInt64Const(entry
 ENode *objectValue(Object *o)
 {
     if (o->datatype == DATA_KIND_EXPR) {
-        // stand-in: constant-expression objects need the inliner's tree copy.
-        CExpr_NotImplemented("constant-expression objects");
-        return CExpr_NewIntZero();
+        // A constant-expression object (a template argument's value) keeps
+        // its value expression where an alias keeps its object; each use
+        // gets its own copy.
+        auto *value = static_cast<ENode *>(o->alias);
+        if (!value)
+            CError_Internal("FrontEnd/C/CExpr", __LINE__);
+        ENode *copy = CInline_CopyExpression(value, 0);
+        if (copy->type == EINTCONST && copy->rtype->kind == TK_POINTER) {
+            Type *pointer = copy->rtype;
+            copy->rtype = &stunsignedlong;
+            copy = CExpr_NewMonadicNode(copy, ETYPCON);
+            copy->rtype = pointer;
+        }
+        return copy;
     }
     return CExpr_DerefReference(CExpr_NewObjectLValue(o));
 }
@@ -2085,11 +2104,12 @@ ENode *parenthesized()
             CError_Error(42);
             return CExpr_NewIntZero();
         }
-        // stand-in: compound literals are the initializer parser's.
-        CExpr_NotImplemented("compound literals");
-        CError_SkipTokens();
-        syncToken();
-        return CExpr_NewIntZero();
+        ENode *literal = CInit_ParseCompoundLiteral(info.type ? info.type : &stsignedint, info.qual);
+        if (!literal)
+            return CExpr_NewIntZero();
+        if (literal->type == EINDIRECT)
+            literal->flags |= ENODE_FLAG_COMPOUND_LVALUE;
+        return literal;
     }
     next();
     if (CurTokenCode == '{') {

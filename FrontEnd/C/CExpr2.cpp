@@ -14,6 +14,7 @@
 #include "FrontEnd/C/CExprConvMatch.h"
 #include "FrontEnd/C/COverload.h"
 #include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
@@ -714,9 +715,29 @@ ENode *CExpr_CopyToTemporary(ENode *e, bool real)
     if (!real)
         return CExpr_NewInt64Const(CDecl_NewPointerType(e->rtype), CInt64{0xFFFFFFFFu, -1});
     if (e->type == EINTCONST || e->type == EFLOATCONST) {
-        // stand-in: constant data objects need the data-definition code.
-        CExpr_NotImplemented("a constant's data object");
-        return CExpr_NewIntConst(CDecl_NewPointerType(e->rtype), 0);
+        // A constant's address is that of a static object holding it.
+        Object *o = CParser_NewDataObject();
+        o->name = CParser_GetUniqueName();
+        o->type = e->rtype;
+        o->sclass = SCLASS_STATIC;
+        o->nspace = CScope_GlobalNamespace;
+        CScope_AddGlobalObject(o);
+        uint8_t bytes[16] = {};
+        Type *t = e->rtype;
+        if (e->type == EFLOATCONST)
+            CMach_InitFloatMem(t, e->floatval, bytes);
+        else if (t->kind == TK_ENUM)
+            CMach_InitIntMem(static_cast<EnumType *>(t)->underlying ? static_cast<EnumType *>(t)->underlying
+                                                                     : &stsignedint,
+                             e->intval, bytes);
+        else if (t->kind == TK_POINTER || t->kind == TK_MEMBERPOINTER)
+            CMach_InitIntMem(&stunsignedlong, e->intval, bytes);
+        else
+            CMach_InitIntMem(t, e->intval, bytes);
+        if (t->size > sizeof bytes)
+            CError_Internal("FrontEnd/C/CExpr2", __LINE__);
+        CInit_DeclareData(o, bytes, nullptr, t->size);
+        return CExpr_NewObjRefNode(o, true);
     }
     ENode *t = CExpr_NewTempNode(e->rtype, true);
     ENode *lvalue = CExpr_NewMonadicNode(CExpr_CopyNode(t), EINDIRECT);
@@ -1191,9 +1212,7 @@ ENode *CExpr_MakeLValue(ENode *e, bool checkConst, bool report)
             return d;
         }
         case ECOMPOUNDLITERAL:
-            // stand-in: the compound literal's object is made by the initializer code.
-            CExpr_NotImplemented("compound literals");
-            return e;
+            return CInit_CompoundLiteral(e);
         default: return refuse(e, report);
         }
     }

@@ -269,8 +269,10 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *in
             return;
         }
         if (v->type == ECOMPOUNDLITERAL) {
-            CParser_NotImplemented("compound literals");
-            return;
+            image.position = 0;
+            CInit_CopyLiteralBytes(&image, v);
+            image.position = int32_t(type->size);
+            break;
         }
         if (!image.dynamicAllowed) {
             CError_Error(25);

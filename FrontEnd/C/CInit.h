@@ -100,6 +100,9 @@ Initializer *CInit_ParseInitializer(Type *type, bool parseBracesAhead);
 InitElement *CInit_ParseBraceList();
 bool CInit_ParseDesignator(Designator *out);
 ENode *CInit_ParseInitValue(ENode *node);
+// After ( type-name ) with '{' current: the literal's node, or the code
+// that fills a temporary when some value is not constant.
+ENode *CInit_ParseCompoundLiteral(Type *type, uint32_t qual);
 
 // ---- the image ----------------------------------------------------------------
 
@@ -110,6 +113,8 @@ void CInit_InitArray(InitImage *image, InitCursor *cursor, Type *type, uint32_t 
 void CInit_InitStruct(InitImage *image, InitCursor *cursor, Type *type, uint32_t qual, bool elided);
 void CInit_InitClass(InitImage *image, InitCursor *cursor, Type *type, uint32_t qual, bool elided);
 void CInit_StringToCharArray(InitImage *image, ENode *value, Type *arrayType);
+// The bytes and addresses of a compound literal at the write position.
+void CInit_CopyLiteralBytes(InitImage *image, ENode *literal);
 void CInit_StorePointerValue(InitImage *image, ENode *value, Type *type, uint32_t qual);
 uint32_t CInit_FillArrayRange(InitImage *image, InitCursor *cursor, Type *arrayType, uint32_t qual,
                               uint32_t elementSize, int32_t base, uint32_t first, uint32_t last, bool unknownBound);
@@ -159,6 +164,8 @@ void CInit_InitClassArrayFromList(InitCodeContext *context, uint32_t offset, Ini
 Statement *CInit_ConstructArrayLoop(Statement *insertPoint, ClassType *tclass, Object *ctor, Object *dtor,
                                     ENode *address, uint32_t count);
 ENode *CInit_CompoundLiteral(ENode *node);
+// The (code, object value) pair of a filled literal as one lvalue.
+ENode *CInit_LiteralLValue(ENode *code);
 bool CInit_FoldConstScalar(Object *object, ENode *value);
 // The value kept in a floating object whose value is known.
 double CInit_KnownFloatValue(const Object *object);

@@ -22,6 +22,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
 
 
 namespace {
@@ -137,6 +138,39 @@ ENode *CInit_MakeDynamicAssign(ENode *previous, ENode *target, uint32_t offset, 
     return chain(previous, e);
 }
 
+namespace {
+
+// An automatic object whose flexible array member is initialized gets the
+// size of all its bytes; its name stays with the declared type through an
+// alias, so that sizeof and assignments see the declared structure.
+void giveFullType(Object *object, Type *full)
+{
+    ScopeRecord *scope = CScope_Current;
+    ScopeNameEntry *entry = scope && !scope->hashed ? CScope_FindNameEntry(scope, object->name) : nullptr;
+    if (!entry) {
+        // A compound literal's temporary has no name to keep.
+        if (object->name && CScope_FindObjectList(scope, object->name))
+            internal(__LINE__);
+        object->type = full;
+        return;
+    }
+    if (entry->first.object != object || entry->first.next)
+        internal(__LINE__);
+    NameNode *declared = object->name;
+    NameNode *unique = CParser_UniqueNameWithPrefix(declared->text);
+    entry->name = unique;
+    Object *alias = static_cast<Object *>(Mem_FunctionAlloc(sizeof(Object)));
+    *alias = *object;
+    alias->datatype = DATA_KIND_ALIAS;
+    alias->alias = object;
+    alias->linkName = nullptr;
+    object->name = unique;
+    object->type = full;
+    CScope_AddObject(scope, declared, alias);
+}
+
+} // namespace
+
 ENode *CInit_ImageToCode(InitImage *image, Object *object, Type *type, uint32_t qual, bool result)
 {
     if (!object && !insideFunction())
@@ -145,20 +179,15 @@ ENode *CInit_ImageToCode(InitImage *image, Object *object, Type *type, uint32_t 
     Type *full = type;
     if (image->extraSize) {
         full = CDecl_NewStructType(type->size + uint32_t(image->extraSize), uint16_t(CMach_GetTypeAlign(type, qual)));
-        if (object && isStructLike(object->type)) {
-            // stand-in: the object of a flexible array member's full size is
-            // entered under a unique name with an alias of the declared type,
-            // which needs the scope module's alias objects.
-            CParser_NotImplemented("automatic objects with an initialized flexible array member");
-            return nullptr;
-        }
+        if (object && isStructLike(object->type))
+            giveFullType(object, full);
     }
 
     ENode *target;
     if (object)
         target = CExpr_NewObjRefNode(object, true);
     else
-        target = CExpr_NewTempNode(type, true);
+        target = CExpr_NewTempNode(full, true);
     Type *copyType = full;
     if (full->kind == TK_ARRAY)
         copyType = CDecl_NewStructType(full->size, uint16_t(CMach_GetTypeAlign(full, qual)));
@@ -281,6 +310,21 @@ ENode *CInit_InitReference(InitCodeContext *context, ENode *value)
     return CExpr_NewAssignment(CExpr_NewObjectLValue(reference), chain(fill, address));
 }
 
+ENode *CInit_LiteralLValue(ENode *code)
+{
+    if (code->type != ECOMMA || code->right->type != EINDIRECT)
+        return code;
+    // (fill, *t) designates t: *(fill, &t), so that the literal decays and
+    // its address can be taken like any object's.
+    ENode *value = code->right;
+    code->right = value->left;
+    code->rtype = value->left->rtype;
+    ENode *e = CExpr_NewMonadicNode(code, EINDIRECT);
+    e->rtype = value->rtype;
+    e->flags = uint16_t((value->flags & ENODE_FLAG_QUALS) | ENODE_FLAG_COMPOUND_LVALUE);
+    return e;
+}
+
 ENode *CInit_CompoundLiteral(ENode *node)
 {
     if (node->type != ECOMPOUNDLITERAL)
@@ -297,10 +341,14 @@ ENode *CInit_CompoundLiteral(ENode *node)
     image.position = int32_t(size);
     image.capacity = int32_t(size);
     image.relocs = literal->relocs;
+    image.extraSize = literal->extraSize;
     if (insideFunction()) {
         Object *temporary = CFunc_NewTemporaryLocal(type);
         ENode *code = CInit_ImageToCode(&image, temporary, type, qual, true);
-        *node = *code;
+        *node = *CInit_LiteralLValue(code);
+        // an initialized flexible array member made the temporary larger;
+        // the literal keeps its declared type
+        node->rtype = type;
         return node;
     }
     Object *o = newAnonymousStatic(type, qual);

@@ -1,6 +1,7 @@
 // The initialization image: the bytes, relocations and run-time parts of one
 // object, built by walking its type along an initializer (a parsed list or
 // the token stream) with brace elision, designators, strings and bit-fields.
+#include <algorithm>
 #include <cstring>
 
 #include "FrontEnd/C/CClass.h"
@@ -585,11 +586,31 @@ void CInit_StringToCharArray(InitImage *image, ENode *value, Type *arrayType)
     }
 }
 
+void CInit_CopyLiteralBytes(InitImage *image, ENode *literal)
+{
+    auto *from = static_cast<InitImage *>(literal->payload);
+    uint32_t size = literal->rtype->size;
+    uint8_t *at = place(image, size);
+    if (!at || !from)
+        return;
+    if (from->data && from->capacity > 0)
+        std::memcpy(at, from->data, std::min<size_t>(size, size_t(from->capacity)));
+    // The literal's addresses move with its bytes.
+    for (InitReloc *r = from->relocs; r; r = r->next) {
+        auto *reloc = static_cast<InitReloc *>(Mem_FunctionAlloc(sizeof(InitReloc)));
+        *reloc = InitReloc{image->relocs, r->target, uint32_t(image->position) + r->offset, r->addend};
+        image->relocs = reloc;
+    }
+}
+
 void CInit_StorePointerValue(InitImage *image, ENode *value, Type *type, uint32_t qual)
 {
     if (value->type == ECOMPOUNDLITERAL) {
-        CParser_NotImplemented("compound literals");
-        return;
+        if (value->rtype->kind != TK_ARRAY) {
+            CError_Error(75);
+            return;
+        }
+        value = CExpr_ArrayOrFuncToPointer(CInit_CompoundLiteral(value));
     }
     ENode *v = CConv_ImplicitConvert(value, type, qual & 3, true);
     if (v->rtype->kind != TK_POINTER && v->type != EINTCONST) {
@@ -811,7 +832,10 @@ void CInit_InitStruct(InitImage *image, InitCursor *cursor, Type *type, uint32_t
     if (designatorsOn() && hasValue(cursor)) {
         ENode *value = takeValue(cursor);
         if (value->rtype == type) {
-            addDynamic(image, type, value);
+            if (value->type == ECOMPOUNDLITERAL)
+                CInit_CopyLiteralBytes(image, value);
+            else
+                addDynamic(image, type, value);
             advance(cursor);
             return;
         }

@@ -244,3 +244,28 @@ ENode *CInit_ParseInitValue(ENode *node)
     CPrep_ResetTokenBuffer();
     return result;
 }
+
+ENode *CInit_ParseCompoundLiteral(Type *type, uint32_t qual)
+{
+    InitCursor cursor{};
+    cursor.listMode = 1;
+    cursor.element = CInit_ParseBraceList();
+    auto *image = newZeroed<InitImage>();
+    CInit_BuildImage(image, &cursor, type, qual, true);
+    if (cursor.element) {
+        SourceRef saved;
+        CError_SetPosOverride(&cursor.element->position, &saved);
+        CError_Error(48);
+        CError_RestorePosOverride(&saved);
+    }
+    next();
+    if (image->abandoned)
+        return CExpr_NewIntZero();
+    if (image->dynamics)
+        return CInit_LiteralLValue(CInit_ImageToCode(image, nullptr, type, qual, true));
+    ENode *e = CExpr_NewENode(ECOMPOUNDLITERAL);
+    e->rtype = type;
+    e->flags = uint16_t(qual & ENODE_FLAG_QUALS);
+    e->payload = image;
+    return e;
+}

@@ -24,6 +24,9 @@ std::vector<Object *> gGenerated;
 // What a generated body refers to is needed in memory.
 void markReferenced(ENode *node, void *)
 {
+    // A compound literal still used as a value gets its object now.
+    if (node->type == ECOMPOUNDLITERAL)
+        CInit_CompoundLiteral(node);
     if (node->type == EOBJREF && node->object)
         CInline_MarkObjectUsed(node->object);
 }

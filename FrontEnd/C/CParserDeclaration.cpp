@@ -346,10 +346,12 @@ void CParser_DeclareWithoutDeclarator(DeclaratorInfo *info, bool local)
         object->sclass = SCLASS_STATIC;
         CInit_DeclareData(object, nullptr, nullptr, type->size);
     } else {
-        // Stand-in: a block's anonymous union needs the function body's
-        // local-variable list.
-        CParser_NotImplemented("an anonymous union in a block");
-        return;
+        object = CParser_NewLocalObject(info, false);
+        CFunc_SetupLocalObject(object);
+        object->name = CParser_UniqueNameWithPrefix("<anon-union>");
+        CFunc_SetupLocalVarInfo(object);
+        // Its members are reached through aliases at offsets: it lives in memory.
+        object->flags |= OBJECT_FLAGS_NEEDED;
     }
     CParser_CurrentAnonUnion = object;
     CParser_ForEachDataMember(type, declareAnonMember);
@@ -366,7 +368,8 @@ Object *CParser_NewAnonMemberAlias(NameNode *name, Type *type, uint32_t qual, ui
     alias->datatype = DATA_KIND_ALIAS;
     alias->alias = anon;
     alias->linkName = reinterpret_cast<void *>(static_cast<uintptr_t>(offset));
-    CScope_AddObject(CScope_CurrentNamespace, name, alias);
+    // A block's members are the block's names.
+    CScope_AddObject(anon->datatype == DATA_KIND_LOCAL ? CScope_Current : CScope_CurrentNamespace, name, alias);
     return alias;
 }
 

@@ -483,8 +483,9 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
     Type *rt = call->rtype;
     if (!rt || rt->kind == TK_VOID)
         return;
+    // a floating result was taken from the x87 above
     if (rt->kind == TK_FLOAT)
-        CodeGen_NotImplemented("floating-point expressions");
+        internal("cleanup_function_and_arguments", 1505);
     if (isVector(rt))
         CodeGen_NotImplemented("vector results");
     if (rt->kind == TK_FUNC || rt->kind == TK_BITFIELD)

@@ -2,6 +2,7 @@
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
+#include "BackEnd/x86/CodeGen/GenExprFloat.h"
 #include "BackEnd/x86/CodeGen/GenExprLongLong.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
@@ -36,6 +37,7 @@ BitfieldType *fieldOf(ENode *bitfieldNode) { return static_cast<BitfieldType *>(
 bool isSigned(const BitfieldType *bf) { return !CParser_IsUnsignedType(bf->bitfieldType); }
 // A field of a 64-bit type lives in an 8-byte unit, read as two words.
 bool isTwoWord(const BitfieldType *bf) { return bf->bitfieldType && bf->bitfieldType->size == 8; }
+bool isFloating(const ENode *value) { return value && value->rtype && value->rtype->kind == TK_FLOAT; }
 
 // How many bytes of the unit one access reads: the bytes the field spans,
 // a word widened to a doubleword where the record allows it.
@@ -184,18 +186,23 @@ void assignTwoWord(ENode *e, Oper *result, bool want) {
     const BitfieldType *bf = fieldOf(bfNode);
     Oper v;
     bool incDec = isIncDec(e->type);
+    bool floating = !incDec && isFloating(e->right);
     if (!incDec) {
-        if (e->right->rtype && e->right->rtype->kind == TK_FLOAT)
-            CodeGen_NotImplemented("floating-point expressions");
         v = GenExpr(e->right, true);
-        if (!CodeGen_IsLongLongType(e->right->rtype) && v.opclass != OcConstant)
+        if (!floating && !CodeGen_IsLongLongType(e->right->rtype) && v.opclass != OcConstant)
             v = toPair(v, !CParser_IsUnsignedType(e->right->rtype));
     }
     Oper m = unitOperand(bfNode->left);
     Oper w = copyPair(m);
     Oper old;
     NoneOp(&old);
-    if (e->type != EASS) {
+    if (floating) {
+        // the field's value as a floating value, the operation, and back
+        Oper f = copyPair(w);
+        extract64(f, bf);
+        GenExpr_GenIntAssignOpFloat(e, f, SZ_QWORD, v, CodeGen_FloatSizeCode(e->right->rtype), isSigned(bf));
+        v = f;
+    } else if (e->type != EASS) {
         uint8_t op = binaryOf(e->type);
         if (op != EADD && op != ESUB && op != EAND && op != EOR && op != EXOR)
             CodeGen_NotImplemented("this compound assignment of a 64-bit bit-field");
@@ -296,11 +303,10 @@ void GenExpr_GenBitFieldAssign(ENode *e, Oper *result, bool want) {
         e->rtype && (e->rtype->kind == TK_INT || e->rtype->kind == TK_ENUM) && e->rtype->size <= 4 ? e->rtype : bf->bitfieldType;
     Oper v;
     bool incDec = isIncDec(e->type);
+    bool floating = !incDec && isFloating(e->right);
     if (!incDec) {
-        if (e->right->rtype && e->right->rtype->kind == TK_FLOAT)
-            CodeGen_NotImplemented("floating-point expressions");
         v = GenExpr(e->right, true);
-        if (CodeGen_IsLongLongType(e->right->rtype)) {
+        if (!floating && CodeGen_IsLongLongType(e->right->rtype)) {
             Oper lo, hi;
             CodeGen_SplitLoHi(v, &lo, &hi);
             v = lo;
@@ -321,6 +327,14 @@ void GenExpr_GenBitFieldAssign(ENode *e, Oper *result, bool want) {
             Oper n = RegAll_NewTemp(), one = Oper_Immediate(1);
             emit(OP_MOV, SZ_DWORD, n, f);
             emit(binaryOf(e->type) == EADD ? OP_ADD : OP_SUB, SZ_DWORD, n, one);
+            v = n;
+        } else if (floating) {
+            // the field's value as a floating value, the operation, and back;
+            // a field narrower than 32 bits fits a signed DWORD
+            Oper n = RegAll_NewTemp();
+            emit(OP_MOV, SZ_DWORD, n, f);
+            GenExpr_GenIntAssignOpFloat(e, n, SZ_DWORD, v, CodeGen_FloatSizeCode(e->right->rtype),
+                                        isSigned(bf) || bf->bitlength < 32);
             v = n;
         } else {
             v = GenExpr_GenIntDiadicExpr(binaryOf(e->type), f, v, valueType);

@@ -66,9 +66,11 @@ bool isUnsigned(const Type *t) { return t && CParser_IsUnsignedType(t); }
 
 int8_t sizeCode(uint32_t bytes) { return bytes == 1 ? SZ_BYTE : bytes == 2 ? SZ_WORD : SZ_DWORD; }
 
+// Floating operands are compared by the x87 code before these paths, which
+// set the integer flags only.
 void refuseUnbuilt(const Type *t) {
     if (isFloating(t))
-        CodeGen_NotImplemented("floating-point expressions");
+        internal("GenExpr_GenCondition", 1290);
 }
 
 // How narrow an operand of a compare can be: its size code, whether it needs

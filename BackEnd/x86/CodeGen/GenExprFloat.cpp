@@ -5,6 +5,7 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/ConstPool.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
+#include "BackEnd/x86/CodeGen/GenExprBitfield.h"
 #include "BackEnd/x86/CodeGen/GenExprCond.h"
 #include "BackEnd/x86/CodeGen/GenExprLongLong.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
@@ -508,11 +509,24 @@ bool GenExprFloat_Dispatch(ENode *e, bool want, Oper *result) {
     case EMULASS: case EDIVASS: case EADDASS: case ESUBASS:
         if (!isFloat(e->left->rtype) && isFloat(e->right->rtype)) {
             const Type *t = e->left->rtype;
-            if (!isIntegral(t) || t->size > 4)
+            // a bit-field's unit is read and written by the bit-field code
+            if (!isIntegral(t) || GenExpr_IsBitfieldRef(e->left))
                 return false;
+            if (t->size == 8) {
+                // FILD and FISTP take all 64 bits, in memory or through the
+                // scratch slot for a register pair
+                Oper dst = GenExpr_GenAddress(e->left);
+                Oper src = GenExpr(e->right, true);
+                GenExpr_GenIntAssignOpFloat(e, dst, SZ_QWORD, src, CodeGen_FloatSizeCode(e->right->rtype),
+                                            !CParser_IsUnsignedType(t));
+                *result = dst;
+                return true;
+            }
+            if (t->size > 4)
+                return false;
+            // a register variable is read and written like memory: FILD and
+            // FISTP go through the scratch slot
             Oper dst = GenExpr_GenAddress(e->left);
-            if (dst.mode == OmReg)
-                CodeGen_NotImplemented("floating compound assignment to a register variable");
             Oper src = GenExpr(e->right, true);
             int8_t floatSize = CodeGen_FloatSizeCode(e->right->rtype);
             int8_t intSize = intSizeCode(t);
@@ -549,9 +563,8 @@ bool GenExprFloat_Dispatch(ENode *e, bool want, Oper *result) {
             if (!isIntegral(t) || t->size != 8 || r->type != ETYPCON || !isFloat(r->left->rtype))
                 return false;
             Oper v = GenExpr(r->left, true);
+            // a register pair takes the halves from the store's scratch slot
             Oper dst = GenExpr_GenAddress(e->left);
-            if (dst.opclass != OcMemory)
-                CodeGen_NotImplemented("64-bit integer expressions");
             GenExpr_GenFloatToInt(dst, SZ_QWORD, !CParser_IsUnsignedType(t), v, CodeGen_FloatSizeCode(r->left->rtype));
             *result = dst;
             return true;

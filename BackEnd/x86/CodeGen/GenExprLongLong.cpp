@@ -8,6 +8,7 @@
 #include "BackEnd/x86/CodeGen/FunctionCall.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
 #include "BackEnd/x86/CodeGen/GenExprCond.h"
+#include "BackEnd/x86/CodeGen/GenExprFloat.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
@@ -681,8 +682,13 @@ Oper genLongRotOp(ENode *e, int8_t size) {
 
 Oper widenToLong(ENode *e) {
     const Type *from = e->left->rtype;
-    if (from && from->kind == TK_FLOAT)
-        CodeGen_NotImplemented("floating-point expressions");
+    if (from && from->kind == TK_FLOAT) {
+        // the x87 stores all 64 bits to memory: the value is that slot
+        Oper f = GenExpr(e->left, true);
+        Oper slot = Oper_Memory(5, StackFrame_NewSpillLocation(8));
+        GenExpr_GenFloatToInt(slot, SZ_QWORD, !isUnsigned(e->rtype), f, CodeGen_FloatSizeCode(from));
+        return slot;
+    }
     Oper v = GenExpr(e->left, true);
     if (CodeGen_IsLongLongType(from))
         return v;

@@ -7,6 +7,7 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/ConstPool.h"
 #include "BackEnd/x86/CodeGen/GenExprFloat.h"
+#include "BackEnd/x86/CodeGen/GenExprLongLong.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
@@ -300,6 +301,14 @@ Oper intInMemory(const Oper &src, int8_t size) {
     if (src.opclass == OcMemory && size != SZ_BYTE)
         return src;
     Oper m = scratch();
+    if (size == SZ_QWORD) {
+        // both halves of a register pair
+        Oper lo, hi, m2 = scratch(4);
+        CodeGen_SplitLoHi(src, &lo, &hi);
+        put(OP_MOV, SZ_DWORD, &m, &lo);
+        put(OP_MOV, SZ_DWORD, &m2, &hi);
+        return m;
+    }
     if (src.opclass == OcMemory) {
         Oper t = RegAll_NewTemp();
         put(OP_MOVSX, SZ_BYTE, &t, &src, kNoCC, SZ_DWORD);
@@ -369,13 +378,13 @@ void lowerIntLoad(Inst *inst) {
         roundLoaded(SZ_DWORD, inst->size2);
         return;
     }
-    // 64 bits: read as signed, then add 2^64 when the top bit was set
-    if (src.opclass != OcMemory)
-        CodeGen_NotImplemented("64-bit integer conversions from registers");
+    // 64 bits: read as signed, then add 2^64 when the top bit was set. FILD
+    // reads memory only: a value in a register pair goes to the scratch slot.
+    Oper from = intInMemory(src, SZ_QWORD);
     makeRoom();
-    put(OP_FILD, SZ_QWORD, &src);
+    put(OP_FILD, SZ_QWORD, &from);
     pushValue(d.reg);
-    Oper high = src, zero = imm(0);
+    Oper high = from, zero = imm(0);
     high.disp += 4;
     FlagInst(put(OP_CMP, SZ_DWORD, &high, &zero), INST_FLAGSUSED);
     uint32_t done = CodeGen_NewLabel();

@@ -91,6 +91,22 @@ CHECK(g1, sizeof(struct G) == 9)
     Case(name="warn_padding names the pad after a member; a union has none", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.c"],
          files={"t.c": b"#pragma warn_padding on\nstruct S { char c; int i; };\nunion U { char c; int i; };\n"},
          stderr=Exact("t.c:2: warning: 3 pad byte(s) inserted after data member 'c'\n")),
+    # C89 takes a variable with a storage class or qualifier but no type specifier as an int; C++ does not.
+    diagnosed("variables without a type specifier in C", "static stat_int_arr[100];\nconst c = 2;\n"
+              "extern *p;\nint *p;\ntypedef char ok[sizeof stat_int_arr == 400 ? 1 : -1];\n"
+              "void f(void) { static s[2]; register r = 1; }\n", "", status=0),
+    diagnosed("an unknown type name after a storage class", "extern size_type strlen(const char *);\n"
+              "static unknown_t v;\n", "t.c:1: declaration syntax error\nt.c:2: declaration syntax error\n"),
+    diagnosed("a variable without a type specifier in C++", "static y;\n",
+              "t.cpp:1: warning: implicit 'int' is no longer supported in C++\nt.cpp:1: declaration syntax error\n",
+              file="t.cpp"),
+    # The alignment query needs a complete object type; sizeof of a function is 1 as a GCC extension.
+    diagnosed("the alignment of a function", "#pragma gcc_extensions on\nvoid func(void) {}\n"
+              "int a = sizeof(func);\nint b = __alignof__(func);\n", "t.c:4: illegal use of type 'void ()'\n"),
+    # A zero bound is a GCC extension for a member only.
+    diagnosed("a zero bound for a variable and for a member", "#pragma gcc_extensions on\n"
+              "struct S { int n; int tail[0]; };\ntypedef char ok[sizeof(struct S) == 4 ? 1 : -1];\n"
+              "int i0[0], i1;\n", "t.c:4: illegal constant expression\n"),
 ]
 
 # A definition reads the parameters of the list after its name, not those of

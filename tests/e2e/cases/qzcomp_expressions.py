@@ -118,4 +118,14 @@ CASES = [
              b"typedef char t1[__builtin_vargtype(int) == 0 ? 1 : -1];\ntypedef char t2[-1];\n",
              "t.c:1: unimplemented C++ feature\nt.c:2: illegal constant expression\n\nErrors caused tool to abort.\n",
              status=1),
+    # A compound literal's braces are read as an initializer's, and the size
+    # of one is its type's, an array's bound counted from its elements.
+    compiled("the size of compound literals",
+             b"#pragma c99 on\nstruct S { int a; char c; };\ntypedef char t1[sizeof (int[]){ 1, 2, 3 } == 12 ? 1 : -1];\n"
+             b"typedef char t2[sizeof (struct S){ 1 } == 8 ? 1 : -1];\n"),
+    compiled("errors in compound literals",
+             b"#pragma c99 on\nstruct S { int a; };\nint *p = (int[2]){ 1, 2, 3 };\n"
+             b"int f(void) { return (struct S){ .z = 1 }.a; }\nint g(void) { return (struct S){ 1 }.a + 1; }\n",
+             "t.c:3: too many initializers\nt.c:4: 'z' is not a struct/union/class member\n"
+             "\nErrors caused tool to abort.\n", status=1),
 ]
