@@ -264,3 +264,34 @@ CASES = [
     Case(name="declarations decorated as clang decorates them, decoded by llvm-undname and qzunmangle",
          argv=["sh", "-c", SCRIPT], files={"t.cpp": SOURCE.encode(), "names.txt": NAMES.encode()}, check=check),
 ]
+
+# The switches: "-mangling", its pragma, and "#pragma mangling_orb7", which
+# with the Microsoft-compatible setting writes wchar_t as unsigned short
+# and alone already writes array parameters as const pointers.
+SWITCHED = "void w(wchar_t) {}\nvoid a(int x[2]) {}\nvoid p(int *const) {}\n"
+SETTINGS = [
+    ("the default", [], "", {"?w@@YAX_W@Z", "?a@@YAXPAH@Z", "?p@@YAXPAH@Z"}),
+    ("-mangling ms", ["-mangling", "ms"], "", {"?w@@YAX_W@Z", "?a@@YAXQAH@Z", "?p@@YAXQAH@Z"}),
+    ("-mangling qz", ["-mangling", "ms", "-mangling", "qz"], "", {"?w@@YAX_W@Z", "?a@@YAXPAH@Z", "?p@@YAXPAH@Z"}),
+    ("the pragma", [], "#pragma mangling_mscompatible on\n", {"?w@@YAX_W@Z", "?a@@YAXQAH@Z", "?p@@YAXQAH@Z"}),
+    ("mangling_orb7", [], "#pragma mangling_orb7 on\n", {"?w@@YAX_W@Z", "?a@@YAXQAH@Z", "?p@@YAXPAH@Z"}),
+    ("mangling_orb7 under -mangling ms", ["-mangling", "ms"], "#pragma mangling_orb7 on\n",
+     {"?w@@YAXG@Z", "?a@@YAXQAH@Z", "?p@@YAXQAH@Z"}),
+]
+
+
+def defines(expected):
+    def run(work, proc):
+        if proc.returncode != 0:
+            return f"qzcomp failed:\n{proc.stderr.decode('latin-1')}"
+        nm = subprocess.run(["llvm-nm", os.path.join(work, "t.obj")], capture_output=True, text=True).stdout
+        names = {line.split()[-1] for line in nm.splitlines() if " T " in line}
+        return None if names == expected else f"names {sorted(names)}, expected {sorted(expected)}"
+    return run
+
+
+CASES += [
+    Case(name=f"switches: {label}", argv=["qzcomp", "-c", *args, "t.cpp", "-o", "t.obj"],
+         files={"t.cpp": (prelude + SWITCHED).encode()}, check=defines(expected))
+    for label, args, prelude, expected in SETTINGS
+]
