@@ -10,6 +10,7 @@
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CMangler.h"
+#include "FrontEnd/C/CRTTI.h"
 #include "FrontEnd/C/CTemplateTools.h"
 #include "FrontEndFixture.h"
 
@@ -214,6 +215,17 @@ TEST_F(CManglerTest, DescriptorsOfOtherTypes)
     CMangler_MangleType(a, 0, false);
     CMangler_MangleType(&stsignedint, 0, true);
     EXPECT_EQ(CMangler_Text(), "?AUA@N@@H");
+}
+
+TEST_F(CManglerTest, DescriptorObjectsOfOtherTypesAreShared)
+{
+    Object *i = CRTTI_GetTypeInfoObject(&stsignedint, 0);
+    ASSERT_NE(i, nullptr);
+    EXPECT_STREQ(i->name->text, "??_R0H@8~");
+    EXPECT_EQ(CRTTI_GetTypeInfoObject(&stsignedint, 0), i);
+    Object *ci = CRTTI_GetTypeInfoObject(&stsignedint, Q_CONST);
+    EXPECT_NE(ci, i);
+    EXPECT_STREQ(ci->name->text, "??_R0$$CBH@8~");
 }
 
 TEST_F(CManglerTest, CLinkageAndMain)
