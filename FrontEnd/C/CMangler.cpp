@@ -420,13 +420,15 @@ void CMangler_EncodeType(Type *type, uint32_t qual, uint32_t altQual, bool force
     }
     case TK_STRUCT: {
         auto *s = static_cast<StructType *>(type);
+        // The vector types are the unions and the struct that the Windows
+        // headers declare them as, so that names agree with those tools'.
         switch (s->stype) {
         case STRUCT_KIND_STRUCT:
+        case STRUCT_KIND_M128D: t += 'U'; break;
+        case STRUCT_KIND_UNION:
         case STRUCT_KIND_M64:
         case STRUCT_KIND_M128:
-        case STRUCT_KIND_M128D:
-        case STRUCT_KIND_M128I: t += 'U'; break;
-        case STRUCT_KIND_UNION: t += 'T'; break;
+        case STRUCT_KIND_M128I: t += 'T'; break;
         case 2: t += 'V'; break;
         case 3: t += 'W'; break;
         default: internal(__LINE__);

@@ -228,6 +228,25 @@ TEST_F(CManglerTest, DescriptorObjectsOfOtherTypesAreShared)
     EXPECT_STREQ(ci->name->text, "??_R0$$CBH@8~");
 }
 
+TEST_F(CManglerTest, VectorStructs)
+{
+    const struct {
+        const char *tag;
+        uint8_t kind;
+        const char *link;
+    } cases[] = {{"__m64", STRUCT_KIND_M64, "?f@@YAXT__m64@@@Z"},
+                 {"__m128", STRUCT_KIND_M128, "?f@@YAXT__m128@@@Z"},
+                 {"__m128d", STRUCT_KIND_M128D, "?f@@YAXU__m128d@@@Z"},
+                 {"__m128i", STRUCT_KIND_M128I, "?f@@YAXT__m128i@@@Z"},
+                 {"plain", STRUCT_KIND_STRUCT, "?f@@YAXUplain@@@Z"}};
+    for (const auto &c : cases) {
+        StructType *v = CDecl_NewStructType(16, 16);
+        v->tag = N(c.tag);
+        v->stype = c.kind;
+        EXPECT_EQ(Link(Func(CScope_GlobalNamespace, "f", FuncType({v}))), c.link);
+    }
+}
+
 TEST_F(CManglerTest, CLinkageAndMain)
 {
     Object *main = Func(CScope_GlobalNamespace, "main", FuncType({}, &stsignedint));

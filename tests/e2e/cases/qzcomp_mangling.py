@@ -80,6 +80,9 @@ void va(...) {} void va1(int, ...) {} void none() {} void voided(void) {}
 extern "C" int __stdcall csf(char, double) { return 0; }
 extern "C" int __fastcall cff(int, int) { return 0; }
 extern "C" int cplain(int) { return 0; }
+extern "C" int __stdcall sv(int a, ...) { return a; }
+extern "C" int __fastcall fv(int a, ...) { return a; }
+int __stdcall csv(int a, ...) { return a; }
 int gs() { static int s = lstat(); return s; }
 void makeAcc() { Acc a; a.m(); }
 int main() { return 0; }
@@ -90,6 +93,15 @@ int main() { return 0; }
 # second)
 ROWS = [
     ('?makeAcc@@YAXXZ', None, 'void makeAcc(void)'),
+    # C linkage, and main with C++ linkage; __stdcall and __fastcall with
+    # "..." are __cdecl.
+    ('_csf@12', None, '__stdcall(12) csf'),
+    ('@cff@8', None, '__fastcall(8) cff'),
+    ('_cplain', None, 'cplain'),
+    ('_main', None, 'main'),
+    ('_sv', None, 'sv'),
+    ('_fv', None, 'fv'),
+    ('?csv@@YAHHZZ', None, 'int csv(int, ...)'),
     ('??0Ops@@QAE@H@Z', None, 'Ops::Ops(int)'),
     ('??0Ops@@QAE@XZ', None, 'Ops::Ops(void)'),
     ('??1Ops@@QAE@XZ', None, 'Ops::~Ops(void)'),
@@ -242,7 +254,8 @@ def check(work, proc):
             errors.append(f"{ms}: clang does not write it")
         if qz not in names["qz"]:
             errors.append(f"{qz}: not written under the default decoration")
-        for n in {ms, qz}:
+        # llvm-undname reads the C++ names only.
+        for n in {ms, qz} - {n for n in (ms, qz) if not n.startswith("?")}:
             if undname(n) is None:
                 errors.append(f"{n}: llvm-undname cannot decode it")
     for ours, theirs, text in DEPARTURES:
