@@ -645,8 +645,9 @@ void CMangler_EncodeObjectName(Object *object)
         CMangler_EncodeDataType(object);
         return;
     }
-    if (object->datatype != DATA_KIND_FUNCTION && object->datatype != DATA_KIND_VFUNCTION &&
-        object->datatype != DATA_KIND_INLINEFUNC)
+    if ((object->datatype != DATA_KIND_FUNCTION && object->datatype != DATA_KIND_VFUNCTION &&
+         object->datatype != DATA_KIND_INLINEFUNC) ||
+        !object->type || object->type->kind != TK_FUNC)
         internal(__LINE__);
     t += '?';
     CMangler_EncodeName(name);
