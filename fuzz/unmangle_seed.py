@@ -10,10 +10,10 @@ import sys
 def main():
     source, out = sys.argv[1], sys.argv[2]
     sys.path.insert(0, os.path.join(source, "tests", "e2e"))
-    spec = importlib.util.spec_from_file_location(
+    located = importlib.util.spec_from_file_location(
         "mangling", os.path.join(source, "tests", "e2e", "cases", "qzcomp_mangling.py"))
-    table = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(table)
+    table = importlib.util.module_from_spec(located)
+    located.loader.exec_module(table)
     names = sorted({n for row in table.ROWS for n in row[:2] if n} |
                    {n for row in table.DEPARTURES for n in row[:2]})
     if not names:
