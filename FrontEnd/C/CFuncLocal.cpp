@@ -3,6 +3,7 @@
 // variable, with the lifetime marker that the enclosing block's close
 // matches and the initializer handed to the initializer module.
 #include <cstring>
+#include <map>
 #include <string>
 #include <unordered_map>
 
@@ -25,6 +26,9 @@ namespace {
 
 std::unordered_map<Object *, SourceRef> gDeclaringPos;
 uint32_t gStaticLocalCounter = 0;
+// How many local statics of each name a function has had: the decorated
+// name of the next one counts from there.
+std::map<std::pair<Object *, NameNode *>, int32_t> gStaticLocalNames;
 
 bool isVLA(Type *t) { return t->kind == TK_ARRAY && static_cast<ArrayType *>(t)->variable; }
 
@@ -200,6 +204,7 @@ void CFunc_ResetLocalDeclarations()
 {
     gDeclaringPos.clear();
     gStaticLocalCounter = 0;
+    gStaticLocalNames.clear();
 }
 
 void CFunc_ParseLocalDeclaration()
@@ -273,11 +278,16 @@ NameNode *CFunc_MakeStaticLocalGlobal(Object *object)
     Object *f = CScope_CurrentFunction;
     bool shared = f && ((f->qual & Q_SELECTANY) || ((f->qual & Q_INLINE) && f->sclass != SCLASS_STATIC));
     NameNode *link;
-    if (shared) {
-        // stand-in: the decorated local-object name is the name decorator's;
-        // the function's link name and a counter keep it unique meanwhile.
+    if (f && (f->qual & Q_CPP_LINKAGE)) {
+        CMangler_LocalObjectName(object, f, ++gStaticLocalNames[{f, object->name}]);
+        link = static_cast<NameNode *>(object->linkName);
+        if (shared) {
+            object->qual |= Q_SELECTANY;
+            object->sclass = SCLASS_NONE;
+        }
+    } else if (shared) {
         std::string text = std::string(object->name->text) + "@" + CMangler_GetLinkName(f)->text + "@" +
-                            std::to_string(gStaticLocalCounter++);
+                           std::to_string(gStaticLocalCounter++);
         link = NameTable_GetName(text.c_str());
         object->qual |= Q_SELECTANY;
         object->sclass = SCLASS_NONE;

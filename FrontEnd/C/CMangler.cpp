@@ -2,10 +2,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
-#include "FrontEnd/C/CErrorFormat.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CMemberPointer.h"
+#include "FrontEnd/C/CTemplateTools.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
@@ -68,17 +71,629 @@ NameNode *CMangler_OperatorCode(int16_t token)
     return nullptr;
 }
 
+// ==== the name under construction ==========================================
+
+uint8_t CMangler_EncodeTopQualifiers = 0;
+TemplArg *(*CMangler_InstanceArgs)(Object *function) = nullptr;
+
+namespace {
+
+[[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CMangler", line); }
+
+// A recorded fragment or parameter encoding: where its text begins and how
+// long it is (a name without its '@').
+struct BackRef {
+    uint32_t offset, length;
+};
+
+struct NameState {
+    std::string text;
+    BackRef names[10];
+    uint8_t nameCount = 0;
+    BackRef args[10];
+    uint8_t argCount = 0;
+};
+
+NameState gName;
+
+uint32_t cvBits(uint32_t qual) { return qual & (Q_CONST | Q_VOLATILE); }
+
+bool msLike() { return copts.mangling_orb7 || copts.mangling_mscompatible; }
+
+// The scope and every named scope above it, innermost first.
+void encodeScopePath(ScopeRecord *scope)
+{
+    for (; scope; scope = scope->parent)
+        if (scope->name)
+            CMangler_EncodeName(scope->name->text);
+}
+
+void encodeClass(ClassType *c)
+{
+    switch (c->mode) {
+    case CLASS_MODE_STRUCT: gName.text += 'U'; break;
+    case CLASS_MODE_UNION: gName.text += 'T'; break;
+    case CLASS_MODE_CLASS: gName.text += 'V'; break;
+    case 3: gName.text += 'W'; break;
+    default: internal(__LINE__);
+    }
+    if (c->name && c->name->text[0] == '@')
+        CMangler_EncodeName("__unnamed");
+    else
+        encodeScopePath(c->members);
+    gName.text += '@';
+}
+
+char integralLetter(uint32_t code, std::string *two)
+{
+    switch (code & 0xFF) {
+    case IT_BOOL: *two = "_N"; return 0;
+    case IT_CHAR: return 'D';
+    case IT_SCHAR: return 'C';
+    case IT_UCHAR: return 'E';
+    case IT_WCHAR_T:
+        if (copts.wchar_type && !(copts.mangling_orb7 && copts.mangling_mscompatible)) {
+            *two = "_W";
+            return 0;
+        }
+        return 'G';
+    case IT_SHORT: return 'F';
+    case IT_USHORT: return 'G';
+    case IT_INT: return 'H';
+    case IT_UINT: return 'I';
+    case IT_LONG: return 'J';
+    case IT_ULONG: return 'K';
+    case IT_LONGLONG: *two = "_J"; return 0;
+    case IT_ULONGLONG: *two = "_K"; return 0;
+    case IT_FLOAT: return 'M';
+    case IT_DOUBLE: return 'N';
+    case IT_LONGDOUBLE: return 'O';
+    default: internal(__LINE__);
+    }
+}
+
+// The digit of an enumeration's underlying type. bool goes with unsigned
+// char and wchar_t with unsigned short, as their representations do.
+char enumDigit(const Type *underlying)
+{
+    uint32_t code = underlying && (underlying->kind == TK_INT || underlying->kind == TK_FLOAT)
+                        ? static_cast<const IntegralType *>(underlying)->integral & 0xFF : IT_INT;
+    switch (code) {
+    case IT_CHAR: return copts.unsigned_char ? '1' : '0';
+    case IT_SCHAR: return '0';
+    case IT_BOOL:
+    case IT_UCHAR: return '1';
+    case IT_SHORT: return '2';
+    case IT_WCHAR_T:
+    case IT_USHORT: return '3';
+    case IT_INT: return '4';
+    case IT_UINT: return '5';
+    case IT_LONG: return '6';
+    case IT_ULONG: return '7';
+    case IT_LONGLONG: return '8';
+    case IT_ULONGLONG: return '9';
+    default: internal(__LINE__);
+    }
+}
+
+// An array's levels and element counts, then its final element type.
+void encodeArrayDimensions(ArrayType *array, uint32_t qual)
+{
+    std::vector<int64_t> counts;
+    Type *t = array;
+    while (t->kind == TK_ARRAY) {
+        auto *a = static_cast<ArrayType *>(t);
+        counts.push_back(a->element->size ? int64_t(a->size / a->element->size) : 0);
+        t = a->element;
+    }
+    gName.text += 'Y';
+    CMangler_EncodeNumber(int64_t(counts.size()));
+    for (int64_t n : counts)
+        CMangler_EncodeNumber(n);
+    CMangler_EncodeType(t, qual, 0, false);
+}
+
+// What a pointer or reference points to: a function, or the target's
+// qualifier letter and the target.
+void encodePointerTarget(Type *target, uint32_t qual)
+{
+    if (target->kind == TK_FUNC) {
+        gName.text += '6';
+        CMangler_EncodeFunctionType(target, false);
+        return;
+    }
+    uint32_t bits = target->kind == TK_ARRAY && msLike() ? cvBits(CParser_GetTypeQualifiers(target, 0))
+                                                         : CParser_GetCVQualifiers(target, qual);
+    gName.text += char('A' + bits);
+    if (target->kind == TK_VOID)
+        gName.text += 'X';
+    else if (target->kind == TK_ARRAY)
+        encodeArrayDimensions(static_cast<ArrayType *>(target), qual);
+    else
+        CMangler_EncodeType(target, qual, 0, false);
+}
+
+void encodeMemberPointer(MemberPointerType *m, uint32_t qual)
+{
+    gName.text += char('P' + cvBits(m->qual));
+    if (!m->ty2 || m->ty2->kind != TK_CLASS) {
+        gName.text += "_T";
+        return;
+    }
+    if (m->ty1->kind == TK_FUNC) {
+        auto *f = static_cast<FunctionType *>(m->ty1);
+        gName.text += '8';
+        encodeScopePath(m->ty2->members);
+        gName.text += '@';
+        uint32_t bits = cvBits(qual);
+        if (copts.mangling_mscompatible && !copts.mangling_orb7) {
+            if (f->flags & FUNC_FLAGS_CONST)
+                bits |= Q_CONST;
+            if (f->flags & FUNC_FLAGS_VOLATILE)
+                bits |= Q_VOLATILE;
+        }
+        gName.text += char('A' + bits);
+        CMangler_EncodeFunctionType(f, true);
+        return;
+    }
+    gName.text += char('Q' + CParser_GetCVQualifiers(m->ty1, qual));
+    encodeScopePath(m->ty2->members);
+    gName.text += '@';
+    if (m->ty1->kind == TK_VOID)
+        gName.text += 'X';
+    else if (m->ty1->kind == TK_ARRAY)
+        encodeArrayDimensions(static_cast<ArrayType *>(m->ty1), qual);
+    else
+        CMangler_EncodeType(m->ty1, qual, 0, false);
+}
+
+// Does the text just written at `start` repeat the recorded parameter
+// encoding `r`? Names and parameters written in full in `r` may show up
+// as their back-reference digits in the new text.
+bool sameArgument(const BackRef &r, size_t start)
+{
+    const std::string &t = gName.text;
+    size_t ri = r.offset, rend = r.offset + r.length;
+    size_t ni = start, nend = t.size();
+    while (ri < rend && ni < nend) {
+        if (t[ri] == t[ni]) {
+            ++ri, ++ni;
+            continue;
+        }
+        char c = t[ni];
+        if (c < '0' || c > '9')
+            return false;
+        unsigned d = unsigned(c - '0');
+        if (d < gName.argCount && gName.args[d].offset == ri)
+            ri += gName.args[d].length;
+        else if (d < gName.nameCount && gName.names[d].offset == ri)
+            ri += gName.names[d].length + 1;
+        else
+            return false;
+        ++ni;
+    }
+    return ri == rend && ni == nend;
+}
+
+void encodeParameter(FunctionParam *p)
+{
+    if (!p->type)
+        internal(__LINE__);
+    size_t start = gName.text.size();
+    Type *type = p->type;
+    PointerType copy;
+    if (type->kind == TK_POINTER && !copts.mangling_mscompatible) {
+        copy = *static_cast<PointerType *>(type);
+        copy.qual &= ~(Q_CONST | Q_VOLATILE);
+        type = &copy;
+    }
+    CMangler_EncodeType(type, p->qual, 0, p->declaredArray != 0);
+    size_t length = gName.text.size() - start;
+    if (length < 2)
+        return;
+    for (uint8_t i = 0; i < gName.argCount; ++i)
+        if (sameArgument(gName.args[i], start)) {
+            gName.text.resize(start);
+            gName.text += char('0' + i);
+            return;
+        }
+    if (gName.argCount < 10)
+        gName.args[gName.argCount++] = {uint32_t(start), uint32_t(length)};
+}
+
+bool isThisParam(const FunctionParam *p)
+{
+    return p && !CDecl_IsListMarker(p) && p->name &&
+           (p->name == this_name_node || !std::strcmp(p->name->text, "this"));
+}
+
+bool hasEllipsis(const FunctionParam *p)
+{
+    for (; p; p = p->next)
+        if (p == &CDecl_EllipsisParam)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void CMangler_BeginName()
+{
+    gName.text.clear();
+    gName.nameCount = 0;
+    gName.argCount = 0;
+}
+
+std::string &CMangler_Text() { return gName.text; }
+
+NameNode *CMangler_Intern() { return NameTable_GetName(gName.text.c_str()); }
+
+void CMangler_EncodeName(const char *name)
+{
+    if (name[0] == '?' && name[1] != '$') {
+        gName.text += std::strncmp(name, "?B", 2) == 0 ? std::string("?B") : std::string(name);
+        return;
+    }
+    size_t length = std::strlen(name);
+    for (uint8_t i = 0; i < gName.nameCount; ++i)
+        if (gName.names[i].length == length && gName.text.compare(gName.names[i].offset, length, name) == 0) {
+            gName.text += char('0' + i);
+            return;
+        }
+    if (gName.nameCount < 10)
+        gName.names[gName.nameCount++] = {uint32_t(gName.text.size()), uint32_t(length)};
+    if (std::strncmp(name, "@unnamed@", 9) == 0) {
+        gName.text += "~unnamed~";
+        for (const char *p = name + 9; *p; ++p)
+            gName.text += *p == '@' ? '~' : *p;
+    } else if (name[0] == '@') {
+        gName.text += '~';
+        gName.text += name + 1;
+    } else {
+        gName.text += name;
+    }
+    gName.text += '@';
+}
+
+void CMangler_EncodeNumber(int64_t value)
+{
+    uint64_t magnitude = uint64_t(value);
+    if (value < 0) {
+        gName.text += '?';
+        magnitude = 0 - magnitude;
+    }
+    if (magnitude == 0) {
+        gName.text += "A@";
+    } else if (magnitude <= 10) {
+        gName.text += char('0' + magnitude - 1);
+    } else {
+        char digits[17];
+        int n = 0;
+        for (; magnitude; magnitude >>= 4)
+            digits[n++] = char('A' + (magnitude & 15));
+        while (n)
+            gName.text += digits[--n];
+        gName.text += '@';
+    }
+}
+
+void CMangler_EncodeType(Type *type, uint32_t qual, uint32_t altQual, bool forceConst)
+{
+    std::string &t = gName.text;
+    if (CMangler_EncodeTopQualifiers && cvBits(qual)) {
+        switch (type->kind) {
+        case TK_INT:
+        case TK_FLOAT:
+        case TK_ENUM:
+        case TK_STRUCT:
+        case TK_CLASS:
+        case TK_FUNC:
+            t += "$$C";
+            t += char('A' + cvBits(qual));
+            break;
+        default:
+            break;
+        }
+    }
+    switch (type->kind) {
+    case TK_VOID:
+        t += 'X';
+        return;
+    case TK_INT:
+    case TK_FLOAT: {
+        std::string two;
+        char c = integralLetter(static_cast<IntegralType *>(type)->integral, &two);
+        if (c)
+            t += c;
+        else
+            t += two;
+        return;
+    }
+    case TK_ENUM: {
+        auto *e = static_cast<EnumType *>(type);
+        t += 'W';
+        t += enumDigit(e->underlying);
+        CMangler_EncodeName(e->name ? e->name->text : "@enum");
+        encodeScopePath(e->scope);
+        t += '@';
+        return;
+    }
+    case TK_STRUCT: {
+        auto *s = static_cast<StructType *>(type);
+        // The vector types are the unions and the struct that the Windows
+        // headers declare them as, so that names agree with those tools'.
+        switch (s->stype) {
+        case STRUCT_KIND_STRUCT:
+        case STRUCT_KIND_M128D: t += 'U'; break;
+        case STRUCT_KIND_UNION:
+        case STRUCT_KIND_M64:
+        case STRUCT_KIND_M128:
+        case STRUCT_KIND_M128I: t += 'T'; break;
+        case 2: t += 'V'; break;
+        case 3: t += 'W'; break;
+        default: internal(__LINE__);
+        }
+        CMangler_EncodeName(s->tag ? s->tag->text : "~unnamed~");
+        t += '@';
+        return;
+    }
+    case TK_CLASS:
+        encodeClass(static_cast<ClassType *>(type));
+        return;
+    case TK_FUNC:
+        t += "_F";
+        CMangler_EncodeFunctionType(type, false);
+        return;
+    case TK_TEMPLDEP:
+        t += 'V';
+        CMangler_EncodeName("T");
+        t += '@';
+        return;
+    case TK_MEMBERPOINTER:
+        encodeMemberPointer(static_cast<MemberPointerType *>(type), qual);
+        return;
+    case TK_POINTER: {
+        auto *p = static_cast<PointerType *>(type);
+        if (p->qual & Q_REFERENCE) {
+            // An rvalue reference is "$$Q" as the Windows tools write it.
+            if (p->qual & Q_MUTABLE)
+                t += "$$Q";
+            t += (p->qual & Q_VOLATILE) ? 'B' : 'A';
+        } else {
+            uint32_t bits = cvBits(p->qual);
+            if (forceConst && msLike())
+                bits |= Q_CONST;
+            t += char('P' + bits);
+        }
+        encodePointerTarget(p->target, qual);
+        return;
+    }
+    case TK_ARRAY: {
+        auto *a = static_cast<ArrayType *>(type);
+        if (CMangler_EncodeTopQualifiers) {
+            t += "$$B";
+            encodeArrayDimensions(a, qual);
+            return;
+        }
+        uint32_t bits = cvBits(forceConst ? altQual : qual);
+        if (forceConst && msLike())
+            bits |= Q_CONST;
+        // The array is the element's pointer: its own qualifiers belong to
+        // the elements, not to the pointer.
+        t += char('P' + (forceConst ? bits : 0));
+        encodePointerTarget(a->element, qual);
+        return;
+    }
+    default:
+        internal(__LINE__);
+    }
+}
+
+void CMangler_EncodeFunctionType(Type *type, bool explicitThis)
+{
+    if (type->kind != TK_FUNC)
+        internal(__LINE__);
+    auto *f = static_cast<FunctionType *>(type);
+    std::string &t = gName.text;
+    uint16_t call = f->attributes;
+    bool implicitThis = (f->flags & FUNC_FLAGS_METHOD) != 0;
+    if (!(call & (FUNC_CALL_STDCALL | FUNC_CALL_CDECL | FUNC_CALL_FASTCALL))) {
+        if (call & FUNC_CALL_3DCALL)
+            t += '3';
+        else if (call & FUNC_CALL_SSECALL)
+            t += '4';
+        else if (call & FUNC_CALL_SSE2CALL)
+            t += '5';
+    }
+    if (call & FUNC_CALL_STDCALL)
+        t += 'G';
+    else if (call & FUNC_CALL_FASTCALL)
+        t += 'I';
+    else if (call & FUNC_CALL_CDECL)
+        t += 'A';
+    else if ((implicitThis || explicitThis) && !hasEllipsis(f->args))
+        t += 'E';
+    else
+        t += 'A';
+
+    if (f->flags & (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR)) {
+        t += '@';
+    } else {
+        Type *r = f->result;
+        uint32_t rq = f->resultQual;
+        if (r->kind == TK_ENUM || r->kind == TK_STRUCT || r->kind == TK_CLASS ||
+            (r->kind != TK_POINTER && cvBits(rq))) {
+            t += '?';
+            t += char('A' + cvBits(rq));
+        }
+        CMangler_EncodeType(r, rq, 0, false);
+    }
+
+    FunctionParam *p = f->args;
+    if (implicitThis && p && !CDecl_IsListMarker(p))
+        p = p->next;
+    if (copts.mangling_orb7) {
+        if (isThisParam(p))
+            p = p->next;
+    } else if (explicitThis) {
+        // A member function reached through a member pointer carries its
+        // hidden leading parameters, all named `this`.
+        if (p && !CDecl_IsListMarker(p) && p->name && !isThisParam(p))
+            internal(__LINE__);
+        while (isThisParam(p))
+            p = p->next;
+    }
+    if (!p || p == &CDecl_OldStyleParam || (p->type == &stvoid && !p->next)) {
+        t += "XZ";
+        return;
+    }
+    if (p == &CDecl_EllipsisParam) {
+        t += "ZZ";
+        return;
+    }
+    for (; p; p = p->next) {
+        if (p == &CDecl_EllipsisParam) {
+            t += "ZZ";
+            return;
+        }
+        encodeParameter(p);
+    }
+    t += "@Z";
+}
+
+void CMangler_EncodeDataType(Object *object)
+{
+    Type *type = object->type;
+    uint32_t q = object->qual;
+    std::string &t = gName.text;
+    if (type->kind == TK_ARRAY && static_cast<ArrayType *>(type)->element->kind == TK_POINTER)
+        CMangler_EncodeType(type, q, static_cast<PointerType *>(static_cast<ArrayType *>(type)->element)->qual, true);
+    else
+        CMangler_EncodeType(type, q, 0, false);
+    if (type->kind == TK_MEMBERPOINTER) {
+        auto *m = static_cast<MemberPointerType *>(type);
+        t += char('Q' + cvBits(q));
+        if (m->ty2 && m->ty2->kind == TK_CLASS)
+            encodeScopePath(m->ty2->members);
+        t += '@';
+    } else if (type->kind == TK_POINTER) {
+        Type *target = static_cast<PointerType *>(type)->target;
+        t += char('A' + CParser_GetCVQualifiers(target, target->kind == TK_ARRAY ? 0 : q));
+    } else {
+        bool arrayOfArrays = type->kind == TK_ARRAY && static_cast<ArrayType *>(type)->element->kind == TK_ARRAY;
+        t += char('A' + CParser_GetCVQualifiers(type, arrayOfArrays ? 0 : q));
+    }
+}
+
+void CMangler_EncodeTemplateArgs(TemplArg *args)
+{
+    std::string &t = gName.text;
+    for (TemplArg *a = args; a; a = a->next) {
+        if (a->kind == 1) {
+            ENode *e = a->expr;
+            if (!e)
+                internal(__LINE__);
+            if (e->rtype && (e->rtype->kind == TK_TEMPLDEP || e->rtype->kind == TK_TEMPLDEP_EXPR))
+                continue;
+            switch (e->type) {
+            case EINTCONST:
+                t += "$0";
+                CMangler_EncodeNumber(CInt64_GetLongLong(e->intval));
+                break;
+            case EOBJREF:
+                t += "$1";
+                CMangler_EncodeObjectName(e->object);
+                break;
+            default:
+                internal(__LINE__);
+            }
+            continue;
+        }
+        uint8_t saved = CMangler_EncodeTopQualifiers;
+        CMangler_EncodeTopQualifiers = 1;
+        Type *type = a->type;
+        if (type->kind == TK_POINTER && (static_cast<PointerType *>(type)->qual & Q_REFERENCE)) {
+            Type *target = static_cast<PointerType *>(type)->target;
+            t += 'A';
+            t += char('A' + CParser_GetCVQualifiers(target, a->qual));
+            if (target->kind == TK_ARRAY)
+                encodeArrayDimensions(static_cast<ArrayType *>(target), a->qual);
+            else
+                CMangler_EncodeType(target, a->qual, 0, false);
+        } else {
+            CMangler_EncodeType(type, a->qual, 0, false);
+        }
+        CMangler_EncodeTopQualifiers = copts.mangling_orb7 ? 0 : saved;
+    }
+}
+
+void CMangler_EncodeObjectName(Object *object)
+{
+    std::string &t = gName.text;
+    const char *name = object->name ? object->name->text : "";
+    ScopeRecord *scope = object->nspace;
+    ClassType *owner = scope ? scope->ownerClass : nullptr;
+    if (object->datatype == DATA_KIND_DATA) {
+        t += '?';
+        CMangler_EncodeName(name);
+        encodeScopePath(scope);
+        t += '@';
+        if (!owner)
+            t += '3';
+        else
+            t += object->access == 1 ? '0' : object->access == 2 ? '1' : '2';
+        CMangler_EncodeDataType(object);
+        return;
+    }
+    if ((object->datatype != DATA_KIND_FUNCTION && object->datatype != DATA_KIND_VFUNCTION &&
+         object->datatype != DATA_KIND_INLINEFUNC) ||
+        !object->type || object->type->kind != TK_FUNC)
+        internal(__LINE__);
+    t += '?';
+    CMangler_EncodeName(name);
+    // The argument fragment is kept even where the parameter types show
+    // every argument: without it an instance f<int> of f(T) would share its
+    // name with a plain f(int), and the linker would pick either body.
+    if (TemplArg *args = CMangler_InstanceArgs ? CMangler_InstanceArgs(object) : nullptr) {
+        t += "?$@";
+        CMangler_EncodeTemplateArgs(args);
+        t += '@';
+    }
+    encodeScopePath(scope);
+    t += '@';
+    auto *f = static_cast<FunctionType *>(object->type);
+    if (!owner) {
+        t += 'Y';
+    } else {
+        bool isStatic = !(f->flags & FUNC_FLAGS_METHOD);
+        const char *letters = object->datatype == DATA_KIND_VFUNCTION ? "UEM" : isStatic ? "SCK" : "QAI";
+        t += letters[object->access <= 2 ? object->access : 0];
+        if (!isStatic) {
+            uint32_t bits = 0;
+            if (f->args && !CDecl_IsListMarker(f->args))
+                bits = cvBits(f->args->qual);
+            else
+                bits = ((f->flags & FUNC_FLAGS_CONST) ? uint32_t(Q_CONST) : 0u) |
+                       ((f->flags & FUNC_FLAGS_VOLATILE) ? uint32_t(Q_VOLATILE) : 0u);
+            t += char('A' + bits);
+        }
+    }
+    CMangler_EncodeFunctionType(f, false);
+}
+
 NameNode *CMangler_ConversionFuncName(Type *type, uint32_t qual)
 {
-    std::string text = "?B";
+    std::string saved = gName.text;
+    CMangler_BeginName();
+    gName.text = "?B";
     if (type && type->kind != TK_TEMPLDEP) {
-        if (uint32_t cv = qual & (Q_CONST | Q_VOLATILE))
-            text += std::string("?") + char('A' + cv);
-        // stand-in: the target type is written in its printed form until the
-        // type encoder is built; equal types still give equal names.
-        text += CError_GetTypeName(type, 0, 1);
+        if (uint32_t cv = cvBits(qual))
+            gName.text += std::string("?") + char('A' + cv);
+        CMangler_EncodeType(type, qual, 0, false);
     }
-    return NameTable_GetName(text.c_str());
+    NameNode *result = CMangler_Intern();
+    gName.text = saved;
+    return result;
 }
 
 namespace {
@@ -107,25 +722,15 @@ std::string cFunctionName(const Object *object)
     return text;
 }
 
-// stand-in: the decorated form of a C++ name waits for the name decorator; a
-// name that two objects share exactly when their qualified names and types
-// print alike keeps them apart until then.
-std::string cppStandInName(const Object *object)
+// The decorated name of an object, built apart from any name under way.
+std::string decorated(Object *object)
 {
-    // Members of different scopes, and const overloads, print alike
-    // without their scope and qualifier.
-    std::string name = object->name ? object->name->text : "";
-    if (object->name && object->nspace && object->nspace != CScope_GlobalNamespace)
-        name = CError_GetQualifiedName(object->nspace, object->name);
-    std::string quals;
-    if (object->type && object->type->kind == TK_FUNC) {
-        uint32_t flags = static_cast<const FunctionType *>(object->type)->flags;
-        if (flags & FUNC_FLAGS_CONST)
-            quals += " const";
-        if (flags & FUNC_FLAGS_VOLATILE)
-            quals += " volatile";
-    }
-    return "_" + name + "@" + CError_GetTypeName(object->type, 0, 1) + quals;
+    NameState saved = gName;
+    CMangler_BeginName();
+    CMangler_EncodeObjectName(object);
+    std::string text = gName.text;
+    gName = saved;
+    return text;
 }
 
 } // namespace
@@ -154,7 +759,7 @@ NameNode *CMangler_GetLinkName(Object *object)
         if (name[0] == '?' || name[0] == '@')
             text += name;
         else if (object->qual & Q_CPP_LINKAGE)
-            text += cppStandInName(object);
+            text += decorated(object);
         else
             text += std::string("_") + name;
     } else if (object->datatype == DATA_KIND_LABEL) {
@@ -165,14 +770,13 @@ NameNode *CMangler_GetLinkName(Object *object)
         if (ft && (ft->attributes & FUNC_ATTR_DLLIMPORT))
             text = "__imp_";
         bool isMain = object->nspace == CScope_GlobalNamespace && !std::strcmp(name, "main");
-        text += (object->qual & Q_CPP_LINKAGE) && !isMain ? cppStandInName(object) : cFunctionName(object);
+        text += (object->qual & Q_CPP_LINKAGE) && !isMain ? decorated(object) : cFunctionName(object);
     }
     NameNode *result = NameTable_GetName(text.c_str());
     object->linkName = result;
     return result;
 }
 
-// Stand-in: the constructor, destructor and copy-assignment names.
 void CMangler_Init()
 {
     CMangler_ConstructorName = NameTable_GetName("?0");

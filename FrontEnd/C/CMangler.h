@@ -1,14 +1,15 @@
-// Name decoration: operator names, link names and the interned special
+// Name decoration: link names of objects, the decorated names of C++
+// entities in the Microsoft scheme, operator names and the interned special
 // member names.
-//
-// The operator codes and conversion-function names are complete; the link
-// names of C++ objects are a stand-in until the type encoder is built.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+struct ClassType;
 struct NameNode;
 struct Object;
+struct TemplArg;
 struct Type;
 
 // The readable form of an operator's interned code name ("operator new"
@@ -19,15 +20,15 @@ const char *CMangler_GetOperatorName(NameNode *name);
 NameNode *CMangler_OperatorCode(int16_t token);
 
 // The name of a conversion function to the type with the qualifier word's
-// const and volatile bits.
+// const and volatile bits: "?B", "?A".."?D" for a qualified target, then
+// the target's encoding.
 NameNode *CMangler_ConversionFuncName(Type *type, uint32_t qual);
 
 // The object's link name, cached in the object; equal link names are one
 // interned record. C names: '_' before the name ("__imp_" first for an
 // imported object), functions by their calling convention ('@' and
-// "@bytes" for __fastcall, "@bytes" after __stdcall names). C++ linkage
-// keeps a stand-in form (the name joined with the printed type) until the
-// name decorator is built.
+// "@bytes" for __fastcall, "@bytes" after __stdcall names). Objects with
+// C++ linkage get their decorated name; `main` stays "_main".
 NameNode *CMangler_GetLinkName(Object *object);
 
 // Interns the special member names.
@@ -43,20 +44,67 @@ extern NameNode *CMangler_VBaseDestructorName;
 extern NameNode *CMangler_ScalarDeleteDestructorName;
 extern NameNode *CMangler_AssignName;
 
+// ---- the encoders ---------------------------------------------------------
+// They append to the name under construction. Every name starts with
+// CMangler_BeginName, which empties the text and both back-reference tables
+// (ten name fragments, ten parameter encodings).
 
-struct ClassType;
-struct Type;
+void CMangler_BeginName();
+// The text built so far.
+std::string &CMangler_Text();
+// Interns the text built so far.
+NameNode *CMangler_Intern();
 
-// Special decorated names (CManglerSpecial.cpp): the virtual-function table
-// of a class ("??_7" scope path "@6B@~"), the run-time type descriptor of
-// a type ("??_R0" "?A" type "@8~"; class types so far) and a this-adjusting
-// thunk: "@" minus the adjustment "@" and the target's link name; a thunk
-// with a second adjustment or a construction-displacement slot (third > 0)
-// carries all three numbers, "@-adj@second@third@", so that thunks that
-// differ only in their displacement get different names.
+// A name fragment: operator and special codes as they are, a repeated
+// fragment as its back-reference digit, else the name (a leading '@'
+// written '~', "@unnamed@..." as "~unnamed~...") and '@'.
+void CMangler_EncodeName(const char *name);
+// 0 "A@", 1..10 "0".."9", above as hex digits 'A'..'P' and '@'; '?' first
+// for a negative number.
+void CMangler_EncodeNumber(int64_t value);
+// The type with its qualifier word; `altQual` and `forceConst` serve the
+// element pointers of arrays and array parameters.
+void CMangler_EncodeType(Type *type, uint32_t qual, uint32_t altQual, bool forceConst);
+// Calling convention, result, parameters and "@Z" (or "XZ"/"ZZ").
+void CMangler_EncodeFunctionType(Type *type, bool explicitThis);
+// The type of a variable and its storage letter.
+void CMangler_EncodeDataType(Object *object);
+// The decorated name of a data object or function (no reset).
+void CMangler_EncodeObjectName(Object *object);
+// The arguments of a template instance.
+void CMangler_EncodeTemplateArgs(TemplArg *args);
+// While set, top-level const/volatile are written ("$$C") and arrays in
+// full ("$$BY").
+extern uint8_t CMangler_EncodeTopQualifiers;
+
+// The template-argument list of a function-template instance, or null; the
+// template module sets it, and without it no function is an instance.
+extern TemplArg *(*CMangler_InstanceArgs)(Object *function);
+
+// ---- special decorated names (CManglerSpecial.cpp) -----------------------
+
+// The virtual-function table of a class: "??_7" scope path "@6B@~".
 NameNode *CMangler_VTableName(ClassType *tclass);
+// The compiler's own run-time type descriptor: "??_R0" type "@8~".
 NameNode *CMangler_TypeDescriptorName(Type *type, uint32_t qual);
-NameNode *CMangler_ThunkName(Object *function, int32_t adjustment, int32_t second, int32_t third);
-
-// The link name of a guard variable, derived from the guarded object's.
+// The exception tables' type descriptor: "??_R0" type "@8".
+NameNode *CMangler_EHTypeDescriptorName(Type *type, uint32_t qual);
+// Appends (or, without `append`, writes anew) the encoding of a type for
+// the exception tables: "?A" first for a class type; not interned.
+void CMangler_MangleType(Type *type, uint32_t qual, bool append);
+// The name of a class-template instance: "?$" name arguments (the class
+// name's '@' is added where the class is written).
+NameNode *CMangler_TemplateInstanceName(NameNode *templateName, TemplArg *args);
+// The lookup key "<link name>@@<class path>@" of a function in a class.
+NameNode *CMangler_PathName(Object *function, ClassType *tclass);
+// Stores the link name of a function's local static, of the static's guard
+// and of a function-local string literal object.
+void CMangler_LocalObjectName(Object *local, Object *function, int32_t scopeIndex);
 void CMangler_GuardName(Object *guard, Object *guarded);
+void CMangler_LocalStringName(Object *string, Object *function, int32_t index);
+// A this-adjusting thunk: "@" minus the adjustment "@" and the target's
+// link name; a thunk with a second adjustment or a construction-
+// displacement slot (third > 0) carries all three numbers,
+// "@-adj@second@third@", so that thunks that differ only in their
+// displacement get different names.
+NameNode *CMangler_ThunkName(Object *function, int32_t adjustment, int32_t second, int32_t third);

@@ -1,109 +1,173 @@
 // The decorated names of compiler-made objects: virtual-function tables,
-// run-time type descriptors and this-adjusting thunks.
+// type descriptors, class-template instances, local statics with their
+// guards, local strings, lookup keys and this-adjusting thunks.
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTemplateTools.h"
 #include "FrontEnd/Common/NameTable.h"
 
 namespace {
 
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CMangler", line); }
 
-// One name under construction with its table of name fragments for
-// back-references: at most ten, each a position in the text and the
-// fragment's length without its '@'.
-struct NameBuilder {
-    std::string text;
-    struct Fragment {
-        size_t offset, length;
-    };
-    std::vector<Fragment> fragments;
+void scopePath(ScopeRecord *scope)
+{
+    for (; scope; scope = scope->parent)
+        if (scope->name)
+            CMangler_EncodeName(scope->name->text);
+}
 
-    void encodeName(const char *name)
-    {
-        size_t length = std::strlen(name);
-        if (name[0] == '?' && name[1] != '$') {
-            text += std::strncmp(name, "?B", 2) == 0 ? std::string("?B") : std::string(name);
-            return;
-        }
-        for (size_t i = 0; i < fragments.size(); ++i)
-            if (fragments[i].length == length && text.compare(fragments[i].offset, length, name) == 0) {
-                text += char('0' + i);
-                return;
-            }
-        if (fragments.size() < 10)
-            fragments.push_back({text.size(), length});
-        if (std::strncmp(name, "@unnamed@", 9) == 0) {
-            text += "~unnamed~";
-            for (const char *p = name + 9; *p; ++p)
-                text += *p == '@' ? '~' : *p;
-        } else if (name[0] == '@') {
-            text += '~';
-            text += name + 1;
-        } else {
-            text += name;
-        }
-        text += '@';
-    }
+// The decorated name of a function, with back-references of its own.
+std::string functionName(Object *function)
+{
+    std::string saved = CMangler_Text();
+    CMangler_BeginName();
+    CMangler_EncodeObjectName(function);
+    std::string text = CMangler_Text();
+    CMangler_BeginName();
+    CMangler_Text() = saved;
+    return text;
+}
 
-    // The names of the scope and of every named scope above it, innermost
-    // first.
-    void scopePath(ScopeRecord *scope)
-    {
-        for (; scope; scope = scope->parent)
-            if (scope->name)
-                encodeName(scope->name->text);
-    }
-
-    void classType(ClassType *c)
-    {
-        switch (c->mode) {
-        case CLASS_MODE_STRUCT: text += 'U'; break;
-        case CLASS_MODE_UNION: text += 'T'; break;
-        case CLASS_MODE_CLASS: text += 'V'; break;
-        case 3: text += 'W'; break;
-        default: internal(__LINE__);
-        }
-        if (c->name && c->name->text[0] == '@')
-            encodeName("__unnamed");
-        else
-            scopePath(c->members);
-        text += '@';
-    }
-};
+NameNode *descriptorName(Type *type, uint32_t qual, const char *tail)
+{
+    CMangler_BeginName();
+    CMangler_Text() = "??_R0";
+    uint8_t saved = CMangler_EncodeTopQualifiers;
+    CMangler_EncodeTopQualifiers = !copts.mangling_mscompatible;
+    if (type->kind == TK_CLASS)
+        CMangler_Text() += "?A";
+    CMangler_EncodeType(type, qual, 0, false);
+    CMangler_EncodeTopQualifiers = saved;
+    CMangler_Text() += tail;
+    return CMangler_Intern();
+}
 
 }  // namespace
 
 NameNode *CMangler_VTableName(ClassType *tclass)
 {
-    NameBuilder b;
-    b.text = "??_7";
-    b.scopePath(tclass->members);
-    b.text += "@6B@~";
-    return NameTable_GetName(b.text.c_str());
+    CMangler_BeginName();
+    CMangler_Text() = "??_7";
+    scopePath(tclass->members);
+    CMangler_Text() += "@6B@~";
+    return CMangler_Intern();
 }
 
-NameNode *CMangler_TypeDescriptorName(Type *type, uint32_t)
+NameNode *CMangler_TypeDescriptorName(Type *type, uint32_t qual) { return descriptorName(type, qual, "@8~"); }
+
+NameNode *CMangler_EHTypeDescriptorName(Type *type, uint32_t qual) { return descriptorName(type, qual, "@8"); }
+
+void CMangler_MangleType(Type *type, uint32_t qual, bool append)
 {
-    NameBuilder b;
-    b.text = "??_R0";
-    if (type->kind != TK_CLASS) {
-        // stand-in: the descriptors of other types come with typeid.
-        CParser_NotImplemented("type descriptors of types other than classes");
-        b.text += "?A" + std::to_string(type->kind);
+    std::string kept = append ? CMangler_Text() : std::string();
+    CMangler_BeginName();
+    CMangler_Text() = kept;
+    if (type->kind == TK_CLASS)
+        CMangler_Text() += "?A";
+    CMangler_EncodeType(type, qual, 0, false);
+}
+
+NameNode *CMangler_TemplateInstanceName(NameNode *templateName, TemplArg *args)
+{
+    CMangler_BeginName();
+    CMangler_Text() = "?$";
+    CMangler_EncodeName(templateName->text);
+    CMangler_EncodeTemplateArgs(args);
+    return CMangler_Intern();
+}
+
+NameNode *CMangler_PathName(Object *function, ClassType *tclass)
+{
+    std::string link = CMangler_GetLinkName(function)->text;
+    CMangler_BeginName();
+    CMangler_Text() = link + "@@";
+    if (tclass->name && tclass->name->text[0] == '@')
+        CMangler_Text() += "__unnamed@";
+    else
+        scopePath(tclass->members);
+    CMangler_Text() += '@';
+    return CMangler_Intern();
+}
+
+void CMangler_LocalObjectName(Object *local, Object *function, int32_t scopeIndex)
+{
+    if (local->datatype != DATA_KIND_DATA)
+        internal(__LINE__);
+    // Objects named by the function's template arguments get their names
+    // first, so that none is built in the middle of this one.
+    if (TemplArg *args = CMangler_InstanceArgs ? CMangler_InstanceArgs(function) : nullptr)
+        for (TemplArg *a = args; a; a = a->next) {
+            if (a->kind != 1)
+                continue;
+            if (!a->expr)
+                internal(__LINE__);
+            if (a->expr->type == EOBJREF)
+                CMangler_GetLinkName(a->expr->object);
+            else if (a->expr->type != EINTCONST)
+                internal(__LINE__);
+        }
+    std::string enclosing = functionName(function);
+    CMangler_BeginName();
+    CMangler_Text() = "?";
+    CMangler_EncodeName(local->name->text);
+    CMangler_Text() += '?';
+    CMangler_EncodeNumber(int64_t(scopeIndex) + 1);
+    CMangler_Text() += '?' + enclosing + "@4";
+    CMangler_EncodeDataType(local);
+    local->linkName = CMangler_Intern();
+}
+
+void CMangler_LocalStringName(Object *string, Object *function, int32_t index)
+{
+    if (string->datatype != DATA_KIND_DATA)
+        internal(__LINE__);
+    std::string enclosing = functionName(function);
+    CMangler_BeginName();
+    CMangler_Text() = "??_C?";
+    CMangler_EncodeNumber(int64_t(index) + 1);
+    CMangler_Text() += '?' + enclosing + "@4";
+    CMangler_EncodeDataType(string);
+    string->linkName = CMangler_Intern();
+}
+
+void CMangler_GuardName(Object *guard, Object *guarded)
+{
+    if (!guard || guard->datatype != DATA_KIND_DATA || !guarded || guarded->datatype != DATA_KIND_DATA)
+        internal(__LINE__);
+    NameNode *name = CMangler_GetLinkName(guarded);
+    if (!name)
+        internal(__LINE__);
+    std::string link = name->text;
+    std::string text;
+    if (link[0] != '?') {
+        text = link + "$guard";
     } else {
-        b.text += "?A";
-        b.classType(static_cast<ClassType *>(type));
+        // "?x@?N?<function>@4<type>" becomes "??_B?N?<function>@5N"; a name
+        // of another shape keeps all of it before "@5" and "0" after.
+        std::string p = link, n = "0";
+        size_t at = link.find('@', 1);
+        if (at != std::string::npos && at + 1 < link.size() && link[at + 1] == '?') {
+            size_t nStart = at + 2;
+            size_t next = link.find('?', nStart);
+            size_t tail = next == std::string::npos ? std::string::npos : link.rfind("@4");
+            if (next != std::string::npos && tail != std::string::npos && tail > next) {
+                p = link.substr(nStart, tail - nStart);
+                n = next > nStart ? link.substr(nStart, next - nStart) : "0";
+            }
+        }
+        text = "??_B?" + p + "@5" + n;
     }
-    b.text += "@8~";
-    return NameTable_GetName(b.text.c_str());
+    guard->linkName = NameTable_GetName(text.c_str());
 }
 
 NameNode *CMangler_ThunkName(Object *function, int32_t adjustment, int32_t second, int32_t third)

@@ -131,9 +131,17 @@ Object *baseTable(ClassType *c)
 Object *CRTTI_GetTypeInfoObject(Type *type, uint32_t qual)
 {
     if (type->kind != TK_CLASS) {
-        // stand-in: descriptors of other types come with typeid.
-        CParser_NotImplemented("type descriptors of types other than classes");
-        return nullptr;
+        // One descriptor per type and qualifiers, found again by its name.
+        NameNode *name = CMangler_TypeDescriptorName(type, qual);
+        for (ScopeObjectList *l = CScope_FindLocalName(CScope_GlobalNamespace, name); l; l = l->next)
+            if (CScope_EntryKind(l->object) == ENTRY_KIND_OBJECT)
+                return static_cast<Object *>(l->object);
+        Object *o = CParser_NewDataObject();
+        o->name = name;
+        o->type = CDecl_NewStructType(8, 4);
+        o->qual = Q_CONST | Q_SELECTANY;
+        CScope_AddObject(CScope_GlobalNamespace, o->name, o);
+        return o;
     }
     auto *c = static_cast<ClassType *>(type);
     if (!(c->flags & CLASS_FLAGS_DEFINED))

@@ -112,6 +112,39 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
     }
 }
 
+// A program of two halves, one compiled by qzcomp and one by clang, that
+// call each other's functions and use each other's data by their decorated
+// names: linked by qzlink and by lld-link, both run as the all-clang build.
+TEST_F(ProgramsTest, MixedObjectsLinkByDecoratedNames) {
+    const std::string mixed = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/mixed/";
+    const std::string clangFlags = "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -fno-exceptions -fno-rtti -c ";
+    const std::string qzHalf = Quote(dir_ + "/mixed-qz.obj"), clangHalf = Quote(dir_ + "/mixed-clang.obj"),
+                      clangMain = Quote(dir_ + "/mixed-clangmain.obj");
+    for (const std::string &command :
+         {clangFlags + Quote(mixed + "mixed_clang.cc") + " -o " + clangHalf,
+          clangFlags + Quote(mixed + "mixed_qz.cc") + " -o " + clangMain,
+          Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + Quote(mixed + "mixed_qz.cc") + " -o " + qzHalf}) {
+        ToolResult r = RunTool(command);
+        ASSERT_EQ(r.status, 0) << command << "\n" << r.output;
+    }
+    bool built;
+    ToolResult expected = Build("mixed-clang", "true", ClangLink(dir_ + "/mixed-clang.exe",
+                                                                  clangMain + " " + clangHalf + runtime_), built);
+    ASSERT_TRUE(built);
+    ASSERT_EQ(expected.status, 0) << expected.output;
+    ASSERT_NE(expected.output.find("from clang"), std::string::npos) << expected.output;
+    const std::string objects = qzHalf + " " + clangHalf + runtime_;
+    for (const auto &[stem, link] : {std::pair{std::string("mixed-qzlink"), QzLink(dir_ + "/mixed-qzlink.exe", objects)},
+                                     std::pair{std::string("mixed-lld"), ClangLink(dir_ + "/mixed-lld.exe", objects)}}) {
+        SCOPED_TRACE(stem);
+        ToolResult actual = Build(stem, "true", link, built);
+        if (!built)
+            continue;
+        EXPECT_EQ(actual.status, expected.status) << actual.output;
+        EXPECT_EQ(actual.output, expected.output);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramsTest, ::testing::ValuesIn(ProgramNames()),
                          [](const ::testing::TestParamInfo<std::string> &info) {
                              return info.param.substr(0, info.param.find('.'));

@@ -1332,6 +1332,8 @@ void KUnmangler::ParseVfTableType(std::string &output, const char *&inMangledNam
     if (IsScope(p)) ParseVpathName(p);
     if (*p != '@') UNMANGLE_FAIL("Invalid VfTableType");
     ++p;
+    // The compiler's own tables end in '~', as its type descriptors do.
+    if (*p == '~') ++p;
 }
 
 void KUnmangler::ParseVpathName(const char *&inMangledName) {

@@ -87,19 +87,21 @@ def guarded(name, source, check, args=()):
 
 GUARDED = ("#pragma cplusplus on\nint next();\n"
            "int f() { static int x = next(); return x; }\n")
+# The guard of x, named after the static's decorated name.
+GUARD = "??_B?1??f@@YAHXZ@51"
 
 
 def once(obj):
     """The guard is 8 zero bytes; the function tests its first byte, skips
     the initialization when it is set, and sets it to 1 afterwards."""
     text = objdump(obj)
-    guard = [line for line in text.splitlines() if "DIR32" in line and "$guard" in line]
+    guard = [line for line in text.splitlines() if "DIR32" in line and GUARD in line]
     if len(guard) != 2:
         return f"expected a test and a set of the guard, found {guard}\n{text}"
     if "movb\t$1" not in text or "cmpb\t$0" not in text:
         return f"no byte test and set of the guard\n{text}"
     syms = symbols(obj)
-    if syms.count("$guard") < 1:
+    if syms.count(GUARD) < 1:
         return f"no guard symbol\n{syms}"
     data = subprocess.run(["llvm-objdump", "-s", "-j", ".data", obj], capture_output=True, text=True).stdout
     if "00000000 00000000" not in data:

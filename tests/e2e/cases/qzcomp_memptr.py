@@ -17,9 +17,9 @@ CPP = "#pragma cplusplus on\n"
 
 
 def linked_name(symbol):
-    """The source name of a symbol, without the decoration the name
-    decorator adds after it."""
-    return symbol.split("@")[0] if not symbol.startswith("@") else symbol
+    """A symbol by its link name: the decorated names are written out in
+    the expectations, as the Windows tools spell them."""
+    return symbol
 
 
 def defined(obj):
@@ -95,25 +95,25 @@ CASES = [
     compiled("data member pointers are the offset plus one",
              CLASSES + "int E::*pm = &E::m;\nint E::*pn = &E::n;\nint C::*pc = &C::m;\n"
              "int D::*pd = &D::d;\nint D::*pb = &D::b;\n",
-             words({"_pm": 1, "_pn": 5, "_pc": 5, "_pd": 13, "_pb": 9})),
+             words({"?pm@@3PQE@@HQ1@": 1, "?pn@@3PQE@@HQ1@": 5, "?pc@@3PQC@@HQ1@": 5, "?pd@@3PQD@@HQ1@": 13, "?pb@@3PQD@@HQ1@": 9})),
     # B lies at offset 8 in D: converting int B::* to int D::* adds it, a null
     # pointer stays null.
     compiled("data member pointers converted to a derived class",
              CLASSES + "int B::*q = &B::b;\nint D::*pq = (int B::*)&B::b;\nint D::*pz = (int B::*)0;\n"
              "int D::*one = 1 ? &D::b : 0;\n",
-             words({"_q": 1, "_pq": 9, "_one": 9})),
+             words({"?q@@3PQB@@HQ1@": 1, "?pq@@3PQD@@HQ1@": 9, "?one@@3PQD@@HQ1@": 9})),
     compiled("member-function pointer constants are 12-byte records",
              CLASSES + "void g() {\n  void (C::*pf)() = &C::f;\n  void (C::*pv)() = &C::v;\n"
              "  void (C::*pw)() = &C::w;\n}\n",
-             member_function_records([((0, -1, 0), [(8, "_C::f", 6)]), ((0, 0, 0), []), ((0, 4, 0), [])])),
+             member_function_records([((0, -1, 0), [(8, "?f@C@@QAEXXZ", 6)]), ((0, 0, 0), []), ((0, 4, 0), [])])),
     # In data the record is written at once; a function of the base Q, at
     # offset 12 in R, is reached with the adjustment 12.
     compiled("member-function pointers in data",
              CLASSES + "struct Q { void q(); };\nstruct R : E, Q { virtual void r(); };\n"
              "void (C::*pf)() = &C::f;\nvoid (C::*pw)() = &C::w;\nvoid (R::*pq)() = &Q::q;\n"
              "void (R::*pr)() = &R::r;\n",
-             named_records({"_pf": ((0, -1, 0), [(8, "_C::f", 6)]), "_pw": ((0, 4, 0), []),
-                            "_pq": ((12, -1, 0), [(8, "_Q::q", 6)]), "_pr": ((0, 0, 0), [])})),
+             named_records({"?pf@@3P8C@@AEXXZQ1@": ((0, -1, 0), [(8, "?f@C@@QAEXXZ", 6)]), "?pw@@3P8C@@AEXXZQ1@": ((0, 4, 0), []),
+                            "?pq@@3P8R@@AEXXZQ1@": ((12, -1, 0), [(8, "?q@Q@@QAEXXZ", 6)]), "?pr@@3P8R@@AEXXZQ1@": ((0, 0, 0), [])})),
     Case(name="a conversion through a virtual base is refused",
          argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
          files={"t.cpp": (CPP + "struct A { int a; void f(); };\nstruct V : virtual A { int v; };\n"

@@ -38,7 +38,7 @@ def no_class_data(work, proc):
     made = [n for n in names if n.startswith("??_7") or n.startswith("??_R0") or n.startswith("@")]
     if made:
         return f"class data written: {made}\n{text}"
-    if not any(n.startswith("_use") for n in names):
+    if not any(n == "?use@@YAHPAUC@@@Z" for n in names):
         return f"the function is missing:\n{text}"
     return None
 
@@ -69,13 +69,13 @@ def table(expected_relocs):
 CASES = [
     Case(name="a table with RTTI off: a zero header, two slots relocated, the pure slot 0",
          argv=["qzcomp", "-c", "t.cpp"], files={"t.cpp": (CPP + "#pragma RTTI off\n" + KEYED).encode()},
-         check=table([("00000008", "IMAGE_REL_I386_DIR32", "_A::f@int"),
-                      ("00000010", "IMAGE_REL_I386_DIR32", "_A::h@int")])),
+         check=table([("00000008", "IMAGE_REL_I386_DIR32", "?f@A@@UAEHXZ"),
+                      ("00000010", "IMAGE_REL_I386_DIR32", "?h@A@@UAEHXZ")])),
     Case(name="a table with RTTI on: the header names the type descriptor",
          argv=["qzcomp", "-c", "t.cpp"], files={"t.cpp": (CPP + KEYED).encode()},
          check=table([("00000000", "IMAGE_REL_I386_DIR32", "??_R0?AUA@@@8~"),
-                      ("00000008", "IMAGE_REL_I386_DIR32", "_A::f@int"),
-                      ("00000010", "IMAGE_REL_I386_DIR32", "_A::h@int")])),
+                      ("00000008", "IMAGE_REL_I386_DIR32", "?f@A@@UAEHXZ"),
+                      ("00000010", "IMAGE_REL_I386_DIR32", "?h@A@@UAEHXZ")])),
     Case(name="classes whose key functions are defined elsewhere get no table",
          argv=["qzcomp", "-c", "t.cpp"], files={"t.cpp": (CPP + CLASSES).encode()}, check=no_class_data),
     Case(name="the same with RTTI off",

@@ -119,6 +119,7 @@ const DeclarationCase kDeclarations[] = {
      "public: static void  __cdecl A::operator delete[](void *)"},
     {"??_7A@@6B@", "const A::`vftable'", "const A::`vftable'"},
     {"??_7A@@6BB@@@", "const A::`vftable'", "const A::`vftable'"},
+    {"??_7A@N@@6B@~", "const N::A::`vftable'", "const N::A::`vftable'"},
     {"??_R0?AVA@@@8", "class A `RTTI Type Descriptor'", "class A `RTTI Type Descriptor'"},
     {"??_R0?AVA@@@8~", "class A `QZ RTTI Type Descriptor'", "class A `QZ RTTI Type Descriptor'"},
     // Thunks show the qualified name alone.

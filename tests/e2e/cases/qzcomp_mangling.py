@@ -1,0 +1,310 @@
+import os
+import subprocess
+
+from e2e import Case
+
+# Decorated link names: one unit of declarations compiled by qzcomp under
+# "-mangling ms", by qzcomp with its own decoration (the default) and by
+# clang for the same target. Every row is a name qzcomp writes under
+# "-mangling ms"; clang must write it too, llvm-undname must decode it and
+# qzunmangle must print the row's text. Under the default decoration a row
+# with a second spelling shows where qzcomp's own names depart: the own
+# const of a pointer parameter (and of an array parameter's pointer) is not
+# written, nor the const of the object in a member-function pointer.
+
+SOURCE = r"""namespace N { int x; namespace In { void f(int) {} } }
+struct Out { struct In { void g(); }; };
+void Out::In::g() {}
+struct Acc { static int pub; void m(); void mc() const; void mv() volatile; void mcv() const volatile;
+  static void sm(); virtual void vm();
+private: static int priv; void pm(); static void psm(); virtual void pvm();
+protected: static int prot; void tm(); static void tsm(); virtual void tvm(); };
+int Acc::pub; int Acc::priv; int Acc::prot;
+void Acc::m() {} void Acc::mc() const {} void Acc::mv() volatile {} void Acc::mcv() const volatile {}
+void Acc::sm() {} void Acc::vm() {} void Acc::pm() {} void Acc::psm() {} void Acc::pvm() {}
+void Acc::tm() {} void Acc::tsm() {} void Acc::tvm() {}
+void ov(int) {} void ov(double) {} void ov(char, long) {} void ov(unsigned char, unsigned short, unsigned int) {}
+void ov(signed char, short, unsigned long, long long, unsigned long long, float, long double, bool, wchar_t) {}
+struct Ops {
+  int operator=(int); int operator>>(int); int operator<<(int); int operator!(); int operator==(int);
+  int operator!=(int); int operator[](int); int operator->(); int operator*(); int operator++(); int operator--();
+  int operator-(int); int operator+(int); int operator&(int); int operator->*(int); int operator/(int);
+  int operator%(int); int operator<(int); int operator<=(int); int operator>(int); int operator>=(int);
+  int operator,(int); int operator()(int); int operator~(); int operator^(int); int operator|(int);
+  int operator&&(int); int operator||(int); int operator*=(int); int operator+=(int); int operator-=(int);
+  int operator/=(int); int operator%=(int); int operator>>=(int); int operator<<=(int); int operator&=(int);
+  int operator|=(int); int operator^=(int);
+  static void *operator new(unsigned int); static void operator delete(void *);
+  static void *operator new[](unsigned int); static void operator delete[](void *);
+  operator int(); operator const char *(); Ops(); Ops(int); ~Ops();
+};
+int Ops::operator=(int) { return 0; } int Ops::operator>>(int) { return 0; } int Ops::operator<<(int) { return 0; }
+int Ops::operator!() { return 0; } int Ops::operator==(int) { return 0; } int Ops::operator!=(int) { return 0; }
+int Ops::operator[](int) { return 0; } int Ops::operator->() { return 0; } int Ops::operator*() { return 0; }
+int Ops::operator++() { return 0; } int Ops::operator--() { return 0; } int Ops::operator-(int) { return 0; }
+int Ops::operator+(int) { return 0; } int Ops::operator&(int) { return 0; } int Ops::operator->*(int) { return 0; }
+int Ops::operator/(int) { return 0; } int Ops::operator%(int) { return 0; } int Ops::operator<(int) { return 0; }
+int Ops::operator<=(int) { return 0; } int Ops::operator>(int) { return 0; } int Ops::operator>=(int) { return 0; }
+int Ops::operator,(int) { return 0; } int Ops::operator()(int) { return 0; } int Ops::operator~() { return 0; }
+int Ops::operator^(int) { return 0; } int Ops::operator|(int) { return 0; } int Ops::operator&&(int) { return 0; }
+int Ops::operator||(int) { return 0; } int Ops::operator*=(int) { return 0; } int Ops::operator+=(int) { return 0; }
+int Ops::operator-=(int) { return 0; } int Ops::operator/=(int) { return 0; } int Ops::operator%=(int) { return 0; }
+int Ops::operator>>=(int) { return 0; } int Ops::operator<<=(int) { return 0; } int Ops::operator&=(int) { return 0; }
+int Ops::operator|=(int) { return 0; } int Ops::operator^=(int) { return 0; }
+void *Ops::operator new(unsigned int) { return 0; } void Ops::operator delete(void *) {}
+void *Ops::operator new[](unsigned int) { return 0; } void Ops::operator delete[](void *) {}
+Ops::operator int() { return 0; } Ops::operator const char *() { return 0; }
+Ops::Ops() {} Ops::Ops(int) {} Ops::~Ops() {}
+void fp(void (*)(int), int (*)(char, ...), void (*)(void (*)(int *), int *)) {}
+struct Cls { int d; void f(int) const; };
+void mp(int Cls::*, void (Cls::*)(int) const, const int Cls::*) {}
+void rf(int &, const int &, volatile int &, Cls &, const Cls &) {}
+void ptr(int *, const int *, volatile int *, int **, const int *const *, int *const, const char *const) {}
+void arr(int a[3][4], char b[][2][5]) {}
+enum Small { S1 }; enum Wide { W1 = 0x7FFFFFFF, W2 = -1 };
+enum Big { B1 = 0xFFFFFFFFu };
+void en(Small, Wide, Big) {}
+union Un { int a; float b; };
+void un(Un, Un *) {}
+Cls rc() { return Cls(); } const int ci() { return 0; } Small re() { return S1; }
+namespace A1 { namespace A2 { namespace A3 { namespace A4 { namespace A5 { namespace A6 {
+struct T1 {}; struct T2 {}; struct T3 {}; struct T4 {}; struct T5 {}; struct T6 {};
+void many(T1, T2, T3, T4, T5, T6, T1, T2, T3, T4, T5, T6, Cls, Un, Cls, Un) {} } } } } } }
+void args11(Cls *, Un *, Small *, Wide *, Big *, Ops *, Acc *, Out *, int *, char *, double *, float *, Cls *, float *) {}
+int lstat() { static int a; a++; { static int a; a++; } return a; }
+int __stdcall sfree(int, char) { return 0; } int __fastcall ffree(int, double) { return 0; } int __cdecl cfree(int) { return 0; }
+struct Conv { int __stdcall sm(int); int __fastcall fm(int); int __cdecl cm(int); int vm(int, ...); };
+int __stdcall Conv::sm(int) { return 0; } int __fastcall Conv::fm(int) { return 0; } int __cdecl Conv::cm(int) { return 0; }
+int Conv::vm(int, ...) { return 0; }
+void va(...) {} void va1(int, ...) {} void none() {} void voided(void) {}
+extern "C" int __stdcall csf(char, double) { return 0; }
+extern "C" int __fastcall cff(int, int) { return 0; }
+extern "C" int cplain(int) { return 0; }
+extern "C" int __stdcall sv(int a, ...) { return a; }
+extern "C" int __fastcall fv(int a, ...) { return a; }
+int __stdcall csv(int a, ...) { return a; }
+int gs() { static int s = lstat(); return s; }
+void makeAcc() { Acc a; a.m(); }
+int main() { return 0; }
+"""
+
+# (name under -mangling ms and clang's, name under the default when it
+# differs, qzunmangle's text of the first and, when it differs, of the
+# second)
+ROWS = [
+    ('?makeAcc@@YAXXZ', None, 'void makeAcc(void)'),
+    # C linkage, and main with C++ linkage; __stdcall and __fastcall with
+    # "..." are __cdecl.
+    ('_csf@12', None, '__stdcall(12) csf'),
+    ('@cff@8', None, '__fastcall(8) cff'),
+    ('_cplain', None, 'cplain'),
+    ('_main', None, 'main'),
+    ('_sv', None, 'sv'),
+    ('_fv', None, 'fv'),
+    ('?csv@@YAHHZZ', None, 'int csv(int, ...)'),
+    ('??0Ops@@QAE@H@Z', None, 'Ops::Ops(int)'),
+    ('??0Ops@@QAE@XZ', None, 'Ops::Ops(void)'),
+    ('??1Ops@@QAE@XZ', None, 'Ops::~Ops(void)'),
+    ('??2Ops@@SAPAXI@Z', None, 'void * Ops::operator new(unsigned int)'),
+    ('??3Ops@@SAXPAX@Z', None, 'void Ops::operator delete(void *)'),
+    ('??4Ops@@QAEHH@Z', None, 'int Ops::operator=(int)'),
+    ('??5Ops@@QAEHH@Z', None, 'int Ops::operator>>(int)'),
+    ('??6Ops@@QAEHH@Z', None, 'int Ops::operator<<(int)'),
+    ('??7Ops@@QAEHXZ', None, 'int Ops::operator!(void)'),
+    ('??8Ops@@QAEHH@Z', None, 'int Ops::operator==(int)'),
+    ('??9Ops@@QAEHH@Z', None, 'int Ops::operator!=(int)'),
+    ('??AOps@@QAEHH@Z', None, 'int Ops::operator[](int)'),
+    ('??BOps@@QAEHXZ', None, 'Ops::operator int(void)'),
+    ('??BOps@@QAEPBDXZ', None, 'Ops::operator char const *(void)'),
+    ('??COps@@QAEHXZ', None, 'int Ops::operator->(void)'),
+    ('??DOps@@QAEHXZ', None, 'int Ops::operator*(void)'),
+    ('??EOps@@QAEHXZ', None, 'int Ops::operator++(void)'),
+    ('??FOps@@QAEHXZ', None, 'int Ops::operator--(void)'),
+    ('??GOps@@QAEHH@Z', None, 'int Ops::operator-(int)'),
+    ('??HOps@@QAEHH@Z', None, 'int Ops::operator+(int)'),
+    ('??IOps@@QAEHH@Z', None, 'int Ops::operator&(int)'),
+    ('??JOps@@QAEHH@Z', None, 'int Ops::operator->*(int)'),
+    ('??KOps@@QAEHH@Z', None, 'int Ops::operator/(int)'),
+    ('??LOps@@QAEHH@Z', None, 'int Ops::operator%(int)'),
+    ('??MOps@@QAEHH@Z', None, 'int Ops::operator<(int)'),
+    ('??NOps@@QAEHH@Z', None, 'int Ops::operator<=(int)'),
+    ('??OOps@@QAEHH@Z', None, 'int Ops::operator>(int)'),
+    ('??POps@@QAEHH@Z', None, 'int Ops::operator>=(int)'),
+    ('??QOps@@QAEHH@Z', None, 'int Ops::operator,(int)'),
+    ('??ROps@@QAEHH@Z', None, 'int Ops::operator()(int)'),
+    ('??SOps@@QAEHXZ', None, 'int Ops::operator~(void)'),
+    ('??TOps@@QAEHH@Z', None, 'int Ops::operator^(int)'),
+    ('??UOps@@QAEHH@Z', None, 'int Ops::operator|(int)'),
+    ('??VOps@@QAEHH@Z', None, 'int Ops::operator&&(int)'),
+    ('??WOps@@QAEHH@Z', None, 'int Ops::operator||(int)'),
+    ('??XOps@@QAEHH@Z', None, 'int Ops::operator*=(int)'),
+    ('??YOps@@QAEHH@Z', None, 'int Ops::operator+=(int)'),
+    ('??ZOps@@QAEHH@Z', None, 'int Ops::operator-=(int)'),
+    ('??_0Ops@@QAEHH@Z', None, 'int Ops::operator/=(int)'),
+    ('??_1Ops@@QAEHH@Z', None, 'int Ops::operator%=(int)'),
+    ('??_2Ops@@QAEHH@Z', None, 'int Ops::operator>>=(int)'),
+    ('??_3Ops@@QAEHH@Z', None, 'int Ops::operator<<=(int)'),
+    ('??_4Ops@@QAEHH@Z', None, 'int Ops::operator&=(int)'),
+    ('??_5Ops@@QAEHH@Z', None, 'int Ops::operator|=(int)'),
+    ('??_6Ops@@QAEHH@Z', None, 'int Ops::operator^=(int)'),
+    ('??_UOps@@SAPAXI@Z', None, 'void * Ops::operator new[](unsigned int)'),
+    ('??_VOps@@SAXPAX@Z', None, 'void Ops::operator delete[](void *)'),
+    ('?a@?1??lstat@@YAHXZ@4HA', None, 'int lstat(void)::2::a'),
+    ('?a@?2??lstat@@YAHXZ@4HA', None, 'int lstat(void)::3::a'),
+    ('?args11@@YAXPAUCls@@PATUn@@PAW4Small@@PAW4Wide@@PAW4Big@@PAUOps@@PAUAcc@@PAUOut@@PAHPADPANPAM0PAM@Z', None, 'void args11(struct Cls *, union Un *, enum Small *, enum Wide *, enum Big *, struct Ops *, struct Acc *, struct Out *, int *, char *, double *, float *, struct Cls *, float *)'),
+    ('?arr@@YAXQAY03HQAY114D@Z', '?arr@@YAXPAY03HPAY114D@Z', 'void arr(int [4] * const, char [2][5] * const)',
+     'void arr(int [4] *, char [2][5] *)'),
+    ('?cfree@@YAHH@Z', None, 'int cfree(int)'),
+    ('?ci@@YA?BHXZ', None, 'int const ci(void)'),
+    ('?cm@Conv@@QAAHH@Z', None, 'int Conv::cm(int)'),
+    ('?en@@YAXW4Small@@W4Wide@@W4Big@@@Z', None, 'void en(enum Small, enum Wide, enum Big)'),
+    ('?f@In@N@@YAXH@Z', None, 'void N::In::f(int)'),
+    ('?ffree@@YIHHN@Z', None, 'int ffree(int, double)'),
+    ('?fm@Conv@@QAIHH@Z', None, 'int Conv::fm(int)'),
+    ('?fp@@YAXP6AXH@ZP6AHDZZP6AXP6AXPAH@Z2@Z@Z', None, 'void fp(void (*)(int), int (*)(char, ...), void (*)(void (*)(int *), int *))'),
+    ('?g@In@Out@@QAEXXZ', None, 'void Out::In::g(void)'),
+    ('?lstat@@YAHXZ', None, 'int lstat(void)'),
+    ('?m@Acc@@QAEXXZ', None, 'void Acc::m(void)'),
+    ('?many@A6@A5@A4@A3@A2@A1@@YAXUT1@123456@UT2@123456@UT3@123456@UT4@123456@UT5@123456@UT6@123456@012345UCls@@TUn@@67@Z', None, 'void A1::A2::A3::A4::A5::A6::many(struct A1::A2::A3::A4::A5::A6::T1, struct A1::A2::A3::A4::A5::A6::T2, struct A1::A2::A3::A4::A5::A6::T3, struct A1::A2::A3::A4::A5::A6::T4, struct A1::A2::A3::A4::A5::A6::T5, struct A1::A2::A3::A4::A5::A6::T6, struct A1::A2::A3::A4::A5::A6::T1, struct A1::A2::A3::A4::A5::A6::T2, struct A1::A2::A3::A4::A5::A6::T3, struct A1::A2::A3::A4::A5::A6::T4, struct A1::A2::A3::A4::A5::A6::T5, struct A1::A2::A3::A4::A5::A6::T6, struct Cls, union Un, struct Cls, union Un)'),
+    ('?mc@Acc@@QBEXXZ', None, 'void Acc::mc(void) const'),
+    ('?mcv@Acc@@QDEXXZ', None, 'void Acc::mcv(void) const volatile'),
+    ('?mp@@YAXPQCls@@HP81@BEXH@ZPR1@H@Z', '?mp@@YAXPQCls@@HP81@AEXH@ZPR1@H@Z', 'void mp(int *, void (*)(int), int const *)'),
+    ('?mv@Acc@@QCEXXZ', None, 'void Acc::mv(void) volatile'),
+    ('?none@@YAXXZ', None, 'void none(void)'),
+    ('?ov@@YAXCFK_J_KMO_N_W@Z', None, 'void ov(signed char, short, unsigned long, long long, unsigned long long, float, long double, bool, wchar_t)'),
+    ('?ov@@YAXDJ@Z', None, 'void ov(char, long)'),
+    ('?ov@@YAXEGI@Z', None, 'void ov(unsigned char, unsigned short, unsigned int)'),
+    ('?ov@@YAXH@Z', None, 'void ov(int)'),
+    ('?ov@@YAXN@Z', None, 'void ov(double)'),
+    ('?pm@Acc@@AAEXXZ', None, 'void Acc::pm(void)'),
+    ('?priv@Acc@@0HA', None, 'int Acc::priv'),
+    ('?prot@Acc@@1HA', None, 'int Acc::prot'),
+    ('?psm@Acc@@CAXXZ', None, 'void Acc::psm(void)'),
+    ('?ptr@@YAXPAHPBHPCHPAPAHPBQBHQAHQBD@Z', '?ptr@@YAXPAHPBHPCHPAPAHPBQBH0PBD@Z', 'void ptr(int *, int const *, int volatile *, int * *, int const * const *, int * const, char const * const)',
+     'void ptr(int *, int const *, int volatile *, int * *, int const * const *, int *, char const *)'),
+    ('?pub@Acc@@2HA', None, 'int Acc::pub'),
+    ('?pvm@Acc@@EAEXXZ', None, 'void Acc::pvm(void)'),
+    ('?rc@@YA?AUCls@@XZ', None, 'struct Cls rc(void)'),
+    ('?re@@YA?AW4Small@@XZ', None, 'enum Small re(void)'),
+    ('?rf@@YAXAAHABHACHAAUCls@@ABU1@@Z', None, 'void rf(int &, int const &, int volatile &, struct Cls &, struct Cls const &)'),
+    ('?sfree@@YGHHD@Z', None, 'int sfree(int, char)'),
+    ('?sm@Acc@@SAXXZ', None, 'void Acc::sm(void)'),
+    ('?sm@Conv@@QAGHH@Z', None, 'int Conv::sm(int)'),
+    ('?tm@Acc@@IAEXXZ', None, 'void Acc::tm(void)'),
+    ('?tsm@Acc@@KAXXZ', None, 'void Acc::tsm(void)'),
+    ('?tvm@Acc@@MAEXXZ', None, 'void Acc::tvm(void)'),
+    ('?un@@YAXTUn@@PAT1@@Z', None, 'void un(union Un, union Un *)'),
+    ('?va1@@YAXHZZ', None, 'void va1(int, ...)'),
+    ('?va@@YAXZZ', None, 'void va(...)'),
+    ('?vm@Acc@@UAEXXZ', None, 'void Acc::vm(void)'),
+    ('?vm@Conv@@QAAHHZZ', None, 'int Conv::vm(int, ...)'),
+    ('?voided@@YAXXZ', None, 'void voided(void)'),
+    ('?x@N@@3HA', None, 'int N::x'),
+]
+
+# Names of the compiler's own layouts, which clang spells otherwise:
+# (qzcomp's name under both settings, clang's, qzunmangle's text).
+DEPARTURES = [
+    ("??_7Acc@@6B@~", "??_7Acc@@6B@", "const Acc::`vftable'"),
+    ("??_R0?AUAcc@@@8~", "??_R0?AUAcc@@@8", "struct Acc `QZ RTTI Type Descriptor'"),
+    ("??_B?1??gs@@YAHXZ@51", "?$TSS0@?1??gs@@YAHXZ@4HA", "int gs(void)::2::`Local Static Guard'"),
+]
+
+SCRIPT = """set -e
+qzcomp -c -mangling ms t.cpp -o ms.obj
+qzcomp -c t.cpp -o qz.obj
+clang --target=i686-pc-windows-msvc -w -c t.cpp -o cl.obj
+for o in ms qz cl; do echo "== $o"; llvm-nm $o.obj; done
+echo "== unmangled"
+while IFS= read -r n; do printf '%s\\t%s\\n' "$n" "$(qzunmangle "$n")"; done < names.txt
+"""
+
+
+def sections(stdout):
+    """The named blocks of the script's output: symbol names per object,
+    and qzunmangle's text per name."""
+    out, current = {}, None
+    for line in stdout.splitlines():
+        if line.startswith("== "):
+            current = out.setdefault(line[3:], [])
+        elif current is not None and line:
+            current.append(line)
+    names = {k: {l.split()[-1] for l in v} for k, v in out.items() if k != "unmangled"}
+    texts = dict(l.split("\t", 1) for l in out.get("unmangled", []) if "\t" in l)
+    return names, texts
+
+
+def undname(name):
+    proc = subprocess.run(["llvm-undname", "--", name], capture_output=True, text=True)
+    if proc.returncode != 0 or "invalid mangled name" in proc.stdout + proc.stderr:
+        return None
+    return proc.stdout.strip().splitlines()[-1]
+
+
+def check(work, proc):
+    if proc.returncode != 0:
+        return f"the builds failed:\n{proc.stderr.decode('latin-1')}"
+    names, texts = sections(proc.stdout.decode("latin-1"))
+    errors = []
+    for ms, qz, *_ in ROWS:
+        qz = qz or ms
+        if ms not in names["ms"]:
+            errors.append(f"{ms}: not written under -mangling ms")
+        if ms not in names["cl"]:
+            errors.append(f"{ms}: clang does not write it")
+        if qz not in names["qz"]:
+            errors.append(f"{qz}: not written under the default decoration")
+        # llvm-undname reads the C++ names only.
+        for n in {ms, qz} - {n for n in (ms, qz) if not n.startswith("?")}:
+            if undname(n) is None:
+                errors.append(f"{n}: llvm-undname cannot decode it")
+    for ours, theirs, text in DEPARTURES:
+        if ours not in names["ms"] or ours not in names["qz"]:
+            errors.append(f"{ours}: not written")
+        if theirs not in names["cl"]:
+            errors.append(f"{theirs}: clang does not write it")
+    for ms, qz, text, *qztext in ROWS + [(o, None, t) for o, _, t in DEPARTURES]:
+        for n, t in ((ms, text), (qz or ms, qztext[0] if qztext else text)):
+            if texts.get(n) != t:
+                errors.append(f"{n}: qzunmangle prints {texts.get(n)!r}, expected {t!r}")
+    return "\n".join(errors) or None
+
+
+NAMES = "".join(n + "\n" for row in ROWS for n in {row[0], row[1] or row[0]}) + \
+    "".join(row[0] + "\n" for row in DEPARTURES)
+
+CASES = [
+    Case(name="declarations decorated as clang decorates them, decoded by llvm-undname and qzunmangle",
+         argv=["sh", "-c", SCRIPT], files={"t.cpp": SOURCE.encode(), "names.txt": NAMES.encode()}, check=check),
+]
+
+# The switches: "-mangling", its pragma, and "#pragma mangling_orb7", which
+# with the Microsoft-compatible setting writes wchar_t as unsigned short
+# and alone already writes array parameters as const pointers.
+SWITCHED = "void w(wchar_t) {}\nvoid a(int x[2]) {}\nvoid p(int *const) {}\n"
+SETTINGS = [
+    ("the default", [], "", {"?w@@YAX_W@Z", "?a@@YAXPAH@Z", "?p@@YAXPAH@Z"}),
+    ("-mangling ms", ["-mangling", "ms"], "", {"?w@@YAX_W@Z", "?a@@YAXQAH@Z", "?p@@YAXQAH@Z"}),
+    ("-mangling qz", ["-mangling", "ms", "-mangling", "qz"], "", {"?w@@YAX_W@Z", "?a@@YAXPAH@Z", "?p@@YAXPAH@Z"}),
+    ("the pragma", [], "#pragma mangling_mscompatible on\n", {"?w@@YAX_W@Z", "?a@@YAXQAH@Z", "?p@@YAXQAH@Z"}),
+    ("mangling_orb7", [], "#pragma mangling_orb7 on\n", {"?w@@YAX_W@Z", "?a@@YAXQAH@Z", "?p@@YAXPAH@Z"}),
+    ("mangling_orb7 under -mangling ms", ["-mangling", "ms"], "#pragma mangling_orb7 on\n",
+     {"?w@@YAXG@Z", "?a@@YAXQAH@Z", "?p@@YAXQAH@Z"}),
+]
+
+
+def defines(expected):
+    def run(work, proc):
+        if proc.returncode != 0:
+            return f"qzcomp failed:\n{proc.stderr.decode('latin-1')}"
+        nm = subprocess.run(["llvm-nm", os.path.join(work, "t.obj")], capture_output=True, text=True).stdout
+        names = {line.split()[-1] for line in nm.splitlines() if " T " in line}
+        return None if names == expected else f"names {sorted(names)}, expected {sorted(expected)}"
+    return run
+
+
+CASES += [
+    Case(name=f"switches: {label}", argv=["qzcomp", "-c", *args, "t.cpp", "-o", "t.obj"],
+         files={"t.cpp": (prelude + SWITCHED).encode()}, check=defines(expected))
+    for label, args, prelude, expected in SETTINGS
+]

@@ -1,0 +1,30 @@
+// What the two halves of the mixed program share: one half is compiled by
+// qzcomp, the other by clang, and each calls the other's functions and uses
+// its data through their decorated names.
+extern "C" int printf(const char *, ...);
+
+namespace geo {
+struct Vec {
+    int x, y;
+    bool operator==(const Vec &o) const;   // clang half
+    int dot(const Vec &o) const;           // clang half
+    Vec &operator+=(int k);                // qz half
+    static int made;                       // qz half
+    static int seen;                       // clang half
+};
+Vec operator+(const Vec &a, const Vec &b);   // qz half
+int scale(int v, int k);   // qz half
+int scale(int v);          // clang half
+short scale(short v);      // clang half
+extern int shared_qz;      // qz half
+extern int shared_clang;   // clang half
+namespace inner {
+long total(const Vec *v, int n, long start);   // clang half
+unsigned char mix(unsigned char a, double b);  // qz half
+}
+}  // namespace geo
+
+int __stdcall weigh(int a, char b);   // clang half
+int __fastcall halve(int a);          // qz half
+int from_clang(void (*report)(int, const char *));   // clang half
+void report(int n, const char *what);               // qz half

@@ -1,0 +1,32 @@
+// The half of the mixed program that qzcomp compiles; it holds main.
+#include "mixed.h"
+
+namespace geo {
+int Vec::made = 3;
+int shared_qz = 40;
+Vec operator+(const Vec &a, const Vec &b) { Vec r = {a.x + b.x, a.y + b.y}; ++Vec::made; return r; }
+Vec &Vec::operator+=(int k) { x += k; y += k; return *this; }
+int scale(int v, int k) { return v * k + shared_clang; }
+namespace inner {
+unsigned char mix(unsigned char a, double b) { return (unsigned char)(a + (int)b); }
+}
+}  // namespace geo
+
+int __fastcall halve(int a) { return a / 2; }
+void report(int n, const char *what) { printf("report %d %s\n", n, what); }
+
+using geo::Vec;
+
+int main()
+{
+    Vec a = {1, 2}, b = {3, 4};
+    Vec c = a + b;
+    c += 2;
+    printf("c %d %d eq %d dot %d\n", c.x, c.y, c == c, a.dot(b));
+    printf("scale %d %d %d\n", geo::scale(5, 2), geo::scale(7), geo::scale((short)9));
+    Vec list[3] = {a, b, c};
+    printf("total %ld\n", geo::inner::total(list, 3, 100));
+    printf("weigh %d made %d seen %d\n", weigh(10, 'a'), geo::Vec::made, geo::Vec::seen);
+    printf("from clang %d shared %d %d\n", from_clang(report), geo::shared_qz, geo::shared_clang);
+    return 0;
+}
