@@ -305,8 +305,8 @@ def _fold_cases(maker, pairs):
     ]
     inline = f"inline_{maker}.obj"
     inline_files, make_inline = _object(inline)
-    tri = "_triB@int (int)" if maker == "qz" else "?triB@@YAHH@Z"
-    five = "_fiveB@int (int)" if maker == "qz" else "?fiveB@@YAHH@Z"
+    # Both compilers decorate C++ names alike.
+    tri, five = "?triB@@YAHH@Z", "?fiveB@@YAHH@Z"
     for kind, option, folds in (("multidef functions", "multidefs", [tri]), ("any functions", "all", [tri, five])):
         cases.append(Case(
             name=f"-fold {option} on {maker}'s C++ folds {len(folds)} of the two pairs",
