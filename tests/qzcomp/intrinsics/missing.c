@@ -41,3 +41,18 @@ wchar_t *wmemchr(const wchar_t *s, wchar_t c, size_t n)
 long long llabs(long long x) { return x < 0 ? -(unsigned long long)x : x; }
 
 float fabsf(float x) { return x < 0 ? -x : x; }
+
+/* msvcrt's own math functions, which the program compares with what its
+   builds compute. */
+#include <math.h>
+double ref_sin(double x) { return sin(x); }
+double ref_cos(double x) { return cos(x); }
+double ref_tan(double x) { return tan(x); }
+double ref_atan(double x) { return atan(x); }
+double ref_acos(double x) { return acos(x); }
+double ref_asin(double x) { return asin(x); }
+double ref_log10(double x) { return log10(x); }
+double ref_log(double x) { return log(x); }
+double ref_exp(double x) { return exp(x); }
+double ref_atan2(double y, double x) { return atan2(y, x); }
+double ref_pow(double x, double y) { return pow(x, y); }
