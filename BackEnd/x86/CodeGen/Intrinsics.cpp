@@ -1132,10 +1132,10 @@ Identified identify(ENode *call) {
 // one per name and object file.
 std::unordered_map<std::string, Object *> gPlainFunctions;
 
-void callPlainName(ENode *call) {
+bool callPlainName(ENode *call) {
     Object *o = calleeObject(call);
     if (!o || std::strncmp(o->name->text, kBuiltin, kBuiltinLength) || !o->name->text[kBuiltinLength])
-        return;
+        return false;
     std::string plain = o->name->text + kBuiltinLength;
     Object *&target = gPlainFunctions[plain];
     if (!target) {
@@ -1147,11 +1147,20 @@ void callPlainName(ENode *call) {
     ENode *callee = CExpr_CopyNode(call->left);
     callee->object = target;
     call->left = callee;
+    return true;
 }
 
-// A call that is not expanded: error 378 for a row that always expands,
+// A C function declared without a prototype (as an undeclared call is)
+// promises no types to check.
+bool unprototyped(ENode *call) {
+    FunctionType *ft = functionType(call);
+    return ft && ft->args == &CDecl_OldStyleParam;
+}
+
+// A call that is not expanded: error 378 for a row that always expands
+// (a "__builtin_" spelling without a prototype is simply its function),
 // and the call goes to the library's name.
-void fallBack(ENode *call) {
+bool fallBack(ENode *call) {
     Object *o = calleeObject(call);
     if (o) {
         const char *name = o->name->text;
@@ -1165,24 +1174,23 @@ void fallBack(ENode *call) {
         for (const IntrinsicEntry *row = IntrinsicTable; row->generator && !hit; ++row)
             if (isBuiltinForm(name, row->name))
                 hit = row;
-        if (hit && !(plainHit && !hit->plain_name) && hit->checker == check_always) {
+        if (hit && !(plainHit && !hit->plain_name) && hit->checker == check_always && (plainHit || !unprototyped(call))) {
             SourceRef saved;
             CError_SetPosOverride(CodeGen_CurrentStatementPos, &saved);
             CError_Error(378, name);
             CError_RestorePosOverride(&saved);
         }
     }
-    callPlainName(call);
+    return callPlainName(call);
 }
 
 }  // namespace
 
 bool Intrinsics_GenCall(ENode *call, Oper *result, bool wantResult) {
     Identified id = identify(call);
-    if (!id.row) {
-        callPlainName(call);
-        return false;
-    }
+    if (!id.row)
+        // the plain name can be a compiler intrinsic (__builtin_alloca)
+        return callPlainName(call) && Intrinsics_GenCall(call, result, wantResult);
     if (id.valid && intrinsic_type_check(call, id.row->signature)) {
         if (int check = id.row->checker(call)) {
             NoneOp(result);
