@@ -15,6 +15,7 @@
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/Oper.h"
 #include "BackEnd/x86/CodeGen/StackFloat.h"
+#include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -747,6 +748,9 @@ enum class X87 { Atan, Asin, Acos, Log10, Log, Exp };
 
 // The functions the x87 computes from a few instructions: the value is
 // loaded from its register, worked on the register stack and stored back.
+// The steps run at the x87's full precision whatever the program set (the
+// Windows default rounds every step to double, which would leave exp of
+// -100 dozens of ulps off); the value is rounded once, where it is stored.
 int GenX87Sequence(ENode *call, Oper *result, X87 kind) {
     ENode *x = arguments(call)[0];
     int8_t sc = floatSize(x);
@@ -755,6 +759,14 @@ int GenX87Sequence(ENode *call, Oper *result, X87 kind) {
     auto op = [](uint16_t opcode, int8_t size = SZ_NONE, const Oper *a = nullptr, const Oper *b = nullptr) {
         emit(opcode, size, a, b);
     };
+    int32_t slot = StackFrame_NewSpillLocation(4);
+    Oper saved = Oper_Memory(5, slot), extended = Oper_Memory(5, slot + 2), word = RegAll_NewTemp(),
+         precision = imm(0x300);
+    op(OP_FNSTCW, SZ_WORD, &saved);
+    emit(OP_MOVZX, SZ_WORD, &word, &saved, kNoCC, SZ_DWORD);
+    op(OP_OR, SZ_DWORD, &word, &precision);
+    op(OP_MOV, SZ_WORD, &extended, &word);
+    op(OP_FLDCW, SZ_WORD, &extended);
     op(OP_FLD, sc, &f);
     switch (kind) {
     case X87::Atan:
@@ -802,6 +814,7 @@ int GenX87Sequence(ENode *call, Oper *result, X87 kind) {
         break;
     }
     op(OP_FSTP, sc, &f);
+    op(OP_FLDCW, SZ_WORD, &saved);
     *result = f;
     return 1;
 }

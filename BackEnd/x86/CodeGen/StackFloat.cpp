@@ -660,6 +660,14 @@ void lowerPowAtan(Inst *inst) {
     if (!pow) {
         put(OP_FPATAN, SZ_NONE);
     } else {
+        // y log2(x) is kept at the x87's full precision: rounded to double
+        // (the Windows default) a large product leaves the power ulps off
+        Oper saved = scratch(0), extended = scratch(2), word = RegAll_NewTemp(), precision = imm(0x300);
+        put(OP_FNSTCW, SZ_WORD, &saved);
+        put(OP_MOVZX, SZ_WORD, &word, &saved, kNoCC, SZ_DWORD);
+        put(OP_OR, SZ_DWORD, &word, &precision);
+        put(OP_MOV, SZ_WORD, &extended, &word);
+        put(OP_FLDCW, SZ_WORD, &extended);
         put(OP_FTST, SZ_NONE);
         Oper ax = reg(0), h = ah(), mask = imm(0x45);
         put(OP_FNSTSW, SZ_WORD, &ax);
@@ -682,6 +690,7 @@ void lowerPowAtan(Inst *inst) {
         Oper routine = runtimeRoutine(Intrinsics_InlinePowRoutine());
         put(OP_CALLI, SZ_NEAR, &routine);
         put(OP_LABEL, SZ_NONE, &lDone);
+        put(OP_FLDCW, SZ_WORD, &saved);
     }
     S.stack.pop_back();
     if (isVirt(d)) {

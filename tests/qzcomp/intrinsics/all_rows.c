@@ -299,19 +299,17 @@ static void math(void)
 {
     static const double any[] = {0.0, 0.5, -0.75, 1.0, 2.5, -3.0, 10.0, -100.0, 1e-5};
     static const double unit[] = {-0.9, -0.5, 0.0, 0.3, 0.7, 0.95};
-    static const double positive[] = {1e-3, 0.5, 1.0, 2.0, 10.0, 12345.678};
+    static const double positive[] = {1e-3, 0.5, 1.0, 2.0, 10.0, 12345.678, 1e300};
     static const double powers[][2] = {{2.0, 0.5}, {1.5, 3.0}, {10.0, -2.0}, {-8.0, 3.0}, {-2.0, 2.0}, {-2.0, 0.5},
-                                       {0.0, 2.0}, {0.0, -1.0}, {0.0, 0.0}, {3.0, 0.0}, {0.25, -0.5}, {-0.0, 3.0}};
+                                       {0.0, 2.0}, {0.0, -1.0}, {0.0, 0.0}, {3.0, 0.0}, {0.25, -0.5}, {-0.0, 3.0},
+                                       {1.5, 150.0}, {-1.1, 301.0}, {0.9, -400.0}, {-0.0, -3.0}};
     for (int i = 0; i < 9; ++i) {
         double x = D(any[i]);
         near("sin", x, B(sin)(x), ref_sin(x));
         near("cos", x, B(cos)(x), ref_cos(x));
         near("tan", x, B(tan)(x), ref_tan(x));
         near("atan", x, B(atan)(x), ref_atan(x));
-        /* the in-line exp rounds x log2(e) to the precision the x87 is set
-           to, which is msvcrt's double: far from 0 that is more than 2 ulps */
-        if (fabs(x) <= 20)
-            near("exp", x, B(exp)(x), ref_exp(x));
+        near("exp", x, B(exp)(x), ref_exp(x));
         near("atan2", x, B(atan2)(x, D(0.5)), ref_atan2(x, 0.5));
         near("atan2", x, B(atan2)(D(-1.5), x), ref_atan2(-1.5, x));
         printf("sqrt/fabs %.17g %.17g %.9g\n", B(sqrt)(B(fabs)(x)), B(fabs)(x), (double)B(fabsf)((float)x));
@@ -325,12 +323,12 @@ static void math(void)
         near("acos", x, B(acos)(x), ref_acos(x));
         near("asin", x, B(asin)(x), ref_asin(x));
     }
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         double x = D(positive[i]);
         near("log", x, B(log)(x), ref_log(x));
         near("log10", x, B(log10)(x), ref_log10(x));
     }
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 16; ++i) {
         double x = D(powers[i][0]), y = D(powers[i][1]);
         double got = B(pow)(x, y), want = ref_pow(x, y);
         if (ulps(got, want) > 2 || (got == 0 && (1 / got > 0) != (1 / want > 0)))
