@@ -106,6 +106,14 @@ TEST_F(IntrinsicsTest, RunTimeCountsAndOtherBuiltinsCallTheLibrary) {
     EXPECT_EQ(text.find("__builtin"), std::string::npos) << text;
 }
 
+TEST_F(IntrinsicsTest, OnlyTheGlobalAllocaIsTheCompilers) {
+    std::string text = Disassemble(Compile("namespaces.cc", "", "namespaces"));
+    size_t user = text.find("<_user_alloca");
+    ASSERT_NE(user, std::string::npos) << text;
+    EXPECT_NE(text.substr(0, user).find("__stack_alloc"), std::string::npos) << text;
+    EXPECT_NE(text.substr(user).find("_user::_alloca"), std::string::npos) << text;
+}
+
 TEST_F(IntrinsicsTest, PortFormsUseInAndOut) {
     std::string text = Disassemble(Compile("ports.c", "-opt intrinsics", "ports"));
     for (const char *want : {"in\tal, 128", "in\tax, dx", "in\teax, dx", "out\t128, al", "out\tdx, ax", "out\tdx, eax"})
