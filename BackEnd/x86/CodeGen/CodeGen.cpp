@@ -133,6 +133,7 @@ void CodeGen_Cleanup() {
     Asm_TermFile();
     ResetInsts();
     CodeGen_StackAllocObject = nullptr;
+    Intrinsics_Cleanup();
     GenExpr_CleanupLongLong();
     ConstPool_Term();
     CodeGen_CleanupFrontEndInterface();

@@ -1263,6 +1263,11 @@ void Intrinsics_Setup() {
     gPlainFunctions.clear();
 }
 
+void Intrinsics_Cleanup() {
+    gReduce = gInlinePow = nullptr;
+    gPlainFunctions.clear();
+}
+
 Object *Intrinsics_ReduceRoutine() {
     if (!gReduce)
         Intrinsics_Setup();

@@ -24,6 +24,8 @@ int Intrinsics_ArgumentOrder(ENode *call, uint16_t *order);
 // Once per object file: the x87 helpers of the transcendental forms and the
 // pooled constants start afresh.
 void Intrinsics_Setup();
+// The end of the object file: its objects are forgotten.
+void Intrinsics_Cleanup();
 // The runtime routines the x87 pass calls: the reduction of an argument out
 // of FSIN's range, and the power of a base that is not positive.
 Object *Intrinsics_ReduceRoutine();
