@@ -1,7 +1,8 @@
 // Calls expanded in line: one program calls every expanded function with
-// constant and run-time arguments and is built four ways (qzcomp with the
-// library's names expanded, with the "__builtin_" spellings, with plain
-// library calls, and clang); all four must print the same under Wine. Small
+// constant and run-time arguments and is built five ways (qzcomp with the
+// library's names expanded, the same for the pentium, with the "__builtin_"
+// spellings, with plain library calls, and clang); all must print the same
+// under Wine. Small
 // files show what a run cannot: which calls remain in the object, the port
 // instructions, error 378 and the answers of __has_intrinsic.
 #include <gtest/gtest.h>
@@ -76,7 +77,10 @@ TEST_F(IntrinsicsTest, EveryBuildPrintsWhatClangsPrints) {
 
     struct Build {
         const char *stem, *flags;
-    } builds[] = {{"expanded", "-opt intrinsics"}, {"builtins", "-DQZ_BUILTIN"}, {"calls", ""}};
+    } builds[] = {{"expanded", "-opt intrinsics"},
+                  {"pentium", "-opt intrinsics -proc pentium"},
+                  {"builtins", "-DQZ_BUILTIN"},
+                  {"calls", ""}};
     for (const Build &b : builds) {
         SCOPED_TRACE(b.stem);
         std::string o = Compile("all_rows.c", std::string("-dialect c99 ") + b.flags, b.stem);
@@ -87,6 +91,15 @@ TEST_F(IntrinsicsTest, EveryBuildPrintsWhatClangsPrints) {
         EXPECT_EQ(ran.status, 0);
         EXPECT_EQ(ran.output, expected.output);
     }
+}
+
+TEST_F(IntrinsicsTest, CountsOfAnotherWidthSeeTheLowWord) {
+    std::string obj = Compile("other_widths.c", "", "widths"), exe = Path("widths.exe");
+    ToolResult l = RunTool(QzLink(exe, Quote(obj) + runtime_));
+    ASSERT_EQ(l.status, 0) << l.output;
+    ToolResult ran = RunUnderWine(exe, 60);
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_NE(ran.output.find("4 32 32 27"), std::string::npos) << ran.output;
 }
 
 // Only a constant count is expanded; a __builtin_ form that is not expanded
