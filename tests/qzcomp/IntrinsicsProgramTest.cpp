@@ -119,6 +119,14 @@ TEST_F(IntrinsicsTest, RunTimeCountsAndOtherBuiltinsCallTheLibrary) {
     EXPECT_EQ(text.find("__builtin"), std::string::npos) << text;
 }
 
+TEST_F(IntrinsicsTest, ThePragmaTurnsLibraryNamesOnAndOff) {
+    std::string text = Disassemble(Compile("pragma.c", "", "pragma"));
+    size_t called = text.find("<_called>:");
+    ASSERT_NE(called, std::string::npos) << text;
+    EXPECT_EQ(text.substr(0, called).find("_memcpy"), std::string::npos) << text;
+    EXPECT_NE(text.substr(called).find("_memcpy"), std::string::npos) << text;
+}
+
 TEST_F(IntrinsicsTest, OnlyTheGlobalAllocaIsTheCompilers) {
     std::string text = Disassemble(Compile("namespaces.cc", "", "namespaces"));
     size_t user = text.find("<_user_alloca");
