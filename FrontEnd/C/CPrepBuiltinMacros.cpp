@@ -47,7 +47,7 @@ void ExpandHasIntrinsic(MacroRecord*, const MacroToken& use, const std::vector<M
 {
     if (!OneName(use, args))
         return;
-    bool known = false;
+    bool known = CodeGen_HasIntrinsic(args[0].text.c_str()) != 0;
     for (const char* name : kIntrinsics)
         if (args[0].text == name)
             known = true;

@@ -23,3 +23,26 @@ __stack_alloc:
         mov     edx, dword ptr [ecx]
         mov     ecx, dword ptr [ecx + 4]
         ret
+
+# __chkstk: what clang's builds call for a large or variable stack block:
+# lowers the caller's stack pointer by EAX bytes, touching each page on the
+# way down. ECX and EDX are preserved, EAX is not.
+        .globl  __chkstk
+__chkstk:
+        push    ecx
+        push    edx
+        lea     ecx, [esp + 12]
+        mov     edx, ecx
+        sub     edx, eax
+1:      sub     ecx, 4096
+        cmp     ecx, edx
+        jb      2f
+        test    dword ptr [ecx], eax
+        jmp     1b
+2:      test    dword ptr [edx], eax
+        mov     ecx, esp
+        mov     esp, edx
+        push    dword ptr [ecx + 8]
+        mov     edx, dword ptr [ecx]
+        mov     ecx, dword ptr [ecx + 4]
+        ret

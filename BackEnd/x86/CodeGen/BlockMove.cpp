@@ -76,3 +76,146 @@ void CodeGen_GenMoveBytesString(Inst **at, const Oper *dest, const Oper *src, ui
         after(at, NewInst(OP_MOVSB, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
     after(at, NewInst(OP_NOOP, kNoCC, &rd, &rs, nullptr, SZ_NONE, SZ_NONE));
 }
+
+namespace {
+
+[[noreturn]] void blockOpsError(const char *function, int line) {
+    MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/GenExprBlockOps", function, line);
+    throw RegAll_FunctionAbandoned{};
+}
+
+int8_t unitSizeCode(uint32_t bytes) { return bytes >= 4 ? SZ_DWORD : bytes >= 2 ? SZ_WORD : SZ_BYTE; }
+
+uint32_t unitBytes(int8_t unit) { return unit == SZ_BYTE ? 1 : unit == SZ_WORD ? 2 : 4; }
+
+// The memory an address operand points at: a register is the base itself,
+// anything else (a constant, a symbol's address, a pointer held in memory)
+// is loaded into a fresh register first.
+Oper addressedMemory(Inst **at, const Oper &address) {
+    if (address.mode == OmReg)
+        return Oper_Memory(address.reg, 0);
+    Oper r = RegAll_NewTemp();
+    after(at, NewInst(OP_MOV, kNoCC, &r, &address, nullptr, SZ_DWORD, SZ_NONE));
+    return Oper_Memory(r.reg, 0);
+}
+
+// An address operand copied into the string instruction's register: a
+// memory operand that stands for its own address is taken with LEA.
+void loadAddress(Inst **at, const Oper &reg, const Oper &address, bool isAddress) {
+    Oper a = address;
+    bool lea = !isAddress || ((a.flags & OBJREF_ADDRESS) && a.opclass == OcMemory);
+    a.flags &= uint16_t(~OBJREF_ADDRESS);
+    after(at, NewInst(lea ? OP_LEA : OP_MOV, kNoCC, &reg, &a, nullptr, SZ_DWORD, SZ_NONE));
+}
+
+}  // namespace
+
+void CodeGen_GenMoveBytes(Inst **at, const Oper *dest, const Oper *src, uint32_t size, bool addressFlag,
+                          bool registerFlag) {
+    (void)registerFlag;
+    if (!size)
+        return;
+    if (!addressFlag) {
+        CodeGen_GenMoveBytes(at, dest, src, size);
+        return;
+    }
+    Oper d = addressedMemory(at, *dest), s = addressedMemory(at, *src);
+    CodeGen_GenMoveBytes(at, &d, &s, size);
+}
+
+void vector_expand_value(Inst **at, Oper *value, int8_t unit) {
+    if (Oper_IsIntConst(value)) {
+        uint32_t v = Oper_GetIntConst(value);
+        switch (unit) {
+        case SZ_BYTE: ConstOp(value, (v & 0xFF) * 0x01010101u); break;
+        case SZ_WORD: ConstOp(value, ((v & 0xFFFF) << 16) + (v & 0xFFFF)); break;
+        case SZ_DWORD: break;
+        default: blockOpsError("vector_expand_value", 853);
+        }
+        return;
+    }
+    if (unit == SZ_DWORD)
+        return;
+    if (unit != SZ_BYTE && unit != SZ_WORD)
+        blockOpsError("vector_expand_value", 870);
+    Oper mask = Oper_Immediate(unit == SZ_BYTE ? 0xFF : 0xFFFF), factor = Oper_Immediate(unit == SZ_BYTE ? 0x01010101u : 0x10001u);
+    after(at, NewInst(OP_AND, kNoCC, value, &mask, nullptr, SZ_DWORD, SZ_NONE));
+    after(at, NewInst(OP_IMUL, kNoCC, value, &factor, nullptr, SZ_DWORD, SZ_NONE));
+}
+
+void CodeGen_GenSetBytes(Inst **at, const Oper *dest, const Oper *value, const Oper *count, int8_t unit,
+                         bool addressFlag, bool registerFlag) {
+    if (unit > SZ_DWORD)
+        blockOpsError("CodeGen_GenSetBytes", 887);
+    auto fixed = [&](uint16_t physical) { return registerFlag ? RegAll_NewForcedTemp(physical) : Oper_Register(physical); };
+    Oper v = *value;
+    bool constCount = Oper_IsIntConst(count);
+    uint32_t bytes = constCount ? Oper_GetIntConst(count) * unitBytes(unit) : 0;
+    if (constCount && !bytes)
+        return;
+    if (constCount && bytes < 16) {
+        if (v.opclass == OcMemory) {
+            Oper r = RegAll_NewTemp();
+            after(at, NewInst(unit == SZ_DWORD ? OP_MOV : OP_MOVZX, kNoCC, &r, &v, nullptr, unit,
+                              unit == SZ_DWORD ? SZ_NONE : SZ_DWORD));
+            v = r;
+        } else if (!Oper_IsIntConst(&v)) {
+            Oper t = registerFlag ? RegAll_NewTemp() : Oper_Register(0);
+            after(at, NewInst(OP_MOV, kNoCC, &t, &v, nullptr, SZ_DWORD, SZ_NONE));
+            v = t;
+        }
+        Oper d = addressFlag ? addressedMemory(at, *dest) : *dest;
+        vector_expand_value(at, &v, unit);
+        for (uint32_t done = 0; done < bytes;) {
+            uint32_t chunk = bytes - done >= 4 ? 4 : bytes - done >= 2 ? 2 : 1;
+            Oper part = v;
+            if (Oper_IsIntConst(&v))
+                ConstOp(&part, Oper_GetIntConst(&v) >> (8 * (done % 4)));
+            after(at, NewInst(OP_MOV, kNoCC, &d, &part, nullptr, unitSizeCode(chunk), SZ_NONE));
+            d.disp += int32_t(chunk);
+            done += chunk;
+        }
+        return;
+    }
+    // the string form
+    Oper ra = fixed(0), rd = fixed(7);
+    loadAddress(at, rd, *dest, addressFlag);
+    if (Oper_IsIntConst(&v)) {
+        vector_expand_value(at, &v, unit);
+        after(at, NewInst(OP_MOV, kNoCC, &ra, &v, nullptr, SZ_DWORD, SZ_NONE));
+    } else {
+        if (v.opclass == OcMemory && unit != SZ_DWORD)
+            after(at, NewInst(OP_MOVZX, kNoCC, &ra, &v, nullptr, unit, SZ_DWORD));
+        else
+            after(at, NewInst(OP_MOV, kNoCC, &ra, &v, nullptr, SZ_DWORD, SZ_NONE));
+        vector_expand_value(at, &ra, unit);
+    }
+    Oper rc, none;
+    NoneOp(&rc);
+    NoneOp(&none);
+    auto stos = [&](uint16_t opcode, bool repeated) {
+        Inst *i = NewInst(opcode, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE);
+        after(at, repeated ? PrefixInst(i, OP_REP) : i);
+    };
+    if (constCount) {
+        uint32_t strings = bytes / 4 + (bytes & 1) + (bytes % 4 >= 2 ? 1 : 0);
+        if (strings < 8) {
+            for (uint32_t k = 0; k < bytes / 4; ++k)
+                stos(OP_STOSD, false);
+        } else {
+            rc = fixed(1);
+            Oper n = Oper_Immediate(bytes / 4);
+            after(at, NewInst(OP_MOV, kNoCC, &rc, &n, nullptr, SZ_DWORD, SZ_NONE));
+            stos(OP_STOSD, true);
+        }
+        if (bytes % 4 >= 2)
+            stos(OP_STOSW, false);
+        if (bytes & 1)
+            stos(OP_STOSB, false);
+    } else {
+        rc = fixed(1);
+        after(at, NewInst(OP_MOV, kNoCC, &rc, count, nullptr, SZ_DWORD, SZ_NONE));
+        stos(unit == SZ_BYTE ? OP_STOSB : unit == SZ_WORD ? OP_STOSW : OP_STOSD, true);
+    }
+    after(at, NewInst(OP_NOOP, kNoCC, &ra, &rd, rc.mode == OmNone ? nullptr : &rc, SZ_NONE, SZ_NONE));
+}

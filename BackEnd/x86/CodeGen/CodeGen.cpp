@@ -18,6 +18,7 @@
 #include "BackEnd/x86/CodeGen/GenExprLongLong.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/Intrinsics.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "BackEnd/x86/CodeGen/Switch.h"
@@ -120,6 +121,7 @@ void CodeGen_Setup() {
     Brop_Reset();
     Asm_InitFile();
     CodeGen_StackAllocObject = runtimeFunction("_stack_alloc");
+    Intrinsics_Setup();
     GenExpr_SetupLongLong();
     GenExpr_SetupBitfield();
     ConstPool_Init();
@@ -131,6 +133,7 @@ void CodeGen_Cleanup() {
     Asm_TermFile();
     ResetInsts();
     CodeGen_StackAllocObject = nullptr;
+    Intrinsics_Cleanup();
     GenExpr_CleanupLongLong();
     ConstPool_Term();
     CodeGen_CleanupFrontEndInterface();

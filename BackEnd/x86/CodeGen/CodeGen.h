@@ -83,6 +83,19 @@ void CodeGen_GenSetBytes(Inst **after, const Oper *dest, const Oper *value, uint
 // Copies `size` bytes from memory or, up to 4 bytes, from a constant to the
 // memory operand `dest`, after *after, which advances.
 void CodeGen_GenMoveBytes(Inst **after, const Oper *dest, const Oper *src, uint32_t size);
+// The forms the intrinsics call. With `addressFlag` the operands are
+// addresses (of the destination and source) rather than the memory itself;
+// with `registerFlag` the string forms take fresh registers bound to EAX,
+// ECX, EDI and ESI instead of those registers themselves.
+void CodeGen_GenMoveBytes(Inst **after, const Oper *dest, const Oper *src, uint32_t size, bool addressFlag,
+                          bool registerFlag);
+// Stores `count` units (size code BYTE, WORD or DWORD) of `value` from
+// `dest` on; the count and the value may be constants or run-time values.
+void CodeGen_GenSetBytes(Inst **after, const Oper *dest, const Oper *value, const Oper *count, int8_t unit,
+                         bool addressFlag, bool registerFlag);
+// The value replicated to fill a doubleword: a constant is folded, a
+// register is masked and multiplied.
+void vector_expand_value(Inst **after, Oper *value, int8_t unit);
 // The string form of a block move: MOVSD (counted with REP when that is
 // shorter), then MOVSW and MOVSB; uses EDI, ESI and ECX.
 void CodeGen_GenMoveBytesString(Inst **after, const Oper *dest, const Oper *src, uint32_t size);

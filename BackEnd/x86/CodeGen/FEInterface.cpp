@@ -3,6 +3,7 @@
 #include "BackEnd/Common/Coff/ObjGen.h"
 #include "BackEnd/x86/CodeGen/Brop.h"
 #include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/Intrinsics.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/X86Asm.h"
 #include "FrontEnd/C/CCompiler.h"
@@ -326,6 +327,8 @@ bool CodeGen_QueryPlatformOption(const char* name, std::int64_t* value)
 }
 
 void CodeGen_ResetPlatformMode() { platformMode = false; }
+
+std::uint8_t CodeGen_HasIntrinsic(const char* name) { return Intrinsics_HasIntrinsic(name); }
 
 // ---- Target pragmas ----
 

@@ -36,6 +36,9 @@ bool CodeGen_IsMacroSuppressed(CompilerRequestState* state, const TargetMacro* m
 const char* CodeGen_ExpandSpecialMacro(CompilerRequestState* state, const TargetMacro* macro);
 // The platform query ("orvantis") of `__option`; true when the name is known.
 bool CodeGen_QueryPlatformOption(const char* name, std::int64_t* value);
+// The answer of the preprocessor's __has_intrinsic test for the back end's
+// intrinsic functions.
+std::uint8_t CodeGen_HasIntrinsic(const char* name);
 void CodeGen_ResetPlatformMode();
 
 // Target pragmas.

@@ -8,6 +8,7 @@
 #include "BackEnd/x86/CodeGen/GenExpr.h"
 #include "BackEnd/x86/CodeGen/GenExprLongLong.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
+#include "BackEnd/x86/CodeGen/Intrinsics.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
@@ -372,6 +373,8 @@ ArgSlot *FunctionCall_GetArgOrder(ENode *call, uint8_t flags) {
 
 void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
     NoneOp(result);
+    if (Intrinsics_GenCall(call, result, wantResult))
+        return;
     FunctionType *ft = getFunctionType(call->left);
     uint8_t flags = FunctionCall_GetCallFlags(call);
     if (flags & CALL_PTMF_SCALL)

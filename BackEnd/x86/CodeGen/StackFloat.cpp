@@ -10,6 +10,7 @@
 #include "BackEnd/x86/CodeGen/GenExprLongLong.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/Intrinsics.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "FrontEnd/C/CCompiler.h"
@@ -541,16 +542,9 @@ void lowerUnary(Inst *inst) {
 }
 
 // A runtime routine the transcendental forms call.
-Oper runtimeRoutine(const char *name) {
-    auto *o = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
-    std::memset(o, 0, sizeof *o);
-    o->otype = ENTRY_KIND_OBJECT;
-    o->datatype = DATA_KIND_FUNCTION;
-    o->name = NameTable_GetName(name);
-    o->linkName = o->name;
-    o->sclass = SCLASS_EXTERN;
+Oper runtimeRoutine(Object *routine) {
     Oper r;
-    CodeGen_GetRuntimeObjectOp(o, &r);
+    CodeGen_GetRuntimeObjectOp(routine, &r);
     return r;
 }
 
@@ -564,7 +558,7 @@ void withReduction(uint16_t opcode) {
     uint32_t done = CodeGen_NewLabel();
     Oper l = Oper_Label(done);
     put(OP_JCC, SZ_NONE, &l, nullptr, CC_E);
-    Oper reduce = runtimeRoutine("_reduce");
+    Oper reduce = runtimeRoutine(Intrinsics_ReduceRoutine());
     put(OP_CALLI, SZ_NEAR, &reduce);
     put(opcode, SZ_NONE);
     put(OP_LABEL, SZ_NONE, &l);
@@ -612,6 +606,8 @@ void lowerTrig(Inst *inst) {
         return;
     }
     toTop(d.reg);
+    // "_reduce" needs a free register for the divisor
+    makeRoom(d.reg);
     withReduction(inst->opcode == OP_PS_FSIN ? OP_FSIN : OP_FCOS);
 }
 
@@ -666,12 +662,21 @@ void lowerPowAtan(Inst *inst) {
     bool pow = inst->opcode == OP_PS_FPOW;
     // pow: ST(0) = X (a), ST(1) = Y (b); atan2: ST(0) = X (b), ST(1) = Y (a)
     const Oper &below = pow ? b : a, &top = pow ? a : b;
-    makeRoomFor(pow ? 3 : 2, isVirt(a) ? a.reg : 0, isVirt(b) ? b.reg : 0);
+    // "_inline_pow" needs two free registers beside its operands
+    makeRoomFor(pow ? 4 : 2, isVirt(a) ? a.reg : 0, isVirt(b) ? b.reg : 0);
     pushCopy(below, inst->size, isVirt(top) ? top.reg : 0);
     pushCopy(top, inst->size);
     if (!pow) {
         put(OP_FPATAN, SZ_NONE);
     } else {
+        // y log2(x) is kept at the x87's full precision: rounded to double
+        // (the Windows default) a large product leaves the power ulps off
+        Oper saved = scratch(0), extended = scratch(2), word = RegAll_NewTemp(), precision = imm(0x300);
+        put(OP_FNSTCW, SZ_WORD, &saved);
+        put(OP_MOVZX, SZ_WORD, &word, &saved, kNoCC, SZ_DWORD);
+        put(OP_OR, SZ_DWORD, &word, &precision);
+        put(OP_MOV, SZ_WORD, &extended, &word);
+        put(OP_FLDCW, SZ_WORD, &extended);
         put(OP_FTST, SZ_NONE);
         Oper ax = reg(0), h = ah(), mask = imm(0x45);
         put(OP_FNSTSW, SZ_WORD, &ax);
@@ -691,9 +696,10 @@ void lowerPowAtan(Inst *inst) {
         put(OP_FSTP, SZ_QWORD, &s1);
         put(OP_JMP, SZ_NONE, &lDone);
         put(OP_LABEL, SZ_NONE, &lSlow);
-        Oper routine = runtimeRoutine("_inline_pow");
+        Oper routine = runtimeRoutine(Intrinsics_InlinePowRoutine());
         put(OP_CALLI, SZ_NEAR, &routine);
         put(OP_LABEL, SZ_NONE, &lDone);
+        put(OP_FLDCW, SZ_WORD, &saved);
     }
     S.stack.pop_back();
     if (isVirt(d)) {
@@ -879,6 +885,33 @@ void lowerCompare(Inst *inst) {
     decide(e, target);
 }
 
+// An x87 instruction of an intrinsic's sequence works on the copies above
+// the model's values: its pushes and pops are followed.
+void rawX87(Inst *inst) {
+    uint8_t uses, defs;
+    int32_t delta;
+    inst->fpDepth = int8_t(8 - int(S.stack.size()));
+    Inst_GetImplicitFPEffects(inst, &uses, &defs, &delta);
+    for (; delta > 0 && delta < 8; --delta)
+        pushValue(kCopy);
+    for (; delta < 0 && delta > -8; ++delta)
+        popTop();
+}
+
+// FSTP into a virtual register: the value on top becomes the register's,
+// in the slot its old value had.
+void storeTopInto(uint16_t v) {
+    int i = depthOf(v);
+    if (i < 0) {
+        S.stack.back() = v;
+        return;
+    }
+    Oper r = st(i);
+    put(OP_FSTP, SZ_QWORD, &r);
+    S.stack[S.stack.size() - 1 - size_t(i)] = v;
+    S.stack.pop_back();
+}
+
 bool endsBlock(const Inst *inst) {
     switch (inst->opcode) {
     case OP_LABEL: case OP_JMP: case OP_JCC: case OP_CALL: case OP_CALLI: case OP_RET: case OP_PS_RET:
@@ -939,10 +972,30 @@ void StackFloat_GenInsts() {
         case OP_PS_ROUND: put(OP_FLDCW, SZ_WORD, &inst->op[0]); break;
         case OP_PS_FCMPCC: case OP_PS_FCMOVCC:
             CodeGen_NotImplemented("x87 compares into the flags and conditional moves");
+        case OP_FLD:
+            if (!isVirt(inst->op[0])) {
+                pseudo = false;
+                rawX87(inst);
+                break;
+            }
+            // the sequences of the intrinsics go at most three values deeper
+            makeRoomFor(4, inst->op[0].reg);
+            pushCopy(inst->op[0], inst->size);
+            break;
+        case OP_FSTP:
+            if (!isVirt(inst->op[0])) {
+                pseudo = false;
+                rawX87(inst);
+                break;
+            }
+            storeTopInto(inst->op[0].reg);
+            break;
         default:
             pseudo = false;
             if (endsBlock(inst))
                 spillAll();
+            else
+                rawX87(inst);
             break;
         }
         // values whose last use this was leave the stack

@@ -158,13 +158,14 @@ end:
     syntax_check("inline assembler reaches the inline assembler", "void f(void) { __asm { nop } }\n", status=1,
                  stderr=Contains("inline assembler is not implemented")),
     # A function with initialized locals is written as an object: the zero
-    # array is cleared by the runtime's ___clear, the constant is kept.
+    # array is cleared in line (no call of the runtime's ___clear), the
+    # constant is kept.
     Case(name="a -c compile of a function with initialized locals writes its object",
          argv=["qzcomp", "-lang", "c99", "-c", "t.c"],
          files={"t.c": b"int f(int x) { int a[100] = { 0 }; int b[3] = { 0, x, 2 }; const int k = 5;\n"
                        b"  struct { int p, q; } s = { 1, 2 }; return a[9] + b[1] + k + *(int *)&s; }\n"},
-         stderr=Exact(""), expect_files={"t.obj": lambda data: None if data[:2] == b"\x4c\x01" and b"___clear" in data
-                                         else "no i386 object calling ___clear"}),
+         stderr=Exact(""), expect_files={"t.obj": lambda data: None if data[:2] == b"\x4c\x01" and b"___clear" not in data
+                                         else "no i386 object clearing in line"}),
 ]
 
 # Wine's headers as C, with their inline functions' bodies: the command line

@@ -1,0 +1,5 @@
+void *_alloca();
+void f(void)
+{
+    _alloca(1, 2);
+}

@@ -1,0 +1,14 @@
+__declspec(dllimport) double sin(double);
+__declspec(dllimport) double cos(double);
+__declspec(dllimport) double tan(double);
+__declspec(dllimport) double atan(double);
+__declspec(dllimport) double atan2(double, double);
+__declspec(dllimport) double acos(double);
+__declspec(dllimport) double asin(double);
+__declspec(dllimport) double log10(double);
+__declspec(dllimport) double log(double);
+__declspec(dllimport) double exp(double);
+__declspec(dllimport) double pow(double, double);
+__declspec(dllimport) double sqrt(double);
+__declspec(dllimport) double fabs(double);
+float fabsf(float);

@@ -1,0 +1,10 @@
+typedef unsigned int size_t;
+typedef unsigned short wchar_t;
+wchar_t *wmemmove(wchar_t *, const wchar_t *, size_t);
+wchar_t *wmemcpy(wchar_t *, const wchar_t *, size_t);
+int wmemcmp(const wchar_t *, const wchar_t *, size_t);
+wchar_t *wmemset(wchar_t *, wchar_t, size_t);
+wchar_t *wmemchr(const wchar_t *, wchar_t, size_t);
+wchar_t *wcscpy(wchar_t *, const wchar_t *);
+int wcscmp(const wchar_t *, const wchar_t *);
+size_t wcslen(const wchar_t *);
