@@ -13,6 +13,7 @@
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CParser.h"
 
@@ -346,6 +347,13 @@ Oper GenExpr(ENode *e, bool want) {
             return r;
         }
         return v;
+    }
+    case ELABEL: {
+        // The label gets its number on first use, from a jump or from here.
+        CodeLabel *label = e->label;
+        if (label->number == kNoLabel)
+            label->number = CodeGen_NewLabel();
+        return Oper_Label(label->number);
     }
     case ESCOPEBEGIN:
     case ESCOPEEND:
