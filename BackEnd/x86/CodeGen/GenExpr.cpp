@@ -290,6 +290,22 @@ Oper GenExpr(ENode *e, bool want) {
         Oper dest = genAddress(e->left);
         Oper b = GenExpr(e->right, true);
         Oper old = load(dest, e->left->rtype);
+        if (CodeGen_IsLongLongType(e->right->rtype)) {
+            // A 64-bit value into a narrower target: a quotient or remainder
+            // needs the whole value, every other operator only its low word.
+            if (e->type == EDIVASS || e->type == EMODASS) {
+                Oper q = GenLong_GenRtlOp(e->type, GenLong_IsUnsignedOperation(e), old, e->left->rtype, b,
+                                          e->right->rtype);
+                Oper lo, hi;
+                CodeGen_SplitLoHi(q, &lo, &hi);
+                Oper r = toTemp(lo);
+                normalize(r, e->left->rtype);
+                return storeTo(dest, r, e->left->rtype);
+            }
+            Oper lo, hi;
+            CodeGen_SplitLoHi(b, &lo, &hi);
+            b = lo;
+        }
         // a shift takes the type of its left operand alone
         bool shift = e->type == ESHLASS || e->type == ESHRASS;
         Oper r = genBinary(binaryOfAssign(e->type), old, b,
