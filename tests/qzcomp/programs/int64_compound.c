@@ -99,6 +99,9 @@ static void wide(long long v, long long start)
     f.uwide = start; f.uwide %= v; PRINT64(f.uwide);
     f.uwide = start; f.uwide >>= v & 7; PRINT64(f.uwide);
     f.uwide = start; f.uwide <<= v & 7; PRINT64(f.uwide);
+    /* a negative int constant reaches the high word too */
+    f.wide = start; f.wide += -3; PRINT64(f.wide);
+    f.uwide = start; f.uwide &= -16; PRINT64(f.uwide);
     /* the value of the assignment is the stored, truncated one */
     f.wide = start;
     PRINT64(f.wide *= 0x10000);
