@@ -1944,10 +1944,22 @@ ENode *CExpr_ParseUnaryExpr()
             next();
             return CExpr_NewIntZero();
         }
-        // stand-in: label addresses need the function body's labels.
-        CExpr_NotImplemented("label addresses");
-        next();
-        return CExpr_NewIntZero();
+        {
+            // A label named here before its definition is the one the label
+            // statement defines later.
+            CodeLabel *label = CFunc_FindLabel();
+            if (!label) {
+                label = CFunc_NewLabel();
+                label->name = CurTokenName;
+                label->next = CFunc_UserLabels;
+                CFunc_UserLabels = label;
+            }
+            ENode *e = CExpr_NewENode(ELABEL);
+            e->rtype = CDecl_NewPointerType(&stvoid);
+            e->label = label;
+            next();
+            return e;
+        }
     default: break;
     }
     return CExpr_ParsePostfixExpr(false);

@@ -119,8 +119,9 @@ void defineImage(Object *object, InitImage *image, bool localStatic)
         data = nullptr;
     bool readOnly = copts.readonly_strings && !image->dynamics && CParser_IsReadOnlyType(object->type, object->qual);
     CInit_DeclareDataCore(object, data, image->relocs, uint32_t(image->position), readOnly);
-    if (image->dynamics && localStatic && copts.cplusplus) {
-        // A local static runs its run-time parts once, on first passage.
+    if (image->dynamics && localStatic) {
+        // A local static runs its run-time parts once, on first passage; in
+        // C only label addresses are such parts.
         InitCodeContext context{};
         context.object = object;
         context.mode = INIT_CODE_GUARDED;

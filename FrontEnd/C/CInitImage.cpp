@@ -56,10 +56,27 @@ uint8_t *place(InitImage *image, uint32_t size)
     return reserve(image, image->position, size) ? image->data + image->position : nullptr;
 }
 
+// A label address, or arithmetic of label addresses and integer constants
+// (the difference of two labels, as tables of jump offsets hold), known once
+// the function's code is placed.
+bool isLabelValue(const ENode *e)
+{
+    if (!e)
+        return false;
+    switch (e->type) {
+    case ELABEL: return true;
+    case ETYPCON: return isLabelValue(e->left);
+    case EADD: case ESUB: case EMUL: case EDIV: {
+        bool left = isLabelValue(e->left), right = isLabelValue(e->right);
+        return (left || right) && (left || e->left->type == EINTCONST) && (right || e->right->type == EINTCONST);
+    }
+    default: return false;
+    }
+}
+
 void addDynamic(InitImage *image, Type *type, ENode *value)
 {
-    bool label = value && (value->type == ELABEL || (value->type == ETYPCON && value->left && value->left->type == ELABEL));
-    if (!image->dynamicAllowed && !label) {
+    if (!image->dynamicAllowed && !isLabelValue(value)) {
         CError_Error(25);
         return;
     }

@@ -75,18 +75,32 @@ struct SlotState {
     ArgSlot *head = nullptr;
 } slotState;
 
-// A memory operand for an lvalue of struct type.
-Oper structMemory(ENode *e) {
-    e = GenExpr_SkipQualifierChange(e);
-    if (e->type != EINDIRECT)
-        CodeGen_NotImplemented("structure values other than objects and indirections");
-    Oper p = GenExpr(e->left, true);
-    if (p.mode != OmReg) {
-        Oper r = RegAll_NewTemp();
-        emit(OP_MOV, SZ_DWORD, &r, &p);
-        p = r;
+// Stores a structure result of 1, 2, 4 or 8 bytes that came back in
+// registers (`lo`, and the next virtual register for the high word) into
+// memory.
+void storeRegisterResult(const Oper &dest, const Oper &lo, const Type *t) {
+    switch (t->size) {
+    case 1: case 2: {
+        // a byte store needs a register with a byte form: the allocation
+        // gives one to a register stored at byte size
+        Oper v = RegAll_NewTemp();
+        emit(OP_MOV, SZ_DWORD, &v, &lo);
+        emit(OP_MOV, t->size == 1 ? SZ_BYTE : SZ_WORD, &dest, &v);
+        break;
     }
-    return Oper_Memory(p.reg, 0);
+    case 4:
+        emit(OP_MOV, SZ_DWORD, &dest, &lo);
+        break;
+    case 8: {
+        Oper hi = Oper_Register(uint16_t(lo.reg + 1)), high = dest;
+        high.disp += 4;
+        emit(OP_MOV, SZ_DWORD, &dest, &lo);
+        emit(OP_MOV, SZ_DWORD, &high, &hi);
+        break;
+    }
+    default:
+        internal("cleanup_function_and_arguments", 1510);
+    }
 }
 
 // stand-in for the block-operation module's push of a block: pushes `size`
@@ -144,13 +158,6 @@ Oper espOp() {
     return *RegClassOp(&o, OmReg, nullptr, 4, kNoReg);
 }
 
-// Lowers ESP by n bytes (n above zero).
-void allocateStack(uint32_t n) {
-    if (n > 4095)
-        CodeGen_NotImplemented("argument blocks above 4095 bytes");
-    Oper esp = espOp(), bytes = Oper_Immediate(n);
-    emit(OP_SUB, SZ_DWORD, &esp, &bytes);
-}
 
 // Passes one stack argument; returns the bytes pushed.
 uint32_t putArgument(ENode *expr) {
@@ -179,10 +186,10 @@ uint32_t putArgument(ENode *expr) {
         if (isVector(type))
             CodeGen_NotImplemented("vector arguments");
         uint32_t size = type->size;
-        Oper m = structMemory(expr);
+        Oper m = GenExpr_GenStructValue(expr);
         if (size > 127) {
             uint32_t rounded = roundUp4(size);
-            allocateStack(rounded);
+            StackFrame_GenAllocation(nullptr, rounded, false);
             copyBlockToStack(m, size);
             return rounded;
         }
@@ -507,32 +514,28 @@ bool FunctionCall_GenAssignCallResult(ENode *assign, Oper *result) {
         return false;
     Oper lo;
     FunctionCall_GenCall(call, &lo, true);
-    Oper dest = structMemory(assign->left);
-    switch (t->size) {
-    case 1: case 2: {
-        // a byte store needs a register with a byte form: the allocation
-        // gives one to a register stored at byte size
-        Oper v = RegAll_NewTemp();
-        emit(OP_MOV, SZ_DWORD, &v, &lo);
-        emit(OP_MOV, t->size == 1 ? SZ_BYTE : SZ_WORD, &dest, &v);
-        break;
-    }
-    case 4:
-        emit(OP_MOV, SZ_DWORD, &dest, &lo);
-        break;
-    case 8: {
-        Oper hi = Oper_Register(uint16_t(lo.reg + 1)), high = dest;
-        high.disp += 4;
-        emit(OP_MOV, SZ_DWORD, &dest, &lo);
-        emit(OP_MOV, SZ_DWORD, &high, &hi);
-        break;
-    }
-    default:
-        internal("cleanup_function_and_arguments", 1510);
-    }
+    Oper dest = GenExpr_GenAddress(GenExpr_SkipQualifierChange(assign->left));
+    storeRegisterResult(dest, lo, t);
     // the value of an aggregate assignment is its target, as a block copy's is
     *result = dest;
     return true;
+}
+
+Oper FunctionCall_GenStructCallValue(ENode *call) {
+    Oper value;
+    FunctionCall_GenCall(call, &value, true);
+    // through a hidden argument the value is the result pointer
+    if (FunctionCall_GetCallFlags(call) & CALL_HIDDEN_RESULT) {
+        if (value.mode != OmReg) {
+            Oper r = RegAll_NewTemp();
+            emit(OP_MOV, SZ_DWORD, &r, &value);
+            value = r;
+        }
+        return Oper_Memory(value.reg, 0);
+    }
+    Oper temp = Oper_Memory(5, StackFrame_NewSpillLocation(call->rtype->size));
+    storeRegisterResult(temp, value, call->rtype);
+    return temp;
 }
 
 namespace {

@@ -61,6 +61,11 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult);
 // is the result; false (nothing emitted) for any other expression.
 bool FunctionCall_GenAssignCallResult(ENode *assign, Oper *result);
 
+// A call of structure type as a value in memory: the object its hidden
+// result pointer designates, or a frame temporary that receives the
+// registers it returns.
+Oper FunctionCall_GenStructCallValue(ENode *call);
+
 // The callee's side: parameters that arrive in registers are stored into
 // their frame slots where the function begins.
 void FunctionCall_StoreRegisterParameters(FunctionType *type);

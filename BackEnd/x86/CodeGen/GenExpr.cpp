@@ -13,6 +13,7 @@
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CParser.h"
 
@@ -266,13 +267,12 @@ Oper GenExpr(ENode *e, bool want) {
         if (Oper r; FunctionCall_GenAssignCallResult(e, &r))
             return r;
         ENode *source = GenExpr_SkipQualifierChange(e->right);
-        if (const Type *t = e->left->rtype;
-            isAggregate(t) && (source->type == EINDIRECT || (source->type == EASS && isAggregate(source->left->rtype)))) {
+        if (const Type *t = e->left->rtype; isAggregate(t)) {
             // An aggregate (or a member-function pointer's record) is copied
-            // as a block, not as its first word; from the target of an inner
-            // assignment (a = b = c) once that is done, as the value of an
-            // aggregate assignment is its target's memory.
-            Oper src = source->type == EASS ? GenExpr(source, true) : Oper();
+            // as a block, not as its first word. A source that has to be
+            // computed (an inner assignment, a call, ?:) is done first; an
+            // object is addressed after the target.
+            Oper src = source->type == EINDIRECT ? Oper() : GenExpr_GenStructValue(source);
             Oper dest = genAddress(e->left);
             if (source->type == EINDIRECT)
                 src = genAddress(source);
@@ -290,6 +290,22 @@ Oper GenExpr(ENode *e, bool want) {
         Oper dest = genAddress(e->left);
         Oper b = GenExpr(e->right, true);
         Oper old = load(dest, e->left->rtype);
+        if (CodeGen_IsLongLongType(e->right->rtype)) {
+            // A 64-bit value into a narrower target: a quotient or remainder
+            // needs the whole value, every other operator only its low word.
+            if (e->type == EDIVASS || e->type == EMODASS) {
+                Oper q = GenLong_GenRtlOp(e->type, GenLong_IsUnsignedOperation(e), old, e->left->rtype, b,
+                                          e->right->rtype);
+                Oper lo, hi;
+                CodeGen_SplitLoHi(q, &lo, &hi);
+                Oper r = toTemp(lo);
+                normalize(r, e->left->rtype);
+                return storeTo(dest, r, e->left->rtype);
+            }
+            Oper lo, hi;
+            CodeGen_SplitLoHi(b, &lo, &hi);
+            b = lo;
+        }
         // a shift takes the type of its left operand alone
         bool shift = e->type == ESHLASS || e->type == ESHRASS;
         Oper r = genBinary(binaryOfAssign(e->type), old, b,
@@ -314,6 +330,8 @@ Oper GenExpr(ENode *e, bool want) {
         GenExpr(e->left, false);
         return GenExpr(e->right, want);
     case ECOND: {
+        if (isAggregate(e->rtype))
+            return GenExpr_GenStructValue(e);
         Oper r = RegAll_NewTemp();
         GenExpr_GenCondAssign(&r, want && e->rtype && e->rtype->kind != TK_VOID, SZ_DWORD, e);
         return r;
@@ -346,6 +364,13 @@ Oper GenExpr(ENode *e, bool want) {
             return r;
         }
         return v;
+    }
+    case ELABEL: {
+        // The label gets its number on first use, from a jump or from here.
+        CodeLabel *label = e->label;
+        if (label->number == kNoLabel)
+            label->number = CodeGen_NewLabel();
+        return Oper_Label(label->number);
     }
     case ESCOPEBEGIN:
     case ESCOPEEND:
@@ -389,6 +414,45 @@ Oper GenExpr(ENode *e, bool want) {
 
 Oper GenExpr_GenAddress(ENode *lvalue) { return genAddress(lvalue); }
 
+Oper GenExpr_GenStructValue(ENode *expr) {
+    ENode *e = GenExpr_SkipQualifierChange(expr);
+    switch (e->type) {
+    case EINDIRECT:
+        return genAddress(e);
+    case EASS:
+        // the value of an aggregate assignment is its target's memory
+        return GenExpr(e, true);
+    case EFUNCCALL:
+    case EFUNCCALLP:
+        return FunctionCall_GenStructCallValue(e);
+    case ECOMMA:
+        GenExpr(e->left, false);
+        return GenExpr_GenStructValue(e->right);
+    case ECOND: {
+        // Both arms leave their value in one frame temporary.
+        uint32_t size = e->rtype->size;
+        Oper temp = Oper_Memory(5, StackFrame_NewSpillLocation(size));
+        uint32_t otherArm = CodeGen_NewLabel(), done = CodeGen_NewLabel();
+        auto arm = [&](ENode *value) {
+            Oper src = GenExpr_GenStructValue(value);
+            Inst *at = InstList.current;
+            CodeGen_GenMoveBytes(&at, &temp, &src, size);
+            InstList.current = at;
+        };
+        GenExpr_GenCondBranch(e->left, otherArm, false);
+        arm(e->right);
+        Oper l = Oper_Label(done), other = Oper_Label(otherArm);
+        emit(OP_JMP, SZ_NONE, &l);
+        emit(OP_LABEL, SZ_NONE, &other);
+        arm(e->third);
+        emit(OP_LABEL, SZ_NONE, &l);
+        return temp;
+    }
+    default:
+        notImplemented("this kind of structure value");
+    }
+}
+
 ENode *GenExpr_SkipQualifierChange(ENode *expr) {
     while (expr->type == ETYPCON && expr->left && isAggregate(expr->rtype) && expr->left->rtype &&
            expr->left->rtype->kind == expr->rtype->kind && expr->left->rtype->size == expr->rtype->size)
@@ -419,10 +483,10 @@ void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp) {
     if (t && (t->kind == TK_STRUCT || t->kind == TK_CLASS) && t->size == 8) {
         Oper v;
         expr = GenExpr_SkipQualifierChange(expr);
-        if (expr->type == EINDIRECT)
-            v = Oper_Memory(toReg(GenExpr(expr->left, true)).reg, 0);
-        else
+        if (expr->type == EFUNCCALL || expr->type == EFUNCCALLP)
             v = GenExpr(expr, true);
+        else
+            v = GenExpr_GenStructValue(expr);
         Oper lo, hi;
         CodeGen_SplitLoHi(v, &lo, &hi);
         emit(OP_MOV, SZ_DWORD, &StdOp_EAX, &lo);
@@ -432,6 +496,9 @@ void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp) {
     Oper v = GenExpr(expr, true);
     if (returnOp->mode != OmReg)
         notImplemented("this kind of return value");
+    // a small structure computed into memory is loaded at its own size
+    if (isAggregate(t) && v.opclass == OcMemory)
+        v = load(v, t);
     emit(OP_MOV, SZ_DWORD, returnOp, &v);
 }
 

@@ -23,6 +23,11 @@ void GenExpr_ResetPrecomputed();
 // (an indirection through a pointer to const is wrapped in one): the node
 // whose bytes are the value.
 ENode *GenExpr_SkipQualifierChange(ENode *expr);
+// A structure (or member-function pointer record) value in memory: the
+// object an indirection designates, the target of an assignment once done,
+// or a frame temporary that a call's registers, a ?: or a comma expression
+// leave it in.
+Oper GenExpr_GenStructValue(ENode *expr);
 // Moves the value of a return statement into the return operand.
 void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp);
 // a op b on 32-bit values of `type` (a binary ENodeType), normalized to the

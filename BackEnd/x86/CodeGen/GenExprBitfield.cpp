@@ -189,8 +189,13 @@ void assignTwoWord(ENode *e, Oper *result, bool want) {
     bool floating = !incDec && isFloating(e->right);
     if (!incDec) {
         v = GenExpr(e->right, true);
-        if (!floating && !CodeGen_IsLongLongType(e->right->rtype) && v.opclass != OcConstant)
-            v = toPair(v, !CParser_IsUnsignedType(e->right->rtype));
+        bool signedValue = !CParser_IsUnsignedType(e->right->rtype);
+        if (!floating && !CodeGen_IsLongLongType(e->right->rtype)) {
+            if (v.mode == OmConst)
+                LongConstOp(&v, v.value, signedValue && int32_t(v.value) < 0 ? 0xFFFFFFFFu : 0);
+            else if (v.opclass != OcConstant)
+                v = toPair(v, signedValue);
+        }
     }
     Oper m = unitOperand(bfNode->left);
     Oper w = copyPair(m);
@@ -204,8 +209,6 @@ void assignTwoWord(ENode *e, Oper *result, bool want) {
         v = f;
     } else if (e->type != EASS) {
         uint8_t op = binaryOf(e->type);
-        if (op != EADD && op != ESUB && op != EAND && op != EOR && op != EXOR)
-            CodeGen_NotImplemented("this compound assignment of a 64-bit bit-field");
         Oper f = copyPair(w);
         extract64(f, bf);
         if (incDec) {
@@ -214,7 +217,24 @@ void assignTwoWord(ENode *e, Oper *result, bool want) {
             LongConstOp(&one, 1, 0);
             v = one;
         }
-        GenLong_GenPairOp(op, f, v);
+        switch (op) {
+        case EMUL: case EDIV: case EMODULO: {
+            // in the common type of the field and the value
+            bool unsignedOp = !isSigned(bf) || (CodeGen_IsLongLongType(e->right->rtype) &&
+                                                CParser_IsUnsignedType(e->right->rtype));
+            f = GenLong_GenRtlOp(op, unsignedOp, f, bf->bitfieldType, v, bf->bitfieldType);
+            break;
+        }
+        case ESHL: case ESHR: {
+            Oper lo, hi;
+            CodeGen_SplitLoHi(v, &lo, &hi);
+            GenLong_ShiftPair(f, op == ESHL, isSigned(bf), lo);
+            break;
+        }
+        default:
+            GenLong_GenPairOp(op, f, v);
+            break;
+        }
         v = f;
     }
     uint64_t field = mask64(bf->bitlength) << bf->offset;
@@ -225,8 +245,6 @@ void assignTwoWord(ENode *e, Oper *result, bool want) {
     emit(OP_AND, SZ_DWORD, hi, clearHi);
     if (v.opclass == OcConstant) {
         uint64_t value = uint64_t(v.value) | (v.mode == OmLongConst ? uint64_t(uint32_t(v.disp)) << 32 : 0);
-        if (v.mode == OmConst && !CParser_IsUnsignedType(e->right->rtype) && int32_t(v.value) < 0)
-            value |= uint64_t(0xFFFFFFFFu) << 32;
         value = (value & mask64(bf->bitlength)) << bf->offset;
         if (uint32_t(value)) {
             Oper k = Oper_Immediate(uint32_t(value));
@@ -301,12 +319,16 @@ void GenExpr_GenBitFieldAssign(ENode *e, Oper *result, bool want) {
     // the arithmetic is the node's, in 32 bits
     const Type *valueType =
         e->rtype && (e->rtype->kind == TK_INT || e->rtype->kind == TK_ENUM) && e->rtype->size <= 4 ? e->rtype : bf->bitfieldType;
-    Oper v;
+    Oper v, wide;
+    NoneOp(&wide);
     bool incDec = isIncDec(e->type);
     bool floating = !incDec && isFloating(e->right);
     if (!incDec) {
         v = GenExpr(e->right, true);
         if (!floating && CodeGen_IsLongLongType(e->right->rtype)) {
+            // a quotient or remainder needs the whole 64-bit value, every
+            // other operator only its low word
+            wide = v;
             Oper lo, hi;
             CodeGen_SplitLoHi(v, &lo, &hi);
             v = lo;
@@ -336,6 +358,13 @@ void GenExpr_GenBitFieldAssign(ENode *e, Oper *result, bool want) {
             GenExpr_GenIntAssignOpFloat(e, n, SZ_DWORD, v, CodeGen_FloatSizeCode(e->right->rtype),
                                         isSigned(bf) || bf->bitlength < 32);
             v = n;
+        } else if (wide.mode != OmNone && (e->type == EDIVASS || e->type == EMODASS)) {
+            // in the 64-bit type of the value
+            Oper q = GenLong_GenRtlOp(e->type, CParser_IsUnsignedType(e->right->rtype), f, bf->bitfieldType, wide,
+                                      e->right->rtype);
+            Oper lo, hi;
+            CodeGen_SplitLoHi(q, &lo, &hi);
+            v = lo;
         } else {
             v = GenExpr_GenIntDiadicExpr(binaryOf(e->type), f, v, valueType);
         }

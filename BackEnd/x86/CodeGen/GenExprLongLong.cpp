@@ -109,10 +109,22 @@ Object *runtimeFunction(const char *name) {
     return o;
 }
 
-// The helper of a node's operator.
-int helperIndex(ENode *e) {
-    bool u = isUnsigned(e->rtype);
-    switch (e->type) {
+// Whether a division or remainder is done on unsigned values: a compound
+// assignment works in the common type of its target and value, which is
+// unsigned when either of them is an unsigned 64-bit type.
+bool unsignedOperation(ENode *e) {
+    if (e->type == EDIVASS || e->type == EMODASS) {
+        for (const Type *t : {e->left->rtype, e->right->rtype})
+            if (CodeGen_IsLongLongType(t) && isUnsigned(t))
+                return true;
+        return false;
+    }
+    return isUnsigned(e->rtype);
+}
+
+// The helper of an operator.
+int helperIndex(uint8_t kind, bool u) {
+    switch (kind) {
     case EMUL: case EMULASS: return 0;
     case EDIV: case EDIVASS: return u ? 2 : 1;
     case EMODULO: case EMODASS: return u ? 4 : 3;
@@ -124,8 +136,8 @@ int helperIndex(ENode *e) {
     }
 }
 
-void genMultiWordRtlCall(ENode *e) {
-    Helper &h = helpers[helperIndex(e)];
+void genMultiWordRtlCall(uint8_t kind, bool unsignedOp) {
+    Helper &h = helpers[helperIndex(kind, unsignedOp)];
     // outside a set-up object file the record is made for this call alone
     Object *helper = h.object ? h.object : runtimeFunction(h.name);
     Oper target, bytes = Oper_Immediate(16);
@@ -142,13 +154,22 @@ Oper fetchHelperResult() {
     return p;
 }
 
+// Pushes a 64-bit operand, high half first; a 32-bit value of `type` is
+// widened by its signedness, a count (no type) by zeros.
 void pushLong(const Oper &v, const Type *type) {
     if (type && type->size == 8) {
         emit1(OP_PUSH, pairHi(v));
         emit1(OP_PUSH, pairLo(v));
+    } else if (type && !isUnsigned(type) && !isConst(v)) {
+        Oper lo = RegAll_NewTemp(), hi = RegAll_NewTemp(), k = Oper_Immediate(31);
+        emit2(OP_MOV, lo, v);
+        emit2(OP_MOV, hi, lo);
+        emit2(OP_SAR, hi, k);
+        emit1(OP_PUSH, hi);
+        emit1(OP_PUSH, lo);
     } else {
-        Oper z = Oper_Immediate(0);
-        emit1(OP_PUSH, z);
+        Oper high = Oper_Immediate(type && !isUnsigned(type) && int32_t(v.value) < 0 ? 0xFFFFFFFFu : 0);
+        emit1(OP_PUSH, high);
         emit1(OP_PUSH, v);
     }
 }
@@ -156,20 +177,19 @@ void pushLong(const Oper &v, const Type *type) {
 Oper genLongRtlBinaryOp(ENode *e) {
     Oper a = GenExpr(e->left, true);
     Oper b = GenExpr(e->right, true);
-    pushLong(b, e->right->rtype);
+    // a 32-bit right operand is a rotate's count
+    pushLong(b, CodeGen_IsLongLongType(e->right->rtype) ? e->right->rtype : nullptr);
     pushLong(a, e->left->rtype);
-    genMultiWordRtlCall(e);
+    genMultiWordRtlCall(e->type, unsignedOperation(e));
     return fetchHelperResult();
 }
 
 Oper genLongRtlAssignOp(ENode *e) {
     Oper t = GenExpr_GenAddress(e->left);
     Oper b = GenExpr(e->right, true);
-    if (!CodeGen_IsLongLongType(e->left->rtype))
-        CodeGen_NotImplemented("a 64-bit compound assignment to a narrower target");
     pushLong(b, e->right->rtype);
     pushLong(t, e->left->rtype);
-    genMultiWordRtlCall(e);
+    genMultiWordRtlCall(e->type, unsignedOperation(e));
     Oper a = RegAll_NewForcedTemp(0), d = RegAll_NewForcedTemp(2);
     emit(OP_NOOP, SZ_NONE, &a, &d);
     GenLongStoreHalves(t, a, d);
@@ -793,6 +813,40 @@ void GenLong_GenPairOp(uint8_t kind, const Oper &a, const Oper &b) {
     }
 }
 
+void GenLong_ShiftPair(const Oper &pair, bool left, bool arithmetic, const Oper &count) {
+    if (isConst(count)) {
+        GenLong_ShiftPairByConst(pair, left, arithmetic, int(count.value & 63));
+        return;
+    }
+    Oper lo = pairLo(pair), hi = pairHi(pair);
+    Oper c = RegAll_NewForcedTemp(1);
+    emit2(OP_MOV, c, count);
+    if (left) {
+        emit(OP_SHLD, SZ_DWORD, &hi, &lo, &c);
+        emit2(OP_SHL, lo, c);
+    } else {
+        emit(OP_SHRD, SZ_DWORD, &lo, &hi, &c);
+        emit2(arithmetic ? OP_SAR : OP_SHR, hi, c);
+    }
+    // The shift instructions take the count modulo 32: by 32 or more the
+    // near word moves across and the far one fills with zeros or the sign.
+    uint32_t done = CodeGen_NewLabel();
+    Oper k32 = Oper_Immediate(32), zero = Oper_Immediate(0), k31 = Oper_Immediate(31);
+    carry(emit2(OP_TEST, c, k32, SZ_BYTE));
+    jump(CC_E, done);
+    if (left) {
+        emit2(OP_MOV, hi, lo);
+        emit2(OP_MOV, lo, zero);
+    } else {
+        emit2(OP_MOV, lo, hi);
+        if (arithmetic)
+            emit2(OP_SAR, hi, k31);
+        else
+            emit2(OP_MOV, hi, zero);
+    }
+    placeLabel(done);
+}
+
 void GenLong_ShiftPairByConst(const Oper &pair, bool left, bool arithmetic, int count) {
     Oper lo = pairLo(pair), hi = pairHi(pair);
     count &= 63;
@@ -900,6 +954,16 @@ void GenExpr_GenLongLongExpr(ENode *e, Oper *result, bool want, int8_t size) {
         internal("GenExpr_GenLongLongExpr", 1817);
     }
 }
+
+Oper GenLong_GenRtlOp(uint8_t kind, bool unsignedOp, const Oper &a, const Type *aType, const Oper &b,
+                      const Type *bType) {
+    pushLong(b, bType);
+    pushLong(a, aType);
+    genMultiWordRtlCall(kind, unsignedOp);
+    return fetchHelperResult();
+}
+
+bool GenLong_IsUnsignedOperation(ENode *e) { return unsignedOperation(e); }
 
 Oper GenExpr_GenLongLongNode(ENode *e, bool want) {
     Oper r;

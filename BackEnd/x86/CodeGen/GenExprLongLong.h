@@ -47,6 +47,18 @@ Oper GenLong_ToTempPair(const Oper &op);
 void GenLong_GenPairOp(uint8_t kind, const Oper &a, const Oper &b);
 // A register pair shifted by a constant 0..63, in place.
 void GenLong_ShiftPairByConst(const Oper &pair, bool left, bool arithmetic, int count);
+// A register pair shifted in place by a 32-bit count operand (0..63).
+void GenLong_ShiftPair(const Oper &pair, bool left, bool arithmetic, const Oper &count);
+
+// a op b through the runtime helper of the operator kind (a division,
+// remainder, product, shift or rotate kind, plain or compound), signed
+// unless `unsignedOp`; an operand of 32 bits is widened by the signedness
+// of its type. The result is a fresh pair.
+Oper GenLong_GenRtlOp(uint8_t kind, bool unsignedOp, const Oper &a, const Type *aType, const Oper &b,
+                      const Type *bType);
+// Whether the division or remainder of the node works on unsigned values
+// (for a compound assignment: the common type of target and value).
+bool GenLong_IsUnsignedOperation(ENode *expr);
 
 // Compares of 64-bit operands: jump mode branches to the label `target`,
 // value mode sets the integer register `target` (of size code `size`).

@@ -97,6 +97,33 @@ int32_t StackFrame_NewSpillLocation(uint32_t size) {
 
 uint32_t StackFrame_ArgumentBytesToPop() { return frame.bytesToPop; }
 
+void StackFrame_GenAllocation(Inst **at, uint32_t bytes, bool inPrologue) {
+    auto place = [at](Inst *inst) { return at ? put(*at, inst) : AppendInst(inst); };
+    if (!bytes)
+        return;
+    Oper esp = Oper_Register(4), n = Oper_Immediate(bytes);
+    if (copts.disable_stackalloc) {
+        place(make(OP_SUB, SZ_DWORD, &esp, &n, inPrologue ? INST_STACKALLOC : 0));
+        return;
+    }
+    if (bytes > 4095) {
+        // The runtime routine touches every page on the way down, so that
+        // the guard page below the stack is met in order.
+        Oper count = inPrologue ? Oper_Register(0) : RegAll_NewForcedTemp(0), target;
+        place(make(OP_MOV, SZ_DWORD, &count, &n));
+        CodeGen_GetRuntimeObjectOp(CodeGen_StackAllocObject, &target);
+        // the call lowers ESP by the bytes instead of removing arguments
+        Oper delta = Oper_Immediate(uint32_t(-int32_t(bytes)));
+        place(NewInst(OP_CALL, kNoCC, &target, &delta, nullptr, SZ_NEAR, SZ_NONE));
+        return;
+    }
+    if (!inPrologue) {
+        Oper top = Oper_Memory(4, 0), zero = Oper_Immediate(0);
+        place(make(OP_OR, SZ_DWORD, &top, &zero, INST_VOLATILE));
+    }
+    place(make(OP_SUB, SZ_DWORD, &esp, &n, inPrologue ? INST_STACKALLOC : 0));
+}
+
 void StackFrame_GenPrologueAndEpilogue(Type *) {
     static const uint16_t kSaveOrder[3] = {3, 6, 7};
     uint32_t saved = 0;
@@ -122,16 +149,7 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
         }
     uint32_t localSize = frame.localEnd ? roundUp(uint32_t(-frame.localEnd), 4) : 0;
     if (localSize) {
-        if (localSize > 4095 && !copts.disable_stackalloc) {
-            Oper n = Oper_Immediate(localSize);
-            put(at, make(OP_MOV, SZ_DWORD, &eax, &n));
-            Oper target;
-            CodeGen_GetRuntimeObjectOp(CodeGen_StackAllocObject, &target);
-            put(at, make(OP_CALL, SZ_NEAR, &target));
-        } else {
-            Oper n = Oper_Immediate(localSize);
-            put(at, make(OP_SUB, SZ_DWORD, &esp, &n, INST_STACKALLOC));
-        }
+        StackFrame_GenAllocation(&at, localSize, true);
         if (copts.fill_stack) {
             Oper pattern = Oper_Immediate(0xCCCCCCCC);
             if (localSize > 15) {

@@ -22,3 +22,7 @@ int32_t StackFrame_NewSpillLocation(uint32_t size);
 // label at its end.
 void StackFrame_GenPrologueAndEpilogue(Type *resultType);
 uint32_t StackFrame_ArgumentBytesToPop();
+// Lowers ESP by `bytes`: above 4095 through the runtime's stack allocation,
+// which probes each page; after *at (moved to the last instruction) in the
+// prologue, at the insertion point when `at` is null.
+void StackFrame_GenAllocation(struct Inst **at, uint32_t bytes, bool inPrologue);

@@ -79,6 +79,19 @@ CASES = [
     compiled("a member with ... passes its object on the stack and the caller pops",
              b"int use(M *p) { return p->var(1, 2); }\n",
              expect("?use@@YAHPAUM@@@Z", r"push\s+e..\n(.*\n)*.*call", r"add\s+esp, 12")),
+    # Structure arguments copied into a block of the stack: above a page the
+    # block is allocated by the runtime, which touches each page on the way.
+    compiled("a 5000-byte argument takes its block through _stack_alloc",
+             b"struct B { char b[5000]; } big;\nint take(B);\nint call() { return take(big); }\n",
+             expect("?call@@YAHXZ", r"mov\s+eax, 5000\n.*call.*\n.*IMAGE_REL_I386_REL32\s+__stack_alloc\n(.*\n)*.*rep",
+                    absent=[r"sub\s+esp, 5000"])),
+    compiled("a 200-byte argument touches the stack top and lowers it",
+             b"struct B { char b[200]; } big;\nint take(B);\nint call() { return take(big); }\n",
+             expect("?call@@YAHXZ", r"or\s+dword ptr \[esp\], 0\n.*sub\s+esp, 200", absent=[r"__stack_alloc"])),
+    compiled("without stack allocation a 5000-byte argument lowers ESP at once",
+             b"#pragma disable_stackalloc on\nstruct B { char b[5000]; } big;\nint take(B);\n"
+             b"int call() { return take(big); }\n",
+             expect("?call@@YAHXZ", r"sub\s+esp, 5000", absent=[r"__stack_alloc"])),
     diagnosed("a non-static member called from a static member",
               b"struct S { int v; int get() { return v; } static int make() { return get(); } };\n",
               "t.cpp:6: illegal use of non-static member"),

@@ -25,6 +25,11 @@ CHECKED = [
     ("a label defined twice", "", "", "l: g++; l: g++;", 1),
     ("goto * under ANSI_strict", "#pragma ANSI_strict on\n", "", "goto *0;", 1),
     ("goto * of a non-pointer", "", "", "goto *a;", 1),
+    ("a label address names a label defined later", "", "", "{ void *p = &&l; goto *p; l: g++; }", 0),
+    ("&& without a label name", "", "", "g = (int)&&;", 1),
+    ("a static table of label differences", "", "",
+     "{ static int t[] = { (char *)&&m - (char *)&&n }; m: n: g = t[0]; }", 0),
+    ("a static label address plus a variable", "", "", "{ static char *p = (char *)&&m + a; m: g++; }", 1),
     ("a missing ( after if", "", "", "if a) g++;", 1),
     ("a missing ) after while", "", "", "while (a g++;", 1),
     ("do without while", "", "", "do g++; whilst (a);", 1),
@@ -94,6 +99,10 @@ CASES = [
     ErrorCheckFile("undefined label", b"#pragma BeginErrorCheck\nvoid f(void) { goto x; }\n#pragma EndErrorCheck 1\n"),
     syntax_check("undefined label names the label", "void f(void) { goto nowhere; }\n", status=1,
                  stderr=Contains("undefined label 'nowhere'")),
+    syntax_check("the address of a label never defined", "void *f(void) { return &&nowhere; }\n", status=1,
+                 stderr=Contains("undefined label 'nowhere'")),
+    ErrorCheckFile("a label address outside a function", b"#pragma BeginErrorCheck\nvoid *p = &&x;\n"
+                   b"#pragma EndErrorCheck 1\n"),
     ErrorCheckFile("return value expected at a reachable end",
                    (MISSING_RETURN + "#pragma BeginErrorCheck\nint f(int x) { if (x) return 1; }\n"
                     "#pragma EndErrorCheck 1\n").encode()),
