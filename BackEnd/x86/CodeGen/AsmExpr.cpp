@@ -610,10 +610,11 @@ void AsmExpr_ParsePrimary(AsmParseContext *ctx, Oper *op, int8_t *size) {
                 return;
             }
             errorHere(17);
-            if (CurTokenCode != CTOK_IDENT)
-                return;
-            w = identText();
-            k = -1;
+            while (!isOperandEnd(CurTokenCode) && CurTokenCode != ')')
+                InlineAsm_NextToken();
+            if (CurTokenCode == ')')
+                InlineAsm_NextToken();
+            return;
         }
         if (k == KW_SIZE || k == KW_SIZEOF || k == KW_LENGTH || k == KW_TYPE) {
             InlineAsm_NextToken();

@@ -224,6 +224,7 @@ void makeInstruction(uint16_t prefixes, const Lookup &l, uint16_t flags) {
             // An offset from '$' that is no constant cannot be placed.
             X86Error_ErrorAt(4, &InlineAsm_Line.tokens[k].pos, 19);
             ConstOp(&o, 0);
+            InlineAsm_Line.sizes[k - 1] = SZ_NONE;
         }
         int32_t addend = int32_t(Oper_GetIntConst(&o));
         CLabelOp(&o, label);
@@ -412,6 +413,11 @@ void InlineAsm_ParseLine() {
                 return;
             }
             X86Error_ErrorAt(54, &InlineAsm_PrevToken.pos, 55);
+            // The operands of an unknown instruction say nothing more.
+            while (CurTokenCode != kEndOfLine && CurTokenCode != ';' && CurTokenCode != '}' &&
+                   CurTokenCode != ')' && CurTokenCode != kTokAsm && CurTokenCode != 0)
+                InlineAsm_NextToken();
+            endOfLine();
             return;
         }
         switch (l.opcode) {

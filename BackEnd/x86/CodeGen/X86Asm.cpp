@@ -24,40 +24,44 @@ const char *messageText(int32_t n) {
     return n >= 1 && n <= kX86MessageCount ? MsgTables_X86CompilerErrors[n - 1] : "";
 }
 
+// Appends message `message` with its arguments; "%m" takes a message
+// number from the arguments and stands for that message, whose own
+// arguments follow.
+void expand(int32_t message, va_list *walk, std::string &out) {
+    // The message layer hands out one buffer: the nested text read for "%m"
+    // would overwrite the outer one while it is walked.
+    const std::string raw = messageText(message);
+    char text[256];
+    for (const char *p = raw.c_str(); *p; ++p) {
+        if (p[0] == '%' && p[1] == 'm') {
+            expand(va_arg(*walk, int32_t), walk, out);
+            ++p;
+            continue;
+        }
+        if (p[0] == '%' && p[1] && p[1] != '%') {
+            char spec[3] = {'%', p[1], 0};
+            if (p[1] == 's')
+                std::snprintf(text, sizeof text, spec, va_arg(*walk, const char *));
+            else
+                std::snprintf(text, sizeof text, spec, va_arg(*walk, int));
+            out += text;
+            ++p;
+            continue;
+        }
+        if (p[0] == '%' && p[1] == '%')
+            ++p;
+        out += *p;
+    }
+}
+
 void report(int32_t message, bool isWarning, const SourceRef *pos, va_list *args) {
     if (pos && pos->source)
         CError_SetErrorToken(pos);
-    // "%m" takes a message number and stands for that message's text.
-    char text[256];
     std::string out;
-    {
-        va_list walk;
-        va_copy(walk, *args);
-        // The message layer hands out one buffer: the nested text read for
-        // "%m" would overwrite the outer one while it is walked.
-        const std::string raw = messageText(message);
-        for (const char *p = raw.c_str(); *p; ++p) {
-            if (p[0] == '%' && p[1] == 'm') {
-                out += messageText(va_arg(walk, int32_t));
-                ++p;
-                continue;
-            }
-            if (p[0] == '%' && p[1] && p[1] != '%') {
-                char spec[3] = {'%', p[1], 0};
-                if (p[1] == 's')
-                    std::snprintf(text, sizeof text, spec, va_arg(walk, const char *));
-                else
-                    std::snprintf(text, sizeof text, spec, va_arg(walk, int));
-                out += text;
-                ++p;
-                continue;
-            }
-            if (p[0] == '%' && p[1] == '%')
-                ++p;
-            out += *p;
-        }
-        va_end(walk);
-    }
+    va_list walk;
+    va_copy(walk, *args);
+    expand(message, &walk, out);
+    va_end(walk);
     CError_Report(12000 + message, out.c_str(), 1, isWarning ? 1 : 0);
 }
 

@@ -1,0 +1,52 @@
+from e2e import Absent, Case, Exact
+
+# Bad inline-assembler lines: each row's block sits in `int f(void)` after a
+# global `int x`, with its first line on line 4; the message names the line
+# of the offending token, the compile fails and leaves no object file.
+PREFIX = "int x;\nint f(void) {\n"
+
+# (name, block lines, expected diagnostics as "line: text")
+ROWS = [
+    ("an unknown opcode", ["foo eax"], ["4: illegal instruction: unknown opcode"]),
+    ("a constant written to", ["mov 5, eax"], ["4: illegal operand: expected memory or register for operand 1"]),
+    ("an INT number past a byte", ["int 300"], ["4: illegal operand: expected 8-bit constant"]),
+    ("two MM registers for MOVD", ["movd mm0, mm1"], ["4: illegal instruction: MOVD takes only one MM register"]),
+    ("two memory operands", ["mov eax, 1", "mov [ebx], [esi]"],
+     ["5: illegal instruction: second memory operand present"]),
+    ("a scale of three", ["mov eax, [esi*3]"], ["4: illegal operand: invalid operand scale (expected 1,2,4,8)"]),
+    ("a register times a register", ["mov eax, [ebx*ecx]"], ["4: illegal operand: cannot multiply operands"]),
+    ("16-bit addressing", ["mov eax, [bx]"], ["4: illegal operand: only 32-bit addressing allowed"]),
+    ("two segment overrides", ["mov eax, es:fs:[0]"],
+     ["4: illegal instruction: multiple segment overrides present"]),
+    ("nine x87 pushes", ["fld1"] * 9, ["12: FP stack overflow"]),
+    ("a pop of the empty x87 stack", ["fldz", "fstp st(0)", "fstp st(0)"], ["6: FP stack underflow"]),
+    ("a size on a data item, judged per item", ["db 1, x, 2, x"],
+     ["4: illegal instruction: cannot specify size on data expressions"] * 2),
+    ("'$' plus a register", ["jmp $+eax"], ["4: illegal operand: bad expression"]),
+    ("a label defined twice", ["L1:", "L1:"], ["5: label 'L1' redefined"]),
+    ("an unknown line option", ["nop {foo}"], ["4: undefined identifier 'foo'"]),
+]
+
+CASES = []
+for name, lines, messages in ROWS:
+    text = PREFIX + "__asm {\n" + "".join(" " + l + "\n" for l in lines) + "}\nreturn 0;\n}\n"
+    CASES.append(Case(name=f"inline assembler: {name}", argv=["qzcomp", "-msgstyle", "gcc", "-c", "t.c", "-o", "t.obj"],
+                      files={"t.c": text.encode()}, status=1,
+                      stderr=Exact("".join(f"t.c:{m}\n" for m in messages) + "\nErrors caused tool to abort.\n"),
+                      expect_files={"t.obj": Absent()}))
+
+# Lines that are accepted: a wrapped quotient, a constant from the pool where
+# memory is needed, both byte readings of an INT number, SIZEOF.
+GOOD = ["mov eax, 0x80000000 / -1", "cmp 5, eax", "int 255", "int -1",
+        "mov eax, SIZEOF x + LENGTH x + TYPE x", "lock", "rep movsd"]
+CASES.append(Case(name="inline assembler: accepted edge lines",
+                  argv=["qzcomp", "-msgstyle", "gcc", "-c", "t.c", "-o", "t.obj"],
+                  files={"t.c": (PREFIX + "__asm {\n" + "".join(" " + l + "\n" for l in GOOD) + "}\nreturn 0;\n}\n").encode()},
+                  stderr=Exact(""), expect_files={"t.obj": lambda data: None if data[:2] == b"\x4c\x01" else "no object"}))
+
+# A block still open at the end of the file ends there.
+CASES.append(Case(name="inline assembler: a block open at the end of the file",
+                  argv=["qzcomp", "-msgstyle", "gcc", "-c", "t.c", "-o", "t.obj"],
+                  files={"t.c": b"int f(void)\n{\n__asm {\n mov eax, 1\n"}, status=1, timeout=20,
+                  stderr=Exact("t.c:5: '}' expected\n\nErrors caused tool to abort.\n"),
+                  expect_files={"t.obj": Absent()}))
