@@ -153,6 +153,7 @@ void CodeGen_Setup() {
 
 void CodeGen_Cleanup() {
     Asm_TermFile();
+    InlineAsm_Reset();
     ResetInsts();
     CodeGen_StackAllocObject = nullptr;
     GenExpr_CleanupLongLong();

@@ -39,6 +39,8 @@ int32_t InlineAsm_LookupKeyword(const char *word);
 void InlineAsm_MarkMemoryLocals(Statement *first);
 extern bool InlineAsm_UsesEBX, InlineAsm_UsesEBP;
 bool InlineAsm_IsMemoryLocal(const Object *local);
+// The end of an object file: nothing of its functions is kept.
+void InlineAsm_Reset();
 // True when the instruction may be generated; reports why not.
 bool InlineAsm_CheckOperands(Inst *inst);
 // Appends the instruction of a kind-16 statement's node to the function's

@@ -84,6 +84,12 @@ bool addRegister(Oper *m, uint16_t r, uint8_t scale) {
 
 bool InlineAsm_IsMemoryLocal(const Object *local) { return gMemoryLocals.count(local) != 0; }
 
+void InlineAsm_Reset() {
+    gMemoryLocals.clear();
+    InlineAsm_UsesEBX = InlineAsm_UsesEBP = false;
+    InlineAsm_ReturnOp = nullptr;
+}
+
 void InlineAsm_MarkMemoryLocals(Statement *first) {
     gMemoryLocals.clear();
     InlineAsm_UsesEBX = InlineAsm_UsesEBP = false;
@@ -188,7 +194,7 @@ bool InlineAsm_CheckOperands(Inst *inst) {
 }
 
 void GenExpr_GenAsmInstr(ENode *node) {
-    const Inst *parsed = static_cast<const Inst *>(node->payload);
+    const Inst *parsed = node && node->type == EINSTRUCTION ? static_cast<const Inst *>(node->payload) : nullptr;
     if (!parsed)
         internal("GenExpr_GenAsmInstr", 1);
     Inst work = *parsed;

@@ -1,8 +1,8 @@
 /* Inline assembler blocks in C functions: locals and parameters, asm
    labels and jumps, calls into C, string instructions, the x87, members,
-   SIZE/LENGTH/TYPE, emitted bytes, '$' and macros inside a block. clang's
-   assembler has neither "db" nor '$', so its build spells those lines as
-   the bytes they stand for.
+   SIZE/LENGTH/TYPE, emitted bytes, '$', macros inside a block and comments.
+   clang's assembler has neither "db" nor '$', so its build spells those
+   lines as the bytes they stand for.
    clang-flags: -fasm-blocks */
 int printf(const char *, ...);
 
@@ -174,6 +174,33 @@ static unsigned ebxKept(unsigned v)
     return r;
 }
 
+/* Comments inside a block under the pragmas that make ';' and '#' start
+   one. */
+#pragma asmsemicolcomment on
+static int semicolonComment(int x)
+{
+    int r;
+    __asm {
+        mov eax, x ; not a second instruction: mov eax, 99
+        add eax, 1
+        mov r, eax
+    }
+    return r;
+}
+#pragma asmsemicolcomment off
+#pragma asmpoundcomment on
+static int poundComment(int x)
+{
+    int r;
+    __asm {
+        mov eax, x # the rest of the line: mov eax, 99
+        add eax, 2
+        mov r, eax
+    }
+    return r;
+}
+#pragma asmpoundcomment off
+
 int main(void)
 {
     char buf[8];
@@ -182,5 +209,6 @@ int main(void)
     printf("%d %d %d %d %d\n", add3(4, 5), oneLine(3), sumTo(10), sumTo(0), callC(9));
     printf("%s %.3f %d %d\n", buf, root(2.0), members(&p), sizes());
     printf("%d %d %u %d\n", emitted(), viaMacro(5), ebxKept(0x0F0F0F0Fu), dollar());
+    printf("%d %d\n", semicolonComment(4), poundComment(4));
     return 0;
 }
