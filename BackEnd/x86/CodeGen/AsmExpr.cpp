@@ -138,7 +138,7 @@ bool combine(const Oper *a, const Oper *b, Oper *out) {
     }
     if (a->mode == OmCLabel && isConst(b)) {
         *out = *a;
-        out->labelOffset = int16_t(out->labelOffset + int32_t(b->value));
+        out->labelOffset = int16_t(uint32_t(int32_t(out->labelOffset)) + b->value);
         return true;
     }
     if (b->mode == OmCLabel && isConst(a))
