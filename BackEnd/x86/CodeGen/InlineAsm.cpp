@@ -151,6 +151,9 @@ void dataList(uint16_t opcode, int8_t size2) {
         AsmExpr_ParseOr(&ctx, &op, &size);
         if (size != SZ_NONE) {
             X86Error_ErrorAt(54, &InlineAsm_Line.tokens[1].pos, 61);
+        } else if (op.opclass == OcMemory || op.opclass == OcRegister) {
+            // Data is a constant, a label or an address: nothing to read.
+            X86Error_ErrorAt(4, &InlineAsm_Line.tokens[1].pos, 33);
         } else {
             Oper none[2];
             NoneOp(&none[0]);

@@ -22,6 +22,10 @@ ROWS = [
     ("a pop of the empty x87 stack", ["fldz", "fstp st(0)", "fstp st(0)"], ["6: FP stack underflow"]),
     ("a size on a data item, judged per item", ["db 1, x, 2, x"],
      ["4: illegal instruction: cannot specify size on data expressions"] * 2),
+    # The item is memory after the two errors: nothing to encode.
+    ("a data item left as memory", ["dw * * x"], ["4: illegal operand: bad expression",
+                                                  "4: illegal operand: invalid operand scale (expected 1,2,4,8)",
+                                                  "4: illegal operand: operand is not a label or constant"]),
     ("'$' plus a register", ["jmp $+eax"], ["4: illegal operand: bad expression"]),
     ("a label defined twice", ["L1:", "L1:"], ["5: label 'L1' redefined"]),
     ("an unknown line option", ["nop {foo}"], ["4: undefined identifier 'foo'"]),
