@@ -1,4 +1,4 @@
-from e2e import Absent, Case, Exact
+from e2e import Absent, Case, Contains, Exact
 
 # Bad inline-assembler lines: each row's block sits in `int f(void)` after a
 # global `int x`, with its first line on line 4; the message names the line
@@ -54,3 +54,13 @@ CASES.append(Case(name="inline assembler: a block open at the end of the file",
                   files={"t.c": b"int f(void)\n{\n__asm {\n mov eax, 1\n"}, status=1, timeout=20,
                   stderr=Exact("t.c:5: '}' expected\n\nErrors caused tool to abort.\n"),
                   expect_files={"t.obj": Absent()}))
+
+# The column too: the caret stands under the token the message is about.
+for name, line, caret in [
+    ("a bad scale", "mov eax, [esi*3]", "               ^"),
+    ("a second segment override", "mov eax, es:fs:[0]", "             ^^"),
+    ("an unknown opcode", "foo eax", " ^^^"),
+]:
+    CASES.append(Case(name=f"inline assembler: the position of {name}", argv=["qzcomp", "-c", "t.c", "-o", "t.obj"],
+                      files={"t.c": (PREFIX + "__asm {\n " + line + "\n}\nreturn 0;\n}\n").encode()}, status=1,
+                      stderr=Contains(f"#       4:  {line}\n#   Error: {caret}\n#   illegal")))
