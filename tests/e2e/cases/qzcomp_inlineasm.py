@@ -64,3 +64,11 @@ for name, line, caret in [
     CASES.append(Case(name=f"inline assembler: the position of {name}", argv=["qzcomp", "-c", "t.c", "-o", "t.obj"],
                       files={"t.c": (PREFIX + "__asm {\n " + line + "\n}\nreturn 0;\n}\n").encode()}, status=1,
                       stderr=Contains(f"#       4:  {line}\n#   Error: {caret}\n#   illegal")))
+
+# Under asmpoundcomment a '#' that starts a line of a block is a comment,
+# not a directive; without the pragma it is one.
+for pragma, status, stderr in [("on", 0, Exact("")), ("off", 1, Contains("#   Error:"))]:
+    CASES.append(Case(name=f"inline assembler: a '#' line with asmpoundcomment {pragma}",
+                      argv=["qzcomp", "-c", "t.c", "-o", "t.obj"], status=status, stderr=stderr,
+                      files={"t.c": (f"#pragma asmpoundcomment {pragma}\n" + PREFIX +
+                                     "__asm {\n# no directive\n mov eax, 1\n}\nreturn 0;\n}\n").encode()}))

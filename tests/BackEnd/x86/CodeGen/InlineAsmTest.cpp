@@ -162,6 +162,20 @@ TEST_F(InlineAsmTest, ForwardJumpBindsToTheLaterLabel) {
     EXPECT_EQ(target->stmt, list[2]);
 }
 
+// An asm jump may name a C label defined later; the label's statement is
+// then reachable through the jump alone.
+TEST_F(InlineAsmTest, JumpToALaterCLabelMakesItReachable) {
+    Body("__asm jne L\n return 1;\n L: return 2;");
+    std::vector<Statement *> list = List();
+    ASSERT_EQ(list.size(), 4u);
+    CodeLabel *target = InlineAsm_GetJumpTarget(list[0]);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->stmt, list[2]);
+    CFunc_MarkReachable(head.next);
+    EXPECT_TRUE(list[2]->marked);
+    EXPECT_TRUE(list[3]->marked);
+}
+
 // Operands: addresses, sizes, segments, x87 registers and constant folding.
 struct OperandRow {
     const char *line;
