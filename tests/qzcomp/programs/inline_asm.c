@@ -201,6 +201,43 @@ static int poundComment(int x)
 }
 #pragma asmpoundcomment off
 
+/* Register locals and parameters named in a block, and an array local
+   indexed by a register: the array's address moves below the saved EBX
+   as every local does. */
+static int viaRegister(register int *p, register int n)
+{
+    register int sum = 0;
+    __asm {
+        mov ecx, n
+        mov edx, p
+    again:
+        add sum, ecx
+        mov eax, [edx]
+        add sum, eax
+        dec ecx
+        jnz again
+    }
+    return sum;
+}
+
+static int arrayLocal(void)
+{
+    int a[4];
+    int r;
+    a[0] = 1;
+    a[1] = 20;
+    a[2] = 300;
+    a[3] = 4000;
+    __asm {
+        mov ebx, 2
+        mov eax, a[ebx*4]
+        add eax, a[4]
+        add eax, [a+12]
+        mov r, eax
+    }
+    return r;
+}
+
 int main(void)
 {
     char buf[8];
@@ -210,5 +247,6 @@ int main(void)
     printf("%s %.3f %d %d\n", buf, root(2.0), members(&p), sizes());
     printf("%d %d %u %d\n", emitted(), viaMacro(5), ebxKept(0x0F0F0F0Fu), dollar());
     printf("%d %d\n", semicolonComment(4), poundComment(4));
+    printf("%d %d\n", viaRegister(&p.a, 3), arrayLocal());
     return 0;
 }
