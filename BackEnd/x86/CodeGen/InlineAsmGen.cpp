@@ -249,6 +249,24 @@ void GenExpr_GenAsmInstr(ENode *node) {
             } else {
                 internal("GenExpr_GenAsmInstr", 2);
             }
+        } else if (copts.asm_fixup_dllimports && o.opclass == OcMemory && o.mode == OmMem && o.ref &&
+                   o.ref->datatype == DATA_KIND_DATA && (o.ref->qual & Q_DLLIMPORT)) {
+            // The data lives where the import slot points: load the slot,
+            // then address through it.
+            if (o.reg != kNoReg && o.index != kNoReg) {
+                X86Error_InstError(&work, 4, 53);
+                return;
+            }
+            Oper slot, pointer = RegAll_NewTemp(), m;
+            MemClassOp(&slot, OmMem, o.ref, 0, -1, -1, 0, 0);
+            Inst *load = NewInst(OP_MOV, kNoCC, &pointer, &slot, nullptr, SZ_DWORD, SZ_NONE);
+            load->flags |= INST_INLINEASM | INST_VOLATILE;
+            AppendInst(load);
+            uint16_t index = o.index != kNoReg ? o.index : o.reg;
+            uint8_t scale = o.index != kNoReg ? o.scale : 0;
+            MemClassOp(&m, OmMem, nullptr, o.disp, int16_t(pointer.reg), index == kNoReg ? -1 : int16_t(index), scale,
+                       o.segment);
+            o = m;
         }
     }
     if ((work.opcode == OP_RET || work.opcode == OP_RETN || work.opcode == OP_RETF) && InlineAsm_ReturnOp &&

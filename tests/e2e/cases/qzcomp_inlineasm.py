@@ -72,3 +72,28 @@ for pragma, status, stderr in [("on", 0, Exact("")), ("off", 1, Contains("#   Er
                       argv=["qzcomp", "-c", "t.c", "-o", "t.obj"], status=status, stderr=stderr,
                       files={"t.c": (f"#pragma asmpoundcomment {pragma}\n" + PREFIX +
                                      "__asm {\n# no directive\n mov eax, 1\n}\nreturn 0;\n}\n").encode()}))
+
+
+# Imported data under asm_fixup_dllimports: the import slot is loaded and
+# the data read through it; without the pragma the slot itself is read.
+def reads_through_the_slot(work, proc):
+    import re
+    import subprocess
+    text = subprocess.run(["llvm-objdump", "-dr", "--x86-asm-syntax=intel", "t.obj"], cwd=work, check=True,
+                          capture_output=True, text=True).stdout
+    f, g = text.split("<_g>:")
+    through = re.search(r"mov\t(e[a-d]x), dword ptr \[0\]\n\s+\S+:\s+IMAGE_REL_I386_DIR32\t__imp__imp\n"
+                        r"[^\n]*mov\teax, dword ptr \[(e[a-d]x)\]", f)
+    if not through or through.group(1) != through.group(2):
+        return "f does not read imp through its import slot:\n" + f
+    if not re.search(r"mov\teax, dword ptr \[0\]\n\s+\S+:\s+IMAGE_REL_I386_DIR32\t__imp__imp", g):
+        return "g does not read the import slot itself:\n" + g
+    return None
+
+
+CASES.append(Case(name="inline assembler: imported data with and without asm_fixup_dllimports",
+                  argv=["qzcomp", "-c", "t.c", "-o", "t.obj"], stderr=Exact(""), check=reads_through_the_slot,
+                  files={"t.c": b"__declspec(dllimport) int imp;\n#pragma asm_fixup_dllimports on\n"
+                                b"int f(void) { int r; __asm { mov eax, imp\n mov r, eax }\n return r; }\n"
+                                b"#pragma asm_fixup_dllimports off\n"
+                                b"int g(void) { int r; __asm { mov eax, imp\n mov r, eax }\n return r; }\n"}))
