@@ -171,6 +171,8 @@ bool InlineAsm_CheckOperands(Inst *inst) {
                 X86Error_InstError(inst, 4, 50);
                 return false;
             }
+            // The field holds 16 bits: -1 is 0xFFFF there.
+            ConstOp(&o, uint32_t(u) & 0xFFFFu);
         } else if (inst->size < SZ_QWORD && o.mode == OmLongConst) {
             ConstOp(&o, o.value);
         }

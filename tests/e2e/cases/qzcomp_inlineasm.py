@@ -40,8 +40,9 @@ for name, lines, messages in ROWS:
                       expect_files={"t.obj": Absent()}))
 
 # Lines that are accepted: a wrapped quotient, a constant from the pool where
-# memory is needed, both byte readings of an INT number, SIZEOF.
-GOOD = ["mov eax, 0x80000000 / -1", "cmp 5, eax", "int 255", "int -1",
+# memory is needed, both readings of an INT number and of RET's 16 bits,
+# SIZEOF.
+GOOD = ["mov eax, 0x80000000 / -1", "cmp 5, eax", "int 255", "int -1", "ret -1", "ret 65535",
         "mov eax, SIZEOF x + LENGTH x + TYPE x", "lock", "rep movsd"]
 CASES.append(Case(name="inline assembler: accepted edge lines",
                   argv=["qzcomp", "-msgstyle", "gcc", "-c", "t.c", "-o", "t.obj"],
