@@ -119,8 +119,85 @@ bool isConst(const Oper *op) { return op->mode == OmConst || op->mode == OmLongC
 uint32_t constValue(const Oper *op) { return op->value; }
 void setConst(Oper *op, uint32_t v) { ConstOp(op, v); }
 
+// An address in parts, so that terms combine without ever naming ESP as
+// an index.
+struct Parts {
+    Object *ref = nullptr;
+    uint32_t disp = 0;
+    uint16_t base = kNoReg, index = kNoReg;
+    uint8_t scale = 0, segment = 0;
+};
+
+bool toParts(const Oper &o, Parts &p) {
+    p = Parts{};
+    if (o.mode == OmReg && o.reg < 8) {
+        p.base = o.reg;
+        return true;
+    }
+    if (isConst(&o)) {
+        p.disp = o.value;
+        return true;
+    }
+    if (o.mode == OmNameRef) {
+        p.ref = o.ref;
+        p.disp = o.value;
+        return true;
+    }
+    if (o.mode == OmMem || o.mode == OmAsmLocalMem) {
+        p.ref = o.mode == OmMem ? o.ref : nullptr;
+        p.disp = uint32_t(o.disp);
+        p.base = o.reg;
+        p.index = o.index;
+        p.scale = o.scale;
+        p.segment = o.segment;
+        return true;
+    }
+    return false;
+}
+
+// Adds register r (times 1 << scale) to the address: the base first, then
+// the index; ESP can only be a base.
+bool placeRegister(Parts &m, uint16_t r, uint8_t scale) {
+    if (m.base == kNoReg && scale == 0) {
+        m.base = r;
+        return true;
+    }
+    if (m.index != kNoReg)
+        return false;
+    if (r == 4) {
+        if (scale != 0 || m.base == 4)
+            return false;
+        m.index = m.base;
+        m.scale = 0;
+        m.base = 4;
+        return true;
+    }
+    m.index = r;
+    m.scale = scale;
+    return true;
+}
+
+bool mergeParts(Parts &a, const Parts &b) {
+    if (a.ref && b.ref)
+        return false;
+    if (!a.ref)
+        a.ref = b.ref;
+    a.disp += b.disp;
+    if (b.segment) {
+        if (a.segment && a.segment != b.segment)
+            return false;
+        a.segment = b.segment;
+    }
+    if (b.base != kNoReg && !placeRegister(a, b.base, 0))
+        return false;
+    return b.index == kNoReg || placeRegister(a, b.index, b.scale);
+}
+
+int16_t regArg(uint16_t r) { return r == kNoReg ? int16_t(-1) : int16_t(r); }
+
 // Two terms combined: constants add, a local takes registers and offsets
-// as the address of its storage, anything else as the operand layer says.
+// as the address of its storage, registers, constants and memory make an
+// address.
 bool combine(const Oper *a, const Oper *b, Oper *out) {
     if (a->opclass == OcNone) {
         *out = *b;
@@ -143,51 +220,26 @@ bool combine(const Oper *a, const Oper *b, Oper *out) {
     }
     if (b->mode == OmCLabel && isConst(a))
         return combine(b, a, out);
-    const Oper *local = (a->mode == OmAsmLocal || a->mode == OmAsmLocalMem) ? a
-                        : (b->mode == OmAsmLocal || b->mode == OmAsmLocalMem) ? b
-                                                                              : nullptr;
-    if (local) {
-        const Oper *other = local == a ? b : a;
-        if (other->mode == OmAsmLocal || other->mode == OmAsmLocalMem)
+    bool localA = a->mode == OmAsmLocal || a->mode == OmAsmLocalMem;
+    bool localB = b->mode == OmAsmLocal || b->mode == OmAsmLocalMem;
+    if (localA && localB)
+        return false;
+    Parts pa, pb;
+    if (localA || localB) {
+        const Oper *local = localA ? a : b, *other = localA ? b : a;
+        if (local->mode == OmAsmLocal)
+            pa = Parts{};
+        else
+            toParts(*local, pa);
+        if (!toParts(*other, pb) || pb.ref || !mergeParts(pa, pb))
             return false;
-        Oper mem = *local;
-        if (mem.mode == OmAsmLocal)
-            MemClassOp(&mem, OmAsmLocalMem, local->ref, 0, -1, -1, 0, 0);
-        Oper part = *other;
-        if (part.mode == OmReg && part.reg < 8)
-            MemClassOp(&part, OmMem, nullptr, 0, int16_t(part.reg), -1, 0, 0);
-        else if (isConst(&part))
-            MemClassOp(&part, OmMem, nullptr, int32_t(part.value), -1, -1, 0, 0);
-        if (part.mode != OmMem || part.ref)
-            return false;
-        mem.disp = int32_t(uint32_t(mem.disp) + uint32_t(part.disp));
-        for (uint16_t r : {part.reg, part.index}) {
-            if (r == kNoReg)
-                continue;
-            uint8_t scale = r == part.index ? part.scale : 0;
-            if (mem.reg == kNoReg && scale == 0)
-                mem.reg = r;
-            else if (mem.index == kNoReg) {
-                mem.index = r;
-                mem.scale = scale;
-            } else {
-                return false;
-            }
-        }
-        if (part.segment)
-            mem.segment = part.segment;
-        *out = mem;
+        MemClassOp(out, OmAsmLocalMem, local->ref, int32_t(pa.disp), regArg(pa.base), regArg(pa.index), pa.scale,
+                   pa.segment);
         return true;
     }
-    if (a->opclass == OcConstant && b->opclass == OcConstant)
+    if (!toParts(*a, pa) || !toParts(*b, pb) || !mergeParts(pa, pb))
         return false;
-    if (a->opclass == OcLabel || b->opclass == OcLabel)
-        return false;
-    bool changed;
-    Oper r;
-    if (!Oper_CombineOperands(a, b, &r, &changed))
-        return false;
-    *out = r;
+    MemClassOp(out, OmMem, pa.ref, int32_t(pa.disp), regArg(pa.base), regArg(pa.index), pa.scale, pa.segment);
     return true;
 }
 

@@ -64,7 +64,8 @@ Type *floatTypeOfSize(int8_t size) {
     }
 }
 
-// Adds register `r` (scaled by code `scale`) to the address `m`.
+// Adds register `r` (scaled by code `scale`) to the address `m`; ESP can
+// only be a base.
 bool addRegister(Oper *m, uint16_t r, uint8_t scale) {
     if (r == kNoReg)
         return true;
@@ -72,12 +73,19 @@ bool addRegister(Oper *m, uint16_t r, uint8_t scale) {
         m->reg = r;
         return true;
     }
-    if (m->index == kNoReg) {
-        m->index = r;
-        m->scale = scale;
+    if (m->index != kNoReg)
+        return false;
+    if (r == 4) {
+        if (scale != 0 || m->reg == 4)
+            return false;
+        m->index = m->reg;
+        m->scale = 0;
+        m->reg = 4;
         return true;
     }
-    return false;
+    m->index = r;
+    m->scale = scale;
+    return true;
 }
 
 }  // namespace
