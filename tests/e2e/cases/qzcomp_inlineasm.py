@@ -15,6 +15,7 @@ ROWS = [
      ["5: illegal instruction: second memory operand present"]),
     ("a scale of three", ["mov eax, [esi*3]"], ["4: illegal operand: invalid operand scale (expected 1,2,4,8)"]),
     ("a register times a register", ["mov eax, [ebx*ecx]"], ["4: illegal operand: cannot multiply operands"]),
+    ("ESP twice in an address", ["mov eax, [esp][esp]"], ["4: illegal operand: cannot combine operands"]),
     ("16-bit addressing", ["mov eax, [bx]"], ["4: illegal operand: only 32-bit addressing allowed"]),
     ("two segment overrides", ["mov eax, es:fs:[0]"],
      ["4: illegal instruction: multiple segment overrides present"]),

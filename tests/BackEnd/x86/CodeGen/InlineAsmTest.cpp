@@ -217,6 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OperandRow{"mov eax, x[EBX]", OmMem, 3, kNoReg, 0, 0, 0, SZ_DWORD},
                       OperandRow{"mov eax, x+[EBX]", OmMem, 3, kNoReg, 0, 0, 0, SZ_DWORD},
                       OperandRow{"mov eax, [EBX]x", OmMem, 3, kNoReg, 0, 0, 0, SZ_DWORD},
+                      OperandRow{"mov eax, [ebx][esp]", OmMem, 4, 3, 0, 0, 0, SZ_DWORD},
                       OperandRow{"mov eax, FS:[0]", OmMem, kNoReg, kNoReg, 0, 0, 12, SZ_DWORD},
                       OperandRow{"mov al, BYTE PTR [esi-1]", OmMem, 6, kNoReg, 0, -1, 0, SZ_BYTE},
                       OperandRow{"fxch st, ST(3)", OmFPReg, 3, 0, 0, 0, 0, SZ_QWORD},
