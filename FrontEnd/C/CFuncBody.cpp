@@ -1,6 +1,7 @@
 // Passes over a finished function body: the warnings that need the whole
 // body (unused variables and arguments, a missing return value) and the
 // splicing of GCC statement expressions into the statements that use them.
+#include "BackEnd/x86/CodeGen/InlineAsm.h"
 #include <cstdarg>
 #include <cstring>
 #include <vector>
@@ -130,8 +131,8 @@ void CFunc_MarkReachable(Statement *start)
                 s = nullptr;
                 break;
             case ST_ASM:
-                // stand-in: an inline-assembler jump's target comes from the
-                // inline assembler; its statements are not built yet.
+                if (CodeLabel *target = InlineAsm_GetJumpTarget(s); target && target->stmt)
+                    work.push_back(target->stmt);
                 s = s->next;
                 break;
             default:

@@ -36,10 +36,9 @@ const std::string kHeaders = "/usr/include/wine/wine/msvcrt";
 // standard input is a terminal, which the scripts never ask.
 const std::string kDefines = "-Dl_signalT=int -D_MSVCR_VER=0 '-Dlua_stdin_is_tty()=0'";
 
-// Built by clang in our build too: Wine's <windows.h>, which loadlib.c needs
-// for loading libraries, defines NtCurrentTeb with __forceinline and the
-// inline assembler in its MSVC form, neither of which qzcomp has.
-const std::vector<std::string> kClangOnly = {"loadlib"};
+// Built by clang in our build too: none. (Wine's <windows.h>, which
+// loadlib.c includes, wants __forceinline, which qzcomp takes as __inline.)
+const std::vector<std::string> kClangOnly = {};
 
 std::string SourceDir() {
     std::vector<std::string> found;
@@ -94,7 +93,7 @@ LuaBuild Build(const std::string &src, const std::string &dir, bool qz) {
     const std::string bin = QZ_BINARY_DIR;
     const std::string clang = "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -mstack-probe-size=1000000 " +
                               kDefines + " -isystem " + kHeaders + " -isystem " + kHeaders + "/../windows";
-    const std::string qzcomp = Quote(bin + "/qzcomp") + " -c -O0 -msgstyle gcc -lang c99 -D_MSC_VER=1300 " + kDefines +
+    const std::string qzcomp = Quote(bin + "/qzcomp") + " -c -O0 -msgstyle gcc -lang c99 -D_MSC_VER=1300 -DFORCEINLINE=__inline " + kDefines +
                                " -I" + Quote(src) + " -I- -I" + kHeaders + " -I" + kHeaders + "/../windows";
     std::vector<std::string> commands;
     std::string core, luaMain, luacMain;

@@ -4,7 +4,8 @@
 // library; the programs run under Wine and each of ours must exit with the
 // status of clang's and print the same text. A program that tests C where
 // clang's Microsoft compatibility departs from it names the flags of clang's
-// build after "clang-flags: ".
+// build after "clang-flags: ", and the flags of both builds (include paths)
+// after "both-flags: " (ours first take those after "qz-flags: ").
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,18 +26,27 @@ using namespace programbuild;
 
 const std::string kSource = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/programs";
 
-// The flags a program's text names after "clang-flags: " for clang's build
-// (where clang's Microsoft compatibility departs from C), or "".
-std::string ClangFlags(const std::string &path) {
+// The flags a program's text names after `key`, or "".
+std::string NamedFlags(const std::string &path, const std::string &key) {
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line))
-        if (size_t at = line.find("clang-flags: "); at != std::string::npos) {
-            std::string flags = line.substr(at + 13);
+        if (size_t at = line.find(key); at != std::string::npos) {
+            std::string flags = line.substr(at + key.size());
             flags.erase(std::min(flags.find("*/"), flags.size()));
             return " " + flags;
         }
     return "";
+}
+
+// After "clang-flags: " the flags of clang's build (where clang's Microsoft
+// compatibility departs from C); after "both-flags: " those of both builds
+// (the headers a program includes), after "qz-flags: " ours, before those.
+std::string ClangFlags(const std::string &path) {
+    return NamedFlags(path, "clang-flags: ") + NamedFlags(path, "both-flags: ");
+}
+std::string QzFlags(const std::string &path) {
+    return NamedFlags(path, "qz-flags: ") + NamedFlags(path, "both-flags: ");
 }
 
 std::vector<std::string> ProgramNames() {
@@ -103,7 +113,7 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
     for (const std::string &level : kLevels) {
         SCOPED_TRACE(level);
         const std::string stem = qz + level, obj = Quote(dir_ + "/" + stem + ".obj");
-        ToolResult actual = Build(stem, Quote(bin + "/qzcomp") + " -c " + level + " " + source + " -o " + obj,
+        ToolResult actual = Build(stem, Quote(bin + "/qzcomp") + " -c " + level + QzFlags(kSource + "/" + file) + " " + source + " -o " + obj,
                                   QzLink(dir_ + "/" + stem + ".exe", obj + runtime_), built);
         if (!built)
             continue;

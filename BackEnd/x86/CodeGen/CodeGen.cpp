@@ -17,6 +17,7 @@
 #include "BackEnd/x86/CodeGen/GenExprBitfield.h"
 #include "BackEnd/x86/CodeGen/GenExprLongLong.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
+#include "BackEnd/x86/CodeGen/InlineAsm.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/Intrinsics.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
@@ -103,6 +104,29 @@ Object *runtimeFunction(const char *name) {
     return o;
 }
 
+// The callee-saved registers that inline assembler reads or writes: the
+// prologue saves them as it does for the allocator's own.
+uint32_t inlineAsmSavedRegisters() {
+    uint32_t used = 0;
+    for (Inst *i = InstList.first; i; i = i->next) {
+        if (!(i->flags & INST_INLINEASM))
+            continue;
+        Inst_ComputeEffects(i, INST_STALE);
+        used |= uint32_t(i->regUses[0] | i->regDefs[0]);
+        for (const Oper &o : i->op) {
+            if (o.mode == OmReg && o.reg < 8)
+                used |= 1u << o.reg;
+            if (o.opclass == OcMemory && o.mode == OmMem) {
+                if (o.reg < 8)
+                    used |= 1u << o.reg;
+                if (o.index < 8)
+                    used |= 1u << o.index;
+            }
+        }
+    }
+    return used & ((1u << 3) | (1u << 6) | (1u << 7));
+}
+
 uint32_t labelNumber(CodeLabel *label) {
     if (label->number == kNoLabel)
         label->number = CodeGen_NewLabel();
@@ -131,6 +155,7 @@ void CodeGen_Setup() {
 
 void CodeGen_Cleanup() {
     Asm_TermFile();
+    InlineAsm_Reset();
     ResetInsts();
     CodeGen_StackAllocObject = nullptr;
     Intrinsics_Cleanup();
@@ -230,7 +255,8 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
         case ST_ENDCATCHDTOR:
             CodeGen_NotImplemented("exception handling");
         case ST_ASM:
-            CodeGen_NotImplemented("inline assembler statements");
+            GenExpr_GenAsmInstr(s->expr);
+            break;
         case 17:
             internal("CodeGen_GenStatements", 17);
         case 18:
@@ -249,9 +275,8 @@ void CodeGen_Generator(FunctionBody *body) {
     fs.body = *body;
     Object *function = body->function;
     fs.type = function->type && function->type->kind == TK_FUNC ? static_cast<FunctionType *>(function->type) : nullptr;
-    if (function->bodyFlags & 0x03) {
-        CodeGen_NotImplemented((function->bodyFlags & 0x02) ? "__try" : "inline assembler");
-    }
+    if (function->bodyFlags & 0x02)
+        CodeGen_NotImplemented("__try");
     ++fs.functionCounter;
     RegAll_ResetVirtRegs();
     ResetInsts();
@@ -275,6 +300,8 @@ void CodeGen_Generator(FunctionBody *body) {
     COptimizer_RemoveUnreachableStatements(body->statements);
     Statement *statements = IRO_OptimizeFunction(function, body->statements);
     StackFrame_AssignArgumentLocations(function);
+    InlineAsm_MarkMemoryLocals(statements);
+    InlineAsm_ReturnOp = &fs.returnOp;
     try {
         AppendInst(NewInst(OP_NOOP, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
         FunctionCall_StoreRegisterParameters(fs.type);
@@ -286,7 +313,11 @@ void CodeGen_Generator(FunctionBody *body) {
         Oper exitLabel = Oper_Label(0);
         AppendInst(NewInst(OP_JMP, kNoCC, &exitLabel, nullptr, nullptr, SZ_NONE, SZ_NONE));
         StackFloat_GenInsts();
+        if (function->bodyFlags & 0x01)
+            StackFloat_FixupBadInlineFPAsm();
         RegAll_AllocateIntegerRegs();
+        if (function->bodyFlags & 0x01)
+            RegAll_UsedNonVolatile |= inlineAsmSavedRegisters();
         StackFrame_GenPrologueAndEpilogue(fs.type ? fs.type->result : nullptr);
     } catch (RegAll_FunctionAbandoned &) {
         // The error is reported; this function gets no code.

@@ -1,4 +1,5 @@
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
+#include "BackEnd/x86/CodeGen/InlineAsm.h"
 
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
@@ -80,7 +81,8 @@ std::map<Object *, uint16_t> variableRegs;
 uint16_t RegAll_GetVariableRegister(Object *variable) {
     if (variable->datatype != DATA_KIND_LOCAL || variable->sclass != SCLASS_REGISTER || !variable->type ||
         variable->type->size != 4 ||
-        !(variable->type->kind == TK_INT || variable->type->kind == TK_ENUM || variable->type->kind == TK_POINTER))
+        !(variable->type->kind == TK_INT || variable->type->kind == TK_ENUM || variable->type->kind == TK_POINTER) ||
+        InlineAsm_IsMemoryLocal(variable))
         return kNoReg;
     auto it = variableRegs.find(variable);
     if (it != variableRegs.end())

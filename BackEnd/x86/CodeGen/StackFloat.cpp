@@ -13,6 +13,7 @@
 #include "BackEnd/x86/CodeGen/Intrinsics.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "BackEnd/x86/CodeGen/X86Asm.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -1010,4 +1011,26 @@ void StackFloat_GenInsts() {
     if (!S.stack.empty())
         internal("StackFloat_GenInsts", 3977);
     S = State{};
+}
+
+void StackFloat_FixupBadInlineFPAsm() {
+    // The pass's depths count the compiler's own values only; the pushes and
+    // pops of inline assembler are added along the list. A correction made
+    // at one instruction carries to the rest, as a .ffix would.
+    int32_t asmDelta = 0;
+    for (Inst *inst = InstList.first; inst; inst = inst->next) {
+        if (!(inst->flags & INST_INLINEASM))
+            continue;
+        Inst_ComputeEffects(inst, INST_STALE);
+        int32_t before = int32_t(inst->fpDepth) - asmDelta;
+        int32_t after = before - inst->fpDelta;
+        if (after < 0) {
+            X86Error_InstError(inst, 62);
+            asmDelta += after;
+        } else if (after > 8) {
+            X86Error_InstError(inst, 63);
+            asmDelta += after - 8;
+        }
+        asmDelta += inst->fpDelta;
+    }
 }

@@ -20,3 +20,9 @@ enum : uint8_t {
 
 // Rewrites the function's instruction list; runs before integer allocation.
 void StackFloat_GenInsts();
+
+// After the pass: inline-assembler instructions whose pushes or pops would
+// leave the eight-register stack are reported (overflow, underflow) and the
+// stack model is corrected so that the rest of the function is judged as if
+// the stack had been full or empty there.
+void StackFloat_FixupBadInlineFPAsm();

@@ -130,10 +130,11 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
     for (uint16_t r : kSaveOrder)
         if (RegAll_UsedNonVolatile & (1u << r))
             saved += 4;
-    // The locals sit below the saved registers.
+    // The locals sit below the saved registers; an inline-assembler operand
+    // such as arr[ebx] addresses a local with an index too.
     for (Inst *i = InstList.first; i; i = i->next)
         for (Oper &op : i->op)
-            if (op.opclass == OcMemory && op.mode == OmMem && op.reg == 5 && op.index == kNoReg && op.disp < 0) {
+            if (op.opclass == OcMemory && op.mode == OmMem && op.reg == 5 && op.disp < 0) {
                 op.disp -= int32_t(saved);
                 i->flags |= INST_STALE;
             }

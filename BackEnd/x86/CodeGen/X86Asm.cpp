@@ -14,31 +14,6 @@
 #include <cstdio>
 #include <string>
 
-bool AsmExpr_ParseRegister(const char *word, int, Oper *op, int16_t *sizeCode) {
-    struct Row { const char *names[8]; uint8_t mode; int16_t size; };
-    static const Row kRows[] = {
-        {{"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"}, OmReg, 0},
-        {{"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"}, OmReg, 1},
-        {{"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"}, OmReg, 2},
-        {{"st0", "st1", "st2", "st3", "st4", "st5", "st6", "st7"}, OmFPReg, 3},
-        {{"mm0", "mm1", "mm2", "mm3", "mm4", "mm5", "mm6", "mm7"}, OmMMReg, 3},
-        {{"xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7"}, OmXMMReg, 5},
-    };
-    for (const Row &row : kRows) {
-        for (int i = 0; i < 8; ++i) {
-            if (strcasecmp(word, row.names[i]) == 0) {
-                std::memset(op, 0, sizeof *op);
-                op->opclass = 1;
-                op->mode = row.mode;
-                op->reg = uint16_t(i);
-                *sizeCode = row.size;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 namespace {
 
 constexpr int kX86MessageCount = 97;
@@ -49,39 +24,44 @@ const char *messageText(int32_t n) {
     return n >= 1 && n <= kX86MessageCount ? MsgTables_X86CompilerErrors[n - 1] : "";
 }
 
+// Appends message `message` with its arguments; "%m" takes a message
+// number from the arguments and stands for that message, whose own
+// arguments follow.
+void expand(int32_t message, va_list *walk, std::string &out) {
+    // The message layer hands out one buffer: the nested text read for "%m"
+    // would overwrite the outer one while it is walked.
+    const std::string raw = messageText(message);
+    char text[256];
+    for (const char *p = raw.c_str(); *p; ++p) {
+        if (p[0] == '%' && p[1] == 'm') {
+            expand(va_arg(*walk, int32_t), walk, out);
+            ++p;
+            continue;
+        }
+        if (p[0] == '%' && p[1] && p[1] != '%') {
+            char spec[3] = {'%', p[1], 0};
+            if (p[1] == 's')
+                std::snprintf(text, sizeof text, spec, va_arg(*walk, const char *));
+            else
+                std::snprintf(text, sizeof text, spec, va_arg(*walk, int));
+            out += text;
+            ++p;
+            continue;
+        }
+        if (p[0] == '%' && p[1] == '%')
+            ++p;
+        out += *p;
+    }
+}
+
 void report(int32_t message, bool isWarning, const SourceRef *pos, va_list *args) {
     if (pos && pos->source)
         CError_SetErrorToken(pos);
-    // "%m" takes a message number and stands for that message's text.
-    char text[256];
     std::string out;
-    {
-        va_list walk;
-        va_copy(walk, *args);
-        const char *raw = messageText(message);
-        std::string piece;
-        for (const char *p = raw; *p; ++p) {
-            if (p[0] == '%' && p[1] == 'm') {
-                out += messageText(va_arg(walk, int32_t));
-                ++p;
-                continue;
-            }
-            if (p[0] == '%' && p[1] && p[1] != '%') {
-                char spec[3] = {'%', p[1], 0};
-                if (p[1] == 's')
-                    std::snprintf(text, sizeof text, spec, va_arg(walk, const char *));
-                else
-                    std::snprintf(text, sizeof text, spec, va_arg(walk, int));
-                out += text;
-                ++p;
-                continue;
-            }
-            if (p[0] == '%' && p[1] == '%')
-                ++p;
-            out += *p;
-        }
-        va_end(walk);
-    }
+    va_list walk;
+    va_copy(walk, *args);
+    expand(message, &walk, out);
+    va_end(walk);
     CError_Report(12000 + message, out.c_str(), 1, isWarning ? 1 : 0);
 }
 

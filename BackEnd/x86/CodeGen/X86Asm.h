@@ -1,6 +1,4 @@
-// The inline assembler's operand parser.
-//
-// Only the register-name parser is here so far.
+// The inline assembler's register-name parser and the back end's messages.
 #pragma once
 
 #include <cstdint>

@@ -13,9 +13,8 @@ from e2e import Case
 CORPUS = os.environ.get("QZ_CORPUS", "/var/cache/qz-corpus")
 # Wine's msvcrt <signal.h> declares no sig_atomic_t, which lstate.h uses
 # unless it is told the type of its signal flag; windows.h (loadlib.c, lua.c)
-# wants __forceinline, which this compiler does not have, and its one __asm
-# statement, which Wine's Unix-side build leaves out too.
-HEADERS = ["-D_MSC_VER=1300", "-Dl_signalT=int", "-DFORCEINLINE=__inline", "-DWINE_UNIX_LIB",
+# wants __forceinline, which this compiler does not have.
+HEADERS = ["-D_MSC_VER=1300", "-Dl_signalT=int", "-DFORCEINLINE=__inline",
            "-I/usr/include/wine/wine/msvcrt", "-I/usr/include/wine/wine/windows"]
 
 # file -> (text qzcomp reports, why)

@@ -164,8 +164,8 @@ end:
     syntax_check("blocks nested beyond any real program end the compile",
                  "int f(void) {" + "{" * 100000 + "}" * 100000 + " return 0; }\n", status=1,
                  stderr=Contains("expression syntax error")),
-    syntax_check("inline assembler reaches the inline assembler", "void f(void) { __asm { nop } }\n", status=1,
-                 stderr=Contains("inline assembler is not implemented")),
+    syntax_check("inline assembler reaches the inline assembler", "void f(void) { __asm { nop } }\n",
+                 stderr=Exact("")),
     # A function with initialized locals is written as an object: the zero
     # array is cleared in line (no call of the runtime's ___clear), the
     # constant is kept.
@@ -186,20 +186,14 @@ WINE_ARGS = ["qzcomp", "-nocodegen", "-D_MSC_VER=1300", "-DFORCEINLINE=__inline"
 for header in ("stdio.h", "stdlib.h", "string.h", "math.h", "wchar.h", "ctype.h"):
     CASES.append(Case(name=f"Wine's {header} with its inline functions as C", argv=WINE_ARGS,
                       files={"t.c": f"#include <{header}>\n".encode()}, stderr=Exact("")))
-# windows.h's NtCurrentTeb reads the TEB with an __asm statement, which the
-# inline assembler is needed for; without it (as in Wine's own Unix-side
-# build) the rest is clean.
+# windows.h's NtCurrentTeb reads the TEB with an __asm statement.
 CASES += [
-    Case(name="Wine's windows.h as C stops only at its inline assembler", argv=WINE_ARGS[:1] + ["-msgstyle", "gcc"]
-         + WINE_ARGS[1:], files={"t.c": b"#include <windows.h>\n"}, status=1,
-         stderr=Exact(f"{WINE}/windows/winnt.h:2244: inline assembler is not implemented\n\nErrors caused tool to abort.\n")),
-    Case(name="Wine's windows.h as C without its inline assembler", argv=WINE_ARGS[:-1] + ["-DWINE_UNIX_LIB", "t.c"],
-         files={"t.c": b"#include <windows.h>\n"}, stderr=Exact("")),
+    Case(name="Wine's windows.h as C", argv=WINE_ARGS, files={"t.c": b"#include <windows.h>\n"}, stderr=Exact("")),
     # As C++ its operators, conversion functions and overloaded comparisons
     # compile too; rpcndr.h redefines DECLSPEC_UUID for C++, which clang
     # warns of as well.
-    Case(name="Wine's windows.h as C++ without its inline assembler",
-         argv=WINE_ARGS[:1] + ["-msgstyle", "gcc"] + WINE_ARGS[1:-1] + ["-DWINE_UNIX_LIB", "t.cc"],
+    Case(name="Wine's windows.h as C++",
+         argv=WINE_ARGS[:1] + ["-msgstyle", "gcc"] + WINE_ARGS[1:-1] + ["t.cc"],
          files={"t.cc": b"#include <windows.h>\n"},
          stderr=Regex(r"\A(" + WINE + r"/windows/(rpcndr\.h:111|winnt\.h:102): warning: [^\n]*\n)+\Z")),
 ]

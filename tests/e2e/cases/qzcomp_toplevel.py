@@ -78,8 +78,8 @@ CASES = [
     syntax_check("a template is reported and skipped", CPP + "template <class T> struct S { };\nnamespace 3\n",
                  status=1, stderr=[Contains("template parsing is not implemented", "identifier expected")]),
     syntax_check("a construct the compiler cannot translate is not hidden by an error check",
-                 "#pragma BeginErrorCheck\nint f(void) { __asm { nop } return 0; }\n#pragma EndErrorCheck\n", status=1,
-                 stderr=[Contains("inline assembler is not implemented",
+                 CPP + "#pragma BeginErrorCheck\nint f() { try { } catch (...) { } return 0; }\n#pragma EndErrorCheck\n",
+                 status=1, stderr=[Contains("exception handling is not implemented",
                                   "no matching error(s) reported in error check mode")]),
     *[checked(*row) for row in CHECKED],
 ]

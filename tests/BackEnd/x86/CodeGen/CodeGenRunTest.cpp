@@ -479,14 +479,15 @@ TEST_F(CodeGenRunTest, LocalDisplacementUsesThisFunctionsSavedBytes) {
 
 // Paths not built yet stop the file with a report that names them, and the
 // function gets no code; a statement kind outside the table is an internal
-// error naming the statement generator.
+// error naming the statement generator, an asm statement without its
+// instruction one naming the asm generator.
 TEST_F(CodeGenRunTest, UnbuiltPathsFailTheFile) {
     struct Case {
         const char *name;
         std::function<void(Body &)> fill;
         const char *expected;
     } cases[] = {
-        {"assembler", [](Body &b) { b.add(ST_ASM); }, "code generation for inline assembler statements is not implemented"},
+        {"assembler", [](Body &b) { b.add(ST_ASM); }, "'GenExpr_GenAsmInstr'"},
         {"unknown", [](Body &b) { b.add(17); }, "'CodeGen_GenStatements'"},
     };
     for (const Case &c : cases) {

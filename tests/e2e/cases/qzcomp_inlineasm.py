@@ -1,0 +1,101 @@
+from e2e import Absent, Case, Contains, Exact
+
+# Bad inline-assembler lines: each row's block sits in `int f(void)` after a
+# global `int x`, with its first line on line 4; the message names the line
+# of the offending token, the compile fails and leaves no object file.
+PREFIX = "int x;\nint f(void) {\n"
+
+# (name, block lines, expected diagnostics as "line: text")
+ROWS = [
+    ("an unknown opcode", ["foo eax"], ["4: illegal instruction: unknown opcode"]),
+    ("a constant written to", ["mov 5, eax"], ["4: illegal operand: expected memory or register for operand 1"]),
+    ("an INT number past a byte", ["int 300"], ["4: illegal operand: expected 8-bit constant"]),
+    ("two MM registers for MOVD", ["movd mm0, mm1"], ["4: illegal instruction: MOVD takes only one MM register"]),
+    ("two memory operands", ["mov eax, 1", "mov [ebx], [esi]"],
+     ["5: illegal instruction: second memory operand present"]),
+    ("a scale of three", ["mov eax, [esi*3]"], ["4: illegal operand: invalid operand scale (expected 1,2,4,8)"]),
+    ("a register times a register", ["mov eax, [ebx*ecx]"], ["4: illegal operand: cannot multiply operands"]),
+    ("ESP twice in an address", ["mov eax, [esp][esp]"], ["4: illegal operand: cannot combine operands"]),
+    ("16-bit addressing", ["mov eax, [bx]"], ["4: illegal operand: only 32-bit addressing allowed"]),
+    ("two segment overrides", ["mov eax, es:fs:[0]"],
+     ["4: illegal instruction: multiple segment overrides present"]),
+    ("nine x87 pushes", ["fld1"] * 9, ["12: FP stack overflow"]),
+    ("a pop of the empty x87 stack", ["fldz", "fstp st(0)", "fstp st(0)"], ["6: FP stack underflow"]),
+    ("a size on a data item, judged per item", ["db 1, x, 2, x"],
+     ["4: illegal instruction: cannot specify size on data expressions"] * 2),
+    # The item is memory after the two errors: nothing to encode.
+    ("a data item left as memory", ["dw * * x"], ["4: illegal operand: bad expression",
+                                                  "4: illegal operand: invalid operand scale (expected 1,2,4,8)",
+                                                  "4: illegal operand: operand is not a label or constant"]),
+    ("'$' plus a register", ["jmp $+eax"], ["4: illegal operand: bad expression"]),
+    ("a label defined twice", ["L1:", "L1:"], ["5: label 'L1' redefined"]),
+    ("an unknown line option", ["nop {foo}"], ["4: undefined identifier 'foo'"]),
+]
+
+CASES = []
+for name, lines, messages in ROWS:
+    text = PREFIX + "__asm {\n" + "".join(" " + l + "\n" for l in lines) + "}\nreturn 0;\n}\n"
+    CASES.append(Case(name=f"inline assembler: {name}", argv=["qzcomp", "-msgstyle", "gcc", "-c", "t.c", "-o", "t.obj"],
+                      files={"t.c": text.encode()}, status=1,
+                      stderr=Exact("".join(f"t.c:{m}\n" for m in messages) + "\nErrors caused tool to abort.\n"),
+                      expect_files={"t.obj": Absent()}))
+
+# Lines that are accepted: a wrapped quotient, a constant from the pool where
+# memory is needed, both readings of an INT number and of RET's 16 bits,
+# SIZEOF.
+GOOD = ["mov eax, 0x80000000 / -1", "cmp 5, eax", "int 255", "int -1", "ret -1", "ret 65535",
+        "mov eax, SIZEOF x + LENGTH x + TYPE x", "lock", "rep movsd"]
+CASES.append(Case(name="inline assembler: accepted edge lines",
+                  argv=["qzcomp", "-msgstyle", "gcc", "-c", "t.c", "-o", "t.obj"],
+                  files={"t.c": (PREFIX + "__asm {\n" + "".join(" " + l + "\n" for l in GOOD) + "}\nreturn 0;\n}\n").encode()},
+                  stderr=Exact(""), expect_files={"t.obj": lambda data: None if data[:2] == b"\x4c\x01" else "no object"}))
+
+# A block still open at the end of the file ends there.
+CASES.append(Case(name="inline assembler: a block open at the end of the file",
+                  argv=["qzcomp", "-msgstyle", "gcc", "-c", "t.c", "-o", "t.obj"],
+                  files={"t.c": b"int f(void)\n{\n__asm {\n mov eax, 1\n"}, status=1, timeout=20,
+                  stderr=Exact("t.c:5: '}' expected\n\nErrors caused tool to abort.\n"),
+                  expect_files={"t.obj": Absent()}))
+
+# The column too: the caret stands under the token the message is about.
+for name, line, caret in [
+    ("a bad scale", "mov eax, [esi*3]", "               ^"),
+    ("a second segment override", "mov eax, es:fs:[0]", "             ^^"),
+    ("an unknown opcode", "foo eax", " ^^^"),
+]:
+    CASES.append(Case(name=f"inline assembler: the position of {name}", argv=["qzcomp", "-c", "t.c", "-o", "t.obj"],
+                      files={"t.c": (PREFIX + "__asm {\n " + line + "\n}\nreturn 0;\n}\n").encode()}, status=1,
+                      stderr=Contains(f"#       4:  {line}\n#   Error: {caret}\n#   illegal")))
+
+# Under asmpoundcomment a '#' that starts a line of a block is a comment,
+# not a directive; without the pragma it is one.
+for pragma, status, stderr in [("on", 0, Exact("")), ("off", 1, Contains("#   Error:"))]:
+    CASES.append(Case(name=f"inline assembler: a '#' line with asmpoundcomment {pragma}",
+                      argv=["qzcomp", "-c", "t.c", "-o", "t.obj"], status=status, stderr=stderr,
+                      files={"t.c": (f"#pragma asmpoundcomment {pragma}\n" + PREFIX +
+                                     "__asm {\n# no directive\n mov eax, 1\n}\nreturn 0;\n}\n").encode()}))
+
+
+# Imported data under asm_fixup_dllimports: the import slot is loaded and
+# the data read through it; without the pragma the slot itself is read.
+def reads_through_the_slot(work, proc):
+    import re
+    import subprocess
+    text = subprocess.run(["llvm-objdump", "-dr", "--x86-asm-syntax=intel", "t.obj"], cwd=work, check=True,
+                          capture_output=True, text=True).stdout
+    f, g = text.split("<_g>:")
+    through = re.search(r"mov\t(e[a-d]x), dword ptr \[0\]\n\s+\S+:\s+IMAGE_REL_I386_DIR32\t__imp__imp\n"
+                        r"[^\n]*mov\teax, dword ptr \[(e[a-d]x)\]", f)
+    if not through or through.group(1) != through.group(2):
+        return "f does not read imp through its import slot:\n" + f
+    if not re.search(r"mov\teax, dword ptr \[0\]\n\s+\S+:\s+IMAGE_REL_I386_DIR32\t__imp__imp", g):
+        return "g does not read the import slot itself:\n" + g
+    return None
+
+
+CASES.append(Case(name="inline assembler: imported data with and without asm_fixup_dllimports",
+                  argv=["qzcomp", "-c", "t.c", "-o", "t.obj"], stderr=Exact(""), check=reads_through_the_slot,
+                  files={"t.c": b"__declspec(dllimport) int imp;\n#pragma asm_fixup_dllimports on\n"
+                                b"int f(void) { int r; __asm { mov eax, imp\n mov r, eax }\n return r; }\n"
+                                b"#pragma asm_fixup_dllimports off\n"
+                                b"int g(void) { int r; __asm { mov eax, imp\n mov r, eax }\n return r; }\n"}))
