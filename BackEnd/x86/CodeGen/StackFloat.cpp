@@ -937,6 +937,14 @@ void StackFloat_GenInsts() {
         Inst *inst = list[k];
         S.cur = inst;
         S.index = k;
+        if (inst->flags & INST_INLINEASM) {
+            // an asm block's own pushes and pops are judged after this pass
+            // (StackFloat_FixupBadInlineFPAsm); here it only ends blocks
+            if (endsBlock(inst))
+                spillAll();
+            inst->fpDepth = int8_t(8 - int(S.stack.size()));
+            continue;
+        }
         bool pseudo = true;
         switch (inst->opcode) {
         case OP_PS_FLOAD:
