@@ -394,7 +394,8 @@ COFFSection *ObjGen_BeginFunction(Object *function) {
     if (function) {
         NameNode *linkName = CMangler_GetLinkName(function);
         bindSymbol(linkName, COFF_FindOrAddSymbol(isInternal(function) ? 3 : 2, linkName, int16_t(G.code->number),
-                                                  ObjGen_GetSectionSize(G.code), 0, true, true));
+                                                  ObjGen_GetSectionSize(G.code),
+                                                  copts.sym && copts.codeviewinfo ? 1 : 0, true, true));
     }
     if (!function || std::strncmp(function->name->text, "$static_initializer$", 20) == 0) {
         COFFSection *init = COFF_CreateSectionHash(G.slots[6], 0xC0300040, 0, 0);
@@ -408,7 +409,9 @@ COFFSection *ObjGen_BeginFunction(Object *function) {
 void ObjGen_EndFunctionHook() {}
 
 void ObjGen_EndFunction(Object *function) {
-    if (!copts.syminfo && (copts.sym || copts.coff_debug) && G.linesRecorded) {
+    // CodeView output reads the COFF lines, so they are written with it even
+    // when the symbolic records are on too.
+    if ((!copts.syminfo || copts.codeviewinfo) && (copts.sym || copts.coff_debug) && G.linesRecorded) {
         NameNode *linkName = function ? CMangler_GetLinkName(function) : nullptr;
         if (linkName && linkName->number >= 0 && G.refs[uint32_t(linkName->number)].kind == 1) {
             COFF_AddDebug(G.refs[uint32_t(linkName->number)].symbol, G.code);

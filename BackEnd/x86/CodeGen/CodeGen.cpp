@@ -302,10 +302,23 @@ void CodeGen_Generator(FunctionBody *body) {
     }
     COFFSection *section = ObjGen_BeginFunction(function);
     CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(section));
+    if (copts.sym || copts.coff_debug) {
+        // The function's lines count from its first line; the first entry
+        // names the function's symbol.
+        uint32_t baseLine = body->begin.line & 0x3FFFFFF;
+        for (Statement *s = statements; s && !baseLine; s = s->next)
+            if (s->sourcePos.source)
+                baseLine = s->sourcePos.line & 0x3FFFFFF;
+        if (baseLine)
+            ObjGen_AddLineNumber(nullptr, baseLine, 0, 0xFFFFFFFF);
+        ObjGen_AddLineNumber(nullptr, 0, 0, uint32_t(CodeGen_GetLinkID(function)));
+    }
+    CodeGen_HasSourcePositions = true;
     CodeGen_FrameLaidOut = true;
     uint32_t codeStart = ObjGen_GetSectionSize(section);
     Asm_SetStartAddr(codeStart);
     Asm_GetInstLengthsAndLabels();
+    CodeGen_HasSourcePositions = false;
     ObjGen_EndFunctionHook();
     ObjGen_EndFunction(function);
     Switch_WriteTables(function, codeStart);

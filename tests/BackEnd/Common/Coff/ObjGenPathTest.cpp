@@ -6,6 +6,7 @@
 #include "BackEnd/Common/Coff/COFF.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/Common/CPrepLexer.h"
+#include "FrontEnd/Common/CPreprocessor.h"
 
 namespace {
 
@@ -191,12 +192,13 @@ TEST_F(ObjGenPathTest, StaticInitializerRegistersItsPointer) {
 TEST_F(ObjGenPathTest, LineNumbersOfAFunction) {
     copts.coff_debug = 1;
     CodeGen_HasSourcePositions = true;
-    static int file;
-    SourceRef five{reinterpret_cast<SourceFile *>(&file), 0, 5, 1, 0};
+    static SourceFile file{};
+    SourceRef five{&file, 0, 5, 1, 0};
     SourceRef fiveAgain = five;
-    SourceRef seven{reinterpret_cast<SourceFile *>(&file), 0, 7, 1, 0};
+    SourceRef seven{&file, 0, 7, 1, 0};
     Object *f = Obj("lines", DATA_KIND_FUNCTION);
     COFFSection *code = ObjGen_BeginFunction(f);
+    ObjGen_AddLineNumber(nullptr, 5, 0, 0xFFFFFFFF);  // the base line
     CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(code));
     ResetInsts();
     AppendInst(X(OP_MOV, SZ_DWORD, R(0), I(1)))->srcPos = &five;
@@ -214,7 +216,7 @@ TEST_F(ObjGenPathTest, LineNumbersOfAFunction) {
     EXPECT_EQ(image.symbolName(image.u32(lines)), "_lines");
     EXPECT_EQ(image.u16(lines + 4), 0u);
     EXPECT_EQ(image.u32(lines + 6), 6u);  // RETN after MOV (5) and INC (1)
-    EXPECT_EQ(image.u16(lines + 10), 7u);
+    EXPECT_EQ(image.u16(lines + 10), 3u);  // relative to the base line 5
 }
 
 TEST_F(ObjGenPathTest, CleanupForgetsTheFile) {
