@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "BackEnd/Common/CodeView/CodeView.h"
 #include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/X86Asm.h"
@@ -139,6 +140,8 @@ void COFF_Init() {
     W.mainFile = NameTable_GetName(state && state->mainFileSpec.path[0] ? state->mainFileSpec.path : "");
     W.currentFile = W.mainFile;
     addFileSymbol();
+    if (copts.sym && copts.codeviewinfo)
+        CV_BeginFile();
 }
 
 void COFF_Cleanup() {

@@ -18,6 +18,8 @@
 #include "BackEnd/x86/CodeGen/GenExprLongLong.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/CodeGenStats.h"
+#include "BackEnd/x86/CodeGen/LocalScopes.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "BackEnd/x86/CodeGen/Switch.h"
@@ -124,6 +126,7 @@ void CodeGen_Setup() {
     GenExpr_SetupBitfield();
     ConstPool_Init();
     GenExprFloat_InitConstants();
+    CodeGen_CloseStats();
     CodeGen_SetupDone = true;
 }
 
@@ -134,6 +137,8 @@ void CodeGen_Cleanup() {
     GenExpr_CleanupLongLong();
     ConstPool_Term();
     CodeGen_CleanupFrontEndInterface();
+    CodeGen_CloseStats();
+    CodeGen_ResetScopes();
     CodeGen_SetupDone = false;
 }
 
@@ -239,6 +244,28 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
     CodeGen_CurrentStatementPos = nullptr;
 }
 
+namespace {
+
+// The debug records' function range starts after the prologue (ahead of
+// the first NOOP) and ends where the epilogue begins (the exit label).
+void markPrologAndEpilog() {
+    for (Inst *i = InstList.first; i; i = i->next)
+        if (i->opcode == OP_NOOP) {
+            Inst *mark = NewInst(OP_PROLOG, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE);
+            InsInstBefore(i, mark);
+            mark->srcPos = i->srcPos;
+            break;
+        }
+    for (Inst *i = InstList.last; i; i = i->prev)
+        if (i->opcode == OP_LABEL && i->op[0].mode == OmLabel && i->op[0].value == 0) {
+            Inst *mark = NewInst(OP_EPILOG, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE);
+            InsInstAfter(i, mark);
+            break;
+        }
+}
+
+}  // namespace
+
 void CodeGen_Generator(FunctionBody *body) {
     if (body->isStaticInit || !body->function) {
         CodeGen_NotImplemented("static initializers");
@@ -271,6 +298,7 @@ void CodeGen_Generator(FunctionBody *body) {
     }
     COptimizer_RemoveUnreachableStatements(body->statements);
     Statement *statements = IRO_OptimizeFunction(function, body->statements);
+    CodeGen_OpenScopes(statements);
     StackFrame_AssignArgumentLocations(function);
     try {
         AppendInst(NewInst(OP_NOOP, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
@@ -285,6 +313,7 @@ void CodeGen_Generator(FunctionBody *body) {
         StackFloat_GenInsts();
         RegAll_AllocateIntegerRegs();
         StackFrame_GenPrologueAndEpilogue(fs.type ? fs.type->result : nullptr);
+        markPrologAndEpilog();
     } catch (RegAll_FunctionAbandoned &) {
         // The error is reported; this function gets no code.
         ResetInsts();
@@ -319,9 +348,12 @@ void CodeGen_Generator(FunctionBody *body) {
     Asm_SetStartAddr(codeStart);
     Asm_GetInstLengthsAndLabels();
     CodeGen_HasSourcePositions = false;
+    CodeGen_FinishScopes(body);
     ObjGen_EndFunctionHook();
     ObjGen_EndFunction(function);
     Switch_WriteTables(function, codeStart);
+    CodeGen_DumpFunctionStats(function);
+    CodeGen_ResetScopes();
     ResetInsts();
 }
 

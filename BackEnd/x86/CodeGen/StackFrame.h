@@ -22,3 +22,26 @@ int32_t StackFrame_NewSpillLocation(uint32_t size);
 // label at its end.
 void StackFrame_GenPrologueAndEpilogue(Type *resultType);
 uint32_t StackFrame_ArgumentBytesToPop();
+
+// Where a variable lives once its function's code is final, for the debug
+// records: a register (number plus the class's base) or a displacement from
+// a frame register; the second pair is the high half of a 64-bit variable.
+enum : uint8_t {
+    ObjLocNone = 0,
+    ObjLocRegister = 1,
+    ObjLocFPRegister = 2,
+    ObjLocEBPFrame = 3,
+    ObjLocESPFrame = 4,
+    ObjLocEBXFrame = 5,
+};
+struct ObjLocation {
+    uint8_t kind[2];
+    int32_t value[2];
+};
+bool StackFrame_HasObjectLocation(Object *object);
+bool StackFrame_IsObjectLocationValid(Object *object);
+void StackFrame_GetObjectLocation(Object *object, ObjLocation *location);
+bool StackFrame_IsLocationContiguous(const ObjLocation &location, uint32_t size);
+// The final base register and displacement of a variable's frame slot;
+// false when it has none.
+bool StackFrame_GetFinalLocalLocation(Object *object, int *base, int32_t *displacement);
