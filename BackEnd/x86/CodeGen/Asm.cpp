@@ -1026,7 +1026,10 @@ void AssembleInst(Inst *inst) {
         fail("AssembleInst", 2711);
 
     // Line numbers.
+    // Line 0 is the function's own record: code without a line (made by the
+    // compiler) records none.
     if (Asm.pass == 2 && (copts.sym || copts.coff_debug) && CodeGen_HasSourcePositions && cur.srcPos &&
+        (cur.srcPos->line & 0x3FFFFFF) != 0 &&
         cur.srcPos != Asm.lastPosition &&
         !(Asm.lastPosition && Asm.lastPosition->source == cur.srcPos->source &&
           (Asm.lastPosition->line & 0x3FFFFFF) == (cur.srcPos->line & 0x3FFFFFF))) {

@@ -246,16 +246,18 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
 
 namespace {
 
-// The debug records' function range starts after the prologue (ahead of
-// the first NOOP) and ends where the epilogue begins (the exit label).
-void markPrologAndEpilog() {
-    for (Inst *i = InstList.first; i; i = i->next)
-        if (i->opcode == OP_NOOP) {
-            Inst *mark = NewInst(OP_PROLOG, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE);
-            InsInstBefore(i, mark);
-            mark->srcPos = i->srcPos;
-            break;
-        }
+// The debug records' function range starts after the prologue, which is
+// put ahead of everything in the list, and ends where the epilogue begins
+// (the exit label).
+void markProlog() {
+    Inst *mark = NewInst(OP_PROLOG, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE);
+    if (InstList.first) {
+        InsInstBefore(InstList.first, mark);
+        mark->srcPos = mark->next ? mark->next->srcPos : nullptr;
+    }
+}
+
+void markEpilog() {
     for (Inst *i = InstList.last; i; i = i->prev)
         if (i->opcode == OP_LABEL && i->op[0].mode == OmLabel && i->op[0].value == 0) {
             Inst *mark = NewInst(OP_EPILOG, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE);
@@ -312,8 +314,9 @@ void CodeGen_Generator(FunctionBody *body) {
         AppendInst(NewInst(OP_JMP, kNoCC, &exitLabel, nullptr, nullptr, SZ_NONE, SZ_NONE));
         StackFloat_GenInsts();
         RegAll_AllocateIntegerRegs();
+        markProlog();
         StackFrame_GenPrologueAndEpilogue(fs.type ? fs.type->result : nullptr);
-        markPrologAndEpilog();
+        markEpilog();
     } catch (RegAll_FunctionAbandoned &) {
         // The error is reported; this function gets no code.
         ResetInsts();

@@ -1,6 +1,8 @@
 #include "BackEnd/x86/CodeGen/LocalScopes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "BackEnd/x86/CodeGen/Asm.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
@@ -63,11 +65,13 @@ bool samePosition(const SourceRef *a, const SourceRef *b) {
     return a && b && a->source == b->source && SourceRef_Offset(*a) == SourceRef_Offset(*b);
 }
 
-bool sameLine(const SourceRef *a, const SourceRef *b) {
-    return a && b && a->source == b->source && (a->line & 0x3FFFFFF) == (b->line & 0x3FFFFFF);
-}
-
 bool hasPosition(const SourceRef *p) { return p && p->source && p->source != SourceRef_NoPosition(); }
+
+// Two missing positions are not on one line.
+bool sameLine(const SourceRef *a, const SourceRef *b) {
+    return hasPosition(a) && hasPosition(b) && a->source == b->source &&
+           (a->line & 0x3FFFFFF) == (b->line & 0x3FFFFFF);
+}
 
 void setEndUpwards(LocalScope *s, const SourceRef *position) {
     for (; s; s = s->parent)
@@ -89,15 +93,35 @@ void prune(LocalScope *s) {
         prune(c);
 }
 
-// The instruction at or after a code offset (the last one when none is).
-Inst *instAt(int32_t offset) {
+// The basic block of the first instruction at or after a code offset (the
+// last instruction's when none is): the flow graph's node when it exists,
+// else a count of the block boundaries before it (targets of jumps and the
+// instructions after jumps). A jump to the very next label, and a return
+// (a jump to the exit label, which the epilogue ends anyway), make none.
+uintptr_t blockAt(int32_t offset) {
+    std::vector<uint32_t> targets;
+    auto ignored = [](const Inst *i) {
+        return i->op[0].mode == OmLabel &&
+               (i->op[0].value == 0 ||
+                (i->next && i->next->opcode == OP_LABEL && i->next->op[0].value == i->op[0].value));
+    };
+    for (Inst *i = InstList.first; i; i = i->next)
+        if ((i->opcode == OP_JMP || i->opcode == OP_JCC) && i->op[0].mode == OmLabel && !ignored(i))
+            targets.push_back(i->op[0].value);
     int32_t a = int32_t(Asm_GetStartAddr());
+    uintptr_t block = 0;
+    bool afterJump = false;
     for (Inst *i = InstList.first; i; i = i->next) {
-        if (a >= offset)
-            return i;
+        bool target = i->opcode == OP_LABEL && i->op[0].mode == OmLabel &&
+                      std::find(targets.begin(), targets.end(), i->op[0].value) != targets.end();
+        if (target || afterJump)
+            ++block;
+        afterJump = Inst_IsBranch(i) && !ignored(i);
+        if (a >= offset || !i->next)
+            return i->node ? reinterpret_cast<uintptr_t>(i->node) : block;
         a += i->length;
     }
-    return InstList.last;
+    return 0;
 }
 
 bool sharesName(const LocalScope *s, const LocalScope *c) {
@@ -164,9 +188,12 @@ void computeRanges(LocalScope *s, const FunctionBody *body) {
     // A single child that adds nothing visible is folded into its parent.
     LocalScope *c = s->firstChild;
     if (c && c == s->lastChild) {
+        // The argument scope ends at the epilogue, a block of its own: the
+        // function body's outermost block, which runs from the entry block to
+        // the return, is matched by its start alone.
+        bool sameEnd = s == CodeGen_ArgumentScope || blockAt(s->endOffset) == blockAt(c->endOffset);
         bool merge = !s->objects || (c->startOffset == s->startOffset && c->endOffset == s->endOffset) ||
-                     (!sharesName(s, c) && instAt(s->startOffset)->node == instAt(c->startOffset)->node &&
-                      instAt(s->endOffset)->node == instAt(c->endOffset)->node);
+                     (!sharesName(s, c) && blockAt(s->startOffset) == blockAt(c->startOffset) && sameEnd);
         if (merge) {
             LocalScopeObject *tail = c->objects;
             if (tail) {
