@@ -1188,6 +1188,27 @@ TEST_F(CodeViewTest, FrameOffsetsAndStatsMatchTheCode) {
     }
 }
 
+// The pragma opens the file once and closes it; functions compiled while it
+// is closed are not listed, and a word other than on or off changes nothing.
+TEST_F(CodeViewTest, StatsPragmaOpensOnceAndCloses) {
+    std::string source = Write("p.c", "#pragma x86_stats sideways\n#pragma x86_stats off\n"
+                                      "#pragma x86_stats on\n#pragma x86_stats on\n"
+                                      "int listed(int a) { int b = a; return b; }\n"
+                                      "#pragma x86_stats off\nint unlisted(int c) { return c; }\n");
+    ASSERT_FALSE(Compile(source, "", dir_ + "/p.obj").empty());
+    std::ifstream in(dir_ + "/p.stats");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "$m = NewSourceModule(\"p.c\");\n"
+                          "$f = NewFunction($m, \"listed(int)\");\n"
+                          "$f->{mangled_name} = \"_listed\";\n"
+                          "$l = NewLocal($f, \"a\");\n"
+                          "$l->{stack_loc} = {reg => ebp, regnum => 5, offset => 8};\n"
+                          "$l = NewLocal($f, \"b\");\n"
+                          "$l->{stack_loc} = {reg => ebp, regnum => 5, offset => -4};\n"
+                          "\n");
+}
+
 // ------------------------------------------------- linked and run
 
 TEST_F(CodeViewTest, DebugObjectsLinkAndRun) {
