@@ -947,6 +947,23 @@ TEST_F(CodeViewTest, ClassesWithBasesAndVirtualFunctions) {
         EXPECT_EQ(cv.type(f->type)->leaf, 0x1009);
         EXPECT_EQ(cv.type(f->type)->convention, 11);
         ASSERT_NE(cv.proc("main"), nullptr);  // main keeps its plain name
+        // Each virtual function table: its name less the last character at
+        // offset 8, its full name at 0, both public symbols on the table.
+        std::map<std::string, const DataSymbol *> publics;
+        for (const DataSymbol &d : cv.data)
+            if (d.kind == 0x1009)
+                publics[d.name] = &d;
+        int tables = 0;
+        for (const auto &[name, full] : publics)
+            if (full->offset == 0) {
+                ++tables;
+                EXPECT_EQ(full->target, name);
+                std::string shorter = name.substr(0, name.size() - 1);
+                ASSERT_TRUE(publics.count(shorter)) << name;
+                EXPECT_EQ(publics[shorter]->offset, 8u) << name;
+                EXPECT_EQ(publics[shorter]->target, name);
+            }
+        EXPECT_EQ(tables, 2);
         // Classes get S_UDT records.
         std::set<std::string> udts;
         for (const auto &[index, name] : cv.udts) {
@@ -1185,6 +1202,32 @@ TEST_F(CodeViewTest, FrameOffsetsAndStatsMatchTheCode) {
             EXPECT_NE(stats.str().find("{reg => ebp, regnum => 5, offset => " + std::to_string(l.offset) + "}"),
                       std::string::npos);
         }
+    }
+}
+
+// A function's static is named by itself, or with decorate_local_statics by
+// itself and its function's qualified name in braces.
+TEST_F(CodeViewTest, LocalStaticNames) {
+    const struct {
+        const char *file, *text, *name;
+    } cases[] = {
+        {"plain.c", "int f(void) { static int calls; return ++calls; }\n", "calls"},
+        {"decorated.c", "#pragma decorate_local_statics on\nint f(void) { static int calls; return ++calls; }\n",
+         "calls{f}"},
+        {"member.cpp", "#pragma decorate_local_statics on\nstruct S { static int m(); };\n"
+                       "int S::m() { static int calls; return ++calls; }\n", "calls{S::m}"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<uint8_t> obj = Compile(Write(c.file, c.text), "-g", dir_ + "/s.obj");
+        ASSERT_FALSE(obj.empty());
+        Coff coff(obj);
+        Decoded cv(coff, 2);
+        for (const std::string &f : cv.faults)
+            ADD_FAILURE() << f;
+        ASSERT_EQ(cv.data.size(), 1u);
+        EXPECT_EQ(cv.data[0].name, c.name);
+        EXPECT_EQ(cv.data[0].kind, 0x1007);
     }
 }
 

@@ -741,7 +741,10 @@ std::string displayName(Object *object) {
     std::string own = object->name ? object->name->text : "";
     std::string name;
     NameNode *linkName = CMangler_GetLinkName(object);
-    bool localStatic = object->nspace && CScope_InLocalScope(object->nspace);
+    // A function's static is placed while the function is compiled, under a
+    // link name numbered after a "$".
+    bool localStatic = object->sclass == SCLASS_STATIC && CScope_CurrentFunction &&
+                       ((object->nspace && CScope_InLocalScope(object->nspace)) || std::strchr(linkName->text, '$'));
     if (own.compare(0, 1, "?") == 0) {
         name = own;
     } else if (localStatic && copts.decorate_local_statics) {
