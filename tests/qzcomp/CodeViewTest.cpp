@@ -1205,6 +1205,36 @@ TEST_F(CodeViewTest, FrameOffsetsAndStatsMatchTheCode) {
     }
 }
 
+// A field list stops before 64 KB with a warning; the structure keeps the
+// members that fit and its own size.
+TEST_F(CodeViewTest, FieldListsStopAt64KB) {
+    std::string text = "struct Big {\n";
+    for (int k = 0; k < 2500; ++k)
+        text += "    int member_with_a_rather_long_name_" + std::to_string(k) + ";\n";
+    text += "};\nstruct Big big;\n";
+    std::string source = Write("big.c", text);
+    ToolResult r = RunTool("cd " + Quote(dir_) + " && " + Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") +
+                           " -g -sym codeview_new -c big.c -o big.obj");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("truncated debug information for type 'Big' due to 64k limit"), std::string::npos)
+        << r.output;
+    Coff coff(Read(dir_ + "/big.obj"));
+    Decoded cv(coff, 4);
+    for (const std::string &f : cv.faults)
+        ADD_FAILURE() << f;
+    const TypeRecord *big = cv.named(0x1505, "Big");
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->size, 10000);
+    const TypeRecord *list = cv.type(big->fieldList);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->fields.size(), big->count);
+    EXPECT_GT(big->count, 1000);
+    EXPECT_LT(big->count, 2500);
+    // The members kept are the first ones, in order.
+    for (size_t k = 0; k < list->fields.size(); ++k)
+        ASSERT_EQ(list->fields[k].value, int64_t(4 * k));
+}
+
 // A function's static is named by itself, or with decorate_local_statics by
 // itself and its function's qualified name in braces.
 TEST_F(CodeViewTest, LocalStaticNames) {
