@@ -1304,13 +1304,19 @@ TEST_F(CodeViewTest, DebugObjectsLinkAndRun) {
         ToolResult compiled = RunTool("clang --target=i686-pc-windows-msvc -fno-exceptions -fno-rtti -c " + Quote(source) +
                                       " -o " + Quote(clangObj));
         ASSERT_EQ(compiled.status, 0) << compiled.output;
+        std::string qzExe = exe + ".qz.exe";
         for (auto [o, e] : {std::pair{obj, exe}, std::pair{clangObj, clangExe}}) {
             ToolResult linked = RunTool(ClangLink(e, Quote(o) + runtime));
             ASSERT_EQ(linked.status, 0) << linked.output;
         }
-        ToolResult ran = RunUnderWine(exe, 60), expected = RunUnderWine(clangExe, 60);
+        ToolResult qzLinked = RunTool(QzLink(qzExe, Quote(obj) + runtime));
+        ASSERT_EQ(qzLinked.status, 0) << qzLinked.output;
+        ToolResult expected = RunUnderWine(clangExe, 60);
         EXPECT_GT(expected.status, 0);
-        EXPECT_EQ(ran.status, expected.status) << ran.output;
+        for (const std::string &e : {exe, qzExe}) {
+            ToolResult ran = RunUnderWine(e, 60);
+            EXPECT_EQ(ran.status, expected.status) << e << "\n" << ran.output;
+        }
     }
 }
 
