@@ -1261,6 +1261,24 @@ TEST_F(CodeViewTest, LocalStaticNames) {
     }
 }
 
+// Thread-local data gets the thread kinds, local or global by linkage.
+TEST_F(CodeViewTest, ThreadLocalData) {
+    std::vector<uint8_t> obj = Compile(Write("tls.c", "__declspec(thread) int tls_counter;\n"
+                                                      "static __declspec(thread) int tls_local = 2;\n"
+                                                      "int f(void) { return tls_local; }\n"),
+                                       "-g -sym codeview_new", dir_ + "/tls.obj");
+    ASSERT_FALSE(obj.empty());
+    Coff coff(obj);
+    Decoded cv(coff, 4);
+    for (const std::string &f : cv.faults)
+        ADD_FAILURE() << f;
+    ASSERT_NE(cv.dataNamed("tls_counter"), nullptr);
+    ASSERT_NE(cv.dataNamed("tls_local"), nullptr);
+    EXPECT_EQ(cv.dataNamed("tls_counter")->kind, 0x100F);
+    EXPECT_EQ(cv.dataNamed("tls_local")->kind, 0x100E);
+    EXPECT_EQ(cv.dataNamed("tls_local")->target, "_tls_local");
+}
+
 // The pragma opens the file once and closes it; functions compiled while it
 // is closed are not listed, and a word other than on or off changes nothing.
 TEST_F(CodeViewTest, StatsPragmaOpensOnceAndCloses) {
