@@ -295,10 +295,10 @@ void COFF_AddLine(COFFSection *, NameNode *file, uint32_t line, uint32_t address
         W.baseLine = uint16_t(line);
         return;
     }
+    // Files are kept by their paths, as the .file records know them; the
+    // records show only the last component unless symfullpath is on.
     if (!file)
         file = W.mainFile;
-    if (!copts.symfullpath)
-        file = NameTable_GetName(fileRecordName(file).c_str());
     if (W.fileChanges.empty() || W.fileChanges.back().file != file) {
         // The function's symbol entry alone does not start a range of its own.
         if (W.lines.size() == 1)
