@@ -1144,6 +1144,20 @@ TEST_F(CodeViewTest, SectionsRelocationsAndLineSymbols) {
         EXPECT_EQ(rd32(bfs[k]->aux, 12), bfs[k + 1]->index);
 }
 
+// With the .SYM records on as well, CodeView still gets the COFF lines it
+// reads.
+TEST_F(CodeViewTest, LinesWithSymbolicRecordsToo) {
+    std::vector<uint8_t> obj = Compile(Write("c.c", kCSource), "-sym on,macsym,codeview", dir_ + "/c.obj");
+    ASSERT_FALSE(obj.empty());
+    Coff coff(obj);
+    Decoded cv(coff, 2);
+    ASSERT_FALSE(cv.procs.empty());
+    for (const Proc &p : cv.procs) {
+        ASSERT_NE(p.code, nullptr) << p.name;
+        EXPECT_GE(p.code->lines.size(), 12u) << p.name;
+    }
+}
+
 // Lines of a function whose code comes partly from an included file: a .lf
 // per file range, a .file record where the file changes, and the entries
 // of each range counted by its .lf.
