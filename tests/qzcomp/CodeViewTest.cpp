@@ -1306,6 +1306,29 @@ TEST_F(CodeViewTest, LocalStaticNames) {
     }
 }
 
+// Without local scopes every parameter and local is listed at the
+// procedure's level, parameters first.
+TEST_F(CodeViewTest, WithoutScopesLocalsAreFlat) {
+    std::vector<uint8_t> obj = Compile(Write("flat.c", std::string("#pragma emit_local_scopes off\n") + kCSource), "-g",
+                                       dir_ + "/flat.obj");
+    ASSERT_FALSE(obj.empty());
+    Coff coff(obj);
+    Decoded cv(coff, 2);
+    for (const std::string &f : cv.faults)
+        ADD_FAILURE() << f;
+    const Proc *sum = cv.proc("sum");
+    ASSERT_NE(sum, nullptr);
+    EXPECT_TRUE(sum->blocks.empty());
+    std::vector<std::string> names;
+    for (const Local &l : sum->locals) {
+        names.push_back(l.name);
+        EXPECT_EQ(l.depth, 1) << l.name;
+    }
+    ASSERT_EQ(names.size(), 6u);
+    EXPECT_EQ(names[0], "a");
+    EXPECT_EQ(names[1], "b");
+}
+
 // Thread-local data gets the thread kinds, local or global by linkage.
 TEST_F(CodeViewTest, ThreadLocalData) {
     std::vector<uint8_t> obj = Compile(Write("tls.c", "__declspec(thread) int tls_counter;\n"
