@@ -218,25 +218,29 @@ TypeRecord *findOrQueue(Type *type) {
     return r;
 }
 
-// The index of a type, and its queued record when it has one.
-uint32_t lookupType(Type *type, TypeRecord **record) {
-    *record = nullptr;
+// The queued record of a type (none for primitive types and kinds without
+// records) and its index: primitive, written, or 0 while it waits.
+TypeRecord *CV_GetTypeRecord(Type *type, uint32_t *index) {
+    *index = 0;
     if (!type)
-        return 0;
-    if (uint32_t p = primitiveIndex(type))
-        return p;
+        return nullptr;
+    if ((*index = primitiveIndex(type)))
+        return nullptr;
     if (type->kind == TK_POINTER) {
         auto *pt = static_cast<PointerType *>(type);
         if (!(pt->qual & kPointerQualifiers) && pt->target) {
             uint32_t target = primitiveIndex(pt->target);
-            if (target >= 1 && target <= 0xFF)
-                return target + 0x0400;
+            if (target >= 1 && target <= 0xFF) {
+                *index = target + 0x0400;
+                return nullptr;
+            }
         }
     }
     if (!queuedKind(type->kind))
-        return 0;
-    *record = findOrQueue(type);
-    return (*record)->index;
+        return nullptr;
+    TypeRecord *record = findOrQueue(type);
+    *index = record->index;
+    return record;
 }
 
 // The printable name of a type; structures and unions without their key.
@@ -314,7 +318,7 @@ void putMember(Buffer &b, uint16_t attribute, Type *type, int64_t offset, const 
     pad(b);
 }
 
-uint16_t putStructFieldList(Buffer &b, StructType *s, const std::string &name) {
+uint16_t CV_PutStructFieldList(Buffer &b, StructType *s, const std::string &name) {
     size_t at = beginRecord(b, 0x1203);
     uint16_t count = 0;
     for (StructField *f = s->members; f; f = f->next) {
@@ -353,7 +357,7 @@ Type *pointerTo(Type *target) {
     return p;
 }
 
-uint16_t putClassFieldList(Buffer &b, ClassType *c, uint32_t shapePointer, const std::string &name) {
+uint16_t CV_PutClassFieldList(Buffer &b, ClassType *c, uint32_t shapePointer, const std::string &name) {
     size_t at = beginRecord(b, 0x1203);
     addUdt(c);
     uint16_t count = 0;
@@ -463,7 +467,7 @@ void writeType(TypeRecord *r) {
         uint32_t list = 0;
         uint16_t count = 0;
         if (s->size) {
-            count = putStructFieldList(b, s, name);
+            count = CV_PutStructFieldList(b, s, name);
             list = S.nextIndex++;
         }
         bool isUnion = s->stype == STRUCT_KIND_UNION;
@@ -503,7 +507,7 @@ void writeType(TypeRecord *r) {
         uint32_t list = 0;
         uint16_t count = 0;
         if (c->size) {
-            count = putClassFieldList(b, c, shapePointer, name);
+            count = CV_PutClassFieldList(b, c, shapePointer, name);
             list = S.nextIndex++;
         }
         bool isUnion = c->mode == CLASS_MODE_UNION;
@@ -602,9 +606,9 @@ void writeType(TypeRecord *r) {
     r->patches.clear();
 }
 
-void putUdt(const UdtRecord &u) {
-    TypeRecord *record;
-    uint32_t index = lookupType(u.type, &record);
+void PutUDT(const UdtRecord &u) {
+    uint32_t index;
+    CV_GetTypeRecord(u.type, &index);
     if (!index)
         fail("PutUDT", 2208);
     Buffer &b = *COFF_GetSectionData(S.symbols);
@@ -623,7 +627,7 @@ void putRelocatedAddress(Buffer &b, COFFSection *section, uint32_t offset, uint3
     put16(b, 0);
 }
 
-void putDataSymbol(COFFSection *section, uint16_t kind, Type *type, uint32_t offset, uint32_t reference,
+void CV_PutDataSymbol(COFFSection *section, uint16_t kind, Type *type, uint32_t offset, uint32_t reference,
                    const std::string &name) {
     Buffer &b = *COFF_GetSectionData(section);
     size_t at = beginRecord(b, kind);
@@ -633,7 +637,7 @@ void putDataSymbol(COFFSection *section, uint16_t kind, Type *type, uint32_t off
     endRecord(b, at, false);
 }
 
-void outputLocal(Buffer &b, const std::string &name, Type *type, uint8_t kind, int32_t value, int32_t second) {
+void output_symbol(Buffer &b, const std::string &name, Type *type, uint8_t kind, int32_t value, int32_t second) {
     size_t at;
     switch (kind) {
     case ObjLocNone:
@@ -680,7 +684,7 @@ bool isSigned(const Type *t) {
 
 std::string displayName(Object *object);
 
-void outputSymbol(COFFSection *section, Object *function, Object *variable) {
+void OutputSymbol(COFFSection *section, Object *function, Object *variable) {
     Buffer &b = *COFF_GetSectionData(section);
     if (variable->datatype == DATA_KIND_LOCAL) {
         std::string name = variable->name ? variable->name->text : "";
@@ -692,16 +696,16 @@ void outputSymbol(COFFSection *section, Object *function, Object *variable) {
         StackFrame_GetObjectLocation(variable, &loc);
         uint32_t size = variable->type ? variable->type->size : 0;
         if (StackFrame_IsLocationContiguous(loc, size)) {
-            outputLocal(b, name, variable->type, loc.kind[0], loc.value[0], -1);
+            output_symbol(b, name, variable->type, loc.kind[0], loc.value[0], -1);
         } else if (loc.kind[0] == ObjLocRegister && loc.kind[1] == ObjLocRegister) {
-            outputLocal(b, name, variable->type, ObjLocRegister, loc.value[0], loc.value[1]);
+            output_symbol(b, name, variable->type, ObjLocRegister, loc.value[0], loc.value[1]);
         } else {
             if (size != 8)
                 fail("OutputSymbol", 578);
             std::string cut = name.substr(0, 252);
-            outputLocal(b, cut + "@hi", isSigned(variable->type) ? &stsignedint : &stunsignedint, loc.kind[1],
+            output_symbol(b, cut + "@hi", isSigned(variable->type) ? &stsignedint : &stunsignedint, loc.kind[1],
                         loc.value[1], -1);
-            outputLocal(b, cut + "@lo", &stunsignedint, loc.kind[0], loc.value[0], -1);
+            output_symbol(b, cut + "@lo", &stunsignedint, loc.kind[0], loc.value[0], -1);
         }
         return;
     }
@@ -719,14 +723,14 @@ void outputSymbol(COFFSection *section, Object *function, Object *variable) {
         std::string full = linkName->text;
         ClassType *c = variable->nspace ? variable->nspace->ownerClass : nullptr;
         if (c) {
-            putDataSymbol(section, 0x1009, nullptr, 8, reference, full.substr(0, full.size() - 1));
+            CV_PutDataSymbol(section, 0x1009, nullptr, 8, reference, full.substr(0, full.size() - 1));
             for (BaseClassRecord *base = c->bases; base; base = base->next)
                 if (base->base->name && base->vtableWord)
-                    putDataSymbol(section, 0x1009, nullptr, base->vtableWord + 8, reference,
+                    CV_PutDataSymbol(section, 0x1009, nullptr, base->vtableWord + 8, reference,
                                   full.substr(0, full.size() - 2) + base->base->name->text + "@@@");
-            putDataSymbol(section, 0x1009, nullptr, 0, reference, full);
+            CV_PutDataSymbol(section, 0x1009, nullptr, 0, reference, full);
         } else {
-            putDataSymbol(section, 0x1009, nullptr, 8, reference, full);
+            CV_PutDataSymbol(section, 0x1009, nullptr, 8, reference, full);
         }
         return;
     }
@@ -734,7 +738,7 @@ void outputSymbol(COFFSection *section, Object *function, Object *variable) {
     bool local = function || variable->sclass == SCLASS_STATIC;
     bool thread = (variable->qual & Q_THREAD) != 0;
     uint16_t kind = thread ? (local ? 0x100E : 0x100F) : (local ? 0x1007 : 0x1008);
-    putDataSymbol(section, kind, variable->type, 0, reference, name);
+    CV_PutDataSymbol(section, kind, variable->type, 0, reference, name);
 }
 
 std::string displayName(Object *object) {
@@ -784,7 +788,7 @@ std::string displayName(Object *object) {
     return name.substr(0, 127);
 }
 
-void outputScopes(COFFSection *section, Object *function, uint32_t reference, LocalScope *scope) {
+void CV_OutputScopes(COFFSection *section, Object *function, uint32_t reference, LocalScope *scope) {
     // A scope without variables below it is left out.
     std::vector<LocalScope *> stack{scope};
     bool hasVariables = false;
@@ -818,10 +822,10 @@ void outputScopes(COFFSection *section, Object *function, uint32_t reference, Lo
         const char *n = o->name ? o->name->text : "";
         if (n[0] == '@' && !std::strstr(n, "return"))
             continue;
-        outputSymbol(section, function, o);
+        OutputSymbol(section, function, o);
     }
     for (LocalScope *c = scope->firstChild; c; c = c->nextSibling)
-        outputScopes(section, function, reference, c);
+        CV_OutputScopes(section, function, reference, c);
     if (inner) {
         size_t at = beginRecord(b, 0x0006);
         endRecord(b, at, false);
@@ -890,21 +894,13 @@ void CV_BeginFile() {
 
 void CV_EndFile() { CV_Init(); }
 
-uint32_t CV_GetTypeIndex(Type *type, bool *queued) {
-    TypeRecord *record;
-    uint32_t index = lookupType(type, &record);
-    if (queued)
-        *queued = record != nullptr;
-    return index;
-}
-
 void AddTypeRef(Buffer *buffer, Type *type) {
     size_t slot = buffer->size();
     put32(*buffer, 0);
     if (!type)
         return;
-    TypeRecord *record;
-    uint32_t index = lookupType(type, &record);
+    uint32_t index;
+    TypeRecord *record = CV_GetTypeRecord(type, &index);
     if (slot + 4 > buffer->size())
         fail("AddTypeRef", 1006);
     if (index)
@@ -941,7 +937,7 @@ void CV_OutputTypes() {
         if (!S.queue[k]->index)
             writeType(S.queue[k]);
     for (size_t k = S.udts.size(); k-- > 0;)
-        putUdt(S.udts[k]);
+        PutUDT(S.udts[k]);
 }
 
 void CV_OutputFunction(Object *function, uint32_t reference) {
@@ -983,13 +979,13 @@ void CV_OutputFunction(Object *function, uint32_t reference) {
     putCountedName(b, name);
     endRecord(b, at, false);
     if (root) {
-        outputScopes(section, function, reference, root);
+        CV_OutputScopes(section, function, reference, root);
     } else {
         for (ObjectList *a = CFunc_Arguments; a; a = a->next)
-            outputSymbol(section, function, a->object);
+            OutputSymbol(section, function, a->object);
         for (ObjectList *l = CFunc_Locals; l; l = l->next)
             if (!l->object->name || l->object->name->text[0] != '@')
-                outputSymbol(section, function, l->object);
+                OutputSymbol(section, function, l->object);
     }
     size_t end = beginRecord(b, 0x0006);
     endRecord(b, end, false);
@@ -998,12 +994,12 @@ void CV_OutputFunction(Object *function, uint32_t reference) {
 void CV_OutputDataObject(Object *object) {
     if (!S.started)
         return;
-    outputSymbol(S.symbols, nullptr, object);
+    OutputSymbol(S.symbols, nullptr, object);
     NameNode *linkName = CMangler_GetLinkName(object);
     if (std::strncmp(linkName->text, "??_7", 4) == 0 && object->nspace && object->nspace->ownerClass &&
         object->nspace->ownerClass->name) {
         addUdt(object->nspace->ownerClass);
-        TypeRecord *record;
-        lookupType(object->nspace->ownerClass, &record);
+        uint32_t index;
+        CV_GetTypeRecord(object->nspace->ownerClass, &index);
     }
 }

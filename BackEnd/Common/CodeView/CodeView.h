@@ -20,10 +20,6 @@ void CV_Init();
 void CV_BeginFile();
 void CV_EndFile();
 
-// The index of a type: a primitive index, the index of a written record, or
-// 0 while its record waits in the queue (`queued` then tells whether it
-// has one).
-uint32_t CV_GetTypeIndex(Type *type, bool *queued = nullptr);
 // Appends the u32 type field of `type` to `buffer` (a section's data):
 // its index, or a slot patched when the types are written.
 void AddTypeRef(std::vector<uint8_t> *buffer, Type *type);

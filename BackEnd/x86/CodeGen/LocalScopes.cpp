@@ -50,7 +50,7 @@ void addChild(LocalScope *parent, LocalScope *child) {
     parent->lastChild = child;
 }
 
-void insertInScope(LocalScope *scope, Object *object) {
+void CodeGen_InsertInScope(LocalScope *scope, Object *object) {
     if (!scope)
         fail("CodeGen_InsertInScope", 2369);
     auto *node = static_cast<LocalScopeObject *>(Mem_FunctionAlloc(sizeof(LocalScopeObject)));
@@ -80,7 +80,7 @@ void setEndUpwards(LocalScope *s, const SourceRef *position) {
 
 bool inTree(LocalScope *scope, Object *object) { return CodeGen_FindScopeOfObject(scope, object) != nullptr; }
 
-void prune(LocalScope *s) {
+void CodeGen_PruneScopeObjects(LocalScope *s) {
     for (LocalScopeObject **p = &s->objects; *p;) {
         Object *o = (*p)->object;
         if (o->datatype == DATA_KIND_LOCAL &&
@@ -90,7 +90,7 @@ void prune(LocalScope *s) {
             p = &(*p)->next;
     }
     for (LocalScope *c = s->firstChild; c; c = c->nextSibling)
-        prune(c);
+        CodeGen_PruneScopeObjects(c);
 }
 
 // The basic block of the first instruction at or after a code offset (the
@@ -132,7 +132,7 @@ bool sharesName(const LocalScope *s, const LocalScope *c) {
     return false;
 }
 
-void computeRanges(LocalScope *s, const FunctionBody *body) {
+void CodeGen_ComputeScopeRanges(LocalScope *s, const FunctionBody *body) {
     const SourceRef *begin = &body->begin, *end = &body->end;
     if (!hasPosition(s->startPosition) || s == CodeGen_ScopeRoot)
         s->startPosition = begin;
@@ -184,7 +184,7 @@ void computeRanges(LocalScope *s, const FunctionBody *body) {
             s->endOffset = p->endOffset;
     }
     for (LocalScope *c = s->firstChild; c; c = c->nextSibling)
-        computeRanges(c, body);
+        CodeGen_ComputeScopeRanges(c, body);
     // A single child that adds nothing visible is folded into its parent.
     LocalScope *c = s->firstChild;
     if (c && c == s->lastChild) {
@@ -240,7 +240,7 @@ void CodeGen_OpenScopes(Statement *statements) {
     addChild(CodeGen_ScopeRoot, CodeGen_ArgumentScope);
     CodeGen_CurrentScope = CodeGen_ArgumentScope;
     for (ObjectList *a = CFunc_Arguments; a; a = a->next)
-        insertInScope(CodeGen_ArgumentScope, a->object);
+        CodeGen_InsertInScope(CodeGen_ArgumentScope, a->object);
     for (Statement *s = statements; s; s = s->next) {
         if (s->type != ST_EXPRESSION || !s->expr)
             continue;
@@ -285,7 +285,7 @@ void CodeGen_BeginScope(Object *object, const SourceRef *position) {
         CodeGen_CurrentScope = n;
         target = n;
     }
-    insertInScope(target, object);
+    CodeGen_InsertInScope(target, object);
 }
 
 void CodeGen_EndScope(Object *object, const SourceRef *position) {
@@ -327,18 +327,18 @@ void CodeGen_FinishScopes(const FunctionBody *body) {
     // Parameters and locals no ESCOPEBEGIN placed: those with storage.
     for (ObjectList *a = CFunc_Arguments; a; a = a->next)
         if (StackFrame_HasObjectLocation(a->object) && !inTree(CodeGen_ScopeRoot, a->object))
-            insertInScope(CodeGen_ArgumentScope, a->object);
+            CodeGen_InsertInScope(CodeGen_ArgumentScope, a->object);
     for (ObjectList *l = CFunc_Locals; l; l = l->next)
         if (StackFrame_HasObjectLocation(l->object) && !inTree(CodeGen_ScopeRoot, l->object))
-            insertInScope(CodeGen_ScopeRoot, l->object);
-    prune(CodeGen_ScopeRoot);
+            CodeGen_InsertInScope(CodeGen_ScopeRoot, l->object);
+    CodeGen_PruneScopeObjects(CodeGen_ScopeRoot);
     for (LocalScopeObject *o = extraObjects; o; o = o->next)
         if (o->object->name && o->object->name->text[0] != '@')
-            insertInScope(CodeGen_ScopeRoot, o->object);
+            CodeGen_InsertInScope(CodeGen_ScopeRoot, o->object);
     if (InstList.last) {
         if (CodeGen_CurrentScope == CodeGen_ArgumentScope)
             CodeGen_CurrentScope = CodeGen_ArgumentScope->parent;
         setEndUpwards(CodeGen_ArgumentScope, InstList.last->srcPos);
     }
-    computeRanges(CodeGen_ScopeRoot, body);
+    CodeGen_ComputeScopeRanges(CodeGen_ScopeRoot, body);
 }
