@@ -971,6 +971,22 @@ TEST_F(CodeViewTest, ClassesWithBasesAndVirtualFunctions) {
             ASSERT_NE(cv.type(index), nullptr) << name;
         }
         EXPECT_TRUE(udts.count("Base") && udts.count("Derived"));
+        // A .bf for each function with lines; a function without names none.
+        int withLines = 0, without = 0, bfs = 0;
+        for (const Symbol &s : coff.symbols) {
+            if (s.name == ".bf")
+                ++bfs;
+            if (s.type != 0x20 || s.section <= 0 || s.aux.size() != 18)
+                continue;
+            if (coff.sections.at(size_t(s.section) - 1).lines.empty()) {
+                ++without;
+                EXPECT_EQ(rd32(s.aux, 0), 0u) << s.name;
+            } else {
+                ++withLines;
+            }
+        }
+        EXPECT_GT(withLines, 0);
+        EXPECT_EQ(bfs, withLines);
     }
 }
 
