@@ -105,6 +105,32 @@ TEST_F(ObjGenPathTest, FinishResolvesReferencesAndRelocations) {
     EXPECT_EQ(image.symbolName(0), ".file");
 }
 
+// A debug record's address into a section position: the offset goes into
+// the SECREL slot only; the 16-bit SECTION slot and the bytes after it keep
+// their values.
+TEST_F(ObjGenPathTest, SectionRelocationsTakeNoOffset) {
+    Object *main = Obj("main", DATA_KIND_FUNCTION);
+    COFFSection *code = ObjGen_BeginFunction(main);
+    ObjGen_AppendSectionData(code, "\x90\x90\x90\x90", 4);
+    uint32_t position = ObjGen_AddObjectRef(code);  // offset 4
+    uint8_t record[8] = {0, 0, 0, 0, 0, 0, 0x41, 0x42};
+    ObjGen_AppendSectionData(code, record, sizeof record);
+    ObjGen_AddReloc(code, 4, position, 4, 2);
+    ObjGen_AddReloc(code, 8, position, 2, 3);
+    ObjGen_EndFunction(main);
+    Image image{ObjGen_Finish()};
+    uint32_t text = image.findSection(".text");
+    ASSERT_NE(text, 0u);
+    uint32_t raw = image.rawData(text);
+    EXPECT_EQ(image.u32(raw + 4), 4u);
+    EXPECT_EQ(image.u16(raw + 8), 0u);
+    EXPECT_EQ(image.u16(raw + 10), 0x4241u);
+    ASSERT_EQ(image.relocCount(text), 2u);
+    uint32_t relocs = image.relocTable(text);
+    EXPECT_EQ(image.u16(relocs + 8), 11u);
+    EXPECT_EQ(image.u16(relocs + 18), 10u);
+}
+
 TEST_F(ObjGenPathTest, SectionsOfTheCodePath) {
     Object *f = Obj("f", DATA_KIND_FUNCTION);
     f->qual = 0x10;  // inline: any of the duplicates
