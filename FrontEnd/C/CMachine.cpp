@@ -431,7 +431,7 @@ void CMach_Configure() {
     if (CodeGen_SetupDone) {
         GenSym_Begin();
         if (copts.sym && copts.codeviewinfo)
-            CodeView_Begin();
+            CV_BeginFile();
     }
 }
 

@@ -393,7 +393,7 @@ const PragmaRow kPragmaRows[] = {
     {"bss_seg", kNoOption, CodeGen_PragmaSegment, nullptr},
     {"stack_alignment", kNoOption, PragmaNotBuilt, nullptr},
     {"profile_thunk_size", kNoOption, CodeGen_PragmaProfileThunkSize, nullptr},
-    {"x86_stats", kNoOption, PragmaNotBuilt, nullptr},
+    {"x86_stats", kNoOption, CodeGen_PragmaStats, nullptr},
     {"x86_processor", QZ_OPT(x86_processor), CodeGen_PragmaProcessor, ValueOfProcessor},
     {"orvantis", kNoOption | kPragmaNotListed, CodeGen_PragmaPlatform, nullptr},
     {"function", kNoOption, CodeGen_PragmaFunction, nullptr},

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "BackEnd/Common/CodeView/CodeView.h"
 #include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/X86Asm.h"
@@ -32,9 +33,20 @@ struct WriterState {
     int32_t lastFileSymbol = -1;
     uint32_t fileSymbols = 0;
     COFFSection *drectve = nullptr;
-    std::vector<uint8_t> pendingLines;
-    uint32_t pendingCount = 0;
-    uint32_t lastLine = 0;
+    // The pending line numbers of the function being generated.
+    struct Line {
+        uint32_t address;  // the first entry: the function symbol's index
+        uint16_t line;
+    };
+    struct FileChange {
+        NameNode *file;
+        uint32_t first;  // index of the first entry in that file
+    };
+    std::vector<Line> lines;
+    std::vector<FileChange> fileChanges;
+    uint16_t baseLine = 0;
+    uint16_t lastLine = 0;
+    int32_t lastBf = -1;  // the previous function's .bf symbol
 } W;
 
 [[noreturn]] void fail(const char *function, int line) {
@@ -128,6 +140,8 @@ void COFF_Init() {
     W.mainFile = NameTable_GetName(state && state->mainFileSpec.path[0] ? state->mainFileSpec.path : "");
     W.currentFile = W.mainFile;
     addFileSymbol();
+    if (copts.sym && copts.codeviewinfo)
+        CV_BeginFile();
 }
 
 void COFF_Cleanup() {
@@ -270,53 +284,104 @@ void COFF_AddExportDirective(const char *name, bool data) {
 }
 
 void COFF_ResetLineState() {
-    W.pendingLines.clear();
-    W.pendingCount = 0;
+    W.lines.clear();
+    W.fileChanges.clear();
+    W.baseLine = 0;
     W.lastLine = 0;
 }
 
-void COFF_AddLine(COFFSection *, NameNode *, uint32_t line, uint32_t address) {
-    if (address == 0xFFFFFFFF)
+void COFF_AddLine(COFFSection *, NameNode *file, uint32_t line, uint32_t address) {
+    if (address == 0xFFFFFFFF) {
+        W.baseLine = uint16_t(line);
         return;
-    // Two lines at one address keep the later line; a repeated line adds nothing.
-    if (W.pendingCount > 0) {
-        uint8_t *last = W.pendingLines.data() + (W.pendingCount - 1) * 6;
-        uint32_t lastAddress = uint32_t(last[0] | last[1] << 8 | last[2] << 16 | uint32_t(last[3]) << 24);
-        if (W.pendingCount > 1 && line == W.lastLine)
+    }
+    // Files are kept by their paths, as the .file records know them; the
+    // records show only the last component unless symfullpath is on.
+    if (!file)
+        file = W.mainFile;
+    if (W.fileChanges.empty() || W.fileChanges.back().file != file) {
+        // The function's symbol entry alone does not start a range of its own.
+        if (W.lines.size() == 1)
+            W.fileChanges.clear();
+        W.fileChanges.push_back({file, uint32_t(W.lines.size())});
+    }
+    uint16_t value = W.lines.empty() ? 0 : uint16_t(line);
+    W.lastLine = uint16_t(line);
+    if (W.lines.size() > 1) {
+        // A repeated line adds nothing; two lines at one address keep the later.
+        if (W.lines.back().line == value)
             return;
-        if (W.pendingCount > 1 && lastAddress == address) {
-            last[4] = uint8_t(line);
-            last[5] = uint8_t(line >> 8);
-            W.lastLine = line;
-            return;
+        if (W.lines.back().address == address) {
+            W.lines.pop_back();
+            if (W.fileChanges.back().first > W.lines.size())
+                W.fileChanges.back().first = uint32_t(W.lines.size());
+            if (W.lines.size() > 1 && W.lines.back().line == value)
+                return;
         }
     }
-    W.lastLine = line;
-    put32(W.pendingLines, address);
-    put16(W.pendingLines, W.pendingCount == 0 ? 0 : line);
-    ++W.pendingCount;
+    W.lines.push_back({address, value});
 }
 
-void COFF_AddDebug(uint32_t functionSymbol, COFFSection *) {
+void COFF_AddDebug(uint32_t functionSymbol, COFFSection *section) {
     if (functionSymbol >= W.symbols.size())
         fail("COFF_AddDebug", 687);
     // A single entry is no line information.
-    if (W.pendingCount < 2) {
-        COFF_ResetLineState();
+    if (W.lines.size() < 2) {
+        W.lines.clear();
         return;
     }
-    // The line-0 record names the function's symbol instead of an address.
-    for (int i = 0; i < 4; ++i)
-        W.pendingLines[size_t(i)] = uint8_t(functionSymbol >> (8 * i));
+    uint32_t size = section && section->data ? uint32_t(section->data->size()) : 0;
+    int16_t number = section ? int16_t(section->number) : 0;
+    COFFSymbol *function = W.symbols[functionSymbol];
+    function->auxCount = 1;
+    function->auxTag = 0;
+    // A symbol for each of the function's files, the .bf, and a .lf per
+    // range of entries in one file.
+    for (size_t k = 0; k < W.fileChanges.size(); ++k) {
+        const auto &change = W.fileChanges[k];
+        if (change.file != W.currentFile) {
+            W.currentFile = change.file;
+            addFileSymbol();
+        }
+        if (k == 0) {
+            uint32_t bf = COFF_AddSymbol(101, NameTable_GetName(".bf"), number, 0, 1, false);
+            W.symbols[bf]->auxLine = uint16_t(W.baseLine - 1);
+            function->auxTag = bf;
+            if (W.lastBf >= 0)
+                W.symbols[uint32_t(W.lastBf)]->auxNext = bf;
+            W.lastBf = int32_t(bf);
+        }
+        if (k + 1 < W.fileChanges.size())
+            COFF_AddSymbol(101, NameTable_GetName(".lf"), number, W.fileChanges[k + 1].first - change.first, 0,
+                           false);
+    }
+    uint32_t lastFirst = W.fileChanges.empty() ? 0 : W.fileChanges.back().first;
+    COFF_AddSymbol(101, NameTable_GetName(".lf"), number, uint32_t(W.lines.size()) - lastFirst, 0, false);
+    uint32_t ef = COFF_AddSymbol(101, NameTable_GetName(".ef"), number, size, 1, false);
+    W.symbols[ef]->auxLine = W.lastLine;
+    W.lines[0].address = functionSymbol;
+    for (auto &l : W.lines)
+        if (l.line)
+            l.line = uint16_t(l.line - W.baseLine + 1);
 }
 
 void COFF_EndFunctionLines(COFFSection *section) {
-    if (W.pendingCount == 0)
+    if (W.lines.empty())
         return;
-    section->lines = W.pendingLines;
-    section->lineCount = uint16_t(W.pendingCount);
-    COFF_ResetLineState();
+    // The header's count is 16 bits: a function keeps its first 65535 entries.
+    size_t n = W.lines.size() > 0xFFFF ? 0xFFFF : W.lines.size();
+    section->lines.clear();
+    section->lines.reserve(n * 6);
+    for (size_t k = 0; k < n; ++k) {
+        put32(section->lines, W.lines[k].address);
+        put16(section->lines, W.lines[k].line);
+    }
+    section->lineCount = uint16_t(n);
+    W.lines.clear();
+    W.fileChanges.clear();
 }
+
+const COFFSymbol *COFF_GetSymbol(uint32_t index) { return index < W.symbols.size() ? W.symbols[index] : nullptr; }
 
 std::vector<uint8_t> EndObj(COFFImageSums *sums) {
     // The linker directives of the comment pragmas go in without their NUL.
@@ -435,6 +500,28 @@ std::vector<uint8_t> EndObj(COFFImageSums *sums) {
             std::string name = sym->nameNode ? sym->nameNode->text : "";
             name.resize(size_t(sym->auxCount) * 18, '\0');
             out.insert(out.end(), name.begin(), name.end());
+            continue;
+        }
+        if (sym->storageClass == 101 || sym->type == 0x20) {
+            // .bf/.ef: the line; a function: its .bf, size and lines.
+            std::vector<uint8_t> aux;
+            auto mapped = [&](uint32_t index) { return index && index < outIndex.size() ? outIndex[index] : 0u; };
+            if (sym->storageClass == 101) {
+                put32(aux, 0);
+                put16(aux, sym->auxLine);
+                put32(aux, 0);
+                put16(aux, 0);
+                put32(aux, mapped(sym->auxNext));
+            } else {
+                COFFSection *section = sym->section > 0 && size_t(sym->section) <= W.sections.size()
+                                           ? W.sections[size_t(sym->section) - 1] : nullptr;
+                put32(aux, mapped(sym->auxTag));
+                put32(aux, section && section->data ? uint32_t(section->data->size()) : 0);
+                put32(aux, section && section->lineCount ? lineOffset[size_t(section->number) - 1] : 0);
+                put32(aux, 0);
+            }
+            aux.resize(18, 0);
+            out.insert(out.end(), aux.begin(), aux.end());
             continue;
         }
         // A section symbol's auxiliary record describes its section.

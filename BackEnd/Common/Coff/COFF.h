@@ -2,8 +2,8 @@
 // the string table of one i386 COFF object, laid out and written at the end
 // of the file's compile.
 //
-// stand-in: function line numbers are written without their .bf/.lf/.ef
-// symbols; they come with the debug-record writers.
+// A function's line numbers come with ".bf", ".lf" and ".ef" symbols and an
+// auxiliary record on the function symbol; lines are relative to ".bf".
 #pragma once
 
 #include <cstdint>
@@ -51,6 +51,11 @@ struct COFFSymbol {
     uint8_t aux[18];
     uint32_t supersededBy;
     NameNode *nameNode;
+    // Function and .bf/.ef auxiliary fields; symbol indices are mapped to
+    // output indices when the file is written.
+    uint32_t auxTag;       // function: its .bf symbol
+    uint32_t auxNext;      // .bf: the next function's .bf symbol
+    uint16_t auxLine;      // .bf: base line - 1; .ef: last line
 };
 
 void COFF_Init();
@@ -76,9 +81,12 @@ void COFF_AddExportDirective(const char *name, bool data);
 void COFF_SetSourceFile(NameNode *file, uint32_t modificationTime);
 void COFF_ResetLineState();
 void COFF_AddLine(COFFSection *section, NameNode *file, uint32_t line, uint32_t address);
-// Before the lines move into the section: the first record names the
-// function symbol. The .bf/.lf/.ef records are not written yet.
+// Before the lines move into the section: the function symbol's auxiliary
+// record, the .bf/.lf/.ef symbols (with .file records where the lines
+// change file), and lines made relative to the base line.
 void COFF_AddDebug(uint32_t functionSymbol, COFFSection *section);
 void COFF_EndFunctionLines(COFFSection *section);
 // Lays the object out; the image is the file's object data.
 std::vector<uint8_t> EndObj(COFFImageSums *sums = nullptr);
+// The symbol record of an index (tests and the debug writers).
+const COFFSymbol *COFF_GetSymbol(uint32_t index);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "BackEnd/Common/CodeView/CodeView.h"
 #include "BackEnd/Common/Coff/COFF.h"
 #include "BackEnd/x86/CodeGen/Brop.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
@@ -209,12 +210,17 @@ void writeDataToSection(Object *object, const void *data, ObjGenDataReloc *reloc
             r.value = size;
         }
     }
+    const char *own = object->name ? object->name->text : "";
+    if (copts.sym && copts.codeviewinfo && own[0] != '@' && std::strncmp(own, "??_R0", 5) != 0 &&
+        std::strncmp(own, ".sw$", 4) != 0)
+        CV_OutputDataObject(object);
 }
 
 }  // namespace
 
 void ObjGen_Setup() {
     ObjGen_Cleanup();
+    CV_Init();
     COFF_Init();
     setDefaultSlots();
     G.refs.reserve(100);
@@ -223,6 +229,8 @@ void ObjGen_Setup() {
 std::vector<uint8_t> ObjGen_Finish(COFFImageSums *sums) {
     // The string pools get their data before names become symbols.
     CInit_FlushStringPools();
+    if (copts.sym && copts.codeviewinfo)
+        CV_OutputTypes();
     // References by name become external symbols.
     for (ObjGenRef &r : G.refs) {
         if (r.kind == 2 || r.kind == 3 || r.kind == 4) {
@@ -238,7 +246,8 @@ std::vector<uint8_t> ObjGen_Finish(COFFImageSums *sums) {
         uint32_t symbol;
         if (r.kind == 0) {
             std::vector<uint8_t> *d = COFF_GetSectionData(q->section);
-            if (q->kind <= 3 && q->offset + 4 <= d->size()) {
+            // A section index takes no offset: only the 32-bit kinds add it.
+            if (q->kind <= 2 && q->offset + 4 <= d->size()) {
                 uint8_t *p = d->data() + q->offset;
                 uint32_t v = uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24) + r.value;
                 for (int i = 0; i < 4; ++i)
@@ -269,6 +278,7 @@ void ObjGen_Cleanup() {
         if (r.name)
             NameTable_GetName(r.name)->number = -1;
     COFF_Cleanup();
+    CV_EndFile();
     G = GenState();
 }
 
@@ -394,7 +404,8 @@ COFFSection *ObjGen_BeginFunction(Object *function) {
     if (function) {
         NameNode *linkName = CMangler_GetLinkName(function);
         bindSymbol(linkName, COFF_FindOrAddSymbol(isInternal(function) ? 3 : 2, linkName, int16_t(G.code->number),
-                                                  ObjGen_GetSectionSize(G.code), 0, true, true));
+                                                  ObjGen_GetSectionSize(G.code),
+                                                  copts.sym && copts.codeviewinfo ? 1 : 0, true, true));
     }
     if (!function || std::strncmp(function->name->text, "$static_initializer$", 20) == 0) {
         COFFSection *init = COFF_CreateSectionHash(G.slots[6], 0xC0300040, 0, 0);
@@ -408,7 +419,9 @@ COFFSection *ObjGen_BeginFunction(Object *function) {
 void ObjGen_EndFunctionHook() {}
 
 void ObjGen_EndFunction(Object *function) {
-    if (!copts.syminfo && (copts.sym || copts.coff_debug) && G.linesRecorded) {
+    // CodeView output reads the COFF lines, so they are written with it even
+    // when the symbolic records are on too.
+    if ((!copts.syminfo || copts.codeviewinfo) && (copts.sym || copts.coff_debug) && G.linesRecorded) {
         NameNode *linkName = function ? CMangler_GetLinkName(function) : nullptr;
         if (linkName && linkName->number >= 0 && G.refs[uint32_t(linkName->number)].kind == 1) {
             COFF_AddDebug(G.refs[uint32_t(linkName->number)].symbol, G.code);
@@ -418,7 +431,11 @@ void ObjGen_EndFunction(Object *function) {
             COFF_ResetLineState();
         }
     }
-    // CodeView records of the function come with the CodeView writer (stand-in).
+    if (copts.codeviewinfo && function) {
+        NameNode *linkName = CMangler_GetLinkName(function);
+        if (linkName->number >= 0)
+            CV_OutputFunction(function, uint32_t(linkName->number));
+    }
 }
 
 void ObjGen_SetSourceFile(NameNode *file, uint32_t modificationTime, bool) {

@@ -13,6 +13,7 @@
 #include "BackEnd/x86/CodeGen/X86Asm.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/Common/CPrepLexer.h"
+#include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/MemPool.h"
 
 AsmState Asm;
@@ -1025,11 +1026,16 @@ void AssembleInst(Inst *inst) {
         fail("AssembleInst", 2711);
 
     // Line numbers.
+    // Line 0 is the function's own record: code without a line (made by the
+    // compiler) records none.
     if (Asm.pass == 2 && (copts.sym || copts.coff_debug) && CodeGen_HasSourcePositions && cur.srcPos &&
+        (cur.srcPos->line & 0x3FFFFFF) != 0 &&
         cur.srcPos != Asm.lastPosition &&
         !(Asm.lastPosition && Asm.lastPosition->source == cur.srcPos->source &&
           (Asm.lastPosition->line & 0x3FFFFFF) == (cur.srcPos->line & 0x3FFFFFF))) {
-        ObjGen_AddLineNumber(nullptr, cur.srcPos->line & 0x3FFFFFF, cur.srcPos->column & 0x3FF, Asm.location);
+        SourceFile *file = cur.srcPos->source;
+        NameNode *fileName = file && file != SourceRef_NoPosition() && file->kind != kSourceFileKindText ? file->name : nullptr;
+        ObjGen_AddLineNumber(fileName, cur.srcPos->line & 0x3FFFFFF, cur.srcPos->column & 0x3FF, Asm.location);
         Asm.lastPosition = cur.srcPos;
     }
 

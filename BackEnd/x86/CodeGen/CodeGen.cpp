@@ -20,6 +20,8 @@
 #include "BackEnd/x86/CodeGen/InlineAsm.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/Intrinsics.h"
+#include "BackEnd/x86/CodeGen/CodeGenStats.h"
+#include "BackEnd/x86/CodeGen/LocalScopes.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "BackEnd/x86/CodeGen/Switch.h"
@@ -150,6 +152,7 @@ void CodeGen_Setup() {
     GenExpr_SetupBitfield();
     ConstPool_Init();
     GenExprFloat_InitConstants();
+    CodeGen_CloseStats();
     CodeGen_SetupDone = true;
 }
 
@@ -162,6 +165,8 @@ void CodeGen_Cleanup() {
     GenExpr_CleanupLongLong();
     ConstPool_Term();
     CodeGen_CleanupFrontEndInterface();
+    CodeGen_CloseStats();
+    CodeGen_ResetScopes();
     CodeGen_SetupDone = false;
 }
 
@@ -268,6 +273,30 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
     CodeGen_CurrentStatementPos = nullptr;
 }
 
+namespace {
+
+// The debug records' function range starts after the prologue, which is
+// put ahead of everything in the list, and ends where the epilogue begins
+// (the exit label).
+void markProlog() {
+    Inst *mark = NewInst(OP_PROLOG, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE);
+    if (InstList.first) {
+        InsInstBefore(InstList.first, mark);
+        mark->srcPos = mark->next ? mark->next->srcPos : nullptr;
+    }
+}
+
+void markEpilog() {
+    for (Inst *i = InstList.last; i; i = i->prev)
+        if (i->opcode == OP_LABEL && i->op[0].mode == OmLabel && i->op[0].value == 0) {
+            Inst *mark = NewInst(OP_EPILOG, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE);
+            InsInstAfter(i, mark);
+            break;
+        }
+}
+
+}  // namespace
+
 void CodeGen_Generator(FunctionBody *body) {
     if (body->isStaticInit || !body->function) {
         CodeGen_NotImplemented("static initializers");
@@ -299,6 +328,7 @@ void CodeGen_Generator(FunctionBody *body) {
     }
     COptimizer_RemoveUnreachableStatements(body->statements);
     Statement *statements = IRO_OptimizeFunction(function, body->statements);
+    CodeGen_OpenScopes(statements);
     StackFrame_AssignArgumentLocations(function);
     InlineAsm_MarkMemoryLocals(statements);
     InlineAsm_ReturnOp = &fs.returnOp;
@@ -318,7 +348,9 @@ void CodeGen_Generator(FunctionBody *body) {
         RegAll_AllocateIntegerRegs();
         if (function->bodyFlags & 0x01)
             RegAll_UsedNonVolatile |= inlineAsmSavedRegisters();
+        markProlog();
         StackFrame_GenPrologueAndEpilogue(fs.type ? fs.type->result : nullptr);
+        markEpilog();
     } catch (RegAll_FunctionAbandoned &) {
         // The error is reported; this function gets no code.
         ResetInsts();
@@ -336,13 +368,29 @@ void CodeGen_Generator(FunctionBody *body) {
     }
     COFFSection *section = ObjGen_BeginFunction(function);
     CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(section));
+    if (copts.sym || copts.coff_debug) {
+        // The function's lines count from its first line; the first entry
+        // names the function's symbol.
+        uint32_t baseLine = body->begin.line & 0x3FFFFFF;
+        for (Statement *s = statements; s && !baseLine; s = s->next)
+            if (s->sourcePos.source)
+                baseLine = s->sourcePos.line & 0x3FFFFFF;
+        if (baseLine)
+            ObjGen_AddLineNumber(nullptr, baseLine, 0, 0xFFFFFFFF);
+        ObjGen_AddLineNumber(nullptr, 0, 0, uint32_t(CodeGen_GetLinkID(function)));
+    }
+    CodeGen_HasSourcePositions = true;
     CodeGen_FrameLaidOut = true;
     uint32_t codeStart = ObjGen_GetSectionSize(section);
     Asm_SetStartAddr(codeStart);
     Asm_GetInstLengthsAndLabels();
+    CodeGen_HasSourcePositions = false;
+    CodeGen_FinishScopes(body);
     ObjGen_EndFunctionHook();
     ObjGen_EndFunction(function);
     Switch_WriteTables(function, codeStart);
+    CodeGen_DumpFunctionStats(function);
+    CodeGen_ResetScopes();
     ResetInsts();
 }
 

@@ -1,4 +1,5 @@
 #include "BackEnd/x86/CodeGen/FEInterface.h"
+#include "BackEnd/x86/CodeGen/CodeGenStats.h"
 
 #include "BackEnd/Common/Coff/ObjGen.h"
 #include "BackEnd/x86/CodeGen/Brop.h"
@@ -512,6 +513,20 @@ std::uint8_t CodeGen_PragmaComponent(const PragmaRow*)
     while (CPrep_PragmaTokensQueued() || !lexer_at_end_of_line())
         if (CPrep_PragmaLex() == ')')
             return 1;
+    return 0;
+}
+
+std::uint8_t CodeGen_PragmaStats(const PragmaRow*)
+{
+    std::int16_t code = CPrep_PragmaLex();
+    if (identifierIs(code, "on")) {
+        CodeGen_OpenStats();
+        return 1;
+    }
+    if (identifierIs(code, "off")) {
+        CodeGen_CloseStats();
+        return 1;
+    }
     return 0;
 }
 

@@ -49,6 +49,7 @@ std::uint8_t CodeGen_PragmaComponent(const PragmaRow* row);
 std::uint8_t CodeGen_PragmaProcessor(const PragmaRow* row);
 std::uint8_t CodeGen_PragmaProfileThunkSize(const PragmaRow* row);
 std::uint8_t CodeGen_PragmaPlatform(const PragmaRow* row);
+std::uint8_t CodeGen_PragmaStats(const PragmaRow* row);  // x86_stats on|off
 // The processor code of a name of the processor table, -1 when unknown; and
 // the first name of a code, null when none.
 int CodeGen_FindProcessor(const char* name);

@@ -209,3 +209,54 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
         AppendInst(make(OP_RETN, SZ_NONE));
     }
 }
+
+// ---------------------------------------------------------------------------
+// Location queries of the debug records and the statistics dump. Every
+// function has an EBP frame; locals sit below the registers the prologue
+// saves, parameters above the return address.
+
+namespace {
+
+uint32_t savedRegisterBytes() {
+    uint32_t saved = 0;
+    for (uint16_t r : {3, 6, 7})
+        if (RegAll_UsedNonVolatile & (1u << r))
+            saved += 4;
+    return saved;
+}
+
+}  // namespace
+
+bool StackFrame_HasObjectLocation(Object *object) { return frame.offsets.count(object) != 0; }
+
+bool StackFrame_IsObjectLocationValid(Object *) { return true; }
+
+bool StackFrame_GetFinalLocalLocation(Object *object, int *base, int32_t *displacement) {
+    auto it = frame.offsets.find(object);
+    if (it == frame.offsets.end())
+        return false;
+    *base = 5;
+    *displacement = it->second < 0 ? it->second - int32_t(savedRegisterBytes()) : it->second;
+    return true;
+}
+
+void StackFrame_GetObjectLocation(Object *object, ObjLocation *location) {
+    *location = ObjLocation{};
+    int base;
+    int32_t displacement;
+    if (!StackFrame_GetFinalLocalLocation(object, &base, &displacement))
+        return;
+    location->kind[0] = ObjLocEBPFrame;
+    location->value[0] = displacement;
+    if (object->type && object->type->size == 8 && object->type->kind == TK_INT) {
+        location->kind[1] = ObjLocEBPFrame;
+        location->value[1] = displacement + 4;
+    }
+}
+
+bool StackFrame_IsLocationContiguous(const ObjLocation &location, uint32_t size) {
+    if (location.kind[0] == ObjLocNone || location.kind[1] == ObjLocNone)
+        return true;
+    return location.kind[0] == location.kind[1] && location.kind[0] >= ObjLocEBPFrame &&
+           location.value[1] == location.value[0] + int32_t(size / 2);
+}

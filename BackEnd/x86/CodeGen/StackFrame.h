@@ -26,3 +26,26 @@ uint32_t StackFrame_ArgumentBytesToPop();
 // which probes each page; after *at (moved to the last instruction) in the
 // prologue, at the insertion point when `at` is null.
 void StackFrame_GenAllocation(struct Inst **at, uint32_t bytes, bool inPrologue);
+
+// Where a variable lives once its function's code is final, for the debug
+// records: a register (number plus the class's base) or a displacement from
+// a frame register; the second pair is the high half of a 64-bit variable.
+enum : uint8_t {
+    ObjLocNone = 0,
+    ObjLocRegister = 1,
+    ObjLocFPRegister = 2,
+    ObjLocEBPFrame = 3,
+    ObjLocESPFrame = 4,
+    ObjLocEBXFrame = 5,
+};
+struct ObjLocation {
+    uint8_t kind[2];
+    int32_t value[2];
+};
+bool StackFrame_HasObjectLocation(Object *object);
+bool StackFrame_IsObjectLocationValid(Object *object);
+void StackFrame_GetObjectLocation(Object *object, ObjLocation *location);
+bool StackFrame_IsLocationContiguous(const ObjLocation &location, uint32_t size);
+// The final base register and displacement of a variable's frame slot;
+// false when it has none.
+bool StackFrame_GetFinalLocalLocation(Object *object, int *base, int32_t *displacement);

@@ -6,6 +6,7 @@
 #include "BackEnd/Common/Coff/COFF.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/Common/CPrepLexer.h"
+#include "FrontEnd/Common/CPreprocessor.h"
 
 namespace {
 
@@ -104,6 +105,32 @@ TEST_F(ObjGenPathTest, FinishResolvesReferencesAndRelocations) {
     EXPECT_EQ(image.symbolName(0), ".file");
 }
 
+// A debug record's address into a section position: the offset goes into
+// the SECREL slot only; the 16-bit SECTION slot and the bytes after it keep
+// their values.
+TEST_F(ObjGenPathTest, SectionRelocationsTakeNoOffset) {
+    Object *main = Obj("main", DATA_KIND_FUNCTION);
+    COFFSection *code = ObjGen_BeginFunction(main);
+    ObjGen_AppendSectionData(code, "\x90\x90\x90\x90", 4);
+    uint32_t position = ObjGen_AddObjectRef(code);  // offset 4
+    uint8_t record[8] = {0, 0, 0, 0, 0, 0, 0x41, 0x42};
+    ObjGen_AppendSectionData(code, record, sizeof record);
+    ObjGen_AddReloc(code, 4, position, 4, 2);
+    ObjGen_AddReloc(code, 8, position, 2, 3);
+    ObjGen_EndFunction(main);
+    Image image{ObjGen_Finish()};
+    uint32_t text = image.findSection(".text");
+    ASSERT_NE(text, 0u);
+    uint32_t raw = image.rawData(text);
+    EXPECT_EQ(image.u32(raw + 4), 4u);
+    EXPECT_EQ(image.u16(raw + 8), 0u);
+    EXPECT_EQ(image.u16(raw + 10), 0x4241u);
+    ASSERT_EQ(image.relocCount(text), 2u);
+    uint32_t relocs = image.relocTable(text);
+    EXPECT_EQ(image.u16(relocs + 8), 11u);
+    EXPECT_EQ(image.u16(relocs + 18), 10u);
+}
+
 TEST_F(ObjGenPathTest, SectionsOfTheCodePath) {
     Object *f = Obj("f", DATA_KIND_FUNCTION);
     f->qual = 0x10;  // inline: any of the duplicates
@@ -191,12 +218,13 @@ TEST_F(ObjGenPathTest, StaticInitializerRegistersItsPointer) {
 TEST_F(ObjGenPathTest, LineNumbersOfAFunction) {
     copts.coff_debug = 1;
     CodeGen_HasSourcePositions = true;
-    static int file;
-    SourceRef five{reinterpret_cast<SourceFile *>(&file), 0, 5, 1, 0};
+    static SourceFile file{};
+    SourceRef five{&file, 0, 5, 1, 0};
     SourceRef fiveAgain = five;
-    SourceRef seven{reinterpret_cast<SourceFile *>(&file), 0, 7, 1, 0};
+    SourceRef seven{&file, 0, 7, 1, 0};
     Object *f = Obj("lines", DATA_KIND_FUNCTION);
     COFFSection *code = ObjGen_BeginFunction(f);
+    ObjGen_AddLineNumber(nullptr, 5, 0, 0xFFFFFFFF);  // the base line
     CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(code));
     ResetInsts();
     AppendInst(X(OP_MOV, SZ_DWORD, R(0), I(1)))->srcPos = &five;
@@ -214,7 +242,7 @@ TEST_F(ObjGenPathTest, LineNumbersOfAFunction) {
     EXPECT_EQ(image.symbolName(image.u32(lines)), "_lines");
     EXPECT_EQ(image.u16(lines + 4), 0u);
     EXPECT_EQ(image.u32(lines + 6), 6u);  // RETN after MOV (5) and INC (1)
-    EXPECT_EQ(image.u16(lines + 10), 7u);
+    EXPECT_EQ(image.u16(lines + 10), 3u);  // relative to the base line 5
 }
 
 TEST_F(ObjGenPathTest, CleanupForgetsTheFile) {
