@@ -129,10 +129,10 @@ TEST_F(IntrinsicsTest, ThePragmaTurnsLibraryNamesOnAndOff) {
 
 TEST_F(IntrinsicsTest, OnlyTheGlobalAllocaIsTheCompilers) {
     std::string text = Disassemble(Compile("namespaces.cc", "", "namespaces"));
-    size_t user = text.find("<_user_alloca");
+    size_t user = text.find("<?user_alloca@@");
     ASSERT_NE(user, std::string::npos) << text;
     EXPECT_NE(text.substr(0, user).find("__stack_alloc"), std::string::npos) << text;
-    EXPECT_NE(text.substr(user).find("_user::_alloca"), std::string::npos) << text;
+    EXPECT_NE(text.substr(user).find("?_alloca@user@@"), std::string::npos) << text;
 }
 
 TEST_F(IntrinsicsTest, PortFormsUseInAndOut) {

@@ -746,9 +746,11 @@ std::string displayName(Object *object) {
     std::string name;
     NameNode *linkName = CMangler_GetLinkName(object);
     // A function's static is placed while the function is compiled, under a
-    // link name numbered after a "$".
+    // link name numbered after a "$" (C) or decorated with its function's
+    // name after a "??" (C++).
     bool localStatic = object->sclass == SCLASS_STATIC && CScope_CurrentFunction &&
-                       ((object->nspace && CScope_InLocalScope(object->nspace)) || std::strchr(linkName->text, '$'));
+                       ((object->nspace && CScope_InLocalScope(object->nspace)) || std::strchr(linkName->text, '$') ||
+                        (linkName->text[0] == '?' && std::strstr(linkName->text + 1, "??")));
     if (own.compare(0, 1, "?") == 0) {
         name = own;
     } else if (localStatic && copts.decorate_local_statics) {
