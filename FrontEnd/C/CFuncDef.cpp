@@ -214,6 +214,7 @@ ScopeRecord *CFunc_SetupNewFunction(ScopeRecord *scope, Statement *head, bool ke
     gDeclStart = gBodyStart = gBodyEnd = SourceRef{};
     CFunc_ResetStatementState(head);
     CFunc_ResetLocalDeclarations();
+    CExcept_InitFunction();
     CExpr_StringLiteralCounter = 0;
     if (!keep)
         CFunc_HasStatementExprs = false;

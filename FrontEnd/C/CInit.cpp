@@ -10,6 +10,7 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CExprConvMatch.h"
@@ -452,6 +453,7 @@ void CInit_InitializeAutoObject(Object *object, Initializer *init, Statement *in
         return;
     }
     ENode *code = nullptr;
+    Object *destructor = nullptr;
     switch (type->kind) {
     case TK_INT: case TK_FLOAT: case TK_ENUM: case TK_MEMBERPOINTER: case TK_POINTER:
         if (init)
@@ -462,13 +464,9 @@ void CInit_InitializeAutoObject(Object *object, Initializer *init, Statement *in
         if (hasCtorOrDtor(type)) {
             if (constructClassObject(&context, static_cast<ClassType *>(type), init))
                 return;
-            // stand-in: the destructor of a brace-initialized aggregate is
-            // registered through the exception support's actions.
-            if (CClass_Destructor(static_cast<ClassType *>(type))) {
-                CParser_NotImplemented("destruction of automatic class objects");
-                abandon(init);
-                return;
-            }
+            // A brace-initialized aggregate is destroyed once its members
+            // are in place.
+            destructor = CClass_Destructor(static_cast<ClassType *>(type));
         }
         [[fallthrough]];
     case TK_STRUCT:
@@ -510,6 +508,11 @@ void CInit_InitializeAutoObject(Object *object, Initializer *init, Statement *in
         break;
     }
     CInit_EmitInitCode(&context, code);
+    if (destructor) {
+        CExcept_RegisterLocal(object, 0, destructor);
+        if (Statement *s = CInit_EmitInitCode(&context, CExpr_NewIntZero()))
+            s->actions = CExcept_CurrentActions;
+    }
 }
 
 // ---- const scalars -------------------------------------------------------------------

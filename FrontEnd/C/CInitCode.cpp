@@ -10,6 +10,7 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CExprConvMatch.h"
@@ -346,9 +347,12 @@ ENode *constructElement(ENode *element, ENode *)
     return CExpr_ConstructorCall(loopClass, nullptr, element, nullptr, false, false, true, 1, 0);
 }
 
+// A statement that carries the chain registered after the construction, so
+// that leaving the block from here destroys the object.
 void placeZero(InitCodeContext *context)
 {
-    CInit_EmitInitCode(context, CExpr_NewIntConst(&stsignedint, 0));
+    if (Statement *s = CInit_EmitInitCode(context, CExpr_NewIntConst(&stsignedint, 0)))
+        s->actions = CExcept_CurrentActions;
 }
 
 }  // namespace
@@ -356,12 +360,8 @@ void placeZero(InitCodeContext *context)
 ENode *CInit_RegisterDestructor(InitCodeContext *context, uint32_t offset, Object *destructor)
 {
     ClassType *tclass = destructor->nspace ? destructor->nspace->ownerClass : nullptr;
-    if (context->mode == INIT_CODE_AUTO) {
-        // stand-in: automatic objects are destroyed through the exception
-        // support's local-destructor actions, which it keeps none of yet.
-        CParser_NotImplemented("destruction of automatic class objects");
-        return nullptr;
-    }
+    if (context->mode == INIT_CODE_AUTO)
+        return CExcept_RegisterLocal(context->object, int32_t(offset), destructor);
     ENode *target = objectAddress(context, offset, tclass ? static_cast<Type *>(tclass) : &stvoid);
     if (copts.no_static_dtors)
         return target;
@@ -448,8 +448,10 @@ void CInit_ConstructClassArray(InitCodeContext *context, ClassType *tclass)
     if (!context->insertPoint && (n < 2 || (context->mode == INIT_CODE_AUTO && n < 9))) {
         for (uint32_t i = 0; i < n; ++i)
             CInit_ConstructClassObject(context, i * tclass->size, tclass, nullptr, true);
-        if (dtor)
+        if (dtor && context->mode == INIT_CODE_AUTO) {
+            CExcept_RegisterLocalArray(context->object, dtor, int32_t(n), int32_t(tclass->size));
             placeZero(context);
+        }
         return;
     }
     ENode *address = objectAddress(context, 0, tclass);
@@ -470,8 +472,8 @@ void CInit_ConstructClassArray(InitCodeContext *context, ClassType *tclass)
     if (context->mode == INIT_CODE_AUTO) {
         CInit_EmitInitCode(context, construction);
         if (dtor) {
-            // stand-in: the array's destruction is an exception-support action.
-            CParser_NotImplemented("destruction of automatic arrays of class objects");
+            CExcept_RegisterLocalArray(context->object, dtor, int32_t(n), int32_t(tclass->size));
+            placeZero(context);
         }
         return;
     }

@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
@@ -43,8 +44,7 @@ template <typename T> T *functionRecord()
     return record;
 }
 
-// stand-in: the exception support keeps no action chains yet.
-void *currentActions() { return nullptr; }
+EHActionRecord *currentActions() { return CExcept_CurrentActions; }
 
 bool isDependentType(Type *t);
 bool isDependent(ENode *e) { return e && e->rtype && isDependentType(e->rtype); }
@@ -670,6 +670,8 @@ void CFunc_CloseBlock(BlockRecord *b)
     }
     copts.stdc_fp_contract = b->fpcontract;
     copts.stdc_fenv_access = b->fenvaccess;
+    // The block's objects end here: what follows runs without their actions.
+    CExcept_CurrentActions = b->actions;
     gBlock = b->enclosing;
     CScope_Current = b->scope;
 }

@@ -122,3 +122,25 @@ CASES += [
     guarded("with thread-safe initialization the guard is acquired and released",
             "#pragma thread_safe_init on\n" + GUARDED, thread_safe),
 ]
+
+
+def refused(name, body, stderr):
+    """Bad input: the message at its line, exit status 1 and no object."""
+    def run(work, proc):
+        if os.path.exists(os.path.join(work, "t.obj")):
+            return "an object was written"
+        return None
+    return Case(name=name, argv=["qzcomp", "-c", "-msgstyle", "gcc", "t.cpp"], files={"t.cpp": (CPP + body).encode()},
+                status=1, stderr=Exact(stderr + "\nErrors caused tool to abort.\n"), check=run)
+
+
+K_DECL = "struct K { K(int); ~K(); };\n"
+
+CASES += [
+    refused("a goto past a local that needs destruction",
+            K_DECL + "void f(int x) {\n  if (x)\n    goto out;\n  K k(1);\nout:;\n}\n",
+            "t.cpp:5: illegal jump past initializer\n"),
+    refused("a switch past a local that needs destruction",
+            K_DECL + "void f(int x) {\n  switch (x) {\n  case 1:\n    K k(2);\n  case 2:;\n  }\n}\n",
+            "t.cpp:4: illegal jump past initializer\n"),
+]
