@@ -546,13 +546,23 @@ ENode *splitNode(ENode *e, void *context)
         }
         return e;
     }
+    // A temporary that needs destruction waits for the call that builds it.
+    if (e->type != ETEMP || e->needsDestruction)
+        return e;
+    bool fresh;
+    return refTo(temporaryLocal(e, &fresh), e);
+}
+
+// A temporary that needs destruction but is built by no call of its own
+// (its members are filled in place) is destroyed like one that is.
+ENode *splitRemaining(ENode *e, void *context)
+{
+    auto *st = static_cast<SplitState *>(context);
     if (e->type != ETEMP)
         return e;
     bool fresh;
     Object *local = temporaryLocal(e, &fresh);
-    if (e->needsDestruction && fresh) {
-        // A temporary not built by a call of its own runs no constructor,
-        // so it is built where the full expression starts.
+    if (fresh) {
         if (st->conditional.count(e))
             CParser_NotImplemented("conditionally built temporaries without a constructor call");
         st->records.push_back({local, classDestructor(e->temptype), nullptr});
@@ -598,6 +608,7 @@ void splitStatementTemporaries(Statement *s, SplitMode mode, Statement *before)
     st.insertion = before;
     CExpr_WalkExpr(s->expr, findConditional, &st);
     s->expr = CExpr_TransformExpr(s->expr, lowerNewCleanup, &st);
+    s->expr = CExpr_TransformExpr(s->expr, splitRemaining, &st);
     if (st.records.empty())
         return;
     Statement *at = s;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
@@ -639,6 +640,40 @@ ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSe
     return CConv_Convert(result, t, q, false, true);
 }
 
+namespace {
+
+// A class rvalue binds to a reference only where a copy of it could be
+// made: some copy constructor takes a const reference (the implicit one
+// does).
+bool rvalueCopyCallable(ClassType *tclass)
+{
+    Object *last = nullptr;
+    for (ScopeObjectList *l = CClass_Constructor(tclass); l; l = l->next) {
+        if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+            continue;
+        auto *f = static_cast<Object *>(l->object);
+        if (!f->type || f->type->kind != TK_FUNC || (static_cast<FunctionType *>(f->type)->flags & FUNC_FLAGS_TEMPLATE))
+            continue;
+        FunctionParam *p = CABI_GetFuncArgList(f->type);
+        if (!p || CDecl_IsListMarker(p) || (p->next && !CDecl_IsListMarker(p->next) && !p->next->dexpr))
+            continue;
+        if (!isReference(p->type) || targetOf(p->type) != tclass)
+            continue;
+        last = f;
+        uint32_t cv = ptrQual(p->type) | p->qual;
+        if ((cv & Q_CONST) && !(cv & Q_VOLATILE)) {
+            CClass_CheckPathAccess(nullptr, tclass, tclass, f->access, f, nullptr);
+            return true;
+        }
+    }
+    if (!last)
+        return true;
+    CError_Error(355, last);
+    return false;
+}
+
+}  // namespace
+
 ENode *CConv_BindReference(ENode *e, Type *t, uint32_t q, bool noCopyCheck)
 {
     if (t->kind == TK_FUNC && e->type == EOBJACCESS) {
@@ -656,11 +691,14 @@ ENode *CConv_BindReference(ENode *e, Type *t, uint32_t q, bool noCopyCheck)
             return baseAddress(e, static_cast<ClassType *>(t), true, false);
     }
     if (isClass(e->rtype)) {
-        if (!CExpr_IsLValue(e) && isClass(t) && !noCopyCheck && CConv_IsReferenceCompatible(t, q, e->rtype, quals(e))) {
-            // stand-in: a class rvalue is bound once its copy constructor is
-            // known callable, which the class-object code tells.
-            CExpr_NotImplemented("references bound to class rvalues");
-            return nullptr;
+        if (!CExpr_IsLValue(e) && isClass(t) && !noCopyCheck) {
+            if (int compatible = CConv_IsReferenceCompatible(t, q, e->rtype, quals(e))) {
+                if (!rvalueCopyCallable(static_cast<ClassType *>(e->rtype)))
+                    return nullptr;
+                if (compatible == 2)
+                    return baseAddress(e, static_cast<ClassType *>(t), true, false);
+                return CExpr_MakeAddressOf(e, false);
+            }
         }
         if (ENode *converted = CConv_UserDefinedConversion(e, t, q, nullptr, true, false, true))
             return CExpr_MakeAddressOf(converted, false);
