@@ -12,6 +12,7 @@
 #include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CExprNew.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
@@ -956,9 +957,10 @@ ENode *returnIntoHiddenResult(ENode *value, Type *type, uint32_t qual)
     ENode *target = CExpr_NewMonadicNode(objectValue(resultPtr), EINDIRECT);
     target->rtype = type;
     if (type->kind == TK_CLASS) {
-        // stand-in: class results are the class-object code's.
-        CParser_NotImplemented("returning class objects");
-        return value;
+        // Built in place where the value is made for it, else copied in.
+        ENode *address = objectValue(resultPtr);
+        address->rtype = CDecl_NewPointerType(type);
+        return CExpr_InitClassObject(address, value, nullptr, static_cast<ClassType *>(type), qual, true, false, 1);
     }
     ENode *e = CExpr_NewDiadicNode(target, CConv_ImplicitConvert(value, type, qual, true), EASS);
     e->rtype = type;
