@@ -580,10 +580,8 @@ void CFunc_AddStaticInitializer(ENode *expr, Object *object)
         return;
     auto *record = static_cast<CFuncStaticInit *>(Mem_GlobalAlloc(sizeof(CFuncStaticInit)));
     Mem_Clear(record, sizeof *record);
-    // stand-in: the inliner's copy of the tree into the global pool is not
-    // built; the expression is kept as given, so it must outlive the
-    // declaration (built in the global pool).
-    record->expr = expr;
+    // The declaration's pool is emptied after it; the tree must outlive it.
+    record->expr = CInline_CopyExpression(expr, 1);
     record->object = object;
     record->position = CParser_DeclarationPosition;
     CFuncStaticInit **tail = &CFunc_StaticInitializers;

@@ -120,20 +120,18 @@ void defineImage(Object *object, InitImage *image, bool localStatic)
         data = nullptr;
     bool readOnly = copts.readonly_strings && !image->dynamics && CParser_IsReadOnlyType(object->type, object->qual);
     CInit_DeclareDataCore(object, data, image->relocs, uint32_t(image->position), readOnly);
-    if (image->dynamics && localStatic && copts.cplusplus) {
-        // A local static runs its run-time parts once, on first passage.
+    if (image->dynamics) {
+        // A local static runs its run-time parts once, on first passage;
+        // any other object at start-up.
         InitCodeContext context{};
         context.object = object;
-        context.mode = INIT_CODE_GUARDED;
+        context.mode = localStatic ? INIT_CODE_GUARDED : INIT_CODE_STARTUP;
         ENode *code = nullptr;
         for (DynamicInit *d = image->dynamics; d; d = d->next)
             code = CInit_MakeDynamicAssign(code, CExpr_NewObjRefNode(object, true), d->offset, d->type, d->value);
         CInit_EmitInitCode(&context, code);
-        CInit_EndGuardedInit(&context);
-    } else if (image->dynamics) {
-        // stand-in: run-time parts of static objects become start-up code
-        // through the static-initializer list of the function-body module.
-        CParser_NotImplemented("initialization code of static objects");
+        if (localStatic)
+            CInit_EndGuardedInit(&context);
     }
 }
 
@@ -201,6 +199,7 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *in
         return;
     }
     if (hasCtorOrDtor(type) && constructClassObject(&context, static_cast<ClassType *>(type), init)) {
+        CInit_EndGuardedInit(&context);
         if (!(object->flags & OBJECT_FLAGS_DEFINED))
             CInit_DeclareDataCore(object, nullptr, nullptr, type->size, false);
         return;
@@ -210,6 +209,7 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *in
         while (element->kind == TK_ARRAY)
             element = static_cast<ArrayType *>(element)->element;
         if (hasCtorOrDtor(element) && constructClassArray(&context, static_cast<ClassType *>(element), init)) {
+            CInit_EndGuardedInit(&context);
             if (!(object->flags & OBJECT_FLAGS_DEFINED))
                 CInit_DeclareDataCore(object, nullptr, nullptr, type->size, false);
             return;

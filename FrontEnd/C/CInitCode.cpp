@@ -68,10 +68,7 @@ Statement *CInit_EmitInitCode(InitCodeContext *context, ENode *expr)
     switch (context->mode) {
     case INIT_CODE_AUTO: break;
     case INIT_CODE_STARTUP:
-        // stand-in: nothing runs the unit's start-up queue yet, and the queue
-        // keeps the tree of the declaration's pool; code put there would be
-        // lost, so it is refused.
-        CParser_NotImplemented("initialization code of static objects");
+        CFunc_AddStaticInitializer(expr, context->object);
         return nullptr;
     case INIT_CODE_GUARDED:
         if (!context->guard) {
@@ -478,9 +475,24 @@ void CInit_ConstructClassArray(InitCodeContext *context, ClassType *tclass)
         return;
     }
     if (dtor && !copts.no_static_dtors) {
-        // stand-in: the "__arraydtor" function that destroys the array at exit
-        // needs deferred compiler-made bodies of the function-body module.
-        CParser_NotImplemented("destruction of static arrays of class objects");
+        // A function of its own destroys the array at exit.
+        Object *arraydtor = CParser_NewRuntimeFunction(&stvoid, CParser_UniqueNameWithPrefix("__arraydtor"), 0, 0);
+        arraydtor->sclass = SCLASS_STATIC;
+        arraydtor->qual |= Q_INLINE;
+        ENode *body = CExpr_FuncCallExpr(CParser_Runtime.destroyArray, objectAddress(context, 0, tclass),
+                                         functionAddress(CABI_GetDestructorObject(dtor, 1)),
+                                         CExpr_NewIntConst(&stsignedlong, int32_t(tclass->size)),
+                                         CExpr_NewIntConst(&stsignedlong, int32_t(n)));
+        body->rtype = &stvoid;
+        CParser_QueueDeferredBody(arraydtor, body);
+        Object *record = newAnonymousStatic(CDecl_NewStructType(12, 4), 0);
+        CInit_DeclareDataCore(record, nullptr, nullptr, 12, false);
+        ENode *built = CExpr_NewDiadicNode(construction, CExpr_NewIntConst(&stvoidptr, 0), ECOMMA);
+        built->rtype = &stvoidptr;
+        ENode *call = CExpr_FuncCallExpr(CParser_Runtime.registerGlobalObject, built, functionAddress(arraydtor),
+                                         CExpr_NewObjRefNode(record, true), nullptr);
+        call->rtype = &stvoidptr;
+        CInit_EmitInitCode(context, call);
         return;
     }
     CInit_EmitInitCode(context, construction);
