@@ -152,6 +152,13 @@ CASES += [
     refused("a conversion by two constructors equally good",
             "struct C { C(long); C(double); };\nvoid h() {\n  C c = 2;\n}\n",
             "t.cpp:4: ambiguous access to overloaded function \nt.cpp:4: 'C::C(double)'\nt.cpp:4: 'C::C(long)'\n"),
+    # A section named neither compiler, lib nor user, nor by a string.
+    refused("a malformed init_seg",
+            "#pragma warn_illpragma on\n#pragma warning_errors on\n#pragma init_seg(nowhere)\nint x;\n",
+            "t.cpp:4: illegal #pragma\n"),
+    refused("an init_seg without its closing parenthesis",
+            "#pragma warn_illpragma on\n#pragma warning_errors on\n#pragma init_seg(lib\nint x;\n",
+            "t.cpp:4: illegal #pragma\n"),
     refused("a non-const reference bound to a class rvalue",
             K_DECL + "void f() {\n  K &r = K(1);\n}\n",
             "t.cpp:4: non-const '&' reference initialized to temporary\n"),
