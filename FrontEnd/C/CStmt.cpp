@@ -989,8 +989,10 @@ ENode *CFunc_ParseStatementExpression()
         return CExpr_NewIntZero();
     }
     Statement *savedInsertion = CFunc_InsertionPoint();
+    EHActionRecord *entryActions = CExcept_CurrentActions;
     Statement *head = functionRecord<Statement>();
     head->type = ST_NOP;
+    head->actions = entryActions;
     head->loopWeight = uint16_t(CFunc_CurrentWeight());
     CFunc_SetInsertionPoint(head);
     StatementContext ctx{};
@@ -1003,7 +1005,7 @@ ENode *CFunc_ParseStatementExpression()
             value = s;
         // Objects that need destruction inside the expression would need
         // clean-ups that the splice cannot place.
-        if (s->actions)
+        if (s->actions != entryActions)
             CError_Error(91);
     }
     ENode *e = CExpr_NewENode(ESTMT);

@@ -1,7 +1,8 @@
 // Automatic objects end where control leaves their block: falling out of
 // it, break, continue, goto out of it and return, with or without a value;
 // an object of a loop body lives for one iteration. Arrays of class objects
-// are destroyed last element first.
+// are destroyed last element first. A statement expression in the range of
+// an object does not end it.
 extern "C" int printf(const char *, ...);
 
 struct K {
@@ -100,6 +101,16 @@ static void switches(int x) {
     }
 }
 
+// A statement expression inside the range of an object leaves it alone.
+static int statementExpression() {
+    K a(80);
+    int v = ({
+        int t = a.id;
+        t + 1;
+    });
+    return v;
+}
+
 static void arrays() {
     E small[3];
     {
@@ -122,5 +133,6 @@ extern "C" int main() {
     switches(2);
     switches(3);
     arrays();
+    printf("statement expression %d\n", statementExpression());
     return 0;
 }
