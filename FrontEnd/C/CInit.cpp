@@ -113,14 +113,16 @@ void defineZero(Object *object)
                           copts.readonly_strings && CParser_IsReadOnlyType(object->type, object->qual));
 }
 
-void defineImage(Object *object, InitImage *image, bool localStatic)
+// The image of a static object, its run-time parts and the registration of
+// its destructor (when given), once for a local static.
+void defineImage(Object *object, InitImage *image, bool localStatic, Object *destructor = nullptr)
 {
     const void *data = image->data;
     if (data && !image->relocs && !copts.explicit_zero_data && allZero(image->data, image->position))
         data = nullptr;
     bool readOnly = copts.readonly_strings && !image->dynamics && CParser_IsReadOnlyType(object->type, object->qual);
     CInit_DeclareDataCore(object, data, image->relocs, uint32_t(image->position), readOnly);
-    if (image->dynamics) {
+    if (image->dynamics || destructor) {
         // A local static runs its run-time parts once, on first passage;
         // any other object at start-up.
         InitCodeContext context{};
@@ -130,6 +132,8 @@ void defineImage(Object *object, InitImage *image, bool localStatic)
         for (DynamicInit *d = image->dynamics; d; d = d->next)
             code = CInit_MakeDynamicAssign(code, CExpr_NewObjRefNode(object, true), d->offset, d->type, d->value);
         CInit_EmitInitCode(&context, code);
+        if (destructor)
+            CInit_EmitInitCode(&context, CInit_RegisterDestructor(&context, 0, destructor));
         if (localStatic)
             CInit_EndGuardedInit(&context);
     }
@@ -217,10 +221,17 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *in
     }
     if (type->kind == TK_CLASS && init && (init->kind == INIT_KIND_LIST || init->kind == INIT_KIND_TOKENS) &&
         hasCtorOrDtor(type)) {
-        // stand-in: a brace-initialized aggregate with a destructor registers
-        // it after its image, which the start-up code does not yet.
-        CParser_NotImplemented("aggregate class objects with destructors");
-        abandon(init);
+        // A brace-initialized aggregate with a destructor: its image, then
+        // the registration of its destructor.
+        InitImage image;
+        InitCursor cursor{};
+        cursor.listMode = init->kind == INIT_KIND_LIST;
+        cursor.element = cursor.listMode ? static_cast<InitElement *>(init->value) : nullptr;
+        CInit_BuildImage(&image, &cursor, type, object->qual, copts.cplusplus);
+        finishBraces(init, &cursor);
+        if (image.abandoned)
+            return;
+        defineImage(object, &image, localStatic, CClass_Destructor(static_cast<ClassType *>(type)));
         return;
     }
     if (!init) {

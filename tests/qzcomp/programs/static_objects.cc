@@ -26,9 +26,17 @@ struct Holder {
 };
 Holder holder;
 
+// Aggregates with a destructor, initialized from braces.
+struct Agg {
+    int a, b;
+    ~Agg() { printf("~Agg(%d,%d)\n", a, b); }
+};
+Agg braced = {5, 6};
+
 static int local(int i) {
     static K once(i);
-    return once.id;
+    static Agg pair = {i, i + 1};
+    return once.id + pair.b;
 }
 
 extern "C" int main() {
@@ -36,5 +44,7 @@ extern "C" int main() {
     printf("local %d\n", local(50));
     printf("local %d\n", local(51));
     printf("other local %d\n", otherLocal());
+    Agg automatic = {7, 8};
+    printf("braced %d %d\n", braced.b, automatic.a);
     return 0;
 }
