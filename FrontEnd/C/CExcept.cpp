@@ -1,24 +1,426 @@
 #include "FrontEnd/C/CExcept.h"
 
-#include "FrontEnd/C/CExpr2.h"
-#include "FrontEnd/C/CFunc.h"
-#include "FrontEnd/C/CParser.h"
-
+#include <unordered_set>
 #include <vector>
 
-// stand-in: answers that never let an optimization assume too much.
-bool CExcept_CallMayThrow(Object *, bool) { return true; }
+#include "FrontEnd/C/CABI.h"
+#include "FrontEnd/C/CClass.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CInline.h"
+#include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CScope.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
 
-int32_t CExcept_ActionChainDepth(const void *chain) { return chain ? 1 : 0; }
+EHActionRecord *CExcept_CurrentActions = nullptr;
+bool CExcept_HasActions = false;
+bool CExcept_ExceptionMagic = false;
 
-uint8_t CExcept_InnermostActionKind(const void *) { return 0; }
+namespace {
 
-// stand-in: until try blocks and throw expressions are built (they report
-// "not implemented"), nothing can unwind a constructor, so there is nothing
-// to record of its constructed subobjects.
+[[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CExcept", line); }
+
+template <typename T> T *asPtr(uintptr_t word) { return reinterpret_cast<T *>(word); }
+uintptr_t word(const void *p) { return reinterpret_cast<uintptr_t>(p); }
+Object *objectOp(uintptr_t w) { return asPtr<Object>(w); }
+
+EHActionRecord *newAction(uint8_t kind)
+{
+    auto *a = static_cast<EHActionRecord *>(Mem_FunctionAlloc(sizeof(EHActionRecord)));
+    Mem_Clear(a, sizeof(EHActionRecord));
+    a->kind = kind;
+    return a;
+}
+
+EHActionRecord *push(uint8_t kind)
+{
+    EHActionRecord *a = newAction(kind);
+    a->next = CExcept_CurrentActions;
+    CExcept_CurrentActions = a;
+    return a;
+}
+
+ENode *sizeConstant(int32_t value) { return CExpr_NewIntConst(CABI_GetSizeTType(), value); }
+
+ENode *functionAddress(Object *function)
+{
+    ENode *ref = CExpr_NewObjRefNode(function, true);
+    ref->rtype = CDecl_NewPointerType(function->type);
+    return ref;
+}
+
+ENode *localValue(Object *local)
+{
+    ENode *e = CExpr_NewMonadicNode(CExpr_NewObjRefNode(local, true), EINDIRECT);
+    e->rtype = local->type;
+    return e;
+}
+
+ENode *offsetAddress(Object *local, uintptr_t offset)
+{
+    ENode *ref = CExpr_NewObjRefNode(local, true);
+    if (!offset)
+        return ref;
+    ENode *sum = CExpr_NewDiadicNode(ref, CExpr_NewIntConst(&stunsignedlong, int32_t(offset)), EADD);
+    sum->rtype = ref->rtype;
+    return sum;
+}
+
+// A direct call of the complete-object destructor on `address`.
+ENode *destructorCall(Object *destructor, ENode *address)
+{
+    ENode *call = CABI_MakeDestructorCall(destructor, address, DTOR_VARIANT_COMPLETE, true, false);
+    if (call->type != EFUNCCALL || call->left->type != EOBJREF)
+        internal(__LINE__);
+    return call;
+}
+
+ENode *destroyArrayCall(ENode *address, Object *destructor, ENode *elementSize, ENode *count)
+{
+    ENode *call = CExpr_FuncCallExpr(CParser_Runtime.destroyArray, address,
+                                     functionAddress(CABI_GetDestructorObject(destructor, DTOR_VARIANT_COMPLETE)),
+                                     elementSize, count);
+    call->rtype = &stvoid;
+    return call;
+}
+
+Statement *insertExpression(Statement *after, ENode *e, EHActionRecord *chain)
+{
+    Statement *s = CFunc_InsertStatement(ST_EXPRESSION, after);
+    s->expr = e;
+    s->actions = chain;
+    return s;
+}
+
+// Member, base and specification actions sit behind all local ones.
+bool isOuterKind(uint8_t kind)
+{
+    switch (kind) {
+    case EAT_DESTROYMEMBER: case EAT_DESTROYMEMBERCOND: case EAT_DESTROYMEMBERARRAY: case EAT_SPECIFICATION:
+    case EAT_DESTROYBASE: case EAT_DESTROYBASEVTTOBJECT: case EAT_DESTROYBASEVTTPOINTER:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+void CExcept_InitFunction()
+{
+    CExcept_CurrentActions = nullptr;
+    CExcept_HasActions = false;
+    CExcept_ExceptionMagic = false;
+}
+
+ENode *CExcept_RegisterLocal(Object *local, int32_t offset, Object *destructor)
+{
+    EHActionRecord *a = push(offset ? EAT_DESTROYLOCALOFFSET : EAT_DESTROYLOCAL);
+    a->op1 = word(local);
+    a->op2 = word(destructor);
+    a->op3 = uintptr_t(uint32_t(offset));
+    CExcept_HasActions = true;
+    return offsetAddress(local, uint32_t(offset));
+}
+
+void CExcept_RegisterDependentLocal(Object *local, uint8_t flag)
+{
+    EHActionRecord *a = push(EAT_DEPENDENTLOCAL);
+    a->op1 = word(local);
+    a->op2 = flag;
+    CExcept_HasActions = true;
+}
+
+void CExcept_RegisterLocalArray(Object *local, Object *destructor, int32_t count, int32_t elementSize)
+{
+    EHActionRecord *a = push(EAT_DESTROYLOCALARRAY);
+    a->op1 = word(local);
+    a->op2 = word(destructor);
+    a->op3 = uintptr_t(uint32_t(count));
+    a->op4 = uintptr_t(uint32_t(elementSize));
+    CExcept_HasActions = true;
+}
+
+void CExcept_RegisterDeleteLocalPointer(Object *local, Object *deallocation)
+{
+    EHActionRecord *a = push(EAT_DELETELOCALPOINTER);
+    a->op1 = word(local);
+    a->op2 = word(deallocation);
+    CExcept_HasActions = true;
+}
+
+// Nothing can unwind a constructor until throw expressions are built, so
+// its constructed subobjects need no record yet; a record would only make
+// every return of the constructor walk chains that produce no code.
 void CExcept_RegisterMemberOrBase(Statement *, Object *, int32_t, Object *, Object *, uint8_t) {}
 
 void CExcept_RegisterMemberArray(Statement *, Object *, int32_t, Object *, int32_t, int32_t) {}
+
+void CExcept_InsertMemberAction(Statement *first, EHActionRecord *action)
+{
+    EHActionRecord *anchor = nullptr;
+    for (EHActionRecord *a = first ? first->actions : nullptr; a; a = a->next) {
+        if (a->kind == EAT_CATCHBLOCK) {
+            for (EHActionRecord *b = a; b; b = b->next)
+                if (b->kind != EAT_CATCHBLOCK)
+                    internal(__LINE__);
+            anchor = a;
+            break;
+        }
+        if (isOuterKind(a->kind)) {
+            anchor = a;
+            break;
+        }
+    }
+    if (anchor) {
+        action->next = anchor;
+        for (Statement *s = first; s; s = s->next) {
+            if (CExcept_IsSameAction(s->actions, anchor)) {
+                s->actions = action;
+                continue;
+            }
+            EHActionRecord *a = s->actions;
+            for (; a && a != action; a = a->next)
+                if (CExcept_IsSameAction(a->next, anchor)) {
+                    a->next = action;
+                    break;
+                }
+            if (!a) {
+                for (EHActionRecord *b = anchor; b; b = b->next)
+                    if (b->kind != EAT_CATCHBLOCK)
+                        internal(__LINE__);
+            }
+        }
+        return;
+    }
+    for (Statement *s = first; s; s = s->next) {
+        if (!s->actions) {
+            s->actions = action;
+            continue;
+        }
+        EHActionRecord *tail = s->actions;
+        while (tail->next)
+            tail = tail->next;
+        if (tail != action)
+            tail->next = action;
+    }
+}
+
+bool CExcept_IsSameAction(const EHActionRecord *a, const EHActionRecord *b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b || a->kind != b->kind)
+        return false;
+    switch (a->kind) {
+    case EAT_DESTROYLOCAL: case EAT_DESTROYLOCALCOND: case EAT_DESTROYLOCALPOINTER: case EAT_DESTROYLOCALARRAY:
+    case EAT_DESTROYPARTIALARRAY: case EAT_ACTIVECATCHBLOCK: case EAT_ABORTINIT: case EAT_DESTROYVLA:
+        return a->op1 == b->op1;
+    case EAT_DESTROYLOCALOFFSET: case EAT_DESTROYMEMBER: case EAT_DESTROYMEMBERARRAY: case EAT_DESTROYBASE:
+        return a->op1 == b->op1 && a->op3 == b->op3;
+    case EAT_DESTROYMEMBERCOND: case EAT_DESTROYBASEVTTOBJECT: case EAT_DESTROYBASEVTTPOINTER:
+        return a->op1 == b->op1 && a->op4 == b->op4;
+    case EAT_DELETEPOINTER: case EAT_DELETELOCALPOINTER:
+        return a->op1 == b->op1 && a->op2 == b->op2;
+    case EAT_DELETEPOINTERCOND:
+        return a->op3 == b->op3;
+    case EAT_CATCHBLOCK:
+        return a->op3 == b->op3 && a->op7 == b->op7;
+    case EAT_SPECIFICATION:
+        return a->op2 == b->op2;
+    case EAT_TERMINATE:
+        return true;
+    default:
+        internal(__LINE__);
+    }
+}
+
+int32_t CExcept_ActionChainDepth(const EHActionRecord *a, const EHActionRecord *b)
+{
+    if (a == b)
+        return 0;
+    int32_t lengthA = CExcept_ActionChainDepth(a), lengthB = CExcept_ActionChainDepth(b);
+    if (lengthB < lengthA)
+        return -1;
+    int32_t difference = lengthB - lengthA;
+    for (int32_t i = 0; i < difference; ++i)
+        b = b->next;
+    if (b == a)
+        return difference;
+    while (a && b) {
+        if (a == b)
+            return difference;
+        if (!CExcept_IsSameAction(a, b))
+            return -1;
+        a = a->next;
+        b = b->next;
+    }
+    return a == b ? difference : -1;
+}
+
+int32_t CExcept_ActionChainDepth(const void *chain)
+{
+    int32_t n = 0;
+    for (auto *a = static_cast<const EHActionRecord *>(chain); a; a = a->next)
+        ++n;
+    return n;
+}
+
+uint8_t CExcept_InnermostActionKind(const void *chain)
+{
+    return chain ? static_cast<const EHActionRecord *>(chain)->kind : 0;
+}
+
+bool CExcept_ActionIsLocal(const EHActionRecord *action)
+{
+    if (!action)
+        return false;
+    switch (action->kind) {
+    case EAT_DESTROYLOCAL: case EAT_DESTROYLOCALOFFSET: case EAT_DESTROYLOCALARRAY: case EAT_DELETELOCALPOINTER:
+    case EAT_ACTIVECATCHBLOCK: case EAT_DESTROYVLA:
+        return true;
+    case EAT_DEPENDENTLOCAL:
+        return action->op2 != 0;
+    case 0: case EAT_DESTROYLOCALPOINTER: case EAT_DESTROYMEMBER: case EAT_DESTROYMEMBERCOND:
+    case EAT_DESTROYMEMBERARRAY: case EAT_CATCHBLOCK: case EAT_TERMINATE: case EAT_DESTROYBASE: case EAT_ABORTINIT:
+    case EAT_DESTROYBASEVTTOBJECT: case EAT_DESTROYBASEVTTPOINTER:
+        return false;
+    default:
+        internal(__LINE__);
+    }
+}
+
+// Try blocks and throw expressions are not built, so no call can leave a
+// function through an exception yet; every call is still answered as one
+// that may, which never lets the optimizer assume too much.
+bool CExcept_CallMayThrow(Object *, bool) { return true; }
+
+void CExcept_MarkActionsUsed(const EHActionRecord *chain)
+{
+    auto mark = [](uintptr_t w) {
+        if (Object *o = objectOp(w))
+            CInline_MarkObjectUsed(o);
+    };
+    for (const EHActionRecord *a = chain; a; a = a->next) {
+        switch (a->kind) {
+        case EAT_DESTROYLOCAL: case EAT_DESTROYLOCALOFFSET: case EAT_DESTROYLOCALPOINTER: case EAT_DESTROYLOCALARRAY:
+        case EAT_DESTROYMEMBER: case EAT_DESTROYMEMBERARRAY: case EAT_DELETEPOINTER: case EAT_DELETELOCALPOINTER:
+        case EAT_DELETEPOINTERCOND: case EAT_DESTROYBASE:
+            mark(a->op2);
+            break;
+        case EAT_DESTROYLOCALCOND: case EAT_DESTROYPARTIALARRAY: case EAT_DESTROYMEMBERCOND: case EAT_DESTROYVLA:
+            mark(a->op3);
+            break;
+        case EAT_DESTROYBASEVTTOBJECT: case EAT_DESTROYBASEVTTPOINTER:
+            mark(a->op2);
+            mark(a->op3);
+            break;
+        case EAT_CATCHBLOCK: case EAT_ACTIVECATCHBLOCK: case EAT_SPECIFICATION: case EAT_TERMINATE:
+        case EAT_ABORTINIT: case EAT_DEPENDENTLOCAL:
+            break;
+        default:
+            internal(__LINE__);
+        }
+    }
+}
+
+Statement *CExcept_MakeCleanupStatement(EHActionRecord *action, Statement *after)
+{
+    ENode *code = nullptr;
+    switch (action->kind) {
+    case EAT_DESTROYLOCAL:
+        code = destructorCall(objectOp(action->op2), CExpr_NewObjRefNode(objectOp(action->op1), true));
+        break;
+    case EAT_DESTROYLOCALOFFSET:
+        code = destructorCall(objectOp(action->op2), offsetAddress(objectOp(action->op1), action->op3));
+        break;
+    case EAT_DESTROYLOCALARRAY:
+        if (!action->op2) {
+            code = CExpr_NewIntZero();
+            break;
+        }
+        code = destroyArrayCall(CExpr_NewObjRefNode(objectOp(action->op1), true), objectOp(action->op2),
+                                sizeConstant(int32_t(action->op4)), sizeConstant(int32_t(action->op3)));
+        break;
+    case EAT_DELETELOCALPOINTER: {
+        Object *deallocation = objectOp(action->op2);
+        code = CExpr_FuncCallExpr(deallocation, localValue(objectOp(action->op1)), nullptr, nullptr, nullptr);
+        code->rtype = &stvoid;
+        break;
+    }
+    case EAT_ACTIVECATCHBLOCK: {
+        Statement *s = CFunc_InsertStatement(action->op2 ? ST_ENDCATCHDTOR : ST_ENDCATCH, after);
+        s->expr = CExpr_NewObjRefNode(objectOp(action->op1), true);
+        s->actions = action->next;
+        return s;
+    }
+    case EAT_DESTROYVLA: {
+        if (!action->op3) {
+            code = CExpr_NewIntZero();
+            break;
+        }
+        ENode *count = CExpr_NewDiadicNode(localValue(objectOp(action->op2)), sizeConstant(int32_t(action->op4)),
+                                           EDIV);
+        count->rtype = CABI_GetSizeTType();
+        code = destroyArrayCall(localValue(objectOp(action->op1)), objectOp(action->op3),
+                                sizeConstant(int32_t(action->op4)), count);
+        break;
+    }
+    case EAT_DEPENDENTLOCAL:
+        if (!action->op2)
+            return after;
+        code = CExpr_NewTemplDepNode(25);
+        code->object = objectOp(action->op1);
+        code->rtype = &stvoid;
+        break;
+    case 0: case EAT_DESTROYLOCALCOND: case EAT_DESTROYLOCALPOINTER: case EAT_DESTROYPARTIALARRAY:
+    case EAT_DESTROYMEMBER: case EAT_DESTROYMEMBERCOND: case EAT_DESTROYMEMBERARRAY: case EAT_DELETEPOINTER:
+    case EAT_DELETEPOINTERCOND: case EAT_CATCHBLOCK: case EAT_SPECIFICATION: case EAT_TERMINATE: case EAT_DESTROYBASE:
+    case EAT_ABORTINIT: case EAT_DESTROYBASEVTTOBJECT: case EAT_DESTROYBASEVTTPOINTER:
+        return after;
+    default:
+        internal(__LINE__);
+    }
+    return insertExpression(after, code, action->next);
+}
+
+// ---- the pragmas ----------------------------------------------------------
+
+void CExcept_PragmaTerminate() { push(EAT_TERMINATE); }
+
+void CExcept_PragmaMagic() { CExcept_ExceptionMagic = true; }
+
+void CExcept_PragmaArrayInit()
+{
+    static const char *const kNames[] = {"ptr", "i", "dtor", "size"};
+    Object *locals[4];
+    for (int i = 0; i < 4; ++i) {
+        NameNode *name = NameTable_GetName(kNames[i]);
+        Object *found = nullptr;
+        for (ScopeRecord *scope = CScope_Current; scope && !found; scope = scope->parent)
+            for (ScopeObjectList *l = CScope_FindName(scope, name); l; l = l->next)
+                if (CScope_EntryKind(l->object) == ENTRY_OBJECT) {
+                    found = static_cast<Object *>(l->object);
+                    break;
+                }
+        if (!found || found->datatype != DATA_KIND_LOCAL)
+            internal(__LINE__);
+        found->flags |= OBJECT_FLAGS_REFERENCED;
+        locals[i] = found;
+    }
+    EHActionRecord *a = push(EAT_DESTROYPARTIALARRAY);
+    a->op1 = word(locals[0]);
+    a->op2 = word(locals[1]);
+    a->op3 = word(locals[2]);
+    a->op4 = word(locals[3]);
+}
+
+// ---- the pass over a finished body -----------------------------------------
 
 namespace {
 
@@ -29,30 +431,143 @@ struct TemporaryLocal {
 };
 std::vector<TemporaryLocal> gTemporaries;
 
-// A temporary node becomes a reference to a local of its own; copies of one
-// temporary (the same id) share it. Both yield the object's address.
-ENode *lowerTemporary(ENode *e, void *)
+// A temporary that needs destruction at the end of its full expression.
+struct TemporaryRecord {
+    Object *local;
+    Object *destructor;
+    Object *flag;  // constructed only where the flag is set; null: always
+};
+
+// The state of the statement being split.
+struct SplitState {
+    Statement *statement;
+    Statement *insertion;  // where set-up statements go (before the statement)
+    std::vector<TemporaryRecord> records;
+    std::unordered_set<const ENode *> conditional;  // nodes evaluated only sometimes
+};
+
+enum SplitMode : uint8_t { SPLIT_EXPRESSION, SPLIT_VALUE, SPLIT_PLAIN };
+
+Object *temporaryLocal(ENode *temp, bool *fresh)
 {
+    *fresh = true;
+    if (temp->number)
+        for (const TemporaryLocal &t : gTemporaries)
+            if (t.id == temp->number) {
+                *fresh = false;
+                return t.local;
+            }
+    Object *local = CFunc_NewTemporaryLocal(temp->temptype);
+    if (temp->number)
+        gTemporaries.push_back({temp->number, local});
+    return local;
+}
+
+ENode *refTo(Object *local, ENode *like)
+{
+    ENode *ref = CExpr_NewObjRefNode(local, true);
+    ref->rtype = like->rtype;
+    return ref;
+}
+
+Object *classDestructor(Type *type)
+{
+    if (!type || type->kind != TK_CLASS)
+        internal(__LINE__);
+    Object *d = CClass_Destructor(static_cast<ClassType *>(type));
+    if (!d)
+        internal(__LINE__);
+    return d;
+}
+
+ENode *assignChar(Object *flag, int32_t value)
+{
+    ENode *e = CExpr_NewDiadicNode(localValue(flag), CExpr_NewIntConst(&stchar, value), EASS);
+    e->rtype = &stchar;
+    return e;
+}
+
+bool isDestroyedTemp(const ENode *e) { return e && e->type == ETEMP && e->needsDestruction; }
+
+void markConditional(ENode *node, void *context)
+{
+    static_cast<SplitState *>(context)->conditional.insert(node);
+}
+
+// Nodes below the operands that run only sometimes.
+void findConditional(ENode *node, void *context)
+{
+    auto *st = static_cast<SplitState *>(context);
+    if (st->conditional.count(node))
+        return;
+    switch (node->type) {
+    case ELAND: case ELOR: case ECOMMA: case ENULLCHECK:
+        CExpr_WalkExpr(node->right, markConditional, context);
+        break;
+    case ECOND:
+        CExpr_WalkExpr(node->right, markConditional, context);
+        CExpr_WalkExpr(node->third, markConditional, context);
+        break;
+    default:
+        break;
+    }
+}
+
+// A class temporary that a call constructs (its first or second argument):
+// destroyed after the statement, under a flag when the call runs only
+// sometimes.
+ENode *splitNode(ENode *e, void *context)
+{
+    auto *st = static_cast<SplitState *>(context);
+    if (e->type == EFUNCCALL || e->type == EFUNCCALLP) {
+        for (ENodeList *a = e->args, *second = a ? a->next : nullptr; a && a != (second ? second->next : nullptr);
+             a = a->next) {
+            if (!isDestroyedTemp(a->node))
+                continue;
+            ENode *temp = a->node;
+            bool fresh;
+            Object *local = temporaryLocal(temp, &fresh);
+            a->node = refTo(local, temp);
+            if (!fresh)
+                return e;
+            TemporaryRecord record{local, classDestructor(temp->temptype), nullptr};
+            if (st->conditional.count(e)) {
+                record.flag = CFunc_NewTemporaryLocal(&stchar);
+                st->insertion = insertExpression(st->insertion, assignChar(record.flag, 0), st->statement->actions);
+                ENode *built = CExpr_NewDiadicNode(e, assignChar(record.flag, 1), ECOMMA);
+                built->rtype = &stchar;
+                ENode *result = CExpr_NewDiadicNode(built, refTo(local, temp), ECOMMA);
+                result->rtype = e->rtype;
+                st->records.push_back(record);
+                return result;
+            }
+            st->records.push_back(record);
+            return e;
+        }
+        return e;
+    }
+    // A temporary that needs destruction waits for the call that builds it.
+    if (e->type != ETEMP || e->needsDestruction)
+        return e;
+    bool fresh;
+    return refTo(temporaryLocal(e, &fresh), e);
+}
+
+// A temporary that needs destruction but is built by no call of its own
+// (its members are filled in place) is destroyed like one that is.
+ENode *splitRemaining(ENode *e, void *context)
+{
+    auto *st = static_cast<SplitState *>(context);
     if (e->type != ETEMP)
         return e;
-    if (e->needsDestruction) {
-        // stand-in: temporaries that need destruction wait for the action
-        // chains that destroy them.
-        CParser_NotImplemented("temporaries that need destruction");
-        return e;
+    bool fresh;
+    Object *local = temporaryLocal(e, &fresh);
+    if (fresh) {
+        if (st->conditional.count(e))
+            CParser_NotImplemented("conditionally built temporaries without a constructor call");
+        st->records.push_back({local, classDestructor(e->temptype), nullptr});
     }
-    Object *local = nullptr;
-    for (const TemporaryLocal &t : gTemporaries)
-        if (e->number && t.id == e->number)
-            local = t.local;
-    if (!local) {
-        local = CFunc_NewTemporaryLocal(e->temptype);
-        if (e->number)
-            gTemporaries.push_back({e->number, local});
-    }
-    ENode *ref = CExpr_NewObjRefNode(local, true);
-    ref->rtype = e->rtype;
-    return ref;
+    return refTo(local, e);
 }
 
 ENode *voidNode(ENode *e)
@@ -64,12 +579,11 @@ ENode *voidNode(ENode *e)
 
 // A new-expression whose construction may need its memory freed again
 // becomes the allocation, the construction when the memory is there, and
-// the pointer.
-// stand-in: the free on a throwing construction is the action chains'
-// delete-pointer action; until throw expressions are built, nothing throws.
+// the pointer. Without throw expressions no construction fails, so the free
+// is never needed.
 ENode *lowerNewCleanup(ENode *e, void *context)
 {
-    e = lowerTemporary(e, context);
+    e = splitNode(e, context);
     if (e->type != ENEWEXCEPTION && e->type != ENEWEXCEPTIONARRAY && e->type != EINITTRYCATCH)
         return e;
     ENode *pointer = e->type == EINITTRYCATCH ? e->fourth : CExpr_NewObjectLValue(e->third->object);
@@ -85,23 +599,95 @@ ENode *lowerNewCleanup(ENode *e, void *context)
     return result;
 }
 
+// Temporaries of one statement become locals; those that need destruction
+// are destroyed, newest first, once the statement's value is computed.
+void splitStatementTemporaries(Statement *s, SplitMode mode, Statement *before)
+{
+    SplitState st;
+    st.statement = s;
+    st.insertion = before;
+    CExpr_WalkExpr(s->expr, findConditional, &st);
+    s->expr = CExpr_TransformExpr(s->expr, lowerNewCleanup, &st);
+    s->expr = CExpr_TransformExpr(s->expr, splitRemaining, &st);
+    if (st.records.empty())
+        return;
+    Statement *at = s;
+    if (mode != SPLIT_EXPRESSION) {
+        // The value (or, with a hidden result, the whole computation) runs
+        // first; the statement itself then uses what it left.
+        Statement *computed = CFunc_InsertStatement(ST_EXPRESSION, st.insertion);
+        computed->actions = s->actions;
+        if (mode == SPLIT_VALUE) {
+            Type *type = s->expr->rtype;
+            if (s->type == ST_RETURN && type->kind == TK_CLASS && CClass_Destructor(static_cast<ClassType *>(type)))
+                internal(__LINE__);
+            Object *value = CFunc_NewTemporaryLocal(type);
+            ENode *store = CExpr_NewDiadicNode(localValue(value), s->expr, EASS);
+            store->rtype = type;
+            computed->expr = store;
+            s->expr = localValue(value);
+        } else {
+            computed->expr = s->expr;
+            s->expr = CExpr_NewIntZero();
+        }
+        at = computed;
+    }
+    EHActionRecord *chain = s->actions;
+    for (auto it = st.records.rbegin(); it != st.records.rend(); ++it) {
+        if (it->flag) {
+            CodeLabel *skip = CFunc_NewLabel();
+            Statement *test = CFunc_InsertStatement(ST_IFNGOTO, at);
+            ENode *flag = localValue(it->flag);
+            ENode *set = CExpr_NewDiadicNode(flag, CExpr_NewIntConst(&stchar, 0), ENOTEQU);
+            set->rtype = &stsignedint;
+            test->expr = set;
+            test->label = skip;
+            test->actions = chain;
+            at = insertExpression(test, destructorCall(it->destructor, CExpr_NewObjRefNode(it->local, true)), chain);
+            Statement *label = CFunc_InsertStatement(ST_LABEL, at);
+            label->label = skip;
+            label->actions = chain;
+            skip->stmt = label;
+            at = label;
+        } else {
+            at = insertExpression(at, destructorCall(it->destructor, CExpr_NewObjRefNode(it->local, true)), chain);
+        }
+    }
+}
+
 }  // namespace
 
 void CExcept_ProcessFunctionBody(Statement *head)
 {
     gTemporaries.clear();
-    // stand-in: catch descriptors, exception specifications and the throw
-    // analysis wait for the action chains; only temporaries are split out.
-    for (Statement *s = head; s; s = s->next) {
+    bool hiddenResult = CScope_CurrentFunction && CScope_CurrentFunction->type &&
+                        CScope_CurrentFunction->type->kind == TK_FUNC &&
+                        CMach_PassResultInHiddenArg(CScope_CurrentFunction->type);
+    Statement *previous = nullptr;
+    for (Statement *s = head; s;) {
+        Statement *next = s->next;
+        Statement *before = previous ? previous : s;
         switch (s->type) {
-        case ST_EXPRESSION: case ST_SWITCH: case ST_IFGOTO: case ST_IFNGOTO: case ST_GOTOEXPR: case ST_RETURN:
-        case ST_BEGINCATCH: case ST_ENDCATCH: case ST_ENDCATCHDTOR:
+        case ST_EXPRESSION: case ST_BEGINCATCH: case ST_ENDCATCH: case ST_ENDCATCHDTOR: case ST_GOTOEXPR:
             if (s->expr)
-                s->expr = CExpr_TransformExpr(s->expr, lowerNewCleanup, nullptr);
+                splitStatementTemporaries(s, SPLIT_EXPRESSION, before);
+            break;
+        case ST_SWITCH: case ST_IFGOTO: case ST_IFNGOTO:
+            if (s->expr)
+                splitStatementTemporaries(s, SPLIT_VALUE, before);
+            break;
+        case ST_RETURN:
+            if (s->expr)
+                splitStatementTemporaries(s, hiddenResult ? SPLIT_PLAIN : SPLIT_VALUE, before);
             break;
         default:
             break;
         }
+        // What the split put behind the statement is done.
+        while (s->next != next)
+            s = s->next;
+        previous = s;
+        s = next;
     }
     gTemporaries.clear();
 }

@@ -1,34 +1,84 @@
-// Exception handling in the front end: action chains and the questions the
-// optimizer and the back end ask of calls.
-//
-// Only the queries the optimizer's tree utilities use and the splitting of
-// temporaries out of a finished body are here so far.
+// Exception handling in the front end: the chains of actions that say what
+// must be undone when the function is left from a point (destroy a local,
+// a temporary, an array, free memory ...), the clean-up code they call for
+// on a normal exit, and the pass over a finished body that splits
+// temporaries out of expressions.
 #pragma once
 
 #include <cstdint>
 
+#include "FrontEnd/C/CIRNames.h"
+
+struct ENode;
 struct Object;
 struct Statement;
 
-// After a body is parsed and before it is generated: every temporary node
-// becomes a local of its own.
-void CExcept_ProcessFunctionBody(Statement *head);
+// One action; the chain in force at a point is innermost first and shares
+// its tail with the chains of the enclosing points. The operands' meaning
+// depends on the kind (locals, destructors, offsets, counts, labels).
+struct EHActionRecord {
+    EHActionRecord *next;
+    uintptr_t op1, op2, op3, op4, op5, op6, op7;
+    uint8_t kind;
+};
+// The placeholder kind of a local whose type depends on a template parameter.
+constexpr uint8_t EAT_DEPENDENTLOCAL = 22;
 
-// Whether a call of the function may raise an exception; `isVirtual` when
-// the call goes through the virtual function table.
-// stand-in until exception specifications are built: every call may throw.
-bool CExcept_CallMayThrow(Object *function, bool isVirtual);
-// The number of actions in a chain of exception actions.
-// stand-in until action records are built: 0 for no chain, else 1.
-int32_t CExcept_ActionChainDepth(const void *chain);
-// The kind of the innermost action of a chain (0 for none).
-// stand-in until action records are built: 0.
-uint8_t CExcept_InnermostActionKind(const void *chain);
+// The chain while a body is parsed: registrations push onto it, block
+// scopes save and restore it, every new statement copies it.
+extern EHActionRecord *CExcept_CurrentActions;
+// A local, temporary or catch action was registered in this function.
+extern bool CExcept_HasActions;
+extern bool CExcept_ExceptionMagic;
+
+// Before a body is parsed.
+void CExcept_InitFunction();
+
+// Right before a local is constructed: the action that destroys it (at
+// `offset` within it), and the address expression to construct it at.
+ENode *CExcept_RegisterLocal(Object *local, int32_t offset, Object *destructor);
+void CExcept_RegisterDependentLocal(Object *local, uint8_t flag);
+void CExcept_RegisterLocalArray(Object *local, Object *destructor, int32_t count, int32_t elementSize);
+void CExcept_RegisterDeleteLocalPointer(Object *local, Object *deallocation);
 
 // The records of constructed subobjects, destroyed when a later step of a
-// constructor throws.
-// stand-in until action records are built: nothing can throw yet.
+// constructor throws. Nothing throws yet (throw expressions are not built),
+// so they record nothing.
 void CExcept_RegisterMemberOrBase(Statement *statement, Object *thisArgument, int32_t offset, Object *destructor,
-                                  Object *mostDerivedArgument, uint8_t isMember);
+                                  Object *flagLocal, uint8_t isMember);
 void CExcept_RegisterMemberArray(Statement *statement, Object *thisArgument, int32_t offset, Object *destructor,
                                  int32_t count, int32_t elementSize);
+// Puts a member or base action into the chains of the statements from
+// `first` on, innermost among the member actions and inside any handlers.
+void CExcept_InsertMemberAction(Statement *first, EHActionRecord *action);
+
+bool CExcept_IsSameAction(const EHActionRecord *a, const EHActionRecord *b);
+// The number of actions by which chain `b` extends its tail `a`, or -1 when
+// `a` is no tail of `b`.
+int32_t CExcept_ActionChainDepth(const EHActionRecord *a, const EHActionRecord *b);
+// The number of actions of a chain.
+int32_t CExcept_ActionChainDepth(const void *chain);
+// The kind of the innermost action of a chain (0 for none).
+uint8_t CExcept_InnermostActionKind(const void *chain);
+// An action that stands for an object of the function's own scopes, which a
+// jump out of its range has to clean up.
+bool CExcept_ActionIsLocal(const EHActionRecord *action);
+// Whether a call of the function may raise an exception; `forced` when the
+// call needs the current state regardless (a virtual call).
+bool CExcept_CallMayThrow(Object *function, bool forced);
+// The functions the actions call are needed.
+void CExcept_MarkActionsUsed(const EHActionRecord *chain);
+
+// The code a normal exit runs for `action`, inserted after `after`; the new
+// last statement, or `after` when the action needs no code.
+Statement *CExcept_MakeCleanupStatement(EHActionRecord *action, Statement *after);
+
+// The pragmas exception_terminate, exception_magic, exception_arrayinit.
+void CExcept_PragmaTerminate();
+void CExcept_PragmaMagic();
+void CExcept_PragmaArrayInit();
+
+// After a body is parsed and its scope exits are made explicit, before it
+// is generated: chains are adjusted, temporaries become locals and those
+// that need destruction are destroyed at the end of their full expression.
+void CExcept_ProcessFunctionBody(Statement *head);

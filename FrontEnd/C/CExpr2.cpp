@@ -1426,8 +1426,10 @@ ENode *CExpr_FinishCall(ENode *call)
     }
     if (CMach_PassResultInHiddenArg(f)) {
         ENode *t = CExpr_NewTempNode(r, true);
-        // stand-in: the needs-destruction mark of a class result waits for
-        // the class module's destructor lookup.
+        // A class result that is not constructed into an object of the
+        // caller is destroyed at the end of the full expression.
+        if (r->kind == TK_CLASS && CClass_Destructor(static_cast<ClassType *>(r)))
+            t->needsDestruction = 1;
         ENodeList *hidden = CExpr_NewENodeList(t);
         hidden->next = call->args;
         call->args = hidden;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
@@ -10,6 +11,7 @@
 #include "FrontEnd/C/CErrorFormat.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExprTypeTests.h"
+#include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
@@ -609,8 +611,90 @@ ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSe
             }
         }
     }
-    // stand-in: converting constructors are called through the class-object
-    // construction code; until it is built only conversion functions convert.
+    // Converting constructors of the target class.
+    Object *ctor = nullptr;
+    ConvMatch ctorMatch{};
+    std::vector<Object *> ctorAmbiguous;
+    Type *constructed = isReference(t) ? targetOf(t) : t;
+    if (!nonConstRef && isClass(constructed)) {
+        if (constructed->size == 0)
+            CDecl_CompleteType(constructed);
+        for (ScopeObjectList *l = CClass_Constructor(static_cast<ClassType *>(constructed)); l; l = l->next) {
+            if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+                continue;
+            auto *f = static_cast<Object *>(l->object);
+            if (!f->type || f->type->kind != TK_FUNC || ((f->qual & Q_EXPLICIT) && !allowExplicit))
+                continue;
+            // stand-in: constructor templates are deduced by the template
+            // module; until then they take no part.
+            if (static_cast<FunctionType *>(f->type)->flags & FUNC_FLAGS_TEMPLATE)
+                continue;
+            FunctionParam *p = CABI_GetFuncArgList(f->type);
+            if (!p || CDecl_IsListMarker(p) || (p->next && (CDecl_IsListMarker(p->next) || !p->next->dexpr)))
+                continue;
+            if (isReference(p->type) && !((ptrQual(p->type) | p->qual) & Q_CONST) && !CExpr_IsLValue(e))
+                continue;
+            ConvMatch m{};
+            if (!CConv_StandardConversion(e, p->type, p->qual, false, &m))
+                continue;
+            if (!ctor || CConv_IsBetterConversion(&m, &ctorMatch)) {
+                ctor = f;
+                ctorMatch = m;
+                ctorAmbiguous.clear();
+            } else if (!CConv_IsBetterConversion(&ctorMatch, &m)) {
+                ctorAmbiguous.push_back(ctor);
+                ctor = f;
+                ctorMatch = m;
+            }
+        }
+    }
+    if (ctor && best) {
+        if (CConv_IsBetterConversion(&ctorMatch, &bestMatch)) {
+            best = nullptr;
+        } else if (CConv_IsBetterConversion(&bestMatch, &ctorMatch)) {
+            ctor = nullptr;
+        } else {
+            ambiguous.push_back(ctor);
+            ctor = nullptr;
+        }
+    }
+    if (ctor) {
+        if (out) {
+            out->rank = CONV_RANK_USER;
+            out->function = ctor;
+            out->match = ctorMatch;
+        }
+        if (!build)
+            return e;
+        if (!ctorAmbiguous.empty()) {
+            CErrorObjectList *list = nullptr;
+            for (Object *o : ctorAmbiguous) {
+                auto *cell = static_cast<CErrorObjectList *>(Mem_FunctionAlloc(sizeof(CErrorObjectList)));
+                cell->object = o;
+                cell->next = list;
+                list = cell;
+            }
+            CError_OverloadedFunctionError(ctor, list);
+        }
+        auto *tclass = static_cast<ClassType *>(constructed);
+        ENodeList *args = CExpr_NewENodeList(e);
+        if (ENode *flag = CABI_MakeVBaseFlagArg(tclass, tclass, true)) {
+            ENodeList *cell = CExpr_NewENodeList(flag);
+            cell->next = args;
+            args = cell;
+        }
+        ENode *temp = CClass_Destructor(tclass) ? CFunc_NewDtorTempObjectExpr(tclass) : CFunc_NewTempObjectExpr(tclass);
+        CallInfo info{};
+        info.namingClass = tclass;
+        info.memberClass = tclass;
+        info.object = indirect(temp, tclass, 0);
+        ENode *call = CExpr_CallMemberFunction(&info, ctor, args, 0, true);
+        if (call->type == EFUNCCALL || call->type == EFUNCCALLP) {
+            call->rtype = CDecl_NewPointerType(tclass);
+            return indirect(call, tclass, q);
+        }
+        return call;
+    }
     if (!best)
         return nullptr;
     if (out) {
@@ -639,6 +723,40 @@ ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSe
     return CConv_Convert(result, t, q, false, true);
 }
 
+namespace {
+
+// A class rvalue binds to a reference only where a copy of it could be
+// made: some copy constructor takes a const reference (the implicit one
+// does).
+bool rvalueCopyCallable(ClassType *tclass)
+{
+    Object *last = nullptr;
+    for (ScopeObjectList *l = CClass_Constructor(tclass); l; l = l->next) {
+        if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+            continue;
+        auto *f = static_cast<Object *>(l->object);
+        if (!f->type || f->type->kind != TK_FUNC || (static_cast<FunctionType *>(f->type)->flags & FUNC_FLAGS_TEMPLATE))
+            continue;
+        FunctionParam *p = CABI_GetFuncArgList(f->type);
+        if (!p || CDecl_IsListMarker(p) || (p->next && !CDecl_IsListMarker(p->next) && !p->next->dexpr))
+            continue;
+        if (!isReference(p->type) || targetOf(p->type) != tclass)
+            continue;
+        last = f;
+        uint32_t cv = ptrQual(p->type) | p->qual;
+        if ((cv & Q_CONST) && !(cv & Q_VOLATILE)) {
+            CClass_CheckPathAccess(nullptr, tclass, tclass, f->access, f, nullptr);
+            return true;
+        }
+    }
+    if (!last)
+        return true;
+    CError_Error(355, last);
+    return false;
+}
+
+}  // namespace
+
 ENode *CConv_BindReference(ENode *e, Type *t, uint32_t q, bool noCopyCheck)
 {
     if (t->kind == TK_FUNC && e->type == EOBJACCESS) {
@@ -656,11 +774,14 @@ ENode *CConv_BindReference(ENode *e, Type *t, uint32_t q, bool noCopyCheck)
             return baseAddress(e, static_cast<ClassType *>(t), true, false);
     }
     if (isClass(e->rtype)) {
-        if (!CExpr_IsLValue(e) && isClass(t) && !noCopyCheck && CConv_IsReferenceCompatible(t, q, e->rtype, quals(e))) {
-            // stand-in: a class rvalue is bound once its copy constructor is
-            // known callable, which the class-object code tells.
-            CExpr_NotImplemented("references bound to class rvalues");
-            return nullptr;
+        if (!CExpr_IsLValue(e) && isClass(t) && !noCopyCheck) {
+            if (int compatible = CConv_IsReferenceCompatible(t, q, e->rtype, quals(e))) {
+                if (!rvalueCopyCallable(static_cast<ClassType *>(e->rtype)))
+                    return nullptr;
+                if (compatible == 2)
+                    return baseAddress(e, static_cast<ClassType *>(t), true, false);
+                return CExpr_MakeAddressOf(e, false);
+            }
         }
         if (ENode *converted = CConv_UserDefinedConversion(e, t, q, nullptr, true, false, true))
             return CExpr_MakeAddressOf(converted, false);
@@ -906,13 +1027,7 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
         }
         if (ENode *converted = CConv_UserDefinedConversion(e, t, q, nullptr, true, isExplicit, false))
             return converted;
-        if (!isClass(t)) {
-            CError_Error(isExplicit ? 148 : 110, s, quals(e), t, q & Q_CV);
-            return CExpr_NewIntZero();
-        }
-        // stand-in: converting constructors and copies made by copy
-        // constructors are the class-object code's.
-        CExpr_NotImplemented("conversions of class objects");
+        CError_Error(isExplicit ? 148 : 110, s, quals(e), t, q & Q_CV);
         return CExpr_NewIntZero();
     }
     if (!isExplicit && CParser_TypesMatch(s, t))

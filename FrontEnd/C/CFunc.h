@@ -74,6 +74,8 @@ enum : uint8_t {
     STMT_FLAG_AFTERNORET = 0x08,  // the implicit return after a call that does not return
 };
 
+struct EHActionRecord;
+
 struct Statement {
     Statement *next;
     uint8_t type;
@@ -83,7 +85,7 @@ struct Statement {
     ENode *expr;
     CodeLabel *label;
     SwitchInfo *switchInfo;  // ST_SWITCH: its cases
-    void *actions;        // exception actions in force, or null
+    EHActionRecord *actions;  // exception actions in force, innermost first, or null
     SourceRef sourcePos;
 };
 
@@ -121,7 +123,7 @@ struct StatementContext {
 // One open block scope.
 struct BlockRecord {
     BlockRecord *enclosing;
-    void *actions;            // the action chain when it opened
+    EHActionRecord *actions;  // the action chain when it opened
     struct ScopeRecord *scope;   // the scope that was current when it opened
     ObjectList *locals;       // locals with an ESCOPEBEGIN here, newest first
     uint8_t fpcontract, fenvaccess;

@@ -9,9 +9,12 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
@@ -75,6 +78,200 @@ void copyContents(Statement *to, const Statement *from)
     to->sourcePos = from->sourcePos;
     if (to->type == ST_LABEL && to->label)
         to->label->stmt = to;
+}
+
+// ---- scope exits -----------------------------------------------------------
+
+bool hasLocalAction(const EHActionRecord *chain, const EHActionRecord *until = nullptr)
+{
+    for (const EHActionRecord *a = chain; a && !CExcept_IsSameAction(a, until); a = a->next)
+        if (CExcept_ActionIsLocal(a))
+            return true;
+    return false;
+}
+
+bool occursIn(const EHActionRecord *action, const EHActionRecord *chain)
+{
+    for (const EHActionRecord *b = chain; b; b = b->next)
+        if (CExcept_IsSameAction(action, b))
+            return true;
+    return false;
+}
+
+// Whether control going from chain `from` to chain `to` leaves the range
+// of an action that needs code.
+bool needsCleanup(EHActionRecord *from, EHActionRecord *to)
+{
+    if (from == to || !from || occursIn(from, to))
+        return false;
+    return hasLocalAction(from, to);
+}
+
+// The clean-ups for leaving `from` towards `to`, behind `after`; the last
+// statement placed (or `after`).
+Statement *insertExitCleanups(Statement *after, EHActionRecord *from, EHActionRecord *to)
+{
+    if (!needsCleanup(from, to))
+        return after;
+    EHActionRecord *boundary = nullptr;
+    for (EHActionRecord *b = to; b && !boundary; b = b->next)
+        for (EHActionRecord *a = from; a; a = a->next)
+            if (a->next && CExcept_IsSameAction(a->next, b)) {
+                boundary = a;
+                break;
+            }
+    for (EHActionRecord *a = from; a; a = a->next) {
+        after = CExcept_MakeCleanupStatement(a, after);
+        if (a == boundary)
+            break;
+    }
+    return after;
+}
+
+// The clean-ups of every action of a chain, behind `after`.
+Statement *insertAllCleanups(Statement *after, EHActionRecord *chain)
+{
+    for (EHActionRecord *a = chain; a; a = a->next)
+        after = CExcept_MakeCleanupStatement(a, after);
+    return after;
+}
+
+EHActionRecord *targetChain(const CodeLabel *label) { return label && label->stmt ? label->stmt->actions : nullptr; }
+
+// A return whose own chain still holds objects: the value is computed
+// first, the objects are destroyed, then the value is returned.
+void destroyBeforeReturn(Statement *before, Statement *ret)
+{
+    Statement *computed = CFunc_InsertStatement(ST_EXPRESSION, before);
+    computed->sourcePos = ret->sourcePos;
+    computed->actions = before->actions;
+    Object *function = CScope_CurrentFunction;
+    if (function && function->type && function->type->kind == TK_FUNC &&
+        CMach_PassResultInHiddenArg(function->type)) {
+        computed->expr = ret->expr;
+        ret->expr = CExpr_NewIntZero();
+    } else {
+        Type *type = ret->expr->rtype;
+        Object *value = CFunc_NewTemporaryLocal(type);
+        ENode *target = CExpr_NewMonadicNode(CExpr_NewObjRefNode(value, true), EINDIRECT);
+        target->rtype = type;
+        ENode *store = CExpr_NewDiadicNode(target, ret->expr, EASS);
+        store->rtype = type;
+        computed->expr = store;
+        ENode *result = CExpr_NewMonadicNode(CExpr_NewObjRefNode(value, true), EINDIRECT);
+        result->rtype = type;
+        ret->expr = result;
+    }
+    insertAllCleanups(computed, ret->actions);
+    ret->actions = nullptr;
+}
+
+// Every exit from the range of an action runs the action's code: falling
+// out of a block, goto, break, continue and return.
+void insertCleanups(Statement *head)
+{
+    Statement *s = head;
+    while (s && s->next) {
+        Statement *n = s->next;
+        switch (n->type) {
+        case ST_GOTO:
+            insertExitCleanups(s, s->actions, targetChain(n->label));
+            break;
+        case ST_RETURN:
+            if (!n->expr) {
+                insertAllCleanups(s, s->actions);
+            } else {
+                insertExitCleanups(s, s->actions, n->actions);
+                if (hasLocalAction(n->actions))
+                    destroyBeforeReturn(s, n);
+            }
+            break;
+        case ST_GOTOEXPR:
+            // A computed jump has no known target, so the clean-ups it would
+            // have to run cannot be placed.
+            if (hasLocalAction(s->actions) || hasLocalAction(n->actions))
+                CError_Error(91);
+            break;
+        default:
+            if (s->type != ST_GOTO && s->type != ST_SWITCH && s->type != ST_RETURN && s->type != ST_GOTOEXPR)
+                insertExitCleanups(s, s->actions, n->actions);
+            break;
+        }
+        if ((n->type == ST_IFGOTO || n->type == ST_IFNGOTO) && needsCleanup(n->actions, targetChain(n->label))) {
+            // The jump now goes around its clean-ups.
+            CodeLabel *target = n->label;
+            CodeLabel *around = CFunc_NewLabel();
+            n->type = n->type == ST_IFGOTO ? ST_IFNGOTO : ST_IFGOTO;
+            n->label = around;
+            Statement *last = insertExitCleanups(n, n->actions, target->stmt->actions);
+            Statement *jump = CFunc_InsertStatement(ST_GOTO, last);
+            jump->label = target;
+            Statement *label = CFunc_InsertStatement(ST_LABEL, jump);
+            label->label = around;
+            label->actions = n->actions;
+            around->stmt = label;
+            s = label;
+            continue;
+        }
+        s = n;
+    }
+    if (s && s->type != ST_RETURN)
+        insertAllCleanups(s, s->actions);
+}
+
+// A jump into the range of an initialized object would skip its
+// construction but not its destruction.
+void checkJumpsPastInitializers(Statement *head)
+{
+    std::vector<const CodeLabel *> reported;
+    auto check = [&](const Statement *s, const CodeLabel *label) {
+        if (!label || !label->stmt)
+            return;
+        EHActionRecord *from = s->actions, *to = label->stmt->actions;
+        if (from == to || !to)
+            return;
+        for (EHActionRecord *a = from; a; a = a->next)
+            if (a == to)
+                return;
+        bool local = false;
+        for (EHActionRecord *b = to; b && !local; b = b->next) {
+            bool shared = false;
+            for (EHActionRecord *a = from; a && !shared; a = a->next)
+                shared = a == b;
+            if (shared)
+                break;
+            local = CExcept_ActionIsLocal(b) && b->kind != EAT_ACTIVECATCHBLOCK;
+        }
+        if (!local)
+            return;
+        for (const CodeLabel *r : reported)
+            if (r == label)
+                return;
+        reported.push_back(label);
+        if (s->sourcePos.source)
+            CError_SetErrorToken(&s->sourcePos);
+        CError_Error(112);
+    };
+    for (Statement *s = head; s; s = s->next) {
+        switch (s->type) {
+        case ST_GOTO: case ST_IFGOTO: case ST_IFNGOTO:
+            check(s, s->label);
+            break;
+        case ST_SWITCH: {
+            SwitchInfo *si = s->switchInfo;
+            if (!si)
+                break;
+            check(s, si->defaultlabel);
+            for (SwitchCase *c = si->cases; c; c = c->next)
+                check(s, c->label);
+            for (auto *d = static_cast<DependentCase *>(si->dependentcases); d; d = d->next)
+                check(s, d->label);
+            break;
+        }
+        default:
+            break;
+        }
+    }
 }
 
 struct SpliceContext {
@@ -183,9 +380,8 @@ void CFunc_CheckFunctionBody(Object *function, Statement *head)
             }
         }
     }
-    // stand-in: jumps past initializations are found through the action
-    // chains of local objects, which the exception support does not build
-    // yet; no chain is ever non-empty, so there is nothing to report.
+    if (copts.cplusplus && !(function && (function->bodyFlags & 0x02)))
+        checkJumpsPastInitializers(head);
 }
 
 void CFunc_SpliceStatementExpr(ENode *node, void *context)
@@ -268,11 +464,6 @@ void CFunc_PostProcessStatements(Statement *head)
             } while (gChanged);
         }
     }
-    // stand-in: clean-up statements are inserted where exception actions
-    // end; the exception support builds no action chains yet, so no
-    // statement carries one and there is nothing to insert. A computed
-    // jump while clean-ups are live has no rule and is refused.
-    for (Statement *s = head; s; s = s->next)
-        if (s->type == ST_GOTOEXPR && s->actions)
-            CError_Error(91);
+    if (CExcept_HasActions)
+        insertCleanups(head);
 }

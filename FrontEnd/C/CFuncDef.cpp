@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExcept.h"
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
@@ -214,6 +215,7 @@ ScopeRecord *CFunc_SetupNewFunction(ScopeRecord *scope, Statement *head, bool ke
     gDeclStart = gBodyStart = gBodyEnd = SourceRef{};
     CFunc_ResetStatementState(head);
     CFunc_ResetLocalDeclarations();
+    CExcept_InitFunction();
     CExpr_StringLiteralCounter = 0;
     if (!keep)
         CFunc_HasStatementExprs = false;
@@ -240,6 +242,13 @@ void CFunc_SetupArguments(ScopeRecord *scope, Object *function, FunctionParam *p
             o->name = p->name ? p->name : no_name_node;
             o->type = p->type;
             o->qual = p->qual;
+        }
+        // A class that is copied for by-value passing arrives as the address
+        // of the caller's copy.
+        if (o->type && o->type->kind == TK_CLASS && CClass_NeedsCopyForByValue(static_cast<ClassType *>(o->type))) {
+            PointerType *ref = CDecl_NewReferenceType(o->type);
+            ref->qual |= 0x200000 | (o->qual & (Q_CONST | Q_VOLATILE));
+            o->type = ref;
         }
         if (!copts.cplusplus && copts.ANSI_strict && (!p->name || p->name == no_name_node) &&
             !(function && (function->qual & Q_CPP_LINKAGE)))
@@ -374,6 +383,109 @@ void CFunc_ParseFuncDef(Object *function, DeclaratorInfo *info, ScopeRecord *qua
     CFunc_SetCurrentBlock(nullptr);
 }
 
+namespace {
+
+Object *hiddenResultArgument()
+{
+    for (ObjectList *a = CFunc_Arguments; a; a = a->next)
+        if (a->object->name && !std::strcmp(a->object->name->text, "@temp_ptr@"))
+            return a->object;
+    return nullptr;
+}
+
+bool isObjectRef(const ENode *e, const Object *o) { return e && e->type == EOBJREF && e->object == o; }
+bool isObjectValue(const ENode *e, const Object *o) { return e && e->type == EINDIRECT && isObjectRef(e->left, o); }
+
+// The local whose copy into the hidden result a return value is, or null.
+Object *copiedLocal(ENode *e, Object *result)
+{
+    if (e && e->type == EINDIRECT)
+        e = e->left;
+    if (e && e->type == ECOMMA && (isObjectRef(e->right, result) || isObjectValue(e->right, result)))
+        e = e->left;
+    if (!e || e->type != EFUNCCALL || !e->left || e->left->type != EOBJREF || !e->left->object->type ||
+        e->left->object->type->kind != TK_FUNC ||
+        !(static_cast<FunctionType *>(e->left->object->type)->flags & FUNC_FLAGS_CONSTRUCTOR))
+        return nullptr;
+    ENodeList *a = e->args;
+    if (!a || !a->next || a->next->next || !isObjectValue(a->node, result) || a->next->node->type != EOBJREF)
+        return nullptr;
+    return a->next->node->object;
+}
+
+struct NRVContext {
+    Object *local, *result;
+};
+
+ENode *replaceNRVObject(ENode *e, void *context)
+{
+    auto *c = static_cast<NRVContext *>(context);
+    if (!isObjectRef(e, c->local))
+        return e;
+    ENode *value = CExpr_NewMonadicNode(CExpr_NewObjRefNode(c->result, true), EINDIRECT);
+    value->rtype = e->rtype;
+    value->flags = e->flags;
+    return value;
+}
+
+// A function that returns the same local everywhere builds that local in
+// the caller's result storage instead of copying it there.
+void rewriteNamedReturnValue(Object *function, Statement *head)
+{
+    auto *ft = static_cast<FunctionType *>(function->type);
+    if (!copts.opt_classresults || !ft->result || ft->result->kind != TK_CLASS || !CMach_PassResultInHiddenArg(ft))
+        return;
+    Object *result = hiddenResultArgument();
+    if (!result)
+        CError_Internal("FrontEnd/C/CFunc", __LINE__);
+    Object *local = nullptr;
+    for (Statement *s = head; s; s = s->next) {
+        if (s->type == ST_ASM)
+            return;
+        if (s->type != ST_RETURN)
+            continue;
+        Object *l = copiedLocal(s->expr, result);
+        if (!l || l->datatype != DATA_KIND_LOCAL || l->type != ft->result || (local && l != local))
+            return;
+        local = l;
+    }
+    ObjectList **cell = &CFunc_Locals;
+    while (*cell && (*cell)->object != local)
+        cell = &(*cell)->next;
+    if (!local || !*cell)
+        return;
+    *cell = (*cell)->next;
+    NRVContext context{local, result};
+    for (Statement *s = head; s; s = s->next) {
+        switch (s->type) {
+        case ST_EXPRESSION:
+            if (s->expr && (s->expr->type == ESCOPEBEGIN || s->expr->type == ESCOPEEND) && s->expr->object == local) {
+                s->type = ST_NOP;
+                s->expr = nullptr;
+                break;
+            }
+            [[fallthrough]];
+        case ST_SWITCH: case ST_IFGOTO: case ST_IFNGOTO:
+            if (s->expr)
+                s->expr = CExpr_TransformExpr(s->expr, replaceNRVObject, &context);
+            break;
+        case ST_RETURN:
+            s->expr = CExpr_NewIntZero();
+            break;
+        default:
+            break;
+        }
+        // The object now belongs to the caller, who destroys it.
+        for (EHActionRecord *a = s->actions; a; a = a->next)
+            if (a->kind == EAT_DESTROYLOCAL && a->op1 == reinterpret_cast<uintptr_t>(local)) {
+                a->kind = EAT_DESTROYLOCALPOINTER;
+                a->op1 = reinterpret_cast<uintptr_t>(result);
+            }
+    }
+}
+
+}  // namespace
+
 void CFunc_FinishFunctionBody(Object *function, Statement *head, bool check, bool oldStyle, bool functionTry)
 {
     (void)functionTry;
@@ -386,6 +498,7 @@ void CFunc_FinishFunctionBody(Object *function, Statement *head, bool check, boo
         CABI_FinishDestructor(function, head, CScope_CurrentClass, check);
         return;
     }
+    rewriteNamedReturnValue(function, head);
     if (check)
         CFunc_CheckFunctionBody(function, head);
     CFunc_PostProcessStatements(head);
@@ -467,10 +580,8 @@ void CFunc_AddStaticInitializer(ENode *expr, Object *object)
         return;
     auto *record = static_cast<CFuncStaticInit *>(Mem_GlobalAlloc(sizeof(CFuncStaticInit)));
     Mem_Clear(record, sizeof *record);
-    // stand-in: the inliner's copy of the tree into the global pool is not
-    // built; the expression is kept as given, so it must outlive the
-    // declaration (built in the global pool).
-    record->expr = expr;
+    // The declaration's pool is emptied after it; the tree must outlive it.
+    record->expr = CInline_CopyExpression(expr, 1);
     record->object = object;
     record->position = CParser_DeclarationPosition;
     CFuncStaticInit **tail = &CFunc_StaticInitializers;

@@ -6,6 +6,7 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CParser.h"
@@ -34,9 +35,7 @@ template <typename T> T *functionRecord()
     return record;
 }
 
-// stand-in: the exception support keeps no action chains yet, so every
-// statement is made with the empty chain.
-void *currentActions() { return nullptr; }
+EHActionRecord *currentActions() { return CExcept_CurrentActions; }
 
 Statement *newStatement(uint8_t kind)
 {

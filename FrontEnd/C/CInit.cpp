@@ -10,6 +10,7 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CExprConvMatch.h"
@@ -112,28 +113,29 @@ void defineZero(Object *object)
                           copts.readonly_strings && CParser_IsReadOnlyType(object->type, object->qual));
 }
 
-void defineImage(Object *object, InitImage *image, bool localStatic)
+// The image of a static object, its run-time parts and the registration of
+// its destructor (when given), once for a local static.
+void defineImage(Object *object, InitImage *image, bool localStatic, Object *destructor = nullptr)
 {
     const void *data = image->data;
     if (data && !image->relocs && !copts.explicit_zero_data && allZero(image->data, image->position))
         data = nullptr;
     bool readOnly = copts.readonly_strings && !image->dynamics && CParser_IsReadOnlyType(object->type, object->qual);
     CInit_DeclareDataCore(object, data, image->relocs, uint32_t(image->position), readOnly);
-    if (image->dynamics && localStatic) {
-        // A local static runs its run-time parts once, on first passage; in
-        // C only label addresses are such parts.
+    if (image->dynamics || destructor) {
+        // A local static runs its run-time parts once, on first passage (in C
+        // only label addresses are such parts); any other object at start-up.
         InitCodeContext context{};
         context.object = object;
-        context.mode = INIT_CODE_GUARDED;
+        context.mode = localStatic ? INIT_CODE_GUARDED : INIT_CODE_STARTUP;
         ENode *code = nullptr;
         for (DynamicInit *d = image->dynamics; d; d = d->next)
             code = CInit_MakeDynamicAssign(code, CExpr_NewObjRefNode(object, true), d->offset, d->type, d->value);
         CInit_EmitInitCode(&context, code);
-        CInit_EndGuardedInit(&context);
-    } else if (image->dynamics) {
-        // stand-in: run-time parts of static objects become start-up code
-        // through the static-initializer list of the function-body module.
-        CParser_NotImplemented("initialization code of static objects");
+        if (destructor)
+            CInit_EmitInitCode(&context, CInit_RegisterDestructor(&context, 0, destructor));
+        if (localStatic)
+            CInit_EndGuardedInit(&context);
     }
 }
 
@@ -201,6 +203,7 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *in
         return;
     }
     if (hasCtorOrDtor(type) && constructClassObject(&context, static_cast<ClassType *>(type), init)) {
+        CInit_EndGuardedInit(&context);
         if (!(object->flags & OBJECT_FLAGS_DEFINED))
             CInit_DeclareDataCore(object, nullptr, nullptr, type->size, false);
         return;
@@ -210,6 +213,7 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *in
         while (element->kind == TK_ARRAY)
             element = static_cast<ArrayType *>(element)->element;
         if (hasCtorOrDtor(element) && constructClassArray(&context, static_cast<ClassType *>(element), init)) {
+            CInit_EndGuardedInit(&context);
             if (!(object->flags & OBJECT_FLAGS_DEFINED))
                 CInit_DeclareDataCore(object, nullptr, nullptr, type->size, false);
             return;
@@ -217,10 +221,17 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *in
     }
     if (type->kind == TK_CLASS && init && (init->kind == INIT_KIND_LIST || init->kind == INIT_KIND_TOKENS) &&
         hasCtorOrDtor(type)) {
-        // stand-in: a brace-initialized aggregate with a destructor registers
-        // it after its image, which the start-up code does not yet.
-        CParser_NotImplemented("aggregate class objects with destructors");
-        abandon(init);
+        // A brace-initialized aggregate with a destructor: its image, then
+        // the registration of its destructor.
+        InitImage image;
+        InitCursor cursor{};
+        cursor.listMode = init->kind == INIT_KIND_LIST;
+        cursor.element = cursor.listMode ? static_cast<InitElement *>(init->value) : nullptr;
+        CInit_BuildImage(&image, &cursor, type, object->qual, copts.cplusplus);
+        finishBraces(init, &cursor);
+        if (image.abandoned)
+            return;
+        defineImage(object, &image, localStatic, CClass_Destructor(static_cast<ClassType *>(type)));
         return;
     }
     if (!init) {
@@ -455,6 +466,7 @@ void CInit_InitializeAutoObject(Object *object, Initializer *init, Statement *in
         return;
     }
     ENode *code = nullptr;
+    Object *destructor = nullptr;
     switch (type->kind) {
     case TK_INT: case TK_FLOAT: case TK_ENUM: case TK_MEMBERPOINTER: case TK_POINTER:
         if (init)
@@ -465,13 +477,9 @@ void CInit_InitializeAutoObject(Object *object, Initializer *init, Statement *in
         if (hasCtorOrDtor(type)) {
             if (constructClassObject(&context, static_cast<ClassType *>(type), init))
                 return;
-            // stand-in: the destructor of a brace-initialized aggregate is
-            // registered through the exception support's actions.
-            if (CClass_Destructor(static_cast<ClassType *>(type))) {
-                CParser_NotImplemented("destruction of automatic class objects");
-                abandon(init);
-                return;
-            }
+            // A brace-initialized aggregate is destroyed once its members
+            // are in place.
+            destructor = CClass_Destructor(static_cast<ClassType *>(type));
         }
         [[fallthrough]];
     case TK_STRUCT:
@@ -513,6 +521,11 @@ void CInit_InitializeAutoObject(Object *object, Initializer *init, Statement *in
         break;
     }
     CInit_EmitInitCode(&context, code);
+    if (destructor) {
+        CExcept_RegisterLocal(object, 0, destructor);
+        if (Statement *s = CInit_EmitInitCode(&context, CExpr_NewIntZero()))
+            s->actions = CExcept_CurrentActions;
+    }
 }
 
 // ---- const scalars -------------------------------------------------------------------

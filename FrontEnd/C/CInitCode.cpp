@@ -10,6 +10,7 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CExprConvMatch.h"
@@ -68,10 +69,7 @@ Statement *CInit_EmitInitCode(InitCodeContext *context, ENode *expr)
     switch (context->mode) {
     case INIT_CODE_AUTO: break;
     case INIT_CODE_STARTUP:
-        // stand-in: nothing runs the unit's start-up queue yet, and the queue
-        // keeps the tree of the declaration's pool; code put there would be
-        // lost, so it is refused.
-        CParser_NotImplemented("initialization code of static objects");
+        CFunc_AddStaticInitializer(expr, context->object);
         return nullptr;
     case INIT_CODE_GUARDED:
         if (!context->guard) {
@@ -394,9 +392,12 @@ ENode *constructElement(ENode *element, ENode *)
     return CExpr_ConstructorCall(loopClass, nullptr, element, nullptr, false, false, true, 1, 0);
 }
 
+// A statement that carries the chain registered after the construction, so
+// that leaving the block from here destroys the object.
 void placeZero(InitCodeContext *context)
 {
-    CInit_EmitInitCode(context, CExpr_NewIntConst(&stsignedint, 0));
+    if (Statement *s = CInit_EmitInitCode(context, CExpr_NewIntConst(&stsignedint, 0)))
+        s->actions = CExcept_CurrentActions;
 }
 
 }  // namespace
@@ -404,12 +405,8 @@ void placeZero(InitCodeContext *context)
 ENode *CInit_RegisterDestructor(InitCodeContext *context, uint32_t offset, Object *destructor)
 {
     ClassType *tclass = destructor->nspace ? destructor->nspace->ownerClass : nullptr;
-    if (context->mode == INIT_CODE_AUTO) {
-        // stand-in: automatic objects are destroyed through the exception
-        // support's local-destructor actions, which it keeps none of yet.
-        CParser_NotImplemented("destruction of automatic class objects");
-        return nullptr;
-    }
+    if (context->mode == INIT_CODE_AUTO)
+        return CExcept_RegisterLocal(context->object, int32_t(offset), destructor);
     ENode *target = objectAddress(context, offset, tclass ? static_cast<Type *>(tclass) : &stvoid);
     if (copts.no_static_dtors)
         return target;
@@ -496,8 +493,10 @@ void CInit_ConstructClassArray(InitCodeContext *context, ClassType *tclass)
     if (!context->insertPoint && (n < 2 || (context->mode == INIT_CODE_AUTO && n < 9))) {
         for (uint32_t i = 0; i < n; ++i)
             CInit_ConstructClassObject(context, i * tclass->size, tclass, nullptr, true);
-        if (dtor)
+        if (dtor && context->mode == INIT_CODE_AUTO) {
+            CExcept_RegisterLocalArray(context->object, dtor, int32_t(n), int32_t(tclass->size));
             placeZero(context);
+        }
         return;
     }
     ENode *address = objectAddress(context, 0, tclass);
@@ -518,15 +517,30 @@ void CInit_ConstructClassArray(InitCodeContext *context, ClassType *tclass)
     if (context->mode == INIT_CODE_AUTO) {
         CInit_EmitInitCode(context, construction);
         if (dtor) {
-            // stand-in: the array's destruction is an exception-support action.
-            CParser_NotImplemented("destruction of automatic arrays of class objects");
+            CExcept_RegisterLocalArray(context->object, dtor, int32_t(n), int32_t(tclass->size));
+            placeZero(context);
         }
         return;
     }
     if (dtor && !copts.no_static_dtors) {
-        // stand-in: the "__arraydtor" function that destroys the array at exit
-        // needs deferred compiler-made bodies of the function-body module.
-        CParser_NotImplemented("destruction of static arrays of class objects");
+        // A function of its own destroys the array at exit.
+        Object *arraydtor = CParser_NewRuntimeFunction(&stvoid, CParser_UniqueNameWithPrefix("__arraydtor"), 0, 0);
+        arraydtor->sclass = SCLASS_STATIC;
+        arraydtor->qual |= Q_INLINE;
+        ENode *body = CExpr_FuncCallExpr(CParser_Runtime.destroyArray, objectAddress(context, 0, tclass),
+                                         functionAddress(CABI_GetDestructorObject(dtor, 1)),
+                                         CExpr_NewIntConst(&stsignedlong, int32_t(tclass->size)),
+                                         CExpr_NewIntConst(&stsignedlong, int32_t(n)));
+        body->rtype = &stvoid;
+        CParser_QueueDeferredBody(arraydtor, body);
+        Object *record = newAnonymousStatic(CDecl_NewStructType(12, 4), 0);
+        CInit_DeclareDataCore(record, nullptr, nullptr, 12, false);
+        ENode *built = CExpr_NewDiadicNode(construction, CExpr_NewIntConst(&stvoidptr, 0), ECOMMA);
+        built->rtype = &stvoidptr;
+        ENode *call = CExpr_FuncCallExpr(CParser_Runtime.registerGlobalObject, built, functionAddress(arraydtor),
+                                         CExpr_NewObjRefNode(record, true), nullptr);
+        call->rtype = &stvoidptr;
+        CInit_EmitInitCode(context, call);
         return;
     }
     CInit_EmitInitCode(context, construction);

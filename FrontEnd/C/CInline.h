@@ -23,3 +23,9 @@ void CInline_Init();
 // Marks the object (and what its alias chain leads to) needed in memory; a
 // constant whose value was kept gets its data.
 void CInline_MarkObjectUsed(Object *object);
+
+// The unit's start-up function: runs the dynamic initializations of its
+// global objects in order; its address goes where the start-up code finds
+// it. Called at the end of the unit, and before the start-up section
+// changes.
+void CInline_GenerateDeferredFunctions();

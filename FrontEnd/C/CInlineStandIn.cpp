@@ -9,11 +9,14 @@
 #include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserInstMgr.h"
+#include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/MemPool.h"
 
 namespace {
@@ -134,4 +137,31 @@ void CInline_Init()
 {
     gGenerated.clear();
     gGenerated.shrink_to_fit();
+}
+
+void CInline_GenerateDeferredFunctions()
+{
+    if (!CFunc_StaticInitializers || CError_AnyErrors)
+        return;
+    Object *function = CParser_NewRuntimeFunction(&stvoid, CParser_UniqueNameWithPrefix("$static_initializer$"), 0, 0);
+    function->sclass = SCLASS_STATIC;
+    ScopeState saved;
+    CScope_SetFunctionScope(function, &saved);
+    auto *head = static_cast<Statement *>(Mem_FunctionAlloc(sizeof(Statement)));
+    Mem_Clear(head, sizeof(Statement));
+    CFunc_SetupNewFunction(nullptr, head, false);
+    static_cast<FunctionType *>(function->type)->flags |= FUNC_FLAGS_DEFINED;
+    uint8_t sym = copts.sym;
+    copts.sym = 0;
+    for (CFuncStaticInit *r = CFunc_StaticInitializers; r; r = r->next)
+        CFunc_AppendStatement(ST_EXPRESSION)->expr = CInline_CopyExpression(r->expr, 0);
+    CFunc_StaticInitializers = nullptr;
+    CFunc_AppendStatement(ST_RETURN);
+    CFunc_PostProcessStatements(head);
+    CExcept_ProcessFunctionBody(head);
+    CInline_GenFunction(head, function, false);
+    copts.sym = sym;
+    CScope_RestoreScope(&saved);
+    CFunc_ClearStatementState();
+    CFunc_SetCurrentBlock(nullptr);
 }

@@ -1,6 +1,7 @@
 // The translation unit: the loop over its top-level declarations and the
 // end-of-unit work. It lives alone in this file so that the compile tests
 // can put a parse of their own in its place.
+#include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CParser.h"
 
 #include "FrontEnd/C/CClass.h"
@@ -31,6 +32,10 @@ void CParser_ParseTranslationUnit()
     }
     copts.defer_codegen = 0;
     CParser_EndDeclaration(true);
+    if (!(Compiler_CurrentState && Compiler_CurrentState->precompiling)) {
+        CInline_GenerateDeferredFunctions();
+        CParser_EndDeclaration(true);
+    }
     // The deferred inline functions join here, before the thunks, as the
     // inliner is built.
     CClass_GenerateThunks();

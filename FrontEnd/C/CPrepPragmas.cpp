@@ -8,6 +8,7 @@
 #include "BackEnd/x86/CodeGen/X86Opt.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CLibrary.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/COptions.h"
@@ -58,6 +59,9 @@ std::uint8_t PragmaEndErrorCheck(const PragmaRow*);
 std::uint8_t PragmaSTDC(const PragmaRow*);
 std::uint8_t PragmaWarning(const PragmaRow*);
 std::uint8_t PragmaNotBuilt(const PragmaRow*);
+std::uint8_t PragmaExceptionTerminate(const PragmaRow*) { CExcept_PragmaTerminate(); return 1; }
+std::uint8_t PragmaExceptionArrayInit(const PragmaRow*) { CExcept_PragmaArrayInit(); return 1; }
+std::uint8_t PragmaExceptionMagic(const PragmaRow*) { CExcept_PragmaMagic(); return 1; }
 std::uint8_t PragmaImplementsStdHeader(const PragmaRow*) { return CLibrary_PragmaImplementsStdHeader(); }
 std::uint8_t PragmaDebugStdlibFuncChecking(const PragmaRow*) { return CLibrary_PragmaDebugStdlibFuncChecking(); }
 CInt64 ValueOfBool(const PragmaRow*);
@@ -399,12 +403,12 @@ const PragmaRow kPragmaRows[] = {
     {"function", kNoOption, CodeGen_PragmaFunction, nullptr},
     {"comment", kNoOption, CodeGen_PragmaComment, nullptr},
     {"comment", kNoOption, CodeGen_PragmaComment, nullptr},
-    {"init_seg", kNoOption, PragmaNotBuilt, nullptr},
+    {"init_seg", kNoOption, CodeGen_PragmaInitSeg, nullptr},
     {"component", kNoOption, CodeGen_PragmaComponent, nullptr},
     {"calling_convention", kNoOption, PragmaNotBuilt, nullptr},
-    {"exception_terminate", kNoOption | kPragmaNotWhenPreprocessing, PragmaNotBuilt, nullptr},
-    {"exception_arrayinit", kNoOption | kPragmaNotWhenPreprocessing, PragmaNotBuilt, nullptr},
-    {"exception_magic", kNoOption | kPragmaNotWhenPreprocessing, PragmaNotBuilt, nullptr},
+    {"exception_terminate", kNoOption | kPragmaNotWhenPreprocessing, PragmaExceptionTerminate, nullptr},
+    {"exception_arrayinit", kNoOption | kPragmaNotWhenPreprocessing, PragmaExceptionArrayInit, nullptr},
+    {"exception_magic", kNoOption | kPragmaNotWhenPreprocessing, PragmaExceptionMagic, nullptr},
     {"SOMReleaseOrder", kNoOption, PragmaNotBuilt, nullptr},
     {"SOMClassVersion", kNoOption, PragmaNotBuilt, nullptr},
     {"SOMMetaClass", kNoOption, PragmaNotBuilt, nullptr},

@@ -9,8 +9,10 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CExprNew.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
@@ -43,8 +45,7 @@ template <typename T> T *functionRecord()
     return record;
 }
 
-// stand-in: the exception support keeps no action chains yet.
-void *currentActions() { return nullptr; }
+EHActionRecord *currentActions() { return CExcept_CurrentActions; }
 
 bool isDependentType(Type *t);
 bool isDependent(ENode *e) { return e && e->rtype && isDependentType(e->rtype); }
@@ -670,6 +671,8 @@ void CFunc_CloseBlock(BlockRecord *b)
     }
     copts.stdc_fp_contract = b->fpcontract;
     copts.stdc_fenv_access = b->fenvaccess;
+    // The block's objects end here: what follows runs without their actions.
+    CExcept_CurrentActions = b->actions;
     gBlock = b->enclosing;
     CScope_Current = b->scope;
 }
@@ -954,9 +957,10 @@ ENode *returnIntoHiddenResult(ENode *value, Type *type, uint32_t qual)
     ENode *target = CExpr_NewMonadicNode(objectValue(resultPtr), EINDIRECT);
     target->rtype = type;
     if (type->kind == TK_CLASS) {
-        // stand-in: class results are the class-object code's.
-        CParser_NotImplemented("returning class objects");
-        return value;
+        // Built in place where the value is made for it, else copied in.
+        ENode *address = objectValue(resultPtr);
+        address->rtype = CDecl_NewPointerType(type);
+        return CExpr_InitClassObject(address, value, nullptr, static_cast<ClassType *>(type), qual, true, false, 1);
     }
     ENode *e = CExpr_NewDiadicNode(target, CConv_ImplicitConvert(value, type, qual, true), EASS);
     e->rtype = type;
@@ -985,8 +989,10 @@ ENode *CFunc_ParseStatementExpression()
         return CExpr_NewIntZero();
     }
     Statement *savedInsertion = CFunc_InsertionPoint();
+    EHActionRecord *entryActions = CExcept_CurrentActions;
     Statement *head = functionRecord<Statement>();
     head->type = ST_NOP;
+    head->actions = entryActions;
     head->loopWeight = uint16_t(CFunc_CurrentWeight());
     CFunc_SetInsertionPoint(head);
     StatementContext ctx{};
@@ -999,7 +1005,7 @@ ENode *CFunc_ParseStatementExpression()
             value = s;
         // Objects that need destruction inside the expression would need
         // clean-ups that the splice cannot place.
-        if (s->actions)
+        if (s->actions != entryActions)
             CError_Error(91);
     }
     ENode *e = CExpr_NewENode(ESTMT);

@@ -97,24 +97,39 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
     const std::string source = Quote(kSource + "/" + file);
     const std::string clang = name + "-clang", qz = name + "-qz";
     const std::string clangObj = Quote(dir_ + "/" + clang + ".obj");
+    // A program of two units keeps its second under units/, named after it.
+    const std::string second = kSource + "/units/" + name + "_2.cc";
+    const bool twoUnits = access(second.c_str(), R_OK) == 0;
+    auto secondUnit = [&](const std::string &compile, const std::string &stem, std::string *objects) {
+        if (!twoUnits)
+            return std::string();
+        std::string obj = Quote(dir_ + "/" + stem + "_2.obj");
+        *objects += " " + obj;
+        return " && " + compile + " " + Quote(second) + " -o " + obj;
+    };
 
     // clang's large frames would call a stack probe the runtime does not have,
     // and its exception tables and type descriptors need a C++ runtime;
     // without SSE its floating point is the x87's, as ours is.
     bool built;
-    ToolResult expected = Build(
-        clang, "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -fno-exceptions -fno-rtti -mstack-probe-size=1000000" +
-                   ClangFlags(kSource + "/" + file) + " -c " + source + " -o " + clangObj,
-        ClangLink(dir_ + "/" + clang + ".exe", clangObj + runtime_),
-        built);
+    const std::string clangCompile =
+        "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -fno-exceptions -fno-rtti -mstack-probe-size=1000000" +
+        ClangFlags(kSource + "/" + file) + " -c";
+    std::string clangObjects = clangObj;
+    const std::string clangSecond = secondUnit(clangCompile, clang, &clangObjects);
+    ToolResult expected = Build(clang, clangCompile + " " + source + " -o " + clangObj + clangSecond,
+                                ClangLink(dir_ + "/" + clang + ".exe", clangObjects + runtime_), built);
     ASSERT_TRUE(built);
 
     const std::string bin = std::string(QZ_BINARY_DIR);
     for (const std::string &level : kLevels) {
         SCOPED_TRACE(level);
         const std::string stem = qz + level, obj = Quote(dir_ + "/" + stem + ".obj");
-        ToolResult actual = Build(stem, Quote(bin + "/qzcomp") + " -c " + level + QzFlags(kSource + "/" + file) + " " + source + " -o " + obj,
-                                  QzLink(dir_ + "/" + stem + ".exe", obj + runtime_), built);
+        const std::string compile = Quote(bin + "/qzcomp") + " -c " + level + QzFlags(kSource + "/" + file);
+        std::string objects = obj;
+        const std::string qzSecond = secondUnit(compile, stem, &objects);
+        ToolResult actual = Build(stem, compile + " " + source + " -o " + obj + qzSecond,
+                                  QzLink(dir_ + "/" + stem + ".exe", objects + runtime_), built);
         if (!built)
             continue;
         EXPECT_EQ(actual.status, expected.status) << actual.output;

@@ -30,3 +30,21 @@ void __destroy_new_array(void *array, void *dtor)
             ((Structor)dtor)((char *)array + i * header[0]);
     free(header);
 }
+
+// Arrays of class objects that are not on the heap: construct each element
+// in order, destroy them last first.
+void *__construct_array(void *array, void *ctor, void *dtor, unsigned size, unsigned count)
+{
+    (void)dtor;
+    if (ctor)
+        for (unsigned i = 0; i < count; ++i)
+            ((Structor)ctor)((char *)array + i * size);
+    return array;
+}
+
+void __destroy_arr(void *array, void *dtor, unsigned size, unsigned count)
+{
+    if (dtor)
+        for (unsigned i = count; i-- > 0;)
+            ((Structor)dtor)((char *)array + i * size);
+}

@@ -1,14 +1,72 @@
-/* Start-up of the test programs: runs main as a C runtime would, with one
-   argument (the program's name) and an empty environment, and exits with its
-   result. Programs that read argc see the same value on every run. */
+/* Start-up of the test programs: runs the start-up functions whose
+   addresses the objects put between .CRT$XCA and .CRT$XCZ, then main as a
+   C runtime would, with one argument (the program's name) and an empty
+   environment; at exit it runs the exit list, last in first, and exits with
+   main's result. Programs that read argc see the same value on every run. */
 int main(int argc, char **argv, char **envp);
 __declspec(dllimport) void __stdcall ExitProcess(unsigned int code);
+
+typedef void (*StartUp)(void);
+#pragma section(".CRT$XCA", read)
+#pragma section(".CRT$XCZ", read)
+__declspec(allocate(".CRT$XCA")) static StartUp firstStartUp = 0;
+__declspec(allocate(".CRT$XCZ")) static StartUp lastStartUp = 0;
+
+/* One exit list for both kinds of entry: a destructor registered with its
+   object (__register_global_object, whose caller provides the three-word
+   record: next, destructor, object) and a function given to atexit. */
+typedef struct ExitRecord {
+    struct ExitRecord *next;
+    void *destructor;
+    void *object;
+} ExitRecord;
+typedef void(__thiscall *Destructor)(void *);
+
+static ExitRecord *exitList;
+static ExitRecord atexitRecords[64];
+static unsigned atexitCount;
+
+void *__register_global_object(void *object, void *destructor, ExitRecord *record)
+{
+    record->next = exitList;
+    record->destructor = destructor;
+    record->object = object;
+    exitList = record;
+    return object;
+}
+
+int atexit(void (*function)(void))
+{
+    if (atexitCount == sizeof atexitRecords / sizeof atexitRecords[0])
+        return -1;
+    ExitRecord *record = &atexitRecords[atexitCount++];
+    record->next = exitList;
+    record->destructor = (void *)function;
+    record->object = 0;
+    exitList = record;
+    return 0;
+}
 
 static char programName[] = "test";
 static char *arguments[] = {programName, 0};
 static char *environment[] = {0};
 
-void mainCRTStartup(void) { ExitProcess((unsigned int)main(1, arguments, environment)); }
+void mainCRTStartup(void)
+{
+    for (StartUp *p = &firstStartUp + 1; p < &lastStartUp; ++p)
+        if (*p)
+            (*p)();
+    int status = main(1, arguments, environment);
+    while (exitList) {
+        ExitRecord *record = exitList;
+        exitList = record->next;
+        if (record->object)
+            ((Destructor)record->destructor)(record->object);
+        else
+            ((void (*)(void))record->destructor)();
+    }
+    ExitProcess((unsigned int)status);
+}
 
 /* Microsoft's compilers, clang among them, reference this from every object
    that uses floating point; the C runtime defines it. */

@@ -10,6 +10,7 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CompilerPanels.h"
@@ -449,6 +450,36 @@ std::uint8_t CodeGen_PragmaSegment(const PragmaRow* row)
     if (code != ')')
         return 0;
     ObjGen_SetSegmentName(kind, name.c_str());
+    return 1;
+}
+
+std::uint8_t CodeGen_PragmaInitSeg(const PragmaRow*)
+{
+    if (CPrep_PragmaLex() != '(')
+        return 0;
+    std::int16_t code = CPrep_PragmaLex();
+    std::string name;
+    if (code == kTokIdentifier) {
+        std::string which = CurTokenName->text;
+        if (which == "compiler")
+            name = ".CRT$XCC";
+        else if (which == "lib")
+            name = ".CRT$XCL";
+        else if (which == "user")
+            name = ".CRT$XCU";
+        else
+            return 0;
+    } else if (code == kTokString) {
+        name = CurTokenText ? CurTokenText : "";
+    } else {
+        return 0;
+    }
+    if (CPrep_PragmaLex() != ')')
+        return 0;
+    // The initializers so far keep the section they were declared under;
+    // later ones start a start-up function of their own.
+    CInline_GenerateDeferredFunctions();
+    ObjGen_SetSegmentName(6, name.c_str());
     return 1;
 }
 

@@ -43,6 +43,7 @@ void CodeGen_ResetPlatformMode();
 
 // Target pragmas.
 std::uint8_t CodeGen_PragmaSegment(const PragmaRow* row);  // code_seg, data_seg, const_seg, bss_seg
+std::uint8_t CodeGen_PragmaInitSeg(const PragmaRow* row);
 std::uint8_t CodeGen_PragmaComment(const PragmaRow* row);
 std::uint8_t CodeGen_PragmaFunction(const PragmaRow* row);
 std::uint8_t CodeGen_PragmaComponent(const PragmaRow* row);

@@ -384,8 +384,6 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
         return;
     FunctionType *ft = getFunctionType(call->left);
     uint8_t flags = FunctionCall_GetCallFlags(call);
-    if (flags & CALL_PTMF_SCALL)
-        CodeGen_NotImplemented("calls through member-function pointers");
     if (copts.func_setup_with_mov || copts.global_align_stack_frame)
         CodeGen_NotImplemented("calls set up with stores or on an aligned stack");
     uint32_t total = 0;
@@ -436,6 +434,25 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
             emit(OP_MOV, SZ_DWORD, &r, &target);
             target = r;
         }
+    }
+    // A call through a member-function pointer goes to the routine that
+    // finds the function and adjusts the object; it removes the record's
+    // address itself. Without the object in ECX the routine that finds the
+    // object on the stack is called instead: it moves the object into ECX
+    // for the member function, which removes its own arguments, so the
+    // caller removes nothing.
+    if (flags & CALL_PTMF_SCALL) {
+        bool ecxSlot = false;
+        for (ArgSlot &slot : slots)
+            if (slot.kind == 1 && slot.reg == 1)
+                ecxSlot = true;
+        if (!ecxSlot) {
+            if (!direct || std::strcmp(callee->object->name->text, "__ptmf_scall") != 0)
+                internal("setup_function_and_arguments", 1165);
+            NameRefOp(&target, CParser_NewRuntimeFunction(&stvoid, NameTable_GetName("__ptmf_scalls"), 0, 0), 0);
+            flags &= uint8_t(~CALL_CALLER_POPS);
+        }
+        total = total >= 4 ? total - 4 : 0;
     }
     // register arguments go into their registers last, so nothing between
     // needs them

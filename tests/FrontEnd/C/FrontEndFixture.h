@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BackEnd/Common/Coff/ObjGen.h"
+#include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
@@ -28,6 +29,9 @@ protected:
     void TearDown() override
     {
         ObjGen_Cleanup();
+        // The function-body module's unit state (its start-up queue) ends
+        // with the file, as in a compile.
+        CFunc_Cleanup();
         CScope_Cleanup();
         CParser_Runtime = {};
         CParser_GlobalNewEntry = CParser_GlobalArrayNewEntry = nullptr;

@@ -48,8 +48,8 @@ CASES = [
     Case(name="unused is not carried out while only preprocessing", argv=["qzcomp", "-EP", "t.c"],
          files={"t.c": "#pragma unused(x)\nok\n"}, stdout=Exact("ok\n"), stderr=Exact("")),
     Case(name="a pragma of a subsystem not built yet says so", argv=["qzcomp", "-c", "t.c"],
-         files={"t.c": "#pragma init_seg(lib)\n"}, status=1,
-         stderr=Contains("#pragma init_seg is not implemented")),
+         files={"t.c": "#pragma stack_alignment(8)\n"}, status=1,
+         stderr=Contains("#pragma stack_alignment is not implemented")),
     Case(name="hostile pragma lines end cleanly", argv=["qzcomp", "-EP", "t.c"],
          files={"t.c": "#pragma\n#pragma (\n#pragma pack(push,\n#pragma segment\n#pragma warning off (\n"
                        "#pragma maxerrorcount(\n#pragma EndErrorCheck x\n#pragma 3dnow on\nend\n"},

@@ -1,4 +1,7 @@
+import atexit
 import os
+import shutil
+import tempfile
 import subprocess
 
 from e2e import Case, Exact, ErrorCheckFile
@@ -123,4 +126,87 @@ CASES += [
     guarded("a local static initialized at run time once, behind a guard", GUARDED, once),
     guarded("with thread-safe initialization the guard is acquired and released",
             "#pragma thread_safe_init on\n" + GUARDED, thread_safe),
+]
+
+
+def refused(name, body, stderr):
+    """Bad input: the message at its line, exit status 1 and no object."""
+    def run(work, proc):
+        if os.path.exists(os.path.join(work, "t.obj")):
+            return "an object was written"
+        return None
+    return Case(name=name, argv=["qzcomp", "-c", "-msgstyle", "gcc", "t.cpp"], files={"t.cpp": (CPP + body).encode()},
+                status=1, stderr=Exact(stderr + "\nErrors caused tool to abort.\n"), check=run)
+
+
+K_DECL = "struct K { K(int); ~K(); };\n"
+
+CASES += [
+    refused("a goto past a local that needs destruction",
+            K_DECL + "void f(int x) {\n  if (x)\n    goto out;\n  K k(1);\nout:;\n}\n",
+            "t.cpp:5: illegal jump past initializer\n"),
+    refused("a switch past a local that needs destruction",
+            K_DECL + "void f(int x) {\n  switch (x) {\n  case 1:\n    K k(2);\n  case 2:;\n  }\n}\n",
+            "t.cpp:4: illegal jump past initializer\n"),
+    refused("an explicit constructor in copy-initialisation",
+            "struct K { explicit K(int); ~K(); };\nvoid f() {\n  K k = 2;\n}\n",
+            "t.cpp:4: illegal implicit conversion from 'int' to\nt.cpp:4: 'K'\n"),
+    refused("a conversion by two constructors equally good",
+            "struct C { C(long); C(double); };\nvoid h() {\n  C c = 2;\n}\n",
+            "t.cpp:4: ambiguous access to overloaded function \nt.cpp:4: 'C::C(double)'\nt.cpp:4: 'C::C(long)'\n"),
+    # A section named neither compiler, lib nor user, nor by a string.
+    refused("a malformed init_seg",
+            "#pragma warn_illpragma on\n#pragma warning_errors on\n#pragma init_seg(nowhere)\nint x;\n",
+            "t.cpp:4: illegal #pragma\n"),
+    refused("an init_seg without its closing parenthesis",
+            "#pragma warn_illpragma on\n#pragma warning_errors on\n#pragma init_seg(lib\nint x;\n",
+            "t.cpp:4: illegal #pragma\n"),
+    refused("a non-const reference bound to a class rvalue",
+            K_DECL + "void f() {\n  K &r = K(1);\n}\n",
+            "t.cpp:4: non-const '&' reference initialized to temporary\n"),
+]
+
+# Programs built by qzcomp and qzlink against the test runtime and run under
+# Wine, where the order of events or the number of copies is this
+# compiler's own: a by-value class argument is a temporary of the caller,
+# destroyed at the end of the caller's full expression, and a result is
+# built where it is wanted, without copies.
+RUNTIME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "runtime")
+MINGW = "/usr/i686-w64-mingw32/lib"
+WINEPREFIX = tempfile.mkdtemp(prefix="qz-e2e-wine-")
+atexit.register(shutil.rmtree, WINEPREFIX, True)
+
+TRACED = ("#pragma cplusplus on\nextern \"C\" int printf(const char *, ...);\n"
+          "struct K {\n  int id;\n  K(int i) : id(i) { printf(\"K(%d)\\n\", id); }\n"
+          "  K(const K &o) : id(o.id) { printf(\"copy(%d)\\n\", id); }\n"
+          "  ~K() { printf(\"~K(%d)\\n\", id); }\n};\n")
+
+
+def runs(name, body, output):
+    objects = []
+    script = []
+    for file in ("start.c", "stack_alloc.s", "longlong.c", "clear.c", "newarray.c"):
+        script.append(f"clang --target=i686-pc-windows-msvc -c '{RUNTIME}/{file}' -o {file}.obj")
+        objects.append(f"{file}.obj")
+    script.append("qzcomp -c t.cpp -o t.obj")
+    script.append("qzlink -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o t.exe t.obj "
+                  + " ".join(objects) + f" {MINGW}/libmsvcrt.a {MINGW}/libkernel32.a")
+    script.append("wine t.exe | tr -d '\\r'")
+    return Case(name=name, argv=["sh", "-c", " && ".join(script)], files={"t.cpp": (TRACED + body).encode()},
+                env={"WINEPREFIX": WINEPREFIX, "WINEDEBUG": "-all"}, stdout=Exact(output), timeout=240)
+
+
+CASES += [
+    runs("a by-value argument is destroyed at the end of the caller's full expression",
+         "static int take(K k) { printf(\"take(%d)\\n\", k.id); return k.id; }\n"
+         "extern \"C\" int main() {\n  take(K(1)), printf(\"after\\n\");\n  K a(2);\n  take(a);\n"
+         "  printf(\"end\\n\");\n  return 0;\n}\n",
+         "K(1)\ntake(1)\nafter\n~K(1)\nK(2)\ncopy(2)\ntake(2)\n~K(2)\nend\n~K(2)\n"),
+    runs("results are built where they are wanted, without copies",
+         "static K make(int i) { return K(i); }\n"
+         "static K named(int i) { K k(i); if (i > 5) return k; k.id += 1; return k; }\n"
+         "static K two(int i) { K a(i), b(i + 1); if (i) return a; return b; }\n"
+         "extern \"C\" int main() {\n  K m = make(1);\n  K n = named(2);\n  K t = two(4);\n"
+         "  K d = K(3);\n  printf(\"%d %d %d %d\\n\", m.id, n.id, t.id, d.id);\n  return 0;\n}\n",
+         "K(1)\nK(2)\nK(4)\nK(5)\ncopy(4)\n~K(5)\n~K(4)\nK(3)\n1 3 4 3\n~K(3)\n~K(4)\n~K(3)\n~K(1)\n"),
 ]

@@ -48,12 +48,13 @@ CASES += [
                          b" K kd[2] = { K(4), K(5) }; }\n"
                          b"struct M { int a; K k; };\nvoid g() { M m = { 1, 2 }; }\n"},
          status=0, stderr=Exact("")),
-    # File-scope objects that need code at start-up are refused until the
-    # unit's start-up function is generated.
-    Case(name="start-up construction of file-scope objects is refused",
-         argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
-         files={"t.cpp": b"struct K { K(int); int k; };\nK k(1);\n"}, status=1,
-         stderr=Contains("t.cpp:2: initialization code of static objects is not implemented")),
+    # File-scope objects that need code at start-up go to the unit's
+    # start-up function, whose address the start-up section holds.
+    Case(name="start-up construction of file-scope objects",
+         argv=["qzcomp", "-c", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"struct K { K(int); int k; };\nK k(1);\nK arr[2] = { 1, 2 };\n"},
+         stderr=Exact(""), check=lambda work, proc: None if b".CRT$XCU" in open(work + "/t.obj", "rb").read()
+         else "no start-up section"),
     checked("braces for a class with a constructor", "K kb = { 1 };\n"),
     checked("an expression for an array of class objects", "K ka[2] = 1;\n"),
     checked("braces for a private member", "class H { int h; } hb = { 1 };\n"),
