@@ -786,4 +786,5 @@ void CMangler_Init()
     CMangler_ScalarDeleteDestructorName = NameTable_GetName("?_G");
     CMangler_AssignName = NameTable_GetName("?4");
     NameTable_GetName("this");
+    CMangler_ResetGuardNames();
 }

@@ -101,6 +101,7 @@ NameNode *CMangler_PathName(Object *function, ClassType *tclass);
 // and of a function-local string literal object.
 void CMangler_LocalObjectName(Object *local, Object *function, int32_t scopeIndex);
 void CMangler_GuardName(Object *guard, Object *guarded);
+void CMangler_ResetGuardNames();  // at the start of each file
 void CMangler_LocalStringName(Object *string, Object *function, int32_t index);
 // A this-adjusting thunk: "@" minus the adjustment "@" and the target's
 // link name; a thunk with a second adjustment or a construction-

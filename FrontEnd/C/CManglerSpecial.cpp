@@ -1,9 +1,13 @@
 // The decorated names of compiler-made objects: virtual-function tables,
 // type descriptors, class-template instances, local statics with their
 // guards, local strings, lookup keys and this-adjusting thunks.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
@@ -14,6 +18,11 @@
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTemplateTools.h"
 #include "FrontEnd/Common/NameTable.h"
+
+namespace {
+// The guard names given in this file.
+std::unordered_set<const NameNode *> gGuardNames;
+}  // namespace
 
 namespace {
 
@@ -166,9 +175,22 @@ void CMangler_GuardName(Object *guard, Object *guarded)
             }
         }
         text = "??_B?" + p + "@5" + n;
+        // Statics of one scope would share the name, but each has a guard of
+        // its own: a later one counts on from the scope's number.
+        if (gGuardNames.count(NameTable_GetName(text.c_str())) && std::all_of(n.begin(), n.end(), ::isdigit)) {
+            for (long k = std::strtol(n.c_str(), nullptr, 10) + 1;; ++k) {
+                text = "??_B?" + p + "@5" + std::to_string(k);
+                if (!gGuardNames.count(NameTable_GetName(text.c_str())))
+                    break;
+            }
+        }
     }
-    guard->linkName = NameTable_GetName(text.c_str());
+    NameNode *guardName = NameTable_GetName(text.c_str());
+    guard->linkName = guardName;
+    gGuardNames.insert(guardName);
 }
+
+void CMangler_ResetGuardNames() { gGuardNames.clear(); }
 
 NameNode *CMangler_ThunkName(Object *function, int32_t adjustment, int32_t second, int32_t third)
 {
