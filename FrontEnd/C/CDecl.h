@@ -516,6 +516,12 @@ void CDecl_CompleteClass(ClassBodyState *state, ClassType *tclass);
 FunctionType *CDecl_MakeSpecialMemberFuncType(ClassType *tclass, bool hiddenParam);
 // The end of a compile: queued inline bodies are dropped.
 void CDecl_ResetClassState();
+// Reads the member bodies of local classes whose enclosing functions are
+// finished, before the declaration's block scopes go; true when any was read.
+bool CDecl_ParseLocalClassBodies();
+// True for a local object of an enclosing function met in the body of a
+// local class's member function.
+bool CDecl_IsEnclosingFunctionLocal(const Object *object);
 
 // An integral constant expression's value and integral type; false, with
 // nothing reported, when the expression is not one.

@@ -48,6 +48,13 @@ struct QueuedBody {
     TokenList tokens;
 };
 std::vector<QueuedBody> queuedBodies;
+// Bodies of local classes' members wait until the enclosing function is
+// finished: one function's records are built at a time. The block scopes
+// they see stay until the declaration ends.
+std::vector<QueuedBody> localBodies;
+// While a local class's member body is read, locals numbered below this
+// belong to an enclosing function; zero otherwise.
+uint32_t localBodyFirstLocal = 0;
 int classNesting = 0;
 ClassType *lastMemberClass;
 ClassMember *lastMember;
@@ -104,6 +111,14 @@ ClassType *CDecl_DeclareClass(ScopeRecord *scope, NameNode *name, ClassType *rec
     }
     c->members->ownerClass = c;
     c->members->parent = scope;
+    // Only a class right in a block is numbered; one nested in a local
+    // class is named through it.
+    if (CScope_CurrentFunction && scope && !scope->permanent && !scope->ownerClass)
+        CMangler_NoteLocalClass(c, CScope_CurrentFunction);
+    // The class outlives the block scope it was declared in, which goes
+    // with the per-function pool.
+    if (scope && !scope->permanent)
+        CParser_RecordNewClass(c);
     return c;
 }
 
@@ -762,17 +777,8 @@ void CDecl_CompleteClass(ClassBodyState *s, ClassType *c)
 
 namespace {
 
-// Parses the queued bodies once the outermost class is complete.
-void parseQueuedBodies()
+void parseBodies(std::vector<QueuedBody> &bodies)
 {
-    std::vector<QueuedBody> bodies;
-    bodies.swap(queuedBodies);
-    // A body read inside another function's body would take over the
-    // records of that function, which is still being read.
-    if (CScope_CurrentFunction && !bodies.empty()) {
-        CParser_NotImplemented("member function bodies of local classes");
-        return;
-    }
     for (auto &b : bodies) {
         int32_t index;
         CPrep_InsertTokens(&b.tokens, &index);
@@ -783,6 +789,20 @@ void parseQueuedBodies()
         CFunc_ParseFuncDef(b.function, &info, nullptr, true, 0, nullptr);
         CPrep_RemoveTokens(&b.tokens, index);
     }
+}
+
+// Parses the queued bodies once the outermost class is complete.
+void parseQueuedBodies()
+{
+    std::vector<QueuedBody> bodies;
+    bodies.swap(queuedBodies);
+    // A body read inside another function's body would take over the
+    // records of that function, which is still being read.
+    if (CScope_CurrentFunction) {
+        localBodies.insert(localBodies.end(), bodies.begin(), bodies.end());
+        return;
+    }
+    parseBodies(bodies);
 }
 
 // A member's declarators after its specifiers.
@@ -1386,10 +1406,40 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
     }
 }
 
+bool CDecl_ParseLocalClassBodies()
+{
+    if (localBodies.empty())
+        return false;
+    int16_t code = CurTokenCode;
+    // A body may hold local classes of its own; they queue behind.
+    while (!localBodies.empty()) {
+        std::vector<QueuedBody> bodies;
+        bodies.swap(localBodies);
+        for (auto &b : bodies) {
+            std::vector<QueuedBody> one{b};
+            localBodyFirstLocal = CParser_GetUniqueID();
+            parseBodies(one);
+            localBodyFirstLocal = 0;
+        }
+    }
+    int32_t position;
+    CPrep_GetTokenPosition(&position);
+    CurTokenCode = position > 0 && code != CTOK_EOF ? CPrep_RereadCurrentToken(true) : code;
+    return true;
+}
+
+bool CDecl_IsEnclosingFunctionLocal(const Object *object)
+{
+    return localBodyFirstLocal && object->datatype == DATA_KIND_LOCAL && object->localNumber < localBodyFirstLocal;
+}
+
 void CDecl_ResetClassState()
 {
     queuedBodies.clear();
     queuedBodies.shrink_to_fit();
+    localBodies.clear();
+    localBodies.shrink_to_fit();
+    localBodyFirstLocal = 0;
     classNesting = 0;
     lastMemberClass = nullptr;
     lastMember = nullptr;

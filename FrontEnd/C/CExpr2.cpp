@@ -127,6 +127,10 @@ ENode *CExpr_NewObjRefNode(Object *object, bool markUsed)
         CError_Error(106);
         return CExpr_NewIntConst(&stcharptr, 0);
     }
+    if (CDecl_IsEnclosingFunctionLocal(object)) {
+        CError_Error(231);
+        return CExpr_NewIntConst(&stcharptr, 0);
+    }
     ENode *e = CExpr_NewENode(EOBJREF);
     e->object = object;
     e->rtype = CDecl_NewPointerType(object->type);

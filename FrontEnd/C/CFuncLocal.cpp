@@ -3,7 +3,6 @@
 // variable, with the lifetime marker that the enclosing block's close
 // matches and the initializer handed to the initializer module.
 #include <cstring>
-#include <map>
 #include <string>
 #include <unordered_map>
 
@@ -26,9 +25,6 @@ namespace {
 
 std::unordered_map<Object *, SourceRef> gDeclaringPos;
 uint32_t gStaticLocalCounter = 0;
-// How many local statics of each name a function has had: the decorated
-// name of the next one counts from there.
-std::map<std::pair<Object *, NameNode *>, int32_t> gStaticLocalNames;
 
 bool isVLA(Type *t) { return t->kind == TK_ARRAY && static_cast<ArrayType *>(t)->variable; }
 
@@ -204,7 +200,6 @@ void CFunc_ResetLocalDeclarations()
 {
     gDeclaringPos.clear();
     gStaticLocalCounter = 0;
-    gStaticLocalNames.clear();
 }
 
 void CFunc_ParseLocalDeclaration()
@@ -279,7 +274,7 @@ NameNode *CFunc_MakeStaticLocalGlobal(Object *object)
     bool shared = f && ((f->qual & Q_SELECTANY) || ((f->qual & Q_INLINE) && f->sclass != SCLASS_STATIC));
     NameNode *link;
     if (f && (f->qual & Q_CPP_LINKAGE)) {
-        CMangler_LocalObjectName(object, f, ++gStaticLocalNames[{f, object->name}]);
+        CMangler_LocalObjectName(object, f, CMangler_NextLocalIndex(f, object->name));
         link = static_cast<NameNode *>(object->linkName);
         if (shared) {
             object->qual |= Q_SELECTANY;

@@ -1,7 +1,9 @@
 #include "FrontEnd/C/CMangler.h"
 
 #include <cstring>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "FrontEnd/C/CDecl.h"
@@ -100,12 +102,37 @@ uint32_t cvBits(uint32_t qual) { return qual & (Q_CONST | Q_VOLATILE); }
 
 bool msLike() { return copts.mangling_orb7 || copts.mangling_mscompatible; }
 
-// The scope and every named scope above it, innermost first.
+// Where a class declared in a function body lives: the function and the
+// number its name has there.
+struct LocalHome {
+    Object *function;
+    int32_t index;
+};
+std::unordered_map<const ClassType *, LocalHome> gLocalClasses;
+// How many local statics and classes of each name a function has had; the
+// two kinds count together.
+std::map<std::pair<Object *, NameNode *>, int32_t> gLocalNames;
+
+// The scope and every named scope above it, innermost first. A local class
+// ends the path with its number and its function's decorated name, which
+// goes on with the same back-references.
 void encodeScopePath(ScopeRecord *scope)
 {
-    for (; scope; scope = scope->parent)
-        if (scope->name)
-            CMangler_EncodeName(scope->name->text);
+    for (; scope; scope = scope->parent) {
+        if (!scope->name)
+            continue;
+        CMangler_EncodeName(scope->name->text);
+        if (!scope->ownerClass)
+            continue;
+        auto home = gLocalClasses.find(scope->ownerClass);
+        if (home == gLocalClasses.end())
+            continue;
+        gName.text += '?';
+        CMangler_EncodeNumber(int64_t(home->second.index) + 1);
+        gName.text += '?';
+        CMangler_EncodeObjectName(home->second.function);
+        return;
+    }
 }
 
 void encodeClass(ClassType *c)
@@ -316,6 +343,17 @@ bool hasEllipsis(const FunctionParam *p)
 }
 
 } // namespace
+
+void CMangler_EncodeScopePath(ScopeRecord *scope) { encodeScopePath(scope); }
+
+int32_t CMangler_NextLocalIndex(Object *function, NameNode *name) { return ++gLocalNames[{function, name}]; }
+
+void CMangler_NoteLocalClass(ClassType *tclass, Object *function)
+{
+    if (!function || !tclass->name || gLocalClasses.count(tclass))
+        return;
+    gLocalClasses[tclass] = {function, CMangler_NextLocalIndex(function, tclass->name)};
+}
 
 void CMangler_BeginName()
 {
@@ -779,6 +817,8 @@ NameNode *CMangler_GetLinkName(Object *object)
 
 void CMangler_Init()
 {
+    gLocalClasses.clear();
+    gLocalNames.clear();
     CMangler_ConstructorName = NameTable_GetName("?0");
     CMangler_DestructorName = NameTable_GetName("?1");
     CMangler_ArrayDestructorName = NameTable_GetName("?_E");

@@ -9,6 +9,7 @@
 struct ClassType;
 struct NameNode;
 struct Object;
+struct ScopeRecord;
 struct TemplArg;
 struct Type;
 
@@ -71,6 +72,15 @@ void CMangler_EncodeFunctionType(Type *type, bool explicitThis);
 void CMangler_EncodeDataType(Object *object);
 // The decorated name of a data object or function (no reset).
 void CMangler_EncodeObjectName(Object *object);
+// The names of a scope and the named scopes around it, innermost first; a
+// class declared in a function body ends the path with "?" its number "?"
+// and the function's decorated name.
+void CMangler_EncodeScopePath(ScopeRecord *scope);
+// The number of the next local static or local class of this name in the
+// function, counted from 1.
+int32_t CMangler_NextLocalIndex(Object *function, NameNode *name);
+// Records a class declared in the function's body (once per class).
+void CMangler_NoteLocalClass(ClassType *tclass, Object *function);
 // The arguments of a template instance.
 void CMangler_EncodeTemplateArgs(TemplArg *args);
 // While set, top-level const/volatile are written ("$$C") and arrays in

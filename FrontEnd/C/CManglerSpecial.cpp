@@ -28,25 +28,6 @@ namespace {
 
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CMangler", line); }
 
-void scopePath(ScopeRecord *scope)
-{
-    for (; scope; scope = scope->parent)
-        if (scope->name)
-            CMangler_EncodeName(scope->name->text);
-}
-
-// The decorated name of a function, with back-references of its own.
-std::string functionName(Object *function)
-{
-    std::string saved = CMangler_Text();
-    CMangler_BeginName();
-    CMangler_EncodeObjectName(function);
-    std::string text = CMangler_Text();
-    CMangler_BeginName();
-    CMangler_Text() = saved;
-    return text;
-}
-
 NameNode *descriptorName(Type *type, uint32_t qual, const char *tail)
 {
     CMangler_BeginName();
@@ -67,7 +48,7 @@ NameNode *CMangler_VTableName(ClassType *tclass)
 {
     CMangler_BeginName();
     CMangler_Text() = "??_7";
-    scopePath(tclass->members);
+    CMangler_EncodeScopePath(tclass->members);
     CMangler_Text() += "@6B@~";
     return CMangler_Intern();
 }
@@ -103,7 +84,7 @@ NameNode *CMangler_PathName(Object *function, ClassType *tclass)
     if (tclass->name && tclass->name->text[0] == '@')
         CMangler_Text() += "__unnamed@";
     else
-        scopePath(tclass->members);
+        CMangler_EncodeScopePath(tclass->members);
     CMangler_Text() += '@';
     return CMangler_Intern();
 }
@@ -125,13 +106,15 @@ void CMangler_LocalObjectName(Object *local, Object *function, int32_t scopeInde
             else if (a->expr->type != EINTCONST)
                 internal(__LINE__);
         }
-    std::string enclosing = functionName(function);
+    // The function's name shares the back-references of the whole name.
     CMangler_BeginName();
     CMangler_Text() = "?";
     CMangler_EncodeName(local->name->text);
     CMangler_Text() += '?';
     CMangler_EncodeNumber(int64_t(scopeIndex) + 1);
-    CMangler_Text() += '?' + enclosing + "@4";
+    CMangler_Text() += '?';
+    CMangler_EncodeObjectName(function);
+    CMangler_Text() += "@4";
     CMangler_EncodeDataType(local);
     local->linkName = CMangler_Intern();
 }
@@ -140,11 +123,12 @@ void CMangler_LocalStringName(Object *string, Object *function, int32_t index)
 {
     if (string->datatype != DATA_KIND_DATA)
         internal(__LINE__);
-    std::string enclosing = functionName(function);
     CMangler_BeginName();
     CMangler_Text() = "??_C?";
     CMangler_EncodeNumber(int64_t(index) + 1);
-    CMangler_Text() += '?' + enclosing + "@4";
+    CMangler_Text() += '?';
+    CMangler_EncodeObjectName(function);
+    CMangler_Text() += "@4";
     CMangler_EncodeDataType(string);
     string->linkName = CMangler_Intern();
 }

@@ -427,6 +427,9 @@ void CParser_EndDeclaration(bool atEndOfUnit)
     // this loop when those subsystems are built.
     bool workDone;
     do {
+        // Local classes' member bodies see the block scopes of their
+        // function, which the flush empties.
+        CDecl_ParseLocalClassBodies();
         CParser_FlushDeferredWork();
         // Bodies of compiler-made members that the declaration called.
         while (CInline_GeneratePending())

@@ -145,11 +145,11 @@ TEST_F(CManglerTest, LocalStaticsAndStrings)
     Object *x = Var(CScope_GlobalNamespace, "x");
     CMangler_LocalObjectName(x, f, 1);
     EXPECT_STREQ(static_cast<NameNode *>(x->linkName)->text, "?x@?1??f@N@@YAXXZ@4HA");
-    // The function's names are numbered on their own: "N" is not taken for
-    // a static of that name.
+    // The function's name goes on with the back-references of the whole
+    // name: a static named "N" makes the namespace a repeat.
     Object *nn = Var(CScope_GlobalNamespace, "N");
     CMangler_LocalObjectName(nn, f, 2);
-    EXPECT_STREQ(static_cast<NameNode *>(nn->linkName)->text, "?N@?2??f@N@@YAXXZ@4HA");
+    EXPECT_STREQ(static_cast<NameNode *>(nn->linkName)->text, "?N@?2??f@0@YAXXZ@4HA");
     Object *s = Var(CScope_GlobalNamespace, "@s", CDecl_NewArrayType(&stchar, 3));
     CMangler_LocalStringName(s, f, 0);
     EXPECT_STREQ(static_cast<NameNode *>(s->linkName)->text, "??_C?0??f@N@@YAXXZ@4PADA");

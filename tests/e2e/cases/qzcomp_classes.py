@@ -128,6 +128,17 @@ CASES = [
     Case(name="recursive operator-> delegation at its line", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
          files={"t.cpp": b"struct A { A &operator->(); int m; };\nvoid f(A a)\n{\n    a->m;\n}\n"},
          status=1, stderr=Exact("t.cpp:4: recursive operator-> delegation\n\nErrors caused tool to abort.\n")),
+    # A local class's member sees its function's statics and enumerators,
+    # never its automatic variables or parameters.
+    Case(name="a local class's members reaching their function's locals, at their lines",
+         argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"int f(int p)\n{\n    int a = 1;\n    static int s = 2;\n    enum { E = 3 };\n"
+                         b"    struct L {\n        int g() { return s + E; }\n        int h() { return a; }\n"
+                         b"        int k(int q) { return q + p; }\n    };\n    L l;\n"
+                         b"    return l.g() + l.h() + l.k(a);\n}\n"},
+         status=1, stderr=Exact("t.cpp:8: illegal access to local variable from other function\n"
+                                "t.cpp:9: illegal access to local variable from other function\n"
+                                "\nErrors caused tool to abort.\n")),
     Case(name="operator and out-of-class member diagnostics at their lines",
          argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
          files={"t.cpp": b"int operator+(int a, int b);\nnamespace N { void *operator new(unsigned int); }\n"

@@ -40,7 +40,7 @@ DAMAGED = [
     ("a value for a member array of classes without members", "struct E {};\nstruct H { E e[3]; int x; } h = { 1 };\n",
      CXX, "too many initializers"),
     ("a member function body of a class inside a function cut at the end of the file",
-     "int r(){struct{int A(int){}", CXX, "member function bodies of local classes is not implemented"),
+     "int r(){struct{int A(int){}", CXX, "'}' expected"),
     ("friend in a local declaration", "int s(){int friend*e;}", CXX, "illegal 'friend' declaration"),
     ("a type name before '<' in an expression", "typedef int T;\nvoid n(){ T < 1; }\n", CXX, "'(' expected"),
     ("a type name before '<' as the first token of a statement list", "typedef int T;\nvoid n(){ 1; T<1; }\n", CXX,

@@ -85,6 +85,13 @@ extern "C" int __fastcall fv(int a, ...) { return a; }
 int __stdcall csv(int a, ...) { return a; }
 int gs() { static int s = lstat(); return s; }
 void makeAcc() { Acc a; a.m(); }
+void lcf() { struct L { int x; }; static L l; }
+void lcg() { struct L { int x; }; static L l; }
+struct P { int v; };
+int lch(P &, P *p) { struct L { int v; int get() const { return v; } void set(P *q) { v = q->v; } };
+  static P s; L l; l.set(p); return l.get() + s.v; }
+int *lck() { static int L; { struct L { int m() { return 1; } }; L a; a.m(); } return &L; }
+void lcv() { struct L { virtual void m() {} }; L l; l.m(); }
 int main() { return 0; }
 """
 
@@ -200,6 +207,18 @@ ROWS = [
     ('?vm@Conv@@QAAHHZZ', None, 'int Conv::vm(int, ...)'),
     ('?voided@@YAXXZ', None, 'void voided(void)'),
     ('?x@N@@3HA', None, 'int N::x'),
+    # Local classes: the class's scope path carries its number and its
+    # function's name, with the back-references of the whole name; two
+    # functions' classes of one name stay apart.
+    ('?l@?1??lcf@@YAXXZ@4UL@?1??1@YAXXZ@A', None, 'void lcf(void)::2::l'),
+    ('?l@?1??lcg@@YAXXZ@4UL@?1??1@YAXXZ@A', None, 'void lcg(void)::2::l'),
+    ('?s@?1??lch@@YAHAAUP@@PAU2@@Z@4U2@A', None, 'int lch(struct P &, struct P *)::2::s'),
+    ('?get@L@?1??lch@@YAHAAUP@@PAU3@@Z@QBEHXZ', None, 'int int lch(struct P &, struct P *)::2::L::get(void) const'),
+    ('?set@L@?1??lch@@YAHAAUP@@PAU3@@Z@QAEX1@Z', None,
+     'void int lch(struct P &, struct P *)::2::L::set(struct P *)'),
+    # A local static and a local class of one name are numbered together.
+    ('?L@?1??lck@@YAPAHXZ@4HA', None, 'int * lck(void)::2::L'),
+    ('?m@L@?2??lck@@YAPAHXZ@QAEHXZ', None, 'int int * lck(void)::3::L::m(void)'),
 ]
 
 # Names of the compiler's own layouts, which clang spells otherwise:
@@ -207,6 +226,7 @@ ROWS = [
 DEPARTURES = [
     ("??_7Acc@@6B@~", "??_7Acc@@6B@", "const Acc::`vftable'"),
     ("??_R0?AUAcc@@@8~", "??_R0?AUAcc@@@8", "struct Acc `QZ RTTI Type Descriptor'"),
+    ("??_7L@?1??lcv@@YAXXZ@6B@~", "??_7L@?1??lcv@@YAXXZ@6B@", "const void lcv(void)::2::L::`vftable'"),
     ("??_B?1??gs@@YAHXZ@51", "?$TSS0@?1??gs@@YAHXZ@4HA", "int gs(void)::2::`Local Static Guard'"),
 ]
 
