@@ -219,21 +219,6 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *in
             return;
         }
     }
-    if (type->kind == TK_CLASS && init && (init->kind == INIT_KIND_LIST || init->kind == INIT_KIND_TOKENS) &&
-        hasCtorOrDtor(type)) {
-        // A brace-initialized aggregate with a destructor: its image, then
-        // the registration of its destructor.
-        InitImage image;
-        InitCursor cursor{};
-        cursor.listMode = init->kind == INIT_KIND_LIST;
-        cursor.element = cursor.listMode ? static_cast<InitElement *>(init->value) : nullptr;
-        CInit_BuildImage(&image, &cursor, type, object->qual, copts.cplusplus);
-        finishBraces(init, &cursor);
-        if (image.abandoned)
-            return;
-        defineImage(object, &image, localStatic, CClass_Destructor(static_cast<ClassType *>(type)));
-        return;
-    }
     if (!init) {
         defineZero(object);
         return;
@@ -259,7 +244,12 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *in
         finishBraces(init, &cursor);
         if (image.abandoned)
             return;
-        defineImage(object, &image, localStatic);
+        // A brace-initialized aggregate with a destructor: its image, then
+        // the registration of its destructor.
+        Object *destructor = type->kind == TK_CLASS && hasCtorOrDtor(type)
+                                 ? CClass_Destructor(static_cast<ClassType *>(type))
+                                 : nullptr;
+        defineImage(object, &image, localStatic, destructor);
         return;
     }
     case INIT_KIND_EXPR: value = static_cast<ENode *>(init->value); break;

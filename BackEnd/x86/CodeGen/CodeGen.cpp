@@ -96,16 +96,6 @@ struct FunctionState {
     throw RegAll_FunctionAbandoned{};
 }
 
-Object *runtimeFunction(const char *name) {
-    auto *o = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
-    std::memset(o, 0, sizeof *o);
-    o->otype = ENTRY_KIND_OBJECT;
-    o->datatype = DATA_KIND_FUNCTION;
-    o->name = NameTable_GetName(name);
-    o->sclass = SCLASS_EXTERN;
-    return o;
-}
-
 // The callee-saved registers that inline assembler reads or writes: the
 // prologue saves them as it does for the allocator's own.
 uint32_t inlineAsmSavedRegisters() {
@@ -146,7 +136,7 @@ void CodeGen_Setup() {
     Brop_InitAlignment();
     Brop_Reset();
     Asm_InitFile();
-    CodeGen_StackAllocObject = runtimeFunction("_stack_alloc");
+    CodeGen_StackAllocObject = CodeGen_NewRuntimeFunction("_stack_alloc");
     Intrinsics_Setup();
     GenExpr_SetupLongLong();
     GenExpr_SetupBitfield();
@@ -168,6 +158,16 @@ void CodeGen_Cleanup() {
     CodeGen_CloseStats();
     CodeGen_ResetScopes();
     CodeGen_SetupDone = false;
+}
+
+Object *CodeGen_NewRuntimeFunction(const char *name) {
+    auto *o = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
+    std::memset(o, 0, sizeof *o);
+    o->otype = ENTRY_KIND_OBJECT;
+    o->datatype = DATA_KIND_FUNCTION;
+    o->name = NameTable_GetName(name);
+    o->sclass = SCLASS_EXTERN;
+    return o;
 }
 
 Oper *CodeGen_GetRuntimeObjectOp(Object *object, Oper *out) { return NameRefOp(out, object, 0); }

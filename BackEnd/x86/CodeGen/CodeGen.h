@@ -76,6 +76,8 @@ uint32_t CodeGen_GetReturnClass(FunctionType *type);
 // The runtime routine that allocates stack (count in EAX, address back in
 // EAX, ECX and EDX preserved), declared by CodeGen_Setup.
 extern Object *CodeGen_StackAllocObject;
+// An external function of the target's runtime that the back end calls.
+Object *CodeGen_NewRuntimeFunction(const char *name);
 Oper *CodeGen_GetRuntimeObjectOp(Object *object, Oper *out);
 // Fills `count` bytes at `dest` with the 32-bit `value` pattern: the
 // instructions go after *after, which advances. Uses EAX, ECX and EDI.

@@ -1245,21 +1245,11 @@ namespace {
 Object *gReduce = nullptr;
 Object *gInlinePow = nullptr;
 
-Object *runtimeRoutine(const char *name) {
-    auto *o = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
-    std::memset(o, 0, sizeof *o);
-    o->otype = ENTRY_KIND_OBJECT;
-    o->datatype = DATA_KIND_FUNCTION;
-    o->name = NameTable_GetName(name);
-    o->sclass = SCLASS_EXTERN;
-    return o;
-}
-
 }  // namespace
 
 void Intrinsics_Setup() {
-    gReduce = runtimeRoutine("_reduce");
-    gInlinePow = runtimeRoutine("_inline_pow");
+    gReduce = CodeGen_NewRuntimeFunction("_reduce");
+    gInlinePow = CodeGen_NewRuntimeFunction("_inline_pow");
     gPlainFunctions.clear();
 }
 
