@@ -277,7 +277,8 @@ void addUdt(ClassType *c) {
     S.udts.push_back({c, name});
 }
 
-// The member-pointer stand-in structure, made once per file.
+// The one structure that stands for every member pointer in the type
+// records, made once per file.
 StructType *memberPointerStruct() {
     if (S.memberPointer)
         return S.memberPointer;
