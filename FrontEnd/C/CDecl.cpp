@@ -1,5 +1,6 @@
 #include "FrontEnd/C/CDecl.h"
 
+#include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CBrowse.h"
 #include "FrontEnd/C/CClass.h"
 
@@ -34,7 +35,7 @@ FunctionParam CDecl_OldStyleParam = {};
 
 namespace {
 
-ArgumentRecord *argumentRecords = nullptr;
+VLASizeRecord *argumentRecords = nullptr;
 
 template <typename T> T *newType(uint8_t kind, uint32_t size)
 {
@@ -193,31 +194,37 @@ void CDecl_AddHiddenParameter(FunctionType *type, Type *ptype)
     type->args = p;
 }
 
+VLASizeRecord *CDecl_AddVLASizeRecord(VLASizeRecord *list, ArrayType *type, ENode *dimension)
+{
+    auto *r = static_cast<VLASizeRecord *>(Mem_FunctionAlloc(sizeof(VLASizeRecord)));
+    *r = VLASizeRecord{nullptr, type, dimension, nullptr, nullptr};
+    VLASizeRecord **tail = &list;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = r;
+    return list;
+}
+
 void CDecl_InitArgumentRecords() { argumentRecords = nullptr; }
 
-void CDecl_PushArgumentRecord(ArgumentRecord *record)
+VLASizeRecord *CDecl_SwapArgumentRecords(VLASizeRecord *list)
+{
+    std::swap(list, argumentRecords);
+    return list;
+}
+
+void CDecl_PushVLASizeRecord(VLASizeRecord *record)
 {
     record->next = argumentRecords;
     argumentRecords = record;
 }
 
-ArgumentRecord *CDecl_FindArgumentRecord(Object *key)
+VLASizeRecord *CDecl_FindArgumentRecord(Type *type)
 {
-    for (ArgumentRecord *r = argumentRecords; r; r = r->next)
-        if (r->key == key)
+    for (VLASizeRecord *r = argumentRecords; r; r = r->next)
+        if (r->type == type)
             return r;
     CError_Internal("FrontEnd/C/CDecl", __LINE__);
-}
-
-ArgumentRecord *CDecl_RemoveKeyedRecord(ArgumentRecord *list, Object *key)
-{
-    ArgumentRecord **link = &list;
-    for (; *link; link = &(*link)->next)
-        if ((*link)->key == key) {
-            *link = (*link)->next;
-            break;
-        }
-    return list;
 }
 
 void CDecl_CompleteType(Type *type)
@@ -388,9 +395,11 @@ void errorOutsideTrap(int n, const char *text)
 // bit-field widths): its value and integral type, an enumeration constant's
 // the underlying type; false, with nothing reported, for any other
 // expression.
-bool parseConstant(CInt64 *value, Type **type)
+bool parseConstant(CInt64 *value, Type **type, ENode **parsed = nullptr)
 {
     ENode *e = CExpr_DecayAndFoldConstObject(CExpr_ParseConditionalExpr());
+    if (parsed)
+        *parsed = e;
     if (e->type != EINTCONST || !e->rtype || (e->rtype->kind != TK_INT && e->rtype->kind != TK_ENUM))
         return false;
     *value = e->intval;
@@ -959,6 +968,7 @@ void CDecl_ParseArrayDeclarator(DeclaratorInfo *info)
     next();
     uint64_t count = 0;
     bool variable = false;
+    ENode *dimension = nullptr;
     bool c99 = copts.c9x && !info->newExpression;
     bool sawStatic = false;
     uint32_t quals = 0;
@@ -996,7 +1006,7 @@ void CDecl_ParseArrayDeclarator(DeclaratorInfo *info)
     } else {
         CInt64 value{};
         Type *vtype = nullptr;
-        if (parseConstant(&value, &vtype)) {
+        if (parseConstant(&value, &vtype, &dimension)) {
             if (c99 && (sawStatic || quals) && !info->parameter) {
                 errorOutsideTrap(30, (Type *)nullptr);
                 count = 1;
@@ -1017,8 +1027,10 @@ void CDecl_ParseArrayDeclarator(DeclaratorInfo *info)
                 }
             }
         } else if (c99) {
-            if (info->variableLength)
+            if (info->variableLength && dimension->rtype && (dimension->rtype->kind == TK_INT || dimension->rtype->kind == TK_ENUM))
                 variable = true;
+            else if (info->variableLength)
+                CError_Error(25);
             else
                 CError_Error(372);
             count = 1;
@@ -1048,6 +1060,9 @@ void CDecl_ParseArrayDeclarator(DeclaratorInfo *info)
         a->variable = 1;
         a->variableByElement = !variable;
         info->type = a;
+        if (!variable)
+            dimension = CExpr_NewIntConst(CABI_GetSizeTType(), int32_t(count));
+        info->vlaList = CDecl_AddVLASizeRecord(info->vlaList, a, dimension);
         return;
     }
     CDecl_CompleteType(element);

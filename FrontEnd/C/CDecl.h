@@ -375,19 +375,27 @@ FunctionParam *CDecl_NewFuncParam();
 
 // ---- per-parameter records of the function being compiled -------------
 
-// The first two words of every record: the link and the key (the
-// parameter's Object); the rest belongs to the function-body code.
-struct ArgumentRecord {
-    ArgumentRecord *next;
-    Object *key;
+// A variable-length array type's run-time size: the declarator makes one
+// per array type whose bound (or element) is not constant, the function
+// body evaluates it into `size` and keeps it on the function's list, where
+// the expressions that need the size or the address find it by its type.
+struct VLASizeRecord {
+    VLASizeRecord *next;
+    ArrayType *type;
+    ENode *dimension;  // the bound as written, null for `[*]`
+    Object *pointer;   // the local holding the array's address
+    Object *size;      // the local holding its size in bytes
 };
+// Appends a record for `type` to the declarator's list and answers the head.
+VLASizeRecord *CDecl_AddVLASizeRecord(VLASizeRecord *list, ArrayType *type, ENode *dimension);
+// The function's list of evaluated records: emptied at each function and
+// saved around a nested one.
 void CDecl_InitArgumentRecords();
-void CDecl_PushArgumentRecord(ArgumentRecord *record);
-// The record keyed by the parameter; an internal error when there is none.
-ArgumentRecord *CDecl_FindArgumentRecord(Object *key);
-// Removes the first record with that key from any list of this shape and
-// answers the new head.
-ArgumentRecord *CDecl_RemoveKeyedRecord(ArgumentRecord *list, Object *key);
+VLASizeRecord *CDecl_SwapArgumentRecords(VLASizeRecord *list);
+void CDecl_PushVLASizeRecord(VLASizeRecord *record);
+// The evaluated record of a variable-length array type; an internal error
+// when there is none.
+VLASizeRecord *CDecl_FindArgumentRecord(Type *type);
 
 // ---- checks before a type is used ---------------------------------------
 

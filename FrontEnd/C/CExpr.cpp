@@ -122,7 +122,16 @@ namespace {
 
 ENode *decayArray(ENode *e, bool withConversion)
 {
-    Type *element = static_cast<ArrayType *>(e->rtype)->element;
+    auto *array = static_cast<ArrayType *>(e->rtype);
+    Type *element = array->element;
+    // A variable-length array object is the address its allocation left in
+    // the array's pointer.
+    if (array->variable && e->left->type == EOBJREF && e->left->object->type == array) {
+        Object *pointer = CDecl_FindArgumentRecord(array)->pointer;
+        if (!pointer)
+            internal(__LINE__);
+        return CExpr_NewObjectLValue(pointer);
+    }
     // An array member of an anonymous union is its object's address plus
     // the member's offset.
     while (e->left->type == EOBJREF && e->left->object->datatype == DATA_KIND_ALIAS && e->left->object->alias)
@@ -357,10 +366,8 @@ CInt64 negate(CInt64 v) { return CInt64_FromULongLong(0 - CInt64_GetULongLong(v)
 ENode *elementSize(ENode *pointer, const char *spelling, ENode *other)
 {
     Type *target = targetOf(pointer->rtype);
-    if (target->kind == TK_ARRAY && static_cast<ArrayType *>(target)->variable) {
-        CExpr_NotImplemented("variable-length arrays");
-        return nullptr;
-    }
+    if (target->kind == TK_ARRAY && static_cast<ArrayType *>(target)->variable)
+        return CExpr_MakeTypeConversion(CExpr_NewObjectLValue(CDecl_FindArgumentRecord(target)->size), ptrdiffType());
     if (target->size == 0) {
         if ((target->kind == TK_VOID || target->kind == TK_FUNC) && !copts.cplusplus && copts.gcc_extensions)
             return CExpr_NewIntConst(ptrdiffType(), 1);
@@ -503,7 +510,8 @@ ENode *CExpr_PointerSubtract(ENode *P, ENode *Q)
             return CExpr_NewIntZero();
         if (!CParser_IsSameType(P->rtype, Q->rtype))
             CError_Error(146, P->rtype, uint32_t(quals(P)), Q->rtype, uint32_t(quals(Q)));
-        uint32_t step = size->intval.lo;
+        // A run-time element size always divides.
+        uint32_t step = size->type == EINTCONST ? size->intval.lo : 2;
         if (P->type == ETYPCON && P->left->type == EINTCONST && Q->type == ETYPCON && Q->left->type == EINTCONST) {
             ENode *a = P->left, *b = Q->left;
             a->intval = CExpr_CalcIntAdd(ptrdiffType(), a->rtype, a->intval);
@@ -849,6 +857,12 @@ ENode *CExpr_MakeAddressOf(ENode *e, bool check)
         Object *o = operand->object;
         if (o->datatype == DATA_KIND_INLINEFUNC)
             CError_Error(76);
+        if (o->type && o->type->kind == TK_ARRAY && static_cast<ArrayType *>(o->type)->variable &&
+            o->type == e->rtype) {
+            ENode *address = CExpr_PointerGeneration(copy);
+            ENode *retyped = CExpr_MakeTypeConversion(address, CDecl_NewPointerType(e->rtype));
+            return retyped;
+        }
         // The object's address is taken: it cannot live in a register.
         o->flags |= OBJECT_FLAGS_NEEDED;
         if (check && !copts.cplusplus && o->sclass == SCLASS_REGISTER)

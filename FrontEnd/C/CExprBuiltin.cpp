@@ -247,15 +247,13 @@ ENode *CExpr_BuiltinTypeQuery(int kind, Type *t, uint32_t q, ENode *operand)
     int64_t value = 0;
     switch (kind) {
     case 0:
-        if (t->size == 0) {
+        if (t->kind == TK_ARRAY && static_cast<ArrayType *>(t)->variable) {
+            return CExpr_NewObjectLValue(CDecl_FindArgumentRecord(t)->size);
+        } else if (t->size == 0) {
             if (copts.gcc_extensions && (t->kind == TK_FUNC || t->kind == TK_VOID))
                 value = 1;
             else
                 CDecl_CheckCompleteType(t);
-        } else if (t->kind == TK_ARRAY && static_cast<ArrayType *>(t)->variable) {
-            // stand-in: the size object of a variable-length array is the
-            // local-declaration code's.
-            CExpr_NotImplemented("variable-length arrays");
         } else {
             value = t->size;
         }

@@ -41,6 +41,7 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
 {
     info->identifierList = info->oldStyle = 0;
     info->prototypeScope = nullptr;
+    info->parameterVLAs = nullptr;
     if (!copts.cplusplus && CurTokenCode != TOK_ELLIPSIS && !CParser_IsDeclarationAhead(false, false, false, true, 0)) {
         info->oldStyle = 1;
         FunctionParam **tail = &info->identifiers;
@@ -76,6 +77,7 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
     FunctionParam **tail = &list;
     bool ellipsis = CurTokenCode == TOK_ELLIPSIS;
     bool first = true;
+    VLASizeRecord *parameterVLAs = nullptr, **vlaTail = &parameterVLAs;
     while (!ellipsis) {
         DeclaratorInfo d{};
         d.parameter = 1;
@@ -92,6 +94,10 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
         if (d.vlaList && CTemplTool_InTemplateContext()) {
             CError_Error(371);
             d.type = &stsignedint;
+        } else if (d.vlaList) {
+            *vlaTail = d.vlaList;
+            while (*vlaTail)
+                vlaTail = &(*vlaTail)->next;
         }
         uint8_t declaredArray = 0;
         if (d.type->kind == TK_VOID) {
@@ -165,5 +171,6 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
             }
     }
     info->prototypeScope = scope;
+    info->parameterVLAs = parameterVLAs;
     return list;
 }

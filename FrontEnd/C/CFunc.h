@@ -72,6 +72,7 @@ struct SwitchInfo {
 enum : uint8_t {
     STMT_FLAG_LOOPTEST = 0x04,    // a conditional jump that closes or guards a loop
     STMT_FLAG_AFTERNORET = 0x08,  // the implicit return after a call that does not return
+    STMT_FLAG_ONCEPERCALL = 0x10, // runs at most once per call: a variable-length array here may live on the stack
 };
 
 struct EHActionRecord;
@@ -218,6 +219,13 @@ extern bool CFunc_HasStatementExprs;
 // ---- local declarations ---------------------------------------------------
 
 void CFunc_ParseLocalDeclaration();
+// The sizes of variable-length array types into new size temporaries,
+// appended to the body or, given a null statement, written there; the
+// answer is the last statement used.
+struct VLASizeRecord;
+Statement *CFunc_EvaluateVLASizes(VLASizeRecord *records, Statement *at);
+// Allocates a variable-length array object at run time.
+void CFunc_DeclareLocalVLA(Object *object, Statement *at);
 Object *CFunc_ParseLocalDeclarator(DeclaratorInfo *info, Token *token);
 NameNode *CFunc_MakeStaticLocalGlobal(Object *object);
 // The C-linkage byte of the function definition being compiled.

@@ -316,6 +316,9 @@ void CFunc_ParseFuncDef(Object *function, DeclaratorInfo *info, ScopeRecord *qua
 
     Statement *head = functionRecord<Statement>();
     CFunc_SetCurrentStatementPos();
+    // A function defined inside another (a local class's member) keeps the
+    // outer one's array sizes for when it resumes.
+    VLASizeRecord *outerSizes = CDecl_SwapArgumentRecords(nullptr);
     CFunc_SetupNewFunction(info->prototypeScope, head, false);
     if (ft->result && ft->result->kind != TK_VOID)
         CDecl_CheckCompleteType(ft->result);
@@ -340,6 +343,8 @@ void CFunc_ParseFuncDef(Object *function, DeclaratorInfo *info, ScopeRecord *qua
         functionTry = true;
         CParser_NextToken();
     }
+    if (info->parameterVLAs)
+        CFunc_EvaluateVLASizes(info->parameterVLAs, nullptr);
     if (ft->flags & FUNC_FLAGS_CONSTRUCTOR)
         CFunc_ParseCtorInitializers();
     if (CurTokenCode == '{')
@@ -377,6 +382,7 @@ void CFunc_ParseFuncDef(Object *function, DeclaratorInfo *info, ScopeRecord *qua
     if (CurTokenCode != '}')
         CError_Error(31);
     CScope_RestoreScope(&saved);
+    CDecl_SwapArgumentRecords(outerSizes);
     // The body's records live in the per-function pool, which is emptied
     // after the declaration: nothing may point there afterwards.
     CFunc_ClearStatementState();

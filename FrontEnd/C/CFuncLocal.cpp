@@ -6,9 +6,13 @@
 #include <string>
 #include <unordered_map>
 
+#include "FrontEnd/C/CABI.h"
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
+#include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
@@ -17,6 +21,7 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
 uint8_t CFunc_LocalCLinkage = 0;
@@ -174,10 +179,10 @@ Object *declareAuto(DeclaratorInfo *info, Token *token)
     addToBlock(info->name, o);
     warnHiddenLocals(info->name);
     emitScopeBegin(o);
+    if (info->vlaList)
+        CFunc_EvaluateVLASizes(info->vlaList, nullptr);
     if (isVLA(o->type)) {
-        // stand-in: variable-length arrays need the size records of the
-        // declarator and the runtime's allocation functions.
-        CParser_NotImplemented("variable-length arrays");
+        CFunc_DeclareLocalVLA(o, nullptr);
         return nullptr;
     }
     Initializer *init = CInit_ParseInitializer(o->type, true);
@@ -207,6 +212,7 @@ void CFunc_ParseLocalDeclaration()
     CFunc_SetCurrentStatementPos();
     DeclaratorInfo spec{};
     spec.cLinkage = CFunc_LocalCLinkage;
+    spec.variableLength = copts.c9x;
     CParser_GetDeclSpecs(&spec, false);
     if (CurTokenCode == ';') {
         CParser_DeclareWithoutDeclarator(&spec, true);
@@ -222,8 +228,10 @@ void CFunc_ParseLocalDeclaration()
             return;
         }
         if (d.storageclass == SCLASS_TYPEDEF) {
+            // The size of a variable-length typedef is fixed where it is
+            // declared, whatever its bound's variables do later.
             if (d.vlaList)
-                CParser_NotImplemented("variable-length arrays");
+                CFunc_EvaluateVLASizes(d.vlaList, nullptr);
             CDecl_DeclareTypedef(&d, 0);
         } else if (d.type->kind == TK_FUNC) {
             if (CurTokenCode == '{') {
@@ -295,4 +303,108 @@ NameNode *CFunc_MakeStaticLocalGlobal(Object *object)
         object->name = visible;
     }
     return link;
+}
+
+// ---- variable-length arrays ------------------------------------------------
+
+namespace {
+
+// Whether an allocation made here runs at most once per call: outside every
+// loop, and with no label before it that a later jump could come back to.
+bool runsOncePerCall()
+{
+    if (CFunc_CurrentWeight() != 1)
+        return false;
+    for (CodeLabel *l = CFunc_UserLabels; l; l = l->next)
+        if (l->stmt)
+            return false;
+    return true;
+}
+
+Statement *sizeStatement(Statement *at, Object *temp, ENode *size)
+{
+    ENode *assign = CExpr_MakeAssignmentExpr(CExpr_NewObjectLValue(temp), EASS, size);
+    if (!at) {
+        emitScopeBegin(temp);
+        CFunc_AppendStatement(ST_EXPRESSION)->expr = assign;
+        return nullptr;
+    }
+    if (at->type != ST_NOP)
+        CError_Internal("FrontEnd/C/CFunc", __LINE__);
+    at->type = ST_EXPRESSION;
+    at->expr = assign;
+    at->flags = 0;
+    Statement *nop = CFunc_InsertStatement(ST_NOP, at);
+    nop->sourcePos = at->sourcePos;
+    nop->loopWeight = at->loopWeight;
+    nop->actions = at->actions;
+    return nop;
+}
+
+}  // namespace
+
+Statement *CFunc_EvaluateVLASizes(VLASizeRecord *records, Statement *at)
+{
+    for (VLASizeRecord *r = records, *next; r; r = next) {
+        next = r->next;
+        if (!r->dimension)
+            continue;
+        ENode *element = CExpr_BuiltinTypeQuery(0, r->type->element, 0, nullptr);
+        ENode *size = CExpr_MulExpr(element, r->dimension);
+        r->size = CFunc_NewTemporaryLocal(CABI_GetSizeTType());
+        if (Statement *nop = sizeStatement(at, r->size, size))
+            at = nop;
+        CDecl_PushVLASizeRecord(r);
+    }
+    return at;
+}
+
+void CFunc_DeclareLocalVLA(Object *object, Statement *at)
+{
+    Type *element = object->type;
+    while (element->kind == TK_ARRAY)
+        element = static_cast<ArrayType *>(element)->element;
+    if (element->kind == TK_CLASS) {
+        auto *tclass = static_cast<ClassType *>(element);
+        if (CClass_Destructor(tclass) || CClass_DefaultConstructor(tclass))
+            CParser_NotImplemented("variable-length arrays of classes with constructors or destructors");
+    }
+    VLASizeRecord *record = CDecl_FindArgumentRecord(object->type);
+    if (record->pointer) {
+        // A second array of one variable-length typedef: its own address,
+        // the typedef's size.
+        auto *copy = static_cast<ArrayType *>(Mem_GlobalAlloc(sizeof(ArrayType)));
+        *copy = *static_cast<ArrayType *>(object->type);
+        auto *own = static_cast<VLASizeRecord *>(Mem_FunctionAlloc(sizeof(VLASizeRecord)));
+        *own = *record;
+        own->type = copy;
+        own->pointer = nullptr;
+        CDecl_PushVLASizeRecord(own);
+        object->type = copy;
+        record = own;
+    }
+    Object *p = CFunc_NewTemporaryLocal(CDecl_NewPointerType(static_cast<ArrayType *>(object->type)->element));
+    p->name = object->name;
+    record->pointer = p;
+    ENode *call = CExpr_FuncCallExpr(CParser_Runtime.vlaAlloc, CExpr_NewObjectLValue(record->size), nullptr,
+                                     nullptr, nullptr);
+    if (!call->rtype || call->rtype->kind != TK_POINTER)
+        CError_Internal("FrontEnd/C/CFunc", __LINE__);
+    call->rtype = p->type;
+    ENode *assign = CExpr_MakeAssignmentExpr(CExpr_NewObjectLValue(p), EASS, call);
+    if (at) {
+        if (at->type != ST_NOP)
+            CError_Internal("FrontEnd/C/CFunc", __LINE__);
+        at->type = ST_EXPRESSION;
+        at->expr = assign;
+        at->flags = 0;
+        return;
+    }
+    emitScopeBegin(p);
+    Statement *s = CFunc_AppendStatement(ST_EXPRESSION);
+    s->expr = assign;
+    if (runsOncePerCall())
+        s->flags |= STMT_FLAG_ONCEPERCALL;
+    CExcept_RegisterDeleteLocalPointer(p, CParser_Runtime.vlaFree);
+    CFunc_AppendStatement(ST_EXPRESSION)->expr = CExpr_NewIntZero();
 }

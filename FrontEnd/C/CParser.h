@@ -211,7 +211,8 @@ struct DeclaratorInfo {
     ENode *boundExpression;         // first bound of a new-expression type
     FunctionParam *identifiers;     // names of a K&R identifier list
     ScopeRecord *prototypeScope;    // the parameters' scope, or null
-    void *vlaList;                  // variable-length bound records
+    VLASizeRecord *vlaList;         // variable-length bound records, inner first
+    VLASizeRecord *parameterVLAs;   // those of the parameters of `prototypeScope`
 };
 
 // One member declaration of a struct or class body: the specifiers read

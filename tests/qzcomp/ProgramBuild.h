@@ -22,7 +22,7 @@ inline std::string Quote(const std::string &s) { return "'" + s + "'"; }
 // libraries, quoted, each after a space.
 inline std::string Runtime(const std::string &dir) {
     std::string objects;
-    for (const char *file : {"start.c", "stack_alloc.s", "longlong.c", "clear.c", "newarray.c", "x87.s", "ptmf.s"}) {
+    for (const char *file : {"start.c", "stack_alloc.s", "longlong.c", "clear.c", "newarray.c", "x87.s", "ptmf.s", "vla.c"}) {
         std::string obj = dir + "/" + file + ".obj";
         ToolResult r = RunTool("clang --target=i686-pc-windows-msvc -c " +
                                Quote(std::string(QZ_SOURCE_DIR) + "/tests/runtime/" + file) + " -o " + Quote(obj));

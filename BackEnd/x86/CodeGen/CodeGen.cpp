@@ -63,6 +63,7 @@ int32_t CodeGen_GetLinkID(Object *object) {
 Object *CodeGen_GetNumberedLabelObject(uint32_t) { return nullptr; }
 
 const SourceRef *CodeGen_CurrentStatementPos = nullptr;
+Statement *CodeGen_CurrentStatement = nullptr;
 uint8_t CodeGen_CurrentLoopDepth = 0;
 Object *CodeGen_ThrowFunction = nullptr;
 
@@ -215,6 +216,7 @@ uint32_t CodeGen_GetReturnClass(FunctionType *type) {
 void CodeGen_GenStatements(Statement *statements, Object *) {
     for (Statement *s = statements; s; s = s->next) {
         CodeGen_CurrentStatementPos = &s->sourcePos;
+        CodeGen_CurrentStatement = s;
         switch (s->type) {
         case ST_NOP:
             break;
@@ -271,6 +273,7 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
         }
     }
     CodeGen_CurrentStatementPos = nullptr;
+    CodeGen_CurrentStatement = nullptr;
 }
 
 namespace {

@@ -38,6 +38,9 @@ struct SourceRef;
 // depth (stand-in: always 0 until loop weights are read), a new label number
 // from the label counter, and the exception-throw routine.
 extern const SourceRef *CodeGen_CurrentStatementPos;
+// The statement being generated, null between functions.
+struct Statement;
+extern Statement *CodeGen_CurrentStatement;
 extern uint8_t CodeGen_CurrentLoopDepth;
 uint32_t CodeGen_NewLabel();
 extern Object *CodeGen_ThrowFunction;

@@ -19,7 +19,10 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CIRNames.h"
 #include "FrontEnd/C/CLibrary.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
@@ -167,11 +170,57 @@ int check_strcpy(ENode *call) {
     return a.size() == 2 && literal(a[1]);
 }
 
-// Variable-length arrays keep their runtime calls, and the structured
-// exception and SIMD value rows their ordinary calls, until the code that
-// expands them exists: these checkers decline without an error.
-int check_vla_alloc(ENode *) { return 0; }
-int check_vla_free(ENode *) { return 0; }
+// The local an expression reads, when it is the plain value of one.
+Object *localRead(ENode *e) {
+    return e && e->type == EINDIRECT && e->left && e->left->type == EOBJREF ? e->left->object : nullptr;
+}
+
+bool releasesWithVLAFree(const EHActionRecord *a, Object *pointer) {
+    return a && a->kind == EAT_DELETELOCALPOINTER && reinterpret_cast<Object *>(a->op1) == pointer &&
+           reinterpret_cast<Object *>(a->op2) == CParser_Runtime.vlaFree;
+}
+
+// A variable-length array whose allocation runs once per call lives on the
+// stack; its release, wherever a scope exit put it, then does nothing. The
+// front end marks those allocations, so the decision does not depend on
+// which form the statement weights take.
+int check_vla_alloc(ENode *call) {
+    Statement *s = CodeGen_CurrentStatement;
+    if (!s || !(s->flags & STMT_FLAG_ONCEPERCALL) || s->type != ST_EXPRESSION || !s->expr ||
+        s->expr->type != EASS || s->expr->right != call)
+        return 0;
+    Object *pointer = localRead(s->expr->left);
+    if (!pointer)
+        return 0;
+    if (copts.exceptions) {
+        Statement *next = s->next;
+        if (!next || !releasesWithVLAFree(next->actions, pointer))
+            return 0;
+        // Nothing may free the block when an exception unwinds the scope.
+        for (Statement *t = next; t; t = t->next) {
+            for (EHActionRecord **link = &t->actions; *link;) {
+                if (releasesWithVLAFree(*link, pointer))
+                    *link = (*link)->next;
+                else
+                    link = &(*link)->next;
+            }
+        }
+    }
+    StackFrame_AddVariableAlloc(pointer);
+    return 1;
+}
+
+int check_vla_free(ENode *call) {
+    std::vector<ENode *> a = arguments(call);
+    Object *pointer = a.size() == 1 ? localRead(a[0]) : nullptr;
+    if (!pointer)
+        internal("check_vla_free", 1);
+    return StackFrame_IsVariableAlloc(pointer);
+}
+
+// The structured exception and SIMD value rows keep their ordinary calls
+// until the code that expands them exists: these checkers decline without
+// an error.
 int check_seh_intrinsic(ENode *) { return 0; }
 int check_not_yet(ENode *) { return 0; }
 

@@ -41,7 +41,10 @@ uint32_t roundUp(uint32_t v, uint32_t a) { return (v + a - 1) / a * a; }
 
 }  // namespace
 
-void StackFrame_Reset() { frame = FrameState{}; }
+void StackFrame_Reset() {
+    frame = FrameState{};
+    StackFrame_ClearVariableAllocs();
+}
 
 void StackFrame_AssignArgumentLocations(Object *function) {
     uint32_t offset = 8;
@@ -259,4 +262,23 @@ bool StackFrame_IsLocationContiguous(const ObjLocation &location, uint32_t size)
         return true;
     return location.kind[0] == location.kind[1] && location.kind[0] >= ObjLocEBPFrame &&
            location.value[1] == location.value[0] + int32_t(size / 2);
+}
+
+// ---- pointers of variable-length arrays put on the stack -------------------
+
+namespace {
+
+std::vector<Object *> variableAllocs;
+
+}  // namespace
+
+void StackFrame_ClearVariableAllocs() { variableAllocs.clear(); }
+
+void StackFrame_AddVariableAlloc(Object *pointer) { variableAllocs.push_back(pointer); }
+
+bool StackFrame_IsVariableAlloc(Object *pointer) {
+    for (Object *o : variableAllocs)
+        if (o == pointer)
+            return true;
+    return false;
 }

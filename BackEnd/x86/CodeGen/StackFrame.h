@@ -49,3 +49,10 @@ bool StackFrame_IsLocationContiguous(const ObjLocation &location, uint32_t size)
 // The final base register and displacement of a variable's frame slot;
 // false when it has none.
 bool StackFrame_GetFinalLocalLocation(Object *object, int *base, int32_t *displacement);
+
+// The local pointers of this function's variable-length arrays whose
+// storage was put on the stack instead of the heap, so that their release
+// generates nothing.
+void StackFrame_ClearVariableAllocs();
+void StackFrame_AddVariableAlloc(Object *pointer);
+bool StackFrame_IsVariableAlloc(Object *pointer);

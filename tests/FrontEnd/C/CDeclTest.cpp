@@ -144,19 +144,22 @@ TEST_F(CDeclTest, ThisAndHiddenParameters)
     EXPECT_EQ(two->args->next->type, &stdouble);
 }
 
-TEST_F(CDeclTest, ArgumentRecords)
+TEST_F(CDeclTest, VariableLengthSizeRecords)
 {
-    Object a{}, b{};
-    ArgumentRecord ra{nullptr, &a}, rb{nullptr, &b};
+    ArrayType a{}, b{}, missing{};
+    VLASizeRecord ra{nullptr, &a, nullptr, nullptr, nullptr}, rb{nullptr, &b, nullptr, nullptr, nullptr};
     CDecl_InitArgumentRecords();
-    CDecl_PushArgumentRecord(&ra);
-    CDecl_PushArgumentRecord(&rb);
+    CDecl_PushVLASizeRecord(&ra);
+    CDecl_PushVLASizeRecord(&rb);
     EXPECT_EQ(CDecl_FindArgumentRecord(&a), &ra);
-    EXPECT_EQ(CDecl_RemoveKeyedRecord(&rb, &b), &ra);
-    EXPECT_EQ(CDecl_RemoveKeyedRecord(&ra, &b), &ra);
-    EXPECT_EQ(CDecl_RemoveKeyedRecord(nullptr, &b), nullptr);
-    Object missing{};
+    EXPECT_EQ(CDecl_FindArgumentRecord(&b), &rb);
     EXPECT_THROW(CDecl_FindArgumentRecord(&missing), CErrorRecovery);
+    // A nested function starts with none and gives the outer list back.
+    VLASizeRecord *outer = CDecl_SwapArgumentRecords(nullptr);
+    EXPECT_THROW(CDecl_FindArgumentRecord(&a), CErrorRecovery);
+    CDecl_SwapArgumentRecords(outer);
+    EXPECT_EQ(CDecl_FindArgumentRecord(&a), &ra);
+    CDecl_InitArgumentRecords();
 }
 
 class TypeCheckTest : public FrontEndTest {
