@@ -142,7 +142,9 @@ bool CParser_IsDeclarationAhead(bool parseDeclarator, bool noNameAllowed, bool a
         if (!candidate && !identIsType) {
             int16_t next = CPrep_LookAheadToken();
             CurTokenName = name;
-            candidate = next == kTokIdent;
+            // A qualified name (`N::C x;`) is a declaration when the trial
+            // parse says so.
+            candidate = next == kTokIdent || (copts.cplusplus && next == kTokColons);
         }
     }
     bool result = candidate;

@@ -19,6 +19,10 @@ CASES = [
               "t.c:2: now declared as: 'int (char)'\n"),
     diagnosed("a default argument before one without", "int f(int a = 1, int b);\n",
               "t.cpp:1: illegal default argument(s)\n", file="t.cpp"),
+    diagnosed("block declarations of qualified type names beside qualified expressions",
+              "namespace N { struct C { int x; static int s; }; int v; int h(int a) { return a; } }\n"
+              "int N::C::s = 4;\nint f() { N::C c; { N::C d; c.x = d.x = 1; } if (c.x) { N::C e; e.x = 2; }\n"
+              "  N::v = 3; N::h(2); N::C::s = 5; return N::v + N::C::s + c.x; }\n", "", file="t.cpp", status=0),
     diagnosed("tentative definitions and declarations of one object", "int x;\nint x;\nextern int x;\n"
               "static int y;\nstatic int y;\n", "", status=0),
     diagnosed("an object defined twice", "int x = 1;\nint x = 2;\n", "t.c:2: data object 'x' redefined\n"),
