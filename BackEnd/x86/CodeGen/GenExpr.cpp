@@ -73,9 +73,29 @@ bool isAggregate(const Type *t) {
                  (t->kind == TK_MEMBERPOINTER && t->size > 4));
 }
 
+// Whether the object's address is read from its import-table cell: data
+// and functions declared dllimport, whose name reference is that cell.
+bool isImported(const Object *object) {
+    if (object->datatype == DATA_KIND_DATA)
+        return (object->qual & Q_DLLIMPORT) != 0;
+    return (object->datatype == DATA_KIND_FUNCTION || object->datatype == DATA_KIND_VFUNCTION) && object->type &&
+           object->type->kind == TK_FUNC &&
+           (static_cast<const FunctionType *>(object->type)->attributes & FUNC_ATTR_DLLIMPORT);
+}
+
+// The address of an imported object, loaded from its cell.
+Oper importedAddress(Object *object) {
+    Oper cell, r = RegAll_NewTemp();
+    MemClassOp(&cell, OmMem, object, 0, -1, -1, 0, 0);
+    emit(OP_MOV, SZ_DWORD, &r, &cell);
+    return r;
+}
+
 Oper objectAddressMemory(Object *object) {
     if (object->datatype == DATA_KIND_LOCAL)
         return Oper_Memory(5, StackFrame_GetLocalOffset(object));
+    if (isImported(object))
+        return Oper_Memory(importedAddress(object).reg, 0);
     Oper o;
     return *MemClassOp(&o, OmMem, object, 0, -1, -1, 0, 0);
 }
@@ -234,6 +254,8 @@ Oper GenExpr(ENode *e, bool want) {
         if (object->datatype == DATA_KIND_LOCAL) {
             Oper m = Oper_Memory(5, StackFrame_GetLocalOffset(object));
             emit(OP_LEA, SZ_DWORD, &r, &m);
+        } else if (isImported(object)) {
+            return importedAddress(object);
         } else {
             Oper a;
             NameRefOp(&a, object, 0);
