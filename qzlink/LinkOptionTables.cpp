@@ -511,33 +511,38 @@ R_SET(r_show_locals, DS.show_locals, 1, nullptr);
 R_SET(r_show_xtables, DS.show_exceptions, 1, nullptr);
 R_SET(r_show_unmangled, DS.show_unmangled, 1, nullptr);
 R_SET(r_show_verbose, DS.show_verbose, 1, nullptr);
-OPT(o_show_only, "only|none", 0, &r_show_none, nullptr, "for example '-show none' or '-show only,code,data'");
+OPT(o_show_only, "only|none", 0, &r_show_none, nullptr, "as in '~~show none' or, e.g.,\r'~~show only,code,data'");
 OPT(o_show_all, "all", 0, &r_show_all, nullptr, "show everything");
 OPT(o_show_code, "code|text", NO, &r_show_code, nullptr, "show disassembly of code sections");
-OPT(o_show_comments, "comments", NO, &r_show_comments, nullptr, "show comments beside the code");
-OPT(o_show_data, "data", NO, &r_show_data, nullptr, "show data");
-OPT(o_show_debug, "debug", NO, &r_show_debug, nullptr, "show debug information");
+OPT(o_show_comments, "comments", NO, &r_show_comments, nullptr, "show comments showing jump targets and decimal values");
+OPT(o_show_data, "data", NO, &r_show_data, nullptr, "show data sections");
+OPT(o_show_debug, "debug", NO, &r_show_debug, nullptr, "show debugging information");
 OPT(o_show_exceptions, "exceptions", NO, &r_show_exceptions, nullptr, "show exception tables");
 OPT(o_show_headers, "headers", NO, &r_show_headers, nullptr, "show object and section headers");
 OPT(o_show_sheaders, "sheaders", NO, &r_show_sheaders, nullptr, "show section headers");
-OPT(o_show_hex, "hex", NO, &r_show_hex, nullptr, "show addresses and opcodes in code disassembly");
-OPT(o_show_names, "names", NO, &r_show_names, nullptr, "show symbol and string tables");
-OPT(o_show_syms, "syms|symbols", NO, &r_show_syms, nullptr, "show symbol table");
-OPT(o_show_defs, "defs", NO, &r_show_defs, nullptr, "show definitions");
-OPT(o_show_raw, "raw", NO, &r_show_raw, nullptr, "show raw contents of sections");
-OPT(o_show_allraw, "allraw", NO, &r_show_allraw, nullptr, "show raw contents of all sections");
-OPT(o_show_relocs, "relocs", NO, &r_show_relocs, nullptr, "show the targets of relocations in the code");
+OPT(o_show_hex, "hex", NO, &r_show_hex, nullptr,
+    "show addresses and opcodes in code disassembly; implies '~~show code'");
+OPT(o_show_names, "names", NO, &r_show_names, nullptr, "same as ~~show syms,defs");
+OPT(o_show_syms, "syms|symbols", NO, &r_show_syms, nullptr, "show symbol and string tables");
+OPT(o_show_defs, "defs", NO, &r_show_defs, nullptr, "show symbol definition labels in code and data");
+OPT(o_show_raw, "raw", NO, &r_show_raw, nullptr, "show sections as hex dumps");
+OPT(o_show_allraw, "allraw", NO, &r_show_allraw, nullptr, "show displayed and undisplayed sections as hex dumps");
+OPT(o_show_relocs, "relocs", NO, &r_show_relocs, nullptr,
+    "show relocation tables and resolve relocatable symbol references");
 OPT(o_show_reloctabs, "reloctabs", NO, &r_show_reloctabs, nullptr, "show relocation tables");
-OPT(o_show_source, "source", NO, &r_show_source, nullptr, "show source interleaved with code");
-OPT(o_show_locals, "locals", NO, &r_show_locals, nullptr, "resolve local symbols");
-OPT(o_show_xtables, "xtables", NO, &r_show_xtables, nullptr, "show exception tables");
-OPT(o_show_unmangled, "unmangled", NO, &r_show_unmangled, nullptr, "show unmangled names");
+OPT(o_show_source, "source", NO, &r_show_source, nullptr,
+    "show source in disassembly (for objects compiled with debugging information only); implies '~~show code'");
+OPT(o_show_locals, "locals", NO, &r_show_locals, nullptr,
+    "resolve local symbol references in code when debug info is available");
+OPT(o_show_xtables, "xtables", NO | SEC, &r_show_xtables, nullptr, "show exception tables");
+OPT(o_show_unmangled, "unmangled", NO, &r_show_unmangled, nullptr,
+    "unmangle symbols as often as possible (otherwise, only at definition point)");
 OPT(o_show_verbose, "verbose", NO, &r_show_verbose, nullptr, "show verbose information");
 LIST(l_show, nullptr, OL_LIST_OF, &o_show_only, &o_show_all, &o_show_code, &o_show_comments, &o_show_data,
      &o_show_debug, &o_show_exceptions, &o_show_headers, &o_show_sheaders, &o_show_hex, &o_show_names, &o_show_syms,
      &o_show_defs, &o_show_raw, &o_show_allraw, &o_show_relocs, &o_show_reloctabs, &o_show_source, &o_show_locals,
      &o_show_xtables, &o_show_unmangled, &o_show_verbose);
-OPTK(o_show, "show", G, nullptr, l_show, "specify disassembly options");
+OPTK(o_show, "show", 0, nullptr, l_show, "specify disassembly options");
 LIST(l_disassembler, "Disassembler Options\n", OL_LINKER | OL_DISASSEMBLER, &o_show);
 
 }  // namespace

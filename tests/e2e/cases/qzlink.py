@@ -81,6 +81,16 @@ CASES = [
     Case(name="-dis dumps an object's headers", argv=["qzlink", "-nostdlib", "-dis", "-show", "headers", "a.obj"],
          files=OBJ, status=0, stderr="",
          stdout=Contains("\t\t\t*** COFF HEADER (a.obj) ***\n", "machine            = 0x014c (i386)\n")),
+    # The sub-options of -show choose what the dump holds; "only" clears the
+    # defaults first and "no" takes one away.
+    *[Case(name=f"-show {show} dumps {what}", argv=["qzlink", "-nostdlib", "-dis", "-show", show, "a.obj"],
+           files=OBJ, status=0, stderr="",
+           stdout=Regex(("(?s)^(?!.*" + re.escape(gone) + ")" if gone else "") + ".*" + re.escape(kept)))
+      for show, what, kept, gone in (
+          ("only,code", "the code alone", "*** EXECUTABLE CODE", "*** COFF HEADER"),
+          ("noheaders,nosheaders", "what follows the headers", "*** SYMBOL TABLE", "*** COFF HEADER"),
+          ("none,sheaders", "the section headers alone", "*** SECTION HEADER TABLE", "*** EXECUTABLE CODE"),
+          ("all", "every part", "*** RELOCATION", None))],
     Case(name="-dis dumps an archive member by member", argv=["qzlink", "-nostdlib", "-dis", "a.lib"],
          files={"a.lib": TOOLS["a.lib"]}, status=0, stderr="",
          stdout=Regex(r"(?s)\*\*\* COFF HEADER \([^)]*\.obj\) \*\*\*.*EXECUTABLE CODE")),
