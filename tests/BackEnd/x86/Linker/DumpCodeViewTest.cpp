@@ -839,3 +839,232 @@ TEST_F(CodeViewDumpTest, LocalsByFrameOffsetAndRegister)
 }
 
 }  // namespace
+
+namespace {
+
+// ---- image blobs ----------------------------------------------------------
+
+std::string Pad4(std::string s)
+{
+    while (s.size() % 4)
+        s += '\0';
+    return s;
+}
+
+struct Subsection {
+    uint16_t type;
+    uint16_t module;
+    std::string data;
+};
+
+// "NB11", the directory after the subsections.
+std::string MakeBlob(const std::vector<Subsection> &subsections)
+{
+    std::string body;
+    std::vector<uint32_t> at;
+    for (const Subsection &s : subsections) {
+        at.push_back(8 + uint32_t(body.size()));
+        body += Pad4(s.data);
+    }
+    std::string blob = "NB11" + U32(8 + uint32_t(body.size())) + body;
+    blob += U16(16) + U16(12) + U32(uint32_t(subsections.size())) + U32(0) + U32(0);
+    for (size_t i = 0; i < subsections.size(); i++)
+        blob += U16(subsections[i].type) + U16(subsections[i].module) + U32(at[i]) +
+                U32(uint32_t(subsections[i].data.size()));
+    return blob + "NB11" + U32(uint32_t(blob.size()) + 8);
+}
+
+std::string Procedure(const std::string &name, uint32_t type)
+{
+    return Rec(0x100b, U32(0) + U32(0) + U32(0) + U32(0x20) + U32(3) + U32(0x1e) + U32(type) + U32(0x10) + U16(1) +
+                           U8(0) + Counted(name));
+}
+
+// A module's worth of subsections, one of each kind.
+std::vector<Subsection> SampleSubsections()
+{
+    std::string module = U16(0) + U16(1) + U16(1) + "CV" + U16(1) + U16(0) + U32(0x10) + U32(0x20) + Counted("a.obj");
+    // A 42-byte procedure record, then its end after the alignment.
+    std::string align = U32(1) + Procedure("fn", 0x1001) + U16(0) + Rec(0x0006, "");
+    // One file of one segment with two lines.
+    std::string lines = U16(1) + U16(2) + U32(0x10) + U32(0x18) + U16(10) + U16(11);
+    std::string file = U16(1) + U16(0) + U32(0) + U32(0x10) + U32(0x18) + Counted("a.c");
+    uint32_t fileAt = 4 + 4 + 8 + 4, linesAt = fileAt + uint32_t(Pad4(file).size());
+    file = U16(1) + U16(0) + U32(linesAt) + U32(0x10) + U32(0x18) + Counted("a.c");
+    std::string source = U16(1) + U16(1) + U32(fileAt) + U32(0x10) + U32(0x18) + U16(1) + U16(0) + Pad4(file) + lines;
+    std::string libraries = Counted("") + Counted("libc.lib");
+    std::string leaves = Rec(0x1201, U32(0)) + Rec(0x1008, U32(0x74) + U8(0) + U8(0) + U16(0) + U32(0x1000));
+    std::string types = U32(1) + U32(2) + U32(0) + U32(8) + leaves;
+    std::string pub = Rec(0x1009, U32(0x1001) + U32(0x10) + U16(1) + Counted("_main")) + U16(0);
+    std::string nameHash = U16(2) + U16(0) + U32(0) + U32(8) + U32(0) + U32(1) + U32(0) + U32(0x55);
+    std::string addressHash = U16(2) + U16(0) + U32(0) + U32(0) + U32(0) + U32(2) + U32(0) + U32(0x10) + U32(0) +
+                              U32(0x20);
+    std::string publics = U16(10) + U16(12) + U32(uint32_t(pub.size())) + U32(uint32_t(nameHash.size())) +
+                          U32(uint32_t(addressHash.size())) + pub + nameHash + addressHash;
+    std::string globals = U16(3) + U16(4) + U32(0) + U32(0) + U32(0);
+    std::string segments = U16(1) + U16(1) + U16(0x010d) + U16(0) + U16(0) + U16(1) + U16(0xffff) + U16(0xffff) +
+                           U32(0) + U32(0x1000);
+    std::string fileIndex = U16(1) + U16(1) + U16(0) + U16(1) + U32(0) + Counted("a.c");
+    return {{0x120, 1, module},     {0x125, 1, align},    {0x127, 1, source},   {0x128, 1, libraries},
+            {0x12b, 0xffff, types}, {0x12a, 0xffff, publics}, {0x129, 0xffff, globals},
+            {0x12d, 0xffff, segments}, {0x133, 0xffff, fileIndex}, {0x150, 0xffff, ""}};
+}
+
+// A separate debug file whose one debug directory entry is the blob.
+std::string MakeDbg(const std::string &blob)
+{
+    std::string dbg = U16(0x4944) + U16(0) + U16(0x14c) + U16(0x0102) + U32(0) + U32(0x1234) + U32(0x400000) +
+                      U32(0x3000) + U32(1) + U32(4) + U32(28) + U32(0x1000) + U32(0) + U32(0);
+    dbg += std::string(".text\0\0\0", 8) + U32(0x1000) + U32(0x1000) + U32(0x1000) + U32(0) + U32(0) + U32(0) +
+           U16(0) + U16(0) + U32(0x60000020);
+    dbg += U32(0);
+    uint32_t blobAt = uint32_t(dbg.size()) + 28;
+    dbg += U32(0) + U32(0) + U16(0) + U16(0) + U32(2) + U32(uint32_t(blob.size())) + U32(0) + U32(blobAt);
+    return dbg + blob;
+}
+
+TEST_F(CodeViewDumpTest, ImageBlobSubsections)
+{
+    CvDumpResult result;
+    std::string text = DumpImage(MakeBlob(SampleSubsections()), &result);
+    EXPECT_EQ(result, CvDumpResult::kClean);
+    for (const char *fragment : {
+             "CodeView signature = NB11\n\nSubsection 0:\tmodule index: 1, size: 26, type=sstModule\n"
+             "\toverlay: 0, library: 1, segments: 1, name: a.obj\n\n\tseg     pad     offset      size\n"
+             "\t0x0001  0x0000  0x00000010  0x0020\n\n",
+             "\nSymbol Section Signature = 0x1\nSymbol 0 (offset: 0x4), Kind: 0x100b (s_gproc32), Length: 40\n",
+             "\tName        : \"fn\"\n\nAlign to offset=0x2e\nSymbol 1 (offset: 0x30), Kind: 0x0006 (s_end)",
+             "type=sstSrcModule\n\tfiles: 1, segments: 1\n\n\tseg    start       end       \n"
+             "\t1      0x00000010  0x00000018\n\n\tfcSeg: 1, fileName: a.c\n\n\toffset      line\n"
+             "\t0x00000010  10\n\t0x00000018  11\n\n",
+             "num    name\n0      \n1      libc.lib\n\n",
+             "module index: -1, size: 40, type=sstGlobalTypes \n\n\t\t\t*** Global Types ***\n\n"
+             "Signature: 0x00000001, # types: 2\n\nLeaf 0x1000 (offset: 0x0), Kind: 0x1201 (lf_arglist)",
+             "Leaf 0x1001 (offset: 0x8), Kind: 0x1008 (lf_procedure), Length: 14\n",
+             "symhash: 10, addrhash: 12, cbSymbol: 22, cbSymHash: 28, cbAddrHash: 36\n"
+             "\thash   offset      count\n\t0      0x00000000  0\n\t1      0x00000001  1\n\n\tName hash table\n"
+             "\thash   offset      checksum  \n\t0      0x00000000  0x00000055\n\n"
+             "\tChain 0: offset=0x00000000, checksum=0x00000055, bucketnum=1\n"
+             "Symbol 0 (offset: 0x0), Kind: 0x1009 (s_pub32), Length: 18\n",
+             // Symbols after the global types show their descriptions.
+             "\tType        : 0x1001 (proc(void):int)\n\tAddress     : 0001:00000010\n\tName        : \"_main\"\n",
+             "\tAddress segment/offset table:\n\tseg    offset      count\n\t0      0x00000000  0\n"
+             "\t1      0x00000000  2\n\n\tAddress sort table:\n\tseg    dbgoffs     symoffs   \n"
+             "\t1      0x00000000  0x00000010\n\t1      0x00000000  0x00000020\n\n",
+             "type=sstGlobalSym\n\n\t\t\t*** Global Symbols ***\n\n"
+             "unknown symhash --- linear search  global symbol table!\n"
+             "unknown address sort --- linear search  global symbol table!\nSubsection 7",
+             "type=sstSegMap\n\n\n\t\t\t*** Segment Map ***\n\n1 elements, 1 logical elements\n\n"
+             "num    flags   ovl    group  frame  seg     class   segoffs     size      \n"
+             "0      0x010d  0      0      1      0xffff  0xffff  0x00000000  0x00001000\n\n",
+             "module  start   crefs \n1       0x0000  1\n\ncref   name\n0      a.c\n\n",
+             "Subsection 9:\tmodule index: -1, size: 0, type=unknown\n",
+         })
+        EXPECT_NE(text.find(fragment), std::string::npos) << fragment << "\n---\n" << text;
+    // The procedure was dumped before the types: its index only.
+    EXPECT_NE(text.find("\tType        : 0x1001\n\tAddress     : 0001:00000010\n\tprocLength"), std::string::npos);
+
+    EXPECT_EQ(DumpImage("RSDS" + std::string(20, '\0'), &result), "CodeView signature = RSDS\n\n");
+    EXPECT_EQ(result, CvDumpResult::kClean);
+    EXPECT_EQ(DumpImage("NB11" + U32(8), &result),
+              "CodeView signature = NB11\n\n*** invalid pointer to directory header (0x00000008)\n");
+    EXPECT_EQ(result, CvDumpResult::kErrors);
+}
+
+// What winedump prints of a subsection list, as (kind name, module, size)
+// and the values inside; the dump's text in the same form.
+struct ImageFacts {
+    std::vector<std::string> subsections, segments, lines, symbols, types, segmentMap;
+};
+
+std::vector<std::string> Matches(const std::string &text, const std::regex &pattern,
+                                 std::string (*form)(const std::smatch &))
+{
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+        out.push_back(form(*it));
+    return out;
+}
+
+std::string Hex(const std::string &digits)
+{
+    return std::to_string(std::stoull(digits, nullptr, 16));
+}
+
+ImageFacts WinedumpFacts(const std::string &text)
+{
+    ImageFacts f;
+    f.subsections = Matches(text, std::regex(R"(SubSection:\s+[0-9A-F]{4} \(([^)]+)\)\n\s+iMod:\s+(\d+)\n\s+lfo:\s+\d+\n\s+cb:\s+(\d+))"),
+                            [](const std::smatch &m) {
+                                std::string name = m[1] == "<undefined>" ? "unknown" : std::string(m[1]);
+                                return name + " " + std::string(m[2]) + " " + std::string(m[3]);
+                            });
+    f.segments = Matches(text, std::regex(R"(segment # \d+: offset = \[0x\s*([0-9a-f]+)\], size = \[0x\s*([0-9a-f]+)\])"),
+                         [](const std::smatch &m) { return Hex(m[1]) + " " + Hex(m[2]); });
+    f.lines = Matches(text, std::regex(R"(Pair # \d+: offset = \[0x\s*([0-9a-f]+)\], linenumber = (\d+))"),
+                      [](const std::smatch &m) { return Hex(m[1]) + " " + std::string(m[2]); });
+    f.symbols = Matches(text, std::regex(R"(([0-9a-f]{4}) => [^'\n]*'(\w+)' \(?([0-9a-f]{4}):([0-9a-f]{8}))"),
+                        [](const std::smatch &m) {
+                            return Hex(m[1]) + " " + std::string(m[2]) + " " + Hex(m[3]) + ":" + Hex(m[4]);
+                        });
+    f.types = Matches(text, std::regex(R"(\t([0-9a-f]{4}) => \w+ V2)"), [](const std::smatch &m) { return Hex(m[1]); });
+    f.segmentMap = Matches(
+        text,
+        std::regex(R"(flags:\s+([0-9A-F]+)\n\s+ovl:\s+(\d+)\n\s+group:\s+(\d+)\n\s+frame:\s+(\d+)\n\s+iSegName:\s+(\d+)\n)"
+                   R"(\s+iClassName:\s+(\d+)\n\s+offset:\s+(\d+)\n\s+cbSeg:\s+(\d+))"),
+        [](const std::smatch &m) {
+            return Hex(m[1]) + " " + std::string(m[2]) + " " + std::string(m[3]) + " " + std::string(m[4]) + " " +
+                   std::string(m[5]) + " " + std::string(m[6]) + " " + std::string(m[7]) + " " + std::string(m[8]);
+        });
+    return f;
+}
+
+ImageFacts DumpFacts(const std::string &text)
+{
+    ImageFacts f;
+    f.subsections = Matches(text, std::regex(R"(Subsection \d+:\tmodule index: (-?\d+), size: (\d+), type=(\w+))"),
+                            [](const std::smatch &m) {
+                                return std::string(m[3]) + " " + std::to_string(std::stoi(m[1]) & 0xFFFF) + " " +
+                                       std::string(m[2]);
+                            });
+    f.segments = Matches(text, std::regex(R"(\t0x[0-9a-f]{4}  0x[0-9a-f]{4}  0x([0-9a-f]{8})  0x([0-9a-f]{4})\n)"),
+                         [](const std::smatch &m) { return Hex(m[1]) + " " + Hex(m[2]); });
+    f.lines = Matches(text, std::regex(R"(\n\t0x([0-9a-f]{8})  (\d+)(?=\n))"),
+                      [](const std::smatch &m) { return Hex(m[1]) + " " + std::string(m[2]); });
+    f.symbols = Matches(text, std::regex("Symbol \\d+ \\(offset: 0x([0-9a-f]+)\\), Kind: 0x(?!0006)[^\\n]*\\n\\n"
+                                         "(?:\\t[^\\n]*\\n)*?\\tAddress     : ([0-9a-f]{4}):([0-9a-f]{8})\\n"
+                                         "(?:\\t[^\\n]*\\n)*?\\tName        : \"(\\w+)\""),
+                        [](const std::smatch &m) {
+                            return Hex(m[1]) + " " + std::string(m[4]) + " " + Hex(m[2]) + ":" + Hex(m[3]);
+                        });
+    f.types = Matches(text, std::regex(R"(Leaf 0x([0-9a-f]+) \(offset)"), [](const std::smatch &m) { return Hex(m[1]); });
+    f.segmentMap = Matches(text, std::regex(R"(\n\d+ +0x([0-9a-f]{4})  (\d+) +(\d+) +(\d+) +0x([0-9a-f]{4})  )"
+                                            R"(0x([0-9a-f]{4})  0x([0-9a-f]{8})  0x([0-9a-f]{8})\n)"),
+                           [](const std::smatch &m) {
+                               return Hex(m[1]) + " " + std::string(m[2]) + " " + std::string(m[3]) + " " +
+                                      std::string(m[4]) + " " + Hex(m[5]) + " " + Hex(m[6]) + " " + Hex(m[7]) + " " +
+                                      Hex(m[8]);
+                           });
+    return f;
+}
+
+TEST_F(CodeViewDumpTest, DebugFileAgreesWithWinedump)
+{
+    WriteFile("s.dbg", MakeDbg(MakeBlob(SampleSubsections())));
+    RunTool("sh -c 'winedump dump -j debug s.dbg > winedump.txt'");
+    ImageFacts theirs = WinedumpFacts(ReadFile("winedump.txt"));
+    Show("only,debug");
+    std::string text = DumpBytes(ReadFile("s.dbg"), "s.dbg");
+    ASSERT_NE(text.find("\t\t\t*** CODEVIEW DEBUG INFO ***\n\nCodeView signature = NB11\n"), std::string::npos) << text;
+    ImageFacts ours = DumpFacts(text);
+    EXPECT_EQ(ours.subsections.size(), 10u);
+    EXPECT_EQ(ours.subsections, theirs.subsections);
+    EXPECT_EQ(ours.segments, theirs.segments);
+    EXPECT_EQ(ours.lines, theirs.lines);
+    EXPECT_EQ(ours.symbols.size(), 2u);
+    EXPECT_EQ(ours.symbols, theirs.symbols);
+    EXPECT_EQ(ours.types, theirs.types);
+    EXPECT_EQ(ours.segmentMap, theirs.segmentMap);
+}
+
+}  // namespace
