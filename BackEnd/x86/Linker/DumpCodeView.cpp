@@ -162,36 +162,54 @@ std::string Reference(uint32_t type, int32_t depth, bool brief)
 }
 
 // The size of an array's element: through modifiers to the base type.
+// Each entry's size is kept, so that chains of modifiers are walked once.
 uint32_t ElementSize(uint32_t type)
 {
-    for (size_t steps = 0; steps <= gCv.types.size(); steps++) {
-        if (type < 0x1000)
-            return BasicSize(type & 0xFF);
+    std::vector<CvTypeEntry *> chain;
+    uint32_t size = 0;
+    for (;;) {
+        if (type < 0x1000) {
+            size = BasicSize(type & 0xFF);
+            break;
+        }
         CvTypeEntry *e = Entry(type);
         if (!e) {
             gCv.print("*** Invalid type leaf %d\n", int(type - 0x1000));
             gCv.errors++;
-            return 0;
+            break;
         }
+        if (e->elementSize >= 0) {
+            size = uint32_t(e->elementSize);
+            break;
+        }
+        if (e->elementSize == -2)
+            break;   // modifiers that lead back to themselves
+        e->elementSize = -2;
+        chain.push_back(e);
         CvReader r{e->leaf, e->size, 2};
-        uint16_t leaf = r.U16();
-        if (leaf == 0x1001) {
-            type = r.U32();
-            continue;
+        try {
+            uint16_t leaf = r.U16();
+            if (leaf == 0x1001) {
+                type = r.U32();
+                continue;
+            }
+            if (leaf == 0x1002) {
+                r.U32();
+                uint32_t kind = r.U32() & 0x1F;
+                size = kind == 0 ? 2 : kind == 12 ? 8 : 4;
+            } else if (leaf == 0x1003) {
+                r.U32();
+                r.U32();
+                size = uint32_t(Dump_NumericValue(r));
+            }
+        } catch (const CvDamaged &) {
+            size = 0;
         }
-        if (leaf == 0x1002) {
-            r.U32();
-            uint32_t kind = r.U32() & 0x1F;
-            return kind == 0 ? 2 : kind == 12 ? 8 : 4;
-        }
-        if (leaf == 0x1003) {
-            r.U32();
-            r.U32();
-            return uint32_t(Dump_NumericValue(r));
-        }
-        return 0;
+        break;
     }
-    return 0;   // modifiers that lead back to themselves
+    for (CvTypeEntry *e : chain)
+        e->elementSize = size;
+    return size;
 }
 
 std::string ShortName(const std::string &name)

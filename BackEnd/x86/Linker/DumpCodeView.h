@@ -21,6 +21,8 @@ struct CvTypeEntry {
     // The deepest description tried that gave only the type's number, per
     // form (brief, full); a shallower try cannot do better.
     int32_t failedDepth[2] = {-1, -1};
+    // The size an array element of this type has, once known (-1 not yet).
+    int64_t elementSize = -1;
 };
 
 struct DumpLine {

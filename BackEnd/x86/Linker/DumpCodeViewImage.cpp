@@ -338,10 +338,11 @@ CvDumpResult Dump_DumpCodeViewImage(const uint8_t *data, uint32_t size, DumpPrin
     if (size < 2 || data[0] != 'N' || data[1] != 'B')
         return CvDumpResult::kClean;
     bool damaged = false;
-    Window blob{data, size};
-    CvReader r = At(blob, 4);
     uint32_t count = 0, entries = 0;
     try {
+        CvReader r{data, size, 2};
+        r.Need(6);
+        r.at = 4;
         uint32_t directory = r.U32();
         if (directory >= size) {
             print("*** invalid pointer to directory header (0x%08x)\n", unsigned(directory));

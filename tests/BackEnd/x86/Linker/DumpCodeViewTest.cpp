@@ -1067,4 +1067,121 @@ TEST_F(CodeViewDumpTest, DebugFileAgreesWithWinedump)
     EXPECT_EQ(ours.segmentMap, theirs.segmentMap);
 }
 
+// Damaged bytes: an error line that names the section and the problem;
+// what came before it stays printed; nothing is read outside the bytes.
+TEST_F(CodeViewDumpTest, DamagedSectionsAndBlobs)
+{
+    enum Kind { kSymbols, kTypes, kImage };
+    std::vector<Subsection> good = SampleSubsections();
+    auto with = [&](size_t index, const std::string &data) {
+        std::vector<Subsection> list = good;
+        list[index].data = data;
+        return MakeBlob(list);
+    };
+    std::string directoryPastEnd = MakeBlob(good);
+    importtest::Put32(directoryPastEnd, directoryPastEnd.size() - 16 - 12 * 10 - 8 + 4, 0x10000000);
+    struct Case {
+        const char *name;
+        Kind kind;
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a symbol record longer than its section", kSymbols, U32(2) + Rec(0x0006, "") + U16(40) + U16(0x1006),
+         {"Kind: 0x0006 (s_end)",
+          "*** ERROR: .debug$S: symbol record at 0x8: its length 40 runs past the end (2 bytes left)\n"}},
+        {"a section ending inside a record's length", kSymbols, U32(2) + Rec(0x0006, "") + "\x01",
+         {"*** ERROR: .debug$S: symbol record at 0x8: its length does not fit (1 bytes left)\n"}},
+        {"a field past its record", kSymbols, U32(2) + Rec(0x1006, U16(0)),
+         {"Kind: 0x1006 (s_bprel32), Length: 4\n", "*** ERROR: .debug$S: a field at 0x8 needs 4 bytes, 2 are left\n"}},
+        {"a name longer than its record", kSymbols,
+         U32(2) + Rec(0x1003, U32(0x74) + U8(50) + "ab"),
+         {"*** ERROR: .debug$S: a field at 0xd needs 50 bytes, 2 are left\n"}},
+        {"an unterminated name", kTypes,
+         U32(4) + Rec(0x1505, U16(0) + U16(0) + U32(0) + U32(0) + U32(0) + U16(0) + "abc"),
+         {"\tKind        : Structure\n", "*** ERROR: .debug$T: a field at 0x1d needs 1 bytes, 0 are left\n"}},
+        {"the last type record runs past the section", kTypes,
+         U32(2) + Rec(0x1001, U32(0x74) + U16(1)) + U16(100) + U16(0x1002),
+         {"Leaf 0x1000 (offset: 0x4)", "*** ERROR: .debug$T: type leaf at 0xe: its length 100 runs past the end"}},
+        {"an argument count that does not fit", kTypes, U32(2) + Rec(0x1201, U32(1000000) + U32(0x74)),
+         {"\tArgs        : 0x0074, (int)\n", "*** ERROR: .debug$T: a field at 0x10 needs 4 bytes, 0 are left\n"}},
+        {"padding past its field list", kTypes, U32(2) + Rec(0x1203, U8(0xF3)),
+         {"*** ERROR: .debug$T: a field at 0x8 needs 3 bytes, 1 are left\n"}},
+        {"a shape of more descriptors than bytes", kTypes, U32(2) + Rec(0x000a, U16(0xffff) + U8(0x55)),
+         {"\tDescriptor  : 0x5 (near)\n\tDescriptor  : 0x5 (near)\n", "*** ERROR: .debug$T: a field at 0xb needs 1 bytes, 0 are left\n"}},
+        {"a blob too short for its directory pointer", kImage, "NB1",
+         {"CodeView signature =  NB1\n\n*** ERROR: CodeView directory: a field at 0x2 needs 6 bytes, 1 are left\n"
+          "<raw 3 at 0>\n"}},
+        {"a directory count that does not fit", kImage, directoryPastEnd,
+         {"*** ERROR: CodeView directory: 268435456 directory entries of 12 bytes do not fit after"}},
+        {"a subsection outside the blob, then the ones after it", kImage,
+         [&] {
+             std::string blob = MakeBlob(good);
+             importtest::Put32(blob, blob.size() - 8 - 12 * 10 + 4, 0xfffffff0);
+             return blob;
+         }(),
+         {"Subsection 0:\tmodule index: 1, size: 26, type=\n*** ERROR: CodeView subsection 0: 0x1a bytes at "
+          "0xfffffff0 run past the",
+          "Subsection 1:\tmodule index: 1, size: 52, type=sstAlignSym\n"}},
+        {"a symbol record past its subsection", kImage, with(1, U32(1) + U16(200) + U16(6)),
+         {"*** ERROR: CodeView subsection 1 (type 0x125): symbol record at 0x4: its length 200 runs past the end "
+          "(2 bytes left)\n<raw 8 at 36>\n",
+          "Subsection 2:\tmodule index: 1, size: 56, type=sstSrcModule"}},
+        {"a name hash table whose entry count comes out negative", kImage,
+         with(5, U16(10) + U16(12) + U32(0) + U32(4) + U32(0) + U16(2) + U16(0)),
+         {"symhash: 10, addrhash: 12, cbSymbol: 0, cbSymHash: 4, cbAddrHash: 0\n",
+          "*** ERROR: CodeView subsection 5 (type 0x12a): the name hash table of 4 bytes cannot hold its 20-byte "
+          "header\n"}},
+        {"an address table whose entry count comes out negative", kImage,
+         with(5, U16(3) + U16(12) + U32(0) + U32(0) + U32(4) + U16(1) + U16(0)),
+         {"*** ERROR: CodeView subsection 5 (type 0x12a): the address hash table of 4 bytes cannot hold its 12-byte "
+          "header\n"}},
+        {"hash table sizes past the subsection", kImage,
+         with(5, U16(10) + U16(12) + U32(0xfffffff0) + U32(0x20) + U32(0)),
+         {"symbols (4294967280), name hash (32) and address hash (0) bytes run past the subsection\n"}},
+        {"a name chain pointing outside the symbols", kImage,
+         with(5, U16(10) + U16(3) + U32(4) + U32(20) + U32(0) + U16(6) + U16(6) + U16(1) + U16(0) + U32(0) +
+                     U32(1) + U32(0x40) + U32(7)),
+         {"\tChain 0: offset=0x00000040, checksum=0x00000007, bucketnum=0\n",
+          "chain 0 points at 0x40, outside the 4 bytes of symbols\n"}},
+        {"a type count that does not fit", kImage, with(4, U32(1) + U32(0x40000000) + U32(0)),
+         {"*** ERROR: CodeView subsection 4 (type 0x12b): 1073741824 type offsets do not fit in the subsection\n"}},
+        {"a type offset outside the leaves", kImage, with(4, U32(1) + U32(1) + U32(0x100) + Rec(0x1201, U32(0))),
+         {"type leaf at 0x100: its length does not fit (0 bytes left)\n"}},
+        {"a file name outside the name area", kImage,
+         with(8, U16(1) + U16(1) + U16(0) + U16(1) + U32(0x80) + Counted("a.c")),
+         {"(type 0x133): name 0 at 0x80 lies outside the name area\n<raw 16 at 340>\n"}},
+        {"a source file offset outside the subsection", kImage,
+         with(2, U16(1) + U16(0) + U32(0x1000)),
+         {"offset 0x1000 lies outside the subsection (0x8 bytes)\n"}},
+        {"more module segments than bytes", kImage, with(0, U16(0) + U16(0) + U16(100) + "CV"),
+         {"*** ERROR: CodeView subsection 0 (type 0x120): a field at 0x8 needs 1200 bytes, 0 are left\n"}},
+        {"more segment map entries than bytes", kImage, with(7, U16(5) + U16(5) + U32(0)),
+         {"(type 0x12d): a field at 0x4 needs 100 bytes, 4 are left\n"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Dump_ResetCodeViewDump();
+        CvDumpResult result = CvDumpResult::kClean;
+        std::string text = c.kind == kSymbols ? DumpSymbols(c.bytes, &result)
+                           : c.kind == kTypes ? DumpTypes(c.bytes, &result)
+                                              : DumpImage(c.bytes, &result);
+        EXPECT_EQ(result, CvDumpResult::kDamaged) << text;
+        for (const std::string &line : c.lines)
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n---\n" << text;
+    }
+
+    // In an object: the error, the section's raw bytes, and the next section.
+    std::string obj = MakeObject({{".debug$S", kDebug, U32(2) + U16(40) + U16(6), {}},
+                                  {".debug$T", kDebug, U32(2) + Rec(0x1201, U32(0)), {}}});
+    Show("only,debug");
+    std::string text = DumpBytes(obj);
+    for (const char *fragment :
+         {"Local Symbols Signature: 0x00000002 (CodeView 5)\n\n\n*** ERROR: .debug$S: symbol record at 0x4: its "
+          "length 40 runs past the end (2 bytes left)\n",
+          "*** RAW DATA (.debug$S #1) ***\n\n0x00000064: 02 00 00 00 28 00 06 00",
+          "*** CODEVIEW DEBUG TYPES (.debug$T #2) ***\n\nLocal Types Signature: 0x00000002 (CodeView 5)\n\n"
+          "Leaf 0x1000 (offset: 0x4), Kind: 0x1201 (lf_arglist)"})
+        EXPECT_NE(text.find(fragment), std::string::npos) << fragment << "\n---\n" << text;
+}
+
 }  // namespace
