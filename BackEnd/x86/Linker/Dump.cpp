@@ -560,6 +560,8 @@ void Dump_DumpObject(const DumpObjectDescription *description)
     } catch (const SectionAbandoned &) {
         // A section point outside a section's dump ends the object.
     } catch (...) {
+        Dump_ResetCodeViewDump();
+        Dump_ClearLocals();
         Mem_UnlockFunctionPool();
         Mem_ResetFunctionPool();
         Mem_SetOutOfMemoryHook(saved);
@@ -567,6 +569,9 @@ void Dump_DumpObject(const DumpObjectDescription *description)
         gDump.object = previous;
         throw;
     }
+    // The type table and the locals point into this object's bytes.
+    Dump_ResetCodeViewDump();
+    Dump_ClearLocals();
     Mem_UnlockFunctionPool();
     Mem_ResetFunctionPool();
     Mem_SetOutOfMemoryHook(saved);

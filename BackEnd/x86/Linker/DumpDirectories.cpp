@@ -253,7 +253,7 @@ void Dump_DumpDebugDirectory(const uint8_t *bytes, uint32_t size)
         if (type == 2) {
             Dump_Print("\n\n\t\t\t*** CODEVIEW DEBUG INFO ***\n\n");
             if (data)
-                Dump_DumpCodeViewImage(data, dataSize);
+                Dump_DumpCodeViewImage(data, dataSize, Dump_Print, Dump_HexDump);
             Dump_Print("\n");
         }
         if (O().raw) {

@@ -1,8 +1,8 @@
 // The parts of an object's dump, in the modules that print them:
 // DumpHeaders (headers, section table, symbols), DumpDirectories (export,
 // import and debug directories of images), DumpSections (section contents
-// and the code listing), DumpSource, DumpExceptions, and the dump that is
-// not built yet (DumpDebugData).
+// and the code listing), DumpSource, DumpExceptions, the CodeView dumps
+// (DumpCodeView*), and the dump that is not built yet (DumpDebugData).
 #pragma once
 
 #include <cstdint>
@@ -67,10 +67,27 @@ bool Dump_DumpExceptionTables(const COFFReadSection *section, uint32_t offset);
 // A relocated field's target as "name", "name+0x..", or its raw value.
 const char *Dump_FieldTargetName(const COFFReadSection *section, const uint8_t *field);
 
-// DumpDebugData (stand-in)
+// DumpCodeView, DumpCodeViewRecords, DumpCodeViewImage
+using DumpPrintFn = void (*)(const char *format, ...);
+using DumpRawFn = void (*)(const uint8_t *bytes, uint32_t length, uint32_t address, uint32_t width);
+// How a CodeView dump ended: clean, with inconsistencies counted (names
+// of types that are not there), or at damaged bytes, which it reported.
+enum class CvDumpResult { kClean, kErrors, kDamaged };
 void Dump_ResetCodeViewDump();
-void Dump_DumpCodeViewSymbols(const uint8_t *bytes, uint32_t size);
-void Dump_DumpCodeViewTypes(const uint8_t *bytes, uint32_t size);
+// The .debug$S and .debug$T sections of an object; `where` names the
+// section in the report of damaged bytes.
+CvDumpResult Dump_DumpCodeViewSymbols(const uint8_t *bytes, uint32_t size, DumpPrintFn print, const char *where);
+CvDumpResult Dump_DumpCodeViewTypes(const uint8_t *bytes, uint32_t size, DumpPrintFn print, const char *where);
+// An image's or DBG file's CodeView blob; the raw bytes of a damaged
+// subsection go through `raw`.
+CvDumpResult Dump_DumpCodeViewImage(const uint8_t *bytes, uint32_t size, DumpPrintFn print, DumpRawFn raw);
+// The locals of one .debug$S section, for the names of a code listing's
+// operands; register codes are CodeView's.
+bool Dump_CollectLocals(const uint8_t *bytes, uint32_t size);
+void Dump_ClearLocals();
+const char *Dump_FindFrameLocal(uint32_t reg, int32_t displacement, int32_t *delta);
+const char *Dump_FindRegisterLocal(uint32_t reg);
+
+// DumpDebugData (stand-in)
 void Dump_DumpSYMDebugData(const COFFReadSection *section, const COFFReadSection *names,
                            void (*write)(const char *text, int32_t length));
-void Dump_DumpCodeViewImage(const uint8_t *bytes, uint32_t size);

@@ -93,6 +93,29 @@ void Labels(uint32_t address)
         Dump_Print("\n");
 }
 
+// The locals of the .debug$S section whose section relocation points at
+// a symbol of this code section.
+void CollectLocals(const COFFReadSection *code)
+{
+    COFFReader *r = &gDump.reader;
+    for (uint32_t n = 1; n <= r->sectionsRead; n++) {
+        const COFFReadSection *s = r->sections[n];
+        if (!Named(s, ".debug$S") || !s->data || !s->relocs)
+            continue;
+        for (uint32_t i = 0; i < s->relocCount; i++) {
+            const COFFReadReloc &reloc = s->relocs[i];
+            if (reloc.type != 10 || reloc.symbolIndex >= r->symbolEntries)
+                continue;
+            const COFFReadSymbol *symbol = r->symbols[reloc.symbolIndex];
+            if (symbol && symbol->section == int16_t(code->number)) {
+                Dump_CollectLocals(s->data, s->rawSize);
+                return;
+            }
+        }
+    }
+    Dump_ClearLocals();
+}
+
 void CodeListing(COFFReadSection *s)
 {
     COFFReader *r = &gDump.reader;
@@ -105,7 +128,7 @@ void CodeListing(COFFReadSection *s)
     if (O().source)
         Dump_SeekTextSection(s);
     if (O().debug || O().locals)
-        Dump_ResetCodeViewDump();
+        CollectLocals(s);
     uint32_t mode = r->machine == 0x149 ? kDisasm16Bit : 0;
     char mnemonic[kDisasmTextSize], operands[kDisasmTextSize], comment[kDisasmTextSize];
     uint32_t size = s->data ? s->rawSize : 0;
@@ -289,13 +312,15 @@ bool DebugSection(COFFReadSection *s)
     if (Named(s, ".debug$S")) {
         Dump_Print("\n\n\t\t\t*** CODEVIEW DEBUG SYMBOLS (%s #%d) ***\n\n", Text(s->name), int(s->number));
         FlagLine(s);
-        Dump_DumpCodeViewSymbols(s->data, size);
+        if (Dump_DumpCodeViewSymbols(s->data, size, Dump_Print, Text(s->name)) == CvDumpResult::kDamaged)
+            Dump_AbortSection();
         return true;
     }
     if (Named(s, ".debug$T")) {
         Dump_Print("\n\n\t\t\t*** CODEVIEW DEBUG TYPES (%s #%d) ***\n\n", Text(s->name), int(s->number));
         FlagLine(s);
-        Dump_DumpCodeViewTypes(s->data, size);
+        if (Dump_DumpCodeViewTypes(s->data, size, Dump_Print, Text(s->name)) == CvDumpResult::kDamaged)
+            Dump_AbortSection();
         return true;
     }
     const COFFReadSection *names = nullptr;
@@ -501,12 +526,15 @@ const char *Dump_LocalOperandName(int kind, uint32_t value, uint32_t reg, uint32
     else if (number <= 7)
         codeView = number + 17;
     else if (number >= 32 && number <= 47)
-        codeView = number + 160;
-    (void)codeView;
+        codeView = number + 114;
     if (offset)
         *offset = 0;
-    // Stand-in: the local symbols of the CodeView dump are not collected yet,
-    // so no operand has a local name.
+    if (codeView == 0)
+        return nullptr;
+    if (kind == kDisasmKindBaseDisp)
+        return Dump_FindFrameLocal(codeView, int32_t(value), offset);
+    if (kind == kDisasmKindRegister)
+        return Dump_FindRegisterLocal(codeView);
     return nullptr;
 }
 

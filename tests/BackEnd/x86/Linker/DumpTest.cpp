@@ -1192,7 +1192,9 @@ TEST_F(DumpTest, UnbuiltDumpsSayNotImplementedAndBuiltOnesDoNot)
     Show("only,debug");
     text = DumpFile(dir_ + "/g.obj");
     EXPECT_NE(text.find("*** CODEVIEW DEBUG SYMBOLS (.debug$S #"), std::string::npos) << text;
-    EXPECT_NE(text.find("*** ERROR: CodeView symbol dump: not implemented\n"), std::string::npos);
+    EXPECT_NE(text.find("Local Symbols Signature: 0x00000004 (CodeView (rev 4))\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Local Types Signature: 0x00000004 (CodeView (rev 4))\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("not implemented"), std::string::npos) << text;
 
     Show("only,exceptions");
     text = DumpBytes(MakeObject({{".exc$BBB", 0x40000040, "abcd", {}}}, {}));

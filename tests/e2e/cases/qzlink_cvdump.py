@@ -1,0 +1,71 @@
+import struct
+
+from e2e import Case, Contains
+
+# The CodeView dumps of qzlink -dis: qzcomp's objects in both dialects, the
+# names of locals in the code listing, an image's CodeView entry, and
+# damaged records.
+
+SOURCE = r"""
+struct S { int a; struct S *next; };
+int counter = 3;
+int f(int x) { int y = x + counter; struct S s; s.a = y; return s.a; }
+"""
+
+
+def _coff(sections):
+    """An object of (name, flags, data) sections, one static symbol each."""
+    table_at = 20 + 40 * len(sections) + sum(len(d) for _, _, d in sections)
+    out = struct.pack("<HHIIIHH", 0x14C, len(sections), 0, table_at, len(sections), 0, 0)
+    at = 20 + 40 * len(sections)
+    for name, flags, data in sections:
+        out += name.encode().ljust(8, b"\0") + struct.pack("<IIIIIIHHI", 0, 0, len(data), at, 0, 0, 0, 0, flags)
+        at += len(data)
+    out += b"".join(d for _, _, d in sections)
+    for i, (name, _, _) in enumerate(sections):
+        out += name.encode().ljust(8, b"\0") + struct.pack("<IhHBB", 0, i + 1, 0, 3, 0)
+    return out + struct.pack("<I", 4)
+
+
+def _rec(kind, fields):
+    return struct.pack("<HH", len(fields) + 2, kind) + fields
+
+
+DEBUG = 0x42100048
+DAMAGED = _coff([(".debug$S", DEBUG, struct.pack("<IHH", 2, 40, 6)),
+                 (".debug$T", DEBUG, struct.pack("<I", 2) + _rec(0x1201, struct.pack("<I", 0)))])
+
+
+def _compile_and_dump(flags, show):
+    return ["sh", "-c", f"qzcomp {flags} -c a.c -o a.obj && qzlink -dis -show {show} a.obj"]
+
+
+CASES = [
+    Case(name="the CodeView records of qzcomp -g",
+         argv=_compile_and_dump("-g", "only,debug"), files={"a.c": SOURCE.encode()},
+         stdout=Contains("Local Symbols Signature: 0x00000002 (CodeView 5)\n",
+                         "\tKind        : Global Procedure\n",
+                         "\tKind        : BP-relative\n\tType        : 0x0074 (int)\n\tOffset      : -4\n"
+                         "\tName        : \"y\"\n",
+                         "Kind: 0x1405 (lf_member)\n\t\t\tKind        : Member\n",
+                         "\tKind        : Structure\n\t# Entries   : 2\n")),
+    Case(name="the CodeView records of qzcomp -g -sym codeview_new",
+         argv=_compile_and_dump("-g -sym codeview_new", "only,debug"), files={"a.c": SOURCE.encode()},
+         stdout=Contains("Local Types Signature: 0x00000004 (CodeView (rev 4))\n",
+                         "Kind: 0x150d (lf_zmember)\n", "Kind: 0x1505 (lf_zstructure)")),
+    Case(name="frame operands named after their locals",
+         argv=_compile_and_dump("-g", "code,locals"), files={"a.c": SOURCE.encode()},
+         stdout=Contains("dword ptr [x]", "dword ptr [y]")),
+    # lld-link points its image's CodeView entry at a PDB: the signature only.
+    Case(name="the CodeView entry of an image's debug directory",
+         argv=["sh", "-c", "clang --target=i686-pc-windows-msvc -c a.c -o a.obj && lld-link /debug /dll /noentry "
+               "/out:a.dll a.obj && qzlink -nostdlib -dis -show only,debug a.dll"],
+         files={"a.c": SOURCE.encode()},
+         stdout=Contains("debugtype             = 2 (CODEVIEW)\n",
+                         "\t\t\t*** CODEVIEW DEBUG INFO ***\n\nCodeView signature = RSDS\n\n")),
+    Case(name="a damaged symbol section: its error and raw bytes, then the next section",
+         argv=["qzlink", "-nostdlib", "-dis", "-show", "only,debug", "a.obj"], files={"a.obj": DAMAGED},
+         stdout=Contains("*** ERROR: .debug$S: symbol record at 0x4: its length 40 runs past the end (2 bytes left)\n",
+                         "*** RAW DATA (.debug$S #1) ***",
+                         "Leaf 0x1000 (offset: 0x4), Kind: 0x1201 (lf_arglist)")),
+]
