@@ -28,8 +28,9 @@ const ExtensionMapping kMappings[] = {
     {0, ".exe", 0, {}},
     {MakeOSType('i', 'D', 'L', 'L'), "", 0, {}},
     {MakeOSType('D', 'E', 'X', 'E'), "", 0, {}},
+    {MakeOSType('D', 'D', 'B', 'G'), "", 0, {}},
 };
-const ExtensionMappingList kMappingList = {2, 4, kMappings};
+const ExtensionMappingList kMappingList = {2, 5, kMappings};
 
 constexpr int32_t kInternal = 1;
 constexpr int32_t kOutOfMemory = 4;

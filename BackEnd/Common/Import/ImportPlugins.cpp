@@ -32,8 +32,9 @@ const FileTypeMappingList kLibraryTypeList = {1, kLibraryTypes};
 const FileTypeMapping kImageTypes[] = {
     {MakeOSType('i', 'D', 'L', 'L'), "MZ", 2, 0, "application/x-vnd.Be-peexecutable"},
     {MakeOSType('i', 'D', 'L', 'L'), "PE\0\0", 4, 0, "application/x-vnd.Be-peexecutable"},
+    {MakeOSType('D', 'D', 'B', 'G'), "DI", 2, 0, "application/x-qz-debugfile"},
 };
-const FileTypeMappingList kImageTypeList = {2, kImageTypes};
+const FileTypeMappingList kImageTypeList = {3, kImageTypes};
 
 int16_t GetObjectTypes(const FileTypeMappingList **mappings)
 {

@@ -660,16 +660,25 @@ void Dump_DisassembleFile(KXPluginPrivateContext *context, const DumpObjectDescr
     EndRequest(saved);
 }
 
-bool Dump_IsArchiveFile(const char *path)
+namespace {
+
+bool FileBegins(const char *path, const char *magic, uint32_t length)
 {
     int fd = -1;
     if (!path || PluginOS_OpenRead(path, &fd) != 0)
         return false;
-    uint8_t magic[8];
-    bool archive = PluginOS_ReadAt(fd, 0, magic, 8) == 0 && std::memcmp(magic, "!<arch>\n", 8) == 0;
+    uint8_t head[8];
+    bool begins = length <= sizeof head && PluginOS_ReadAt(fd, 0, head, length) == 0 &&
+                  std::memcmp(head, magic, length) == 0;
     PluginOS_Close(fd);
-    return archive;
+    return begins;
 }
+
+}  // namespace
+
+bool Dump_IsArchiveFile(const char *path) { return FileBegins(path, "!<arch>\n", 8); }
+
+bool Dump_IsDebugFile(const char *path) { return FileBegins(path, "DI", 2); }
 
 void Dump_DisassembleProjectFile(KXPluginPrivateContext *context, const DumpObjectDescription *description,
                                  DumpStream *stream)

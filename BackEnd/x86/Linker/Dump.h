@@ -83,6 +83,8 @@ void Dump_DisassembleProjectFile(KXPluginPrivateContext *context, const DumpObje
                                  DumpStream *stream);
 // True when the file at the path begins with "!<arch>\n".
 bool Dump_IsArchiveFile(const char *path);
+// A separate debug file: its header's signature is "DI".
+bool Dump_IsDebugFile(const char *path);
 
 void Dump_DumpObject(const DumpObjectDescription *description);
 

@@ -36,6 +36,10 @@ DAMAGED = _coff([(".debug$S", DEBUG, struct.pack("<IHH", 2, 40, 6)),
                  (".debug$T", DEBUG, struct.pack("<I", 2) + _rec(0x1201, struct.pack("<I", 0)))])
 
 
+# A separate debug file's 48-byte header: no sections, no debug directory.
+DBG = struct.pack("<HHHHIIIIIIII", 0x4944, 0, 0x14C, 0x102, 0, 0, 0x400000, 0x3000, 0, 0, 0, 0x1000) + b"\0" * 8
+
+
 def _compile_and_dump(flags, show):
     return ["sh", "-c", f"qzcomp {flags} -c a.c -o a.obj && qzlink -dis -show {show} a.obj"]
 
@@ -63,6 +67,15 @@ CASES = [
          files={"a.c": SOURCE.encode()},
          stdout=Contains("debugtype             = 2 (CODEVIEW)\n",
                          "\t\t\t*** CODEVIEW DEBUG INFO ***\n\nCodeView signature = RSDS\n\n")),
+    # A separate debug file on the command line: its header for -dis, and
+    # an error, not a crash, when it is given to a link.
+    Case(name="-dis takes a separate debug file",
+         argv=["qzlink", "-nostdlib", "-dis", "-show", "headers", "a.dbg"], files={"a.dbg": DBG},
+         stdout=Contains("*** DEBUG HEADER (a.dbg) ***", "signature          = 0x4944 (DI)\n",
+                         "machine            = 0x014c (i386)\n")),
+    Case(name="a separate debug file given to a link is refused",
+         argv=["qzlink", "-nostdlib", "-o", "out.exe", "a.dbg"], files={"a.dbg": DBG}, status=1,
+         stderr=Contains("Invalid object 'a.dbg'")),
     Case(name="a damaged symbol section: its error and raw bytes, then the next section",
          argv=["qzlink", "-nostdlib", "-dis", "-show", "only,debug", "a.obj"], files={"a.obj": DAMAGED},
          stdout=Contains("*** ERROR: .debug$S: symbol record at 0x4: its length 40 runs past the end (2 bytes left)\n",
