@@ -287,12 +287,13 @@ bool CPrec_ExpandPrecompiledHeader(const std::uint8_t* data, std::size_t size, s
                                               &PrecompHeader::backEndPosition})
         if (h.*f >= end)
             h.*f += grow;
+    std::uint32_t stored = h.storedImageSize;
     h.storedImageSize = h.imageSize;
     CPrec_EncodeHeader(h, out);
     out.insert(out.end(), data + kPrecHeaderSize, data + h.imagePosition);
     std::size_t at = out.size();
     out.resize(at + h.imageSize);
-    if (!CPrec_ExpandRuns(data + h.imagePosition, h.storedImageSize, out.data() + at, h.imageSize))
+    if (!CPrec_ExpandRuns(data + h.imagePosition, stored, out.data() + at, h.imageSize))
         return false;
     out.insert(out.end(), data + end, data + size);
     return true;
