@@ -230,12 +230,13 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
         loadError(123, pchName);
     if (h.targetCode != kPrecTargetCode)
         loadError(124, pchName);
+    // The other language's declarations and types mean something else here.
+    if (bool(h.cplusplus) != bool(copts.cplusplus))
+        loadError(124, h.cplusplus ? "'C++' header in a C compile" : "'C' header in a C++ compile");
     if (std::int8_t(h.wcharSize) != std::int32_t(sizeOf(CParser_GetWCharType())))
         loadError(124, "'wchar_t' size mismatch");
     if (std::int8_t(h.boolSize) != std::int32_t(sizeOf(CParser_GetBoolType())))
         loadError(124, "'bool' size mismatch");
-    if (bool(h.cplusplus) != bool(copts.cplusplus))
-        loadError(124, h.cplusplus ? "'C++' header in a C compile" : "'C' header in a C++ compile");
 
     // Preprocessed output keeps the include of a loaded header.
     PrepOut_PrecompiledInclude(file);

@@ -167,8 +167,10 @@ public:
 
     // A pointer field: 0, a fixed-record reference, or an offset to patch in
     // once its target is stored.
+    // Pointer fields sit at offsets that are multiples of 4.
     void ptr(const void* target, RecordKind kind, std::uint32_t length = 0)
     {
+        align();
         std::uint32_t field = pos();
         u32(0);
         if (!target)
@@ -190,6 +192,7 @@ public:
     }
     void name(const NameNode* node)
     {
+        align();
         std::uint32_t field = pos();
         u32(0);
         if (!node)
@@ -270,7 +273,7 @@ private:
             std::uint32_t at = 0;
             if (p.kind != RK_BYTES) {
                 auto done = stored_.find(p.target);
-                at = done != stored_.end() ? done->second : store(p.target, p.kind, 0);
+                at = done != stored_.end() ? done->second : store(p.target, p.kind, p.length);
             } else {
                 at = store(p.target, p.kind, p.length);
             }
@@ -621,6 +624,14 @@ private:
                (std::uint32_t(image_[at + 2]) << 16) | (std::uint32_t(image_[at + 3]) << 24);
     }
 
+    void skipToWord(Cursor& c)
+    {
+        while (c.at % 4) {
+            if (c.at >= c.end)
+                CPrecImage_Bad();
+            ++c.at;
+        }
+    }
     std::uint8_t u8(Cursor& c)
     {
         if (c.at + 1 > c.end)
@@ -648,6 +659,7 @@ private:
     // such links must not form a cycle.
     void* ptr(Cursor& c, RecordKind kind, std::uint32_t from = 0)
     {
+        skipToWord(c);
         std::uint32_t field = c.at;
         std::uint32_t v = u32(c);
         if (from && v)
@@ -666,6 +678,7 @@ private:
     }
     NameNode* name(Cursor& c)
     {
+        skipToWord(c);
         std::uint32_t field = c.at;
         std::uint32_t v = u32(c);
         if (!v)
@@ -677,6 +690,7 @@ private:
     // A byte block: its record's whole body, copied into the global pool.
     const std::uint8_t* bytes(Cursor& c, std::uint32_t* length)
     {
+        skipToWord(c);
         std::uint32_t field = c.at;
         std::uint32_t v = u32(c);
         *length = 0;

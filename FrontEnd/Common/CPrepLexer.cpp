@@ -960,7 +960,7 @@ bool lexer_push_file(SourceFile* file, bool internal, bool stopAtEnd)
     if (file->kind == kSourceFileKindFile && !CPreprocessor_LoadFileText(file))
         return false;
     // A precompiled header is loaded, not read.
-    if (file->kind == kSourceFileKindFile && file->textKind == kSourceTextPrecompiled)
+    if (file->kind == kSourceFileKindFile && file->textKind == kSourceTextPrecompiled && file->precompiledWord)
         return true;
     if (CPreprocessor_LoadPrecompiledInclude(file))
         return true;

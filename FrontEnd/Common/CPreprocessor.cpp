@@ -277,6 +277,7 @@ bool CPreprocessor_LoadPrecompiledInclude(SourceFile* file)
         return false;
     file->textKind = kSourceTextPrecompiled;
     gCallbacks.readPrecompiledHeader(file, text, file->length);
+    file->precompiledWord = 1;   // loaded
     CPreprocessor_ReleaseFileText(file);
     static const char kEmpty[1] = {0};
     file->text = kEmpty;

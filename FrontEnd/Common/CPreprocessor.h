@@ -59,7 +59,7 @@ struct SourceFile {
     std::uint16_t fileId;
     std::uint16_t textKind;
     std::uint32_t modTime;
-    std::uint32_t precompiledWord;
+    std::uint32_t precompiledWord;   // non-zero once loaded as a precompiled header
     SourceInclude* include;
     std::uint8_t flags;
     // Pushed texts and #line records: where they took effect.
