@@ -14,6 +14,7 @@
 // pointer is read and fills it when the queue reaches it. The reader checks
 // every offset against the image, the record kind the field expects, the
 // record's length, and that every pointer field is listed as a fix-up.
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -567,20 +568,26 @@ public:
     ImageReader(const std::uint8_t* image, std::uint32_t size) : image_(image), size_(size)
     {
         fixed_ = fixedRecords();
-        fixupAt_.assign(size_ / 2 + 1, 0);
+        // Per image word: 0 nothing, 1 a fix-up, 2 + i fixed record i; the
+        // record or name decoded at that word.
+        wordMark_.assign(size_ / 4 + 1, 0);
+        recordAt_.assign(size_ / 4 + 1, nullptr);
+        kindAt_.assign(size_ / 4 + 1, 0);
+        nameAt_.assign(size_ / 4 + 1, nullptr);
     }
 
     void addFixup(std::uint32_t at)
     {
-        if (at & 1 || std::uint64_t(at) + 4 > size_)
+        if (at & 3 || std::uint64_t(at) + 4 > size_ || wordMark_[at / 4])
             CPrecImage_Bad();
-        fixupAt_[at / 2] = 1;
+        wordMark_[at / 4] = 1;
     }
     void addFixedRef(std::uint32_t index, std::uint32_t at)
     {
-        if (index >= fixed_.size() || at & 1 || std::uint64_t(at) + 4 > size_ || !fixed_[index].address)
+        if (index >= fixed_.size() || at & 3 || std::uint64_t(at) + 4 > size_ || !fixed_[index].address ||
+            wordMark_[at / 4])
             CPrecImage_Bad();
-        fixedAt_[at] = index;
+        wordMark_[at / 4] = std::uint8_t(2 + index);
     }
 
     // The record at `offset` of a root field; null for 0.
@@ -663,16 +670,17 @@ private:
         std::uint32_t field = c.at;
         std::uint32_t v = u32(c);
         if (from && v)
-            edges_[from].push_back(v);
+            edges_.push_back({from, v});
+        std::uint8_t mark = wordMark_[field / 4];
         if (v == 0) {
-            auto f = fixedAt_.find(field);
-            if (f == fixedAt_.end())
+            if (mark < 2)
                 return nullptr;
-            if (!kindAccepts(kind, fixed_[f->second].kind))
+            const FixedRecord& f = fixed_[mark - 2u];
+            if (!kindAccepts(kind, f.kind))
                 CPrecImage_Bad();
-            return const_cast<void*>(fixed_[f->second].address);
+            return const_cast<void*>(f.address);
         }
-        if (!fixupAt_[field / 2] || (field & 1))
+        if (wordMark_[field / 4] != 1)
             CPrecImage_Bad();
         return target(v, kind);
     }
@@ -683,7 +691,7 @@ private:
         std::uint32_t v = u32(c);
         if (!v)
             return nullptr;
-        if (!fixupAt_[field / 2] || (field & 1))
+        if (wordMark_[field / 4] != 1)
             CPrecImage_Bad();
         return nameAt(v);
     }
@@ -696,7 +704,7 @@ private:
         *length = 0;
         if (!v)
             return nullptr;
-        if (!fixupAt_[field / 2] || (field & 1))
+        if (wordMark_[field / 4] != 1)
             CPrecImage_Bad();
         RecordKind k;
         std::uint32_t end = head(v, RK_BYTES, &k);
@@ -724,9 +732,8 @@ private:
 
     NameNode* nameAt(std::uint32_t offset)
     {
-        auto known = names_.find(offset);
-        if (known != names_.end())
-            return known->second;
+        if (offset % 4 == 0 && offset < size_ && nameAt_[offset / 4])
+            return nameAt_[offset / 4];
         RecordKind k;
         std::uint32_t end = head(offset, RK_NAME, &k);
         std::uint32_t textAt = offset + kHeadSize + 10;
@@ -734,22 +741,22 @@ private:
                                                           image_ + end - 1)
             CPrecImage_Bad();
         NameNode* n = NameTable_GetName(reinterpret_cast<const char*>(image_ + textAt));
-        names_[offset] = n;
+        nameAt_[offset / 4] = n;
         return n;
     }
 
     void* target(std::uint32_t offset, RecordKind kind)
     {
-        auto known = records_.find(offset);
-        if (known != records_.end()) {
-            if (!kindAccepts(kind, known->second.kind))
+        if (offset % 4 == 0 && offset < size_ && recordAt_[offset / 4]) {
+            if (!kindAccepts(kind, RecordKind(kindAt_[offset / 4])))
                 CPrecImage_Bad();
-            return known->second.record;
+            return recordAt_[offset / 4];
         }
         RecordKind actual;
         head(offset, kind, &actual);
         void* record = allocate(offset, actual);
-        records_[offset] = {actual, record};
+        recordAt_[offset / 4] = record;
+        kindAt_[offset / 4] = std::uint8_t(actual);
         queue_.push_back({offset, actual, record});
         return record;
     }
@@ -825,16 +832,13 @@ private:
     const std::uint8_t* image_;
     std::uint32_t size_;
     std::vector<FixedRecord> fixed_;
-    std::vector<std::uint8_t> fixupAt_;
-    std::unordered_map<std::uint32_t, std::uint32_t> fixedAt_;
-    struct Known {
-        RecordKind kind;
-        void* record;
-    };
-    std::unordered_map<std::uint32_t, Known> records_;
-    std::unordered_map<std::uint32_t, NameNode*> names_;
+    std::vector<std::uint8_t> wordMark_;
+    std::vector<void*> recordAt_;
+    std::vector<std::uint8_t> kindAt_;
+    std::vector<NameNode*> nameAt_;
+
     std::unordered_map<const void*, std::uint32_t> arrayLength_;
-    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> edges_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> edges_;
     std::deque<Pending> queue_;
 
 public:
@@ -842,28 +846,36 @@ public:
     // walk go round for ever.
     void checkAcyclic()
     {
-        std::unordered_map<std::uint32_t, std::uint8_t> color;   // 1 on the path, 2 done
-        std::vector<std::pair<std::uint32_t, std::size_t>> stack;
+        // The links as adjacency lists over image words, then a depth-first
+        // walk that meets no record twice on one path.
+        std::sort(edges_.begin(), edges_.end());
+        std::vector<std::uint32_t> first(size_ / 4 + 2, 0);
+        for (const auto& e : edges_)
+            ++first[e.first / 4 + 1];
+        for (std::size_t i = 1; i < first.size(); ++i)
+            first[i] += first[i - 1];
+        std::vector<std::uint8_t> color(size_ / 4 + 1, 0);   // 1 on the path, 2 done
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> stack;
         for (const auto& start : edges_) {
-            if (color[start.first])
+            std::uint32_t node = start.first / 4;
+            if (color[node])
                 continue;
-            stack.push_back({start.first, 0});
-            color[start.first] = 1;
+            color[node] = 1;
+            stack.push_back({node, first[node]});
             while (!stack.empty()) {
-                auto& [node, next] = stack.back();
-                auto it = edges_.find(node);
-                if (it == edges_.end() || next == it->second.size()) {
-                    color[node] = 2;
+                std::uint32_t at = stack.back().first;
+                std::uint32_t& next = stack.back().second;
+                if (next == first[at + 1]) {
+                    color[at] = 2;
                     stack.pop_back();
                     continue;
                 }
-                std::uint32_t to = it->second[next++];
-                std::uint8_t& c = color[to];
-                if (c == 1)
+                std::uint32_t to = edges_[next++].second / 4;
+                if (color[to] == 1)
                     CPrecImage_Bad();
-                if (c == 0) {
-                    c = 1;
-                    stack.push_back({to, 0});
+                if (color[to] == 0) {
+                    color[to] = 1;
+                    stack.push_back({to, first[to]});
                 }
             }
         }
