@@ -115,28 +115,10 @@ int CPrec_WritePrecompiledHeader(const char* path)
 
     header.imagePosition = std::uint32_t(file.size());
     header.imageSize = std::uint32_t(image.image.size());
-    CPrec_CompressRuns(image.image.data(), image.image.size(), file);
+    CPrec_CompressImage(image.image.data(), image.image.size(), file);
     header.storedImageSize = std::uint32_t(file.size() - header.imagePosition);
-    // Readers tell a compressed image by its differing size: one literal run
-    // split in two makes the stored form a byte longer.
-    if (header.storedImageSize == header.imageSize) {
-        file.resize(header.imagePosition);
-        const std::uint8_t* data = image.image.data();
-        std::size_t size = image.image.size();
-        std::size_t split = 0;
-        while (split < size && !data[split])
-            ++split;
-        if (split == size) {
-            CPrec_CompressRuns(data, size, file);
-            file.push_back(0);   // unreachable: an all-zero image compresses to less
-        } else {
-            CPrec_CompressRuns(data, split + 1, file);
-            CPrec_CompressRuns(data + split + 1, size - split - 1, file);
-        }
-        header.storedImageSize = std::uint32_t(file.size() - header.imagePosition);
-        if (header.storedImageSize == header.imageSize)
-            CError_Internal("FrontEnd/C/CPrec", __LINE__);
-    }
+    if (header.storedImageSize == header.imageSize)
+        CError_Internal("FrontEnd/C/CPrec", __LINE__);
 
     std::vector<std::uint8_t> section;
     CPrec_EncodeFixups(image.fixups, section);

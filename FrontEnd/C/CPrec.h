@@ -62,6 +62,10 @@ void CPrec_DecodeHeader(const std::uint8_t* data, PrecompHeader& header);
 // Runs: a control byte 0..223 opens 1..224 literal bytes, 224..255 stands for
 // 1..32 zero bytes.
 void CPrec_CompressRuns(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out);
+// The stored form of an image: its runs, never exactly as long as the image
+// (readers tell a compressed image by the differing size), so one literal
+// run is split in two when the sizes would be equal.
+void CPrec_CompressImage(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out);
 // Expands exactly `inSize` stored bytes into exactly `outSize` bytes; false
 // for runs that stop short or run past either end.
 bool CPrec_ExpandRuns(const std::uint8_t* in, std::size_t inSize, std::uint8_t* out, std::size_t outSize);

@@ -128,6 +128,25 @@ void CPrec_CompressRuns(const std::uint8_t* data, std::size_t size, std::vector<
     }
 }
 
+void CPrec_CompressImage(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out)
+{
+    std::size_t start = out.size();
+    CPrec_CompressRuns(data, size, out);
+    if (out.size() - start != size || size == 0)
+        return;
+    out.resize(start);
+    // The first literal byte ends a run of its own: one control byte more.
+    std::size_t split = 0;
+    while (split < size && !data[split])
+        ++split;
+    if (split == size) {   // all zeros compress to less; kept for completeness
+        CPrec_CompressRuns(data, size, out);
+        return;
+    }
+    CPrec_CompressRuns(data, split + 1, out);
+    CPrec_CompressRuns(data + split + 1, size - split - 1, out);
+}
+
 bool CPrec_ExpandRuns(const std::uint8_t* in, std::size_t inSize, std::uint8_t* out, std::size_t outSize)
 {
     std::size_t r = 0, w = 0;

@@ -37,6 +37,28 @@ TEST(CPrecFormat, RunsCompressAndExpand)
     }
 }
 
+TEST(CPrecFormat, StoredImageNeverAsLongAsTheImage)
+{
+    struct Case {
+        const char* what;
+        Bytes image;
+    } cases[] = {
+        // Two zeros save a byte, ten literal bytes cost one: runs as long as
+        // the image.
+        {"runs as long as the image", {0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"literal from the start", {9, 8, 7, 6, 5, 4, 3, 0, 0}},
+        {"shorter anyway", Bytes(64, 0)},
+    };
+    for (const Case& c : cases) {
+        Bytes stored;
+        CPrec_CompressImage(c.image.data(), c.image.size(), stored);
+        EXPECT_NE(stored.size(), c.image.size()) << c.what;
+        Bytes back(c.image.size());
+        EXPECT_TRUE(CPrec_ExpandRuns(stored.data(), stored.size(), back.data(), back.size())) << c.what;
+        EXPECT_EQ(back, c.image) << c.what;
+    }
+}
+
 TEST(CPrecFormat, RunsThatDoNotFitAreRefused)
 {
     struct Case {
