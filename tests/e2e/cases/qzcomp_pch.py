@@ -153,6 +153,23 @@ out:
 ONCE_HEADER = "#pragma once\n#define ONCE_VALUE 7\ntypedef struct { int a[ONCE_VALUE]; } seven;\n"
 ONCE_BODY = "seven s;\nint main(void) { return sizeof s.a / sizeof s.a[0] - ONCE_VALUE; }\n"
 
+CPP_HEADER = """\
+#define K 4
+enum E { A, B = K };
+typedef int (*fp)(int);
+int over(int);
+int over(double);
+extern "C" int cfun(const char *);
+extern int tab[K];
+"""
+CPP_BODY = """\
+int tab[K];
+int over(int a) { return a + B; }
+int over(double d) { return (int)d; }
+extern "C" int cfun(const char *s) { return *s; }
+int main() { fp p = over; return p(1) + over(2.0) + cfun("x") + tab[A]; }
+"""
+
 # (what, header, source after the first include, options of both compiles,
 #  options of the using compile only)
 SAME = [
@@ -163,6 +180,7 @@ SAME = [
     ("a command-line macro behind the stored one", HEADER, BODY, "", "-DLIMIT=3 -DEXTRA=1"),
     ("a #pragma once header included again", ONCE_HEADER, '#include "w.h"\n' + ONCE_BODY, "", ""),
     ("an empty header", "", "int main(void) { return 0; }\n", "", ""),
+    ("C++: overloads, C linkage, enumerations", CPP_HEADER, CPP_BODY, "-lang c++", ""),
 ]
 
 
