@@ -17,11 +17,13 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CFunc.h"
@@ -53,8 +55,18 @@ enum RecordKind : std::uint16_t {
     RK_TYPE,
     RK_FIELD,
     RK_PARAM,
-    RK_SCOPE,        // only as a fixed record (the global namespace)
+    RK_SCOPE,
     RK_SCOPEOBJECT,  // a field that takes any scope entry
+    RK_USING,
+    RK_BUCKETS,      // a hashed scope's 1024 chains
+    RK_NAMESPACE,
+    RK_MEMBERVAR,
+    RK_CLASSPATH,
+    RK_BASE,
+    RK_VBASE,
+    RK_IVAR,
+    RK_VTABLE,
+    RK_CLASSLIST,
     RK_LAST
 };
 
@@ -102,12 +114,16 @@ std::vector<FixedRecord> fixedRecords()
     return t;
 }
 
+// A static member function has the longer form of a function type too; its
+// class field tells it.
+bool isMemberForm(const FunctionType* f) { return (f->flags & FUNC_FLAGS_METHOD) != 0; }
+
 bool kindAccepts(RecordKind field, RecordKind record)
 {
     if (field == record)
         return true;
-    return field == RK_SCOPEOBJECT &&
-           (record == RK_ENUMCONST || record == RK_TYPEDEF || record == RK_TYPENAME || record == RK_OBJECT);
+    return field == RK_SCOPEOBJECT && (record == RK_ENUMCONST || record == RK_TYPEDEF || record == RK_TYPENAME ||
+                                       record == RK_OBJECT || record == RK_NAMESPACE || record == RK_MEMBERVAR);
 }
 
 // ---- writing ---------------------------------------------------------------
@@ -304,8 +320,9 @@ private:
         case ENTRY_TYPEDEF: return RK_TYPEDEF;
         case ENTRY_TYPENAME: return RK_TYPENAME;
         case ENTRY_OBJECT: return RK_OBJECT;
-        case ENTRY_NAMESPACE: refuse("a namespace in a precompiled header"); return RK_TYPENAME;
-        default: refuse("a class member in a precompiled header"); return RK_TYPENAME;
+        case ENTRY_NAMESPACE: return RK_NAMESPACE;
+        case ENTRY_MEMBERVAR: return RK_MEMBERVAR;
+        default: refuse("this scope entry in a precompiled header"); return RK_TYPENAME;
         }
     }
 
@@ -322,6 +339,7 @@ private:
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> fixedRefs_;
     std::vector<std::uint32_t> fixups_;
     std::deque<Pending> queue_;
+    std::unordered_set<const Type*> longForm_, shortForm_;
     std::uint32_t fixedCount_ = 0;
 };
 
@@ -440,6 +458,103 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         u8(p->declaredArray);
         break;
     }
+    case RK_SCOPE: {
+        auto* s = static_cast<const ScopeRecord*>(target);
+        if (s->templateParams || s->parameters || !s->permanent)
+            refuse("a template or local scope in a precompiled header");
+        ptr(s->parent, RK_SCOPE);
+        name(s->name);
+        ptr(s->usingList, RK_USING);
+        ptr(s->ownerClass, RK_TYPE);
+        ptr(s->bindings, RK_ENTRY);
+        u8(s->hashed);
+        ptr(s->names, s->hashed ? RK_BUCKETS : RK_ENTRY);
+        u32(s->nameCount);
+        u8(s->permanent);
+        u8(s->internal);
+        u8(s->forwarding);
+        break;
+    }
+    case RK_BUCKETS: {
+        auto* b = static_cast<ScopeNameEntry* const*>(target);
+        for (int i = 0; i < SCOPE_BUCKETS; ++i)
+            ptr(b[i], RK_ENTRY);
+        break;
+    }
+    case RK_USING: {
+        auto* u = static_cast<const ScopeUsingNode*>(target);
+        ptr(u->next, RK_USING);
+        ptr(u->nspace, RK_SCOPE);
+        break;
+    }
+    case RK_NAMESPACE: {
+        auto* n = static_cast<const NamespaceEntry*>(target);
+        u8(n->access);
+        ptr(n->nspace, RK_SCOPE);
+        break;
+    }
+    case RK_MEMBERVAR: {
+        auto* m = static_cast<const MemberVarEntry*>(target);
+        u8(m->access);
+        name(m->name);
+        ptr(m->type, RK_TYPE);
+        u32(m->qual);
+        ptr(m->path, RK_CLASSPATH);
+        ptr(m->original, RK_MEMBERVAR);
+        ptr(m->member, RK_IVAR);
+        break;
+    }
+    case RK_CLASSPATH: {
+        auto* c = static_cast<const ClassPath*>(target);
+        ptr(c->next, RK_CLASSPATH);
+        ptr(c->tclass, RK_TYPE);
+        break;
+    }
+    case RK_BASE: {
+        auto* b = static_cast<const BaseClassRecord*>(target);
+        ptr(b->next, RK_BASE);
+        ptr(b->base, RK_TYPE);
+        u32(b->offset);
+        u32(b->vtableWord);
+        u8(b->access);
+        u8(b->isVirtual);
+        u8(b->noTablePointer);
+        break;
+    }
+    case RK_VBASE: {
+        auto* v = static_cast<const VirtualBaseRecord*>(target);
+        ptr(v->next, RK_VBASE);
+        ptr(v->base, RK_TYPE);
+        u32(v->offset);
+        u32(v->vtableWord);
+        u8(v->constructionDisplacement);
+        break;
+    }
+    case RK_IVAR: {
+        auto* m = static_cast<const ClassMember*>(target);
+        u8(m->access);
+        u8(m->anonymous);
+        ptr(m->next, RK_IVAR);
+        name(m->name);
+        ptr(m->type, RK_TYPE);
+        u32(m->qual);
+        u32(std::uint32_t(m->offset));
+        break;
+    }
+    case RK_VTABLE: {
+        auto* v = static_cast<const ClassVTable*>(target);
+        ptr(v->object, RK_OBJECT);
+        u32(std::uint32_t(v->size));
+        u32(std::uint32_t(v->nonVirtualSize));
+        break;
+    }
+    case RK_CLASSLIST: {
+        auto* list = static_cast<const std::vector<ClassType*>*>(target);
+        u32(std::uint32_t(list->size()));
+        for (ClassType* c : *list)
+            ptr(c, RK_TYPE);
+        break;
+    }
     default: refuse("this record in a precompiled header"); break;
     }
 }
@@ -456,8 +571,6 @@ void ImageWriter::type(const Type* t)
     case TK_ENUM: {
         auto* e = static_cast<const EnumType*>(t);
         ptr(e->scope, RK_SCOPE);
-        if (e->scope && e->scope != CScope_GlobalNamespace)
-            refuse("an enumeration inside a scope in a precompiled header");
         ptr(e->enumerators, RK_ENUMCONST);
         ptr(e->underlying, RK_TYPE);
         name(e->name);
@@ -474,8 +587,10 @@ void ImageWriter::type(const Type* t)
     }
     case TK_FUNC: {
         auto* f = static_cast<const FunctionType*>(t);
-        if (f->flags & FUNC_FLAGS_METHOD)
-            refuse("a member function in a precompiled header");
+        bool longForm = isMemberForm(f) || longForm_.count(t);
+        if (!longForm)
+            shortForm_.insert(t);
+        u8(longForm);
         if (f->exspecs)
             refuse("an exception specification in a precompiled header");
         if (f->flags & (FUNC_FLAGS_TEMPLATE | FUNC_FLAGS_BODY_AS_TOKENS))
@@ -489,6 +604,13 @@ void ImageWriter::type(const Type* t)
         u16(f->reserved);
         u8(f->extra);
         u8(std::uint8_t(f->registerParams));
+        if (longForm) {
+            auto* m = static_cast<const MemberFunctionType*>(f);
+            ptr(m->theclass, RK_TYPE);
+            u32(std::uint32_t(m->vtblIndex));
+            u32(m->funcid);
+            u8(m->isStatic);
+        }
         break;
     }
     case TK_BITFIELD: {
@@ -512,7 +634,27 @@ void ImageWriter::type(const Type* t)
         u8(a->variableByElement);
         break;
     }
-    case TK_CLASS: refuse("a class in a precompiled header"); break;
+    case TK_CLASS: {
+        auto* c = static_cast<const ClassType*>(t);
+        if (c->sominfo || c->friends || c->uuid)
+            refuse("a class with friends or a UUID in a precompiled header");
+        if (c->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST | CLASS_FLAGS_LOCAL))
+            refuse("a template in a precompiled header");
+        ptr(c->members, RK_SCOPE);
+        name(c->name);
+        ptr(c->bases, RK_BASE);
+        ptr(c->vbases, RK_VBASE);
+        ptr(c->ivars, RK_IVAR);
+        ptr(c->vtable, RK_VTABLE);
+        u32(c->sizeWithoutVBases);
+        u16(c->flags);
+        u8(c->mode);
+        u8(c->objectModel);
+        u16(c->align);
+        u8(c->eflags);
+        ptr(c->rttiObject, RK_OBJECT);
+        break;
+    }
     case TK_TEMPLDEP: refuse("a template in a precompiled header"); break;
     case TK_MEMBERPOINTER: refuse("a member pointer type in a precompiled header"); break;
     default: refuse("this type in a precompiled header"); break;
@@ -521,12 +663,17 @@ void ImageWriter::type(const Type* t)
 
 void ImageWriter::object(const Object* o)
 {
+    // A static member function's type is the longer form as well.
+    if (o->nspace && o->nspace->ownerClass && o->type && o->type->kind == TK_FUNC &&
+        !isMemberForm(static_cast<const FunctionType*>(o->type))) {
+        if (shortForm_.count(o->type))
+            refuse("a static member function's type shared in a precompiled header");
+        longForm_.insert(o->type);
+    }
     u8(o->access);
     u8(o->datatype);
     u8(o->attribute);
     ptr(o->nspace, RK_SCOPE);
-    if (o->nspace && o->nspace != CScope_GlobalNamespace)
-        refuse("a declaration inside a scope in a precompiled header");
     name(o->name);
     ptr(o->type, RK_TYPE);
     u32(o->qual);
@@ -776,6 +923,19 @@ private:
         case RK_OBJECT: size = sizeof(Object); break;
         case RK_FIELD: size = sizeof(StructField); break;
         case RK_PARAM: size = sizeof(FunctionParam); break;
+        case RK_SCOPE: size = sizeof(ScopeRecord); break;
+        case RK_BUCKETS: size = SCOPE_BUCKETS * sizeof(ScopeNameEntry*); break;
+        case RK_USING: size = sizeof(ScopeUsingNode); break;
+        case RK_NAMESPACE: size = sizeof(NamespaceEntry); break;
+        case RK_MEMBERVAR: size = sizeof(MemberVarEntry); break;
+        case RK_CLASSPATH: size = sizeof(ClassPath); break;
+        case RK_BASE: size = sizeof(BaseClassRecord); break;
+        case RK_VBASE: size = sizeof(VirtualBaseRecord); break;
+        case RK_IVAR: size = sizeof(ClassMember); break;
+        case RK_VTABLE: size = sizeof(ClassVTable); break;
+        case RK_CLASSLIST:
+            classLists_.push_back(std::make_unique<std::vector<ClassType*>>());
+            return classLists_.back().get();
         case RK_NAMEARRAY: {
             std::uint32_t length = get32(offset + 4);
             std::uint32_t n = length >= 4 ? get32(offset + kHeadSize) : 0;
@@ -797,7 +957,12 @@ private:
             case TK_FLOAT: size = sizeof(IntegralType); break;
             case TK_ENUM: size = sizeof(EnumType); break;
             case TK_STRUCT: size = sizeof(StructType); break;
-            case TK_FUNC: size = sizeof(FunctionType); break;
+            case TK_FUNC:
+                if (get32(offset + 4) < 6)
+                    CPrecImage_Bad();
+                size = image_[offset + kHeadSize + 5] ? sizeof(MemberFunctionType) : sizeof(FunctionType);
+                break;
+            case TK_CLASS: size = sizeof(ClassType); break;
             case TK_BITFIELD: size = sizeof(BitfieldType); break;
             case TK_POINTER: size = sizeof(PointerType); break;
             case TK_ARRAY: size = sizeof(ArrayType); break;
@@ -839,6 +1004,14 @@ private:
 
     std::unordered_map<const void*, std::uint32_t> arrayLength_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> edges_;
+
+public:
+    // Fields that must name a class once everything is decoded.
+    std::vector<Type**> classFields_;
+    std::vector<std::unique_ptr<std::vector<ClassType*>>> classLists_;
+    std::vector<ScopeNameEntry**> buckets_;
+
+private:
     std::deque<Pending> queue_;
 
 public:
@@ -1029,6 +1202,122 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
             CPrecImage_Bad();
         break;
     }
+    case RK_SCOPE: {
+        auto* s = static_cast<ScopeRecord*>(record);
+        s->parent = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE, self));
+        s->name = name(c);
+        s->usingList = static_cast<ScopeUsingNode*>(ptr(c, RK_USING));
+        s->ownerClass = static_cast<ClassType*>(ptr(c, RK_TYPE));
+        s->bindings = static_cast<ScopeNameEntry*>(ptr(c, RK_ENTRY));
+        s->hashed = u8(c);
+        s->names = ptr(c, s->hashed ? RK_BUCKETS : RK_ENTRY);
+        s->nameCount = u32(c);
+        s->permanent = u8(c);
+        s->internal = u8(c);
+        s->forwarding = u8(c);
+        if (s->hashed && !s->names)
+            CPrecImage_Bad();
+        if (s->ownerClass && s->ownerClass->kind != TK_CLASS)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_BUCKETS: {
+        auto** b = static_cast<ScopeNameEntry**>(record);
+        for (int i = 0; i < SCOPE_BUCKETS; ++i)
+            b[i] = static_cast<ScopeNameEntry*>(ptr(c, RK_ENTRY));
+        buckets_.push_back(b);
+        break;
+    }
+    case RK_USING: {
+        auto* u = static_cast<ScopeUsingNode*>(record);
+        u->next = static_cast<ScopeUsingNode*>(ptr(c, RK_USING, self));
+        u->nspace = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
+        if (!u->nspace)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_NAMESPACE: {
+        auto* n = static_cast<NamespaceEntry*>(record);
+        n->kind = ENTRY_NAMESPACE;
+        n->access = u8(c);
+        n->nspace = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
+        if (!n->nspace)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_MEMBERVAR: {
+        auto* m = static_cast<MemberVarEntry*>(record);
+        m->kind = ENTRY_MEMBERVAR;
+        m->access = u8(c);
+        m->name = name(c);
+        m->type = static_cast<Type*>(ptr(c, RK_TYPE));
+        m->qual = u32(c);
+        m->path = static_cast<ClassPath*>(ptr(c, RK_CLASSPATH));
+        m->original = static_cast<MemberVarEntry*>(ptr(c, RK_MEMBERVAR, self));
+        m->member = static_cast<ClassMember*>(ptr(c, RK_IVAR));
+        if (!m->type)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_CLASSPATH: {
+        auto* p = static_cast<ClassPath*>(record);
+        p->next = static_cast<ClassPath*>(ptr(c, RK_CLASSPATH, self));
+        p->tclass = static_cast<ClassType*>(ptr(c, RK_TYPE));
+        if (!p->tclass || p->tclass->kind != TK_CLASS)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_BASE: {
+        auto* b = static_cast<BaseClassRecord*>(record);
+        b->next = static_cast<BaseClassRecord*>(ptr(c, RK_BASE, self));
+        b->base = static_cast<ClassType*>(ptr(c, RK_TYPE, self));
+        b->offset = u32(c);
+        b->vtableWord = u32(c);
+        b->access = u8(c);
+        b->isVirtual = u8(c);
+        b->noTablePointer = u8(c);
+        classFields_.push_back(reinterpret_cast<Type**>(&b->base));
+        break;
+    }
+    case RK_VBASE: {
+        auto* v = static_cast<VirtualBaseRecord*>(record);
+        v->next = static_cast<VirtualBaseRecord*>(ptr(c, RK_VBASE, self));
+        v->base = static_cast<ClassType*>(ptr(c, RK_TYPE));
+        v->offset = u32(c);
+        v->vtableWord = u32(c);
+        v->constructionDisplacement = u8(c);
+        classFields_.push_back(reinterpret_cast<Type**>(&v->base));
+        break;
+    }
+    case RK_IVAR: {
+        auto* m = static_cast<ClassMember*>(record);
+        m->access = u8(c);
+        m->anonymous = u8(c);
+        m->next = static_cast<ClassMember*>(ptr(c, RK_IVAR, self));
+        m->name = name(c);
+        m->type = static_cast<Type*>(ptr(c, RK_TYPE));
+        m->qual = u32(c);
+        m->offset = std::int32_t(u32(c));
+        if (!m->type)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_CLASSLIST: {
+        auto* list = static_cast<std::vector<ClassType*>*>(record);
+        std::uint32_t n = u32(c);
+        if (n > (c.end - c.at) / 4)
+            CPrecImage_Bad();
+        for (std::uint32_t i = 0; i < n; ++i)
+            list->push_back(static_cast<ClassType*>(ptr(c, RK_TYPE)));
+        break;
+    }
+    case RK_VTABLE: {
+        auto* v = static_cast<ClassVTable*>(record);
+        v->object = static_cast<Object*>(ptr(c, RK_OBJECT));
+        v->size = std::int32_t(u32(c));
+        v->nonVirtualSize = std::int32_t(u32(c));
+        break;
+    }
     default: CPrecImage_Bad();
     }
 }
@@ -1061,6 +1350,7 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
     }
     case TK_FUNC: {
         auto* f = static_cast<FunctionType*>(t);
+        bool longForm = u8(c) != 0;
         f->args = static_cast<FunctionParam*>(ptr(c, RK_PARAM, self));
         f->result = static_cast<Type*>(ptr(c, RK_TYPE, self));
         f->resultQual = u32(c);
@@ -1070,7 +1360,35 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
         f->reserved = u16(c);
         f->extra = u8(c);
         f->registerParams = std::int8_t(u8(c));
-        if (!f->result || (f->flags & FUNC_FLAGS_METHOD))
+        if (!f->result || (isMemberForm(f) && !longForm))
+            CPrecImage_Bad();
+        if (longForm) {
+            auto* m = static_cast<MemberFunctionType*>(f);
+            m->theclass = static_cast<ClassType*>(ptr(c, RK_TYPE));
+            m->vtblIndex = std::int32_t(u32(c));
+            m->funcid = u32(c);
+            m->isStatic = u8(c);
+            if (m->theclass)
+                classFields_.push_back(reinterpret_cast<Type**>(&m->theclass));
+        }
+        break;
+    }
+    case TK_CLASS: {
+        auto* k = static_cast<ClassType*>(t);
+        k->members = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
+        k->name = name(c);
+        k->bases = static_cast<BaseClassRecord*>(ptr(c, RK_BASE));
+        k->vbases = static_cast<VirtualBaseRecord*>(ptr(c, RK_VBASE));
+        k->ivars = static_cast<ClassMember*>(ptr(c, RK_IVAR));
+        k->vtable = static_cast<ClassVTable*>(ptr(c, RK_VTABLE));
+        k->sizeWithoutVBases = u32(c);
+        k->flags = u16(c);
+        k->mode = u8(c);
+        k->objectModel = u8(c);
+        k->align = u16(c);
+        k->eflags = u8(c);
+        k->rttiObject = static_cast<Object*>(ptr(c, RK_OBJECT));
+        if (!k->members)
             CPrecImage_Bad();
         break;
     }
@@ -1152,6 +1470,11 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
         out.unsupported = "a data definition in a precompiled header";
         return;
     }
+    if (CClass_HasFriends()) {
+        out.unsupported = "a friend declaration in a precompiled header";
+        return;
+    }
+    const std::vector<ClassType*>& classes = CClass_CompletedClasses();
     ScopeRecord* global = CScope_GlobalNamespace;
     if (!global || !global->hashed)
         CError_Internal("FrontEnd/C/CPrec", __LINE__);
@@ -1173,6 +1496,7 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
         header.globalNameCount = global->nameCount;
         for (int b = 0; b < SCOPE_BUCKETS; ++b)
             header.globalScopeBuckets[b] = w.root(buckets[b], RK_ENTRY);
+        header.classList = classes.empty() ? 0 : w.root(&classes, RK_CLASSLIST);
         if (!w.unsupported.empty()) {
             out.unsupported = w.unsupported;
             return;
@@ -1194,7 +1518,7 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     if (size < 4 || size % 4 || image[0] | image[1] | image[2] | image[3])
         CPrecImage_Bad();
     // Lists this compiler does not store yet must be empty.
-    for (std::uint32_t list : {h.globalUsingList, h.classTemplateList, h.somClassList, h.initDataList, h.classList,
+    for (std::uint32_t list : {h.globalUsingList, h.classTemplateList, h.somClassList, h.initDataList,
                                h.deferredFunctionList, h.instanceListA, h.functionTemplateList, h.friendList,
                                h.instanceListB})
         if (list)
@@ -1216,7 +1540,21 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     std::vector<ScopeNameEntry*> scopeHeads(kPrecScopeBuckets);
     for (std::uint32_t b = 0; b < kPrecScopeBuckets; ++b)
         scopeHeads[b] = static_cast<ScopeNameEntry*>(r.root(h.globalScopeBuckets[b], RK_ENTRY));
+    std::vector<ClassType*> classes;
+    if (auto* list = static_cast<std::vector<ClassType*>*>(r.root(h.classList, RK_CLASSLIST)))
+        classes = std::move(*list);
     r.checkAcyclic();
+    for (Type** field : r.classFields_)
+        if (!*field || (*field)->kind != TK_CLASS)
+            CPrecImage_Bad();
+    for (ClassType* c : classes)
+        if (!c || c->kind != TK_CLASS)
+            CPrecImage_Bad();
+    for (ScopeNameEntry** b : r.buckets_)
+        for (int i = 0; i < SCOPE_BUCKETS; ++i)
+            for (ScopeNameEntry* e = b[i]; e; e = e->next)
+                if ((e->name->hash & (SCOPE_BUCKETS - 1)) != unsigned(i))
+                    CPrecImage_Bad();
     for (std::uint32_t b = 0; b < kPrecScopeBuckets; ++b)
         for (ScopeNameEntry* e = scopeHeads[b]; e; e = e->next)
             if ((e->name->hash & (SCOPE_BUCKETS - 1)) != b)
@@ -1254,4 +1592,5 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
         buckets[b] = scopeHeads[b];
     global->nameCount = h.globalNameCount;
     global->usingList = nullptr;
+    CClass_RestoreCompletedClasses(classes);
 }

@@ -170,6 +170,30 @@ extern "C" int cfun(const char *s) { return *s; }
 int main() { fp p = over; return p(1) + over(2.0) + cfun("x") + tab[A]; }
 """
 
+CLASS_HEADER = """\
+namespace ns { int f(int); enum E { A, B }; struct In { int v; }; }
+struct S { int a; double d; int get() const; static int count; static int make(int); };
+class V { public: virtual ~V(); virtual int run(int); int x; };
+class D : public V { public: int run(int); int iv; };
+struct W : virtual S { int w; };
+using ns::f;
+"""
+CLASS_BODY = """\
+int ns::f(int v) { return v + ns::B; }
+int S::count = 2;
+int S::get() const { return a + count; }
+int S::make(int v) { return v * 2; }
+V::~V() {}
+int V::run(int v) { return v + x; }
+int D::run(int v) { return v * 3 + iv; }
+ns::In inner = {3};
+int main()
+{
+    D d; d.x = 1; d.iv = 2; V *p = &d; S s; s.a = 4; W w; w.w = 1; w.a = 2;
+    return p->run(2) + s.get() + f(1) + S::make(3) + w.a + w.w + inner.v;
+}
+"""
+
 # (what, header, source after the first include, options of both compiles,
 #  options of the using compile only)
 SAME = [
@@ -181,6 +205,9 @@ SAME = [
     ("a #pragma once header included again", ONCE_HEADER, '#include "w.h"\n' + ONCE_BODY, "", ""),
     ("an empty header", "", "int main(void) { return 0; }\n", "", ""),
     ("C++: overloads, C linkage, enumerations", CPP_HEADER, CPP_BODY, "-lang c++", ""),
+    ("C++: namespaces, classes, virtual functions and bases, static members", CLASS_HEADER, CLASS_BODY,
+     "-lang c++", ""),
+    ("C++ classes with debug information", CLASS_HEADER, CLASS_BODY, "-lang c++ -g", ""),
 ]
 
 
@@ -283,10 +310,10 @@ CASES.append(Case(name="a header holding an inline function body is not precompi
                   files={"w.h": "static __inline int twice(int v) { return 2 * v; }\n"},
                   stderr=Contains("an inline function body in a precompiled header is not implemented"),
                   expect_files={"w.vlh": Absent()}))
-CASES.append(Case(name="a C++ header holding a class is not precompiled (no file)",
+CASES.append(Case(name="a C++ header holding an inline member function is not precompiled (no file)",
                   argv=["qzcomp", "-lang", "c++", "-precompile", "w.vlh", "w.h"], status=1,
-                  files={"w.h": "struct s { int a; };\n"},
-                  stderr=Contains("a class in a precompiled header is not implemented"),
+                  files={"w.h": "struct s { int a; int get() { return a; } };\n"},
+                  stderr=Contains("an inline function body in a precompiled header is not implemented"),
                   expect_files={"w.vlh": Absent()}))
 CASES.append(Case(name="a folder that does not exist: the creating message, exit 1",
                   argv=["qzcomp", "-precompile", "nowhere/w.vlh", "w.h"], status=1, files={"w.h": HEADER},
