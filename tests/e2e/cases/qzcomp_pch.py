@@ -294,14 +294,15 @@ CASES.append(refused("a PCH after a declaration", [], "illegal use of precompile
 # Damaged bytes anywhere in the image: a message or a good load, never a
 # crash or a hang.
 FLIPS = 48
-CASES.append(Case(
-    name="bytes damaged across the image: refused or loaded, never a crash",
-    argv=["sh", "-c", "qzcomp -precompile w.vlh w.h && python3 tool.py flip w.vlh %d && "
-          "for i in $(seq 0 %d); do cp flip$i.vlh w.vlh; qzcomp -c t.c -o t.obj >out.txt 2>&1; s=$?; "
-          "if [ $s -gt 1 ]; then echo \"flip $i: status $s\"; cat out.txt; exit 2; fi; "
-          "grep -q 'AddressSanitizer\\|runtime error' out.txt && {{ cat out.txt; exit 3; }}; done; exit 0"
-          % (FLIPS, FLIPS - 1)],
-    files={"w.h": HEADER, "t.c": '#include "w.vlh"\n' + BODY, "tool.py": TOOL}, clean_env=False, timeout=300))
+for language, header, body, opts in (("C", HEADER, BODY, ""), ("C++", CLASS_HEADER, CLASS_BODY, "-lang c++")):
+    CASES.append(Case(
+        name="%s: bytes damaged across the image: refused or loaded, never a crash" % language,
+        argv=["sh", "-c", "qzcomp %s -precompile w.vlh w.h && python3 tool.py flip w.vlh %d && "
+              "for i in $(seq 0 %d); do cp flip$i.vlh w.vlh; qzcomp %s -c t.c -o t.obj >out.txt 2>&1; s=$?; "
+              "if [ $s -gt 1 ]; then echo \"flip $i: status $s\"; cat out.txt; exit 2; fi; "
+              "grep -q 'AddressSanitizer\\|runtime error\\|internal compiler error' out.txt && "
+              "{{ cat out.txt; exit 3; }}; done; exit 0" % (opts, FLIPS, FLIPS - 1, opts)],
+        files={"w.h": header, "t.c": '#include "w.vlh"\n' + body, "tool.py": TOOL}, clean_env=False, timeout=300))
 
 # ---- refused writes -----------------------------------------------------------
 
