@@ -115,6 +115,7 @@ int CPrec_WritePrecompiledHeader(const char* path)
 
     header.imagePosition = std::uint32_t(file.size());
     header.imageSize = std::uint32_t(image.image.size());
+    header.imageChecksum = CPrec_Crc32(image.image.data(), image.image.size());
     CPrec_CompressImage(image.image.data(), image.image.size(), file);
     header.storedImageSize = std::uint32_t(file.size() - header.imagePosition);
     if (header.storedImageSize == header.imageSize)
@@ -139,6 +140,9 @@ int CPrec_WritePrecompiledHeader(const char* path)
     header.backEndPosition = std::uint32_t(file.size());
     file.insert(file.end(), section.begin(), section.end());
     std::vector<std::uint8_t> encoded;
+    CPrec_EncodeHeader(header, encoded);
+    std::memcpy(file.data(), encoded.data(), kPrecHeaderSize);
+    header.fileChecksum = CPrec_FileChecksum(file.data(), file.size(), header);
     CPrec_EncodeHeader(header, encoded);
     std::memcpy(file.data(), encoded.data(), kPrecHeaderSize);
 
@@ -237,10 +241,14 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     if (h.storedImageSize != h.imageSize && h.imageSize / 32 > h.storedImageSize)
         loadError(82, pchName);
 
+    if (CPrec_FileChecksum(data, size, h) != h.fileChecksum)
+        loadError(82, pchName);
     std::vector<std::uint8_t> image(h.imageSize);
     if (h.storedImageSize == h.imageSize)
         std::memcpy(image.data(), data + h.imagePosition, h.imageSize);
     else if (!CPrec_ExpandRuns(data + h.imagePosition, h.storedImageSize, image.data(), h.imageSize))
+        loadError(82, pchName);
+    if (CPrec_Crc32(image.data(), image.size()) != h.imageChecksum)
         loadError(82, pchName);
     std::vector<std::uint32_t> fixups;
     if (h.fixupCount && !CPrec_DecodeFixups(data + h.fixupPosition, h.fixupBytes, h.fixupCount, fixups))

@@ -50,6 +50,10 @@ struct PrecompHeader {
     std::uint32_t instanceListA = 0, functionTemplateList = 0, friendList = 0, instanceListB = 0;
     std::uint32_t sourceFileList = 0;
     std::uint32_t backEndBytes = 0, backEndPosition = 0;
+    // CRC-32 of the expanded image, and of the rest of the file (the header
+    // with both sums as 0, everything but the stored image): damage that
+    // keeps the records well formed is caught before any is believed.
+    std::uint32_t imageChecksum = 0, fileChecksum = 0;
     std::vector<std::uint32_t> nameBuckets = std::vector<std::uint32_t>(kPrecNameBuckets);
     std::vector<std::uint32_t> macroBuckets = std::vector<std::uint32_t>(kPrecMacroBuckets);
     std::vector<std::uint32_t> globalScopeBuckets = std::vector<std::uint32_t>(kPrecScopeBuckets);
@@ -94,6 +98,11 @@ struct PrecIncludeLine {
 };
 void CPrec_BuildTextBlock(const std::string& mainFile, const std::string& defines,
                           const std::vector<PrecIncludeLine>& includes, std::vector<std::uint8_t>& out);
+
+// CRC-32 (the zlib polynomial), continued from `crc`.
+std::uint32_t CPrec_Crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0);
+// The sum over a whole file but its stored image, its own field read as 0.
+std::uint32_t CPrec_FileChecksum(const std::uint8_t* file, std::size_t size, const PrecompHeader& header);
 
 bool CPrec_IsPrecompiledHeader(const std::uint8_t* data, std::size_t size);
 bool CPrec_IsCompressedHeader(const std::uint8_t* data, std::size_t size);

@@ -51,7 +51,8 @@ constexpr WordField kWords[] = {
     {124, &PrecompHeader::instanceListA},      {128, &PrecompHeader::functionTemplateList},
     {132, &PrecompHeader::friendList},         {136, &PrecompHeader::instanceListB},
     {204, &PrecompHeader::sourceFileList},     {208, &PrecompHeader::backEndBytes},
-    {212, &PrecompHeader::backEndPosition},
+    {212, &PrecompHeader::backEndPosition},    {140, &PrecompHeader::imageChecksum},
+    {144, &PrecompHeader::fileChecksum},
 };
 constexpr std::uint32_t kNameBucketsAt = 216;
 constexpr std::uint32_t kMacroBucketsAt = kNameBucketsAt + 4 * kPrecNameBuckets;
@@ -278,6 +279,35 @@ void CPrec_BuildTextBlock(const std::string& mainFile, const std::string& define
         out.push_back(0);
 }
 
+std::uint32_t CPrec_Crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc)
+{
+    static const auto table = [] {
+        std::vector<std::uint32_t> t(256);
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    crc = ~crc;
+    for (std::size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+std::uint32_t CPrec_FileChecksum(const std::uint8_t* file, std::size_t size, const PrecompHeader& header)
+{
+    // Callers have checked that the stored image lies inside the file.
+    std::uint8_t zero[4] = {};
+    std::uint32_t crc = CPrec_Crc32(file, 144);
+    crc = CPrec_Crc32(zero, 4, crc);
+    crc = CPrec_Crc32(file + 148, header.imagePosition - 148, crc);
+    std::size_t end = std::size_t(header.imagePosition) + header.storedImageSize;
+    return CPrec_Crc32(file + end, size - end, crc);
+}
+
 bool CPrec_IsPrecompiledHeader(const std::uint8_t* data, std::size_t size)
 {
     return size >= 4 && get32(data) == kPrecMagic;
@@ -315,6 +345,13 @@ bool CPrec_ExpandPrecompiledHeader(const std::uint8_t* data, std::size_t size, s
     if (!CPrec_ExpandRuns(data + h.imagePosition, stored, out.data() + at, h.imageSize))
         return false;
     out.insert(out.end(), data + end, data + size);
+    // The header changed: its sum follows.
+    PrecompHeader e;
+    CPrec_DecodeHeader(out.data(), e);
+    e.fileChecksum = CPrec_FileChecksum(out.data(), out.size(), e);
+    std::vector<std::uint8_t> head;
+    CPrec_EncodeHeader(e, head);
+    std::copy(head.begin(), head.end(), out.begin());
     return true;
 }
 

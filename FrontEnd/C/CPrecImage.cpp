@@ -26,6 +26,7 @@
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CParser.h"
@@ -67,6 +68,8 @@ enum RecordKind : std::uint16_t {
     RK_IVAR,
     RK_VTABLE,
     RK_CLASSLIST,
+    RK_ENODE,
+    RK_ENODELIST,
     RK_LAST
 };
 
@@ -452,8 +455,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         ptr(p->type, RK_TYPE);
         u32(p->qual);
         name(p->name);
-        if (p->dexpr)
-            refuse("a default argument in a precompiled header");
+        ptr(p->dexpr, RK_ENODE);
         u32(p->flags);
         u8(p->declaredArray);
         break;
@@ -546,6 +548,50 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         ptr(v->object, RK_OBJECT);
         u32(std::uint32_t(v->size));
         u32(std::uint32_t(v->nonVirtualSize));
+        break;
+    }
+    case RK_ENODE: {
+        // Expressions are stored as far as default arguments need them:
+        // operands, objects, types, argument lists and constants. Nodes
+        // that carry code (labels, statements, template or call payloads)
+        // are not held yet.
+        auto* e = static_cast<const ENode*>(target);
+        if (e->label || e->statements || e->payload || e->payloadType)
+            refuse("this default argument in a precompiled header");
+        u8(e->type);
+        u8(e->cost);
+        u16(e->flags);
+        u32(e->reserved);
+        ptr(e->rtype, RK_TYPE);
+        ptr(e->left, RK_ENODE);
+        ptr(e->right, RK_ENODE);
+        ptr(e->third, RK_ENODE);
+        ptr(e->fourth, RK_ENODE);
+        ptr(e->object, RK_OBJECT);
+        ptr(e->args, RK_ENODELIST);
+        ptr(e->args2, RK_ENODELIST);
+        ptr(e->functype, RK_TYPE);
+        u32(e->intval.lo);
+        u32(std::uint32_t(e->intval.hi));
+        std::uint64_t bits;
+        std::memcpy(&bits, &e->floatval, sizeof bits);
+        u32(std::uint32_t(bits));
+        u32(std::uint32_t(bits >> 32));
+        ptr(e->string, RK_BYTES, e->string ? e->length : 0);
+        ptr(e->temptype, RK_TYPE);
+        u32(e->length);
+        u32(e->number);
+        u32(e->payloadQual);
+        u32(e->payloadWord);
+        u8(e->pascal);
+        u8(e->needsDestruction);
+        u8(e->subkind);
+        break;
+    }
+    case RK_ENODELIST: {
+        auto* l = static_cast<const ENodeList*>(target);
+        ptr(l->next, RK_ENODELIST);
+        ptr(l->node, RK_ENODE);
         break;
     }
     case RK_CLASSLIST: {
@@ -933,6 +979,8 @@ private:
         case RK_VBASE: size = sizeof(VirtualBaseRecord); break;
         case RK_IVAR: size = sizeof(ClassMember); break;
         case RK_VTABLE: size = sizeof(ClassVTable); break;
+        case RK_ENODE: size = sizeof(ENode); break;
+        case RK_ENODELIST: size = sizeof(ENodeList); break;
         case RK_CLASSLIST:
             classLists_.push_back(std::make_unique<std::vector<ClassType*>>());
             return classLists_.back().get();
@@ -1007,7 +1055,9 @@ private:
 
 public:
     // Fields that must name a class once everything is decoded.
-    std::vector<Type**> classFields_;
+    // Fields whose target's kind is known only once it is filled.
+    std::vector<Type**> classFields_, functionFields_;
+    std::vector<std::pair<Type**, std::uint32_t>> kindFields_;   // allowed kinds as bits
     std::vector<std::unique_ptr<std::vector<ClassType*>>> classLists_;
     std::vector<ScopeNameEntry**> buckets_;
 
@@ -1196,6 +1246,7 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         p->type = static_cast<Type*>(ptr(c, RK_TYPE, self));
         p->qual = u32(c);
         p->name = name(c);
+        p->dexpr = static_cast<ENode*>(ptr(c, RK_ENODE));
         p->flags = u32(c);
         p->declaredArray = u8(c);
         if (!p->type)
@@ -1217,8 +1268,8 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         s->forwarding = u8(c);
         if (s->hashed && !s->names)
             CPrecImage_Bad();
-        if (s->ownerClass && s->ownerClass->kind != TK_CLASS)
-            CPrecImage_Bad();
+        if (s->ownerClass)
+            classFields_.push_back(reinterpret_cast<Type**>(&s->ownerClass));
         break;
     }
     case RK_BUCKETS: {
@@ -1263,8 +1314,9 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         auto* p = static_cast<ClassPath*>(record);
         p->next = static_cast<ClassPath*>(ptr(c, RK_CLASSPATH, self));
         p->tclass = static_cast<ClassType*>(ptr(c, RK_TYPE));
-        if (!p->tclass || p->tclass->kind != TK_CLASS)
+        if (!p->tclass)
             CPrecImage_Bad();
+        classFields_.push_back(reinterpret_cast<Type**>(&p->tclass));
         break;
     }
     case RK_BASE: {
@@ -1302,6 +1354,50 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
             CPrecImage_Bad();
         break;
     }
+    case RK_ENODE: {
+        auto* e = static_cast<ENode*>(record);
+        e->type = u8(c);
+        e->cost = u8(c);
+        e->flags = u16(c);
+        e->reserved = u32(c);
+        e->rtype = static_cast<Type*>(ptr(c, RK_TYPE));
+        e->left = static_cast<ENode*>(ptr(c, RK_ENODE, self));
+        e->right = static_cast<ENode*>(ptr(c, RK_ENODE, self));
+        e->third = static_cast<ENode*>(ptr(c, RK_ENODE, self));
+        e->fourth = static_cast<ENode*>(ptr(c, RK_ENODE, self));
+        e->object = static_cast<Object*>(ptr(c, RK_OBJECT));
+        e->args = static_cast<ENodeList*>(ptr(c, RK_ENODELIST, self));
+        e->args2 = static_cast<ENodeList*>(ptr(c, RK_ENODELIST, self));
+        e->functype = static_cast<FunctionType*>(ptr(c, RK_TYPE));
+        e->intval.lo = u32(c);
+        e->intval.hi = std::int32_t(u32(c));
+        std::uint64_t bits = u32(c);
+        bits |= std::uint64_t(u32(c)) << 32;
+        std::memcpy(&e->floatval, &bits, sizeof bits);
+        std::uint32_t length = 0;
+        e->string = reinterpret_cast<const char*>(bytes(c, &length));
+        e->temptype = static_cast<Type*>(ptr(c, RK_TYPE));
+        e->length = u32(c);
+        e->number = u32(c);
+        e->payloadQual = u32(c);
+        e->payloadWord = u32(c);
+        e->pascal = u8(c);
+        e->needsDestruction = u8(c);
+        e->subkind = u8(c);
+        if (!e->rtype || (e->string && length != e->length))
+            CPrecImage_Bad();
+        if (e->functype)
+            functionFields_.push_back(reinterpret_cast<Type**>(&e->functype));
+        break;
+    }
+    case RK_ENODELIST: {
+        auto* l = static_cast<ENodeList*>(record);
+        l->next = static_cast<ENodeList*>(ptr(c, RK_ENODELIST, self));
+        l->node = static_cast<ENode*>(ptr(c, RK_ENODE, self));
+        if (!l->node)
+            CPrecImage_Bad();
+        break;
+    }
     case RK_CLASSLIST: {
         auto* list = static_cast<std::vector<ClassType*>*>(record);
         std::uint32_t n = u32(c);
@@ -1336,6 +1432,8 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
         e->scope = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
         e->enumerators = ptr(c, RK_ENUMCONST);
         e->underlying = static_cast<Type*>(ptr(c, RK_TYPE, self));
+        if (e->underlying)
+            kindFields_.push_back({&e->underlying, 1u << TK_INT});
         e->name = name(c);
         break;
     }
@@ -1395,6 +1493,7 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
     case TK_BITFIELD: {
         auto* b = static_cast<BitfieldType*>(t);
         b->bitfieldType = static_cast<Type*>(ptr(c, RK_TYPE, self));
+        kindFields_.push_back({&b->bitfieldType, 1u << TK_INT | 1u << TK_ENUM});
         b->offset = u8(c);
         b->bitlength = u8(c);
         if (!b->bitfieldType)
@@ -1447,7 +1546,11 @@ void ImageReader::fillObject(Cursor& c, Object* o)
     case DATA_KIND_DATA:
     case DATA_KIND_ABSOLUTE:
     case DATA_KIND_FUNCTION:
-    case DATA_KIND_VFUNCTION: o->linkName = name(c); break;
+    case DATA_KIND_VFUNCTION:
+        o->linkName = name(c);
+        if (o->datatype != DATA_KIND_DATA && o->datatype != DATA_KIND_ABSOLUTE)
+            functionFields_.push_back(&o->type);
+        break;
     case DATA_KIND_ALIAS:
         o->alias = ptr(c, RK_OBJECT);
         o->linkName = reinterpret_cast<void*>(std::uintptr_t(u32(c)));
@@ -1546,6 +1649,12 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     r.checkAcyclic();
     for (Type** field : r.classFields_)
         if (!*field || (*field)->kind != TK_CLASS)
+            CPrecImage_Bad();
+    for (Type** field : r.functionFields_)
+        if (!*field || (*field)->kind != TK_FUNC)
+            CPrecImage_Bad();
+    for (const auto& [field, kinds] : r.kindFields_)
+        if (!*field || (*field)->kind > 31 || !(kinds & (1u << (*field)->kind)))
             CPrecImage_Bad();
     for (ClassType* c : classes)
         if (!c || c->kind != TK_CLASS)

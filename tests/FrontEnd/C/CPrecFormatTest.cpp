@@ -170,6 +170,15 @@ TEST(CPrecFormat, TextBlockAndPrefixText)
     EXPECT_EQ(CPrec_PrefixText(file.data(), file.size()), "");
 }
 
+TEST(CPrecFormat, ChecksumIsTheCommonCrc32)
+{
+    const char* text = "123456789";
+    EXPECT_EQ(CPrec_Crc32(reinterpret_cast<const std::uint8_t*>(text), 9), 0xCBF43926u);
+    // Continued in two pieces as in one.
+    std::uint32_t part = CPrec_Crc32(reinterpret_cast<const std::uint8_t*>(text), 4);
+    EXPECT_EQ(CPrec_Crc32(reinterpret_cast<const std::uint8_t*>(text) + 4, 5, part), 0xCBF43926u);
+}
+
 TEST(CPrecFormat, HeaderFieldsAndRecognition)
 {
     PrecompHeader h;

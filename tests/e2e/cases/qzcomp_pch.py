@@ -9,7 +9,7 @@ from e2e import Case, Contains, Absent
 # Run inside each case's folder (as `python3 tool.py ...`): edits a .vlh
 # field by field and compares objects apart from the COFF time stamp.
 TOOL = r'''
-import struct, sys
+import struct, sys, zlib
 
 HEADER = 69848
 FIELDS = {"magic": (0, "<I"), "version": (4, "<H"), "subVersion": (8, "<H"), "targetCode": (10, "<B"),
@@ -18,7 +18,8 @@ FIELDS = {"magic": (0, "<I"), "version": (4, "<H"), "subVersion": (8, "<H"), "ta
           "storedImageSize": (56, "<I"), "imagePosition": (60, "<I"), "fixupCount": (64, "<I"),
           "fixupBytes": (68, "<I"), "fixupPosition": (72, "<I"), "fixedRefBytes": (76, "<I"),
           "fixedRefPosition": (80, "<I"), "sourceFileList": (204, "<I"), "backEndBytes": (208, "<I"),
-          "backEndPosition": (212, "<I"), "classList": (116, "<I")}
+          "backEndPosition": (212, "<I"), "classList": (116, "<I"), "imageChecksum": (140, "<I"),
+          "fileChecksum": (144, "<I")}
 
 def get(data, name):
     at, fmt = FIELDS[name]
@@ -34,6 +35,29 @@ def first_bucket(data, base, count):
         if v:
             return base + 4 * i, v
     raise SystemExit("no bucket in use")
+
+def runs(data, pos, stored):
+    out, r = bytearray(), pos
+    while r < pos + stored:
+        c = data[r]; r += 1
+        if c >= 224:
+            out += bytes(c - 223)
+        else:
+            out += data[r:r + c + 1]; r += c + 1
+    return out
+
+# An edited file gets sums that fit it, so that the check after the sums
+# is what refuses it.
+def stamp(data):
+    pos, stored = get(data, "imagePosition"), get(data, "storedImageSize")
+    if pos + stored > len(data) or pos < 148:
+        return data
+    image = data[pos:pos + stored] if stored == get(data, "imageSize") else runs(data, pos, stored)
+    put(data, "imageChecksum", zlib.crc32(bytes(image)))
+    head = bytearray(data[:pos])
+    struct.pack_into("<I", head, 144, 0)
+    put(data, "fileChecksum", zlib.crc32(bytes(head) + bytes(data[pos + stored:])))
+    return data
 
 def expand(data):
     pos, stored, size = get(data, "imagePosition"), get(data, "storedImageSize"), get(data, "imageSize")
@@ -87,8 +111,23 @@ def main():
             copy[at] ^= 0x5A
             open("flip%d.vlh" % i, "wb").write(copy)
         return
+    elif command == "damage":   # damage SECTION [OFFSET]: one byte changed, sums left
+        base = get(data, args[0]) if args[0] in FIELDS else int(args[0], 0)
+        data[base + (int(args[1], 0) if len(args) > 1 else 0)] ^= 0x01
+        open(path, "wb").write(data)
+        return
+    elif command == "flipfix":   # flipfix N: as flip, each file with sums that fit it
+        n = int(args[0])
+        pos, stored = get(data, "imagePosition"), get(data, "storedImageSize")
+        for i in range(n):
+            copy = bytearray(data)
+            copy[pos + (stored * i) // n] ^= 0x5A
+            open("flip%d.vlh" % i, "wb").write(stamp(copy))
+        return
     else:
         raise SystemExit("unknown command " + command)
+    if command != "truncate":
+        data = stamp(data)
     open(path, "wb").write(data)
 
 main()
@@ -194,6 +233,21 @@ int main()
 }
 """
 
+DEFAULTS_HEADER = """\
+int f(int a = 3, double d = 1.5, const char *s = "hi");
+struct P { int g(int v = -2) const; static int h(long = sizeof(double)); };
+extern int gl;
+int k(int *p = &gl, int q = 2 * 3 + 1);
+"""
+DEFAULTS_BODY = """\
+int gl = 4;
+int f(int a, double d, const char *s) { return a + (int)d + *s; }
+int P::g(int v) const { return v; }
+int P::h(long v) { return (int)v; }
+int k(int *p, int q) { return *p + q; }
+int main() { P p; return f() + f(1) + p.g() + P::h() + k(); }
+"""
+
 # (what, header, source after the first include, options of both compiles,
 #  options of the using compile only)
 SAME = [
@@ -208,6 +262,7 @@ SAME = [
     ("C++: namespaces, classes, virtual functions and bases, static members", CLASS_HEADER, CLASS_BODY,
      "-lang c++", ""),
     ("C++ classes with debug information", CLASS_HEADER, CLASS_BODY, "-lang c++ -g", ""),
+    ("C++ default arguments", DEFAULTS_HEADER, DEFAULTS_BODY, "-lang c++", ""),
 ]
 
 
@@ -275,6 +330,11 @@ REFUSED = [
     ("a list this compiler does not store", ["set classList 4"], ILLEGAL),
     ("back-end data that does not fill its section", ["poke backEndPosition 0 5"], ILLEGAL),
     ("back-end data past the file", ["add backEndBytes 1"], ILLEGAL),
+    # Left without fitting sums: the sums refuse them.
+    ("a damaged image byte", ["damage imagePosition 40"], ILLEGAL),
+    ("a damaged fix-up byte", ["damage fixupPosition 0"], ILLEGAL),
+    ("a damaged text byte", ["damage textOffset 1"], ILLEGAL),
+    ("a damaged bucket head", ["damage 40000"], ILLEGAL),
 ]
 
 
@@ -294,14 +354,16 @@ CASES.append(refused("a PCH after a declaration", [], "illegal use of precompile
 # Damaged bytes anywhere in the image: a message or a good load, never a
 # crash or a hang.
 FLIPS = 48
-for language, header, body, opts in (("C", HEADER, BODY, ""), ("C++", CLASS_HEADER, CLASS_BODY, "-lang c++")):
+# With sums that fit, the damage reaches the record checks.
+for language, header, body, opts, flip in (("C", HEADER, BODY, "", "flipfix"),
+                                           ("C++", CLASS_HEADER, CLASS_BODY, "-lang c++", "flip")):
     CASES.append(Case(
-        name="%s: bytes damaged across the image: refused or loaded, never a crash" % language,
-        argv=["sh", "-c", "qzcomp %s -precompile w.vlh w.h && python3 tool.py flip w.vlh %d && "
+        name="%s: bytes damaged across the image (%s): refused or loaded, never a crash" % (language, flip),
+        argv=["sh", "-c", "qzcomp %s -precompile w.vlh w.h && python3 tool.py %s w.vlh %d && "
               "for i in $(seq 0 %d); do cp flip$i.vlh w.vlh; qzcomp %s -c t.c -o t.obj >out.txt 2>&1; s=$?; "
               "if [ $s -gt 1 ]; then echo \"flip $i: status $s\"; cat out.txt; exit 2; fi; "
               "grep -q 'AddressSanitizer\\|runtime error\\|internal compiler error' out.txt && "
-              "{{ cat out.txt; exit 3; }}; done; exit 0" % (opts, FLIPS, FLIPS - 1, opts)],
+              "{{ cat out.txt; exit 3; }}; done; exit 0" % (opts, flip, FLIPS, FLIPS - 1, opts)],
         files={"w.h": header, "t.c": '#include "w.vlh"\n' + body, "tool.py": TOOL}, clean_env=False, timeout=300))
 
 # ---- refused writes -----------------------------------------------------------
