@@ -2,9 +2,12 @@
 # that including the header's text gives; damaged, foreign and misplaced
 # files are refused with a message, exit 1 and no object; a failed write
 # leaves no file.
-import struct
+import atexit
+import os
+import shutil
+import tempfile
 
-from e2e import Case, Contains, Absent
+from e2e import Case, Contains, Absent, Exact
 
 # Run inside each case's folder (as `python3 tool.py ...`): edits a .vlh
 # field by field and compares objects apart from the COFF time stamp.
@@ -277,6 +280,34 @@ def same_object(what, header, body, both, use_only):
 
 
 CASES = [same_object(*row) for row in SAME]
+
+# The program built with the PCH runs as the one built from the text does.
+RUNTIME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "runtime")
+MINGW = "/usr/i686-w64-mingw32/lib"
+WINEPREFIX = tempfile.mkdtemp(prefix="qz-e2e-wine-")
+atexit.register(shutil.rmtree, WINEPREFIX, True)
+
+
+def wine_runs():
+    script = []
+    objects = []
+    for file in ("start.c", "stack_alloc.s", "longlong.c"):
+        script.append(f"clang --target=i686-pc-windows-msvc -c '{RUNTIME}/{file}' -o {file}.obj")
+        objects.append(f"{file}.obj")
+    script.append("qzcomp -precompile w.vlh w.h")
+    for kind, include in (("p", "w.vlh"), ("n", "w.h")):
+        script.append(f"printf '#include \"{include}\"\\n' > t.c && cat body.c >> t.c && qzcomp -c t.c -o {kind}.obj")
+        script.append(f"qzlink -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o {kind}.exe "
+                      f"{kind}.obj {' '.join(objects)} {MINGW}/libmsvcrt.a {MINGW}/libkernel32.a")
+    script.append("{{ wine p.exe; echo \"status $?\"; wine n.exe; echo \"status $?\"; }} | tr -d '\\r'")
+    return Case(name="the programs built with and without the PCH run alike under Wine",
+                argv=["sh", "-c", " && ".join(script)], files={"w.h": HEADER, "body.c": BODY},
+                env={"WINEPREFIX": WINEPREFIX, "WINEDEBUG": "-all"}, clean_env=False, timeout=240,
+                stdout=Exact(WINE_OUTPUT * 2))
+
+
+WINE_OUTPUT = "15 4 LIMIT 13330 10\nstatus 0\n"
+CASES.append(wine_runs())
 
 CASES.append(Case(name="same object through -prefix",
                   argv=["sh", "-c", "qzcomp -precompile w.vlh w.h && qzcomp -prefix w.vlh -c body.c -o p.obj && "
