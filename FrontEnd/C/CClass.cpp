@@ -91,6 +91,13 @@ ClassType *CClass_NoteCompletedClass(ClassType *tclass)
 
 const std::vector<ClassType *> &CClass_CompletedClasses() { return completedClasses; }
 
+void CClass_RestoreCompletedClasses(const std::vector<ClassType *> &classes)
+{
+    completedClasses.insert(completedClasses.begin(), classes.begin(), classes.end());
+}
+
+bool CClass_HasFriends() { return !friends.empty(); }
+
 // ---- special members -------------------------------------------------------
 
 Object *CClass_Destructor(ClassType *tclass)

@@ -88,6 +88,10 @@ int32_t CClass_FindDataMemberOffset(ClassType *tclass, NameNode *name, ClassMemb
 
 // The classes completed in this unit, in the order they were completed.
 const std::vector<ClassType *> &CClass_CompletedClasses();
+// A loaded precompiled header's classes come first; friends are not kept
+// in one yet.
+void CClass_RestoreCompletedClasses(const std::vector<ClassType *> &classes);
+bool CClass_HasFriends();
 
 // Virtual-function table data, thunks and deferred class output
 // (CClassVTable.cpp).

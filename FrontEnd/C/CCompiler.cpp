@@ -383,7 +383,7 @@ bool ListPrecompiledHeader(KXPluginPrivateContext *context, const void *spec, Te
         void *data = nullptr;
         if (KXLockMemHandle(context, image, 0, &data) == kKXNoErr && data) {
             if (PluginOS_Read(fd, data, size) == 0) {
-                CPrec_ListIncludeLines(answer, data, size, 0);
+                CPrec_AppendPrefixText(answer, data, size);
                 ok = true;
             }
             KXUnlockMemHandle(context, image);

@@ -698,6 +698,8 @@ void CInit_DefineTentativeObjects()
     tentativeList = nullptr;
 }
 
+bool CInit_HoldsDefinitions() { return deferredList || tentativeList; }
+
 void CInit_EmitDeferredPCHData()
 {
     if (precompiling())

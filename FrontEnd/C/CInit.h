@@ -180,6 +180,8 @@ InitReloc *CInit_CopyRelocList(const InitReloc *list);
 void CInit_Init();
 void CInit_DefineTentativeObjects();
 void CInit_EmitDeferredPCHData();
+// Data definitions or tentative definitions wait for the end of the unit.
+bool CInit_HoldsDefinitions();
 
 // ---- pooled constants and string pools ----------------------------------------
 

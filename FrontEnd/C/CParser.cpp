@@ -402,6 +402,7 @@ bool CParser_GetVirtualFunctionSlot(Object *object, ClassType **tclass, int32_t 
 // ---- unique numbers and names ------------------------------------------
 
 uint32_t CParser_GetUniqueID() { return uniqueCounter++; }
+void CParser_SetUniqueID(uint32_t next) { uniqueCounter = next; }
 void CParser_SetUniqueCounter(uint32_t value) { uniqueCounter = value; }
 
 void CParser_UniqueDigits(char *buffer)

@@ -245,6 +245,8 @@ bool CParser_GetVirtualFunctionSlot(Object *object, ClassType **tclass, int32_t 
 // ---- unique numbers and names ------------------------------------------
 
 uint32_t CParser_GetUniqueID();
+// A loaded precompiled header continues its writer's numbering.
+void CParser_SetUniqueID(uint32_t next);
 void CParser_SetUniqueCounter(uint32_t value);
 // The counter's digits (then the counter advances); buffer of 12 bytes.
 void CParser_UniqueDigits(char *buffer);

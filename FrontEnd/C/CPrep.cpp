@@ -6,6 +6,7 @@
 #include "FrontEnd/C/CLibrary.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserInstMgr.h"
+#include "FrontEnd/C/CPrec.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/Common/CPrepParserToken.h"
 #include "FrontEnd/Common/CPrepScanner.h"
@@ -102,6 +103,40 @@ void HookMacroDefined(SourceFile* file, const LexToken* name, const LexToken* en
     CBrowse_AddMacro(macro, file, start, at.source ? 1 + SourceRef_Offset(at) : 0);
 }
 
+// Only a precompiling compile keeps the list of the files it entered.
+void HookIncludeEntered(const LexToken*, SourceFile* file, bool angleBrackets, bool)
+{
+    if (gRequest && gRequest->precompiling)
+        CPrec_AddStoredInclude(file, angleBrackets);
+}
+
+bool HookIsPrecompiledHeader(SourceFile* file, const std::uint8_t* text, std::uint32_t size)
+{
+    if (file->kind == kSourceFileKindFile && (file->flags & kSourceFileMain))
+        return false;
+    return CPrec_IsPrecompiledHeader(text, size);
+}
+
+void HookReadPrecompiledHeader(SourceFile* file, const std::uint8_t* text, std::uint32_t size)
+{
+    CPrec_ReadPrecompiledHeader(file, text, size);
+}
+
+// The precompiled header goes where the host says, under the name that
+// #pragma precompile_target gave.
+bool WritePrecompiledHeader(CompilerRequestState* state)
+{
+    IDEFileSpec spec = state->mainFileSpec;
+    if (KXGetPrecompiledHeaderSpec(state->context, &spec, CPrep_PrecompileTarget) != kKXNoErr)
+        return false;
+    if (CPrec_WritePrecompiledHeader(spec.path) != 0)
+        return false;
+    std::uint32_t time = 0;
+    if (PluginOS_GetModTime(spec.path, &time) != 0)
+        time = std::uint32_t(PluginOS_Time());
+    return KXSetModDate(state->context, &spec, &time, 1) == kKXNoErr;
+}
+
 bool HookKeepDirective(const char* name) { return PrepOut_KeepDirective(name); }
 void HookDirectiveText(const char* text, std::uint32_t length) { PrepOut_DirectiveLine(text, length); }
 
@@ -113,6 +148,9 @@ PrepCallbacks MakeCallbacks()
     hooks.pragma = CPrep_DoPragma;
     hooks.builtinInForce = CPrep_BuiltinInForce;
     hooks.macroDefined = HookMacroDefined;
+    hooks.includeEntered = HookIncludeEntered;
+    hooks.isPrecompiledHeader = HookIsPrecompiledHeader;
+    hooks.readPrecompiledHeader = HookReadPrecompiledHeader;
     if (gPreprocessOnly) {
         hooks.directiveText = HookDirectiveText;
         hooks.keepDirective = HookKeepDirective;
@@ -208,6 +246,7 @@ bool CPrep_CompileFile(CompilerRequestState* state)
             lexer_add_keywords(keywords, keywordCount);
             CPrep_DefinePredefinedMacros(state);
             CParser_Init();
+            CPrec_Reset();
             parserStarted = true;
             ObjGen_Setup();
             CBrowse_Init(state);
@@ -265,7 +304,8 @@ bool CPrep_CompileFile(CompilerRequestState* state)
                 if (state->request == 0 && !gPreprocessOnly) {
                     if (state->precompiling) {
                         CBrowse_Finish(state);
-                        lexer_not_implemented(nullptr, "writing a precompiled header");
+                        if (!WritePrecompiledHeader(state))
+                            CError_AnyErrors = 1;
                     } else {
                         if (!state->syntaxCheckOnly)   // a syntax check wants no object
                             ObjGen_Finish(state);
@@ -303,6 +343,7 @@ bool CPrep_CompileFile(CompilerRequestState* state)
         if (backEndStarted)
             CodeGen_Cleanup();
         ObjGen_Cleanup();
+        CPrec_Cleanup();
         CFunc_Cleanup();
         if (parserStarted)
             CParser_Cleanup();

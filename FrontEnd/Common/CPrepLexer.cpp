@@ -420,6 +420,8 @@ void IncludeDirective(bool import)
     }
     if (file->include && (import || gOnceMode))
         file->include->once = 1;
+    if (const auto* hooks = CPreprocessor_Callbacks(); hooks->includeEntered)
+        hooks->includeEntered(&nameToken, file, angled, internal);
 }
 
 void MessageDirective(const LexToken& nameToken, int type, int number)
@@ -957,6 +959,11 @@ bool lexer_push_file(SourceFile* file, bool internal, bool stopAtEnd)
     }
     if (file->kind == kSourceFileKindFile && !CPreprocessor_LoadFileText(file))
         return false;
+    // A precompiled header is loaded, not read.
+    if (file->kind == kSourceFileKindFile && file->textKind == kSourceTextPrecompiled && file->precompiledWord)
+        return true;
+    if (CPreprocessor_LoadPrecompiledInclude(file))
+        return true;
     if (!file->text) {
         CPreprocessor_InternalError(1, nullptr, __FILE__, "lexer_push_file", __LINE__);
         return false;

@@ -916,6 +916,8 @@ MacroRecord* lexer_macro_new(NameNode* name, std::uint16_t count)
     return m;
 }
 
+MacroRecord* lexer_macro_bucket(std::uint32_t index) { return index < kBuckets ? gTable[index] : nullptr; }
+
 void lexer_macro_insert(MacroRecord* record)
 {
     std::uint32_t b = Bucket(record->name);

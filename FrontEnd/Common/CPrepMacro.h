@@ -71,6 +71,8 @@ std::string lexer_print_macro(MacroRecord* record);
 
 // The first record of the name's bucket (any name), for walks of the chain.
 MacroRecord* lexer_macro_first(NameNode* name);
+// The chain of one of the table's 8192 buckets (null past the end).
+MacroRecord* lexer_macro_bucket(std::uint32_t index);
 // The definitions of every macro whose name begins with `prefix`, hidden and
 // built-in ones included.
 std::string lexer_print_macros_with_prefix(const char* prefix);

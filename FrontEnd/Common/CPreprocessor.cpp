@@ -88,6 +88,10 @@ const PrepCallbacks* CPreprocessor_Callbacks() { return &gCallbacks; }
 MsgContext* CPreprocessor_MessageContext() { return gMessages; }
 KXPluginPrivateContext* CPreprocessor_PluginContext() { return gContext; }
 
+SourceFile* CPreprocessor_FirstFile() { return gFiles; }
+
+void CPreprocessor_AddFile(SourceFile* file) { Enter(file); }
+
 SourceFile* CPreprocessor_GetMainFile()
 {
     for (SourceFile* file = gFiles; file; file = file->next)
@@ -261,6 +265,24 @@ bool CPreprocessor_LoadFileText(SourceFile* file)
     }
     file->flags |= kSourceFileNoText;
     return false;
+}
+
+bool CPreprocessor_LoadPrecompiledInclude(SourceFile* file)
+{
+    if (!file || file->kind != kSourceFileKindFile || !file->path || !gCallbacks.isPrecompiledHeader ||
+        !gCallbacks.readPrecompiledHeader || !CPreprocessor_LoadFileText(file) || !file->text)
+        return false;
+    const auto* text = reinterpret_cast<const std::uint8_t*>(file->text);
+    if (!gCallbacks.isPrecompiledHeader(file, text, file->length))
+        return false;
+    file->textKind = kSourceTextPrecompiled;
+    gCallbacks.readPrecompiledHeader(file, text, file->length);
+    file->precompiledWord = 1;   // loaded
+    CPreprocessor_ReleaseFileText(file);
+    static const char kEmpty[1] = {0};
+    file->text = kEmpty;
+    file->length = 0;
+    return true;
 }
 
 void CPreprocessor_ReleaseFileText(SourceFile* file)

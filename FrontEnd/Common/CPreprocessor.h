@@ -59,7 +59,7 @@ struct SourceFile {
     std::uint16_t fileId;
     std::uint16_t textKind;
     std::uint32_t modTime;
-    std::uint32_t precompiledWord;
+    std::uint32_t precompiledWord;   // non-zero once loaded as a precompiled header
     SourceInclude* include;
     std::uint8_t flags;
     // Pushed texts and #line records: where they took effect.
@@ -81,8 +81,10 @@ struct PrepCallbacks {
     void (*fileEvent)(SourceFile* file, NameNode* name, std::int32_t line, std::int32_t depth, bool internal,
                       int event);
     void (*newLine)();
-    void* isPrecompiledHeader;
-    void* readPrecompiledHeader;
+    // A file's text is a precompiled header; loading one (failures end the
+    // compile).
+    bool (*isPrecompiledHeader)(SourceFile* file, const std::uint8_t* text, std::uint32_t size);
+    void (*readPrecompiledHeader)(SourceFile* file, const std::uint8_t* text, std::uint32_t size);
     void* isCompressedHeader;
     void* expandPrecompiledHeader;
     MacroRecord* (*builtinInForce)(MacroRecord* macro);
@@ -113,6 +115,10 @@ MsgContext* CPreprocessor_MessageContext();
 KXPluginPrivateContext* CPreprocessor_PluginContext();  // the request's, or null between requests
 
 SourceFile* CPreprocessor_GetMainFile();
+// The compile's source records, newest first, and the entry of a record
+// restored from a precompiled header at the head of that list.
+SourceFile* CPreprocessor_FirstFile();
+void CPreprocessor_AddFile(SourceFile* file);
 // The include search through the host (quoted names search the user paths
 // too); null when not found.
 SourceFile* CPreprocessor_FindFile(NameNode* spelledName, bool isSystem);
@@ -120,6 +126,9 @@ SourceFile* CPreprocessor_FindLineFile(NameNode* name);
 SourceFile* CPreprocessor_NewTextFile(NameNode* name, std::uint8_t encoding, const char* text,
                                       std::uint32_t length, const SourceRef* pushedAt);
 bool CPreprocessor_LoadFileText(SourceFile* file);
+// Offers a file to the precompiled-header hooks: true when it was one and
+// has been loaded (its text is then empty); false for a source text.
+bool CPreprocessor_LoadPrecompiledInclude(SourceFile* file);
 void CPreprocessor_ReleaseFileText(SourceFile* file);
 void CPreprocessor_InternalError(int isError, const char* detailFormat, const char* sourcePath,
                                  const char* functionName, int line);

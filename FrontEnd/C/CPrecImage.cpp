@@ -1,0 +1,1705 @@
+// The object image of a precompiled header: the front end's state stored as
+// records, field by field, little-endian, every pointer an image offset.
+//
+// Each record opens with a head {u16 kind, u16 0, u32 body length}; a pointer
+// field holds the offset of its target's head (0 for none), and the fix-up
+// list names the field. Pointers to the compiler's fixed records (built-in
+// types, the global namespace, the parameter-list markers, the runtime
+// objects) hold 0 and are listed in the fixed-record table instead. Records
+// that two pointers reach are stored once.
+//
+// Both directions work through a queue, so long chains (macro buckets, name
+// entries) cost no recursion: the writer appends a record and queues the
+// targets of its pointers; the reader allocates a target when its first
+// pointer is read and fills it when the queue reaches it. The reader checks
+// every offset against the image, the record kind the field expects, the
+// record's length, and that every pointer field is listed as a fix-up.
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "FrontEnd/C/CClass.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CInit.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CPrec.h"
+#include "FrontEnd/C/CPrecImage.h"
+#include "FrontEnd/C/CScope.h"
+#include "FrontEnd/Common/CPrepMacro.h"
+#include "FrontEnd/Common/CPreprocessor.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
+
+namespace {
+
+enum RecordKind : std::uint16_t {
+    RK_NAME = 1,
+    RK_SOURCE,
+    RK_INCLUDE,
+    RK_MACRO,
+    RK_NAMEARRAY,
+    RK_BYTES,
+    RK_ENTRY,
+    RK_OBJLIST,
+    RK_ENUMCONST,
+    RK_TYPEDEF,
+    RK_TYPENAME,
+    RK_OBJECT,
+    RK_TYPE,
+    RK_FIELD,
+    RK_PARAM,
+    RK_SCOPE,
+    RK_SCOPEOBJECT,  // a field that takes any scope entry
+    RK_USING,
+    RK_BUCKETS,      // a hashed scope's 1024 chains
+    RK_NAMESPACE,
+    RK_MEMBERVAR,
+    RK_CLASSPATH,
+    RK_BASE,
+    RK_VBASE,
+    RK_IVAR,
+    RK_VTABLE,
+    RK_CLASSLIST,
+    RK_ENODE,
+    RK_ENODELIST,
+    RK_LAST
+};
+
+constexpr std::uint32_t kHeadSize = 8;
+
+// The fixed records, in table order, with the kind a field naming them has.
+struct FixedRecord {
+    const void* address;
+    RecordKind kind;
+};
+
+std::vector<FixedRecord> fixedRecords()
+{
+    std::vector<FixedRecord> t;
+    t.push_back({CScope_GlobalNamespace, RK_SCOPE});
+    t.push_back({&stvoid, RK_TYPE});
+    for (IntegralType* it : {&stbool, &stchar, &stsignedchar, &stunsignedchar, &stwchar, &stsignedshort,
+                             &stunsignedshort, &stsignedint, &stunsignedint, &stsignedlong, &stunsignedlong,
+                             &stsignedlonglong, &stunsignedlonglong, &stfloat, &stdouble, &stlongdouble})
+        t.push_back({it, RK_TYPE});
+    t.push_back({&CDecl_EllipsisParam, RK_PARAM});
+    t.push_back({&CDecl_OldStyleParam, RK_PARAM});
+    t.push_back({&stillegal, RK_TYPE});
+    t.push_back({&sttemplexpr, RK_TYPE});
+    t.push_back({&stvoid, RK_TYPE});
+    t.push_back({&stvoidptr, RK_TYPE});
+    t.push_back({&stcharptr, RK_TYPE});
+    t.push_back({nullptr, RK_TYPE});   // the shared function type: none in this compiler
+    t.push_back({CParser_ExceptionStruct, RK_TYPE});
+    const RuntimeObjects& r = CParser_Runtime;
+    for (Object* o : {r.newHandle, r.deleteHandle, r.copy, r.clear, r.ptmfNull, r.somPtrgl4, r.somPtrgl5,
+                      r.somPtrgl, r.somCheckEv, r.somNew, r.somCheckNew, r.ptmfCompare, r.ptmfCast, r.ptmfTest,
+                      r.ptmfCall, r.ptmfStaticCall, r.getTypeid, r.dynamicCast, r.constructArray, r.destroyArray,
+                      r.constructNewArray, r.destroyNewArray, r.destroyNewArray3, r.guardAcquire,
+                      r.guardRelease, r.registerGlobalObject, static_cast<Object*>(nullptr), r.initCatch,
+                      r.endCatch, r.unexpected, r.registerClassObject, r.unregisterClassObject, r.vlaAlloc,
+                      r.vlaFree})
+        t.push_back({o, RK_OBJECT});
+    // This compiler's own additions: the member-function-pointer record and
+    // the four predefined allocation operators.
+    t.push_back({CParser_MemberFunctionPointerStruct, RK_TYPE});
+    for (ScopeNameEntry* e : {CParser_GlobalNewEntry, CParser_GlobalArrayNewEntry, CParser_GlobalDeleteEntry,
+                              CParser_GlobalArrayDeleteEntry})
+        t.push_back({e ? e->first.object : nullptr, RK_OBJECT});
+    return t;
+}
+
+// A static member function has the longer form of a function type too; its
+// class field tells it.
+bool isMemberForm(const FunctionType* f) { return (f->flags & FUNC_FLAGS_METHOD) != 0; }
+
+bool kindAccepts(RecordKind field, RecordKind record)
+{
+    if (field == record)
+        return true;
+    return field == RK_SCOPEOBJECT && (record == RK_ENUMCONST || record == RK_TYPEDEF || record == RK_TYPENAME ||
+                                       record == RK_OBJECT || record == RK_NAMESPACE || record == RK_MEMBERVAR);
+}
+
+// ---- writing ---------------------------------------------------------------
+
+class ImageWriter {
+public:
+    ImageWriter(bool collecting, const std::unordered_set<const NameNode*>* names)
+        : collecting_(collecting), names_(names)
+    {
+        image_.assign(4, 0);
+        std::vector<FixedRecord> fixed = fixedRecords();
+        for (std::uint32_t i = 0; i < fixed.size(); ++i)
+            if (fixed[i].address && !fixedIndex_.count(fixed[i].address))
+                fixedIndex_[fixed[i].address] = i;
+        // The void record is stored under its second index.
+        fixedIndex_[&stvoid] = 22;
+        fixedCount_ = std::uint32_t(fixed.size());
+    }
+
+    std::string unsupported;   // the first kind of record that cannot be stored yet
+    std::unordered_set<const NameNode*> usedNames;
+
+    std::vector<std::uint8_t>& image() { return image_; }
+    std::vector<std::uint32_t>& fixups() { return fixups_; }
+    std::vector<FixedRefGroup> fixedRefs() const
+    {
+        std::vector<FixedRefGroup> groups;
+        for (std::uint32_t i = 0; i < fixedCount_; ++i) {
+            auto it = fixedRefs_.find(i);
+            if (it != fixedRefs_.end())
+                groups.push_back({i, it->second});
+        }
+        return groups;
+    }
+
+    void align()
+    {
+        while (image_.size() % 4)
+            image_.push_back(0);
+    }
+    std::uint32_t pos() const { return std::uint32_t(image_.size()); }
+    void u8(std::uint8_t v) { image_.push_back(v); }
+    void u16(std::uint16_t v)
+    {
+        u8(std::uint8_t(v));
+        u8(std::uint8_t(v >> 8));
+    }
+    void u32(std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            u8(std::uint8_t(v >> (8 * i)));
+    }
+    void patch(std::uint32_t at, std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            image_[at + i] = std::uint8_t(v >> (8 * i));
+    }
+
+    // A pointer field: 0, a fixed-record reference, or an offset to patch in
+    // once its target is stored.
+    // Pointer fields sit at offsets that are multiples of 4.
+    void ptr(const void* target, RecordKind kind, std::uint32_t length = 0)
+    {
+        align();
+        std::uint32_t field = pos();
+        u32(0);
+        if (!target)
+            return;
+        auto fixed = fixedIndex_.find(target);
+        if (fixed != fixedIndex_.end()) {
+            fixedRefs_[fixed->second].push_back(field);
+            return;
+        }
+        fixups_.push_back(field);
+        if (kind != RK_BYTES) {
+            auto done = stored_.find(target);
+            if (done != stored_.end()) {
+                patch(field, done->second);
+                return;
+            }
+        }
+        queue_.push_back({target, kind, field, length});
+    }
+    void name(const NameNode* node)
+    {
+        align();
+        std::uint32_t field = pos();
+        u32(0);
+        if (!node)
+            return;
+        usedNames.insert(node);
+        if (collecting_)
+            return;
+        fixups_.push_back(field);
+        patch(field, nameOffset_.at(node));
+    }
+    void sourceRef(const SourceRef& r)
+    {
+        ptr(r.source, RK_SOURCE);
+        u32(r.offset);
+        u32(r.line);
+        u16(r.column);
+        u16(r.spare);
+    }
+    void refuse(const char* what)
+    {
+        if (unsupported.empty())
+            unsupported = what;
+    }
+
+    // The name nodes, bucket by bucket, only those some record names.
+    void writeNames(PrecompHeader& header)
+    {
+        for (std::uint32_t b = 0; b < NameTable_BucketCount() && b < kPrecNameBuckets; ++b) {
+            std::uint32_t previousNext = 0;
+            for (NameNode* n = NameTable_Buckets[b]; n; n = n->next) {
+                if (!names_->count(n))
+                    continue;
+                align();
+                std::uint32_t at = pos();
+                if (previousNext) {
+                    fixups_.push_back(previousNext);
+                    patch(previousNext, at);
+                } else {
+                    header.nameBuckets[b] = at;
+                }
+                std::size_t length = std::strlen(n->text);
+                u16(RK_NAME);
+                u16(0);
+                u32(std::uint32_t(4 + 4 + 2 + length + 1));
+                previousNext = pos();
+                u32(0);
+                u32(0);
+                u16(n->hash);
+                image_.insert(image_.end(), n->text, n->text + length + 1);
+                nameOffset_[n] = at;
+            }
+        }
+    }
+
+    // Stores `root` (and all it reaches); returns its offset.
+    std::uint32_t root(const void* target, RecordKind kind)
+    {
+        if (!target)
+            return 0;
+        std::uint32_t at = store(target, kind, 0);
+        drain();
+        return at;
+    }
+
+private:
+    struct Pending {
+        const void* target;
+        RecordKind kind;
+        std::uint32_t field;
+        std::uint32_t length;
+    };
+
+    void drain()
+    {
+        while (!queue_.empty()) {
+            Pending p = queue_.front();
+            queue_.pop_front();
+            std::uint32_t at = 0;
+            if (p.kind != RK_BYTES) {
+                auto done = stored_.find(p.target);
+                at = done != stored_.end() ? done->second : store(p.target, p.kind, p.length);
+            } else {
+                at = store(p.target, p.kind, p.length);
+            }
+            patch(p.field, at);
+        }
+    }
+
+    std::uint32_t store(const void* target, RecordKind kind, std::uint32_t length)
+    {
+        align();
+        std::uint32_t at = pos();
+        RecordKind actual = kind == RK_SCOPEOBJECT ? scopeObjectKind(target) : kind;
+        u16(actual);
+        u16(0);
+        u32(0);
+        if (actual != RK_BYTES)
+            stored_[target] = at;
+        body(target, actual, length);
+        patch(at + 4, pos() - at - kHeadSize);
+        return at;
+    }
+
+    RecordKind scopeObjectKind(const void* entry)
+    {
+        switch (CScope_EntryKind(entry)) {
+        case ENTRY_ENUMCONST: return RK_ENUMCONST;
+        case ENTRY_TYPEDEF: return RK_TYPEDEF;
+        case ENTRY_TYPENAME: return RK_TYPENAME;
+        case ENTRY_OBJECT: return RK_OBJECT;
+        case ENTRY_NAMESPACE: return RK_NAMESPACE;
+        case ENTRY_MEMBERVAR: return RK_MEMBERVAR;
+        default: refuse("this scope entry in a precompiled header"); return RK_TYPENAME;
+        }
+    }
+
+    void body(const void* target, RecordKind kind, std::uint32_t length);
+    void type(const Type* t);
+    void object(const Object* o);
+
+    bool collecting_;
+    const std::unordered_set<const NameNode*>* names_;
+    std::vector<std::uint8_t> image_;
+    std::unordered_map<const void*, std::uint32_t> stored_;
+    std::unordered_map<const void*, std::uint32_t> fixedIndex_;
+    std::unordered_map<const NameNode*, std::uint32_t> nameOffset_;
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> fixedRefs_;
+    std::vector<std::uint32_t> fixups_;
+    std::deque<Pending> queue_;
+    std::unordered_set<const Type*> longForm_, shortForm_;
+    std::uint32_t fixedCount_ = 0;
+};
+
+void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length)
+{
+    switch (kind) {
+    case RK_BYTES: {
+        auto* bytes = static_cast<const std::uint8_t*>(target);
+        image_.insert(image_.end(), bytes, bytes + length);
+        break;
+    }
+    case RK_SOURCE: {
+        auto* f = static_cast<const SourceFile*>(target);
+        name(f->name);
+        ptr(f->next, RK_SOURCE);
+        u8(f->kind);
+        u8(f->encoding);
+        u16(f->textKind);
+        u32(f->modTime);
+        u8(f->flags);
+        ptr(f->path, RK_BYTES, f->path ? std::uint32_t(std::strlen(f->path) + 1) : 0);
+        ptr(f->include, RK_INCLUDE);
+        sourceRef(f->parent);
+        ptr(f->target, RK_SOURCE);
+        u32(f->givenLine);
+        break;
+    }
+    case RK_INCLUDE: {
+        auto* i = static_cast<const SourceInclude*>(target);
+        ptr(i->includer, RK_SOURCE);
+        name(i->spelledName);
+        ptr(i->guardText, RK_BYTES, i->guardText ? std::uint32_t(std::strlen(i->guardText) + 1) : 0);
+        u8(i->once);
+        u8(i->isSystem);
+        break;
+    }
+    case RK_MACRO: {
+        auto* m = static_cast<const MacroRecord*>(target);
+        ptr(m->next, RK_MACRO);
+        name(m->name);
+        ptr(m->body, RK_BYTES, m->body ? m->bodyLength + 2 : 0);
+        u32(m->bodyLength);
+        sourceRef(m->position);
+        u16(m->count);
+        u16(std::uint16_t(m->flags & ~kMacroExpanding));
+        ptr(m->count > 1 ? m->parameters : nullptr, RK_NAMEARRAY, m->count > 1 ? m->count - 1u : 0);
+        break;
+    }
+    case RK_NAMEARRAY: {
+        auto* names = static_cast<NameNode* const*>(target);
+        u32(length);
+        for (std::uint32_t i = 0; i < length; ++i)
+            name(names[i]);
+        break;
+    }
+    case RK_ENTRY: {
+        auto* e = static_cast<const ScopeNameEntry*>(target);
+        ptr(e->next, RK_ENTRY);
+        name(e->name);
+        ptr(e->first.object, RK_SCOPEOBJECT);
+        ptr(e->first.next, RK_OBJLIST);
+        break;
+    }
+    case RK_OBJLIST: {
+        auto* l = static_cast<const ScopeObjectList*>(target);
+        ptr(l->next, RK_OBJLIST);
+        ptr(l->object, RK_SCOPEOBJECT);
+        break;
+    }
+    case RK_ENUMCONST: {
+        auto* e = static_cast<const EnumConstEntry*>(target);
+        u8(e->access);
+        ptr(e->next, RK_ENUMCONST);
+        name(e->name);
+        ptr(e->type, RK_TYPE);
+        u32(e->value.lo);
+        u32(std::uint32_t(e->value.hi));
+        break;
+    }
+    case RK_TYPEDEF: {
+        auto* t = static_cast<const TypedefEntry*>(target);
+        u8(t->access);
+        ptr(t->type, RK_TYPE);
+        u32(t->qual);
+        name(t->name);
+        ptr(t->deprecatedFile, RK_SOURCE);
+        u32(t->deprecatedLine);
+        break;
+    }
+    case RK_TYPENAME: {
+        auto* t = static_cast<const TypeNameEntry*>(target);
+        u8(t->access);
+        ptr(t->type, RK_TYPE);
+        break;
+    }
+    case RK_OBJECT: object(static_cast<const Object*>(target)); break;
+    case RK_TYPE: type(static_cast<const Type*>(target)); break;
+    case RK_FIELD: {
+        auto* f = static_cast<const StructField*>(target);
+        ptr(f->next, RK_FIELD);
+        ptr(f->type, RK_TYPE);
+        name(f->name);
+        u32(f->offset);
+        u32(f->qual);
+        break;
+    }
+    case RK_PARAM: {
+        auto* p = static_cast<const FunctionParam*>(target);
+        ptr(p->next, RK_PARAM);
+        ptr(p->type, RK_TYPE);
+        u32(p->qual);
+        name(p->name);
+        ptr(p->dexpr, RK_ENODE);
+        u32(p->flags);
+        u8(p->declaredArray);
+        break;
+    }
+    case RK_SCOPE: {
+        auto* s = static_cast<const ScopeRecord*>(target);
+        if (s->templateParams || s->parameters || !s->permanent)
+            refuse("a template or local scope in a precompiled header");
+        ptr(s->parent, RK_SCOPE);
+        name(s->name);
+        ptr(s->usingList, RK_USING);
+        ptr(s->ownerClass, RK_TYPE);
+        ptr(s->bindings, RK_ENTRY);
+        u8(s->hashed);
+        ptr(s->names, s->hashed ? RK_BUCKETS : RK_ENTRY);
+        u32(s->nameCount);
+        u8(s->permanent);
+        u8(s->internal);
+        u8(s->forwarding);
+        break;
+    }
+    case RK_BUCKETS: {
+        auto* b = static_cast<ScopeNameEntry* const*>(target);
+        for (int i = 0; i < SCOPE_BUCKETS; ++i)
+            ptr(b[i], RK_ENTRY);
+        break;
+    }
+    case RK_USING: {
+        auto* u = static_cast<const ScopeUsingNode*>(target);
+        ptr(u->next, RK_USING);
+        ptr(u->nspace, RK_SCOPE);
+        break;
+    }
+    case RK_NAMESPACE: {
+        auto* n = static_cast<const NamespaceEntry*>(target);
+        u8(n->access);
+        ptr(n->nspace, RK_SCOPE);
+        break;
+    }
+    case RK_MEMBERVAR: {
+        auto* m = static_cast<const MemberVarEntry*>(target);
+        u8(m->access);
+        name(m->name);
+        ptr(m->type, RK_TYPE);
+        u32(m->qual);
+        ptr(m->path, RK_CLASSPATH);
+        ptr(m->original, RK_MEMBERVAR);
+        ptr(m->member, RK_IVAR);
+        break;
+    }
+    case RK_CLASSPATH: {
+        auto* c = static_cast<const ClassPath*>(target);
+        ptr(c->next, RK_CLASSPATH);
+        ptr(c->tclass, RK_TYPE);
+        break;
+    }
+    case RK_BASE: {
+        auto* b = static_cast<const BaseClassRecord*>(target);
+        ptr(b->next, RK_BASE);
+        ptr(b->base, RK_TYPE);
+        u32(b->offset);
+        u32(b->vtableWord);
+        u8(b->access);
+        u8(b->isVirtual);
+        u8(b->noTablePointer);
+        break;
+    }
+    case RK_VBASE: {
+        auto* v = static_cast<const VirtualBaseRecord*>(target);
+        ptr(v->next, RK_VBASE);
+        ptr(v->base, RK_TYPE);
+        u32(v->offset);
+        u32(v->vtableWord);
+        u8(v->constructionDisplacement);
+        break;
+    }
+    case RK_IVAR: {
+        auto* m = static_cast<const ClassMember*>(target);
+        u8(m->access);
+        u8(m->anonymous);
+        ptr(m->next, RK_IVAR);
+        name(m->name);
+        ptr(m->type, RK_TYPE);
+        u32(m->qual);
+        u32(std::uint32_t(m->offset));
+        break;
+    }
+    case RK_VTABLE: {
+        auto* v = static_cast<const ClassVTable*>(target);
+        ptr(v->object, RK_OBJECT);
+        u32(std::uint32_t(v->size));
+        u32(std::uint32_t(v->nonVirtualSize));
+        break;
+    }
+    case RK_ENODE: {
+        // Expressions are stored as far as default arguments need them:
+        // operands, objects, types, argument lists and constants. Nodes
+        // that carry code (labels, statements, template or call payloads)
+        // are not held yet.
+        auto* e = static_cast<const ENode*>(target);
+        if (e->label || e->statements || e->payload || e->payloadType)
+            refuse("this default argument in a precompiled header");
+        u8(e->type);
+        u8(e->cost);
+        u16(e->flags);
+        u32(e->reserved);
+        ptr(e->rtype, RK_TYPE);
+        ptr(e->left, RK_ENODE);
+        ptr(e->right, RK_ENODE);
+        ptr(e->third, RK_ENODE);
+        ptr(e->fourth, RK_ENODE);
+        ptr(e->object, RK_OBJECT);
+        ptr(e->args, RK_ENODELIST);
+        ptr(e->args2, RK_ENODELIST);
+        ptr(e->functype, RK_TYPE);
+        u32(e->intval.lo);
+        u32(std::uint32_t(e->intval.hi));
+        std::uint64_t bits;
+        std::memcpy(&bits, &e->floatval, sizeof bits);
+        u32(std::uint32_t(bits));
+        u32(std::uint32_t(bits >> 32));
+        ptr(e->string, RK_BYTES, e->string ? e->length : 0);
+        ptr(e->temptype, RK_TYPE);
+        u32(e->length);
+        u32(e->number);
+        u32(e->payloadQual);
+        u32(e->payloadWord);
+        u8(e->pascal);
+        u8(e->needsDestruction);
+        u8(e->subkind);
+        break;
+    }
+    case RK_ENODELIST: {
+        auto* l = static_cast<const ENodeList*>(target);
+        ptr(l->next, RK_ENODELIST);
+        ptr(l->node, RK_ENODE);
+        break;
+    }
+    case RK_CLASSLIST: {
+        auto* list = static_cast<const std::vector<ClassType*>*>(target);
+        u32(std::uint32_t(list->size()));
+        for (ClassType* c : *list)
+            ptr(c, RK_TYPE);
+        break;
+    }
+    default: refuse("this record in a precompiled header"); break;
+    }
+}
+
+void ImageWriter::type(const Type* t)
+{
+    u8(t->kind);
+    u32(t->size);
+    switch (t->kind) {
+    case TK_VOID:
+    case TK_LABEL: break;
+    case TK_INT:
+    case TK_FLOAT: u32(static_cast<const IntegralType*>(t)->integral); break;
+    case TK_ENUM: {
+        auto* e = static_cast<const EnumType*>(t);
+        ptr(e->scope, RK_SCOPE);
+        ptr(e->enumerators, RK_ENUMCONST);
+        ptr(e->underlying, RK_TYPE);
+        name(e->name);
+        break;
+    }
+    case TK_STRUCT: {
+        auto* s = static_cast<const StructType*>(t);
+        name(s->tag);
+        ptr(s->members, RK_FIELD);
+        u16(s->align);
+        u8(s->stype);
+        u8(s->defined);
+        break;
+    }
+    case TK_FUNC: {
+        auto* f = static_cast<const FunctionType*>(t);
+        bool longForm = isMemberForm(f) || longForm_.count(t);
+        if (!longForm)
+            shortForm_.insert(t);
+        u8(longForm);
+        if (f->exspecs)
+            refuse("an exception specification in a precompiled header");
+        if (f->flags & (FUNC_FLAGS_TEMPLATE | FUNC_FLAGS_BODY_AS_TOKENS))
+            refuse("a function template in a precompiled header");
+        ptr(f->args, RK_PARAM);
+        ptr(f->result, RK_TYPE);
+        u32(f->resultQual);
+        u32(f->flags);
+        u16(f->attributes);
+        u16(f->declspecFlags);
+        u16(f->reserved);
+        u8(f->extra);
+        u8(std::uint8_t(f->registerParams));
+        if (longForm) {
+            auto* m = static_cast<const MemberFunctionType*>(f);
+            ptr(m->theclass, RK_TYPE);
+            u32(std::uint32_t(m->vtblIndex));
+            u32(m->funcid);
+            u8(m->isStatic);
+        }
+        break;
+    }
+    case TK_BITFIELD: {
+        auto* b = static_cast<const BitfieldType*>(t);
+        ptr(b->bitfieldType, RK_TYPE);
+        u8(b->offset);
+        u8(b->bitlength);
+        break;
+    }
+    case TK_POINTER: {
+        auto* p = static_cast<const PointerType*>(t);
+        ptr(p->target, RK_TYPE);
+        u32(p->qual);
+        break;
+    }
+    case TK_ARRAY: {
+        auto* a = static_cast<const ArrayType*>(t);
+        ptr(a->element, RK_TYPE);
+        u32(a->count);
+        u8(a->variable);
+        u8(a->variableByElement);
+        break;
+    }
+    case TK_CLASS: {
+        auto* c = static_cast<const ClassType*>(t);
+        if (c->sominfo || c->friends || c->uuid)
+            refuse("a class with friends or a UUID in a precompiled header");
+        if (c->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST | CLASS_FLAGS_LOCAL))
+            refuse("a template in a precompiled header");
+        ptr(c->members, RK_SCOPE);
+        name(c->name);
+        ptr(c->bases, RK_BASE);
+        ptr(c->vbases, RK_VBASE);
+        ptr(c->ivars, RK_IVAR);
+        ptr(c->vtable, RK_VTABLE);
+        u32(c->sizeWithoutVBases);
+        u16(c->flags);
+        u8(c->mode);
+        u8(c->objectModel);
+        u16(c->align);
+        u8(c->eflags);
+        ptr(c->rttiObject, RK_OBJECT);
+        break;
+    }
+    case TK_TEMPLDEP: refuse("a template in a precompiled header"); break;
+    case TK_MEMBERPOINTER: refuse("a member pointer type in a precompiled header"); break;
+    default: refuse("this type in a precompiled header"); break;
+    }
+}
+
+void ImageWriter::object(const Object* o)
+{
+    // A static member function's type is the longer form as well.
+    if (o->nspace && o->nspace->ownerClass && o->type && o->type->kind == TK_FUNC &&
+        !isMemberForm(static_cast<const FunctionType*>(o->type))) {
+        if (shortForm_.count(o->type))
+            refuse("a static member function's type shared in a precompiled header");
+        longForm_.insert(o->type);
+    }
+    u8(o->access);
+    u8(o->datatype);
+    u8(o->attribute);
+    ptr(o->nspace, RK_SCOPE);
+    name(o->name);
+    ptr(o->type, RK_TYPE);
+    u32(o->qual);
+    u16(o->sclass);
+    u8(o->flags);
+    ptr(o->deprecatedFile, RK_SOURCE);
+    u32(o->deprecatedLine);
+    u32(o->word1);
+    u32(o->localNumber);
+    u16(o->registerNumber);
+    u32(o->word2);
+    u32(o->word3);
+    u32(o->bodyFlags);
+    switch (o->datatype) {
+    case DATA_KIND_DATA:
+    case DATA_KIND_ABSOLUTE:
+    case DATA_KIND_FUNCTION:
+    case DATA_KIND_VFUNCTION:
+        // The cached link name; the optimizer's and back end's slots belong to
+        // the writing compile and are not kept.
+        name(static_cast<const NameNode*>(o->linkName));
+        if (o->type && o->type->kind == TK_FUNC &&
+            (static_cast<const FunctionType*>(o->type)->flags & FUNC_FLAGS_DEFINED))
+            refuse("an inline function body in a precompiled header");
+        break;
+    case DATA_KIND_ALIAS:
+        ptr(o->alias, RK_OBJECT);
+        u32(CParser_AliasOffset(o));
+        break;
+    case DATA_KIND_INLINEFUNC: refuse("an inline function body in a precompiled header"); break;
+    default: refuse("this object in a precompiled header"); break;
+    }
+}
+
+// ---- reading ---------------------------------------------------------------
+
+class ImageReader {
+public:
+    ImageReader(const std::uint8_t* image, std::uint32_t size) : image_(image), size_(size)
+    {
+        fixed_ = fixedRecords();
+        // Per image word: 0 nothing, 1 a fix-up, 2 + i fixed record i; the
+        // record or name decoded at that word.
+        wordMark_.assign(size_ / 4 + 1, 0);
+        recordAt_.assign(size_ / 4 + 1, nullptr);
+        kindAt_.assign(size_ / 4 + 1, 0);
+        nameAt_.assign(size_ / 4 + 1, nullptr);
+    }
+
+    void addFixup(std::uint32_t at)
+    {
+        if (at & 3 || std::uint64_t(at) + 4 > size_ || wordMark_[at / 4])
+            CPrecImage_Bad();
+        wordMark_[at / 4] = 1;
+    }
+    void addFixedRef(std::uint32_t index, std::uint32_t at)
+    {
+        if (index >= fixed_.size() || at & 3 || std::uint64_t(at) + 4 > size_ || !fixed_[index].address ||
+            wordMark_[at / 4])
+            CPrecImage_Bad();
+        wordMark_[at / 4] = std::uint8_t(2 + index);
+    }
+
+    // The record at `offset` of a root field; null for 0.
+    void* root(std::uint32_t offset, RecordKind kind)
+    {
+        if (!offset)
+            return nullptr;
+        void* r = target(offset, kind);
+        drain();
+        return r;
+    }
+    NameNode* rootName(std::uint32_t offset) { return offset ? nameAt(offset) : nullptr; }
+
+private:
+    struct Cursor {
+        std::uint32_t at, end;
+    };
+    struct Pending {
+        std::uint32_t offset;
+        RecordKind kind;
+        void* record;
+    };
+
+    // The head of a record of `kind` at `offset`; its body's end.
+    std::uint32_t head(std::uint32_t offset, RecordKind kind, RecordKind* actual)
+    {
+        if (offset & 3 || offset < 4 || std::uint64_t(offset) + kHeadSize > size_)
+            CPrecImage_Bad();
+        RecordKind k = RecordKind(get16(offset));
+        std::uint32_t length = get32(offset + 4);
+        if (!kindAccepts(kind, k) || get16(offset + 2) != 0 || length > size_ - offset - kHeadSize)
+            CPrecImage_Bad();
+        *actual = k;
+        return offset + kHeadSize + length;
+    }
+
+    std::uint16_t get16(std::uint32_t at) const { return std::uint16_t(image_[at] | (image_[at + 1] << 8)); }
+    std::uint32_t get32(std::uint32_t at) const
+    {
+        return std::uint32_t(image_[at]) | (std::uint32_t(image_[at + 1]) << 8) |
+               (std::uint32_t(image_[at + 2]) << 16) | (std::uint32_t(image_[at + 3]) << 24);
+    }
+
+    void skipToWord(Cursor& c)
+    {
+        while (c.at % 4) {
+            if (c.at >= c.end)
+                CPrecImage_Bad();
+            ++c.at;
+        }
+    }
+    std::uint8_t u8(Cursor& c)
+    {
+        if (c.at + 1 > c.end)
+            CPrecImage_Bad();
+        return image_[c.at++];
+    }
+    std::uint16_t u16(Cursor& c)
+    {
+        if (c.end - c.at < 2)
+            CPrecImage_Bad();
+        std::uint16_t v = get16(c.at);
+        c.at += 2;
+        return v;
+    }
+    std::uint32_t u32(Cursor& c)
+    {
+        if (c.end - c.at < 4)
+            CPrecImage_Bad();
+        std::uint32_t v = get32(c.at);
+        c.at += 4;
+        return v;
+    }
+
+    // `from`: the record whose chain or type structure the field continues;
+    // such links must not form a cycle.
+    void* ptr(Cursor& c, RecordKind kind, std::uint32_t from = 0)
+    {
+        skipToWord(c);
+        std::uint32_t field = c.at;
+        std::uint32_t v = u32(c);
+        if (from && v)
+            edges_.push_back({from, v});
+        std::uint8_t mark = wordMark_[field / 4];
+        if (v == 0) {
+            if (mark < 2)
+                return nullptr;
+            const FixedRecord& f = fixed_[mark - 2u];
+            if (!kindAccepts(kind, f.kind))
+                CPrecImage_Bad();
+            return const_cast<void*>(f.address);
+        }
+        if (wordMark_[field / 4] != 1)
+            CPrecImage_Bad();
+        return target(v, kind);
+    }
+    NameNode* name(Cursor& c)
+    {
+        skipToWord(c);
+        std::uint32_t field = c.at;
+        std::uint32_t v = u32(c);
+        if (!v)
+            return nullptr;
+        if (wordMark_[field / 4] != 1)
+            CPrecImage_Bad();
+        return nameAt(v);
+    }
+    // A byte block: its record's whole body, copied into the global pool.
+    const std::uint8_t* bytes(Cursor& c, std::uint32_t* length)
+    {
+        skipToWord(c);
+        std::uint32_t field = c.at;
+        std::uint32_t v = u32(c);
+        *length = 0;
+        if (!v)
+            return nullptr;
+        if (wordMark_[field / 4] != 1)
+            CPrecImage_Bad();
+        RecordKind k;
+        std::uint32_t end = head(v, RK_BYTES, &k);
+        *length = end - v - kHeadSize;
+        auto* copy = static_cast<std::uint8_t*>(Mem_GlobalAlloc(*length ? *length : 1));
+        std::memcpy(copy, image_ + v + kHeadSize, *length);
+        return copy;
+    }
+    const char* text(Cursor& c)
+    {
+        std::uint32_t length = 0;
+        const std::uint8_t* b = bytes(c, &length);
+        if (b && (!length || b[length - 1]))
+            CPrecImage_Bad();
+        return reinterpret_cast<const char*>(b);
+    }
+    void sourceRef(Cursor& c, SourceRef& r)
+    {
+        r.source = static_cast<SourceFile*>(ptr(c, RK_SOURCE));
+        r.offset = u32(c);
+        r.line = u32(c);
+        r.column = u16(c);
+        r.spare = u16(c);
+    }
+
+    NameNode* nameAt(std::uint32_t offset)
+    {
+        if (offset % 4 == 0 && offset < size_ && nameAt_[offset / 4])
+            return nameAt_[offset / 4];
+        RecordKind k;
+        std::uint32_t end = head(offset, RK_NAME, &k);
+        std::uint32_t textAt = offset + kHeadSize + 10;
+        if (textAt >= end || image_[end - 1] != 0 || std::memchr(image_ + textAt, 0, end - textAt) !=
+                                                          image_ + end - 1)
+            CPrecImage_Bad();
+        NameNode* n = NameTable_GetName(reinterpret_cast<const char*>(image_ + textAt));
+        nameAt_[offset / 4] = n;
+        return n;
+    }
+
+    void* target(std::uint32_t offset, RecordKind kind)
+    {
+        if (offset % 4 == 0 && offset < size_ && recordAt_[offset / 4]) {
+            if (!kindAccepts(kind, RecordKind(kindAt_[offset / 4])))
+                CPrecImage_Bad();
+            return recordAt_[offset / 4];
+        }
+        RecordKind actual;
+        head(offset, kind, &actual);
+        void* record = allocate(offset, actual);
+        recordAt_[offset / 4] = record;
+        kindAt_[offset / 4] = std::uint8_t(actual);
+        queue_.push_back({offset, actual, record});
+        return record;
+    }
+
+    void* allocate(std::uint32_t offset, RecordKind kind)
+    {
+        std::uint32_t size = 0;
+        switch (kind) {
+        case RK_SOURCE: size = sizeof(SourceFile); break;
+        case RK_INCLUDE: size = sizeof(SourceInclude); break;
+        case RK_MACRO: size = sizeof(MacroRecord); break;
+        case RK_ENTRY: size = sizeof(ScopeNameEntry); break;
+        case RK_OBJLIST: size = sizeof(ScopeObjectList); break;
+        case RK_ENUMCONST: size = sizeof(EnumConstEntry); break;
+        case RK_TYPEDEF: size = sizeof(TypedefEntry); break;
+        case RK_TYPENAME: size = sizeof(TypeNameEntry); break;
+        case RK_OBJECT: size = sizeof(Object); break;
+        case RK_FIELD: size = sizeof(StructField); break;
+        case RK_PARAM: size = sizeof(FunctionParam); break;
+        case RK_SCOPE: size = sizeof(ScopeRecord); break;
+        case RK_BUCKETS: size = SCOPE_BUCKETS * sizeof(ScopeNameEntry*); break;
+        case RK_USING: size = sizeof(ScopeUsingNode); break;
+        case RK_NAMESPACE: size = sizeof(NamespaceEntry); break;
+        case RK_MEMBERVAR: size = sizeof(MemberVarEntry); break;
+        case RK_CLASSPATH: size = sizeof(ClassPath); break;
+        case RK_BASE: size = sizeof(BaseClassRecord); break;
+        case RK_VBASE: size = sizeof(VirtualBaseRecord); break;
+        case RK_IVAR: size = sizeof(ClassMember); break;
+        case RK_VTABLE: size = sizeof(ClassVTable); break;
+        case RK_ENODE: size = sizeof(ENode); break;
+        case RK_ENODELIST: size = sizeof(ENodeList); break;
+        case RK_CLASSLIST:
+            classLists_.push_back(std::make_unique<std::vector<ClassType*>>());
+            return classLists_.back().get();
+        case RK_NAMEARRAY: {
+            std::uint32_t length = get32(offset + 4);
+            std::uint32_t n = length >= 4 ? get32(offset + kHeadSize) : 0;
+            if (length < 4 || n > (length - 4) / 4)
+                CPrecImage_Bad();
+            size = n ? std::uint32_t(n * sizeof(NameNode*)) : 1;
+            void* slots = Mem_GlobalAlloc(size);
+            std::memset(slots, 0, size);
+            arrayLength_[slots] = n;
+            return slots;
+        }
+        case RK_TYPE: {
+            if (get32(offset + 4) < 1)
+                CPrecImage_Bad();
+            switch (image_[offset + kHeadSize]) {
+            case TK_VOID:
+            case TK_LABEL: size = sizeof(Type); break;
+            case TK_INT:
+            case TK_FLOAT: size = sizeof(IntegralType); break;
+            case TK_ENUM: size = sizeof(EnumType); break;
+            case TK_STRUCT: size = sizeof(StructType); break;
+            case TK_FUNC:
+                if (get32(offset + 4) < 6)
+                    CPrecImage_Bad();
+                size = image_[offset + kHeadSize + 5] ? sizeof(MemberFunctionType) : sizeof(FunctionType);
+                break;
+            case TK_CLASS: size = sizeof(ClassType); break;
+            case TK_BITFIELD: size = sizeof(BitfieldType); break;
+            case TK_POINTER: size = sizeof(PointerType); break;
+            case TK_ARRAY: size = sizeof(ArrayType); break;
+            default: CPrecImage_Bad();
+            }
+            break;
+        }
+        default: CPrecImage_Bad();
+        }
+        void* record = Mem_GlobalAlloc(size);
+        std::memset(record, 0, size);
+        return record;
+    }
+
+    void drain()
+    {
+        while (!queue_.empty()) {
+            Pending p = queue_.front();
+            queue_.pop_front();
+            RecordKind k;
+            Cursor c{p.offset + kHeadSize, head(p.offset, p.kind, &k)};
+            fill(c, p.kind, p.record, p.offset);
+            if (c.at != c.end)
+                CPrecImage_Bad();
+        }
+    }
+
+    void fill(Cursor& c, RecordKind kind, void* record, std::uint32_t self);
+    void fillType(Cursor& c, Type* t, std::uint32_t self);
+    void fillObject(Cursor& c, Object* o);
+
+    const std::uint8_t* image_;
+    std::uint32_t size_;
+    std::vector<FixedRecord> fixed_;
+    std::vector<std::uint8_t> wordMark_;
+    std::vector<void*> recordAt_;
+    std::vector<std::uint8_t> kindAt_;
+    std::vector<NameNode*> nameAt_;
+
+    std::unordered_map<const void*, std::uint32_t> arrayLength_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> edges_;
+
+public:
+    // Fields that must name a class once everything is decoded.
+    // Fields whose target's kind is known only once it is filled.
+    std::vector<Type**> classFields_, functionFields_;
+    std::vector<std::pair<Type**, std::uint32_t>> kindFields_;   // allowed kinds as bits
+    std::vector<std::unique_ptr<std::vector<ClassType*>>> classLists_;
+    std::vector<ScopeNameEntry**> buckets_;
+
+private:
+    std::deque<Pending> queue_;
+
+public:
+    // Chains and type structures end: a damaged file must not make a later
+    // walk go round for ever.
+    void checkAcyclic()
+    {
+        // The links as adjacency lists over image words, then a depth-first
+        // walk that meets no record twice on one path.
+        std::sort(edges_.begin(), edges_.end());
+        std::vector<std::uint32_t> first(size_ / 4 + 2, 0);
+        for (const auto& e : edges_)
+            ++first[e.first / 4 + 1];
+        for (std::size_t i = 1; i < first.size(); ++i)
+            first[i] += first[i - 1];
+        std::vector<std::uint8_t> color(size_ / 4 + 1, 0);   // 1 on the path, 2 done
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> stack;
+        for (const auto& start : edges_) {
+            std::uint32_t node = start.first / 4;
+            if (color[node])
+                continue;
+            color[node] = 1;
+            stack.push_back({node, first[node]});
+            while (!stack.empty()) {
+                std::uint32_t at = stack.back().first;
+                std::uint32_t& next = stack.back().second;
+                if (next == first[at + 1]) {
+                    color[at] = 2;
+                    stack.pop_back();
+                    continue;
+                }
+                std::uint32_t to = edges_[next++].second / 4;
+                if (color[to] == 1)
+                    CPrecImage_Bad();
+                if (color[to] == 0) {
+                    color[to] = 1;
+                    stack.push_back({to, first[to]});
+                }
+            }
+        }
+    }
+};
+
+void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t self)
+{
+    switch (kind) {
+    case RK_SOURCE: {
+        auto* f = static_cast<SourceFile*>(record);
+        f->name = name(c);
+        f->next = static_cast<SourceFile*>(ptr(c, RK_SOURCE, self));
+        f->kind = u8(c);
+        if (f->kind > kSourceFileKindDerived)
+            CPrecImage_Bad();
+        f->encoding = u8(c);
+        f->textKind = u16(c);
+        f->modTime = u32(c);
+        f->flags = u8(c);
+        std::uint32_t length = 0;
+        const std::uint8_t* path = bytes(c, &length);
+        if (path) {
+            // Paths live in a buffer of their own size here.
+            auto* buffer = static_cast<char*>(Mem_GlobalAlloc(4096));
+            std::memset(buffer, 0, 4096);
+            std::memcpy(buffer, path, length < 4096 ? length : 4095);
+            f->path = buffer;
+        }
+        f->include = static_cast<SourceInclude*>(ptr(c, RK_INCLUDE));
+        sourceRef(c, f->parent);
+        f->target = static_cast<SourceFile*>(ptr(c, RK_SOURCE));
+        f->givenLine = u32(c);
+        if (f->kind == kSourceFileKindFile && (!f->path || !f->include || !f->name))
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_INCLUDE: {
+        auto* i = static_cast<SourceInclude*>(record);
+        i->includer = static_cast<SourceFile*>(ptr(c, RK_SOURCE));
+        i->spelledName = name(c);
+        i->guardText = text(c);
+        i->once = u8(c);
+        i->isSystem = u8(c);
+        break;
+    }
+    case RK_MACRO: {
+        auto* m = static_cast<MacroRecord*>(record);
+        m->next = static_cast<MacroRecord*>(ptr(c, RK_MACRO, self));
+        m->name = name(c);
+        std::uint32_t length = 0;
+        m->body = const_cast<std::uint8_t*>(bytes(c, &length));
+        m->bodyLength = u32(c);
+        if (m->body ? length != std::uint64_t(m->bodyLength) + 2 : m->bodyLength != 0)
+            CPrecImage_Bad();
+        sourceRef(c, m->position);
+        m->count = u16(c);
+        m->flags = u16(c);
+        m->parameters = static_cast<NameNode**>(ptr(c, RK_NAMEARRAY));
+        if (!m->name || (m->count > 1) != (m->parameters != nullptr) ||
+            (m->flags & (kMacroBuiltin | kMacroHidden | kMacroExpanding)))
+            CPrecImage_Bad();
+        if (m->parameters && arrayLength_.at(m->parameters) != m->count - 1u)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_NAMEARRAY: {
+        // The slots were allocated for the count read here.
+        std::uint32_t n = u32(c);
+        auto* slots = static_cast<NameNode**>(record);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            slots[i] = name(c);
+            if (!slots[i])
+                CPrecImage_Bad();
+        }
+        break;
+    }
+    case RK_ENTRY: {
+        auto* e = static_cast<ScopeNameEntry*>(record);
+        e->next = static_cast<ScopeNameEntry*>(ptr(c, RK_ENTRY, self));
+        e->name = name(c);
+        e->first.object = ptr(c, RK_SCOPEOBJECT);
+        e->first.next = static_cast<ScopeObjectList*>(ptr(c, RK_OBJLIST));
+        if (!e->name || !e->first.object)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_OBJLIST: {
+        auto* l = static_cast<ScopeObjectList*>(record);
+        l->next = static_cast<ScopeObjectList*>(ptr(c, RK_OBJLIST, self));
+        l->object = ptr(c, RK_SCOPEOBJECT);
+        if (!l->object)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_ENUMCONST: {
+        auto* e = static_cast<EnumConstEntry*>(record);
+        e->kind = ENTRY_ENUMCONST;
+        e->access = u8(c);
+        e->next = static_cast<EnumConstEntry*>(ptr(c, RK_ENUMCONST, self));
+        e->name = name(c);
+        e->type = static_cast<Type*>(ptr(c, RK_TYPE));
+        e->value.lo = u32(c);
+        e->value.hi = std::int32_t(u32(c));
+        break;
+    }
+    case RK_TYPEDEF: {
+        auto* t = static_cast<TypedefEntry*>(record);
+        t->kind = ENTRY_TYPEDEF;
+        t->access = u8(c);
+        t->type = static_cast<Type*>(ptr(c, RK_TYPE));
+        t->qual = u32(c);
+        t->name = name(c);
+        t->deprecatedFile = static_cast<SourceFile*>(ptr(c, RK_SOURCE));
+        t->deprecatedLine = u32(c);
+        if (!t->type)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_TYPENAME: {
+        auto* t = static_cast<TypeNameEntry*>(record);
+        t->kind = ENTRY_TYPENAME;
+        t->access = u8(c);
+        t->type = static_cast<Type*>(ptr(c, RK_TYPE));
+        if (!t->type)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_OBJECT: fillObject(c, static_cast<Object*>(record)); break;
+    case RK_TYPE: fillType(c, static_cast<Type*>(record), self); break;
+    case RK_FIELD: {
+        auto* f = static_cast<StructField*>(record);
+        f->next = static_cast<StructField*>(ptr(c, RK_FIELD, self));
+        f->type = static_cast<Type*>(ptr(c, RK_TYPE));
+        f->name = name(c);
+        f->offset = u32(c);
+        f->qual = u32(c);
+        if (!f->type)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_PARAM: {
+        auto* p = static_cast<FunctionParam*>(record);
+        p->next = static_cast<FunctionParam*>(ptr(c, RK_PARAM, self));
+        p->type = static_cast<Type*>(ptr(c, RK_TYPE, self));
+        p->qual = u32(c);
+        p->name = name(c);
+        p->dexpr = static_cast<ENode*>(ptr(c, RK_ENODE));
+        p->flags = u32(c);
+        p->declaredArray = u8(c);
+        if (!p->type)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_SCOPE: {
+        auto* s = static_cast<ScopeRecord*>(record);
+        s->parent = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE, self));
+        s->name = name(c);
+        s->usingList = static_cast<ScopeUsingNode*>(ptr(c, RK_USING));
+        s->ownerClass = static_cast<ClassType*>(ptr(c, RK_TYPE));
+        s->bindings = static_cast<ScopeNameEntry*>(ptr(c, RK_ENTRY));
+        s->hashed = u8(c);
+        s->names = ptr(c, s->hashed ? RK_BUCKETS : RK_ENTRY);
+        s->nameCount = u32(c);
+        s->permanent = u8(c);
+        s->internal = u8(c);
+        s->forwarding = u8(c);
+        if (s->hashed && !s->names)
+            CPrecImage_Bad();
+        if (s->ownerClass)
+            classFields_.push_back(reinterpret_cast<Type**>(&s->ownerClass));
+        break;
+    }
+    case RK_BUCKETS: {
+        auto** b = static_cast<ScopeNameEntry**>(record);
+        for (int i = 0; i < SCOPE_BUCKETS; ++i)
+            b[i] = static_cast<ScopeNameEntry*>(ptr(c, RK_ENTRY));
+        buckets_.push_back(b);
+        break;
+    }
+    case RK_USING: {
+        auto* u = static_cast<ScopeUsingNode*>(record);
+        u->next = static_cast<ScopeUsingNode*>(ptr(c, RK_USING, self));
+        u->nspace = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
+        if (!u->nspace)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_NAMESPACE: {
+        auto* n = static_cast<NamespaceEntry*>(record);
+        n->kind = ENTRY_NAMESPACE;
+        n->access = u8(c);
+        n->nspace = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
+        if (!n->nspace)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_MEMBERVAR: {
+        auto* m = static_cast<MemberVarEntry*>(record);
+        m->kind = ENTRY_MEMBERVAR;
+        m->access = u8(c);
+        m->name = name(c);
+        m->type = static_cast<Type*>(ptr(c, RK_TYPE));
+        m->qual = u32(c);
+        m->path = static_cast<ClassPath*>(ptr(c, RK_CLASSPATH));
+        m->original = static_cast<MemberVarEntry*>(ptr(c, RK_MEMBERVAR, self));
+        m->member = static_cast<ClassMember*>(ptr(c, RK_IVAR));
+        if (!m->type)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_CLASSPATH: {
+        auto* p = static_cast<ClassPath*>(record);
+        p->next = static_cast<ClassPath*>(ptr(c, RK_CLASSPATH, self));
+        p->tclass = static_cast<ClassType*>(ptr(c, RK_TYPE));
+        if (!p->tclass)
+            CPrecImage_Bad();
+        classFields_.push_back(reinterpret_cast<Type**>(&p->tclass));
+        break;
+    }
+    case RK_BASE: {
+        auto* b = static_cast<BaseClassRecord*>(record);
+        b->next = static_cast<BaseClassRecord*>(ptr(c, RK_BASE, self));
+        b->base = static_cast<ClassType*>(ptr(c, RK_TYPE, self));
+        b->offset = u32(c);
+        b->vtableWord = u32(c);
+        b->access = u8(c);
+        b->isVirtual = u8(c);
+        b->noTablePointer = u8(c);
+        classFields_.push_back(reinterpret_cast<Type**>(&b->base));
+        break;
+    }
+    case RK_VBASE: {
+        auto* v = static_cast<VirtualBaseRecord*>(record);
+        v->next = static_cast<VirtualBaseRecord*>(ptr(c, RK_VBASE, self));
+        v->base = static_cast<ClassType*>(ptr(c, RK_TYPE));
+        v->offset = u32(c);
+        v->vtableWord = u32(c);
+        v->constructionDisplacement = u8(c);
+        classFields_.push_back(reinterpret_cast<Type**>(&v->base));
+        break;
+    }
+    case RK_IVAR: {
+        auto* m = static_cast<ClassMember*>(record);
+        m->access = u8(c);
+        m->anonymous = u8(c);
+        m->next = static_cast<ClassMember*>(ptr(c, RK_IVAR, self));
+        m->name = name(c);
+        m->type = static_cast<Type*>(ptr(c, RK_TYPE));
+        m->qual = u32(c);
+        m->offset = std::int32_t(u32(c));
+        if (!m->type)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_ENODE: {
+        auto* e = static_cast<ENode*>(record);
+        e->type = u8(c);
+        e->cost = u8(c);
+        e->flags = u16(c);
+        e->reserved = u32(c);
+        e->rtype = static_cast<Type*>(ptr(c, RK_TYPE));
+        e->left = static_cast<ENode*>(ptr(c, RK_ENODE, self));
+        e->right = static_cast<ENode*>(ptr(c, RK_ENODE, self));
+        e->third = static_cast<ENode*>(ptr(c, RK_ENODE, self));
+        e->fourth = static_cast<ENode*>(ptr(c, RK_ENODE, self));
+        e->object = static_cast<Object*>(ptr(c, RK_OBJECT));
+        e->args = static_cast<ENodeList*>(ptr(c, RK_ENODELIST, self));
+        e->args2 = static_cast<ENodeList*>(ptr(c, RK_ENODELIST, self));
+        e->functype = static_cast<FunctionType*>(ptr(c, RK_TYPE));
+        e->intval.lo = u32(c);
+        e->intval.hi = std::int32_t(u32(c));
+        std::uint64_t bits = u32(c);
+        bits |= std::uint64_t(u32(c)) << 32;
+        std::memcpy(&e->floatval, &bits, sizeof bits);
+        std::uint32_t length = 0;
+        e->string = reinterpret_cast<const char*>(bytes(c, &length));
+        e->temptype = static_cast<Type*>(ptr(c, RK_TYPE));
+        e->length = u32(c);
+        e->number = u32(c);
+        e->payloadQual = u32(c);
+        e->payloadWord = u32(c);
+        e->pascal = u8(c);
+        e->needsDestruction = u8(c);
+        e->subkind = u8(c);
+        if (!e->rtype || (e->string && length != e->length))
+            CPrecImage_Bad();
+        if (e->functype)
+            functionFields_.push_back(reinterpret_cast<Type**>(&e->functype));
+        break;
+    }
+    case RK_ENODELIST: {
+        auto* l = static_cast<ENodeList*>(record);
+        l->next = static_cast<ENodeList*>(ptr(c, RK_ENODELIST, self));
+        l->node = static_cast<ENode*>(ptr(c, RK_ENODE, self));
+        if (!l->node)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_CLASSLIST: {
+        auto* list = static_cast<std::vector<ClassType*>*>(record);
+        std::uint32_t n = u32(c);
+        if (n > (c.end - c.at) / 4)
+            CPrecImage_Bad();
+        for (std::uint32_t i = 0; i < n; ++i)
+            list->push_back(static_cast<ClassType*>(ptr(c, RK_TYPE)));
+        break;
+    }
+    case RK_VTABLE: {
+        auto* v = static_cast<ClassVTable*>(record);
+        v->object = static_cast<Object*>(ptr(c, RK_OBJECT));
+        v->size = std::int32_t(u32(c));
+        v->nonVirtualSize = std::int32_t(u32(c));
+        break;
+    }
+    default: CPrecImage_Bad();
+    }
+}
+
+void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
+{
+    t->kind = u8(c);
+    t->size = u32(c);
+    switch (t->kind) {
+    case TK_VOID:
+    case TK_LABEL: break;
+    case TK_INT:
+    case TK_FLOAT: static_cast<IntegralType*>(t)->integral = u32(c); break;
+    case TK_ENUM: {
+        auto* e = static_cast<EnumType*>(t);
+        e->scope = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
+        e->enumerators = ptr(c, RK_ENUMCONST);
+        e->underlying = static_cast<Type*>(ptr(c, RK_TYPE, self));
+        if (e->underlying)
+            kindFields_.push_back({&e->underlying, 1u << TK_INT});
+        e->name = name(c);
+        break;
+    }
+    case TK_STRUCT: {
+        auto* s = static_cast<StructType*>(t);
+        s->tag = name(c);
+        s->members = static_cast<StructField*>(ptr(c, RK_FIELD));
+        s->align = u16(c);
+        s->stype = u8(c);
+        s->defined = u8(c);
+        break;
+    }
+    case TK_FUNC: {
+        auto* f = static_cast<FunctionType*>(t);
+        bool longForm = u8(c) != 0;
+        f->args = static_cast<FunctionParam*>(ptr(c, RK_PARAM, self));
+        f->result = static_cast<Type*>(ptr(c, RK_TYPE, self));
+        f->resultQual = u32(c);
+        f->flags = u32(c);
+        f->attributes = u16(c);
+        f->declspecFlags = u16(c);
+        f->reserved = u16(c);
+        f->extra = u8(c);
+        f->registerParams = std::int8_t(u8(c));
+        if (!f->result || (isMemberForm(f) && !longForm))
+            CPrecImage_Bad();
+        if (longForm) {
+            auto* m = static_cast<MemberFunctionType*>(f);
+            m->theclass = static_cast<ClassType*>(ptr(c, RK_TYPE));
+            m->vtblIndex = std::int32_t(u32(c));
+            m->funcid = u32(c);
+            m->isStatic = u8(c);
+            if (m->theclass)
+                classFields_.push_back(reinterpret_cast<Type**>(&m->theclass));
+        }
+        break;
+    }
+    case TK_CLASS: {
+        auto* k = static_cast<ClassType*>(t);
+        k->members = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
+        k->name = name(c);
+        k->bases = static_cast<BaseClassRecord*>(ptr(c, RK_BASE));
+        k->vbases = static_cast<VirtualBaseRecord*>(ptr(c, RK_VBASE));
+        k->ivars = static_cast<ClassMember*>(ptr(c, RK_IVAR));
+        k->vtable = static_cast<ClassVTable*>(ptr(c, RK_VTABLE));
+        k->sizeWithoutVBases = u32(c);
+        k->flags = u16(c);
+        k->mode = u8(c);
+        k->objectModel = u8(c);
+        k->align = u16(c);
+        k->eflags = u8(c);
+        k->rttiObject = static_cast<Object*>(ptr(c, RK_OBJECT));
+        if (!k->members)
+            CPrecImage_Bad();
+        break;
+    }
+    case TK_BITFIELD: {
+        auto* b = static_cast<BitfieldType*>(t);
+        b->bitfieldType = static_cast<Type*>(ptr(c, RK_TYPE, self));
+        kindFields_.push_back({&b->bitfieldType, 1u << TK_INT | 1u << TK_ENUM});
+        b->offset = u8(c);
+        b->bitlength = u8(c);
+        if (!b->bitfieldType)
+            CPrecImage_Bad();
+        break;
+    }
+    case TK_POINTER: {
+        auto* p = static_cast<PointerType*>(t);
+        p->target = static_cast<Type*>(ptr(c, RK_TYPE, self));
+        p->qual = u32(c);
+        if (!p->target)
+            CPrecImage_Bad();
+        break;
+    }
+    case TK_ARRAY: {
+        auto* a = static_cast<ArrayType*>(t);
+        a->element = static_cast<Type*>(ptr(c, RK_TYPE, self));
+        a->count = u32(c);
+        a->variable = u8(c);
+        a->variableByElement = u8(c);
+        if (!a->element)
+            CPrecImage_Bad();
+        break;
+    }
+    default: CPrecImage_Bad();
+    }
+}
+
+void ImageReader::fillObject(Cursor& c, Object* o)
+{
+    o->otype = ENTRY_KIND_OBJECT;
+    o->access = u8(c);
+    o->datatype = u8(c);
+    o->attribute = u8(c);
+    o->nspace = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
+    o->name = name(c);
+    o->type = static_cast<Type*>(ptr(c, RK_TYPE));
+    o->qual = u32(c);
+    o->sclass = u16(c);
+    o->flags = u8(c);
+    o->deprecatedFile = static_cast<SourceFile*>(ptr(c, RK_SOURCE));
+    o->deprecatedLine = u32(c);
+    o->word1 = u32(c);
+    o->localNumber = u32(c);
+    o->registerNumber = u16(c);
+    o->word2 = u32(c);
+    o->word3 = u32(c);
+    o->bodyFlags = u32(c);
+    switch (o->datatype) {
+    case DATA_KIND_DATA:
+    case DATA_KIND_ABSOLUTE:
+    case DATA_KIND_FUNCTION:
+    case DATA_KIND_VFUNCTION:
+        o->linkName = name(c);
+        if (o->datatype != DATA_KIND_DATA && o->datatype != DATA_KIND_ABSOLUTE)
+            functionFields_.push_back(&o->type);
+        break;
+    case DATA_KIND_ALIAS:
+        o->alias = ptr(c, RK_OBJECT);
+        o->linkName = reinterpret_cast<void*>(std::uintptr_t(u32(c)));
+        if (!o->alias)
+            CPrecImage_Bad();
+        break;
+    default: CPrecImage_Bad();
+    }
+    if (!o->type || !o->name)
+        CPrecImage_Bad();
+}
+
+}  // namespace
+
+[[noreturn]] void CPrecImage_Bad() { throw CPrecBadData{}; }
+
+void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
+{
+    if (CFunc_StaticInitializers || CInit_HoldsDefinitions()) {
+        out.unsupported = "a data definition in a precompiled header";
+        return;
+    }
+    if (CClass_HasFriends()) {
+        out.unsupported = "a friend declaration in a precompiled header";
+        return;
+    }
+    const std::vector<ClassType*>& classes = CClass_CompletedClasses();
+    ScopeRecord* global = CScope_GlobalNamespace;
+    if (!global || !global->hashed)
+        CError_Internal("FrontEnd/C/CPrec", __LINE__);
+    if (global->usingList) {
+        out.unsupported = "a using-directive in a precompiled header";
+        return;
+    }
+    auto** buckets = static_cast<ScopeNameEntry**>(global->names);
+    // Pass 0 finds the names that some record refers to; pass 1 stores them
+    // first and then every record.
+    std::unordered_set<const NameNode*> names;
+    for (int pass = 0; pass < 2; ++pass) {
+        ImageWriter w(pass == 0, &names);
+        if (pass == 1)
+            w.writeNames(header);
+        header.sourceFileList = w.root(CPreprocessor_FirstFile(), RK_SOURCE);
+        for (std::uint32_t b = 0; b < kPrecMacroBuckets; ++b)
+            header.macroBuckets[b] = w.root(lexer_macro_bucket(b), RK_MACRO);
+        header.globalNameCount = global->nameCount;
+        for (int b = 0; b < SCOPE_BUCKETS; ++b)
+            header.globalScopeBuckets[b] = w.root(buckets[b], RK_ENTRY);
+        header.classList = classes.empty() ? 0 : w.root(&classes, RK_CLASSLIST);
+        if (!w.unsupported.empty()) {
+            out.unsupported = w.unsupported;
+            return;
+        }
+        if (pass == 0) {
+            names = std::move(w.usedNames);
+            continue;
+        }
+        w.align();
+        out.image = std::move(w.image());
+        out.fixups = std::move(w.fixups());
+        out.fixedRefs = w.fixedRefs();
+    }
+}
+
+void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uint32_t size,
+                     const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs)
+{
+    if (size < 4 || size % 4 || image[0] | image[1] | image[2] | image[3])
+        CPrecImage_Bad();
+    // Lists this compiler does not store yet must be empty.
+    for (std::uint32_t list : {h.globalUsingList, h.classTemplateList, h.somClassList, h.initDataList,
+                               h.deferredFunctionList, h.instanceListA, h.functionTemplateList, h.friendList,
+                               h.instanceListB})
+        if (list)
+            CPrecImage_Bad();
+    ImageReader r(image, size);
+    for (std::uint32_t at : fixups)
+        r.addFixup(at);
+    for (const FixedRefGroup& g : fixedRefs)
+        for (std::uint32_t at : g.fields)
+            r.addFixedRef(g.index, at);
+
+    // Everything is decoded and checked before the compile's tables change.
+    for (std::uint32_t b = 0; b < kPrecNameBuckets; ++b)
+        r.rootName(h.nameBuckets[b]);
+    auto* files = static_cast<SourceFile*>(r.root(h.sourceFileList, RK_SOURCE));
+    std::vector<MacroRecord*> macroHeads(kPrecMacroBuckets);
+    for (std::uint32_t b = 0; b < kPrecMacroBuckets; ++b)
+        macroHeads[b] = static_cast<MacroRecord*>(r.root(h.macroBuckets[b], RK_MACRO));
+    std::vector<ScopeNameEntry*> scopeHeads(kPrecScopeBuckets);
+    for (std::uint32_t b = 0; b < kPrecScopeBuckets; ++b)
+        scopeHeads[b] = static_cast<ScopeNameEntry*>(r.root(h.globalScopeBuckets[b], RK_ENTRY));
+    std::vector<ClassType*> classes;
+    if (auto* list = static_cast<std::vector<ClassType*>*>(r.root(h.classList, RK_CLASSLIST)))
+        classes = std::move(*list);
+    r.checkAcyclic();
+    for (Type** field : r.classFields_)
+        if (!*field || (*field)->kind != TK_CLASS)
+            CPrecImage_Bad();
+    for (Type** field : r.functionFields_)
+        if (!*field || (*field)->kind != TK_FUNC)
+            CPrecImage_Bad();
+    for (const auto& [field, kinds] : r.kindFields_)
+        if (!*field || (*field)->kind > 31 || !(kinds & (1u << (*field)->kind)))
+            CPrecImage_Bad();
+    for (ClassType* c : classes)
+        if (!c || c->kind != TK_CLASS)
+            CPrecImage_Bad();
+    for (ScopeNameEntry** b : r.buckets_)
+        for (int i = 0; i < SCOPE_BUCKETS; ++i)
+            for (ScopeNameEntry* e = b[i]; e; e = e->next)
+                if ((e->name->hash & (SCOPE_BUCKETS - 1)) != unsigned(i))
+                    CPrecImage_Bad();
+    for (std::uint32_t b = 0; b < kPrecScopeBuckets; ++b)
+        for (ScopeNameEntry* e = scopeHeads[b]; e; e = e->next)
+            if ((e->name->hash & (SCOPE_BUCKETS - 1)) != b)
+                CPrecImage_Bad();
+
+    std::vector<SourceFile*> fileList;
+    for (SourceFile* f = files; f; f = f->next)
+        fileList.push_back(f);
+    for (auto it = fileList.rbegin(); it != fileList.rend(); ++it) {
+        SourceFile* f = *it;
+        f->text = nullptr;
+        f->length = 0;
+        f->lineTable = nullptr;
+        if (f->kind == kSourceFileKindFile) {
+            f->include->fromPrecompiledHeader = 1;
+            f->include->useCount = 0;
+            f->flags &= std::uint8_t(~(kSourceFileBrowse | kSourceFileMain | kSourceFileHostText));
+            f->fileId = 0;
+        }
+        CPreprocessor_AddFile(f);
+    }
+    // The stored chains go in front of what the compile has defined so far.
+    for (std::uint32_t b = 0; b < kPrecMacroBuckets; ++b) {
+        std::vector<MacroRecord*> chain;
+        for (MacroRecord* m = macroHeads[b]; m; m = m->next)
+            chain.push_back(m);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            lexer_macro_insert(*it);
+    }
+    ScopeRecord* global = CScope_GlobalNamespace;
+    if (!global || !global->hashed)
+        CError_Internal("FrontEnd/C/CPrec", __LINE__);
+    auto** buckets = static_cast<ScopeNameEntry**>(global->names);
+    for (std::uint32_t b = 0; b < kPrecScopeBuckets; ++b)
+        buckets[b] = scopeHeads[b];
+    global->nameCount = h.globalNameCount;
+    global->usingList = nullptr;
+    CClass_RestoreCompletedClasses(classes);
+}

@@ -1,0 +1,30 @@
+// The object image of a precompiled header (CPrecImage.cpp): the front end's
+// state stored as records and loaded back into a fresh compile.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FrontEnd/C/CPrec.h"
+
+// Thrown by the image reader for any inconsistency; the caller reports it as
+// illegal data in the precompiled header.
+struct CPrecBadData {};
+[[noreturn]] void CPrecImage_Bad();
+
+struct PrecImageOut {
+    std::vector<std::uint8_t> image;
+    std::vector<std::uint32_t> fixups;
+    std::vector<FixedRefGroup> fixedRefs;
+    std::string unsupported;   // set: the state holds a record that cannot be stored yet
+};
+
+// Stores the compile's state (names, source files, macros, the global
+// namespace) and fills the header's root fields.
+void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out);
+// Loads an image, its fix-ups and fixed-record references; throws
+// CPrecBadData before anything of the compile's state is changed when the
+// image does not hold together.
+void CPrecImage_Load(const PrecompHeader& header, const std::uint8_t* image, std::uint32_t size,
+                     const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs);

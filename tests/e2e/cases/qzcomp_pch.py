@@ -1,0 +1,426 @@
+# Precompiled headers: a header precompiled and then included gives the object
+# that including the header's text gives; damaged, foreign and misplaced
+# files are refused with a message, exit 1 and no object; a failed write
+# leaves no file.
+import atexit
+import os
+import shutil
+import tempfile
+
+from e2e import Case, Contains, Absent, Exact
+
+# Run inside each case's folder (as `python3 tool.py ...`): edits a .vlh
+# field by field and compares objects apart from the COFF time stamp.
+TOOL = r'''
+import struct, sys, zlib
+
+HEADER = 69848
+FIELDS = {"magic": (0, "<I"), "version": (4, "<H"), "subVersion": (8, "<H"), "targetCode": (10, "<B"),
+          "cplusplus": (12, "<B"), "wcharSize": (17, "<B"), "boolSize": (18, "<B"),
+          "textLength": (44, "<I"), "textOffset": (48, "<I"), "imageSize": (52, "<I"),
+          "storedImageSize": (56, "<I"), "imagePosition": (60, "<I"), "fixupCount": (64, "<I"),
+          "fixupBytes": (68, "<I"), "fixupPosition": (72, "<I"), "fixedRefBytes": (76, "<I"),
+          "fixedRefPosition": (80, "<I"), "sourceFileList": (204, "<I"), "backEndBytes": (208, "<I"),
+          "backEndPosition": (212, "<I"), "classList": (116, "<I"), "imageChecksum": (140, "<I"),
+          "fileChecksum": (144, "<I")}
+
+def get(data, name):
+    at, fmt = FIELDS[name]
+    return struct.unpack_from(fmt, data, at)[0]
+
+def put(data, name, value):
+    at, fmt = FIELDS[name]
+    struct.pack_into(fmt, data, at, value)
+
+def first_bucket(data, base, count):
+    for i in range(count):
+        v = struct.unpack_from("<I", data, base + 4 * i)[0]
+        if v:
+            return base + 4 * i, v
+    raise SystemExit("no bucket in use")
+
+def runs(data, pos, stored):
+    out, r = bytearray(), pos
+    while r < pos + stored:
+        c = data[r]; r += 1
+        if c >= 224:
+            out += bytes(c - 223)
+        else:
+            out += data[r:r + c + 1]; r += c + 1
+    return out
+
+# An edited file gets sums that fit it, so that the check after the sums
+# is what refuses it.
+def stamp(data):
+    pos, stored = get(data, "imagePosition"), get(data, "storedImageSize")
+    if pos + stored > len(data) or pos < 148:
+        return data
+    image = data[pos:pos + stored] if stored == get(data, "imageSize") else runs(data, pos, stored)
+    put(data, "imageChecksum", zlib.crc32(bytes(image)))
+    head = bytearray(data[:pos])
+    struct.pack_into("<I", head, 144, 0)
+    put(data, "fileChecksum", zlib.crc32(bytes(head) + bytes(data[pos + stored:])))
+    return data
+
+def expand(data):
+    pos, stored, size = get(data, "imagePosition"), get(data, "storedImageSize"), get(data, "imageSize")
+    out, r = bytearray(), pos
+    while r < pos + stored:
+        c = data[r]; r += 1
+        if c >= 224:
+            out += bytes(c - 223)
+        else:
+            out += data[r:r + c + 1]; r += c + 1
+    assert len(out) == size
+    grow = size - stored
+    for f in ("fixupPosition", "fixedRefPosition", "backEndPosition"):
+        put(data, f, get(data, f) + grow)
+    put(data, "storedImageSize", size)
+    return data[:pos] + out + data[pos + stored:]
+
+def main():
+    command, path = sys.argv[1], sys.argv[2]
+    if command == "same":
+        a, b = open(path, "rb").read(), open(sys.argv[3], "rb").read()
+        if len(a) != len(b) or a[:4] != b[:4] or a[8:] != b[8:]:
+            at = next((i for i in range(min(len(a), len(b))) if a[i] != b[i] and not 4 <= i < 8), None)
+            raise SystemExit("objects differ (sizes %d, %d; first difference at %r)" % (len(a), len(b), at))
+        return
+    data = bytearray(open(path, "rb").read())
+    args = sys.argv[3:]
+    if command == "set":
+        name, value = args[0], int(args[1], 0)
+        put(data, name, value)
+    elif command == "add":
+        put(data, args[0], get(data, args[0]) + int(args[1], 0))
+    elif command == "truncate":
+        data = data[:int(args[0], 0) if int(args[0], 0) >= 0 else len(data) + int(args[0], 0)]
+    elif command == "expand":
+        data = expand(data)
+    elif command == "poke":   # poke SECTION OFFSET VALUE: a u32 inside a section
+        base = get(data, args[0]) if args[0] in FIELDS else int(args[0], 0)
+        struct.pack_into("<I", data, base + int(args[1], 0), int(args[2], 0) & 0xFFFFFFFF)
+    elif command == "bucket":   # bucket names|macros|scope VALUE: the first bucket in use
+        base, count = {"names": (216, 8192), "macros": (32984, 8192), "scope": (65752, 1024)}[args[0]]
+        at, old = first_bucket(data, base, count)
+        struct.pack_into("<I", data, at, int(args[1], 0) if args[1] != "name" else
+                         struct.unpack_from("<I", data, first_bucket(data, 216, 8192)[0])[0])
+    elif command == "flip":   # flip N: N positions spread over the stored image, one file each
+        n = int(args[0])
+        pos, stored = get(data, "imagePosition"), get(data, "storedImageSize")
+        for i in range(n):
+            copy = bytearray(data)
+            at = pos + (stored * i) // n
+            copy[at] ^= 0x5A
+            open("flip%d.vlh" % i, "wb").write(copy)
+        return
+    elif command == "damage":   # damage SECTION [OFFSET]: one byte changed, sums left
+        base = get(data, args[0]) if args[0] in FIELDS else int(args[0], 0)
+        data[base + (int(args[1], 0) if len(args) > 1 else 0)] ^= 0x01
+        open(path, "wb").write(data)
+        return
+    elif command == "flipfix":   # flipfix N: as flip, each file with sums that fit it
+        n = int(args[0])
+        pos, stored = get(data, "imagePosition"), get(data, "storedImageSize")
+        for i in range(n):
+            copy = bytearray(data)
+            copy[pos + (stored * i) // n] ^= 0x5A
+            open("flip%d.vlh" % i, "wb").write(stamp(copy))
+        return
+    else:
+        raise SystemExit("unknown command " + command)
+    if command != "truncate":
+        data = stamp(data)
+    open(path, "wb").write(data)
+
+main()
+'''
+
+HEADER = """\
+#ifndef W_H
+#define W_H
+#define SQUARE(x) ((x) * (x))
+#define LIMIT 10
+#define SHOW(...) printf(__VA_ARGS__)
+#define STR(x) #x
+#define CAT(a, b) a##b
+typedef unsigned int uint;
+enum color { RED, GREEN = 5, BLUE };
+enum { ANON_A = -3, ANON_B };
+struct point { int x, y; struct point *next; unsigned flags : 3; signed wide : 9; };
+typedef struct point point_t;
+union word { uint whole; unsigned char bytes[4]; };
+typedef int (*binop)(int, int);
+struct table { const char *name; binop op; struct { short lo, hi; } range; double scale; };
+extern int counter;
+extern const char *names[];
+extern struct table tables[2];
+int add(int a, int b);
+int __stdcall swap16(int);
+int old_style();
+int printf(const char *, ...);
+long long big(long long, unsigned char, float, long double);
+extern volatile const int *const probe;
+#endif
+"""
+
+BODY = """\
+int counter = 3;
+const char *names[] = {"a", "b", STR(LIMIT)};
+int add(int a, int b) { return a + b; }
+int sub(int a, int b) { return a - b; }
+struct table tables[2] = {{"add", add, {1, 2}, 1.5}, {"sub", sub, {3, 4}, 2.5}};
+int __stdcall swap16(int v) { return ((v & 0xFF) << 8) | ((v >> 8) & 0xFF); }
+int old_style() { return LIMIT; }
+int main(void)
+{
+    point_t p = {1, 2, 0, 5, -7};
+    union word w;
+    enum color c = BLUE;
+    int CAT(to, tal) = 0, i;
+    w.whole = 0x01020304;
+    for (i = 0; i < 2; ++i)
+        total += tables[i].op(SQUARE(p.x + p.y), tables[i].range.hi) + (int)tables[i].scale;
+    switch (c) {
+    case RED: total += 1; break;
+    case BLUE: total += p.flags + p.wide + ANON_B; break;
+    default: goto out;
+    }
+    SHOW("%d %d %s %d %d\\n", total, w.bytes[0], names[2], swap16(0x1234), old_style());
+out:
+    return add(p.x, counter) - 4;
+}
+"""
+
+ONCE_HEADER = "#pragma once\n#define ONCE_VALUE 7\ntypedef struct { int a[ONCE_VALUE]; } seven;\n"
+ONCE_BODY = "seven s;\nint main(void) { return sizeof s.a / sizeof s.a[0] - ONCE_VALUE; }\n"
+
+CPP_HEADER = """\
+#define K 4
+enum E { A, B = K };
+typedef int (*fp)(int);
+int over(int);
+int over(double);
+extern "C" int cfun(const char *);
+extern int tab[K];
+"""
+CPP_BODY = """\
+int tab[K];
+int over(int a) { return a + B; }
+int over(double d) { return (int)d; }
+extern "C" int cfun(const char *s) { return *s; }
+int main() { fp p = over; return p(1) + over(2.0) + cfun("x") + tab[A]; }
+"""
+
+CLASS_HEADER = """\
+namespace ns { int f(int); enum E { A, B }; struct In { int v; }; }
+struct S { int a; double d; int get() const; static int count; static int make(int); };
+class V { public: virtual ~V(); virtual int run(int); int x; };
+class D : public V { public: int run(int); int iv; };
+struct W : virtual S { int w; };
+using ns::f;
+"""
+CLASS_BODY = """\
+int ns::f(int v) { return v + ns::B; }
+int S::count = 2;
+int S::get() const { return a + count; }
+int S::make(int v) { return v * 2; }
+V::~V() {}
+int V::run(int v) { return v + x; }
+int D::run(int v) { return v * 3 + iv; }
+ns::In inner = {3};
+int main()
+{
+    D d; d.x = 1; d.iv = 2; V *p = &d; S s; s.a = 4; W w; w.w = 1; w.a = 2;
+    return p->run(2) + s.get() + f(1) + S::make(3) + w.a + w.w + inner.v;
+}
+"""
+
+DEFAULTS_HEADER = """\
+int f(int a = 3, double d = 1.5, const char *s = "hi");
+struct P { int g(int v = -2) const; static int h(long = sizeof(double)); };
+extern int gl;
+int k(int *p = &gl, int q = 2 * 3 + 1);
+"""
+DEFAULTS_BODY = """\
+int gl = 4;
+int f(int a, double d, const char *s) { return a + (int)d + *s; }
+int P::g(int v) const { return v; }
+int P::h(long v) { return (int)v; }
+int k(int *p, int q) { return *p + q; }
+int main() { P p; return f() + f(1) + p.g() + P::h() + k(); }
+"""
+
+# (what, header, source after the first include, options of both compiles,
+#  options of the using compile only)
+SAME = [
+    ("declarations, macros, enums, typedefs and structures", HEADER, BODY, "", ""),
+    ("with debug information", HEADER, BODY, "-g", ""),
+    ("optimized", HEADER, BODY, "-O2", ""),
+    # A macro the command line defines stays behind the header's.
+    ("a command-line macro behind the stored one", HEADER, BODY, "", "-DLIMIT=3 -DEXTRA=1"),
+    ("a #pragma once header included again", ONCE_HEADER, '#include "w.h"\n' + ONCE_BODY, "", ""),
+    ("an empty header", "", "int main(void) { return 0; }\n", "", ""),
+    ("C++: overloads, C linkage, enumerations", CPP_HEADER, CPP_BODY, "-lang c++", ""),
+    ("C++: namespaces, classes, virtual functions and bases, static members", CLASS_HEADER, CLASS_BODY,
+     "-lang c++", ""),
+    ("C++ classes with debug information", CLASS_HEADER, CLASS_BODY, "-lang c++ -g", ""),
+    ("C++ default arguments", DEFAULTS_HEADER, DEFAULTS_BODY, "-lang c++", ""),
+]
+
+
+def same_object(what, header, body, both, use_only):
+    script = (f"qzcomp {both} -precompile w.vlh w.h && "
+              f"printf '#include \"w.vlh\"\\n' > t.c && cat body.c >> t.c && "
+              f"qzcomp {both} {use_only} -c t.c -o p.obj && "
+              f"printf '#include \"w.h\"\\n' > t.c && cat body.c >> t.c && "
+              f"qzcomp {both} {use_only} -c t.c -o n.obj && python3 tool.py same p.obj n.obj")
+    return Case(name="same object with the PCH: " + what, argv=["sh", "-c", script],
+                files={"w.h": header, "body.c": body, "tool.py": TOOL}, clean_env=False, timeout=120)
+
+
+CASES = [same_object(*row) for row in SAME]
+
+# The program built with the PCH runs as the one built from the text does.
+RUNTIME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "runtime")
+MINGW = "/usr/i686-w64-mingw32/lib"
+WINEPREFIX = tempfile.mkdtemp(prefix="qz-e2e-wine-")
+atexit.register(shutil.rmtree, WINEPREFIX, True)
+
+
+def wine_runs():
+    script = []
+    objects = []
+    for file in ("start.c", "stack_alloc.s", "longlong.c"):
+        script.append(f"clang --target=i686-pc-windows-msvc -c '{RUNTIME}/{file}' -o {file}.obj")
+        objects.append(f"{file}.obj")
+    script.append("qzcomp -precompile w.vlh w.h")
+    for kind, include in (("p", "w.vlh"), ("n", "w.h")):
+        script.append(f"printf '#include \"{include}\"\\n' > t.c && cat body.c >> t.c && qzcomp -c t.c -o {kind}.obj")
+        script.append(f"qzlink -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o {kind}.exe "
+                      f"{kind}.obj {' '.join(objects)} {MINGW}/libmsvcrt.a {MINGW}/libkernel32.a")
+    script.append("{{ wine p.exe; echo \"status $?\"; wine n.exe; echo \"status $?\"; }} | tr -d '\\r'")
+    return Case(name="the programs built with and without the PCH run alike under Wine",
+                argv=["sh", "-c", " && ".join(script)], files={"w.h": HEADER, "body.c": BODY},
+                env={"WINEPREFIX": WINEPREFIX, "WINEDEBUG": "-all"}, clean_env=False, timeout=240,
+                stdout=Exact(WINE_OUTPUT * 2))
+
+
+WINE_OUTPUT = "15 4 LIMIT 13330 10\nstatus 0\n"
+CASES.append(wine_runs())
+
+CASES.append(Case(name="same object through -prefix",
+                  argv=["sh", "-c", "qzcomp -precompile w.vlh w.h && qzcomp -prefix w.vlh -c body.c -o p.obj && "
+                        "qzcomp -prefix w.h -c body.c -o n.obj && python3 tool.py same p.obj n.obj"],
+                  files={"w.h": HEADER, "body.c": BODY, "tool.py": TOOL}, clean_env=False))
+
+CASES.append(Case(name="one header precompiled in two processes gives identical files",
+                  argv=["sh", "-c", "qzcomp -precompile a.vlh w.h && qzcomp -precompile b.vlh w.h && cmp a.vlh b.vlh"],
+                  files={"w.h": HEADER}, clean_env=False))
+
+CASES.append(Case(name="the expanded form of a PCH loads to the same object",
+                  argv=["sh", "-c", "qzcomp -precompile w.vlh w.h && qzcomp -c t.c -o p.obj && "
+                        "python3 tool.py expand w.vlh && qzcomp -c t.c -o e.obj && python3 tool.py same p.obj e.obj"],
+                  files={"w.h": HEADER, "t.c": '#include "w.vlh"\n' + BODY, "tool.py": TOOL}, clean_env=False))
+
+CASES.append(Case(name="-E echoes the loaded header and expands its macros",
+                  argv=["sh", "-c", "qzcomp -precompile w.vlh w.h && qzcomp -E t.c"],
+                  files={"w.h": HEADER, "t.c": '#include "w.vlh"\nint v = SQUARE(LIMIT);\n'}, clean_env=False,
+                  stdout=Contains('#include "w.vlh"', "int v = ((10) * (10));")))
+
+# ---- refused files ------------------------------------------------------------
+
+ILLEGAL = "illegal data in precompiled header (w.vlh)"
+VERSION = "illegal precompiled header version (w.vlh)"
+TARGET = "illegal precompiled header compiler flags or target"
+
+# (what, edits of w.vlh, the message)
+REFUSED = [
+    ("a file cut inside the header", ["truncate 100"], ILLEGAL),
+    ("a file cut inside the image", ["truncate 69900"], ILLEGAL),
+    ("a file without its last byte", ["truncate -1"], ILLEGAL),
+    ("an older version", ["set version 1064"], VERSION),
+    ("another layout", ["add subVersion 1"], VERSION),
+    ("another target", ["set targetCode 4"], TARGET),
+    ("another wchar_t size", ["set wcharSize 4"], "('wchar_t' size"),
+    ("another bool size", ["set boolSize 9"], "('bool' size"),
+    ("a C++ header in a C compile", ["set cplusplus 1"], "('C++' header in a C"),
+    ("an image size that the runs do not fill", ["add imageSize 4"], ILLEGAL),
+    ("a stored size past the runs", ["add storedImageSize 1"], ILLEGAL),
+    ("a text block that is not where the image says", ["add textLength 4"], ILLEGAL),
+    ("one fix-up more than the stream holds", ["add fixupCount 1"], ILLEGAL),
+    ("a fix-up stream a byte shorter", ["add fixupBytes -1"], ILLEGAL),
+    ("a fix-up outside the image", ["poke fixupPosition 0 0xF0FFFF7F"], ILLEGAL),
+    ("a reference table that does not end", ["add fixedRefBytes -4"], ILLEGAL),
+    ("a reference to a fixed record past the table", ["poke fixedRefPosition 4 200"], ILLEGAL),
+    ("a reference outside the image", ["poke fixedRefPosition 8 0x7FFFFFF0"], ILLEGAL),
+    ("a name bucket outside the image", ["bucket names 0x7FFFFFF0"], ILLEGAL),
+    ("a macro bucket at an odd offset", ["bucket macros 0x11"], ILLEGAL),
+    ("a scope bucket at a name, not a name entry", ["bucket scope name"], ILLEGAL),
+    ("a source list outside the image", ["set sourceFileList 0x7FFFFFF0"], ILLEGAL),
+    ("a list this compiler does not store", ["set classList 4"], ILLEGAL),
+    ("back-end data that does not fill its section", ["poke backEndPosition 0 5"], ILLEGAL),
+    ("back-end data past the file", ["add backEndBytes 1"], ILLEGAL),
+    # Left without fitting sums: the sums refuse them.
+    ("a damaged image byte", ["damage imagePosition 40"], ILLEGAL),
+    ("a damaged fix-up byte", ["damage fixupPosition 0"], ILLEGAL),
+    ("a damaged text byte", ["damage textOffset 1"], ILLEGAL),
+    ("a damaged bucket head", ["damage 40000"], ILLEGAL),
+]
+
+
+def refused(what, edits, message, source='#include "w.vlh"\nint main(void) { return LIMIT; }\n', opts=""):
+    steps = " && ".join(["qzcomp -precompile w.vlh w.h"] + [f"python3 tool.py {e.split()[0]} w.vlh {' '.join(e.split()[1:])}"
+                                                          for e in edits] + [f"qzcomp {opts} -c t.c -o t.obj"])
+    return Case(name="refused: " + what, argv=["sh", "-c", steps], status=1,
+                files={"w.h": HEADER, "t.c": source, "tool.py": TOOL}, clean_env=False,
+                stderr=Contains(message), expect_files={"t.obj": Absent()})
+
+
+CASES += [refused(*row) for row in REFUSED]
+CASES.append(refused("a C header in a C++ compile", [], "('C' header in a C++", opts="-lang c++"))
+CASES.append(refused("a PCH after a declaration", [], "illegal use of precompiled header",
+                     source='int before;\n#include "w.vlh"\nint main(void) { return LIMIT; }\n'))
+
+# Damaged bytes anywhere in the image: a message or a good load, never a
+# crash or a hang.
+FLIPS = 48
+# With sums that fit, the damage reaches the record checks.
+for language, header, body, opts, flip in (("C", HEADER, BODY, "", "flipfix"),
+                                           ("C++", CLASS_HEADER, CLASS_BODY, "-lang c++", "flip")):
+    CASES.append(Case(
+        name="%s: bytes damaged across the image (%s): refused or loaded, never a crash" % (language, flip),
+        argv=["sh", "-c", "qzcomp %s -precompile w.vlh w.h && python3 tool.py %s w.vlh %d && "
+              "for i in $(seq 0 %d); do cp flip$i.vlh w.vlh; qzcomp %s -c t.c -o t.obj >out.txt 2>&1; s=$?; "
+              "if [ $s -gt 1 ]; then echo \"flip $i: status $s\"; cat out.txt; exit 2; fi; "
+              "grep -q 'AddressSanitizer\\|runtime error\\|internal compiler error' out.txt && "
+              "{{ cat out.txt; exit 3; }}; done; exit 0" % (opts, flip, FLIPS, FLIPS - 1, opts)],
+        files={"w.h": header, "t.c": '#include "w.vlh"\n' + body, "tool.py": TOOL}, clean_env=False, timeout=300))
+
+# ---- refused writes -----------------------------------------------------------
+
+CASES.append(Case(name="a header holding an inline function body is not precompiled (no file)",
+                  argv=["qzcomp", "-precompile", "w.vlh", "w.h"], status=1,
+                  files={"w.h": "static __inline int twice(int v) { return 2 * v; }\n"},
+                  stderr=Contains("an inline function body in a precompiled header is not implemented"),
+                  expect_files={"w.vlh": Absent()}))
+CASES.append(Case(name="a C++ header holding an inline member function is not precompiled (no file)",
+                  argv=["qzcomp", "-lang", "c++", "-precompile", "w.vlh", "w.h"], status=1,
+                  files={"w.h": "struct s { int a; int get() { return a; } };\n"},
+                  stderr=Contains("an inline function body in a precompiled header is not implemented"),
+                  expect_files={"w.vlh": Absent()}))
+CASES.append(Case(name="a folder that does not exist: the creating message, exit 1",
+                  argv=["qzcomp", "-precompile", "nowhere/w.vlh", "w.h"], status=1, files={"w.h": HEADER},
+                  stderr=Contains("### Error while creating precompiled headerfile (OSErr 2) ###"),
+                  expect_files={"nowhere": Absent()}))
+# A file-size limit fails the write as a full disk does.
+CASES.append(Case(name="a write that fails part-way: the writing message, exit 1, no file left",
+                  argv=["sh", "-c", "trap '' XFSZ; ulimit -f 40; qzcomp -precompile w.vlh w.h; s=$?; "
+                        "ls; test $s = 1 && ! ls | grep -q vlh"],
+                  files={"w.h": HEADER}, clean_env=False,
+                  stderr=Contains("### Error while writing precompiled headerfile (OSErr 27) ###")))
+
+
+# The runner fills {...} fields of text files; these files are given as they are.
+for case in CASES:
+    case.files = {name: text.encode() if isinstance(text, str) else text for name, text in case.files.items()}
