@@ -15,6 +15,7 @@
 #include "BackEnd/x86/CodeGen/FunctionCall.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
 #include "BackEnd/x86/CodeGen/GenExprBitfield.h"
+#include "BackEnd/x86/CodeGen/GenExprCond.h"
 #include "BackEnd/x86/CodeGen/GenExprLongLong.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/InlineAsm.h"
@@ -328,6 +329,7 @@ void CodeGen_Generator(FunctionBody *body) {
     }
     COptimizer_RemoveUnreachableStatements(body->statements);
     Statement *statements = IRO_OptimizeFunction(function, body->statements);
+    GenExpr_MatchConditionals(statements, copts.opt_returnloopdepthinstatementvalue && statements != body->statements);
     CodeGen_OpenScopes(statements);
     StackFrame_AssignArgumentLocations(function);
     InlineAsm_MarkMemoryLocals(statements);
