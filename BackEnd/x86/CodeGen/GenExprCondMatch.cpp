@@ -242,12 +242,20 @@ bool isMinMax(ENode *node) {
 }
 
 bool branchFree(ENode *node, uint32_t weight) {
+    // only integers and floating values have conditional moves
     const Type *t = node->right->rtype;
+    if (!isIntegerLike(t) && !isFloating(t))
+        return false;
     if (!copts.use_cmov && isIntegerLike(t))
         return false;
     if (!copts.use_fcmov && isFloating(t))
         return false;
     if (IRO_ENodeHasSideEffects(node->right) || IRO_ENodeHasSideEffects(node->third))
+        return false;
+    // The values are computed before the condition: one that reads what the
+    // condition writes (a derived-to-base conversion's (t = p) ? t + 4 : 0)
+    // would see the old value.
+    if (IRO_ENodeHasSideEffects(node->left))
         return false;
     if (isMinMax(node))
         return true;

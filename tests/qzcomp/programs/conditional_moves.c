@@ -1,8 +1,8 @@
 /* Minimums, maximums and selects built with conditional moves: integer,
    unsigned, 64-bit, char and floating values, conditions of every relation
    with NaN operands among them, a floating value as a condition, a constant
-   then-value, and values read through pointers that only the chosen arm may
-   dereference.
+   then-value, values read through pointers that only the chosen arm may
+   dereference, and a condition that assigns what the values read.
    Calls set up with stores, which the PentiumPro chooses, are not built yet:
    the program keeps pushes.
    qz-flags: -proc PentiumPro -inst cmov -flag no-func_setup_with_mov
@@ -61,6 +61,7 @@ static int cmix(int c, signed char a, unsigned char b) { return c ? a : b; }
 static int deref(const int *p, const int *q) { return p ? *p : *q; }
 static int guarded(const int *p, int n) { return n > 0 ? p[n - 1] : -1; }
 static int divide(int a, int b) { return b ? a / b : 0; }
+static int assigned(int a) { int t = -1; return (t = a) ? t + 4 : t; }
 
 static int clampsum(const int *v, int n, int lo, int hi)
 {
@@ -127,6 +128,7 @@ int main(void)
     printf("%d %d %d %d\n", csel(1, 'a', -3), csel(0, 'a', -3), cmix(1, -3, 250), cmix(0, -3, 250));
     printf("%d %d\n", deref(&one, 0), deref(0, &v[2]));
     printf("%d %d %d %d\n", guarded(v, 3), guarded(0, 0), divide(7, 2), divide(7, 0));
+    printf("%d %d\n", assigned(3), assigned(0));
     printf("%d %d\n", clampsum(v, 7, -4, 10), clampsum(v, 7, 0, 6));
     printf("%g\n", dclampsum(dv, 4, -1.0, 5.0));
     return 0;

@@ -110,6 +110,8 @@ TEST_F(GenExprCondRunTest, BranchFreeJudgement) {
         {"a minimum however costly its operands",
          [&] { return Cond(Bin(ELESS, sum(), Var(b), Int()), sum(), Var(b)); }, 1, false, true},
         {"a value with a side effect", [&] { return Cond(Var(c), Un(EPOSTINC, Var(a)), Var(b)); }, 64, false, false},
+        {"a condition that assigns what a value reads",
+         [&] { return Cond(Bin(EASS, Var(d), Var(c)), Bin(EADD, Var(d), Const(4)), Const(0)); }, 64, false, false},
         {"a division by a variable", [&] { return Cond(Var(b), Bin(EDIV, Var(a), Var(b)), Const(0)); }, 64, false,
          false},
         {"a division by a constant", [&] { return Cond(Var(b), Bin(EDIV, Var(a), Const(3)), Const(0)); }, 64, false,
