@@ -713,17 +713,19 @@ void genFloatCMov(Oper *result, bool wantResult, ENode *node) {
              moveFlags);
     if (inEax)
         emit(OP_NOOP, SZ_DWORD, &eax);
-    if (wantResult && result->mode != OmNone)
-        emit(OP_PS_FLOAD, format, result, &t);
+    if ((wantResult || assign) && result->mode != OmNone)
+        emit(result->mode == OmFPReg ? OP_PS_FLOAD : OP_PS_FSTORE, format, result, &t);
 }
 
 void genBranchForm(Oper *result, bool wantResult, int8_t size, ENode *node) {
     uint32_t l1 = CodeGen_NewLabel();
+    // a conditional assignment stores its value whether or not it is used
+    bool store = wantResult || node->type == ECONDASS;
     auto move = [&](ENode *value) {
-        Oper v = GenExpr(value, wantResult);
-        if (wantResult && result->mode != OmNone && size == SZ_QWORD)
+        Oper v = GenExpr(value, store);
+        if (store && result->mode != OmNone && size == SZ_QWORD)
             GenLongMove(*result, v);
-        else if (wantResult && result->mode != OmNone)
+        else if (store && result->mode != OmNone)
             emit(OP_MOV, size < 0 ? int8_t(SZ_DWORD) : size, result, &v);
     };
     if (node->type == ECONDASS) {
