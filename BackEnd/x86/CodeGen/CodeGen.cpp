@@ -329,12 +329,15 @@ void CodeGen_Generator(FunctionBody *body) {
     }
     COptimizer_RemoveUnreachableStatements(body->statements);
     Statement *statements = IRO_OptimizeFunction(function, body->statements);
-    GenExpr_MatchConditionals(statements, copts.opt_returnloopdepthinstatementvalue && statements != body->statements);
     CodeGen_OpenScopes(statements);
     StackFrame_AssignArgumentLocations(function);
     InlineAsm_MarkMemoryLocals(statements);
     InlineAsm_ReturnOp = &fs.returnOp;
     try {
+        // after the marking of inline assembler's locals: the judgement asks
+        // which locals have registers
+        GenExpr_MatchConditionals(statements,
+                                  copts.opt_returnloopdepthinstatementvalue && statements != body->statements);
         AppendInst(NewInst(OP_NOOP, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
         FunctionCall_StoreRegisterParameters(fs.type);
         // Parameters that live in registers are loaded from their stack slots
