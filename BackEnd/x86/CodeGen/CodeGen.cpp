@@ -15,6 +15,7 @@
 #include "BackEnd/x86/CodeGen/FunctionCall.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
 #include "BackEnd/x86/CodeGen/GenExprBitfield.h"
+#include "BackEnd/x86/CodeGen/GenExprCond.h"
 #include "BackEnd/x86/CodeGen/GenExprLongLong.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/InlineAsm.h"
@@ -336,6 +337,10 @@ void CodeGen_Generator(FunctionBody *body) {
     InlineAsm_MarkMemoryLocals(statements);
     InlineAsm_ReturnOp = &fs.returnOp;
     try {
+        // after the marking of inline assembler's locals: the judgement asks
+        // which locals have registers
+        GenExpr_MatchConditionals(statements,
+                                  copts.opt_returnloopdepthinstatementvalue && statements != body->statements);
         AppendInst(NewInst(OP_NOOP, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
         FunctionCall_StoreRegisterParameters(fs.type);
         // Parameters that live in registers are loaded from their stack slots

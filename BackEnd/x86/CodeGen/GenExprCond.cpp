@@ -3,12 +3,14 @@
 #include <utility>
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/ConstPool.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
 #include "BackEnd/x86/CodeGen/GenExprLongLong.h"
 #include "BackEnd/x86/CodeGen/GenExprFloat.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/StackFloat.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExpr2.h"
@@ -293,6 +295,37 @@ void genLogicalAndOr(ENode *e, bool sense, bool valueMode, const Oper *target, i
     }
 }
 
+bool isFPTemp(const Oper &o) { return o.mode == OmFPReg && o.reg >= 8; }
+
+Oper toFloatTemp(const Oper &v, int8_t format) {
+    if (isFPTemp(v))
+        return v;
+    Oper r = GenExprFloat_NewReg();
+    emit(OP_PS_FLOAD, format, &r, &v);
+    return r;
+}
+
+// The pooled 0.0 of a floating type; an extended one is loaded, as the x87
+// compares take no ten-byte memory operand.
+Oper floatZero(Type *type, int8_t format) {
+    Oper zero;
+    ConstPool_FloatConstOp(&zero, 0.0L, type);
+    return format == 4 ? toFloatTemp(zero, format) : zero;
+}
+
+// a compared with b into the flags, for the flag consumers that follow.
+void floatCompare(uint8_t cc, const Oper &a, const Oper &b, int8_t format) {
+    Oper none = Oper_Immediate(0);
+    FlagInst(AppendInst(NewInst(OP_PS_FCMPCC, cc, &none, &a, &b, format, SZ_NONE)), INST_FLAGSUSED);
+}
+
+// Whether the tested relation counts as true for unordered operands: every
+// relation but != is false for them, and so the negated relation of a
+// condition tested for false is true.
+bool unorderedOutcome(uint8_t testedRelation, bool sense) {
+    return sense ? testedRelation == ENOTEQU : testedRelation != EEQU;
+}
+
 }  // namespace
 
 uint8_t GenExpr_ConditionCode(uint8_t relation, int signedness) {
@@ -335,9 +368,52 @@ void GenExpr_GenTruthTest(ENode *e, uint8_t *relation, int *signedness) {
     compare(OP_CMP, size, &v, &zero);
 }
 
-void GenExpr_GenCondExpr(ENode *e, bool sense, uint8_t *relation, int *signedness) {
+void GenExpr_GenCondExpr(ENode *e, bool sense, uint8_t *relation, int *signedness, bool *unorderedHolds) {
     if (e->type == ELOGNOT) {
-        GenExpr_GenCondExpr(e->left, !sense, relation, signedness);
+        GenExpr_GenCondExpr(e->left, !sense, relation, signedness, unorderedHolds);
+        return;
+    }
+    if (isRelation(e->type) && isFloating(e->left->rtype)) {
+        uint8_t rel = sense ? e->type : negateRelation(e->type);
+        *relation = rel;
+        *signedness = copts.ieeefp ? -1 : 0;
+        if (unorderedHolds)
+            *unorderedHolds = unorderedOutcome(rel, sense);
+        int8_t format = CodeGen_FloatSizeCode(e->left->rtype);
+        Oper a, b;
+        if (e->flags & 0x20) {
+            b = GenExpr(e->right, true);
+            a = GenExpr(e->left, true);
+        } else {
+            a = GenExpr(e->left, true);
+            b = GenExpr(e->right, true);
+        }
+        a = toFloatTemp(a, format);
+        b = toFloatTemp(b, format);
+        floatCompare(GenExpr_ConditionCode(rel, 0), a, b, format);
+        return;
+    }
+    if (isFloating(e->rtype) && !isRelation(e->type)) {
+        // a floating value is true when it is not 0.0, NaN included
+        uint8_t rel = sense ? ENOTEQU : EEQU;
+        *relation = rel;
+        *signedness = copts.ieeefp ? -1 : 0;
+        if (unorderedHolds)
+            *unorderedHolds = sense;
+        int8_t format = CodeGen_FloatSizeCode(e->rtype);
+        Oper v = GenExpr(e, true);
+        if (v.mode == OmPoolConst) {
+            // a known value: the flags of CMP EAX, EAX say always equal
+            bool nonZero = ConstPool_ReadFloatConstOp(&v) != 0;
+            Oper eax = Oper_Register(0);
+            compare(OP_CMP, SZ_DWORD, &eax, &eax);
+            *relation = nonZero == sense ? EEQU : ENOTEQU;
+            *signedness = 0;
+            return;
+        }
+        v = toFloatTemp(v, format);
+        Oper zero = floatZero(e->rtype, format);
+        floatCompare(GenExpr_ConditionCode(rel, 0), v, zero, format);
         return;
     }
     if (isRelation(e->type)) {
@@ -439,18 +515,222 @@ Oper GenExpr_GenConditionValue(ENode *e, bool wantResult) {
     return r;
 }
 
-void GenExpr_GenCondAssign(Oper *result, bool wantResult, int8_t size, ENode *node) {
+void GenExpr_GenCMOVInst(uint8_t cc, const Oper &d, Oper s, int8_t size) {
+    if (d.mode != OmReg)
+        internal("GenExpr_GenCMOVInst", 1587);
+    if (size == SZ_BYTE || size == SZ_WORD) {
+        // there is no byte form; a whole register, a constant or a frame
+        // slot may be read as a doubleword
+        bool whole = s.mode == OmNone || s.opclass == OcConstant || s.mode == OmReg || Oper_IsFrameRef(&s);
+        size = whole ? int8_t(SZ_DWORD) : int8_t(SZ_WORD);
+    }
+    if (s.opclass == OcConstant || s.opclass == OcLabel) {
+        // a conditional move takes no immediate
+        if (size == SZ_QWORD) {
+            uint32_t hi = s.mode == OmLongConst ? uint32_t(s.disp) : 0;
+            Oper pooled;
+            ConstPool_LongConstOp(&pooled, s.value, hi, &stsignedlonglong);
+            s = pooled;
+        } else {
+            s = toNewReg(s);
+            FlagInst(InstList.last, INST_FLAGSUSED);
+        }
+    }
+    if (size == SZ_QWORD) {
+        Oper dLo, dHi, sLo, sHi;
+        CodeGen_SplitLoHi(d, &dLo, &dHi);
+        CodeGen_SplitLoHi(s, &sLo, &sHi);
+        FlagInst(emit(OP_CMOVCC, SZ_DWORD, &dLo, &sLo, cc), INST_FLAGSUSED);
+        FlagInst(emit(OP_CMOVCC, SZ_DWORD, &dHi, &sHi, cc), INST_FLAGSUSED);
+        return;
+    }
+    FlagInst(emit(OP_CMOVCC, size, &d, &s, cc), INST_FLAGSUSED);
+}
+
+namespace {
+
+void moveValue(const Oper &d, const Oper &s, int8_t size) {
+    if (size == SZ_QWORD) {
+        GenLongMove(d, s);
+        return;
+    }
+    if (Oper_SameCore(&d, &s) && d.opclass == s.opclass && d.disp == s.disp)
+        return;
+    if (d.opclass == OcMemory && s.opclass == OcMemory) {
+        Oper t = toNewReg(s);
+        emit(OP_MOV, size, &d, &t);
+        return;
+    }
+    emit(OP_MOV, size, &d, &s);
+}
+
+bool isComplexCondition(ENode *c) {
+    c = stripNot(c);
+    if (c->type == ELAND || c->type == ELOR)
+        return true;
+    if (isRelation(c->type)) {
+        // FCOMI compares floating values of any size straight into the flags
+        const Type *t = c->left->rtype;
+        return isFloating(t) ? !copts.use_fcomi : t && t->size > 4;
+    }
+    return isFloating(c->rtype) && !copts.use_fcomi;
+}
+
+bool isIntegerLike(const Type *t) { return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER); }
+
+void genIntegerCMov(Oper *result, int8_t size, ENode *node) {
+    bool assign = node->type == ECONDASS;
+    Oper a = GenExpr(assign ? node->third : node->right, true);
+    Oper b;
+    NoneOp(&b);
+    if (!assign)
+        b = GenExpr(node->third, true);
+    const Oper &d = *result;
+    bool keep = true;
+    if (!assign && a.opclass == OcConstant && b.opclass != OcConstant) {
+        // the constant becomes the fall-back value and the condition is
+        // tested for false
+        std::swap(a, b);
+        keep = false;
+    }
+    Oper r = d;
+    if (d.mode != OmReg)
+        r = size == SZ_QWORD ? GenLong_NewPair() : RegAll_NewTemp();
+    if (!assign)
+        moveValue(r, b, size);
+    else if (!(d.mode == OmReg && r.reg == d.reg))
+        moveValue(r, d, size);
+    uint8_t rel;
+    int signedness;
+    bool unorderedHolds = false;
+    GenExpr_GenCondExpr(node->left, keep, &rel, &signedness, &unorderedHolds);
+    uint8_t cc = GenExpr_ConditionCode(rel, signedness);
+    if (signedness == -1) {
+        // FCOMI reports unordered operands as below and equal at once (ZF,
+        // PF and CF set): the parity move gives them the outcome the
+        // condition has in C
+        if (unorderedHolds) {
+            GenExpr_GenCMOVInst(CC_P, r, a, size);
+        } else {
+            Oper copy = size == SZ_QWORD ? GenLong_NewPair() : RegAll_NewTemp();
+            moveValue(copy, a, size);
+            FlagInst(InstList.last, INST_FLAGSUSED);
+            GenExpr_GenCMOVInst(CC_P, copy, assign ? r : b, size);
+            a = copy;
+        }
+    }
+    GenExpr_GenCMOVInst(cc, r, a, size);
+    if (d.mode != OmReg)
+        moveValue(d, r, size);
+}
+
+// FCMOV tests CF, ZF and PF only: the unordered outcome of a plain FCMOVcc
+// after FCOMI is that of its condition code with all three set.
+bool plainUnordered(uint8_t cc) { return cc == CC_B || cc == CC_BE || cc == CC_E; }
+
+void genFloatCMov(Oper *result, bool wantResult, ENode *node) {
+    bool assign = node->type == ECONDASS;
+    int8_t format = CodeGen_FloatSizeCode(assign ? node->right->rtype : node->rtype);
+    Oper a = GenExpr(assign ? node->third : node->right, true);
+    Oper b = assign ? *result : GenExpr(node->third, true);
+    bool sense = true;
+    ENode *c = stripNot(node->left, &sense);
+    uint16_t moveFlags = INST_FLAGSUSED;
+    uint8_t rel;
+    Oper eax;
+    bool inEax = false;
+    if ((isRelation(c->type) && isFloating(c->left->rtype)) || (!isRelation(c->type) && isFloating(c->rtype))) {
+        Oper x, y;
+        int8_t cmpFormat;
+        if (isRelation(c->type)) {
+            rel = sense ? c->type : negateRelation(c->type);
+            cmpFormat = CodeGen_FloatSizeCode(c->left->rtype);
+            x = GenExpr(c->left, true);
+            y = GenExpr(c->right, true);
+        } else {
+            rel = sense ? ENOTEQU : EEQU;
+            cmpFormat = CodeGen_FloatSizeCode(c->rtype);
+            x = GenExpr(c, true);
+            y = floatZero(c->rtype, cmpFormat);
+        }
+        // the compared values stay apart from the moved ones
+        auto apart = [&](Oper &v) {
+            if (isFPTemp(v) && ((isFPTemp(a) && v.reg == a.reg) || (isFPTemp(b) && v.reg == b.reg))) {
+                Oper copy = GenExprFloat_NewReg();
+                emit(OP_PS_FLOAD, cmpFormat, &copy, &v);
+                if (isFPTemp(a) && a.reg == v.reg)
+                    a = copy;
+                if (isFPTemp(b) && b.reg == v.reg)
+                    b = copy;
+                v = copy;
+            }
+        };
+        apart(x);
+        apart(y);
+        x = toFloatTemp(x, cmpFormat);
+        y = toFloatTemp(y, cmpFormat);
+        floatCompare(GenExpr_ConditionCode(rel, 0), x, y, cmpFormat);
+        if (copts.ieeefp) {
+            bool unorderedHolds = unorderedOutcome(rel, sense);
+            uint8_t cc = GenExpr_ConditionCode(rel, 0);
+            if (unorderedHolds == plainUnordered(cc)) {
+                moveFlags |= INST_INTFLAGS;
+            } else if (unorderedHolds != (cc == CC_NE)) {
+                // the unordered-aware form answers true only for !=: the
+                // opposite condition moves the values the other way
+                std::swap(a, b);
+                rel = negateRelation(rel);
+            }
+        }
+    } else {
+        const Type *t = isRelation(c->type) ? c->left->rtype : c->rtype;
+        bool simple = isIntegerLike(t) && t->size <= 4 && c->type != ELAND && c->type != ELOR;
+        int signedness = 0;
+        if (simple) {
+            GenExpr_GenCondExpr(node->left, true, &rel, &signedness);
+            moveFlags |= INST_INTFLAGS;
+        }
+        bool ordering = rel == ELESS || rel == EGREATER || rel == ELESSEQU || rel == EGREATEREQU;
+        if (!simple || (signedness == 1 && ordering)) {
+            // FCMOV tests no signed order: the condition's value goes to EAX
+            eax = RegAll_NewForcedTemp(0);
+            inEax = true;
+            if (simple) {
+                Oper zero = Oper_Immediate(0);
+                FlagInst(emit(OP_MOV, SZ_DWORD, &eax, &zero), INST_FLAGSUSED);
+                emit(OP_SETCC, SZ_BYTE, &eax, nullptr, GenExpr_ConditionCode(rel, signedness));
+            } else {
+                GenExpr_GenCondition(node->left, true, true, &eax, SZ_DWORD);
+            }
+            rel = ENOTEQU;
+            moveFlags = INST_AXUSED | INST_INTFLAGS;
+        }
+    }
+    a = toFloatTemp(a, format);
+    b = toFloatTemp(b, format);
+    Oper t = GenExprFloat_NewReg();
+    FlagInst(AppendInst(NewInst(OP_PS_FCMOVCC, GenExpr_ConditionCode(rel, 0), &t, &a, &b, format, SZ_NONE)),
+             moveFlags);
+    if (inEax)
+        emit(OP_NOOP, SZ_DWORD, &eax);
+    if ((wantResult || assign) && result->mode != OmNone)
+        emit(result->mode == OmFPReg ? OP_PS_FLOAD : OP_PS_FSTORE, format, result, &t);
+}
+
+void genBranchForm(Oper *result, bool wantResult, int8_t size, ENode *node) {
     uint32_t l1 = CodeGen_NewLabel();
+    // a conditional assignment stores its value whether or not it is used
+    bool store = wantResult || node->type == ECONDASS;
     auto move = [&](ENode *value) {
-        Oper v = GenExpr(value, wantResult);
-        if (wantResult && result->mode != OmNone && size == SZ_QWORD)
+        Oper v = GenExpr(value, store);
+        if (store && result->mode != OmNone && size == SZ_QWORD)
             GenLongMove(*result, v);
-        else if (wantResult && result->mode != OmNone)
+        else if (store && result->mode != OmNone)
             emit(OP_MOV, size < 0 ? int8_t(SZ_DWORD) : size, result, &v);
     };
     if (node->type == ECONDASS) {
         GenExpr_GenCondBranch(node->left, l1, false);
-        move(node->right);
+        move(node->third);
         placeLabel(l1);
         return;
     }
@@ -462,4 +742,24 @@ void GenExpr_GenCondAssign(Oper *result, bool wantResult, int8_t size, ENode *no
     placeLabel(l1);
     move(node->third);
     placeLabel(l2);
+}
+
+}  // namespace
+
+void GenExpr_GenCondAssign(Oper *result, bool wantResult, int8_t size, ENode *node) {
+    if (node->flags & GENEXPR_FLAG_BRANCHFREE) {
+        const Type *t = node->type == ECONDASS ? node->third->rtype : node->right->rtype;
+        if (isIntegerLike(t) && !isComplexCondition(node->left) && (wantResult || node->type == ECONDASS) &&
+            result->mode != OmNone) {
+            genIntegerCMov(result, size < 0 ? int8_t(SZ_DWORD) : size, node);
+            return;
+        }
+        if (isFloating(t)) {
+            if (!copts.use_fcmov)
+                internal("GenExpr_GenCondAssign", 2019);
+            genFloatCMov(result, wantResult, node);
+            return;
+        }
+    }
+    genBranchForm(result, wantResult, size, node);
 }

@@ -425,6 +425,14 @@ Oper floatToInt(Oper v, const Type *to, int8_t floatSize) {
 Oper genFloatCond(ENode *e, bool want) {
     int8_t size = CodeGen_FloatSizeCode(e->rtype);
     Oper r = GenExprFloat_NewReg();
+    if (e->flags & GENEXPR_FLAG_BRANCHFREE) {
+        GenExpr_GenCondAssign(&r, want, size, e);
+        if (!want) {
+            Oper none;
+            return *NoneOp(&none);
+        }
+        return r;
+    }
     uint32_t otherArm = CodeGen_NewLabel(), done = CodeGen_NewLabel();
     GenExpr_GenCondBranch(e->left, otherArm, false);
     auto arm = [&](ENode *value) {

@@ -886,6 +886,78 @@ void lowerCompare(Inst *inst) {
     decide(e, target);
 }
 
+// .fcmpcc: the flags for the consumers that follow (conditional jumps, sets
+// and moves). a (or its copy) is compared on top and popped, so the
+// operands are never exchanged and no consumer's condition changes. Without
+// FCOMI the status word goes to the flags through AH.
+void lowerFlagsCompare(Inst *inst) {
+    const Oper &a = inst->op[1], &b = inst->op[2];
+    int8_t format = inst->size;
+    if (!isVirt(a))
+        internal("StackFloat_GenInsts", 3744);
+    bool fcomi = copts.use_fcomi || copts.use_fcmov;
+    uint16_t pin = isVirt(b) ? b.reg : 0;
+    if (pin)
+        load(pin, a.reg);
+    valueOnTop(a, format, pin);
+    if (isVirt(b)) {
+        load(b.reg, kCopy);
+        Oper s0 = st(0), si = st(depthOf(b.reg));
+        if (fcomi)
+            FlagInst(put(OP_FCOMIP, SZ_NONE, &s0, &si), INST_FLAGSUSED);
+        else
+            put(OP_FCOMP, SZ_NONE, &si);
+    } else if (fcomi) {
+        Oper m = b;
+        makeRoom(a.reg);
+        put(OP_FLD, memSize(format), &m);
+        pushValue(kCopy);
+        Oper s0 = st(0), s1 = st(1);
+        put(OP_FXCH, SZ_NONE, &s1);
+        FlagInst(put(OP_FCOMIP, SZ_NONE, &s0, &s1), INST_FLAGSUSED);
+        popTop();
+        Oper s = st(0);
+        put(OP_FSTP, SZ_QWORD, &s);
+    } else {
+        put(OP_FCOMP, memSize(format), &b);
+    }
+    popTop();
+    if (!fcomi) {
+        Oper ax = reg(0);
+        put(OP_FNSTSW, SZ_WORD, &ax);
+        FlagInst(put(OP_SAHF, SZ_NONE), INST_FLAGSUSED);
+    }
+}
+
+// .fcmovcc D, A, B: D := A when the condition holds, else B. A copy of one
+// value goes on top and takes the other with FCMOV; the copy becomes D.
+// Under ieeefp a condition from a floating compare gets the unordered
+// answer of C's relations: false but for != (FCMOVU first).
+void lowerCondMove(Inst *inst) {
+    const Oper &d = inst->op[0], &a = inst->op[1], &b = inst->op[2];
+    if (!isVirt(d) || !isVirt(a) || !isVirt(b))
+        internal("GenCMOVOnEFlags", 2269);
+    uint8_t cc = inst->cc;
+    if (inst->flags & INST_AXUSED) {
+        Oper eax = reg(0), zero = imm(0);
+        FlagInst(put(OP_CMP, SZ_DWORD, &eax, &zero), INST_FLAGSUSED);
+    }
+    bool aware = copts.ieeefp && !(inst->flags & INST_INTFLAGS);
+    // the value copied to the top, and the one moved into it
+    bool aOnTop = aware && cc != CC_NE;
+    const Oper &top = aOnTop ? a : b, &other = aOnTop ? b : a;
+    load(other.reg, top.reg);
+    valueOnTop(top, inst->size, other.reg);
+    Oper s0 = st(0), si = st(depthOf(other.reg));
+    if (!aware) {
+        FlagInst(put(OP_FCMOVCC, SZ_NONE, &s0, &si, cc), INST_FLAGSUSED);
+    } else {
+        FlagInst(put(OP_FCMOVCC, SZ_NONE, &s0, &si, CC_U), INST_FLAGSUSED);
+        FlagInst(put(OP_FCMOVCC, SZ_NONE, &s0, &si, aOnTop ? uint8_t(cc ^ 1) : cc), INST_FLAGSUSED);
+    }
+    S.stack.back() = d.reg;
+}
+
 // An x87 instruction of an intrinsic's sequence works on the copies above
 // the model's values: its pushes and pops are followed.
 void rawX87(Inst *inst) {
@@ -979,8 +1051,8 @@ void StackFloat_GenInsts() {
             break;
         }
         case OP_PS_ROUND: put(OP_FLDCW, SZ_WORD, &inst->op[0]); break;
-        case OP_PS_FCMPCC: case OP_PS_FCMOVCC:
-            CodeGen_NotImplemented("x87 compares into the flags and conditional moves");
+        case OP_PS_FCMPCC: lowerFlagsCompare(inst); break;
+        case OP_PS_FCMOVCC: lowerCondMove(inst); break;
         case OP_FLD:
             if (!isVirt(inst->op[0])) {
                 pseudo = false;

@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 
+#include "BackEnd/x86/CodeGen/GenExprCond.h"
 #include "BackEnd/x86/CodeGen/ProgramRun.h"
 
 using namespace sb;
@@ -81,6 +82,58 @@ TEST_F(GenExprCondRunTest, ClearingBeforeTheCompareGivesTheSameResults) {
     std::string text = RunAll();
     // nothing widens the byte after SETcc
     EXPECT_FALSE(std::regex_search(text, std::regex("set[a-z]+\t[abcd]l\n[^\n]*(and|movzx)\te[abcd]x, (1|[abcd]l)\n")));
+}
+
+// Which ?: may be computed branch-free: both values are then evaluated
+// whatever the condition says, so neither may have effects or fault where
+// the branch would have skipped it, and their cost must fit the statement's
+// execution weight, given as 1, 8, 64 ... or as a loop depth.
+TEST_F(GenExprCondRunTest, BranchFreeJudgement) {
+    Object *c = Local("c", Int()), *a = Local("a", Int()), *b = Local("b", Int()), *d = Local("d", Int());
+    Object *p = Local("p", PtrTo(Int()));
+    auto sum = [&] { return Bin(EADD, Bin(EADD, Var(a), Var(b)), Var(d)); };
+    auto difference = [&] { return Bin(ESUB, Bin(ESUB, Var(a), Var(b)), Var(d)); };
+    auto second = [&] { return Deref(Bin(EADD, Var(p), Const(4), PtrTo(Int()))); };  // p[1]
+    struct Row {
+        const char *what;
+        std::function<ENode *()> build;
+        uint16_t weight;
+        bool depths;
+        bool branchFree;
+    };
+    const Row rows[] = {
+        {"a cheap select", [&] { return Cond(Var(c), Const(5), Var(a)); }, 1, false, true},
+        {"a costly select outside loops", [&] { return Cond(Var(c), sum(), difference()); }, 1, false, false},
+        {"a costly select in a loop", [&] { return Cond(Var(c), sum(), difference()); }, 8, false, true},
+        {"a costly select at loop depth 0", [&] { return Cond(Var(c), sum(), difference()); }, 0, true, false},
+        {"a costly select at loop depth 1", [&] { return Cond(Var(c), sum(), difference()); }, 1, true, true},
+        {"a minimum however costly its operands",
+         [&] { return Cond(Bin(ELESS, sum(), Var(b), Int()), sum(), Var(b)); }, 1, false, true},
+        {"a value with a side effect", [&] { return Cond(Var(c), Un(EPOSTINC, Var(a)), Var(b)); }, 64, false, false},
+        {"a condition that assigns what a value reads",
+         [&] { return Cond(Bin(EASS, Var(d), Var(c)), Bin(EADD, Var(d), Const(4)), Const(0)); }, 64, false, false},
+        {"a division by a variable", [&] { return Cond(Var(b), Bin(EDIV, Var(a), Var(b)), Const(0)); }, 64, false,
+         false},
+        {"a division by a constant", [&] { return Cond(Var(b), Bin(EDIV, Var(a), Const(3)), Const(0)); }, 64, false,
+         true},
+        {"a pointer the condition only tests", [&] { return Cond(Var(p), Deref(Var(p)), Const(0)); }, 64, false,
+         false},
+        {"a maximum read through a pointer",
+         [&] { return Cond(Bin(EGREATER, second(), Var(b), Int()), second(), Var(b)); }, 1, false, true},
+        {"two pointers, each read in one arm only",
+         [&] { return Cond(Var(c), Deref(Var(p)), second()); }, 64, false, false},
+    };
+    for (bool cmov : {true, false}) {
+        copts.use_cmov = cmov;
+        for (const Row &row : rows) {
+            Body f;
+            ENode *select = row.build();
+            f.expr(Bin(EASS, Var(a), select)).first->loopWeight = row.weight;
+            GenExpr_MatchConditionals(f.first, row.depths);
+            EXPECT_EQ((select->flags & GENEXPR_FLAG_BRANCHFREE) != 0, cmov && row.branchFree)
+                << row.what << (cmov ? "" : " without use_cmov");
+        }
+    }
 }
 
 std::string GenExprCondRunTest::RunAll() {
