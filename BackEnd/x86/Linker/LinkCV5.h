@@ -1,0 +1,16 @@
+// The image's CodeView debug information in the NB11 layout: per module its
+// segments, source lines and realigned symbols, then the publics, the
+// symbol references with their name and address hashes, the libraries, the
+// merged types, the segment map, the file index and the directory.
+#pragma once
+
+#include <cstdint>
+
+void LinkCV5_Init();
+void LinkCV5_Term();
+// Writes the NB11 data into the current output from its position `start`
+// (a multiple of 4). False when the link's error flag is set or the input
+// was damaged (reported, naming the object and the section).
+bool WriteModules(uint32_t start);
+// The checksum of a symbol name in the name hash tables.
+uint32_t LinkCV5_NameChecksum(const uint8_t *name, uint32_t length);
