@@ -547,13 +547,71 @@ bool TakeSymbolSection(ObjectModule *m, uint32_t number)
     return c && c->kept;
 }
 
-void WriteAlignSym(ObjectModule *m, uint16_t index)
+void BeginAlignSym()
 {
     gCv.symbols.b.clear();
     gCv.fixups.clear();
     gCv.segStarts.clear();
     gCv.scopes.assign(2, -1);
     gCv.depth = 0;
+}
+
+// The records of one .debug$S section (relocations applied); the first
+// section that is walked gives the subsection its signature.
+void WalkSymbolSection(const uint8_t *bytes, uint32_t size, bool *opened, uint32_t *signature, uint32_t *rawDepth)
+{
+    uint32_t at = 0;
+    // A section begins with its signature (1, 2 or 4, which no record
+    // starts with), except the ones the compiler writes per function.
+    if (size >= 4 && (Get32(bytes) == 1 || Get32(bytes) == 2 || Get32(bytes) == 4)) {
+        if (Get32(bytes) == 4 && size >= 8 && Get32(bytes + 4) >= 0xF0 && Get32(bytes + 4) <= 0xFF)
+            Damage(".debug$S", "symbol subsections of another layout (kind 0x%x)", Get32(bytes + 4));
+        if (!*opened)
+            *signature = Get32(bytes);
+        at = 4;
+    }
+    *opened = true;
+    while (at < size) {
+        if (size - at < 4) {
+            while (at < size && bytes[at] == 0)
+                at++;
+            if (at < size)
+                Damage(".debug$S", "symbol record at 0x%x past its section", at);
+            break;
+        }
+        uint32_t length = Get16(bytes + at);
+        if (length < 2 || length + 2 > size - at)
+            Damage(".debug$S", "symbol record at 0x%x past its section", at);
+        ProcessSymbol(bytes + at, rawDepth);
+        at += length + 2;
+    }
+}
+
+// The module's sstAlignSym body: the fix-ups moved behind the S_SSEARCH
+// records, which come first.
+Bytes FinishAlignSym(uint32_t signature)
+{
+    uint32_t a = 12 * uint32_t(gCv.segStarts.size());
+    for (const FixupPlace &f : gCv.fixups) {
+        uint8_t *p = &BufferOf(f.buffer).b[f.at];
+        Put32(p, Get32(p) + a);
+    }
+    Bytes body;
+    body.u32(signature);
+    for (const CvSegStart &s : gCv.segStarts) {
+        body.u16(10);
+        body.u16(0x0005);
+        body.u32(s.symbol + a);
+        body.u16(s.segment);
+        body.u16(0);
+    }
+    body.put(gCv.symbols.b.data(), gCv.symbols.size());
+    return body;
+}
+
+void WriteAlignSym(ObjectModule *m, uint16_t index)
+{
+    BeginAlignSym();
     bool opened = false;
     uint32_t signature = 1;
     uint32_t rawDepth = 0;
@@ -570,50 +628,10 @@ void WriteAlignSym(ObjectModule *m, uint16_t index)
         LinkFile_UnlockContribData(c);
         bytes.resize(size, 0);
         DoFixups(c, bytes.data());
-        uint32_t at = 0;
-        // A section begins with its signature (1, 2 or 4, which no record
-        // starts with), except the ones the compiler writes per function.
-        if (size >= 4 && (Get32(&bytes[0]) == 1 || Get32(&bytes[0]) == 2 || Get32(&bytes[0]) == 4)) {
-            if (Get32(&bytes[0]) == 4 && size >= 8 && Get32(&bytes[4]) >= 0xF0 && Get32(&bytes[4]) <= 0xFF)
-                Damage(".debug$S", "symbol subsections of another layout (kind 0x%x)", Get32(&bytes[4]));
-            if (!opened)
-                signature = Get32(&bytes[0]);
-            at = 4;
-        }
-        opened = true;
-        while (at < size) {
-            if (size - at < 4) {
-                while (at < size && bytes[at] == 0)
-                    at++;
-                if (at < size)
-                    Damage(".debug$S", "symbol record at 0x%x past its section", at);
-                break;
-            }
-            uint32_t length = Get16(&bytes[at]);
-            if (length < 2 || length + 2 > size - at)
-                Damage(".debug$S", "symbol record at 0x%x past its section", at);
-            ProcessSymbol(&bytes[at], &rawDepth);
-            at += length + 2;
-        }
+        WalkSymbolSection(bytes.data(), size, &opened, &signature, &rawDepth);
     }
-    if (!opened)
-        return;
-    uint32_t a = 12 * uint32_t(gCv.segStarts.size());
-    for (const FixupPlace &f : gCv.fixups) {
-        uint8_t *p = &BufferOf(f.buffer).b[f.at];
-        Put32(p, Get32(p) + a);
-    }
-    Bytes body;
-    body.u32(signature);
-    for (const CvSegStart &s : gCv.segStarts) {
-        body.u16(10);
-        body.u16(0x0005);
-        body.u32(s.symbol + a);
-        body.u16(s.segment);
-        body.u16(0);
-    }
-    body.put(gCv.symbols.b.data(), gCv.symbols.size());
-    WriteSubsection(kSstAlignSym, index, body);
+    if (opened)
+        WriteSubsection(kSstAlignSym, index, FinishAlignSym(signature));
 }
 
 // ---- modules ----
@@ -859,6 +877,34 @@ uint32_t LinkCV5_NameChecksum(const uint8_t *name, uint32_t length)
         sum = sum << 4 | sum >> 28;
     }
     return sum ^ end;
+}
+
+bool LinkCV5_RunModules(const std::vector<LinkCV5_ModuleBytes> &modules, bool merge, LinkCV5_Result *result)
+{
+    gCv = CvState{};
+    LinkCV5_ResetTypes(merge);
+    bool ok = true;
+    try {
+        for (const LinkCV5_ModuleBytes &m : modules) {
+            gCv.moduleIndex++;
+            bool typeServer = LinkCV5_LoadTypes(m.types.data(), uint32_t(m.types.size()));
+            BeginAlignSym();
+            bool opened = false;
+            uint32_t signature = 1, rawDepth = 0;
+            std::vector<uint8_t> symbols = m.symbols;
+            if (!typeServer && !symbols.empty())
+                WalkSymbolSection(symbols.data(), uint32_t(symbols.size()), &opened, &signature, &rawDepth);
+            result->alignSym.push_back(opened ? FinishAlignSym(signature).b : std::vector<uint8_t>{});
+            LinkCV5_EndModuleTypes();
+        }
+        LinkCV5_GlobalTypesBody(result->globalTypes);
+    } catch (const CvInputError &e) {
+        result->error = e.section + ": " + e.what;
+        ok = false;
+    }
+    LinkCV5_FreeTypes();
+    gCv = CvState{};
+    return ok;
 }
 
 void LinkCV5_Init()

@@ -210,7 +210,12 @@ uint32_t HashLeaf(const uint8_t *record, int depth)
         return 0;
     Leaf leaf(record);
     Hasher x;
-    x.mix(leaf.u8(0), 2);
+    // An aggregate's length enters as if its size took two bytes, so that
+    // one of 32 KB or more lands in the bucket of its forward reference.
+    uint32_t length = Get16(record);
+    if (IsAggregate(leaf.kind()))
+        length -= SkipNumeric(leaf, SizeAt(leaf)) - SizeAt(leaf) - 2;
+    x.mix(uint8_t(length), 2);
     x.mix(leaf.u8(2), 2);
     switch (leaf.kind()) {
     case 0x1001:
@@ -447,6 +452,10 @@ bool CompareFields(const Leaf &l, const Leaf &g)
 bool CompareLeaf(const uint8_t *lp, const uint8_t *gp)
 {
     Leaf l(lp), g(gp);
+    // A forward reference stands for the aggregate of its name whatever
+    // the definition's size, whose numeric leaf may be longer than its own.
+    if (IsAggregate(l.kind()) && l.kind() == g.kind() && IsForward(l))
+        return MatchName(l, g, true);
     if (!SameBytes(l, g, 0, 4))
         return false;
     switch (l.kind()) {
@@ -591,7 +600,7 @@ CvGlobalType *UpgradeForward(uint8_t *copy, uint32_t hash)
     auto &bucket = gTypes.buckets[hash];
     for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) {
         Leaf g((*it)->leaf);
-        if (std::memcmp(g.p, c.p, 4) == 0 && IsForward(g) && MatchName(c, g, false)) {
+        if (g.kind() == c.kind() && IsForward(g) && MatchName(c, g, false)) {
             (*it)->leaf = copy;
             return *it;
         }
@@ -805,9 +814,4 @@ void LinkCV5_FreeTypes()
     gTypes.plainBuffer.clear();
     gTypes.plainBuffer.shrink_to_fit();
     gTypes.nextIndex = 0x1000;
-}
-
-uint32_t LinkCV5_HashLeaf(uint32_t localIndex, int depth)
-{
-    return HashLeaf(LocalLeaf(localIndex, "type index 0x%x outside the module's table"), depth);
 }

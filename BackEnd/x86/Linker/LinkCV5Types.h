@@ -31,6 +31,3 @@ uint32_t LinkCV5_GlobalTypeCount();
 void LinkCV5_GlobalTypesBody(std::vector<uint8_t> &out);
 void LinkCV5_FreeTypes();
 
-// The 511-bucket hash of a type record (bytes from its length field) given
-// the module's table; exposed for the fuzz target and the tests.
-uint32_t LinkCV5_HashLeaf(uint32_t localIndex, int depth);
