@@ -330,6 +330,26 @@ TEST_F(LinkCV5Test, ImageCarriesModulesLinesSymbolsAndMergedTypes)
     }
 }
 
+// qzcomp -g compiling and linking in one command passes the debug request
+// on to the linker.
+TEST_F(LinkCV5Test, OneCommandBuildCarriesTheDebugData)
+{
+    Objects();
+    ToolResult build = RunTool("cd " + Quote(dir_) + " && PATH=" + Quote(std::string(QZ_BINARY_DIR)) +
+                               ":\"$PATH\" qzcomp -g a.c b.c c.c -nostdlib -nodefaultlibs -subsystem console"
+                               " -main _mainCRTStartup -o one.exe");
+    ASSERT_EQ(build.status, 0) << build.output;
+    Image image(dir_ + "/one.exe");
+    ASSERT_EQ(image.debug.size(), 1u);
+    Nb11 cv(image.file, image.debug[0].pointer);
+    EXPECT_EQ(cv.modules.size(), 3u);
+    for (const char *name : {"add", "walk", "mainCRTStartup", "later"})
+        EXPECT_NE(cv.proc(name), nullptr) << name;
+    EXPECT_EQ(cv.aggregates("Node"), 1u);
+    ToolResult run = RunUnderWine(dir_ + "/one.exe", 60);
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
 TEST_F(LinkCV5Test, SettingsChangeWhatIsWritten)
 {
     std::string objects = Objects();
