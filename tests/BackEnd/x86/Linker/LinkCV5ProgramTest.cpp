@@ -467,6 +467,18 @@ TEST_F(LinkCV5Test, DamagedDebugSectionsFailTheLink)
                      break;
                  }
          }},
+        {".lf count past the line table", "line numbers",
+         [&](Buf &o) {
+             uint32_t table = rd32(o, 8), count = rd32(o, 12);
+             for (uint32_t i = 0; i < count; i++) {
+                 size_t at = table + 18 * size_t(i);
+                 if (std::string(o.begin() + at, o.begin() + at + 8).c_str() == std::string(".lf")) {
+                     o[at + 8] = 0xFF;
+                     o[at + 9] = 0x7F;
+                     break;
+                 }
+             }
+         }},
     };
     for (const Damage &d : kDamages) {
         SCOPED_TRACE(d.what);
