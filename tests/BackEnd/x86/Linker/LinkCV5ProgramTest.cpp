@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -327,6 +329,69 @@ TEST_F(LinkCV5Test, ImageCarriesModulesLinesSymbolsAndMergedTypes)
         EXPECT_NE(readobj.output.find("Type: CodeView (0x2)"), std::string::npos) << readobj.output;
         ToolResult run = RunUnderWine(dir_ + "/app.exe", 60);
         EXPECT_EQ(run.status, 0) << run.output;
+    }
+}
+
+const char *kProbed = R"(int counter = 3;
+int add(int a, int b)
+{
+    int s = a + b;
+    return s;
+}
+int twice(int x)
+{
+    int t = add(x, x);
+    return t;
+}
+int mainCRTStartup(void)
+{
+    return twice(counter) == 6 ? 0 : 1;
+}
+)";
+
+// Wine's dbghelp reads the image's NB11 (and, when stripped, the .dbg the
+// miscellaneous record names): the map's addresses, the statements' lines,
+// the locals' frame offsets. (Wine 8's reader faults on NB11 structures
+// with members of primitive types, so this program has none.)
+TEST_F(LinkCV5Test, DbghelpFindsFunctionsLinesAndLocals)
+{
+    std::string probe = dir_ + "/probe.exe";
+    ToolResult built = RunTool("clang --target=i686-pc-windows-msvc -O1 -c " +
+                               Quote(std::string(QZ_SOURCE_DIR) + "/tests/BackEnd/x86/Linker/data/dbghelp_probe.c") +
+                               " -o " + Quote(dir_ + "/probe.obj") + " && " +
+                               ClangLink(probe, Quote(dir_ + "/probe.obj") + " " + Quote(kMingw + "/libdbghelp.a") +
+                                                    " " + Quote(kMingw + "/libkernel32.a")));
+    ASSERT_EQ(built.status, 0) << built.output;
+    std::string object = Quote(Compile("p.c", kProbed));
+    std::string windowsDir = "Z:" + dir_;
+    for (char &c : windowsDir)
+        if (c == '/')
+            c = '\\';
+    for (const char *extra : {"", "-addcommand /DEBUG_TO_FILE"}) {
+        SCOPED_TRACE(extra);
+        ToolResult link = Link(object, extra);
+        ASSERT_EQ(link.status, 0) << link.output;
+        auto rva = [&](const char *name) {
+            char text[16];
+            std::snprintf(text, sizeof text, "0x%08x", MapAddress(std::string("_") + name) - 0x400000);
+            return std::string(text);
+        };
+        std::string file = windowsDir + "\\p.c:";
+        ToolResult r = RunUnderWine(probe, 60, "'" + windowsDir + "\\app.exe' add twice counter");
+        ASSERT_EQ(r.status, 0) << r.output;
+        // The facts in order, line addresses left out.
+        std::string facts;
+        std::istringstream in(r.output);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("line ", 0) == 0)
+                line = "line " + line.substr(line.find(' ', 5) + 1);
+            if (line.rfind("sym ", 0) == 0 || line.rfind("line ", 0) == 0 || line.rfind("local ", 0) == 0)
+                facts += line + "\n";
+        }
+        EXPECT_EQ(facts, "sym add " + rva("add") + " tag 5\nline " + file + "4\nline " + file +
+                             "5\nlocal a 8\nlocal b 12\nlocal s -4\nsym twice " + rva("twice") +
+                             " tag 5\nline " + file + "9\nline " + file + "10\nlocal x 8\nlocal t -4\n"
+                             "sym counter " + rva("counter") + " tag 7\n");
     }
 }
 
