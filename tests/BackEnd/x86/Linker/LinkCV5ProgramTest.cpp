@@ -283,6 +283,7 @@ protected:
 
 TEST_F(LinkCV5Test, ImageCarriesModulesLinesSymbolsAndMergedTypes)
 {
+    std::vector<std::string> summaries;
     for (const char *flags : {"-g", "-g -sym codeview_new"}) {
         SCOPED_TRACE(flags);
         ToolResult link = Link(Objects(flags));
@@ -325,11 +326,23 @@ TEST_F(LinkCV5Test, ImageCarriesModulesLinesSymbolsAndMergedTypes)
         EXPECT_EQ(cv.aggregates("Node"), 1u);
         EXPECT_EQ(cv.aggregates("Pending"), 1u);
         cv.checkIndices();
+        // What both dialects must agree on.
+        std::ostringstream summary;
+        for (const Proc &p : cv.procs)
+            summary << p.name << " " << p.offset << " " << p.type << " " << p.end - p.at << "\n";
+        for (auto &[file, lines] : cv.lines)
+            for (uint32_t l : lines)
+                summary << file << ":" << l << "\n";
+        for (auto &[name, place] : cv.publics)
+            summary << name << " " << place.second << "\n";
+        summary << cv.types.size() << " types, " << cv.locals << " locals\n";
+        summaries.push_back(summary.str());
         ToolResult readobj = RunTool("llvm-readobj --coff-debug-directory " + Quote(dir_ + "/app.exe"));
         EXPECT_NE(readobj.output.find("Type: CodeView (0x2)"), std::string::npos) << readobj.output;
         ToolResult run = RunUnderWine(dir_ + "/app.exe", 60);
         EXPECT_EQ(run.status, 0) << run.output;
     }
+    EXPECT_EQ(summaries.at(0), summaries.at(1));
 }
 
 const char *kProbed = R"(int counter = 3;
