@@ -94,7 +94,6 @@ struct Bytes {
 };
 
 struct CvState {
-    bool active = false;
     uint32_t start = 0;
     std::vector<DirectoryEntry> directory;
     Bytes fileRefs, fileNames;
@@ -722,7 +721,6 @@ void AddressHash(Bytes &out, std::vector<AddressEntry> entries)
     out.u16(0);
     std::vector<uint32_t> counts;
     size_t cursor = 0;
-    uint32_t offset = 0;
     for (OutputSection *s = gLinkSections; s; s = s->next) {
         if (s->characteristics & 0x800)
             continue;
@@ -734,7 +732,6 @@ void AddressHash(Bytes &out, std::vector<AddressEntry> entries)
             cursor++, n++;
         out.u32(8 * uint32_t(first));
         counts.push_back(n);
-        (void)offset;
     }
     for (uint32_t n : counts)
         out.u32(n);
@@ -922,7 +919,6 @@ bool WriteModules(uint32_t start)
 {
     Msg_ShowStatus(gLinkerRequest.messages, 23);
     gCv = CvState{};
-    gCv.active = true;
     gCv.start = start;
     LinkCV5_ResetTypes(gLinkSettings.compressCodeView != 0);
     LinkBuf_Seek(start);
