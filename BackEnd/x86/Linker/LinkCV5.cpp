@@ -692,10 +692,12 @@ void NameHash(Bytes &out, const Bytes &records, uint32_t count)
         uint16_t kind = Get16(r + 2);
         uint32_t checksum =
             kind == 0x0400 || kind == 0x0401 ? Get32(r + 4) : LinkCV5_NameChecksum(r + 15, r[14]);
-        auto &chain = chains[checksum % buckets];
-        chain.insert(chain.begin(), {at, checksum});
+        chains[checksum % buckets].push_back({at, checksum});
         at = (at + Get16(r) + 2 + 3) & ~3u;
     }
+    // Each bucket lists its most recent record first.
+    for (auto &c : chains)
+        std::reverse(c.begin(), c.end());
     out.u16(uint16_t(buckets));
     out.u16(0);
     uint32_t offset = 0;

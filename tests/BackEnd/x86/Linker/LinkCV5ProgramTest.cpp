@@ -60,6 +60,60 @@ struct Image {
     }
 };
 
+// The name checksum of the symbol tables' name hash.
+uint32_t NameChecksum(const std::string &name)
+{
+    uint32_t n = uint32_t(name.size()), words = n / 4, end = 0, sum = 0;
+    for (uint32_t i = n % 4; i-- > 0;)
+        end = (end | (uint8_t(name[4 * words + i]) & 0xDF)) << 8;
+    for (uint32_t i = 0; i < words; i++) {
+        uint32_t w = 0;
+        for (int k = 3; k >= 0; k--)
+            w = w << 8 | uint8_t(name[4 * i + uint32_t(k)]);
+        sum ^= w & 0xDFDFDFDF;
+        sum = sum << 4 | sum >> 28;
+    }
+    return sum ^ end;
+}
+
+// Every record of a symbol table is found through its name hash under the
+// checksum of its name, and through its address hash in address order.
+void CheckHashes(const Buf &b, const std::map<uint32_t, std::string> &names)
+{
+    uint32_t records = rd32(b, 4), nameSize = rd32(b, 8), addressSize = rd32(b, 12);
+    ASSERT_EQ(16 + records + nameSize + addressSize, b.size());
+    size_t hash = 16 + records;
+    uint16_t buckets = rd16(b, hash);
+    ASSERT_EQ(nameSize, 4 + 8u * buckets + 8 * names.size());
+    size_t pairs = hash + 4 + 8 * size_t(buckets);
+    for (auto &[offset, name] : names) {
+        uint32_t checksum = NameChecksum(name), bucket = checksum % buckets;
+        uint32_t first = rd32(b, hash + 4 + 4 * bucket), count = rd32(b, hash + 4 + 4 * (buckets + bucket));
+        bool found = false;
+        for (uint32_t i = 0; i < count; i++)
+            found |= rd32(b, pairs + first + 8 * i) == offset && rd32(b, pairs + first + 8 * i + 4) == checksum;
+        EXPECT_TRUE(found) << name;
+    }
+    size_t address = hash + nameSize;
+    uint16_t sections = rd16(b, address);
+    uint32_t total = 0;
+    for (uint16_t i = 0; i < sections; i++)
+        total += rd32(b, address + 4 + 4 * (sections + size_t(i)));
+    EXPECT_EQ(total, names.size());
+    size_t entries = address + 4 + 8 * size_t(sections);
+    for (uint32_t i = 0; i + 1 < total; i++)
+        if (rd32(b, entries + 8 * i + 4) > rd32(b, entries + 8 * (i + 1) + 4)) {
+            // A new segment starts where the offsets fall back.
+            uint32_t start = 0;
+            bool boundary = false;
+            for (uint16_t s = 0; s < sections; s++) {
+                start += rd32(b, address + 4 + 4 * (sections + size_t(s)));
+                boundary |= start == i + 1;
+            }
+            EXPECT_TRUE(boundary) << "address hash out of order at " << i;
+        }
+}
+
 struct Proc {
     std::string name;
     uint16_t kind, segment;
@@ -76,6 +130,7 @@ struct Nb11 {
     std::map<uint32_t, uint32_t> lineAt;               // offset in segment 1 -> line
     std::vector<Buf> types;                            // index 0x1000 + i
     std::vector<uint32_t> symbolTypes;
+    std::set<std::string> references;
     size_t ends = 0, locals = 0;
 
     Nb11(const Buf &f, uint32_t base)
@@ -101,11 +156,39 @@ struct Nb11 {
         for (auto &[m, b] : sub[0x125])
             readSymbols(b);
         for (auto &[m, b] : sub[0x12A]) {
+            std::map<uint32_t, std::string> names;
             for (uint32_t at = 16; at < 16 + rd32(b, 4); at += rd16(b, at) + 2) {
                 EXPECT_EQ(rd16(b, at + 2), 0x1009);
                 publics[counted(b, at + 14)] = {rd16(b, at + 12), rd32(b, at + 8)};
+                names[at - 16] = counted(b, at + 14);
             }
+            CheckHashes(b, names);
         }
+        // A reference names its symbol's module and offset in that module's
+        // sstAlignSym, and carries the checksum of its name.
+        for (uint16_t kind : {0x129, 0x134})
+            for (auto &[m, b] : sub[kind]) {
+                std::map<uint32_t, std::string> names;
+                for (uint32_t at = 16; at < 16 + rd32(b, 4); at += 16) {
+                    uint16_t module = rd16(b, at + 12);
+                    uint32_t offset = rd32(b, at + 8);
+                    const Buf *align = nullptr;
+                    for (auto &[am, ab] : sub[0x125])
+                        if (am == module)
+                            align = &ab;
+                    EXPECT_NE(align, nullptr) << "module " << module;
+                    if (!align)
+                        continue;
+                    uint16_t target = rd16(*align, offset + 2);
+                    std::string name = counted(*align, offset + (target == 0x100A || target == 0x100B ? 39 : 14));
+                    EXPECT_EQ(rd16(b, at + 2), target == 0x100A || target == 0x100B ? 0x0400 : 0x0401) << name;
+                    EXPECT_EQ(kind == 0x134, target == 0x100A || target == 0x1007) << name;
+                    EXPECT_EQ(rd32(b, at + 4), NameChecksum(name)) << name;
+                    names[at - 16] = name;
+                    references.insert(name);
+                }
+                CheckHashes(b, names);
+            }
         for (auto &[m, b] : sub[0x12B]) {
             uint32_t count = rd32(b, 4), records = 8 + 4 * count;
             for (uint32_t i = 0; i < count; i++) {
@@ -310,6 +393,7 @@ TEST_F(LinkCV5Test, ImageCarriesModulesLinesSymbolsAndMergedTypes)
             EXPECT_GT(p->end, p->at);
         }
         EXPECT_EQ(cv.proc("add")->next, cv.proc("walk")->at);
+        EXPECT_EQ(cv.references, (std::set<std::string>{"add", "walk", "mainCRTStartup", "later", "counter", "one"}));
         EXPECT_EQ(cv.ends, cv.procs.size());
         EXPECT_GE(cv.locals, 6u);
         // Lines of the statements, by file.
