@@ -429,6 +429,29 @@ TEST_F(LinkCV5Test, ImageCarriesModulesLinesSymbolsAndMergedTypes)
     EXPECT_EQ(summaries.at(0), summaries.at(1));
 }
 
+// An inline function compiled into two modules keeps the symbols of the
+// copy the link keeps; those of the discarded copy are not written.
+TEST_F(LinkCV5Test, SymbolsOfDiscardedComdatCopiesAreLeftOut)
+{
+    std::string one = Compile("i1.cpp", "inline int sq(int x) { return x * x; }\nint one(int v) { return sq(v) + 1; }\n",
+                              "-g -O0");
+    std::string two = Compile("i2.cpp",
+                              "inline int sq(int x) { return x * x; }\nint one(int v);\n"
+                              "extern \"C\" int mainCRTStartup() { return one(2) + sq(3) == 14 ? 0 : 1; }\n",
+                              "-g -O0");
+    ToolResult link = Link(Quote(one) + " " + Quote(two));
+    ASSERT_EQ(link.status, 0) << link.output;
+    Image image(dir_ + "/app.exe");
+    Nb11 cv(image.file, image.debug.at(0).pointer);
+    size_t copies = 0;
+    for (const Proc &p : cv.procs)
+        copies += p.name == "sq";
+    EXPECT_EQ(copies, 1u);
+    EXPECT_NE(cv.proc("mainCRTStartup"), nullptr);
+    ToolResult run = RunUnderWine(dir_ + "/app.exe", 60);
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
 const char *kProbed = R"(int counter = 3;
 int add(int a, int b)
 {

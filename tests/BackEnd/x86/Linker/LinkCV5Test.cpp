@@ -144,6 +144,40 @@ TEST_F(LinkCV5Test, RecursiveStructureGetsItsFinalIndexInsideItsMembers)
     }
 }
 
+// A module whose types live in a type server has no symbols of its own in
+// the output; with DEBUG_SYMBOLS only procedures remain, untyped, each with
+// its one S_END.
+TEST_F(LinkCV5Test, TypeServersAndTheProcedureFilter)
+{
+    Bytes server = Types({Record(0x0016, Cat({U32(0), U32(0), Counted("types.pdb")}))});
+    Bytes data = Cat({U32(2), GlobalData(0x74, "x")});
+    LinkCV5_Result r;
+    ASSERT_TRUE(LinkCV5_RunModules({{server, data}, {{}, data}}, true, &r)) << r.error;
+    EXPECT_TRUE(r.alignSym.at(0).empty());
+    EXPECT_EQ(DataTypes(r.alignSym.at(1)), std::vector<uint32_t>{0x74});
+
+    Bytes types = Types({Pointer(0x74)});
+    Bytes proc = Record(0x100B, Cat({U32(0), U32(0), U32(0), U32(9), U32(0), U32(9), U32(0x1000), U32(0), U16(1),
+                                     Bytes{0}, Counted("f")}));
+    Bytes block = Record(0x0207, Cat({U32(0), U32(0), U32(4), U32(0), U16(1), Bytes{0}}));
+    Bytes local = Record(0x1006, Cat({U32(8), U32(0x1000), Counted("p")}));
+    Bytes end = Record(0x0006, {});
+    Bytes symbols = Cat({U32(2), proc, local, block, local, end, end, GlobalData(0x1000, "g"), proc, end});
+    gLinkSettings.debugSymbols = 1;
+    LinkCV5_Result filtered;
+    ASSERT_TRUE(LinkCV5_RunModules({{types, symbols}}, true, &filtered)) << filtered.error;
+    gLinkSettings.debugSymbols = 0;
+    std::vector<uint16_t> kinds;
+    const Bytes &a = filtered.alignSym.at(0);
+    for (size_t at = 4; at + 4 <= a.size(); at += Get16(a, at) + 2) {
+        kinds.push_back(Get16(a, at + 2));
+        if (kinds.back() == 0x100B) {
+            EXPECT_EQ(Get32(a, at + 28), 0u);
+        }
+    }
+    EXPECT_EQ(kinds, (std::vector<uint16_t>{0x0005, 0x100B, 0x0006, 0x100B, 0x0006}));
+}
+
 TEST_F(LinkCV5Test, LongReferenceChainsDoNotUseTheHostStack)
 {
     const uint32_t n = 200000;
