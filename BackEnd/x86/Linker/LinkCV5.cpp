@@ -277,7 +277,9 @@ void WriteSrcModule(ObjectModule *m, uint16_t index)
         OutputSection *out = c && c->kept ? OutputOf(c) : nullptr;
         if (!out)
             continue;
-        COFFReadSection *section = r.sections[number];
+        COFFReadSection *section = r.sections ? r.sections[number] : nullptr;
+        if (!section)
+            continue;
         if (!section->lines && section->lineCount && !COFFRead_ReadLineNumbers(&r, number))
             Damage("line numbers", "line number table of section %u outside the object", number);
         uint32_t lineCount = section->lines ? section->lineCount : 0;
@@ -666,9 +668,9 @@ bool ProcessTypes()
                 lastPoll = PluginOS_Clock();
             }
             SectionContrib *c = m->contributions ? m->contributions[m->debugTypesSection - 1] : nullptr;
-            COFFReadSection *section = m->reader.sections[m->debugTypesSection];
-            const uint8_t *data = c ? LinkFile_ContribData(c) : section->data;
-            typeServer = LinkCV5_LoadTypes(data, section->rawSize);
+            COFFReadSection *section = m->reader.sections ? m->reader.sections[m->debugTypesSection] : nullptr;
+            const uint8_t *data = c ? LinkFile_ContribData(c) : bytes && section ? bytes + section->rawPointer : nullptr;
+            typeServer = LinkCV5_LoadTypes(data, data ? section->rawSize : 0);
         } else {
             LinkCV5_LoadTypes(nullptr, 0);
         }
