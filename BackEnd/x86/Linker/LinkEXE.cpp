@@ -222,7 +222,6 @@ void WriteCoffSymbols()
     LinkBuf_PatchLong(0x80 + 16, count);
 }
 
-
 void InitDebugEntry(uint8_t *entry, uint32_t type)
 {
     std::memset(entry, 0, 28);
@@ -304,7 +303,6 @@ bool WriteSeparateDebugFile()
     gDebugFile = LinkBuf_Open(ls.debugPath, ls.outputCreator, ls.outputType);
     if (!gDebugFile)
         return false;
-    LinkBufFile *image = gLinkOutput;
     gLinkOutput = gDebugFile;
     uint8_t table[2 * 28];
     uint32_t count = 0;
@@ -338,7 +336,6 @@ bool WriteSeparateDebugFile()
         PatchDebugEntries(directory, placed, count);
     LinkBuf_Close(&gDebugFile);
     gDebugFile = nullptr;
-    gLinkOutput = image;
     return ok;
 }
 }  // namespace
