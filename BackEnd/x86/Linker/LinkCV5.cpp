@@ -108,6 +108,10 @@ struct CvState {
     std::vector<CvSegStart> segStarts;
     std::vector<int64_t> scopes;   // record position per depth, -1 for none
     uint32_t depth = 0;
+    // Places in the section being walked whose address names data the link
+    // dropped.
+    std::vector<uint32_t> droppedTargets;
+    const uint8_t *sectionStart = nullptr;
 };
 
 CvState gCv;
@@ -451,6 +455,10 @@ void ProcessSymbol(const uint8_t *record, uint32_t *rawDepth)
         if (!keep)
             return;
     }
+    if ((kind == 0x1007 || kind == 0x1008) && gCv.sectionStart &&
+        std::binary_search(gCv.droppedTargets.begin(), gCv.droppedTargets.end(),
+                           uint32_t(record - gCv.sectionStart) + 8))
+        return;
     switch (kind) {
     case 0x0001: case 0x0009: case 0x0209: case 0x0006: case 0x0206: case 0x0207: case 0x0208:
     case 0x1001: case 0x1002: case 0x1003: case 0x1108: case 0x1006: case 0x100D:
@@ -610,6 +618,27 @@ Bytes FinishAlignSym(uint32_t signature)
     return body;
 }
 
+// The section-relative address fields of the section whose target is a
+// contribution of the module that the link did not keep: the data
+// symbols there describe nothing in the image.
+void NoteDroppedTargets(ObjectModule *m, COFFReadSection *section)
+{
+    gCv.droppedTargets.clear();
+    for (uint32_t i = 0; section->relocs && i < section->relocCount; i++) {
+        const COFFReadReloc &reloc = section->relocs[i];
+        COFFReadSymbol *target =
+            reloc.type == 11 && reloc.symbolIndex < m->reader.symbolEntries ? m->reader.symbols[reloc.symbolIndex]
+                                                                             : nullptr;
+        if (!target || target->storageClass != 3 || target->section <= 0 ||
+            uint32_t(target->section) > m->reader.sectionsRead)
+            continue;
+        SectionContrib *c = m->contributions[target->section - 1];
+        if (c && !c->kept)
+            gCv.droppedTargets.push_back(reloc.virtualAddress);
+    }
+    std::sort(gCv.droppedTargets.begin(), gCv.droppedTargets.end());
+}
+
 void WriteAlignSym(ObjectModule *m, uint16_t index)
 {
     BeginAlignSym();
@@ -629,7 +658,10 @@ void WriteAlignSym(ObjectModule *m, uint16_t index)
         LinkFile_UnlockContribData(c);
         bytes.resize(size, 0);
         DoFixups(c, bytes.data());
+        NoteDroppedTargets(m, c->section);
+        gCv.sectionStart = bytes.data();
         WalkSymbolSection(bytes.data(), size, &opened, &signature, &rawDepth);
+        gCv.sectionStart = nullptr;
     }
     if (opened)
         WriteSubsection(kSstAlignSym, index, FinishAlignSym(signature));

@@ -296,6 +296,7 @@ int walk(struct Node *n)
     }
     return total;
 }
+static int unused_static = 5;
 )";
 
 const char *kB = R"(struct Node { int value; struct Node *next; };
@@ -393,6 +394,7 @@ TEST_F(LinkCV5Test, ImageCarriesModulesLinesSymbolsAndMergedTypes)
             EXPECT_GT(p->end, p->at);
         }
         EXPECT_EQ(cv.proc("add")->next, cv.proc("walk")->at);
+        // The static data the link dropped has no symbol.
         EXPECT_EQ(cv.references, (std::set<std::string>{"add", "walk", "mainCRTStartup", "later", "counter", "one"}));
         EXPECT_EQ(cv.ends, cv.procs.size());
         EXPECT_GE(cv.locals, 6u);
