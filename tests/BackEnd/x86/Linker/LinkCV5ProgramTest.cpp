@@ -423,6 +423,18 @@ TEST_F(LinkCV5Test, ImageCarriesModulesLinesSymbolsAndMergedTypes)
             summary << name << " " << place.second << "\n";
         summary << cv.types.size() << " types, " << cv.locals << " locals\n";
         summaries.push_back(summary.str());
+        // winedump decodes the same modules, procedures and lines.
+        ToolResult dump = RunTool("PATH=\"$PATH:/usr/lib/wine\" winedump dump -j debug " + Quote(dir_ + "/app.exe"));
+        ASSERT_EQ(dump.status, 0) << dump.output;
+        for (const char *module : {"a.c.obj", "b.c.obj", "c.c.obj"})
+            EXPECT_NE(dump.output.find(std::string("Name:               ") + module), std::string::npos) << module;
+        for (const char *name : {"add", "walk", "mainCRTStartup", "later"}) {
+            char text[64];
+            std::snprintf(text, sizeof text, "Global-Proc V2: '%s' (0001:%08x", name, cv.proc(name)->offset);
+            EXPECT_NE(dump.output.find(text), std::string::npos) << text;
+        }
+        EXPECT_NE(dump.output.find("linenumber = 5\n"), std::string::npos);
+        EXPECT_NE(dump.output.find("Public V2 '_counter' 0003:00000000"), std::string::npos) << dump.output;
         ToolResult readobj = RunTool("llvm-readobj --coff-debug-directory " + Quote(dir_ + "/app.exe"));
         EXPECT_NE(readobj.output.find("Type: CodeView (0x2)"), std::string::npos) << readobj.output;
         ToolResult run = RunUnderWine(dir_ + "/app.exe", 60);
@@ -585,7 +597,13 @@ TEST_F(LinkCV5Test, SettingsChangeWhatIsWritten)
         ASSERT_EQ(rd32(dbg, 32), 56u);
         EXPECT_EQ(rd32(dbg, directory + 12), 2u);
         Nb11 cv(dbg, rd32(dbg, directory + 24));
-        EXPECT_NE(cv.proc("walk"), nullptr);
+        ASSERT_NE(cv.proc("walk"), nullptr);
+        ToolResult dump = RunTool("PATH=\"$PATH:/usr/lib/wine\" winedump dump " + Quote(dir_ + "/app.dbg"));
+        ASSERT_EQ(dump.status, 0) << dump.output;
+        char walk[64];
+        std::snprintf(walk, sizeof walk, "Global-Proc V2: 'walk' (0001:%08x", cv.proc("walk")->offset);
+        EXPECT_NE(dump.output.find("Signature:          DI (0x4944)"), std::string::npos) << dump.output;
+        EXPECT_NE(dump.output.find(walk), std::string::npos) << dump.output;
         ToolResult run = RunUnderWine(dir_ + "/app.exe", 60);
         EXPECT_EQ(run.status, 0) << run.output;
     }
