@@ -73,7 +73,11 @@ struct Bytes {
         u16(uint16_t(v));
         u16(uint16_t(v >> 16));
     }
-    void put(const void *p, size_t n) { b.insert(b.end(), static_cast<const uint8_t *>(p), static_cast<const uint8_t *>(p) + n); }
+    void put(const void *p, size_t n)
+    {
+        const uint8_t *bytes = static_cast<const uint8_t *>(p);
+        b.insert(b.end(), bytes, bytes + n);
+    }
     void counted(const char *name)
     {
         size_t n = std::strlen(name);
@@ -701,7 +705,9 @@ bool ProcessTypes()
             }
             SectionContrib *c = m->contributions ? m->contributions[m->debugTypesSection - 1] : nullptr;
             COFFReadSection *section = m->reader.sections ? m->reader.sections[m->debugTypesSection] : nullptr;
-            const uint8_t *data = c ? LinkFile_ContribData(c) : bytes && section ? bytes + section->rawPointer : nullptr;
+            const uint8_t *data = c                  ? LinkFile_ContribData(c)
+                                  : bytes && section ? bytes + section->rawPointer
+                                                     : nullptr;
             typeServer = LinkCV5_LoadTypes(data, data ? section->rawSize : 0);
         } else {
             LinkCV5_LoadTypes(nullptr, 0);

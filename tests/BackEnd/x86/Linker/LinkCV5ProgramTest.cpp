@@ -447,8 +447,8 @@ TEST_F(LinkCV5Test, ImageCarriesModulesLinesSymbolsAndMergedTypes)
 // copy the link keeps; those of the discarded copy are not written.
 TEST_F(LinkCV5Test, SymbolsOfDiscardedComdatCopiesAreLeftOut)
 {
-    std::string one = Compile("i1.cpp", "inline int sq(int x) { return x * x; }\nint one(int v) { return sq(v) + 1; }\n",
-                              "-g -O0");
+    std::string one =
+        Compile("i1.cpp", "inline int sq(int x) { return x * x; }\nint one(int v) { return sq(v) + 1; }\n", "-g -O0");
     std::string two = Compile("i2.cpp",
                               "inline int sq(int x) { return x * x; }\nint one(int v);\n"
                               "extern \"C\" int mainCRTStartup() { return one(2) + sq(3) == 14 ? 0 : 1; }\n",

@@ -293,7 +293,8 @@ TEST_F(LinkCV5Test, DamagedInputIsAnErrorNamingItsSection)
     Bytes cut = good;
     cut.pop_back();
     Bytes longLeaf = Types({fields, Structure(0x1000, U16(0x8020), "S")});
-    Bytes unknownMember = Types({Record(0x1203, Cat({U16(0x1999), U16(0), U32(0x74)})), Structure(0x1000, U16(4), "S")});
+    Bytes unknownMember =
+        Types({Record(0x1203, Cat({U16(0x1999), U16(0), U32(0x74)})), Structure(0x1000, U16(4), "S")});
     Bytes outside = Types({Record(0x1203, Member(0x1234, 0, "x")), Structure(0x1000, U16(4), "S")});
     Bytes shortRecord = Types({Record(0x1002, U16(0))});
     Bytes pastSymbols = data;
