@@ -4,7 +4,9 @@
 // times, the ratios and the peak resident sizes. Then folding: a program of
 // many identical functions, compiled by qzcomp and linked with qzlink -fold
 // all, against the same sources compiled by clang and linked with lld-link
-// /opt:icf, one run each.
+// /opt:icf, one run each. Then debug information: a program of many
+// modules sharing their types, compiled with -g by qzcomp and by clang and
+// linked with qzlink -g and lld-link /debug, one run each.
 // Usage: bench_link [path to qzlink] [objects].
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +46,35 @@ bool MakeFoldInputs(const std::string &dir, const std::string &qzcomp, int files
     main.close();
     std::string compile = "cd " + dir + " && ls f*.c | xargs -P 8 -I{} sh -c '" + qzcomp +
                           " -c {} -o q{}.obj && clang --target=i686-pc-windows-msvc -ffunction-sections -c {} -o c{}.obj'";
+    return std::system(compile.c_str()) == 0;
+}
+
+// `files` sources that share a structure and each define functions with
+// locals; compiled with debug information by qzcomp (q*.obj) and clang
+// (c*.obj).
+bool MakeDebugInputs(const std::string &dir, const std::string &qzcomp, int files, int functions)
+{
+    const char *shared = "struct Point { int x, y; struct Point *next; };\n"
+                         "struct Shape { struct Point corners[4]; int kind; double area; };\n";
+    std::ofstream main(dir + "/gmain.c");
+    main << shared;
+    for (int i = 0; i < files; i++) {
+        std::ofstream out(dir + "/g" + std::to_string(i) + ".c");
+        out << shared << "static int calls" << i << ";\n";
+        for (int k = 0; k < functions; k++)
+            out << "int g" << i << "_" << k << "(struct Shape *s, int n)\n{\n    int total = 0, j;\n"
+                << "    for (j = 0; j < n; j++) {\n        struct Point *p = &s->corners[j & 3];\n"
+                << "        total += p->x * " << k + 1 << " + p->y;\n    }\n    calls" << i << "++;\n"
+                << "    return total;\n}\n";
+        main << "int g" << i << "_0(struct Shape *, int);\n";
+    }
+    main << "int mainCRTStartup(void) { struct Shape s; int t = 0; s.kind = 0;";
+    for (int i = 0; i < files; i++)
+        main << " t += g" << i << "_0(&s, 4);";
+    main << " return t; }\n";
+    main.close();
+    std::string compile = "cd " + dir + " && ls g*.c | xargs -P 8 -I{} sh -c '" + qzcomp +
+                          " -g -c {} -o q{}.obj && clang --target=i686-pc-windows-msvc -g -gcodeview -c {} -o c{}.obj'";
     return std::system(compile.c_str()) == 0;
 }
 
@@ -90,6 +121,21 @@ int main(int argc, char **argv)
     std::printf("folding: %d identical functions in %d objects, one run\n", foldFiles * foldFunctions, foldFiles);
     std::printf("qzlink -fold all %.3fs, lld-link /opt:icf %.3fs, ratio %.2f\n", qf.seconds, lf.seconds,
                 qf.seconds / lf.seconds);
+
+    const int debugFiles = 400, debugFunctions = 8;
+    if (!MakeDebugInputs(dir, qzcomp, debugFiles, debugFunctions))
+        return 1;
+    std::string qzDebug = " qgmain.c.obj", clangDebug = " cgmain.c.obj";
+    for (int i = 0; i < debugFiles; i++) {
+        qzDebug += " qg" + std::to_string(i) + ".c.obj";
+        clangDebug += " cg" + std::to_string(i) + ".c.obj";
+    }
+    Measure qg = MeasureCommand("cd " + dir + " && " + qzlink + " -nostdlib -nodefaultlibs -subsystem console -g"
+                                " -o qg.exe" + qzDebug + " > /dev/null", 1);
+    Measure lg = MeasureCommand(bench::LldLinkCommand(dir, clangDebug, " /debug"), 1);
+    std::printf("debug: %d modules of %d functions, one run\n", debugFiles + 1, debugFunctions);
+    std::printf("qzlink -g %.3fs, lld-link /debug %.3fs, ratio %.2f\n", qg.seconds, lg.seconds,
+                qg.seconds / lg.seconds);
     std::system(("rm -rf " + dir).c_str());
     return 0;
 }

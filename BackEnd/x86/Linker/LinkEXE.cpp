@@ -7,6 +7,7 @@
 
 #include "BackEnd/x86/Linker/LinkAll.h"
 #include "BackEnd/x86/Linker/LinkBuf.h"
+#include "BackEnd/x86/Linker/LinkCV5.h"
 #include "BackEnd/x86/Linker/LinkFile.h"
 #include "BackEnd/x86/Linker/LinkSYM.h"
 #include "BackEnd/x86/Linker/LinkerFace.h"
@@ -28,6 +29,28 @@ uint16_t gPageCount;
 uint16_t gPageEntries[1024];
 BaseRelocBlock *gBlocks;
 BaseRelocBlock **gBlocksTail;
+
+// The debug directory: its entries as they go into .rdata, and what the
+// PE writer fills in once the data behind them is written.
+struct DebugDirectory {
+    uint8_t table[2 * 28];
+    uint32_t count;
+    int cv;
+    int misc;
+    SectionContrib *contribution;
+};
+DebugDirectory gDebug;
+LinkBufFile *gDebugFile;
+// What the separate debug file repeats of the image.
+struct ImageFacts {
+    uint16_t sections;
+    uint16_t characteristics;
+    uint32_t timeStamp;
+    uint32_t sizeOfImage;
+    uint32_t exportSize, exportAddress, exportOffset;
+    uint32_t relocSize, relocAddress, relocOffset;
+};
+ImageFacts gFacts;
 
 uint32_t RoundUp(uint32_t value, uint32_t align)
 {
@@ -199,6 +222,122 @@ void WriteCoffSymbols()
     LinkBuf_PatchLong(0x80 + 16, count);
 }
 
+void InitDebugEntry(uint8_t *entry, uint32_t type)
+{
+    std::memset(entry, 0, 28);
+    Put32(entry + 4, Link_GetTimeStamp());
+    Put32(entry + 12, type);
+    Put32(entry + 16, 1);
+}
+
+// The entries' data positions and sizes, patched into a directory written
+// at `directory` in the current output.
+void PatchDebugEntries(uint32_t directory, const uint32_t (*placed)[2], uint32_t count)
+{
+    for (uint32_t i = 0; i < count; i++) {
+        LinkBuf_PatchLong(directory + 28 * i + 24, placed[i][0]);
+        LinkBuf_PatchLong(directory + 28 * i + 16, placed[i][1]);
+    }
+}
+
+// The miscellaneous record names the file that holds the debug data: the
+// image, or the separate debug file, where readers look for it by this
+// name.
+void LinkEXE_WriteMiscDebugData(uint32_t start)
+{
+    const LinkSettings &ls = gLinkSettings;
+    LinkBuf_PutLong(1);
+    LinkBuf_PutLong(0x110);
+    LinkBuf_PutLong(0);
+    const char *name = PluginOS_GetFileNamePtr(ls.debugToFile ? ls.debugPath : ls.outputPath);
+    size_t n = std::min<size_t>(std::strlen(name), 259);
+    LinkBuf_PutBytes(name, uint32_t(n));
+    LinkBuf_PutByte(0);
+    PadTo(start + 0x110, 0);
+}
+
+// The CodeView and miscellaneous data of a debug directory from the
+// current position; false when the CodeView data could not be written.
+bool WriteDebugData(bool withCodeView, uint32_t (*placed)[2], int cv, int misc)
+{
+    if (withCodeView) {
+        if (cv < 0)
+            Linker_InternalError(1, 0, "BackEnd/x86/Linker/LinkEXE", "OutputExe", __LINE__);
+        uint32_t start = LinkBuf_Tell();
+        if (!WriteModules(start))
+            return false;
+        placed[cv][0] = start;
+        placed[cv][1] = LinkBuf_Tell() - start;
+    }
+    if (gLinkSettings.debugMisc) {
+        if (misc < 0)
+            Linker_InternalError(1, 0, "BackEnd/x86/Linker/LinkEXE", "OutputExe", __LINE__);
+        while (LinkBuf_Tell() & 3)
+            LinkBuf_PutByte(0);
+        uint32_t start = LinkBuf_Tell();
+        LinkEXE_WriteMiscDebugData(start);
+        placed[misc][0] = start;
+        placed[misc][1] = LinkBuf_Tell() - start;
+    }
+    return true;
+}
+
+void WriteImageSectionTable()
+{
+    uint32_t fileAlign = gLinkSettings.fileAlign;
+    LinkEXE_WriteSectionHeaders();
+    if (gLinkExportCounts.any)
+        WriteSectionHeader(".edata", gFacts.exportSize, gFacts.exportAddress, RoundUp(gFacts.exportSize, fileAlign),
+                           gFacts.exportOffset, 0x40000040);
+    WriteSectionHeader(".reloc", gFacts.relocSize, gFacts.relocAddress, RoundUp(gFacts.relocSize, fileAlign),
+                       gFacts.relocOffset, 0x42000040);
+}
+
+// The .dbg file: its header, the image's section table (in the image's
+// order and count, so that CodeView segment numbers name the same sections
+// in both files), its own debug directory, the CodeView and miscellaneous
+// data. Every failure fails the link, which then drops the file.
+bool WriteSeparateDebugFile()
+{
+    const LinkSettings &ls = gLinkSettings;
+    gDebugFile = LinkBuf_Open(ls.debugPath, ls.outputCreator, ls.outputType);
+    if (!gDebugFile)
+        return false;
+    gLinkOutput = gDebugFile;
+    uint8_t table[2 * 28];
+    uint32_t count = 0;
+    int cv = int(count++);
+    InitDebugEntry(table, 2);
+    int misc = -1;
+    if (ls.debugMisc) {
+        misc = int(count++);
+        InitDebugEntry(table + 28, 4);
+    }
+    LinkBuf_PutWord(0x4944);
+    LinkBuf_PutWord(0);
+    LinkBuf_PutWord(0x14C);
+    LinkBuf_PutWord(gFacts.characteristics);
+    LinkBuf_PutLong(gFacts.timeStamp);
+    LinkBuf_PutLong(0);
+    LinkBuf_PutLong(ls.imageBase);
+    LinkBuf_PutLong(gFacts.sizeOfImage);
+    LinkBuf_PutLong(gFacts.sections);
+    LinkBuf_PutLong(0);
+    LinkBuf_PutLong(count * 28);
+    LinkBuf_PutLong(ls.sectionAlign);
+    LinkBuf_PutLong(0);
+    LinkBuf_PutLong(0);
+    WriteImageSectionTable();
+    uint32_t directory = LinkBuf_Tell();
+    LinkBuf_PutBytes(table, count * 28);
+    uint32_t placed[2][2] = {};
+    bool ok = WriteDebugData(true, placed, cv, misc) && !linkError;
+    if (ok)
+        PatchDebugEntries(directory, placed, count);
+    LinkBuf_Close(&gDebugFile);
+    gDebugFile = nullptr;
+    return ok;
+}
 }  // namespace
 
 uint32_t LinkEXE_ChecksumWords(uint32_t s, const uint8_t *data, uint32_t size)
@@ -219,6 +358,10 @@ void LinkEXE_Init()
     gPageCount = 0;
     gBlocks = nullptr;
     gBlocksTail = &gBlocks;
+    gDebug = DebugDirectory{};
+    gDebug.cv = gDebug.misc = -1;
+    gDebugFile = nullptr;
+    gFacts = ImageFacts{};
 }
 
 void LinkEXE_AddBaseReloc(uint32_t address, uint32_t type)
@@ -230,14 +373,45 @@ void LinkEXE_AddBaseReloc(uint32_t address, uint32_t type)
     gPageEntries[gPageCount++] = uint16_t((address & 0xFFF) + (type << 12));
 }
 
-// stand-in: the CodeView writer is not built, so there is no debug data to
-// point a debug directory at; a link that asks for it fails.
 void LinkEXE_CreateDebugDirectory()
 {
-    if (!gLinkSettings.writeCodeView)
+    const LinkSettings &ls = gLinkSettings;
+    gDebug.count = 0;
+    gDebug.cv = gDebug.misc = -1;
+    if (!ls.writeCodeView)
         return;
-    linkError = 1;
-    Linker_Report(2, kLinkMsgNotImplemented, "Writing CodeView debug data");
+    if (!ls.debugToFile) {
+        gDebug.cv = int(gDebug.count);
+        InitDebugEntry(gDebug.table + 28 * gDebug.count++, 2);
+    }
+    if (ls.debugMisc) {
+        gDebug.misc = int(gDebug.count);
+        InitDebugEntry(gDebug.table + 28 * gDebug.count++, 4);
+    }
+    if (!gDebug.count)
+        return;
+    auto *section = static_cast<COFFReadSection *>(Mem_GlobalAlloc(sizeof(COFFReadSection)));
+    std::memset(section, 0, sizeof *section);
+    section->name = NameTable_GetName(".rdata");
+    section->rawSize = 28 * gDebug.count;
+    section->characteristics = 0x40300040;
+    auto *c = static_cast<SectionContrib *>(Mem_GlobalAlloc(sizeof(SectionContrib)));
+    std::memset(c, 0, sizeof *c);
+    c->section = section;
+    c->heldData = gDebug.table;
+    c->kept = 1;
+    OutputSection *rdata = LinkFile_GetOutputSection(".rdata");
+    SectionGroup *g = LinkFile_GetGroup(rdata, "");
+    if (!g->first && (rdata->characteristics & 0x0FFFFFFF) == kCharacteristicsUnset)
+        rdata->characteristics = 0x40300040;
+    c->group = g;
+    c->previous = g->last;
+    if (g->last)
+        g->last->next = c;
+    else
+        g->first = c;
+    g->last = c;
+    gDebug.contribution = c;
 }
 
 void LinkEXE_ExportOrdinalRange(uint16_t *lowest, uint16_t *highest)
@@ -387,6 +561,13 @@ void DoFixups(SectionContrib *c, uint8_t *bytes)
 
 void LinkEXE_CloseOutput()
 {
+    if (gDebugFile) {
+        try {
+            LinkBuf_Close(&gDebugFile);
+        } catch (const LinkerAbort &) {
+        }
+        gDebugFile = nullptr;
+    }
     if (!gOutputOpened)
         return;
     gOutputOpened = 0;
@@ -485,6 +666,10 @@ bool OutputExe(const char *path)
     directories[0][1] = exportSize;
     directories[5][0] = relocAddress;
     directories[5][1] = relocSize;
+    if (gDebug.contribution && gDebug.contribution->group) {
+        directories[6][0] = gDebug.contribution->section->virtualAddress;
+        directories[6][1] = gDebug.contribution->section->rawSize;
+    }
     uint32_t tls = 0;
     if (LinkSYM_Lookup("__tls_used", &tls)) {
         directories[9][0] = tls;
@@ -520,6 +705,8 @@ bool OutputExe(const char *path)
         characteristics |= 0x2000;
     if (ls.writeCodeView && ls.debugToFile)
         characteristics |= 0x200;
+    gFacts = ImageFacts{sections, characteristics, Link_GetTimeStamp(), sizeOfImage,
+                        exportSize, exportAddress, exportOffset, relocSize, relocAddress, relocOffset};
     LinkBuf_PutWord(0x14C);
     LinkBuf_PutWord(sections);
     LinkBuf_PutLong(Link_GetTimeStamp());
@@ -562,11 +749,7 @@ bool OutputExe(const char *path)
         LinkBuf_PutLong(d[0]);
         LinkBuf_PutLong(d[1]);
     }
-    LinkEXE_WriteSectionHeaders();
-    if (gLinkExportCounts.any)
-        WriteSectionHeader(".edata", exportSize, exportAddress, RoundUp(exportSize, fileAlign), exportOffset,
-                           0x40000040);
-    WriteSectionHeader(".reloc", relocSize, relocAddress, RoundUp(relocSize, fileAlign), relocOffset, 0x42000040);
+    WriteImageSectionTable();
 
     std::vector<SectionContrib *> order;
     for (OutputSection *s = gLinkSections; s; s = s->next) {
@@ -661,10 +844,20 @@ bool OutputExe(const char *path)
         LinkBuf_PutLong(8);
     }
     LinkBuf_AlignFile();
+    if (ls.writeCodeView && !linkError && gDebug.count) {
+        uint32_t placed[2][2] = {};
+        if (WriteDebugData(!ls.debugToFile, placed, gDebug.cv, gDebug.misc))
+            PatchDebugEntries(gDebug.contribution->fileOffset, placed, gDebug.count);
+        else
+            linkError = 1;
+    }
     if (ls.coffSymbols && !linkError)
         WriteCoffSymbols();
     if (ls.checksum && !linkError)
         LinkEXE_WriteChecksum();
     LinkBuf_Close(&gImage);
+    gOutputOpened = 0;
+    if (ls.writeCodeView && ls.debugToFile && !linkError && !WriteSeparateDebugFile())
+        linkError = 1;
     return !linkError;
 }

@@ -1,6 +1,6 @@
 // stand-in: every writer and reader of this file is a stand-in for the
-// module that will replace it (CodeView, .SYM). A step that would produce
-// something reports "not implemented" and fails the link.
+// module that will replace it (.SYM). A step that would produce something
+// reports "not implemented" and fails the link.
 #include "BackEnd/x86/Linker/LinkOutputs.h"
 
 #include "BackEnd/x86/Linker/LinkerFace.h"
@@ -16,10 +16,6 @@ bool NotImplemented(const char *what)
 }
 
 }  // namespace
-
-void LinkCV5_Init() {}
-
-void LinkCV5_Term() {}
 
 void LinkSymFile_Init() {}
 

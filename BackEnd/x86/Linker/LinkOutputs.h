@@ -1,5 +1,5 @@
-// The debug writers a link ends with, as the link sequence calls them:
-// CodeView and .SYM output.
+// The .SYM debug writer a link ends with, as the link sequence calls it;
+// CodeView output lives in LinkCV5.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +7,6 @@
 #include "BackEnd/x86/Linker/LinkDef.h"
 #include "BackEnd/x86/Linker/LinkLib.h"
 
-
-void LinkCV5_Init();
-void LinkCV5_Term();
 
 void LinkSymFile_Init();
 void LinkSymFile_Prepare(const char *path);

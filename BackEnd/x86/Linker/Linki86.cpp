@@ -15,6 +15,7 @@
 #include "BackEnd/x86/Linker/LinkCache.h"
 #include "BackEnd/x86/Linker/LinkCmd.h"
 #include "BackEnd/x86/Linker/LinkFile.h"
+#include "BackEnd/x86/Linker/LinkCV5.h"
 #include "BackEnd/x86/Linker/LinkOutputs.h"
 #include "BackEnd/x86/Linker/LinkSYM.h"
 #include "BackEnd/x86/Linker/LinkUtil.h"
