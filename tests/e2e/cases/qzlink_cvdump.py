@@ -1,4 +1,8 @@
+import collections
+import os
+import re
 import struct
+import subprocess
 
 from e2e import Case, Contains
 
@@ -44,7 +48,65 @@ def _compile_and_dump(flags, show):
     return ["sh", "-c", f"qzcomp {flags} -c a.c -o a.obj && qzlink -dis -show {show} a.obj"]
 
 
+WINEDUMP = "/usr/lib/wine/winedump"
+
+
+def _facts(text, ours):
+    """Subsections (kind, size), line pairs and (name, address) of the named
+    records, as one dump prints them."""
+    if ours:
+        subsections = re.findall(r"^Subsection \d+:\tmodule index: -?\d+, size: (\d+), type=(\w+)", text, re.M)
+        lines = [(int(o, 16), int(n)) for o, n in re.findall(r"^\t0x([0-9a-f]+)  (\d+)$", text, re.M)]
+        named = re.findall(r"Address +: ([0-9a-f]{4}:[0-9a-f]{8})\n(?:\t.*\n)*?\tName +: \"([^\"]*)\"", text)
+        named = [(n, a) for a, n in named]
+    else:
+        subsections = [(cb, kind) for kind, cb in
+                       re.findall(r"SubSection: +[0-9A-F]+ \((\w+)\)\n.*\n.*\n +cb: +(\d+)", text)]
+        lines = [(int(o, 16), int(n)) for o, n in
+                 re.findall(r"offset = \[0x +([0-9a-f]+)\], linenumber = (\d+)", text)]
+        named = re.findall(r"'([^']*)' \(?([0-9a-f]{4}:[0-9a-f]{8})", text)
+    return (collections.Counter((k, int(c)) for c, k in subsections), sorted(lines),
+            collections.Counter(named))
+
+
+def _agrees_with_winedump(target):
+    def check(work, proc):
+        if not os.access(WINEDUMP, os.X_OK):
+            return f"{WINEDUMP} is missing (Debian package wine64-tools)"
+        theirs = subprocess.run([WINEDUMP, "dump", "-j", "debug", os.path.join(work, target)],
+                                capture_output=True, text=True).stdout
+        out = proc.stdout.decode() if isinstance(proc.stdout, bytes) else proc.stdout
+        mine, other = _facts(out, True), _facts(theirs, False)
+        for what, a, b in zip(("subsections", "line pairs", "named records"), mine, other):
+            if a != b:
+                return f"{target}: the {what} differ\nqzlink: {a}\nwinedump: {b}"
+        if not mine[0] or not mine[1] or not mine[2]:
+            return f"{target}: nothing to compare in\n{out}"
+        return None
+    return check
+
+
+PROGRAM = b"""
+struct S { int a; struct S *next; };
+int counter = 3;
+static int twice(int v) { return v * 2; }
+int f(int x) { int y = x + counter; struct S s; s.a = y; s.next = 0; return twice(s.a); }
+int main(void) { return f(1) - 8; }
+"""
+
+
+def _link_and_dump(extra, dumped):
+    return ["sh", "-c", f"qzcomp -g -c a.c -o a.obj && qzlink -g -nostdlib -nodefaultlibs -subsystem console "
+            f"-main _main {extra} -o a.exe a.obj && qzlink -dis -show only,debug {dumped}"]
+
+
 CASES = [
+    # The dump of qzlink's own NB11 output, in the image and in a separate
+    # debug file, agrees with winedump's reading of the same bytes.
+    *[Case(name=f"the NB11 data of {what} as winedump reads it", argv=_link_and_dump(extra, dumped),
+           files={"a.c": PROGRAM}, check=_agrees_with_winedump(dumped))
+      for what, extra, dumped in (("an image", "", "a.exe"),
+                                  ("a separate debug file", "-addcommand /DEBUG_TO_FILE", "a.dbg"))],
     Case(name="the CodeView records of qzcomp -g",
          argv=_compile_and_dump("-g", "only,debug"), files={"a.c": SOURCE.encode()},
          stdout=Contains("Local Symbols Signature: 0x00000002 (CodeView 5)\n",
