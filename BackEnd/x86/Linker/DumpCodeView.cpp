@@ -224,18 +224,6 @@ std::string ShortName(const std::string &name)
     return head;
 }
 
-std::string ModifierText(uint16_t attributes)
-{
-    std::string text;
-    if (attributes & 1)
-        text += "const ";
-    if (attributes & 2)
-        text += "volatile ";
-    if (attributes & 4)
-        text += "unaligned ";
-    return Finish(text);
-}
-
 std::string Describe(CvTypeEntry *entry, const std::string &fallback, int32_t depth, bool brief)
 {
     CvReader r{entry->leaf, entry->size, 2};
@@ -256,7 +244,7 @@ std::string Describe(CvTypeEntry *entry, const std::string &fallback, int32_t de
     case 0x1001: {
         uint32_t base = r.U32();
         uint16_t attributes = r.U16();
-        return Format("%s %s", ModifierText(attributes).c_str(), Reference(base, depth, brief).c_str());
+        return Format("%s %s", Dump_ModifierText(attributes).c_str(), Reference(base, depth, brief).c_str());
     }
     case 0x1002: {
         uint32_t base = r.U32();
@@ -328,6 +316,18 @@ std::string Describe(CvTypeEntry *entry, const std::string &fallback, int32_t de
 }
 
 }  // namespace
+
+std::string Dump_ModifierText(uint16_t attributes)
+{
+    std::string text;
+    if (attributes & 1)
+        text += "const ";
+    if (attributes & 2)
+        text += "volatile ";
+    if (attributes & 4)
+        text += "unaligned ";
+    return Finish(text);
+}
 
 void Dump_CvDamaged(const char *format, ...)
 {

@@ -88,6 +88,8 @@ const char *Dump_TypeName(bool brief, uint32_t type);
 std::string Dump_DescribeType(CvTypeEntry *entry, const std::string &fallback, int32_t depth, bool brief);
 const char *Dump_ProcFlagsText(uint8_t flags);
 const char *Dump_MemberAttrText(uint16_t attributes);
+// "const volatile unaligned" as the modifier's bits have them, "<none>" for none.
+std::string Dump_ModifierText(uint16_t attributes);
 const char *Dump_RegisterText(uint32_t code);
 // Appends the numeric leaf at the reader to the pending line; returns the
 // bytes it takes (the leaf word included) and leaves the reader after it.

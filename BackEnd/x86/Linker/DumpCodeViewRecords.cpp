@@ -334,20 +334,6 @@ const char *CallText(uint8_t call)
     return text;
 }
 
-std::string ModifierAttributes(uint16_t attributes)
-{
-    std::string text;
-    if (attributes & 1)
-        text += "const ";
-    if (attributes & 2)
-        text += "volatile ";
-    if (attributes & 4)
-        text += "unaligned ";
-    if (text.size() >= 2)
-        text.pop_back();
-    return text.empty() ? "<none>" : text;
-}
-
 // After a named aggregate's Name line: later type fields show the name.
 void RecordName(uint32_t number, const std::string &name)
 {
@@ -480,7 +466,7 @@ void LeafLines(uint32_t number, uint16_t leaf, CvReader &r, uint32_t recordStart
         KindLine("Modifier");
         LeafTypeLine("Base", r.U32());
         uint16_t attributes = r.U16();
-        AttributeLine("Attrs", attributes, ModifierAttributes(attributes).c_str());
+        AttributeLine("Attrs", attributes, Dump_ModifierText(attributes).c_str());
         break;
     }
     case 0x1002: {
