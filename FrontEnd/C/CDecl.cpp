@@ -23,8 +23,9 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
-#include "FrontEnd/C/CTemplateClass.h"
-#include "FrontEnd/C/CTemplateTools.h"
+#include "FrontEnd/C/CTemplClass.h"
+#include "FrontEnd/C/CInline.h"
+#include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -365,6 +366,14 @@ int16_t lookAhead()
     return code;
 }
 
+// A class template's name: `X<...>::` qualifies a declarator name.
+bool namesClassTemplate(NameNode *name)
+{
+    Type *t = CScope_FindTypeName(CScope_Current, name);
+    return t && t->kind == TK_CLASS && (static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPLATE) &&
+           !(static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPL_INST);
+}
+
 uint16_t callConvBit(int16_t token)
 {
     switch (token) {
@@ -388,9 +397,14 @@ void errorOutsideTrap(int n, const char *text)
 // bit-field widths): its value and integral type, an enumeration constant's
 // the underlying type; false, with nothing reported, for any other
 // expression.
+// A bound or width that depends on template parameters, kept by the last
+// parseConstant for the declarator that reads it.
+ENode *dependentConstant = nullptr;
+
 bool parseConstant(CInt64 *value, Type **type)
 {
     ENode *e = CExpr_DecayAndFoldConstObject(CExpr_ParseConditionalExpr());
+    dependentConstant = CTemplTool_IsDependentExpr(e) ? e : nullptr;
     if (e->type != EINTCONST || !e->rtype || (e->rtype->kind != TK_INT && e->rtype->kind != TK_ENUM))
         return false;
     *value = e->intval;
@@ -824,7 +838,8 @@ void CDecl_ParseDeclarator(DeclaratorInfo *info)
     if (direct) {
         ScopeRecord *qualifier = nullptr;
         if (copts.cplusplus &&
-            (CurTokenCode == TOK_COLONCOLON || (CurTokenCode == TOK_IDENT && lookAhead() == TOK_COLONCOLON))) {
+            (CurTokenCode == TOK_COLONCOLON || (CurTokenCode == TOK_IDENT && lookAhead() == TOK_COLONCOLON) ||
+             (CurTokenCode == TOK_IDENT && namesClassTemplate(CurTokenName) && lookAhead() == '<'))) {
             LookupResult result{};
             if (CScope_ParseNestedNameSpecifier(&result, nullptr, false, false) && result.qualified) {
                 if (CurTokenCode == '*' && result.scope && result.scope->ownerClass) {
@@ -958,6 +973,7 @@ void CDecl_ParseArrayDeclarator(DeclaratorInfo *info)
 {
     next();
     uint64_t count = 0;
+    ENode *bound = nullptr;
     bool variable = false;
     bool c99 = copts.c9x && !info->newExpression;
     bool sawStatic = false;
@@ -1016,6 +1032,8 @@ void CDecl_ParseArrayDeclarator(DeclaratorInfo *info)
                         variable = true;
                 }
             }
+        } else if (dependentConstant) {
+            bound = dependentConstant;
         } else if (c99) {
             if (info->variableLength)
                 variable = true;
@@ -1035,6 +1053,13 @@ void CDecl_ParseArrayDeclarator(DeclaratorInfo *info)
     if (CurTokenCode == '[' || CurTokenCode == '(')
         parseSuffix(info);
     Type *element = info->type;
+    if (bound) {
+        TemplDepType *d = CDecl_NewTemplDepType(3);
+        d->first = element;
+        d->second = CInline_CopyExpression(bound, 1);
+        info->type = d;
+        return;
+    }
     bool elementVariable = element->kind == TK_ARRAY && static_cast<ArrayType *>(element)->variable;
     if (variable || elementVariable) {
         if (CTemplTool_InTemplateContext()) {

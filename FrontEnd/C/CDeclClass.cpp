@@ -17,6 +17,8 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTempl.h"
+#include "FrontEnd/C/CTemplClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CInt64.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -29,7 +31,7 @@ namespace {
 
 constexpr int16_t kTokPrivate = 331, kTokProtected = 332, kTokPublic = 333, kTokOperator = 330;
 constexpr int16_t kTokNew = 329, kTokDelete = 327, kTokNewArray = 390, kTokDeleteArray = 391;
-constexpr int16_t kTokTry = 351;
+constexpr int16_t kTokTry = 337;
 
 int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
 
@@ -430,7 +432,11 @@ void CDecl_DeferInlineMemberBody(Object *function, ClassType *context)
     static_cast<FunctionType *>(function->type)->flags |= FUNC_FLAGS_DEFINED;
     QueuedBody q{function, context, {}};
     CPrep_CollectTokens(&q.tokens, nullptr);
-    if (q.tokens.count) {
+    ClassType *owner = function->nspace ? function->nspace->ownerClass : nullptr;
+    if (owner && (owner->flags & CLASS_FLAGS_TEMPLATE) && !(owner->flags & CLASS_FLAGS_TEMPL_INST)) {
+        // A member of a class template: its body waits for the instances.
+        CTemplClass_AddMemberDefinition(CTemplTool_AsClassTemplate(owner), function, &q.tokens);
+    } else if (q.tokens.count) {
         bool queued = false;
         for (auto &b : queuedBodies)
             queued = queued || b.function == function;
@@ -1194,11 +1200,8 @@ struct BodyReader {
                 next();
                 continue;
             case CTOK_TEMPLATE:
-                // stand-in: member templates come with the template support.
-                CParser_NotImplemented("member templates");
-                CDecl_StandInSkipBalanced(false);
-                if (CurTokenCode == '{')
-                    CDecl_StandInSkipBalanced(false);
+                reportBits(bits, 0);
+                CTempl_ParseTemplateDecl(c, access);
                 if (CurTokenCode == ';')
                     next();
                 continue;
@@ -1275,6 +1278,26 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
             int16_t after = CurTokenCode == CTOK_IDENT ? CPrep_LookAheadToken() : int16_t(CTOK_COLONCOLON);
             bool friendDecl = info->storageclass == SCLASS_FRIEND;
             Type *found = nullptr;
+            Type *named = after == '<' ? CScope_FindTypeName(CScope_Current, name) : nullptr;
+            if (named && named->kind == TK_CLASS && (static_cast<ClassType *>(named)->flags & CLASS_FLAGS_TEMPLATE) &&
+                !(static_cast<ClassType *>(named)->flags & CLASS_FLAGS_TEMPL_INST)) {
+                // `struct X<args>`: an instance, or a dependent id.
+                next();
+                Type *id = CTempl_ClassTemplateId(static_cast<ClassType *>(named));
+                next();
+                if (id->kind != TK_CLASS) {
+                    if (CurTokenCode == '{' || CurTokenCode == ':')
+                        CError_Error(22);
+                    info->type = id;
+                    return;
+                }
+                c = static_cast<ClassType *>(id);
+                c->eflags |= head.eflags;
+                info->type = c;
+                if (CurTokenCode != ':' && CurTokenCode != '{')
+                    return;
+                goto definition;
+            }
             if (after == CTOK_COLONCOLON) {
                 // A class named through its scope: `struct N::X { ... }`.
                 LookupResult r{};
@@ -1344,6 +1367,7 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
     }
     (void)classFlags;
 
+definition:
     // A definition.
     info->definesType = 1;
     if (info->storageclass == SCLASS_FRIEND)

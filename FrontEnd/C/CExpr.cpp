@@ -70,18 +70,6 @@ bool isIncDecKind(uint8_t k) { return k <= EPREDEC; }
 // reports "not implemented" where the real module is needed. The modules
 // named (templates, inlining, class-object initialisation, member access,
 // name parsing, class support) replace this block.
-bool CTemplTool_IsDependentExpr(ENode *e)
-{
-    return e && e->rtype && (e->rtype->kind == TK_TEMPLDEP || e->rtype->kind == TK_TEMPLDEP_EXPR);
-}
-
-ENode *CTemplTool_MakeDependentOp(ENode *left, uint8_t kind, ENode *right)
-{
-    ENode *e = right ? CExpr_NewDiadicNode(left, right, kind) : CExpr_NewMonadicNode(left, kind);
-    e->rtype = &sttemplexpr;
-    return e;
-}
-
 bool CInline_HasSideEffects(ENode *e)
 {
     if (!e)

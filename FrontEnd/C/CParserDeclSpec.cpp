@@ -15,6 +15,7 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTempl.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
@@ -258,6 +259,18 @@ NameOutcome typeName(DeclaratorInfo *info, bool mayNameMembers)
     if (!CScope_SetLookupResult(&result, list, name, 1) || !result.type)
         return NameOutcome::End;
     Type *type = result.type;
+    if (type->kind == TK_CLASS && (static_cast<ClassType *>(type)->flags & CLASS_FLAGS_TEMPLATE) &&
+        !(static_cast<ClassType *>(type)->flags & CLASS_FLAGS_TEMPL_INST) && CParser_PeekToken() == '<') {
+        // A class-template id: `>` is left current for the caller to pass.
+        CParser_NextToken();
+        CParser_UseTypedefType(info, CTempl_ClassTemplateId(static_cast<ClassType *>(type)), 0);
+        return NameOutcome::Type;
+    }
+    if (type->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(type)->dtype == 11 && CParser_PeekToken() == '<') {
+        CParser_NextToken();
+        CParser_UseTypedefType(info, CTempl_TemplTemplParamId(static_cast<TemplDepType *>(type)), 0);
+        return NameOutcome::Type;
+    }
     if (type->kind == TK_CLASS && (static_cast<ClassType *>(type)->flags & CLASS_FLAGS_TEMPLATE) &&
         !CParser_CheckTemplateNameUse(static_cast<ClassType *>(type), false)) {
         if (info->templateNameAllowed) {
