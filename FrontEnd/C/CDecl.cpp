@@ -1359,8 +1359,10 @@ EnumType *CDecl_ParseEnumBody(EnumType *tenum, NameNode *tag)
             Type *vtype = nullptr;
             if (parseConstant(&value, &vtype))
                 running = vtype;
-            else
+            else if (!dependentConstant)
                 CError_Error(25);
+            // A value that depends on template parameters is known only
+            // in an instance; the template's own enumerator counts on from 0.
         } else if (!first) {
             int64_t before = CInt64_GetLongLong(value);
             uint64_t after = uint64_t(before) + 1;

@@ -309,7 +309,17 @@ void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
         uint32_t qual = 0;
         if (!qualified)
             t = CScope_FindTypeOrTypedef(CScope_Current, name, &qual);
-        if (!t) {
+        if (!qualified && t && t->kind == TK_CLASS && CPrep_LookAheadToken() == '<' &&
+            (static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPLATE) &&
+            !(static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPL_INST)) {
+            next();
+            t = CTempl_ClassTemplateId(static_cast<ClassType *>(t));
+        }
+        if (t && CTemplTool_IsDependentType(t) && (c->flags & CLASS_FLAGS_TEMPLATE) &&
+            !(c->flags & CLASS_FLAGS_TEMPL_INST)) {
+            // Known only in an instance: replayed there in its place.
+            CTemplClass_AddBaseAction(CTemplTool_AsClassTemplate(c), t, access, isVirtual);
+        } else if (!t) {
             if (!qualified)
                 CError_Error(41, name->text);
         } else {
@@ -1112,12 +1122,17 @@ struct BodyReader {
     {
         int32_t start;
         CPrep_GetTokenPosition(&start);
-        bool qualified = false, found = false;
+        bool qualified = false, found = false, afterName = false;
         for (;;) {
             if (CurTokenCode == CTOK_IDENT) {
+                // A name after a name declares a member of that type.
+                if (afterName)
+                    break;
+                afterName = true;
                 next();
             } else if (CurTokenCode == CTOK_COLONCOLON) {
                 qualified = true;
+                afterName = false;
                 next();
             } else if (CurTokenCode == '<') {
                 int depth = 0;

@@ -125,7 +125,11 @@ bool IsPointerKind(const Type *type)
 
 void AppendClassName(CErrorBuffer *eb, ClassType *tclass)
 {
-    CErrorBuffer_AppendString(eb, tclass->name ? tclass->name->text : "{unnamed-class}");
+    // An instance's own name is its decorated one: the template's is shown.
+    NameNode *name = tclass->name;
+    if ((tclass->flags & CLASS_FLAGS_TEMPL_INST) && CTemplTool_AsTemplClassInst(tclass)->templ)
+        name = CTemplTool_AsTemplClassInst(tclass)->templ->name;
+    CErrorBuffer_AppendString(eb, name ? name->text : "{unnamed-class}");
     if (tclass->flags & CLASS_FLAGS_TEMPL_INST)
         CError_AppendTemplArgs(eb, CTemplTool_AsTemplClassInst(tclass)->args);
 }

@@ -186,6 +186,50 @@ enum class NameOutcome { End, Type, Return };
 // Whether a member named through its class and declared without
 // specifiers starts at the current token: `X::operator`, `X::~X` or
 // `X::X(`. The tokens are put back.
+// Past a template argument list (`<` current) to the token after its `>`;
+// false when the list does not close.
+bool skipTemplateArgs()
+{
+    int angles = 0, parens = 0;
+    for (;;) {
+        switch (CurTokenCode) {
+        case '<': if (!parens) ++angles; break;
+        case '>':
+            if (!parens && --angles == 0) {
+                CParser_NextToken();
+                return true;
+            }
+            break;
+        case '(': case '[': ++parens; break;
+        case ')': case ']': if (--parens < 0) return false; break;
+        case ';': case '{': case '}': case CTOK_EOF: return false;
+        default: break;
+        }
+        CParser_NextToken();
+    }
+}
+
+bool namesClassTemplate(NameNode *name)
+{
+    Type *t = CScope_FindTypeName(CScope_Current, name);
+    return t && t->kind == TK_CLASS && (static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPLATE) &&
+           !(static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPL_INST);
+}
+
+// A class template's id followed by `::` (the name current).
+bool templateIdQualifierAhead()
+{
+    if (CurTokenCode != CTOK_IDENT || CParser_PeekToken() != '<' || !namesClassTemplate(CurTokenName))
+        return false;
+    int32_t start = 0;
+    CPrep_GetTokenPosition(&start);
+    CParser_NextToken();
+    bool found = skipTemplateArgs() && CurTokenCode == CTOK_COLONCOLON;
+    CPrep_RestoreTokenPosition(start);
+    CurTokenCode = CPrep_RereadCurrentToken(true);
+    return found;
+}
+
 bool qualifiedSpecialMemberAhead()
 {
     int32_t start = 0;
@@ -193,9 +237,21 @@ bool qualifiedSpecialMemberAhead()
     NameNode *last = nullptr;
     if (CurTokenCode == CTOK_COLONCOLON)
         CParser_NextToken();
-    while (CurTokenCode == CTOK_IDENT && CParser_PeekToken() == CTOK_COLONCOLON) {
-        last = CurTokenName;
-        CParser_NextToken();
+    for (;;) {
+        if (CurTokenCode != CTOK_IDENT)
+            break;
+        NameNode *name = CurTokenName;
+        int16_t after = CParser_PeekToken();
+        if (after == '<' && namesClassTemplate(name)) {
+            CParser_NextToken();
+            if (!skipTemplateArgs() || CurTokenCode != CTOK_COLONCOLON)
+                break;
+        } else if (after == CTOK_COLONCOLON) {
+            CParser_NextToken();
+        } else {
+            break;
+        }
+        last = name;
         CParser_NextToken();
     }
     bool found = last && (CurTokenCode == 330 || CurTokenCode == '~' ||
@@ -209,7 +265,8 @@ NameOutcome typeName(DeclaratorInfo *info, bool mayNameMembers)
 {
     (void)mayNameMembers;   // only qualified names can name members
     if (CurTokenCode == CTOK_COLONCOLON ||
-        (copts.cplusplus && CurTokenCode == CTOK_IDENT && CParser_PeekToken() == CTOK_COLONCOLON)) {
+        (copts.cplusplus && CurTokenCode == CTOK_IDENT && CParser_PeekToken() == CTOK_COLONCOLON) ||
+        (copts.cplusplus && templateIdQualifierAhead())) {
         // A member named through its class is the declarator's.
         if (!info->type && qualifiedSpecialMemberAhead())
             return NameOutcome::End;
@@ -237,6 +294,14 @@ NameOutcome typeName(DeclaratorInfo *info, bool mayNameMembers)
             }
             result.type = found.type;
             result.typedefQuals = found.typedefQuals;
+        }
+        if (result.type->kind == TK_TEMPLDEP && !info->typenameSeen && copts.warn_no_typename &&
+            !info->typenameWarningGiven) {
+            const uint8_t dtype = static_cast<TemplDepType *>(result.type)->dtype;
+            if (dtype == 1 || dtype == 4) {
+                info->typenameWarningGiven = 1;
+                CError_Warning(256);
+            }
         }
         CParser_UseTypedefType(info, result.type, result.typedefQuals);
         return NameOutcome::Type;

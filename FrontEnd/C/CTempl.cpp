@@ -23,7 +23,7 @@ namespace {
 
 [[noreturn]] void internal(int line) { CError_Internal("CTempl.cpp", line); }
 
-constexpr int16_t kTokTry = 337;
+constexpr int16_t kTokTry = 337, kTokOperator = 330;
 
 int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
 
@@ -73,6 +73,21 @@ uint8_t nestingLevel()
 // The outermost cv-qualifiers of a parameter or argument type.
 constexpr uint32_t kArgQualifiers = Q_CONST | Q_VOLATILE | Q_PASCAL | Q_NOTHROW | Q_ALIGNED_MASK;
 
+// A local class or enumeration cannot be an argument: message 373, and
+// void stands for it.
+Type *checkArgType(Type *t)
+{
+    bool local = false;
+    if (t->kind == TK_CLASS)
+        local = static_cast<ClassType *>(t)->flags & CLASS_FLAGS_LOCAL;
+    else if (t->kind == TK_ENUM)
+        local = CScope_InLocalScope(static_cast<EnumType *>(t)->scope);
+    if (!local)
+        return t;
+    CError_Error(373, t, 0);
+    return &stvoid;
+}
+
 Type *parseTypeArgument(uint32_t *qual)
 {
     DeclaratorInfo info{};
@@ -85,7 +100,7 @@ Type *parseTypeArgument(uint32_t *qual)
     if (info.name)
         CError_Error(22);
     *qual = info.qual & (Q_CONST | Q_VOLATILE);
-    return info.type ? info.type : &stsignedint;
+    return info.type ? checkArgType(info.type) : &stsignedint;
 }
 
 // A non-type argument or default, read with `>` ending the expression.
@@ -203,7 +218,7 @@ TemplateParam *parseTemplParam(ScopeRecord *scope, uint16_t position, uint8_t le
         nonType = false;
         p->kind = TEMPL_PARAM_TEMPLATE;
         if (next() != '<') {
-            CError_TemplateArgListError(CurTokenCode, 0);
+            CError_TemplateArgListError(CurTokenCode, 1);
             return nullptr;
         }
         // The nested names are visible only inside the nested list.
@@ -466,7 +481,8 @@ void memberDefinition(DeclaratorInfo *info, ClassType *owner)
         return;
     }
     Object *member = nullptr;
-    for (ScopeObjectList *l = CScope_FindName(owner->members, info->name); l && !member; l = l->next) {
+    ScopeObjectList *found = CScope_FindName(owner->members, info->name);
+    for (ScopeObjectList *l = found; l && !member; l = l->next) {
         if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
             continue;
         auto *o = static_cast<Object *>(l->object);
@@ -474,9 +490,17 @@ void memberDefinition(DeclaratorInfo *info, ClassType *owner)
             member = o;
     }
     if (!member) {
-        CError_Error(41, info->name->text);
+        if (found && info->type->kind != TK_FUNC)
+            CError_Error(23, info->name->text);
+        else
+            CError_Error(41, info->name->text);
         skipDeclaration();
         return;
+    }
+    if (info->type->kind != TK_FUNC) {
+        const uint32_t compared = Q_CONST | Q_VOLATILE | Q_PASCAL;
+        if (!CParser_TypesMatch(member->type, info->type) || (member->qual & compared) != (info->qual & compared))
+            CError_Error(150, info->name->text, member->type, member->qual, info->type, info->qual);
     }
     TokenList tokens{};
     if (info->type->kind == TK_FUNC) {
@@ -500,6 +524,55 @@ void memberDefinition(DeclaratorInfo *info, ClassType *owner)
             CPrep_CollectDeclarationTokens(&tokens, nullptr);
     }
     CTemplClass_AddMemberDefinition(templ, member, &tokens);
+}
+
+// A constructor template in its class (the class's name current).
+void constructorTemplate(DeclaratorInfo *info, TemplateParam *params, ClassType *tclass, uint8_t access,
+                         bool friendDecl)
+{
+    if (friendDecl)
+        CError_Error(102);
+    if (info->qual & ~(Q_INLINE | Q_EXPLICIT))
+        CError_QualifierError(info->qual & ~(Q_INLINE | Q_EXPLICIT));
+    info->type = &stvoidptr;
+    info->member = 1;
+    CDecl_ParseDeclarator(info);
+    if (info->type->kind != TK_FUNC) {
+        CError_Error(142);
+        skipDeclaration();
+        return;
+    }
+    auto *ft = static_cast<FunctionType *>(info->type);
+    if (!CDecl_CheckCopyConstructorParam(ft->args, tclass)) {
+        CError_Error(140);
+        ft->args = nullptr;
+    }
+    ft->flags |= FUNC_FLAGS_CONSTRUCTOR;
+    info->name = CMangler_ConstructorName;
+    templateBody(newFuncTemplate(info, params, tclass->members, tclass, access, false));
+}
+
+// `operator T()` as a member template (`operator` current).
+void conversionTemplate(DeclaratorInfo *info, TemplateParam *params, ClassType *tclass, uint8_t access,
+                        bool friendDecl)
+{
+    next();
+    if (!tclass) {
+        CError_Error(22);
+        skipDeclaration();
+        return;
+    }
+    if (friendDecl)
+        CError_Error(102);
+    if (info->qual & ~Q_INLINE)
+        CError_QualifierError(info->qual & ~Q_INLINE);
+    tclass->flags |= CLASS_FLAGS_HAS_CONVERSIONS;
+    info->member = 1;
+    info->type = CDecl_ParseConversionType(&info->qual);
+    info->name = CMangler_ConversionFuncName(info->type, info->qual);
+    info->conversion = 1;
+    CDecl_MakeConversionFuncType(info);
+    templateBody(newFuncTemplate(info, params, tclass->members, tclass, access, false));
 }
 
 // Everything of a template declaration after its parameter lists that is
@@ -527,6 +600,15 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
     if (friendDecl)
         info.storageclass = SCLASS_FRIEND;
     info.templateDeclaration = 1;
+    if (CurTokenCode == kTokOperator && !CMangler_OperatorCode(CPrep_LookAheadToken()) &&
+        CPrep_LookAheadToken() != '(' && CPrep_LookAheadToken() != '[') {
+        conversionTemplate(&info, params, tclass, access, friendDecl);
+        return;
+    }
+    if (tclass && CurTokenCode == CTOK_IDENT && CurTokenName == tclass->name && CPrep_LookAheadToken() == '(') {
+        constructorTemplate(&info, params, tclass, access, friendDecl);
+        return;
+    }
     CParser_GetDeclSpecs(&info, true);
     if (CurTokenCode == ';') {
         // A friend class or an elaborated class template name.
@@ -555,30 +637,13 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
         CError_Error(78);
         info.storageclass = SCLASS_NONE;
     }
-    bool constructor = tclass && info.type == tclass && CurTokenCode == '(';
-    if (constructor && friendDecl) {
-        CError_Error(102);
-        friendDecl = false;
+    const uint32_t allowedQuals = Q_CONST | Q_VOLATILE | Q_ASM | Q_PASCAL | Q_INLINE | Q_EXPLICIT | Q_DLLIMPORT |
+                                  Q_DLLEXPORT | Q_NOTHROW | Q_ALIGNED_MASK | Q_CPP_LINKAGE;
+    if (info.qual & ~allowedQuals) {
+        CError_QualifierError(info.qual & ~allowedQuals);
+        info.qual &= allowedQuals;
     }
-    if (constructor)
-        info.name = CMangler_ConstructorName;
     CDecl_ParseDeclarator(&info);
-    if (constructor) {
-        if (!info.type || info.type->kind != TK_FUNC) {
-            CError_Error(142);
-            skipDeclaration();
-            return;
-        }
-        auto *ft = static_cast<FunctionType *>(info.type);
-        FunctionParam *first = ft->args;
-        if (first && !CDecl_IsListMarker(first) && !first->next && first->type == tclass) {
-            CError_Error(140);
-            ft->args = nullptr;
-        }
-        ft->result = &stvoid;
-        ft->flags |= FUNC_FLAGS_CONSTRUCTOR;
-        info.name = CMangler_ConstructorName;
-    }
     if (hasVariableLength(info.type)) {
         CError_Error(371);
         skipDeclaration();
@@ -661,8 +726,16 @@ void explicitSpecialization(ClassType *tclass)
     // deduction that comes with function-template instantiation; until
     // then it is read and kept as a template of its own.
     CDecl_ParseDeclarator(&info);
-    if (!info.name || !info.type || info.type->kind != TK_FUNC) {
+    // Only functions and members of instances can be specialised: a data
+    // object or a typedef of its own cannot.
+    ScopeRecord *q = info.qualifyingScope;
+    const bool member = q && q->ownerClass && (q->ownerClass->flags & CLASS_FLAGS_TEMPL_INST);
+    if (!info.name || !info.type || (info.type->kind != TK_FUNC && !member) || info.storageclass == SCLASS_TYPEDEF) {
         CError_Error(236);
+        skipDeclaration();
+        return;
+    }
+    if (info.type->kind != TK_FUNC) {
         skipDeclaration();
         return;
     }
@@ -696,7 +769,11 @@ void explicitInstantiation(ClassType *tclass)
         return;
     }
     CDecl_ParseDeclarator(&info);
-    if (!info.name || !info.type)
+    // The members named singly are instantiated with the instances.
+    ScopeRecord *q = info.qualifyingScope;
+    const bool ofInstance = q && q->ownerClass && (q->ownerClass->flags & CLASS_FLAGS_TEMPL_INST);
+    const bool function = info.type && info.type->kind == TK_FUNC;
+    if (!info.name || !info.type || (!function && !ofInstance))
         CError_Error(139);
     if (CurTokenCode != ';')
         CError_ErrorSkipConstruct(24);
@@ -744,7 +821,7 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
         if (tclass)
             CError_Error(22);
         if (next() != '<') {
-            CError_TemplateArgListError(CurTokenCode, 0);
+            CError_TemplateArgListError(CurTokenCode, 1);
             break;
         }
         next();
@@ -790,7 +867,7 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
 TemplArg *CTempl_ParseTemplArgList(TemplateParam *params, bool global)
 {
     if (CurTokenCode != '<') {
-        CError_TemplateArgListError(CurTokenCode, 0);
+        CError_TemplateArgListError(CurTokenCode, 1);
         return nullptr;
     }
     if (next() == '>')
@@ -808,7 +885,7 @@ TemplArg *CTempl_ParseTemplArgList(TemplateParam *params, bool global)
             bool bare = false;
             if (Type *t = CParser_TryParseTypeId(&qual, &bare)) {
                 a->kind = bare ? TEMPL_PARAM_TEMPLATE : TEMPL_PARAM_TYPE;
-                a->type = t;
+                a->type = bare ? t : checkArgType(t);
                 a->qual = qual & (Q_CONST | Q_VOLATILE);
             } else {
                 kind = TEMPL_PARAM_NONTYPE;

@@ -323,6 +323,18 @@ TemplMemberDef *CTemplClass_AddMemberDefinition(ClassTemplateRecord *templ, Obje
     return d;
 }
 
+void CTemplClass_AddBaseAction(ClassTemplateRecord *templ, Type *base, uint8_t access, bool isVirtual)
+{
+    ClassTemplateAction *a = globalRecord<ClassTemplateAction>();
+    a->kind = 3;
+    CPrep_GetSourceRef(&a->position, nullptr);
+    a->payload = base;
+    a->access = access;
+    a->isVirtual = isVirtual;
+    a->next = templ->actions;
+    templ->actions = a;
+}
+
 bool CTemplClass_Instantiate(ClassType *) { return false; }
 
 void CTemplClass_Reset() { CTemplClass_Chain = nullptr; }

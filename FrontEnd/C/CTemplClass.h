@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CTemplTool.h"
 
 struct Object;
@@ -24,6 +25,22 @@ struct PartialSpecEntry {
     ClassTemplateRecord *templ;
     TemplArg *args;
 };
+
+// What a class template's body does that its class record cannot show,
+// replayed in each instance: kind 3 a base whose type is dependent.
+struct ClassTemplateAction {
+    ClassTemplateAction *next;
+    SourceRef position;
+    void *payload;
+    uint32_t extra;
+    uint8_t access;
+    uint8_t isVirtual;
+    uint8_t kind;
+};
+
+// A dependent base; bases come first in an instance, so the action goes to
+// the front of the list.
+void CTemplClass_AddBaseAction(ClassTemplateRecord *templ, Type *base, uint8_t access, bool isVirtual);
 
 // Reads a primary class template's declaration: the class key is current.
 void CTemplClass_DeclareClassTemplate(TemplateParam *params, ClassType *enclosing, uint8_t key, bool friendDecl);
