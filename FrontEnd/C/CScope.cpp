@@ -1612,6 +1612,14 @@ Step qualifierStep(LookupResult *result, ScopeObjectList *list, int16_t after, S
             }
             if (type->kind == TK_TEMPLDEP) {
                 nextToken();
+                if (after == '<' && static_cast<TemplDepType *>(type)->dtype == 11) {
+                    // A template template parameter with arguments.
+                    type = CTempl_TemplTemplParamId(static_cast<TemplDepType *>(type));
+                    after = CParser_PeekToken();
+                    nextToken();
+                    if (type->kind != TK_TEMPLDEP)
+                        return Step::Fail;
+                }
                 if (after == CTOK_COLONCOLON)
                     return CScope_ParseDependentQualifiedName(result, static_cast<TemplDepType *>(type), inExpression,
                                                               noTemplateArgs)

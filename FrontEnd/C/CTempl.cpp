@@ -147,6 +147,22 @@ ENode *checkNonTypeArg(ENode *e, Type *type)
     return CExpr_NewIntZero();
 }
 
+// The form by which an instance is known: a constant, or the object whose
+// address or reference is the argument. Member and overloaded function
+// names are resolved against the parameter by the substitution that comes
+// with instantiation; until then they are refused here.
+ENode *instanceArgForm(ENode *e)
+{
+    if (CTemplTool_IsDependentExpr(e))
+        return e;
+    if (e->type == EINDIRECT && e->left && e->left->type == EOBJREF)
+        e = e->left;
+    if (e->type == EINTCONST || e->type == EOBJREF)
+        return e;
+    CError_Error(91);
+    return CExpr_NewIntZero();
+}
+
 // A template template argument: the name of a class template, or of a
 // template template parameter.
 Type *parseTemplTemplArg(TemplateParam *param)
@@ -439,7 +455,8 @@ FuncTemplateRecord *findFuncTemplate(ScopeRecord *scope, NameNode *name, Templat
         if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
             continue;
         auto *o = static_cast<Object *>(l->object);
-        if (!o->type || o->type->kind != TK_FUNC || !(static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE))
+        if (!o->type || o->type->kind != TK_FUNC ||
+            !(static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE))
             continue;
         FuncTemplateRecord *r = recordOf(o);
         if (r && CTemplTool_EqualParamLists(r->templ.params, params) && CParser_TypesMatch(o->type, type))
@@ -716,7 +733,8 @@ void explicitSpecialization(ClassType *tclass)
     DeclaratorInfo info{};
     CParser_GetDeclSpecs(&info, true);
     if (CurTokenCode == ';') {
-        if (info.type && info.type->kind == TK_CLASS && (static_cast<ClassType *>(info.type)->flags & CLASS_FLAGS_TEMPL_INST))
+        if (info.type && info.type->kind == TK_CLASS &&
+            (static_cast<ClassType *>(info.type)->flags & CLASS_FLAGS_TEMPL_INST))
             static_cast<TemplClassInst *>(info.type)->explicitlySpecialised = 1;
         else
             CError_Error(236);
@@ -944,13 +962,16 @@ Type *CTempl_ClassTemplateId(ClassType *classTemplate)
                 CError_Error(133);
                 return &stsignedint;
             }
-            a->type = p->kind == TEMPL_PARAM_NONTYPE ? nullptr : static_cast<Type *>(p->kind == TEMPL_PARAM_TYPE ? p->first : p->second);
+            if (p->kind != TEMPL_PARAM_NONTYPE)
+                a->type = static_cast<Type *>(p->kind == TEMPL_PARAM_TYPE ? p->first : p->second);
             a->qual = p->kind == TEMPL_PARAM_TYPE ? p->qual : 0;
             if (p->kind == TEMPL_PARAM_TYPE && CTemplTool_IsDependentType(a->type))
                 a->type = CTemplTool_SubstDefaultType(a->type, head, &a->qual);
             a->expr = p->defaultExpr ? CTemplTool_SubstDefaultExpr(p->defaultExpr, head) : nullptr;
-            if (a->expr && !CTemplTool_IsDependentExpr(a->expr))
-                a->expr = CInline_CopyExpression(checkNonTypeArg(a->expr, static_cast<Type *>(p->first)), 1);
+            if (a->expr && !CTemplTool_IsDependentExpr(a->expr)) {
+                ENode *checked = checkNonTypeArg(a->expr, static_cast<Type *>(p->first));
+                a->expr = CInline_CopyExpression(instanceArgForm(checked), 1);
+            }
         } else {
             if (p->kind == TEMPL_PARAM_TYPE) {
                 a->type = parseTypeArgument(&a->qual);
@@ -958,7 +979,7 @@ Type *CTempl_ClassTemplateId(ClassType *classTemplate)
                 Type *t = static_cast<Type *>(p->first);
                 if (CTemplTool_IsDependentType(t))
                     t = CTemplTool_SubstDefaultType(t, head, nullptr);
-                a->expr = CInline_CopyExpression(checkNonTypeArg(parseNonTypeArgument(), t), 1);
+                a->expr = CInline_CopyExpression(instanceArgForm(checkNonTypeArg(parseNonTypeArgument(), t)), 1);
                 if (t && t->kind == TK_POINTER && (static_cast<PointerType *>(t)->qual & Q_REFERENCE))
                     a->qual = 1;
             } else {
