@@ -913,7 +913,8 @@ struct BodyReader {
                 if (!usedClassKey)
                     CError_Warning(102);
                 CClass_AddFriend(c, nullptr, static_cast<ClassType *>(t));
-            } else {
+            } else if (!(t && t->kind == TK_TEMPLDEP && (c->flags & CLASS_FLAGS_TEMPLATE))) {
+                // A dependent class is befriended by each instance.
                 CError_Error(102);
             }
             return;

@@ -2249,6 +2249,15 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
             return CExpr_NewIntZero();
         }
         next();
+        auto *d = lookup->type->kind == TK_TEMPLDEP ? static_cast<TemplDepType *>(lookup->type) : nullptr;
+        if (d && d->dtype == 1 && CurTokenCode != '(') {
+            // T::m not called: a member of a dependent type, whether a
+            // value or a type is known only in an instance.
+            ENode *e = CExpr_NewTemplDepNode(3);
+            e->payloadType = static_cast<Type *>(d->first);
+            e->payload = d->second;
+            return e;
+        }
         return CExpr_ParseFunctionalCast(lookup->type, lookup->typedefQuals);
     }
     ScopeObjectList *list = lookup->objectList;

@@ -1721,7 +1721,7 @@ bool CScope_ParseDependentQualifiedName(LookupResult *result, TemplDepType *type
         internal(__LINE__);
     // Each component is a member of the dependent type before it; what it
     // is becomes known only with the arguments. The last component is left
-    // current.
+    // current, in an expression the token after it.
     Type *t = type;
     while (CurTokenCode == CTOK_COLONCOLON) {
         bool templateKeyword = false;
@@ -1748,6 +1748,8 @@ bool CScope_ParseDependentQualifiedName(LookupResult *result, TemplDepType *type
             break;
         nextToken();
     }
+    if (inExpression)
+        nextToken();
     result->type = t;
     result->isType = 1;
     return true;

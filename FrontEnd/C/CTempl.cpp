@@ -631,6 +631,9 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
         // A friend class or an elaborated class template name.
         if (friendDecl && tclass) {
             Type *t = info.type;
+            // A dependent class is befriended by each instance.
+            if (t && t->kind == TK_TEMPLDEP)
+                return;
             if (!t || t->kind != TK_CLASS)
                 CError_Error(102);
             else

@@ -89,7 +89,9 @@ CASES = [
              "template <class U> friend struct Fr; };\n"),
     accepted("typename names and dependent members",
              "template <class T> struct N { typedef typename T::type t; typename T::template rebind<int>::other o; };\n"
-             "template <class T> void use(typename T::value_type v);\n"),
+             "template <class T> void use(typename T::value_type v);\n"
+             "template <int I> struct B {};\ntemplate <class T> struct C { enum { v = T::I }; int a[T::I + 1];\n"
+             "B<T::I> *b; friend class B<T::I>; };\n"),
     accepted("a parenthesised greater-than in an argument", "template <bool b> struct G {};\nG<(1>2)> *g;\n"),
     accepted("instances used where an incomplete type serves",
              A + "A<int> *p;\nA<int> *q = p;\nvoid f(A<int> &r);\nextern A<double> d;\n"),
