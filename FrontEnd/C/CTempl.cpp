@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "FrontEnd/C/CBrowse.h"
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
@@ -14,6 +15,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserTentative.h"
 #include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTemplClass.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -51,6 +53,10 @@ struct FuncTemplateRecord {
     Object *function;
 };
 FuncTemplateRecord *funcTemplates = nullptr;
+
+// Where the declaration being read began: its `template` token.
+SourceFile *browseFile = nullptr;
+uint32_t browseStart = 0;
 
 uint8_t classKey(int16_t token)
 {
@@ -419,6 +425,7 @@ void templateBody(FuncTemplateRecord *r)
             CError_Error(234, r->function);
         ft->flags |= FUNC_FLAGS_DEFINED;
         collectBody(&r->body);
+        CBrowse_AddFunctionTemplate(r->function, browseFile, browseStart, CPrep_BrowserFileOffset() + 1);
     } else if (CurTokenCode != ';') {
         CError_Error(22);
         skipDeclaration();
@@ -805,6 +812,8 @@ void explicitInstantiation(ClassType *tclass)
 void CTempl_Init()
 {
     funcTemplates = nullptr;
+    browseFile = nullptr;
+    browseStart = 0;
     CTemplTool_Reset();
     CTemplClass_Reset();
 }
@@ -813,6 +822,16 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
 {
     ScopeState saved;
     CScope_SaveScope(&saved);
+    SourceFile *outerFile = browseFile;
+    uint32_t outerStart = browseStart;
+    CPrep_BrowserFilePosition(&browseFile, &browseStart);
+    struct Restore {
+        SourceFile *&file;
+        uint32_t &start;
+        SourceFile *savedFile;
+        uint32_t savedStart;
+        ~Restore() { file = savedFile, start = savedStart; }
+    } restore{browseFile, browseStart, outerFile, outerStart};
     if (next() != '<') {
         explicitInstantiation(tclass);
         CScope_RestoreScope(&saved);
@@ -1025,4 +1044,10 @@ Type *CTempl_TemplTemplParamId(TemplDepType *param)
     t->first = param;
     t->second = args;
     return t;
+}
+
+void CTempl_DeclarationStart(SourceFile **file, uint32_t *start)
+{
+    *file = browseFile;
+    *start = browseStart;
 }

@@ -7,6 +7,10 @@
 
 struct ClassType;
 
+struct SourceFile;
+// Where the template declaration being read began, for its browse record.
+void CTempl_DeclarationStart(SourceFile **file, uint32_t *start);
+
 // Resets the module state at the start of each compile.
 void CTempl_Init();
 // Called with `template` current at namespace scope (class null) or in a

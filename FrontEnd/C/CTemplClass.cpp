@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "FrontEnd/C/CBrowse.h"
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -82,8 +83,14 @@ void declarationEnd(ClassTemplateRecord *r, uint8_t key)
     DeclaratorInfo info{};
     info.type = r;
     CDecl_ParseClassSpecifier(&info, key, true, 0);
-    if (CurTokenCode != ';')
+    if (CurTokenCode != ';') {
         CError_ErrorSkipConstruct(24);
+        return;
+    }
+    SourceFile *file = nullptr;
+    uint32_t start = 0;
+    CTempl_DeclarationStart(&file, &start);
+    CBrowse_AddClassTemplate(r, file, start, CPrep_BrowserFileOffset() + 1);
 }
 
 bool hasDefault(const TemplateParam *p)
