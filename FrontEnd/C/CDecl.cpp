@@ -1651,11 +1651,21 @@ void CDecl_ParseMemberDeclarator(MemberDeclRecord *record)
         CInt64 width{};
         Type *wtype = nullptr;
         int32_t bits = 1;
-        if (parseConstant(&width, &wtype))
+        const bool constant = parseConstant(&width, &wtype);
+        if (constant)
             bits = CInt64_IsInRange(width, 4) ? int32_t(CInt64_GetLongLong(width)) : -1;
-        else
+        else if (!dependentConstant)
             CError_Error(25);
-        m.type = CDecl_NewBitfieldType(m.type, bits, unnamedBitfield);
+        if (!constant && dependentConstant) {
+            // A width known only in an instance; an unnamed bit-field may
+            // have width 0 there.
+            TemplDepType *d = CDecl_NewTemplDepType(unnamedBitfield ? 6 : 5);
+            d->first = m.type;
+            d->second = CInline_CopyExpression(dependentConstant, 1);
+            m.type = d;
+        } else {
+            m.type = CDecl_NewBitfieldType(m.type, bits, unnamedBitfield);
+        }
         if (CurTokenCode == TOK_ATTRIBUTE)
             CParser_ParseAttribute(nullptr, &m);
     }

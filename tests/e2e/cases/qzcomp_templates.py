@@ -68,7 +68,8 @@ CASES = [
              "template <class T, class U = T*> struct P { T t; U u; };\nP<int> *p;\nP<int, int*> *q = p;\n"),
     accepted("non-type parameters with defaults and constant arguments",
              "template <int N, class T = char> struct B { T a[N]; enum { size = N }; };\n"
-             "B<3> *b;\nB<2 + 1> *c = b;\nint g;\ntemplate <int *P> struct Q {};\nQ<&g> *q;\n"),
+             "B<3> *b;\nB<2 + 1> *c = b;\nint g;\ntemplate <int *P> struct Q {};\nQ<&g> *q;\n"
+             "template <int N> struct F { int a : N; int : N; unsigned b : N + 1; };\n"),
     accepted("a template template parameter and its argument",
              A + "template <template <class> class C> struct H { C<int> *c; };\nH<A> *h;\n"),
     accepted("partial and explicit specialisations",
