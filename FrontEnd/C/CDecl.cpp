@@ -659,7 +659,9 @@ void CDecl_ParsePointerOperators(DeclaratorInfo *info, bool direct)
         if (CurTokenCode == '*' || (CurTokenCode == '&' && copts.cplusplus) ||
             (CurTokenCode == TOK_LOGAND && copts.cplusplus && copts.experimental))
             continue;
-        if (copts.cplusplus && (CurTokenCode == TOK_COLONCOLON || (CurTokenCode == TOK_IDENT && lookAhead() == TOK_COLONCOLON))) {
+        if (copts.cplusplus &&
+            (CurTokenCode == TOK_COLONCOLON || (CurTokenCode == TOK_IDENT && lookAhead() == TOK_COLONCOLON) ||
+             (CurTokenCode == TOK_IDENT && namesClassTemplate(CurTokenName) && lookAhead() == '<'))) {
             // "C::*" makes the next operator a member pointer; another
             // qualified name is the declarator's own.
             CDecl_ParseDeclarator(info);

@@ -84,7 +84,10 @@ CASES = [
              "template <class T> struct Q { void m(); static int s; Q(); ~Q(); int get() const; };\n"
              "template <class T> void Q<T>::m() { }\ntemplate <class T> int Q<T>::s = 1;\n"
              "template <class T> Q<T>::Q() { }\ntemplate <class T> Q<T>::~Q() { }\n"
-             "template <class T> int Q<T>::get() const { return 0; }\n"),
+             "template <class T> int Q<T>::get() const { return 0; }\n"
+             "template <class T> struct V { T &operator[](int); V &operator=(int); };\n"
+             "template <class T> T &V<T>::operator[](int i) { return *(T *)0; }\n"
+             "template <class T> V<T> &V<T>::operator=(int) { return *this; }\n"),
     accepted("friend classes and friend templates",
              "template <class T> struct R { friend class F; template <class U> friend void fr(U);\n"
              "template <class U> friend struct Fr; };\n"),
