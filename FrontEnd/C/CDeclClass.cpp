@@ -1309,12 +1309,7 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
                 }
                 c = static_cast<ClassType *>(id);
                 c->eflags |= head.eflags;
-                info->type = c;
-                if (CurTokenCode != ':' && CurTokenCode != '{')
-                    return;
-                goto definition;
-            }
-            if (after == CTOK_COLONCOLON) {
+            } else if (after == CTOK_COLONCOLON) {
                 // A class named through its scope: `struct N::X { ... }`.
                 LookupResult r{};
                 if (!CScope_ParseTagName(&r) || !r.name) {
@@ -1383,7 +1378,6 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
     }
     (void)classFlags;
 
-definition:
     // A definition.
     info->definesType = 1;
     if (info->storageclass == SCLASS_FRIEND)
