@@ -1552,6 +1552,7 @@ Step templateIdStep(LookupResult *result, ClassType *c, ScopeRecord **scope, boo
     if (t->kind == TK_TEMPLDEP) {
         auto *d = static_cast<TemplDepType *>(t);
         if (CTemplTool_DependentNamesTemplate(d, c)) {
+            CTempl_EnterOwnMembers(c);
             *scope = c->members;
             result->scope = *scope;
             result->qualified = 1;

@@ -1,6 +1,7 @@
 #include "FrontEnd/C/CTempl.h"
 
 #include <cstring>
+#include <vector>
 
 #include "FrontEnd/C/CBrowse.h"
 #include "FrontEnd/C/CClass.h"
@@ -53,6 +54,15 @@ struct FuncTemplateRecord {
     Object *function;
 };
 FuncTemplateRecord *funcTemplates = nullptr;
+
+// The member scopes given the parameters of the declaration being read,
+// with the parents they had.
+struct Reparented {
+    ScopeRecord *scope;
+    ScopeRecord *parent;
+};
+std::vector<Reparented> reparented;
+ScopeRecord *declarationParams = nullptr;
 
 // Where the declaration being read began: its `template` token.
 SourceFile *browseFile = nullptr;
@@ -812,6 +822,8 @@ void explicitInstantiation(ClassType *tclass)
 void CTempl_Init()
 {
     funcTemplates = nullptr;
+    reparented.clear();
+    declarationParams = nullptr;
     browseFile = nullptr;
     browseStart = 0;
     CTemplTool_Reset();
@@ -853,6 +865,19 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
     }
     uint8_t level = nestingLevel();
     ScopeRecord *scope = CTemplTool_OpenParamScope();
+    struct Params {
+        ScopeRecord *saved;
+        size_t mark;
+        ~Params()
+        {
+            declarationParams = saved;
+            while (reparented.size() > mark) {
+                reparented.back().scope->parent = reparented.back().parent;
+                reparented.pop_back();
+            }
+        }
+    } params_{declarationParams, reparented.size()};
+    declarationParams = scope;
     TemplateParam *params = parseTemplParamList(scope, level);
     if (!params)
         CError_Error(130);
@@ -1050,4 +1075,16 @@ void CTempl_DeclarationStart(SourceFile **file, uint32_t *start)
 {
     *file = browseFile;
     *start = browseStart;
+}
+
+void CTempl_EnterOwnMembers(ClassType *classTemplate)
+{
+    ScopeRecord *members = classTemplate->members;
+    if (!declarationParams || !members || members->parent == declarationParams)
+        return;
+    for (ScopeRecord *s = declarationParams; s; s = s->parent)
+        if (s == members)
+            return;
+    reparented.push_back({members, members->parent});
+    members->parent = declarationParams;
 }

@@ -11,6 +11,11 @@ struct SourceFile;
 // Where the template declaration being read began, for its browse record.
 void CTempl_DeclarationStart(SourceFile **file, uint32_t *start);
 
+// A class template's own members named from outside it (`X<T>::`) while
+// a template declaration is read: they see that declaration's parameters
+// until it ends.
+void CTempl_EnterOwnMembers(ClassType *classTemplate);
+
 // Resets the module state at the start of each compile.
 void CTempl_Init();
 // Called with `template` current at namespace scope (class null) or in a

@@ -79,7 +79,8 @@ CASES = [
              "template <class T> void f(T);\ntemplate <> void f(int) { }\n"),
     accepted("member templates in a class and a class template",
              "struct S { template <class T> void g(T) { } template <class T> static T h(T t) { return t; } };\n"
-             "template <class T> struct O { template <class U> void m(U); template <class U> struct In { U u; }; };\n"),
+             "template <class T> struct O { template <class U> void m(U); template <class U> struct In { U u; }; };\n"
+             "template <class T> template <class U> void O<T>::m(U) { }\n"),
     accepted("out-of-class definitions of members",
              "template <class T> struct Q { void m(); static int s; Q(); ~Q(); int get() const; };\n"
              "template <class T> void Q<T>::m() { }\ntemplate <class T> int Q<T>::s = 1;\n"
