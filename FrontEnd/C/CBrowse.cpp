@@ -478,6 +478,30 @@ void CBrowse_AddEnumerator(ScopeRecord *scope, NameNode *entity, SourceFile *inp
     scopedRecord(BROWSE_CONSTANT, scope, entity, inputFile, tokenFile, start, end);
 }
 
+void CBrowse_AddClassTemplate(ClassType *templ, SourceFile *file, uint32_t start, uint32_t end)
+{
+    if (!templ)
+        internal(__LINE__);
+    if (!recordable(file, file, start, end, true))
+        return;
+    head(&gData, BROWSE_TEMPLATE, file, file, start, end);
+    name(&gData, CError_GetTypeName(templ, 0, 0));
+    name(&gData, nullptr);
+    HandleBuffer_AppendByte(&gData, 0);
+}
+
+void CBrowse_AddFunctionTemplate(Object *function, SourceFile *file, uint32_t start, uint32_t end)
+{
+    if (!function || !function->name)
+        internal(__LINE__);
+    if (!recordable(file, file, start, end, true))
+        return;
+    head(&gData, BROWSE_TEMPLATE, file, file, start, end);
+    name(&gData, function->name->text);
+    fullName(&gData, function->name->text, CError_GetObjectName(function));
+    HandleBuffer_AppendByte(&gData, 1);
+}
+
 void CBrowse_AddMacro(MacroRecord *macro, SourceFile *file, uint32_t start, uint32_t end)
 {
     if (!macro)

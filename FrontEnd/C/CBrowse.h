@@ -69,4 +69,8 @@ void CBrowse_AddEnum(ScopeRecord *scope, NameNode *name, SourceFile *inputFile, 
                      uint32_t start, uint32_t end);
 void CBrowse_AddEnumerator(ScopeRecord *scope, NameNode *name, SourceFile *inputFile, SourceFile *tokenFile,
                            uint32_t start, uint32_t end);
+// A class template's or a function template's declaration, from its
+// `template` to its end, in the file that holds it.
+void CBrowse_AddClassTemplate(ClassType *templ, SourceFile *file, uint32_t start, uint32_t end);
+void CBrowse_AddFunctionTemplate(Object *function, SourceFile *file, uint32_t start, uint32_t end);
 void CBrowse_AddMacro(MacroRecord *macro, SourceFile *file, uint32_t start, uint32_t end);

@@ -24,8 +24,9 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
-#include "FrontEnd/C/CTemplateClass.h"
-#include "FrontEnd/C/CTemplateTools.h"
+#include "FrontEnd/C/CTemplClass.h"
+#include "FrontEnd/C/CInline.h"
+#include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -372,6 +373,14 @@ int16_t lookAhead()
     return code;
 }
 
+// A class template's name: `X<...>::` qualifies a declarator name.
+bool namesClassTemplate(NameNode *name)
+{
+    Type *t = CScope_FindTypeName(CScope_Current, name);
+    return t && t->kind == TK_CLASS && (static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPLATE) &&
+           !(static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPL_INST);
+}
+
 uint16_t callConvBit(int16_t token)
 {
     switch (token) {
@@ -395,9 +404,14 @@ void errorOutsideTrap(int n, const char *text)
 // bit-field widths): its value and integral type, an enumeration constant's
 // the underlying type; false, with nothing reported, for any other
 // expression.
+// A bound or width that depends on template parameters, kept by the last
+// parseConstant for the declarator that reads it.
+ENode *dependentConstant = nullptr;
+
 bool parseConstant(CInt64 *value, Type **type, ENode **parsed = nullptr)
 {
     ENode *e = CExpr_DecayAndFoldConstObject(CExpr_ParseConditionalExpr());
+    dependentConstant = CTemplTool_IsDependentExpr(e) ? e : nullptr;
     if (parsed)
         *parsed = e;
     if (e->type != EINTCONST || !e->rtype || (e->rtype->kind != TK_INT && e->rtype->kind != TK_ENUM))
@@ -654,7 +668,9 @@ void CDecl_ParsePointerOperators(DeclaratorInfo *info, bool direct)
         if (CurTokenCode == '*' || (CurTokenCode == '&' && copts.cplusplus) ||
             (CurTokenCode == TOK_LOGAND && copts.cplusplus && copts.experimental))
             continue;
-        if (copts.cplusplus && (CurTokenCode == TOK_COLONCOLON || (CurTokenCode == TOK_IDENT && lookAhead() == TOK_COLONCOLON))) {
+        if (copts.cplusplus &&
+            (CurTokenCode == TOK_COLONCOLON || (CurTokenCode == TOK_IDENT && lookAhead() == TOK_COLONCOLON) ||
+             (CurTokenCode == TOK_IDENT && namesClassTemplate(CurTokenName) && lookAhead() == '<'))) {
             // "C::*" makes the next operator a member pointer; another
             // qualified name is the declarator's own.
             CDecl_ParseDeclarator(info);
@@ -833,7 +849,8 @@ void CDecl_ParseDeclarator(DeclaratorInfo *info)
     if (direct) {
         ScopeRecord *qualifier = nullptr;
         if (copts.cplusplus &&
-            (CurTokenCode == TOK_COLONCOLON || (CurTokenCode == TOK_IDENT && lookAhead() == TOK_COLONCOLON))) {
+            (CurTokenCode == TOK_COLONCOLON || (CurTokenCode == TOK_IDENT && lookAhead() == TOK_COLONCOLON) ||
+             (CurTokenCode == TOK_IDENT && namesClassTemplate(CurTokenName) && lookAhead() == '<'))) {
             LookupResult result{};
             if (CScope_ParseNestedNameSpecifier(&result, nullptr, false, false) && result.qualified) {
                 if (CurTokenCode == '*' && result.scope && result.scope->ownerClass) {
@@ -967,6 +984,7 @@ void CDecl_ParseArrayDeclarator(DeclaratorInfo *info)
 {
     next();
     uint64_t count = 0;
+    ENode *bound = nullptr;
     bool variable = false;
     ENode *dimension = nullptr;
     bool c99 = copts.c9x && !info->newExpression;
@@ -1026,6 +1044,8 @@ void CDecl_ParseArrayDeclarator(DeclaratorInfo *info)
                         variable = true;
                 }
             }
+        } else if (dependentConstant) {
+            bound = dependentConstant;
         } else if (c99) {
             if (info->variableLength && dimension->rtype && (dimension->rtype->kind == TK_INT || dimension->rtype->kind == TK_ENUM))
                 variable = true;
@@ -1047,6 +1067,13 @@ void CDecl_ParseArrayDeclarator(DeclaratorInfo *info)
     if (CurTokenCode == '[' || CurTokenCode == '(')
         parseSuffix(info);
     Type *element = info->type;
+    if (bound) {
+        TemplDepType *d = CDecl_NewTemplDepType(3);
+        d->first = element;
+        d->second = CInline_CopyExpression(bound, 1);
+        info->type = d;
+        return;
+    }
     bool elementVariable = element->kind == TK_ARRAY && static_cast<ArrayType *>(element)->variable;
     if (variable || elementVariable) {
         if (CTemplTool_InTemplateContext()) {
@@ -1349,8 +1376,10 @@ EnumType *CDecl_ParseEnumBody(EnumType *tenum, NameNode *tag)
             Type *vtype = nullptr;
             if (parseConstant(&value, &vtype))
                 running = vtype;
-            else
+            else if (!dependentConstant)
                 CError_Error(25);
+            // A value that depends on template parameters is known only
+            // in an instance; the template's own enumerator counts on from 0.
         } else if (!first) {
             int64_t before = CInt64_GetLongLong(value);
             uint64_t after = uint64_t(before) + 1;
@@ -1639,11 +1668,21 @@ void CDecl_ParseMemberDeclarator(MemberDeclRecord *record)
         CInt64 width{};
         Type *wtype = nullptr;
         int32_t bits = 1;
-        if (parseConstant(&width, &wtype))
+        const bool constant = parseConstant(&width, &wtype);
+        if (constant)
             bits = CInt64_IsInRange(width, 4) ? int32_t(CInt64_GetLongLong(width)) : -1;
-        else
+        else if (!dependentConstant)
             CError_Error(25);
-        m.type = CDecl_NewBitfieldType(m.type, bits, unnamedBitfield);
+        if (!constant && dependentConstant) {
+            // A width known only in an instance; an unnamed bit-field may
+            // have width 0 there.
+            TemplDepType *d = CDecl_NewTemplDepType(unnamedBitfield ? 6 : 5);
+            d->first = m.type;
+            d->second = CInline_CopyExpression(dependentConstant, 1);
+            m.type = d;
+        } else {
+            m.type = CDecl_NewBitfieldType(m.type, bits, unnamedBitfield);
+        }
         if (CurTokenCode == TOK_ATTRIBUTE)
             CParser_ParseAttribute(nullptr, &m);
     }

@@ -301,8 +301,8 @@ inline bool CDecl_IsListMarker(const FunctionParam *p)
 }
 
 // Kind 9, size 1: a type that depends on template parameters. The two words
-// mean by dependence kind: 0 and 11 template parameter (index, nesting
-// level); 1 member of a dependent type (that type, the member's NameNode);
+// mean by dependence kind: 0 and 11 template parameter (its identity word:
+// position, level << 16, kind << 24; 11 also its own parameter list); 1 member of a dependent type (that type, the member's NameNode);
 // 2 template with dependent arguments (template type, TemplArg list); 3, 5, 6
 // array with a dependent bound (element type, bound ENode); 4 dependent
 // template instance (dependent type, TemplArg list); 7 wrapped type; 8

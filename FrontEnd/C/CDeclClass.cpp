@@ -17,6 +17,8 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTempl.h"
+#include "FrontEnd/C/CTemplClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CInt64.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -29,7 +31,7 @@ namespace {
 
 constexpr int16_t kTokPrivate = 331, kTokProtected = 332, kTokPublic = 333, kTokOperator = 330;
 constexpr int16_t kTokNew = 329, kTokDelete = 327, kTokNewArray = 390, kTokDeleteArray = 391;
-constexpr int16_t kTokTry = 351;
+constexpr int16_t kTokTry = 337;
 
 int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
 
@@ -307,7 +309,17 @@ void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
         uint32_t qual = 0;
         if (!qualified)
             t = CScope_FindTypeOrTypedef(CScope_Current, name, &qual);
-        if (!t) {
+        if (!qualified && t && t->kind == TK_CLASS && CPrep_LookAheadToken() == '<' &&
+            (static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPLATE) &&
+            !(static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPL_INST)) {
+            next();
+            t = CTempl_ClassTemplateId(static_cast<ClassType *>(t));
+        }
+        if (t && CTemplTool_IsDependentType(t) && (c->flags & CLASS_FLAGS_TEMPLATE) &&
+            !(c->flags & CLASS_FLAGS_TEMPL_INST)) {
+            // Known only in an instance: replayed there in its place.
+            CTemplClass_AddBaseAction(CTemplTool_AsClassTemplate(c), t, access, isVirtual);
+        } else if (!t) {
             if (!qualified)
                 CError_Error(41, name->text);
         } else {
@@ -430,7 +442,11 @@ void CDecl_DeferInlineMemberBody(Object *function, ClassType *context)
     static_cast<FunctionType *>(function->type)->flags |= FUNC_FLAGS_DEFINED;
     QueuedBody q{function, context, {}};
     CPrep_CollectTokens(&q.tokens, nullptr);
-    if (q.tokens.count) {
+    ClassType *owner = function->nspace ? function->nspace->ownerClass : nullptr;
+    if (owner && (owner->flags & CLASS_FLAGS_TEMPLATE) && !(owner->flags & CLASS_FLAGS_TEMPL_INST)) {
+        // A member of a class template: its body waits for the instances.
+        CTemplClass_AddMemberDefinition(CTemplTool_AsClassTemplate(owner), function, &q.tokens);
+    } else if (q.tokens.count) {
         bool queued = false;
         for (auto &b : queuedBodies)
             queued = queued || b.function == function;
@@ -897,7 +913,8 @@ struct BodyReader {
                 if (!usedClassKey)
                     CError_Warning(102);
                 CClass_AddFriend(c, nullptr, static_cast<ClassType *>(t));
-            } else {
+            } else if (!(t && t->kind == TK_TEMPLDEP && (c->flags & CLASS_FLAGS_TEMPLATE))) {
+                // A dependent class is befriended by each instance.
                 CError_Error(102);
             }
             return;
@@ -1106,12 +1123,17 @@ struct BodyReader {
     {
         int32_t start;
         CPrep_GetTokenPosition(&start);
-        bool qualified = false, found = false;
+        bool qualified = false, found = false, afterName = false;
         for (;;) {
             if (CurTokenCode == CTOK_IDENT) {
+                // A name after a name declares a member of that type.
+                if (afterName)
+                    break;
+                afterName = true;
                 next();
             } else if (CurTokenCode == CTOK_COLONCOLON) {
                 qualified = true;
+                afterName = false;
                 next();
             } else if (CurTokenCode == '<') {
                 int depth = 0;
@@ -1194,11 +1216,8 @@ struct BodyReader {
                 next();
                 continue;
             case CTOK_TEMPLATE:
-                // stand-in: member templates come with the template support.
-                CParser_NotImplemented("member templates");
-                CDecl_StandInSkipBalanced(false);
-                if (CurTokenCode == '{')
-                    CDecl_StandInSkipBalanced(false);
+                reportBits(bits, 0);
+                CTempl_ParseTemplateDecl(c, access);
                 if (CurTokenCode == ';')
                     next();
                 continue;
@@ -1275,7 +1294,22 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
             int16_t after = CurTokenCode == CTOK_IDENT ? CPrep_LookAheadToken() : int16_t(CTOK_COLONCOLON);
             bool friendDecl = info->storageclass == SCLASS_FRIEND;
             Type *found = nullptr;
-            if (after == CTOK_COLONCOLON) {
+            Type *named = after == '<' ? CScope_FindTypeName(CScope_Current, name) : nullptr;
+            if (named && named->kind == TK_CLASS && (static_cast<ClassType *>(named)->flags & CLASS_FLAGS_TEMPLATE) &&
+                !(static_cast<ClassType *>(named)->flags & CLASS_FLAGS_TEMPL_INST)) {
+                // `struct X<args>`: an instance, or a dependent id.
+                next();
+                Type *id = CTempl_ClassTemplateId(static_cast<ClassType *>(named));
+                next();
+                if (id->kind != TK_CLASS) {
+                    if (CurTokenCode == '{' || CurTokenCode == ':')
+                        CError_Error(22);
+                    info->type = id;
+                    return;
+                }
+                c = static_cast<ClassType *>(id);
+                c->eflags |= head.eflags;
+            } else if (after == CTOK_COLONCOLON) {
                 // A class named through its scope: `struct N::X { ... }`.
                 LookupResult r{};
                 if (!CScope_ParseTagName(&r) || !r.name) {

@@ -13,7 +13,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
-#include "FrontEnd/C/CTemplateTools.h"
+#include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "Src/Library/PluginOS.h"
@@ -125,7 +125,11 @@ bool IsPointerKind(const Type *type)
 
 void AppendClassName(CErrorBuffer *eb, ClassType *tclass)
 {
-    CErrorBuffer_AppendString(eb, tclass->name ? tclass->name->text : "{unnamed-class}");
+    // An instance's own name is its decorated one: the template's is shown.
+    NameNode *name = tclass->name;
+    if ((tclass->flags & CLASS_FLAGS_TEMPL_INST) && CTemplTool_AsTemplClassInst(tclass)->templ)
+        name = CTemplTool_AsTemplClassInst(tclass)->templ->name;
+    CErrorBuffer_AppendString(eb, name ? name->text : "{unnamed-class}");
     if (tclass->flags & CLASS_FLAGS_TEMPL_INST)
         CError_AppendTemplArgs(eb, CTemplTool_AsTemplClassInst(tclass)->args);
 }
@@ -418,8 +422,9 @@ void CError_AppendDependentType(CErrorBuffer *eb, TemplDepType *type)
     switch (type->dtype) {
     case 0:
     case 11: {
-        long index = long(reinterpret_cast<uintptr_t>(type->first));
-        long level = long(reinterpret_cast<uintptr_t>(type->second));
+        // The parameter's identity word: position, then level.
+        long index = long(reinterpret_cast<uintptr_t>(type->first) & 0xFFFF);
+        long level = long((reinterpret_cast<uintptr_t>(type->first) >> 16) & 0xFF);
         if (level)
             AppendFormat(eb, "__T%ld_%ld", level, index);
         else

@@ -70,18 +70,6 @@ bool isIncDecKind(uint8_t k) { return k <= EPREDEC; }
 // reports "not implemented" where the real module is needed. The modules
 // named (templates, inlining, class-object initialisation, member access,
 // name parsing, class support) replace this block.
-bool CTemplTool_IsDependentExpr(ENode *e)
-{
-    return e && e->rtype && (e->rtype->kind == TK_TEMPLDEP || e->rtype->kind == TK_TEMPLDEP_EXPR);
-}
-
-ENode *CTemplTool_MakeDependentOp(ENode *left, uint8_t kind, ENode *right)
-{
-    ENode *e = right ? CExpr_NewDiadicNode(left, right, kind) : CExpr_NewMonadicNode(left, kind);
-    e->rtype = &sttemplexpr;
-    return e;
-}
-
 bool CInline_HasSideEffects(ENode *e)
 {
     if (!e)
@@ -2275,6 +2263,15 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
             return CExpr_NewIntZero();
         }
         next();
+        auto *d = lookup->type->kind == TK_TEMPLDEP ? static_cast<TemplDepType *>(lookup->type) : nullptr;
+        if (d && d->dtype == 1 && CurTokenCode != '(') {
+            // T::m not called: a member of a dependent type, whether a
+            // value or a type is known only in an instance.
+            ENode *e = CExpr_NewTemplDepNode(3);
+            e->payloadType = static_cast<Type *>(d->first);
+            e->payload = d->second;
+            return e;
+        }
         return CExpr_ParseFunctionalCast(lookup->type, lookup->typedefQuals);
     }
     ScopeObjectList *list = lookup->objectList;

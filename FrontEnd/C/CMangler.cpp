@@ -10,7 +10,7 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CMemberPointer.h"
-#include "FrontEnd/C/CTemplateTools.h"
+#include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"

@@ -16,7 +16,7 @@
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
-#include "FrontEnd/C/CTemplateTools.h"
+#include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/NameTable.h"
 
 namespace {

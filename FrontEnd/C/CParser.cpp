@@ -21,7 +21,8 @@
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
-#include "FrontEnd/C/CTemplateTools.h"
+#include "FrontEnd/C/CTempl.h"
+#include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
@@ -1092,6 +1093,7 @@ void CParser_Init()
     CError_Trap = nullptr;
     CParser_ResetTopLevel();
     CExpr_ResetState();
+    CTempl_Init();
     CInit_Init();
     CDecl_InitArgumentRecords();
     // The exception-handling front end's record and the representation of

@@ -15,6 +15,7 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTempl.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
@@ -185,6 +186,50 @@ enum class NameOutcome { End, Type, Return };
 // Whether a member named through its class and declared without
 // specifiers starts at the current token: `X::operator`, `X::~X` or
 // `X::X(`. The tokens are put back.
+// Past a template argument list (`<` current) to the token after its `>`;
+// false when the list does not close.
+bool skipTemplateArgs()
+{
+    int angles = 0, parens = 0;
+    for (;;) {
+        switch (CurTokenCode) {
+        case '<': if (!parens) ++angles; break;
+        case '>':
+            if (!parens && --angles == 0) {
+                CParser_NextToken();
+                return true;
+            }
+            break;
+        case '(': case '[': ++parens; break;
+        case ')': case ']': if (--parens < 0) return false; break;
+        case ';': case '{': case '}': case CTOK_EOF: return false;
+        default: break;
+        }
+        CParser_NextToken();
+    }
+}
+
+bool namesClassTemplate(NameNode *name)
+{
+    Type *t = CScope_FindTypeName(CScope_Current, name);
+    return t && t->kind == TK_CLASS && (static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPLATE) &&
+           !(static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPL_INST);
+}
+
+// A class template's id followed by `::` (the name current).
+bool templateIdQualifierAhead()
+{
+    if (CurTokenCode != CTOK_IDENT || CParser_PeekToken() != '<' || !namesClassTemplate(CurTokenName))
+        return false;
+    int32_t start = 0;
+    CPrep_GetTokenPosition(&start);
+    CParser_NextToken();
+    bool found = skipTemplateArgs() && CurTokenCode == CTOK_COLONCOLON;
+    CPrep_RestoreTokenPosition(start);
+    CurTokenCode = CPrep_RereadCurrentToken(true);
+    return found;
+}
+
 bool qualifiedSpecialMemberAhead()
 {
     int32_t start = 0;
@@ -192,9 +237,21 @@ bool qualifiedSpecialMemberAhead()
     NameNode *last = nullptr;
     if (CurTokenCode == CTOK_COLONCOLON)
         CParser_NextToken();
-    while (CurTokenCode == CTOK_IDENT && CParser_PeekToken() == CTOK_COLONCOLON) {
-        last = CurTokenName;
-        CParser_NextToken();
+    for (;;) {
+        if (CurTokenCode != CTOK_IDENT)
+            break;
+        NameNode *name = CurTokenName;
+        int16_t after = CParser_PeekToken();
+        if (after == '<' && namesClassTemplate(name)) {
+            CParser_NextToken();
+            if (!skipTemplateArgs() || CurTokenCode != CTOK_COLONCOLON)
+                break;
+        } else if (after == CTOK_COLONCOLON) {
+            CParser_NextToken();
+        } else {
+            break;
+        }
+        last = name;
         CParser_NextToken();
     }
     bool found = last && (CurTokenCode == 330 || CurTokenCode == '~' ||
@@ -208,7 +265,8 @@ NameOutcome typeName(DeclaratorInfo *info, bool mayNameMembers)
 {
     (void)mayNameMembers;   // only qualified names can name members
     if (CurTokenCode == CTOK_COLONCOLON ||
-        (copts.cplusplus && CurTokenCode == CTOK_IDENT && CParser_PeekToken() == CTOK_COLONCOLON)) {
+        (copts.cplusplus && CurTokenCode == CTOK_IDENT && CParser_PeekToken() == CTOK_COLONCOLON) ||
+        (copts.cplusplus && templateIdQualifierAhead())) {
         // A member named through its class is the declarator's.
         if (!info->type && qualifiedSpecialMemberAhead())
             return NameOutcome::End;
@@ -237,6 +295,14 @@ NameOutcome typeName(DeclaratorInfo *info, bool mayNameMembers)
             result.type = found.type;
             result.typedefQuals = found.typedefQuals;
         }
+        if (result.type->kind == TK_TEMPLDEP && !info->typenameSeen && copts.warn_no_typename &&
+            !info->typenameWarningGiven) {
+            const uint8_t dtype = static_cast<TemplDepType *>(result.type)->dtype;
+            if (dtype == 1 || dtype == 4) {
+                info->typenameWarningGiven = 1;
+                CError_Warning(256);
+            }
+        }
         CParser_UseTypedefType(info, result.type, result.typedefQuals);
         return NameOutcome::Type;
     }
@@ -258,6 +324,18 @@ NameOutcome typeName(DeclaratorInfo *info, bool mayNameMembers)
     if (!CScope_SetLookupResult(&result, list, name, 1) || !result.type)
         return NameOutcome::End;
     Type *type = result.type;
+    if (type->kind == TK_CLASS && (static_cast<ClassType *>(type)->flags & CLASS_FLAGS_TEMPLATE) &&
+        !(static_cast<ClassType *>(type)->flags & CLASS_FLAGS_TEMPL_INST) && CParser_PeekToken() == '<') {
+        // A class-template id: `>` is left current for the caller to pass.
+        CParser_NextToken();
+        CParser_UseTypedefType(info, CTempl_ClassTemplateId(static_cast<ClassType *>(type)), 0);
+        return NameOutcome::Type;
+    }
+    if (type->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(type)->dtype == 11 && CParser_PeekToken() == '<') {
+        CParser_NextToken();
+        CParser_UseTypedefType(info, CTempl_TemplTemplParamId(static_cast<TemplDepType *>(type)), 0);
+        return NameOutcome::Type;
+    }
     if (type->kind == TK_CLASS && (static_cast<ClassType *>(type)->flags & CLASS_FLAGS_TEMPLATE) &&
         !CParser_CheckTemplateNameUse(static_cast<ClassType *>(type), false)) {
         if (info->templateNameAllowed) {

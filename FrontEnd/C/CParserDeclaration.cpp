@@ -18,7 +18,7 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
-#include "FrontEnd/C/CTemplateClass.h"
+#include "FrontEnd/C/CTempl.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "Src/Library/PluginOS.h"

@@ -86,6 +86,7 @@ Type *CParser_TryParseTypeId(uint32_t *qual, bool *bareTemplate)
     std::memset(static_cast<void *>(&info), 0, sizeof info);
     if (bareTemplate)
         *bareTemplate = false;
+    info.templateNameAllowed = bareTemplate != nullptr;
     bool ok = underTrap(a, [&] {
         CParser_GetDeclSpecs(&info, false);
         CDecl_ParseDeclarator(&info);
@@ -97,6 +98,8 @@ Type *CParser_TryParseTypeId(uint32_t *qual, bool *bareTemplate)
     }
     if (qual)
         *qual = info.qual;
+    if (bareTemplate)
+        *bareTemplate = info.templateNameUsed;
     return info.type;
 }
 

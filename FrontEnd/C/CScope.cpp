@@ -15,7 +15,8 @@
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
-#include "FrontEnd/C/CTemplateTools.h"
+#include "FrontEnd/C/CTempl.h"
+#include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/MessageTables.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -1535,6 +1536,36 @@ bool enterQualifyingClass(LookupResult *result, ClassType *tclass, ScopeRecord *
 
 enum class Step { Continue, End, Fail, Undecided };
 
+// A class-template id in a qualifier, `<` current: inside the template
+// itself `X<T>::` names the template's own members; other dependent ids
+// are dependent qualifiers; an instance is a class like any other.
+Step templateIdStep(LookupResult *result, ClassType *c, ScopeRecord **scope, bool inExpression, bool noTemplateArgs)
+{
+    Type *t = CTempl_ClassTemplateId(c);
+    if (CParser_PeekToken() != CTOK_COLONCOLON) {
+        nextToken();
+        result->type = t;
+        result->isType = 1;
+        return Step::End;
+    }
+    nextToken();   // the "::"
+    if (t->kind == TK_TEMPLDEP) {
+        auto *d = static_cast<TemplDepType *>(t);
+        if (CTemplTool_DependentNamesTemplate(d, c)) {
+            CTempl_EnterOwnMembers(c);
+            *scope = c->members;
+            result->scope = *scope;
+            result->qualified = 1;
+            nextToken();
+            return Step::Continue;
+        }
+        return CScope_ParseDependentQualifiedName(result, d, inExpression, noTemplateArgs) ? Step::End : Step::Fail;
+    }
+    if (ClassType *instance = classOf(t))
+        return enterQualifyingClass(result, instance, scope) ? Step::Continue : Step::Fail;
+    return Step::Fail;
+}
+
 bool isBaseOrSame(ClassType *base, ClassType *derived)
 {
     return base == derived || CScope_FindBasePath(derived, base, 0) != nullptr;
@@ -1576,13 +1607,20 @@ Step qualifierStep(LookupResult *result, ScopeObjectList *list, int16_t after, S
                         result->isType = 1;
                         return Step::End;
                     }
-                    CParser_NotImplemented("template-ids in qualified names");
-                    return Step::Fail;
+                    return templateIdStep(result, c, scope, inExpression, noTemplateArgs);
                 }
                 return enterQualifyingClass(result, c, scope) ? Step::Continue : Step::Fail;
             }
             if (type->kind == TK_TEMPLDEP) {
                 nextToken();
+                if (after == '<' && static_cast<TemplDepType *>(type)->dtype == 11) {
+                    // A template template parameter with arguments.
+                    type = CTempl_TemplTemplParamId(static_cast<TemplDepType *>(type));
+                    after = CParser_PeekToken();
+                    nextToken();
+                    if (type->kind != TK_TEMPLDEP)
+                        return Step::Fail;
+                }
                 if (after == CTOK_COLONCOLON)
                     return CScope_ParseDependentQualifiedName(result, static_cast<TemplDepType *>(type), inExpression,
                                                               noTemplateArgs)
@@ -1678,18 +1716,44 @@ bool CScope_ParseNestedNameSpecifier(LookupResult *result, ScopeRecord *scope, b
 
 bool CScope_ParseDependentQualifiedName(LookupResult *result, TemplDepType *type, bool inExpression, bool noTemplateArgs)
 {
-    (void)type;
     (void)inExpression;
     (void)noTemplateArgs;
     if (CurTokenCode != CTOK_COLONCOLON)
         internal(__LINE__);
-    // stand-in: template-dependent qualifiers need the template records
-    // that instantiation resolves.
-    CParser_NotImplemented("template-dependent qualified names");
-    while (CurTokenCode == CTOK_COLONCOLON && nextToken() == CTOK_IDENT)
+    // Each component is a member of the dependent type before it; what it
+    // is becomes known only with the arguments. The last component is left
+    // current, in an expression the token after it.
+    Type *t = type;
+    while (CurTokenCode == CTOK_COLONCOLON) {
+        bool templateKeyword = false;
+        if (nextToken() == CTOK_TEMPLATE) {
+            templateKeyword = true;
+            nextToken();
+        }
+        if (CurTokenCode != CTOK_IDENT) {
+            CError_Error(8);
+            return false;
+        }
+        t = CTemplTool_DependentMember(t, CurTokenName);
+        if (CParser_PeekToken() == '<' && (templateKeyword || !inExpression)) {
+            nextToken();
+            TemplArg *args = CTempl_ParseTemplArgList(nullptr, true);
+            if (CurTokenCode != '>')
+                return false;
+            TemplDepType *id = CDecl_NewTemplDepType(4);
+            id->first = t;
+            id->second = args;
+            t = id;
+        }
+        if (CParser_PeekToken() != CTOK_COLONCOLON)
+            break;
         nextToken();
-    result->type = &sttemplexpr;
-    return false;
+    }
+    if (inExpression)
+        nextToken();
+    result->type = t;
+    result->isType = 1;
+    return true;
 }
 
 namespace {

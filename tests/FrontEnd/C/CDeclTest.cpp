@@ -4,6 +4,7 @@
 
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CTemplTool.h"
 #include "FrontEndFixture.h"
 
 namespace {
@@ -266,7 +267,12 @@ TEST_F(TypeCheckTest, ObjectAndVariableTypes)
 TEST_F(TypeCheckTest, CompletionLooksThroughReferencesAndArraysOnly)
 {
     // A class-template instance that instantiation cannot complete yet.
-    ClassType *inst = Class(CScope_GlobalNamespace, "I");
+    TemplClassInst *inst = Alloc<TemplClassInst>();
+    inst->kind = TK_CLASS;
+    inst->name = N("I");
+    inst->members = CScope_NewNamespace(inst->name, true);
+    inst->members->ownerClass = inst;
+    inst->members->parent = CScope_GlobalNamespace;
     inst->flags = CLASS_FLAGS_TEMPL_INST;
     CDecl_CompleteType(CDecl_NewPointerType(inst));
     CDecl_CompleteType(CDecl_NewReferenceType(inst));

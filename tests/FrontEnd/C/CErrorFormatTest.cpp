@@ -10,7 +10,7 @@
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
-#include "FrontEnd/C/CTemplateTools.h"
+#include "FrontEnd/C/CTemplTool.h"
 #include "HostCapture.h"
 
 namespace {
@@ -232,10 +232,10 @@ TEST_F(CErrorFormatTest, ClassesAndTemplateInstances)
     ENode other{};
     other.type = EOBJREF;
 
-    TemplArg a3{nullptr, 1, nullptr, &other, 0};
-    TemplArg a2{&a3, 1, nullptr, &minus, 0};
-    TemplArg a1{&a2, 1, nullptr, &yes, 0};
-    TemplArg a0{&a1, 0, &stsignedint, nullptr, Q_CONST};
+    TemplArg a3{nullptr, 1, nullptr, &other, 0, 0, 0};
+    TemplArg a2{&a3, 1, nullptr, &minus, 0, 0, 0};
+    TemplArg a1{&a2, 1, nullptr, &yes, 0, 0, 0};
+    TemplArg a0{&a1, 0, &stsignedint, nullptr, Q_CONST, 0, 0};
     TemplClassInst inst{};
     inst.kind = TK_CLASS;
     inst.name = className.node;
@@ -267,7 +267,7 @@ TEST_F(CErrorFormatTest, ClassesAndTemplateInstances)
     // The member function type itself leaves out only its object parameter.
     EXPECT_EQ(TypeText(&method), "void (int, int)const ");
 
-    TemplArg bad{nullptr, 7, nullptr, nullptr, 0};
+    TemplArg bad{nullptr, 7, nullptr, nullptr, 0, 0, 0};
     inst.args = &bad;
     EXPECT_THROW(TypeText(&inst), CErrorRecovery);
 }
@@ -479,8 +479,8 @@ TEST_F(CErrorFormatTest, TemplateDependentTypes)
     bound.intval = CInt64{4, 0};
 
     TemplDepType param = dep(0, word(2), word(0));
-    TemplDepType nested = dep(11, word(1), word(3));
-    TemplArg arg{nullptr, 0, &param, nullptr, 0};
+    TemplDepType nested = dep(11, word(1 | 3 << 16), nullptr);
+    TemplArg arg{nullptr, 0, &param, nullptr, 0, 0, 0};
     TemplDepType qualified = dep(1, &param, member.node);
     TemplDepType withArgs = dep(2, &tmpl, &arg);
     TemplDepType noArgs = dep(4, &tmpl, nullptr);

@@ -11,7 +11,7 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CRTTI.h"
-#include "FrontEnd/C/CTemplateTools.h"
+#include "FrontEnd/C/CTemplTool.h"
 #include "FrontEndFixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
-#include "FrontEnd/C/CTemplateTools.h"
+#include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/CPreprocessor.h"

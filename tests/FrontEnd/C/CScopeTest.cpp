@@ -56,7 +56,7 @@ TEST(CScope, IteratesObjectsOfPlainAndHashedScopes) {
 #include <algorithm>
 
 #include "FrontEnd/C/CExpr2.h"
-#include "FrontEnd/C/CTemplateTools.h"
+#include "FrontEnd/C/CTemplTool.h"
 #include "FrontEndFixture.h"
 
 namespace {

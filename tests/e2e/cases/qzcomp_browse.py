@@ -216,7 +216,28 @@ def expect_header_only(language, records, files, source):
     return None
 
 
+def expect_templates(language, records, files, source):
+    text = source.decode()
+    templates = [(r["name"], r["full"], r["template"]) for r in records if r["kind"] == 7]
+    if templates != [("Box", "", 0), ("twice", "twice<...>(__T0)", 1)]:
+        return f"template records {templates} of {kinds(records)}"
+    ident = files[0][0]
+    for r in records:
+        if r["kind"] != 7:
+            continue
+        start, end = r["span"]
+        if r["files"] != (ident, ident) or not text[start:].startswith("template") or text[end - 1] not in ";}":
+            return f"{r['name']}: files {r['files']}, span {r['span']}: {text[start:end]!r}"
+    return None
+
+
+TEMPLATE_SOURCE = (b"template <class T> struct Box { T item; };\n"
+                   b"template <class T> T twice(T t) { return t + t; }\ntemplate <class T> T once(T t);\n")
+
+
 CASES = [
+    browse("templates: a record for each class template and function template definition", TEMPLATE_SOURCE,
+           expect_templates, file="t.cpp"),
     browse("C: every kind of record, read back field by field", C_SOURCE, expect_c),
     browse("C++: nested classes first, bases, members and the members never defined", CPP_SOURCE, expect_cpp,
            file="t.cpp"),

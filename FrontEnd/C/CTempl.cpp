@@ -1,0 +1,1090 @@
+#include "FrontEnd/C/CTempl.h"
+
+#include <cstring>
+#include <vector>
+
+#include "FrontEnd/C/CBrowse.h"
+#include "FrontEnd/C/CClass.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CInline.h"
+#include "FrontEnd/C/CMangler.h"
+#include "FrontEnd/C/CMemberPointer.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CParserTentative.h"
+#include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CPrepPosition.h"
+#include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTemplClass.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
+
+namespace {
+
+[[noreturn]] void internal(int line) { CError_Internal("CTempl.cpp", line); }
+
+constexpr int16_t kTokTry = 337, kTokOperator = 330;
+
+int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
+
+template <typename T> T *globalRecord()
+{
+    T *r = static_cast<T *>(Mem_GlobalAlloc(sizeof(T)));
+    Mem_Clear(r, sizeof(T));
+    return r;
+}
+
+template <typename T> T *functionRecord()
+{
+    T *r = static_cast<T *>(Mem_FunctionAlloc(sizeof(T)));
+    Mem_Clear(r, sizeof(T));
+    return r;
+}
+
+// A function template: its parameters, its function object and the saved
+// body.
+struct FuncTemplateRecord {
+    TemplateInfo templ;
+    FuncTemplateRecord *next;
+    NameNode *name;
+    TokenList body;
+    Object *function;
+};
+FuncTemplateRecord *funcTemplates = nullptr;
+
+// The member scopes given the parameters of the declaration being read,
+// with the parents they had.
+struct Reparented {
+    ScopeRecord *scope;
+    ScopeRecord *parent;
+};
+std::vector<Reparented> reparented;
+ScopeRecord *declarationParams = nullptr;
+
+// Where the declaration being read began: its `template` token.
+SourceFile *browseFile = nullptr;
+uint32_t browseStart = 0;
+
+uint8_t classKey(int16_t token)
+{
+    return token == CTOK_STRUCT ? CLASS_MODE_STRUCT : token == CTOK_UNION ? CLASS_MODE_UNION : CLASS_MODE_CLASS;
+}
+
+bool isClassKey(int16_t token) { return token == CTOK_STRUCT || token == CTOK_UNION || token == CTOK_CLASS; }
+
+// The level of the parameters of a list read here: one per enclosing class
+// template or instance.
+uint8_t nestingLevel()
+{
+    uint8_t level = 0;
+    for (ScopeRecord *s = CScope_Current; s; s = s->parent)
+        if (s->ownerClass && (s->ownerClass->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)))
+            ++level;
+    return level;
+}
+
+// The outermost cv-qualifiers of a parameter or argument type.
+constexpr uint32_t kArgQualifiers = Q_CONST | Q_VOLATILE | Q_PASCAL | Q_NOTHROW | Q_ALIGNED_MASK;
+
+// A local class or enumeration cannot be an argument: message 373, and
+// void stands for it.
+Type *checkArgType(Type *t)
+{
+    bool local = false;
+    if (t->kind == TK_CLASS)
+        local = static_cast<ClassType *>(t)->flags & CLASS_FLAGS_LOCAL;
+    else if (t->kind == TK_ENUM)
+        local = CScope_InLocalScope(static_cast<EnumType *>(t)->scope);
+    if (!local)
+        return t;
+    CError_Error(373, t, 0);
+    return &stvoid;
+}
+
+Type *parseTypeArgument(uint32_t *qual)
+{
+    DeclaratorInfo info{};
+    CParser_GetDeclSpecs(&info, false);
+    if (info.storageclass)
+        CError_Error(78);
+    if (info.qual & ~kArgQualifiers)
+        CError_QualifierError(info.qual & ~kArgQualifiers);
+    CDecl_ParseDeclarator(&info);
+    if (info.name)
+        CError_Error(22);
+    *qual = info.qual & (Q_CONST | Q_VOLATILE);
+    return info.type ? checkArgType(info.type) : &stsignedint;
+}
+
+// A non-type argument or default, read with `>` ending the expression.
+ENode *parseNonTypeArgument()
+{
+    uint8_t saved = CExpr_InTemplateArgs;
+    CExpr_InTemplateArgs = 1;
+    ENode *e = CExpr_ParseAssignmentExpr();
+    CExpr_InTemplateArgs = saved;
+    return e;
+}
+
+// The forms a non-type argument may take; anything else is message 272
+// and the constant 0.
+ENode *checkNonTypeArg(ENode *e, Type *type)
+{
+    if (CTemplTool_IsDependentExpr(e))
+        return e;
+    if (type && !CTemplTool_IsDependentType(type) && (type->kind == TK_INT || type->kind == TK_ENUM)) {
+        e = CExpr_ConvertForInit(e, type, 0, false);
+        if (e->type != EINTCONST) {
+            CError_Error(272);
+            return CExpr_NewIntZero();
+        }
+        return e;
+    }
+    if (e->type == EINTCONST)
+        return e;
+    if (e->type == EOBJREF && e->object) {
+        if (CParser_HasInternalLinkage(e->object)) {
+            CError_Error(258, e->object);
+            return CExpr_NewIntZero();
+        }
+        return e;
+    }
+    if (e->type == EINDIRECT && e->left && e->left->type == EOBJREF) {
+        if (CParser_HasInternalLinkage(e->left->object))
+            CError_Error(258, e->left->object);
+        return e;
+    }
+    if (e->type == EOBJACCESS)
+        return e;
+    CError_Error(272);
+    return CExpr_NewIntZero();
+}
+
+// The form by which an instance is known: a constant, or the object whose
+// address or reference is the argument. Member and overloaded function
+// names are resolved against the parameter by the substitution that comes
+// with instantiation; until then they are refused here.
+ENode *instanceArgForm(ENode *e)
+{
+    if (CTemplTool_IsDependentExpr(e))
+        return e;
+    if (e->type == EINDIRECT && e->left && e->left->type == EOBJREF)
+        e = e->left;
+    if (e->type == EINTCONST || e->type == EOBJREF)
+        return e;
+    CError_Error(91);
+    return CExpr_NewIntZero();
+}
+
+// A template template argument: the name of a class template, or of a
+// template template parameter.
+Type *parseTemplTemplArg(TemplateParam *param)
+{
+    if (CurTokenCode != CTOK_IDENT && CurTokenCode != CTOK_COLONCOLON) {
+        CError_Error(22);
+        next();
+        return nullptr;
+    }
+    Type *type = nullptr;
+    if (CurTokenCode == CTOK_IDENT && CParser_PeekToken() != CTOK_COLONCOLON) {
+        type = CScope_FindTypeName(CScope_Current, CurTokenName);
+    } else {
+        LookupResult result{};
+        if (CScope_ParseTypeName(&result) || result.type)
+            type = result.type;
+    }
+    if (type && type->kind == TK_CLASS && (static_cast<ClassType *>(type)->flags & CLASS_FLAGS_TEMPLATE) &&
+        !(static_cast<ClassType *>(type)->flags & CLASS_FLAGS_TEMPL_INST)) {
+        ClassTemplateRecord *r = CTemplTool_AsClassTemplate(static_cast<ClassType *>(type));
+        if (param && !CTemplTool_EqualParamLists(static_cast<TemplateParam *>(param->first), r->templ.params)) {
+            CError_Error(136);
+            next();
+            return nullptr;
+        }
+    } else if (!(type && type->kind == TK_TEMPLDEP &&
+                 (static_cast<TemplDepType *>(type)->dtype == 1 || static_cast<TemplDepType *>(type)->dtype == 11))) {
+        CError_Error(275);
+    }
+    next();
+    return type;
+}
+
+bool endsTypeArgument(int16_t t) { return t == ',' || t == '>'; }
+
+// One parameter of a template parameter list (the token after `<` or `,`
+// current); null after a report that ends the list.
+TemplateParam *parseTemplParam(ScopeRecord *scope, uint16_t position, uint8_t level)
+{
+    TemplateParam *p = globalRecord<TemplateParam>();
+    p->position = position;
+    p->level = level;
+    int32_t start;
+    CPrep_GetTokenPosition(&start);
+    bool nonType = true;
+    if (CurTokenCode == CTOK_CLASS || CurTokenCode == CTOK_TYPENAME) {
+        next();
+        NameNode *name = nullptr;
+        if (CurTokenCode == CTOK_IDENT) {
+            name = CurTokenName;
+            next();
+        }
+        if (CurTokenCode == '=' || endsTypeArgument(CurTokenCode)) {
+            nonType = false;
+            p->kind = TEMPL_PARAM_TYPE;
+            p->name = name;
+            if (CurTokenCode == '=') {
+                next();
+                uint32_t qual = 0;
+                p->first = parseTypeArgument(&qual);
+                p->qual = qual;
+            }
+        } else {
+            // `class X::Y n` or `typename T::U n`: a non-type parameter.
+            CPrep_RestoreTokenPosition(start);
+            CurTokenCode = CPrep_RereadCurrentToken(true);
+        }
+    } else if (CurTokenCode == CTOK_TEMPLATE) {
+        nonType = false;
+        p->kind = TEMPL_PARAM_TEMPLATE;
+        if (next() != '<') {
+            CError_TemplateArgListError(CurTokenCode, 1);
+            return nullptr;
+        }
+        // The nested names are visible only inside the nested list.
+        ScopeRecord *nested = CTemplTool_OpenParamScope();
+        TemplateParam *head = nullptr, **tail = &head;
+        uint16_t n = 0;
+        if (next() != '>') {
+            for (;;) {
+                TemplateParam *q = parseTemplParam(nested, n++, 0);
+                if (!q)
+                    break;
+                *tail = q;
+                tail = &q->next;
+                if (CurTokenCode != ',')
+                    break;
+                next();
+            }
+        } else {
+            CError_Error(130);
+        }
+        CScope_Current = nested->parent;
+        p->first = head;
+        if (CurTokenCode != '>')
+            CError_Error(132);
+        else
+            next();
+        if (CurTokenCode != CTOK_CLASS)
+            CError_Error(22);
+        else
+            next();
+        if (CurTokenCode == CTOK_IDENT) {
+            p->name = CurTokenName;
+            next();
+        }
+        if (CurTokenCode == '=') {
+            next();
+            p->second = parseTemplTemplArg(nullptr);
+        }
+    }
+    if (nonType) {
+        p->kind = TEMPL_PARAM_NONTYPE;
+        DeclaratorInfo info{};
+        CParser_GetDeclSpecs(&info, false);
+        if (info.storageclass)
+            CError_Error(78);
+        CDecl_ParseDeclarator(&info);
+        uint32_t allowed = kArgQualifiers | Q_REFERENCE;
+        if (info.qual & ~allowed)
+            CError_QualifierError(info.qual & ~allowed);
+        Type *t = info.type ? info.type : &stsignedint;
+        if (t->kind == TK_FUNC)
+            t = CDecl_NewPointerType(t);
+        else if (t->kind == TK_ARRAY)
+            t = CDecl_NewPointerType(static_cast<ArrayType *>(t)->element);
+        if (t->kind != TK_INT && t->kind != TK_ENUM && t->kind != TK_TEMPLDEP && t->kind != TK_MEMBERPOINTER &&
+            t->kind != TK_POINTER) {
+            CError_Error(130);
+            t = &stsignedint;
+        }
+        p->first = t;
+        p->qual = info.qual & (Q_CONST | Q_VOLATILE);
+        p->name = info.name;
+        if (CurTokenCode == '=') {
+            next();
+            ENode *e = checkNonTypeArg(parseNonTypeArgument(), t);
+            p->defaultExpr = CInline_CopyExpression(e, 1);
+        }
+    }
+    if (p->name)
+        CTemplTool_DeclareTemplParam(scope, p);
+    return p;
+}
+
+// A whole parameter list after `<` (the token after it current), up to and
+// past its `>`.
+TemplateParam *parseTemplParamList(ScopeRecord *scope, uint8_t level)
+{
+    TemplateParam *head = nullptr, **tail = &head;
+    uint16_t position = 0;
+    for (;;) {
+        TemplateParam *p = parseTemplParam(scope, position++, level);
+        if (!p)
+            break;
+        *tail = p;
+        tail = &p->next;
+        if (CurTokenCode != ',')
+            break;
+        next();
+    }
+    if (CurTokenCode != '>')
+        CError_Error(132);
+    next();
+    return head;
+}
+
+// Skips `<...>` after a class template's name by bracket matching; true
+// when the outermost `>` was reached (the token after it current).
+bool skipWrittenArgs()
+{
+    struct Closer {
+        char c;
+        bool angle;
+    };
+    Closer stack[255];
+    int depth = 0;
+    stack[depth++] = {'>', true};
+    for (;;) {
+        int16_t t = next();
+        switch (t) {
+        case '}': case ';': case '=': case '{': case CTOK_EOF:
+            return false;
+        case '(':
+        case '[':
+            if (depth == 255)
+                return false;
+            stack[depth++] = {char(t == '(' ? ')' : ']'), false};
+            break;
+        case '<':
+            if (stack[depth - 1].angle) {
+                if (depth == 255)
+                    return false;
+                stack[depth++] = {'>', true};
+            }
+            break;
+        case ')':
+        case ']':
+        case '>':
+            if (t == '>' && !stack[depth - 1].angle)
+                break;
+            if (stack[depth - 1].c != t)
+                return false;
+            if (--depth == 0) {
+                next();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void skipDeclaration()
+{
+    while (CurTokenCode != ';' && CurTokenCode != CTOK_EOF) {
+        if (CurTokenCode == '{') {
+            TokenList ignored{};
+            CPrep_CollectTokens(&ignored, nullptr);
+            CurTokenCode = ';';
+            return;
+        }
+        next();
+    }
+}
+
+// The body of a function template or of an out-of-class member is kept as
+// tokens; `;` is made current after it.
+void collectBody(TokenList *tokens)
+{
+    CPrep_CollectTokens(tokens, nullptr);
+    if (CPrep_LookAheadToken() == ';')
+        next();
+    else
+        CurTokenCode = ';';
+}
+
+bool bodyFollows() { return CurTokenCode == '{' || CurTokenCode == ':' || CurTokenCode == kTokTry; }
+
+FuncTemplateRecord *recordOf(Object *function)
+{
+    for (FuncTemplateRecord *r = funcTemplates; r; r = r->next)
+        if (r->function == function)
+            return r;
+    return nullptr;
+}
+
+void templateBody(FuncTemplateRecord *r)
+{
+    auto *ft = static_cast<FunctionType *>(r->function->type);
+    if (bodyFollows()) {
+        if (ft->flags & FUNC_FLAGS_DEFINED)
+            CError_Error(234, r->function);
+        ft->flags |= FUNC_FLAGS_DEFINED;
+        collectBody(&r->body);
+        CBrowse_AddFunctionTemplate(r->function, browseFile, browseStart, CPrep_BrowserFileOffset() + 1);
+    } else if (CurTokenCode != ';') {
+        CError_Error(22);
+        skipDeclaration();
+    }
+}
+
+FuncTemplateRecord *newFuncTemplate(DeclaratorInfo *info, TemplateParam *params, ScopeRecord *scope,
+                                    ClassType *tclass, uint8_t access, bool isStatic)
+{
+    if (tclass)
+        info->type = CMemPtr_MakeMethodType(static_cast<FunctionType *>(info->type), tclass, isStatic);
+    FuncTemplateRecord *r = globalRecord<FuncTemplateRecord>();
+    r->next = funcTemplates;
+    funcTemplates = r;
+    r->templ.params = params;
+    r->name = info->name;
+    if (tclass && (tclass->flags & CLASS_FLAGS_TEMPLATE))
+        r->templ.origin = &CTemplTool_AsClassTemplate(tclass)->templ;
+    Object *o = CParser_NewFunctionObject(info);
+    o->nspace = scope;
+    o->access = tclass ? access : 0;
+    o->name = info->name;
+    o->linkName = CParser_GetUniqueName();
+    static_cast<FunctionType *>(o->type)->flags |= FUNC_FLAGS_TEMPLATE;
+    r->function = o;
+    CScope_AddObject(scope, info->name, o);
+    return r;
+}
+
+// An earlier declaration of the same function template in the scope.
+FuncTemplateRecord *findFuncTemplate(ScopeRecord *scope, NameNode *name, TemplateParam *params, Type *type)
+{
+    for (ScopeObjectList *l = CScope_FindName(scope, name); l; l = l->next) {
+        if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+            continue;
+        auto *o = static_cast<Object *>(l->object);
+        if (!o->type || o->type->kind != TK_FUNC ||
+            !(static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE))
+            continue;
+        FuncTemplateRecord *r = recordOf(o);
+        if (r && CTemplTool_EqualParamLists(r->templ.params, params) && CParser_TypesMatch(o->type, type))
+            return r;
+    }
+    return nullptr;
+}
+
+bool hasVariableLength(Type *t)
+{
+    for (; t; ) {
+        if (t->kind == TK_ARRAY) {
+            if (static_cast<ArrayType *>(t)->variable)
+                return true;
+            t = static_cast<ArrayType *>(t)->element;
+        } else if (t->kind == TK_POINTER) {
+            t = static_cast<PointerType *>(t)->target;
+        } else if (t->kind == TK_FUNC) {
+            for (FunctionParam *p = static_cast<FunctionType *>(t)->args; p && !CDecl_IsListMarker(p); p = p->next)
+                if (hasVariableLength(p->type))
+                    return true;
+            t = static_cast<FunctionType *>(t)->result;
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+// The out-of-class definition of a member of a class template.
+void memberDefinition(DeclaratorInfo *info, ClassType *owner)
+{
+    ClassTemplateRecord *templ = (owner->flags & CLASS_FLAGS_TEMPLATE) && !(owner->flags & CLASS_FLAGS_TEMPL_INST)
+                                     ? CTemplTool_AsClassTemplate(owner)
+                                     : nullptr;
+    if (!templ) {
+        CError_Error(91);
+        skipDeclaration();
+        return;
+    }
+    Object *member = nullptr;
+    ScopeObjectList *found = CScope_FindName(owner->members, info->name);
+    for (ScopeObjectList *l = found; l && !member; l = l->next) {
+        if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+            continue;
+        auto *o = static_cast<Object *>(l->object);
+        if (info->type->kind != TK_FUNC || (o->type && o->type->kind == TK_FUNC))
+            member = o;
+    }
+    if (!member) {
+        if (found && info->type->kind != TK_FUNC)
+            CError_Error(23, info->name->text);
+        else
+            CError_Error(41, info->name->text);
+        skipDeclaration();
+        return;
+    }
+    if (info->type->kind != TK_FUNC) {
+        const uint32_t compared = Q_CONST | Q_VOLATILE | Q_PASCAL;
+        if (!CParser_TypesMatch(member->type, info->type) || (member->qual & compared) != (info->qual & compared))
+            CError_Error(150, info->name->text, member->type, member->qual, info->type, info->qual);
+    }
+    TokenList tokens{};
+    if (info->type->kind == TK_FUNC) {
+        if (!bodyFollows()) {
+            if (CurTokenCode != ';')
+                CError_ErrorSkipConstruct(24);
+            return;
+        }
+        auto *ft = static_cast<FunctionType *>(member->type);
+        bool defined = ft->flags & FUNC_FLAGS_DEFINED;
+        collectBody(&tokens);
+        if (defined) {
+            CError_Error(234, member);
+            return;
+        }
+        ft->flags |= FUNC_FLAGS_DEFINED;
+    } else {
+        if (member->datatype != DATA_KIND_DATA)
+            internal(__LINE__);
+        if (CurTokenCode == '=' || CurTokenCode == '(')
+            CPrep_CollectDeclarationTokens(&tokens, nullptr);
+    }
+    CTemplClass_AddMemberDefinition(templ, member, &tokens);
+}
+
+// A constructor template in its class (the class's name current).
+void constructorTemplate(DeclaratorInfo *info, TemplateParam *params, ClassType *tclass, uint8_t access,
+                         bool friendDecl)
+{
+    if (friendDecl)
+        CError_Error(102);
+    if (info->qual & ~(Q_INLINE | Q_EXPLICIT))
+        CError_QualifierError(info->qual & ~(Q_INLINE | Q_EXPLICIT));
+    info->type = &stvoidptr;
+    info->member = 1;
+    CDecl_ParseDeclarator(info);
+    if (info->type->kind != TK_FUNC) {
+        CError_Error(142);
+        skipDeclaration();
+        return;
+    }
+    auto *ft = static_cast<FunctionType *>(info->type);
+    if (!CDecl_CheckCopyConstructorParam(ft->args, tclass)) {
+        CError_Error(140);
+        ft->args = nullptr;
+    }
+    ft->flags |= FUNC_FLAGS_CONSTRUCTOR;
+    info->name = CMangler_ConstructorName;
+    templateBody(newFuncTemplate(info, params, tclass->members, tclass, access, false));
+}
+
+// `operator T()` as a member template (`operator` current).
+void conversionTemplate(DeclaratorInfo *info, TemplateParam *params, ClassType *tclass, uint8_t access,
+                        bool friendDecl)
+{
+    next();
+    if (!tclass) {
+        CError_Error(22);
+        skipDeclaration();
+        return;
+    }
+    if (friendDecl)
+        CError_Error(102);
+    if (info->qual & ~Q_INLINE)
+        CError_QualifierError(info->qual & ~Q_INLINE);
+    tclass->flags |= CLASS_FLAGS_HAS_CONVERSIONS;
+    info->member = 1;
+    info->type = CDecl_ParseConversionType(&info->qual);
+    info->name = CMangler_ConversionFuncName(info->type, info->qual);
+    info->conversion = 1;
+    CDecl_MakeConversionFuncType(info);
+    templateBody(newFuncTemplate(info, params, tclass->members, tclass, access, false));
+}
+
+// Everything of a template declaration after its parameter lists that is
+// no class template.
+void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t access, bool friendDecl)
+{
+    bool reported = false;
+    for (TemplateParam *p = params; p; p = p->next) {
+        if (p->kind == TEMPL_PARAM_TYPE ? p->first != nullptr
+                                        : p->kind == TEMPL_PARAM_NONTYPE ? p->defaultExpr != nullptr
+                                                                         : p->second != nullptr) {
+            if (!reported)
+                CError_Error(279);
+            reported = true;
+            if (p->kind == TEMPL_PARAM_TYPE)
+                p->first = nullptr;
+            else if (p->kind == TEMPL_PARAM_NONTYPE)
+                p->defaultExpr = nullptr;
+            else
+                p->second = nullptr;
+        }
+    }
+    DeclaratorInfo info{};
+    info.friendAllowed = tclass != nullptr;
+    if (friendDecl)
+        info.storageclass = SCLASS_FRIEND;
+    info.templateDeclaration = 1;
+    if (CurTokenCode == kTokOperator && !CMangler_OperatorCode(CPrep_LookAheadToken()) &&
+        CPrep_LookAheadToken() != '(' && CPrep_LookAheadToken() != '[') {
+        conversionTemplate(&info, params, tclass, access, friendDecl);
+        return;
+    }
+    if (tclass && CurTokenCode == CTOK_IDENT && CurTokenName == tclass->name && CPrep_LookAheadToken() == '(') {
+        constructorTemplate(&info, params, tclass, access, friendDecl);
+        return;
+    }
+    CParser_GetDeclSpecs(&info, true);
+    if (CurTokenCode == ';') {
+        // A friend class or an elaborated class template name.
+        if (friendDecl && tclass) {
+            Type *t = info.type;
+            // A dependent class is befriended by each instance.
+            if (t && t->kind == TK_TEMPLDEP)
+                return;
+            if (!t || t->kind != TK_CLASS)
+                CError_Error(102);
+            else
+                CClass_AddFriend(tclass, nullptr, static_cast<ClassType *>(t));
+        } else if (!(info.type && info.type->kind == TK_CLASS)) {
+            CError_Error(130);
+        }
+        return;
+    }
+    bool isStatic = false;
+    if (tclass) {
+        if (info.storageclass == SCLASS_STATIC) {
+            isStatic = true;
+            info.storageclass = SCLASS_NONE;
+        } else if (info.storageclass && info.storageclass != SCLASS_FRIEND) {
+            CError_Error(78);
+            info.storageclass = SCLASS_NONE;
+        }
+    } else if (info.storageclass && info.storageclass != SCLASS_STATIC && info.storageclass != SCLASS_EXTERN &&
+               info.storageclass != SCLASS_FRIEND) {
+        CError_Error(78);
+        info.storageclass = SCLASS_NONE;
+    }
+    const uint32_t allowedQuals = Q_CONST | Q_VOLATILE | Q_ASM | Q_PASCAL | Q_INLINE | Q_EXPLICIT | Q_DLLIMPORT |
+                                  Q_DLLEXPORT | Q_NOTHROW | Q_ALIGNED_MASK | Q_CPP_LINKAGE;
+    if (info.qual & ~allowedQuals) {
+        CError_QualifierError(info.qual & ~allowedQuals);
+        info.qual &= allowedQuals;
+    }
+    CDecl_ParseDeclarator(&info);
+    if (hasVariableLength(info.type)) {
+        CError_Error(371);
+        skipDeclaration();
+        return;
+    }
+    if (!info.name || !info.type) {
+        CError_Error(130);
+        skipDeclaration();
+        return;
+    }
+    ScopeRecord *qualifier = info.qualifyingScope;
+    if (qualifier && qualifier->ownerClass && qualifier->ownerClass != tclass && !friendDecl) {
+        if (tclass)
+            CError_Error(130);
+        memberDefinition(&info, qualifier->ownerClass);
+        return;
+    }
+    if (info.type->kind != TK_FUNC) {
+        CError_Error(130);
+        skipDeclaration();
+        return;
+    }
+    if (friendDecl) {
+        if (!tclass)
+            internal(__LINE__);
+        ScopeRecord *home = CScope_FindNonClassNamespace(tclass->members);
+        FuncTemplateRecord *r = findFuncTemplate(home, info.name, params, info.type);
+        if (!r) {
+            info.storageclass = SCLASS_NONE;
+            r = newFuncTemplate(&info, params, home, nullptr, 0, false);
+        }
+        CClass_AddFriend(tclass, r->function, nullptr);
+        if (bodyFollows()) {
+            CError_Error(91);
+            TokenList ignored{};
+            collectBody(&ignored);
+        }
+        return;
+    }
+    ScopeRecord *scope = tclass ? tclass->members : CScope_FindDeclarationScope(CScope_Current);
+    if (qualifier && !tclass)
+        scope = qualifier;
+    Type *compared = tclass ? CMemPtr_MakeMethodType(static_cast<FunctionType *>(info.type), tclass, isStatic)
+                            : info.type;
+    FuncTemplateRecord *r = findFuncTemplate(scope, info.name, params, compared);
+    if (r) {
+        if ((info.qual & Q_INLINE))
+            r->function->qual |= Q_INLINE;
+        CDecl_MergeDefaultArguments(static_cast<FunctionType *>(r->function->type)->args,
+                                    static_cast<FunctionType *>(info.type)->args);
+        if (bodyFollows() && (static_cast<FunctionType *>(r->function->type)->flags & FUNC_FLAGS_DEFINED))
+            CError_Error(135);
+        r->templ.params = params;
+    } else {
+        if (qualifier && !tclass) {
+            CError_Error(130);
+            skipDeclaration();
+            return;
+        }
+        r = newFuncTemplate(&info, params, scope, tclass, access, isStatic);
+    }
+    templateBody(r);
+}
+
+// `template<>`: an explicit specialisation (the token after `>` current).
+void explicitSpecialization(ClassType *tclass)
+{
+    if (tclass)
+        CError_Error(236);
+    DeclaratorInfo info{};
+    CParser_GetDeclSpecs(&info, true);
+    if (CurTokenCode == ';') {
+        if (info.type && info.type->kind == TK_CLASS &&
+            (static_cast<ClassType *>(info.type)->flags & CLASS_FLAGS_TEMPL_INST))
+            static_cast<TemplClassInst *>(info.type)->explicitlySpecialised = 1;
+        else
+            CError_Error(236);
+        return;
+    }
+    // A function specialisation is matched to its template with the
+    // deduction that comes with function-template instantiation; until
+    // then it is read and kept as a template of its own.
+    CDecl_ParseDeclarator(&info);
+    // Only functions and members of instances can be specialised: a data
+    // object or a typedef of its own cannot.
+    ScopeRecord *q = info.qualifyingScope;
+    const bool member = q && q->ownerClass && (q->ownerClass->flags & CLASS_FLAGS_TEMPL_INST);
+    if (!info.name || !info.type || (info.type->kind != TK_FUNC && !member) || info.storageclass == SCLASS_TYPEDEF) {
+        CError_Error(236);
+        skipDeclaration();
+        return;
+    }
+    if (info.type->kind != TK_FUNC) {
+        skipDeclaration();
+        return;
+    }
+    if (bodyFollows()) {
+        TokenList ignored{};
+        collectBody(&ignored);
+    } else if (CurTokenCode != ';') {
+        CError_Error(236);
+        skipDeclaration();
+    }
+}
+
+// `template` not followed by `<`: an explicit instantiation (the token
+// after `template` current).
+void explicitInstantiation(ClassType *tclass)
+{
+    if (tclass)
+        CError_Error(139);
+    if (CurTokenCode == CTOK_IDENT && !std::strcmp(CurTokenName->text, "__dont_instantiate"))
+        next();
+    DeclaratorInfo info{};
+    CParser_GetDeclSpecs(&info, true);
+    if (CurTokenCode == ';') {
+        Type *t = info.type;
+        if (!t || t->kind != TK_CLASS || !(static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPL_INST)) {
+            CError_Error(139);
+            return;
+        }
+        if (!CTemplClass_Instantiate(static_cast<ClassType *>(t)))
+            CError_Error(37, t, 0);
+        return;
+    }
+    CDecl_ParseDeclarator(&info);
+    // The members named singly are instantiated with the instances.
+    ScopeRecord *q = info.qualifyingScope;
+    const bool ofInstance = q && q->ownerClass && (q->ownerClass->flags & CLASS_FLAGS_TEMPL_INST);
+    const bool function = info.type && info.type->kind == TK_FUNC;
+    if (!info.name || !info.type || (!function && !ofInstance))
+        CError_Error(139);
+    if (CurTokenCode != ';')
+        CError_ErrorSkipConstruct(24);
+}
+
+}  // namespace
+
+void CTempl_Init()
+{
+    funcTemplates = nullptr;
+    reparented.clear();
+    declarationParams = nullptr;
+    browseFile = nullptr;
+    browseStart = 0;
+    CTemplTool_Reset();
+    CTemplClass_Reset();
+}
+
+void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
+{
+    ScopeState saved;
+    CScope_SaveScope(&saved);
+    SourceFile *outerFile = browseFile;
+    uint32_t outerStart = browseStart;
+    CPrep_BrowserFilePosition(&browseFile, &browseStart);
+    struct Restore {
+        SourceFile *&file;
+        uint32_t &start;
+        SourceFile *savedFile;
+        uint32_t savedStart;
+        ~Restore() { file = savedFile, start = savedStart; }
+    } restore{browseFile, browseStart, outerFile, outerStart};
+    if (next() != '<') {
+        explicitInstantiation(tclass);
+        CScope_RestoreScope(&saved);
+        return;
+    }
+    if (next() == '>') {
+        next();
+        if (CurTokenCode == CTOK_TEMPLATE) {
+            // The member template of an explicitly specialised class: read as
+            // a template of its own.
+            if (tclass)
+                CError_Error(236);
+            CTempl_ParseTemplateDecl(nullptr, access);
+        } else {
+            explicitSpecialization(tclass);
+        }
+        CScope_RestoreScope(&saved);
+        return;
+    }
+    uint8_t level = nestingLevel();
+    ScopeRecord *scope = CTemplTool_OpenParamScope();
+    struct Params {
+        ScopeRecord *saved;
+        size_t mark;
+        ~Params()
+        {
+            declarationParams = saved;
+            while (reparented.size() > mark) {
+                reparented.back().scope->parent = reparented.back().parent;
+                reparented.pop_back();
+            }
+        }
+    } params_{declarationParams, reparented.size()};
+    declarationParams = scope;
+    TemplateParam *params = parseTemplParamList(scope, level);
+    if (!params)
+        CError_Error(130);
+    while (CurTokenCode == CTOK_TEMPLATE) {
+        // A member template of a class template, defined outside it.
+        if (tclass)
+            CError_Error(22);
+        if (next() != '<') {
+            CError_TemplateArgListError(CurTokenCode, 1);
+            break;
+        }
+        next();
+        params = parseTemplParamList(scope, ++level);
+    }
+    bool friendDecl = false;
+    if (CurTokenCode == CTOK_FRIEND) {
+        if (tclass)
+            friendDecl = true;
+        else
+            CError_Error(102);
+        next();
+    }
+    if (isClassKey(CurTokenCode)) {
+        uint8_t key = classKey(CurTokenCode);
+        int32_t start;
+        CPrep_GetTokenPosition(&start);
+        next();
+        uint8_t eflags = 0, novtable = 0, intrinsic = 0;
+        void *uuid = nullptr;
+        uint32_t alignBits = 0;
+        CDecl_ParseClassDeclSpec(&eflags, &uuid, &novtable, &alignBits, &intrinsic);
+        bool named = CurTokenCode == CTOK_IDENT;
+        bool written = false;
+        if (named && next() == '<')
+            written = skipWrittenArgs();
+        int16_t decider = CurTokenCode;
+        CPrep_RestoreTokenPosition(start);
+        CurTokenCode = CPrep_RereadCurrentToken(true);
+        if (named && (decider == ':' || decider == ';' || decider == '{')) {
+            if (written && !friendDecl)
+                CTemplClass_DeclarePartialSpec(params, tclass, key);
+            else
+                CTemplClass_DeclareClassTemplate(params, tclass, key, friendDecl);
+            CScope_RestoreScope(&saved);
+            return;
+        }
+    }
+    parseFuncTemplateDecl(params, tclass, access, friendDecl);
+    CScope_RestoreScope(&saved);
+}
+
+TemplArg *CTempl_ParseTemplArgList(TemplateParam *params, bool global)
+{
+    if (CurTokenCode != '<') {
+        CError_TemplateArgListError(CurTokenCode, 1);
+        return nullptr;
+    }
+    if (next() == '>')
+        return nullptr;
+    TemplArg *head = nullptr, **tail = &head;
+    uint16_t index = 0;
+    TemplateParam *p = params;
+    for (;;) {
+        TemplArg *a = global ? globalRecord<TemplArg>() : functionRecord<TemplArg>();
+        a->position = p ? p->position : index;
+        a->level = p ? p->level : 0;
+        uint8_t kind = p ? p->kind : 0xFF;
+        if (kind == 0xFF) {
+            uint32_t qual = 0;
+            bool bare = false;
+            if (Type *t = CParser_TryParseTypeId(&qual, &bare)) {
+                a->kind = bare ? TEMPL_PARAM_TEMPLATE : TEMPL_PARAM_TYPE;
+                a->type = bare ? t : checkArgType(t);
+                a->qual = qual & (Q_CONST | Q_VOLATILE);
+            } else {
+                kind = TEMPL_PARAM_NONTYPE;
+            }
+        } else if (kind == TEMPL_PARAM_TYPE) {
+            a->kind = TEMPL_PARAM_TYPE;
+            a->type = parseTypeArgument(&a->qual);
+        } else if (kind == TEMPL_PARAM_TEMPLATE) {
+            a->kind = TEMPL_PARAM_TEMPLATE;
+            a->type = parseTemplTemplArg(p);
+            if (!a->type)
+                return nullptr;
+        }
+        if (kind == TEMPL_PARAM_NONTYPE) {
+            a->kind = TEMPL_PARAM_NONTYPE;
+            a->expr = CInline_CopyExpression(checkNonTypeArg(parseNonTypeArgument(), nullptr), 1);
+        }
+        *tail = a;
+        tail = &a->next;
+        ++index;
+        if (p)
+            p = p->next;
+        if (CurTokenCode == '>')
+            return head;
+        if (CurTokenCode != ',') {
+            CError_Error(17);
+            return nullptr;
+        }
+        next();
+    }
+}
+
+Type *CTempl_ClassTemplateId(ClassType *classTemplate)
+{
+    ClassTemplateRecord *r = CTemplTool_AsClassTemplate(classTemplate);
+    if (r->primary)
+        r = r->primary;
+    if (CurTokenCode != '<') {
+        CError_Error(131);
+        return &stsignedint;
+    }
+    TemplArg *head = nullptr, **tail = &head;
+    next();
+    for (TemplateParam *p = r->templ.params; p; p = p->next) {
+        TemplArg *a = globalRecord<TemplArg>();
+        a->position = p->position;
+        a->level = p->level;
+        a->kind = p->kind;
+        if (CurTokenCode == '>') {
+            // The defaults, with the arguments so far for the parameters
+            // they name.
+            bool missing = p->kind == TEMPL_PARAM_TYPE ? !p->first
+                           : p->kind == TEMPL_PARAM_NONTYPE ? !p->defaultExpr
+                                                            : !p->second;
+            if (missing) {
+                CError_Error(133);
+                return &stsignedint;
+            }
+            if (p->kind != TEMPL_PARAM_NONTYPE)
+                a->type = static_cast<Type *>(p->kind == TEMPL_PARAM_TYPE ? p->first : p->second);
+            a->qual = p->kind == TEMPL_PARAM_TYPE ? p->qual : 0;
+            if (p->kind == TEMPL_PARAM_TYPE && CTemplTool_IsDependentType(a->type))
+                a->type = CTemplTool_SubstDefaultType(a->type, head, &a->qual);
+            a->expr = p->defaultExpr ? CTemplTool_SubstDefaultExpr(p->defaultExpr, head) : nullptr;
+            if (a->expr && !CTemplTool_IsDependentExpr(a->expr)) {
+                ENode *checked = checkNonTypeArg(a->expr, static_cast<Type *>(p->first));
+                a->expr = CInline_CopyExpression(instanceArgForm(checked), 1);
+            }
+        } else {
+            if (p->kind == TEMPL_PARAM_TYPE) {
+                a->type = parseTypeArgument(&a->qual);
+            } else if (p->kind == TEMPL_PARAM_NONTYPE) {
+                Type *t = static_cast<Type *>(p->first);
+                if (CTemplTool_IsDependentType(t))
+                    t = CTemplTool_SubstDefaultType(t, head, nullptr);
+                a->expr = CInline_CopyExpression(instanceArgForm(checkNonTypeArg(parseNonTypeArgument(), t)), 1);
+                if (t && t->kind == TK_POINTER && (static_cast<PointerType *>(t)->qual & Q_REFERENCE))
+                    a->qual = 1;
+            } else {
+                a->type = parseTemplTemplArg(p);
+                if (!a->type)
+                    return &stsignedint;
+            }
+            if (CurTokenCode == ',') {
+                if (next() == '>') {
+                    CError_Error(133);
+                    return &stsignedint;
+                }
+            } else if (CurTokenCode != '>') {
+                CError_Error(133);
+                return &stsignedint;
+            }
+        }
+        *tail = a;
+        tail = &a->next;
+    }
+    if (CurTokenCode != '>') {
+        CError_Error(132);
+        return &stsignedint;
+    }
+    if (CTemplTool_ArgsAreDependent(head))
+        return CTemplTool_DependentClassTemplId(r, head);
+    return CTemplClass_GetInstance(r, head, nullptr);
+}
+
+Type *CTempl_TemplTemplParamId(TemplDepType *param)
+{
+    if (param->dtype != 11)
+        internal(__LINE__);
+    TemplArg *args = CTempl_ParseTemplArgList(static_cast<TemplateParam *>(param->second), true);
+    if (CurTokenCode != '>') {
+        CError_Error(22);
+        return &stsignedint;
+    }
+    TemplDepType *t = CDecl_NewTemplDepType(4);
+    t->first = param;
+    t->second = args;
+    return t;
+}
+
+void CTempl_DeclarationStart(SourceFile **file, uint32_t *start)
+{
+    *file = browseFile;
+    *start = browseStart;
+}
+
+void CTempl_EnterOwnMembers(ClassType *classTemplate)
+{
+    ScopeRecord *members = classTemplate->members;
+    if (!declarationParams || !members || members->parent == declarationParams)
+        return;
+    for (ScopeRecord *s = declarationParams; s; s = s->parent)
+        if (s == members)
+            return;
+    reparented.push_back({members, members->parent});
+    members->parent = declarationParams;
+}

@@ -1,0 +1,395 @@
+#include "FrontEnd/C/CTemplTool.h"
+
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CInline.h"
+#include "FrontEnd/C/CMemberPointer.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CScope.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
+
+TemplStack *CTemplTool_InstantiationTop = nullptr;
+int16_t CTemplTool_InstantiationDepth = 0;
+uint32_t templateDepthLimit = 64;
+
+namespace {
+
+[[noreturn]] void internal(int line) { CError_Internal("CTemplTool.cpp", line); }
+
+template <typename T> T *globalRecord()
+{
+    T *r = static_cast<T *>(Mem_GlobalAlloc(sizeof(T)));
+    Mem_Clear(r, sizeof(T));
+    return r;
+}
+
+uint32_t identityWord(const TemplateParam *p)
+{
+    return uint32_t(p->position) | uint32_t(p->level) << 16 | uint32_t(p->kind) << 24;
+}
+
+// Two identity words name the same parameter: the kind byte takes no part.
+bool sameParam(uintptr_t a, uintptr_t b) { return (a & 0xFFFFFF) == (b & 0xFFFFFF); }
+
+bool typesEqual(Type *a, Type *b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    return CParser_TypesMatch(a, b);
+}
+
+}  // namespace
+
+TemplClassInst *CTemplTool_AsTemplClassInst(ClassType *tclass)
+{
+    if (!tclass || !(tclass->flags & CLASS_FLAGS_TEMPL_INST))
+        internal(__LINE__);
+    return static_cast<TemplClassInst *>(tclass);
+}
+
+ClassTemplateRecord *CTemplTool_AsClassTemplate(ClassType *tclass)
+{
+    if (!tclass || !(tclass->flags & CLASS_FLAGS_TEMPLATE) || (tclass->flags & CLASS_FLAGS_TEMPL_INST))
+        internal(__LINE__);
+    return static_cast<ClassTemplateRecord *>(tclass);
+}
+
+// ---- template context -------------------------------------------------
+
+bool CTemplTool_InTemplateContext()
+{
+    for (ScopeRecord *s = CScope_Current; s; s = s->parent) {
+        if (s->templateParams)
+            return true;
+        if (s->ownerClass && (s->ownerClass->flags & CLASS_FLAGS_TEMPLATE) &&
+            !(s->ownerClass->flags & CLASS_FLAGS_TEMPL_INST))
+            return true;
+    }
+    return false;
+}
+
+ScopeRecord *CTemplTool_OpenParamScope()
+{
+    ScopeRecord *scope = CScope_NewNamespace(nullptr, true);
+    scope->templateParams = 1;
+    scope->parent = CScope_Current;
+    CScope_Current = scope;
+    return scope;
+}
+
+TemplDepType *CTemplTool_ParamType(TemplateParam *param)
+{
+    TemplDepType *t = CDecl_NewTemplDepType(param->kind == TEMPL_PARAM_TEMPLATE ? 11 : 0);
+    t->first = reinterpret_cast<void *>(uintptr_t(identityWord(param)));
+    t->second = param->kind == TEMPL_PARAM_TEMPLATE ? param->first : nullptr;
+    return t;
+}
+
+ENode *CTemplTool_ParamExpr(TemplateParam *param)
+{
+    ENode *e = CExpr_NewTemplDepNode(0);
+    e->payloadWord = identityWord(param);
+    e->payloadType = static_cast<Type *>(param->first);
+    e->payloadQual = param->qual;
+    return e;
+}
+
+bool CTemplTool_DeclareTemplParam(ScopeRecord *scope, TemplateParam *param)
+{
+    if (!param->name)
+        return true;
+    if (CScope_FindName(scope, param->name)) {
+        CError_Error(23, param->name->text);
+        return false;
+    }
+    if (param->kind == TEMPL_PARAM_NONTYPE) {
+        // A non-type parameter is a value: an object whose value expression
+        // stands for the parameter wherever the name is used.
+        Object *o = globalRecord<Object>();
+        o->otype = ENTRY_KIND_OBJECT;
+        o->datatype = DATA_KIND_EXPR;
+        o->nspace = scope;
+        o->name = param->name;
+        o->type = CTemplTool_ParamType(param);
+        o->qual = param->qual;
+        ENode *value = CTemplTool_ParamExpr(param);
+        o->alias = CInline_CopyExpression(value, 1);
+        CScope_AddObject(scope, param->name, o);
+    } else {
+        CScope_AddTypeName(scope, param->name, CTemplTool_ParamType(param));
+    }
+    return true;
+}
+
+// ---- dependence --------------------------------------------------------
+
+bool CTemplTool_IsDependentExpr(ENode *e)
+{
+    return e && e->rtype && (e->rtype->kind == TK_TEMPLDEP || e->rtype->kind == TK_TEMPLDEP_EXPR);
+}
+
+ENode *CTemplTool_MakeDependentOp(ENode *left, uint8_t kind, ENode *right)
+{
+    ENode *e = right ? CExpr_NewDiadicNode(left, right, kind) : CExpr_NewMonadicNode(left, kind);
+    e->rtype = &sttemplexpr;
+    return e;
+}
+
+bool CTemplTool_ArgsAreDependent(TemplArg *args)
+{
+    for (TemplArg *a = args; a; a = a->next) {
+        if (a->kind == TEMPL_PARAM_NONTYPE ? CTemplTool_IsDependentExpr(a->expr) : CTemplTool_IsDependentType(a->type))
+            return true;
+    }
+    return false;
+}
+
+bool CTemplTool_IsDependentType(Type *type)
+{
+    // Chains of pointers and arrays can be long; the walk stays iterative
+    // through them.
+    while (type) {
+        switch (type->kind) {
+        case TK_TEMPLDEP:
+        case TK_TEMPLDEP_EXPR:
+            return true;
+        case TK_POINTER:
+            type = static_cast<PointerType *>(type)->target;
+            continue;
+        case TK_ARRAY:
+            type = static_cast<ArrayType *>(type)->element;
+            continue;
+        case TK_MEMBERPOINTER: {
+            auto *m = static_cast<MemberPointerType *>(type);
+            if (CTemplTool_IsDependentType(m->ty2))
+                return true;
+            type = m->ty1;
+            continue;
+        }
+        case TK_FUNC: {
+            auto *f = static_cast<FunctionType *>(type);
+            for (FunctionParam *p = f->args; p && !CDecl_IsListMarker(p); p = p->next)
+                if (CTemplTool_IsDependentType(p->type))
+                    return true;
+            type = f->result;
+            continue;
+        }
+        case TK_CLASS: {
+            auto *c = static_cast<ClassType *>(type);
+            if (c->flags & CLASS_FLAGS_TEMPL_INST)
+                return CTemplTool_ArgsAreDependent(static_cast<TemplClassInst *>(c)->args);
+            return false;
+        }
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+TemplDepType *CTemplTool_DependentMember(Type *qualifier, NameNode *name)
+{
+    TemplDepType *t = CDecl_NewTemplDepType(1);
+    t->first = qualifier;
+    t->second = name;
+    return t;
+}
+
+TemplDepType *CTemplTool_DependentClassTemplId(ClassType *classTemplate, TemplArg *args)
+{
+    TemplDepType *t = CDecl_NewTemplDepType(2);
+    t->first = classTemplate;
+    t->second = args;
+    return t;
+}
+
+bool CTemplTool_EqualDependentExprs(ENode *a, ENode *b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b || a->type != b->type)
+        return false;
+    switch (a->type) {
+    case EINTCONST:
+        return CInt64_GetULongLong(a->intval) == CInt64_GetULongLong(b->intval);
+    case EOBJREF:
+        return a->object == b->object;
+    case ETEMPLDEP:
+        if (a->subkind != b->subkind)
+            return false;
+        if (a->subkind == 0)
+            return sameParam(a->payloadWord, b->payloadWord);
+        if (a->subkind == 1 && (a->payloadWord != b->payloadWord || !typesEqual(a->payloadType, b->payloadType)))
+            return false;
+        break;
+    default:
+        break;
+    }
+    if (!CTemplTool_EqualDependentExprs(a->left, b->left) || !CTemplTool_EqualDependentExprs(a->right, b->right) ||
+        !CTemplTool_EqualDependentExprs(a->third, b->third))
+        return false;
+    ENodeList *x = a->args, *y = b->args;
+    for (; x && y; x = x->next, y = y->next)
+        if (!CTemplTool_EqualDependentExprs(x->node, y->node))
+            return false;
+    return !x && !y;
+}
+
+bool CTemplTool_EqualTemplArgs(TemplArg *a, TemplArg *b)
+{
+    for (; a && b; a = a->next, b = b->next) {
+        if (a->kind != b->kind)
+            return false;
+        if (a->kind == TEMPL_PARAM_NONTYPE) {
+            if (!CTemplTool_EqualDependentExprs(a->expr, b->expr))
+                return false;
+        } else if (a->qual != b->qual || !typesEqual(a->type, b->type)) {
+            return false;
+        }
+    }
+    return !a && !b;
+}
+
+bool CTemplTool_EqualDependentTypes(TemplDepType *a, TemplDepType *b)
+{
+    if (a == b)
+        return true;
+    if (a->dtype != b->dtype)
+        return false;
+    switch (a->dtype) {
+    case 0:
+    case 11:
+        return sameParam(reinterpret_cast<uintptr_t>(a->first), reinterpret_cast<uintptr_t>(b->first));
+    case 1:
+        return a->second == b->second && typesEqual(static_cast<Type *>(a->first), static_cast<Type *>(b->first));
+    case 2:
+    case 4:
+        return typesEqual(static_cast<Type *>(a->first), static_cast<Type *>(b->first)) &&
+               CTemplTool_EqualTemplArgs(static_cast<TemplArg *>(a->second), static_cast<TemplArg *>(b->second));
+    case 3:
+    case 5:
+    case 6:
+        return typesEqual(static_cast<Type *>(a->first), static_cast<Type *>(b->first)) &&
+               CTemplTool_EqualDependentExprs(static_cast<ENode *>(a->second), static_cast<ENode *>(b->second));
+    case 7:
+        return typesEqual(static_cast<Type *>(a->first), static_cast<Type *>(b->first));
+    case 9:
+        return CTemplTool_EqualDependentExprs(static_cast<ENode *>(a->first), static_cast<ENode *>(b->first));
+    default:
+        internal(__LINE__);
+    }
+}
+
+bool CTemplTool_EqualParamLists(TemplateParam *a, TemplateParam *b)
+{
+    for (; a && b; a = a->next, b = b->next) {
+        if (a->kind != b->kind)
+            return false;
+        if (a->kind == TEMPL_PARAM_NONTYPE &&
+            (a->qual != b->qual || !typesEqual(static_cast<Type *>(a->first), static_cast<Type *>(b->first))))
+            return false;
+        if (a->kind == TEMPL_PARAM_TEMPLATE && !CTemplTool_EqualParamLists(static_cast<TemplateParam *>(a->first),
+                                                                          static_cast<TemplateParam *>(b->first)))
+            return false;
+    }
+    return !a && !b;
+}
+
+bool CTemplTool_DependentNamesTemplate(TemplDepType *dependent, ClassType *classTemplate)
+{
+    if (dependent->dtype != 2 || dependent->first != classTemplate)
+        return false;
+    // The current instantiation: the arguments repeat the template's own
+    // parameters in order.
+    ClassTemplateRecord *r = CTemplTool_AsClassTemplate(classTemplate);
+    TemplArg *a = static_cast<TemplArg *>(dependent->second);
+    for (TemplateParam *p = r->templ.params; p; p = p->next, a = a->next) {
+        if (!a || a->kind != p->kind)
+            return false;
+        if (p->kind == TEMPL_PARAM_NONTYPE) {
+            if (!a->expr || a->expr->type != ETEMPLDEP || a->expr->subkind != 0 ||
+                !sameParam(a->expr->payloadWord, identityWord(p)))
+                return false;
+        } else {
+            auto *t = a->type && a->type->kind == TK_TEMPLDEP ? static_cast<TemplDepType *>(a->type) : nullptr;
+            if (!t || (t->dtype != 0 && t->dtype != 11) || a->qual ||
+                !sameParam(reinterpret_cast<uintptr_t>(t->first), identityWord(p)))
+                return false;
+        }
+    }
+    return !a;
+}
+
+void CTemplTool_Reset()
+{
+    CTemplTool_InstantiationTop = nullptr;
+    CTemplTool_InstantiationDepth = 0;
+    templateDepthLimit = 64;
+}
+
+namespace {
+
+TemplArg *argFor(TemplArg *args, uintptr_t identity)
+{
+    for (TemplArg *a = args; a; a = a->next)
+        if (sameParam(uintptr_t(a->position) | uintptr_t(a->level) << 16, identity))
+            return a;
+    return nullptr;
+}
+
+}  // namespace
+
+Type *CTemplTool_SubstDefaultType(Type *type, TemplArg *args, uint32_t *qual)
+{
+    if (!type)
+        return type;
+    switch (type->kind) {
+    case TK_TEMPLDEP: {
+        auto *d = static_cast<TemplDepType *>(type);
+        if (d->dtype != 0 && d->dtype != 11)
+            return type;
+        TemplArg *a = argFor(args, reinterpret_cast<uintptr_t>(d->first));
+        if (!a || a->kind == TEMPL_PARAM_NONTYPE || !a->type)
+            return type;
+        if (qual)
+            *qual |= a->qual;
+        return a->type;
+    }
+    case TK_POINTER: {
+        auto *p = static_cast<PointerType *>(type);
+        uint32_t inner = 0;
+        Type *target = CTemplTool_SubstDefaultType(p->target, args, &inner);
+        if (target == p->target)
+            return type;
+        // The argument's cv-qualifiers sit on what the pointer points to.
+        PointerType *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
+        *copy = *p;
+        copy->target = target;
+        copy->qual |= inner;
+        return copy;
+    }
+    case TK_ARRAY: {
+        auto *a = static_cast<ArrayType *>(type);
+        Type *element = CTemplTool_SubstDefaultType(a->element, args, qual);
+        if (element == a->element)
+            return type;
+        ArrayType *copy = CDecl_NewArrayType(element, element->size * a->count);
+        copy->count = a->count;
+        return copy;
+    }
+    default:
+        return type;
+    }
+}
+
+ENode *CTemplTool_SubstDefaultExpr(ENode *expr, TemplArg *args)
+{
+    if (expr && expr->type == ETEMPLDEP && expr->subkind == 0)
+        if (TemplArg *a = argFor(args, expr->payloadWord); a && a->kind == TEMPL_PARAM_NONTYPE && a->expr)
+            return a->expr;
+    return expr;
+}

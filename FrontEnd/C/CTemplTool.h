@@ -1,0 +1,151 @@
+// Template tools: the records every template module shares (parameters,
+// arguments, instances, the instantiation stack) and the questions asked of
+// template-dependent types and expressions.
+#pragma once
+
+#include <cstdint>
+
+#include "FrontEnd/C/CDecl.h"
+
+struct ENode;
+struct NameNode;
+struct ScopeRecord;
+
+// Parameter kinds, also the kinds of the arguments that correspond to them.
+enum : uint8_t {
+    TEMPL_PARAM_TYPE = 0,
+    TEMPL_PARAM_NONTYPE = 1,
+    TEMPL_PARAM_TEMPLATE = 2,
+};
+
+// One template parameter. Position, level and kind together are its
+// identity, copied into the arguments and dependent types that stand for it.
+struct TemplateParam {
+    TemplateParam *next;
+    NameNode *name;         // null when unnamed
+    uint16_t position;      // within its list, from 0
+    uint8_t level;          // the number of enclosing class templates
+    uint8_t kind;
+    void *first;            // type: default type; non-type: the type; template: own parameter list
+    void *second;           // template: the default template (a class template type)
+    uint32_t qual;          // type: the default's qualifiers; non-type: the parameter's
+    ENode *defaultExpr;     // non-type only
+};
+
+// One template argument: kind 0 type, 1 non-type expression, 2 template.
+struct TemplArg {
+    TemplArg *next;
+    uint8_t kind;
+    Type *type;     // kinds 0 and 2
+    ENode *expr;    // kind 1
+    uint32_t qual;  // kind 0: cv-qualifiers; kind 1: 1 when the parameter is a reference
+    uint16_t position;
+    uint8_t level;
+};
+
+// The head shared by class-template and function-template records.
+struct TemplateInfo {
+    TemplateInfo *origin;       // the enclosing class template's part
+    void *instanceContext;
+    TemplateParam *params;
+    uint8_t isClassTemplate;
+};
+
+struct ClassTemplateInstance;
+
+// A class template, a partial specialisation or a member class of a class
+// template (flags hold CLASS_FLAGS_TEMPLATE).
+struct PartialSpecEntry;
+struct TemplMemberDef;
+struct ClassTemplateAction;
+struct ClassTemplateRecord : ClassType {
+    ClassTemplateRecord *chainNext;
+    TemplateInfo templ;
+    ClassTemplateInstance *instances;   // newest first
+    TemplMemberDef *memberDefs;         // newest first
+    ClassTemplateRecord *primary;       // in a partial specialisation
+    PartialSpecEntry *partialSpecs;     // newest first
+    ClassTemplateAction *actions;
+};
+
+// A class-template instance (flags hold CLASS_FLAGS_TEMPL_INST).
+struct TemplClassInst : ClassType {
+    TemplArg *args;       // the list by which the instance is looked up
+    ClassType *templ;     // the class template it is an instance of
+    TemplClassInst *nextInstance;
+    uint8_t instantiated;
+    uint8_t explicitlySpecialised;
+    uint8_t explicitlyInstantiated;
+};
+struct ClassTemplateInstance : TemplClassInst {};
+
+// The instance record of a class type; the instance bit must be set.
+TemplClassInst *CTemplTool_AsTemplClassInst(ClassType *tclass);
+// The template record of a class template type; the template bit must be set.
+ClassTemplateRecord *CTemplTool_AsClassTemplate(ClassType *tclass);
+
+// One entry of the instantiation stack, newest on top.
+struct TemplStack {
+    TemplStack *next;     // older
+    void *subject;        // a function Object or a class type
+    uint8_t isFunc;
+    uint8_t isPOI;        // the point of instantiation
+};
+extern TemplStack *CTemplTool_InstantiationTop;
+// How deep instantiations nest now; a pop never takes it below 0.
+extern int16_t CTemplTool_InstantiationDepth;
+
+// The template instantiation nesting limit; #pragma template_depth sets it.
+extern uint32_t templateDepthLimit;
+
+// ---- template context -------------------------------------------------
+
+// True while a template declaration is read: some enclosing scope is a
+// template-parameter scope or the member scope of a class template.
+bool CTemplTool_InTemplateContext();
+// The scope holding the parameters of the template declaration being read;
+// made and made current by CTemplTool_OpenParamScope.
+ScopeRecord *CTemplTool_OpenParamScope();
+// Enters a named parameter into the scope; false (after message 23) when the
+// name is already a parameter there.
+bool CTemplTool_DeclareTemplParam(ScopeRecord *scope, TemplateParam *param);
+// The type that stands for a parameter (dependence kind 0, or 11 for a
+// template template parameter).
+TemplDepType *CTemplTool_ParamType(TemplateParam *param);
+// The expression that stands for a non-type parameter.
+ENode *CTemplTool_ParamExpr(TemplateParam *param);
+// The parameter a dependent type of kind 0 or 11 stands for.
+TemplateParam *CTemplTool_TypeParam(const TemplDepType *type);
+
+// ---- dependence --------------------------------------------------------
+
+bool CTemplTool_IsDependentType(Type *type);
+bool CTemplTool_IsDependentExpr(ENode *e);
+bool CTemplTool_ArgsAreDependent(TemplArg *args);
+// The dependent operation `kind` of one or two operands, one of them
+// dependent.
+ENode *CTemplTool_MakeDependentOp(ENode *left, uint8_t kind, ENode *right);
+// A dependent type of kind 1: the member `name` of `qualifier`.
+TemplDepType *CTemplTool_DependentMember(Type *qualifier, NameNode *name);
+// A dependent type of kind 2: the class template named with dependent
+// arguments.
+TemplDepType *CTemplTool_DependentClassTemplId(ClassType *classTemplate, TemplArg *args);
+
+bool CTemplTool_EqualDependentTypes(TemplDepType *a, TemplDepType *b);
+bool CTemplTool_EqualDependentExprs(ENode *a, ENode *b);
+bool CTemplTool_EqualTemplArgs(TemplArg *a, TemplArg *b);
+// Two parameter lists with the same kinds in order, non-type parameters of
+// equal types.
+bool CTemplTool_EqualParamLists(TemplateParam *a, TemplateParam *b);
+// The dependent type names the class template (its current instantiation).
+bool CTemplTool_DependentNamesTemplate(TemplDepType *dependent, ClassType *classTemplate);
+
+// Resets what lives across one compile.
+void CTemplTool_Reset();
+
+// A default argument with the arguments given before it put in for the
+// parameters it names (`class U = T*` after T = int gives int*): type
+// parameters in pointers, references, arrays and functions, and non-type
+// parameters named alone. What stays dependent is returned as it is.
+Type *CTemplTool_SubstDefaultType(Type *type, TemplArg *args, uint32_t *qual);
+ENode *CTemplTool_SubstDefaultExpr(ENode *expr, TemplArg *args);

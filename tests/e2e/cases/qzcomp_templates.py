@@ -1,0 +1,225 @@
+import os
+import re
+
+from e2e import Case, Exact
+
+# Template declarations through qzcomp's syntax check: sources that must be
+# accepted, and sources whose one report must come at its line and token
+# (parseable message style), failing the file without an object.
+
+POSITION = re.compile(r"^\((?P<file>[^|]*)\|(?P<line>\d+)\|(?P<col>\d+)\|(?P<len>\d+)\|(?P<off>\d+)\|\d+\)$")
+
+
+def accepted(name, source, args=()):
+    return Case(name=name, argv=["qzcomp", "-nocodegen", *args, "t.cpp"], files={"t.cpp": source.encode()},
+                status=0, stderr=Exact(""))
+
+
+def _reports(stderr):
+    """(kind, line, column, length, message) of each report."""
+    found = []
+    lines = stderr.splitlines()
+    for i, line in enumerate(lines):
+        m = POSITION.match(line)
+        if not m:
+            continue
+        kind = lines[i - 1].rsplit("|", 1)[-1] if i else ""
+        # The text's lines: a long line is wrapped after a space.
+        text = ""
+        for t in lines[i + 1:]:
+            if t.startswith("="):
+                continue
+            if not t.startswith(">"):
+                break
+            text += ("" if not text or text.endswith(" ") else "\n") + t[1:]
+        found.append((kind, int(m["line"]), int(m["col"]), int(m["len"]), text))
+    return found
+
+
+def reported(name, source, line, token, message, nth=1, kind="Error"):
+    """The one report: at the nth occurrence of `token` in `line` (None: the
+    line alone is checked)."""
+    text = source.split("\n")[line - 1]
+    col = -1
+    for _ in range(nth if token else 0):
+        col = text.index(token, col + 1)
+    want = [(kind, line, col, len(token), message)] if token else [(kind, line, message)]
+
+    def check(work, proc):
+        got = _reports(proc.stderr.decode("latin-1"))
+        if not token:
+            got = [(k, ln, m) for k, ln, _, _, m in got]
+        if got != want:
+            return f"reports\n  expected {want}\n  got      {got}\n--- stderr ---\n{proc.stderr.decode('latin-1')}"
+        objects = [n for n in os.listdir(work) if n.endswith((".o", ".obj"))]
+        if objects:
+            return f"an object was written: {objects}"
+        return None
+    return Case(name=name, argv=["qzcomp", "-nocodegen", "-msgstyle", "parseable", "t.cpp"],
+                files={"t.cpp": source.encode()}, status=0 if kind == "Warning" else 1, check=check)
+
+
+A = "template <class T> struct A { T x; };\n"
+
+CASES = [
+    # ---- accepted ----
+    # A pointer initialized from the other shows the two ids name one instance.
+    accepted("a default substituted from an earlier argument",
+             "template <class T, class U = T*> struct P { T t; U u; };\nP<int> *p;\nP<int, int*> *q = p;\n"),
+    accepted("non-type parameters with defaults and constant arguments",
+             "template <int N, class T = char> struct B { T a[N]; enum { size = N }; };\n"
+             "B<3> *b;\nB<2 + 1> *c = b;\nint g;\ntemplate <int *P> struct Q {};\nQ<&g> *q;\n"
+             "template <int N> struct F { int a : N; int : N; unsigned b : N + 1; };\n"),
+    accepted("a template template parameter and its argument",
+             A + "template <template <class> class C> struct H { C<int> *c; };\nH<A> *h;\n"),
+    accepted("partial and explicit specialisations",
+             "template <class T> struct X { int a; };\ntemplate <class T> struct X<T*> { int b; };\n"
+             "template <class T, class U> struct Y {};\ntemplate <class T> struct Y<T, int> {};\n"
+             "template <> struct X<int> { int c; };\ntemplate <> struct X<char>;\n"
+             "template <class T> void f(T);\ntemplate <> void f(int) { }\n"),
+    accepted("member templates in a class and a class template",
+             "struct S { template <class T> void g(T) { } template <class T> static T h(T t) { return t; } };\n"
+             "template <class T> struct O { template <class U> void m(U); template <class U> struct In { U u; }; };\n"
+             "template <class T> template <class U> void O<T>::m(U) { }\n"),
+    accepted("out-of-class definitions of members",
+             "template <class T> struct Q { void m(); static int s; Q(); ~Q(); int get() const; };\n"
+             "template <class T> void Q<T>::m() { }\ntemplate <class T> int Q<T>::s = 1;\n"
+             "template <class T> Q<T>::Q() { }\ntemplate <class T> Q<T>::~Q() { }\n"
+             "template <class T> int Q<T>::get() const { return 0; }\n"
+             "template <class T> struct V { T &operator[](int); V &operator=(int); };\n"
+             "template <class T> T &V<T>::operator[](int i) { return *(T *)0; }\n"
+             "template <class T> V<T> &V<T>::operator=(int) { return *this; }\n"),
+    accepted("friend classes and friend templates",
+             "template <class T> struct R { friend class F; template <class U> friend void fr(U);\n"
+             "template <class U> friend struct Fr; };\n"),
+    accepted("typename names and dependent members",
+             "template <class T> struct N { typedef typename T::type t; typename T::template rebind<int>::other o; };\n"
+             "template <class T> void use(typename T::value_type v);\n"
+             "template <int I> struct B {};\ntemplate <class T> struct C { enum { v = T::I }; int a[T::I + 1];\n"
+             "B<T::I> *b; friend class B<T::I>; };\n"),
+    accepted("a parenthesised greater-than in an argument", "template <bool b> struct G {};\nG<(1>2)> *g;\n"),
+    accepted("instances used where an incomplete type serves",
+             A + "A<int> *p;\nA<int> *q = p;\nvoid f(A<int> &r);\nextern A<double> d;\n"),
+    accepted("function templates with bodies kept for later",
+             "template <class T> T max2(T a, T b) { return a > b ? a : b; }\ntemplate <class T> void f(T);\n"
+             "template <class T> void f(T) { }\ntemplate <class T, int N> int count(T (&)[N]) { return N; }\n"
+             "template <class T> T *make() { return new T; }\n"),
+    accepted("dependent bases, members and conversion templates",
+             "template <class T> struct Base { T b; };\n"
+             "template <class T> struct D : Base<T> { T d; void f() { this->b = d; } };\n"
+             "template <class T> struct V { T *data; T &operator[](int i) { return data[i]; } };\n"
+             "template <class T> struct C { template <class U> operator U*(); };\n"
+             "struct K { template <class T> K(T); template <class T> K(T, int) { } };\n"),
+    accepted("a dependent name without typename only warns under -iso_templates",
+             "template <class T> struct W { typename T::type t; };\n", args=("-iso_templates", "on")),
+
+    # ---- one report each ----
+    reported("a parameter name twice", "template <class T, class T> struct A;\n", 1, ">", "identifier 'T' redeclared"),
+    reported("a non-type parameter of class type", "template <float F> struct A;\n", 1, ">",
+             "illegal template declaration"),
+    reported("a parameter list that does not close", "template <int N struct A;\n", 1, "struct", "'>' expected"),
+    reported("a template template parameter without class",
+             "template <template <class> struct C> struct A;\n", 1, "struct", "declaration syntax error"),
+    reported("a template template parameter without its list", "template <template class C> struct A;\n", 1,
+             "class", "template argument list expected"),
+    reported("a digraph where the list begins", "template <template <: class> class C> struct A;\n", 1, "<:",
+             "'<' expected (you may have accidentally used a <: token)"),
+    reported("a default on a function template's parameter", "template <class T = int> void f(T);\n", 1, "void",
+             "illegal use of default template-argument"),
+    reported("a dependent argument list that does not close",
+             "template <class T> struct B { typename T::template X<int; };\n", 1, ";", "',' expected"),
+    reported("a class template named without arguments", A + "A *p;\n", 2, "A", "'<' expected"),
+    reported("too few arguments without defaults", "template <class T, class U> struct A {};\nA<int> *p;\n", 2,
+             ">", "illegal template argument(s)"),
+    reported("an argument list ending in a comma", A + "A<int,> *p;\n", 2, ">", "illegal template argument(s)"),
+    reported("a non-constant non-type argument", "template <int N> struct B {};\nint n;\nB<n> *p;\n", 3, ">",
+             "illegal non-type template argument"),
+    reported("the address of an object without external linkage",
+             "template <int *P> struct B {};\nstatic int s;\nB<&s> *p;\n", 3, ">",
+             "template non-type argument 's' does not have external linkage"),
+    reported("a template argument with another parameter list",
+             "template <class T, class U> struct Two {};\ntemplate <template <class> class C> struct H {};\nH<Two> *h;\n",
+             3, "Two", "template parameter mismatch"),
+    reported("a class that is no template as template argument",
+             "struct N {};\ntemplate <template <class> class C> struct H {};\nH<N> *h;\n", 3, "N",
+             "template parameter/argument list mismatch"),
+    reported("a local class as argument",
+             A + "void f() { struct L {}; struct M { A<L> *p; }; }\n", 2, ">",
+             "the local type 'L' cannot be used in template arguments"),
+    reported("a friend template outside a class", "template <class T> friend void f(T);\n", 1, "friend",
+             "illegal 'friend' declaration"),
+    reported("an explicit specialisation in a class", "struct S { template <> void f(); };\n", 1, "void",
+             "illegal explicit template specialization"),
+    # Only functions, classes and members of instances are specialised: a
+    # data object of its own is not.
+    reported("an explicit specialisation of a data object", "template <> int x;\n", 1, ";",
+             "illegal explicit template specialization"),
+    reported("an explicit instantiation in a class", "struct S { template void f(); };\n", 1, "void",
+             "illegal explicit template instantiation"),
+    reported("an explicit instantiation of a plain object", "template int x;\n", 1, ";",
+             "illegal explicit template instantiation"),
+    reported("an explicit instantiation of an undefined template",
+             "template <class T> struct A;\ntemplate struct A<int>;\n", 2, ";",
+             "illegal use of incomplete struct/union/class 'A<int>'"),
+    reported("a class template redeclared with other parameters",
+             A + "template <class T, class U> struct A;\n", 2, ";", "struct/union/enum/class tag 'A' redefined"),
+    reported("a class template defined twice", A + "template <class T> struct A {};\n", 2, "{",
+             "struct/union/enum/class tag 'A' redefined"),
+    reported("a class redeclared as a template", "struct B {};\ntemplate <class T> struct B;\n", 2, ";",
+             "struct/union/enum/class tag 'B' redefined"),
+    reported("a partial specialisation of an undeclared template", "template <class T> struct N<T*> {};\n", 1,
+             "N", "undefined identifier 'N'"),
+    reported("a default on a partial specialisation's parameter",
+             A + "template <class T = int> struct A<T*> {};\n", 2, "<", "illegal partial specialization",
+             nth=2),
+    reported("a partial specialisation that specialises nothing", A + "template <class T> struct A<T> {};\n",
+             2, "{", "illegal partial specialization"),
+    reported("a partial specialisation with too many arguments",
+             A + "template <class T> struct A<T, T*> {};\n", 2, "{", "illegal partial specialization"),
+    reported("a class template body without its semicolon", "template <class T> struct A {} int x;\n", 1,
+             "int", "';' expected"),
+    reported("a member defined twice out of its class",
+             "template <class T> struct A { void f(); };\ntemplate <class T> void A<T>::f() { }\n"
+             "template <class T> void A<T>::f() { }\n", 3, "}", "object 'A::f()' redefined"),
+    reported("a function template defined twice",
+             "template <class T> void f(T) { }\ntemplate <class T> void f(T) { }\n", 2, "{", "template redefined"),
+    reported("a constructor template taking its class by value", "struct X { template <class T> X(X); };\n",
+             1, ";", "illegal X::X(X) copy constructor"),
+    reported("a constructor template that is no function", "struct X { template <class T> X (*p)(T); };\n", 1,
+             "(", "illegal constructor/destructor declaration"),
+    reported("a variable-length array in a function template",
+             "#pragma c99 on\nint n;\ntemplate <class T> void f(int a[n]);\n", 3, ")",
+             "variable length arrays cannot be used in function template prototypes or local template typedefs"),
+    reported("an out-of-class definition of an undeclared member",
+             A + "template <class T> void A<T>::g() { }\n", 2, "{", "undefined identifier 'g'"),
+    reported("a friend function template with a body", "struct S { template <class T> friend void f(T) { } };\n",
+             1, "{", "unimplemented C++ feature", nth=2),
+    reported("a template member of a class that is no template",
+             "struct S { void f(); };\ntemplate <class T> void S::f() { }\n", 2, "{", "unimplemented C++ feature"),
+    reported("a storage class on a function template", "template <class T> register void f(T);\n", 1, "f",
+             "illegal storage class"),
+    reported("a misplaced specifier on a function template", "template <class T> virtual void f(T);\n", 1, "f",
+             "illegal use of 'virtual'"),
+    reported("a conversion template outside a class", "template <class T> operator T();\n", 1, "T",
+             "declaration syntax error", nth=2),
+    reported("a friend conversion template", "struct S { template <class T> friend operator T(); };\n", 1, "T",
+             "illegal 'friend' declaration", nth=2),
+    reported("a static member defined with another type",
+             "template <class T> struct A { static int s; };\ntemplate <class T> char A<T>::s = 0;\n", 2, "=",
+             "identifier 's' redeclared\nwas declared as: 'int'\nnow declared as: 'char'"),
+    reported("a static member definition of a name that is no object",
+             "template <class T> struct A { typedef int s; };\ntemplate <class T> int A<T>::s = 0;\n", 2, "=",
+             "identifier 's' redeclared"),
+    reported("an out-of-class member definition inside a class",
+             "struct S { template <class T> struct A { void f(); };\ntemplate <class T> void A<T>::f() {} };\n",
+             2, "{", "illegal template declaration"),
+    reported("a class template given another UUID",
+             'template <class T> struct __declspec(uuid("00000000-0000-0000-0000-000000000001")) U;\n'
+             'template <class T> struct __declspec(uuid("00000000-0000-0000-0000-000000000002")) U;\n', 2, None,
+             "illegal redefinition of UUID for 'U'"),
+    reported("an alignment on a class template", "template <class T> struct __declspec(align(8)) A {};\n", 1,
+             "{", "illegal use of __declspec(align)"),
+    reported("a dependent name without typename", "#pragma warn_no_typename on\n"
+             "template <class T> struct W { T::type t; };\n", 2, "type", "'typename' is missing in template argument "
+             "dependent qualified type", kind="Warning"),
+]

@@ -1,0 +1,160 @@
+// GCC's template tests, C++ that others wrote to find faults in compilers'
+// handling of templates: the compile-only ones that include no header and
+// that clang accepts as C++98 for the Windows target go through qzcomp's
+// syntax check, and each must pass unless template_failures.txt says what
+// qzcomp said. .ci/setup fetches the corpus.
+//
+// QZ_TEMPLATES_TABLE=FILE writes the results as found, in the table's form.
+// QZ_TEMPLATES_ONLY=REGEX runs only the tests whose names match it whole
+// (the rows of the others are then not checked).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/ToolRun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kCorpus = "/var/cache/qz/gcc-template";
+const std::string kTable = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/template_failures.txt";
+// A row's mark for a test that clang rejects, so that its leaving the check
+// is written down rather than silent.
+const std::string kClangMark = "clang: rejects";
+
+std::string Quote(const std::string &s) { return "'" + s + "'"; }
+
+// The first error qzcomp reported, without its "file:line: " position. In
+// the gcc message style a long text goes on in lines of its own.
+std::string FirstMessage(const std::string &output) {
+    static const std::regex position(R"(^[^: ]+:\d+: )");
+    std::istringstream in(output);
+    std::string line, text;
+    bool inError = false;
+    while (std::getline(in, line)) {
+        const bool warning = line.find(": warning: ") != std::string::npos;
+        if (!std::regex_search(line, position) || (!inError && warning))
+            continue;
+        std::string rest = std::regex_replace(line, position, "");
+        if (inError && (warning || text.empty() || text.back() != ' '))
+            break;
+        text += rest;
+        inError = true;
+    }
+    return text.empty() ? output.substr(0, output.find('\n')) : text;
+}
+
+// A test that only compiles (the default of the directory) and includes
+// nothing.
+bool Selected(const std::string &text) {
+    static const std::regex doOther(R"(\{\s*dg-do\s+(run|link|assemble|preprocess))");
+    static const std::regex include(R"((^|\n)\s*#\s*include)");
+    return !std::regex_search(text, doOther) && !std::regex_search(text, include);
+}
+
+class TemplateCorpusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(kCorpus + "/.complete")) << kCorpus << " is missing: .ci/setup fetches it";
+    }
+};
+
+TEST_F(TemplateCorpusTest, CompilesWhatClangAccepts) {
+    const char *only = std::getenv("QZ_TEMPLATES_ONLY");
+    const std::regex subset(only && *only ? only : ".*");
+    std::vector<std::string> names;
+    size_t corpusSize = 0;
+    for (const auto &entry : fs::directory_iterator(kCorpus)) {
+        if (entry.path().extension() != ".C")
+            continue;
+        ++corpusSize;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        if (Selected(text.str()) && std::regex_match(entry.path().stem().string(), subset))
+            names.push_back(entry.path().stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_GT(corpusSize, 500u) << "the corpus looks incomplete";
+    ASSERT_FALSE(names.empty()) << "QZ_TEMPLATES_ONLY matches no test";
+
+    std::map<std::string, std::string> expected;
+    std::string heading;
+    {
+        std::ifstream table(kTable);
+        ASSERT_TRUE(table) << kTable;
+        std::string line;
+        for (int number = 1; std::getline(table, line); ++number) {
+            if (line.empty() || line[0] == '#') {
+                if (expected.empty())
+                    heading += line + "\n";
+                continue;
+            }
+            const size_t tab = line.find('\t');
+            ASSERT_TRUE(tab != std::string::npos && tab + 1 < line.size())
+                << kTable << ":" << number << ": not a row of the table's form: " << line;
+            ASSERT_TRUE(expected.emplace(line.substr(0, tab), line.substr(tab + 1)).second)
+                << kTable << ":" << number << ": a second row for " << line.substr(0, tab);
+        }
+    }
+
+    // "" when the test passes; else clang's mark or what qzcomp said.
+    std::vector<std::string> found(names.size());
+    std::atomic<size_t> next{0};
+    unsigned workers = std::max(2u, std::thread::hardware_concurrency() / 4);
+    std::vector<std::thread> pool;
+    const std::string qzcomp = Quote(std::string(QZ_BINARY_DIR) + "/qzcomp");
+    for (unsigned w = 0; w < workers; ++w)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next++) < names.size();) {
+                const std::string source = Quote(kCorpus + "/" + names[i] + ".C");
+                if (RunTool("timeout 120 clang --target=i686-pc-windows-msvc -std=c++98 -fsyntax-only -w -x c++ " +
+                            source).status != 0) {
+                    found[i] = kClangMark;
+                    continue;
+                }
+                ToolResult ours = RunTool("timeout 120 " + qzcomp + " -nocodegen -lang c++ -msgstyle gcc " + source);
+                if (ours.status == 124)
+                    found[i] = "compile: timed out";
+                else if (ours.status != 0)
+                    found[i] = "compile: " + FirstMessage(ours.output);
+            }
+        });
+    for (auto &t : pool)
+        t.join();
+
+    size_t judged = 0, passed = 0;
+    std::string table;
+    for (size_t i = 0; i < names.size(); ++i) {
+        auto row = expected.find(names[i]);
+        const std::string want = row == expected.end() ? "" : row->second;
+        if (row != expected.end())
+            expected.erase(row);
+        if (!found[i].empty())
+            table += names[i] + "\t" + found[i] + "\n";
+        if (found[i] != kClangMark)
+            ++judged, passed += found[i].empty();
+        if (found[i] != want)
+            ADD_FAILURE() << names[i] << ": " << (found[i].empty() ? "passes" : found[i]) << "; the table says "
+                          << (want.empty() ? "it passes" : want);
+    }
+    if (!only || !*only)
+        for (const auto &[name, row] : expected)
+            ADD_FAILURE() << name << " is a row of the table but not a selected test of the corpus";
+    if (const char *out = std::getenv("QZ_TEMPLATES_TABLE"))
+        std::ofstream(out) << heading << table;
+    std::cout << passed << " of " << judged << " tests that clang accepts pass, of " << names.size() << " selected\n";
+}
+
+}  // namespace
