@@ -613,7 +613,8 @@ ENode *expandExpr(ENode *e)
             return substitute(callee, b, e);
         if (gState->hoistAllowed && gState->calls.size() < size_t(kMaxStatementCalls))
             gState->calls.push_back(e);
-        gState->needsLowering = true;
+        else
+            gState->needsLowering = true;
         return e;
     }
     case EINITTRYCATCH:
@@ -638,6 +639,150 @@ ENode *expandExpr(ENode *e)
     if (k == EOBJACCESS && e->left)
         return expandExpr(e->left);
     return e;
+}
+
+// ---- lowering ------------------------------------------------------------------
+
+// The statements that lowering produces, in order, in front of the
+// statement being lowered.
+struct Lowering {
+    Statement model;
+    std::vector<Statement *> made;
+};
+Lowering *gLowering;
+
+Statement *lowered(uint8_t kind, ENode *expr, CodeLabel *label)
+{
+    Statement *s = newStatement(gLowering->model);
+    s->type = kind;
+    s->expr = expr;
+    s->label = label;
+    s->switchInfo = nullptr;
+    if (kind == ST_LABEL)
+        label->stmt = s;
+    gLowering->made.push_back(s);
+    return s;
+}
+
+ENode *loadOf(Object *t) { return CExpr_NewObjectLValue(t); }
+ENode *assignTo(Object *t, ENode *value) { return CExpr_NewAssignment(CExpr_NewObjectLValue(t), value); }
+
+ENode *doubleNot(ENode *e, Type *type)
+{
+    ENode *n = CExpr_NewMonadicNode(CExpr_NewMonadicNode(e, ELOGNOT), ELOGNOT);
+    n->rtype = n->left->rtype = type;
+    return n;
+}
+
+bool isVoidType(const Type *t) { return !t || t->kind == TK_VOID; }
+
+bool hasValueForm(const Type *t)
+{
+    switch (t->kind) {
+    case TK_INT: case TK_FLOAT: case TK_ENUM: case TK_STRUCT: case TK_CLASS: case TK_MEMBERPOINTER: case TK_POINTER:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The parts of `e` evaluated only under a condition become statements; what
+// remains of `e` is returned.
+ENode *lower(ENode *e)
+{
+    if (!e)
+        return e;
+    uint8_t k = e->type;
+    switch (k) {
+    case ELAND: case ELOR: {
+        CodeLabel *skip = CFunc_NewLabel();
+        if (!hasValueForm(e->rtype))
+            internal(__LINE__);
+        Object *t = CFunc_NewTemporaryLocal(e->rtype);
+        ENode *left = lower(e->left);
+        lowered(k == ELAND ? ST_IFNGOTO : ST_IFGOTO, assignTo(t, doubleNot(left, e->rtype)), skip);
+        ENode *right = lower(e->right);
+        lowered(ST_EXPRESSION, assignTo(t, doubleNot(right, e->rtype)), nullptr);
+        lowered(ST_LABEL, nullptr, skip);
+        return loadOf(t);
+    }
+    case ECOMMA:
+        lowered(ST_EXPRESSION, lower(e->left), nullptr);
+        return lower(e->right);
+    case ECOND: {
+        Type *type = !isVoidType(e->right->rtype) ? e->right->rtype : e->third->rtype;
+        Object *t = nullptr;
+        if (!isVoidType(type) && !isVoidType(e->rtype)) {
+            if (!hasValueForm(type))
+                internal(__LINE__);
+            t = CFunc_NewTemporaryLocal(type);
+        }
+        CodeLabel *otherwise = CFunc_NewLabel(), *done = CFunc_NewLabel();
+        lowered(ST_IFNGOTO, lower(e->left), otherwise);
+        ENode *x = lower(e->right);
+        lowered(ST_EXPRESSION, t ? assignTo(t, x) : x, nullptr);
+        lowered(ST_GOTO, nullptr, done);
+        lowered(ST_LABEL, nullptr, otherwise);
+        ENode *y = lower(e->third);
+        lowered(ST_EXPRESSION, t ? assignTo(t, y) : y, nullptr);
+        lowered(ST_LABEL, nullptr, done);
+        if (t)
+            return loadOf(t);
+        ENode *zero = CExpr_NewIntZero();
+        zero->rtype = &stvoid;
+        return zero;
+    }
+    case ENULLCHECK:
+        // Its guarded part reads what the check computed; it stays whole.
+        e->left = lower(e->left);
+        return e;
+    case EFUNCCALL: case EFUNCCALLP:
+        e->left = lower(e->left);
+        for (ENodeList *a = e->args; a; a = a->next)
+            a->node = lower(a->node);
+        return e;
+    case EOBJACCESS:
+        internal(__LINE__);
+    default:
+        break;
+    }
+    if (k <= EFORCELOAD || k == ETYPCON || k == EBITFIELD) {
+        e->left = lower(e->left);
+        return e;
+    }
+    if ((k >= EMUL && k <= EBSET) || k == EMFPOINTER || k == EPOINTERSTAR || k == EDOTSTAR) {
+        e->left = lower(e->left);
+        e->right = lower(e->right);
+        return e;
+    }
+    return e;
+}
+
+// Lowers T's expression: the statements made take T's place, followed by T
+// with what remains of its expression.
+bool lowerStatement(Statement *t)
+{
+    Lowering l{*t, {}};
+    Lowering *saved = gLowering;
+    gLowering = &l;
+    ENode *rest = lower(t->expr);
+    gLowering = saved;
+    if (l.made.empty()) {
+        t->expr = rest;
+        return false;
+    }
+    Statement *tail = newStatement(*t);
+    tail->expr = rest;
+    tail->next = t->next;
+    for (size_t i = 0; i + 1 < l.made.size(); ++i)
+        l.made[i]->next = l.made[i + 1];
+    l.made.back()->next = tail;
+    Statement *first = l.made.front();
+    *t = *first;
+    if (t->type == ST_LABEL)
+        t->label->stmt = t;
+    // The first statement made now lives in T.
+    return true;
 }
 
 // ---- passes ----------------------------------------------------------------------
@@ -702,6 +847,17 @@ Statement *processStatement(Statement *t)
     gState->needFold = false;
     gState->calls.clear();
     t->expr = expandExpr(t->expr);
+    if (gState->needsLowering) {
+        // Calls evaluated only under a condition are reached once the
+        // conditions are statements.
+        gState->needsLowering = false;
+        gState->hoistAllowed = true;
+        gState->calls.clear();
+        if (lowerStatement(t)) {
+            t->expr = expandExpr(t->expr);
+            gState->changed = true;
+        }
+    }
     if (gState->needFold) {
         t->expr = fold(t->expr);
         gState->changed = true;
