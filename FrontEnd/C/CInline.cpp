@@ -13,6 +13,7 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CExprConvMatch.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CParser.h"
@@ -30,6 +31,7 @@ struct DeferredInline {
     Object *function;
     InlineBody *body;
     uint8_t flag;
+    uint8_t covariant;  // the body is an overrider's, its values converted
 };
 
 // Front-end work that must be done before functions can be generated.
@@ -46,6 +48,7 @@ bool gInsidePending;
 std::unordered_map<const Object *, InlineBody *> gBodies;
 
 constexpr uint32_t FUNC_FLAGS_AUTO_INLINE = 0x800;
+constexpr uint32_t FUNC_FLAGS_COVARIANT = 0x400000;
 constexpr uint8_t CLASS_EFLAGS_DLLEXPORT = 0x04;
 // Locals of an automatic candidate may take no more room than this.
 constexpr uint32_t kMaxAutoLocalsSize = 1024;
@@ -190,6 +193,12 @@ void generateDeferred(DeferredInline *d)
     Mem_Clear(head, sizeof(Statement));
     CFunc_SetupNewFunction(nullptr, head, false);
     Statement *statements = CInline_UnpackFunctionBody(d->function, d->body);
+    if (d->covariant) {
+        FunctionType *ft = functionType(d->function);
+        for (Statement *s = statements; s; s = s->next)
+            if (s->type == ST_RETURN && s->expr)
+                s->expr = CConv_ImplicitConvert(s->expr, ft->result, s->expr->flags & ENODE_FLAG_QUALS, false);
+    }
     if (!statements) {
         statements = head;
         head->type = ST_NOP;
@@ -254,6 +263,13 @@ void CInline_GenFunction(Statement *statements, Object *function, bool flag)
     // body exactly as written: never packed, never deferred.
     bool inlinable = !(function->qual & Q_ASM) && !(function->bodyFlags & 0x02) && CInline_CanPackBody(statements);
     bool exported = isExported(function);
+    if (ft->flags & FUNC_FLAGS_COVARIANT) {
+        // Its entry functions repeat the body, whatever becomes of it.
+        if (!inlinable)
+            CParser_NotImplemented("covariant results of a function whose body cannot be copied");
+        else
+            CClass_MakeCovariantBodies(function, packBody(statements, function));
+    }
     if (!precompiling() && !(ft->flags & FUNC_FLAGS_COMPILER_GENERATED) && exported)
         function->flags |= OBJECT_FLAGS_NEEDED;
     InlineBody *body = nullptr;
@@ -279,6 +295,16 @@ void CInline_GenFunction(Statement *statements, Object *function, bool flag)
         return;
     }
     generate(statements, function, uint8_t(flag));
+}
+
+void CInline_QueueCovariantEntry(Object *entry, InlineBody *body)
+{
+    if (entry->flags & OBJECT_FLAGS_DEFINED)
+        return;
+    entry->flags |= OBJECT_FLAGS_DEFINED | OBJECT_FLAGS_NEEDED;
+    functionType(entry)->flags |= FUNC_FLAGS_DEFINED;
+    pushDeferred(entry, body, 0);
+    gDeferred->covariant = 1;
 }
 
 void CInline_QueueGeneratedFunction(Object *function)

@@ -120,6 +120,10 @@ InlineBody *CInline_GetBody(Object *function);
 
 void CInline_GenFunction(Statement *statements, Object *function, bool flag);
 
+// Queues the generation of a covariant entry function: the overrider's
+// packed body with every returned value converted to the entry's result.
+void CInline_QueueCovariantEntry(Object *entry, InlineBody *body);
+
 // Compiler-made member functions (implicit constructors, destructors and
 // their variants, copy assignments) are queued once when a call of them is
 // built, and generated between declarations.

@@ -118,6 +118,14 @@ CASES = [
              b"__declspec(dllexport) inline int ex(int x) { return x + 1; }\n"
              b"struct __declspec(dllexport) C { int m() { return 4; } };\n",
              defines(present=["?ex@@YAHH@Z", "?m@C@@QAEHXZ"])),
+    compiled("under old_class_export the compiler-made members of an exported class are emitted unreferenced",
+             b"#pragma old_class_export on\nstruct M { M(); ~M(); M(const M&); M &operator=(const M&); };\n"
+             b"struct __declspec(dllexport) C { M m; int f(); };\nint C::f() { return 1; }\n",
+             defines(present=["??1C@@QAE@XZ", "??4C@@QAEAAU0@ABU0@@Z", "?f@C@@QAEHXZ"])),
+    compiled("without old_class_export they are emitted only when used",
+             b"struct M { M(); ~M(); M(const M&); M &operator=(const M&); };\n"
+             b"struct __declspec(dllexport) C { M m; int f(); };\nint C::f() { return 1; }\n",
+             defines(present=["?f@C@@QAEHXZ"], absent=["??1C@@QAE@XZ", "??4C@@"])),
     compiled("under deferred generation the functions come at the end, the last defined first",
              b"int a1() { return 1; }\nint a2() { return 2; }\n",
              defines(order=["?a2@@YAHXZ", "?a1@@YAHXZ"]), options=["-inline", "deferred"]),
