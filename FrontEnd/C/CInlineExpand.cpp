@@ -572,10 +572,15 @@ Statement *expandCall(Object *callee, Statement *t, InlineBody *b, ENode *call, 
 
 ENode *expandExpr(ENode *e);
 
-void expandList(ENodeList *list)
+// A call's arguments are evaluated from the last to the first: the calls
+// hoisted out of them keep that order.
+void expandArguments(ENodeList *list)
 {
+    std::vector<ENodeList *> args;
     for (ENodeList *a = list; a; a = a->next)
-        a->node = expandExpr(a->node);
+        args.push_back(a);
+    for (auto it = args.rbegin(); it != args.rend(); ++it)
+        (*it)->node = expandExpr((*it)->node);
 }
 
 ENode *expandConditional(ENode *e)
@@ -604,7 +609,7 @@ ENode *expandExpr(ENode *e)
         return e;
     case EFUNCCALL: case EFUNCCALLP: {
         e->left = expandExpr(e->left);
-        expandList(e->args);
+        expandArguments(e->args);
         if (!canInlineCall(e))
             return e;
         Object *callee = calleeOf(e);
@@ -686,6 +691,46 @@ bool hasValueForm(const Type *t)
     }
 }
 
+ENode *lower(ENode *e);
+
+bool isScalar(const Type *t)
+{
+    return t && (t->kind == TK_INT || t->kind == TK_FLOAT || t->kind == TK_ENUM || t->kind == TK_POINTER);
+}
+
+// Lowers operands in the order they are evaluated. When a later one makes
+// statements, an earlier one with side effects is computed into a temporary
+// in front of them, so that it still happens first.
+void lowerInOrder(const std::vector<ENode **> &operands)
+{
+    struct Done {
+        ENode **slot;
+        size_t mark;  // statements made before the operand's
+    };
+    std::vector<Done> done;
+    for (ENode **slot : operands) {
+        *slot = lower(*slot);
+        done.push_back({slot, gLowering->made.size()});
+    }
+    size_t end = gLowering->made.size();
+    for (size_t i = done.size(); i-- > 0;) {
+        ENode *&value = *done[i].slot;
+        if (done[i].mark == end || !CInline_HasSideEffects(value) || !isScalar(value->rtype))
+            continue;
+        Object *t = CFunc_NewTemporaryLocal(value->rtype);
+        Statement *s = newStatement(gLowering->model);
+        s->type = ST_EXPRESSION;
+        s->expr = assignTo(t, value);
+        s->label = nullptr;
+        s->switchInfo = nullptr;
+        gLowering->made.insert(gLowering->made.begin() + ptrdiff_t(done[i].mark), s);
+        value = loadOf(t);
+        end = gLowering->made.size();
+        for (size_t j = i + 1; j < done.size(); ++j)
+            ++done[j].mark;
+    }
+}
+
 // The parts of `e` evaluated only under a condition become statements; what
 // remains of `e` is returned.
 ENode *lower(ENode *e)
@@ -736,11 +781,15 @@ ENode *lower(ENode *e)
         // Its guarded part reads what the check computed; it stays whole.
         e->left = lower(e->left);
         return e;
-    case EFUNCCALL: case EFUNCCALLP:
+    case EFUNCCALL: case EFUNCCALLP: {
+        // In the order the arguments are evaluated: the last first.
         e->left = lower(e->left);
+        std::vector<ENode **> args;
         for (ENodeList *a = e->args; a; a = a->next)
-            a->node = lower(a->node);
+            args.insert(args.begin(), &a->node);
+        lowerInOrder(args);
         return e;
+    }
     case EOBJACCESS:
         internal(__LINE__);
     default:
@@ -750,9 +799,14 @@ ENode *lower(ENode *e)
         e->left = lower(e->left);
         return e;
     }
-    if ((k >= EMUL && k <= EBSET) || k == EMFPOINTER || k == EPOINTERSTAR || k == EDOTSTAR) {
+    if (k >= EASS && k <= EORASS) {
+        // The target stays the place it names.
         e->left = lower(e->left);
         e->right = lower(e->right);
+        return e;
+    }
+    if ((k >= EMUL && k <= EBSET) || k == EMFPOINTER || k == EPOINTERSTAR || k == EDOTSTAR) {
+        lowerInOrder({&e->left, &e->right});
         return e;
     }
     return e;

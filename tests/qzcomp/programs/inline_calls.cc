@@ -3,7 +3,8 @@
 // only when it is reached, arguments with side effects are evaluated once
 // even when the callee ignores them, arguments the callee assigns or takes
 // the address of are copies, loops, switches and labels of a body work in
-// every copy, and recursive and mutually recursive bodies end.
+// every copy, and recursive and mutually recursive bodies end. Calls are
+// made in the order of the build without inlining: arguments from the last.
 extern "C" int printf(const char *, ...);
 
 static int trace[32], traced;
@@ -77,6 +78,14 @@ struct Vec {
 
 int next = 0;
 int take() { return ++next; }
+int cells[4];
+inline int shown(int v)
+{
+    printf("shown %d\n", v);
+    if (v > 1)
+        return v;
+    return -v;
+}
 
 int main()
 {
@@ -111,5 +120,10 @@ int main()
     for (int i = 0; i < 5; ++i)
         total += clamp(i * 3, 2, 8) + kind(i);
     printf("loop %d\n", total);
+    int on = 1, *cell = cells;
+    *cell++ = on && shown(7);
+    *cell++ = shown(8) - (on || shown(9));
+    printf("%d %d %d %d\n", on && shown(1), shown(2), on ? shown(3) : 0, shown(4) * (on && shown(5)));
+    printf("%d %d %d\n", cells[0], cells[1], int(cell - cells));
     return 0;
 }
