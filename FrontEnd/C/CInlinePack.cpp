@@ -527,7 +527,7 @@ void CInline_PackFunctionBody(InlineBody *body, Statement *statements, Object *f
     ActionMap actions;
     auto pack = [&](ENode *e) {
         ENode *c = copy(st, e);
-        markPacked(body, c, false);
+        markPacked(body, c, true);
         return c;
     };
     uint16_t i = 0;
