@@ -185,8 +185,10 @@ void generateDeferred(DeferredInline *d)
     CMach_SaveBackEndOptions(saved);
     CMach_RestoreBackEndOptions(d->body->options);
     uint8_t sym = copts.sym;
-    // The packed body keeps no source positions.
-    copts.sym = 0;
+    // The statements keep their positions; the function's debugging
+    // information may be asked away.
+    if (copts.nosyminline)
+        copts.sym = 0;
     ScopeState scope;
     CScope_SetFunctionScope(d->function, &scope);
     auto *head = static_cast<Statement *>(Mem_FunctionAlloc(sizeof(Statement)));
