@@ -939,6 +939,7 @@ Statement *processStatement(Statement *t)
 
 struct FinishContext {
     bool warn;
+    const SourceRef *position;  // of the statement being walked
 };
 
 // What the final body refers to is needed: every object is marked used (a
@@ -949,8 +950,11 @@ void finishExpr(ENode *node, void *context)
     auto *c = static_cast<FinishContext *>(context);
     if (c->warn && isCall(node) && node->left && node->left->type == EOBJREF && node->left->object) {
         Object *o = CParser_ResolveAlias(node->left->object);
-        if ((o->qual & Q_INLINE) && (!CInline_GetBody(o) || (gState && gState->refused.count(node))))
+        if ((o->qual & Q_INLINE) && (!CInline_GetBody(o) || (gState && gState->refused.count(node)))) {
+            if (c->position && c->position->source)
+                CError_SetErrorToken(c->position);
             CError_Warning(243, o);
+        }
     }
     if (node->type == ECOMPOUNDLITERAL)
         CInit_CompoundLiteral(node);
@@ -1042,10 +1046,15 @@ Statement *CInline_ExpandFunction(Statement *statements)
                 break;
         }
     }
-    FinishContext finish{copts.warn_notinlined && !copts.dont_inline};
-    CExpr_WalkStatementExprs(statements, finishExpr, &finish);
-    for (Statement *s = statements; s; s = s->next)
+    FinishContext finish{copts.warn_notinlined && !copts.dont_inline, nullptr};
+    for (Statement *s = statements; s; s = s->next) {
+        finish.position = &s->sourcePos;
+        if (s->type == 0 || s->type > ST_ASM)
+            internal(__LINE__);
+        if (s->expr && s->type != ST_ASM)
+            CExpr_WalkExpr(s->expr, finishExpr, &finish);
         CExcept_MarkActionsUsed(s->actions);
+    }
     for (Ancestry *a : state.chains)
         delete a;
     gState = saved;

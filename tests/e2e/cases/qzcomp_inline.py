@@ -147,13 +147,13 @@ CASES = [
              calls("?use@@YAHH@Z", "?big@@YAHH@Z")),
     compiled("a call of an inline function without a body yet is reported and compiles",
              b"inline int later(int x);\nint g() { return later(2); }\ninline int later(int x) { return x; }\n",
-             calls("?g@@YAHXZ", "?later@@YAHH@Z"), options=["-warn", "notinlined"],
-             stderr=Contains("inline function call 'later(int)' not inlined")),
+             calls("?g@@YAHXZ", "?later@@YAHH@Z"), options=["-warn", "notinlined", "-msgstyle", "gcc"],
+             stderr=Contains("t.cpp:2: warning: inline function call 'later(int)' not inlined")),
     compiled("a recursive inline function under always_inline ends, its inner call reported",
              b"#pragma always_inline on\ninline int rec(int n) { if (n <= 0) return 0; return 1 + rec(n - 1); }\n"
              b"int g(int k) { return rec(k); }\n",
-             calls("?g@@YAHH@Z", "?rec@@YAHH@Z"), options=["-warn", "notinlined"],
-             stderr=Contains("inline function call 'rec(int)' not inlined")),
+             calls("?g@@YAHH@Z", "?rec@@YAHH@Z"), options=["-warn", "notinlined", "-msgstyle", "gcc"],
+             stderr=Contains("t.cpp:2: warning: inline function call 'rec(int)' not inlined")),
     compiled("mutually recursive inline functions under always_inline end",
              b"#pragma always_inline on\ninline int ev(int n);\n"
              b"inline int od(int n) { if (n == 0) return 0; return ev(n - 1); }\n"
