@@ -3,6 +3,7 @@
 // passes, within the size and depth limits of the options.
 #include "FrontEnd/C/CInline.h"
 
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -52,9 +53,20 @@ struct ExpandState {
     std::vector<ENode *> calls;
     std::unordered_map<const ENode *, const Ancestry *> ancestry;
     std::unordered_set<const ENode *> refused;
-    std::vector<Ancestry *> chains;
+    std::vector<std::unique_ptr<Ancestry>> chains;
 };
 ExpandState *gState;
+
+// Puts a module pointer back when its scope ends, also when an internal
+// error unwinds through it.
+template <typename T> struct Restore {
+    T *&slot;
+    T *saved;
+    Restore(T *&s, T *value) : slot(s), saved(s) { slot = value; }
+    ~Restore() { slot = saved; }
+    Restore(const Restore &) = delete;
+    Restore &operator=(const Restore &) = delete;
+};
 
 FunctionType *functionType(Object *o)
 {
@@ -83,8 +95,9 @@ bool inAncestry(const ENode *call, Object *callee)
 void noteDescent(ENode *copy, const ENode *call, Object *callee)
 {
     auto it = gState->ancestry.find(call);
-    auto *a = new Ancestry{it == gState->ancestry.end() ? nullptr : it->second, callee};
-    gState->chains.push_back(a);
+    gState->chains.push_back(std::make_unique<Ancestry>(Ancestry{it == gState->ancestry.end() ? nullptr : it->second,
+                                                                  callee}));
+    const Ancestry *a = gState->chains.back().get();
     struct Ctx {
         const Ancestry *a;
     } ctx{a};
@@ -817,10 +830,11 @@ ENode *lower(ENode *e)
 bool lowerStatement(Statement *t)
 {
     Lowering l{*t, {}};
-    Lowering *saved = gLowering;
-    gLowering = &l;
-    ENode *rest = lower(t->expr);
-    gLowering = saved;
+    ENode *rest;
+    {
+        Restore<Lowering> current(gLowering, &l);
+        rest = lower(t->expr);
+    }
     if (l.made.empty()) {
         t->expr = rest;
         return false;
@@ -1017,8 +1031,7 @@ bool CInline_NeedsTemporary(ENode *e)
 Statement *CInline_ExpandFunction(Statement *statements)
 {
     ExpandState state;
-    ExpandState *saved = gState;
-    gState = &state;
+    Restore<ExpandState> current(gState, &state);
     if (!copts.dont_inline && copts.inline_depth >= 0) {
         if (copts.inline_bottom_up) {
             int depth = copts.inline_depth ? copts.inline_depth : 8;
@@ -1055,8 +1068,5 @@ Statement *CInline_ExpandFunction(Statement *statements)
             CExpr_WalkExpr(s->expr, finishExpr, &finish);
         CExcept_MarkActionsUsed(s->actions);
     }
-    for (Ancestry *a : state.chains)
-        delete a;
-    gState = saved;
     return statements;
 }

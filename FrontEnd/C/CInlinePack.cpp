@@ -57,6 +57,17 @@ struct CopyState {
 InlineBody *gPacking;
 std::unordered_map<uint32_t, Object *> *gUnpacked;
 
+// Puts a module pointer back when its scope ends, also when an internal
+// error unwinds through it.
+template <typename T> struct Restore {
+    T *&slot;
+    T *saved;
+    Restore(T *&s, T *value) : slot(s), saved(s) { slot = value; }
+    ~Restore() { slot = saved; }
+    Restore(const Restore &) = delete;
+    Restore &operator=(const Restore &) = delete;
+};
+
 InlineLocal *findLocal(InlineBody *body, uint32_t number)
 {
     for (int i = 0; i < body->localCount; ++i)
@@ -518,8 +529,7 @@ void CInline_PackFunctionBody(InlineBody *body, Statement *statements, Object *f
     body->statementCount = int16_t(count);
     body->statements = allocArray<InlineStatement>(1, count);
 
-    InlineBody *saved = gPacking;
-    gPacking = body;
+    Restore<InlineBody> packing(gPacking, body);
     CopyState st;
     st.mode = poolStrings ? 3 : 2;
     st.body = body;
@@ -573,7 +583,6 @@ void CInline_PackFunctionBody(InlineBody *body, Statement *statements, Object *f
             break;
         }
     }
-    gPacking = saved;
 }
 
 Statement *CInline_UnpackFunctionBody(Object *function, InlineBody *body)
@@ -619,8 +628,7 @@ Statement *CInline_UnpackFunctionBody(Object *function, InlineBody *body)
             labels[size_t(i)] = l;
         }
     }
-    auto *saved = gUnpacked;
-    gUnpacked = &objects;
+    Restore<std::unordered_map<uint32_t, Object *>> unpacking(gUnpacked, &objects);
     CopyState st;
     st.mode = 4;
     st.objects = &objects;
@@ -684,7 +692,6 @@ Statement *CInline_UnpackFunctionBody(Object *function, InlineBody *body)
             break;
         }
     }
-    gUnpacked = saved;
     return body->statementCount ? made[0] : nullptr;
 }
 
