@@ -44,6 +44,7 @@ struct Ancestry {
 
 struct ExpandState {
     std::vector<MapEntry> map;
+    std::unordered_map<uint32_t, size_t> mapIndex;  // entries by local number
     int16_t pass = 0;
     bool changed = false;
     bool needFold = false;
@@ -362,6 +363,9 @@ Object *newLocal(Type *type, uint32_t qual, uint16_t sclass)
 ENode *bindArguments(InlineBody *b, ENodeList *actuals)
 {
     gState->map.assign(size_t(b->localCount), MapEntry{});
+    gState->mapIndex.clear();
+    for (int i = 0; i < b->localCount; ++i)
+        gState->mapIndex.emplace(b->locals[i].number, size_t(i));
     std::vector<ENode *> parts;
     ENodeList *a = actuals;
     static const uint16_t kSclass[] = {SCLASS_NONE, SCLASS_REGISTER, SCLASS_AUTO, SCLASS_NONE};
@@ -982,13 +986,13 @@ bool CInline_ExpansionLocal(uint32_t number, Object **replacement, ENode **subst
 {
     if (!gState)
         return false;
-    for (const MapEntry &m : gState->map)
-        if (m.number == number) {
-            *replacement = m.replacement;
-            *substitute = m.substitute;
-            return true;
-        }
-    return false;
+    auto it = gState->mapIndex.find(number);
+    if (it == gState->mapIndex.end())
+        return false;
+    const MapEntry &m = gState->map[it->second];
+    *replacement = m.replacement;
+    *substitute = m.substitute;
+    return true;
 }
 
 void CInline_ResetExpansion() { CInline_ExpandingFunction = nullptr; }

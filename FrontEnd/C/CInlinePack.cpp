@@ -68,8 +68,15 @@ template <typename T> struct Restore {
     Restore &operator=(const Restore &) = delete;
 };
 
+// The entries of the body being packed by local number.
+std::unordered_map<uint32_t, InlineLocal *> *gLocalIndex;
+
 InlineLocal *findLocal(InlineBody *body, uint32_t number)
 {
+    if (gLocalIndex && body == gPacking) {
+        auto it = gLocalIndex->find(number);
+        return it == gLocalIndex->end() ? nullptr : it->second;
+    }
     for (int i = 0; i < body->localCount; ++i)
         if (body->locals[i].number == number)
             return &body->locals[i];
@@ -530,6 +537,10 @@ void CInline_PackFunctionBody(InlineBody *body, Statement *statements, Object *f
     body->statements = allocArray<InlineStatement>(1, count);
 
     Restore<InlineBody> packing(gPacking, body);
+    std::unordered_map<uint32_t, InlineLocal *> index;
+    for (int n = 0; n < body->localCount; ++n)
+        index.emplace(body->locals[n].number, &body->locals[n]);
+    Restore<std::unordered_map<uint32_t, InlineLocal *>> indexed(gLocalIndex, &index);
     CopyState st;
     st.mode = poolStrings ? 3 : 2;
     st.body = body;
