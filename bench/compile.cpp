@@ -2,7 +2,8 @@
 // arrays, switches and calls) and Lua's lvm.c (macro-heavy real code, from
 // the corpus .ci/setup fetches) to objects with qzcomp -c at -O0, with tcc -c
 // and with clang -O0 -c for the same target, and prints the ratios of the
-// times and of the peak resident sizes.
+// times and of the peak resident sizes; then a C++ unit of many small inline
+// members called in chains, at -inline auto against clang -O1.
 // Usage: bench_compile [path to qzcomp].
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,26 @@ int main(int argc, char **argv)
             c << "    return s;\n}\n";
         }
     }
+    {
+        // Small inline members, each calling the next ones: every call is
+        // expanded, and expanded bodies call further members.
+        std::ofstream cc(dir + "/chains.cc", std::ios::binary);
+        for (int k = 0; k < 300; ++k) {
+            cc << "struct V" << k << " {\n    int x, y;\n";
+            for (int m = 0; m < 8; ++m) {
+                cc << "    int m" << m << "(int a) const { return ";
+                if (m == 0)
+                    cc << "x * a + y;";
+                else
+                    cc << "m" << m - 1 << "(a + " << m << ") + (a > " << m << " ? y : x);";
+                cc << " }\n";
+            }
+            cc << "    V" << k << " &scale(int s) { x *= s; y += s; return *this; }\n};\n";
+            cc << "int use" << k << "(V" << k << " &v, int n) {\n    int s = 0;\n"
+               << "    for (int i = 0; i < n; ++i)\n        s += v.scale(i).scale(2).m7(i) - v.m3(s);\n"
+               << "    return s;\n}\n";
+        }
+    }
     std::string quiet = " > /dev/null 2>&1";
     double ours = TimeCommand("cd " + dir + " && " + qzcomp + " -c -O0 big.c -o big.obj" + quiet, 3);
     double clang = TimeCommand("cd " + dir + " && clang --target=i686-pc-windows-msvc -O0 -c big.c -o big.clang.obj" + quiet, 3);
@@ -73,6 +94,11 @@ int main(int argc, char **argv)
                     qz.seconds, tcc.seconds, qz.seconds / tcc.seconds, qz.peakKB, tcc.peakKB,
                     static_cast<double>(qz.peakKB) / static_cast<double>(tcc.peakKB));
     }
+    double chains = TimeCommand("cd " + dir + " && " + qzcomp + " -c -O2 -inline auto chains.cc -o chains.obj" + quiet, 3);
+    double clangChains = TimeCommand(
+        "cd " + dir + " && clang --target=i686-pc-windows-msvc -O1 -c chains.cc -o chains.clang.obj" + quiet, 3);
+    std::printf("inline chains: qzcomp -inline auto %.3f s, clang -O1 %.3f s, ratio %.2f\n", chains, clangChains,
+                chains / clangChains);
     std::system(("rm -rf " + dir).c_str());
     return 0;
 }

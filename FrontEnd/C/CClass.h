@@ -50,6 +50,14 @@ bool CClass_OverridesBaseVirtual(ClassType *tclass, NameNode *name, Object *func
 void CClass_PrepareVirtuals(ClassType *tclass);
 // The first pure virtual function that is a final overrider, or null.
 Object *CClass_FindPureVirtual(ClassType *tclass);
+// The classes that the base functions overridden by `function` with a
+// covariant result needing conversion return pointers to; the entry function
+// made for one of them; the entry functions' bodies queued from the
+// overrider's packed body.
+std::vector<ClassType *> CClass_CovariantBaseResults(Object *function, bool own);
+Object *CClass_CovariantEntry(Object *function, ClassType *result);
+struct InlineBody;
+void CClass_MakeCovariantBodies(Object *function, InlineBody *body);
 
 // Base paths.
 bool CClass_IsBaseOf(ClassType *base, ClassType *derived);

@@ -88,10 +88,15 @@ void fillSlots(TableImage &image, SubobjectNode *node)
             entry = slotFunction(r->function);
         } else {
             entry = slotFunction(r->overrider->function);
-            if ((fnType(entry)->flags & kCovariant) && CClass_SameVirtualSignature(r->function, entry, false) == 2)
-                // stand-in: the covariant entry functions are reported where
-                // the class is completed; the slot keeps the overrider.
-                CParser_NotImplemented("covariant results that need a conversion");
+            if ((fnType(entry)->flags & kCovariant) && CClass_SameVirtualSignature(r->function, entry, false) == 2) {
+                // The base's slot returns the base's pointer.
+                Type *result = fnType(r->function)->result;
+                if (!result || result->kind != TK_POINTER || !static_cast<PointerType *>(result)->target ||
+                    static_cast<PointerType *>(result)->target->kind != TK_CLASS)
+                    internal(__LINE__);
+                entry = CClass_CovariantEntry(entry,
+                                              static_cast<ClassType *>(static_cast<PointerType *>(result)->target));
+            }
             int32_t d = r->overriderNode->objectOffset - node->objectOffset;
             if (d != 0 && !isPure(entry)) {
                 SubobjectEdge *firstVirtual = nullptr;
@@ -296,14 +301,14 @@ void CClass_ExportImplicitMembers(ClassType *c)
     if (Compiler_CurrentState && Compiler_CurrentState->preprocessMode == 1)
         return;
     if (copts.old_class_export) {
-        // stand-in: queueing compiler-made members for generation waits for
-        // the inliner.
+        // The compiler-made members of an exported class are exported too,
+        // referenced or not.
         ScopeIterator it;
         CScope_InitObjectIterator(&it, c->members);
         while (Object *o = CScope_NextObject(&it))
             if (o->type && o->type->kind == TK_FUNC && (fnType(o)->flags & FUNC_FLAGS_COMPILER_GENERATED) &&
                 (fnType(o)->attributes & FUNC_ATTR_DLLEXPORT) && !(o->flags & OBJECT_FLAGS_NEEDED))
-                CParser_NotImplemented("exported compiler-made members under old_class_export");
+                CInline_MarkObjectUsed(o);
     }
     ScopeIterator it;
     CScope_InitObjectIterator(&it, c->members);

@@ -1,6 +1,8 @@
 // Virtual functions: which function overrides which, the final overrider of
 // every virtual function in every polymorphic subobject, abstract classes,
-// hidden virtual functions and construction displacements.
+// hidden virtual functions, construction displacements and the entry
+// functions of covariant results.
+#include <cstring>
 #include <vector>
 
 #include "FrontEnd/C/CABI.h"
@@ -8,8 +10,11 @@
 #include "FrontEnd/C/CClassTree.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CInline.h"
+#include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/Common/MemPool.h"
 
 namespace {
 
@@ -28,7 +33,68 @@ bool isVirtualFunction(void *entry)
 
 bool hasThis(FunctionType *t) { return (t->flags & FUNC_FLAGS_METHOD) && t->args && !CDecl_IsListMarker(t->args); }
 
+// The class a covariant result points (or refers) to.
+ClassType *resultClass(Object *f)
+{
+    Type *r = fnType(f)->result;
+    if (!r || r->kind != TK_POINTER || !static_cast<PointerType *>(r)->target ||
+        static_cast<PointerType *>(r)->target->kind != TK_CLASS)
+        internal(__LINE__);
+    return static_cast<ClassType *>(static_cast<PointerType *>(r)->target);
+}
+
+void addOnce(std::vector<ClassType *> &list, ClassType *c)
+{
+    for (ClassType *k : list)
+        if (k == c)
+            return;
+    list.push_back(c);
+}
+
+void collectCovariant(ClassType *c, Object *f, std::vector<ClassType *> &results, std::vector<ClassType *> &seen)
+{
+    for (ClassType *k : seen)
+        if (k == c)
+            return;
+    seen.push_back(c);
+    if (ScopeObjectList *found = CScope_FindLocalName(c->members, f->name))
+        for (ScopeObjectList *l = found; l; l = l->next)
+            if (isVirtualFunction(l->object) && l->object != f &&
+                CClass_SameVirtualSignature(static_cast<Object *>(l->object), f, false) == 2)
+                addOnce(results, resultClass(static_cast<Object *>(l->object)));
+    for (BaseClassRecord *b = c->bases; b; b = b->next)
+        collectCovariant(b->base, f, results, seen);
+    for (VirtualBaseRecord *v = c->vbases; v; v = v->next)
+        collectCovariant(v->base, f, results, seen);
+}
+
 }  // namespace
+
+std::vector<ClassType *> CClass_CovariantBaseResults(Object *function, bool own)
+{
+    std::vector<ClassType *> results, seen;
+    ClassType *c = static_cast<MemberFunctionType *>(fnType(function))->theclass;
+    if (!own)
+        seen.push_back(c);
+    collectCovariant(c, function, results, seen);
+    return results;
+}
+
+Object *CClass_CovariantEntry(Object *function, ClassType *result)
+{
+    ClassType *c = static_cast<MemberFunctionType *>(fnType(function))->theclass;
+    NameNode *name = CMangler_PathName(function, result);
+    for (ScopeObjectList *l = CScope_FindLocalName(c->members, name); l; l = l->next)
+        if (CScope_EntryKind(l->object) == ENTRY_OBJECT)
+            return static_cast<Object *>(l->object);
+    internal(__LINE__);
+}
+
+void CClass_MakeCovariantBodies(Object *function, InlineBody *body)
+{
+    for (ClassType *r : CClass_CovariantBaseResults(function, true))
+        CInline_QueueCovariantEntry(CClass_CovariantEntry(function, r), body);
+}
 
 // ---- the subobject tree -------------------------------------------------------
 
@@ -257,14 +323,41 @@ void CClass_PrepareVirtuals(ClassType *c)
     if (c->flags & CLASS_FLAGS_VBASE_CTOR_OFFSET)
         for (SubobjectEdge &e : t.nodes.front()->children)
             t.markDisplacements(e.child, e.isVirtual ? &e : nullptr);
-    // stand-in: the covariant entry functions need the name decoration of
-    // base-path names, not built yet; a covariant override that needs a
-    // conversion is reported.
+    // A result that a base's caller must receive converted comes from an
+    // entry function of its own: the overrider's body returning the pointer
+    // the base's slot promises.
+    std::vector<Object *> covariant;
     ScopeIterator it;
     CScope_InitObjectIterator(&it, c->members);
     while (Object *o = CScope_NextObject(&it))
         if (o->datatype == DATA_KIND_VFUNCTION && o->type && (fnType(o)->flags & kCovariant))
-            CParser_NotImplemented("covariant results that need a conversion");
+            covariant.push_back(o);
+    for (Object *o : covariant)
+        for (ClassType *r : CClass_CovariantBaseResults(o, true)) {
+            if (!CDecl_IsMemberFunctionType(o->type) || !fnType(o)->result || fnType(o)->result->kind != TK_POINTER)
+                internal(__LINE__);
+            NameNode *name = CMangler_PathName(o, r);
+            if (CScope_FindLocalName(c->members, name))
+                continue;
+            auto *type = static_cast<MemberFunctionType *>(Mem_GlobalAlloc(sizeof(MemberFunctionType)));
+            std::memcpy(type, o->type, sizeof(MemberFunctionType));
+            auto *old = static_cast<PointerType *>(fnType(o)->result);
+            // The same pointer or reference, to the base.
+            auto *result = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
+            *result = *old;
+            result->target = r;
+            type->result = result;
+            type->flags &= ~(kOverrides | kCovariant);
+            auto *entry = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
+            std::memcpy(entry, o, sizeof(Object));
+            entry->datatype = DATA_KIND_FUNCTION;
+            entry->qual &= ~Q_INLINE;
+            entry->flags = 0;
+            entry->name = name;
+            entry->linkName = name;
+            entry->type = type;
+            CScope_AddObject(c->members, name, entry);
+        }
     for (BaseClassRecord *b = c->bases; b; b = b->next)
         b->offset = b->vtableWord = 0;
     for (VirtualBaseRecord *v = c->vbases; v; v = v->next)

@@ -2,6 +2,7 @@
 // storage, the single door to object output for data, the C tentative
 // definitions and the data deferred while a precompiled header is written.
 #include "FrontEnd/C/CInit.h"
+#include "FrontEnd/C/CInline.h"
 
 #include <cstring>
 
@@ -652,11 +653,11 @@ void CInit_DeclareDataCore(Object *object, const void *data, InitReloc *relocs, 
     if (CError_AnyErrors)
         return;
     // Every object the data points at is referenced: a static constant
-    // whose value was kept gets its data now.
+    // whose value was kept gets its data now, an inline function whose
+    // address the data holds is generated.
     for (InitReloc *r = relocs; r; r = r->next) {
-        r->target->flags |= OBJECT_FLAGS_REFERENCED | OBJECT_FLAGS_NEEDED;
-        if ((r->target->qual & Q_VALUE_KNOWN) && r->target->datatype == DATA_KIND_DATA)
-            CInit_EmitConstObjectData(r->target);
+        r->target->flags |= OBJECT_FLAGS_REFERENCED;
+        CInline_MarkObjectUsed(r->target);
     }
     ObjGenDataReloc *list = nullptr, **tail = &list;
     for (InitReloc *r = relocs; r; r = r->next) {

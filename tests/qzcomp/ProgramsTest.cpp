@@ -24,6 +24,17 @@ namespace {
 
 using namespace programbuild;
 
+// The inlining settings the programs are built under (at -O2): what is
+// inlined, how deep, and when bodies are generated. The C programs declare
+// nothing inline, so only the settings that inline other functions or defer
+// generation change their code.
+struct InlineSetting {
+    const char *keywords;
+    bool forC;
+};
+const InlineSetting kInlineSettings[] = {{"off", false},     {"on", false},       {"auto", true},     {"all", true},
+                                         {"level=2", false}, {"bottomup", false}, {"deferred", true}};
+
 const std::string kSource = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/programs";
 
 // The flags a program's text names after `key`, or "".
@@ -122,9 +133,18 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
     ASSERT_TRUE(built);
 
     const std::string bin = std::string(QZ_BINARY_DIR);
-    for (const std::string &level : kLevels) {
+    // Every optimization level at the default inlining, then every inlining
+    // setting at one level.
+    std::vector<std::string> settings = kLevels;
+    const bool isC = file.size() > 2 && file.compare(file.size() - 2, 2, ".c") == 0;
+    for (const InlineSetting &inlining : kInlineSettings)
+        if (!isC || inlining.forC)
+            settings.push_back(std::string("-O2 -inline ") + inlining.keywords);
+    for (const std::string &level : settings) {
         SCOPED_TRACE(level);
-        const std::string stem = qz + level, obj = Quote(dir_ + "/" + stem + ".obj");
+        std::string stem = qz + level;
+        std::replace_if(stem.begin(), stem.end(), [](char c) { return c == ' ' || c == '='; }, '_');
+        const std::string obj = Quote(dir_ + "/" + stem + ".obj");
         const std::string compile = Quote(bin + "/qzcomp") + " -c " + level + QzFlags(kSource + "/" + file);
         std::string objects = obj;
         const std::string qzSecond = secondUnit(compile, stem, &objects);

@@ -44,8 +44,10 @@ def expect(name, *patterns, absent=()):
     return check
 
 
+# The members are defined in their classes: inlining is off so that their
+# calls stay calls.
 def compiled(name, source, check):
-    return Case(name=name, argv=["qzcomp", "-c", "t.cpp", "-o", "t.obj"], files={"t.cpp": CLASSES + source},
+    return Case(name=name, argv=["qzcomp", "-c", "-inline", "off", "t.cpp", "-o", "t.obj"], files={"t.cpp": CLASSES + source},
                 check=check)
 
 

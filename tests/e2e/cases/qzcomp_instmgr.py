@@ -4,13 +4,14 @@ import struct
 from e2e import Case
 
 # The template instance database through qzcomp: two units that use one
-# inline function share the database; the first compiled defines the
-# function, the second only needs it. The database is read back field by
+# inline function (each takes its address, so that it is needed whether or
+# not its calls are expanded) share the database; the first compiled defines
+# the function, the second only needs it. The database is read back field by
 # field; a damaged one is noted and rebuilt.
 
 INLINE = b"inline int twice(int x) { return 2 * x; }\n"
-A = INLINE + b"int a(int y) { return twice(y); }\n"
-B = INLINE + b"int b(int y) { return twice(y); }\n"
+A = INLINE + b"int (*pa)(int) = twice;\nint a(int y) { return twice(y); }\n"
+B = INLINE + b"int (*pb)(int) = twice;\nint b(int y) { return twice(y); }\n"
 
 
 def read_db(path):

@@ -76,6 +76,9 @@ int five(int x) { return x * 5 + 2; }
 int fiveB(int x) { return x * 5 + 2; }
 extern "C" int mainCRTStartup() { return tri(1) + triB(2) + five(1) + fiveB(2) + 64; }
 """
+# qzcomp generates inline functions after the function that needs them, the
+# last one needed first: calling triB first puts tri first, as clang does.
+INLINE_QZ_CPP = INLINE_CPP.replace("tri(1) + triB(2)", "triB(2) + tri(1)")
 
 # The same pair of functions in two objects: the jump crosses modules.
 XA_C = r"""
@@ -275,9 +278,11 @@ def coff_symbols(exe):
     return check
 
 
-# The compiler's objects are made in the case, by the built compiler.
-QZ_OBJECTS = {"fold_qz.obj": ("fold.c", FOLD_C), "inline_qz.obj": ("inline.cpp", INLINE_CPP),
+# The compiler's objects are made in the case, by the built compiler; the
+# inline functions are kept as calls, so that their bodies are emitted.
+QZ_OBJECTS = {"fold_qz.obj": ("fold.c", FOLD_C), "inline_qz.obj": ("inline.cpp", INLINE_QZ_CPP),
               "xa_qz.obj": ("xa.c", XA_C), "xb_qz.obj": ("xb.c", XB_C)}
+QZ_FLAGS = {"inline_qz.obj": "-inline off "}
 
 
 def _object(name):
@@ -285,7 +290,7 @@ def _object(name):
     (none for clang's, which are made once)."""
     if name in QZ_OBJECTS:
         source, text = QZ_OBJECTS[name]
-        return {source: text.encode()}, f"qzcomp -c {source} -o {name} && "
+        return {source: text.encode()}, f"qzcomp -c {QZ_FLAGS.get(name, '')}{source} -o {name} && "
     return {name: F[name]}, ""
 
 

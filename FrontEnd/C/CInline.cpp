@@ -1,0 +1,396 @@
+// Function-body generation and deferral: each finished body is generated at
+// once, kept packed until a reference needs it (inline functions), or queued
+// until the work it waits for is done (deferred generation).
+#include "FrontEnd/C/CInline.h"
+
+#include <unordered_map>
+
+#include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "FrontEnd/C/CABI.h"
+#include "FrontEnd/C/CClass.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CExprConvMatch.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CInit.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CParserInstMgr.h"
+#include "FrontEnd/C/CScope.h"
+#include "FrontEnd/Common/MemPool.h"
+
+namespace {
+
+[[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CInline", line); }
+
+// A function whose generation waits: last queued, first generated.
+struct DeferredInline {
+    DeferredInline *next;
+    Object *function;
+    InlineBody *body;
+    uint8_t flag;
+    uint8_t covariant;  // the body is an overrider's, its values converted
+};
+
+// Front-end work that must be done before functions can be generated.
+enum : uint8_t { PENDING_BODY = 0, PENDING_IMPLICIT_MEMBER = 3 };
+struct PendingWork {
+    PendingWork *next;
+    Object *function;
+    uint8_t kind;
+};
+
+DeferredInline *gDeferred;
+PendingWork *gActive, *gWaiting;
+bool gInsidePending;
+std::unordered_map<const Object *, InlineBody *> gBodies;
+
+constexpr uint32_t FUNC_FLAGS_AUTO_INLINE = 0x800;
+constexpr uint32_t FUNC_FLAGS_COVARIANT = 0x400000;
+constexpr uint8_t CLASS_EFLAGS_DLLEXPORT = 0x04;
+// Locals of an automatic candidate may take no more room than this.
+constexpr uint32_t kMaxAutoLocalsSize = 1024;
+
+FunctionType *functionType(Object *o)
+{
+    return o && o->type && o->type->kind == TK_FUNC ? static_cast<FunctionType *>(o->type) : nullptr;
+}
+
+bool isExported(Object *f)
+{
+    FunctionType *ft = functionType(f);
+    if (ft->attributes & FUNC_ATTR_DLLEXPORT)
+        return true;
+    if ((ft->flags & FUNC_FLAGS_METHOD) && CDecl_IsMemberFunctionType(ft)) {
+        ClassType *c = static_cast<MemberFunctionType *>(ft)->theclass;
+        return c && (c->eflags & CLASS_EFLAGS_DLLEXPORT);
+    }
+    return false;
+}
+
+// The body's statement count as the automatic-candidate limit counts it.
+int32_t countedStatements(Statement *s)
+{
+    int32_t n = 0;
+    for (; s; s = s->next) {
+        if (s->type == ST_NOP || s->type == ST_LABEL)
+            continue;
+        if (s->type == ST_EXPRESSION && s->expr && (s->expr->type == ESCOPEBEGIN || s->expr->type == ESCOPEEND))
+            continue;
+        ++n;
+    }
+    return n;
+}
+
+bool isAutoCandidate(Statement *statements, Object *function)
+{
+    if (CInline_InlineClass(statements, function) == INLINE_CLASS_NONE)
+        return false;
+    if (countedStatements(statements) > int32_t(copts.inline_max_auto_size))
+        return false;
+    uint64_t size = 0;
+    for (ObjectList *l = CFunc_Locals; l; l = l->next)
+        if (l->object->datatype == DATA_KIND_LOCAL && l->object->type)
+            size += l->object->type->size;
+    return size <= kMaxAutoLocalsSize;
+}
+
+InlineBody *packBody(Statement *statements, Object *function)
+{
+    if (InlineBody *b = CInline_GetBody(function))
+        return b;
+    auto *body = static_cast<InlineBody *>(Mem_GlobalAlloc(sizeof(InlineBody)));
+    CInline_PackFunctionBody(body, statements, function, true);
+    gBodies[function] = body;
+    return body;
+}
+
+void pushDeferred(Object *function, InlineBody *body, uint8_t flag)
+{
+    auto *d = static_cast<DeferredInline *>(Mem_GlobalAlloc(sizeof(DeferredInline)));
+    Mem_Clear(d, sizeof *d);
+    d->function = function;
+    d->body = body;
+    d->flag = flag;
+    d->next = gDeferred;
+    gDeferred = d;
+}
+
+bool onList(PendingWork *list, Object *function)
+{
+    for (PendingWork *p = list; p; p = p->next)
+        if (p->function == function)
+            return true;
+    return false;
+}
+
+void addActive(Object *function, uint8_t kind)
+{
+    if (onList(gActive, function))
+        return;
+    auto *p = static_cast<PendingWork *>(Mem_GlobalAlloc(sizeof(PendingWork)));
+    Mem_Clear(p, sizeof *p);
+    p->function = function;
+    p->kind = kind;
+    p->next = gActive;
+    gActive = p;
+}
+
+void generate(Statement *statements, Object *function, uint8_t flag)
+{
+    CInline_ExpandingFunction = function;
+    statements = CInline_ExpandFunction(statements);
+    if (CError_AnyErrors || !CParser_InstMgrMustGenerate(function))
+        return;
+    FunctionBody body{};
+    body.statements = statements;
+    body.function = function;
+    body.flags = flag;
+    CodeGen_Generator(&body);
+}
+
+bool ready()
+{
+    return Compiler_CurrentState && !Compiler_CurrentState->syntaxCheckOnly && CodeGen_SetupDone;
+}
+
+bool precompiling() { return Compiler_CurrentState && Compiler_CurrentState->precompiling; }
+
+void defineImplicitMember(Object *f)
+{
+    auto *ft = static_cast<MemberFunctionType *>(f->type);
+    if (ft->flags & FUNC_FLAGS_DEFINED)
+        return;
+    ClassType *c = ft->theclass;
+    if (ft->flags & FUNC_FLAGS_CONSTRUCTOR) {
+        if (CClass_CopyConstructor(c) == f)
+            CABI_GenerateCopyConstructor(c, f);
+        else
+            CABI_GenerateDefaultConstructor(c, f);
+    } else if (ft->flags & FUNC_FLAGS_DESTRUCTOR) {
+        CABI_GenerateDestructor(c, f);
+    } else if (CClass_CopyAssignment(c) == f) {
+        CABI_GenerateCopyAssignment(c, f);
+    } else {
+        internal(__LINE__);
+    }
+    ft->flags |= FUNC_FLAGS_DEFINED;
+}
+
+void generateDeferred(DeferredInline *d)
+{
+    uint8_t saved[CMACH_BACKEND_OPTIONS_SIZE];
+    CMach_SaveBackEndOptions(saved);
+    CMach_RestoreBackEndOptions(d->body->options);
+    uint8_t sym = copts.sym;
+    // The statements keep their positions; the function's debugging
+    // information may be asked away.
+    if (copts.nosyminline)
+        copts.sym = 0;
+    ScopeState scope;
+    CScope_SetFunctionScope(d->function, &scope);
+    auto *head = static_cast<Statement *>(Mem_FunctionAlloc(sizeof(Statement)));
+    Mem_Clear(head, sizeof(Statement));
+    CFunc_SetupNewFunction(nullptr, head, false);
+    Statement *statements = CInline_UnpackFunctionBody(d->function, d->body);
+    if (d->covariant) {
+        FunctionType *ft = functionType(d->function);
+        for (Statement *s = statements; s; s = s->next)
+            if (s->type == ST_RETURN && s->expr)
+                s->expr = CConv_ImplicitConvert(s->expr, ft->result, s->expr->flags & ENODE_FLAG_QUALS, false);
+    }
+    if (!statements) {
+        statements = head;
+        head->type = ST_NOP;
+    }
+    generate(statements, d->function, d->flag);
+    CScope_RestoreScope(&scope);
+    CFunc_ClearStatementState();
+    CFunc_SetCurrentBlock(nullptr);
+    copts.sym = sym;
+    CMach_RestoreBackEndOptions(saved);
+}
+
+}  // namespace
+
+InlineBody *CInline_GetBody(Object *function)
+{
+    auto it = gBodies.find(function);
+    return it == gBodies.end() ? nullptr : it->second;
+}
+
+void CInline_MarkObjectUsed(Object *object)
+{
+    for (Object *o = object; o;) {
+        o->flags |= OBJECT_FLAGS_NEEDED;
+        if (o->datatype != DATA_KIND_ALIAS || !o->alias)
+            break;
+        o = static_cast<Object *>(o->alias);
+    }
+    object = CParser_ResolveAlias(object);
+    // A constant whose value was kept in its record gets its data once code
+    // takes it from memory (its address, or a value that was not folded).
+    if (object->datatype == DATA_KIND_DATA) {
+        if (object->qual & Q_VALUE_KNOWN)
+            CInit_EmitConstObjectData(object);
+        return;
+    }
+    if (object->datatype != DATA_KIND_FUNCTION && object->datatype != DATA_KIND_VFUNCTION)
+        return;
+    FunctionType *ft = functionType(object);
+    if (!ft)
+        return;
+    if ((object->qual & Q_INLINE) && !(object->flags & OBJECT_FLAGS_DEFINED) && !(ft->flags & FUNC_FLAGS_TEMPLATE) &&
+        !(ft->attributes & FUNC_ATTR_DLLIMPORT)) {
+        if (InlineBody *body = CInline_GetBody(object)) {
+            pushDeferred(object, body, 0);
+            object->flags |= OBJECT_FLAGS_DEFINED;
+            return;
+        }
+    }
+    CInline_QueueGeneratedFunction(object);
+}
+
+void CInline_GenFunction(Statement *statements, Object *function, bool flag)
+{
+    if (!ready())
+        return;
+    FunctionType *ft = functionType(function);
+    if (!ft)
+        internal(__LINE__);
+    ft->flags |= FUNC_FLAGS_DEFINED;
+    // A naked function or one with structured exception handling keeps its
+    // body exactly as written: never packed, never deferred.
+    bool inlinable = !(function->qual & Q_ASM) && !(function->bodyFlags & 0x02) && CInline_CanPackBody(statements);
+    bool exported = isExported(function);
+    if (ft->flags & FUNC_FLAGS_COVARIANT) {
+        // Its entry functions repeat the body, whatever becomes of it.
+        if (!inlinable)
+            CParser_NotImplemented("covariant results of a function whose body cannot be copied");
+        else
+            CClass_MakeCovariantBodies(function, packBody(statements, function));
+    }
+    if (!precompiling() && !(ft->flags & FUNC_FLAGS_COMPILER_GENERATED) && exported)
+        function->flags |= OBJECT_FLAGS_NEEDED;
+    InlineBody *body = nullptr;
+    if (function->qual & Q_INLINE) {
+        if (inlinable) {
+            body = packBody(statements, function);
+            // Generated once something refers to it.
+            if (!(function->flags & OBJECT_FLAGS_NEEDED))
+                return;
+        }
+    } else if (copts.auto_inline && !copts.dont_inline && inlinable && !exported &&
+               isAutoCandidate(statements, function)) {
+        ft->flags |= FUNC_FLAGS_AUTO_INLINE;
+        body = packBody(statements, function);
+    }
+    function->flags |= OBJECT_FLAGS_DEFINED;
+    if (precompiling()) {
+        CError_Error(81);
+        return;
+    }
+    if (copts.defer_codegen && inlinable) {
+        pushDeferred(function, body ? body : packBody(statements, function), uint8_t(flag));
+        return;
+    }
+    generate(statements, function, uint8_t(flag));
+}
+
+void CInline_QueueCovariantEntry(Object *entry, InlineBody *body)
+{
+    if (entry->flags & OBJECT_FLAGS_DEFINED)
+        return;
+    entry->flags |= OBJECT_FLAGS_DEFINED | OBJECT_FLAGS_NEEDED;
+    functionType(entry)->flags |= FUNC_FLAGS_DEFINED;
+    pushDeferred(entry, body, 0);
+    gDeferred->covariant = 1;
+}
+
+void CInline_QueueGeneratedFunction(Object *function)
+{
+    FunctionType *ft = functionType(function);
+    if (!ft || !(ft->flags & FUNC_FLAGS_COMPILER_GENERATED) || (ft->flags & FUNC_FLAGS_DEFINED) ||
+        !CDecl_IsMemberFunctionType(ft))
+        return;
+    addActive(function, PENDING_IMPLICIT_MEMBER);
+}
+
+bool CInline_GeneratePending()
+{
+    if (CError_AnyErrors)
+        return false;
+    if (gActive) {
+        PendingWork *p = gActive;
+        gActive = p->next;
+        gInsidePending = true;
+        switch (p->kind) {
+        case PENDING_IMPLICIT_MEMBER:
+            defineImplicitMember(p->function);
+            break;
+        default:
+            internal(__LINE__);
+        }
+        gInsidePending = false;
+        return true;
+    }
+    if (!gDeferred || copts.defer_codegen)
+        return false;
+    DeferredInline *d = gDeferred;
+    gDeferred = d->next;
+    if (!precompiling() && d->body && ready())
+        generateDeferred(d);
+    copts.defer_codegen = 0;
+    return true;
+}
+
+bool CInline_NoPendingFunctions()
+{
+    if (CError_AnyErrors)
+        return true;
+    for (PendingWork *p = gActive; p; p = p->next)
+        if (p->kind == PENDING_BODY)
+            return false;
+    return true;
+}
+
+void CInline_Init()
+{
+    gDeferred = nullptr;
+    gActive = gWaiting = nullptr;
+    gInsidePending = false;
+    gBodies.clear();
+    CInline_ResetExpansion();
+}
+
+void CInline_GenerateDeferredFunctions()
+{
+    if (!CFunc_StaticInitializers || CError_AnyErrors)
+        return;
+    Object *function = CParser_NewRuntimeFunction(&stvoid, CParser_UniqueNameWithPrefix("$static_initializer$"), 0, 0);
+    function->sclass = SCLASS_STATIC;
+    ScopeState saved;
+    CScope_SetFunctionScope(function, &saved);
+    auto *head = static_cast<Statement *>(Mem_FunctionAlloc(sizeof(Statement)));
+    Mem_Clear(head, sizeof(Statement));
+    CFunc_SetupNewFunction(nullptr, head, false);
+    functionType(function)->flags |= FUNC_FLAGS_DEFINED;
+    uint8_t sym = copts.sym;
+    copts.sym = 0;
+    for (CFuncStaticInit *r = CFunc_StaticInitializers; r; r = r->next)
+        CFunc_AppendStatement(ST_EXPRESSION)->expr = CInline_CopyExpression(r->expr, 0);
+    CFunc_StaticInitializers = nullptr;
+    CFunc_AppendStatement(ST_RETURN);
+    CFunc_PostProcessStatements(head);
+    CExcept_ProcessFunctionBody(head);
+    // The start-up function runs once: it is generated now, never packed.
+    function->flags |= OBJECT_FLAGS_DEFINED;
+    if (ready())
+        generate(head, function, 0);
+    copts.sym = sym;
+    CScope_RestoreScope(&saved);
+    CFunc_ClearStatementState();
+    CFunc_SetCurrentBlock(nullptr);
+}

@@ -1,0 +1,192 @@
+// Packed function bodies: the inline class of a body, the read-only marks of
+// its arguments, targets packed as statement indices and unpacked onto new
+// labels and new locals, and a jump out of the body refused.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CInline.h"
+#include "FrontEnd/C/CIRNames.h"
+#include "FrontEndFixture.h"
+
+namespace {
+
+class InlinePackTest : public FrontEndTest {
+protected:
+    void SetUp() override
+    {
+        FrontEndTest::SetUp();
+        CFunc_Arguments = CFunc_Locals = nullptr;
+        function = Alloc<Object>();
+        function->datatype = DATA_KIND_FUNCTION;
+        function->name = N("f");
+        type = Alloc<FunctionType>();
+        type->kind = TK_FUNC;
+        type->result = &stsignedint;
+        function->type = type;
+    }
+    void TearDown() override
+    {
+        CFunc_Arguments = CFunc_Locals = nullptr;
+        FrontEndTest::TearDown();
+    }
+
+    // An int argument of the function being packed.
+    Object *Argument(const char *name)
+    {
+        Object *o = CParser_NewLocalObject(nullptr, false);
+        o->name = N(name);
+        o->type = &stsignedint;
+        auto *cell = Alloc<ObjectList>();
+        cell->object = o;
+        ObjectList **tail = &CFunc_Arguments;
+        while (*tail)
+            tail = &(*tail)->next;
+        *tail = cell;
+        auto *p = Alloc<FunctionParam>();
+        p->type = &stsignedint;
+        p->name = o->name;
+        FunctionParam **ptail = &type->args;
+        while (*ptail)
+            ptail = &(*ptail)->next;
+        *ptail = p;
+        return o;
+    }
+
+    Statement *Stmt(uint8_t kind, ENode *expr = nullptr)
+    {
+        auto *s = Alloc<Statement>();
+        s->type = kind;
+        s->expr = expr;
+        s->loopWeight = 1;
+        if (!statements.empty())
+            statements.back()->next = s;
+        statements.push_back(s);
+        return s;
+    }
+    CodeLabel *Label()
+    {
+        auto *l = Alloc<CodeLabel>();
+        l->stmt = Stmt(ST_LABEL);
+        l->stmt->label = l;
+        return l;
+    }
+    static ENode *Read(Object *o) { return CExpr_NewObjectLValue(o); }
+    static ENode *Int(int v) { return CExpr_NewIntConst(&stsignedint, v); }
+
+    InlineBody Pack()
+    {
+        InlineBody body{};
+        CInline_PackFunctionBody(&body, statements.front(), function, true);
+        return body;
+    }
+
+    Object *function;
+    FunctionType *type;
+    std::vector<Statement *> statements;
+};
+
+struct ClassRow {
+    const char *name;
+    std::vector<uint8_t> kinds;  // the body's statement kinds; a return has a value unless marked
+    bool valuelessReturn;
+    uint8_t expected;
+};
+
+class InlineClassTest : public InlinePackTest, public ::testing::WithParamInterface<ClassRow> {};
+
+TEST_P(InlineClassTest, SaysHowACallMayBeExpanded)
+{
+    const ClassRow &row = GetParam();
+    for (uint8_t k : row.kinds) {
+        Statement *s = Stmt(k, k == ST_EXPRESSION || (k == ST_RETURN && !row.valuelessReturn) ? Int(1) : nullptr);
+        if (k == ST_GOTOEXPR)
+            s->expr = Int(4);
+    }
+    EXPECT_EQ(CInline_InlineClass(statements.front(), function), row.expected) << row.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, InlineClassTest,
+    ::testing::Values(ClassRow{"expressions and a final return", {ST_EXPRESSION, ST_EXPRESSION, ST_RETURN}, false, 6},
+                      ClassRow{"a return without value in an int function", {ST_RETURN}, true, 3},
+                      ClassRow{"two returns", {ST_RETURN, ST_RETURN}, false, 3},
+                      ClassRow{"a label", {ST_LABEL, ST_RETURN}, false, 3},
+                      ClassRow{"a conditional jump", {ST_IFGOTO, ST_RETURN}, false, 3},
+                      ClassRow{"a computed goto to no label address", {ST_GOTOEXPR, ST_RETURN}, false, 0}));
+
+TEST_F(InlinePackTest, NoinlineAndEllipsisBodiesAreNotExpandable)
+{
+    Stmt(ST_RETURN, Int(1));
+    type->flags |= FUNC_FLAGS_NOINLINE;
+    EXPECT_EQ(CInline_InlineClass(statements.front(), function), 0);
+    type->flags = 0;
+    type->args = &CDecl_EllipsisParam;
+    EXPECT_EQ(CInline_InlineClass(statements.front(), function), 0);
+}
+
+TEST_F(InlinePackTest, AnArgumentAssignedOrAddressedLosesItsReadOnlyMark)
+{
+    Object *read = Argument("read"), *assigned = Argument("assigned"), *addressed = Argument("addressed");
+    Argument("unused");
+    Stmt(ST_EXPRESSION, CExpr_NewAssignment(Read(assigned), Read(read)));
+    Stmt(ST_EXPRESSION, CExpr_NewObjRefNode(addressed, false));
+    Stmt(ST_RETURN, Read(read));
+    InlineBody body = Pack();
+    ASSERT_EQ(body.argumentCount, 4);
+    struct Mark {
+        uint8_t referenced, readOnly;
+    };
+    const Mark expected[] = {{1, 1}, {1, 0}, {1, 0}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(body.locals[i].referenced, expected[i].referenced) << i;
+        EXPECT_EQ(body.locals[i].readOnly, expected[i].readOnly) << i;
+    }
+}
+
+TEST_F(InlinePackTest, TargetsAndLocalsComeBackOnNewLabelsAndObjects)
+{
+    Object *x = Argument("x");
+    Stmt(ST_EXPRESSION, Int(0));
+    CodeLabel *top = Label();
+    Statement *jump = Stmt(ST_IFGOTO, Read(x));
+    jump->label = top;
+    Stmt(ST_RETURN, Read(x));
+    InlineBody body = Pack();
+    ASSERT_EQ(body.statementCount, 4);
+    EXPECT_EQ(body.statements[2].target, 1);
+    EXPECT_TRUE(CInline_IsPackedLocalRef(body.statements[3].expr->left));
+
+    CFunc_Arguments = nullptr;
+    Statement *first = CInline_UnpackFunctionBody(function, &body);
+    std::vector<Statement *> made;
+    for (Statement *s = first; s; s = s->next)
+        made.push_back(s);
+    ASSERT_EQ(made.size(), 4u);
+    EXPECT_EQ(made[1]->type, ST_LABEL);
+    EXPECT_EQ(made[2]->label, made[1]->label);
+    EXPECT_EQ(made[2]->label->stmt, made[1]);
+    EXPECT_NE(made[2]->label, top);
+    ASSERT_TRUE(CFunc_Arguments);
+    Object *unpacked = CFunc_Arguments->object;
+    EXPECT_NE(unpacked, x);
+    EXPECT_EQ(unpacked->localNumber, x->localNumber);
+    ASSERT_EQ(made[3]->expr->type, EINDIRECT);
+    EXPECT_EQ(made[3]->expr->left->object, unpacked);
+}
+
+TEST_F(InlinePackTest, AJumpToALabelOutsideTheBodyIsAnInternalError)
+{
+    auto *outside = Alloc<Statement>();
+    outside->type = ST_LABEL;
+    auto *label = Alloc<CodeLabel>();
+    label->stmt = outside;
+    Stmt(ST_EXPRESSION, Int(0));
+    Stmt(ST_GOTO)->label = label;
+    EXPECT_THROW(Pack(), CErrorRecovery);
+}
+
+}  // namespace

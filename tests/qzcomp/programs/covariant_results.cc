@@ -1,0 +1,34 @@
+// Covariant results through a second base: a call through the base's slot
+// gets the pointer to the base part of the result, a call through the
+// derived class gets the derived pointer; the overrider is out of line or
+// inline.
+extern "C" int printf(const char *, ...);
+struct A { int a; A() : a(1) {} virtual int id() { return 1; } };
+struct B { int b; B() : b(2) {} virtual B *clone(); virtual int who() { return b; } };
+B *B::clone() { printf("B::clone\n"); return this; }
+struct D : A, B {
+    int d;
+    D() : d(3) {}
+    D *clone();
+    int who() { return 40 + d; }
+};
+D *D::clone() { printf("D::clone\n"); return this; }
+struct E : A, B {
+    inline E *clone();
+    int who() { return 50; }
+};
+inline E *E::clone() { printf("E::clone\n"); return this; }
+int main()
+{
+    D d;
+    B *pb = &d;
+    B *c = pb->clone();
+    printf("same %d who %d b %d\n", c == pb, c->who(), c->b);
+    D *dd = d.clone();
+    printf("derived %d %d\n", dd == &d, dd->d);
+    E e;
+    B *eb = &e;
+    B *ec = eb->clone();
+    printf("e %d %d\n", ec == eb, ec->who());
+    return 0;
+}
