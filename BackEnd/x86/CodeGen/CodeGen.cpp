@@ -331,9 +331,12 @@ void CodeGen_Generator(FunctionBody *body) {
     CodeGen_OpenScopes(statements);
     StackFrame_AssignArgumentLocations(function);
     InlineAsm_MarkMemoryLocals(statements);
+    if (copts.optimization_level >= 1)
+        CodeGen_WeighLocals(statements);
     InlineAsm_ReturnOp = &fs.returnOp;
     try {
         AppendInst(NewInst(OP_NOOP, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
+        RegAll_AssignVarVirtRegs();
         FunctionCall_StoreRegisterParameters(fs.type);
         // Parameters that live in registers are loaded from their stack slots
         // before any statement reads them.

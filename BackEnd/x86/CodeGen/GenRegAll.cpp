@@ -4,6 +4,7 @@
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CParser.h"
 
 #include <algorithm>
@@ -12,7 +13,10 @@
 #include <vector>
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/BEFlowGraph.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
+#include "FrontEnd/Common/NameTable.h"
+#include "FrontEnd/Common/SmallBitVector.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "BackEnd/x86/CodeGen/X86Asm.h"
@@ -78,19 +82,87 @@ std::set<uint16_t> wholeFunction;
 std::map<Object *, uint16_t> variableRegs;
 }
 
+namespace {
+
+// Variables are given their registers before any statement's code, so they
+// take the lowest numbers [8, varRegEnd) and their lifetimes can be computed
+// as one range. Once the set is closed a local met later stays in memory.
+uint16_t varRegEnd = 8;
+bool varRegsClosed = false;
+std::set<Object *> memoryVariables;
+
+bool optimizing() { return copts.optimization_level >= 1; }
+
+bool fitsIntegerRegister(const Type *t) {
+    return t && t->size == 4 && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER);
+}
+
+// The physical integer register an explicit request names, kNoReg when the
+// request is none or not one a variable can hold.
+uint16_t requestedRegister(const Object *variable) {
+    if (!variable->registerNumber)
+        return kNoReg;
+    uint32_t v = uint32_t(variable->registerNumber) - 1;
+    uint16_t reg = uint16_t((v >> 2) & 7);
+    if ((v & 3) != 0 || reg == 4 || reg == 5)
+        return kNoReg;
+    return reg;
+}
+
+void forcedToStack(Object *variable) {
+    if (variable->registerNumber && copts.warn_possunwant)
+        X86Error_WarningAt(87, CFunc_DeclaringPosition(variable), variable->name ? variable->name->text : "");
+}
+
+}  // namespace
+
 uint16_t RegAll_GetVariableRegister(Object *variable) {
-    if (variable->datatype != DATA_KIND_LOCAL || variable->sclass != SCLASS_REGISTER || !variable->type ||
-        variable->type->size != 4 ||
-        !(variable->type->kind == TK_INT || variable->type->kind == TK_ENUM || variable->type->kind == TK_POINTER) ||
-        InlineAsm_IsMemoryLocal(variable))
+    if (variable->datatype != DATA_KIND_LOCAL)
         return kNoReg;
     auto it = variableRegs.find(variable);
     if (it != variableRegs.end())
         return it->second;
+    if (varRegsClosed || memoryVariables.count(variable))
+        return kNoReg;
+    VarInfo *info = CodeGen_GetVarInfo(variable);
+    uint16_t requested = requestedRegister(variable);
+    bool candidate = variable->sclass == SCLASS_REGISTER || requested != kNoReg ||
+                     (optimizing() && info && info->useWeight >= 2);
+    bool memoryOnly = (info && info->memoryOnly) || InlineAsm_IsMemoryLocal(variable);
+    if (!candidate || !fitsIntegerRegister(variable->type) || memoryOnly) {
+        if (memoryOnly)
+            forcedToStack(variable);
+        memoryVariables.insert(variable);
+        return kNoReg;
+    }
     uint16_t r = RegAll_NewVirtReg(0);
-    RegAll_MarkWholeFunction(r);
+    if (requested != kNoReg)
+        RegAll_ForceRegister(OmReg, r, requested);
+    // Without lifetimes a variable holds its register over the whole list.
+    if (!optimizing())
+        RegAll_MarkWholeFunction(r);
     variableRegs[variable] = r;
+    if (info) {
+        info->locationFlags |= VARINFO_IN_REGISTER;
+        info->regClass = 0;
+        info->virtualReg = r;
+    }
     return r;
+}
+
+void RegAll_AssignVarVirtRegs() {
+    if (!optimizing())
+        return;
+    for (ObjectList *l = CFunc_Locals; l; l = l->next)
+        if (!StackFrame_IsArgument(l->object))
+            RegAll_GetVariableRegister(l->object);
+    for (ObjectList *a = CFunc_Arguments; a; a = a->next) {
+        if (VarInfo *info = CodeGen_GetVarInfo(a->object))
+            info->locationFlags |= VARINFO_ARGUMENT;
+        RegAll_GetVariableRegister(a->object);
+    }
+    varRegEnd = RegAll_NextVirtRegNumber[0];
+    varRegsClosed = true;
 }
 
 void RegAll_LoadArgumentIntoRegister(Object *argument, int32_t frameOffset) {
@@ -283,6 +355,38 @@ void InsertSpillCode(uint16_t reg) {
     }
 }
 
+// Variables live where the flow graph says, which past a loop's back edge
+// is more than the stretch between their first and last mention: each
+// variable's stretch grows to cover every instruction where it is live.
+// A list too long for instruction numbers keeps them over the whole list.
+void extendVariableIntervals(const std::vector<Inst *> &list, std::vector<Interval> &intervals) {
+    if (varRegEnd <= 8 || list.empty())
+        return;
+    uint16_t end = std::min<uint16_t>(varRegEnd, uint16_t(intervals.size()));
+    if (list.size() >= 0xFFF0) {
+        for (uint16_t r = 8; r < end; ++r)
+            if (intervals[r].start != UINT32_MAX) {
+                intervals[r].start = 0;
+                intervals[r].end = uint32_t(list.size() - 1);
+            }
+        return;
+    }
+    std::vector<SmallBitVector *> lifetimes(end - 8, nullptr);
+    BEF_ComputeLifetimes(lifetimes.data(), 8, end, true);
+    for (uint32_t n = 0; n < list.size(); ++n) {
+        uint16_t number = list[n]->number;
+        for (uint16_t r = 8; r < end; ++r) {
+            if (!SmallBitVector_TestBit(number, lifetimes[r - 8]))
+                continue;
+            Interval &iv = intervals[r];
+            iv.start = std::min(iv.start, n);
+            iv.end = std::max(iv.end, n);
+        }
+    }
+    for (SmallBitVector *&v : lifetimes)
+        SmallBitVector_Delete(&v);
+}
+
 // One linear pass over the list: every virtual register takes a physical
 // one free over its stretch. Returns the register to spill when some
 // register finds none, kNoReg when all were placed.
@@ -305,8 +409,10 @@ uint16_t allocateOnce(std::vector<Inst *> &list, std::vector<Interval> &interval
             intervals[r].end = std::max(intervals[r].end, n);
         }
     }
+    extendVariableIntervals(list, intervals);
     // Forced registers take their own physical register.
     std::vector<uint16_t> order;
+    std::vector<uint16_t> forcedList;
     for (uint16_t r = 8; r < count; ++r) {
         Interval &iv = intervals[r];
         if (iv.start == UINT32_MAX)
@@ -316,9 +422,10 @@ uint16_t allocateOnce(std::vector<Inst *> &list, std::vector<Interval> &interval
             iv.end = uint32_t(list.size() - 1);
         }
         uint16_t forced = RegAll_GetForcedRegister(OmReg, r);
-        if (forced < 8)
+        if (forced < 8) {
             iv.physical = forced;
-        else
+            forcedList.push_back(r);
+        } else
             order.push_back(r);
     }
     std::stable_sort(order.begin(), order.end(),
@@ -338,6 +445,11 @@ uint16_t allocateOnce(std::vector<Inst *> &list, std::vector<Interval> &interval
         active.swap(still);
         for (uint32_t n = iv.start; n <= iv.end; ++n)
             taken |= physicalMask(list[n], r, n == iv.start || n == iv.end);
+        // A forced register may hold its value over the whole stretch
+        // without being named in it.
+        for (uint16_t f : forcedList)
+            if (intervals[f].start < iv.end && intervals[f].end > iv.start)
+                taken |= 1u << intervals[f].physical;
         for (uint16_t p : kPreference) {
             if (taken & (1u << p) || (iv.byteReg && p > 3))
                 continue;
@@ -408,6 +520,9 @@ void RegAll_ResetVirtRegs() {
     forcedRegs.clear();
     wholeFunction.clear();
     variableRegs.clear();
+    memoryVariables.clear();
+    varRegEnd = 8;
+    varRegsClosed = false;
     spillHomes.clear();
     spillTemps.clear();
     RegAll_UsedNonVolatile = 0;
