@@ -351,6 +351,8 @@ void CodeGen_Generator(FunctionBody *body) {
         RegAll_AllocateIntegerRegs();
         if (function->bodyFlags & 0x01)
             RegAll_UsedNonVolatile |= inlineAsmSavedRegisters();
+        if (copts.overlap_locals && !(function->bodyFlags & 0x01))
+            StackFrame_LayoutLocals();
         markProlog();
         StackFrame_GenPrologueAndEpilogue(fs.type ? fs.type->result : nullptr);
         markEpilog();

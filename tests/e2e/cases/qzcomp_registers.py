@@ -101,3 +101,38 @@ CASES = [
              lambda text: None, args=("-O2", "-gccext", "on", "-w", "possible"),
              stderr=Exact("t.c:2: warning: explicit register for 'y' ignored, object was forced to stack\n")),
 ]
+
+
+BLOCKS = """double f(int n) {
+  double r = 0;
+  { double a = n * 2.0; r += a * a; }
+  { double b = n * 3.0; r += b / 2; }
+  { double c = n + 0.5; r -= c; }
+  { double d = n - 0.25; r *= d; }
+  { float e = n * 0.5f; r += e; }
+  return r;
+}
+"""
+
+
+def frame_bytes(text, name):
+    """The bytes the function's prologue reserves below the saved registers."""
+    for _, t in function_lines(text, name):
+        m = re.match(r"subl\s+\$(\d+), %esp", t)
+        if m:
+            return int(m.group(1))
+    return 0
+
+
+def smaller_frame(work, proc):
+    if proc.returncode != 0:
+        return f"qzcomp failed:\n{proc.stderr.decode('latin-1')}"
+    sizes = {level: frame_bytes(disassembly(os.path.join(work, f"t{level}.obj")), "_f") for level in ("1", "2")}
+    if not sizes["2"] or sizes["2"] >= sizes["1"]:
+        return f"frame at -O2 is not smaller than at -O1: {sizes}"
+    return None
+
+
+CASES.append(Case(name="locals of disjoint blocks share frame bytes at -O2",
+                  argv=["sh", "-c", "qzcomp -c -O1 t.c -o t1.obj && qzcomp -c -O2 t.c -o t2.obj"],
+                  files={"t.c": BLOCKS.encode()}, check=smaller_frame))

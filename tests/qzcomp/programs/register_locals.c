@@ -90,6 +90,17 @@ static int volatiles(int n) {
     return count;
 }
 
+/* A value read only at the top of a loop lives across the runtime routine
+   called further down the loop. */
+static int divloop(long long big, int n) {
+    int i, keep = n * 3, acc = 0;
+    for (i = 0; i < n; ++i) {
+        acc += keep;
+        big = big / 3 + 1000000007LL;
+    }
+    return acc + (int)(big % 1000);
+}
+
 static unsigned hash(const char *s) {
     unsigned h = 2166136261u;
     while (*s)
@@ -103,5 +114,6 @@ int main(void) {
     printf("%d %d %d\n", pressure(3), pressure(-9), escapes());
     printf("%d %d %d\n", through_pointer(6), volatiles(20), bump(&(int){41}));
     printf("%d %d %u\n", twice(9, 4), mix(5, 6, 7), hash("register allocation"));
+    printf("%d\n", divloop(123456789012345LL, 12));
     return 0;
 }
