@@ -351,8 +351,12 @@ void CodeGen_Generator(FunctionBody *body) {
         RegAll_AllocateIntegerRegs();
         if (function->bodyFlags & 0x01)
             RegAll_UsedNonVolatile |= inlineAsmSavedRegisters();
-        if (copts.overlap_locals && !(function->bodyFlags & 0x01))
-            StackFrame_LayoutLocals();
+        if (!(function->bodyFlags & 0x01)) {
+            if (copts.opt_dead_assignments)
+                StackFrame_RemoveDeadStores();
+            if (copts.overlap_locals)
+                StackFrame_LayoutLocals();
+        }
         markProlog();
         StackFrame_GenPrologueAndEpilogue(fs.type ? fs.type->result : nullptr);
         markEpilog();

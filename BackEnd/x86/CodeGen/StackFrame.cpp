@@ -328,7 +328,12 @@ bool writesWholeOperand(const Inst *inst) {
 
 }  // namespace
 
-void StackFrame_LayoutLocals() {
+namespace {
+
+// The lifetimes of the function's frame slots; with `overlap`, slots never
+// live at once share bytes; with `deadStores`, a whole-slot MOV whose value
+// nothing reads becomes a NOOP.
+void layoutLocals(bool overlap, bool deadStores) {
     // Every slot of the locals area, by offset.
     std::vector<Location> locations;
     for (auto &[object, offset] : frame.offsets) {
@@ -455,12 +460,18 @@ void StackFrame_LayoutLocals() {
     }
     for (Location &l : locations)
         l.live.assign((list.size() + 63) / 64, 0);
+    std::vector<Inst *> dead;
     for (size_t k = 0; k < blocks.size(); ++k) {
         if (!blocks[k]->first || !blocks[k]->last)
             continue;
         std::vector<uint64_t> live = liveOut[k];
         size_t first = index[blocks[k]->first], last = index[blocks[k]->last];
         for (size_t n = last + 1; n-- > first;) {
+            const Inst *inst = list[n];
+            if (deadStores && accesses[n].size() == 1 && accesses[n][0].kill && inst->opcode == OP_MOV &&
+                !(inst->flags & (INST_VOLATILE | INST_FLAGSUSED)) && !locations[accesses[n][0].location].addressed &&
+                !testBit(live, accesses[n][0].location))
+                dead.push_back(list[n]);
             for (const Access &a : accesses[n]) {
                 // the instruction holds the slot whether it reads or writes
                 setBit(locations[a.location].live, n);
@@ -476,6 +487,10 @@ void StackFrame_LayoutLocals() {
         }
     }
 
+    for (Inst *inst : dead)
+        NoopAwayInst(inst);
+    if (!overlap)
+        return;
     // Groups of locations that never live at once share one slot: the
     // largest first, each later one joining the first group it fits.
     std::vector<size_t> order;
@@ -530,3 +545,9 @@ void StackFrame_LayoutLocals() {
             frame.offsets[l.object] = l.newOffset;
     frame.localEnd = end;
 }
+
+}  // namespace
+
+void StackFrame_LayoutLocals() { layoutLocals(true, false); }
+
+void StackFrame_RemoveDeadStores() { layoutLocals(false, true); }

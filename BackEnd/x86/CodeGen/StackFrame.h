@@ -21,6 +21,9 @@ int32_t StackFrame_NewSpillLocation(uint32_t size);
 // the same time share frame bytes, and the locals area shrinks to fit.
 // Nothing changes when some frame reference cannot be told apart.
 void StackFrame_LayoutLocals();
+// A whole-slot store to a local whose address is never taken, when nothing
+// reads the slot before it is written again or the function ends, goes.
+void StackFrame_RemoveDeadStores();
 // After register allocation: moves the locals below the saved registers and
 // builds the prologue at the start of the list and the epilogue at the exit
 // label at its end.
