@@ -356,7 +356,7 @@ void layoutLocals(bool overlap, bool deadStores) {
         l.object = nullptr;
         locations.push_back(l);
     }
-    if (locations.size() < 2 || locations.size() > 4096)
+    if (locations.empty() || (overlap && locations.size() < 2) || locations.size() > 4096)
         return;
     std::sort(locations.begin(), locations.end(), [](const Location &a, const Location &b) { return a.offset < b.offset; });
     for (size_t k = 1; k < locations.size(); ++k)

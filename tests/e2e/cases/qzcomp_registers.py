@@ -136,3 +136,24 @@ def smaller_frame(work, proc):
 CASES.append(Case(name="locals of disjoint blocks share frame bytes at -O2",
                   argv=["sh", "-c", "qzcomp -c -O1 t.c -o t1.obj && qzcomp -c -O2 t.c -o t2.obj"],
                   files={"t.c": BLOCKS.encode()}, check=smaller_frame))
+
+
+def stores_to(text, name, mnemonic):
+    return [t for _, t in function_lines(text, name) if t.startswith(mnemonic) and "(%ebp)" in t.split(",")[-1]]
+
+
+def dead_store_gone(work, proc):
+    if proc.returncode != 0:
+        return f"qzcomp failed:\n{proc.stderr.decode('latin-1')}"
+    counts = {level: len(stores_to(disassembly(os.path.join(work, f"t{level}.obj")), "_h", "movw"))
+              for level in ("1", "2")}
+    if counts != {"1": 2, "2": 1}:
+        return f"expected the overwritten store to go at -O2 only: {counts}"
+    return None
+
+
+# The first store to s is overwritten before anything reads it; the second
+# is read by the return.
+CASES.append(Case(name="a store overwritten before any read goes at -O2",
+                  argv=["sh", "-c", "qzcomp -c -O1 t.c -o t1.obj && qzcomp -c -O2 t.c -o t2.obj"],
+                  files={"t.c": b"int h(int n) { short s = n; s = n + 1; return s; }\n"}, check=dead_store_gone))
