@@ -191,6 +191,7 @@ int main(int argc, char **argv) {
                     t0[name] > 0 ? ms / t0[name] : 0.0);
     double text2 = TextSize(qz2), textc = TextSize(clangExe), text0 = TextSize(qz0);
     std::printf(".text size     %14.2f %14.2f\n", textc > 0 ? text2 / textc : 0.0, text0 > 0 ? text2 / text0 : 0.0);
-    Run("rm -rf " + Quote(dir));
+    // the prefix goes once its server has written it out
+    Run("WINEPREFIX=" + Quote(dir + "/wineprefix") + " wineserver -w; rm -rf " + Quote(dir));
     return 0;
 }
