@@ -388,9 +388,9 @@ void extendVariableIntervals(const std::vector<Inst *> &list, std::vector<Interv
 }
 
 // One linear pass over the list: every virtual register takes a physical
-// one free over its stretch. Returns the register to spill when some
-// register finds none, kNoReg when all were placed.
-uint16_t allocateOnce(std::vector<Inst *> &list, std::vector<Interval> &intervals) {
+// one free over its stretch. Returns the registers to spill, none when all
+// were placed.
+std::vector<uint16_t> allocateOnce(std::vector<Inst *> &list, std::vector<Interval> &intervals) {
     uint32_t count = RegAll_NextVirtRegNumber[0];
     intervals.assign(count, Interval{});
     list.clear();
@@ -432,44 +432,59 @@ uint16_t allocateOnce(std::vector<Inst *> &list, std::vector<Interval> &interval
                      [&](uint16_t a, uint16_t b) { return intervals[a].start < intervals[b].start; });
     static const uint16_t kPreference[6] = {0, 1, 2, 3, 6, 7};
     std::vector<uint16_t> active;
+    std::vector<uint16_t> victims;
+    auto choose = [&](const Interval &iv, uint32_t taken) {
+        for (uint16_t p : kPreference)
+            if (!(taken & (1u << p)) && !(iv.byteReg && p > 3))
+                return p;
+        return kNoReg;
+    };
     for (uint16_t r : order) {
         Interval &iv = intervals[r];
-        uint32_t taken = 0;
+        uint32_t byActive = 0, fixed = 0;
         std::vector<uint16_t> still;
         for (uint16_t a : active) {
             if (intervals[a].end > iv.start) {
                 still.push_back(a);
-                taken |= 1u << intervals[a].physical;
+                byActive |= 1u << intervals[a].physical;
             }
         }
         active.swap(still);
         for (uint32_t n = iv.start; n <= iv.end; ++n)
-            taken |= physicalMask(list[n], r, n == iv.start || n == iv.end);
+            fixed |= physicalMask(list[n], r, n == iv.start || n == iv.end);
         // A forced register may hold its value over the whole stretch
         // without being named in it.
         for (uint16_t f : forcedList)
             if (intervals[f].start < iv.end && intervals[f].end > iv.start)
-                taken |= 1u << intervals[f].physical;
-        for (uint16_t p : kPreference) {
-            if (taken & (1u << p) || (iv.byteReg && p > 3))
-                continue;
-            iv.physical = p;
-            break;
-        }
+                fixed |= 1u << intervals[f].physical;
+        iv.physical = choose(iv, byActive | fixed);
         if (iv.physical == kNoReg) {
             // The register that stays longest among those in the way goes
-            // to memory; spill temporaries never do.
+            // to memory; spill temporaries never do. The pass goes on as if
+            // it were gone, so that one pass finds all the registers that
+            // do not fit.
             uint16_t victim = spillTemps.count(r) ? kNoReg : r;
             for (uint16_t a : active)
                 if (!spillTemps.count(a) && (victim == kNoReg || intervals[a].end > intervals[victim].end))
                     victim = a;
             if (victim == kNoReg)
                 MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/GenRegAll", "GetSpillReg", 1);
-            return victim;
+            victims.push_back(victim);
+            if (victim == r)
+                continue;
+            active.erase(std::find(active.begin(), active.end(), victim));
+            byActive &= ~(1u << intervals[victim].physical);
+            iv.physical = choose(iv, byActive | fixed);
+            if (iv.physical == kNoReg) {
+                if (spillTemps.count(r))
+                    MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/GenRegAll", "GetSpillReg", 2);
+                victims.push_back(r);
+                continue;
+            }
         }
         active.push_back(r);
     }
-    return kNoReg;
+    return victims;
 }
 
 }  // namespace
@@ -479,12 +494,14 @@ void RegAll_AllocateIntegerRegs() {
     std::vector<Interval> intervals;
     RegAll_UsedNonVolatile = 0;
     for (;;) {
-        uint16_t spill = allocateOnce(list, intervals);
-        if (spill == kNoReg)
+        std::vector<uint16_t> spills = allocateOnce(list, intervals);
+        if (spills.empty())
             break;
-        GetStackLocation(spill);
-        wholeFunction.erase(spill);
-        InsertSpillCode(spill);
+        for (uint16_t spill : spills) {
+            GetStackLocation(spill);
+            wholeFunction.erase(spill);
+            InsertSpillCode(spill);
+        }
     }
     uint32_t count = RegAll_NextVirtRegNumber[0];
     for (Inst *inst : list) {

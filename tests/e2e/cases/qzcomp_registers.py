@@ -157,3 +157,16 @@ def dead_store_gone(work, proc):
 CASES.append(Case(name="a store overwritten before any read goes at -O2",
                   argv=["sh", "-c", "qzcomp -c -O1 t.c -o t1.obj && qzcomp -c -O2 t.c -o t2.obj"],
                   files={"t.c": b"int h(int n) { short s = n; s = n + 1; return s; }\n"}, check=dead_store_gone))
+
+
+# Six hundred locals live across one loop: far more than there are
+# registers. Spilling them one per allocation pass took the better part of
+# a minute; the pass now finds them all at once.
+N = 600
+PRESSURE = ("int g(int);\nint f(int k) {\n" + "".join(f"  int v{i} = g({i});\n" for i in range(N)) +
+            "  int i;\n  for (i = 0; i < k; ++i) {\n" +
+            "".join(f"    v{i} += v{(i + 1) % N} * i;\n" for i in range(N)) +
+            "  }\n  return " + " + ".join(f"v{i}" for i in range(N)) + ";\n}\n")
+CASES.append(Case(name="many more live locals than registers compile in a few seconds",
+                  argv=["qzcomp", "-c", "-O2", "t.c", "-o", "t.obj"], files={"t.c": PRESSURE.encode()},
+                  status=0, stderr=Exact(""), expect_files={"t.obj": None}, timeout=15))
