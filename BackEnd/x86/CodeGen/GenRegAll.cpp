@@ -517,6 +517,15 @@ void RegAll_AllocateIntegerRegs() {
         }
         inst->flags |= INST_STALE;
     }
+    // A copy between a variable and a temporary that took the same register
+    // moves nothing.
+    if (optimizing())
+        for (Inst *inst : list)
+            if (inst->opcode == OP_MOV && inst->size == SZ_DWORD && inst->op[0].mode == OmReg &&
+                inst->op[1].mode == OmReg && !((inst->op[0].flags | inst->op[1].flags) & REGISTER_HIGHWORD) &&
+                inst->op[0].reg == inst->op[1].reg && inst->op[0].reg < 8 &&
+                !(inst->flags & (INST_INLINEASM | INST_VOLATILE)))
+                NoopAwayInst(inst);
     for (uint16_t r = 8; r < count; ++r)
         if (intervals[r].physical == 3 || intervals[r].physical == 6 || intervals[r].physical == 7)
             RegAll_UsedNonVolatile |= 1u << intervals[r].physical;
