@@ -3,6 +3,7 @@
 // compiler-made locals and the per-function state they share.
 #include <cstring>
 
+#include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -111,9 +112,10 @@ CodeLabel *CFunc_FindLabel()
 
 void CFunc_SetupLocalVarInfo(Object *object)
 {
-    // stand-in: the back end allocates a local's slot on its first use and
-    // keeps no per-variable record yet; only the register number is kept.
-    (void)object;
+    VarInfo *info = CodeGen_NewVarInfo();
+    if (object->sclass == SCLASS_REGISTER)
+        info->useWeight = copts.optimize_for_size ? 5 : 100;
+    object->alias = info;
 }
 
 void CFunc_SetupLocalObject(Object *object)

@@ -1,8 +1,8 @@
 // A real program through the whole toolchain: Lua 5.4's interpreter and
-// compiler, built once by qzcomp and qzlink and once by clang and lld-link
-// from the same sources with the same headers and definitions, run the Lua
-// scripts under lua/ under Wine; both builds must print the same and exit
-// with the same status. The scripts work the interpreter's number
+// compiler, built by qzcomp and qzlink at every optimization level and once
+// by clang and lld-link from the same sources with the same headers and
+// definitions, run the Lua scripts under lua/ under Wine; every build must
+// print what clang's prints and exit with the same status. The scripts work the interpreter's number
 // conversions, string formatting, tables, closures, coroutines and errors.
 // .ci/setup fetches Lua's sources.
 #include <gtest/gtest.h>
@@ -87,13 +87,13 @@ std::string RunAll(const std::vector<std::string> &commands) {
     return "";
 }
 
-LuaBuild Build(const std::string &src, const std::string &dir, bool qz) {
+LuaBuild Build(const std::string &src, const std::string &dir, bool qz, const std::string &level = "-O0") {
     LuaBuild b{dir, dir + "/lua.exe", dir + "/luac.exe", ""};
     fs::create_directories(dir);
     const std::string bin = QZ_BINARY_DIR;
     const std::string clang = "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -mstack-probe-size=1000000 " +
                               kDefines + " -isystem " + kHeaders + " -isystem " + kHeaders + "/../windows";
-    const std::string qzcomp = Quote(bin + "/qzcomp") + " -c -O0 -msgstyle gcc -lang c99 -D_MSC_VER=1300 -DFORCEINLINE=__inline " + kDefines +
+    const std::string qzcomp = Quote(bin + "/qzcomp") + " -c " + level + " -msgstyle gcc -lang c99 -D_MSC_VER=1300 -DFORCEINLINE=__inline " + kDefines +
                                " -I" + Quote(src) + " -I- -I" + kHeaders + " -I" + kHeaders + "/../windows";
     std::vector<std::string> commands;
     std::string core, luaMain, luacMain;
@@ -110,7 +110,8 @@ LuaBuild Build(const std::string &src, const std::string &dir, bool qz) {
     for (const std::string &file : {kScripts + "/start.c", kScripts + "/helpers.s",
                                     std::string(QZ_SOURCE_DIR) + "/tests/runtime/stack_alloc.s",
                                     std::string(QZ_SOURCE_DIR) + "/tests/runtime/longlong.c",
-                                    std::string(QZ_SOURCE_DIR) + "/tests/runtime/clear.c"}) {
+                                    std::string(QZ_SOURCE_DIR) + "/tests/runtime/clear.c",
+                                    std::string(QZ_SOURCE_DIR) + "/tests/runtime/x87.s"}) {
         const std::string obj = Quote(dir + "/rt-" + fs::path(file).filename().string() + ".obj");
         commands.push_back("clang --target=i686-pc-windows-msvc -c " + Quote(file) + " -o " + obj);
         runtime += " " + obj;
@@ -148,6 +149,7 @@ TEST(LuaTest, BuildsOfBothToolchainsRunTheScriptsAlike) {
         std::string dir;
         ~Cleanup() { fs::remove_all(dir); }
     } cleanup{dir};
+    // clang's build beside ours at -O0; the other levels of ours after it
     LuaBuild clang, qz;
     {
         std::thread other([&] { clang = Build(src, dir + "/clang", false); });
@@ -156,10 +158,16 @@ TEST(LuaTest, BuildsOfBothToolchainsRunTheScriptsAlike) {
     }
     ASSERT_EQ(clang.failure, "") << "clang's build of Lua failed";
     ASSERT_EQ(qz.failure, "") << "our build of Lua failed";
+    std::vector<LuaBuild> levels{qz};
+    for (size_t l = 1; l < kLevels.size(); ++l) {
+        levels.push_back(Build(src, dir + "/qz" + kLevels[l], true, kLevels[l]));
+        ASSERT_EQ(levels.back().failure, "") << "our build of Lua at " << kLevels[l] << " failed";
+    }
 
-    // every script under both builds, a few at a time; a run still going
+    // every script under every build, a few at a time; a run still going
     // after a minute has hung
-    std::vector<ToolResult> expected(names.size()), actual(names.size());
+    std::vector<ToolResult> expected(names.size());
+    std::vector<std::vector<ToolResult>> actual(levels.size(), std::vector<ToolResult>(names.size()));
     {
         std::atomic<size_t> next{0};
         std::vector<std::thread> pool;
@@ -168,7 +176,8 @@ TEST(LuaTest, BuildsOfBothToolchainsRunTheScriptsAlike) {
                 for (size_t i; (i = next++) < names.size();) {
                     const std::string script = Quote(kScripts + "/" + names[i] + ".lua");
                     expected[i] = RunUnderWine(clang.lua, 60, script);
-                    actual[i] = RunUnderWine(qz.lua, 60, script);
+                    for (size_t l = 0; l < levels.size(); ++l)
+                        actual[l][i] = RunUnderWine(levels[l].lua, 60, script);
                 }
             });
         for (auto &t : pool)
@@ -177,8 +186,11 @@ TEST(LuaTest, BuildsOfBothToolchainsRunTheScriptsAlike) {
     for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i] + ".lua");
         ASSERT_EQ(expected[i].status, 0) << "clang's build fails the script:\n" << expected[i].output;
-        EXPECT_EQ(actual[i].status, expected[i].status) << actual[i].output;
-        EXPECT_EQ(actual[i].output, expected[i].output);
+        for (size_t l = 0; l < levels.size(); ++l) {
+            SCOPED_TRACE(kLevels[l]);
+            EXPECT_EQ(actual[l][i].status, expected[i].status) << actual[l][i].output;
+            EXPECT_EQ(actual[l][i].output, expected[i].output);
+        }
     }
 
     // luac of both builds turns all the scripts into one stripped

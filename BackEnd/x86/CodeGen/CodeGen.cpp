@@ -335,6 +335,8 @@ void CodeGen_Generator(FunctionBody *body) {
     CodeGen_OpenScopes(statements);
     StackFrame_AssignArgumentLocations(function);
     InlineAsm_MarkMemoryLocals(statements);
+    if (copts.optimization_level >= 1)
+        CodeGen_WeighLocals(statements);
     InlineAsm_ReturnOp = &fs.returnOp;
     try {
         // after the marking of inline assembler's locals: the judgement asks
@@ -342,6 +344,7 @@ void CodeGen_Generator(FunctionBody *body) {
         GenExpr_MatchConditionals(statements,
                                   copts.opt_returnloopdepthinstatementvalue && statements != body->statements);
         AppendInst(NewInst(OP_NOOP, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
+        RegAll_AssignVarVirtRegs();
         FunctionCall_StoreRegisterParameters(fs.type);
         // Parameters that live in registers are loaded from their stack slots
         // before any statement reads them.
@@ -356,6 +359,12 @@ void CodeGen_Generator(FunctionBody *body) {
         RegAll_AllocateIntegerRegs();
         if (function->bodyFlags & 0x01)
             RegAll_UsedNonVolatile |= inlineAsmSavedRegisters();
+        if (!(function->bodyFlags & 0x01)) {
+            if (copts.opt_dead_assignments)
+                StackFrame_RemoveDeadStores();
+            if (copts.overlap_locals)
+                StackFrame_LayoutLocals();
+        }
         markProlog();
         StackFrame_GenPrologueAndEpilogue(fs.type ? fs.type->result : nullptr);
         markEpilog();

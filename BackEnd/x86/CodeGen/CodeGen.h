@@ -18,6 +18,7 @@ void CodeGen_Term();
 extern bool CodeGen_SetupDone;
 
 struct MsgContext;
+struct Statement;
 
 // The back end's message context over the "x86 Compiler Errors" table.
 extern MsgContext *CodeGen_MessageContext;
@@ -33,6 +34,39 @@ int32_t CodeGen_GetLinkID(Object *object);
 Object *CodeGen_GetNumberedLabelObject(uint32_t label);
 
 struct SourceRef;
+
+// The back end's record of one local variable or argument, hung on the
+// object (`Object::alias`) when the front end declares it. The use weight
+// and the memory-only mark say whether and how strongly register allocation
+// should favour the local; they are set by CodeGen_WeighLocals until the
+// optimizer weighs the locals itself.
+struct VarInfo {
+    Object *owner;           // the function compiled when the local was declared
+    int32_t useWeight;       // 100 for a `register` local (5 when optimizing for size)
+    uint16_t localNumber;    // per-compilation sequence number
+    uint8_t memoryOnly;      // 1: volatile or inline-assembler memory; 2: its address escapes
+    uint8_t optimizerUse;    // set by each weighed use
+    uint8_t locationFlags;   // VARINFO_ bits
+    uint8_t regClass;        // 0 integer, 1 x87, 2 MMX, 3 XMM
+    uint16_t virtualReg, highVirtualReg;
+    uint16_t incomingReg, requestedReg;  // packed register codes, 0 none
+};
+enum : uint8_t {
+    VARINFO_ARGUMENT = 0x01,
+    VARINFO_IN_REGISTER = 0x02,
+    VARINFO_REGISTER_PAIR = 0x04,
+    VARINFO_SCOPE_MARK = 0x80,
+};
+// A new cleared record, numbered; the local's declaration sets the weight of
+// a `register` local afterwards.
+VarInfo *CodeGen_NewVarInfo();
+// The record of a local or argument, null for any other object.
+VarInfo *CodeGen_GetVarInfo(Object *object);
+// Weighs the uses of the function's locals over its statements: each
+// reference adds its statement's loop weight; a local whose address is
+// taken or that is `volatile` becomes memory-only. Runs where the optimizer
+// does not weigh them.
+void CodeGen_WeighLocals(Statement *statements);
 
 // The source position of the statement being generated, the current loop
 // depth (stand-in: always 0 until loop weights are read), a new label number

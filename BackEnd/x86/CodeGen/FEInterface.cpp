@@ -10,22 +10,28 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CompilerPanels.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/CPreprocessor.h"
+#include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/Messages.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "Src/Library/PluginAPI.h"
 #include "Src/Library/PluginOS.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 bool CodeGen_VectorizeSwitch = false;
 
@@ -694,3 +700,112 @@ void CodeGen_AdjustStorageClass(Object *object)
 }
 
 bool CodeGen_IsRuntimeHelperObject(Object *) { return false; }
+
+// ---------------------------------------------------------------------------
+// The back end's records of locals and their use weights.
+
+namespace {
+
+uint16_t gVarInfoCounter = 0;
+
+bool isLocalWithInfo(Object *object) {
+    return object && object->datatype == DATA_KIND_LOCAL && object->alias;
+}
+
+// Functions that return twice: a local kept in a register would come back
+// with the register's value at the second return.
+bool returnsTwice(const ENode *call) {
+    const ENode *f = call->left;
+    if (!f || f->type != EOBJREF || !f->object || !f->object->name)
+        return false;
+    const char *name = f->object->name->text;
+    return !std::strcmp(name, "setjmp") || !std::strcmp(name, "_setjmp") || !std::strcmp(name, "_setjmp3") ||
+           !std::strcmp(name, "_setjmpex") || !std::strcmp(name, "__builtin_setjmp");
+}
+
+void markMemoryOnly(VarInfo *info, uint8_t why) {
+    if (!info->memoryOnly)
+        info->memoryOnly = why;
+}
+
+}  // namespace
+
+VarInfo *CodeGen_NewVarInfo() {
+    auto *info = static_cast<VarInfo *>(Mem_GlobalAlloc(sizeof(VarInfo)));
+    std::memset(info, 0, sizeof(VarInfo));
+    info->localNumber = gVarInfoCounter++;
+    return info;
+}
+
+VarInfo *CodeGen_GetVarInfo(Object *object) {
+    return isLocalWithInfo(object) ? static_cast<VarInfo *>(object->alias) : nullptr;
+}
+
+void CodeGen_WeighLocals(Statement *statements) {
+    // Expression trees can be deeper than the host stack allows recursion
+    // for, so the walk keeps its own stack.
+    struct Item {
+        ENode *node;
+        int32_t weight;
+        bool valueUse;  // the node is the address operand of an EINDIRECT
+    };
+    std::vector<Item> work;
+    std::vector<std::pair<Statement *, int32_t>> lists{{statements, 0}};
+    std::vector<VarInfo *> seen;
+    bool twice = false;
+    auto push = [&](ENode *e, int32_t weight, bool valueUse) {
+        if (e)
+            work.push_back({e, weight, valueUse});
+    };
+    while (!lists.empty()) {
+        auto [list, nested] = lists.back();
+        lists.pop_back();
+        for (Statement *s = list; s; s = s->next) {
+            int32_t weight = s->loopWeight ? s->loopWeight : 1;
+            if (nested)
+                weight = std::max(weight, nested);
+            push(s->expr, weight, false);
+            while (!work.empty()) {
+                Item item = work.back();
+                work.pop_back();
+                ENode *e = item.node;
+                if (e->type == EOBJREF) {
+                    if (VarInfo *info = CodeGen_GetVarInfo(e->object)) {
+                        seen.push_back(info);
+                        int64_t sum = int64_t(info->useWeight) + item.weight;
+                        info->useWeight = int32_t(std::min<int64_t>(sum, INT32_MAX));
+                        info->optimizerUse = 1;
+                        if (!item.valueUse)
+                            markMemoryOnly(info, 2);
+                        else if (e->object->qual & Q_VOLATILE)
+                            markMemoryOnly(info, 1);
+                    }
+                    continue;
+                }
+                if (e->type == EINDIRECT && e->left && e->left->type == EOBJREF) {
+                    Object *o = e->left->object;
+                    bool wholeObject = !e->rtype || !o->type || e->rtype->size == o->type->size;
+                    push(e->left, item.weight, wholeObject && !(e->flags & ENODE_FLAG_VOLATILE));
+                    if (VarInfo *info = CodeGen_GetVarInfo(o); info && (e->flags & ENODE_FLAG_VOLATILE))
+                        markMemoryOnly(info, 1);
+                    continue;
+                }
+                if ((e->type == EFUNCCALL || e->type == EFUNCCALLP) && returnsTwice(e))
+                    twice = true;
+                if (e->type == ESTMT && e->statements)
+                    lists.push_back({e->statements, item.weight});
+                push(e->left, item.weight, false);
+                push(e->right, item.weight, false);
+                push(e->third, item.weight, false);
+                push(e->fourth, item.weight, false);
+                for (ENodeList *l = e->args; l; l = l->next)
+                    push(l->node, item.weight, false);
+                for (ENodeList *l = e->args2; l; l = l->next)
+                    push(l->node, item.weight, false);
+            }
+        }
+    }
+    if (twice)
+        for (VarInfo *info : seen)
+            markMemoryOnly(info, 1);
+}

@@ -4,6 +4,7 @@
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CParser.h"
 
 #include <algorithm>
@@ -12,7 +13,10 @@
 #include <vector>
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/BEFlowGraph.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
+#include "FrontEnd/Common/NameTable.h"
+#include "FrontEnd/Common/SmallBitVector.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "BackEnd/x86/CodeGen/X86Asm.h"
@@ -78,19 +82,87 @@ std::set<uint16_t> wholeFunction;
 std::map<Object *, uint16_t> variableRegs;
 }
 
+namespace {
+
+// Variables are given their registers before any statement's code, so they
+// take the lowest numbers [8, varRegEnd) and their lifetimes can be computed
+// as one range. Once the set is closed a local met later stays in memory.
+uint16_t varRegEnd = 8;
+bool varRegsClosed = false;
+std::set<Object *> memoryVariables;
+
+bool optimizing() { return copts.optimization_level >= 1; }
+
+bool fitsIntegerRegister(const Type *t) {
+    return t && t->size == 4 && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER);
+}
+
+// The physical integer register an explicit request names, kNoReg when the
+// request is none or not one a variable can hold.
+uint16_t requestedRegister(const Object *variable) {
+    if (!variable->registerNumber)
+        return kNoReg;
+    uint32_t v = uint32_t(variable->registerNumber) - 1;
+    uint16_t reg = uint16_t((v >> 2) & 7);
+    if ((v & 3) != 0 || reg == 4 || reg == 5)
+        return kNoReg;
+    return reg;
+}
+
+void forcedToStack(Object *variable) {
+    if (variable->registerNumber && copts.warn_possunwant)
+        X86Error_WarningAt(87, CFunc_DeclaringPosition(variable), variable->name ? variable->name->text : "");
+}
+
+}  // namespace
+
 uint16_t RegAll_GetVariableRegister(Object *variable) {
-    if (variable->datatype != DATA_KIND_LOCAL || variable->sclass != SCLASS_REGISTER || !variable->type ||
-        variable->type->size != 4 ||
-        !(variable->type->kind == TK_INT || variable->type->kind == TK_ENUM || variable->type->kind == TK_POINTER) ||
-        InlineAsm_IsMemoryLocal(variable))
+    if (variable->datatype != DATA_KIND_LOCAL)
         return kNoReg;
     auto it = variableRegs.find(variable);
     if (it != variableRegs.end())
         return it->second;
+    if (varRegsClosed || memoryVariables.count(variable))
+        return kNoReg;
+    VarInfo *info = CodeGen_GetVarInfo(variable);
+    uint16_t requested = requestedRegister(variable);
+    bool candidate = variable->sclass == SCLASS_REGISTER || requested != kNoReg ||
+                     (optimizing() && info && info->useWeight >= 2);
+    bool memoryOnly = (info && info->memoryOnly) || InlineAsm_IsMemoryLocal(variable);
+    if (!candidate || !fitsIntegerRegister(variable->type) || memoryOnly) {
+        if (memoryOnly)
+            forcedToStack(variable);
+        memoryVariables.insert(variable);
+        return kNoReg;
+    }
     uint16_t r = RegAll_NewVirtReg(0);
-    RegAll_MarkWholeFunction(r);
+    if (requested != kNoReg)
+        RegAll_ForceRegister(OmReg, r, requested);
+    // Without lifetimes a variable holds its register over the whole list.
+    if (!optimizing())
+        RegAll_MarkWholeFunction(r);
     variableRegs[variable] = r;
+    if (info) {
+        info->locationFlags |= VARINFO_IN_REGISTER;
+        info->regClass = 0;
+        info->virtualReg = r;
+    }
     return r;
+}
+
+void RegAll_AssignVarVirtRegs() {
+    if (!optimizing())
+        return;
+    for (ObjectList *l = CFunc_Locals; l; l = l->next)
+        if (!StackFrame_IsArgument(l->object))
+            RegAll_GetVariableRegister(l->object);
+    for (ObjectList *a = CFunc_Arguments; a; a = a->next) {
+        if (VarInfo *info = CodeGen_GetVarInfo(a->object))
+            info->locationFlags |= VARINFO_ARGUMENT;
+        RegAll_GetVariableRegister(a->object);
+    }
+    varRegEnd = RegAll_NextVirtRegNumber[0];
+    varRegsClosed = true;
 }
 
 void RegAll_LoadArgumentIntoRegister(Object *argument, int32_t frameOffset) {
@@ -283,10 +355,42 @@ void InsertSpillCode(uint16_t reg) {
     }
 }
 
+// Variables live where the flow graph says, which past a loop's back edge
+// is more than the stretch between their first and last mention: each
+// variable's stretch grows to cover every instruction where it is live.
+// A list too long for instruction numbers keeps them over the whole list.
+void extendVariableIntervals(const std::vector<Inst *> &list, std::vector<Interval> &intervals) {
+    if (varRegEnd <= 8 || list.empty())
+        return;
+    uint16_t end = std::min<uint16_t>(varRegEnd, uint16_t(intervals.size()));
+    if (list.size() >= 0xFFF0) {
+        for (uint16_t r = 8; r < end; ++r)
+            if (intervals[r].start != UINT32_MAX) {
+                intervals[r].start = 0;
+                intervals[r].end = uint32_t(list.size() - 1);
+            }
+        return;
+    }
+    std::vector<SmallBitVector *> lifetimes(end - 8, nullptr);
+    BEF_ComputeLifetimes(lifetimes.data(), 8, end, true);
+    for (uint32_t n = 0; n < list.size(); ++n) {
+        uint16_t number = list[n]->number;
+        for (uint16_t r = 8; r < end; ++r) {
+            if (!SmallBitVector_TestBit(number, lifetimes[r - 8]))
+                continue;
+            Interval &iv = intervals[r];
+            iv.start = std::min(iv.start, n);
+            iv.end = std::max(iv.end, n);
+        }
+    }
+    for (SmallBitVector *&v : lifetimes)
+        SmallBitVector_Delete(&v);
+}
+
 // One linear pass over the list: every virtual register takes a physical
-// one free over its stretch. Returns the register to spill when some
-// register finds none, kNoReg when all were placed.
-uint16_t allocateOnce(std::vector<Inst *> &list, std::vector<Interval> &intervals) {
+// one free over its stretch. Returns the registers to spill, none when all
+// were placed.
+std::vector<uint16_t> allocateOnce(std::vector<Inst *> &list, std::vector<Interval> &intervals) {
     uint32_t count = RegAll_NextVirtRegNumber[0];
     intervals.assign(count, Interval{});
     list.clear();
@@ -305,8 +409,10 @@ uint16_t allocateOnce(std::vector<Inst *> &list, std::vector<Interval> &interval
             intervals[r].end = std::max(intervals[r].end, n);
         }
     }
+    extendVariableIntervals(list, intervals);
     // Forced registers take their own physical register.
     std::vector<uint16_t> order;
+    std::vector<uint16_t> forcedList;
     for (uint16_t r = 8; r < count; ++r) {
         Interval &iv = intervals[r];
         if (iv.start == UINT32_MAX)
@@ -316,48 +422,69 @@ uint16_t allocateOnce(std::vector<Inst *> &list, std::vector<Interval> &interval
             iv.end = uint32_t(list.size() - 1);
         }
         uint16_t forced = RegAll_GetForcedRegister(OmReg, r);
-        if (forced < 8)
+        if (forced < 8) {
             iv.physical = forced;
-        else
+            forcedList.push_back(r);
+        } else
             order.push_back(r);
     }
     std::stable_sort(order.begin(), order.end(),
                      [&](uint16_t a, uint16_t b) { return intervals[a].start < intervals[b].start; });
     static const uint16_t kPreference[6] = {0, 1, 2, 3, 6, 7};
     std::vector<uint16_t> active;
+    std::vector<uint16_t> victims;
+    auto choose = [&](const Interval &iv, uint32_t taken) {
+        for (uint16_t p : kPreference)
+            if (!(taken & (1u << p)) && !(iv.byteReg && p > 3))
+                return p;
+        return kNoReg;
+    };
     for (uint16_t r : order) {
         Interval &iv = intervals[r];
-        uint32_t taken = 0;
+        uint32_t byActive = 0, fixed = 0;
         std::vector<uint16_t> still;
         for (uint16_t a : active) {
             if (intervals[a].end > iv.start) {
                 still.push_back(a);
-                taken |= 1u << intervals[a].physical;
+                byActive |= 1u << intervals[a].physical;
             }
         }
         active.swap(still);
         for (uint32_t n = iv.start; n <= iv.end; ++n)
-            taken |= physicalMask(list[n], r, n == iv.start || n == iv.end);
-        for (uint16_t p : kPreference) {
-            if (taken & (1u << p) || (iv.byteReg && p > 3))
-                continue;
-            iv.physical = p;
-            break;
-        }
+            fixed |= physicalMask(list[n], r, n == iv.start || n == iv.end);
+        // A forced register may hold its value over the whole stretch
+        // without being named in it.
+        for (uint16_t f : forcedList)
+            if (intervals[f].start < iv.end && intervals[f].end > iv.start)
+                fixed |= 1u << intervals[f].physical;
+        iv.physical = choose(iv, byActive | fixed);
         if (iv.physical == kNoReg) {
             // The register that stays longest among those in the way goes
-            // to memory; spill temporaries never do.
+            // to memory; spill temporaries never do. The pass goes on as if
+            // it were gone, so that one pass finds all the registers that
+            // do not fit.
             uint16_t victim = spillTemps.count(r) ? kNoReg : r;
             for (uint16_t a : active)
                 if (!spillTemps.count(a) && (victim == kNoReg || intervals[a].end > intervals[victim].end))
                     victim = a;
             if (victim == kNoReg)
                 MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/GenRegAll", "GetSpillReg", 1);
-            return victim;
+            victims.push_back(victim);
+            if (victim == r)
+                continue;
+            active.erase(std::find(active.begin(), active.end(), victim));
+            byActive &= ~(1u << intervals[victim].physical);
+            iv.physical = choose(iv, byActive | fixed);
+            if (iv.physical == kNoReg) {
+                if (spillTemps.count(r))
+                    MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/GenRegAll", "GetSpillReg", 2);
+                victims.push_back(r);
+                continue;
+            }
         }
         active.push_back(r);
     }
-    return kNoReg;
+    return victims;
 }
 
 }  // namespace
@@ -367,12 +494,14 @@ void RegAll_AllocateIntegerRegs() {
     std::vector<Interval> intervals;
     RegAll_UsedNonVolatile = 0;
     for (;;) {
-        uint16_t spill = allocateOnce(list, intervals);
-        if (spill == kNoReg)
+        std::vector<uint16_t> spills = allocateOnce(list, intervals);
+        if (spills.empty())
             break;
-        GetStackLocation(spill);
-        wholeFunction.erase(spill);
-        InsertSpillCode(spill);
+        for (uint16_t spill : spills) {
+            GetStackLocation(spill);
+            wholeFunction.erase(spill);
+            InsertSpillCode(spill);
+        }
     }
     uint32_t count = RegAll_NextVirtRegNumber[0];
     for (Inst *inst : list) {
@@ -388,6 +517,15 @@ void RegAll_AllocateIntegerRegs() {
         }
         inst->flags |= INST_STALE;
     }
+    // A copy between a variable and a temporary that took the same register
+    // moves nothing.
+    if (optimizing())
+        for (Inst *inst : list)
+            if (inst->opcode == OP_MOV && inst->size == SZ_DWORD && inst->op[0].mode == OmReg &&
+                inst->op[1].mode == OmReg && !((inst->op[0].flags | inst->op[1].flags) & REGISTER_HIGHWORD) &&
+                inst->op[0].reg == inst->op[1].reg && inst->op[0].reg < 8 &&
+                !(inst->flags & (INST_INLINEASM | INST_VOLATILE)))
+                NoopAwayInst(inst);
     for (uint16_t r = 8; r < count; ++r)
         if (intervals[r].physical == 3 || intervals[r].physical == 6 || intervals[r].physical == 7)
             RegAll_UsedNonVolatile |= 1u << intervals[r].physical;
@@ -408,6 +546,9 @@ void RegAll_ResetVirtRegs() {
     forcedRegs.clear();
     wholeFunction.clear();
     variableRegs.clear();
+    memoryVariables.clear();
+    varRegEnd = 8;
+    varRegsClosed = false;
     spillHomes.clear();
     spillTemps.clear();
     RegAll_UsedNonVolatile = 0;

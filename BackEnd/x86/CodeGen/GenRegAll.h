@@ -54,4 +54,9 @@ struct Object;
 // locals and parameters of a 4-byte integer or pointer type. A parameter's
 // register is loaded from its stack slot where the function begins.
 uint16_t RegAll_GetVariableRegister(Object *variable);  // kNoReg when in memory
+// When optimizing: gives the function's register candidates their virtual
+// registers before any statement's code (locals whose use weight is at
+// least 2 and that are not memory-only, `register` locals, explicit register
+// requests); a local met afterwards stays in memory.
+void RegAll_AssignVarVirtRegs();
 void RegAll_LoadArgumentIntoRegister(Object *argument, int32_t frameOffset);

@@ -450,8 +450,10 @@ bool callCannotReturn(const Inst *inst) {
     Object *object = target.ref;
     if (target.mode != OmNameRef || !object || object->datatype != DATA_KIND_FUNCTION)
         return false;
+    // A routine without a function type (the runtime's helpers) returns;
+    // taking it as the end of the path would drop what is live after it.
     if (!object->type || object->type->kind != TK_FUNC)
-        return true;
+        return false;
     // The noreturn attribute mark of function types comes with the
     // declaration records (stand-in: only the throw routine is known).
     return CodeGen_ThrowFunction && object == CodeGen_ThrowFunction;

@@ -15,6 +15,12 @@
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CParser.h"
 
+#include "BackEnd/x86/CodeGen/BEFlowGraph.h"
+#include "BackEnd/x86/CodeGen/CodeGen.h"
+
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 struct FrameState {
@@ -22,6 +28,7 @@ struct FrameState {
     int32_t localEnd = 0;                 // negative: bytes of locals
     uint32_t argumentEnd = 8;
     uint32_t bytesToPop = 0;
+    std::vector<std::pair<int32_t, uint32_t>> spills;  // offset, size of each spill slot
 } frame;
 
 Inst *make(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint16_t flags = 0) {
@@ -95,6 +102,7 @@ int32_t StackFrame_NewSpillLocation(uint32_t size) {
     int32_t end = frame.localEnd - int32_t(roundUp(size, 4));
     end = -int32_t(roundUp(uint32_t(-end), 4));
     frame.localEnd = end;
+    frame.spills.push_back({end, roundUp(size, 4)});
     return end;
 }
 
@@ -263,6 +271,289 @@ bool StackFrame_IsLocationContiguous(const ObjLocation &location, uint32_t size)
     return location.kind[0] == location.kind[1] && location.kind[0] >= ObjLocEBPFrame &&
            location.value[1] == location.value[0] + int32_t(size / 2);
 }
+
+// ---------------------------------------------------------------------------
+// Sharing frame slots between locals whose lifetimes are disjoint.
+
+namespace {
+
+// One slot of the locals area: a local's or a spill slot's bytes.
+struct Location {
+    int32_t offset;
+    uint32_t size, align;
+    Object *object;        // null for a spill slot
+    bool addressed = false;
+    bool used = false;
+    std::vector<uint64_t> live;  // by list position
+    int32_t newOffset = 0;
+    int group = -1;
+};
+
+bool testBit(const std::vector<uint64_t> &v, size_t i) { return v[i >> 6] >> (i & 63) & 1; }
+void setBit(std::vector<uint64_t> &v, size_t i) { v[i >> 6] |= uint64_t(1) << (i & 63); }
+bool intersects(const std::vector<uint64_t> &a, const std::vector<uint64_t> &b) {
+    for (size_t k = 0; k < a.size(); ++k)
+        if (a[k] & b[k])
+            return true;
+    return false;
+}
+
+// What one instruction does to one location: reads it, or writes all of
+// it without reading (which ends the lifetime before it).
+struct Access {
+    size_t location;
+    bool kill;
+};
+
+// Whether a frame access lies wholly inside a location, and which.
+int findLocation(const std::vector<Location> &locations, int32_t disp) {
+    // locations are sorted by offset, lowest first
+    size_t lo = 0, hi = locations.size();
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        if (locations[mid].offset <= disp)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == 0)
+        return -1;
+    const Location &l = locations[lo - 1];
+    return disp < l.offset + int32_t(l.size) ? int(lo - 1) : -1;
+}
+
+bool writesWholeOperand(const Inst *inst) {
+    switch (inst->opcode) {
+    case OP_MOV: case OP_FST: case OP_FSTP: case OP_FIST: case OP_FISTP: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The lifetimes of the function's frame slots; with `overlap`, slots never
+// live at once share bytes; with `deadStores`, a whole-slot MOV whose value
+// nothing reads becomes a NOOP.
+void layoutLocals(bool overlap, bool deadStores) {
+    // Every slot of the locals area, by offset.
+    std::vector<Location> locations;
+    for (auto &[object, offset] : frame.offsets) {
+        if (offset >= 0)
+            continue;
+        uint32_t size = object->type && object->type->size ? object->type->size : 4;
+        Location l{};
+        l.offset = offset;
+        l.size = size;
+        l.align = size >= 4 ? 4u : size;
+        l.object = object;
+        locations.push_back(l);
+    }
+    for (auto &[offset, size] : frame.spills)
+    {
+        Location l{};
+        l.offset = offset;
+        l.size = size;
+        l.align = 4;
+        l.object = nullptr;
+        locations.push_back(l);
+    }
+    if (locations.empty() || (overlap && locations.size() < 2) || locations.size() > 4096)
+        return;
+    std::sort(locations.begin(), locations.end(), [](const Location &a, const Location &b) { return a.offset < b.offset; });
+    for (size_t k = 1; k < locations.size(); ++k)
+        if (locations[k - 1].offset + int32_t(locations[k - 1].size) > locations[k].offset)
+            return;
+    for (Location &l : locations)
+        if (VarInfo *info = l.object ? CodeGen_GetVarInfo(l.object) : nullptr; info && info->memoryOnly)
+            l.addressed = true;
+
+    std::vector<Inst *> list;
+    for (Inst *i = InstList.first; i; i = i->next)
+        list.push_back(i);
+    if (list.size() * locations.size() > (size_t(1) << 26))
+        return;
+    // The accesses of each instruction. A frame reference the table cannot
+    // place, or EBP used as anything but a frame base, leaves the layout as
+    // it is.
+    std::vector<std::vector<Access>> accesses(list.size());
+    for (size_t n = 0; n < list.size(); ++n) {
+        Inst *inst = list[n];
+        for (int slot = 0; slot < 3; ++slot) {
+            const Oper &op = inst->op[slot];
+            if (op.mode == OmReg && op.reg == 5)
+                return;
+            if (op.opclass != OcMemory || op.mode != OmMem)
+                continue;
+            if (op.index == 5)
+                return;
+            if (op.reg != 5 || op.disp >= 0)
+                continue;
+            int k = findLocation(locations, op.disp);
+            if (k < 0)
+                return;
+            Location &l = locations[size_t(k)];
+            l.used = true;
+            // An access that runs past its location's end would be split by
+            // moving the location.
+            int8_t size = inst->size;
+            int32_t bytes = size >= 0 && size <= 5 ? Inst_GetInstSizeBytes(inst, size) : 0;
+            if (op.disp + bytes > l.offset + int32_t(l.size))
+                return;
+            if (inst->opcode == OP_LEA || op.index != kNoReg)
+                l.addressed = true;
+            bool kill = slot == 0 && writesWholeOperand(inst) && op.disp == l.offset &&
+                        uint32_t(Inst_GetInstSizeBytes(inst, inst->size)) == l.size;
+            accesses[n].push_back({size_t(k), kill});
+        }
+    }
+
+    // Liveness of each location over the flow graph's blocks, then at each
+    // instruction.
+    BEF_RefreshFlowgraph();
+    std::vector<BEFNode *> blocks;
+    // An empty block still passes liveness on from its successors.
+    for (BEFNode *b = BEF_FirstNode; b; b = b->next)
+        blocks.push_back(b);
+    std::map<const Inst *, size_t> index;
+    for (size_t n = 0; n < list.size(); ++n)
+        index[list[n]] = n;
+    std::map<const BEFNode *, size_t> blockIndex;
+    for (size_t k = 0; k < blocks.size(); ++k)
+        blockIndex[blocks[k]] = k;
+    size_t L = locations.size(), words = (L + 63) / 64;
+    std::vector<std::vector<uint64_t>> liveIn(blocks.size(), std::vector<uint64_t>(words)),
+        liveOut(blocks.size(), std::vector<uint64_t>(words)), gen(blocks.size(), std::vector<uint64_t>(words)),
+        kill(blocks.size(), std::vector<uint64_t>(words));
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        if (!blocks[k]->first || !blocks[k]->last)
+            continue;
+        auto first = index.find(blocks[k]->first), last = index.find(blocks[k]->last);
+        if (first == index.end() || last == index.end() || first->second > last->second)
+            return;
+        for (size_t n = first->second; n <= last->second; ++n)
+            for (const Access &a : accesses[n]) {
+                if (a.kill)
+                    setBit(kill[k], a.location);
+                else if (!testBit(kill[k], a.location))
+                    setBit(gen[k], a.location);
+            }
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t k = blocks.size(); k-- > 0;) {
+            std::vector<uint64_t> out(words);
+            for (uint16_t s = 0; s < blocks[k]->succCount; ++s) {
+                auto it = blockIndex.find(blocks[k]->succs[s]);
+                if (it == blockIndex.end())
+                    continue;
+                for (size_t w = 0; w < words; ++w)
+                    out[w] |= liveIn[it->second][w];
+            }
+            liveOut[k] = out;
+            for (size_t w = 0; w < words; ++w) {
+                uint64_t in = gen[k][w] | (out[w] & ~kill[k][w]);
+                if (in != liveIn[k][w]) {
+                    liveIn[k][w] = in;
+                    changed = true;
+                }
+            }
+        }
+    }
+    for (Location &l : locations)
+        l.live.assign((list.size() + 63) / 64, 0);
+    std::vector<Inst *> dead;
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        if (!blocks[k]->first || !blocks[k]->last)
+            continue;
+        std::vector<uint64_t> live = liveOut[k];
+        size_t first = index[blocks[k]->first], last = index[blocks[k]->last];
+        for (size_t n = last + 1; n-- > first;) {
+            const Inst *inst = list[n];
+            if (deadStores && accesses[n].size() == 1 && accesses[n][0].kill && inst->opcode == OP_MOV &&
+                !(inst->flags & (INST_VOLATILE | INST_FLAGSUSED)) && !locations[accesses[n][0].location].addressed &&
+                !testBit(live, accesses[n][0].location))
+                dead.push_back(list[n]);
+            for (const Access &a : accesses[n]) {
+                // the instruction holds the slot whether it reads or writes
+                setBit(locations[a.location].live, n);
+                if (a.kill)
+                    live[a.location >> 6] &= ~(uint64_t(1) << (a.location & 63));
+            }
+            for (const Access &a : accesses[n])
+                if (!a.kill)
+                    setBit(live, a.location);
+            for (size_t loc = 0; loc < L; ++loc)
+                if (testBit(live, loc))
+                    setBit(locations[loc].live, n);
+        }
+    }
+
+    for (Inst *inst : dead)
+        NoopAwayInst(inst);
+    if (!overlap)
+        return;
+    // Groups of locations that never live at once share one slot: the
+    // largest first, each later one joining the first group it fits.
+    std::vector<size_t> order;
+    for (size_t k = 0; k < L; ++k)
+        order.push_back(k);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return locations[a].size > locations[b].size; });
+    struct Group {
+        uint32_t size, align;
+        std::vector<uint64_t> live;
+    };
+    std::vector<Group> groups;
+    for (size_t k : order) {
+        Location &l = locations[k];
+        if (l.used && !l.addressed)
+            for (size_t g = 0; g < groups.size(); ++g) {
+                if (groups[g].live.empty() || groups[g].align < l.align || intersects(groups[g].live, l.live))
+                    continue;
+                l.group = int(g);
+                for (size_t w = 0; w < l.live.size(); ++w)
+                    groups[g].live[w] |= l.live[w];
+                break;
+            }
+        if (l.group < 0) {
+            l.group = int(groups.size());
+            // an addressed or unused location shares with nothing
+            groups.push_back({l.size, l.align, l.used && !l.addressed ? l.live : std::vector<uint64_t>{}});
+        }
+    }
+    if (groups.size() == L)
+        return;
+    std::vector<int32_t> groupOffset(groups.size());
+    int32_t end = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        end -= int32_t(groups[g].size);
+        end = -int32_t(roundUp(uint32_t(-end), groups[g].align));
+        groupOffset[g] = end;
+    }
+    for (Location &l : locations) {
+        l.newOffset = groupOffset[size_t(l.group)];
+    }
+    for (Inst *inst : list)
+        for (Oper &op : inst->op) {
+            if (op.opclass != OcMemory || op.mode != OmMem || op.reg != 5 || op.disp >= 0)
+                continue;
+            const Location &l = locations[size_t(findLocation(locations, op.disp))];
+            op.disp = l.newOffset + (op.disp - l.offset);
+            inst->flags |= INST_STALE;
+        }
+    for (const Location &l : locations)
+        if (l.object)
+            frame.offsets[l.object] = l.newOffset;
+    frame.localEnd = end;
+}
+
+}  // namespace
+
+void StackFrame_LayoutLocals() { layoutLocals(true, false); }
+
+void StackFrame_RemoveDeadStores() { layoutLocals(false, true); }
 
 // ---- pointers of variable-length arrays put on the stack -------------------
 

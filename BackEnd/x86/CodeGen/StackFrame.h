@@ -17,6 +17,13 @@ int32_t StackFrame_GetLocalOffset(Object *local);
 bool StackFrame_IsArgument(Object *local);
 // A frame slot of `size` bytes for a register that lives in memory.
 int32_t StackFrame_NewSpillLocation(uint32_t size);
+// After register allocation: locals and spill slots that are never live at
+// the same time share frame bytes, and the locals area shrinks to fit.
+// Nothing changes when some frame reference cannot be told apart.
+void StackFrame_LayoutLocals();
+// A whole-slot store to a local whose address is never taken, when nothing
+// reads the slot before it is written again or the function ends, goes.
+void StackFrame_RemoveDeadStores();
 // After register allocation: moves the locals below the saved registers and
 // builds the prologue at the start of the list and the epilogue at the exit
 // label at its end.

@@ -238,12 +238,18 @@ TEST_F(InstTest, IntegerRegisterSetsAndStackChanges) {
 
 TEST_F(InstTest, EffectWords) {
     Oper call;
-    Object *noReturn = Obj("abort", DATA_KIND_FUNCTION);
-    NameRefOp(&call, noReturn, 0);
     Type funcType{TK_FUNC, 0};
+    // the throw routine never returns
+    Object *noReturn = Obj("__throw", DATA_KIND_FUNCTION, &funcType);
+    NameRefOp(&call, noReturn, 0);
+    Object *savedThrow = CodeGen_ThrowFunction;
+    CodeGen_ThrowFunction = noReturn;
     Object *returns = Obj("exit", DATA_KIND_FUNCTION, &funcType);
     Oper callReturns;
     NameRefOp(&callReturns, returns, 0);
+    // a runtime helper made without a function type returns like any call
+    Oper helper;
+    NameRefOp(&helper, Obj("__rt_divs64", DATA_KIND_FUNCTION), 0);
     struct Case {
         const char *text;
         Inst *inst;
@@ -252,6 +258,7 @@ TEST_F(InstTest, EffectWords) {
     const Case cases[] = {
         {"call noreturn", X(OP_CALL, SZ_NEAR, call), efTransfer | efLeaves, efMayContinue},
         {"call", X(OP_CALL, SZ_NEAR, callReturns), efTransfer | efLeaves | efMayContinue | efWritesFlags, 0},
+        {"call helper", X(OP_CALLI, SZ_NEAR, helper), efTransfer | efLeaves | efMayContinue, 0},
         {"jmp label", X(OP_JMP, SZ_NONE, L(CodeGen_NewLabel())), efTransfer, efLeaves | efMayContinue},
         {"jmp ecx", X(OP_JMP, SZ_INDIRECT, R(1)), efTransfer | efLeaves, efMayContinue},
         {"je", X(OP_JCC, SZ_NONE, L(0), Oper{}, Oper{}, 4), efTransfer | efReadsFlags | efMayContinue, efLeaves},
@@ -279,6 +286,7 @@ TEST_F(InstTest, EffectWords) {
     EXPECT_EQ(inst->flags & (INST_ENDNODE | INST_FALLTHROUGH), INST_ENDNODE);
     Inst *other = AppendInst(X(OP_CALL, SZ_NEAR, callReturns));
     EXPECT_EQ(other->flags & (INST_ENDNODE | INST_FALLTHROUGH), INST_ENDNODE | INST_FALLTHROUGH);
+    CodeGen_ThrowFunction = savedThrow;
 }
 
 TEST_F(InstTest, X87AndVectorRegisterSets) {

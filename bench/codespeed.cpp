@@ -1,0 +1,197 @@
+// The speed of the code qzcomp makes: about ten small kernels (sieve,
+// integer and double matrix products, CRC, string hashing, sort, a
+// switch-driven interpreter, a float dot product, ...) in one program that
+// times each kernel itself. The program is built by qzcomp -O2, qzcomp -O0
+// and clang -O2 -mno-sse (x87 floating point, as ours), linked against the
+// test runtime and msvcrt, and run once each under Wine; printed per kernel:
+// the time ratios qz -O2 / clang -O2 and qz -O2 / qz -O0, then the ratio of
+// the .text sizes.
+// Usage: bench_codespeed [folder of qzcomp and qzlink].
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "bench/BenchSupport.h"
+
+namespace {
+
+const char *const kProgram = R"(
+int printf(const char *, ...);
+void *malloc(unsigned);
+unsigned __stdcall GetTickCount(void);
+
+static unsigned sink;
+static int ia[64 * 64], ib[64 * 64], ic[64 * 64];
+static double da[48 * 48], db[48 * 48], dc[48 * 48];
+static float fa[4096], fb[4096];
+static char flags[200000];
+static int sorted[20000];
+static char text[65536];
+
+static void sieve(void) {
+    int i, j, count = 0;
+    for (i = 0; i < 200000; ++i) flags[i] = 1;
+    for (i = 2; i < 200000; ++i)
+        if (flags[i]) { ++count; for (j = i + i; j < 200000; j += i) flags[j] = 0; }
+    sink += count;
+}
+static void imatmul(void) {
+    int i, j, k;
+    for (i = 0; i < 64; ++i)
+        for (j = 0; j < 64; ++j) { int s = 0; for (k = 0; k < 64; ++k) s += ia[i * 64 + k] * ib[k * 64 + j]; ic[i * 64 + j] = s; }
+    sink += ic[65];
+}
+static void dmatmul(void) {
+    int i, j, k;
+    for (i = 0; i < 48; ++i)
+        for (j = 0; j < 48; ++j) { double s = 0; for (k = 0; k < 48; ++k) s += da[i * 48 + k] * db[k * 48 + j]; dc[i * 48 + j] = s; }
+    sink += (unsigned)dc[49];
+}
+static void crc(void) {
+    unsigned c = 0xFFFFFFFFu; int i, k;
+    for (i = 0; i < 65536; ++i) { c ^= (unsigned char)text[i]; for (k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1))); }
+    sink += c;
+}
+static void hashing(void) {
+    unsigned h = 2166136261u; int i;
+    for (i = 0; i < 65536; ++i) h = (h ^ (unsigned char)text[i]) * 16777619u;
+    sink += h;
+}
+static void sort(void) {
+    int i, j, n = 20000; unsigned x = 12345;
+    for (i = 0; i < n; ++i) { x = x * 1103515245u + 12345u; sorted[i] = (int)(x >> 8); }
+    for (i = 1; i < n; ++i) { int v = sorted[i]; j = i - 1; while (j >= 0 && sorted[j] > v) { sorted[j + 1] = sorted[j]; --j; } sorted[j + 1] = v; if (i > 3000) break; }
+    sink += sorted[100];
+}
+static void interp(void) {
+    static const unsigned char code[] = {0, 1, 2, 0, 3, 1, 4, 2, 5, 0, 6, 7};
+    int acc = 0, x = 3, steps;
+    for (steps = 0; steps < 2000000; ++steps) {
+        switch (code[steps % 12]) {
+        case 0: acc += x; break; case 1: x ^= acc; break; case 2: acc -= 7; break; case 3: x += 3; break;
+        case 4: acc *= 3; break; case 5: x >>= 1; break; case 6: acc ^= x << 2; break; default: x = acc & 1023; break;
+        }
+    }
+    sink += acc + x;
+}
+static void fdot(void) {
+    float s = 0; int r, i;
+    for (r = 0; r < 40; ++r) for (i = 0; i < 4096; ++i) s += fa[i] * fb[i];
+    sink += (unsigned)s;
+}
+static void fib(void) {
+    unsigned a = 0, b = 1, i;
+    for (i = 0; i < 5000000; ++i) { unsigned t = a + b; a = b; b = t; }
+    sink += a;
+}
+
+typedef void (*kernel)(void);
+int main(void) {
+    static const kernel kernels[] = {sieve, imatmul, dmatmul, crc, hashing, sort, interp, fdot, fib};
+    static const char *const names[] = {"sieve", "int-matmul", "double-matmul", "crc32", "fnv-hash", "sort", "interpreter", "float-dot", "fibonacci"};
+    int i, k;
+    for (i = 0; i < 64 * 64; ++i) { ia[i] = i % 7 - 3; ib[i] = i % 5 + 1; }
+    for (i = 0; i < 48 * 48; ++i) { da[i] = i * 0.5; db[i] = 1.0 / (i + 1); }
+    for (i = 0; i < 4096; ++i) { fa[i] = i * 0.25f; fb[i] = 1.0f / (i + 1); }
+    for (i = 0; i < 65536; ++i) text[i] = (char)(i * 31 + (i >> 5));
+    for (k = 0; k < 9; ++k) {
+        unsigned start = GetTickCount(), reps = 0;
+        do { kernels[k](); ++reps; } while (GetTickCount() - start < 300);
+        printf("%s %f\n", names[k], (double)(GetTickCount() - start) / reps);
+    }
+    return sink == 0x12345678u;
+}
+)";
+
+std::string Quote(const std::string &s) { return "'" + s + "'"; }
+
+std::string Run(const std::string &command) {
+    std::string out;
+    FILE *p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    if (pclose(p) != 0) {
+        std::fprintf(stderr, "failed: %s\n%s", command.c_str(), out.c_str());
+        std::exit(1);
+    }
+    return out;
+}
+
+// Milliseconds per run of each kernel, from the program's own report.
+std::map<std::string, double> Times(const std::string &output) {
+    std::map<std::string, double> times;
+    std::istringstream in(output);
+    std::string name;
+    double ms;
+    while (in >> name >> ms)
+        times[name] = ms;
+    return times;
+}
+
+// The size of the .text section of an executable.
+double TextSize(const std::string &exe) {
+    std::istringstream in(Run("llvm-objdump -h " + Quote(exe)));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string index, name, size;
+        if (fields >> index >> name >> size && name == ".text")
+            return double(std::strtoul(size.c_str(), nullptr, 16));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::string bin = argc > 1 ? argv[1] : bench::OwnDirectory() + "/..";
+    std::string source = std::string(QZ_SOURCE_DIR_TEXT);
+    char dirTemplate[] = "/tmp/qz-bench-codespeed-XXXXXX";
+    if (!mkdtemp(dirTemplate)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    std::string dir = dirTemplate;
+    std::ofstream(dir + "/kernels.c", std::ios::binary) << kProgram;
+    const std::string mingw = "/usr/i686-w64-mingw32/lib";
+    std::string runtime;
+    for (const char *file : {"start.c", "stack_alloc.s", "longlong.c", "clear.c", "x87.s"}) {
+        std::string obj = dir + "/rt-" + file + ".obj";
+        Run("clang --target=i686-pc-windows-msvc -c " + Quote(source + "/tests/runtime/" + file) + " -o " + Quote(obj) + " 2>&1");
+        runtime += " " + Quote(obj);
+    }
+    runtime += " " + Quote(mingw + "/libmsvcrt.a") + " " + Quote(mingw + "/libkernel32.a");
+    auto qz = [&](const std::string &level) {
+        std::string obj = dir + "/qz" + level + ".obj", exe = dir + "/qz" + level + ".exe";
+        Run(Quote(bin + "/qzcomp") + " -c " + level + " " + Quote(dir + "/kernels.c") + " -o " + Quote(obj) + " 2>&1");
+        Run(Quote(bin + "/qzlink") + " -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o " +
+            Quote(exe) + " " + Quote(obj) + runtime + " 2>&1");
+        return exe;
+    };
+    std::string qz2 = qz("-O2"), qz0 = qz("-O0"), clangExe = dir + "/clang.exe";
+    Run("clang --target=i686-pc-windows-msvc -mno-sse -O2 -w -fno-builtin -c " + Quote(dir + "/kernels.c") + " -o " +
+        Quote(dir + "/clang.obj") + " 2>&1");
+    Run("lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no /out:" + Quote(clangExe) +
+        " " + Quote(dir + "/clang.obj") + runtime + " 2>&1");
+    std::string wine = "WINEDEBUG=-all WINEPREFIX=" + Quote(dir + "/wineprefix") + " wine ";
+    auto t2 = Times(Run(wine + Quote(qz2))), t0 = Times(Run(wine + Quote(qz0))), tc = Times(Run(wine + Quote(clangExe)));
+    std::printf("%-14s %14s %14s\n", "kernel", "qz-O2/clang-O2", "qz-O2/qz-O0");
+    for (const auto &[name, ms] : t2)
+        std::printf("%-14s %14.2f %14.2f\n", name.c_str(), tc[name] > 0 ? ms / tc[name] : 0.0,
+                    t0[name] > 0 ? ms / t0[name] : 0.0);
+    double text2 = TextSize(qz2), textc = TextSize(clangExe), text0 = TextSize(qz0);
+    std::printf(".text size     %14.2f %14.2f\n", textc > 0 ? text2 / textc : 0.0, text0 > 0 ? text2 / text0 : 0.0);
+    // the prefix goes once its server has written it out
+    Run("WINEPREFIX=" + Quote(dir + "/wineprefix") + " wineserver -w; rm -rf " + Quote(dir));
+    return 0;
+}

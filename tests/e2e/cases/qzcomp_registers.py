@@ -1,0 +1,172 @@
+import os
+import re
+import subprocess
+
+from e2e import Case, Exact
+
+# Where optimized code keeps locals: in registers when nothing needs their
+# address, in the frame when something does, read back from the disassembly.
+
+
+def disassembly(obj):
+    out = subprocess.run(["llvm-objdump", "-d", "--no-show-raw-insn", obj], capture_output=True, text=True)
+    return out.stdout + out.stderr
+
+
+def function_lines(text, name):
+    """The instruction lines of one function, as (address, text) pairs."""
+    lines, inside = [], False
+    for line in text.splitlines():
+        if re.match(r"^[0-9a-f]+ <", line):
+            inside = f"<{name}>:" in line
+            continue
+        m = re.match(r"^\s+([0-9a-f]+):\s+(.*)$", line)
+        if inside and m:
+            lines.append((int(m.group(1), 16), m.group(2)))
+    return lines
+
+
+def loop_body(lines):
+    """The instructions from a backward branch's target to the branch."""
+    for address, text in lines:
+        m = re.match(r"j\w+\s+0x([0-9a-f]+)", text)
+        if m and int(m.group(1), 16) < address:
+            target = int(m.group(1), 16)
+            return [t for a, t in lines if target <= a <= address]
+    return None
+
+
+def compiled(name, source, check, args=("-O2",), stderr=Exact("")):
+    def run(work, proc):
+        if proc.returncode != 0:
+            return f"qzcomp failed:\n{proc.stderr.decode('latin-1')}"
+        return check(disassembly(os.path.join(work, "t.obj")))
+    return Case(name=name, argv=["qzcomp", "-c", "-msgstyle", "gcc", *args, "t.c", "-o", "t.obj"],
+                files={"t.c": source.encode()}, stderr=stderr, check=run)
+
+
+LOOPS = """int g(int);
+int sum(const int *a, int n) { int s = 0, i; for (i = 0; i < n; ++i) s += a[i]; return s; }
+int calls(int n) { int i, t = 0; for (i = 0; i < n; ++i) t += g(i); return t; }
+"""
+
+
+def no_frame_in_loops(functions):
+    def check(text):
+        for name in functions:
+            body = loop_body(function_lines(text, name))
+            if body is None:
+                return f"no loop in {name}\n{text}"
+            frame = [t for t in body if "(%ebp)" in t or "(%esp)" in t]
+            if frame:
+                return f"{name}'s loop reaches the frame: {frame}\n{text}"
+        return None
+    return check
+
+
+def frame_in_loop(name):
+    def check(text):
+        body = loop_body(function_lines(text, name))
+        if body is None or not any("(%ebp)" in t for t in body):
+            return f"{name}'s loop does not read the frame\n{text}"
+        return None
+    return check
+
+
+def uses_register(name, register):
+    def check(text):
+        if not any(register in t for _, t in function_lines(text, name)):
+            return f"{name} does not use {register}\n{text}"
+        return None
+    return check
+
+
+CASES = [
+    # A call in the loop: the values that live across it need registers the
+    # callee keeps.
+    compiled("counters and accumulators stay in registers in -O2 loops", LOOPS, no_frame_in_loops(["_sum", "_calls"])),
+    compiled("at -O0 a loop's counter lives in the frame", LOOPS, frame_in_loop("_sum"), args=("-O0",)),
+    compiled("a local whose address escapes stays in the frame",
+             "void keep(int *);\nint f(int n) { int x = 0, i; keep(&x); for (i = 0; i < n; ++i) x += i; return x; }\n",
+             frame_in_loop("_f")),
+    compiled("a volatile local stays in the frame",
+             "int f(int n) { volatile int x = 0; int i; for (i = 0; i < n; ++i) x += i; return x; }\n",
+             frame_in_loop("_f")),
+    compiled("an explicit register request is honoured",
+             "int f(int n) {\n  register int x __asm__(\"esi\") = n;\n  int i;\n"
+             "  for (i = 0; i < n; ++i) x += i;\n  return x;\n}\n",
+             uses_register("_f", "%esi"), args=("-O2", "-gccext", "on")),
+    compiled("an explicit register on a memory-only local is ignored with a warning",
+             "int f(int n) {\n  register volatile int y __asm__(\"edi\") = n;\n  return y + 1;\n}\n",
+             lambda text: None, args=("-O2", "-gccext", "on", "-w", "possible"),
+             stderr=Exact("t.c:2: warning: explicit register for 'y' ignored, object was forced to stack\n")),
+]
+
+
+BLOCKS = """double f(int n) {
+  double r = 0;
+  { double a = n * 2.0; r += a * a; }
+  { double b = n * 3.0; r += b / 2; }
+  { double c = n + 0.5; r -= c; }
+  { double d = n - 0.25; r *= d; }
+  { float e = n * 0.5f; r += e; }
+  return r;
+}
+"""
+
+
+def frame_bytes(text, name):
+    """The bytes the function's prologue reserves below the saved registers."""
+    for _, t in function_lines(text, name):
+        m = re.match(r"subl\s+\$(\d+), %esp", t)
+        if m:
+            return int(m.group(1))
+    return 0
+
+
+def smaller_frame(work, proc):
+    if proc.returncode != 0:
+        return f"qzcomp failed:\n{proc.stderr.decode('latin-1')}"
+    sizes = {level: frame_bytes(disassembly(os.path.join(work, f"t{level}.obj")), "_f") for level in ("1", "2")}
+    if not sizes["2"] or sizes["2"] >= sizes["1"]:
+        return f"frame at -O2 is not smaller than at -O1: {sizes}"
+    return None
+
+
+CASES.append(Case(name="locals of disjoint blocks share frame bytes at -O2",
+                  argv=["sh", "-c", "qzcomp -c -O1 t.c -o t1.obj && qzcomp -c -O2 t.c -o t2.obj"],
+                  files={"t.c": BLOCKS.encode()}, check=smaller_frame))
+
+
+def stores_to(text, name, mnemonic):
+    return [t for _, t in function_lines(text, name) if t.startswith(mnemonic) and "(%ebp)" in t.split(",")[-1]]
+
+
+def dead_store_gone(work, proc):
+    if proc.returncode != 0:
+        return f"qzcomp failed:\n{proc.stderr.decode('latin-1')}"
+    counts = {level: len(stores_to(disassembly(os.path.join(work, f"t{level}.obj")), "_h", "movw"))
+              for level in ("1", "2")}
+    if counts != {"1": 2, "2": 1}:
+        return f"expected the overwritten store to go at -O2 only: {counts}"
+    return None
+
+
+# The first store to s is overwritten before anything reads it; the second
+# is read by the return.
+CASES.append(Case(name="a store overwritten before any read goes at -O2",
+                  argv=["sh", "-c", "qzcomp -c -O1 t.c -o t1.obj && qzcomp -c -O2 t.c -o t2.obj"],
+                  files={"t.c": b"int h(int n) { short s = n; s = n + 1; return s; }\n"}, check=dead_store_gone))
+
+
+# Six hundred locals live across one loop: far more than there are
+# registers. Spilling them one per allocation pass took the better part of
+# a minute; the pass now finds them all at once.
+N = 600
+PRESSURE = ("int g(int);\nint f(int k) {\n" + "".join(f"  int v{i} = g({i});\n" for i in range(N)) +
+            "  int i;\n  for (i = 0; i < k; ++i) {\n" +
+            "".join(f"    v{i} += v{(i + 1) % N} * i;\n" for i in range(N)) +
+            "  }\n  return " + " + ".join(f"v{i}" for i in range(N)) + ";\n}\n")
+CASES.append(Case(name="many more live locals than registers compile in a few seconds",
+                  argv=["qzcomp", "-c", "-O2", "t.c", "-o", "t.obj"], files={"t.c": PRESSURE.encode()},
+                  status=0, stderr=Exact(""), expect_files={"t.obj": None}, timeout=15))
