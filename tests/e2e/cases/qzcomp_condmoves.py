@@ -24,12 +24,12 @@ long long lsel(int c, long long a, long long b) { return c ? a : b; }
 int deref(int *p) { return p ? *p : 0; }
 int deref2(int *p, int *q) { return p ? *p : *q; }
 int quotient(int a, int b) { return b ? a / b : 0; }
-int costly(int c, int a, int b, int d) { return c ? a + b + d : a - b - d; }
+int costly(int c, int a, int b, int d) { return c ? a * b : a - b - d; }
 int inloop(int *v, int n, int a, int b, int d)
 {
     int s = 0, i;
     for (i = 0; i < n; ++i)
-        s += v[i] ? a + b + d : a - b - d;
+        s += v[i] ? a * b : a - b - d;
     return s;
 }
 """
