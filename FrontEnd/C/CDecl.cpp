@@ -1119,6 +1119,7 @@ void CDecl_ParseArrayDeclarator(DeclaratorInfo *info)
 void CDecl_ParseFunctionDeclarator(DeclaratorInfo *info)
 {
     FunctionParam *params;
+    info->functionDeclarator = 1;
     if (CurTokenCode == ')') {
         params = copts.cplusplus ? nullptr : &CDecl_OldStyleParam;
         next();

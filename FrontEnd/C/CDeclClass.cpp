@@ -559,7 +559,8 @@ Object *CDecl_DeclareMemberFunction(ClassBodyState *state, ClassType *c, Declara
     CBrowse_AddMemberFunction(obj, info->browseOffset, CPrep_BrowserFileOffset());
     if (bodyAllowed && (CurTokenCode == '{' || CurTokenCode == kTokTry ||
                         (CurTokenCode == ':' && (mt->flags & FUNC_FLAGS_CONSTRUCTOR)))) {
-        if (info->typeFromTypeName && !info->parameterList && !info->prototypeScope)
+        // A function type taken whole from a typedef name has no body.
+        if (info->typeFromTypeName && !info->functionDeclarator)
             CError_Error(28, info->name->text);
         CDecl_DeferInlineMemberBody(obj, nullptr);
     }

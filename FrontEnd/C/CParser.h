@@ -208,6 +208,7 @@ struct DeclaratorInfo {
     uint8_t extra;                  // copied into a function type
     uint8_t identifierList;         // the parameter list was a K&R identifier list
     uint8_t oldStyle;               // the parameter list was old-style
+    uint8_t functionDeclarator;     // the declarator has a parameter list of its own
     ENode *boundExpression;         // first bound of a new-expression type
     FunctionParam *identifiers;     // names of a K&R identifier list
     ScopeRecord *prototypeScope;    // the parameters' scope, or null
