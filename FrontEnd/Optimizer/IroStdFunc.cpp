@@ -21,7 +21,7 @@ namespace {
 
 // Token codes of the pragma lexer.
 constexpr std::int16_t kIdentifier = -3;
-constexpr std::int16_t kEllipsis = -25;
+constexpr std::int16_t kEllipsis = 371;
 
 const StdFuncRow kStdFuncTable[] = {
     {"abs", nullptr},      {"acos", nullptr},     {"acosf", nullptr},    {"acosh", nullptr},    {"acoshf", nullptr},
