@@ -1,8 +1,8 @@
 // A real program through the whole toolchain: Lua 5.4's interpreter and
-// compiler, built once by qzcomp and qzlink and once by clang and lld-link
-// from the same sources with the same headers and definitions, run the Lua
-// scripts under lua/ under Wine; both builds must print the same and exit
-// with the same status. The scripts work the interpreter's number
+// compiler, built by qzcomp and qzlink at every optimization level and once
+// by clang and lld-link from the same sources with the same headers and
+// definitions, run the Lua scripts under lua/ under Wine; every build must
+// print what clang's prints and exit with the same status. The scripts work the interpreter's number
 // conversions, string formatting, tables, closures, coroutines and errors.
 // .ci/setup fetches Lua's sources.
 #include <gtest/gtest.h>
@@ -87,13 +87,13 @@ std::string RunAll(const std::vector<std::string> &commands) {
     return "";
 }
 
-LuaBuild Build(const std::string &src, const std::string &dir, bool qz) {
+LuaBuild Build(const std::string &src, const std::string &dir, bool qz, const std::string &level = "-O0") {
     LuaBuild b{dir, dir + "/lua.exe", dir + "/luac.exe", ""};
     fs::create_directories(dir);
     const std::string bin = QZ_BINARY_DIR;
     const std::string clang = "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -mstack-probe-size=1000000 " +
                               kDefines + " -isystem " + kHeaders + " -isystem " + kHeaders + "/../windows";
-    const std::string qzcomp = Quote(bin + "/qzcomp") + " -c -O0 -msgstyle gcc -lang c99 -D_MSC_VER=1300 -DFORCEINLINE=__inline " + kDefines +
+    const std::string qzcomp = Quote(bin + "/qzcomp") + " -c " + level + " -msgstyle gcc -lang c99 -D_MSC_VER=1300 -DFORCEINLINE=__inline " + kDefines +
                                " -I" + Quote(src) + " -I- -I" + kHeaders + " -I" + kHeaders + "/../windows";
     std::vector<std::string> commands;
     std::string core, luaMain, luacMain;
@@ -148,56 +148,69 @@ TEST(LuaTest, BuildsOfBothToolchainsRunTheScriptsAlike) {
         std::string dir;
         ~Cleanup() { fs::remove_all(dir); }
     } cleanup{dir};
-    LuaBuild clang, qz;
+    // clang's build once; ours at every level.
+    LuaBuild clang;
+    std::vector<LuaBuild> ours(kLevels.size());
     {
         std::thread other([&] { clang = Build(src, dir + "/clang", false); });
-        qz = Build(src, dir + "/qz", true);
+        for (size_t l = 0; l < kLevels.size(); ++l)
+            ours[l] = Build(src, dir + "/qz" + kLevels[l], true, kLevels[l]);
         other.join();
     }
     ASSERT_EQ(clang.failure, "") << "clang's build of Lua failed";
-    ASSERT_EQ(qz.failure, "") << "our build of Lua failed";
 
-    // every script under both builds, a few at a time; a run still going
-    // after a minute has hung
-    std::vector<ToolResult> expected(names.size()), actual(names.size());
-    {
+    // every script under clang's build, then under each of ours, a few at a
+    // time; a run still going after a minute has hung
+    auto runScripts = [&](const LuaBuild &b) {
+        std::vector<ToolResult> results(names.size());
         std::atomic<size_t> next{0};
         std::vector<std::thread> pool;
         for (unsigned w = 0; w < 4; ++w)
             pool.emplace_back([&] {
-                for (size_t i; (i = next++) < names.size();) {
-                    const std::string script = Quote(kScripts + "/" + names[i] + ".lua");
-                    expected[i] = RunUnderWine(clang.lua, 60, script);
-                    actual[i] = RunUnderWine(qz.lua, 60, script);
-                }
+                for (size_t i; (i = next++) < names.size();)
+                    results[i] = RunUnderWine(b.lua, 60, Quote(kScripts + "/" + names[i] + ".lua"));
             });
         for (auto &t : pool)
             t.join();
-    }
-    for (size_t i = 0; i < names.size(); ++i) {
-        SCOPED_TRACE(names[i] + ".lua");
-        ASSERT_EQ(expected[i].status, 0) << "clang's build fails the script:\n" << expected[i].output;
-        EXPECT_EQ(actual[i].status, expected[i].status) << actual[i].output;
-        EXPECT_EQ(actual[i].output, expected[i].output);
-    }
+        return results;
+    };
+    const std::vector<ToolResult> expected = runScripts(clang);
+    for (size_t i = 0; i < names.size(); ++i)
+        ASSERT_EQ(expected[i].status, 0) << names[i] << ".lua: clang's build fails the script:\n" << expected[i].output;
 
-    // luac of both builds turns all the scripts into one stripped
-    // precompiled chunk: the chunks must be the same bytes, and our
-    // interpreter must run clang's chunk as clang's runs it
+    // luac of clang's build turns all the scripts into one stripped
+    // precompiled chunk
     std::string scripts;
     for (const auto &name : names)
         scripts += " " + Quote(kScripts + "/" + name + ".lua");
-    const std::string clangChunk = clang.dir + "/all.luac", qzChunk = qz.dir + "/all.luac";
+    const std::string clangChunk = clang.dir + "/all.luac";
     ToolResult made = RunUnderWine(clang.luac, 60, "-s -o " + Quote(clangChunk) + scripts);
     ASSERT_EQ(made.status, 0) << made.output;
-    made = RunUnderWine(qz.luac, 60, "-s -o " + Quote(qzChunk) + scripts);
-    ASSERT_EQ(made.status, 0) << made.output;
-    EXPECT_TRUE(ReadFile(clangChunk) == ReadFile(qzChunk)) << "the two luac builds wrote different chunks";
     ToolResult chunkExpected = RunUnderWine(clang.lua, 60, Quote(clangChunk));
     ASSERT_EQ(chunkExpected.status, 0) << "clang's build fails the chunk:\n" << chunkExpected.output;
-    ToolResult chunkActual = RunUnderWine(qz.lua, 60, Quote(clangChunk));
-    EXPECT_EQ(chunkActual.status, chunkExpected.status) << chunkActual.output;
-    EXPECT_EQ(chunkActual.output, chunkExpected.output);
+
+    for (size_t l = 0; l < kLevels.size(); ++l) {
+        SCOPED_TRACE(kLevels[l]);
+        const LuaBuild &qz = ours[l];
+        EXPECT_EQ(qz.failure, "") << "our build of Lua failed";
+        if (!qz.failure.empty())
+            continue;
+        const std::vector<ToolResult> actual = runScripts(qz);
+        for (size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(names[i] + ".lua");
+            EXPECT_EQ(actual[i].status, expected[i].status) << actual[i].output;
+            EXPECT_EQ(actual[i].output, expected[i].output);
+        }
+        // our luac must write the same bytes, and our interpreter must run
+        // clang's chunk as clang's runs it
+        const std::string qzChunk = qz.dir + "/all.luac";
+        made = RunUnderWine(qz.luac, 60, "-s -o " + Quote(qzChunk) + scripts);
+        EXPECT_EQ(made.status, 0) << made.output;
+        EXPECT_TRUE(ReadFile(clangChunk) == ReadFile(qzChunk)) << "the two luac builds wrote different chunks";
+        ToolResult chunkActual = RunUnderWine(qz.lua, 60, Quote(clangChunk));
+        EXPECT_EQ(chunkActual.status, chunkExpected.status) << chunkActual.output;
+        EXPECT_EQ(chunkActual.output, chunkExpected.output);
+    }
 }
 
 }  // namespace
