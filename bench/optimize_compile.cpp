@@ -47,7 +47,7 @@ std::string MakeDirectory() {
 
 int main(int argc, char **argv) {
     std::string bin = argc > 1 ? argv[1] : OwnDirectory() + "/..";
-    int n = argc > 2 ? std::atoi(argv[2]) : 2000;
+    int n = argc > 2 ? std::atoi(argv[2]) : 1000;
     std::string qzcomp = bin + "/qzcomp", quiet = " > /dev/null 2>&1";
     std::string dir = MakeDirectory();
     WriteSource(dir + "/n.c", n);

@@ -156,6 +156,16 @@ void tidyConditional(Statement *s) {
     retarget(s, s->label);
 }
 
+bool knownKind(uint8_t kind) {
+    switch (kind) {
+    case ST_NOP: case ST_LABEL: case ST_GOTO: case ST_EXPRESSION: case ST_SWITCH: case ST_IFGOTO: case ST_IFNGOTO:
+    case ST_RETURN: case ST_BEGINCATCH: case ST_ENDCATCH: case ST_ENDCATCHDTOR: case ST_GOTOEXPR: case ST_ASM:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 void COptimizer_MarkReachable(Statement *s) {
@@ -265,6 +275,15 @@ bool COptimizer_TidyJumps(Statement *first) {
 
 void COptimizer_RemoveUnreachableStatements(Object *, Statement **head) {
     Statement *first = *head;
+    // A body with a statement kind outside the table goes to the code
+    // generator untouched, which reports what it cannot generate.
+    for (Statement *s = first; s; s = s->next)
+        if (!knownKind(s->type))
+            return;
+    // Each label's defining statement is the one in this body.
+    for (Statement *s = first; s; s = s->next)
+        if (s->type == ST_LABEL && s->label)
+            s->label->stmt = s;
     CExpr_WalkStatementExprs(
         first,
         [](ENode *e, void *) {

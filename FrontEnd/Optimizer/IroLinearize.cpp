@@ -60,6 +60,8 @@ bool isVoid(const Type *t) { return !t || t->kind == TK_VOID; }
 // ---- the eligibility scan -----------------------------------------------
 
 uint8_t badKind = 0;
+// Without pre-linearization the conditional forms have no linear node.
+bool conditionalFormsAllowed = true;
 bool canLinearize(Statement *s);
 
 bool exprOk(const ENode *e, int depth) {
@@ -67,8 +69,18 @@ bool exprOk(const ENode *e, int depth) {
         return false;
     badKind = e->type;
     uint8_t t = e->type;
-    if (isOperandKind(t) || t == ESCOPEBEGIN || t == ESCOPEEND || t == EPRECOMP)
+    if (isOperandKind(t) || t == ESCOPEBEGIN || t == ESCOPEEND)
         return true;
+    if (!conditionalFormsAllowed && (t == ECOND || t == ELAND || t == ELOR || t == ENULLCHECK || t == EPRECOMP))
+        return false;
+    if (t == EPRECOMP)
+        return true;
+    if (t == EFORCELOAD && isVoid(e->rtype))
+        return false;
+    if ((t == ELAND || t == ELOR) && isVoid(e->rtype))
+        return false;
+    if (t == ENULLCHECK && isVoid(e->rtype) && (!e->left || isVoid(e->left->rtype)))
+        return false;
     if (isMonadic(t)) {
         // A conditional form must not be what an increment writes.
         if (OpAssigns[t] && e->left && (e->left->type == ECOND || e->left->type == ECOMMA))
@@ -622,6 +634,7 @@ void dumpTree(LinearNode *n) {
 }  // namespace
 
 bool IRO_CanLinearize(Statement *statements) {
+    conditionalFormsAllowed = copts.opt_prelinearize;
     bool ok = true;
     for (Statement *s = statements; s && ok; s = s->next) {
         IRO_CurrentStatement = s;
