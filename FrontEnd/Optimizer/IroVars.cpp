@@ -163,7 +163,30 @@ void weighAddressUses(LinearNode *a, uint32_t depth) {
     }
 }
 
-bool allMembersClasses(Type *t) { return t && t->kind == TK_CLASS; }
+// A class or structure none of whose data, through its members and bases,
+// is anything but more such records (an empty one among them): reading it
+// reads nothing.
+bool allMembersClasses(Type *t, int depth = 0) {
+    if (!t || depth > 64)
+        return false;
+    if (t->kind == TK_STRUCT) {
+        for (StructField *f = static_cast<StructType *>(t)->members; f; f = f->next)
+            if (!allMembersClasses(f->type, depth + 1))
+                return false;
+        return true;
+    }
+    if (t->kind == TK_CLASS) {
+        auto *c = static_cast<ClassType *>(t);
+        for (ClassMember *m = c->ivars; m; m = m->next)
+            if (!allMembersClasses(m->type, depth + 1))
+                return false;
+        for (BaseClassRecord *b = c->bases; b; b = b->next)
+            if (!allMembersClasses(b->base, depth + 1))
+                return false;
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
