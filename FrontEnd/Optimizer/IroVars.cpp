@@ -399,6 +399,10 @@ void IRO_CheckUninitializedVars() {
             } else if (n->kind == LK_DIADIC && n->op == EASS) {
                 if (IroVar *t = IRO_AssignedVar(n))
                     BitVect_SetBit(t->index, D[f->index]);
+            } else if (n->kind == LK_ASM) {
+                // Nothing tells what an inline instruction writes: it may
+                // define every variable.
+                BitVect_SetAll(D[f->index]);
             }
             if (n == f->last)
                 break;
