@@ -29,7 +29,9 @@ void IRO_SetLevelSwitches(CompilerRequestState* state)
     bool above1 = level > 1;
     bool above2 = level > 2;
 
-    // The detail switches that hold whatever the level.
+    // The detail switches that hold whatever the level. Pointer analysis,
+    // loop reversal and the aggregate switches are the pragmas' and the
+    // target's: a level leaves them alone.
     for (std::uint8_t* on : {&o.opt_prelinearize, &o.opt_findoptimalunrollfactor,
                              &o.opt_findoptimalvectorunrollfactor, &o.opt_unrollpostloop,
                              &o.opt_unrollvectorpostloop, &o.opt_createvectortemps, &o.opt_scalarizebitfields,
@@ -46,9 +48,8 @@ void IRO_SetLevelSwitches(CompilerRequestState* state)
           &o.opt_returnloopdepthinstatementvalue, &o.opt_marknonregtemps, &o.opt_addgotounrolledlooptest,
           &o.opt_propagateequivalentscalartypes, &o.opt_unpromoteenumtointconversions,
           &o.opt_dospecialmultiplyunpromotion, &o.opt_docrossconversionofinductionreference,
-          &o.opt_collapselogicalselectionintobittest_uselonglong, &o.opt_reverseloops,
-          &o.opt_serializeassignments, &o.opt_branchlessexpensivethandiv, &o.opt_decomposeaggregates,
-          &o.opt_recomposeaggregates, &o.opt_scalarizeliveranges, &o.opt_generateconditionalassignments})
+          &o.opt_collapselogicalselectionintobittest_uselonglong, &o.opt_serializeassignments,
+          &o.opt_branchlessexpensivethandiv, &o.opt_generateconditionalassignments})
         *off = 0;
 
     for (std::uint8_t* s : {&o.opt_optimizecontrolflow, &o.opt_repositioncode, &o.opt_foldconstants,
