@@ -3,6 +3,7 @@
 // the whole-record push and pop, the handlers of the pragmas with a syntax
 // of their own, and the option values that __option(NAME) reads.
 #include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/Optimizer/IroStdFunc.h"
 
 #include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "BackEnd/x86/CodeGen/X86Opt.h"
@@ -62,6 +63,7 @@ std::uint8_t PragmaNotBuilt(const PragmaRow*);
 std::uint8_t PragmaExceptionTerminate(const PragmaRow*) { CExcept_PragmaTerminate(); return 1; }
 std::uint8_t PragmaExceptionArrayInit(const PragmaRow*) { CExcept_PragmaArrayInit(); return 1; }
 std::uint8_t PragmaExceptionMagic(const PragmaRow*) { CExcept_PragmaMagic(); return 1; }
+std::uint8_t PragmaErrnoName(const PragmaRow*) { return IRO_PragmaErrnoName(); }
 std::uint8_t PragmaImplementsStdHeader(const PragmaRow*) { return CLibrary_PragmaImplementsStdHeader(); }
 std::uint8_t PragmaDebugStdlibFuncChecking(const PragmaRow*) { return CLibrary_PragmaDebugStdlibFuncChecking(); }
 CInt64 ValueOfBool(const PragmaRow*);
@@ -413,7 +415,7 @@ const PragmaRow kPragmaRows[] = {
     {"SOMClassVersion", kNoOption, PragmaNotBuilt, nullptr},
     {"SOMMetaClass", kNoOption, PragmaNotBuilt, nullptr},
     {"SOMCallStyle", kNoOption, PragmaNotBuilt, nullptr},
-    {"errno_name", kNoOption, PragmaNotBuilt, nullptr},
+    {"errno_name", kNoOption, PragmaErrnoName, nullptr},
     {"opt_pointer_analysis_mode", kNoOption | kPragmaNotListed | kPragmaNotWhenPreprocessing, PragmaNotBuilt, nullptr},
     {"implements_std_header", kNoOption | kPragmaNotListed, PragmaImplementsStdHeader, nullptr},
     {"debug_stdlibfuncchecking", kNoOption | kPragmaNotListed, PragmaDebugStdlibFuncChecking, nullptr},

@@ -1,8 +1,6 @@
 // The optimizer's linear form: a function is one list of linear nodes, each
 // statement-level node owning a tree whose inner nodes are linear nodes too.
-//
-// Only the record is here so far; the linearizer, which builds the list
-// from the statements, joins this module later.
+// Operands always stand before the node that uses them.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +26,8 @@ enum LinearKind : uint8_t {
     LK_RETURN = 11,
     LK_LABEL = 12,
     LK_SWITCH = 13,
+    LK_STMT11 = 14,
+    LK_STMT10 = 15,
     LK_BEGINCATCH = 16,
     LK_ENDCATCH = 17,
     LK_ENDCATCHDTOR = 18,
@@ -97,3 +97,44 @@ struct LinearNode {
     Type *callType;
     LinearNode *next;
 };
+
+struct LinearList {
+    LinearNode *first, *last;
+};
+
+// The function's list and the linearizer's per-function facts.
+extern LinearNode *IRO_FirstLinear;
+extern LinearNode *IRO_LastLinear;
+extern uint32_t IRO_NumLinear;
+extern Statement *IRO_CurrentStatement;
+extern bool IRO_OptimizationBarrier;
+extern bool IRO_IsLeafFunction;
+extern bool IRO_HasDivision;
+extern bool IRO_HasModulo;
+extern bool IRO_HasSinCall;
+extern bool IRO_HasCosCall;
+
+// True when every statement and expression kind of the body is one the
+// linear form can carry there and back; a body that fails goes to code
+// generation as it is.
+bool IRO_CanLinearize(Statement *statements);
+
+LinearNode *IRO_AllocLinearNode(uint8_t kind);
+Statement *IRO_PreLinearize(Statement *statements);
+void IRO_Linearize(Statement *statements);
+LinearNode *IRO_LinearizeExpr(ENode *expr);
+void IRO_MarkAssignedTarget(LinearNode *target, bool reads);
+void IRO_MarkSubscriptOperands(LinearNode *node);
+void IRO_MarkArgumentTree(LinearNode *node);
+void IRO_RenumberNodes();
+// Clears reffed on every node from `first` and sets it on every operand.
+void IRO_SetReffedFlags(LinearNode *first);
+void IRO_RecomputeReffedFlags(LinearNode *first);
+void TravExprToUpdateFlags(LinearNode *node);
+void IRO_InitENodeTypeNames();
+const char *IRO_ENodeTypeName(int kind);
+void IRO_DumpLinearNode(LinearNode *node);
+void IRO_DumpLinearTree(LinearNode *root);
+void IRO_DumpLinearList(LinearNode *first);
+// Resets the linearizer's per-function state.
+void IRO_ResetLinear();

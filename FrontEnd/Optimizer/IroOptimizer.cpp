@@ -1,7 +1,24 @@
 #include "FrontEnd/Optimizer/IroOptimizer.h"
 
 #include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
+#include "FrontEnd/Optimizer/IroDelinearize.h"
+#include "FrontEnd/Optimizer/IroFlowgraph.h"
+#include "FrontEnd/Optimizer/IroHooks.h"
+#include "FrontEnd/Optimizer/IroLinear.h"
+#include "FrontEnd/Optimizer/IroLog.h"
+#include "FrontEnd/Optimizer/IroLoop.h"
+#include "FrontEnd/Optimizer/IroOpTables.h"
+#include "FrontEnd/Optimizer/IroStdFunc.h"
+#include "FrontEnd/Optimizer/IroVars.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 void IRO_SetLevelSwitches(CompilerRequestState* state)
@@ -12,7 +29,9 @@ void IRO_SetLevelSwitches(CompilerRequestState* state)
     bool above1 = level > 1;
     bool above2 = level > 2;
 
-    // The detail switches that hold whatever the level.
+    // The detail switches that hold whatever the level. Pointer analysis,
+    // loop reversal and the aggregate switches are the pragmas' and the
+    // target's: a level leaves them alone.
     for (std::uint8_t* on : {&o.opt_prelinearize, &o.opt_findoptimalunrollfactor,
                              &o.opt_findoptimalvectorunrollfactor, &o.opt_unrollpostloop,
                              &o.opt_unrollvectorpostloop, &o.opt_createvectortemps, &o.opt_scalarizebitfields,
@@ -29,9 +48,8 @@ void IRO_SetLevelSwitches(CompilerRequestState* state)
           &o.opt_returnloopdepthinstatementvalue, &o.opt_marknonregtemps, &o.opt_addgotounrolledlooptest,
           &o.opt_propagateequivalentscalartypes, &o.opt_unpromoteenumtointconversions,
           &o.opt_dospecialmultiplyunpromotion, &o.opt_docrossconversionofinductionreference,
-          &o.opt_collapselogicalselectionintobittest_uselonglong, &o.opt_reverseloops,
-          &o.opt_serializeassignments, &o.opt_branchlessexpensivethandiv, &o.opt_decomposeaggregates,
-          &o.opt_recomposeaggregates, &o.opt_scalarizeliveranges, &o.opt_generateconditionalassignments})
+          &o.opt_collapselogicalselectionintobittest_uselonglong, &o.opt_serializeassignments,
+          &o.opt_branchlessexpensivethandiv, &o.opt_generateconditionalassignments})
         *off = 0;
 
     for (std::uint8_t* s : {&o.opt_optimizecontrolflow, &o.opt_repositioncode, &o.opt_foldconstants,
@@ -48,5 +66,138 @@ void IRO_SetLevelSwitches(CompilerRequestState* state)
     o.opt_level_above_3 = level > 3;
 }
 
-// stand-in: no optimizer passes exist yet.
-Statement *IRO_OptimizeFunction(Object *, Statement *statements) { return statements; }
+
+OptHook IRO_Hooks[21];
+Object *IRO_CurrentFunction = nullptr;
+bool IRO_Initialized = false;
+bool IRO_TablesBuilt = false;
+
+namespace {
+
+constexpr const char *kModule = "FrontEnd/Optimizer/IrOptimizer";
+
+[[noreturn]] void internal(int line) { CError_Internal(kModule, line); }
+
+void resetFunctionState() {
+    IRO_ResetLinear();
+    IRO_ResetFlowGraph();
+    IRO_FreeLoops();
+}
+
+bool isFloatZero(const LinearNode *n) {
+    return n && n->kind == LK_OPERAND && n->enode &&
+           ((n->enode->type == EINTCONST && n->enode->intval.lo == 0 && n->enode->intval.hi == 0) ||
+            (n->enode->type == EFLOATCONST && n->enode->floatval == 0.0));
+}
+
+// Leaves the optimizer's records of a function, however it ends.
+struct FunctionScope {
+    ~FunctionScope() {
+        IRO_ClearVarRecords();
+        resetFunctionState();
+        IRO_CurrentFunction = nullptr;
+        Mem_ResetOptimizerPool();
+    }
+};
+
+}  // namespace
+
+bool IRO_CurrentFunctionHasTry() { return IRO_CurrentFunction && (IRO_CurrentFunction->bodyFlags & 0x02); }
+
+void IRO_InitOptimizer(const OptHookTable *hooks) {
+    if (IRO_Initialized)
+        return;
+    if (!IRO_TablesBuilt) {
+        IRO_InitENodeTypeNames();
+        IRO_InitOpAssigns();
+        IRO_InitOpReadsTarget();
+        IRO_InitOpBaseOfCompound();
+        IRO_InitOpCompoundOfBase();
+        IRO_InitOpInverse();
+        IRO_InitOpNegatedCompare();
+        IRO_InitOpAssociative();
+        IRO_InitOpCommutative();
+        IRO_TablesBuilt = true;
+    }
+    if (hooks)
+        for (int i = 0; i < 21; ++i)
+            IRO_Hooks[i] = hooks->slots[i];
+    const char *log = std::getenv("QZ_OPT_LOG");
+    IRO_LogOn = log && *log && std::strcmp(log, "0") != 0;
+    IRO_OpenLog(reinterpret_cast<IRO_LogNameHook>(IRO_Hooks[13]));
+    IRO_ResetErrnoModel();
+    IRO_Initialized = true;
+}
+
+void IRO_TermOptimizer() {
+    if (!IRO_Initialized)
+        return;
+    IRO_CloseLog();
+    IRO_LogOn = false;
+    for (OptHook &h : IRO_Hooks)
+        h = nullptr;
+    IRO_ResetErrnoModel();
+    IRO_Initialized = false;
+}
+
+void IRO_WarnDivisionByZero(LinearNode *first) {
+    for (LinearNode *n = first; n; n = n->next) {
+        if (n->kind != LK_DIADIC || !isFloatZero(n->b))
+            continue;
+        if (n->op != EDIV && n->op != EMODULO && n->op != EDIVASS && n->op != EMODASS)
+            continue;
+        if (n->statement)
+            CError_SetErrorToken(&n->statement->sourcePos);
+        CError_Warning(40);
+    }
+}
+
+Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
+    if (!IRO_Initialized)
+        internal(__LINE__);
+    if (!IRO_CanLinearize(statements)) {
+        IRO_Log("Function %s holds code the optimizer does not carry; not optimized\n",
+                function && function->name ? function->name->text : "Init-code");
+        return statements;
+    }
+    FunctionScope scope;
+    resetFunctionState();
+    IRO_CurrentFunction = function;
+    IRO_StartTick();
+    const CompilerOptions &o = copts;
+    if (o.opt_prelinearize) {
+        statements = IRO_PreLinearize(statements);
+        IRO_TraceAfterPass("IRO_PreLinearize", false);
+    }
+    IRO_Linearize(statements);
+    IRO_TraceAfterPass("IRO_Linearize", false);
+    IRO_DumpLinearList(IRO_FirstLinear);
+    // A function with more blocks than node numbers goes to code generation
+    // as the statements stand.
+    if (!IRO_BuildflowGraph(IRO_FirstLinear)) {
+        IRO_Log("Function has too many blocks; not optimized\n");
+        return statements;
+    }
+    IRO_TraceAfterPass("IRO_BuildFlowgraph", false);
+    IRO_EvaluateStandardFunctionCalls(IRO_FirstLinear);
+    IRO_TraceAfterPass("IRO_EvaluateStandardFunctionCalls", false);
+    IRO_FindVariables();
+    IRO_TraceAfterPass("IRO_FindVariables", false);
+    if (o.warn_uninitializedvar) {
+        IRO_CheckUninitializedVars();
+        IRO_TraceAfterPass("IRO_CheckUninitializedVars", false);
+    }
+    if ((o.opt_optimizecontrolflow || o.opt_dead_code) && !IRO_OptimizationBarrier && o.opt_dead_code) {
+        if (IRO_RemoveUnreachable())
+            IRO_BuildflowGraph(IRO_FirstLinear);
+        IRO_TraceAfterPass("IRO_RemoveUnreachable", false);
+    }
+    IRO_WarnDivisionByZero(IRO_FirstLinear);
+    IRO_FindLoops();
+    IRO_TraceAfterPass("IRO_FindLoops", false);
+    IRO_UpdateBackEndVarInfo();
+    Statement *result = IRO_Delinearize(IRO_FirstNode, nullptr);
+    IRO_TraceAfterPass("IRO_Delinearize", false);
+    IRO_FlushLog();
+    return result;
+}

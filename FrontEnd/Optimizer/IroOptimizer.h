@@ -1,8 +1,5 @@
-// The optimizer's set-up: the target-independent switches of an
-// optimization level.
-//
-// Only the level switches are here so far; the optimizer proper joins this
-// module later.
+// The optimizer's pass driver: each function goes into the linear form,
+// through the passes its level switches on, and back into statements.
 #pragma once
 
 struct CompilerRequestState;
@@ -11,8 +8,20 @@ struct CompilerRequestState;
 // `optimization_level`.
 void IRO_SetLevelSwitches(CompilerRequestState* state);
 
+struct LinearNode;
 struct Object;
+struct OptHookTable;
 struct Statement;
+
+// One-time set-up: the constant tables, the back end's hooks (may be null)
+// and the log, switched on by the environment variable QZ_OPT_LOG.
+void IRO_InitOptimizer(const OptHookTable *hooks);
+void IRO_TermOptimizer();
+extern bool IRO_Initialized;
+
 // The global optimizer's entry for one function: returns the statement list
-// to generate. stand-in until the optimizer is built: the list unchanged.
+// to generate.
 Statement *IRO_OptimizeFunction(Object *function, Statement *statements);
+
+// Warning 40 for each division or remainder by a constant zero left.
+void IRO_WarnDivisionByZero(LinearNode *first);

@@ -16,3 +16,5 @@ bool IRO_TypesMatch(Type *a, Type *b) {
         return true;
     return CParser_IsSameType(a, b);
 }
+
+Type *IRO_OptimizerType(Type *type) { return type; }

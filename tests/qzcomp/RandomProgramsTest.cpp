@@ -2,8 +2,8 @@
 // each prints one checksum of its whole state. Each program of a fixed seed
 // is generated at test time, preprocessed once against the small C library
 // headers of random_headers/ (so that both compilers read the same text),
-// built by clang and by qzcomp at -O0 and run under Wine; the two must print
-// the same checksum. A program that clang's build does not finish in time is
+// built by clang at -O0 and by qzcomp at every optimization level and run
+// under Wine; each of ours must print clang's checksum. A program that clang's build does not finish in time is
 // left out and counted. A program qzcomp does not compile is a failure unless
 // random_failures.txt has its row with what the compiler said; a program that
 // builds must print clang's checksum, whatever the table says.
@@ -165,10 +165,11 @@ protected:
     }
 
     // "" when our build prints `checksum`; otherwise the step and what it said.
-    std::string OurResult(const std::string &source, const std::string &stem, const std::string &checksum) {
+    std::string OurResult(const std::string &source, const std::string &stem, const std::string &checksum,
+                          const std::string &level) {
         const std::string bin = std::string(QZ_BINARY_DIR);
         std::string obj = Quote(dir_ + "/" + stem + ".obj"), exe = dir_ + "/" + stem + ".exe";
-        ToolResult compiled = RunTool("timeout 120 " + Quote(bin + "/qzcomp") + " -dialect c99 -relax_pointers -O0 -c " +
+        ToolResult compiled = RunTool("timeout 120 " + Quote(bin + "/qzcomp") + " -dialect c99 -relax_pointers " + level + " -c " +
                                       Quote(source) + " -o " + obj);
         if (compiled.status != 0)
             return "compile: " + (compiled.status == 124 ? std::string("timed out") : CompilerMessage(compiled.output));
@@ -213,7 +214,8 @@ TEST_F(RandomProgramsTest, PrintClangsChecksum) {
     }
 
     const size_t count = last - first + 1;
-    std::vector<std::string> results(count), problems(count);
+    std::vector<std::vector<std::string>> results(count, std::vector<std::string>(kLevels.size()));
+    std::vector<std::string> problems(count);
     std::vector<char> judged(count);  // one byte each: written by several threads
     std::atomic<size_t> next{0};
     unsigned workers = std::clamp(std::thread::hardware_concurrency() / 4, 2u, 8u);
@@ -229,7 +231,8 @@ TEST_F(RandomProgramsTest, PrintClangsChecksum) {
                 if (checksum.empty())
                     continue;
                 judged[i] = true;
-                results[i] = OurResult(source, std::to_string(seed) + "-qz", checksum);
+                for (size_t l = 0; l < kLevels.size(); ++l)
+                    results[i][l] = OurResult(source, std::to_string(seed) + "-qz" + kLevels[l], checksum, kLevels[l]);
             }
         });
     for (auto &t : pool)
@@ -247,22 +250,26 @@ TEST_F(RandomProgramsTest, PrintClangsChecksum) {
         auto row = expected.find(seed);
         ++judgedCount;
         const std::string want = row == expected.end() ? "" : row->second;
-        if (results[i].empty())
+        // The table's row stands for every level.
+        const std::string &first = results[i][0];
+        if (std::all_of(results[i].begin(), results[i].end(), [](const std::string &r) { return r.empty(); }))
             ++agree;
-        else if (results[i].rfind("compile: ", 0) == 0)
+        else if (first.rfind("compile: ", 0) == 0)
             ++uncompiled;
-        if (!results[i].empty())
-            found += std::to_string(seed) + "\t" + results[i] + "\n";
-        if (results[i] != want)
-            ADD_FAILURE() << "seed " << seed << ": " << (results[i].empty() ? "agrees" : results[i])
-                          << "; the table says " << (want.empty() ? "it agrees" : want);
+        if (!first.empty())
+            found += std::to_string(seed) + "\t" + first + "\n";
+        for (size_t l = 0; l < kLevels.size(); ++l)
+            if (results[i][l] != want)
+                ADD_FAILURE() << "seed " << seed << " at " << kLevels[l] << ": "
+                              << (results[i][l].empty() ? "agrees" : results[i][l]) << "; the table says "
+                              << (want.empty() ? "it agrees" : want);
     }
     // The table is of the seeds CI runs; a row beyond them is never judged.
     for (const auto &[seed, why] : expected)
         EXPECT_TRUE(seed >= kFirstSeed && seed <= kLastSeed) << "seed " << seed << " is a row but not a seed CI runs";
     if (const char *out = std::getenv("QZ_RANDOM_TABLE"))
         std::ofstream(out) << found;
-    std::cout << agree << " of " << judgedCount << " programs print clang's checksum; " << uncompiled
+    std::cout << agree << " of " << judgedCount << " programs print clang's checksum at every level; " << uncompiled
               << " not compiled, " << judgedCount - agree - uncompiled << " built but wrong (seeds " << first << "-"
               << last << "; " << count - judgedCount << " left out: clang's build does not finish in " << kClangSeconds
               << "s)\n";

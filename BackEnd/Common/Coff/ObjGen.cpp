@@ -8,6 +8,8 @@
 #include "BackEnd/Common/Coff/COFF.h"
 #include "BackEnd/x86/CodeGen/Brop.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/X86Opt.h"
+#include "FrontEnd/Optimizer/IroOptimizer.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -224,6 +226,7 @@ void ObjGen_Setup() {
     COFF_Init();
     setDefaultSlots();
     G.refs.reserve(100);
+    X86Opt_RegisterHooks();
 }
 
 std::vector<uint8_t> ObjGen_Finish(COFFImageSums *sums) {
@@ -271,6 +274,7 @@ std::vector<uint8_t> ObjGen_Finish(COFFImageSums *sums) {
 }
 
 void ObjGen_Cleanup() {
+    IRO_TermOptimizer();
     for (ObjGenReloc *r : G.owned)
         delete r;
     // Names keep their reference index for the file only.

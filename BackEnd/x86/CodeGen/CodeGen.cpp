@@ -1,4 +1,5 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/X86Opt.h"
 
 #include "BackEnd/Common/Coff/ObjGen.h"
 #include "FrontEnd/C/CMangler.h"
@@ -330,7 +331,9 @@ void CodeGen_Generator(FunctionBody *body) {
             internal("CodeGen_Generator", 9);
         fs.callingConvention = bits ? bits : 0x4000;
     }
-    COptimizer_RemoveUnreachableStatements(body->statements);
+    COptimizer_RemoveUnreachableStatements(function, &body->statements);
+    if (!IRO_Initialized)
+        X86Opt_RegisterHooks();
     Statement *statements = IRO_OptimizeFunction(function, body->statements);
     CodeGen_OpenScopes(statements);
     StackFrame_AssignArgumentLocations(function);

@@ -1,9 +1,15 @@
-// The x86 back end's answers to the optimizer.
-//
-// Only the optimization-level settings are here so far.
+// The x86 back end's answers to the optimizer: the level settings and the
+// hook table it hands over.
 #pragma once
 
 struct CompilerRequestState;
+struct LinearNode;
+
+// Builds the hook table and initializes the optimizer with it (per file).
+void X86Opt_RegisterHooks();
+bool X86Opt_IsAddressTerm(LinearNode *node);
+// The output file's name with ".log".
+void X86Opt_LogFileName(char *buffer, int size);
 
 // Applies `optimization_level` to the optimizer switches of the settings
 // record: the level switches, then the x86 choices.

@@ -3,6 +3,7 @@
 #include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "BackEnd/x86/CodeGen/X86Opt.h"
 #include "FrontEnd/C/CompilerPanels.h"
+#include "FrontEnd/Optimizer/IroOptimizer.h"
 
 #include <gtest/gtest.h>
 
@@ -323,6 +324,21 @@ TEST(COptions, LevelSwitchesFollowTheLevel)
         for (const Row& row : rows)
             EXPECT_EQ(Field(o, row.field), row.byLevel[level]) << row.name << " at level " << level;
         EXPECT_EQ(o.opt_unroll_instr_count, 100);
+    }
+}
+
+TEST(COptions, LevelsLeaveThePragmasOwnSwitchesAlone)
+{
+    for (int level = 0; level <= 4; ++level) {
+        CompilerOptions o{};
+        o.optimization_level = static_cast<std::int8_t>(level);
+        o.opt_reverseloops = 1;
+        o.opt_pointer_analysis = 1;
+        CompilerRequestState state{};
+        state.options = &o;
+        IRO_SetLevelSwitches(&state);
+        EXPECT_EQ(o.opt_reverseloops, 1) << "at level " << level;
+        EXPECT_EQ(o.opt_pointer_analysis, 1) << "at level " << level;
     }
 }
 

@@ -117,8 +117,12 @@ def thread_safe(obj):
     for routine in ("__cxa_guard_acquire", "__cxa_guard_release"):
         if routine not in text:
             return f"no call of {routine}\n{text}"
-    if "movb\t$1" in text:
-        return f"the guard is set directly\n{text}"
+    # A byte store of 1 whose address the guard's relocation fills; a store
+    # of 1 to a temporary of the frame is no setting of the guard.
+    lines = text.splitlines()
+    for i, line in enumerate(lines[:-1]):
+        if "movb\t$1" in line and "DIR32" in lines[i + 1] and GUARD in lines[i + 1]:
+            return f"the guard is set directly\n{text}"
     return None
 
 

@@ -1,0 +1,240 @@
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Optimizer/IroDelinearize.h"
+#include "FrontEnd/Optimizer/IroFlowgraph.h"
+#include "FrontEnd/Optimizer/IroHooks.h"
+#include "FrontEnd/Optimizer/IroLinear.h"
+#include "FrontEnd/Optimizer/IroLog.h"
+#include "FrontEnd/Optimizer/IroType.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char *kModule = "FrontEnd/Optimizer/IroDelinearize";
+
+[[noreturn]] void internal(int line) { CError_Internal(kModule, line); }
+
+ENode *newENode(uint8_t kind) {
+    auto *e = static_cast<ENode *>(Mem_FunctionAlloc(sizeof(ENode)));
+    std::memset(static_cast<void *>(e), 0, sizeof *e);
+    e->type = kind;
+    return e;
+}
+
+uint8_t capped(int need) { return uint8_t(need > 200 ? 200 : need); }
+
+Statement *resultHead, *resultTail;
+
+Statement *newStatement(uint8_t kind, LinearNode *n, uint16_t weight) {
+    auto *s = static_cast<Statement *>(Mem_FunctionAlloc(sizeof(Statement)));
+    std::memset(static_cast<void *>(s), 0, sizeof *s);
+    s->type = kind;
+    if (Statement *from = n ? n->statement : nullptr) {
+        s->flags = from->flags;
+        s->actions = from->actions;
+        s->sourcePos = from->sourcePos;
+    }
+    s->loopWeight = weight;
+    if (resultTail)
+        resultTail->next = s;
+    else
+        resultHead = s;
+    resultTail = s;
+    return s;
+}
+
+uint16_t weightOf(uint32_t depth) {
+    if (copts.opt_returnloopdepthinstatementvalue)
+        return uint16_t(depth > 65535 ? 65535 : depth);
+    uint32_t w = 1;
+    for (uint32_t i = 0; i < depth; ++i)
+        w = w < 4096 ? w * 8 : w + 1;
+    return uint16_t(w > 65535 ? 65535 : w);
+}
+
+bool argOrderHook() { return copts.opt_defineargorder && IRO_Hooks[2]; }
+
+}  // namespace
+
+ENode *BuildExpr(LinearNode *n) {
+    switch (n->kind) {
+    case LK_OPERAND: case LK_SCOPEMARKER: {
+        ENode *e = CExpr_CopyNode(n->enode);
+        e->reserved = uint32_t(reinterpret_cast<uintptr_t>(n->paMap));
+        return e;
+    }
+    case LK_MONADIC: {
+        ENode *e = newENode(n->op);
+        e->flags = n->qualifiers;
+        e->left = BuildExpr(n->a);
+        e->rtype = IRO_OptimizerType(n->type);
+        e->cost = e->left->cost ? e->left->cost : 1;
+        e->reserved = uint32_t(reinterpret_cast<uintptr_t>(n->paMap));
+        return e;
+    }
+    case LK_DIADIC: {
+        ENode *e = newENode(n->op);
+        e->flags = n->qualifiers;
+        e->left = BuildExpr(n->a);
+        e->right = BuildExpr(n->b);
+        if (argOrderHook() && n->a->index > n->b->index)
+            e->flags |= 0x20;
+        int l = e->left->cost, r = e->right->cost;
+        int need = l > r ? l : r;
+        if (l == r)
+            ++need;
+        if (n->op == ESHL || n->op == ESHR || n->op == EDIV || n->op == EMODULO)
+            need += 2;
+        e->cost = capped(need);
+        e->rtype = IRO_OptimizerType(n->type);
+        e->reserved = uint32_t(reinterpret_cast<uintptr_t>(n->paMap));
+        return e;
+    }
+    case LK_TRIADIC: {
+        ENode *e = newENode(n->op);
+        e->flags = n->qualifiers;
+        e->left = BuildExpr(n->a);
+        e->right = BuildExpr(n->b);
+        e->third = BuildExpr(n->c);
+        int need = e->left->cost;
+        if (e->right->cost > need)
+            need = e->right->cost;
+        if (e->third->cost > need)
+            need = e->third->cost;
+        e->cost = capped(need + 1);
+        e->rtype = IRO_OptimizerType(n->type);
+        return e;
+    }
+    case LK_FUNCCALL: {
+        ENode *e = newENode(n->pascalCall ? EFUNCCALLP : EFUNCCALL);
+        e->flags = n->qualifiers;
+        e->left = BuildExpr(n->callee);
+        e->functype = reinterpret_cast<FunctionType *>(n->callType);
+        ENodeList *list = nullptr;
+        for (int i = n->argCount - 1; i >= 0; --i) {
+            auto *cell = static_cast<ENodeList *>(Mem_FunctionAlloc(sizeof(ENodeList)));
+            cell->node = BuildExpr(n->args[i]);
+            cell->next = list;
+            list = cell;
+        }
+        e->args = list;
+        e->cost = 200;
+        e->rtype = IRO_OptimizerType(n->type);
+        e->reserved = uint32_t(reinterpret_cast<uintptr_t>(n->paMap));
+        return e;
+    }
+    default:
+        IRO_Log("Oh, oh, bad expression type in BuildExpr at: %d\n", int(n->index));
+        internal(__LINE__);
+    }
+}
+
+Statement *IRO_Delinearize(FNode *firstNode, LinearNode *firstLinear) {
+    IRO_RenumberNodes();
+    resultHead = resultTail = nullptr;
+    LinearNode *listStart = firstNode ? IRO_FirstLinear : firstLinear;
+    IRO_SetReffedFlags(listStart);
+    bool hasReturn = false;
+    for (LinearNode *n = listStart; n; n = n->next)
+        hasReturn |= n->kind == LK_RETURN;
+    CodeLabel *endLabel = nullptr;
+    LinearNode *endNode = nullptr;
+    auto convert = [&](LinearNode *first, LinearNode *last, uint16_t weight, bool firstBlock) {
+        for (LinearNode *n = first; n; n = n->next) {
+            if (!(n->flags & LN_REFFED)) {
+                switch (n->kind) {
+                case LK_NOP:
+                    if (firstBlock)
+                        newStatement(ST_NOP, n, weight);
+                    break;
+                case LK_OPERAND: case LK_MONADIC: case LK_DIADIC: case LK_TRIADIC: case LK_SCOPEMARKER:
+                case LK_FUNCCALL:
+                    newStatement(ST_EXPRESSION, n, weight)->expr = BuildExpr(n);
+                    break;
+                case LK_GOTO:
+                    newStatement(ST_GOTO, n, weight)->label = n->label;
+                    break;
+                case LK_GOTOEXPR:
+                    newStatement(ST_GOTOEXPR, n, weight)->expr = BuildExpr(n->a);
+                    break;
+                case LK_IF: case LK_IFNOT: {
+                    Statement *s = newStatement(n->kind == LK_IF ? ST_IFGOTO : ST_IFNGOTO, n, weight);
+                    s->label = n->label;
+                    s->expr = BuildExpr(n->b);
+                    break;
+                }
+                case LK_RETURN: {
+                    Statement *s = newStatement(ST_RETURN, n, weight);
+                    s->expr = n->a ? BuildExpr(n->a) : nullptr;
+                    break;
+                }
+                case LK_LABEL: {
+                    Statement *s = newStatement(ST_LABEL, n, weight);
+                    s->label = n->label;
+                    n->label->stmt = s;
+                    break;
+                }
+                case LK_SWITCH: {
+                    Statement *s = newStatement(ST_SWITCH, n, weight);
+                    s->expr = BuildExpr(n->b);
+                    s->switchInfo = static_cast<SwitchInfo *>(n->switchTable);
+                    break;
+                }
+                case LK_BEGINCATCH: case LK_ENDCATCH: case LK_ENDCATCHDTOR: {
+                    uint8_t kind = n->kind == LK_BEGINCATCH ? ST_BEGINCATCH
+                                   : n->kind == LK_ENDCATCH ? ST_ENDCATCH
+                                                            : ST_ENDCATCHDTOR;
+                    newStatement(kind, n, weight)->expr = BuildExpr(n->a);
+                    break;
+                }
+                case LK_ASM:
+                    if (n->asmStatement) {
+                        Statement *s = n->asmStatement;
+                        s->next = nullptr;
+                        if (resultTail)
+                            resultTail->next = s;
+                        else
+                            resultHead = s;
+                        resultTail = s;
+                        s->loopWeight = weight;
+                    } else if (n->asmExpr) {
+                        ENode *e = CExpr_CopyNode(n->asmExpr);
+                        e->reserved = uint32_t(reinterpret_cast<uintptr_t>(n->paMap));
+                        newStatement(ST_EXPRESSION, n, weight)->expr = e;
+                    }
+                    break;
+                case LK_END:
+                    if (!hasReturn && n->next) {
+                        endLabel = CFunc_NewLabel();
+                        endNode = n;
+                        newStatement(ST_GOTO, n, weight)->label = endLabel;
+                    }
+                    break;
+                default:
+                    internal(__LINE__);
+                }
+            }
+            if (n == last)
+                break;
+        }
+    };
+    if (firstNode) {
+        for (FNode *f = firstNode; f; f = f->nextNode)
+            if (f->first)
+                convert(f->first, f->last, weightOf(f->loopDepth), f == firstNode);
+    } else {
+        convert(firstLinear, nullptr, weightOf(0), true);
+    }
+    if (endLabel) {
+        Statement *s = newStatement(ST_LABEL, nullptr, copts.opt_returnloopdepthinstatementvalue ? 0 : 1);
+        s->label = endLabel;
+        endLabel->stmt = s;
+        if (endNode->statement)
+            s->sourcePos = endNode->statement->sourcePos;
+    }
+    return resultHead;
+}

@@ -1,0 +1,635 @@
+#include "FrontEnd/Optimizer/IroFlowgraph.h"
+
+#include "BackEnd/x86/CodeGen/InlineAsm.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CIRNames.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Common/IroMalloc.h"
+#include "FrontEnd/Common/NameTable.h"
+#include "FrontEnd/Optimizer/BitVector.h"
+#include "FrontEnd/Optimizer/COptimizer.h"
+#include "FrontEnd/Optimizer/IroLinear.h"
+#include "FrontEnd/Optimizer/IroLog.h"
+#include "FrontEnd/Optimizer/IroUtil.h"
+
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+FNode *IRO_FirstNode = nullptr;
+FNode *IRO_LastNode = nullptr;
+uint16_t IRO_NumNodes = 0;
+FNode **IRO_NodeTable = nullptr;
+
+namespace {
+
+constexpr const char *kModule = "FrontEnd/Optimizer/IroFlowgraph";
+
+[[noreturn]] void internal(int line) { CError_Internal(kModule, line); }
+
+// Above this many nodes dominators live in the tree only: one set per node
+// would take memory quadratic in the function's size.
+constexpr uint32_t kMaxDominatorSets = 4096;
+
+std::unordered_map<const CodeLabel *, FNode *> labelLinks;
+uint32_t nodeCount = 0;  // may pass the u16 limit while a build counts
+
+CodeLabel *actionLabel(const EHActionRecord *a) { return reinterpret_cast<CodeLabel *>(a->op3); }
+
+bool isHandlerAction(const EHActionRecord *a) { return a->kind == EAT_CATCHBLOCK || a->kind == EAT_SPECIFICATION; }
+
+bool hasHandlerAction(const Statement *s) {
+    if (!s)
+        return false;
+    for (EHActionRecord *a = s->actions; a; a = a->next)
+        if (isHandlerAction(a))
+            return true;
+    return false;
+}
+
+bool throwsIntoHandler(LinearNode *y) { return y->statement && hasHandlerAction(y->statement) && IRO_NodeMayThrow(y); }
+
+FNode *newNode() {
+    auto *f = static_cast<FNode *>(IroMalloc_Alloc(sizeof(FNode)));
+    std::memset(static_cast<void *>(f), 0, sizeof *f);
+    f->index = uint16_t(nodeCount);
+    ++nodeCount;
+    return f;
+}
+
+FNode *targetNode(const CodeLabel *label) {
+    FNode *f = IRO_LabelNode(label);
+    if (!f)
+        internal(__LINE__);
+    return f;
+}
+
+std::vector<CodeLabel *> computedTargets(LinearNode *n) {
+    std::vector<CodeLabel *> targets;
+    LinearNode *e = n->a;
+    if (e && e->kind == LK_MONADIC && e->op == EINDIRECT && e->a && e->a->kind == LK_OPERAND && e->a->enode) {
+        ENode *a = e->a->enode;
+        if (a->type == ELABEL) {
+            targets.push_back(a->label);
+            return targets;
+        }
+        if (a->type == EOBJREF && a->object && a->object->datatype == 8)
+            for (CodeLabel *l = CFunc_UserLabels; l; l = l->next)
+                if (l->name == a->object->name) {
+                    targets.push_back(l);
+                    return targets;
+                }
+    }
+    for (CodeLabel *l = CFunc_UserLabels; l; l = l->next)
+        if (!(l->name && l->name->text[0] == '@') && IRO_LabelNode(l))
+            targets.push_back(l);
+    return targets;
+}
+
+struct EdgeBuilder {
+    std::vector<uint16_t> succ;
+    FNode *from;
+    void add(FNode *to, bool marked) {
+        for (uint16_t s : succ)
+            if (s == to->index)
+                return;
+        succ.push_back(to->index);
+        ++to->numPred;
+        if (marked)
+            to->isTarget = 1;
+    }
+};
+
+// The dominator tree by the iterative method over a reverse postorder.
+void computeIdoms() {
+    std::vector<FNode *> order;
+    std::vector<int> rpo(IRO_NumNodes, -1);
+    if (!IRO_FirstNode)
+        return;
+    // Iterative depth-first search for the postorder.
+    std::vector<uint8_t> seen(IRO_NumNodes, 0);
+    std::vector<std::pair<FNode *, uint16_t>> stack;
+    stack.push_back({IRO_FirstNode, 0});
+    seen[IRO_FirstNode->index] = 1;
+    while (!stack.empty()) {
+        auto &[f, i] = stack.back();
+        if (i < f->numSucc) {
+            FNode *s = IRO_NodeTable[f->succ[i++]];
+            if (s && !seen[s->index]) {
+                seen[s->index] = 1;
+                stack.push_back({s, 0});
+            }
+        } else {
+            order.push_back(f);
+            stack.pop_back();
+        }
+    }
+    for (size_t i = 0; i < order.size(); ++i)
+        rpo[order[i]->index] = int(order.size() - 1 - i);
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+        f->idom = nullptr;
+    IRO_FirstNode->idom = IRO_FirstNode;
+    auto intersect = [&](FNode *a, FNode *b) {
+        while (a != b) {
+            while (rpo[a->index] > rpo[b->index])
+                a = a->idom;
+            while (rpo[b->index] > rpo[a->index])
+                b = b->idom;
+        }
+        return a;
+    };
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (size_t k = order.size(); k-- > 0;) {
+            FNode *f = order[k];
+            if (f == IRO_FirstNode)
+                continue;
+            FNode *best = nullptr;
+            for (uint16_t p = 0; p < f->numPred; ++p) {
+                FNode *q = IRO_NodeTable[f->pred[p]];
+                if (!q || !q->idom || rpo[q->index] < 0)
+                    continue;
+                best = best ? intersect(q, best) : q;
+            }
+            if (best && f->idom != best) {
+                f->idom = best;
+                changed = true;
+            }
+        }
+    }
+    // Tree intervals: children lists, then a depth-first numbering.
+    std::vector<std::vector<FNode *>> children(IRO_NumNodes);
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+        if (f->idom && f != IRO_FirstNode)
+            children[f->idom->index].push_back(f);
+    uint32_t clock = 1;
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+        f->domPre = f->domPost = 0;
+    std::vector<std::pair<FNode *, size_t>> walk;
+    walk.push_back({IRO_FirstNode, 0});
+    IRO_FirstNode->domPre = clock++;
+    while (!walk.empty()) {
+        auto &[f, i] = walk.back();
+        if (i < children[f->index].size()) {
+            FNode *c = children[f->index][i++];
+            c->domPre = clock++;
+            walk.push_back({c, 0});
+        } else {
+            f->domPost = clock++;
+            walk.pop_back();
+        }
+    }
+}
+
+// Handlers whose code is gone: no statement's action chain may name them.
+void unlinkHandlerActions(const std::vector<CodeLabel *> &labels) {
+    auto dead = [&](const EHActionRecord *a) {
+        if (!isHandlerAction(a))
+            return false;
+        for (CodeLabel *l : labels)
+            if (actionLabel(a) == l)
+                return true;
+        return false;
+    };
+    std::unordered_map<Statement *, bool> visited;
+    for (LinearNode *n = IRO_FirstLinear; n; n = n->next) {
+        Statement *s = n->statement;
+        if (!s || visited[s])
+            continue;
+        visited[s] = true;
+        while (s->actions && dead(s->actions))
+            s->actions = s->actions->next;
+        for (EHActionRecord *a = s->actions; a && a->next;)
+            if (dead(a->next))
+                a->next = a->next->next;
+            else
+                a = a->next;
+    }
+}
+
+}  // namespace
+
+FNode *IRO_LabelNode(const CodeLabel *label) {
+    auto it = labelLinks.find(label);
+    return it == labelLinks.end() ? nullptr : it->second;
+}
+
+void IRO_ResetFlowGraph() {
+    IRO_FirstNode = IRO_LastNode = nullptr;
+    IRO_NumNodes = 0;
+    IRO_NodeTable = nullptr;
+    labelLinks.clear();
+    nodeCount = 0;
+}
+
+FNode *IRO_AllocFlowNode() {
+    if (nodeCount >= kMaxFlowNodes)
+        internal(__LINE__);
+    FNode *f = newNode();
+    IRO_NumNodes = uint16_t(nodeCount);
+    return f;
+}
+
+void IRO_BuildFlowNodeTable() {
+    IRO_NodeTable = static_cast<FNode **>(IroMalloc_Alloc(uint32_t(sizeof(FNode *) * (IRO_NumNodes + 1u))));
+    std::memset(static_cast<void *>(IRO_NodeTable), 0, sizeof(FNode *) * (IRO_NumNodes + 1u));
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+        IRO_NodeTable[f->index] = f;
+}
+
+bool IRO_BuildflowGraph(LinearNode *first) {
+    IRO_ResetFlowGraph();
+    // Count the blocks first: a function with more than the node numbers
+    // can hold stays as it is.
+    uint32_t blocks = 0;
+    for (LinearNode *x = first; x;) {
+        ++blocks;
+        LinearNode *y = x;
+        for (;;) {
+            LinearNode *n = y->next;
+            if (!n || (n->flags & LN_BLOCK_START))
+                break;
+            bool ends = false;
+            switch (y->kind) {
+            case LK_GOTO: case LK_GOTOEXPR: case LK_RETURN: case LK_END: case LK_IF: case LK_IFNOT: case LK_SWITCH:
+                ends = true;
+                break;
+            case LK_FUNCCALL: case LK_ASM:
+                ends = throwsIntoHandler(y) || (y->kind == LK_ASM && InlineAsm_GetJumpTarget(y->asmStatement));
+                break;
+            default:
+                break;
+            }
+            if (ends) {
+                if ((y->kind == LK_IF || y->kind == LK_IFNOT || y->kind == LK_SWITCH ||
+                     (y->kind == LK_FUNCCALL)) && n->kind == LK_LABEL)
+                    ++blocks;
+                break;
+            }
+            y = n;
+        }
+        x = y->next;
+    }
+    if (blocks > kMaxFlowNodes)
+        return false;
+    for (LinearNode *x = first; x;) {
+        FNode *f = newNode();
+        f->first = f->last = x;
+        if (IRO_LastNode)
+            IRO_LastNode->nextNode = f;
+        else
+            IRO_FirstNode = f;
+        IRO_LastNode = f;
+        if (x->kind == LK_LABEL)
+            labelLinks[x->label] = f;
+        LinearNode *y = x;
+        for (;;) {
+            LinearNode *n = y->next;
+            if (!n || (n->flags & LN_BLOCK_START))
+                break;
+            bool ends = false, nopBeforeLabel = false;
+            switch (y->kind) {
+            case LK_GOTO: case LK_GOTOEXPR: case LK_RETURN: case LK_END:
+                ends = true;
+                break;
+            case LK_IF: case LK_IFNOT: case LK_SWITCH:
+                ends = nopBeforeLabel = true;
+                break;
+            case LK_FUNCCALL:
+                ends = nopBeforeLabel = throwsIntoHandler(y);
+                break;
+            case LK_ASM:
+                ends = InlineAsm_GetJumpTarget(y->asmStatement) || throwsIntoHandler(y);
+                break;
+            default:
+                break;
+            }
+            if (ends) {
+                if (nopBeforeLabel && n->kind == LK_LABEL) {
+                    Statement *saved = IRO_CurrentStatement;
+                    IRO_CurrentStatement = y->statement;
+                    LinearNode *nop = IRO_AllocLinearNode(LK_NOP);
+                    IRO_CurrentStatement = saved;
+                    nop->index = IRO_NumLinear++;
+                    nop->next = n;
+                    y->next = nop;
+                }
+                break;
+            }
+            y = n;
+        }
+        f->last = y;
+        x = y->next;
+    }
+    IRO_NumNodes = uint16_t(nodeCount);
+    IRO_BuildFlowNodeTable();
+    IRO_ComputeFlowEdges();
+    IRO_ComputeDominators();
+    return true;
+}
+
+void IRO_ComputeFlowEdges() {
+    labelLinks.clear();
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
+        f->numSucc = f->numPred = 0;
+        f->reached = f->reachPropagated = f->isTarget = 0;
+        if (f->first && f->first->kind == LK_LABEL)
+            labelLinks[f->first->label] = f;
+    }
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
+        if (!f->first)
+            continue;
+        LinearNode *l = f->last;
+        while (l->kind == LK_DIADIC && l->op == ECOMMA && l->b)
+            l = l->b;
+        EdgeBuilder e{{}, f};
+        FNode *next = f->nextNode;
+        bool mayThrow = l->kind == LK_FUNCCALL ? IRO_NodeMayThrow(l) : false;
+        if (copts.microsoft_exceptions && l->statement &&
+            CExcept_InnermostActionKind(l->statement->actions) == EAT_CATCHBLOCK)
+            mayThrow = true;
+        switch (l->kind) {
+        case LK_GOTO:
+            e.add(targetNode(l->label), true);
+            break;
+        case LK_IF: case LK_IFNOT:
+            if (next)
+                e.add(next, false);
+            e.add(targetNode(l->label), true);
+            break;
+        case LK_SWITCH: {
+            auto *info = static_cast<SwitchInfo *>(l->switchTable);
+            for (SwitchCase *c = info->cases; c; c = c->next)
+                e.add(targetNode(c->label), true);
+            e.add(targetNode(info->defaultlabel), true);
+            break;
+        }
+        case LK_GOTOEXPR: {
+            std::vector<CodeLabel *> targets = computedTargets(l);
+            if (targets.empty())
+                internal(__LINE__);
+            for (CodeLabel *t : targets)
+                e.add(targetNode(t), true);
+            break;
+        }
+        case LK_ASM:
+            if (next)
+                e.add(next, false);
+            if (CodeLabel *t = InlineAsm_GetJumpTarget(l->asmStatement))
+                e.add(targetNode(t), true);
+            break;
+        case LK_RETURN: case LK_END:
+            break;
+        default:
+            if (next)
+                e.add(next, false);
+            break;
+        }
+        if (mayThrow && l->statement)
+            for (EHActionRecord *a = l->statement->actions; a; a = a->next)
+                if (isHandlerAction(a) && actionLabel(a))
+                    e.add(targetNode(actionLabel(a)), true);
+        f->numSucc = uint16_t(e.succ.size());
+        f->succ = nullptr;
+        if (!e.succ.empty()) {
+            f->succ = static_cast<uint16_t *>(IroMalloc_Alloc(uint32_t(2 * e.succ.size())));
+            std::memcpy(f->succ, e.succ.data(), 2 * e.succ.size());
+        }
+    }
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
+        f->pred = f->numPred ? static_cast<uint16_t *>(IroMalloc_Alloc(uint32_t(2 * f->numPred))) : nullptr;
+        f->numPred = 0;
+    }
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+        for (uint16_t i = 0; i < f->numSucc; ++i) {
+            FNode *s = IRO_NodeTable[f->succ[i]];
+            s->pred[s->numPred++] = f->index;
+        }
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
+        bool beginsWithLabel = f->first && f->first->kind == LK_LABEL, holdsCatch = false;
+        for (LinearNode *n = f->first; n; n = n->next) {
+            if (n->kind == LK_ASM)
+                if (CodeLabel *t = InlineAsm_GetJumpTarget(n->asmStatement))
+                    targetNode(t)->isTarget = 1;
+            if (n->statement)
+                for (EHActionRecord *a = n->statement->actions; a; a = a->next) {
+                    if (isHandlerAction(a) && actionLabel(a))
+                        if (FNode *t = IRO_LabelNode(actionLabel(a)))
+                            t->isTarget = 1;
+                    if (a->kind == EAT_CATCHBLOCK && a->op7)
+                        if (FNode *t = IRO_LabelNode(reinterpret_cast<CodeLabel *>(a->op7)))
+                            t->isTarget = 1;
+                }
+            if (n->kind == LK_BEGINCATCH || n->kind == LK_ENDCATCH || n->kind == LK_ENDCATCHDTOR)
+                holdsCatch = true;
+            if (n == f->last)
+                break;
+        }
+        if (beginsWithLabel && holdsCatch)
+            f->isTarget = 1;
+    }
+}
+
+void IRO_ComputeDominators() {
+    computeIdoms();
+    bool sets = IRO_NumNodes <= kMaxDominatorSets;
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
+        f->dom = nullptr;
+        if (!sets)
+            continue;
+        BitVect_Alloc(&f->dom, IRO_NumNodes);
+        // A node reached from the entry holds its dominator-tree ancestors;
+        // one without a path from the entry holds only itself.
+        if (f->idom)
+            for (FNode *d = f; ; d = d->idom) {
+                BitVect_SetBit(d->index, f->dom);
+                if (d == IRO_FirstNode || d->idom == d)
+                    break;
+            }
+        else
+            BitVect_SetBit(f->index, f->dom);
+    }
+}
+
+bool IRO_Dominates(const FNode *a, const FNode *b) {
+    if (a == b)
+        return true;
+    if (!a->idom || !b->idom)
+        return false;
+    return a->domPre <= b->domPre && b->domPost <= a->domPost;
+}
+
+void IRO_ComputeReachability() {
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+        f->asmEntry = 0;
+    if (!IRO_FirstNode)
+        return;
+    std::vector<FNode *> work;
+    IRO_FirstNode->reached = 1;
+    // A label whose address is taken, or that a handler names, may be
+    // entered without an edge.
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+        for (LinearNode *n = f->first; n && n->kind == LK_LABEL; n = n->next) {
+            if (n->label && n->label->stmt && (n->label->stmt->flags & STMT_FLAG_KEEP))
+                f->reached = 1;
+            if (n == f->last)
+                break;
+        }
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+        if (f->reached || f->asmEntry)
+            work.push_back(f);
+    while (!work.empty()) {
+        FNode *f = work.back();
+        work.pop_back();
+        if (f->reachPropagated)
+            continue;
+        f->reachPropagated = 1;
+        for (uint16_t i = 0; i < f->numSucc; ++i) {
+            FNode *s = IRO_NodeTable[f->succ[i]];
+            if (!s->reached) {
+                s->reached = 1;
+                work.push_back(s);
+            }
+        }
+    }
+}
+
+bool IRO_RemoveUnreachable() {
+    IRO_ComputeFlowEdges();
+    IRO_ComputeReachability();
+    bool removed = false;
+    std::vector<CodeLabel *> deadLabels;
+    FNode *p = IRO_FirstNode;
+    for (FNode *f = p ? p->nextNode : nullptr; f; f = p->nextNode) {
+        if (f->first && !f->reached && !f->asmEntry) {
+            for (LinearNode *n = f->first; n && n->kind == LK_LABEL; n = n->next) {
+                deadLabels.push_back(n->label);
+                if (n == f->last)
+                    break;
+            }
+            p->nextNode = f->nextNode;
+            if (p->last)
+                p->last->next = f->last->next;
+            if (f == IRO_LastNode)
+                IRO_LastNode = p;
+            removed = true;
+            continue;
+        }
+        p = f;
+    }
+    if (!deadLabels.empty())
+        unlinkHandlerActions(deadLabels);
+    if (removed) {
+        IRO_ComputeFlowEdges();
+        IRO_ComputeDominators();
+    }
+    return removed;
+}
+
+FNode *IRO_MergeFlowNodes(FNode *a, FNode *b) {
+    if (a->nextNode != b || !a->last || !b->first || a->last->next != b->first)
+        return nullptr;
+    if (b->first->kind == LK_LABEL)
+        b->first->kind = LK_NOP;
+    a->nextNode = b->nextNode;
+    a->last = b->last;
+    std::vector<uint16_t> succ;
+    for (uint16_t i = 0; i < a->numSucc; ++i)
+        if (a->succ[i] != b->index)
+            succ.push_back(a->succ[i]);
+    for (uint16_t i = 0; i < b->numSucc; ++i) {
+        FNode *s = IRO_NodeTable[b->succ[i]];
+        bool present = false;
+        for (uint16_t x : succ)
+            present |= x == s->index;
+        if (!present)
+            succ.push_back(s->index);
+        std::vector<uint16_t> preds;
+        for (uint16_t k = 0; k < s->numPred; ++k) {
+            uint16_t v = s->pred[k] == b->index ? a->index : s->pred[k];
+            bool have = false;
+            for (uint16_t x : preds)
+                have |= x == v;
+            if (!have)
+                preds.push_back(v);
+        }
+        s->numPred = uint16_t(preds.size());
+        if (!preds.empty())
+            std::memcpy(s->pred, preds.data(), 2 * preds.size());
+    }
+    a->succ = succ.empty() ? nullptr : static_cast<uint16_t *>(IroMalloc_Alloc(uint32_t(2 * succ.size())));
+    if (!succ.empty())
+        std::memcpy(a->succ, succ.data(), 2 * succ.size());
+    a->numSucc = uint16_t(succ.size());
+    b->numSucc = b->numPred = 0;
+    b->succ = b->pred = nullptr;
+    b->first = b->last = nullptr;
+    b->nextNode = nullptr;
+    b->loopDepth = 0;
+    b->reached = b->reachPropagated = b->mustReach = b->smartMustReach = b->isTarget = 0;
+    if (b == IRO_LastNode)
+        IRO_LastNode = a;
+    IRO_NodeTable[b->index] = nullptr;
+    return a;
+}
+
+bool IRO_FindLabelFlowNode(CodeLabel *label, FNode **node, FNode **before) {
+    FNode *prev = IRO_FirstNode;
+    for (FNode *f = IRO_FirstNode ? IRO_FirstNode->nextNode : nullptr; f; prev = f, f = f->nextNode)
+        if (f->first && f->first->kind == LK_LABEL && f->first->label == label) {
+            *node = f;
+            *before = prev;
+            return true;
+        }
+    return false;
+}
+
+FNode *IRO_GetFirstFlowNode() { return IRO_FirstNode; }
+
+FNode **IRO_GetFlowNodeTable() { return IRO_NodeTable; }
+
+bool IRO_EntryNodeInSet(void *, FNode *node) {
+    return node->numSucc == 0 && IRO_FirstNode && IRO_Dominates(IRO_FirstNode, node);
+}
+
+bool IRO_AnyPredVisited(void *, FNode *node) {
+    for (uint16_t i = 0; i < node->numPred; ++i)
+        if (IRO_NodeTable[node->pred[i]] && IRO_NodeTable[node->pred[i]]->visited)
+            return true;
+    return false;
+}
+
+bool IRO_IsSuccessor(FNode *node, const uint16_t *number) {
+    for (uint16_t i = 0; i < node->numSucc; ++i)
+        if (node->succ[i] == *number)
+            return true;
+    return false;
+}
+
+void IRO_DumpFlowGraph() {
+    if (!IRO_IsLogging())
+        return;
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
+        IRO_Log("Flowgraph node %d First=%d, Last=%d\n", int(f->index), f->first ? int(f->first->index) : -1,
+                f->last ? int(f->last->index) : -1);
+        IRO_Log("Succ = ");
+        for (uint16_t i = 0; i < f->numSucc; ++i)
+            IRO_Log("%d ", int(f->succ[i]));
+        IRO_Log("\nPred = ");
+        for (uint16_t i = 0; i < f->numPred; ++i)
+            IRO_Log("%d ", int(f->pred[i]));
+        IRO_Log("\nLoopDepth = %d\n", int(f->loopDepth));
+        for (LinearNode *n = f->first; n; n = n->next) {
+            IRO_DumpLinearNode(n);
+            if (n == f->last)
+                break;
+        }
+        IRO_Log("\n");
+    }
+    IRO_FlushLog();
+}

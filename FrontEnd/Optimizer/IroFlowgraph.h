@@ -1,0 +1,70 @@
+// The flow graph over the function's linear list: basic blocks (`FNode`) in
+// layout order, their successor and predecessor edges, dominators and
+// reachability.
+#pragma once
+
+#include <cstdint>
+
+struct BitVector;
+struct CodeLabel;
+struct LinearNode;
+
+struct FNode {
+    uint16_t index;
+    uint16_t numSucc;
+    uint16_t *succ;
+    uint16_t numPred;
+    uint16_t *pred;
+    uint16_t loopDepth;
+    LinearNode *first;
+    LinearNode *last;
+    BitVector *in, *out, *gen, *kill, *aa;
+    // Dominator set; null in a graph too large for one set per node, where
+    // `IRO_Dominates` answers from the dominator tree alone.
+    BitVector *dom;
+    FNode *nextNode;
+    void *pointerInfo;
+    uint8_t reached;
+    uint8_t reachPropagated;
+    uint8_t mustReach;
+    uint8_t smartMustReach;
+    uint8_t isTarget;
+    uint8_t visited;
+    uint8_t mustReach1;
+    uint8_t asmEntry;
+    // The dominator tree: immediate dominator, and the node's interval in a
+    // depth-first numbering of the tree.
+    FNode *idom;
+    uint32_t domPre, domPost;
+};
+
+extern FNode *IRO_FirstNode;
+extern FNode *IRO_LastNode;
+extern uint16_t IRO_NumNodes;
+extern FNode **IRO_NodeTable;
+
+// The most flow nodes a function may have; a function with more blocks is
+// compiled without optimization.
+constexpr uint32_t kMaxFlowNodes = 65535;
+
+// Builds the graph over the list from `first`; false (and no graph) when the
+// function has more blocks than node numbers.
+bool IRO_BuildflowGraph(LinearNode *first);
+void IRO_ComputeFlowEdges();
+void IRO_ComputeDominators();
+bool IRO_Dominates(const FNode *a, const FNode *b);
+bool IRO_RemoveUnreachable();
+void IRO_ComputeReachability();
+FNode *IRO_AllocFlowNode();
+void IRO_BuildFlowNodeTable();
+FNode *IRO_MergeFlowNodes(FNode *a, FNode *b);
+bool IRO_FindLabelFlowNode(CodeLabel *label, FNode **node, FNode **before);
+FNode *IRO_GetFirstFlowNode();
+FNode **IRO_GetFlowNodeTable();
+bool IRO_EntryNodeInSet(void *context, FNode *node);
+bool IRO_AnyPredVisited(void *context, FNode *node);
+bool IRO_IsSuccessor(FNode *node, const uint16_t *number);
+void IRO_ResetFlowGraph();
+// The flow node that begins with the label, or null.
+FNode *IRO_LabelNode(const CodeLabel *label);
+void IRO_DumpFlowGraph();

@@ -1,0 +1,67 @@
+// How the optimizer's cost grows with a function's size: one generated
+// function of N and of 2N statements and blocks, compiled at each level;
+// prints the time and peak-memory ratios of 2N to N (linear work doubles
+// them). Median of several runs each.
+// Usage: bench_optimize_compile [folder of qzcomp] [N].
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "bench/BenchSupport.h"
+
+using bench::MeasureCommand;
+using bench::OwnDirectory;
+
+namespace {
+
+const int kRuns = 3;
+const char *const kLevels[] = {"-O0", "-O1", "-O2", "-O3", "-O4"};
+
+// One function of `blocks` small blocks: branches, a loop every few blocks,
+// and locals read and written, so that every block ends in a jump.
+void WriteSource(const std::string &path, int blocks) {
+    std::ofstream c(path);
+    c << "int table[64];\nint f(int a, int b)\n{\n    int s = 0, t = 1, i;\n";
+    for (int i = 0; i < blocks; ++i) {
+        if (i % 8 == 0)
+            c << "    for (i = 0; i < a; i++)\n        s += table[i & 63] * " << (i % 7 + 1) << ";\n";
+        else
+            c << "    if (s > " << i << ")\n        t += s >> 1;\n    else\n        s ^= b + " << i << ";\n";
+    }
+    c << "    return s + t;\n}\n";
+}
+
+std::string MakeDirectory() {
+    char work[] = "/tmp/qz-bench-optimize-XXXXXX";
+    if (!mkdtemp(work)) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    return work;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::string bin = argc > 1 ? argv[1] : OwnDirectory() + "/..";
+    int n = argc > 2 ? std::atoi(argv[2]) : 1000;
+    std::string qzcomp = bin + "/qzcomp", quiet = " > /dev/null 2>&1";
+    std::string dir = MakeDirectory();
+    WriteSource(dir + "/n.c", n);
+    WriteSource(dir + "/2n.c", 2 * n);
+    std::printf("median of %d runs; one function of %d and %d blocks\n", kRuns, n, 2 * n);
+    for (const char *level : kLevels) {
+        bench::Measure small = MeasureCommand("cd " + dir + " && " + qzcomp + " -c " + level + " n.c -o n.obj" + quiet,
+                                              kRuns);
+        bench::Measure large = MeasureCommand(
+            "cd " + dir + " && " + qzcomp + " -c " + level + " 2n.c -o 2n.obj" + quiet, kRuns);
+        std::printf("%s: %.3fs -> %.3fs, time ratio %.2f; %ld KB -> %ld KB, memory ratio %.2f\n", level, small.seconds,
+                    large.seconds, large.seconds / small.seconds, small.peakKB, large.peakKB,
+                    double(large.peakKB) / double(small.peakKB));
+    }
+    std::system(("rm -rf " + dir).c_str());
+    return 0;
+}

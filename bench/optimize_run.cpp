@@ -1,0 +1,149 @@
+// What the optimizer buys at run time: a few compute kernels built by qzcomp
+// at -O0 and at each level and by clang -O2, run under Wine; prints each
+// build's time as a ratio to our -O0 build.
+// Usage: bench_optimize_run [folder of qzcomp and qzlink].
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "bench/BenchSupport.h"
+
+using bench::OwnDirectory;
+using bench::TimeCommand;
+
+namespace {
+
+const int kRuns = 3;
+const char *const kLevels[] = {"-O0", "-O1", "-O2", "-O3", "-O4"};
+
+// The kernels: integer sums over an array, a matrix product, a sieve and a
+// string hash; main prints one checksum so that every build can be checked.
+const char *const kKernels = R"(int printf(const char *, ...);
+static int a[4096], m1[48][48], m2[48][48], m3[48][48];
+static char sieve[200000];
+static unsigned sums(int rounds) {
+    unsigned s = 0;
+    int r, i;
+    for (r = 0; r < rounds; r++)
+        for (i = 0; i < 4096; i++)
+            s += (unsigned)a[i] * (unsigned)(i & 7) + (s >> 3);
+    return s;
+}
+static unsigned product(void) {
+    int i, j, k;
+    unsigned s = 0;
+    for (i = 0; i < 48; i++)
+        for (j = 0; j < 48; j++) {
+            int t = 0;
+            for (k = 0; k < 48; k++)
+                t += m1[i][k] * m2[k][j];
+            m3[i][j] = t;
+            s += (unsigned)t;
+        }
+    return s;
+}
+static unsigned primes(void) {
+    int i, j;
+    unsigned n = 0;
+    for (i = 2; i < 200000; i++)
+        sieve[i] = 1;
+    for (i = 2; i < 200000; i++)
+        if (sieve[i]) {
+            n++;
+            for (j = i + i; j < 200000; j += i)
+                sieve[j] = 0;
+        }
+    return n;
+}
+static unsigned hash(const char *p, int rounds) {
+    unsigned h = 5381;
+    int r;
+    for (r = 0; r < rounds; r++) {
+        const char *q;
+        for (q = p; *q; q++)
+            h = h * 33 + (unsigned char)*q;
+    }
+    return h;
+}
+int main(void) {
+    int i, j, r;
+    unsigned s = 0;
+    for (i = 0; i < 4096; i++)
+        a[i] = i * 7 % 113;
+    for (i = 0; i < 48; i++)
+        for (j = 0; j < 48; j++) {
+            m1[i][j] = i + j;
+            m2[i][j] = i - j;
+        }
+    s += sums(400);
+    for (r = 0; r < 40; r++)
+        s += product();
+    for (r = 0; r < 10; r++)
+        s += primes();
+    s += hash("the quick brown fox jumps over the lazy dog", 40000);
+    printf("%u\n", s);
+    return 0;
+}
+)";
+
+std::string MakeDirectory() {
+    char work[] = "/tmp/qz-bench-optrun-XXXXXX";
+    if (!mkdtemp(work)) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    return work;
+}
+
+std::string Run(const std::string &dir, const std::string &exe) {
+    return "cd " + dir + " && WINEDEBUG=-all wine " + exe + " > /dev/null 2>&1";
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::string bin = argc > 1 ? argv[1] : OwnDirectory() + "/..";
+    std::string qzcomp = bin + "/qzcomp", qzlink = bin + "/qzlink";
+    std::string dir = MakeDirectory();
+    std::ofstream(dir + "/k.c") << kKernels;
+    // The test programs' small runtime and MinGW-w64's import libraries.
+    const std::string mingw = "/usr/i686-w64-mingw32/lib";
+    std::string libs;
+    for (const char *file : {"start.c", "stack_alloc.s", "longlong.c", "clear.c", "x87.s"}) {
+        std::string obj = dir + "/rt-" + file + ".obj";
+        std::string command = "clang --target=i686-pc-windows-msvc -c " + std::string(QZ_SOURCE_DIR_TEXT) +
+                              "/tests/runtime/" + file + " -o " + obj;
+        if (std::system(command.c_str()) != 0)
+            std::printf("the runtime's %s did not build\n", file);
+        libs += " " + obj;
+    }
+    libs += " " + mingw + "/libmsvcrt.a " + mingw + "/libkernel32.a";
+    std::string clang = "cd " + dir + " && clang --target=i686-pc-windows-msvc -mno-sse -O2 -c k.c -o clang.obj && " +
+                        "lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no " +
+                        "/out:clang.exe clang.obj" + libs + " > /dev/null 2>&1";
+    if (std::system(clang.c_str()) != 0)
+        std::printf("clang's build failed\n");
+    double base = 0;
+    std::printf("best of %d runs, as a ratio to our -O0 build\n", kRuns);
+    for (const char *level : kLevels) {
+        std::string stem = std::string("qz") + level;
+        std::string build = "cd " + dir + " && " + qzcomp + " -c " + level + " k.c -o " + stem + ".obj && " + qzlink +
+                            " -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o " + stem +
+                            ".exe " + stem + ".obj" + libs + " > /dev/null 2>&1";
+        if (std::system(build.c_str()) != 0) {
+            std::printf("%s: build failed\n", level);
+            continue;
+        }
+        double t = TimeCommand(Run(dir, stem + ".exe"), kRuns);
+        if (base == 0)
+            base = t;
+        std::printf("%s: %.3fs, ratio %.2f\n", level, t, t / base);
+    }
+    double t = TimeCommand(Run(dir, "clang.exe"), kRuns);
+    std::printf("clang -O2: %.3fs, ratio %.2f\n", t, base ? t / base : 0.0);
+    std::system(("rm -rf " + dir).c_str());
+    return 0;
+}
