@@ -152,7 +152,10 @@ void IRO_WarnDivisionByZero(LinearNode *first) {
     }
 }
 
+bool IRO_WeightsAreLoopDepths = false;
+
 Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
+    IRO_WeightsAreLoopDepths = false;
     if (!IRO_Initialized)
         internal(__LINE__);
     if (!IRO_CanLinearize(statements)) {
@@ -197,6 +200,7 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
     IRO_TraceAfterPass("IRO_FindLoops", false);
     IRO_UpdateBackEndVarInfo();
     Statement *result = IRO_Delinearize(IRO_FirstNode, nullptr);
+    IRO_WeightsAreLoopDepths = copts.opt_returnloopdepthinstatementvalue != 0;
     IRO_TraceAfterPass("IRO_Delinearize", false);
     IRO_FlushLog();
     return result;

@@ -22,6 +22,10 @@ extern bool IRO_Initialized;
 // The global optimizer's entry for one function: returns the statement list
 // to generate.
 Statement *IRO_OptimizeFunction(Object *function, Statement *statements);
+// Whether the statements the last IRO_OptimizeFunction returned carry the
+// loop depth as their weight (0 outside loops) instead of the parser's
+// weights (1 outside loops, times 8 a level).
+extern bool IRO_WeightsAreLoopDepths;
 
 // Warning 40 for each division or remainder by a constant zero left.
 void IRO_WarnDivisionByZero(LinearNode *first);

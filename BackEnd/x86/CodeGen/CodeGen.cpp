@@ -339,13 +339,12 @@ void CodeGen_Generator(FunctionBody *body) {
     StackFrame_AssignArgumentLocations(function);
     InlineAsm_MarkMemoryLocals(statements);
     if (copts.optimization_level >= 1)
-        CodeGen_WeighLocals(statements);
+        CodeGen_WeighLocals(statements, IRO_WeightsAreLoopDepths);
     InlineAsm_ReturnOp = &fs.returnOp;
     try {
         // after the marking of inline assembler's locals: the judgement asks
         // which locals have registers
-        GenExpr_MatchConditionals(statements,
-                                  copts.opt_returnloopdepthinstatementvalue && statements != body->statements);
+        GenExpr_MatchConditionals(statements, IRO_WeightsAreLoopDepths);
         AppendInst(NewInst(OP_NOOP, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
         RegAll_AssignVarVirtRegs();
         FunctionCall_StoreRegisterParameters(fs.type);

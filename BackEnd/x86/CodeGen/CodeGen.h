@@ -66,7 +66,7 @@ VarInfo *CodeGen_GetVarInfo(Object *object);
 // reference adds its statement's loop weight; a local whose address is
 // taken or that is `volatile` becomes memory-only. Runs where the optimizer
 // does not weigh them.
-void CodeGen_WeighLocals(Statement *statements);
+void CodeGen_WeighLocals(Statement *statements, bool weightsAreLoopDepths);
 
 // The source position of the statement being generated, the current loop
 // depth (stand-in: always 0 until loop weights are read), a new label number

@@ -4,6 +4,7 @@
 #include "BackEnd/Common/Coff/ObjGen.h"
 #include "BackEnd/x86/CodeGen/Brop.h"
 #include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/GenExprCond.h"
 #include "BackEnd/x86/CodeGen/Intrinsics.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/X86Asm.h"
@@ -741,7 +742,7 @@ VarInfo *CodeGen_GetVarInfo(Object *object) {
     return isLocalWithInfo(object) ? static_cast<VarInfo *>(object->alias) : nullptr;
 }
 
-void CodeGen_WeighLocals(Statement *statements) {
+void CodeGen_WeighLocals(Statement *statements, bool weightsAreLoopDepths) {
     // Expression trees can be deeper than the host stack allows recursion
     // for, so the walk keeps its own stack.
     struct Item {
@@ -761,7 +762,8 @@ void CodeGen_WeighLocals(Statement *statements) {
         auto [list, nested] = lists.back();
         lists.pop_back();
         for (Statement *s = list; s; s = s->next) {
-            int32_t weight = s->loopWeight ? s->loopWeight : 1;
+            int32_t weight = weightsAreLoopDepths ? int32_t(GenExpr_WeightOfLoopDepth(s->loopWeight))
+                                                  : s->loopWeight ? s->loopWeight : 1;
             if (nested)
                 weight = std::max(weight, nested);
             push(s->expr, weight, false);

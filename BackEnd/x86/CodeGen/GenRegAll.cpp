@@ -463,9 +463,12 @@ std::vector<uint16_t> allocateOnce(std::vector<Inst *> &list, std::vector<Interv
             // to memory; spill temporaries never do. The pass goes on as if
             // it were gone, so that one pass finds all the registers that
             // do not fit.
+            // Only a register that this one could take is worth freeing.
+            auto usable = [&](uint16_t p) { return !(fixed & (1u << p)) && !(iv.byteReg && p > 3); };
             uint16_t victim = spillTemps.count(r) ? kNoReg : r;
             for (uint16_t a : active)
-                if (!spillTemps.count(a) && (victim == kNoReg || intervals[a].end > intervals[victim].end))
+                if (!spillTemps.count(a) && usable(intervals[a].physical) &&
+                    (victim == kNoReg || intervals[a].end > intervals[victim].end))
                     victim = a;
             if (victim == kNoReg)
                 MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/GenRegAll", "GetSpillReg", 1);

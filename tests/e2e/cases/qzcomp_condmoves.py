@@ -10,7 +10,9 @@ from e2e import Case
 # or one too costly for a statement outside loops, keeps the branch; without
 # -inst cmov no conditional move appears at all.
 
-SOURCE = b"""
+# The optimizer's rewrite of every ?: into statements is off, so that the
+# code generator sees them.
+SOURCE = b"""#pragma opt_prelinearize off
 int imin(int a, int b) { return a < b ? a : b; }
 unsigned umax(unsigned a, unsigned b) { return a > b ? a : b; }
 int sel(int c, int x) { return c ? 5 : x; }

@@ -5,8 +5,12 @@
    dereference, and a condition that assigns what the values read.
    Calls set up with stores, which the PentiumPro chooses, are not built yet:
    the program keeps pushes.
+   The optimizer turns every ?: into statements before code generation sees
+   it, until its expression regeneration builds them again: without that
+   rewrite, the ?: reach the code generator.
    qz-flags: -proc PentiumPro -inst cmov -flag no-func_setup_with_mov
    clang-flags: -march=pentiumpro */
+#pragma opt_prelinearize off
 int printf(const char *, ...);
 
 typedef int (*IntRelation)(double, double, int, int);
