@@ -20,9 +20,13 @@ constexpr const char *kModule = "FrontEnd/Common/COptimizer";
 
 bool changedFlag;
 
-bool isCompilerMade(const CodeLabel *label) { return label->name && label->name->text[0] == '@'; }
 
 Statement *labelStatement(const CodeLabel *label) { return label ? label->stmt : nullptr; }
+
+// The body being cleaned up: a computed goto may reach any of its user
+// labels. The parser's label list is not asked, since a body whose
+// generation was deferred is cleaned up after other functions were parsed.
+const Statement *gBody = nullptr;
 
 // The labels a computed goto may reach.
 std::vector<CodeLabel *> computedTargets(const Statement *s) {
@@ -35,16 +39,17 @@ std::vector<CodeLabel *> computedTargets(const Statement *s) {
             return targets;
         }
         if (a->type == EOBJREF && a->object && a->object->datatype == 8) {
-            for (CodeLabel *l = CFunc_UserLabels; l; l = l->next)
-                if (l->name == a->object->name) {
-                    targets.push_back(l);
+            for (const Statement *l = gBody; l; l = l->next)
+                if (l->type == ST_LABEL && l->label && l->label->name == a->object->name) {
+                    targets.push_back(l->label);
                     return targets;
                 }
         }
     }
-    for (CodeLabel *l = CFunc_UserLabels; l; l = l->next)
-        if (!isCompilerMade(l))
-            targets.push_back(l);
+    // The labels whose address is taken (marked kept before the clean-up).
+    for (const Statement *l = gBody; l; l = l->next)
+        if (l->type == ST_LABEL && l->label && (l->flags & STMT_FLAG_KEEP))
+            targets.push_back(l->label);
     return targets;
 }
 
@@ -99,12 +104,18 @@ void tidySwitch(Statement *s) {
     for (SwitchCase *c = info->cases; c; c = c->next)
         retarget(s, c->label);
     if (s->expr && s->expr->type == EINTCONST) {
-        int64_t v = int64_t(uint64_t(uint32_t(s->expr->intval.lo)) | uint64_t(uint32_t(s->expr->intval.hi)) << 32);
+        auto word = [](CInt64 c) { return uint64_t(uint32_t(c.lo)) | uint64_t(uint32_t(c.hi)) << 32; };
+        // The case values compare in the selector's type: unsigned ranges
+        // may lie past the signed maximum.
+        const bool isUnsigned = info->type && CParser_IsUnsignedType(info->type);
+        auto within = [&](uint64_t v, uint64_t lo, uint64_t hi) {
+            return isUnsigned ? lo <= v && v <= hi
+                              : int64_t(lo) <= int64_t(v) && int64_t(v) <= int64_t(hi);
+        };
+        uint64_t v = word(s->expr->intval);
         CodeLabel *target = info->defaultlabel;
         for (SwitchCase *c = info->cases; c; c = c->next) {
-            int64_t lo = int64_t(uint64_t(uint32_t(c->low.lo)) | uint64_t(uint32_t(c->low.hi)) << 32);
-            int64_t hi = int64_t(uint64_t(uint32_t(c->high.lo)) | uint64_t(uint32_t(c->high.hi)) << 32);
-            if (lo <= v && v <= hi) {
+            if (within(v, word(c->low), word(c->high))) {
                 target = c->label;
                 break;
             }
@@ -210,6 +221,7 @@ void COptimizer_MarkReachable(Statement *s) {
 }
 
 bool COptimizer_TidyJumps(Statement *first) {
+    gBody = first;
     changedFlag = false;
     for (Statement *s = first; s; s = s->next)
         s->marked = 0;
@@ -275,6 +287,7 @@ bool COptimizer_TidyJumps(Statement *first) {
 
 void COptimizer_RemoveUnreachableStatements(Object *, Statement **head) {
     Statement *first = *head;
+    gBody = first;
     // A body with a statement kind outside the table goes to the code
     // generator untouched, which reports what it cannot generate.
     for (Statement *s = first; s; s = s->next)

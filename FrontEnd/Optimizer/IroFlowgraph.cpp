@@ -16,6 +16,7 @@
 #include "FrontEnd/Optimizer/IroLog.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -78,15 +79,19 @@ std::vector<CodeLabel *> computedTargets(LinearNode *n) {
             return targets;
         }
         if (a->type == EOBJREF && a->object && a->object->datatype == 8)
-            for (CodeLabel *l = CFunc_UserLabels; l; l = l->next)
-                if (l->name == a->object->name) {
-                    targets.push_back(l);
+            for (LinearNode *l = IRO_FirstLinear; l; l = l->next)
+                if (l->kind == LK_LABEL && l->label && l->label->name == a->object->name) {
+                    targets.push_back(l->label);
                     return targets;
                 }
     }
-    for (CodeLabel *l = CFunc_UserLabels; l; l = l->next)
-        if (!(l->name && l->name->text[0] == '@') && IRO_LabelNode(l))
-            targets.push_back(l);
+    // Any label of the body whose address is taken: the body's own, not the
+    // parser's list, which belongs to whatever function was parsed last when
+    // this one's generation was deferred.
+    for (LinearNode *l = IRO_FirstLinear; l; l = l->next)
+        if (l->kind == LK_OPERAND && l->enode && l->enode->type == ELABEL && l->enode->label &&
+            std::find(targets.begin(), targets.end(), l->enode->label) == targets.end())
+            targets.push_back(l->enode->label);
     return targets;
 }
 

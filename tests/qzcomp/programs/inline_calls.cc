@@ -123,7 +123,13 @@ int main()
     int on = 1, *cell = cells;
     *cell++ = on && shown(7);
     *cell++ = shown(8) - (on || shown(9));
-    printf("%d %d %d %d\n", on && shown(1), shown(2), on ? shown(3) : 0, shown(4) * (on && shown(5)));
+    // One call a statement: the order of a call's arguments is unspecified.
+    int a1 = on && shown(1);
+    int a2 = shown(2);
+    int a3 = on ? shown(3) : 0;
+    int a4 = shown(4);
+    a4 *= on && shown(5);
+    printf("%d %d %d %d\n", a1, a2, a3, a4);
     printf("%d %d %d\n", cells[0], cells[1], int(cell - cells));
     return 0;
 }

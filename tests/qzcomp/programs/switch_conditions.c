@@ -39,5 +39,14 @@ int main(void)
     if (range(1000000000000000000ULL, 0x80000000u) != 11 || range(5, 0xFFFFFFFFu) != 22 ||
         range(9999999999999999999ULL, 0x7FFFFFF0u) != 11 || range(10000000000000000000ULL, 3) != 2)
         r = 1;
+    /* A constant selector picks its case at compile time, in its own type. */
+    switch (9999999999999999999ULL) {
+    case 1000000000000000000ULL ... 9999999999999999999ULL: r += 3; break;
+    default: r += 5; break;
+    }
+    switch (0x80000000u) {
+    case 0x7FFFFFF0u ... 0x80000010u: r += 7; break;
+    default: r += 11; break;
+    }
     return r & 0xFF;
 }

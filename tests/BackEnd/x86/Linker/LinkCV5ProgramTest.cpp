@@ -444,15 +444,16 @@ TEST_F(LinkCV5Test, ImageCarriesModulesLinesSymbolsAndMergedTypes)
 }
 
 // An inline function compiled into two modules keeps the symbols of the
-// copy the link keeps; those of the discarded copy are not written.
+// copy the link keeps; those of the discarded copy are not written. The
+// calls stay calls, so that each module has its copy.
 TEST_F(LinkCV5Test, SymbolsOfDiscardedComdatCopiesAreLeftOut)
 {
-    std::string one =
-        Compile("i1.cpp", "inline int sq(int x) { return x * x; }\nint one(int v) { return sq(v) + 1; }\n", "-g -O0");
+    std::string one = Compile("i1.cpp", "inline int sq(int x) { return x * x; }\nint one(int v) { return sq(v) + 1; }\n",
+                              "-g -O0 -inline off");
     std::string two = Compile("i2.cpp",
                               "inline int sq(int x) { return x * x; }\nint one(int v);\n"
                               "extern \"C\" int mainCRTStartup() { return one(2) + sq(3) == 14 ? 0 : 1; }\n",
-                              "-g -O0");
+                              "-g -O0 -inline off");
     ToolResult link = Link(Quote(one) + " " + Quote(two));
     ASSERT_EQ(link.status, 0) << link.output;
     Image image(dir_ + "/app.exe");
