@@ -44,7 +44,13 @@ inline ToolResult RunUnderWine(const std::string &exe, int seconds = 0, const st
     if (made.status != 0)
         return made;
     const std::string limit = seconds > 0 ? "timeout -k 5 " + std::to_string(seconds) + " " : "";
-    ToolResult ran = RunTool(env + limit + "wine '" + exe + "'" + (args.empty() ? "" : " " + args));
+    const std::string command = env + limit + "wine '" + exe + "'" + (args.empty() ? "" : " " + args);
+    ToolResult ran = RunTool(command);
+    // A wineserver that ends its idle time just as the program connects
+    // drops the connection before the program starts: that run says nothing
+    // about the program, so it is made again.
+    if (ran.output.rfind("wine client error:", 0) == 0)
+        ran = RunTool(command);
     if (seconds > 0 && ran.status == 137)  // it ignored the first signal
         ran.status = 124;
     return ran;
