@@ -65,35 +65,6 @@ bool isIncDecKind(uint8_t k) { return k <= EPREDEC; }
 
 } // namespace
 
-// ---- stand-in: services of modules not built yet -------------------------
-// Each answers for the simple cases the C front end meets so far and
-// reports "not implemented" where the real module is needed. The modules
-// named (templates, inlining, class-object initialisation, member access,
-// name parsing, class support) replace this block.
-bool CInline_HasSideEffects(ENode *e)
-{
-    if (!e)
-        return false;
-    switch (e->type) {
-    case EPOSTINC: case EPOSTDEC: case EPREINC: case EPREDEC: case EFUNCCALL: case EFUNCCALLP:
-    case EFORCELOAD: case ESTMT: case EINSTRUCTION:
-        return true;
-    default:
-        break;
-    }
-    if (e->type >= EASS && e->type <= EORASS)
-        return true;
-    if (e->rtype && e->rtype->kind == TK_POINTER && e->type == EINDIRECT &&
-        (e->flags & ENODE_FLAG_VOLATILE))
-        return true;
-    if (e->type == EINDIRECT && (e->flags & ENODE_FLAG_VOLATILE))
-        return true;
-    return CInline_HasSideEffects(e->left) || CInline_HasSideEffects(e->right) ||
-           CInline_HasSideEffects(e->third);
-}
-
-// ---- end of stand-in -------------------------------------------------------
-
 // ---- decay, references and constant objects -----------------------------
 
 ENode *CExpr_DerefReference(ENode *e)

@@ -10,13 +10,10 @@
 #include <cstdint>
 
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CTemplTool.h"
 
 struct LookupResult;
 
-// stand-in: services of the template module until it is built (defined in
-// CExpr.cpp's stand-in block).
-bool CTemplTool_IsDependentExpr(ENode *e);
-ENode *CTemplTool_MakeDependentOp(ENode *left, uint8_t kind, ENode *right);
 
 // ---- decay, references and constant objects -----------------------------
 

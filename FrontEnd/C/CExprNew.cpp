@@ -16,6 +16,7 @@
 #include "FrontEnd/C/CExprConvMatch.h"
 #include "FrontEnd/C/CExprTypeTests.h"
 #include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserTentative.h"
@@ -134,10 +135,24 @@ bool omittable(ClassType *tclass, Object *function)
 {
     if (tclass->bases || CClass_HasVTableOrVirtualBase(tclass))
         return false;
-    // stand-in: the inliner keeps no saved bodies yet, and a function
-    // without a saved body is always called.
-    (void)function;
-    return false;
+    // A function without a saved body is always called.
+    const InlineBody *body = CInline_GetBody(function);
+    if (!body)
+        return false;
+    for (int16_t i = 0; i < body->statementCount; ++i) {
+        const InlineStatement &s = body->statements[i];
+        switch (s.kind) {
+        case ST_NOP: case ST_LABEL: case ST_GOTO:
+            break;
+        case ST_RETURN:
+            if (s.expr && (s.expr->type == EFUNCCALL || s.expr->type == EFUNCCALLP))
+                return false;
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
 }
 
 ENode *functionAddress(Object *function)

@@ -997,6 +997,30 @@ bool CInline_ExpansionLocal(uint32_t number, Object **replacement, ENode **subst
 
 void CInline_ResetExpansion() { CInline_ExpandingFunction = nullptr; }
 
+// Volatile reads count as effects too: an expression dropped for having
+// none must not lose an access to a device register.
+bool CInline_HasSideEffects(ENode *e)
+{
+    if (!e)
+        return false;
+    switch (e->type) {
+    case EPOSTINC: case EPOSTDEC: case EPREINC: case EPREDEC: case EFUNCCALL: case EFUNCCALLP:
+    case EFORCELOAD: case ESTMT: case EINSTRUCTION:
+        return true;
+    default:
+        break;
+    }
+    if (e->type >= EASS && e->type <= EORASS)
+        return true;
+    if (e->rtype && e->rtype->kind == TK_POINTER && e->type == EINDIRECT &&
+        (e->flags & ENODE_FLAG_VOLATILE))
+        return true;
+    if (e->type == EINDIRECT && (e->flags & ENODE_FLAG_VOLATILE))
+        return true;
+    return CInline_HasSideEffects(e->left) || CInline_HasSideEffects(e->right) ||
+           CInline_HasSideEffects(e->third);
+}
+
 bool CInline_NeedsTemporary(ENode *e)
 {
     if (!e)

@@ -64,8 +64,12 @@ int32_t CodeGen_GetLinkID(Object *object) {
 
 Object *CodeGen_GetNumberedLabelObject(uint32_t) { return nullptr; }
 
-const SourceRef *CodeGen_CurrentStatementPos = nullptr;
 Statement *CodeGen_CurrentStatement = nullptr;
+
+const SourceRef *CodeGen_CurrentStatementPos()
+{
+    return CodeGen_CurrentStatement ? &CodeGen_CurrentStatement->sourcePos : nullptr;
+}
 uint8_t CodeGen_CurrentLoopDepth = 0;
 Object *CodeGen_ThrowFunction = nullptr;
 
@@ -217,7 +221,6 @@ uint32_t CodeGen_GetReturnClass(FunctionType *type) {
 
 void CodeGen_GenStatements(Statement *statements, Object *) {
     for (Statement *s = statements; s; s = s->next) {
-        CodeGen_CurrentStatementPos = &s->sourcePos;
         CodeGen_CurrentStatement = s;
         switch (s->type) {
         case ST_NOP:
@@ -274,7 +277,6 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
             internal("CodeGen_GenStatements", 19);
         }
     }
-    CodeGen_CurrentStatementPos = nullptr;
     CodeGen_CurrentStatement = nullptr;
 }
 
@@ -318,7 +320,7 @@ void CodeGen_Generator(FunctionBody *body) {
     Switch_ResetTables();
     GenExpr_ResetPrecomputed();
     CodeGen_LabelCount = 1;
-    CodeGen_CurrentStatementPos = nullptr;
+    CodeGen_CurrentStatement = nullptr;
     CodeGen_GetReturnOp(fs.type, &fs.returnOp);
     if (fs.type) {
         uint16_t bits = uint16_t(fs.type->attributes & FUNC_CALL_MASK);
@@ -375,14 +377,14 @@ void CodeGen_Generator(FunctionBody *body) {
         ResetInsts();
         RegAll_ResetVirtRegs();
         StackFrame_Reset();
-        CodeGen_CurrentStatementPos = nullptr;
+        CodeGen_CurrentStatement = nullptr;
         return;
     } catch (...) {
         // A fatal report ends the file: leave no half-built function behind.
         ResetInsts();
         RegAll_ResetVirtRegs();
         StackFrame_Reset();
-        CodeGen_CurrentStatementPos = nullptr;
+        CodeGen_CurrentStatement = nullptr;
         throw;
     }
     COFFSection *section = ObjGen_BeginFunction(function);

@@ -68,13 +68,13 @@ VarInfo *CodeGen_GetVarInfo(Object *object);
 // does not weigh them.
 void CodeGen_WeighLocals(Statement *statements, bool weightsAreLoopDepths);
 
-// The source position of the statement being generated, the current loop
-// depth (stand-in: always 0 until loop weights are read), a new label number
-// from the label counter, and the exception-throw routine.
-extern const SourceRef *CodeGen_CurrentStatementPos;
-// The statement being generated, null between functions.
+// The statement being generated (null between functions) and its source
+// position, the current loop depth (stand-in: always 0 until loop weights
+// are read), a new label number from the label counter, and the
+// exception-throw routine.
 struct Statement;
 extern Statement *CodeGen_CurrentStatement;
+const SourceRef *CodeGen_CurrentStatementPos();
 extern uint8_t CodeGen_CurrentLoopDepth;
 uint32_t CodeGen_NewLabel();
 extern Object *CodeGen_ThrowFunction;

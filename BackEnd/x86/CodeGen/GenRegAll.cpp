@@ -180,7 +180,7 @@ uint16_t RegAll_NewVirtReg(int regClass) {
     uint16_t &next = RegAll_NextVirtRegNumber[regClass];
     if (next == 0xFFFF) {
         int message = (copts.auto_inline || copts.opt_unroll_loops || copts.optimization_level > 2) ? 73 : 97;
-        X86Error_ErrorAt(message, CodeGen_CurrentStatementPos, kClassNames[regClass], 65536);
+        X86Error_ErrorAt(message, CodeGen_CurrentStatementPos(), kClassNames[regClass], 65536);
         throw RegAll_FunctionAbandoned{};
     }
     return next++;

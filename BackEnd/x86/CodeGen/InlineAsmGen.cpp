@@ -209,7 +209,7 @@ void GenExpr_GenAsmInstr(ENode *node) {
         internal("GenExpr_GenAsmInstr", 1);
     Inst work = *parsed;
     work.next = work.prev = nullptr;
-    work.srcPos = CodeGen_CurrentStatementPos;
+    work.srcPos = CodeGen_CurrentStatementPos();
     work.loopDepth = CodeGen_CurrentLoopDepth;
     if (!InlineAsm_CheckOperands(&work))
         return;

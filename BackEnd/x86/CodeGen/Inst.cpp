@@ -105,7 +105,7 @@ Inst *InsInstAfter(Inst *after, Inst *inst) {
         inst->espOffset = after->espOffset;
         inst->number = uint16_t(after->number);
     }
-    inst->srcPos = CodeGen_CurrentStatementPos;
+    inst->srcPos = CodeGen_CurrentStatementPos();
     if (!inst->srcPos && after && after->srcPos)
         inst->srcPos = after->srcPos;
     inst->prev = after;
@@ -145,7 +145,7 @@ Inst *InsInstBefore(Inst *before, Inst *inst) {
         inst->espOffset = before->espOffset;
         inst->number = before->number;
     }
-    inst->srcPos = CodeGen_CurrentStatementPos;
+    inst->srcPos = CodeGen_CurrentStatementPos();
     if (before) {
         inst->next = before;
         inst->prev = before->prev;

@@ -1238,7 +1238,7 @@ bool fallBack(ENode *call) {
                 hit = row;
         if (hit && !(plainHit && !hit->plain_name) && hit->checker == check_always && (plainHit || !unprototyped(call))) {
             SourceRef saved;
-            CError_SetPosOverride(CodeGen_CurrentStatementPos, &saved);
+            CError_SetPosOverride(CodeGen_CurrentStatementPos(), &saved);
             CError_Error(378, name);
             CError_RestorePosOverride(&saved);
         }

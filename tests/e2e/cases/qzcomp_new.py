@@ -1,3 +1,5 @@
+import subprocess
+
 from e2e import Case, Contains, Exact, ErrorCheckFile
 
 # C++ new and delete expressions, construction of class objects and
@@ -66,4 +68,24 @@ CASES += [
          files={"t.cpp": b"void f() { int n; void *p = new int" + b"*" * 100000 + b"; void *q = new int" +
                          b"[1]" * 100000 + b"; void *r = new int*[n]; }\n"},
          status=0, stderr=Exact("")),
+]
+
+# An array new passes 0 for a constructor or destructor whose saved body does
+# nothing (no bases, no table); one that does work is passed and called.
+
+
+def structors_passed(work, proc):
+    relocs = subprocess.run(["llvm-objdump", "-r", work + "/t.obj"], capture_output=True, text=True).stdout
+    if "??0A@@QAE@XZ" in relocs or "??_EA@@" in relocs:
+        return "the empty constructor or destructor of A is still passed:\n" + relocs
+    if "??0B@@QAE@XZ" not in relocs:
+        return "the working constructor of B is not passed:\n" + relocs
+    return None
+
+
+CASES += [
+    Case(name="array new omits empty structors", argv=["qzcomp", "-c", "-msgstyle", "gcc", "t.cpp"],
+         files={"t.cpp": b"struct A { int x; A() {} ~A() {} };\nstruct B { int x; B() { x = 5; } };\n"
+                         b"A *f() { return new A[4]; }\nB *g() { return new B[4]; }\n"},
+         stderr=Exact(""), check=structors_passed),
 ]
