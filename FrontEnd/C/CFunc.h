@@ -164,6 +164,9 @@ void CFunc_SetInsertionPoint(Statement *s);
 // first statement) and at the end of a file.
 void CFunc_ResetStatementState(Statement *head);
 void CFunc_ClearStatementState();
+// Drops the case indexes of the switches parsed so far (their records go
+// with the function pool).
+void CFunc_ForgetSwitchCases();
 
 // ---- function definitions -----------------------------------------------
 

@@ -191,6 +191,7 @@ void CFunc_ResetStatementState(Statement *head)
     head->sourcePos = gCurrentPos;
     gInsertionPoint = head;
     gWeight = 1;
+    CFunc_ForgetSwitchCases();
     CFunc_UserLabels = nullptr;
     CFunc_Locals = nullptr;
     gLocalsTail = &CFunc_Locals;
@@ -201,6 +202,7 @@ void CFunc_ClearStatementState()
 {
     gInsertionPoint = nullptr;
     gCurrentPos = SourceRef{};
+    CFunc_ForgetSwitchCases();
     gWeight = 1;
     CFunc_UserLabels = nullptr;
     CFunc_Locals = nullptr;

@@ -3,7 +3,14 @@
 // it goes; keeps the block scopes and the lifetime markers of their locals;
 // records switch cases; converts return values; parses GCC statement
 // expressions for the expression parser.
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "BackEnd/x86/CodeGen/InlineAsm.h"
 #include "FrontEnd/C/CCompiler.h"
@@ -909,6 +916,67 @@ void CFunc_GenConditionJumps(ENode *cond, CodeLabel *target, CodeLabel *fallthro
 
 // ---- switch cases ------------------------------------------------------------
 
+namespace {
+
+// The values a switch's cases already take, in the selector's order, so that
+// a case is checked against all of them in logarithmic time: a switch of
+// tens of thousands of cases stays linear. The spans are the union of the
+// recorded ranges; a reversed range (already reported) keeps its own list.
+struct CaseIndex {
+    const SwitchCase *head = nullptr;  // the case list this index reflects
+    std::map<int64_t, int64_t> spans;  // low -> high, disjoint
+    std::vector<std::pair<int64_t, int64_t>> reversed;
+};
+
+std::unordered_map<const SwitchInfo *, CaseIndex> gCaseIndexes;
+
+void addSpan(CaseIndex &index, int64_t lo, int64_t hi)
+{
+    if (lo > hi) {
+        index.reversed.emplace_back(lo, hi);
+        return;
+    }
+    auto it = index.spans.upper_bound(lo);
+    if (it != index.spans.begin() && std::prev(it)->second >= lo - (lo > INT64_MIN ? 1 : 0)) {
+        --it;
+        lo = it->first;
+    }
+    while (it != index.spans.end() && it->first <= hi + (hi < INT64_MAX ? 1 : 0)) {
+        hi = std::max(hi, it->second);
+        it = index.spans.erase(it);
+    }
+    index.spans.emplace(lo, hi);
+}
+
+// Values of an unsigned type are ordered as unsigned: flipping the sign bit
+// keeps that order in signed compares.
+int64_t orderedValue(const CInt64 &v, uint64_t flip) { return int64_t(uint64_t(signedValue(v)) ^ flip); }
+
+bool clashes(int64_t a, int64_t b, int64_t lo, int64_t hi)
+{
+    return (a >= lo && a <= hi) || (b >= lo && b <= hi) || (a < lo && b > hi);
+}
+
+// Whether [lo, hi] clashes with a recorded case: an end of one lies in the
+// other, or it encloses the new range.
+bool overlaps(const CaseIndex &index, const SwitchInfo *info, int64_t lo, int64_t hi, uint64_t flip)
+{
+    if (lo > hi) {
+        // An empty range, already reported: compared case by case.
+        for (const SwitchCase *c = info->cases; c; c = c->next)
+            if (clashes(orderedValue(c->low, flip), orderedValue(c->high, flip), lo, hi))
+                return true;
+        return false;
+    }
+    for (const auto &[a, b] : index.reversed)
+        if (clashes(a, b, lo, hi))
+            return true;
+    auto it = index.spans.upper_bound(hi);
+    return it != index.spans.begin() && std::prev(it)->second >= lo;
+}
+
+}  // namespace
+
 void CFunc_AddSwitchCase(SwitchInfo *info, ENode *lowNode, ENode *highNode, CodeLabel *label)
 {
     Type *type = info->type;
@@ -920,27 +988,31 @@ void CFunc_AddSwitchCase(SwitchInfo *info, ENode *lowNode, ENode *highNode, Code
     };
     CInt64 low = convert(lowNode->intval);
     CInt64 high = highNode ? convert(highNode->intval) : low;
-    // Values of an unsigned type are ordered as unsigned: flipping the sign
-    // bit keeps that order in signed compares.
     uint64_t flip = CParser_IsUnsignedType(type) ? uint64_t(1) << 63 : 0;
-    auto ordered = [flip](const CInt64 &v) { return int64_t(uint64_t(signedValue(v)) ^ flip); };
-    int64_t lo = ordered(low), hi = ordered(high);
+    int64_t lo = orderedValue(low, flip), hi = orderedValue(high, flip);
     if (lo > hi)
         CError_Error(267);
-    for (SwitchCase *c = info->cases; c; c = c->next) {
-        int64_t a = ordered(c->low), b = ordered(c->high);
-        if ((a >= lo && a <= hi) || (b >= lo && b <= hi) || (a < lo && b > hi)) {
-            CError_Error(73);
-            break;
-        }
+    CaseIndex &index = gCaseIndexes[info];
+    if (index.head != info->cases) {
+        // Cases were recorded without this index (or it is another switch's
+        // at the same address): rebuild it from the list.
+        index = CaseIndex{};
+        for (SwitchCase *c = info->cases; c; c = c->next)
+            addSpan(index, orderedValue(c->low, flip), orderedValue(c->high, flip));
     }
+    if (overlaps(index, info, lo, hi, flip))
+        CError_Error(73);
     SwitchCase *c = functionRecord<SwitchCase>();
     c->label = label;
     c->low = low;
     c->high = high;
     c->next = info->cases;
     info->cases = c;
+    addSpan(index, lo, hi);
+    index.head = c;
 }
+
+void CFunc_ForgetSwitchCases() { gCaseIndexes.clear(); }
 
 // ---- return values -----------------------------------------------------------
 

@@ -190,6 +190,40 @@ TEST_F(ProgramsTest, MixedObjectsLinkByDecoratedNames) {
     }
 }
 
+// A function of more blocks than a 16-bit label number can count (a switch
+// of 70,000 cases, each its own block) compiles at every level and selects
+// what clang's build selects.
+TEST_F(ProgramsTest, FunctionOfManyBlocksRunsAtEveryLevel) {
+    const std::string source = dir_ + "/many_blocks.c";
+    {
+        std::ofstream c(source);
+        c << "int printf(const char *, ...);\nint g(int x)\n{\n    int s;\n    switch (x) {\n";
+        for (int i = 0; i < 70000; ++i)
+            c << "    case " << i * 3 << ": s = " << i % 7 + i / 1000 << "; break;\n";
+        c << "    default: s = -1; break;\n    }\n    return s;\n}\n"
+             "int main(void)\n{\n    int i;\n    for (i = 0; i < 210003; i += 997)\n"
+             "        printf(\"%d %d\\n\", i, g(i));\n    return 0;\n}\n";
+    }
+    bool built;
+    const std::string clangObj = Quote(dir_ + "/many_blocks-clang.obj");
+    ToolResult expected = Build("many_blocks-clang",
+                                "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -c " + Quote(source) + " -o " + clangObj,
+                                ClangLink(dir_ + "/many_blocks-clang.exe", clangObj + runtime_), built);
+    ASSERT_TRUE(built);
+    ASSERT_EQ(expected.status, 0) << expected.output;
+    for (const std::string &level : kLevels) {
+        SCOPED_TRACE(level);
+        const std::string stem = "many_blocks-qz" + level, obj = Quote(dir_ + "/" + stem + ".obj");
+        ToolResult actual = Build(stem, Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + level + " " + Quote(source) +
+                                            " -o " + obj,
+                                  QzLink(dir_ + "/" + stem + ".exe", obj + runtime_), built);
+        if (!built)
+            continue;
+        EXPECT_EQ(actual.status, 0) << actual.output;
+        EXPECT_EQ(actual.output, expected.output);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramsTest, ::testing::ValuesIn(ProgramNames()),
                          [](const ::testing::TestParamInfo<std::string> &info) {
                              return info.param.substr(0, info.param.find('.'));

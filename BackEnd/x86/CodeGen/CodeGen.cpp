@@ -47,7 +47,7 @@ void CodeGen_Init() {}
 
 void CodeGen_Term() {}
 
-uint16_t CodeGen_LabelCount = 0;
+uint32_t CodeGen_LabelCount = 0;
 
 // The link name's reference is made on first use: functions and labels are
 // code names (with the "__imp_" pair), anything else data names.

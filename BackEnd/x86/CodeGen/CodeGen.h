@@ -28,7 +28,7 @@ struct Object;
 // The per-function code-label counter (the next label number to be issued;
 // the driver starts it at 1, label 0 is the exit label) and the link id of an
 // object, which the object generator hands out.
-extern uint16_t CodeGen_LabelCount;
+extern uint32_t CodeGen_LabelCount;
 int32_t CodeGen_GetLinkID(Object *object);
 // The numbered label's own object (for label symbols); stand-in: none yet.
 Object *CodeGen_GetNumberedLabelObject(uint32_t label);

@@ -1,5 +1,6 @@
 #include "BackEnd/x86/CodeGen/Switch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_map>
 #include <vector>
@@ -115,30 +116,25 @@ void compare(const Oper &r, uint32_t value) {
 }
 
 std::vector<SwitchRange> makeSwitchRangeTable(SwitchInfo *info, const NormalLabels &normalizeLabel, bool isSigned) {
-    std::vector<SwitchRange> ranges;
+    std::vector<SwitchRange> cases;
     for (SwitchCase *c = info->cases; c; c = c->next) {
         SwitchRange r{labelNumber(normalizeLabel(c->label)), ordered(c->low, isSigned), ordered(c->high, isSigned)};
         if (r.high < r.low)
             internal("MakeSwitchRangeTable", 197);
-        // the place of the first range above it
-        std::size_t at = 0;
-        while (at < ranges.size() && ranges[at].low <= r.high) {
-            if (ranges[at].high >= r.low)
-                internal("MakeSwitchRangeTable", 197);
-            ++at;
-        }
-        bool joinBelow = at > 0 && ranges[at - 1].label == r.label && ranges[at - 1].high + 1 == r.low;
-        bool joinAbove = at < ranges.size() && ranges[at].label == r.label && r.high + 1 == ranges[at].low;
-        if (joinBelow && joinAbove) {
-            ranges[at - 1].high = ranges[at].high;
-            ranges.erase(ranges.begin() + std::ptrdiff_t(at));
-        } else if (joinBelow) {
-            ranges[at - 1].high = r.high;
-        } else if (joinAbove) {
-            ranges[at].low = r.low;
-        } else {
-            ranges.insert(ranges.begin() + std::ptrdiff_t(at), r);
-        }
+        cases.push_back(r);
+    }
+    // Sorted once rather than inserted one by one, so that a switch of many
+    // cases costs n log n; neighbours with one label and no gap become one
+    // range.
+    std::sort(cases.begin(), cases.end(), [](const SwitchRange &x, const SwitchRange &y) { return x.low < y.low; });
+    std::vector<SwitchRange> ranges;
+    for (const SwitchRange &r : cases) {
+        if (!ranges.empty() && ranges.back().high >= r.low)
+            internal("MakeSwitchRangeTable", 197);
+        if (!ranges.empty() && ranges.back().label == r.label && ranges.back().high + 1 == r.low)
+            ranges.back().high = r.high;
+        else
+            ranges.push_back(r);
     }
     return ranges;
 }
