@@ -518,6 +518,10 @@ Object *CDecl_DeclareMemberFunction(ClassBodyState *state, ClassType *c, Declara
         }
     }
     obj->access = access;
+    // `static` on a member says that it has no `this`; its linkage stays
+    // the class's, so other units can call it.
+    if (isStatic && obj->sclass == SCLASS_STATIC)
+        obj->sclass = SCLASS_NONE;
     // Defaults must run to the end of the list.
     bool seen = false, broken = false;
     for (FunctionParam *p = mt->args; p && !CDecl_IsListMarker(p); p = p->next) {

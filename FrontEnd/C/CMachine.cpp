@@ -749,6 +749,11 @@ bool CMach_PassResultInHiddenArg(Type *funcType) {
             return true;
         if (r->size != 1 && r->size != 2 && r->size != 4 && r->size != 8)
             return true;
+        // A member function with `this` returns every struct or class in
+        // memory: that is how the platform's compilers call it, so objects
+        // of both can call each other's members.
+        if (static_cast<FunctionType *>(funcType)->flags & FUNC_FLAGS_METHOD)
+            return true;
         if (r->kind == TK_STRUCT)
             return false;
         auto *tclass = static_cast<ClassType *>(r);

@@ -9,6 +9,10 @@ struct Vec {
     bool operator==(const Vec &o) const;   // clang half
     int dot(const Vec &o) const;           // clang half
     Vec &operator+=(int k);                // qz half
+    Vec scaled(int k) const;               // qz half: an 8-byte class from a member
+    Vec swapped() const;                   // clang half
+    static Vec of(int x, int y);           // qz half: a static member in another unit
+    static Vec diagonal(int d);            // clang half
     static int made;                       // qz half
     static int seen;                       // clang half
 };

@@ -6,6 +6,8 @@ int Vec::seen = 0;
 int shared_clang = 7;
 bool Vec::operator==(const Vec &o) const { ++seen; return x == o.x && y == o.y; }
 int Vec::dot(const Vec &o) const { ++seen; return x * o.x + y * o.y; }
+Vec Vec::swapped() const { Vec r = {y, x}; return r; }
+Vec Vec::diagonal(int d) { Vec r = {d, d}; return r; }
 int scale(int v) { return scale(v, 3) + shared_qz; }
 short scale(short v) { return (short)(v * 10); }
 namespace inner {
@@ -26,5 +28,8 @@ int from_clang(void (*report)(int, const char *))
     Vec v = {5, 6};
     v += 1;
     report(halve(v.x + v.y), "halved");
+    Vec s = v.scaled(3), o = Vec::of(8, 9);
+    report(s.x * 100 + s.y, "scaled");
+    report(o.x * 100 + o.y, "of");
     return (v + v).x;
 }

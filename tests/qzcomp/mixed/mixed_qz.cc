@@ -6,6 +6,8 @@ int Vec::made = 3;
 int shared_qz = 40;
 Vec operator+(const Vec &a, const Vec &b) { Vec r = {a.x + b.x, a.y + b.y}; ++Vec::made; return r; }
 Vec &Vec::operator+=(int k) { x += k; y += k; return *this; }
+Vec Vec::scaled(int k) const { Vec r = {x * k, y * k}; return r; }
+Vec Vec::of(int x, int y) { Vec r = {x, y}; return r; }
 int scale(int v, int k) { return v * k + shared_clang; }
 namespace inner {
 unsigned char mix(unsigned char a, double b) { return (unsigned char)(a + (int)b); }
@@ -23,6 +25,8 @@ int main()
     Vec c = a + b;
     c += 2;
     printf("c %d %d eq %d dot %d\n", c.x, c.y, c == c, a.dot(b));
+    Vec s = b.swapped(), d = Vec::diagonal(6);
+    printf("swapped %d %d diagonal %d %d\n", s.x, s.y, d.x, d.y);
     printf("scale %d %d %d\n", geo::scale(5, 2), geo::scale(7), geo::scale((short)9));
     Vec list[3] = {a, b, c};
     printf("total %ld\n", geo::inner::total(list, 3, 100));
