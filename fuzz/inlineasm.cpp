@@ -1,7 +1,6 @@
 // libFuzzer target: the input bytes pick a run of assembler tokens (words,
 // registers, numbers, punctuation, ends of line, names of C objects and
-// labels; no MMX or SSE register yet, which the encoder has no rows for)
-// that is placed inside an __asm block of a function body and
+// labels) that is placed inside an __asm block of a function body and
 // compiled through code generation, as C and as C++. Whatever the run, the
 // compile ends with diagnostics and status 0 or 1: a crash, a hang, a leak,
 // another status or an internal compiler error is a finding.
@@ -28,6 +27,8 @@ const char *const kTokens[] = {
     "not", "SHL", "this", "x", "p", "g", "s", "s.a", "S.b", "f", "L1", "L1:", "L2:", "$", "0", "1", "3", "8", "255",
     "300", "0x80000000", "-1", "1.5", "[", "]", "(", ")", "{", "}", ",", ":", ";", "+", "-", "*", "/", "|", "&",
     "^", "~", ".", "\n", "__asm", "{dopeep}", "OPTIMIZE", "#",
+    "mm0", "mm1", "xmm0", "xmm1", "XMMWORD", "movd", "movq", "paddb", "psllq", "pshufw", "pextrw", "pfadd", "femms",
+    "emms", "addss", "cmpps", "cmpsd", "movaps", "cvttsd2si", "cvtpi2ps", "shufps", "psrldq", "movhps", "ldmxcsr",
 };
 
 }  // namespace

@@ -1018,6 +1018,387 @@ bool encodeX87(uint16_t op) {
     return false;
 }
 
+// ---------------------------------------------------------------------------
+// MMX, 3DNow!, SSE and SSE2 rows. Every 0F form here asks for the K6's zero
+// displacement after a SIB byte.
+
+namespace {
+
+bool isMM(const Oper &o) { return o.opclass == OcRegister && o.mode == OmMMReg; }
+bool isXMM(const Oper &o) { return o.opclass == OcRegister && o.mode == OmXMMReg; }
+bool isMem(const Oper &o) { return o.opclass == OcMemory; }
+bool isIntReg(const Oper &o) { return o.opclass == OcRegister && o.mode == OmReg; }
+
+// [prefix] 0F opcode ModRM with reg from `a` and r/m from `b`; a segment
+// override goes first, as other assemblers place it.
+void Asm_EncodePrefixed0FModRM(uint8_t opcode, uint8_t prefix, const Oper &a, const Oper &b) {
+    Asm.sibDisplacement = true;
+    segmentPrefix(b);
+    if (prefix)
+        Asm_OutputByte(prefix);
+    Asm_OutputByte(0x0F);
+    Asm_OutputByte(opcode);
+    modrm(uint8_t(a.reg), b);
+}
+
+void Asm_Encode660FModRM(uint8_t opcode, const Oper &a, const Oper &b, bool flag) {
+    Asm_EncodePrefixed0FModRM(opcode, flag ? 0x66 : 0, a, b);
+}
+
+void Asm_EncodeMandatoryPrefix(uint8_t opcode, uint8_t prefix, const Oper &a, const Oper &b) {
+    Asm_EncodePrefixed0FModRM(opcode, prefix, a, b);
+}
+
+// An XMM operand selects the SSE2 form of an MMX instruction. Sizing passes
+// count the prefix of a mixed pair too, so the layout does not move when the
+// final pass reports it.
+void Asm_EncodeMMX(uint8_t opcode, const Oper &a, const Oper &b) {
+    bool xmm = isXMM(a) || isXMM(b);
+    if (Asm.pass == 2 && ((isXMM(a) && isMM(b)) || (isMM(a) && isXMM(b))))
+        OperandError(48);
+    Asm_Encode660FModRM(opcode, a, b, xmm);
+}
+
+void Asm_EncodeMMXShiftImm(uint8_t opcode, const Oper &b, uint8_t digit, const Oper &c) {
+    Oper reg{};
+    reg.reg = digit;
+    Asm_Encode660FModRM(opcode, reg, b, isXMM(b));
+    immediate(c, SZ_BYTE);
+}
+
+void Asm_Encode3DNow(uint8_t suffix, const Oper &a, const Oper &b) {
+    if (!isMM(a))
+        OperandError(40);
+    Asm_EncodePrefixed0FModRM(0x0F, 0, a, b);
+    Asm_OutputByte(suffix);
+}
+
+void Asm_EncodeSSE(uint8_t opcode, uint8_t prefix, const Oper &a, const Oper &b) {
+    if (!isXMM(a))
+        OperandError(41);
+    else if (!isXMM(b) && !isMem(b))
+        OperandError(30);
+    Asm_EncodePrefixed0FModRM(opcode, prefix, a, b);
+}
+
+// Prefixes chosen by the size code: DWORD is the single-precision form.
+uint8_t packedPrefix(int8_t size) { return size == SZ_DWORD ? 0 : 0x66; }
+uint8_t scalarPrefix(int8_t size) { return size == SZ_DWORD ? 0xF3 : 0xF2; }
+
+// The compare predicate of CMPPS/CMPSS for a condition code; the numbers
+// are the instruction's, not the condition codes'.
+uint8_t comparePredicate(uint8_t cc) {
+    switch (cc) {
+    case CC_E: return 0;
+    case CC_B: return 1;
+    case CC_BE: return 2;
+    case CC_U: return 3;
+    case CC_NE: return 4;
+    case CC_AE: return 5;
+    case CC_A: return 6;
+    case CC_NU: return 7;
+    default: fail("AssembleInst", 4432);
+    }
+}
+
+// A load form when operand 1 is an XMM register, else a store form when
+// operand 2 is one, else 48.
+void encodeLoadStore(uint8_t load, uint8_t store, uint8_t prefix) {
+    const Oper &a = cur.op[0], &b = cur.op[1];
+    if (isXMM(a) && (isXMM(b) || isMem(b)))
+        Asm_EncodePrefixed0FModRM(load, prefix, a, b);
+    else if (isXMM(b) && (isXMM(a) || isMem(a)))
+        Asm_EncodePrefixed0FModRM(store, prefix, b, a);
+    else {
+        OperandError(48);
+        Asm_EncodePrefixed0FModRM(load, prefix, a, b);
+    }
+}
+
+void encodeMemOnly0F(uint8_t opcode, uint8_t digit, bool sibDisplacement) {
+    const Oper &a = cur.op[0];
+    if (!isMem(a))
+        OperandError(43);
+    Asm.sibDisplacement = sibDisplacement;
+    encode0FRmDigit(opcode, digit, a);
+}
+
+bool encodeMMXRow(uint16_t op) {
+    const Oper &a = cur.op[0], &b = cur.op[1], &c = cur.op[2];
+    struct Row {
+        uint16_t opcode;
+        uint8_t byte;
+    };
+    static const Row kArith[] = {
+        {OP_PACKSSDW, 0x6B}, {OP_PACKSSWB, 0x63}, {OP_PACKUSWB, 0x67}, {OP_PADDB, 0xFC},    {OP_PADDD, 0xFE},
+        {OP_PADDSB, 0xEC},   {OP_PADDSW, 0xED},   {OP_PADDUSB, 0xDC},  {OP_PADDUSW, 0xDD},  {OP_PADDW, 0xFD},
+        {OP_PAND, 0xDB},     {OP_PANDN, 0xDF},    {OP_PCMPEQB, 0x74},  {OP_PCMPEQD, 0x76},  {OP_PCMPEQW, 0x75},
+        {OP_PCMPGTB, 0x64},  {OP_PCMPGTD, 0x66},  {OP_PCMPGTW, 0x65},  {OP_PMADDWD, 0xF5},  {OP_PMULHW, 0xE5},
+        {OP_PMULLW, 0xD5},   {OP_POR, 0xEB},      {OP_PSUBB, 0xF8},    {OP_PSUBD, 0xFA},    {OP_PSUBSB, 0xE8},
+        {OP_PSUBSW, 0xE9},   {OP_PSUBUSB, 0xD8},  {OP_PSUBUSW, 0xD9},  {OP_PSUBW, 0xF9},    {OP_PUNPCKHBW, 0x68},
+        {OP_PUNPCKHDQ, 0x6A}, {OP_PUNPCKHWD, 0x69}, {OP_PUNPCKLBW, 0x60}, {OP_PUNPCKLDQ, 0x62},
+        {OP_PUNPCKLWD, 0x61}, {OP_PXOR, 0xEF},    {OP_MASKMOVQ, 0xF7}, {OP_PAVGB, 0xE0},    {OP_PAVGW, 0xE3},
+        {OP_PMAXSW, 0xEE},   {OP_PMAXUB, 0xDE},   {OP_PMINSW, 0xEA},   {OP_PMINUB, 0xDA},   {OP_PMULHUW, 0xE4},
+        {OP_PSADBW, 0xF6},   {OP_PUNPCKHQDQ, 0x6D}, {OP_PUNPCKLQDQ, 0x6C}, {OP_PADDQ, 0xD4}, {OP_PSUBQ, 0xFB},
+        {OP_PMULUDQ, 0xF4},
+    };
+    static const std::vector<int16_t> kArithRow = rowIndex(kArith);
+    if (op < kArithRow.size() && kArithRow[op] >= 0) {
+        if (!isMM(a) && !isXMM(a))
+            OperandError(42);
+        Asm_EncodeMMX(kArith[kArithRow[op]].byte, a, b);
+        return true;
+    }
+    // 3DNow! suffix bytes, in row order from PF2ID to PSWAPD.
+    static const uint8_t k3DNow[] = {0x1D, 0xAE, 0x9E, 0xB0, 0x90, 0xA0, 0xA4, 0x94, 0xB4, 0x96, 0xA6, 0xB6,
+                                     0xA7, 0x97, 0x9A, 0xAA, 0x0D, 0xBF, 0xB7, 0x1C, 0x8A, 0x8E, 0x0C, 0xBB};
+    static_assert(sizeof k3DNow == OP_PSWAPD - OP_PF2ID + 1);
+    if (op >= OP_PF2ID && op <= OP_PSWAPD) {
+        Asm_Encode3DNow(k3DNow[op - OP_PF2ID], a, b);
+        return true;
+    }
+    switch (op) {
+    case OP_PSLLW: case OP_PSLLD: case OP_PSLLQ: case OP_PSRAW: case OP_PSRAD: case OP_PSRLW: case OP_PSRLD:
+    case OP_PSRLQ: {
+        // {register-count byte, immediate-count byte, digit}
+        struct Shift {
+            uint16_t opcode;
+            uint8_t reg, imm, digit;
+        };
+        static const Shift kShifts[] = {
+            {OP_PSLLW, 0xF1, 0x71, 6}, {OP_PSLLD, 0xF2, 0x72, 6}, {OP_PSLLQ, 0xF3, 0x73, 6},
+            {OP_PSRAW, 0xE1, 0x71, 4}, {OP_PSRAD, 0xE2, 0x72, 4}, {OP_PSRLW, 0xD1, 0x71, 2},
+            {OP_PSRLD, 0xD2, 0x72, 2}, {OP_PSRLQ, 0xD3, 0x73, 2},
+        };
+        const Shift *s = kShifts;
+        while (s->opcode != op)
+            ++s;
+        if (!isMM(a) && !isXMM(a))
+            OperandError(42);
+        if (b.opclass == OcConstant || b.opclass == OcLabel)
+            Asm_EncodeMMXShiftImm(s->imm, a, s->digit, b);
+        else
+            Asm_EncodeMMX(s->reg, a, b);
+        return true;
+    }
+    case OP_MOVD:
+        if ((isMM(a) || isXMM(a)) && b.mode != a.mode) {
+            Asm_EncodeMMX(0x6E, a, b);
+        } else if ((isMM(b) || isXMM(b)) && a.mode != b.mode) {
+            Asm_EncodeMMX(0x7E, b, a);
+        } else {
+            OperandError(48);
+            Asm_EncodeMMX(0x6E, a, b);
+        }
+        return true;
+    case OP_MOVQ:
+        if (isMM(a))
+            Asm_EncodeMMX(0x6F, a, b);
+        else if (isMM(b))
+            Asm_EncodeMMX(0x7F, b, a);
+        else if (isXMM(a))
+            Asm_EncodeMandatoryPrefix(0x7E, 0xF3, a, b);
+        else if (isXMM(b))
+            Asm_EncodeMandatoryPrefix(0xD6, 0x66, b, a);
+        else {
+            OperandError(48);
+            Asm_EncodeMMX(0x6F, a, b);
+        }
+        return true;
+    case OP_PSHUFW:
+        Asm_EncodeMMX(0x70, a, b);
+        immediate(c, SZ_BYTE);
+        return true;
+    case OP_PEXTRW:
+    case OP_PMOVMSKB:
+        if (!isIntReg(a))
+            OperandError(26);
+        Asm_EncodeMMX(op == OP_PEXTRW ? 0xC5 : 0xD7, a, b);
+        if (op == OP_PEXTRW)
+            immediate(c, SZ_BYTE);
+        return true;
+    case OP_PINSRW:
+        Asm_EncodeMMX(0xC4, a, b);
+        immediate(c, SZ_BYTE);
+        return true;
+    case OP_MOVNTQ:
+        if (!isMM(b) && !isXMM(b))
+            OperandError(42);
+        Asm_EncodeMMX(0xE7, b, a);
+        return true;
+    case OP_EMMS:
+        Asm_OutputByte(0x0F);
+        Asm_OutputByte(0x77);
+        return true;
+    case OP_FEMMS:
+        Asm_OutputByte(0x0F);
+        Asm_OutputByte(0x0E);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool encodeSSERow(uint16_t op) {
+    const Oper &a = cur.op[0], &b = cur.op[1], &c = cur.op[2];
+    // .ADDS ... .SUBS, then .ADDP ... .SUBP.
+    static const uint8_t kArith[] = {0x58, 0xC2, 0x5E, 0x5F, 0x5D, 0x59, 0x53, 0x52, 0x51, 0x5C};
+    static_assert(sizeof kArith == OP_SUBS - OP_ADDS + 1 && OP_SUBP - OP_ADDP == OP_SUBS - OP_ADDS);
+    if (op >= OP_ADDS && op <= OP_SUBP) {
+        bool scalar = op <= OP_SUBS;
+        uint8_t k = uint8_t(op - (scalar ? OP_ADDS : OP_ADDP));
+        Asm_EncodeSSE(kArith[k], scalar ? scalarPrefix(cur.size) : packedPrefix(cur.size), a, b);
+        if (op == OP_CMPS || op == OP_CMPP)
+            Asm_OutputByte(comparePredicate(cur.cc));
+        return true;
+    }
+    // .COMIS ... .XORP
+    static const uint8_t kLogic[] = {0x2F, 0x2E, 0x55, 0x54, 0x56, 0xC6, 0x15, 0x14, 0x57};
+    static_assert(sizeof kLogic == OP_XORP - OP_COMIS + 1);
+    if (op >= OP_COMIS && op <= OP_XORP) {
+        if (!isXMM(a) || (!isXMM(b) && !isMem(b)))
+            OperandError(26);
+        Asm_EncodePrefixed0FModRM(kLogic[op - OP_COMIS], packedPrefix(cur.size), a, b);
+        if (op == OP_SHUFP) {
+            if (c.mode != OmConst || c.opclass != OcConstant) {
+                OperandError(44);
+                Asm_OutputByte(0);
+            } else {
+                Asm_OutputByte(uint8_t(c.value));
+            }
+        }
+        return true;
+    }
+    switch (op) {
+    case OP_CVTI2FP:
+        if (!isXMM(a))
+            OperandError(41);
+        else if (!isMM(b) && !isMem(b))
+            OperandError(26);
+        Asm_EncodePrefixed0FModRM(0x2A, cur.size2 == SZ_DWORD ? 0 : 0x66, a, b);
+        return true;
+    case OP_CVTF2IP:
+    case OP_CVTTF2IP:
+        if (!isMM(a))
+            OperandError(40);
+        else if (!isXMM(b) && !isMem(b))
+            OperandError(26);
+        Asm_EncodePrefixed0FModRM(op == OP_CVTF2IP ? 0x2D : 0x2C, packedPrefix(cur.size), a, b);
+        return true;
+    case OP_CVTI2FS:
+        if (!isXMM(a))
+            OperandError(41);
+        else if (!isIntReg(b) && !isMem(b))
+            OperandError(26);
+        Asm_EncodePrefixed0FModRM(0x2A, scalarPrefix(cur.size2), a, b);
+        return true;
+    case OP_CVTF2IS:
+    case OP_CVTTF2IS:
+        if (!isIntReg(a))
+            OperandError(36);
+        else if (!isXMM(b) && !isMem(b))
+            OperandError(26);
+        Asm_EncodePrefixed0FModRM(op == OP_CVTF2IS ? 0x2D : 0x2C, scalarPrefix(cur.size), a, b);
+        return true;
+    case OP_CVTF2FP: Asm_EncodeSSE(0x5A, packedPrefix(cur.size), a, b); return true;
+    case OP_CVTF2FS: Asm_EncodeSSE(0x5A, scalarPrefix(cur.size), a, b); return true;
+    case OP_CVTDQ2PS: Asm_EncodeSSE(0x5B, 0, a, b); return true;
+    case OP_CVTPS2DQ: Asm_EncodeSSE(0x5B, 0x66, a, b); return true;
+    case OP_CVTTPS2DQ: Asm_EncodeSSE(0x5B, 0xF3, a, b); return true;
+    case OP_CVTDQ2PD: Asm_EncodeSSE(0xE6, 0xF3, a, b); return true;
+    case OP_CVTPD2DQ: Asm_EncodeSSE(0xE6, 0xF2, a, b); return true;
+    case OP_CVTTPD2DQ: Asm_EncodeSSE(0xE6, 0x66, a, b); return true;
+    case OP_MOVAP: encodeLoadStore(0x28, 0x29, cur.size == SZ_QWORD ? 0x66 : 0); return true;
+    case OP_MOVUP: encodeLoadStore(0x10, 0x11, packedPrefix(cur.size)); return true;
+    case OP_MOVS: encodeLoadStore(0x10, 0x11, scalarPrefix(cur.size)); return true;
+    case OP_MOVDQU: encodeLoadStore(0x6F, 0x7F, 0xF3); return true;
+    case OP_MOVDQA: encodeLoadStore(0x6F, 0x7F, 0x66); return true;
+    case OP_MOVHP:
+    case OP_MOVLP: {
+        uint8_t load = op == OP_MOVHP ? 0x16 : 0x12;
+        uint8_t prefix = cur.size == SZ_QWORD ? 0x66 : 0;
+        // The register pairs are MOVLHPS and MOVHLPS, other rows.
+        if (isXMM(a) && isMem(b))
+            Asm_EncodePrefixed0FModRM(load, prefix, a, b);
+        else if (isXMM(b) && isMem(a))
+            Asm_EncodePrefixed0FModRM(uint8_t(load + 1), prefix, b, a);
+        else {
+            OperandError(48);
+            Asm_EncodePrefixed0FModRM(load, prefix, a, b);
+        }
+        return true;
+    }
+    case OP_MOVHLPS:
+    case OP_MOVLHPS:
+        if (!isXMM(a) || !isXMM(b))
+            OperandError(41);
+        Asm_EncodePrefixed0FModRM(op == OP_MOVHLPS ? 0x12 : 0x16, 0, a, b);
+        return true;
+    case OP_MOVMSKP:
+        if (!isIntReg(a) || !isXMM(b))
+            OperandError(48);
+        Asm_EncodePrefixed0FModRM(0x50, cur.size == SZ_QWORD ? 0x66 : 0, a, b);
+        return true;
+    case OP_MOVNTP:
+        if (!isXMM(b) || !isMem(a))
+            OperandError(48);
+        Asm_EncodePrefixed0FModRM(0x2B, cur.size == SZ_QWORD ? 0x66 : 0, b, a);
+        return true;
+    case OP_MOVNTI:
+        if (!isIntReg(b) || !isMem(a))
+            OperandError(48);
+        Asm_EncodePrefixed0FModRM(0xC3, 0, b, a);
+        return true;
+    case OP_MOVQ2DQ: Asm_EncodeMandatoryPrefix(0xD6, 0xF3, a, b); return true;
+    case OP_MOVDQ2Q: Asm_EncodeMandatoryPrefix(0xD6, 0xF2, a, b); return true;
+    case OP_PSHUFHW:
+    case OP_PSHUFLW:
+        Asm_EncodeSSE(0x70, op == OP_PSHUFHW ? 0xF3 : 0xF2, a, b);
+        immediate(c, SZ_BYTE);
+        return true;
+    case OP_PSRLDQ:
+    case OP_PSLLDQ: {
+        if (!isXMM(a))
+            OperandError(41);
+        bool constant = b.opclass == OcConstant || b.opclass == OcLabel;
+        if (!constant)
+            OperandError(44);
+        Oper digit{};
+        digit.reg = op == OP_PSRLDQ ? 3 : 7;
+        Asm_Encode660FModRM(0x73, digit, a, true);
+        if (constant)
+            immediate(b, SZ_BYTE);
+        else
+            Asm_OutputByte(0);
+        return true;
+    }
+    case OP_LDMXCSR: encodeMemOnly0F(0xAE, 2, false); return true;
+    case OP_STMXCSR: encodeMemOnly0F(0xAE, 3, false); return true;
+    case OP_CLFLUSH: encodeMemOnly0F(0xAE, 7, true); return true;
+    case OP_FXSAVE: encodeMemOnly0F(0xAE, 0, true); return true;
+    case OP_FXRSTOR: encodeMemOnly0F(0xAE, 1, true); return true;
+    case OP_PREFETCHNTA: encodeMemOnly0F(0x18, 0, false); return true;
+    case OP_PREFETCHT0: encodeMemOnly0F(0x18, 1, false); return true;
+    case OP_PREFETCHT1: encodeMemOnly0F(0x18, 2, false); return true;
+    case OP_PREFETCHT2: encodeMemOnly0F(0x18, 3, false); return true;
+    case OP_PREFETCH: encodeMemOnly0F(0x0D, 0, false); return true;
+    case OP_PREFETCHW: encodeMemOnly0F(0x0D, 1, false); return true;
+    case OP_LFENCE:
+    case OP_MFENCE:
+    case OP_SFENCE:
+        if (present(a))
+            OperandError(26);
+        Asm_OutputByte(0x0F);
+        Asm_OutputByte(0xAE);
+        Asm_OutputByte(op == OP_LFENCE ? 0xE8 : op == OP_MFENCE ? 0xF0 : 0xF8);
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 void AssembleInst(Inst *inst) {
     curInst = inst;
     const OpcodeInfo &row = OpcodeTable[cur.opcode];
@@ -1378,10 +1759,9 @@ void AssembleInst(Inst *inst) {
         Asm_OutputByte(0x90);
         break;
     default:
-        if (encodeX87(op))
+        if (encodeX87(op) || encodeMMXRow(op) || encodeSSERow(op))
             break;
-        // The MMX, 3DNow! and SSE rows have no encoder yet; nothing must be
-        // emitted for them.
+        // A row without an encoder must not emit anything.
         fail("AssembleInst", 4750);
     }
 }

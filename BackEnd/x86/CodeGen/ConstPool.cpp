@@ -81,6 +81,55 @@ ConstPoolEntry *entryOf(const Oper *op, const char *function) {
     internal(function, 2);
 }
 
+// The type of 16-byte replicated constants.
+IntegralType vector16 = {{TK_INT, 16}, 16};
+
+Type *replicatedType(uint32_t total) { return total == 8 ? &stunsignedlonglong : &vector16; }
+
+// `element` bytes of `one` repeated from offset 0 while the offset is below
+// `total`, which is at most the image's size.
+void replicate(uint8_t *image, const uint8_t *one, uint32_t element, uint32_t total) {
+    if (element == 0 || total > sizeof(ConstPoolEntry::image))
+        internal("ConstPool_LookupConst", 3);
+    for (uint32_t at = 0; at < total; at += element)
+        for (uint32_t i = 0; i < element && at + i < total; ++i)
+            image[at + i] = one[i];
+}
+
+void recordFloat(ConstPoolEntry *e, long double value) { std::memcpy(e->value, &value, sizeof value); }
+
+ConstPoolEntry *replicatedFloat(Oper *op, double value, Type *element, uint32_t total) {
+    uint8_t one[16] = {}, image[16] = {};
+    CMach_InitFloatMem(element, value, one);
+    replicate(image, one, element->size, total);
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    Type *type = replicatedType(total);
+    ConstPoolEntry *e = lookup(op, image, type->size, type, text);
+    recordFloat(e, value);
+    return e;
+}
+
+void recordInt(ConstPoolEntry *e, uint32_t lo, uint32_t hi) {
+    e->lo = lo;
+    e->hi = hi;
+    recordFloat(e, (long double)int64_t(uint64_t(hi) << 32 | lo));
+}
+
+ConstPoolEntry *replicatedInt(Oper *op, uint32_t lo, uint32_t hi, Type *element, uint32_t total) {
+    uint8_t one[16] = {}, image[16] = {};
+    uint64_t v = uint64_t(hi) << 32 | lo;
+    for (uint32_t i = 0; i < 8; ++i)
+        one[i] = uint8_t(v >> (8 * i));
+    replicate(image, one, element->size < 8 ? element->size : 8, total);
+    char text[32];
+    std::snprintf(text, sizeof text, "%" PRIX64, v);
+    Type *type = replicatedType(total);
+    ConstPoolEntry *e = lookup(op, image, type->size, type, text);
+    recordInt(e, lo, hi);
+    return e;
+}
+
 }  // namespace
 
 void ConstPool_Init() { poolHead = nullptr; }
@@ -133,4 +182,35 @@ void ConstPool_EmitIfPooled(Object *object) {
             }
             return;
         }
+}
+
+ConstPoolEntry *ConstPool_MMFloatConstOp(Oper *op, double value, Type *element, uint32_t total) {
+    return replicatedFloat(op, value, element, total);
+}
+
+ConstPoolEntry *ConstPool_XMMFloatConstOp(Oper *op, double value, Type *element, uint32_t total) {
+    return replicatedFloat(op, value, element, total);
+}
+
+ConstPoolEntry *ConstPool_MMIntConstOp(Oper *op, uint32_t lo, uint32_t hi, Type *element, uint32_t total) {
+    return replicatedInt(op, lo, hi, element, total);
+}
+
+ConstPoolEntry *ConstPool_XMMIntConstOp(Oper *op, uint32_t highLo, uint32_t highHi, uint32_t lowLo, uint32_t lowHi,
+                                        Type *element, uint32_t total) {
+    if (element->size <= 8)
+        return replicatedInt(op, lowLo, lowHi, element, total);
+    if (total != 16)
+        internal("ConstPool_XMMIntConstOp", 1);
+    uint64_t low = uint64_t(lowHi) << 32 | lowLo, high = uint64_t(highHi) << 32 | highLo;
+    uint8_t image[16];
+    for (uint32_t i = 0; i < 8; ++i) {
+        image[i] = uint8_t(low >> (8 * i));
+        image[8 + i] = uint8_t(high >> (8 * i));
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%" PRIX64 "$%" PRIX64, high, low);
+    ConstPoolEntry *e = lookup(op, image, 16, &vector16, text);
+    recordInt(e, lowLo, lowHi);
+    return e;
 }

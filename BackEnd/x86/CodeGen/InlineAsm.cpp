@@ -9,6 +9,7 @@
 #include "BackEnd/x86/CodeGen/AsmExpr.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/Oper.h"
+#include "BackEnd/x86/CodeGen/StackFloat.h"
 #include "BackEnd/x86/CodeGen/X86Asm.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
@@ -264,6 +265,14 @@ void makeInstruction(uint16_t prefixes, const Lookup &l, uint16_t flags) {
             size2 = InlineAsm_Line.sizes[0];
     }
     Inst *inst = InlineAsm_NewAsmInst(prefixes, opcode, l.cc, size, size2, &ops[0], &ops[1], &ops[2], flags);
+    if ((inst->opcode == OP_CMPP || inst->opcode == OP_CMPS) && inst->cc == kNoCC) {
+        // A compare without a constant predicate has no encoding; report it
+        // here and go on with one so the line is still checked.
+        bool given = inst->op[2].opclass != OcNone;
+        X86Error_ErrorAt(44, &InlineAsm_Line.tokens[given ? 3 : 0].pos);
+        inst->cc = CC_E;
+        NoneOp(&inst->op[2]);
+    }
     Statement *s = newStatement(ST_ASM);
     s->expr = instructionNode(inst);
 }

@@ -30,6 +30,10 @@ ROWS = [
     ("'$' plus a register", ["jmp $+eax"], ["4: illegal operand: bad expression"]),
     ("a label defined twice", ["L1:", "L1:"], ["5: label 'L1' redefined"]),
     ("an unknown line option", ["nop {foo}"], ["4: undefined identifier 'foo'"]),
+    ("an MMX and an XMM register in one form", ["mov eax, 1", "paddb xmm0, mm1"],
+     ["5: illegal operand size", "5: illegal operand combination"]),
+    ("a compare without its predicate", ["cmpps xmm0, xmm1"], ["4: expected a constant"]),
+    ("a compare with a register for its predicate", ["cmpss xmm0, xmm1, eax"], ["4: expected a constant"]),
 ]
 
 CASES = []
@@ -99,3 +103,34 @@ CASES.append(Case(name="inline assembler: imported data with and without asm_fix
                                 b"int f(void) { int r; __asm { mov eax, imp\n mov r, eax }\n return r; }\n"
                                 b"#pragma asm_fixup_dllimports off\n"
                                 b"int g(void) { int r; __asm { mov eax, imp\n mov r, eax }\n return r; }\n"}))
+
+
+# MMX, 3DNow!, SSE and SSE2 lines: the object holds, in line order, the bytes
+# llvm-mc gives the same text.
+VECTOR = ["movd mm0, dword ptr [eax]", "paddd mm0, mm1", "psllq mm0, 3", "pshufw mm1, mm0, 27",
+          "movq qword ptr [ecx+8], mm0", "pfadd mm2, qword ptr [ebx+esi]", "pi2fd mm3, mm2", "femms", "emms",
+          "movss xmm0, dword ptr [eax+4]", "cmpltss xmm1, xmm0", "cmpps xmm2, xmm3, 6", "cvttss2si ecx, xmm0",
+          "movsd xmm2, qword ptr [eax+8]", "mulsd xmm2, xmm2", "cmpsd xmm2, xmm1, 1", "movsd qword ptr [eax+8], xmm2",
+          "cvtsi2sd xmm4, edx", "sqrtpd xmm3, xmm2", "shufps xmm0, xmm1, 27", "movaps xmmword ptr [esp], xmm0",
+          "pxor xmm5, xmm5", "paddq xmm5, xmmword ptr [edi]", "pshufd xmm6, xmm5, 78", "psrldq xmm6, 4",
+          "movdqa xmm7, xmm6", "movq2dq xmm1, mm3", "ldmxcsr dword ptr [esp]", "prefetchnta byte ptr [eax]",
+          "sfence", "mfence"]
+
+
+def vector_lines_encode_as_llvm_mc(work, proc):
+    import re
+    import subprocess
+    mc = subprocess.run(["llvm-mc", "-triple=i386-pc-win32", "-x86-asm-syntax=intel", "-mattr=+mmx,+3dnow,+sse2",
+                         "-show-encoding"], input="\n".join(VECTOR) + "\n", capture_output=True, text=True,
+                        check=True).stdout
+    want = "".join(b[2:] for enc in re.findall(r"encoding: \[([^\]]*)\]", mc) for b in enc.split(","))
+    dump = subprocess.run(["llvm-objdump", "-d", "t.obj"], cwd=work, check=True, capture_output=True,
+                          text=True).stdout
+    have = "".join("".join(m.group(1).split()) for m in re.finditer(r"^\s*[0-9a-f]+:\s((?:[0-9a-f]{2} )+)", dump, re.M))
+    return None if want in have else f"llvm-mc's bytes\n{want}\nare not in the object's code\n{have}"
+
+
+CASES.append(Case(name="inline assembler: MMX, 3DNow! and SSE lines encode as llvm-mc encodes them",
+                  argv=["qzcomp", "-c", "t.c", "-o", "t.obj"], stderr=Exact(""), check=vector_lines_encode_as_llvm_mc,
+                  files={"t.c": ("void f(void) {\n__asm {\n" + "".join(" " + l + "\n" for l in VECTOR) +
+                                 "}\n}\n").encode()}))

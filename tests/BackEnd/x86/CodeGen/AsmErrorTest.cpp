@@ -31,16 +31,11 @@ protected:
 };
 
 TEST_F(AsmErrorTest, RowsWithoutAnEncoderStopWithoutBytes) {
-    ExpectInternalError(X(OP_EMMS, SZ_NONE), "AssembleInst", 4750);
-    EXPECT_NE(Reports().back().text.find("while executing in file Asm: 'AssembleInst' (line 4750)"),
-              std::string::npos);
-    Oper mm;
-    RegClassOp(&mm, OmMMReg, nullptr, 1, kNoReg);
-    ExpectInternalError(X(OP_EMMS, SZ_NONE), "AssembleInst", 4750);
     Oper xmm;
     RegClassOp(&xmm, OmXMMReg, nullptr, 1, kNoReg);
-    ExpectInternalError(X(OP_MOVAP, 2, xmm, xmm), "AssembleInst", 4750);
     ExpectInternalError(X(OP_PS_FLOAD, SZ_QWORD, xmm, xmm), "AssembleInst", 4750);
+    EXPECT_NE(Reports().back().text.find("while executing in file Asm: 'AssembleInst' (line 4750)"),
+              std::string::npos);
     // Other floating pseudo-operations must be gone before the final pass.
     ExpectInternalError(X(OP_PS_LS, SZ_NONE), "AssembleInst", 2711);
 }
