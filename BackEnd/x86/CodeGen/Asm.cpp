@@ -1269,37 +1269,27 @@ bool encodeSSERow(uint16_t op) {
         }
         return true;
     }
+    // A conversion checks its destination's class (message `destError`)
+    // and its source's (26), then encodes as the other 0F rows.
+    auto conversion = [&](bool destOk, int destError, bool sourceOk, uint8_t opcode, uint8_t prefix) {
+        if (!destOk)
+            OperandError(destError);
+        else if (!sourceOk)
+            OperandError(26);
+        Asm_EncodePrefixed0FModRM(opcode, prefix, a, b);
+        return true;
+    };
     switch (op) {
     case OP_CVTI2FP:
-        if (!isXMM(a))
-            OperandError(41);
-        else if (!isMM(b) && !isMem(b))
-            OperandError(26);
-        Asm_EncodePrefixed0FModRM(0x2A, cur.size2 == SZ_DWORD ? 0 : 0x66, a, b);
-        return true;
+        return conversion(isXMM(a), 41, isMM(b) || isMem(b), 0x2A, cur.size2 == SZ_DWORD ? 0 : 0x66);
     case OP_CVTF2IP:
     case OP_CVTTF2IP:
-        if (!isMM(a))
-            OperandError(40);
-        else if (!isXMM(b) && !isMem(b))
-            OperandError(26);
-        Asm_EncodePrefixed0FModRM(op == OP_CVTF2IP ? 0x2D : 0x2C, packedPrefix(cur.size), a, b);
-        return true;
+        return conversion(isMM(a), 40, isXMM(b) || isMem(b), op == OP_CVTF2IP ? 0x2D : 0x2C, packedPrefix(cur.size));
     case OP_CVTI2FS:
-        if (!isXMM(a))
-            OperandError(41);
-        else if (!isIntReg(b) && !isMem(b))
-            OperandError(26);
-        Asm_EncodePrefixed0FModRM(0x2A, scalarPrefix(cur.size2), a, b);
-        return true;
+        return conversion(isXMM(a), 41, isIntReg(b) || isMem(b), 0x2A, scalarPrefix(cur.size2));
     case OP_CVTF2IS:
     case OP_CVTTF2IS:
-        if (!isIntReg(a))
-            OperandError(36);
-        else if (!isXMM(b) && !isMem(b))
-            OperandError(26);
-        Asm_EncodePrefixed0FModRM(op == OP_CVTF2IS ? 0x2D : 0x2C, scalarPrefix(cur.size), a, b);
-        return true;
+        return conversion(isIntReg(a), 36, isXMM(b) || isMem(b), op == OP_CVTF2IS ? 0x2D : 0x2C, scalarPrefix(cur.size));
     case OP_CVTF2FP: Asm_EncodeSSE(0x5A, packedPrefix(cur.size), a, b); return true;
     case OP_CVTF2FS: Asm_EncodeSSE(0x5A, scalarPrefix(cur.size), a, b); return true;
     case OP_CVTDQ2PS: Asm_EncodeSSE(0x5B, 0, a, b); return true;

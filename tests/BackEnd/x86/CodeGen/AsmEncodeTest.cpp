@@ -1,16 +1,8 @@
 // Integer instruction forms encode byte for byte as llvm-mc encodes the same
 // instruction text.
-#include <functional>
-
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
 
 namespace {
-
-struct EncodingRow {
-    const char *text;
-    std::function<Inst *()> build;
-    const char *bytes;
-};
 
 class AsmEncodeTest : public CodeGenTest {};
 
@@ -30,13 +22,7 @@ TEST_F(AsmEncodeTest, SizingAgreesWithEmission) {
     const EncodingRow rows[] = {
 #include "EncodingRows.inc"
     };
-    for (const EncodingRow &row : rows) {
-        SCOPED_TRACE(row.text);
-        ResetInsts();
-        Inst *inst = AppendInst(row.build());
-        std::vector<uint8_t> bytes = Assemble();
-        EXPECT_EQ(inst->length, bytes.size());
-    }
+    ExpectSizingAgreesWithEmission(rows);
 }
 
 }  // namespace

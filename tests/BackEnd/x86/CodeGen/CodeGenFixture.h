@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,14 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
+
+// One instruction of an encoding table: its text as the reference assembler
+// reads it, how to build it, and the bytes that assembler writes.
+struct EncodingRow {
+    const char *text;
+    std::function<Inst *()> build;
+    const char *bytes;
+};
 
 class CodeGenTest : public ::testing::Test {
 protected:
@@ -99,6 +108,17 @@ protected:
         Asm_SetStartAddr(ObjGen_GetSectionSize(section));
         Asm_GetInstLengthsAndLabels();
         return *ObjGen_GetSectionData(section);
+    }
+    // The sizing passes must count the bytes the final pass writes.
+    template <size_t N>
+    static void ExpectSizingAgreesWithEmission(const EncodingRow (&rows)[N]) {
+        for (const EncodingRow &row : rows) {
+            SCOPED_TRACE(row.text);
+            ResetInsts();
+            Inst *inst = AppendInst(row.build());
+            std::vector<uint8_t> bytes = Assemble();
+            EXPECT_EQ(inst->length, bytes.size());
+        }
     }
     static std::vector<uint8_t> Encode(Inst *inst) {
         ResetInsts();

@@ -1,18 +1,10 @@
 // MMX, 3DNow!, SSE and SSE2 forms encode byte for byte as llvm-mc encodes the
 // same instruction text; malformed operand combinations are reported once,
 // and the sizing passes count what the final pass writes.
-#include <functional>
-
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
 #include "BackEnd/x86/CodeGen/StackFloat.h"
 
 namespace {
-
-struct EncodingRow {
-    const char *text;
-    std::function<Inst *()> build;
-    const char *bytes;
-};
 
 class EncodeSSETest : public CodeGenMessagesTest {
 protected:
@@ -62,13 +54,7 @@ TEST_F(EncodeSSETest, SizingAgreesWithEmission) {
     };
     for (uint16_t processor : {2, 4}) {
         copts.x86_processor = processor;
-        for (const EncodingRow &row : rows) {
-            SCOPED_TRACE(row.text);
-            ResetInsts();
-            Inst *inst = AppendInst(row.build());
-            std::vector<uint8_t> bytes = Assemble();
-            EXPECT_EQ(inst->length, bytes.size());
-        }
+        ExpectSizingAgreesWithEmission(rows);
     }
 }
 

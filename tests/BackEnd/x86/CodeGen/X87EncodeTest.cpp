@@ -1,17 +1,9 @@
 // x87 instruction forms encode byte for byte as llvm-mc encodes the same
 // instruction text, and malformed register forms are refused.
-#include <functional>
-
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
 #include "BackEnd/x86/CodeGen/StackFloat.h"
 
 namespace {
-
-struct EncodingRow {
-    const char *text;
-    std::function<Inst *()> build;
-    const char *bytes;
-};
 
 class X87EncodeTest : public CodeGenMessagesTest {
 protected:
@@ -40,13 +32,7 @@ TEST_F(X87EncodeTest, SizingAgreesWithEmission) {
     const EncodingRow rows[] = {
 #include "X87EncodingRows.inc"
     };
-    for (const EncodingRow &row : rows) {
-        SCOPED_TRACE(row.text);
-        ResetInsts();
-        Inst *inst = AppendInst(row.build());
-        std::vector<uint8_t> bytes = Assemble();
-        EXPECT_EQ(inst->length, bytes.size());
-    }
+    ExpectSizingAgreesWithEmission(rows);
 }
 
 // FCOMI and FCMOV compare with or move into ST(0) only; another first
