@@ -24,10 +24,6 @@ protected:
         EXPECT_EQ(ObjGen_GetSectionSize(section), 0u);
         Asm.finalLayout = false;
     }
-    static Oper FP(uint16_t reg) {
-        Oper o;
-        return *RegClassOp(&o, OmFPReg, nullptr, reg, kNoReg);
-    }
 };
 
 TEST_F(AsmErrorTest, RowsWithoutAnEncoderStopWithoutBytes) {

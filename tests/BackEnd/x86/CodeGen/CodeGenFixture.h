@@ -66,6 +66,18 @@ protected:
         Oper o;
         return *RegClassOp(&o, OmReg, nullptr, reg, kNoReg);
     }
+    static Oper FP(uint16_t reg) {
+        Oper o;
+        return *RegClassOp(&o, OmFPReg, nullptr, reg, kNoReg);
+    }
+    static Oper MM(uint16_t reg) {
+        Oper o;
+        return *RegClassOp(&o, OmMMReg, nullptr, reg, kNoReg);
+    }
+    static Oper XMM(uint16_t reg) {
+        Oper o;
+        return *RegClassOp(&o, OmXMMReg, nullptr, reg, kNoReg);
+    }
     static Oper Seg(uint16_t reg) {
         Oper o;
         return *RegClassOp(&o, OmSeg, nullptr, reg, kNoReg);
@@ -165,6 +177,20 @@ protected:
         CodeGenTest::TearDown();
     }
     static std::vector<HostReport> &Reports() { return HostCapture::reports; }
+    // Each row encodes to the reference assembler's bytes; a row the encoder
+    // refuses fails with the message it reported.
+    template <size_t N>
+    static void ExpectRowsEncode(const EncodingRow (&rows)[N]) {
+        for (const EncodingRow &row : rows) {
+            SCOPED_TRACE(row.text);
+            try {
+                EXPECT_EQ(Hex(Encode(row.build())), row.bytes);
+            } catch (...) {
+                ADD_FAILURE() << (Reports().empty() ? std::string("no report") : Reports().back().text);
+                Asm.finalLayout = false;
+            }
+        }
+    }
     // The last report names the failed check.
     static bool LastReportNames(const char *function, int line) {
         if (Reports().empty())

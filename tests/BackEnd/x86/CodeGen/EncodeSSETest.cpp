@@ -8,14 +8,6 @@ namespace {
 
 class EncodeSSETest : public CodeGenMessagesTest {
 protected:
-    static Oper MM(uint16_t i) {
-        Oper o;
-        return *RegClassOp(&o, OmMMReg, nullptr, i, kNoReg);
-    }
-    static Oper XM(uint16_t i) {
-        Oper o;
-        return *RegClassOp(&o, OmXMMReg, nullptr, i, kNoReg);
-    }
     // Lays out a NOP and `inst` written by the inline assembler; returns the
     // bytes and the message numbers reported.
     std::vector<uint8_t> AssembleUserLine(Inst *inst, std::vector<int> &messages) {
@@ -37,15 +29,7 @@ TEST_F(EncodeSSETest, FormsMatchTheReferenceAssembler) {
 #include "SSEEncodingRows.inc"
     };
     copts.x86_processor = 2;
-    for (const EncodingRow &row : rows) {
-        SCOPED_TRACE(row.text);
-        try {
-            EXPECT_EQ(Hex(Encode(row.build())), row.bytes);
-        } catch (...) {
-            ADD_FAILURE() << (Reports().empty() ? std::string("no report") : Reports().back().text);
-            Asm.finalLayout = false;
-        }
-    }
+    ExpectRowsEncode(rows);
 }
 
 TEST_F(EncodeSSETest, SizingAgreesWithEmission) {
@@ -68,7 +52,7 @@ TEST_F(EncodeSSETest, K6AddsZeroDisplacementsAfterSIB) {
         {"pfadd mm0, qword ptr [ebx]", [] { return X(OP_PFADD, SZ_QWORD, MM(0), M(3)); }, "0f 0f 03 9e"},
         {"paddb mm0, qword ptr [eax+ecx*2]", [] { return X(OP_PADDB, SZ_QWORD, MM(0), M(0, 0, 1, 1)); },
          "0f fc 44 48 00"},
-        {"addss xmm0, dword ptr [ebx+esi]", [] { return X(OP_ADDS, SZ_DWORD, XM(0), M(3, 0, 6, 0)); },
+        {"addss xmm0, dword ptr [ebx+esi]", [] { return X(OP_ADDS, SZ_DWORD, XMM(0), M(3, 0, 6, 0)); },
          "f3 0f 58 44 33 00"},
         {"ldmxcsr dword ptr [eax+ebx]", [] { return X(OP_LDMXCSR, SZ_DWORD, M(0, 0, 3, 0)); }, "0f ae 14 18"},
         {"prefetchnta byte ptr [eax+esi]", [] { return X(OP_PREFETCHNTA, SZ_BYTE, M(0, 0, 6, 0)); }, "0f 18 04 30"},
@@ -91,33 +75,33 @@ TEST_F(EncodeSSETest, BadOperandsOfUserLinesAreReportedOnce) {
     // Register kinds the opcode table refuses never reach the encoder; a
     // memory operand of the inline assembler does.
     const Case cases[] = {
-        {"MMX form mixing MMX and XMM", [] { return X(OP_PADDB, SZ_QWORD, XM(0), MM(1)); }, 48},
-        {"the same the other way round", [] { return X(OP_PCMPEQD, SZ_QWORD, MM(2), XM(1)); }, 48},
+        {"MMX form mixing MMX and XMM", [] { return X(OP_PADDB, SZ_QWORD, XMM(0), MM(1)); }, 48},
+        {"the same the other way round", [] { return X(OP_PCMPEQD, SZ_QWORD, MM(2), XMM(1)); }, 48},
         {"MOVD between two MMX registers", [] { return X(OP_MOVD, SZ_DWORD, MM(0), MM(1)); }, 48},
         {"MOVD between memory operands", [] { return X(OP_MOVD, SZ_DWORD, M(0), M(3)); }, 48},
-        {"MOVQ from MMX to XMM", [] { return X(OP_MOVQ, SZ_QWORD, MM(0), XM(1)); }, 48},
+        {"MOVQ from MMX to XMM", [] { return X(OP_MOVQ, SZ_QWORD, MM(0), XMM(1)); }, 48},
         {"MOVQ between integer registers", [] { return X(OP_MOVQ, SZ_QWORD, R(0), R(1)); }, 48},
         {"MMX arithmetic into memory", [] { return X(OP_PADDB, SZ_QWORD, M(0), MM(1)); }, 42},
         {"shift of memory", [] { return X(OP_PSLLD, SZ_QWORD, M(0), I(3)); }, 42},
         {"MOVNTQ between memory operands", [] { return X(OP_MOVNTQ, SZ_QWORD, M(0), M(3)); }, 42},
         {"PEXTRW into memory", [] { return X(OP_PEXTRW, SZ_DWORD, M(0), MM(1), I(1)); }, 26},
         {"3DNow! into memory", [] { return X(OP_PFADD, SZ_QWORD, M(0), MM(1)); }, 40},
-        {"SSE into memory", [] { return X(OP_ADDS, SZ_DWORD, M(0), XM(1)); }, 41},
-        {"logic into memory", [] { return X(OP_XORP, SZ_DWORD, M(0), XM(1)); }, 26},
-        {"SHUFPS with a memory selector", [] { return X(OP_SHUFP, SZ_DWORD, XM(0), XM(1), M(0)); }, 44},
-        {"CVTPS2PI into memory", [] { return X(OP_CVTF2IP, SZ_DWORD, M(0), XM(1), Oper{}, kNoCC, SZ_DWORD); }, 40},
-        {"CVTSS2SI into memory", [] { return X(OP_CVTF2IS, SZ_DWORD, M(0), XM(1), Oper{}, kNoCC, SZ_DWORD); }, 36},
+        {"SSE into memory", [] { return X(OP_ADDS, SZ_DWORD, M(0), XMM(1)); }, 41},
+        {"logic into memory", [] { return X(OP_XORP, SZ_DWORD, M(0), XMM(1)); }, 26},
+        {"SHUFPS with a memory selector", [] { return X(OP_SHUFP, SZ_DWORD, XMM(0), XMM(1), M(0)); }, 44},
+        {"CVTPS2PI into memory", [] { return X(OP_CVTF2IP, SZ_DWORD, M(0), XMM(1), Oper{}, kNoCC, SZ_DWORD); }, 40},
+        {"CVTSS2SI into memory", [] { return X(OP_CVTF2IS, SZ_DWORD, M(0), XMM(1), Oper{}, kNoCC, SZ_DWORD); }, 36},
         {"CVTPI2PS into memory", [] { return X(OP_CVTI2FP, SZ_DWORD, M(0), MM(1), Oper{}, kNoCC, SZ_DWORD); }, 41},
         {"MOVAPS between memory operands", [] { return X(OP_MOVAP, SZ_DWORD, M(0), M(3)); }, 48},
         {"MOVSD between memory operands", [] { return X(OP_MOVS, SZ_QWORD, M(0), M(3)); }, 48},
-        {"MOVHPS between registers", [] { return X(OP_MOVHP, SZ_DWORD, XM(0), XM(1)); }, 48},
+        {"MOVHPS between registers", [] { return X(OP_MOVHP, SZ_DWORD, XMM(0), XMM(1)); }, 48},
         {"MOVMSKPS of memory", [] { return X(OP_MOVMSKP, SZ_DWORD, R(0), M(0)); }, 48},
         {"MOVNTPS from memory", [] { return X(OP_MOVNTP, SZ_DWORD, M(0), M(3)); }, 48},
         {"MOVNTI from memory", [] { return X(OP_MOVNTI, SZ_DWORD, M(0), M(3)); }, 48},
         {"MOVDQA between memory operands", [] { return X(OP_MOVDQA, SZ_NONE, M(0), M(3)); }, 48},
-        {"MOVHLPS from memory", [] { return X(OP_MOVHLPS, SZ_NONE, XM(0), M(0)); }, 41},
+        {"MOVHLPS from memory", [] { return X(OP_MOVHLPS, SZ_NONE, XMM(0), M(0)); }, 41},
         {"PSRLDQ of memory", [] { return X(OP_PSRLDQ, SZ_NONE, M(0), I(1)); }, 41},
-        {"PSLLDQ by a memory count", [] { return X(OP_PSLLDQ, SZ_NONE, XM(0), M(1)); }, 44},
+        {"PSLLDQ by a memory count", [] { return X(OP_PSLLDQ, SZ_NONE, XMM(0), M(1)); }, 44},
         {"LFENCE with an operand", [] { return X(OP_LFENCE, SZ_NONE, M(0)); }, 26},
     };
     for (const Case &c : cases) {
@@ -128,7 +112,7 @@ TEST_F(EncodeSSETest, BadOperandsOfUserLinesAreReportedOnce) {
     }
     // The mixed pair keeps the 66 the sizing passes counted.
     std::vector<int> messages;
-    EXPECT_EQ(Hex(AssembleUserLine(X(OP_PADDB, SZ_QWORD, XM(0), MM(1)), messages)), "90 66 0f fc c1");
+    EXPECT_EQ(Hex(AssembleUserLine(X(OP_PADDB, SZ_QWORD, XMM(0), MM(1)), messages)), "90 66 0f fc c1");
 }
 
 TEST_F(EncodeSSETest, CompilerMadeFaultsStopWithoutBytes) {
@@ -139,8 +123,8 @@ TEST_F(EncodeSSETest, CompilerMadeFaultsStopWithoutBytes) {
     };
     const Case cases[] = {
         // Only the eight conditions of the compare predicate exist (6 is L).
-        {[] { return X(OP_CMPP, SZ_DWORD, XM(0), XM(1), Oper{}, 6); }, "AssembleInst", 4432},
-        {[] { return X(OP_PADDB, SZ_QWORD, XM(0), MM(1)); }, "OperandError", 572},
+        {[] { return X(OP_CMPP, SZ_DWORD, XMM(0), XMM(1), Oper{}, 6); }, "AssembleInst", 4432},
+        {[] { return X(OP_PADDB, SZ_QWORD, XMM(0), MM(1)); }, "OperandError", 572},
         {[] { return X(OP_MOVAP, SZ_QWORD, M(0), M(3)); }, "OperandError", 572},
     };
     for (const Case &c : cases) {

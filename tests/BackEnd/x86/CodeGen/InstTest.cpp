@@ -20,18 +20,6 @@ protected:
         Inst_ComputeEffects(inst, INST_REGSSTALE);
         return inst->espDelta;
     }
-    static Oper FP(uint16_t reg) {
-        Oper o;
-        return *RegClassOp(&o, OmFPReg, nullptr, reg, kNoReg);
-    }
-    static Oper MM(uint16_t reg) {
-        Oper o;
-        return *RegClassOp(&o, OmMMReg, nullptr, reg, kNoReg);
-    }
-    static Oper XMM(uint16_t reg) {
-        Oper o;
-        return *RegClassOp(&o, OmXMMReg, nullptr, reg, kNoReg);
-    }
 };
 
 constexpr uint8_t EAX = 1, ECX = 2, EDX = 4, EBX = 8, ESP = 16, EBP = 32, ESI = 64, EDI = 128;

@@ -5,27 +5,13 @@
 
 namespace {
 
-class X87EncodeTest : public CodeGenMessagesTest {
-protected:
-    static Oper F(uint16_t i) {
-        Oper o;
-        return *RegClassOp(&o, OmFPReg, nullptr, i, kNoReg);
-    }
-};
+class X87EncodeTest : public CodeGenMessagesTest {};
 
 TEST_F(X87EncodeTest, FormsMatchTheReferenceAssembler) {
     const EncodingRow rows[] = {
 #include "X87EncodingRows.inc"
     };
-    for (const EncodingRow &row : rows) {
-        SCOPED_TRACE(row.text);
-        try {
-            EXPECT_EQ(Hex(Encode(row.build())), row.bytes);
-        } catch (...) {
-            ADD_FAILURE() << (Reports().empty() ? std::string("no report") : Reports().back().text);
-            Asm.finalLayout = false;
-        }
-    }
+    ExpectRowsEncode(rows);
 }
 
 TEST_F(X87EncodeTest, SizingAgreesWithEmission) {
@@ -39,10 +25,10 @@ TEST_F(X87EncodeTest, SizingAgreesWithEmission) {
 // register is an operand error of the inline assembler, not a silent ST(0).
 TEST_F(X87EncodeTest, FirstOperandOfComparesAndMovesMustBeST0) {
     const std::function<Inst *()> bad[] = {
-        [] { return X(OP_FCOMI, SZ_NONE, F(2), F(3)); },
-        [] { return X(OP_FCOMIP, SZ_NONE, F(1), F(3)); },
-        [] { return X(OP_FUCOMI, SZ_NONE, F(4), F(1)); },
-        [] { return X(OP_FCMOVCC, SZ_NONE, F(1), F(2), Oper{}, CC_B); },
+        [] { return X(OP_FCOMI, SZ_NONE, FP(2), FP(3)); },
+        [] { return X(OP_FCOMIP, SZ_NONE, FP(1), FP(3)); },
+        [] { return X(OP_FUCOMI, SZ_NONE, FP(4), FP(1)); },
+        [] { return X(OP_FCMOVCC, SZ_NONE, FP(1), FP(2), Oper{}, CC_B); },
     };
     for (const auto &build : bad) {
         ResetInsts();
