@@ -62,26 +62,15 @@ protected:
         std::memset(&copts, 0, sizeof copts);
     }
 
-    static Oper R(uint16_t reg) {
+    static Oper RegisterOf(uint8_t mode, uint16_t reg) {
         Oper o;
-        return *RegClassOp(&o, OmReg, nullptr, reg, kNoReg);
+        return *RegClassOp(&o, mode, nullptr, reg, kNoReg);
     }
-    static Oper FP(uint16_t reg) {
-        Oper o;
-        return *RegClassOp(&o, OmFPReg, nullptr, reg, kNoReg);
-    }
-    static Oper MM(uint16_t reg) {
-        Oper o;
-        return *RegClassOp(&o, OmMMReg, nullptr, reg, kNoReg);
-    }
-    static Oper XMM(uint16_t reg) {
-        Oper o;
-        return *RegClassOp(&o, OmXMMReg, nullptr, reg, kNoReg);
-    }
-    static Oper Seg(uint16_t reg) {
-        Oper o;
-        return *RegClassOp(&o, OmSeg, nullptr, reg, kNoReg);
-    }
+    static Oper R(uint16_t reg) { return RegisterOf(OmReg, reg); }
+    static Oper FP(uint16_t reg) { return RegisterOf(OmFPReg, reg); }
+    static Oper MM(uint16_t reg) { return RegisterOf(OmMMReg, reg); }
+    static Oper XMM(uint16_t reg) { return RegisterOf(OmXMMReg, reg); }
+    static Oper Seg(uint16_t reg) { return RegisterOf(OmSeg, reg); }
     static Oper M(int16_t base, int32_t disp = 0, int16_t index = -1, uint8_t scale = 0, uint8_t segment = 0) {
         Oper o;
         return *MemClassOp(&o, OmMem, nullptr, disp, base, index, scale, segment);
