@@ -147,19 +147,22 @@ Object *baseTable(ClassType *c)
 Object *CRTTI_GetTypeInfoObject(Type *type, uint32_t qual)
 {
     // Top-level qualifiers do not change a type's identity: a pointer or
-    // member pointer loses its own, every other type its qualifier word.
-    qual = 0;
+    // member pointer loses its record's own, every other type its
+    // qualifier word (a pointer's word qualifies what it points to).
     if (type->kind == TK_POINTER && (ptrQual(type) & (Q_CONST | Q_VOLATILE))) {
         auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
         *copy = *static_cast<PointerType *>(type);
         copy->qual &= ~(Q_CONST | Q_VOLATILE);
         type = copy;
-    } else if (type->kind == TK_MEMBERPOINTER && (static_cast<MemberPointerType *>(type)->qual & (Q_CONST | Q_VOLATILE))) {
+    } else if (type->kind == TK_MEMBERPOINTER &&
+               (static_cast<MemberPointerType *>(type)->qual & (Q_CONST | Q_VOLATILE))) {
         auto *copy = static_cast<MemberPointerType *>(Mem_GlobalAlloc(sizeof(MemberPointerType)));
         *copy = *static_cast<MemberPointerType *>(type);
         copy->qual &= ~(Q_CONST | Q_VOLATILE);
         type = copy;
     }
+    if (type->kind != TK_POINTER && type->kind != TK_MEMBERPOINTER)
+        qual = 0;
     if (type->kind != TK_CLASS) {
         // One descriptor per type, found again by its name and written at
         // once: every unit that needs it has its own.
@@ -365,51 +368,34 @@ bool parseCastHead(Type **type, uint32_t *qual, ENode **operand)
 
 bool CRTTI_CheckCastConstness(Type *from, uint32_t fromQual, Type *to, uint32_t toQual)
 {
-    (void)fromQual;
-    (void)toQual;
+    // Each pointer record holds its own qualifiers, the qualifier word
+    // those of the innermost type. The outermost pointer's own do not
+    // count; a reference binds the operand's object itself.
+    auto lost = [](uint32_t had, uint32_t has) { return (had & ~has & (Q_CONST | Q_VOLATILE)) != 0; };
+    auto recordQual = [](Type *t) { return isPtr(t) ? ptrQual(t) : static_cast<MemberPointerType *>(t)->qual; };
+    bool walked = false;
     if (isReference(to)) {
         to = targetOf(to);
-        // The reference binds the operand's object: its own qualifiers are
-        // the first level.
-        if (!isPtr(from) && !isMemberPointer(from)) {
-            uint32_t lost = CParser_GetCVQualifiers(from, fromQual) & ~CParser_GetCVQualifiers(to, toQual);
-            if (lost & (Q_CONST | Q_VOLATILE)) {
-                CError_Error(159);
-                return false;
-            }
-            return true;
-        }
-    }
-    bool walked = false;
-    while (from->kind == to->kind && (isPtr(from) || isMemberPointer(from))) {
-        uint32_t fq, tq;
-        Type *fnext, *tnext;
-        if (isPtr(from)) {
-            fnext = targetOf(from);
-            tnext = targetOf(to);
-        } else {
-            fnext = static_cast<MemberPointerType *>(from)->ty1;
-            tnext = static_cast<MemberPointerType *>(to)->ty1;
-        }
-        if (walked) {
-            fq = isPtr(from) ? ptrQual(from) : static_cast<MemberPointerType *>(from)->qual;
-            tq = isPtr(to) ? ptrQual(to) : static_cast<MemberPointerType *>(to)->qual;
-            if (fq & ~tq & (Q_CONST | Q_VOLATILE)) {
-                CError_Error(159);
-                return false;
-            }
-        }
         walked = true;
-        from = fnext;
-        to = tnext;
     }
-    if (walked && from->kind != TK_FUNC && to->kind != TK_FUNC) {
-        uint32_t fq = CParser_GetCVQualifiers(from, isPtr(from) ? ptrQual(from) : 0);
-        uint32_t tq = CParser_GetCVQualifiers(to, isPtr(to) ? ptrQual(to) : 0);
-        if (fq & ~tq & (Q_CONST | Q_VOLATILE)) {
+    while (from->kind == to->kind && (isPtr(from) || isMemberPointer(from)) && !isReference(from)) {
+        if (walked && lost(recordQual(from), recordQual(to))) {
             CError_Error(159);
             return false;
         }
+        walked = true;
+        if (isPtr(from)) {
+            from = targetOf(from);
+            to = targetOf(to);
+        } else {
+            from = static_cast<MemberPointerType *>(from)->ty1;
+            to = static_cast<MemberPointerType *>(to)->ty1;
+        }
+    }
+    if (walked && from->kind != TK_FUNC && to->kind != TK_FUNC &&
+        lost(CParser_GetCVQualifiers(from, fromQual), CParser_GetCVQualifiers(to, toQual))) {
+        CError_Error(159);
+        return false;
     }
     return true;
 }
@@ -441,6 +427,14 @@ ENode *CRTTI_TypeidExpr(ENode *operand, Type *type, uint32_t qual)
         ENode *call = CExpr_FuncCallExpr(CParser_Runtime.getTypeid, addressOf(operand),
                                          CExpr_NewIntConst(&stsignedlong, 0), nullptr, nullptr);
         call->rtype = CDecl_NewPointerType(typeInfo);
+        // The call yields an object, as a function returning a reference
+        // does: its address may be taken.
+        if (call->type == EFUNCCALL && call->functype) {
+            auto *returnsReference = static_cast<FunctionType *>(Mem_GlobalAlloc(sizeof(FunctionType)));
+            *returnsReference = *call->functype;
+            returnsReference->result = CDecl_NewReferenceType(typeInfo);
+            call->functype = returnsReference;
+        }
         result = derefTo(call, typeInfo, 0);
     } else {
         if (!completeClass(type))

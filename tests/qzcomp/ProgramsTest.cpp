@@ -73,11 +73,13 @@ class ProgramsTest : public ::testing::TestWithParam<std::string> {
 protected:
     static inline std::string dir_;
     static inline std::string runtime_;  // the runtime's objects, quoted
+    static inline std::string typeInfo_;  // clang's type_info members, quoted
 
     static void SetUpTestSuite() {
         dir_ = std::string(QZ_BINARY_DIR) + "/programs-" + std::to_string(getpid());
         fs::create_directories(dir_);
         runtime_ = Runtime(dir_);
+        typeInfo_ = TypeInfoLibrary(dir_);
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -121,15 +123,19 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
 
     // clang's large frames would call a stack probe the runtime does not have,
     // and its exception tables and type descriptors need a C++ runtime;
-    // without SSE its floating point is the x87's, as ours is.
+    // without SSE its floating point is the x87's, as ours is. The programs
+    // about run-time types (rtti_*) get clang's descriptors, whose type_info
+    // is Wine's.
     bool built;
-    const std::string clangCompile =
-        "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -fno-exceptions -fno-rtti -mstack-probe-size=1000000" +
-        ClangFlags(kSource + "/" + file) + " -c";
+    const bool rtti = name.rfind("rtti_", 0) == 0;
+    const std::string clangCompile = "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -fno-exceptions " +
+                                     std::string(rtti ? "-frtti" : "-fno-rtti") + " -mstack-probe-size=1000000" +
+                                     ClangFlags(kSource + "/" + file) + " -c";
     std::string clangObjects = clangObj;
     const std::string clangSecond = secondUnit(clangCompile, clang, &clangObjects);
     ToolResult expected = Build(clang, clangCompile + " " + source + " -o " + clangObj + clangSecond,
-                                ClangLink(dir_ + "/" + clang + ".exe", clangObjects + runtime_), built);
+                                ClangLink(dir_ + "/" + clang + ".exe", clangObjects + (rtti ? typeInfo_ : "") + runtime_),
+                                built);
     ASSERT_TRUE(built);
 
     const std::string bin = std::string(QZ_BINARY_DIR);
