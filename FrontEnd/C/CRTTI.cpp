@@ -620,6 +620,10 @@ ENode *CRTTI_ReinterpretCastExpr(ENode *e, Type *type, uint32_t qual)
         return derefTo(pointer, to, qual);
     }
     Type *from = e->rtype;
+    // A value of integral, enumeration, pointer or member pointer type may
+    // be cast to its own type.
+    if ((isInt(from) || isEnum(from) || isPtr(from) || isMemberPointer(from)) && CParser_IsSameType(from, type))
+        return CExpr_ExplicitConvert(e, type, qual);
     if (isMemberPointer(type)) {
         if (isMemberPointer(from) && (static_cast<MemberPointerType *>(type)->ty1->kind == TK_FUNC) ==
                                          (static_cast<MemberPointerType *>(from)->ty1->kind == TK_FUNC))
