@@ -98,6 +98,22 @@ def rtti_off_warns(work, proc):
     return None
 
 
+# With reg_class_allocs, new passes the allocation and the class's
+# descriptor to __register_classobj before the constructor runs.
+def registered(sections, symbols):
+    targets = [t for sec in sections for _, t, _ in sec["relocs"]]
+    for name in ("___register_classobj", "??_R0?AUK@@@8~"):
+        if name not in targets:
+            return f"nothing refers to {name}: {targets}"
+    if not [s for s in symbols if s["name"] == "??_R0?AUK@@@8~" and s["section"] > 0]:
+        return "the descriptor is not defined"
+    text = [sec for sec in sections if any(t == "___register_classobj" for _, t, _ in sec["relocs"])][0]
+    order = [t for _, t, _ in sorted(text["relocs"])]
+    if order.index("___register_classobj") > order.index("??0K@@QAE@XZ"):
+        return f"registered after construction: {order}"
+    return None
+
+
 CLASSES = "struct P { virtual ~P(); };\nstruct Q : P {};\nstruct N { int n; };\nstruct M : N {};\n"
 
 CASES = [
@@ -108,6 +124,8 @@ CASES = [
          **compiled("struct A { int a; };\nstruct B : A { int b; };\nstruct C { int c; };\n"
                     "struct D : private B, public C { int d; };\n"
                     "const std::type_info &f() { return typeid(D); }\n", private_base_table)),
+    Case(name="reg_class_allocs registers each new object with its class's descriptor",
+         **compiled("#pragma reg_class_allocs on\nstruct K { int k; K(); };\nK *f() { return new K; }\n", registered)),
     Case(name="typeid and dynamic_cast with RTTI off warn only", argv=["qzcomp", "-c", "t.cpp", "-o", "t.obj"],
          files={"t.cpp": (CPP + "#pragma RTTI off\n" + TYPE_INFO + CLASSES +
                           "const std::type_info &f() { return typeid(int); }\n"
