@@ -196,6 +196,26 @@ TEST_F(ProgramsTest, MixedObjectsLinkByDecoratedNames) {
     }
 }
 
+// A dynamic_cast to a reference that fails ends the program with the
+// runtime's status for it (clang's build would throw instead), after the
+// casts that succeed have run.
+TEST_F(ProgramsTest, FailedReferenceCastEndsTheProgram) {
+    const std::string source = dir_ + "/badcast.cc";
+    std::ofstream(source) << "#include \"" << QZ_SOURCE_DIR << "/tests/runtime/typeinfo.h\"\n"
+                          << "extern \"C\" int printf(const char *, ...);\n"
+                             "void operator delete(void *) {}\n"
+                             "struct A { virtual ~A() {} };\nstruct B : A {};\nstruct C : A {};\n"
+                             "int main() {\n  B b;\n  A &a = b;\n  printf(\"%d\\n\", &dynamic_cast<B &>(a) == &b);\n"
+                             "  C &c = dynamic_cast<C &>(a);\n  printf(\"not reached %p\\n\", (void *)&c);\n  return 0;\n}\n";
+    const std::string obj = Quote(dir_ + "/badcast.obj");
+    bool built;
+    ToolResult r = Build("badcast", Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + Quote(source) + " -o " + obj,
+                         QzLink(dir_ + "/badcast.exe", obj + runtime_), built);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(r.status, 86) << r.output;
+    EXPECT_EQ(r.output, "1\r\n");  // msvcrt writes text mode
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramsTest, ::testing::ValuesIn(ProgramNames()),
                          [](const ::testing::TestParamInfo<std::string> &info) {
                              return info.param.substr(0, info.param.find('.'));
