@@ -417,6 +417,8 @@ ENode *CRTTI_TypeidExpr(ENode *operand, Type *type, uint32_t qual)
     if (dependent(type, operand))
         return dependentForm(19, operand, type, qual);
     if (operand) {
+        if (operand->type == EOBJACCESS)
+            operand = CMemPtr_ResolveObjAccess(operand, nullptr, 0, true, false);
         type = operand->rtype;
         qual = quals(operand);
     }
@@ -533,6 +535,9 @@ ENode *CRTTI_StaticCastExpr(ENode *e, Type *type, uint32_t qual)
 {
     if (dependent(type, e))
         return dependentForm(16, e, type, qual);
+    if (e->type == EOBJACCESS)
+        e = isMemberPointer(type) ? CMemPtr_ResolveObjAccess(e, type, 0, true, false)
+                                  : CConv_ImplicitConvert(e, type, qual, true);
     if (!CRTTI_CheckCastConstness(e->rtype, quals(e), type, qual))
         return e;
     if (!isReference(type) && CConv_CanImplicitlyConvert(e, type, qual))
@@ -610,6 +615,8 @@ ENode *CRTTI_ReinterpretCastExpr(ENode *e, Type *type, uint32_t qual)
 {
     if (dependent(type, e))
         return dependentForm(17, e, type, qual);
+    if (e->type == EOBJACCESS)
+        e = CMemPtr_ResolveObjAccess(e, nullptr, 0, true, false);
     if (!CRTTI_CheckCastConstness(e->rtype, quals(e), type, qual))
         return e;
     if (isReference(type)) {
