@@ -126,11 +126,15 @@ CASES = [
                     "const std::type_info &f() { return typeid(D); }\n", private_base_table)),
     Case(name="reg_class_allocs registers each new object with its class's descriptor",
          **compiled("#pragma reg_class_allocs on\nstruct K { int k; K(); };\nK *f() { return new K; }\n", registered)),
-    Case(name="typeid and dynamic_cast with RTTI off warn only", argv=["qzcomp", "-c", "t.cpp", "-o", "t.obj"],
-         files={"t.cpp": (CPP + "#pragma RTTI off\n" + TYPE_INFO + CLASSES +
+] + [
+    Case(name=f"typeid and dynamic_cast with RTTI off ({how}) warn only",
+         argv=["qzcomp"] + option + ["-c", "t.cpp", "-o", "t.obj"],
+         files={"t.cpp": (CPP + pragma + TYPE_INFO + CLASSES +
                           "const std::type_info &f() { return typeid(int); }\n"
                           "Q *g(P *p) { return dynamic_cast<Q *>(p); }\n").encode()},
-         check=rtti_off_warns),
+         check=rtti_off_warns)
+    for how, option, pragma in (("pragma", [], "#pragma RTTI off\n"), ("option", ["-RTTI", "off"], ""))
+] + [
     failing(15, "'(' expected", "void f() { typeid; }\n"),
     failing(15, "'(' expected", "int f() { return static_cast<int> 1; }\n"),
     failing(16, "')' expected", "int f() { return static_cast<int>(1; }\n"),
