@@ -2,7 +2,7 @@ import os
 import struct
 import sys
 
-from e2e import Case
+from e2e import Case, Exact
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qzcomp_data import coff  # noqa: E402
@@ -126,6 +126,18 @@ CASES = [
                     "const std::type_info &f() { return typeid(D); }\n", private_base_table)),
     Case(name="reg_class_allocs registers each new object with its class's descriptor",
          **compiled("#pragma reg_class_allocs on\nstruct K { int k; K(); };\nK *f() { return new K; }\n", registered)),
+] + [
+    # Casts that keep or add qualifiers, or take them away with const_cast,
+    # draw nothing.
+    Case(name=f"no diagnostic: {source}", argv=["qzcomp", "-c", "t.cpp", "-o", "t.obj"],
+         files={"t.cpp": (CPP + TYPE_INFO + CLASSES + "void f(int *p, const int *cp, int **pp, int *const *cpp, P *pp2,"
+                          " const P *cp2, int &r, const int &cr) { " + source + "; }\n").encode()},
+         stderr=Exact(""))
+    for source in ("const int *a = static_cast<const int *>(p)", "int *const *b = static_cast<int *const *>(pp)",
+                   "const int &c = static_cast<const int &>(r)", "const volatile int *d = reinterpret_cast<const volatile int *>(cp)",
+                   "int *e = const_cast<int *>(cp)", "int **g = const_cast<int **>(cpp)", "int &h = const_cast<int &>(cr)",
+                   "const Q *i = dynamic_cast<const Q *>(cp2)", "const void *j = dynamic_cast<const void *>(cp2)",
+                   "const P *k = static_cast<const P *>(pp2)", "long l = reinterpret_cast<long>(cp)")
 ] + [
     Case(name=f"typeid and dynamic_cast with RTTI off ({how}) warn only",
          argv=["qzcomp"] + option + ["-c", "t.cpp", "-o", "t.obj"],
