@@ -267,8 +267,8 @@ bool isAccessibleBase(ClassType *derived, ClassType *base)
 
 bool related(ClassType *a, ClassType *b) { return a == b || CClass_IsBaseOf(a, b) || CClass_IsBaseOf(b, a); }
 
-// The operand with its references read, for casts to non-reference types
-// also decayed.
+// A reference binds the operand as it is; any other target takes its value
+// (arrays and functions decay, const objects fold).
 ENode *operandFor(ENode *e, Type *target)
 {
     return isReference(target) ? e : CExpr_DecayAndFoldConstObject(e);
