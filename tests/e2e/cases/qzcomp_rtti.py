@@ -85,7 +85,7 @@ def failing(number, text, source, with_type_info=True):
             return "an object was written"
         return None
     prefix = CPP + (TYPE_INFO if with_type_info else "")
-    return Case(name=f"error {number}: {text}", argv=["qzcomp", "-c", "t.cpp", "-o", "t.obj"], status=1,
+    return Case(name=f"error {number} ({text}): {source.splitlines()[-1]}", argv=["qzcomp", "-c", "t.cpp", "-o", "t.obj"], status=1,
                 files={"t.cpp": (prefix + source).encode()}, check=check)
 
 
