@@ -18,6 +18,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserTentative.h"
 #include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CRTTI.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -1950,14 +1951,7 @@ ENode *CExpr_ParsePostfixExpr(bool addressOperand)
             CError_Error(15);
         e = CExpr_ParseFunctionalCast(info.type ? info.type : &stsignedint, info.qual);
     } else if (copts.cplusplus && (t == kTokTypeid || (t >= 340 && t <= 344 && t != 342))) {
-        // stand-in: typeid and the named casts are the RTTI support's.
-        CExpr_NotImplemented("typeid and the named casts");
-        next();
-        if (CurTokenCode == '<' || CurTokenCode == '(') {
-            CError_SkipTokens();
-            syncToken();
-        }
-        e = CExpr_NewIntZero();
+        e = CRTTI_ParseNamedCast(t);
     } else {
         e = CExpr_ParsePrimaryExpr(addressOperand);
     }

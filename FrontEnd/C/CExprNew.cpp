@@ -19,6 +19,7 @@
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CRTTI.h"
 #include "FrontEnd/C/CParserTentative.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
@@ -622,16 +623,18 @@ ENode *CExpr_NewExpr(Type *type, uint32_t qual, ENode *count, ENodeList *placeme
     ENode *memory = CExpr_CallAllocFunction(type, listOf(sizeConst(type->size), placement), global, false, &usedGlobal);
     if (memory->type == EINTCONST)
         return memory;
+    if (copts.reg_class_allocs && isClass(type) && CParser_Runtime.registerClassObject) {
+        // The run time learns the class of every object it hands out.
+        ENode *descriptor = CExpr_NewObjRefNode(CRTTI_GetTypeInfoObject(type, 0), true);
+        ENode *registered = CExpr_FuncCallExpr(CParser_Runtime.registerClassObject, memory, descriptor, nullptr, nullptr);
+        registered->rtype = memory->rtype;
+        memory = registered;
+    }
     Type *resultType = pointerTo(type);
     ENode *allocation = retyped(memory, resultType);
     allocation->flags = uint16_t(qual & ENODE_FLAG_QUALS);
     if (!isClass(type) && hasParens && !inits)
         inits = CExpr_NewENodeList(CExpr_ExplicitConvert(CExpr_NewIntConst(&stsignedint, 0), type, qual));
-    if (copts.reg_class_allocs && isClass(type) && CParser_Runtime.registerClassObject) {
-        // stand-in: the type descriptor object is the RTTI support's.
-        CExpr_NotImplemented("registered class allocations");
-        return CExpr_NewIntZero();
-    }
     auto *tclass = isClass(type) ? static_cast<ClassType *>(type) : nullptr;
     if (tclass && CClass_Constructor(tclass)) {
         if (!placement && !global && CABI_GetHandleAllocator(tclass)) {

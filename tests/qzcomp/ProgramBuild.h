@@ -22,7 +22,7 @@ inline std::string Quote(const std::string &s) { return "'" + s + "'"; }
 // libraries, quoted, each after a space.
 inline std::string Runtime(const std::string &dir) {
     std::string objects;
-    for (const char *file : {"start.c", "stack_alloc.s", "longlong.c", "clear.c", "newarray.c", "x87.s", "ptmf.s", "vla.c"}) {
+    for (const char *file : {"start.c", "stack_alloc.s", "longlong.c", "clear.c", "newarray.c", "x87.s", "ptmf.s", "vla.c", "rtti.c"}) {
         std::string obj = dir + "/" + file + ".obj";
         ToolResult r = RunTool("clang --target=i686-pc-windows-msvc -c " +
                                Quote(std::string(QZ_SOURCE_DIR) + "/tests/runtime/" + file) + " -o " + Quote(obj));
@@ -30,6 +30,16 @@ inline std::string Runtime(const std::string &dir) {
         objects += " " + Quote(obj);
     }
     return objects + " " + Quote(kMingw + "/libmsvcrt.a") + " " + Quote(kMingw + "/libkernel32.a");
+}
+
+// The import library of the type_info members that clang's builds with
+// RTTI call in Wine's msvcrt, made in `dir`; quoted, after a space.
+inline std::string TypeInfoLibrary(const std::string &dir) {
+    std::string lib = dir + "/typeinfo.lib";
+    ToolResult r = RunTool("llvm-dlltool -m i386 -d " + Quote(std::string(QZ_SOURCE_DIR) + "/tests/runtime/typeinfo.def") +
+                           " -l " + Quote(lib));
+    EXPECT_EQ(r.status, 0) << r.output;
+    return " " + Quote(lib);
 }
 
 // The link commands of the two builds of one program.

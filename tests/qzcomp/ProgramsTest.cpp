@@ -73,11 +73,13 @@ class ProgramsTest : public ::testing::TestWithParam<std::string> {
 protected:
     static inline std::string dir_;
     static inline std::string runtime_;  // the runtime's objects, quoted
+    static inline std::string typeInfo_;  // clang's type_info members, quoted
 
     static void SetUpTestSuite() {
         dir_ = std::string(QZ_BINARY_DIR) + "/programs-" + std::to_string(getpid());
         fs::create_directories(dir_);
         runtime_ = Runtime(dir_);
+        typeInfo_ = TypeInfoLibrary(dir_);
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -121,15 +123,19 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
 
     // clang's large frames would call a stack probe the runtime does not have,
     // and its exception tables and type descriptors need a C++ runtime;
-    // without SSE its floating point is the x87's, as ours is.
+    // without SSE its floating point is the x87's, as ours is. The programs
+    // about run-time types (rtti_*) get clang's descriptors, whose type_info
+    // is Wine's.
     bool built;
-    const std::string clangCompile =
-        "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -fno-exceptions -fno-rtti -mstack-probe-size=1000000" +
-        ClangFlags(kSource + "/" + file) + " -c";
+    const bool rtti = name.rfind("rtti_", 0) == 0;
+    const std::string clangCompile = "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -fno-exceptions " +
+                                     std::string(rtti ? "-frtti" : "-fno-rtti") + " -mstack-probe-size=1000000" +
+                                     ClangFlags(kSource + "/" + file) + " -c";
     std::string clangObjects = clangObj;
     const std::string clangSecond = secondUnit(clangCompile, clang, &clangObjects);
     ToolResult expected = Build(clang, clangCompile + " " + source + " -o " + clangObj + clangSecond,
-                                ClangLink(dir_ + "/" + clang + ".exe", clangObjects + runtime_), built);
+                                ClangLink(dir_ + "/" + clang + ".exe", clangObjects + (rtti ? typeInfo_ : "") + runtime_),
+                                built);
     ASSERT_TRUE(built);
 
     const std::string bin = std::string(QZ_BINARY_DIR);
@@ -222,6 +228,26 @@ TEST_F(ProgramsTest, FunctionOfManyBlocksRunsAtEveryLevel) {
         EXPECT_EQ(actual.status, 0) << actual.output;
         EXPECT_EQ(actual.output, expected.output);
     }
+}
+
+// A dynamic_cast to a reference that fails ends the program with the
+// runtime's status for it (clang's build would throw instead), after the
+// casts that succeed have run.
+TEST_F(ProgramsTest, FailedReferenceCastEndsTheProgram) {
+    const std::string source = dir_ + "/badcast.cc";
+    std::ofstream(source) << "#include \"" << QZ_SOURCE_DIR << "/tests/runtime/typeinfo.h\"\n"
+                          << "extern \"C\" int printf(const char *, ...);\n"
+                             "void operator delete(void *) {}\n"
+                             "struct A { virtual ~A() {} };\nstruct B : A {};\nstruct C : A {};\n"
+                             "int main() {\n  B b;\n  A &a = b;\n  printf(\"%d\\n\", &dynamic_cast<B &>(a) == &b);\n"
+                             "  C &c = dynamic_cast<C &>(a);\n  printf(\"not reached %p\\n\", (void *)&c);\n  return 0;\n}\n";
+    const std::string obj = Quote(dir_ + "/badcast.obj");
+    bool built;
+    ToolResult r = Build("badcast", Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + Quote(source) + " -o " + obj,
+                         QzLink(dir_ + "/badcast.exe", obj + runtime_), built);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(r.status, 86) << r.output;
+    EXPECT_EQ(r.output, "1\r\n");  // msvcrt writes text mode
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramsTest, ::testing::ValuesIn(ProgramNames()),

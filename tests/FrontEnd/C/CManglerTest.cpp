@@ -223,9 +223,16 @@ TEST_F(CManglerTest, DescriptorObjectsOfOtherTypesAreShared)
     ASSERT_NE(i, nullptr);
     EXPECT_STREQ(i->name->text, "??_R0H@8~");
     EXPECT_EQ(CRTTI_GetTypeInfoObject(&stsignedint, 0), i);
-    Object *ci = CRTTI_GetTypeInfoObject(&stsignedint, Q_CONST);
-    EXPECT_NE(ci, i);
-    EXPECT_STREQ(ci->name->text, "??_R0$$CBH@8~");
+    // Top-level qualifiers do not make another type; what a pointer
+    // points to does, and a pointer's own const does not.
+    EXPECT_EQ(CRTTI_GetTypeInfoObject(&stsignedint, Q_CONST), i);
+    PointerType *p = CDecl_NewPointerType(&stsignedint);
+    Object *pci = CRTTI_GetTypeInfoObject(p, Q_CONST);
+    EXPECT_EQ(CRTTI_GetTypeInfoObject(p, Q_CONST), pci);
+    EXPECT_NE(CRTTI_GetTypeInfoObject(p, 0), pci);
+    PointerType *constPointer = CDecl_NewPointerType(&stsignedint);
+    constPointer->qual = Q_CONST;
+    EXPECT_EQ(CRTTI_GetTypeInfoObject(constPointer, 0), CRTTI_GetTypeInfoObject(p, 0));
 }
 
 TEST_F(CManglerTest, VectorStructs)
