@@ -1,6 +1,7 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/X86Opt.h"
 
+#include "BackEnd/Common/Coff/COFF.h"
 #include "BackEnd/Common/Coff/ObjGen.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
@@ -27,11 +28,13 @@
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "BackEnd/x86/CodeGen/Switch.h"
+#include "BackEnd/x86/Sym/SymGen.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Optimizer/COptimizer.h"
 #include "FrontEnd/Optimizer/IroOptimizer.h"
@@ -302,6 +305,36 @@ void markEpilog() {
 
 }  // namespace
 
+namespace {
+
+// The file offsets where a function's text begins and ends, for the
+// symbolic debug records: the body's range when the parser gave one, else
+// the first and the furthest statement of the function's file.
+void functionSpan(const FunctionBody *body, const Statement *statements, uint32_t *begin, uint32_t *end) {
+    SourceRef first = body->begin, last = body->end;
+    CPrep_FlattenSourceRef(&first);
+    CPrep_FlattenSourceRef(&last);
+    *begin = first.source ? SourceRef_Offset(first) : 0;
+    *end = last.source ? SourceRef_Offset(last) : 0;
+    if (first.source && last.source)
+        return;
+    SourceFile *file = first.source;
+    for (const Statement *s = statements; s; s = s->next) {
+        SourceRef at = s->sourcePos;
+        if (!CPrep_FlattenSourceRef(&at) || (file && at.source != file))
+            continue;
+        if (!file) {
+            file = at.source;
+            if (!first.source)
+                *begin = SourceRef_Offset(at);
+        }
+        if (!last.source && SourceRef_Offset(at) > *end)
+            *end = SourceRef_Offset(at);
+    }
+}
+
+}  // namespace
+
 void CodeGen_Generator(FunctionBody *body) {
     if (body->isStaticInit || !body->function) {
         CodeGen_NotImplemented("static initializers");
@@ -385,8 +418,15 @@ void CodeGen_Generator(FunctionBody *body) {
         CodeGen_CurrentStatementPos = nullptr;
         throw;
     }
+    if (copts.sym && copts.syminfo)
+        CPrep_SetDebugSourceFile(&body->begin);
     COFFSection *section = ObjGen_BeginFunction(function);
     CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(section));
+    uint32_t symBegin = 0, symEnd = 0;
+    if (copts.sym && copts.syminfo) {
+        functionSpan(body, statements, &symBegin, &symEnd);
+        SymGen_BeginFunction(function, COFF_GetSectionNumber(section), symBegin);
+    }
     if (copts.sym || copts.coff_debug) {
         // The function's lines count from its first line; the first entry
         // names the function's symbol.
@@ -404,6 +444,11 @@ void CodeGen_Generator(FunctionBody *body) {
     Asm_SetStartAddr(codeStart);
     Asm_GetInstLengthsAndLabels();
     CodeGen_HasSourcePositions = false;
+    if (SymGen_FunctionOpen()) {
+        SymGen_AddLine(symEnd, 0xFFFFFFFF);
+        SymGen_AddCodeSize(Asm_GetCodeSize());
+        SymGen_ContainedVars(0);
+    }
     CodeGen_FinishScopes(body);
     ObjGen_EndFunctionHook();
     ObjGen_EndFunction(function);
