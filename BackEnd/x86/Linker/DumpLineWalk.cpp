@@ -180,14 +180,23 @@ void Dump_FindSymbolSourceLine(COFFReader *object, COFFLineCallback callback, vo
     const COFFReadSection *symSection = nullptr;
     for (uint32_t n = 1; n <= object->sectionsRead && !symSection; n++) {
         const COFFReadSection *s = object->sections[n];
-        if (s && s->name && std::strcmp(s->name->text, ".SYM$DBG") == 0 && s->data && s->rawSize)
+        if (s && s->name && std::strcmp(s->name->text, ".SYM$DBG") == 0 && (s->data || object->data) && s->rawSize)
             symSection = s;
     }
     // A damaged section gives no routines: the COFF tables stand in.
+    // The bytes are taken from the image the reader reads now: the
+    // section's own pointer may belong to an earlier load.
+    const uint8_t *symBytes = nullptr;
+    if (symSection) {
+        symBytes = symSection->data;
+        if (object->data && symSection->rawPointer <= object->size &&
+            symSection->rawSize <= object->size - symSection->rawPointer)
+            symBytes = object->data + symSection->rawPointer;
+    }
     SymReadData sym;
     std::string error;
-    bool haveSym = symSection && symSection->rawSize >= 4 && std::memcmp(symSection->data, "SYMH", 4) == 0 &&
-                   SymRead_Parse(symSection->data, symSection->rawSize, &sym, &error);
+    bool haveSym = symBytes && symSection->rawSize >= 4 && std::memcmp(symBytes, "SYMH", 4) == 0 &&
+                   SymRead_Parse(symBytes, symSection->rawSize, &sym, &error);
     COFF_Iterator record{};
     for (uint32_t i = 0; i < object->symbolEntries;) {
         COFFReadSymbol *s = object->symbols[i];
