@@ -310,27 +310,30 @@ namespace {
 // The file offsets where a function's text begins and ends, for the
 // symbolic debug records: the body's range when the parser gave one, else
 // the first and the furthest statement of the function's file.
-void functionSpan(const FunctionBody *body, const Statement *statements, uint32_t *begin, uint32_t *end) {
+SourceRef functionSpan(const FunctionBody *body, const Statement *statements, uint32_t *begin, uint32_t *end) {
     SourceRef first = body->begin, last = body->end;
     CPrep_FlattenSourceRef(&first);
     CPrep_FlattenSourceRef(&last);
     *begin = first.source ? SourceRef_Offset(first) : 0;
     *end = last.source ? SourceRef_Offset(last) : 0;
     if (first.source && last.source)
-        return;
+        return first;
     SourceFile *file = first.source;
+    SourceRef start = first;
     for (const Statement *s = statements; s; s = s->next) {
         SourceRef at = s->sourcePos;
         if (!CPrep_FlattenSourceRef(&at) || (file && at.source != file))
             continue;
         if (!file) {
             file = at.source;
+            start = at;
             if (!first.source)
                 *begin = SourceRef_Offset(at);
         }
         if (!last.source && SourceRef_Offset(at) > *end)
             *end = SourceRef_Offset(at);
     }
+    return start;
 }
 
 }  // namespace
@@ -418,15 +421,16 @@ void CodeGen_Generator(FunctionBody *body) {
         CodeGen_CurrentStatementPos = nullptr;
         throw;
     }
-    if (copts.sym && copts.syminfo)
-        CPrep_SetDebugSourceFile(&body->begin);
-    COFFSection *section = ObjGen_BeginFunction(function);
-    CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(section));
     uint32_t symBegin = 0, symEnd = 0;
     if (copts.sym && copts.syminfo) {
-        functionSpan(body, statements, &symBegin, &symEnd);
-        SymGen_BeginFunction(function, COFF_GetSectionNumber(section), symBegin);
+        SourceRef start = functionSpan(body, statements, &symBegin, &symEnd);
+        if (start.source)
+            CPrep_SetDebugSourceFile(&start);
     }
+    COFFSection *section = ObjGen_BeginFunction(function);
+    CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(section));
+    if (copts.sym && copts.syminfo)
+        SymGen_BeginFunction(function, COFF_GetSectionNumber(section), symBegin);
     if (copts.sym || copts.coff_debug) {
         // The function's lines count from its first line; the first entry
         // names the function's symbol.

@@ -1,11 +1,13 @@
 #include "BackEnd/x86/Sym/SymGen.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 
 #include "BackEnd/Common/Coff/COFF.h"
+#include "BackEnd/x86/CodeGen/LocalScopes.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "BackEnd/x86/Sym/SymObj.h"
@@ -203,8 +205,24 @@ void SymGen_ContainedVars(int flag) {
         describe(a->object);
     for (ObjectList *l = CFunc_Locals; l; l = l->next)
         describe(l->object);
-    for (ObjectList *l = CFunc_Locals; l; l = l->next) {
-        Object *v = l->object;
+    // The local statics: in the locals' list or in the scopes.
+    std::vector<Object *> statics;
+    for (ObjectList *l = CFunc_Locals; l; l = l->next)
+        statics.push_back(l->object);
+    std::vector<LocalScope *> scopes;
+    if (CodeGen_ScopeRoot)
+        scopes.push_back(CodeGen_ScopeRoot);
+    for (size_t k = 0; k < scopes.size(); ++k) {
+        std::vector<Object *> here;
+        for (LocalScopeObject *o = scopes[k]->objects; o; o = o->next)
+            here.insert(here.begin(), o->object);
+        for (Object *o : here)
+            if (std::find(statics.begin(), statics.end(), o) == statics.end())
+                statics.push_back(o);
+        for (LocalScope *c = scopes[k]->firstChild; c; c = c->nextSibling)
+            scopes.push_back(c);
+    }
+    for (Object *v : statics) {
         if (v->datatype != DATA_KIND_DATA || (v->qual & Q_THREAD))
             continue;
         NameNode *link = CMangler_GetLinkName(v);

@@ -1,0 +1,687 @@
+// The symbolic debug records of qzcomp's objects (-g -sym macsym) and the
+// .iSYM file qzlink makes of them, read back by a decoder of their own that
+// knows the formats only from their description. No tool on Linux reads
+// them, so LLVM's tools are the second opinion only where they can be:
+// llvm-readobj for the section headers, llvm-objdump for the instruction
+// offsets and the displacements the code uses, lld-link and Wine for the
+// objects and the image.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "qzcomp/ProgramBuild.h"
+
+namespace {
+
+using namespace programbuild;
+
+using Bytes = std::vector<uint8_t>;
+
+uint16_t le16(const Bytes &b, size_t at) { return uint16_t(b.at(at) | b.at(at + 1) << 8); }
+uint32_t le32(const Bytes &b, size_t at) { return uint32_t(le16(b, at) | uint32_t(le16(b, at + 2)) << 16); }
+uint16_t be16(const Bytes &b, size_t at) { return uint16_t(b.at(at) << 8 | b.at(at + 1)); }
+uint32_t be32(const Bytes &b, size_t at) { return uint32_t(be16(b, at)) << 16 | be16(b, at + 2); }
+
+// ------------------------------------------------------------------ COFF
+
+struct Section {
+    std::string name;
+    uint32_t characteristics = 0, rawPointer = 0, lineCount = 0;
+    Bytes data;
+};
+
+struct Coff {
+    std::vector<Section> sections;  // by number - 1
+    std::vector<std::string> symbols;
+
+    explicit Coff(const Bytes &f) {
+        uint16_t n = le16(f, 2);
+        uint32_t table = le32(f, 8), count = le32(f, 12);
+        uint32_t strings = table + 18 * count;
+        auto name = [&](size_t at) {
+            std::string raw(reinterpret_cast<const char *>(&f.at(at)), 8);
+            raw = raw.c_str();
+            if (raw.empty() || raw[0] != '/')
+                return raw;
+            std::string s;
+            for (size_t k = strings + size_t(std::atoi(raw.c_str() + 1)); f.at(k); ++k)
+                s += char(f[k]);
+            return s;
+        };
+        for (uint16_t i = 0; i < n; ++i) {
+            size_t h = 20 + 40 * size_t(i);
+            Section s;
+            s.name = name(h);
+            uint32_t size = le32(f, h + 16);
+            s.rawPointer = le32(f, h + 20);
+            s.lineCount = le16(f, h + 34);
+            s.characteristics = le32(f, h + 36);
+            if (s.rawPointer)
+                s.data.assign(f.begin() + s.rawPointer, f.begin() + s.rawPointer + size);
+            sections.push_back(s);
+        }
+        for (uint32_t k = 0; k < count; ++k) {
+            size_t at = table + 18 * size_t(k);
+            if (le32(f, at) == 0) {
+                std::string s;
+                for (size_t q = strings + le32(f, at + 4); f.at(q); ++q)
+                    s += char(f[q]);
+                symbols.push_back(s);
+            } else {
+                std::string raw(reinterpret_cast<const char *>(&f.at(at)), 8);
+                symbols.push_back(raw.c_str());
+            }
+            k += f.at(at + 17);
+        }
+    }
+    const Section *named(const std::string &n) const {
+        for (const Section &s : sections)
+            if (s.name == n)
+                return &s;
+        return nullptr;
+    }
+    int number(const std::string &n) const {
+        for (size_t k = 0; k < sections.size(); ++k)
+            if (sections[k].name == n)
+                return int(k + 1);
+        return 0;
+    }
+};
+
+// ------------------------------------------------------- SYM object records
+
+struct Var {
+    std::string name;
+    int32_t type;
+    uint8_t inMemory, storage;
+    int32_t value;
+};
+
+struct Routine {
+    std::string name;
+    uint32_t section, declOffset, endOffset, codeSize;
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;  // {code, source}
+    std::vector<Var> vars;
+};
+
+struct Global {
+    std::string name;
+    int32_t type;
+    uint32_t section, value;
+    bool isStatic;
+};
+
+struct Member {
+    std::string name;
+    uint32_t type, offset;
+};
+
+struct TypeRecord {
+    uint16_t kind;
+    int32_t id;
+    uint32_t a = 0, b = 0, c = 0;  // pointer {levels, target}; array {size, element size, element};
+                                   // struct {name, size}; enum {name, base}
+    std::string name;
+    std::vector<Member> members;   // enumerators: {name, 0, value}
+};
+
+struct SymObject {
+    uint32_t typeCount = 0, anon = 0;
+    std::vector<std::string> names;  // by index; [0] empty
+    std::vector<Routine> routines;
+    std::vector<Global> globals;
+    std::vector<std::pair<std::string, uint32_t>> files;  // {name or "", time}
+    std::vector<std::string> order;                        // "file", "routine name", "global name"
+    std::vector<TypeRecord> types;
+
+    std::string nm(uint32_t n) const { return n < names.size() ? names[n] : "#" + std::to_string(n); }
+    const Routine *routine(const std::string &n) const {
+        for (const Routine &r : routines)
+            if (r.name == n)
+                return &r;
+        return nullptr;
+    }
+    const Global *global(const std::string &n) const {
+        for (const Global &g : globals)
+            if (g.name == n)
+                return &g;
+        return nullptr;
+    }
+    // The last record under an ID (a completed aggregate comes again).
+    const TypeRecord *type(int32_t id) const {
+        const TypeRecord *found = nullptr;
+        for (const TypeRecord &t : types)
+            if (t.id == id)
+                found = &t;
+        return found;
+    }
+    const TypeRecord *structNamed(const std::string &n) const {
+        const TypeRecord *found = nullptr;
+        for (const TypeRecord &t : types)
+            if (t.kind == 2 && t.name == n)
+                found = &t;
+        return found;
+    }
+};
+
+SymObject DecodeSym(const Bytes &dbg, const Bytes &nam) {
+    SymObject o;
+    uint32_t count = be32(nam, 0);
+    o.names.emplace_back();
+    size_t at = 4;
+    for (uint32_t k = 1; k < count; ++k) {
+        at += 2;
+        std::string s;
+        while (nam.at(at))
+            s += char(nam[at++]);
+        ++at;
+        o.names.push_back(s);
+    }
+    EXPECT_EQ(nam.size() % 2, 0u);
+    EXPECT_EQ(std::string(dbg.begin(), dbg.begin() + 4), "SYMH");
+    uint32_t typeOffset = be32(dbg, 4);
+    o.typeCount = be32(dbg, 8);
+    o.anon = be32(dbg, 12);
+    for (size_t k = 16; k < 32; ++k)
+        EXPECT_EQ(dbg.at(k), 0) << k;
+    at = 32;
+    while (at < typeOffset) {
+        uint16_t kind = be16(dbg, at);
+        if (kind == 1) {
+            Routine r;
+            r.name = o.nm(be32(dbg, at + 2));
+            r.section = be32(dbg, at + 6);
+            r.declOffset = be32(dbg, at + 10);
+            at += 14;
+            while (be32(dbg, at) != 0xFFFFFFFFu) {
+                r.pairs.push_back({be32(dbg, at), be32(dbg, at + 4)});
+                at += 8;
+            }
+            r.endOffset = be32(dbg, at + 4);
+            r.codeSize = be32(dbg, at + 8);
+            uint16_t n = be16(dbg, at + 12);
+            at += 14;
+            for (uint16_t v = 0; v < n; ++v, at += 14)
+                r.vars.push_back({o.nm(be32(dbg, at)), int32_t(be32(dbg, at + 4)), dbg.at(at + 8), dbg.at(at + 9),
+                                  int32_t(be32(dbg, at + 10))});
+            o.order.push_back(r.name);
+            o.routines.push_back(r);
+        } else if (kind == 2) {
+            Global g{o.nm(be32(dbg, at + 2)), int32_t(be32(dbg, at + 6)), be16(dbg, at + 14), be32(dbg, at + 18),
+                     dbg.at(at + 16) != 0};
+            EXPECT_EQ(dbg.at(at + 17), 0);
+            o.order.push_back(g.name);
+            o.globals.push_back(g);
+            at += 22;
+        } else if (kind == 3) {
+            uint32_t n = be32(dbg, at + 2);
+            o.files.push_back({n ? o.nm(n) : "", n ? be32(dbg, at + 6) : 0});
+            o.order.push_back("file " + (n ? o.nm(n) : std::string("(main)")));
+            at += n ? 10 : 6;
+        } else {
+            ADD_FAILURE() << "record kind " << kind << " at " << at;
+            return o;
+        }
+    }
+    EXPECT_EQ(at, typeOffset);
+    for (uint32_t k = 0; k < o.typeCount; ++k) {
+        TypeRecord t;
+        t.kind = be16(dbg, at);
+        t.id = int32_t(be32(dbg, at + 2));
+        switch (t.kind) {
+        case 0: t.a = be16(dbg, at + 6); t.b = be32(dbg, at + 8); at += 12; break;
+        case 1: t.a = be32(dbg, at + 6); t.b = be32(dbg, at + 10); t.c = be32(dbg, at + 14); at += 18; break;
+        case 2: {
+            t.a = be32(dbg, at + 6);
+            t.name = int32_t(t.a) > 0 ? o.nm(t.a) : "";
+            t.b = be32(dbg, at + 10);
+            uint16_t n = be16(dbg, at + 14);
+            at += 16;
+            for (uint16_t m = 0; m < n; ++m, at += 12)
+                t.members.push_back({o.nm(be32(dbg, at)), be32(dbg, at + 4), be32(dbg, at + 8)});
+            break;
+        }
+        case 3: {
+            t.a = be32(dbg, at + 6);
+            t.name = int32_t(t.a) > 0 ? o.nm(t.a) : "";
+            t.b = be16(dbg, at + 10);
+            uint16_t n = be16(dbg, at + 12);
+            at += 14;
+            for (uint16_t m = 0; m < n; ++m, at += 8)
+                t.members.push_back({o.nm(be32(dbg, at)), 0, be32(dbg, at + 4)});
+            break;
+        }
+        default: ADD_FAILURE() << "type kind " << t.kind; return o;
+        }
+        o.types.push_back(t);
+    }
+    EXPECT_EQ(at, dbg.size());
+    return o;
+}
+
+// -------------------------------------------------------------- fixture
+
+class SymRecordsTest : public ::testing::Test {
+protected:
+    std::string dir_;
+    void SetUp() override {
+        char pattern[] = "/tmp/qz-symrecords-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { RunTool("rm -rf " + Quote(dir_)); }
+
+    std::string Write(const std::string &name, const std::string &text) {
+        std::string path = dir_ + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+    Bytes Read(const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    void Save(const std::string &path, const Bytes &b) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), std::streamsize(b.size()));
+    }
+    std::string Qz(const std::string &tool) { return Quote(std::string(QZ_BINARY_DIR) + "/" + tool); }
+    Bytes Compile(const std::string &source, const std::string &obj, const std::string &flags = "-g -sym macsym") {
+        ToolResult r = RunTool("cd " + Quote(dir_) + " && " + Qz("qzcomp") + " " + flags + " -c " + Quote(source) +
+                               " -o " + Quote(obj));
+        EXPECT_EQ(r.status, 0) << r.output;
+        return r.status == 0 ? Read(obj) : Bytes{};
+    }
+    SymObject Decode(const Bytes &obj) {
+        Coff coff(obj);
+        const Section *dbg = coff.named(".SYM$DBG"), *nam = coff.named(".SYM$NAM");
+        if (!dbg || !nam) {
+            ADD_FAILURE() << "no .SYM sections";
+            return {};
+        }
+        return DecodeSym(dbg->data, nam->data);
+    }
+    // llvm-objdump's instruction offsets of a function, and its text.
+    std::pair<std::set<uint32_t>, std::string> Disassembly(const std::string &obj, const std::string &function) {
+        ToolResult r = RunTool("llvm-objdump -d -M intel --no-show-raw-insn " + Quote(obj));
+        EXPECT_EQ(r.status, 0) << r.output;
+        std::set<uint32_t> offsets;
+        std::string text;
+        std::istringstream in(r.output);
+        std::string line;
+        bool inside = false;
+        while (std::getline(in, line)) {
+            if (line.size() > 3 && line.back() == ':' && line.find('<') != std::string::npos) {
+                inside = line.find("<" + function + ">") != std::string::npos;
+                continue;
+            }
+            size_t colon = line.find(':');
+            if (!inside || colon == std::string::npos)
+                continue;
+            offsets.insert(uint32_t(std::stoul(line.substr(0, colon), nullptr, 16)));
+            text += line + "\n";
+        }
+        return {offsets, text};
+    }
+};
+
+const char kProgram[] = R"(struct Later;
+int early(struct Later *p) { return p != 0; }
+enum Color { Red = 1, Blue = -1, Green = 0 };
+struct Bits { unsigned a : 3; unsigned b : 5; int c; };
+struct Later { int x; double y; };
+struct Later later;
+char *text;
+unsigned char *ubytes;
+int **pp;
+int numbers[10];
+int others[10];
+static int counter = 4;
+enum Color color;
+struct Bits bits;
+int sum(int n, int step) {
+    static int calls;
+    int total = 0;
+    int i;
+    calls += 1;
+    for (i = 0; i < n; i += step)
+        total += i;
+    counter = total;
+    return total;
+}
+int main(void) {
+    later.x = sum(5, 1);
+    return later.x == 10 && early(&later) && bits.c == 0 ? 0 : 1;
+}
+)";
+
+// ---------------------------------------------------------------- tests
+
+TEST_F(SymRecordsTest, SectionsAreLinkInfoWithoutSymbolsAndTheObjectLinks) {
+    std::string source = Write("p.c", kProgram);
+    Bytes obj = Compile(source, dir_ + "/p.obj");
+    ASSERT_FALSE(obj.empty());
+    ToolResult r = RunTool("llvm-readobj --sections --symbols " + Quote(dir_ + "/p.obj"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    Coff coff(obj);
+    for (const char *name : {".SYM$DBG", ".SYM$NAM"}) {
+        SCOPED_TRACE(name);
+        const Section *s = coff.named(name);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->characteristics, 0x00100A00u);
+        EXPECT_EQ(s->lineCount, 0u);
+        for (const std::string &sym : coff.symbols)
+            EXPECT_NE(sym, name);
+    }
+    EXPECT_NE(r.output.find("Name: .SYM$DBG"), std::string::npos);
+    // The objects link with both linkers and the programs run.
+    std::string runtime = Runtime(dir_);
+    std::string objects = Quote(dir_ + "/p.obj") + runtime;
+    for (const std::string &link : {ClangLink(dir_ + "/lld.exe", objects), QzLink(dir_ + "/qz.exe", objects)}) {
+        ToolResult l = RunTool(link);
+        ASSERT_EQ(l.status, 0) << link << "\n" << l.output;
+    }
+    for (const char *exe : {"/lld.exe", "/qz.exe"}) {
+        ToolResult run = RunUnderWine(dir_ + exe, 60);
+        EXPECT_EQ(run.status, 0) << exe << "\n" << run.output;
+    }
+}
+
+TEST_F(SymRecordsTest, LinePairsNameStatementsAndInstructions) {
+    std::string text = kProgram;
+    std::string source = Write("p.c", text);
+    Bytes obj = Compile(source, dir_ + "/p.obj");
+    ASSERT_FALSE(obj.empty());
+    SymObject o = Decode(obj);
+    Coff coff(obj);
+    const Routine *sum = o.routine("sum");
+    ASSERT_NE(sum, nullptr);
+    EXPECT_EQ(coff.sections.at(sum->section - 1).name, ".text");
+    auto [offsets, code] = Disassembly(dir_ + "/p.obj", "_sum");
+    std::vector<std::string> starts;
+    uint32_t lastCode = 0;
+    for (auto [at, src] : sum->pairs) {
+        EXPECT_TRUE(offsets.count(at)) << "pair code offset " << at << " is no instruction\n" << code;
+        EXPECT_GE(at, lastCode);
+        lastCode = at;
+        ASSERT_LT(src, text.size());
+        starts.push_back(text.substr(src, text.find_first_of(";\n)", src) - src));
+    }
+    EXPECT_LE(lastCode, sum->codeSize);
+    EXPECT_EQ(sum->codeSize, *offsets.rbegin() + 1) << "the last instruction of sum is a one-byte ret\n" << code;
+    // Every statement of the body begins a pair.
+    std::string all;
+    for (const std::string &s : starts)
+        all += "[" + s + "]";
+    for (const char *statement : {"int total = 0", "calls += 1", "total += i", "counter = total", "return total"})
+        EXPECT_NE(std::find(starts.begin(), starts.end(), statement), starts.end()) << statement << " in " << all;
+    EXPECT_GE(sum->declOffset, text.find("int sum("));
+    EXPECT_LE(sum->declOffset, sum->pairs.front().second);
+    EXPECT_GE(sum->endOffset, sum->pairs.back().second);
+}
+
+TEST_F(SymRecordsTest, ContainedVariablesCarryTheCodesDisplacements) {
+    std::string source = Write("p.c", kProgram);
+    Bytes obj = Compile(source, dir_ + "/p.obj");
+    ASSERT_FALSE(obj.empty());
+    SymObject o = Decode(obj);
+    const Routine *sum = o.routine("sum");
+    ASSERT_NE(sum, nullptr);
+    auto [offsets, code] = Disassembly(dir_ + "/p.obj", "_sum");
+    std::map<std::string, const Var *> vars;
+    for (const Var &v : sum->vars)
+        vars[v.name] = &v;
+    for (const char *name : {"n", "step", "total", "i"})
+        EXPECT_TRUE(vars.count(name)) << name;
+    for (const Var &v : sum->vars) {
+        SCOPED_TRACE(v.name);
+        EXPECT_EQ(v.type, 3);
+        if (v.inMemory) {
+            EXPECT_EQ(v.storage, 2) << "frame relative";
+            char text[40];
+            std::snprintf(text, sizeof text, "[ebp %c %d]", v.value < 0 ? '-' : '+', v.value < 0 ? -v.value : v.value);
+            EXPECT_NE(code.find(text), std::string::npos) << text << "\n" << code;
+        } else {
+            EXPECT_EQ(v.storage, 0) << "register";
+            EXPECT_LT(v.value, 8);
+        }
+    }
+    // The function's static is a data object of its own, under the name
+    // before the front end's "$" suffix.
+    const Global *calls = o.global("calls");
+    ASSERT_NE(calls, nullptr);
+    EXPECT_TRUE(calls->isStatic);
+    // Parameters live above the frame pointer.
+    ASSERT_TRUE(vars.count("n") && vars.count("step"));
+    if (vars["n"]->inMemory) {
+        EXPECT_EQ(vars["n"]->value, 8);
+    }
+}
+
+TEST_F(SymRecordsTest, TypesFollowTheFixedIDsAndTheirRecords) {
+    std::string source = Write("p.c", kProgram);
+    Bytes obj = Compile(source, dir_ + "/p.obj");
+    ASSERT_FALSE(obj.empty());
+    SymObject o = Decode(obj);
+    std::map<std::string, int32_t> fixed = {{"text", 102}, {"ubytes", 104}, {"counter", 3}};
+    for (auto [name, id] : fixed) {
+        const Global *g = o.global(name);
+        ASSERT_NE(g, nullptr) << name;
+        EXPECT_EQ(g->type, id) << name;
+    }
+    EXPECT_TRUE(o.global("counter")->isStatic);
+    EXPECT_FALSE(o.global("text")->isStatic);
+    // A pointer chain: two levels down to int.
+    const TypeRecord *pp = o.type(o.global("pp")->type);
+    ASSERT_NE(pp, nullptr);
+    EXPECT_EQ(pp->kind, 0);
+    EXPECT_EQ(pp->a, 2u);
+    EXPECT_EQ(pp->b, 3u);
+    // Arrays: size, element size, element; the same array type once.
+    EXPECT_EQ(o.global("numbers")->type, o.global("others")->type);
+    const TypeRecord *array = o.type(o.global("numbers")->type);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(array->kind, 1);
+    EXPECT_EQ(array->a, 40u);
+    EXPECT_EQ(array->b, 4u);
+    EXPECT_EQ(array->c, 3u);
+    // Enumerators sorted by value as signed numbers.
+    const TypeRecord *color = o.type(o.global("color")->type);
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(color->kind, 3);
+    EXPECT_EQ(color->name, "Color");
+    std::vector<std::string> order;
+    for (const Member &m : color->members)
+        order.push_back(m.name + "=" + std::to_string(int32_t(m.offset)));
+    EXPECT_EQ(order, (std::vector<std::string>{"Blue=-1", "Green=0", "Red=1"}));
+    // Bit-fields: basic type in the upper half, end bit, start bit; the
+    // complemented byte offset (so offset 0 stays negative).
+    const TypeRecord *b = o.type(o.global("bits")->type);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->members.size(), 3u);
+    EXPECT_EQ(b->b, 8u);
+    struct Row {
+        std::string name;
+        uint32_t type, offset;
+    };
+    std::vector<Row> rows = {{"a", 2u << 16 | 2u << 8 | 0u, ~0u}, {"b", 2u << 16 | 7u << 8 | 3u, ~0u}, {"c", 3, 4}};
+    for (size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(rows[k].name);
+        EXPECT_EQ(b->members[k].name, rows[k].name);
+        EXPECT_EQ(b->members[k].type, rows[k].type);
+        EXPECT_EQ(b->members[k].offset, rows[k].offset);
+    }
+    // The structure used through a pointer before its definition: first
+    // empty, then complete under the same ID; the count holds both.
+    const TypeRecord *p = o.type(o.routine("early")->vars.at(0).type);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->kind, 0);
+    int32_t laterID = int32_t(p->b);
+    std::vector<const TypeRecord *> forms;
+    for (const TypeRecord &t : o.types)
+        if (t.id == laterID)
+            forms.push_back(&t);
+    ASSERT_EQ(forms.size(), 2u);
+    EXPECT_EQ(forms[0]->b, 0u);
+    EXPECT_TRUE(forms[0]->members.empty());
+    EXPECT_EQ(forms[1]->b, 16u);
+    ASSERT_EQ(forms[1]->members.size(), 2u);
+    EXPECT_EQ(forms[1]->members[1].name, "y");
+    EXPECT_EQ(forms[1]->members[1].type, 13u);
+    EXPECT_EQ(forms[1]->members[1].offset, 8u);
+    EXPECT_EQ(o.global("later")->type, laterID);
+    // IDs go -1, -2, ... and the header counts every record.
+    EXPECT_EQ(o.typeCount, o.types.size());
+    std::set<int32_t> ids;
+    for (const TypeRecord &t : o.types)
+        ids.insert(t.id);
+    EXPECT_EQ(*ids.rbegin(), -1);
+    EXPECT_EQ(*ids.begin(), -int32_t(ids.size()));
+}
+
+TEST_F(SymRecordsTest, StringTypesAndUnsignedChar) {
+    std::string source = Write("s.c", "#pragma symstringtypes on\n"
+                                      "unsigned char *strp; unsigned char *bytes;\n"
+                                      "unsigned char name[8]; char IDtag[4]; char plain[4];\n");
+    Bytes obj = Compile(source, dir_ + "/s.obj");
+    ASSERT_FALSE(obj.empty());
+    SymObject o = Decode(obj);
+    std::map<std::string, int32_t> rows = {{"strp", 107}, {"bytes", 104}, {"name", 1}, {"IDtag", 16}};
+    for (auto [name, id] : rows) {
+        ASSERT_NE(o.global(name), nullptr) << name;
+        EXPECT_EQ(o.global(name)->type, id) << name;
+    }
+    const TypeRecord *plain = o.type(o.global("plain")->type);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->kind, 1);
+    EXPECT_EQ(plain->c, 7u);
+}
+
+TEST_F(SymRecordsTest, IncludedFilesGiveSourceBreaks) {
+    Write("part.h", "static int helper(int a) { return a * 3; }\n");
+    std::string source = Write("inc.c", "#include \"part.h\"\nint f(int b) { return helper(b) + 1; }\n");
+    Bytes obj = Compile(source, dir_ + "/inc.obj");
+    ASSERT_FALSE(obj.empty());
+    SymObject o = Decode(obj);
+    // With -g the records name the full path.
+    std::vector<std::string> order = o.order;
+    if (!order.empty())
+        order[0] = "file " + order[0].substr(order[0].rfind('/') + 1);
+    EXPECT_EQ(order, (std::vector<std::string>{"file part.h", "helper", "file (main)", "f"}));
+    ASSERT_EQ(o.files.size(), 2u);
+    // The header's time counts from 1904.
+    EXPECT_GT(o.files[0].second, 2082844800u);
+}
+
+// -------------------------------------------------------------- the dump
+
+TEST_F(SymRecordsTest, DumpPrintsTheRecords) {
+    std::string source = Write("p.c", kProgram);
+    ASSERT_FALSE(Compile(source, dir_ + "/p.obj").empty());
+    ToolResult r = RunTool(Qz("qzlink") + " -dis -show debug " + Quote(dir_ + "/p.obj"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char *line : {"*** SYM DEBUG DATA (.SYM$DBG #", "\nMTE_KIND_FUNCTION\nsection name: \"sum\"(",
+                             "LOCTYPE_ENUM, \"Color\"(", "  name=\"Blue\"(", ", value=-1\n",
+                             "LOCTYPE_POINTER, base type=LONG(3), count=2\n", "  name=\"a\"(",
+                             ", offset=0, startBit=0, endBit=2\n", ", offset=0, startBit=3, endBit=7\n",
+                             "\"text\"(", ", type=CHARPTR(102)\n", "isstatic=yes", "STORAGE_KIND_VALUE, STORAGE_CLASS_FRAME_RELATIVE, 8\n",
+                             "\"calls\"(", "code offset:    -1 source offset: "})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+}
+
+TEST_F(SymRecordsTest, SourceInterleavingFromTheLinePairs) {
+    std::string source = Write("p.c", kProgram);
+    Bytes obj = Compile(source, dir_ + "/p.obj");
+    ASSERT_FALSE(obj.empty());
+    Coff coff(obj);
+    for (const Section &s : coff.sections)
+        EXPECT_EQ(s.lineCount, 0u) << s.name;
+    ToolResult r = RunTool("cd " + Quote(dir_) + " && " + Qz("qzlink") + " -dis -show code,source p.obj");
+    ASSERT_EQ(r.status, 0) << r.output;
+    // The statement lines come in front of their code, in order.
+    size_t a = r.output.find("total += i;"), b = r.output.find("counter = total;"), c = r.output.find("return total;");
+    ASSERT_NE(a, std::string::npos) << r.output;
+    ASSERT_NE(b, std::string::npos) << r.output;
+    ASSERT_NE(c, std::string::npos) << r.output;
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_NE(r.output.find(";   21:         total += i;\n"), std::string::npos) << r.output;
+}
+
+TEST_F(SymRecordsTest, UndefinedReferenceReportsItsLine) {
+    std::string source = Write("u.c", "int missing(int);\nint main(void) {\n    int a = 1;\n    return missing(a);\n}\n");
+    ASSERT_FALSE(Compile(source, dir_ + "/u.obj").empty());
+    ToolResult r = RunTool("cd " + Quote(dir_) + " && " + Qz("qzlink") + " -nostdlib -main _main -o u.exe u.obj");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("referenced from '_main' in u.c:4"), std::string::npos) << r.output;
+}
+
+// Damaged sections: the dump reports the damage and shows the raw bytes
+// instead; nothing of the section's records is printed.
+TEST_F(SymRecordsTest, DamagedSectionsInTheDump) {
+    std::string source = Write("p.c", kProgram);
+    Bytes obj = Compile(source, dir_ + "/p.obj");
+    ASSERT_FALSE(obj.empty());
+    Coff coff(obj);
+    const Section &dbg = *coff.named(".SYM$DBG");
+    const Section &nam = *coff.named(".SYM$NAM");
+    uint32_t typeOffset = be32(dbg.data, 4);
+    auto put32 = [](Bytes &b, size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            b.at(at + size_t(k)) = uint8_t(v >> (24 - 8 * k));
+    };
+    // The first routine's record and its first variable's type field.
+    size_t routine = 32;
+    while (be16(dbg.data, routine) != 1)
+        routine += be16(dbg.data, routine) == 2 ? 22 : (be32(dbg.data, routine + 2) ? 10 : 6);
+    size_t pairs = routine + 14;
+    while (be32(dbg.data, pairs) != 0xFFFFFFFFu)
+        pairs += 8;
+    size_t varCount = pairs + 12;
+    struct Row {
+        const char *what;
+        const Section *section;
+        size_t at;
+        uint32_t value;
+        bool u16;
+        const char *error;
+    };
+    const char *corrupt = "*** ERROR: SYM data appears to be corrupt\n";
+    std::vector<Row> rows = {
+        {"a type offset past the section", &dbg, 4, uint32_t(dbg.data.size() + 2), false, corrupt},
+        {"a record past the type offset", &dbg, 4, uint32_t(routine + 10), false, corrupt},
+        {"a type count that does not fit", &dbg, 8, 0x10000000u, false, corrupt},
+        {"a variable count that does not fit", &dbg, varCount, 0xFFFF, true, corrupt},
+        {"an unknown record kind", &dbg, routine, 9, true, "*** ERROR: Unknown SYM chunk (9)\n"},
+        {"a reference to a local type that does not exist", &dbg, varCount + 2 + 4, 0xFFFFFF00u, false, corrupt},
+        {"a name count that does not fit", &nam, 0, 0x01000000u, false, corrupt},
+        {"a name without NUL", &nam, nam.data.size() - 4, 0x41414141u, false, corrupt},
+    };
+    (void)typeOffset;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Bytes damaged = obj;
+        size_t at = row.section->rawPointer + row.at;
+        if (row.u16) {
+            damaged.at(at) = uint8_t(row.value >> 8);
+            damaged.at(at + 1) = uint8_t(row.value);
+        } else {
+            put32(damaged, at, row.value);
+        }
+        Save(dir_ + "/bad.obj", damaged);
+        ToolResult r = RunTool(Qz("qzlink") + " -dis -show debug " + Quote(dir_ + "/bad.obj"));
+        EXPECT_NE(r.output.find(row.error), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("*** RAW DATA (.SYM$DBG #"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("MTE_KIND_FUNCTION"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("Types: "), std::string::npos) << r.output;
+    }
+}
+
+}  // namespace
