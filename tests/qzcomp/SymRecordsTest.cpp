@@ -332,6 +332,11 @@ protected:
     }
 };
 
+std::string kProgramB() {
+    return "#include \"a.h\"\nstruct Fwd { int z; };\nstruct Fwd fwd;\nint f(int);\n"
+           "int main(void) {\n    struct S t;\n    t.a = f(4);\n    return t.a == 7 ? 0 : 1;\n}\n";
+}
+
 const char kProgram[] = R"(struct Later;
 int early(struct Later *p) { return p != 0; }
 enum Color { Red = 1, Blue = -1, Green = 0 };
@@ -682,6 +687,207 @@ TEST_F(SymRecordsTest, DamagedSectionsInTheDump) {
         EXPECT_EQ(r.output.find("MTE_KIND_FUNCTION"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("Types: "), std::string::npos) << r.output;
     }
+}
+
+// ------------------------------------------------------------ the .iSYM
+
+constexpr uint32_t kPage = 16384;
+
+// The bucket of a name in the file's hash page.
+uint32_t Bucket(const std::string &text) {
+    uint8_t h = 0;
+    size_t n = std::min<size_t>(text.size(), 255);
+    for (size_t k = 0; k < n; ++k)
+        h = uint8_t(uint8_t((h >> 3) | (h << 5)) + uint8_t(text[k]));
+    return h + 256u * uint32_t(n % 4);
+}
+
+struct SymFile {
+    Bytes f;
+    struct Descriptor {
+        uint16_t first, pages;
+        uint32_t objects;
+    };
+    explicit SymFile(Bytes bytes) : f(std::move(bytes)) {}
+    Descriptor at(size_t offset) const { return {be16(f, offset), be16(f, offset + 2), be32(f, offset + 4)}; }
+    std::string name(uint32_t value) const {
+        size_t at = size_t(this->at(114).first) * kPage + 2 * size_t(value);
+        return std::string(reinterpret_cast<const char *>(&f.at(at + 1)), f.at(at));
+    }
+    // Entry `index` of a fixed-entry table.
+    size_t entry(size_t descriptor, uint32_t size, uint32_t index) const {
+        uint32_t perPage = kPage / size;
+        return (size_t(at(descriptor).first) + index / perPage) * kPage + size_t(index % perPage) * size;
+    }
+};
+
+struct Module {
+    uint32_t address, codeSize;
+    uint8_t kind;
+    uint32_t parent, fileRef, declOffset, endOffset, name, children, variables, firstStatement, lastStatement;
+};
+
+Module ModuleAt(const SymFile &s, uint32_t index) {
+    size_t e = s.entry(58, 56, index);
+    const Bytes &f = s.f;
+    return {be32(f, e + 2),  be32(f, e + 6),  f.at(e + 10),   be32(f, e + 12), be32(f, e + 16), be32(f, e + 20),
+            be32(f, e + 24), be32(f, e + 28), be32(f, e + 32), be32(f, e + 36), be32(f, e + 48), be32(f, e + 52)};
+}
+
+class SymFileTest : public SymRecordsTest {
+protected:
+    std::string objects_;
+    std::string Link(const std::string &exe, const std::string &extra) {
+        ToolResult r = RunTool("cd " + Quote(dir_) + " && " + QzLink(dir_ + "/" + exe, objects_) + " -g -sym macsym " +
+                               extra);
+        EXPECT_EQ(r.status, 0) << r.output;
+        return r.output;
+    }
+    void Build() {
+        Write("a.h", "struct S { int a; char b; };\n");
+        std::string a = Write("a.c", "#include \"a.h\"\nstruct Fwd;\nstruct Fwd *fp;\nint g = 3;\n"
+                                     "int f(int x) {\n    struct S s;\n    s.a = x + g;\n    return s.a;\n}\n");
+        std::string b = Write("b.c", kProgramB());
+        ASSERT_FALSE(Compile(a, dir_ + "/a.obj").empty());
+        ASSERT_FALSE(Compile(b, dir_ + "/b.obj").empty());
+        objects_ = Quote(dir_ + "/a.obj") + " " + Quote(dir_ + "/b.obj") + Runtime(dir_);
+    }
+};
+
+TEST_F(SymFileTest, TablesOfTheImage) {
+    Build();
+    Link("app.exe", "-map " + Quote(dir_ + "/app.map"));
+    ToolResult run = RunUnderWine(dir_ + "/app.exe", 60);
+    EXPECT_EQ(run.status, 0) << run.output;
+    SymFile s(Read(dir_ + "/app.exe.iSYM"));
+    ASSERT_GE(s.f.size(), 4 * kPage);
+    EXPECT_EQ(s.f.size() % kPage, 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(&s.f[1]), s.f[0]), "Version 3.3.3R0");
+    EXPECT_EQ(be16(s.f, 32), kPage);
+    EXPECT_EQ(be16(s.f, 34), 1);
+    EXPECT_EQ(be16(s.f, 36), 1);
+    for (size_t unused : {90, 98, 138})
+        EXPECT_EQ(be32(s.f, unused) | be32(s.f, unused + 4), 0u) << unused;
+    // The hash page leads to the first name of each bucket.
+    std::map<std::string, uint32_t> values;
+    uint32_t filled = 0;
+    for (uint32_t b = 0; b < 1024; ++b) {
+        uint32_t v = be32(s.f, kPage + 4 * size_t(b));
+        if (!v)
+            continue;
+        ++filled;
+        EXPECT_EQ(Bucket(s.name(v)), b) << s.name(v);
+    }
+    EXPECT_GT(filled, 5u);
+    // The modules: the root, one per object, "%?Anon", then the procedures.
+    SymFile::Descriptor modules = s.at(58);
+    ASSERT_GE(modules.objects, 6u);
+    EXPECT_EQ(ModuleAt(s, 1).kind, 1);
+    std::map<std::string, Module> procs;
+    std::vector<std::string> kind2;
+    for (uint32_t k = 1; k <= modules.objects; ++k) {
+        Module m = ModuleAt(s, k);
+        if (m.kind == 2)
+            kind2.push_back(s.name(m.name));
+        if (m.kind == 4)
+            procs[s.name(m.name)] = m;
+    }
+    ASSERT_EQ(kind2.size(), 3u);
+    EXPECT_EQ(kind2[2], "%?Anon");
+    ASSERT_TRUE(procs.count("f") && procs.count("main"));
+    // Each at the map's address.
+    std::ifstream map(dir_ + "/app.map");
+    std::string line;
+    std::map<std::string, uint32_t> mapped;
+    while (std::getline(map, line)) {
+        std::istringstream in(line);
+        std::string address, module, symbol;
+        if (in >> address >> module >> symbol && address.size() == 8 && (symbol == "_f" || symbol == "_main"))
+            mapped[symbol.substr(1)] = uint32_t(std::stoul(address, nullptr, 16));
+    }
+    for (const char *p : {"f", "main"}) {
+        ASSERT_TRUE(mapped.count(p)) << p;
+        EXPECT_EQ(procs[p].address, mapped[p]) << p;
+        EXPECT_GT(procs[p].codeSize, 0u);
+    }
+    // Statements lead back to the source lines.
+    std::string text = kProgramB();
+    const Module &main = procs["main"];
+    size_t first = s.entry(82, 12, main.firstStatement);
+    EXPECT_EQ(be32(s.f, first), 0xFFFFFFFEu);
+    uint32_t source = be32(s.f, first + 8);
+    std::vector<std::string> statements;
+    for (uint32_t k = main.firstStatement + 1; k < main.lastStatement; ++k) {
+        size_t e = s.entry(82, 12, k);
+        source += be32(s.f, e + 4);
+        ASSERT_LT(source, text.size());
+        statements.push_back(text.substr(source, text.find_first_of(";\n", source) - source));
+        EXPECT_LT(be32(s.f, e + 8), main.codeSize);
+    }
+    EXPECT_EQ(be32(s.f, s.entry(82, 12, main.lastStatement)), 0xFFFFFFFFu);
+    EXPECT_NE(std::find(statements.begin(), statements.end(), "t.a = f(4)"), statements.end());
+    EXPECT_NE(std::find(statements.begin(), statements.end(), "return t.a == 7 ? 0 : 1"), statements.end());
+    // Types: S once though both modules have it; the forward declaration
+    // merged with its definition (code 0x87 with one member).
+    SymFile::Descriptor info = s.at(122);
+    std::map<std::string, std::vector<Bytes>> typesByName;
+    uint32_t count = 0;
+    size_t page = info.first;
+    size_t at = page * kPage;
+    while (count < info.objects && at < s.f.size()) {
+        uint32_t name = be32(s.f, at);
+        uint16_t length = be16(s.f, at + 4);
+        size_t header = (length & 0x8000) ? 10 : 8;
+        length &= 0x7FFF;
+        if (name == 0 && length == 0) {
+            at = (at / kPage + 1) * kPage;  // the rest of the page is empty
+            continue;
+        }
+        Bytes code(s.f.begin() + long(at + header), s.f.begin() + long(at + header + length));
+        typesByName[name ? s.name(name) : ""].push_back(code);
+        at += (header + length + 1) / 2 * 2;
+        ++count;
+    }
+    EXPECT_EQ(count, info.objects);
+    ASSERT_EQ(typesByName["S"].size(), 1u);
+    EXPECT_EQ(typesByName["S"][0].at(0), 0x87);
+    EXPECT_EQ(typesByName["S"][0].at(1), 2);
+    ASSERT_EQ(typesByName["Fwd"].size(), 1u);
+    EXPECT_EQ(typesByName["Fwd"][0].at(1), 1);
+    EXPECT_EQ(typesByName["__FuncProc"].size(), 1u);
+    // The type index: from 100, the offsets of the records.
+    SymFile::Descriptor index = s.at(106);
+    EXPECT_GE(index.objects, 110u);
+    EXPECT_EQ(be32(s.f, size_t(index.first) * kPage), uint32_t(info.first) * kPage);
+}
+
+TEST_F(SymFileTest, FastLinkGivesTheSameBytesAndOsymNamesTheFile) {
+    Build();
+    Link("app.exe", "");
+    Link("fast.exe", "-link fast -osym " + Quote(dir_ + "/named.sym"));
+    Bytes slow = Read(dir_ + "/app.exe.iSYM"), fast = Read(dir_ + "/named.sym");
+    ASSERT_FALSE(slow.empty());
+    EXPECT_TRUE(slow == fast);
+    EXPECT_TRUE(Read(dir_ + "/fast.exe.iSYM").empty());
+}
+
+TEST_F(SymFileTest, DamagedRecordsFailTheLink) {
+    Build();
+    Bytes obj = Read(dir_ + "/a.obj");
+    Coff coff(obj);
+    const Section &dbg = *coff.named(".SYM$DBG");
+    // A type offset past the section.
+    size_t at = dbg.rawPointer + 4;
+    uint32_t past = uint32_t(dbg.data.size() + 8);
+    for (int k = 0; k < 4; ++k)
+        obj.at(at + size_t(k)) = uint8_t(past >> (24 - 8 * k));
+    Save(dir_ + "/a.obj", obj);
+    ToolResult r = RunTool("cd " + Quote(dir_) + " && " + QzLink(dir_ + "/bad.exe", objects_) + " -g -sym macsym");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("a.obj"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("damaged .SYM debug records"), std::string::npos) << r.output;
+    EXPECT_TRUE(Read(dir_ + "/bad.exe").empty());
+    EXPECT_TRUE(Read(dir_ + "/bad.exe.iSYM").empty());
 }
 
 }  // namespace
