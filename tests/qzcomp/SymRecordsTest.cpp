@@ -890,4 +890,21 @@ TEST_F(SymFileTest, DamagedRecordsFailTheLink) {
     EXPECT_TRUE(Read(dir_ + "/bad.exe.iSYM").empty());
 }
 
+// The compiler driver hands its -sym choices to the linker as well.
+TEST_F(SymFileTest, CompilerDriverWritesTheFile) {
+    Write("a.h", "struct S { int a; char b; };\n");
+    Write("a.c", "#include \"a.h\"\nint f(int x) { struct S s; s.a = x + 3; return s.a; }\n");
+    Write("b.c", kProgramB());
+    std::string runtime = Runtime(dir_);
+    ToolResult r = RunTool("cd " + Quote(dir_) + " && PATH=" + Quote(QZ_BINARY_DIR) + ":\"$PATH\" " + Qz("qzcomp") +
+                           " -g -sym macsym a.c b.c" + runtime +
+                           " -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o app.exe");
+    ASSERT_EQ(r.status, 0) << r.output;
+    SymFile s(Read(dir_ + "/app.exe.iSYM"));
+    ASSERT_GE(s.f.size(), 4 * kPage);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(&s.f[1]), s.f[0]), "Version 3.3.3R0");
+    ToolResult run = RunUnderWine(dir_ + "/app.exe", 60);
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
 }  // namespace
