@@ -147,7 +147,9 @@ void SymGen_BeginFunction(Object *function, uint16_t section, uint32_t sourceOff
     SymGen_Put32(Y.records, section);
     SymGen_Put32(Y.records, sourceOffset);
     Y.functionOpen = true;
-    Y.lastSource = sourceOffset;
+    // The first statement often begins where the function's record says it
+    // does; it still gets its entry.
+    Y.lastSource = 0;
 }
 
 bool SymGen_FunctionOpen() { return Y.functionOpen; }
