@@ -443,10 +443,17 @@ TEST_F(SymRecordsTest, ContainedVariablesCarryTheCodesDisplacements) {
     std::map<std::string, const Var *> vars;
     for (const Var &v : sum->vars)
         vars[v.name] = &v;
-    for (const char *name : {"n", "step", "total", "i"})
+    for (const char *name : {"n", "step", "total", "i", "calls"})
         EXPECT_TRUE(vars.count(name)) << name;
     for (const Var &v : sum->vars) {
         SCOPED_TRACE(v.name);
+        if (v.name == "calls") {
+            // A static: not in memory, class GLOBAL, its link name.
+            EXPECT_EQ(v.inMemory, 0);
+            EXPECT_EQ(v.storage, 1);
+            EXPECT_EQ(o.nm(uint32_t(v.value)).compare(0, 7, "_calls$"), 0) << o.nm(uint32_t(v.value));
+            continue;
+        }
         EXPECT_EQ(v.type, 3);
         if (v.inMemory) {
             EXPECT_EQ(v.storage, 2) << "frame relative";
@@ -458,7 +465,7 @@ TEST_F(SymRecordsTest, ContainedVariablesCarryTheCodesDisplacements) {
             EXPECT_LT(v.value, 8);
         }
     }
-    // The function's static is a data object of its own, under the name
+    // The function's static is a data object as well, under the name
     // before the front end's "$" suffix.
     const Global *calls = o.global("calls");
     ASSERT_NE(calls, nullptr);
@@ -597,7 +604,7 @@ TEST_F(SymRecordsTest, DumpPrintsTheRecords) {
                              "LOCTYPE_POINTER, base type=LONG(3), count=2\n", "  name=\"a\"(",
                              ", offset=0, startBit=0, endBit=2\n", ", offset=0, startBit=3, endBit=7\n",
                              "\"text\"(", ", type=CHARPTR(102)\n", "isstatic=yes", "STORAGE_KIND_VALUE, STORAGE_CLASS_FRAME_RELATIVE, 8\n",
-                             "\"calls\"(", "code offset:    -1 source offset: "})
+                             "STORAGE_KIND_LOCAL, STORAGE_CLASS_GLOBAL, ", "code offset:    -1 source offset: "})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
 }
 

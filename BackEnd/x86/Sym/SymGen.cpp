@@ -18,6 +18,7 @@
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrepPosition.h"
+#include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/NameTable.h"
 
 namespace {
@@ -28,12 +29,15 @@ constexpr uint32_t kHeaderSize = 32;
 struct State {
     bool started = false;
     bool functionOpen = false;
+    Object *function = nullptr;
     std::vector<uint8_t> records;
     std::vector<uint8_t> types;
     int32_t typeCounter = -1;
     std::unordered_map<NameNode *, uint32_t> index;
     std::vector<NameNode *> names;  // by index - 1
     uint32_t lastSource = 0;
+    // Statics placed while a function was compiled, for its variables.
+    std::vector<std::pair<Object *, Object *>> localStatics;  // {function, static}
 } Y;
 
 void writeHeader() {
@@ -147,6 +151,7 @@ void SymGen_BeginFunction(Object *function, uint16_t section, uint32_t sourceOff
     SymGen_Put32(Y.records, section);
     SymGen_Put32(Y.records, sourceOffset);
     Y.functionOpen = true;
+    Y.function = function;
     // The first statement often begins where the function's record says it
     // does; it still gets its entry.
     Y.lastSource = 0;
@@ -207,8 +212,12 @@ void SymGen_ContainedVars(int flag) {
         describe(a->object);
     for (ObjectList *l = CFunc_Locals; l; l = l->next)
         describe(l->object);
-    // The local statics: in the locals' list or in the scopes.
+    // The local statics: placed while the function was compiled, in the
+    // locals' list or in the scopes.
     std::vector<Object *> statics;
+    for (auto &[owner, object] : Y.localStatics)
+        if (owner == Y.function)
+            statics.push_back(object);
     for (ObjectList *l = CFunc_Locals; l; l = l->next)
         statics.push_back(l->object);
     std::vector<LocalScope *> scopes;
@@ -259,6 +268,8 @@ void SymGen_DataObject(Object *object, uint16_t section, bool internal, uint32_t
         if (dollar != std::string::npos)
             name.erase(dollar);
     }
+    if (CScope_CurrentFunction && object->sclass == SCLASS_STATIC)
+        Y.localStatics.push_back({CScope_CurrentFunction, object});
     SourceRef raw{}, flat{};
     CPrep_GetCurrentSourceRef(&raw, &flat);
     int32_t type = SymObj_GetVarTypeID(name.c_str(), object->type);
