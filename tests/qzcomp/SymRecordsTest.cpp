@@ -914,4 +914,103 @@ TEST_F(SymFileTest, CompilerDriverWritesTheFile) {
     EXPECT_EQ(run.status, 0) << run.output;
 }
 
+// E(v) of the type codes: one byte for -63..127, two up to 16383, else
+// 0xC0 and four bytes.
+int64_t ReadE(const Bytes &code, size_t *at) {
+    uint8_t b = code.at((*at)++);
+    if (b < 0x80)
+        return b;
+    if (b >= 0xC1)
+        return int8_t(b);
+    if (b == 0xC0) {
+        int64_t v = int32_t(be32(code, *at));
+        *at += 4;
+        return v;
+    }
+    return int64_t(b & 0x3F) << 8 | code.at((*at)++);
+}
+
+// A structure too large for one code buffer keeps the members that fit, and
+// its member count says how many those are.
+TEST_F(SymFileTest, LargeStructureIsCutWithItsCount) {
+    std::string big = "struct Big {";
+    for (int k = 0; k < 4000; ++k)
+        big += " int m" + std::to_string(k) + ";";
+    big += " };\nstruct Big big;\nenum Many {";
+    for (int k = 0; k < 3000; ++k)
+        big += std::string(k ? "," : "") + " e" + std::to_string(k) + " = " + std::to_string(k * 2);
+    big += " };\nenum Many many;\n";
+    Write("big.c", big);
+    Write("main.c", "int main(void) { return 0; }\n");
+    ASSERT_FALSE(Compile(dir_ + "/big.c", dir_ + "/big.obj").empty());
+    ASSERT_FALSE(Compile(dir_ + "/main.c", dir_ + "/main.obj").empty());
+    objects_ = Quote(dir_ + "/big.obj") + " " + Quote(dir_ + "/main.obj") + Runtime(dir_);
+    Link("app.exe", "");
+    SymFile s(Read(dir_ + "/app.exe.iSYM"));
+    SymFile::Descriptor info = s.at(122);
+    bool found = false, enumFound = false;
+    for (size_t page = info.first; page < size_t(info.first) + info.pages; ++page) {
+        size_t at = page * kPage;
+        while (at + 8 <= (page + 1) * kPage) {
+            uint32_t name = be32(s.f, at);
+            uint16_t length = be16(s.f, at + 4);
+            size_t header = (length & 0x8000) ? 10 : 8;
+            length &= 0x7FFF;
+            if (name == 0 && length == 0)
+                break;
+            ASSERT_LE(at + header + length, (page + 1) * kPage) << "a record crosses its page";
+            if (name && s.name(name) == "Many") {
+                // The enumeration: base, first and last value, count, then
+                // the members that fit; the three agree with those kept.
+                Bytes code(s.f.begin() + long(at + header), s.f.begin() + long(at + header + length));
+                EXPECT_EQ(code.at(0), 0x85);
+                EXPECT_EQ(code.at(1), 3);
+                size_t p = 2;
+                int64_t first = ReadE(code, &p), last = ReadE(code, &p), count = ReadE(code, &p);
+                int64_t members = 0, value = 0;
+                while (p < code.size()) {
+                    ASSERT_EQ(code.at(p++), 0x8B);
+                    ReadE(code, &p);
+                    ASSERT_EQ(code.at(p++), 0x83);
+                    ASSERT_EQ(code.at(p++), 3);
+                    value = ReadE(code, &p);
+                    EXPECT_EQ(value, 2 * members);
+                    ++members;
+                }
+                EXPECT_EQ(first, 0);
+                EXPECT_EQ(last, value);
+                EXPECT_EQ(count, members);
+                EXPECT_GT(members, 1000);
+                EXPECT_LT(members, 3000);
+                enumFound = true;
+            }
+            if (name && s.name(name) == "Big") {
+                found = true;
+                Bytes code(s.f.begin() + long(at + header), s.f.begin() + long(at + header + length));
+                EXPECT_EQ(code.at(0), 0x87);
+                size_t p = 1;
+                int64_t count = ReadE(code, &p);
+                int64_t members = 0, lastOffset = -4;
+                while (p < code.size()) {
+                    int64_t offset = ReadE(code, &p);
+                    ASSERT_EQ(code.at(p++), 0x8B);
+                    ReadE(code, &p);
+                    EXPECT_EQ(code.at(p++), 3);  // int
+                    EXPECT_EQ(offset, lastOffset + 4);
+                    lastOffset = offset;
+                    ++members;
+                }
+                EXPECT_EQ(count, members);
+                EXPECT_GT(members, 1000);
+                EXPECT_LT(members, 4000);
+                EXPECT_LE(code.size(), 16362u + 8);
+                EXPECT_EQ(be16(s.f, at + 6), 16000u);  // the size stays the structure's
+            }
+            at += (header + length + 1) / 2 * 2;
+        }
+    }
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(enumFound);
+}
+
 }  // namespace

@@ -29,7 +29,9 @@ namespace {
 
 constexpr uint32_t kPage = 16384;
 constexpr uint32_t kFirstType = 109;
-constexpr uint32_t kCodeBuffer = 16384;
+// A type's code, behind the longest record header (10 bytes) and its
+// padding byte, fits one page.
+constexpr uint32_t kCodeBuffer = 16384 - 11;
 constexpr uint32_t kMacEpoch = 2082844800u;  // seconds from 1904 to 1970
 
 using Bytes = std::vector<uint8_t>;
@@ -333,7 +335,7 @@ void typeCode(const GlobalType &t, Bytes &code, uint32_t *size) {
     switch (t.kind) {
     case 0:
         *size = 4;
-        for (uint32_t k = 0; k < std::min<uint32_t>(t.f[0], 16373); ++k)
+        for (uint32_t k = 0; k < std::min<uint32_t>(t.f[0], std::min<uint32_t>(16373, kCodeBuffer - 6)); ++k)
             code.push_back(0x82);
         putT(code, t.f[1]);
         break;
