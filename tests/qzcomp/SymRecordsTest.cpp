@@ -809,13 +809,33 @@ TEST_F(SymFileTest, TablesOfTheImage) {
     while (std::getline(map, line)) {
         std::istringstream in(line);
         std::string address, module, symbol;
-        if (in >> address >> module >> symbol && address.size() == 8 && (symbol == "_f" || symbol == "_main"))
+        if (in >> address >> module >> symbol && address.size() == 8 &&
+            (symbol == "_f" || symbol == "_main" || symbol == "_g" || symbol == "_fwd" || symbol == "_fp"))
             mapped[symbol.substr(1)] = uint32_t(std::stoul(address, nullptr, 16));
     }
     for (const char *p : {"f", "main"}) {
         ASSERT_TRUE(mapped.count(p)) << p;
         EXPECT_EQ(procs[p].address, mapped[p]) << p;
         EXPECT_GT(procs[p].codeSize, 0u);
+    }
+    // The root's variables: each global at the map's address, once.
+    std::map<std::string, uint32_t> variables;
+    for (uint32_t k = ModuleAt(s, 1).variables;; ++k) {
+        size_t e = s.entry(74, 30, k);
+        uint32_t first = be32(s.f, e);
+        if (first == 0xFFFFFFFFu)
+            break;
+        if (first == 0xFFFFFFFEu)
+            continue;
+        std::string name = s.name(be32(s.f, e + 4));
+        EXPECT_FALSE(variables.count(name)) << name;
+        EXPECT_EQ(be32(s.f, e + 12), 0x01000001u);
+        variables[name] = be32(s.f, e + 16);
+        ASSERT_LT(k, 100u);
+    }
+    for (const char *v : {"g", "fwd", "fp"}) {
+        ASSERT_TRUE(variables.count(v) && mapped.count(v)) << v;
+        EXPECT_EQ(variables[v], mapped[v]) << v;
     }
     // Statements lead back to the source lines.
     std::string text = kProgramB();

@@ -777,9 +777,20 @@ bool build() {
         uint32_t previous = 0;
         ModuleSym *lastModule = nullptr;
         for (auto [ms, c] : globals) {
-            std::string link = "_" + ms->names.at(c->name < ms->names.size() ? c->name : 0);
+            // A common symbol's record names its link name; another is
+            // found by its C name, or else placed through its section.
+            auto text = [&](uint32_t id) { return id < ms->names.size() ? ms->names[id] : std::string(); };
+            std::string link = c->section ? "_" + text(c->name) : text(c->value);
             uint32_t address = 0;
             LinkSymbol *s = LinkSYM_Lookup(link.c_str(), &address);
+            ObjectModule *m = ms->module;
+            SectionContrib *contribution = c->section && c->section <= m->reader.sectionsRead
+                                               ? m->contributions[c->section - 1]
+                                               : nullptr;
+            if (s && s->contribution != kLinkAbsolute)
+                address += gLinkSettings.imageBase;
+            if (!s && contribution && contribution->kept)
+                address = gLinkSettings.imageBase + contribution->section->virtualAddress + c->value;
             if (s && (s->flags & 0x40))
                 continue;
             if (s)
