@@ -753,7 +753,8 @@ protected:
     void Build() {
         Write("a.h", "struct S { int a; char b; };\n");
         std::string a = Write("a.c", "#include \"a.h\"\nstruct Fwd;\nstruct Fwd *fp;\nint g = 3;\n"
-                                     "int f(int x) {\n    struct S s;\n    s.a = x + g;\n    return s.a;\n}\n");
+                                     "static int hidden = 5;\n"
+                                     "int f(int x) {\n    struct S s;\n    s.a = x + g + hidden - 5;\n    return s.a;\n}\n");
         std::string b = Write("b.c", kProgramB());
         ASSERT_FALSE(Compile(a, dir_ + "/a.obj").empty());
         ASSERT_FALSE(Compile(b, dir_ + "/b.obj").empty());
@@ -837,6 +838,24 @@ TEST_F(SymFileTest, TablesOfTheImage) {
         ASSERT_TRUE(variables.count(v) && mapped.count(v)) << v;
         EXPECT_EQ(variables[v], mapped[v]) << v;
     }
+    EXPECT_FALSE(variables.count("hidden"));
+    // A static is listed under its module's entry, just before g.
+    std::vector<std::string> statics;
+    for (uint32_t k = 1; k <= modules.objects; ++k) {
+        Module m = ModuleAt(s, k);
+        if (m.kind != 2 || !m.variables)
+            continue;
+        for (uint32_t v = m.variables;; ++v) {
+            size_t e = s.entry(74, 30, v);
+            if (be32(s.f, e) == 0xFFFFFFFFu)
+                break;
+            if (be32(s.f, e) == 0xFFFFFFFEu)
+                continue;
+            statics.push_back(s.name(be32(s.f, e + 4)));
+            EXPECT_EQ(be32(s.f, e + 16), mapped["g"] + 4);
+        }
+    }
+    EXPECT_EQ(statics, (std::vector<std::string>{"hidden"}));
     // Statements lead back to the source lines.
     std::string text = kProgramB();
     const Module &main = procs["main"];
