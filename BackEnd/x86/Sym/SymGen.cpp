@@ -101,7 +101,10 @@ std::vector<uint8_t> &SymGen_TypeBuffer() { return Y.types; }
 
 int32_t SymGen_NextTypeID() { return Y.typeCounter--; }
 
-void SymGen_Init() { Y = State(); }
+void SymGen_Init() {
+    Y = State();
+    SymObj_Init();
+}
 
 bool SymGen_Started() { return Y.started; }
 
@@ -308,4 +311,7 @@ void SymGen_FinishFile() {
     Y.started = false;
 }
 
-void SymGen_Cleanup() { Y = State(); }
+void SymGen_Cleanup() {
+    Y = State();
+    SymObj_Init();
+}
