@@ -427,8 +427,7 @@ TEST_F(SymRecordsTest, LinePairsNameStatementsAndInstructions) {
         all += "[" + s + "]";
     for (const char *statement : {"int total = 0", "calls += 1", "total += i", "counter = total", "return total"})
         EXPECT_NE(std::find(starts.begin(), starts.end(), statement), starts.end()) << statement << " in " << all;
-    EXPECT_GE(sum->declOffset, text.find("int sum("));
-    EXPECT_LE(sum->declOffset, sum->pairs.front().second);
+    EXPECT_EQ(sum->declOffset, text.find("int sum("));
     EXPECT_GE(sum->endOffset, sum->pairs.back().second);
 }
 

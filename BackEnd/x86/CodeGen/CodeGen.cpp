@@ -333,6 +333,12 @@ SourceRef functionSpan(const FunctionBody *body, const Statement *statements, ui
         if (!last.source && SourceRef_Offset(at) > *end)
             *end = SourceRef_Offset(at);
     }
+    // A function generated where its definition ends begins where the
+    // parser's current declaration began.
+    SourceRef declaration = CParser_DeclarationPosition;
+    if (!first.source && file && CPrep_FlattenSourceRef(&declaration) && declaration.source == file &&
+        SourceRef_Offset(declaration) <= *begin)
+        *begin = SourceRef_Offset(declaration);
     return start;
 }
 
