@@ -583,14 +583,14 @@ R_SET(r_sym_inlines, LK.inline_debug, 1, nullptr);
 R_CALL(r_sym_scopes3, localScopes, nullptr, nullptr);
 R_SET(r_sym_scopes2, LK.debug_format, 2, &r_sym_scopes3);
 R_SET(r_sym_scopes, gCompGlue_DebugFormatChosen, 1, &r_sym_scopes2);
-OPT(o_sym_off, "off", G, &shared::r_sym_off, nullptr, "do not generate debugging information");
-OPT(o_sym_on, "on", G | OF_NO_DEFAULT, nullptr, nullptr, "turn on debugging information");
-OPT(o_sym_full, "full|fullpath", GN, &shared::r_sym_full, nullptr, "record source files by their full paths");
-OPT(o_sym_cv, "codeview", GN, &r_sym_cv, nullptr, "generate CodeView-compatible debugging information");
-OPT(o_sym_cvn, "codeview_new", GN, &r_sym_cvn, nullptr, "generate new CodeView-compatible debugging information");
-OPT(o_sym_mac, "macsym", GN, &shared::r_sym_mac, nullptr, "generate a .SYM file");
-OPT(o_sym_inlines, "inlines", GN, &r_sym_inlines, nullptr, "debugging of inlined functions");
-OPT(o_sym_scopes, "scopes", GN, &r_sym_scopes, nullptr, "emit local variable scopes");
+OPT(o_sym_off, "off", G | T_C | T_L, &shared::r_sym_off, nullptr, "do not generate debugging information");
+OPT(o_sym_on, "on", G | OF_NO_DEFAULT | T_C | T_L, nullptr, nullptr, "turn on debugging information");
+OPT(o_sym_full, "full|fullpath", GN | T_C | T_L, &shared::r_sym_full, nullptr, "record source files by their full paths");
+OPT(o_sym_cv, "codeview", GN | T_C | T_L, &r_sym_cv, nullptr, "generate CodeView-compatible debugging information");
+OPT(o_sym_cvn, "codeview_new", GN | T_C | T_L, &r_sym_cvn, nullptr, "generate new CodeView-compatible debugging information");
+OPT(o_sym_mac, "macsym", GN | T_C | T_L, &shared::r_sym_mac, nullptr, "generate a .SYM file");
+OPT(o_sym_inlines, "inlines", GN | T_C | T_L, &r_sym_inlines, nullptr, "debugging of inlined functions");
+OPT(o_sym_scopes, "scopes", GN | T_C | T_L, &r_sym_scopes, nullptr, "emit local variable scopes");
 LIST(l_sym, nullptr, OL_LIST_OF | OL_COMPILER | OL_LINKER, &o_sym_off, &o_sym_on, &o_sym_full, &o_sym_cv, &o_sym_cvn,
      &o_sym_mac, &o_sym_inlines, &o_sym_scopes);
 

@@ -17,7 +17,7 @@
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/Oper.h"
 #include "BackEnd/x86/CodeGen/X86Asm.h"
-#include "BackEnd/x86/Sym/GenSym.h"
+#include "BackEnd/x86/Sym/SymGen.h"
 #include "FrontEnd/Common/Messages.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/C/CClass.h"
@@ -429,7 +429,7 @@ void CMach_Configure() {
     stlongdouble.size = copts.ten_byte_long_double ? 12 : 8;
     CodeGen_SetupThrowFunction(1);
     if (CodeGen_SetupDone) {
-        GenSym_Begin();
+        SymGen_BeginFile();
         if (copts.sym && copts.codeviewinfo)
             CV_BeginFile();
     }

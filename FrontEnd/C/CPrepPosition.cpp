@@ -1,5 +1,6 @@
 #include "FrontEnd/C/CPrepPosition.h"
 
+#include "BackEnd/Common/Coff/ObjGen.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CPrep.h"
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -104,9 +106,16 @@ void CPrep_SetDebugSourceFile(const SourceRef* ref)
     SourceRef flat = *ref;
     if (!CPrep_FlattenSourceRef(&flat) || flat.source == gDebugSourceFile)
         return;
-    // Stand-in: announcing the file to the object generator comes with the
-    // debug records; the change is only remembered.
     gDebugSourceFile = flat.source;
+    if (Compiler_CurrentState && Compiler_CurrentState->precompiling)
+        return;
+    SourceFile* file = flat.source;
+    if (file == CPreprocessor_GetMainFile() || (file->flags & kSourceFileMain)) {
+        ObjGen_SetSourceFile(nullptr, file->modTime, false);
+        return;
+    }
+    std::uint32_t time = file->kind == kSourceFileKindText ? std::uint32_t(std::time(nullptr)) : file->modTime;
+    ObjGen_SetSourceFile(file->name, time, false);
 }
 
 char* CPrep_CurrentFileName(char* buffer, bool mainFile, bool quoted)

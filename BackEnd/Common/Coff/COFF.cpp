@@ -11,6 +11,7 @@
 #include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/X86Asm.h"
+#include "BackEnd/x86/Sym/SymGen.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -123,13 +124,18 @@ void addFileSymbol() {
 
 }  // namespace
 
-void COFF_SetSourceFile(NameNode *file, uint32_t) {
+void COFF_SetSourceFile(NameNode *file, uint32_t modificationTime) {
     if (W.sourceGiven && W.currentFile && file == W.lastSourceArgument)
         return;
     W.sourceGiven = true;
     W.lastSourceArgument = file;
     W.currentFile = file ? file : W.mainFile;
     addFileSymbol();
+    if (copts.sym && copts.syminfo) {
+        // The symbolic records count time from 1904.
+        NameNode *named = file ? NameTable_GetName(fileRecordName(file).c_str()) : nullptr;
+        SymGen_FileRecord(named, modificationTime + 2082844800u);
+    }
 }
 
 void COFF_Init() {
@@ -142,6 +148,7 @@ void COFF_Init() {
     addFileSymbol();
     if (copts.sym && copts.codeviewinfo)
         CV_BeginFile();
+    SymGen_BeginFile();
 }
 
 void COFF_Cleanup() {

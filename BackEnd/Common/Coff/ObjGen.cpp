@@ -9,6 +9,7 @@
 #include "BackEnd/x86/CodeGen/Brop.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/X86Opt.h"
+#include "BackEnd/x86/Sym/SymGen.h"
 #include "FrontEnd/Optimizer/IroOptimizer.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
@@ -216,6 +217,9 @@ void writeDataToSection(Object *object, const void *data, ObjGenDataReloc *reloc
     if (copts.sym && copts.codeviewinfo && own[0] != '@' && std::strncmp(own, "??_R0", 5) != 0 &&
         std::strncmp(own, ".sw$", 4) != 0)
         CV_OutputDataObject(object);
+    if (copts.sym && copts.syminfo && own[0] != '@' && std::strncmp(own, "??_R0", 5) != 0 &&
+        std::strncmp(own, ".sw$", 4) != 0 && !(object->qual & Q_THREAD))
+        SymGen_DataObject(object, section ? section->number : 0, internal, offset);
 }
 
 }  // namespace
@@ -223,6 +227,7 @@ void writeDataToSection(Object *object, const void *data, ObjGenDataReloc *reloc
 void ObjGen_Setup() {
     ObjGen_Cleanup();
     CV_Init();
+    SymGen_Init();
     COFF_Init();
     setDefaultSlots();
     G.refs.reserve(100);
@@ -270,6 +275,7 @@ std::vector<uint8_t> ObjGen_Finish(COFFImageSums *sums) {
         }
         COFF_Relocate(q->section, q->offset, symbol, kTypes[q->kind & 7]);
     }
+    SymGen_FinishFile();
     return EndObj(sums);
 }
 
@@ -283,6 +289,7 @@ void ObjGen_Cleanup() {
             NameTable_GetName(r.name)->number = -1;
     COFF_Cleanup();
     CV_EndFile();
+    SymGen_Cleanup();
     G = GenState();
 }
 

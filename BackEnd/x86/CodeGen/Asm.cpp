@@ -11,7 +11,9 @@
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/StackFloat.h"
 #include "BackEnd/x86/CodeGen/X86Asm.h"
+#include "BackEnd/x86/Sym/SymGen.h"
 #include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -1408,6 +1410,11 @@ void AssembleInst(Inst *inst) {
         NameNode *fileName = file && file != SourceRef_NoPosition() && file->kind != kSourceFileKindText ? file->name : nullptr;
         ObjGen_AddLineNumber(fileName, cur.srcPos->line & 0x3FFFFFF, cur.srcPos->column & 0x3FF, Asm.location);
         Asm.lastPosition = cur.srcPos;
+    }
+    if (Asm.pass == 2 && copts.syminfo && CodeGen_HasSourcePositions && cur.srcPos && SymGen_FunctionOpen()) {
+        SourceRef at = *cur.srcPos;
+        if (CPrep_FlattenSourceRef(&at))
+            SymGen_AddLine(SourceRef_Offset(at), Asm.location);
     }
 
     static const uint8_t kPrefixBytes[4] = {0xF0, 0xF3, 0xF3, 0xF2};

@@ -1,6 +1,7 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/X86Opt.h"
 
+#include "BackEnd/Common/Coff/COFF.h"
 #include "BackEnd/Common/Coff/ObjGen.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
@@ -27,11 +28,13 @@
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "BackEnd/x86/CodeGen/Switch.h"
+#include "BackEnd/x86/Sym/SymGen.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Optimizer/COptimizer.h"
 #include "FrontEnd/Optimizer/IroOptimizer.h"
@@ -304,6 +307,45 @@ void markEpilog() {
 
 }  // namespace
 
+namespace {
+
+// The file offsets where a function's text begins and ends, for the
+// symbolic debug records: the body's range when the parser gave one, else
+// the first and the furthest statement of the function's file.
+SourceRef functionSpan(const FunctionBody *body, const Statement *statements, uint32_t *begin, uint32_t *end) {
+    SourceRef first = body->begin, last = body->end;
+    CPrep_FlattenSourceRef(&first);
+    CPrep_FlattenSourceRef(&last);
+    *begin = first.source ? SourceRef_Offset(first) : 0;
+    *end = last.source ? SourceRef_Offset(last) : 0;
+    if (first.source && last.source)
+        return first;
+    SourceFile *file = first.source;
+    SourceRef start = first;
+    for (const Statement *s = statements; s; s = s->next) {
+        SourceRef at = s->sourcePos;
+        if (!CPrep_FlattenSourceRef(&at) || (file && at.source != file))
+            continue;
+        if (!file) {
+            file = at.source;
+            start = at;
+            if (!first.source)
+                *begin = SourceRef_Offset(at);
+        }
+        if (!last.source && SourceRef_Offset(at) > *end)
+            *end = SourceRef_Offset(at);
+    }
+    // A function generated where its definition ends begins where the
+    // parser's current declaration began.
+    SourceRef declaration = CParser_DeclarationPosition;
+    if (!first.source && file && CPrep_FlattenSourceRef(&declaration) && declaration.source == file &&
+        SourceRef_Offset(declaration) <= *begin)
+        *begin = SourceRef_Offset(declaration);
+    return start;
+}
+
+}  // namespace
+
 void CodeGen_Generator(FunctionBody *body) {
     if (body->isStaticInit || !body->function) {
         CodeGen_NotImplemented("static initializers");
@@ -387,8 +429,16 @@ void CodeGen_Generator(FunctionBody *body) {
         CodeGen_CurrentStatement = nullptr;
         throw;
     }
+    uint32_t symBegin = 0, symEnd = 0;
+    if (copts.sym && copts.syminfo) {
+        SourceRef start = functionSpan(body, statements, &symBegin, &symEnd);
+        if (start.source)
+            CPrep_SetDebugSourceFile(&start);
+    }
     COFFSection *section = ObjGen_BeginFunction(function);
     CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(section));
+    if (copts.sym && copts.syminfo)
+        SymGen_BeginFunction(function, COFF_GetSectionNumber(section), symBegin);
     if (copts.sym || copts.coff_debug) {
         // The function's lines count from its first line; the first entry
         // names the function's symbol.
@@ -406,6 +456,11 @@ void CodeGen_Generator(FunctionBody *body) {
     Asm_SetStartAddr(codeStart);
     Asm_GetInstLengthsAndLabels();
     CodeGen_HasSourcePositions = false;
+    if (SymGen_FunctionOpen()) {
+        SymGen_AddLine(symEnd, 0xFFFFFFFF);
+        SymGen_AddCodeSize(Asm_GetCodeSize());
+        SymGen_ContainedVars(0);
+    }
     CodeGen_FinishScopes(body);
     ObjGen_EndFunctionHook();
     ObjGen_EndFunction(function);

@@ -1,8 +1,10 @@
 #include "BackEnd/x86/Linker/DumpLineWalk.h"
 
 #include <cstring>
+#include <string>
 
 #include "BackEnd/Common/Import/COFFRead.h"
+#include "BackEnd/x86/Linker/SymRead.h"
 #include "FrontEnd/Common/NameTable.h"
 
 namespace {
@@ -171,10 +173,30 @@ int COFF_DecodeSymbolLineInfo(COFFReader *object, COFFReadSymbol *symbol, COFF_I
     }
 }
 
-// stand-in: the routine records of the compiler's ".SYM$DBG" section are
-// not read yet; a function without ".bf" gets its section's COFF line table.
+// A function without ".bf" gets the line pairs of its routine in the
+// compiler's ".SYM$DBG" section, else its section's COFF line table.
 void Dump_FindSymbolSourceLine(COFFReader *object, COFFLineCallback callback, void *context)
 {
+    const COFFReadSection *symSection = nullptr;
+    for (uint32_t n = 1; n <= object->sectionsRead && !symSection; n++) {
+        const COFFReadSection *s = object->sections[n];
+        if (s && s->name && std::strcmp(s->name->text, ".SYM$DBG") == 0 && (s->data || object->data) && s->rawSize)
+            symSection = s;
+    }
+    // A damaged section gives no routines: the COFF tables stand in.
+    // The bytes are taken from the image the reader reads now: the
+    // section's own pointer may belong to an earlier load.
+    const uint8_t *symBytes = nullptr;
+    if (symSection) {
+        symBytes = symSection->data;
+        if (object->data && symSection->rawPointer <= object->size &&
+            symSection->rawSize <= object->size - symSection->rawPointer)
+            symBytes = object->data + symSection->rawPointer;
+    }
+    SymReadData sym;
+    std::string error;
+    bool haveSym = symBytes && symSection->rawSize >= 4 && std::memcmp(symBytes, "SYMH", 4) == 0 &&
+                   SymRead_Parse(symBytes, symSection->rawSize, &sym, &error);
     COFF_Iterator record{};
     for (uint32_t i = 0; i < object->symbolEntries;) {
         COFFReadSymbol *s = object->symbols[i];
@@ -188,6 +210,25 @@ void Dump_FindSymbolSourceLine(COFFReader *object, COFFLineCallback callback, vo
         record.flags = 0;
         if (int code = COFF_DecodeSymbolLineInfo(object, s, &record, callback, context))
             object->warning(object, "COFF structure in '%s' is corrupt or esoteric (%d)\n", Place(&record, s), code);
+        if (record.flags == 0 && IsFunctionWithCode(s) && haveSym) {
+            const SymReadChunk *routine = nullptr;
+            for (const SymReadChunk &c : sym.chunks)
+                if ((c.kind == 0 || c.kind == 1) && c.section == uint32_t(uint16_t(s->section))) {
+                    routine = &c;
+                    break;
+                }
+            if (routine) {
+                record.flags = kLineLines | kLineNumLines | kLineSection | kLineLinesSection | kLineSymForm | kLineHiPc;
+                record.lines = symSection->rawPointer + routine->pairsOffset;
+                record.line_index = 0;
+                record.num_lines = uint32_t(routine->pairs.size());
+                record.hi_pc = routine->codeSize;
+                record.shndx = uint16_t(s->section);
+                record.lines_shndx = symSection->number;
+                callback(&record, context);
+                continue;
+            }
+        }
         if (record.flags == 0 && IsFunctionWithCode(s)) {
             COFFReadSection *section = SectionOf(object, uint16_t(s->section));
             if (!section)

@@ -2,12 +2,13 @@
 // DumpHeaders (headers, section table, symbols), DumpDirectories (export,
 // import and debug directories of images), DumpSections (section contents
 // and the code listing), DumpSource, DumpExceptions, the CodeView dumps
-// (DumpCodeView*), and the dump that is not built yet (DumpDebugData).
+// (DumpCodeView*), and the SYM debug-data dump (DumpDebugData).
 #pragma once
 
 #include <cstdint>
 
 #include "BackEnd/x86/Linker/Dump.h"
+#include "BackEnd/x86/Linker/SymRead.h"
 
 // DumpHeaders
 const char *Dump_FileHeaderFlagNames(uint16_t flags);
@@ -88,6 +89,9 @@ void Dump_ClearLocals();
 const char *Dump_FindFrameLocal(uint32_t reg, int32_t displacement, int32_t *delta);
 const char *Dump_FindRegisterLocal(uint32_t reg);
 
-// DumpDebugData (stand-in)
-void Dump_DumpSYMDebugData(const COFFReadSection *section, const COFFReadSection *names,
-                           void (*write)(const char *text, int32_t length));
+// DumpDebugData: the ".SYM$DBG" dump, with the names of ".SYM$NAM".
+void Dump_DumpSymData(const COFFReadSection *section, const COFFReadSection *names,
+                      void (*write)(const char *text, int32_t length));
+// The checked copy of a ".SYM$DBG" section; a damaged one ends the section's
+// dump with an error (its raw bytes follow).
+SymReadData Dump_ConvertSymData(const uint8_t *data, uint32_t size);

@@ -333,7 +333,7 @@ bool DebugSection(COFFReadSection *s)
     }
     Dump_Print("\n\n\t\t\t*** SYM DEBUG DATA (%s #%d) ***\n\n", Text(s->name), int(s->number));
     FlagLine(s);
-    Dump_DumpSYMDebugData(s, names, Dump_WriteText);
+    Dump_DumpSymData(s, names, Dump_WriteText);
     return true;
 }
 

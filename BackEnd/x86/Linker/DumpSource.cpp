@@ -251,6 +251,22 @@ void GatherSegment(const COFF_Iterator *record)
         Clamp(f, &e);
         c->entries.push_back(e);
     }
+    // A ".SYM$DBG" table names no first and last line: its first and last
+    // pairs give them, so that every pair stays a statement of its own.
+    if (symForm && count && !haveLo) {
+        LineEntry e;
+        e.linenb = c->entries.front().linenb;
+        e.offset = c->lo;
+        e.text = f->LineStart(e.linenb);
+        c->entries.insert(c->entries.begin(), e);
+    }
+    if (symForm && count && !haveHi) {
+        LineEntry e;
+        e.linenb = ClampLine(f, c->entries.back().linenb + 1);
+        e.offset = c->hi;
+        e.text = f->LineStart(e.linenb);
+        c->entries.push_back(e);
+    }
     if (haveHi) {
         LineEntry e;
         e.linenb = ClampLine(f, record->line_hi + 1);

@@ -1076,6 +1076,49 @@ struct LineSearch {
     uint32_t line;
 };
 
+// The line of a source offset: the newlines before it in the file the
+// object names, 0 when the file cannot be read or is shorter.
+uint32_t LineOfOffset(const char *path, uint32_t offset)
+{
+    std::FILE *f = path && *path ? std::fopen(path, "rb") : nullptr;
+    if (!f)
+        return 0;
+    uint32_t line = 1, at = 0;
+    int c = 0;
+    while (at < offset && (c = std::fgetc(f)) != EOF) {
+        if (c == '\n')
+            ++line;
+        ++at;
+    }
+    std::fclose(f);
+    return at == offset ? line : 0;
+}
+
+// A ".SYM$DBG" line table: big-endian {code offset, source offset} pairs at
+// a file offset of the object; the last pair at or before the address.
+void FindSymFormLine(const COFF_Iterator *r, LineSearch *search)
+{
+    const COFFReader *reader = search->reader;
+    if (!reader->data || r->lines > reader->size || uint64_t(r->num_lines) * 8 > reader->size - r->lines)
+        return;
+    auto be32 = [](const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; };
+    const uint8_t *table = reader->data + r->lines;
+    bool found = false;
+    uint32_t source = 0;
+    for (uint32_t i = 0; i < r->num_lines; i++) {
+        if (be32(table + 8 * i) > search->address)
+            break;
+        source = be32(table + 8 * i + 4);
+        found = true;
+    }
+    if (!found)
+        return;
+    if (uint32_t line = LineOfOffset(r->file_name, source)) {
+        search->line = line;
+        search->file = r->file_name;
+    }
+}
+
 int FindLine(const COFF_Iterator *r, void *context)
 {
     auto *search = static_cast<LineSearch *>(context);
@@ -1084,8 +1127,12 @@ int FindLine(const COFF_Iterator *r, void *context)
             search->file = r->file_name;
         return 1;
     }
-    if (search->line || !(r->flags & kLineSection) || r->shndx != search->section || (r->flags & kLineSymForm))
+    if (search->line || !(r->flags & kLineSection) || r->shndx != search->section)
         return 1;
+    if (r->flags & kLineSymForm) {
+        FindSymFormLine(r, search);
+        return 1;
+    }
     if ((r->flags & kLineLoPc) && (r->flags & kLineHiPc) &&
         (search->address < r->lo_pc || search->address >= r->hi_pc))
         return 1;
@@ -1118,7 +1165,14 @@ void Locate(UndefinedReference *ref)
         return;
     ref->function = c->comdatKey && c->selection != 5 ? c->comdatKey
                                                       : (c->section->name ? c->section->name->text : "");
-    if (!c->section->lineCount || !m->data)
+    if (!m->data)
+        return;
+    // Objects with the compiler's symbolic records carry no COFF lines.
+    bool symbolic = false;
+    for (uint32_t n = 1; n <= m->reader.sectionsRead && !symbolic; n++)
+        symbolic = m->reader.sections[n] && m->reader.sections[n]->name &&
+                   std::strcmp(m->reader.sections[n]->name->text, ".SYM$DBG") == 0;
+    if (!c->section->lineCount && !symbolic)
         return;
     const uint8_t *bytes = data_handle_lock(m->data);
     const uint8_t *before = m->reader.data;

@@ -492,11 +492,18 @@ void GetLinkInfo()
     Linker_CountedToC(given, sizeof given, ex.sym_file, sizeof ex.sym_file);
     if (!given[0])
         std::snprintf(given, sizeof given, "%.250s.iSYM", outputName);
-    Linker_JoinPath(s.debugPath, gLinkerRequest.outputDirectory.path, given);
+    // A name given on the command line may already be a full path.
+    if (given[0] == '/')
+        std::snprintf(s.debugPath, sizeof s.debugPath, "%s", given);
+    else
+        Linker_JoinPath(s.debugPath, gLinkerRequest.outputDirectory.path, given);
     Linker_CountedToC(given, sizeof given, ex.map_file, sizeof ex.map_file);
     if (!given[0])
         std::snprintf(given, sizeof given, "%.250s.iMAP", outputName);
-    Linker_JoinPath(s.mapPath, gLinkerRequest.outputDirectory.path, given);
+    if (given[0] == '/')
+        std::snprintf(s.mapPath, sizeof s.mapPath, "%s", given);
+    else
+        Linker_JoinPath(s.mapPath, gLinkerRequest.outputDirectory.path, given);
     std::snprintf(s.commandFilePath, sizeof s.commandFilePath, "%.*s", int(sizeof ex.command_file_path),
                   ex.command_file_path);
 

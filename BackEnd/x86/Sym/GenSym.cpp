@@ -1,3 +1,0 @@
-#include "BackEnd/x86/Sym/GenSym.h"
-
-void GenSym_Begin() {}

@@ -1,0 +1,1 @@
+static int helper(int a) { return a * 3; }
