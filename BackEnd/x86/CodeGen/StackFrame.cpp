@@ -135,6 +135,18 @@ void StackFrame_GenAllocation(Inst **at, uint32_t bytes, bool inPrologue) {
     place(make(OP_SUB, SZ_DWORD, &esp, &n, inPrologue ? INST_STACKALLOC : 0));
 }
 
+void StackFrame_UpdateSPOffsets(Inst *first, Inst *last, int32_t bytes) {
+    for (Inst *i = first; i; i = i->next) {
+        for (Oper &op : i->op)
+            if (op.opclass == OcMemory && op.mode == OmMem && op.reg == 4) {
+                op.disp += bytes;
+                i->flags |= INST_STALE;
+            }
+        if (i == last)
+            break;
+    }
+}
+
 void StackFrame_GenPrologueAndEpilogue(Type *) {
     static const uint16_t kSaveOrder[3] = {3, 6, 7};
     uint32_t saved = 0;
