@@ -296,6 +296,7 @@ struct Location {
     Object *object;        // null for a spill slot
     bool addressed = false;
     bool used = false;
+    uint32_t usage = 0;          // frame operands that name it
     std::vector<uint64_t> live;  // by list position
     int32_t newOffset = 0;
     int group = -1;
@@ -407,6 +408,7 @@ void layoutLocals(bool overlap, bool deadStores) {
                 return;
             Location &l = locations[size_t(k)];
             l.used = true;
+            ++l.usage;
             // An access that runs past its location's end would be split by
             // moving the location.
             int8_t size = inst->size;
@@ -516,6 +518,7 @@ void layoutLocals(bool overlap, bool deadStores) {
     struct Group {
         uint32_t size, align;
         std::vector<uint64_t> live;
+        uint32_t usage = 0;
     };
     std::vector<Group> groups;
     for (size_t k : order) {
@@ -534,12 +537,37 @@ void layoutLocals(bool overlap, bool deadStores) {
             // an addressed or unused location shares with nothing
             groups.push_back({l.size, l.align, l.used && !l.addressed ? l.live : std::vector<uint64_t>{}});
         }
+        groups[size_t(l.group)].usage += l.usage;
     }
-    if (groups.size() == L)
-        return;
+    // The most used slots first, nearest the frame base. Those that reach
+    // with a one-byte displacement below this function's own saved
+    // registers are packed smallest first, so that as many fit as can.
+    std::vector<size_t> placed;
+    for (size_t g = 0; g < groups.size(); ++g)
+        placed.push_back(g);
+    // equally used, the smaller first
+    std::stable_sort(placed.begin(), placed.end(), [&](size_t a, size_t b) {
+        return groups[a].usage != groups[b].usage ? groups[a].usage > groups[b].usage
+                                                  : groups[a].size < groups[b].size;
+    });
+    int32_t allowance = int32_t(savedRegisterBytes());
+    size_t shortCount = 0;
+    if (allowance <= 127) {
+        int32_t trial = 0;
+        while (shortCount < placed.size()) {
+            const Group &g = groups[placed[shortCount++]];
+            trial -= int32_t(g.size);
+            trial = -int32_t(roundUp(uint32_t(-trial), g.align));
+            if (trial - allowance < -127)
+                break;
+        }
+    }
+    std::stable_sort(placed.begin(), placed.begin() + std::ptrdiff_t(shortCount), [&](size_t a, size_t b) {
+        return uint64_t(groups[a].size) * groups[b].align < uint64_t(groups[b].size) * groups[a].align;
+    });
     std::vector<int32_t> groupOffset(groups.size());
     int32_t end = 0;
-    for (size_t g = 0; g < groups.size(); ++g) {
+    for (size_t g : placed) {
         end -= int32_t(groups[g].size);
         end = -int32_t(roundUp(uint32_t(-end), groups[g].align));
         groupOffset[g] = end;

@@ -170,3 +170,29 @@ PRESSURE = ("int g(int);\nint f(int k) {\n" + "".join(f"  int v{i} = g({i});\n" 
 CASES.append(Case(name="many more live locals than registers compile in a few seconds",
                   argv=["qzcomp", "-c", "-O2", "t.c", "-o", "t.obj"], files={"t.c": PRESSURE.encode()},
                   status=0, stderr=Exact(""), expect_files={"t.obj": None}, timeout=15))
+
+
+# A large array named once and scalars named often: at -O2 the scalars go
+# nearest the frame base, where a one-byte displacement reaches them below
+# the saved registers, and the array beyond them.
+NEAR = """void fill(char *);
+double f(int n) {
+  char buf[300];
+  double r = 0;
+  fill(buf);
+  { double a = n * 2.0; r += a * a; }
+  { double b = n * 3.0; r += b / 2; }
+  { double c = n + 0.5; r -= c; }
+  return r + buf[n];
+}
+"""
+
+
+def short_displacements(text):
+    far = [t for _, t in function_lines(text, "_f")
+           if (m := re.search(r"(-?\d+)\(%ebp\)", t)) and not -128 <= int(m.group(1)) <= 127
+           and not t.startswith("leal")]
+    return f"frame accesses beyond a one-byte displacement: {far}\n{text}" if far else None
+
+
+CASES.append(compiled("the most used frame slots take one-byte displacements at -O2", NEAR, short_displacements))
