@@ -29,6 +29,10 @@ struct FrameState {
     uint32_t argumentEnd = 8;
     uint32_t bytesToPop = 0;
     std::vector<std::pair<int32_t, uint32_t>> spills;  // offset, size of each spill slot
+    // Without a frame pointer the frame is addressed from ESP, which then
+    // stays put between the prologue and the epilogue.
+    bool espFrame = false;
+    uint32_t localSize = 0;
 } frame;
 
 Inst *make(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint16_t flags = 0) {
@@ -147,12 +151,86 @@ void StackFrame_UpdateSPOffsets(Inst *first, Inst *last, int32_t bytes) {
     }
 }
 
+namespace {
+
+// Whether the function can go without a frame pointer: optimized, and no
+// instruction between the prologue and the epilogue moves ESP, names ESP
+// or EBP other than as the frame base, calls, or is inline assembler, so
+// that every frame slot stays at one distance from ESP.
+bool canOmitFramePointer() {
+    if (copts.optimization_level < 1 || copts.use_frame || copts.disableopts || copts.fill_stack ||
+        frame.bytesToPop >= 0x10000)
+        return false;
+    for (Inst *i = InstList.first; i; i = i->next) {
+        if ((i->flags & INST_INLINEASM) || Inst_IsCallLike(i))
+            return false;
+        uint8_t uses, defs;
+        int32_t delta;
+        Inst_GetImplicitIntEffects(i, &uses, &defs, &delta);
+        if (delta != 0 || ((uses | defs) & 0x30))
+            return false;
+        for (const Oper &op : i->op) {
+            if (op.mode == OmReg && (op.reg == 4 || op.reg == 5))
+                return false;
+            // a segment override is the exception registration's FS:[0]
+            if (op.opclass == OcMemory && op.mode == OmMem &&
+                (op.reg == 4 || op.index == 4 || op.index == 5 || (op.reg == 5 && op.index != kNoReg) || op.segment))
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void StackFrame_GenPrologueAndEpilogue(Type *) {
     static const uint16_t kSaveOrder[3] = {3, 6, 7};
     uint32_t saved = 0;
     for (uint16_t r : kSaveOrder)
         if (RegAll_UsedNonVolatile & (1u << r))
             saved += 4;
+    uint32_t localSize = frame.localEnd ? roundUp(uint32_t(-frame.localEnd), 4) : 0;
+    frame.localSize = localSize;
+    frame.espFrame = canOmitFramePointer();
+    Oper ebp = Oper_Register(5), esp = Oper_Register(4), eax = Oper_Register(0);
+    if (frame.espFrame) {
+        // The locals sit right above ESP, the saved registers above them,
+        // then the return address and the parameters.
+        for (Inst *i = InstList.first; i; i = i->next)
+            for (Oper &op : i->op)
+                if (op.opclass == OcMemory && op.mode == OmMem && op.reg == 5) {
+                    op.reg = 4;
+                    op.disp += int32_t(localSize) + (op.disp < 0 ? 0 : int32_t(saved) - 4);
+                    i->flags |= INST_STALE;
+                }
+        Inst *at = nullptr;
+        for (uint16_t r : kSaveOrder)
+            if (RegAll_UsedNonVolatile & (1u << r)) {
+                Oper o = Oper_Register(r);
+                put(at, make(OP_PUSH, SZ_DWORD, &o, nullptr, INST_SAVERESTORE));
+            }
+        StackFrame_GenAllocation(&at, localSize, true);
+        Oper exitLabel;
+        LabelOp(&exitLabel, 0);
+        InstList.current = InstList.last;
+        AppendInst(make(OP_LABEL, SZ_NONE, &exitLabel));
+        if (localSize) {
+            Oper n = Oper_Immediate(localSize);
+            AppendInst(make(OP_ADD, SZ_DWORD, &esp, &n, INST_STACKALLOC));
+        }
+        for (int k = 2; k >= 0; --k)
+            if (RegAll_UsedNonVolatile & (1u << kSaveOrder[k])) {
+                Oper o = Oper_Register(kSaveOrder[k]);
+                AppendInst(make(OP_POP, SZ_DWORD, &o, nullptr, INST_SAVERESTORE));
+            }
+        if (frame.bytesToPop == 0) {
+            AppendInst(make(OP_RETN, SZ_NONE));
+        } else {
+            Oper n = Oper_Immediate(frame.bytesToPop);
+            AppendInst(make(OP_RETN, SZ_NONE, &n));
+        }
+        return;
+    }
     // The locals sit below the saved registers; an inline-assembler operand
     // such as arr[ebx] addresses a local with an index too.
     for (Inst *i = InstList.first; i; i = i->next)
@@ -162,7 +240,6 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
                 i->flags |= INST_STALE;
             }
 
-    Oper ebp = Oper_Register(5), esp = Oper_Register(4), eax = Oper_Register(0);
     Inst *at = nullptr;
     put(at, make(OP_PUSH, SZ_DWORD, &ebp, nullptr, INST_STACKALLOC));
     put(at, make(OP_MOV, SZ_DWORD, &ebp, &esp, INST_STACKALLOC));
@@ -171,7 +248,6 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
             Oper o = Oper_Register(r);
             put(at, make(OP_PUSH, SZ_DWORD, &o, nullptr, INST_SAVERESTORE));
         }
-    uint32_t localSize = frame.localEnd ? roundUp(uint32_t(-frame.localEnd), 4) : 0;
     if (localSize) {
         StackFrame_GenAllocation(&at, localSize, true);
         if (copts.fill_stack) {
@@ -234,9 +310,9 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
 }
 
 // ---------------------------------------------------------------------------
-// Location queries of the debug records and the statistics dump. Every
-// function has an EBP frame; locals sit below the registers the prologue
-// saves, parameters above the return address.
+// Location queries of the debug records and the statistics dump. In an EBP
+// frame locals sit below the registers the prologue saves, parameters above
+// the return address; without a frame pointer both are addressed from ESP.
 
 namespace {
 
@@ -258,6 +334,12 @@ bool StackFrame_GetFinalLocalLocation(Object *object, int *base, int32_t *displa
     auto it = frame.offsets.find(object);
     if (it == frame.offsets.end())
         return false;
+    if (frame.espFrame) {
+        *base = 4;
+        *displacement = it->second + int32_t(frame.localSize) +
+                        (it->second < 0 ? 0 : int32_t(savedRegisterBytes()) - 4);
+        return true;
+    }
     *base = 5;
     *displacement = it->second < 0 ? it->second - int32_t(savedRegisterBytes()) : it->second;
     return true;
@@ -269,10 +351,11 @@ void StackFrame_GetObjectLocation(Object *object, ObjLocation *location) {
     int32_t displacement;
     if (!StackFrame_GetFinalLocalLocation(object, &base, &displacement))
         return;
-    location->kind[0] = ObjLocEBPFrame;
+    uint8_t kind = base == 4 ? ObjLocESPFrame : ObjLocEBPFrame;
+    location->kind[0] = kind;
     location->value[0] = displacement;
     if (object->type && object->type->size == 8 && object->type->kind == TK_INT) {
-        location->kind[1] = ObjLocEBPFrame;
+        location->kind[1] = kind;
         location->value[1] = displacement + 4;
     }
 }

@@ -67,7 +67,7 @@ def no_frame_in_loops(functions):
 def frame_in_loop(name):
     def check(text):
         body = loop_body(function_lines(text, name))
-        if body is None or not any("(%ebp)" in t for t in body):
+        if body is None or not any("(%ebp)" in t or "(%esp)" in t for t in body):
             return f"{name}'s loop does not read the frame\n{text}"
         return None
     return check
@@ -139,7 +139,8 @@ CASES.append(Case(name="locals of disjoint blocks share frame bytes at -O2",
 
 
 def stores_to(text, name, mnemonic):
-    return [t for _, t in function_lines(text, name) if t.startswith(mnemonic) and "(%ebp)" in t.split(",")[-1]]
+    return [t for _, t in function_lines(text, name)
+            if t.startswith(mnemonic) and re.search(r"\(%e[bs]p\)", t.split(",")[-1])]
 
 
 def dead_store_gone(work, proc):
@@ -190,9 +191,42 @@ double f(int n) {
 
 def short_displacements(text):
     far = [t for _, t in function_lines(text, "_f")
-           if (m := re.search(r"(-?\d+)\(%ebp\)", t)) and not -128 <= int(m.group(1)) <= 127
+           if (m := re.search(r"(-?\d+)\(%e[bs]p\)", t)) and not -128 <= int(m.group(1)) <= 127
            and not t.startswith("leal")]
     return f"frame accesses beyond a one-byte displacement: {far}\n{text}" if far else None
 
 
 CASES.append(compiled("the most used frame slots take one-byte displacements at -O2", NEAR, short_displacements))
+
+
+# The frame choice: a function that never moves ESP between its prologue
+# and epilogue (no calls, no pushes) addresses its frame from ESP and saves
+# no frame pointer from -O1; one that calls, and every function at -O0 or
+# under use_frame, keeps EBP.
+LEAF = """int leaf(int a, int b) { volatile int x = a; int arr[4], i; for (i = 0; i < 4; ++i) arr[i] = x + i * b;
+  return arr[a & 3] + x; }
+int g(int);
+int caller(int a) { volatile int x = a; return g(x) + x; }
+"""
+
+
+def frame_pointer(expected):
+    def check(text):
+        for name, kept in expected.items():
+            lines = [t for _, t in function_lines(text, name)]
+            has = any(re.match(r"pushl\s+%ebp", t) for t in lines)
+            if has != kept:
+                return f"{name}: frame pointer {'missing' if kept else 'kept'}\n{text}"
+            if not kept and (any("(%ebp)" in t for t in lines) or not any("(%esp)" in t for t in lines)):
+                return f"{name}: frame not addressed from ESP\n{text}"
+        return None
+    return check
+
+
+CASES += [
+    compiled("a function that never moves ESP goes without a frame pointer at -O2", LEAF,
+             frame_pointer({"_leaf": False, "_caller": True})),
+    compiled("at -O1 too", LEAF, frame_pointer({"_leaf": False, "_caller": True}), args=("-O1",)),
+    compiled("at -O0 every function keeps EBP", LEAF, frame_pointer({"_leaf": True, "_caller": True}), args=("-O0",)),
+    compiled("use_frame keeps EBP", "#pragma use_frame on\n" + LEAF, frame_pointer({"_leaf": True, "_caller": True})),
+]
