@@ -625,7 +625,10 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
     } else {
         callInst = emit(OP_CALL, SZ_DWORD, &target);
     }
-    (void)callInst;
+    // The bytes the callee removes, for the stack-pointer bookkeeping.
+    uint32_t removed = ((flags & CALL_PTMF_SCALL) ? 4 : 0) + (!(flags & CALL_CALLER_POPS) ? total : 0);
+    if (removed)
+        callInst->op[1] = Oper_Immediate(removed);
     // the argument registers are taken until the call
     if (!held.empty())
         emit(OP_NOOP, SZ_NONE, &held[0], held.size() > 1 ? &held[1] : nullptr, held.size() > 2 ? &held[2] : nullptr);

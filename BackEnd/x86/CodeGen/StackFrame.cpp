@@ -153,32 +153,81 @@ void StackFrame_UpdateSPOffsets(Inst *first, Inst *last, int32_t bytes) {
 
 namespace {
 
-// Whether the function can go without a frame pointer: optimized, and no
-// instruction between the prologue and the epilogue moves ESP, names ESP
-// or EBP other than as the frame base, calls, or is inline assembler, so
-// that every frame slot stays at one distance from ESP.
-bool canOmitFramePointer() {
-    if (copts.optimization_level < 1 || copts.use_frame || copts.disableopts || copts.fill_stack ||
-        frame.bytesToPop >= 0x10000)
-        return false;
+// The bytes pushed below the frame before each instruction, the stack top
+// being the frame's lowest slot; false when some instruction moves ESP by
+// an amount not known here, names ESP or EBP other than as a base, or is
+// inline assembler, or when two paths reach one place at different depths.
+bool computeSPOffsets(std::vector<int32_t> &sp) {
+    std::map<uint32_t, int32_t> atLabel;
+    auto meet = [&](uint32_t label, int32_t depth) {
+        auto [it, fresh] = atLabel.emplace(label, depth);
+        return fresh || it->second == depth;
+    };
+    int32_t cur = 0;
+    bool fallsThrough = true;
     for (Inst *i = InstList.first; i; i = i->next) {
-        if ((i->flags & INST_INLINEASM) || Inst_IsCallLike(i))
+        if (i->flags & INST_INLINEASM)
             return false;
+        if (i->opcode == OP_LABEL) {
+            if (i->op[0].mode != OmLabel)
+                return false;
+            auto it = atLabel.find(i->op[0].value);
+            if (it != atLabel.end()) {
+                if (fallsThrough && it->second != cur)
+                    return false;
+                cur = it->second;
+            } else {
+                atLabel[i->op[0].value] = cur;
+            }
+            fallsThrough = true;
+            sp.push_back(cur);
+            continue;
+        }
+        sp.push_back(cur);
         uint8_t uses, defs;
         int32_t delta;
         Inst_GetImplicitIntEffects(i, &uses, &defs, &delta);
-        if (delta != 0 || ((uses | defs) & 0x30))
+        if (delta == kUnknownDelta)
+            return false;
+        bool adjustsESP = (i->opcode == OP_ADD || i->opcode == OP_SUB) && i->op[0].mode == OmReg &&
+                          i->op[0].reg == 4 && i->op[1].mode == OmConst;
+        // the runtime's stack allocation of a size it is given in a register
+        if ((i->opcode == OP_CALL || i->opcode == OP_CALLI) && i->op[0].ref == CodeGen_StackAllocObject &&
+            i->op[1].mode != OmConst)
             return false;
         for (const Oper &op : i->op) {
-            if (op.mode == OmReg && (op.reg == 4 || op.reg == 5))
+            if (op.mode == OmReg && (op.reg == 5 || (op.reg == 4 && !adjustsESP)))
                 return false;
-            // a segment override is the exception registration's FS:[0]
             if (op.opclass == OcMemory && op.mode == OmMem &&
-                (op.reg == 4 || op.index == 4 || op.index == 5 || (op.reg == 5 && op.index != kNoReg) || op.segment))
+                (op.index == 4 || op.index == 5 || (op.reg == 5 && op.index != kNoReg) || op.segment))
+                return false;
+            if (op.mode == OmCLabel)
+                return false;
+            // a pop into memory addresses it after moving ESP
+            if (i->opcode == OP_POP && op.opclass == OcMemory)
                 return false;
         }
+        bool jump = i->opcode == OP_JMP || i->opcode == OP_JCC || i->opcode == OP_LOOP ||
+                    i->opcode == OP_LOOPE || i->opcode == OP_LOOPNE || i->opcode == OP_JCXZ || i->opcode == OP_JECXZ;
+        if (jump) {
+            if (i->op[0].mode != OmLabel || !meet(i->op[0].value, cur))
+                return false;
+        }
+        cur += delta;
+        fallsThrough = !(i->opcode == OP_JMP || i->opcode == OP_RET || i->opcode == OP_RETN);
     }
-    return true;
+    // the epilogue finds the stack where the prologue left it
+    auto exit = atLabel.find(0);
+    return cur == 0 && (exit == atLabel.end() || exit->second == 0);
+}
+
+// Whether the function can go without a frame pointer: optimized, and the
+// depth of the stack below the frame known at every instruction.
+bool canOmitFramePointer(std::vector<int32_t> &sp) {
+    if (copts.optimization_level < 1 || copts.use_frame || copts.disableopts || copts.fill_stack ||
+        frame.bytesToPop >= 0x10000)
+        return false;
+    return computeSPOffsets(sp);
 }
 
 }  // namespace
@@ -191,16 +240,19 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
             saved += 4;
     uint32_t localSize = frame.localEnd ? roundUp(uint32_t(-frame.localEnd), 4) : 0;
     frame.localSize = localSize;
-    frame.espFrame = canOmitFramePointer();
+    std::vector<int32_t> sp;
+    frame.espFrame = canOmitFramePointer(sp);
     Oper ebp = Oper_Register(5), esp = Oper_Register(4), eax = Oper_Register(0);
     if (frame.espFrame) {
-        // The locals sit right above ESP, the saved registers above them,
-        // then the return address and the parameters.
-        for (Inst *i = InstList.first; i; i = i->next)
+        // The locals sit right above the frame's stack top, the saved
+        // registers above them, then the return address and the parameters;
+        // what is pushed below moves them all further from ESP.
+        size_t n = 0;
+        for (Inst *i = InstList.first; i; i = i->next, ++n)
             for (Oper &op : i->op)
                 if (op.opclass == OcMemory && op.mode == OmMem && op.reg == 5) {
                     op.reg = 4;
-                    op.disp += int32_t(localSize) + (op.disp < 0 ? 0 : int32_t(saved) - 4);
+                    op.disp += sp[n] + int32_t(localSize) + (op.disp < 0 ? 0 : int32_t(saved) - 4);
                     i->flags |= INST_STALE;
                 }
         Inst *at = nullptr;
@@ -648,6 +700,10 @@ void layoutLocals(bool overlap, bool deadStores) {
     std::stable_sort(placed.begin(), placed.begin() + std::ptrdiff_t(shortCount), [&](size_t a, size_t b) {
         return uint64_t(groups[a].size) * groups[b].align < uint64_t(groups[b].size) * groups[a].align;
     });
+    // Addressed from ESP, the frame's lowest slots are the nearest.
+    std::vector<int32_t> sp;
+    if (canOmitFramePointer(sp))
+        std::reverse(placed.begin(), placed.end());
     std::vector<int32_t> groupOffset(groups.size());
     int32_t end = 0;
     for (size_t g : placed) {

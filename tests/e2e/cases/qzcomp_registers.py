@@ -190,23 +190,36 @@ double f(int n) {
 
 
 def short_displacements(text):
-    far = [t for _, t in function_lines(text, "_f")
-           if (m := re.search(r"(-?\d+)\(%e[bs]p\)", t)) and not -128 <= int(m.group(1)) <= 127
-           and not t.startswith("leal")]
+    # the locals: below EBP, or below the frame's top above ESP
+    size = frame_bytes(text, "_f")
+    far = []
+    for _, t in function_lines(text, "_f"):
+        m = re.search(r"(-?\d+)\(%e([bs])p\)", t)
+        if not m or t.startswith("leal"):
+            continue
+        disp = int(m.group(1))
+        local = disp < 0 if m.group(2) == "b" else disp < size
+        if local and not -128 <= disp <= 127:
+            far.append(t)
     return f"frame accesses beyond a one-byte displacement: {far}\n{text}" if far else None
 
 
 CASES.append(compiled("the most used frame slots take one-byte displacements at -O2", NEAR, short_displacements))
 
 
-# The frame choice: a function that never moves ESP between its prologue
-# and epilogue (no calls, no pushes) addresses its frame from ESP and saves
-# no frame pointer from -O1; one that calls, and every function at -O0 or
-# under use_frame, keeps EBP.
+# The frame choice: from -O1 a function whose stack depth below its frame
+# is known at every instruction addresses its frame from ESP and saves no
+# frame pointer, calls and pushes included; one that allocates on the stack
+# at run time or holds inline assembler, and every function at -O0 or under
+# use_frame, keeps EBP.
 LEAF = """int leaf(int a, int b) { volatile int x = a; int arr[4], i; for (i = 0; i < 4; ++i) arr[i] = x + i * b;
   return arr[a & 3] + x; }
 int g(int);
 int caller(int a) { volatile int x = a; return g(x) + x; }
+"""
+DYNAMIC = """int g(char *);
+int vla(int n) { char buf[n]; volatile int x = n; return g(buf) + x; }
+int withasm(int n) { volatile int x = n; __asm { nop } return x; }
 """
 
 
@@ -224,9 +237,11 @@ def frame_pointer(expected):
 
 
 CASES += [
-    compiled("a function that never moves ESP goes without a frame pointer at -O2", LEAF,
-             frame_pointer({"_leaf": False, "_caller": True})),
-    compiled("at -O1 too", LEAF, frame_pointer({"_leaf": False, "_caller": True}), args=("-O1",)),
+    compiled("a function whose stack depth is known everywhere goes without a frame pointer at -O2", LEAF,
+             frame_pointer({"_leaf": False, "_caller": False})),
+    compiled("at -O1 too", LEAF, frame_pointer({"_leaf": False, "_caller": False}), args=("-O1",)),
     compiled("at -O0 every function keeps EBP", LEAF, frame_pointer({"_leaf": True, "_caller": True}), args=("-O0",)),
     compiled("use_frame keeps EBP", "#pragma use_frame on\n" + LEAF, frame_pointer({"_leaf": True, "_caller": True})),
+    compiled("a variable-length array and inline assembler keep EBP", DYNAMIC,
+             frame_pointer({"_vla": True, "_withasm": True}), args=("-O2", "-dialect", "c99")),
 ]
