@@ -1266,6 +1266,54 @@ TEST_F(CodeViewTest, FrameOffsetsAndStatsMatchTheCode) {
     }
 }
 
+// A function without a frame pointer records its frame variables relative
+// to ESP (register 21), at the displacements its code uses.
+TEST_F(CodeViewTest, FrameVariablesWithoutFramePointerAreRelativeToESP) {
+    std::string source = Write("leaf.c", "int leaf(int a, int b) { volatile int x = a; int arr[3];\n"
+                                         "  arr[0] = b; arr[1] = x; arr[2] = a + b; return arr[b & 1] + x; }\n");
+    std::vector<uint8_t> obj = Compile(source, "-g -O2", dir_ + "/leaf.obj");
+    ASSERT_FALSE(obj.empty());
+    Coff coff(obj);
+    Decoded cv(coff, 2);
+    const Proc *p = cv.proc("leaf");
+    ASSERT_NE(p, nullptr);
+    auto code = Disassembly(dir_ + "/leaf.obj");
+    const auto &lines = code["_leaf"];
+    ASSERT_FALSE(lines.empty());
+    for (const std::string &line : lines)
+        EXPECT_EQ(line.find("%ebp"), std::string::npos) << line;
+    // The parameters lie above the locals, the saved registers and the
+    // return address.
+    int32_t frameBytes = 0, pushed = 0;
+    for (const std::string &line : lines) {
+        if (line.find("pushl") != std::string::npos)
+            pushed += 4;
+        if (size_t at = line.find("subl\t$"); at != std::string::npos) {
+            frameBytes = int32_t(std::stol(line.substr(at + 6)));
+            break;
+        }
+    }
+    std::set<std::string> named;
+    for (const Local &l : p->locals) {
+        SCOPED_TRACE(l.name);
+        if (l.kind == 0x1001)
+            continue;
+        ASSERT_EQ(l.kind, 0x100D);
+        EXPECT_EQ(l.reg, 21);
+        named.insert(l.name);
+        if (l.name == "a" || l.name == "b") {
+            EXPECT_EQ(l.offset, frameBytes + pushed + 4 + (l.name == "b" ? 4 : 0));
+            continue;
+        }
+        std::string operand = (l.offset ? std::to_string(l.offset) : std::string()) + "(%esp)";
+        bool used = false;
+        for (const std::string &line : lines)
+            used = used || line.find(" " + operand) != std::string::npos || line.find("\t" + operand) != std::string::npos;
+        EXPECT_TRUE(used) << operand;
+    }
+    EXPECT_EQ(named, (std::set<std::string>{"a", "b", "x", "arr"}));
+}
+
 // A field list stops before 64 KB with a warning; the structure keeps the
 // members that fit and its own size.
 TEST_F(CodeViewTest, FieldListsStopAt64KB) {

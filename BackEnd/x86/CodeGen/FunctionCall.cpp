@@ -19,6 +19,7 @@
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/NameTable.h"
+#include "FrontEnd/Optimizer/IroUtil.h"
 
 namespace {
 
@@ -159,6 +160,81 @@ Oper espOp() {
 }
 
 
+// The stack slot `total` bytes below the stack top as it was before the
+// call's reservation; the reservation's size is added once it is known.
+Oper argumentSlot(uint32_t total) {
+    Oper slot = Oper_Memory(4, -int32_t(total));
+    slot.flags |= MOVED_ARGUMENT;
+    return slot;
+}
+
+// A 32-bit value a store can take: a register or a constant as it is; a
+// byte or word in memory widened by its signedness, any other memory
+// loaded first.
+Oper storableWord(const Oper &v, const Type *type) {
+    if (v.opclass == OcRegister || v.opclass == OcConstant)
+        return v;
+    Oper r = RegAll_NewTemp();
+    if (type && type->size < 4 && (type->size == 1 || type->size == 2))
+        emit(CParser_IsUnsignedType(type) ? OP_MOVZX : OP_MOVSX, type->size == 1 ? SZ_BYTE : SZ_WORD, &r, &v,
+             nullptr, SZ_DWORD);
+    else
+        emit(OP_MOV, SZ_DWORD, &r, &v);
+    return r;
+}
+
+// Stores one stack argument into the reserved area; returns the new total.
+uint32_t storeArgument(ENode *expr, uint32_t total, bool *blockStored) {
+    Type *type = expr->rtype;
+    if (isIntegerKind(type)) {
+        Oper v = GenExpr(expr, true);
+        if (CodeGen_IsLongLongType(type)) {
+            Oper lo, hi;
+            CodeGen_SplitLoHi(v, &lo, &hi);
+            total += 8;
+            Oper low = argumentSlot(total), high = argumentSlot(total - 4);
+            Oper l = storableWord(lo, nullptr), h = storableWord(hi, nullptr);
+            emit(OP_MOV, SZ_DWORD, &low, &l);
+            emit(OP_MOV, SZ_DWORD, &high, &h);
+            return total;
+        }
+        total += 4;
+        Oper slot = argumentSlot(total), w = storableWord(v, type);
+        emit(OP_MOV, SZ_DWORD, &slot, &w);
+        return total;
+    }
+    if (type && type->kind == TK_FLOAT) {
+        int8_t size = CodeGen_FloatSizeCode(type);
+        uint32_t bytes = size == 2 ? 4 : size == 3 ? 8 : roundUp4(type->size);
+        total += bytes;
+        Oper slot = argumentSlot(total);
+        Oper v = GenExpr(expr, true);
+        if (v.opclass == OcMemory && size != 4) {
+            // copied as integers, bit for bit, as a push of memory does
+            Inst *at = InstList.current;
+            CodeGen_GenMoveBytes(&at, &slot, &v, bytes);
+            InstList.current = at;
+        } else {
+            emit(OP_PS_FSTORE, size, &slot, &v);
+        }
+        return total;
+    }
+    if (isStructKind(type)) {
+        if (isVector(type))
+            CodeGen_NotImplemented("vector arguments");
+        Oper m = GenExpr_GenStructValue(expr);
+        total += roundUp4(type->size);
+        Oper slot = argumentSlot(total);
+        Inst *at = InstList.current;
+        CodeGen_GenMoveBytes(&at, &slot, &m, type->size);
+        InstList.current = at;
+        *blockStored = true;
+        return total;
+    }
+    GenExpr(expr, false);
+    return total;
+}
+
 // Passes one stack argument; returns the bytes pushed.
 uint32_t putArgument(ENode *expr) {
     Type *type = expr->rtype;
@@ -187,7 +263,7 @@ uint32_t putArgument(ENode *expr) {
             CodeGen_NotImplemented("vector arguments");
         uint32_t size = type->size;
         Oper m = GenExpr_GenStructValue(expr);
-        if (size > 127) {
+        if (size > 127 || (copts.func_setup_with_mov && size > 15)) {
             uint32_t rounded = roundUp4(size);
             StackFrame_GenAllocation(nullptr, rounded, false);
             copyBlockToStack(m, size);
@@ -198,6 +274,34 @@ uint32_t putArgument(ENode *expr) {
     // void, function and label values pass nothing
     GenExpr(expr, false);
     return 0;
+}
+
+// Whether generating the expression calls a function: a call, or a 64-bit
+// operation the runtime performs.
+int findCall(ENode **slot, int, void *arg) {
+    ENode *e = *slot;
+    bool *found = static_cast<bool *>(arg);
+    if (e->type == EFUNCCALL || e->type == EFUNCCALLP) {
+        *found = true;
+        return 0;
+    }
+    switch (e->type) {
+    case EMUL: case EMULASS: case EDIV: case EDIVASS: case EMODULO: case EMODASS: case ESHL: case ESHLASS:
+    case ESHR: case ESHRASS: case EROTL: case EROTR:
+        if (CodeGen_IsLongLongType(e->rtype) && !GenExpr_IsLongLongOpInline(e))
+            *found = true;
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+bool hasCall(ENode *e) {
+    bool found = false;
+    if (e)
+        IRO_WalkENodeTree(&e, findCall, IRO_WALK_PRE, &found);
+    return found;
 }
 
 // The value of a call returning a struct in registers: low word in the
@@ -384,8 +488,8 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
         return;
     FunctionType *ft = getFunctionType(call->left);
     uint8_t flags = FunctionCall_GetCallFlags(call);
-    if (copts.func_setup_with_mov || copts.global_align_stack_frame)
-        CodeGen_NotImplemented("calls set up with stores or on an aligned stack");
+    if (copts.global_align_stack_frame)
+        CodeGen_NotImplemented("calls on an aligned stack");
     uint32_t total = 0;
     // An argument can hold a call of its own, which orders its own slots in
     // the shared list: this call keeps a copy of its order.
@@ -393,22 +497,44 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
     for (ArgSlot *s = FunctionCall_GetArgOrder(call, flags); s; s = s->next)
         slots.push_back(*s);
     ENode *callee = call->left;
+    // Stores into an area reserved at once instead of pushes, unless a call
+    // among the arguments would move the stack top under the stores, or one
+    // small argument is all there is.
+    bool nested = hasCall(callee);
+    for (ArgSlot &slot : slots)
+        nested = nested || hasCall(slot.expr);
+    bool store = copts.func_setup_with_mov && !nested && !slots.empty() &&
+                 (slots.size() >= 2 || (slots[0].expr->rtype && slots[0].expr->rtype->size > 2));
+    Inst *reservation = nullptr;
+    bool blockStored = false;
+    if (store) {
+        Oper esp = espOp(), zero = Oper_Immediate(0);
+        reservation = emit(OP_SUB, SZ_DWORD, &esp, &zero);
+    }
     Oper target;
     NoneOp(&target);
     for (ArgSlot &slot : slots) {
         ArgSlot *s = &slot;
         if (s->kind == 0) {
             if (s->isObject && (flags & CALL_VIRTUAL)) {
-                // the object pointer is needed twice: pushed, and for its table
+                // the object pointer is needed twice: passed, and for its table
                 Oper v = GenExpr(s->expr, true);
                 Oper base = RegAll_NewTemp();
                 emit(OP_MOV, SZ_DWORD, &base, &v);
-                emit(OP_PUSH, SZ_DWORD, &base);
                 total += 4;
+                if (store) {
+                    Oper at = argumentSlot(total);
+                    emit(OP_MOV, SZ_DWORD, &at, &base);
+                } else {
+                    emit(OP_PUSH, SZ_DWORD, &base);
+                }
                 target = virtualTarget(callee, base);
                 continue;
             }
-            total += putArgument(s->expr);
+            if (store)
+                total = storeArgument(s->expr, total, &blockStored);
+            else
+                total += putArgument(s->expr);
             continue;
         }
         if (!isIntegerKind(s->expr->rtype))
@@ -418,6 +544,23 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
         emit(OP_MOV, SZ_DWORD, &s->oper, &v);
         if (s->isObject && (flags & CALL_VIRTUAL))
             target = virtualTarget(callee, s->oper);
+    }
+    if (store) {
+        if (!total) {
+            RemoveInst(reservation);
+        } else {
+            // the slots were addressed below the old stack top
+            StackFrame_UpdateSPOffsets(reservation->next, InstList.current, int32_t(total));
+            if (blockStored && !copts.disable_stackalloc) {
+                // a large area is met page by page
+                Inst *at = reservation->prev;
+                RemoveInst(reservation);
+                StackFrame_GenAllocation(&at, total, false);
+            } else {
+                reservation->op[1] = Oper_Immediate(total);
+                Inst_ComputeEffects(reservation, INST_STALE);
+            }
+        }
     }
     // the call target
     bool direct = callee->type == EOBJREF && callee->object &&
@@ -482,12 +625,15 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
     } else {
         callInst = emit(OP_CALL, SZ_DWORD, &target);
     }
-    (void)callInst;
+    // The bytes the callee removes, for the stack-pointer bookkeeping.
+    uint32_t removed = ((flags & CALL_PTMF_SCALL) ? 4 : 0) + (!(flags & CALL_CALLER_POPS) ? total : 0);
+    if (removed)
+        callInst->op[1] = Oper_Immediate(removed);
     // the argument registers are taken until the call
     if (!held.empty())
         emit(OP_NOOP, SZ_NONE, &held[0], held.size() > 1 ? &held[1] : nullptr, held.size() > 2 ? &held[2] : nullptr);
     if ((flags & CALL_CALLER_POPS) && total) {
-        if (total <= 8) {
+        if (total <= 8 && !copts.func_setup_with_mov) {
             Oper ecx = RegAll_NewForcedTemp(1);
             for (uint32_t k = 0; k < total; k += 4)
                 emit(OP_POP, SZ_DWORD, &ecx);

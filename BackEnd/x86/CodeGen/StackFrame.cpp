@@ -29,6 +29,10 @@ struct FrameState {
     uint32_t argumentEnd = 8;
     uint32_t bytesToPop = 0;
     std::vector<std::pair<int32_t, uint32_t>> spills;  // offset, size of each spill slot
+    // Without a frame pointer the frame is addressed from ESP, which then
+    // stays put between the prologue and the epilogue.
+    bool espFrame = false;
+    uint32_t localSize = 0;
 } frame;
 
 Inst *make(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint16_t flags = 0) {
@@ -135,12 +139,150 @@ void StackFrame_GenAllocation(Inst **at, uint32_t bytes, bool inPrologue) {
     place(make(OP_SUB, SZ_DWORD, &esp, &n, inPrologue ? INST_STACKALLOC : 0));
 }
 
+void StackFrame_UpdateSPOffsets(Inst *first, Inst *last, int32_t bytes) {
+    for (Inst *i = first; i; i = i->next) {
+        for (Oper &op : i->op)
+            if (op.opclass == OcMemory && op.mode == OmMem && op.reg == 4) {
+                op.disp += bytes;
+                i->flags |= INST_STALE;
+            }
+        if (i == last)
+            break;
+    }
+}
+
+namespace {
+
+// The bytes pushed below the frame before each instruction, the stack top
+// being the frame's lowest slot; false when some instruction moves ESP by
+// an amount not known here, names ESP or EBP other than as a base, or is
+// inline assembler, or when two paths reach one place at different depths.
+bool computeSPOffsets(std::vector<int32_t> &sp) {
+    std::map<uint32_t, int32_t> atLabel;
+    auto meet = [&](uint32_t label, int32_t depth) {
+        auto [it, fresh] = atLabel.emplace(label, depth);
+        return fresh || it->second == depth;
+    };
+    int32_t cur = 0;
+    bool fallsThrough = true;
+    for (Inst *i = InstList.first; i; i = i->next) {
+        if (i->flags & INST_INLINEASM)
+            return false;
+        if (i->opcode == OP_LABEL) {
+            if (i->op[0].mode != OmLabel)
+                return false;
+            auto it = atLabel.find(i->op[0].value);
+            if (it != atLabel.end()) {
+                if (fallsThrough && it->second != cur)
+                    return false;
+                cur = it->second;
+            } else {
+                atLabel[i->op[0].value] = cur;
+            }
+            fallsThrough = true;
+            sp.push_back(cur);
+            continue;
+        }
+        sp.push_back(cur);
+        uint8_t uses, defs;
+        int32_t delta;
+        Inst_GetImplicitIntEffects(i, &uses, &defs, &delta);
+        if (delta == kUnknownDelta)
+            return false;
+        bool adjustsESP = (i->opcode == OP_ADD || i->opcode == OP_SUB) && i->op[0].mode == OmReg &&
+                          i->op[0].reg == 4 && i->op[1].mode == OmConst;
+        // the runtime's stack allocation of a size it is given in a register
+        if ((i->opcode == OP_CALL || i->opcode == OP_CALLI) && i->op[0].ref == CodeGen_StackAllocObject &&
+            i->op[1].mode != OmConst)
+            return false;
+        for (const Oper &op : i->op) {
+            if (op.mode == OmReg && (op.reg == 5 || (op.reg == 4 && !adjustsESP)))
+                return false;
+            if (op.opclass == OcMemory && op.mode == OmMem &&
+                (op.index == 4 || op.index == 5 || (op.reg == 5 && op.index != kNoReg) || op.segment))
+                return false;
+            if (op.mode == OmCLabel)
+                return false;
+            // a pop into memory addresses it after moving ESP
+            if (i->opcode == OP_POP && op.opclass == OcMemory)
+                return false;
+        }
+        bool jump = i->opcode == OP_JMP || i->opcode == OP_JCC || i->opcode == OP_LOOP ||
+                    i->opcode == OP_LOOPE || i->opcode == OP_LOOPNE || i->opcode == OP_JCXZ || i->opcode == OP_JECXZ;
+        if (jump) {
+            if (i->op[0].mode != OmLabel || !meet(i->op[0].value, cur))
+                return false;
+        }
+        cur += delta;
+        fallsThrough = !(i->opcode == OP_JMP || i->opcode == OP_RET || i->opcode == OP_RETN);
+    }
+    // the epilogue finds the stack where the prologue left it
+    auto exit = atLabel.find(0);
+    return cur == 0 && (exit == atLabel.end() || exit->second == 0);
+}
+
+// Whether the function can go without a frame pointer: optimized, and the
+// depth of the stack below the frame known at every instruction.
+bool canOmitFramePointer(std::vector<int32_t> &sp) {
+    if (copts.optimization_level < 1 || copts.use_frame || copts.disableopts || copts.fill_stack ||
+        frame.bytesToPop >= 0x10000)
+        return false;
+    return computeSPOffsets(sp);
+}
+
+}  // namespace
+
 void StackFrame_GenPrologueAndEpilogue(Type *) {
     static const uint16_t kSaveOrder[3] = {3, 6, 7};
     uint32_t saved = 0;
     for (uint16_t r : kSaveOrder)
         if (RegAll_UsedNonVolatile & (1u << r))
             saved += 4;
+    uint32_t localSize = frame.localEnd ? roundUp(uint32_t(-frame.localEnd), 4) : 0;
+    frame.localSize = localSize;
+    std::vector<int32_t> sp;
+    frame.espFrame = canOmitFramePointer(sp);
+    Oper ebp = Oper_Register(5), esp = Oper_Register(4), eax = Oper_Register(0);
+    if (frame.espFrame) {
+        // The locals sit right above the frame's stack top, the saved
+        // registers above them, then the return address and the parameters;
+        // what is pushed below moves them all further from ESP.
+        size_t n = 0;
+        for (Inst *i = InstList.first; i; i = i->next, ++n)
+            for (Oper &op : i->op)
+                if (op.opclass == OcMemory && op.mode == OmMem && op.reg == 5) {
+                    op.reg = 4;
+                    op.disp += sp[n] + int32_t(localSize) + (op.disp < 0 ? 0 : int32_t(saved) - 4);
+                    i->flags |= INST_STALE;
+                }
+        Inst *at = nullptr;
+        for (uint16_t r : kSaveOrder)
+            if (RegAll_UsedNonVolatile & (1u << r)) {
+                Oper o = Oper_Register(r);
+                put(at, make(OP_PUSH, SZ_DWORD, &o, nullptr, INST_SAVERESTORE));
+            }
+        StackFrame_GenAllocation(&at, localSize, true);
+        Oper exitLabel;
+        LabelOp(&exitLabel, 0);
+        InstList.current = InstList.last;
+        AppendInst(make(OP_LABEL, SZ_NONE, &exitLabel));
+        if (localSize) {
+            Oper n = Oper_Immediate(localSize);
+            AppendInst(make(OP_ADD, SZ_DWORD, &esp, &n, INST_STACKALLOC));
+        }
+        for (int k = 2; k >= 0; --k)
+            if (RegAll_UsedNonVolatile & (1u << kSaveOrder[k])) {
+                Oper o = Oper_Register(kSaveOrder[k]);
+                AppendInst(make(OP_POP, SZ_DWORD, &o, nullptr, INST_SAVERESTORE));
+            }
+        if (frame.bytesToPop == 0) {
+            AppendInst(make(OP_RETN, SZ_NONE));
+        } else {
+            Oper n = Oper_Immediate(frame.bytesToPop);
+            AppendInst(make(OP_RETN, SZ_NONE, &n));
+        }
+        return;
+    }
     // The locals sit below the saved registers; an inline-assembler operand
     // such as arr[ebx] addresses a local with an index too.
     for (Inst *i = InstList.first; i; i = i->next)
@@ -150,7 +292,6 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
                 i->flags |= INST_STALE;
             }
 
-    Oper ebp = Oper_Register(5), esp = Oper_Register(4), eax = Oper_Register(0);
     Inst *at = nullptr;
     put(at, make(OP_PUSH, SZ_DWORD, &ebp, nullptr, INST_STACKALLOC));
     put(at, make(OP_MOV, SZ_DWORD, &ebp, &esp, INST_STACKALLOC));
@@ -159,7 +300,6 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
             Oper o = Oper_Register(r);
             put(at, make(OP_PUSH, SZ_DWORD, &o, nullptr, INST_SAVERESTORE));
         }
-    uint32_t localSize = frame.localEnd ? roundUp(uint32_t(-frame.localEnd), 4) : 0;
     if (localSize) {
         StackFrame_GenAllocation(&at, localSize, true);
         if (copts.fill_stack) {
@@ -222,9 +362,9 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
 }
 
 // ---------------------------------------------------------------------------
-// Location queries of the debug records and the statistics dump. Every
-// function has an EBP frame; locals sit below the registers the prologue
-// saves, parameters above the return address.
+// Location queries of the debug records and the statistics dump. In an EBP
+// frame locals sit below the registers the prologue saves, parameters above
+// the return address; without a frame pointer both are addressed from ESP.
 
 namespace {
 
@@ -246,6 +386,12 @@ bool StackFrame_GetFinalLocalLocation(Object *object, int *base, int32_t *displa
     auto it = frame.offsets.find(object);
     if (it == frame.offsets.end())
         return false;
+    if (frame.espFrame) {
+        *base = 4;
+        *displacement = it->second + int32_t(frame.localSize) +
+                        (it->second < 0 ? 0 : int32_t(savedRegisterBytes()) - 4);
+        return true;
+    }
     *base = 5;
     *displacement = it->second < 0 ? it->second - int32_t(savedRegisterBytes()) : it->second;
     return true;
@@ -257,10 +403,11 @@ void StackFrame_GetObjectLocation(Object *object, ObjLocation *location) {
     int32_t displacement;
     if (!StackFrame_GetFinalLocalLocation(object, &base, &displacement))
         return;
-    location->kind[0] = ObjLocEBPFrame;
+    uint8_t kind = base == 4 ? ObjLocESPFrame : ObjLocEBPFrame;
+    location->kind[0] = kind;
     location->value[0] = displacement;
     if (object->type && object->type->size == 8 && object->type->kind == TK_INT) {
-        location->kind[1] = ObjLocEBPFrame;
+        location->kind[1] = kind;
         location->value[1] = displacement + 4;
     }
 }
@@ -284,6 +431,7 @@ struct Location {
     Object *object;        // null for a spill slot
     bool addressed = false;
     bool used = false;
+    uint32_t usage = 0;          // frame operands that name it
     std::vector<uint64_t> live;  // by list position
     int32_t newOffset = 0;
     int group = -1;
@@ -395,6 +543,7 @@ void layoutLocals(bool overlap, bool deadStores) {
                 return;
             Location &l = locations[size_t(k)];
             l.used = true;
+            ++l.usage;
             // An access that runs past its location's end would be split by
             // moving the location.
             int8_t size = inst->size;
@@ -504,6 +653,7 @@ void layoutLocals(bool overlap, bool deadStores) {
     struct Group {
         uint32_t size, align;
         std::vector<uint64_t> live;
+        uint32_t usage = 0;
     };
     std::vector<Group> groups;
     for (size_t k : order) {
@@ -522,12 +672,41 @@ void layoutLocals(bool overlap, bool deadStores) {
             // an addressed or unused location shares with nothing
             groups.push_back({l.size, l.align, l.used && !l.addressed ? l.live : std::vector<uint64_t>{}});
         }
+        groups[size_t(l.group)].usage += l.usage;
     }
-    if (groups.size() == L)
-        return;
+    // The most used slots first, nearest the frame base. Those that reach
+    // with a one-byte displacement below this function's own saved
+    // registers are packed smallest first, so that as many fit as can.
+    std::vector<size_t> placed;
+    for (size_t g = 0; g < groups.size(); ++g)
+        placed.push_back(g);
+    // equally used, the smaller first
+    std::stable_sort(placed.begin(), placed.end(), [&](size_t a, size_t b) {
+        return groups[a].usage != groups[b].usage ? groups[a].usage > groups[b].usage
+                                                  : groups[a].size < groups[b].size;
+    });
+    int32_t allowance = int32_t(savedRegisterBytes());
+    size_t shortCount = 0;
+    if (allowance <= 127) {
+        int32_t trial = 0;
+        while (shortCount < placed.size()) {
+            const Group &g = groups[placed[shortCount++]];
+            trial -= int32_t(g.size);
+            trial = -int32_t(roundUp(uint32_t(-trial), g.align));
+            if (trial - allowance < -127)
+                break;
+        }
+    }
+    std::stable_sort(placed.begin(), placed.begin() + std::ptrdiff_t(shortCount), [&](size_t a, size_t b) {
+        return uint64_t(groups[a].size) * groups[b].align < uint64_t(groups[b].size) * groups[a].align;
+    });
+    // Addressed from ESP, the frame's lowest slots are the nearest.
+    std::vector<int32_t> sp;
+    if (canOmitFramePointer(sp))
+        std::reverse(placed.begin(), placed.end());
     std::vector<int32_t> groupOffset(groups.size());
     int32_t end = 0;
-    for (size_t g = 0; g < groups.size(); ++g) {
+    for (size_t g : placed) {
         end -= int32_t(groups[g].size);
         end = -int32_t(roundUp(uint32_t(-end), groups[g].align));
         groupOffset[g] = end;

@@ -33,6 +33,10 @@ uint32_t StackFrame_ArgumentBytesToPop();
 // which probes each page; after *at (moved to the last instruction) in the
 // prologue, at the insertion point when `at` is null.
 void StackFrame_GenAllocation(struct Inst **at, uint32_t bytes, bool inPrologue);
+// Adds `bytes` to the displacement of every ESP-based memory operand from
+// `first` through `last`: code that addressed the stack top as it was
+// before ESP was lowered by `bytes` now addresses it from the lowered one.
+void StackFrame_UpdateSPOffsets(struct Inst *first, struct Inst *last, int32_t bytes);
 
 // Where a variable lives once its function's code is final, for the debug
 // records: a register (number plus the class's base) or a displacement from

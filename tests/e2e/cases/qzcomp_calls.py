@@ -51,6 +51,17 @@ def compiled(name, source, check):
                 check=check)
 
 
+# A push other than the prologue's saving of registers.
+ARGUMENT_PUSH = r"push\s+(?!ebp|ebx|esi|edi)"
+
+
+# A processor that sets calls up with stores: the arguments go into an area
+# lowered once before them.
+def stored(name, source, check, flags=()):
+    return Case(name=name, argv=["qzcomp", "-c", "-O2", "-inline", "off", "-proc", "PentiumPro", *flags, "t.cpp", "-o",
+                                 "t.obj"], files={"t.cpp": CLASSES + source}, check=check)
+
+
 def diagnosed(name, source, text):
     return Case(name=name, argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.cpp"],
                 files={"t.cpp": CLASSES + source}, status=1, stderr=Contains(text))
@@ -94,6 +105,28 @@ CASES = [
              b"#pragma disable_stackalloc on\nstruct B { char b[5000]; } big;\nint take(B);\n"
              b"int call() { return take(big); }\n",
              expect("?call@@YAHXZ", r"sub\s+esp, 5000", absent=[r"__stack_alloc"])),
+    stored("stored arguments fill an area reserved before them, the first lowest",
+           b"int f(int, int, int);\nint call(int a) { return f(a, 2, 3); }\n",
+           expect("?call@@YAHH@Z", r"sub\s+esp, 12\n(.*\n)*.*mov\s+dword ptr \[esp \+ 8\], 3\n"
+                  r".*mov\s+dword ptr \[esp \+ 4\], 2\n(.*\n)*.*mov\s+dword ptr \[esp\], e..\n(.*\n)*.*call"
+                  r"(.*\n)*.*add\s+esp, 12", absent=[ARGUMENT_PUSH, r"pop\s+ecx"])),
+    stored("a call among the arguments keeps pushes",
+           b"int f(int, int, int);\nint h();\nint call(int a) { return f(a, h(), 3); }\n",
+           expect("?call@@YAHH@Z", r"push\s+3", absent=[r"sub\s+esp"])),
+    stored("one argument of two bytes is pushed",
+           b"int f(short);\nint call(short a) { return f(a); }\n",
+           expect("?call@@YAHF@Z", r"push", absent=[r"sub\s+esp"])),
+    stored("a double, a long long and a structure are stored whole, the structure through its bytes",
+           b"struct Q { int q[6]; };\nint f(double, long long, Q);\n"
+           b"int call(double d, long long l, Q *q) { return f(d, l, *q); }\n",
+           expect("?call@@YAHN_JPAUQ@@@Z", r"or\s+dword ptr \[esp\], 0\n.*sub\s+esp, 40\n",
+                  r"mov\s+dword ptr \[esp \+ 4\], e..", r"mov\s+dword ptr \[esp \+ 12\], e..",
+                  r"lea\s+edi, \[esp \+ 16\]", absent=[ARGUMENT_PUSH])),
+    stored("the object of a virtual __stdcall call is stored and gives the table",
+           b"struct V2 { int k; virtual int __stdcall s(int a); };\nint call(V2 *v) { return v->s(1); }\n",
+           expect("?call@@YAHPAUV2@@@Z", r"sub\s+esp, 8\n", r"mov\s+dword ptr \[esp \+ 4\], 1\n",
+                  r"mov\s+dword ptr \[esp\], (e..)\n.*mov\s+(e..), dword ptr \[\1\]\n.*call\s+dword ptr \[\2\]",
+                  absent=[ARGUMENT_PUSH, r"add\s+esp"])),
     diagnosed("a non-static member called from a static member",
               b"struct S { int v; int get() { return v; } static int make() { return get(); } };\n",
               "t.cpp:6: illegal use of non-static member"),

@@ -67,7 +67,7 @@ def no_frame_in_loops(functions):
 def frame_in_loop(name):
     def check(text):
         body = loop_body(function_lines(text, name))
-        if body is None or not any("(%ebp)" in t for t in body):
+        if body is None or not any("(%ebp)" in t or "(%esp)" in t for t in body):
             return f"{name}'s loop does not read the frame\n{text}"
         return None
     return check
@@ -139,7 +139,8 @@ CASES.append(Case(name="locals of disjoint blocks share frame bytes at -O2",
 
 
 def stores_to(text, name, mnemonic):
-    return [t for _, t in function_lines(text, name) if t.startswith(mnemonic) and "(%ebp)" in t.split(",")[-1]]
+    return [t for _, t in function_lines(text, name)
+            if t.startswith(mnemonic) and re.search(r"\(%e[bs]p\)", t.split(",")[-1])]
 
 
 def dead_store_gone(work, proc):
@@ -170,3 +171,77 @@ PRESSURE = ("int g(int);\nint f(int k) {\n" + "".join(f"  int v{i} = g({i});\n" 
 CASES.append(Case(name="many more live locals than registers compile in a few seconds",
                   argv=["qzcomp", "-c", "-O2", "t.c", "-o", "t.obj"], files={"t.c": PRESSURE.encode()},
                   status=0, stderr=Exact(""), expect_files={"t.obj": None}, timeout=15))
+
+
+# A large array named once and scalars named often: at -O2 the scalars go
+# nearest the frame base, where a one-byte displacement reaches them below
+# the saved registers, and the array beyond them.
+NEAR = """void fill(char *);
+double f(int n) {
+  char buf[300];
+  double r = 0;
+  fill(buf);
+  { double a = n * 2.0; r += a * a; }
+  { double b = n * 3.0; r += b / 2; }
+  { double c = n + 0.5; r -= c; }
+  return r + buf[n];
+}
+"""
+
+
+def short_displacements(text):
+    # the locals: below EBP, or below the frame's top above ESP
+    size = frame_bytes(text, "_f")
+    far = []
+    for _, t in function_lines(text, "_f"):
+        m = re.search(r"(-?\d+)\(%e([bs])p\)", t)
+        if not m or t.startswith("leal"):
+            continue
+        disp = int(m.group(1))
+        local = disp < 0 if m.group(2) == "b" else disp < size
+        if local and not -128 <= disp <= 127:
+            far.append(t)
+    return f"frame accesses beyond a one-byte displacement: {far}\n{text}" if far else None
+
+
+CASES.append(compiled("the most used frame slots take one-byte displacements at -O2", NEAR, short_displacements))
+
+
+# The frame choice: from -O1 a function whose stack depth below its frame
+# is known at every instruction addresses its frame from ESP and saves no
+# frame pointer, calls and pushes included; one that allocates on the stack
+# at run time or holds inline assembler, and every function at -O0 or under
+# use_frame, keeps EBP.
+LEAF = """int leaf(int a, int b) { volatile int x = a; int arr[4], i; for (i = 0; i < 4; ++i) arr[i] = x + i * b;
+  return arr[a & 3] + x; }
+int g(int);
+int caller(int a) { volatile int x = a; return g(x) + x; }
+"""
+DYNAMIC = """int g(char *);
+int vla(int n) { char buf[n]; volatile int x = n; return g(buf) + x; }
+int withasm(int n) { volatile int x = n; __asm { nop } return x; }
+"""
+
+
+def frame_pointer(expected):
+    def check(text):
+        for name, kept in expected.items():
+            lines = [t for _, t in function_lines(text, name)]
+            has = any(re.match(r"pushl\s+%ebp", t) for t in lines)
+            if has != kept:
+                return f"{name}: frame pointer {'missing' if kept else 'kept'}\n{text}"
+            if not kept and (any("(%ebp)" in t for t in lines) or not any("(%esp)" in t for t in lines)):
+                return f"{name}: frame not addressed from ESP\n{text}"
+        return None
+    return check
+
+
+CASES += [
+    compiled("a function whose stack depth is known everywhere goes without a frame pointer at -O2", LEAF,
+             frame_pointer({"_leaf": False, "_caller": False})),
+    compiled("at -O1 too", LEAF, frame_pointer({"_leaf": False, "_caller": False}), args=("-O1",)),
+    compiled("at -O0 every function keeps EBP", LEAF, frame_pointer({"_leaf": True, "_caller": True}), args=("-O0",)),
+    compiled("use_frame keeps EBP", "#pragma use_frame on\n" + LEAF, frame_pointer({"_leaf": True, "_caller": True})),
+    compiled("a variable-length array and inline assembler keep EBP", DYNAMIC,
+             frame_pointer({"_vla": True, "_withasm": True}), args=("-O2", "-dialect", "c99")),
+]

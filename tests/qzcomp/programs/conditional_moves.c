@@ -3,12 +3,10 @@
    with NaN operands among them, a floating value as a condition, a constant
    then-value, values read through pointers that only the chosen arm may
    dereference, and a condition that assigns what the values read.
-   Calls set up with stores, which the PentiumPro chooses, are not built yet:
-   the program keeps pushes.
    The optimizer turns every ?: into statements before code generation sees
    it, until its expression regeneration builds them again: without that
    rewrite, the ?: reach the code generator.
-   qz-flags: -proc PentiumPro -inst cmov -flag no-func_setup_with_mov
+   qz-flags: -proc PentiumPro -inst cmov
    clang-flags: -march=pentiumpro */
 #pragma opt_prelinearize off
 int printf(const char *, ...);

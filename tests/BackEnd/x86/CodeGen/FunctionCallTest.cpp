@@ -1,7 +1,8 @@
 // Calls between generated code and clang's code in both directions, in
 // every convention, with scalar and struct arguments and struct results,
-// through imports from msvcrt and through pointers. One program does it all
-// and exits with the number of wrong results.
+// through imports from msvcrt and through pointers, with the arguments
+// pushed and with them stored into an area reserved first. One program does
+// it all and exits with the number of wrong results.
 #include <string>
 #include <vector>
 
@@ -59,7 +60,8 @@ ENode *At(ENode *address, uint32_t offset, Type *t) {
     return Deref(Cast(PtrTo(t), Bin(EADD, bytes, Const(int32_t(offset)), bytes->rtype)));
 }
 
-class FunctionCallRunTest : public ProgramRunTest {
+// The parameter: arguments stored (func_setup_with_mov) rather than pushed.
+class FunctionCallRunTest : public ProgramRunTest, public ::testing::WithParamInterface<bool> {
 protected:
     Object *mismatches = nullptr;
     Body main;
@@ -74,8 +76,10 @@ protected:
     }
 };
 
-TEST_F(FunctionCallRunTest, BothDirectionsInEveryConvention) {
+TEST_P(FunctionCallRunTest, BothDirectionsInEveryConvention) {
     copts.struct_reg_return = 1;
+    const bool stores = GetParam();
+    copts.func_setup_with_mov = stores;
     std::string c;
     mismatches = Local("mismatches", Int());
     main.expr(Bin(EASS, Var(mismatches), Const(0)));
@@ -294,13 +298,24 @@ TEST_F(FunctionCallRunTest, BothDirectionsInEveryConvention) {
     std::string text = Disassemble(obj);
     EXPECT_NE(text.find("call\tdword ptr [0]"), std::string::npos);
     EXPECT_NE(text.find("__imp__puts"), std::string::npos);
-    // a 200-byte struct is copied below the lowered stack
-    EXPECT_NE(text.find("sub\tesp, 200\n"), std::string::npos);
     EXPECT_NE(text.find("rep\t\tmovsd"), std::string::npos);
-    // up to 8 bytes of arguments are released by popping ECX, more by ADD
-    EXPECT_NE(text.find("pop\tecx"), std::string::npos);
     EXPECT_NE(text.find("add\tesp, 16\n"), std::string::npos);
+    if (stores) {
+        // the area of the int, the 200-byte struct and the int at once,
+        // touched first; every argument stored; no pops
+        EXPECT_NE(text.find("sub\tesp, 208\n"), std::string::npos);
+        EXPECT_NE(text.find("mov\tdword ptr [esp + 204], "), std::string::npos);
+        EXPECT_EQ(text.find("pop\tecx"), std::string::npos);
+    } else {
+        // a 200-byte struct is copied below the lowered stack
+        EXPECT_NE(text.find("sub\tesp, 200\n"), std::string::npos);
+        // up to 8 bytes of arguments are released by popping ECX, more by ADD
+        EXPECT_NE(text.find("pop\tecx"), std::string::npos);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Setup, FunctionCallRunTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Stores" : "Pushes"; });
 
 }  // namespace
 
