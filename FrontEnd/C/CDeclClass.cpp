@@ -446,6 +446,8 @@ void CDecl_DeferInlineMemberBody(Object *function, ClassType *context)
     if (owner && (owner->flags & CLASS_FLAGS_TEMPLATE) && !(owner->flags & CLASS_FLAGS_TEMPL_INST)) {
         // A member of a class template: its body waits for the instances.
         CTemplClass_AddMemberDefinition(CTemplTool_AsClassTemplate(owner), function, &q.tokens);
+    } else if (CTemplClass_QueueMemberBody(function, &q.tokens)) {
+        // A member of an instance's class: read with the instances' work.
     } else if (q.tokens.count) {
         bool queued = false;
         for (auto &b : queuedBodies)
@@ -874,7 +876,7 @@ struct BodyReader {
     void destructor(uint32_t bits)
     {
         next();
-        if (CurTokenCode != CTOK_IDENT || CurTokenName != c->name) {
+        if (CurTokenCode != CTOK_IDENT || CurTokenName != CTemplTool_WrittenClassName(c)) {
             CError_Error(142);
             return;
         }
@@ -1058,7 +1060,7 @@ struct BodyReader {
                 operatorMember(m);
             } else if (m.conversion && m.type->kind == TK_FUNC) {
                 CDecl_DeclareMemberFunction(state, c, &m, access, true, true, true, false);
-            } else if (m.name == ctorName() || m.name == c->name) {
+            } else if (m.name == ctorName() || m.name == CTemplTool_WrittenClassName(c)) {
                 CError_Error(142);
             } else if (m.storageclass == SCLASS_STATIC) {
                 if (m.qual & Q_VIRTUAL)
@@ -1235,7 +1237,7 @@ struct BodyReader {
             default:
                 break;
             }
-            if (CurTokenCode == CTOK_IDENT && CurTokenName == c->name && CPrep_LookAheadToken() == '(') {
+            if (CurTokenCode == CTOK_IDENT && CurTokenName == CTemplTool_WrittenClassName(c) && CPrep_LookAheadToken() == '(') {
                 DeclaratorInfo spec{};
                 spec.qual = declspec.qual;
                 constructor(bits, spec);

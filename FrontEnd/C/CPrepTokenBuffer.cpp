@@ -553,6 +553,13 @@ void CPrep_CollectDeclarationTokens(TokenList* list, CPrepIdentifierHook hook)
     CopyOut(list, start, count, false);
 }
 
+void CPrep_CopyTokenRange(TokenList* list, std::int32_t from, std::int32_t to)
+{
+    if (from < 0 || to < from || static_cast<std::uint32_t>(to) > gPos + static_cast<std::uint32_t>(gLookAhead))
+        CError_Internal(__FILE__, __LINE__);
+    CopyOut(list, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to - from), false);
+}
+
 namespace {
 
 // The rest of the current #pragma line with its macros expanded, read before

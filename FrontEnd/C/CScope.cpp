@@ -1971,7 +1971,7 @@ bool CScope_ParseDeclaratorName(LookupResult *result, ScopeRecord *scope)
                 result->name = op;
                 return op != nullptr;
             } else if (CurTokenCode == CTOK_IDENT) {
-                name = c && CurTokenName == c->name ? CMangler_ConstructorName : CurTokenName;
+                name = c && CurTokenName == CTemplTool_WrittenClassName(c) ? CMangler_ConstructorName : CurTokenName;
                 nextToken();
             } else {
                 CError_Error(8);

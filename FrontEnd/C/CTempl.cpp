@@ -545,19 +545,34 @@ void memberDefinition(DeclaratorInfo *info, ClassType *owner)
         }
         auto *ft = static_cast<FunctionType *>(member->type);
         bool defined = ft->flags & FUNC_FLAGS_DEFINED;
-        collectBody(&tokens);
+        CPrep_CollectTokens(&tokens, nullptr);
+        TemplMemberDef whole{};
+        CTemplClass_KeepDeclaration(&whole);
+        if (CPrep_LookAheadToken() == ';')
+            next();
+        else
+            CurTokenCode = ';';
         if (defined) {
             CError_Error(234, member);
             return;
         }
         ft->flags |= FUNC_FLAGS_DEFINED;
-    } else {
-        if (member->datatype != DATA_KIND_DATA)
-            internal(__LINE__);
-        if (CurTokenCode == '=' || CurTokenCode == '(')
-            CPrep_CollectDeclarationTokens(&tokens, nullptr);
+        TemplMemberDef *d = CTemplClass_AddMemberDefinition(templ, member, &tokens);
+        d->declaration = whole.declaration;
+        d->params = whole.params;
+        return;
     }
-    CTemplClass_AddMemberDefinition(templ, member, &tokens);
+    if (member->datatype != DATA_KIND_DATA)
+        internal(__LINE__);
+    if (CurTokenCode == '=' || CurTokenCode == '(')
+        CPrep_CollectDeclarationTokens(&tokens, nullptr);
+    TemplMemberDef whole{};
+    CTemplClass_KeepDeclaration(&whole);
+    TemplMemberDef *d = CTemplClass_AddMemberDefinition(templ, member, &tokens);
+    if (d->member == member && !d->declaration.count) {
+        d->declaration = whole.declaration;
+        d->params = whole.params;
+    }
 }
 
 // A constructor template in its class (the class's name current).
@@ -891,6 +906,11 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
         }
         next();
         params = parseTemplParamList(scope, ++level);
+    }
+    {
+        int32_t position;
+        CPrep_GetTokenPosition(&position);
+        CTemplClass_SetDeclarationStart(position - 1, params);
     }
     bool friendDecl = false;
     if (CurTokenCode == CTOK_FRIEND) {

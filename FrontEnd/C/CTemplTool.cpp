@@ -324,6 +324,36 @@ bool CTemplTool_DependentNamesTemplate(TemplDepType *dependent, ClassType *class
     return !a;
 }
 
+NameNode *CTemplTool_WrittenClassName(ClassType *tclass)
+{
+    if (tclass && (tclass->flags & CLASS_FLAGS_TEMPL_INST)) {
+        ClassType *templ = static_cast<TemplClassInst *>(tclass)->templ;
+        if (templ)
+            return templ->name;
+    }
+    return tclass ? tclass->name : nullptr;
+}
+
+void CTemplTool_PushInstantiation(void *subject, bool isFunc)
+{
+    TemplStack *entry = static_cast<TemplStack *>(Mem_GlobalAlloc(sizeof(TemplStack)));
+    Mem_Clear(entry, sizeof(TemplStack));
+    entry->subject = subject;
+    entry->isFunc = isFunc;
+    entry->next = CTemplTool_InstantiationTop;
+    CTemplTool_InstantiationTop = entry;
+    if (uint32_t(++CTemplTool_InstantiationDepth) >= templateDepthLimit)
+        CError_FatalError(215);
+}
+
+void CTemplTool_PopInstantiation()
+{
+    if (CTemplTool_InstantiationTop)
+        CTemplTool_InstantiationTop = CTemplTool_InstantiationTop->next;
+    if (CTemplTool_InstantiationDepth > 0)
+        --CTemplTool_InstantiationDepth;
+}
+
 void CTemplTool_Reset()
 {
     CTemplTool_InstantiationTop = nullptr;
