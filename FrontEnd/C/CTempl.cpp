@@ -1005,6 +1005,9 @@ TemplArg *CTempl_ParseTemplArgList(TemplateParam *params, bool global)
 
 Type *CTempl_ClassTemplateId(ClassType *classTemplate)
 {
+    // Named from an instance's own body.
+    if (classTemplate->flags & CLASS_FLAGS_TEMPL_INST)
+        classTemplate = CTemplTool_AsTemplClassInst(classTemplate)->templ;
     ClassTemplateRecord *r = CTemplTool_AsClassTemplate(classTemplate);
     if (r->primary)
         r = r->primary;

@@ -686,9 +686,11 @@ void CTemplClass_KeepDeclaration(TemplMemberDef *def)
     declarationStart = -1;
 }
 
-bool CTemplClass_QueueMemberBody(Object *function, const TokenList *tokens)
+bool CTemplClass_QueueMemberBody(Object *function, ClassType *context, const TokenList *tokens)
 {
     ClassType *owner = function->nspace ? function->nspace->ownerClass : nullptr;
+    if (!insideInstance(owner))
+        owner = context;
     if (!insideInstance(owner))
         return false;
     if (tokens->count) {

@@ -61,10 +61,10 @@ ClassTemplateRecord *CTemplClass_OwningTemplate(ClassType *tclass);
 // The body is read again with the parameters naming the arguments; the
 // definitions of its members wait for CTemplClass_InstantiatePending.
 bool CTemplClass_Instantiate(ClassType *instance);
-// Takes an inline member body of a class inside an instance: it is read at
+// Takes an inline member body (or a friend's) of a class inside an instance: it is read at
 // the end of the namespace-scope declaration, when every class it names may
 // be complete. False for other classes.
-bool CTemplClass_QueueMemberBody(Object *function, const TokenList *tokens);
+bool CTemplClass_QueueMemberBody(Object *function, ClassType *context, const TokenList *tokens);
 // Reads the member bodies and out-of-class member definitions the
 // instances made so far wait for; called between namespace-scope
 // declarations.

@@ -324,6 +324,28 @@ bool CTemplTool_DependentNamesTemplate(TemplDepType *dependent, ClassType *class
     return !a;
 }
 
+bool CTemplTool_IsClassTemplateName(Type *type)
+{
+    if (!type || type->kind != TK_CLASS)
+        return false;
+    auto *c = static_cast<ClassType *>(type);
+    if (c->flags & CLASS_FLAGS_TEMPL_INST)
+        return static_cast<TemplClassInst *>(c)->templ != nullptr;
+    return (c->flags & CLASS_FLAGS_TEMPLATE) != 0;
+}
+
+ClassType *CTemplTool_OwnClassNamed(ClassType *classTemplate)
+{
+    auto names = [classTemplate](ClassType *c) {
+        return c == classTemplate ||
+               (c && (c->flags & CLASS_FLAGS_TEMPL_INST) && static_cast<TemplClassInst *>(c)->templ == classTemplate);
+    };
+    for (ScopeRecord *s = CScope_Current; s; s = s->parent)
+        if (names(s->ownerClass))
+            return s->ownerClass;
+    return names(CScope_CurrentClass) ? CScope_CurrentClass : nullptr;
+}
+
 NameNode *CTemplTool_WrittenClassName(ClassType *tclass)
 {
     if (tclass && (tclass->flags & CLASS_FLAGS_TEMPL_INST)) {

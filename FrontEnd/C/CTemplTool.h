@@ -84,6 +84,13 @@ struct ClassTemplateInstance : TemplClassInst {};
 // The name a class is written with in its own body: an instance's is its
 // template's.
 NameNode *CTemplTool_WrittenClassName(ClassType *tclass);
+// The type names a class template before `<`: a class template, or an
+// instance named from its own body (by the name its template injects).
+bool CTemplTool_IsClassTemplateName(Type *type);
+// The class a class template's bare name stands for where it is read:
+// the template itself inside its own definition, an instance inside the
+// instance (friends declared there included); null elsewhere.
+ClassType *CTemplTool_OwnClassNamed(ClassType *classTemplate);
 // The instance record of a class type; the instance bit must be set.
 TemplClassInst *CTemplTool_AsTemplClassInst(ClassType *tclass);
 // The template record of a class template type; the template bit must be set.
