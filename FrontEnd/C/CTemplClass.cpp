@@ -385,8 +385,20 @@ bool bindParam(Bindings &b, uint16_t position, TemplArg *arg)
 
 bool matchArgLists(TemplArg *pattern, TemplArg *args, Bindings &b);
 
-// The pattern type `p` (cv `pq`) against the argument type `a` (cv `aq`);
-// the pattern's parameters of the bound level take what they stand for.
+// A type's own cv-qualifiers: a pointer's are in its record, the word
+// beside a type qualifies the innermost type of its pointers.
+bool isPlainPointer(const Type *t)
+{
+    return t->kind == TK_POINTER && !(static_cast<const PointerType *>(t)->qual & Q_REFERENCE);
+}
+uint32_t ownQualifiers(const Type *t, uint32_t word)
+{
+    return (isPlainPointer(t) ? static_cast<const PointerType *>(t)->qual : word) & (Q_CONST | Q_VOLATILE);
+}
+
+// The pattern type `p` (with the word `pq`) against the argument type `a`
+// (with `aq`); the pattern's parameters of the bound level take what they
+// stand for, less the qualifiers the pattern puts on them.
 bool matchTypes(Type *p, uint32_t pq, Type *a, uint32_t aq, Bindings &b)
 {
     constexpr uint32_t cv = Q_CONST | Q_VOLATILE;
@@ -395,18 +407,25 @@ bool matchTypes(Type *p, uint32_t pq, Type *a, uint32_t aq, Bindings &b)
     if (p->kind == TK_TEMPLDEP) {
         auto *d = static_cast<TemplDepType *>(p);
         if ((d->dtype == 0 || d->dtype == 11) && ((paramWord(d) >> 16) & 0xFF) == b.level) {
-            if ((pq & aq) != pq)
+            if ((pq & ownQualifiers(a, aq)) != pq)
                 return false;
             TemplArg *arg = globalRecord<TemplArg>();
             arg->kind = d->dtype == 11 ? TEMPL_PARAM_TEMPLATE : TEMPL_PARAM_TYPE;
-            arg->type = a;
-            arg->qual = aq & ~pq;
+            if (isPlainPointer(a) && pq) {
+                auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
+                *copy = *static_cast<PointerType *>(a);
+                copy->qual &= ~pq;
+                arg->type = copy;
+                arg->qual = aq;
+            } else {
+                arg->type = a;
+                arg->qual = isPlainPointer(a) ? aq : aq & ~pq;
+            }
             return bindParam(b, uint16_t(paramWord(d) & 0xFFFF), arg);
         }
         if (d->dtype == 2 && a->kind == TK_CLASS && (static_cast<ClassType *>(a)->flags & CLASS_FLAGS_TEMPL_INST)) {
             auto *inst = static_cast<TemplClassInst *>(a);
-            ClassType *templ = static_cast<ClassType *>(d->first);
-            ClassTemplateRecord *want = CTemplTool_AsClassTemplate(templ);
+            ClassTemplateRecord *want = CTemplTool_AsClassTemplate(static_cast<ClassType *>(d->first));
             ClassTemplateRecord *have = CTemplTool_AsClassTemplate(inst->templ);
             if (want->primary)
                 want = want->primary;
@@ -416,15 +435,17 @@ bool matchTypes(Type *p, uint32_t pq, Type *a, uint32_t aq, Bindings &b)
             return pq == aq && CTemplTool_EqualDependentTypes(d, static_cast<TemplDepType *>(a));
         return false;
     }
-    if (pq != aq || p->kind != a->kind)
+    if (p->kind != a->kind)
+        return false;
+    if (p->kind == TK_POINTER) {
+        auto *x = static_cast<PointerType *>(p), *y = static_cast<PointerType *>(a);
+        if ((x->qual & (Q_REFERENCE | cv)) != (y->qual & (Q_REFERENCE | cv)))
+            return false;
+        return matchTypes(x->target, pq, y->target, aq, b);
+    }
+    if (pq != aq)
         return false;
     switch (p->kind) {
-    case TK_POINTER: {
-        auto *x = static_cast<PointerType *>(p), *y = static_cast<PointerType *>(a);
-        if ((x->qual & 0x20) != (y->qual & 0x20))
-            return false;
-        return matchTypes(x->target, x->qual, y->target, y->qual, b);
-    }
     case TK_ARRAY: {
         auto *x = static_cast<ArrayType *>(p), *y = static_cast<ArrayType *>(a);
         if (x->count != y->count && !CTemplTool_IsDependentType(x))
