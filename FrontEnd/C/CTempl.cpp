@@ -807,7 +807,8 @@ void explicitInstantiation(ClassType *tclass)
 {
     if (tclass)
         CError_Error(139);
-    if (CurTokenCode == CTOK_IDENT && !std::strcmp(CurTokenName->text, "__dont_instantiate"))
+    const bool elsewhere = CurTokenCode == CTOK_IDENT && !std::strcmp(CurTokenName->text, "__dont_instantiate");
+    if (elsewhere)
         next();
     DeclaratorInfo info{};
     CParser_GetDeclSpecs(&info, true);
@@ -817,7 +818,7 @@ void explicitInstantiation(ClassType *tclass)
             CError_Error(139);
             return;
         }
-        if (!CTemplClass_Instantiate(static_cast<ClassType *>(t)))
+        if (!CTemplClass_ExplicitInstantiation(static_cast<ClassType *>(t), elsewhere))
             CError_Error(37, t, 0);
         return;
     }

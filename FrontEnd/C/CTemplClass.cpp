@@ -652,6 +652,9 @@ struct PendingWork {
     ClassType *instance;
 };
 std::vector<PendingWork> pending;
+// The instances named by explicit instantiations: every member function is
+// generated once the pending work is read.
+std::vector<TemplClassInst *> explicitInstances;
 
 int32_t declarationStart = -1;
 TemplateParam *declarationParams = nullptr;
@@ -714,6 +717,13 @@ bool CTemplClass_QueueMemberBody(Object *function, ClassType *context, const Tok
         owner = context;
     if (!insideInstance(owner))
         return false;
+    for (ScopeRecord *s = owner->members; s; s = s->parent)
+        if (s->ownerClass && (s->ownerClass->flags & CLASS_FLAGS_TEMPL_INST) &&
+            static_cast<TemplClassInst *>(s->ownerClass)->explicitlyInstantiated == 2) {
+            // Defined where the instance is instantiated.
+            static_cast<FunctionType *>(function->type)->flags &= ~FUNC_FLAGS_DEFINED;
+            return true;
+        }
     if (tokens->count) {
         PendingWork w{};
         w.function = function;
@@ -769,10 +779,18 @@ bool CTemplClass_Instantiate(ClassType *c)
     }
     CTemplTool_PopInstantiation();
 
+    // An instance's member functions are generated where they are used, as
+    // inline ones are: each unit that uses an instance has its own.
+    ScopeIterator it;
+    CScope_InitObjectIterator(&it, inst->members);
+    while (Object *o = CScope_NextObject(&it))
+        if (o->otype == ENTRY_KIND_OBJECT && o->type && o->type->kind == TK_FUNC)
+            o->qual |= Q_INLINE;
+
     // The out-of-class definitions of the members, oldest first.
     std::vector<TemplMemberDef *> defs;
     for (TemplMemberDef *d = source->memberDefs; d; d = d->next)
-        if (d->declaration.count)
+        if (d->declaration.count && inst->explicitlyInstantiated != 2)
             defs.push_back(d);
     for (auto it = defs.rbegin(); it != defs.rend(); ++it) {
         PendingWork w{};
@@ -793,6 +811,27 @@ void CTemplClass_InstantiatePending()
         readPending(w);
     }
     pending.clear();
+    for (TemplClassInst *inst : explicitInstances) {
+        ScopeIterator it;
+        CScope_InitObjectIterator(&it, inst->members);
+        while (Object *o = CScope_NextObject(&it))
+            if (o->otype == ENTRY_KIND_OBJECT && o->type && o->type->kind == TK_FUNC &&
+                (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_DEFINED))
+                CInline_MarkObjectUsed(o);
+    }
+    explicitInstances.clear();
+}
+
+bool CTemplClass_ExplicitInstantiation(ClassType *c, bool elsewhere)
+{
+    TemplClassInst *inst = CTemplTool_AsTemplClassInst(c);
+    if (!(c->flags & CLASS_FLAGS_DEFINED) && !inst->instantiated)
+        inst->explicitlyInstantiated = elsewhere ? 2 : 1;
+    if (!CTemplClass_Instantiate(c))
+        return false;
+    if (!elsewhere)
+        explicitInstances.push_back(inst);
+    return true;
 }
 
 void CTemplClass_Reset()
@@ -800,6 +839,7 @@ void CTemplClass_Reset()
     CTemplClass_Chain = nullptr;
     pending.clear();
     pending.shrink_to_fit();
+    explicitInstances.clear();
     declarationStart = -1;
     declarationParams = nullptr;
 }

@@ -61,6 +61,10 @@ ClassTemplateRecord *CTemplClass_OwningTemplate(ClassType *tclass);
 // The body is read again with the parameters naming the arguments; the
 // definitions of its members wait for CTemplClass_InstantiatePending.
 bool CTemplClass_Instantiate(ClassType *instance);
+// `template class X<int>;` instantiates every member of the instance;
+// with `__dont_instantiate` the class is complete and its members are
+// defined elsewhere. False when the class cannot be made complete.
+bool CTemplClass_ExplicitInstantiation(ClassType *instance, bool elsewhere);
 // Takes an inline member body (or a friend's) of a class inside an instance: it is read at
 // the end of the namespace-scope declaration, when every class it names may
 // be complete. False for other classes.

@@ -364,8 +364,12 @@ void CTemplTool_PushInstantiation(void *subject, bool isFunc)
     entry->isFunc = isFunc;
     entry->next = CTemplTool_InstantiationTop;
     CTemplTool_InstantiationTop = entry;
-    if (uint32_t(++CTemplTool_InstantiationDepth) >= templateDepthLimit)
-        CError_FatalError(215);
+    // The report carries the chain of instantiations that led here; nothing
+    // is compiled on after it.
+    if (uint32_t(++CTemplTool_InstantiationDepth) >= templateDepthLimit) {
+        CError_Error(215);
+        CError_JumpToRecovery();
+    }
 }
 
 void CTemplTool_PopInstantiation()
