@@ -560,6 +560,16 @@ void CPrep_CopyTokenRange(TokenList* list, std::int32_t from, std::int32_t to)
     CopyOut(list, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to - from), false);
 }
 
+void CPrep_DropNewlinesAhead()
+{
+    std::uint32_t to = gPos;
+    const std::uint32_t end = gPos + static_cast<std::uint32_t>(gLookAhead);
+    for (std::uint32_t from = gPos; from < end; ++from)
+        if (gBuffer[from].code != -7)
+            gBuffer[to++] = gBuffer[from];
+    gLookAhead = static_cast<std::int32_t>(to - gPos);
+}
+
 namespace {
 
 // The rest of the current #pragma line with its macros expanded, read before

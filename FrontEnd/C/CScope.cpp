@@ -1543,7 +1543,9 @@ Step templateIdStep(LookupResult *result, ClassType *c, ScopeRecord **scope, boo
 {
     Type *t = CTempl_ClassTemplateId(c);
     if (CParser_PeekToken() != CTOK_COLONCOLON) {
-        nextToken();
+        // A declaration's specifiers pass the `>` themselves.
+        if (inExpression)
+            nextToken();
         result->type = t;
         result->isType = 1;
         return Step::End;

@@ -76,6 +76,16 @@ void mergeDefaults(TemplateParam *old, TemplateParam *now)
     }
 }
 
+// The end-of-line records a recorder keeps are no tokens of the body.
+void dropNewlines(TokenList *list)
+{
+    uint32_t to = 0;
+    for (uint32_t from = 0; from < list->count; ++from)
+        if (list->tokens[from].code != -7)
+            list->tokens[to++] = list->tokens[from];
+    list->count = to;
+}
+
 // `;` ends the declaration, `:` or `{` starts the body.
 void declarationEnd(ClassTemplateRecord *r, uint8_t key)
 {
@@ -93,7 +103,9 @@ void declarationEnd(ClassTemplateRecord *r, uint8_t key)
         CPrep_GetTokenPosition(&position);
         CPrep_CollectTokens(&r->body, nullptr);
         CPrep_SetTokenPosition(position);
+        CPrep_DropNewlinesAhead();
         CurTokenCode = code;
+        dropNewlines(&r->body);
     }
     DeclaratorInfo info{};
     info.type = r;
