@@ -2332,9 +2332,10 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
             }
         }
         checkStaticMemberAccess(lookup, list);
-        // Named by its qualified name and not called, a non-static member
-        // function is no value of its own: a member-pointer target resolves it.
-        ENode *e = !object && lookup->qualified && CurTokenCode != '(' && CScope_EntryKind(list->object) == ENTRY_OBJECT && !list->next &&
+        // Named by its qualified name, a non-static member function is no
+        // value of its own: a member-pointer target resolves it, and a call
+        // through `this` is no virtual call.
+        ENode *e = !object && lookup->qualified && CScope_EntryKind(list->object) == ENTRY_OBJECT && !list->next &&
                            CDecl_IsMemberFunctionType(static_cast<Object *>(list->object)->type)
                        ? overloadedSet(list)
                        : entriesExpr(list);

@@ -378,6 +378,9 @@ namespace {
 struct Bindings {
     std::vector<TemplArg *> args;
     uint8_t level = 0;
+    // Patterns that are expressions of parameters (`HoldInt<-N>`): their
+    // values are compared once every parameter is bound.
+    std::vector<std::pair<ENode *, ENode *>> computed;
 };
 
 uintptr_t paramWord(const TemplDepType *t) { return reinterpret_cast<uintptr_t>(t->first) & 0xFFFFFF; }
@@ -443,8 +446,14 @@ bool matchTypes(Type *p, uint32_t pq, Type *a, uint32_t aq, Bindings &b)
                 want = want->primary;
             return pq == aq && want == have && matchArgLists(static_cast<TemplArg *>(d->second), inst->args, b);
         }
-        if (a->kind == TK_TEMPLDEP)
-            return pq == aq && CTemplTool_EqualDependentTypes(d, static_cast<TemplDepType *>(a));
+        if (a->kind == TK_TEMPLDEP) {
+            // Two ids of one template, as partial ordering compares them.
+            auto *other = static_cast<TemplDepType *>(a);
+            if (d->dtype == 2 && other->dtype == 2 && d->first == other->first)
+                return pq == aq &&
+                       matchArgLists(static_cast<TemplArg *>(d->second), static_cast<TemplArg *>(other->second), b);
+            return pq == aq && CTemplTool_EqualDependentTypes(d, other);
+        }
         return false;
     }
     if (p->kind != a->kind)
@@ -496,7 +505,61 @@ bool matchExprs(ENode *p, ENode *a, Bindings &b)
         arg->expr = a;
         return bindParam(b, uint16_t(p->payloadWord & 0xFFFF), arg);
     }
+    if (CTemplTool_IsDependentExpr(p) && a && a->type == EINTCONST) {
+        b.computed.emplace_back(p, a);
+        return true;
+    }
     return CTemplTool_EqualDependentExprs(p, a);
+}
+
+// The value of an integral expression of bound parameters; false when it
+// is of another form.
+bool evaluate(ENode *e, const Bindings &b, int64_t *value)
+{
+    if (!e)
+        return false;
+    if (e->type == EINTCONST) {
+        *value = int64_t(CInt64_GetULongLong(e->intval));
+        return true;
+    }
+    if (e->type == ETEMPLDEP && e->subkind == 0) {
+        const uint16_t position = uint16_t(e->payloadWord & 0xFFFF);
+        if (((e->payloadWord >> 16) & 0xFF) != b.level || position >= b.args.size() || !b.args[position])
+            return false;
+        return evaluate(b.args[position]->expr, b, value);
+    }
+    int64_t x = 0, y = 0;
+    if (!evaluate(e->left, b, &x))
+        return false;
+    switch (e->type) {
+    case EMONMIN: *value = -x; return true;
+    case EBINNOT: *value = ~x; return true;
+    case ELOGNOT: *value = !x; return true;
+    default: break;
+    }
+    if (!evaluate(e->right, b, &y))
+        return false;
+    switch (e->type) {
+    case EADD: *value = x + y; return true;
+    case ESUB: *value = x - y; return true;
+    case EMUL: *value = x * y; return true;
+    case EDIV: if (!y) return false; *value = x / y; return true;
+    case EMODULO: if (!y) return false; *value = x % y; return true;
+    case ESHL: *value = int64_t(uint64_t(x) << (y & 63)); return true;
+    case ESHR: *value = x >> (y & 63); return true;
+    case EAND: *value = x & y; return true;
+    case EOR: *value = x | y; return true;
+    case EXOR: *value = x ^ y; return true;
+    case ELESS: *value = x < y; return true;
+    case EGREATER: *value = x > y; return true;
+    case ELESSEQU: *value = x <= y; return true;
+    case EGREATEREQU: *value = x >= y; return true;
+    case EEQU: *value = x == y; return true;
+    case ENOTEQU: *value = x != y; return true;
+    case ELAND: *value = x && y; return true;
+    case ELOR: *value = x || y; return true;
+    default: return false;
+    }
 }
 
 bool matchArgLists(TemplArg *pattern, TemplArg *args, Bindings &b)
@@ -536,6 +599,11 @@ bool matchPartialSpec(PartialSpecEntry *spec, TemplArg *args, Bindings &b)
     for (TemplArg *a : b.args)
         if (!a)
             return false;
+    for (auto &[pattern, arg] : b.computed) {
+        int64_t value;
+        if (!evaluate(pattern, b, &value) || value != int64_t(CInt64_GetULongLong(arg->intval)))
+            return false;
+    }
     return true;
 }
 

@@ -3,7 +3,8 @@
 // member class template of two instances, friends defined in the class,
 // default arguments that use the instance's type, members of a dependent
 // base reached through this->, a virtual base gained through an argument,
-// a constructor and destructor defined outside the class.
+// a constructor and destructor defined outside the class, a base's virtual
+// function called by its qualified name from the override.
 extern "C" int printf(const char *, ...);
 
 template <class D> struct Shape {
@@ -64,6 +65,13 @@ struct Diamond : Mix<VB> {
     Diamond() : d(this->vb + own) {}
 };
 
+struct Shown {
+    virtual int show() { return 1; }
+};
+template <class T> struct Override : Shown {
+    int show() { return Shown::show() + 10; }
+};
+
 template <class T> struct Logged {
     T v;
     Logged(T x);
@@ -98,6 +106,9 @@ int main()
     Mix<VB> m;
     Diamond dm;
     printf("virtual base %d %d %d\n", m.vb, m.own, dm.d);
+    Override<int> o;
+    Shown *shown = &o;
+    printf("qualified %d\n", shown->show());
     {
         Logged<int> a(7);
         Logged<char> b('A');

@@ -2,7 +2,9 @@
 // specialisation, a pattern of const T* chosen over T*, explicit
 // specialisations, recursion over a non-type argument ending in a
 // specialisation, enumerators from sizeof(T), array bounds from arguments,
-// a template template argument, pair patterns that bind one parameter twice.
+// a template template argument, pair patterns that bind one parameter twice,
+// a pattern whose argument is an expression of a parameter chosen over a
+// more general one.
 extern "C" int printf(const char *, ...);
 
 template <class T> struct is_pointer { enum { value = 0 }; };
@@ -43,6 +45,11 @@ template <template <class> class C, class T> struct Wrap {
     int bytes() const { return sizeof(inner); }
 };
 
+template <int N> struct Hold {};
+template <class A, class B> struct Add { enum { kind = 0 }; };
+template <int N> struct Add<Hold<N>, Hold<-N> > { enum { kind = 1 }; };
+template <int N, int M> struct Add<Hold<N>, Hold<M> > { enum { kind = 2, sum = N + M }; };
+
 struct Big { char c[24]; };
 
 int main()
@@ -68,5 +75,7 @@ int main()
     w.inner.v = 42;
     Wrap<Twice, double> t;
     printf("wrap %d %d %d\n", w.inner.v, w.bytes(), t.bytes());
+    printf("add %d %d %d %d\n", Add<Hold<1>, Hold<-1> >::kind, Add<Hold<1>, Hold<-2> >::kind,
+           Add<Hold<1>, Hold<-2> >::sum, Add<int, Hold<0> >::kind);
     return 0;
 }
