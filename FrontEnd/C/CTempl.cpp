@@ -897,8 +897,10 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
     TemplateParam *params = parseTemplParamList(scope, level);
     if (!params)
         CError_Error(130);
+    bool memberTemplate = false;
     while (CurTokenCode == CTOK_TEMPLATE) {
         // A member template of a class template, defined outside it.
+        memberTemplate = true;
         if (tclass)
             CError_Error(22);
         if (next() != '<') {
@@ -911,7 +913,9 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
     {
         int32_t position;
         CPrep_GetTokenPosition(&position);
-        CTemplClass_SetDeclarationStart(position - 1, params);
+        // A member template's definition outside its class waits for the
+        // instantiation of function templates.
+        CTemplClass_SetDeclarationStart(memberTemplate ? -1 : position - 1, params);
     }
     bool friendDecl = false;
     if (CurTokenCode == CTOK_FRIEND) {

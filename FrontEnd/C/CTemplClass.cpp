@@ -721,6 +721,15 @@ struct TokenState {
     }
 };
 
+// An instance is read once, whatever asked for it: a trial parse that
+// named it sees the instance complete, and the errors of its body are
+// reported rather than taken for the trial's failure.
+struct NoTrap {
+    ErrorTrap *saved = CError_Trap;
+    NoTrap() { CError_Trap = nullptr; }
+    ~NoTrap() { CError_Trap = saved; }
+};
+
 // Work the instances left for the end of the namespace-scope declaration:
 // an inline member body, or an out-of-class definition read in its
 // argument scope.
@@ -741,6 +750,7 @@ TemplateParam *declarationParams = nullptr;
 
 void readPending(PendingWork &w)
 {
+    NoTrap noTrap;
     TokenState tokenState;
     CTemplTool_PushInstantiation(w.instance, false);
     int32_t index;
@@ -843,6 +853,7 @@ bool CTemplClass_Instantiate(ClassType *c)
 
     CTemplTool_PushInstantiation(inst, false);
     {
+        NoTrap noTrap;
         TokenState tokenState;
         ScopeState saved;
         CScope_SetNamespaceScope(namespaceOf(outer), &saved);

@@ -122,6 +122,10 @@ CASES = [
     defines("a plain use generates the members it calls", MEMBERS + USE,
             ["?g@@YAHXZ", "?inl@?$X@H@@QAEHXZ", "?outside@?$X@H@@QAEHXZ"],
             ["?other@?$X@H@@QAEHXZ", "?unused@?$X@H@@QAEHXZ"]),
+    defines("an instance whose template has a member template defined outside it",
+            "template <class T> struct O { template <class U> void m(U); int k() { return 1; } };\n"
+            "template <class T> template <class U> void O<T>::m(U) { }\n"
+            "int f() { O<int> o; return o.k(); }\n", ["?f@@YAHXZ", "?k@?$O@H@@QAEHXZ"]),
     accepted("three nested instantiations under a depth limit of four",
              "#pragma template_depth(4)\n" + RECURSIVE + "int a = R<3>::v;\n"),
     reported("the fourth nested instantiation under a depth limit of four",
