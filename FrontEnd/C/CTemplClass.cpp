@@ -874,9 +874,16 @@ bool CTemplClass_Instantiate(ClassType *c)
     // inline ones are: each unit that uses an instance has its own.
     ScopeIterator it;
     CScope_InitObjectIterator(&it, inst->members);
-    while (Object *o = CScope_NextObject(&it))
-        if (o->otype == ENTRY_KIND_OBJECT && o->type && o->type->kind == TK_FUNC)
+    while (Object *o = CScope_NextObject(&it)) {
+        if (o->otype != ENTRY_KIND_OBJECT || !o->type)
+            continue;
+        if (o->type->kind == TK_FUNC)
             o->qual |= Q_INLINE;
+        else if (o->datatype == DATA_KIND_DATA)
+            // Its static data members too: one of each unit's definitions is
+            // kept, and a dynamic initialiser runs once.
+            o->qual |= Q_SELECTANY;
+    }
 
     // The out-of-class definitions of the members, oldest first.
     std::vector<TemplMemberDef *> defs;
