@@ -1,6 +1,7 @@
 #include "FrontEnd/C/CTemplClass.h"
 
 #include <cstring>
+#include <vector>
 
 #include "FrontEnd/C/CBrowse.h"
 #include "FrontEnd/C/CClass.h"
@@ -15,9 +16,6 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInline.h"
-#include "FrontEnd/C/CParserTentative.h"
-
-#include <vector>
 
 ClassTemplateRecord *CTemplClass_Chain = nullptr;
 
