@@ -698,7 +698,7 @@ void specialMemberDeclarator(DeclaratorInfo *info, ClassType *c)
     bool destructor = CurTokenCode == '~';
     if (destructor) {
         next();
-        if (CurTokenName != c->name)
+        if (CurTokenName != CTemplTool_WrittenClassName(c))
             CError_Error(142);
     }
     next();
@@ -779,7 +779,7 @@ void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
             }
         }
     } else if (qualifier && qualifier->ownerClass && !info->name &&
-               ((CurTokenCode == TOK_IDENT && CurTokenName == qualifier->ownerClass->name) ||
+               ((CurTokenCode == TOK_IDENT && CurTokenName == CTemplTool_WrittenClassName(qualifier->ownerClass)) ||
                 (CurTokenCode == '~' && lookAhead() == TOK_IDENT))) {
         specialMemberDeclarator(info, qualifier->ownerClass);
         suffixDone = true;

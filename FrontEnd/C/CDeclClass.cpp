@@ -309,9 +309,7 @@ void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
         uint32_t qual = 0;
         if (!qualified)
             t = CScope_FindTypeOrTypedef(CScope_Current, name, &qual);
-        if (!qualified && t && t->kind == TK_CLASS && CPrep_LookAheadToken() == '<' &&
-            (static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPLATE) &&
-            !(static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPL_INST)) {
+        if (!qualified && CPrep_LookAheadToken() == '<' && CTemplTool_IsClassTemplateName(t)) {
             next();
             t = CTempl_ClassTemplateId(static_cast<ClassType *>(t));
         }
@@ -446,6 +444,8 @@ void CDecl_DeferInlineMemberBody(Object *function, ClassType *context)
     if (owner && (owner->flags & CLASS_FLAGS_TEMPLATE) && !(owner->flags & CLASS_FLAGS_TEMPL_INST)) {
         // A member of a class template: its body waits for the instances.
         CTemplClass_AddMemberDefinition(CTemplTool_AsClassTemplate(owner), function, &q.tokens);
+    } else if (CTemplClass_QueueMemberBody(function, context, &q.tokens)) {
+        // A member of an instance's class: read with the instances' work.
     } else if (q.tokens.count) {
         bool queued = false;
         for (auto &b : queuedBodies)
@@ -878,7 +878,7 @@ struct BodyReader {
     void destructor(uint32_t bits)
     {
         next();
-        if (CurTokenCode != CTOK_IDENT || CurTokenName != c->name) {
+        if (CurTokenCode != CTOK_IDENT || CurTokenName != CTemplTool_WrittenClassName(c)) {
             CError_Error(142);
             return;
         }
@@ -926,13 +926,29 @@ struct BodyReader {
         }
         ScopeState saved;
         CScope_SetNamespaceScope(CScope_FindNonClassNamespace(CScope_Current), &saved);
+        // A class template's parameters, or an instance's arguments, stay in
+        // sight of the friend's declarator.
+        if (c->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST))
+            CScope_Current = saved.scope;
         for (;;) {
             DeclaratorInfo d = member.spec;
             d.storageclass = SCLASS_NONE;
             d.name = nullptr;
             CDecl_ParseDeclarator(&d);
+            CScope_Current = CScope_CurrentNamespace;
             if (!d.name || d.type->kind != TK_FUNC) {
                 CError_Error(102);
+            } else if ((c->flags & CLASS_FLAGS_TEMPLATE) && !(c->flags & CLASS_FLAGS_TEMPL_INST)) {
+                // Each instance declares its friends.
+                if (CurTokenCode == '{' || CurTokenCode == kTokTry) {
+                    TokenList ignored{};
+                    CPrep_CollectTokens(&ignored, nullptr);
+                    if (CPrep_LookAheadToken() == ';')
+                        next();
+                    else
+                        CurTokenCode = ';';
+                    break;
+                }
             } else {
                 bool isNew = false;
                 if (d.storageclass == SCLASS_NONE)
@@ -1062,7 +1078,7 @@ struct BodyReader {
                 operatorMember(m);
             } else if (m.conversion && m.type->kind == TK_FUNC) {
                 CDecl_DeclareMemberFunction(state, c, &m, access, true, true, true, false);
-            } else if (m.name == ctorName() || m.name == c->name) {
+            } else if (m.name == ctorName() || m.name == CTemplTool_WrittenClassName(c)) {
                 CError_Error(142);
             } else if (m.storageclass == SCLASS_STATIC) {
                 if (m.qual & Q_VIRTUAL)
@@ -1239,7 +1255,7 @@ struct BodyReader {
             default:
                 break;
             }
-            if (CurTokenCode == CTOK_IDENT && CurTokenName == c->name && CPrep_LookAheadToken() == '(') {
+            if (CurTokenCode == CTOK_IDENT && CurTokenName == CTemplTool_WrittenClassName(c) && CPrep_LookAheadToken() == '(') {
                 DeclaratorInfo spec{};
                 spec.qual = declspec.qual;
                 constructor(bits, spec);

@@ -579,6 +579,13 @@ ENode *incDec(ENode *e, uint8_t kind)
 {
     if (CTemplTool_IsDependentExpr(e))
         return CTemplTool_MakeDependentOp(e, kind, nullptr);
+    if (copts.cplusplus && e->rtype->kind == TK_CLASS) {
+        // The postfix forms call the operator with an int that says so.
+        const int16_t token = kind == EPREINC || kind == EPOSTINC ? 368 : 369;
+        ENode *operand = kind == EPOSTINC || kind == EPOSTDEC ? CExpr_NewIntConst(&stsignedint, 0) : nullptr;
+        if (ENode *call = nullptr; CExpr_TryOverloadedOperator(token, e, operand, call))
+            return call;
+    }
     ENode *lv = CExpr_MakeLValue(e, true, true);
     Type *t = lv->rtype;
     bool increment = kind == EPREINC || kind == EPOSTINC;
@@ -688,6 +695,8 @@ ENode *CExpr_MakeNegateExpr(ENode *e)
     if (CTemplTool_IsDependentExpr(e))
         return CTemplTool_MakeDependentOp(e, EMONMIN, nullptr);
     e = CExpr_DecayAndFoldConstObject(e);
+    if (ENode *call = nullptr, *none = nullptr; CExpr_TryOverloadedOperator('-', e, none, call))
+        return call;
     if (isFloat(e->rtype)) {
         if (e->type == EFLOATCONST) {
             e->floatval = CMach_CalcFloatMonadic(e->rtype, '-', e->floatval);
@@ -715,6 +724,8 @@ ENode *CExpr_MakeUnaryPlusExpr(ENode *e)
         return d;
     }
     e = CExpr_DecayAndFoldConstObject(e);
+    if (ENode *call = nullptr, *none = nullptr; CExpr_TryOverloadedOperator('+', e, none, call))
+        return call;
     switch (e->rtype->kind) {
     case TK_INT:
     case TK_ENUM: return CExpr_IntegralPromotion(e);
@@ -734,7 +745,10 @@ ENode *CExpr_MakeBitNotExpr(ENode *e)
 {
     if (CTemplTool_IsDependentExpr(e))
         return CTemplTool_MakeDependentOp(e, EBINNOT, nullptr);
-    e = CExpr_IntegralPromotion(CExpr_DecayAndFoldConstObject(e));
+    e = CExpr_DecayAndFoldConstObject(e);
+    if (ENode *call = nullptr, *none = nullptr; CExpr_TryOverloadedOperator('~', e, none, call))
+        return call;
+    e = CExpr_IntegralPromotion(e);
     if (e->type == EINTCONST) {
         e->intval = CMach_CalcIntMonadic(e->rtype, '~', e->intval);
         return CExpr_DropValueQualifiers(e);
@@ -750,6 +764,8 @@ ENode *CExpr_MakeDerefExpr(ENode *e)
         return d;
     }
     e = CExpr_DecayAndFoldConstObject(e);
+    if (ENode *call = nullptr, *none = nullptr; CExpr_TryOverloadedOperator('*', e, none, call))
+        return call;
     if (!isPtr(e->rtype)) {
         CError_Error(400, e->rtype, uint32_t(quals(e)));
         return e;
@@ -2281,9 +2297,10 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
             }
         }
         checkStaticMemberAccess(lookup, list);
-        // Named by its qualified name and not called, a non-static member
-        // function is no value of its own: a member-pointer target resolves it.
-        ENode *e = !object && lookup->qualified && CurTokenCode != '(' && CScope_EntryKind(list->object) == ENTRY_OBJECT && !list->next &&
+        // Named by its qualified name, a non-static member function is no
+        // value of its own: a member-pointer target resolves it, and a call
+        // through `this` is no virtual call.
+        ENode *e = !object && lookup->qualified && CScope_EntryKind(list->object) == ENTRY_OBJECT && !list->next &&
                            CDecl_IsMemberFunctionType(static_cast<Object *>(list->object)->type)
                        ? overloadedSet(list)
                        : entriesExpr(list);

@@ -139,7 +139,10 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
             next();
             // The default outlives this declaration: it is used by calls in
             // later function bodies.
-            ENode *value = CExpr_ConvertForInit(CExpr_ParseAssignmentExpr(), p->type, p->qual, true);
+            ENode *value = CExpr_ParseAssignmentExpr();
+            // A template's default is converted in each instance.
+            if (!CTemplTool_IsDependentType(p->type) && !CTemplTool_IsDependentExpr(value))
+                value = CExpr_ConvertForInit(value, p->type, p->qual, true);
             p->dexpr = CInline_CopyExpression(value, 1);
         }
         first = false;

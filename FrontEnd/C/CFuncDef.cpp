@@ -584,6 +584,17 @@ void CFunc_AddStaticInitializer(ENode *expr, Object *object)
     }
     if (copts.suppress_init_code)
         return;
+    if ((object->qual & Q_SELECTANY) && object->datatype == DATA_KIND_DATA && expr->rtype) {
+        // Every unit that defines the object initialises it: the first one
+        // to run sets the guard all of them share.
+        Object *guard = CABI_MakeGuardVariable(object);
+        ENode *run = CExpr_NewDiadicNode(CABI_GuardSetExpr(guard, false), expr, ECOMMA);
+        run->rtype = expr->rtype;
+        run = CExpr_NewDiadicNode(run, CExpr_NewIntConst(&stsignedint, 0), ECOMMA);
+        run->rtype = &stsignedint;
+        expr = CExpr_NewDiadicNode(CABI_GuardTestExpr(guard, false), run, ELOR);
+        expr->rtype = &stsignedint;
+    }
     auto *record = static_cast<CFuncStaticInit *>(Mem_GlobalAlloc(sizeof(CFuncStaticInit)));
     Mem_Clear(record, sizeof *record);
     // The declaration's pool is emptied after it; the tree must outlive it.

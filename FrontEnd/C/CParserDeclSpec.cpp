@@ -212,8 +212,7 @@ bool skipTemplateArgs()
 bool namesClassTemplate(NameNode *name)
 {
     Type *t = CScope_FindTypeName(CScope_Current, name);
-    return t && t->kind == TK_CLASS && (static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPLATE) &&
-           !(static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPL_INST);
+    return CTemplTool_IsClassTemplateName(t);
 }
 
 // A class template's id followed by `::` (the name current).
@@ -325,7 +324,11 @@ NameOutcome typeName(DeclaratorInfo *info, bool mayNameMembers)
         return NameOutcome::End;
     Type *type = result.type;
     if (type->kind == TK_CLASS && (static_cast<ClassType *>(type)->flags & CLASS_FLAGS_TEMPLATE) &&
-        !(static_cast<ClassType *>(type)->flags & CLASS_FLAGS_TEMPL_INST) && CParser_PeekToken() == '<') {
+        CParser_PeekToken() != '<')
+        if (ClassType *own = CTemplTool_OwnClassNamed(static_cast<ClassType *>(type));
+            own && (own->flags & CLASS_FLAGS_TEMPL_INST))
+            type = own;
+    if (CTemplTool_IsClassTemplateName(type) && CParser_PeekToken() == '<') {
         // A class-template id: `>` is left current for the caller to pass.
         CParser_NextToken();
         CParser_UseTypedefType(info, CTempl_ClassTemplateId(static_cast<ClassType *>(type)), 0);
@@ -634,9 +637,8 @@ bool CParser_CheckTemplateNameUse(ClassType *classTemplate, bool report)
 {
     // Inside its own definition a class template's name stands for the
     // current instance.
-    for (ScopeRecord *s = CScope_Current; s; s = s->parent)
-        if (s->ownerClass == classTemplate)
-            return true;
+    if (CTemplTool_OwnClassNamed(classTemplate))
+        return true;
     if (report)
         CError_TemplateArgListError('<', 0);
     return false;

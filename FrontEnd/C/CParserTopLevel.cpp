@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CTemplClass.h"
 
 void CParser_ParseTranslationUnit()
 {
@@ -22,6 +23,7 @@ void CParser_ParseTranslationUnit()
             DeclaratorInfo info{};
             info.atNamespaceScope = 1;
             CParser_ParseDeclaration(&info);
+            CTemplClass_InstantiatePending();
             if (CurTokenCode == CTOK_EOF)
                 break;
             // Nothing before this point reads the buffered tokens again.

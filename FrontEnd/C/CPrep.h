@@ -82,6 +82,12 @@ std::uint32_t CPrep_SkipFunctionBody(CPrepIdentifierHook hook, std::uint32_t cou
 void CPrep_CollectDefaultArgTokens(TokenList* list);
 Token* CPrep_CollectStatementTokens(TokenList* list, CPrepIdentifierHook hook);
 void CPrep_CollectDeclarationTokens(TokenList* list, CPrepIdentifierHook hook);
+// The records from index `from` up to `to` (not included), still buffered,
+// copied into the global pool.
+void CPrep_CopyTokenRange(TokenList* list, std::int32_t from, std::int32_t to);
+// Takes the end-of-line records a recorder kept out of the tokens still to
+// be read, for parsers that look ahead at records.
+void CPrep_DropNewlinesAhead();
 
 // A text read in place of the stream: the buffered tokens are saved and
 // the text pushed; popping ends the text and puts the tokens back.

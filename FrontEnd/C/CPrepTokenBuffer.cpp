@@ -553,6 +553,23 @@ void CPrep_CollectDeclarationTokens(TokenList* list, CPrepIdentifierHook hook)
     CopyOut(list, start, count, false);
 }
 
+void CPrep_CopyTokenRange(TokenList* list, std::int32_t from, std::int32_t to)
+{
+    if (from < 0 || to < from || static_cast<std::uint32_t>(to) > gPos + static_cast<std::uint32_t>(gLookAhead))
+        CError_Internal(__FILE__, __LINE__);
+    CopyOut(list, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to - from), false);
+}
+
+void CPrep_DropNewlinesAhead()
+{
+    std::uint32_t to = gPos;
+    const std::uint32_t end = gPos + static_cast<std::uint32_t>(gLookAhead);
+    for (std::uint32_t from = gPos; from < end; ++from)
+        if (gBuffer[from].code != -7)
+            gBuffer[to++] = gBuffer[from];
+    gLookAhead = static_cast<std::int32_t>(to - gPos);
+}
+
 namespace {
 
 // The rest of the current #pragma line with its macros expanded, read before

@@ -1543,7 +1543,9 @@ Step templateIdStep(LookupResult *result, ClassType *c, ScopeRecord **scope, boo
 {
     Type *t = CTempl_ClassTemplateId(c);
     if (CParser_PeekToken() != CTOK_COLONCOLON) {
-        nextToken();
+        // A declaration's specifiers pass the `>` themselves.
+        if (inExpression)
+            nextToken();
         result->type = t;
         result->isType = 1;
         return Step::End;
@@ -1971,7 +1973,7 @@ bool CScope_ParseDeclaratorName(LookupResult *result, ScopeRecord *scope)
                 result->name = op;
                 return op != nullptr;
             } else if (CurTokenCode == CTOK_IDENT) {
-                name = c && CurTokenName == c->name ? CMangler_ConstructorName : CurTokenName;
+                name = c && CurTokenName == CTemplTool_WrittenClassName(c) ? CMangler_ConstructorName : CurTokenName;
                 nextToken();
             } else {
                 CError_Error(8);

@@ -545,19 +545,34 @@ void memberDefinition(DeclaratorInfo *info, ClassType *owner)
         }
         auto *ft = static_cast<FunctionType *>(member->type);
         bool defined = ft->flags & FUNC_FLAGS_DEFINED;
-        collectBody(&tokens);
+        CPrep_CollectTokens(&tokens, nullptr);
+        TemplMemberDef whole{};
+        CTemplClass_KeepDeclaration(&whole);
+        if (CPrep_LookAheadToken() == ';')
+            next();
+        else
+            CurTokenCode = ';';
         if (defined) {
             CError_Error(234, member);
             return;
         }
         ft->flags |= FUNC_FLAGS_DEFINED;
-    } else {
-        if (member->datatype != DATA_KIND_DATA)
-            internal(__LINE__);
-        if (CurTokenCode == '=' || CurTokenCode == '(')
-            CPrep_CollectDeclarationTokens(&tokens, nullptr);
+        TemplMemberDef *d = CTemplClass_AddMemberDefinition(templ, member, &tokens);
+        d->declaration = whole.declaration;
+        d->params = whole.params;
+        return;
     }
-    CTemplClass_AddMemberDefinition(templ, member, &tokens);
+    if (member->datatype != DATA_KIND_DATA)
+        internal(__LINE__);
+    if (CurTokenCode == '=' || CurTokenCode == '(')
+        CPrep_CollectDeclarationTokens(&tokens, nullptr);
+    TemplMemberDef whole{};
+    CTemplClass_KeepDeclaration(&whole);
+    TemplMemberDef *d = CTemplClass_AddMemberDefinition(templ, member, &tokens);
+    if (d->member == member && !d->declaration.count) {
+        d->declaration = whole.declaration;
+        d->params = whole.params;
+    }
 }
 
 // A constructor template in its class (the class's name current).
@@ -792,7 +807,8 @@ void explicitInstantiation(ClassType *tclass)
 {
     if (tclass)
         CError_Error(139);
-    if (CurTokenCode == CTOK_IDENT && !std::strcmp(CurTokenName->text, "__dont_instantiate"))
+    const bool elsewhere = CurTokenCode == CTOK_IDENT && !std::strcmp(CurTokenName->text, "__dont_instantiate");
+    if (elsewhere)
         next();
     DeclaratorInfo info{};
     CParser_GetDeclSpecs(&info, true);
@@ -802,7 +818,7 @@ void explicitInstantiation(ClassType *tclass)
             CError_Error(139);
             return;
         }
-        if (!CTemplClass_Instantiate(static_cast<ClassType *>(t)))
+        if (!CTemplClass_ExplicitInstantiation(static_cast<ClassType *>(t), elsewhere))
             CError_Error(37, t, 0);
         return;
     }
@@ -881,8 +897,10 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
     TemplateParam *params = parseTemplParamList(scope, level);
     if (!params)
         CError_Error(130);
+    bool memberTemplate = false;
     while (CurTokenCode == CTOK_TEMPLATE) {
         // A member template of a class template, defined outside it.
+        memberTemplate = true;
         if (tclass)
             CError_Error(22);
         if (next() != '<') {
@@ -891,6 +909,13 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
         }
         next();
         params = parseTemplParamList(scope, ++level);
+    }
+    {
+        int32_t position;
+        CPrep_GetTokenPosition(&position);
+        // A member template's definition outside its class waits for the
+        // instantiation of function templates.
+        CTemplClass_SetDeclarationStart(memberTemplate ? -1 : position - 1, params);
     }
     bool friendDecl = false;
     if (CurTokenCode == CTOK_FRIEND) {
@@ -985,6 +1010,9 @@ TemplArg *CTempl_ParseTemplArgList(TemplateParam *params, bool global)
 
 Type *CTempl_ClassTemplateId(ClassType *classTemplate)
 {
+    // Named from an instance's own body.
+    if (classTemplate->flags & CLASS_FLAGS_TEMPL_INST)
+        classTemplate = CTemplTool_AsTemplClassInst(classTemplate)->templ;
     ClassTemplateRecord *r = CTemplTool_AsClassTemplate(classTemplate);
     if (r->primary)
         r = r->primary;

@@ -1,6 +1,7 @@
 #include "FrontEnd/C/CTemplClass.h"
 
 #include <cstring>
+#include <vector>
 
 #include "FrontEnd/C/CBrowse.h"
 #include "FrontEnd/C/CClass.h"
@@ -13,6 +14,8 @@
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CInline.h"
 
 ClassTemplateRecord *CTemplClass_Chain = nullptr;
 
@@ -71,6 +74,16 @@ void mergeDefaults(TemplateParam *old, TemplateParam *now)
     }
 }
 
+// The end-of-line records a recorder keeps are no tokens of the body.
+void dropNewlines(TokenList *list)
+{
+    uint32_t to = 0;
+    for (uint32_t from = 0; from < list->count; ++from)
+        if (list->tokens[from].code != -7)
+            list->tokens[to++] = list->tokens[from];
+    list->count = to;
+}
+
 // `;` ends the declaration, `:` or `{` starts the body.
 void declarationEnd(ClassTemplateRecord *r, uint8_t key)
 {
@@ -79,6 +92,18 @@ void declarationEnd(ClassTemplateRecord *r, uint8_t key)
     if (CurTokenCode != ':' && CurTokenCode != '{') {
         CError_Error(22);
         return;
+    }
+    // The instances read the body again: its tokens are kept, and the
+    // stream goes back to the body's start for the template's own reading.
+    {
+        int16_t code = CurTokenCode;
+        int32_t position;
+        CPrep_GetTokenPosition(&position);
+        CPrep_CollectTokens(&r->body, nullptr);
+        CPrep_SetTokenPosition(position);
+        CPrep_DropNewlinesAhead();
+        CurTokenCode = code;
+        dropNewlines(&r->body);
     }
     DeclaratorInfo info{};
     info.type = r;
@@ -342,6 +367,575 @@ void CTemplClass_AddBaseAction(ClassTemplateRecord *templ, Type *base, uint8_t a
     templ->actions = a;
 }
 
-bool CTemplClass_Instantiate(ClassType *) { return false; }
+namespace {
 
-void CTemplClass_Reset() { CTemplClass_Chain = nullptr; }
+// ---- matching argument patterns ------------------------------------------
+
+// What the parameters of one list are bound to while a pattern is matched,
+// by position.
+struct Bindings {
+    std::vector<TemplArg *> args;
+    uint8_t level = 0;
+    // Patterns that are expressions of parameters (`HoldInt<-N>`): their
+    // values are compared once every parameter is bound.
+    std::vector<std::pair<ENode *, ENode *>> computed;
+};
+
+uintptr_t paramWord(const TemplDepType *t) { return reinterpret_cast<uintptr_t>(t->first) & 0xFFFFFF; }
+
+bool bindParam(Bindings &b, uint16_t position, TemplArg *arg)
+{
+    if (position >= b.args.size())
+        return false;
+    if (TemplArg *old = b.args[position]) {
+        TemplArg one = *old, other = *arg;
+        one.next = other.next = nullptr;
+        return CTemplTool_EqualTemplArgs(&one, &other);
+    }
+    b.args[position] = arg;
+    return true;
+}
+
+bool matchArgLists(TemplArg *pattern, TemplArg *args, Bindings &b);
+
+// A type's own cv-qualifiers: a pointer's are in its record, the word
+// beside a type qualifies the innermost type of its pointers.
+bool isPlainPointer(const Type *t)
+{
+    return t->kind == TK_POINTER && !(static_cast<const PointerType *>(t)->qual & Q_REFERENCE);
+}
+uint32_t ownQualifiers(const Type *t, uint32_t word)
+{
+    return (isPlainPointer(t) ? static_cast<const PointerType *>(t)->qual : word) & (Q_CONST | Q_VOLATILE);
+}
+
+// The pattern type `p` (with the word `pq`) against the argument type `a`
+// (with `aq`); the pattern's parameters of the bound level take what they
+// stand for, less the qualifiers the pattern puts on them.
+bool matchTypes(Type *p, uint32_t pq, Type *a, uint32_t aq, Bindings &b)
+{
+    constexpr uint32_t cv = Q_CONST | Q_VOLATILE;
+    pq &= cv;
+    aq &= cv;
+    if (p->kind == TK_TEMPLDEP) {
+        auto *d = static_cast<TemplDepType *>(p);
+        if ((d->dtype == 0 || d->dtype == 11) && ((paramWord(d) >> 16) & 0xFF) == b.level) {
+            if ((pq & ownQualifiers(a, aq)) != pq)
+                return false;
+            TemplArg *arg = globalRecord<TemplArg>();
+            arg->kind = d->dtype == 11 ? TEMPL_PARAM_TEMPLATE : TEMPL_PARAM_TYPE;
+            if (isPlainPointer(a) && pq) {
+                auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
+                *copy = *static_cast<PointerType *>(a);
+                copy->qual &= ~pq;
+                arg->type = copy;
+                arg->qual = aq;
+            } else {
+                arg->type = a;
+                arg->qual = isPlainPointer(a) ? aq : aq & ~pq;
+            }
+            return bindParam(b, uint16_t(paramWord(d) & 0xFFFF), arg);
+        }
+        if (d->dtype == 2 && a->kind == TK_CLASS && (static_cast<ClassType *>(a)->flags & CLASS_FLAGS_TEMPL_INST)) {
+            auto *inst = static_cast<TemplClassInst *>(a);
+            ClassTemplateRecord *want = CTemplTool_AsClassTemplate(static_cast<ClassType *>(d->first));
+            ClassTemplateRecord *have = CTemplTool_AsClassTemplate(inst->templ);
+            if (want->primary)
+                want = want->primary;
+            return pq == aq && want == have && matchArgLists(static_cast<TemplArg *>(d->second), inst->args, b);
+        }
+        if (a->kind == TK_TEMPLDEP) {
+            // Two ids of one template, as partial ordering compares them.
+            auto *other = static_cast<TemplDepType *>(a);
+            if (d->dtype == 2 && other->dtype == 2 && d->first == other->first)
+                return pq == aq &&
+                       matchArgLists(static_cast<TemplArg *>(d->second), static_cast<TemplArg *>(other->second), b);
+            return pq == aq && CTemplTool_EqualDependentTypes(d, other);
+        }
+        return false;
+    }
+    if (p->kind != a->kind)
+        return false;
+    if (p->kind == TK_POINTER) {
+        auto *x = static_cast<PointerType *>(p), *y = static_cast<PointerType *>(a);
+        if ((x->qual & (Q_REFERENCE | cv)) != (y->qual & (Q_REFERENCE | cv)))
+            return false;
+        return matchTypes(x->target, pq, y->target, aq, b);
+    }
+    if (pq != aq)
+        return false;
+    switch (p->kind) {
+    case TK_ARRAY: {
+        auto *x = static_cast<ArrayType *>(p), *y = static_cast<ArrayType *>(a);
+        if (x->count != y->count && !CTemplTool_IsDependentType(x))
+            return false;
+        return matchTypes(x->element, 0, y->element, 0, b);
+    }
+    case TK_CLASS: {
+        auto *x = static_cast<ClassType *>(p), *y = static_cast<ClassType *>(a);
+        if (x == y)
+            return true;
+        if (!(x->flags & CLASS_FLAGS_TEMPL_INST) || !(y->flags & CLASS_FLAGS_TEMPL_INST))
+            return false;
+        auto *xi = static_cast<TemplClassInst *>(x), *yi = static_cast<TemplClassInst *>(y);
+        return xi->templ == yi->templ && matchArgLists(xi->args, yi->args, b);
+    }
+    case TK_FUNC: {
+        auto *x = static_cast<FunctionType *>(p), *y = static_cast<FunctionType *>(a);
+        if (!matchTypes(x->result, 0, y->result, 0, b))
+            return false;
+        FunctionParam *u = x->args, *v = y->args;
+        for (; u && v && !CDecl_IsListMarker(u) && !CDecl_IsListMarker(v); u = u->next, v = v->next)
+            if (!matchTypes(u->type, u->qual, v->type, v->qual, b))
+                return false;
+        return (!u || CDecl_IsListMarker(u)) == (!v || CDecl_IsListMarker(v));
+    }
+    default:
+        return CParser_TypesMatch(p, a);
+    }
+}
+
+bool matchExprs(ENode *p, ENode *a, Bindings &b)
+{
+    if (p && p->type == ETEMPLDEP && p->subkind == 0 && ((p->payloadWord >> 16) & 0xFF) == b.level) {
+        TemplArg *arg = globalRecord<TemplArg>();
+        arg->kind = TEMPL_PARAM_NONTYPE;
+        arg->expr = a;
+        return bindParam(b, uint16_t(p->payloadWord & 0xFFFF), arg);
+    }
+    if (CTemplTool_IsDependentExpr(p) && a && a->type == EINTCONST) {
+        b.computed.emplace_back(p, a);
+        return true;
+    }
+    return CTemplTool_EqualDependentExprs(p, a);
+}
+
+// The value of an integral expression of bound parameters; false when it
+// is of another form.
+bool evaluate(ENode *e, const Bindings &b, int64_t *value)
+{
+    if (!e)
+        return false;
+    if (e->type == EINTCONST) {
+        *value = int64_t(CInt64_GetULongLong(e->intval));
+        return true;
+    }
+    if (e->type == ETEMPLDEP && e->subkind == 0) {
+        const uint16_t position = uint16_t(e->payloadWord & 0xFFFF);
+        if (((e->payloadWord >> 16) & 0xFF) != b.level || position >= b.args.size() || !b.args[position])
+            return false;
+        return evaluate(b.args[position]->expr, b, value);
+    }
+    int64_t x = 0, y = 0;
+    if (!evaluate(e->left, b, &x))
+        return false;
+    switch (e->type) {
+    case EMONMIN: *value = -x; return true;
+    case EBINNOT: *value = ~x; return true;
+    case ELOGNOT: *value = !x; return true;
+    default: break;
+    }
+    if (!evaluate(e->right, b, &y))
+        return false;
+    switch (e->type) {
+    case EADD: *value = x + y; return true;
+    case ESUB: *value = x - y; return true;
+    case EMUL: *value = x * y; return true;
+    case EDIV: if (!y) return false; *value = x / y; return true;
+    case EMODULO: if (!y) return false; *value = x % y; return true;
+    case ESHL: *value = int64_t(uint64_t(x) << (y & 63)); return true;
+    case ESHR: *value = x >> (y & 63); return true;
+    case EAND: *value = x & y; return true;
+    case EOR: *value = x | y; return true;
+    case EXOR: *value = x ^ y; return true;
+    case ELESS: *value = x < y; return true;
+    case EGREATER: *value = x > y; return true;
+    case ELESSEQU: *value = x <= y; return true;
+    case EGREATEREQU: *value = x >= y; return true;
+    case EEQU: *value = x == y; return true;
+    case ENOTEQU: *value = x != y; return true;
+    case ELAND: *value = x && y; return true;
+    case ELOR: *value = x || y; return true;
+    default: return false;
+    }
+}
+
+bool matchArgLists(TemplArg *pattern, TemplArg *args, Bindings &b)
+{
+    for (; pattern && args; pattern = pattern->next, args = args->next) {
+        if (pattern->kind != args->kind)
+            return false;
+        if (pattern->kind == TEMPL_PARAM_NONTYPE) {
+            if (!matchExprs(pattern->expr, args->expr, b))
+                return false;
+        } else if (pattern->kind == TEMPL_PARAM_TEMPLATE) {
+            if (pattern->type->kind == TK_TEMPLDEP) {
+                if (!matchTypes(pattern->type, 0, args->type, 0, b))
+                    return false;
+            } else if (pattern->type != args->type) {
+                return false;
+            }
+        } else if (!matchTypes(pattern->type, pattern->qual, args->type, args->qual, b)) {
+            return false;
+        }
+    }
+    return !pattern && !args;
+}
+
+// The partial specialisation's pattern matches the arguments; `b` takes
+// its parameters' values, every one of them bound.
+bool matchPartialSpec(PartialSpecEntry *spec, TemplArg *args, Bindings &b)
+{
+    TemplateParam *params = spec->templ->templ.params;
+    size_t count = 0;
+    for (TemplateParam *p = params; p; p = p->next)
+        ++count;
+    b.args.assign(count, nullptr);
+    b.level = params ? params->level : 0;
+    if (!matchArgLists(spec->args, args, b))
+        return false;
+    for (TemplArg *a : b.args)
+        if (!a)
+            return false;
+    for (auto &[pattern, arg] : b.computed) {
+        int64_t value;
+        if (!evaluate(pattern, b, &value) || value != int64_t(CInt64_GetULongLong(arg->intval)))
+            return false;
+    }
+    return true;
+}
+
+// `a` is at least as specialised as `other`: other's pattern matches a's.
+bool atLeastAsSpecialized(PartialSpecEntry *a, PartialSpecEntry *other)
+{
+    Bindings b;
+    return matchPartialSpec(other, a->args, b);
+}
+
+// The partial specialisation an instance's arguments choose, null for the
+// primary template; two that fit equally are message 247.
+PartialSpecEntry *findPartialSpec(ClassTemplateRecord *primary, TemplArg *args, Bindings &chosen)
+{
+    std::vector<std::pair<PartialSpecEntry *, Bindings>> fitting;
+    for (PartialSpecEntry *e = primary->partialSpecs; e; e = e->next) {
+        Bindings b;
+        if (matchPartialSpec(e, args, b))
+            fitting.emplace_back(e, std::move(b));
+    }
+    if (fitting.empty())
+        return nullptr;
+    size_t best = 0;
+    for (size_t i = 1; i < fitting.size(); ++i)
+        if (atLeastAsSpecialized(fitting[i].first, fitting[best].first) &&
+            !atLeastAsSpecialized(fitting[best].first, fitting[i].first))
+            best = i;
+    for (size_t i = 0; i < fitting.size(); ++i)
+        if (i != best && !(atLeastAsSpecialized(fitting[best].first, fitting[i].first) &&
+                           !atLeastAsSpecialized(fitting[i].first, fitting[best].first))) {
+            CError_Error(247);
+            break;
+        }
+    chosen = std::move(fitting[best].second);
+    return fitting[best].first;
+}
+
+// ---- argument scopes -----------------------------------------------------
+
+// The scope where a template's parameter names stand for an instance's
+// arguments; it sits between the instance's scope and the one around it.
+ScopeRecord *newArgScope(ScopeRecord *parent, TemplateParam *params, const std::vector<TemplArg *> &args)
+{
+    ScopeRecord *scope = CScope_NewNamespace(nullptr, true);
+    scope->parent = parent;
+    size_t i = 0;
+    for (TemplateParam *p = params; p; p = p->next, ++i) {
+        TemplArg *a = i < args.size() ? args[i] : nullptr;
+        if (!p->name || !a)
+            continue;
+        if (a->kind == TEMPL_PARAM_NONTYPE) {
+            Object *o = globalRecord<Object>();
+            o->otype = ENTRY_KIND_OBJECT;
+            o->datatype = DATA_KIND_EXPR;
+            o->nspace = scope;
+            o->name = p->name;
+            o->type = a->expr && a->expr->rtype ? a->expr->rtype : &stsignedint;
+            o->qual = Q_CONST;
+            o->alias = a->expr;
+            CScope_AddObject(scope, p->name, o);
+        } else if (a->kind == TEMPL_PARAM_TEMPLATE) {
+            CScope_AddTypeName(scope, p->name, a->type);
+        } else {
+            TypedefEntry *e = globalRecord<TypedefEntry>();
+            e->kind = ENTRY_TYPEDEF;
+            e->type = a->type;
+            e->qual = a->qual;
+            e->name = p->name;
+            CScope_AddObject(scope, p->name, e);
+        }
+    }
+    return scope;
+}
+
+std::vector<TemplArg *> argsByPosition(TemplArg *args)
+{
+    std::vector<TemplArg *> v;
+    for (TemplArg *a = args; a; a = a->next)
+        v.push_back(a);
+    return v;
+}
+
+// The namespace scope around a scope.
+ScopeRecord *namespaceOf(ScopeRecord *scope)
+{
+    while (scope && (scope->ownerClass || scope->templateParams || !scope->name) && scope->parent)
+        scope = scope->parent;
+    return scope;
+}
+
+// ---- replay --------------------------------------------------------------
+
+// The parser's view of the current token, kept over a replay.
+struct TokenState {
+    int16_t code = CurTokenCode;
+    uint8_t flags = CurTokenFlags;
+    CInt64 integer = CurTokenInt;
+    double floating = CurTokenFloat;
+    NameNode *name = CurTokenName;
+    const char *text = CurTokenText;
+    int32_t length = CurTokenLength;
+    uint16_t textFlag = CurTokenTextFlag;
+    int16_t subCode = CurTokenSubCode;
+    ~TokenState()
+    {
+        CurTokenCode = code;
+        CurTokenFlags = flags;
+        CurTokenInt = integer;
+        CurTokenFloat = floating;
+        CurTokenName = name;
+        CurTokenText = text;
+        CurTokenLength = length;
+        CurTokenTextFlag = textFlag;
+        CurTokenSubCode = subCode;
+    }
+};
+
+// An instance is read once, whatever asked for it: a trial parse that
+// named it sees the instance complete, and the errors of its body are
+// reported rather than taken for the trial's failure.
+struct NoTrap {
+    ErrorTrap *saved = CError_Trap;
+    NoTrap() { CError_Trap = nullptr; }
+    ~NoTrap() { CError_Trap = saved; }
+};
+
+// Work the instances left for the end of the namespace-scope declaration:
+// an inline member body, or an out-of-class definition read in its
+// argument scope.
+struct PendingWork {
+    Object *function;       // a body
+    TokenList tokens;
+    ScopeRecord *argScope;  // a definition
+    ScopeRecord *nspace;
+    ClassType *instance;
+};
+std::vector<PendingWork> pending;
+// The instances named by explicit instantiations: every member function is
+// generated once the pending work is read.
+std::vector<TemplClassInst *> explicitInstances;
+
+int32_t declarationStart = -1;
+TemplateParam *declarationParams = nullptr;
+
+void readPending(PendingWork &w)
+{
+    NoTrap noTrap;
+    TokenState tokenState;
+    CTemplTool_PushInstantiation(w.instance, false);
+    int32_t index;
+    CPrep_InsertTokens(&w.tokens, &index);
+    next();
+    if (w.function) {
+        DeclaratorInfo info{};
+        static_cast<FunctionType *>(w.function->type)->flags &= ~FUNC_FLAGS_DEFINED;
+        CFunc_ParseFuncDef(w.function, &info, nullptr, true, 0, nullptr);
+    } else {
+        ScopeState saved;
+        CScope_SetNamespaceScope(w.nspace, &saved);
+        CScope_Current = w.argScope;
+        DeclaratorInfo info{};
+        info.atNamespaceScope = 1;
+        CParser_ParseDeclaration(&info);
+        CScope_RestoreScope(&saved);
+    }
+    CPrep_RemoveTokens(&w.tokens, index);
+    CTemplTool_PopInstantiation();
+}
+
+bool insideInstance(ClassType *c)
+{
+    for (ScopeRecord *s = c ? c->members : nullptr; s; s = s->parent)
+        if (s->ownerClass && (s->ownerClass->flags & CLASS_FLAGS_TEMPL_INST))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void CTemplClass_SetDeclarationStart(int32_t index, TemplateParam *params)
+{
+    declarationStart = index;
+    declarationParams = params;
+}
+
+void CTemplClass_KeepDeclaration(TemplMemberDef *def)
+{
+    if (declarationStart < 0)
+        return;
+    int32_t end;
+    CPrep_GetTokenPosition(&end);
+    CPrep_CopyTokenRange(&def->declaration, declarationStart, end);
+    def->params = declarationParams;
+    declarationStart = -1;
+}
+
+bool CTemplClass_QueueMemberBody(Object *function, ClassType *context, const TokenList *tokens)
+{
+    ClassType *owner = function->nspace ? function->nspace->ownerClass : nullptr;
+    if (!insideInstance(owner))
+        owner = context;
+    if (!insideInstance(owner))
+        return false;
+    for (ScopeRecord *s = owner->members; s; s = s->parent)
+        if (s->ownerClass && (s->ownerClass->flags & CLASS_FLAGS_TEMPL_INST) &&
+            static_cast<TemplClassInst *>(s->ownerClass)->explicitlyInstantiated == 2) {
+            // Defined where the instance is instantiated.
+            static_cast<FunctionType *>(function->type)->flags &= ~FUNC_FLAGS_DEFINED;
+            return true;
+        }
+    if (tokens->count) {
+        PendingWork w{};
+        w.function = function;
+        w.tokens = *tokens;
+        for (ScopeRecord *s = owner->members; s; s = s->parent)
+            if (s->ownerClass && (s->ownerClass->flags & CLASS_FLAGS_TEMPL_INST))
+                w.instance = s->ownerClass;
+        pending.push_back(w);
+    }
+    return true;
+}
+
+bool CTemplClass_Instantiate(ClassType *c)
+{
+    if (c->flags & CLASS_FLAGS_DEFINED)
+        return true;
+    TemplClassInst *inst = CTemplTool_AsTemplClassInst(c);
+    if (inst->instantiated || inst->explicitlySpecialised)
+        return false;
+    ClassTemplateRecord *r = CTemplClass_OwningTemplate(inst->templ);
+    if (CTemplTool_ArgsAreDependent(inst->args))
+        return false;
+    Bindings bound;
+    ClassTemplateRecord *source = r;
+    if (PartialSpecEntry *spec = findPartialSpec(r, inst->args, bound))
+        source = spec->templ;
+    else
+        bound.args = argsByPosition(inst->args);
+    if (!(source->flags & CLASS_FLAGS_DEFINED) || !source->body.count)
+        return false;
+    inst->instantiated = 1;
+    inst->mode = source->mode;
+
+    ScopeRecord *outer = inst->members->parent;
+    ScopeRecord *argScope = newArgScope(outer, source->templ.params, bound.args);
+    inst->members->parent = argScope;
+
+    CTemplTool_PushInstantiation(inst, false);
+    {
+        NoTrap noTrap;
+        TokenState tokenState;
+        ScopeState saved;
+        CScope_SetNamespaceScope(namespaceOf(outer), &saved);
+        CScope_Current = argScope;
+        CScope_CurrentClass = nullptr;
+        int32_t index;
+        CPrep_InsertTokens(&source->body, &index);
+        next();
+        DeclaratorInfo info{};
+        info.type = inst;
+        CDecl_ParseClassSpecifier(&info, inst->mode, false, 0);
+        CPrep_RemoveTokens(&source->body, index);
+        CScope_RestoreScope(&saved);
+    }
+    CTemplTool_PopInstantiation();
+
+    // An instance's member functions are generated where they are used, as
+    // inline ones are: each unit that uses an instance has its own.
+    ScopeIterator it;
+    CScope_InitObjectIterator(&it, inst->members);
+    while (Object *o = CScope_NextObject(&it)) {
+        if (o->otype != ENTRY_KIND_OBJECT || !o->type)
+            continue;
+        if (o->type->kind == TK_FUNC)
+            o->qual |= Q_INLINE;
+        else if (o->datatype == DATA_KIND_DATA)
+            // Its static data members too: one of each unit's definitions is
+            // kept, and a dynamic initialiser runs once.
+            o->qual |= Q_SELECTANY;
+    }
+
+    // The out-of-class definitions of the members, oldest first.
+    std::vector<TemplMemberDef *> defs;
+    for (TemplMemberDef *d = source->memberDefs; d; d = d->next)
+        if (d->declaration.count && inst->explicitlyInstantiated != 2)
+            defs.push_back(d);
+    for (auto it = defs.rbegin(); it != defs.rend(); ++it) {
+        PendingWork w{};
+        w.tokens = (*it)->declaration;
+        w.argScope = newArgScope(outer, (*it)->params ? (*it)->params : source->templ.params, bound.args);
+        w.nspace = namespaceOf(outer);
+        w.instance = inst;
+        pending.push_back(w);
+    }
+    return (inst->flags & CLASS_FLAGS_DEFINED) != 0;
+}
+
+void CTemplClass_InstantiatePending()
+{
+    // Reading one may instantiate more: the list grows while it is read.
+    for (size_t i = 0; i < pending.size(); ++i) {
+        PendingWork w = pending[i];
+        readPending(w);
+    }
+    pending.clear();
+    for (TemplClassInst *inst : explicitInstances) {
+        ScopeIterator it;
+        CScope_InitObjectIterator(&it, inst->members);
+        while (Object *o = CScope_NextObject(&it))
+            if (o->otype == ENTRY_KIND_OBJECT && o->type && o->type->kind == TK_FUNC &&
+                (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_DEFINED))
+                CInline_MarkObjectUsed(o);
+    }
+    explicitInstances.clear();
+}
+
+bool CTemplClass_ExplicitInstantiation(ClassType *c, bool elsewhere)
+{
+    TemplClassInst *inst = CTemplTool_AsTemplClassInst(c);
+    if (!(c->flags & CLASS_FLAGS_DEFINED) && !inst->instantiated)
+        inst->explicitlyInstantiated = elsewhere ? 2 : 1;
+    if (!CTemplClass_Instantiate(c))
+        return false;
+    if (!elsewhere)
+        explicitInstances.push_back(inst);
+    return true;
+}
+
+void CTemplClass_Reset()
+{
+    CTemplClass_Chain = nullptr;
+    pending.clear();
+    pending.shrink_to_fit();
+    explicitInstances.clear();
+    declarationStart = -1;
+    declarationParams = nullptr;
+}

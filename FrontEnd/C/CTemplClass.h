@@ -17,6 +17,9 @@ struct TemplMemberDef {
     TemplateParam *params;   // the definition's own list when it equals the template's
     Object *member;
     TokenList tokens;
+    // An out-of-class definition: the whole declaration after the template
+    // head, replayed for each instance.
+    TokenList declaration;
 };
 
 // A partial specialisation with its argument pattern.
@@ -55,9 +58,25 @@ TemplMemberDef *CTemplClass_AddMemberDefinition(ClassTemplateRecord *templ, Obje
 ClassTemplateRecord *CTemplClass_OwningTemplate(ClassType *tclass);
 
 // Instantiates a class-template instance; true when the class is complete.
-// Instantiation comes with the next step of the template support: until
-// then an instance stays incomplete.
+// The body is read again with the parameters naming the arguments; the
+// definitions of its members wait for CTemplClass_InstantiatePending.
 bool CTemplClass_Instantiate(ClassType *instance);
+// `template class X<int>;` instantiates every member of the instance;
+// with `__dont_instantiate` the class is complete and its members are
+// defined elsewhere. False when the class cannot be made complete.
+bool CTemplClass_ExplicitInstantiation(ClassType *instance, bool elsewhere);
+// Takes an inline member body (or a friend's) of a class inside an instance: it is read at
+// the end of the namespace-scope declaration, when every class it names may
+// be complete. False for other classes.
+bool CTemplClass_QueueMemberBody(Object *function, ClassType *context, const TokenList *tokens);
+// Reads the member bodies and out-of-class member definitions the
+// instances made so far wait for; called between namespace-scope
+// declarations.
+void CTemplClass_InstantiatePending();
+// Where the declaration after the current template head begins (a token
+// index), for the out-of-class definitions kept whole.
+void CTemplClass_SetDeclarationStart(int32_t index, TemplateParam *params);
+void CTemplClass_KeepDeclaration(TemplMemberDef *def);
 
 // The chain of all class templates of the compile.
 extern ClassTemplateRecord *CTemplClass_Chain;

@@ -324,6 +324,62 @@ bool CTemplTool_DependentNamesTemplate(TemplDepType *dependent, ClassType *class
     return !a;
 }
 
+bool CTemplTool_IsClassTemplateName(Type *type)
+{
+    if (!type || type->kind != TK_CLASS)
+        return false;
+    auto *c = static_cast<ClassType *>(type);
+    if (c->flags & CLASS_FLAGS_TEMPL_INST)
+        return static_cast<TemplClassInst *>(c)->templ != nullptr;
+    return (c->flags & CLASS_FLAGS_TEMPLATE) != 0;
+}
+
+ClassType *CTemplTool_OwnClassNamed(ClassType *classTemplate)
+{
+    auto names = [classTemplate](ClassType *c) {
+        return c == classTemplate ||
+               (c && (c->flags & CLASS_FLAGS_TEMPL_INST) && static_cast<TemplClassInst *>(c)->templ == classTemplate);
+    };
+    for (ScopeRecord *s = CScope_Current; s; s = s->parent)
+        if (names(s->ownerClass))
+            return s->ownerClass;
+    return names(CScope_CurrentClass) ? CScope_CurrentClass : nullptr;
+}
+
+NameNode *CTemplTool_WrittenClassName(ClassType *tclass)
+{
+    if (tclass && (tclass->flags & CLASS_FLAGS_TEMPL_INST)) {
+        ClassType *templ = static_cast<TemplClassInst *>(tclass)->templ;
+        if (templ)
+            return templ->name;
+    }
+    return tclass ? tclass->name : nullptr;
+}
+
+void CTemplTool_PushInstantiation(void *subject, bool isFunc)
+{
+    TemplStack *entry = static_cast<TemplStack *>(Mem_GlobalAlloc(sizeof(TemplStack)));
+    Mem_Clear(entry, sizeof(TemplStack));
+    entry->subject = subject;
+    entry->isFunc = isFunc;
+    entry->next = CTemplTool_InstantiationTop;
+    CTemplTool_InstantiationTop = entry;
+    // The report carries the chain of instantiations that led here; nothing
+    // is compiled on after it.
+    if (uint32_t(++CTemplTool_InstantiationDepth) >= templateDepthLimit) {
+        CError_Error(215);
+        CError_JumpToRecovery();
+    }
+}
+
+void CTemplTool_PopInstantiation()
+{
+    if (CTemplTool_InstantiationTop)
+        CTemplTool_InstantiationTop = CTemplTool_InstantiationTop->next;
+    if (CTemplTool_InstantiationDepth > 0)
+        --CTemplTool_InstantiationDepth;
+}
+
 void CTemplTool_Reset()
 {
     CTemplTool_InstantiationTop = nullptr;

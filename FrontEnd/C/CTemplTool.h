@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CPrep.h"
 
 struct ENode;
 struct NameNode;
@@ -66,6 +67,7 @@ struct ClassTemplateRecord : ClassType {
     ClassTemplateRecord *primary;       // in a partial specialisation
     PartialSpecEntry *partialSpecs;     // newest first
     ClassTemplateAction *actions;
+    TokenList body;                     // from the base clause or `{` to `}`
 };
 
 // A class-template instance (flags hold CLASS_FLAGS_TEMPL_INST).
@@ -79,6 +81,16 @@ struct TemplClassInst : ClassType {
 };
 struct ClassTemplateInstance : TemplClassInst {};
 
+// The name a class is written with in its own body: an instance's is its
+// template's.
+NameNode *CTemplTool_WrittenClassName(ClassType *tclass);
+// The type names a class template before `<`: a class template, or an
+// instance named from its own body (by the name its template injects).
+bool CTemplTool_IsClassTemplateName(Type *type);
+// The class a class template's bare name stands for where it is read:
+// the template itself inside its own definition, an instance inside the
+// instance (friends declared there included); null elsewhere.
+ClassType *CTemplTool_OwnClassNamed(ClassType *classTemplate);
 // The instance record of a class type; the instance bit must be set.
 TemplClassInst *CTemplTool_AsTemplClassInst(ClassType *tclass);
 // The template record of a class template type; the template bit must be set.
@@ -94,6 +106,10 @@ struct TemplStack {
 extern TemplStack *CTemplTool_InstantiationTop;
 // How deep instantiations nest now; a pop never takes it below 0.
 extern int16_t CTemplTool_InstantiationDepth;
+// Enters an instantiation of `subject`: past the depth limit the compile
+// stops with message 215 and the chain of instantiations.
+void CTemplTool_PushInstantiation(void *subject, bool isFunc);
+void CTemplTool_PopInstantiation();
 
 // The template instantiation nesting limit; #pragma template_depth sets it.
 extern uint32_t templateDepthLimit;

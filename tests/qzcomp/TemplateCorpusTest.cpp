@@ -2,7 +2,10 @@
 // handling of templates: the compile-only ones that include no header and
 // that clang accepts as C++98 for the Windows target go through qzcomp's
 // syntax check, and each must pass unless template_failures.txt says what
-// qzcomp said. .ci/setup fetches the corpus.
+// qzcomp said. The run tests that include no header and whose clang build
+// exits 0 under Wine are built by qzcomp and qzlink and must exit 0 too,
+// unless template_run_failures.txt says what went wrong. .ci/setup fetches
+// the corpus.
 //
 // QZ_TEMPLATES_TABLE=FILE writes the results as found, in the table's form.
 // QZ_TEMPLATES_ONLY=REGEX runs only the tests whose names match it whole
@@ -21,6 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
+#include "qzcomp/ProgramBuild.h"
 #include "support/ToolRun.h"
 
 namespace fs = std::filesystem;
@@ -33,7 +39,7 @@ const std::string kTable = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/template_
 // is written down rather than silent.
 const std::string kClangMark = "clang: rejects";
 
-std::string Quote(const std::string &s) { return "'" + s + "'"; }
+using programbuild::Quote;
 
 // The first error qzcomp reported, without its "file:line: " position. In
 // the gcc message style a long text goes on in lines of its own.
@@ -61,6 +67,36 @@ bool Selected(const std::string &text) {
     static const std::regex doOther(R"(\{\s*dg-do\s+(run|link|assemble|preprocess))");
     static const std::regex include(R"((^|\n)\s*#\s*include)");
     return !std::regex_search(text, doOther) && !std::regex_search(text, include);
+}
+
+// A run test that includes nothing.
+bool SelectedRun(const std::string &text) {
+    static const std::regex doRun(R"(\{\s*dg-do\s+run)");
+    static const std::regex include(R"((^|\n)\s*#\s*include)");
+    return std::regex_search(text, doRun) && !std::regex_search(text, include);
+}
+
+// The rows of a table (name, tab, text) after its heading of `#` lines.
+bool ReadTable(const std::string &path, std::map<std::string, std::string> &rows, std::string &heading) {
+    std::ifstream table(path);
+    if (!table)
+        return false;
+    std::string line;
+    for (int number = 1; std::getline(table, line); ++number) {
+        if (line.empty() || line[0] == '#') {
+            if (rows.empty())
+                heading += line + "\n";
+            continue;
+        }
+        const size_t tab = line.find('\t');
+        EXPECT_TRUE(tab != std::string::npos && tab + 1 < line.size())
+            << path << ":" << number << ": not a row of the table's form: " << line;
+        if (tab == std::string::npos)
+            continue;
+        EXPECT_TRUE(rows.emplace(line.substr(0, tab), line.substr(tab + 1)).second)
+            << path << ":" << number << ": a second row for " << line.substr(0, tab);
+    }
+    return true;
 }
 
 class TemplateCorpusTest : public ::testing::Test {
@@ -155,6 +191,94 @@ TEST_F(TemplateCorpusTest, CompilesWhatClangAccepts) {
     if (const char *out = std::getenv("QZ_TEMPLATES_TABLE"))
         std::ofstream(out) << heading << table;
     std::cout << passed << " of " << judged << " tests that clang accepts pass, of " << names.size() << " selected\n";
+}
+
+// The run tests: each qz build must exit 0 under Wine as clang's does.
+// QZ_TEMPLATES_RUN_TABLE=FILE writes the results as found.
+TEST_F(TemplateCorpusTest, RunTestsExitAsClangsBuildDoes) {
+    const std::string runTable = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/template_run_failures.txt";
+    ASSERT_EQ(access((programbuild::kMingw + "/libmsvcrt.a").c_str(), R_OK), 0)
+        << "MinGW-w64's i686 import libraries are needed";
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(kCorpus)) {
+        if (entry.path().extension() != ".C")
+            continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        if (SelectedRun(text.str()))
+            names.push_back(entry.path().stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_GT(names.size(), 20u) << "the corpus looks incomplete";
+    std::map<std::string, std::string> expected;
+    std::string heading;
+    ASSERT_TRUE(ReadTable(runTable, expected, heading)) << runTable;
+
+    char made[] = "/tmp/qz-template-run-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string dir = made;
+    const std::string runtime = programbuild::Runtime(dir);
+    const std::string bin = std::string(QZ_BINARY_DIR);
+    std::vector<std::string> found(names.size());
+    std::atomic<size_t> next{0};
+    unsigned workers = std::max(2u, std::thread::hardware_concurrency() / 4);
+    std::vector<std::thread> pool;
+    for (unsigned w = 0; w < workers; ++w)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next++) < names.size();) {
+                const std::string source = Quote(kCorpus + "/" + names[i] + ".C");
+                const std::string stem = dir + "/" + names[i];
+                ToolResult clang = RunTool(
+                    "timeout 120 clang --target=i686-pc-windows-msvc -std=c++98 -mno-sse -O0 -w -fno-exceptions "
+                    "-fno-rtti -x c++ -c " + source + " -o " + Quote(stem + "-clang.obj") + " && " +
+                    programbuild::ClangLink(stem + "-clang.exe", Quote(stem + "-clang.obj") + runtime));
+                if (clang.status != 0 || RunUnderWine(stem + "-clang.exe", 60).status != 0) {
+                    found[i] = kClangMark;
+                    continue;
+                }
+                ToolResult compiled = RunTool("timeout 120 " + Quote(bin + "/qzcomp") + " -c -lang c++ -msgstyle gcc " +
+                                              source + " -o " + Quote(stem + "-qz.obj"));
+                if (compiled.status != 0) {
+                    found[i] = "compile: " + FirstMessage(compiled.output);
+                    continue;
+                }
+                ToolResult linked =
+                    RunTool(programbuild::QzLink(stem + "-qz.exe", Quote(stem + "-qz.obj") + runtime));
+                if (linked.status != 0) {
+                    found[i] = "link: " + linked.output.substr(0, linked.output.find('\n'));
+                    continue;
+                }
+                ToolResult ran = RunUnderWine(stem + "-qz.exe", 60);
+                if (ran.status != 0)
+                    found[i] = "run: exit " + std::to_string(ran.status);
+            }
+        });
+    for (auto &t : pool)
+        t.join();
+    fs::remove_all(dir);
+
+    size_t judged = 0, passed = 0;
+    std::string table;
+    for (size_t i = 0; i < names.size(); ++i) {
+        auto row = expected.find(names[i]);
+        const std::string want = row == expected.end() ? "" : row->second;
+        if (row != expected.end())
+            expected.erase(row);
+        if (!found[i].empty())
+            table += names[i] + "\t" + found[i] + "\n";
+        if (found[i] != kClangMark)
+            ++judged, passed += found[i].empty();
+        if (found[i] != want)
+            ADD_FAILURE() << names[i] << ": " << (found[i].empty() ? "passes" : found[i]) << "; the table says "
+                          << (want.empty() ? "it passes" : want);
+    }
+    for (const auto &[name, row] : expected)
+        ADD_FAILURE() << name << " is a row of the run table but not a selected run test of the corpus";
+    if (const char *out = std::getenv("QZ_TEMPLATES_RUN_TABLE"))
+        std::ofstream(out) << heading << table;
+    std::cout << passed << " of " << judged << " run tests whose clang build exits 0 pass, of " << names.size()
+              << " selected\n";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 import os
 import re
+import shutil
+import subprocess
 
 from e2e import Case, Exact
 
@@ -61,7 +63,85 @@ def reported(name, source, line, token, message, nth=1, kind="Error"):
 
 A = "template <class T> struct A { T x; };\n"
 
+# A class template whose members are defined in the class and outside it.
+MEMBERS = ("template <class T> struct X {\n    T v;\n    T inl() { return v; }\n    T other() { return v + 1; }\n"
+           "    T outside();\n    T unused();\n};\n"
+           "template <class T> T X<T>::outside() { return v * 2; }\n"
+           "template <class T> T X<T>::unused() { return v * 3; }\n")
+USE = "int g() { X<int> x; return x.inl() + x.outside(); }\n"
+
+
+def defines(name, source, defined, undefined=()):
+    """The object's symbols (llvm-nm): `defined` are defined there, each of
+    `undefined` is only referenced or not there at all."""
+    def check(work, proc):
+        nm = shutil.which("llvm-nm")
+        if not nm:
+            return "llvm-nm is needed"
+        out = subprocess.run([nm, os.path.join(work, "t.obj")], capture_output=True, text=True).stdout
+        symbols = {line.split()[-1]: line.split()[-2] for line in out.splitlines() if len(line.split()) >= 2}
+        for sym in defined:
+            if symbols.get(sym) not in ("T", "D", "B", "R"):
+                return f"{sym} is not defined\n{out}"
+        for sym in undefined:
+            if symbols.get(sym, "U") != "U":
+                return f"{sym} is defined\n{out}"
+        return None
+    return Case(name=name, argv=["qzcomp", "-c", "t.cpp", "-o", "t.obj"], files={"t.cpp": source.encode()},
+                status=0, check=check)
+
+
+def instantiation_chain(depth):
+    """Lines that name the instances `R<depth>` down to `R<1>`, each indented
+    one more."""
+    return "".join(f"\n{' ' * (depth - n + 1)}(instantiating: 'R<{n}>')" for n in range(depth, 0, -1))
+
+
+RECURSIVE = ("template <int N> struct R { enum { v = R<N - 1>::v + 1 }; };\n"
+             "template <> struct R<0> { enum { v = 0 }; };\n")
+
+
+def runaway(work, proc):
+    err = proc.stderr.decode("latin-1")
+    if "template too complex or recursive" not in err or "(instantiating: 'R<63>')" not in err:
+        return f"no depth report at the default limit\n{err}"
+    if "R<64>" in err:
+        return f"instantiated past the default limit\n{err}"
+    if [n for n in os.listdir(work) if n.endswith((".o", ".obj"))]:
+        return "an object was written"
+    return None
+
 CASES = [
+    # ---- instances ----
+    defines("an explicit instantiation generates every member",
+            MEMBERS + "template class X<int>;\n",
+            ["?inl@?$X@H@@QAEHXZ", "?other@?$X@H@@QAEHXZ", "?outside@?$X@H@@QAEHXZ", "?unused@?$X@H@@QAEHXZ"]),
+    defines("an instance named elsewhere generates no member",
+            MEMBERS + "template __dont_instantiate class X<int>;\n" + USE, ["?g@@YAHXZ"],
+            ["?inl@?$X@H@@QAEHXZ", "?outside@?$X@H@@QAEHXZ", "?other@?$X@H@@QAEHXZ", "?unused@?$X@H@@QAEHXZ"]),
+    defines("a plain use generates the members it calls", MEMBERS + USE,
+            ["?g@@YAHXZ", "?inl@?$X@H@@QAEHXZ", "?outside@?$X@H@@QAEHXZ"],
+            ["?other@?$X@H@@QAEHXZ", "?unused@?$X@H@@QAEHXZ"]),
+    defines("an instance whose template has a member template defined outside it",
+            "template <class T> struct O { template <class U> void m(U); int k() { return 1; } };\n"
+            "template <class T> template <class U> void O<T>::m(U) { }\n"
+            "int f() { O<int> o; return o.k(); }\n", ["?f@@YAHXZ", "?k@?$O@H@@QAEHXZ"]),
+    accepted("three nested instantiations under a depth limit of four",
+             "#pragma template_depth(4)\n" + RECURSIVE + "int a = R<3>::v;\n"),
+    reported("the fourth nested instantiation under a depth limit of four",
+             "#pragma template_depth(4)\n" + RECURSIVE + "int a = R<4>::v;\n", 2, "::",
+             "template too complex or recursive" + instantiation_chain(4)),
+    Case(name="a runaway recursive template stops at the default depth",
+         argv=["qzcomp", "-c", "-msgstyle", "parseable", "t.cpp", "-o", "t.obj"],
+         files={"t.cpp": b"template <int N> struct R { enum { v = R<N + 1>::v }; };\nint a = R<0>::v;\n"},
+         status=1, check=runaway),
+    reported("a member of the instance's own type",
+             "template <class T> struct S { T t; S<T> self; };\nS<int> s;\n", 1, ";",
+             "illegal use of incomplete struct/union/class 'S<int>'\n (instantiating: 'S<int>')", nth=2),
+    reported("two partial specialisations that fit equally",
+             "template <class T, class U> struct P {};\ntemplate <class T> struct P<T, int> {};\n"
+             "template <class T> struct P<int, T> {};\nP<int, int> p;\n", 4, ";",
+             "ambiguous use of partial specialization"),
     # ---- accepted ----
     # A pointer initialized from the other shows the two ids name one instance.
     accepted("a default substituted from an earlier argument",

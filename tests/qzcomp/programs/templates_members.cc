@@ -1,0 +1,117 @@
+// Members of class templates: CRTP, static data members defined out of the
+// class with constant and dynamic initialisers (one each per instance), a
+// member class template of two instances, friends defined in the class,
+// default arguments that use the instance's type, members of a dependent
+// base reached through this->, a virtual base gained through an argument,
+// a constructor and destructor defined outside the class, a base's virtual
+// function called by its qualified name from the override.
+extern "C" int printf(const char *, ...);
+
+template <class D> struct Shape {
+    int area() { return ((D *)this)->doArea() * 2; }
+};
+struct Square : Shape<Square> {
+    int s;
+    int doArea() { return s * s; }
+};
+
+template <class T> struct Counter {
+    static int made;
+    Counter() { ++made; }
+};
+template <class T> int Counter<T>::made = 0;
+
+int init(int v)
+{
+    printf("init %d\n", v);
+    return v;
+}
+template <class T> struct Dyn { static int value; };
+template <class T> int Dyn<T>::value = init(sizeof(T));
+
+template <class T> struct Outer {
+    template <class U> struct In {
+        static int size() { return sizeof(T) * 100 + sizeof(U); }
+    };
+};
+
+template <class T> struct Pair {
+    T a, b;
+    friend T sum(const Pair &p) { return p.a + p.b; }
+};
+
+template <class T> struct Scale {
+    T by(T v, T f = T(3)) { return v * f; }
+};
+
+template <class T> struct Base {
+    T base;
+    T getBase() { return base; }
+};
+template <class T> struct Derived : Base<T> {
+    T twice() { return this->base * 2 + this->getBase(); }
+};
+
+struct VB {
+    int vb;
+    VB() : vb(11) {}
+};
+template <class B> struct Mix : virtual B {
+    int own;
+    Mix() : own(3) {}
+};
+struct Diamond : Mix<VB> {
+    int d;
+    Diamond() : d(this->vb + own) {}
+};
+
+struct Shown {
+    virtual int show() { return 1; }
+};
+template <class T> struct Override : Shown {
+    int show() { return Shown::show() + 10; }
+};
+
+template <class T> struct Logged {
+    T v;
+    Logged(T x);
+    ~Logged();
+};
+template <class T> Logged<T>::Logged(T x) : v(x) { printf("made %d\n", int(v)); }
+template <class T> Logged<T>::~Logged() { printf("gone %d\n", int(v)); }
+
+int main()
+{
+    Square sq;
+    sq.s = 4;
+    printf("crtp %d\n", sq.area());
+    Counter<int> c1, c2;
+    Counter<char> c3;
+    printf("counter %d %d %d\n", Counter<int>::made, Counter<char>::made, Counter<long>::made);
+    printf("dyn %d %d\n", Dyn<int>::value, Dyn<short>::value);
+    printf("outer %d %d\n", Outer<int>::In<char>::size(), Outer<double>::In<char>::size());
+    Pair<int> p;
+    p.a = 3;
+    p.b = 4;
+    Pair<double> q;
+    q.a = 0.5;
+    q.b = 0.25;
+    printf("friend %d %g\n", sum(p), sum(q));
+    Scale<int> s;
+    Scale<double> sd;
+    printf("default %d %d %g\n", s.by(4), s.by(4, 5), sd.by(1.5));
+    Derived<int> d;
+    d.base = 5;
+    printf("derived %d\n", d.twice());
+    Mix<VB> m;
+    Diamond dm;
+    printf("virtual base %d %d %d\n", m.vb, m.own, dm.d);
+    Override<int> o;
+    Shown *shown = &o;
+    printf("qualified %d\n", shown->show());
+    {
+        Logged<int> a(7);
+        Logged<char> b('A');
+    }
+    return 0;
+}
