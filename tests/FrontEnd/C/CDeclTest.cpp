@@ -266,8 +266,14 @@ TEST_F(TypeCheckTest, ObjectAndVariableTypes)
 
 TEST_F(TypeCheckTest, CompletionLooksThroughReferencesAndArraysOnly)
 {
-    // A class-template instance that instantiation cannot complete yet.
+    // An instance of a class template that is declared but not defined:
+    // instantiation cannot complete it.
+    ClassTemplateRecord *templ = Alloc<ClassTemplateRecord>();
+    templ->kind = TK_CLASS;
+    templ->name = N("T");
+    templ->flags = CLASS_FLAGS_TEMPLATE;
     TemplClassInst *inst = Alloc<TemplClassInst>();
+    inst->templ = templ;
     inst->kind = TK_CLASS;
     inst->name = N("I");
     inst->members = CScope_NewNamespace(inst->name, true);
