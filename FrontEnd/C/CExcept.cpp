@@ -111,8 +111,39 @@ bool isOuterKind(uint8_t kind)
 
 }  // namespace
 
+namespace {
+
+// The subobjects a constructor has built, in order: each action covers the
+// statements after the one that built it. They are put into the chains
+// once the whole body is there, since later constructions are inserted
+// between the first one and the body.
+struct PendingMember {
+    Statement *built;
+    EHActionRecord *action;
+};
+std::vector<PendingMember> gPendingMembers;
+
+void registerMember(Statement *statement, EHActionRecord *action)
+{
+    if (!copts.exceptions || !statement)
+        return;
+    gPendingMembers.push_back({statement, action});
+    CExcept_HasActions = true;
+}
+
+void insertPendingMembers()
+{
+    for (const PendingMember &p : gPendingMembers)
+        if (p.built->next)
+            CExcept_InsertMemberAction(p.built->next, p.action);
+    gPendingMembers.clear();
+}
+
+}  // namespace
+
 void CExcept_InitFunction()
 {
+    gPendingMembers.clear();
     CExcept_CurrentActions = nullptr;
     CExcept_HasActions = false;
     CExcept_ExceptionMagic = false;
@@ -154,12 +185,39 @@ void CExcept_RegisterDeleteLocalPointer(Object *local, Object *deallocation)
     CExcept_HasActions = true;
 }
 
-// Nothing can unwind a constructor until throw expressions are built, so
-// its constructed subobjects need no record yet; a record would only make
-// every return of the constructor walk chains that produce no code.
-void CExcept_RegisterMemberOrBase(Statement *, Object *, int32_t, Object *, Object *, uint8_t) {}
 
-void CExcept_RegisterMemberArray(Statement *, Object *, int32_t, Object *, int32_t, int32_t) {}
+void CExcept_RegisterMemberOrBase(Statement *statement, Object *thisArgument, int32_t offset, Object *destructor,
+                                  Object *flagLocal, uint8_t isMember)
+{
+    EHActionRecord *a;
+    if (isMember) {
+        a = newAction(EAT_DESTROYMEMBER);
+        a->op3 = uintptr_t(uint32_t(offset));
+    } else if (flagLocal) {
+        // A virtual base, built only by the most derived class's constructor.
+        a = newAction(EAT_DESTROYMEMBERCOND);
+        a->op3 = word(flagLocal);
+        a->op4 = uintptr_t(uint32_t(offset));
+    } else {
+        a = newAction(EAT_DESTROYBASE);
+        a->op3 = uintptr_t(uint32_t(offset));
+    }
+    a->op1 = word(thisArgument);
+    a->op2 = word(destructor);
+    registerMember(statement, a);
+}
+
+void CExcept_RegisterMemberArray(Statement *statement, Object *thisArgument, int32_t offset, Object *destructor,
+                                 int32_t count, int32_t elementSize)
+{
+    EHActionRecord *a = newAction(EAT_DESTROYMEMBERARRAY);
+    a->op1 = word(thisArgument);
+    a->op2 = word(destructor);
+    a->op3 = uintptr_t(uint32_t(offset));
+    a->op4 = uintptr_t(uint32_t(count));
+    a->op5 = uintptr_t(uint32_t(elementSize));
+    registerMember(statement, a);
+}
 
 void CExcept_InsertMemberAction(Statement *first, EHActionRecord *action)
 {
@@ -436,7 +494,10 @@ struct TemporaryRecord {
     Object *local;
     Object *destructor;
     Object *flag;  // constructed only where the flag is set; null: always
+    bool always;   // the flag serves the unwinder only: built on every path
 };
+
+bool unwindsTemporaries() { return copts.exceptions && copts.cplusplus; }
 
 // The state of the statement being split.
 struct SplitState {
@@ -530,14 +591,23 @@ ENode *splitNode(ENode *e, void *context)
             a->node = refTo(local, temp);
             if (!fresh)
                 return e;
-            TemporaryRecord record{local, classDestructor(temp->temptype), nullptr};
-            if (st->conditional.count(e)) {
+            TemporaryRecord record{local, classDestructor(temp->temptype), nullptr, false};
+            bool conditional = st->conditional.count(e);
+            // An exception may leave the statement once the temporary is
+            // built: the unwinder destroys it where its flag is set.
+            if (conditional || unwindsTemporaries()) {
                 record.flag = CFunc_NewTemporaryLocal(&stchar);
+                record.always = !conditional;
+                // Only the unwinder may read it: the optimizer keeps its stores.
+                if (record.always)
+                    record.flag->qual |= Q_VOLATILE;
                 st->insertion = insertExpression(st->insertion, assignChar(record.flag, 0), st->statement->actions);
                 ENode *built = CExpr_NewDiadicNode(e, assignChar(record.flag, 1), ECOMMA);
                 built->rtype = &stchar;
                 ENode *result = CExpr_NewDiadicNode(built, refTo(local, temp), ECOMMA);
                 result->rtype = e->rtype;
+                // The flag changes nothing in the order of evaluation.
+                built->cost = result->cost = e->cost;
                 st->records.push_back(record);
                 return result;
             }
@@ -565,7 +635,7 @@ ENode *splitRemaining(ENode *e, void *context)
     if (fresh) {
         if (st->conditional.count(e))
             CParser_NotImplemented("conditionally built temporaries without a constructor call");
-        st->records.push_back({local, classDestructor(e->temptype), nullptr});
+        st->records.push_back({local, classDestructor(e->temptype), nullptr, false});
     }
     return refTo(local, e);
 }
@@ -612,11 +682,24 @@ void splitStatementTemporaries(Statement *s, SplitMode mode, Statement *before)
     if (st.records.empty())
         return;
     Statement *at = s;
+    EHActionRecord *chain = s->actions;
+    for (const TemporaryRecord &r : st.records) {
+        if (!r.flag)
+            continue;
+        EHActionRecord *a = newAction(EAT_DESTROYLOCALCOND);
+        a->op1 = word(r.local);
+        a->op2 = word(r.destructor);
+        a->op3 = word(r.flag);
+        a->next = s->actions;
+        s->actions = a;
+        CExcept_HasActions = true;
+    }
     if (mode != SPLIT_EXPRESSION) {
         // The value (or, with a hidden result, the whole computation) runs
         // first; the statement itself then uses what it left.
         Statement *computed = CFunc_InsertStatement(ST_EXPRESSION, st.insertion);
         computed->actions = s->actions;
+        s->actions = chain;
         if (mode == SPLIT_VALUE) {
             Type *type = s->expr->rtype;
             if (s->type == ST_RETURN && type->kind == TK_CLASS && CClass_Destructor(static_cast<ClassType *>(type)))
@@ -632,9 +715,8 @@ void splitStatementTemporaries(Statement *s, SplitMode mode, Statement *before)
         }
         at = computed;
     }
-    EHActionRecord *chain = s->actions;
     for (auto it = st.records.rbegin(); it != st.records.rend(); ++it) {
-        if (it->flag) {
+        if (it->flag && !it->always) {
             CodeLabel *skip = CFunc_NewLabel();
             Statement *test = CFunc_InsertStatement(ST_IFNGOTO, at);
             ENode *flag = localValue(it->flag);
@@ -659,6 +741,7 @@ void splitStatementTemporaries(Statement *s, SplitMode mode, Statement *before)
 
 void CExcept_ProcessFunctionBody(Statement *head)
 {
+    insertPendingMembers();
     gTemporaries.clear();
     bool hiddenResult = CScope_CurrentFunction && CScope_CurrentFunction->type &&
                         CScope_CurrentFunction->type->kind == TK_FUNC &&

@@ -73,11 +73,13 @@ class ProgramsTest : public ::testing::TestWithParam<std::string> {
 protected:
     static inline std::string dir_;
     static inline std::string runtime_;  // the runtime's objects, quoted
+    static inline std::string clangExceptions_;  // what clang's throwing programs add
 
     static void SetUpTestSuite() {
         dir_ = std::string(QZ_BINARY_DIR) + "/programs-" + std::to_string(getpid());
         fs::create_directories(dir_);
         runtime_ = Runtime(dir_);
+        clangExceptions_ = ClangExceptionRuntime(dir_);
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -123,13 +125,15 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
     // and its exception tables and type descriptors need a C++ runtime;
     // without SSE its floating point is the x87's, as ours is.
     bool built;
-    const std::string clangCompile =
-        "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -fno-exceptions -fno-rtti -mstack-probe-size=1000000" +
-        ClangFlags(kSource + "/" + file) + " -c";
+    const bool throws = file.compare(0, 3, "eh_") == 0;
+    const std::string clangCompile = std::string("clang --target=i686-pc-windows-msvc -mno-sse -O0 -w ") +
+                                     (throws ? "-fexceptions -fcxx-exceptions" : "-fno-exceptions") +
+                                     " -fno-rtti -mstack-probe-size=1000000" + ClangFlags(kSource + "/" + file) + " -c";
     std::string clangObjects = clangObj;
     const std::string clangSecond = secondUnit(clangCompile, clang, &clangObjects);
-    ToolResult expected = Build(clang, clangCompile + " " + source + " -o " + clangObj + clangSecond,
-                                ClangLink(dir_ + "/" + clang + ".exe", clangObjects + runtime_), built);
+    ToolResult expected =
+        Build(clang, clangCompile + " " + source + " -o " + clangObj + clangSecond,
+              ClangLink(dir_ + "/" + clang + ".exe", clangObjects + runtime_ + (throws ? clangExceptions_ : "")), built);
     ASSERT_TRUE(built);
 
     const std::string bin = std::string(QZ_BINARY_DIR);

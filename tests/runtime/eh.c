@@ -61,6 +61,15 @@ typedef struct {
     uint32_t ebx, esi, edi;
 } Registers;
 
+/* The arrays whose construction is under way (newarray.c). */
+typedef struct PartialArray {
+    struct PartialArray *next;
+    char *array;
+    uint32_t dtor;
+    unsigned size, built;
+} PartialArray;
+extern PartialArray *__qz_partial_arrays;
+
 
 static void terminateNow(const char *why)
 {
@@ -382,6 +391,12 @@ void __qz_eh_throw(ThrowContext *c)
         ret = *(uint32_t *)(ebp + 4);
         if (up <= ebp)
             break;
+        /* an array construction whose frame the exception leaves */
+        while (__qz_partial_arrays && (uint32_t)__qz_partial_arrays < up) {
+            PartialArray *a = __qz_partial_arrays;
+            __qz_partial_arrays = a->next;
+            destroyArray(a->dtor, (uint32_t)a->array, a->built, a->size);
+        }
         ebp = up;
     }
     terminateNow("no handler");

@@ -379,6 +379,8 @@ void CodeGen_Generator(FunctionBody *body) {
     if (!IRO_Initialized)
         X86Opt_RegisterHooks();
     Statement *statements = IRO_OptimizeFunction(function, body->statements);
+    if (copts.exceptions && !copts.microsoft_exceptions)
+        ExX86_KeepActionLocalsInMemory(statements);
     CodeGen_OpenScopes(statements);
     StackFrame_AssignArgumentLocations(function);
     InlineAsm_MarkMemoryLocals(statements);

@@ -129,7 +129,7 @@ void writeAction(Table &t, const EHActionRecord *a)
         t.u16(8 | last);
         t.local(a->op1);
         t.local(a->op3);
-        t.function(completeDestructor(a->op2));
+        t.function(CABI_GetDestructorObject(asPtr<Object>(a->op2), DTOR_VARIANT_BASE));
         t.u32(uint32_t(a->op4));
         break;
     case EAT_DESTROYMEMBERARRAY:
@@ -205,6 +205,42 @@ void sortByLength(std::vector<CallSite *> &v)
 }  // namespace
 
 void ExX86_InitFunction() { gSites.clear(); }
+
+void ExX86_KeepActionLocalsInMemory(Statement *statements)
+{
+    std::vector<const EHActionRecord *> seen;
+    auto keep = [](uintptr_t word) {
+        auto *o = asPtr<Object>(word);
+        if (o && o->datatype == DATA_KIND_LOCAL)
+            if (VarInfo *info = CodeGen_GetVarInfo(o))
+                info->memoryOnly = 2;
+    };
+    for (Statement *s = statements; s; s = s->next)
+        for (const EHActionRecord *a = s->actions; a; a = a->next) {
+            if (std::find(seen.begin(), seen.end(), a) != seen.end())
+                break;
+            seen.push_back(a);
+            switch (a->kind) {
+            case EAT_DESTROYPARTIALARRAY:
+                keep(a->op4);
+                [[fallthrough]];
+            case EAT_DESTROYLOCALCOND: case EAT_DESTROYMEMBERCOND: case EAT_DELETEPOINTERCOND:
+                keep(a->op3);
+                [[fallthrough]];
+            default:
+                keep(a->op1);
+                break;
+            case EAT_CATCHBLOCK:
+                keep(a->op1);
+                keep(a->op2);
+                break;
+            case EAT_DESTROYVLA:
+                keep(a->op1);
+                keep(a->op2);
+                break;
+            }
+        }
+}
 
 void ExX86_AddCallSite(uint32_t codeOffset, const void *chain)
 {

@@ -7,9 +7,13 @@
 #include <cstdint>
 
 struct Object;
+struct Statement;
 
 // Before a function's code is generated.
 void ExX86_InitFunction();
+// The locals the actions name live in the frame, where the unwinder finds
+// them.
+void ExX86_KeepActionLocalsInMemory(Statement *statements);
 // A call instruction at `codeOffset` in the function runs under `chain`.
 void ExX86_AddCallSite(uint32_t codeOffset, const void *chain);
 // Where a local lives at run time, as the unwinder reads it.
