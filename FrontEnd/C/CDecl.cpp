@@ -2411,6 +2411,12 @@ Object *CDecl_DeclareFunction(DeclaratorInfo *info, ScopeRecord *owner, bool *is
             *isNew = true;
             return obj;
         }
+        // A redeclaration names the same exception specification.
+        auto *before = obj->type && obj->type->kind == TK_FUNC ? static_cast<FunctionType *>(obj->type) : nullptr;
+        auto *now = info->type && info->type->kind == TK_FUNC ? static_cast<FunctionType *>(info->type) : nullptr;
+        if (before && now && before != now && (before->exspecs || now->exspecs) && !CParser_IsPredefinedAllocFunc(obj))
+            CExcept_CompareExceptionSpecs(static_cast<const ThrowSpec *>(before->exspecs),
+                                          static_cast<const ThrowSpec *>(now->exspecs));
     }
     if (isNew)
         completeFunction(obj, info, true);

@@ -16,6 +16,7 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -64,6 +65,8 @@ struct Table {
             u32(0);
             return;
         }
+        // A destructor only the unwinder calls is generated all the same.
+        CInline_MarkObjectUsed(f);
         relocated(0, uint32_t(CodeGen_GetLinkID(f)));
     }
     void code(uint32_t offset) { relocated(offset, uint32_t(CodeGen_CurrentFunctionRef)); }
