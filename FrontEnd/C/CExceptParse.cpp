@@ -452,16 +452,13 @@ struct HierarchyEntry {
 void listHierarchy(ClassType *top, ClassType *c, uint32_t offset, bool isPublic, bool viaVirtual,
                    std::vector<HierarchyEntry> &out)
 {
-    for (HierarchyEntry &e : out) {
-        if (e.tclass == c) {
-            if (!(viaVirtual && e.viaVirtual))
-                e.ambiguous = true;
-            else
-                e.isPublic = e.isPublic || isPublic;
-            if (viaVirtual && e.viaVirtual)
-                return;
+    // A virtual base met again is the same subobject; any other class met
+    // again is ambiguous (see markAmbiguous).
+    for (HierarchyEntry &e : out)
+        if (e.tclass == c && viaVirtual && e.viaVirtual) {
+            e.isPublic = e.isPublic || isPublic;
+            return;
         }
-    }
     out.push_back({c, offset, isPublic, false, viaVirtual});
     for (BaseClassRecord *b = c->bases; b; b = b->next) {
         uint32_t at = offset + b->offset;
@@ -473,6 +470,15 @@ void listHierarchy(ClassType *top, ClassType *c, uint32_t offset, bool isPublic,
         }
         listHierarchy(top, b->base, at, isPublic && b->access == 0, viaVirtual || b->isVirtual, out);
     }
+}
+
+// A class listed twice, and so each of its bases, names no single subobject.
+void markAmbiguous(std::vector<HierarchyEntry> &entries)
+{
+    for (HierarchyEntry &e : entries)
+        for (const HierarchyEntry &f : entries)
+            if (&e != &f && e.tclass == f.tclass)
+                e.ambiguous = true;
 }
 
 }  // namespace
@@ -496,6 +502,7 @@ ENode *CExcept_TypeIDString(Type *type, uint32_t qual, bool listBases)
         } else {
             std::vector<HierarchyEntry> entries;
             listHierarchy(tclass, tclass, 0, true, false, entries);
+            markAmbiguous(entries);
             for (const HierarchyEntry &e : entries) {
                 if (!e.isPublic || e.ambiguous)
                     continue;

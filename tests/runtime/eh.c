@@ -215,6 +215,19 @@ static int matches(const char *caught, const char *thrown, uint32_t object, uint
         record[3] = object;
         return 1;
     }
+    /* A pointer converts to one whose target has more qualifiers, and any
+       object pointer to a pointer to void: "P" and a qualifier letter (A
+       none, B const, C volatile, D both) head a pointer's identifier. */
+    if (caught[0] == 'P' && caught[1] >= 'A' && caught[1] <= 'D') {
+        unsigned want = (unsigned)(caught[1] - 'A');
+        int pointer = thrown[0] == '*' || (thrown[0] == 'P' && thrown[1] >= 'A' && thrown[1] <= 'D');
+        unsigned have = thrown[0] == 'P' ? (unsigned)(thrown[1] - 'A') : 0;
+        if (pointer && (have & ~want) == 0 &&
+            (strcmp(caught + 2, "X") == 0 || (thrown[0] == 'P' && strcmp(caught + 2, thrown + 2) == 0))) {
+            record[3] = object;
+            return 1;
+        }
+    }
     return 0;
 }
 
