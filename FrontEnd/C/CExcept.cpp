@@ -353,9 +353,8 @@ bool CExcept_ActionIsLocal(const EHActionRecord *action)
     }
 }
 
-// Try blocks and throw expressions are not built, so no call can leave a
-// function through an exception yet; every call is still answered as one
-// that may, which never lets the optimizer assume too much.
+// No function is known not to throw (specifications are not enforced), so
+// every call is answered as one that may.
 bool CExcept_CallMayThrow(Object *, bool) { return true; }
 
 void CExcept_MarkActionsUsed(const EHActionRecord *chain)
@@ -505,6 +504,7 @@ struct SplitState {
     Statement *insertion;  // where set-up statements go (before the statement)
     std::vector<TemporaryRecord> records;
     std::unordered_set<const ENode *> conditional;  // nodes evaluated only sometimes
+    std::vector<EHActionRecord *> frees;  // memory of new-expressions under construction
 };
 
 enum SplitMode : uint8_t { SPLIT_EXPRESSION, SPLIT_VALUE, SPLIT_PLAIN };
@@ -649,19 +649,35 @@ ENode *voidNode(ENode *e)
 
 // A new-expression whose construction may need its memory freed again
 // becomes the allocation, the construction when the memory is there, and
-// the pointer. Without throw expressions no construction fails, so the free
-// is never needed.
+// the pointer. While the constructor runs a flag is set, under which the
+// unwinder frees the memory when the constructor throws.
 ENode *lowerNewCleanup(ENode *e, void *context)
 {
+    auto *st = static_cast<SplitState *>(context);
     e = splitNode(e, context);
     if (e->type != ENEWEXCEPTION && e->type != ENEWEXCEPTIONARRAY && e->type != EINITTRYCATCH)
         return e;
     ENode *pointer = e->type == EINITTRYCATCH ? e->fourth : CExpr_NewObjectLValue(e->third->object);
     ENode *tested = CExpr_NewDiadicNode(e->left, CExpr_NewIntConst(&stsignedint, 0), ENOTEQU);
     tested->rtype = &stsignedint;
+    ENode *construction = e->right;
+    if (e->type == ENEWEXCEPTION && e->object && unwindsTemporaries()) {
+        Object *flag = CFunc_NewTemporaryLocal(&stchar);
+        flag->qual |= Q_VOLATILE;
+        st->insertion = insertExpression(st->insertion, assignChar(flag, 0), st->statement->actions);
+        ENode *set = CExpr_NewDiadicNode(assignChar(flag, 1), voidNode(construction), ECOMMA);
+        set->rtype = &stvoid;
+        construction = CExpr_NewDiadicNode(set, assignChar(flag, 0), ECOMMA);
+        construction->rtype = &stchar;
+        EHActionRecord *a = newAction(EAT_DELETEPOINTERCOND);
+        a->op1 = word(e->third->object);
+        a->op2 = word(e->object);
+        a->op3 = word(flag);
+        st->frees.push_back(a);
+    }
     ENode *built = CExpr_NewENode(ECOND);
     built->left = tested;
-    built->right = voidNode(e->right);
+    built->right = voidNode(construction);
     built->third = voidNode(CExpr_NewIntConst(&stsignedint, 0));
     built->rtype = &stvoid;
     ENode *result = CExpr_NewDiadicNode(built, pointer, ECOMMA);
@@ -679,10 +695,16 @@ void splitStatementTemporaries(Statement *s, SplitMode mode, Statement *before)
     CExpr_WalkExpr(s->expr, findConditional, &st);
     s->expr = CExpr_TransformExpr(s->expr, lowerNewCleanup, &st);
     s->expr = CExpr_TransformExpr(s->expr, splitRemaining, &st);
+    EHActionRecord *outer = s->actions;
+    for (EHActionRecord *a : st.frees) {
+        a->next = s->actions;
+        s->actions = a;
+        CExcept_HasActions = true;
+    }
     if (st.records.empty())
         return;
     Statement *at = s;
-    EHActionRecord *chain = s->actions;
+    EHActionRecord *chain = outer;
     for (const TemporaryRecord &r : st.records) {
         if (!r.flag)
             continue;

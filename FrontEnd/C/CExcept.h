@@ -45,8 +45,8 @@ void CExcept_RegisterLocalArray(Object *local, Object *destructor, int32_t count
 void CExcept_RegisterDeleteLocalPointer(Object *local, Object *deallocation);
 
 // The records of constructed subobjects, destroyed when a later step of a
-// constructor throws. Nothing throws yet (throw expressions are not built),
-// so they record nothing.
+// constructor throws; they join the chains of the statements after the
+// construction once the constructor's body is complete.
 void CExcept_RegisterMemberOrBase(Statement *statement, Object *thisArgument, int32_t offset, Object *destructor,
                                   Object *flagLocal, uint8_t isMember);
 void CExcept_RegisterMemberArray(Statement *statement, Object *thisArgument, int32_t offset, Object *destructor,

@@ -1,9 +1,20 @@
 // Exceptions from constructors: the parts already built are destroyed in
-// reverse (bases, members, array elements), a function-try block sees the
-// exception and passes it on, and a static whose initialiser throws is
-// initialised again on the next call.
+// reverse (bases, members, array elements), a new-expression frees its
+// memory, a function-try block sees the exception and passes it on, and a
+// static whose initialiser throws is initialised again on the next call.
 // clang-flags: -fno-threadsafe-statics
 extern "C" int printf(const char *, ...);
+
+extern "C" void *malloc(unsigned);
+extern "C" void free(void *);
+void *operator new(unsigned n) {
+    printf("new\n");
+    return malloc(n);
+}
+void operator delete(void *p) {
+    printf("delete\n");
+    free(p);
+}
 
 int failAt = -1, built = 0;
 
@@ -81,6 +92,16 @@ int main() {
     } catch (int e) {
         printf("rethrown from the handler: %d\n", e);
     }
+    failAt = 0;
+    built = 0;
+    try {
+        Part *p = new Part(30);
+        printf("wrong: built %d\n", p->id);
+    } catch (int e) {
+        printf("the new-expression's constructor threw %d\n", e);
+    }
+    failAt = -1;
+    delete new Part(31);
     for (int i = 0; i < 2; ++i) {
         try {
             printf("static %d\n", useStatic());
