@@ -257,6 +257,8 @@ Statement *CExcept_ParseTryBlock(StatementContext *ctx, bool functionTry)
 {
     if (!copts.exceptions)
         CError_Error(153);
+    else if (copts.microsoft_exceptions)
+        CParser_NotImplemented("the Microsoft exception tables");
     if (!CScope_CurrentFunction)
         internal(__LINE__);
     Object *exceptionLocal = CFunc_NewTemporaryLocal(exceptionInfoType());
@@ -361,6 +363,8 @@ ENode *CExcept_ParseThrow()
 {
     if (!copts.exceptions)
         CError_Error(153);
+    else if (copts.microsoft_exceptions)
+        CParser_NotImplemented("the Microsoft exception tables");
     int16_t t = next();
     if (t == ',' || t == ')' || t == ':' || t == ';')
         return rethrowCall();
