@@ -177,6 +177,12 @@ void writeAction(Table &t, const EHActionRecord *a)
     case EAT_TERMINATE:
         t.u16(18 | last);
         break;
+    case EAT_ABORTINIT:
+        // The guard of a static whose initialiser is running: taken free
+        // again when the initialiser throws.
+        t.u16(20 | last);
+        t.function(asPtr<Object>(a->op1));
+        break;
     case EAT_DESTROYVLA:
         t.u16(21 | last);
         t.local(a->op1);
