@@ -3,6 +3,7 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInline.h"
@@ -79,6 +80,7 @@ void CABIBody_Finish(Object *function, Statement *head, bool check)
     if (check)
         CFunc_CheckFunctionBody(function, head);
     CFunc_PostProcessStatements(head);
+    CExcept_ProcessFunctionBody(head);
     CInline_GenFunction(head, function, false);
 }
 

@@ -9,6 +9,7 @@
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CErrorFormat.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
@@ -1180,18 +1181,8 @@ void finishFunctionDeclarator(DeclaratorInfo *info, FunctionParam *params)
                 CError_Warning(214, bit == FUNC_FLAGS_CONST ? "const" : "volatile");
             f->flags |= bit;
         }
-        if (CurTokenCode == TOK_THROW) {
-            // Exception specifications belong to the exception machinery.
-            // stand-in: not built yet, reported as not implemented.
-            CParser_NotImplemented("exception specifications");
-            next();
-            if (CurTokenCode == '(') {
-                next();
-                skipBalanced(true);
-                if (CurTokenCode == ')')
-                    next();
-            }
-        }
+        if (CurTokenCode == TOK_THROW)
+            CExcept_ParseExceptionSpec(f);
     }
     if (CurTokenCode == '(' || CurTokenCode == '[')
         parseResultSuffix(info);
@@ -2420,6 +2411,12 @@ Object *CDecl_DeclareFunction(DeclaratorInfo *info, ScopeRecord *owner, bool *is
             *isNew = true;
             return obj;
         }
+        // A redeclaration names the same exception specification.
+        auto *before = obj->type && obj->type->kind == TK_FUNC ? static_cast<FunctionType *>(obj->type) : nullptr;
+        auto *now = info->type && info->type->kind == TK_FUNC ? static_cast<FunctionType *>(info->type) : nullptr;
+        if (before && now && before != now && (before->exspecs || now->exspecs) && !CParser_IsPredefinedAllocFunc(obj))
+            CExcept_CompareExceptionSpecs(static_cast<const ThrowSpec *>(before->exspecs),
+                                          static_cast<const ThrowSpec *>(now->exspecs));
     }
     if (isNew)
         completeFunction(obj, info, true);

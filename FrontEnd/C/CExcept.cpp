@@ -111,8 +111,39 @@ bool isOuterKind(uint8_t kind)
 
 }  // namespace
 
+namespace {
+
+// The subobjects a constructor has built, in order: each action covers the
+// statements after the one that built it. They are put into the chains
+// once the whole body is there, since later constructions are inserted
+// between the first one and the body.
+struct PendingMember {
+    Statement *built;
+    EHActionRecord *action;
+};
+std::vector<PendingMember> gPendingMembers;
+
+void registerMember(Statement *statement, EHActionRecord *action)
+{
+    if (!copts.exceptions || !statement)
+        return;
+    gPendingMembers.push_back({statement, action});
+    CExcept_HasActions = true;
+}
+
+void insertPendingMembers()
+{
+    for (const PendingMember &p : gPendingMembers)
+        if (p.built->next)
+            CExcept_InsertMemberAction(p.built->next, p.action);
+    gPendingMembers.clear();
+}
+
+}  // namespace
+
 void CExcept_InitFunction()
 {
+    gPendingMembers.clear();
     CExcept_CurrentActions = nullptr;
     CExcept_HasActions = false;
     CExcept_ExceptionMagic = false;
@@ -154,12 +185,39 @@ void CExcept_RegisterDeleteLocalPointer(Object *local, Object *deallocation)
     CExcept_HasActions = true;
 }
 
-// Nothing can unwind a constructor until throw expressions are built, so
-// its constructed subobjects need no record yet; a record would only make
-// every return of the constructor walk chains that produce no code.
-void CExcept_RegisterMemberOrBase(Statement *, Object *, int32_t, Object *, Object *, uint8_t) {}
 
-void CExcept_RegisterMemberArray(Statement *, Object *, int32_t, Object *, int32_t, int32_t) {}
+void CExcept_RegisterMemberOrBase(Statement *statement, Object *thisArgument, int32_t offset, Object *destructor,
+                                  Object *flagLocal, uint8_t isMember)
+{
+    EHActionRecord *a;
+    if (isMember) {
+        a = newAction(EAT_DESTROYMEMBER);
+        a->op3 = uintptr_t(uint32_t(offset));
+    } else if (flagLocal) {
+        // A virtual base, built only by the most derived class's constructor.
+        a = newAction(EAT_DESTROYMEMBERCOND);
+        a->op3 = word(flagLocal);
+        a->op4 = uintptr_t(uint32_t(offset));
+    } else {
+        a = newAction(EAT_DESTROYBASE);
+        a->op3 = uintptr_t(uint32_t(offset));
+    }
+    a->op1 = word(thisArgument);
+    a->op2 = word(destructor);
+    registerMember(statement, a);
+}
+
+void CExcept_RegisterMemberArray(Statement *statement, Object *thisArgument, int32_t offset, Object *destructor,
+                                 int32_t count, int32_t elementSize)
+{
+    EHActionRecord *a = newAction(EAT_DESTROYMEMBERARRAY);
+    a->op1 = word(thisArgument);
+    a->op2 = word(destructor);
+    a->op3 = uintptr_t(uint32_t(offset));
+    a->op4 = uintptr_t(uint32_t(count));
+    a->op5 = uintptr_t(uint32_t(elementSize));
+    registerMember(statement, a);
+}
 
 void CExcept_InsertMemberAction(Statement *first, EHActionRecord *action)
 {
@@ -295,9 +353,8 @@ bool CExcept_ActionIsLocal(const EHActionRecord *action)
     }
 }
 
-// Try blocks and throw expressions are not built, so no call can leave a
-// function through an exception yet; every call is still answered as one
-// that may, which never lets the optimizer assume too much.
+// No function is known not to throw (specifications are not enforced), so
+// every call is answered as one that may.
 bool CExcept_CallMayThrow(Object *, bool) { return true; }
 
 void CExcept_MarkActionsUsed(const EHActionRecord *chain)
@@ -436,7 +493,10 @@ struct TemporaryRecord {
     Object *local;
     Object *destructor;
     Object *flag;  // constructed only where the flag is set; null: always
+    bool always;   // the flag serves the unwinder only: built on every path
 };
+
+bool unwindsTemporaries() { return copts.exceptions && copts.cplusplus; }
 
 // The state of the statement being split.
 struct SplitState {
@@ -444,6 +504,7 @@ struct SplitState {
     Statement *insertion;  // where set-up statements go (before the statement)
     std::vector<TemporaryRecord> records;
     std::unordered_set<const ENode *> conditional;  // nodes evaluated only sometimes
+    std::vector<EHActionRecord *> frees;  // memory of new-expressions under construction
 };
 
 enum SplitMode : uint8_t { SPLIT_EXPRESSION, SPLIT_VALUE, SPLIT_PLAIN };
@@ -530,14 +591,23 @@ ENode *splitNode(ENode *e, void *context)
             a->node = refTo(local, temp);
             if (!fresh)
                 return e;
-            TemporaryRecord record{local, classDestructor(temp->temptype), nullptr};
-            if (st->conditional.count(e)) {
+            TemporaryRecord record{local, classDestructor(temp->temptype), nullptr, false};
+            bool conditional = st->conditional.count(e);
+            // An exception may leave the statement once the temporary is
+            // built: the unwinder destroys it where its flag is set.
+            if (conditional || unwindsTemporaries()) {
                 record.flag = CFunc_NewTemporaryLocal(&stchar);
+                record.always = !conditional;
+                // Only the unwinder may read it: the optimizer keeps its stores.
+                if (record.always)
+                    record.flag->qual |= Q_VOLATILE;
                 st->insertion = insertExpression(st->insertion, assignChar(record.flag, 0), st->statement->actions);
                 ENode *built = CExpr_NewDiadicNode(e, assignChar(record.flag, 1), ECOMMA);
                 built->rtype = &stchar;
                 ENode *result = CExpr_NewDiadicNode(built, refTo(local, temp), ECOMMA);
                 result->rtype = e->rtype;
+                // The flag changes nothing in the order of evaluation.
+                built->cost = result->cost = e->cost;
                 st->records.push_back(record);
                 return result;
             }
@@ -565,7 +635,7 @@ ENode *splitRemaining(ENode *e, void *context)
     if (fresh) {
         if (st->conditional.count(e))
             CParser_NotImplemented("conditionally built temporaries without a constructor call");
-        st->records.push_back({local, classDestructor(e->temptype), nullptr});
+        st->records.push_back({local, classDestructor(e->temptype), nullptr, false});
     }
     return refTo(local, e);
 }
@@ -579,19 +649,35 @@ ENode *voidNode(ENode *e)
 
 // A new-expression whose construction may need its memory freed again
 // becomes the allocation, the construction when the memory is there, and
-// the pointer. Without throw expressions no construction fails, so the free
-// is never needed.
+// the pointer. While the constructor runs a flag is set, under which the
+// unwinder frees the memory when the constructor throws.
 ENode *lowerNewCleanup(ENode *e, void *context)
 {
+    auto *st = static_cast<SplitState *>(context);
     e = splitNode(e, context);
     if (e->type != ENEWEXCEPTION && e->type != ENEWEXCEPTIONARRAY && e->type != EINITTRYCATCH)
         return e;
     ENode *pointer = e->type == EINITTRYCATCH ? e->fourth : CExpr_NewObjectLValue(e->third->object);
     ENode *tested = CExpr_NewDiadicNode(e->left, CExpr_NewIntConst(&stsignedint, 0), ENOTEQU);
     tested->rtype = &stsignedint;
+    ENode *construction = e->right;
+    if (e->type == ENEWEXCEPTION && e->object && unwindsTemporaries()) {
+        Object *flag = CFunc_NewTemporaryLocal(&stchar);
+        flag->qual |= Q_VOLATILE;
+        st->insertion = insertExpression(st->insertion, assignChar(flag, 0), st->statement->actions);
+        ENode *set = CExpr_NewDiadicNode(assignChar(flag, 1), voidNode(construction), ECOMMA);
+        set->rtype = &stvoid;
+        construction = CExpr_NewDiadicNode(set, assignChar(flag, 0), ECOMMA);
+        construction->rtype = &stchar;
+        EHActionRecord *a = newAction(EAT_DELETEPOINTERCOND);
+        a->op1 = word(e->third->object);
+        a->op2 = word(e->object);
+        a->op3 = word(flag);
+        st->frees.push_back(a);
+    }
     ENode *built = CExpr_NewENode(ECOND);
     built->left = tested;
-    built->right = voidNode(e->right);
+    built->right = voidNode(construction);
     built->third = voidNode(CExpr_NewIntConst(&stsignedint, 0));
     built->rtype = &stvoid;
     ENode *result = CExpr_NewDiadicNode(built, pointer, ECOMMA);
@@ -609,14 +695,33 @@ void splitStatementTemporaries(Statement *s, SplitMode mode, Statement *before)
     CExpr_WalkExpr(s->expr, findConditional, &st);
     s->expr = CExpr_TransformExpr(s->expr, lowerNewCleanup, &st);
     s->expr = CExpr_TransformExpr(s->expr, splitRemaining, &st);
+    EHActionRecord *outer = s->actions;
+    for (EHActionRecord *a : st.frees) {
+        a->next = s->actions;
+        s->actions = a;
+        CExcept_HasActions = true;
+    }
     if (st.records.empty())
         return;
     Statement *at = s;
+    EHActionRecord *chain = outer;
+    for (const TemporaryRecord &r : st.records) {
+        if (!r.flag)
+            continue;
+        EHActionRecord *a = newAction(EAT_DESTROYLOCALCOND);
+        a->op1 = word(r.local);
+        a->op2 = word(r.destructor);
+        a->op3 = word(r.flag);
+        a->next = s->actions;
+        s->actions = a;
+        CExcept_HasActions = true;
+    }
     if (mode != SPLIT_EXPRESSION) {
         // The value (or, with a hidden result, the whole computation) runs
         // first; the statement itself then uses what it left.
         Statement *computed = CFunc_InsertStatement(ST_EXPRESSION, st.insertion);
         computed->actions = s->actions;
+        s->actions = chain;
         if (mode == SPLIT_VALUE) {
             Type *type = s->expr->rtype;
             if (s->type == ST_RETURN && type->kind == TK_CLASS && CClass_Destructor(static_cast<ClassType *>(type)))
@@ -632,9 +737,8 @@ void splitStatementTemporaries(Statement *s, SplitMode mode, Statement *before)
         }
         at = computed;
     }
-    EHActionRecord *chain = s->actions;
     for (auto it = st.records.rbegin(); it != st.records.rend(); ++it) {
-        if (it->flag) {
+        if (it->flag && !it->always) {
             CodeLabel *skip = CFunc_NewLabel();
             Statement *test = CFunc_InsertStatement(ST_IFNGOTO, at);
             ENode *flag = localValue(it->flag);
@@ -659,6 +763,7 @@ void splitStatementTemporaries(Statement *s, SplitMode mode, Statement *before)
 
 void CExcept_ProcessFunctionBody(Statement *head)
 {
+    insertPendingMembers();
     gTemporaries.clear();
     bool hiddenResult = CScope_CurrentFunction && CScope_CurrentFunction->type &&
                         CScope_CurrentFunction->type->kind == TK_FUNC &&

@@ -10,8 +10,11 @@
 #include "FrontEnd/C/CIRNames.h"
 
 struct ENode;
+struct FunctionType;
 struct Object;
 struct Statement;
+struct StatementContext;
+struct Type;
 
 // One action; the chain in force at a point is innermost first and shares
 // its tail with the chains of the enclosing points. The operands' meaning
@@ -42,8 +45,8 @@ void CExcept_RegisterLocalArray(Object *local, Object *destructor, int32_t count
 void CExcept_RegisterDeleteLocalPointer(Object *local, Object *deallocation);
 
 // The records of constructed subobjects, destroyed when a later step of a
-// constructor throws. Nothing throws yet (throw expressions are not built),
-// so they record nothing.
+// constructor throws; they join the chains of the statements after the
+// construction once the constructor's body is complete.
 void CExcept_RegisterMemberOrBase(Statement *statement, Object *thisArgument, int32_t offset, Object *destructor,
                                   Object *flagLocal, uint8_t isMember);
 void CExcept_RegisterMemberArray(Statement *statement, Object *thisArgument, int32_t offset, Object *destructor,
@@ -82,3 +85,29 @@ void CExcept_PragmaArrayInit();
 // is generated: chains are adjusted, temporaries become locals and those
 // that need destruction are destroyed at the end of their full expression.
 void CExcept_ProcessFunctionBody(Statement *head);
+
+// One type of an exception specification; the list hangs at the function
+// type. An empty list is one entry without type.
+struct ThrowSpec {
+    ThrowSpec *next;
+    Type *type;
+    uint32_t qual;
+};
+
+// After `throw` in a function declarator: stores the list in the type.
+bool CExcept_ParseExceptionSpec(FunctionType *function);
+// Two declarations' lists must name the same types (message 166).
+void CExcept_CompareExceptionSpecs(const ThrowSpec *oldList, const ThrowSpec *newList);
+
+// At `try` (for a function-try block, at the body's `{`): the try-begin
+// statement, the body, the handlers and their actions.
+Statement *CExcept_ParseTryBlock(StatementContext *ctx, bool functionTry);
+// After the `throw` keyword.
+ENode *CExcept_ParseThrow();
+ENode *CExcept_ThrowExpression(ENode *operand);
+// Initialises a handler's object from the exception the run time caught.
+ENode *CExcept_InitCatchObject(Object *catchObject, Object *exceptionLocal);
+// The identifier by which the run time matches types: for a thrown class
+// it lists the public, unambiguous bases with their offsets.
+ENode *CExcept_TypeIDString(Type *type, uint32_t qual, bool listBases);
+Object *CExcept_TypeIDObject(Type *type, uint32_t qual);

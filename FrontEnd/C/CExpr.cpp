@@ -1,3 +1,4 @@
+#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExprNew.h"
 #include "FrontEnd/C/CFunc.h"
@@ -1738,14 +1739,8 @@ ENode *CExpr_ParseCommaExpr()
 
 ENode *CExpr_ParseAssignmentExpr()
 {
-    if (CurTokenCode == kTokThrow) {
-        // stand-in: throw expressions are the exception support's.
-        CExpr_NotImplemented("throw expressions");
-        next();
-        if (CurTokenCode != ';' && CurTokenCode != ')' && CurTokenCode != ',')
-            CExpr_ParseAssignmentExpr();
-        return CExpr_NewIntZero();
-    }
+    if (CurTokenCode == kTokThrow)
+        return CExcept_ParseThrow();
     ENode *left = CExpr_ParseConditionalExpr();
     uint8_t kind = assignmentKind(CurTokenCode);
     if (!kind)

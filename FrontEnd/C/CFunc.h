@@ -230,6 +230,9 @@ Statement *CFunc_EvaluateVLASizes(VLASizeRecord *records, Statement *at);
 // Allocates a variable-length array object at run time.
 void CFunc_DeclareLocalVLA(Object *object, Statement *at);
 Object *CFunc_ParseLocalDeclarator(DeclaratorInfo *info, Token *token);
+// A local of the declarator's type entered into the current block, left
+// for the caller to initialise (a handler's catch object).
+Object *CFunc_DeclareUninitializedLocal(DeclaratorInfo *info);
 NameNode *CFunc_MakeStaticLocalGlobal(Object *object);
 // The C-linkage byte of the function definition being compiled.
 extern uint8_t CFunc_LocalCLinkage;

@@ -289,12 +289,15 @@ void CFunc_MarkReachable(Statement *start)
         work.pop_back();
         while (s && !s->marked) {
             s->marked = 1;
-            // stand-in: the exception support's handler labels join here
-            // once action chains are built.
             switch (s->type) {
+            case ST_BEGINCATCH:
+                // The run time enters the handlers of the try block.
+                for (EHActionRecord *a = s->actions; a && a->kind == EAT_CATCHBLOCK; a = a->next)
+                    work.push_back(reinterpret_cast<CodeLabel *>(a->op3)->stmt);
+                s = s->next;
+                break;
             case ST_NOP:
             case ST_LABEL:
-            case ST_BEGINCATCH:
             case ST_ENDCATCH:
             case ST_ENDCATCHDTOR:
             case 11:

@@ -8,9 +8,9 @@
 #include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
-#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
@@ -339,7 +339,6 @@ void CFunc_ParseFuncDef(Object *function, DeclaratorInfo *info, ScopeRecord *qua
 
     bool functionTry = false;
     if (CurTokenCode == 337 /* try */) {
-        CParser_NotImplemented("function-try blocks");
         functionTry = true;
         CParser_NextToken();
     }
@@ -347,14 +346,16 @@ void CFunc_ParseFuncDef(Object *function, DeclaratorInfo *info, ScopeRecord *qua
         CFunc_EvaluateVLASizes(info->parameterVLAs, nullptr);
     if (ft->flags & FUNC_FLAGS_CONSTRUCTOR)
         CFunc_ParseCtorInitializers();
-    if (CurTokenCode == '{')
+    StatementContext ctx{};
+    ctx.resulttype = ft->result;
+    ctx.resultqual = ft->resultQual;
+    if (functionTry)
+        CExcept_ParseTryBlock(&ctx, true);
+    else if (CurTokenCode == '{')
         CParser_NextToken();
     else
         CError_Error(36);
 
-    StatementContext ctx{};
-    ctx.resulttype = ft->result;
-    ctx.resultqual = ft->resultQual;
     if (!copts.cplusplus) {
         while (CurTokenCode != '}' && CurTokenCode != CTOK_EOF &&
                CParser_IsDeclarationAhead(false, false, false, false, 0)) {
@@ -368,7 +369,7 @@ void CFunc_ParseFuncDef(Object *function, DeclaratorInfo *info, ScopeRecord *qua
             }
         }
     }
-    while (CurTokenCode != '}' && CurTokenCode != CTOK_EOF)
+    while (!functionTry && CurTokenCode != '}' && CurTokenCode != CTOK_EOF)
         CFunc_ParseStatementMovingOn(&ctx);
 
     addImplicitReturn(function, ft, true);

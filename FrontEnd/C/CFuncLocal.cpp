@@ -195,6 +195,19 @@ Object *declareAuto(DeclaratorInfo *info, Token *token)
 
 }  // namespace
 
+Object *CFunc_DeclareUninitializedLocal(DeclaratorInfo *info)
+{
+    if (!checkConflicts(CScope_Current, info->name, true))
+        return nullptr;
+    Object *o = CParser_NewLocalObject(info, false);
+    o->sclass = SCLASS_AUTO;
+    CFunc_SetupLocalVarInfo(o);
+    addToBlock(info->name, o);
+    emitScopeBegin(o);
+    CFunc_SetupLocalObject(o);
+    return o;
+}
+
 const SourceRef *CFunc_DeclaringPosition(Object *object)
 {
     auto it = gDeclaringPos.find(object);

@@ -535,20 +535,7 @@ void parseAsm()
     }
 }
 
-void parseTry(StatementContext *ctx)
-{
-    // stand-in: try blocks are the exception support's; the blocks are
-    // still read so that the rest of the body is checked.
-    CParser_NotImplemented("exception handling");
-    next();
-    CFunc_CompoundStatement(ctx);
-    while (CurTokenCode == TOK_CATCH) {
-        next();
-        if (CurTokenCode == '(')
-            skipGroup();
-        CFunc_CompoundStatement(ctx);
-    }
-}
+void parseTry(StatementContext *ctx) { CExcept_ParseTryBlock(ctx, false); }
 
 void parseStructuredTry(StatementContext *ctx)
 {

@@ -183,7 +183,13 @@ void COptimizer_MarkReachable(Statement *s) {
     while (s && !s->marked) {
         s->marked = 1;
         switch (s->type) {
-        case ST_NOP: case ST_LABEL: case ST_EXPRESSION: case ST_BEGINCATCH: case ST_ENDCATCH: case ST_ENDCATCHDTOR:
+        case ST_BEGINCATCH:
+            // The run time enters the handlers of the try block.
+            for (EHActionRecord *a = s->actions; a && a->kind == EAT_CATCHBLOCK; a = a->next)
+                COptimizer_MarkReachable(labelStatement(reinterpret_cast<CodeLabel *>(a->op3)));
+            s = s->next;
+            break;
+        case ST_NOP: case ST_LABEL: case ST_EXPRESSION: case ST_ENDCATCH: case ST_ENDCATCHDTOR:
             s = s->next;
             break;
         case ST_GOTO:

@@ -403,7 +403,9 @@ void preExpr(ENode *e, ENode *parent, bool discard, bool argument) {
     } else if (t == EFUNCCALL || t == EFUNCCALLP) {
         preCall(e);
     } else if (isDiadic(t)) {
-        bool leftFirst = e->right->cost < e->left->cost &&
+        // Operands of equal cost keep the source order, as the code
+        // generator keeps it where nothing is taken out of them.
+        bool leftFirst = e->right->cost <= e->left->cost &&
                          (!isAssignment(t) || copts.opt_useexpressioncostswhenlinearizingassignments);
         if (leftFirst) {
             preExpr(e->left, e, false, false);

@@ -22,7 +22,8 @@ inline std::string Quote(const std::string &s) { return "'" + s + "'"; }
 // libraries, quoted, each after a space.
 inline std::string Runtime(const std::string &dir) {
     std::string objects;
-    for (const char *file : {"start.c", "stack_alloc.s", "longlong.c", "clear.c", "newarray.c", "x87.s", "ptmf.s", "vla.c", "rtti.c"}) {
+    for (const char *file : {"start.c", "stack_alloc.s", "longlong.c", "clear.c", "newarray.c", "x87.s", "ptmf.s", "vla.c",
+                             "rtti.c", "eh.c", "eh_entry.s"}) {
         std::string obj = dir + "/" + file + ".obj";
         ToolResult r = RunTool("clang --target=i686-pc-windows-msvc -c " +
                                Quote(std::string(QZ_SOURCE_DIR) + "/tests/runtime/" + file) + " -o " + Quote(obj));
@@ -40,6 +41,20 @@ inline std::string TypeInfoLibrary(const std::string &dir) {
                            " -l " + Quote(lib));
     EXPECT_EQ(r.status, 0) << r.output;
     return " " + Quote(lib);
+}
+
+// What clang's builds with C++ exceptions link besides: the termination and
+// type-information table msvcrt.dll lacks, and an import library of the
+// exception routines MinGW's msvcrt library leaves out; quoted, each after a
+// space.
+inline std::string ClangExceptionRuntime(const std::string &dir) {
+    const std::string source = std::string(QZ_SOURCE_DIR) + "/tests/runtime/";
+    const std::string obj = dir + "/clang_eh.obj", lib = dir + "/msvcrt_eh.lib";
+    ToolResult r = RunTool("clang --target=i686-pc-windows-msvc -c " + Quote(source + "clang_eh.c") + " -o " + Quote(obj));
+    EXPECT_EQ(r.status, 0) << r.output;
+    r = RunTool("llvm-dlltool -m i386 -d " + Quote(source + "msvcrt_eh.def") + " -l " + Quote(lib));
+    EXPECT_EQ(r.status, 0) << r.output;
+    return " " + Quote(obj) + " " + Quote(lib);
 }
 
 // The link commands of the two builds of one program.

@@ -74,12 +74,14 @@ protected:
     static inline std::string dir_;
     static inline std::string runtime_;  // the runtime's objects, quoted
     static inline std::string typeInfo_;  // clang's type_info members, quoted
+    static inline std::string clangExceptions_;  // what clang's throwing programs add
 
     static void SetUpTestSuite() {
         dir_ = std::string(QZ_BINARY_DIR) + "/programs-" + std::to_string(getpid());
         fs::create_directories(dir_);
         runtime_ = Runtime(dir_);
         typeInfo_ = TypeInfoLibrary(dir_);
+        clangExceptions_ = ClangExceptionRuntime(dir_);
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -128,13 +130,16 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
     // is Wine's.
     bool built;
     const bool rtti = name.rfind("rtti_", 0) == 0;
-    const std::string clangCompile = "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -fno-exceptions " +
-                                     std::string(rtti ? "-frtti" : "-fno-rtti") + " -mstack-probe-size=1000000" +
+    const bool throws = file.compare(0, 3, "eh_") == 0;
+    const std::string clangCompile = std::string("clang --target=i686-pc-windows-msvc -mno-sse -O0 -w ") +
+                                     (throws ? "-fexceptions -fcxx-exceptions" : "-fno-exceptions") +
+                                     (rtti ? " -frtti" : " -fno-rtti") + " -mstack-probe-size=1000000" +
                                      ClangFlags(kSource + "/" + file) + " -c";
     std::string clangObjects = clangObj;
     const std::string clangSecond = secondUnit(clangCompile, clang, &clangObjects);
     ToolResult expected = Build(clang, clangCompile + " " + source + " -o " + clangObj + clangSecond,
-                                ClangLink(dir_ + "/" + clang + ".exe", clangObjects + (rtti ? typeInfo_ : "") + runtime_),
+                                ClangLink(dir_ + "/" + clang + ".exe", clangObjects + (rtti ? typeInfo_ : "") + runtime_ +
+                                                                           (throws ? clangExceptions_ : "")),
                                 built);
     ASSERT_TRUE(built);
 

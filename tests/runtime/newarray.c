@@ -5,9 +5,27 @@ void free(void *);
 
 typedef void(__thiscall *Structor)(void *);
 
+// The elements built so far of the arrays being constructed, innermost
+// first: when a constructor throws, the unwinder (eh.c) destroys them.
+typedef struct PartialArray {
+    struct PartialArray *next;
+    char *array;
+    void *dtor;
+    unsigned size, built;
+} PartialArray;
+PartialArray *__qz_partial_arrays;
+
+static void constructElements(char *first, void *ctor, void *dtor, unsigned size, unsigned count)
+{
+    PartialArray p = {__qz_partial_arrays, first, dtor, size, 0};
+    __qz_partial_arrays = &p;
+    for (; p.built < count; ++p.built)
+        ((Structor)ctor)(first + p.built * size);
+    __qz_partial_arrays = p.next;
+}
+
 void *__construct_new_array(void *block, void *ctor, void *dtor, unsigned size, unsigned count)
 {
-    (void)dtor;
     if (!block)
         return 0;
     unsigned *header = (unsigned *)block;
@@ -15,8 +33,7 @@ void *__construct_new_array(void *block, void *ctor, void *dtor, unsigned size, 
     header[1] = count;
     char *first = (char *)block + 8;
     if (ctor)
-        for (unsigned i = 0; i < count; ++i)
-            ((Structor)ctor)(first + i * size);
+        constructElements(first, ctor, dtor, size, count);
     return first;
 }
 
@@ -35,10 +52,8 @@ void __destroy_new_array(void *array, void *dtor)
 // in order, destroy them last first.
 void *__construct_array(void *array, void *ctor, void *dtor, unsigned size, unsigned count)
 {
-    (void)dtor;
     if (ctor)
-        for (unsigned i = 0; i < count; ++i)
-            ((Structor)ctor)((char *)array + i * size);
+        constructElements(array, ctor, dtor, size, count);
     return array;
 }
 

@@ -1,4 +1,5 @@
 #include "BackEnd/x86/CodeGen/Asm.h"
+#include "BackEnd/x86/CodeGen/ExX86.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -1565,6 +1566,8 @@ void AssembleInst(Inst *inst) {
         break;
     case OP_CALL:
     case OP_CALLI:
+        if (Asm.pass == 2 && cur.excState)
+            ExX86_AddCallSite(Asm.location - Asm.startLocation, cur.excState);
         switch (cur.size) {
         case SZ_NEAR:
             Asm_OutputByte(0xE8);

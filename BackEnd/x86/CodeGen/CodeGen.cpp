@@ -1,4 +1,5 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/ExX86.h"
 #include "BackEnd/x86/CodeGen/X86Opt.h"
 
 #include "BackEnd/Common/Coff/COFF.h"
@@ -135,6 +136,45 @@ uint32_t labelNumber(CodeLabel *label) {
     return label->number;
 }
 
+// The own exception model: a try block keeps the stack pointer in its
+// exception record; a handler's end destroys the caught object (the run
+// time left its destructor in the record, or none) and takes the stack
+// pointer back, leaving what the unwinder had pushed.
+Oper exceptionRecordWord(const Statement *s, int32_t offset) {
+    if (!s->expr || s->expr->type != EOBJREF || !s->expr->object ||
+        s->expr->object->datatype != DATA_KIND_LOCAL)
+        internal("CodeGen_GenStatements", 12);
+    return Oper_Memory(5, StackFrame_GetLocalOffset(s->expr->object) + offset);
+}
+
+void genCatchStatement(Statement *s) {
+    Oper esp = Oper_Register(4);
+    if (s->type == ST_BEGINCATCH) {
+        Oper saved = exceptionRecordWord(s, 20);
+        AppendInst(NewInst(OP_MOV, kNoCC, &saved, &esp, nullptr, SZ_DWORD, SZ_NONE));
+        return;
+    }
+    if (s->type == ST_ENDCATCHDTOR) {
+        uint32_t skip = CodeGen_NewLabel();
+        Oper destructor = exceptionRecordWord(s, 8), object = exceptionRecordWord(s, 0);
+        Oper zero = Oper_Immediate(0), minusOne = Oper_Immediate(0xFFFFFFFF), over = Oper_Label(skip);
+        AppendInst(NewInst(OP_CMP, kNoCC, &destructor, &zero, nullptr, SZ_DWORD, SZ_NONE));
+        AppendInst(NewInst(OP_JCC, uint8_t(4), &over, nullptr, nullptr, SZ_NONE, SZ_NONE));
+        AppendInst(NewInst(OP_PUSH, kNoCC, &minusOne, nullptr, nullptr, SZ_DWORD, SZ_NONE));
+        Oper ecx = RegAll_NewForcedTemp(1);
+        AppendInst(NewInst(OP_MOV, kNoCC, &ecx, &object, nullptr, SZ_DWORD, SZ_NONE));
+        Inst *call = NewInst(OP_CALL, kNoCC, &destructor, nullptr, nullptr, SZ_DWORD, SZ_NONE);
+        AppendInst(call);
+        if (copts.exceptions && s->actions)
+            Inst_SetExcState(call, s->actions);
+        AppendInst(NewInst(OP_NOOP, kNoCC, &ecx, nullptr, nullptr, SZ_NONE, SZ_NONE));
+        Oper here = Oper_Label(skip);
+        AppendInst(NewInst(OP_LABEL, kNoCC, &here, nullptr, nullptr, SZ_NONE, SZ_NONE));
+    }
+    Oper saved = exceptionRecordWord(s, 20);
+    AppendInst(NewInst(OP_MOV, kNoCC, &esp, &saved, nullptr, SZ_DWORD, SZ_NONE));
+}
+
 }  // namespace
 
 void CodeGen_Setup() {
@@ -268,7 +308,10 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
         case ST_BEGINCATCH:
         case ST_ENDCATCH:
         case ST_ENDCATCHDTOR:
-            CodeGen_NotImplemented("exception handling");
+            if (copts.microsoft_exceptions)
+                CodeGen_NotImplemented("Microsoft exception handling");
+            genCatchStatement(s);
+            break;
         case ST_ASM:
             GenExpr_GenAsmInstr(s->expr);
             break;
@@ -356,6 +399,7 @@ void CodeGen_Generator(FunctionBody *body) {
     if (function->bodyFlags & 0x02)
         CodeGen_NotImplemented("__try");
     ++fs.functionCounter;
+    ExX86_InitFunction();
     RegAll_ResetVirtRegs();
     ResetInsts();
     StackFrame_Reset();
@@ -379,6 +423,8 @@ void CodeGen_Generator(FunctionBody *body) {
     if (!IRO_Initialized)
         X86Opt_RegisterHooks();
     Statement *statements = IRO_OptimizeFunction(function, body->statements);
+    if (copts.exceptions && !copts.microsoft_exceptions)
+        ExX86_KeepActionLocalsInMemory(statements);
     CodeGen_OpenScopes(statements);
     StackFrame_AssignArgumentLocations(function);
     InlineAsm_MarkMemoryLocals(statements);
@@ -464,6 +510,8 @@ void CodeGen_Generator(FunctionBody *body) {
     CodeGen_FinishScopes(body);
     ObjGen_EndFunctionHook();
     ObjGen_EndFunction(function);
+    if (copts.exceptions && copts.cplusplus && !copts.microsoft_exceptions)
+        ExX86_WriteAction(function);
     Switch_WriteTables(function, codeStart);
     CodeGen_DumpFunctionStats(function);
     CodeGen_ResetScopes();

@@ -14,6 +14,7 @@
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CMachine.h"
@@ -629,6 +630,11 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
     uint32_t removed = ((flags & CALL_PTMF_SCALL) ? 4 : 0) + (!(flags & CALL_CALLER_POPS) ? total : 0);
     if (removed)
         callInst->op[1] = Oper_Immediate(removed);
+    // The unwinder finds the call by its return address and runs the
+    // statement's actions when an exception leaves the callee.
+    if (copts.exceptions && !copts.microsoft_exceptions && CodeGen_CurrentStatement &&
+        CodeGen_CurrentStatement->actions && CExcept_CallMayThrow(direct ? callee->object : nullptr, !direct))
+        Inst_SetExcState(callInst, CodeGen_CurrentStatement->actions);
     // the argument registers are taken until the call
     if (!held.empty())
         emit(OP_NOOP, SZ_NONE, &held[0], held.size() > 1 ? &held[1] : nullptr, held.size() > 2 ? &held[2] : nullptr);

@@ -227,6 +227,13 @@ bool canOmitFramePointer(std::vector<int32_t> &sp) {
     if (copts.optimization_level < 1 || copts.use_frame || copts.disableopts || copts.fill_stack ||
         frame.bytesToPop >= 0x10000)
         return false;
+    // The own exception model's unwinder walks the chain of frame pointers:
+    // a C++ function that calls keeps its own, so that every caller with
+    // handlers or clean-up actions stays on the chain.
+    if (copts.cplusplus && copts.exceptions && !copts.microsoft_exceptions)
+        for (Inst *i = InstList.first; i; i = i->next)
+            if (i->opcode == OP_CALL || i->opcode == OP_CALLI)
+                return false;
     return computeSPOffsets(sp);
 }
 

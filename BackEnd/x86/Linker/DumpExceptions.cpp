@@ -328,8 +328,13 @@ bool Dump_DumpExceptionTables(const COFFReadSection *section, uint32_t offset)
         return false;
     }
     const uint8_t *table = section->data + offset;
-    if (size - offset < 7) {
+    if (size - offset < 7 || (table[0] & 1)) {
         Dump_Print("register_mask  = 0x%02x (%s)\n", unsigned(table[0]), RegisterMaskText(table[0]));
+        // Without call sites the function's code length follows the flags.
+        if (size - offset == 5) {
+            Dump_Print("code_length    = 0x%08x\n", unsigned(U32(table + 1)));
+            return true;
+        }
         if (size > 1) {
             Dump_Warning("Unexpected additional data in .rdata section\n");
             return false;
@@ -362,6 +367,8 @@ bool Dump_DumpExceptionTables(const COFFReadSection *section, uint32_t offset)
         if (!DecodeActions(section, actions))
             return false;
     }
+    if (at + 4 <= size)
+        Dump_Print("\ncode_length    = 0x%08x\n", unsigned(U32(section->data + at)));
     return true;
 }
 
@@ -371,8 +378,13 @@ bool Dump_IsExceptionSection(const COFFReadSection *section)
         return true;
     if (!Named(section, ".rdata"))
         return false;
-    // An .rdata section that an exception table's relocation points into.
+    // An .rdata section named by its table symbol (a function without call
+    // sites has no directory entry), or that a directory entry points into.
     const COFFReader *r = &gDump.reader;
+    for (uint32_t i = 0; i < r->symbolEntries; i++)
+        if (r->symbols[i] && r->symbols[i]->section == int16_t(section->number) && r->symbols[i]->name &&
+            std::strcmp(r->symbols[i]->name->text, ".exc$T") == 0)
+            return true;
     for (uint32_t n = 1; n <= r->sectionsRead; n++) {
         const COFFReadSection *s = r->sections[n];
         if (!Named(s, ".exc$BBB") || !s->relocs)
@@ -398,7 +410,8 @@ void Dump_DumpExceptionTable(const COFFReadSection *section)
         return;
     }
     const COFFReader *r = &gDump.reader;
-    for (uint32_t n = 1; n <= r->sectionsRead; n++) {
+    bool entry = false;
+    for (uint32_t n = 1; n <= r->sectionsRead && !entry; n++) {
         const COFFReadSection *s = r->sections[n];
         if (!Named(s, ".exc$BBB") || !s->relocs)
             continue;
@@ -410,12 +423,17 @@ void Dump_DumpExceptionTable(const COFFReadSection *section)
         }
         if (!refers)
             continue;
+        entry = true;
         if (s->data && s->rawSize >= 8)
             Dump_DumpExceptionTables(section, U32(s->data + 4));
         else
             Dump_Warning("Did not decode all actions in .rdata section\n");
         break;
     }
+    // Without a directory entry the table is a function's without call
+    // sites: its flags byte and code length.
+    if (!entry && size >= 5)
+        Dump_DumpExceptionTables(section, size - 5);
     if (gDumpOptions.rawAll || gDumpOptions.verbose) {
         Dump_Print("\n\n");
         FlagLine(section);

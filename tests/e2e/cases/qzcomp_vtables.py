@@ -66,13 +66,15 @@ def table(expected_relocs):
     return check
 
 
+# (Without C++ exceptions: the functions' exception tables are read-only
+# data of their own.)
 CASES = [
     Case(name="a table with RTTI off: a zero header, two slots relocated, the pure slot 0",
-         argv=["qzcomp", "-c", "t.cpp"], files={"t.cpp": (CPP + "#pragma RTTI off\n" + KEYED).encode()},
+         argv=["qzcomp", "-Cpp_exceptions", "off", "-c", "t.cpp"], files={"t.cpp": (CPP + "#pragma RTTI off\n" + KEYED).encode()},
          check=table([("00000008", "IMAGE_REL_I386_DIR32", "?f@A@@UAEHXZ"),
                       ("00000010", "IMAGE_REL_I386_DIR32", "?h@A@@UAEHXZ")])),
     Case(name="a table with RTTI on: the header names the type descriptor",
-         argv=["qzcomp", "-c", "t.cpp"], files={"t.cpp": (CPP + KEYED).encode()},
+         argv=["qzcomp", "-Cpp_exceptions", "off", "-c", "t.cpp"], files={"t.cpp": (CPP + KEYED).encode()},
          check=table([("00000000", "IMAGE_REL_I386_DIR32", "??_R0?AUA@@@8~"),
                       ("00000008", "IMAGE_REL_I386_DIR32", "?f@A@@UAEHXZ"),
                       ("00000010", "IMAGE_REL_I386_DIR32", "?h@A@@UAEHXZ")])),

@@ -1,0 +1,537 @@
+// The C++ exception syntax: exception specifications, try blocks with their
+// handlers, throw expressions, and the type identifiers by which the run
+// time matches a thrown object with a handler.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "FrontEnd/C/CABI.h"
+#include "FrontEnd/C/CClass.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
+#include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CExprNew.h"
+#include "FrontEnd/C/CExprTypeTests.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CInit.h"
+#include "FrontEnd/C/CMangler.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CScope.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
+
+using CExprTypes::isClass;
+using CExprTypes::isReference;
+
+namespace {
+
+constexpr int16_t kTokCatch = 326, kTokEllipsis = 371;
+
+[[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CExcept", line); }
+
+int16_t next() { return CParser_NextToken(); }
+
+uintptr_t word(const void *p) { return reinterpret_cast<uintptr_t>(p); }
+
+// The record the run time fills when it enters a handler: the object to
+// destroy (0), the thrown type's identifier (4), its destructor (8), the
+// address the handler reads (12), room for an adjusted pointer (16) and the
+// stack pointer of the try block (20).
+constexpr uint32_t kExceptionInfoSize = 24;
+constexpr int32_t kThrownAddress = 12;
+
+Type *exceptionInfoType() { return CDecl_NewArrayType(&stsignedlong, kExceptionInfoSize); }
+
+Object *throwFunction()
+{
+    Type *vp = &stvoidptr;
+    return CParser_NewRuntimeFunction(&stvoid, NameTable_GetName("__throw"), 0, 3, vp, vp, vp);
+}
+
+ENode *nullPointer() { return CExpr_NewIntConst(&stvoidptr, 0); }
+
+ENode *asVoidPointer(ENode *e)
+{
+    ENode *c = CExpr_NewMonadicNode(e, ETYPCON);
+    c->rtype = &stvoidptr;
+    return c;
+}
+
+ENode *throwCall(ENode *typeID, ENode *object, ENode *destructor)
+{
+    ENode *call = CExpr_FuncCallExpr(throwFunction(), typeID, object, destructor, nullptr);
+    call->rtype = &stvoid;
+    call->flags |= ENODE_FLAG_VOLATILE;
+    return call;
+}
+
+ENode *rethrowCall() { return throwCall(nullPointer(), nullPointer(), nullPointer()); }
+
+Statement *appendLabel(CodeLabel *label)
+{
+    Statement *s = CFunc_AppendStatement(ST_LABEL);
+    s->label = label;
+    label->stmt = s;
+    return s;
+}
+
+Statement *appendGoto(CodeLabel *label)
+{
+    Statement *s = CFunc_AppendStatement(ST_GOTO);
+    s->label = label;
+    return s;
+}
+
+// A handler's or a specification's type: qualifiers of a non-pointer go,
+// a pointer keeps its target's but loses its own.
+Type *adjustListedType(Type *type, uint32_t *qual)
+{
+    *qual = 0;
+    return type;
+}
+
+struct Handler {
+    CodeLabel *label;
+    Object *catchObject;
+    Type *type;  // null for `...`
+    uint32_t qual;
+};
+
+// The type whose identifier a handler names: a reference catches its
+// referred type.
+Type *caughtType(Type *type)
+{
+    if (type && isReference(type))
+        return static_cast<PointerType *>(type)->target;
+    return type;
+}
+
+// Puts the handlers' actions into the chains of the try body (the catch
+// blocks) and of the handlers (the active handler), innermost first.
+void registerHandlers(Statement *begin, Statement *bodyJump, Statement *join, const std::vector<Handler> &handlers,
+                      Object *exceptionLocal, EHActionRecord *outer)
+{
+    EHActionRecord *chain = outer;
+    for (size_t i = handlers.size(); i-- > 0;) {
+        auto *a = static_cast<EHActionRecord *>(Mem_FunctionAlloc(sizeof(EHActionRecord)));
+        Mem_Clear(a, sizeof(EHActionRecord));
+        a->kind = EAT_CATCHBLOCK;
+        a->op1 = word(handlers[i].catchObject);
+        a->op2 = word(exceptionLocal);
+        a->op3 = word(handlers[i].label);
+        a->op5 = word(handlers[i].type);
+        a->op6 = handlers[i].qual;
+        a->next = chain;
+        chain = a;
+    }
+    auto *active = static_cast<EHActionRecord *>(Mem_FunctionAlloc(sizeof(EHActionRecord)));
+    Mem_Clear(active, sizeof(EHActionRecord));
+    active->kind = EAT_ACTIVECATCHBLOCK;
+    active->op1 = word(exceptionLocal);
+    // The thrown object is destroyed at the end of every handler: the run
+    // time leaves no destructor in the record where there is none.
+    active->op2 = 1;
+    active->next = outer;
+    auto redirect = [outer](Statement *s, EHActionRecord *head) {
+        if (s->actions == outer) {
+            s->actions = head;
+            return;
+        }
+        for (EHActionRecord *a = s->actions; a; a = a->next) {
+            if (a == head)
+                return;
+            if (a->next == outer) {
+                a->next = head;
+                return;
+            }
+        }
+    };
+    bool inBody = true;
+    Statement *s = begin;
+    for (; s; s = s->next) {
+        redirect(s, inBody ? chain : active);
+        if (s == bodyJump)
+            inBody = false;
+        if (s == join)
+            break;
+    }
+    if (!s)
+        internal(__LINE__);
+    CExcept_HasActions = true;
+}
+
+// A declaration in the parentheses of a handler or a specification.
+bool parseListedDeclaration(DeclaratorInfo *d)
+{
+    CParser_GetDeclSpecs(d, false);
+    if (d->storageclass) {
+        CError_Error(78);
+        d->storageclass = 0;
+    }
+    CDecl_ParseDeclarator(d);
+    return d->type != nullptr;
+}
+
+}  // namespace
+
+bool CExcept_ParseExceptionSpec(FunctionType *function)
+{
+    next();
+    if (CurTokenCode != '(') {
+        CError_Error(15);
+        return false;
+    }
+    next();
+    if (CurTokenCode == kTokEllipsis && copts.cpp_extensions) {
+        next();
+        if (CurTokenCode != ')')
+            CError_Error(16);
+        else
+            next();
+        function->exspecs = nullptr;
+        return true;
+    }
+    ThrowSpec *list = nullptr, **tail = &list;
+    if (CurTokenCode != ')') {
+        for (;;) {
+            DeclaratorInfo d{};
+            if (parseListedDeclaration(&d)) {
+                if (d.name)
+                    CError_Error(47);
+                uint32_t qual = d.qual;
+                Type *type = adjustListedType(d.type, &qual);
+                bool seen = false;
+                for (ThrowSpec *t = list; t; t = t->next)
+                    seen = seen || (t->type == type && t->qual == qual);
+                if (!seen) {
+                    auto *t = static_cast<ThrowSpec *>(Mem_GlobalAlloc(sizeof(ThrowSpec)));
+                    *t = ThrowSpec{nullptr, type, qual};
+                    *tail = t;
+                    tail = &t->next;
+                }
+            }
+            if (CurTokenCode == ',') {
+                next();
+                continue;
+            }
+            if (CurTokenCode != ')') {
+                CError_Error(16);
+                return false;
+            }
+            break;
+        }
+    }
+    next();
+    if (!list) {
+        list = static_cast<ThrowSpec *>(Mem_GlobalAlloc(sizeof(ThrowSpec)));
+        *list = ThrowSpec{nullptr, nullptr, 0};
+    }
+    function->exspecs = list;
+    return true;
+}
+
+void CExcept_CompareExceptionSpecs(const ThrowSpec *oldList, const ThrowSpec *newList)
+{
+    auto length = [](const ThrowSpec *l) {
+        int n = 0;
+        for (; l; l = l->next)
+            ++n;
+        return n;
+    };
+    bool same = length(oldList) == length(newList);
+    for (const ThrowSpec *o = oldList; o && same; o = o->next) {
+        bool found = false;
+        for (const ThrowSpec *n = newList; n && !found; n = n->next)
+            found = n->type == o->type && n->qual == o->qual;
+        same = found;
+    }
+    if (!same)
+        CError_Error(166);
+}
+
+Statement *CExcept_ParseTryBlock(StatementContext *ctx, bool functionTry)
+{
+    if (!copts.exceptions)
+        CError_Error(153);
+    else if (copts.microsoft_exceptions)
+        CParser_NotImplemented("the Microsoft exception tables");
+    if (!CScope_CurrentFunction)
+        internal(__LINE__);
+    Object *exceptionLocal = CFunc_NewTemporaryLocal(exceptionInfoType());
+    CFunc_SetupLocalObject(exceptionLocal);
+    EHActionRecord *outer = CExcept_CurrentActions;
+    CFunc_SetCurrentStatementPos();
+    appendLabel(CFunc_NewLabel());
+    Statement *begin = CFunc_AppendStatement(ST_BEGINCATCH);
+    begin->expr = CExpr_NewObjRefNode(exceptionLocal, true);
+    if (!functionTry)
+        next();
+    if (CurTokenCode != '{') {
+        CError_Error(36);
+        return begin;
+    }
+    CFunc_CompoundStatement(ctx);
+    if (CurTokenCode != kTokCatch) {
+        CError_Error(143);
+        return begin;
+    }
+    CodeLabel *end = CFunc_NewLabel(), *join = CFunc_NewLabel();
+    Statement *bodyJump = appendGoto(end);
+    std::vector<Handler> handlers;
+    bool rethrows = false;
+    if (functionTry) {
+        auto *ft = static_cast<FunctionType *>(CScope_CurrentFunction->type);
+        rethrows = ft->flags & (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR);
+    }
+    while (CurTokenCode == kTokCatch) {
+        next();
+        Handler h{CFunc_NewLabel(), nullptr, nullptr, 0};
+        CFunc_SetCurrentStatementPos();
+        appendLabel(h.label);
+        if (CurTokenCode != '(') {
+            CError_Error(15);
+            break;
+        }
+        next();
+        BlockRecord *block = CFunc_OpenBlock();
+        if (CurTokenCode == kTokEllipsis) {
+            next();
+        } else {
+            DeclaratorInfo d{};
+            if (!parseListedDeclaration(&d)) {
+                CError_Error(22);
+            } else {
+                Type *type = d.type;
+                if (type->kind == TK_FUNC)
+                    type = CDecl_NewPointerType(type);
+                else if (type->kind == TK_ARRAY)
+                    type = CDecl_NewPointerType(static_cast<ArrayType *>(type)->element);
+                d.type = type;
+                Type *caught = caughtType(type);
+                CDecl_CompleteType(caught->kind == TK_POINTER ? static_cast<PointerType *>(caught)->target : caught);
+                h.type = caught;
+                h.qual = 0;
+                if (d.name) {
+                    h.catchObject = CFunc_DeclareUninitializedLocal(&d);
+                    if (h.catchObject) {
+                        CFunc_SetCurrentStatementPos();
+                        ENode *init = CExcept_InitCatchObject(h.catchObject, exceptionLocal);
+                        CFunc_AppendStatement(ST_EXPRESSION)->expr = init;
+                    }
+                }
+            }
+        }
+        if (CurTokenCode != ')') {
+            CError_Error(16);
+        } else {
+            next();
+        }
+        if (CurTokenCode != '{') {
+            CError_Error(36);
+            CFunc_CloseBlock(block);
+            break;
+        }
+        // A function-try block's last handler leaves its closing brace to
+        // the function definition, which ends there.
+        next();
+        while (CurTokenCode != '}' && CurTokenCode != CTOK_EOF)
+            CFunc_ParseStatementMovingOn(ctx);
+        CFunc_SetCurrentStatementPos();
+        bool more = CurTokenCode == '}' && CParser_PeekToken() == kTokCatch;
+        if (rethrows)
+            CFunc_AppendStatement(ST_EXPRESSION)->expr = rethrowCall();
+        if (CurTokenCode != '}')
+            CError_Error(31);
+        else if (!functionTry || more)
+            next();
+        CFunc_CloseBlock(block);
+        handlers.push_back(h);
+        if (CurTokenCode == kTokCatch)
+            appendGoto(join);
+    }
+    Statement *joinStatement = appendLabel(join);
+    registerHandlers(begin, bodyJump, joinStatement, handlers, exceptionLocal, outer);
+    appendLabel(end);
+    return begin;
+}
+
+ENode *CExcept_ParseThrow()
+{
+    if (!copts.exceptions)
+        CError_Error(153);
+    else if (copts.microsoft_exceptions)
+        CParser_NotImplemented("the Microsoft exception tables");
+    int16_t t = next();
+    if (t == ',' || t == ')' || t == ':' || t == ';')
+        return rethrowCall();
+    return CExcept_ThrowExpression(CExpr_ParseAssignmentExpr());
+}
+
+ENode *CExcept_ThrowExpression(ENode *operand)
+{
+    ENode *e = CExpr_PointerGeneration(operand);
+    Type *type = e->rtype;
+    uint32_t qual = 0;
+    if (!type || type->size == 0 || type->kind == TK_VOID) {
+        CError_Error(47);
+        return rethrowCall();
+    }
+    Object *temp = CFunc_NewTemporaryLocal(type);
+    CFunc_SetupLocalObject(temp);
+    ENode *made;
+    Object *destructor = nullptr;
+    if (isClass(type)) {
+        auto *tclass = static_cast<ClassType *>(type);
+        made = CExpr_InitClassObject(CExpr_NewObjRefNode(temp, true), e, nullptr, tclass, 0, true, false, 1);
+        if (Object *d = CClass_Destructor(tclass))
+            destructor = CABI_GetDestructorObject(d, DTOR_VARIANT_COMPLETE);
+    } else {
+        made = CExpr_MakeAssignmentExpr(CExpr_NewObjectLValue(temp), EASS, e);
+    }
+    ENode *address = CExpr_NewObjRefNode(temp, true);
+    address = CExpr_MakeCommaExpr(made, address);
+    ENode *destructorAddress = nullPointer();
+    if (destructor) {
+        destructorAddress = CExpr_NewObjRefNode(destructor, true);
+        destructorAddress->rtype = CDecl_NewPointerType(destructor->type);
+        destructorAddress = asVoidPointer(destructorAddress);
+    }
+    return throwCall(CExcept_TypeIDString(type, qual, true), asVoidPointer(address), destructorAddress);
+}
+
+ENode *CExcept_InitCatchObject(Object *catchObject, Object *exceptionLocal)
+{
+    // The thrown object's address, as the run time left it in the record.
+    ENode *slot = CExpr_NewObjRefNode(exceptionLocal, true);
+    slot = CExpr_NewDiadicNode(slot, CExpr_NewIntConst(&stunsignedlong, kThrownAddress), EADD);
+    slot->rtype = CDecl_NewPointerType(&stvoidptr);
+    ENode *thrown = CExpr_NewMonadicNode(slot, EINDIRECT);
+    thrown->rtype = &stvoidptr;
+    Type *type = catchObject->type;
+    if (isReference(type)) {
+        // The reference's own storage is a pointer: bind it to the object.
+        Type *pointer = CDecl_NewPointerType(static_cast<PointerType *>(type)->target);
+        ENode *target = CExpr_NewMonadicNode(CExpr_NewObjRefNode(catchObject, true), EINDIRECT);
+        target->rtype = pointer;
+        ENode *value = CExpr_NewMonadicNode(thrown, ETYPCON);
+        value->rtype = pointer;
+        ENode *store = CExpr_NewDiadicNode(target, value, EASS);
+        store->rtype = pointer;
+        return store;
+    }
+    ENode *source = CExpr_NewMonadicNode(thrown, ETYPCON);
+    source->rtype = CDecl_NewPointerType(type);
+    source = CExpr_NewMonadicNode(source, EINDIRECT);
+    source->rtype = type;
+    if (isClass(type)) {
+        auto *tclass = static_cast<ClassType *>(type);
+        ENode *target = CExpr_NewObjRefNode(catchObject, true);
+        if (Object *d = CClass_Destructor(tclass))
+            CExcept_RegisterLocal(catchObject, 0, d);
+        return CExpr_InitClassObject(target, source, nullptr, tclass, 0, true, true, 1);
+    }
+    return CExpr_MakeAssignmentExpr(CExpr_NewObjectLValue(catchObject), EASS, source);
+}
+
+namespace {
+
+std::string classIdentifier(ClassType *tclass)
+{
+    CMangler_MangleType(tclass, 0, false);
+    std::string id = CMangler_Text();
+    CMangler_BeginName();
+    return id;
+}
+
+struct HierarchyEntry {
+    ClassType *tclass;
+    uint32_t offset;
+    bool isPublic, ambiguous, viaVirtual;
+};
+
+void listHierarchy(ClassType *top, ClassType *c, uint32_t offset, bool isPublic, bool viaVirtual,
+                   std::vector<HierarchyEntry> &out)
+{
+    // A virtual base met again is the same subobject; any other class met
+    // again is ambiguous (see markAmbiguous).
+    for (HierarchyEntry &e : out)
+        if (e.tclass == c && viaVirtual && e.viaVirtual) {
+            e.isPublic = e.isPublic || isPublic;
+            return;
+        }
+    out.push_back({c, offset, isPublic, false, viaVirtual});
+    for (BaseClassRecord *b = c->bases; b; b = b->next) {
+        uint32_t at = offset + b->offset;
+        if (b->isVirtual) {
+            at = 0;
+            for (VirtualBaseRecord *v = top->vbases; v; v = v->next)
+                if (v->base == b->base)
+                    at = v->offset;
+        }
+        listHierarchy(top, b->base, at, isPublic && b->access == 0, viaVirtual || b->isVirtual, out);
+    }
+}
+
+// A class listed twice, and so each of its bases, names no single subobject.
+void markAmbiguous(std::vector<HierarchyEntry> &entries)
+{
+    for (HierarchyEntry &e : entries)
+        for (const HierarchyEntry &f : entries)
+            if (&e != &f && e.tclass == f.tclass)
+                e.ambiguous = true;
+}
+
+}  // namespace
+
+ENode *CExcept_TypeIDString(Type *type, uint32_t qual, bool listBases)
+{
+    (void)qual;
+    std::string text;
+    Type *t = caughtType(type);
+    ClassType *tclass = nullptr;
+    if (isClass(t)) {
+        text = "!";
+        tclass = static_cast<ClassType *>(t);
+    } else if (t->kind == TK_POINTER && isClass(static_cast<PointerType *>(t)->target)) {
+        text = "*";
+        tclass = static_cast<ClassType *>(static_cast<PointerType *>(t)->target);
+    }
+    if (tclass) {
+        if (!listBases) {
+            text += classIdentifier(tclass) + "!";
+        } else {
+            std::vector<HierarchyEntry> entries;
+            listHierarchy(tclass, tclass, 0, true, false, entries);
+            markAmbiguous(entries);
+            for (const HierarchyEntry &e : entries) {
+                if (!e.isPublic || e.ambiguous)
+                    continue;
+                text += classIdentifier(e.tclass) + "!";
+                if (e.offset)
+                    text += std::to_string(e.offset) + "!";
+                else
+                    text += "!";
+            }
+        }
+    } else {
+        CMangler_MangleType(t, 0, false);
+        text = CMangler_Text();
+        CMangler_BeginName();
+    }
+    auto *bytes = static_cast<char *>(Mem_GlobalAlloc(uint32_t(text.size() + 1)));
+    std::copy(text.begin(), text.end(), bytes);
+    bytes[text.size()] = 0;
+    ENode *s = CExpr_NewStringConst(bytes)->left;
+    s->rtype = CDecl_NewPointerType(&stchar);
+    return s;
+}
+
+Object *CExcept_TypeIDObject(Type *type, uint32_t qual)
+{
+    ENode *s = CExcept_TypeIDString(type, qual, false);
+    return CInit_DeclarePooledData(s->string, s->length, false, false);
+}
