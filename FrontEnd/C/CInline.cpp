@@ -221,6 +221,8 @@ InlineBody *CInline_GetBody(Object *function)
     return it == gBodies.end() ? nullptr : it->second;
 }
 
+void CInline_SetBody(Object *function, InlineBody *body) { gBodies[function] = body; }
+
 void CInline_MarkObjectUsed(Object *object)
 {
     for (Object *o = object; o;) {
@@ -255,11 +257,20 @@ void CInline_MarkObjectUsed(Object *object)
 
 void CInline_GenFunction(Statement *statements, Object *function, bool flag)
 {
-    if (!ready())
-        return;
     FunctionType *ft = functionType(function);
     if (!ft)
         internal(__LINE__);
+    if (!ready()) {
+        // A precompiled header keeps an inline function's packed body, to
+        // be generated once the compile that loads it refers to it.
+        if (precompiling() && (function->qual & Q_INLINE) && !(function->qual & Q_ASM) &&
+            !(function->bodyFlags & 0x02) && !(ft->flags & FUNC_FLAGS_COVARIANT) && !isExported(function) &&
+            !(function->flags & OBJECT_FLAGS_NEEDED) && CInline_CanPackBody(statements)) {
+            ft->flags |= FUNC_FLAGS_DEFINED;
+            packBody(statements, function);
+        }
+        return;
+    }
     ft->flags |= FUNC_FLAGS_DEFINED;
     // A naked function or one with structured exception handling keeps its
     // body exactly as written: never packed, never deferred.

@@ -115,6 +115,12 @@ bool CInline_IsPackedLocalRef(const ENode *node);
 
 // The packed body of a function, or null.
 InlineBody *CInline_GetBody(Object *function);
+// A body read from a precompiled header becomes the function's packed body.
+void CInline_SetBody(Object *function, InlineBody *body);
+// False for a body read from a file that unpacking or expansion could not
+// follow: labels that are not labels, locals the table does not hold, nodes
+// the packed form never contains, shared or unknown nodes.
+bool CInline_CheckLoadedBody(const InlineBody *body);
 
 // ---- generation and deferral ------------------------------------------------
 

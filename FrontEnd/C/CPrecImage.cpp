@@ -29,6 +29,7 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
+#include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrec.h"
 #include "FrontEnd/C/CPrecImage.h"
@@ -70,6 +71,7 @@ enum RecordKind : std::uint16_t {
     RK_CLASSLIST,
     RK_ENODE,
     RK_ENODELIST,
+    RK_INLINEBODY,   // a packed inline function body, its tables held within
     RK_LAST
 };
 
@@ -332,6 +334,7 @@ private:
     void body(const void* target, RecordKind kind, std::uint32_t length);
     void type(const Type* t);
     void object(const Object* o);
+    void inlineBody(const InlineBody* b);
 
     bool collecting_;
     const std::unordered_set<const NameNode*>* names_;
@@ -551,13 +554,14 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         break;
     }
     case RK_ENODE: {
-        // Expressions are stored as far as default arguments need them:
-        // operands, objects, types, argument lists and constants. Nodes
-        // that carry code (labels, statements, template or call payloads)
-        // are not held yet.
+        // Expressions are stored as default arguments and packed bodies hold
+        // them: operands, objects, types, argument lists and constants (a
+        // packed label is a statement index in `number`). Nodes that carry
+        // code of their own (statements, template or call payloads) are
+        // not held.
         auto* e = static_cast<const ENode*>(target);
         if (e->label || e->statements || e->payload || e->payloadType)
-            refuse("this default argument in a precompiled header");
+            refuse("this expression in a precompiled header");
         u8(e->type);
         u8(e->cost);
         u16(e->flags);
@@ -594,6 +598,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         ptr(l->node, RK_ENODE);
         break;
     }
+    case RK_INLINEBODY: inlineBody(static_cast<const InlineBody*>(target)); break;
     case RK_CLASSLIST: {
         auto* list = static_cast<const std::vector<ClassType*>*>(target);
         u32(std::uint32_t(list->size()));
@@ -740,17 +745,79 @@ void ImageWriter::object(const Object* o)
     case DATA_KIND_VFUNCTION:
         // The cached link name; the optimizer's and back end's slots belong to
         // the writing compile and are not kept.
+    {
         name(static_cast<const NameNode*>(o->linkName));
-        if (o->type && o->type->kind == TK_FUNC &&
+        // An inline function's packed body waits for a reference, in the
+        // compile that loads it as in the one that read the header.
+        const InlineBody* b = nullptr;
+        if ((o->qual & Q_INLINE) && !(o->flags & OBJECT_FLAGS_DEFINED))
+            b = CInline_GetBody(const_cast<Object*>(o));
+        ptr(b, RK_INLINEBODY);
+        if (!b && o->type && o->type->kind == TK_FUNC &&
             (static_cast<const FunctionType*>(o->type)->flags & FUNC_FLAGS_DEFINED))
-            refuse("an inline function body in a precompiled header");
+            refuse("a function body that cannot be kept packed in a precompiled header");
         break;
+    }
     case DATA_KIND_ALIAS:
         ptr(o->alias, RK_OBJECT);
         u32(CParser_AliasOffset(o));
         break;
     case DATA_KIND_INLINEFUNC: refuse("an inline function body in a precompiled header"); break;
     default: refuse("this object in a precompiled header"); break;
+    }
+}
+
+void ImageWriter::inlineBody(const InlineBody* b)
+{
+    u16(std::uint16_t(b->localCount));
+    u16(std::uint16_t(b->argumentCount));
+    u16(std::uint16_t(b->statementCount));
+    u8(b->inlineClass);
+    for (std::uint8_t option : b->options)
+        u8(option);
+    for (int i = 0; i < b->localCount; ++i) {
+        const InlineLocal& l = b->locals[i];
+        name(l.name);
+        ptr(l.type, RK_TYPE);
+        u32(l.qual);
+        u32(l.number);
+        u8(l.flags);
+        u8(l.reg);
+        u8(l.referenced);
+        u8(l.readOnly);
+    }
+    for (int i = 0; i < b->statementCount; ++i) {
+        const InlineStatement& s = b->statements[i];
+        // Exception actions name destructors and objects by address in
+        // words the packed form does not type.
+        if (s.actions)
+            refuse("exception actions of an inline function in a precompiled header");
+        u8(s.kind);
+        u8(s.flags);
+        u16(s.weight);
+        sourceRef(s.position);
+        ptr(s.expr, RK_ENODE);
+        u16(s.target);
+        const InlineSwitch* sw = s.switchInfo;
+        u8(sw != nullptr);
+        if (!sw)
+            continue;
+        if (sw->exprCases)
+            refuse("a switch with expression cases in a precompiled header");
+        ptr(sw->expr, RK_ENODE);
+        ptr(sw->type, RK_TYPE);
+        u16(sw->defaultTarget);
+        u16(std::uint16_t(sw->valueCases));
+        for (int n = 0; n < sw->valueCases; ++n) {
+            const InlineSwitchCase& c = sw->cases[n];
+            if (c.isExpression)
+                refuse("a switch with expression cases in a precompiled header");
+            u16(c.target);
+            u32(c.low.lo);
+            u32(std::uint32_t(c.low.hi));
+            u32(c.high.lo);
+            u32(std::uint32_t(c.high.hi));
+        }
     }
 }
 
@@ -981,6 +1048,7 @@ private:
         case RK_VTABLE: size = sizeof(ClassVTable); break;
         case RK_ENODE: size = sizeof(ENode); break;
         case RK_ENODELIST: size = sizeof(ENodeList); break;
+        case RK_INLINEBODY: size = sizeof(InlineBody); break;
         case RK_CLASSLIST:
             classLists_.push_back(std::make_unique<std::vector<ClassType*>>());
             return classLists_.back().get();
@@ -1041,6 +1109,7 @@ private:
     void fill(Cursor& c, RecordKind kind, void* record, std::uint32_t self);
     void fillType(Cursor& c, Type* t, std::uint32_t self);
     void fillObject(Cursor& c, Object* o);
+    void fillInlineBody(Cursor& c, InlineBody* b);
 
     const std::uint8_t* image_;
     std::uint32_t size_;
@@ -1060,6 +1129,7 @@ public:
     std::vector<std::pair<Type**, std::uint32_t>> kindFields_;   // allowed kinds as bits
     std::vector<std::unique_ptr<std::vector<ClassType*>>> classLists_;
     std::vector<ScopeNameEntry**> buckets_;
+    std::vector<std::pair<Object*, InlineBody*>> bodies_;
 
 private:
     std::deque<Pending> queue_;
@@ -1398,6 +1468,7 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
             CPrecImage_Bad();
         break;
     }
+    case RK_INLINEBODY: fillInlineBody(c, static_cast<InlineBody*>(record)); break;
     case RK_CLASSLIST: {
         auto* list = static_cast<std::vector<ClassType*>*>(record);
         std::uint32_t n = u32(c);
@@ -1547,10 +1618,18 @@ void ImageReader::fillObject(Cursor& c, Object* o)
     case DATA_KIND_ABSOLUTE:
     case DATA_KIND_FUNCTION:
     case DATA_KIND_VFUNCTION:
+    {
         o->linkName = name(c);
+        auto* b = static_cast<InlineBody*>(ptr(c, RK_INLINEBODY));
         if (o->datatype != DATA_KIND_DATA && o->datatype != DATA_KIND_ABSOLUTE)
             functionFields_.push_back(&o->type);
+        if (b) {
+            if (o->datatype != DATA_KIND_FUNCTION || !(o->qual & Q_INLINE) || (o->flags & OBJECT_FLAGS_DEFINED))
+                CPrecImage_Bad();
+            bodies_.push_back({o, b});
+        }
         break;
+    }
     case DATA_KIND_ALIAS:
         o->alias = ptr(c, RK_OBJECT);
         o->linkName = reinterpret_cast<void*>(std::uintptr_t(u32(c)));
@@ -1561,6 +1640,77 @@ void ImageReader::fillObject(Cursor& c, Object* o)
     }
     if (!o->type || !o->name)
         CPrecImage_Bad();
+}
+
+void ImageReader::fillInlineBody(Cursor& c, InlineBody* b)
+{
+    auto count = [&]() {
+        std::uint16_t n = u16(c);
+        if (n > 0x7FFF)
+            CPrecImage_Bad();
+        return std::int16_t(n);
+    };
+    b->localCount = count();
+    b->argumentCount = count();
+    b->statementCount = count();
+    b->inlineClass = u8(c);
+    for (std::uint8_t& option : b->options)
+        option = u8(c);
+    // Each local takes 20 bytes and each statement 27 at least: counts the
+    // record cannot hold are refused before anything is allocated.
+    if (std::uint64_t(b->localCount) * 20 + std::uint64_t(b->statementCount) * 27 > c.end - c.at)
+        CPrecImage_Bad();
+    b->locals = static_cast<InlineLocal*>(Mem_GlobalAlloc(std::uint32_t(sizeof(InlineLocal) * (b->localCount + 1))));
+    std::memset(b->locals, 0, sizeof(InlineLocal) * (b->localCount + 1));
+    for (int i = 0; i < b->localCount; ++i) {
+        InlineLocal& l = b->locals[i];
+        l.name = name(c);
+        l.type = static_cast<Type*>(ptr(c, RK_TYPE));
+        l.qual = u32(c);
+        l.number = u32(c);
+        l.flags = u8(c);
+        l.reg = u8(c);
+        l.referenced = u8(c);
+        l.readOnly = u8(c);
+        if (!l.type)
+            CPrecImage_Bad();
+    }
+    b->statements = static_cast<InlineStatement*>(
+        Mem_GlobalAlloc(std::uint32_t(sizeof(InlineStatement) * (b->statementCount + 1))));
+    std::memset(b->statements, 0, sizeof(InlineStatement) * (b->statementCount + 1));
+    for (int i = 0; i < b->statementCount; ++i) {
+        InlineStatement& s = b->statements[i];
+        s.kind = u8(c);
+        s.flags = u8(c);
+        s.weight = u16(c);
+        sourceRef(c, s.position);
+        s.expr = static_cast<ENode*>(ptr(c, RK_ENODE));
+        s.target = u16(c);
+        if (!u8(c))
+            continue;
+        auto* sw = static_cast<InlineSwitch*>(Mem_GlobalAlloc(sizeof(InlineSwitch)));
+        std::memset(sw, 0, sizeof *sw);
+        sw->expr = static_cast<ENode*>(ptr(c, RK_ENODE));
+        sw->type = static_cast<Type*>(ptr(c, RK_TYPE));
+        sw->defaultTarget = u16(c);
+        sw->valueCases = count();
+        if (std::uint64_t(sw->valueCases) * 18 > c.end - c.at)
+            CPrecImage_Bad();
+        sw->cases = static_cast<InlineSwitchCase*>(
+            Mem_GlobalAlloc(std::uint32_t(sizeof(InlineSwitchCase) * (sw->valueCases + 1))));
+        std::memset(sw->cases, 0, sizeof(InlineSwitchCase) * (sw->valueCases + 1));
+        for (int n = 0; n < sw->valueCases; ++n) {
+            InlineSwitchCase& k = sw->cases[n];
+            k.target = u16(c);
+            k.low.lo = u32(c);
+            k.low.hi = std::int32_t(u32(c));
+            k.high.lo = u32(c);
+            k.high.hi = std::int32_t(u32(c));
+        }
+        if (!sw->type)
+            CPrecImage_Bad();
+        s.switchInfo = sw;
+    }
 }
 
 }  // namespace
@@ -1659,6 +1809,9 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     for (ClassType* c : classes)
         if (!c || c->kind != TK_CLASS)
             CPrecImage_Bad();
+    for (const auto& [function, body] : r.bodies_)
+        if (!CInline_CheckLoadedBody(body))
+            CPrecImage_Bad();
     for (ScopeNameEntry** b : r.buckets_)
         for (int i = 0; i < SCOPE_BUCKETS; ++i)
             for (ScopeNameEntry* e = b[i]; e; e = e->next)
@@ -1702,4 +1855,6 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     global->nameCount = h.globalNameCount;
     global->usingList = nullptr;
     CClass_RestoreCompletedClasses(classes);
+    for (const auto& [function, body] : r.bodies_)
+        CInline_SetBody(function, body);
 }

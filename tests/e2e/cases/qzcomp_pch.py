@@ -251,6 +251,50 @@ int k(int *p, int q) { return *p + q; }
 int main() { P p; return f() + f(1) + p.g() + P::h() + k(); }
 """
 
+# Inline bodies kept packed: loops, switch, goto, strings, calls between
+# them, one never used, one whose address is taken.
+INLINE_HEADER = """\
+typedef struct { int a; short b[3]; } rec;
+static __inline int sq(int x) { return x * x; }
+__inline int sum(int n) { int s = 0, i; for (i = 0; i < n; ++i) s += sq(i); return s; }
+static __inline const char *name(int k)
+{
+    switch (k) { case 1: return "one"; case 2: case 3: return "few"; case 10: break; default: k = -k; }
+    if (k < 0)
+        goto neg;
+    do k >>= 1; while (k > 4);
+    return "many";
+neg:
+    return "neg";
+}
+static __inline int unused(int a) { while (a > 3) a -= sq(a); return a; }
+static __inline int field(const rec *r, int i) { return r->a + r->b[i % 3] + sq(2); }
+static __inline long long wide(long long v, double d) { return v * 3 + (long long)(d * 2.0); }
+"""
+INLINE_BODY = """\
+int printf(const char *, ...);
+int (*fp)(int) = sum;
+int main(void)
+{
+    rec r = {3, {1, 2, 3}};
+    printf("%d %d %s %s %s %d\\n", sq(3), sum(4), name(2), name(-1), name(40), field(&r, 4));
+    return (int)wide(2, 1.5) + fp(2);
+}
+"""
+
+CPP_INLINE_HEADER = """\
+struct S {
+    int a;
+    S() : a(2) {}
+    int get() const { return a; }
+    int sum(int n) const { int s = 0; for (int i = 0; i < n; ++i) s += a * i; return s; }
+    static int twice(int v) { return 2 * v; }
+};
+inline int over(int v) { return v + 1; }
+inline int over(double d) { return (int)d - 1; }
+"""
+CPP_INLINE_BODY = "int main() { S s; return s.get() + s.sum(3) + S::twice(4) + over(1) + over(2.5); }\n"
+
 # (what, header, source after the first include, options of both compiles,
 #  options of the using compile only)
 SAME = [
@@ -266,6 +310,11 @@ SAME = [
      "-lang c++", ""),
     ("C++ classes with debug information", CLASS_HEADER, CLASS_BODY, "-lang c++ -g", ""),
     ("C++ default arguments", DEFAULTS_HEADER, DEFAULTS_BODY, "-lang c++", ""),
+    ("inline functions with loops, switch and goto", INLINE_HEADER, INLINE_BODY, "", ""),
+    ("inline functions with debug information", INLINE_HEADER, INLINE_BODY, "-g", ""),
+    ("inline functions optimized", INLINE_HEADER, INLINE_BODY, "-O2", ""),
+    ("C++ inline members, constructors and overloads", CPP_INLINE_HEADER, CPP_INLINE_BODY, "-lang c++", ""),
+    ("C++ inline members with debug information", CPP_INLINE_HEADER, CPP_INLINE_BODY, "-lang c++ -g", ""),
 ]
 
 
@@ -387,7 +436,8 @@ CASES.append(refused("a PCH after a declaration", [], "illegal use of precompile
 FLIPS = 48
 # With sums that fit, the damage reaches the record checks.
 for language, header, body, opts, flip in (("C", HEADER, BODY, "", "flipfix"),
-                                           ("C++", CLASS_HEADER, CLASS_BODY, "-lang c++", "flip")):
+                                           ("C++", CLASS_HEADER, CLASS_BODY, "-lang c++", "flip"),
+                                           ("C inline bodies", INLINE_HEADER, INLINE_BODY, "", "flipfix")):
     CASES.append(Case(
         name="%s: bytes damaged across the image (%s): refused or loaded, never a crash" % (language, flip),
         argv=["sh", "-c", "qzcomp %s -precompile w.vlh w.h && python3 tool.py %s w.vlh %d && "
@@ -399,15 +449,15 @@ for language, header, body, opts, flip in (("C", HEADER, BODY, "", "flipfix"),
 
 # ---- refused writes -----------------------------------------------------------
 
-CASES.append(Case(name="a header holding an inline function body is not precompiled (no file)",
+CASES.append(Case(name="a header holding an inline function with assembler is not precompiled (no file)",
                   argv=["qzcomp", "-precompile", "w.vlh", "w.h"], status=1,
-                  files={"w.h": "static __inline int twice(int v) { return 2 * v; }\n"},
-                  stderr=Contains("an inline function body in a precompiled header is not implemented"),
+                  files={"w.h": "static __inline int f(int v) { __asm { mov eax, v } }\n"},
+                  stderr=Contains("a function body that cannot be kept packed"),
                   expect_files={"w.vlh": Absent()}))
-CASES.append(Case(name="a C++ header holding an inline member function is not precompiled (no file)",
+CASES.append(Case(name="a C++ inline function with a destroyed local is not precompiled (no file)",
                   argv=["qzcomp", "-lang", "c++", "-precompile", "w.vlh", "w.h"], status=1,
-                  files={"w.h": "struct s { int a; int get() { return a; } };\n"},
-                  stderr=Contains("an inline function body in a precompiled header is not implemented"),
+                  files={"w.h": "struct D { ~D(); int v; };\ninline int f(int x) { D d; d.v = x; return d.v; }\n"},
+                  stderr=Contains("exception actions of an inline function in a precompiled header"),
                   expect_files={"w.vlh": Absent()}))
 CASES.append(Case(name="a folder that does not exist: the creating message, exit 1",
                   argv=["qzcomp", "-precompile", "nowhere/w.vlh", "w.h"], status=1, files={"w.h": HEADER},
