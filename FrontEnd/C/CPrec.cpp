@@ -259,8 +259,9 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     if (h.backEndBytes && !backEndDataFits(data + h.backEndPosition, h.backEndBytes))
         loadError(82, pchName);
 
+    std::vector<InlineHeaderFunction> functions;
     try {
-        CPrecImage_Load(h, image.data(), h.imageSize, fixups, refs);
+        CPrecImage_Load(h, image.data(), h.imageSize, fixups, refs, functions);
     } catch (const CPrecBadData&) {
         loadError(82, pchName);
     }
@@ -272,6 +273,10 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     CScope_CurrentNamespace = CScope_GlobalNamespace;
     if (!CParser_SetupRuntimeObjects(true))
         loadError(82, "runtime objects mismatch");
+    for (const InlineHeaderFunction& f : functions)
+        if (f.idBefore > h.uniqueIdCounter)
+            loadError(82, pchName);
+    CInline_GenerateHeaderFunctions(functions.data(), functions.size(), h.uniqueIdCounter);
     // Read once: a second include of the same file adds nothing.
     if (file && file->include)
         file->include->once = 1;

@@ -72,6 +72,7 @@ enum RecordKind : std::uint16_t {
     RK_ENODE,
     RK_ENODELIST,
     RK_INLINEBODY,   // a packed inline function body, its tables held within
+    RK_FUNCLIST,     // the header's static functions, in definition order
     RK_LAST
 };
 
@@ -233,7 +234,7 @@ public:
         u16(r.column);
         u16(r.spare);
     }
-    void refuse(const char* what)
+    void refuse(const std::string& what)
     {
         if (unsupported.empty())
             unsupported = what;
@@ -599,6 +600,16 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         break;
     }
     case RK_INLINEBODY: inlineBody(static_cast<const InlineBody*>(target)); break;
+    case RK_FUNCLIST: {
+        auto* list = static_cast<const std::vector<InlineHeaderFunction>*>(target);
+        u32(std::uint32_t(list->size()));
+        for (const InlineHeaderFunction& f : *list) {
+            ptr(f.function, RK_OBJECT);
+            u32(f.flag);
+            u32(f.idBefore);
+        }
+        break;
+    }
     case RK_CLASSLIST: {
         auto* list = static_cast<const std::vector<ClassType*>*>(target);
         u32(std::uint32_t(list->size()));
@@ -750,12 +761,13 @@ void ImageWriter::object(const Object* o)
         // An inline function's packed body waits for a reference, in the
         // compile that loads it as in the one that read the header.
         const InlineBody* b = nullptr;
-        if ((o->qual & Q_INLINE) && !(o->flags & OBJECT_FLAGS_DEFINED))
+        if (((o->qual & Q_INLINE) && !(o->flags & OBJECT_FLAGS_DEFINED)) || CInline_IsHeaderFunction(o))
             b = CInline_GetBody(const_cast<Object*>(o));
         ptr(b, RK_INLINEBODY);
         if (!b && o->type && o->type->kind == TK_FUNC &&
             (static_cast<const FunctionType*>(o->type)->flags & FUNC_FLAGS_DEFINED))
-            refuse("a function body that cannot be kept packed in a precompiled header");
+            refuse(std::string("the body of '") + (o->name ? o->name->text : "?") +
+                   "', which cannot be kept packed, in a precompiled header");
         break;
     }
     case DATA_KIND_ALIAS:
@@ -1049,6 +1061,9 @@ private:
         case RK_ENODE: size = sizeof(ENode); break;
         case RK_ENODELIST: size = sizeof(ENodeList); break;
         case RK_INLINEBODY: size = sizeof(InlineBody); break;
+        case RK_FUNCLIST:
+            functionLists_.push_back(std::make_unique<std::vector<InlineHeaderFunction>>());
+            return functionLists_.back().get();
         case RK_CLASSLIST:
             classLists_.push_back(std::make_unique<std::vector<ClassType*>>());
             return classLists_.back().get();
@@ -1130,6 +1145,8 @@ public:
     std::vector<std::unique_ptr<std::vector<ClassType*>>> classLists_;
     std::vector<ScopeNameEntry**> buckets_;
     std::vector<std::pair<Object*, InlineBody*>> bodies_;
+    std::vector<std::unique_ptr<std::vector<InlineHeaderFunction>>> functionLists_;
+    std::unordered_set<const Object*> generatedBodies_;
 
 private:
     std::deque<Pending> queue_;
@@ -1469,6 +1486,24 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         break;
     }
     case RK_INLINEBODY: fillInlineBody(c, static_cast<InlineBody*>(record)); break;
+    case RK_FUNCLIST: {
+        auto* list = static_cast<std::vector<InlineHeaderFunction>*>(record);
+        std::uint32_t n = u32(c);
+        if (n > (c.end - c.at) / 12)
+            CPrecImage_Bad();
+        std::uint32_t previous = 0;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            auto* o = static_cast<Object*>(ptr(c, RK_OBJECT));
+            std::uint32_t flag = u32(c);
+            std::uint32_t idBefore = u32(c);
+            // Definition order: the numbers the header had reached grow.
+            if (!o || flag > 1 || idBefore < previous)
+                CPrecImage_Bad();
+            previous = idBefore;
+            list->push_back({o, std::uint8_t(flag), idBefore});
+        }
+        break;
+    }
     case RK_CLASSLIST: {
         auto* list = static_cast<std::vector<ClassType*>*>(record);
         std::uint32_t n = u32(c);
@@ -1624,9 +1659,15 @@ void ImageReader::fillObject(Cursor& c, Object* o)
         if (o->datatype != DATA_KIND_DATA && o->datatype != DATA_KIND_ABSOLUTE)
             functionFields_.push_back(&o->type);
         if (b) {
-            if (o->datatype != DATA_KIND_FUNCTION || !(o->qual & Q_INLINE) || (o->flags & OBJECT_FLAGS_DEFINED))
+            // An inline function not yet generated, or a static function
+            // of the header's list (checked once the list is read).
+            bool waiting = (o->qual & Q_INLINE) && !(o->flags & OBJECT_FLAGS_DEFINED);
+            bool generated = o->sclass == SCLASS_STATIC && (o->flags & OBJECT_FLAGS_DEFINED);
+            if (o->datatype != DATA_KIND_FUNCTION || (!waiting && !generated))
                 CPrecImage_Bad();
             bodies_.push_back({o, b});
+            if (!waiting)
+                generatedBodies_.insert(o);
         }
         break;
     }
@@ -1736,6 +1777,9 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
         return;
     }
     auto** buckets = static_cast<ScopeNameEntry**>(global->names);
+    std::size_t functionCount = 0;
+    const InlineHeaderFunction* headerFunctions = CInline_HeaderFunctions(&functionCount);
+    std::vector<InlineHeaderFunction> functions(headerFunctions, headerFunctions + functionCount);
     // Pass 0 finds the names that some record refers to; pass 1 stores them
     // first and then every record.
     std::unordered_set<const NameNode*> names;
@@ -1750,6 +1794,7 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
         for (int b = 0; b < SCOPE_BUCKETS; ++b)
             header.globalScopeBuckets[b] = w.root(buckets[b], RK_ENTRY);
         header.classList = classes.empty() ? 0 : w.root(&classes, RK_CLASSLIST);
+        header.deferredFunctionList = functions.empty() ? 0 : w.root(&functions, RK_FUNCLIST);
         if (!w.unsupported.empty()) {
             out.unsupported = w.unsupported;
             return;
@@ -1766,13 +1811,14 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
 }
 
 void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uint32_t size,
-                     const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs)
+                     const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs,
+                     std::vector<InlineHeaderFunction>& loadedFunctions)
 {
     if (size < 4 || size % 4 || image[0] | image[1] | image[2] | image[3])
         CPrecImage_Bad();
     // Lists this compiler does not store yet must be empty.
     for (std::uint32_t list : {h.globalUsingList, h.classTemplateList, h.somClassList, h.initDataList,
-                               h.deferredFunctionList, h.instanceListA, h.functionTemplateList, h.friendList,
+                               h.instanceListA, h.functionTemplateList, h.friendList,
                                h.instanceListB})
         if (list)
             CPrecImage_Bad();
@@ -1796,6 +1842,9 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     std::vector<ClassType*> classes;
     if (auto* list = static_cast<std::vector<ClassType*>*>(r.root(h.classList, RK_CLASSLIST)))
         classes = std::move(*list);
+    std::vector<InlineHeaderFunction> functions;
+    if (auto* list = static_cast<std::vector<InlineHeaderFunction>*>(r.root(h.deferredFunctionList, RK_FUNCLIST)))
+        functions = std::move(*list);
     r.checkAcyclic();
     for (Type** field : r.classFields_)
         if (!*field || (*field)->kind != TK_CLASS)
@@ -1812,6 +1861,14 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     for (const auto& [function, body] : r.bodies_)
         if (!CInline_CheckLoadedBody(body))
             CPrecImage_Bad();
+    // Each static function with a body is listed once, and each listed one
+    // has a body.
+    std::unordered_set<const Object*> listed;
+    for (const InlineHeaderFunction& f : functions)
+        if (!r.generatedBodies_.count(f.function) || !listed.insert(f.function).second)
+            CPrecImage_Bad();
+    if (listed.size() != r.generatedBodies_.size())
+        CPrecImage_Bad();
     for (ScopeNameEntry** b : r.buckets_)
         for (int i = 0; i < SCOPE_BUCKETS; ++i)
             for (ScopeNameEntry* e = b[i]; e; e = e->next)
@@ -1857,4 +1914,5 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     CClass_RestoreCompletedClasses(classes);
     for (const auto& [function, body] : r.bodies_)
         CInline_SetBody(function, body);
+    loadedFunctions = std::move(functions);
 }

@@ -295,6 +295,23 @@ inline int over(double d) { return (int)d - 1; }
 """
 CPP_INLINE_BODY = "int main() { S s; return s.get() + s.sum(3) + S::twice(4) + over(1) + over(2.5); }\n"
 
+# Static functions of a header are generated where it is loaded, as its text
+# generates them where they are defined: used and unused ones, one calling
+# an inline function defined before it, one an inline function calls.
+STATIC_HEADER = """\
+static __inline int sq(int x) { return x * x; }
+static void barrier(void) { }
+static int helper(int v) { int s = 0; while (v > 0) { s += sq(v); --v; } return s; }
+static const char *label(int k) { switch (k) { case 0: return "zero"; case 1: return "one"; } return "other"; }
+static int unused_static(int a) { return a * 7; }
+int printf(const char *, ...);
+static __inline int later(int v) { barrier(); return helper(v) + 1; }
+"""
+STATIC_BODY = """\
+static int own(int v) { return v - 1; }
+int main(void) { printf("%d %s %d\\n", helper(3), label(1), later(2)); return own(1); }
+"""
+
 # (what, header, source after the first include, options of both compiles,
 #  options of the using compile only)
 SAME = [
@@ -315,6 +332,9 @@ SAME = [
     ("inline functions optimized", INLINE_HEADER, INLINE_BODY, "-O2", ""),
     ("C++ inline members, constructors and overloads", CPP_INLINE_HEADER, CPP_INLINE_BODY, "-lang c++", ""),
     ("C++ inline members with debug information", CPP_INLINE_HEADER, CPP_INLINE_BODY, "-lang c++ -g", ""),
+    ("static functions", STATIC_HEADER, STATIC_BODY, "", ""),
+    ("static functions with debug information", STATIC_HEADER, STATIC_BODY, "-g", ""),
+    ("static functions optimized", STATIC_HEADER, STATIC_BODY, "-O2 -g", ""),
 ]
 
 
@@ -437,7 +457,8 @@ FLIPS = 48
 # With sums that fit, the damage reaches the record checks.
 for language, header, body, opts, flip in (("C", HEADER, BODY, "", "flipfix"),
                                            ("C++", CLASS_HEADER, CLASS_BODY, "-lang c++", "flip"),
-                                           ("C inline bodies", INLINE_HEADER, INLINE_BODY, "", "flipfix")):
+                                           ("C inline bodies", INLINE_HEADER, INLINE_BODY, "", "flipfix"),
+                                           ("C static functions", STATIC_HEADER, STATIC_BODY, "", "flipfix")):
     CASES.append(Case(
         name="%s: bytes damaged across the image (%s): refused or loaded, never a crash" % (language, flip),
         argv=["sh", "-c", "qzcomp %s -precompile w.vlh w.h && python3 tool.py %s w.vlh %d && "
@@ -452,8 +473,12 @@ for language, header, body, opts, flip in (("C", HEADER, BODY, "", "flipfix"),
 CASES.append(Case(name="a header holding an inline function with assembler is not precompiled (no file)",
                   argv=["qzcomp", "-precompile", "w.vlh", "w.h"], status=1,
                   files={"w.h": "static __inline int f(int v) { __asm { mov eax, v } }\n"},
-                  stderr=Contains("a function body that cannot be kept packed"),
+                  stderr=Contains("the body of 'f', which cannot be kept packed"),
                   expect_files={"w.vlh": Absent()}))
+CASES.append(Case(name="a static function with assembler is not precompiled (no file)",
+                  argv=["qzcomp", "-precompile", "w.vlh", "w.h"], status=1,
+                  files={"w.h": "static int f(int v) { __asm { mov eax, v } }\n"},
+                  stderr=Contains("illegal use of precompiled header"), expect_files={"w.vlh": Absent()}))
 CASES.append(Case(name="a C++ inline function with a destroyed local is not precompiled (no file)",
                   argv=["qzcomp", "-lang", "c++", "-precompile", "w.vlh", "w.h"], status=1,
                   files={"w.h": "struct D { ~D(); int v; };\ninline int f(int x) { D d; d.v = x; return d.v; }\n"},
