@@ -260,11 +260,14 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
         loadError(82, pchName);
 
     std::vector<InlineHeaderFunction> functions;
+    std::string changed;
     try {
-        CPrecImage_Load(h, image.data(), h.imageSize, fixups, refs, functions);
+        CPrecImage_Load(h, image.data(), h.imageSize, fixups, refs, functions, changed);
     } catch (const CPrecBadData&) {
         loadError(82, pchName);
     }
+    if (!changed.empty())
+        loadError(82, (std::string(pchName) + ": '" + changed + "' changed after it was written").c_str());
     copts.check_header_flags = h.checkHeaderFlags;
     CParser_SetUniqueID(h.uniqueIdCounter);
     if (h.backEndBytes)

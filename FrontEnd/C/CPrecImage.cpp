@@ -38,6 +38,7 @@
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
+#include "Src/Library/PluginOS.h"
 
 namespace {
 
@@ -130,6 +131,17 @@ bool kindAccepts(RecordKind field, RecordKind record)
         return true;
     return field == RK_SCOPEOBJECT && (record == RK_ENUMCONST || record == RK_TYPEDEF || record == RK_TYPENAME ||
                                        record == RK_OBJECT || record == RK_NAMESPACE || record == RK_MEMBERVAR);
+}
+
+// A file's modification time, not the time the compile read it: the file
+// stays the same from one compile to the next, and a compile that loads it
+// can tell a header that changed since (0 when the time cannot be had).
+std::uint32_t storedModTime(const SourceFile* f)
+{
+    std::uint32_t time = 0;
+    if (f->kind != kSourceFileKindFile || !f->path || PluginOS_GetModTime(f->path, &time) != 0)
+        return 0;
+    return time;
 }
 
 // ---- writing ---------------------------------------------------------------
@@ -365,7 +377,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         u8(f->kind);
         u8(f->encoding);
         u16(f->textKind);
-        u32(f->modTime);
+        u32(storedModTime(f));
         u8(f->flags);
         ptr(f->path, RK_BYTES, f->path ? std::uint32_t(std::strlen(f->path) + 1) : 0);
         ptr(f->include, RK_INCLUDE);
@@ -1812,7 +1824,7 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
 
 void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uint32_t size,
                      const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs,
-                     std::vector<InlineHeaderFunction>& loadedFunctions)
+                     std::vector<InlineHeaderFunction>& loadedFunctions, std::string& changedFile)
 {
     if (size < 4 || size % 4 || image[0] | image[1] | image[2] | image[3])
         CPrecImage_Bad();
@@ -1882,6 +1894,13 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     std::vector<SourceFile*> fileList;
     for (SourceFile* f = files; f; f = f->next)
         fileList.push_back(f);
+    // A header that changed after the file was written: its stored state is
+    // not what its text now says.
+    for (SourceFile* f : fileList)
+        if (f->kind == kSourceFileKindFile && f->modTime && storedModTime(f) != f->modTime) {
+            changedFile = f->path;
+            return;
+        }
     for (auto it = fileList.rbegin(); it != fileList.rend(); ++it) {
         SourceFile* f = *it;
         f->text = nullptr;

@@ -29,6 +29,8 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out);
 // image does not hold together.
 // `functions` receives the header's static functions, to be generated once
 // the load is complete.
+// `changedFile` receives the path of a stored header whose modification
+// time is not the stored one; nothing is loaded then.
 void CPrecImage_Load(const PrecompHeader& header, const std::uint8_t* image, std::uint32_t size,
                      const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs,
-                     std::vector<InlineHeaderFunction>& functions);
+                     std::vector<InlineHeaderFunction>& functions, std::string& changedFile);

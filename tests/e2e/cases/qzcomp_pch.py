@@ -383,8 +383,11 @@ CASES.append(Case(name="same object through -prefix",
                         "qzcomp -prefix w.h -c body.c -o n.obj && python3 tool.py same p.obj n.obj"],
                   files={"w.h": HEADER, "body.c": BODY, "tool.py": TOOL}, clean_env=False))
 
+# A second apart: the file holds the headers' modification times, not the
+# time they were read.
 CASES.append(Case(name="one header precompiled in two processes gives identical files",
-                  argv=["sh", "-c", "qzcomp -precompile a.vlh w.h && qzcomp -precompile b.vlh w.h && cmp a.vlh b.vlh"],
+                  argv=["sh", "-c", "qzcomp -precompile a.vlh w.h && sleep 1.1 && qzcomp -precompile b.vlh w.h && "
+                        "cmp a.vlh b.vlh"],
                   files={"w.h": HEADER}, clean_env=False))
 
 CASES.append(Case(name="the expanded form of a PCH loads to the same object",
@@ -447,6 +450,12 @@ def refused(what, edits, message, source='#include "w.vlh"\nint main(void) { ret
 
 
 CASES += [refused(*row) for row in REFUSED]
+CASES.append(Case(name="refused: a header that changed after the file was written",
+                  argv=["sh", "-c", "qzcomp -precompile w.vlh w.h && qzcomp -c t.c -o a.obj && "
+                        "touch -d 2001-02-03 w.h && qzcomp -c t.c -o t.obj"], status=1,
+                  files={"w.h": HEADER, "t.c": '#include "w.vlh"\nint main(void) { return LIMIT; }\n'},
+                  clean_env=False, stderr=Contains("illegal data in precompiled header (w.vlh: '", "/w.h'"),
+                  expect_files={"t.obj": Absent()}))
 CASES.append(refused("a C header in a C++ compile", [], "('C' header in a C++", opts="-lang c++"))
 CASES.append(refused("a PCH after a declaration", [], "illegal use of precompiled header",
                      source='int before;\n#include "w.vlh"\nint main(void) { return LIMIT; }\n'))
