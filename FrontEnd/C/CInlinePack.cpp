@@ -764,9 +764,29 @@ bool CInline_CheckLoadedBody(const InlineBody *body)
         }
         return true;
     };
+    // Chains share their tails: each record is checked once.
+    std::unordered_map<const EHActionRecord *, bool> actionSeen;
+    auto actions = [&](const EHActionRecord *chain) {
+        for (const EHActionRecord *a = chain; a; a = a->next) {
+            if (!actionSeen.emplace(a, true).second)
+                return true;
+            if (a->kind < 1 || a->kind > EXCEPTION_ACTION_KIND_LAST)
+                return false;
+            ActionOperands ops = actionOperands(a->kind);
+            if (ops.labels)
+                return false;
+            for (int n = 0; n < 7; ++n) {
+                uintptr_t w = *operand(const_cast<EHActionRecord *>(a), n);
+                if ((ops.locals & (1u << n)) && (w == 0 || w > 0xFFFFFFFFu || !locals.count(uint32_t(w))))
+                    return false;
+            }
+        }
+        return true;
+    };
     for (int i = 0; i < body->statementCount; ++i) {
         const InlineStatement &s = body->statements[i];
-        if (s.kind == 0 || s.kind >= ST_ASM || s.actions || (s.kind == ST_SWITCH) != (s.switchInfo != nullptr))
+        if (s.kind == 0 || s.kind >= ST_ASM || (s.kind == ST_SWITCH) != (s.switchInfo != nullptr) ||
+            !actions(s.actions))
             return false;
         if ((s.kind == ST_GOTO || s.kind == ST_IFGOTO || s.kind == ST_IFNGOTO) && !isLabel(s.target))
             return false;

@@ -26,6 +26,8 @@
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
+#include "FrontEnd/C/CIRNames.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
@@ -74,6 +76,7 @@ enum RecordKind : std::uint16_t {
     RK_ENODELIST,
     RK_INLINEBODY,   // a packed inline function body, its tables held within
     RK_FUNCLIST,     // the header's static functions, in definition order
+    RK_ACTION,       // an exception action of a packed body
     RK_LAST
 };
 
@@ -142,6 +145,22 @@ std::uint32_t storedModTime(const SourceFile* f)
     if (f->kind != kSourceFileKindFile || !f->path || PluginOS_GetModTime(f->path, &time) != 0)
         return 0;
     return time;
+}
+
+// The exception actions a packed body may hold here, and which operand words
+// name an object (bit n for word n + 1); the other words are local numbers,
+// statement indices or plain values. Other kinds are not stored yet.
+bool actionObjects(std::uint8_t kind, std::uint8_t* objects)
+{
+    switch (kind) {
+    case EAT_DESTROYLOCAL:
+    case EAT_DESTROYLOCALOFFSET:
+    case EAT_DESTROYLOCALARRAY:
+    case EAT_DELETELOCALPOINTER: *objects = 0x02; return true;
+    case EAT_DESTROYPARTIALARRAY:
+    case EAT_TERMINATE: *objects = 0; return true;
+    default: return false;
+    }
 }
 
 // ---- writing ---------------------------------------------------------------
@@ -612,6 +631,25 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         break;
     }
     case RK_INLINEBODY: inlineBody(static_cast<const InlineBody*>(target)); break;
+    case RK_ACTION: {
+        auto* a = static_cast<const EHActionRecord*>(target);
+        std::uint8_t objects = 0;
+        if (!actionObjects(a->kind, &objects))
+            refuse("this exception action of an inline function in a precompiled header");
+        ptr(a->next, RK_ACTION);
+        u8(a->kind);
+        const std::uintptr_t words[] = {a->op1, a->op2, a->op3, a->op4, a->op5, a->op6, a->op7};
+        for (int n = 0; n < 7; ++n) {
+            if (objects & (1u << n)) {
+                ptr(reinterpret_cast<const Object*>(words[n]), RK_OBJECT);
+            } else {
+                if (std::uint64_t(words[n]) > 0xFFFFFFFFu)
+                    refuse("this exception action of an inline function in a precompiled header");
+                u32(std::uint32_t(words[n]));
+            }
+        }
+        break;
+    }
     case RK_FUNCLIST: {
         auto* list = static_cast<const std::vector<InlineHeaderFunction>*>(target);
         u32(std::uint32_t(list->size()));
@@ -812,15 +850,12 @@ void ImageWriter::inlineBody(const InlineBody* b)
     }
     for (int i = 0; i < b->statementCount; ++i) {
         const InlineStatement& s = b->statements[i];
-        // Exception actions name destructors and objects by address in
-        // words the packed form does not type.
-        if (s.actions)
-            refuse("exception actions of an inline function in a precompiled header");
         u8(s.kind);
         u8(s.flags);
         u16(s.weight);
         sourceRef(s.position);
         ptr(s.expr, RK_ENODE);
+        ptr(s.actions, RK_ACTION);
         u16(s.target);
         const InlineSwitch* sw = s.switchInfo;
         u8(sw != nullptr);
@@ -1073,6 +1108,7 @@ private:
         case RK_ENODE: size = sizeof(ENode); break;
         case RK_ENODELIST: size = sizeof(ENodeList); break;
         case RK_INLINEBODY: size = sizeof(InlineBody); break;
+        case RK_ACTION: size = sizeof(EHActionRecord); break;
         case RK_FUNCLIST:
             functionLists_.push_back(std::make_unique<std::vector<InlineHeaderFunction>>());
             return functionLists_.back().get();
@@ -1498,6 +1534,26 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         break;
     }
     case RK_INLINEBODY: fillInlineBody(c, static_cast<InlineBody*>(record)); break;
+    case RK_ACTION: {
+        auto* a = static_cast<EHActionRecord*>(record);
+        a->next = static_cast<EHActionRecord*>(ptr(c, RK_ACTION, self));
+        a->kind = u8(c);
+        std::uint8_t objects = 0;
+        if (!actionObjects(a->kind, &objects))
+            CPrecImage_Bad();
+        std::uintptr_t* words[] = {&a->op1, &a->op2, &a->op3, &a->op4, &a->op5, &a->op6, &a->op7};
+        for (int n = 0; n < 7; ++n) {
+            if (objects & (1u << n)) {
+                auto* o = static_cast<Object*>(ptr(c, RK_OBJECT));
+                if (!o)
+                    CPrecImage_Bad();
+                *words[n] = reinterpret_cast<std::uintptr_t>(o);
+            } else {
+                *words[n] = u32(c);
+            }
+        }
+        break;
+    }
     case RK_FUNCLIST: {
         auto* list = static_cast<std::vector<InlineHeaderFunction>*>(record);
         std::uint32_t n = u32(c);
@@ -1709,9 +1765,9 @@ void ImageReader::fillInlineBody(Cursor& c, InlineBody* b)
     b->inlineClass = u8(c);
     for (std::uint8_t& option : b->options)
         option = u8(c);
-    // Each local takes 20 bytes and each statement 27 at least: counts the
+    // Each local takes 20 bytes and each statement 31 at least: counts the
     // record cannot hold are refused before anything is allocated.
-    if (std::uint64_t(b->localCount) * 20 + std::uint64_t(b->statementCount) * 27 > c.end - c.at)
+    if (std::uint64_t(b->localCount) * 20 + std::uint64_t(b->statementCount) * 31 > c.end - c.at)
         CPrecImage_Bad();
     b->locals = static_cast<InlineLocal*>(Mem_GlobalAlloc(std::uint32_t(sizeof(InlineLocal) * (b->localCount + 1))));
     std::memset(b->locals, 0, sizeof(InlineLocal) * (b->localCount + 1));
@@ -1738,6 +1794,7 @@ void ImageReader::fillInlineBody(Cursor& c, InlineBody* b)
         s.weight = u16(c);
         sourceRef(c, s.position);
         s.expr = static_cast<ENode*>(ptr(c, RK_ENODE));
+        s.actions = static_cast<EHActionRecord*>(ptr(c, RK_ACTION));
         s.target = u16(c);
         if (!u8(c))
             continue;

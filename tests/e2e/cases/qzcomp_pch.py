@@ -295,6 +295,22 @@ inline int over(double d) { return (int)d - 1; }
 """
 CPP_INLINE_BODY = "int main() { S s; return s.get() + s.sum(3) + S::twice(4) + over(1) + over(2.5); }\n"
 
+# Inline functions whose locals are destroyed: their exception actions are
+# kept with the body.
+DTOR_HEADER = """\
+struct D { ~D(); int v; };
+struct A { A(); ~A(); int x; };
+struct B { D a; D b; B() { a.v = 1; b.v = 2; } };
+inline int withd(int x) { D d; d.v = x; return d.v; }
+inline int witharr(int n) { A a[3]; return a[n % 3].x + n; }
+"""
+DTOR_BODY = """\
+D::~D() {}
+A::A() : x(1) {}
+A::~A() {}
+int main() { B b; return withd(1) + witharr(2) + b.a.v; }
+"""
+
 # Static functions of a header are generated where it is loaded, as its text
 # generates them where they are defined: used and unused ones, one calling
 # an inline function defined before it, one an inline function calls.
@@ -332,6 +348,8 @@ SAME = [
     ("inline functions optimized", INLINE_HEADER, INLINE_BODY, "-O2", ""),
     ("C++ inline members, constructors and overloads", CPP_INLINE_HEADER, CPP_INLINE_BODY, "-lang c++", ""),
     ("C++ inline members with debug information", CPP_INLINE_HEADER, CPP_INLINE_BODY, "-lang c++ -g", ""),
+    ("C++ inline functions with destroyed locals", DTOR_HEADER, DTOR_BODY, "-lang c++", ""),
+    ("C++ destroyed locals with debug information", DTOR_HEADER, DTOR_BODY, "-lang c++ -g", ""),
     ("static functions", STATIC_HEADER, STATIC_BODY, "", ""),
     ("static functions with debug information", STATIC_HEADER, STATIC_BODY, "-g", ""),
     ("static functions optimized", STATIC_HEADER, STATIC_BODY, "-O2 -g", ""),
@@ -467,7 +485,8 @@ FLIPS = 48
 for language, header, body, opts, flip in (("C", HEADER, BODY, "", "flipfix"),
                                            ("C++", CLASS_HEADER, CLASS_BODY, "-lang c++", "flip"),
                                            ("C inline bodies", INLINE_HEADER, INLINE_BODY, "", "flipfix"),
-                                           ("C static functions", STATIC_HEADER, STATIC_BODY, "", "flipfix")):
+                                           ("C static functions", STATIC_HEADER, STATIC_BODY, "", "flipfix"),
+                                           ("C++ destroyed locals", DTOR_HEADER, DTOR_BODY, "-lang c++", "flipfix")):
     CASES.append(Case(
         name="%s: bytes damaged across the image (%s): refused or loaded, never a crash" % (language, flip),
         argv=["sh", "-c", "qzcomp %s -precompile w.vlh w.h && python3 tool.py %s w.vlh %d && "
@@ -488,10 +507,10 @@ CASES.append(Case(name="a static function with assembler is not precompiled (no 
                   argv=["qzcomp", "-precompile", "w.vlh", "w.h"], status=1,
                   files={"w.h": "static int f(int v) { __asm { mov eax, v } }\n"},
                   stderr=Contains("illegal use of precompiled header"), expect_files={"w.vlh": Absent()}))
-CASES.append(Case(name="a C++ inline function with a destroyed local is not precompiled (no file)",
+CASES.append(Case(name="a C++ inline function that allocates is not precompiled (no file)",
                   argv=["qzcomp", "-lang", "c++", "-precompile", "w.vlh", "w.h"], status=1,
-                  files={"w.h": "struct D { ~D(); int v; };\ninline int f(int x) { D d; d.v = x; return d.v; }\n"},
-                  stderr=Contains("exception actions of an inline function in a precompiled header"),
+                  files={"w.h": "struct A { ~A(); int x; };\ninline int f() { A *p = new A; delete p; return 0; }\n"},
+                  stderr=Contains("an exception specification in a precompiled header"),
                   expect_files={"w.vlh": Absent()}))
 CASES.append(Case(name="a folder that does not exist: the creating message, exit 1",
                   argv=["qzcomp", "-precompile", "nowhere/w.vlh", "w.h"], status=1, files={"w.h": HEADER},
