@@ -10,4 +10,15 @@ struct node { struct node *next; int (*visit)(struct node *, ...); unsigned bits
 union cell { int i; float f; };
 extern struct node *head;
 int walk(struct node *, int);
+static __inline int pick(int k)
+{
+    switch (k) { case 1: return 2; case 5: k = 3; break; default: goto out; }
+    while (k > 1)
+        --k;
+out:
+    return k;
+}
+/* Generated where the header is loaded: its body and the inline one it
+   calls are decoded and run through the code generator. */
+static int use(const char *s) { return pick(*s) + (int)sizeof "seed"; }
 #endif

@@ -4,6 +4,7 @@
 #include "FrontEnd/C/CInline.h"
 
 #include <unordered_map>
+#include <vector>
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "FrontEnd/C/CABI.h"
@@ -46,6 +47,7 @@ DeferredInline *gDeferred;
 PendingWork *gActive, *gWaiting;
 bool gInsidePending;
 std::unordered_map<const Object *, InlineBody *> gBodies;
+std::vector<InlineHeaderFunction> gHeaderFunctions;
 
 constexpr uint32_t FUNC_FLAGS_AUTO_INLINE = 0x800;
 constexpr uint32_t FUNC_FLAGS_COVARIANT = 0x400000;
@@ -179,7 +181,9 @@ void defineImplicitMember(Object *f)
     ft->flags |= FUNC_FLAGS_DEFINED;
 }
 
-void generateDeferred(DeferredInline *d)
+// `idAfterUnpack`: the unique number generation starts from, as where the
+// body was defined; unpacking numbers only what the body holds.
+void generateDeferred(DeferredInline *d, const uint32_t *idAfterUnpack = nullptr)
 {
     uint8_t saved[CMACH_BACKEND_OPTIONS_SIZE];
     CMach_SaveBackEndOptions(saved);
@@ -195,6 +199,8 @@ void generateDeferred(DeferredInline *d)
     Mem_Clear(head, sizeof(Statement));
     CFunc_SetupNewFunction(nullptr, head, false);
     Statement *statements = CInline_UnpackFunctionBody(d->function, d->body);
+    if (idAfterUnpack)
+        CParser_SetUniqueID(*idAfterUnpack);
     if (d->covariant) {
         FunctionType *ft = functionType(d->function);
         for (Statement *s = statements; s; s = s->next)
@@ -219,6 +225,45 @@ InlineBody *CInline_GetBody(Object *function)
 {
     auto it = gBodies.find(function);
     return it == gBodies.end() ? nullptr : it->second;
+}
+
+void CInline_SetBody(Object *function, InlineBody *body) { gBodies[function] = body; }
+
+const InlineHeaderFunction *CInline_HeaderFunctions(size_t *count)
+{
+    *count = gHeaderFunctions.size();
+    return gHeaderFunctions.data();
+}
+
+bool CInline_IsHeaderFunction(const Object *function)
+{
+    for (const InlineHeaderFunction &f : gHeaderFunctions)
+        if (f.function == function)
+            return true;
+    return false;
+}
+
+void CInline_GenerateHeaderFunctions(const InlineHeaderFunction *functions, size_t count, uint32_t next)
+{
+    if (!ready() || !count)
+        return;
+    uint32_t shift = 0;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t start = functions[i].idBefore + shift;
+        InlineBody *body = CInline_GetBody(functions[i].function);
+        if (!body)
+            internal(__LINE__);
+        DeferredInline d{};
+        d.function = functions[i].function;
+        d.body = body;
+        d.flag = functions[i].flag;
+        generateDeferred(&d, &start);
+        // What its generation queued comes next, as after its definition.
+        while (CInline_GeneratePending()) {
+        }
+        shift = CParser_GetUniqueID() - functions[i].idBefore;
+    }
+    CParser_SetUniqueID(next + shift);
 }
 
 void CInline_MarkObjectUsed(Object *object)
@@ -255,11 +300,43 @@ void CInline_MarkObjectUsed(Object *object)
 
 void CInline_GenFunction(Statement *statements, Object *function, bool flag)
 {
-    if (!ready())
-        return;
     FunctionType *ft = functionType(function);
     if (!ft)
         internal(__LINE__);
+    if (!ready()) {
+        // A precompiled header keeps an inline function's packed body, to
+        // be generated once the compile that loads it refers to it.
+        if (precompiling() && (function->qual & Q_INLINE) && !(function->qual & Q_ASM) &&
+            !(function->bodyFlags & 0x02) && !(ft->flags & FUNC_FLAGS_COVARIANT) && !isExported(function) &&
+            !(function->flags & OBJECT_FLAGS_NEEDED) && CInline_CanPackBody(statements)) {
+            ft->flags |= FUNC_FLAGS_DEFINED;
+            packBody(statements, function);
+        } else if (precompiling() && !(function->qual & Q_INLINE)) {
+            // A static function: generated where the header is loaded, as
+            // the header's text generates it at its definition.
+            if ((function->qual & Q_ASM) || (function->bodyFlags & 0x02) || (ft->flags & FUNC_FLAGS_COVARIANT) ||
+                isExported(function) || copts.defer_codegen || !CInline_CanPackBody(statements))
+                CError_FatalError(81);
+            ft->flags |= FUNC_FLAGS_DEFINED;
+            // The header's text packs the body only for an automatic
+            // candidate; the unique numbers used here are those it uses.
+            bool candidate = copts.auto_inline && !copts.dont_inline && isAutoCandidate(statements, function);
+            if (candidate)
+                ft->flags |= FUNC_FLAGS_AUTO_INLINE;
+            uint32_t id = CParser_GetUniqueID();
+            CParser_SetUniqueID(id);
+            packBody(statements, function);
+            if (candidate) {
+                id = CParser_GetUniqueID();
+                CParser_SetUniqueID(id);
+            } else {
+                CParser_SetUniqueID(id);
+            }
+            function->flags |= OBJECT_FLAGS_DEFINED;
+            gHeaderFunctions.push_back({function, uint8_t(flag), id});
+        }
+        return;
+    }
     ft->flags |= FUNC_FLAGS_DEFINED;
     // A naked function or one with structured exception handling keeps its
     // body exactly as written: never packed, never deferred.
@@ -362,6 +439,7 @@ void CInline_Init()
     gActive = gWaiting = nullptr;
     gInsidePending = false;
     gBodies.clear();
+    gHeaderFunctions.clear();
     CInline_ResetExpansion();
 }
 

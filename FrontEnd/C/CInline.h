@@ -115,6 +115,27 @@ bool CInline_IsPackedLocalRef(const ENode *node);
 
 // The packed body of a function, or null.
 InlineBody *CInline_GetBody(Object *function);
+// A body read from a precompiled header becomes the function's packed body.
+void CInline_SetBody(Object *function, InlineBody *body);
+// The static functions a header being precompiled defines, in definition
+// order, each with its generation flag: the compile that reads the header
+// generates them at once, where the header's text would have.
+struct InlineHeaderFunction {
+    Object *function;
+    uint8_t flag;
+    uint32_t idBefore;  // the unique numbers the header had used at its definition
+};
+const InlineHeaderFunction *CInline_HeaderFunctions(size_t *count);
+bool CInline_IsHeaderFunction(const Object *function);
+// Generates the static functions of a loaded header, in order; each takes
+// the unique numbers it took at its definition, later ones shifted by what
+// the earlier generations used, and the header's own numbers (`next` the
+// first it left) follow them.
+void CInline_GenerateHeaderFunctions(const InlineHeaderFunction *functions, size_t count, uint32_t next);
+// False for a body read from a file that unpacking or expansion could not
+// follow: labels that are not labels, locals the table does not hold, nodes
+// the packed form never contains, shared or unknown nodes.
+bool CInline_CheckLoadedBody(const InlineBody *body);
 
 // ---- generation and deferral ------------------------------------------------
 

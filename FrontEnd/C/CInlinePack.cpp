@@ -706,6 +706,103 @@ Statement *CInline_UnpackFunctionBody(Object *function, InlineBody *body)
     return body->statementCount ? made[0] : nullptr;
 }
 
+bool CInline_CheckLoadedBody(const InlineBody *body)
+{
+    if (body->localCount < 0 || body->argumentCount < 0 || body->argumentCount > body->localCount ||
+        body->statementCount < 0)
+        return false;
+    std::unordered_map<uint32_t, bool> locals;
+    for (int i = 0; i < body->localCount; ++i) {
+        const InlineLocal &l = body->locals[i];
+        bool argument = (l.flags & INLINE_LOCAL_ARGUMENT) != 0;
+        if ((l.flags & INLINE_LOCAL_SCLASS_MASK) == 3 || argument != (i < body->argumentCount) ||
+            !locals.emplace(l.number, true).second)
+            return false;
+    }
+    auto isLabel = [body](uint32_t index) {
+        return index < uint32_t(body->statementCount) && body->statements[index].kind == ST_LABEL;
+    };
+    std::unordered_map<const ENode *, bool> seen;
+    std::vector<const ENode *> work;
+    auto tree = [&](const ENode *root) {
+        work.clear();
+        if (root)
+            work.push_back(root);
+        while (!work.empty()) {
+            const ENode *e = work.back();
+            work.pop_back();
+            // Packing copies every node: a node met twice is damage, and a
+            // walk over shared nodes would not stay linear.
+            if (!seen.emplace(e, true).second)
+                return false;
+            switch (e->type) {
+            case ESTMT: case EOBJACCESS: case ETEMPLDEP: case ECTORINIT: case ECOMPOUNDLITERAL: case EINSTRUCTION:
+            case EMFPOINTER:
+                return false;
+            default:
+                if (e->type > EINSTRUCTION)
+                    return false;
+                break;
+            }
+            if (e->reserved == kPackedLocal) {
+                if ((e->type != EOBJREF && e->type != ESCOPEBEGIN && e->type != ESCOPEEND) || e->object ||
+                    !locals.count(e->number))
+                    return false;
+            } else if (e->reserved != 0) {
+                return false;
+            } else if (e->type == EOBJREF && (!e->object || e->object->datatype == DATA_KIND_LOCAL)) {
+                return false;
+            }
+            if (e->type == ELABEL && !isLabel(e->number))
+                return false;
+            for (const ENode *k : {e->left, e->right, e->third, e->fourth})
+                if (k)
+                    work.push_back(k);
+            for (const ENodeList *list : {e->args, e->args2})
+                for (const ENodeList *a = list; a; a = a->next)
+                    work.push_back(a->node);
+        }
+        return true;
+    };
+    // Chains share their tails: each record is checked once.
+    std::unordered_map<const EHActionRecord *, bool> actionSeen;
+    auto actions = [&](const EHActionRecord *chain) {
+        for (const EHActionRecord *a = chain; a; a = a->next) {
+            if (!actionSeen.emplace(a, true).second)
+                return true;
+            if (a->kind < 1 || a->kind > EXCEPTION_ACTION_KIND_LAST)
+                return false;
+            ActionOperands ops = actionOperands(a->kind);
+            if (ops.labels)
+                return false;
+            for (int n = 0; n < 7; ++n) {
+                uintptr_t w = *operand(const_cast<EHActionRecord *>(a), n);
+                if ((ops.locals & (1u << n)) && (w == 0 || w > 0xFFFFFFFFu || !locals.count(uint32_t(w))))
+                    return false;
+            }
+        }
+        return true;
+    };
+    for (int i = 0; i < body->statementCount; ++i) {
+        const InlineStatement &s = body->statements[i];
+        if (s.kind == 0 || s.kind >= ST_ASM || (s.kind == ST_SWITCH) != (s.switchInfo != nullptr) ||
+            !actions(s.actions))
+            return false;
+        if ((s.kind == ST_GOTO || s.kind == ST_IFGOTO || s.kind == ST_IFNGOTO) && !isLabel(s.target))
+            return false;
+        if (!tree(s.expr))
+            return false;
+        if (const InlineSwitch *sw = s.switchInfo) {
+            if (sw->exprCases || sw->valueCases < 0 || !isLabel(sw->defaultTarget) || !tree(sw->expr))
+                return false;
+            for (int n = 0; n < sw->valueCases; ++n)
+                if (sw->cases[n].isExpression || !isLabel(sw->cases[n].target))
+                    return false;
+        }
+    }
+    return true;
+}
+
 ENode *CInline_CopyExpression(ENode *expr, int mode)
 {
     if (mode > 5)

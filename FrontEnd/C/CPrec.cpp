@@ -259,11 +259,15 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     if (h.backEndBytes && !backEndDataFits(data + h.backEndPosition, h.backEndBytes))
         loadError(82, pchName);
 
+    std::vector<InlineHeaderFunction> functions;
+    std::string changed;
     try {
-        CPrecImage_Load(h, image.data(), h.imageSize, fixups, refs);
+        CPrecImage_Load(h, image.data(), h.imageSize, fixups, refs, functions, changed);
     } catch (const CPrecBadData&) {
         loadError(82, pchName);
     }
+    if (!changed.empty())
+        loadError(82, (std::string(pchName) + ": '" + changed + "' changed after it was written").c_str());
     copts.check_header_flags = h.checkHeaderFlags;
     CParser_SetUniqueID(h.uniqueIdCounter);
     if (h.backEndBytes)
@@ -272,6 +276,10 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     CScope_CurrentNamespace = CScope_GlobalNamespace;
     if (!CParser_SetupRuntimeObjects(true))
         loadError(82, "runtime objects mismatch");
+    for (const InlineHeaderFunction& f : functions)
+        if (f.idBefore > h.uniqueIdCounter)
+            loadError(82, pchName);
+    CInline_GenerateHeaderFunctions(functions.data(), functions.size(), h.uniqueIdCounter);
     // Read once: a second include of the same file adds nothing.
     if (file && file->include)
         file->include->once = 1;

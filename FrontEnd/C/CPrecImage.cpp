@@ -26,9 +26,12 @@
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
+#include "FrontEnd/C/CIRNames.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
+#include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrec.h"
 #include "FrontEnd/C/CPrecImage.h"
@@ -37,6 +40,7 @@
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
+#include "Src/Library/PluginOS.h"
 
 namespace {
 
@@ -70,6 +74,9 @@ enum RecordKind : std::uint16_t {
     RK_CLASSLIST,
     RK_ENODE,
     RK_ENODELIST,
+    RK_INLINEBODY,   // a packed inline function body, its tables held within
+    RK_FUNCLIST,     // the header's static functions, in definition order
+    RK_ACTION,       // an exception action of a packed body
     RK_LAST
 };
 
@@ -127,6 +134,33 @@ bool kindAccepts(RecordKind field, RecordKind record)
         return true;
     return field == RK_SCOPEOBJECT && (record == RK_ENUMCONST || record == RK_TYPEDEF || record == RK_TYPENAME ||
                                        record == RK_OBJECT || record == RK_NAMESPACE || record == RK_MEMBERVAR);
+}
+
+// A file's modification time, not the time the compile read it: the file
+// stays the same from one compile to the next, and a compile that loads it
+// can tell a header that changed since (0 when the time cannot be had).
+std::uint32_t storedModTime(const SourceFile* f)
+{
+    std::uint32_t time = 0;
+    if (f->kind != kSourceFileKindFile || !f->path || PluginOS_GetModTime(f->path, &time) != 0)
+        return 0;
+    return time;
+}
+
+// The exception actions a packed body may hold here, and which operand words
+// name an object (bit n for word n + 1); the other words are local numbers,
+// statement indices or plain values. Other kinds are not stored yet.
+bool actionObjects(std::uint8_t kind, std::uint8_t* objects)
+{
+    switch (kind) {
+    case EAT_DESTROYLOCAL:
+    case EAT_DESTROYLOCALOFFSET:
+    case EAT_DESTROYLOCALARRAY:
+    case EAT_DELETELOCALPOINTER: *objects = 0x02; return true;
+    case EAT_DESTROYPARTIALARRAY:
+    case EAT_TERMINATE: *objects = 0; return true;
+    default: return false;
+    }
 }
 
 // ---- writing ---------------------------------------------------------------
@@ -231,7 +265,7 @@ public:
         u16(r.column);
         u16(r.spare);
     }
-    void refuse(const char* what)
+    void refuse(const std::string& what)
     {
         if (unsupported.empty())
             unsupported = what;
@@ -332,6 +366,7 @@ private:
     void body(const void* target, RecordKind kind, std::uint32_t length);
     void type(const Type* t);
     void object(const Object* o);
+    void inlineBody(const InlineBody* b);
 
     bool collecting_;
     const std::unordered_set<const NameNode*>* names_;
@@ -361,7 +396,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         u8(f->kind);
         u8(f->encoding);
         u16(f->textKind);
-        u32(f->modTime);
+        u32(storedModTime(f));
         u8(f->flags);
         ptr(f->path, RK_BYTES, f->path ? std::uint32_t(std::strlen(f->path) + 1) : 0);
         ptr(f->include, RK_INCLUDE);
@@ -551,13 +586,14 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         break;
     }
     case RK_ENODE: {
-        // Expressions are stored as far as default arguments need them:
-        // operands, objects, types, argument lists and constants. Nodes
-        // that carry code (labels, statements, template or call payloads)
-        // are not held yet.
+        // Expressions are stored as default arguments and packed bodies hold
+        // them: operands, objects, types, argument lists and constants (a
+        // packed label is a statement index in `number`). Nodes that carry
+        // code of their own (statements, template or call payloads) are
+        // not held.
         auto* e = static_cast<const ENode*>(target);
         if (e->label || e->statements || e->payload || e->payloadType)
-            refuse("this default argument in a precompiled header");
+            refuse("this expression in a precompiled header");
         u8(e->type);
         u8(e->cost);
         u16(e->flags);
@@ -592,6 +628,36 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         auto* l = static_cast<const ENodeList*>(target);
         ptr(l->next, RK_ENODELIST);
         ptr(l->node, RK_ENODE);
+        break;
+    }
+    case RK_INLINEBODY: inlineBody(static_cast<const InlineBody*>(target)); break;
+    case RK_ACTION: {
+        auto* a = static_cast<const EHActionRecord*>(target);
+        std::uint8_t objects = 0;
+        if (!actionObjects(a->kind, &objects))
+            refuse("this exception action of an inline function in a precompiled header");
+        ptr(a->next, RK_ACTION);
+        u8(a->kind);
+        const std::uintptr_t words[] = {a->op1, a->op2, a->op3, a->op4, a->op5, a->op6, a->op7};
+        for (int n = 0; n < 7; ++n) {
+            if (objects & (1u << n)) {
+                ptr(reinterpret_cast<const Object*>(words[n]), RK_OBJECT);
+            } else {
+                if (std::uint64_t(words[n]) > 0xFFFFFFFFu)
+                    refuse("this exception action of an inline function in a precompiled header");
+                u32(std::uint32_t(words[n]));
+            }
+        }
+        break;
+    }
+    case RK_FUNCLIST: {
+        auto* list = static_cast<const std::vector<InlineHeaderFunction>*>(target);
+        u32(std::uint32_t(list->size()));
+        for (const InlineHeaderFunction& f : *list) {
+            ptr(f.function, RK_OBJECT);
+            u32(f.flag);
+            u32(f.idBefore);
+        }
         break;
     }
     case RK_CLASSLIST: {
@@ -740,17 +806,77 @@ void ImageWriter::object(const Object* o)
     case DATA_KIND_VFUNCTION:
         // The cached link name; the optimizer's and back end's slots belong to
         // the writing compile and are not kept.
+    {
         name(static_cast<const NameNode*>(o->linkName));
-        if (o->type && o->type->kind == TK_FUNC &&
+        // An inline function's packed body waits for a reference, in the
+        // compile that loads it as in the one that read the header.
+        const InlineBody* b = nullptr;
+        if (((o->qual & Q_INLINE) && !(o->flags & OBJECT_FLAGS_DEFINED)) || CInline_IsHeaderFunction(o))
+            b = CInline_GetBody(const_cast<Object*>(o));
+        ptr(b, RK_INLINEBODY);
+        if (!b && o->type && o->type->kind == TK_FUNC &&
             (static_cast<const FunctionType*>(o->type)->flags & FUNC_FLAGS_DEFINED))
-            refuse("an inline function body in a precompiled header");
+            refuse(std::string("the body of '") + (o->name ? o->name->text : "?") +
+                   "', which cannot be kept packed, in a precompiled header");
         break;
+    }
     case DATA_KIND_ALIAS:
         ptr(o->alias, RK_OBJECT);
         u32(CParser_AliasOffset(o));
         break;
     case DATA_KIND_INLINEFUNC: refuse("an inline function body in a precompiled header"); break;
     default: refuse("this object in a precompiled header"); break;
+    }
+}
+
+void ImageWriter::inlineBody(const InlineBody* b)
+{
+    u16(std::uint16_t(b->localCount));
+    u16(std::uint16_t(b->argumentCount));
+    u16(std::uint16_t(b->statementCount));
+    u8(b->inlineClass);
+    for (std::uint8_t option : b->options)
+        u8(option);
+    for (int i = 0; i < b->localCount; ++i) {
+        const InlineLocal& l = b->locals[i];
+        name(l.name);
+        ptr(l.type, RK_TYPE);
+        u32(l.qual);
+        u32(l.number);
+        u8(l.flags);
+        u8(l.reg);
+        u8(l.referenced);
+        u8(l.readOnly);
+    }
+    for (int i = 0; i < b->statementCount; ++i) {
+        const InlineStatement& s = b->statements[i];
+        u8(s.kind);
+        u8(s.flags);
+        u16(s.weight);
+        sourceRef(s.position);
+        ptr(s.expr, RK_ENODE);
+        ptr(s.actions, RK_ACTION);
+        u16(s.target);
+        const InlineSwitch* sw = s.switchInfo;
+        u8(sw != nullptr);
+        if (!sw)
+            continue;
+        if (sw->exprCases)
+            refuse("a switch with expression cases in a precompiled header");
+        ptr(sw->expr, RK_ENODE);
+        ptr(sw->type, RK_TYPE);
+        u16(sw->defaultTarget);
+        u16(std::uint16_t(sw->valueCases));
+        for (int n = 0; n < sw->valueCases; ++n) {
+            const InlineSwitchCase& c = sw->cases[n];
+            if (c.isExpression)
+                refuse("a switch with expression cases in a precompiled header");
+            u16(c.target);
+            u32(c.low.lo);
+            u32(std::uint32_t(c.low.hi));
+            u32(c.high.lo);
+            u32(std::uint32_t(c.high.hi));
+        }
     }
 }
 
@@ -981,6 +1107,11 @@ private:
         case RK_VTABLE: size = sizeof(ClassVTable); break;
         case RK_ENODE: size = sizeof(ENode); break;
         case RK_ENODELIST: size = sizeof(ENodeList); break;
+        case RK_INLINEBODY: size = sizeof(InlineBody); break;
+        case RK_ACTION: size = sizeof(EHActionRecord); break;
+        case RK_FUNCLIST:
+            functionLists_.push_back(std::make_unique<std::vector<InlineHeaderFunction>>());
+            return functionLists_.back().get();
         case RK_CLASSLIST:
             classLists_.push_back(std::make_unique<std::vector<ClassType*>>());
             return classLists_.back().get();
@@ -1041,6 +1172,7 @@ private:
     void fill(Cursor& c, RecordKind kind, void* record, std::uint32_t self);
     void fillType(Cursor& c, Type* t, std::uint32_t self);
     void fillObject(Cursor& c, Object* o);
+    void fillInlineBody(Cursor& c, InlineBody* b);
 
     const std::uint8_t* image_;
     std::uint32_t size_;
@@ -1060,6 +1192,9 @@ public:
     std::vector<std::pair<Type**, std::uint32_t>> kindFields_;   // allowed kinds as bits
     std::vector<std::unique_ptr<std::vector<ClassType*>>> classLists_;
     std::vector<ScopeNameEntry**> buckets_;
+    std::vector<std::pair<Object*, InlineBody*>> bodies_;
+    std::vector<std::unique_ptr<std::vector<InlineHeaderFunction>>> functionLists_;
+    std::unordered_set<const Object*> generatedBodies_;
 
 private:
     std::deque<Pending> queue_;
@@ -1398,6 +1533,45 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
             CPrecImage_Bad();
         break;
     }
+    case RK_INLINEBODY: fillInlineBody(c, static_cast<InlineBody*>(record)); break;
+    case RK_ACTION: {
+        auto* a = static_cast<EHActionRecord*>(record);
+        a->next = static_cast<EHActionRecord*>(ptr(c, RK_ACTION, self));
+        a->kind = u8(c);
+        std::uint8_t objects = 0;
+        if (!actionObjects(a->kind, &objects))
+            CPrecImage_Bad();
+        std::uintptr_t* words[] = {&a->op1, &a->op2, &a->op3, &a->op4, &a->op5, &a->op6, &a->op7};
+        for (int n = 0; n < 7; ++n) {
+            if (objects & (1u << n)) {
+                auto* o = static_cast<Object*>(ptr(c, RK_OBJECT));
+                if (!o)
+                    CPrecImage_Bad();
+                *words[n] = reinterpret_cast<std::uintptr_t>(o);
+            } else {
+                *words[n] = u32(c);
+            }
+        }
+        break;
+    }
+    case RK_FUNCLIST: {
+        auto* list = static_cast<std::vector<InlineHeaderFunction>*>(record);
+        std::uint32_t n = u32(c);
+        if (n > (c.end - c.at) / 12)
+            CPrecImage_Bad();
+        std::uint32_t previous = 0;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            auto* o = static_cast<Object*>(ptr(c, RK_OBJECT));
+            std::uint32_t flag = u32(c);
+            std::uint32_t idBefore = u32(c);
+            // Definition order: the numbers the header had reached grow.
+            if (!o || flag > 1 || idBefore < previous)
+                CPrecImage_Bad();
+            previous = idBefore;
+            list->push_back({o, std::uint8_t(flag), idBefore});
+        }
+        break;
+    }
     case RK_CLASSLIST: {
         auto* list = static_cast<std::vector<ClassType*>*>(record);
         std::uint32_t n = u32(c);
@@ -1547,10 +1721,24 @@ void ImageReader::fillObject(Cursor& c, Object* o)
     case DATA_KIND_ABSOLUTE:
     case DATA_KIND_FUNCTION:
     case DATA_KIND_VFUNCTION:
+    {
         o->linkName = name(c);
+        auto* b = static_cast<InlineBody*>(ptr(c, RK_INLINEBODY));
         if (o->datatype != DATA_KIND_DATA && o->datatype != DATA_KIND_ABSOLUTE)
             functionFields_.push_back(&o->type);
+        if (b) {
+            // An inline function not yet generated, or a static function
+            // of the header's list (checked once the list is read).
+            bool waiting = (o->qual & Q_INLINE) && !(o->flags & OBJECT_FLAGS_DEFINED);
+            bool generated = o->sclass == SCLASS_STATIC && (o->flags & OBJECT_FLAGS_DEFINED);
+            if (o->datatype != DATA_KIND_FUNCTION || (!waiting && !generated))
+                CPrecImage_Bad();
+            bodies_.push_back({o, b});
+            if (!waiting)
+                generatedBodies_.insert(o);
+        }
         break;
+    }
     case DATA_KIND_ALIAS:
         o->alias = ptr(c, RK_OBJECT);
         o->linkName = reinterpret_cast<void*>(std::uintptr_t(u32(c)));
@@ -1561,6 +1749,78 @@ void ImageReader::fillObject(Cursor& c, Object* o)
     }
     if (!o->type || !o->name)
         CPrecImage_Bad();
+}
+
+void ImageReader::fillInlineBody(Cursor& c, InlineBody* b)
+{
+    auto count = [&]() {
+        std::uint16_t n = u16(c);
+        if (n > 0x7FFF)
+            CPrecImage_Bad();
+        return std::int16_t(n);
+    };
+    b->localCount = count();
+    b->argumentCount = count();
+    b->statementCount = count();
+    b->inlineClass = u8(c);
+    for (std::uint8_t& option : b->options)
+        option = u8(c);
+    // Each local takes 20 bytes and each statement 31 at least: counts the
+    // record cannot hold are refused before anything is allocated.
+    if (std::uint64_t(b->localCount) * 20 + std::uint64_t(b->statementCount) * 31 > c.end - c.at)
+        CPrecImage_Bad();
+    b->locals = static_cast<InlineLocal*>(Mem_GlobalAlloc(std::uint32_t(sizeof(InlineLocal) * (b->localCount + 1))));
+    std::memset(b->locals, 0, sizeof(InlineLocal) * (b->localCount + 1));
+    for (int i = 0; i < b->localCount; ++i) {
+        InlineLocal& l = b->locals[i];
+        l.name = name(c);
+        l.type = static_cast<Type*>(ptr(c, RK_TYPE));
+        l.qual = u32(c);
+        l.number = u32(c);
+        l.flags = u8(c);
+        l.reg = u8(c);
+        l.referenced = u8(c);
+        l.readOnly = u8(c);
+        if (!l.type)
+            CPrecImage_Bad();
+    }
+    b->statements = static_cast<InlineStatement*>(
+        Mem_GlobalAlloc(std::uint32_t(sizeof(InlineStatement) * (b->statementCount + 1))));
+    std::memset(b->statements, 0, sizeof(InlineStatement) * (b->statementCount + 1));
+    for (int i = 0; i < b->statementCount; ++i) {
+        InlineStatement& s = b->statements[i];
+        s.kind = u8(c);
+        s.flags = u8(c);
+        s.weight = u16(c);
+        sourceRef(c, s.position);
+        s.expr = static_cast<ENode*>(ptr(c, RK_ENODE));
+        s.actions = static_cast<EHActionRecord*>(ptr(c, RK_ACTION));
+        s.target = u16(c);
+        if (!u8(c))
+            continue;
+        auto* sw = static_cast<InlineSwitch*>(Mem_GlobalAlloc(sizeof(InlineSwitch)));
+        std::memset(sw, 0, sizeof *sw);
+        sw->expr = static_cast<ENode*>(ptr(c, RK_ENODE));
+        sw->type = static_cast<Type*>(ptr(c, RK_TYPE));
+        sw->defaultTarget = u16(c);
+        sw->valueCases = count();
+        if (std::uint64_t(sw->valueCases) * 18 > c.end - c.at)
+            CPrecImage_Bad();
+        sw->cases = static_cast<InlineSwitchCase*>(
+            Mem_GlobalAlloc(std::uint32_t(sizeof(InlineSwitchCase) * (sw->valueCases + 1))));
+        std::memset(sw->cases, 0, sizeof(InlineSwitchCase) * (sw->valueCases + 1));
+        for (int n = 0; n < sw->valueCases; ++n) {
+            InlineSwitchCase& k = sw->cases[n];
+            k.target = u16(c);
+            k.low.lo = u32(c);
+            k.low.hi = std::int32_t(u32(c));
+            k.high.lo = u32(c);
+            k.high.hi = std::int32_t(u32(c));
+        }
+        if (!sw->type)
+            CPrecImage_Bad();
+        s.switchInfo = sw;
+    }
 }
 
 }  // namespace
@@ -1586,6 +1846,9 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
         return;
     }
     auto** buckets = static_cast<ScopeNameEntry**>(global->names);
+    std::size_t functionCount = 0;
+    const InlineHeaderFunction* headerFunctions = CInline_HeaderFunctions(&functionCount);
+    std::vector<InlineHeaderFunction> functions(headerFunctions, headerFunctions + functionCount);
     // Pass 0 finds the names that some record refers to; pass 1 stores them
     // first and then every record.
     std::unordered_set<const NameNode*> names;
@@ -1600,6 +1863,7 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
         for (int b = 0; b < SCOPE_BUCKETS; ++b)
             header.globalScopeBuckets[b] = w.root(buckets[b], RK_ENTRY);
         header.classList = classes.empty() ? 0 : w.root(&classes, RK_CLASSLIST);
+        header.deferredFunctionList = functions.empty() ? 0 : w.root(&functions, RK_FUNCLIST);
         if (!w.unsupported.empty()) {
             out.unsupported = w.unsupported;
             return;
@@ -1616,13 +1880,14 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
 }
 
 void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uint32_t size,
-                     const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs)
+                     const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs,
+                     std::vector<InlineHeaderFunction>& loadedFunctions, std::string& changedFile)
 {
     if (size < 4 || size % 4 || image[0] | image[1] | image[2] | image[3])
         CPrecImage_Bad();
     // Lists this compiler does not store yet must be empty.
     for (std::uint32_t list : {h.globalUsingList, h.classTemplateList, h.somClassList, h.initDataList,
-                               h.deferredFunctionList, h.instanceListA, h.functionTemplateList, h.friendList,
+                               h.instanceListA, h.functionTemplateList, h.friendList,
                                h.instanceListB})
         if (list)
             CPrecImage_Bad();
@@ -1646,6 +1911,9 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     std::vector<ClassType*> classes;
     if (auto* list = static_cast<std::vector<ClassType*>*>(r.root(h.classList, RK_CLASSLIST)))
         classes = std::move(*list);
+    std::vector<InlineHeaderFunction> functions;
+    if (auto* list = static_cast<std::vector<InlineHeaderFunction>*>(r.root(h.deferredFunctionList, RK_FUNCLIST)))
+        functions = std::move(*list);
     r.checkAcyclic();
     for (Type** field : r.classFields_)
         if (!*field || (*field)->kind != TK_CLASS)
@@ -1659,6 +1927,17 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     for (ClassType* c : classes)
         if (!c || c->kind != TK_CLASS)
             CPrecImage_Bad();
+    for (const auto& [function, body] : r.bodies_)
+        if (!CInline_CheckLoadedBody(body))
+            CPrecImage_Bad();
+    // Each static function with a body is listed once, and each listed one
+    // has a body.
+    std::unordered_set<const Object*> listed;
+    for (const InlineHeaderFunction& f : functions)
+        if (!r.generatedBodies_.count(f.function) || !listed.insert(f.function).second)
+            CPrecImage_Bad();
+    if (listed.size() != r.generatedBodies_.size())
+        CPrecImage_Bad();
     for (ScopeNameEntry** b : r.buckets_)
         for (int i = 0; i < SCOPE_BUCKETS; ++i)
             for (ScopeNameEntry* e = b[i]; e; e = e->next)
@@ -1672,6 +1951,13 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     std::vector<SourceFile*> fileList;
     for (SourceFile* f = files; f; f = f->next)
         fileList.push_back(f);
+    // A header that changed after the file was written: its stored state is
+    // not what its text now says.
+    for (SourceFile* f : fileList)
+        if (f->kind == kSourceFileKindFile && f->modTime && storedModTime(f) != f->modTime) {
+            changedFile = f->path;
+            return;
+        }
     for (auto it = fileList.rbegin(); it != fileList.rend(); ++it) {
         SourceFile* f = *it;
         f->text = nullptr;
@@ -1702,4 +1988,7 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     global->nameCount = h.globalNameCount;
     global->usingList = nullptr;
     CClass_RestoreCompletedClasses(classes);
+    for (const auto& [function, body] : r.bodies_)
+        CInline_SetBody(function, body);
+    loadedFunctions = std::move(functions);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CPrec.h"
 
 // Thrown by the image reader for any inconsistency; the caller reports it as
@@ -26,5 +27,10 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out);
 // Loads an image, its fix-ups and fixed-record references; throws
 // CPrecBadData before anything of the compile's state is changed when the
 // image does not hold together.
+// `functions` receives the header's static functions, to be generated once
+// the load is complete.
+// `changedFile` receives the path of a stored header whose modification
+// time is not the stored one; nothing is loaded then.
 void CPrecImage_Load(const PrecompHeader& header, const std::uint8_t* image, std::uint32_t size,
-                     const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs);
+                     const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs,
+                     std::vector<InlineHeaderFunction>& functions, std::string& changedFile);

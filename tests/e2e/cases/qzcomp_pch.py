@@ -251,6 +251,83 @@ int k(int *p, int q) { return *p + q; }
 int main() { P p; return f() + f(1) + p.g() + P::h() + k(); }
 """
 
+# Inline bodies kept packed: loops, switch, goto, strings, calls between
+# them, one never used, one whose address is taken.
+INLINE_HEADER = """\
+typedef struct { int a; short b[3]; } rec;
+static __inline int sq(int x) { return x * x; }
+__inline int sum(int n) { int s = 0, i; for (i = 0; i < n; ++i) s += sq(i); return s; }
+static __inline const char *name(int k)
+{
+    switch (k) { case 1: return "one"; case 2: case 3: return "few"; case 10: break; default: k = -k; }
+    if (k < 0)
+        goto neg;
+    do k >>= 1; while (k > 4);
+    return "many";
+neg:
+    return "neg";
+}
+static __inline int unused(int a) { while (a > 3) a -= sq(a); return a; }
+static __inline int field(const rec *r, int i) { return r->a + r->b[i % 3] + sq(2); }
+static __inline long long wide(long long v, double d) { return v * 3 + (long long)(d * 2.0); }
+"""
+INLINE_BODY = """\
+int printf(const char *, ...);
+int (*fp)(int) = sum;
+int main(void)
+{
+    rec r = {3, {1, 2, 3}};
+    printf("%d %d %s %s %s %d\\n", sq(3), sum(4), name(2), name(-1), name(40), field(&r, 4));
+    return (int)wide(2, 1.5) + fp(2);
+}
+"""
+
+CPP_INLINE_HEADER = """\
+struct S {
+    int a;
+    S() : a(2) {}
+    int get() const { return a; }
+    int sum(int n) const { int s = 0; for (int i = 0; i < n; ++i) s += a * i; return s; }
+    static int twice(int v) { return 2 * v; }
+};
+inline int over(int v) { return v + 1; }
+inline int over(double d) { return (int)d - 1; }
+"""
+CPP_INLINE_BODY = "int main() { S s; return s.get() + s.sum(3) + S::twice(4) + over(1) + over(2.5); }\n"
+
+# Inline functions whose locals are destroyed: their exception actions are
+# kept with the body.
+DTOR_HEADER = """\
+struct D { ~D(); int v; };
+struct A { A(); ~A(); int x; };
+struct B { D a; D b; B() { a.v = 1; b.v = 2; } };
+inline int withd(int x) { D d; d.v = x; return d.v; }
+inline int witharr(int n) { A a[3]; return a[n % 3].x + n; }
+"""
+DTOR_BODY = """\
+D::~D() {}
+A::A() : x(1) {}
+A::~A() {}
+int main() { B b; return withd(1) + witharr(2) + b.a.v; }
+"""
+
+# Static functions of a header are generated where it is loaded, as its text
+# generates them where they are defined: used and unused ones, one calling
+# an inline function defined before it, one an inline function calls.
+STATIC_HEADER = """\
+static __inline int sq(int x) { return x * x; }
+static void barrier(void) { }
+static int helper(int v) { int s = 0; while (v > 0) { s += sq(v); --v; } return s; }
+static const char *label(int k) { switch (k) { case 0: return "zero"; case 1: return "one"; } return "other"; }
+static int unused_static(int a) { return a * 7; }
+int printf(const char *, ...);
+static __inline int later(int v) { barrier(); return helper(v) + 1; }
+"""
+STATIC_BODY = """\
+static int own(int v) { return v - 1; }
+int main(void) { printf("%d %s %d\\n", helper(3), label(1), later(2)); return own(1); }
+"""
+
 # (what, header, source after the first include, options of both compiles,
 #  options of the using compile only)
 SAME = [
@@ -266,6 +343,16 @@ SAME = [
      "-lang c++", ""),
     ("C++ classes with debug information", CLASS_HEADER, CLASS_BODY, "-lang c++ -g", ""),
     ("C++ default arguments", DEFAULTS_HEADER, DEFAULTS_BODY, "-lang c++", ""),
+    ("inline functions with loops, switch and goto", INLINE_HEADER, INLINE_BODY, "", ""),
+    ("inline functions with debug information", INLINE_HEADER, INLINE_BODY, "-g", ""),
+    ("inline functions optimized", INLINE_HEADER, INLINE_BODY, "-O2", ""),
+    ("C++ inline members, constructors and overloads", CPP_INLINE_HEADER, CPP_INLINE_BODY, "-lang c++", ""),
+    ("C++ inline members with debug information", CPP_INLINE_HEADER, CPP_INLINE_BODY, "-lang c++ -g", ""),
+    ("C++ inline functions with destroyed locals", DTOR_HEADER, DTOR_BODY, "-lang c++", ""),
+    ("C++ destroyed locals with debug information", DTOR_HEADER, DTOR_BODY, "-lang c++ -g", ""),
+    ("static functions", STATIC_HEADER, STATIC_BODY, "", ""),
+    ("static functions with debug information", STATIC_HEADER, STATIC_BODY, "-g", ""),
+    ("static functions optimized", STATIC_HEADER, STATIC_BODY, "-O2 -g", ""),
 ]
 
 
@@ -314,8 +401,11 @@ CASES.append(Case(name="same object through -prefix",
                         "qzcomp -prefix w.h -c body.c -o n.obj && python3 tool.py same p.obj n.obj"],
                   files={"w.h": HEADER, "body.c": BODY, "tool.py": TOOL}, clean_env=False))
 
+# A second apart: the file holds the headers' modification times, not the
+# time they were read.
 CASES.append(Case(name="one header precompiled in two processes gives identical files",
-                  argv=["sh", "-c", "qzcomp -precompile a.vlh w.h && qzcomp -precompile b.vlh w.h && cmp a.vlh b.vlh"],
+                  argv=["sh", "-c", "qzcomp -precompile a.vlh w.h && sleep 1.1 && qzcomp -precompile b.vlh w.h && "
+                        "cmp a.vlh b.vlh"],
                   files={"w.h": HEADER}, clean_env=False))
 
 CASES.append(Case(name="the expanded form of a PCH loads to the same object",
@@ -378,6 +468,12 @@ def refused(what, edits, message, source='#include "w.vlh"\nint main(void) { ret
 
 
 CASES += [refused(*row) for row in REFUSED]
+CASES.append(Case(name="refused: a header that changed after the file was written",
+                  argv=["sh", "-c", "qzcomp -precompile w.vlh w.h && qzcomp -c t.c -o a.obj && "
+                        "touch -d 2001-02-03 w.h && qzcomp -c t.c -o t.obj"], status=1,
+                  files={"w.h": HEADER, "t.c": '#include "w.vlh"\nint main(void) { return LIMIT; }\n'},
+                  clean_env=False, stderr=Contains("illegal data in precompiled header (w.vlh: '", "/w.h'"),
+                  expect_files={"t.obj": Absent()}))
 CASES.append(refused("a C header in a C++ compile", [], "('C' header in a C++", opts="-lang c++"))
 CASES.append(refused("a PCH after a declaration", [], "illegal use of precompiled header",
                      source='int before;\n#include "w.vlh"\nint main(void) { return LIMIT; }\n'))
@@ -387,7 +483,10 @@ CASES.append(refused("a PCH after a declaration", [], "illegal use of precompile
 FLIPS = 48
 # With sums that fit, the damage reaches the record checks.
 for language, header, body, opts, flip in (("C", HEADER, BODY, "", "flipfix"),
-                                           ("C++", CLASS_HEADER, CLASS_BODY, "-lang c++", "flip")):
+                                           ("C++", CLASS_HEADER, CLASS_BODY, "-lang c++", "flip"),
+                                           ("C inline bodies", INLINE_HEADER, INLINE_BODY, "", "flipfix"),
+                                           ("C static functions", STATIC_HEADER, STATIC_BODY, "", "flipfix"),
+                                           ("C++ destroyed locals", DTOR_HEADER, DTOR_BODY, "-lang c++", "flipfix")):
     CASES.append(Case(
         name="%s: bytes damaged across the image (%s): refused or loaded, never a crash" % (language, flip),
         argv=["sh", "-c", "qzcomp %s -precompile w.vlh w.h && python3 tool.py %s w.vlh %d && "
@@ -399,15 +498,19 @@ for language, header, body, opts, flip in (("C", HEADER, BODY, "", "flipfix"),
 
 # ---- refused writes -----------------------------------------------------------
 
-CASES.append(Case(name="a header holding an inline function body is not precompiled (no file)",
+CASES.append(Case(name="a header holding an inline function with assembler is not precompiled (no file)",
                   argv=["qzcomp", "-precompile", "w.vlh", "w.h"], status=1,
-                  files={"w.h": "static __inline int twice(int v) { return 2 * v; }\n"},
-                  stderr=Contains("an inline function body in a precompiled header is not implemented"),
+                  files={"w.h": "static __inline int f(int v) { __asm { mov eax, v } }\n"},
+                  stderr=Contains("the body of 'f', which cannot be kept packed"),
                   expect_files={"w.vlh": Absent()}))
-CASES.append(Case(name="a C++ header holding an inline member function is not precompiled (no file)",
+CASES.append(Case(name="a static function with assembler is not precompiled (no file)",
+                  argv=["qzcomp", "-precompile", "w.vlh", "w.h"], status=1,
+                  files={"w.h": "static int f(int v) { __asm { mov eax, v } }\n"},
+                  stderr=Contains("illegal use of precompiled header"), expect_files={"w.vlh": Absent()}))
+CASES.append(Case(name="a C++ inline function that allocates is not precompiled (no file)",
                   argv=["qzcomp", "-lang", "c++", "-precompile", "w.vlh", "w.h"], status=1,
-                  files={"w.h": "struct s { int a; int get() { return a; } };\n"},
-                  stderr=Contains("an inline function body in a precompiled header is not implemented"),
+                  files={"w.h": "struct A { ~A(); int x; };\ninline int f() { A *p = new A; delete p; return 0; }\n"},
+                  stderr=Contains("an exception specification in a precompiled header"),
                   expect_files={"w.vlh": Absent()}))
 CASES.append(Case(name="a folder that does not exist: the creating message, exit 1",
                   argv=["qzcomp", "-precompile", "nowhere/w.vlh", "w.h"], status=1, files={"w.h": HEADER},
