@@ -196,14 +196,16 @@ void CExcept_RegisterMemberOrBase(Statement *statement, Object *thisArgument, in
     } else if (flagLocal) {
         // A virtual base, built only by the most derived class's constructor.
         a = newAction(EAT_DESTROYMEMBERCOND);
-        a->op3 = word(flagLocal);
+        a->op2 = word(flagLocal);
+        a->op3 = word(destructor);
         a->op4 = uintptr_t(uint32_t(offset));
     } else {
         a = newAction(EAT_DESTROYBASE);
         a->op3 = uintptr_t(uint32_t(offset));
     }
     a->op1 = word(thisArgument);
-    a->op2 = word(destructor);
+    if (a->kind != EAT_DESTROYMEMBERCOND)
+        a->op2 = word(destructor);
     registerMember(statement, a);
 }
 
@@ -710,8 +712,8 @@ void splitStatementTemporaries(Statement *s, SplitMode mode, Statement *before)
             continue;
         EHActionRecord *a = newAction(EAT_DESTROYLOCALCOND);
         a->op1 = word(r.local);
-        a->op2 = word(r.destructor);
-        a->op3 = word(r.flag);
+        a->op2 = word(r.flag);
+        a->op3 = word(r.destructor);
         a->next = s->actions;
         s->actions = a;
         CExcept_HasActions = true;

@@ -155,8 +155,16 @@ bool actionObjects(std::uint8_t kind, std::uint8_t* objects)
     switch (kind) {
     case EAT_DESTROYLOCAL:
     case EAT_DESTROYLOCALOFFSET:
+    case EAT_DESTROYLOCALPOINTER:
     case EAT_DESTROYLOCALARRAY:
-    case EAT_DELETELOCALPOINTER: *objects = 0x02; return true;
+    case EAT_DESTROYMEMBER:
+    case EAT_DESTROYMEMBERARRAY:
+    case EAT_DELETEPOINTER:
+    case EAT_DELETELOCALPOINTER:
+    case EAT_DELETEPOINTERCOND:
+    case EAT_DESTROYBASE: *objects = 0x02; return true;
+    case EAT_DESTROYLOCALCOND:
+    case EAT_DESTROYMEMBERCOND: *objects = 0x04; return true;
     case EAT_DESTROYPARTIALARRAY:
     case EAT_TERMINATE: *objects = 0; return true;
     default: return false;

@@ -100,8 +100,8 @@ void writeAction(Table &t, const EHActionRecord *a)
     case EAT_DESTROYLOCALCOND:
         t.u16(2 | last);
         t.local(a->op1);
-        t.function(completeDestructor(a->op2));
-        t.local(a->op3);
+        t.function(completeDestructor(a->op3));
+        t.local(a->op2);
         break;
     case EAT_DESTROYLOCALPOINTER:
         t.u16(4 | last);
@@ -131,8 +131,8 @@ void writeAction(Table &t, const EHActionRecord *a)
     case EAT_DESTROYMEMBERCOND:
         t.u16(8 | last);
         t.local(a->op1);
-        t.local(a->op3);
-        t.function(CABI_GetDestructorObject(asPtr<Object>(a->op2), DTOR_VARIANT_BASE));
+        t.local(a->op2);
+        t.function(CABI_GetDestructorObject(asPtr<Object>(a->op3), DTOR_VARIANT_BASE));
         t.u32(uint32_t(a->op4));
         break;
     case EAT_DESTROYMEMBERARRAY:
@@ -229,23 +229,21 @@ void ExX86_KeepActionLocalsInMemory(Statement *statements)
             if (std::find(seen.begin(), seen.end(), a) != seen.end())
                 break;
             seen.push_back(a);
+            // The locals an action names: the unwinder reads them from the frame.
+            keep(a->op1);
             switch (a->kind) {
             case EAT_DESTROYPARTIALARRAY:
-                keep(a->op4);
-                [[fallthrough]];
-            case EAT_DESTROYLOCALCOND: case EAT_DESTROYMEMBERCOND: case EAT_DELETEPOINTERCOND:
+                keep(a->op2);
                 keep(a->op3);
-                [[fallthrough]];
+                keep(a->op4);
+                break;
+            case EAT_DESTROYLOCALCOND: case EAT_DESTROYMEMBERCOND: case EAT_CATCHBLOCK: case EAT_DESTROYVLA:
+                keep(a->op2);
+                break;
+            case EAT_DELETEPOINTERCOND:
+                keep(a->op3);
+                break;
             default:
-                keep(a->op1);
-                break;
-            case EAT_CATCHBLOCK:
-                keep(a->op1);
-                keep(a->op2);
-                break;
-            case EAT_DESTROYVLA:
-                keep(a->op1);
-                keep(a->op2);
                 break;
             }
         }
