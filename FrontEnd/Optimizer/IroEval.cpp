@@ -169,9 +169,11 @@ struct EqualityTest {
     uint64_t value;
 };
 
-bool equalityTest(FNode *f, CodeLabel *label, EqualityTest *t) {
+// The flow node ends in a test of a variable's equality with a constant:
+// an If to `label`, or (with `inverted`) an IfNot to any label.
+bool equalityTest(FNode *f, CodeLabel *label, EqualityTest *t, bool inverted = false) {
     LinearNode *l = f->last;
-    if (!l || l->kind != LK_IF || l->label != label || f->numSucc != 2)
+    if (!l || l->kind != (inverted ? LK_IFNOT : LK_IF) || (!inverted && l->label != label) || f->numSucc != 2)
         return false;
     Object *var = IRO_GetEqualityTestVar(l->b);
     if (!var || CParser_IsVolatileObject(var) || (l->b->a->qualifiers & LQ_VOLATILE))
@@ -329,6 +331,16 @@ bool IRO_SimplifyConditionals() {
                 !CParser_IsSameObject(t.var, first.var) || !IRO_TypesMatch(t.load->type, first.load->type))
                 break;
             chain.push_back(n);
+            values.push_back(t.value);
+        }
+        // The chain may end in the opposite test that falls into the
+        // chain's target: if (x != c) goto M; L: ...
+        FNode *end = chain.back()->nextNode;
+        EqualityTest t;
+        if (end && end->first && end->numPred == 1 && end->nextNode == target &&
+            equalityTest(end, nullptr, &t, true) && holdsOnlyTest(end) && CParser_IsSameObject(t.var, first.var) &&
+            IRO_TypesMatch(t.load->type, first.load->type) && end->last->label != l->label) {
+            chain.push_back(end);
             values.push_back(t.value);
         }
         if (chain.size() < 2)

@@ -18,6 +18,7 @@
 #include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroStdFunc.h"
 #include "FrontEnd/Optimizer/IroTransform.h"
+#include "FrontEnd/Optimizer/IroTreeTransform.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 
 #include <cstdlib>
@@ -178,6 +179,8 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
     IRO_CurrentFunction = function;
     IRO_StartTick();
     const CompilerOptions &o = copts;
+    if (o.opt_treetransformation)
+        IRO_TransformStatementTrees(statements);
     if (o.opt_prelinearize) {
         statements = IRO_PreLinearize(statements);
         IRO_TraceAfterPass("IRO_PreLinearize", false);
