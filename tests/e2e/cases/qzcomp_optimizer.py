@@ -5,7 +5,7 @@ import shutil
 import subprocess
 import tempfile
 
-from e2e import Case, Exact, Contains, Absent
+from e2e import Case, Exact, Contains, Absent, Regex
 
 # What the optimizer reports of a function, the same at every level: the
 # local read before any assignment (warning 86), the division by a constant
@@ -248,7 +248,80 @@ CASES += [
     rewrite("the most negative long long over -1 is not evaluated by the compiler",
             "long long f(int k) { long long m = (long long)1 << 63; if (k) return m / -1; return m % 2; }\n"
             + calls("%lld", ["0"])),
+    rewrite("a call in a bit chain with constants is still made",
+            "int n;\nint g(void) { return ++n; }\nint f(int y) { int r = ((g() | 1) | y) & 1; return r * 10 + n; }\n"
+            + calls("%d", ["0", "2"])),
+    rewrite("two reads of a volatile object stay two",
+            "volatile int v = 6;\nint f(int k) { return ((v | 1) | (v | 2)) + k; }\n" + calls("%d", ["0"]),
+            present=[r"(?s)EINDIRECT.*EINDIRECT"]),
+    rewrite("shift counts are not added past the width",
+            "#pragma opt_arithtransformation off\nunsigned f(unsigned x) { return (x << 20) << 20; }\n"
+            + calls("%u", ["1u", "0xffffffffu"])),
     rewrite("a label whose address is taken stays",
             "int f(int k) { void *p = &&there; if (k > 100) goto *p; return p != 0;\nthere: return 7; }\n"
             + calls("%d", ["0", "1"])),
+]
+
+
+def functions(disassembly):
+    """Each function's instructions as (address, mnemonic, target or None)."""
+    found, current = {}, None
+    for line in disassembly.splitlines():
+        head = re.match(r"^[0-9a-f]+ <_?(\w+)>:", line)
+        if head:
+            current = found.setdefault(head.group(1), [])
+            continue
+        ins = re.match(r"^\s+([0-9a-f]+):\s+(?:[0-9a-f]{2} )+\s*(\w+)\s*(.*)", line)
+        if ins and current is not None:
+            target = re.match(r"0x([0-9a-f]+)\b", ins.group(3))
+            current.append((int(ins.group(1), 16), ins.group(2),
+                            int(target.group(1), 16) if target and ins.group(2).startswith("j") else None))
+    return found
+
+
+JUMPS = b"""int g(int);
+int one(int x) { if (1) return g(x); return g(x + 1); }
+int never(int x) { if (0) return g(x); return g(x + 1); }
+int sw(int x) { switch (5) { case 1: return g(1); case 5: return g(x); default: return g(2); } }
+int chain(int x) { if (x) goto a; return 0; a: goto b; b: goto c; c: return g(x); }
+int around(int x) { if (x) goto a; goto b; a: g(1); b: return g(2); }
+int loopy(int x) { int s = 0; while (x) { if (x & 1) goto next; s += g(x); next: x >>= 1; } return s; }
+int folded(int x) { if (x - x) return g(1); return g(2); }
+int swfolded(int x) { switch ((x ^ x) + 5) { case 1: return g(1); case 5: return g(x); default: return g(2); } }
+"""
+
+
+def check_jumps(work, proc):
+    out = subprocess.run(["llvm-objdump", "-d", os.path.join(work, "t.obj")], capture_output=True, text=True)
+    found = functions(out.stdout)
+    for name, code in found.items():
+        at = {address: mnemonic for address, mnemonic, _ in code}
+        for address, mnemonic, target in code:
+            if target is not None and at.get(target) == "jmp" and target != address:
+                return f"{name}: the jump at {address:#x} lands on another jump at {target:#x}\n{out.stdout}"
+    for name in ("one", "never", "sw", "folded", "swfolded"):
+        code = found.get(name, [])
+        calls = [m for _, m, _ in code if m.startswith("call")]
+        branches = [m for _, m, _ in code if m.startswith("j") and m != "jmp"]
+        if len(calls) != 1 or branches:
+            return f"{name}: a dead branch is left\n{out.stdout}"
+    around = found.get("around", [])
+    # The branch around the goto now goes to the goto's target: one
+    # conditional jump and no jump over the first call.
+    conditional = [t for _, m, t in around if m.startswith("j") and m != "jmp"]
+    if len(conditional) != 1 or any(m == "jmp" and t is not None and t < around[-1][0] - 8 for _, m, t in around):
+        return f"around: the branch around the goto is not inverted\n{out.stdout}"
+    return None
+
+
+CASES += [
+    Case(name="constant branches and switches leave no dead branch; jumps reach their final target",
+         argv=["qzcomp", "-c", "-O1", "t.c", "-o", "t.obj"], files={"t.c": JUMPS}, status=0, stderr=Exact(""),
+         check=check_jumps),
+    Case(name="a branch whose two sides are the same goes",
+         argv=["qzcomp", "-c", "-O1", "t.c", "-o", "t.obj"],
+         files={"t.c": b"int f(int);\nint g(int c, int a) {\n  int y;\n  if (c)\n    y = f(a);\n  else\n"
+                       b"    y = f(a);\n  return y;\n}\n"},
+         env={"QZ_OPT_LOG": "1"}, status=0, stderr=Exact(""),
+         expect_files={"t.obj": None, "t.log": Regex(r"Nopping If at \d+ because its successors are equivalent\.")}),
 ]
