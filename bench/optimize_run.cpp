@@ -122,8 +122,8 @@ int main(void) {
     for (r = 0; r < 10; r++)
         s += primes();
     s += hash("the quick brown fox jumps over the lazy dog", 40000);
-    s += branchy(300);
-    s += constants(300);
+    s += branchy(4000);
+    s += constants(4000);
     printf("%u\n", s);
     return 0;
 }

@@ -384,11 +384,11 @@ bool IRO_SimplifyConditionals() {
         cmp->op = ELESSEQU;
         cmp->a = left;
         cmp->b = right;
-        IRO_RecomputeReffedFlags(IRO_FirstLinear);
         changed = true;
         f = chain.back();
     }
     if (changed) {
+        IRO_RecomputeReffedFlags(IRO_FirstLinear);
         IRO_BuildflowGraph(IRO_FirstLinear);
     }
     return changed;

@@ -258,7 +258,10 @@ CASES += [
             "#pragma opt_arithtransformation off\nunsigned f(unsigned x) { return (x << 20) << 20; }\n"
             + calls("%u", ["1u", "0xffffffffu"])),
     rewrite("a label whose address is taken stays",
-            "int f(int k) { void *p = &&there; if (k > 100) goto *p; return p != 0;\nthere: return 7; }\n"
+            "int f(int k) { void *p = &&there; if (k > 100) return 3; return p != 0;\nthere: return 7; }\n"
+            + calls("%d", ["0", "1"])),
+    rewrite("a computed goto reaches its address-taken label",
+            "int f(int k) { void *p = &&there; if (k > 0) goto *p; return 1;\nthere: return 7; }\n"
             + calls("%d", ["0", "1"])),
 ]
 
