@@ -635,14 +635,49 @@ bool applyAbsorptionRules(LinearNode *n) {
     return false;
 }
 
-// (x & b) & (x & d) and (x | b) | (x | d): the copy of x in the first
-// operand goes.
+// N becomes `x outer (y inner z)` (or `(y inner z) outer x`): the operation
+// the two operands shared is done once.
+void factor(LinearNode *n, LinearNode *x, LinearNode *y, LinearNode *z, LinearNode *drop, uint8_t inner,
+            uint8_t outer, bool sharedLeft) {
+    LinearNode *l = n->a, *r = n->b;
+    LinearNode *rest = newNode(LK_DIADIC, inner, n->type, n);
+    rest->a = y;
+    rest->b = z;
+    insertBeforeCurrent(rest);
+    IRO_NopExprTree(drop);
+    l->kind = LK_NOP;
+    r->kind = LK_NOP;
+    n->op = outer;
+    n->a = sharedLeft ? x : rest;
+    n->b = sharedLeft ? rest : x;
+    n->flags &= ~LN_RIGHTFIRST;
+}
+
+// (x & b) | (x & d), (x | b) & (x | d) and the like: the shared part is
+// taken out, or, for one operator throughout, its second copy goes.
 void applySharedOperandRules(LinearNode *n) {
     if (!stillDiadic(n) || !pure(n) || !integral(n))
         return;
     LinearNode *l = n->a, *r = n->b;
-    if (!isDiadic(l) || !isDiadic(r) || floating(l) || floating(r))
+    if (!isDiadic(l) || !isDiadic(r) || floating(l) || floating(r) || !IRO_TypesMatch(l->type, n->type) ||
+        !IRO_TypesMatch(r->type, n->type))
         return;
+    uint8_t op = n->op;
+    if (l->op == r->op && ((l->op == EAND && (op == EOR || op == EXOR)) || (l->op == EOR && op == EAND))) {
+        for (LinearNode *x : {l->a, l->b})
+            for (LinearNode *y : {r->a, r->b})
+                if (equal(x, y)) {
+                    factor(n, x, x == l->a ? l->b : l->a, y == r->a ? r->b : r->a, y, op, l->op, true);
+                    return;
+                }
+    }
+    // Shifts by one count: (a << s) + (c << s) is (a + c) << s.
+    bool shiftable = (l->op == ESHL && (op == EADD || op == ESUB || op == EAND || op == EOR || op == EXOR)) ||
+                     (l->op == ESHR && (op == EAND || op == EOR || op == EXOR));
+    if (l->op == r->op && shiftable && equal(l->b, r->b) && IRO_TypesMatch(l->a->type, r->a->type)) {
+        factor(n, l->b, l->a, r->a, r->b, op, l->op, false);
+        return;
+    }
     if ((n->op == EAND || n->op == EOR) && l->op == n->op && r->op == n->op && IRO_TypesMatch(l->type, n->type) &&
         IRO_TypesMatch(r->type, n->type)) {
         for (LinearNode *x : {l->a, l->b})

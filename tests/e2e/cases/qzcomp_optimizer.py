@@ -203,6 +203,16 @@ CASES += [
     rewrite("a*b + a*c is one product",
             "int g(int a, int b, int c) { return a * b + a * c; }\nint f(int a) { return g(a, 3, a - 1); }\n"
             "int h(int a, int b, int c) { return a * b + a * c; }\n" + calls("%d", INTS)),
+    rewrite("(x & b) | (x & d) is x & (b | d)",
+            "int f(int x, int b) { return (x & b) | (x & 12); }\n" + calls("%d", PAIRS),
+            present=[r"(?s)EOR.*EAND"], gone=[r"(?s)EAND.*EAND"]),
+    rewrite("(a << s) + (c << s) is (a + c) << s",
+            "unsigned f(unsigned a, unsigned c) { return (a << 3) - (c << 3); }\n"
+            + calls("%u", ["1u, 2u", "0xffffffffu, 7u", "5u, 5u"]),
+            present=[r"(?s)ESUB.*ESHL"], gone=[r"(?s)ESHL.*ESHL"]),
+    rewrite("signed right shifts of a sum are not factored",
+            "int f(int a, int c) { return (a >> 2) + (c >> 2); }\n" + calls("%d", PAIRS),
+            present=[r"(?s)ESHR.*ESHR"]),
     rewrite("(x | 1) | (x | 2) is x | 3", "int f(int x) { return (x | 1) | (x | 2); }\n" + calls("%d", INTS),
             present=[r"EOR \d+ \d+", r"Operand 3\b"], gone=[r"Operand [12]\b"]),
     rewrite("((x + 1) + 2) + 3 is x + 6", "int f(int x) { return ((x + 1) + 2) + 3; }\n" + calls("%d", INTS),
