@@ -19,8 +19,10 @@ namespace {
 const int kRuns = 3;
 const char *const kLevels[] = {"-O0", "-O1", "-O2", "-O3", "-O4"};
 
-// The kernels: integer sums over an array, a matrix product, a sieve and a
-// string hash; main prints one checksum so that every build can be checked.
+// The kernels: integer sums over an array, a matrix product, a sieve, a
+// string hash, a branchy classifier (equality chains, a switch, dead arms)
+// and constant-heavy arithmetic (constant chains, powers of two, neutral
+// operands); main prints one checksum so that every build can be checked.
 const char *const kKernels = R"(int printf(const char *, ...);
 static int a[4096], m1[48][48], m2[48][48], m3[48][48];
 static char sieve[200000];
@@ -68,6 +70,42 @@ static unsigned hash(const char *p, int rounds) {
     }
     return h;
 }
+static unsigned branchy(int rounds) {
+    unsigned s = 0;
+    int r, i;
+    for (r = 0; r < rounds; r++)
+        for (i = 0; i < 4096; i++) {
+            int v = a[i];
+            if (v == 3 || v == 4 || v == 5 || v == 6)
+                s += 3;
+            else if (v & 1)
+                s ^= (unsigned)v;
+            else
+                s += (unsigned)v / 8;
+            switch (v & 3) {
+            case 0: s += 1; break;
+            case 1: s -= 1; break;
+            default: s *= 1; break;
+            }
+            if (v - v)
+                s = 0;
+        }
+    return s;
+}
+static unsigned constants(int rounds) {
+    unsigned s = 0;
+    int r, i;
+    for (r = 0; r < rounds; r++)
+        for (i = 0; i < 4096; i++) {
+            unsigned x = (unsigned)a[i];
+            s += ((x + 1) + 2) + 3;
+            s += (x * 16) / 4 % 8;
+            s += (x | 1) | (x | 2);
+            s += ((x >> 3) << 3) + (x - x) * 9 + x * 1;
+            s += x * (unsigned)i + x * 5u;
+        }
+    return s;
+}
 int main(void) {
     int i, j, r;
     unsigned s = 0;
@@ -84,6 +122,8 @@ int main(void) {
     for (r = 0; r < 10; r++)
         s += primes();
     s += hash("the quick brown fox jumps over the lazy dog", 40000);
+    s += branchy(4000);
+    s += constants(4000);
     printf("%u\n", s);
     return 0;
 }

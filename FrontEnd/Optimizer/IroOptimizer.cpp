@@ -8,13 +8,17 @@
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Optimizer/IroDelinearize.h"
+#include "FrontEnd/Optimizer/IroEval.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroHooks.h"
+#include "FrontEnd/Optimizer/IroJump.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLog.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroStdFunc.h"
+#include "FrontEnd/Optimizer/IroTransform.h"
+#include "FrontEnd/Optimizer/IroTreeTransform.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 
 #include <cstdlib>
@@ -100,6 +104,13 @@ struct FunctionScope {
     }
 };
 
+// Whether any switch of the pass loop is on.
+bool passLoopRuns(const CompilerOptions &o) {
+    return o.opt_arithtransformation || o.opt_common_subs || o.opt_dead_code || o.opt_dead_assignments ||
+           o.opt_foldconstants || o.opt_loop_invariants || o.opt_optimizecontrolflow || o.opt_propagation ||
+           o.opt_removeemptyloops || o.opt_scalarize || o.opt_lifetimes;
+}
+
 }  // namespace
 
 bool IRO_CurrentFunctionHasTry() { return IRO_CurrentFunction && (IRO_CurrentFunction->bodyFlags & 0x02); }
@@ -168,6 +179,8 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
     IRO_CurrentFunction = function;
     IRO_StartTick();
     const CompilerOptions &o = copts;
+    if (o.opt_treetransformation)
+        IRO_TransformStatementTrees(statements);
     if (o.opt_prelinearize) {
         statements = IRO_PreLinearize(statements);
         IRO_TraceAfterPass("IRO_PreLinearize", false);
@@ -175,6 +188,10 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
     IRO_Linearize(statements);
     IRO_TraceAfterPass("IRO_Linearize", false);
     IRO_DumpLinearList(IRO_FirstLinear);
+    if (o.opt_arithtransformation) {
+        IRO_DoTransformations(IRO_FirstLinear);
+        IRO_TraceAfterPass("IRO_DoTransformations", true);
+    }
     // A function with more blocks than node numbers goes to code generation
     // as the statements stand.
     if (!IRO_BuildflowGraph(IRO_FirstLinear)) {
@@ -190,11 +207,72 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
         IRO_CheckUninitializedVars();
         IRO_TraceAfterPass("IRO_CheckUninitializedVars", false);
     }
-    if ((o.opt_optimizecontrolflow || o.opt_dead_code) && !IRO_OptimizationBarrier && o.opt_dead_code) {
-        if (IRO_RemoveUnreachable())
+    const bool blocked = IRO_OptimizationBarrier;
+    if (o.opt_optimizecontrolflow || o.opt_dead_code) {
+        bool changed = false;
+        if (o.opt_optimizecontrolflow)
+            changed = IRO_EvaluateConditionals();
+        if (!blocked && o.opt_dead_code)
+            changed |= IRO_RemoveUnreachable();
+        if (o.opt_optimizecontrolflow) {
+            changed |= IRO_RemoveRedundantJumps();
+            changed |= IRO_DoJumpChaining();
+        }
+        if (!blocked)
+            changed |= IRO_RemoveLabels();
+        if (changed)
             IRO_BuildflowGraph(IRO_FirstLinear);
-        IRO_TraceAfterPass("IRO_RemoveUnreachable", false);
+        IRO_TraceAfterPass("control-flow clean-up", false);
     }
+    if (!blocked && passLoopRuns(o)) {
+        IRO_FindLoops();
+        if (o.opt_foldconstants)
+            IRO_ConstantFolding();
+        if (o.opt_optimizecontrolflow)
+            IRO_EvaluateConditionals();
+        if (o.opt_dead_code)
+            IRO_RemoveUnreachable();
+        if (o.opt_optimizecontrolflow) {
+            IRO_SimplifyConditionals();
+            IRO_SimplifyIfThenElse();
+        }
+        IRO_TraceAfterPass("constant evaluation", true);
+        IRO_RecomputeReffedFlags(IRO_FirstLinear);
+        if (o.opt_arithtransformation)
+            IRO_DoTransformations(IRO_FirstLinear);
+        if (o.opt_foldconstants)
+            IRO_ConstantFolding();
+        IRO_TraceAfterPass("IRO_DoTransformations", true);
+        // The clean-up loop: each pass may open work for another. The bound
+        // only guards against passes that undo each other.
+        for (int round = 0; round < 64; ++round) {
+            IRO_RecomputeReffedFlags(IRO_FirstLinear);
+            bool changed = false;
+            if (o.opt_dead_code)
+                IRO_RemoveUnreachable();
+            if (o.opt_optimizecontrolflow)
+                changed = IRO_RemoveRedundantJumps();
+            changed |= IRO_RemoveLabels();
+            if (o.opt_optimizecontrolflow)
+                changed |= IRO_DoJumpChaining();
+            if (o.opt_foldconstants)
+                IRO_ConstantFolding();
+            if (o.opt_optimizecontrolflow)
+                changed |= IRO_EvaluateConditionals();
+            if (!changed)
+                break;
+            IRO_BuildflowGraph(IRO_FirstLinear);
+        }
+        IRO_TraceAfterPass("clean-up loop", true);
+        if (o.opt_arithtransformation)
+            IRO_DoTransformations(IRO_FirstLinear);
+    }
+    if (o.opt_arithtransformation)
+        IRO_DoTransformations(IRO_FirstLinear);
+    IRO_RecomputeReffedFlags(IRO_FirstLinear);
+    IRO_BuildflowGraph(IRO_FirstLinear);
+    if (!blocked && o.opt_dead_code)
+        IRO_RemoveUnreachable();
     IRO_WarnDivisionByZero(IRO_FirstLinear);
     IRO_FindLoops();
     IRO_TraceAfterPass("IRO_FindLoops", false);

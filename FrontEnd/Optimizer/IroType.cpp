@@ -18,3 +18,45 @@ bool IRO_TypesMatch(Type *a, Type *b) {
 }
 
 Type *IRO_OptimizerType(Type *type) { return type; }
+
+uint32_t IRO_TypeBits(const Type *type) { return type ? 8 * type->size : 0; }
+
+bool IRO_IsUnsigned(const Type *type) { return type && (type->kind == TK_POINTER || CParser_IsUnsignedType(type)); }
+
+bool IRO_IsIntegralType(const Type *type) { return type && type->kind == TK_INT; }
+
+bool IRO_IsFloatingType(const Type *type) { return type && type->kind == TK_FLOAT; }
+
+bool IRO_IsPointerType(const Type *type) { return type && type->kind == TK_POINTER; }
+
+void IRO_NormalizeConstForType(uint64_t *value, const Type *type) {
+    if (!type)
+        return;
+    if (type->kind == TK_INT && (static_cast<const IntegralType *>(type)->integral & 0xFF) == IT_BOOL) {
+        *value = *value != 0;
+        return;
+    }
+    uint32_t bits = IRO_TypeBits(type);
+    if (bits == 0 || bits >= 64)
+        return;
+    uint64_t mask = (uint64_t(1) << bits) - 1;
+    uint64_t v = *value & mask;
+    if (!IRO_IsUnsigned(type) && (v >> (bits - 1)) & 1)
+        v |= ~mask;
+    *value = v;
+}
+
+uint64_t IRO_TypeMinValue(const Type *type) {
+    uint32_t bits = IRO_TypeBits(type);
+    if (IRO_IsUnsigned(type) || bits == 0 || bits > 64)
+        return 0;
+    return ~uint64_t(0) << (bits - 1);
+}
+
+uint64_t IRO_TypeMaxValue(const Type *type) {
+    uint32_t bits = IRO_TypeBits(type);
+    if (bits == 0 || bits > 64)
+        bits = 64;
+    uint64_t all = bits == 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
+    return IRO_IsUnsigned(type) ? all : all >> 1;
+}

@@ -14,3 +14,17 @@ bool IRO_TypesMatch(Type *a, Type *b);
 // The type as the optimizer keeps it on its nodes. The code generator reads
 // these types back, so they are the front end's records unchanged.
 Type *IRO_OptimizerType(Type *type);
+
+#include <cstdint>
+
+// The type's width in bits, 0 for a type without a size.
+uint32_t IRO_TypeBits(const Type *type);
+bool IRO_IsUnsigned(const Type *type);
+// Sign- or zero-extends the constant from the type's size (1, 2 or 4
+// bytes); a `bool` keeps only 0 or 1.
+void IRO_NormalizeConstForType(uint64_t *value, const Type *type);
+uint64_t IRO_TypeMinValue(const Type *type);
+uint64_t IRO_TypeMaxValue(const Type *type);
+bool IRO_IsIntegralType(const Type *type);
+bool IRO_IsFloatingType(const Type *type);
+bool IRO_IsPointerType(const Type *type);

@@ -9,6 +9,8 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Common/IroMalloc.h"
+#include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroType.h"
@@ -682,3 +684,105 @@ bool enodesEqual(ENode *a, ENode *b, bool strict) {
 int IRO_ENodesEqual(ENode *a, ENode *b) { return enodesEqual(a, b, false); }
 
 int IRO_ENodesEqualStrict(ENode *a, ENode *b) { return enodesEqual(a, b, true); }
+
+void IRO_NopExprTree(LinearNode *node) {
+    if (!node)
+        return;
+    switch (node->kind) {
+    case LK_MONADIC:
+        IRO_NopExprTree(node->a);
+        break;
+    case LK_DIADIC:
+        IRO_NopExprTree(node->a);
+        IRO_NopExprTree(node->b);
+        break;
+    case LK_TRIADIC:
+        IRO_NopExprTree(node->a);
+        IRO_NopExprTree(node->b);
+        IRO_NopExprTree(node->c);
+        break;
+    case LK_FUNCCALL:
+        IRO_NopExprTree(node->callee);
+        for (int i = 0; i < node->argCount; ++i)
+            IRO_NopExprTree(node->args[i]);
+        break;
+    default:
+        break;
+    }
+    node->kind = LK_NOP;
+    node->flags &= LN_BLOCK_START;
+}
+
+void IRO_NopOutExpr(LinearNode *node) {
+    if (!node)
+        return;
+    if (!IRO_FindSideEffect(node))
+        IRO_NopExprTree(node);
+    else
+        node->flags &= ~LN_REFFED;
+}
+
+ENode *IRO_NewIntConstENode(uint64_t value, Type *type) {
+    IRO_NormalizeConstForType(&value, type);
+    auto *e = static_cast<ENode *>(Mem_FunctionAlloc(sizeof(ENode)));
+    std::memset(static_cast<void *>(e), 0, sizeof *e);
+    e->type = EINTCONST;
+    e->rtype = type;
+    e->intval.lo = int32_t(uint32_t(value));
+    e->intval.hi = int32_t(uint32_t(value >> 32));
+    return e;
+}
+
+void IRO_MakeIntConstNode(LinearNode *node, uint64_t value) {
+    node->kind = LK_OPERAND;
+    node->op = EINTCONST;
+    node->enode = IRO_NewIntConstENode(value, node->type);
+    node->enode->flags = node->qualifiers & LQ_CONST;
+    node->a = node->b = node->c = nullptr;
+    node->callee = nullptr;
+    node->args = nullptr;
+    node->argCount = 0;
+}
+
+uint64_t IRO_IntConstValue(LinearNode *node) { return intValue(node->enode); }
+
+void IRO_SetIntConstValue(LinearNode *node, uint64_t value) {
+    ENode *e = IRO_NewIntConstENode(value, node->type);
+    e->flags = node->enode->flags;
+    node->enode = e;
+}
+
+void IRO_InsertNodeAfter(LinearNode *after, LinearNode *node) {
+    node->index = IRO_NumLinear++;
+    node->next = after->next;
+    after->next = node;
+    if (IRO_LastLinear == after)
+        IRO_LastLinear = node;
+}
+
+LinearNode *IRO_CopyExprTreeAfter(LinearNode *root, LinearNode **after) {
+    auto *copy = static_cast<LinearNode *>(IroMalloc_ArenaAlloc(sizeof(LinearNode)));
+    *copy = *root;
+    copy->flags &= ~LN_BLOCK_START;
+    switch (root->kind) {
+    case LK_MONADIC:
+        copy->a = IRO_CopyExprTreeAfter(root->a, after);
+        break;
+    case LK_DIADIC:
+        copy->a = IRO_CopyExprTreeAfter(root->a, after);
+        copy->b = IRO_CopyExprTreeAfter(root->b, after);
+        break;
+    case LK_TRIADIC:
+        copy->a = IRO_CopyExprTreeAfter(root->a, after);
+        copy->b = IRO_CopyExprTreeAfter(root->b, after);
+        copy->c = IRO_CopyExprTreeAfter(root->c, after);
+        break;
+    case LK_OPERAND:
+        break;
+    default:
+        internal(__LINE__);
+    }
+    IRO_InsertNodeAfter(*after, copy);
+    *after = copy;
+    return copy;
+}

@@ -68,3 +68,24 @@ void IRO_ApplyToNodeExpr(LinearNode *node, IRO_WalkCallback callback, void *arg)
 enum : int { IRO_WALK_PRE = 1, IRO_WALK_POST = 2 };
 using IRO_ENodeCallback = int (*)(ENode **slot, int flag, void *arg);
 void IRO_WalkENodeTree(ENode **slot, IRO_ENodeCallback callback, int flags, void *arg);
+
+// List editing. Nodes that leave the code become Nops and stay in the list.
+struct Type;
+// The node and every node of its tree become Nops.
+void IRO_NopExprTree(LinearNode *node);
+// An expression whose value nobody reads any more: without side effects
+// its tree becomes Nops, otherwise it stays as an expression of its own.
+void IRO_NopOutExpr(LinearNode *node);
+// A new integer constant of the type, normalized to it.
+ENode *IRO_NewIntConstENode(uint64_t value, Type *type);
+// The node becomes an operand holding the constant in the node's type; its
+// former operands are the caller's to drop.
+void IRO_MakeIntConstNode(LinearNode *node, uint64_t value);
+// The 64-bit value of an integer-constant operand.
+uint64_t IRO_IntConstValue(LinearNode *node);
+void IRO_SetIntConstValue(LinearNode *node, uint64_t value);
+// Links `node` into the list right after `after` with a fresh index.
+void IRO_InsertNodeAfter(LinearNode *after, LinearNode *node);
+// A copy of the tree, its nodes linked into the list after `after` in
+// operand order; returns the copy's root. `after` moves to the last copy.
+LinearNode *IRO_CopyExprTreeAfter(LinearNode *root, LinearNode **after);

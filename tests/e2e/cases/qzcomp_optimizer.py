@@ -1,4 +1,11 @@
-from e2e import Case, Exact, Contains, Absent
+import atexit
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+
+from e2e import Case, Exact, Contains, Absent, Regex
 
 # What the optimizer reports of a function, the same at every level: the
 # local read before any assignment (warning 86), the division by a constant
@@ -94,4 +101,240 @@ CASES = [compile_case("reads before any assignment", level, UNINITIALIZED, WARNI
     Case(name="no log without its variable",
          argv=["qzcomp", "-c", "-O2", "t.c", "-o", "t.obj"], files={"t.c": b"int f(int a) { return a + 1; }\n"},
          status=0, stderr=Exact(""), expect_files={"t.obj": None, "t.log": Absent(), "OPT.LOG": Absent()}),
+]
+
+
+# Rewrites at -O1: each function `f` is checked in the optimizer's last dump
+# of it (what must be there, what must be gone), and the program that calls
+# it on a few inputs prints what clang's build prints.
+RUNTIME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "runtime")
+MINGW = "/usr/i686-w64-mingw32/lib"
+WINEPREFIX = tempfile.mkdtemp(prefix="qz-e2e-wine-")
+atexit.register(shutil.rmtree, WINEPREFIX, True)
+HEAD = "int printf(const char *, ...);\n"
+
+
+def last_dump(log, function):
+    """The linear nodes of the last dump of the function in the log."""
+    parts = re.split(r"^(?=Dumping function |Optimizing function )", log, flags=re.M)
+    dumps = [p for p in parts if p.startswith(f"Dumping function {function} after ")]
+    if not dumps:
+        return None
+    return "\n".join(line for line in dumps[-1].splitlines() if re.match(r"\s*\d+: ", line))
+
+
+def rewrite(name, source, present=(), gone=(), extra=""):
+    objects = []
+    script = []
+    for file in ("start.c", "stack_alloc.s", "longlong.c", "clear.c"):
+        script.append(f"clang --target=i686-pc-windows-msvc -c '{RUNTIME}/{file}' -o {file}.obj")
+        objects.append(f"{file}.obj")
+    libs = " ".join(objects) + f" {MINGW}/libmsvcrt.a {MINGW}/libkernel32.a"
+    script += [
+        f"QZ_OPT_LOG=1 qzcomp -c -O1 {extra} t.c -o t.obj",
+        "qzlink -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o t.exe t.obj " + libs,
+        "clang --target=i686-pc-windows-msvc -O0 -w -c t.c -o c.obj",
+        "lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no /out:c.exe c.obj "
+        + libs,
+        "wine t.exe | tr -d '\\r' > qz.txt",
+        "wine c.exe | tr -d '\\r' > clang.txt",
+    ]
+
+    def check(work, proc):
+        if proc.returncode != 0:
+            return None  # the status check reports it
+        with open(os.path.join(work, "qz.txt")) as f:
+            ours = f.read()
+        with open(os.path.join(work, "clang.txt")) as f:
+            theirs = f.read()
+        if ours != theirs or not theirs:
+            return f"output differs from clang's build\n--- qz ---\n{ours}--- clang ---\n{theirs}"
+        with open(os.path.join(work, "t.log"), encoding="latin-1") as f:
+            dump = last_dump(f.read(), "f")
+        if dump is None:
+            return "no dump of f in the log"
+        for pattern in present:
+            if not re.search(pattern, dump, flags=re.M):
+                return f"dump lacks {pattern!r}\n{dump}"
+        for pattern in gone:
+            if re.search(pattern, dump, flags=re.M):
+                return f"dump still holds {pattern!r}\n{dump}"
+        return None
+
+    return Case(name=f"rewrite: {name}", argv=["sh", "-c", " && ".join(script)],
+                files={"t.c": (HEAD + source).encode()}, env={"WINEPREFIX": WINEPREFIX, "WINEDEBUG": "-all"},
+                status=0, check=check, timeout=240)
+
+
+def calls(fmt, args):
+    """A main printing f applied to each argument tuple."""
+    lines = "".join(f'  printf("{fmt}\\n", f({a}));\n' for a in args)
+    return "int main(int argc, char **argv) {\n" + lines + "  return 0;\n}\n"
+
+
+INTS = ["0", "1", "-1", "7", "-9", "100", "0x7fffffff", "(int)0x80000000"]
+PAIRS = ["0, 0", "1, 2", "-1, 5", "7, -3", "100, 100", "0x7fffffff, 1", "(int)0x80000000, -1"]
+
+CASES += [
+    rewrite("x * 8 is a shift", "int f(int x) { return x * 8; }\n" + calls("%d", INTS),
+            present=[r"ESHL \d+ \d+"], gone=[r"EMUL"]),
+    rewrite("unsigned x / 8 is a shift",
+            "unsigned f(unsigned x) { return x / 8; }\n" + calls("%u", ["0u", "7u", "8u", "0xffffffffu", "12345u"]),
+            present=[r"ESHR \d+ \d+"], gone=[r"EDIV"]),
+    rewrite("signed x / 8 stays a division", "int f(int x) { return x / 8; }\n" + calls("%d", INTS),
+            present=[r"EDIV \d+ \d+"], gone=[r"ESHR"]),
+    rewrite("unsigned x % 8 is a mask", "unsigned f(unsigned x) { return x % 8; }\n" + calls("%u", ["13u", "0xffffffffu"]),
+            present=[r"EAND \d+ \d+", r"Operand 7\b"], gone=[r"EMODULO"]),
+    rewrite("c ? 1 : 0 is c's truth value",
+            "int f(int c) { return c ? 1 : 0; }\n" + calls("%d", INTS),
+            present=[r"ELOGNOT"], gone=[r"If"]),
+    rewrite("c ? 0 : -1 is the negated truth value",
+            "int f(int c) { return c ? 0 : -1; }\n" + calls("%d", INTS),
+            present=[r"EMONMIN", r"ELOGNOT"], gone=[r"If"]),
+    rewrite("c ? 2 : 0 keeps its branch", "int f(int c) { return c ? 2 : 0; }\n" + calls("%d", INTS),
+            present=[r"If"]),
+    rewrite("x + (a - x) is a", "int f(int x, int a) { return x + (a - x); }\n" + calls("%d", PAIRS),
+            gone=[r"EADD", r"ESUB"]),
+    rewrite("(x >> 3) << 3 is a mask", "int f(int x) { return (x >> 3) << 3; }\n" + calls("%d", INTS),
+            present=[r"EAND", r"Operand -8\b"], gone=[r"ESHL", r"ESHR"]),
+    rewrite("(x << 3) >> 3 of an unsigned is a mask",
+            "unsigned f(unsigned x) { return (x << 3) >> 3; }\n" + calls("%u", ["0xffffffffu", "5u"]),
+            present=[r"EAND", r"Operand 536870911\b"], gone=[r"ESHL", r"ESHR"]),
+    rewrite("a*b + a*c is one product",
+            "int g(int a, int b, int c) { return a * b + a * c; }\nint f(int a) { return g(a, 3, a - 1); }\n"
+            "int h(int a, int b, int c) { return a * b + a * c; }\n" + calls("%d", INTS)),
+    rewrite("(x & b) | (x & d) is x & (b | d)",
+            "int f(int x, int b) { return (x & b) | (x & 12); }\n" + calls("%d", PAIRS),
+            present=[r"(?s)EOR.*EAND"], gone=[r"(?s)EAND.*EAND"]),
+    rewrite("(a << s) + (c << s) is (a + c) << s",
+            "unsigned f(unsigned a, unsigned c) { return (a << 3) - (c << 3); }\n"
+            + calls("%u", ["1u, 2u", "0xffffffffu, 7u", "5u, 5u"]),
+            present=[r"(?s)ESUB.*ESHL"], gone=[r"(?s)ESHL.*ESHL"]),
+    rewrite("signed right shifts of a sum are not factored",
+            "int f(int a, int c) { return (a >> 2) + (c >> 2); }\n" + calls("%d", PAIRS),
+            present=[r"(?s)ESHR.*ESHR"]),
+    rewrite("(x | 1) | (x | 2) is x | 3", "int f(int x) { return (x | 1) | (x | 2); }\n" + calls("%d", INTS),
+            present=[r"EOR \d+ \d+", r"Operand 3\b"], gone=[r"Operand [12]\b"]),
+    rewrite("((x + 1) + 2) + 3 is x + 6", "int f(int x) { return ((x + 1) + 2) + 3; }\n" + calls("%d", INTS),
+            present=[r"Operand 6\b"], gone=[r"Operand [123]\b"]),
+    rewrite("7 / 0 is left to run time",
+            "int f(int x) { if (x > 99) return 7 / (x - x); return 7 / 2; }\n" + calls("%d", ["0", "1"]),
+            present=[r"EDIV \d+ \d+"]),
+    rewrite("x * 1, x | 0 and 0 + x are x", "int f(int x) { return (x * 1 | 0) + 0; }\n" + calls("%d", INTS),
+            gone=[r"EMUL", r"EOR", r"EADD"]),
+    rewrite("x - x and x ^ x are 0", "int f(int x) { return (x - x) + (x ^ x); }\n" + calls("%d", INTS),
+            present=[r"Operand 0\b"], gone=[r"ESUB", r"EXOR"]),
+    rewrite("x & (x | b) is x", "int f(int x, int b) { return x & (x | b); }\n" + calls("%d", PAIRS),
+            gone=[r"EAND", r"EOR"]),
+    rewrite("x <= INT_MAX holds", "int f(int x) { return x <= 0x7fffffff; }\n" + calls("%d", INTS),
+            present=[r"Operand 1\b"], gone=[r"ELESSEQU"]),
+    rewrite("a switch on a constant picks its case",
+            "int f(int x) { switch (5) { case 1: case 2: case 3: return 1; case 5: return x; default: return 9; } }\n"
+            + calls("%d", INTS), gone=[r"Switch"]),
+    # Faults in the rewrites as first designed: each once gave another
+    # result than -O0.
+    rewrite("(x - b) == x compares b with 0 the same way round",
+            "int f(int x, int b) { return (x - b) == x; }\n" + calls("%d", PAIRS), present=[r"EEQU"]),
+    rewrite("negated unsigned operands keep their comparison and quotient",
+            "unsigned f(unsigned a, unsigned b) { return ((-a) < (-b)) + 2 * ((-a) / (-b + (b == 0))); }\n"
+            + calls("%u", ["0u, 1u", "3u, 1u", "1u, 3u", "5u, 5u"])),
+    rewrite("!a & !b over different types stays",
+            "int g(long long a, int b) { return !a & !b; }\nint f(int k) { return g((long long)k << 32, 0); }\n"
+            + calls("%d", ["0", "1"])),
+    rewrite("unsigned long long all ones is no minus one",
+            "unsigned long long g(unsigned long long x) { return x / 0xffffffffffffffffull + "
+            "x % 0xffffffffffffffffull; }\n"
+            "int f(int k) { return (int)g(k ? 0xffffffffffffffffull : 5); }\n" + calls("%d", ["0", "1"])),
+    rewrite("repeated and far apart equality tests stay tests",
+            "int f(int x) { if (x == 3) return 1; if (x == 3) return 1; if (x == 5) return 1; return 0; }\n"
+            "long long g(long long y) { if (y == 0) return 1; if (y == 0x100000001ll) return 1; return 0; }\n"
+            "int main(void) {\n  int i;\n  for (i = 2; i < 7; ++i) printf(\"%d\\n\", f(i));\n"
+            "  printf(\"%d %d\\n\", (int)g(1), (int)g(0x100000000ll));\n  return 0;\n}\n",
+            present=[r"EEQU"]),
+    rewrite("consecutive equality tests become one range test",
+            "int f(int x) { if (x == 3 || x == 4 || x == 5) return 1; return 0; }\n"
+            "int main(void) {\n  int i;\n  for (i = 1; i < 8; ++i) printf(\"%d\\n\", f(i));\n  return 0;\n}\n",
+            present=[r"ELESSEQU"], gone=[r"EEQU"]),
+    rewrite("the most negative long long over -1 is not evaluated by the compiler",
+            "long long f(int k) { long long m = (long long)1 << 63; if (k) return m / -1; return m % 2; }\n"
+            + calls("%lld", ["0"])),
+    rewrite("a call in a bit chain with constants is still made",
+            "int n;\nint g(void) { return ++n; }\nint f(int y) { int r = ((g() | 1) | y) & 1; return r * 10 + n; }\n"
+            + calls("%d", ["0", "2"])),
+    rewrite("two reads of a volatile object stay two",
+            "volatile int v = 6;\nint f(int k) { return ((v | 1) | (v | 2)) + k; }\n" + calls("%d", ["0"]),
+            present=[r"(?s)EINDIRECT.*EINDIRECT"]),
+    rewrite("shift counts are not added past the width",
+            "#pragma opt_arithtransformation off\nunsigned f(unsigned x) { return (x << 20) << 20; }\n"
+            + calls("%u", ["1u", "0xffffffffu"])),
+    rewrite("a label whose address is taken stays",
+            "int f(int k) { void *p = &&there; if (k > 100) return 3; return p != 0;\nthere: return 7; }\n"
+            + calls("%d", ["0", "1"])),
+    rewrite("a computed goto reaches its address-taken label",
+            "int f(int k) { void *p = &&there; if (k > 0) goto *p; return 1;\nthere: return 7; }\n"
+            + calls("%d", ["0", "1"])),
+]
+
+
+def functions(disassembly):
+    """Each function's instructions as (address, mnemonic, target or None)."""
+    found, current = {}, None
+    for line in disassembly.splitlines():
+        head = re.match(r"^[0-9a-f]+ <_?(\w+)>:", line)
+        if head:
+            current = found.setdefault(head.group(1), [])
+            continue
+        ins = re.match(r"^\s+([0-9a-f]+):\s+(?:[0-9a-f]{2} )+\s*(\w+)\s*(.*)", line)
+        if ins and current is not None:
+            target = re.match(r"0x([0-9a-f]+)\b", ins.group(3))
+            current.append((int(ins.group(1), 16), ins.group(2),
+                            int(target.group(1), 16) if target and ins.group(2).startswith("j") else None))
+    return found
+
+
+JUMPS = b"""int g(int);
+int one(int x) { if (1) return g(x); return g(x + 1); }
+int never(int x) { if (0) return g(x); return g(x + 1); }
+int sw(int x) { switch (5) { case 1: return g(1); case 5: return g(x); default: return g(2); } }
+int chain(int x) { if (x) goto a; return 0; a: goto b; b: goto c; c: return g(x); }
+int around(int x) { if (x) goto a; goto b; a: g(1); b: return g(2); }
+int loopy(int x) { int s = 0; while (x) { if (x & 1) goto next; s += g(x); next: x >>= 1; } return s; }
+int folded(int x) { if (x - x) return g(1); return g(2); }
+int swfolded(int x) { switch ((x ^ x) + 5) { case 1: return g(1); case 5: return g(x); default: return g(2); } }
+"""
+
+
+def check_jumps(work, proc):
+    out = subprocess.run(["llvm-objdump", "-d", os.path.join(work, "t.obj")], capture_output=True, text=True)
+    found = functions(out.stdout)
+    for name, code in found.items():
+        at = {address: mnemonic for address, mnemonic, _ in code}
+        for address, mnemonic, target in code:
+            if target is not None and at.get(target) == "jmp" and target != address:
+                return f"{name}: the jump at {address:#x} lands on another jump at {target:#x}\n{out.stdout}"
+    for name in ("one", "never", "sw", "folded", "swfolded"):
+        code = found.get(name, [])
+        calls = [m for _, m, _ in code if m.startswith("call")]
+        branches = [m for _, m, _ in code if m.startswith("j") and m != "jmp"]
+        if len(calls) != 1 or branches:
+            return f"{name}: a dead branch is left\n{out.stdout}"
+    around = found.get("around", [])
+    # The branch around the goto now goes to the goto's target: one
+    # conditional jump and no jump over the first call.
+    conditional = [t for _, m, t in around if m.startswith("j") and m != "jmp"]
+    if len(conditional) != 1 or any(m == "jmp" and t is not None and t < around[-1][0] - 8 for _, m, t in around):
+        return f"around: the branch around the goto is not inverted\n{out.stdout}"
+    return None
+
+
+CASES += [
+    Case(name="constant branches and switches leave no dead branch; jumps reach their final target",
+         argv=["qzcomp", "-c", "-O1", "t.c", "-o", "t.obj"], files={"t.c": JUMPS}, status=0, stderr=Exact(""),
+         check=check_jumps),
+    Case(name="a branch whose two sides are the same goes",
+         argv=["qzcomp", "-c", "-O1", "t.c", "-o", "t.obj"],
+         files={"t.c": b"int f(int);\nint g(int c, int a) {\n  int y;\n  if (c)\n    y = f(a);\n  else\n"
+                       b"    y = f(a);\n  return y;\n}\n"},
+         env={"QZ_OPT_LOG": "1"}, status=0, stderr=Exact(""),
+         expect_files={"t.obj": None, "t.log": Regex(r"Nopping If at \d+ because its successors are equivalent\.")}),
 ]

@@ -1,0 +1,163 @@
+// Constant folding of single linear nodes: what folds, in which signedness,
+// and what is left to run time.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Optimizer/IroEval.h"
+#include "FrontEnd/Optimizer/IroLinear.h"
+#include "FrontEnd/Optimizer/IroOpTables.h"
+#include "FrontEnd/Optimizer/IroUtil.h"
+
+namespace {
+
+class IroEvalTest : public ::testing::Test {
+protected:
+    std::deque<LinearNode> nodes;
+    std::deque<ENode> enodes;
+
+    void SetUp() override {
+        IRO_InitOpCommutative();
+        IRO_InitOpAssociative();
+    }
+    LinearNode *N(uint8_t kind, uint8_t op, Type *type) {
+        nodes.emplace_back();
+        LinearNode *n = &nodes.back();
+        std::memset(static_cast<void *>(n), 0, sizeof *n);
+        n->kind = kind;
+        n->op = op;
+        n->type = type;
+        return n;
+    }
+    LinearNode *Int(int64_t v, Type *type) {
+        enodes.emplace_back();
+        ENode *e = &enodes.back();
+        std::memset(static_cast<void *>(e), 0, sizeof *e);
+        e->type = EINTCONST;
+        e->rtype = type;
+        e->intval.lo = int32_t(uint32_t(uint64_t(v)));
+        e->intval.hi = int32_t(uint32_t(uint64_t(v) >> 32));
+        LinearNode *n = N(LK_OPERAND, EINTCONST, type);
+        n->enode = e;
+        return n;
+    }
+    LinearNode *Var(Type *type) {
+        enodes.emplace_back();
+        ENode *e = &enodes.back();
+        std::memset(static_cast<void *>(e), 0, sizeof *e);
+        e->type = EOBJREF;
+        LinearNode *ref = N(LK_OPERAND, EOBJREF, type);
+        ref->enode = e;
+        LinearNode *load = N(LK_MONADIC, EINDIRECT, type);
+        load->a = ref;
+        return load;
+    }
+    LinearNode *Bin(uint8_t op, LinearNode *a, LinearNode *b, Type *type) {
+        LinearNode *n = N(LK_DIADIC, op, type);
+        n->a = a;
+        n->b = b;
+        return n;
+    }
+};
+
+TEST_F(IroEvalTest, FoldsTwoConstantsOrLeavesTheOperationToRunTime) {
+    Type *si = &stsignedint, *ui = &stunsignedint, *sll = &stsignedlonglong;
+    const int64_t llmin = INT64_MIN;
+    struct Case {
+        const char *what;
+        uint8_t op;
+        int64_t a, b;
+        Type *left, *node;
+        bool folds;
+        int64_t value;
+    } cases[] = {
+        {"7 / 0 stays", EDIV, 7, 0, si, si, false, 0},
+        {"7 % 0 stays", EMODULO, 7, 0, si, si, false, 0},
+        {"7 / 2", EDIV, 7, 2, si, si, true, 3},
+        {"-7 / 2 signed", EDIV, -7, 2, si, si, true, -3},
+        {"-7 % 2 signed", EMODULO, -7, 2, si, si, true, -1},
+        {"the most negative long long over -1 stays", EDIV, llmin, -1, sll, sll, false, 0},
+        {"its remainder stays too", EMODULO, llmin, -1, sll, sll, false, 0},
+        {"the most negative int over -1 stays", EDIV, INT32_MIN, -1, si, si, false, 0},
+        {"all ones > 1 unsigned", EGREATER, -1, 1, ui, si, true, 1},
+        {"all ones > 1 signed", EGREATER, -1, 1, si, si, true, 0},
+        {"max(-5, 3)", EMAX, -5, 3, si, si, true, 3},
+        {"min(-5, 3)", EMIN, -5, 3, si, si, true, -5},
+        {"a 64-bit shift by 65 shifts by 1", ESHL, 1, 65, sll, sll, true, 2},
+        {"unsigned right shift is logical", ESHR, -16, 2, ui, ui, true, 0x3FFFFFFC},
+        {"signed right shift is arithmetic", ESHR, -16, 2, si, si, true, -4},
+        {"an int product wraps", EMUL, 0x10000, 0x10000, si, si, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LinearNode *n = Bin(c.op, Int(c.a, c.left), Int(c.b, c.left), c.node);
+        IRO_FoldNode(n);
+        if (!c.folds) {
+            EXPECT_EQ(n->kind, LK_DIADIC);
+            continue;
+        }
+        ASSERT_EQ(n->kind, LK_OPERAND);
+        EXPECT_EQ(int64_t(IRO_IntConstValue(n)), c.value);
+        EXPECT_EQ(n->a, nullptr);
+    }
+}
+
+TEST_F(IroEvalTest, BringsConstantsTogether) {
+    Type *si = &stsignedint;
+    // x - 5 becomes x + (-5)
+    LinearNode *x = Var(si);
+    LinearNode *sub = Bin(ESUB, x, Int(5, si), si);
+    IRO_FoldNode(sub);
+    EXPECT_EQ(sub->op, EADD);
+    EXPECT_EQ(sub->a, x);
+    EXPECT_EQ(int64_t(IRO_IntConstValue(sub->b)), -5);
+    // 3 + x puts the constant right, and (x + 3) + 4 becomes x + 7
+    LinearNode *inner = Bin(EADD, Int(3, si), x, si);
+    LinearNode *outer = Bin(EADD, inner, Int(4, si), si);
+    IRO_FoldNode(inner);
+    IRO_FoldNode(outer);
+    EXPECT_EQ(outer->a, x);
+    ASSERT_EQ(outer->b->kind, LK_OPERAND);
+    EXPECT_EQ(IRO_IntConstValue(outer->b), 7u);
+    // constants of other types are not merged
+    LinearNode *wide = Bin(EADD, Bin(EADD, x, Int(3, si), si), Int(4, &stsignedlonglong), &stsignedlonglong);
+    IRO_FoldNode(wide);
+    EXPECT_EQ(wide->a->kind, LK_DIADIC);
+}
+
+TEST_F(IroEvalTest, FoldsOneConstantOperand) {
+    Type *si = &stsignedint;
+    struct Case {
+        uint8_t op;
+        int64_t v;
+        Type *to;
+        int64_t value;
+    } cases[] = {
+        {EBINNOT, 5, si, ~int64_t(5)},
+        {EMONMIN, 5, si, -5},
+        {ELOGNOT, 0, si, 1},
+        {ELOGNOT, 7, si, 0},
+        {ETYPCON, 300, &stunsignedchar, 44},
+        {ETYPCON, -1, &stunsignedint, 0xFFFFFFFF},
+        {ETYPCON, 256, &stbool, 1},
+    };
+    for (const Case &c : cases) {
+        LinearNode *n = N(LK_MONADIC, c.op, c.to);
+        n->a = Int(c.v, si);
+        IRO_FoldNode(n);
+        ASSERT_EQ(n->kind, LK_OPERAND) << int(c.op);
+        EXPECT_EQ(int64_t(IRO_IntConstValue(n)), c.value) << int(c.op);
+    }
+    // a conversion to a floating type is left alone
+    LinearNode *f = N(LK_MONADIC, ETYPCON, &stdouble);
+    f->a = Int(3, si);
+    IRO_FoldNode(f);
+    EXPECT_EQ(f->kind, LK_MONADIC);
+}
+
+}  // namespace
