@@ -20,8 +20,11 @@ namespace {
 constexpr uint32_t kAllFlags = 0x3FFFF;
 constexpr uint32_t kFlagO = 7u << 0, kFlagC = 7u << 12;
 
-// Flags live at the end of each block, for the rules that look past it.
+// Flags live at the end of each block, for the rules that look past it,
+// and after each instruction, for the rules that write more flags than the
+// instruction they replace.
 std::unordered_map<const BEFNode *, uint32_t> gLiveOut;
+std::unordered_map<const Inst *, uint32_t> gLiveAfter;
 
 bool untouchable(const Inst *inst) {
     return !inst || (inst->flags & (INST_VOLATILE | INST_NOPEEP | INST_INLINEASM)) || inst->excState ||
@@ -61,6 +64,8 @@ uint32_t walkBlock(BEFNode *block, uint32_t live, bool mark) {
     for (Inst *inst = block->last;; inst = inst->prev) {
         if (inst->flags & INST_STALE)
             Inst_ComputeEffects(inst, INST_STALE);
+        if (mark)
+            gLiveAfter[inst] = live;
         uint32_t r = Inst_GetFlagsRead(inst), w = flagsWritten(inst);
         if (Inst_GetEffects(inst) & efReadsFlags)
             r |= r ? 0 : kAllFlags;
@@ -101,6 +106,7 @@ bool endsUnknown(const BEFNode *block) {
 // block counts), then each instruction's `flagsused` and `flagsIn`.
 void computeFlagsLiveness() {
     gLiveOut.clear();
+    gLiveAfter.clear();
     std::unordered_map<const BEFNode *, uint32_t> liveIn;
     for (bool changed = true; changed;) {
         changed = false;
@@ -259,8 +265,10 @@ bool tryRules(Inst *c) {
         return false;
     case OP_INC:
     case OP_DEC:
-        // ADD and SUB also write CF, which INC and DEC keep.
-        if (free && (isP4() || (!copts.optimize_for_size && isGeneric())) &&
+        // ADD and SUB also write CF, which INC and DEC keep: a carry read
+        // later would see the new one. The INC's own flags being unread is
+        // not enough, the carry before it must be dead too.
+        if (free && !(gLiveAfter[c] & kFlagC) && (isP4() || (!copts.optimize_for_size && isGeneric())) &&
             (a.opclass == OcRegister || a.opclass == OcMemory)) {
             c->opcode = c->opcode == OP_INC ? OP_ADD : OP_SUB;
             b = Oper_Immediate(1);
@@ -512,4 +520,5 @@ void Peephole_ValueNumbering(int) {
     }
     BEF_RefreshFlowgraph();
     gLiveOut.clear();
+    gLiveAfter.clear();
 }
