@@ -420,7 +420,7 @@ bool threadJumps() {
         return false;
     bool changed = false;
     for (Inst *inst = InstList.first; inst; inst = inst->next) {
-        if (!isLabelBranch(inst) || (inst->flags & INST_VOLATILE) || inst->op[0].labelOffset)
+        if (!isLabelBranch(inst) || untouchable(inst) || inst->op[0].labelOffset)
             continue;
         uint32_t target = inst->op[0].value, start = target;
         // A ring of jumps to jumps has no end to thread to.
@@ -444,7 +444,7 @@ bool removeJumpsToNext() {
     for (Inst *inst = InstList.first; inst;) {
         Inst *next = inst->next;
         if (inst->opcode == OP_JMP && inst->op[0].mode == OmLabel && inst->op[0].labelOffset == 0 &&
-            !inst->excState && !(inst->flags & INST_VOLATILE)) {
+            !untouchable(inst)) {
             for (Inst *i = inst->next; i && (i->opcode == OP_NOOP || i->opcode == OP_LABEL); i = i->next)
                 if (i->opcode == OP_LABEL && i->op[0].mode == OmLabel && i->op[0].value == inst->op[0].value) {
                     RemoveInst(inst);
@@ -460,11 +460,11 @@ bool removeJumpsToNext() {
 bool invertBranchesOverJumps() {
     bool changed = false;
     for (Inst *inst = InstList.first; inst; inst = inst->next) {
-        if (inst->opcode != OP_JCC || inst->op[0].mode != OmLabel || (inst->flags & INST_VOLATILE) ||
-            inst->cc >= 16 || inst->op[0].labelOffset)
+        if (inst->opcode != OP_JCC || inst->op[0].mode != OmLabel || untouchable(inst) || inst->cc >= 16 ||
+            inst->op[0].labelOffset)
             continue;
         Inst *j = skipFill(inst->next, false);
-        if (!j || j->opcode != OP_JMP || j->op[0].mode != OmLabel || (j->flags & INST_VOLATILE) || j->excState)
+        if (!j || j->opcode != OP_JMP || j->op[0].mode != OmLabel || untouchable(j))
             continue;
         Inst *l = skipFill(j->next, false);
         if (!l || l->opcode != OP_LABEL || l->op[0].mode != OmLabel || l->op[0].value != inst->op[0].value)
