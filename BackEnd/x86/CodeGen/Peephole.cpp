@@ -33,6 +33,13 @@ bool untouchable(const Inst *inst) {
 
 bool flagsFree(const Inst *inst) { return !(inst->flags & INST_FLAGSUSED); }
 
+// The flags live after an instruction the liveness step saw; all of them
+// for one made since.
+uint32_t liveAfter(const Inst *inst) {
+    auto it = gLiveAfter.find(inst);
+    return it == gLiveAfter.end() ? kAllFlags : it->second;
+}
+
 bool same(const Oper &a, const Oper &b) { return a.mode == b.mode && Oper_SameCore(&a, &b); }
 
 bool isReg(const Oper &o) { return o.mode == OmReg && o.reg < 8; }
@@ -197,6 +204,65 @@ Oper memOp(int16_t base, int16_t index, uint8_t scale, int32_t disp) {
     return m;
 }
 
+// SETcc x; ...; TEST x, x (or CMP x, 0); Jcc with E or NE: the jump can test
+// the condition itself, and the TEST goes. A wider TEST of x's register
+// tests the SETcc's byte only when the register was cleared before it.
+bool setccRule(Inst *c) {
+    const Oper &x = c->op[0];
+    if (!isReg(x) || x.reg >= 4 || c->size != SZ_BYTE || c->cc >= 16)
+        return false;
+    Inst *u = nullptr;
+    for (Inst *i = Inst_NextSkipNoops(c); i; i = Inst_NextSkipNoops(i)) {
+        if (untouchable(i))
+            return false;
+        if (Inst_UsesOperand(i, &x, SZ_BYTE)) {
+            u = i;
+            break;
+        }
+        if (Inst_GetFlagsEffects(i))
+            return false;
+    }
+    if (!u)
+        return false;
+    bool test = u->opcode == OP_TEST && same(u->op[0], x) && same(u->op[1], x);
+    bool cmp = u->opcode == OP_CMP && same(u->op[0], x) && isConst(u->op[1], 0);
+    if (!test && !cmp)
+        return false;
+    if (u->size != SZ_BYTE) {
+        if (u->size != SZ_DWORD)
+            return false;
+        bool cleared = false;
+        for (Inst *i = c->prev; i && i->node == c->node; i = i->prev) {
+            if (i->opcode == OP_NOOP)
+                continue;
+            Inst_ComputeEffects(i, INST_STALE);
+            if (!(i->regDefs[0] & (1u << x.reg)))
+                continue;
+            cleared = i->size == SZ_DWORD && isReg(i->op[0]) && i->op[0].reg == x.reg &&
+                      ((i->opcode == OP_XOR && same(i->op[1], i->op[0])) ||
+                       (i->opcode == OP_MOV && isConst(i->op[1], 0)));
+            break;
+        }
+        if (!cleared)
+            return false;
+    }
+    Inst *j = Inst_NextSkipNoops(u);
+    if (untouchable(j) || !OpcodeTable[j->opcode].hasCC || (j->cc != 4 && j->cc != 5))
+        return false;
+    uint8_t k = c->cc;
+    bool unordered = k <= 5;  // B, AE, BE, A, E, NE: what an FCMOV or a compare-into-mask can test
+    if ((j->opcode == OP_FCMOVCC || j->opcode == OP_CMPP || j->opcode == OP_CMPS) && !unordered)
+        return false;
+    // The flags the jump now reads are those before the SETcc: no one after
+    // it may still want the TEST's.
+    if (liveAfter(j))
+        return false;
+    j->cc = j->cc == 4 ? uint8_t(k ^ 1) : k;
+    touch(j);
+    kill(u);
+    return true;
+}
+
 // One attempt of the integer and x87 rules on C; true when C changed or was
 // deleted, so that the walk tries it again.
 bool tryRules(Inst *c) {
@@ -268,7 +334,7 @@ bool tryRules(Inst *c) {
         // ADD and SUB also write CF, which INC and DEC keep: a carry read
         // later would see the new one. The INC's own flags being unread is
         // not enough, the carry before it must be dead too.
-        if (free && !(gLiveAfter[c] & kFlagC) && (isP4() || (!copts.optimize_for_size && isGeneric())) &&
+        if (free && !(liveAfter(c) & kFlagC) && (isP4() || (!copts.optimize_for_size && isGeneric())) &&
             (a.opclass == OcRegister || a.opclass == OcMemory)) {
             c->opcode = c->opcode == OP_INC ? OP_ADD : OP_SUB;
             b = Oper_Immediate(1);
@@ -354,6 +420,8 @@ bool tryRules(Inst *c) {
             return true;
         }
         return false;
+    case OP_SETCC:
+        return setccRule(c);
     case OP_CMOVCC:
         if (isReg(b) && same(a, b)) {
             kill(c);

@@ -16,6 +16,7 @@ int iszero(int a) { if (a == 0) return 7; return a; }
 int count(int *p, int n) { int i; for (i = 0; i < n; i++) { if (p[i] == 3) break; p[i] = 0; } return i; }
 void dec(int a) { if (--g == 0) g = a; }
 int walk(int a, int b) { while (a) { if (a & 1) b++; else b--; a >>= 1; } return b; }
+int less(int a, int b, int c) { int t = a < b; if (t) return c; return 0; }
 """
 
 
@@ -96,12 +97,15 @@ PEEPHOLE = [
     # increment
     ("_count", [r"lea\s+e.., \[e.. \+ 1\]"], []),
     ("_walk", [r"lea\s+e.., \[e.. \+ 1\]", r"lea\s+e.., \[e.. - 1\]"], []),
+    # SETL; TEST; JE: the jump tests the condition itself
+    ("_less", [r"setl\s+al", r"jge\s"], [r"test\s"]),
 ]
 
 UNTOUCHED = [
     ("_one", [r"fld\s+qword"], [r"fld1"]),
     ("_iszero", [r"cmp\s+eax, 0"], [r"test\s+eax, eax"]),
     ("_walk", [r"add\s+e.., 1"], [r"lea\s+e.., \[e.. [+-] 1\]"]),
+    ("_less", [r"setl\s+al", r"(test|cmp)\s", r"je\s"], [r"jge"]),
 ]
 
 # the store of --g waits for nothing: at -O4 the compare moves up to the

@@ -10,7 +10,7 @@
 
 namespace {
 
-enum : uint8_t { kB = 2, kE = 4, kNE = 5, kL = 12 };
+enum : uint8_t { kB = 0, kE = 4, kNE = 5, kL = 6, kGE = 7 };
 enum : uint16_t { EAX, ECX, EDX, EBX };
 
 class PeepholeTest : public CodeGenTest {
@@ -207,6 +207,48 @@ TEST_F(PeepholeTest, BranchCleanUp) {
         Jmp(b);
         Run();
         EXPECT_EQ(Opcodes(), (std::vector<uint16_t>{OP_JMP, OP_LABEL, OP_LABEL, OP_JMP}));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PeepholeTest, AJumpOnASetccResultTestsTheConditionItself) {
+    struct Row {
+        const char *text;
+        bool cleared;      // XOR EAX, EAX before the compare
+        int8_t testSize;   // of the TEST of the SETcc's register
+        uint8_t jump;      // E or NE
+        bool flagsLater;   // the next block reads the TEST's flags too
+        bool gone;
+        uint8_t cc;        // the jump's condition after
+    };
+    const Row rows[] = {
+        {"setl; test eax (cleared); je", true, SZ_DWORD, kE, false, true, kGE},
+        {"setl; test al; jne", false, SZ_BYTE, kNE, false, true, kL},
+        // the upper bytes of EAX are unknown: the TEST tests more than AL
+        {"setl; test eax (not cleared); je", false, SZ_DWORD, kE, false, false, kE},
+        {"setl; test al; jne; je", false, SZ_BYTE, kNE, true, false, kNE},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        ResetInsts();
+        uint32_t out = CodeGen_NewLabel();
+        if (r.cleared)
+            Add(X(OP_XOR, SZ_DWORD, R(EAX), R(EAX)));
+        Add(X(OP_CMP, SZ_DWORD, R(ECX), R(EDX)));
+        Add(X(OP_SETCC, SZ_BYTE, R(EAX), Oper{}, Oper{}, kL));
+        Inst *test = Add(X(OP_TEST, r.testSize, R(EAX), R(EAX)));
+        Inst *j = Jcc(r.jump, out);
+        if (r.flagsLater)
+            Jcc(kE, out);
+        Add(X(OP_MOV, SZ_DWORD, R(ECX), R(EDX)));
+        Add(Label(out));
+        Add(X(OP_RETN, SZ_NONE));
+        Run();
+        EXPECT_EQ(test->opcode == OP_NOOP || test->opcode != OP_TEST, r.gone);
+        EXPECT_EQ(j->cc, r.cc);
     }
 }
 
