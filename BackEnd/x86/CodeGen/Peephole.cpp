@@ -442,6 +442,16 @@ bool tryRules(Inst *c) {
         }
         return false;
     case OP_FLD:
+        // FLD m; FADDP (or FMULP) ST(1), ST: the operation takes m itself.
+        // The operands commute, so no reversed form is needed.
+        if (a.opclass == OcMemory && (size == SZ_DWORD || size == SZ_QWORD) && !c->op[1].opclass && n &&
+            (n->opcode == OP_FADDP || n->opcode == OP_FMULP) && n->op[0].mode == OmFPReg && n->op[0].reg == 1 &&
+            (!n->op[1].opclass || (n->op[1].mode == OmFPReg && n->op[1].reg == 0))) {
+            c->opcode = n->opcode == OP_FADDP ? OP_FADD : OP_FMUL;
+            touch(c);
+            kill(n);
+            return true;
+        }
         if (a.mode == OmPoolConst && !c->op[1].opclass) {
             long double v = ConstPool_ReadFloatConstOp(&a);
             // FLDZ gives +0: a pooled -0.0 keeps its load.

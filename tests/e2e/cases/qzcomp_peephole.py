@@ -17,6 +17,7 @@ int count(int *p, int n) { int i; for (i = 0; i < n; i++) { if (p[i] == 3) break
 void dec(int a) { if (--g == 0) g = a; }
 int walk(int a, int b) { while (a) { if (a & 1) b++; else b--; a >>= 1; } return b; }
 int less(int a, int b, int c) { int t = a < b; if (t) return c; return 0; }
+double sum(double *p, int n) { double s = 0; int i; for (i = 0; i < n; i++) s += p[i] * 2.0; return s; }
 """
 
 
@@ -99,6 +100,8 @@ PEEPHOLE = [
     ("_walk", [r"lea\s+e.., \[e.. \+ 1\]", r"lea\s+e.., \[e.. - 1\]"], []),
     # SETL; TEST; JE: the jump tests the condition itself
     ("_less", [r"setl\s+al", r"jge\s"], [r"test\s"]),
+    # FLD of the sum; FADDP ST(1), ST: one FADD from memory
+    ("_sum", [r"fmul\s+qword ptr", r"fadd\s+qword ptr"], [r"faddp"]),
 ]
 
 UNTOUCHED = [
