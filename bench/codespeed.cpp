@@ -1,11 +1,13 @@
 // The speed of the code qzcomp makes: about ten small kernels (sieve,
 // integer and double matrix products, CRC, string hashing, sort, a
 // switch-driven interpreter, a float dot product, ...) in one program that
-// times each kernel itself. The program is built by qzcomp -O2, qzcomp -O0
+// times each kernel itself. The program is built by qzcomp (the builds below)
 // and clang -O2 -mno-sse (x87 floating point, as ours), linked against the
 // test runtime and msvcrt, and run once each under Wine; printed per kernel:
-// the time ratios qz -O2 / clang -O2 and qz -O2 / qz -O0, then the ratio of
-// the .text sizes.
+// the time ratios qz -O2 / clang -O2 and qz -O2 / qz -O0, then against clang
+// -O2 qz -O2 without the peephole passes and qz -O3 with and without
+// scheduling under each processor model; then the ratios of the .text sizes,
+// the last one qz -O2 with the peephole passes to qz -O2 without them.
 // Usage: bench_codespeed [folder of qzcomp and qzlink].
 #include <cstdio>
 #include <cstdlib>
@@ -111,7 +113,8 @@ int main(void) {
 
 std::string Quote(const std::string &s) { return "'" + s + "'"; }
 
-std::string Run(const std::string &command) {
+// The command's output; a failure ends the run unless `ok` takes it.
+std::string Run(const std::string &command, bool *ok = nullptr) {
     std::string out;
     FILE *p = popen(command.c_str(), "r");
     if (!p)
@@ -120,9 +123,13 @@ std::string Run(const std::string &command) {
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, p)) > 0)
         out.append(buf, n);
-    if (pclose(p) != 0) {
+    bool passed = pclose(p) == 0;
+    if (ok)
+        *ok = passed;
+    if (!passed) {
         std::fprintf(stderr, "failed: %s\n%s", command.c_str(), out.c_str());
-        std::exit(1);
+        if (!ok)
+            std::exit(1);
     }
     return out;
 }
@@ -171,26 +178,69 @@ int main(int argc, char **argv) {
         runtime += " " + Quote(obj);
     }
     runtime += " " + Quote(mingw + "/libmsvcrt.a") + " " + Quote(mingw + "/libkernel32.a");
-    auto qz = [&](const std::string &level) {
-        std::string obj = dir + "/qz" + level + ".obj", exe = dir + "/qz" + level + ".exe";
-        Run(Quote(bin + "/qzcomp") + " -c " + level + " " + Quote(dir + "/kernels.c") + " -o " + Quote(obj) + " 2>&1");
+    // `tag` names the build's files; `options` are qzcomp's.
+    // A build that qzcomp refuses gives no program (and "-" in its column);
+    // the -O2 and -O0 ones must build.
+    auto qz = [&](const std::string &tag, const std::string &options, bool optional = false) {
+        std::string obj = dir + "/qz" + tag + ".obj", exe = dir + "/qz" + tag + ".exe";
+        bool built = true;
+        Run(Quote(bin + "/qzcomp") + " -c " + options + " " + Quote(dir + "/kernels.c") + " -o " + Quote(obj) +
+                " 2>&1",
+            optional ? &built : nullptr);
+        if (!built)
+            return std::string();
         Run(Quote(bin + "/qzlink") + " -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o " +
             Quote(exe) + " " + Quote(obj) + runtime + " 2>&1");
         return exe;
     };
-    std::string qz2 = qz("-O2"), qz0 = qz("-O0"), clangExe = dir + "/clang.exe";
+    std::string qz2 = qz("-O2", "-O2"), qz0 = qz("-O0", "-O0"), qz2np = qz("-O2np", "-O2 -opt nopeep");
+    // qz -O3 with and without scheduling under each processor model
+    const char *const procs[] = {"generic", "PentiumPro", "Pentium4", "Pentium", "Athlon"};
+    std::vector<std::string> sched, nosched;
+    for (const char *proc : procs) {
+        sched.push_back(qz(std::string("-O3-") + proc, std::string("-O3 -proc ") + proc, true));
+        nosched.push_back(qz(std::string("-O3ns-") + proc, std::string("-O3 -opt noschedule -proc ") + proc, true));
+    }
+    std::string clangExe = dir + "/clang.exe";
     Run("clang --target=i686-pc-windows-msvc -mno-sse -O2 -w -fno-builtin -c " + Quote(dir + "/kernels.c") + " -o " +
         Quote(dir + "/clang.obj") + " 2>&1");
     Run("lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no /out:" + Quote(clangExe) +
         " " + Quote(dir + "/clang.obj") + runtime + " 2>&1");
     std::string wine = "WINEDEBUG=-all WINEPREFIX=" + Quote(dir + "/wineprefix") + " wine ";
     auto t2 = Times(Run(wine + Quote(qz2))), t0 = Times(Run(wine + Quote(qz0))), tc = Times(Run(wine + Quote(clangExe)));
-    std::printf("%-14s %14s %14s\n", "kernel", "qz-O2/clang-O2", "qz-O2/qz-O0");
-    for (const auto &[name, ms] : t2)
-        std::printf("%-14s %14.2f %14.2f\n", name.c_str(), tc[name] > 0 ? ms / tc[name] : 0.0,
-                    t0[name] > 0 ? ms / t0[name] : 0.0);
-    double text2 = TextSize(qz2), textc = TextSize(clangExe), text0 = TextSize(qz0);
-    std::printf(".text size     %14.2f %14.2f\n", textc > 0 ? text2 / textc : 0.0, text0 > 0 ? text2 / text0 : 0.0);
+    auto t2np = Times(Run(wine + Quote(qz2np)));
+    std::vector<std::map<std::string, double>> ts, tns;
+    auto timesOf = [&](const std::string &exe) {
+        return exe.empty() ? std::map<std::string, double>() : Times(Run(wine + Quote(exe)));
+    };
+    for (size_t k = 0; k < sched.size(); ++k) {
+        ts.push_back(timesOf(sched[k]));
+        tns.push_back(timesOf(nosched[k]));
+    }
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    auto column = [&](std::map<std::string, double> &times, const std::string &name, double clang) {
+        if (times.count(name))
+            std::printf(" %11.2f", ratio(times[name], clang));
+        else
+            std::printf(" %11s", "-");
+    };
+    // every time column is against clang -O2, but the second
+    std::printf("%-14s %9s %9s %9s", "kernel", "O2", "O2/O0", "O2nopeep");
+    for (const char *proc : procs)
+        std::printf(" %11.11s %11.11s", (std::string("O3-") + proc).c_str(), (std::string("ns-") + proc).c_str());
+    std::printf("\n");
+    for (const auto &[name, ms] : t2) {
+        std::printf("%-14s %9.2f %9.2f %9.2f", name.c_str(), ratio(ms, tc[name]), ratio(ms, t0[name]),
+                    ratio(t2np[name], tc[name]));
+        for (size_t k = 0; k < ts.size(); ++k) {
+            column(ts[k], name, tc[name]);
+            column(tns[k], name, tc[name]);
+        }
+        std::printf("\n");
+    }
+    double text2 = TextSize(qz2), textc = TextSize(clangExe), text0 = TextSize(qz0), text2np = TextSize(qz2np);
+    std::printf(".text size     %9.2f %9.2f %9.2f  (qz -O2 / clang -O2, / qz -O0, / qz -O2 without peephole)\n",
+                ratio(text2, textc), ratio(text2, text0), ratio(text2, text2np));
     // the prefix goes once its server has written it out
     Run("WINEPREFIX=" + Quote(dir + "/wineprefix") + " wineserver -w; rm -rf " + Quote(dir));
     return 0;

@@ -1,5 +1,7 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/ExX86.h"
+#include "BackEnd/x86/CodeGen/Peephole.h"
+#include "BackEnd/x86/CodeGen/Schedule.h"
 #include "BackEnd/x86/CodeGen/X86Opt.h"
 
 #include "BackEnd/Common/Coff/COFF.h"
@@ -460,6 +462,10 @@ void CodeGen_Generator(FunctionBody *body) {
         markProlog();
         StackFrame_GenPrologueAndEpilogue(fs.type ? fs.type->result : nullptr);
         markEpilog();
+        if (copts.peephole)
+            Peephole_ValueNumbering(1);
+        if (copts.scheduling)
+            Schedule_Instructions(nullptr, false);
     } catch (RegAll_FunctionAbandoned &) {
         // The error is reported; this function gets no code.
         ResetInsts();

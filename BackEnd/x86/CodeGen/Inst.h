@@ -681,6 +681,10 @@ uint32_t Inst_GetFlagsRead(const Inst *inst);
 uint32_t Inst_MergeFlags(uint32_t state, uint32_t effects);
 uint32_t Inst_GetFlagsEffects(const Inst *inst);
 uint32_t Inst_WidenFlags(uint32_t mask);
+// Micro-operations per port of a P6-class core: ports 0, 1, 2 (load),
+// 3 (store address), 4 (store data), then those either of ports 0 and 1 runs.
+void Inst_GetUopsByPort(const Inst *inst, uint32_t ports[6]);
+uint32_t Inst_GetUopCount(Inst *inst);
 bool Inst_Op1MustBeRegister(const Inst *inst, int regClass);
 uint16_t Inst_GetOperandRegClasses(const Inst *inst, int slot);
 

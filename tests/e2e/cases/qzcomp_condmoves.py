@@ -86,7 +86,8 @@ WITH_CMOV = [
     # d ? 5 : x tests d == 0.0; the parity move gives NaN the value 5
     ("_dsel", [r"fcompi\s", r"cmovp\s", r"cmove\s"], NO_BRANCH),
     # FCMOV cannot test a signed order: the condition goes through AL
-    ("_isel", [r"setl\s+al", r"cmp\s+eax, 0", r"fcmovne\s"], []),
+    # (the peephole pass writes the compare with 0 as TEST at -O1 and up)
+    ("_isel", [r"setl\s+al", r"(cmp\s+eax, 0|test\s+eax, eax)", r"fcmovne\s"], []),
     ("_usel", [r"cmp\s", r"fcmovb\s"], [r"set"]),
     ("_lsel", [r"cmovne\s", r"cmovne\s"], NO_BRANCH),
     ("_deref", [], NO_MOVE),

@@ -1,0 +1,602 @@
+// The peephole optimizer. It runs on the finished instruction list of one
+// function (physical registers, frame code in place) and keeps no state
+// between functions. Every rewrite that may change EFLAGS asks the
+// `flagsused` bit the flags-liveness step leaves on each instruction.
+// Instructions written in inline assembler or marked `nopeep` are never
+// rewritten, and no rule takes them as the second instruction of a pattern.
+#include "BackEnd/x86/CodeGen/Peephole.h"
+
+#include <cmath>
+#include <unordered_map>
+
+#include "BackEnd/x86/CodeGen/BEFlowGraph.h"
+#include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/ConstPool.h"
+#include "BackEnd/x86/CodeGen/Inst.h"
+#include "FrontEnd/C/CCompiler.h"
+
+namespace {
+
+constexpr uint32_t kAllFlags = 0x3FFFF;
+constexpr uint32_t kFlagO = 7u << 0, kFlagC = 7u << 12;
+
+// Flags live at the end of each block, for the rules that look past it,
+// and after each instruction, for the rules that write more flags than the
+// instruction they replace.
+std::unordered_map<const BEFNode *, uint32_t> gLiveOut;
+std::unordered_map<const Inst *, uint32_t> gLiveAfter;
+
+bool untouchable(const Inst *inst) {
+    return !inst || (inst->flags & (INST_VOLATILE | INST_NOPEEP | INST_INLINEASM)) || inst->excState ||
+           inst->prefixes;
+}
+
+bool flagsFree(const Inst *inst) { return !(inst->flags & INST_FLAGSUSED); }
+
+// The flags live after an instruction the liveness step saw; all of them
+// for one made since.
+uint32_t liveAfter(const Inst *inst) {
+    auto it = gLiveAfter.find(inst);
+    return it == gLiveAfter.end() ? kAllFlags : it->second;
+}
+
+bool same(const Oper &a, const Oper &b) { return a.mode == b.mode && Oper_SameCore(&a, &b); }
+
+bool isReg(const Oper &o) { return o.mode == OmReg && o.reg < 8; }
+
+bool isConst(const Oper &o, int32_t value) { return o.mode == OmConst && int32_t(o.value) == value; }
+
+void touch(Inst *inst) {
+    inst->flags |= INST_STALE;
+    Inst_ComputeEffects(inst, INST_STALE);
+}
+
+void kill(Inst *inst) { NoopAwayInst(inst); }
+
+Inst *insertAfter(Inst *after, uint16_t opcode, const Oper *a, const Oper *b, int8_t size, uint16_t flags) {
+    Inst *inst = NewInst(opcode, kNoCC, a, b, nullptr, size, SZ_NONE);
+    inst->flags |= uint16_t(flags & (INST_FLAGSUSED | INST_STACKALLOC));
+    inst->loopDepth = after->loopDepth;
+    InsInstAfter(after, inst);
+    touch(inst);
+    return inst;
+}
+
+uint32_t flagsWritten(const Inst *inst) { return Inst_WidenFlags(Inst_GetFlagsEffects(inst)); }
+
+// Flags read before they are written, from the end of the block back.
+uint32_t walkBlock(BEFNode *block, uint32_t live, bool mark) {
+    if (!block->first)
+        return live;
+    for (Inst *inst = block->last;; inst = inst->prev) {
+        if (inst->flags & INST_STALE)
+            Inst_ComputeEffects(inst, INST_STALE);
+        if (mark)
+            gLiveAfter[inst] = live;
+        uint32_t r = Inst_GetFlagsRead(inst), w = flagsWritten(inst);
+        if (Inst_GetEffects(inst) & efReadsFlags)
+            r |= r ? 0 : kAllFlags;
+        bool used;
+        if (r) {
+            used = true;
+            live |= r;
+        } else if (w) {
+            used = (w & live) != 0;
+            live &= ~w;
+        } else {
+            used = live != 0;
+        }
+        if (mark) {
+            if (used)
+                inst->flags |= INST_FLAGSUSED;
+            else
+                inst->flags &= uint16_t(~INST_FLAGSUSED);
+        }
+        if (inst == block->first)
+            break;
+    }
+    return live;
+}
+
+bool endsUnknown(const BEFNode *block) {
+    const Inst *last = block->last;
+    if (!last)
+        return false;
+    if (Inst_IsReturn(last) || Inst_IsFunctionExit(last))
+        return false;
+    if (last->opcode == OP_JMP && last->op[0].mode != OmLabel)
+        return true;  // a jump through a table or a pointer
+    return block->succCount == 0 && !(Inst_GetEffects(const_cast<Inst *>(last)) & efTransfer);
+}
+
+// Flags liveness over the whole function (so a flags value read in a later
+// block counts), then each instruction's `flagsused` and `flagsIn`.
+void computeFlagsLiveness() {
+    gLiveOut.clear();
+    gLiveAfter.clear();
+    std::unordered_map<const BEFNode *, uint32_t> liveIn;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (BEFNode *b = BEF_LastNode; b; b = b->prev) {
+            uint32_t out = endsUnknown(b) ? kAllFlags : 0;
+            for (uint16_t k = 0; k < b->succCount; ++k)
+                out |= liveIn[b->succs[k]];
+            uint32_t in = walkBlock(b, out, false);
+            if (in != liveIn[b] || out != gLiveOut[b]) {
+                liveIn[b] = in;
+                gLiveOut[b] = out;
+                changed = true;
+            }
+        }
+    }
+    for (BEFNode *b = BEF_FirstNode; b; b = b->next) {
+        walkBlock(b, gLiveOut[b], true);
+        uint32_t state = 0;
+        for (Inst *inst = b->first; inst; inst = inst->next) {
+            inst->flagsIn = state;
+            state = Inst_MergeFlags(state, Inst_GetFlagsEffects(inst));
+            if (inst == b->last)
+                break;
+        }
+    }
+}
+
+// A TEST or CMP with 0 of what the instruction before it computed repeats
+// flags that instruction already set, as far as the readers after it look.
+void eliminateCompares() {
+    for (Inst *a = InstList.first; a; a = a->next) {
+        for (;;) {
+            if (untouchable(a))
+                break;
+            uint16_t op = a->opcode;
+            bool logical = op == OP_OR || op == OP_XOR || op == OP_AND;
+            bool arith = op == OP_ADD || op == OP_ADC || op == OP_SUB || op == OP_SBB || op == OP_INC ||
+                         op == OP_DEC || op == OP_NEG;
+            if (!logical && !arith)
+                break;
+            const Oper &x = a->op[0];
+            if (x.opclass != OcRegister && x.opclass != OcMemory)
+                break;
+            Inst *n = Inst_NextSkipNoops(a);
+            if (untouchable(n) || n->size != a->size)
+                break;
+            bool test = n->opcode == OP_TEST && same(n->op[0], x) && same(n->op[1], x);
+            bool cmp = n->opcode == OP_CMP && same(n->op[0], x) && isConst(n->op[1], 0);
+            if (!test && !cmp)
+                break;
+            if (arith) {
+                // Only readers of Z, S and P may see A's flags in place of
+                // the compare's: O and C differ.
+                bool ok = false;
+                for (Inst *i = n->next; i; i = i->next) {
+                    if (i->opcode == OP_NOOP || i->opcode == OP_ALIGN) {
+                        if (i == n->node->last)
+                            break;
+                        continue;
+                    }
+                    if (Inst_GetFlagsRead(i) & (kFlagO | kFlagC))
+                        break;
+                    if (flagsFree(i)) {
+                        ok = true;
+                        break;
+                    }
+                    if (i == n->node->last) {
+                        ok = !(gLiveOut[n->node] & (kFlagO | kFlagC));
+                        break;
+                    }
+                }
+                if (!ok)
+                    break;
+            }
+            a->flags |= INST_FLAGSUSED;
+            kill(n);
+        }
+    }
+}
+
+uint8_t procKind() { return uint8_t(copts.x86_processor); }
+bool isP4() { return procKind() == 7; }
+bool isGeneric() { return procKind() == 0; }
+
+Oper memOp(int16_t base, int16_t index, uint8_t scale, int32_t disp) {
+    Oper m;
+    MemClassOp(&m, OmMem, nullptr, disp, base, index, scale, 0);
+    return m;
+}
+
+// SETcc x; ...; TEST x, x (or CMP x, 0); Jcc with E or NE: the jump can test
+// the condition itself, and the TEST goes. A wider TEST of x's register
+// tests the SETcc's byte only when the register was cleared before it.
+bool setccRule(Inst *c) {
+    const Oper &x = c->op[0];
+    if (!isReg(x) || x.reg >= 4 || c->size != SZ_BYTE || c->cc >= 16)
+        return false;
+    Inst *u = nullptr;
+    for (Inst *i = Inst_NextSkipNoops(c); i; i = Inst_NextSkipNoops(i)) {
+        if (untouchable(i))
+            return false;
+        if (Inst_UsesOperand(i, &x, SZ_BYTE)) {
+            u = i;
+            break;
+        }
+        if (Inst_GetFlagsEffects(i))
+            return false;
+    }
+    if (!u)
+        return false;
+    bool test = u->opcode == OP_TEST && same(u->op[0], x) && same(u->op[1], x);
+    bool cmp = u->opcode == OP_CMP && same(u->op[0], x) && isConst(u->op[1], 0);
+    if (!test && !cmp)
+        return false;
+    if (u->size != SZ_BYTE) {
+        if (u->size != SZ_DWORD)
+            return false;
+        bool cleared = false;
+        for (Inst *i = c->prev; i && i->node == c->node; i = i->prev) {
+            if (i->opcode == OP_NOOP)
+                continue;
+            Inst_ComputeEffects(i, INST_STALE);
+            if (!(i->regDefs[0] & (1u << x.reg)))
+                continue;
+            cleared = i->size == SZ_DWORD && isReg(i->op[0]) && i->op[0].reg == x.reg &&
+                      ((i->opcode == OP_XOR && same(i->op[1], i->op[0])) ||
+                       (i->opcode == OP_MOV && isConst(i->op[1], 0)));
+            break;
+        }
+        if (!cleared)
+            return false;
+    }
+    Inst *j = Inst_NextSkipNoops(u);
+    if (untouchable(j) || !OpcodeTable[j->opcode].hasCC || (j->cc != 4 && j->cc != 5))
+        return false;
+    uint8_t k = c->cc;
+    bool unordered = k <= 5;  // B, AE, BE, A, E, NE: what an FCMOV or a compare-into-mask can test
+    if ((j->opcode == OP_FCMOVCC || j->opcode == OP_CMPP || j->opcode == OP_CMPS) && !unordered)
+        return false;
+    // The flags the jump now reads are those before the SETcc: no one after
+    // it may still want the TEST's.
+    if (liveAfter(j))
+        return false;
+    j->cc = j->cc == 4 ? uint8_t(k ^ 1) : k;
+    touch(j);
+    kill(u);
+    return true;
+}
+
+// One attempt of the integer and x87 rules on C; true when C changed or was
+// deleted, so that the walk tries it again.
+bool tryRules(Inst *c) {
+    Inst *n = Inst_NextSkipNoops(c);
+    if (n && untouchable(n))
+        n = nullptr;
+    Oper &a = c->op[0], &b = c->op[1];
+    int8_t size = c->size;
+    bool free = flagsFree(c);
+    switch (c->opcode) {
+    case OP_LEAVE:
+        if (copts.optimize_for_size)
+            return false;
+        {
+            Inst *mov = insertAfter(c, OP_MOV, &StdOp_ESP, &StdOp_EBP, SZ_DWORD, INST_STACKALLOC);
+            insertAfter(mov, OP_POP, &StdOp_EBP, nullptr, SZ_DWORD, INST_STACKALLOC);
+            mov->espOffset = c->espOffset;
+            kill(c);
+        }
+        return true;
+    case OP_CMP:
+        if (isReg(a) && isConst(b, 0)) {
+            c->opcode = OP_TEST;
+            b = a;
+            touch(c);
+            return true;
+        }
+        return false;
+    case OP_ADD:
+    case OP_SUB:
+        if (isReg(a) && isConst(b, 0)) {
+            if (free) {
+                kill(c);
+            } else {
+                c->opcode = OP_TEST;
+                b = a;
+                touch(c);
+            }
+            return true;
+        }
+        if (free && b.mode == OmConst && b.value == 128 && size == SZ_DWORD) {
+            c->opcode = c->opcode == OP_ADD ? OP_SUB : OP_ADD;
+            b.value = uint32_t(-128);
+            touch(c);
+            return true;
+        }
+        if (isReg(a) && b.mode == OmConst && n && (n->opcode == OP_ADD || n->opcode == OP_SUB) &&
+            same(n->op[0], a) && n->op[1].mode == OmConst && n->size == size && !(n->flags & INST_STACKALLOC) &&
+            !(c->flags & INST_STACKALLOC)) {
+            int64_t s = (c->opcode == OP_ADD ? 1 : -1) * int64_t(int32_t(b.value)) +
+                        (n->opcode == OP_ADD ? 1 : -1) * int64_t(int32_t(n->op[1].value));
+            b.value = uint32_t(int32_t(c->opcode == OP_ADD ? s : -s));
+            c->flags |= uint16_t(n->flags & INST_FLAGSUSED);
+            touch(c);
+            kill(n);
+            return true;
+        }
+        if (isReg(a) && free && !isP4() && (copts.optimize_for_size || !isGeneric()) && b.mode == OmConst &&
+            (int32_t(b.value) == 1 || int32_t(b.value) == -1)) {
+            bool up = (c->opcode == OP_ADD) == (int32_t(b.value) == 1);
+            c->opcode = up ? OP_INC : OP_DEC;
+            NoneOp(&b);
+            touch(c);
+            return true;
+        }
+        return false;
+    case OP_INC:
+    case OP_DEC:
+        // ADD and SUB also write CF, which INC and DEC keep: a carry read
+        // later would see the new one. The INC's own flags being unread is
+        // not enough, the carry before it must be dead too.
+        if (free && !(liveAfter(c) & kFlagC) && (isP4() || (!copts.optimize_for_size && isGeneric())) &&
+            (a.opclass == OcRegister || a.opclass == OcMemory)) {
+            c->opcode = c->opcode == OP_INC ? OP_ADD : OP_SUB;
+            b = Oper_Immediate(1);
+            touch(c);
+            return true;
+        }
+        return false;
+    case OP_MOV:
+        if (same(a, b) && a.opclass == OcRegister) {
+            kill(c);
+            return true;
+        }
+        if (isReg(a) && isConst(b, 0) && free) {
+            c->opcode = OP_XOR;
+            b = a;
+            touch(c);
+            return true;
+        }
+        if (isReg(a) && isReg(b) && size == SZ_DWORD && n && n->size == SZ_DWORD && same(n->op[0], a) &&
+            flagsFree(n) && !(n->flags & INST_STACKALLOC)) {
+            int16_t r1 = int16_t(a.reg), r2 = int16_t(b.reg);
+            Oper lea;
+            bool ok = false;
+            const Oper &d = n->op[1];
+            if ((n->opcode == OP_ADD || n->opcode == OP_SUB) && d.mode == OmConst) {
+                int32_t v = int32_t(d.value);
+                lea = memOp(r2, -1, 0, n->opcode == OP_ADD ? v : -v);
+                ok = true;
+            } else if (n->opcode == OP_INC || n->opcode == OP_DEC) {
+                lea = memOp(r2, -1, 0, n->opcode == OP_INC ? 1 : -1);
+                ok = true;
+            } else if (n->opcode == OP_ADD && isReg(d)) {
+                int16_t r3 = d.reg == uint16_t(r1) ? r2 : int16_t(d.reg);
+                int16_t base = r3, index = r2;
+                if (index == 4)
+                    std::swap(base, index);
+                if (index != 4) {
+                    lea = memOp(base, index, 0, 0);
+                    ok = true;
+                }
+            } else if ((n->opcode == OP_SHL || n->opcode == OP_SAL) && d.mode == OmConst && d.value >= 1 &&
+                       d.value <= 3 && r2 != 4) {
+                lea = memOp(-1, r2, uint8_t(d.value), 0);
+                ok = true;
+            }
+            if (ok) {
+                n->opcode = OP_LEA;
+                n->op[1] = lea;
+                NoneOp(&n->op[2]);
+                touch(n);
+                kill(c);
+                return true;
+            }
+        }
+        return false;
+    case OP_SHL:
+    case OP_SAL:
+        if (isReg(a) && isConst(b, 1) && free) {
+            c->opcode = OP_ADD;
+            b = a;
+            touch(c);
+            return true;
+        }
+        return false;
+    case OP_OR:
+    case OP_XOR:
+        if (isConst(b, 0) && free) {
+            kill(c);
+            return true;
+        }
+        return false;
+    case OP_AND:
+        if (free && b.mode == OmConst &&
+            ((size == SZ_DWORD && b.value == 0xFFFFFFFFu) || (size == SZ_WORD && (b.value & 0xFFFF) == 0xFFFF) ||
+             (size == SZ_BYTE && (b.value & 0xFF) == 0xFF))) {
+            kill(c);
+            return true;
+        }
+        if (free && isReg(a) && isConst(b, 0)) {
+            c->opcode = OP_XOR;
+            b = a;
+            touch(c);
+            return true;
+        }
+        return false;
+    case OP_SETCC:
+        return setccRule(c);
+    case OP_CMOVCC:
+        if (isReg(b) && same(a, b)) {
+            kill(c);
+            return true;
+        }
+        return false;
+    case OP_FST:
+        if (a.mode == OmFPReg && a.reg == 0 && !c->op[1].opclass) {
+            kill(c);
+            return true;
+        }
+        return false;
+    case OP_FXCH:
+        if (n && n->opcode == OP_FXCH && same(n->op[0], a) && same(n->op[1], b)) {
+            kill(n);
+            kill(c);
+            return true;
+        }
+        return false;
+    case OP_FLD:
+        // FLD m; FADDP (or FMULP) ST(1), ST: the operation takes m itself.
+        // The operands commute, so no reversed form is needed.
+        if (a.opclass == OcMemory && (size == SZ_DWORD || size == SZ_QWORD) && !c->op[1].opclass && n &&
+            (n->opcode == OP_FADDP || n->opcode == OP_FMULP) && n->op[0].mode == OmFPReg && n->op[0].reg == 1 &&
+            (!n->op[1].opclass || (n->op[1].mode == OmFPReg && n->op[1].reg == 0))) {
+            c->opcode = n->opcode == OP_FADDP ? OP_FADD : OP_FMUL;
+            touch(c);
+            kill(n);
+            return true;
+        }
+        if (a.mode == OmPoolConst && !c->op[1].opclass) {
+            long double v = ConstPool_ReadFloatConstOp(&a);
+            // FLDZ gives +0: a pooled -0.0 keeps its load.
+            uint16_t to = v == 0 && !std::signbit(v) ? OP_FLDZ : v == 1 ? OP_FLD1 : OP_NOOP;
+            if (to == OP_NOOP)
+                return false;
+            Inst *k = insertAfter(c, to, nullptr, nullptr, SZ_NONE, c->flags);
+            k->fpDepth = c->fpDepth;
+            k->espOffset = c->espOffset;
+            kill(c);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+// Branch clean-up; true when something changed.
+bool isLabelBranch(const Inst *inst) {
+    uint16_t op = inst->opcode;
+    return (op == OP_JMP || op == OP_JCC || op == OP_LOOP || op == OP_LOOPE || op == OP_LOOPNE || op == OP_JCXZ ||
+            op == OP_JECXZ) &&
+           inst->op[0].mode == OmLabel;
+}
+
+Inst *skipFill(Inst *inst, bool labelsToo) {
+    while (inst && (inst->opcode == OP_NOOP || inst->opcode == OP_ALIGN || (labelsToo && inst->opcode == OP_LABEL)))
+        inst = inst->next;
+    return inst;
+}
+
+bool threadJumps() {
+    std::unordered_map<uint32_t, uint32_t> forward;
+    for (Inst *inst = InstList.first; inst; inst = inst->next) {
+        if (inst->opcode != OP_LABEL || inst->op[0].mode != OmLabel)
+            continue;
+        Inst *j = skipFill(inst->next, true);
+        if (j && j->opcode == OP_JMP && j->op[0].mode == OmLabel && j->op[0].labelOffset == 0 && !j->excState &&
+            !untouchable(j) && j->op[0].value != inst->op[0].value)
+            forward[inst->op[0].value] = j->op[0].value;
+    }
+    if (forward.empty())
+        return false;
+    bool changed = false;
+    for (Inst *inst = InstList.first; inst; inst = inst->next) {
+        if (!isLabelBranch(inst) || untouchable(inst) || inst->op[0].labelOffset)
+            continue;
+        uint32_t target = inst->op[0].value, start = target;
+        // A ring of jumps to jumps has no end to thread to.
+        for (size_t steps = 0; steps <= forward.size(); ++steps) {
+            auto it = forward.find(target);
+            if (it == forward.end())
+                break;
+            target = it->second;
+        }
+        if (forward.count(target) || target == start)
+            continue;
+        inst->op[0].value = target;
+        touch(inst);
+        changed = true;
+    }
+    return changed;
+}
+
+bool removeJumpsToNext() {
+    bool changed = false;
+    for (Inst *inst = InstList.first; inst;) {
+        Inst *next = inst->next;
+        if (inst->opcode == OP_JMP && inst->op[0].mode == OmLabel && inst->op[0].labelOffset == 0 &&
+            !untouchable(inst)) {
+            for (Inst *i = inst->next; i && (i->opcode == OP_NOOP || i->opcode == OP_LABEL); i = i->next)
+                if (i->opcode == OP_LABEL && i->op[0].mode == OmLabel && i->op[0].value == inst->op[0].value) {
+                    RemoveInst(inst);
+                    changed = true;
+                    break;
+                }
+        }
+        inst = next;
+    }
+    return changed;
+}
+
+bool invertBranchesOverJumps() {
+    bool changed = false;
+    for (Inst *inst = InstList.first; inst; inst = inst->next) {
+        if (inst->opcode != OP_JCC || inst->op[0].mode != OmLabel || untouchable(inst) || inst->cc >= 16 ||
+            inst->op[0].labelOffset)
+            continue;
+        Inst *j = skipFill(inst->next, false);
+        if (!j || j->opcode != OP_JMP || j->op[0].mode != OmLabel || untouchable(j))
+            continue;
+        Inst *l = skipFill(j->next, false);
+        if (!l || l->opcode != OP_LABEL || l->op[0].mode != OmLabel || l->op[0].value != inst->op[0].value)
+            continue;
+        inst->cc = uint8_t(inst->cc ^ 1);
+        inst->op[0] = j->op[0];
+        touch(inst);
+        RemoveInst(j);
+        changed = true;
+    }
+    return changed;
+}
+
+}  // namespace
+
+void Peephole_PatternPass() {
+    for (Inst *c = InstList.first; c; c = c->next) {
+        for (int guard = 0; guard < 16; ++guard) {
+            if (c->opcode == OP_NOOP || untouchable(c) || !tryRules(c))
+                break;
+        }
+    }
+}
+
+void Peephole_BranchCleanup() {
+    for (int iteration = 0; iteration < 4; ++iteration) {
+        bool changed = false;
+        while (threadJumps())
+            changed = true;
+        changed |= removeJumpsToNext();
+        changed |= invertBranchesOverJumps();
+        Insts_Validate();
+        if (!changed || copts.optimization_level < 4)
+            break;
+        BEF_RefreshFlowgraph();
+    }
+}
+
+void Peephole_ValueNumbering(int) {
+    BEF_RefreshFlowgraph();
+    if (BEF_FirstNode) {
+        computeFlagsLiveness();
+        eliminateCompares();
+    }
+    Peephole_PatternPass();
+    Peephole_PatternPass();
+    Peephole_BranchCleanup();
+    for (Inst *inst = InstList.first; inst;) {
+        Inst *next = inst->next;
+        if (inst->opcode == OP_NOOP)
+            RemoveInst(inst);
+        inst = next;
+    }
+    BEF_RefreshFlowgraph();
+    gLiveOut.clear();
+    gLiveAfter.clear();
+}

@@ -1,0 +1,8 @@
+// The peephole optimizer: local rewrites of the finished instruction list
+// (flags liveness, compare elimination, instruction patterns, branch
+// clean-up) after register allocation and the frame code.
+#pragma once
+
+void Peephole_ValueNumbering(int unused);
+void Peephole_PatternPass();
+void Peephole_BranchCleanup();

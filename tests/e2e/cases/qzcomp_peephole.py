@@ -1,0 +1,137 @@
+import re
+import subprocess
+
+from e2e import Case
+
+# The peephole passes and the scheduler in the object code qzcomp writes
+# (read back with llvm-objdump): what each level and -opt switch rewrites or
+# moves in small functions, and that every instruction the passes leave
+# encodes as llvm-mc encodes its text.
+
+SOURCE = b"""int g;
+double one(void) { return 1.0; }
+double zero(void) { return 0.0; }
+double minuszero(void) { return -0.0; }
+int iszero(int a) { if (a == 0) return 7; return a; }
+int count(int *p, int n) { int i; for (i = 0; i < n; i++) { if (p[i] == 3) break; p[i] = 0; } return i; }
+void dec(int a) { if (--g == 0) g = a; }
+int walk(int a, int b) { while (a) { if (a & 1) b++; else b--; a >>= 1; } return b; }
+int less(int a, int b, int c) { int t = a < b; if (t) return c; return 0; }
+double sum(double *p, int n) { double s = 0; int i; for (i = 0; i < n; i++) s += p[i] * 2.0; return s; }
+"""
+
+
+def disassembly(work):
+    proc = subprocess.run(["llvm-objdump", "-d", "--x86-asm-syntax=intel", work + "/t.obj"],
+                          capture_output=True, text=True, check=True)
+    return proc.stdout
+
+
+def function(text, name):
+    block = text.split("<" + name + ">:\n", 1)
+    if len(block) < 2:
+        return ""
+    return block[1].split("\n\n", 1)[0]
+
+
+def instructions(body):
+    """(bytes as hex, text) of each line of a function body."""
+    out = []
+    for line in body.splitlines():
+        parts = line.split("\t")
+        if len(parts) >= 2 and ":" in parts[0]:
+            out.append((parts[0].split(":", 1)[1].strip(), " ".join(p.strip() for p in parts[1:]).strip()))
+    return out
+
+
+def encodings_agree(text):
+    """Every instruction without a branch target assembles to its bytes."""
+    rows = []
+    for name in re.findall(r"<(_\w+)>:\n", text):
+        for code, asm in instructions(function(text, name)):
+            if re.match(r"(j\w+|call|loop\w*)\b", asm) or not asm:
+                continue
+            # alignment padding, which llvm-mc would write shorter
+            if re.fullmatch(r"nop\b.*|lea (\w+), \[\1( \+ eiz(\*1)?)?( \+ 0)?\]", asm):
+                continue
+            rows.append((code, asm))
+    source = "\n".join(asm for _, asm in rows) + "\n"
+    proc = subprocess.run(["llvm-mc", "-triple=i386-pc-win32", "-x86-asm-syntax=intel",
+                           "-output-asm-variant=1", "-show-encoding"],
+                          input=source, capture_output=True, text=True)
+    if proc.returncode != 0:
+        return f"llvm-mc failed:\n{proc.stderr}"
+    found = re.findall(r"encoding: \[([^\]]*)\]", proc.stdout)
+    if len(found) != len(rows):
+        return f"llvm-mc encoded {len(found)} of {len(rows)} instructions"
+    for (code, asm), enc in zip(rows, found):
+        want = " ".join(b.strip()[2:] for b in enc.split(","))
+        if want != code:
+            return f"{asm}: qzcomp wrote {code}, llvm-mc encodes {want}"
+    return None
+
+
+def expect(rows, encodings=False):
+    """rows: (function, patterns in order, patterns that must not appear)."""
+    def check(work, proc):
+        text = disassembly(work)
+        for name, patterns, absent in rows:
+            body = "\n".join(asm for _, asm in instructions(function(text, name)))
+            if not body:
+                return f"no function {name} in\n{text}"
+            if patterns and not re.search(r"(.*\n)*?.*".join(patterns), body):
+                return f"{name}: no match for {patterns!r} in\n{body}"
+            for p in absent:
+                if re.search(p, body):
+                    return f"{name}: unexpected {p!r} in\n{body}"
+        return encodings_agree(text) if encodings else None
+    return check
+
+
+PEEPHOLE = [
+    ("_one", [r"fld1\b"], [r"fld\s+qword"]),
+    ("_zero", [r"fldz\b"], [r"fld\s+qword"]),
+    # FLDZ gives +0.0: the pooled -0.0 keeps its load
+    ("_minuszero", [r"fld\s+qword"], [r"fldz"]),
+    ("_iszero", [r"test\s+eax, eax", r"jne"], [r"cmp\s+eax, 0"]),
+    # MOV r1, r2; ADD r1, 1 with dead flags: the loop counter's copy and
+    # increment
+    ("_count", [r"lea\s+e.., \[e.. \+ 1\]"], []),
+    ("_walk", [r"lea\s+e.., \[e.. \+ 1\]", r"lea\s+e.., \[e.. - 1\]"], []),
+    # SETL; TEST; JE: the jump tests the condition itself
+    ("_less", [r"setl\s+al", r"jge\s"], [r"test\s"]),
+    # FLD of the sum; FADDP ST(1), ST: one FADD from memory
+    ("_sum", [r"fmul\s+qword ptr", r"fadd\s+qword ptr"], [r"faddp"]),
+]
+
+UNTOUCHED = [
+    ("_one", [r"fld\s+qword"], [r"fld1"]),
+    ("_iszero", [r"cmp\s+eax, 0"], [r"test\s+eax, eax"]),
+    ("_walk", [r"add\s+e.., 1"], [r"lea\s+e.., \[e.. [+-] 1\]"]),
+    ("_less", [r"setl\s+al", r"(test|cmp)\s", r"je\s"], [r"jge"]),
+]
+
+# the store of --g waits for nothing: at -O4 the compare moves up to the
+# subtraction; without scheduling the order stays as generated
+SCHEDULED = [("_dec", [r"sub\s+eax, 1", r"test\s+eax, eax", r"mov\s+dword ptr \[0\], eax", r"jne?\s"], [])]
+IN_ORDER = [("_dec", [r"sub\s+eax, 1", r"mov\s+dword ptr \[0\], eax", r"test\s+eax, eax", r"jne?\s"], [])]
+
+
+def compiled(name, options, rows, encodings=False):
+    return Case(name=name, argv=["qzcomp", "-c", *options, "t.c", "-o", "t.obj"],
+                files={"t.c": SOURCE}, check=expect(rows, encodings))
+
+
+CASES = [
+    compiled("peephole rewrites at -O1", ["-O1"], PEEPHOLE, encodings=True),
+    compiled("peephole rewrites at -O4 on Pentium", ["-O4", "-proc", "Pentium"], PEEPHOLE, True),
+    compiled("peephole on PentiumPro", ["-O3", "-proc", "PentiumPro"], PEEPHOLE, True),
+    compiled("peephole on Pentium4", ["-O3", "-proc", "Pentium4"], PEEPHOLE, True),
+    compiled("peephole on Athlon", ["-O3", "-proc", "Athlon"], PEEPHOLE, True),
+    compiled("peephole on K6", ["-O3", "-proc", "K6"], PEEPHOLE, True),
+    compiled("-O0 rewrites nothing", ["-O0"], UNTOUCHED),
+    compiled("-opt nopeep rewrites nothing", ["-O2", "-opt", "nopeep"], UNTOUCHED),
+    compiled("-O4 schedules", ["-O4"], SCHEDULED, encodings=True),
+    compiled("-O2 does not schedule", ["-O2"], IN_ORDER),
+    compiled("-opt noschedule does not schedule", ["-O4", "-opt", "noschedule"], IN_ORDER),
+]
