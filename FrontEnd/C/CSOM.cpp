@@ -12,6 +12,7 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CExprTypeTests.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CMachine.h"
@@ -256,6 +257,49 @@ ClassType *somClassNamed(NameNode *name)
         return static_cast<ClassType *>(t);
     CError_Error(177, name->text);
     return nullptr;
+}
+
+// A run-time function the source declares in the global namespace: a
+// function returning a pointer whose parameters match `signature` (p
+// pointer, l long, L unsigned long, i int, I unsigned int).
+Object *runtimeFunction(const char *name, const char *signature)
+{
+    Object *f = nullptr;
+    for (ScopeObjectList *l = CScope_FindLocalName(CScope_GlobalNamespace, NameTable_GetName(name)); l; l = l->next)
+        if (CScope_EntryKind(l->object) == ENTRY_KIND_OBJECT && static_cast<Object *>(l->object)->type &&
+            static_cast<Object *>(l->object)->type->kind == TK_FUNC) {
+            f = static_cast<Object *>(l->object);
+            break;
+        }
+    if (!f) {
+        CError_Error(175, name);
+        return nullptr;
+    }
+    auto *ft = static_cast<FunctionType *>(f->type);
+    bool ok = isPtr(ft->result) && !isReference(ft->result) && !CDecl_IsListMarker(ft->args);
+    FunctionParam *p = ok ? ft->args : nullptr;
+    for (const char *c = signature; ok && *c; ++c, p = p->next) {
+        if (!p || CDecl_IsListMarker(p)) {
+            ok = false;
+            break;
+        }
+        Type *t = p->type;
+        switch (*c) {
+        case 'p': ok = isPtr(t) && !isReference(t); break;
+        case 'l': ok = t == &stsignedlong; break;
+        case 'L': ok = t == &stunsignedlong; break;
+        case 'i': ok = t == &stsignedint; break;
+        case 'I': ok = t == &stunsignedint; break;
+        default: internal(__LINE__);
+        }
+    }
+    if (ok && p)
+        ok = false;
+    if (!ok) {
+        CError_Error(176, name);
+        return nullptr;
+    }
+    return f;
 }
 
 bool insideSOMClass() { return CScope_CurrentClass && CScope_CurrentClass->sominfo; }
@@ -579,6 +623,34 @@ void CSOM_WriteClassData(ClassType *c)
         data.put(uint32_t(24 + 4 * i), entries[i].function);
     si->classdata->type = CDecl_NewStructType(uint32_t(data.bytes.size()), 4);
     data.declare(si->classdata);
+}
+
+ENode *CSOM_NewExpr(ClassType *c, bool hasArguments)
+{
+    if (hasArguments) {
+        CError_Error(173);
+        return CExpr_NewIntZero();
+    }
+    SOMClassInfo *si = info(c);
+    Object *f = copts.SOMCheckEnvironment && copts.SOMCallOptimization ? CParser_Runtime.somNew
+                                                                        : runtimeFunction("somNewObjectInstance", "pll");
+    if (!f)
+        return CExpr_NewIntZero();
+    ENode *call = CExpr_FuncCallExpr(f, CExpr_NewObjRefNode(si->classdata, true),
+                                     CExpr_NewIntConst(&stunsignedlong, int32_t(si->majorVersion)),
+                                     CExpr_NewIntConst(&stunsignedlong, int32_t(si->minorVersion)), nullptr);
+    call->rtype = CDecl_NewPointerType(c);
+    return call;
+}
+
+ENode *CSOM_DeleteExpr(ENode *pointer)
+{
+    Object *f = runtimeFunction("somReleaseObjectReference", "p");
+    if (!f)
+        return CExpr_NewIntZero();
+    ENode *call = CExpr_FuncCallExpr(f, pointer, nullptr, nullptr, nullptr);
+    call->rtype = &stvoid;
+    return call;
 }
 
 // ---- pragmas ---------------------------------------------------------------

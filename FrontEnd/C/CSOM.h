@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct ClassType;
+struct ENode;
 struct FunctionType;
 
 void CSOM_Init(bool afterPrecompiledHeader);
@@ -12,6 +13,10 @@ void CSOM_MakeClassDataObject(ClassType *tclass);
 void CSOM_CheckMethodTypes(FunctionType *type);
 void CSOM_NumberMethods(ClassType *tclass);
 void CSOM_WriteClassData(ClassType *tclass);
+// `new C` of a SOM class: the run-time makes the object; constructor
+// arguments are an error.
+ENode *CSOM_NewExpr(ClassType *tclass, bool hasArguments);
+ENode *CSOM_DeleteExpr(ENode *pointer);
 
 std::uint8_t CSOM_PragmaReleaseOrder();
 std::uint8_t CSOM_PragmaClassVersion();

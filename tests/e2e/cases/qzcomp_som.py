@@ -160,7 +160,33 @@ def derived_layout(find):
     return None
 
 
-def failing(number, text, source, status=1):
+NEW_DELETE = """
+class Counter : virtual public SOMObject {
+#pragma SOMReleaseOrder(add)
+public:
+    virtual void add(Environment *ev, long n);
+};
+void Counter::add(Environment *, long) {}
+Counter *make() { return new Counter(); }
+void drop(Counter *c) { delete c; }
+"""
+
+
+def new_delete_calls(find):
+    # make passes the ClassData's address and calls the creation function;
+    # drop calls the release function and nothing else.
+    _, make = find("?make@@YAPAVCounter@@XZ")
+    _, drop = find("?drop@@YAXPAVCounter@@@Z")
+    if make is None or drop is None:
+        return "make or drop missing"
+    if sorted(make.values()) != ["_CounterClassData", "_somNewObjectInstance"]:
+        return f"make refers to {make}"
+    if list(drop.values()) != ["_somReleaseObjectReference"]:
+        return f"drop refers to {drop}"
+    return None
+
+
+def failing(number, text, source, status=1, header=HEADER):
     def check(work, proc):
         err = proc.stderr.decode("latin-1")
         if proc.returncode != status:
@@ -172,7 +198,7 @@ def failing(number, text, source, status=1):
         return None
     return Case(name=f"message {number} ({text}): {source.strip().splitlines()[-1]}",
                 argv=["qzcomp", "-c", "t.cpp", "-o", "t.obj"], status=status,
-                files={"t.cpp": CPP + HEADER + source.encode()}, check=check)
+                files={"t.cpp": CPP + header + source.encode()}, check=check)
 
 
 def som(body, order="f", extra=""):
@@ -186,6 +212,7 @@ DEF_F = "void S::f(Environment *) {}\n"
 CASES = [
     Case(name="ClassData of 24 + 4n bytes, the SCI and its tables", **compiled(COUNTER, counter_layout)),
     Case(name="overrides and inherited release-order entries", **compiled(DERIVED, derived_layout)),
+    Case(name="new and delete of a SOM class call the run-time", **compiled(NEW_DELETE, new_delete_calls)),
     failing(168, "SOM classes can only inherit from other SOM based classes",
             "struct P { int p; };\nclass S : public P, virtual public SOMObject { public: void f(); };\n"),
     failing(171, "illegal SOM function overload",
@@ -196,6 +223,14 @@ CASES = [
     failing(174, "illegal SOM function parameters or return type",
             "struct V { int a, b; };\n" + som("    virtual void f(Environment *ev, V v);\n",
                                                extra="void S::f(Environment *, V) {}\n")),
+    failing(173, "no parameters allowed in SOM class constructors", som(F, extra=DEF_F + "S *g() { return new S(1); }\n")),
+    failing(175, "SOM runtime function 'somReleaseObjectReference' not defined",
+            som(F, extra=DEF_F + "namespace n { void *somReleaseObjectReference(void *); }\n"
+                "void g(S *p) { delete p; }\n"), header=HEADER.replace(b"void *somReleaseObjectReference(void *object);", b"")),
+    failing(176, "SOM runtime function 'somNewObjectInstance' has unexpected type",
+            som(F, extra=DEF_F + "S *g() { return new S; }\n"),
+            header=HEADER.replace(b"void *somNewObjectInstance(void *classData, long major, long minor);",
+                                  b"void *somNewObjectInstance(void *classData, int major, long minor);")),
     failing(177, "'Nope' is not a SOM class", som(F, extra=DEF_F + "struct Nope {};\n#pragma SOMClassVersion(Nope, 1, 2)\n")),
     failing(177, "'Nope' is not a SOM class", som(F, extra=DEF_F + "struct Nope {};\n#pragma SOMMetaClass(S, Nope)\n")),
     failing(178, "illegal use of #pragma outside of SOM class definition", "#pragma SOMReleaseOrder(a)\n"),
