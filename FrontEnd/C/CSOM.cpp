@@ -653,6 +653,53 @@ ENode *CSOM_DeleteExpr(ENode *pointer)
     return call;
 }
 
+ENode *CSOM_MethodCall(Object *method, ClassType *qualifier)
+{
+    MemberFunctionType *t = methodType(method);
+    ClassType *introducer = t->theclass;
+    Object *introduced = method;
+    if (t->flags & kOverrides) {
+        Object *base = overridden(t->theclass, method->name, &introducer);
+        if (!base)
+            internal(__LINE__);
+        introduced = base;
+    }
+    if (!introducer || !introducer->sominfo)
+        internal(__LINE__);
+    auto slot = [&]() {
+        ENode *address = CExpr_NewDiadicNode(
+            CExpr_NewObjRefNode(info(introducer)->classdata, true),
+            CExpr_NewIntConst(&stsignedlong, int32_t(24 + 4 * methodType(introduced)->vtblIndex)), EADD);
+        address->rtype = CDecl_NewPointerType(CDecl_NewPointerType(t));
+        ENode *word = CExpr_NewMonadicNode(address, EINDIRECT);
+        word->rtype = CDecl_NewPointerType(t);
+        return word;
+    };
+    if (!qualifier)
+        return slot();
+    ClassType *current = CScope_CurrentClass;
+    int32_t position = -1;
+    if (current && qualifier == current) {
+        position = 0;
+    } else if (current) {
+        int32_t n = 1;
+        for (BaseClassRecord *b = current->bases; b; b = b->next, ++n)
+            if (b->base == qualifier)
+                position = n;
+    }
+    if (position < 0 || !current->sominfo) {
+        CError_Error(180);
+        return nullptr;
+    }
+    Object *resolve = runtimeFunction("somParentNumResolve", "pip");
+    if (!resolve)
+        return nullptr;
+    ENode *call = CExpr_FuncCallExpr(resolve, CExpr_NewObjRefNode(info(current)->classdata, true),
+                                     CExpr_NewIntConst(&stsignedint, position), slot(), nullptr);
+    call->rtype = CDecl_NewPointerType(t);
+    return call;
+}
+
 // ---- pragmas ---------------------------------------------------------------
 
 uint8_t CSOM_PragmaReleaseOrder()

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct ClassType;
+struct Object;
 struct ENode;
 struct FunctionType;
 
@@ -17,6 +18,11 @@ void CSOM_WriteClassData(ClassType *tclass);
 // arguments are an error.
 ENode *CSOM_NewExpr(ClassType *tclass, bool hasArguments);
 ENode *CSOM_DeleteExpr(ENode *pointer);
+// The function operand of a call of a SOM method: the method's word in the
+// ClassData of the class that introduces it, or, for a call qualified with
+// the class `qualifier`, what the run-time resolves for that parent. Null
+// after an error.
+ENode *CSOM_MethodCall(Object *method, ClassType *qualifier);
 
 std::uint8_t CSOM_PragmaReleaseOrder();
 std::uint8_t CSOM_PragmaClassVersion();

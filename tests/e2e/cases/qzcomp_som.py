@@ -186,6 +186,43 @@ def new_delete_calls(find):
     return None
 
 
+CALLS = """
+class Counter : virtual public SOMObject {
+#pragma SOMReleaseOrder(add, get)
+public:
+    virtual void add(Environment *ev, long n);
+    virtual long get(Environment *ev);
+    void somPrintSelf();
+};
+void Counter::add(Environment *, long) {}
+long Counter::get(Environment *) { return 0; }
+void Counter::somPrintSelf() {}
+long use(Counter *c, Environment *ev) { c->add(ev, 5); c->somPrintSelf(); return c->get(ev); }
+"""
+
+
+def calls_through_class_data(find):
+    # Each call loads its method's word: add and get from Counter's
+    # ClassData (offsets 24 and 28), the override from the ClassData of
+    # SOMObject, which introduces somPrintSelf as its method 2 (offset 32).
+    data, relocs = find("?use@@YAJPAVCounter@@PAUEnvironment@@@Z")
+    if data is None:
+        return "no use"
+    targets = [t for _, t in sorted(relocs.items())]
+    if targets != ["_CounterClassData", "_SOMObjectClassData", "_CounterClassData"]:
+        return f"use refers to {targets}"
+    offsets = []
+    for at in sorted(relocs):
+        # The word's offset is added to the address right after it.
+        rest = data[at + 4:at + 7]
+        if rest[:2] != b"\x83\xc1":
+            return f"no offset after the ClassData address: {data[at:at + 8].hex()}"
+        offsets.append(rest[2])
+    if offsets != [24, 32, 28]:
+        return f"slot offsets {offsets}"
+    return None
+
+
 def failing(number, text, source, status=1, header=HEADER):
     def check(work, proc):
         err = proc.stderr.decode("latin-1")
@@ -213,6 +250,7 @@ CASES = [
     Case(name="ClassData of 24 + 4n bytes, the SCI and its tables", **compiled(COUNTER, counter_layout)),
     Case(name="overrides and inherited release-order entries", **compiled(DERIVED, derived_layout)),
     Case(name="new and delete of a SOM class call the run-time", **compiled(NEW_DELETE, new_delete_calls)),
+    Case(name="method calls load the introducing class's ClassData word", **compiled(CALLS, calls_through_class_data)),
     failing(168, "SOM classes can only inherit from other SOM based classes",
             "struct P { int p; };\nclass S : public P, virtual public SOMObject { public: void f(); };\n"),
     failing(171, "illegal SOM function overload",
