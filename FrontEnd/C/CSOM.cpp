@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FrontEnd/C/CClass.h"
+#include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -46,6 +47,8 @@ struct SOMClassInfo {
 };
 
 NameNode *somInitName, *somUninitName, *environmentName, *somSelfName;
+// The instance-data resolver's type, void *(void *), made once per file.
+FunctionType *resolverType;
 
 SOMClassInfo *info(ClassType *c) { return static_cast<SOMClassInfo *>(c->sominfo); }
 
@@ -313,6 +316,7 @@ void CSOM_Init(bool afterPrecompiledHeader)
     somUninitName = NameTable_GetName("somUninit");
     environmentName = NameTable_GetName("Environment");
     somSelfName = NameTable_GetName("__somself");
+    resolverType = nullptr;
 }
 
 void CSOM_MakeClassDataObject(ClassType *c)
@@ -698,6 +702,38 @@ ENode *CSOM_MethodCall(Object *method, ClassType *qualifier)
                                      CExpr_NewIntConst(&stsignedint, position), slot(), nullptr);
     call->rtype = CDecl_NewPointerType(t);
     return call;
+}
+
+ENode *CSOM_MemberAccess(ClassType *c, ENode *object)
+{
+    ENode *address;
+    if (object) {
+        if (object->type != EINDIRECT)
+            internal(__LINE__);
+        address = object->left;
+    } else {
+        if (!CScope_CurrentFunction || !CScope_ThisAvailable || !(address = CClass_CreateThisExpr())) {
+            CError_Error(122);
+            return nullptr;
+        }
+    }
+    if (!resolverType)
+        resolverType =
+            static_cast<FunctionType *>(CParser_NewRuntimeFunction(&stvoidptr, nullptr, 0, 1, &stvoidptr)->type);
+    ENode *wordAddress = CExpr_NewDiadicNode(CExpr_NewObjRefNode(info(c)->classdata, true),
+                                             CExpr_NewIntConst(&stsignedlong, 8), EADD);
+    wordAddress->rtype = CDecl_NewPointerType(CDecl_NewPointerType(resolverType));
+    ENode *resolver = CExpr_NewMonadicNode(wordAddress, EINDIRECT);
+    resolver->rtype = CDecl_NewPointerType(resolverType);
+    ENode *call = CExpr_NewENode(EFUNCCALL);
+    call->cost = 4;
+    call->left = resolver;
+    call->args = CExpr_NewENodeList(address);
+    call->functype = resolverType;
+    call->rtype = CDecl_NewPointerType(c);
+    ENode *data = CExpr_NewMonadicNode(call, EINDIRECT);
+    data->rtype = c;
+    return data;
 }
 
 // ---- pragmas ---------------------------------------------------------------

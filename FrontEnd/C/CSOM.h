@@ -23,6 +23,10 @@ ENode *CSOM_DeleteExpr(ENode *pointer);
 // the class `qualifier`, what the run-time resolves for that parent. Null
 // after an error.
 ENode *CSOM_MethodCall(Object *method, ClassType *qualifier);
+// The instance data of `tclass` in `object` (`*this` when null), as an
+// lvalue of the class: the run-time's resolver in word 2 of the class's
+// ClassData finds it. Null after an error.
+ENode *CSOM_MemberAccess(ClassType *tclass, ENode *object);
 
 std::uint8_t CSOM_PragmaReleaseOrder();
 std::uint8_t CSOM_PragmaClassVersion();

@@ -223,6 +223,32 @@ def calls_through_class_data(find):
     return None
 
 
+DATA = """
+class Counter : virtual public SOMObject {
+#pragma SOMReleaseOrder(add)
+    long pad, total;
+public:
+    virtual void add(Environment *ev, long n);
+};
+void Counter::add(Environment *, long n) { total += n; }
+"""
+
+
+def data_through_resolver(find):
+    # total lies at offset 4 of the instance data that the resolver in word
+    # 2 (offset 8) of the ClassData finds for `this`.
+    data, relocs = find("?add@Counter@@UAEXPAUEnvironment@@J@Z")
+    if data is None:
+        return "no add"
+    if list(relocs.values()) != ["_CounterClassData"]:
+        return f"add refers to {relocs}"
+    at = list(relocs)[0]
+    body = data[at + 4:]
+    if body[:3] != b"\x83\xc0\x08" or b"\xff\xd3" not in body[:8] or b"\x83\xc0\x04" not in body[:16]:
+        return f"add after the ClassData address: {body[:16].hex()}"
+    return None
+
+
 def failing(number, text, source, status=1, header=HEADER):
     def check(work, proc):
         err = proc.stderr.decode("latin-1")
@@ -251,6 +277,7 @@ CASES = [
     Case(name="overrides and inherited release-order entries", **compiled(DERIVED, derived_layout)),
     Case(name="new and delete of a SOM class call the run-time", **compiled(NEW_DELETE, new_delete_calls)),
     Case(name="method calls load the introducing class's ClassData word", **compiled(CALLS, calls_through_class_data)),
+    Case(name="instance data through the ClassData's resolver", **compiled(DATA, data_through_resolver)),
     failing(168, "SOM classes can only inherit from other SOM based classes",
             "struct P { int p; };\nclass S : public P, virtual public SOMObject { public: void f(); };\n"),
     failing(171, "illegal SOM function overload",
