@@ -863,7 +863,8 @@ struct BodyReader {
             CError_Error(140);
         ft->flags |= FUNC_FLAGS_CONSTRUCTOR;
         MemberFunctionType *mt = CMemPtr_MakeMethodType(ft, c, false);
-        if (c->flags & CLASS_FLAGS_HAS_VBASES) {
+        // A SOM object is built by the run-time, which needs no flag.
+        if ((c->flags & CLASS_FLAGS_HAS_VBASES) && !c->sominfo) {
             // the hidden most-derived flag goes after `this`
             FunctionParam *self = mt->args;
             FunctionType tmp = *mt;

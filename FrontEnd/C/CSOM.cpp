@@ -717,6 +717,13 @@ ENode *CSOM_MemberAccess(ClassType *c, ENode *object)
             return nullptr;
         }
     }
+    ENode *data = CExpr_NewMonadicNode(CSOM_SomSelf(c, address), EINDIRECT);
+    data->rtype = c;
+    return data;
+}
+
+ENode *CSOM_SomSelf(ClassType *c, ENode *address)
+{
     if (!resolverType)
         resolverType =
             static_cast<FunctionType *>(CParser_NewRuntimeFunction(&stvoidptr, nullptr, 0, 1, &stvoidptr)->type);
@@ -731,9 +738,7 @@ ENode *CSOM_MemberAccess(ClassType *c, ENode *object)
     call->args = CExpr_NewENodeList(address);
     call->functype = resolverType;
     call->rtype = CDecl_NewPointerType(c);
-    ENode *data = CExpr_NewMonadicNode(call, EINDIRECT);
-    data->rtype = c;
-    return data;
+    return call;
 }
 
 // ---- pragmas ---------------------------------------------------------------

@@ -27,6 +27,9 @@ ENode *CSOM_MethodCall(Object *method, ClassType *qualifier);
 // lvalue of the class: the run-time's resolver in word 2 of the class's
 // ClassData finds it. Null after an error.
 ENode *CSOM_MemberAccess(ClassType *tclass, ENode *object);
+// The address of the instance data of `tclass` in the object `self` points
+// to, typed as a pointer to the class.
+ENode *CSOM_SomSelf(ClassType *tclass, ENode *self);
 
 std::uint8_t CSOM_PragmaReleaseOrder();
 std::uint8_t CSOM_PragmaClassVersion();
