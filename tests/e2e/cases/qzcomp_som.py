@@ -249,6 +249,40 @@ def data_through_resolver(find):
     return None
 
 
+CTOR = """
+class Counter : virtual public SOMObject {
+#pragma SOMCallStyle OIDL
+#pragma SOMReleaseOrder(somInit, add)
+    long total;
+public:
+    Counter();
+    virtual void add(long n);
+};
+Counter::Counter() : total(3) {}
+void Counter::add(long n) { total += n; }
+"""
+
+
+def constructor_is_som_init(find):
+    # The run-time builds the object: no most-derived flag, no call of the
+    # root class's constructor, the member reached through the resolver;
+    # the constructor is method 0 under the name somInit.
+    _, relocs = find("??0Counter@@QAE@XZ")
+    if relocs is None:
+        return "no Counter::Counter()"
+    if list(relocs.values()) != ["_CounterClassData"]:
+        return f"the constructor refers to {relocs}"
+    data, crel = find("_CounterClassData")
+    if crel.get(24) != "??0Counter@@QAE@XZ":
+        return f"ClassData entries {crel}"
+    tables, error = sci_tables(find, "Counter")
+    if error:
+        return error
+    if not tables[76][1].startswith(b"somInit\0add\0"):
+        return f"method names {tables[76][1][:12]!r}"
+    return None
+
+
 def failing(number, text, source, status=1, header=HEADER):
     def check(work, proc):
         err = proc.stderr.decode("latin-1")
@@ -278,6 +312,7 @@ CASES = [
     Case(name="new and delete of a SOM class call the run-time", **compiled(NEW_DELETE, new_delete_calls)),
     Case(name="method calls load the introducing class's ClassData word", **compiled(CALLS, calls_through_class_data)),
     Case(name="instance data through the ClassData's resolver", **compiled(DATA, data_through_resolver)),
+    Case(name="a SOM constructor is the class's somInit", **compiled(CTOR, constructor_is_som_init)),
     failing(168, "SOM classes can only inherit from other SOM based classes",
             "struct P { int p; };\nclass S : public P, virtual public SOMObject { public: void f(); };\n"),
     failing(171, "illegal SOM function overload",
