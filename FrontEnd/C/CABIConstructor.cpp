@@ -19,6 +19,7 @@
 #include "FrontEnd/C/CInt64.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CSOM.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -322,10 +323,8 @@ ENode *CABI_ThisExpr(ClassType *k, int32_t offset)
     Object *self = thisArgument();
     if (!self->type || self->type->kind != TK_POINTER)
         internal(__LINE__);
-    if (k && k->sominfo) {
-        // stand-in: the SOM receiver comes with the SOM support.
-        CParser_NotImplemented("SOM classes");
-    }
+    if (k && k->sominfo)
+        return addOffset(CSOM_SomSelf(k, CExpr_NewObjectLValue(self)), offset);
     ENode *e = CExpr_NewObjectLValue(self);
     e->rtype = k ? static_cast<Type *>(CDecl_NewPointerType(k)) : &stvoidptr;
     if (k && (k->flags & CLASS_FLAGS_HANDLEOBJECT)) {

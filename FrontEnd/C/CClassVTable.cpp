@@ -18,6 +18,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CRTTI.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CSOM.h"
 
 namespace {
 
@@ -177,8 +178,9 @@ Object *keyFunction(ClassType *c)
     ScopeIterator it;
     CScope_InitObjectIterator(&it, c->members);
     while (Object *o = CScope_NextObject(&it))
-        if (o->datatype == DATA_KIND_VFUNCTION && o->type && o->type->kind == TK_FUNC &&
-            (fnType(o)->flags & kKeyFunction))
+        // A SOM class's key function need not be virtual.
+        if ((o->datatype == DATA_KIND_VFUNCTION || (c->sominfo && o->datatype == DATA_KIND_FUNCTION)) && o->type &&
+            o->type->kind == TK_FUNC && (fnType(o)->flags & kKeyFunction))
             return o;
     return nullptr;
 }
@@ -340,7 +342,7 @@ bool CClass_EmitPendingClassData()
                             internal(__LINE__);
                         CClass_BuildVTableData(c, table);
                     } else if (c->sominfo) {
-                        CParser_NotImplemented("Direct-to-SOM class data");
+                        CSOM_WriteClassData(c);
                     }
                 }
             } else {

@@ -17,6 +17,7 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CSOM.h"
 #include "FrontEnd/C/CTempl.h"
 #include "FrontEnd/C/CTemplClass.h"
 #include "FrontEnd/C/CCompiler.h"
@@ -207,8 +208,7 @@ bool CDecl_CheckBaseClass(ClassType *c, ClassType *b, bool isVirtual)
     if (b->sominfo) {
         if (!isVirtual)
             CError_Error(169);
-        // stand-in: SOM class data belong to the SOM support.
-        CParser_NotImplemented("SOM classes");
+        CSOM_MakeClassDataObject(c);
     } else if (c->sominfo) {
         CError_Error(168);
     }
@@ -301,8 +301,7 @@ void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
         if (!qualified && !std::strcmp(name->text, "__somobject")) {
             if (!isVirtual)
                 CError_Error(169);
-            // stand-in: SOM class data belong to the SOM support.
-            CParser_NotImplemented("SOM classes");
+            CSOM_MakeClassDataObject(c);
             next();
             break;
         }
@@ -791,6 +790,8 @@ void CDecl_CompleteClass(ClassBodyState *s, ClassType *c)
                 CError_Warning(251, long(nextStart - end), m->name->text);
         }
     }
+    if (c->sominfo)
+        CSOM_NumberMethods(c);
     CClass_NoteCompletedClass(c);
 }
 
@@ -862,7 +863,8 @@ struct BodyReader {
             CError_Error(140);
         ft->flags |= FUNC_FLAGS_CONSTRUCTOR;
         MemberFunctionType *mt = CMemPtr_MakeMethodType(ft, c, false);
-        if (c->flags & CLASS_FLAGS_HAS_VBASES) {
+        // A SOM object is built by the run-time, which needs no flag.
+        if ((c->flags & CLASS_FLAGS_HAS_VBASES) && !c->sominfo) {
             // the hidden most-derived flag goes after `this`
             FunctionParam *self = mt->args;
             FunctionType tmp = *mt;

@@ -18,6 +18,7 @@
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CSOM.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/CPrepLexer.h"
@@ -1516,11 +1517,8 @@ ENode *callNonStaticMember(CallInfo *info, Object *function, FunctionType *f, EN
 {
     if (info && (info->flags[2] & 1))
         CError_Error(89);
-    if (static_cast<MemberFunctionType *>(f)->theclass && static_cast<MemberFunctionType *>(f)->theclass->sominfo) {
-        // stand-in: SOM method calls are rewritten by the SOM support.
-        CExpr_NotImplemented("SOM method calls");
-        return CExpr_NewIntZero();
-    }
+    bool som = static_cast<MemberFunctionType *>(f)->theclass && static_cast<MemberFunctionType *>(f)->theclass->sominfo &&
+               !static_cast<MemberFunctionType *>(f)->isStatic;
     auto *declaring = static_cast<MemberFunctionType *>(f)->theclass;
     if (!declaring)
         internal(__LINE__);
@@ -1534,6 +1532,12 @@ ENode *callNonStaticMember(CallInfo *info, Object *function, FunctionType *f, EN
                  (!followedAlias && isCompleteObject(object, declaring));
     if (direct)
         operand->flags |= ENODE_FLAG_80;
+    if (som) {
+        // The run-time fills the method tables: the call goes through them.
+        operand = CSOM_MethodCall(function, !qualified ? nullptr : info->namingClass ? info->namingClass : declaring);
+        if (!operand)
+            return CExpr_NewIntZero();
+    }
     if (object && object->rtype->kind != TK_CLASS) {
         CError_Error(122);
         return CExpr_NewIntZero();

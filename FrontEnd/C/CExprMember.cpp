@@ -12,6 +12,7 @@
 #include "FrontEnd/C/COverload.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CSOM.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -208,9 +209,13 @@ ENode *CExpr_MakeMemberAccessExpr(ENode *object, ClassType *declaring, ClassType
     CClass_CheckPathAccess(object ? static_cast<ClassType *>(object->rtype) : nullptr, naming, declaring,
                            member->access, nullptr, member->name);
     if (declaring->sominfo) {
-        // stand-in: data members of SOM classes are reached through the SOM support.
-        CExpr_NotImplemented("SOM data members");
-        return CExpr_NewIntZero();
+        // Instance data lie where the run-time puts them.
+        ENode *data = CSOM_MemberAccess(declaring, object);
+        if (!data)
+            return CExpr_NewIntZero();
+        if (!real->member)
+            internal(__LINE__);
+        return CClass_AccessMember(data, real->type, real->qual, real->member->offset);
     }
     ENode *subobject = CExpr_MemberObjectAddress(object, naming, declaring, nullptr, member->path);
     if (!subobject)

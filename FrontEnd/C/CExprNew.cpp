@@ -22,6 +22,7 @@
 #include "FrontEnd/C/CRTTI.h"
 #include "FrontEnd/C/CParserTentative.h"
 #include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CSOM.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/MemPool.h"
 
@@ -613,9 +614,7 @@ ENode *CExpr_NewExpr(Type *type, uint32_t qual, ENode *count, ENodeList *placeme
         return CExpr_NewArray(type, count, placement, hasParens && !inits, global, qual);
     }
     if (isClass(type) && static_cast<ClassType *>(type)->sominfo) {
-        // stand-in: SOM objects are created by the SOM support.
-        CExpr_NotImplemented("new expressions of SOM classes");
-        return CExpr_NewIntZero();
+        return CSOM_NewExpr(static_cast<ClassType *>(type), inits != nullptr);
     }
     if (!isCompleteObjectType(type))
         return CExpr_NewIntZero();
@@ -742,9 +741,7 @@ ENode *CExpr_DeleteExpr(ENode *operand, bool global, bool isArray)
         }
         auto *tclass = static_cast<ClassType *>(pointee);
         if (tclass->sominfo) {
-            // stand-in: SOM objects are deleted by the SOM support.
-            CExpr_NotImplemented("delete expressions of SOM classes");
-            return CExpr_NewIntZero();
+            return CSOM_DeleteExpr(operand);
         }
         if (!(tclass->flags & CLASS_FLAGS_DEFINED) && copts.extended_errorcheck)
             CError_Warning(37, pointee, 0u);

@@ -21,6 +21,7 @@
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CSOM.h"
 #include "FrontEnd/C/CTempl.h"
 #include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -1050,7 +1051,6 @@ bool isOnlyDeclaration(ScopeNameEntry *entry, Object *object)
 
 bool CParser_SetupRuntimeObjects(bool afterPrecompiledHeader)
 {
-    (void)afterPrecompiledHeader;   // the SOM class list is kept or cleared once SOM support exists
     CParser_GlobalNewEntry = CScope_FindNameEntry(CScope_GlobalNamespace, CMangler_OperatorCode(kTokNew));
     CParser_GlobalArrayNewEntry = CScope_FindNameEntry(CScope_GlobalNamespace, CMangler_OperatorCode(kTokArrayNew));
     CParser_GlobalDeleteEntry = CScope_FindNameEntry(CScope_GlobalNamespace, CMangler_OperatorCode(kTokDelete));
@@ -1068,9 +1068,9 @@ bool CParser_SetupRuntimeObjects(bool afterPrecompiledHeader)
     this_name_node = NameTable_GetName("this");
     self_name_node = NameTable_GetName("self");
     vptr_name_node = NameTable_GetName("__vptr$");
-    // Stand-ins: the SOM module's set-up and the back end's choice of the
-    // throw routine join here once they are built; until then there is
-    // nothing to set up and nothing that can fail.
+    CSOM_Init(afterPrecompiledHeader);
+    // Stand-in: the back end's choice of the throw routine joins here once
+    // it is built.
     return true;
 }
 

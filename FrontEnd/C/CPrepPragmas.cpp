@@ -16,6 +16,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserInstMgr.h"
 #include "FrontEnd/C/CPrepPosition.h"
+#include "FrontEnd/C/CSOM.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/CPrepLexer.h"
@@ -63,6 +64,10 @@ std::uint8_t PragmaNotBuilt(const PragmaRow*);
 std::uint8_t PragmaExceptionTerminate(const PragmaRow*) { CExcept_PragmaTerminate(); return 1; }
 std::uint8_t PragmaExceptionArrayInit(const PragmaRow*) { CExcept_PragmaArrayInit(); return 1; }
 std::uint8_t PragmaExceptionMagic(const PragmaRow*) { CExcept_PragmaMagic(); return 1; }
+std::uint8_t PragmaSOMReleaseOrder(const PragmaRow*) { return CSOM_PragmaReleaseOrder(); }
+std::uint8_t PragmaSOMClassVersion(const PragmaRow*) { return CSOM_PragmaClassVersion(); }
+std::uint8_t PragmaSOMMetaClass(const PragmaRow*) { return CSOM_PragmaMetaClass(); }
+std::uint8_t PragmaSOMCallStyle(const PragmaRow*) { return CSOM_PragmaCallStyle(); }
 std::uint8_t PragmaErrnoName(const PragmaRow*) { return IRO_PragmaErrnoName(); }
 std::uint8_t PragmaImplementsStdHeader(const PragmaRow*) { return CLibrary_PragmaImplementsStdHeader(); }
 std::uint8_t PragmaDebugStdlibFuncChecking(const PragmaRow*) { return CLibrary_PragmaDebugStdlibFuncChecking(); }
@@ -411,10 +416,10 @@ const PragmaRow kPragmaRows[] = {
     {"exception_terminate", kNoOption | kPragmaNotWhenPreprocessing, PragmaExceptionTerminate, nullptr},
     {"exception_arrayinit", kNoOption | kPragmaNotWhenPreprocessing, PragmaExceptionArrayInit, nullptr},
     {"exception_magic", kNoOption | kPragmaNotWhenPreprocessing, PragmaExceptionMagic, nullptr},
-    {"SOMReleaseOrder", kNoOption, PragmaNotBuilt, nullptr},
-    {"SOMClassVersion", kNoOption, PragmaNotBuilt, nullptr},
-    {"SOMMetaClass", kNoOption, PragmaNotBuilt, nullptr},
-    {"SOMCallStyle", kNoOption, PragmaNotBuilt, nullptr},
+    {"SOMReleaseOrder", kNoOption | kPragmaNotWhenPreprocessing, PragmaSOMReleaseOrder, nullptr},
+    {"SOMClassVersion", kNoOption | kPragmaNotWhenPreprocessing, PragmaSOMClassVersion, nullptr},
+    {"SOMMetaClass", kNoOption | kPragmaNotWhenPreprocessing, PragmaSOMMetaClass, nullptr},
+    {"SOMCallStyle", kNoOption | kPragmaNotWhenPreprocessing, PragmaSOMCallStyle, nullptr},
     {"errno_name", kNoOption, PragmaErrnoName, nullptr},
     {"opt_pointer_analysis_mode", kNoOption | kPragmaNotListed | kPragmaNotWhenPreprocessing, PragmaNotBuilt, nullptr},
     {"implements_std_header", kNoOption | kPragmaNotListed, PragmaImplementsStdHeader, nullptr},

@@ -1,0 +1,37 @@
+// Direct-to-SOM classes: class records, method numbering, the class data
+// the SOM run-time builds its classes from, and the SOM pragmas.
+#pragma once
+
+#include <cstdint>
+
+struct ClassType;
+struct Object;
+struct ENode;
+struct FunctionType;
+
+void CSOM_Init(bool afterPrecompiledHeader);
+void CSOM_MakeClassDataObject(ClassType *tclass);
+void CSOM_CheckMethodTypes(FunctionType *type);
+void CSOM_NumberMethods(ClassType *tclass);
+void CSOM_WriteClassData(ClassType *tclass);
+// `new C` of a SOM class: the run-time makes the object; constructor
+// arguments are an error.
+ENode *CSOM_NewExpr(ClassType *tclass, bool hasArguments);
+ENode *CSOM_DeleteExpr(ENode *pointer);
+// The function operand of a call of a SOM method: the method's word in the
+// ClassData of the class that introduces it, or, for a call qualified with
+// the class `qualifier`, what the run-time resolves for that parent. Null
+// after an error.
+ENode *CSOM_MethodCall(Object *method, ClassType *qualifier);
+// The instance data of `tclass` in `object` (`*this` when null), as an
+// lvalue of the class: the run-time's resolver in word 2 of the class's
+// ClassData finds it. Null after an error.
+ENode *CSOM_MemberAccess(ClassType *tclass, ENode *object);
+// The address of the instance data of `tclass` in the object `self` points
+// to, typed as a pointer to the class.
+ENode *CSOM_SomSelf(ClassType *tclass, ENode *self);
+
+std::uint8_t CSOM_PragmaReleaseOrder();
+std::uint8_t CSOM_PragmaClassVersion();
+std::uint8_t CSOM_PragmaMetaClass();
+std::uint8_t CSOM_PragmaCallStyle();
