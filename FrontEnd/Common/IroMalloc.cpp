@@ -46,10 +46,14 @@ struct IroHeap {
     IroSuperblock* head;
     bool initialised;
     IroMallocSource source;
+    // An upper bound on every superblock's hint: a request above it takes a
+    // new superblock at once instead of walking all of them, so that many
+    // superblocks do not make each allocation linear in their number.
+    std::uint32_t maxHint;
 };
 
-IroHeap gOptimizerHeap = {nullptr, false, Mem_OptimizerAlloc};
-IroHeap gGlobalHeap = {nullptr, false, Mem_GlobalAlloc};
+IroHeap gOptimizerHeap = {nullptr, false, Mem_OptimizerAlloc, 0};
+IroHeap gGlobalHeap = {nullptr, false, Mem_GlobalAlloc, 0};
 
 std::uint32_t Load(const char* at)
 {
@@ -189,6 +193,8 @@ IroSuperblock* NewSuperblock(IroHeap& heap, std::uint64_t needed)
     SetNextFree(chunk, chunk);
     sb->rover = chunk;
     sb->hint = sb->size - kSpanOverhead;
+    if (sb->hint > heap.maxHint)
+        heap.maxHint = sb->hint;
     LinkSuperblock(heap, sb);
     return sb;
 }
@@ -225,6 +231,7 @@ void* Allocate(IroHeap& heap, std::uint32_t request)
         return nullptr;
     if (!heap.initialised) {
         heap.head = nullptr;
+        heap.maxHint = 0;
         heap.initialised = true;
     }
     std::uint64_t needed64 = (std::uint64_t{request} + kChunkHeader + 7) & ~std::uint64_t{7};
@@ -232,8 +239,9 @@ void* Allocate(IroHeap& heap, std::uint32_t request)
         needed64 = kMinChunk;
     if (needed64 <= 0x7FFFFFFFu) {
         auto needed = static_cast<std::uint32_t>(needed64);
-        if (IroSuperblock* first = heap.head) {
+        if (IroSuperblock* first = heap.head; first && needed <= heap.maxHint) {
             IroSuperblock* sb = first;
+            std::uint32_t maxSeen = 0;
             do {
                 IroSuperblock* following = sb->next;
                 if (sb->hint >= needed && sb->rover) {
@@ -249,8 +257,11 @@ void* Allocate(IroHeap& heap, std::uint32_t request)
                     } while (chunk != sb->rover);
                     sb->hint = largest;
                 }
+                if (sb->hint > maxSeen)
+                    maxSeen = sb->hint;
                 sb = following;
             } while (sb != first);
+            heap.maxHint = maxSeen;
         }
     }
     IroSuperblock* sb = NewSuperblock(heap, needed64);
@@ -346,6 +357,8 @@ void IroMalloc_Free(void* memory)
     }
     if (ChunkSize(chunk) > sb->hint)
         sb->hint = ChunkSize(chunk);
+    if (sb->hint > sb->heap->maxHint)
+        sb->heap->maxHint = sb->hint;
     if (chunk == Span(sb) + kFirstChunk && ChunkSize(chunk) == sb->size - kSpanOverhead)
         UnlinkSuperblock(*sb->heap, sb);
 }
@@ -365,6 +378,7 @@ void IroMalloc_InitHeap(IroMallocSource source)
     IroHeap& heap = CheckedHeapOf(source);
     if (!heap.initialised) {
         heap.head = nullptr;
+        heap.maxHint = 0;
         heap.initialised = true;
     }
 }

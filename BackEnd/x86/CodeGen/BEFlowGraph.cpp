@@ -61,10 +61,11 @@ void releaseSets(BEFNode *b) {
     }
 }
 
-void growTo(BEFNode **&array, uint16_t &capacity, uint16_t count) {
+void growTo(BEFNode **&array, uint32_t &capacity, uint32_t count) {
     if (count < capacity)
         return;
-    uint16_t grown = uint16_t(capacity + 9);
+    // Geometric growth: a switch block may have tens of thousands of edges.
+    uint32_t grown = capacity < 8 ? capacity + 9 : capacity * 2;
     auto *fresh = static_cast<BEFNode **>(Mem_FunctionAlloc(grown * sizeof(BEFNode *)));
     std::memset(fresh, 0, grown * sizeof(BEFNode *));
     if (count)
@@ -74,7 +75,7 @@ void growTo(BEFNode **&array, uint16_t &capacity, uint16_t count) {
 }
 
 void addEdge(BEFNode *from, BEFNode *to) {
-    for (uint16_t k = 0; k < from->succCount; ++k)
+    for (uint32_t k = 0; k < from->succCount; ++k)
         if (from->succs[k] == to)
             return;
     growTo(from->succs, from->succCapacity, from->succCount);
@@ -84,7 +85,7 @@ void addEdge(BEFNode *from, BEFNode *to) {
 }
 
 void delPred(BEFNode *block, BEFNode *pred) {
-    for (uint16_t k = 0; k < block->predCount; ++k)
+    for (uint32_t k = 0; k < block->predCount; ++k)
         if (block->preds[k] == pred) {
             block->preds[k] = block->preds[--block->predCount];
             return;
@@ -92,7 +93,7 @@ void delPred(BEFNode *block, BEFNode *pred) {
     internal("DelPred", 1);
 }
 
-void delSucc(BEFNode *block, uint16_t index) {
+void delSucc(BEFNode *block, uint32_t index) {
     if (index >= block->succCount)
         internal("BEF_DelSucc", 1);
     delPred(block->succs[index], block);
@@ -308,10 +309,10 @@ void BEF_DeleteNode(BEFNode *block) {
     if (!linked)
         internal("BEF_DeleteNode", 1);
     while (block->succCount)
-        delSucc(block, uint16_t(block->succCount - 1));
+        delSucc(block, block->succCount - 1);
     while (block->predCount) {
         BEFNode *p = block->preds[block->predCount - 1];
-        for (uint16_t k = 0; k < p->succCount; ++k)
+        for (uint32_t k = 0; k < p->succCount; ++k)
             if (p->succs[k] == block) {
                 delSucc(p, k);
                 break;
@@ -373,7 +374,7 @@ BEFNode *BEF_DeleteInstFromNode(Inst *inst) {
 void BEF_UpdateEdges(BEFNode *block) {
     BEF_CheckFlow(block);
     while (block->succCount)
-        delSucc(block, uint16_t(block->succCount - 1));
+        delSucc(block, block->succCount - 1);
     Inst *last = block->last;
     if (!last)
         return;
@@ -428,7 +429,7 @@ void BEF_ComputeDominators() {
             if (b->predCount == 0)
                 continue;
             SmallBitVector_Copy(b->preds[0]->dominators, work);
-            for (uint16_t k = 1; k < b->predCount; ++k)
+            for (uint32_t k = 1; k < b->predCount; ++k)
                 SmallBitVector_And(b->preds[k]->dominators, work);
             SmallBitVector_SetBit(b->number, work);
             if (!SmallBitVector_Equal(work, b->dominators)) {
@@ -470,7 +471,7 @@ void markFrom(BEFNode *start, bool asStart, std::vector<BEFNode *> &work) {
     while (!work.empty()) {
         BEFNode *b = work.back();
         work.pop_back();
-        for (uint16_t k = 0; k < b->succCount; ++k) {
+        for (uint32_t k = 0; k < b->succCount; ++k) {
             BEFNode *s = b->succs[k];
             if (!(s->flags & (BEF_REACHABLE | BEF_KEPT)))
                 mark(s, false);
@@ -608,7 +609,7 @@ void BEF_ComputeLifetimes(SmallBitVector **lifetimes, uint16_t first, uint16_t e
         changed = false;
         for (BEFNode *b = BEF_FirstNode; b; b = b->next) {
             SmallBitVector_Clear(b->liveOut[0]);
-            for (uint16_t k = 0; k < b->succCount; ++k)
+            for (uint32_t k = 0; k < b->succCount; ++k)
                 SmallBitVector_Or(b->succs[k]->liveIn[0], b->liveOut[0]);
             SmallBitVector_Copy(b->liveOut[0], work);
             SmallBitVector_AndNot(b->defined[0], work);

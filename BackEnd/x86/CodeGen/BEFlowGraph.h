@@ -13,7 +13,7 @@ struct SmallBitVector;
 struct BEFNode {
     Inst *first, *last;  // the block is the run of the list between them
     uint32_t number;
-    uint16_t predCount, succCount, predCapacity, succCapacity;
+    uint32_t predCount, succCount, predCapacity, succCapacity;
     BEFNode **preds, **succs;
     uint8_t fpIncoming, fpEntry, fpExit;  // x87/MMX mode analysis
     SmallBitVector *dominators;

@@ -119,7 +119,7 @@ void computeFlagsLiveness() {
         changed = false;
         for (BEFNode *b = BEF_LastNode; b; b = b->prev) {
             uint32_t out = endsUnknown(b) ? kAllFlags : 0;
-            for (uint16_t k = 0; k < b->succCount; ++k)
+            for (uint32_t k = 0; k < b->succCount; ++k)
                 out |= liveIn[b->succs[k]];
             uint32_t in = walkBlock(b, out, false);
             if (in != liveIn[b] || out != gLiveOut[b]) {

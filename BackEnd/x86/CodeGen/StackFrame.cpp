@@ -600,7 +600,7 @@ void layoutLocals(bool overlap, bool deadStores) {
         changed = false;
         for (size_t k = blocks.size(); k-- > 0;) {
             std::vector<uint64_t> out(words);
-            for (uint16_t s = 0; s < blocks[k]->succCount; ++s) {
+            for (uint32_t s = 0; s < blocks[k]->succCount; ++s) {
                 auto it = blockIndex.find(blocks[k]->succs[s]);
                 if (it == blockIndex.end())
                     continue;
