@@ -675,39 +675,31 @@ ENode *CRTTI_ConstCastExpr(ENode *e, Type *type, uint32_t qual)
     return CExpr_ExplicitConvert(e, type, qual);
 }
 
+namespace {
+
+// A named cast's head, then its builder; int zero after a bad head.
+ENode *parseCast(ENode *(*build)(ENode *, Type *, uint32_t))
+{
+    Type *type;
+    uint32_t qual;
+    ENode *e;
+    return parseCastHead(&type, &qual, &e) ? build(e, type, qual) : CExpr_NewIntZero();
+}
+
+}  // namespace
+
 ENode *CRTTI_ParseDynamicCast()
 {
     if (!copts.RTTI)
         CError_Warning(158);
-    Type *type;
-    uint32_t qual;
-    ENode *e;
-    return parseCastHead(&type, &qual, &e) ? CRTTI_DynamicCastExpr(e, type, qual) : CExpr_NewIntZero();
+    return parseCast(CRTTI_DynamicCastExpr);
 }
 
-ENode *CRTTI_ParseStaticCast()
-{
-    Type *type;
-    uint32_t qual;
-    ENode *e;
-    return parseCastHead(&type, &qual, &e) ? CRTTI_StaticCastExpr(e, type, qual) : CExpr_NewIntZero();
-}
+ENode *CRTTI_ParseStaticCast() { return parseCast(CRTTI_StaticCastExpr); }
 
-ENode *CRTTI_ParseReinterpretCast()
-{
-    Type *type;
-    uint32_t qual;
-    ENode *e;
-    return parseCastHead(&type, &qual, &e) ? CRTTI_ReinterpretCastExpr(e, type, qual) : CExpr_NewIntZero();
-}
+ENode *CRTTI_ParseReinterpretCast() { return parseCast(CRTTI_ReinterpretCastExpr); }
 
-ENode *CRTTI_ParseConstCast()
-{
-    Type *type;
-    uint32_t qual;
-    ENode *e;
-    return parseCastHead(&type, &qual, &e) ? CRTTI_ConstCastExpr(e, type, qual) : CExpr_NewIntZero();
-}
+ENode *CRTTI_ParseConstCast() { return parseCast(CRTTI_ConstCastExpr); }
 
 ENode *CRTTI_ParseNamedCast(int16_t token)
 {

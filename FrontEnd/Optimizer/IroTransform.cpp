@@ -511,6 +511,18 @@ void applyNegatedOperandRules(LinearNode *n) {
 // D reduced to its operand Y: Y takes D's place, the other operand goes.
 void reduce(LinearNode *d, LinearNode *y) { keep(d, y, y == d->a ? d->b : d->a); }
 
+// N compares X with D = X ± Y: it becomes Y compared with 0, X's node
+// reused for the constant.
+bool compareWithZero(LinearNode *n, LinearNode *d, LinearNode *x, LinearNode *y) {
+    reduce(d, y);
+    IRO_NopExprTree(x);
+    x->kind = LK_OPERAND;
+    IRO_MakeIntConstNode(x, 0);
+    n->a = d;
+    n->b = x;
+    return true;
+}
+
 bool applyAbsorptionRules(LinearNode *n) {
     if (!stillDiadic(n) || !pure(n) || floating(n) || floating(n->a) || floating(n->b))
         return false;
@@ -551,15 +563,8 @@ bool applyAbsorptionRules(LinearNode *n) {
                 keep(n, d, x);
                 return true;
             }
-            if ((op == EEQU || op == ENOTEQU) && match == 1 && integral(x)) {  // x == x - b
-                reduce(d, b);
-                IRO_NopExprTree(x);
-                x->kind = LK_OPERAND;
-                IRO_MakeIntConstNode(x, 0);
-                n->a = d;
-                n->b = x;
-                return true;
-            }
+            if ((op == EEQU || op == ENOTEQU) && match == 1 && integral(x))  // x == x - b
+                return compareWithZero(n, d, x, b);
             break;
         case EADD:
             if (op == ESUB && integral(n)) {  // x - (x + b)
@@ -567,15 +572,8 @@ bool applyAbsorptionRules(LinearNode *n) {
                 negate(n, d, x);
                 return true;
             }
-            if ((op == EEQU || op == ENOTEQU) && integral(x)) {  // x == x + b
-                reduce(d, match == 1 ? b : a);
-                IRO_NopExprTree(x);
-                x->kind = LK_OPERAND;
-                IRO_MakeIntConstNode(x, 0);
-                n->a = d;
-                n->b = x;
-                return true;
-            }
+            if ((op == EEQU || op == ENOTEQU) && integral(x))  // x == x + b
+                return compareWithZero(n, d, x, match == 1 ? b : a);
             break;
         case EAND: case EOR:
             if (op == d->op) {  // x & (x & b)

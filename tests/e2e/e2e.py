@@ -1,5 +1,6 @@
 """Records of the end-to-end case tables (see run.py)."""
 import re
+import subprocess
 from dataclasses import dataclass, field
 from typing import Any, Callable, Optional
 
@@ -106,3 +107,15 @@ def ErrorCheckFile(name, source, mismatches=0, args=(), allowed=(PARSER_STAND_IN
     # A syntax check: no object is wanted.
     return Case(name=name, argv=["qzcomp", "-nocodegen", *args, "t.c"], files={"t.c": source}, status=None,
                 check=check)
+
+
+def disassembly(work, relocations=False):
+    """llvm-objdump's Intel-syntax listing of `t.obj` in the work folder."""
+    argv = ["llvm-objdump", "-d"] + (["-r"] if relocations else []) + ["--x86-asm-syntax=intel", work + "/t.obj"]
+    return subprocess.run(argv, capture_output=True, text=True).stdout
+
+
+def function(text, name):
+    """The lines of one function's listing; empty when it is not there."""
+    block = text.split("<" + name + ">:\n", 1)
+    return block[1].split("\n\n", 1)[0] if len(block) == 2 else ""

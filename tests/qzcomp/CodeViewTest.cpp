@@ -623,25 +623,10 @@ struct Build {
     ToolResult result;
 };
 
-class CodeViewTest : public ::testing::Test {
-protected:
-    std::string dir_;
-    void SetUp() override {
-        char pattern[] = "/tmp/qz-codeview-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { RunTool("rm -rf " + Quote(dir_)); }
+constexpr char kCodeViewTestPrefix[] = "qz-codeview";
 
-    std::string Write(const std::string &name, const std::string &text) {
-        std::string path = dir_ + "/" + name;
-        std::ofstream(path) << text;
-        return path;
-    }
-    std::vector<uint8_t> Read(const std::string &path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+class CodeViewTest : public ScratchDirTest<kCodeViewTestPrefix> {
+protected:
     // qzcomp's object for a source; empty when it failed.
     std::vector<uint8_t> Compile(const std::string &source, const std::string &flags, const std::string &obj) {
         ToolResult r = RunTool("cd " + Quote(dir_) + " && " + Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " " +

@@ -2,6 +2,10 @@
 // test runtime and the import libraries both builds link with.
 #pragma once
 
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -56,6 +60,30 @@ inline std::string ClangExceptionRuntime(const std::string &dir) {
     EXPECT_EQ(r.status, 0) << r.output;
     return " " + Quote(obj) + " " + Quote(lib);
 }
+
+// A test that works in a fresh temporary folder of its own, named after
+// `Prefix`, with files written into it and read back from it.
+template <const char *Prefix>
+class ScratchDirTest : public ::testing::Test {
+protected:
+    std::string dir_;
+    void SetUp() override {
+        std::string pattern = std::string("/tmp/") + Prefix + "-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { RunTool("rm -rf " + Quote(dir_)); }
+
+    std::string Write(const std::string &name, const std::string &text) {
+        std::string path = dir_ + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+    std::vector<uint8_t> Read(const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+};
 
 // The link commands of the two builds of one program.
 inline std::string ClangLink(const std::string &exe, const std::string &objects) {

@@ -270,25 +270,10 @@ SymObject DecodeSym(const Bytes &dbg, const Bytes &nam) {
 
 // -------------------------------------------------------------- fixture
 
-class SymRecordsTest : public ::testing::Test {
-protected:
-    std::string dir_;
-    void SetUp() override {
-        char pattern[] = "/tmp/qz-symrecords-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { RunTool("rm -rf " + Quote(dir_)); }
+constexpr char kSymRecordsTestPrefix[] = "qz-symrecords";
 
-    std::string Write(const std::string &name, const std::string &text) {
-        std::string path = dir_ + "/" + name;
-        std::ofstream(path) << text;
-        return path;
-    }
-    Bytes Read(const std::string &path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+class SymRecordsTest : public ScratchDirTest<kSymRecordsTestPrefix> {
+protected:
     void Save(const std::string &path, const Bytes &b) {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), std::streamsize(b.size()));
     }

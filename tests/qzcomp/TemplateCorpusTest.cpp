@@ -99,6 +99,35 @@ bool ReadTable(const std::string &path, std::map<std::string, std::string> &rows
     return true;
 }
 
+// Compares what each selected test gave with its table row (no row: it
+// passes), counts the tests clang's build judges, and writes the table as
+// found to the file the variable `tableVariable` names.
+void Judge(const std::vector<std::string> &names, const std::vector<std::string> &found,
+           std::map<std::string, std::string> expected, const std::string &heading, bool wholeCorpus,
+           const char *tableVariable, const char *what) {
+    size_t judged = 0, passed = 0;
+    std::string table;
+    for (size_t i = 0; i < names.size(); ++i) {
+        auto row = expected.find(names[i]);
+        const std::string want = row == expected.end() ? "" : row->second;
+        if (row != expected.end())
+            expected.erase(row);
+        if (!found[i].empty())
+            table += names[i] + "\t" + found[i] + "\n";
+        if (found[i] != kClangMark)
+            ++judged, passed += found[i].empty();
+        if (found[i] != want)
+            ADD_FAILURE() << names[i] << ": " << (found[i].empty() ? "passes" : found[i]) << "; the table says "
+                          << (want.empty() ? "it passes" : want);
+    }
+    if (wholeCorpus)
+        for (const auto &[name, row] : expected)
+            ADD_FAILURE() << name << " is a row of the table but not a selected test of the corpus";
+    if (const char *out = std::getenv(tableVariable))
+        std::ofstream(out) << heading << table;
+    std::cout << passed << " of " << judged << " " << what << " pass, of " << names.size() << " selected\n";
+}
+
 class TemplateCorpusTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -170,27 +199,7 @@ TEST_F(TemplateCorpusTest, CompilesWhatClangAccepts) {
     for (auto &t : pool)
         t.join();
 
-    size_t judged = 0, passed = 0;
-    std::string table;
-    for (size_t i = 0; i < names.size(); ++i) {
-        auto row = expected.find(names[i]);
-        const std::string want = row == expected.end() ? "" : row->second;
-        if (row != expected.end())
-            expected.erase(row);
-        if (!found[i].empty())
-            table += names[i] + "\t" + found[i] + "\n";
-        if (found[i] != kClangMark)
-            ++judged, passed += found[i].empty();
-        if (found[i] != want)
-            ADD_FAILURE() << names[i] << ": " << (found[i].empty() ? "passes" : found[i]) << "; the table says "
-                          << (want.empty() ? "it passes" : want);
-    }
-    if (!only || !*only)
-        for (const auto &[name, row] : expected)
-            ADD_FAILURE() << name << " is a row of the table but not a selected test of the corpus";
-    if (const char *out = std::getenv("QZ_TEMPLATES_TABLE"))
-        std::ofstream(out) << heading << table;
-    std::cout << passed << " of " << judged << " tests that clang accepts pass, of " << names.size() << " selected\n";
+    Judge(names, found, expected, heading, !only || !*only, "QZ_TEMPLATES_TABLE", "tests that clang accepts");
 }
 
 // The run tests: each qz build must exit 0 under Wine as clang's does.
@@ -258,27 +267,7 @@ TEST_F(TemplateCorpusTest, RunTestsExitAsClangsBuildDoes) {
         t.join();
     fs::remove_all(dir);
 
-    size_t judged = 0, passed = 0;
-    std::string table;
-    for (size_t i = 0; i < names.size(); ++i) {
-        auto row = expected.find(names[i]);
-        const std::string want = row == expected.end() ? "" : row->second;
-        if (row != expected.end())
-            expected.erase(row);
-        if (!found[i].empty())
-            table += names[i] + "\t" + found[i] + "\n";
-        if (found[i] != kClangMark)
-            ++judged, passed += found[i].empty();
-        if (found[i] != want)
-            ADD_FAILURE() << names[i] << ": " << (found[i].empty() ? "passes" : found[i]) << "; the table says "
-                          << (want.empty() ? "it passes" : want);
-    }
-    for (const auto &[name, row] : expected)
-        ADD_FAILURE() << name << " is a row of the run table but not a selected run test of the corpus";
-    if (const char *out = std::getenv("QZ_TEMPLATES_RUN_TABLE"))
-        std::ofstream(out) << heading << table;
-    std::cout << passed << " of " << judged << " run tests whose clang build exits 0 pass, of " << names.size()
-              << " selected\n";
+    Judge(names, found, expected, heading, true, "QZ_TEMPLATES_RUN_TABLE", "run tests whose clang build exits 0");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 import re
-import subprocess
 
-from e2e import Case, Contains
+import e2e
+from e2e import Case, Contains, function
 
 # Member calls in the object code qzcomp writes (read back with
 # llvm-objdump): the object pointer in ECX, the callee releasing its stack
@@ -16,17 +16,7 @@ CLASSES = (b"struct V { int k; virtual int f(int a); virtual int g(int a); };\n"
 
 
 def disassembly(work):
-    proc = subprocess.run(["llvm-objdump", "-d", "-r", "--x86-asm-syntax=intel", work + "/t.obj"],
-                          capture_output=True, text=True)
-    return proc.stdout
-
-
-def function(text, name):
-    """The lines of one function's disassembly."""
-    block = text.split("<" + name + ">:\n", 1)
-    if len(block) < 2:
-        return ""
-    return block[1].split("\n\n", 1)[0]
+    return e2e.disassembly(work, relocations=True)
 
 
 def expect(name, *patterns, absent=()):

@@ -1,7 +1,6 @@
 import re
-import subprocess
 
-from e2e import Case
+from e2e import Case, disassembly, function
 
 # ?: as conditional moves in the object code qzcomp writes (read back with
 # llvm-objdump): with -proc PentiumPro -inst cmov minimums, maximums and
@@ -39,17 +38,6 @@ int inloop(int *v, int n, int a, int b, int d)
 CMOV = ["-proc", "PentiumPro", "-inst", "cmov"]
 
 
-def disassembly(work):
-    proc = subprocess.run(["llvm-objdump", "-d", "--x86-asm-syntax=intel", work + "/t.obj"],
-                          capture_output=True, text=True)
-    return proc.stdout
-
-
-def function(text, name):
-    block = text.split("<" + name + ">:\n", 1)
-    if len(block) < 2:
-        return ""
-    return block[1].split("\n\n", 1)[0]
 
 
 def expect(rows):

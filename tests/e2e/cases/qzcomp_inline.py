@@ -1,7 +1,8 @@
 import re
 import subprocess
 
-from e2e import Case, Contains
+import e2e
+from e2e import Case, Contains, function
 
 # Inline expansion and the generation of inline functions in the object code
 # qzcomp writes (read back with llvm-objdump and llvm-nm): which calls are
@@ -10,8 +11,7 @@ from e2e import Case, Contains
 
 
 def disassembly(work):
-    return subprocess.run(["llvm-objdump", "-d", "-r", "--x86-asm-syntax=intel", work + "/t.obj"],
-                          capture_output=True, text=True).stdout
+    return e2e.disassembly(work, relocations=True)
 
 
 def symbols(work):
@@ -20,9 +20,6 @@ def symbols(work):
     return re.findall(r"^[0-9a-f]+ <([^>]+)>:$", text, re.M)
 
 
-def function(text, name):
-    block = text.split("<" + name + ">:\n", 1)
-    return block[1].split("\n\n", 1)[0] if len(block) == 2 else ""
 
 
 def body(name, *patterns, absent=()):

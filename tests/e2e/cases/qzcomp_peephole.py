@@ -1,7 +1,7 @@
 import re
 import subprocess
 
-from e2e import Case
+from e2e import Case, disassembly, function
 
 # The peephole passes and the scheduler in the object code qzcomp writes
 # (read back with llvm-objdump): what each level and -opt switch rewrites or
@@ -21,17 +21,6 @@ double sum(double *p, int n) { double s = 0; int i; for (i = 0; i < n; i++) s +=
 """
 
 
-def disassembly(work):
-    proc = subprocess.run(["llvm-objdump", "-d", "--x86-asm-syntax=intel", work + "/t.obj"],
-                          capture_output=True, text=True, check=True)
-    return proc.stdout
-
-
-def function(text, name):
-    block = text.split("<" + name + ">:\n", 1)
-    if len(block) < 2:
-        return ""
-    return block[1].split("\n\n", 1)[0]
 
 
 def instructions(body):
