@@ -2,15 +2,7 @@
 // handler in this one: the units' tables and type identifiers agree.
 extern "C" int printf(const char *, ...);
 
-struct Shared {
-    int code;
-    Shared(int c) : code(c) {}
-};
-struct Noisy {
-    const char *name;
-    Noisy(const char *n) : name(n) { printf("enter %s\n", name); }
-    ~Noisy() { printf("leave %s\n", name); }
-};
+#include "units/eh_units.h"
 
 void thrower(int depth);  // the other unit: calls back() at depth 0
 

@@ -1,15 +1,7 @@
 // The second unit of eh_units.cc.
 extern "C" int printf(const char *, ...);
 
-struct Shared {
-    int code;
-    Shared(int c) : code(c) {}
-};
-struct Noisy {
-    const char *name;
-    Noisy(const char *n) : name(n) { printf("enter %s\n", name); }
-    ~Noisy() { printf("leave %s\n", name); }
-};
+#include "eh_units.h"
 
 void back(int depth);
 
