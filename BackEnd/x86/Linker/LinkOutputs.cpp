@@ -776,7 +776,9 @@ bool build() {
         entries[1].variables = t.next;
         uint32_t previous = 0;
         ModuleSym *lastModule = nullptr;
-        for (auto [ms, c] : globals) {
+        for (const auto &global : globals) {
+            ModuleSym *ms = global.first;
+            const SymReadChunk *c = global.second;
             // A common symbol's record names its link name; another is
             // found by its C name, or else placed through its section.
             auto text = [&](uint32_t id) { return id < ms->names.size() ? ms->names[id] : std::string(); };
