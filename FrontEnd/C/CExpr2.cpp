@@ -1424,11 +1424,6 @@ ENode *CExpr_FinishCall(ENode *call)
             return call;
         }
     }
-    if (call->left && (call->left->flags & ENODE_FLAG_SOM_CALL)) {
-        // stand-in: SOM calls are the SOM support's.
-        CExpr_NotImplemented("SOM method calls");
-        return call;
-    }
     if (CMach_PassResultInHiddenArg(f)) {
         ENode *t = CExpr_NewTempNode(r, true);
         // A class result that is not constructed into an object of the

@@ -139,7 +139,6 @@ constexpr int ENODE_TYPE_COUNT = 112;
 enum : uint16_t {
     ENODE_FLAG_CONST = 0x0001,
     ENODE_FLAG_VOLATILE = 0x0002,
-    ENODE_FLAG_SOM_CALL = 0x0010,     // on a call's function operand
     ENODE_FLAG_80 = 0x0080,           // EOBJREF: no virtual dispatch; EASS: parenthesized; ETYPCON: cast lvalue
     ENODE_FLAG_LVALUE = 0x0400,       // EINDIRECT: designates an object whatever its operand
 };

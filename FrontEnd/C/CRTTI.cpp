@@ -319,6 +319,20 @@ bool samePointee(Type *a, Type *b)
     return CParser_IsSameType(a, b);
 }
 
+// The `)` that ends a cast or typeid operand: a missing one is error 16,
+// skipping to it when it comes later.
+void closeParen()
+{
+    if (CurTokenCode == ')') {
+        next();
+        return;
+    }
+    CError_ErrorSkipTokens(16);
+    CurTokenCode = CPrep_CurrentTokenRecord()->code;
+    if (CurTokenCode == ')')
+        next();
+}
+
 // The cast head: `<` type-id `>` `(` expression `)`; false after a
 // diagnostic.
 bool parseCastHead(Type **type, uint32_t *qual, ENode **operand)
@@ -353,14 +367,7 @@ bool parseCastHead(Type **type, uint32_t *qual, ENode **operand)
     if (!dependent(*type, e))
         e = operandFor(e, *type);
     *operand = e;
-    if (CurTokenCode == ')') {
-        next();
-    } else {
-        CError_ErrorSkipTokens(16);
-        CurTokenCode = CPrep_CurrentTokenRecord()->code;
-        if (CurTokenCode == ')')
-            next();
-    }
+    closeParen();
     return true;
 }
 
@@ -472,14 +479,7 @@ ENode *CRTTI_ParseTypeid()
         qual = 0;
         operand = CExpr_ParseCommaExpr();
     }
-    if (CurTokenCode == ')') {
-        next();
-    } else {
-        CError_ErrorSkipTokens(16);
-        CurTokenCode = CPrep_CurrentTokenRecord()->code;
-        if (CurTokenCode == ')')
-            next();
-    }
+    closeParen();
     return CRTTI_TypeidExpr(operand, type, qual);
 }
 

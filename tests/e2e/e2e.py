@@ -119,3 +119,19 @@ def function(text, name):
     """The lines of one function's listing; empty when it is not there."""
     block = text.split("<" + name + ">:\n", 1)
     return block[1].split("\n\n", 1)[0] if len(block) == 2 else ""
+
+
+def check_functions(text, rows, body=function):
+    """rows: (function, patterns in order, patterns that must not appear),
+    matched against each function's lines as `body` gives them; None when
+    all hold, else what failed."""
+    for name, patterns, absent in rows:
+        lines = body(text, name)
+        if not lines:
+            return f"no function {name} in\n{text}"
+        if patterns and not re.search(r"(.*\n)*?.*".join(patterns), lines):
+            return f"{name}: no match for {patterns!r} in\n{lines}"
+        for p in absent:
+            if re.search(p, lines):
+                return f"{name}: unexpected {p!r} in\n{lines}"
+    return None

@@ -1,6 +1,6 @@
 import re
 
-from e2e import Case, disassembly, function
+from e2e import Case, check_functions, disassembly
 
 # ?: as conditional moves in the object code qzcomp writes (read back with
 # llvm-objdump): with -proc PentiumPro -inst cmov minimums, maximums and
@@ -42,19 +42,7 @@ CMOV = ["-proc", "PentiumPro", "-inst", "cmov"]
 
 def expect(rows):
     """rows: (function, patterns in order, patterns that must not appear)."""
-    def check(work, proc):
-        text = disassembly(work)
-        for name, patterns, absent in rows:
-            body = function(text, name)
-            if not body:
-                return f"no function {name} in\n{text}"
-            if patterns and not re.search(r"(.*\n)*?.*".join(patterns), body):
-                return f"{name}: no match for {patterns!r} in\n{body}"
-            for p in absent:
-                if re.search(p, body):
-                    return f"{name}: unexpected {p!r} in\n{body}"
-        return None
-    return check
+    return lambda work, proc: check_functions(disassembly(work), rows)
 
 
 NO_MOVE = [r"\bf?cmov"]

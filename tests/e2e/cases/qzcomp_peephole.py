@@ -1,7 +1,7 @@
 import re
 import subprocess
 
-from e2e import Case, disassembly, function
+from e2e import Case, check_functions, disassembly, function
 
 # The peephole passes and the scheduler in the object code qzcomp writes
 # (read back with llvm-objdump): what each level and -opt switch rewrites or
@@ -62,17 +62,14 @@ def encodings_agree(text):
 
 def expect(rows, encodings=False):
     """rows: (function, patterns in order, patterns that must not appear)."""
+    def listing(text, name):
+        return "\n".join(asm for _, asm in instructions(function(text, name)))
+
     def check(work, proc):
         text = disassembly(work)
-        for name, patterns, absent in rows:
-            body = "\n".join(asm for _, asm in instructions(function(text, name)))
-            if not body:
-                return f"no function {name} in\n{text}"
-            if patterns and not re.search(r"(.*\n)*?.*".join(patterns), body):
-                return f"{name}: no match for {patterns!r} in\n{body}"
-            for p in absent:
-                if re.search(p, body):
-                    return f"{name}: unexpected {p!r} in\n{body}"
+        failed = check_functions(text, rows, listing)
+        if failed:
+            return failed
         return encodings_agree(text) if encodings else None
     return check
 
