@@ -63,6 +63,8 @@ struct InlineStatement {
     ENode *expr;              // packed expression, condition or return value
     uint16_t target;          // goto and conditional jumps: statement index
     InlineSwitch *switchInfo;
+    uint8_t *asmBlock;        // inline assembler: the packed instruction
+    uint32_t asmSize;
 };
 
 // The inline class of a body: how a call of it may be expanded.

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "BackEnd/x86/CodeGen/InlineAsm.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -42,6 +43,14 @@ struct Ancestry {
     Object *function;
 };
 
+// What goes in front of a statement: an inline call's body, or the save of
+// an operand evaluated before such a call into a temporary.
+struct Hoisted {
+    ENode *call;
+    Object *temp;
+    ENode *value;
+};
+
 struct ExpandState {
     std::vector<MapEntry> map;
     std::unordered_map<uint32_t, size_t> mapIndex;  // entries by local number
@@ -51,7 +60,8 @@ struct ExpandState {
     bool hoistAllowed = false;
     bool needsLowering = false;
     uint32_t limit = 0;
-    std::vector<ENode *> calls;
+    std::vector<Hoisted> calls;
+    size_t hoistedCalls = 0;
     std::unordered_map<const ENode *, const Ancestry *> ancestry;
     std::unordered_set<const ENode *> refused;
     std::vector<std::unique_ptr<Ancestry>> chains;
@@ -528,6 +538,11 @@ Statement *expandCall(Object *callee, Statement *t, InlineBody *b, ENode *call, 
             s->switchInfo = info;
             break;
         }
+        case ST_ASM:
+            InlineAsm_UnpackAsmStatement(s, labels.data(), uint32_t(labels.size()),
+                                         [](int32_t n) { return CInline_UnpackLocalRef(uint32_t(n), false); },
+                                         p.asmBlock, p.asmSize);
+            break;
         case ST_RETURN:
             if (p.expr) {
                 ENode *v = copyExpanded(p.expr, labels, call, callee);
@@ -589,15 +604,65 @@ Statement *expandCall(Object *callee, Statement *t, InlineBody *b, ENode *call, 
 
 ENode *expandExpr(ENode *e);
 
+bool isScalar(const Type *t)
+{
+    return t && (t->kind == TK_INT || t->kind == TK_FLOAT || t->kind == TK_ENUM || t->kind == TK_POINTER);
+}
+
+// True when `e` reads memory: statements made in front of it (an expanded
+// body's stores) could change what it gives.
+bool readsMemory(const ENode *e)
+{
+    if (!e)
+        return false;
+    if (e->type == EINDIRECT)
+        return true;
+    for (const ENodeList *a = e->args; a; a = a->next)
+        if (readsMemory(a->node))
+            return true;
+    return readsMemory(e->left) || readsMemory(e->right) || readsMemory(e->third);
+}
+
+ENode *loadOf(Object *t);
+ENode *assignTo(Object *t, ENode *value);
+
+bool isHoisted(const ENode *e)
+{
+    for (const Hoisted &h : gState->calls)
+        if (h.call == e)
+            return true;
+    return false;
+}
+
 // A call's arguments are evaluated from the last to the first: the calls
-// hoisted out of them keep that order.
+// hoisted out of them keep that order. A hoisted body runs in front of the
+// statement, so the arguments evaluated before its call are computed into
+// temporaries in front of it: they still happen first and see what they saw.
 void expandArguments(ENodeList *list)
 {
     std::vector<ENodeList *> args;
     for (ENodeList *a = list; a; a = a->next)
         args.push_back(a);
-    for (auto it = args.rbegin(); it != args.rend(); ++it)
+    std::vector<ENodeList *> earlier;
+    for (auto it = args.rbegin(); it != args.rend(); ++it) {
+        size_t before = gState->calls.size();
         (*it)->node = expandExpr((*it)->node);
+        if (gState->calls.size() > before) {
+            std::vector<Hoisted> saves;
+            for (ENodeList *a : earlier) {
+                ENode *value = a->node;
+                if (isHoisted(value) || !isScalar(value->rtype) ||
+                    !(CInline_HasSideEffects(value) || readsMemory(value)))
+                    continue;
+                Object *t = CFunc_NewTemporaryLocal(value->rtype);
+                saves.push_back({nullptr, t, value});
+                a->node = loadOf(t);
+            }
+            gState->calls.insert(gState->calls.begin() + ptrdiff_t(before), saves.begin(), saves.end());
+            earlier.clear();
+        }
+        earlier.push_back(*it);
+    }
 }
 
 ENode *expandConditional(ENode *e)
@@ -633,8 +698,10 @@ ENode *expandExpr(ENode *e)
         InlineBody *b = CInline_GetBody(callee);
         if (b->inlineClass == INLINE_CLASS_EXPRESSION)
             return substitute(callee, b, e);
-        if (gState->hoistAllowed && gState->calls.size() < size_t(kMaxStatementCalls))
-            gState->calls.push_back(e);
+        if (gState->hoistAllowed && gState->hoistedCalls < size_t(kMaxStatementCalls)) {
+            gState->calls.push_back({e, nullptr, nullptr});
+            ++gState->hoistedCalls;
+        }
         else
             gState->needsLowering = true;
         return e;
@@ -710,14 +777,10 @@ bool hasValueForm(const Type *t)
 
 ENode *lower(ENode *e);
 
-bool isScalar(const Type *t)
-{
-    return t && (t->kind == TK_INT || t->kind == TK_FLOAT || t->kind == TK_ENUM || t->kind == TK_POINTER);
-}
-
 // Lowers operands in the order they are evaluated. When a later one makes
-// statements, an earlier one with side effects is computed into a temporary
-// in front of them, so that it still happens first.
+// statements, an earlier one with side effects, or one that reads memory
+// those statements may write, is computed into a temporary in front of them,
+// so that it still happens first and sees what it saw.
 void lowerInOrder(const std::vector<ENode **> &operands)
 {
     struct Done {
@@ -732,7 +795,8 @@ void lowerInOrder(const std::vector<ENode **> &operands)
     size_t end = gLowering->made.size();
     for (size_t i = done.size(); i-- > 0;) {
         ENode *&value = *done[i].slot;
-        if (done[i].mark == end || !CInline_HasSideEffects(value) || !isScalar(value->rtype))
+        if (done[i].mark == end || !(CInline_HasSideEffects(value) || readsMemory(value)) ||
+            !isScalar(value->rtype))
             continue;
         Object *t = CFunc_NewTemporaryLocal(value->rtype);
         Statement *s = newStatement(gLowering->model);
@@ -918,6 +982,7 @@ Statement *processStatement(Statement *t)
     gState->needsLowering = false;
     gState->needFold = false;
     gState->calls.clear();
+    gState->hoistedCalls = 0;
     t->expr = expandExpr(t->expr);
     if (gState->needsLowering) {
         // Calls evaluated only under a condition are reached once the
@@ -925,6 +990,7 @@ Statement *processStatement(Statement *t)
         gState->needsLowering = false;
         gState->hoistAllowed = true;
         gState->calls.clear();
+        gState->hoistedCalls = 0;
         if (lowerStatement(t)) {
             t->expr = expandExpr(t->expr);
             gState->changed = true;
@@ -934,10 +1000,25 @@ Statement *processStatement(Statement *t)
         t->expr = fold(t->expr);
         gState->changed = true;
     }
-    std::vector<ENode *> calls;
+    std::vector<Hoisted> calls;
     calls.swap(gState->calls);
+    gState->hoistedCalls = 0;
     Statement *at = t;
-    for (ENode *call : calls) {
+    for (const Hoisted &h : calls) {
+        if (!h.call) {
+            // `at` is the statement as it was: the save takes its place and
+            // the statement follows.
+            Statement *rest = newStatement(*at);
+            rest->next = at->next;
+            at->type = ST_EXPRESSION;
+            at->expr = assignTo(h.temp, h.value);
+            at->label = nullptr;
+            at->switchInfo = nullptr;
+            at->next = rest;
+            at = rest;
+            continue;
+        }
+        ENode *call = h.call;
         Object *callee = calleeOf(call);
         InlineBody *b = CInline_GetBody(callee);
         FunctionType *ft = functionType(callee);

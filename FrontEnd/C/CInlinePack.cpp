@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BackEnd/x86/CodeGen/InlineAsm.h"
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -70,6 +71,10 @@ template <typename T> struct Restore {
 
 // The entries of the body being packed by local number.
 std::unordered_map<uint32_t, InlineLocal *> *gLocalIndex;
+// The statements of the body being packed by position, for the assembler's
+// label operands (its callback takes no context).
+using StatementIndex = std::unordered_map<const Statement *, uint16_t>;
+const StatementIndex *gStatementIndex;
 
 InlineLocal *findLocal(InlineBody *body, uint32_t number)
 {
@@ -466,8 +471,15 @@ bool CInline_CanPackBody(Statement *statements)
         }
     };
     for (Statement *s = statements; s && check.ok; s = s->next) {
-        if (s->type == ST_ASM || s->type > ST_ASM || s->type == 0)
+        if (s->type > ST_ASM || s->type == 0)
             return false;
+        // The assembler names only this function's own locals, which the
+        // loop above has accepted.
+        if (s->type == ST_ASM) {
+            if (!InlineAsm_StatementInst(s))
+                return false;
+            continue;
+        }
         if (s->type == ST_SWITCH && (!s->switchInfo || s->switchInfo->dependentcases))
             return false;
         if (s->expr)
@@ -571,6 +583,16 @@ void CInline_PackFunctionBody(InlineBody *body, Statement *statements, Object *f
         case ST_RETURN:
             p.expr = pack(s->expr);
             break;
+        case ST_ASM: {
+            Restore<const StatementIndex> indexing(gStatementIndex, &indexOf);
+            auto index = [](Statement *target) -> int32_t {
+                auto it = gStatementIndex->find(target);
+                return it == gStatementIndex->end() ? -1 : int32_t(it->second);
+            };
+            auto number = [](Object *local) { return int32_t(CInline_PackLocalRef(local)); };
+            InlineAsm_PackAsmStatement(s, index, number, &p.asmBlock, &p.asmSize);
+            break;
+        }
         case ST_SWITCH: {
             SwitchInfo *info = s->switchInfo;
             auto *sw = static_cast<InlineSwitch *>(alloc(1, sizeof(InlineSwitch)));
@@ -699,6 +721,11 @@ Statement *CInline_UnpackFunctionBody(Object *function, InlineBody *body)
             s->expr = copy(st, sw->expr);
             break;
         }
+        case ST_ASM:
+            InlineAsm_UnpackAsmStatement(s, labels.data(), uint32_t(labels.size()),
+                                         [](int32_t n) { return CInline_UnpackLocalRef(uint32_t(n), true); },
+                                         p.asmBlock, p.asmSize);
+            break;
         default:
             break;
         }
@@ -785,9 +812,19 @@ bool CInline_CheckLoadedBody(const InlineBody *body)
     };
     for (int i = 0; i < body->statementCount; ++i) {
         const InlineStatement &s = body->statements[i];
-        if (s.kind == 0 || s.kind >= ST_ASM || (s.kind == ST_SWITCH) != (s.switchInfo != nullptr) ||
-            !actions(s.actions))
+        if (s.kind == 0 || s.kind > ST_ASM || (s.kind == ST_SWITCH) != (s.switchInfo != nullptr) ||
+            (s.kind == ST_ASM) != (s.asmBlock != nullptr) || !actions(s.actions))
             return false;
+        if (s.kind == ST_ASM) {
+            InlineAsmPackedOperand operands[3];
+            if (s.expr || !InlineAsm_ReadPackedAsm(s.asmBlock, s.asmSize, operands))
+                return false;
+            for (const InlineAsmPackedOperand &o : operands)
+                if ((o.label != -1 && (o.label < 0 || !isLabel(uint32_t(o.label)))) ||
+                    (o.local && !locals.count(uint32_t(o.local))))
+                    return false;
+            continue;
+        }
         if ((s.kind == ST_GOTO || s.kind == ST_IFGOTO || s.kind == ST_IFNGOTO) && !isLabel(s.target))
             return false;
         if (!tree(s.expr))

@@ -23,6 +23,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "BackEnd/x86/CodeGen/InlineAsm.h"
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
@@ -865,6 +866,22 @@ void ImageWriter::inlineBody(const InlineBody* b)
         ptr(s.expr, RK_ENODE);
         ptr(s.actions, RK_ACTION);
         u16(s.target);
+        if (s.kind == ST_ASM) {
+            // The block is stored with its object slots empty; the objects
+            // follow as references and are put back on loading.
+            InlineAsmPackedOperand operands[3];
+            if (!InlineAsm_ReadPackedAsm(s.asmBlock, s.asmSize, operands))
+                refuse("this inline assembler statement in a precompiled header");
+            std::vector<std::uint8_t> bytes(s.asmBlock, s.asmBlock + s.asmSize);
+            for (const InlineAsmPackedOperand& o : operands)
+                if (o.object)
+                    InlineAsm_SetPackedObject(bytes.data(), o.objectPlace, nullptr);
+            u32(s.asmSize);
+            for (std::uint8_t byte : bytes)
+                u8(byte);
+            for (const InlineAsmPackedOperand& o : operands)
+                ptr(o.object, RK_OBJECT);
+        }
         const InlineSwitch* sw = s.switchInfo;
         u8(sw != nullptr);
         if (!sw)
@@ -1804,6 +1821,24 @@ void ImageReader::fillInlineBody(Cursor& c, InlineBody* b)
         s.expr = static_cast<ENode*>(ptr(c, RK_ENODE));
         s.actions = static_cast<EHActionRecord*>(ptr(c, RK_ACTION));
         s.target = u16(c);
+        if (s.kind == ST_ASM) {
+            s.asmSize = u32(c);
+            if (s.asmSize != InlineAsm_PackedSize() || s.asmSize > c.end - c.at)
+                CPrecImage_Bad();
+            s.asmBlock = static_cast<std::uint8_t*>(Mem_GlobalAlloc(s.asmSize));
+            for (std::uint32_t n = 0; n < s.asmSize; ++n)
+                s.asmBlock[n] = u8(c);
+            InlineAsmPackedOperand operands[3];
+            if (!InlineAsm_ReadPackedAsm(s.asmBlock, s.asmSize, operands))
+                CPrecImage_Bad();
+            for (const InlineAsmPackedOperand& o : operands) {
+                auto* object = static_cast<Object*>(ptr(c, RK_OBJECT));
+                if (o.object || (object && !o.objectPlace))
+                    CPrecImage_Bad();
+                if (object)
+                    InlineAsm_SetPackedObject(s.asmBlock, o.objectPlace, object);
+            }
+        }
         if (!u8(c))
             continue;
         auto* sw = static_cast<InlineSwitch*>(Mem_GlobalAlloc(sizeof(InlineSwitch)));

@@ -57,10 +57,26 @@ using InlineAsmLocalNumber = int32_t (*)(Object *local);
 using InlineAsmLocalByNumber = Object *(*)(int32_t number);
 void InlineAsm_PackAsmStatement(Statement *stmt, InlineAsmStatementIndex index, InlineAsmLocalNumber number,
                                 uint8_t **block, uint32_t *size);
-void InlineAsm_UnpackAsmStatement(Statement *stmt, Statement *const *labelTable, uint32_t labelCount,
+void InlineAsm_UnpackAsmStatement(Statement *stmt, CodeLabel *const *labelTable, uint32_t labelCount,
                                   InlineAsmLocalByNumber local, const uint8_t *block, uint32_t size);
 // The byte size of a packed instruction.
 uint32_t InlineAsm_PackedSize();
+// What a packed instruction's operands name, for a reader that checks a
+// loaded block and a writer that stores its objects as references: the
+// mode, a label's statement index (or -1), a local's number (or 0), or for
+// any other mode the object and the byte offset of its 8-byte slot. False
+// when the block is not a packed instruction (size, opcode or operand mode
+// out of range).
+struct InlineAsmPackedOperand {
+    uint8_t mode = 0;
+    int32_t label = -1;
+    int32_t local = 0;
+    Object *object = nullptr;
+    uint32_t objectPlace = 0;
+};
+bool InlineAsm_ReadPackedAsm(const uint8_t *block, uint32_t size, InlineAsmPackedOperand out[3]);
+// Puts `object` into the slot that InlineAsm_ReadPackedAsm named.
+void InlineAsm_SetPackedObject(uint8_t *block, uint32_t place, Object *object);
 
 // Walks over asm statements.
 CodeLabel *InlineAsm_GetJumpTarget(const Statement *stmt);

@@ -388,7 +388,7 @@ void InlineAsm_PackAsmStatement(Statement *stmt, InlineAsmStatementIndex index, 
     *size = InlineAsm_PackedSize();
 }
 
-void InlineAsm_UnpackAsmStatement(Statement *stmt, Statement *const *labelTable, uint32_t labelCount,
+void InlineAsm_UnpackAsmStatement(Statement *stmt, CodeLabel *const *labelTable, uint32_t labelCount,
                                   InlineAsmLocalByNumber local, const uint8_t *block, uint32_t size) {
     if (size != InlineAsm_PackedSize() || !block)
         internal("InlineAsm_UnpackAsmStatement", 1);
@@ -417,10 +417,10 @@ void InlineAsm_UnpackAsmStatement(Statement *stmt, Statement *const *labelTable,
         r.at = start + kOperBytes;
         if (o.mode == OmCLabel) {
             int32_t i = int32_t(o.value);
-            Statement *target = i >= 0 && uint32_t(i) < labelCount ? labelTable[i] : nullptr;
-            if (!target || target->type != ST_LABEL || !target->label)
+            CodeLabel *target = i >= 0 && uint32_t(i) < labelCount ? labelTable[i] : nullptr;
+            if (!target)
                 internal("InlineAsm_UnpackAsmStatement", 2);
-            o.clabel = target->label;
+            o.clabel = target;
             o.value = 0;
         } else if (o.mode == OmAsmLocal || o.mode == OmAsmLocalMem) {
             o.ref = local(int32_t(lo));
@@ -456,6 +456,45 @@ void InlineAsm_MarkLocalsUsed(const Statement *stmt) {
         for (const Oper &o : inst->op)
             if (isLocalOperand(o))
                 o.ref->flags |= OBJECT_FLAGS_REFERENCED;
+}
+
+bool InlineAsm_ReadPackedAsm(const uint8_t *block, uint32_t size, InlineAsmPackedOperand out[3]) {
+    if (!block || size != InlineAsm_PackedSize())
+        return false;
+    Reader r{block, size};
+    if (r.u16() >= uint32_t(kOpcodeCount))
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        r.at = kHeaderBytes + uint32_t(i) * kOperBytes;
+        out[i] = InlineAsmPackedOperand{};
+        r.u8();
+        uint32_t mode = r.u8();
+        r.u16();
+        uint32_t value = r.u32();
+        r.u32();
+        uint32_t lo = r.u32(), hi = r.u32();
+        if (mode > OmCLabel)
+            return false;
+        out[i].mode = uint8_t(mode);
+        if (mode == OmCLabel) {
+            out[i].label = int32_t(value);
+        } else if (mode == OmAsmLocal || mode == OmAsmLocalMem) {
+            out[i].local = int32_t(lo);
+        } else {
+            out[i].object = reinterpret_cast<Object *>(uintptr_t(uint64_t(hi) << 32 | lo));
+            out[i].objectPlace = kHeaderBytes + uint32_t(i) * kOperBytes + 12;
+        }
+    }
+    return true;
+}
+
+void InlineAsm_SetPackedObject(uint8_t *block, uint32_t place, Object *object) {
+    if (place + 8 > InlineAsm_PackedSize())
+        internal("InlineAsm_SetPackedObject", 1);
+    Writer w{block, place};
+    uint64_t ref = reinterpret_cast<uintptr_t>(object);
+    w.u32(uint32_t(ref));
+    w.u32(uint32_t(ref >> 32));
 }
 
 Object *InlineAsm_GetObjectRef(const Inst *inst, int n, int *place) {

@@ -328,6 +328,36 @@ static int own(int v) { return v - 1; }
 int main(void) { printf("%d %s %d\\n", helper(3), label(1), later(2)); return own(1); }
 """
 
+# Inline and static functions holding assembler: locals and arguments,
+# jumps to C and assembler labels, a global object; Wine's windows.h, whose
+# NtCurrentTeb is one of them.
+ASM_HEADER = """\
+extern int shared_word;
+static __inline int scaled(int v) { int r; __asm { mov eax, v
+    lea eax, [eax + eax*4]
+    mov r, eax } return r; }
+static __inline int clip(int v) { __asm { cmp v, 100
+    jle done
+    mov v, 100 } done: return v; }
+static __inline int loops(int n) { int s = 0; __asm { mov ecx, n
+    xor eax, eax
+  again: add eax, ecx
+    dec ecx
+    jnz again
+    mov s, eax
+    add shared_word, eax } return s; }
+static int stored(int v) { __asm { mov eax, v
+    mov shared_word, eax } return shared_word; }
+"""
+ASM_BODY = "int shared_word = 2;\nint main(void) { return scaled(3) + clip(250) + loops(4) + stored(7) + shared_word; }\n"
+WINE = "/usr/include/wine/wine"
+WINDOWS = f"-I- -I. -D_MSC_VER=1300 -DFORCEINLINE=__inline -I{WINE}/msvcrt -I{WINE}/windows"
+WINDOWS_HEADER = "#include <windows.h>\n#include <winternl.h>\n"
+WINDOWS_BODY = """\
+int main(void) { TEB *teb = NtCurrentTeb();
+    return (DWORD)(ULONG_PTR)teb->ClientId.UniqueThread == GetCurrentThreadId(); }
+"""
+
 # (what, header, source after the first include, options of both compiles,
 #  options of the using compile only)
 SAME = [
@@ -353,6 +383,11 @@ SAME = [
     ("static functions", STATIC_HEADER, STATIC_BODY, "", ""),
     ("static functions with debug information", STATIC_HEADER, STATIC_BODY, "-g", ""),
     ("static functions optimized", STATIC_HEADER, STATIC_BODY, "-O2 -g", ""),
+    ("functions holding assembler", ASM_HEADER, ASM_BODY, "", ""),
+    ("functions holding assembler with debug information", ASM_HEADER, ASM_BODY, "-g", ""),
+    ("functions holding assembler optimized and expanded", ASM_HEADER, ASM_BODY, "-O2 -inline all", ""),
+    ("Wine's windows.h", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS, ""),
+    ("Wine's windows.h optimized", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -O2", ""),
 ]
 
 
@@ -486,7 +521,8 @@ for language, header, body, opts, flip in (("C", HEADER, BODY, "", "flipfix"),
                                            ("C++", CLASS_HEADER, CLASS_BODY, "-lang c++", "flip"),
                                            ("C inline bodies", INLINE_HEADER, INLINE_BODY, "", "flipfix"),
                                            ("C static functions", STATIC_HEADER, STATIC_BODY, "", "flipfix"),
-                                           ("C++ destroyed locals", DTOR_HEADER, DTOR_BODY, "-lang c++", "flipfix")):
+                                           ("C++ destroyed locals", DTOR_HEADER, DTOR_BODY, "-lang c++", "flipfix"),
+                                           ("C assembler", ASM_HEADER, ASM_BODY, "", "flipfix")):
     CASES.append(Case(
         name="%s: bytes damaged across the image (%s): refused or loaded, never a crash" % (language, flip),
         argv=["sh", "-c", "qzcomp %s -precompile w.vlh w.h && python3 tool.py %s w.vlh %d && "
@@ -498,15 +534,6 @@ for language, header, body, opts, flip in (("C", HEADER, BODY, "", "flipfix"),
 
 # ---- refused writes -----------------------------------------------------------
 
-CASES.append(Case(name="a header holding an inline function with assembler is not precompiled (no file)",
-                  argv=["qzcomp", "-precompile", "w.vlh", "w.h"], status=1,
-                  files={"w.h": "static __inline int f(int v) { __asm { mov eax, v } }\n"},
-                  stderr=Contains("the body of 'f', which cannot be kept packed"),
-                  expect_files={"w.vlh": Absent()}))
-CASES.append(Case(name="a static function with assembler is not precompiled (no file)",
-                  argv=["qzcomp", "-precompile", "w.vlh", "w.h"], status=1,
-                  files={"w.h": "static int f(int v) { __asm { mov eax, v } }\n"},
-                  stderr=Contains("illegal use of precompiled header"), expect_files={"w.vlh": Absent()}))
 CASES.append(Case(name="a C++ inline function that allocates is not precompiled (no file)",
                   argv=["qzcomp", "-lang", "c++", "-precompile", "w.vlh", "w.h"], status=1,
                   files={"w.h": "struct A { ~A(); int x; };\ninline int f() { A *p = new A; delete p; return 0; }\n"},

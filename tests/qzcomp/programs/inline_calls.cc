@@ -50,6 +50,13 @@ again:
     }
     return steps;
 }
+static int level;
+inline int raise(int n)
+{
+    for (int i = 0; i < n; ++i)
+        ++level;
+    return level;
+}
 inline int sideEffect(int v)
 {
     note(100 + v);
@@ -131,5 +138,9 @@ int main()
     a4 *= on && shown(5);
     printf("%d %d %d %d\n", a1, a2, a3, a4);
     printf("%d %d %d\n", cells[0], cells[1], int(cell - cells));
+    // A body expanded in front of the statement still runs after the
+    // arguments evaluated before its call (the last first, as both builds
+    // push them): they see the counter as it was.
+    printf("raised %d %d %d %d\n", raise(2), level, raise(3), level + 1);
     return 0;
 }

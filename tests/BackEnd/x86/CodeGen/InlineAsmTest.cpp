@@ -263,9 +263,12 @@ TEST_F(InlineAsmTest, PackedJumpFindsItsLabelInTheCopy) {
     copy[3].label = &copyLabel;
     copyLabel.stmt = &copy[3];
     copy[0].type = ST_ASM;
-    std::vector<Statement *> table;
-    for (Statement &s : copy)
-        table.push_back(&s);
+    std::vector<CodeLabel *> table(copy.size(), nullptr);
+    table[3] = &copyLabel;
+    InlineAsmPackedOperand operands[3];
+    ASSERT_TRUE(InlineAsm_ReadPackedAsm(block, size, operands));
+    EXPECT_EQ(operands[0].label, 3);
+    EXPECT_FALSE(InlineAsm_ReadPackedAsm(block, size - 1, operands));
     InlineAsm_UnpackAsmStatement(&copy[0], table.data(), uint32_t(table.size()), [](int32_t) -> Object * {
         return nullptr;
     }, block, size);
