@@ -388,12 +388,12 @@ void InlineAsm_PackAsmStatement(Statement *stmt, InlineAsmStatementIndex index, 
     *size = InlineAsm_PackedSize();
 }
 
-void InlineAsm_UnpackAsmStatement(Statement *stmt, CodeLabel *const *labelTable, uint32_t labelCount,
-                                  InlineAsmLocalByNumber local, const uint8_t *block, uint32_t size) {
-    if (size != InlineAsm_PackedSize() || !block)
-        internal("InlineAsm_UnpackAsmStatement", 1);
+namespace {
+
+// A packed block read back into `inst`, its labels, locals and objects left
+// as their stored words in `lo`/`hi`.
+void decode(const uint8_t *block, uint32_t size, Inst *inst, uint32_t lo[3], uint32_t hi[3]) {
     Reader r{block, size};
-    Inst *inst = static_cast<Inst *>(Mem_GlobalAlloc(sizeof(Inst)));
     std::memset(static_cast<void *>(inst), 0, sizeof *inst);
     inst->opcode = uint16_t(r.u16());
     inst->cc = uint8_t(r.u8());
@@ -402,32 +402,48 @@ void InlineAsm_UnpackAsmStatement(Statement *stmt, CodeLabel *const *labelTable,
     inst->flags = uint16_t(r.u16());
     inst->prefixes = uint16_t(r.u16());
     r.u8();
-    for (Oper &o : inst->op) {
-        uint32_t start = r.at;
-        std::memset(static_cast<void *>(&o), 0, sizeof o);
+    for (int i = 0; i < 3; ++i) {
+        Oper &o = inst->op[i];
+        r.at = kHeaderBytes + uint32_t(i) * kOperBytes;
         o.opclass = uint8_t(r.u8());
         o.mode = uint8_t(r.u8());
         o.flags = uint16_t(r.u16());
         o.value = r.u32();
         o.disp = int32_t(r.u32());
-        uint32_t lo = r.u32(), hi = r.u32();
+        lo[i] = r.u32();
+        hi[i] = r.u32();
         o.labelOffset = int16_t(r.u16());
         o.scale = uint8_t(r.u8());
         o.segment = uint8_t(r.u8());
-        r.at = start + kOperBytes;
+    }
+}
+
+bool isPhysical(uint16_t reg) { return reg < 8 || reg == kNoReg; }
+
+}  // namespace
+
+void InlineAsm_UnpackAsmStatement(Statement *stmt, CodeLabel *const *labelTable, uint32_t labelCount,
+                                  InlineAsmLocalByNumber local, const uint8_t *block, uint32_t size) {
+    if (size != InlineAsm_PackedSize() || !block)
+        internal("InlineAsm_UnpackAsmStatement", 1);
+    Inst *inst = static_cast<Inst *>(Mem_GlobalAlloc(sizeof(Inst)));
+    uint32_t lo[3], hi[3];
+    decode(block, size, inst, lo, hi);
+    for (int i = 0; i < 3; ++i) {
+        Oper &o = inst->op[i];
         if (o.mode == OmCLabel) {
-            int32_t i = int32_t(o.value);
-            CodeLabel *target = i >= 0 && uint32_t(i) < labelCount ? labelTable[i] : nullptr;
+            int32_t n = int32_t(o.value);
+            CodeLabel *target = n >= 0 && uint32_t(n) < labelCount ? labelTable[n] : nullptr;
             if (!target)
                 internal("InlineAsm_UnpackAsmStatement", 2);
             o.clabel = target;
             o.value = 0;
         } else if (o.mode == OmAsmLocal || o.mode == OmAsmLocalMem) {
-            o.ref = local(int32_t(lo));
+            o.ref = local(int32_t(lo[i]));
             if (!o.ref)
                 internal("InlineAsm_UnpackAsmStatement", 3);
         } else {
-            o.ref = reinterpret_cast<Object *>(uintptr_t(uint64_t(hi) << 32 | lo));
+            o.ref = reinterpret_cast<Object *>(uintptr_t(uint64_t(hi[i]) << 32 | lo[i]));
         }
     }
     ENode *e = static_cast<ENode *>(Mem_GlobalAlloc(sizeof(ENode)));
@@ -464,28 +480,34 @@ bool InlineAsm_ReadPackedAsm(const uint8_t *block, uint32_t size, InlineAsmPacke
     Reader r{block, size};
     if (r.u16() >= uint32_t(kOpcodeCount))
         return false;
+    Inst inst;
+    uint32_t lo[3], hi[3];
+    decode(block, size, &inst, lo, hi);
+    // The instruction must be one the assembler could have made: checked
+    // with stand-ins for what it names, physical registers only.
+    static Object standIn;
     for (int i = 0; i < 3; ++i) {
-        r.at = kHeaderBytes + uint32_t(i) * kOperBytes;
+        Oper &o = inst.op[i];
         out[i] = InlineAsmPackedOperand{};
-        r.u8();
-        uint32_t mode = r.u8();
-        r.u16();
-        uint32_t value = r.u32();
-        r.u32();
-        uint32_t lo = r.u32(), hi = r.u32();
-        if (mode > OmCLabel)
+        if (o.mode > OmCLabel)
             return false;
-        out[i].mode = uint8_t(mode);
-        if (mode == OmCLabel) {
-            out[i].label = int32_t(value);
-        } else if (mode == OmAsmLocal || mode == OmAsmLocalMem) {
-            out[i].local = int32_t(lo);
+        out[i].mode = o.mode;
+        if (o.mode == OmCLabel) {
+            out[i].label = int32_t(o.value);
+            o.value = 0;
+        } else if (o.mode == OmAsmLocal || o.mode == OmAsmLocalMem) {
+            out[i].local = int32_t(lo[i]);
+            o.ref = &standIn;
         } else {
-            out[i].object = reinterpret_cast<Object *>(uintptr_t(uint64_t(hi) << 32 | lo));
+            out[i].object = reinterpret_cast<Object *>(uintptr_t(uint64_t(hi[i]) << 32 | lo[i]));
             out[i].objectPlace = kHeaderBytes + uint32_t(i) * kOperBytes + 12;
+            o.ref = (lo[i] || hi[i]) ? &standIn : nullptr;
         }
+        bool registers = o.opclass == OcRegister || o.opclass == OcMemory;
+        if (registers && (!isPhysical(o.reg) || (o.opclass == OcMemory && !isPhysical(o.index))))
+            return false;
     }
-    return true;
+    return Inst_Fault(&inst) == 0;
 }
 
 void InlineAsm_SetPackedObject(uint8_t *block, uint32_t place, Object *object) {

@@ -1367,46 +1367,57 @@ int8_t Inst_GetAsmOperandSize(const Inst *inst, int8_t d[3], int *status) {
     return SZ_BYTE;
 }
 
-void Inst_Validate(Inst *inst) {
-    Inst *saved = InstList.current;
-    InstList.current = inst;
+int Inst_Fault(const Inst *inst) {
     const OpcodeInfo &r = row(inst);
     for (int k = 0; k < 3; ++k) {
         const Oper &op = inst->op[k];
-        Oper_Validate(&op);
+        if (Oper_Fault(&op))
+            return -1 - k;
         if (inst->opcode == OP_NOOP)
             continue;
         uint16_t mask = r.opClasses[k];
         if (op.mode == OmReg && !(mask & 0x0002))
-            fail("Inst_Validate", 70);
+            return 70;
         if (op.mode == OmMMReg && !(mask & 0x0008))
-            fail("Inst_Validate", 75);
+            return 75;
         if (op.mode == OmXMMReg && !(mask & 0x0020))
-            fail("Inst_Validate", 80);
+            return 80;
         if (op.opclass == OcMemory && !(mask & 0x0001) && inst->opcode >= 12 && !(r.features & 0x8000) &&
             !(inst->flags & INST_INLINEASM))
-            fail("Inst_Validate", 92);
+            return 92;
     }
     if (inst->opcode == OP_PS_FCMPCCT || inst->opcode == OP_PS_FCMPCCF) {
         if (!isLabelOperand(inst->op[0]) && inst->op[0].mode != OmReg)
-            fail("Inst_Validate", 100);
+            return 100;
         if (isLabelOperand(inst->op[1]))
-            fail("Inst_Validate", 102);
+            return 102;
         if (isLabelOperand(inst->op[2]) || inst->op[2].mode == OmReg)
-            fail("Inst_Validate", 104);
+            return 104;
     }
     if (r.hasSize2 && inst->size2 == SZ_NONE)
-        fail("Inst_Validate", 115);
+        return 115;
     if (!r.hasSize2 && inst->size2 != SZ_NONE && inst->opcode != OP_NOOP)
-        fail("Inst_Validate", 117);
+        return 117;
     if (r.hasCC && inst->cc > 17)
-        fail("Inst_Validate", 120);
+        return 120;
     if (inst->size < -5 || inst->size > 5)
-        fail("Inst_Validate", 123);
+        return 123;
     if (inst->size2 < -5 || inst->size2 > 5)
-        fail("Inst_Validate", 126);
+        return 126;
     if ((inst->flags & INST_FALLTHROUGH) && !(inst->flags & INST_ENDNODE))
-        fail("Inst_Validate", 129);
+        return 129;
+    return 0;
+}
+
+void Inst_Validate(Inst *inst) {
+    Inst *saved = InstList.current;
+    InstList.current = inst;
+    int line = Inst_Fault(inst);
+    // An operand's fault is reported where the operand check finds it.
+    if (line < 0)
+        Oper_Validate(&inst->op[-1 - line]);
+    else if (line)
+        fail("Inst_Validate", line);
     InstList.current = saved;
 }
 

@@ -670,6 +670,9 @@ Inst *Inst_FindNextUsing(Inst *inst, int32_t mask);
 // sizes; `status` tells of undeclared (-1, -2) or mismatched (1, 2) sizes.
 int8_t Inst_GetAsmOperandSize(const Inst *inst, int8_t declared[3], int *status);
 void Inst_Validate(Inst *inst);
+// The line of the first check the instruction fails (-1 - k when operand k
+// fails its own), or 0; Inst_Validate reports it.
+int Inst_Fault(const Inst *inst);
 int Insts_Validate();
 void Inst_Renumber();
 

@@ -243,46 +243,52 @@ Oper *CLabelOp(Oper *op, CodeLabel *label) {
     return op;
 }
 
-void Oper_Validate(const Oper *op) {
+int Oper_Fault(const Oper *op) {
     if (!op || op->opclass > OcLabel || op->mode > OmCLabel)
-        fail("Oper_Validate", 310);
+        return 310;
     if (classOfMode(op->mode) != op->opclass)
-        fail("Oper_Validate", 312);
+        return 312;
     switch (op->opclass) {
     case OcRegister:
         if (op->mode == OmAsmLocal && !op->ref)
-            fail("Oper_Validate", 316);
+            return 316;
         if (op->mode >= OmReg && op->mode <= OmXMMReg && op->reg >= 8 && op->reg != kNoReg &&
             op->reg >= RegAll_NextVirtRegNumber[op->mode - 1])
-            fail("Oper_Validate", 319);
+            return 319;
         break;
     case OcMemory:
         if (op->segment != 0 && (op->segment < 8 || op->segment > 13))
-            fail("Oper_Validate", 323);
+            return 323;
         if (!hasBase(op) && hasIndex(op) && op->scale == 0)
-            fail("Oper_Validate", 325);
+            return 325;
         if (!hasIndex(op) && op->scale != 0)
-            fail("Oper_Validate", 327);
+            return 327;
         if (op->index == 4)
-            fail("Oper_Validate", 329);
+            return 329;
         if (op->mode == OmAsmLocalMem && !op->ref)
-            fail("Oper_Validate", 331);
+            return 331;
         // A local must be addressed from the frame; its stack location
         // belongs to the frame module (stand-in: a local object suffices).
         if (op->mode == OmLocal && ((op->reg != 4 && op->reg != 5) || !isLocalObject(op->ref)))
-            fail("Oper_Validate", 334);
+            return 334;
         break;
     case OcConstant:
         if (op->mode == OmNameRef && !op->ref)
-            fail("Oper_Validate", 338);
+            return 338;
         break;
     case OcLabel:
         if (op->mode == OmLabel && (op->disp != 0 || (op->value != kNoLabel && op->value > CodeGen_LabelCount)))
-            fail("Oper_Validate", 342);
+            return 342;
         break;
     default:
         break;
     }
+    return 0;
+}
+
+void Oper_Validate(const Oper *op) {
+    if (int line = Oper_Fault(op))
+        fail("Oper_Validate", line);
 }
 
 bool Oper_IsIntConst(const Oper *op) {

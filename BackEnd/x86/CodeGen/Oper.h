@@ -109,6 +109,8 @@ Oper Oper_Memory(uint16_t base, int32_t disp);
 Oper Oper_Label(uint32_t label);
 
 void Oper_Validate(const Oper *op);
+// The line of the first check `op` fails, or 0; Oper_Validate reports it.
+int Oper_Fault(const Oper *op);
 bool Oper_IsIntConst(const Oper *op);
 uint32_t Oper_GetIntConst(const Oper *op);
 uint32_t Oper_GetIntConstHi(const Oper *op);
