@@ -281,19 +281,34 @@ void CPrec_BuildTextBlock(const std::string& mainFile, const std::string& define
 
 std::uint32_t CPrec_Crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc)
 {
-    static const auto table = [] {
-        std::vector<std::uint32_t> t(256);
+    // Eight tables: each step takes eight bytes at once (table k gives the
+    // remainder of a byte followed by k zero bytes), for the same sum as one
+    // byte at a time over images of megabytes.
+    static const auto tables = [] {
+        std::vector<std::uint32_t> t(8 * 256);
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t c = i;
             for (int k = 0; k < 8; ++k)
                 c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
             t[i] = c;
         }
+        for (std::uint32_t i = 0; i < 256; ++i)
+            for (int k = 1; k < 8; ++k)
+                t[k * 256 + i] = (t[(k - 1) * 256 + i] >> 8) ^ t[t[(k - 1) * 256 + i] & 0xFF];
         return t;
     }();
+    const std::uint32_t* t = tables.data();
     crc = ~crc;
-    for (std::size_t i = 0; i < size; ++i)
-        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint32_t lo = crc ^ (std::uint32_t(data[i]) | std::uint32_t(data[i + 1]) << 8 |
+                                  std::uint32_t(data[i + 2]) << 16 | std::uint32_t(data[i + 3]) << 24);
+        crc = t[7 * 256 + (lo & 0xFF)] ^ t[6 * 256 + ((lo >> 8) & 0xFF)] ^ t[5 * 256 + ((lo >> 16) & 0xFF)] ^
+              t[4 * 256 + (lo >> 24)] ^ t[3 * 256 + data[i + 4]] ^ t[2 * 256 + data[i + 5]] ^
+              t[1 * 256 + data[i + 6]] ^ t[data[i + 7]];
+    }
+    for (; i < size; ++i)
+        crc = t[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
