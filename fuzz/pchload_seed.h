@@ -22,3 +22,5 @@ out:
    calls are decoded and run through the code generator. */
 static int use(const char *s) { return pick(*s) + (int)sizeof "seed"; }
 #endif
+static int seed_table[3] = {1, 2, 3};
+static int *seed_pointer = &seed_table[1];

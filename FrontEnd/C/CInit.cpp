@@ -39,6 +39,8 @@ struct DeferredData {
     const void *data;
     InitReloc *relocs;
     int32_t size;  // negative: read-only data
+    bool tentative;
+    uint32_t functionsBefore;
 };
 
 struct TentativeNode {
@@ -48,6 +50,11 @@ struct TentativeNode {
 
 DeferredData *deferredList = nullptr;
 TentativeNode *tentativeList = nullptr;
+// Set while the end of the unit defines the tentative objects.
+bool definingTentatives = false;
+// A loaded header's definitions not written yet, in definition order.
+std::vector<CInitHeaderData> loadedData;
+size_t loadedNext = 0;
 
 bool precompiling()
 {
@@ -641,8 +648,11 @@ void CInit_DeclareDataCore(Object *object, const void *data, InitReloc *relocs, 
             copy = Mem_GlobalAlloc(size ? size : 1);
             std::memcpy(copy, data, size);
         }
+        size_t functions = 0;
+        CInline_HeaderFunctions(&functions);
         *d = DeferredData{deferredList, object, copy, CInit_CopyRelocList(relocs),
-                          copts.readonly_strings && readOnly ? -int32_t(size) : int32_t(size)};
+                          copts.readonly_strings && readOnly ? -int32_t(size) : int32_t(size), definingTentatives,
+                          uint32_t(functions)};
         deferredList = d;
         for (InitReloc *r = relocs; r; r = r->next)
             r->target->flags |= OBJECT_FLAGS_REFERENCED;
@@ -688,15 +698,87 @@ void CInit_Init()
 {
     deferredList = nullptr;
     tentativeList = nullptr;
+    definingTentatives = false;
+    loadedData.clear();
+    loadedNext = 0;
     CInit_ResetPools();
 }
 
 void CInit_DefineTentativeObjects()
 {
+    definingTentatives = true;
     for (TentativeNode *n = tentativeList; n; n = n->next)
         if (!(n->object->flags & OBJECT_FLAGS_DEFINED))
             defineZero(n->object);
+    definingTentatives = false;
     tentativeList = nullptr;
+}
+
+std::vector<CInitHeaderData> CInit_HeaderData()
+{
+    std::vector<const DeferredData *> order;
+    for (const DeferredData *d = deferredList; d; d = d->next)
+        order.push_back(d);
+    std::vector<CInitHeaderData> out;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const DeferredData *d = *it;
+        CInitHeaderData h;
+        h.object = d->object;
+        h.size = uint32_t(d->size < 0 ? -d->size : d->size);
+        h.readOnly = d->size < 0;
+        h.hasData = d->data != nullptr;
+        if (d->data) {
+            auto *bytes = static_cast<const uint8_t *>(d->data);
+            h.bytes.assign(bytes, bytes + h.size);
+        }
+        for (const InitReloc *r = d->relocs; r; r = r->next)
+            h.relocs.push_back(InitReloc{nullptr, r->target, r->offset, r->addend});
+        h.tentative = d->tentative;
+        h.functionsBefore = d->functionsBefore;
+        out.push_back(std::move(h));
+    }
+    return out;
+}
+
+void CInit_LoadHeaderData(std::vector<CInitHeaderData> list)
+{
+    loadedData.clear();
+    loadedNext = 0;
+    // The tentative objects are defined where the unit ends, after the
+    // unit's own (which go in front of them), in their stored order.
+    TentativeNode **tail = &tentativeList;
+    while (*tail)
+        tail = &(*tail)->next;
+    for (CInitHeaderData &h : list) {
+        if (!h.tentative) {
+            loadedData.push_back(std::move(h));
+            continue;
+        }
+        auto *node = static_cast<TentativeNode *>(Mem_GlobalAlloc(sizeof(TentativeNode)));
+        *node = TentativeNode{nullptr, h.object};
+        *tail = node;
+        tail = &node->next;
+        h.object->qual |= Q_TENTATIVE;
+    }
+}
+
+void CInit_EmitHeaderData(uint32_t functionsDefined)
+{
+    for (; loadedNext < loadedData.size() && loadedData[loadedNext].functionsBefore <= functionsDefined; ++loadedNext) {
+        CInitHeaderData &h = loadedData[loadedNext];
+        InitReloc *relocs = nullptr;
+        for (auto it = h.relocs.rbegin(); it != h.relocs.rend(); ++it) {
+            auto *r = static_cast<InitReloc *>(Mem_GlobalAlloc(sizeof(InitReloc)));
+            *r = *it;
+            r->next = relocs;
+            relocs = r;
+        }
+        CInit_DeclareDataCore(h.object, h.hasData ? h.bytes.data() : nullptr, relocs, h.size, h.readOnly);
+    }
+    if (loadedNext == loadedData.size()) {
+        loadedData.clear();
+        loadedNext = 0;
+    }
 }
 
 bool CInit_HoldsDefinitions() { return deferredList || tentativeList; }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "FrontEnd/C/CInt64.h"
 #include "FrontEnd/Common/CPrepLexer.h"
@@ -182,6 +183,29 @@ void CInit_DefineTentativeObjects();
 void CInit_EmitDeferredPCHData();
 // Data definitions or tentative definitions wait for the end of the unit.
 bool CInit_HoldsDefinitions();
+
+// A data definition of a header being precompiled, kept for the compile
+// that loads it: the object, its bytes (none: zero-filled), relocations, and
+// where it stood among the header's static functions. A tentative one is
+// defined at the end of the loading unit, as from the header's text.
+struct CInitHeaderData {
+    Object *object = nullptr;
+    bool hasData = false;
+    std::vector<uint8_t> bytes;
+    std::vector<InitReloc> relocs;  // `next` unused
+    uint32_t size = 0;
+    bool readOnly = false;
+    bool tentative = false;
+    uint32_t functionsBefore = 0;
+};
+// The header's definitions: in definition order, then the tentative ones in
+// the order the end of the unit defines them.
+std::vector<CInitHeaderData> CInit_HeaderData();
+// A loaded header's definitions: installed, then emitted where they stood
+// (`CInit_EmitHeaderData(n)` writes those made before static function n;
+// UINT32_MAX writes the rest); the tentative ones join the unit's list.
+void CInit_LoadHeaderData(std::vector<CInitHeaderData> list);
+void CInit_EmitHeaderData(uint32_t functionsDefined);
 
 // ---- pooled constants and string pools ----------------------------------------
 

@@ -249,6 +249,8 @@ void CInline_GenerateHeaderFunctions(const InlineHeaderFunction *functions, size
         return;
     uint32_t shift = 0;
     for (size_t i = 0; i < count; ++i) {
+        // The header's data defined before this function come first.
+        CInit_EmitHeaderData(uint32_t(i));
         uint32_t start = functions[i].idBefore + shift;
         InlineBody *body = CInline_GetBody(functions[i].function);
         if (!body)

@@ -260,9 +260,10 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
         loadError(82, pchName);
 
     std::vector<InlineHeaderFunction> functions;
+    std::vector<CInitHeaderData> definitions;
     std::string changed;
     try {
-        CPrecImage_Load(h, image.data(), h.imageSize, fixups, refs, functions, changed);
+        CPrecImage_Load(h, image.data(), h.imageSize, fixups, refs, functions, definitions, changed);
     } catch (const CPrecBadData&) {
         loadError(82, pchName);
     }
@@ -279,7 +280,9 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     for (const InlineHeaderFunction& f : functions)
         if (f.idBefore > h.uniqueIdCounter)
             loadError(82, pchName);
+    CInit_LoadHeaderData(std::move(definitions));
     CInline_GenerateHeaderFunctions(functions.data(), functions.size(), h.uniqueIdCounter);
+    CInit_EmitHeaderData(UINT32_MAX);
     // Read once: a second include of the same file adds nothing.
     if (file && file->include)
         file->include->once = 1;

@@ -78,6 +78,7 @@ enum RecordKind : std::uint16_t {
     RK_INLINEBODY,   // a packed inline function body, its tables held within
     RK_FUNCLIST,     // the header's static functions, in definition order
     RK_ACTION,       // an exception action of a packed body
+    RK_DATALIST,     // the header's data definitions, in definition order
     RK_LAST
 };
 
@@ -669,6 +670,27 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         }
         break;
     }
+    case RK_DATALIST: {
+        auto* list = static_cast<const std::vector<CInitHeaderData>*>(target);
+        u32(std::uint32_t(list->size()));
+        for (const CInitHeaderData& d : *list) {
+            ptr(d.object, RK_OBJECT);
+            u32(d.size);
+            u8(d.hasData);
+            u8(d.readOnly);
+            u8(d.tentative);
+            u32(d.functionsBefore);
+            for (std::uint8_t byte : d.bytes)
+                u8(byte);
+            u32(std::uint32_t(d.relocs.size()));
+            for (const InitReloc& r : d.relocs) {
+                ptr(r.target, RK_OBJECT);
+                u32(r.offset);
+                u32(std::uint32_t(r.addend));
+            }
+        }
+        break;
+    }
     case RK_CLASSLIST: {
         auto* list = static_cast<const std::vector<ClassType*>*>(target);
         u32(std::uint32_t(list->size()));
@@ -1140,6 +1162,9 @@ private:
         case RK_CLASSLIST:
             classLists_.push_back(std::make_unique<std::vector<ClassType*>>());
             return classLists_.back().get();
+        case RK_DATALIST:
+            dataLists_.push_back(std::make_unique<std::vector<CInitHeaderData>>());
+            return dataLists_.back().get();
         case RK_NAMEARRAY: {
             std::uint32_t length = get32(offset + 4);
             std::uint32_t n = length >= 4 ? get32(offset + kHeadSize) : 0;
@@ -1219,6 +1244,7 @@ public:
     std::vector<ScopeNameEntry**> buckets_;
     std::vector<std::pair<Object*, InlineBody*>> bodies_;
     std::vector<std::unique_ptr<std::vector<InlineHeaderFunction>>> functionLists_;
+    std::vector<std::unique_ptr<std::vector<CInitHeaderData>>> dataLists_;
     std::unordered_set<const Object*> generatedBodies_;
 
 private:
@@ -1597,6 +1623,51 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         }
         break;
     }
+    case RK_DATALIST: {
+        auto* list = static_cast<std::vector<CInitHeaderData>*>(record);
+        std::uint32_t n = u32(c);
+        if (n > (c.end - c.at) / 19)
+            CPrecImage_Bad();
+        std::uint32_t previous = 0;
+        bool tentatives = false;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            CInitHeaderData d;
+            d.object = static_cast<Object*>(ptr(c, RK_OBJECT));
+            d.size = u32(c);
+            std::uint32_t hasData = u8(c), readOnly = u8(c), tentative = u8(c);
+            d.functionsBefore = u32(c);
+            // Definition order, the tentative ones last: the positions grow.
+            if (!d.object || hasData > 1 || readOnly > 1 || tentative > 1 || d.functionsBefore < previous ||
+                (tentatives && !tentative) || (tentative && hasData))
+                CPrecImage_Bad();
+            previous = d.functionsBefore;
+            tentatives = tentative;
+            d.hasData = hasData;
+            d.readOnly = readOnly;
+            d.tentative = tentative;
+            if (hasData) {
+                if (d.size > c.end - c.at)
+                    CPrecImage_Bad();
+                d.bytes.resize(d.size);
+                for (std::uint8_t& byte : d.bytes)
+                    byte = std::uint8_t(u8(c));
+            }
+            std::uint32_t relocs = u32(c);
+            if (relocs > (c.end - c.at) / 12 || (relocs && !hasData))
+                CPrecImage_Bad();
+            for (std::uint32_t k = 0; k < relocs; ++k) {
+                InitReloc r{};
+                r.target = static_cast<Object*>(ptr(c, RK_OBJECT));
+                r.offset = u32(c);
+                r.addend = std::int32_t(u32(c));
+                if (!r.target || r.offset > d.size || d.size - r.offset < 4)
+                    CPrecImage_Bad();
+                d.relocs.push_back(r);
+            }
+            list->push_back(std::move(d));
+        }
+        break;
+    }
     case RK_CLASSLIST: {
         auto* list = static_cast<std::vector<ClassType*>*>(record);
         std::uint32_t n = u32(c);
@@ -1872,10 +1943,11 @@ void ImageReader::fillInlineBody(Cursor& c, InlineBody* b)
 
 void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
 {
-    if (CFunc_StaticInitializers || CInit_HoldsDefinitions()) {
+    if (CFunc_StaticInitializers) {
         out.unsupported = "a data definition in a precompiled header";
         return;
     }
+    std::vector<CInitHeaderData> data = CInit_HeaderData();
     if (CClass_HasFriends()) {
         out.unsupported = "a friend declaration in a precompiled header";
         return;
@@ -1907,6 +1979,7 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
             header.globalScopeBuckets[b] = w.root(buckets[b], RK_ENTRY);
         header.classList = classes.empty() ? 0 : w.root(&classes, RK_CLASSLIST);
         header.deferredFunctionList = functions.empty() ? 0 : w.root(&functions, RK_FUNCLIST);
+        header.initDataList = data.empty() ? 0 : w.root(&data, RK_DATALIST);
         if (!w.unsupported.empty()) {
             out.unsupported = w.unsupported;
             return;
@@ -1924,12 +1997,13 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
 
 void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uint32_t size,
                      const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs,
-                     std::vector<InlineHeaderFunction>& loadedFunctions, std::string& changedFile)
+                     std::vector<InlineHeaderFunction>& loadedFunctions, std::vector<CInitHeaderData>& loadedData,
+                     std::string& changedFile)
 {
     if (size < 4 || size % 4 || image[0] | image[1] | image[2] | image[3])
         CPrecImage_Bad();
     // Lists this compiler does not store yet must be empty.
-    for (std::uint32_t list : {h.globalUsingList, h.classTemplateList, h.somClassList, h.initDataList,
+    for (std::uint32_t list : {h.globalUsingList, h.classTemplateList, h.somClassList,
                                h.instanceListA, h.functionTemplateList, h.friendList,
                                h.instanceListB})
         if (list)
@@ -1957,6 +2031,14 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     std::vector<InlineHeaderFunction> functions;
     if (auto* list = static_cast<std::vector<InlineHeaderFunction>*>(r.root(h.deferredFunctionList, RK_FUNCLIST)))
         functions = std::move(*list);
+    std::vector<CInitHeaderData> data;
+    if (auto* list = static_cast<std::vector<CInitHeaderData>*>(r.root(h.initDataList, RK_DATALIST)))
+        data = std::move(*list);
+    // Each object is defined once, and none after the header's last function.
+    std::unordered_set<const Object*> defined;
+    for (const CInitHeaderData& d : data)
+        if (!defined.insert(d.object).second || d.functionsBefore > functions.size())
+            CPrecImage_Bad();
     r.checkAcyclic();
     for (Type** field : r.classFields_)
         if (!*field || (*field)->kind != TK_CLASS)
@@ -2034,4 +2116,5 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     for (const auto& [function, body] : r.bodies_)
         CInline_SetBody(function, body);
     loadedFunctions = std::move(functions);
+    loadedData = std::move(data);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CPrec.h"
 
@@ -28,9 +29,10 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out);
 // CPrecBadData before anything of the compile's state is changed when the
 // image does not hold together.
 // `functions` receives the header's static functions, to be generated once
-// the load is complete.
+// the load is complete, and `data` its data definitions, written among them.
 // `changedFile` receives the path of a stored header whose modification
 // time is not the stored one; nothing is loaded then.
 void CPrecImage_Load(const PrecompHeader& header, const std::uint8_t* image, std::uint32_t size,
                      const std::vector<std::uint32_t>& fixups, const std::vector<FixedRefGroup>& fixedRefs,
-                     std::vector<InlineHeaderFunction>& functions, std::string& changedFile);
+                     std::vector<InlineHeaderFunction>& functions, std::vector<CInitHeaderData>& data,
+                     std::string& changedFile);

@@ -358,6 +358,29 @@ int main(void) { TEB *teb = NtCurrentTeb();
     return (DWORD)(ULONG_PTR)teb->ClientId.UniqueThread == GetCurrentThreadId(); }
 """
 
+# Data defined in a header, among its static functions: values, strings,
+# pointers to other objects, a tentative definition; in C++ namespace-scope
+# statics and constants.
+DATA_HEADER = """\
+static int x = 3;
+static int y;
+static const char *const names[] = {"a", "b"};
+static int helper(int v) { return v + x; }
+static int *px = &y;
+static int table[4] = {1, 2, 3, 4};
+static int after(int v) { return table[v & 3] + *px; }
+static double ratio = 2.5;
+"""
+DATA_BODY = "static int z;\nint main(void) { y = 4; return helper(1) + after(2) + (int)ratio + names[1][0] + z; }\n"
+CPP_DATA_HEADER = """\
+namespace N { static int count = 2; const int limits[3] = {1, 2, 3}; }
+static const char *title = "t";
+struct P { int a, b; };
+static P origin = {1, 2};
+inline int pick(int i) { return N::limits[i % 3] + origin.b; }
+"""
+CPP_DATA_BODY = "int main() { return pick(N::count) + title[0]; }\n"
+
 # (what, header, source after the first include, options of both compiles,
 #  options of the using compile only)
 SAME = [
@@ -383,6 +406,10 @@ SAME = [
     ("static functions", STATIC_HEADER, STATIC_BODY, "", ""),
     ("static functions with debug information", STATIC_HEADER, STATIC_BODY, "-g", ""),
     ("static functions optimized", STATIC_HEADER, STATIC_BODY, "-O2 -g", ""),
+    ("data among static functions", DATA_HEADER, DATA_BODY, "", ""),
+    ("data with debug information", DATA_HEADER, DATA_BODY, "-g", ""),
+    ("data optimized", DATA_HEADER, DATA_BODY, "-O2", ""),
+    ("C++ namespace-scope data and constants", CPP_DATA_HEADER, CPP_DATA_BODY, "-lang c++", ""),
     ("functions holding assembler", ASM_HEADER, ASM_BODY, "", ""),
     ("functions holding assembler with debug information", ASM_HEADER, ASM_BODY, "-g", ""),
     ("functions holding assembler optimized and expanded", ASM_HEADER, ASM_BODY, "-O2 -inline all", ""),
@@ -522,7 +549,8 @@ for language, header, body, opts, flip in (("C", HEADER, BODY, "", "flipfix"),
                                            ("C inline bodies", INLINE_HEADER, INLINE_BODY, "", "flipfix"),
                                            ("C static functions", STATIC_HEADER, STATIC_BODY, "", "flipfix"),
                                            ("C++ destroyed locals", DTOR_HEADER, DTOR_BODY, "-lang c++", "flipfix"),
-                                           ("C assembler", ASM_HEADER, ASM_BODY, "", "flipfix")):
+                                           ("C assembler", ASM_HEADER, ASM_BODY, "", "flipfix"),
+                                           ("C data definitions", DATA_HEADER, DATA_BODY, "", "flipfix")):
     CASES.append(Case(
         name="%s: bytes damaged across the image (%s): refused or loaded, never a crash" % (language, flip),
         argv=["sh", "-c", "qzcomp %s -precompile w.vlh w.h && python3 tool.py %s w.vlh %d && "
