@@ -16,6 +16,7 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CExprTypeTests.h"
 #include "FrontEnd/C/CInit.h"
+#include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
@@ -81,14 +82,18 @@ bool isMethod(Object *o)
     return !(o->qual & Q_INLINE) || o->datatype == DATA_KIND_VFUNCTION;
 }
 
-// The method of a SOM ancestor that a member function of the same name
-// takes over, searched through every base.
+// The method of a SOM ancestor that a member function of the same table
+// name takes over, searched through every base: a constructor takes over
+// the ancestors' somInit, a destructor their somUninit.
 Object *overridden(ClassType *c, NameNode *name, ClassType **introducer)
 {
+    NameNode *scopeName = name == somInitName     ? CMangler_ConstructorName
+                          : name == somUninitName ? CMangler_DestructorName
+                                                  : name;
     for (BaseClassRecord *b = c->bases; b; b = b->next) {
-        for (ScopeObjectList *l = CScope_FindLocalName(b->base->members, name); l; l = l->next) {
+        for (ScopeObjectList *l = CScope_FindLocalName(b->base->members, scopeName); l; l = l->next) {
             auto *o = static_cast<Object *>(l->object);
-            if (CScope_EntryKind(o) == ENTRY_KIND_OBJECT && isMethod(o)) {
+            if (CScope_EntryKind(o) == ENTRY_KIND_OBJECT && isMethod(o) && methodName(o) == name) {
                 *introducer = b->base;
                 return o;
             }
@@ -352,7 +357,7 @@ void CSOM_NumberMethods(ClassType *c)
             continue;
         ClassType *introducer = nullptr;
         MemberFunctionType *t = methodType(o);
-        if ((t->flags & FUNC_FLAGS_METHOD) && !t->isStatic && overridden(c, o->name, &introducer))
+        if ((t->flags & FUNC_FLAGS_METHOD) && !t->isStatic && overridden(c, methodName(o), &introducer))
             t->flags |= kOverrides;
         if (isMethod(o))
             methods.push_back(o);
@@ -462,7 +467,7 @@ void CSOM_WriteClassData(ClassType *c)
         if (!isFunction(o) || !(methodType(o)->flags & kOverrides))
             continue;
         ClassType *introducer = nullptr;
-        if (Object *base = overridden(c, o->name, &introducer)) {
+        if (Object *base = overridden(c, methodName(o), &introducer)) {
             Ancestor &a = ancestors[ancestorIndex(introducer)];
             a.overrides.push_back(o);
             a.numbers.push_back(uint16_t(methodType(base)->vtblIndex));
@@ -663,7 +668,7 @@ ENode *CSOM_MethodCall(Object *method, ClassType *qualifier)
     ClassType *introducer = t->theclass;
     Object *introduced = method;
     if (t->flags & kOverrides) {
-        Object *base = overridden(t->theclass, method->name, &introducer);
+        Object *base = overridden(t->theclass, methodName(method), &introducer);
         if (!base)
             internal(__LINE__);
         introduced = base;

@@ -251,35 +251,43 @@ def data_through_resolver(find):
 
 CTOR = """
 class Counter : virtual public SOMObject {
-#pragma SOMCallStyle OIDL
 #pragma SOMReleaseOrder(somInit, add)
     long total;
 public:
     Counter();
-    virtual void add(long n);
+    virtual void add(Environment *ev, long n);
 };
 Counter::Counter() : total(3) {}
-void Counter::add(long n) { total += n; }
+void Counter::add(Environment *, long n) { total += n; }
 """
 
 
 def constructor_is_som_init(find):
     # The run-time builds the object: no most-derived flag, no call of the
-    # root class's constructor, the member reached through the resolver;
-    # the constructor is method 0 under the name somInit.
+    # root class's constructor, the member reached through the resolver.
+    # The constructor takes over SOMObject's somInit (method 0 there), so
+    # it needs no environment parameter, is an override rather than an
+    # entry of its own, and the release order's somInit is inherited.
     _, relocs = find("??0Counter@@QAE@XZ")
     if relocs is None:
         return "no Counter::Counter()"
     if list(relocs.values()) != ["_CounterClassData"]:
         return f"the constructor refers to {relocs}"
     data, crel = find("_CounterClassData")
-    if crel.get(24) != "??0Counter@@QAE@XZ":
+    if 24 in crel or crel.get(28) != "?add@Counter@@UAEXPAUEnvironment@@J@Z":
         return f"ClassData entries {crel}"
     tables, error = sci_tables(find, "Counter")
     if error:
         return error
     if not tables[76][1].startswith(b"somInit\0add\0"):
         return f"method names {tables[76][1][:12]!r}"
+    _, orel = find(tables[8][0])
+    if orel.get(0) != "??0Counter@@QAE@XZ":
+        return f"override procs {orel}"
+    if struct.unpack_from("<HHH", tables[80][1], 0) != (0, 1, 0):
+        return f"override table {tables[80][1][:6].hex()}"
+    if struct.unpack_from("<HHH", tables[84][1], 0) != (0, 0, 0):
+        return f"inherited-method table {tables[84][1][:6].hex()}"
     return None
 
 
