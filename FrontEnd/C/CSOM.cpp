@@ -15,6 +15,8 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CExprTypeTests.h"
+#include "FrontEnd/C/CExcept.h"
+#include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CMachine.h"
@@ -311,6 +313,45 @@ Object *runtimeFunction(const char *name, const char *signature)
 }
 
 bool insideSOMClass() { return CScope_CurrentClass && CScope_CurrentClass->sominfo; }
+
+// A value computed once and read again later in the same expression.
+struct Kept {
+    ENode *temp;
+    Type *type;
+    ENode *store;
+
+    explicit Kept(ENode *value) : temp(CExpr_NewTempNode(value->rtype, true)), type(value->rtype)
+    {
+        store = CExpr_NewDiadicNode(read(), value, EASS);
+        store->rtype = type;
+    }
+    ENode *read()
+    {
+        ENode *r = CExpr_NewMonadicNode(CExpr_CopyNode(temp), EINDIRECT);
+        r->rtype = type;
+        return r;
+    }
+};
+
+ENode *comma(ENode *left, ENode *right)
+{
+    ENode *e = CExpr_NewDiadicNode(left, right, ECOMMA);
+    e->rtype = right->rtype;
+    return e;
+}
+
+// `call` when `condition` holds, typed as the call.
+ENode *when(ENode *condition, ENode *call)
+{
+    ENode *e = CExpr_NewENode(ECOND);
+    e->left = condition;
+    e->right = call;
+    e->third = CExpr_NewIntZero();
+    e->third->rtype = call->rtype;
+    e->rtype = call->rtype;
+    e->cost = 4;
+    return e;
+}
 
 }  // namespace
 
@@ -649,7 +690,17 @@ ENode *CSOM_NewExpr(ClassType *c, bool hasArguments)
                                      CExpr_NewIntConst(&stunsignedlong, int32_t(si->majorVersion)),
                                      CExpr_NewIntConst(&stunsignedlong, int32_t(si->minorVersion)), nullptr);
     call->rtype = CDecl_NewPointerType(c);
-    return call;
+    if (!copts.SOMCheckEnvironment || copts.SOMCallOptimization)
+        return call;
+    // The run-time answers null when it cannot make the object: the check
+    // reports it, and the null pointer is the value.
+    Kept object(call);
+    ENode *isNull = CExpr_NewDiadicNode(object.read(), CExpr_NewIntConst(call->rtype, 0), EEQU);
+    isNull->rtype = &stsignedint;
+    ENode *check = CExpr_FuncCallExpr(CParser_Runtime.somCheckNew, CExpr_NewIntConst(&stvoidptr, 0), nullptr, nullptr,
+                                      nullptr);
+    check->rtype = &stvoid;
+    return comma(comma(object.store, when(isNull, check)), object.read());
 }
 
 ENode *CSOM_DeleteExpr(ENode *pointer)
@@ -707,6 +758,58 @@ ENode *CSOM_MethodCall(Object *method, ClassType *qualifier)
                                      CExpr_NewIntConst(&stsignedint, position), slot(), nullptr);
     call->rtype = CDecl_NewPointerType(t);
     return call;
+}
+
+void CSOM_LocalObject(Object *local, bool hasInitializer)
+{
+    auto *c = static_cast<ClassType *>(local->type);
+    // The object lives on the heap; the local refers to it.
+    local->type = CDecl_NewReferenceType(c);
+    ENode *made = CSOM_NewExpr(c, hasInitializer);
+    ENode *target = CExpr_NewObjectLValue(local);
+    target->rtype = CDecl_NewPointerType(c);
+    made->rtype = target->rtype;
+    ENode *assign = CExpr_NewDiadicNode(target, made, EASS);
+    assign->rtype = target->rtype;
+    CFunc_AppendStatement(ST_EXPRESSION)->expr = assign;
+    if (Object *release = runtimeFunction("somReleaseObjectReference", "p")) {
+        CExcept_RegisterDeleteLocalPointer(local, release);
+        CFunc_AppendStatement(ST_EXPRESSION)->expr = CExpr_NewIntZero();
+    }
+}
+
+ENode *CSOM_CheckEnvironment(ENode *call, Object *method)
+{
+    if (!copts.SOMCheckEnvironment || call->type != EFUNCCALL || !call->args || !call->args->next)
+        return call;
+    MemberFunctionType *t = methodType(method);
+    ClassType *introducer = t->theclass;
+    if (t->flags & kOverrides)
+        overridden(t->theclass, methodName(method), &introducer);
+    if (!introducer || !introducer->sominfo || info(introducer)->callStyle != 0)
+        return call;
+    uint32_t qual = 0;
+    Type *env = CScope_FindTypeOrTypedef(CScope_Current, environmentName, &qual);
+    ENodeList *evArg = call->args->next;
+    Type *evType = evArg->node->rtype;
+    if (!env || evType->kind != TK_POINTER || static_cast<PointerType *>(evType)->target != env)
+        return call;
+    Kept ev(evArg->node);
+    evArg->node = ev.store;
+    ENode *check = CExpr_FuncCallExpr(CParser_Runtime.somCheckEv, ev.read(), nullptr, nullptr, nullptr);
+    check->rtype = &stvoid;
+    if (!copts.SOMCallOptimization) {
+        // Only an environment that holds an exception is looked at.
+        ENode *type = CExpr_NewMonadicNode(ev.read(), EINDIRECT);
+        type->rtype = &stunsignedlong;
+        ENode *raised = CExpr_NewDiadicNode(type, CExpr_NewIntConst(&stunsignedlong, 0), ENOTEQU);
+        raised->rtype = &stsignedint;
+        check = when(raised, check);
+    }
+    if (call->rtype->kind == TK_VOID)
+        return comma(call, check);
+    Kept result(call);
+    return comma(comma(result.store, check), result.read());
 }
 
 ENode *CSOM_MemberAccess(ClassType *c, ENode *object)

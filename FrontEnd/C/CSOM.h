@@ -23,6 +23,12 @@ ENode *CSOM_DeleteExpr(ENode *pointer);
 // the class `qualifier`, what the run-time resolves for that parent. Null
 // after an error.
 ENode *CSOM_MethodCall(Object *method, ClassType *qualifier);
+// A local variable of a SOM class: it becomes a reference to an object the
+// run-time makes here and releases when the variable goes out of scope.
+void CSOM_LocalObject(Object *local, bool hasInitializer);
+// With the environment check on: `call` of the SOM `method`, followed by
+// the run-time's check of the environment it was passed.
+ENode *CSOM_CheckEnvironment(ENode *call, Object *method);
 // The instance data of `tclass` in `object` (`*this` when null), as an
 // lvalue of the class: the run-time's resolver in word 2 of the class's
 // ClassData finds it. Null after an error.
