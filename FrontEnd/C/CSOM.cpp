@@ -577,10 +577,28 @@ void CSOM_WriteClassData(ClassType *c)
         overridesObject = newObject(c, "OverrideProcs", uint32_t(e.bytes.size()), SCLASS_STATIC);
         e.declare(overridesObject);
     }
+    // The class's load-time hook, an empty static function the run-time may
+    // call once the class is built.
+    Object *dlld = nullptr;
+    {
+        NameNode *name = NameTable_GetName((std::string(c->name->text) + "DLLD").c_str());
+        if (ScopeObjectList *l = CScope_FindLocalName(c->members, name)) {
+            CError_Error(234, CScope_EntryKind(l->object) == ENTRY_KIND_OBJECT ? static_cast<Object *>(l->object)
+                                                                               : si->classdata);
+        } else {
+            dlld = CParser_NewRuntimeFunction(&stvoid, name, 0, 0);
+            dlld->sclass = SCLASS_STATIC;
+            dlld->nspace = c->members;
+            CScope_AddObject(c->members, name, dlld);
+            ENode *body = CExpr_NewIntZero();
+            body->rtype = &stvoid;
+            CParser_QueueDeferredBody(dlld, body);
+        }
+    }
     uint32_t descFlags = 1;
     {
         Emitter e;
-        NameNode *newName = NameTable_GetName("__nw"), *deleteName = NameTable_GetName("__dl");
+        NameNode *newName = NameTable_GetName("?2"), *deleteName = NameTable_GetName("?3");
         for (NameNode *n : {newName, deleteName})
             for (ScopeObjectList *l = CScope_FindLocalName(c->members, n); l; l = l->next)
                 if (CScope_EntryKind(l->object) == ENTRY_KIND_OBJECT && isFunction(static_cast<Object *>(l->object))) {
@@ -612,6 +630,7 @@ void CSOM_WriteClassData(ClassType *c)
     sci.put(4, si->classdata);
     sci.put(8, overridesObject);
     sci.put(12, ancestorsObject);
+    sci.put(16, dlld);
     sci.put(20, specialObject);
     sci.put(52, pooled(desc.bytes));
     const char *name = c->name->text;
@@ -758,6 +777,36 @@ ENode *CSOM_MethodCall(Object *method, ClassType *qualifier)
                                      CExpr_NewIntConst(&stsignedint, position), slot(), nullptr);
     call->rtype = CDecl_NewPointerType(t);
     return call;
+}
+
+void CSOM_DeclareTheClass(DeclaratorInfo *declaration)
+{
+    NameNode *name = declaration->name;
+    Type *type = declaration->type;
+    // The decorated names of operator new, delete, new[] and delete[].
+    static const char *const allocation[] = {"?2", "?3", "?_U", "?_V"};
+    if (!type || type->kind != TK_FUNC ||
+        std::none_of(std::begin(allocation), std::end(allocation),
+                     [&](const char *n) { return name == NameTable_GetName(n); }))
+        return;
+    uint32_t qual = 0;
+    Type *somClass = CScope_FindTypeOrTypedef(CScope_Current, NameTable_GetName("SOMClass"), &qual);
+    if (!somClass) {
+        CError_Error(182, "SOMClass");
+        somClass = &stsignedint;
+    } else {
+        somClass = CDecl_NewPointerType(somClass);
+    }
+    auto *ft = static_cast<FunctionType *>(type);
+    CDecl_AddHiddenParameter(ft, somClass);
+    ft->args->name = NameTable_GetName("__theclass");
+    // A definition's body finds its parameters in the prototype scope.
+    if (ScopeRecord *scope = declaration->prototypeScope) {
+        Object *local = CParser_NewLocalObject(nullptr, false);
+        local->name = ft->args->name;
+        local->type = somClass;
+        CScope_AddObject(scope, local->name, local);
+    }
 }
 
 void CSOM_LocalObject(Object *local, bool hasInitializer)

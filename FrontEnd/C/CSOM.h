@@ -8,6 +8,7 @@ struct ClassType;
 struct Object;
 struct ENode;
 struct FunctionType;
+struct DeclaratorInfo;
 
 void CSOM_Init(bool afterPrecompiledHeader);
 void CSOM_MakeClassDataObject(ClassType *tclass);
@@ -23,6 +24,9 @@ ENode *CSOM_DeleteExpr(ENode *pointer);
 // the class `qualifier`, what the run-time resolves for that parent. Null
 // after an error.
 ENode *CSOM_MethodCall(Object *method, ClassType *qualifier);
+// A SOM class's own allocation function (the declaration `declaration`)
+// takes the class object first: `__theclass`, a pointer to SOMClass.
+void CSOM_DeclareTheClass(DeclaratorInfo *declaration);
 // A local variable of a SOM class: it becomes a reference to an object the
 // run-time makes here and releases when the variable goes out of scope.
 void CSOM_LocalObject(Object *local, bool hasInitializer);

@@ -39,6 +39,10 @@ const SomProgram kPrograms[] = {
      "Shape made\nSquare made\nSquare released\nShape released\nin scope 37\n"
      // Label: Square's data and Named's apart; Named's override prints.
      "Shape made\nSquare made\nboth 440\nnamed 40\nSquare released\nShape released\n"},
+    // Both classes' objects come from Pooled's operator new, which sees the
+    // class object, and go back through its operator delete.
+    {"allocation", nullptr,
+     "new for a class\nnew for a class\n7 14 live 2\ndelete for a class\ndelete for a class\nlive 0\n"},
     {"versions", "versions_2",
      "Widget made\nmade 31\nsom: object not created\nchecked null\nsom: object not created\ncombined null\n"},
 };

@@ -39,6 +39,9 @@ typedef struct SomClass {
     SomMethod *methods;
     unsigned methodCount, methodCapacity;
     SomProc init, uninit;
+    // The class's own operator new and delete, or those it inherits.
+    void *(*allocate)(struct SomClass *self, size_t size);
+    void (*release)(struct SomClass *self, void *object);
 } SomClass;
 
 // The method stubs of som_dispatch.s, 16 bytes each, and the slot each one
@@ -226,9 +229,23 @@ static SomClass *build(void **classData)
             n[7] == 'i' && n[8] == 't' && !n[9])
             k->uninit = (SomProc)m->function;
     }
+    // SpecialProcs: operator new and then delete, each when the class has it.
+    void **special = pointer(sci, 20);
+    unsigned flags = word(desc, 8);
+    if (flags & 0x100)
+        k->allocate = (void *(*)(SomClass *, size_t)) * special++;
+    if (flags & 0x200)
+        k->release = (void (*)(SomClass *, void *)) * special;
+    for (unsigned i = 0; i < parents && !k->allocate; ++i)
+        k->allocate = k->parents[i]->allocate;
+    for (unsigned i = 0; i < parents && !k->release; ++i)
+        k->release = k->parents[i]->release;
     resolverClasses[classCount] = k;
     classData[2] = (void *)resolvers[classCount++];
     classData[0] = k;
+    void (*loaded)(void) = pointer(sci, 16);
+    if (loaded)
+        loaded();
     return k;
 }
 
@@ -247,7 +264,10 @@ void *somNewObjectInstance(void *classData, long major, long minor)
     // A caller built against a later version of the class gets no object.
     if (major && ((unsigned)major != k->major || (unsigned)minor > k->minor))
         return 0;
-    void *object = calloc(1, SOM_HEADER + SOM_DATA_BLOCK * k->allCount);
+    size_t size = SOM_HEADER + SOM_DATA_BLOCK * k->allCount;
+    void *object = k->allocate ? k->allocate(k, size) : calloc(1, size);
+    if (!object)
+        return 0;
     *(SomClass **)object = k;
     for (unsigned i = 0; i < k->allCount; ++i)
         if (k->all[i]->init)
@@ -263,7 +283,10 @@ void *somReleaseObjectReference(void *object)
     for (unsigned i = k->allCount; i-- > 0;)
         if (k->all[i]->uninit)
             k->all[i]->uninit(object);
-    free(object);
+    if (k->release)
+        k->release(k, object);
+    else
+        free(object);
     return 0;
 }
 

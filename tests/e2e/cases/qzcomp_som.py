@@ -86,8 +86,10 @@ def counter_layout(find):
     tables, error = sci_tables(find, "Counter")
     if error:
         return error
-    if sorted(tables) != [4, 12, 52, 56, 64, 68, 72, 76]:
+    if sorted(tables) != [4, 12, 16, 52, 56, 64, 68, 72, 76]:
         return f"SCI words relocated: {sorted(tables)}"
+    if tables[16][0] != "_CounterDLLD":
+        return f"SCI word 4 names {tables[16][0]}"
     if tables[4][0] != "_CounterClassData":
         return f"SCI word 1 names {tables[4][0]}"
     ancestors, arel = find(tables[12][0])
@@ -138,7 +140,7 @@ def derived_layout(find):
     tables, error = sci_tables(find, "A")
     if error:
         return error
-    if sorted(tables) != [4, 8, 12, 52, 56, 64, 68, 72, 76, 80, 84]:
+    if sorted(tables) != [4, 8, 12, 16, 52, 56, 64, 68, 72, 76, 80, 84]:
         return f"SCI words relocated: {sorted(tables)}"
     _, orel = find(tables[8][0])
     if orel.get(0) != "?somPrintSelf@A@@QAEXXZ" and not str(orel.get(0, "")).startswith("?somPrintSelf@A@@"):
@@ -291,6 +293,37 @@ def constructor_is_som_init(find):
     return None
 
 
+SPECIAL = """
+class Pooled : virtual public SOMObject {
+#pragma SOMReleaseOrder(get)
+public:
+    virtual long get(Environment *ev);
+    void *operator new(unsigned int size);
+    void operator delete(void *object);
+};
+long Pooled::get(Environment *) { return 0; }
+void *Pooled::operator new(unsigned int size) { return __theclass; }
+void Pooled::operator delete(void *) {}
+"""
+
+
+def special_procs(find):
+    # The class's own operator new and delete take the class object first,
+    # are listed new then delete, and set the description's flags.
+    tables, error = sci_tables(find, "Pooled")
+    if error:
+        return error
+    if 20 not in tables:
+        return f"no SpecialProcs: {sorted(tables)}"
+    _, srel = find(tables[20][0])
+    want = {0: "??2Pooled@@SAPAXPAVSOMClass@@I@Z", 4: "??3Pooled@@SAXPAVSOMClass@@PAX@Z"}
+    if srel != want:
+        return f"special procs {srel}"
+    if struct.unpack_from("<I", tables[52][1], 8)[0] != 0x301:
+        return f"description flags {tables[52][1][8:12].hex()}"
+    return None
+
+
 def failing(number, text, source, status=1, header=HEADER):
     def check(work, proc):
         err = proc.stderr.decode("latin-1")
@@ -321,6 +354,7 @@ CASES = [
     Case(name="method calls load the introducing class's ClassData word", **compiled(CALLS, calls_through_class_data)),
     Case(name="instance data through the ClassData's resolver", **compiled(DATA, data_through_resolver)),
     Case(name="a SOM constructor is the class's somInit", **compiled(CTOR, constructor_is_som_init)),
+    Case(name="a SOM class's own operator new and delete", **compiled(SPECIAL, special_procs)),
     failing(168, "SOM classes can only inherit from other SOM based classes",
             "struct P { int p; };\nclass S : public P, virtual public SOMObject { public: void f(); };\n"),
     failing(171, "illegal SOM function overload",
@@ -348,6 +382,17 @@ CASES = [
     failing(181, "SOM class must have one non-inline member function",
             som("    virtual void f(Environment *ev) {}\n", extra="S *p;\n")),
     failing(183, "new SOM callstyle method 'S::f", som("    virtual void f(int);\n", extra="void S::f(int) {}\n")),
+    failing(180, "SOM class access qualification only allowed to direct parent or own class",
+            som(F, extra=DEF_F + "class T : virtual public S {\n#pragma SOMReleaseOrder(g)\npublic:\n"
+                "    virtual void g(Environment *ev);\n};\nclass U : virtual public T {\n#pragma SOMReleaseOrder(h)\n"
+                "public:\n    virtual void h(Environment *ev);\n};\nvoid U::h(Environment *ev) { S::f(ev); }\n")),
+    failing(182, "SOM type 'SOMClass' undefined",
+            som(F + "    void *operator new(unsigned int size);\n", extra=DEF_F),
+            header=HEADER.replace(b"class SOMClass;", b"")),
+    failing(122, "illegal use of non-static member",
+            som(F + "    long n;\n", extra=DEF_F + "long peek() { return S::n; }\n")),
+    failing(234, "object 'S::SDLLD",
+            som(F + "    void SDLLD();\n", order="f, SDLLD", extra=DEF_F + "void S::SDLLD() {}\n")),
     failing(8, "identifier expected", som(F, order="f, 1", extra=DEF_F)),
     failing(17, "',' expected", som(F, order="f g", extra=DEF_F)),
     failing(23, "identifier 'f' redeclared", som(F, order="f, f", extra=DEF_F)),
