@@ -52,6 +52,11 @@ struct SOMClassInfo {
 NameNode *somInitName, *somUninitName, *environmentName, *somSelfName;
 // The instance-data resolver's type, void *(void *), made once per file.
 FunctionType *resolverType;
+// The current method's `__somself`, the address of its class's instance
+// data in `this`, resolved once at the start of the body; null until a
+// member access needs it.
+Object *somSelf;
+Object *somSelfFunction;
 
 SOMClassInfo *info(ClassType *c) { return static_cast<SOMClassInfo *>(c->sominfo); }
 
@@ -363,6 +368,7 @@ void CSOM_Init(bool afterPrecompiledHeader)
     environmentName = NameTable_GetName("Environment");
     somSelfName = NameTable_GetName("__somself");
     resolverType = nullptr;
+    somSelf = somSelfFunction = nullptr;
 }
 
 void CSOM_MakeClassDataObject(ClassType *c)
@@ -874,6 +880,20 @@ ENode *CSOM_MemberAccess(ClassType *c, ENode *object)
             return nullptr;
         }
     }
+    // In an ordinary method of the class itself, the data `this` points to
+    // are resolved once, at the start of the body.
+    Object *self = CScope_CurrentFunction ? CClass_FindThisParameter() : nullptr;
+    auto *ft = CScope_CurrentFunction ? static_cast<FunctionType *>(CScope_CurrentFunction->type) : nullptr;
+    if (self && c == CScope_CurrentClass && address->type == EINDIRECT && address->left->type == EOBJREF &&
+        address->left->object == self && ft && ft->kind == TK_FUNC &&
+        !(ft->flags & (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR))) {
+        if (somSelfFunction != CScope_CurrentFunction) {
+            somSelf = CFunc_NewTemporaryLocal(CDecl_NewPointerType(c));
+            somSelf->name = somSelfName;
+            somSelfFunction = CScope_CurrentFunction;
+        }
+        return CExpr_NewIndirection(CExpr_NewObjectLValue(somSelf), c);
+    }
     ENode *data = CExpr_NewMonadicNode(CSOM_SomSelf(c, address), EINDIRECT);
     data->rtype = c;
     return data;
@@ -896,6 +916,19 @@ ENode *CSOM_SomSelf(ClassType *c, ENode *address)
     call->functype = resolverType;
     call->rtype = CDecl_NewPointerType(c);
     return call;
+}
+
+void CSOM_InitSomSelf(ClassType *c, Statement *after)
+{
+    if (!somSelf || somSelfFunction != CScope_CurrentFunction)
+        return;
+    ENode *self = CClass_CreateThisExpr();
+    if (!self)
+        internal(__LINE__);
+    ENode *assign = CExpr_NewDiadicNode(CExpr_NewObjectLValue(somSelf), CSOM_SomSelf(c, self), EASS);
+    assign->rtype = somSelf->type;
+    CFunc_InsertStatement(ST_EXPRESSION, after)->expr = assign;
+    somSelf = somSelfFunction = nullptr;
 }
 
 // ---- pragmas ---------------------------------------------------------------

@@ -9,6 +9,7 @@ struct Object;
 struct ENode;
 struct FunctionType;
 struct DeclaratorInfo;
+struct Statement;
 
 void CSOM_Init(bool afterPrecompiledHeader);
 void CSOM_MakeClassDataObject(ClassType *tclass);
@@ -40,6 +41,10 @@ ENode *CSOM_MemberAccess(ClassType *tclass, ENode *object);
 // The address of the instance data of `tclass` in the object `self` points
 // to, typed as a pointer to the class.
 ENode *CSOM_SomSelf(ClassType *tclass, ENode *self);
+
+// At the end of a method body: the statement after `after` sets the
+// method's `__somself` when a member access used it.
+void CSOM_InitSomSelf(ClassType *tclass, Statement *after);
 
 std::uint8_t CSOM_PragmaReleaseOrder();
 std::uint8_t CSOM_PragmaClassVersion();

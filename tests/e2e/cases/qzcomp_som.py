@@ -246,8 +246,36 @@ def data_through_resolver(find):
         return f"add refers to {relocs}"
     at = list(relocs)[0]
     body = data[at + 4:]
-    if body[:3] != b"\x83\xc0\x08" or b"\xff\xd3" not in body[:8] or b"\x83\xc0\x04" not in body[:16]:
-        return f"add after the ClassData address: {body[:16].hex()}"
+    if body[:3] != b"\x83\xc0\x08" or b"\xff\xd3" not in body[:8] or b"\x83\xc0\x04" not in body[:24]:
+        return f"add after the ClassData address: {body[:24].hex()}"
+    return None
+
+
+SELF = """
+class Counter : virtual public SOMObject {
+#pragma SOMReleaseOrder(add)
+    long pad, total;
+public:
+    Counter();
+    virtual void add(Environment *ev, long n);
+};
+Counter::Counter() { pad = 1; total = 2; }
+void Counter::add(Environment *, long n) { total += n; pad = total; this->pad += pad; }
+"""
+
+
+def self_resolved_once(find):
+    # A method resolves its instance data once, whatever number of
+    # accesses, implicit or through `this`; the constructor runs before the
+    # object is complete and asks the resolver at each access.
+    counts = {}
+    for name in ("?add@Counter@@UAEXPAUEnvironment@@J@Z", "??0Counter@@QAE@XZ"):
+        _, relocs = find(name)
+        if relocs is None:
+            return f"no {name}"
+        counts[name] = list(relocs.values()).count("_CounterClassData")
+    if list(counts.values()) != [1, 2]:
+        return f"ClassData references {counts}"
     return None
 
 
@@ -353,6 +381,7 @@ CASES = [
     Case(name="new and delete of a SOM class call the run-time", **compiled(NEW_DELETE, new_delete_calls)),
     Case(name="method calls load the introducing class's ClassData word", **compiled(CALLS, calls_through_class_data)),
     Case(name="instance data through the ClassData's resolver", **compiled(DATA, data_through_resolver)),
+    Case(name="a method resolves its instance data once", **compiled(SELF, self_resolved_once)),
     Case(name="a SOM constructor is the class's somInit", **compiled(CTOR, constructor_is_som_init)),
     Case(name="a SOM class's own operator new and delete", **compiled(SPECIAL, special_procs)),
     failing(168, "SOM classes can only inherit from other SOM based classes",
