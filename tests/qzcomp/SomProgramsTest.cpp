@@ -76,7 +76,8 @@ TEST_F(SomProgramsTest, RunWithTheTestsRuntime) {
                 if (!unit)
                     continue;
                 const std::string obj = dir_ + "/" + unit + level + ".obj";
-                ToolResult r = RunTool(qzcomp + " " + level + " -c " + Quote(kSom + unit + ".cc") + " -o " + Quote(obj));
+                ToolResult r =
+                    RunTool(qzcomp + " " + level + " -c " + Quote(kSom + unit + ".cc") + " -o " + Quote(obj));
                 EXPECT_EQ(r.status, 0) << r.output;
                 compiled = compiled && r.status == 0;
                 objects += " " + Quote(obj);

@@ -76,6 +76,13 @@ static unsigned word(const void *base, unsigned offset)
 }
 static void *pointer(const void *base, unsigned offset) { return *(void *const *)bytesAt(base, offset); }
 
+static int sameText(const char *a, const char *b)
+{
+    while (*a && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
 static int madeOf(const SomClass *k, const SomClass *part)
 {
     for (unsigned i = 0; i < k->allCount; ++i)
@@ -141,8 +148,9 @@ static void *resolve(unsigned index, void *object)
 
 #define RESOLVER(n) \
     static void *resolver##n(void *object) { return resolve(n, object); }
-#define RESOLVERS8(n) \
-    RESOLVER(n##0) RESOLVER(n##1) RESOLVER(n##2) RESOLVER(n##3) RESOLVER(n##4) RESOLVER(n##5) RESOLVER(n##6) RESOLVER(n##7)
+#define RESOLVERS8(n)                                                                                 \
+    RESOLVER(n##0) RESOLVER(n##1) RESOLVER(n##2) RESOLVER(n##3) RESOLVER(n##4) RESOLVER(n##5) RESOLVER(n##6) \
+    RESOLVER(n##7)
 RESOLVERS8(0)
 RESOLVERS8(1)
 RESOLVERS8(2)
@@ -222,11 +230,9 @@ static SomClass *build(void **classData)
         SomMethod *m = &k->methods[i];
         if (m->owner != k || !m->name)
             continue;
-        const char *n = m->name;
-        if (n[0] == 's' && n[1] == 'o' && n[2] == 'm' && n[3] == 'I' && n[4] == 'n' && n[5] == 'i' && n[6] == 't' && !n[7])
+        if (sameText(m->name, "somInit"))
             k->init = (SomProc)m->function;
-        if (n[0] == 's' && n[1] == 'o' && n[2] == 'm' && n[3] == 'U' && n[4] == 'n' && n[5] == 'i' && n[6] == 'n' &&
-            n[7] == 'i' && n[8] == 't' && !n[9])
+        if (sameText(m->name, "somUninit"))
             k->uninit = (SomProc)m->function;
     }
     // SpecialProcs: operator new and then delete, each when the class has it.
