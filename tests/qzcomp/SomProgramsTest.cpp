@@ -43,6 +43,8 @@ const SomProgram kPrograms[] = {
     // class object, and go back through its operator delete.
     {"allocation", nullptr,
      "new for a class\nnew for a class\n7 14 live 2\ndelete for a class\ndelete for a class\nlive 0\n"},
+    // get leaves exception 9 behind; ref's reference is added to in place.
+    {"results", nullptr, "som: exception 9\n5 6 8\n"},
     {"versions", "versions_2",
      "Widget made\nmade 31\nsom: object not created\nchecked null\nsom: object not created\ncombined null\n"},
 };
