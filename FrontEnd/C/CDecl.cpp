@@ -25,6 +25,7 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CSOM.h"
 #include "FrontEnd/C/CTemplClass.h"
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CTemplTool.h"
@@ -2223,6 +2224,8 @@ Object *declareOutOfClassMember(DeclaratorInfo *info, ClassType *c)
                      info->type, info->qual);
         return nullptr;
     }
+    if (c->sominfo)
+        CSOM_DeclareTheClass(info);
     auto *nt = static_cast<FunctionType *>(info->type);
     Object *obj;
     bool single = !list->next || CScope_EntryKind(list->next->object) != ENTRY_OBJECT;

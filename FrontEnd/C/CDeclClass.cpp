@@ -992,6 +992,8 @@ struct BodyReader {
             CError_Error(22);
             return;
         }
+        if (allocation && c->sominfo)
+            CSOM_DeclareTheClass(&m);
         if (!CDecl_DeclareMemberFunction(state, c, &m, access, true, false, true, allocation) || allocation)
             return;
         CDecl_CheckOperatorDecl(&m, true);

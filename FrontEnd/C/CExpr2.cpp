@@ -1581,7 +1581,10 @@ ENode *callNonStaticMember(CallInfo *info, Object *function, FunctionType *f, EN
     }
     ENodeList *withThis = CExpr_NewENodeList(address);
     withThis->next = list;
-    return CExpr_DerefReference(CExpr_FinishCall(newCall(operand, withThis, f)));
+    ENode *call = CExpr_FinishCall(newCall(operand, withThis, f));
+    if (som && !qualified)
+        call = CSOM_CheckEnvironment(call, function);
+    return CExpr_DerefReference(call);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CSOM.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
@@ -511,6 +512,8 @@ void CFunc_FinishFunctionBody(Object *function, Statement *head, bool check, boo
     if (check)
         CFunc_CheckFunctionBody(function, head);
     CFunc_PostProcessStatements(head);
+    if (CScope_CurrentClass && CScope_CurrentClass->sominfo)
+        CSOM_InitSomSelf(CScope_CurrentClass, head);
     CExcept_ProcessFunctionBody(head);
     CInline_GenFunction(head, function, oldStyle);
 }

@@ -21,6 +21,7 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CSOM.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
@@ -184,6 +185,15 @@ Object *declareAuto(DeclaratorInfo *info, Token *token)
     if (isVLA(o->type)) {
         CFunc_DeclareLocalVLA(o, nullptr);
         return nullptr;
+    }
+    if (o->type->kind == TK_CLASS && static_cast<ClassType *>(o->type)->sominfo) {
+        Type *somClass = o->type;
+        bool hasInitializer = CurTokenCode == '=' || CurTokenCode == '(';
+        CSOM_LocalObject(o, hasInitializer);
+        if (hasInitializer)
+            CInit_ParseInitializer(somClass, true);
+        CFunc_SetupLocalObject(o);
+        return o;
     }
     Initializer *init = CInit_ParseInitializer(o->type, true);
     CInit_InitializeAutoObject(o, init, nullptr, false);

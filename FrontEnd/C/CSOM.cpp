@@ -15,7 +15,10 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CExprTypeTests.h"
+#include "FrontEnd/C/CExcept.h"
+#include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
+#include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
@@ -49,6 +52,11 @@ struct SOMClassInfo {
 NameNode *somInitName, *somUninitName, *environmentName, *somSelfName;
 // The instance-data resolver's type, void *(void *), made once per file.
 FunctionType *resolverType;
+// The current method's `__somself`, the address of its class's instance
+// data in `this`, resolved once at the start of the body; null until a
+// member access needs it.
+Object *somSelf;
+Object *somSelfFunction;
 
 SOMClassInfo *info(ClassType *c) { return static_cast<SOMClassInfo *>(c->sominfo); }
 
@@ -81,14 +89,18 @@ bool isMethod(Object *o)
     return !(o->qual & Q_INLINE) || o->datatype == DATA_KIND_VFUNCTION;
 }
 
-// The method of a SOM ancestor that a member function of the same name
-// takes over, searched through every base.
+// The method of a SOM ancestor that a member function of the same table
+// name takes over, searched through every base: a constructor takes over
+// the ancestors' somInit, a destructor their somUninit.
 Object *overridden(ClassType *c, NameNode *name, ClassType **introducer)
 {
+    NameNode *scopeName = name == somInitName     ? CMangler_ConstructorName
+                          : name == somUninitName ? CMangler_DestructorName
+                                                  : name;
     for (BaseClassRecord *b = c->bases; b; b = b->next) {
-        for (ScopeObjectList *l = CScope_FindLocalName(b->base->members, name); l; l = l->next) {
+        for (ScopeObjectList *l = CScope_FindLocalName(b->base->members, scopeName); l; l = l->next) {
             auto *o = static_cast<Object *>(l->object);
-            if (CScope_EntryKind(o) == ENTRY_KIND_OBJECT && isMethod(o)) {
+            if (CScope_EntryKind(o) == ENTRY_KIND_OBJECT && isMethod(o) && methodName(o) == name) {
                 *introducer = b->base;
                 return o;
             }
@@ -307,6 +319,45 @@ Object *runtimeFunction(const char *name, const char *signature)
 
 bool insideSOMClass() { return CScope_CurrentClass && CScope_CurrentClass->sominfo; }
 
+// A value computed once and read again later in the same expression.
+struct Kept {
+    ENode *temp;
+    Type *type;
+    ENode *store;
+
+    explicit Kept(ENode *value) : temp(CExpr_NewTempNode(value->rtype, true)), type(value->rtype)
+    {
+        store = CExpr_NewDiadicNode(read(), value, EASS);
+        store->rtype = type;
+    }
+    ENode *read()
+    {
+        ENode *r = CExpr_NewMonadicNode(CExpr_CopyNode(temp), EINDIRECT);
+        r->rtype = type;
+        return r;
+    }
+};
+
+ENode *comma(ENode *left, ENode *right)
+{
+    ENode *e = CExpr_NewDiadicNode(left, right, ECOMMA);
+    e->rtype = right->rtype;
+    return e;
+}
+
+// `call` when `condition` holds, typed as the call.
+ENode *when(ENode *condition, ENode *call)
+{
+    ENode *e = CExpr_NewENode(ECOND);
+    e->left = condition;
+    e->right = call;
+    e->third = CExpr_NewIntZero();
+    e->third->rtype = call->rtype;
+    e->rtype = call->rtype;
+    e->cost = 4;
+    return e;
+}
+
 }  // namespace
 
 void CSOM_Init(bool afterPrecompiledHeader)
@@ -317,6 +368,7 @@ void CSOM_Init(bool afterPrecompiledHeader)
     environmentName = NameTable_GetName("Environment");
     somSelfName = NameTable_GetName("__somself");
     resolverType = nullptr;
+    somSelf = somSelfFunction = nullptr;
 }
 
 void CSOM_MakeClassDataObject(ClassType *c)
@@ -352,7 +404,7 @@ void CSOM_NumberMethods(ClassType *c)
             continue;
         ClassType *introducer = nullptr;
         MemberFunctionType *t = methodType(o);
-        if ((t->flags & FUNC_FLAGS_METHOD) && !t->isStatic && overridden(c, o->name, &introducer))
+        if ((t->flags & FUNC_FLAGS_METHOD) && !t->isStatic && overridden(c, methodName(o), &introducer))
             t->flags |= kOverrides;
         if (isMethod(o))
             methods.push_back(o);
@@ -462,7 +514,7 @@ void CSOM_WriteClassData(ClassType *c)
         if (!isFunction(o) || !(methodType(o)->flags & kOverrides))
             continue;
         ClassType *introducer = nullptr;
-        if (Object *base = overridden(c, o->name, &introducer)) {
+        if (Object *base = overridden(c, methodName(o), &introducer)) {
             Ancestor &a = ancestors[ancestorIndex(introducer)];
             a.overrides.push_back(o);
             a.numbers.push_back(uint16_t(methodType(base)->vtblIndex));
@@ -531,10 +583,28 @@ void CSOM_WriteClassData(ClassType *c)
         overridesObject = newObject(c, "OverrideProcs", uint32_t(e.bytes.size()), SCLASS_STATIC);
         e.declare(overridesObject);
     }
+    // The class's load-time hook, an empty static function the run-time may
+    // call once the class is built.
+    Object *dlld = nullptr;
+    {
+        NameNode *name = NameTable_GetName((std::string(c->name->text) + "DLLD").c_str());
+        if (ScopeObjectList *l = CScope_FindLocalName(c->members, name)) {
+            CError_Error(234, CScope_EntryKind(l->object) == ENTRY_KIND_OBJECT ? static_cast<Object *>(l->object)
+                                                                               : si->classdata);
+        } else {
+            dlld = CParser_NewRuntimeFunction(&stvoid, name, 0, 0);
+            dlld->sclass = SCLASS_STATIC;
+            dlld->nspace = c->members;
+            CScope_AddObject(c->members, name, dlld);
+            ENode *body = CExpr_NewIntZero();
+            body->rtype = &stvoid;
+            CParser_QueueDeferredBody(dlld, body);
+        }
+    }
     uint32_t descFlags = 1;
     {
         Emitter e;
-        NameNode *newName = NameTable_GetName("__nw"), *deleteName = NameTable_GetName("__dl");
+        NameNode *newName = NameTable_GetName("?2"), *deleteName = NameTable_GetName("?3");
         for (NameNode *n : {newName, deleteName})
             for (ScopeObjectList *l = CScope_FindLocalName(c->members, n); l; l = l->next)
                 if (CScope_EntryKind(l->object) == ENTRY_KIND_OBJECT && isFunction(static_cast<Object *>(l->object))) {
@@ -566,6 +636,7 @@ void CSOM_WriteClassData(ClassType *c)
     sci.put(4, si->classdata);
     sci.put(8, overridesObject);
     sci.put(12, ancestorsObject);
+    sci.put(16, dlld);
     sci.put(20, specialObject);
     sci.put(52, pooled(desc.bytes));
     const char *name = c->name->text;
@@ -644,7 +715,17 @@ ENode *CSOM_NewExpr(ClassType *c, bool hasArguments)
                                      CExpr_NewIntConst(&stunsignedlong, int32_t(si->majorVersion)),
                                      CExpr_NewIntConst(&stunsignedlong, int32_t(si->minorVersion)), nullptr);
     call->rtype = CDecl_NewPointerType(c);
-    return call;
+    if (!copts.SOMCheckEnvironment || copts.SOMCallOptimization)
+        return call;
+    // The run-time answers null when it cannot make the object: the check
+    // reports it, and the null pointer is the value.
+    Kept object(call);
+    ENode *isNull = CExpr_NewDiadicNode(object.read(), CExpr_NewIntConst(call->rtype, 0), EEQU);
+    isNull->rtype = &stsignedint;
+    ENode *check = CExpr_FuncCallExpr(CParser_Runtime.somCheckNew, CExpr_NewIntConst(&stvoidptr, 0), nullptr, nullptr,
+                                      nullptr);
+    check->rtype = &stvoid;
+    return comma(comma(object.store, when(isNull, check)), object.read());
 }
 
 ENode *CSOM_DeleteExpr(ENode *pointer)
@@ -663,7 +744,7 @@ ENode *CSOM_MethodCall(Object *method, ClassType *qualifier)
     ClassType *introducer = t->theclass;
     Object *introduced = method;
     if (t->flags & kOverrides) {
-        Object *base = overridden(t->theclass, method->name, &introducer);
+        Object *base = overridden(t->theclass, methodName(method), &introducer);
         if (!base)
             internal(__LINE__);
         introduced = base;
@@ -704,6 +785,88 @@ ENode *CSOM_MethodCall(Object *method, ClassType *qualifier)
     return call;
 }
 
+void CSOM_DeclareTheClass(DeclaratorInfo *declaration)
+{
+    NameNode *name = declaration->name;
+    Type *type = declaration->type;
+    // The decorated names of operator new, delete, new[] and delete[].
+    static const char *const allocation[] = {"?2", "?3", "?_U", "?_V"};
+    if (!type || type->kind != TK_FUNC ||
+        std::none_of(std::begin(allocation), std::end(allocation),
+                     [&](const char *n) { return name == NameTable_GetName(n); }))
+        return;
+    uint32_t qual = 0;
+    Type *somClass = CScope_FindTypeOrTypedef(CScope_Current, NameTable_GetName("SOMClass"), &qual);
+    if (!somClass) {
+        CError_Error(182, "SOMClass");
+        somClass = &stsignedint;
+    } else {
+        somClass = CDecl_NewPointerType(somClass);
+    }
+    auto *ft = static_cast<FunctionType *>(type);
+    CDecl_AddHiddenParameter(ft, somClass);
+    ft->args->name = NameTable_GetName("__theclass");
+    // A definition's body finds its parameters in the prototype scope.
+    if (ScopeRecord *scope = declaration->prototypeScope) {
+        Object *local = CParser_NewLocalObject(nullptr, false);
+        local->name = ft->args->name;
+        local->type = somClass;
+        CScope_AddObject(scope, local->name, local);
+    }
+}
+
+void CSOM_LocalObject(Object *local, bool hasInitializer)
+{
+    auto *c = static_cast<ClassType *>(local->type);
+    // The object lives on the heap; the local refers to it.
+    local->type = CDecl_NewReferenceType(c);
+    ENode *made = CSOM_NewExpr(c, hasInitializer);
+    ENode *target = CExpr_NewObjectLValue(local);
+    target->rtype = CDecl_NewPointerType(c);
+    made->rtype = target->rtype;
+    ENode *assign = CExpr_NewDiadicNode(target, made, EASS);
+    assign->rtype = target->rtype;
+    CFunc_AppendStatement(ST_EXPRESSION)->expr = assign;
+    if (Object *release = runtimeFunction("somReleaseObjectReference", "p")) {
+        CExcept_RegisterDeleteLocalPointer(local, release);
+        CFunc_AppendStatement(ST_EXPRESSION)->expr = CExpr_NewIntZero();
+    }
+}
+
+ENode *CSOM_CheckEnvironment(ENode *call, Object *method)
+{
+    if (!copts.SOMCheckEnvironment || call->type != EFUNCCALL || !call->args || !call->args->next)
+        return call;
+    MemberFunctionType *t = methodType(method);
+    ClassType *introducer = t->theclass;
+    if (t->flags & kOverrides)
+        overridden(t->theclass, methodName(method), &introducer);
+    if (!introducer || !introducer->sominfo || info(introducer)->callStyle != 0)
+        return call;
+    uint32_t qual = 0;
+    Type *env = CScope_FindTypeOrTypedef(CScope_Current, environmentName, &qual);
+    ENodeList *evArg = call->args->next;
+    Type *evType = evArg->node->rtype;
+    if (!env || evType->kind != TK_POINTER || static_cast<PointerType *>(evType)->target != env)
+        return call;
+    Kept ev(evArg->node);
+    evArg->node = ev.store;
+    ENode *check = CExpr_FuncCallExpr(CParser_Runtime.somCheckEv, ev.read(), nullptr, nullptr, nullptr);
+    check->rtype = &stvoid;
+    if (!copts.SOMCallOptimization) {
+        // Only an environment that holds an exception is looked at.
+        ENode *type = CExpr_NewMonadicNode(ev.read(), EINDIRECT);
+        type->rtype = &stunsignedlong;
+        ENode *raised = CExpr_NewDiadicNode(type, CExpr_NewIntConst(&stunsignedlong, 0), ENOTEQU);
+        raised->rtype = &stsignedint;
+        check = when(raised, check);
+    }
+    if (call->rtype->kind == TK_VOID)
+        return comma(call, check);
+    Kept result(call);
+    return comma(comma(result.store, check), result.read());
+}
+
 ENode *CSOM_MemberAccess(ClassType *c, ENode *object)
 {
     ENode *address;
@@ -716,6 +879,20 @@ ENode *CSOM_MemberAccess(ClassType *c, ENode *object)
             CError_Error(122);
             return nullptr;
         }
+    }
+    // In an ordinary method of the class itself, the data `this` points to
+    // are resolved once, at the start of the body.
+    Object *self = CScope_CurrentFunction ? CClass_FindThisParameter() : nullptr;
+    auto *ft = CScope_CurrentFunction ? static_cast<FunctionType *>(CScope_CurrentFunction->type) : nullptr;
+    if (self && c == CScope_CurrentClass && address->type == EINDIRECT && address->left->type == EOBJREF &&
+        address->left->object == self && ft && ft->kind == TK_FUNC &&
+        !(ft->flags & (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR))) {
+        if (somSelfFunction != CScope_CurrentFunction) {
+            somSelf = CFunc_NewTemporaryLocal(CDecl_NewPointerType(c));
+            somSelf->name = somSelfName;
+            somSelfFunction = CScope_CurrentFunction;
+        }
+        return CExpr_NewIndirection(CExpr_NewObjectLValue(somSelf), c);
     }
     ENode *data = CExpr_NewMonadicNode(CSOM_SomSelf(c, address), EINDIRECT);
     data->rtype = c;
@@ -739,6 +916,19 @@ ENode *CSOM_SomSelf(ClassType *c, ENode *address)
     call->functype = resolverType;
     call->rtype = CDecl_NewPointerType(c);
     return call;
+}
+
+void CSOM_InitSomSelf(ClassType *c, Statement *after)
+{
+    if (!somSelf || somSelfFunction != CScope_CurrentFunction)
+        return;
+    ENode *self = CClass_CreateThisExpr();
+    if (!self)
+        internal(__LINE__);
+    ENode *assign = CExpr_NewDiadicNode(CExpr_NewObjectLValue(somSelf), CSOM_SomSelf(c, self), EASS);
+    assign->rtype = somSelf->type;
+    CFunc_InsertStatement(ST_EXPRESSION, after)->expr = assign;
+    somSelf = somSelfFunction = nullptr;
 }
 
 // ---- pragmas ---------------------------------------------------------------

@@ -18,12 +18,23 @@ void *somReleaseObjectReference(void *object);
 void *somParentNumResolve(void *classData, int parent, void *method);
 }
 
+extern "C" {
+void __som_check_new(void *object);
+void __som_check_ev(void *ev);
+void *__som_new(void *classData, long major, long minor);
+}
+
+// The root class, built by the tests' runtime (som.c). Constructors of
+// derived classes take over its somInit and destructors its somUninit; the
+// run-time calls each class's own, bases first on creation and last on
+// release.
 class SOMObject : virtual __somobject {
 #pragma SOMCallStyle OIDL
-#pragma SOMReleaseOrder(somDefaultInit, somDestruct, somPrintSelf)
+#pragma SOMReleaseOrder(somInit, somUninit, somPrintSelf)
 public:
-    void somDefaultInit();
-    void somDestruct();
+    SOMObject();
+    ~SOMObject();
+    // Prints the object's class name.
     virtual void somPrintSelf();
 };
 

@@ -86,8 +86,10 @@ def counter_layout(find):
     tables, error = sci_tables(find, "Counter")
     if error:
         return error
-    if sorted(tables) != [4, 12, 52, 56, 64, 68, 72, 76]:
+    if sorted(tables) != [4, 12, 16, 52, 56, 64, 68, 72, 76]:
         return f"SCI words relocated: {sorted(tables)}"
+    if tables[16][0] != "_CounterDLLD":
+        return f"SCI word 4 names {tables[16][0]}"
     if tables[4][0] != "_CounterClassData":
         return f"SCI word 1 names {tables[4][0]}"
     ancestors, arel = find(tables[12][0])
@@ -138,7 +140,7 @@ def derived_layout(find):
     tables, error = sci_tables(find, "A")
     if error:
         return error
-    if sorted(tables) != [4, 8, 12, 52, 56, 64, 68, 72, 76, 80, 84]:
+    if sorted(tables) != [4, 8, 12, 16, 52, 56, 64, 68, 72, 76, 80, 84]:
         return f"SCI words relocated: {sorted(tables)}"
     _, orel = find(tables[8][0])
     if orel.get(0) != "?somPrintSelf@A@@QAEXXZ" and not str(orel.get(0, "")).startswith("?somPrintSelf@A@@"):
@@ -244,42 +246,109 @@ def data_through_resolver(find):
         return f"add refers to {relocs}"
     at = list(relocs)[0]
     body = data[at + 4:]
-    if body[:3] != b"\x83\xc0\x08" or b"\xff\xd3" not in body[:8] or b"\x83\xc0\x04" not in body[:16]:
-        return f"add after the ClassData address: {body[:16].hex()}"
+    if body[:3] != b"\x83\xc0\x08" or b"\xff\xd3" not in body[:8] or b"\x83\xc0\x04" not in body[:24]:
+        return f"add after the ClassData address: {body[:24].hex()}"
+    return None
+
+
+SELF = """
+class Counter : virtual public SOMObject {
+#pragma SOMReleaseOrder(add)
+    long pad, total;
+public:
+    Counter();
+    virtual void add(Environment *ev, long n);
+};
+Counter::Counter() { pad = 1; total = 2; }
+void Counter::add(Environment *, long n) { total += n; pad = total; this->pad += pad; }
+"""
+
+
+def self_resolved_once(find):
+    # A method resolves its instance data once, whatever number of
+    # accesses, implicit or through `this`; the constructor runs before the
+    # object is complete and asks the resolver at each access.
+    counts = {}
+    for name in ("?add@Counter@@UAEXPAUEnvironment@@J@Z", "??0Counter@@QAE@XZ"):
+        _, relocs = find(name)
+        if relocs is None:
+            return f"no {name}"
+        counts[name] = list(relocs.values()).count("_CounterClassData")
+    if list(counts.values()) != [1, 2]:
+        return f"ClassData references {counts}"
     return None
 
 
 CTOR = """
 class Counter : virtual public SOMObject {
-#pragma SOMCallStyle OIDL
 #pragma SOMReleaseOrder(somInit, add)
     long total;
 public:
     Counter();
-    virtual void add(long n);
+    virtual void add(Environment *ev, long n);
 };
 Counter::Counter() : total(3) {}
-void Counter::add(long n) { total += n; }
+void Counter::add(Environment *, long n) { total += n; }
 """
 
 
 def constructor_is_som_init(find):
     # The run-time builds the object: no most-derived flag, no call of the
-    # root class's constructor, the member reached through the resolver;
-    # the constructor is method 0 under the name somInit.
+    # root class's constructor, the member reached through the resolver.
+    # The constructor takes over SOMObject's somInit (method 0 there), so
+    # it needs no environment parameter, is an override rather than an
+    # entry of its own, and the release order's somInit is inherited.
     _, relocs = find("??0Counter@@QAE@XZ")
     if relocs is None:
         return "no Counter::Counter()"
     if list(relocs.values()) != ["_CounterClassData"]:
         return f"the constructor refers to {relocs}"
     data, crel = find("_CounterClassData")
-    if crel.get(24) != "??0Counter@@QAE@XZ":
+    if 24 in crel or crel.get(28) != "?add@Counter@@UAEXPAUEnvironment@@J@Z":
         return f"ClassData entries {crel}"
     tables, error = sci_tables(find, "Counter")
     if error:
         return error
     if not tables[76][1].startswith(b"somInit\0add\0"):
         return f"method names {tables[76][1][:12]!r}"
+    _, orel = find(tables[8][0])
+    if orel.get(0) != "??0Counter@@QAE@XZ":
+        return f"override procs {orel}"
+    if struct.unpack_from("<HHH", tables[80][1], 0) != (0, 1, 0):
+        return f"override table {tables[80][1][:6].hex()}"
+    if struct.unpack_from("<HHH", tables[84][1], 0) != (0, 0, 0):
+        return f"inherited-method table {tables[84][1][:6].hex()}"
+    return None
+
+
+SPECIAL = """
+class Pooled : virtual public SOMObject {
+#pragma SOMReleaseOrder(get)
+public:
+    virtual long get(Environment *ev);
+    void *operator new(unsigned int size);
+    void operator delete(void *object);
+};
+long Pooled::get(Environment *) { return 0; }
+void *Pooled::operator new(unsigned int size) { return __theclass; }
+void Pooled::operator delete(void *) {}
+"""
+
+
+def special_procs(find):
+    # The class's own operator new and delete take the class object first,
+    # are listed new then delete, and set the description's flags.
+    tables, error = sci_tables(find, "Pooled")
+    if error:
+        return error
+    if 20 not in tables:
+        return f"no SpecialProcs: {sorted(tables)}"
+    _, srel = find(tables[20][0])
+    want = {0: "??2Pooled@@SAPAXPAVSOMClass@@I@Z", 4: "??3Pooled@@SAXPAVSOMClass@@PAX@Z"}
+    if srel != want:
+        return f"special procs {srel}"
+    if struct.unpack_from("<I", tables[52][1], 8)[0] != 0x301:
+        return f"description flags {tables[52][1][8:12].hex()}"
     return None
 
 
@@ -312,7 +381,9 @@ CASES = [
     Case(name="new and delete of a SOM class call the run-time", **compiled(NEW_DELETE, new_delete_calls)),
     Case(name="method calls load the introducing class's ClassData word", **compiled(CALLS, calls_through_class_data)),
     Case(name="instance data through the ClassData's resolver", **compiled(DATA, data_through_resolver)),
+    Case(name="a method resolves its instance data once", **compiled(SELF, self_resolved_once)),
     Case(name="a SOM constructor is the class's somInit", **compiled(CTOR, constructor_is_som_init)),
+    Case(name="a SOM class's own operator new and delete", **compiled(SPECIAL, special_procs)),
     failing(168, "SOM classes can only inherit from other SOM based classes",
             "struct P { int p; };\nclass S : public P, virtual public SOMObject { public: void f(); };\n"),
     failing(171, "illegal SOM function overload",
@@ -340,6 +411,20 @@ CASES = [
     failing(181, "SOM class must have one non-inline member function",
             som("    virtual void f(Environment *ev) {}\n", extra="S *p;\n")),
     failing(183, "new SOM callstyle method 'S::f", som("    virtual void f(int);\n", extra="void S::f(int) {}\n")),
+    failing(180, "SOM class access qualification only allowed to direct parent or own class",
+            som(F, extra=DEF_F + "class T : virtual public S {\n#pragma SOMReleaseOrder(g)\npublic:\n"
+                "    virtual void g(Environment *ev);\n};\nclass U : virtual public T {\n#pragma SOMReleaseOrder(h)\n"
+                "public:\n    virtual void h(Environment *ev);\n};\nvoid U::h(Environment *ev) { S::f(ev); }\n")),
+    failing(182, "SOM type 'SOMClass' undefined",
+            som(F + "    void *operator new(unsigned int size);\n", extra=DEF_F),
+            header=HEADER.replace(b"class SOMClass;", b"")),
+    failing(122, "illegal use of non-static member",
+            som(F + "    long n;\n", extra=DEF_F + "long peek() { return S::n; }\n")),
+    failing(234, "object 'S::SDLLD",
+            som(F + "    void SDLLD();\n", order="f, SDLLD", extra=DEF_F + "void S::SDLLD() {}\n")),
+    failing(169, "SOM classes inhertiance must be virtual",
+            "class R : __somobject {\n#pragma SOMCallStyle OIDL\npublic:\n    void f();\n};\nvoid R::f() {}\n"),
+    failing(172, "no static members allowed in SOM classes", som(F + "    static long count;\n", extra=DEF_F)),
     failing(8, "identifier expected", som(F, order="f, 1", extra=DEF_F)),
     failing(17, "',' expected", som(F, order="f g", extra=DEF_F)),
     failing(23, "identifier 'f' redeclared", som(F, order="f, f", extra=DEF_F)),
