@@ -22,11 +22,6 @@ namespace {
 
 constexpr uint8_t kNoAccess = 3;
 
-struct FriendRecord {
-    ClassType *tclass;
-    std::vector<Object *> functions;
-    std::vector<ClassType *> classes;
-};
 std::vector<FriendRecord> friends;
 std::vector<ClassType *> completedClasses;
 
@@ -96,7 +91,19 @@ void CClass_RestoreCompletedClasses(const std::vector<ClassType *> &classes)
     completedClasses.insert(completedClasses.begin(), classes.begin(), classes.end());
 }
 
-bool CClass_HasFriends() { return !friends.empty(); }
+const std::vector<FriendRecord> &CClass_Friends() { return friends; }
+
+void CClass_RestoreFriends(const std::vector<FriendRecord> &records)
+{
+    for (const FriendRecord &r : records) {
+        for (Object *f : r.functions)
+            CClass_AddFriend(r.tclass, f, nullptr);
+        for (ClassType *c : r.classes)
+            CClass_AddFriend(r.tclass, nullptr, c);
+        if (r.functions.empty() && r.classes.empty())
+            CClass_AddFriend(r.tclass, nullptr, nullptr);
+    }
+}
 
 // ---- special members -------------------------------------------------------
 

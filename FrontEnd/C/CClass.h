@@ -96,10 +96,17 @@ int32_t CClass_FindDataMemberOffset(ClassType *tclass, NameNode *name, ClassMemb
 
 // The classes completed in this unit, in the order they were completed.
 const std::vector<ClassType *> &CClass_CompletedClasses();
-// A loaded precompiled header's classes come first; friends are not kept
-// in one yet.
+// A loaded precompiled header's classes come first.
 void CClass_RestoreCompletedClasses(const std::vector<ClassType *> &classes);
-bool CClass_HasFriends();
+// The friends each class has named, for a precompiled header to keep and
+// give back to the compile that loads it.
+struct FriendRecord {
+    ClassType *tclass;
+    std::vector<Object *> functions;
+    std::vector<ClassType *> classes;
+};
+const std::vector<FriendRecord> &CClass_Friends();
+void CClass_RestoreFriends(const std::vector<FriendRecord> &records);
 
 // Virtual-function table data, thunks and deferred class output
 // (CClassVTable.cpp).

@@ -79,6 +79,7 @@ enum RecordKind : std::uint16_t {
     RK_FUNCLIST,     // the header's static functions, in definition order
     RK_ACTION,       // an exception action of a packed body
     RK_DATALIST,     // the header's data definitions, in definition order
+    RK_FRIENDLIST,   // the friends each class names
     RK_LAST
 };
 
@@ -670,6 +671,20 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         }
         break;
     }
+    case RK_FRIENDLIST: {
+        auto* list = static_cast<const std::vector<FriendRecord>*>(target);
+        u32(std::uint32_t(list->size()));
+        for (const FriendRecord& f : *list) {
+            ptr(f.tclass, RK_TYPE);
+            u32(std::uint32_t(f.functions.size()));
+            for (Object* o : f.functions)
+                ptr(o, RK_OBJECT);
+            u32(std::uint32_t(f.classes.size()));
+            for (ClassType* c : f.classes)
+                ptr(c, RK_TYPE);
+        }
+        break;
+    }
     case RK_DATALIST: {
         auto* list = static_cast<const std::vector<CInitHeaderData>*>(target);
         u32(std::uint32_t(list->size()));
@@ -1165,6 +1180,9 @@ private:
         case RK_DATALIST:
             dataLists_.push_back(std::make_unique<std::vector<CInitHeaderData>>());
             return dataLists_.back().get();
+        case RK_FRIENDLIST:
+            friendLists_.push_back(std::make_unique<std::vector<FriendRecord>>());
+            return friendLists_.back().get();
         case RK_NAMEARRAY: {
             std::uint32_t length = get32(offset + 4);
             std::uint32_t n = length >= 4 ? get32(offset + kHeadSize) : 0;
@@ -1245,6 +1263,7 @@ public:
     std::vector<std::pair<Object*, InlineBody*>> bodies_;
     std::vector<std::unique_ptr<std::vector<InlineHeaderFunction>>> functionLists_;
     std::vector<std::unique_ptr<std::vector<CInitHeaderData>>> dataLists_;
+    std::vector<std::unique_ptr<std::vector<FriendRecord>>> friendLists_;
     std::unordered_set<const Object*> generatedBodies_;
 
 private:
@@ -1623,6 +1642,27 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         }
         break;
     }
+    case RK_FRIENDLIST: {
+        auto* list = static_cast<std::vector<FriendRecord>*>(record);
+        std::uint32_t n = u32(c);
+        if (n > (c.end - c.at) / 12)
+            CPrecImage_Bad();
+        auto count = [&](std::uint32_t each) {
+            std::uint32_t k = u32(c);
+            if (k > (c.end - c.at) / each)
+                CPrecImage_Bad();
+            return k;
+        };
+        for (std::uint32_t i = 0; i < n; ++i) {
+            FriendRecord f{static_cast<ClassType*>(ptr(c, RK_TYPE)), {}, {}};
+            for (std::uint32_t k = count(4); k > 0; --k)
+                f.functions.push_back(static_cast<Object*>(ptr(c, RK_OBJECT)));
+            for (std::uint32_t k = count(4); k > 0; --k)
+                f.classes.push_back(static_cast<ClassType*>(ptr(c, RK_TYPE)));
+            list->push_back(std::move(f));
+        }
+        break;
+    }
     case RK_DATALIST: {
         auto* list = static_cast<std::vector<CInitHeaderData>*>(record);
         std::uint32_t n = u32(c);
@@ -1948,10 +1988,7 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
         return;
     }
     std::vector<CInitHeaderData> data = CInit_HeaderData();
-    if (CClass_HasFriends()) {
-        out.unsupported = "a friend declaration in a precompiled header";
-        return;
-    }
+    const std::vector<FriendRecord>& friends = CClass_Friends();
     const std::vector<ClassType*>& classes = CClass_CompletedClasses();
     ScopeRecord* global = CScope_GlobalNamespace;
     if (!global || !global->hashed)
@@ -1980,6 +2017,7 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
         header.classList = classes.empty() ? 0 : w.root(&classes, RK_CLASSLIST);
         header.deferredFunctionList = functions.empty() ? 0 : w.root(&functions, RK_FUNCLIST);
         header.initDataList = data.empty() ? 0 : w.root(&data, RK_DATALIST);
+        header.friendList = friends.empty() ? 0 : w.root(&friends, RK_FRIENDLIST);
         if (!w.unsupported.empty()) {
             out.unsupported = w.unsupported;
             return;
@@ -2004,8 +2042,7 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
         CPrecImage_Bad();
     // Lists this compiler does not store yet must be empty.
     for (std::uint32_t list : {h.globalUsingList, h.classTemplateList, h.somClassList,
-                               h.instanceListA, h.functionTemplateList, h.friendList,
-                               h.instanceListB})
+                               h.instanceListA, h.functionTemplateList, h.instanceListB})
         if (list)
             CPrecImage_Bad();
     ImageReader r(image, size);
@@ -2034,6 +2071,9 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     std::vector<CInitHeaderData> data;
     if (auto* list = static_cast<std::vector<CInitHeaderData>*>(r.root(h.initDataList, RK_DATALIST)))
         data = std::move(*list);
+    std::vector<FriendRecord> friends;
+    if (auto* list = static_cast<std::vector<FriendRecord>*>(r.root(h.friendList, RK_FRIENDLIST)))
+        friends = std::move(*list);
     // Each object is defined once, and none after the header's last function.
     std::unordered_set<const Object*> defined;
     for (const CInitHeaderData& d : data)
@@ -2052,6 +2092,16 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     for (ClassType* c : classes)
         if (!c || c->kind != TK_CLASS)
             CPrecImage_Bad();
+    for (const FriendRecord& f : friends) {
+        if (!f.tclass || f.tclass->kind != TK_CLASS)
+            CPrecImage_Bad();
+        for (Object* o : f.functions)
+            if (!o || !o->type || o->type->kind != TK_FUNC)
+                CPrecImage_Bad();
+        for (ClassType* c : f.classes)
+            if (!c || c->kind != TK_CLASS)
+                CPrecImage_Bad();
+    }
     for (const auto& [function, body] : r.bodies_)
         if (!CInline_CheckLoadedBody(body))
             CPrecImage_Bad();
@@ -2113,6 +2163,7 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     global->nameCount = h.globalNameCount;
     global->usingList = nullptr;
     CClass_RestoreCompletedClasses(classes);
+    CClass_RestoreFriends(friends);
     for (const auto& [function, body] : r.bodies_)
         CInline_SetBody(function, body);
     loadedFunctions = std::move(functions);

@@ -381,6 +381,21 @@ inline int pick(int i) { return N::limits[i % 3] + origin.b; }
 """
 CPP_DATA_BODY = "int main() { return pick(N::count) + title[0]; }\n"
 
+# Friends a header's classes name keep their access in the loading compile.
+FRIEND_HEADER = """\
+class Box;
+int peek(const Box &b);
+class Box {
+    int secret;
+    friend int peek(const Box &b);
+    friend class Opener;
+public:
+    Box(int v) : secret(v) {}
+};
+class Opener { public: int open(const Box &b) { return b.secret + 1; } };
+"""
+FRIEND_BODY = "int peek(const Box &b) { return b.secret; }\nint main() { Box b(4); Opener o; return peek(b) + o.open(b); }\n"
+
 # (what, header, source after the first include, options of both compiles,
 #  options of the using compile only)
 SAME = [
@@ -410,6 +425,7 @@ SAME = [
     ("data with debug information", DATA_HEADER, DATA_BODY, "-g", ""),
     ("data optimized", DATA_HEADER, DATA_BODY, "-O2", ""),
     ("C++ namespace-scope data and constants", CPP_DATA_HEADER, CPP_DATA_BODY, "-lang c++", ""),
+    ("C++ friend functions and classes", FRIEND_HEADER, FRIEND_BODY, "-lang c++", ""),
     ("functions holding assembler", ASM_HEADER, ASM_BODY, "", ""),
     ("functions holding assembler with debug information", ASM_HEADER, ASM_BODY, "-g", ""),
     ("functions holding assembler optimized and expanded", ASM_HEADER, ASM_BODY, "-O2 -inline all", ""),
@@ -537,6 +553,12 @@ CASES.append(Case(name="refused: a header that changed after the file was writte
                   clean_env=False, stderr=Contains("illegal data in precompiled header (w.vlh: '", "/w.h'"),
                   expect_files={"t.obj": Absent()}))
 CASES.append(refused("a C header in a C++ compile", [], "('C' header in a C++", opts="-lang c++"))
+CASES.append(Case(name="a loaded header's friends grant access to them alone",
+                  argv=["sh", "-c", "qzcomp -lang c++ -precompile w.vlh w.h && qzcomp -lang c++ -c t.cc -o t.obj"],
+                  status=1, files={"w.h": FRIEND_HEADER,
+                                   "t.cc": '#include "w.vlh"\nint sneak(const Box &b) { return b.secret; }\n'},
+                  stderr=Contains("illegal access from 'Box' to protected/private member 'Box::secret'"),
+                  expect_files={"t.obj": Absent()}))
 CASES.append(refused("a PCH after a declaration", [], "illegal use of precompiled header",
                      source='int before;\n#include "w.vlh"\nint main(void) { return LIMIT; }\n'))
 
@@ -550,7 +572,8 @@ for language, header, body, opts, flip in (("C", HEADER, BODY, "", "flipfix"),
                                            ("C static functions", STATIC_HEADER, STATIC_BODY, "", "flipfix"),
                                            ("C++ destroyed locals", DTOR_HEADER, DTOR_BODY, "-lang c++", "flipfix"),
                                            ("C assembler", ASM_HEADER, ASM_BODY, "", "flipfix"),
-                                           ("C data definitions", DATA_HEADER, DATA_BODY, "", "flipfix")):
+                                           ("C data definitions", DATA_HEADER, DATA_BODY, "", "flipfix"),
+                                           ("C++ friends", FRIEND_HEADER, FRIEND_BODY, "-lang c++", "flipfix")):
     CASES.append(Case(
         name="%s: bytes damaged across the image (%s): refused or loaded, never a crash" % (language, flip),
         argv=["sh", "-c", "qzcomp %s -precompile w.vlh w.h && python3 tool.py %s w.vlh %d && "
