@@ -325,17 +325,11 @@ struct Kept {
     Type *type;
     ENode *store;
 
-    explicit Kept(ENode *value) : temp(CExpr_NewTempNode(value->rtype, true)), type(value->rtype)
+    explicit Kept(ENode *value)
+        : temp(CExpr_NewTempNode(value->rtype, true)), type(value->rtype), store(CExpr_NewAssignment(read(), value))
     {
-        store = CExpr_NewDiadicNode(read(), value, EASS);
-        store->rtype = type;
     }
-    ENode *read()
-    {
-        ENode *r = CExpr_NewMonadicNode(CExpr_CopyNode(temp), EINDIRECT);
-        r->rtype = type;
-        return r;
-    }
+    ENode *read() { return CExpr_NewIndirection(CExpr_CopyNode(temp), type); }
 };
 
 ENode *comma(ENode *left, ENode *right)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,14 @@ inline const std::vector<std::string> kLevels = {"-O0", "-O1", "-O2", "-O3", "-O
 
 inline std::string Quote(const std::string &s) { return "'" + s + "'"; }
 
-// Compiles the test runtime into `dir`; returns its objects and the import
-// libraries, quoted, each after a space.
-inline std::string Runtime(const std::string &dir) {
+// Compiles the test runtime (or the named files of it) into `dir`; returns
+// its objects and the import libraries, quoted, each after a space.
+inline std::string Runtime(const std::string &dir,
+                           std::initializer_list<const char *> files = {"start.c", "stack_alloc.s", "longlong.c",
+                                                                        "clear.c", "newarray.c", "x87.s", "ptmf.s",
+                                                                        "vla.c", "rtti.c", "eh.c", "eh_entry.s"}) {
     std::string objects;
-    for (const char *file : {"start.c", "stack_alloc.s", "longlong.c", "clear.c", "newarray.c", "x87.s", "ptmf.s", "vla.c",
-                             "rtti.c", "eh.c", "eh_entry.s"}) {
+    for (const char *file : files) {
         std::string obj = dir + "/" + file + ".obj";
         ToolResult r = RunTool("clang --target=i686-pc-windows-msvc -c " +
                                Quote(std::string(QZ_SOURCE_DIR) + "/tests/runtime/" + file) + " -o " + Quote(obj));

@@ -52,17 +52,7 @@ const SomProgram kPrograms[] = {
 class SomProgramsTest : public ScratchDirTest<kPrefix> {
 protected:
     // The start-up code, the SOM runtime and msvcrt's import library.
-    std::string Runtime() {
-        std::string objects;
-        for (const char *file : {"start.c", "som.c", "som_dispatch.s"}) {
-            std::string obj = dir_ + "/" + file + ".obj";
-            ToolResult r = RunTool("clang --target=i686-pc-windows-msvc -c " +
-                                   Quote(std::string(QZ_SOURCE_DIR) + "/tests/runtime/" + file) + " -o " + Quote(obj));
-            EXPECT_EQ(r.status, 0) << r.output;
-            objects += " " + Quote(obj);
-        }
-        return objects + " " + Quote(kMingw + "/libmsvcrt.a") + " " + Quote(kMingw + "/libkernel32.a");
-    }
+    std::string Runtime() { return programbuild::Runtime(dir_, {"start.c", "som.c", "som_dispatch.s"}); }
 };
 
 TEST_F(SomProgramsTest, RunWithTheTestsRuntime) {
