@@ -78,6 +78,7 @@ uint32_t RegAll_UsedNonVolatile = 0;
 
 namespace {
 std::map<uint32_t, uint16_t> forcedRegs;
+std::vector<uint16_t> forcedIntegerRegs;  // the integer-register entries of forcedRegs, by register
 std::set<uint16_t> wholeFunction;
 std::map<Object *, uint16_t> variableRegs;
 }
@@ -387,10 +388,10 @@ void extendVariableIntervals(const std::vector<Inst *> &list, std::vector<Interv
         SmallBitVector_Delete(&v);
 }
 
-// One linear pass over the list: every virtual register takes a physical
-// one free over its stretch. Returns the registers to spill, none when all
-// were placed.
-std::vector<uint16_t> allocateOnce(std::vector<Inst *> &list, std::vector<Interval> &intervals) {
+// The stretches of every virtual register over the current list, in list
+// positions, variables widened to where they are live and whole-function
+// registers to the whole list.
+void buildIntervals(std::vector<Inst *> &list, std::vector<Interval> &intervals) {
     uint32_t count = RegAll_NextVirtRegNumber[0];
     intervals.assign(count, Interval{});
     list.clear();
@@ -410,6 +411,21 @@ std::vector<uint16_t> allocateOnce(std::vector<Inst *> &list, std::vector<Interv
         }
     }
     extendVariableIntervals(list, intervals);
+    for (uint16_t r = 8; r < count; ++r) {
+        Interval &iv = intervals[r];
+        if (iv.start != UINT32_MAX && wholeFunction.count(r)) {
+            iv.start = 0;
+            iv.end = uint32_t(list.size() - 1);
+        }
+    }
+}
+
+// One linear pass over the list: every virtual register takes a physical
+// one free over its stretch. Returns the registers to spill, none when all
+// were placed.
+std::vector<uint16_t> allocateOnce(std::vector<Inst *> &list, std::vector<Interval> &intervals) {
+    uint32_t count = RegAll_NextVirtRegNumber[0];
+    buildIntervals(list, intervals);
     // Forced registers take their own physical register.
     std::vector<uint16_t> order;
     std::vector<uint16_t> forcedList;
@@ -417,10 +433,6 @@ std::vector<uint16_t> allocateOnce(std::vector<Inst *> &list, std::vector<Interv
         Interval &iv = intervals[r];
         if (iv.start == UINT32_MAX)
             continue;
-        if (wholeFunction.count(r)) {
-            iv.start = 0;
-            iv.end = uint32_t(list.size() - 1);
-        }
         uint16_t forced = RegAll_GetForcedRegister(OmReg, r);
         if (forced < 8) {
             iv.physical = forced;
@@ -490,16 +502,482 @@ std::vector<uint16_t> allocateOnce(std::vector<Inst *> &list, std::vector<Interv
     return victims;
 }
 
+// What the colouring allocator knows of one register's uses: how much a
+// spill would cost (each mention weighs more the deeper its loop, and more
+// where the slot takes no memory operand or the instruction also reads the
+// register it writes) and how many mentions there are.
+struct UseRecord {
+    uint64_t cost = 0;
+    uint32_t refCount = 0;
+    uint16_t favored = kNoReg;
+};
+
+uint64_t loopWeight(uint8_t depth) { return depth == 0 ? 1 : depth == 1 ? 20 : depth == 2 ? 400 : 8000; }
+
+bool plainCopy(const Inst *inst) {
+    return inst->opcode == OP_MOV && inst->size == SZ_DWORD && inst->op[0].mode == OmReg &&
+           inst->op[1].mode == OmReg && !((inst->op[0].flags | inst->op[1].flags) & REGISTER_HIGHWORD) &&
+           !(inst->flags & (INST_INLINEASM | INST_VOLATILE));
+}
+
+// How many loops hold each list position: a branch back to a label closes
+// a loop from that label to the branch.
+std::vector<uint8_t> loopDepths(const std::vector<Inst *> &list) {
+    std::map<int64_t, uint32_t> labels;
+    for (uint32_t n = 0; n < list.size(); ++n)
+        if (list[n]->opcode == OP_LABEL)
+            labels[int64_t(list[n]->op[0].value)] = n;
+    std::vector<int32_t> change(list.size() + 1, 0);
+    for (uint32_t n = 0; n < list.size(); ++n) {
+        const Inst *inst = list[n];
+        bool branch = (inst->opcode == OP_JMP || inst->opcode == OP_JCC || inst->opcode == OP_LOOP ||
+                       inst->opcode == OP_LOOPE || inst->opcode == OP_LOOPNE || inst->opcode == OP_JCXZ ||
+                       inst->opcode == OP_JECXZ) &&
+                      inst->op[0].mode == OmLabel && inst->op[0].labelOffset == 0;
+        if (!branch)
+            continue;
+        auto it = labels.find(int64_t(inst->op[0].value));
+        if (it == labels.end() || it->second > n)
+            continue;
+        ++change[it->second];
+        --change[n + 1];
+    }
+    std::vector<uint8_t> depths(list.size());
+    int32_t depth = 0;
+    for (uint32_t n = 0; n < list.size(); ++n) {
+        depth += change[n];
+        depths[n] = uint8_t(std::min(depth, 255));
+    }
+    return depths;
+}
+
+void recordUses(const std::vector<Inst *> &list, const std::vector<Interval> &intervals,
+                std::vector<UseRecord> &uses) {
+    uint32_t count = uint32_t(intervals.size());
+    uses.assign(count, UseRecord{});
+    std::vector<uint8_t> depths = loopDepths(list);
+    for (uint32_t n = 0; n < list.size(); ++n) {
+        const Inst *inst = list[n];
+        uint64_t w = loopWeight(depths[n]);
+        for (int slot = 0; slot < 3; ++slot) {
+            const Oper &op = inst->op[slot];
+            if (op.mode == OmReg && op.reg >= 8 && op.reg < count) {
+                UseRecord &u = uses[op.reg];
+                u.cost += w;
+                if (slot == 0 && OpcodeTable[inst->opcode].readsOp1)
+                    u.cost += 2 * w;
+                u.cost += (OpcodeTable[inst->opcode].opClasses[slot] & 0x0001) ? w : 3 * w;
+                ++u.refCount;
+            } else if (op.opclass == OcMemory && op.mode == OmMem) {
+                for (uint16_t r : {op.reg, op.index})
+                    if (r != kNoReg && r >= 8 && r < count) {
+                        uses[r].cost += 8 * w;
+                        ++uses[r].refCount;
+                    }
+            }
+        }
+        // A value copied from or into a physical register at the end or the
+        // start of its stretch is best given that register: the copy goes.
+        if (plainCopy(inst)) {
+            uint16_t a = inst->op[0].reg, b = inst->op[1].reg;
+            if (a < 8 && b >= 8 && b < count && intervals[b].end == n && uses[b].favored == kNoReg)
+                uses[b].favored = a;
+            if (b < 8 && a >= 8 && a < count && intervals[a].start == n && uses[a].favored == kNoReg)
+                uses[a].favored = b;
+        }
+    }
+}
+
+// Two stretches that share an instruction where one is still needed after
+// it, or that both begin at one instruction (which writes both), need two
+// registers; one ending where the other begins may share one.
+bool conflicts(const Interval &a, const Interval &b) {
+    return a.start == b.start || (a.start < b.end && b.start < a.end);
+}
+
+// Where each variable holds its register, by list position: where it is
+// written, and where it is still needed after the instruction (live into
+// the next one). A variable whose value dies at an instruction that writes
+// another register can share that register, which a stretch cannot tell.
+struct Occupancy {
+    uint32_t words = 0;
+    std::vector<uint64_t> bits;  // (reg - 8) * words + position / 64
+    bool test(uint16_t reg, uint32_t n) const {
+        return bits[size_t(reg - 8) * words + n / 64] >> (n % 64) & 1;
+    }
+    void set(uint16_t reg, uint32_t n) { bits[size_t(reg - 8) * words + n / 64] |= uint64_t(1) << (n % 64); }
+    bool any(uint16_t reg, uint32_t from, uint32_t to) const {
+        for (uint32_t n = from; n <= to; ++n)
+            if (test(reg, n))
+                return true;
+        return false;
+    }
+    bool meets(uint16_t a, uint16_t b) const {
+        const uint64_t *pa = &bits[size_t(a - 8) * words], *pb = &bits[size_t(b - 8) * words];
+        for (uint32_t w = 0; w < words; ++w)
+            if (pa[w] & pb[w])
+                return true;
+        return false;
+    }
+};
+
+// False when the function is too large for the sets.
+bool computeOccupancy(const std::vector<Inst *> &list, const std::vector<Interval> &intervals, Occupancy &occ) {
+    uint16_t end = std::min<uint16_t>(varRegEnd, uint16_t(intervals.size()));
+    occ.words = uint32_t(list.size() / 64 + 1);
+    occ.bits.clear();
+    if (end <= 8 || list.empty())
+        return true;
+    if (list.size() >= 0xFFF0 || size_t(end - 8) * occ.words > (size_t(1) << 22))
+        return false;
+    occ.bits.assign(size_t(end - 8) * occ.words, 0);
+    std::vector<SmallBitVector *> lifetimes(end - 8, nullptr);
+    BEF_ComputeLifetimes(lifetimes.data(), 8, end, true);
+    // The lifetimes mark live-in positions and the positions that write
+    // without reading.
+    auto writes = [&](const Inst *inst, uint16_t r, bool *reads) {
+        bool written = false;
+        *reads = false;
+        for (const Oper &op : inst->op) {
+            if (op.mode == OmReg && op.reg == r) {
+                written |= (op.flags & OPER_WRITTEN) != 0;
+                *reads |= (op.flags & (OPER_READ | OPER_PARTIAL)) != 0;
+            } else if (op.opclass == OcMemory && op.mode == OmMem && (op.reg == r || op.index == r))
+                *reads = true;
+        }
+        return written;
+    };
+    // Per position of the stretch: bit 0 written there, bit 1 read there.
+    std::vector<uint8_t> access;
+    for (uint16_t r = 8; r < end; ++r) {
+        const Interval &iv = intervals[r];
+        if (iv.start == UINT32_MAX)
+            continue;
+        access.assign(iv.end - iv.start + 1, 0);
+        // The lifetimes take a write of fewer than four bytes for a whole
+        // new value, so the value before it would seem dead: such a
+        // variable holds its register over its whole stretch.
+        bool narrow = false;
+        for (uint32_t n = iv.start; n <= iv.end; ++n) {
+            bool reads = false;
+            bool written = writes(list[n], r, &reads);
+            access[n - iv.start] = uint8_t((written ? 1 : 0) | (reads ? 2 : 0));
+            narrow |= written && list[n]->size != SZ_DWORD;
+        }
+        for (uint32_t n = iv.start; n <= iv.end; ++n) {
+            uint8_t here = access[n - iv.start];
+            bool held = narrow || (here & 1);
+            if (!held && n + 1 <= iv.end && SmallBitVector_TestBit(list[n + 1]->number, lifetimes[r - 8])) {
+                // live into the next instruction, unless that one only writes
+                uint8_t next = access[n + 1 - iv.start];
+                held = next != 1;
+            }
+            if (held)
+                occ.set(r, n);
+        }
+    }
+    for (SmallBitVector *&v : lifetimes)
+        SmallBitVector_Delete(&v);
+    return true;
+}
+
+// Whether two registers need two physical registers. Temporaries are known
+// by their stretch, written at its start and needed up to its end.
+bool interferes(const std::vector<Interval> &intervals, const Occupancy &occ, uint16_t a, uint16_t b) {
+    const Interval &ia = intervals[a], &ib = intervals[b];
+    bool varA = a < varRegEnd && !occ.bits.empty(), varB = b < varRegEnd && !occ.bits.empty();
+    if (!varA && !varB)
+        return conflicts(ia, ib);
+    if (varA && varB)
+        return occ.meets(a, b);
+    if (varB)
+        return interferes(intervals, occ, b, a);
+    uint32_t from = ib.start, to = std::max(ib.start, ib.end ? ib.end - 1 : 0);
+    return occ.any(a, std::max(from, ia.start), std::min(to, ia.end));
+}
+
+// Merges the virtual registers that plain copies connect when their
+// stretches do not conflict, so that the copy moves nothing. A variable
+// stays the representative of its temporaries, whose values then live where
+// the variable's does; two variables are never merged (each keeps its own
+// register for the debugger), nor forced, whole-function or spill registers.
+// Returns whether the list changed.
+bool coalesceCopies(const std::vector<Inst *> &list, std::vector<Interval> &intervals, Occupancy &occ,
+                    std::vector<uint16_t> &representative) {
+    uint32_t count = uint32_t(intervals.size());
+    representative.resize(count);
+    for (uint32_t r = 0; r < count; ++r)
+        representative[r] = uint16_t(r);
+    auto find = [&](uint16_t r) {
+        while (representative[r] != r)
+            r = representative[r] = representative[representative[r]];
+        return r;
+    };
+    auto mergeable = [&](uint16_t r) {
+        return r >= 8 && r < count && intervals[r].start != UINT32_MAX && !spillTemps.count(r) &&
+               !wholeFunction.count(r) && RegAll_GetForcedRegister(OmReg, r) >= 8;
+    };
+    bool changed = false;
+    for (Inst *inst : list) {
+        if (!plainCopy(inst) || !mergeable(inst->op[0].reg) || !mergeable(inst->op[1].reg))
+            continue;
+        uint16_t a = find(inst->op[0].reg), b = find(inst->op[1].reg);
+        if (a == b)
+            continue;
+        bool varA = a < varRegEnd, varB = b < varRegEnd;
+        if ((varA && varB) || interferes(intervals, occ, a, b))
+            continue;
+        if (varB)
+            std::swap(a, b);
+        representative[b] = a;
+        Interval &ia = intervals[a];
+        const Interval &ib = intervals[b];
+        if (a < varRegEnd && !occ.bits.empty())
+            for (uint32_t n = ib.start; n <= std::max(ib.start, ib.end ? ib.end - 1 : 0); ++n)
+                occ.set(a, n);
+        ia.start = std::min(ia.start, ib.start);
+        ia.end = std::max(ia.end, ib.end);
+        ia.byteReg |= ib.byteReg;
+        changed = true;
+    }
+    if (!changed)
+        return false;
+    for (uint32_t r = 8; r < count; ++r)
+        representative[r] = find(uint16_t(r));
+    auto rename = [&](uint16_t &r) {
+        if (r != kNoReg && r >= 8 && r < count)
+            r = representative[r];
+    };
+    for (Inst *inst : list) {
+        for (Oper &op : inst->op) {
+            if (op.mode == OmReg)
+                rename(op.reg);
+            else if (op.opclass == OcMemory && op.mode == OmMem) {
+                rename(op.reg);
+                rename(op.index);
+            }
+        }
+        inst->flags |= INST_STALE;
+        // The merged copy moves nothing; left in place it would cost spill
+        // code should its register go to memory.
+        if (plainCopy(inst) && inst->op[0].reg == inst->op[1].reg) {
+            BEF_UpdateInstFlags(inst);
+            if (!(inst->flags & INST_ENDNODE))
+                NoopAwayInst(inst);
+        }
+    }
+    return true;
+}
+
+// Registers merged away by coalescing, and their representatives: after
+// allocation each takes its representative's register.
+std::map<uint16_t, uint16_t> mergedRegs;
+
+struct ColourResult {
+    std::vector<uint16_t> victims;
+    bool giveUp = false;  // the linear allocator finishes the function
+};
+
+// Graph colouring: registers whose stretches conflict may not share a
+// physical register. Registers with fewer neighbours than free registers are
+// taken off the graph; when none is left, the one whose spill would cost
+// least for the room it frees goes off too, hoping it still finds a colour.
+// Then the registers get colours in reverse order; those that find none are
+// the victims.
+ColourResult colourOnce(std::vector<Inst *> &list, std::vector<Interval> &intervals) {
+    ColourResult result;
+    buildIntervals(list, intervals);
+    Occupancy occ;
+    if (!computeOccupancy(list, intervals, occ)) {
+        result.giveUp = true;
+        return result;
+    }
+    std::vector<uint16_t> representative;
+    if (coalesceCopies(list, intervals, occ, representative)) {
+        for (uint32_t r = 8; r < representative.size(); ++r)
+            if (representative[r] != r)
+                mergedRegs[uint16_t(r)] = representative[r];
+        buildIntervals(list, intervals);
+        computeOccupancy(list, intervals, occ);
+    }
+    uint32_t count = RegAll_NextVirtRegNumber[0];
+    std::vector<UseRecord> uses;
+    recordUses(list, intervals, uses);
+    static const uint16_t kPreference[6] = {0, 1, 2, 3, 6, 7};
+    const uint32_t kAllocatable = 0xCF;
+    std::vector<uint16_t> nodes, forcedList;
+    for (uint16_t r = 8; r < count; ++r) {
+        Interval &iv = intervals[r];
+        if (iv.start == UINT32_MAX)
+            continue;
+        uint16_t forced = RegAll_GetForcedRegister(OmReg, r);
+        if (forced < 8) {
+            iv.physical = forced;
+            forcedList.push_back(r);
+        } else
+            nodes.push_back(r);
+    }
+    // Physical registers the stretch names or changes, and forced registers
+    // holding their value over it, are out of reach.
+    std::vector<uint32_t> blocked(count, 0);
+    for (uint16_t r : nodes) {
+        Interval &iv = intervals[r];
+        uint32_t fixed = iv.byteReg ? 0xF0u : 0x30u;
+        for (uint32_t n = iv.start; n <= iv.end; ++n)
+            fixed |= physicalMask(list[n], r, n == iv.start || n == iv.end);
+        for (uint16_t f : forcedList)
+            if (intervals[f].start < iv.end && intervals[f].end > iv.start)
+                fixed |= 1u << intervals[f].physical;
+        blocked[r] = fixed;
+        iv.physical = kNoReg;
+    }
+    // The graph, by a sweep over the stretches in order of their start.
+    std::vector<std::vector<uint16_t>> neighbours(count);
+    {
+        std::vector<uint16_t> sorted = nodes;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&](uint16_t a, uint16_t b) { return intervals[a].start < intervals[b].start; });
+        std::vector<uint16_t> active;
+        size_t edges = 0;
+        for (uint16_t b : sorted) {
+            const Interval &ib = intervals[b];
+            size_t keep = 0;
+            for (uint16_t a : active)
+                if (intervals[a].end >= ib.start)
+                    active[keep++] = a;
+            active.resize(keep);
+            for (uint16_t a : active) {
+                if (!interferes(intervals, occ, a, b))
+                    continue;
+                neighbours[a].push_back(b);
+                neighbours[b].push_back(a);
+                ++edges;
+            }
+            // A graph this large costs more than it saves.
+            if (edges > 4000000) {
+                result.giveUp = true;
+                return result;
+            }
+            active.push_back(b);
+        }
+    }
+    auto colours = [&](uint16_t r) { return __builtin_popcount(kAllocatable & ~blocked[r]); };
+    std::vector<uint32_t> degree(count, 0);
+    std::vector<uint8_t> removed(count, 0);
+    std::vector<uint16_t> lowWork, stack;
+    for (uint16_t r : nodes) {
+        degree[r] = uint32_t(neighbours[r].size());
+        if (int(degree[r]) < colours(r))
+            lowWork.push_back(r);
+    }
+    auto remove = [&](uint16_t r) {
+        removed[r] = 1;
+        stack.push_back(r);
+        for (uint16_t n : neighbours[r])
+            if (!removed[n] && degree[n]-- == uint32_t(colours(n)))
+                lowWork.push_back(n);
+    };
+    // A spill is chosen by cost for the room it frees, in 64 bits so that
+    // no candidate's measure overflows and one is always chosen; spill
+    // temporaries go last, as their stretches cannot shrink.
+    auto metric = [&](uint16_t r) {
+        const UseRecord &u = uses[r];
+        uint64_t length = intervals[r].end - intervals[r].start + 2;
+        uint64_t density = uint64_t(u.refCount) * 100 / length;
+        uint64_t room = std::max<uint64_t>(degree[r], 1);
+        return double((density * density + 1000) >> 4) * double(u.cost) / double(room * room);
+    };
+    size_t left = nodes.size();
+    while (left) {
+        while (!lowWork.empty()) {
+            uint16_t r = lowWork.back();
+            lowWork.pop_back();
+            if (removed[r])
+                continue;
+            remove(r);
+            --left;
+        }
+        if (!left)
+            break;
+        uint16_t best = kNoReg;
+        double bestMetric = 0;
+        bool bestTemp = true;
+        for (uint16_t r : nodes) {
+            if (removed[r])
+                continue;
+            bool temp = spillTemps.count(r) != 0;
+            double m = metric(r);
+            if (best == kNoReg || (bestTemp && !temp) || (temp == bestTemp && m < bestMetric)) {
+                best = r;
+                bestMetric = m;
+                bestTemp = temp;
+            }
+        }
+        remove(best);
+        --left;
+    }
+    std::vector<uint32_t> usedPhysical(count, 0);
+    while (!stack.empty()) {
+        uint16_t r = stack.back();
+        stack.pop_back();
+        uint32_t taken = blocked[r];
+        for (uint16_t n : neighbours[r])
+            if (intervals[n].physical < 8)
+                taken |= 1u << intervals[n].physical;
+        uint16_t choice = kNoReg;
+        uint16_t favored = uses[r].favored;
+        if (favored < 8 && ((kAllocatable & ~taken) >> favored & 1))
+            choice = favored;
+        for (uint16_t p : kPreference)
+            if (choice == kNoReg && !(taken & (1u << p)))
+                choice = p;
+        if (choice != kNoReg) {
+            intervals[r].physical = choice;
+            continue;
+        }
+        if (!spillTemps.count(r)) {
+            result.victims.push_back(r);
+            continue;
+        }
+        // A spill temporary with no register left: a neighbour holding one
+        // it could take goes to memory instead.
+        uint16_t victim = kNoReg;
+        for (uint16_t n : neighbours[r]) {
+            uint16_t p = intervals[n].physical;
+            if (p < 8 && !spillTemps.count(n) && !(blocked[r] & (1u << p)) &&
+                (victim == kNoReg || metric(n) < metric(victim)))
+                victim = n;
+        }
+        if (victim == kNoReg) {
+            result.giveUp = true;
+            return result;
+        }
+        result.victims.push_back(victim);
+    }
+    return result;
+}
 }  // namespace
 
 void RegAll_AllocateIntegerRegs() {
     std::vector<Inst *> list;
     std::vector<Interval> intervals;
     RegAll_UsedNonVolatile = 0;
+    mergedRegs.clear();
+    bool colouring = copts.register_coloring && optimizing();
     for (;;) {
-        std::vector<uint16_t> spills = allocateOnce(list, intervals);
+        std::vector<uint16_t> spills;
+        if (colouring) {
+            ColourResult coloured = colourOnce(list, intervals);
+            colouring = !coloured.giveUp;
+            if (!colouring)
+                continue;
+            spills = std::move(coloured.victims);
+        } else
+            spills = allocateOnce(list, intervals);
         if (spills.empty())
             break;
+        std::sort(spills.begin(), spills.end());
+        spills.erase(std::unique(spills.begin(), spills.end()), spills.end());
         for (uint16_t spill : spills) {
             GetStackLocation(spill);
             wholeFunction.erase(spill);
@@ -507,6 +985,13 @@ void RegAll_AllocateIntegerRegs() {
         }
     }
     uint32_t count = RegAll_NextVirtRegNumber[0];
+    for (auto [merged, into] : mergedRegs) {
+        // A representative may itself have been merged in a later round.
+        for (auto it = mergedRegs.find(into); it != mergedRegs.end(); it = mergedRegs.find(into))
+            into = it->second;
+        if (merged < intervals.size() && into < intervals.size())
+            intervals[merged].physical = intervals[into].physical;
+    }
     for (Inst *inst : list) {
         for (Oper &op : inst->op) {
             if (op.mode == OmReg && op.reg >= 8 && op.reg < count)
@@ -536,9 +1021,17 @@ void RegAll_AllocateIntegerRegs() {
 
 void RegAll_ForceRegister(uint8_t mode, uint16_t reg, uint16_t physical) {
     forcedRegs[uint32_t(mode) << 16 | reg] = physical;
+    if (mode == OmReg) {
+        if (forcedIntegerRegs.size() <= reg)
+            forcedIntegerRegs.resize(size_t(reg) + 1, 0xFFFF);
+        forcedIntegerRegs[reg] = physical;
+    }
 }
 
 uint16_t RegAll_GetForcedRegister(uint8_t mode, uint16_t reg) {
+    // The allocators ask this for every register of every instruction.
+    if (mode == OmReg)
+        return reg < forcedIntegerRegs.size() ? forcedIntegerRegs[reg] : uint16_t(0xFFFF);
     auto it = forcedRegs.find(uint32_t(mode) << 16 | reg);
     return it == forcedRegs.end() ? uint16_t(0xFFFF) : it->second;
 }
@@ -547,6 +1040,7 @@ void RegAll_ResetVirtRegs() {
     for (uint16_t &n : RegAll_NextVirtRegNumber)
         n = 8;
     forcedRegs.clear();
+    forcedIntegerRegs.clear();
     wholeFunction.clear();
     variableRegs.clear();
     memoryVariables.clear();
@@ -554,5 +1048,6 @@ void RegAll_ResetVirtRegs() {
     varRegsClosed = false;
     spillHomes.clear();
     spillTemps.clear();
+    mergedRegs.clear();
     RegAll_UsedNonVolatile = 0;
 }

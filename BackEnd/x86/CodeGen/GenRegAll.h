@@ -43,6 +43,9 @@ extern uint32_t RegAll_UsedNonVolatile;
 // a physical one for the stretch of the list between its first and last
 // occurrence, avoiding the physical registers that stretch names or changes;
 // a virtual register marked whole-function lives across the whole list.
+// When optimizing under `register_coloring` a graph colouring allocates
+// instead, merging copy-connected registers and choosing spills by the
+// loop-weighted cost of their uses.
 void RegAll_AllocateIntegerRegs();
 void RegAll_MarkWholeFunction(uint16_t reg);
 void RegAll_ForceRegister(uint8_t mode, uint16_t reg, uint16_t physical);

@@ -173,6 +173,36 @@ CASES.append(Case(name="many more live locals than registers compile in a few se
                   status=0, stderr=Exact(""), expect_files={"t.obj": None}, timeout=15))
 
 
+# Graph colouring from -O2: a copy whose source dies where its destination
+# begins moves nothing once both share a register, so the loop of `sum`
+# (each new accumulator and counter value is first computed into a
+# temporary) is shorter than -O1's; and with more values than registers,
+# those used only outside the loop go to memory rather than the loop's own.
+COLOURING = LOOPS + """static int noise(int x) { return (x * 7 + 3) & 1023; }
+int cold(const int *v, int n) {
+  int a = noise(1), b = noise(2), c = noise(3), d = noise(4), e = noise(5), f = noise(6);
+  int i, acc = 0;
+  for (i = 0; i < n; ++i) acc += v[i] * 3;
+  return acc + a * b + c * d + e * f;
+}
+"""
+
+
+def coloured_loops(work, proc):
+    if proc.returncode != 0:
+        return f"qzcomp failed:\n{proc.stderr.decode('latin-1')}"
+    texts = {level: disassembly(os.path.join(work, f"t{level}.obj")) for level in ("1", "2")}
+    lengths = {level: len(loop_body(function_lines(text, "_sum")) or []) for level, text in texts.items()}
+    if not lengths["2"] or lengths["2"] >= lengths["1"]:
+        return f"the -O2 loop of sum is not shorter than -O1's: {lengths}\n{texts['2']}"
+    return no_frame_in_loops(["_cold"])(texts["2"])
+
+
+CASES.append(Case(name="-O2 colouring merges copies and spills the values its loops do not use",
+                  argv=["sh", "-c", "qzcomp -c -O1 -inline off t.c -o t1.obj && qzcomp -c -O2 -inline off t.c -o t2.obj"],
+                  files={"t.c": COLOURING.encode()}, check=coloured_loops))
+
+
 # A large array named once and scalars named often: at -O2 the scalars go
 # nearest the frame base, where a one-byte displacement reaches them below
 # the saved registers, and the array beyond them.
