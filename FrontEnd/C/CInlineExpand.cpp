@@ -44,11 +44,12 @@ struct Ancestry {
 };
 
 // What goes in front of a statement: an inline call's body, or the save of
-// an operand evaluated before such a call into a temporary.
+// an operand evaluated before such a call into a temporary (made when the
+// statement's calls are expanded, so that a statement lowered instead keeps
+// its operands).
 struct Hoisted {
     ENode *call;
-    Object *temp;
-    ENode *value;
+    ENode **operand;
 };
 
 struct ExpandState {
@@ -654,9 +655,7 @@ void expandArguments(ENodeList *list)
                 if (isHoisted(value) || !isScalar(value->rtype) ||
                     !(CInline_HasSideEffects(value) || readsMemory(value)))
                     continue;
-                Object *t = CFunc_NewTemporaryLocal(value->rtype);
-                saves.push_back({nullptr, t, value});
-                a->node = loadOf(t);
+                saves.push_back({nullptr, &a->node});
             }
             gState->calls.insert(gState->calls.begin() + ptrdiff_t(before), saves.begin(), saves.end());
             earlier.clear();
@@ -699,7 +698,7 @@ ENode *expandExpr(ENode *e)
         if (b->inlineClass == INLINE_CLASS_EXPRESSION)
             return substitute(callee, b, e);
         if (gState->hoistAllowed && gState->hoistedCalls < size_t(kMaxStatementCalls)) {
-            gState->calls.push_back({e, nullptr, nullptr});
+            gState->calls.push_back({e, nullptr});
             ++gState->hoistedCalls;
         }
         else
@@ -1008,10 +1007,13 @@ Statement *processStatement(Statement *t)
         if (!h.call) {
             // `at` is the statement as it was: the save takes its place and
             // the statement follows.
+            ENode *value = *h.operand;
+            Object *temp = CFunc_NewTemporaryLocal(value->rtype);
+            *h.operand = loadOf(temp);
             Statement *rest = newStatement(*at);
             rest->next = at->next;
             at->type = ST_EXPRESSION;
-            at->expr = assignTo(h.temp, h.value);
+            at->expr = assignTo(temp, value);
             at->label = nullptr;
             at->switchInfo = nullptr;
             at->next = rest;
