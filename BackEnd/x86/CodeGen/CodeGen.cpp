@@ -429,8 +429,12 @@ void CodeGen_Generator(FunctionBody *body) {
     COptimizer_RemoveUnreachableStatements(function, &body->statements);
     if (!IRO_Initialized)
         X86Opt_RegisterHooks();
-    Statement *statements = IRO_OptimizeFunction(function, body->statements);
-    bool structured = (function->bodyFlags & 0x02) && MSExc_SEH_InitFunction(statements);
+    // The frame handler enters filters and handlers behind the flow graph's
+    // back and the code tells a guarded body's own exits from other jumps
+    // by their targets: a function with a `__try` keeps its statements.
+    bool hasTry = function->bodyFlags & 0x02;
+    Statement *statements = hasTry ? body->statements : IRO_OptimizeFunction(function, body->statements);
+    bool structured = hasTry && MSExc_SEH_InitFunction(statements);
     if (copts.exceptions && !copts.microsoft_exceptions && !structured)
         ExX86_KeepActionLocalsInMemory(statements);
     CodeGen_OpenScopes(statements);

@@ -362,7 +362,10 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
                 Oper o = Oper_Register(kSaveOrder[k]);
                 AppendInst(make(OP_POP, SZ_DWORD, &o, nullptr, INST_SAVERESTORE));
             }
-        AppendInst(make(OP_POP, SZ_DWORD, &ebp, nullptr, INST_STACKALLOC));
+        if (structured)
+            AppendInst(make(OP_LEAVE, SZ_NONE, nullptr, nullptr, INST_STACKALLOC));
+        else
+            AppendInst(make(OP_POP, SZ_DWORD, &ebp, nullptr, INST_STACKALLOC));
     } else {
         AppendInst(make(OP_LEAVE, SZ_NONE, nullptr, nullptr, INST_STACKALLOC));
     }
