@@ -27,7 +27,7 @@ inline std::string Quote(const std::string &s) { return "'" + s + "'"; }
 inline std::string Runtime(const std::string &dir) {
     std::string objects;
     for (const char *file : {"start.c", "stack_alloc.s", "longlong.c", "clear.c", "newarray.c", "x87.s", "ptmf.s", "vla.c",
-                             "rtti.c", "eh.c", "eh_entry.s"}) {
+                             "rtti.c", "eh.c", "eh_entry.s", "seh_entry.s"}) {
         std::string obj = dir + "/" + file + ".obj";
         ToolResult r = RunTool("clang --target=i686-pc-windows-msvc -c " +
                                Quote(std::string(QZ_SOURCE_DIR) + "/tests/runtime/" + file) + " -o " + Quote(obj));
