@@ -629,6 +629,9 @@ Statement *CExcept_ParseSEHTry(StatementContext *ctx)
     }
     CFunc_SetCurrentStatementPos();
     Statement *bodyJump = appendGoto(end);
+    // The guarded body's own exits run a termination handler as a normal
+    // end; every other jump out of the body is an abnormal one.
+    bodyJump->flags |= STMT_FLAG_GUARDEDEXIT;
     Handler handler{CFunc_NewLabel(), nullptr, nullptr, 0};
     CodeLabel *filter = nullptr;
     next();
@@ -660,11 +663,7 @@ Statement *CExcept_ParseSEHTry(StatementContext *ctx)
     CFunc_SetCurrentStatementPos();
     Statement *handlerEnd = appendGoto(end);
     registerHandlers(begin, bodyJump, handlerEnd, {handler}, exceptionLocal, outer, true, filter);
-    // The back end tells the guarded body's own exits (its end, `__leave`)
-    // from other jumps out of it by this label.
-    for (EHActionRecord *a = begin->actions; a; a = a->next)
-        if (a->kind == EAT_CATCHBLOCK && a->op3 == word(handler.label))
-            a->op4 = word(end);
+
     appendLabel(end);
     return begin;
 }
@@ -679,6 +678,7 @@ Statement *CExcept_ParseLeave()
     }
     Statement *s = CFunc_AppendStatement(ST_GOTO);
     s->label = nullptr;
+    s->flags |= STMT_FLAG_GUARDEDEXIT;
     gSEHContext->leaves.push_back(s);
     return s;
 }

@@ -43,7 +43,6 @@ struct SEHTryLevel {
     Object *exceptionLocal;
     CodeLabel *filter;   // null for `__finally`
     CodeLabel *handler;  // the `__except` handler or the `__finally` block
-    CodeLabel *end;      // where the guarded body's own end and `__leave` go
     Statement *filterStatement, *handlerStatement;
     Inst *handlerStart;  // after the handler's stack-pointer restore
 };
@@ -120,17 +119,16 @@ bool encloses(int32_t outer, int32_t inner) {
 
 // Leaving the levels from `from` out to `to`: each `__finally` on the way
 // runs, innermost first (each sets the level it runs in), then the
-// target's level is stored. A guarded body that ends or is left by
-// `__leave` calls its termination handler; any other jump out of one is an
+// target's level is stored. A guarded body's own end and `__leave` (whose
+// jump may have been carried on to where the enclosing bodies end too)
+// call the termination handlers; any other jump out of a body is an
 // abnormal termination, which the run time's local unwind carries out, so
 // that the handlers can tell.
-void genExit(int32_t from, int32_t to, const CodeLabel *target) {
-    bool abnormal = false;
-    for (int32_t l = from; l >= 0 && !encloses(l, to); l = st.levels[size_t(l)].enclosing) {
-        const SEHTryLevel &level = st.levels[size_t(l)];
-        abnormal = abnormal || (!level.filter && (l != from || !target || target != level.end));
-    }
-    if (abnormal) {
+void genExit(int32_t from, int32_t to, const Statement *jump) {
+    bool abnormal = !jump || !(jump->flags & STMT_FLAG_GUARDEDEXIT), finally = false;
+    for (int32_t l = from; l >= 0 && !encloses(l, to); l = st.levels[size_t(l)].enclosing)
+        finally = finally || !st.levels[size_t(l)].filter;
+    if (abnormal && finally) {
         Oper level = Oper_Immediate(uint32_t(to)), frame = Oper_Register(RegAll_NewVirtReg(0));
         Oper record = Oper_Memory(5, kLink), unwind, none = Oper_Immediate(0);
         Oper esp = Oper_Register(4), bytes = Oper_Immediate(8);
@@ -208,7 +206,7 @@ bool MSExc_SEH_CheckSkipCatch(Statement *s, int32_t level) {
     int32_t to = targetLevel(s->label);
     if (to == level)
         return false;
-    genExit(level, to, s->label);
+    genExit(level, to, s);
     jumpTo(s->label);
     return true;
 }
@@ -239,7 +237,6 @@ bool MSExc_SEH_InitFunction(Statement *first) {
         level.exceptionLocal = reinterpret_cast<Object *>(a->op2);
         level.filter = reinterpret_cast<CodeLabel *>(a->op7);
         level.handler = reinterpret_cast<CodeLabel *>(a->op3);
-        level.end = reinterpret_cast<CodeLabel *>(a->op4);
         if (!level.handler || !level.exceptionLocal)
             internal("add_seh_trystack", __LINE__);
         st.byAction[a] = level.index;
@@ -353,7 +350,7 @@ bool MSExc_SEH_GenStatement(Statement *s) {
         uint32_t around = CodeGen_NewLabel();
         CodeGen_PullOutFloatCalls(&s->expr);
         GenExpr_GenCondBranch(s->expr, around, s->type != ST_IFGOTO);
-        genExit(p.level, to, s->label);
+        genExit(p.level, to, s);
         jumpTo(s->label);
         Oper l = Oper_Label(around);
         emit(OP_LABEL, &l, nullptr, SZ_NONE, 0);
