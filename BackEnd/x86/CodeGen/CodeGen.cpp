@@ -205,6 +205,7 @@ void CodeGen_Cleanup() {
     InlineAsm_Reset();
     ResetInsts();
     CodeGen_StackAllocObject = nullptr;
+    MSExc_SEH_Reset();
     Intrinsics_Cleanup();
     GenExpr_CleanupLongLong();
     ConstPool_Term();
@@ -434,6 +435,7 @@ void CodeGen_Generator(FunctionBody *body) {
     // by their targets: a function with a `__try` keeps its statements.
     bool hasTry = function->bodyFlags & 0x02;
     Statement *statements = hasTry ? body->statements : IRO_OptimizeFunction(function, body->statements);
+    MSExc_SEH_Reset();
     bool structured = hasTry && MSExc_SEH_InitFunction(statements);
     if (copts.exceptions && !copts.microsoft_exceptions && !structured)
         ExX86_KeepActionLocalsInMemory(statements);

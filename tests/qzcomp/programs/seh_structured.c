@@ -182,6 +182,32 @@ int levels(void)
     return trace;
 }
 
+// Within one frame: a jump out of an __except level stores the enclosing
+// level, and an exception in a __finally's guarded body runs the block
+// before the handler of the level around it.
+int inFrame(int jump)
+{
+    int trace = 0;
+    __try {
+        __try {
+            if (jump)
+                goto out;
+            RaiseException(0xE0000007, 0, 0, 0);
+        } __finally {
+            trace += AbnormalTermination() ? 10 : 20;
+        }
+    } __except (trace += 1, 1) {
+        trace += 100;
+    }
+out:
+    __try {
+        RaiseException(0xE0000008, 0, 0, 0);
+    } __except (GetExceptionCode() == 0xE0000008) {
+        trace += 1000;
+    }
+    return trace;
+}
+
 int main(void)
 {
     int how;
@@ -194,5 +220,7 @@ int main(void)
         printf("finally path %d -> %d\n", how, finallyPath(how));
     callees();
     printf("levels %d\n", levels());
+    printf("in frame %d %d\n", inFrame(0), 0);
+    printf("in frame %d %d\n", inFrame(1), 1);
     return 0;
 }
