@@ -662,6 +662,7 @@ Statement *CExcept_ParseSEHTry(StatementContext *ctx)
     }
     CFunc_SetCurrentStatementPos();
     Statement *handlerEnd = appendGoto(end);
+    handlerEnd->flags |= STMT_FLAG_GUARDEDEXIT;
     registerHandlers(begin, bodyJump, handlerEnd, {handler}, exceptionLocal, outer, true, filter);
 
     appendLabel(end);

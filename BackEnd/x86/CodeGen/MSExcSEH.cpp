@@ -195,9 +195,14 @@ bool MSExc_SEH_CheckCatchLabel(Statement *s, SEHTryLevel &level) {
     return true;
 }
 
-// A `__finally` block returns to the code that called it.
-void MSExc_SEH_EndCatch(SEHTryLevel &level) {
-    if (!level.filter)
+// A `__finally` block returns to the code that called it, unless a
+// `return` or a jump of its own leaves it: the epilogue takes the stack
+// back from the frame pointer whoever called the block.
+void MSExc_SEH_EndCatch(SEHTryLevel &level, const Statement *s) {
+    const Statement *n = s->next;
+    bool leaves = n && (n->type == ST_RETURN || ((n->type == ST_GOTO || n->type == ST_IFGOTO || n->type == ST_IFNGOTO) &&
+                                                 !(n->flags & STMT_FLAG_GUARDEDEXIT)));
+    if (!level.filter && !leaves)
         emit(OP_PS_RET, nullptr, nullptr, SZ_NEAR);
 }
 
@@ -336,7 +341,7 @@ bool MSExc_SEH_GenStatement(Statement *s) {
         auto it = st.byLocal.find(local);
         if (it == st.byLocal.end())
             internal("MSExc_SEH_EndCatch", __LINE__);
-        MSExc_SEH_EndCatch(st.levels[size_t(it->second)]);
+        MSExc_SEH_EndCatch(st.levels[size_t(it->second)], s);
         return true;
     }
     case ST_GOTO:
@@ -369,6 +374,13 @@ void MSExc_SEH_PostStatement(Statement *s) {
     Place p = placeOf(s);
     if (p.level < 0 || p.inFilter)
         return;
+    bool finally = false;
+    for (int32_t l = p.level; l >= 0; l = st.levels[size_t(l)].enclosing)
+        finally = finally || !st.levels[size_t(l)].filter;
+    if (!finally) {
+        storeLevel(-1);
+        return;
+    }
     // The termination handlers must not lose the value being returned.
     Oper eax = Oper_Register(0), edx = Oper_Register(2);
     emit(OP_PUSH, &eax, nullptr, SZ_DWORD);
