@@ -1023,9 +1023,9 @@ int check_seh_intrinsic(ENode *call) {
     return 0;
 }
 
-// The exception pointers' record lies at [EBP-20] while a filter runs; its
-// first word points at the exception record, whose first word is the code.
-constexpr int32_t kExceptionPointers = -20;
+// The exception pointers' record's first word points at the exception
+// record, whose first word is the code.
+constexpr int32_t kExceptionPointers = MSExc_SEH_ExceptionPointers;
 
 int Intrinsic__exception_info(ENode *, Oper *result, bool, int) {
     Oper r = Oper_Register(RegAll_NewVirtReg(0)), pointers = Oper_Memory(5, kExceptionPointers);

@@ -27,7 +27,7 @@ namespace {
 constexpr const char *kModule = "BackEnd/x86/CodeGen/MSExcSEH";
 
 // The registration record's words below the frame pointer.
-constexpr int32_t kTryLevel = -4, kLink = -16, kExceptionPointers = -20, kSavedESP = -24, kRecordSize = 24;
+constexpr int32_t kTryLevel = -4, kLink = -16, kSavedESP = -24, kRecordSize = 24;
 constexpr uint8_t kSegmentFS = 12;
 
 [[noreturn]] void internal(const char *function, int line) {

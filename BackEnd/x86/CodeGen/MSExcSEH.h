@@ -13,6 +13,10 @@
 struct Inst;
 struct Statement;
 
+// While a filter runs, the frame's word at [EBP-20] holds the address of
+// the exception pointers' record.
+inline constexpr int32_t MSExc_SEH_ExceptionPointers = -20;
+
 // Per object file: the run time's frame handler.
 void MSExc_SEH_SetupRuntime();
 // Per function, before its code is generated: true when the function has
