@@ -550,6 +550,7 @@ namespace {
 // it closes.
 struct SEHContext {
     SEHContext *enclosing;
+    Object *function;  // a local class's member function opens none of its own
     CodeLabel *end;
     std::vector<Statement *> leaves;
     // `__leave` jumps of `__except` bodies within this one, which only an
@@ -562,7 +563,10 @@ SEHContext *gSEHContext = nullptr;
 // Pops the context however the body's parse ends.
 struct SEHContextScope {
     SEHContext context;
-    explicit SEHContextScope(CodeLabel *end) : context{gSEHContext, end, {}, {}} { gSEHContext = &context; }
+    explicit SEHContextScope(CodeLabel *end) : context{gSEHContext, CScope_CurrentFunction, end, {}, {}}
+    {
+        gSEHContext = &context;
+    }
     ~SEHContextScope() { gSEHContext = context.enclosing; }
 };
 
@@ -617,7 +621,7 @@ Statement *CExcept_ParseSEHTry(StatementContext *ctx)
     bool isFinally = CurTokenCode == kTokFinally;
     if (!isFinally) {
         unverified.insert(unverified.end(), leaves.begin(), leaves.end());
-        if (gSEHContext) {
+        if (gSEHContext && gSEHContext->function == function) {
             gSEHContext->unverified.insert(gSEHContext->unverified.end(), unverified.begin(), unverified.end());
         } else {
             for (Statement *leave : unverified) {
@@ -664,7 +668,6 @@ Statement *CExcept_ParseSEHTry(StatementContext *ctx)
     Statement *handlerEnd = appendGoto(end);
     handlerEnd->flags |= STMT_FLAG_GUARDEDEXIT;
     registerHandlers(begin, bodyJump, handlerEnd, {handler}, exceptionLocal, outer, true, filter);
-
     appendLabel(end);
     return begin;
 }
@@ -673,7 +676,7 @@ Statement *CExcept_ParseLeave()
 {
     CFunc_SetCurrentStatementPos();
     next();
-    if (!gSEHContext) {
+    if (!gSEHContext || gSEHContext->function != CScope_CurrentFunction) {
         CError_Error(299);
         return nullptr;
     }
