@@ -102,6 +102,12 @@ void CExcept_CompareExceptionSpecs(const ThrowSpec *oldList, const ThrowSpec *ne
 // At `try` (for a function-try block, at the body's `{`): the try-begin
 // statement, the body, the handlers and their actions.
 Statement *CExcept_ParseTryBlock(StatementContext *ctx, bool functionTry);
+// At `__try`: the guarded body, its `__except` filter and handler or its
+// `__finally` block, as a try-begin statement with one catch action whose
+// filter label is 0 for `__finally`.
+Statement *CExcept_ParseSEHTry(StatementContext *ctx);
+// At `__leave`: a jump to the end of the innermost guarded body.
+Statement *CExcept_ParseLeave();
 // After the `throw` keyword.
 ENode *CExcept_ParseThrow();
 ENode *CExcept_ThrowExpression(ENode *operand);

@@ -29,7 +29,9 @@ using CExprTypes::isReference;
 
 namespace {
 
-constexpr int16_t kTokCatch = 326, kTokEllipsis = 371;
+constexpr int16_t kTokCatch = 326, kTokEllipsis = 371, kTokFinally = 394, kTokExcept = 395;
+// The function's body marks: a structured `__try`, a C++ `try`.
+constexpr uint32_t kBodySEHTry = 0x02, kBodyCxxTry = 0x04;
 
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CExcept", line); }
 
@@ -113,7 +115,8 @@ Type *caughtType(Type *type)
 // Puts the handlers' actions into the chains of the try body (the catch
 // blocks) and of the handlers (the active handler), innermost first.
 void registerHandlers(Statement *begin, Statement *bodyJump, Statement *join, const std::vector<Handler> &handlers,
-                      Object *exceptionLocal, EHActionRecord *outer)
+                      Object *exceptionLocal, EHActionRecord *outer, bool structured = false,
+                      CodeLabel *filter = nullptr)
 {
     EHActionRecord *chain = outer;
     for (size_t i = handlers.size(); i-- > 0;) {
@@ -125,6 +128,7 @@ void registerHandlers(Statement *begin, Statement *bodyJump, Statement *join, co
         a->op3 = word(handlers[i].label);
         a->op5 = word(handlers[i].type);
         a->op6 = handlers[i].qual;
+        a->op7 = word(filter);
         a->next = chain;
         chain = a;
     }
@@ -133,8 +137,9 @@ void registerHandlers(Statement *begin, Statement *bodyJump, Statement *join, co
     active->kind = EAT_ACTIVECATCHBLOCK;
     active->op1 = word(exceptionLocal);
     // The thrown object is destroyed at the end of every handler: the run
-    // time leaves no destructor in the record where there is none.
-    active->op2 = 1;
+    // time leaves no destructor in the record where there is none. A
+    // structured handler has no object.
+    active->op2 = structured ? 0 : 1;
     active->next = outer;
     auto redirect = [outer](Statement *s, EHActionRecord *head) {
         if (s->actions == outer) {
@@ -261,6 +266,9 @@ Statement *CExcept_ParseTryBlock(StatementContext *ctx, bool functionTry)
         CParser_NotImplemented("the Microsoft exception tables");
     if (!CScope_CurrentFunction)
         internal(__LINE__);
+    if (CScope_CurrentFunction->bodyFlags & kBodySEHTry)
+        CError_Error(297);
+    CScope_CurrentFunction->bodyFlags |= kBodyCxxTry;
     Object *exceptionLocal = CFunc_NewTemporaryLocal(exceptionInfoType());
     CFunc_SetupLocalObject(exceptionLocal);
     EHActionRecord *outer = CExcept_CurrentActions;
@@ -534,4 +542,147 @@ Object *CExcept_TypeIDObject(Type *type, uint32_t qual)
 {
     ENode *s = CExcept_TypeIDString(type, qual, false);
     return CInit_DeclarePooledData(s->string, s->length, false, false);
+}
+
+namespace {
+
+// An open `__try`: its guarded body's `__leave` jumps get their target when
+// it closes.
+struct SEHContext {
+    SEHContext *enclosing;
+    Object *function;  // a local class's member function opens none of its own
+    CodeLabel *end;
+    std::vector<Statement *> leaves;
+    // `__leave` jumps of `__except` bodies within this one, which only an
+    // enclosing `__finally` makes valid.
+    std::vector<Statement *> unverified;
+};
+
+SEHContext *gSEHContext = nullptr;
+
+// Pops the context however the body's parse ends.
+struct SEHContextScope {
+    SEHContext context;
+    explicit SEHContextScope(CodeLabel *end) : context{gSEHContext, CScope_CurrentFunction, end, {}, {}}
+    {
+        gSEHContext = &context;
+    }
+    ~SEHContextScope() { gSEHContext = context.enclosing; }
+};
+
+void skipToClosingBrace()
+{
+    while (CurTokenCode != '}' && CurTokenCode != CTOK_EOF)
+        next();
+}
+
+}  // namespace
+
+Statement *CExcept_ParseSEHTry(StatementContext *ctx)
+{
+    Object *function = CScope_CurrentFunction;
+    if (!function)
+        internal(__LINE__);
+    if (function->bodyFlags & kBodyCxxTry)
+        CError_Error(297);
+    function->bodyFlags |= kBodySEHTry;
+    // The filter's value; volatile, because only the frame handler reads it.
+    Object *exceptionLocal = CFunc_NewTemporaryLocal(&stsignedint);
+    exceptionLocal->qual |= Q_VOLATILE;
+    CFunc_SetupLocalObject(exceptionLocal);
+    EHActionRecord *outer = CExcept_CurrentActions;
+    CFunc_SetCurrentStatementPos();
+    appendLabel(CFunc_NewLabel());
+    Statement *begin = CFunc_AppendStatement(ST_BEGINCATCH);
+    begin->expr = CExpr_NewObjRefNode(exceptionLocal, true);
+    next();
+    if (CurTokenCode != '{') {
+        CError_Error(36);
+        return begin;
+    }
+    CodeLabel *end = CFunc_NewLabel();
+    std::vector<Statement *> leaves, unverified;
+    {
+        SEHContextScope scope(end);
+        CFunc_CompoundStatement(ctx);
+        leaves = std::move(scope.context.leaves);
+        unverified = std::move(scope.context.unverified);
+    }
+    // A `__leave` ends the guarded body it stands in; inside an `__except`
+    // it is accepted only within an enclosing `__finally`'s guarded body.
+    for (Statement *leave : leaves)
+        leave->label = end;
+    if (CurTokenCode != kTokFinally && CurTokenCode != kTokExcept) {
+        CError_Error(296);
+        skipToClosingBrace();
+        appendLabel(end);
+        return begin;
+    }
+    bool isFinally = CurTokenCode == kTokFinally;
+    if (!isFinally) {
+        unverified.insert(unverified.end(), leaves.begin(), leaves.end());
+        if (gSEHContext && gSEHContext->function == function) {
+            gSEHContext->unverified.insert(gSEHContext->unverified.end(), unverified.begin(), unverified.end());
+        } else {
+            for (Statement *leave : unverified) {
+                if (leave->sourcePos.source)
+                    CError_SetErrorToken(&leave->sourcePos);
+                CError_Error(300);
+            }
+        }
+    }
+    CFunc_SetCurrentStatementPos();
+    Statement *bodyJump = appendGoto(end);
+    // The guarded body's own exits run a termination handler as a normal
+    // end; every other jump out of the body is an abnormal one.
+    bodyJump->flags |= STMT_FLAG_GUARDEDEXIT;
+    Handler handler{CFunc_NewLabel(), nullptr, nullptr, 0};
+    CodeLabel *filter = nullptr;
+    next();
+    if (!isFinally) {
+        filter = CFunc_NewLabel();
+        appendLabel(filter);
+        if (CurTokenCode != '(') {
+            CError_Error(15);
+        } else {
+            next();
+            CFunc_SetCurrentStatementPos();
+            ENode *value = CExpr_ParseExpression();
+            ENode *store = CExpr_MakeAssignmentExpr(CExpr_NewObjectLValue(exceptionLocal), EASS, value);
+            store->flags |= ENODE_FLAG_VOLATILE;
+            CFunc_AppendStatement(ST_EXPRESSION)->expr = store;
+            if (CurTokenCode != ')')
+                CError_Error(16);
+            else
+                next();
+        }
+    }
+    appendLabel(handler.label);
+    if (CurTokenCode != '{') {
+        CError_Error(36);
+        skipToClosingBrace();
+    } else {
+        CFunc_CompoundStatement(ctx);
+    }
+    CFunc_SetCurrentStatementPos();
+    Statement *handlerEnd = appendGoto(end);
+    handlerEnd->flags |= STMT_FLAG_GUARDEDEXIT;
+    registerHandlers(begin, bodyJump, handlerEnd, {handler}, exceptionLocal, outer, true, filter);
+    appendLabel(end);
+    return begin;
+}
+
+Statement *CExcept_ParseLeave()
+{
+    CFunc_SetCurrentStatementPos();
+    next();
+    if (!gSEHContext || gSEHContext->function != CScope_CurrentFunction) {
+        CError_Error(299);
+        return nullptr;
+    }
+    Statement *s = CFunc_AppendStatement(ST_GOTO);
+    s->label = nullptr;
+    s->flags |= STMT_FLAG_GUARDEDEXIT;
+    gSEHContext->leaves.push_back(s);
+    return s;
 }

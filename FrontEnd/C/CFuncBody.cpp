@@ -291,9 +291,13 @@ void CFunc_MarkReachable(Statement *start)
             s->marked = 1;
             switch (s->type) {
             case ST_BEGINCATCH:
-                // The run time enters the handlers of the try block.
-                for (EHActionRecord *a = s->actions; a && a->kind == EAT_CATCHBLOCK; a = a->next)
+                // The run time enters the handlers of the try block, and
+                // calls a structured handler's filter.
+                for (EHActionRecord *a = s->actions; a && a->kind == EAT_CATCHBLOCK; a = a->next) {
                     work.push_back(reinterpret_cast<CodeLabel *>(a->op3)->stmt);
+                    if (a->op7)
+                        work.push_back(reinterpret_cast<CodeLabel *>(a->op7)->stmt);
+                }
                 s = s->next;
                 break;
             case ST_NOP:

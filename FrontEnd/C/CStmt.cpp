@@ -507,19 +507,6 @@ void parseReturn(StatementContext *ctx)
     requireSemicolon();
 }
 
-// Skips a balanced bracket group at the current token, which opens it.
-void skipGroup()
-{
-    int depth = 0;
-    do {
-        if (CurTokenCode == '(' || CurTokenCode == '{' || CurTokenCode == '[')
-            ++depth;
-        else if (CurTokenCode == ')' || CurTokenCode == '}' || CurTokenCode == ']')
-            --depth;
-        next();
-    } while (depth > 0 && CurTokenCode != CTOK_EOF);
-}
-
 void parseAsm()
 {
     next();
@@ -537,19 +524,6 @@ void parseAsm()
 
 void parseTry(StatementContext *ctx) { CExcept_ParseTryBlock(ctx, false); }
 
-void parseStructuredTry(StatementContext *ctx)
-{
-    // stand-in: __try blocks are the exception support's.
-    CParser_NotImplemented("structured exception handling");
-    next();
-    CFunc_CompoundStatement(ctx);
-    if (CurTokenCode == CTOK_IDENT) {
-        next();
-        if (CurTokenCode == '(')
-            skipGroup();
-        CFunc_CompoundStatement(ctx);
-    }
-}
 
 void parseNamespaceAlias()
 {
@@ -772,11 +746,10 @@ void CFunc_ParseStatement(StatementContext *ctx)
             }
             break;
         case TOK_SEH_TRY:
-            parseStructuredTry(ctx);
+            CExcept_ParseSEHTry(ctx);
             return;
         case TOK_SEH_LEAVE:
-            CParser_NotImplemented("structured exception handling");
-            next();
+            CExcept_ParseLeave();
             requireSemicolon();
             return;
         case TOK_NAMESPACE:

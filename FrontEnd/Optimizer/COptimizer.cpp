@@ -158,6 +158,9 @@ void tidyConditional(Statement *s) {
         if (!passedLabel && fallsTo(stop, s->label, nullptr, nullptr)) {
             stop->type = ST_NOP;
             s->label = stop->label;
+            // The conditional jump now is the jump it absorbs: a guarded
+            // body's own exit stays one.
+            s->flags |= stop->flags & STMT_FLAG_GUARDEDEXIT;
             s->type = s->type == ST_IFGOTO ? ST_IFNGOTO : ST_IFGOTO;
             changedFlag = true;
             retarget(s, s->label);

@@ -28,7 +28,8 @@ inline std::string Quote(const std::string &s) { return "'" + s + "'"; }
 inline std::string Runtime(const std::string &dir,
                            std::initializer_list<const char *> files = {"start.c", "stack_alloc.s", "longlong.c",
                                                                         "clear.c", "newarray.c", "x87.s", "ptmf.s",
-                                                                        "vla.c", "rtti.c", "eh.c", "eh_entry.s"}) {
+                                                                        "vla.c", "rtti.c", "eh.c", "eh_entry.s",
+                                                                        "seh_entry.s"}) {
     std::string objects;
     for (const char *file : files) {
         std::string obj = dir + "/" + file + ".obj";

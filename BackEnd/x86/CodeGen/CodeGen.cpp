@@ -1,5 +1,6 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/ExX86.h"
+#include "BackEnd/x86/CodeGen/MSExcSEH.h"
 #include "BackEnd/x86/CodeGen/Peephole.h"
 #include "BackEnd/x86/CodeGen/Schedule.h"
 #include "BackEnd/x86/CodeGen/X86Opt.h"
@@ -190,6 +191,7 @@ void CodeGen_Setup() {
     Asm_InitFile();
     CodeGen_StackAllocObject = CodeGen_NewRuntimeFunction("_stack_alloc");
     Intrinsics_Setup();
+    MSExc_SEH_SetupRuntime();
     GenExpr_SetupLongLong();
     GenExpr_SetupBitfield();
     ConstPool_Init();
@@ -203,6 +205,7 @@ void CodeGen_Cleanup() {
     InlineAsm_Reset();
     ResetInsts();
     CodeGen_StackAllocObject = nullptr;
+    MSExc_SEH_Reset();
     Intrinsics_Cleanup();
     GenExpr_CleanupLongLong();
     ConstPool_Term();
@@ -265,8 +268,11 @@ uint32_t CodeGen_GetReturnClass(FunctionType *type) {
 }
 
 void CodeGen_GenStatements(Statement *statements, Object *) {
+    bool structured = MSExc_SEH_FunctionActive();
     for (Statement *s = statements; s; s = s->next) {
         CodeGen_CurrentStatement = s;
+        if (structured && MSExc_SEH_GenStatement(s))
+            continue;
         switch (s->type) {
         case ST_NOP:
             break;
@@ -294,7 +300,9 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
                 CodeGen_PullOutFloatCalls(&s->expr);
             if (s->expr)
                 GenExpr_GenReturnExpr(s->expr, &fs.returnOp);
-            if (s->next) {
+            if (structured)
+                MSExc_SEH_PostStatement(s);
+            if (s->next || structured) {
                 Oper l = Oper_Label(0);
                 AppendInst(NewInst(OP_JMP, kNoCC, &l, nullptr, nullptr, SZ_NONE, SZ_NONE));
             }
@@ -398,8 +406,6 @@ void CodeGen_Generator(FunctionBody *body) {
     fs.body = *body;
     Object *function = body->function;
     fs.type = function->type && function->type->kind == TK_FUNC ? static_cast<FunctionType *>(function->type) : nullptr;
-    if (function->bodyFlags & 0x02)
-        CodeGen_NotImplemented("__try");
     ++fs.functionCounter;
     ExX86_InitFunction();
     RegAll_ResetVirtRegs();
@@ -424,8 +430,14 @@ void CodeGen_Generator(FunctionBody *body) {
     COptimizer_RemoveUnreachableStatements(function, &body->statements);
     if (!IRO_Initialized)
         X86Opt_RegisterHooks();
-    Statement *statements = IRO_OptimizeFunction(function, body->statements);
-    if (copts.exceptions && !copts.microsoft_exceptions)
+    // The frame handler enters filters and handlers behind the flow graph's
+    // back and the code tells a guarded body's own exits from other jumps
+    // by their targets: a function with a `__try` keeps its statements.
+    bool hasTry = function->bodyFlags & 0x02;
+    Statement *statements = hasTry ? body->statements : IRO_OptimizeFunction(function, body->statements);
+    MSExc_SEH_Reset();
+    bool structured = hasTry && MSExc_SEH_InitFunction(statements);
+    if (copts.exceptions && !copts.microsoft_exceptions && !structured)
         ExX86_KeepActionLocalsInMemory(statements);
     CodeGen_OpenScopes(statements);
     StackFrame_AssignArgumentLocations(function);
@@ -453,7 +465,9 @@ void CodeGen_Generator(FunctionBody *body) {
         RegAll_AllocateIntegerRegs();
         if (function->bodyFlags & 0x01)
             RegAll_UsedNonVolatile |= inlineAsmSavedRegisters();
-        if (!(function->bodyFlags & 0x01)) {
+        // The frame handler reads the frame behind the code's back: its
+        // slots stay where they are.
+        if (!(function->bodyFlags & 0x01) && !structured) {
             if (copts.opt_dead_assignments)
                 StackFrame_RemoveDeadStores();
             if (copts.overlap_locals)
@@ -468,6 +482,7 @@ void CodeGen_Generator(FunctionBody *body) {
             Schedule_Instructions(nullptr, false);
     } catch (RegAll_FunctionAbandoned &) {
         // The error is reported; this function gets no code.
+        MSExc_SEH_Reset();
         ResetInsts();
         RegAll_ResetVirtRegs();
         StackFrame_Reset();
@@ -475,6 +490,7 @@ void CodeGen_Generator(FunctionBody *body) {
         return;
     } catch (...) {
         // A fatal report ends the file: leave no half-built function behind.
+        MSExc_SEH_Reset();
         ResetInsts();
         RegAll_ResetVirtRegs();
         StackFrame_Reset();
@@ -489,6 +505,7 @@ void CodeGen_Generator(FunctionBody *body) {
     }
     COFFSection *section = ObjGen_BeginFunction(function);
     CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(section));
+    MSExc_SEH_BeginTables();
     if (copts.sym && copts.syminfo)
         SymGen_BeginFunction(function, COFF_GetSectionNumber(section), symBegin);
     if (copts.sym || copts.coff_debug) {
@@ -516,8 +533,11 @@ void CodeGen_Generator(FunctionBody *body) {
     CodeGen_FinishScopes(body);
     ObjGen_EndFunctionHook();
     ObjGen_EndFunction(function);
-    if (copts.exceptions && copts.cplusplus && !copts.microsoft_exceptions)
+    if (structured)
+        MSExc_SEH_OutputTables();
+    else if (copts.exceptions && copts.cplusplus && !copts.microsoft_exceptions)
         ExX86_WriteAction(function);
+    MSExc_SEH_Reset();
     Switch_WriteTables(function, codeStart);
     CodeGen_DumpFunctionStats(function);
     CodeGen_ResetScopes();

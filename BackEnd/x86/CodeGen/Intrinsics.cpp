@@ -13,6 +13,7 @@
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/MSExcSEH.h"
 #include "BackEnd/x86/CodeGen/Oper.h"
 #include "BackEnd/x86/CodeGen/StackFloat.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
@@ -218,10 +219,8 @@ int check_vla_free(ENode *call) {
     return StackFrame_IsVariableAlloc(pointer);
 }
 
-// The structured exception and SIMD value rows keep their ordinary calls
-// until the code that expands them exists: these checkers decline without
-// an error.
-int check_seh_intrinsic(ENode *) { return 0; }
+// The SIMD value rows keep their ordinary calls until the code that
+// expands them exists: this checker declines without an error.
 int check_not_yet(ENode *) { return 0; }
 
 // ---- memory and string forms ----------------------------------------------
@@ -993,6 +992,74 @@ int Intrinsic___vla_free(ENode *, Oper *result, bool, int) {
 
 int Intrinsic_decline(ENode *, Oper *, bool, int) { return 0; }
 
+// ---- the structured-exception functions ----------------------------------------
+
+// The exception's code and pointers exist only where the frame handler
+// put them: in a filter (both) and in an `__except` handler (the code); a
+// termination handler may ask how it was entered. Elsewhere the call is an
+// error and an ordinary call.
+int check_seh_intrinsic(ENode *call) {
+    ENode *callee = call->left;
+    Object *o = callee && callee->type == EOBJREF ? callee->object : nullptr;
+    const char *name = o && o->name ? o->name->text : "";
+    const Statement *s = CodeGen_CurrentStatement;
+    bool ok;
+    if (!std::strcmp(name, "AbnormalTermination") || !std::strcmp(name, "_abnormal_termination")) {
+        ok = MSExc_SEH_InFinallyHandler(s);
+    } else if (!std::strcmp(name, "GetExceptionCode") || !std::strcmp(name, "_exception_code")) {
+        ok = MSExc_SEH_InHandler(s) || MSExc_SEH_InExceptHandler(s);
+    } else if (!std::strcmp(name, "GetExceptionInformation") || !std::strcmp(name, "_exception_info")) {
+        ok = MSExc_SEH_InHandler(s);
+    } else {
+        MlInternalError(1, nullptr, kModule, "check_seh_intrinsic", 1);
+        ok = false;
+    }
+    if (ok)
+        return 1;
+    SourceRef saved;
+    CError_SetPosOverride(CodeGen_CurrentStatementPos(), &saved);
+    CError_Error(299);
+    CError_RestorePosOverride(&saved);
+    return 0;
+}
+
+// The exception pointers' record's first word points at the exception
+// record, whose first word is the code.
+constexpr int32_t kExceptionPointers = MSExc_SEH_ExceptionPointers;
+
+int Intrinsic__exception_info(ENode *, Oper *result, bool, int) {
+    Oper r = Oper_Register(RegAll_NewVirtReg(0)), pointers = Oper_Memory(5, kExceptionPointers);
+    AppendInst(NewInst(OP_MOV, kNoCC, &r, &pointers, nullptr, SZ_DWORD, SZ_NONE));
+    *result = r;
+    return 1;
+}
+
+int Intrinsic__exception_code(ENode *, Oper *result, bool, int) {
+    const Statement *s = CodeGen_CurrentStatement;
+    Oper pointers = Oper_Memory(5, kExceptionPointers);
+    if (MSExc_SEH_InHandler(s)) {
+        Oper r = Oper_Register(RegAll_NewVirtReg(0)), through = Oper_Memory(r.reg, 0);
+        AppendInst(NewInst(OP_MOV, kNoCC, &r, &pointers, nullptr, SZ_DWORD, SZ_NONE));
+        AppendInst(NewInst(OP_MOV, kNoCC, &r, &through, nullptr, SZ_DWORD, SZ_NONE));
+        AppendInst(NewInst(OP_MOV, kNoCC, &r, &through, nullptr, SZ_DWORD, SZ_NONE));
+        *result = r;
+        return 1;
+    }
+    // In the handler the record is gone once anything is pushed: the code
+    // is read as the handler begins and kept in a frame slot.
+    Inst *at = MSExc_SEH_HandlerStart(s);
+    if (!at)
+        MlInternalError(1, nullptr, kModule, "Intrinsic__exception_code", 1);
+    Oper saved = Oper_Memory(5, StackFrame_NewSpillLocation(4));
+    Oper t = Oper_Register(RegAll_NewVirtReg(0)), through = Oper_Memory(t.reg, 0);
+    at = InsInstAfter(at, NewInst(OP_MOV, kNoCC, &t, &pointers, nullptr, SZ_DWORD, SZ_NONE));
+    at = InsInstAfter(at, NewInst(OP_MOV, kNoCC, &t, &through, nullptr, SZ_DWORD, SZ_NONE));
+    at = InsInstAfter(at, NewInst(OP_MOV, kNoCC, &t, &through, nullptr, SZ_DWORD, SZ_NONE));
+    InsInstAfter(at, NewInst(OP_MOV, kNoCC, &saved, &t, nullptr, SZ_DWORD, SZ_NONE));
+    *result = saved;
+    return 1;
+}
+
 // ---- the table -------------------------------------------------------------------
 
 using Generator = int (*)(ENode *, Oper *, bool, int);
@@ -1065,8 +1132,11 @@ const IntrinsicEntry IntrinsicTable[] = {
     P_ROW("_inpw", Intrinsic__inpw, "II"),
     P_ROW("_inpd", Intrinsic__inpd, "II"),
     C_ROW("_abnormal_termination", Intrinsic_decline, check_seh_intrinsic, "I"),
-    C_ROW("_exception_code", Intrinsic_decline, check_seh_intrinsic, "I"),
-    C_ROW("_exception_info", Intrinsic_decline, check_seh_intrinsic, "V"),
+    C_ROW("AbnormalTermination", Intrinsic_decline, check_seh_intrinsic, "I"),
+    C_ROW("_exception_code", Intrinsic__exception_code, check_seh_intrinsic, "I"),
+    C_ROW("GetExceptionCode", Intrinsic__exception_code, check_seh_intrinsic, "I"),
+    C_ROW("_exception_info", Intrinsic__exception_info, check_seh_intrinsic, "V"),
+    C_ROW("GetExceptionInformation", Intrinsic__exception_info, check_seh_intrinsic, "V"),
     C_ROW("_mm_set_ss", Intrinsic_decline, check_not_yet, "xD"),
     C_ROW("_mm_set_ps", Intrinsic_decline, check_not_yet, "xDDDD"),
     C_ROW("_mm_set_pd", Intrinsic_decline, check_not_yet, "xDD"),
@@ -1095,7 +1165,7 @@ const IntrinsicEntry IntrinsicTable[] = {
 #undef L_ROW
 #undef P_ROW
 
-static_assert(sizeof IntrinsicTable / sizeof IntrinsicTable[0] == 75, "74 rows and the end row");
+static_assert(sizeof IntrinsicTable / sizeof IntrinsicTable[0] == 78, "77 rows and the end row");
 
 bool isBuiltinForm(const char *name, const char *row) {
     return !std::strncmp(name, kBuiltin, kBuiltinLength) && !std::strcmp(name + kBuiltinLength, row);

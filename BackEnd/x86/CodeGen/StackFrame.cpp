@@ -10,6 +10,7 @@
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/MSExcSEH.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CFunc.h"
@@ -248,7 +249,10 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
     uint32_t localSize = frame.localEnd ? roundUp(uint32_t(-frame.localEnd), 4) : 0;
     frame.localSize = localSize;
     std::vector<int32_t> sp;
-    frame.espFrame = canOmitFramePointer(sp);
+    // A structured-exception frame keeps its registration record right
+    // below the frame pointer and the saved registers below the locals.
+    bool structured = MSExc_SEH_FunctionActive();
+    frame.espFrame = !structured && canOmitFramePointer(sp);
     Oper ebp = Oper_Register(5), esp = Oper_Register(4), eax = Oper_Register(0);
     if (frame.espFrame) {
         // The locals sit right above the frame's stack top, the saved
@@ -294,7 +298,7 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
     // such as arr[ebx] addresses a local with an index too.
     for (Inst *i = InstList.first; i; i = i->next)
         for (Oper &op : i->op)
-            if (op.opclass == OcMemory && op.mode == OmMem && op.reg == 5 && op.disp < 0) {
+            if (!structured && op.opclass == OcMemory && op.mode == OmMem && op.reg == 5 && op.disp < 0) {
                 op.disp -= int32_t(saved);
                 i->flags |= INST_STALE;
             }
@@ -302,12 +306,18 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
     Inst *at = nullptr;
     put(at, make(OP_PUSH, SZ_DWORD, &ebp, nullptr, INST_STACKALLOC));
     put(at, make(OP_MOV, SZ_DWORD, &ebp, &esp, INST_STACKALLOC));
+    if (structured) {
+        MSExc_SEH_GenRegistration(&at);
+        StackFrame_GenAllocation(&at, localSize - 16, true);
+    }
     for (uint16_t r : kSaveOrder)
         if (RegAll_UsedNonVolatile & (1u << r)) {
             Oper o = Oper_Register(r);
             put(at, make(OP_PUSH, SZ_DWORD, &o, nullptr, INST_SAVERESTORE));
         }
-    if (localSize) {
+    if (structured)
+        MSExc_SEH_GenSaveStackPointer(&at);
+    if (localSize && !structured) {
         StackFrame_GenAllocation(&at, localSize, true);
         if (copts.fill_stack) {
             Oper pattern = Oper_Immediate(0xCCCCCCCC);
@@ -342,15 +352,20 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
     LabelOp(&exitLabel, 0);
     InstList.current = InstList.last;
     AppendInst(make(OP_LABEL, SZ_NONE, &exitLabel));
+    if (structured)
+        MSExc_SEH_GenUnlink();
     if (saved) {
-        Oper m = Oper_Memory(5, -int32_t(saved));
+        Oper m = Oper_Memory(5, -int32_t(saved + (structured ? localSize : 0)));
         AppendInst(make(OP_LEA, SZ_DWORD, &esp, &m, INST_STACKALLOC));
         for (int k = 2; k >= 0; --k)
             if (RegAll_UsedNonVolatile & (1u << kSaveOrder[k])) {
                 Oper o = Oper_Register(kSaveOrder[k]);
                 AppendInst(make(OP_POP, SZ_DWORD, &o, nullptr, INST_SAVERESTORE));
             }
-        AppendInst(make(OP_POP, SZ_DWORD, &ebp, nullptr, INST_STACKALLOC));
+        if (structured)
+            AppendInst(make(OP_LEAVE, SZ_NONE, nullptr, nullptr, INST_STACKALLOC));
+        else
+            AppendInst(make(OP_POP, SZ_DWORD, &ebp, nullptr, INST_STACKALLOC));
     } else {
         AppendInst(make(OP_LEAVE, SZ_NONE, nullptr, nullptr, INST_STACKALLOC));
     }
@@ -400,7 +415,8 @@ bool StackFrame_GetFinalLocalLocation(Object *object, int *base, int32_t *displa
         return true;
     }
     *base = 5;
-    *displacement = it->second < 0 ? it->second - int32_t(savedRegisterBytes()) : it->second;
+    *displacement = it->second < 0 && !MSExc_SEH_FunctionActive() ? it->second - int32_t(savedRegisterBytes())
+                                                                   : it->second;
     return true;
 }
 

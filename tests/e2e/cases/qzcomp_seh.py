@@ -1,0 +1,150 @@
+import os
+import re
+import subprocess
+
+import e2e
+from e2e import Case, Exact, function
+
+# Structured exceptions: the misuses of __try, __leave and the exception
+# functions, each at its line with no object, and the scope table and try
+# level stores of the functions qzcomp writes (read back with llvm-objdump).
+
+DECLS = "unsigned long _exception_code(void);\nvoid *_exception_info(void);\nvoid g(void);\n"
+DECL_LINES = 3
+
+
+def refused(name, body, stderr, source="t.c"):
+    """Bad input: the message at its line, exit status 1 and no object."""
+    def run(work, proc):
+        if os.path.exists(os.path.join(work, "t.obj")):
+            return "an object was written"
+        return None
+    prefix = "#pragma cplusplus on\n" if source.endswith(".cpp") else ""
+    return Case(name=name, argv=["qzcomp", "-c", "-msgstyle", "gcc", source],
+                files={source: (prefix + DECLS + body).encode()},
+                status=1, stderr=Exact(stderr + "\nErrors caused tool to abort.\n"), check=run)
+
+
+def at(line, text, source="t.c"):
+    """The message at `line` of the body (after the declarations)."""
+    offset = DECL_LINES + (1 if source.endswith(".cpp") else 0)
+    where = f"{source}:{line + offset}: "
+    # gcc-style messages break after 80 columns, each part at its line.
+    if len(where + text) > 80:
+        cut = text.rfind(" ", 0, 80 - len(where)) + 1
+        return where + text[:cut] + "\n" + where + text[cut:] + "\n"
+    return where + text + "\n"
+
+
+OUTSIDE = "illegal use of structured exception handling keyword outside of __try statement"
+
+CASES = [
+    refused("a __try without a handler",
+            "int f(void) {\n  __try { g(); }\n  return 0;\n}\n",
+            at(3, "'__except' or '__finally' expected")),
+    refused("a C++ try block and a __try in one function",
+            "int f(int x) {\n  try { g(); } catch (...) { }\n  __try { g(); } __finally { x++; }\n  return x;\n}\n",
+            at(3, "cannot mix structured exception handling and C++ exception handling", "t.cpp"), "t.cpp"),
+    refused("a __try and then a C++ try block in one function",
+            "int f(int x) {\n  __try { g(); } __finally { x++; }\n  try { g(); } catch (...) { }\n  return x;\n}\n",
+            at(3, "cannot mix structured exception handling and C++ exception handling", "t.cpp"), "t.cpp"),
+    refused("a switch with a case inside a __finally's guarded body and one outside",
+            "int f(int x) {\n  switch (x) {\n  case 0:\n    __try {\n    case 1:\n      g();\n"
+            "    } __finally { x++; }\n  }\n  return x;\n}\n",
+            at(2, "illegal multiway transfer out of __try...__finally statement")),
+    refused("the exception code outside a filter or handler",
+            "unsigned long f(void) {\n  __try { g(); } __finally { }\n  return _exception_code();\n}\n",
+            at(3, OUTSIDE)),
+    refused("the exception code in a termination handler",
+            "unsigned long f(void) {\n  unsigned long c = 0;\n  __try { g(); } __finally {\n"
+            "    c = _exception_code();\n  }\n  return c;\n}\n",
+            at(4, OUTSIDE)),
+    refused("the exception information in an __except handler's body",
+            "void *f(void) {\n  void *p = 0;\n  __try { g(); } __except (1) {\n    p = _exception_info();\n"
+            "  }\n  return p;\n}\n",
+            at(4, OUTSIDE)),
+    refused("__leave outside any __try",
+            "void f(int x) {\n  if (x)\n    __leave;\n  g();\n}\n",
+            at(3, OUTSIDE)),
+    refused("__leave in a local class's member function inside a __try",
+            "void f(void) {\n  __try {\n    struct L { void m() { __leave; } };\n    g();\n  } __finally { g(); }\n}\n",
+            at(3, OUTSIDE, "t.cpp"), "t.cpp"),
+    refused("__leave in a __try/__except not nested in a __try/__finally",
+            "void f(int x) {\n  __try {\n    if (x)\n      __leave;\n    g();\n  } __except (1) { }\n}\n",
+            at(4, "illegal use of __leave in __try...__except statement")),
+    Case(name="__leave in a __try/__except inside a __try/__finally's guarded body is accepted",
+         argv=["qzcomp", "-c", "-msgstyle", "gcc", "t.c"],
+         files={"t.c": (DECLS + "void f(int x) {\n  __try {\n    __try {\n      if (x)\n        __leave;\n"
+                        "      g();\n    } __except (1) { }\n  } __finally { g(); }\n}\n").encode()},
+         stderr=Exact("")),
+]
+
+
+# Two sibling levels, the second holding a nested __finally, then a third
+# sibling whose filter reads the exception code.
+TABLE = DECLS + """int f(int x) {
+  __try { g(); } __except (1) { x = 1; }
+  __try {
+    __try { g(); } __finally { x += 2; }
+  } __except (_exception_code() == 5) { x = 3; }
+  return x;
+}
+"""
+
+
+def words(dump, section):
+    """The 32-bit little-endian words of `section` in an llvm-objdump -s dump."""
+    m = re.search(r"Contents of section " + re.escape(section) + r":\n((?: [0-9a-f]{4} .*\n)+)", dump)
+    if not m:
+        return None
+    data = b""
+    for line in m.group(1).splitlines():
+        for group in line.split()[1:5]:
+            if re.fullmatch(r"[0-9a-f]+", group):
+                data += bytes.fromhex(group)
+    return [int.from_bytes(data[i:i + 4], "little") for i in range(0, len(data) - 3, 4)]
+
+
+def scope_table(work, proc):
+    if proc.returncode != 0:
+        return f"qzcomp failed:\n{proc.stderr.decode('latin-1')}"
+    obj = os.path.join(work, "t.obj")
+    dump = subprocess.run(["llvm-objdump", "-s", "-r", "-h", obj], capture_output=True, text=True).stdout
+    table = words(dump, ".data$x")
+    if table is None:
+        return f"no scope table in\n{dump}"
+    if len(table) != 9:
+        return f"expected three 12-byte entries, found {table}\n{dump}"
+    enclosing = [table[0], table[3], table[6]]
+    if enclosing != [0xFFFFFFFF, 0xFFFFFFFF, 1]:
+        return f"enclosing levels {enclosing}, expected -1, -1 and 1\n{dump}"
+    if table[7] != 0:
+        return f"the __finally entry has a filter {table[7]:#x}\n{dump}"
+    # The filters and handlers are code addresses relocated against the
+    # function: two per __except entry, one for the __finally entry.
+    relocs = re.search(r"RELOCATION RECORDS FOR \[\.data\$x\]:\nOFFSET.*\n((?:[0-9a-f]{8} .*\n)+)", dump)
+    offsets = re.findall(r"^([0-9a-f]{8}) IMAGE_REL_I386_DIR32\s+\.text$", relocs.group(1) if relocs else "", re.M)
+    if [int(o, 16) for o in offsets] != [4, 8, 16, 20, 32]:
+        return f"relocations at {offsets}\n{dump}"
+    # Read-only data, associated with the function's code.
+    sections = subprocess.run(["llvm-readobj", "--sections", obj], capture_output=True, text=True).stdout
+    block = sections[sections.find("Name: .data$x"):]
+    block = block[:block.find("}", block.find("Characteristics"))]
+    if "IMAGE_SCN_MEM_WRITE" in block or "IMAGE_SCN_LNK_COMDAT" not in block:
+        return f"the table's section is not read-only associated data\n{block}"
+    # The try level: each body's level stored before it, and the enclosing
+    # level stored where it ends and where its handlers begin.
+    code = function(e2e.disassembly(work, relocations=True), "_f")
+    levels = [int(v) for v in re.findall(r"mov\s+dword ptr \[ebp - 4\], (\d+)", code)]
+    levels = [v - (1 << 32) if v >= 1 << 31 else v for v in levels]
+    for level in (0, 1, 2, -1):
+        if level not in levels:
+            return f"no store of try level {level}: {levels}\n{code}"
+    if levels[:2] != [0, -1]:
+        return f"the first body's level and its end: {levels}\n{code}"
+    return None
+
+
+CASES.append(Case(name="the scope table and the try level stores",
+                  argv=["qzcomp", "-c", "t.c", "-o", "t.obj"], files={"t.c": TABLE.encode()},
+                  check=scope_table, timeout=30))
