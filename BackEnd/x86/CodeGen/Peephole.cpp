@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 #include "BackEnd/x86/CodeGen/BEFlowGraph.h"
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/ConstPool.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "FrontEnd/C/CScope.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CParser.h"
@@ -451,7 +454,7 @@ bool foldLoadIntoArith(Inst *c, Inst *n) {
     return true;
 }
 
-// FXCH ST(i); FCMOVcc ST, ST(i) ...; FSTP ST(i): the exchange only decides
+// FXCH ST(i); FCMOVcc ST, ST(i); FSTP ST(i): the exchange only decides
 // which of the two values lands where ST(i) is then overwritten, so the
 // moves can take the other value on the opposite condition.
 bool fxchIntoFcmov(Inst *c) {
@@ -466,7 +469,9 @@ bool fxchIntoFcmov(Inst *c) {
         ++count;
         last = i;
     }
-    if (!count || !i || untouchable(i) || i->opcode != OP_FSTP || !same(i->op[0], x))
+    // With two moves the value ends up moved when either condition holds;
+    // inverting both would move it only when both fail.
+    if (count != 1 || !i || untouchable(i) || i->opcode != OP_FSTP || !same(i->op[0], x))
         return false;
     for (Inst *f = Inst_NextSkipNoops(c);; f = Inst_NextSkipNoops(f)) {
         f->cc = uint8_t(f->cc ^ 1);
@@ -876,6 +881,145 @@ Inst *skipFill(Inst *inst, bool labelsToo) {
     return inst;
 }
 
+
+bool isExit(const Inst *i) {
+    switch (i->opcode) {
+    case OP_LABEL:
+    case OP_RET:
+    case OP_RETN:
+    case OP_RETF:
+        return true;
+    case OP_JMP: {
+        // a jump through a table after its range check stays where it is
+        const Inst *p = i->prev;
+        while (p && (p->opcode == OP_NOOP || p->opcode == OP_ALIGN))
+            p = p->prev;
+        return !(p && p->opcode == OP_JCC && p->op[0].mode == OmConst);
+    }
+    default:
+        return false;
+    }
+}
+
+Inst *prevReal(Inst *i) {
+    for (i = i->prev; i && (i->opcode == OP_NOOP || i->opcode == OP_ALIGN); i = i->prev) {
+    }
+    return i;
+}
+
+Inst *nextReal(Inst *i) {
+    for (i = i->next; i && (i->opcode == OP_NOOP || i->opcode == OP_ALIGN); i = i->next) {
+    }
+    return i;
+}
+
+// Two instructions that may share one copy: the same text at the same
+// stack and x87 depth (locals may be addressed from ESP).
+bool mergeable(const Inst *a, const Inst *b) {
+    return !(a->flags & INST_VOLATILE) && !(b->flags & INST_VOLATILE) && Inst_Equal(a, b) &&
+           a->espOffset == b->espOffset && a->fpDepth == b->fpDepth;
+}
+
+
+struct TailMatch {
+    int count = 0;
+    Inst *pStart = nullptr, *qStart = nullptr, *qStop = nullptr;
+};
+
+TailMatch matchTails(Inst *p, Inst *q) {
+    TailMatch m;
+    Inst *a = prevReal(p), *b = prevReal(q);
+    while (a && b && a->opcode >= OP_MOV && b != p && a != q && mergeable(a, b) && !untouchable(a) &&
+           !untouchable(b) && !Inst_IsUncondTransfer(a)) {
+        if (a->opcode == OP_JMP) {
+            Inst *pa = prevReal(a), *pb = prevReal(b);
+            if ((pa && pa->opcode == OP_JCC && pa->op[0].mode == OmConst) ||
+                (pb && pb->opcode == OP_JCC && pb->op[0].mode == OmConst))
+                break;
+        }
+        ++m.count;
+        m.pStart = a;
+        m.qStart = b;
+        a = prevReal(a);
+        b = prevReal(b);
+    }
+    m.qStop = b;
+    return m;
+}
+
+// Identical code before two exits of the same kind (or before a jump and
+// the label it jumps to) is kept once.
+bool mergeTails() {
+    std::vector<Inst *> exits;
+    for (Inst *i = InstList.last; i; i = i->prev)
+        if (isExit(i))
+            exits.push_back(i);
+    std::reverse(exits.begin(), exits.end());
+    std::unordered_map<const Inst *, bool> removed;
+    bool changed = false;
+    for (size_t pi = 0; pi < exits.size(); ++pi) {
+        Inst *p = exits[pi];
+        if (removed.count(p) || untouchable(p))
+            continue;
+        TailMatch best;
+        Inst *bestQ = nullptr;
+        for (size_t qi = pi + 1; qi < exits.size(); ++qi) {
+            Inst *q = exits[qi];
+            if (removed.count(q))
+                continue;
+            bool pair = (mergeable(p, q) && p->opcode != OP_LABEL) ||
+                        (p->opcode == OP_JMP && !p->excState && p->op[0].mode == OmLabel && !p->op[0].labelOffset &&
+                         q->opcode == OP_LABEL && q->op[0].mode == OmLabel && q->op[0].value == p->op[0].value);
+            if (!pair)
+                continue;
+            TailMatch m = matchTails(p, q);
+            if (m.count > 0 && m.count >= best.count) {
+                best = m;
+                bestQ = q;
+            }
+        }
+        if (!bestQ || !(copts.optimize_for_size || bestQ->opcode == OP_LABEL))
+            continue;
+        Inst *after = p->next;
+        Inst *follow = nextReal(p);
+        for (Inst *i = best.pStart;; i = i->next) {
+            removed[i] = true;
+            if (i == p)
+                break;
+        }
+        if (follow && follow == best.qStop && follow->opcode == OP_LABEL) {
+            RemoveInsts(best.pStart, p);
+            changed = true;
+            continue;
+        }
+        int32_t esp = after ? after->espOffset : p->espOffset;
+        Inst *before = best.pStart->prev;
+        const void *exc = p->excState;
+        RemoveInsts(best.pStart, p);
+        uint32_t label = CodeGen_NewLabel();
+        Oper target = Oper_Label(label);
+        Inst *l = NewInst(OP_LABEL, kNoCC, &target, nullptr, nullptr, SZ_NONE, SZ_NONE);
+        l->espOffset = esp;
+        InsInstBefore(best.qStart, l);
+        Inst *jump = NewInst(OP_JMP, kNoCC, &target, nullptr, nullptr, SZ_NONE, SZ_NONE);
+        jump->espOffset = esp;
+        jump->excState = exc;
+        if (before)
+            InsInstAfter(before, jump);
+        else
+            InsInstBefore(InstList.first, jump);
+        touch(jump);
+        bool direct = true;
+        for (Inst *i = jump->next; i && i != l; i = i->next)
+            if (i->opcode != OP_LABEL && i->opcode != OP_ALIGN && i->opcode != OP_NOOP)
+                direct = false;
+        if (direct)
+            RemoveInst(jump);
+        changed = true;
+    }
+    return changed;
+}
+
 bool threadJumps() {
     std::unordered_map<uint32_t, uint32_t> forward;
     for (Inst *inst = InstList.first; inst; inst = inst->next) {
@@ -913,6 +1057,16 @@ bool removeJumpsToNext() {
     bool changed = false;
     for (Inst *inst = InstList.first; inst;) {
         Inst *next = inst->next;
+        // a jump right after another, with no label between, is never reached
+        if (inst->opcode == OP_JMP && !untouchable(inst)) {
+            Inst *p = prevReal(inst);
+            if (p && p->opcode == OP_JMP && !p->prefixes && !(p->flags & INST_VOLATILE)) {
+                RemoveInst(inst);
+                changed = true;
+                inst = next;
+                continue;
+            }
+        }
         if (inst->opcode == OP_JMP && inst->op[0].mode == OmLabel && inst->op[0].labelOffset == 0 &&
             !untouchable(inst)) {
             for (Inst *i = inst->next; i && (i->opcode == OP_NOOP || i->opcode == OP_LABEL); i = i->next)
@@ -1074,6 +1228,72 @@ void storeThenUpdate() {
         s = s2;
     }
 }
+
+// Callee-saved registers that nothing in the body writes need no saving.
+// Their slots stay (as a stack adjustment), so that the frame's layout,
+// which the locals' addresses were taken from, does not move. A function
+// with __try or live destructors is left alone: the run-time restores the
+// saved registers from their slots when it unwinds.
+void removeUnneededSaves() {
+    Object *function = CScope_CurrentFunction;
+    if (!function || (function->bodyFlags & 0x02))
+        return;
+    uint8_t masks[4] = {};
+    for (Inst *i = InstList.first; i; i = i->next) {
+        if (i->opcode == OP_NOOP)
+            continue;
+        if (i->excState)
+            return;
+        if (i->flags & INST_SAVERESTORE)
+            continue;
+        if (i->flags & INST_STALE)
+            Inst_ComputeEffects(i, INST_STALE);
+        for (int k = 0; k < 4; ++k)
+            masks[k] |= i->regDefs[k];
+    }
+    auto unwritten = [&](const Oper &o) {
+        if (o.mode == OmReg && o.reg < 8)
+            return !(masks[0] & (1u << o.reg));
+        if (o.mode == OmMMReg && o.reg < 8)
+            return !(masks[2] & (1u << o.reg));
+        if (o.mode == OmXMMReg && o.reg < 8)
+            return !(masks[3] & (1u << o.reg));
+        return false;
+    };
+    bool changed = false;
+    for (Inst *i = InstList.first; i; i = i->next) {
+        if (!(i->flags & INST_SAVERESTORE) || i->opcode == OP_NOOP)
+            continue;
+        const Oper &a = i->op[0], &b = i->op[1];
+        if ((i->opcode == OP_PUSH || i->opcode == OP_POP) && a.mode == OmReg && unwritten(a) && a.reg != 4) {
+            bool push = i->opcode == OP_PUSH;
+            Oper four = Oper_Immediate(4);
+            Inst *adj;
+            if (flagsFree(i)) {
+                adj = NewInst(push ? OP_SUB : OP_ADD, kNoCC, &StdOp_ESP, &four, nullptr, SZ_DWORD, SZ_NONE);
+            } else {
+                Oper m = memOp(4, -1, 0, push ? -4 : 4);
+                adj = NewInst(OP_LEA, kNoCC, &StdOp_ESP, &m, nullptr, SZ_DWORD, SZ_NONE);
+            }
+            adj->flags |= uint16_t(INST_STACKALLOC | (i->flags & INST_FLAGSUSED));
+            adj->espOffset = i->espOffset;
+            adj->loopDepth = i->loopDepth;
+            InsInstAfter(i, adj);
+            touch(adj);
+            kill(i);
+            changed = true;
+            continue;
+        }
+        bool copy = i->opcode == OP_MOV || i->opcode == OP_MOVD || i->opcode == OP_MOVQ || i->opcode == OP_MOVS ||
+                    i->opcode == OP_MOVAP || i->opcode == OP_MOVUP;
+        if (copy && (unwritten(a) || unwritten(b))) {
+            kill(i);
+            changed = true;
+        }
+    }
+    if (changed)
+        StackFrame_MergeESPAdjustments();
+}
 }  // namespace
 
 void Peephole_PatternPass() {
@@ -1087,7 +1307,7 @@ void Peephole_PatternPass() {
 
 void Peephole_BranchCleanup() {
     for (int iteration = 0; iteration < 4; ++iteration) {
-        bool changed = false;
+        bool changed = mergeTails();
         while (threadJumps())
             changed = true;
         changed |= removeJumpsToNext();
@@ -1123,6 +1343,8 @@ void Peephole_ValueNumbering(int) {
     Peephole_PatternPass();
     storeThenUpdate();
     Peephole_KnownContentsPass();
+    if (copts.new_peepholer && copts.opt_dead_assignments)
+        removeUnneededSaves();
     Peephole_PatternPass();
     Peephole_BranchCleanup();
     for (Inst *inst = InstList.first; inst;) {

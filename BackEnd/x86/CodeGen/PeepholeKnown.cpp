@@ -11,6 +11,7 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/Peephole.h"
+#include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "FrontEnd/C/CCompiler.h"
 
 namespace {
@@ -97,6 +98,22 @@ void forgetAllMemory() {
     });
 }
 
+// Two locals whose lifetimes do not meet may share a frame slot: what one
+// store writes may be what a register was known to hold of the other.
+bool sharedFrameSlot(const Oper &a, int8_t sizeA, const Oper &b, int8_t sizeB) {
+    if (a.mode != OmLocal || b.mode != OmLocal || a.ref == b.ref)
+        return false;
+    int baseA, baseB;
+    int32_t dispA, dispB;
+    if (!a.ref || !b.ref || !StackFrame_GetFinalLocalLocation(a.ref, &baseA, &dispA) ||
+        !StackFrame_GetFinalLocalLocation(b.ref, &baseB, &dispB))
+        return true;
+    if (baseA != baseB)
+        return true;
+    int64_t startA = int64_t(dispA) + a.disp, startB = int64_t(dispB) + b.disp;
+    return startA < startB + bytesOf(sizeB) && startB < startA + bytesOf(sizeA);
+}
+
 void forgetOperand(const Oper &o, int8_t size) {
     if (o.mode == OmReg) {
         forgetIntRegister(o.reg, size);
@@ -113,7 +130,8 @@ void forgetOperand(const Oper &o, int8_t size) {
     if (o.opclass == OcNone)
         return;
     forEachSlot([&](ContentSlot &s) {
-        if (s.oper.opclass == o.opclass && Oper_CanOverlapCore(&s.oper, &o, bytesOf(s.size), bytesOf(size), 0))
+        if (s.oper.opclass == o.opclass && (Oper_CanOverlapCore(&s.oper, &o, bytesOf(s.size), bytesOf(size), 0) ||
+                                            sharedFrameSlot(s.oper, s.size, o, size)))
             freeSlot(s);
     });
 }
