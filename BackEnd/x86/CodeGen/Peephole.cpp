@@ -988,14 +988,14 @@ bool mergeTails() {
                 break;
         }
         if (follow && follow == best.qStop && follow->opcode == OP_LABEL) {
-            RemoveInsts(best.pStart, p);
+            RemoveInsts(best.pStart, p->next);
             changed = true;
             continue;
         }
         int32_t esp = after ? after->espOffset : p->espOffset;
         Inst *before = best.pStart->prev;
         const void *exc = p->excState;
-        RemoveInsts(best.pStart, p);
+        RemoveInsts(best.pStart, p->next);
         uint32_t label = CodeGen_NewLabel();
         Oper target = Oper_Label(label);
         Inst *l = NewInst(OP_LABEL, kNoCC, &target, nullptr, nullptr, SZ_NONE, SZ_NONE);

@@ -114,6 +114,16 @@ bool sharedFrameSlot(const Oper &a, int8_t sizeA, const Oper &b, int8_t sizeB) {
     return startA < startB + bytesOf(sizeB) && startB < startA + bytesOf(sizeA);
 }
 
+// The same registers and object with intersecting displacements: the same
+// bytes, whatever the overlap query says of two absolute addresses.
+bool sameAddressRange(const Oper &a, int8_t sizeA, const Oper &b, int8_t sizeB) {
+    if (a.opclass != OcMemory || a.mode != b.mode || a.ref != b.ref || a.reg != b.reg || a.index != b.index ||
+        a.scale != b.scale)
+        return false;
+    int64_t startA = a.disp, startB = b.disp;
+    return startA < startB + bytesOf(sizeB) && startB < startA + bytesOf(sizeA);
+}
+
 void forgetOperand(const Oper &o, int8_t size) {
     if (o.mode == OmReg) {
         forgetIntRegister(o.reg, size);
@@ -131,7 +141,8 @@ void forgetOperand(const Oper &o, int8_t size) {
         return;
     forEachSlot([&](ContentSlot &s) {
         if (s.oper.opclass == o.opclass && (Oper_CanOverlapCore(&s.oper, &o, bytesOf(s.size), bytesOf(size), 0) ||
-                                            sharedFrameSlot(s.oper, s.size, o, size)))
+                                            sharedFrameSlot(s.oper, s.size, o, size) ||
+                                            sameAddressRange(s.oper, s.size, o, size)))
             freeSlot(s);
     });
 }
@@ -301,7 +312,8 @@ void moveRule(Inst *c) {
 
 void mmxMoveRule(Inst *c) {
     Oper &a = c->op[0], &b = c->op[1];
-    if (c->opcode == OP_MOVQ && same(a, b)) {
+    // MOVQ between XMM registers clears the upper half: not a no-op.
+    if (c->opcode == OP_MOVQ && same(a, b) && a.mode == OmMMReg) {
         RemoveInst(c);
         return;
     }
