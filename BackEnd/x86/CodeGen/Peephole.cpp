@@ -7,6 +7,7 @@
 #include "BackEnd/x86/CodeGen/Peephole.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -1294,6 +1295,66 @@ void removeUnneededSaves() {
     if (changed)
         StackFrame_MergeESPAdjustments();
 }
+
+Inst *nextInBlock(Inst *i) {
+    Inst *n = Inst_NextSkipNoops(i);
+    return n && !untouchable(n) ? n : nullptr;
+}
+
+// FLDZ; FLDZ; FLD a; FSTP ST(1); FLD b; FSTP ST(2) clears two slots and
+// then overwrites them: FLD b; FLD a pushes the values directly. Pairs
+// that store ascending (ST(1), ST(2), ...) may cover fewer slots than were
+// cleared; descending ones (ST(n), ..., ST(1)) must cover them all.
+void rewriteZeroRuns(BEFNode *block) {
+    for (Inst *c = block->first; c; c = c == block->last ? nullptr : c->next) {
+        if (c->opcode != OP_FLDZ || untouchable(c))
+            continue;
+        std::vector<Inst *> zeros{c};
+        Inst *i = nextInBlock(c);
+        while (i && i->opcode == OP_FLDZ && zeros.size() < 8) {
+            zeros.push_back(i);
+            i = nextInBlock(i);
+        }
+        size_t n = zeros.size();
+        std::vector<std::pair<Inst *, Inst *>> pairs;
+        bool ascending = true;
+        while (i && i->opcode == OP_FLD && i->op[0].mode != OmFPReg && i->op[0].opclass && !i->op[1].opclass &&
+               pairs.size() < n) {
+            Inst *st = nextInBlock(i);
+            if (!st || st->opcode != OP_FSTP || st->op[0].mode != OmFPReg)
+                break;
+            size_t k = st->op[0].reg, idx = pairs.size();
+            if (idx == 0) {
+                if (k == 1)
+                    ascending = true;
+                else if (k == n)
+                    ascending = false;
+                else
+                    break;
+            }
+            if (k != (ascending ? idx + 1 : n - idx))
+                break;
+            pairs.emplace_back(i, st);
+            i = nextInBlock(st);
+        }
+        size_t count = pairs.size();
+        if (!count || (!ascending && count != n))
+            continue;
+        if (ascending) {
+            for (size_t a = 0, b = count - 1; a < b; ++a, --b) {
+                std::swap(pairs[a].first->op[0], pairs[b].first->op[0]);
+                std::swap(pairs[a].first->size, pairs[b].first->size);
+                touch(pairs[a].first);
+                touch(pairs[b].first);
+            }
+        }
+        for (size_t z = 0; z < count; ++z)
+            kill(zeros[z]);
+        for (auto &p : pairs)
+            kill(p.second);
+        c = pairs.back().first;
+    }
+}
 }  // namespace
 
 void Peephole_PatternPass() {
@@ -1336,6 +1397,9 @@ void Peephole_ValueNumbering(int) {
         BEF_RefreshFlowgraph();
     }
     BEF_RefreshFlowgraph();
+    for (BEFNode *b = BEF_FirstNode; b; b = b->next)
+        if (b->first)
+            rewriteZeroRuns(b);
     if (BEF_FirstNode) {
         computeFlagsLiveness();
         eliminateCompares();

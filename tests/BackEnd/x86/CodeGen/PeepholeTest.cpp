@@ -518,3 +518,48 @@ TEST_F(PeepholeTest, ASavedRegisterTheBodyNeverWritesKeepsOnlyItsSlot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PeepholeTest, ClearedSlotsThatAreOverwrittenAreLoadedDirectly) {
+    struct Row {
+        const char *text;
+        int zeros;
+        std::vector<uint16_t> stores;   // the FSTP ST(k) after each load
+        std::vector<int32_t> loads;     // the loads' displacements left, in order
+        int zerosLeft;
+    };
+    const Row rows[] = {
+        {"ascending", 2, {1, 2}, {8, 0}, 0},
+        {"descending", 2, {2, 1}, {0, 8}, 0},
+        {"ascending, fewer pairs than slots", 3, {1, 2}, {8, 0}, 1},
+        // descending pairs must cover every cleared slot
+        {"descending, fewer pairs", 3, {3, 2}, {0, 8}, 3},
+        {"out of order", 2, {1, 1}, {0, 8}, 1},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        ResetInsts();
+        for (int z = 0; z < r.zeros; ++z)
+            Add(X(OP_FLDZ, SZ_NONE));
+        int32_t disp = 0;
+        for (uint16_t k : r.stores) {
+            Add(X(OP_FLD, SZ_QWORD, M(EBX, disp)));
+            Add(X(OP_FSTP, SZ_NONE, FP(k)));
+            disp += 8;
+        }
+        Add(X(OP_RETN, SZ_NONE));
+        Run();
+        std::vector<int32_t> loads;
+        int zeros = 0;
+        for (Inst *i = InstList.first; i; i = i->next) {
+            if (i->opcode == OP_FLD)
+                loads.push_back(i->op[0].disp);
+            zeros += i->opcode == OP_FLDZ;
+        }
+        EXPECT_EQ(loads, r.loads);
+        EXPECT_EQ(zeros, r.zerosLeft);
+    }
+}
+
+}  // namespace
