@@ -455,6 +455,52 @@ bool foldLoadIntoArith(Inst *c, Inst *n) {
     return true;
 }
 
+
+// FLD ST(0) followed by an instruction that pops it again: that one works
+// on the top without the copy.
+bool duplicateThenPop(Inst *c, Inst *n) {
+    if (!n || !isStackReg(c->op[0], 0) || c->op[1].opclass)
+        return false;
+    switch (n->opcode) {
+    case OP_FCOMP:
+    case OP_FUCOMP:
+    case OP_FCOMIP:
+    case OP_FUCOMIP: {
+        bool two = n->op[1].opclass != OcNone;
+        Oper &x = two ? n->op[1] : n->op[0];
+        if (x.mode != OmFPReg || x.reg == 0 || (two && !isStackReg(n->op[0], 0)))
+            return false;
+        static const uint16_t from[] = {OP_FCOMP, OP_FUCOMP, OP_FCOMIP, OP_FUCOMIP};
+        static const uint16_t to[] = {OP_FCOM, OP_FUCOM, OP_FCOMI, OP_FUCOMI};
+        for (int k = 0; k < 4; ++k)
+            if (n->opcode == from[k])
+                n->opcode = to[k];
+        x.reg = uint16_t(x.reg - 1);
+        break;
+    }
+    case OP_FSTP:
+        if (n->op[0].mode == OmFPReg) {
+            if (n->op[0].reg == 0) {
+                kill(n);
+                break;
+            }
+            n->opcode = OP_FST;
+            n->op[0].reg = uint16_t(n->op[0].reg - 1);
+        } else if (n->op[0].opclass == OcMemory && (n->size == SZ_DWORD || n->size == SZ_QWORD)) {
+            n->opcode = OP_FST;
+        } else {
+            return false;
+        }
+        break;
+    default:
+        return false;
+    }
+    if (n->opcode != OP_NOOP)
+        touch(n);
+    kill(c);
+    return true;
+}
+
 // FXCH ST(i); FCMOVcc ST, ST(i); FSTP ST(i): the exchange only decides
 // which of the two values lands where ST(i) is then overwritten, so the
 // moves can take the other value on the opposite condition.
@@ -848,8 +894,14 @@ bool tryRules(Inst *c) {
     case OP_FLD:
         // FLD m; FADDP (or FMULP) ST(1), ST: the operation takes m itself.
         // The operands commute, so no reversed form is needed.
-        if (foldLoadIntoArith(c, n))
+        if (foldLoadIntoArith(c, n) || duplicateThenPop(c, n))
             return true;
+        // a load popped again unread
+        if (n && n->opcode == OP_FSTP && isStackReg(n->op[0], 0) && !c->op[1].opclass && !volatileObject(a)) {
+            kill(n);
+            kill(c);
+            return true;
+        }
         if (a.mode == OmPoolConst && !c->op[1].opclass) {
             long double v = ConstPool_ReadFloatConstOp(&a);
             // FLDZ gives +0: a pooled -0.0 keeps its load.

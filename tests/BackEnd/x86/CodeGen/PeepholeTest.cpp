@@ -351,6 +351,17 @@ TEST_F(PeepholeTest, PatternRulesMakeTheShorterForms) {
         {"FILD; FDIVRP stays",
          [] { return std::vector<Inst *>{X(OP_FILD, SZ_DWORD, M(EBX)), X(OP_FDIVRP, SZ_NONE, FP(1), FP(0))}; },
          OP_FILD, 2, [] { copts.x86_processor = 1; }},
+        {"FLD ST; FCOMP ST(2)",
+         [] { return std::vector<Inst *>{X(OP_FLD, SZ_NONE, FP(0)), X(OP_FCOMP, SZ_NONE, FP(2))}; }, OP_FCOM, 1,
+         none},
+        {"FLD ST; FSTP m", [] { return std::vector<Inst *>{X(OP_FLD, SZ_NONE, FP(0)), X(OP_FSTP, SZ_QWORD, M(EBX))}; },
+         OP_FST, 1, none},
+        // no FST of ten bytes
+        {"FLD ST; FSTP tbyte m",
+         [] { return std::vector<Inst *>{X(OP_FLD, SZ_NONE, FP(0)), X(OP_FSTP, SZ_TBYTE, M(EBX))}; }, OP_FLD, 2,
+         none},
+        {"FLD m; FSTP ST", [] { return std::vector<Inst *>{X(OP_FLD, SZ_QWORD, M(EBX)), X(OP_FSTP, SZ_NONE, FP(0))}; },
+         OP_RETN, 0, none},
         {"FXCH; FCMOV; FSTP",
          [] {
              return std::vector<Inst *>{X(OP_FXCH, SZ_NONE, FP(1)), X(OP_FCMOVCC, SZ_NONE, FP(0), FP(1), Oper{}, kB),
