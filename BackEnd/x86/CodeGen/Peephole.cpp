@@ -372,7 +372,9 @@ bool extensionRules(Inst *c, Inst *n) {
         // one spread
         if (c->opcode == OP_MOVSX && n->opcode == OP_MOVZX)
             return false;
-        if (!(c->size < n->size || (c->size == n->size && c->opcode == n->opcode)) || c->op[1].opclass == OcNone)
+        // the result must cover what the first one wrote
+        if (!(c->size < n->size || (c->size == n->size && c->opcode == n->opcode)) || c->op[1].opclass == OcNone ||
+            n->size2 < c->size2)
             return false;
         // MOVZX from a narrower source leaves the upper bits of the wider
         // one clear, so a MOVSX of the wider one changes nothing either
@@ -381,8 +383,8 @@ bool extensionRules(Inst *c, Inst *n) {
         kill(n);
         return true;
     }
-    // MOV r, x; MOVZX/MOVSX r, r
-    if (c->opcode != OP_MOV || n->size > c->size)
+    // MOV r, x; MOVZX/MOVSX r, r, the extension as wide as the move
+    if (c->opcode != OP_MOV || n->size > c->size || n->size2 < c->size)
         return false;
     const Oper &x = c->op[1];
     if (x.opclass == OcConstant || x.opclass == OcLabel) {
@@ -582,7 +584,7 @@ bool movRules(Inst *c, Inst *n) {
     Oper &a = c->op[0], &b = c->op[1];
     int8_t size = c->size;
     bool free = flagsFree(c);
-    bool regOrSmall = isReg(a) || copts.optimize_for_size;
+    bool regOrSmall = isReg(a) || (copts.optimize_for_size && !volatileObject(a));
     if (free && regOrSmall && b.mode == OmConst &&
         ((size == SZ_DWORD && b.value == 0xFFFFFFFFu) || (size == SZ_WORD && (b.value & 0xFFFF) == 0xFFFF))) {
         c->opcode = OP_OR;

@@ -85,10 +85,10 @@ void forgetVectorRegister(int base, uint8_t mode, uint16_t reg) {
         return;
     freeSlot(gTable[base + reg].a);
     freeSlot(gTable[base + reg].b);
-    for (int i = 0; i < kMMXBase; ++i)
-        for (ContentSlot *s : {&gTable[i].a, &gTable[i].b})
-            if (s->oper.mode == mode && s->oper.reg == reg)
-                freeSlot(*s);
+    forEachSlot([&](ContentSlot &s) {
+        if (s.oper.mode == mode && s.oper.reg == reg)
+            freeSlot(s);
+    });
 }
 
 void forgetAllMemory() {

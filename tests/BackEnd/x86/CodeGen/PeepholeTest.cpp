@@ -328,6 +328,13 @@ TEST_F(PeepholeTest, PatternRulesMakeTheShorterForms) {
                                         X(OP_MOVZX, SZ_WORD, R(EAX), R(EAX), Oper{}, kNoCC, SZ_DWORD)};
          },
          OP_MOVSX, 2, none},
+        // the extension writes only AX: EAX's upper half is the MOV's
+        {"MOV; MOVZX of its byte into AX",
+         [] {
+             return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, R(EAX), R(EBX)),
+                                        X(OP_MOVZX, SZ_BYTE, R(EAX), R(EAX), Oper{}, kNoCC, SZ_WORD)};
+         },
+         OP_MOV, 2, none},
         {"MOV; MOVZX of its byte",
          [] {
              return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, R(EAX), R(EBX)),
