@@ -1003,28 +1003,60 @@ TailMatch matchTails(Inst *p, Inst *q) {
 }
 
 // Identical code before two exits of the same kind (or before a jump and
-// the label it jumps to) is kept once.
+// the label it jumps to) is kept once. Equal exits are grouped by what they
+// go to, and each looks at no more than a few of the equal ones after it,
+// so that thousands of jumps to one label stay linear work.
+constexpr size_t kTailCandidates = 16;
+
+uint64_t exitKey(const Inst *i) {
+    uint64_t target = i->op[0].opclass ? uint64_t(i->op[0].value) : 0xFFFFFFFFu;
+    return uint64_t(i->opcode) << 40 | uint64_t(uint16_t(i->op[0].labelOffset)) << 32 | target;
+}
+
 bool mergeTails() {
     std::vector<Inst *> exits;
     for (Inst *i = InstList.last; i; i = i->prev)
         if (isExit(i))
             exits.push_back(i);
     std::reverse(exits.begin(), exits.end());
+    std::unordered_map<uint64_t, std::vector<size_t>> groups;
+    std::unordered_map<uint32_t, size_t> labels;
+    std::vector<size_t> rank(exits.size());
+    for (size_t k = 0; k < exits.size(); ++k) {
+        Inst *e = exits[k];
+        if (e->opcode == OP_LABEL) {
+            if (e->op[0].mode == OmLabel)
+                labels[e->op[0].value] = k;
+            continue;
+        }
+        std::vector<size_t> &g = groups[exitKey(e)];
+        rank[k] = g.size();
+        g.push_back(k);
+    }
     std::unordered_map<const Inst *, bool> removed;
     bool changed = false;
     for (size_t pi = 0; pi < exits.size(); ++pi) {
         Inst *p = exits[pi];
-        if (removed.count(p) || untouchable(p))
+        if (removed.count(p) || untouchable(p) || p->opcode == OP_LABEL)
             continue;
+        std::vector<size_t> candidates;
+        if (copts.optimize_for_size) {
+            const std::vector<size_t> &g = groups[exitKey(p)];
+            for (size_t r = rank[pi] + 1; r < g.size() && candidates.size() < kTailCandidates; ++r)
+                candidates.push_back(g[r]);
+        }
+        if (p->opcode == OP_JMP && !p->excState && p->op[0].mode == OmLabel && !p->op[0].labelOffset) {
+            auto it = labels.find(p->op[0].value);
+            if (it != labels.end() && it->second > pi)
+                candidates.push_back(it->second);
+        }
         TailMatch best;
         Inst *bestQ = nullptr;
-        for (size_t qi = pi + 1; qi < exits.size(); ++qi) {
+        for (size_t qi : candidates) {
             Inst *q = exits[qi];
             if (removed.count(q))
                 continue;
-            bool pair = (mergeable(p, q) && p->opcode != OP_LABEL) ||
-                        (p->opcode == OP_JMP && !p->excState && p->op[0].mode == OmLabel && !p->op[0].labelOffset &&
-                         q->opcode == OP_LABEL && q->op[0].mode == OmLabel && q->op[0].value == p->op[0].value);
+            bool pair = (q->opcode != OP_LABEL && mergeable(p, q)) || q->opcode == OP_LABEL;
             if (!pair)
                 continue;
             TailMatch m = matchTails(p, q);
@@ -1037,12 +1069,13 @@ bool mergeTails() {
             continue;
         Inst *after = p->next;
         Inst *follow = nextReal(p);
+        bool adjacent = follow && follow == best.qStop && follow->opcode == OP_LABEL;
         for (Inst *i = best.pStart;; i = i->next) {
             removed[i] = true;
             if (i == p)
                 break;
         }
-        if (follow && follow == best.qStop && follow->opcode == OP_LABEL) {
+        if (adjacent) {
             RemoveInsts(best.pStart, p->next);
             changed = true;
             continue;
