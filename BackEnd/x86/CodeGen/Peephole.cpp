@@ -709,6 +709,29 @@ bool tryRules(Inst *c) {
         return false;
     case OP_INC:
     case OP_DEC:
+        // INC r; INC r is ADD r, 2, INC r; DEC r nothing; the ADD writes the
+        // carry both keep, so that must be dead after them
+        if (isReg(a) && n && n->size == size && same(n->op[0], a) &&
+            !((c->flags | n->flags) & (INST_STACKALLOC | INST_FLAGSUSED)) && !(liveAfter(n) & kFlagC)) {
+            int64_t t = c->opcode == OP_INC ? 1 : -1;
+            bool ok = true;
+            if (n->opcode == OP_INC || n->opcode == OP_DEC)
+                t += n->opcode == OP_INC ? 1 : -1;
+            else if ((n->opcode == OP_ADD || n->opcode == OP_SUB) && n->op[1].mode == OmConst)
+                t += (n->opcode == OP_ADD ? 1 : -1) * int64_t(int32_t(n->op[1].value));
+            else
+                ok = false;
+            if (ok) {
+                if (t) {
+                    Oper v = Oper_Immediate(uint32_t(t));
+                    Inst *add = insertAfter(n, OP_ADD, &a, &v, size, 0);
+                    add->espOffset = n->espOffset;
+                }
+                kill(n);
+                kill(c);
+                return true;
+            }
+        }
         // ADD and SUB also write CF, which INC and DEC keep: a carry read
         // later would see the new one. The INC's own flags being unread is
         // not enough, the carry before it must be dead too.

@@ -272,6 +272,18 @@ TEST_F(PeepholeTest, PatternRulesMakeTheShorterForms) {
     };
     auto none = [] {};
     const Row rows[] = {
+        {"INC; INC",
+         [] { return std::vector<Inst *>{X(OP_INC, SZ_DWORD, R(EAX)), X(OP_INC, SZ_DWORD, R(EAX))}; }, OP_ADD, 1,
+         [] { copts.x86_processor = 1; }},
+        {"INC; DEC", [] { return std::vector<Inst *>{X(OP_INC, SZ_DWORD, R(EAX)), X(OP_DEC, SZ_DWORD, R(EAX))}; },
+         OP_RETN, 0, [] { copts.x86_processor = 1; }},
+        // the carry from before both is read after them
+        {"CMP; INC; INC; ADC",
+         [] {
+             return std::vector<Inst *>{X(OP_CMP, SZ_DWORD, R(EDX), R(EBX)), X(OP_INC, SZ_DWORD, R(EAX)),
+                                        X(OP_INC, SZ_DWORD, R(EAX)), X(OP_ADC, SZ_DWORD, R(ECX), I(0))};
+         },
+         OP_CMP, 4, [] { copts.x86_processor = 1; }},
         {"AND AX, 0xFF clears AH", [] { return std::vector<Inst *>{X(OP_AND, SZ_WORD, R(EAX), I(0xFF))}; }, OP_XOR, 1,
          none},
         {"AND EAX, 0xFF is a MOVZX", [] { return std::vector<Inst *>{X(OP_AND, SZ_DWORD, R(EAX), I(0xFF))}; },
