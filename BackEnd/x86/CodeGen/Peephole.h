@@ -6,3 +6,7 @@
 void Peephole_ValueNumbering(int unused);
 void Peephole_PatternPass();
 void Peephole_BranchCleanup();
+void Peephole_KnownContentsPass();
+// Puts an immediate into the constant pool, for an instruction that takes
+// no immediate (a conditional move).
+void MakeImmData(struct Oper *op, signed char size);

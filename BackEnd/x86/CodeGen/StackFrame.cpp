@@ -775,3 +775,43 @@ bool StackFrame_IsVariableAlloc(Object *pointer) {
             return true;
     return false;
 }
+
+namespace {
+
+// ADD or SUB ESP, constant: the signed amount it adds.
+bool espAdjustment(const Inst *i, int64_t *amount) {
+    if ((i->opcode != OP_ADD && i->opcode != OP_SUB) || i->size != SZ_DWORD || i->op[0].mode != OmReg ||
+        i->op[0].reg != 4 || i->op[1].mode != OmConst || i->prefixes || (i->flags & (INST_VOLATILE | INST_INLINEASM)))
+        return false;
+    int64_t v = int32_t(i->op[1].value);
+    *amount = i->opcode == OP_ADD ? v : -v;
+    return true;
+}
+
+}  // namespace
+
+void StackFrame_MergeESPAdjustments() {
+    for (Inst *i = InstList.first; i; i = i->next) {
+        int64_t first, second;
+        if (!espAdjustment(i, &first))
+            continue;
+        for (;;) {
+            Inst *n = i->next;
+            while (n && n->opcode == OP_NOOP)
+                n = n->next;
+            if (!n || !espAdjustment(n, &second) || (n->flags & INST_FLAGSUSED) || n->excState != i->excState)
+                break;
+            first += second;
+            n->espOffset = i->espOffset;
+            RemoveInst(n);
+        }
+        if (first == 0 && !(i->flags & INST_FLAGSUSED)) {
+            NoopAwayInst(i);
+            continue;
+        }
+        i->opcode = first < 0 ? OP_SUB : OP_ADD;
+        i->op[1] = Oper_Immediate(uint32_t(first < 0 ? -first : first));
+        i->flags |= INST_STALE;
+        Inst_ComputeEffects(i, INST_STALE);
+    }
+}

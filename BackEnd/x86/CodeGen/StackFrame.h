@@ -36,6 +36,9 @@ void StackFrame_GenAllocation(struct Inst **at, uint32_t bytes, bool inPrologue)
 // Adds `bytes` to the displacement of every ESP-based memory operand from
 // `first` through `last`: code that addressed the stack top as it was
 // before ESP was lowered by `bytes` now addresses it from the lowered one.
+// Folds neighbouring constant additions to and subtractions from ESP into
+// one (none when they cancel), where the flags they leave are unread.
+void StackFrame_MergeESPAdjustments();
 void StackFrame_UpdateSPOffsets(struct Inst *first, struct Inst *last, int32_t bytes);
 
 // Where a variable lives once its function's code is final, for the debug

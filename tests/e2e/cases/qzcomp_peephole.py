@@ -18,6 +18,13 @@ void dec(int a) { if (--g == 0) g = a; }
 int walk(int a, int b) { while (a) { if (a & 1) b++; else b--; a >>= 1; } return b; }
 int less(int a, int b, int c) { int t = a < b; if (t) return c; return 0; }
 double sum(double *p, int n) { double s = 0; int i; for (i = 0; i < n; i++) s += p[i] * 2.0; return s; }
+int pick(int a, int b) { int r = b; if (a < b) r = 5; return r; }
+int tails(int a, int b) { if (a) { b += 3; g = b; } else { b -= 2; g = b; } return b; }
+int minusone(void) { return -1; }
+void clear(void) { g = 0; }
+int times4(int x) { return x << 2; }
+#pragma new_peepholer on
+int readsebx(int a) { int r; __asm { mov eax, ebx } __asm { mov r, eax } return r + a; }
 """
 
 
@@ -88,9 +95,17 @@ PEEPHOLE = [
     ("_less", [r"setl\s+al", r"jge\s"], [r"test\s"]),
     # FLD of the sum; FADDP ST(1), ST: one FADD from memory
     ("_sum", [r"fmul\s+qword ptr", r"fadd\s+qword ptr"], [r"faddp"]),
+    ("_minusone", [r"or\s+eax, -1"], [r"mov\s+eax"]),
+    # the two branches end in the same copy and store: a jump and its label
+    # share one, at any level
+    ("_tails", [r"jmp", r"mov\s+dword ptr \[0\], ecx"], [r"mov\s+dword ptr \[0\], ecx[\s\S]*mov\s+dword ptr"]),
+    # without cmov in the instruction set the branch stays
+    ("_pick", [r"jge"], [r"cmov"]),
 ]
 
 UNTOUCHED = [
+    ("_tails", [r"mov\s+dword ptr \[0\], e..[\s\S]*mov\s+dword ptr \[0\], e.."], []),
+    ("_readsebx", [r"push\s+ebx"], []),
     ("_one", [r"fld\s+qword"], [r"fld1"]),
     ("_iszero", [r"cmp\s+eax, 0"], [r"test\s+eax, eax"]),
     ("_walk", [r"add\s+e.., 1"], [r"lea\s+e.., \[e.. [+-] 1\]"]),
@@ -101,6 +116,19 @@ UNTOUCHED = [
 # subtraction; without scheduling the order stays as generated
 SCHEDULED = [("_dec", [r"sub\s+eax, 1", r"test\s+eax, eax", r"mov\s+dword ptr \[0\], eax", r"jne?\s"], [])]
 IN_ORDER = [("_dec", [r"sub\s+eax, 1", r"mov\s+dword ptr \[0\], eax", r"test\s+eax, eax", r"jne?\s"], [])]
+
+
+# a jump over a move is a conditional move, its constant from the pool
+CMOV = [("_pick", [r"cmovl\s+ecx, dword ptr"], [r"jge", r"cmov\w*\s+\w+, \d"])]
+# -opt space: a store of 0 is the shorter AND; a shift by 2 stays a shift
+SPACE = [("_clear", [r"and\s+dword ptr \[0\], 0"], [r"mov\s"]), ("_times4", [r"shl\s+eax, 2"], [r"lea"])]
+# a shift by 2 is an LEA with an index and no base, or two ADDs on the
+# Pentium 4
+SHIFTS = [("_times4", [r"lea\s+eax, \[4\*eax\]"], [r"shl"])]
+SHIFTS_P4 = [("_times4", [r"add\s+eax, eax", r"add\s+eax, eax"], [r"shl", r"lea"])]
+# under #pragma new_peepholer the saved EBX that the body only reads keeps
+# its slot and loses its PUSH and POP
+SAVES = [("_readsebx", [r"sub\s+esp, 8"], [r"push\s+ebx", r"pop\s+ebx"])]
 
 
 def compiled(name, options, rows, encodings=False):
@@ -115,6 +143,10 @@ CASES = [
     compiled("peephole on Pentium4", ["-O3", "-proc", "Pentium4"], PEEPHOLE, True),
     compiled("peephole on Athlon", ["-O3", "-proc", "Athlon"], PEEPHOLE, True),
     compiled("peephole on K6", ["-O3", "-proc", "K6"], PEEPHOLE, True),
+    compiled("conditional moves on PentiumPro", ["-O3", "-proc", "PentiumPro", "-inst", "cmov"], CMOV, True),
+    compiled("-opt space", ["-O2", "-opt", "space"], SPACE, True),
+    compiled("shifts at -O2", ["-O2"], SHIFTS + SAVES, True),
+    compiled("shifts on Pentium4", ["-O3", "-proc", "Pentium4"], SHIFTS_P4 + SAVES, True),
     compiled("-O0 rewrites nothing", ["-O0"], UNTOUCHED),
     compiled("-opt nopeep rewrites nothing", ["-O2", "-opt", "nopeep"], UNTOUCHED),
     compiled("-O4 schedules", ["-O4"], SCHEDULED, encodings=True),

@@ -1,17 +1,20 @@
 // The peephole passes over instruction lists, for the shapes C code does not
 // reach with today's register allocation: compare elimination, the rules
 // that need dead flags, nopeep and inline-assembler lines, branch clean-up.
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "BackEnd/x86/CodeGen/BEFlowGraph.h"
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
 #include "BackEnd/x86/CodeGen/Peephole.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CScope.h"
 
 namespace {
 
 enum : uint8_t { kB = 0, kE = 4, kNE = 5, kL = 6, kGE = 7 };
-enum : uint16_t { EAX, ECX, EDX, EBX };
+enum : uint16_t { EAX, ECX, EDX, EBX, ESP_ };
 
 class PeepholeTest : public CodeGenTest {
 protected:
@@ -249,6 +252,343 @@ TEST_F(PeepholeTest, AJumpOnASetccResultTestsTheConditionItself) {
         Run();
         EXPECT_EQ(test->opcode == OP_NOOP || test->opcode != OP_TEST, r.gone);
         EXPECT_EQ(j->cc, r.cc);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// One rule of the pattern pass on a two- or three-instruction list (flags
+// dead unless the row says otherwise): what the first instruction becomes
+// and how many instructions are left before the RETN.
+TEST_F(PeepholeTest, PatternRulesMakeTheShorterForms) {
+    struct Row {
+        const char *text;
+        std::vector<Inst *> (*build)();
+        uint16_t want;   // the first instruction left
+        size_t left;     // instructions left before the RETN
+        void (*options)();
+    };
+    auto none = [] {};
+    const Row rows[] = {
+        {"INC; INC",
+         [] { return std::vector<Inst *>{X(OP_INC, SZ_DWORD, R(EAX)), X(OP_INC, SZ_DWORD, R(EAX))}; }, OP_ADD, 1,
+         [] { copts.x86_processor = 1; }},
+        {"INC; DEC", [] { return std::vector<Inst *>{X(OP_INC, SZ_DWORD, R(EAX)), X(OP_DEC, SZ_DWORD, R(EAX))}; },
+         OP_RETN, 0, [] { copts.x86_processor = 1; }},
+        // the carry from before both is read after them
+        {"CMP; INC; INC; ADC",
+         [] {
+             return std::vector<Inst *>{X(OP_CMP, SZ_DWORD, R(EDX), R(EBX)), X(OP_INC, SZ_DWORD, R(EAX)),
+                                        X(OP_INC, SZ_DWORD, R(EAX)), X(OP_ADC, SZ_DWORD, R(ECX), I(0))};
+         },
+         OP_CMP, 4, [] { copts.x86_processor = 1; }},
+        {"AND AX, 0xFF clears AH", [] { return std::vector<Inst *>{X(OP_AND, SZ_WORD, R(EAX), I(0xFF))}; }, OP_XOR, 1,
+         none},
+        {"AND EAX, 0xFF is a MOVZX", [] { return std::vector<Inst *>{X(OP_AND, SZ_DWORD, R(EAX), I(0xFF))}; },
+         OP_MOVZX, 1, [] { copts.use_movsx_movzx = 1; }},
+        {"AND ESI, 0xFF has no byte register",
+         [] { return std::vector<Inst *>{X(OP_AND, SZ_DWORD, R(6), I(0xFF))}; }, OP_AND, 1,
+         [] { copts.use_movsx_movzx = 1; }},
+        {"MOV EAX, -1 is an OR", [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, R(EAX), I(0xFFFFFFFFu))}; },
+         OP_OR, 1, none},
+        {"MOV [m], 0 is an AND for size",
+         [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EBX, 4), I(0))}; }, OP_AND, 1,
+         [] { copts.optimize_for_size = 1; }},
+        {"MOV [m], 0 stays for speed", [] { return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, M(EBX, 4), I(0))}; },
+         OP_MOV, 1, none},
+        {"XOR; ADD is a load",
+         [] {
+             return std::vector<Inst *>{X(OP_XOR, SZ_DWORD, R(EAX), R(EAX)), X(OP_ADD, SZ_DWORD, R(EAX), M(EBX))};
+         },
+         OP_MOV, 1, none},
+        // the load would read through the cleared register
+        {"XOR; ADD through the register",
+         [] {
+             return std::vector<Inst *>{X(OP_XOR, SZ_DWORD, R(EAX), R(EAX)), X(OP_ADD, SZ_DWORD, R(EAX), M(EAX))};
+         },
+         OP_XOR, 2, none},
+        {"LEA of a register is a copy", [] { return std::vector<Inst *>{X(OP_LEA, SZ_DWORD, R(EAX), M(EBX))}; },
+         OP_MOV, 1, none},
+        {"LEA; ADD register",
+         [] {
+             return std::vector<Inst *>{X(OP_LEA, SZ_DWORD, R(EAX), M(EBX, 4)), X(OP_ADD, SZ_DWORD, R(EAX), R(ECX))};
+         },
+         OP_LEA, 1, none},
+        // ADD EAX, EAX doubles the sum; no address of the old EAX gives that
+        {"LEA; ADD itself",
+         [] {
+             return std::vector<Inst *>{X(OP_LEA, SZ_DWORD, R(EAX), M(EBX, 4)), X(OP_ADD, SZ_DWORD, R(EAX), R(EAX))};
+         },
+         OP_LEA, 2, none},
+        {"LEA; LEA from it",
+         [] {
+             return std::vector<Inst *>{X(OP_LEA, SZ_DWORD, R(EAX), M(EBX, 4)), X(OP_LEA, SZ_DWORD, R(ECX), M(EAX, 8))};
+         },
+         OP_LEA, 2, none},
+        {"MOVZX byte; MOVZX word",
+         [] {
+             return std::vector<Inst *>{X(OP_MOVZX, SZ_BYTE, R(EAX), M(EBX), Oper{}, kNoCC, SZ_DWORD),
+                                        X(OP_MOVZX, SZ_WORD, R(EAX), R(EAX), Oper{}, kNoCC, SZ_DWORD)};
+         },
+         OP_MOVZX, 1, none},
+        // the MOVZX cuts off the sign the MOVSX spread
+        {"MOVSX byte; MOVZX word",
+         [] {
+             return std::vector<Inst *>{X(OP_MOVSX, SZ_BYTE, R(EAX), M(EBX), Oper{}, kNoCC, SZ_DWORD),
+                                        X(OP_MOVZX, SZ_WORD, R(EAX), R(EAX), Oper{}, kNoCC, SZ_DWORD)};
+         },
+         OP_MOVSX, 2, none},
+        // the extension writes only AX: EAX's upper half is the MOV's
+        {"MOV; MOVZX of its byte into AX",
+         [] {
+             return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, R(EAX), R(EBX)),
+                                        X(OP_MOVZX, SZ_BYTE, R(EAX), R(EAX), Oper{}, kNoCC, SZ_WORD)};
+         },
+         OP_MOV, 2, none},
+        {"MOV; MOVZX of its byte",
+         [] {
+             return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, R(EAX), R(EBX)),
+                                        X(OP_MOVZX, SZ_BYTE, R(EAX), R(EAX), Oper{}, kNoCC, SZ_DWORD)};
+         },
+         OP_MOVZX, 1, none},
+        {"MOV; MOVSX of a constant's byte",
+         [] {
+             return std::vector<Inst *>{X(OP_MOV, SZ_DWORD, R(EAX), I(0x180)),
+                                        X(OP_MOVSX, SZ_BYTE, R(EAX), R(EAX), Oper{}, kNoCC, SZ_DWORD)};
+         },
+         OP_MOV, 1, none},
+        {"FLD ST(2); FSUBP",
+         [] {
+             return std::vector<Inst *>{X(OP_FLD, SZ_NONE, FP(2)), X(OP_FSUBP, SZ_NONE, FP(1), FP(0))};
+         },
+         OP_FSUB, 1, none},
+        {"FILD; FADDP on the Pentium",
+         [] { return std::vector<Inst *>{X(OP_FILD, SZ_DWORD, M(EBX)), X(OP_FADDP, SZ_NONE, FP(1), FP(0))}; },
+         OP_FIADD, 1, [] { copts.x86_processor = 1; }},
+        {"FILD; FDIVRP stays",
+         [] { return std::vector<Inst *>{X(OP_FILD, SZ_DWORD, M(EBX)), X(OP_FDIVRP, SZ_NONE, FP(1), FP(0))}; },
+         OP_FILD, 2, [] { copts.x86_processor = 1; }},
+        {"FLD ST; FCOMP ST(2)",
+         [] { return std::vector<Inst *>{X(OP_FLD, SZ_NONE, FP(0)), X(OP_FCOMP, SZ_NONE, FP(2))}; }, OP_FCOM, 1,
+         none},
+        {"FLD ST; FSTP m", [] { return std::vector<Inst *>{X(OP_FLD, SZ_NONE, FP(0)), X(OP_FSTP, SZ_QWORD, M(EBX))}; },
+         OP_FST, 1, none},
+        // no FST of ten bytes
+        {"FLD ST; FSTP tbyte m",
+         [] { return std::vector<Inst *>{X(OP_FLD, SZ_NONE, FP(0)), X(OP_FSTP, SZ_TBYTE, M(EBX))}; }, OP_FLD, 2,
+         none},
+        {"FLD m; FSTP ST", [] { return std::vector<Inst *>{X(OP_FLD, SZ_QWORD, M(EBX)), X(OP_FSTP, SZ_NONE, FP(0))}; },
+         OP_RETN, 0, none},
+        {"FXCH; FCMOV; FSTP",
+         [] {
+             return std::vector<Inst *>{X(OP_FXCH, SZ_NONE, FP(1)), X(OP_FCMOVCC, SZ_NONE, FP(0), FP(1), Oper{}, kB),
+                                        X(OP_FSTP, SZ_NONE, FP(1))};
+         },
+         OP_FCMOVCC, 2, none},
+        // with two moves the value moves when either condition holds
+        {"FXCH; two FCMOVs; FSTP",
+         [] {
+             return std::vector<Inst *>{X(OP_FXCH, SZ_NONE, FP(1)), X(OP_FCMOVCC, SZ_NONE, FP(0), FP(1), Oper{}, kB),
+                                        X(OP_FCMOVCC, SZ_NONE, FP(0), FP(1), Oper{}, kE), X(OP_FSTP, SZ_NONE, FP(1))};
+         },
+         OP_FXCH, 4, none},
+        {"MOVQ MM0, MM0", [] { return std::vector<Inst *>{X(OP_MOVQ, SZ_QWORD, MM(0), MM(0))}; }, OP_RETN, 0, none},
+        // MOVQ into an XMM register clears its upper half
+        {"MOVQ XMM0, XMM0", [] { return std::vector<Inst *>{X(OP_MOVQ, SZ_QWORD, XMM(0), XMM(0))}; }, OP_MOVQ, 1,
+         none},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        ResetInsts();
+        std::memset(&copts, 0, sizeof copts);
+        r.options();
+        for (Inst *i : r.build())
+            Add(i);
+        Add(X(OP_RETN, SZ_NONE));
+        Run();
+        std::vector<uint16_t> left = Opcodes();
+        ASSERT_FALSE(left.empty());
+        EXPECT_EQ(left.front(), r.want);
+        EXPECT_EQ(left.size() - 1, r.left);
+    }
+    std::memset(&copts, 0, sizeof copts);
+}
+
+TEST_F(PeepholeTest, AJumpOverAMoveBecomesAConditionalMove) {
+    Object *word = Obj("word", 0, reinterpret_cast<Type *>(&stsignedint));
+    struct Row {
+        const char *text;
+        bool useCmov;
+        int8_t size;
+        Oper source;
+        bool formed;
+    };
+    auto global = [](Object *o, int32_t disp) {
+        Oper m;
+        return *MemClassOp(&m, OmMem, o, disp, -1, -1, 0, 0);
+    };
+    const Row rows[] = {
+        {"constant", true, SZ_DWORD, I(5), true},
+        {"off", false, SZ_DWORD, I(5), false},
+        {"byte", true, SZ_BYTE, I(5), false},
+        {"register", true, SZ_DWORD, R(EDX), true},
+        {"inside the object", true, SZ_DWORD, global(word, 0), true},
+        // read whether or not the condition holds: past the object's end
+        // it may fault
+        {"past the object", true, SZ_DWORD, global(word, 4), false},
+        {"straddling its end", true, SZ_DWORD, global(word, 2), false},
+        {"through a pointer", true, SZ_DWORD, M(EBX), false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        ResetInsts();
+        copts.use_cmov = r.useCmov;
+        uint32_t l = CodeGen_NewLabel();
+        Add(X(OP_CMP, SZ_DWORD, R(ECX), R(EBX)));
+        Jcc(kL, l);
+        Add(X(OP_MOV, r.size, R(EAX), r.source));
+        Add(Label(l));
+        Add(X(OP_RETN, SZ_NONE));
+        Run();
+        Inst *cmov = nullptr;
+        for (Inst *i = InstList.first; i; i = i->next)
+            if (i->opcode == OP_CMOVCC)
+                cmov = i;
+        ASSERT_EQ(cmov != nullptr, r.formed);
+        if (cmov) {
+            EXPECT_EQ(cmov->cc, kGE);
+            // no immediate form: the constant comes from the pool
+            EXPECT_NE(cmov->op[1].opclass, OcConstant);
+        }
+    }
+    copts.use_cmov = 0;
+}
+
+TEST_F(PeepholeTest, EqualTailsAreKeptOnce) {
+    // X; RET; L: X; RET for size: the first copy goes and the code before
+    // it runs on into L
+    {
+        copts.optimize_for_size = 1;
+        uint32_t l = CodeGen_NewLabel();
+        Add(X(OP_CMP, SZ_DWORD, R(ECX), R(EBX)));
+        Jcc(kE, l);
+        Add(X(OP_MOV, SZ_DWORD, R(EAX), R(EDX)));
+        Add(X(OP_RETN, SZ_NONE));
+        Add(Label(l));
+        Add(X(OP_MOV, SZ_DWORD, R(EAX), R(EDX)));
+        Add(X(OP_RETN, SZ_NONE));
+        Run();
+        EXPECT_EQ(Opcodes(), (std::vector<uint16_t>{OP_CMP, OP_JCC, OP_LABEL, OP_MOV, OP_RETN}));
+        copts.optimize_for_size = 0;
+    }
+    // the same without optimizing for size: the exits are RETs, not a jump
+    // and its label, so both copies stay
+    {
+        ResetInsts();
+        uint32_t l = CodeGen_NewLabel();
+        Add(X(OP_CMP, SZ_DWORD, R(ECX), R(EBX)));
+        Jcc(kE, l);
+        Add(X(OP_MOV, SZ_DWORD, R(EAX), R(EDX)));
+        Add(X(OP_RETN, SZ_NONE));
+        Add(Label(l));
+        Add(X(OP_MOV, SZ_DWORD, R(EAX), R(EDX)));
+        Add(X(OP_RETN, SZ_NONE));
+        Run();
+        EXPECT_EQ(Opcodes().size(), 7u);
+    }
+    // X; JMP L; Y; X; L: at any level: the jump goes to a new label before
+    // the second X
+    {
+        ResetInsts();
+        uint32_t l = CodeGen_NewLabel(), m = CodeGen_NewLabel();
+        Add(X(OP_CMP, SZ_DWORD, R(ECX), R(EBX)));
+        Jcc(kE, m);
+        Add(X(OP_MOV, SZ_DWORD, R(EAX), R(EDX)));
+        Jmp(l);
+        Add(Label(m));
+        Add(X(OP_MOV, SZ_DWORD, R(ECX), R(EDX)));
+        Add(X(OP_MOV, SZ_DWORD, R(EAX), R(EDX)));
+        Add(Label(l));
+        Add(X(OP_RETN, SZ_NONE));
+        Run();
+        size_t movs = 0;
+        for (uint16_t op : Opcodes())
+            movs += op == OP_MOV;
+        EXPECT_EQ(movs, 2u);
+    }
+}
+
+TEST_F(PeepholeTest, ASavedRegisterTheBodyNeverWritesKeepsOnlyItsSlot) {
+    Object function{};
+    CScope_CurrentFunction = &function;
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        ResetInsts();
+        copts.new_peepholer = on;
+        copts.opt_dead_assignments = 1;
+        Add(X(OP_PUSH, SZ_DWORD, R(EBX)))->flags |= INST_SAVERESTORE;
+        Add(X(OP_SUB, SZ_DWORD, R(ESP_), I(8)));
+        Add(X(OP_MOV, SZ_DWORD, R(EAX), R(EBX)));  // read, never written
+        Add(X(OP_ADD, SZ_DWORD, R(ESP_), I(8)));
+        Add(X(OP_POP, SZ_DWORD, R(EBX)))->flags |= INST_SAVERESTORE;
+        Add(X(OP_RETN, SZ_NONE));
+        Run();
+        if (on) {
+            EXPECT_EQ(Opcodes(), (std::vector<uint16_t>{OP_SUB, OP_MOV, OP_ADD, OP_RETN}));
+            EXPECT_EQ(InstList.first->op[1].value, 12u);
+        } else {
+            EXPECT_EQ(Opcodes(), (std::vector<uint16_t>{OP_PUSH, OP_SUB, OP_MOV, OP_ADD, OP_POP, OP_RETN}));
+        }
+    }
+    CScope_CurrentFunction = nullptr;
+    copts.new_peepholer = 0;
+    copts.opt_dead_assignments = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PeepholeTest, ClearedSlotsThatAreOverwrittenAreLoadedDirectly) {
+    struct Row {
+        const char *text;
+        int zeros;
+        std::vector<uint16_t> stores;   // the FSTP ST(k) after each load
+        std::vector<int32_t> loads;     // the loads' displacements left, in order
+        int zerosLeft;
+    };
+    const Row rows[] = {
+        {"ascending", 2, {1, 2}, {8, 0}, 0},
+        {"descending", 2, {2, 1}, {0, 8}, 0},
+        {"ascending, fewer pairs than slots", 3, {1, 2}, {8, 0}, 1},
+        // descending pairs must cover every cleared slot
+        {"descending, fewer pairs", 3, {3, 2}, {0, 8}, 3},
+        {"out of order", 2, {1, 1}, {0, 8}, 1},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        ResetInsts();
+        for (int z = 0; z < r.zeros; ++z)
+            Add(X(OP_FLDZ, SZ_NONE));
+        int32_t disp = 0;
+        for (uint16_t k : r.stores) {
+            Add(X(OP_FLD, SZ_QWORD, M(EBX, disp)));
+            Add(X(OP_FSTP, SZ_NONE, FP(k)));
+            disp += 8;
+        }
+        Add(X(OP_RETN, SZ_NONE));
+        Run();
+        std::vector<int32_t> loads;
+        int zeros = 0;
+        for (Inst *i = InstList.first; i; i = i->next) {
+            if (i->opcode == OP_FLD)
+                loads.push_back(i->op[0].disp);
+            zeros += i->opcode == OP_FLDZ;
+        }
+        EXPECT_EQ(loads, r.loads);
+        EXPECT_EQ(zeros, r.zerosLeft);
     }
 }
 
