@@ -301,6 +301,32 @@ void Decode(const MacroRecord* m, std::vector<MacroToken>& out)
     }
 }
 
+// Each body decoded once per file: a macro expanded again copies its tokens
+// from here instead of decoding its bytes and looking its names up anew. An
+// entry holds the body it was made from, so a record whose body changed (a
+// precompiled image read over it) is decoded again.
+struct DecodedBody {
+    const std::uint8_t* body = nullptr;
+    std::uint32_t bodyLength = 0;
+    NameNode** parameters = nullptr;
+    std::vector<MacroToken> tokens;
+};
+std::unordered_map<const MacroRecord*, DecodedBody> gDecodedBodies;
+
+const std::vector<MacroToken>& DecodedTokens(const MacroRecord* m)
+{
+    auto [it, fresh] = gDecodedBodies.try_emplace(m);
+    DecodedBody& d = it->second;
+    if (fresh || d.body != m->body || d.bodyLength != m->bodyLength || d.parameters != m->parameters) {
+        d.body = m->body;
+        d.bodyLength = m->bodyLength;
+        d.parameters = m->parameters;
+        d.tokens.clear();
+        Decode(m, d.tokens);
+    }
+    return d.tokens;
+}
+
 const PrepCallbacks& Hooks() { return *CPreprocessor_Callbacks(); }
 
 bool IsAltOperator(const char* s)
@@ -744,7 +770,8 @@ void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
             ok = false;
         if (ok) {
             std::vector<MacroToken> body = TakeList();
-            Decode(m, body);
+            const std::vector<MacroToken>& decoded = DecodedTokens(m);
+            body.assign(decoded.begin(), decoded.end());
             result.reserve(body.size());
             if (!(m->flags & kMacroSubstitutes)) {
                 std::swap(result, body);
@@ -943,6 +970,7 @@ void lexer_macro_remove(MacroRecord* record)
 
 void lexer_macro_purge()
 {
+    gDecodedBodies.clear();
     gFirstOfName.Clear();
     for (auto& head : gTable)
         for (MacroRecord** p = &head; *p;)
@@ -956,6 +984,7 @@ void lexer_macro_purge()
 
 void lexer_clear_macro_table()
 {
+    gDecodedBodies.clear();
     for (auto& head : gTable)
         head = nullptr;
     gFirstOfName.Clear();
