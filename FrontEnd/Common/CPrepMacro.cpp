@@ -230,14 +230,6 @@ bool FixedText(std::int16_t code, const std::string& text)
     return false;
 }
 
-std::string TextOfCode(std::int16_t code)
-{
-    if (code > 0 && code < 256)
-        return std::string(1, static_cast<char>(code));
-    const char* fixed = scanner_token_fixed_text(code);
-    return fixed ? fixed : "";
-}
-
 void Put16(std::vector<std::uint8_t>& out, std::uint16_t v)
 {
     out.push_back(static_cast<std::uint8_t>(v & 0xFF));
@@ -264,7 +256,30 @@ void EncodeToken(std::vector<std::uint8_t>& out, std::int16_t code, bool white, 
     }
 }
 
-void Decode(const MacroRecord* m, std::vector<MacroToken>& out)
+// A body token as decoded: its text points into the body, at a parameter's
+// name or at a fixed spelling, so that a decoded body costs little room.
+struct BodyToken {
+    const char* text;
+    std::uint32_t length;
+    std::int16_t code;
+    std::uint8_t flags;
+    NameNode* name;
+};
+
+// The spelling of a token that carries no text of its own, in storage that
+// lives as long as the program.
+const char* FixedSpelling(std::int16_t code)
+{
+    static char kOneChar[256][2];
+    if (code >= 0 && code < 256) {
+        kOneChar[code][0] = static_cast<char>(code);
+        return kOneChar[code];
+    }
+    const char* fixed = scanner_token_fixed_text(code);
+    return fixed ? fixed : "";
+}
+
+void DecodeBody(const MacroRecord* m, std::vector<BodyToken>& out)
 {
     const std::uint8_t* p = m->body;
     if (!p)
@@ -275,7 +290,7 @@ void Decode(const MacroRecord* m, std::vector<MacroToken>& out)
         p += 2;
         if (!header)
             break;
-        MacroToken t;
+        BodyToken t{"", 0, 0, 0, nullptr};
         std::int16_t code = static_cast<std::int16_t>(header & 0x3FFF);
         if (code & 0x2000)
             code = static_cast<std::int16_t>(code - 0x4000);
@@ -284,21 +299,67 @@ void Decode(const MacroRecord* m, std::vector<MacroToken>& out)
         if (header & 0x8000)
             t.flags |= *p++;
         if (t.flags & kBodyText) {
-            const char* s = reinterpret_cast<const char*>(p);
-            std::size_t n = std::strlen(s);
-            t.text.assign(s, n);
-            p += n + 1;
+            t.text = reinterpret_cast<const char*>(p);
+            t.length = static_cast<std::uint32_t>(std::strlen(t.text));
+            p += t.length + 1;
         } else if (t.flags & kBodyParam) {
             if (code >= 1 && code < m->count)
                 t.text = m->parameters[code - 1]->text;
+            t.length = static_cast<std::uint32_t>(std::strlen(t.text));
         } else {
-            t.text = TextOfCode(code);
+            t.text = FixedSpelling(code);
+            t.length = static_cast<std::uint32_t>(std::strlen(t.text));
         }
         t.flags &= static_cast<std::uint8_t>(~kBodyText);
         if (t.code == kLexIdentifier && !(t.flags & kBodyParam))
-            t.name = NameTable_GetName(t.text.c_str());
-        out.push_back(std::move(t));
+            t.name = NameTable_GetName(t.text);
+        out.push_back(t);
     }
+}
+
+void AppendBody(const std::vector<BodyToken>& body, std::vector<MacroToken>& out)
+{
+    out.reserve(out.size() + body.size());
+    for (const BodyToken& b : body) {
+        MacroToken& t = out.emplace_back();
+        t.code = b.code;
+        t.flags = b.flags;
+        t.text.assign(b.text, b.length);
+        t.name = b.name;
+    }
+}
+
+void Decode(const MacroRecord* m, std::vector<MacroToken>& out)
+{
+    std::vector<BodyToken> body;
+    DecodeBody(m, body);
+    AppendBody(body, out);
+}
+
+// Each body decoded once per file: a macro expanded again takes its tokens
+// from here instead of decoding its bytes and looking its names up anew. An
+// entry holds the body it was made from, so a record whose body changed (a
+// precompiled image read over it) is decoded again.
+struct DecodedBody {
+    const std::uint8_t* body = nullptr;
+    std::uint32_t bodyLength = 0;
+    NameNode** parameters = nullptr;
+    std::vector<BodyToken> tokens;
+};
+std::unordered_map<const MacroRecord*, DecodedBody> gDecodedBodies;
+
+const std::vector<BodyToken>& DecodedTokens(const MacroRecord* m)
+{
+    auto [it, fresh] = gDecodedBodies.try_emplace(m);
+    DecodedBody& d = it->second;
+    if (fresh || d.body != m->body || d.bodyLength != m->bodyLength || d.parameters != m->parameters) {
+        d.body = m->body;
+        d.bodyLength = m->bodyLength;
+        d.parameters = m->parameters;
+        d.tokens.clear();
+        DecodeBody(m, d.tokens);
+    }
+    return d.tokens;
 }
 
 const PrepCallbacks& Hooks() { return *CPreprocessor_Callbacks(); }
@@ -744,7 +805,7 @@ void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
             ok = false;
         if (ok) {
             std::vector<MacroToken> body = TakeList();
-            Decode(m, body);
+            AppendBody(DecodedTokens(m), body);
             result.reserve(body.size());
             if (!(m->flags & kMacroSubstitutes)) {
                 std::swap(result, body);
@@ -943,6 +1004,7 @@ void lexer_macro_remove(MacroRecord* record)
 
 void lexer_macro_purge()
 {
+    gDecodedBodies.clear();
     gFirstOfName.Clear();
     for (auto& head : gTable)
         for (MacroRecord** p = &head; *p;)
@@ -956,6 +1018,7 @@ void lexer_macro_purge()
 
 void lexer_clear_macro_table()
 {
+    gDecodedBodies.clear();
     for (auto& head : gTable)
         head = nullptr;
     gFirstOfName.Clear();

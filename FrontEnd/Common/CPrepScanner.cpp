@@ -13,6 +13,7 @@
 #include <langinfo.h>
 #include <strings.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -809,6 +810,17 @@ std::uint32_t scanner_decode_char(const std::uint8_t* p, const std::uint8_t* end
 
 namespace {
 
+// The bytes a skipped line cannot pass over unread: those outside the plain
+// run (ends of line, escapes, trigraph marks, non-ASCII) and the starts of
+// literals and comments.
+constexpr std::array<bool, 256> kSkipLineStops = [] {
+    std::array<bool, 256> stops{};
+    for (unsigned u = 0; u < 256; ++u)
+        stops[u] = u >= 0x80 || u == 0 || u == '\r' || u == '\n' || u == '\\' || u == '?' || u == '"' ||
+                   u == '\'' || u == '/';
+    return stops;
+}();
+
 template <UnitKind K>
 struct Unit;
 template <>
@@ -1481,13 +1493,22 @@ struct Reader {
         std::string scratch;
         bool bypass = CanBypass();
         for (;;) {
-            if (bypass)
-                while (Has(c.pos)) {
-                    std::uint32_t u = U::get(c.pos);
-                    if (!IsPlain(u) || u == '"' || u == '\'' || u == '/')
-                        break;
-                    c.pos += N;
+            if (bypass) {
+                if constexpr (K == UnitKind::Byte) {
+                    const std::uint8_t* end = s.textEnd;
+                    const std::uint8_t* p = c.pos;
+                    while (p < end && !kSkipLineStops[*p])
+                        ++p;
+                    c.pos = p;
+                } else {
+                    while (Has(c.pos)) {
+                        std::uint32_t u = U::get(c.pos);
+                        if (!IsPlain(u) || u == '"' || u == '\'' || u == '/')
+                            break;
+                        c.pos += N;
+                    }
                 }
+            }
             ScannerPos m;
             const std::uint8_t* p0 = c.pos;
             std::uint32_t d = Peek(c, m);

@@ -195,6 +195,23 @@ TEST_F(LexerTest, ExcerptOfAUtf16TextIsDecoded)
 // Names are found through a map beside the chains; removing records from
 // it, with many names sharing probe runs, must leave every other name
 // findable, and a removed redefinition must uncover the record beneath.
+// A precompiled image read over a record replaces its body in place; the
+// next expansion gives the new body, not the one expanded before.
+TEST_F(LexerTest, MacroExpandsToTheBodyItHoldsNow)
+{
+    MacroRecord* m = lexer_macro_define_text("M", "1 + 1");
+    MacroRecord* n = lexer_macro_define_text("N", "( 2 )");
+    Main("M M\n");
+    EXPECT_EQ(Next(), "1");
+    EXPECT_EQ(Next(), "+");
+    EXPECT_EQ(Next(), "1");
+    m->body = n->body;
+    m->bodyLength = n->bodyLength;
+    EXPECT_EQ(Next(), "(");
+    EXPECT_EQ(Next(), "2");
+    EXPECT_EQ(Next(), ")");
+}
+
 TEST_F(LexerTest, MacroLookupSurvivesRemovalsAndRedefinitions)
 {
     constexpr int kNames = 5000;

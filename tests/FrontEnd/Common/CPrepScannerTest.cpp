@@ -326,6 +326,35 @@ TEST_F(ScannerTest, PairFilterIndexIsNeverNegative)
     EXPECT_TRUE(pair('<', '<'));
 }
 
+// A skipped line ends at the first line end outside comments and literals;
+// the next token read is that line end, then the first token after it.
+TEST_F(ScannerTest, SkippedLineEndsAtItsLogicalEnd)
+{
+    const struct {
+        const char* text;
+        std::uint32_t nextLine;
+    } cases[] = {
+        {"a b\nnext", 2},
+        {"a /* x\n y */ b\nnext", 3},
+        {"\"/*\" b\nnext", 2},
+        {"a // c /*\nnext", 2},
+        {"a \\\nb\nnext", 3},
+        {"it's\nnext", 2},
+        {"\xC3\xA9 /* \xE2\x82\xAC\n */ z\nnext", 3},
+        {"x = y ? 1 : 2;\nnext", 2},
+    };
+    for (const auto& c : cases) {
+        Begin(c.text);
+        ASSERT_TRUE(scanner_skip_line()) << c.text;
+        LexToken token{};
+        ASSERT_NE(scanner_readtoken(&token), 0) << c.text;
+        EXPECT_EQ(std::string(token.text, token.length), "\n") << c.text;
+        ASSERT_NE(scanner_readtoken(&token), 0) << c.text;
+        EXPECT_EQ(std::string(token.text, token.length), "next") << c.text;
+        EXPECT_EQ(token.pos.line & 0x03FFFFFFu, c.nextLine) << c.text;
+    }
+}
+
 TEST_F(ScannerTest, LinesAreRecordedOnceAndSeekingPastTheEnd)
 {
     SourceFile* f = Begin("a\nb\\\nc\nd");
