@@ -87,10 +87,6 @@ PEEPHOLE = [
     # FLDZ gives +0.0: the pooled -0.0 keeps its load
     ("_minuszero", [r"fld\s+qword"], [r"fldz"]),
     ("_iszero", [r"test\s+eax, eax", r"jne"], [r"cmp\s+eax, 0"]),
-    # MOV r1, r2; ADD r1, 1 with dead flags: the loop counter's copy and
-    # increment
-    ("_count", [r"lea\s+e.., \[e.. \+ 1\]"], []),
-    ("_walk", [r"lea\s+e.., \[e.. \+ 1\]", r"lea\s+e.., \[e.. - 1\]"], []),
     # SETL; TEST; JE: the jump tests the condition itself
     ("_less", [r"setl\s+al", r"jge\s"], [r"test\s"]),
     # FLD of the sum; FADDP ST(1), ST: one FADD from memory
@@ -101,6 +97,14 @@ PEEPHOLE = [
     ("_tails", [r"jmp", r"mov\s+dword ptr \[0\], ecx"], [r"mov\s+dword ptr \[0\], ecx[\s\S]*mov\s+dword ptr"]),
     # without cmov in the instruction set the branch stays
     ("_pick", [r"jge"], [r"cmov"]),
+]
+
+# MOV r1, r2; ADD r1, 1 with dead flags: the loop counter's copy and
+# increment, as the linear allocator leaves them (from -O2 the colouring
+# allocator merges the copy away)
+COPIES = [
+    ("_count", [r"lea\s+e.., \[e.. \+ 1\]"], []),
+    ("_walk", [r"lea\s+e.., \[e.. \+ 1\]", r"lea\s+e.., \[e.. - 1\]"], []),
 ]
 
 UNTOUCHED = [
@@ -119,7 +123,7 @@ IN_ORDER = [("_dec", [r"sub\s+eax, 1", r"mov\s+dword ptr \[0\], eax", r"test\s+e
 
 
 # a jump over a move is a conditional move, its constant from the pool
-CMOV = [("_pick", [r"cmovl\s+ecx, dword ptr"], [r"jge", r"cmov\w*\s+\w+, \d"])]
+CMOV = [("_pick", [r"cmovl\s+e.., dword ptr"], [r"jge", r"cmov\w*\s+\w+, \d"])]
 # -opt space: a store of 0 is the shorter AND; a shift by 2 stays a shift
 SPACE = [("_clear", [r"and\s+dword ptr \[0\], 0"], [r"mov\s"]), ("_times4", [r"shl\s+eax, 2"], [r"lea"])]
 # a shift by 2 is an LEA with an index and no base, or two ADDs on the
@@ -137,7 +141,7 @@ def compiled(name, options, rows, encodings=False):
 
 
 CASES = [
-    compiled("peephole rewrites at -O1", ["-O1"], PEEPHOLE, encodings=True),
+    compiled("peephole rewrites at -O1", ["-O1"], PEEPHOLE + COPIES, encodings=True),
     compiled("peephole rewrites at -O4 on Pentium", ["-O4", "-proc", "Pentium"], PEEPHOLE, True),
     compiled("peephole on PentiumPro", ["-O3", "-proc", "PentiumPro"], PEEPHOLE, True),
     compiled("peephole on Pentium4", ["-O3", "-proc", "Pentium4"], PEEPHOLE, True),
