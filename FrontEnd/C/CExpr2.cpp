@@ -1591,9 +1591,18 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
 {
     (void)resolveFlag;
     (void)checkAccess;
+    // A function template named alone is a set of one for resolution.
+    CallInfo one{};
+    ScopeObjectList single{};
     if (function && function->type && function->type->kind == TK_FUNC &&
-        (static_cast<FunctionType *>(function->type)->flags & FUNC_FLAGS_TEMPLATE))
+        (static_cast<FunctionType *>(function->type)->flags & FUNC_FLAGS_TEMPLATE)) {
+        if (!info) {
+            single.object = function;
+            one.candidates = &single;
+            info = &one;
+        }
         function = nullptr;
+    }
     if (!function && copts.cplusplus && info) {
         if (!info->object && CScope_CurrentFunction && CScope_CurrentClass && CScope_ThisAvailable)
             info->object = implicitThisObject();

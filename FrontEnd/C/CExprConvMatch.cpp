@@ -15,6 +15,7 @@
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/Common/MemPool.h"
 
 namespace {
@@ -575,10 +576,14 @@ ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSe
         CExpr_ConvFuncIterInit(&it, static_cast<ClassType *>(e->rtype));
         while (Object *f = CExpr_ConvFuncIterNext(&it)) {
             auto *ft = static_cast<FunctionType *>(f->type);
-            // stand-in: conversion function templates are deduced by the
-            // template module; until then they take no part.
-            if (ft->flags & FUNC_FLAGS_TEMPLATE)
-                continue;
+            // A conversion template takes part through the instance its
+            // result deduces for the target.
+            if (ft->flags & FUNC_FLAGS_TEMPLATE) {
+                f = CTemplFunc_DeduceFromFuncType(f, wanted, q);
+                if (!f)
+                    continue;
+                ft = static_cast<FunctionType *>(f->type);
+            }
             if (nonConstRef && (!isReference(ft->result) ||
                                 !CConv_IsReferenceCompatible(wanted, q, targetOf(ft->result),
                                                              static_cast<PointerType *>(ft->result)->qual & Q_CV)))
@@ -704,6 +709,7 @@ ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSe
     }
     if (!build)
         return e;
+    CTemplFunc_UseInstance(best);
     if (!ambiguous.empty()) {
         CErrorObjectList *list = nullptr;
         for (Object *o : ambiguous) {

@@ -12,6 +12,7 @@
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
@@ -178,8 +179,17 @@ void CConv_ResolveCall(ScopeObjectList *candidates, TemplArg *templateArgs, ENod
             continue;
         auto *ft = static_cast<FunctionType *>(o->type);
         if (ft->flags & FUNC_FLAGS_TEMPLATE) {
-            // stand-in: function templates take part once template argument
-            // deduction from a call is built.
+            // A template takes part through the instance its deduction
+            // from the call gives.
+            Object *inst = CTemplFunc_DeduceFromCall(o, templateArgs, args);
+            if (!inst)
+                continue;
+            OverloadCandidate *c = newCandidate(n);
+            c->object = inst;
+            c->templ = o;
+            name = o->name;
+            if (gradeCall(c, static_cast<FunctionType *>(inst->type), args, objectExpr))
+                append(&viable, c);
             continue;
         }
         if (templateArgs)
@@ -193,6 +203,8 @@ void CConv_ResolveCall(ScopeObjectList *candidates, TemplArg *templateArgs, ENod
     if (!viable)
         return;
     out->best = CConv_SelectBestCandidate(viable, n, name, &out->ambiguous, nullptr)->object;
+    if (!out->ambiguous)
+        CTemplFunc_UseInstance(out->best);
     if (out->ambiguous) {
         auto *all = functionAlloc<CErrorObjectList>();
         all->object = out->best;
@@ -247,9 +259,7 @@ bool CConv_IsBetterCandidate(OverloadCandidate *a, OverloadCandidate *b, int arg
     if (b->templ) {
         if (!a->object || !a->templ)
             return true;
-        // stand-in: two template instances are ordered by partial ordering
-        // once function templates are built; until then neither is better.
-        return false;
+        return CTemplFunc_IsMoreSpecialized(a->templ, b->templ);
     }
     return false;
 }
