@@ -630,10 +630,13 @@ ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSe
             auto *f = static_cast<Object *>(l->object);
             if (!f->type || f->type->kind != TK_FUNC || ((f->qual & Q_EXPLICIT) && !allowExplicit))
                 continue;
-            // stand-in: constructor templates are deduced by the template
-            // module; until then they take no part.
-            if (static_cast<FunctionType *>(f->type)->flags & FUNC_FLAGS_TEMPLATE)
-                continue;
+            // A constructor template takes part through the instance its
+            // deduction from the one argument gives.
+            if (static_cast<FunctionType *>(f->type)->flags & FUNC_FLAGS_TEMPLATE) {
+                f = CTemplFunc_DeduceFromCall(f, nullptr, CExpr_NewENodeList(e));
+                if (!f)
+                    continue;
+            }
             FunctionParam *p = CABI_GetFuncArgList(f->type);
             if (!p || CDecl_IsListMarker(p) || (p->next && (CDecl_IsListMarker(p->next) || !p->next->dexpr)))
                 continue;
@@ -671,6 +674,7 @@ ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSe
         }
         if (!build)
             return e;
+        CTemplFunc_UseInstance(ctor);
         if (!ctorAmbiguous.empty()) {
             CErrorObjectList *list = nullptr;
             for (Object *o : ctorAmbiguous) {

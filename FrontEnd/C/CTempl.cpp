@@ -805,7 +805,11 @@ void explicitSpecialization(ClassType *tclass)
         return;
     }
     if (special && bodyFollows()) {
-        CFunc_ParseFuncDef(special, &info, nullptr, false, 0, nullptr);
+        // The parameters are the instance's, named as the specialisation
+        // names them.
+        DeclaratorInfo definition{};
+        definition.qual = info.qual;
+        CFunc_ParseFuncDef(special, &definition, nullptr, false, 0, nullptr);
         if (CPrep_LookAheadToken() == ';')
             next();
         else

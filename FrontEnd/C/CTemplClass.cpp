@@ -380,6 +380,10 @@ struct Bindings {
     // Patterns that are expressions of parameters (`HoldInt<-N>`): their
     // values are compared once every parameter is bound.
     std::vector<std::pair<ENode *, ENode *>> computed;
+    // Function-template deduction: a dependent qualified name, or a computed
+    // argument that cannot be evaluated, deduces nothing and fits; the
+    // instance's type is compared afterwards.
+    bool loose = false;
 };
 
 uintptr_t paramWord(const TemplDepType *t) { return reinterpret_cast<uintptr_t>(t->first) & 0xFFFFFF; }
@@ -455,6 +459,8 @@ bool matchTypes(Type *p, uint32_t pq, Type *a, uint32_t aq, Bindings &b)
             ENode *count = CExpr_NewIntConst(CABI_GetPtrDiffType(), int32_t(y->count));
             return matchExprs(static_cast<ENode *>(d->second), count, b);
         }
+        if (d->dtype == 1 && b.loose)
+            return true;
         if (a->kind == TK_TEMPLDEP) {
             // Two ids of one template, as partial ordering compares them.
             auto *other = static_cast<TemplDepType *>(a);
@@ -804,11 +810,12 @@ bool CTemplClass_MatchType(Type *pattern, uint32_t pq, Type *actual, uint32_t aq
     Bindings b;
     b.args = bound;
     b.level = level;
+    b.loose = true;
     if (!matchTypes(pattern, pq, actual, aq, b))
         return false;
     for (auto &[p, arg] : b.computed) {
         int64_t value;
-        if (!evaluate(p, b, &value) || value != int64_t(CInt64_GetULongLong(arg->intval)))
+        if (evaluate(p, b, &value) && value != int64_t(CInt64_GetULongLong(arg->intval)))
             return false;
     }
     bound = std::move(b.args);

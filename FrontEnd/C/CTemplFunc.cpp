@@ -8,6 +8,7 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CExprConvMatch.h"
 #include "FrontEnd/C/CExprTypeTests.h"
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CMangler.h"
@@ -137,8 +138,14 @@ TemplArg *argList(FuncTemplateRecord *r, const std::vector<TemplArg *> &bound)
 FunctionParam *ownParams(FunctionType *ft)
 {
     FunctionParam *p = ft->args;
-    if ((ft->flags & FUNC_FLAGS_METHOD) && p && !CDecl_IsListMarker(p))
+    if ((ft->flags & FUNC_FLAGS_METHOD) && p && !CDecl_IsListMarker(p)) {
         p = p->next;
+        // A constructor of a class with virtual bases: the most-derived flag.
+        ClassType *c = static_cast<MemberFunctionType *>(ft)->theclass;
+        if ((ft->flags & FUNC_FLAGS_CONSTRUCTOR) && c && (c->flags & CLASS_FLAGS_HAS_VBASES) && !c->sominfo && p &&
+            !CDecl_IsListMarker(p))
+            p = p->next;
+    }
     return p;
 }
 
@@ -364,8 +371,21 @@ FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
         int32_t index;
         CPrep_InsertTokens(&r->declaration, &index);
         next();
-        CParser_GetDeclSpecs(&info, true);
-        CDecl_ParseDeclarator(&info);
+        if (templType->flags & FUNC_FLAGS_CONSTRUCTOR) {
+            // `explicit X(U u)`: the declarator after the specifiers.
+            while (CurTokenCode != CTOK_IDENT && CurTokenCode != '(' && CurTokenCode != '{' && CurTokenCode != ';' &&
+                   CurTokenCode != CTOK_EOF)
+                next();
+            info.type = &stvoidptr;
+            info.member = 1;
+            CDecl_ParseDeclarator(&info);
+            if (info.type && info.type->kind == TK_FUNC)
+                static_cast<FunctionType *>(info.type)->flags |= FUNC_FLAGS_CONSTRUCTOR;
+            info.qual |= r->function->qual & (Q_INLINE | Q_EXPLICIT);
+        } else {
+            CParser_GetDeclSpecs(&info, true);
+            CDecl_ParseDeclarator(&info);
+        }
         CPrep_RemoveTokens(&r->declaration, index);
         CScope_RestoreScope(&saved);
     }
@@ -373,7 +393,8 @@ FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
         return nullptr;
     if (r->tclass)
         info.type = CMemPtr_MakeMethodType(static_cast<FunctionType *>(info.type), r->tclass, r->isStatic);
-    return newInstance(r, args, argScope, &info, r->name);
+    return newInstance(r, args, argScope, &info,
+                       (templType->flags & FUNC_FLAGS_CONSTRUCTOR) ? CMangler_ConstructorName : r->name);
 }
 
 namespace {
@@ -425,9 +446,16 @@ Object *CTemplFunc_DeduceFromCall(Object *templ, TemplArg *explicitArgs, ENodeLi
             break;
         if (p->type->kind == TK_VOID)
             return nullptr;
+        ENode *e = l->node;
+        if (!CTemplTool_IsDependentType(p->type)) {
+            // An argument its non-dependent parameter cannot take rules the
+            // template out before its declaration is read for an instance.
+            if (!namesFunctions(e) && e->rtype && !CConv_CanImplicitlyConvert(e, p->type, p->qual))
+                return nullptr;
+            continue;
+        }
         if (!namesOpenParam(p->type, level, given))
             continue;
-        ENode *e = l->node;
         if (namesFunctions(e)) {
             if (!deduceFromSet(p->type, p->qual, e, level, bound))
                 return nullptr;
@@ -456,7 +484,10 @@ Object *CTemplFunc_InstantiateForType(Object *templ, Type *target, TemplArg *exp
         return nullptr;
     auto *ft = static_cast<FunctionType *>(templ->type);
     auto *want = static_cast<FunctionType *>(target);
-    if (!CTemplClass_MatchType(ft->result, ft->resultQual, want->result, want->resultQual, paramLevel(r), bound))
+    // A result that shows no parameter deduces nothing; the instance's own
+    // type is compared below.
+    if (CTemplTool_IsDependentType(ft->result) &&
+        !CTemplClass_MatchType(ft->result, ft->resultQual, want->result, want->resultQual, paramLevel(r), bound))
         return nullptr;
     FunctionParam *u = ownParams(ft), *v = ownParams(want);
     for (; u && v && !CDecl_IsListMarker(u) && !CDecl_IsListMarker(v); u = u->next, v = v->next) {
@@ -471,8 +502,16 @@ Object *CTemplFunc_InstantiateForType(Object *templ, Type *target, TemplArg *exp
     if (!list && !bound.empty())
         return nullptr;
     FuncTemplInstance *inst = CTemplFunc_GetInstance(r, list);
-    if (!inst || !CParser_TypesMatch(inst->object->type, target))
+    if (!inst)
         return nullptr;
+    auto *got = static_cast<FunctionType *>(inst->object->type);
+    if (!CParser_TypesMatch(got->result, want->result))
+        return nullptr;
+    u = ownParams(got);
+    v = ownParams(want);
+    for (; u && v && !CDecl_IsListMarker(u) && !CDecl_IsListMarker(v); u = u->next, v = v->next)
+        if (!CParser_TypesMatch(u->type, v->type))
+            return nullptr;
     return inst->object;
 }
 
@@ -513,12 +552,20 @@ void CTemplFunc_UseInstance(Object *instance)
     CTemplClass_QueueFunctionBody(instance, &r->body, inst->argScope, {users.rbegin(), users.rend()});
 }
 
-bool CTemplFunc_AtLeastAsSpecialized(Object *a, Object *b)
+namespace {
+
+bool atLeastAsSpecialized(Object *a, Object *b, bool withResult)
 {
     FuncTemplateRecord *rb = CTemplFunc_RecordOf(b);
     if (!rb || !a->type || a->type->kind != TK_FUNC)
         return false;
     std::vector<TemplArg *> bound(paramCount(rb), nullptr);
+    // A declaration that names an instance by its type orders by the result
+    // type too (`T f()` and `T *f()`).
+    auto *fa = static_cast<FunctionType *>(a->type), *fb = static_cast<FunctionType *>(b->type);
+    if (withResult && CTemplTool_IsDependentType(fb->result) &&
+        !CTemplClass_MatchType(fb->result, fb->resultQual, fa->result, fa->resultQual, paramLevel(rb), bound))
+        return false;
     FunctionParam *u = ownParams(static_cast<FunctionType *>(a->type));
     FunctionParam *v = ownParams(static_cast<FunctionType *>(b->type));
     for (; v && !CDecl_IsListMarker(v); u = u->next, v = v->next) {
@@ -546,6 +593,10 @@ bool CTemplFunc_AtLeastAsSpecialized(Object *a, Object *b)
             return false;
     return true;
 }
+
+}  // namespace
+
+bool CTemplFunc_AtLeastAsSpecialized(Object *a, Object *b) { return atLeastAsSpecialized(a, b, false); }
 
 bool CTemplFunc_IsMoreSpecialized(Object *a, Object *b)
 {
@@ -585,7 +636,8 @@ FuncTemplInstance *namedInstance(DeclaratorInfo *info, TemplArg *explicitArgs)
         return nullptr;
     size_t best = 0;
     for (size_t i = 1; i < fits.size(); ++i)
-        if (CTemplFunc_IsMoreSpecialized(fits[i].first, fits[best].first))
+        if (atLeastAsSpecialized(fits[i].first, fits[best].first, true) &&
+            !atLeastAsSpecialized(fits[best].first, fits[i].first, true))
             best = i;
     return instances[fits[best].second].instance;
 }
@@ -641,8 +693,8 @@ Object *CTemplFunc_ExplicitSpecialization(DeclaratorInfo *info, TemplArg *explic
     else
         o->qual &= ~Q_INLINE;
     // Its parameter names are the specialisation's.
-    FunctionParam *u = static_cast<FunctionType *>(o->type)->args;
-    for (FunctionParam *v = static_cast<FunctionType *>(info->type)->args; u && v; u = u->next, v = v->next)
+    FunctionParam *u = ownParams(static_cast<FunctionType *>(o->type));
+    for (FunctionParam *v = ownParams(static_cast<FunctionType *>(info->type)); u && v; u = u->next, v = v->next)
         u->name = v->name;
     return o;
 }
