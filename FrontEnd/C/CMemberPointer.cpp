@@ -268,10 +268,6 @@ MemberFunctionType *CMemPtr_MakeMethodType(FunctionType *type, ClassType *tclass
     // implicit-this flag stays clear so that calls treat it as a plain function.
     if (!isStatic) {
         m->flags |= FUNC_FLAGS_METHOD;
-        // A constructor of a class with virtual bases takes the most-derived
-        // flag after `this`.
-        if ((m->flags & FUNC_FLAGS_CONSTRUCTOR) && (tclass->flags & CLASS_FLAGS_HAS_VBASES) && !tclass->sominfo)
-            CDecl_AddHiddenParameter(m, &stunsignedint);
         CDecl_AddThisParameter(m, tclass);
     }
     return m;

@@ -451,7 +451,7 @@ FuncTemplateRecord *newFuncTemplate(DeclaratorInfo *info, TemplateParam *params,
                                     ClassType *tclass, uint8_t access, bool isStatic)
 {
     if (tclass)
-        info->type = CMemPtr_MakeMethodType(static_cast<FunctionType *>(info->type), tclass, isStatic);
+        info->type = CTemplFunc_MethodType(static_cast<FunctionType *>(info->type), tclass, isStatic);
     FuncTemplateRecord *r = globalRecord<FuncTemplateRecord>();
     r->tclass = tclass;
     r->isStatic = isStatic;

@@ -314,6 +314,21 @@ FuncTemplInstance *currentInstance()
 
 }  // namespace
 
+FunctionType *CTemplFunc_MethodType(FunctionType *type, ClassType *tclass, bool isStatic)
+{
+    MemberFunctionType *m = CMemPtr_MakeMethodType(type, tclass, isStatic);
+    // A constructor of a class with virtual bases takes the most-derived
+    // flag after `this`.
+    if ((m->flags & FUNC_FLAGS_CONSTRUCTOR) && (tclass->flags & CLASS_FLAGS_HAS_VBASES) && !tclass->sominfo &&
+        m->args && !CDecl_IsListMarker(m->args)) {
+        FunctionParam *flag = CDecl_NewFuncParam();
+        flag->type = &stunsignedint;
+        flag->next = m->args->next;
+        m->args->next = flag;
+    }
+    return m;
+}
+
 void CTemplFunc_AddTemplate(FuncTemplateRecord *r)
 {
     r->next = chain;
@@ -392,7 +407,7 @@ FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
     if (!info.type || info.type->kind != TK_FUNC)
         return nullptr;
     if (r->tclass)
-        info.type = CMemPtr_MakeMethodType(static_cast<FunctionType *>(info.type), r->tclass, r->isStatic);
+        info.type = CTemplFunc_MethodType(static_cast<FunctionType *>(info.type), r->tclass, r->isStatic);
     return newInstance(r, args, argScope, &info,
                        (templType->flags & FUNC_FLAGS_CONSTRUCTOR) ? CMangler_ConstructorName : r->name);
 }

@@ -39,6 +39,8 @@ struct FuncTemplateRecord {
     uint8_t isStatic;               // a static member
 };
 
+// The member form of a member template's type (or of an instance's).
+FunctionType *CTemplFunc_MethodType(FunctionType *type, ClassType *tclass, bool isStatic);
 // Enters a new function template into the chain of the compile.
 void CTemplFunc_AddTemplate(FuncTemplateRecord *r);
 // The record of a function template's object, null for any other object.
