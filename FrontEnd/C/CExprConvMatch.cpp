@@ -808,12 +808,14 @@ ENode *CConv_BindReference(ENode *e, Type *t, uint32_t q, bool noCopyCheck)
 
 bool CConv_ResolveOverloadToPointer(ScopeObjectList *list, void *templateArgs, Type *t, ENode **out)
 {
-    (void)templateArgs;
     if (!isPtr(t) || targetOf(t)->kind != TK_FUNC)
         return false;
     Type *ft = targetOf(t);
     Object *best = nullptr;
     bool ambiguous = false;
+    // A template's instance for the target type serves only where no plain
+    // function does.
+    Object *instance = nullptr;
     for (ScopeObjectList *l = list; l; l = l->next) {
         if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
             continue;
@@ -822,9 +824,17 @@ bool CConv_ResolveOverloadToPointer(ScopeObjectList *list, void *templateArgs, T
             continue;
         auto *f = static_cast<FunctionType *>(o->type);
         if (f->flags & FUNC_FLAGS_TEMPLATE) {
-            // stand-in: function templates are deduced by the template module.
+            if (CDecl_IsMemberFunctionType(f))
+                continue;
+            if (Object *inst = CTemplFunc_InstantiateForType(o, ft, static_cast<TemplArg *>(templateArgs))) {
+                if (instance && instance != inst && !CTemplFunc_IsMoreSpecialized(o, CTemplFunc_TemplateOf(instance)))
+                    continue;
+                instance = inst;
+            }
             continue;
         }
+        if (templateArgs)
+            continue;
         if (CDecl_IsMemberFunctionType(f))
             continue;
         if (!CParser_TypesMatch(f, ft))
@@ -835,9 +845,12 @@ bool CConv_ResolveOverloadToPointer(ScopeObjectList *list, void *templateArgs, T
             ambiguous = true;
     }
     if (!best)
+        best = instance;
+    if (!best)
         return false;
     if (!out)
         return true;
+    CTemplFunc_UseInstance(best);
     if (ambiguous)
         CError_Error(100);
     if (best->datatype == DATA_KIND_INLINEFUNC)

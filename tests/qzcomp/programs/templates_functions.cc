@@ -1,7 +1,8 @@
 // Function templates: deduction from calls (by value, by reference, from
 // arrays, pointers, bases that are instances), explicit arguments, partial
 // ordering among overloads, explicit specialisation and instantiation,
-// member and conversion templates, and recursion through instances.
+// member and conversion templates, recursion through instances, and
+// addresses of instances.
 extern "C" int printf(const char *, ...);
 
 template <class T> T maxOf(T a, T b) { return a > b ? a : b; }
@@ -97,5 +98,10 @@ int main()
     printf("%d %g %d\n", s.apply(7), s.apply(0.5), none == 0);
 
     printf("%d %d %d\n", convert<int>(3.75), convert<char>(321), internalTwice(21));
+
+    // Addresses of instances: deduced from the target, or named whole.
+    int (*larger)(int, int) = maxOf;
+    double (*largerReal)(double, double) = &maxOf<double>;
+    printf("%d %g\n", larger(-3, -8), largerReal(0.25, 0.125));
     return 0;
 }
