@@ -20,6 +20,8 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CSOM.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTempl.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -1789,6 +1791,16 @@ ENode *CExpr_MemberFunctionAccess(LookupResult *lookup, ENode *object)
     info->flags[1] = nonStatic;
     info->flags[2] = lookup->ambiguous ? 1 : 0;
     e->payload = info;
+    // `p->f<int>`: explicit arguments of the member templates named.
+    if (CurTokenCode == '<' && copts.cplusplus)
+        for (ScopeObjectList *l = lookup->objectList; l; l = l->next)
+            if (CScope_EntryKind(l->object) == ENTRY_OBJECT)
+                if (FuncTemplateRecord *r = CTemplFunc_RecordOf(static_cast<Object *>(l->object))) {
+                    info->templateArgs = CTempl_ParseTemplArgList(r->templ.params, false);
+                    if (CurTokenCode == '>')
+                        CurTokenCode = CPrep_GetToken(true);
+                    break;
+                }
     return e;
 }
 

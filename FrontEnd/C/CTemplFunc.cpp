@@ -107,6 +107,17 @@ bool bindExplicit(FuncTemplateRecord *r, TemplArg *explicitArgs, std::vector<Tem
         copy->next = nullptr;
         copy->position = p->position;
         copy->level = p->level;
+        if (a->kind == TEMPL_PARAM_NONTYPE) {
+            // An instance is known by a constant or by the object whose
+            // address is its argument; other forms (a member's address)
+            // name no instance here.
+            ENode *e = a->expr;
+            if (e && e->type == EINDIRECT && e->left && e->left->type == EOBJREF)
+                e = e->left;
+            if (!e || (e->type != EINTCONST && e->type != EOBJREF && !CTemplTool_IsDependentExpr(e)))
+                return false;
+            copy->expr = e;
+        }
         bound[i] = copy;
     }
     return true;
@@ -569,6 +580,66 @@ void CTemplFunc_UseInstance(Object *instance)
 
 namespace {
 
+// Marks the parameters of `level` that a type names.
+void markParams(Type *t, uint8_t level, std::vector<bool> &named, int depth = 0);
+
+void markArgs(TemplArg *args, uint8_t level, std::vector<bool> &named, int depth)
+{
+    for (TemplArg *a = args; a; a = a->next) {
+        if (a->kind != TEMPL_PARAM_NONTYPE) {
+            if (a->type)
+                markParams(a->type, level, named, depth + 1);
+        } else if (ENode *e = a->expr; e && e->type == ETEMPLDEP && e->subkind == 0 &&
+                                       ((e->payloadWord >> 16) & 0xFF) == level &&
+                                       (e->payloadWord & 0xFFFF) < named.size()) {
+            named[e->payloadWord & 0xFFFF] = true;
+        }
+    }
+}
+
+void markParams(Type *t, uint8_t level, std::vector<bool> &named, int depth)
+{
+    for (; t && depth < 64; ++depth) {
+        switch (t->kind) {
+        case TK_TEMPLDEP: {
+            auto *d = static_cast<TemplDepType *>(t);
+            if (d->dtype == 0 || d->dtype == 11) {
+                const uintptr_t word = reinterpret_cast<uintptr_t>(d->first);
+                if (((word >> 16) & 0xFF) == level && (word & 0xFFFF) < named.size())
+                    named[word & 0xFFFF] = true;
+            } else if (d->dtype == 2) {
+                markArgs(static_cast<TemplArg *>(d->second), level, named, depth);
+            } else if (d->dtype == 3) {
+                markParams(static_cast<Type *>(d->first), level, named, depth + 1);
+                if (ENode *e = static_cast<ENode *>(d->second); e && e->type == ETEMPLDEP && e->subkind == 0 &&
+                                                                   (e->payloadWord & 0xFFFF) < named.size())
+                    named[e->payloadWord & 0xFFFF] = true;
+            }
+            return;
+        }
+        case TK_POINTER:
+            t = static_cast<PointerType *>(t)->target;
+            continue;
+        case TK_ARRAY:
+            t = static_cast<ArrayType *>(t)->element;
+            continue;
+        case TK_CLASS:
+            if (static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPL_INST)
+                markArgs(static_cast<TemplClassInst *>(t)->args, level, named, depth);
+            return;
+        case TK_FUNC: {
+            auto *f = static_cast<FunctionType *>(t);
+            for (FunctionParam *p = f->args; p && !CDecl_IsListMarker(p); p = p->next)
+                markParams(p->type, level, named, depth + 1);
+            t = f->result;
+            continue;
+        }
+        default:
+            return;
+        }
+    }
+}
+
 bool atLeastAsSpecialized(Object *a, Object *b, bool withResult)
 {
     FuncTemplateRecord *rb = CTemplFunc_RecordOf(b);
@@ -603,8 +674,14 @@ bool atLeastAsSpecialized(Object *a, Object *b, bool withResult)
             return false;
         }
     }
-    for (TemplArg *x : bound)
-        if (!x)
+    // Parameters the function parameters do not name (given explicitly, or
+    // named by the result alone) take no part in the ordering of calls.
+    std::vector<bool> named(bound.size(), withResult);
+    if (!withResult)
+        for (FunctionParam *p = ownParams(fb); p && !CDecl_IsListMarker(p); p = p->next)
+            markParams(p->type, paramLevel(rb), named);
+    for (size_t i = 0; i < bound.size(); ++i)
+        if (!bound[i] && named[i])
             return false;
     return true;
 }
