@@ -41,10 +41,40 @@ struct InstanceOf {
 };
 std::unordered_map<Object *, InstanceOf> instances;
 
+// The arguments as the decorated name shows them: a non-type argument is a
+// constant or the object it names (a member's address names the member).
 TemplArg *instanceArgs(Object *function)
 {
     auto it = instances.find(function);
-    return it == instances.end() ? nullptr : it->second.instance->args;
+    if (it == instances.end())
+        return nullptr;
+    FuncTemplInstance *inst = it->second.instance;
+    if (inst->nameArgs)
+        return inst->nameArgs;
+    TemplArg *head = nullptr, **tail = &head;
+    for (TemplArg *a = inst->args; a; a = a->next) {
+        TemplArg *copy = static_cast<TemplArg *>(Mem_GlobalAlloc(sizeof(TemplArg)));
+        *copy = *a;
+        copy->next = nullptr;
+        if (ENode *e = a->kind == TEMPL_PARAM_NONTYPE ? a->expr : nullptr) {
+            if (e->type == EINDIRECT && e->left && e->left->type == EOBJREF)
+                e = e->left;
+            if (e->type == EOBJACCESS) {
+                Object *named = nullptr;
+                for (ScopeObjectList *l = static_cast<CallInfo *>(e->payload)->candidates; l && !named; l = l->next)
+                    if (CScope_EntryKind(l->object) == ENTRY_OBJECT)
+                        named = static_cast<Object *>(l->object);
+                e = named ? CExpr_NewObjRefNode(named, false) : CExpr_NewIntZero();
+            } else if (e->type != EINTCONST && e->type != EOBJREF) {
+                e = CExpr_NewIntZero();
+            }
+            copy->expr = CInline_CopyExpression(e, 1);
+        }
+        *tail = copy;
+        tail = &copy->next;
+    }
+    inst->nameArgs = head;
+    return head;
 }
 
 constexpr uint32_t kCv = Q_CONST | Q_VOLATILE;
@@ -107,17 +137,8 @@ bool bindExplicit(FuncTemplateRecord *r, TemplArg *explicitArgs, std::vector<Tem
         copy->next = nullptr;
         copy->position = p->position;
         copy->level = p->level;
-        if (a->kind == TEMPL_PARAM_NONTYPE) {
-            // An instance is known by a constant or by the object whose
-            // address is its argument; other forms (a member's address)
-            // name no instance here.
-            ENode *e = a->expr;
-            if (e && e->type == EINDIRECT && e->left && e->left->type == EOBJREF)
-                e = e->left;
-            if (!e || (e->type != EINTCONST && e->type != EOBJREF && !CTemplTool_IsDependentExpr(e)))
-                return false;
-            copy->expr = e;
-        }
+        if (a->kind == TEMPL_PARAM_NONTYPE && !a->expr)
+            return false;
         bound[i] = copy;
     }
     return true;

@@ -18,6 +18,7 @@ struct TemplArg;
 struct FuncTemplInstance {
     FuncTemplInstance *next;
     TemplArg *args;
+    TemplArg *nameArgs;   // the arguments as the decorated name shows them, made on first use
     Object *object;
     ScopeRecord *argScope;
     uint8_t instantiated;           // its body was queued
