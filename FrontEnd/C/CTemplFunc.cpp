@@ -122,6 +122,57 @@ size_t paramCount(const FuncTemplateRecord *r)
 
 uint8_t paramLevel(const FuncTemplateRecord *r) { return r->templ.params ? r->templ.params->level : 0; }
 
+// A set of functions named as an argument (`&S::f`), kept with the instance
+// past the function it was written in: the node, its call record and its
+// list of candidates in the global pool, without the object of a call.
+ENode *globalSet(ENode *e)
+{
+    auto *node = static_cast<ENode *>(Mem_GlobalAlloc(sizeof(ENode)));
+    std::memcpy(static_cast<void *>(node), e, sizeof(ENode));
+    auto *info = globalRecord<CallInfo>();
+    *info = *static_cast<CallInfo *>(e->payload);
+    info->object = nullptr;
+    ScopeObjectList **tail = &info->candidates;
+    for (ScopeObjectList *l = static_cast<CallInfo *>(e->payload)->candidates; l; l = l->next) {
+        auto *cell = globalRecord<ScopeObjectList>();
+        cell->object = l->object;
+        *tail = cell;
+        tail = &cell->next;
+    }
+    *tail = nullptr;
+    node->payload = info;
+    return node;
+}
+
+// The member a set named as an argument stands for.
+Object *namedMember(ENode *e)
+{
+    for (ScopeObjectList *l = static_cast<CallInfo *>(e->payload)->candidates; l; l = l->next)
+        if (CScope_EntryKind(l->object) == ENTRY_OBJECT)
+            return static_cast<Object *>(l->object);
+    return nullptr;
+}
+
+// Two argument lists name one instance; a member's address is known by
+// the member.
+bool sameArgs(TemplArg *a, TemplArg *b)
+{
+    for (; a && b; a = a->next, b = b->next) {
+        ENode *x = a->kind == TEMPL_PARAM_NONTYPE ? a->expr : nullptr;
+        ENode *y = b->kind == TEMPL_PARAM_NONTYPE ? b->expr : nullptr;
+        if (x && y && (x->type == EOBJACCESS || y->type == EOBJACCESS)) {
+            if (x->type != y->type || namedMember(x) != namedMember(y))
+                return false;
+            continue;
+        }
+        TemplArg one = *a, other = *b;
+        one.next = other.next = nullptr;
+        if (!CTemplTool_EqualTemplArgs(&one, &other))
+            return false;
+    }
+    return !a && !b;
+}
+
 // The explicit arguments fill the first entries; false when there are more
 // than parameters or one is of the wrong kind.
 bool bindExplicit(FuncTemplateRecord *r, TemplArg *explicitArgs, std::vector<TemplArg *> &bound)
@@ -139,6 +190,8 @@ bool bindExplicit(FuncTemplateRecord *r, TemplArg *explicitArgs, std::vector<Tem
         copy->level = p->level;
         if (a->kind == TEMPL_PARAM_NONTYPE && !a->expr)
             return false;
+        if (a->kind == TEMPL_PARAM_NONTYPE && a->expr->type == EOBJACCESS)
+            copy->expr = globalSet(a->expr);
         bound[i] = copy;
     }
     return true;
@@ -384,7 +437,7 @@ Object *CTemplFunc_TemplateOf(Object *instance)
 FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
 {
     for (FuncTemplInstance *i = r->instances; i; i = i->next)
-        if (CTemplTool_EqualTemplArgs(i->args, args))
+        if (sameArgs(i->args, args))
             return i;
     if (!r->declaration.count)
         return nullptr;
