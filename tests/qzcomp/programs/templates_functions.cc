@@ -61,6 +61,15 @@ template <class To, class From> To convert(From f) { return To(f); }
 
 template <class T> static int internalTwice(T v) { return v + v; }
 
+// Members' addresses as explicit arguments: one instance for each member.
+struct Counter {
+    int c;
+    void addOne() { c += 1; }
+    void addSixteen() { c += 16; }
+};
+typedef void (Counter::*Step)();
+template <Step P> void apply(Counter &k) { (k.*P)(); }
+
 template int maxOf<int>(int, int);
 
 int main()
@@ -103,5 +112,12 @@ int main()
     int (*larger)(int, int) = maxOf;
     double (*largerReal)(double, double) = &maxOf<double>;
     printf("%d %g\n", larger(-3, -8), largerReal(0.25, 0.125));
+
+    Counter k;
+    k.c = 0;
+    apply<&Counter::addOne>(k);
+    apply<&Counter::addSixteen>(k);
+    apply<&Counter::addOne>(k);
+    printf("%d\n", k.c);
     return 0;
 }
