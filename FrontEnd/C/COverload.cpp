@@ -601,8 +601,18 @@ void memberCandidates(OverloadCandidate **list, NameNode *name, int16_t token, E
         if (CScope_EntryKind(node->object) != ENTRY_KIND_OBJECT)
             continue;
         auto *o = static_cast<Object *>(node->object);
-        if (!o->type || o->type->kind != TK_FUNC || (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE))
-            continue;   // member templates take part with template argument deduction
+        if (!o->type || o->type->kind != TK_FUNC)
+            continue;
+        // A member template takes part through the instance its operand
+        // deduces.
+        Object *templ = nullptr;
+        if (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE) {
+            ENodeList operand{nullptr, r};
+            templ = o;
+            o = CTemplFunc_DeduceFromCall(o, nullptr, r ? &operand : nullptr);
+            if (!o)
+                continue;
+        }
         auto *ft = static_cast<FunctionType *>(o->type);
         FunctionParam *p = ft->args;
         if (!isStaticMember(ft) && p && !CDecl_IsListMarker(p))
@@ -614,6 +624,7 @@ void memberCandidates(OverloadCandidate **list, NameNode *name, int16_t token, E
             continue;
         OverloadCandidate *c = newCandidate(n);
         c->object = o;
+        c->templ = templ;
         PointerType *ref = CDecl_NewPointerType(found.foundClass ? static_cast<Type *>(found.foundClass) : tclass);
         ref->qual = Q_REFERENCE;
         if (!CConv_StandardConversion(l, ref, ft->args && !CDecl_IsListMarker(ft->args) ? ft->args->qual : 0, true,
@@ -645,7 +656,18 @@ void nonMemberCandidates(OverloadCandidate **list, NameNode *name, ENode *l, ENo
         if (!o->type || o->type->kind != TK_FUNC)
             continue;
         auto *ft = static_cast<FunctionType *>(o->type);
-        if ((ft->flags & FUNC_FLAGS_TEMPLATE) || !isStaticMember(ft))
+        // A template takes part through the instance its operands deduce.
+        Object *templ = nullptr;
+        if (ft->flags & FUNC_FLAGS_TEMPLATE) {
+            ENodeList second{nullptr, r};
+            ENodeList first{r ? &second : nullptr, l};
+            templ = o;
+            o = CTemplFunc_DeduceFromCall(o, nullptr, &first);
+            if (!o)
+                continue;
+            ft = static_cast<FunctionType *>(o->type);
+        }
+        if (!isStaticMember(ft))
             continue;
         int params = 0;
         for (FunctionParam *q = ft->args; q && !CDecl_IsListMarker(q); q = q->next)
@@ -654,6 +676,7 @@ void nonMemberCandidates(OverloadCandidate **list, NameNode *name, ENode *l, ENo
             continue;
         OverloadCandidate *c = newCandidate(n);
         c->object = o;
+        c->templ = templ;
         if (!gradeArgument(l, ft->args->type, ft->args->qual, &c->seqs[0]))
             continue;
         if (r && !gradeArgument(r, ft->args->next->type, ft->args->next->qual, &c->seqs[1]))
@@ -697,6 +720,7 @@ bool CConv_OverloadedOperator(int16_t token, ENode *left, ENode *right, Overload
         return true;
     }
     Object *f = best->object;
+    CTemplFunc_UseInstance(f);
     auto *ft = static_cast<FunctionType *>(f->type);
     if (isClass(left->rtype) && !isStaticMember(ft)) {
         CallInfo info{};

@@ -1,8 +1,8 @@
 // Function templates: deduction from calls (by value, by reference, from
 // arrays, pointers, bases that are instances), explicit arguments, partial
 // ordering among overloads, explicit specialisation and instantiation,
-// member and conversion templates, recursion through instances, and
-// addresses of instances.
+// member, operator and conversion templates, recursion through instances,
+// and addresses of instances.
 extern "C" int printf(const char *, ...);
 
 template <class T> T maxOf(T a, T b) { return a > b ? a : b; }
@@ -43,6 +43,23 @@ template <class T> struct Box {
 };
 struct IntBox : Box<int> {};
 template <class T> T unbox(const Box<T> &b) { return b.get() + 1; }
+
+// Operator templates, members and not.
+template <class T> bool operator==(const Box<T> &a, const Box<T> &b) { return a.value == b.value; }
+template <class T> Box<T> operator-(const Box<T> &a)
+{
+    Box<T> r;
+    r.value = -a.value;
+    return r;
+}
+struct Total {
+    double sum;
+    template <class U> Total &operator+=(U u)
+    {
+        sum += u;
+        return *this;
+    }
+};
 
 // Recursion through instances: each instance calls the next one down.
 template <int N> struct Depth {};
@@ -98,6 +115,12 @@ int main()
     Box<double> bd;
     bd.value = 1.5;
     printf("%d %g\n", unbox(ib), unbox(bd));
+    Box<double> other = -bd;
+    Total total;
+    total.sum = 0;
+    total += 2;
+    total += 0.25;
+    printf("%d %d %g %g\n", bd == bd, bd == other, other.get(), total.sum);
 
     printf("%d\n", factorial(Depth<6>()));
 
