@@ -50,6 +50,28 @@ void WriteSource(const std::string &path, int instances)
     }
 }
 
+void WriteFunctionSource(const std::string &path, int instances)
+{
+    std::ofstream c(path);
+    c << "template <class T> struct Wrap { T value; };\n"
+         "template <class T> T pick(T a, T b) { return a.v < b.v ? b : a; }\n"
+         "template <class T> T *pick(T *a, T *b) { return a->v < b->v ? b : a; }\n"
+         "template <class T> T pick(const Wrap<T> &a, const Wrap<T> &b) { return pick(a.value, b.value); }\n"
+         "template <class T, int N> int total(const T (&a)[N]) { int s = 0; for (int i = 0; i < N; ++i) s += a[i].v;"
+         " return s; }\n"
+         "template <class T> void swapOf(T &a, T &b) { T t = a; a = b; b = t; }\n";
+    for (int i = 0; i < instances; ++i) {
+        c << "struct F" << i << " { int v; int pad[" << (i % 3) + 1 << "]; };\n";
+        c << "int call" << i << "()\n{\n"
+          << "    F" << i << " a[" << (i % 4) + 2 << "];\n"
+          << "    a[0].v = " << i << "; a[1].v = 1;\n"
+          << "    Wrap<F" << i << "> w, x;\n"
+          << "    w.value = a[0]; x.value = a[1];\n"
+          << "    swapOf(a[0], a[1]);\n"
+          << "    return pick(a[0], a[1]).v + pick(&a[0], &a[1])->v + pick(w, x).v + total(a);\n}\n";
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -70,6 +92,15 @@ int main(int argc, char **argv)
         1);
     std::printf("%d instances with nested ids: qzcomp %.3fs, clang -O0 %.3fs, ratio %.2f\n", instances, qz, clang,
                 qz / clang);
+    WriteFunctionSource(work + "/f.cpp", instances);
+    const double fqz = bench::TimeCommand("cd " + work + " && " + bin + "/qzcomp -c f.cpp -o qz.obj" + quiet, 1);
+    const double fclang = bench::TimeCommand(
+        "cd " + work + " && clang --target=i686-pc-windows-msvc -fno-exceptions -fno-rtti -c -O0 f.cpp -o clang.obj" +
+            quiet,
+        1);
+    std::printf("%d function-template instance sets chosen by overloading: qzcomp %.3fs, clang -O0 %.3fs, "
+                "ratio %.2f\n",
+                instances, fqz, fclang, fqz / fclang);
     std::system(("rm -rf " + work).c_str());
     return 0;
 }

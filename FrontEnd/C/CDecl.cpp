@@ -27,6 +27,7 @@
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CSOM.h"
 #include "FrontEnd/C/CTemplClass.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/CPrepLexer.h"
@@ -790,6 +791,8 @@ void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
             CError_Error(22);
         info->name = CurTokenName;
         next();
+        if (CurTokenCode == '<' && copts.cplusplus)
+            info->templateArgs = CTemplFunc_DeclaratorArgs(info->name, qualifier);
     } else if (CurTokenCode == TOK_OPERATOR) {
         if (info->operatorCode || info->name)
             CError_Error(22);

@@ -21,6 +21,8 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CRTTI.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTempl.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -2280,14 +2282,18 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
     if (list) {
         list = withoutTypes(list);
         next();
+        // `f<int>`: explicit arguments of the function templates named.
+        TemplArg *explicitArgs = nullptr;
+        bool templateId = false;
         if (CurTokenCode == '<' && copts.cplusplus) {
-            for (ScopeObjectList *l = list; l; l = l->next) {
-                if (CScope_EntryKind(l->object) == ENTRY_OBJECT) {
-                    Type *t = static_cast<Object *>(l->object)->type;
-                    if (t && t->kind == TK_FUNC && (static_cast<FunctionType *>(t)->flags & FUNC_FLAGS_TEMPLATE)) {
-                        CExpr_NotImplemented("explicit template arguments");
-                        break;
-                    }
+            for (ScopeObjectList *l = list; l && !templateId; l = l->next) {
+                if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+                    continue;
+                if (FuncTemplateRecord *r = CTemplFunc_RecordOf(static_cast<Object *>(l->object))) {
+                    templateId = true;
+                    explicitArgs = CTempl_ParseTemplArgList(r->templ.params, false);
+                    if (CurTokenCode == '>')
+                        next();
                 }
             }
         }
@@ -2299,6 +2305,11 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
                            CDecl_IsMemberFunctionType(static_cast<Object *>(list->object)->type)
                        ? overloadedSet(list)
                        : entriesExpr(list);
+        if (templateId) {
+            if (e->type != EOBJACCESS)
+                e = overloadedSet(list);
+            static_cast<CallInfo *>(e->payload)->templateArgs = explicitArgs;
+        }
         if (e->type == EOBJACCESS) {
             auto *info = static_cast<CallInfo *>(e->payload);
             info->flags[0] = lookup->qualified;

@@ -20,6 +20,8 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CSOM.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTempl.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -1594,9 +1596,18 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
 {
     (void)resolveFlag;
     (void)checkAccess;
+    // A function template named alone is a set of one for resolution.
+    CallInfo one{};
+    ScopeObjectList single{};
     if (function && function->type && function->type->kind == TK_FUNC &&
-        (static_cast<FunctionType *>(function->type)->flags & FUNC_FLAGS_TEMPLATE))
+        (static_cast<FunctionType *>(function->type)->flags & FUNC_FLAGS_TEMPLATE)) {
+        if (!info) {
+            single.object = function;
+            one.candidates = &single;
+            info = &one;
+        }
         function = nullptr;
+    }
     if (!function && copts.cplusplus && info) {
         if (!info->object && CScope_CurrentFunction && CScope_CurrentClass && CScope_ThisAvailable)
             info->object = implicitThisObject();
@@ -1783,6 +1794,16 @@ ENode *CExpr_MemberFunctionAccess(LookupResult *lookup, ENode *object)
     info->flags[1] = nonStatic;
     info->flags[2] = lookup->ambiguous ? 1 : 0;
     e->payload = info;
+    // `p->f<int>`: explicit arguments of the member templates named.
+    if (CurTokenCode == '<' && copts.cplusplus)
+        for (ScopeObjectList *l = lookup->objectList; l; l = l->next)
+            if (CScope_EntryKind(l->object) == ENTRY_OBJECT)
+                if (FuncTemplateRecord *r = CTemplFunc_RecordOf(static_cast<Object *>(l->object))) {
+                    info->templateArgs = CTempl_ParseTemplArgList(r->templ.params, false);
+                    if (CurTokenCode == '>')
+                        CurTokenCode = CPrep_GetToken(true);
+                    break;
+                }
     return e;
 }
 

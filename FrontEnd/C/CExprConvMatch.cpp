@@ -15,6 +15,7 @@
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/Common/MemPool.h"
 
 namespace {
@@ -575,10 +576,14 @@ ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSe
         CExpr_ConvFuncIterInit(&it, static_cast<ClassType *>(e->rtype));
         while (Object *f = CExpr_ConvFuncIterNext(&it)) {
             auto *ft = static_cast<FunctionType *>(f->type);
-            // stand-in: conversion function templates are deduced by the
-            // template module; until then they take no part.
-            if (ft->flags & FUNC_FLAGS_TEMPLATE)
-                continue;
+            // A conversion template takes part through the instance its
+            // result deduces for the target.
+            if (ft->flags & FUNC_FLAGS_TEMPLATE) {
+                f = CTemplFunc_DeduceFromFuncType(f, wanted, q);
+                if (!f)
+                    continue;
+                ft = static_cast<FunctionType *>(f->type);
+            }
             if (nonConstRef && (!isReference(ft->result) ||
                                 !CConv_IsReferenceCompatible(wanted, q, targetOf(ft->result),
                                                              static_cast<PointerType *>(ft->result)->qual & Q_CV)))
@@ -625,10 +630,13 @@ ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSe
             auto *f = static_cast<Object *>(l->object);
             if (!f->type || f->type->kind != TK_FUNC || ((f->qual & Q_EXPLICIT) && !allowExplicit))
                 continue;
-            // stand-in: constructor templates are deduced by the template
-            // module; until then they take no part.
-            if (static_cast<FunctionType *>(f->type)->flags & FUNC_FLAGS_TEMPLATE)
-                continue;
+            // A constructor template takes part through the instance its
+            // deduction from the one argument gives.
+            if (static_cast<FunctionType *>(f->type)->flags & FUNC_FLAGS_TEMPLATE) {
+                f = CTemplFunc_DeduceFromCall(f, nullptr, CExpr_NewENodeList(e));
+                if (!f)
+                    continue;
+            }
             FunctionParam *p = CABI_GetFuncArgList(f->type);
             if (!p || CDecl_IsListMarker(p) || (p->next && (CDecl_IsListMarker(p->next) || !p->next->dexpr)))
                 continue;
@@ -666,6 +674,7 @@ ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSe
         }
         if (!build)
             return e;
+        CTemplFunc_UseInstance(ctor);
         if (!ctorAmbiguous.empty()) {
             CErrorObjectList *list = nullptr;
             for (Object *o : ctorAmbiguous) {
@@ -704,6 +713,7 @@ ENode *CConv_UserDefinedConversion(ENode *e, Type *t, uint32_t q, ImplicitConvSe
     }
     if (!build)
         return e;
+    CTemplFunc_UseInstance(best);
     if (!ambiguous.empty()) {
         CErrorObjectList *list = nullptr;
         for (Object *o : ambiguous) {
@@ -798,12 +808,14 @@ ENode *CConv_BindReference(ENode *e, Type *t, uint32_t q, bool noCopyCheck)
 
 bool CConv_ResolveOverloadToPointer(ScopeObjectList *list, void *templateArgs, Type *t, ENode **out)
 {
-    (void)templateArgs;
     if (!isPtr(t) || targetOf(t)->kind != TK_FUNC)
         return false;
     Type *ft = targetOf(t);
     Object *best = nullptr;
     bool ambiguous = false;
+    // A template's instance for the target type serves only where no plain
+    // function does.
+    Object *instance = nullptr;
     for (ScopeObjectList *l = list; l; l = l->next) {
         if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
             continue;
@@ -812,9 +824,17 @@ bool CConv_ResolveOverloadToPointer(ScopeObjectList *list, void *templateArgs, T
             continue;
         auto *f = static_cast<FunctionType *>(o->type);
         if (f->flags & FUNC_FLAGS_TEMPLATE) {
-            // stand-in: function templates are deduced by the template module.
+            if (CDecl_IsMemberFunctionType(f))
+                continue;
+            if (Object *inst = CTemplFunc_InstantiateForType(o, ft, static_cast<TemplArg *>(templateArgs))) {
+                if (instance && instance != inst && !CTemplFunc_IsMoreSpecialized(o, CTemplFunc_TemplateOf(instance)))
+                    continue;
+                instance = inst;
+            }
             continue;
         }
+        if (templateArgs)
+            continue;
         if (CDecl_IsMemberFunctionType(f))
             continue;
         if (!CParser_TypesMatch(f, ft))
@@ -825,9 +845,12 @@ bool CConv_ResolveOverloadToPointer(ScopeObjectList *list, void *templateArgs, T
             ambiguous = true;
     }
     if (!best)
+        best = instance;
+    if (!best)
         return false;
     if (!out)
         return true;
+    CTemplFunc_UseInstance(best);
     if (ambiguous)
         CError_Error(100);
     if (best->datatype == DATA_KIND_INLINEFUNC)

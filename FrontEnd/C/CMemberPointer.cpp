@@ -13,6 +13,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/Common/MemPool.h"
 
 namespace {
@@ -342,12 +343,15 @@ ENode *resolve(ENode *node, Type *target, bool commit, bool allowLoose, Object *
                     continue;
                 auto *ft = static_cast<FunctionType *>(o->type);
                 if (ft->flags & FUNC_FLAGS_TEMPLATE) {
-                    // stand-in: deduction against the target type is the template module's;
-                    // a member template is never the match until it exists.
+                    // A member template is the instance deduced from the target.
+                    if (mt->ty1->kind != TK_FUNC)
+                        continue;
+                    o = CTemplFunc_InstantiateForType(o, mt->ty1, static_cast<TemplArg *>(info->templateArgs));
+                    if (!o)
+                        continue;
+                } else if (info->templateArgs) {
                     continue;
                 }
-                if (info->templateArgs)
-                    continue;
                 if (pass == 0 && mt->ty1->kind == TK_FUNC &&
                     !CParser_IsSameMemberType(mt->ty1, pointerFunctionType(o)))
                     continue;
@@ -366,6 +370,8 @@ ENode *resolve(ENode *node, Type *target, bool commit, bool allowLoose, Object *
                 CError_Error(47);
             return CExpr_NewIntZero();
         }
+        if (commit)
+            CTemplFunc_UseInstance(chosen);
     }
     chosen = followAlias(chosen);
     if (static_cast<FunctionType *>(chosen->type)->flags & FUNC_FLAGS_DESTRUCTOR)

@@ -12,6 +12,7 @@
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
@@ -178,8 +179,17 @@ void CConv_ResolveCall(ScopeObjectList *candidates, TemplArg *templateArgs, ENod
             continue;
         auto *ft = static_cast<FunctionType *>(o->type);
         if (ft->flags & FUNC_FLAGS_TEMPLATE) {
-            // stand-in: function templates take part once template argument
-            // deduction from a call is built.
+            // A template takes part through the instance its deduction
+            // from the call gives.
+            Object *inst = CTemplFunc_DeduceFromCall(o, templateArgs, args);
+            if (!inst)
+                continue;
+            OverloadCandidate *c = newCandidate(n);
+            c->object = inst;
+            c->templ = o;
+            name = o->name;
+            if (gradeCall(c, static_cast<FunctionType *>(inst->type), args, objectExpr))
+                append(&viable, c);
             continue;
         }
         if (templateArgs)
@@ -193,6 +203,8 @@ void CConv_ResolveCall(ScopeObjectList *candidates, TemplArg *templateArgs, ENod
     if (!viable)
         return;
     out->best = CConv_SelectBestCandidate(viable, n, name, &out->ambiguous, nullptr)->object;
+    if (!out->ambiguous)
+        CTemplFunc_UseInstance(out->best);
     if (out->ambiguous) {
         auto *all = functionAlloc<CErrorObjectList>();
         all->object = out->best;
@@ -247,9 +259,7 @@ bool CConv_IsBetterCandidate(OverloadCandidate *a, OverloadCandidate *b, int arg
     if (b->templ) {
         if (!a->object || !a->templ)
             return true;
-        // stand-in: two template instances are ordered by partial ordering
-        // once function templates are built; until then neither is better.
-        return false;
+        return CTemplFunc_IsMoreSpecialized(a->templ, b->templ);
     }
     return false;
 }
@@ -591,8 +601,18 @@ void memberCandidates(OverloadCandidate **list, NameNode *name, int16_t token, E
         if (CScope_EntryKind(node->object) != ENTRY_KIND_OBJECT)
             continue;
         auto *o = static_cast<Object *>(node->object);
-        if (!o->type || o->type->kind != TK_FUNC || (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE))
-            continue;   // member templates take part with template argument deduction
+        if (!o->type || o->type->kind != TK_FUNC)
+            continue;
+        // A member template takes part through the instance its operand
+        // deduces.
+        Object *templ = nullptr;
+        if (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE) {
+            ENodeList operand{nullptr, r};
+            templ = o;
+            o = CTemplFunc_DeduceFromCall(o, nullptr, r ? &operand : nullptr);
+            if (!o)
+                continue;
+        }
         auto *ft = static_cast<FunctionType *>(o->type);
         FunctionParam *p = ft->args;
         if (!isStaticMember(ft) && p && !CDecl_IsListMarker(p))
@@ -604,6 +624,7 @@ void memberCandidates(OverloadCandidate **list, NameNode *name, int16_t token, E
             continue;
         OverloadCandidate *c = newCandidate(n);
         c->object = o;
+        c->templ = templ;
         PointerType *ref = CDecl_NewPointerType(found.foundClass ? static_cast<Type *>(found.foundClass) : tclass);
         ref->qual = Q_REFERENCE;
         if (!CConv_StandardConversion(l, ref, ft->args && !CDecl_IsListMarker(ft->args) ? ft->args->qual : 0, true,
@@ -635,7 +656,18 @@ void nonMemberCandidates(OverloadCandidate **list, NameNode *name, ENode *l, ENo
         if (!o->type || o->type->kind != TK_FUNC)
             continue;
         auto *ft = static_cast<FunctionType *>(o->type);
-        if ((ft->flags & FUNC_FLAGS_TEMPLATE) || !isStaticMember(ft))
+        // A template takes part through the instance its operands deduce.
+        Object *templ = nullptr;
+        if (ft->flags & FUNC_FLAGS_TEMPLATE) {
+            ENodeList second{nullptr, r};
+            ENodeList first{r ? &second : nullptr, l};
+            templ = o;
+            o = CTemplFunc_DeduceFromCall(o, nullptr, &first);
+            if (!o)
+                continue;
+            ft = static_cast<FunctionType *>(o->type);
+        }
+        if (!isStaticMember(ft))
             continue;
         int params = 0;
         for (FunctionParam *q = ft->args; q && !CDecl_IsListMarker(q); q = q->next)
@@ -644,6 +676,7 @@ void nonMemberCandidates(OverloadCandidate **list, NameNode *name, ENode *l, ENo
             continue;
         OverloadCandidate *c = newCandidate(n);
         c->object = o;
+        c->templ = templ;
         if (!gradeArgument(l, ft->args->type, ft->args->qual, &c->seqs[0]))
             continue;
         if (r && !gradeArgument(r, ft->args->next->type, ft->args->next->qual, &c->seqs[1]))
@@ -687,6 +720,7 @@ bool CConv_OverloadedOperator(int16_t token, ENode *left, ENode *right, Overload
         return true;
     }
     Object *f = best->object;
+    CTemplFunc_UseInstance(f);
     auto *ft = static_cast<FunctionType *>(f->type);
     if (isClass(left->rtype) && !isStaticMember(ft)) {
         CallInfo info{};

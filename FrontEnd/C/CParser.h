@@ -172,6 +172,7 @@ struct DeclaratorInfo {
     uint8_t typenameNotRequired;
     uint8_t templateNameAllowed;   // a class template's name may stand without arguments
     uint8_t templateNameUsed;
+    void *templateArgs;    // `f<int>`: the explicit arguments written after a function template's name
     uint8_t typenameWarningGiven;
     uint16_t declState17;
     uint8_t novtable;

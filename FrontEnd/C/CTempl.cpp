@@ -10,6 +10,7 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CMemberPointer.h"
@@ -19,6 +20,7 @@
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTemplClass.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
@@ -44,16 +46,9 @@ template <typename T> T *functionRecord()
     return r;
 }
 
-// A function template: its parameters, its function object and the saved
-// body.
-struct FuncTemplateRecord {
-    TemplateInfo templ;
-    FuncTemplateRecord *next;
-    NameNode *name;
-    TokenList body;
-    Object *function;
-};
-FuncTemplateRecord *funcTemplates = nullptr;
+// Where the declaration after the current template head begins, kept
+// with a function template for its instances.
+int32_t funcDeclStart = -1;
 
 // The member scopes given the parameters of the declaration being read,
 // with the parents they had.
@@ -419,17 +414,27 @@ void collectBody(TokenList *tokens)
 
 bool bodyFollows() { return CurTokenCode == '{' || CurTokenCode == ':' || CurTokenCode == kTokTry; }
 
-FuncTemplateRecord *recordOf(Object *function)
+FuncTemplateRecord *recordOf(Object *function) { return CTemplFunc_RecordOf(function); }
+
+// The declaration up to and with the body's first token (or its `;`), read
+// again for each instance.
+void keepDeclaration(FuncTemplateRecord *r)
 {
-    for (FuncTemplateRecord *r = funcTemplates; r; r = r->next)
-        if (r->function == function)
-            return r;
-    return nullptr;
+    if (funcDeclStart < 0)
+        return;
+    int32_t at;
+    CPrep_GetTokenPosition(&at);
+    TokenList declaration{};
+    CPrep_CopyTokenRange(&declaration, funcDeclStart, at);
+    if (declaration.count)
+        r->declaration = declaration;
 }
 
 void templateBody(FuncTemplateRecord *r)
 {
     auto *ft = static_cast<FunctionType *>(r->function->type);
+    if (bodyFollows() || CurTokenCode == ';')
+        keepDeclaration(r);
     if (bodyFollows()) {
         if (ft->flags & FUNC_FLAGS_DEFINED)
             CError_Error(234, r->function);
@@ -446,10 +451,10 @@ FuncTemplateRecord *newFuncTemplate(DeclaratorInfo *info, TemplateParam *params,
                                     ClassType *tclass, uint8_t access, bool isStatic)
 {
     if (tclass)
-        info->type = CMemPtr_MakeMethodType(static_cast<FunctionType *>(info->type), tclass, isStatic);
+        info->type = CTemplFunc_MethodType(static_cast<FunctionType *>(info->type), tclass, isStatic);
     FuncTemplateRecord *r = globalRecord<FuncTemplateRecord>();
-    r->next = funcTemplates;
-    funcTemplates = r;
+    r->tclass = tclass;
+    r->isStatic = isStatic;
     r->templ.params = params;
     r->name = info->name;
     if (tclass && (tclass->flags & CLASS_FLAGS_TEMPLATE))
@@ -461,6 +466,7 @@ FuncTemplateRecord *newFuncTemplate(DeclaratorInfo *info, TemplateParam *params,
     o->linkName = CParser_GetUniqueName();
     static_cast<FunctionType *>(o->type)->flags |= FUNC_FLAGS_TEMPLATE;
     r->function = o;
+    CTemplFunc_AddTemplate(r);
     CScope_AddObject(scope, info->name, o);
     return r;
 }
@@ -792,7 +798,23 @@ void explicitSpecialization(ClassType *tclass)
         skipDeclaration();
         return;
     }
-    if (bodyFollows()) {
+    Object *special = member ? nullptr
+                             : CTemplFunc_ExplicitSpecialization(&info, static_cast<TemplArg *>(info.templateArgs));
+    if (!member && !special) {
+        skipDeclaration();
+        return;
+    }
+    if (special && bodyFollows()) {
+        // The parameters are the instance's, named as the specialisation
+        // names them.
+        DeclaratorInfo definition{};
+        definition.qual = info.qual;
+        CFunc_ParseFuncDef(special, &definition, nullptr, false, 0, nullptr);
+        if (CPrep_LookAheadToken() == ';')
+            next();
+        else
+            CurTokenCode = ';';
+    } else if (bodyFollows()) {
         TokenList ignored{};
         collectBody(&ignored);
     } else if (CurTokenCode != ';') {
@@ -829,6 +851,8 @@ void explicitInstantiation(ClassType *tclass)
     const bool function = info.type && info.type->kind == TK_FUNC;
     if (!info.name || !info.type || (!function && !ofInstance))
         CError_Error(139);
+    else if (function && !ofInstance)
+        CTemplFunc_ExplicitInstantiation(&info, static_cast<TemplArg *>(info.templateArgs), elsewhere);
     if (CurTokenCode != ';')
         CError_ErrorSkipConstruct(24);
 }
@@ -837,7 +861,8 @@ void explicitInstantiation(ClassType *tclass)
 
 void CTempl_Init()
 {
-    funcTemplates = nullptr;
+    funcDeclStart = -1;
+    CTemplFunc_Reset();
     reparented.clear();
     declarationParams = nullptr;
     browseFile = nullptr;
@@ -916,6 +941,7 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
         // A member template's definition outside its class waits for the
         // instantiation of function templates.
         CTemplClass_SetDeclarationStart(memberTemplate ? -1 : position - 1, params);
+        funcDeclStart = memberTemplate ? -1 : position - 1;
     }
     bool friendDecl = false;
     if (CurTokenCode == CTOK_FRIEND) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CBrowse.h"
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CDecl.h"
@@ -379,6 +380,10 @@ struct Bindings {
     // Patterns that are expressions of parameters (`HoldInt<-N>`): their
     // values are compared once every parameter is bound.
     std::vector<std::pair<ENode *, ENode *>> computed;
+    // Function-template deduction: a dependent qualified name, or a computed
+    // argument that cannot be evaluated, deduces nothing and fits; the
+    // instance's type is compared afterwards.
+    bool loose = false;
 };
 
 uintptr_t paramWord(const TemplDepType *t) { return reinterpret_cast<uintptr_t>(t->first) & 0xFFFFFF; }
@@ -397,6 +402,7 @@ bool bindParam(Bindings &b, uint16_t position, TemplArg *arg)
 }
 
 bool matchArgLists(TemplArg *pattern, TemplArg *args, Bindings &b);
+bool matchExprs(ENode *p, ENode *a, Bindings &b);
 
 // A type's own cv-qualifiers: a pointer's are in its record, the word
 // beside a type qualifies the innermost type of its pointers.
@@ -444,6 +450,17 @@ bool matchTypes(Type *p, uint32_t pq, Type *a, uint32_t aq, Bindings &b)
                 want = want->primary;
             return pq == aq && want == have && matchArgLists(static_cast<TemplArg *>(d->second), inst->args, b);
         }
+        if (d->dtype == 3 && a->kind == TK_ARRAY) {
+            // An array whose bound names a parameter: the element types
+            // match, and the bound takes the argument's element count.
+            auto *y = static_cast<ArrayType *>(a);
+            if (!matchTypes(static_cast<Type *>(d->first), pq, y->element, aq, b))
+                return false;
+            ENode *count = CExpr_NewIntConst(CABI_GetPtrDiffType(), int32_t(y->count));
+            return matchExprs(static_cast<ENode *>(d->second), count, b);
+        }
+        if (d->dtype == 1 && b.loose)
+            return true;
         if (a->kind == TK_TEMPLDEP) {
             // Two ids of one template, as partial ordering compares them.
             auto *other = static_cast<TemplDepType *>(a);
@@ -734,9 +751,11 @@ struct NoTrap {
 struct PendingWork {
     Object *function;       // a body
     TokenList tokens;
-    ScopeRecord *argScope;  // a definition
+    ScopeRecord *argScope;  // a definition, or the scope of a function-template instance's body
     ScopeRecord *nspace;
-    ClassType *instance;
+    void *instance;
+    bool isFunc;
+    std::vector<void *> users;   // a function instance: the instances whose bodies led to it, oldest first
 };
 std::vector<PendingWork> pending;
 // The instances named by explicit instantiations: every member function is
@@ -750,14 +769,16 @@ void readPending(PendingWork &w)
 {
     NoTrap noTrap;
     TokenState tokenState;
-    CTemplTool_PushInstantiation(w.instance, false);
+    for (void *u : w.users)
+        CTemplTool_PushInstantiation(u, true);
+    CTemplTool_PushInstantiation(w.instance, w.isFunc);
     int32_t index;
     CPrep_InsertTokens(&w.tokens, &index);
     next();
     if (w.function) {
         DeclaratorInfo info{};
         static_cast<FunctionType *>(w.function->type)->flags &= ~FUNC_FLAGS_DEFINED;
-        CFunc_ParseFuncDef(w.function, &info, nullptr, true, 0, nullptr);
+        CFunc_ParseFuncDef(w.function, &info, nullptr, true, 0, w.argScope);
     } else {
         ScopeState saved;
         CScope_SetNamespaceScope(w.nspace, &saved);
@@ -769,6 +790,8 @@ void readPending(PendingWork &w)
     }
     CPrep_RemoveTokens(&w.tokens, index);
     CTemplTool_PopInstantiation();
+    for (size_t i = 0; i < w.users.size(); ++i)
+        CTemplTool_PopInstantiation();
 }
 
 bool insideInstance(ClassType *c)
@@ -780,6 +803,44 @@ bool insideInstance(ClassType *c)
 }
 
 }  // namespace
+
+bool CTemplClass_MatchType(Type *pattern, uint32_t pq, Type *actual, uint32_t aq, uint8_t level,
+                           std::vector<TemplArg *> &bound)
+{
+    Bindings b;
+    b.args = bound;
+    b.level = level;
+    b.loose = true;
+    if (!matchTypes(pattern, pq, actual, aq, b))
+        return false;
+    for (auto &[p, arg] : b.computed) {
+        int64_t value;
+        if (evaluate(p, b, &value) && value != int64_t(CInt64_GetULongLong(arg->intval)))
+            return false;
+    }
+    bound = std::move(b.args);
+    return true;
+}
+
+ScopeRecord *CTemplClass_NewArgScope(ScopeRecord *parent, TemplateParam *params, TemplArg *args)
+{
+    return newArgScope(parent, params, argsByPosition(args));
+}
+
+ScopeRecord *CTemplClass_NamespaceOf(ScopeRecord *scope) { return namespaceOf(scope); }
+
+void CTemplClass_QueueFunctionBody(Object *function, const TokenList *tokens, ScopeRecord *argScope,
+                                   std::vector<void *> users)
+{
+    PendingWork w{};
+    w.users = std::move(users);
+    w.function = function;
+    w.tokens = *tokens;
+    w.argScope = argScope;
+    w.instance = function;
+    w.isFunc = true;
+    pending.push_back(w);
+}
 
 void CTemplClass_SetDeclarationStart(int32_t index, TemplateParam *params)
 {

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CTemplTool.h"
 
 struct Object;
+struct ScopeRecord;
 
 // An out-of-class definition of a member of a class template, or a member
 // function body written in the class: kept as tokens until instantiation.
@@ -77,6 +79,23 @@ void CTemplClass_InstantiatePending();
 // index), for the out-of-class definitions kept whole.
 void CTemplClass_SetDeclarationStart(int32_t index, TemplateParam *params);
 void CTemplClass_KeepDeclaration(TemplMemberDef *def);
+
+// The one type matcher of partial specialisations and of function-template
+// deduction: the pattern (with its qualifier word) against the actual type;
+// the parameters of `level` found in the pattern are bound in `bound` by
+// position (entries bound already must agree). False on a mismatch, `bound`
+// then unchanged.
+bool CTemplClass_MatchType(Type *pattern, uint32_t pq, Type *actual, uint32_t aq, uint8_t level,
+                           std::vector<TemplArg *> &bound);
+// The scope where the parameter names stand for the arguments.
+ScopeRecord *CTemplClass_NewArgScope(ScopeRecord *parent, TemplateParam *params, TemplArg *args);
+// The namespace scope around a scope.
+ScopeRecord *CTemplClass_NamespaceOf(ScopeRecord *scope);
+// Queues the body of a function-template instance: it is read, in the
+// argument scope, with the pending work of the instances.
+// `users` are the instances whose bodies led to this one, oldest first.
+void CTemplClass_QueueFunctionBody(Object *function, const TokenList *tokens, ScopeRecord *argScope,
+                                   std::vector<void *> users);
 
 // The chain of all class templates of the compile.
 extern ClassTemplateRecord *CTemplClass_Chain;

@@ -91,6 +91,35 @@ def defines(name, source, defined, undefined=()):
                 status=0, check=check)
 
 
+def linkage(name, source, want):
+    """How each symbol of `want` is defined (llvm-readobj): "external" in a
+    section of its own, "any" in a COMDAT that picks any copy, "static" with
+    internal linkage, "undefined" only referenced or not there at all."""
+    def check(work, proc):
+        readobj = shutil.which("llvm-readobj")
+        if not readobj:
+            return "llvm-readobj is needed"
+        out = subprocess.run([readobj, "--symbols", os.path.join(work, "t.obj")], capture_output=True,
+                             text=True).stdout
+        symbols, selections = {}, {}
+        for block in out.split("Symbol {")[1:]:
+            fields = dict(re.findall(r"^\s*(\w+): (.*)$", block, re.M))
+            section = re.search(r"\((\d+)\)", fields.get("Section", ""))
+            number = int(section.group(1)) if section else 0
+            if "Selection" in fields:
+                selections[number] = fields["Selection"].split()[0]
+            symbols[fields.get("Name")] = (number, fields.get("StorageClass", "").split()[0])
+        for sym, how in want.items():
+            number, storage = symbols.get(sym, (0, ""))
+            found = ("undefined" if number == 0 else "static" if storage == "Static"
+                     else "any" if selections.get(number) == "Any" else "external")
+            if found != how:
+                return f"{sym}: {found}, not {how}\n{out}"
+        return None
+    return Case(name=name, argv=["qzcomp", "-c", "t.cpp", "-o", "t.obj"], files={"t.cpp": source.encode()},
+                status=0, check=check)
+
+
 def instantiation_chain(depth):
     """Lines that name the instances `R<depth>` down to `R<1>`, each indented
     one more."""
@@ -142,6 +171,32 @@ CASES = [
              "template <class T, class U> struct P {};\ntemplate <class T> struct P<T, int> {};\n"
              "template <class T> struct P<int, T> {};\nP<int, int> p;\n", 4, ";",
              "ambiguous use of partial specialization"),
+    linkage("function-template instances by the road that made them",
+            "template <class T> T twice(T v) { return v + v; }\ntemplate int twice<int>(int);\n"
+            "template <class T> static T thrice(T v) { return v * 3; }\n"
+            "template <class T> T half(T v) { return v / 2; }\n"
+            "template <class T> T never(T v) { return v; }\n"
+            "template <class T> T other(T v) { return v - 1; }\n"
+            "template __dont_instantiate long other<long>(long);\n"
+            "template <class T> T pick(T v) { return v; }\ntemplate <class T> T *pick(T *v) { return v; }\n"
+            "int x;\nint g() { return thrice(1) + half(4) + other(5L) + *pick(&x); }\n",
+            {"?twice@?$@H@@YAHH@Z": "external", "?thrice@?$@H@@YAHH@Z": "static", "?half@?$@H@@YAHH@Z": "any",
+             "?other@?$@J@@YAJJ@Z": "undefined", "?never@?$@H@@YAHH@Z": "undefined",
+             "?pick@?$@H@@YAPAHPAH@Z": "any", "?pick@?$@PAH@@YAPAHPAH@Z": "undefined"}),
+    linkage("a specialisation is an ordinary function, its template's instances copies",
+            "template <class T> int code(T) { return 1; }\ntemplate <> int code<int>(int) { return 2; }\n"
+            "int g() { return code(1) + code('c'); }\n",
+            {"?code@?$@H@@YAHH@Z": "external", "?code@?$@D@@YAHD@Z": "any"}),
+    reported("an explicit instantiation of a function template without body",
+             "template <class T> void f(T);\ntemplate void f<int>(int);\n", 2, ";", "cannot instantiate 'f<...>(__T0)'"),
+    reported("a specialisation that matches no template",
+             "template <class T> void f(T *) { }\ntemplate <> void f<int>(char *) { }\n", 2, "{",
+             "illegal explicit template specialization"),
+    reported("function-template recursion past the depth limit",
+             "#pragma template_depth(4)\ntemplate <int N> struct D {};\n"
+             "template <int N> int f(D<N>) { return f(D<N + 1>()); }\nint g() { return f(D<0>()); }\n", 3, ")",
+             "template too complex or recursive\n (instantiating: 'f(D<0>)')\n  (instantiating: 'f(D<1>)')\n"
+             "   (instantiating: 'f(D<2>)')\n    (instantiating: 'D<3>')", nth=3),
     # ---- accepted ----
     # A pointer initialized from the other shows the two ids name one instance.
     accepted("a default substituted from an earlier argument",

@@ -1,0 +1,888 @@
+#include "FrontEnd/C/CTemplFunc.h"
+
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CExprConvMatch.h"
+#include "FrontEnd/C/CExprTypeTests.h"
+#include "FrontEnd/C/CInline.h"
+#include "FrontEnd/C/CMangler.h"
+#include "FrontEnd/C/CMemberPointer.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTempl.h"
+#include "FrontEnd/C/CTemplClass.h"
+#include "FrontEnd/Common/MemPool.h"
+
+using namespace CExprTypes;
+
+namespace {
+
+int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
+
+template <typename T> T *globalRecord()
+{
+    T *r = static_cast<T *>(Mem_GlobalAlloc(sizeof(T)));
+    Mem_Clear(r, sizeof(T));
+    return r;
+}
+
+FuncTemplateRecord *chain = nullptr;
+std::unordered_map<Object *, FuncTemplateRecord *> records;
+struct InstanceOf {
+    FuncTemplateRecord *templ;
+    FuncTemplInstance *instance;
+    FuncTemplInstance *user;   // the instance whose body first used this one
+};
+std::unordered_map<Object *, InstanceOf> instances;
+
+// The arguments as the decorated name shows them: a non-type argument is a
+// constant or the object it names (a member's address names the member).
+TemplArg *instanceArgs(Object *function)
+{
+    auto it = instances.find(function);
+    if (it == instances.end())
+        return nullptr;
+    FuncTemplInstance *inst = it->second.instance;
+    if (inst->nameArgs)
+        return inst->nameArgs;
+    TemplArg *head = nullptr, **tail = &head;
+    for (TemplArg *a = inst->args; a; a = a->next) {
+        TemplArg *copy = static_cast<TemplArg *>(Mem_GlobalAlloc(sizeof(TemplArg)));
+        *copy = *a;
+        copy->next = nullptr;
+        if (ENode *e = a->kind == TEMPL_PARAM_NONTYPE ? a->expr : nullptr) {
+            if (e->type == EINDIRECT && e->left && e->left->type == EOBJREF)
+                e = e->left;
+            if (e->type == EOBJACCESS) {
+                Object *named = nullptr;
+                for (ScopeObjectList *l = static_cast<CallInfo *>(e->payload)->candidates; l && !named; l = l->next)
+                    if (CScope_EntryKind(l->object) == ENTRY_OBJECT)
+                        named = static_cast<Object *>(l->object);
+                e = named ? CExpr_NewObjRefNode(named, false) : CExpr_NewIntZero();
+            } else if (e->type != EINTCONST && e->type != EOBJREF) {
+                e = CExpr_NewIntZero();
+            }
+            copy->expr = CInline_CopyExpression(e, 1);
+        }
+        *tail = copy;
+        tail = &copy->next;
+    }
+    inst->nameArgs = head;
+    return head;
+}
+
+constexpr uint32_t kCv = Q_CONST | Q_VOLATILE;
+
+// The parser's view of the current token, kept over a replay.
+struct TokenState {
+    int16_t code = CurTokenCode;
+    uint8_t flags = CurTokenFlags;
+    CInt64 integer = CurTokenInt;
+    double floating = CurTokenFloat;
+    NameNode *name = CurTokenName;
+    const char *text = CurTokenText;
+    int32_t length = CurTokenLength;
+    uint16_t textFlag = CurTokenTextFlag;
+    int16_t subCode = CurTokenSubCode;
+    ~TokenState()
+    {
+        CurTokenCode = code;
+        CurTokenFlags = flags;
+        CurTokenInt = integer;
+        CurTokenFloat = floating;
+        CurTokenName = name;
+        CurTokenText = text;
+        CurTokenLength = length;
+        CurTokenTextFlag = textFlag;
+        CurTokenSubCode = subCode;
+    }
+};
+
+// An instance's declaration is read once, whatever asked for it: its
+// errors are reported rather than taken for a trial parse's failure.
+struct NoTrap {
+    ErrorTrap *saved = CError_Trap;
+    NoTrap() { CError_Trap = nullptr; }
+    ~NoTrap() { CError_Trap = saved; }
+};
+
+size_t paramCount(const FuncTemplateRecord *r)
+{
+    size_t n = 0;
+    for (TemplateParam *p = r->templ.params; p; p = p->next)
+        ++n;
+    return n;
+}
+
+uint8_t paramLevel(const FuncTemplateRecord *r) { return r->templ.params ? r->templ.params->level : 0; }
+
+// A set of functions named as an argument (`&S::f`), kept with the instance
+// past the function it was written in: the node, its call record and its
+// list of candidates in the global pool, without the object of a call.
+ENode *globalSet(ENode *e)
+{
+    auto *node = static_cast<ENode *>(Mem_GlobalAlloc(sizeof(ENode)));
+    std::memcpy(static_cast<void *>(node), e, sizeof(ENode));
+    auto *info = globalRecord<CallInfo>();
+    *info = *static_cast<CallInfo *>(e->payload);
+    info->object = nullptr;
+    ScopeObjectList **tail = &info->candidates;
+    for (ScopeObjectList *l = static_cast<CallInfo *>(e->payload)->candidates; l; l = l->next) {
+        auto *cell = globalRecord<ScopeObjectList>();
+        cell->object = l->object;
+        *tail = cell;
+        tail = &cell->next;
+    }
+    *tail = nullptr;
+    node->payload = info;
+    return node;
+}
+
+// The member a set named as an argument stands for.
+Object *namedMember(ENode *e)
+{
+    for (ScopeObjectList *l = static_cast<CallInfo *>(e->payload)->candidates; l; l = l->next)
+        if (CScope_EntryKind(l->object) == ENTRY_OBJECT)
+            return static_cast<Object *>(l->object);
+    return nullptr;
+}
+
+// Two argument lists name one instance; a member's address is known by
+// the member.
+bool sameArgs(TemplArg *a, TemplArg *b)
+{
+    for (; a && b; a = a->next, b = b->next) {
+        ENode *x = a->kind == TEMPL_PARAM_NONTYPE ? a->expr : nullptr;
+        ENode *y = b->kind == TEMPL_PARAM_NONTYPE ? b->expr : nullptr;
+        if (x && y && (x->type == EOBJACCESS || y->type == EOBJACCESS)) {
+            if (x->type != y->type || namedMember(x) != namedMember(y))
+                return false;
+            continue;
+        }
+        TemplArg one = *a, other = *b;
+        one.next = other.next = nullptr;
+        if (!CTemplTool_EqualTemplArgs(&one, &other))
+            return false;
+    }
+    return !a && !b;
+}
+
+// The explicit arguments fill the first entries; false when there are more
+// than parameters or one is of the wrong kind.
+bool bindExplicit(FuncTemplateRecord *r, TemplArg *explicitArgs, std::vector<TemplArg *> &bound)
+{
+    bound.assign(paramCount(r), nullptr);
+    TemplateParam *p = r->templ.params;
+    size_t i = 0;
+    for (TemplArg *a = explicitArgs; a; a = a->next, p = p->next, ++i) {
+        if (!p || a->kind != p->kind)
+            return false;
+        TemplArg *copy = globalRecord<TemplArg>();
+        *copy = *a;
+        copy->next = nullptr;
+        copy->position = p->position;
+        copy->level = p->level;
+        if (a->kind == TEMPL_PARAM_NONTYPE && !a->expr)
+            return false;
+        if (a->kind == TEMPL_PARAM_NONTYPE && a->expr->type == EOBJACCESS)
+            copy->expr = globalSet(a->expr);
+        bound[i] = copy;
+    }
+    return true;
+}
+
+// The argument list of a complete table, null when an entry is unbound.
+TemplArg *argList(FuncTemplateRecord *r, const std::vector<TemplArg *> &bound)
+{
+    TemplArg *head = nullptr, **tail = &head;
+    TemplateParam *p = r->templ.params;
+    for (TemplArg *b : bound) {
+        if (!b)
+            return nullptr;
+        TemplArg *a = globalRecord<TemplArg>();
+        *a = *b;
+        a->next = nullptr;
+        a->position = p->position;
+        a->level = p->level;
+        if (a->kind == TEMPL_PARAM_NONTYPE)
+            a->expr = CInline_CopyExpression(a->expr, 1);
+        *tail = a;
+        tail = &a->next;
+        p = p->next;
+    }
+    return head;
+}
+
+// The parameters of a function type after the object parameter.
+FunctionParam *ownParams(FunctionType *ft)
+{
+    FunctionParam *p = ft->args;
+    if ((ft->flags & FUNC_FLAGS_METHOD) && p && !CDecl_IsListMarker(p)) {
+        p = p->next;
+        // A constructor of a class with virtual bases: the most-derived flag.
+        ClassType *c = static_cast<MemberFunctionType *>(ft)->theclass;
+        if ((ft->flags & FUNC_FLAGS_CONSTRUCTOR) && c && (c->flags & CLASS_FLAGS_HAS_VBASES) && !c->sominfo && p &&
+            !CDecl_IsListMarker(p))
+            p = p->next;
+    }
+    return p;
+}
+
+bool isClassTemplateId(Type *t)
+{
+    if (t->kind == TK_TEMPLDEP)
+        return static_cast<TemplDepType *>(t)->dtype == 2;
+    return t->kind == TK_CLASS && (static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPL_INST) &&
+           CTemplTool_IsDependentType(t);
+}
+
+// Derived to base: the bases of `a`, depth first, until one matches.
+bool matchBase(Type *p, uint32_t pq, ClassType *a, uint32_t aq, uint8_t level, std::vector<TemplArg *> &bound,
+               int depth)
+{
+    if (depth > 64)
+        return false;
+    CDecl_CompleteType(a);
+    for (BaseClassRecord *b = a->bases; b; b = b->next)
+        if (CTemplClass_MatchType(p, pq, b->base, aq, level, bound))
+            return true;
+    for (BaseClassRecord *b = a->bases; b; b = b->next)
+        if (matchBase(p, pq, b->base, aq, level, bound, depth + 1))
+            return true;
+    return false;
+}
+
+Type *withoutOwnCv(Type *t)
+{
+    if (t->kind != TK_POINTER || !(static_cast<PointerType *>(t)->qual & kCv))
+        return t;
+    auto *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
+    *copy = *static_cast<PointerType *>(t);
+    copy->qual &= ~kCv;
+    return copy;
+}
+
+// One parameter against one argument type for a call (or, with
+// `ordering`, for partial ordering): the adjustments first, then the
+// structural match, the qualification attempt and derived to base.
+bool deduceArg(Type *p, uint32_t pq, Type *a, uint32_t aq, uint8_t level, std::vector<TemplArg *> &bound,
+               bool ordering)
+{
+    pq &= kCv;
+    aq &= kCv;
+    if (isReference(p)) {
+        pq |= ptrQual(p) & kCv;
+        p = targetOf(p);
+    } else {
+        if (a->kind == TK_ARRAY) {
+            a = CDecl_NewPointerType(static_cast<ArrayType *>(a)->element);
+        } else if (a->kind == TK_FUNC) {
+            a = CDecl_NewPointerType(a);
+            aq = 0;
+        } else {
+            a = withoutOwnCv(a);
+            if (!isPtr(a))
+                aq = 0;
+        }
+        p = withoutOwnCv(p);
+        if (!isPtr(p))
+            pq = 0;
+    }
+    if (ordering && isReference(a)) {
+        aq |= ptrQual(a) & kCv;
+        a = targetOf(a);
+    }
+    if (CTemplClass_MatchType(p, pq, a, aq, level, bound))
+        return true;
+    // The parameter may be more qualified than the argument: `const T*`
+    // takes a `char*`, `const T&` a plain lvalue.
+    if (!ordering && (pq & ~aq) && CTemplClass_MatchType(p, pq, a, aq | pq, level, bound))
+        return true;
+    if (ordering && (aq & ~pq) && CTemplClass_MatchType(p, pq | aq, a, aq, level, bound))
+        return true;
+    if (ordering)
+        return false;
+    Type *pt = p, *at = a;
+    if (isPtr(p) && isPtr(a)) {
+        pt = targetOf(p);
+        at = targetOf(a);
+    }
+    if (isClassTemplateId(pt) && at->kind == TK_CLASS)
+        return matchBase(pt, pq, static_cast<ClassType *>(at), aq | pq, level, bound, 0);
+    return false;
+}
+
+// An argument naming a set of functions: the first that deduces wins; one
+// that is a template gives nothing.
+bool deduceFromSet(Type *p, uint32_t pq, ENode *e, uint8_t level, std::vector<TemplArg *> &bound)
+{
+    ScopeObjectList one{nullptr, e->object};
+    ScopeObjectList *list = e->type == EOBJACCESS ? static_cast<CallInfo *>(e->payload)->candidates : &one;
+    for (ScopeObjectList *l = list; l; l = l->next) {
+        if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+            continue;
+        auto *o = static_cast<Object *>(l->object);
+        if (o->type && o->type->kind == TK_FUNC && (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE))
+            return true;
+    }
+    for (ScopeObjectList *l = list; l; l = l->next) {
+        if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+            continue;
+        auto *o = static_cast<Object *>(l->object);
+        if (o->type && deduceArg(p, pq, o->type, 0, level, bound, false))
+            return true;
+    }
+    return false;
+}
+
+bool namesFunctions(ENode *e)
+{
+    return e->type == EOBJACCESS || (e->type == EOBJREF && e->object && e->object->type &&
+                                     e->object->type->kind == TK_FUNC);
+}
+
+// Whether a parameter type names a parameter of `level` the explicit
+// arguments left open; a type whose parameters were all given takes no part
+// in deduction.
+bool namesOpenParam(Type *t, uint8_t level, size_t given)
+{
+    while (t) {
+        switch (t->kind) {
+        case TK_TEMPLDEP: {
+            auto *d = static_cast<TemplDepType *>(t);
+            if (d->dtype != 0 && d->dtype != 11)
+                return true;
+            const uintptr_t word = reinterpret_cast<uintptr_t>(d->first);
+            return ((word >> 16) & 0xFF) == level && (word & 0xFFFF) >= given;
+        }
+        case TK_POINTER:
+            t = static_cast<PointerType *>(t)->target;
+            continue;
+        case TK_ARRAY:
+            t = static_cast<ArrayType *>(t)->element;
+            continue;
+        case TK_FUNC: {
+            auto *f = static_cast<FunctionType *>(t);
+            for (FunctionParam *p = f->args; p && !CDecl_IsListMarker(p); p = p->next)
+                if (namesOpenParam(p->type, level, given))
+                    return true;
+            t = f->result;
+            continue;
+        }
+        default:
+            return CTemplTool_IsDependentType(t);
+        }
+    }
+    return false;
+}
+
+FuncTemplInstance *newInstance(FuncTemplateRecord *r, TemplArg *args, ScopeRecord *argScope, DeclaratorInfo *d,
+                               NameNode *name);
+
+bool hasDefault(FunctionParam *p) { return p && !CDecl_IsListMarker(p) && p->dexpr; }
+
+// The instances made while a body is read remember the instance whose body
+// it is, so that the chain shows how deep instantiation goes.
+FuncTemplInstance *currentInstance()
+{
+    if (!CScope_CurrentFunction)
+        return nullptr;
+    auto it = instances.find(CScope_CurrentFunction);
+    return it == instances.end() ? nullptr : it->second.instance;
+}
+
+}  // namespace
+
+FunctionType *CTemplFunc_MethodType(FunctionType *type, ClassType *tclass, bool isStatic)
+{
+    MemberFunctionType *m = CMemPtr_MakeMethodType(type, tclass, isStatic);
+    // A constructor of a class with virtual bases takes the most-derived
+    // flag after `this`.
+    if ((m->flags & FUNC_FLAGS_CONSTRUCTOR) && (tclass->flags & CLASS_FLAGS_HAS_VBASES) && !tclass->sominfo &&
+        m->args && !CDecl_IsListMarker(m->args)) {
+        FunctionParam *flag = CDecl_NewFuncParam();
+        flag->type = &stunsignedint;
+        flag->next = m->args->next;
+        m->args->next = flag;
+    }
+    return m;
+}
+
+void CTemplFunc_AddTemplate(FuncTemplateRecord *r)
+{
+    r->next = chain;
+    chain = r;
+    records[r->function] = r;
+    CMangler_InstanceArgs = instanceArgs;
+}
+
+FuncTemplateRecord *CTemplFunc_RecordOf(Object *templ)
+{
+    auto it = records.find(templ);
+    return it == records.end() ? nullptr : it->second;
+}
+
+Object *CTemplFunc_TemplateOf(Object *instance)
+{
+    auto it = instances.find(instance);
+    return it == instances.end() ? nullptr : it->second.templ->function;
+}
+
+FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
+{
+    for (FuncTemplInstance *i = r->instances; i; i = i->next)
+        if (sameArgs(i->args, args))
+            return i;
+    if (!r->declaration.count)
+        return nullptr;
+    ScopeRecord *home = r->function->nspace;
+    ScopeRecord *argScope = CTemplClass_NewArgScope(home, r->templ.params, args);
+    DeclaratorInfo info{};
+    auto *templType = static_cast<FunctionType *>(r->function->type);
+    if (templType->flags & FUNC_FLAGS_CONVERSION) {
+        // A conversion template has no parameters of its own: its instance is
+        // its type with the result put in.
+        auto *ft = static_cast<FunctionType *>(Mem_GlobalAlloc(sizeof(MemberFunctionType)));
+        std::memcpy(static_cast<void *>(ft), templType, sizeof(MemberFunctionType));
+        uint32_t q = templType->resultQual;
+        ft->result = CTemplTool_SubstDefaultType(templType->result, args, &q);
+        ft->resultQual = q;
+        if (CTemplTool_IsDependentType(ft->result))
+            return nullptr;
+        info.type = ft;
+        info.qual = r->function->qual;
+        return newInstance(r, args, argScope, &info, CMangler_ConversionFuncName(ft->result, q));
+    }
+    {
+        // The declaration is read again where the parameter names stand for
+        // the arguments: its type is the instance's.
+        NoTrap noTrap;
+        TokenState tokenState;
+        ScopeState saved;
+        CScope_SetNamespaceScope(CTemplClass_NamespaceOf(home), &saved);
+        CScope_Current = argScope;
+        CScope_CurrentClass = home && home->ownerClass ? home->ownerClass : nullptr;
+        int32_t index;
+        CPrep_InsertTokens(&r->declaration, &index);
+        next();
+        if (templType->flags & FUNC_FLAGS_CONSTRUCTOR) {
+            // `explicit X(U u)`: the declarator after the specifiers.
+            while (CurTokenCode != CTOK_IDENT && CurTokenCode != '(' && CurTokenCode != '{' && CurTokenCode != ';' &&
+                   CurTokenCode != CTOK_EOF)
+                next();
+            info.type = &stvoidptr;
+            info.member = 1;
+            CDecl_ParseDeclarator(&info);
+            if (info.type && info.type->kind == TK_FUNC)
+                static_cast<FunctionType *>(info.type)->flags |= FUNC_FLAGS_CONSTRUCTOR;
+            info.qual |= r->function->qual & (Q_INLINE | Q_EXPLICIT);
+        } else {
+            CParser_GetDeclSpecs(&info, true);
+            CDecl_ParseDeclarator(&info);
+        }
+        CPrep_RemoveTokens(&r->declaration, index);
+        CScope_RestoreScope(&saved);
+    }
+    if (!info.type || info.type->kind != TK_FUNC)
+        return nullptr;
+    if (r->tclass)
+        info.type = CTemplFunc_MethodType(static_cast<FunctionType *>(info.type), r->tclass, r->isStatic);
+    return newInstance(r, args, argScope, &info,
+                       (templType->flags & FUNC_FLAGS_CONSTRUCTOR) ? CMangler_ConstructorName : r->name);
+}
+
+namespace {
+
+FuncTemplInstance *newInstance(FuncTemplateRecord *r, TemplArg *args, ScopeRecord *argScope, DeclaratorInfo *d,
+                               NameNode *name)
+{
+    DeclaratorInfo &info = *d;
+    ScopeRecord *home = r->function->nspace;
+    info.name = name;
+    info.storageclass = r->function->sclass;
+    Object *o = CParser_NewFunctionObject(&info);
+    o->nspace = home;
+    o->access = r->function->access;
+    o->name = name;
+    o->sclass = r->function->sclass;
+    o->qual |= (r->function->qual & ~Q_INLINE) | Q_INLINE;
+    o->linkName = nullptr;
+    static_cast<FunctionType *>(o->type)->flags &= ~(FUNC_FLAGS_DEFINED | FUNC_FLAGS_TEMPLATE);
+    FuncTemplInstance *inst = globalRecord<FuncTemplInstance>();
+    inst->args = args;
+    inst->object = o;
+    inst->argScope = argScope;
+    inst->next = r->instances;
+    r->instances = inst;
+    instances[o] = {r, inst, currentInstance()};
+    return inst;
+}
+
+}  // namespace
+
+Object *CTemplFunc_DeduceFromCall(Object *templ, TemplArg *explicitArgs, ENodeList *args)
+{
+    FuncTemplateRecord *r = CTemplFunc_RecordOf(templ);
+    if (!r)
+        return nullptr;
+    std::vector<TemplArg *> bound;
+    if (!bindExplicit(r, explicitArgs, bound))
+        return nullptr;
+    const uint8_t level = paramLevel(r);
+    size_t given = 0;
+    for (TemplArg *a = explicitArgs; a; a = a->next)
+        ++given;
+    FunctionParam *p = ownParams(static_cast<FunctionType *>(templ->type));
+    for (ENodeList *l = args; l; l = l->next, p = p->next) {
+        if (!p)
+            return nullptr;
+        if (CDecl_IsListMarker(p))
+            break;
+        if (p->type->kind == TK_VOID)
+            return nullptr;
+        ENode *e = l->node;
+        if (!CTemplTool_IsDependentType(p->type)) {
+            // An argument its non-dependent parameter cannot take rules the
+            // template out before its declaration is read for an instance.
+            if (!namesFunctions(e) && e->rtype && !CConv_CanImplicitlyConvert(e, p->type, p->qual))
+                return nullptr;
+            continue;
+        }
+        if (!namesOpenParam(p->type, level, given))
+            continue;
+        if (namesFunctions(e)) {
+            if (!deduceFromSet(p->type, p->qual, e, level, bound))
+                return nullptr;
+            continue;
+        }
+        if (!e->rtype || !deduceArg(p->type, p->qual, e->rtype, quals(e), level, bound, false))
+            return nullptr;
+    }
+    if (p && !CDecl_IsListMarker(p) && p->type->kind != TK_VOID && !hasDefault(p) &&
+        !(args == nullptr && p->type->kind == TK_VOID))
+        return nullptr;
+    TemplArg *list = argList(r, bound);
+    if (!list && !bound.empty())
+        return nullptr;
+    FuncTemplInstance *inst = CTemplFunc_GetInstance(r, list);
+    return inst ? inst->object : nullptr;
+}
+
+Object *CTemplFunc_InstantiateForType(Object *templ, Type *target, TemplArg *explicitArgs)
+{
+    FuncTemplateRecord *r = CTemplFunc_RecordOf(templ);
+    if (!r || !target || target->kind != TK_FUNC)
+        return nullptr;
+    std::vector<TemplArg *> bound;
+    if (!bindExplicit(r, explicitArgs, bound))
+        return nullptr;
+    auto *ft = static_cast<FunctionType *>(templ->type);
+    auto *want = static_cast<FunctionType *>(target);
+    // A result that shows no parameter deduces nothing; the instance's own
+    // type is compared below.
+    if (CTemplTool_IsDependentType(ft->result) &&
+        !CTemplClass_MatchType(ft->result, ft->resultQual, want->result, want->resultQual, paramLevel(r), bound))
+        return nullptr;
+    FunctionParam *u = ownParams(ft), *v = ownParams(want);
+    for (; u && v && !CDecl_IsListMarker(u) && !CDecl_IsListMarker(v); u = u->next, v = v->next) {
+        uint32_t uq = u->qual, vq = v->qual;
+        Type *ut = CParser_RemoveTopQualifiers(u->type, &uq), *vt = CParser_RemoveTopQualifiers(v->type, &vq);
+        if (!CTemplClass_MatchType(ut, uq, vt, vq, paramLevel(r), bound))
+            return nullptr;
+    }
+    if ((u && !CDecl_IsListMarker(u)) || (v && !CDecl_IsListMarker(v)))
+        return nullptr;
+    TemplArg *list = argList(r, bound);
+    if (!list && !bound.empty())
+        return nullptr;
+    FuncTemplInstance *inst = CTemplFunc_GetInstance(r, list);
+    if (!inst)
+        return nullptr;
+    auto *got = static_cast<FunctionType *>(inst->object->type);
+    if (!CParser_TypesMatch(got->result, want->result))
+        return nullptr;
+    u = ownParams(got);
+    v = ownParams(want);
+    for (; u && v && !CDecl_IsListMarker(u) && !CDecl_IsListMarker(v); u = u->next, v = v->next)
+        if (!CParser_TypesMatch(u->type, v->type))
+            return nullptr;
+    return inst->object;
+}
+
+Object *CTemplFunc_DeduceFromFuncType(Object *templ, Type *target, uint32_t qual)
+{
+    FuncTemplateRecord *r = CTemplFunc_RecordOf(templ);
+    if (!r || !target)
+        return nullptr;
+    std::vector<TemplArg *> bound(paramCount(r), nullptr);
+    auto *ft = static_cast<FunctionType *>(templ->type);
+    if (!CTemplClass_MatchType(ft->result, ft->resultQual, target, qual, paramLevel(r), bound))
+        return nullptr;
+    TemplArg *list = argList(r, bound);
+    if (!list)
+        return nullptr;
+    FuncTemplInstance *inst = CTemplFunc_GetInstance(r, list);
+    return inst ? inst->object : nullptr;
+}
+
+void CTemplFunc_UseInstance(Object *instance)
+{
+    auto it = instances.find(instance);
+    if (it == instances.end())
+        return;
+    FuncTemplInstance *inst = it->second.instance;
+    FuncTemplateRecord *r = it->second.templ;
+    if (inst->instantiated || inst->explicitlySpecialised || inst->elsewhere || !r->body.count)
+        return;
+    inst->instantiated = 1;
+    // The chain of instances that led here, oldest first: the depth limit
+    // and the chain of message 215 see it.
+    std::vector<void *> users;
+    for (FuncTemplInstance *u = it->second.user; u && users.size() <= templateDepthLimit;) {
+        users.push_back(u->object);
+        auto up = instances.find(u->object);
+        u = up == instances.end() ? nullptr : up->second.user;
+    }
+    CTemplClass_QueueFunctionBody(instance, &r->body, inst->argScope, {users.rbegin(), users.rend()});
+}
+
+namespace {
+
+// Marks the parameters of `level` that a type names.
+void markParams(Type *t, uint8_t level, std::vector<bool> &named, int depth = 0);
+
+void markArgs(TemplArg *args, uint8_t level, std::vector<bool> &named, int depth)
+{
+    for (TemplArg *a = args; a; a = a->next) {
+        if (a->kind != TEMPL_PARAM_NONTYPE) {
+            if (a->type)
+                markParams(a->type, level, named, depth + 1);
+        } else if (ENode *e = a->expr; e && e->type == ETEMPLDEP && e->subkind == 0 &&
+                                       ((e->payloadWord >> 16) & 0xFF) == level &&
+                                       (e->payloadWord & 0xFFFF) < named.size()) {
+            named[e->payloadWord & 0xFFFF] = true;
+        }
+    }
+}
+
+void markParams(Type *t, uint8_t level, std::vector<bool> &named, int depth)
+{
+    for (; t && depth < 64; ++depth) {
+        switch (t->kind) {
+        case TK_TEMPLDEP: {
+            auto *d = static_cast<TemplDepType *>(t);
+            if (d->dtype == 0 || d->dtype == 11) {
+                const uintptr_t word = reinterpret_cast<uintptr_t>(d->first);
+                if (((word >> 16) & 0xFF) == level && (word & 0xFFFF) < named.size())
+                    named[word & 0xFFFF] = true;
+            } else if (d->dtype == 2) {
+                markArgs(static_cast<TemplArg *>(d->second), level, named, depth);
+            } else if (d->dtype == 3) {
+                markParams(static_cast<Type *>(d->first), level, named, depth + 1);
+                if (ENode *e = static_cast<ENode *>(d->second); e && e->type == ETEMPLDEP && e->subkind == 0 &&
+                                                                   (e->payloadWord & 0xFFFF) < named.size())
+                    named[e->payloadWord & 0xFFFF] = true;
+            }
+            return;
+        }
+        case TK_POINTER:
+            t = static_cast<PointerType *>(t)->target;
+            continue;
+        case TK_ARRAY:
+            t = static_cast<ArrayType *>(t)->element;
+            continue;
+        case TK_CLASS:
+            if (static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPL_INST)
+                markArgs(static_cast<TemplClassInst *>(t)->args, level, named, depth);
+            return;
+        case TK_FUNC: {
+            auto *f = static_cast<FunctionType *>(t);
+            for (FunctionParam *p = f->args; p && !CDecl_IsListMarker(p); p = p->next)
+                markParams(p->type, level, named, depth + 1);
+            t = f->result;
+            continue;
+        }
+        default:
+            return;
+        }
+    }
+}
+
+bool atLeastAsSpecialized(Object *a, Object *b, bool withResult)
+{
+    FuncTemplateRecord *rb = CTemplFunc_RecordOf(b);
+    if (!rb || !a->type || a->type->kind != TK_FUNC)
+        return false;
+    std::vector<TemplArg *> bound(paramCount(rb), nullptr);
+    // A declaration that names an instance by its type orders by the result
+    // type too (`T f()` and `T *f()`).
+    auto *fa = static_cast<FunctionType *>(a->type), *fb = static_cast<FunctionType *>(b->type);
+    if (withResult && CTemplTool_IsDependentType(fb->result) &&
+        !CTemplClass_MatchType(fb->result, fb->resultQual, fa->result, fa->resultQual, paramLevel(rb), bound))
+        return false;
+    FunctionParam *u = ownParams(static_cast<FunctionType *>(a->type));
+    FunctionParam *v = ownParams(static_cast<FunctionType *>(b->type));
+    for (; v && !CDecl_IsListMarker(v); u = u->next, v = v->next) {
+        if (!u || CDecl_IsListMarker(u))
+            return false;
+        Type *ut = u->type, *vt = v->type;
+        uint32_t uq = u->qual & kCv, vq = v->qual & kCv;
+        if (isReference(ut)) {
+            uq |= ptrQual(ut) & kCv;
+            ut = targetOf(ut);
+        }
+        if (isReference(vt)) {
+            vq |= ptrQual(vt) & kCv;
+            vt = targetOf(vt);
+        }
+        if (CTemplTool_IsDependentType(vt)) {
+            if (!CTemplClass_MatchType(vt, vq, ut, uq, paramLevel(rb), bound))
+                return false;
+        } else if (!CParser_TypesMatch(ut, vt) || uq != vq) {
+            return false;
+        }
+    }
+    // Parameters the function parameters do not name (given explicitly, or
+    // named by the result alone) take no part in the ordering of calls.
+    std::vector<bool> named(bound.size(), withResult);
+    if (!withResult)
+        for (FunctionParam *p = ownParams(fb); p && !CDecl_IsListMarker(p); p = p->next)
+            markParams(p->type, paramLevel(rb), named);
+    for (size_t i = 0; i < bound.size(); ++i)
+        if (!bound[i] && named[i])
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool CTemplFunc_AtLeastAsSpecialized(Object *a, Object *b) { return atLeastAsSpecialized(a, b, false); }
+
+bool CTemplFunc_IsMoreSpecialized(Object *a, Object *b)
+{
+    return CTemplFunc_AtLeastAsSpecialized(a, b) && !CTemplFunc_AtLeastAsSpecialized(b, a);
+}
+
+namespace {
+
+// The function templates of the declared name in the declaration's scope.
+std::vector<Object *> templatesNamed(DeclaratorInfo *info)
+{
+    std::vector<Object *> found;
+    ScopeRecord *scope = info->qualifyingScope ? info->qualifyingScope : CScope_Current;
+    for (; scope && found.empty(); scope = scope->parent) {
+        for (ScopeObjectList *l = CScope_FindName(scope, info->name); l; l = l->next) {
+            if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+                continue;
+            auto *o = static_cast<Object *>(l->object);
+            if (o->type && o->type->kind == TK_FUNC && (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE))
+                found.push_back(o);
+        }
+        if (info->qualifyingScope)
+            break;
+    }
+    return found;
+}
+
+// The instance a declaration names: of the templates that yield its type,
+// the most specialised.
+FuncTemplInstance *namedInstance(DeclaratorInfo *info, TemplArg *explicitArgs)
+{
+    std::vector<std::pair<Object *, Object *>> fits;
+    for (Object *t : templatesNamed(info))
+        if (Object *inst = CTemplFunc_InstantiateForType(t, info->type, explicitArgs))
+            fits.emplace_back(t, inst);
+    if (fits.empty())
+        return nullptr;
+    size_t best = 0;
+    for (size_t i = 1; i < fits.size(); ++i)
+        if (atLeastAsSpecialized(fits[i].first, fits[best].first, true) &&
+            !atLeastAsSpecialized(fits[best].first, fits[i].first, true))
+            best = i;
+    return instances[fits[best].second].instance;
+}
+
+}  // namespace
+
+void CTemplFunc_ExplicitInstantiation(DeclaratorInfo *info, TemplArg *explicitArgs, bool elsewhere)
+{
+    FuncTemplInstance *inst = namedInstance(info, explicitArgs);
+    if (!inst) {
+        CError_Error(139);
+        return;
+    }
+    auto &entry = instances[inst->object];
+    if (elsewhere) {
+        if (!inst->instantiated)
+            inst->elsewhere = 1;
+        inst->object->qual &= ~Q_INLINE;
+        return;
+    }
+    inst->elsewhere = 0;
+    if (!entry.templ->body.count) {
+        CError_Error(134, entry.templ->function);
+        return;
+    }
+    // An explicit instantiation is the one definition the other units link
+    // to: external, not a copy of its own.
+    Object *o = inst->object;
+    if (o->sclass != SCLASS_STATIC) {
+        o->qual &= ~Q_INLINE;
+        o->sclass = SCLASS_EXTERN;
+    }
+    CTemplFunc_UseInstance(o);
+    CInline_MarkObjectUsed(o);
+}
+
+Object *CTemplFunc_ExplicitSpecialization(DeclaratorInfo *info, TemplArg *explicitArgs)
+{
+    FuncTemplInstance *inst = namedInstance(info, explicitArgs);
+    if (!inst) {
+        CError_Error(236);
+        return nullptr;
+    }
+    if (inst->instantiated && !inst->explicitlySpecialised) {
+        CError_Error(236);
+        return nullptr;
+    }
+    inst->explicitlySpecialised = 1;
+    Object *o = inst->object;
+    // A specialisation is an ordinary function: inline only when written so.
+    if (info->qual & Q_INLINE)
+        o->qual |= Q_INLINE;
+    else
+        o->qual &= ~Q_INLINE;
+    // Its parameter names are the specialisation's.
+    FunctionParam *u = ownParams(static_cast<FunctionType *>(o->type));
+    for (FunctionParam *v = ownParams(static_cast<FunctionType *>(info->type)); u && v; u = u->next, v = v->next)
+        u->name = v->name;
+    return o;
+}
+
+TemplArg *CTemplFunc_DeclaratorArgs(NameNode *name, ScopeRecord *qualifier)
+{
+    DeclaratorInfo info{};
+    info.name = name;
+    info.qualifyingScope = qualifier;
+    std::vector<Object *> found = templatesNamed(&info);
+    if (found.empty())
+        return nullptr;
+    TemplArg *args = CTempl_ParseTemplArgList(CTemplFunc_RecordOf(found.front())->templ.params, true);
+    if (CurTokenCode == '>')
+        next();
+    return args;
+}
+
+void CTemplFunc_Reset()
+{
+    chain = nullptr;
+    records.clear();
+    instances.clear();
+    CMangler_InstanceArgs = nullptr;
+}

@@ -1,0 +1,84 @@
+// Function templates: deduction of their arguments, their ordering by
+// specialisation, and their instances.
+#pragma once
+
+#include <cstdint>
+
+#include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CTemplTool.h"
+
+struct ClassType;
+struct DeclaratorInfo;
+struct ENodeList;
+struct Object;
+struct ScopeRecord;
+struct TemplArg;
+
+// One instance of a function template: made once per argument list.
+struct FuncTemplInstance {
+    FuncTemplInstance *next;
+    TemplArg *args;
+    TemplArg *nameArgs;   // the arguments as the decorated name shows them, made on first use
+    Object *object;
+    ScopeRecord *argScope;
+    uint8_t instantiated;           // its body was queued
+    uint8_t explicitlySpecialised;
+    uint8_t elsewhere;              // `template __dont_instantiate ...`: defined in another unit
+};
+
+// A function template: its parameters, its function object and the saved
+// declaration and body.
+struct FuncTemplateRecord {
+    TemplateInfo templ;
+    FuncTemplateRecord *next;
+    NameNode *name;
+    TokenList body;          // from `{`, `:` or `try` to the end
+    TokenList declaration;   // after the template head up to and with the body's first token
+    Object *function;
+    FuncTemplInstance *instances;   // newest first
+    ClassType *tclass;
+    uint8_t isStatic;               // a static member
+};
+
+// The member form of a member template's type (or of an instance's).
+FunctionType *CTemplFunc_MethodType(FunctionType *type, ClassType *tclass, bool isStatic);
+// Enters a new function template into the chain of the compile.
+void CTemplFunc_AddTemplate(FuncTemplateRecord *r);
+// The record of a function template's object, null for any other object.
+FuncTemplateRecord *CTemplFunc_RecordOf(Object *templ);
+
+// Deduces the template's arguments from a call (explicit ones first) and
+// gives the instance, or null when deduction fails (no error: the
+// template is then no candidate).
+Object *CTemplFunc_DeduceFromCall(Object *templ, TemplArg *explicitArgs, ENodeList *args);
+// Deduces from a target function type (an address taken, a declaration
+// naming a specialisation): exact matching.
+Object *CTemplFunc_InstantiateForType(Object *templ, Type *target, TemplArg *explicitArgs);
+// A conversion-function template: its result type deduced from the target
+// of the conversion.
+Object *CTemplFunc_DeduceFromFuncType(Object *templ, Type *target, uint32_t qual);
+// The instance for a complete argument list, made on first request.
+FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args);
+// The template an instance's object was made from, or null.
+Object *CTemplFunc_TemplateOf(Object *instance);
+// An instance was chosen where it is referenced: its body is queued once.
+void CTemplFunc_UseInstance(Object *instance);
+
+// Partial ordering: A is at least as specialised as B when B's parameters
+// deduce from A's parameter types.
+bool CTemplFunc_AtLeastAsSpecialized(Object *a, Object *b);
+bool CTemplFunc_IsMoreSpecialized(Object *a, Object *b);
+
+// `template void f<int>(int);` (`elsewhere` with `__dont_instantiate`) and
+// `template<> void f<int>(int) ...`, the declarator read (the token after it
+// current). The specialisation gives the instance object the definition
+// goes to, null after message 236.
+void CTemplFunc_ExplicitInstantiation(DeclaratorInfo *info, TemplArg *explicitArgs, bool elsewhere);
+Object *CTemplFunc_ExplicitSpecialization(DeclaratorInfo *info, TemplArg *explicitArgs);
+
+// `<...>` after a declarator's name that names a function template (`<`
+// current): the explicit arguments, the token after `>` current; null and
+// nothing read for any other name.
+TemplArg *CTemplFunc_DeclaratorArgs(NameNode *name, ScopeRecord *qualifier);
+
+void CTemplFunc_Reset();
