@@ -267,6 +267,26 @@ CASES += [
     rewrite("shift counts are not added past the width",
             "#pragma opt_arithtransformation off\nunsigned f(unsigned x) { return (x << 20) << 20; }\n"
             + calls("%u", ["1u", "0xffffffffu"])),
+    # The expression trees before linearization.
+    rewrite("constant parts of an address sum meet next to its base",
+            "int a[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};\n"
+            "int f(int i) { int *p = a; return a[i + 1] + *(p + 1 + i + 2); }\n" + calls("%d", ["0", "3", "7"]),
+            present=[r"Operand 4\b", r"Operand 12\b"], gone=[r"Operand [13]\b"]),
+    rewrite("~x == 5 compares x with ~5",
+            "int f(int x) { return (~x == 5) + 2 * (7 != ~x); }\n" + calls("%d", ["-6", "-8", "0"]),
+            present=[r"Operand -6\b", r"Operand -8\b"], gone=[r"EBINNOT"]),
+    rewrite("shift pairs combine within the width",
+            "int f(int s) { unsigned u = s; return ((s >> 20) >> 20) + (int)((u >> 20) >> 20) + ((s << 2) << 3); }\n"
+            + calls("%d", INTS),
+            present=[r"Operand 31\b", r"Operand 5\b"], gone=[r"Operand 20\b"]),
+    rewrite("bit chains with the same constant absorb it",
+            "int f(int x, int y) { return (((x & 12) | y) & 12) + (((x | 12) | y) & 12) + (((x | 12) & y) & 12); }\n"
+            + calls("%d", PAIRS),
+            present=[r"EOR \d+ \d+"], gone=[r"(?s)EOR.*EOR"]),
+    rewrite("a post-increment leaves its statement when asked to",
+            "#pragma opt_movepostops on\nint a[4] = {5, 6, 7, 8};\n"
+            "int f(int i) { int x = a[i++]; return x * 10 + i; }\n" + calls("%d", ["0", "2"]),
+            present=[r"(?s)EASS.*EPOSTINC"]),
     rewrite("a label whose address is taken stays",
             "int f(int k) { void *p = &&there; if (k > 100) return 3; return p != 0;\nthere: return 7; }\n"
             + calls("%d", ["0", "1"])),
