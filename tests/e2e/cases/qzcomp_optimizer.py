@@ -203,6 +203,11 @@ CASES += [
     rewrite("a*b + a*c is one product",
             "int g(int a, int b, int c) { return a * b + a * c; }\nint f(int a) { return g(a, 3, a - 1); }\n"
             "int h(int a, int b, int c) { return a * b + a * c; }\n" + calls("%d", INTS)),
+    # Each of the two sums keeps one product.
+    rewrite("a factor shared by terms apart in a sum is taken out once",
+            "int f(int a) { int b = a + 3, c = a - 5; unsigned u = a, v = b;\n"
+            "  return a * b + c - a * c + a * 7 + (int)(u * v - (unsigned)c * u - u); }\n"
+            + calls("%d", INTS), present=[r"(?s)EMUL.*EMUL"], gone=[r"(?s)EMUL.*EMUL.*EMUL"]),
     rewrite("(x & b) | (x & d) is x & (b | d)",
             "int f(int x, int b) { return (x & b) | (x & 12); }\n" + calls("%d", PAIRS),
             present=[r"(?s)EOR.*EAND"], gone=[r"(?s)EAND.*EAND"]),
