@@ -719,6 +719,14 @@ void applyUnaryRootRules(LinearNode *n) {
         keep(n, inner, nullptr);
         return;
     }
+    // (double)(float)c for a value of 16 bits or fewer: float holds it
+    // exactly, so the double conversion can take it directly.
+    if (n->op == ETYPCON && isMonadic(x, ETYPCON) && floating(n) && IRO_TypeBits(n->type) > 32 && floating(x) &&
+        IRO_TypeBits(x->type) == 32 && IRO_IsIntegralType(x->a->type) && IRO_TypeBits(x->a->type) <= 16) {
+        n->a = x->a;
+        x->kind = LK_NOP;
+        return;
+    }
     if (n->op == ELOGNOT && isMonadic(x, ELOGNOT)) {
         LinearNode *inner = x->a;
         bool booleanOp = (inner->kind == LK_DIADIC && (isComparison(inner->op) || inner->op == ELAND ||
@@ -967,8 +975,21 @@ void dropUnused(LinearNode *n) {
         IRO_NopExprTree(n);
 }
 
+bool integralConversion(LinearNode *n) { return isMonadic(n, ETYPCON) && integral(n); }
+
 void stripDoubleNot(LinearNode *jump) {
     LinearNode *c = jump->b;
+    // A branch on (T)!(T)(a == b) is a branch on a != b: each conversion
+    // keeps a 0 or 1.
+    if (integralConversion(c) && isMonadic(c->a, ELOGNOT) && integralConversion(c->a->a) && isDiadic(c->a->a->a) &&
+        c->a->a->a->op == EEQU) {
+        LinearNode *test = c->a->a->a;
+        c->a->a->kind = LK_NOP;
+        c->a->kind = LK_NOP;
+        c->kind = LK_NOP;
+        test->op = ENOTEQU;
+        jump->b = c = test;
+    }
     while (c && isMonadic(c, ELOGNOT) && isMonadic(c->a, ELOGNOT)) {
         LinearNode *inner = c->a->a;
         c->a->kind = LK_NOP;

@@ -272,6 +272,9 @@ CASES += [
     rewrite("shift counts are not added past the width",
             "#pragma opt_arithtransformation off\nunsigned f(unsigned x) { return (x << 20) << 20; }\n"
             + calls("%u", ["1u", "0xffffffffu"])),
+    rewrite("a short through float to double converts once",
+            "double f(short s) { return (double)(float)s; }\n" + calls("%g", ["-32768", "32767", "-5"]),
+            gone=[r"(?s)ETYPCON.*ETYPCON"]),
     # The expression trees before linearization.
     rewrite("constant parts of an address sum meet next to its base",
             "int a[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};\n"
