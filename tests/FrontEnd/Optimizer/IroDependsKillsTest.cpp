@@ -13,9 +13,11 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Optimizer/BitVector.h"
 #include "FrontEnd/Optimizer/IroDependsKills.h"
+#include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroStdFunc.h"
+#include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 #include "tests/FrontEnd/Common/PoolFixture.h"
 
@@ -237,6 +239,59 @@ TEST_F(IroDependsKillsTest, DivisionsAndIndexedReadsMayFault) {
         EXPECT_EQ(IRO_CouldError, c.couldError);
         EXPECT_FALSE(IRO_HasSideEffects);
     }
+}
+
+// Whether another operand of a node may change, or read something changed
+// by, the operand in question.
+TEST_F(IroDependsKillsTest, OtherOperandsInterfereByEffectsOrReads) {
+    IroVar *x = Var(&stsignedint, DATA_KIND_LOCAL);
+    IroVar *y = Var(&stsignedint, DATA_KIND_LOCAL);
+    IroVar *g = Var(&stsignedint, DATA_KIND_DATA);
+    const uint8_t savedOrder = copts.opt_defineargorder;
+    copts.opt_obeyfunceffects = 0;
+    IRO_ComputeMemoryVarSets();
+    BitVector *killed = nullptr, *scratch = nullptr;
+    BitVect_Alloc(&killed, IRO_NumVars + 1);
+    BitVect_Alloc(&scratch, IRO_NumVars + 1);
+    LinearNode *lx = Load(x);
+    LinearNode *call = Call(0, {lx, Load(y)});
+    struct Case {
+        const char *what;
+        LinearNode *parent, *child;
+        IroVar *kill;
+        bool byUses, argOrderFixed, interferes;
+    } cases[] = {
+        {"the other operand reads a killed variable", N(LK_DIADIC, EADD, &stsignedint, lx, Load(y)), lx, y, false,
+         false, true},
+        {"the other operand reads nothing killed", N(LK_DIADIC, EADD, &stsignedint, lx, Load(y)), lx, g, false, false,
+         false},
+        {"the other operand calls", N(LK_DIADIC, EADD, &stsignedint, lx, Call(0, {})), lx, x, false, false, true},
+        {"by uses a call counts by what it reads", N(LK_DIADIC, EADD, &stsignedint, lx, Call(0, {})), lx, x, true,
+         false, false},
+        {"by uses a call reads global data", N(LK_DIADIC, EADD, &stsignedint, lx, Call(0, {})), lx, g, true, false,
+         true},
+        {"a logical and is never examined", N(LK_DIADIC, ELAND, &stsignedint, lx, Load(y)), lx, y, false, false, false},
+        {"a later argument reads a killed variable", call, lx, y, false, false, true},
+        {"by uses the arguments count when the back end orders them", call, lx, y, true, false, true},
+        {"by uses with a fixed argument order", call, lx, y, true, true, false},
+    };
+    // The back end's argument-order hook is installed.
+    OptHook savedHook = IRO_Hooks[2];
+    IRO_Hooks[2] = reinterpret_cast<OptHook>(&IRO_Hooks);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        copts.opt_defineargorder = c.argOrderFixed;
+        BitVect_Clear(killed);
+        BitVect_SetBit(c.kill->index, killed);
+        uint8_t result = 0;
+        if (c.byUses)
+            IRO_OperandsInterfereByUses(c.parent, c.child, scratch, killed, &result);
+        else
+            IRO_OperandsInterfere(c.parent, c.child, killed, scratch, &result);
+        EXPECT_EQ(result != 0, c.interferes);
+    }
+    copts.opt_defineargorder = savedOrder;
+    IRO_Hooks[2] = savedHook;
 }
 
 }  // namespace
