@@ -44,6 +44,9 @@ constexpr uint8_t kModifiesErrno = 0x04;
 
 uint32_t setBits() { return IRO_NumVars + 1; }
 
+// A set made before the function gained variables is made anew.
+bool holdsEveryVar(const BitVector *v) { return v && uint64_t(v->size) * 32 > IRO_NumVars; }
+
 BitVector *newSet() {
     BitVector *v = nullptr;
     BitVect_Alloc(&v, setBits());
@@ -291,15 +294,24 @@ void collectDependsRec(LinearNode *node, bool stopEarly, bool recurse) {
 
 }  // namespace
 
-void IRO_ResetDependsKills() {
+namespace {
+
+void forgetMemorySets() {
     IRO_MemoryVars = IRO_WritableMemoryVars = IRO_GlobalMemoryVars = IRO_WorstCaseSet = nullptr;
-    IRO_Depends = IRO_FuncKills = nullptr;
     IRO_MaxMemoryVarSize = 0;
     std::fill(std::begin(gBySize), std::end(gBySize), nullptr);
 }
 
+}  // namespace
+
+void IRO_ResetDependsKills() {
+    forgetMemorySets();
+    IRO_Depends = IRO_FuncKills = nullptr;
+}
+
+// The result sets stay: a caller may be gathering kills into its own set.
 void IRO_ComputeMemoryVarSets() {
-    IRO_ResetDependsKills();
+    forgetMemorySets();
     BitVect_Alloc(&IRO_WorstCaseSet, setBits());
     for (IroVar *v = IRO_FirstVar; v; v = v->next)
         if (isMemoryVar(v) && isWritable(v))
@@ -338,7 +350,7 @@ void IRO_ComputeMemoryVarSets() {
 void IRO_CollectDepends(LinearNode *node, bool allocate, bool stopEarly, bool recurse) {
     if (!IRO_MemoryVars)
         IRO_ComputeMemoryVarSets();
-    if (allocate || !IRO_Depends)
+    if (allocate || !holdsEveryVar(IRO_Depends))
         BitVect_Alloc(&IRO_Depends, setBits());
     else
         BitVect_Clear(IRO_Depends);
@@ -351,6 +363,8 @@ void IRO_SetFuncKills(LinearNode *node) {
         IRO_ComputeMemoryVarSets();
     if (!IRO_FuncKills)
         BitVect_Alloc(&IRO_FuncKills, setBits());
+    else if (!holdsEveryVar(IRO_FuncKills))
+        internal(__LINE__);   // the caller's set was made for fewer variables
     switch (node->kind) {
     case LK_MONADIC: case LK_DIADIC: {
         if (node->op >= 112 || !OpAssigns[node->op])

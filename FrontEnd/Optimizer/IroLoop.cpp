@@ -2,7 +2,9 @@
 
 #include "FrontEnd/Common/IroMalloc.h"
 #include "FrontEnd/Optimizer/BitVector.h"
+#include "FrontEnd/Optimizer/IroDependsKills.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
+#include "FrontEnd/Optimizer/IroVars.h"
 
 #include <cstring>
 #include <vector>
@@ -76,4 +78,59 @@ void IRO_FindLoops() {
         *tail = loop;
         tail = &loop->next;
     }
+}
+
+namespace {
+
+bool shareBit(const BitVector *a, const BitVector *b) {
+    uint32_t words = a->size < b->size ? a->size : b->size;
+    for (uint32_t w = 0; w < words; ++w)
+        if (a->data[w] & b->data[w])
+            return true;
+    return false;
+}
+
+template <typename Visit>
+void forEachLoopNode(LoopRecord *loop, Visit visit) {
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
+        if (!f->first || !BitVect_TestBit(f->index, loop->members))
+            continue;
+        for (LinearNode *n = f->first; n; n = n->next) {
+            visit(n);
+            if (n == f->last)
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+void IRO_ComputeLoopKills(LoopRecord *loop) {
+    if (!loop->killedVars)
+        BitVect_Alloc(&loop->killedVars, IRO_NumVars + 1u);
+    else
+        BitVect_Clear(loop->killedVars);
+    BitVector *saved = IRO_FuncKills;
+    IRO_FuncKills = loop->killedVars;
+    forEachLoopNode(loop, [](LinearNode *n) {
+        if (n->kind != LK_NOP)
+            IRO_SetFuncKills(n);
+    });
+    IRO_FuncKills = saved;
+}
+
+void IRO_MarkLoopInvariants(LoopRecord *loop) {
+    IRO_ComputeLoopKills(loop);
+    forEachLoopNode(loop, [](LinearNode *n) { n->flags &= ~LN_LOOP_INVARIANT; });
+    forEachLoopNode(loop, [loop](LinearNode *n) {
+        if (!(n->flags & LN_REFFED) || n->kind == LK_NOP)
+            return;
+        IRO_CollectDepends(n, false, false, true);
+        if (!IRO_TouchesVolatile && !shareBit(IRO_Depends, loop->killedVars))
+            n->flags |= LN_LOOP_INVARIANT;
+        if (IRO_CouldError)
+            n->flags |= LN_COULD_ERROR;
+        else
+            n->flags &= ~LN_COULD_ERROR;
+    });
 }

@@ -49,3 +49,10 @@ extern LoopRecord *IRO_LoopList;
 // Finds the natural loops and sets every flow node's `loopDepth`.
 void IRO_FindLoops();
 void IRO_FreeLoops();
+// The variables some node of the loop may change, into `killedVars`.
+void IRO_ComputeLoopKills(LoopRecord *loop);
+// Marks `loop invariant` every expression of the loop that reads nothing
+// the loop changes and touches nothing volatile, and `could_error` every
+// one that may fault; marks a loop of another loop left behind are cleared
+// first, on every node of the loop.
+void IRO_MarkLoopInvariants(LoopRecord *loop);
