@@ -6,7 +6,7 @@
 #include <cstring>
 
 // A superblock is the span of `size` bytes below, preceded by its host-side
-// links:
+// header:
 //
 //   +0        (unused)
 //   +12       header word: size | 3
@@ -19,6 +19,13 @@
 // memory follows. A free chunk keeps its free-list links in its first two
 // data slots and a copy of its size in its last word, where the chunk after
 // it finds it when coalescing.
+//
+// Free chunks of all superblocks of a heap sit in size classes: one class
+// per size below kExactLimit, four classes per power of two above it. A
+// request takes the first chunk of its own class that fits (looking at a
+// few only) or else the first chunk of the next non-empty class, which
+// always fits, so each allocation costs the same whatever the number of
+// blocks and superblocks.
 
 namespace {
 
@@ -30,30 +37,31 @@ constexpr std::uint32_t kSpanOverhead = 24;   // header part and trailer part of
 constexpr std::uint32_t kFirstChunk = 16;
 constexpr std::uint32_t kChunkHeader = 8;
 
+constexpr std::uint32_t kExactLimit = 1024;
+constexpr std::uint32_t kExactClasses = kExactLimit / 8;
+constexpr unsigned kSubClassBits = 2;
+constexpr std::uint32_t kClassCount = kExactClasses + (32 - 10) * (1u << kSubClassBits);
+constexpr std::uint32_t kMapWords = (kClassCount + 63) / 64;
+constexpr int kOwnClassLooks = 8;
+
 struct IroHeap;
 
 struct IroSuperblock {
-    IroSuperblock* prev;
-    IroSuperblock* next;
     IroHeap* heap;
-    char* rover;            // a chunk of the free list, or null when none is free
-    std::uint32_t hint;     // upper bound on the largest free chunk
     std::uint32_t size;     // of the span
+    std::uint32_t unused;
 };
 static_assert(sizeof(IroSuperblock) % 8 == 0);
 
 struct IroHeap {
-    IroSuperblock* head;
     bool initialised;
     IroMallocSource source;
-    // An upper bound on every superblock's hint: a request above it takes a
-    // new superblock at once instead of walking all of them, so that many
-    // superblocks do not make each allocation linear in their number.
-    std::uint32_t maxHint;
+    char* classes[kClassCount];            // first free chunk of each class, or null
+    std::uint64_t nonEmpty[kMapWords];     // a bit per class that has a chunk
 };
 
-IroHeap gOptimizerHeap = {nullptr, false, Mem_OptimizerAlloc, 0};
-IroHeap gGlobalHeap = {nullptr, false, Mem_GlobalAlloc, 0};
+IroHeap gOptimizerHeap = {false, Mem_OptimizerAlloc, {}, {}};
+IroHeap gGlobalHeap = {false, Mem_GlobalAlloc, {}, {}};
 
 std::uint32_t Load(const char* at)
 {
@@ -117,54 +125,64 @@ IroSuperblock* Owner(char* chunk)
     return reinterpret_cast<IroSuperblock*>(span) - 1;
 }
 
-void InsertAfter(char* at, char* chunk)
+std::uint32_t ClassOf(std::uint32_t size)
 {
-    char* next = NextFree(at);
-    SetPrevFree(chunk, at);
-    SetNextFree(chunk, next);
-    SetNextFree(at, chunk);
-    SetPrevFree(next, chunk);
+    if (size < kExactLimit)
+        return size / 8;
+    unsigned top = 31 - static_cast<unsigned>(__builtin_clz(size));   // 10 or more
+    std::uint32_t sub = (size >> (top - kSubClassBits)) & ((1u << kSubClassBits) - 1);
+    return kExactClasses + (top - 10) * (1u << kSubClassBits) + sub;
 }
 
-void InsertBefore(char* at, char* chunk)
+void LinkFree(IroHeap& heap, char* chunk)
 {
-    InsertAfter(PrevFree(at), chunk);
+    std::uint32_t cls = ClassOf(ChunkSize(chunk));
+    char* first = heap.classes[cls];
+    SetPrevFree(chunk, nullptr);
+    SetNextFree(chunk, first);
+    if (first)
+        SetPrevFree(first, chunk);
+    heap.classes[cls] = chunk;
+    heap.nonEmpty[cls / 64] |= std::uint64_t{1} << (cls % 64);
 }
 
-// Takes the chunk off its superblock's free list; the rover is the caller's.
-void Unlink(char* chunk)
+// Takes the chunk off its class list; call before its size changes.
+void UnlinkFree(IroHeap& heap, char* chunk)
 {
     char* prev = PrevFree(chunk);
     char* next = NextFree(chunk);
-    SetNextFree(prev, next);
-    SetPrevFree(next, prev);
+    if (next)
+        SetPrevFree(next, prev);
+    if (prev) {
+        SetNextFree(prev, next);
+        return;
+    }
+    std::uint32_t cls = ClassOf(ChunkSize(chunk));
+    heap.classes[cls] = next;
+    if (!next)
+        heap.nonEmpty[cls / 64] &= ~(std::uint64_t{1} << (cls % 64));
 }
 
-void LinkSuperblock(IroHeap& heap, IroSuperblock* sb)
+// The first non-empty class above `cls`, or kClassCount.
+std::uint32_t NextNonEmpty(const IroHeap& heap, std::uint32_t cls)
 {
-    if (!heap.head) {
-        sb->prev = sb->next = sb;
-    } else {
-        IroSuperblock* last = heap.head->prev;
-        sb->next = heap.head;
-        sb->prev = last;
-        last->next = sb;
-        heap.head->prev = sb;
+    for (std::uint32_t from = cls + 1; from < kClassCount;) {
+        std::uint32_t word = from / 64;
+        std::uint64_t bits = heap.nonEmpty[word] & (~std::uint64_t{0} << (from % 64));
+        if (bits)
+            return word * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits));
+        from = (word + 1) * 64;
     }
-    heap.head = sb;
+    return kClassCount;
 }
 
-void UnlinkSuperblock(IroHeap& heap, IroSuperblock* sb)
+void ResetHeap(IroHeap& heap)
 {
-    if (sb->next == sb) {
-        heap.head = nullptr;
-    } else {
-        sb->prev->next = sb->next;
-        sb->next->prev = sb->prev;
-        if (heap.head == sb)
-            heap.head = sb->next;
-    }
-    sb->prev = sb->next = nullptr;
+    for (char*& first : heap.classes)
+        first = nullptr;
+    for (std::uint64_t& word : heap.nonEmpty)
+        word = 0;
+    heap.initialised = true;
 }
 
 IroSuperblock* NewSuperblock(IroHeap& heap, std::uint64_t needed)
@@ -183,22 +201,17 @@ IroSuperblock* NewSuperblock(IroHeap& heap, std::uint64_t needed)
     auto* sb = static_cast<IroSuperblock*>(memory);
     sb->heap = &heap;
     sb->size = static_cast<std::uint32_t>(size);
+    sb->unused = 0;
     char* span = Span(sb);
     Store(span + kFirstChunk - 4, sb->size | 3u);
     Store(span + sb->size - 8, sb->size | 3u);
-    char* chunk = span + kFirstChunk;
-    InitChunk(sb, chunk, (sb->size - kSpanOverhead) | kPrecedingInUse);
-    WriteFooter(chunk);
-    SetPrevFree(chunk, chunk);
-    SetNextFree(chunk, chunk);
-    sb->rover = chunk;
-    sb->hint = sb->size - kSpanOverhead;
-    if (sb->hint > heap.maxHint)
-        heap.maxHint = sb->hint;
-    LinkSuperblock(heap, sb);
+    InitChunk(sb, span + kFirstChunk, (sb->size - kSpanOverhead) | kPrecedingInUse);
+    WriteFooter(span + kFirstChunk);
     return sb;
 }
 
+// `chunk` is free and on no list; the caller gets its first `needed` bytes,
+// the rest goes back to the free lists when it can stand as a chunk.
 void* Take(IroHeap& heap, IroSuperblock* sb, char* chunk, std::uint32_t needed)
 {
     std::uint32_t size = ChunkSize(chunk);
@@ -207,67 +220,47 @@ void* Take(IroHeap& heap, IroSuperblock* sb, char* chunk, std::uint32_t needed)
         char* rest = chunk + needed;
         InitChunk(sb, rest, (size - needed) | kPrecedingInUse);
         WriteFooter(rest);
-        InsertAfter(chunk, rest);
+        LinkFree(heap, rest);
     }
     SetBits(chunk, kInUse);
     char* following = chunk + ChunkSize(chunk);
     if (!IsTrailer(sb, following))
         SetBits(following, kPrecedingInUse);
-    char* next = NextFree(chunk);
-    if (next == chunk) {
-        sb->rover = nullptr;
-        sb->hint = 0;
-    } else {
-        Unlink(chunk);
-        sb->rover = next;
-    }
-    heap.head = sb;   // the next search starts here
     return chunk + kChunkHeader;
+}
+
+char* FindFree(IroHeap& heap, std::uint32_t needed)
+{
+    std::uint32_t cls = ClassOf(needed);
+    int looks = 0;
+    for (char* chunk = heap.classes[cls]; chunk && looks < kOwnClassLooks; chunk = NextFree(chunk), ++looks) {
+        if (ChunkSize(chunk) >= needed)
+            return chunk;
+    }
+    std::uint32_t above = NextNonEmpty(heap, cls);
+    return above < kClassCount ? heap.classes[above] : nullptr;
 }
 
 void* Allocate(IroHeap& heap, std::uint32_t request)
 {
     if (request == 0)
         return nullptr;
-    if (!heap.initialised) {
-        heap.head = nullptr;
-        heap.maxHint = 0;
-        heap.initialised = true;
-    }
+    if (!heap.initialised)
+        ResetHeap(heap);
     std::uint64_t needed64 = (std::uint64_t{request} + kChunkHeader + 7) & ~std::uint64_t{7};
     if (needed64 < kMinChunk)
         needed64 = kMinChunk;
     if (needed64 <= 0x7FFFFFFFu) {
         auto needed = static_cast<std::uint32_t>(needed64);
-        if (IroSuperblock* first = heap.head; first && needed <= heap.maxHint) {
-            IroSuperblock* sb = first;
-            std::uint32_t maxSeen = 0;
-            do {
-                IroSuperblock* following = sb->next;
-                if (sb->hint >= needed && sb->rover) {
-                    std::uint32_t largest = 0;
-                    char* chunk = sb->rover;
-                    do {
-                        std::uint32_t size = ChunkSize(chunk);
-                        if (size >= needed)
-                            return Take(heap, sb, chunk, needed);
-                        if (size > largest)
-                            largest = size;
-                        chunk = NextFree(chunk);
-                    } while (chunk != sb->rover);
-                    sb->hint = largest;
-                }
-                if (sb->hint > maxSeen)
-                    maxSeen = sb->hint;
-                sb = following;
-            } while (sb != first);
-            heap.maxHint = maxSeen;
+        if (char* chunk = FindFree(heap, needed)) {
+            UnlinkFree(heap, chunk);
+            return Take(heap, Owner(chunk), chunk, needed);
         }
     }
     IroSuperblock* sb = NewSuperblock(heap, needed64);
     if (!sb)
         return nullptr;
-    return Take(heap, sb, sb->rover, static_cast<std::uint32_t>(needed64));
+    return Take(heap, sb, Span(sb) + kFirstChunk, static_cast<std::uint32_t>(needed64));
 }
 
 IroHeap* HeapOf(IroMallocSource source)
@@ -322,45 +315,28 @@ void IroMalloc_Free(void* memory)
         return;
     char* chunk = static_cast<char*>(memory) - kChunkHeader;
     IroSuperblock* sb = Owner(chunk);
+    IroHeap& heap = *sb->heap;
 
     ClearBits(chunk, kInUse);
+    if (!(Load(chunk) & kPrecedingInUse)) {
+        char* preceding = chunk - Load(chunk - 4);
+        UnlinkFree(heap, preceding);
+        SetSize(preceding, ChunkSize(preceding) + ChunkSize(chunk));
+        chunk = preceding;
+    }
     char* following = chunk + ChunkSize(chunk);
+    if (!IsTrailer(sb, following) && !InUse(following)) {
+        UnlinkFree(heap, following);
+        SetSize(chunk, ChunkSize(chunk) + ChunkSize(following));
+        following = chunk + ChunkSize(chunk);
+    }
     if (!IsTrailer(sb, following))
         ClearBits(following, kPrecedingInUse);
     WriteFooter(chunk);
-    if (sb->rover) {
-        InsertBefore(sb->rover, chunk);
-    } else {
-        SetPrevFree(chunk, chunk);
-        SetNextFree(chunk, chunk);
-    }
-    sb->rover = chunk;
-
-    if (!(Load(chunk) & kPrecedingInUse)) {
-        char* preceding = chunk - Load(chunk - 4);
-        SetSize(preceding, ChunkSize(preceding) + ChunkSize(chunk));
-        WriteFooter(preceding);
-        Unlink(chunk);
-        chunk = preceding;
-        sb->rover = chunk;
-    }
-    following = chunk + ChunkSize(chunk);
-    if (!IsTrailer(sb, following) && !InUse(following)) {
-        SetSize(chunk, ChunkSize(chunk) + ChunkSize(following));
-        WriteFooter(chunk);
-        char* after = chunk + ChunkSize(chunk);
-        if (!IsTrailer(sb, after))
-            ClearBits(after, kPrecedingInUse);
-        if (sb->rover == following)
-            sb->rover = chunk;
-        Unlink(following);
-    }
-    if (ChunkSize(chunk) > sb->hint)
-        sb->hint = ChunkSize(chunk);
-    if (sb->hint > sb->heap->maxHint)
-        sb->heap->maxHint = sb->hint;
+    // An emptied superblock is let go: its memory returns with its pool.
     if (chunk == Span(sb) + kFirstChunk && ChunkSize(chunk) == sb->size - kSpanOverhead)
-        UnlinkSuperblock(*sb->heap, sb);
+        return;
+    LinkFree(heap, chunk);
 }
 
 void IroMalloc_Release(void* memory)
@@ -376,11 +352,8 @@ void* IroMalloc_ArenaAlloc(std::uint32_t size)
 void IroMalloc_InitHeap(IroMallocSource source)
 {
     IroHeap& heap = CheckedHeapOf(source);
-    if (!heap.initialised) {
-        heap.head = nullptr;
-        heap.maxHint = 0;
-        heap.initialised = true;
-    }
+    if (!heap.initialised)
+        ResetHeap(heap);
 }
 
 void IroMalloc_ForgetHeap(IroMallocSource source)

@@ -6,6 +6,7 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLog.h"
@@ -14,6 +15,9 @@
 #include "FrontEnd/Optimizer/IroUtil.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -35,7 +39,23 @@ void replaceByConst(LinearNode *n, uint64_t v) {
     IRO_MakeIntConstNode(n, v);
 }
 
+void replaceByFloatConst(LinearNode *n, double v);
+
 bool foldMonadic(LinearNode *n) {
+    if (n->op == ETYPCON && isIntConst(n->a) && IRO_IsFloatingType(n->type)) {
+        // Only a value the floating type holds exactly: no rounding to agree on.
+        if (!copts.opt_convertfpconsts)
+            return false;
+        uint64_t v = constValue(n->a);
+        bool negative = !IRO_IsUnsigned(n->a->type) && int64_t(v) < 0;
+        uint64_t magnitude = negative ? uint64_t(0) - v : v;
+        uint32_t digits = IRO_TypeBits(n->type) == 32 ? 24 : 53;
+        if (magnitude >> digits)
+            return false;
+        double d = double(magnitude);
+        replaceByFloatConst(n, negative ? -d : d);
+        return true;
+    }
     if (!isIntConst(n->a) || !IRO_IsIntegralType(n->type))
         return false;
     uint64_t v = constValue(n->a);
@@ -93,7 +113,121 @@ bool foldValues(LinearNode *n, uint64_t a, uint64_t b, uint64_t *out) {
     }
 }
 
+bool isFloatConst(LinearNode *n) { return n && IRO_IsFloatConstOperand(n) && IRO_IsFloatingType(n->type); }
+
+void replaceByFloatConst(LinearNode *n, double v) {
+    IRO_NopExprTree(n->a);
+    if (n->kind == LK_DIADIC)
+        IRO_NopExprTree(n->b);
+    auto *e = static_cast<ENode *>(Mem_FunctionAlloc(sizeof(ENode)));
+    std::memset(static_cast<void *>(e), 0, sizeof *e);
+    e->type = EFLOATCONST;
+    e->rtype = n->type;
+    e->floatval = v;
+    e->flags = n->qualifiers & LQ_CONST;
+    n->kind = LK_OPERAND;
+    n->op = EFLOATCONST;
+    n->enode = e;
+    n->a = n->b = n->c = nullptr;
+    n->callee = nullptr;
+    n->args = nullptr;
+    n->argCount = 0;
+}
+
+// A result the program computes alike however the floating unit rounds:
+// finite, no underflow, and the same whether the operation rounds once to
+// the type or first to the unit's 53- or 64-bit significand. Anything
+// else (a NaN, an infinity, a trap or a doubly rounded result) is left to
+// run time.
+bool foldFloatArith(uint8_t op, double a, double b, bool single, double *out) {
+    if (std::numeric_limits<long double>::digits != 64)
+        return false;
+    if (!std::isfinite(a) || !std::isfinite(b))
+        return false;
+    long double la = a, lb = b, wide;
+    double mid;
+    switch (op) {
+    case EMUL: wide = la * lb; mid = a * b; break;
+    case EDIV:
+        if (b == 0)
+            return false;
+        wide = la / lb; mid = a / b; break;
+    case EADD: wide = la + lb; mid = a + b; break;
+    case ESUB: wide = la - lb; mid = a - b; break;
+    default: return false;
+    }
+    double result;
+    if (single) {
+        auto fa = float(a), fb = float(b);
+        if (double(fa) != a || double(fb) != b)
+            return false;
+        float direct = op == EMUL ? fa * fb : op == EDIV ? fa / fb : op == EADD ? fa + fb : fa - fb;
+        if (float(wide) != direct || float(mid) != direct)
+            return false;
+        if (!std::isfinite(direct) || (direct != 0 && !std::isnormal(direct)))
+            return false;
+        result = direct;
+    } else {
+        if (double(wide) != mid)
+            return false;
+        result = mid;
+    }
+    if (!std::isfinite(result) || (result != 0 && !std::isnormal(result)))
+        return false;
+    // A zero product or quotient of nonzero operands is an underflow; a
+    // sum of opposites is exact.
+    if (result == 0 && a != 0 && (op == EDIV || b != 0) && op != EADD && op != ESUB)
+        return false;
+    *out = result;
+    return true;
+}
+
+bool foldFloatCompare(uint8_t op, double a, double b, uint64_t *out) {
+    if (std::isnan(a) || std::isnan(b))
+        return false;
+    switch (op) {
+    case ELESS: *out = a < b; return true;
+    case EGREATER: *out = a > b; return true;
+    case ELESSEQU: *out = a <= b; return true;
+    case EGREATEREQU: *out = a >= b; return true;
+    case EEQU: *out = a == b; return true;
+    case ENOTEQU: *out = a != b; return true;
+    default: return false;
+    }
+}
+
+bool foldFloatDiadic(LinearNode *n) {
+    if (!isFloatConst(n->a) || !isFloatConst(n->b))
+        return false;
+    double a = n->a->enode->floatval, b = n->b->enode->floatval;
+    uint32_t size = IRO_TypeBits(n->a->type);
+    if (size != IRO_TypeBits(n->b->type))
+        return false;
+    if (IRO_IsFloatingType(n->type)) {
+        if (IRO_TypeBits(n->type) != size)
+            return false;
+        if (n->op == EMIN || n->op == EMAX) {
+            if (std::isnan(a) || std::isnan(b))
+                return false;
+            replaceByFloatConst(n, (n->op == EMIN ? a < b : a > b) ? a : b);
+            return true;
+        }
+        double v;
+        if (!foldFloatArith(n->op, a, b, size == 32, &v))
+            return false;
+        replaceByFloatConst(n, v);
+        return true;
+    }
+    uint64_t v;
+    if (!IRO_IsIntegralType(n->type) || !foldFloatCompare(n->op, a, b, &v))
+        return false;
+    replaceByConst(n, v);
+    return true;
+}
+
 void foldDiadic(LinearNode *n) {
+    if (foldFloatDiadic(n))
+        return;
     if (!IRO_IsIntegralType(n->type))
         return;
     if (isIntConst(n->a) && !isIntConst(n->b) && OpCommutative[n->op])

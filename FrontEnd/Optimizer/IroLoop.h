@@ -12,7 +12,37 @@ struct FNode;
 struct IroVar;
 struct NodeCell;
 
-struct InductionVar;
+// Step flags of a loop's primary induction.
+enum : uint32_t {
+    LP_STEP_IS_ONE = 0x80,
+    LP_STEP_IS_POS = 0x200,
+    LP_STEP_IS_NEG_ONE = 0x1000,
+    LP_STEP_IS_NEG = 0x2000,
+};
+
+// Induction bits.
+enum : uint8_t {
+    IV_HAS_MOD = 0x1,
+    IV_HAS_DIV = 0x2,
+    IV_DECREMENTS = 0x4,
+};
+
+// A variable the loop steps by a constant or invariant amount once per pass.
+struct InductionVar {
+    uint8_t flags;
+    IroVar *var;
+    FNode *updateNode;
+    LinearNode *update;   // x++, x--, x += s, x -= s, x = x + s, x = x - s
+    LinearNode *init;     // x = e before the loop, or null
+    FNode *initNode;
+    uint8_t hasFinalValue;
+    CInt64 finalValue;
+    LinearList finalValueCode;
+    LinearList finalValueCond;
+    CInt64 step;           // magnitude of a constant step; 0 when `stepExpr` holds it
+    LinearNode *stepExpr;
+    InductionVar *next;
+};
 
 struct LoopRecord {
     uint32_t flags;
@@ -49,3 +79,19 @@ extern LoopRecord *IRO_LoopList;
 // Finds the natural loops and sets every flow node's `loopDepth`.
 void IRO_FindLoops();
 void IRO_FreeLoops();
+// The variables some node of the loop may change, into `killedVars`.
+void IRO_ComputeLoopKills(LoopRecord *loop);
+// Marks `loop invariant` every expression of the loop that reads nothing
+// the loop changes and touches nothing volatile, and `could_error` every
+// one that may fault; marks a loop of another loop left behind are cleared
+// first, on every node of the loop.
+void IRO_MarkLoopInvariants(LoopRecord *loop);
+// The loop's induction variables into `inductions` (read after the
+// invariant marks): an addition of a negative constant becomes a
+// subtraction, and x = s + x becomes x = x + s.
+void IRO_FindInductionVars(LoopRecord *loop);
+// The assignment that sets the induction before the loop, found from the
+// preheader back through single predecessors.
+void IRO_FindInductionInit(LoopRecord *loop, InductionVar *iv);
+// The step flags of the loop from its primary induction.
+void IRO_SetLoopStepFlags(LoopRecord *loop);

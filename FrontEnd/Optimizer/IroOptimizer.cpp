@@ -8,6 +8,7 @@
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Optimizer/IroDelinearize.h"
+#include "FrontEnd/Optimizer/IroDependsKills.h"
 #include "FrontEnd/Optimizer/IroEval.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroHooks.h"
@@ -83,6 +84,7 @@ constexpr const char *kModule = "FrontEnd/Optimizer/IrOptimizer";
 [[noreturn]] void internal(int line) { CError_Internal(kModule, line); }
 
 void resetFunctionState() {
+    IRO_ResetDependsKills();
     IRO_ResetLinear();
     IRO_ResetFlowGraph();
     IRO_FreeLoops();

@@ -9,7 +9,9 @@
 #include "FrontEnd/Optimizer/IroType.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
 
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -717,6 +719,14 @@ void applyUnaryRootRules(LinearNode *n) {
         keep(n, inner, nullptr);
         return;
     }
+    // (double)(float)c for a value of 16 bits or fewer: float holds it
+    // exactly, so the double conversion can take it directly.
+    if (n->op == ETYPCON && isMonadic(x, ETYPCON) && floating(n) && IRO_TypeBits(n->type) > 32 && floating(x) &&
+        IRO_TypeBits(x->type) == 32 && IRO_IsIntegralType(x->a->type) && IRO_TypeBits(x->a->type) <= 16) {
+        n->a = x->a;
+        x->kind = LK_NOP;
+        return;
+    }
     if (n->op == ELOGNOT && isMonadic(x, ELOGNOT)) {
         LinearNode *inner = x->a;
         bool booleanOp = (inner->kind == LK_DIADIC && (isComparison(inner->op) || inner->op == ELAND ||
@@ -795,32 +805,163 @@ void applySelectionRule(LinearNode *n) {
     keep(n, v, nullptr);
 }
 
-// a*b + a*c becomes a*(b + c): a factor both products share is taken out.
+// Factoring of integer sums: a*b + c - a*d + a*e becomes a*(b - d + e) + c.
+// A sum is flattened into signed terms, each a list of factors; the factor
+// the most terms share is taken out into one product, which joins the list
+// as a term, until no factor is shared; then the sum is built again. Only
+// pure sums of one integral type are factored, so order does not matter.
+struct SumTerm {
+    std::vector<LinearNode *> factors;
+    bool negated;
+};
+
+constexpr size_t kMaxSumTerms = 64;
+
+bool sameSumType(LinearNode *x, LinearNode *n) {
+    return IRO_TypesMatch(x->type, n->type) && x->type->kind == n->type->kind;
+}
+
+void collectFactors(LinearNode *x, LinearNode *n, std::vector<LinearNode *> &factors,
+                    std::vector<LinearNode *> &inner) {
+    if (isDiadic(x) && x->op == EMUL && sameSumType(x, n) && !(x->flags & LN_BLOCK_START)) {
+        inner.push_back(x);
+        collectFactors(x->a, n, factors, inner);
+        collectFactors(x->b, n, factors, inner);
+        return;
+    }
+    factors.push_back(x);
+}
+
+bool collectTerms(LinearNode *x, bool negated, LinearNode *n, std::vector<SumTerm> &terms,
+                  std::vector<LinearNode *> &inner) {
+    if (terms.size() > kMaxSumTerms)
+        return false;
+    if (isDiadic(x) && (x->op == EADD || x->op == ESUB) && sameSumType(x, n) && !(x->flags & LN_BLOCK_START)) {
+        inner.push_back(x);
+        return collectTerms(x->a, negated, n, terms, inner) &&
+               collectTerms(x->b, negated != (x->op == ESUB), n, terms, inner);
+    }
+    SumTerm t;
+    t.negated = negated;
+    collectFactors(x, n, t.factors, inner);
+    for (LinearNode *f : t.factors)
+        if (!sameSumType(f, n))
+            return false;
+    terms.push_back(std::move(t));
+    return true;
+}
+
+int findFactor(const SumTerm &t, LinearNode *f) {
+    for (size_t k = 0; k < t.factors.size(); ++k)
+        if (equal(t.factors[k], f))
+            return int(k);
+    return -1;
+}
+
+LinearNode *buildProduct(const std::vector<LinearNode *> &factors, LinearNode *n) {
+    if (factors.empty()) {
+        LinearNode *one = newNode(LK_OPERAND, EINTCONST, n->type, n);
+        IRO_MakeIntConstNode(one, 1);
+        insertBeforeCurrent(one);
+        return one;
+    }
+    LinearNode *product = factors[0];
+    for (size_t k = 1; k < factors.size(); ++k) {
+        LinearNode *m = newNode(LK_DIADIC, EMUL, n->type, n);
+        m->a = product;
+        m->b = factors[k];
+        insertBeforeCurrent(m);
+        product = m;
+    }
+    return product;
+}
+
+// The signed sum of the terms; `negated` tells whether it came out negated
+// (every term was subtracted).
+LinearNode *buildSum(const std::vector<SumTerm> &terms, LinearNode *n, bool *negated) {
+    size_t first = 0;
+    while (first < terms.size() && terms[first].negated)
+        ++first;
+    bool allNegated = first == terms.size();
+    if (allNegated)
+        first = 0;
+    LinearNode *sum = buildProduct(terms[first].factors, n);
+    for (size_t k = 0; k < terms.size(); ++k) {
+        if (k == first)
+            continue;
+        LinearNode *a = newNode(LK_DIADIC, terms[k].negated != allNegated ? ESUB : EADD, n->type, n);
+        a->a = sum;
+        a->b = buildProduct(terms[k].factors, n);
+        insertBeforeCurrent(a);
+        sum = a;
+    }
+    *negated = allNegated;
+    return sum;
+}
+
 void factorSum(LinearNode *n) {
     if (!stillDiadic(n) || (n->op != EADD && n->op != ESUB) || !integral(n) || !pure(n))
         return;
-    LinearNode *l = n->a, *r = n->b;
-    if (!isDiadic(l) || !isDiadic(r) || l->op != EMUL || r->op != EMUL || !IRO_TypesMatch(l->type, n->type) ||
-        !IRO_TypesMatch(r->type, n->type))
+    std::vector<SumTerm> terms;
+    std::vector<LinearNode *> inner;
+    if (!collectTerms(n->a, false, n, terms, inner) || !collectTerms(n->b, n->op == ESUB, n, terms, inner))
         return;
-    for (LinearNode *x : {l->a, l->b})
-        for (LinearNode *y : {r->a, r->b}) {
-            if (!equal(x, y) || !IRO_TypesMatch(x->type, n->type))
-                continue;
-            LinearNode *b = x == l->a ? l->b : l->a, *c = y == r->a ? r->b : r->a;
-            LinearNode *sum = newNode(LK_DIADIC, n->op, n->type, n);
-            sum->a = b;
-            sum->b = c;
-            insertBeforeCurrent(sum);
-            IRO_NopExprTree(y);
-            l->kind = LK_NOP;
-            r->kind = LK_NOP;
-            n->op = EMUL;
-            n->a = x;
-            n->b = sum;
-            n->flags &= ~LN_RIGHTFIRST;
-            return;
+    bool changed = false;
+    for (;;) {
+        // The factor the most terms share; the first such among equals.
+        LinearNode *best = nullptr;
+        size_t bestCount = 1;
+        for (size_t i = 0; i < terms.size(); ++i) {
+            for (LinearNode *f : terms[i].factors) {
+                if (isConst(f) && terms[i].factors.size() == 1)
+                    continue;   // a lone constant is no product
+                size_t count = 1;
+                for (size_t j = i + 1; j < terms.size(); ++j)
+                    count += findFactor(terms[j], f) >= 0;
+                if (count > bestCount) {
+                    best = f;
+                    bestCount = count;
+                }
+            }
         }
+        if (!best)
+            break;
+        std::vector<SumTerm> rest, quotients;
+        for (SumTerm &t : terms) {
+            int at = findFactor(t, best);
+            if (at < 0) {
+                rest.push_back(std::move(t));
+                continue;
+            }
+            if (t.factors[at] != best)
+                IRO_NopExprTree(t.factors[at]);
+            t.factors.erase(t.factors.begin() + at);
+            quotients.push_back(std::move(t));
+        }
+        bool negated;
+        LinearNode *sum = buildSum(quotients, n, &negated);
+        SumTerm product;
+        product.factors = {best, sum};
+        product.negated = negated;
+        rest.insert(rest.begin(), std::move(product));
+        terms = std::move(rest);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    for (LinearNode *x : inner)
+        x->kind = LK_NOP;
+    bool negated;
+    LinearNode *sum = buildSum(terms, n, &negated);
+    if (negated) {
+        LinearNode *neg = newNode(LK_MONADIC, EMONMIN, n->type, n);
+        neg->a = sum;
+        insertBeforeCurrent(neg);
+        sum = neg;
+    }
+    uint32_t reffed = n->flags & LN_REFFED;
+    become(n, sum);
+    n->flags = (n->flags & ~LN_REFFED) | reffed;
 }
 
 bool skipsUnusedCheck(uint8_t op) { return op == ECOMMA || op == ELAND || op == ELOR || op == ECOND; }
@@ -834,8 +975,21 @@ void dropUnused(LinearNode *n) {
         IRO_NopExprTree(n);
 }
 
+bool integralConversion(LinearNode *n) { return isMonadic(n, ETYPCON) && integral(n); }
+
 void stripDoubleNot(LinearNode *jump) {
     LinearNode *c = jump->b;
+    // A branch on (T)!(T)(a == b) is a branch on a != b: each conversion
+    // keeps a 0 or 1.
+    if (integralConversion(c) && isMonadic(c->a, ELOGNOT) && integralConversion(c->a->a) && isDiadic(c->a->a->a) &&
+        c->a->a->a->op == EEQU) {
+        LinearNode *test = c->a->a->a;
+        c->a->a->kind = LK_NOP;
+        c->a->kind = LK_NOP;
+        c->kind = LK_NOP;
+        test->op = ENOTEQU;
+        jump->b = c = test;
+    }
     while (c && isMonadic(c, ELOGNOT) && isMonadic(c->a, ELOGNOT)) {
         LinearNode *inner = c->a->a;
         c->a->kind = LK_NOP;
@@ -900,10 +1054,20 @@ void IRO_DoTransformations(LinearNode *first) {
         }
         gPrev = n;
     }
+    // Only whole sums are factored: a sum that is a term of an enclosing
+    // sum is factored with it.
+    std::unordered_set<LinearNode *> termSums;
+    for (LinearNode *n = first; n; n = n->next) {
+        if (!isDiadic(n) || (n->op != EADD && n->op != ESUB) || !integral(n))
+            continue;
+        for (LinearNode *x : {n->a, n->b})
+            if (isDiadic(x) && (x->op == EADD || x->op == ESUB) && sameSumType(x, n))
+                termSums.insert(x);
+    }
     gFirst = first;
     gPrev = nullptr;
     for (LinearNode *n = first; n; n = n->next) {
-        if (n->kind == LK_DIADIC)
+        if (n->kind == LK_DIADIC && !termSums.count(n))
             factorSum(n);
         gPrev = n;
     }

@@ -11,6 +11,9 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/IroMalloc.h"
 #include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Optimizer/BitVector.h"
+#include "FrontEnd/Optimizer/IroDependsKills.h"
+#include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroType.h"
@@ -785,4 +788,61 @@ LinearNode *IRO_CopyExprTreeAfter(LinearNode *root, LinearNode **after) {
     IRO_InsertNodeAfter(*after, copy);
     *after = copy;
     return copy;
+}
+
+namespace {
+
+bool sharesBit(const BitVector *a, const BitVector *b) {
+    uint32_t words = a->size < b->size ? a->size : b->size;
+    for (uint32_t w = 0; w < words; ++w)
+        if (a->data[w] & b->data[w])
+            return true;
+    return false;
+}
+
+void interferes(LinearNode *operand, LinearNode *child, BitVector *killed, BitVector *scratch, bool sideEffects,
+                uint8_t *result) {
+    if (!operand || operand == child || *result)
+        return;
+    if (sideEffects && IRO_FindSideEffect(operand)) {
+        *result = 1;
+        return;
+    }
+    IRO_CollectDepends(operand, false, false, true);
+    if (scratch) {
+        BitVect_Clear(scratch);
+        BitVect_Or(IRO_Depends, scratch);
+    }
+    if (sharesBit(IRO_Depends, killed))
+        *result = 1;
+}
+
+void operandsInterfere(LinearNode *parent, LinearNode *child, BitVector *killed, BitVector *scratch, bool byUses,
+                       uint8_t *result) {
+    if (parent->kind == LK_DIADIC) {
+        if (parent->op == ELAND || parent->op == ELOR || parent->op == ECOMMA)
+            return;
+        interferes(parent->a, child, killed, scratch, !byUses, result);
+        interferes(parent->b, child, killed, scratch, !byUses, result);
+        return;
+    }
+    if (parent->kind != LK_FUNCCALL)
+        return;
+    interferes(parent->callee, child, killed, scratch, !byUses, result);
+    if (byUses && (copts.opt_defineargorder || !IRO_Hooks[2]))
+        return;
+    for (int k = 0; k < parent->argCount && !*result; ++k)
+        interferes(parent->args[k], child, killed, scratch, !byUses, result);
+}
+
+}  // namespace
+
+void IRO_OperandsInterfere(LinearNode *parent, LinearNode *child, BitVector *killed, BitVector *scratch,
+                           uint8_t *result) {
+    operandsInterfere(parent, child, killed, scratch, false, result);
+}
+
+void IRO_OperandsInterfereByUses(LinearNode *parent, LinearNode *child, BitVector *scratch, BitVector *killed,
+                                 uint8_t *result) {
+    operandsInterfere(parent, child, killed, scratch, true, result);
 }

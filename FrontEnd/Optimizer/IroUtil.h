@@ -46,6 +46,16 @@ LinearNode *IRO_FindSideEffect(LinearNode *expr);
 int IRO_NodeHasSideEffect(LinearNode *node);
 int IRO_ENodeHasSideEffects(ENode *node);
 int IRO_TreeContainsNode(LinearNode *node, LinearNode *target);
+// Sets *result to 1 (never clears it) when an operand of `parent` other
+// than `child` has a side effect or reads a variable of `killed`; the
+// reads go through `scratch` when it is given. The ...ByUses form skips
+// the side-effect shortcut and looks at a call's arguments only when their
+// order is not fixed and the back end orders them itself.
+struct BitVector;
+void IRO_OperandsInterfere(LinearNode *parent, LinearNode *child, BitVector *killed, BitVector *scratch,
+                           uint8_t *result);
+void IRO_OperandsInterfereByUses(LinearNode *parent, LinearNode *child, BitVector *scratch, BitVector *killed,
+                                 uint8_t *result);
 
 // Walkers over linear trees: flag 1 is a pre-visit (before the operands),
 // 0 a post-visit; the callback's result is not read.

@@ -27,6 +27,7 @@ struct IroVar {
     uint32_t useWeight;
     uint8_t memoryOnly;
     uint8_t weighed;
+    uint8_t inductionState;  // 1 not seen, 2 one induction update seen, 0 no induction
 };
 
 extern IroVar *IRO_FirstVar;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <deque>
 
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CParser.h"
@@ -43,6 +45,17 @@ protected:
         e->intval.lo = int32_t(uint32_t(uint64_t(v)));
         e->intval.hi = int32_t(uint32_t(uint64_t(v) >> 32));
         LinearNode *n = N(LK_OPERAND, EINTCONST, type);
+        n->enode = e;
+        return n;
+    }
+    LinearNode *Float(double v, Type *type) {
+        enodes.emplace_back();
+        ENode *e = &enodes.back();
+        std::memset(static_cast<void *>(e), 0, sizeof *e);
+        e->type = EFLOATCONST;
+        e->rtype = type;
+        e->floatval = v;
+        LinearNode *n = N(LK_OPERAND, EFLOATCONST, type);
         n->enode = e;
         return n;
     }
@@ -158,6 +171,88 @@ TEST_F(IroEvalTest, FoldsOneConstantOperand) {
     f->a = Int(3, si);
     IRO_FoldNode(f);
     EXPECT_EQ(f->kind, LK_MONADIC);
+
+    // With the option, only values the type holds exactly become constants.
+    copts.opt_convertfpconsts = 1;
+    struct Conversion {
+        int64_t v;
+        Type *from, *to;
+        bool folds;
+    } conversions[] = {
+        {-3, si, &stdouble, true},
+        {(int64_t(1) << 53) + 1, &stsignedlonglong, &stdouble, false},
+        {(int64_t(1) << 24) - 1, si, &stfloat, true},
+        {(int64_t(1) << 24) + 1, si, &stfloat, false},
+        {-1, &stunsignedint, &stdouble, true},
+    };
+    for (const Conversion &c : conversions) {
+        LinearNode *n = N(LK_MONADIC, ETYPCON, c.to);
+        n->a = Int(c.v, c.from);
+        IRO_FoldNode(n);
+        ASSERT_EQ(n->kind == LK_OPERAND, c.folds) << c.v;
+        if (c.folds) {
+            EXPECT_EQ(n->enode->floatval, c.from == &stunsignedint ? 4294967295.0 : double(c.v)) << c.v;
+        }
+    }
+    copts.opt_convertfpconsts = 0;
+}
+
+// Floating constants fold only where the program's own run gives the same
+// value whatever the floating unit's precision, and never past an
+// overflow, an underflow, a NaN or a division by zero.
+TEST_F(IroEvalTest, FoldsFloatingConstantsInTheirOwnPrecision) {
+    Type *d = &stdouble, *f = &stfloat, *si = &stsignedint;
+    const double third = 1.0 / 3.0;
+    struct Case {
+        const char *what;
+        uint8_t op;
+        double a, b;
+        Type *operands, *node;
+        bool folds;
+        double value;
+    } cases[] = {
+        {"a double sum", EADD, 0.1, 0.2, d, d, true, 0.1 + 0.2},
+        {"a double quotient", EDIV, 1.0, 3.0, d, d, true, third},
+        {"a float quotient rounds to float", EDIV, 1.0, 3.0, f, f, true, double(1.0f / 3.0f)},
+        {"a float product", EMUL, double(0.1f), 3.0, f, f, true, double(0.1f * 3.0f)},
+        {"a difference of equals is zero", ESUB, 2.5, 2.5, d, d, true, 0.0},
+        {"a zero product", EMUL, 0.0, 5.0, d, d, true, 0.0},
+        {"division by zero stays", EDIV, 1.0, 0.0, d, d, false, 0},
+        {"zero over zero stays", EDIV, 0.0, 0.0, d, d, false, 0},
+        {"an overflowing product stays", EMUL, 1e308, 10.0, d, d, false, 0},
+        {"a float overflow stays", EMUL, 1e38, 10.0, f, f, false, 0},
+        {"an underflow stays", EMUL, 1e-300, 1e-300, d, d, false, 0},
+        {"a subnormal result stays", EMUL, 1e-308, 1e-3, d, d, false, 0},
+        {"an infinite operand stays", EADD, INFINITY, 1.0, d, d, false, 0},
+        {"a comparison gives an int", ELESS, 2.5, 3.5, d, si, true, 1},
+        {"equality", EEQU, 0.5, 0.25, d, si, true, 0},
+        {"a NaN comparison stays", EEQU, NAN, NAN, d, si, false, 0},
+        {"max", EMAX, -1.5, 2.5, d, d, true, 2.5},
+        {"operands of other widths stay", EADD, 1.0, 2.0, f, d, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LinearNode *n = Bin(c.op, Float(c.a, c.operands), Float(c.b, c.operands), c.node);
+        IRO_FoldNode(n);
+        if (!c.folds) {
+            EXPECT_EQ(n->kind, LK_DIADIC);
+            continue;
+        }
+        ASSERT_EQ(n->kind, LK_OPERAND);
+        if (c.node == si)
+            EXPECT_EQ(int64_t(IRO_IntConstValue(n)), int64_t(c.value));
+        else
+            EXPECT_EQ(n->enode->floatval, c.value);
+        EXPECT_EQ(n->type, c.node);
+    }
+    // A product whose exact value, rounded first to the floating unit's 64
+    // bits, lands on a midpoint of doubles: the unit's result differs from
+    // a single rounding, so it is left to run time.
+    const double a = 0x1.7ff31bp+0, b = 0x1.1420f60000001p+0;
+    ASSERT_NE(static_cast<double>(static_cast<long double>(a) * b), a * b);
+    LinearNode *n = Bin(EMUL, Float(a, d), Float(b, d), d);
+    IRO_FoldNode(n);
+    EXPECT_EQ(n->kind, LK_DIADIC);
 }
 
 }  // namespace

@@ -203,6 +203,11 @@ CASES += [
     rewrite("a*b + a*c is one product",
             "int g(int a, int b, int c) { return a * b + a * c; }\nint f(int a) { return g(a, 3, a - 1); }\n"
             "int h(int a, int b, int c) { return a * b + a * c; }\n" + calls("%d", INTS)),
+    # Each of the two sums keeps one product.
+    rewrite("a factor shared by terms apart in a sum is taken out once",
+            "int f(int a) { int b = a + 3, c = a - 5; unsigned u = a, v = b;\n"
+            "  return a * b + c - a * c + a * 7 + (int)(u * v - (unsigned)c * u - u); }\n"
+            + calls("%d", INTS), present=[r"(?s)EMUL.*EMUL"], gone=[r"(?s)EMUL.*EMUL.*EMUL"]),
     rewrite("(x & b) | (x & d) is x & (b | d)",
             "int f(int x, int b) { return (x & b) | (x & 12); }\n" + calls("%d", PAIRS),
             present=[r"(?s)EOR.*EAND"], gone=[r"(?s)EAND.*EAND"]),
@@ -267,6 +272,29 @@ CASES += [
     rewrite("shift counts are not added past the width",
             "#pragma opt_arithtransformation off\nunsigned f(unsigned x) { return (x << 20) << 20; }\n"
             + calls("%u", ["1u", "0xffffffffu"])),
+    rewrite("a short through float to double converts once",
+            "double f(short s) { return (double)(float)s; }\n" + calls("%g", ["-32768", "32767", "-5"]),
+            gone=[r"(?s)ETYPCON.*ETYPCON"]),
+    # The expression trees before linearization.
+    rewrite("constant parts of an address sum meet next to its base",
+            "int a[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};\n"
+            "int f(int i) { int *p = a; return a[i + 1] + *(p + 1 + i + 2); }\n" + calls("%d", ["0", "3", "7"]),
+            present=[r"Operand 4\b", r"Operand 12\b"], gone=[r"Operand [13]\b"]),
+    rewrite("~x == 5 compares x with ~5",
+            "int f(int x) { return (~x == 5) + 2 * (7 != ~x); }\n" + calls("%d", ["-6", "-8", "0"]),
+            present=[r"Operand -6\b", r"Operand -8\b"], gone=[r"EBINNOT"]),
+    rewrite("shift pairs combine within the width",
+            "int f(int s) { unsigned u = s; return ((s >> 20) >> 20) + (int)((u >> 20) >> 20) + ((s << 2) << 3); }\n"
+            + calls("%d", INTS),
+            present=[r"Operand 31\b", r"Operand 5\b"], gone=[r"Operand 20\b"]),
+    rewrite("bit chains with the same constant absorb it",
+            "int f(int x, int y) { return (((x & 12) | y) & 12) + (((x | 12) | y) & 12) + (((x | 12) & y) & 12); }\n"
+            + calls("%d", PAIRS),
+            present=[r"EOR \d+ \d+"], gone=[r"(?s)EOR.*EOR"]),
+    rewrite("a post-increment leaves its statement when asked to",
+            "#pragma opt_movepostops on\nint a[4] = {5, 6, 7, 8};\n"
+            "int f(int i) { int x = a[i++]; return x * 10 + i; }\n" + calls("%d", ["0", "2"]),
+            present=[r"(?s)EASS.*EPOSTINC"]),
     rewrite("a label whose address is taken stays",
             "int f(int k) { void *p = &&there; if (k > 100) return 3; return p != 0;\nthere: return 7; }\n"
             + calls("%d", ["0", "1"])),
