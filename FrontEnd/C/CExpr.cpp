@@ -352,9 +352,12 @@ ENode *elementSize(ENode *pointer, const char *spelling, ENode *other)
 ENode *CExpr_MakeMulExpr(ENode *L, ENode *R)
 {
     CExpr_ArithmeticConversion(&L, '*', &R);
-    if (CExpr_IsConstZero(R) && !bothInt(L, R) && !bothFloat(L, R))
+    // A floating product with zero is not zero for a negative value, an
+    // infinity or a NaN: only integers fold.
+    bool floating = isFloat(L->rtype) || isFloat(R->rtype);
+    if (!floating && CExpr_IsConstZero(R) && !bothInt(L, R))
         return afterSideEffects(L, zeroOfType(L->rtype));
-    if (CExpr_IsConstZero(L) && !bothInt(L, R) && !bothFloat(L, R))
+    if (!floating && CExpr_IsConstZero(L) && !bothInt(L, R))
         return afterSideEffects(R, zeroOfType(R->rtype));
     if (CExpr_IsConstOne(R))
         return L;
@@ -403,9 +406,11 @@ ENode *CExpr_MakeAddExpr(ENode *L, ENode *R)
         return foldInt(L, '+', R);
     if (bothFloat(L, R))
         return foldFloat(L, '+', R);
-    if (CExpr_IsConstZero(R))
+    // -0.0 + 0.0 is +0.0: adding a floating zero is kept.
+    bool floating = isFloat(L->rtype) || isFloat(R->rtype);
+    if (!floating && CExpr_IsConstZero(R))
         return L;
-    if (CExpr_IsConstZero(L))
+    if (!floating && CExpr_IsConstZero(L))
         return R;
     if (R->type == EINTCONST && CExpr_AddToConstTerm(L, R->intval))
         return L;
@@ -429,9 +434,11 @@ ENode *CExpr_MakeSubExpr(ENode *L, ENode *R)
         return foldInt(L, '-', R);
     if (bothFloat(L, R))
         return foldFloat(L, '-', R);
-    if (CExpr_IsConstZero(R))
+    // Subtracting a floating zero, or from one, changes the sign of zeros.
+    bool floating = isFloat(L->rtype) || isFloat(R->rtype);
+    if (!floating && CExpr_IsConstZero(R))
         return L;
-    if (CExpr_IsConstZero(L)) {
+    if (!floating && CExpr_IsConstZero(L)) {
         if (R->type == EINTCONST) {
             R->intval = CMach_CalcIntMonadic(R->rtype, '-', R->intval);
             return R;
