@@ -355,9 +355,18 @@ bool CExcept_ActionIsLocal(const EHActionRecord *action)
     }
 }
 
-// No function is known not to throw (specifications are not enforced), so
-// every call is answered as one that may.
-bool CExcept_CallMayThrow(Object *, bool) { return true; }
+bool CExcept_CallMayThrow(Object *function, bool forced)
+{
+    if (!copts.optEH || forced || !function || !function->type || function->type->kind != TK_FUNC)
+        return true;
+    if (function->bodyFlags & OBJECT_BODY_TRY)
+        return true;
+    // Kept on the object, not its type: functions declared through one
+    // typedef share the type.
+    if (function->bodyFlags & OBJECT_BODY_CANNOT_THROW)
+        return false;
+    return true;
+}
 
 void CExcept_MarkActionsUsed(const EHActionRecord *chain)
 {
@@ -496,6 +505,7 @@ struct TemporaryRecord {
     Object *destructor;
     Object *flag;  // constructed only where the flag is set; null: always
     bool always;   // the flag serves the unwinder only: built on every path
+    EHActionRecord *hoisted;  // built by a statement of its own before: its action
 };
 
 bool unwindsTemporaries() { return copts.exceptions && copts.cplusplus; }
@@ -507,6 +517,11 @@ struct SplitState {
     std::vector<TemporaryRecord> records;
     std::unordered_set<const ENode *> conditional;  // nodes evaluated only sometimes
     std::vector<EHActionRecord *> frees;  // memory of new-expressions under construction
+    // Calls that nothing with an effect precedes in any order of evaluation:
+    // they may run as statements of their own.
+    std::unordered_set<const ENode *> first;
+    std::unordered_set<const ENode *> inPlace;  // temporaries built inside the statement
+    EHActionRecord *chain;  // in force after the temporaries built so far
 };
 
 enum SplitMode : uint8_t { SPLIT_EXPRESSION, SPLIT_VALUE, SPLIT_PLAIN };
@@ -576,6 +591,79 @@ void findConditional(ENode *node, void *context)
     }
 }
 
+// Reads of named objects, constants and arithmetic on them: what may run
+// before or after a call without a difference.
+bool isPure(const ENode *e)
+{
+    if (!e)
+        return true;
+    if (e->flags & ENODE_FLAG_VOLATILE)
+        return false;
+    switch (e->type) {
+    case EINTCONST: case EFLOATCONST: case ESTRINGCONST: case EOBJREF:
+        return true;
+    case ETEMP:
+        return !e->needsDestruction;
+    case EINDIRECT:
+        return e->left->type == EOBJREF && !(e->left->object && (e->left->object->qual & Q_VOLATILE));
+    case EMONMIN: case EBINNOT: case ELOGNOT: case ETYPCON: case EBITFIELD:
+        return isPure(e->left);
+    case ECOND:
+        return isPure(e->left) && isPure(e->right) && isPure(e->third);
+    default:
+        if ((e->type >= EMUL && e->type <= ELOR) || (e->type >= ECOMMA && e->type <= EBSET))
+            return isPure(e->left) && isPure(e->right);
+        return false;
+    }
+}
+
+// Marks the nodes every one of whose siblings on the way from the root is
+// pure, so that nothing with an effect runs before them.
+void markFirst(ENode *e, SplitState *st)
+{
+    st->first.insert(e);
+    std::vector<ENode *> children;
+    uint8_t k = e->type;
+    if (k == EINDIRECT || k == EMONMIN || k == EBINNOT || k == ELOGNOT || k == ETYPCON || k == EBITFIELD ||
+        k == EFORCELOAD) {
+        children.push_back(e->left);
+    } else if (k >= EMUL && k <= EBSET && k != ELAND && k != ELOR && k != ECOMMA) {
+        children = {e->left, e->right};
+    } else if (k == EFUNCCALL || k == EFUNCCALLP) {
+        children.push_back(e->left);
+        for (ENodeList *a = e->args; a; a = a->next)
+            children.push_back(a->node);
+    } else {
+        return;
+    }
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (!children[i])
+            continue;
+        bool clean = true;
+        for (size_t j = 0; j < children.size() && clean; ++j)
+            clean = j == i || isPure(children[j]);
+        if (clean)
+            markFirst(children[i], st);
+    }
+}
+
+bool buildsInPlace(ENode *node, SplitState *st)
+{
+    struct Finder {
+        SplitState *st;
+        bool found;
+    } f{st, false};
+    CExpr_WalkExpr(
+        node,
+        [](ENode *n, void *context) {
+            auto *finder = static_cast<Finder *>(context);
+            if (finder->st->inPlace.count(n))
+                finder->found = true;
+        },
+        &f);
+    return f.found;
+}
+
 // A class temporary that a call constructs (its first or second argument):
 // destroyed after the statement, under a flag when the call runs only
 // sometimes.
@@ -593,8 +681,27 @@ ENode *splitNode(ENode *e, void *context)
             a->node = refTo(local, temp);
             if (!fresh)
                 return e;
-            TemporaryRecord record{local, classDestructor(temp->temptype), nullptr, false};
+            TemporaryRecord record{local, classDestructor(temp->temptype), nullptr, false, nullptr};
             bool conditional = st->conditional.count(e);
+            // Nothing before it has an effect: the call becomes a statement
+            // of its own, after which the temporary is destroyed when an
+            // exception leaves.
+            if (!conditional && st->first.count(e) && st->insertion != st->statement && !buildsInPlace(e, st)) {
+                st->insertion = insertExpression(st->insertion, e, st->chain);
+                if (unwindsTemporaries()) {
+                    EHActionRecord *a = newAction(EAT_DESTROYLOCAL);
+                    a->op1 = word(local);
+                    a->op2 = word(record.destructor);
+                    a->next = st->chain;
+                    st->chain = a;
+                    record.hoisted = a;
+                    CExcept_HasActions = true;
+                }
+                st->records.push_back(record);
+                ENode *result = refTo(local, temp);
+                result->rtype = e->rtype;
+                return result;
+            }
             // An exception may leave the statement once the temporary is
             // built: the unwinder destroys it where its flag is set.
             if (conditional || unwindsTemporaries()) {
@@ -611,9 +718,11 @@ ENode *splitNode(ENode *e, void *context)
                 // The flag changes nothing in the order of evaluation.
                 built->cost = result->cost = e->cost;
                 st->records.push_back(record);
+                st->inPlace.insert(result);
                 return result;
             }
             st->records.push_back(record);
+            st->inPlace.insert(e);
             return e;
         }
         return e;
@@ -637,7 +746,7 @@ ENode *splitRemaining(ENode *e, void *context)
     if (fresh) {
         if (st->conditional.count(e))
             CParser_NotImplemented("conditionally built temporaries without a constructor call");
-        st->records.push_back({local, classDestructor(e->temptype), nullptr, false});
+        st->records.push_back({local, classDestructor(e->temptype), nullptr, false, nullptr});
     }
     return refTo(local, e);
 }
@@ -694,10 +803,13 @@ void splitStatementTemporaries(Statement *s, SplitMode mode, Statement *before)
     SplitState st;
     st.statement = s;
     st.insertion = before;
+    st.chain = s->actions;
     CExpr_WalkExpr(s->expr, findConditional, &st);
+    markFirst(s->expr, &st);
     s->expr = CExpr_TransformExpr(s->expr, lowerNewCleanup, &st);
     s->expr = CExpr_TransformExpr(s->expr, splitRemaining, &st);
     EHActionRecord *outer = s->actions;
+    s->actions = st.chain;
     for (EHActionRecord *a : st.frees) {
         a->next = s->actions;
         s->actions = a;
@@ -739,7 +851,15 @@ void splitStatementTemporaries(Statement *s, SplitMode mode, Statement *before)
         }
         at = computed;
     }
+    // While a temporary is destroyed, those built before it still are alive.
+    EHActionRecord *live = st.chain;
     for (auto it = st.records.rbegin(); it != st.records.rend(); ++it) {
+        if (it->hoisted) {
+            if (live != it->hoisted)
+                internal(__LINE__);
+            live = live->next;
+        }
+        chain = live;
         if (it->flag && !it->always) {
             CodeLabel *skip = CFunc_NewLabel();
             Statement *test = CFunc_InsertStatement(ST_IFNGOTO, at);
@@ -759,6 +879,50 @@ void splitStatementTemporaries(Statement *s, SplitMode mode, Statement *before)
             at = insertExpression(at, destructorCall(it->destructor, CExpr_NewObjRefNode(it->local, true)), chain);
         }
     }
+}
+
+void findThrowingCall(ENode *e, void *context)
+{
+    bool *found = static_cast<bool *>(context);
+    if (*found)
+        return;
+    // A statement expression's own statements are not walked here.
+    if (e->type == ESTMT) {
+        *found = true;
+        return;
+    }
+    if (e->type != EFUNCCALL && e->type != EFUNCCALLP)
+        return;
+    ENode *callee = e->left;
+    if (!callee || callee->type != EOBJREF || !callee->object) {
+        *found = true;
+        return;
+    }
+    Object *f = callee->object;
+    ClassType *tclass;
+    int32_t offset;
+    bool isVirtual = f->datatype == DATA_KIND_VFUNCTION && !(callee->flags & ENODE_FLAG_80) &&
+                     CParser_GetVirtualFunctionSlot(f, &tclass, &offset);
+    if (CExcept_CallMayThrow(f, isVirtual))
+        *found = true;
+}
+
+// Whether anything the body runs can raise an exception.
+bool bodyMayThrow(Statement *head)
+{
+    bool found = false;
+    for (Statement *s = head; s && !found; s = s->next) {
+        switch (s->type) {
+        case ST_EXPRESSION: case ST_SWITCH: case ST_IFGOTO: case ST_IFNGOTO: case ST_RETURN:
+        case ST_BEGINCATCH: case ST_ENDCATCH: case ST_ENDCATCHDTOR: case ST_GOTOEXPR:
+            CExpr_WalkExpr(s->expr, findThrowingCall, &found);
+            break;
+        // what inline assembler calls is not known
+        case ST_ASM: found = true; break;
+        default: break;
+        }
+    }
+    return found;
 }
 
 }  // namespace
@@ -797,4 +961,11 @@ void CExcept_ProcessFunctionBody(Statement *head)
         s = next;
     }
     gTemporaries.clear();
+    Object *function = CScope_CurrentFunction;
+    if (!function)
+        return;
+    if (!bodyMayThrow(head)) {
+        function->bodyFlags |= OBJECT_BODY_CANNOT_THROW;
+        return;
+    }
 }
