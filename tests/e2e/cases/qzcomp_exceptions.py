@@ -87,3 +87,30 @@ CASES += [
          argv=["sh", "-c", "qzcomp -c t.cpp && qzlink -dis -show exceptions t.obj"],
          files={"t.cpp": TABLES.encode()}, check=tables),
 ]
+
+
+# A function none of whose calls can raise an exception cannot raise one
+# either: calls of it need no call site, calls of anything else do.
+QUIET = (CPP + "struct K { K(int); ~K(); };\nvoid use(int);\nvoid (*hook)(int);\n"
+         "int quiet(int x) { return x * 2; }\nint calm(int x) { return quiet(x) + 1; }\n"
+         "void f() {\n  K a(1);\n  quiet(1);\n  calm(2);\n  use(3);\n  hook(4);\n}\n")
+
+
+def quiet_calls(work, proc):
+    text = proc.stdout.decode("latin-1") + proc.stderr.decode("latin-1")
+    if proc.returncode != 0:
+        return f"qzcomp or the dump failed:\n{text}"
+    f = text[text.index('GLOBAL_CODE "?f@@YAXXZ"'):]
+    sites = re.findall(r"call site: 0x[0-9a-f]{8}", f)
+    if len(sites) != 2:
+        return f"expected call sites for use and the pointer only, found {sites}\n{text}"
+    if "call site:" in text[:text.index('GLOBAL_CODE "?f@@YAXXZ"')]:
+        return f"a function without actions has call sites\n{text}"
+    return None
+
+
+CASES += [
+    Case(name="calls of functions that cannot throw get no call site",
+         argv=["sh", "-c", "qzcomp -c t.cpp && qzlink -dis -show exceptions t.obj"],
+         files={"t.cpp": QUIET.encode()}, check=quiet_calls),
+]
