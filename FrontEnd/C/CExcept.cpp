@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CExprTypeTests.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CMachine.h"
@@ -157,6 +158,22 @@ ENode *CExcept_RegisterLocal(Object *local, int32_t offset, Object *destructor)
     a->op3 = uintptr_t(uint32_t(offset));
     CExcept_HasActions = true;
     return offsetAddress(local, uint32_t(offset));
+}
+
+EHActionRecord *CExcept_AbortInitAction(Object *guard, EHActionRecord *chain)
+{
+    EHActionRecord *a = newAction(EAT_ABORTINIT);
+    a->op1 = word(guard);
+    a->next = chain;
+    CExcept_HasActions = true;
+    return a;
+}
+
+EHActionRecord *CExcept_EndAbortInit(Object *guard, EHActionRecord *chain)
+{
+    if (chain && chain->kind == EAT_ABORTINIT && objectOp(chain->op1) == guard)
+        return chain->next;
+    return chain;
 }
 
 void CExcept_RegisterDependentLocal(Object *local, uint8_t flag)
@@ -925,6 +942,69 @@ bool bodyMayThrow(Statement *head)
     return found;
 }
 
+// An exception that leaves the function and is none of the types its
+// specification lists enters code that calls the run time's handler of
+// unexpected exceptions, which does not come back.
+void enforceSpecification(Statement *head, const ThrowSpec *list)
+{
+    std::vector<Object *> types;
+    for (const ThrowSpec *t = list; t; t = t->next)
+        if (t->type) {
+            // A listed reference or qualified type lets its plain type pass.
+            Type *type = t->type;
+            if (CExprTypes::isReference(type))
+                type = static_cast<PointerType *>(type)->target;
+            types.push_back(CExcept_TypeIDObject(type, 0));
+        }
+    EHActionRecord *spec = newAction(EAT_SPECIFICATION);
+    spec->op1 = types.size();
+    // Kept beyond the function: a body packed for inlining shares it.
+    auto **array = static_cast<Object **>(Mem_GlobalAlloc(uint32_t(types.size() ? types.size() : 1) * sizeof(Object *)));
+    for (size_t i = 0; i < types.size(); ++i)
+        array[i] = types[i];
+    spec->op2 = word(array);
+    Statement *last = head;
+    for (Statement *s = head; s; s = s->next) {
+        last = s;
+        if (!s->actions) {
+            s->actions = spec;
+            continue;
+        }
+        EHActionRecord *a = s->actions;
+        while (a->next && a != spec)
+            a = a->next;
+        if (a != spec)
+            a->next = spec;
+    }
+    CExcept_HasActions = true;
+    if (last->type != ST_GOTO && last->type != ST_RETURN) {
+        last = CFunc_InsertStatement(ST_RETURN, last);
+        last->expr = nullptr;
+    }
+    CodeLabel *unexpected = CFunc_NewLabel();
+    Statement *label = CFunc_InsertStatement(ST_LABEL, last);
+    label->label = unexpected;
+    label->actions = nullptr;
+    unexpected->stmt = label;
+    Object *record = CFunc_NewTemporaryLocal(CDecl_NewArrayType(&stsignedlong, 24));
+    spec->op3 = word(unexpected);
+    spec->op4 = word(record);
+    EHActionRecord *active = newAction(EAT_ACTIVECATCHBLOCK);
+    active->op1 = word(record);
+    active->op2 = 1;
+    ENode *call = CExpr_FuncCallExpr(CParser_Runtime.unexpected, CExpr_NewObjRefNode(record, true), nullptr, nullptr,
+                                     nullptr);
+    Statement *report = insertExpression(label, call, active);
+    CodeLabel *stay = CFunc_NewLabel();
+    Statement *end = CFunc_InsertStatement(ST_LABEL, report);
+    end->label = stay;
+    end->actions = nullptr;
+    stay->stmt = end;
+    Statement *loop = CFunc_InsertStatement(ST_GOTO, end);
+    loop->label = stay;
+    loop->actions = nullptr;
+}
+
 }  // namespace
 
 void CExcept_ProcessFunctionBody(Statement *head)
@@ -968,4 +1048,7 @@ void CExcept_ProcessFunctionBody(Statement *head)
         function->bodyFlags |= OBJECT_BODY_CANNOT_THROW;
         return;
     }
+    if (copts.exceptions && function->type && function->type->kind == TK_FUNC)
+        if (auto *list = static_cast<const ThrowSpec *>(static_cast<FunctionType *>(function->type)->exspecs))
+            enforceSpecification(head, list);
 }
