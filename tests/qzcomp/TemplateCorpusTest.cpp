@@ -300,7 +300,7 @@ TEST(ExceptionCorpusTest, RunTestsExitAsClangsBuildDoes) {
     ASSERT_NE(mkdtemp(made), nullptr);
     const std::string dir = made;
     const std::string runtime = programbuild::Runtime(dir);
-    const std::string clangRuntime = programbuild::TypeInfoLibrary(dir) + programbuild::ClangExceptionRuntime(dir);
+    const std::string clangRuntime = programbuild::ClangExceptionRuntime(dir);
     const std::string bin = std::string(QZ_BINARY_DIR);
     std::vector<std::string> found(names.size());
     std::atomic<size_t> next{0};
@@ -312,8 +312,8 @@ TEST(ExceptionCorpusTest, RunTestsExitAsClangsBuildDoes) {
                 const std::string source = Quote(corpus + "/" + names[i] + ".C");
                 const std::string stem = dir + "/" + names[i];
                 ToolResult clang = RunTool(
-                    "timeout 120 clang --target=i686-pc-windows-msvc -std=c++14 -mno-sse -O0 -w -fexceptions "
-                    "-fcxx-exceptions -frtti -mstack-probe-size=1000000 -x c++ -c " + source + " -o " +
+                    "timeout 120 clang --target=i686-pc-windows-msvc -std=c++98 -mno-sse -O0 -w -fexceptions "
+                    "-fcxx-exceptions -fno-rtti -mstack-probe-size=1000000 -x c++ -c " + source + " -o " +
                     Quote(stem + "-clang.obj") + " && " +
                     programbuild::ClangLink(stem + "-clang.exe", Quote(stem + "-clang.obj") + runtime + clangRuntime));
                 if (clang.status != 0 || RunUnderWine(stem + "-clang.exe", 60).status != 0) {
