@@ -775,6 +775,65 @@ ENode *voidNode(ENode *e)
     return v;
 }
 
+Statement *insertAfter(Statement *after, uint8_t kind, EHActionRecord *chain)
+{
+    Statement *s = CFunc_InsertStatement(kind, after);
+    s->actions = chain;
+    return s;
+}
+
+Statement *insertLabel(Statement *after, CodeLabel *label, EHActionRecord *chain)
+{
+    Statement *s = insertAfter(after, ST_LABEL, chain);
+    s->label = label;
+    label->stmt = s;
+    return s;
+}
+
+// A new-expression whose memory goes back through a call the unwinder
+// cannot make (a placement or sized deallocation function): the
+// construction becomes a try block of its own whose handler makes the call
+// and throws the exception on. The node becomes the pointer.
+ENode *expandInitTryCatch(ENode *e, SplitState *st)
+{
+    EHActionRecord *outer = st->chain;
+    CodeLabel *handler = CFunc_NewLabel(), *done = CFunc_NewLabel();
+    Object *exceptionLocal = CFunc_NewTemporaryLocal(CDecl_NewArrayType(&stsignedlong, 24));
+    EHActionRecord *catchAll = newAction(EAT_CATCHBLOCK);
+    catchAll->op2 = word(exceptionLocal);
+    catchAll->op3 = word(handler);
+    catchAll->next = outer;
+    EHActionRecord *active = newAction(EAT_ACTIVECATCHBLOCK);
+    active->op1 = word(exceptionLocal);
+    active->op2 = 1;
+    active->next = outer;
+    CExcept_HasActions = true;
+
+    ENode *allocated = CExpr_NewDiadicNode(e->left, CExpr_NewIntConst(&stsignedint, 0), ENOTEQU);
+    allocated->rtype = &stsignedint;
+    Statement *at = insertAfter(st->insertion, ST_IFNGOTO, outer);
+    at->expr = allocated;
+    at->label = done;
+    at = insertLabel(at, CFunc_NewLabel(), outer);
+    at = insertAfter(at, ST_BEGINCATCH, catchAll);
+    at->expr = CExpr_NewObjRefNode(exceptionLocal, true);
+    at = insertExpression(at, voidNode(e->right), catchAll);
+    at = insertAfter(at, ST_GOTO, catchAll);
+    at->label = done;
+    at = insertLabel(at, handler, active);
+    at = insertExpression(at, e->third, active);
+    ENode *null = CExpr_NewIntConst(&stvoidptr, 0);
+    Type *vp = &stvoidptr;
+    Object *throwFunction = CParser_NewRuntimeFunction(&stvoid, NameTable_GetName("__throw"), 0, 3, vp, vp, vp);
+    ENode *rethrow = CExpr_FuncCallExpr(throwFunction, null, CExpr_CopyNode(null), CExpr_CopyNode(null), nullptr);
+    rethrow->rtype = &stvoid;
+    rethrow->flags |= ENODE_FLAG_VOLATILE;
+    at = insertExpression(at, rethrow, active);
+    at = CExcept_MakeCleanupStatement(active, at);
+    st->insertion = insertLabel(at, done, outer);
+    return e->fourth;
+}
+
 // A new-expression whose construction may need its memory freed again
 // becomes the allocation, the construction when the memory is there, and
 // the pointer. While the constructor runs a flag is set, under which the
@@ -785,6 +844,9 @@ ENode *lowerNewCleanup(ENode *e, void *context)
     e = splitNode(e, context);
     if (e->type != ENEWEXCEPTION && e->type != ENEWEXCEPTIONARRAY && e->type != EINITTRYCATCH)
         return e;
+    if (e->type == EINITTRYCATCH && unwindsTemporaries() && !st->conditional.count(e) && st->first.count(e) &&
+        st->insertion != st->statement && !buildsInPlace(e, st))
+        return expandInitTryCatch(e, st);
     ENode *pointer = e->type == EINITTRYCATCH ? e->fourth : CExpr_NewObjectLValue(e->third->object);
     ENode *tested = CExpr_NewDiadicNode(e->left, CExpr_NewIntConst(&stsignedint, 0), ENOTEQU);
     tested->rtype = &stsignedint;
