@@ -114,3 +114,36 @@ CASES += [
          argv=["sh", "-c", "qzcomp -c t.cpp && qzlink -dis -show exceptions t.obj"],
          files={"t.cpp": QUIET.encode()}, check=quiet_calls),
 ]
+
+
+# A temporary built before anything else of its statement runs gets a
+# statement of its own and a plain destroy action; one built only when an
+# operand of && runs keeps its flag. A specification lists its types and
+# the handler of unexpected exceptions, unless the function cannot throw.
+SPLIT = (CPP + "struct K { K(int); ~K(); int get() const; };\nvoid use(int);\n"
+         "int f(int x) {\n  use(K(1).get());\n  if (x && K(2).get())\n    return 1;\n  return 0;\n}\n"
+         "void g(int x) throw(int, K) { use(x); }\nint h(int x) throw() { return x + 1; }\n")
+
+
+def split_tables(work, proc):
+    text = proc.stdout.decode("latin-1") + proc.stderr.decode("latin-1")
+    if proc.returncode != 0 or "WARNING" in text:
+        return f"qzcomp or the dump failed:\n{text}"
+    tables = re.findall(r"\*\*\* EXCEPTION TABLE \(\.rdata #\d+\) \*\*\*(.*?)code_length", text, re.S)
+    if len(tables) != 3:
+        return f"expected the tables of f, g and h\n{text}"
+    f, g, h = tables
+    if "(DESTROYLOCAL)" not in f or "(DESTROYLOCALCOND)" not in f:
+        return f"expected a plain and a flagged temporary in f\n{text}"
+    if "specs: 0x00000002" not in g or "'H'" not in g or "'!?AUK@@!'" not in g or "(ACTIVECATCHBLOCK)" not in g:
+        return f"expected g's specification of int and K and its handler's call\n{text}"
+    if "no actions" not in h:
+        return f"h cannot throw and needs no specification\n{text}"
+    return None
+
+
+CASES += [
+    Case(name="temporaries built first get plain actions; specifications list their types",
+         argv=["sh", "-c", "qzcomp -c t.cpp && qzlink -dis -show exceptions t.obj"],
+         files={"t.cpp": SPLIT.encode()}, check=split_tables),
+]
