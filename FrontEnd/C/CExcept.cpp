@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CExprTypeTests.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CMachine.h"
@@ -157,6 +158,22 @@ ENode *CExcept_RegisterLocal(Object *local, int32_t offset, Object *destructor)
     a->op3 = uintptr_t(uint32_t(offset));
     CExcept_HasActions = true;
     return offsetAddress(local, uint32_t(offset));
+}
+
+EHActionRecord *CExcept_AbortInitAction(Object *guard, EHActionRecord *chain)
+{
+    EHActionRecord *a = newAction(EAT_ABORTINIT);
+    a->op1 = word(guard);
+    a->next = chain;
+    CExcept_HasActions = true;
+    return a;
+}
+
+EHActionRecord *CExcept_EndAbortInit(Object *guard, EHActionRecord *chain)
+{
+    if (chain && chain->kind == EAT_ABORTINIT && objectOp(chain->op1) == guard)
+        return chain->next;
+    return chain;
 }
 
 void CExcept_RegisterDependentLocal(Object *local, uint8_t flag)
@@ -355,9 +372,18 @@ bool CExcept_ActionIsLocal(const EHActionRecord *action)
     }
 }
 
-// No function is known not to throw (specifications are not enforced), so
-// every call is answered as one that may.
-bool CExcept_CallMayThrow(Object *, bool) { return true; }
+bool CExcept_CallMayThrow(Object *function, bool forced)
+{
+    if (!copts.optEH || forced || !function || !function->type || function->type->kind != TK_FUNC)
+        return true;
+    if (function->bodyFlags & OBJECT_BODY_TRY)
+        return true;
+    // Kept on the object, not its type: functions declared through one
+    // typedef share the type.
+    if (function->bodyFlags & OBJECT_BODY_CANNOT_THROW)
+        return false;
+    return true;
+}
 
 void CExcept_MarkActionsUsed(const EHActionRecord *chain)
 {
@@ -496,6 +522,7 @@ struct TemporaryRecord {
     Object *destructor;
     Object *flag;  // constructed only where the flag is set; null: always
     bool always;   // the flag serves the unwinder only: built on every path
+    EHActionRecord *hoisted;  // built by a statement of its own before: its action
 };
 
 bool unwindsTemporaries() { return copts.exceptions && copts.cplusplus; }
@@ -507,6 +534,11 @@ struct SplitState {
     std::vector<TemporaryRecord> records;
     std::unordered_set<const ENode *> conditional;  // nodes evaluated only sometimes
     std::vector<EHActionRecord *> frees;  // memory of new-expressions under construction
+    // Calls that nothing with an effect precedes in any order of evaluation:
+    // they may run as statements of their own.
+    std::unordered_set<const ENode *> first;
+    std::unordered_set<const ENode *> inPlace;  // temporaries built inside the statement
+    EHActionRecord *chain;  // in force after the temporaries built so far
 };
 
 enum SplitMode : uint8_t { SPLIT_EXPRESSION, SPLIT_VALUE, SPLIT_PLAIN };
@@ -576,6 +608,79 @@ void findConditional(ENode *node, void *context)
     }
 }
 
+// Reads of named objects, constants and arithmetic on them: what may run
+// before or after a call without a difference.
+bool isPure(const ENode *e)
+{
+    if (!e)
+        return true;
+    if (e->flags & ENODE_FLAG_VOLATILE)
+        return false;
+    switch (e->type) {
+    case EINTCONST: case EFLOATCONST: case ESTRINGCONST: case EOBJREF:
+        return true;
+    case ETEMP:
+        return !e->needsDestruction;
+    case EINDIRECT:
+        return e->left->type == EOBJREF && !(e->left->object && (e->left->object->qual & Q_VOLATILE));
+    case EMONMIN: case EBINNOT: case ELOGNOT: case ETYPCON: case EBITFIELD:
+        return isPure(e->left);
+    case ECOND:
+        return isPure(e->left) && isPure(e->right) && isPure(e->third);
+    default:
+        if ((e->type >= EMUL && e->type <= ELOR) || (e->type >= ECOMMA && e->type <= EBSET))
+            return isPure(e->left) && isPure(e->right);
+        return false;
+    }
+}
+
+// Marks the nodes every one of whose siblings on the way from the root is
+// pure, so that nothing with an effect runs before them.
+void markFirst(ENode *e, SplitState *st)
+{
+    st->first.insert(e);
+    std::vector<ENode *> children;
+    uint8_t k = e->type;
+    if (k == EINDIRECT || k == EMONMIN || k == EBINNOT || k == ELOGNOT || k == ETYPCON || k == EBITFIELD ||
+        k == EFORCELOAD) {
+        children.push_back(e->left);
+    } else if (k >= EMUL && k <= EBSET && k != ELAND && k != ELOR && k != ECOMMA) {
+        children = {e->left, e->right};
+    } else if (k == EFUNCCALL || k == EFUNCCALLP) {
+        children.push_back(e->left);
+        for (ENodeList *a = e->args; a; a = a->next)
+            children.push_back(a->node);
+    } else {
+        return;
+    }
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (!children[i])
+            continue;
+        bool clean = true;
+        for (size_t j = 0; j < children.size() && clean; ++j)
+            clean = j == i || isPure(children[j]);
+        if (clean)
+            markFirst(children[i], st);
+    }
+}
+
+bool buildsInPlace(ENode *node, SplitState *st)
+{
+    struct Finder {
+        SplitState *st;
+        bool found;
+    } f{st, false};
+    CExpr_WalkExpr(
+        node,
+        [](ENode *n, void *context) {
+            auto *finder = static_cast<Finder *>(context);
+            if (finder->st->inPlace.count(n))
+                finder->found = true;
+        },
+        &f);
+    return f.found;
+}
+
 // A class temporary that a call constructs (its first or second argument):
 // destroyed after the statement, under a flag when the call runs only
 // sometimes.
@@ -593,8 +698,27 @@ ENode *splitNode(ENode *e, void *context)
             a->node = refTo(local, temp);
             if (!fresh)
                 return e;
-            TemporaryRecord record{local, classDestructor(temp->temptype), nullptr, false};
+            TemporaryRecord record{local, classDestructor(temp->temptype), nullptr, false, nullptr};
             bool conditional = st->conditional.count(e);
+            // Nothing before it has an effect: the call becomes a statement
+            // of its own, after which the temporary is destroyed when an
+            // exception leaves.
+            if (!conditional && st->first.count(e) && st->insertion != st->statement && !buildsInPlace(e, st)) {
+                st->insertion = insertExpression(st->insertion, e, st->chain);
+                if (unwindsTemporaries()) {
+                    EHActionRecord *a = newAction(EAT_DESTROYLOCAL);
+                    a->op1 = word(local);
+                    a->op2 = word(record.destructor);
+                    a->next = st->chain;
+                    st->chain = a;
+                    record.hoisted = a;
+                    CExcept_HasActions = true;
+                }
+                st->records.push_back(record);
+                ENode *result = refTo(local, temp);
+                result->rtype = e->rtype;
+                return result;
+            }
             // An exception may leave the statement once the temporary is
             // built: the unwinder destroys it where its flag is set.
             if (conditional || unwindsTemporaries()) {
@@ -611,9 +735,11 @@ ENode *splitNode(ENode *e, void *context)
                 // The flag changes nothing in the order of evaluation.
                 built->cost = result->cost = e->cost;
                 st->records.push_back(record);
+                st->inPlace.insert(result);
                 return result;
             }
             st->records.push_back(record);
+            st->inPlace.insert(e);
             return e;
         }
         return e;
@@ -637,7 +763,7 @@ ENode *splitRemaining(ENode *e, void *context)
     if (fresh) {
         if (st->conditional.count(e))
             CParser_NotImplemented("conditionally built temporaries without a constructor call");
-        st->records.push_back({local, classDestructor(e->temptype), nullptr, false});
+        st->records.push_back({local, classDestructor(e->temptype), nullptr, false, nullptr});
     }
     return refTo(local, e);
 }
@@ -647,6 +773,65 @@ ENode *voidNode(ENode *e)
     ENode *v = CExpr_NewMonadicNode(e, ETYPCON);
     v->rtype = &stvoid;
     return v;
+}
+
+Statement *insertAfter(Statement *after, uint8_t kind, EHActionRecord *chain)
+{
+    Statement *s = CFunc_InsertStatement(kind, after);
+    s->actions = chain;
+    return s;
+}
+
+Statement *insertLabel(Statement *after, CodeLabel *label, EHActionRecord *chain)
+{
+    Statement *s = insertAfter(after, ST_LABEL, chain);
+    s->label = label;
+    label->stmt = s;
+    return s;
+}
+
+// A new-expression whose memory goes back through a call the unwinder
+// cannot make (a placement or sized deallocation function): the
+// construction becomes a try block of its own whose handler makes the call
+// and throws the exception on. The node becomes the pointer.
+ENode *expandInitTryCatch(ENode *e, SplitState *st)
+{
+    EHActionRecord *outer = st->chain;
+    CodeLabel *handler = CFunc_NewLabel(), *done = CFunc_NewLabel();
+    Object *exceptionLocal = CFunc_NewTemporaryLocal(CDecl_NewArrayType(&stsignedlong, 24));
+    EHActionRecord *catchAll = newAction(EAT_CATCHBLOCK);
+    catchAll->op2 = word(exceptionLocal);
+    catchAll->op3 = word(handler);
+    catchAll->next = outer;
+    EHActionRecord *active = newAction(EAT_ACTIVECATCHBLOCK);
+    active->op1 = word(exceptionLocal);
+    active->op2 = 1;
+    active->next = outer;
+    CExcept_HasActions = true;
+
+    ENode *allocated = CExpr_NewDiadicNode(e->left, CExpr_NewIntConst(&stsignedint, 0), ENOTEQU);
+    allocated->rtype = &stsignedint;
+    Statement *at = insertAfter(st->insertion, ST_IFNGOTO, outer);
+    at->expr = allocated;
+    at->label = done;
+    at = insertLabel(at, CFunc_NewLabel(), outer);
+    at = insertAfter(at, ST_BEGINCATCH, catchAll);
+    at->expr = CExpr_NewObjRefNode(exceptionLocal, true);
+    at = insertExpression(at, voidNode(e->right), catchAll);
+    at = insertAfter(at, ST_GOTO, catchAll);
+    at->label = done;
+    at = insertLabel(at, handler, active);
+    at = insertExpression(at, e->third, active);
+    ENode *null = CExpr_NewIntConst(&stvoidptr, 0);
+    Type *vp = &stvoidptr;
+    Object *throwFunction = CParser_NewRuntimeFunction(&stvoid, NameTable_GetName("__throw"), 0, 3, vp, vp, vp);
+    ENode *rethrow = CExpr_FuncCallExpr(throwFunction, null, CExpr_CopyNode(null), CExpr_CopyNode(null), nullptr);
+    rethrow->rtype = &stvoid;
+    rethrow->flags |= ENODE_FLAG_VOLATILE;
+    at = insertExpression(at, rethrow, active);
+    at = CExcept_MakeCleanupStatement(active, at);
+    st->insertion = insertLabel(at, done, outer);
+    return e->fourth;
 }
 
 // A new-expression whose construction may need its memory freed again
@@ -659,6 +844,9 @@ ENode *lowerNewCleanup(ENode *e, void *context)
     e = splitNode(e, context);
     if (e->type != ENEWEXCEPTION && e->type != ENEWEXCEPTIONARRAY && e->type != EINITTRYCATCH)
         return e;
+    if (e->type == EINITTRYCATCH && unwindsTemporaries() && !st->conditional.count(e) && st->first.count(e) &&
+        st->insertion != st->statement && !buildsInPlace(e, st))
+        return expandInitTryCatch(e, st);
     ENode *pointer = e->type == EINITTRYCATCH ? e->fourth : CExpr_NewObjectLValue(e->third->object);
     ENode *tested = CExpr_NewDiadicNode(e->left, CExpr_NewIntConst(&stsignedint, 0), ENOTEQU);
     tested->rtype = &stsignedint;
@@ -694,10 +882,13 @@ void splitStatementTemporaries(Statement *s, SplitMode mode, Statement *before)
     SplitState st;
     st.statement = s;
     st.insertion = before;
+    st.chain = s->actions;
     CExpr_WalkExpr(s->expr, findConditional, &st);
+    markFirst(s->expr, &st);
     s->expr = CExpr_TransformExpr(s->expr, lowerNewCleanup, &st);
     s->expr = CExpr_TransformExpr(s->expr, splitRemaining, &st);
     EHActionRecord *outer = s->actions;
+    s->actions = st.chain;
     for (EHActionRecord *a : st.frees) {
         a->next = s->actions;
         s->actions = a;
@@ -739,7 +930,15 @@ void splitStatementTemporaries(Statement *s, SplitMode mode, Statement *before)
         }
         at = computed;
     }
+    // While a temporary is destroyed, those built before it still are alive.
+    EHActionRecord *live = st.chain;
     for (auto it = st.records.rbegin(); it != st.records.rend(); ++it) {
+        if (it->hoisted) {
+            if (live != it->hoisted)
+                internal(__LINE__);
+            live = live->next;
+        }
+        chain = live;
         if (it->flag && !it->always) {
             CodeLabel *skip = CFunc_NewLabel();
             Statement *test = CFunc_InsertStatement(ST_IFNGOTO, at);
@@ -759,6 +958,113 @@ void splitStatementTemporaries(Statement *s, SplitMode mode, Statement *before)
             at = insertExpression(at, destructorCall(it->destructor, CExpr_NewObjRefNode(it->local, true)), chain);
         }
     }
+}
+
+void findThrowingCall(ENode *e, void *context)
+{
+    bool *found = static_cast<bool *>(context);
+    if (*found)
+        return;
+    // A statement expression's own statements are not walked here.
+    if (e->type == ESTMT) {
+        *found = true;
+        return;
+    }
+    if (e->type != EFUNCCALL && e->type != EFUNCCALLP)
+        return;
+    ENode *callee = e->left;
+    if (!callee || callee->type != EOBJREF || !callee->object) {
+        *found = true;
+        return;
+    }
+    Object *f = callee->object;
+    ClassType *tclass;
+    int32_t offset;
+    bool isVirtual = f->datatype == DATA_KIND_VFUNCTION && !(callee->flags & ENODE_FLAG_80) &&
+                     CParser_GetVirtualFunctionSlot(f, &tclass, &offset);
+    if (CExcept_CallMayThrow(f, isVirtual))
+        *found = true;
+}
+
+// Whether anything the body runs can raise an exception.
+bool bodyMayThrow(Statement *head)
+{
+    bool found = false;
+    for (Statement *s = head; s && !found; s = s->next) {
+        switch (s->type) {
+        case ST_EXPRESSION: case ST_SWITCH: case ST_IFGOTO: case ST_IFNGOTO: case ST_RETURN:
+        case ST_BEGINCATCH: case ST_ENDCATCH: case ST_ENDCATCHDTOR: case ST_GOTOEXPR:
+            CExpr_WalkExpr(s->expr, findThrowingCall, &found);
+            break;
+        // what inline assembler calls is not known
+        case ST_ASM: found = true; break;
+        default: break;
+        }
+    }
+    return found;
+}
+
+// An exception that leaves the function and is none of the types its
+// specification lists enters code that calls the run time's handler of
+// unexpected exceptions, which does not come back.
+void enforceSpecification(Statement *head, const ThrowSpec *list)
+{
+    std::vector<Object *> types;
+    for (const ThrowSpec *t = list; t; t = t->next)
+        if (t->type) {
+            // A listed reference or qualified type lets its plain type pass.
+            Type *type = t->type;
+            if (CExprTypes::isReference(type))
+                type = static_cast<PointerType *>(type)->target;
+            types.push_back(CExcept_TypeIDObject(type, 0));
+        }
+    EHActionRecord *spec = newAction(EAT_SPECIFICATION);
+    spec->op1 = types.size();
+    // Kept beyond the function: a body packed for inlining shares it.
+    auto **array = static_cast<Object **>(Mem_GlobalAlloc(uint32_t(types.size() ? types.size() : 1) * sizeof(Object *)));
+    for (size_t i = 0; i < types.size(); ++i)
+        array[i] = types[i];
+    spec->op2 = word(array);
+    Statement *last = head;
+    for (Statement *s = head; s; s = s->next) {
+        last = s;
+        if (!s->actions) {
+            s->actions = spec;
+            continue;
+        }
+        EHActionRecord *a = s->actions;
+        while (a->next && a != spec)
+            a = a->next;
+        if (a != spec)
+            a->next = spec;
+    }
+    CExcept_HasActions = true;
+    if (last->type != ST_GOTO && last->type != ST_RETURN) {
+        last = CFunc_InsertStatement(ST_RETURN, last);
+        last->expr = nullptr;
+    }
+    CodeLabel *unexpected = CFunc_NewLabel();
+    Statement *label = CFunc_InsertStatement(ST_LABEL, last);
+    label->label = unexpected;
+    label->actions = nullptr;
+    unexpected->stmt = label;
+    Object *record = CFunc_NewTemporaryLocal(CDecl_NewArrayType(&stsignedlong, 24));
+    spec->op3 = word(unexpected);
+    spec->op4 = word(record);
+    EHActionRecord *active = newAction(EAT_ACTIVECATCHBLOCK);
+    active->op1 = word(record);
+    active->op2 = 1;
+    ENode *call = CExpr_FuncCallExpr(CParser_Runtime.unexpected, CExpr_NewObjRefNode(record, true), nullptr, nullptr,
+                                     nullptr);
+    Statement *report = insertExpression(label, call, active);
+    CodeLabel *stay = CFunc_NewLabel();
+    Statement *end = CFunc_InsertStatement(ST_LABEL, report);
+    end->label = stay;
+    end->actions = nullptr;
+    stay->stmt = end;
+    Statement *loop = CFunc_InsertStatement(ST_GOTO, end);
+    loop->label = stay;
+    loop->actions = nullptr;
 }
 
 }  // namespace
@@ -797,4 +1103,14 @@ void CExcept_ProcessFunctionBody(Statement *head)
         s = next;
     }
     gTemporaries.clear();
+    Object *function = CScope_CurrentFunction;
+    if (!function)
+        return;
+    if (!bodyMayThrow(head)) {
+        function->bodyFlags |= OBJECT_BODY_CANNOT_THROW;
+        return;
+    }
+    if (copts.exceptions && function->type && function->type->kind == TK_FUNC)
+        if (auto *list = static_cast<const ThrowSpec *>(static_cast<FunctionType *>(function->type)->exspecs))
+            enforceSpecification(head, list);
 }

@@ -43,6 +43,12 @@ ENode *CExcept_RegisterLocal(Object *local, int32_t offset, Object *destructor);
 void CExcept_RegisterDependentLocal(Object *local, uint8_t flag);
 void CExcept_RegisterLocalArray(Object *local, Object *destructor, int32_t count, int32_t elementSize);
 void CExcept_RegisterDeleteLocalPointer(Object *local, Object *deallocation);
+// While a local static's initialiser runs under a thread-safe guard: an
+// exception leaving it frees the guard, so the next passage tries again.
+// The action, in force over `chain`.
+EHActionRecord *CExcept_AbortInitAction(Object *guard, EHActionRecord *chain);
+// The chain without that action when it is the innermost one.
+EHActionRecord *CExcept_EndAbortInit(Object *guard, EHActionRecord *chain);
 
 // The records of constructed subobjects, destroyed when a later step of a
 // constructor throws; they join the chains of the statements after the

@@ -1496,15 +1496,19 @@ bool isCompleteObject(ENode *object, ClassType *tclass)
 {
     if (!object || object->type != EINDIRECT)
         return false;
+    // Only an object declared (or made) of the class itself: a cast or a
+    // base subobject at an offset may stand for a derived object.
     ENode *a = object->left;
-    bool named = a->type == EOBJREF || a->type == ETEMP ||
-                 ((a->type == EADD || a->type == ESUB) && (a->left->type == EOBJREF || a->right->type == EOBJREF));
-    if (!named)
+    Type *t;
+    if (a->type == EOBJREF && a->object)
+        t = a->object->type;
+    else if (a->type == ETEMP)
+        t = a->temptype;
+    else
         return false;
-    Type *t = object->rtype;
-    while (t->kind == TK_ARRAY)
+    while (t && t->kind == TK_ARRAY)
         t = static_cast<ArrayType *>(t)->element;
-    return t == tclass;
+    return t == tclass && object->rtype == tclass;
 }
 
 // The call of a non-static member function: the object's address, converted

@@ -1,11 +1,13 @@
 // Assignment, compound assignment and the conditional operator.
 #include <cstring>
 
+#include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CExprConvMatch.h"
 #include "FrontEnd/C/CExprTypeTests.h"
 #include "FrontEnd/C/CMachine.h"
@@ -154,14 +156,37 @@ ENode *resultInPlace(ENode *target, ENode *value)
     FunctionType *f = call->functype;
     if (!f || f->result != target->rtype || !CMach_PassResultInHiddenArg(f) || !call->args)
         return nullptr;
+    int hiddenCount = CABI_GetHiddenParamCount();
+    if (hiddenCount != 0 && hiddenCount != 1)
+        CError_Internal("FrontEnd/C/CExpr2", __LINE__);
     ENodeList *hidden = call->args;
+    if (hiddenCount == 1 && !(hidden = hidden->next))
+        return nullptr;
     if (hidden->node->type != ETEMP)
         return nullptr;
-    if (isClass(target->rtype)) {
-        // stand-in: classes with destructors keep their temporary until the
-        // class module can tell them apart.
+    // The old value of a class with a destructor is destroyed by its
+    // assignment, and the result's by the end of the expression: both need
+    // the temporary.
+    if (isClass(target->rtype) && CClass_Destructor(static_cast<ClassType *>(target->rtype)))
         return nullptr;
-    }
+    // A callee that reads the target while it builds the result in it
+    // would read what it wrote.
+    struct Search {
+        Object *object;
+        bool named;
+    } search{target->left->object, false};
+    for (ENodeList *a = call->args; a; a = a->next)
+        if (a != hidden)
+            CExpr_WalkExpr(
+                a->node,
+                [](ENode *n, void *context) {
+                    auto *search = static_cast<Search *>(context);
+                    if (n->type == EOBJREF && n->object == search->object)
+                        search->named = true;
+                },
+                &search);
+    if (search.named)
+        return nullptr;
     hidden->node = CExpr_MakeAddressOf(target, false);
     return v;
 }

@@ -81,9 +81,11 @@ Statement *CInit_EmitInitCode(InitCodeContext *context, ENode *expr)
                 context->insertPoint = jump;
             jump->expr = CABI_GuardTestExpr(context->guard, true);
             jump->label = context->skipLabel;
-            // stand-in: with thread-safe initialization the exception
-            // support's abort action releases the guard when the
-            // initializer throws; nothing throws until it is built.
+            if (copts.thread_safe_init && copts.exceptions && copts.cplusplus) {
+                jump->actions = CExcept_AbortInitAction(context->guard, jump->actions);
+                if (!context->insertPoint)
+                    CExcept_CurrentActions = jump->actions;
+            }
         }
         break;
     default: internal(__LINE__);
@@ -107,6 +109,9 @@ void CInit_EndGuardedInit(InitCodeContext *context)
                                           : CFunc_AppendStatement(ST_EXPRESSION);
     set->expr = CABI_GuardSetExpr(context->guard, true);
     Statement *label = CFunc_InsertStatement(ST_LABEL, set);
+    label->actions = CExcept_EndAbortInit(context->guard, set->actions);
+    if (!context->insertPoint)
+        CExcept_CurrentActions = CExcept_EndAbortInit(context->guard, CExcept_CurrentActions);
     label->label = context->skipLabel;
     context->skipLabel->stmt = label;
     if (context->insertPoint)

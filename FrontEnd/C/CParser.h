@@ -75,9 +75,15 @@ struct Object {
     uint16_t registerNumber;
     uint32_t word2;
     uint32_t word3;
-    uint32_t bodyFlags;       // functions: 0x01 inline assembler, 0x02 __try
+    uint32_t bodyFlags;       // functions: OBJECT_BODY_...
 };
 constexpr uint8_t ENTRY_KIND_OBJECT = 5;
+enum : uint32_t {
+    OBJECT_BODY_ASM = 0x01,
+    OBJECT_BODY_TRY = 0x02,
+    // no call in the body can raise an exception, so neither can a call of it
+    OBJECT_BODY_CANNOT_THROW = 0x04,
+};
 
 // The object an alias chain ends in.
 Object *CParser_ResolveAlias(Object *object);

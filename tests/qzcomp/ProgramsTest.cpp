@@ -255,6 +255,58 @@ TEST_F(ProgramsTest, FailedReferenceCastEndsTheProgram) {
     EXPECT_EQ(r.output, "1\r\n");  // msvcrt writes text mode
 }
 
+// An exception that leaves a function with an exception specification
+// and is none of the listed types ends the program through the runtime's
+// handler of unexpected exceptions, after the function's locals are
+// destroyed; listed types (and their derived classes) pass. clang's build
+// ignores such specifications, so the output is written here.
+TEST_F(ProgramsTest, ExceptionSpecificationsStopUnlistedTypes) {
+    const std::string common =
+        "extern \"C\" int printf(const char *, ...);\n"
+        "struct K {\n  int n;\n  K(int n) : n(n) { printf(\"K%d\\n\", n); }\n  ~K() { printf(\"~K%d\\n\", n); }\n};\n"
+        "struct Base { int v; };\nstruct Derived : Base {};\n"
+        "void thrower(int what) {\n  if (what == 1) throw 1;\n  if (what == 2) throw Derived();\n"
+        "  if (what == 3) throw 2.5;\n}\n"
+        "int quiet(int x) throw() { return x + 1; }\n";
+    struct Case {
+        const char *name, *body, *output;
+    };
+    const Case cases[] = {
+        {"listed",
+         "void listed(int what) throw(int, Base) {\n  K k(what);\n  thrower(what);\n}\n"
+         "int main() {\n  for (int i = 0; i < 4; ++i) {\n    try {\n      listed(i);\n"
+         "      printf(\"returned %d\\n\", quiet(i));\n    } catch (int e) {\n      printf(\"int %d\\n\", e);\n"
+         "    } catch (Base &) {\n      printf(\"base\\n\");\n    }\n  }\n  printf(\"not reached\\n\");\n  return 0;\n}\n",
+         "K0\r\n~K0\r\nreturned 1\r\nK1\r\n~K1\r\nint 1\r\nK2\r\n~K2\r\nbase\r\nK3\r\n~K3\r\n"
+         "terminate: unexpected exception\r\n"},
+        {"empty",
+         "struct Holder {\n  K k;\n  Holder() throw() : k(7) { thrower(1); }\n};\n"
+         "int main() {\n  try {\n    Holder h;\n  } catch (...) {\n    printf(\"caught\\n\");\n  }\n  return 0;\n}\n",
+         "K7\r\n~K7\r\nterminate: unexpected exception\r\n"},
+    };
+    std::vector<std::string> settings = kLevels;
+    for (const InlineSetting &inlining : kInlineSettings)
+        settings.push_back(std::string("-O2 -inline ") + inlining.keywords);
+    for (const Case &c : cases) {
+        const std::string source = dir_ + "/spec_" + c.name + ".cc";
+        std::ofstream(source) << common << c.body;
+        for (const std::string &level : settings) {
+            SCOPED_TRACE(std::string(c.name) + " " + level);
+            std::string stem = std::string("spec_") + c.name + level;
+            std::replace_if(stem.begin(), stem.end(), [](char ch) { return ch == ' ' || ch == '='; }, '_');
+            const std::string obj = Quote(dir_ + "/" + stem + ".obj");
+            bool built;
+            ToolResult r = Build(stem, Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + level + " " +
+                                           Quote(source) + " -o " + obj,
+                                 QzLink(dir_ + "/" + stem + ".exe", obj + runtime_), built);
+            if (!built)
+                continue;
+            EXPECT_EQ(r.status, 3) << r.output;
+            EXPECT_EQ(r.output, c.output);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramsTest, ::testing::ValuesIn(ProgramNames()),
                          [](const ::testing::TestParamInfo<std::string> &info) {
                              return info.param.substr(0, info.param.find('.'));

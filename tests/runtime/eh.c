@@ -415,6 +415,28 @@ void __qz_eh_throw(ThrowContext *c)
     terminateNow("no handler");
 }
 
+/* Local statics under a thread-safe guard, for one thread: byte 0 says the
+   object is built, byte 1 that its initialiser runs. An initialiser that
+   throws clears the guard's first word through its abort action, so the
+   next passage tries again. */
+int __cxa_guard_acquire(void *guard)
+{
+    unsigned char *g = (unsigned char *)guard;
+    if (g[0])
+        return 0;
+    if (g[1])
+        terminateNow("a local static's initialiser reached itself");
+    g[1] = 1;
+    return 1;
+}
+
+void __cxa_guard_release(void *guard)
+{
+    unsigned char *g = (unsigned char *)guard;
+    g[0] = 1;
+    g[1] = 0;
+}
+
 void __unexpected(void)
 {
     terminateNow("unexpected exception");

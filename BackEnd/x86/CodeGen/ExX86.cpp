@@ -177,6 +177,16 @@ void writeAction(Table &t, const EHActionRecord *a)
     case EAT_TERMINATE:
         t.u16(18 | last);
         break;
+    case EAT_SPECIFICATION: {
+        t.u16(19 | last);
+        t.u16(uint16_t(a->op1));
+        t.code(labelAddress(a->op3));
+        t.local(a->op4);
+        auto **types = asPtr<Object *>(a->op2);
+        for (uintptr_t i = 0; i < a->op1; ++i)
+            t.function(types[i]);
+        break;
+    }
     case EAT_ABORTINIT:
         // The guard of a static whose initialiser is running: taken free
         // again when the initialiser throws.
@@ -230,6 +240,10 @@ void ExX86_KeepActionLocalsInMemory(Statement *statements)
                 break;
             seen.push_back(a);
             // The locals an action names: the unwinder reads them from the frame.
+            if (a->kind == EAT_SPECIFICATION) {
+                keep(a->op4);
+                continue;
+            }
             keep(a->op1);
             switch (a->kind) {
             case EAT_DESTROYPARTIALARRAY:

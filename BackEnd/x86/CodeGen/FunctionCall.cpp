@@ -633,7 +633,8 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
     // The unwinder finds the call by its return address and runs the
     // statement's actions when an exception leaves the callee.
     if (copts.exceptions && !copts.microsoft_exceptions && CodeGen_CurrentStatement &&
-        CodeGen_CurrentStatement->actions && CExcept_CallMayThrow(direct ? callee->object : nullptr, !direct))
+        CodeGen_CurrentStatement->actions &&
+        CExcept_CallMayThrow(direct ? callee->object : nullptr, !direct || (flags & CALL_VIRTUAL)))
         Inst_SetExcState(callInst, CodeGen_CurrentStatement->actions);
     // the argument registers are taken until the call
     if (!held.empty())

@@ -87,3 +87,63 @@ CASES += [
          argv=["sh", "-c", "qzcomp -c t.cpp && qzlink -dis -show exceptions t.obj"],
          files={"t.cpp": TABLES.encode()}, check=tables),
 ]
+
+
+# A function none of whose calls can raise an exception cannot raise one
+# either: calls of it need no call site, calls of anything else do.
+QUIET = (CPP + "struct K { K(int); ~K(); };\nvoid use(int);\nvoid (*hook)(int);\n"
+         "int quiet(int x) { return x * 2; }\nint calm(int x) { return quiet(x) + 1; }\n"
+         "void f() {\n  K a(1);\n  quiet(1);\n  calm(2);\n  use(3);\n  hook(4);\n}\n")
+
+
+def quiet_calls(work, proc):
+    text = proc.stdout.decode("latin-1") + proc.stderr.decode("latin-1")
+    if proc.returncode != 0:
+        return f"qzcomp or the dump failed:\n{text}"
+    f = text[text.index('GLOBAL_CODE "?f@@YAXXZ"'):]
+    sites = re.findall(r"call site: 0x[0-9a-f]{8}", f)
+    if len(sites) != 2:
+        return f"expected call sites for use and the pointer only, found {sites}\n{text}"
+    if "call site:" in text[:text.index('GLOBAL_CODE "?f@@YAXXZ"')]:
+        return f"a function without actions has call sites\n{text}"
+    return None
+
+
+CASES += [
+    Case(name="calls of functions that cannot throw get no call site",
+         argv=["sh", "-c", "qzcomp -c t.cpp && qzlink -dis -show exceptions t.obj"],
+         files={"t.cpp": QUIET.encode()}, check=quiet_calls),
+]
+
+
+# A temporary built before anything else of its statement runs gets a
+# statement of its own and a plain destroy action; one built only when an
+# operand of && runs keeps its flag. A specification lists its types and
+# the handler of unexpected exceptions, unless the function cannot throw.
+SPLIT = (CPP + "struct K { K(int); ~K(); int get() const; };\nvoid use(int);\n"
+         "int f(int x) {\n  use(K(1).get());\n  if (x && K(2).get())\n    return 1;\n  return 0;\n}\n"
+         "void g(int x) throw(int, K) { use(x); }\nint h(int x) throw() { return x + 1; }\n")
+
+
+def split_tables(work, proc):
+    text = proc.stdout.decode("latin-1") + proc.stderr.decode("latin-1")
+    if proc.returncode != 0 or "WARNING" in text:
+        return f"qzcomp or the dump failed:\n{text}"
+    tables = re.findall(r"\*\*\* EXCEPTION TABLE \(\.rdata #\d+\) \*\*\*(.*?)code_length", text, re.S)
+    if len(tables) != 3:
+        return f"expected the tables of f, g and h\n{text}"
+    f, g, h = tables
+    if "(DESTROYLOCAL)" not in f or "(DESTROYLOCALCOND)" not in f:
+        return f"expected a plain and a flagged temporary in f\n{text}"
+    if "specs: 0x00000002" not in g or "'H'" not in g or "'!?AUK@@!'" not in g or "(ACTIVECATCHBLOCK)" not in g:
+        return f"expected g's specification of int and K and its handler's call\n{text}"
+    if "no actions" not in h:
+        return f"h cannot throw and needs no specification\n{text}"
+    return None
+
+
+CASES += [
+    Case(name="temporaries built first get plain actions; specifications list their types",
+         argv=["sh", "-c", "qzcomp -c t.cpp && qzlink -dis -show exceptions t.obj"],
+         files={"t.cpp": SPLIT.encode()}, check=split_tables),
+]

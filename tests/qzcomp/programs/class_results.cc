@@ -41,7 +41,19 @@ static int early(int i) {
     return 0;
 }
 
-extern "C" int main() {
+extern "C" struct Point {
+    int x, y, z;
+};
+
+Point rotated(const Point &from) {
+    Point r;
+    r.x = from.y;
+    r.y = from.z;
+    r.z = from.x;
+    return r;
+}
+
+int main() {
     K k = 2;
     printf("k %d\n", k.get());
     printf("byRef %d\n", byRef(3));
@@ -53,5 +65,11 @@ extern "C" int main() {
     printf("n %d\n", n.get());
     printf("pair %d\n", pair(8).b.get());
     printf("early %d\n", early(9));
+    // Assigned results of a class without a destructor: built in the target
+    // unless the call also reads the target.
+    Point p = {1, 2, 3}, q = {0, 0, 0};
+    q = rotated(p);
+    p = rotated(p);
+    printf("q %d %d %d p %d %d %d\n", q.x, q.y, q.z, p.x, p.y, p.z);
     return 0;
 }
