@@ -30,8 +30,6 @@ using CExprTypes::isReference;
 namespace {
 
 constexpr int16_t kTokCatch = 326, kTokEllipsis = 371, kTokFinally = 394, kTokExcept = 395;
-// The function's body marks: a structured `__try`, a C++ `try`.
-constexpr uint32_t kBodySEHTry = 0x02, kBodyCxxTry = 0x04;
 
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CExcept", line); }
 
@@ -266,9 +264,9 @@ Statement *CExcept_ParseTryBlock(StatementContext *ctx, bool functionTry)
         CParser_NotImplemented("the Microsoft exception tables");
     if (!CScope_CurrentFunction)
         internal(__LINE__);
-    if (CScope_CurrentFunction->bodyFlags & kBodySEHTry)
+    if (CScope_CurrentFunction->bodyFlags & OBJECT_BODY_TRY)
         CError_Error(297);
-    CScope_CurrentFunction->bodyFlags |= kBodyCxxTry;
+    CScope_CurrentFunction->bodyFlags |= OBJECT_BODY_CXX_TRY;
     Object *exceptionLocal = CFunc_NewTemporaryLocal(exceptionInfoType());
     CFunc_SetupLocalObject(exceptionLocal);
     EHActionRecord *outer = CExcept_CurrentActions;
@@ -583,9 +581,9 @@ Statement *CExcept_ParseSEHTry(StatementContext *ctx)
     Object *function = CScope_CurrentFunction;
     if (!function)
         internal(__LINE__);
-    if (function->bodyFlags & kBodyCxxTry)
+    if (function->bodyFlags & OBJECT_BODY_CXX_TRY)
         CError_Error(297);
-    function->bodyFlags |= kBodySEHTry;
+    function->bodyFlags |= OBJECT_BODY_TRY;
     // The filter's value; volatile, because only the frame handler reads it.
     Object *exceptionLocal = CFunc_NewTemporaryLocal(&stsignedint);
     exceptionLocal->qual |= Q_VOLATILE;

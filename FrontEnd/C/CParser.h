@@ -80,9 +80,10 @@ struct Object {
 constexpr uint8_t ENTRY_KIND_OBJECT = 5;
 enum : uint32_t {
     OBJECT_BODY_ASM = 0x01,
-    OBJECT_BODY_TRY = 0x02,
+    OBJECT_BODY_TRY = 0x02,  // structured exception handling (`__try`)
     // no call in the body can raise an exception, so neither can a call of it
     OBJECT_BODY_CANNOT_THROW = 0x04,
+    OBJECT_BODY_CXX_TRY = 0x08,  // a C++ try block
 };
 
 // The object an alias chain ends in.

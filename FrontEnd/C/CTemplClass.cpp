@@ -711,39 +711,6 @@ ScopeRecord *namespaceOf(ScopeRecord *scope)
 
 // ---- replay --------------------------------------------------------------
 
-// The parser's view of the current token, kept over a replay.
-struct TokenState {
-    int16_t code = CurTokenCode;
-    uint8_t flags = CurTokenFlags;
-    CInt64 integer = CurTokenInt;
-    double floating = CurTokenFloat;
-    NameNode *name = CurTokenName;
-    const char *text = CurTokenText;
-    int32_t length = CurTokenLength;
-    uint16_t textFlag = CurTokenTextFlag;
-    int16_t subCode = CurTokenSubCode;
-    ~TokenState()
-    {
-        CurTokenCode = code;
-        CurTokenFlags = flags;
-        CurTokenInt = integer;
-        CurTokenFloat = floating;
-        CurTokenName = name;
-        CurTokenText = text;
-        CurTokenLength = length;
-        CurTokenTextFlag = textFlag;
-        CurTokenSubCode = subCode;
-    }
-};
-
-// An instance is read once, whatever asked for it: a trial parse that
-// named it sees the instance complete, and the errors of its body are
-// reported rather than taken for the trial's failure.
-struct NoTrap {
-    ErrorTrap *saved = CError_Trap;
-    NoTrap() { CError_Trap = nullptr; }
-    ~NoTrap() { CError_Trap = saved; }
-};
 
 // Work the instances left for the end of the namespace-scope declaration:
 // an inline member body, or an out-of-class definition read in its
@@ -767,8 +734,8 @@ TemplateParam *declarationParams = nullptr;
 
 void readPending(PendingWork &w)
 {
-    NoTrap noTrap;
-    TokenState tokenState;
+    TemplReplayNoTrap noTrap;
+    TemplReplayTokenState tokenState;
     for (void *u : w.users)
         CTemplTool_PushInstantiation(u, true);
     CTemplTool_PushInstantiation(w.instance, w.isFunc);
@@ -912,8 +879,8 @@ bool CTemplClass_Instantiate(ClassType *c)
 
     CTemplTool_PushInstantiation(inst, false);
     {
-        NoTrap noTrap;
-        TokenState tokenState;
+        TemplReplayNoTrap noTrap;
+        TemplReplayTokenState tokenState;
         ScopeState saved;
         CScope_SetNamespaceScope(namespaceOf(outer), &saved);
         CScope_Current = argScope;

@@ -7,7 +7,43 @@
 
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
+#include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CTemplTool.h"
+
+// The parser's view of the current token, kept over a replay of a
+// template's saved tokens.
+struct TemplReplayTokenState {
+    int16_t code = CurTokenCode;
+    uint8_t flags = CurTokenFlags;
+    CInt64 integer = CurTokenInt;
+    double floating = CurTokenFloat;
+    NameNode *name = CurTokenName;
+    const char *text = CurTokenText;
+    int32_t length = CurTokenLength;
+    uint16_t textFlag = CurTokenTextFlag;
+    int16_t subCode = CurTokenSubCode;
+    ~TemplReplayTokenState()
+    {
+        CurTokenCode = code;
+        CurTokenFlags = flags;
+        CurTokenInt = integer;
+        CurTokenFloat = floating;
+        CurTokenName = name;
+        CurTokenText = text;
+        CurTokenLength = length;
+        CurTokenTextFlag = textFlag;
+        CurTokenSubCode = subCode;
+    }
+};
+
+// An instance is read once, whatever asked for it: a trial parse that
+// named it sees it complete, and the errors of its text are reported rather
+// than taken for the trial's failure.
+struct TemplReplayNoTrap {
+    ErrorTrap *saved = CError_Trap;
+    TemplReplayNoTrap() { CError_Trap = nullptr; }
+    ~TemplReplayNoTrap() { CError_Trap = saved; }
+};
 
 struct Object;
 struct ScopeRecord;

@@ -79,38 +79,6 @@ TemplArg *instanceArgs(Object *function)
 
 constexpr uint32_t kCv = Q_CONST | Q_VOLATILE;
 
-// The parser's view of the current token, kept over a replay.
-struct TokenState {
-    int16_t code = CurTokenCode;
-    uint8_t flags = CurTokenFlags;
-    CInt64 integer = CurTokenInt;
-    double floating = CurTokenFloat;
-    NameNode *name = CurTokenName;
-    const char *text = CurTokenText;
-    int32_t length = CurTokenLength;
-    uint16_t textFlag = CurTokenTextFlag;
-    int16_t subCode = CurTokenSubCode;
-    ~TokenState()
-    {
-        CurTokenCode = code;
-        CurTokenFlags = flags;
-        CurTokenInt = integer;
-        CurTokenFloat = floating;
-        CurTokenName = name;
-        CurTokenText = text;
-        CurTokenLength = length;
-        CurTokenTextFlag = textFlag;
-        CurTokenSubCode = subCode;
-    }
-};
-
-// An instance's declaration is read once, whatever asked for it: its
-// errors are reported rather than taken for a trial parse's failure.
-struct NoTrap {
-    ErrorTrap *saved = CError_Trap;
-    NoTrap() { CError_Trap = nullptr; }
-    ~NoTrap() { CError_Trap = saved; }
-};
 
 size_t paramCount(const FuncTemplateRecord *r)
 {
@@ -462,8 +430,8 @@ FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
     {
         // The declaration is read again where the parameter names stand for
         // the arguments: its type is the instance's.
-        NoTrap noTrap;
-        TokenState tokenState;
+        TemplReplayNoTrap noTrap;
+        TemplReplayTokenState tokenState;
         ScopeState saved;
         CScope_SetNamespaceScope(CTemplClass_NamespaceOf(home), &saved);
         CScope_Current = argScope;

@@ -202,82 +202,12 @@ TEST_F(TemplateCorpusTest, CompilesWhatClangAccepts) {
     Judge(names, found, expected, heading, !only || !*only, "QZ_TEMPLATES_TABLE", "tests that clang accepts");
 }
 
-// The run tests: each qz build must exit 0 under Wine as clang's does.
-// QZ_TEMPLATES_RUN_TABLE=FILE writes the results as found.
-TEST_F(TemplateCorpusTest, RunTestsExitAsClangsBuildDoes) {
-    const std::string runTable = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/template_run_failures.txt";
-    ASSERT_EQ(access((programbuild::kMingw + "/libmsvcrt.a").c_str(), R_OK), 0)
-        << "MinGW-w64's i686 import libraries are needed";
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(kCorpus)) {
-        if (entry.path().extension() != ".C")
-            continue;
-        std::ifstream in(entry.path());
-        std::stringstream text;
-        text << in.rdbuf();
-        if (SelectedRun(text.str()))
-            names.push_back(entry.path().stem().string());
-    }
-    std::sort(names.begin(), names.end());
-    ASSERT_GT(names.size(), 20u) << "the corpus looks incomplete";
-    std::map<std::string, std::string> expected;
-    std::string heading;
-    ASSERT_TRUE(ReadTable(runTable, expected, heading)) << runTable;
-
-    char made[] = "/tmp/qz-template-run-XXXXXX";
-    ASSERT_NE(mkdtemp(made), nullptr);
-    const std::string dir = made;
-    const std::string runtime = programbuild::Runtime(dir);
-    const std::string bin = std::string(QZ_BINARY_DIR);
-    std::vector<std::string> found(names.size());
-    std::atomic<size_t> next{0};
-    unsigned workers = std::max(2u, std::thread::hardware_concurrency() / 4);
-    std::vector<std::thread> pool;
-    for (unsigned w = 0; w < workers; ++w)
-        pool.emplace_back([&] {
-            for (size_t i; (i = next++) < names.size();) {
-                const std::string source = Quote(kCorpus + "/" + names[i] + ".C");
-                const std::string stem = dir + "/" + names[i];
-                ToolResult clang = RunTool(
-                    "timeout 120 clang --target=i686-pc-windows-msvc -std=c++98 -mno-sse -O0 -w -fno-exceptions "
-                    "-fno-rtti -x c++ -c " + source + " -o " + Quote(stem + "-clang.obj") + " && " +
-                    programbuild::ClangLink(stem + "-clang.exe", Quote(stem + "-clang.obj") + runtime));
-                if (clang.status != 0 || RunUnderWine(stem + "-clang.exe", 60).status != 0) {
-                    found[i] = kClangMark;
-                    continue;
-                }
-                ToolResult compiled = RunTool("timeout 120 " + Quote(bin + "/qzcomp") + " -c -lang c++ -msgstyle gcc " +
-                                              source + " -o " + Quote(stem + "-qz.obj"));
-                if (compiled.status != 0) {
-                    found[i] = "compile: " + FirstMessage(compiled.output);
-                    continue;
-                }
-                ToolResult linked =
-                    RunTool(programbuild::QzLink(stem + "-qz.exe", Quote(stem + "-qz.obj") + runtime));
-                if (linked.status != 0) {
-                    found[i] = "link: " + linked.output.substr(0, linked.output.find('\n'));
-                    continue;
-                }
-                ToolResult ran = RunUnderWine(stem + "-qz.exe", 60);
-                if (ran.status != 0)
-                    found[i] = "run: exit " + std::to_string(ran.status);
-            }
-        });
-    for (auto &t : pool)
-        t.join();
-    fs::remove_all(dir);
-
-    Judge(names, found, expected, heading, true, "QZ_TEMPLATES_RUN_TABLE", "run tests whose clang build exits 0");
-}
-
-// GCC's exception tests: the run tests that include no header are built by
-// clang with C++ exceptions and by qzcomp, and each qz build must exit 0
-// under Wine where clang's does, unless eh_run_failures.txt says what went
-// wrong. QZ_EH_RUN_TABLE=FILE writes the results as found.
-TEST(ExceptionCorpusTest, RunTestsExitAsClangsBuildDoes) {
-    const std::string corpus = "/var/cache/qz/gcc-eh";
-    const std::string runTable = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/eh_run_failures.txt";
-    ASSERT_TRUE(fs::exists(corpus + "/.complete")) << corpus << " is missing: .ci/setup fetches it";
+// The run tests of `corpus` that include no header: each is built by clang
+// (`clangFlags`, linked with `clangRuntime` too) and by qzcomp, and each qz
+// build must exit 0 under Wine where clang's does, unless `table` says what
+// went wrong; `tableVariable`=FILE writes the results as found.
+void RunCorpusPrograms(const std::string &corpus, const std::string &table, const std::string &clangFlags,
+                       bool clangExceptions, const char *tableVariable, const char *what) {
     ASSERT_EQ(access((programbuild::kMingw + "/libmsvcrt.a").c_str(), R_OK), 0)
         << "MinGW-w64's i686 import libraries are needed";
     std::vector<std::string> names;
@@ -294,13 +224,13 @@ TEST(ExceptionCorpusTest, RunTestsExitAsClangsBuildDoes) {
     ASSERT_GT(names.size(), 20u) << "the corpus looks incomplete";
     std::map<std::string, std::string> expected;
     std::string heading;
-    ASSERT_TRUE(ReadTable(runTable, expected, heading)) << runTable;
+    ASSERT_TRUE(ReadTable(table, expected, heading)) << table;
 
-    char made[] = "/tmp/qz-eh-run-XXXXXX";
+    char made[] = "/tmp/qz-corpus-run-XXXXXX";
     ASSERT_NE(mkdtemp(made), nullptr);
     const std::string dir = made;
     const std::string runtime = programbuild::Runtime(dir);
-    const std::string clangRuntime = programbuild::ClangExceptionRuntime(dir);
+    const std::string clangRuntime = clangExceptions ? programbuild::ClangExceptionRuntime(dir) : "";
     const std::string bin = std::string(QZ_BINARY_DIR);
     std::vector<std::string> found(names.size());
     std::atomic<size_t> next{0};
@@ -312,9 +242,8 @@ TEST(ExceptionCorpusTest, RunTestsExitAsClangsBuildDoes) {
                 const std::string source = Quote(corpus + "/" + names[i] + ".C");
                 const std::string stem = dir + "/" + names[i];
                 ToolResult clang = RunTool(
-                    "timeout 120 clang --target=i686-pc-windows-msvc -std=c++98 -mno-sse -O0 -w -fexceptions "
-                    "-fcxx-exceptions -fno-rtti -mstack-probe-size=1000000 -x c++ -c " + source + " -o " +
-                    Quote(stem + "-clang.obj") + " && " +
+                    "timeout 120 clang --target=i686-pc-windows-msvc -std=c++98 -mno-sse -O0 -w " + clangFlags +
+                    " -x c++ -c " + source + " -o " + Quote(stem + "-clang.obj") + " && " +
                     programbuild::ClangLink(stem + "-clang.exe", Quote(stem + "-clang.obj") + runtime + clangRuntime));
                 if (clang.status != 0 || RunUnderWine(stem + "-clang.exe", 60).status != 0) {
                     found[i] = kClangMark;
@@ -341,7 +270,24 @@ TEST(ExceptionCorpusTest, RunTestsExitAsClangsBuildDoes) {
         t.join();
     fs::remove_all(dir);
 
-    Judge(names, found, expected, heading, true, "QZ_EH_RUN_TABLE", "exception run tests whose clang build exits 0");
+    Judge(names, found, expected, heading, true, tableVariable, what);
+}
+
+// The template run tests: QZ_TEMPLATES_RUN_TABLE=FILE writes the results.
+TEST_F(TemplateCorpusTest, RunTestsExitAsClangsBuildDoes) {
+    RunCorpusPrograms(kCorpus, std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/template_run_failures.txt",
+                      "-fno-exceptions -fno-rtti", false, "QZ_TEMPLATES_RUN_TABLE",
+                      "run tests whose clang build exits 0");
+}
+
+// GCC's exception tests, built by clang with C++ exceptions:
+// QZ_EH_RUN_TABLE=FILE writes the results.
+TEST(ExceptionCorpusTest, RunTestsExitAsClangsBuildDoes) {
+    const std::string corpus = "/var/cache/qz/gcc-eh";
+    ASSERT_TRUE(fs::exists(corpus + "/.complete")) << corpus << " is missing: .ci/setup fetches it";
+    RunCorpusPrograms(corpus, std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/eh_run_failures.txt",
+                      "-fexceptions -fcxx-exceptions -fno-rtti -mstack-probe-size=1000000", true, "QZ_EH_RUN_TABLE",
+                      "exception run tests whose clang build exits 0");
 }
 
 }  // namespace

@@ -420,26 +420,32 @@ void buildIntervals(std::vector<Inst *> &list, std::vector<Interval> &intervals)
     }
 }
 
+// The live virtual registers: forced ones take their own physical register
+// and go to `forced`, the others to `free`.
+void placeForced(std::vector<Interval> &intervals, uint32_t count, std::vector<uint16_t> &free,
+                 std::vector<uint16_t> &forced) {
+    for (uint16_t r = 8; r < count; ++r) {
+        Interval &iv = intervals[r];
+        if (iv.start == UINT32_MAX)
+            continue;
+        uint16_t physical = RegAll_GetForcedRegister(OmReg, r);
+        if (physical < 8) {
+            iv.physical = physical;
+            forced.push_back(r);
+        } else {
+            free.push_back(r);
+        }
+    }
+}
+
 // One linear pass over the list: every virtual register takes a physical
 // one free over its stretch. Returns the registers to spill, none when all
 // were placed.
 std::vector<uint16_t> allocateOnce(std::vector<Inst *> &list, std::vector<Interval> &intervals) {
     uint32_t count = RegAll_NextVirtRegNumber[0];
     buildIntervals(list, intervals);
-    // Forced registers take their own physical register.
-    std::vector<uint16_t> order;
-    std::vector<uint16_t> forcedList;
-    for (uint16_t r = 8; r < count; ++r) {
-        Interval &iv = intervals[r];
-        if (iv.start == UINT32_MAX)
-            continue;
-        uint16_t forced = RegAll_GetForcedRegister(OmReg, r);
-        if (forced < 8) {
-            iv.physical = forced;
-            forcedList.push_back(r);
-        } else
-            order.push_back(r);
-    }
+    std::vector<uint16_t> order, forcedList;
+    placeForced(intervals, count, order, forcedList);
     std::stable_sort(order.begin(), order.end(),
                      [&](uint16_t a, uint16_t b) { return intervals[a].start < intervals[b].start; });
     static const uint16_t kPreference[6] = {0, 1, 2, 3, 6, 7};
@@ -806,17 +812,7 @@ ColourResult colourOnce(std::vector<Inst *> &list, std::vector<Interval> &interv
     static const uint16_t kPreference[6] = {0, 1, 2, 3, 6, 7};
     const uint32_t kAllocatable = 0xCF;
     std::vector<uint16_t> nodes, forcedList;
-    for (uint16_t r = 8; r < count; ++r) {
-        Interval &iv = intervals[r];
-        if (iv.start == UINT32_MAX)
-            continue;
-        uint16_t forced = RegAll_GetForcedRegister(OmReg, r);
-        if (forced < 8) {
-            iv.physical = forced;
-            forcedList.push_back(r);
-        } else
-            nodes.push_back(r);
-    }
+    placeForced(intervals, count, nodes, forcedList);
     // Physical registers the stretch names or changes, and forced registers
     // holding their value over it, are out of reach.
     std::vector<uint32_t> blocked(count, 0);

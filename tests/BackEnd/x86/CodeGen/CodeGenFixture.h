@@ -62,6 +62,16 @@ protected:
         std::memset(&copts, 0, sizeof copts);
     }
 
+    static Inst *Add(Inst *inst) { return AppendInst(inst); }
+    // The opcodes left in the list, NOOPs gone, as the table rows write them.
+    static std::vector<uint16_t> Opcodes() {
+        std::vector<uint16_t> out;
+        for (Inst *i = InstList.first; i; i = i->next)
+            if (i->opcode != OP_NOOP)
+                out.push_back(i->opcode);
+        return out;
+    }
+
     static Oper RegisterOf(uint8_t mode, uint16_t reg) {
         Oper o;
         return *RegClassOp(&o, mode, nullptr, reg, kNoReg);

@@ -17,16 +17,8 @@ protected:
         CodeGenTest::SetUp();
         ResetInsts();
     }
-    static Inst *Add(Inst *inst) { return AppendInst(inst); }
     // A static slot with no register in its address: the kind the table keeps.
     static Oper G(int32_t disp = 0x1000) { return M(-1, disp); }
-    static std::vector<uint16_t> Opcodes() {
-        std::vector<uint16_t> out;
-        for (Inst *i = InstList.first; i; i = i->next)
-            if (i->opcode != OP_NOOP)
-                out.push_back(i->opcode);
-        return out;
-    }
 };
 
 TEST_F(PeepholeKnownTest, ASecondLoadGoesOnlyWhileNothingMayHaveChangedTheSlot) {

@@ -22,17 +22,8 @@ protected:
         CodeGenTest::SetUp();
         ResetInsts();
     }
-    static Inst *Add(Inst *inst) { return AppendInst(inst); }
     static Inst *Jcc(uint8_t cc, uint32_t label) { return Add(X(OP_JCC, SZ_NONE, L(label), Oper{}, Oper{}, cc)); }
     static Inst *Jmp(uint32_t label) { return Add(X(OP_JMP, SZ_NONE, L(label))); }
-    // The opcodes left, NOOPs gone, as the table rows write them.
-    static std::vector<uint16_t> Opcodes() {
-        std::vector<uint16_t> out;
-        for (Inst *i = InstList.first; i; i = i->next)
-            if (i->opcode != OP_NOOP)
-                out.push_back(i->opcode);
-        return out;
-    }
     static void Run() { Peephole_ValueNumbering(1); }
 };
 
