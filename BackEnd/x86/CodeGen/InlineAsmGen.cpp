@@ -484,8 +484,9 @@ bool InlineAsm_ReadPackedAsm(const uint8_t *block, uint32_t size, InlineAsmPacke
     uint32_t lo[3], hi[3];
     decode(block, size, &inst, lo, hi);
     // The instruction must be one the assembler could have made: checked
-    // with stand-ins for what it names, physical registers only.
-    static Object standIn;
+    // with one placeholder object for whatever it names, physical registers
+    // only.
+    static Object named;
     for (int i = 0; i < 3; ++i) {
         Oper &o = inst.op[i];
         out[i] = InlineAsmPackedOperand{};
@@ -497,11 +498,11 @@ bool InlineAsm_ReadPackedAsm(const uint8_t *block, uint32_t size, InlineAsmPacke
             o.value = 0;
         } else if (o.mode == OmAsmLocal || o.mode == OmAsmLocalMem) {
             out[i].local = int32_t(lo[i]);
-            o.ref = &standIn;
+            o.ref = &named;
         } else {
             out[i].object = reinterpret_cast<Object *>(uintptr_t(uint64_t(hi[i]) << 32 | lo[i]));
             out[i].objectPlace = kHeaderBytes + uint32_t(i) * kOperBytes + 12;
-            o.ref = (lo[i] || hi[i]) ? &standIn : nullptr;
+            o.ref = (lo[i] || hi[i]) ? &named : nullptr;
         }
         bool registers = o.opclass == OcRegister || o.opclass == OcMemory;
         if (registers && (!isPhysical(o.reg) || (o.opclass == OcMemory && !isPhysical(o.index))))
