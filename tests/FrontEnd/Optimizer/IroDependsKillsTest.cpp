@@ -20,6 +20,7 @@
 #include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 #include "tests/FrontEnd/Common/PoolFixture.h"
+#include "tests/FrontEnd/Optimizer/LinearBuilder.h"
 
 namespace {
 
@@ -49,18 +50,14 @@ protected:
 
     // A variable of the function: a local (addressed or not) or global data.
     IroVar *Var(Type *type, uint8_t datatype, bool addressed = false, uint32_t qual = 0) {
-        objects.emplace_back();
-        Object *o = &objects.back();
-        std::memset(static_cast<void *>(o), 0, sizeof *o);
+        Object *o = Zeroed(objects);
         o->datatype = datatype;
         o->type = type;
         o->qual = qual;
         return IRO_RegisterVar(o, true, !addressed, false);
     }
     LinearNode *N(uint8_t kind, uint8_t op, Type *type, LinearNode *a = nullptr, LinearNode *b = nullptr) {
-        nodes.emplace_back();
-        LinearNode *n = &nodes.back();
-        std::memset(static_cast<void *>(n), 0, sizeof *n);
+        LinearNode *n = Zeroed(nodes);
         n->kind = kind;
         n->op = op;
         n->type = type;
@@ -70,25 +67,13 @@ protected:
         return n;
     }
     LinearNode *Ref(IroVar *v) {
-        enodes.emplace_back();
-        ENode *e = &enodes.back();
-        std::memset(static_cast<void *>(e), 0, sizeof *e);
-        e->type = EOBJREF;
-        e->object = v->object;
         LinearNode *n = N(LK_OPERAND, EOBJREF, &stvoidptr);
-        n->enode = e;
+        n->enode = RefNode(enodes, v->object);
         return n;
     }
     LinearNode *Int(int32_t value) {
-        enodes.emplace_back();
-        ENode *e = &enodes.back();
-        std::memset(static_cast<void *>(e), 0, sizeof *e);
-        e->type = EINTCONST;
-        e->rtype = &stsignedint;
-        e->intval.lo = value;
-        e->intval.hi = value < 0 ? -1 : 0;
         LinearNode *n = N(LK_OPERAND, EINTCONST, &stsignedint);
-        n->enode = e;
+        n->enode = IntNode(enodes, value, &stsignedint);
         return n;
     }
     LinearNode *Load(IroVar *v) { return N(LK_MONADIC, EINDIRECT, v->object->type, Ref(v)); }

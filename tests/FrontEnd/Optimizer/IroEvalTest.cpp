@@ -12,6 +12,7 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Optimizer/IroEval.h"
+#include "tests/FrontEnd/Optimizer/LinearBuilder.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
@@ -28,35 +29,20 @@ protected:
         IRO_InitOpAssociative();
     }
     LinearNode *N(uint8_t kind, uint8_t op, Type *type) {
-        nodes.emplace_back();
-        LinearNode *n = &nodes.back();
-        std::memset(static_cast<void *>(n), 0, sizeof *n);
+        LinearNode *n = Zeroed(nodes);
         n->kind = kind;
         n->op = op;
         n->type = type;
         return n;
     }
     LinearNode *Int(int64_t v, Type *type) {
-        enodes.emplace_back();
-        ENode *e = &enodes.back();
-        std::memset(static_cast<void *>(e), 0, sizeof *e);
-        e->type = EINTCONST;
-        e->rtype = type;
-        e->intval.lo = int32_t(uint32_t(uint64_t(v)));
-        e->intval.hi = int32_t(uint32_t(uint64_t(v) >> 32));
         LinearNode *n = N(LK_OPERAND, EINTCONST, type);
-        n->enode = e;
+        n->enode = IntNode(enodes, v, type);
         return n;
     }
     LinearNode *Float(double v, Type *type) {
-        enodes.emplace_back();
-        ENode *e = &enodes.back();
-        std::memset(static_cast<void *>(e), 0, sizeof *e);
-        e->type = EFLOATCONST;
-        e->rtype = type;
-        e->floatval = v;
         LinearNode *n = N(LK_OPERAND, EFLOATCONST, type);
-        n->enode = e;
+        n->enode = FloatNode(enodes, v, type);
         return n;
     }
     LinearNode *Var(Type *type) {

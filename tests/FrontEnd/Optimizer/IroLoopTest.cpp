@@ -25,6 +25,7 @@
 #include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 #include "tests/FrontEnd/Common/PoolFixture.h"
+#include "tests/FrontEnd/Optimizer/LinearBuilder.h"
 
 namespace {
 
@@ -52,9 +53,7 @@ public:  // the case tables build their loop bodies through a reference
     }
 
     Object *Local(uint32_t qual = 0) {
-        objects.emplace_back();
-        Object *o = &objects.back();
-        std::memset(static_cast<void *>(o), 0, sizeof *o);
+        Object *o = Zeroed(objects);
         o->datatype = DATA_KIND_LOCAL;
         o->type = &stsignedint;
         o->qual = qual;
@@ -72,25 +71,14 @@ public:  // the case tables build their loop bodies through a reference
         return n;
     }
     LinearNode *Ref(Object *o) {
-        enodes.emplace_back();
-        ENode *e = &enodes.back();
-        std::memset(static_cast<void *>(e), 0, sizeof *e);
-        e->type = EOBJREF;
-        e->object = o;
         LinearNode *n = Add(LK_OPERAND, EOBJREF);
-        n->enode = e;
+        n->enode = RefNode(enodes, o);
         n->flags |= LN_IND;
         return n;
     }
     LinearNode *Int(int32_t v) {
-        enodes.emplace_back();
-        ENode *e = &enodes.back();
-        std::memset(static_cast<void *>(e), 0, sizeof *e);
-        e->type = EINTCONST;
-        e->rtype = &stsignedint;
-        e->intval.lo = v;
         LinearNode *n = Add(LK_OPERAND, EINTCONST);
-        n->enode = e;
+        n->enode = IntNode(enodes, v, &stsignedint);
         return n;
     }
     LinearNode *Load(Object *o) { return Add(LK_MONADIC, EINDIRECT, Ref(o)); }
@@ -100,9 +88,7 @@ public:  // the case tables build their loop bodies through a reference
         Add(LK_DIADIC, EASS, target, value);
     }
     CodeLabel *Label() {
-        labels.emplace_back();
-        CodeLabel *l = &labels.back();
-        std::memset(static_cast<void *>(l), 0, sizeof *l);
+        CodeLabel *l = Zeroed(labels);
         LinearNode *n = Add(LK_LABEL);
         n->label = l;
         n->flags |= LN_BLOCK_START;
