@@ -10,6 +10,7 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParserTentative.h"
 #include "FrontEnd/C/CMemberPointer.h"
@@ -161,9 +162,15 @@ struct PendingDeprecation {
     SourceRef position{};
 } pending;
 
-// Stand-in: the source-file records are not built yet, so the declaring
-// file's name cannot be printed.
-const char *fileNameOf(SourceFile *) { return ""; }
+// The declaring file's path as the source-file record holds it.
+const char *fileNameOf(const SourceFile *file)
+{
+    if (!file)
+        return "";
+    if (file->path)
+        return file->path;
+    return file->name ? file->name->text : "";
+}
 
 // ---- class member search state ----
 

@@ -95,6 +95,12 @@ CHECK(g1, sizeof(struct G) == 9)
     Case(name="warn_padding names the pad after a member; a union has none", argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", "t.c"],
          files={"t.c": b"#pragma warn_padding on\nstruct S { char c; int i; };\nunion U { char c; int i; };\n"},
          stderr=Exact("t.c:2: warning: 3 pad byte(s) inserted after data member 'c'\n")),
+    # The deprecation warning names the file and line of the declaration.
+    Case(name="a deprecated function's use names where it was declared",
+         argv=["qzcomp", "-nocodegen", "-gccext", "on", "-msgstyle", "gcc", "t.c"],
+         files={"d.h": b"\nint old(void) __attribute__((deprecated));\n",
+                "t.c": b"#include \"d.h\"\nint use(void) { return old(); }\n"},
+         stderr=Exact("t.c:2: warning: `old' is deprecated (declared at d.h:2)\n")),
     # C89 takes a variable with a storage class or qualifier but no type specifier as an int; C++ does not.
     diagnosed("variables without a type specifier in C", "static stat_int_arr[100];\nconst c = 2;\n"
               "extern *p;\nint *p;\ntypedef char ok[sizeof stat_int_arr == 400 ? 1 : -1];\n"
