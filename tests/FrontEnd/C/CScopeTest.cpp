@@ -1,4 +1,5 @@
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/Common/CPreprocessor.h"
 
 #include <gtest/gtest.h>
 
@@ -537,11 +538,13 @@ TEST_F(MemberTest, QualifiedTypeNamesAndMemberSignatures)
 
 TEST_F(ScopeTest, DeprecatedTypedefsWarnAtOnceOrWhenTheDeclaratorEnds)
 {
-    static int someFile;
+    static char path[] = "old.h";
+    SourceFile file{};
+    file.path = path;
     TypedefEntry *td = Alloc<TypedefEntry>();
     td->kind = ENTRY_TYPEDEF;
     td->type = &stsignedint;
-    td->deprecatedFile = reinterpret_cast<SourceFile *>(&someFile);
+    td->deprecatedFile = &file;
     td->deprecatedLine = 12;
     CScope_AddObject(global(), N("old_t"), td);
     ScopeObjectList *list = CScope_FindName(global(), N("old_t"));
@@ -549,7 +552,7 @@ TEST_F(ScopeTest, DeprecatedTypedefsWarnAtOnceOrWhenTheDeclaratorEnds)
     LookupResult r{};
     ASSERT_TRUE(CScope_SetLookupResult(&r, list, N("old_t"), 2));
     EXPECT_EQ(Numbers(), std::vector<int>{403});
-    EXPECT_EQ(Reports().back().text.rfind("`old_t' is deprecated (declared at ", 0), 0u);
+    EXPECT_EQ(Reports().back().text.rfind("`old_t' is deprecated (declared at old.h", 0), 0u);
 
     ClearReports();
     ASSERT_TRUE(CScope_SetLookupResult(&r, list, N("old_t"), 1));
