@@ -11,6 +11,7 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInt64.h"
+#include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -789,6 +790,11 @@ Type *CClass_CopyTypeChain(Type *type)
         *p = *static_cast<PointerType *>(type);
         return p;
     }
+    if (type->kind == TK_MEMBERPOINTER) {
+        auto *m = static_cast<MemberPointerType *>(Mem_GlobalAlloc(sizeof(MemberPointerType)));
+        *m = *static_cast<MemberPointerType *>(type);
+        return m;
+    }
     if (type->kind == TK_ARRAY) {
         auto *a = static_cast<ArrayType *>(Mem_GlobalAlloc(sizeof(ArrayType)));
         *a = *static_cast<ArrayType *>(type);
@@ -807,9 +813,12 @@ Type *CClass_MemberAccessQualifiers(Type *type, uint32_t qual, uint16_t objectFl
     if (fromObject && (inner->kind == TK_POINTER || inner->kind == TK_MEMBERPOINTER)) {
         Type *copy = CClass_CopyTypeChain(type);
         Type *in = stripArrays(copy);
-        if (in->kind != TK_POINTER)
+        if (in->kind == TK_POINTER)
+            static_cast<PointerType *>(in)->qual |= fromObject;
+        else if (in->kind == TK_MEMBERPOINTER)
+            static_cast<MemberPointerType *>(in)->qual |= fromObject;
+        else
             internal(__LINE__);
-        static_cast<PointerType *>(in)->qual |= fromObject;
         *outQual = qual & (Q_CONST | Q_VOLATILE);
         return copy;
     }

@@ -33,6 +33,7 @@
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CInline.h"
+#include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrec.h"
 #include "FrontEnd/C/CPrecImage.h"
@@ -80,6 +81,7 @@ enum RecordKind : std::uint16_t {
     RK_ACTION,       // an exception action of a packed body
     RK_DATALIST,     // the header's data definitions, in definition order
     RK_FRIENDLIST,   // the friends each class names
+    RK_THROWSPEC,    // one type of an exception specification
     RK_LAST
 };
 
@@ -535,6 +537,13 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         ptr(u->nspace, RK_SCOPE);
         break;
     }
+    case RK_THROWSPEC: {
+        auto* t = static_cast<const ThrowSpec*>(target);
+        ptr(t->next, RK_THROWSPEC);
+        ptr(t->type, RK_TYPE);
+        u32(t->qual);
+        break;
+    }
     case RK_NAMESPACE: {
         auto* n = static_cast<const NamespaceEntry*>(target);
         u8(n->access);
@@ -749,8 +758,6 @@ void ImageWriter::type(const Type* t)
         if (!longForm)
             shortForm_.insert(t);
         u8(longForm);
-        if (f->exspecs)
-            refuse("an exception specification in a precompiled header");
         if (f->flags & (FUNC_FLAGS_TEMPLATE | FUNC_FLAGS_BODY_AS_TOKENS))
             refuse("a function template in a precompiled header");
         ptr(f->args, RK_PARAM);
@@ -769,6 +776,7 @@ void ImageWriter::type(const Type* t)
             u32(m->funcid);
             u8(m->isStatic);
         }
+        ptr(f->exspecs, RK_THROWSPEC);
         break;
     }
     case TK_BITFIELD: {
@@ -794,8 +802,8 @@ void ImageWriter::type(const Type* t)
     }
     case TK_CLASS: {
         auto* c = static_cast<const ClassType*>(t);
-        if (c->sominfo || c->friends || c->uuid)
-            refuse("a class with friends or a UUID in a precompiled header");
+        if (c->sominfo)
+            refuse("a Direct-to-SOM class in a precompiled header");
         if (c->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST | CLASS_FLAGS_LOCAL))
             refuse("a template in a precompiled header");
         ptr(c->members, RK_SCOPE);
@@ -811,10 +819,20 @@ void ImageWriter::type(const Type* t)
         u16(c->align);
         u8(c->eflags);
         ptr(c->rttiObject, RK_OBJECT);
+        u8(c->uuid != nullptr);
+        if (c->uuid)
+            for (int i = 0; i < 16; ++i)
+                u8(static_cast<const std::uint8_t*>(c->uuid)[i]);
+        break;
+    }
+    case TK_MEMBERPOINTER: {
+        auto* m = static_cast<const MemberPointerType*>(t);
+        ptr(m->ty1, RK_TYPE);
+        ptr(m->ty2, RK_TYPE);
+        u32(m->qual);
         break;
     }
     case TK_TEMPLDEP: refuse("a template in a precompiled header"); break;
-    case TK_MEMBERPOINTER: refuse("a member pointer type in a precompiled header"); break;
     default: refuse("this type in a precompiled header"); break;
     }
 }
@@ -1160,6 +1178,7 @@ private:
         case RK_SCOPE: size = sizeof(ScopeRecord); break;
         case RK_BUCKETS: size = SCOPE_BUCKETS * sizeof(ScopeNameEntry*); break;
         case RK_USING: size = sizeof(ScopeUsingNode); break;
+        case RK_THROWSPEC: size = sizeof(ThrowSpec); break;
         case RK_NAMESPACE: size = sizeof(NamespaceEntry); break;
         case RK_MEMBERVAR: size = sizeof(MemberVarEntry); break;
         case RK_CLASSPATH: size = sizeof(ClassPath); break;
@@ -1213,6 +1232,7 @@ private:
             case TK_BITFIELD: size = sizeof(BitfieldType); break;
             case TK_POINTER: size = sizeof(PointerType); break;
             case TK_ARRAY: size = sizeof(ArrayType); break;
+            case TK_MEMBERPOINTER: size = sizeof(MemberPointerType); break;
             default: CPrecImage_Bad();
             }
             break;
@@ -1489,6 +1509,16 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         u->next = static_cast<ScopeUsingNode*>(ptr(c, RK_USING, self));
         u->nspace = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
         if (!u->nspace)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_THROWSPEC: {
+        // Only the one entry of an empty list has no type.
+        auto* t = static_cast<ThrowSpec*>(record);
+        t->next = static_cast<ThrowSpec*>(ptr(c, RK_THROWSPEC, self));
+        t->type = static_cast<Type*>(ptr(c, RK_TYPE));
+        t->qual = u32(c);
+        if (!t->type && t->next)
             CPrecImage_Bad();
         break;
     }
@@ -1779,6 +1809,7 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
             if (m->theclass)
                 classFields_.push_back(reinterpret_cast<Type**>(&m->theclass));
         }
+        f->exspecs = ptr(c, RK_THROWSPEC);
         break;
     }
     case TK_CLASS: {
@@ -1798,6 +1829,14 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
         k->rttiObject = static_cast<Object*>(ptr(c, RK_OBJECT));
         if (!k->members)
             CPrecImage_Bad();
+        if (std::uint8_t hasUuid = u8(c)) {
+            if (hasUuid != 1)
+                CPrecImage_Bad();
+            auto* uuid = static_cast<std::uint8_t*>(Mem_GlobalAlloc(16));
+            for (int i = 0; i < 16; ++i)
+                uuid[i] = u8(c);
+            k->uuid = uuid;
+        }
         break;
     }
     case TK_BITFIELD: {
@@ -1826,6 +1865,16 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
         a->variableByElement = u8(c);
         if (!a->element)
             CPrecImage_Bad();
+        break;
+    }
+    case TK_MEMBERPOINTER: {
+        auto* m = static_cast<MemberPointerType*>(t);
+        m->ty1 = static_cast<Type*>(ptr(c, RK_TYPE, self));
+        m->ty2 = static_cast<ClassType*>(ptr(c, RK_TYPE));
+        m->qual = u32(c);
+        if (!m->ty1)
+            CPrecImage_Bad();
+        classFields_.push_back(reinterpret_cast<Type**>(&m->ty2));
         break;
     }
     default: CPrecImage_Bad();
@@ -1993,10 +2042,6 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
     ScopeRecord* global = CScope_GlobalNamespace;
     if (!global || !global->hashed)
         CError_Internal("FrontEnd/C/CPrec", __LINE__);
-    if (global->usingList) {
-        out.unsupported = "a using-directive in a precompiled header";
-        return;
-    }
     auto** buckets = static_cast<ScopeNameEntry**>(global->names);
     std::size_t functionCount = 0;
     const InlineHeaderFunction* headerFunctions = CInline_HeaderFunctions(&functionCount);
@@ -2018,6 +2063,7 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
         header.deferredFunctionList = functions.empty() ? 0 : w.root(&functions, RK_FUNCLIST);
         header.initDataList = data.empty() ? 0 : w.root(&data, RK_DATALIST);
         header.friendList = friends.empty() ? 0 : w.root(&friends, RK_FRIENDLIST);
+        header.globalUsingList = global->usingList ? w.root(global->usingList, RK_USING) : 0;
         if (!w.unsupported.empty()) {
             out.unsupported = w.unsupported;
             return;
@@ -2041,7 +2087,7 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     if (size < 4 || size % 4 || image[0] | image[1] | image[2] | image[3])
         CPrecImage_Bad();
     // Lists this compiler does not store yet must be empty.
-    for (std::uint32_t list : {h.globalUsingList, h.classTemplateList, h.somClassList,
+    for (std::uint32_t list : {h.classTemplateList, h.somClassList,
                                h.instanceListA, h.functionTemplateList, h.instanceListB})
         if (list)
             CPrecImage_Bad();
@@ -2074,6 +2120,7 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     std::vector<FriendRecord> friends;
     if (auto* list = static_cast<std::vector<FriendRecord>*>(r.root(h.friendList, RK_FRIENDLIST)))
         friends = std::move(*list);
+    auto* usings = static_cast<ScopeUsingNode*>(r.root(h.globalUsingList, RK_USING));
     // Each object is defined once, and none after the header's last function.
     std::unordered_set<const Object*> defined;
     for (const CInitHeaderData& d : data)
@@ -2161,7 +2208,7 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     for (std::uint32_t b = 0; b < kPrecScopeBuckets; ++b)
         buckets[b] = scopeHeads[b];
     global->nameCount = h.globalNameCount;
-    global->usingList = nullptr;
+    global->usingList = usings;
     CClass_RestoreCompletedClasses(classes);
     CClass_RestoreFriends(friends);
     for (const auto& [function, body] : r.bodies_)

@@ -396,6 +396,31 @@ class Opener { public: int open(const Box &b) { return b.secret + 1; } };
 """
 FRIEND_BODY = "int peek(const Box &b) { return b.secret; }\nint main() { Box b(4); Opener o; return peek(b) + o.open(b); }\n"
 
+# Using-directives at namespace scope, exception specifications, member
+# pointer types and class UUIDs a header declares.
+CPP_MISC_HEADER = """\
+namespace lib { int twice(int v); struct Pair { int a, b; int sum() const { return a + b; } }; }
+namespace outer { namespace inner { inline int three() { return 3; } } using namespace inner; }
+using namespace lib;
+using namespace outer;
+struct Oops { int code; };
+int risky(int v) throw(Oops, int);
+int safe(int v) throw();
+struct Holder { int (Pair::*method)() const; int Pair::*field; };
+inline int through(const Pair &p, const Holder &h) { return (p.*h.method)() + p.*h.field; }
+struct _GUID { unsigned long a; unsigned short b, c; unsigned char d[8]; };
+struct __declspec(uuid("12345678-9abc-def0-1234-56789abcdef0")) Iface { int id; };
+inline int sized(Pair *p) throw() { return p ? p->a : 0; }
+"""
+CPP_MISC_BODY = """\
+int lib::twice(int v) { return 2 * v; }
+int risky(int v) throw(Oops, int) { if (v < 0) throw Oops(); return v; }
+int safe(int v) throw() { return v + 1; }
+int main() { Pair p = {1, 2}; Holder h = {&Pair::sum, &Pair::b};
+    const unsigned char *g = (const unsigned char *)&__uuidof(Iface);
+    return twice(through(p, h)) + three() + risky(1) + safe(2) + sized(&p) + g[0]; }
+"""
+
 # (what, header, source after the first include, options of both compiles,
 #  options of the using compile only)
 SAME = [
@@ -426,6 +451,13 @@ SAME = [
     ("data optimized", DATA_HEADER, DATA_BODY, "-O2", ""),
     ("C++ namespace-scope data and constants", CPP_DATA_HEADER, CPP_DATA_BODY, "-lang c++", ""),
     ("C++ friend functions and classes", FRIEND_HEADER, FRIEND_BODY, "-lang c++", ""),
+    ("C++ inline function that allocates and deletes", "struct A { ~A(); int x; };\n"
+     "inline int f() { A *p = new A; delete p; return 0; }\n", "A::~A() {}\nint main() { return f(); }\n",
+     "-lang c++", ""),
+    ("C++ using-directives, throw lists, member pointers and UUIDs", CPP_MISC_HEADER, CPP_MISC_BODY,
+     "-lang c++", ""),
+    ("C++ using-directives and throw lists with debug information", CPP_MISC_HEADER, CPP_MISC_BODY,
+     "-lang c++ -g", ""),
     ("functions holding assembler", ASM_HEADER, ASM_BODY, "", ""),
     ("functions holding assembler with debug information", ASM_HEADER, ASM_BODY, "-g", ""),
     ("functions holding assembler optimized and expanded", ASM_HEADER, ASM_BODY, "-O2 -inline all", ""),
@@ -573,7 +605,9 @@ for language, header, body, opts, flip in (("C", HEADER, BODY, "", "flipfix"),
                                            ("C++ destroyed locals", DTOR_HEADER, DTOR_BODY, "-lang c++", "flipfix"),
                                            ("C assembler", ASM_HEADER, ASM_BODY, "", "flipfix"),
                                            ("C data definitions", DATA_HEADER, DATA_BODY, "", "flipfix"),
-                                           ("C++ friends", FRIEND_HEADER, FRIEND_BODY, "-lang c++", "flipfix")):
+                                           ("C++ friends", FRIEND_HEADER, FRIEND_BODY, "-lang c++", "flipfix"),
+                                           ("C++ using-directives, throw lists, member pointers", CPP_MISC_HEADER,
+                                            CPP_MISC_BODY, "-lang c++", "flipfix")):
     CASES.append(Case(
         name="%s: bytes damaged across the image (%s): refused or loaded, never a crash" % (language, flip),
         argv=["sh", "-c", "qzcomp %s -precompile w.vlh w.h && python3 tool.py %s w.vlh %d && "
@@ -585,10 +619,10 @@ for language, header, body, opts, flip in (("C", HEADER, BODY, "", "flipfix"),
 
 # ---- refused writes -----------------------------------------------------------
 
-CASES.append(Case(name="a C++ inline function that allocates is not precompiled (no file)",
+CASES.append(Case(name="a class template is not precompiled (no file)",
                   argv=["qzcomp", "-lang", "c++", "-precompile", "w.vlh", "w.h"], status=1,
-                  files={"w.h": "struct A { ~A(); int x; };\ninline int f() { A *p = new A; delete p; return 0; }\n"},
-                  stderr=Contains("an exception specification in a precompiled header"),
+                  files={"w.h": "template<class T> struct V { T x; };\n"},
+                  stderr=Contains("a template in a precompiled header is not implemented"),
                   expect_files={"w.vlh": Absent()}))
 CASES.append(Case(name="a folder that does not exist: the creating message, exit 1",
                   argv=["qzcomp", "-precompile", "nowhere/w.vlh", "w.h"], status=1, files={"w.h": HEADER},

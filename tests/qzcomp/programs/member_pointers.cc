@@ -18,6 +18,12 @@ static int read(D *o, int D::*m) { return o->*m; }
 
 static int D::*pick(int which) { return which ? &D::d : &D::p0; }
 
+// A member pointer held in a const object is itself const.
+struct Pick {
+    int D::*field;
+};
+static int viaConst(const D &d, const Pick &k) { return d.*k.field; }
+
 static D o;
 
 extern "C" int main() {
@@ -41,5 +47,8 @@ extern "C" int main() {
     int D::*stillNone = zero;
     if (stillNone == 0 && &P::p0 != 0)
         sum += 2000000;
+    const Pick k = {&D::b0};
+    if (viaConst(o, k) != 3)
+        return 2;
     return sum == 3157542 ? 0 : 1;
 }
