@@ -38,6 +38,7 @@
 #include "FrontEnd/C/CPrec.h"
 #include "FrontEnd/C/CPrecImage.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CSOM.h"
 #include "FrontEnd/Common/CPrepMacro.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -82,6 +83,8 @@ enum RecordKind : std::uint16_t {
     RK_DATALIST,     // the header's data definitions, in definition order
     RK_FRIENDLIST,   // the friends each class names
     RK_THROWSPEC,    // one type of an exception specification
+    RK_SOMINFO,      // a Direct-to-SOM class's own record
+    RK_RELEASEORDER, // a method name of a SOM class's release order
     RK_LAST
 };
 
@@ -537,6 +540,23 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         ptr(u->nspace, RK_SCOPE);
         break;
     }
+    case RK_SOMINFO: {
+        auto* i = static_cast<const SOMClassInfo*>(target);
+        ptr(i->metaclass, RK_TYPE);
+        ptr(i->classdata, RK_OBJECT);
+        ptr(i->order, RK_RELEASEORDER);
+        u32(i->majorVersion);
+        u32(i->minorVersion);
+        u8(i->callStyle);
+        break;
+    }
+    case RK_RELEASEORDER: {
+        auto* o = static_cast<const ReleaseOrder*>(target);
+        ptr(o->next, RK_RELEASEORDER);
+        name(o->name);
+        u8(o->state);
+        break;
+    }
     case RK_THROWSPEC: {
         auto* t = static_cast<const ThrowSpec*>(target);
         ptr(t->next, RK_THROWSPEC);
@@ -802,8 +822,6 @@ void ImageWriter::type(const Type* t)
     }
     case TK_CLASS: {
         auto* c = static_cast<const ClassType*>(t);
-        if (c->sominfo)
-            refuse("a Direct-to-SOM class in a precompiled header");
         if (c->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST | CLASS_FLAGS_LOCAL))
             refuse("a template in a precompiled header");
         ptr(c->members, RK_SCOPE);
@@ -819,6 +837,7 @@ void ImageWriter::type(const Type* t)
         u16(c->align);
         u8(c->eflags);
         ptr(c->rttiObject, RK_OBJECT);
+        ptr(c->sominfo, RK_SOMINFO);
         u8(c->uuid != nullptr);
         if (c->uuid)
             for (int i = 0; i < 16; ++i)
@@ -1179,6 +1198,8 @@ private:
         case RK_BUCKETS: size = SCOPE_BUCKETS * sizeof(ScopeNameEntry*); break;
         case RK_USING: size = sizeof(ScopeUsingNode); break;
         case RK_THROWSPEC: size = sizeof(ThrowSpec); break;
+        case RK_SOMINFO: size = sizeof(SOMClassInfo); break;
+        case RK_RELEASEORDER: size = sizeof(ReleaseOrder); break;
         case RK_NAMESPACE: size = sizeof(NamespaceEntry); break;
         case RK_MEMBERVAR: size = sizeof(MemberVarEntry); break;
         case RK_CLASSPATH: size = sizeof(ClassPath); break;
@@ -1512,6 +1533,29 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
             CPrecImage_Bad();
         break;
     }
+    case RK_SOMINFO: {
+        auto* i = static_cast<SOMClassInfo*>(record);
+        i->metaclass = static_cast<ClassType*>(ptr(c, RK_TYPE));
+        i->classdata = static_cast<Object*>(ptr(c, RK_OBJECT));
+        i->order = static_cast<ReleaseOrder*>(ptr(c, RK_RELEASEORDER));
+        i->majorVersion = u32(c);
+        i->minorVersion = u32(c);
+        i->callStyle = u8(c);
+        if (i->metaclass)
+            classFields_.push_back(reinterpret_cast<Type**>(&i->metaclass));
+        if (!i->classdata || i->callStyle > 1)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_RELEASEORDER: {
+        auto* o = static_cast<ReleaseOrder*>(record);
+        o->next = static_cast<ReleaseOrder*>(ptr(c, RK_RELEASEORDER, self));
+        o->name = name(c);
+        o->state = u8(c);
+        if (!o->name || o->state > 2)
+            CPrecImage_Bad();
+        break;
+    }
     case RK_THROWSPEC: {
         // Only the one entry of an empty list has no type.
         auto* t = static_cast<ThrowSpec*>(record);
@@ -1829,6 +1873,7 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
         k->rttiObject = static_cast<Object*>(ptr(c, RK_OBJECT));
         if (!k->members)
             CPrecImage_Bad();
+        k->sominfo = ptr(c, RK_SOMINFO);
         if (std::uint8_t hasUuid = u8(c)) {
             if (hasUuid != 1)
                 CPrecImage_Bad();

@@ -34,20 +34,6 @@ using namespace CExprTypes;
 
 constexpr uint32_t kKeyFunction = 0x04, kOverrides = 0x20;
 
-struct ReleaseOrder {
-    ReleaseOrder *next;
-    NameNode *name;
-    uint8_t state;  // 0 unused, 1 introduced here, 2 inherited
-};
-
-struct SOMClassInfo {
-    ClassType *metaclass;
-    Object *classdata;
-    ReleaseOrder *order;
-    uint32_t majorVersion;
-    uint32_t minorVersion;
-    uint8_t callStyle;  // 0 IDL, 1 OIDL
-};
 
 NameNode *somInitName, *somUninitName, *environmentName, *somSelfName;
 // The instance-data resolver's type, void *(void *), made once per file.

@@ -10,6 +10,24 @@ struct ENode;
 struct FunctionType;
 struct DeclaratorInfo;
 struct Statement;
+struct NameNode;
+
+// A method name of the class's release order.
+struct ReleaseOrder {
+    ReleaseOrder *next;
+    NameNode *name;
+    std::uint8_t state;  // 0 unused, 1 introduced here, 2 inherited
+};
+
+// A SOM class's own record, at the class's `sominfo`.
+struct SOMClassInfo {
+    ClassType *metaclass;
+    Object *classdata;
+    ReleaseOrder *order;
+    std::uint32_t majorVersion;
+    std::uint32_t minorVersion;
+    std::uint8_t callStyle;  // 0 IDL, 1 OIDL
+};
 
 void CSOM_Init(bool afterPrecompiledHeader);
 void CSOM_MakeClassDataObject(ClassType *tclass);

@@ -421,6 +421,27 @@ int main() { Pair p = {1, 2}; Holder h = {&Pair::sum, &Pair::b};
     return twice(through(p, h)) + three() + risky(1) + safe(2) + sized(&p) + g[0]; }
 """
 
+# A Direct-to-SOM class over the tests' SOM root class: release order, call
+# style, the class data written by the using compile.
+SOM_OPTIONS = "-lang c++ -I" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "runtime")
+SOM_HEADER = """\
+#include "somobj.hh"
+class Shape : virtual public SOMObject {
+#pragma SOMReleaseOrder(area, scale)
+    long size;
+public:
+    Shape();
+    virtual long area(Environment *ev);
+    virtual void scale(Environment *ev, long by);
+};
+"""
+SOM_BODY = """\
+Shape::Shape() { size = 2; }
+long Shape::area(Environment *) { return size * size; }
+void Shape::scale(Environment *, long by) { size *= by; }
+int main() { Environment ev = {0, 0}; Shape *s = new Shape; s->scale(&ev, 3); return (int)s->area(&ev); }
+"""
+
 # (what, header, source after the first include, options of both compiles,
 #  options of the using compile only)
 SAME = [
@@ -451,6 +472,7 @@ SAME = [
     ("data optimized", DATA_HEADER, DATA_BODY, "-O2", ""),
     ("C++ namespace-scope data and constants", CPP_DATA_HEADER, CPP_DATA_BODY, "-lang c++", ""),
     ("C++ friend functions and classes", FRIEND_HEADER, FRIEND_BODY, "-lang c++", ""),
+    ("a Direct-to-SOM class", SOM_HEADER, SOM_BODY, SOM_OPTIONS, ""),
     ("C++ inline function that allocates and deletes", "struct A { ~A(); int x; };\n"
      "inline int f() { A *p = new A; delete p; return 0; }\n", "A::~A() {}\nint main() { return f(); }\n",
      "-lang c++", ""),
@@ -607,7 +629,8 @@ for language, header, body, opts, flip in (("C", HEADER, BODY, "", "flipfix"),
                                            ("C data definitions", DATA_HEADER, DATA_BODY, "", "flipfix"),
                                            ("C++ friends", FRIEND_HEADER, FRIEND_BODY, "-lang c++", "flipfix"),
                                            ("C++ using-directives, throw lists, member pointers", CPP_MISC_HEADER,
-                                            CPP_MISC_BODY, "-lang c++", "flipfix")):
+                                            CPP_MISC_BODY, "-lang c++", "flipfix"),
+                                           ("Direct-to-SOM", SOM_HEADER, SOM_BODY, SOM_OPTIONS, "flipfix")):
     CASES.append(Case(
         name="%s: bytes damaged across the image (%s): refused or loaded, never a crash" % (language, flip),
         argv=["sh", "-c", "qzcomp %s -precompile w.vlh w.h && python3 tool.py %s w.vlh %d && "
