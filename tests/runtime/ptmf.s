@@ -18,17 +18,16 @@ ___ptmf_scall:
 	jmp	*(%edx)
 1:	jmp	*8(%eax)
 
-# The object on the stack, above the record's address: the object goes
-# into ECX, and the member function, which removes its own arguments,
-# returns to the caller.
+# The object on the stack, below the record's address: the object is
+# adjusted where it lies and the member function, called with its own
+# convention, returns to the caller.
 	.globl	___ptmf_scalls
 ___ptmf_scalls:
-	movl	8(%esp), %eax     # the record
+	popl	%eax              # return address
+	xchgl	%eax, (%esp)      # the record's address; the return address back in its place
 	movl	4(%esp), %ecx
-	addl	(%eax), %ecx      # the adjusted object
-	movl	(%esp), %edx
-	movl	%edx, 8(%esp)     # the return address above the arguments
-	addl	$8, %esp
+	addl	(%eax), %ecx
+	movl	%ecx, 4(%esp)     # the adjusted object
 	cmpl	$-1, 4(%eax)
 	je	1f
 	movl	(%ecx), %edx

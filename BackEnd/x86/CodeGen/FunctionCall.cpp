@@ -12,6 +12,7 @@
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExcept.h"
@@ -345,7 +346,9 @@ uint8_t FunctionCall_GetTypeFlags(Type *type) {
         return CALL_CALLER_POPS;
     auto *ft = static_cast<FunctionType *>(type);
     uint8_t flags = 0;
-    if (CDecl_IsMemberFunctionType(ft))
+    // A member function's type, or the type reached through a member
+    // function pointer, which carries the object and the record in front.
+    if (CClass_FuncHasHiddenArg(ft))
         flags |= CALL_THIS;
     if (ft->result && CMach_PassResultInHiddenArg(ft))
         flags |= CALL_HIDDEN_RESULT;
@@ -462,15 +465,28 @@ ArgSlot *FunctionCall_GetArgOrder(ENode *call, uint8_t flags) {
         if (!args[std::size_t(object)]->rtype || args[std::size_t(object)]->rtype->kind != TK_POINTER)
             internal("FunctionCall_GetArgOrder", (flags & CALL_THIS_IN_ECX) ? 416 : 431);
     }
+    // The member-pointer record's address follows the object argument of a
+    // call through a member function pointer; the routine it goes to finds
+    // it on the stack top.
+    int record = -1;
+    if ((flags & CALL_PTMF_SCALL) && object >= 0) {
+        record = object + 1;
+        if (record >= count || !args[std::size_t(record)]->rtype ||
+            args[std::size_t(record)]->rtype->kind != TK_POINTER)
+            internal("FunctionCall_GetArgOrder", 452);
+        regs[std::size_t(record)] = -1;
+    }
     int stackObject = object >= 0 && regs[std::size_t(object)] < 0 ? object : -1;
     // stack arguments last one first, so that the first ends lowest
     for (int i = count - 1; i >= 0; --i)
-        if (regs[std::size_t(i)] < 0 && i != stackObject)
+        if (regs[std::size_t(i)] < 0 && i != stackObject && i != record)
             link(i, 0);
     if (stackObject >= 0) {
         link(stackObject, 0);
         slotState.slots[std::size_t(stackObject)].isObject = 1;
     }
+    if (record >= 0)
+        link(record, 0);
     // then EDX, ECX, EAX
     for (int16_t r : {int16_t(2), int16_t(1), int16_t(0)})
         for (int i = 0; i < count; ++i)
@@ -581,10 +597,9 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
     }
     // A call through a member-function pointer goes to the routine that
     // finds the function and adjusts the object; it removes the record's
-    // address itself. Without the object in ECX the routine that finds the
-    // object on the stack is called instead: it moves the object into ECX
-    // for the member function, which removes its own arguments, so the
-    // caller removes nothing.
+    // address itself and leaves the arguments as the member function's own
+    // convention has them. Without the object in ECX the routine that
+    // adjusts the object on the stack is called instead.
     if (flags & CALL_PTMF_SCALL) {
         bool ecxSlot = false;
         for (ArgSlot &slot : slots)
@@ -594,7 +609,6 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
             if (!direct || std::strcmp(callee->object->name->text, "__ptmf_scall") != 0)
                 internal("setup_function_and_arguments", 1165);
             NameRefOp(&target, CParser_NewRuntimeFunction(&stvoid, NameTable_GetName("__ptmf_scalls"), 0, 0), 0);
-            flags &= uint8_t(~CALL_CALLER_POPS);
         }
         total = total >= 4 ? total - 4 : 0;
     }
