@@ -525,8 +525,28 @@ void CopyDefinedOperand(std::vector<MacroToken>& out, long base)
     out.push_back(t);
 }
 
+// Whether expanding the argument would leave its tokens as they are: no name
+// in it is a macro (nor `defined` in a condition).
+bool ExpandsToItself(const std::vector<MacroToken>& raw, bool inIf)
+{
+    for (const MacroToken& t : raw) {
+        if (t.code != kLexIdentifier || (t.flags & kTokNoExpand) || !t.name)
+            continue;
+        if ((inIf && !std::strcmp(t.name->text, "defined")) || lexer_macro_lookup(t.name))
+            return false;
+    }
+    return true;
+}
+
 void PreExpand(const std::vector<MacroToken>& raw, std::vector<MacroToken>& out, bool inIf)
 {
+    if (ExpandsToItself(raw, inIf)) {
+        out.reserve(out.size() + raw.size());
+        for (const MacroToken& t : raw)
+            if (t.code != kLexEndOfLine)
+                out.push_back(t);
+        return;
+    }
     Frame f;
     f.tokens = TakeList();
     f.tokens.assign(raw.begin(), raw.end());
