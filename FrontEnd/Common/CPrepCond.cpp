@@ -451,7 +451,7 @@ void SpellOperators(std::vector<MacroToken>& tokens)
         for (const auto& op : kOperators)
             if (code == op.code) {
                 t.code = op.code;
-                t.text = op.text;
+                t.text.share(op.text, std::strlen(op.text));
                 t.name = nullptr;
             }
     }
