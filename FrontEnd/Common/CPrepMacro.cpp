@@ -858,8 +858,9 @@ void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
             if (!(m->flags & kMacroSubstitutes)) {
                 std::swap(result, body);
             } else {
+                // An argument expanded once is never empty (an empty one holds
+                // a marker), so emptiness tells which are still to expand.
                 std::vector<std::vector<MacroToken>> expanded(args.size());
-                std::vector<bool> done(args.size());
                 bool paste = false;
                 for (MacroToken& t : body) {
                     if (!(t.flags & kBodyParam)) {
@@ -888,10 +889,9 @@ void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
                     if (t.flags & kBodyPasteOperand) {
                         src = &args[i];
                     } else {
-                        if (!done[i]) {
+                        if (expanded[i].empty()) {
                             expanded[i] = TakeList();
                             PreExpand(args[i], expanded[i], inIf);
-                            done[i] = true;
                             if (expanded[i].empty()) {
                                 MacroToken mark;
                                 mark.code = args[i].empty() ? kMarkEmpty : args[i][0].code;
