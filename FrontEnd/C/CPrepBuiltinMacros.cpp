@@ -66,7 +66,7 @@ void ExpandPragma(MacroRecord*, const MacroToken& use, const std::vector<MacroTo
         return;
     }
     std::string text = "\n#pragma ";
-    const std::string& s = args[0].text;
+    std::string_view s = args[0].text;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == '"' || s[i + 1] == '\\'))
             ++i;

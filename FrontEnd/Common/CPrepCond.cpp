@@ -105,7 +105,7 @@ struct Parser {
     Value Number(const MacroToken& tok, bool eval)
     {
         Value r;
-        const std::string& s = tok.text;
+        const std::string s = tok.text.str();
         std::size_t n = 0;
         int base = 10;
         std::uint64_t v = 0;
@@ -289,7 +289,7 @@ struct Parser {
     {
         if (!tok || tok->code == kLexIdentifier || tok->code == kLexNumber || tok->code <= -9)
             return 0;
-        const std::string& s = tok->text;
+        std::string_view s = tok->text;
         if (s == "*" || s == "/" || s == "%")
             return 11;
         if (s == "+" || s == "-")
@@ -321,7 +321,7 @@ struct Parser {
             int prec = Precedence(op);
             if (!prec || prec < minPrec || failed)
                 return l;
-            std::string s = op->text;
+            std::string s = op->text.str();
             ++i;
             if (!Peek()) {
                 Error(13, nullptr);
@@ -451,7 +451,7 @@ void SpellOperators(std::vector<MacroToken>& tokens)
         for (const auto& op : kOperators)
             if (code == op.code) {
                 t.code = op.code;
-                t.text = op.text;
+                t.text.share(op.text, std::strlen(op.text));
                 t.name = nullptr;
             }
     }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -163,7 +164,18 @@ void GiveList(std::vector<MacroToken>& list)
 }
 // Source tokens read ahead (looking for a '(') and handed back.
 std::deque<MacroToken> gAhead;
-std::string gText;  // the text of the token handed out last
+// Text kept for the tokens of the file being read, in blocks that stay put
+// until the file ends.
+struct KeptText {
+    std::vector<std::unique_ptr<char[]>> blocks;
+    char* next = nullptr;
+    std::size_t left = 0;
+    std::size_t total = 0;   // bytes handed out, terminators included
+};
+KeptText gKept;
+constexpr std::size_t kKeptBlockSize = 16 * 1024;
+
+void ForgetKeptText() { gKept = KeptText{}; }
 std::string gNameText;  // a source identifier being looked up; kept, so no allocation per token
 
 std::uint32_t Bucket(NameNode* name) { return name->hash % kBuckets; }
@@ -181,16 +193,31 @@ MacroRecord* NextOfName(MacroRecord* m, NameNode* name)
     return m;
 }
 
+const char* FixedSpelling(std::int16_t code);
+
 MacroToken FromLex(const LexToken& t)
 {
     MacroToken m;
     m.code = t.code;
     m.flags = t.whiteBefore ? kTokWhite : 0;
     m.lineBreak = t.lineBreak;
-    if (t.text)
-        m.text.assign(t.text, t.length);
-    if (t.code == kLexIdentifier)
-        m.name = t.name ? t.name : NameTable_GetName(m.text.c_str());
+    if (t.code == kLexIdentifier && t.text) {
+        // A name's spelling is the name's own text: nothing to keep.
+        m.name = t.name ? t.name : NameTable_GetName(std::string(t.text, t.length).c_str());
+        if (m.name && std::strlen(m.name->text) == t.length && !std::memcmp(m.name->text, t.text, t.length))
+            m.text.share(m.name->text, t.length);
+        else
+            m.text.assign(t.text, t.length);
+    } else if (t.text) {
+        // So is an operator's, mostly; numbers and literals are kept.
+        const char* fixed = FixedSpelling(t.code);
+        if (std::strlen(fixed) == t.length && !std::memcmp(fixed, t.text, t.length))
+            m.text.share(fixed, t.length);
+        else
+            m.text.assign(t.text, t.length);
+    } else if (t.code == kLexIdentifier) {
+        m.name = t.name ? t.name : NameTable_GetName("");
+    }
     m.pos = t.pos;
     m.sourceLength = t.sourceLength;
     return m;
@@ -324,7 +351,8 @@ void AppendBody(const std::vector<BodyToken>& body, std::vector<MacroToken>& out
         MacroToken& t = out.emplace_back();
         t.code = b.code;
         t.flags = b.flags;
-        t.text.assign(b.text, b.length);
+        // Body text lies in the global pool (or a fixed spelling) for the file.
+        t.text.share(b.text, b.length);
         t.name = b.name;
     }
 }
@@ -525,8 +553,28 @@ void CopyDefinedOperand(std::vector<MacroToken>& out, long base)
     out.push_back(t);
 }
 
+// Whether expanding the argument would leave its tokens as they are: no name
+// in it is a macro (nor `defined` in a condition).
+bool ExpandsToItself(const std::vector<MacroToken>& raw, bool inIf)
+{
+    for (const MacroToken& t : raw) {
+        if (t.code != kLexIdentifier || (t.flags & kTokNoExpand) || !t.name)
+            continue;
+        if ((inIf && !std::strcmp(t.name->text, "defined")) || lexer_macro_lookup(t.name))
+            return false;
+    }
+    return true;
+}
+
 void PreExpand(const std::vector<MacroToken>& raw, std::vector<MacroToken>& out, bool inIf)
 {
+    if (ExpandsToItself(raw, inIf)) {
+        out.reserve(out.size() + raw.size());
+        for (const MacroToken& t : raw)
+            if (t.code != kLexEndOfLine)
+                out.push_back(t);
+        return;
+    }
     Frame f;
     f.tokens = TakeList();
     f.tokens.assign(raw.begin(), raw.end());
@@ -810,8 +858,9 @@ void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
             if (!(m->flags & kMacroSubstitutes)) {
                 std::swap(result, body);
             } else {
+                // An argument expanded once is never empty (an empty one holds
+                // a marker), so emptiness tells which are still to expand.
                 std::vector<std::vector<MacroToken>> expanded(args.size());
-                std::vector<bool> done(args.size());
                 bool paste = false;
                 for (MacroToken& t : body) {
                     if (!(t.flags & kBodyParam)) {
@@ -840,10 +889,9 @@ void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf)
                     if (t.flags & kBodyPasteOperand) {
                         src = &args[i];
                     } else {
-                        if (!done[i]) {
+                        if (expanded[i].empty()) {
                             expanded[i] = TakeList();
                             PreExpand(args[i], expanded[i], inIf);
-                            done[i] = true;
                             if (expanded[i].empty()) {
                                 MacroToken mark;
                                 mark.code = args[i].empty() ? kMarkEmpty : args[i][0].code;
@@ -939,7 +987,7 @@ void PrintInto(MacroRecord* m, std::string& out, int depth)
         if (t.code == 0)
             line += "/*eof*/";
         else
-            line += (t.flags & kBodyParam) ? t.text : lexer_token_spelling(t, false);
+            line += (t.flags & kBodyParam) ? t.text.str() : lexer_token_spelling(t, false);
         if (t.code == kLexIdentifier && !(t.flags & kBodyParam) && t.name && depth < 64) {
             MacroRecord* inner = lexer_macro_lookup(t.name);
             // A macro being printed is not printed again: self-reference ends here.
@@ -1046,9 +1094,6 @@ MacroRecord* lexer_macro_define_text(const char* name, const char* replacement)
         LexToken t{};
         scanner_lex_string(&t, word.c_str());
         std::string text(t.text ? t.text : "", t.length);
-        MacroToken mt;
-        mt.code = t.code;
-        mt.text = text;
         EncodeToken(body, t.code, white && !first, 0, FixedText(t.code, text) ? nullptr : &text);
         first = false;
         p = q;
@@ -1088,7 +1133,7 @@ void lexer_define_directive()
     }
     MacroToken nameTok = FromLex(lex);
     LexToken nameLex = lex;
-    std::string nameText = nameTok.text;
+    std::string nameText = nameTok.text.str();
     NameNode* name = NameTable_GetName(nameText.c_str());
     if (nameText == "defined")
         lexer_error(&nameLex, 380, nameText.c_str());
@@ -1472,7 +1517,7 @@ std::string lexer_token_spelling(const MacroToken& t, bool escape)
     case -14: prefix = "__L32"; open = close = '"'; break;
     case -15: open = close = '"'; break;
     case -16: open = '<'; close = '>'; break;
-    default: return t.text;
+    default: return t.text.str();
     }
     std::string s = prefix;
     s += open;
@@ -1514,8 +1559,6 @@ std::int16_t lexer_macro_next_token(LexToken* token)
     MacroToken t;
     NextExpanded(t, -1, false);
     *token = ToLex(t);
-    gText = std::move(t.text);
-    token->text = gText.c_str();
     return t.code;
 }
 
@@ -1529,6 +1572,7 @@ void lexer_expand_line(std::vector<MacroToken>& tokens, bool inIf)
 void lexer_macro_init()
 {
     gNesting = 0;
+    ForgetKeptText();
     lexer_clear_macro_table();
     gFrames.clear();
     gSpareLists.clear();
@@ -1541,7 +1585,28 @@ void lexer_macro_term()
     gSpareLists.clear();
     gAhead.clear();
     lexer_clear_macro_table();
+    ForgetKeptText();
 }
+
+const char* lexer_macro_keep_text(const char* text, std::size_t length)
+{
+    std::size_t need = length + 1;
+    if (need > gKept.left) {
+        std::size_t size = need > kKeptBlockSize ? need : kKeptBlockSize;
+        gKept.blocks.push_back(std::make_unique<char[]>(size));
+        gKept.next = gKept.blocks.back().get();
+        gKept.left = size;
+    }
+    char* copy = gKept.next;
+    std::memcpy(copy, text, length);
+    copy[length] = 0;
+    gKept.next += need;
+    gKept.left -= need;
+    gKept.total += need;
+    return copy;
+}
+
+std::size_t lexer_macro_kept_text_size() { return gKept.total; }
 
 // Used by the builtin expanders and the directive code to turn a scanner
 // token into the expander's form.

@@ -5,7 +5,9 @@
 #include "FrontEnd/Common/CPrepLexer.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct NameNode;
@@ -33,13 +35,56 @@ struct MacroRecord {
     NameNode** parameters;
 };
 
+// Keeps `length` bytes of text (and a terminator) until the expander's next
+// start or end of a file; the copy's address.
+const char* lexer_macro_keep_text(const char* text, std::size_t length);
+// The bytes kept so far for the file, terminators included.
+std::size_t lexer_macro_kept_text_size();
+
+// The text of a token the expander keeps: bytes that never move while the
+// file is read (a name's own text, a macro body, a fixed spelling or text kept
+// by lexer_macro_keep_text), shared by every copy of the token, so a token
+// carried through the levels of an expansion copies no characters.
+class MacroText {
+public:
+    MacroText() = default;
+    MacroText(const std::string& text) { assign(text.data(), text.size()); }
+    MacroText& operator=(const std::string& text)
+    {
+        assign(text.data(), text.size());
+        return *this;
+    }
+    // Keeps a copy of the text.
+    void assign(const char* text, std::size_t length)
+    {
+        text_ = length ? lexer_macro_keep_text(text, length) : "";
+        length_ = static_cast<std::uint32_t>(length);
+    }
+    // Refers to terminated text that stays where it is for the file.
+    void share(const char* text, std::size_t length)
+    {
+        text_ = text;
+        length_ = static_cast<std::uint32_t>(length);
+    }
+    const char* c_str() const { return text_; }
+    std::size_t size() const { return length_; }
+    bool empty() const { return length_ == 0; }
+    std::string str() const { return std::string(text_, length_); }
+    operator std::string_view() const { return {text_, length_}; }
+    friend bool operator==(const MacroText& a, std::string_view b) { return std::string_view(a) == b; }
+
+private:
+    const char* text_ = "";
+    std::uint32_t length_ = 0;
+};
+
 // A token as the expander keeps it.
 struct MacroToken {
     std::int16_t code = 0;
     std::uint8_t flags = 0;      // bit 0 white space before; 0x40 never expand
     std::uint8_t lineBreak = 0;
     std::uint32_t sourceLength = 0;
-    std::string text;
+    MacroText text;
     NameNode* name = nullptr;
     SourceRef pos{};
 };

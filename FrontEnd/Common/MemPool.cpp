@@ -71,8 +71,35 @@ void MakeCurrent(MemPool& pool, MemPoolBlock* block)
     pool.nextFree = BlockFreeStart(block);
 }
 
-// Gets a block that holds at least `request` bytes beyond the growth size,
-// preferring temporary memory of twice the size. Null when the host has none.
+// Moves to `pool` a block that another pool emptied at its reset and has not
+// used since, when one holds `size` bytes: the memory a function's optimizer
+// records took serves its code generation, and the other way round, instead
+// of every pool keeping the most it ever needed. The global pool is never
+// reset, so its blocks are never looked at.
+MemPoolBlock* TakeIdleBlock(MemPool& pool, std::uint64_t size)
+{
+    for (int id = kMemPoolGlobal + 1; id < kMemPoolCount; ++id) {
+        MemPool& owner = Mem_PoolTable[id];
+        if (&owner == &pool)
+            continue;
+        for (MemPoolBlock** link = &owner.blocks; *link; link = &(*link)->next) {
+            MemPoolBlock* block = *link;
+            if (block == owner.current || block->size < size ||
+                block->free != static_cast<std::int32_t>(block->size) - kHeaderSize)
+                continue;
+            *link = block->next;
+            block->next = pool.blocks;
+            pool.blocks = block;
+            MakeCurrent(pool, block);
+            return block;
+        }
+    }
+    return nullptr;
+}
+
+// Gets a block that holds at least `request` bytes beyond the growth size:
+// an idle block of another pool, else temporary memory of twice the size.
+// Null when the host has none.
 MemPoolBlock* NewBlock(MemPool& pool, std::uint64_t request)
 {
     const SupportHandleCalls& host = SupportBuild_HandleCalls();
@@ -82,6 +109,8 @@ MemPoolBlock* NewBlock(MemPool& pool, std::uint64_t request)
         size = request + kHeaderSize;
     if (size > 0x7FFFFFFFu)
         return nullptr;   // sizes past 2 GB are beyond any host handle
+    if (MemPoolBlock* idle = TakeIdleBlock(pool, size))
+        return idle;
     PluginOSHandle handle = nullptr;
     std::uint64_t granted = 0;
     if (2 * size <= 0x7FFFFFFFu && (handle = host.tempNewHandle(static_cast<std::int32_t>(2 * size))))

@@ -1,7 +1,8 @@
 // Arena pools: every record of a compile (or a link, or a resource compile)
 // is carved out of one of a few pools by bumping a pointer. Single records
-// are never freed; a pool is emptied as a whole at its reset point and all
-// blocks go back to the host at the end of each source file.
+// are never freed; a pool is emptied as a whole at its reset point, a block it
+// leaves unused after that may go to another pool that needs a new one, and
+// all blocks go back to the host at the end of each source file.
 #pragma once
 
 #include "Src/Library/PluginOS.h"

@@ -212,6 +212,34 @@ TEST_F(LexerTest, MacroExpandsToTheBodyItHoldsNow)
     EXPECT_EQ(Next(), ")");
 }
 
+// A token carried through nested expansions shares its text with every copy
+// of it: a name or an operator keeps no bytes, a number its bytes once however
+// deep it goes. Texts kept before the store grew past a block stay readable,
+// and the file's end forgets them.
+TEST_F(LexerTest, NestedExpansionsKeepEachTextOnce)
+{
+    std::string numbers;
+    for (int i = 0; i < 3000; ++i)
+        numbers += " " + std::to_string(1000000 + i);
+    Main("#define ID(x) x\n#define TWICE(x) ID(ID(x))\nTWICE(TWICE(alpha + 12345)) ;\nID(" + numbers + ")\n");
+    auto word = [this] {
+        std::string text;
+        do
+            text = Next();
+        while (text == "\n");
+        return text;
+    };
+    for (const char* expected : {"alpha", "+", "12345", ";"})
+        EXPECT_EQ(word(), expected);
+    EXPECT_EQ(lexer_macro_kept_text_size(), 6u);
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ(word(), std::to_string(1000000 + i)) << i;
+    EXPECT_EQ(word(), "<end>");
+    EXPECT_EQ(lexer_macro_kept_text_size(), 6u + 3000 * 8);
+    lexer_macro_term();
+    EXPECT_EQ(lexer_macro_kept_text_size(), 0u);
+}
+
 TEST_F(LexerTest, MacroLookupSurvivesRemovalsAndRedefinitions)
 {
     constexpr int kNames = 5000;

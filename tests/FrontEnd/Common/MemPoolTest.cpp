@@ -234,6 +234,50 @@ TEST_F(PoolTest, ResetReusesTheNewestBlockThenTheOlderOnes)
     EXPECT_EQ(BlockSizes(kMemPoolOptimizer).size(), blocks);
 }
 
+TEST_F(PoolTest, ANewBlockIsAnIdleBlockOfAnotherPoolBeforeTheHosts)
+{
+    // The optimizer pool grows a second block for one function and is reset:
+    // its newest block stays current, the older one is idle.
+    MemPool& optimizer = Pool(kMemPoolOptimizer);
+    MemPoolBlock* idle = optimizer.current;
+    Mem_OptimizerAlloc(600 * kKB);
+    ASSERT_NE(optimizer.current, idle);
+    Mem_ResetOptimizerPool();
+
+    RefusingHost::Install();
+    MemPool& function = Pool(kMemPoolFunction);
+    auto fill = [](MemPool& pool) { Mem_PoolAlloc(pool, static_cast<std::uint32_t>(pool.bytesLeft)); };
+    fill(function);
+    // Larger than the idle block: the host's.
+    Mem_FunctionAlloc(idle->size);
+    EXPECT_EQ(RefusingHost::tempCalls, 1);
+    // It fits: taken over, from its start, without asking the host.
+    fill(function);
+    EXPECT_EQ(Mem_FunctionAlloc(64), reinterpret_cast<char*>(idle) + kHeader);
+    EXPECT_EQ(function.current, idle);
+    EXPECT_EQ(RefusingHost::tempCalls, 1);
+    EXPECT_EQ(BlockSizes(kMemPoolFunction).size(), 3u);
+    EXPECT_EQ(BlockSizes(kMemPoolOptimizer).size(), 1u);
+
+    // A pool's own idle blocks come first.
+    Mem_ResetFunctionPool();
+    for (int block = 0; block < 3; ++block) {
+        Mem_FunctionAlloc(8);
+        fill(function);
+    }
+    EXPECT_EQ(BlockSizes(kMemPoolFunction).size(), 3u);
+    EXPECT_EQ(RefusingHost::tempCalls, 1);
+    // Another pool's current block, though empty since its reset, is not
+    // taken; nor are blocks holding records: the host's again.
+    Mem_FunctionAlloc(64);
+    EXPECT_EQ(RefusingHost::tempCalls, 2);
+    fill(optimizer);
+    Mem_OptimizerAlloc(64);
+    EXPECT_EQ(RefusingHost::tempCalls, 3);
+    EXPECT_EQ(BlockSizes(kMemPoolOptimizer).size(), 2u);
+    EXPECT_EQ(BlockSizes(kMemPoolFunction).size(), 4u);
+}
+
 TEST_F(PoolTest, FunctionPoolResetWaitsForTheLastUnlock)
 {
     MemPool& pool = Pool(kMemPoolFunction);
