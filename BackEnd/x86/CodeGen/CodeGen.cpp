@@ -13,6 +13,7 @@
 #include "BackEnd/x86/CodeGen/Asm.h"
 #include "BackEnd/x86/CodeGen/ConstPool.h"
 #include "BackEnd/x86/CodeGen/GenExprFloat.h"
+#include "BackEnd/x86/CodeGen/SSEFloat.h"
 #include "BackEnd/x86/CodeGen/StackFloat.h"
 #include "FrontEnd/C/CFunc.h"
 #include "BackEnd/x86/CodeGen/Brop.h"
@@ -459,6 +460,10 @@ void CodeGen_Generator(FunctionBody *body) {
         CodeGen_GenStatements(statements, function);
         Oper exitLabel = Oper_Label(0);
         AppendInst(NewInst(OP_JMP, kNoCC, &exitLabel, nullptr, nullptr, SZ_NONE, SZ_NONE));
+        if (copts.sse) {
+            generate_sse_code();
+            RegAll_AllocateXMMRegs();
+        }
         StackFloat_GenInsts();
         if (function->bodyFlags & 0x01)
             StackFloat_FixupBadInlineFPAsm();
