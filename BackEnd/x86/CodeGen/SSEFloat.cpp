@@ -22,9 +22,10 @@
 // every floating register it names with the x87, and with each register
 // every floating instruction inside that register's range. What is left
 // never shares a register with x87 code, so the two units meet only where
-// a call leaves its result on the register stack and where a 64-bit integer
-// conversion goes through the x87: there the value passes through a frame
-// slot.
+// a call leaves its result on the register stack, where a function returns
+// its result there, where a 64-bit integer conversion goes through the x87
+// and where a conversion joins a narrow format to a wide one: there the
+// value passes through a frame slot, which also rounds it as SSE would.
 
 namespace {
 
@@ -46,11 +47,12 @@ struct RegInfo {
 struct State {
     std::vector<Inst *> list;
     std::vector<uint8_t> x87;    // by list position: stays with the x87 unit
+    std::vector<uint8_t> bridge;  // by list position: a conversion between the units
     std::vector<uint32_t> skip;  // union-find over positions: the next one not yet in the set
     std::unordered_map<uint16_t, RegInfo> regs;
     std::vector<uint32_t> work;
     Inst *cur = nullptr;
-    int32_t bridge = 0;  // frame slot through which values change units
+    int32_t slot = 0;  // frame slot through which values change units
 } S;
 
 IntegralType kVector16 = {{TK_INT, 16}, 16};
@@ -72,8 +74,10 @@ uint32_t nextFree(uint32_t k) {
 
 void addToSet(uint32_t from, uint32_t to) {
     for (uint32_t k = nextFree(from); k <= to; k = nextFree(k)) {
-        S.x87[k] = 1;
         S.skip[k] = k + 1;
+        if (S.bridge[k])
+            continue;
+        S.x87[k] = 1;
         S.work.push_back(k);
     }
 }
@@ -94,11 +98,12 @@ bool needsX87(const Inst *inst) {
     switch (inst->opcode) {
     case OP_PS_FLOAD:
         return (inst->op[0].flags & INTRINSIC_X87) || wide(inst->size);
-    case OP_PS_FILOAD: case OP_PS_FULOAD: case OP_PS_FCONVERT:
-        return wide(inst->size2) || (inst->opcode == OP_PS_FCONVERT && wide(inst->size));
+    case OP_PS_FCONVERT:
+        return wide(inst->size2) && wide(inst->size);
+    case OP_PS_FILOAD: case OP_PS_FULOAD:
+        return wide(inst->size2);
     case OP_PS_FISTORE: case OP_PS_FUSTORE:
         return wide(inst->size);
-    case OP_PS_FRET:  // the result goes back on the register stack
     case OP_PS_FSIN: case OP_PS_FCOS: case OP_PS_FTAN: case OP_PS_FSINCOS: case OP_PS_FPOW: case OP_PS_FATAN2:
     case OP_PS_QPUSH: case OP_PS_QRET: case OP_PS_FFIX:
         return true;
@@ -122,6 +127,7 @@ bool needsX87(const Inst *inst) {
 void decide() {
     const uint32_t n = uint32_t(S.list.size());
     S.x87.assign(n, 0);
+    S.bridge.assign(n, 0);
     S.skip.resize(n + 1);
     for (uint32_t k = 0; k <= n; ++k)
         S.skip[k] = k;
@@ -136,8 +142,21 @@ void decide() {
                     r.first = int32_t(k);
                 r.last = int32_t(k);
             }
-        if (needsX87(inst))
+        if (inst->opcode == OP_PS_FCONVERT && wide(inst->size) != wide(inst->size2))
+            S.bridge[k] = 1;
+    }
+    for (uint32_t k = 0; k < n; ++k) {
+        Inst *inst = S.list[k];
+        if (inst->opcode == OP_NOOP)
+            continue;
+        if (S.bridge[k]) {
+            // a conversion between the units: its wide side is the x87's
+            const Oper &x87Side = wide(inst->size2) ? inst->op[0] : inst->op[1];
+            if (isVirt(x87Side))
+                forceX87(x87Side.reg);
+        } else if (needsX87(inst)) {
             addToSet(k, k);
+        }
     }
     while (!S.work.empty()) {
         uint32_t k = S.work.back();
@@ -179,9 +198,9 @@ Oper fix(const Oper &in, int8_t size) {
 }
 
 Oper bridgeSlot() {
-    if (!S.bridge)
-        S.bridge = StackFrame_NewSpillLocation(8);
-    return Oper_Memory(5, S.bridge);
+    if (!S.slot)
+        S.slot = StackFrame_NewSpillLocation(8);
+    return Oper_Memory(5, S.slot);
 }
 
 Oper floatConst(long double v, int8_t format) {
@@ -373,6 +392,21 @@ void lowerIntStore(Inst *inst) {
 
 void lowerConvert(Inst *inst) {
     int8_t from = inst->size, to = inst->size2;
+    if (wide(to) != wide(from)) {
+        // between the units through memory: a wide value is rounded by the
+        // x87's store, a narrow one widened exactly by its load
+        Oper slot = bridgeSlot();
+        if (wide(to)) {
+            Oper s = fix(inst->op[1], from);
+            put(OP_MOVS, from, &slot, &s);
+            put(OP_PS_FLOAD, from, &inst->op[0], &slot);
+        } else {
+            Oper d = fix(inst->op[0], to);
+            put(OP_PS_FSTORE, to, &slot, &inst->op[1]);
+            put(OP_MOVS, to, &d, &slot);
+        }
+        return;
+    }
     Oper d = fix(inst->op[0], to), s = fix(inst->op[1], from);
     if (from == to) {
         if (!(isXMM(s) && s.reg == d.reg))
@@ -533,6 +567,12 @@ void lower() {
         Inst *inst = S.list[k];
         if (S.x87[k] || inst->opcode == OP_NOOP)
             continue;
+        if (S.bridge[k]) {
+            // both sides with the x87 when the narrow one was kept there too
+            const Oper &narrow = wide(inst->size2) ? inst->op[1] : inst->op[0];
+            if (isVirt(narrow) && S.regs[narrow.reg].kind == kX87)
+                continue;
+        }
         S.cur = inst;
         bool replaced = true;
         switch (inst->opcode) {
@@ -547,6 +587,20 @@ void lower() {
         case OP_PS_FADD: case OP_PS_FSUB: case OP_PS_FMUL: case OP_PS_FDIV: case OP_PS_FSQRT: lowerArith(inst); break;
         case OP_PS_FNEG: case OP_PS_FABS: lowerSign(inst); break;
         case OP_PS_FPUSH: lowerPush(inst); break;
+        case OP_PS_FRET: {
+            // the result goes back on the register stack through memory,
+            // rounded as each operation before was
+            Oper v = fix(inst->op[0], inst->size), slot = bridgeSlot(), r = fpReg(RegAll_NewVirtReg(1));
+            if (isXMM(v)) {
+                put(OP_MOVS, inst->size, &slot, &v);
+                v = slot;
+            }
+            put(OP_PS_FLOAD, inst->size, &r, &v);
+            inst->op[0] = r;
+            inst->flags |= INST_STALE;
+            replaced = false;
+            break;
+        }
         case OP_PS_FPOP: break;
         case OP_PS_FCMPCCT: case OP_PS_FCMPCCF: lowerCompare(inst); break;
         case OP_PS_FCMPCC: compare(inst); break;

@@ -1,0 +1,159 @@
+// Floating point on the XMM registers: each program under sse_programs/ is
+// built by clang for the Pentium 4 (SSE2 arithmetic, every operation rounded
+// to its type) and by qzcomp with `-inst sse2` and with `-inst sse` at every
+// optimization level; under Wine each of ours must print what clang's
+// prints. Small functions, disassembled, show which work stays with the x87.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "qzcomp/ProgramBuild.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace programbuild;
+
+const std::string kSource = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/sse_programs";
+const std::string kQz = Quote(std::string(QZ_BINARY_DIR) + "/qzcomp");
+const char *const kSettings[] = {"-proc Pentium4 -inst sse2", "-proc PIII -inst sse"};
+
+std::vector<std::string> ProgramNames() {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(kSource))
+        if (entry.path().extension() == ".c")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class SSEProgramsTest : public ::testing::TestWithParam<std::string> {
+protected:
+    static inline std::string dir_, runtime_;
+
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/qz-sse-XXXXXX";
+        dir_ = mkdtemp(pattern) ? pattern : "";
+        if (!dir_.empty())
+            runtime_ = Runtime(dir_);
+    }
+    static void TearDownTestSuite() {
+        if (!dir_.empty())
+            fs::remove_all(dir_);
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(dir_.empty());
+        ASSERT_EQ(access((kMingw + "/libmsvcrt.a").c_str(), R_OK), 0) << "MinGW-w64's i686 import libraries are needed";
+    }
+
+    ToolResult BuildAndRun(const std::string &stem, const std::string &compile, const std::string &link, bool &ran) {
+        ran = false;
+        ToolResult r = RunTool(compile);
+        EXPECT_EQ(r.status, 0) << stem << ": compile failed\n" << r.output;
+        if (r.status != 0)
+            return r;
+        r = RunTool(link);
+        EXPECT_EQ(r.status, 0) << stem << ": link failed\n" << r.output;
+        if (r.status != 0)
+            return r;
+        ran = true;
+        return RunUnderWine(dir_ + "/" + stem + ".exe", 120);
+    }
+};
+
+TEST_P(SSEProgramsTest, PrintsAsClangsSSE2BuildDoes) {
+    const std::string file = GetParam(), name = file.substr(0, file.find('.'));
+    const std::string source = Quote(kSource + "/" + file);
+    const std::string clangObj = Quote(dir_ + "/" + name + "-clang.obj");
+    bool ran;
+    ToolResult expected = BuildAndRun(
+        name + "-clang",
+        "clang --target=i686-pc-windows-msvc -march=pentium4 -mfpmath=sse -O0 -w -fno-exceptions -fno-rtti -c " +
+            source + " -o " + clangObj,
+        ClangLink(dir_ + "/" + name + "-clang.exe", clangObj + runtime_), ran);
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(expected.status, 0) << expected.output;
+    for (const char *setting : kSettings)
+        for (const std::string &level : kLevels) {
+            const std::string flags = level + " " + setting;
+            SCOPED_TRACE(flags);
+            std::string stem = name + "-qz" + flags;
+            std::replace(stem.begin(), stem.end(), ' ', '_');
+            const std::string obj = Quote(dir_ + "/" + stem + ".obj");
+            ToolResult actual = BuildAndRun(stem, kQz + " -c " + flags + " " + source + " -o " + obj,
+                                            QzLink(dir_ + "/" + stem + ".exe", obj + runtime_), ran);
+            if (!ran)
+                continue;
+            EXPECT_EQ(actual.status, expected.status) << actual.output;
+            EXPECT_EQ(actual.output, expected.output);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, SSEProgramsTest, ::testing::ValuesIn(ProgramNames()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                             std::string n = info.param.substr(0, info.param.find('.'));
+                             std::replace_if(n.begin(), n.end(), [](char c) { return !isalnum(c); }, '_');
+                             return n;
+                         });
+
+constexpr char kCodePrefix[] = "qz-sse-code";
+using SSECodeTest = ScratchDirTest<kCodePrefix>;
+
+// One function per row, compiled with the row's setting and disassembled:
+// what the function's code must and must not contain.
+TEST_F(SSECodeTest, KeepsX87CodeWhereSSECannotHoldTheWork) {
+    struct Row {
+        const char *what, *setting, *body;
+        std::vector<const char *> present, absent;
+    } rows[] = {
+        {"float arithmetic and compares", "-inst sse",
+         "float f(float a, float b) { return a < b ? a * b : a / b - 1.5f; }",
+         {"mulss", "divss", "comiss"}, {"fmul", "fdiv", "fcom", "fsub"}},
+        {"double with sse2", "-proc Pentium4 -inst sse2", "double f(double a, double b) { return -a * b; }",
+         {"mulsd", "xorpd"}, {"fmul", "fchs"}},
+        {"double without sse2 stays x87", "-inst sse", "double f(double a, double b) { return a * b; }",
+         {"fmul"}, {"mulsd"}},
+        {"float work beside x87 doubles", "-inst sse", "double f(float a, double b) { return (a * a) * b; }",
+         {"mulss", "fmul"}, {"mulsd"}},
+        {"int conversion truncates without the control word", "-proc Pentium4 -inst sse2",
+         "int f(float a, double b) { return (int)a + (int)b; }", {"cvttss2si", "cvttsd2si"}, {"fldcw", "fistp"}},
+        {"unsigned to float rounds once", "-inst sse", "float f(unsigned u) { return u; }",
+         {"cvtsi2ss", "shr"}, {"fild"}},
+        {"64-bit conversions go through the x87", "-proc Pentium4 -inst sse2",
+         "long long f(double a) { return (long long)a; } double g(long long v) { return v; }",
+         {"fistp", "fild"}, {"cvt"}},
+        {"no floating code, no change", "-proc Pentium4 -inst sse2", "int f(int a) { return a * 3; }", {},
+         {"xmm", "fld"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string src = dir_ + "/row.c", obj = dir_ + "/row.obj";
+        std::ofstream(src) << row.body << "\n";
+        ToolResult r = RunTool(kQz + " -c -O2 " + row.setting + " " + Quote(src) + " -o " + Quote(obj));
+        ASSERT_EQ(r.status, 0) << r.output;
+        r = RunTool("llvm-objdump -d --no-show-raw-insn " + Quote(obj));
+        ASSERT_EQ(r.status, 0) << r.output;
+        // the return value's load onto the register stack is the x87's in every row
+        std::string code;
+        for (size_t at = 0, end; at < r.output.size(); at = end + 1) {
+            end = std::min(r.output.find('\n', at), r.output.size());
+            std::string line = r.output.substr(at, end - at);
+            if (line.find("\tflds") == std::string::npos && line.find("\tfldl") == std::string::npos)
+                code += line + "\n";
+        }
+        for (const char *word : row.present)
+            EXPECT_NE(code.find(word), std::string::npos) << word << "\n" << code;
+        for (const char *word : row.absent)
+            EXPECT_EQ(code.find(word), std::string::npos) << word << "\n" << code;
+    }
+}
+
+}  // namespace
