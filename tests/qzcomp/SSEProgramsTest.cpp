@@ -156,4 +156,34 @@ TEST_F(SSECodeTest, KeepsX87CodeWhereSSECannotHoldTheWork) {
     }
 }
 
+// Callers and callees built by qzcomp agree on the SSE conventions' result
+// registers at every level: the program's sums come out right, and the
+// callees return in XMM0 with no x87 code.
+TEST_F(SSECodeTest, SSEConventionsReturnInXMM0) {
+    ASSERT_EQ(access((kMingw + "/libmsvcrt.a").c_str(), R_OK), 0) << "MinGW-w64's i686 import libraries are needed";
+    const std::string runtime = Runtime(dir_, {"start.c", "stack_alloc.s", "longlong.c", "clear.c", "x87.s"});
+    const std::string source = Quote(kSource + "/qz_only/conventions.c");
+    for (const std::string &level : kLevels) {
+        SCOPED_TRACE(level);
+        const std::string obj = dir_ + "/conv" + level + ".obj", exe = dir_ + "/conv" + level + ".exe";
+        ToolResult r = RunTool(kQz + " -c " + level + " -proc Pentium4 -inst sse2 " + source + " -o " + Quote(obj));
+        ASSERT_EQ(r.status, 0) << r.output;
+        r = RunTool(QzLink(exe, Quote(obj) + runtime));
+        ASSERT_EQ(r.status, 0) << r.output;
+        r = RunUnderWine(exe, 60);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.output, "0x1.7800000000000p+2 0x1.1b6db6db6db6ep+2 0x1.5000000000000p+2 0x1.7555555555555p+1\r\n");
+        if (level != "-O2")
+            continue;
+        r = RunTool("llvm-objdump -d --no-show-raw-insn " + Quote(obj));
+        for (const char *callee : {"<_fs>:", "<_ds>:", "<_fs2>:"}) {
+            size_t at = r.output.find(callee);
+            ASSERT_NE(at, std::string::npos) << callee << "\n" << r.output;
+            std::string body = r.output.substr(at, r.output.find("ret", at) - at);
+            EXPECT_NE(body.find("%xmm0"), std::string::npos) << body;
+            EXPECT_EQ(body.find("\tfld"), std::string::npos) << body;
+        }
+    }
+}
+
 }  // namespace

@@ -240,7 +240,12 @@ void CodeGen_GetReturnOp(FunctionType *type, Oper *out) {
         return;
     }
     if (r->kind == TK_FLOAT) {
-        *out = StdOp_ST0;
+        // the SSE conventions return in XMM0 where the unit is on
+        uint16_t call = type->attributes;
+        bool plain = !(call & (FUNC_CALL_STDCALL | FUNC_CALL_CDECL | FUNC_CALL_FASTCALL));
+        bool inXMM = plain && (((call & FUNC_CALL_SSE2CALL) && copts.sse2 && (r->size == 4 || r->size == 8)) ||
+                               ((call & FUNC_CALL_SSECALL) && copts.sse && r->size == 4));
+        *out = inXMM ? StdOp_XMM0 : StdOp_ST0;
         return;
     }
     if (r->kind == TK_STRUCT && static_cast<StructType *>(r)->stype == STRUCT_KIND_M64) {

@@ -7,6 +7,7 @@
 #include "BackEnd/x86/CodeGen/ConstPool.h"
 #include "BackEnd/x86/CodeGen/GenExprFloat.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
+#include "BackEnd/x86/CodeGen/InlineAsm.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/Oper.h"
@@ -124,6 +125,10 @@ bool needsX87(const Inst *inst) {
     return false;
 }
 
+bool returnsInXMM() { return InlineAsm_ReturnOp && InlineAsm_ReturnOp->mode == OmXMMReg; }
+
+bool isX87Class(const Oper &o) { return isVirt(o) && S.regs[o.reg].kind == kX87; }
+
 void decide() {
     const uint32_t n = uint32_t(S.list.size());
     S.x87.assign(n, 0);
@@ -144,6 +149,11 @@ void decide() {
             }
         if (inst->opcode == OP_PS_FCONVERT && wide(inst->size) != wide(inst->size2))
             S.bridge[k] = 1;
+        // the SSE conventions' results, which either unit may hold
+        if (inst->opcode == OP_PS_FLOAD && inst->op[1].mode == OmXMMReg)
+            S.bridge[k] = 1;
+        if (inst->opcode == OP_PS_FRET && returnsInXMM())
+            S.bridge[k] = 1;
     }
     for (uint32_t k = 0; k < n; ++k) {
         Inst *inst = S.list[k];
@@ -152,7 +162,7 @@ void decide() {
         if (S.bridge[k]) {
             // a conversion between the units: its wide side is the x87's
             const Oper &x87Side = wide(inst->size2) ? inst->op[0] : inst->op[1];
-            if (isVirt(x87Side))
+            if (inst->opcode == OP_PS_FCONVERT && isVirt(x87Side))
                 forceX87(x87Side.reg);
         } else if (needsX87(inst)) {
             addToSet(k, k);
@@ -241,8 +251,8 @@ Oper inRegister(const Oper &x, int8_t size) {
 void lowerLoad(Inst *inst) {
     const Oper &D = inst->op[0], &src = inst->op[1];
     int8_t size = inst->size;
-    Oper d = fix(D, size);
     if (src.mode == OmFPReg && src.reg < 8) {
+        Oper d = fix(D, size);
         // a call's result on the register stack, stored by the x87 pass
         Oper r = fpReg(RegAll_NewVirtReg(1)), slot = bridgeSlot();
         put(OP_PS_FLOAD, size, &r, &src);
@@ -250,7 +260,14 @@ void lowerLoad(Inst *inst) {
         put(OP_MOVS, size, &d, &slot);
         return;
     }
-    Oper s = fix(src, size);
+    if (isX87Class(D)) {
+        // an SSE convention's result for a value the x87 holds
+        Oper slot = bridgeSlot();
+        put(OP_MOVS, size, &slot, &src);
+        put(OP_PS_FLOAD, size, &D, &slot);
+        return;
+    }
+    Oper d = fix(D, size), s = fix(src, size);
     if (isXMM(s) && s.reg == d.reg)
         return;
     put(OP_MOVS, size, &d, &s);
@@ -567,7 +584,7 @@ void lower() {
         Inst *inst = S.list[k];
         if (S.x87[k] || inst->opcode == OP_NOOP)
             continue;
-        if (S.bridge[k]) {
+        if (S.bridge[k] && inst->opcode == OP_PS_FCONVERT) {
             // both sides with the x87 when the narrow one was kept there too
             const Oper &narrow = wide(inst->size2) ? inst->op[1] : inst->op[0];
             if (isVirt(narrow) && S.regs[narrow.reg].kind == kX87)
@@ -588,6 +605,17 @@ void lower() {
         case OP_PS_FNEG: case OP_PS_FABS: lowerSign(inst); break;
         case OP_PS_FPUSH: lowerPush(inst); break;
         case OP_PS_FRET: {
+            if (returnsInXMM()) {
+                Oper v = inst->op[0];
+                if (isX87Class(v)) {
+                    Oper slot = bridgeSlot();
+                    put(OP_PS_FSTORE, inst->size, &slot, &v);
+                    v = slot;
+                }
+                Oper s = fix(v, inst->size);
+                put(OP_MOVS, inst->size, InlineAsm_ReturnOp, &s);
+                break;
+            }
             // the result goes back on the register stack through memory,
             // rounded as each operation before was
             Oper v = fix(inst->op[0], inst->size), slot = bridgeSlot(), r = fpReg(RegAll_NewVirtReg(1));
