@@ -186,4 +186,41 @@ TEST_F(SSECodeTest, SSEConventionsReturnInXMM0) {
     }
 }
 
+// #pragma calling_convention gives the functions declared after it its
+// convention until reset; one whose unit is off is an illegal pragma.
+TEST_F(SSECodeTest, CallingConventionPragma) {
+    struct Row {
+        const char *what, *setting, *pragma;
+        bool halfInXMM, warned;
+    } rows[] = {
+        {"sse2call with sse2", "-proc Pentium4 -inst sse2", "(__sse2call)", true, false},
+        {"ssecall with sse", "-proc PIII -inst sse", "(__ssecall)", true, false},
+        {"cdecl keeps the x87 result", "-proc Pentium4 -inst sse2", "(__cdecl)", false, false},
+        {"ssecall without sse", "-proc PIII", "(__ssecall)", false, true},
+        {"sse2call with sse only", "-proc PIII -inst sse", "(__sse2call)", false, true},
+        {"not a convention", "-proc Pentium4 -inst sse2", "(__sse3call)", false, true},
+        {"no parentheses", "-proc Pentium4 -inst sse2", "__sse2call", false, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string src = dir_ + "/pragma.c", obj = dir_ + "/pragma.obj";
+        std::ofstream(src) << "#pragma calling_convention" << row.pragma << "\n"
+                           << "float half(float a) { return a / 2; }\n"
+                           << "#pragma calling_convention(reset)\n"
+                           << "float third(float a) { return a / 3; }\n";
+        ToolResult r = RunTool(kQz + " -c -O2 -warnings illpragmas " + row.setting + " " + Quote(src) + " -o " +
+                               Quote(obj));
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.find("illegal #pragma") != std::string::npos, row.warned) << r.output;
+        EXPECT_EQ(r.output.find("pragma.c") != std::string::npos, row.warned) << r.output;
+        r = RunTool("llvm-objdump -d --no-show-raw-insn " + Quote(obj));
+        size_t half = r.output.find("<_half>:"), third = r.output.find("<_third>:");
+        ASSERT_NE(half, std::string::npos) << r.output;
+        ASSERT_NE(third, std::string::npos) << r.output;
+        std::string halfCode = r.output.substr(half, third - half), thirdCode = r.output.substr(third);
+        EXPECT_EQ(halfCode.find("\tfld") == std::string::npos, row.halfInXMM) << halfCode;
+        EXPECT_NE(thirdCode.find("\tfld"), std::string::npos) << thirdCode;
+    }
+}
+
 }  // namespace
