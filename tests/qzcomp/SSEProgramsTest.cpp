@@ -1,8 +1,9 @@
-// Floating point on the XMM registers: each program under sse_programs/ is
-// built by clang for the Pentium 4 (SSE2 arithmetic, every operation rounded
-// to its type) and by qzcomp with `-inst sse2` and with `-inst sse` at every
-// optimization level; under Wine each of ours must print what clang's
-// prints. Small functions, disassembled, show which work stays with the x87.
+// Floating point and block moves on the vector registers: each program
+// under sse_programs/ is built by clang for the Pentium 4 (SSE2 arithmetic,
+// every operation rounded to its type) and by qzcomp with `-inst sse2`, with
+// `-inst sse` and with the settings it names, at every optimization level;
+// under Wine each of ours must print what clang's prints. Small functions,
+// disassembled, show which work stays with the x87.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,22 @@ using namespace programbuild;
 const std::string kSource = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/sse_programs";
 const std::string kQz = Quote(std::string(QZ_BINARY_DIR) + "/qzcomp");
 const char *const kSettings[] = {"-proc Pentium4 -inst sse2", "-proc PIII -inst sse"};
+
+// The settings a program is built under: both SSE settings, and one more a
+// program names after "extra-setting: ".
+std::vector<std::string> Settings(const std::string &path) {
+    std::vector<std::string> settings(std::begin(kSettings), std::end(kSettings));
+    std::ifstream in(path);
+    std::string line;
+    const std::string key = "extra-setting: ";
+    while (std::getline(in, line))
+        if (size_t at = line.find(key); at != std::string::npos) {
+            std::string flags = line.substr(at + key.size());
+            flags.erase(std::min(flags.find("*/"), flags.size()));
+            settings.push_back(flags);
+        }
+    return settings;
+}
 
 std::vector<std::string> ProgramNames() {
     std::vector<std::string> names;
@@ -81,7 +98,7 @@ TEST_P(SSEProgramsTest, PrintsAsClangsSSE2BuildDoes) {
         ClangLink(dir_ + "/" + name + "-clang.exe", clangObj + runtime_), ran);
     ASSERT_TRUE(ran);
     ASSERT_EQ(expected.status, 0) << expected.output;
-    for (const char *setting : kSettings)
+    for (const std::string &setting : Settings(kSource + "/" + file))
         for (const std::string &level : kLevels) {
             const std::string flags = level + " " + setting;
             SCOPED_TRACE(flags);
@@ -108,8 +125,10 @@ constexpr char kCodePrefix[] = "qz-sse-code";
 using SSECodeTest = ScratchDirTest<kCodePrefix>;
 
 // One function per row, compiled with the row's setting and disassembled:
-// what the function's code must and must not contain.
-TEST_F(SSECodeTest, KeepsX87CodeWhereSSECannotHoldTheWork) {
+// what the function's code must and must not contain. The float work goes
+// to the XMM registers except where SSE cannot hold it; block moves go
+// through the vector registers.
+TEST_F(SSECodeTest, EachRowUsesTheUnitsItShould) {
     struct Row {
         const char *what, *setting, *body;
         std::vector<const char *> present, absent;
@@ -132,6 +151,14 @@ TEST_F(SSECodeTest, KeepsX87CodeWhereSSECannotHoldTheWork) {
          {"fistp", "fild"}, {"cvt"}},
         {"no floating code, no change", "-proc Pentium4 -inst sse2", "int f(int a) { return a * 3; }", {},
          {"xmm", "fld"}},
+        {"32 bytes through MMX registers", "-proc PII -inst mmx",
+         "#pragma mmx_sse_block_moves on\nstruct S { int v[8]; }; void f(struct S *a, struct S *b) { *a = *b; }",
+         {"movq", "%mm1", "emms"}, {"rep", "movsl"}},
+        {"160 bytes through XMM registers", "-proc Pentium4 -inst sse2",
+         "#pragma mmx_sse_block_moves on\nstruct S { int v[40]; }; void f(struct S *a, struct S *b) { *a = *b; }",
+         {"movups", "%xmm1"}, {"rep", "movsl", "emms"}},
+        {"block moves as before without the pragma", "-proc Pentium4 -inst sse2",
+         "struct S { int v[40]; }; void f(struct S *a, struct S *b) { *a = *b; }", {"rep"}, {"movups"}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
