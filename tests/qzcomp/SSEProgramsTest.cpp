@@ -157,6 +157,10 @@ TEST_F(SSECodeTest, EachRowUsesTheUnitsItShould) {
         {"160 bytes through XMM registers", "-proc Pentium4 -inst sse2",
          "#pragma mmx_sse_block_moves on\nstruct S { int v[40]; }; void f(struct S *a, struct S *b) { *a = *b; }",
          {"movups", "%xmm1"}, {"rep", "movsl", "emms"}},
+        {"FEMMS between MMX and x87 code with 3DNow!", "-proc K6 -inst mmx -inst 3dnow",
+         "void f(unsigned long long *p, double *d) {\n__asm mov eax, p\n__asm movq mm0, [eax]\n"
+         "__asm paddb mm0, mm0\n__asm movq [eax], mm0\n*d *= 3.0; }",
+         {"femms", "paddb", "fmul"}, {"\temms"}},
         {"block moves as before without the pragma", "-proc Pentium4 -inst sse2",
          "struct S { int v[40]; }; void f(struct S *a, struct S *b) { *a = *b; }", {"rep"}, {"movups"}},
     };

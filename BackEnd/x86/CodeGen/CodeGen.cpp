@@ -13,6 +13,7 @@
 #include "BackEnd/x86/CodeGen/Asm.h"
 #include "BackEnd/x86/CodeGen/ConstPool.h"
 #include "BackEnd/x86/CodeGen/GenExprFloat.h"
+#include "BackEnd/x86/CodeGen/BEFModes.h"
 #include "BackEnd/x86/CodeGen/SSEFloat.h"
 #include "BackEnd/x86/CodeGen/StackFloat.h"
 #include "FrontEnd/C/CFunc.h"
@@ -472,6 +473,7 @@ void CodeGen_Generator(FunctionBody *body) {
         StackFloat_GenInsts();
         if (function->bodyFlags & 0x01)
             StackFloat_FixupBadInlineFPAsm();
+        BEF_ComputeFPModes();
         RegAll_AllocateIntegerRegs();
         if (function->bodyFlags & 0x01)
             RegAll_UsedNonVolatile |= inlineAsmSavedRegisters();
