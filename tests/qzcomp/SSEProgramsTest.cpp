@@ -217,6 +217,35 @@ TEST_F(SSECodeTest, SSEConventionsReturnInXMM0) {
     }
 }
 
+// 64-bit shifts and rotates in MMX registers print what the integer forms
+// print, at every level.
+TEST_F(SSECodeTest, MMXShiftsEqualTheIntegerForms) {
+    ASSERT_EQ(access((kMingw + "/libmsvcrt.a").c_str(), R_OK), 0) << "MinGW-w64's i686 import libraries are needed";
+    const std::string runtime = Runtime(dir_, {"start.c", "stack_alloc.s", "longlong.c", "clear.c", "x87.s"});
+    const std::string source = Quote(kSource + "/qz_only/mmx_shifts.c");
+    auto run = [&](const std::string &flags, const std::string &stem, bool disassemble) {
+        const std::string obj = dir_ + "/" + stem + ".obj", exe = dir_ + "/" + stem + ".exe";
+        ToolResult r = RunTool(kQz + " -c " + flags + " " + source + " -o " + Quote(obj));
+        EXPECT_EQ(r.status, 0) << r.output;
+        if (disassemble) {
+            ToolResult d = RunTool("llvm-objdump -d --no-show-raw-insn " + Quote(obj));
+            EXPECT_NE(d.output.find("psllq"), std::string::npos);
+            EXPECT_NE(d.output.find("por"), std::string::npos);
+        }
+        r = RunTool(QzLink(exe, Quote(obj) + runtime));
+        EXPECT_EQ(r.status, 0) << r.output;
+        return RunUnderWine(exe, 60);
+    };
+    ToolResult expected = run("-O0", "int", false);
+    ASSERT_EQ(expected.status, 0) << expected.output;
+    for (const std::string &level : kLevels) {
+        SCOPED_TRACE(level);
+        ToolResult actual = run(level + " -proc PII -inst mmx", "mmx" + level, true);
+        EXPECT_EQ(actual.status, 0);
+        EXPECT_EQ(actual.output, expected.output);
+    }
+}
+
 // #pragma calling_convention gives the functions declared after it its
 // convention until reset; one whose unit is off is an illegal pragma.
 TEST_F(SSECodeTest, CallingConventionPragma) {
