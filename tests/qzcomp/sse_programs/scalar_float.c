@@ -43,6 +43,15 @@ static const char *rel(int lt, int gt, int le, int ge, int eq, int ne)
     return text;
 }
 
+/* More values live at once than there are XMM registers, and values live
+   across calls: some live in frame slots. */
+static double pressure(const double *v, float (*f)(float, float, float))
+{
+    return (v[0] * v[1] + (v[2] * v[3] + (v[4] * v[5] + (v[6] * v[7] + (v[8] * v[9] + (v[1] - v[3]) *
+           (v[5] - v[7] * (v[0] + v[9]))))))) + v[2] * fmix((float)v[4], (float)v[6], 1.25f) -
+           (v[3] / v[8]) * f((float)v[1], (float)v[2], (float)v[5]);
+}
+
 /* The branch forms, one jump each way. */
 static int branches(double a, double b)
 {
@@ -82,6 +91,10 @@ int main(void)
     int i, j;
     cmpv[3] = nanf_;
     printf("fma %a\n", (double)fmuladd(1.0f + 1.0f / 4096, 1.0f + 1.0f / 4096, -1.0f));
+    {
+        double p[10] = {1.5, -2.25, 3.125, 0.1, 7.0, -0.3, 2.5, 9.75, 1e-3, 4.0};
+        printf("pressure %a %a\n", pressure(p, fmix), pressure(p + 0, fmuladd));
+    }
     cmpv[4] = inf;
 
     for (i = 0; i < 7; ++i) {
