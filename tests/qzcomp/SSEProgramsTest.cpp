@@ -161,6 +161,10 @@ TEST_F(SSECodeTest, EachRowUsesTheUnitsItShould) {
          "void f(unsigned long long *p, double *d) {\n__asm mov eax, p\n__asm movq mm0, [eax]\n"
          "__asm paddb mm0, mm0\n__asm movq [eax], mm0\n*d *= 3.0; }",
          {"femms", "paddb", "fmul"}, {"\temms"}},
+        {"an MMX loop keeps its registers with 3DNow!", "-proc K6 -inst mmx -inst 3dnow",
+         "void f(unsigned long long *p, int n) {\n__asm mov eax, p\n__asm mov ecx, n\n__asm movq mm0, [eax]\n"
+         "l1: __asm paddb mm0, mm0\n__asm dec ecx\n__asm jnz l1\n__asm movq [eax], mm0\n}",
+         {"paddb", "emms"}, {"femms"}},
         {"block moves as before without the pragma", "-proc Pentium4 -inst sse2",
          "struct S { int v[40]; }; void f(struct S *a, struct S *b) { *a = *b; }", {"rep"}, {"movups"}},
     };
