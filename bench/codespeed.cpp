@@ -8,6 +8,8 @@
 // -O2 qz -O2 without the peephole passes and qz -O3 with and without
 // scheduling under each processor model; then the ratios of the .text sizes,
 // the last one qz -O2 with the peephole passes to qz -O2 without them.
+// Last, for the floating kernels, qz -O2 -inst sse2 against qz -O2 (x87) and
+// against clang -O2 for the Pentium 4 (SSE2).
 // Usage: bench_codespeed [folder of qzcomp and qzlink].
 #include <cstdio>
 #include <cstdlib>
@@ -206,6 +208,11 @@ int main(int argc, char **argv) {
         Quote(dir + "/clang.obj") + " 2>&1");
     Run("lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no /out:" + Quote(clangExe) +
         " " + Quote(dir + "/clang.obj") + runtime + " 2>&1");
+    std::string qzSSE = qz("-O2sse2", "-O2 -proc Pentium4 -inst sse2", true), clangSSE = dir + "/clangsse.exe";
+    Run("clang --target=i686-pc-windows-msvc -march=pentium4 -mfpmath=sse -O2 -w -fno-builtin -c " +
+        Quote(dir + "/kernels.c") + " -o " + Quote(dir + "/clangsse.obj") + " 2>&1");
+    Run("lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no /out:" + Quote(clangSSE) +
+        " " + Quote(dir + "/clangsse.obj") + runtime + " 2>&1");
     std::string wine = "WINEDEBUG=-all WINEPREFIX=" + Quote(dir + "/wineprefix") + " wine ";
     auto t2 = Times(Run(wine + Quote(qz2))), t0 = Times(Run(wine + Quote(qz0))), tc = Times(Run(wine + Quote(clangExe)));
     auto t2np = Times(Run(wine + Quote(qz2np)));
@@ -241,6 +248,15 @@ int main(int argc, char **argv) {
     double text2 = TextSize(qz2), textc = TextSize(clangExe), text0 = TextSize(qz0), text2np = TextSize(qz2np);
     std::printf(".text size     %9.2f %9.2f %9.2f  (qz -O2 / clang -O2, / qz -O0, / qz -O2 without peephole)\n",
                 ratio(text2, textc), ratio(text2, text0), ratio(text2, text2np));
+    std::map<std::string, double> tsse = timesOf(qzSSE), tcsse = timesOf(clangSSE);
+    std::printf("%-14s %9s %9s  (qz -O2 -inst sse2 / qz -O2 x87, / clang -O2 SSE2)\n", "float kernel", "sse2/x87",
+                "sse2/clang");
+    for (const char *name : {"double-matmul", "float-dot"}) {
+        std::printf("%-14s", name);
+        column(tsse, name, t2[name]);
+        column(tsse, name, tcsse[name]);
+        std::printf("\n");
+    }
     // the prefix goes once its server has written it out
     Run("WINEPREFIX=" + Quote(dir + "/wineprefix") + " wineserver -w; rm -rf " + Quote(dir));
     return 0;

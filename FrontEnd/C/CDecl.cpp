@@ -1,5 +1,6 @@
 #include "FrontEnd/C/CDecl.h"
 
+#include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CBrowse.h"
 #include "FrontEnd/C/CClass.h"
@@ -153,6 +154,8 @@ void CDecl_ApplyPointer(DeclaratorInfo *info, uint32_t qual)
 
 void CDecl_SetDefaultCallConv(FunctionType *type)
 {
+    if (!(type->attributes & FUNC_CALL_MASK))
+        type->attributes |= CodeGen_DefaultCallingConvention();
     if (!(type->attributes & FUNC_CALL_MASK) && copts.mmcalls) {
         if (copts.sse2)
             type->attributes |= FUNC_CALL_SSE2CALL;

@@ -412,7 +412,7 @@ const PragmaRow kPragmaRows[] = {
     {"comment", kNoOption, CodeGen_PragmaComment, nullptr},
     {"init_seg", kNoOption, CodeGen_PragmaInitSeg, nullptr},
     {"component", kNoOption, CodeGen_PragmaComponent, nullptr},
-    {"calling_convention", kNoOption, PragmaNotBuilt, nullptr},
+    {"calling_convention", kNoOption, CodeGen_PragmaCallingConvention, nullptr},
     {"exception_terminate", kNoOption | kPragmaNotWhenPreprocessing, PragmaExceptionTerminate, nullptr},
     {"exception_arrayinit", kNoOption | kPragmaNotWhenPreprocessing, PragmaExceptionArrayInit, nullptr},
     {"exception_magic", kNoOption | kPragmaNotWhenPreprocessing, PragmaExceptionMagic, nullptr},

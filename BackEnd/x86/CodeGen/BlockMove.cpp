@@ -1,15 +1,61 @@
 // Block fills: a counted REP STOSD and the bytes left over; block moves
-// through a register when short, as a string move when long.
+// through a register when short, as a string move when long, and with
+// `mmx_sse_block_moves` through XMM (16 bytes at a time) or MMX registers
+// (8 bytes; EMMS after them, so that x87 code can follow).
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
+#include "FrontEnd/C/CCompiler.h"
 
 namespace {
 
 Inst *after(Inst **at, Inst *inst) {
     *at = *at ? InsInstAfter(*at, inst) : InsInstBefore(InstList.first, inst);
     return *at;
+}
+
+// Moves `size` bytes in chunks of 4, 2 and 1 through `t`, advancing both
+// operands.
+void moveThrough(Inst **at, const Oper &t, Oper &d, Oper &s, uint32_t size) {
+    for (uint32_t done = 0; done < size;) {
+        uint32_t left = size - done, chunk = left >= 4 ? 4 : left >= 2 ? 2 : 1;
+        int8_t code = chunk == 4 ? SZ_DWORD : chunk == 2 ? SZ_WORD : SZ_BYTE;
+        after(at, NewInst(OP_MOV, kNoCC, &t, &s, nullptr, code, SZ_NONE));
+        after(at, NewInst(OP_MOV, kNoCC, &d, &t, nullptr, code, SZ_NONE));
+        done += chunk;
+        d.disp += int32_t(chunk);
+        s.disp += int32_t(chunk);
+    }
+}
+
+// The vector registers two at a time; the integer bytes before the source
+// reaches the chunk's alignment and those after the last chunk through an
+// integer register.
+void GenMoveBytesMM(Inst **at, const Oper *dest, const Oper *src, uint32_t size, bool sse) {
+    const uint32_t s = sse ? 16 : 8;
+    Oper d = *dest, from = *src, i = RegAll_NewTemp();
+    int32_t disp = from.disp ? from.disp : d.disp;
+    uint32_t lead = (s - uint32_t(disp) % s) % s;
+    if (lead > size)
+        lead = 0;
+    moveThrough(at, i, d, from, lead);
+    uint32_t rest = size - lead;
+    Oper regs[2];
+    for (uint16_t k = 0; k < 2; ++k)
+        RegClassOp(&regs[k], sse ? OmXMMReg : OmMMReg, nullptr, k, kNoReg);
+    uint16_t load = sse ? OP_MOVUP : OP_MOVQ;
+    int8_t code = sse ? SZ_DWORD : SZ_QWORD;
+    for (uint32_t k = 0; rest >= s; ++k, rest -= s) {
+        const Oper &r = regs[k & 1];
+        after(at, NewInst(load, kNoCC, &r, &from, nullptr, code, SZ_NONE));
+        after(at, NewInst(load, kNoCC, &d, &r, nullptr, code, SZ_NONE));
+        d.disp += int32_t(s);
+        from.disp += int32_t(s);
+    }
+    if (!sse)
+        after(at, NewInst(copts.k63d ? OP_FEMMS : OP_EMMS, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
+    moveThrough(at, i, d, from, rest);
 }
 
 }  // namespace
@@ -32,6 +78,16 @@ void CodeGen_GenMoveBytes(Inst **at, const Oper *dest, const Oper *src, uint32_t
     if (dest->opclass != OcMemory || !(src->opclass == OcMemory || (constant && size <= 4))) {
         MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/GenExprBlockOps", "GenMoveBytesMov", 160);
         throw RegAll_FunctionAbandoned{};
+    }
+    if (copts.mmx_sse_block_moves && !constant) {
+        if (copts.sse && size >= 16) {
+            GenMoveBytesMM(at, dest, src, size, true);
+            return;
+        }
+        if (copts.mmx && size >= 32) {
+            GenMoveBytesMM(at, dest, src, size, false);
+            return;
+        }
     }
     if (size >= 16) {
         CodeGen_GenMoveBytesString(at, dest, src, size);

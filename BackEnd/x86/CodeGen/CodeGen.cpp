@@ -13,6 +13,8 @@
 #include "BackEnd/x86/CodeGen/Asm.h"
 #include "BackEnd/x86/CodeGen/ConstPool.h"
 #include "BackEnd/x86/CodeGen/GenExprFloat.h"
+#include "BackEnd/x86/CodeGen/BEFModes.h"
+#include "BackEnd/x86/CodeGen/SSEFloat.h"
 #include "BackEnd/x86/CodeGen/StackFloat.h"
 #include "FrontEnd/C/CFunc.h"
 #include "BackEnd/x86/CodeGen/Brop.h"
@@ -239,7 +241,12 @@ void CodeGen_GetReturnOp(FunctionType *type, Oper *out) {
         return;
     }
     if (r->kind == TK_FLOAT) {
-        *out = StdOp_ST0;
+        // the SSE conventions return in XMM0 where the unit is on
+        uint16_t call = type->attributes;
+        bool plain = !(call & (FUNC_CALL_STDCALL | FUNC_CALL_CDECL | FUNC_CALL_FASTCALL));
+        bool inXMM = plain && (((call & FUNC_CALL_SSE2CALL) && copts.sse2 && (r->size == 4 || r->size == 8)) ||
+                               ((call & FUNC_CALL_SSECALL) && copts.sse && r->size == 4));
+        *out = inXMM ? StdOp_XMM0 : StdOp_ST0;
         return;
     }
     if (r->kind == TK_STRUCT && static_cast<StructType *>(r)->stype == STRUCT_KIND_M64) {
@@ -459,9 +466,14 @@ void CodeGen_Generator(FunctionBody *body) {
         CodeGen_GenStatements(statements, function);
         Oper exitLabel = Oper_Label(0);
         AppendInst(NewInst(OP_JMP, kNoCC, &exitLabel, nullptr, nullptr, SZ_NONE, SZ_NONE));
+        if (copts.sse) {
+            generate_sse_code();
+            RegAll_AllocateXMMRegs();
+        }
         StackFloat_GenInsts();
         if (function->bodyFlags & 0x01)
             StackFloat_FixupBadInlineFPAsm();
+        BEF_ComputeFPModes();
         RegAll_AllocateIntegerRegs();
         if (function->bodyFlags & 0x01)
             RegAll_UsedNonVolatile |= inlineAsmSavedRegisters();

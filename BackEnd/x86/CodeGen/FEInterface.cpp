@@ -157,9 +157,14 @@ void CodeGen_ApplyPanels(CompilerOptions* options, const std::uint8_t* codegen, 
     o.asmsemicolcomment = 1;
 }
 
+namespace {
+std::vector<std::uint16_t> callingConventions;  // pushed by #pragma calling_convention, innermost last
+}
+
 void CodeGen_ReadPanels(CompilerRequestState* state)
 {
     CodeGen_ResetPlatformMode();
+    callingConventions.clear();
     // The back end's own messages, its internal error among them, are
     // reported from its table; only a request that compiles a file has one.
     if (state->full) {
@@ -336,6 +341,7 @@ bool CodeGen_QueryPlatformOption(const char* name, std::int64_t* value)
 }
 
 void CodeGen_ResetPlatformMode() { platformMode = false; }
+
 
 std::uint8_t CodeGen_HasIntrinsic(const char* name) { return Intrinsics_HasIntrinsic(name); }
 
@@ -810,4 +816,44 @@ void CodeGen_WeighLocals(Statement *statements, bool weightsAreLoopDepths) {
     if (twice)
         for (VarInfo *info : seen)
             markMemoryOnly(info, 1);
+}
+
+std::uint16_t CodeGen_DefaultCallingConvention()
+{
+    return callingConventions.empty() ? 0 : callingConventions.back();
+}
+
+std::uint8_t CodeGen_PragmaCallingConvention(const PragmaRow*)
+{
+    std::int16_t code = CPrep_PragmaLex();
+    if (identifierIs(code, "reset")) {
+        if (!callingConventions.empty())
+            callingConventions.pop_back();
+        return 1;
+    }
+    if (code != '(')
+        return 0;
+    code = CPrep_PragmaLex();
+    if (identifierIs(code, "reset")) {
+        if (CPrep_PragmaLex() != ')')
+            return 0;
+        if (!callingConventions.empty())
+            callingConventions.pop_back();
+        return 1;
+    }
+    std::uint16_t bits;
+    switch (code) {
+    case CTOK_CDECL: bits = FUNC_CALL_CDECL; break;
+    case CTOK_STDCALL: bits = FUNC_CALL_STDCALL; break;
+    case CTOK_FASTCALL: bits = FUNC_CALL_FASTCALL; break;
+    case CTOK_3DCALL: bits = copts.k63d ? FUNC_CALL_3DCALL : 0xFFFF; break;
+    case CTOK_SSECALL: bits = copts.sse ? FUNC_CALL_SSECALL : 0xFFFF; break;
+    case CTOK_SSE2CALL: bits = copts.sse2 ? FUNC_CALL_SSE2CALL : 0xFFFF; break;
+    case 314: bits = 0; break;  // default
+    default: bits = 0xFFFF; break;
+    }
+    if (bits == 0xFFFF || CPrep_PragmaLex() != ')')
+        return 0;
+    callingConventions.push_back(bits);
+    return 1;
 }

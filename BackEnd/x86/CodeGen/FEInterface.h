@@ -50,6 +50,11 @@ std::uint8_t CodeGen_PragmaComponent(const PragmaRow* row);
 std::uint8_t CodeGen_PragmaProcessor(const PragmaRow* row);
 std::uint8_t CodeGen_PragmaProfileThunkSize(const PragmaRow* row);
 std::uint8_t CodeGen_PragmaPlatform(const PragmaRow* row);
+// #pragma calling_convention(__cdecl | __stdcall | __fastcall | __3dcall |
+// __ssecall | __sse2call | default) and (reset): the convention functions
+// declared without one get, as attribute bits (0 none), while it is pushed.
+std::uint8_t CodeGen_PragmaCallingConvention(const PragmaRow* row);
+std::uint16_t CodeGen_DefaultCallingConvention();
 std::uint8_t CodeGen_PragmaStats(const PragmaRow* row);  // x86_stats on|off
 // The processor code of a name of the processor table, -1 when unknown; and
 // the first name of a code, null when none.

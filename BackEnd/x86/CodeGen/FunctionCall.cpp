@@ -665,7 +665,9 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
     }
     if (call->rtype && call->rtype->kind == TK_FLOAT) {
         // the callee leaves its value on the x87 stack, wanted or not
-        GenExprFloat_FetchResult(call->rtype, result, wantResult);
+        Oper from;
+        CodeGen_GetReturnOp(ft, &from);
+        GenExprFloat_FetchResult(call->rtype, result, wantResult, from.mode == OmXMMReg ? from : StdOp_ST0);
         return;
     }
     if (!wantResult)

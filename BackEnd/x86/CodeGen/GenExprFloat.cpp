@@ -603,10 +603,14 @@ void GenExprFloat_GenTruthCondition(ENode *e, bool sense, bool valueMode, const 
     GenExpr_GenFloatCompare(&relation, sense, valueMode, *target, size);
 }
 
-void GenExprFloat_FetchResult(Type *type, Oper *result, bool wanted) {
+void GenExprFloat_FetchResult(Type *type, Oper *result, bool wanted, const Oper &from) {
     int8_t size = CodeGen_FloatSizeCode(type);
+    if (from.mode == OmXMMReg && !wanted) {
+        NoneOp(result);
+        return;
+    }
     Oper r = GenExprFloat_NewReg();
-    emit(OP_PS_FLOAD, size, &r, &StdOp_ST0);
+    emit(OP_PS_FLOAD, size, &r, &from);
     if (!wanted) {
         emit(OP_PS_FPOP, size, &r);
         NoneOp(result);

@@ -41,7 +41,9 @@ bool GenExprFloat_Dispatch(ENode *e, bool valueWanted, Oper *result);
 void GenExprFloat_GenTruthCondition(ENode *e, bool sense, bool valueMode, const Oper *target, int8_t size);
 // A call's floating result, left in ST(0) by the callee; with `wanted`
 // false the value is popped.
-void GenExprFloat_FetchResult(Type *type, Oper *result, bool wanted);
+// `from` is where the callee left the value: ST0, or XMM0 under an SSE
+// convention.
+void GenExprFloat_FetchResult(Type *type, Oper *result, bool wanted, const Oper &from);
 // Passes a floating argument on the stack; returns the bytes pushed.
 uint32_t GenExprFloat_PushArgument(ENode *expr);
 // A return statement's floating value.

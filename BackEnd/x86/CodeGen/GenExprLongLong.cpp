@@ -464,6 +464,64 @@ Oper loadCount(ENode *countExpr, const Oper &b) {
     return c;
 }
 
+// The MMX forms work in MM0 (and MM1 for a rotate's second half), with the
+// count taken modulo 64 as the integer forms take it: a constant as an
+// immediate, a variable one in a further MMX register.
+Oper mm(uint16_t n) {
+    Oper o;
+    return *RegClassOp(&o, OmMMReg, nullptr, n, kNoReg);
+}
+
+// An MMX register holding `count` mod 64 (`complement`: 64 less that).
+Oper mmxCount(ENode *countExpr, const Oper &b, bool complement, uint16_t reg) {
+    Oper count = CodeGen_IsLongLongType(countExpr->rtype) ? pairLo(b) : b;
+    if (isConst(count)) {
+        uint32_t n = count.value & 63;
+        return Oper_Immediate(complement ? 64 - n : n);
+    }
+    Oper t = RegAll_NewTemp(), k63 = Oper_Immediate(63);
+    uint32_t size = countExpr->rtype ? countExpr->rtype->size : 4;
+    if (size >= 4 || count.opclass != OcMemory)
+        emit2(OP_MOV, t, count);
+    else
+        emit(OP_MOVZX, size == 1 ? SZ_BYTE : SZ_WORD, &t, &count, nullptr, kNoCC, SZ_DWORD);
+    emit2(OP_AND, t, k63);
+    if (complement) {
+        Oper k64 = Oper_Immediate(64);
+        emit1(OP_NEG, t);
+        emit2(OP_ADD, t, k64);
+    }
+    Oper r = mm(reg);
+    emit2(OP_MOVD, r, t);
+    return r;
+}
+
+// x <<= n, x >>= n (unsigned) on a 64-bit object in memory.
+Oper mmxShiftAssign(const Oper &a, bool left, ENode *countExpr, const Oper &b) {
+    Oper m0 = mm(0), n = mmxCount(countExpr, b, false, 1);
+    emit2(OP_MOVQ, m0, a, SZ_QWORD);
+    emit2(left ? OP_PSLLQ : OP_PSRLQ, m0, n, SZ_QWORD);
+    emit2(OP_MOVQ, a, m0, SZ_QWORD);
+    return a;
+}
+
+// A rotate of a 64-bit value in memory: the two shifted copies ORed, the
+// result into a register pair.
+Oper mmxRotate(const Oper &a, bool left, ENode *countExpr, const Oper &b) {
+    Oper m0 = mm(0), m1 = mm(1);
+    Oper n = mmxCount(countExpr, b, false, 2), rest = mmxCount(countExpr, b, true, 3);
+    emit2(OP_MOVQ, m0, a, SZ_QWORD);
+    emit2(OP_MOVQ, m1, m0, SZ_QWORD);
+    emit2(left ? OP_PSLLQ : OP_PSRLQ, m0, n, SZ_QWORD);
+    emit2(left ? OP_PSRLQ : OP_PSLLQ, m1, rest, SZ_QWORD);
+    emit2(OP_POR, m0, m1, SZ_QWORD);
+    Oper r = GenLong_NewPair(), k32 = Oper_Immediate(32);
+    emit2(OP_MOVD, pairLo(r), m0);
+    emit2(OP_PSRLQ, m0, k32, SZ_QWORD);
+    emit2(OP_MOVD, pairHi(r), m0);
+    return r;
+}
+
 Oper genLongShiftOp(ENode *e) {
     bool left = e->type == ESHL || e->type == ESHLASS;
     bool assign = e->type == ESHLASS || e->type == ESHRASS;
@@ -482,7 +540,7 @@ Oper genLongShiftOp(ENode *e) {
         return r;
     }
     if (copts.mmx && assign && a.opclass == OcMemory && (left || !arithmetic))
-        CodeGen_NotImplemented("MMX forms of 64-bit shifts");
+        return mmxShiftAssign(a, left, e->right, b);
     Oper alo = pairLo(a), ahi = pairHi(a);
     Oper zero = Oper_Immediate(0), k31 = Oper_Immediate(31);
     if (constant && count == 32) {
@@ -622,7 +680,7 @@ Oper genLongRotOp(ENode *e, int8_t size) {
             return a;
     }
     if (copts.mmx && a.opclass == OcMemory)
-        CodeGen_NotImplemented("MMX forms of 64-bit rotates");
+        return mmxRotate(a, left, e->right, b);
     Oper r = GenLong_NewPair();
     GenLongMove(r, a);
     Oper rlo = pairLo(r), rhi = pairHi(r);

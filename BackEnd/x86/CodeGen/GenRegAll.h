@@ -47,6 +47,10 @@ extern uint32_t RegAll_UsedNonVolatile;
 // instead, merging copy-connected registers and choosing spills by the
 // loop-weighted cost of their uses.
 void RegAll_AllocateIntegerRegs();
+// XMM class: each virtual register a physical one over its stretch of the
+// list; one whose stretch holds a call, or that finds none free, lives in a
+// frame slot. XMM6 and XMM7 carry the slot values.
+void RegAll_AllocateXMMRegs();
 void RegAll_MarkWholeFunction(uint16_t reg);
 void RegAll_ForceRegister(uint8_t mode, uint16_t reg, uint16_t physical);
 uint16_t RegAll_GetForcedRegister(uint8_t mode, uint16_t reg);  // 0xFFFF when not forced

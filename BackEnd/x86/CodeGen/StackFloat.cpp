@@ -985,6 +985,15 @@ void storeTopInto(uint16_t v) {
     S.stack.pop_back();
 }
 
+bool usesMMX(const Inst *inst) {
+    if (inst->opcode == OP_EMMS || inst->opcode == OP_FEMMS)
+        return true;
+    for (const Oper &o : inst->op)
+        if (o.mode == OmMMReg)
+            return true;
+    return false;
+}
+
 bool endsBlock(const Inst *inst) {
     switch (inst->opcode) {
     case OP_LABEL: case OP_JMP: case OP_JCC: case OP_CALL: case OP_CALLI: case OP_RET: case OP_PS_RET:
@@ -1073,7 +1082,8 @@ void StackFloat_GenInsts() {
             break;
         default:
             pseudo = false;
-            if (endsBlock(inst))
+            // MMX code takes the register stack's registers over
+            if (endsBlock(inst) || usesMMX(inst))
                 spillAll();
             else
                 rawX87(inst);

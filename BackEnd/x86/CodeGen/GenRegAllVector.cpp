@@ -1,0 +1,167 @@
+// The XMM class: every virtual register gets a physical one for the stretch
+// of the list between its first and last occurrence. The vector registers
+// are all scratch across calls, so a register whose stretch holds a call,
+// and one that finds no register free, lives in a frame slot; the
+// instructions that name it then work through the two registers kept back
+// for that (a load before, a store after).
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "BackEnd/x86/CodeGen/GenRegAll.h"
+#include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/Oper.h"
+#include "BackEnd/x86/CodeGen/StackFrame.h"
+
+namespace {
+
+constexpr uint16_t kSpillWork = 7, kSpillSource = 6;  // kept back for slot values
+constexpr uint16_t kSpilled = 0xFFFF;
+
+struct Range {
+    uint32_t first = 0, last = 0;
+    int8_t size = SZ_DWORD;  // widest format the register holds
+    uint16_t phys = kSpilled;
+    int32_t slot = 0;
+};
+
+bool isVirtXMM(const Oper &o) { return o.mode == OmXMMReg && o.reg >= 8; }
+
+// The format of operand `k` of an SSE instruction.
+int8_t operandFormat(const Inst *i, int k) {
+    switch (i->opcode) {
+    case OP_CVTF2FS: return k == 0 ? i->size2 : i->size;
+    case OP_CVTI2FS: return i->size2;
+    default: return i->size;
+    }
+}
+
+Oper xmm(uint16_t r) {
+    Oper o;
+    return *RegClassOp(&o, OmXMMReg, nullptr, r, kNoReg);
+}
+
+// Operations whose memory operand must be 16-byte aligned.
+bool alignedSource(uint16_t op) {
+    return op == OP_ANDP || op == OP_ANDNP || op == OP_ORP || op == OP_XORP || op == OP_UNPCKLP || op == OP_UNPCKHP;
+}
+
+bool writesFirst(uint16_t op) { return op != OP_COMIS && op != OP_UCOMIS; }
+bool readsFirst(uint16_t op) { return op != OP_MOVS && op != OP_CVTTF2IS && op != OP_CVTF2IS; }
+
+}  // namespace
+
+void RegAll_AllocateXMMRegs() {
+    std::vector<Inst *> list;
+    std::unordered_map<uint16_t, Range> ranges;
+    std::vector<uint32_t> calls;
+    uint32_t reserved = 1u << kSpillWork | 1u << kSpillSource;
+    for (Inst *i = InstList.first; i; i = i->next) {
+        uint32_t k = uint32_t(list.size());
+        list.push_back(i);
+        if (i->opcode == OP_CALL || i->opcode == OP_CALLI || (i->flags & INST_INLINEASM))
+            calls.push_back(k);
+        for (int j = 0; j < 3; ++j) {
+            const Oper &o = i->op[j];
+            if (o.mode != OmXMMReg)
+                continue;
+            if (o.reg < 8) {
+                reserved |= 1u << o.reg;
+                continue;
+            }
+            auto [it, fresh] = ranges.try_emplace(o.reg);
+            if (fresh)
+                it->second.first = k;
+            it->second.last = k;
+            it->second.size = std::max(it->second.size, operandFormat(i, j));
+        }
+    }
+    if (ranges.empty())
+        return;
+    // linear scan in order of first occurrence
+    std::vector<std::pair<uint32_t, uint16_t>> order;
+    for (auto &[reg, r] : ranges)
+        order.push_back({r.first, reg});
+    std::sort(order.begin(), order.end());
+    std::vector<uint16_t> active;
+    uint32_t busy = reserved;
+    for (auto [start, reg] : order) {
+        Range &r = ranges[reg];
+        active.erase(std::remove_if(active.begin(), active.end(),
+                                    [&](uint16_t a) {
+                                        if (ranges[a].last >= start)
+                                            return false;
+                                        busy &= ~(1u << ranges[a].phys);
+                                        busy |= reserved;
+                                        return true;
+                                    }),
+                     active.end());
+        auto call = std::upper_bound(calls.begin(), calls.end(), r.first);
+        bool acrossCall = call != calls.end() && *call < r.last;
+        uint16_t phys = kSpilled;
+        for (uint16_t p = 0; p < 8 && !acrossCall; ++p)
+            if (!(busy & (1u << p))) {
+                phys = p;
+                break;
+            }
+        r.phys = phys;
+        if (phys == kSpilled) {
+            r.slot = StackFrame_NewSpillLocation(8);
+            continue;
+        }
+        busy |= 1u << phys;
+        active.push_back(reg);
+    }
+    for (Inst *i : list) {
+        Range *spilled[3] = {};
+        for (int j = 0; j < 3; ++j) {
+            Oper &o = i->op[j];
+            if (!isVirtXMM(o))
+                continue;
+            Range &r = ranges[o.reg];
+            if (r.phys != kSpilled) {
+                o = xmm(r.phys);
+                i->flags |= INST_STALE;
+            } else {
+                spilled[j] = &r;
+            }
+        }
+        if (!spilled[0] && !spilled[1])
+            continue;
+        i->flags |= INST_STALE;
+        auto slotOf = [](const Range *r) { return Oper_Memory(5, r->slot); };
+        auto load = [&](uint16_t reg, const Range *r) {
+            Oper dst = xmm(reg), src = slotOf(r);
+            InsInstBefore(i, FlagInst(NewInst(OP_MOVS, kNoCC, &dst, &src, nullptr, r->size, SZ_NONE), INST_SPILLCODE));
+        };
+        bool same = spilled[0] && spilled[0] == spilled[1];
+        if (spilled[1] && !same) {
+            bool firstInMemory = i->op[0].opclass == OcMemory || spilled[0];
+            if (firstInMemory || alignedSource(i->opcode)) {
+                load(kSpillSource, spilled[1]);
+                i->op[1] = xmm(kSpillSource);
+            } else {
+                i->op[1] = slotOf(spilled[1]);
+            }
+        }
+        if (!spilled[0]) {
+            if (same)
+                i->op[1] = slotOf(spilled[1]);
+            continue;
+        }
+        Range *r = spilled[0];
+        if (i->opcode == OP_MOVS && i->op[1].opclass == OcRegister && !same) {
+            i->op[0] = slotOf(r);
+            continue;
+        }
+        if (readsFirst(i->opcode) || same)
+            load(kSpillWork, r);
+        i->op[0] = xmm(kSpillWork);
+        if (same)
+            i->op[1] = xmm(kSpillWork);
+        if (writesFirst(i->opcode)) {
+            Oper dst = slotOf(r), src = xmm(kSpillWork);
+            InsInstAfter(i, FlagInst(NewInst(OP_MOVS, kNoCC, &dst, &src, nullptr, r->size, SZ_NONE), INST_SPILLCODE));
+        }
+    }
+}

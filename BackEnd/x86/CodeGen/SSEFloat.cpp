@@ -1,0 +1,684 @@
+#include "BackEnd/x86/CodeGen/SSEFloat.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/ConstPool.h"
+#include "BackEnd/x86/CodeGen/GenExprFloat.h"
+#include "BackEnd/x86/CodeGen/GenRegAll.h"
+#include "BackEnd/x86/CodeGen/InlineAsm.h"
+#include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/Oper.h"
+#include "BackEnd/x86/CodeGen/StackFloat.h"
+#include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CParser.h"
+
+// The decision is a closure over live ranges: an instruction that must stay
+// with the x87 unit (an extended or, without sse2, a double value, a
+// transcendental function, a result returned on the register stack) keeps
+// every floating register it names with the x87, and with each register
+// every floating instruction inside that register's range. What is left
+// never shares a register with x87 code, so the two units meet only where
+// a call leaves its result on the register stack, where a function returns
+// its result there, where a 64-bit integer conversion goes through the x87
+// and where a conversion joins a narrow format to a wide one: there the
+// value passes through a frame slot, which also rounds it as SSE would.
+
+namespace {
+
+constexpr const char *kModule = "BackEnd/x86/CodeGen/SSEFloat";
+
+[[noreturn]] void internal(const char *function, int line) {
+    MlInternalError(1, nullptr, kModule, function, line);
+    throw RegAll_FunctionAbandoned{};
+}
+
+enum : uint8_t { kUndecided = 0, kXMM = 4, kX87 = 8 };
+
+struct RegInfo {
+    int32_t first = -1, last = -1;  // list positions of the first and last reference
+    uint8_t kind = kUndecided;
+    uint16_t xmm = 0;  // the XMM virtual register of an XMM-class value
+};
+
+struct State {
+    std::vector<Inst *> list;
+    std::vector<uint8_t> x87;    // by list position: stays with the x87 unit
+    std::vector<uint8_t> bridge;  // by list position: a conversion between the units
+    std::vector<uint32_t> skip;  // union-find over positions: the next one not yet in the set
+    std::unordered_map<uint16_t, RegInfo> regs;
+    std::vector<uint32_t> work;
+    Inst *cur = nullptr;
+    int32_t slot = 0;  // frame slot through which values change units
+} S;
+
+IntegralType kVector16 = {{TK_INT, 16}, 16};
+
+bool isVirt(const Oper &o) { return o.mode == OmFPReg && o.reg >= 8; }
+bool isMem(const Oper &o) { return o.opclass == OcMemory; }
+bool isXMM(const Oper &o) { return o.mode == OmXMMReg; }
+
+// A size SSE cannot hold.
+bool wide(int8_t s) { return s == SZ_TBYTE || (s == SZ_QWORD && !copts.sse2); }
+
+uint32_t nextFree(uint32_t k) {
+    while (S.skip[k] != k) {
+        S.skip[k] = S.skip[S.skip[k]];
+        k = S.skip[k];
+    }
+    return k;
+}
+
+void addToSet(uint32_t from, uint32_t to) {
+    for (uint32_t k = nextFree(from); k <= to; k = nextFree(k)) {
+        S.skip[k] = k + 1;
+        if (S.bridge[k])
+            continue;
+        S.x87[k] = 1;
+        S.work.push_back(k);
+    }
+}
+
+void forceX87(uint16_t reg) {
+    RegInfo &r = S.regs[reg];
+    if (r.kind != kUndecided)
+        return;
+    r.kind = kX87;
+    if (r.first >= 0)
+        addToSet(uint32_t(r.first), uint32_t(r.last));
+}
+
+bool isFloatPseudo(uint16_t op) { return op >= OP_PS_FLOAD && op <= OP_PS_FFIX; }
+
+// Whether the instruction must be carried out by the x87 unit as it stands.
+bool needsX87(const Inst *inst) {
+    switch (inst->opcode) {
+    case OP_PS_FLOAD:
+        return (inst->op[0].flags & INTRINSIC_X87) || wide(inst->size);
+    case OP_PS_FCONVERT:
+        return wide(inst->size2) && wide(inst->size);
+    case OP_PS_FILOAD: case OP_PS_FULOAD:
+        return wide(inst->size2);
+    case OP_PS_FISTORE: case OP_PS_FUSTORE:
+        return wide(inst->size);
+    case OP_PS_FSIN: case OP_PS_FCOS: case OP_PS_FTAN: case OP_PS_FSINCOS: case OP_PS_FPOW: case OP_PS_FATAN2:
+    case OP_PS_QPUSH: case OP_PS_QRET: case OP_PS_FFIX:
+        return true;
+    case OP_PS_ROUND: case OP_PS_TRUNC:
+        return false;
+    default:
+        break;
+    }
+    if (isFloatPseudo(inst->opcode))
+        return wide(inst->size);
+    // real instructions: the x87 and MMX units' own, and any that names a
+    // floating register (an intrinsic's x87 sequence)
+    if (OpcodeTable[inst->opcode].isX87)
+        return true;
+    for (const Oper &o : inst->op)
+        if (o.mode == OmFPReg || o.mode == OmMMReg)
+            return true;
+    return false;
+}
+
+bool returnsInXMM() { return InlineAsm_ReturnOp && InlineAsm_ReturnOp->mode == OmXMMReg; }
+
+bool isX87Class(const Oper &o) { return isVirt(o) && S.regs[o.reg].kind == kX87; }
+
+void decide() {
+    const uint32_t n = uint32_t(S.list.size());
+    S.x87.assign(n, 0);
+    S.bridge.assign(n, 0);
+    S.skip.resize(n + 1);
+    for (uint32_t k = 0; k <= n; ++k)
+        S.skip[k] = k;
+    for (uint32_t k = 0; k < n; ++k) {
+        Inst *inst = S.list[k];
+        if (inst->opcode == OP_NOOP)
+            continue;
+        for (const Oper &o : inst->op)
+            if (isVirt(o)) {
+                RegInfo &r = S.regs[o.reg];
+                if (r.first < 0)
+                    r.first = int32_t(k);
+                r.last = int32_t(k);
+            }
+        if (inst->opcode == OP_PS_FCONVERT && wide(inst->size) != wide(inst->size2))
+            S.bridge[k] = 1;
+        // the SSE conventions' results, which either unit may hold
+        if (inst->opcode == OP_PS_FLOAD && inst->op[1].mode == OmXMMReg)
+            S.bridge[k] = 1;
+        if (inst->opcode == OP_PS_FRET && returnsInXMM())
+            S.bridge[k] = 1;
+    }
+    for (uint32_t k = 0; k < n; ++k) {
+        Inst *inst = S.list[k];
+        if (inst->opcode == OP_NOOP)
+            continue;
+        if (S.bridge[k]) {
+            // a conversion between the units: its wide side is the x87's
+            const Oper &x87Side = wide(inst->size2) ? inst->op[0] : inst->op[1];
+            if (inst->opcode == OP_PS_FCONVERT && isVirt(x87Side))
+                forceX87(x87Side.reg);
+        } else if (needsX87(inst)) {
+            addToSet(k, k);
+        }
+    }
+    while (!S.work.empty()) {
+        uint32_t k = S.work.back();
+        S.work.pop_back();
+        for (const Oper &o : S.list[k]->op)
+            if (isVirt(o))
+                forceX87(o.reg);
+    }
+    for (auto &[reg, r] : S.regs)
+        if (r.kind == kUndecided) {
+            r.kind = kXMM;
+            r.xmm = RegAll_NewVirtReg(3);
+        }
+}
+
+// ---- emission ----
+
+Inst *put(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint8_t cc = kNoCC,
+          int8_t size2 = SZ_NONE) {
+    Inst *i = NewInst(opcode, cc, a, b, nullptr, size, size2);
+    InsInstBefore(S.cur, i);
+    return i;
+}
+
+Oper xmmReg(uint16_t r) {
+    Oper o;
+    return *RegClassOp(&o, OmXMMReg, nullptr, r, kNoReg);
+}
+Oper newXMM() { return xmmReg(RegAll_NewVirtReg(3)); }
+Oper fpReg(uint16_t r) {
+    Oper o;
+    return *RegClassOp(&o, OmFPReg, nullptr, r, kNoReg);
+}
+
+Oper fix(const Oper &in, int8_t size) {
+    Oper out;
+    FixupSSE(&in, size, &out);
+    return out;
+}
+
+Oper bridgeSlot() {
+    if (!S.slot)
+        S.slot = StackFrame_NewSpillLocation(8);
+    return Oper_Memory(5, S.slot);
+}
+
+Oper floatConst(long double v, int8_t format) {
+    Oper c;
+    ConstPool_FloatConstOp(&c, v, format == SZ_QWORD ? &stdouble : &stfloat);
+    return c;
+}
+
+Oper maskConst(uint32_t lowLo, uint32_t lowHi) {
+    Oper c;
+    ConstPool_XMMIntConstOp(&c, 0, 0, lowLo, lowHi, &kVector16, 16);
+    return c;
+}
+
+Oper label(uint32_t l) { return Oper_Label(l); }
+
+void putLabel(uint32_t l) {
+    Oper o = label(l);
+    put(OP_LABEL, SZ_NONE, &o);
+}
+
+void jump(uint8_t cc, uint32_t l) {
+    Oper o = label(l);
+    put(cc == kNoCC ? OP_JMP : OP_JCC, SZ_NONE, &o, nullptr, cc);
+}
+
+// A register of the XMM class holding `x` (a copy when it is memory).
+Oper inRegister(const Oper &x, int8_t size) {
+    if (isXMM(x))
+        return x;
+    Oper w = newXMM();
+    put(OP_MOVS, size, &w, &x);
+    return w;
+}
+
+// ---- the rules ----
+
+void lowerLoad(Inst *inst) {
+    const Oper &D = inst->op[0], &src = inst->op[1];
+    int8_t size = inst->size;
+    if (src.mode == OmFPReg && src.reg < 8) {
+        Oper d = fix(D, size);
+        // a call's result on the register stack, stored by the x87 pass
+        Oper r = fpReg(RegAll_NewVirtReg(1)), slot = bridgeSlot();
+        put(OP_PS_FLOAD, size, &r, &src);
+        put(OP_PS_FSTORE, size, &slot, &r);
+        put(OP_MOVS, size, &d, &slot);
+        return;
+    }
+    if (isX87Class(D)) {
+        // an SSE convention's result for a value the x87 holds
+        Oper slot = bridgeSlot();
+        put(OP_MOVS, size, &slot, &src);
+        put(OP_PS_FLOAD, size, &D, &slot);
+        return;
+    }
+    Oper d = fix(D, size), s = fix(src, size);
+    if (isXMM(s) && s.reg == d.reg)
+        return;
+    put(OP_MOVS, size, &d, &s);
+}
+
+void lowerStore(Inst *inst) {
+    int8_t size = inst->size;
+    Oper d = fix(inst->op[0], size), s = fix(inst->op[1], size);
+    if (isXMM(d) && isXMM(s) && d.reg == s.reg)
+        return;
+    if (isMem(d) && isMem(s)) {
+        for (int32_t half = 0; half < (size == SZ_QWORD ? 2 : 1); ++half) {
+            Oper r = RegAll_NewTemp(), from = s, to = d;
+            from.disp += 4 * half;
+            to.disp += 4 * half;
+            put(OP_MOV, SZ_DWORD, &r, &from);
+            put(OP_MOV, SZ_DWORD, &to, &r);
+        }
+        return;
+    }
+    put(OP_MOVS, size, &d, &s);
+}
+
+void lowerIntLoad(Inst *inst) {
+    const Oper &D = inst->op[0];
+    Oper src = inst->op[1];
+    int8_t intSize = inst->size, format = inst->size2;
+    bool isSigned = inst->opcode == OP_PS_FILOAD;
+    Oper d = fix(D, format);
+    if (intSize == SZ_QWORD) {
+        // the x87 unit converts 64-bit integers exactly and rounds once
+        Oper r = fpReg(RegAll_NewVirtReg(1)), slot = bridgeSlot();
+        put(inst->opcode, intSize, &r, &src, kNoCC, format);
+        put(OP_PS_FSTORE, format, &slot, &r);
+        put(OP_MOVS, format, &d, &slot);
+        return;
+    }
+    if (intSize > SZ_QWORD || intSize < SZ_BYTE)
+        internal("generate_sse_code", 814);
+    if (intSize < SZ_DWORD || src.opclass == OcConstant) {
+        Oper r = RegAll_NewTemp();
+        if (src.opclass == OcConstant)
+            put(OP_MOV, SZ_DWORD, &r, &src);
+        else
+            put(isSigned ? OP_MOVSX : OP_MOVZX, intSize, &r, &src, kNoCC, SZ_DWORD);
+        src = r;
+        // a zero-extended char or short is a non-negative int
+        isSigned = true;
+    }
+    if (isSigned) {
+        put(OP_CVTI2FS, SZ_DWORD, &d, &src, kNoCC, format);
+        return;
+    }
+    if (isMem(src)) {
+        Oper r = RegAll_NewTemp();
+        put(OP_MOV, SZ_DWORD, &r, &src);
+        src = r;
+    }
+    Oper zero = Oper_Immediate(0);
+    uint32_t done = CodeGen_NewLabel();
+    if (format == SZ_QWORD) {
+        // every unsigned int is a double: converted as signed, 2^32 added
+        // back exactly to a negative result
+        put(OP_CVTI2FS, SZ_DWORD, &d, &src, kNoCC, format);
+        FlagInst(put(OP_CMP, SZ_DWORD, &src, &zero), INST_FLAGSUSED);
+        jump(7, done);  // GE
+        Oper c = floatConst(4294967296.0L, format);
+        put(OP_ADDS, format, &d, &c);
+        putLabel(done);
+        return;
+    }
+    // A float from 2^31 up: converting as signed and adding 2^32 would round
+    // twice. Half the value, with the bit shifted out kept as a sticky bit,
+    // converts exactly as the value would and doubles without rounding.
+    uint32_t big = CodeGen_NewLabel();
+    FlagInst(put(OP_CMP, SZ_DWORD, &src, &zero), INST_FLAGSUSED);
+    jump(6, big);  // L
+    put(OP_CVTI2FS, SZ_DWORD, &d, &src, kNoCC, format);
+    jump(kNoCC, done);
+    putLabel(big);
+    Oper half = RegAll_NewTemp(), low = RegAll_NewTemp(), one = Oper_Immediate(1);
+    put(OP_MOV, SZ_DWORD, &half, &src);
+    put(OP_SHR, SZ_DWORD, &half, &one);
+    put(OP_MOV, SZ_DWORD, &low, &src);
+    put(OP_AND, SZ_DWORD, &low, &one);
+    put(OP_OR, SZ_DWORD, &half, &low);
+    put(OP_CVTI2FS, SZ_DWORD, &d, &half, kNoCC, format);
+    put(OP_ADDS, format, &d, &d);
+    putLabel(done);
+}
+
+void lowerIntStore(Inst *inst) {
+    const Oper &D = inst->op[0];
+    int8_t format = inst->size, intSize = inst->size2;
+    bool isSigned = inst->opcode == OP_PS_FISTORE;
+    Oper s = fix(inst->op[1], format);
+    if (intSize == SZ_QWORD) {
+        // through the x87 unit: the value goes by memory to a new x87
+        // register, which the instruction itself then converts
+        Oper from = s;
+        if (isXMM(s)) {
+            from = bridgeSlot();
+            put(OP_MOVS, format, &from, &s);
+        }
+        Oper r = fpReg(RegAll_NewVirtReg(1));
+        put(OP_PS_FLOAD, format, &r, &from);
+        inst->op[1] = r;
+        inst->flags |= INST_STALE;
+        return;
+    }
+    if (intSize > SZ_QWORD || intSize < SZ_BYTE)
+        internal("generate_sse_code", 872);
+    if (!isSigned && intSize == SZ_DWORD) {
+        // a value from 2^31 up is reduced by 2^32, which leaves the low 32
+        // bits of the truncated result as they are
+        Oper w = newXMM(), c31 = floatConst(2147483648.0L, format), c32 = floatConst(4294967296.0L, format);
+        put(OP_MOVS, format, &w, &s);
+        FlagInst(put(OP_COMIS, format, &w, &c31), INST_FLAGSUSED);
+        uint32_t small = CodeGen_NewLabel();
+        jump(CC_B, small);
+        put(OP_SUBS, format, &w, &c32);
+        putLabel(small);
+        s = w;
+    }
+    if (D.mode == OmReg) {
+        put(OP_CVTTF2IS, format, &D, &s, kNoCC, SZ_DWORD);
+        return;
+    }
+    Oper r = RegAll_NewTemp();
+    put(OP_CVTTF2IS, format, &r, &s, kNoCC, SZ_DWORD);
+    if (intSize == SZ_BYTE) {
+        Oper b = RegAll_NewTemp();
+        put(OP_MOV, SZ_DWORD, &b, &r);
+        put(OP_MOV, SZ_BYTE, &D, &b);
+        return;
+    }
+    put(OP_MOV, intSize, &D, &r);
+}
+
+void lowerConvert(Inst *inst) {
+    int8_t from = inst->size, to = inst->size2;
+    if (wide(to) != wide(from)) {
+        // between the units through memory: a wide value is rounded by the
+        // x87's store, a narrow one widened exactly by its load
+        Oper slot = bridgeSlot();
+        if (wide(to)) {
+            Oper s = fix(inst->op[1], from);
+            put(OP_MOVS, from, &slot, &s);
+            put(OP_PS_FLOAD, from, &inst->op[0], &slot);
+        } else {
+            Oper d = fix(inst->op[0], to);
+            put(OP_PS_FSTORE, to, &slot, &inst->op[1]);
+            put(OP_MOVS, to, &d, &slot);
+        }
+        return;
+    }
+    Oper d = fix(inst->op[0], to), s = fix(inst->op[1], from);
+    if (from == to) {
+        if (!(isXMM(s) && s.reg == d.reg))
+            put(OP_MOVS, to, &d, &s);
+        return;
+    }
+    put(OP_CVTF2FS, from, &d, &s, kNoCC, to);
+}
+
+uint16_t ArithInst(uint16_t pseudo) {
+    switch (pseudo) {
+    case OP_PS_FADD: return OP_ADDS;
+    case OP_PS_FMUL: return OP_MULS;
+    case OP_PS_FSUB: return OP_SUBS;
+    case OP_PS_FDIV: return OP_DIVS;
+    case OP_PS_FSQRT: return OP_SQRTS;
+    default: internal("ArithInst", 29);
+    }
+}
+
+bool sameReg(const Oper &a, const Oper &b) { return isVirt(a) && isVirt(b) && a.reg == b.reg; }
+
+void lowerArith(Inst *inst) {
+    int8_t size = inst->size;
+    Oper d = fix(inst->op[0], size);
+    uint16_t op = ArithInst(inst->opcode);
+    if (op == OP_SQRTS || sameReg(inst->op[0], inst->op[1])) {
+        put(op, size, &d, &d);
+        return;
+    }
+    Oper s = fix(inst->op[1], size);
+    put(op, size, &d, &s);
+}
+
+void lowerSign(Inst *inst) {
+    int8_t size = inst->size;
+    Oper d = fix(inst->op[0], size);
+    bool neg = inst->opcode == OP_PS_FNEG;
+    Oper m = size == SZ_QWORD ? (neg ? maskConst(0, 0x80000000u) : maskConst(0xFFFFFFFFu, 0x7FFFFFFFu))
+                              : (neg ? maskConst(0x80000000u, 0) : maskConst(0x7FFFFFFFu, 0xFFFFFFFFu));
+    put(neg ? OP_XORP : OP_ANDP, size, &d, &m);
+}
+
+void lowerPush(Inst *inst) {
+    int8_t size = inst->size;
+    Oper v = fix(inst->op[0], size);
+    if (isMem(v)) {
+        if (size == SZ_QWORD) {
+            Oper high = v;
+            high.disp += 4;
+            put(OP_PUSH, SZ_DWORD, &high);
+        }
+        put(OP_PUSH, SZ_DWORD, &v);
+        return;
+    }
+    Oper esp = Oper_Register(4), n = Oper_Immediate(size == SZ_QWORD ? 8 : 4), top = Oper_Memory(4, 0);
+    put(OP_SUB, SZ_DWORD, &esp, &n);
+    put(OP_MOVS, size, &top, &v);
+}
+
+// COMIS of the pseudo-op's two operands; the left one in a register.
+void compare(Inst *inst) {
+    int8_t size = inst->size;
+    Oper a = inRegister(fix(inst->op[1], size), size);
+    Oper b = sameReg(inst->op[1], inst->op[2]) ? a : fix(inst->op[2], size);
+    FlagInst(put(OP_COMIS, size, &a, &b), INST_FLAGSUSED);
+}
+
+// After COMIS every relation but != is false for unordered operands (PF
+// set); the flags alone say so for A and AE, the others test parity.
+bool needsParity(uint8_t cc) { return cc != CC_A && cc != CC_AE; }
+
+void lowerCompare(Inst *inst) {
+    Oper target = inst->op[0];
+    bool whenTrue = inst->opcode == OP_PS_FCMPCCT;
+    bool setForm = target.opclass != OcLabel;
+    uint8_t cc = inst->cc, c = whenTrue ? cc : uint8_t(cc ^ 1);
+    if (setForm) {
+        Oper v = Oper_Immediate(0);
+        put(OP_MOV, SZ_DWORD, &target, &v);
+    }
+    compare(inst);
+    if (!needsParity(cc)) {
+        put(setForm ? OP_SETCC : OP_JCC, setForm ? int8_t(SZ_BYTE) : int8_t(SZ_NONE), &target, nullptr, c);
+        return;
+    }
+    // the answer for unordered operands
+    bool u = whenTrue ? cc == CC_NE : cc != CC_NE;
+    if (setForm) {
+        Oper p = RegAll_NewTemp();
+        put(OP_SETCC, SZ_BYTE, &p, nullptr, u ? CC_P : CC_NP);
+        put(OP_SETCC, SZ_BYTE, &target, nullptr, c);
+        put(u ? OP_OR : OP_AND, SZ_BYTE, &target, &p);
+        return;
+    }
+    if (u) {
+        put(OP_JCC, SZ_NONE, &target, nullptr, CC_P);
+        put(OP_JCC, SZ_NONE, &target, nullptr, c);
+        return;
+    }
+    uint32_t skip = CodeGen_NewLabel();
+    jump(CC_P, skip);
+    put(OP_JCC, SZ_NONE, &target, nullptr, c);
+    putLabel(skip);
+}
+
+// .fcmovcc M, X, Y: X when the condition holds, else Y, chosen by a branch
+// on the flags (there is no conditional move between XMM registers).
+void lowerCondMove(Inst *inst) {
+    int8_t size = inst->size;
+    uint8_t cc = inst->cc;
+    bool axForm = inst->flags & INST_AXUSED;
+    if (axForm) {
+        Oper eax = Oper_Register(0), zero = Oper_Immediate(0);
+        FlagInst(put(OP_CMP, SZ_DWORD, &eax, &zero), INST_FLAGSUSED);
+    }
+    bool floatFlags = !axForm && !(inst->flags & INST_INTFLAGS);
+    Oper m = fix(inst->op[0], size), x = fix(inst->op[1], size), y = fix(inst->op[2], size), w = newXMM();
+    put(OP_MOVS, size, &w, &x);
+    uint32_t done = CodeGen_NewLabel();
+    if (floatFlags && needsParity(cc)) {
+        if (cc == CC_NE) {
+            jump(CC_P, done);
+            jump(cc, done);
+        } else {
+            uint32_t other = CodeGen_NewLabel();
+            jump(CC_P, other);
+            jump(cc, done);
+            putLabel(other);
+        }
+    } else {
+        jump(cc, done);
+    }
+    put(OP_MOVS, size, &w, &y);
+    putLabel(done);
+    put(OP_MOVS, size, &m, &w);
+}
+
+// A .trunc whose .round comes before any x87 work brackets only SSE
+// conversions, which truncate by themselves: both go.
+void dropRoundingBracket(uint32_t k) {
+    for (uint32_t j = k + 1; j < S.list.size(); ++j) {
+        Inst *i = S.list[j];
+        if (S.x87[j] || (i->flags & INST_ENDNODE))
+            return;
+        if ((i->opcode == OP_PS_FISTORE || i->opcode == OP_PS_FUSTORE) && i->size2 == SZ_QWORD)
+            return;
+        if (i->opcode == OP_PS_ROUND) {
+            NoopAwayInst(S.list[k]);
+            NoopAwayInst(i);
+            return;
+        }
+    }
+}
+
+void lower() {
+    for (uint32_t k = 0; k < S.list.size(); ++k) {
+        Inst *inst = S.list[k];
+        if (S.x87[k] || inst->opcode == OP_NOOP)
+            continue;
+        if (S.bridge[k] && inst->opcode == OP_PS_FCONVERT) {
+            // both sides with the x87 when the narrow one was kept there too
+            const Oper &narrow = wide(inst->size2) ? inst->op[1] : inst->op[0];
+            if (isVirt(narrow) && S.regs[narrow.reg].kind == kX87)
+                continue;
+        }
+        S.cur = inst;
+        bool replaced = true;
+        switch (inst->opcode) {
+        case OP_PS_FLOAD: lowerLoad(inst); break;
+        case OP_PS_FSTORE: lowerStore(inst); break;
+        case OP_PS_FILOAD: case OP_PS_FULOAD: lowerIntLoad(inst); break;
+        case OP_PS_FISTORE: case OP_PS_FUSTORE:
+            lowerIntStore(inst);
+            replaced = inst->size2 != SZ_QWORD;
+            break;
+        case OP_PS_FCONVERT: lowerConvert(inst); break;
+        case OP_PS_FADD: case OP_PS_FSUB: case OP_PS_FMUL: case OP_PS_FDIV: case OP_PS_FSQRT: lowerArith(inst); break;
+        case OP_PS_FNEG: case OP_PS_FABS: lowerSign(inst); break;
+        case OP_PS_FPUSH: lowerPush(inst); break;
+        case OP_PS_FRET: {
+            if (returnsInXMM()) {
+                Oper v = inst->op[0];
+                if (isX87Class(v)) {
+                    Oper slot = bridgeSlot();
+                    put(OP_PS_FSTORE, inst->size, &slot, &v);
+                    v = slot;
+                }
+                Oper s = fix(v, inst->size);
+                put(OP_MOVS, inst->size, InlineAsm_ReturnOp, &s);
+                break;
+            }
+            // the result goes back on the register stack through memory,
+            // rounded as each operation before was
+            Oper v = fix(inst->op[0], inst->size), slot = bridgeSlot(), r = fpReg(RegAll_NewVirtReg(1));
+            if (isXMM(v)) {
+                put(OP_MOVS, inst->size, &slot, &v);
+                v = slot;
+            }
+            put(OP_PS_FLOAD, inst->size, &r, &v);
+            inst->op[0] = r;
+            inst->flags |= INST_STALE;
+            replaced = false;
+            break;
+        }
+        case OP_PS_FPOP: break;
+        case OP_PS_FCMPCCT: case OP_PS_FCMPCCF: lowerCompare(inst); break;
+        case OP_PS_FCMPCC: compare(inst); break;
+        case OP_PS_FCMOVCC: lowerCondMove(inst); break;
+        case OP_PS_TRUNC:
+            dropRoundingBracket(k);
+            replaced = false;
+            break;
+        default: replaced = false; break;
+        }
+        if (replaced)
+            RemoveInst(inst);
+    }
+}
+
+}  // namespace
+
+Oper *FixupSSE(const Oper *in, int8_t, Oper *out) {
+    if (isVirt(*in)) {
+        auto it = S.regs.find(in->reg);
+        if (it == S.regs.end() || it->second.kind != kXMM)
+            internal("FixupSSE", 78);
+        Oper ref = *in;
+        *out = xmmReg(it->second.xmm);
+        out->ref = ref.ref;
+        return out;
+    }
+    *out = *in;
+    return out;
+}
+
+bool SSEFloat_IsXMMOperand(const Oper *op) {
+    if (op->mode == OmXMMReg)
+        return true;
+    if (!isVirt(*op))
+        return false;
+    auto it = S.regs.find(op->reg);
+    return it != S.regs.end() && it->second.kind == kXMM;
+}
+
+void generate_sse_code() {
+    S = State{};
+    for (Inst *i = InstList.first; i; i = i->next)
+        S.list.push_back(i);
+    try {
+        decide();
+        lower();
+    } catch (...) {
+        S = State{};
+        throw;
+    }
+    S = State{};
+}

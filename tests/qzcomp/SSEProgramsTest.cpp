@@ -1,0 +1,290 @@
+// Floating point and block moves on the vector registers: each program
+// under sse_programs/ is built by clang for the Pentium 4 (SSE2 arithmetic,
+// every operation rounded to its type) and by qzcomp with `-inst sse2`, with
+// `-inst sse` and with the settings it names, at every optimization level;
+// under Wine each of ours must print what clang's prints. Small functions,
+// disassembled, show which work stays with the x87.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "qzcomp/ProgramBuild.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace programbuild;
+
+const std::string kSource = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/sse_programs";
+const std::string kQz = Quote(std::string(QZ_BINARY_DIR) + "/qzcomp");
+const char *const kSettings[] = {"-proc Pentium4 -inst sse2", "-proc PIII -inst sse"};
+
+// The settings a program is built under: both SSE settings, and one more a
+// program names after "extra-setting: ".
+std::vector<std::string> Settings(const std::string &path) {
+    std::vector<std::string> settings(std::begin(kSettings), std::end(kSettings));
+    std::ifstream in(path);
+    std::string line;
+    const std::string key = "extra-setting: ";
+    while (std::getline(in, line))
+        if (size_t at = line.find(key); at != std::string::npos) {
+            std::string flags = line.substr(at + key.size());
+            flags.erase(std::min(flags.find("*/"), flags.size()));
+            settings.push_back(flags);
+        }
+    return settings;
+}
+
+std::vector<std::string> ProgramNames() {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(kSource))
+        if (entry.path().extension() == ".c")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class SSEProgramsTest : public ::testing::TestWithParam<std::string> {
+protected:
+    static inline std::string dir_, runtime_;
+
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/qz-sse-XXXXXX";
+        dir_ = mkdtemp(pattern) ? pattern : "";
+        if (!dir_.empty())
+            runtime_ = Runtime(dir_);
+    }
+    static void TearDownTestSuite() {
+        if (!dir_.empty())
+            fs::remove_all(dir_);
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(dir_.empty());
+        ASSERT_EQ(access((kMingw + "/libmsvcrt.a").c_str(), R_OK), 0) << "MinGW-w64's i686 import libraries are needed";
+    }
+
+    ToolResult BuildAndRun(const std::string &stem, const std::string &compile, const std::string &link, bool &ran) {
+        ran = false;
+        ToolResult r = RunTool(compile);
+        EXPECT_EQ(r.status, 0) << stem << ": compile failed\n" << r.output;
+        if (r.status != 0)
+            return r;
+        r = RunTool(link);
+        EXPECT_EQ(r.status, 0) << stem << ": link failed\n" << r.output;
+        if (r.status != 0)
+            return r;
+        ran = true;
+        return RunUnderWine(dir_ + "/" + stem + ".exe", 120);
+    }
+};
+
+TEST_P(SSEProgramsTest, PrintsAsClangsSSE2BuildDoes) {
+    const std::string file = GetParam(), name = file.substr(0, file.find('.'));
+    const std::string source = Quote(kSource + "/" + file);
+    const std::string clangObj = Quote(dir_ + "/" + name + "-clang.obj");
+    bool ran;
+    ToolResult expected = BuildAndRun(
+        name + "-clang",
+        "clang --target=i686-pc-windows-msvc -march=pentium4 -mfpmath=sse -O0 -w -fno-exceptions -fno-rtti -c " +
+            source + " -o " + clangObj,
+        ClangLink(dir_ + "/" + name + "-clang.exe", clangObj + runtime_), ran);
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(expected.status, 0) << expected.output;
+    for (const std::string &setting : Settings(kSource + "/" + file))
+        for (const std::string &level : kLevels) {
+            const std::string flags = level + " " + setting;
+            SCOPED_TRACE(flags);
+            std::string stem = name + "-qz" + flags;
+            std::replace(stem.begin(), stem.end(), ' ', '_');
+            const std::string obj = Quote(dir_ + "/" + stem + ".obj");
+            ToolResult actual = BuildAndRun(stem, kQz + " -c " + flags + " " + source + " -o " + obj,
+                                            QzLink(dir_ + "/" + stem + ".exe", obj + runtime_), ran);
+            if (!ran)
+                continue;
+            EXPECT_EQ(actual.status, expected.status) << actual.output;
+            EXPECT_EQ(actual.output, expected.output);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, SSEProgramsTest, ::testing::ValuesIn(ProgramNames()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                             std::string n = info.param.substr(0, info.param.find('.'));
+                             std::replace_if(n.begin(), n.end(), [](char c) { return !isalnum(c); }, '_');
+                             return n;
+                         });
+
+constexpr char kCodePrefix[] = "qz-sse-code";
+using SSECodeTest = ScratchDirTest<kCodePrefix>;
+
+// One function per row, compiled with the row's setting and disassembled:
+// what the function's code must and must not contain. The float work goes
+// to the XMM registers except where SSE cannot hold it; block moves go
+// through the vector registers.
+TEST_F(SSECodeTest, EachRowUsesTheUnitsItShould) {
+    struct Row {
+        const char *what, *setting, *body;
+        std::vector<const char *> present, absent;
+    } rows[] = {
+        {"float arithmetic and compares", "-inst sse",
+         "float f(float a, float b) { return a < b ? a * b : a / b - 1.5f; }",
+         {"mulss", "divss", "comiss"}, {"fmul", "fdiv", "fcom", "fsub"}},
+        {"double with sse2", "-proc Pentium4 -inst sse2", "double f(double a, double b) { return -a * b; }",
+         {"mulsd", "xorpd"}, {"fmul", "fchs"}},
+        {"double without sse2 stays x87", "-inst sse", "double f(double a, double b) { return a * b; }",
+         {"fmul"}, {"mulsd"}},
+        {"float work beside x87 doubles", "-inst sse", "double f(float a, double b) { return (a * a) * b; }",
+         {"mulss", "fmul"}, {"mulsd"}},
+        {"int conversion truncates without the control word", "-proc Pentium4 -inst sse2",
+         "int f(float a, double b) { return (int)a + (int)b; }", {"cvttss2si", "cvttsd2si"}, {"fldcw", "fistp"}},
+        {"unsigned to float rounds once", "-inst sse", "float f(unsigned u) { return u; }",
+         {"cvtsi2ss", "shr"}, {"fild"}},
+        {"64-bit conversions go through the x87", "-proc Pentium4 -inst sse2",
+         "long long f(double a) { return (long long)a; } double g(long long v) { return v; }",
+         {"fistp", "fild"}, {"cvt"}},
+        {"no floating code, no change", "-proc Pentium4 -inst sse2", "int f(int a) { return a * 3; }", {},
+         {"xmm", "fld"}},
+        {"32 bytes through MMX registers", "-proc PII -inst mmx",
+         "#pragma mmx_sse_block_moves on\nstruct S { int v[8]; }; void f(struct S *a, struct S *b) { *a = *b; }",
+         {"movq", "%mm1", "emms"}, {"rep", "movsl"}},
+        {"160 bytes through XMM registers", "-proc Pentium4 -inst sse2",
+         "#pragma mmx_sse_block_moves on\nstruct S { int v[40]; }; void f(struct S *a, struct S *b) { *a = *b; }",
+         {"movups", "%xmm1"}, {"rep", "movsl", "emms"}},
+        {"FEMMS between MMX and x87 code with 3DNow!", "-proc K6 -inst mmx -inst 3dnow",
+         "void f(unsigned long long *p, double *d) {\n__asm mov eax, p\n__asm movq mm0, [eax]\n"
+         "__asm paddb mm0, mm0\n__asm movq [eax], mm0\n*d *= 3.0; }",
+         {"femms", "paddb", "fmul"}, {"\temms"}},
+        {"an MMX loop keeps its registers with 3DNow!", "-proc K6 -inst mmx -inst 3dnow",
+         "void f(unsigned long long *p, int n) {\n__asm mov eax, p\n__asm mov ecx, n\n__asm movq mm0, [eax]\n"
+         "l1: __asm paddb mm0, mm0\n__asm dec ecx\n__asm jnz l1\n__asm movq [eax], mm0\n}",
+         {"paddb", "emms"}, {"femms"}},
+        {"block moves as before without the pragma", "-proc Pentium4 -inst sse2",
+         "struct S { int v[40]; }; void f(struct S *a, struct S *b) { *a = *b; }", {"rep"}, {"movups"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string src = dir_ + "/row.c", obj = dir_ + "/row.obj";
+        std::ofstream(src) << row.body << "\n";
+        ToolResult r = RunTool(kQz + " -c -O2 " + row.setting + " " + Quote(src) + " -o " + Quote(obj));
+        ASSERT_EQ(r.status, 0) << r.output;
+        r = RunTool("llvm-objdump -d --no-show-raw-insn " + Quote(obj));
+        ASSERT_EQ(r.status, 0) << r.output;
+        // the return value's load onto the register stack is the x87's in every row
+        std::string code;
+        for (size_t at = 0, end; at < r.output.size(); at = end + 1) {
+            end = std::min(r.output.find('\n', at), r.output.size());
+            std::string line = r.output.substr(at, end - at);
+            if (line.find("\tflds") == std::string::npos && line.find("\tfldl") == std::string::npos)
+                code += line + "\n";
+        }
+        for (const char *word : row.present)
+            EXPECT_NE(code.find(word), std::string::npos) << word << "\n" << code;
+        for (const char *word : row.absent)
+            EXPECT_EQ(code.find(word), std::string::npos) << word << "\n" << code;
+    }
+}
+
+// Callers and callees built by qzcomp agree on the SSE conventions' result
+// registers at every level: the program's sums come out right, and the
+// callees return in XMM0 with no x87 code.
+TEST_F(SSECodeTest, SSEConventionsReturnInXMM0) {
+    ASSERT_EQ(access((kMingw + "/libmsvcrt.a").c_str(), R_OK), 0) << "MinGW-w64's i686 import libraries are needed";
+    const std::string runtime = Runtime(dir_, {"start.c", "stack_alloc.s", "longlong.c", "clear.c", "x87.s"});
+    const std::string source = Quote(kSource + "/qz_only/conventions.c");
+    for (const std::string &level : kLevels) {
+        SCOPED_TRACE(level);
+        const std::string obj = dir_ + "/conv" + level + ".obj", exe = dir_ + "/conv" + level + ".exe";
+        ToolResult r = RunTool(kQz + " -c " + level + " -proc Pentium4 -inst sse2 " + source + " -o " + Quote(obj));
+        ASSERT_EQ(r.status, 0) << r.output;
+        r = RunTool(QzLink(exe, Quote(obj) + runtime));
+        ASSERT_EQ(r.status, 0) << r.output;
+        r = RunUnderWine(exe, 60);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.output, "0x1.7800000000000p+2 0x1.1b6db6db6db6ep+2 0x1.5000000000000p+2 0x1.7555555555555p+1\r\n");
+        if (level != "-O2")
+            continue;
+        r = RunTool("llvm-objdump -d --no-show-raw-insn " + Quote(obj));
+        for (const char *callee : {"<_fs>:", "<_ds>:", "<_fs2>:"}) {
+            size_t at = r.output.find(callee);
+            ASSERT_NE(at, std::string::npos) << callee << "\n" << r.output;
+            std::string body = r.output.substr(at, r.output.find("ret", at) - at);
+            EXPECT_NE(body.find("%xmm0"), std::string::npos) << body;
+            EXPECT_EQ(body.find("\tfld"), std::string::npos) << body;
+        }
+    }
+}
+
+// 64-bit shifts and rotates in MMX registers print what the integer forms
+// print, at every level.
+TEST_F(SSECodeTest, MMXShiftsEqualTheIntegerForms) {
+    ASSERT_EQ(access((kMingw + "/libmsvcrt.a").c_str(), R_OK), 0) << "MinGW-w64's i686 import libraries are needed";
+    const std::string runtime = Runtime(dir_, {"start.c", "stack_alloc.s", "longlong.c", "clear.c", "x87.s"});
+    const std::string source = Quote(kSource + "/qz_only/mmx_shifts.c");
+    auto run = [&](const std::string &flags, const std::string &stem, bool disassemble) {
+        const std::string obj = dir_ + "/" + stem + ".obj", exe = dir_ + "/" + stem + ".exe";
+        ToolResult r = RunTool(kQz + " -c " + flags + " " + source + " -o " + Quote(obj));
+        EXPECT_EQ(r.status, 0) << r.output;
+        if (disassemble) {
+            ToolResult d = RunTool("llvm-objdump -d --no-show-raw-insn " + Quote(obj));
+            EXPECT_NE(d.output.find("psllq"), std::string::npos);
+            EXPECT_NE(d.output.find("por"), std::string::npos);
+        }
+        r = RunTool(QzLink(exe, Quote(obj) + runtime));
+        EXPECT_EQ(r.status, 0) << r.output;
+        return RunUnderWine(exe, 60);
+    };
+    ToolResult expected = run("-O0", "int", false);
+    ASSERT_EQ(expected.status, 0) << expected.output;
+    for (const std::string &level : kLevels) {
+        SCOPED_TRACE(level);
+        ToolResult actual = run(level + " -proc PII -inst mmx", "mmx" + level, true);
+        EXPECT_EQ(actual.status, 0);
+        EXPECT_EQ(actual.output, expected.output);
+    }
+}
+
+// #pragma calling_convention gives the functions declared after it its
+// convention until reset; one whose unit is off is an illegal pragma.
+TEST_F(SSECodeTest, CallingConventionPragma) {
+    struct Row {
+        const char *what, *setting, *pragma;
+        bool halfInXMM, warned;
+    } rows[] = {
+        {"sse2call with sse2", "-proc Pentium4 -inst sse2", "(__sse2call)", true, false},
+        {"ssecall with sse", "-proc PIII -inst sse", "(__ssecall)", true, false},
+        {"cdecl keeps the x87 result", "-proc Pentium4 -inst sse2", "(__cdecl)", false, false},
+        {"ssecall without sse", "-proc PIII", "(__ssecall)", false, true},
+        {"sse2call with sse only", "-proc PIII -inst sse", "(__sse2call)", false, true},
+        {"not a convention", "-proc Pentium4 -inst sse2", "(__sse3call)", false, true},
+        {"no parentheses", "-proc Pentium4 -inst sse2", "__sse2call", false, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string src = dir_ + "/pragma.c", obj = dir_ + "/pragma.obj";
+        std::ofstream(src) << "#pragma calling_convention" << row.pragma << "\n"
+                           << "float half(float a) { return a / 2; }\n"
+                           << "#pragma calling_convention(reset)\n"
+                           << "float third(float a) { return a / 3; }\n";
+        ToolResult r = RunTool(kQz + " -c -O2 -warnings illpragmas " + row.setting + " " + Quote(src) + " -o " +
+                               Quote(obj));
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.find("illegal #pragma") != std::string::npos, row.warned) << r.output;
+        EXPECT_EQ(r.output.find("pragma.c") != std::string::npos, row.warned) << r.output;
+        r = RunTool("llvm-objdump -d --no-show-raw-insn " + Quote(obj));
+        size_t half = r.output.find("<_half>:"), third = r.output.find("<_third>:");
+        ASSERT_NE(half, std::string::npos) << r.output;
+        ASSERT_NE(third, std::string::npos) << r.output;
+        std::string halfCode = r.output.substr(half, third - half), thirdCode = r.output.substr(third);
+        EXPECT_EQ(halfCode.find("\tfld") == std::string::npos, row.halfInXMM) << halfCode;
+        EXPECT_NE(thirdCode.find("\tfld"), std::string::npos) << thirdCode;
+    }
+}
+
+}  // namespace
