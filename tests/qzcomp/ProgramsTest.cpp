@@ -151,6 +151,12 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
     for (const InlineSetting &inlining : kInlineSettings)
         if (!isC || inlining.forC)
             settings.push_back(std::string("-O2 -inline ") + inlining.keywords);
+    // The throwing programs again under the Microsoft run time's tables,
+    // which Wine's msvcrt walks as it does clang's.
+    const std::string microsoft = " -exceptions ms";
+    if (throws)
+        for (size_t k = 0, n = settings.size(); k < n; ++k)
+            settings.push_back(settings[k] + microsoft);
     for (const std::string &level : settings) {
         SCOPED_TRACE(level);
         std::string stem = qz + level;
@@ -159,8 +165,11 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
         const std::string compile = Quote(bin + "/qzcomp") + " -c " + level + QzFlags(kSource + "/" + file);
         std::string objects = obj;
         const std::string qzSecond = secondUnit(compile, stem, &objects);
+        const bool ms = level.size() > microsoft.size() &&
+                        level.compare(level.size() - microsoft.size(), microsoft.size(), microsoft) == 0;
         ToolResult actual = Build(stem, compile + " " + source + " -o " + obj + qzSecond,
-                                  QzLink(dir_ + "/" + stem + ".exe", objects + runtime_), built);
+                                  QzLink(dir_ + "/" + stem + ".exe", objects + runtime_ + (ms ? clangExceptions_ : "")),
+                                  built);
         if (!built)
             continue;
         EXPECT_EQ(actual.status, expected.status) << actual.output;

@@ -1,4 +1,5 @@
 #include "BackEnd/x86/CodeGen/FunctionCall.h"
+#include "BackEnd/x86/CodeGen/MSExc.h"
 #include "BackEnd/x86/CodeGen/GenExprFloat.h"
 
 #include <cstring>
@@ -636,6 +637,9 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
         CodeGen_CurrentStatement->actions &&
         CExcept_CallMayThrow(direct ? callee->object : nullptr, !direct || (flags & CALL_VIRTUAL)))
         Inst_SetExcState(callInst, CodeGen_CurrentStatement->actions);
+    if (MSExc_FunctionActive() && CodeGen_CurrentStatement && CodeGen_CurrentStatement->actions &&
+        CExcept_CallMayThrow(direct ? callee->object : nullptr, !direct || (flags & CALL_VIRTUAL)))
+        MSExc_CallState(callInst, CodeGen_CurrentStatement->actions);
     // the argument registers are taken until the call
     if (!held.empty())
         emit(OP_NOOP, SZ_NONE, &held[0], held.size() > 1 ? &held[1] : nullptr, held.size() > 2 ? &held[2] : nullptr);
