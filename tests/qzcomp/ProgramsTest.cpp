@@ -210,6 +210,47 @@ TEST_F(ProgramsTest, MixedObjectsLinkByDecoratedNames) {
     }
 }
 
+// Exceptions across the two compilers under the Microsoft run time: a qz
+// throw passes a clang frame into a qz handler and a clang throw a qz frame
+// into a clang handler, each frame's locals destroyed; the qz half built at
+// two levels, linked by qzlink and by lld-link, prints as the all-clang
+// build does.
+TEST_F(ProgramsTest, MixedExceptionsPassEachOthersFrames) {
+    const std::string mixed = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/mixed/";
+    const std::string clangFlags =
+        "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -fexceptions -fcxx-exceptions -fno-rtti -c ";
+    const std::string clangHalf = Quote(dir_ + "/ehmixed-clang.obj"), clangMain = Quote(dir_ + "/ehmixed-clangmain.obj");
+    for (const std::string &command : {clangFlags + Quote(mixed + "eh_mixed_clang.cc") + " -o " + clangHalf,
+                                       clangFlags + Quote(mixed + "eh_mixed_qz.cc") + " -o " + clangMain}) {
+        ToolResult r = RunTool(command);
+        ASSERT_EQ(r.status, 0) << command << "\n" << r.output;
+    }
+    bool built;
+    ToolResult expected = Build("ehmixed-clang", "true",
+                                ClangLink(dir_ + "/ehmixed-clang.exe",
+                                          clangMain + " " + clangHalf + runtime_ + clangExceptions_),
+                                built);
+    ASSERT_TRUE(built);
+    ASSERT_EQ(expected.status, 0) << expected.output;
+    ASSERT_NE(expected.output.find("clang caught Shared 100"), std::string::npos) << expected.output;
+    for (const char *level : {"-O0", "-O2"}) {
+        const std::string qzHalf = Quote(dir_ + "/ehmixed-qz" + level + ".obj");
+        const std::string compile = Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c -exceptions ms " + level + " " +
+                                    Quote(mixed + "eh_mixed_qz.cc") + " -o " + qzHalf;
+        const std::string objects = qzHalf + " " + clangHalf + runtime_ + clangExceptions_;
+        for (const auto &[linker, link] :
+             {std::pair{std::string("qzlink"), QzLink(dir_ + "/ehmixed-qzlink" + level + ".exe", objects)},
+              std::pair{std::string("lld"), ClangLink(dir_ + "/ehmixed-lld" + level + ".exe", objects)}}) {
+            SCOPED_TRACE(std::string(level) + " " + linker);
+            ToolResult actual = Build("ehmixed-" + linker + level, compile, link, built);
+            if (!built)
+                continue;
+            EXPECT_EQ(actual.status, expected.status) << actual.output;
+            EXPECT_EQ(actual.output, expected.output);
+        }
+    }
+}
+
 // A function of more blocks than a 16-bit label number can count (a switch
 // of 70,000 cases, each its own block) compiles at every level and selects
 // what clang's build selects.

@@ -614,11 +614,26 @@ Object *catchableType(Type *type, uint32_t offset) {
     }
     std::string name = "__CT??_R0" + encoding(type, 0) + "@8";
     if (copy)
-        name += std::string(c->name ? c->name->text : "") + "::" + (c->name ? c->name->text : "");
+        name += CMangler_GetLinkName(copy)->text;
     name += std::to_string(type->size);
     if (offset)
         name += std::to_string(offset);
     return emitRecord(name, b);
+}
+
+// A pointer's type as the records name it: what it points to loses its
+// qualifiers, which the throw information and the handler carry apart.
+Type *plainPointer(Type *type) {
+    if (!type || type->kind != TK_POINTER)
+        return type;
+    auto *p = static_cast<PointerType *>(type);
+    if (p->qual & Q_REFERENCE)
+        return plainPointer(p->target);
+    if (!(p->qual & (Q_CONST | Q_VOLATILE)))
+        return type;
+    auto *plain = static_cast<PointerType *>(CDecl_NewPointerType(p->target));
+    plain->qual = p->qual & ~(Q_CONST | Q_VOLATILE);
+    return plain;
 }
 
 }  // namespace
@@ -636,8 +651,7 @@ void MSExc_SetupRuntime() {
 }
 
 Object *MSExc_TypeID(Type *type, uint32_t qual) {
-    if (type && type->kind == TK_POINTER && (static_cast<PointerType *>(type)->qual & Q_REFERENCE))
-        type = static_cast<PointerType *>(type)->target;
+    type = plainPointer(type);
     std::string enc = encoding(type, qual);
     Bytes b;
     static Object *table = nullptr;
@@ -654,6 +668,9 @@ Object *MSExc_TypeID(Type *type, uint32_t qual) {
 }
 
 ENode *MSExc_ThrowInfo(Type *type, uint32_t qual) {
+    if (type->kind == TK_POINTER)
+        qual |= static_cast<PointerType *>(type)->qual & (Q_CONST | Q_VOLATILE);
+    type = plainPointer(type);
     std::vector<Catchable> list{{type, 0}};
     if (isClassType(type)) {
         for (const BaseEntry &e : catchableBases(static_cast<ClassType *>(type), true))
@@ -666,11 +683,8 @@ ENode *MSExc_ThrowInfo(Type *type, uint32_t qual) {
                 bp->qual = p->qual;
                 list.push_back({bp, e.offset});
             }
-        if (p->target->kind != TK_VOID) {
-            auto *vp = static_cast<PointerType *>(CDecl_NewPointerType(&stvoid));
-            vp->qual = p->qual & (Q_CONST | Q_VOLATILE);
-            list.push_back({vp, 0});
-        }
+        if (p->target->kind != TK_VOID)
+            list.push_back({CDecl_NewPointerType(&stvoid), 0});
     }
     std::string enc = encoding(type, 0), count = std::to_string(list.size());
     Bytes array;
@@ -958,10 +972,14 @@ void MSExc_OutputTables() {
         for (const EHActionRecord *h : st.tries[t].handlers) {
             auto *catchObject = asPtr<Object>(h->op1);
             auto *type = asPtr<Type>(h->op5);
-            uint32_t adjectives = (h->op6 & Q_CONST ? 1 : 0) | (h->op6 & Q_VOLATILE ? 2 : 0);
+            // The qualifiers of what a reference or a pointer names.
+            uint32_t qual = h->op6;
+            if (type && type->kind == TK_POINTER)
+                qual |= static_cast<PointerType *>(type)->qual;
             if (catchObject && catchObject->type && catchObject->type->kind == TK_POINTER &&
                 (static_cast<PointerType *>(catchObject->type)->qual & Q_REFERENCE))
-                adjectives |= 8;
+                qual |= static_cast<PointerType *>(catchObject->type)->qual | 0x100;
+            uint32_t adjectives = (qual & Q_CONST ? 1 : 0) | (qual & Q_VOLATILE ? 2 : 0) | (qual & 0x100 ? 8 : 0);
             u32(adjectives);
             if (type) {
                 NameNode *n = CMangler_GetLinkName(MSExc_TypeID(type, 0));
@@ -970,10 +988,12 @@ void MSExc_OutputTables() {
                 fixups.push_back({uint32_t(bytes.size()), uint32_t(n->number)});
             }
             u32(0);
+            // A handler's object that the code never reads has no place:
+            // the run time then copies nothing.
             int32_t displacement = 0;
             int base = 5;
             if (type && catchObject && !StackFrame_GetFinalLocalLocation(catchObject, &base, &displacement))
-                internal("MSExc_OutputTables", __LINE__);
+                displacement = 0;
             if (base != 5)
                 internal("MSExc_OutputTables", __LINE__);
             u32(type && catchObject ? uint32_t(displacement) : 0);
