@@ -592,6 +592,47 @@ std::vector<BaseEntry> catchableBases(ClassType *c, bool withVirtual) {
     return kept;
 }
 
+// The run time copies an object of a class with virtual bases by pushing
+// the most-derived flag and then the source, while the class's copy
+// constructor takes the flag first: a thunk swaps the two and jumps on, so
+// that the constructor removes what the run time pushed.
+Object *copyThunk(Object *copy) {
+    if (InstList.first)
+        return copy;  // only between functions
+    std::string name = std::string("__copythunk") + CMangler_GetLinkName(copy)->text;
+    NameNode *linkName = NameTable_GetName(name.c_str());
+    Object *thunk = CodeGen_NewRuntimeFunction(name.c_str());
+    thunk->linkName = linkName;
+    thunk->type = copy->type;
+    thunk->qual |= 0x20000;  // any unit's copy will do
+    if (COFF_FindSymbol(linkName) >= 0)
+        return thunk;
+    int32_t savedRef = CodeGen_CurrentFunctionRef;
+    RegAll_ResetVirtRegs();
+    ResetInsts();
+    StackFrame_Reset();
+    Oper eax = Oper_Register(0), edx = Oper_Register(2), first = Oper_Memory(4, 4), second = Oper_Memory(4, 8);
+    emit(OP_MOV, &eax, &first, SZ_DWORD);
+    emit(OP_MOV, &edx, &second, SZ_DWORD);
+    emit(OP_MOV, &first, &edx, SZ_DWORD);
+    emit(OP_MOV, &second, &eax, SZ_DWORD);
+    Oper jump;
+    NameRefOp(&jump, copy, 0);
+    emit(OP_JMP, &jump, nullptr, SZ_NONE);
+    COFFSection *section = ObjGen_BeginFunction(thunk);
+    CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(section));
+    CodeGen_FrameLaidOut = true;
+    Asm_SetStartAddr(ObjGen_GetSectionSize(section));
+    Asm_GetInstLengthsAndLabels();
+    ObjGen_EndFunctionHook();
+    ObjGen_EndFunction(thunk);
+    ResetInsts();
+    RegAll_ResetVirtRegs();
+    StackFrame_Reset();
+    CodeGen_CurrentFunctionRef = savedRef;
+    return thunk;
+}
+
 Object *catchableType(Type *type, uint32_t offset) {
     Bytes b;
     bool isClass = isClassType(type);
@@ -608,7 +649,7 @@ Object *catchableType(Type *type, uint32_t offset) {
     b.u32(type->size);
     if (copy) {
         CInline_MarkObjectUsed(copy);
-        b.ref(copy);
+        b.ref(c->vbases ? copyThunk(copy) : copy);
     } else {
         b.u32(0);
     }
