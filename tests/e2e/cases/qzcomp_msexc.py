@@ -2,7 +2,7 @@ import os
 import re
 import subprocess
 
-from e2e import Case
+from e2e import Case, Exact
 
 # C++ exceptions under the Microsoft run time (`-exceptions ms`): the
 # function tables qzcomp writes (FuncInfo, unwind map, try-block map and
@@ -152,4 +152,22 @@ CASES = [
     Case(name="throw information lists public unambiguous bases, virtual ones at their offset, as COMDATs",
          argv=["qzcomp", "-c", "-exceptions", "ms", "t.cpp"], files={"t.cpp": THROWS.encode()},
          check=catchable_types),
+]
+
+# Registers do not survive the run time's entry into a handler: a register
+# variable of a function with a try block lives on the stack, and says so.
+REGISTER = CPP + """#pragma warn_possunwant on
+void use(int);
+int f(int y) {
+  register int r = y;
+  try { use(r); } catch (...) { r++; }
+  return r;
+}
+"""
+
+CASES += [
+    Case(name="a register variable of a function with a try block is forced to the stack, with a warning",
+         argv=["qzcomp", "-c", "-msgstyle", "gcc", "-exceptions", "ms", "t.cpp"], files={"t.cpp": REGISTER.encode()},
+         stderr=Exact("t.cpp:8: warning: register variable 'r' forced to stack due to Microsoft \n"
+                      "t.cpp:8: warning: exception handling\n")),
 ]
