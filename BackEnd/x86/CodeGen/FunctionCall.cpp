@@ -637,7 +637,9 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
         CodeGen_CurrentStatement->actions &&
         CExcept_CallMayThrow(direct ? callee->object : nullptr, !direct || (flags & CALL_VIRTUAL)))
         Inst_SetExcState(callInst, CodeGen_CurrentStatement->actions);
-    if (MSExc_FunctionActive() && CodeGen_CurrentStatement && CodeGen_CurrentStatement->actions &&
+    // Under the Microsoft run time every call that may throw stores its
+    // state, also the one of no actions after a try block.
+    if (MSExc_FunctionActive() && CodeGen_CurrentStatement &&
         CExcept_CallMayThrow(direct ? callee->object : nullptr, !direct || (flags & CALL_VIRTUAL)))
         MSExc_CallState(callInst, CodeGen_CurrentStatement->actions);
     // the argument registers are taken until the call
