@@ -302,7 +302,7 @@ void CallFunction(uintptr_t word, uint32_t bytes) {
 
 void genFunclet(MSExcState &state) {
     const EHActionRecord *a = state.action;
-    Oper ecx = Oper_Register(1), ebx = Oper_Register(3), esp = Oper_Register(4), zero = Oper_Immediate(0);
+    Oper ecx = Oper_Register(1), ebx = Oper_Register(3), zero = Oper_Immediate(0);
     auto imm = [](uintptr_t v) { return Oper_Immediate(uint32_t(v)); };
     auto begin = [&state]() {
         state.funclet = CodeGen_NewLabel();
@@ -475,7 +475,6 @@ void genFunclet(MSExcState &state) {
     default:
         internal("MSExc_AddExcHandlingCode", __LINE__);
     }
-    (void)esp;
     emit(OP_RETN, nullptr, nullptr, SZ_NONE, 0);
 }
 
