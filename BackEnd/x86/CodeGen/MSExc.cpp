@@ -694,10 +694,7 @@ Object *MSExc_TypeID(Type *type, uint32_t qual) {
     type = plainPointer(type);
     std::string enc = encoding(type, qual);
     Bytes b;
-    static Object *table = nullptr;
-    if (!table || !COFF_FindSymbol(static_cast<NameNode *>(table->linkName)))
-        table = externData("??_7type_info@@6B@");
-    b.ref(table);
+    b.ref(externData("??_7type_info@@6B@"));
     b.u32(0);
     for (char ch : "." + enc)
         b.data.push_back(uint8_t(ch));
