@@ -822,13 +822,7 @@ ENode *expandInitTryCatch(ENode *e, SplitState *st)
     at->label = done;
     at = insertLabel(at, handler, active);
     at = insertExpression(at, e->third, active);
-    ENode *null = CExpr_NewIntConst(&stvoidptr, 0);
-    Type *vp = &stvoidptr;
-    Object *throwFunction = CParser_NewRuntimeFunction(&stvoid, NameTable_GetName("__throw"), 0, 3, vp, vp, vp);
-    ENode *rethrow = CExpr_FuncCallExpr(throwFunction, null, CExpr_CopyNode(null), CExpr_CopyNode(null), nullptr);
-    rethrow->rtype = &stvoid;
-    rethrow->flags |= ENODE_FLAG_VOLATILE;
-    at = insertExpression(at, rethrow, active);
+    at = insertExpression(at, CExcept_RethrowCall(), active);
     at = CExcept_MakeCleanupStatement(active, at);
     st->insertion = insertLabel(at, done, outer);
     return e->fourth;
@@ -1110,7 +1104,8 @@ void CExcept_ProcessFunctionBody(Statement *head)
         function->bodyFlags |= OBJECT_BODY_CANNOT_THROW;
         return;
     }
-    if (copts.exceptions && function->type && function->type->kind == TK_FUNC)
+    // The Microsoft run time ignores specifications, as its compilers do.
+    if (copts.exceptions && !copts.microsoft_exceptions && function->type && function->type->kind == TK_FUNC)
         if (auto *list = static_cast<const ThrowSpec *>(static_cast<FunctionType *>(function->type)->exspecs))
             enforceSpecification(head, list);
 }

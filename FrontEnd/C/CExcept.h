@@ -117,6 +117,8 @@ Statement *CExcept_ParseLeave();
 // After the `throw` keyword.
 ENode *CExcept_ParseThrow();
 ENode *CExcept_ThrowExpression(ENode *operand);
+// The call that throws the exception being handled again.
+ENode *CExcept_RethrowCall();
 // Initialises a handler's object from the exception the run time caught.
 ENode *CExcept_InitCatchObject(Object *catchObject, Object *exceptionLocal);
 // The identifier by which the run time matches types: for a thrown class

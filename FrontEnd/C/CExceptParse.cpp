@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "BackEnd/x86/CodeGen/MSExc.h"
 #include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
@@ -69,7 +70,21 @@ ENode *throwCall(ENode *typeID, ENode *object, ENode *destructor)
     return call;
 }
 
-ENode *rethrowCall() { return throwCall(nullPointer(), nullPointer(), nullPointer()); }
+// The Microsoft run time's throw: the object and its throw information;
+// both null rethrow the exception being handled.
+ENode *msThrowCall(ENode *object, ENode *info)
+{
+    Type *vp = &stvoidptr;
+    Object *f = CParser_NewRuntimeFunction(&stvoid, NameTable_GetName("_CxxThrowException"), 0, 2, vp, vp);
+    auto *ft = static_cast<FunctionType *>(f->type);
+    ft->attributes = (ft->attributes & ~FUNC_CALL_MASK) | FUNC_CALL_STDCALL;
+    ENode *call = CExpr_FuncCallExpr(f, object, info, nullptr, nullptr);
+    call->rtype = &stvoid;
+    call->flags |= ENODE_FLAG_VOLATILE;
+    return call;
+}
+
+ENode *rethrowCall() { return CExcept_RethrowCall(); }
 
 Statement *appendLabel(CodeLabel *label)
 {
@@ -181,6 +196,13 @@ bool parseListedDeclaration(DeclaratorInfo *d)
 
 }  // namespace
 
+ENode *CExcept_RethrowCall()
+{
+    if (copts.microsoft_exceptions)
+        return msThrowCall(nullPointer(), nullPointer());
+    return throwCall(nullPointer(), nullPointer(), nullPointer());
+}
+
 bool CExcept_ParseExceptionSpec(FunctionType *function)
 {
     next();
@@ -260,8 +282,6 @@ Statement *CExcept_ParseTryBlock(StatementContext *ctx, bool functionTry)
 {
     if (!copts.exceptions)
         CError_Error(153);
-    else if (copts.microsoft_exceptions)
-        CParser_NotImplemented("the Microsoft exception tables");
     if (!CScope_CurrentFunction)
         internal(__LINE__);
     if (CScope_CurrentFunction->bodyFlags & OBJECT_BODY_TRY)
@@ -325,8 +345,8 @@ Statement *CExcept_ParseTryBlock(StatementContext *ctx, bool functionTry)
                     h.catchObject = CFunc_DeclareUninitializedLocal(&d);
                     if (h.catchObject) {
                         CFunc_SetCurrentStatementPos();
-                        ENode *init = CExcept_InitCatchObject(h.catchObject, exceptionLocal);
-                        CFunc_AppendStatement(ST_EXPRESSION)->expr = init;
+                        if (ENode *init = CExcept_InitCatchObject(h.catchObject, exceptionLocal))
+                            CFunc_AppendStatement(ST_EXPRESSION)->expr = init;
                     }
                 }
             }
@@ -369,8 +389,6 @@ ENode *CExcept_ParseThrow()
 {
     if (!copts.exceptions)
         CError_Error(153);
-    else if (copts.microsoft_exceptions)
-        CParser_NotImplemented("the Microsoft exception tables");
     int16_t t = next();
     if (t == ',' || t == ')' || t == ':' || t == ';')
         return rethrowCall();
@@ -400,6 +418,8 @@ ENode *CExcept_ThrowExpression(ENode *operand)
     }
     ENode *address = CExpr_NewObjRefNode(temp, true);
     address = CExpr_MakeCommaExpr(made, address);
+    if (copts.microsoft_exceptions)
+        return msThrowCall(asVoidPointer(address), MSExc_ThrowInfo(type, qual));
     ENode *destructorAddress = nullPointer();
     if (destructor) {
         destructorAddress = CExpr_NewObjRefNode(destructor, true);
@@ -411,6 +431,16 @@ ENode *CExcept_ThrowExpression(ENode *operand)
 
 ENode *CExcept_InitCatchObject(Object *catchObject, Object *exceptionLocal)
 {
+    if (copts.microsoft_exceptions) {
+        // The Microsoft run time copies the exception into the handler's
+        // object (or binds the reference) itself; the copy is destroyed at
+        // the handler's end.
+        Type *type = catchObject->type;
+        if (isClass(type))
+            if (Object *d = CClass_Destructor(static_cast<ClassType *>(type)))
+                CExcept_RegisterLocal(catchObject, 0, d);
+        return nullptr;
+    }
     // The thrown object's address, as the run time left it in the record.
     ENode *slot = CExpr_NewObjRefNode(exceptionLocal, true);
     slot = CExpr_NewDiadicNode(slot, CExpr_NewIntConst(&stunsignedlong, kThrownAddress), EADD);

@@ -434,9 +434,12 @@ void IRO_CheckUninitializedVars() {
             if (n->kind == LK_BEGINCATCH && n->statement)
                 for (EHActionRecord *a = n->statement->actions; a; a = a->next)
                     if (a->kind == EAT_CATCHBLOCK)
-                        if (auto *o = reinterpret_cast<Object *>(a->op2))
-                            if (auto *v = static_cast<IroVar *>(o->iroVar))
-                                BitVect_ClearBit(v->index, S);
+                        // The run time fills the exception record and the
+                        // handler's object.
+                        for (uintptr_t w : {a->op1, a->op2})
+                            if (auto *o = reinterpret_cast<Object *>(w))
+                                if (auto *v = static_cast<IroVar *>(o->iroVar))
+                                    BitVect_ClearBit(v->index, S);
     for (ObjectList *l = CFunc_Locals; l; l = l->next) {
         Object *o = l->object;
         auto *v = isLocal(o) ? static_cast<IroVar *>(o->iroVar) : nullptr;

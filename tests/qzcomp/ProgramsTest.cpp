@@ -151,6 +151,12 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
     for (const InlineSetting &inlining : kInlineSettings)
         if (!isC || inlining.forC)
             settings.push_back(std::string("-O2 -inline ") + inlining.keywords);
+    // The throwing programs again under the Microsoft run time's tables,
+    // which Wine's msvcrt walks as it does clang's.
+    const std::string microsoft = " -exceptions ms";
+    if (throws)
+        for (size_t k = 0, n = settings.size(); k < n; ++k)
+            settings.push_back(settings[k] + microsoft);
     for (const std::string &level : settings) {
         SCOPED_TRACE(level);
         std::string stem = qz + level;
@@ -159,8 +165,11 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
         const std::string compile = Quote(bin + "/qzcomp") + " -c " + level + QzFlags(kSource + "/" + file);
         std::string objects = obj;
         const std::string qzSecond = secondUnit(compile, stem, &objects);
+        const bool ms = level.size() > microsoft.size() &&
+                        level.compare(level.size() - microsoft.size(), microsoft.size(), microsoft) == 0;
         ToolResult actual = Build(stem, compile + " " + source + " -o " + obj + qzSecond,
-                                  QzLink(dir_ + "/" + stem + ".exe", objects + runtime_), built);
+                                  QzLink(dir_ + "/" + stem + ".exe", objects + runtime_ + (ms ? clangExceptions_ : "")),
+                                  built);
         if (!built)
             continue;
         EXPECT_EQ(actual.status, expected.status) << actual.output;
@@ -198,6 +207,47 @@ TEST_F(ProgramsTest, MixedObjectsLinkByDecoratedNames) {
             continue;
         EXPECT_EQ(actual.status, expected.status) << actual.output;
         EXPECT_EQ(actual.output, expected.output);
+    }
+}
+
+// Exceptions across the two compilers under the Microsoft run time: a qz
+// throw passes a clang frame into a qz handler and a clang throw a qz frame
+// into a clang handler, each frame's locals destroyed; the qz half built at
+// two levels, linked by qzlink and by lld-link, prints as the all-clang
+// build does.
+TEST_F(ProgramsTest, MixedExceptionsPassEachOthersFrames) {
+    const std::string mixed = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/mixed/";
+    const std::string clangFlags =
+        "clang --target=i686-pc-windows-msvc -mno-sse -O0 -w -fexceptions -fcxx-exceptions -fno-rtti -c ";
+    const std::string clangHalf = Quote(dir_ + "/ehmixed-clang.obj"), clangMain = Quote(dir_ + "/ehmixed-clangmain.obj");
+    for (const std::string &command : {clangFlags + Quote(mixed + "eh_mixed_clang.cc") + " -o " + clangHalf,
+                                       clangFlags + Quote(mixed + "eh_mixed_qz.cc") + " -o " + clangMain}) {
+        ToolResult r = RunTool(command);
+        ASSERT_EQ(r.status, 0) << command << "\n" << r.output;
+    }
+    bool built;
+    ToolResult expected = Build("ehmixed-clang", "true",
+                                ClangLink(dir_ + "/ehmixed-clang.exe",
+                                          clangMain + " " + clangHalf + runtime_ + clangExceptions_),
+                                built);
+    ASSERT_TRUE(built);
+    ASSERT_EQ(expected.status, 0) << expected.output;
+    ASSERT_NE(expected.output.find("clang caught Shared 100"), std::string::npos) << expected.output;
+    for (const char *level : {"-O0", "-O2"}) {
+        const std::string qzHalf = Quote(dir_ + "/ehmixed-qz" + level + ".obj");
+        const std::string compile = Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c -exceptions ms " + level + " " +
+                                    Quote(mixed + "eh_mixed_qz.cc") + " -o " + qzHalf;
+        const std::string objects = qzHalf + " " + clangHalf + runtime_ + clangExceptions_;
+        for (const auto &[linker, link] :
+             {std::pair{std::string("qzlink"), QzLink(dir_ + "/ehmixed-qzlink" + level + ".exe", objects)},
+              std::pair{std::string("lld"), ClangLink(dir_ + "/ehmixed-lld" + level + ".exe", objects)}}) {
+            SCOPED_TRACE(std::string(level) + " " + linker);
+            ToolResult actual = Build("ehmixed-" + linker + level, compile, link, built);
+            if (!built)
+                continue;
+            EXPECT_EQ(actual.status, expected.status) << actual.output;
+            EXPECT_EQ(actual.output, expected.output);
+        }
     }
 }
 

@@ -207,7 +207,8 @@ TEST_F(TemplateCorpusTest, CompilesWhatClangAccepts) {
 // build must exit 0 under Wine where clang's does, unless `table` says what
 // went wrong; `tableVariable`=FILE writes the results as found.
 void RunCorpusPrograms(const std::string &corpus, const std::string &table, const std::string &clangFlags,
-                       bool clangExceptions, const char *tableVariable, const char *what) {
+                       bool clangExceptions, const char *tableVariable, const char *what,
+                       const std::string &qzFlags = "") {
     ASSERT_EQ(access((programbuild::kMingw + "/libmsvcrt.a").c_str(), R_OK), 0)
         << "MinGW-w64's i686 import libraries are needed";
     std::vector<std::string> names;
@@ -249,14 +250,15 @@ void RunCorpusPrograms(const std::string &corpus, const std::string &table, cons
                     found[i] = kClangMark;
                     continue;
                 }
-                ToolResult compiled = RunTool("timeout 120 " + Quote(bin + "/qzcomp") + " -c -lang c++ -msgstyle gcc " +
-                                              source + " -o " + Quote(stem + "-qz.obj"));
+                ToolResult compiled = RunTool("timeout 120 " + Quote(bin + "/qzcomp") + " -c -lang c++ -msgstyle gcc" + qzFlags +
+                                              " " + source + " -o " + Quote(stem + "-qz.obj"));
                 if (compiled.status != 0) {
                     found[i] = "compile: " + FirstMessage(compiled.output);
                     continue;
                 }
                 ToolResult linked =
-                    RunTool(programbuild::QzLink(stem + "-qz.exe", Quote(stem + "-qz.obj") + runtime));
+                    RunTool(programbuild::QzLink(stem + "-qz.exe", Quote(stem + "-qz.obj") + runtime +
+                                                 (qzFlags.empty() ? "" : clangRuntime)));
                 if (linked.status != 0) {
                     found[i] = "link: " + linked.output.substr(0, linked.output.find('\n'));
                     continue;
@@ -288,6 +290,16 @@ TEST(ExceptionCorpusTest, RunTestsExitAsClangsBuildDoes) {
     RunCorpusPrograms(corpus, std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/eh_run_failures.txt",
                       "-fexceptions -fcxx-exceptions -fno-rtti -mstack-probe-size=1000000", true, "QZ_EH_RUN_TABLE",
                       "exception run tests whose clang build exits 0");
+}
+
+// The same built with the Microsoft run time's tables, which Wine's msvcrt
+// walks as it walks clang's: QZ_EH_MS_RUN_TABLE=FILE writes the results.
+TEST(ExceptionCorpusTest, RunTestsExitAsClangsBuildDoesUnderMicrosoftTables) {
+    const std::string corpus = "/var/cache/qz/gcc-eh";
+    ASSERT_TRUE(fs::exists(corpus + "/.complete")) << corpus << " is missing: .ci/setup fetches it";
+    RunCorpusPrograms(corpus, std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/eh_run_failures_ms.txt",
+                      "-fexceptions -fcxx-exceptions -fno-rtti -mstack-probe-size=1000000", true,
+                      "QZ_EH_MS_RUN_TABLE", "exception run tests whose clang build exits 0", " -exceptions ms");
 }
 
 }  // namespace

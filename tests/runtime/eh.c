@@ -67,6 +67,7 @@ typedef struct PartialArray {
     char *array;
     uint32_t dtor;
     unsigned size, built;
+    uint32_t seh[2]; /* its system registration record: link, handler */
 } PartialArray;
 extern PartialArray *__qz_partial_arrays;
 
@@ -408,6 +409,8 @@ void __qz_eh_throw(ThrowContext *c)
         while (__qz_partial_arrays && (uint32_t)__qz_partial_arrays < up) {
             PartialArray *a = __qz_partial_arrays;
             __qz_partial_arrays = a->next;
+            /* its frame's system record goes with it */
+            __asm__ volatile("movl %0, %%fs:0" : : "r"(a->seh[0]) : "memory");
             destroyArray(a->dtor, (uint32_t)a->array, a->built, a->size);
         }
         ebp = up;
@@ -434,6 +437,14 @@ void __cxa_guard_release(void *guard)
 {
     unsigned char *g = (unsigned char *)guard;
     g[0] = 1;
+    g[1] = 0;
+}
+
+/* The Microsoft model's unwind step of such an initialiser. */
+void __cxa_guard_abort(void *guard)
+{
+    unsigned char *g = (unsigned char *)guard;
+    g[0] = 0;
     g[1] = 0;
 }
 

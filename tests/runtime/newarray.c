@@ -6,22 +6,65 @@ void free(void *);
 typedef void(__thiscall *Structor)(void *);
 
 // The elements built so far of the arrays being constructed, innermost
-// first: when a constructor throws, the unwinder (eh.c) destroys them.
+// first: when a constructor throws, the own model's unwinder (eh.c)
+// destroys them and unlinks the record; under the Microsoft run time the
+// record's handler does, while the system unwinds past it.
+typedef struct SehRecord {
+    struct SehRecord *prev;
+    void *handler;
+} SehRecord;
 typedef struct PartialArray {
     struct PartialArray *next;
     char *array;
     void *dtor;
     unsigned size, built;
+    SehRecord seh;
 } PartialArray;
 PartialArray *__qz_partial_arrays;
 
+static SehRecord *chainHead(void)
+{
+    SehRecord *r;
+    __asm__ volatile("movl %%fs:0, %0" : "=r"(r));
+    return r;
+}
+
+static void setChainHead(SehRecord *r) { __asm__ volatile("movl %0, %%fs:0" : : "r"(r) : "memory"); }
+
+static void destroyBuilt(PartialArray *p)
+{
+    while (p->built > 0) {
+        --p->built;
+        if (p->dtor)
+            ((Structor)p->dtor)(p->array + p->built * p->size);
+    }
+}
+
+typedef struct {
+    unsigned code, flags;
+} ExceptionHead;
+
+static int __cdecl unwindArray(ExceptionHead *record, SehRecord *frame, void *context, void *dispatcher)
+{
+    (void)context;
+    (void)dispatcher;
+    if (record->flags & 6) { /* unwinding */
+        PartialArray *p = (PartialArray *)((char *)frame - __builtin_offsetof(PartialArray, seh));
+        __qz_partial_arrays = p->next;
+        destroyBuilt(p);
+    }
+    return 1; /* continue the search */
+}
+
 static void constructElements(char *first, void *ctor, void *dtor, unsigned size, unsigned count)
 {
-    PartialArray p = {__qz_partial_arrays, first, dtor, size, 0};
+    PartialArray p = {__qz_partial_arrays, first, dtor, size, 0, {chainHead(), (void *)unwindArray}};
+    setChainHead(&p.seh);
     __qz_partial_arrays = &p;
     for (; p.built < count; ++p.built)
         ((Structor)ctor)(first + p.built * size);
     __qz_partial_arrays = p.next;
+    setChainHead(p.seh.prev);
 }
 
 void *__construct_new_array(void *block, void *ctor, void *dtor, unsigned size, unsigned count)

@@ -1,5 +1,6 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/ExX86.h"
+#include "BackEnd/x86/CodeGen/MSExc.h"
 #include "BackEnd/x86/CodeGen/MSExcSEH.h"
 #include "BackEnd/x86/CodeGen/Peephole.h"
 #include "BackEnd/x86/CodeGen/Schedule.h"
@@ -194,6 +195,7 @@ void CodeGen_Setup() {
     CodeGen_StackAllocObject = CodeGen_NewRuntimeFunction("_stack_alloc");
     Intrinsics_Setup();
     MSExc_SEH_SetupRuntime();
+    MSExc_SetupRuntime();
     GenExpr_SetupLongLong();
     GenExpr_SetupBitfield();
     ConstPool_Init();
@@ -208,6 +210,7 @@ void CodeGen_Cleanup() {
     ResetInsts();
     CodeGen_StackAllocObject = nullptr;
     MSExc_SEH_Reset();
+    MSExc_Reset();
     Intrinsics_Cleanup();
     GenExpr_CleanupLongLong();
     ConstPool_Term();
@@ -275,10 +278,12 @@ uint32_t CodeGen_GetReturnClass(FunctionType *type) {
 }
 
 void CodeGen_GenStatements(Statement *statements, Object *) {
-    bool structured = MSExc_SEH_FunctionActive();
+    bool structured = MSExc_SEH_FunctionActive(), microsoft = MSExc_FunctionActive();
     for (Statement *s = statements; s; s = s->next) {
         CodeGen_CurrentStatement = s;
         if (structured && MSExc_SEH_GenStatement(s))
+            continue;
+        if (microsoft && MSExc_GenStatement(s))
             continue;
         switch (s->type) {
         case ST_NOP:
@@ -325,8 +330,6 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
         case ST_BEGINCATCH:
         case ST_ENDCATCH:
         case ST_ENDCATCHDTOR:
-            if (copts.microsoft_exceptions)
-                CodeGen_NotImplemented("Microsoft exception handling");
             genCatchStatement(s);
             break;
         case ST_ASM:
@@ -446,6 +449,9 @@ void CodeGen_Generator(FunctionBody *body) {
     bool structured = hasTry && MSExc_SEH_InitFunction(statements);
     if (copts.exceptions && !copts.microsoft_exceptions && !structured)
         ExX86_KeepActionLocalsInMemory(statements);
+    MSExc_Reset();
+    if (!structured)
+        MSExc_SpillActionVars(statements);
     CodeGen_OpenScopes(statements);
     StackFrame_AssignArgumentLocations(function);
     InlineAsm_MarkMemoryLocals(statements);
@@ -466,6 +472,7 @@ void CodeGen_Generator(FunctionBody *body) {
         CodeGen_GenStatements(statements, function);
         Oper exitLabel = Oper_Label(0);
         AppendInst(NewInst(OP_JMP, kNoCC, &exitLabel, nullptr, nullptr, SZ_NONE, SZ_NONE));
+        MSExc_AddExcHandlingCode();
         if (copts.sse) {
             generate_sse_code();
             RegAll_AllocateXMMRegs();
@@ -479,7 +486,7 @@ void CodeGen_Generator(FunctionBody *body) {
             RegAll_UsedNonVolatile |= inlineAsmSavedRegisters();
         // The frame handler reads the frame behind the code's back: its
         // slots stay where they are.
-        if (!(function->bodyFlags & 0x01) && !structured) {
+        if (!(function->bodyFlags & 0x01) && !structured && !MSExc_FunctionActive()) {
             if (copts.opt_dead_assignments)
                 StackFrame_RemoveDeadStores();
             if (copts.overlap_locals)
@@ -495,6 +502,7 @@ void CodeGen_Generator(FunctionBody *body) {
     } catch (RegAll_FunctionAbandoned &) {
         // The error is reported; this function gets no code.
         MSExc_SEH_Reset();
+        MSExc_Reset();
         ResetInsts();
         RegAll_ResetVirtRegs();
         StackFrame_Reset();
@@ -503,6 +511,7 @@ void CodeGen_Generator(FunctionBody *body) {
     } catch (...) {
         // A fatal report ends the file: leave no half-built function behind.
         MSExc_SEH_Reset();
+        MSExc_Reset();
         ResetInsts();
         RegAll_ResetVirtRegs();
         StackFrame_Reset();
@@ -518,6 +527,7 @@ void CodeGen_Generator(FunctionBody *body) {
     COFFSection *section = ObjGen_BeginFunction(function);
     CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(section));
     MSExc_SEH_BeginTables();
+    MSExc_BeginTables();
     if (copts.sym && copts.syminfo)
         SymGen_BeginFunction(function, COFF_GetSectionNumber(section), symBegin);
     if (copts.sym || copts.coff_debug) {
@@ -549,7 +559,10 @@ void CodeGen_Generator(FunctionBody *body) {
         MSExc_SEH_OutputTables();
     else if (copts.exceptions && copts.cplusplus && !copts.microsoft_exceptions)
         ExX86_WriteAction(function);
+    else
+        MSExc_OutputTables();
     MSExc_SEH_Reset();
+    MSExc_Reset();
     Switch_WriteTables(function, codeStart);
     CodeGen_DumpFunctionStats(function);
     CodeGen_ResetScopes();

@@ -1,4 +1,5 @@
 #include "BackEnd/x86/CodeGen/FunctionCall.h"
+#include "BackEnd/x86/CodeGen/MSExc.h"
 #include "BackEnd/x86/CodeGen/GenExprFloat.h"
 
 #include <cstring>
@@ -650,6 +651,11 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
         CodeGen_CurrentStatement->actions &&
         CExcept_CallMayThrow(direct ? callee->object : nullptr, !direct || (flags & CALL_VIRTUAL)))
         Inst_SetExcState(callInst, CodeGen_CurrentStatement->actions);
+    // Under the Microsoft run time every call that may throw stores its
+    // state, also the one of no actions after a try block.
+    if (MSExc_FunctionActive() && CodeGen_CurrentStatement &&
+        CExcept_CallMayThrow(direct ? callee->object : nullptr, !direct || (flags & CALL_VIRTUAL)))
+        MSExc_CallState(callInst, CodeGen_CurrentStatement->actions);
     // the argument registers are taken until the call
     if (!held.empty())
         emit(OP_NOOP, SZ_NONE, &held[0], held.size() > 1 ? &held[1] : nullptr, held.size() > 2 ? &held[2] : nullptr);

@@ -10,6 +10,7 @@
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/MSExc.h"
 #include "BackEnd/x86/CodeGen/MSExcSEH.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
@@ -251,8 +252,10 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
     std::vector<int32_t> sp;
     // A structured-exception frame keeps its registration record right
     // below the frame pointer and the saved registers below the locals.
-    bool structured = MSExc_SEH_FunctionActive();
-    frame.espFrame = !structured && canOmitFramePointer(sp);
+    // A C++ frame under the Microsoft run time keeps its own record there.
+    bool microsoft = MSExc_RegistrationNeeded();
+    bool structured = MSExc_SEH_FunctionActive() || microsoft;
+    frame.espFrame = !structured && !MSExc_FunctionActive() && canOmitFramePointer(sp);
     Oper ebp = Oper_Register(5), esp = Oper_Register(4), eax = Oper_Register(0);
     if (frame.espFrame) {
         // The locals sit right above the frame's stack top, the saved
@@ -306,7 +309,10 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
     Inst *at = nullptr;
     put(at, make(OP_PUSH, SZ_DWORD, &ebp, nullptr, INST_STACKALLOC));
     put(at, make(OP_MOV, SZ_DWORD, &ebp, &esp, INST_STACKALLOC));
-    if (structured) {
+    if (microsoft) {
+        MSExc_GenRegistration(&at);
+        StackFrame_GenAllocation(&at, localSize - 12, true);
+    } else if (structured) {
         MSExc_SEH_GenRegistration(&at);
         StackFrame_GenAllocation(&at, localSize - 16, true);
     }
@@ -315,7 +321,9 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
             Oper o = Oper_Register(r);
             put(at, make(OP_PUSH, SZ_DWORD, &o, nullptr, INST_SAVERESTORE));
         }
-    if (structured)
+    if (microsoft)
+        MSExc_GenSaveStackPointer(&at);
+    else if (structured)
         MSExc_SEH_GenSaveStackPointer(&at);
     if (localSize && !structured) {
         StackFrame_GenAllocation(&at, localSize, true);
@@ -352,7 +360,9 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
     LabelOp(&exitLabel, 0);
     InstList.current = InstList.last;
     AppendInst(make(OP_LABEL, SZ_NONE, &exitLabel));
-    if (structured)
+    if (microsoft)
+        MSExc_GenUnlink();
+    else if (structured)
         MSExc_SEH_GenUnlink();
     if (saved) {
         Oper m = Oper_Memory(5, -int32_t(saved + (structured ? localSize : 0)));
@@ -415,7 +425,8 @@ bool StackFrame_GetFinalLocalLocation(Object *object, int *base, int32_t *displa
         return true;
     }
     *base = 5;
-    *displacement = it->second < 0 && !MSExc_SEH_FunctionActive() ? it->second - int32_t(savedRegisterBytes())
+    *displacement = it->second < 0 && !MSExc_SEH_FunctionActive() && !MSExc_RegistrationNeeded()
+                        ? it->second - int32_t(savedRegisterBytes())
                                                                    : it->second;
     return true;
 }
