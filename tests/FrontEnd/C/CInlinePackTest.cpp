@@ -12,6 +12,7 @@
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CIRNames.h"
+#include "FrontEnd/C/CPrep.h"
 #include "FrontEndFixture.h"
 
 namespace {
@@ -226,6 +227,24 @@ TEST_F(InlinePackTest, UnpackedLocalsKeepTheirDeclaringPositions)
     ASSERT_TRUE(declared);
     EXPECT_EQ(declared->source, at.source);
     EXPECT_EQ(declared->line, 7u);
+}
+
+// A body held as tokens that waits for its function to be referenced is no
+// pending work until then; one added active is.
+TEST_F(InlinePackTest, AWaitingBodyBecomesPendingWhenItsFunctionIsReferenced)
+{
+    CInline_Init();
+    TokenList none{};
+    CInline_AddDeferredBody(function, nullptr, none, true);
+    EXPECT_TRUE(CInline_NoPendingFunctions());
+    EXPECT_TRUE(type->flags & FUNC_FLAGS_BODY_AS_TOKENS);
+    CInline_MarkObjectUsed(function);
+    EXPECT_FALSE(CInline_NoPendingFunctions());
+    CInline_Init();
+    CInline_AddDeferredBody(function, nullptr, none, false);
+    EXPECT_FALSE(CInline_NoPendingFunctions());
+    CInline_Init();
+    EXPECT_TRUE(CInline_NoPendingFunctions());
 }
 
 TEST_F(InlinePackTest, AJumpToALabelOutsideTheBodyIsAnInternalError)
