@@ -54,6 +54,31 @@ def defines(present=(), absent=(), order=None):
     return check
 
 
+def section(path, wanted):
+    """The raw bytes of the COFF section named `wanted` (at most 8 characters)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    count, optional = int.from_bytes(data[2:4], "little"), int.from_bytes(data[16:18], "little")
+    for i in range(count):
+        h = 20 + optional + 40 * i
+        if data[h:h + 8].rstrip(b"\0") == wanted.encode():
+            size, at = int.from_bytes(data[h + 16:h + 20], "little"), int.from_bytes(data[h + 20:h + 24], "little")
+            return data[at:at + size]
+    return None
+
+
+def same_function_start(work, proc):
+    # f's record begins at its declaration (file offset 17), followed by the
+    # word after it, in the build that generates f at once and in the one
+    # that generates it last, when another declaration has been read.
+    start = bytes.fromhex("000000110000000e")
+    for obj in ("now.obj", "late.obj"):
+        records = section(work + "/" + obj, ".SYM$DBG")
+        if records is None or start not in records:
+            return f"{obj}: no record starting at offset 17 in {records!r}"
+    return None
+
+
 def compiled(name, source, check, options=(), stderr=None):
     return Case(name=name, argv=["qzcomp", "-c", *options, "t.cpp", "-o", "t.obj"], files={"t.cpp": source},
                 check=check, stderr=stderr, timeout=30)
@@ -199,6 +224,12 @@ CASES = [
              b"  return v[k & 3] + p.x + p.y; }\nint g(int k) { return sum(k); }\nint (*q)(int) = sum;\n",
              lambda work, proc: no_call("?g@@YAHH@Z")(work, proc) or defines(present=["?sum@@YAHH@Z"])(work, proc),
              options=["-gccext", "on", "-inline", "deferred"]),
+    Case(name="a function generated at the end of the unit starts its debugging records at its declaration",
+         argv=["sh", "-c", "qzcomp -c -sym macsym t.cpp -o now.obj && "
+               "qzcomp -c -sym macsym -inline deferred t.cpp -o late.obj"],
+         files={"t.cpp": b"int other(int);\n\nint f(int x)\n{\n    int y = x * 2;\n    return other(y) + 1;\n}\n"
+                         b"int g(int x)\n{\n    return x;\n}\n"},
+         check=same_function_start, timeout=30),
     compiled("a constructor called under the null check of new is expanded there",
              b"void *operator new(unsigned int);\n"
              b"struct Q { int v; Q(int a) : v(a) { if (a > 5) v += 1; } };\n"
