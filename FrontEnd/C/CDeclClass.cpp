@@ -14,6 +14,7 @@
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserAttributes.h"
+#include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
@@ -813,7 +814,8 @@ void parseBodies(std::vector<QueuedBody> &bodies)
     }
 }
 
-// Parses the queued bodies once the outermost class is complete.
+// Once the outermost class is complete its queued bodies become the
+// inliner's pending work, read when the declaration ends.
 void parseQueuedBodies()
 {
     std::vector<QueuedBody> bodies;
@@ -824,7 +826,8 @@ void parseQueuedBodies()
         localBodies.insert(localBodies.end(), bodies.begin(), bodies.end());
         return;
     }
-    parseBodies(bodies);
+    for (QueuedBody &b : bodies)
+        CInline_AddDeferredBody(b.function, b.context, b.tokens, false);
 }
 
 // A member's declarators after its specifiers.
@@ -1453,16 +1456,8 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
         CDecl_SetVectorType(info);
     CScope_RestoreScope(&saved);
     info->type = c;
-    if (--classNesting == 0 && !queuedBodies.empty()) {
-        // The token after the class is current; the bodies are read from
-        // their own tokens and the stream comes back to it.
-        int16_t code = CurTokenCode;
+    if (--classNesting == 0 && !queuedBodies.empty())
         parseQueuedBodies();
-        // At the end of the input nothing is buffered to read again.
-        int32_t position;
-        CPrep_GetTokenPosition(&position);
-        CurTokenCode = position > 0 && code != CTOK_EOF ? CPrep_RereadCurrentToken(true) : code;
-    }
 }
 
 bool CDecl_ParseLocalClassBodies()

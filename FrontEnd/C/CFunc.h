@@ -239,6 +239,8 @@ NameNode *CFunc_MakeStaticLocalGlobal(Object *object);
 extern uint8_t CFunc_LocalCLinkage;
 // Where a local was declared (its declaring token), or null.
 const SourceRef *CFunc_DeclaringPosition(Object *object);
+// A local recreated from a packed body keeps the declaration it came from.
+void CFunc_SetDeclaringPosition(Object *object, const SourceRef &position);
 void CFunc_ResetLocalDeclarations();
 
 // ---- body checks and clean-up insertion ------------------------------------

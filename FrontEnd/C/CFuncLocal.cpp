@@ -224,6 +224,8 @@ const SourceRef *CFunc_DeclaringPosition(Object *object)
     return it == gDeclaringPos.end() ? nullptr : &it->second;
 }
 
+void CFunc_SetDeclaringPosition(Object *object, const SourceRef &position) { gDeclaringPos[object] = position; }
+
 void CFunc_ResetLocalDeclarations()
 {
     gDeclaringPos.clear();

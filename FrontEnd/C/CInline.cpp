@@ -19,6 +19,7 @@
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CParserInstMgr.h"
+#include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/MemPool.h"
 
@@ -40,6 +41,8 @@ enum : uint8_t { PENDING_BODY = 0, PENDING_IMPLICIT_MEMBER = 3 };
 struct PendingWork {
     PendingWork *next;
     Object *function;
+    ClassType *context;  // kind 0: the class whose definition held the body
+    TokenList tokens;    // kind 0: the body's tokens
     uint8_t kind;
 };
 
@@ -50,6 +53,8 @@ std::unordered_map<const Object *, InlineBody *> gBodies;
 std::vector<InlineHeaderFunction> gHeaderFunctions;
 
 constexpr uint32_t FUNC_FLAGS_AUTO_INLINE = 0x800;
+constexpr uint32_t FUNC_FLAGS_WAITING = 0x200000;     // its record is on the waiting list
+constexpr uint32_t FUNC_FLAGS_HELD_BODY = FUNC_FLAGS_BODY_AS_TOKENS;
 constexpr uint32_t FUNC_FLAGS_COVARIANT = 0x400000;
 constexpr uint8_t CLASS_EFLAGS_DLLEXPORT = 0x04;
 // Locals of an automatic candidate may take no more room than this.
@@ -140,6 +145,49 @@ void addActive(Object *function, uint8_t kind)
     gActive = p;
 }
 
+// A waiting record goes to the head of the active list once its function is
+// referenced.
+void activateWaiting(Object *function)
+{
+    for (PendingWork **at = &gWaiting; *at; at = &(*at)->next) {
+        if ((*at)->function != function)
+            continue;
+        PendingWork *p = *at;
+        *at = p->next;
+        p->next = gActive;
+        gActive = p;
+        functionType(function)->flags &= ~FUNC_FLAGS_WAITING;
+        return;
+    }
+    internal(__LINE__);
+}
+
+// Reads a body held as tokens; the stream comes back to the token that was
+// current.
+void parseHeldBody(PendingWork *p)
+{
+    Object *f = p->function;
+    FunctionType *ft = functionType(f);
+    ft->flags &= ~FUNC_FLAGS_HELD_BODY;
+    if (f->flags & OBJECT_FLAGS_DEFINED)
+        return;
+    int16_t code = CurTokenCode;
+    int32_t index;
+    CPrep_InsertTokens(&p->tokens, &index);
+    CurTokenCode = CPrep_GetToken(true);
+    if (CurTokenCode != '{' && CurTokenCode != ':' && CurTokenCode != 337 /* try */)
+        internal(__LINE__);
+    // Holding it marked it defined; its definition is this parse.
+    ft->flags &= ~FUNC_FLAGS_DEFINED;
+    DeclaratorInfo info{};
+    CFunc_ParseFuncDef(f, &info, nullptr, true, 0, nullptr);
+    CPrep_RemoveTokens(&p->tokens, index);
+    // At the end of the input nothing is buffered to read again.
+    int32_t position;
+    CPrep_GetTokenPosition(&position);
+    CurTokenCode = position > 0 && code != CTOK_EOF ? CPrep_RereadCurrentToken(true) : code;
+}
+
 void generate(Statement *statements, Object *function, uint8_t flag)
 {
     CInline_ExpandingFunction = function;
@@ -181,6 +229,27 @@ void defineImplicitMember(Object *f)
     ft->flags |= FUNC_FLAGS_DEFINED;
 }
 
+// A reference to a member or a set of functions has become what it
+// resolved to (0 when it resolved to nothing): the body holds only nodes
+// that packing and code generation know.
+void prepareBody(Statement *statements)
+{
+    auto visit = [](ENode *e, void *) {
+        while (e->type == EOBJACCESS) {
+            if (e->left) {
+                *e = *e->left;
+            } else {
+                *e = *CExpr_NewIntConst(&stsignedlong, 0);
+            }
+        }
+    };
+    for (Statement *s = statements; s; s = s->next) {
+        if (s->type == ST_ASM)
+            continue;
+        CExpr_WalkExpr(s->expr, visit, nullptr);
+    }
+}
+
 // `idAfterUnpack`: the unique number generation starts from, as where the
 // body was defined; unpacking numbers only what the body holds.
 void generateDeferred(DeferredInline *d, const uint32_t *idAfterUnpack = nullptr)
@@ -198,6 +267,11 @@ void generateDeferred(DeferredInline *d, const uint32_t *idAfterUnpack = nullptr
     auto *head = static_cast<Statement *>(Mem_FunctionAlloc(sizeof(Statement)));
     Mem_Clear(head, sizeof(Statement));
     CFunc_SetupNewFunction(nullptr, head, false);
+    // The records of the function start where its declaration did, not at
+    // the declaration being read now.
+    SourceRef declaration = CParser_DeclarationPosition;
+    if (d->body->declarationPos.source)
+        CParser_DeclarationPosition = d->body->declarationPos;
     Statement *statements = CInline_UnpackFunctionBody(d->function, d->body);
     if (idAfterUnpack)
         CParser_SetUniqueID(*idAfterUnpack);
@@ -212,6 +286,7 @@ void generateDeferred(DeferredInline *d, const uint32_t *idAfterUnpack = nullptr
         head->type = ST_NOP;
     }
     generate(statements, d->function, d->flag);
+    CParser_DeclarationPosition = declaration;
     CScope_RestoreScope(&scope);
     CFunc_ClearStatementState();
     CFunc_SetCurrentBlock(nullptr);
@@ -297,6 +372,8 @@ void CInline_MarkObjectUsed(Object *object)
             return;
         }
     }
+    if (ft->flags & FUNC_FLAGS_WAITING)
+        activateWaiting(object);
     CInline_QueueGeneratedFunction(object);
 }
 
@@ -305,6 +382,7 @@ void CInline_GenFunction(Statement *statements, Object *function, bool flag)
     FunctionType *ft = functionType(function);
     if (!ft)
         internal(__LINE__);
+    prepareBody(statements);
     if (!ready()) {
         // A precompiled header keeps an inline function's packed body, to
         // be generated once the compile that loads it refers to it.
@@ -388,6 +466,33 @@ void CInline_QueueCovariantEntry(Object *entry, InlineBody *body)
     gDeferred->covariant = 1;
 }
 
+void CInline_AddDeferredBody(Object *function, ClassType *context, const TokenList &tokens, bool wait)
+{
+    FunctionType *ft = functionType(function);
+    if (!ft || onList(gActive, function) || onList(gWaiting, function))
+        return;
+    auto *p = static_cast<PendingWork *>(Mem_GlobalAlloc(sizeof(PendingWork)));
+    Mem_Clear(p, sizeof *p);
+    p->function = function;
+    p->context = context;
+    p->tokens = tokens;
+    p->kind = PENDING_BODY;
+    ft->flags |= FUNC_FLAGS_HELD_BODY;
+    if (wait) {
+        p->next = gWaiting;
+        gWaiting = p;
+        ft->flags |= FUNC_FLAGS_WAITING;
+        return;
+    }
+    // The active list is worked from its head: bodies are read in the
+    // order they were added.
+    PendingWork **tail = &gActive;
+    while (*tail && (*tail)->kind == PENDING_BODY)
+        tail = &(*tail)->next;
+    p->next = *tail;
+    *tail = p;
+}
+
 void CInline_QueueGeneratedFunction(Object *function)
 {
     FunctionType *ft = functionType(function);
@@ -399,13 +504,29 @@ void CInline_QueueGeneratedFunction(Object *function)
 
 bool CInline_GeneratePending()
 {
-    if (CError_AnyErrors)
+    if (CError_AnyErrors) {
+        // Nothing is generated any more, but held bodies are still read so
+        // that their errors are reported too.
+        for (PendingWork **at = &gActive; *at; at = &(*at)->next) {
+            if ((*at)->kind != PENDING_BODY)
+                continue;
+            PendingWork *p = *at;
+            *at = p->next;
+            gInsidePending = true;
+            parseHeldBody(p);
+            gInsidePending = false;
+            return true;
+        }
         return false;
+    }
     if (gActive) {
         PendingWork *p = gActive;
         gActive = p->next;
         gInsidePending = true;
         switch (p->kind) {
+        case PENDING_BODY:
+            parseHeldBody(p);
+            break;
         case PENDING_IMPLICIT_MEMBER:
             defineImplicitMember(p->function);
             break;

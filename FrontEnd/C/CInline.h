@@ -18,6 +18,8 @@ struct NameNode;
 struct Object;
 struct Statement;
 struct Type;
+struct TokenList;
+struct ClassType;
 
 // ---- packed bodies ----------------------------------------------------------
 
@@ -31,6 +33,7 @@ struct InlineLocal {
     uint8_t reg;
     uint8_t referenced;  // the body refers to it
     uint8_t readOnly;    // an argument the body never assigns nor takes the address of
+    SourceRef position;  // where it was declared, for diagnostics about it
 };
 enum : uint8_t {
     INLINE_LOCAL_SCLASS_MASK = 0x03,  // 0 none, 1 register, 2 auto
@@ -81,6 +84,9 @@ struct InlineBody {
     int16_t statementCount;
     InlineStatement *statements;
     uint8_t options[CMACH_BACKEND_OPTIONS_SIZE];
+    // With debugging information on, where the function's declaration
+    // began: a later generation starts its records there.
+    SourceRef declarationPos;
     uint8_t inlineClass;
 };
 
@@ -151,6 +157,10 @@ void CInline_QueueCovariantEntry(Object *entry, InlineBody *body);
 // their variants, copy assignments) are queued once when a call of them is
 // built, and generated between declarations.
 void CInline_QueueGeneratedFunction(Object *function);
+// A member function whose body was held as tokens until its class was
+// complete: the body is read and generated as pending work, in the order the
+// bodies are added. With `wait` it waits until the function is referenced.
+void CInline_AddDeferredBody(Object *function, ClassType *context, const TokenList &tokens, bool wait);
 // Does one item of pending work or generates one queued function; false when
 // there was nothing to do.
 bool CInline_GeneratePending();

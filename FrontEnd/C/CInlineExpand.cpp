@@ -139,9 +139,15 @@ bool eligible(Object *o, const ENode *ref)
     FunctionType *ft = functionType(o);
     if (!ft || !((o->qual & Q_INLINE) || (ft->flags & FUNC_FLAGS_AUTO_INLINE)))
         return false;
-    if (o->datatype == DATA_KIND_FUNCTION)
-        return true;
-    return o->datatype == DATA_KIND_VFUNCTION && ref && (ref->flags & ENODE_FLAG_80);
+    bool direct = ref && (ref->flags & ENODE_FLAG_80);
+    if (o->datatype == DATA_KIND_FUNCTION) {
+        // The vector deleting destructor of a class whose destructor is
+        // virtual is called through the table unless the call is direct.
+        ClassType *c;
+        int32_t slot;
+        return direct || !CParser_GetVirtualFunctionSlot(o, &c, &slot);
+    }
+    return o->datatype == DATA_KIND_VFUNCTION && direct;
 }
 
 // The size of a tree for the bottom-up budget, cut short past the limit.
@@ -207,8 +213,12 @@ bool canInlineCall(ENode *call)
         return false;
     InlineBody *b = CInline_GetBody(o);
     FunctionType *ft = functionType(o);
-    if (!b || b->inlineClass == INLINE_CLASS_NONE || CMach_PassResultInHiddenArg(ft) ||
-        ft->args == &CDecl_OldStyleParam)
+    if (!b || b->inlineClass == INLINE_CLASS_NONE || ft->args == &CDecl_OldStyleParam)
+        return false;
+    // A result through a hidden pointer: the pointer the body stores through
+    // is the value of the expansion.
+    if (ft->result && CMach_PassResultInHiddenArg(ft) &&
+        (b->argumentCount == 0 || !b->locals[0].referenced))
         return false;
     int argc = 0;
     for (ENodeList *a = call->args; a; a = a->next)
@@ -398,6 +408,13 @@ ENode *bindArguments(InlineBody *b, ENodeList *actuals)
             continue;
         }
         m.replacement = newLocal(l.type, l.qual, kSclass[l.flags & INLINE_LOCAL_SCLASS_MASK]);
+        // A register request goes with the local, and so does the place
+        // a diagnostic about it names.
+        m.replacement->registerNumber = l.reg;
+        if (l.reg && l.name)
+            m.replacement->name = l.name;
+        if (l.position.source)
+            CFunc_SetDeclaringPosition(m.replacement, l.position);
         if (l.flags & INLINE_LOCAL_NEEDED)
             m.replacement->flags |= OBJECT_FLAGS_NEEDED;
         if (actual)
@@ -420,6 +437,54 @@ ENode *copyExpanded(ENode *packed, const std::vector<CodeLabel *> &labels, const
     return fold(c);
 }
 
+// A value returned through the hidden pointer: the store, then the pointer
+// itself, which is what the call gives.
+ENode *withHiddenResult(Object *callee, InlineBody *b, ENode *value)
+{
+    FunctionType *ft = functionType(callee);
+    if (!ft->result || !CMach_PassResultInHiddenArg(ft) || !value)
+        return value;
+    const MapEntry &m = gState->map[0];
+    ENode *pointer;
+    if (m.replacement)
+        pointer = CExpr_NewObjectLValue(m.replacement);
+    else if (m.substitute)
+        pointer = CInline_CopyExpression(m.substitute, 0);
+    else
+        internal(__LINE__);
+    pointer->rtype = b->locals[0].type;
+    ENode *c = CExpr_NewCommaExpr(value, pointer);
+    c->rtype = pointer->rtype;
+    return c;
+}
+
+bool loadsOrCalls(ENode *e)
+{
+    bool found = false;
+    CExpr_WalkExpr(e, [](ENode *n, void *c) {
+        if (n->type == EINDIRECT || isCall(n))
+            *static_cast<bool *>(c) = true;
+    }, &found);
+    return found;
+}
+
+// A returned value that reads memory or calls is taken when the expansion
+// is reached, after the initialisation of the arguments, not wherever the
+// code of the enclosing expression would read it. Only values the back end
+// holds in one register are forced.
+ENode *forcedLoad(ENode *v)
+{
+    if (!v || v->type == EFORCELOAD || !loadsOrCalls(v))
+        return v;
+    const Type *t = v->rtype;
+    if (!t || !(t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER) || t->size > 4 || t->size == 0)
+        return v;
+    ENode *f = CExpr_NewMonadicNode(v, EFORCELOAD);
+    f->rtype = v->rtype;
+    f->flags = uint16_t(v->flags & ~ENODE_FLAG_QUALS);
+    return f;
+}
+
 // The call replaced by the callee's expressions: the argument
 // initialisation, the body's expressions, the returned value.
 ENode *substitute(Object *callee, InlineBody *b, ENode *call)
@@ -435,6 +500,10 @@ ENode *substitute(Object *callee, InlineBody *b, ENode *call)
             part = copyExpanded(s.expr, none, call, callee);
         } else if (s.kind == ST_RETURN) {
             part = copyExpanded(s.expr, none, call, callee);
+            if (functionType(callee)->result && CMach_PassResultInHiddenArg(functionType(callee)))
+                part = withHiddenResult(callee, b, part);
+            else
+                part = forcedLoad(part);
         } else {
             internal(__LINE__);
         }
@@ -546,7 +615,7 @@ Statement *expandCall(Object *callee, Statement *t, InlineBody *b, ENode *call, 
             break;
         case ST_RETURN:
             if (p.expr) {
-                ENode *v = copyExpanded(p.expr, labels, call, callee);
+                ENode *v = withHiddenResult(callee, b, copyExpanded(p.expr, labels, call, callee));
                 if (result) {
                     s->type = ST_EXPRESSION;
                     s->expr = CExpr_NewAssignment(CExpr_NewObjectLValue(result), v);
@@ -716,6 +785,8 @@ ENode *expandExpr(ENode *e)
     }
     if (k <= EFORCELOAD || k == ETYPCON || k == EBITFIELD) {
         e->left = expandExpr(e->left);
+        if (k == EFORCELOAD && e->left && e->left->type == EFORCELOAD)
+            return e->left;
         return e;
     }
     if ((k >= EMUL && k <= EBSET) || k == EMFPOINTER || k == ENEWEXCEPTION || k == ENEWEXCEPTIONARRAY ||
@@ -857,10 +928,50 @@ ENode *lower(ENode *e)
         zero->rtype = &stvoid;
         return zero;
     }
-    case ENULLCHECK:
-        // Its guarded part reads what the check computed; it stays whole.
-        e->left = lower(e->left);
-        return e;
+    case ENULLCHECK: {
+        // The tested pointer goes to a temporary; the guarded part reads it
+        // from there and runs only when it is not null.
+        Type *type = e->left->rtype;
+        if (!type || !hasValueForm(type))
+            internal(__LINE__);
+        Object *t = CFunc_NewTemporaryLocal(type);
+        CodeLabel *skip = CFunc_NewLabel();
+        lowered(ST_IFNGOTO, assignTo(t, lower(e->left)), skip);
+        struct Replace {
+            uint32_t number;
+            Object *t;
+        } replace{e->number, t};
+        CExpr_WalkExpr(e->right, [](ENode *n, void *c) {
+            auto *r = static_cast<Replace *>(c);
+            if (n->type == EPRECOMP && n->number == r->number) {
+                Type *type = n->rtype;
+                *n = *loadOf(r->t);
+                n->rtype = type;
+            }
+        }, &replace);
+        ENode *guarded = lower(e->right);
+        bool value = !isVoidType(e->rtype) && guarded && !isVoidType(guarded->rtype);
+        if (value) {
+            ENode *v = guarded;
+            if (v->rtype != type) {
+                v = CExpr_NewMonadicNode(v, ETYPCON);
+                v->rtype = type;
+            }
+            lowered(ST_EXPRESSION, assignTo(t, v), nullptr);
+        } else {
+            lowered(ST_EXPRESSION, guarded, nullptr);
+        }
+        lowered(ST_LABEL, nullptr, skip);
+        ENode *result = loadOf(t);
+        if (isVoidType(e->rtype)) {
+            result = CExpr_NewIntZero();
+            result->rtype = &stvoid;
+        } else if (e->rtype != type) {
+            result = CExpr_NewMonadicNode(result, ETYPCON);
+            result->rtype = e->rtype;
+        }
+        return result;
+    }
     case EFUNCCALL: case EFUNCCALLP: {
         // In the order the arguments are evaluated: the last first.
         e->left = lower(e->left);
@@ -869,6 +980,19 @@ ENode *lower(ENode *e)
             args.insert(args.begin(), &a->node);
         lowerInOrder(args);
         return e;
+    }
+    case EFORCELOAD: {
+        ENode *x = e->left;
+        while (x && x->type == EFORCELOAD)
+            x = x->left;
+        x = lower(x);
+        if (!x || isVoidType(x->rtype))
+            return x;
+        if (!hasValueForm(x->rtype))
+            internal(__LINE__);
+        Object *t = CFunc_NewTemporaryLocal(x->rtype);
+        lowered(ST_EXPRESSION, assignTo(t, x), nullptr);
+        return loadOf(t);
     }
     case EOBJACCESS:
         internal(__LINE__);

@@ -11,12 +11,14 @@
 
 #include "BackEnd/x86/CodeGen/InlineAsm.h"
 #include "FrontEnd/C/CClass.h"
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CIRNames.h"
+#include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/MemPool.h"
 
@@ -218,6 +220,29 @@ ENode *copy(CopyState &st, ENode *e)
         break;
     case ENULLCHECK: case EPRECOMP:
         c->number = renumber(st, e->number);
+        break;
+    case ECOMPOUNDLITERAL:
+        // The literal's bytes outlive the function whose body holds it.
+        if (isPoolMode(st.mode) && e->payload) {
+            const auto *from = static_cast<const InitImage *>(e->payload);
+            auto *image = static_cast<InitImage *>(alloc(st.mode, sizeof(InitImage)));
+            *image = *from;
+            image->dynamics = nullptr;
+            if (from->data && from->position > 0) {
+                image->data = static_cast<uint8_t *>(alloc(st.mode, uint32_t(from->position)));
+                std::memcpy(image->data, from->data, size_t(from->position));
+                image->capacity = from->position;
+            }
+            InitReloc **tail = &image->relocs;
+            for (const InitReloc *r = from->relocs; r; r = r->next) {
+                auto *n = static_cast<InitReloc *>(alloc(st.mode, sizeof(InitReloc)));
+                *n = *r;
+                n->next = nullptr;
+                *tail = n;
+                tail = &n->next;
+            }
+            c->payload = image;
+        }
         break;
     case ETEMP:
         if (st.mode == 4)
@@ -456,9 +481,14 @@ bool CInline_CanPackBody(Statement *statements)
                 c->ok = false;
             break;
         // Their operands live outside the tree.
-        case EOBJACCESS: case ETEMPLDEP: case ECTORINIT: case ESTMT: case ECOMPOUNDLITERAL: case EINSTRUCTION:
-        case EMFPOINTER:
+        case EOBJACCESS: case ETEMPLDEP: case ECTORINIT: case ESTMT: case EINSTRUCTION: case EMFPOINTER:
             c->ok = false;
+            break;
+        case ECOMPOUNDLITERAL:
+            // Its bytes are copied with it; a literal that needs code was
+            // made code when it was read.
+            if (!e->payload || static_cast<const InitImage *>(e->payload)->dynamics)
+                c->ok = false;
             break;
         case ELABEL:
             if (!e->label || !e->label->stmt)
@@ -503,6 +533,8 @@ void CInline_PackFunctionBody(InlineBody *body, Statement *statements, Object *f
 {
     std::memset(body, 0, sizeof *body);
     CMach_SaveBackEndOptions(body->options);
+    if (copts.sym)
+        body->declarationPos = CParser_DeclarationPosition;
     body->inlineClass = CInline_InlineClass(statements, function);
 
     std::vector<InlineLocal> locals;
@@ -524,6 +556,8 @@ void CInline_PackFunctionBody(InlineBody *body, Statement *statements, Object *f
             l.flags |= INLINE_LOCAL_NEEDED;
         l.reg = uint8_t(o->registerNumber);
         l.readOnly = argument;
+        if (const SourceRef *at = CFunc_DeclaringPosition(o))
+            l.position = *at;
         locals.push_back(l);
     };
     for (ObjectList *a = CFunc_Arguments; a; a = a->next) {
@@ -637,6 +671,8 @@ Statement *CInline_UnpackFunctionBody(Object *function, InlineBody *body)
         if (l.flags & INLINE_LOCAL_NEEDED)
             o->flags |= OBJECT_FLAGS_NEEDED;
         o->registerNumber = l.reg;
+        if (l.position.source)
+            CFunc_SetDeclaringPosition(o, l.position);
         objects[l.number] = o;
         if (l.flags & INLINE_LOCAL_ARGUMENT) {
             auto *cell = static_cast<ObjectList *>(alloc(0, sizeof(ObjectList)));

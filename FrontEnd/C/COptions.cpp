@@ -72,6 +72,7 @@ void COptions_FillFromPanels(CompilerOptions* o, const COptionsPanels& panels, c
     o->inline_bottom_up = c[C::inline_bottom_up];
     o->gcc_extensions = c[C::gcc_extensions];
     o->instance_manager = c[C::instance_manager];
+    o->always_inline = c[C::always_inline];
     if (Panel_GetU16(c, C::version) <= 15) {
         o->direct_to_som = c[C::direct_to_som];
         o->SOMCheckEnvironment = c[C::SOMCheckEnvironment];

@@ -423,18 +423,23 @@ void CParser_FlushDeferredWork()
 
 void CParser_EndDeclaration(bool atEndOfUnit)
 {
-    // The pending template instances and the inliner's pending work join
-    // this loop when those subsystems are built.
+    // The pending template instances join this loop when that subsystem is
+    // built.
     bool workDone;
     do {
         // Local classes' member bodies see the block scopes of their
         // function, which the flush empties.
-        CDecl_ParseLocalClassBodies();
+        workDone = CDecl_ParseLocalClassBodies();
         CParser_FlushDeferredWork();
-        // Bodies of compiler-made members that the declaration called.
-        while (CInline_GeneratePending())
+        // Member bodies held until their class was complete, bodies of
+        // compiler-made members that the declaration called. A body read
+        // here may hold local classes of its own.
+        while (CInline_GeneratePending()) {
+            workDone = true;
             CParser_FlushDeferredWork();
-        workDone = false;
+        }
+        if (!CInline_NoPendingFunctions())
+            workDone = true;
         if (atEndOfUnit && !(Compiler_CurrentState && Compiler_CurrentState->precompiling) &&
             CClass_EmitPendingClassData())
             workDone = true;

@@ -64,7 +64,8 @@ struct CCompilerPanel {
     uint8_t reserved321;
     uint8_t gcc_extensions;
     uint8_t instance_manager;
-    uint8_t reserved324[8];
+    uint8_t always_inline;       // every eligible call expanded, no size or pass limits
+    uint8_t reserved325[7];
 };
 
 // "C/C++ Warnings": bytes 2 to 25 are switches named by two-letter codes.
@@ -207,6 +208,7 @@ enum : std::uint32_t {
     layout_version = offsetof(CCompilerPanel, layout_version),       // 16 or less: an old layout
     gcc_extensions = offsetof(CCompilerPanel, gcc_extensions),
     instance_manager = offsetof(CCompilerPanel, instance_manager),
+    always_inline = offsetof(CCompilerPanel, always_inline),
 };
 }  // namespace CompilerPanel
 

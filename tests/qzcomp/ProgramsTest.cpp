@@ -33,7 +33,8 @@ struct InlineSetting {
     bool forC;
 };
 const InlineSetting kInlineSettings[] = {{"off", false},     {"on", false},       {"auto", true},     {"all", true},
-                                         {"level=2", false}, {"bottomup", false}, {"deferred", true}};
+                                         {"level=2", false}, {"bottomup", false}, {"deferred", true},
+                                         {"always", false}};
 
 const std::string kSource = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/programs";
 

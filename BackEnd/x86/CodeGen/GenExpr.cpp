@@ -267,6 +267,9 @@ Oper GenExpr(ENode *e, bool want) {
         Oper m = genAddress(e);
         return load(m, e->rtype);
     }
+    case EFORCELOAD:
+        // The value is taken here, into a register of its own.
+        return toTemp(GenExpr(e->left, true));
     case EMONMIN:
     case EBINNOT: {
         Oper r = toTemp(GenExpr(e->left, true));

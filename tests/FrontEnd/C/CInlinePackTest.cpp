@@ -8,8 +8,11 @@
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CIRNames.h"
+#include "FrontEnd/C/CPrep.h"
 #include "FrontEndFixture.h"
 
 namespace {
@@ -176,6 +179,72 @@ TEST_F(InlinePackTest, TargetsAndLocalsComeBackOnNewLabelsAndObjects)
     EXPECT_EQ(unpacked->localNumber, x->localNumber);
     ASSERT_EQ(made[3]->expr->type, EINDIRECT);
     EXPECT_EQ(made[3]->expr->left->object, unpacked);
+}
+
+// The bytes of a compound literal outlive the function's pool with the body;
+// one that needs code of its own is not packed.
+TEST_F(InlinePackTest, ACompoundLiteralKeepsItsOwnBytes)
+{
+    uint8_t bytes[4] = {1, 2, 3, 4};
+    InitImage image{};
+    image.data = bytes;
+    image.position = image.capacity = 4;
+    ENode *literal = CExpr_NewENode(ECOMPOUNDLITERAL);
+    literal->rtype = &stsignedint;
+    literal->payload = &image;
+    Stmt(ST_RETURN, literal);
+    ASSERT_TRUE(CInline_CanPackBody(statements.front()));
+    InlineBody body = Pack();
+    bytes[0] = 9;
+    ENode *packed = body.statements[0].expr;
+    ASSERT_EQ(packed->type, ECOMPOUNDLITERAL);
+    auto *copy = static_cast<InitImage *>(packed->payload);
+    ASSERT_NE(copy, &image);
+    ASSERT_NE(copy->data, bytes);
+    EXPECT_EQ(copy->position, 4);
+    EXPECT_EQ(copy->data[0], 1);
+    EXPECT_EQ(copy->data[3], 4);
+
+    DynamicInit dynamic{};
+    image.dynamics = &dynamic;
+    EXPECT_FALSE(CInline_CanPackBody(statements.front()));
+}
+
+// A recreated local is declared where the packed one was.
+TEST_F(InlinePackTest, UnpackedLocalsKeepTheirDeclaringPositions)
+{
+    Object *x = Argument("x");
+    SourceRef at{};
+    at.source = reinterpret_cast<SourceFile *>(&at);
+    at.line = 7;
+    CFunc_SetDeclaringPosition(x, at);
+    Stmt(ST_RETURN, Read(x));
+    InlineBody body = Pack();
+    CFunc_Arguments = nullptr;
+    CInline_UnpackFunctionBody(function, &body);
+    ASSERT_TRUE(CFunc_Arguments);
+    const SourceRef *declared = CFunc_DeclaringPosition(CFunc_Arguments->object);
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(declared->source, at.source);
+    EXPECT_EQ(declared->line, 7u);
+}
+
+// A body held as tokens that waits for its function to be referenced is no
+// pending work until then; one added active is.
+TEST_F(InlinePackTest, AWaitingBodyBecomesPendingWhenItsFunctionIsReferenced)
+{
+    CInline_Init();
+    TokenList none{};
+    CInline_AddDeferredBody(function, nullptr, none, true);
+    EXPECT_TRUE(CInline_NoPendingFunctions());
+    EXPECT_TRUE(type->flags & FUNC_FLAGS_BODY_AS_TOKENS);
+    CInline_MarkObjectUsed(function);
+    EXPECT_FALSE(CInline_NoPendingFunctions());
+    CInline_Init();
+    CInline_AddDeferredBody(function, nullptr, none, false);
+    EXPECT_FALSE(CInline_NoPendingFunctions());
+    CInline_Init();
+    EXPECT_TRUE(CInline_NoPendingFunctions());
 }
 
 TEST_F(InlinePackTest, AJumpToALabelOutsideTheBodyIsAnInternalError)

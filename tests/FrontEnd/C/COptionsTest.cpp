@@ -100,6 +100,7 @@ TEST(COptions, CompilerPanelBytesGoToTheirFields)
         {CompilerPanel::inline_bottom_up, &CompilerOptions::inline_bottom_up},
         {CompilerPanel::gcc_extensions, &CompilerOptions::gcc_extensions},
         {CompilerPanel::instance_manager, &CompilerOptions::instance_manager},
+        {CompilerPanel::always_inline, &CompilerOptions::always_inline},
     };
     for (const Case& c : cases) {
         for (std::uint8_t value : {0, 1}) {

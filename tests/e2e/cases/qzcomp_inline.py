@@ -2,7 +2,7 @@ import re
 import subprocess
 
 import e2e
-from e2e import Case, Contains, function
+from e2e import Case, Contains, Exact, function
 
 # Inline expansion and the generation of inline functions in the object code
 # qzcomp writes (read back with llvm-objdump and llvm-nm): which calls are
@@ -54,6 +54,31 @@ def defines(present=(), absent=(), order=None):
     return check
 
 
+def section(path, wanted):
+    """The raw bytes of the COFF section named `wanted` (at most 8 characters)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    count, optional = int.from_bytes(data[2:4], "little"), int.from_bytes(data[16:18], "little")
+    for i in range(count):
+        h = 20 + optional + 40 * i
+        if data[h:h + 8].rstrip(b"\0") == wanted.encode():
+            size, at = int.from_bytes(data[h + 16:h + 20], "little"), int.from_bytes(data[h + 20:h + 24], "little")
+            return data[at:at + size]
+    return None
+
+
+def same_function_start(work, proc):
+    # f's record begins at its declaration (file offset 17), followed by the
+    # word after it, in the build that generates f at once and in the one
+    # that generates it last, when another declaration has been read.
+    start = bytes.fromhex("000000110000000e")
+    for obj in ("now.obj", "late.obj"):
+        records = section(work + "/" + obj, ".SYM$DBG")
+        if records is None or start not in records:
+            return f"{obj}: no record starting at offset 17 in {records!r}"
+    return None
+
+
 def compiled(name, source, check, options=(), stderr=None):
     return Case(name=name, argv=["qzcomp", "-c", *options, "t.cpp", "-o", "t.obj"], files={"t.cpp": source},
                 check=check, stderr=stderr, timeout=30)
@@ -73,6 +98,17 @@ LOOP = (b"inline int sum(int n) { int s = 0; for (int i = 0; i < n; ++i) s += i;
         b"  if (s > 100) return 100; return s; }\n")
 # A function of six counted statements (declarations, block markers and
 # labels do not count), with `extra` lines more.
+# An explicit register on a local that must stay in memory.
+REGISTER = b"inline int f(int n) {\n  register volatile int y __asm__(\"edi\") = n;\n  return y + 1;\n}\n"
+
+
+# Five statement bodies calling one another: the smart passes expand the
+# first four levels only.
+CHAIN = b"".join(b"inline int c%d(int n) { int s = n; if (s > %d) s -= 1; s *= 2; s += 1; s ^= 3; s |= 4; s -= 5;"
+                 b" s += 6; s ^= 7; s &= 255; return %s; }\n" % (i, i, b"c%d(s)" % (i + 1) if i < 5 else b"s")
+                 for i in range(5, 0, -1))
+
+
 def counted(extra):
     return (b"int six(int a) { a += 1; a *= 2; a -= 3; a ^= 4; a |= 5;\n" + b" a += 1;" * extra +
             b" return a; }\nint use(int v) { return six(v); }\n")
@@ -115,6 +151,12 @@ CASES = [
              b"__declspec(dllexport) inline int ex(int x) { return x + 1; }\n"
              b"struct __declspec(dllexport) C { int m() { return 4; } };\n",
              defines(present=["?ex@@YAHH@Z", "?m@C@@QAEHXZ"])),
+    compiled("member bodies held until their class is complete are read in order, each once",
+             b"struct __declspec(dllexport) C { int a() { return b() + 1; } int b() { return 2; }\n"
+             b"  struct N { int c() { return 3; } }; } obj;\nint use() { return obj.a() + C::N().c(); }\n",
+             lambda work, proc: defines(present=["?a@C@@QAEHXZ", "?b@C@@QAEHXZ"],
+                                        order=["?a@C@@QAEHXZ", "?b@C@@QAEHXZ", "?use@@YAHXZ"])(work, proc)
+             or no_call("?use@@YAHXZ")(work, proc)),
     compiled("under old_class_export the compiler-made members of an exported class are emitted unreferenced",
              b"#pragma old_class_export on\nstruct M { M(); ~M(); M(const M&); M &operator=(const M&); };\n"
              b"struct __declspec(dllexport) C { M m; int f(); };\nint C::f() { return 1; }\n",
@@ -156,4 +198,41 @@ CASES = [
              b"inline int od(int n) { if (n == 0) return 0; return ev(n - 1); }\n"
              b"inline int ev(int n) { if (n == 0) return 1; return od(n - 1); }\n"
              b"int g(int k) { return ev(k); }\n", defines(present=["?g@@YAHH@Z", "?ev@@YAHH@Z"])),
+    compiled("-inline always expands past the depth at which the smart passes stop",
+             CHAIN + b"int g(int k) { return c1(k); }\n", no_call("?g@@YAHH@Z"), options=["-inline", "always"],
+             stderr=Contains("always inlining functions is currently unstable")),
+    compiled("the smart passes leave the deepest body of the chain a call",
+             CHAIN + b"int g(int k) { return c1(k); }\n", body("?g@@YAHH@Z", r"\bcall\b")),
+    compiled("a result through a hidden pointer is expanded, in an expression and at statement level",
+             b"struct P { int x, y, z; };\n"
+             b"inline P mk(int a) { P p; p.x = a; p.y = a + 1; p.z = 2; return p; }\n"
+             b"inline P lp(int n) { P p = {0, 0, 0}; while (n--) p.x += n; return p; }\n"
+             b"int g(int k) { P a = mk(k); return a.y + lp(k).x + mk(3).z; }\n", no_call("?g@@YAHH@Z")),
+    compiled("a register request of an inline function's local is reported at its declaration, expanded or not",
+             REGISTER + b"int h(int n) { return f(n); }\nint (*p)(int) = f;\n", lambda work, proc: None,
+             options=["-O2", "-gccext", "on", "-w", "possible", "-msgstyle", "gcc"],
+             stderr=Exact(2 * "t.cpp:2: warning: explicit register for 'y' ignored, object was forced to \n"
+                              "t.cpp:2: warning: stack\n")),
+    compiled("a body generated at the end of the unit reports at its own lines",
+             REGISTER.replace(b"inline ", b"") + b"int h() { return 1; }\n", lambda work, proc: None,
+             options=["-O2", "-gccext", "on", "-w", "possible", "-msgstyle", "gcc", "-inline", "deferred"],
+             stderr=Exact("t.cpp:2: warning: explicit register for 'y' ignored, object was forced to \n"
+                          "t.cpp:2: warning: stack\n")),
+    compiled("a body with compound literals is expanded and generated from its packed copy",
+             b"struct P { int x, y; };\n"
+             b"inline int sum(int k) { const int *v = (const int[]){1, 2, 3, 4}; P p = (P){k, 5};\n"
+             b"  return v[k & 3] + p.x + p.y; }\nint g(int k) { return sum(k); }\nint (*q)(int) = sum;\n",
+             lambda work, proc: no_call("?g@@YAHH@Z")(work, proc) or defines(present=["?sum@@YAHH@Z"])(work, proc),
+             options=["-gccext", "on", "-inline", "deferred"]),
+    Case(name="a function generated at the end of the unit starts its debugging records at its declaration",
+         argv=["sh", "-c", "qzcomp -c -sym macsym t.cpp -o now.obj && "
+               "qzcomp -c -sym macsym -inline deferred t.cpp -o late.obj"],
+         files={"t.cpp": b"int other(int);\n\nint f(int x)\n{\n    int y = x * 2;\n    return other(y) + 1;\n}\n"
+                         b"int g(int x)\n{\n    return x;\n}\n"},
+         check=same_function_start, timeout=30),
+    compiled("a constructor called under the null check of new is expanded there",
+             b"void *operator new(unsigned int);\n"
+             b"struct Q { int v; Q(int a) : v(a) { if (a > 5) v += 1; } };\n"
+             b"Q *g(int k) { return new Q(k); }\n",
+             body("?g@@YAPAUQ@@H@Z", r"IMAGE_REL_I386_REL32\s+\?\?2@YAPAXI@Z", absent=[r"\?\?0Q@@"])),
 ]
