@@ -183,6 +183,17 @@ CASES += [
             present=[r"ESHR \d+ \d+"], gone=[r"EDIV"]),
     rewrite("signed x / 8 stays a division", "int f(int x) { return x / 8; }\n" + calls("%d", INTS),
             present=[r"EDIV \d+ \d+"], gone=[r"ESHR"]),
+    rewrite("signed x / 8 asked to go branchless is a biased shift",
+            "#pragma opt_branchlessexpensivethandiv on\n#pragma opt_rebuildconditionals on\nint f(int x) { return x / 8; }\n"
+            "long long g(long long x) { return x / 4; }\n"
+            "int main(void) {\n  int i; static const int xs[] = {0, 1, -1, 7, -7, -8, -9, 100, -100, 0x7fffffff,"
+            " (int)0x80000000};\n"
+            "  for (i = 0; i < 11; ++i) printf(\"%d %lld\\n\", f(xs[i]), g(xs[i] * 3000000000ll));\n"
+            "  return 0;\n}\n",
+            present=[r"ESHR \d+ \d+", r"ECOND", r"Operand 7\b"], gone=[r"EDIV"]),
+    rewrite("a widened unsigned char / 4 is a shift",
+            "int f(int c) { unsigned char u = (unsigned char)c; return u / 4; }\n" + calls("%d", INTS + ["255", "-2"]),
+            present=[r"ESHR \d+ \d+"], gone=[r"EDIV"]),
     rewrite("unsigned x % 8 is a mask", "unsigned f(unsigned x) { return x % 8; }\n" + calls("%u", ["13u", "0xffffffffu"]),
             present=[r"EAND \d+ \d+", r"Operand 7\b"], gone=[r"EMODULO"]),
     rewrite("c ? 1 : 0 is c's truth value",
@@ -208,6 +219,11 @@ CASES += [
             "int f(int a) { int b = a + 3, c = a - 5; unsigned u = a, v = b;\n"
             "  return a * b + c - a * c + a * 7 + (int)(u * v - (unsigned)c * u - u); }\n"
             + calls("%d", INTS), present=[r"(?s)EMUL.*EMUL"], gone=[r"(?s)EMUL.*EMUL.*EMUL"]),
+    rewrite("a factor negated in some terms is taken out once",
+            "int f(int a, int b, int c, int d) { return a * b + (-a) * c - d * -a; }\n"
+            "int main(void) {\n  int i;\n  for (i = -3; i < 4; ++i) printf(\"%d\\n\", f(i, i * 7 + 1, 5 - i, i * i));\n"
+            "  printf(\"%d\\n\", f(0x7fffffff, -2, 3, 0x40000000));\n  return 0;\n}\n",
+            present=[r"EMUL"], gone=[r"(?s)EMUL.*EMUL", r"EMONMIN"]),
     rewrite("(x & b) | (x & d) is x & (b | d)",
             "int f(int x, int b) { return (x & b) | (x & 12); }\n" + calls("%d", PAIRS),
             present=[r"(?s)EOR.*EAND"], gone=[r"(?s)EAND.*EAND"]),
@@ -231,6 +247,17 @@ CASES += [
             present=[r"Operand 0\b"], gone=[r"ESUB", r"EXOR"]),
     rewrite("x & (x | b) is x", "int f(int x, int b) { return x & (x | b); }\n" + calls("%d", PAIRS),
             gone=[r"EAND", r"EOR"]),
+    rewrite("&& and || with a constant, a repeated or a complemented operand need no branch",
+            "int f(int x) { return (x && 0) + 2 * (x || 3) + 4 * (x && x) + 8 * (x || !x) + 16 * (x && !x)"
+            " + 32 * (x && 5) + 64 * (0 || x) + 128 * (x || ~x); }\n" + calls("%d", INTS),
+            gone=[r"If", r"Goto"]),
+    rewrite("!a && !b is !(a || b)",
+            "int f(int a, int b) { return (!a && !b) + 2 * (!a || !b); }\n" + calls("%d", PAIRS),
+            gone=[r"(?s)ELOGNOT.*ELOGNOT.*ELOGNOT"]),
+    rewrite("&& and || keep an operand with an effect",
+            "int n;\nint g(void) { return ++n; }\n"
+            "int f(int x) { int r = (g() && 0) + 2 * (g() || 1) + 4 * (0 && g()) + 8 * (1 || g()); return r * 10 + n; }\n"
+            + calls("%d", ["0", "1"])),
     rewrite("x <= INT_MAX holds", "int f(int x) { return x <= 0x7fffffff; }\n" + calls("%d", INTS),
             present=[r"Operand 1\b"], gone=[r"ELESSEQU"]),
     rewrite("a switch on a constant picks its case",
