@@ -359,6 +359,37 @@ int swfolded(int x) { switch ((x ^ x) + 5) { case 1: return g(1); case 5: return
 """
 
 
+LAYOUT = b"""int g(int);
+int nonnull(int *p) { if (p == 0) return g(1); return *p + 1; }
+int callside(int x) { int r; if (x < 0) r = g(x); else r = x * 2; return r + 3; }
+int loop(int *a, int n) { int i, s = 0; for (i = 0; i < n; i++) s += a[i]; return s; }
+int nested(int x) { int s = 0; if (x > 2) { if (x & 1) s = g(x); s += 4; } else s = x; return s; }
+"""
+
+
+def check_layout(work, proc):
+    out = subprocess.run(["llvm-objdump", "-d", os.path.join(work, "t.obj")], capture_output=True, text=True)
+    found = functions(out.stdout)
+    # After the first conditional jump the code runs on to a jump or return
+    # without a call: the null and the calling sides were moved away.
+    for name in ("nonnull", "callside"):
+        code = found.get(name, [])
+        first = next((k for k, (_, m, _) in enumerate(code) if m.startswith("j") and m != "jmp"), None)
+        if first is None:
+            return f"{name}: no conditional jump\n{out.stdout}"
+        for _, m, _ in code[first + 1:]:
+            if m.startswith("call"):
+                return f"{name}: the unlikely side falls through\n{out.stdout}"
+            if m in ("jmp", "ret", "retl"):
+                break
+    # The loop's test stays after its body and jumps back to it.
+    code = found.get("loop", [])
+    back = [(a, t) for a, m, t in code if m.startswith("j") and m != "jmp" and t is not None]
+    if len(back) != 1 or back[0][1] > back[0][0]:
+        return f"loop: the body does not stay between the entry and the test\n{out.stdout}"
+    return None
+
+
 def check_jumps(work, proc):
     out = subprocess.run(["llvm-objdump", "-d", os.path.join(work, "t.obj")], capture_output=True, text=True)
     found = functions(out.stdout)
@@ -392,4 +423,12 @@ CASES += [
                        b"    y = f(a);\n  return y;\n}\n"},
          env={"QZ_OPT_LOG": "1"}, status=0, stderr=Exact(""),
          expect_files={"t.obj": None, "t.log": Regex(r"Nopping If at \d+ because its successors are equivalent\.")}),
+    Case(name="layout: likely paths fall through, top-tested loops keep their body after the header",
+         argv=["qzcomp", "-c", "-O1", "t.c", "-o", "t.obj"], files={"t.c": LAYOUT}, status=0, stderr=Exact(""),
+         check=check_layout),
+    rewrite("blocks moved out of the way keep their meaning",
+            LAYOUT.decode() + "int g(int x) { return x * 3 + 1; }\n"
+            "int f(int x) { int a[3] = {4, 5, 6};\n"
+            "  return nonnull(x ? &a[(unsigned)x % 3] : 0) + 10 * callside(x) + 100 * loop(a, x & 3) + 1000 * nested(x); }\n"
+            + calls("%d", ["0", "1", "-1", "5", "-7", "100"])),
 ]
