@@ -17,6 +17,7 @@
 #include "FrontEnd/Optimizer/IroLog.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
 #include "FrontEnd/Optimizer/IroReposition.h"
+#include "FrontEnd/Optimizer/IroScalarize.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroStdFunc.h"
 #include "FrontEnd/Optimizer/IroTransform.h"
@@ -211,6 +212,10 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
         IRO_TraceAfterPass("IRO_CheckUninitializedVars", false);
     }
     const bool blocked = IRO_OptimizationBarrier;
+    if (!blocked && o.opt_scalarize && IRO_ScalarizeClassDataMembers()) {
+        IRO_BuildflowGraph(IRO_FirstLinear);
+        IRO_TraceAfterPass("IRO_ScalarizeClassDataMembers", true);
+    }
     if (o.opt_optimizecontrolflow || o.opt_dead_code) {
         bool changed = false;
         if (o.opt_optimizecontrolflow)

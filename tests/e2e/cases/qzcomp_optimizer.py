@@ -302,6 +302,17 @@ CASES += [
     rewrite("a short through float to double converts once",
             "double f(short s) { return (double)(float)s; }\n" + calls("%g", ["-32768", "32767", "-5"]),
             gone=[r"(?s)ETYPCON.*ETYPCON"]),
+    # Members of local aggregates in scalars of their own.
+    rewrite("a local struct's members become scalars",
+            "struct P { int a, b; };\nint f(int x) { struct P s; s.a = x; s.b = x * 3; s.a += s.b; return s.a - s.b; }\n"
+            + calls("%d", INTS), gone=[r"Operand s\b"]),
+    rewrite("overlapping views, a variable index and an escaping address keep their aggregates",
+            "struct P { int a, b; };\nunion V { int i; short h[2]; };\n"
+            "static void bump(struct P *p) { p->a += 10; }\n"
+            "int f(int x) { union V v; int a[4]; struct P s; int i;\n"
+            "  v.i = x; v.h[1] = 5; for (i = 0; i < 4; i++) a[i] = x + i;\n"
+            "  s.a = x; s.b = 2; bump(&s); return v.i + a[x & 3] + s.a * s.b; }\n" + calls("%d", INTS),
+            present=[r"Operand v\b", r"Operand a\b", r"Operand s\b"]),
     # The expression trees before linearization.
     rewrite("constant parts of an address sum meet next to its base",
             "int a[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};\n"
