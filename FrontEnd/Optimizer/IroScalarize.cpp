@@ -155,6 +155,49 @@ void addAccess(Candidate &c, const Access &a, int64_t offset, Type *type, const 
     c.members.push_back(m);
 }
 
+LinearNode *entryNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, LinearNode **tail) {
+    LinearNode *n = IRO_AllocLinearNode(kind);
+    n->op = op;
+    n->type = type;
+    n->flags = flags;
+    n->index = IRO_NumLinear++;
+    n->statement = IRO_FirstLinear ? IRO_FirstLinear->statement : nullptr;
+    n->next = nullptr;
+    (*tail)->next = n;
+    *tail = n;
+    return n;
+}
+
+// The scalar of a parameter's member starts with the member's value: the
+// load is put before the function's first node, so that it runs once even
+// when that node is a label jumped back to.
+void loadAtEntry(Object *parameter, const Member &m, LinearNode *address, LinearNode **entryTail) {
+    LinearNode *&tail = *entryTail;
+    ENode *ref = CExpr_NewObjRefNode(parameter, false);
+    LinearNode *base = entryNode(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
+                                 LN_REFFED | LN_IND | (m.offset ? 0u : uint32_t(LN_IMMIND)), &tail);
+    base->enode = ref;
+    LinearNode *at = base;
+    if (m.offset) {
+        LinearNode *off = entryNode(LK_OPERAND, EINTCONST, &stsignedint, LN_REFFED, &tail);
+        IRO_MakeIntConstNode(off, uint64_t(m.offset));
+        at = entryNode(LK_DIADIC, EADD, address->type, LN_REFFED | LN_IND | LN_IMMIND, &tail);
+        at->a = base;
+        at->b = off;
+    }
+    LinearNode *load = entryNode(LK_MONADIC, EINDIRECT, m.type, LN_REFFED, &tail);
+    load->a = at;
+    ENode *scalarRef = CExpr_NewObjRefNode(m.scalar, false);
+    LinearNode *target = entryNode(LK_OPERAND, EOBJREF, IRO_OptimizerType(scalarRef->rtype),
+                                   LN_REFFED | LN_ASSIGNED | LN_IND | LN_IMMIND, &tail);
+    target->enode = scalarRef;
+    LinearNode *store = entryNode(LK_MONADIC, EINDIRECT, m.type, LN_REFFED | LN_ASSIGNED, &tail);
+    store->a = target;
+    LinearNode *assign = entryNode(LK_DIADIC, EASS, m.type, 0, &tail);
+    assign->a = store;
+    assign->b = load;
+}
+
 }  // namespace
 
 bool IRO_ScalarizeClassDataMembers() {
@@ -179,7 +222,7 @@ bool IRO_ScalarizeClassDataMembers() {
             auto *v = static_cast<IroVar *>(o->iroVar);
             // An aggregate whose address escapes is reachable through
             // pointers and calls: its members stay in memory.
-            if (!v || v->mark || v->addressed || v->handlerRead || isParameter(o) || CParser_IsVolatileObject(o) ||
+            if (!v || v->mark || v->addressed || v->handlerRead || CParser_IsVolatileObject(o) ||
                 CParser_IsVolatileType(o->type, o->qual))
                 found->second.disqualified = true;
         }
@@ -188,12 +231,16 @@ bool IRO_ScalarizeClassDataMembers() {
             continue;
         Access a;
         int64_t offset;
-        if (!memberAccess(n, users, &a, &offset))
+        // A parameter's member read for an argument stays in memory: the
+        // argument may be loaded late, from the parameter's own slot.
+        if (!memberAccess(n, users, &a, &offset) || (isParameter(o) && (a.address->flags & LN_CALL_ARG)))
             c.disqualified = true;
         else
             addAccess(c, a, offset, a.indirect->type, o->type);
     }
     bool changed = false;
+    LinearNode entry{};
+    LinearNode *entryTail = &entry;
     for (Object *o : order) {
         Candidate &c = candidates[o];
         if (c.disqualified)
@@ -208,17 +255,24 @@ bool IRO_ScalarizeClassDataMembers() {
                                        ? a.address->a
                                        : a.address->b;
                 LinearNode *ref = IRO_AllocLinearNode(LK_OPERAND);
-                ref->op = base->op;
+                ref->op = EOBJREF;
                 ref->statement = base->statement;
                 ref->enode = CExpr_NewObjRefNode(m.scalar, false);
-                ref->type = ref->enode->rtype;
+                ref->type = IRO_OptimizerType(ref->enode->rtype);
                 ref->flags = (base->flags & (LN_ASSIGNED | LN_USED)) | LN_REFFED | LN_IND | LN_IMMIND;
                 IRO_InsertNodeAfter(a.address, ref);
                 IRO_NopExprTree(a.address);
                 a.indirect->a = ref;
             }
+            if (isParameter(o))
+                loadAtEntry(o, m, m.accesses.front().address, &entryTail);
             changed = true;
         }
+    }
+    if (entry.next) {
+        entry.next->flags |= LN_BLOCK_START;
+        entryTail->next = IRO_FirstLinear;
+        IRO_FirstLinear = entry.next;
     }
     if (changed)
         IRO_RecomputeReffedFlags(IRO_FirstLinear);

@@ -306,6 +306,13 @@ CASES += [
     rewrite("a local struct's members become scalars",
             "struct P { int a, b; };\nint f(int x) { struct P s; s.a = x; s.b = x * 3; s.a += s.b; return s.a - s.b; }\n"
             + calls("%d", INTS), gone=[r"Operand s\b"]),
+    rewrite("a struct parameter's members are loaded into their scalars once, at entry",
+            "struct P { int a, b; };\n"
+            "int f(struct P p) { again: p.a -= p.b; if (p.a > 0) goto again; return p.a * 10 + p.b; }\n"
+            "int main(void) {\n  struct P p;\n  int i;\n"
+            "  for (i = -2; i < 9; i += 3) { p.a = i * 5; p.b = i + 3; printf(\"%d\\n\", f(p)); }\n"
+            "  return 0;\n}\n",
+            present=[r"(?s)Operand p\b.*EASS.*Label"], gone=[r"(?s)Label.*Operand p\b"]),
     rewrite("overlapping views, a variable index and an escaping address keep their aggregates",
             "struct P { int a, b; };\nunion V { int i; short h[2]; };\n"
             "static void bump(struct P *p) { p->a += 10; }\n"

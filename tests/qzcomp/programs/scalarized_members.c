@@ -1,6 +1,7 @@
-/* Members of local aggregates that may live in scalars, and the uses that
-   keep an aggregate in memory: overlapping views, variable indices, an
-   escaping address, whole copies, bit-fields. */
+/* Members of local aggregates that may live in scalars, struct parameters
+   among them, and the uses that keep an aggregate in memory: overlapping
+   views, variable indices, an escaping address, whole copies, bit-fields,
+   a parameter's member passed on as an argument. */
 int printf(const char *, ...);
 
 struct pair { int a, b; };
@@ -116,9 +117,36 @@ static int inLoop(int n)
     return acc.a + acc.b;
 }
 
+static int parameter(struct pair p, int k)
+{
+    int i;
+    for (i = 0; i < k; i++) {
+        p.a += p.b;
+        p.b = p.a - 3;
+    }
+    return p.a * 3 + p.b;
+}
+
+static int passedOn(struct pair p) { return members(p.a) + p.b; }
+
+static int jumpedBack(struct pair p)
+{
+again:
+    p.a--;
+    if (p.a > 0)
+        goto again;
+    return p.a + p.b;
+}
+
 int main(void)
 {
+    struct pair p;
     int x;
+    p.a = 3;
+    p.b = 4;
+    for (x = 0; x < 4; x++)
+        printf("%d %d %d\n", parameter(p, x), passedOn(p), jumpedBack(p));
+    printf("%d %d\n", p.a, p.b);
     for (x = -3; x < 6; x++)
         printf("%d %g %d %d %d %d %d %d %u %d\n", members(x), mixedMembers(x), constantIndices(x), variableIndex(x),
                overlap(x), escapes(x), copies(x), initialized(x), bitFields(x), inLoop(x + 5));
