@@ -288,8 +288,9 @@ TEST_F(IroLoopTest, InductionsAreTheVariablesSteppedOncePerPass) {
 //   top:    i = start; goto T; B: n++; update; T: if (i op bound) goto B;
 //   bottom: i = start; B: n++; update; if (i op bound) goto B;
 //   while:  i = start; goto T; B: n++; T: if (i--) goto B;
+//   header: i = start; goto T; B: n++; T: update; if (i op bound) goto B;
 // The test reads i through a conversion when i is narrower than int.
-enum Shape { kTop, kBottom, kWhile };
+enum Shape { kTop, kBottom, kWhile, kUpdateAtTest };
 
 TEST_F(IroLoopTest, CountsAndFinalValuesOfConstantLoops) {
     struct Case {
@@ -335,6 +336,9 @@ TEST_F(IroLoopTest, CountsAndFinalValuesOfConstantLoops) {
         {"i != 10 by 4 from 3 misses the bound", kTop, &stsignedint, 3, EADDASS, 4, ENOTEQU, 10, false, false, 0, 0,
          ENOTEQU},
         {"while (i--) from 5", kWhile, &stsignedint, 5, EPOSTDEC, 1, 0, 0, false, true, 5, -1, EPOSTDEC},
+        // Every test sees the stepped value: 1 .. 9 pass, 10 fails.
+        {"i++ before the test at the top", kUpdateAtTest, &stsignedint, 0, EPOSTINC, 1, ELESS, 10, false, true, 9,
+         10, ELESS},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -350,12 +354,15 @@ TEST_F(IroLoopTest, CountsAndFinalValuesOfConstantLoops) {
         Add(LK_LABEL)->label = body;
         tail->flags |= LN_BLOCK_START;
         Update(EPOSTINC, n);
-        if (c.shape != kWhile)
-            Update(c.update, i, c.update == EADDASS || c.update == ESUBASS ? Int(c.step) : nullptr);
+        auto update = [&] { Update(c.update, i, c.update == EADDASS || c.update == ESUBASS ? Int(c.step) : nullptr); };
+        if (c.shape == kTop || c.shape == kBottom)
+            update();
         if (c.shape != kBottom) {
             Add(LK_LABEL)->label = test;
             tail->flags |= LN_BLOCK_START;
         }
+        if (c.shape == kUpdateAtTest)
+            update();
         LinearNode *condition;
         if (c.shape == kWhile) {
             condition = Update(c.update, i);
