@@ -34,6 +34,18 @@ void WriteSource(const std::string &path, int blocks) {
     c << "    return s + t;\n}\n";
 }
 
+// One function of `loops` loop nests three deep, each with a branch in
+// its innermost body: the loop analysis and the layout see every nest.
+void WriteNests(const std::string &path, int loops) {
+    std::ofstream c(path);
+    c << "int table[64];\nint f(int a, int b)\n{\n    int s = 0, i, j, k;\n";
+    for (int n = 0; n < loops; ++n)
+        c << "    for (i = 0; i < a; i++)\n        for (j = " << n % 5 << "; j < b; j += 2)\n"
+          << "            for (k = 0; k != 16; k++)\n                if (table[(i + j + k) & 63] > " << n
+          << ")\n                    s += k;\n                else\n                    s -= j;\n";
+    c << "    return s;\n}\n";
+}
+
 std::string MakeDirectory() {
     char work[] = "/tmp/qz-bench-optimize-XXXXXX";
     if (!mkdtemp(work)) {
@@ -52,6 +64,8 @@ int main(int argc, char **argv) {
     std::string dir = MakeDirectory();
     WriteSource(dir + "/n.c", n);
     WriteSource(dir + "/2n.c", 2 * n);
+    WriteNests(dir + "/nests.c", n / 8);
+    WriteNests(dir + "/2nests.c", n / 4);
     std::printf("median of %d runs; one function of %d and %d blocks\n", kRuns, n, 2 * n);
     for (const char *level : kLevels) {
         bench::Measure small = MeasureCommand("cd " + dir + " && " + qzcomp + " -c " + level + " n.c -o n.obj" + quiet,
@@ -61,6 +75,15 @@ int main(int argc, char **argv) {
         std::printf("%s: %.3fs -> %.3fs, time ratio %.2f; %ld KB -> %ld KB, memory ratio %.2f\n", level, small.seconds,
                     large.seconds, large.seconds / small.seconds, small.peakKB, large.peakKB,
                     double(large.peakKB) / double(small.peakKB));
+    }
+    std::printf("one function of %d and %d loop nests\n", n / 8, n / 4);
+    for (const char *level : kLevels) {
+        bench::Measure small = MeasureCommand(
+            "cd " + dir + " && " + qzcomp + " -c " + level + " nests.c -o nests.obj" + quiet, kRuns);
+        bench::Measure large = MeasureCommand(
+            "cd " + dir + " && " + qzcomp + " -c " + level + " 2nests.c -o 2nests.obj" + quiet, kRuns);
+        std::printf("%s: %.3fs -> %.3fs, time ratio %.2f\n", level, small.seconds, large.seconds,
+                    large.seconds / small.seconds);
     }
     std::system(("rm -rf " + dir).c_str());
     return 0;

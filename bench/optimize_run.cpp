@@ -21,8 +21,9 @@ const char *const kLevels[] = {"-O0", "-O1", "-O2", "-O3", "-O4"};
 
 // The kernels: integer sums over an array, a matrix product, a sieve, a
 // string hash, a branchy classifier (equality chains, a switch, dead arms)
-// and constant-heavy arithmetic (constant chains, powers of two, neutral
-// operands); main prints one checksum so that every build can be checked.
+// constant-heavy arithmetic (constant chains, powers of two, neutral
+// operands) and a loop whose rare paths call out (a null test, a range
+// check); main prints one checksum so that every build can be checked.
 const char *const kKernels = R"(int printf(const char *, ...);
 static int a[4096], m1[48][48], m2[48][48], m3[48][48];
 static char sieve[200000];
@@ -106,6 +107,22 @@ static unsigned constants(int rounds) {
         }
     return s;
 }
+static int rare(int v) { return v * 3 + 1; }
+static unsigned walk(int rounds) {
+    unsigned s = 0;
+    int r, i;
+    for (r = 0; r < rounds; r++)
+        for (i = 0; i < 4096; i++) {
+            int *p = a[i] >= 0 ? &a[i] : 0;
+            if (p == 0)
+                s += (unsigned)rare(i);
+            else if (*p > 111)
+                s += (unsigned)rare(*p);
+            else
+                s += (unsigned)*p;
+        }
+    return s;
+}
 int main(void) {
     int i, j, r;
     unsigned s = 0;
@@ -124,6 +141,7 @@ int main(void) {
     s += hash("the quick brown fox jumps over the lazy dog", 40000);
     s += branchy(4000);
     s += constants(4000);
+    s += walk(4000);
     printf("%u\n", s);
     return 0;
 }

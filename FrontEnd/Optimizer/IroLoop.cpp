@@ -8,6 +8,7 @@
 #include "FrontEnd/Optimizer/BitVector.h"
 #include "FrontEnd/Optimizer/IroDependsKills.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
+#include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroType.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
@@ -356,4 +357,637 @@ void IRO_SetLoopStepFlags(LoopRecord *loop) {
         loop->flags |= positive ? LP_STEP_IS_POS : LP_STEP_IS_NEG;
     else if (c < 0)
         loop->flags |= positive ? LP_STEP_IS_NEG : LP_STEP_IS_POS;
+}
+
+namespace {
+
+constexpr const char *kLoopModule = "FrontEnd/Optimizer/IroLoop";
+
+bool isMember(const LoopRecord *loop, const FNode *f) { return f && BitVect_TestBit(f->index, loop->members); }
+
+FNode *node(uint16_t index) { return IRO_NodeTable[index]; }
+
+bool isBranch(const LinearNode *n) { return n && (n->kind == LK_IF || n->kind == LK_IFNOT); }
+
+// The flow node `n` ends a loop pass or leaves it through.
+bool endsInExitTest(const LoopRecord *loop, const FNode *f) {
+    return f && isBranch(f->last) && f->nextNode && !isMember(loop, f->nextNode);
+}
+
+// The branch holds when the loop goes on: an IfNot becomes an If whose
+// condition is negated. Negating an ordering of floating values is no
+// comparison of the other order (NaNs), so those get a logical not.
+void negateCondition(LinearNode *branch) {
+    LinearNode *c = branch->b;
+    branch->kind = LK_IF;
+    if (c->kind == LK_DIADIC && OpNegatedCompare[c->op] != kNoOperator && !IRO_IsFloatingType(c->a->type) &&
+        !IRO_IsFloatingType(c->b->type)) {
+        c->op = OpNegatedCompare[c->op];
+        return;
+    }
+    LinearNode *neg = IRO_AllocLinearNode(LK_MONADIC);
+    neg->op = ELOGNOT;
+    neg->type = &stsignedint;
+    neg->statement = c->statement;
+    neg->a = c;
+    IRO_InsertNodeAfter(c, neg);
+    branch->b = neg;
+}
+
+// A load tested for truth becomes a comparison with 0.
+void compareWithZero(LinearNode *branch) {
+    LinearNode *load = branch->b;
+    if (load->kind != LK_MONADIC || load->op != EINDIRECT ||
+        !(IRO_IsIntegralType(load->type) || IRO_IsPointerType(load->type)))
+        return;
+    LinearNode *zero = IRO_AllocLinearNode(LK_OPERAND);
+    zero->type = load->type;
+    zero->statement = load->statement;
+    IRO_MakeIntConstNode(zero, 0);
+    zero->flags = load->flags & ~(LN_BLOCK_START | LN_REFFED);
+    IRO_InsertNodeAfter(load, zero);
+    LinearNode *test = IRO_AllocLinearNode(LK_DIADIC);
+    test->op = ENOTEQU;
+    test->type = &stsignedint;
+    test->statement = load->statement;
+    test->flags = load->flags & ~LN_BLOCK_START;
+    test->a = load;
+    test->b = zero;
+    IRO_InsertNodeAfter(zero, test);
+    zero->flags |= LN_REFFED;
+    load->flags |= LN_REFFED;
+    branch->b = test;
+}
+
+// The variable an operand names: a direct load, or a conversion of one.
+Object *namedVar(LinearNode *n) {
+    if (n && n->kind == LK_MONADIC && n->op == ETYPCON)
+        n = n->a;
+    return n ? IRO_GetDirectLoadVar(n) : nullptr;
+}
+
+InductionVar *inductionOf(LoopRecord *loop, Object *o) {
+    if (!o)
+        return nullptr;
+    for (InductionVar *iv = loop->inductions; iv; iv = iv->next)
+        if (iv->var->object == o)
+            return iv;
+    return nullptr;
+}
+
+void collectTree(LinearNode *n, std::vector<LinearNode *> &into) {
+    if (!n)
+        return;
+    into.push_back(n);
+    switch (n->kind) {
+    case LK_MONADIC:
+        collectTree(n->a, into);
+        break;
+    case LK_DIADIC:
+        collectTree(n->a, into);
+        collectTree(n->b, into);
+        break;
+    case LK_TRIADIC:
+        collectTree(n->a, into);
+        collectTree(n->b, into);
+        collectTree(n->c, into);
+        break;
+    case LK_FUNCCALL:
+        collectTree(n->callee, into);
+        for (int k = 0; k < n->argCount; ++k)
+            collectTree(n->args[k], into);
+        break;
+    default:
+        break;
+    }
+}
+
+bool contains(const std::vector<LinearNode *> &parts, const LinearNode *n) {
+    for (const LinearNode *p : parts)
+        if (p == n)
+            return true;
+    return false;
+}
+
+bool isOrdering(uint8_t op) { return op == ELESS || op == ELESSEQU || op == EGREATER || op == EGREATEREQU; }
+
+uint8_t mirrored(uint8_t op) {
+    switch (op) {
+    case ELESS: return EGREATER;
+    case EGREATER: return ELESS;
+    case ELESSEQU: return EGREATEREQU;
+    case EGREATEREQU: return ELESSEQU;
+    default: return op;
+    }
+}
+
+bool integerOrPointer(const LinearNode *n) {
+    return n && n->type && (IRO_IsIntegralType(n->type) || IRO_IsPointerType(n->type));
+}
+
+// ---- constant counts ----
+
+using Wide = __int128;
+
+struct Range {
+    Wide min, max;
+    bool isUnsigned;
+    uint32_t bits;
+};
+
+Range rangeOf(const Type *t) {
+    Range r;
+    r.bits = IRO_TypeBits(t);
+    r.isUnsigned = IRO_IsUnsigned(t);
+    if (r.isUnsigned) {
+        r.min = 0;
+        r.max = (Wide(1) << r.bits) - 1;
+    } else {
+        r.min = -(Wide(1) << (r.bits - 1));
+        r.max = (Wide(1) << (r.bits - 1)) - 1;
+    }
+    return r;
+}
+
+// An integer constant's value in its own type.
+bool constValue(LinearNode *n, Wide *v) {
+    if (!IRO_IsIntConstOperand(n) || !IRO_IsIntegralType(n->type))
+        return false;
+    uint64_t raw = IRO_IntConstValue(n);
+    IRO_NormalizeConstForType(&raw, n->type);
+    *v = IRO_IsUnsigned(n->type) ? Wide(raw) : Wide(int64_t(raw));
+    return true;
+}
+
+Wide wrapTo(Wide v, const Range &r) {
+    Wide span = Wide(1) << r.bits;
+    v %= span;
+    if (v < 0)
+        v += span;
+    if (!r.isUnsigned && v > r.max)
+        v -= span;
+    return v;
+}
+
+// The operand shows the variable's value unchanged.
+bool valuePreserving(LinearNode *operand, const Type *var) {
+    if (!(operand->kind == LK_MONADIC && operand->op == ETYPCON))
+        return true;
+    const Type *to = operand->type;
+    if (!IRO_IsIntegralType(to) || !IRO_IsIntegralType(var))
+        return false;
+    uint32_t a = IRO_TypeBits(var), b = IRO_TypeBits(to);
+    return b > a ? (IRO_IsUnsigned(var) || !IRO_IsUnsigned(to)) : b == a && IRO_IsUnsigned(var) == IRO_IsUnsigned(to);
+}
+
+// How many tests in a row pass, from the value `v` the first test sees,
+// each later test seeing `s` more; false when the induction would wrap
+// around its type before the test fails, or the loop would not end.
+bool passingTests(uint8_t op, Wide v, Wide b, Wide s, const Range &var, Wide *n) {
+    auto holds = [&](Wide x) {
+        switch (op) {
+        case ELESS: return x < b;
+        case ELESSEQU: return x <= b;
+        case EGREATER: return x > b;
+        case EGREATEREQU: return x >= b;
+        case ENOTEQU: return x != b;
+        default: return false;
+        }
+    };
+    if (op == EEQU)
+        return false;
+    if (!holds(v)) {
+        *n = 0;
+        return true;
+    }
+    Wide step = s < 0 ? -s : s;
+    switch (op) {
+    case ELESS: case ELESSEQU:
+        if (s < 0)
+            return false;
+        *n = op == ELESS ? (b - v + step - 1) / step : (b - v) / step + 1;
+        return v + *n * step <= var.max;
+    case EGREATER: case EGREATEREQU:
+        if (s > 0)
+            return false;
+        *n = op == EGREATER ? (v - b + step - 1) / step : (v - b) / step + 1;
+        return v - *n * step >= var.min;
+    default: {   // ENOTEQU: the bound must be hit exactly
+        if (b < var.min || b > var.max)
+            return false;
+        Wide d;
+        if (var.isUnsigned)
+            d = wrapTo(s > 0 ? b - v : v - b, var);
+        else if ((s > 0 && b >= v) || (s < 0 && b <= v))
+            d = s > 0 ? b - v : v - b;
+        else
+            return false;
+        if (d % step != 0)
+            return false;
+        *n = d / step;
+        return true;
+    }
+    }
+}
+
+// Where the update stands against the test in one pass: whether it runs
+// before the test reads the variable, and whether it runs before or as
+// part of the test at all.
+struct UpdatePlace {
+    bool beforeRead;
+    bool atOrBeforeTest;
+};
+
+UpdatePlace updatePlace(LoopRecord *loop, bool bottomTested) {
+    InductionVar *iv = loop->induction;
+    LinearNode *test = loop->testExpr;
+    bool isTest = iv->update == test;
+    bool postForm = isTest && (test->op == EPOSTINC || test->op == EPOSTDEC);
+    bool inTestNode = false;
+    if (!isTest && iv->updateNode == loop->testNode)
+        for (LinearNode *n = loop->testNode->first; n && n != loop->testNode->last; n = n->next)
+            if (n == iv->update)
+                inTestNode = true;
+    bool atOrBefore = bottomTested || isTest || inTestNode;
+    return {atOrBefore && !postForm, atOrBefore};
+}
+
+bool topTested(LoopRecord *loop) { return loop->testNode == loop->header && loop->succNode != loop->testNode; }
+
+}  // namespace
+
+void IRO_FindLoopTailsAndExits(LoopRecord *loop) {
+    BitVect_Alloc(&loop->exitNodes, IRO_NumNodes + 1u);
+    BitVect_Alloc(&loop->tailNodes, IRO_NumNodes + 1u);
+    loop->loopExitNum = 0;
+    loop->numTails = 0;
+    loop->loopExitSuccessor = nullptr;
+    loop->tailNode = nullptr;
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
+        if (!isMember(loop, f))
+            continue;
+        for (uint16_t k = 0; k < f->numSucc; ++k) {
+            FNode *s = node(f->succ[k]);
+            if (s == loop->header) {
+                BitVect_SetBit(f->index, loop->tailNodes);
+                ++loop->numTails;
+                loop->tailNode = f;
+            }
+            if (!isMember(loop, s)) {
+                ++loop->loopExitNum;
+                loop->loopExitSuccessor = s;
+                BitVect_SetBit(f->index, loop->exitNodes);
+            }
+        }
+    }
+}
+
+bool IRO_FindOutsidePredecessors(LoopRecord *loop) {
+    loop->fallInNode = loop->preheader = nullptr;
+    bool outside = false, several = false;
+    FNode *h = loop->header;
+    for (uint16_t k = 0; k < h->numPred; ++k) {
+        FNode *p = node(h->pred[k]);
+        if (!p || isMember(loop, p))
+            continue;
+        loop->preheader = outside ? nullptr : p;
+        several |= outside;
+        outside = true;
+        if (p->nextNode == h) {
+            if (loop->fallInNode && loop->fallInNode != p)
+                CError_Internal(kLoopModule, __LINE__);
+            loop->fallInNode = p;
+        }
+    }
+    if (several)
+        loop->preheader = nullptr;
+    return outside;
+}
+
+void IRO_ComputeMustReach(LoopRecord *loop) {
+    std::vector<FNode *> members;
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
+        f->mustReach = f->smartMustReach = 0;
+        if (isMember(loop, f))
+            members.push_back(f);
+    }
+    FNode *h = loop->header;
+    for (FNode *n : members) {
+        bool reaches = true;
+        for (uint16_t k = 0; k < h->numPred && reaches; ++k) {
+            FNode *p = node(h->pred[k]);
+            if (isMember(loop, p) && !IRO_Dominates(n, p))
+                reaches = false;
+        }
+        for (FNode *m : members) {
+            if (!reaches)
+                break;
+            for (uint16_t k = 0; k < m->numSucc; ++k)
+                if (!isMember(loop, node(m->succ[k])) && !IRO_Dominates(n, m)) {
+                    reaches = false;
+                    break;
+                }
+        }
+        n->mustReach = n->smartMustReach = reaches;
+    }
+}
+
+LinearNode *IRO_GetLoopInductionOperand(LoopRecord *loop) {
+    LinearNode *t = loop->testExpr;
+    if (t->kind == LK_DIADIC)
+        return loop->flags & LP_INDUCTION_AT_LEFT ? t->a : t->b;
+    if (t->kind == LK_MONADIC)
+        return t->a;
+    CError_Internal(kLoopModule, __LINE__);
+}
+
+LinearNode *IRO_GetLoopBound(LoopRecord *loop) {
+    LinearNode *t = loop->testExpr;
+    if (t->kind == LK_DIADIC)
+        return loop->flags & LP_INDUCTION_AT_LEFT ? t->b : t->a;
+    if (t->kind != LK_MONADIC)
+        CError_Internal(kLoopModule, __LINE__);
+    // An increment test stops when the value it reads is 0: the variable
+    // has then moved one step past it.
+    int64_t size = 1;
+    if (IRO_IsPointerType(t->type))
+        size = int32_t(static_cast<PointerType *>(t->type)->target->size);
+    int64_t value;
+    switch (t->op) {
+    case EPOSTINC: value = size; break;
+    case EPOSTDEC: value = -size; break;
+    case EPREINC: case EPREDEC: value = 0; break;
+    default: return nullptr;
+    }
+    LinearNode *c = IRO_AllocLinearNode(LK_OPERAND);
+    c->type = t->type;
+    c->statement = t->statement;
+    IRO_MakeIntConstNode(c, uint64_t(value));
+    return c;
+}
+
+CInt64 IRO_GetSignedStep(const InductionVar *iv) {
+    int64_t s = CInt64_GetLongLong(iv->step);
+    return CInt64_FromLongLong(iv->flags & IV_DECREMENTS ? int64_t(0 - uint64_t(s)) : s);
+}
+
+bool IRO_ComputeIterationCount(LoopRecord *loop, bool) {
+    loop->hasIterCount = 0;
+    loop->iterCount = CInt64{0xFFFFFFFFu, -1};
+    loop->iterCountCode = LinearList{};
+    loop->iterCountCond = LinearList{};
+    IRO_FindSuccNode(loop);
+    InductionVar *iv = loop->induction;
+    LinearNode *test = loop->testExpr;
+    if ((loop->flags & LP_FORM_UNRECOGNIZABLE) || !iv || !iv->updateNode->mustReach1 || !test || iv->stepExpr)
+        return false;
+    if (!iv->init || !iv->init->b || !iv->update->type || !IRO_IsIntegralType(iv->update->type))
+        return false;
+    const Type *varType = iv->update->type;
+    Range var = rangeOf(varType);
+    Wide start, bound = 0;
+    if (!constValue(iv->init->b, &start))
+        return false;
+    start = wrapTo(start, var);
+    Wide s = Wide(CInt64_GetLongLong(IRO_GetSignedStep(iv)));
+    if (s == 0)
+        return false;
+    uint8_t op;
+    if (test->kind == LK_DIADIC) {
+        LinearNode *operand = IRO_GetLoopInductionOperand(loop);
+        if (namedVar(operand) != iv->var->object || !valuePreserving(operand, varType) ||
+            !constValue(IRO_GetLoopBound(loop), &bound))
+            return false;
+        op = test->op;
+    } else if (test == iv->update) {
+        op = ENOTEQU;   // the value read is tested against 0
+    } else {
+        return false;
+    }
+    bool bottom = !topTested(loop);
+    UpdatePlace place = updatePlace(loop, bottom);
+    Wide first = place.beforeRead ? wrapTo(start + s, var) : start;
+    Wide n;
+    if (!passingTests(op, first, bound, s, var, &n))
+        return false;
+    Wide count = bottom ? n + 1 : n;
+    if (count > Wide(INT64_MAX))
+        return false;
+    loop->iterCount = CInt64_FromLongLong(int64_t(count));
+    loop->hasIterCount = 1;
+    if (count >= 1)
+        for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+            if (isMember(loop, f) && f->mustReach1)
+                f->smartMustReach = 1;
+    return true;
+}
+
+bool IRO_ComputeInductionFinalValue(LoopRecord *loop, InductionVar *iv, bool) {
+    iv->hasFinalValue = 0;
+    iv->finalValue = CInt64_FromLongLong(0);
+    iv->finalValueCode = LinearList{};
+    iv->finalValueCond = LinearList{};
+    if (!iv->updateNode->mustReach1 || !loop->hasIterCount || iv->stepExpr || !iv->init || !iv->init->b ||
+        !iv->update->type || !IRO_IsIntegralType(iv->update->type) || !loop->testNode)
+        return false;
+    Wide start;
+    if (!constValue(iv->init->b, &start))
+        return false;
+    Range var = rangeOf(iv->update->type);
+    Wide count = Wide(CInt64_GetLongLong(loop->iterCount));
+    // Each pass runs the update once; an update at or before the test
+    // also runs on the pass that leaves the loop at the top.
+    bool bottom = !topTested(loop);
+    bool atOrBefore = bottom || iv->update == loop->testExpr ||
+                      (iv->updateNode == loop->testNode && [&] {
+                          for (LinearNode *n = loop->testNode->first; n && n != loop->testNode->last; n = n->next)
+                              if (n == iv->update)
+                                  return true;
+                          return false;
+                      }());
+    Wide updates = atOrBefore && !bottom ? count + 1 : count;
+    Wide value = wrapTo(wrapTo(start, var) + updates * Wide(CInt64_GetLongLong(IRO_GetSignedStep(iv))), var);
+    iv->finalValue = CInt64_FromLongLong(int64_t(value));
+    iv->hasFinalValue = 1;
+    return true;
+}
+
+void IRO_FindSuccNode(LoopRecord *loop) {
+    loop->succNode = nullptr;
+    FNode *t = loop->testNode;
+    if (!t)
+        return;
+    int inside = 0;
+    FNode *found = nullptr;
+    for (uint16_t k = 0; k < t->numSucc; ++k)
+        if (isMember(loop, node(t->succ[k]))) {
+            ++inside;
+            found = node(t->succ[k]);
+        }
+    if (inside == 1)
+        loop->succNode = found;
+}
+
+void IRO_AnalyzeLoop(LoopRecord *loop) {
+    loop->flags = 0;
+    loop->induction = nullptr;
+    loop->bodySize = 0;
+    loop->testExpr = nullptr;
+    IRO_MarkLoopInvariants(loop);
+    IRO_FindInductionVars(loop);
+    IRO_FindLoopTailsAndExits(loop);
+    IRO_FindOutsidePredecessors(loop);
+    IRO_ComputeMustReach(loop);
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
+        f->mustReach1 = 0;
+        if (!isMember(loop, f))
+            continue;
+        bool reaches = true;
+        for (FNode *m = IRO_FirstNode; m && reaches; m = m->nextNode) {
+            if (!isMember(loop, m))
+                continue;
+            bool tail = BitVect_TestBit(m->index, loop->tailNodes);
+            bool exit = m != loop->header && BitVect_TestBit(m->index, loop->exitNodes);
+            if ((tail || exit) && !IRO_Dominates(f, m))
+                reaches = false;
+        }
+        f->mustReach1 = reaches;
+    }
+
+    // The exit test: at the header, else at the only tail.
+    FNode *testNode = loop->header;
+    if (!endsInExitTest(loop, loop->header)) {
+        if (loop->numTails == 1 && endsInExitTest(loop, loop->tailNode))
+            testNode = loop->tailNode;
+        else
+            loop->flags |= LP_FORM_UNRECOGNIZABLE;
+    }
+    loop->testNode = testNode;
+    LinearNode *branch = testNode->last;
+    if (branch && branch->kind == LK_IFNOT && !(loop->flags & LP_FORM_UNRECOGNIZABLE))
+        negateCondition(branch);
+    if (branch && branch->kind == LK_IF && !(loop->flags & LP_FORM_UNRECOGNIZABLE)) {
+        compareWithZero(branch);
+        loop->testExpr = branch->b;
+    }
+    IRO_FindSuccNode(loop);
+
+    LinearNode *t = loop->testExpr;
+    if (!t) {
+        loop->flags |= LP_IF_EXPR_NONCANONICAL;
+    } else if (t->kind == LK_DIADIC && IRO_IsIntegralType(t->type)) {
+        InductionVar *left = inductionOf(loop, namedVar(t->a)), *right = inductionOf(loop, namedVar(t->b));
+        if (left) {
+            loop->induction = left;
+            loop->flags |= LP_INDUCTION_AT_LEFT;
+        }
+        if (right) {
+            loop->induction = right;
+            loop->flags &= ~LP_INDUCTION_AT_LEFT;
+        }
+        if (!loop->induction) {
+            loop->flags |= LP_INDUCTION_NOT_FOUND;
+        } else {
+            if (!(loop->flags & LP_INDUCTION_AT_LEFT) && OpNegatedCompare[t->op] != kNoOperator) {
+                std::swap(t->a, t->b);
+                if (!OpCommutative[t->op])
+                    t->op = mirrored(t->op);
+                loop->flags |= LP_INDUCTION_AT_LEFT;
+            }
+            IRO_FindInductionInit(loop, loop->induction);
+            IRO_SetLoopStepFlags(loop);
+            IRO_ComputeIterationCount(loop, false);
+            // i != n stepping toward n is i < n (i > n downward) when that
+            // gives the same count.
+            if (loop->hasIterCount && (loop->flags & (LP_STEP_IS_POS | LP_STEP_IS_NEG)) && t->op == ENOTEQU) {
+                CInt64 saved = loop->iterCount;
+                t->op = loop->flags & LP_STEP_IS_POS ? ELESS : EGREATER;
+                IRO_ComputeIterationCount(loop, false);
+                if (!loop->hasIterCount || loop->iterCount.lo != saved.lo || loop->iterCount.hi != saved.hi) {
+                    t->op = ENOTEQU;
+                    loop->iterCount = saved;
+                    loop->hasIterCount = 1;
+                }
+            }
+            if (!(isOrdering(t->op) && integerOrPointer(t->a) && integerOrPointer(t->b)))
+                loop->flags |= LP_IF_EXPR_NONCANONICAL;
+            int64_t step = CInt64_GetLongLong(loop->induction->step);
+            if (step == 0 || (!IRO_IsUnsigned(loop->induction->update->type) && step < 0))
+                loop->flags |= LP_HAS_NONCANONICAL_STEP;
+        }
+    } else if (t->kind == LK_MONADIC && IRO_IsIntegralType(t->type)) {
+        InductionVar *iv = isIncDec(t) ? inductionOf(loop, IRO_GetDirectLoadVar(t->a)) : nullptr;
+        if (iv) {
+            loop->flags |= LP_WHILE_LOOP;
+            loop->induction = iv;
+            IRO_FindInductionInit(loop, iv);
+            IRO_SetLoopStepFlags(loop);
+            IRO_ComputeIterationCount(loop, false);
+        } else {
+            loop->flags |= LP_INDUCTION_NOT_FOUND;
+        }
+    } else {
+        loop->flags |= LP_IF_EXPR_NONCANONICAL;
+    }
+    if (loop->inductions && loop->inductions->next)
+        loop->flags |= LP_HAS_MULTIPLE_INDUCTIONS;
+
+    std::vector<LinearNode *> updateParts, testParts;
+    for (InductionVar *iv = loop->inductions; iv; iv = iv->next)
+        collectTree(iv->update, updateParts);
+    if (branch && (branch->kind == LK_IF || branch->kind == LK_IFNOT) && !(loop->flags & LP_FORM_UNRECOGNIZABLE)) {
+        testParts.push_back(branch);
+        collectTree(branch->b, testParts);
+    }
+    InductionVar *primary = loop->induction;
+    if (primary && t) {
+        loop->flags |= LP_HEADER_FOLLOWS_UPDATE;
+        LinearNode *from = loop->flags & LP_WHILE_LOOP ? testNode->first : primary->update->next;
+        for (LinearNode *n = from; n && n != t; n = n->next)
+            if (!contains(updateParts, n) && !contains(testParts, n) && n->kind != LK_NOP && n->kind != LK_LABEL) {
+                loop->flags &= ~LP_HEADER_FOLLOWS_UPDATE;
+                break;
+            }
+    }
+    bool calls = false, control = false;
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
+        if (!isMember(loop, f))
+            continue;
+        for (LinearNode *n = f->first; n; n = n->next) {
+            bool testPart = contains(testParts, n), updatePart = contains(updateParts, n);
+            if (n->kind == LK_FUNCCALL)
+                calls = true;
+            if (!testPart && (n->kind == LK_GOTO || n->kind == LK_GOTOEXPR || n->kind == LK_IF ||
+                              n->kind == LK_IFNOT || n->kind == LK_SWITCH || n->kind == LK_RETURN))
+                control = true;
+            if (!testPart && !(n->flags & LN_REFFED) && n->kind != LK_NOP && n->kind != LK_LABEL &&
+                !IRO_IsAssignmentNode(n))
+                loop->flags |= LP_HAS_NONASSIGN;
+            if (n->kind == LK_ASM)
+                loop->flags |= LP_HAS_ASM;
+            if (primary && !updatePart && !testPart && n->kind == LK_OPERAND && n->op == EOBJREF &&
+                (n->flags & LN_IND) && n->enode && n->enode->object == primary->var->object &&
+                !((n->flags & LN_ASSIGNED) && !(n->flags & LN_USED)))
+                loop->flags |= LP_IND_USED_IN_LOOP;
+            if (!updatePart && n->kind == LK_DIADIC && (n->op == ESHR || n->op == EAND) &&
+                IRO_IsIntConstOperand(n->b)) {
+                if (Object *o = IRO_GetDirectLoadVar(n->a))
+                    for (InductionVar *iv = loop->inductions; iv; iv = iv->next)
+                        if (iv->var->object == o)
+                            iv->flags |= n->op == ESHR ? IV_HAS_DIV : IV_HAS_MOD;
+            }
+            if (n->kind != LK_NOP && n->kind != LK_LABEL)
+                ++loop->bodySize;
+            if (n == f->last)
+                break;
+        }
+        if (calls)
+            loop->flags |= LP_HAS_CALLS;
+        if (control)
+            loop->flags |= LP_HAS_CNTRLFLOW;
+        if (f != testNode)
+            for (uint16_t k = 0; k < f->numSucc; ++k)
+                if (!isMember(loop, node(f->succ[k])))
+                    loop->flags |= LP_HAS_MULTIPLE_EXITS;
+    }
 }

@@ -12,12 +12,27 @@ struct FNode;
 struct IroVar;
 struct NodeCell;
 
-// Step flags of a loop's primary induction.
+// Loop flags: what the analysis found out about the loop.
 enum : uint32_t {
+    LP_INDUCTION_AT_LEFT = 0x1,
+    LP_HAS_CALLS = 0x2,
+    LP_HAS_CNTRLFLOW = 0x4,
+    LP_HAS_NONASSIGN = 0x8,
+    LP_INDUCTION_NOT_FOUND = 0x10,
+    LP_IF_EXPR_NONCANONICAL = 0x20,
+    LP_HAS_MULTIPLE_INDUCTIONS = 0x40,
     LP_STEP_IS_ONE = 0x80,
+    LP_HEADER_FOLLOWS_UPDATE = 0x100,
     LP_STEP_IS_POS = 0x200,
+    LP_IND_USED_IN_LOOP = 0x400,
+    LP_HAS_MULTIPLE_EXITS = 0x800,
     LP_STEP_IS_NEG_ONE = 0x1000,
     LP_STEP_IS_NEG = 0x2000,
+    LP_HAS_ASM = 0x4000,
+    LP_WHILE_LOOP = 0x8000,
+    LP_IS_REDUCTION_CAND = 0x20000,
+    LP_HAS_NONCANONICAL_STEP = 0x40000,
+    LP_FORM_UNRECOGNIZABLE = 0x200000,
 };
 
 // Induction bits.
@@ -95,3 +110,31 @@ void IRO_FindInductionVars(LoopRecord *loop);
 void IRO_FindInductionInit(LoopRecord *loop, InductionVar *iv);
 // The step flags of the loop from its primary induction.
 void IRO_SetLoopStepFlags(LoopRecord *loop);
+
+// Fills the loop's record: invariants, inductions, tails and exits, the
+// preheader and fall-in node, the execution guarantees of its nodes, the
+// exit test (normalized so that it holds while the loop goes on, the
+// induction on the left), the primary induction, the iteration count and
+// the loop flags. Rerunnable after the loop changed.
+void IRO_AnalyzeLoop(LoopRecord *loop);
+void IRO_FindLoopTailsAndExits(LoopRecord *loop);
+// Sets `preheader` and `fallInNode`; whether the header is entered from
+// outside the loop at all.
+bool IRO_FindOutsidePredecessors(LoopRecord *loop);
+void IRO_ComputeMustReach(LoopRecord *loop);
+// `succNode`: the test node's only successor inside the loop, or null.
+void IRO_FindSuccNode(LoopRecord *loop);
+// The primary induction's operand of the exit test, and the other one (for
+// an increment test, the constant the variable reaches as the loop stops).
+LinearNode *IRO_GetLoopInductionOperand(LoopRecord *loop);
+LinearNode *IRO_GetLoopBound(LoopRecord *loop);
+CInt64 IRO_GetSignedStep(const InductionVar *iv);
+// How many times the loop's body runs, from a constant start, step and
+// bound: `hasIterCount` and `iterCount`. A count is given only when the
+// induction reaches the end of the loop without wrapping around its type,
+// or, for an unsigned != test, hits the bound exactly through the wrap.
+// Start values and bounds that are not constants give no count yet.
+bool IRO_ComputeIterationCount(LoopRecord *loop, bool withCondition);
+// The induction's value after the loop, from the count: `hasFinalValue`
+// and `finalValue`.
+bool IRO_ComputeInductionFinalValue(LoopRecord *loop, InductionVar *iv, bool withCondition);

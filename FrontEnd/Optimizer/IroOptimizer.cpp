@@ -16,6 +16,8 @@
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLog.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
+#include "FrontEnd/Optimizer/IroReposition.h"
+#include "FrontEnd/Optimizer/IroScalarize.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroStdFunc.h"
 #include "FrontEnd/Optimizer/IroTransform.h"
@@ -210,6 +212,10 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
         IRO_TraceAfterPass("IRO_CheckUninitializedVars", false);
     }
     const bool blocked = IRO_OptimizationBarrier;
+    if (!blocked && o.opt_scalarize && IRO_ScalarizeClassDataMembers()) {
+        IRO_BuildflowGraph(IRO_FirstLinear);
+        IRO_TraceAfterPass("IRO_ScalarizeClassDataMembers", true);
+    }
     if (o.opt_optimizecontrolflow || o.opt_dead_code) {
         bool changed = false;
         if (o.opt_optimizecontrolflow)
@@ -275,6 +281,22 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
     IRO_BuildflowGraph(IRO_FirstLinear);
     if (!blocked && o.opt_dead_code)
         IRO_RemoveUnreachable();
+    if (!blocked && o.opt_optimizecontrolflow && o.opt_repositioncode) {
+        IRO_RepositionCode();
+        // The new order leaves branches around gotos and jumps to the next
+        // block: the jump clean-up inverts and removes them.
+        for (int round = 0; round < 8; ++round) {
+            bool changed = IRO_RemoveRedundantJumps();
+            changed |= IRO_DoJumpChaining();
+            changed |= IRO_RemoveLabels();
+            if (!changed)
+                break;
+            IRO_BuildflowGraph(IRO_FirstLinear);
+        }
+        if (o.opt_dead_code)
+            IRO_RemoveUnreachable();
+        IRO_TraceAfterPass("IRO_RepositionCode", true);
+    }
     IRO_WarnDivisionByZero(IRO_FirstLinear);
     IRO_FindLoops();
     IRO_TraceAfterPass("IRO_FindLoops", false);

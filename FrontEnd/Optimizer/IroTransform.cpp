@@ -1,5 +1,6 @@
 #include "FrontEnd/Optimizer/IroTransform.h"
 
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
@@ -155,6 +156,43 @@ void assignConst(LinearNode *n, uint64_t v) {
 
 bool stillDiadic(LinearNode *n) { return n->kind == LK_DIADIC; }
 
+// An integer converted from a narrower unsigned type: never negative.
+bool nonNegativeWidened(LinearNode *l) {
+    return isMonadic(l, ETYPCON) && integral(l) && l->a && integral(l->a) && IRO_IsUnsigned(l->a->type) &&
+           IRO_TypeBits(l->a->type) < IRO_TypeBits(l->type);
+}
+
+// x / 2^k for a signed x without a division: ((x < 0) ? x + (2^k - 1) : x)
+// >> k, the bias making the shift round toward zero like the division.
+// The first copy of x is x itself; the other two are built after it.
+void expandSignedDivision(LinearNode *n, int k) {
+    LinearNode *l = n->a;
+    LinearNode *zero = newNode(LK_OPERAND, EINTCONST, l->type, n);
+    IRO_MakeIntConstNode(zero, 0);
+    insertBeforeCurrent(zero);
+    LinearNode *test = newNode(LK_DIADIC, ELESS, &stsignedint, n);
+    test->a = l;
+    test->b = zero;
+    insertBeforeCurrent(test);
+    LinearNode *biased = IRO_CopyExprTreeAfter(l, &gPrev);
+    LinearNode *bias = newNode(LK_OPERAND, EINTCONST, l->type, n);
+    IRO_MakeIntConstNode(bias, (uint64_t(1) << k) - 1);
+    insertBeforeCurrent(bias);
+    LinearNode *sum = newNode(LK_DIADIC, EADD, l->type, n);
+    sum->a = biased;
+    sum->b = bias;
+    insertBeforeCurrent(sum);
+    LinearNode *plain = IRO_CopyExprTreeAfter(l, &gPrev);
+    LinearNode *select = newNode(LK_TRIADIC, ECOND, l->type, n);
+    select->a = test;
+    select->b = sum;
+    select->c = plain;
+    insertBeforeCurrent(select);
+    n->op = ESHR;
+    n->a = select;
+    IRO_SetIntConstValue(n->b, uint64_t(k));
+}
+
 bool powerOfTwo(LinearNode *n, int *k) { return isConst(n) && IRO_IsPowerOf2Const(n, k) && *k >= 1; }
 
 void applyStrengthRules(LinearNode *n) {
@@ -170,9 +208,14 @@ void applyStrengthRules(LinearNode *n) {
             IRO_SetIntConstValue(r, uint64_t(k));
             return;
         case EDIV: case EDIVASS:
-            if (IRO_IsUnsigned(n->type)) {
+            if (IRO_IsUnsigned(n->type) || nonNegativeWidened(n->a)) {
+                // A dividend that cannot be negative shifts like an
+                // unsigned one, even in a signed type.
                 n->op = n->op == EDIV ? ESHR : ESHRASS;
                 IRO_SetIntConstValue(r, uint64_t(k));
+            } else if (n->op == EDIV && copts.opt_branchlessexpensivethandiv && copts.opt_rebuildconditionals &&
+                       pure(n->a)) {
+                expandSignedDivision(n, k);
             }
             return;
         case EMODULO: case EMODASS:
@@ -821,15 +864,22 @@ bool sameSumType(LinearNode *x, LinearNode *n) {
     return IRO_TypesMatch(x->type, n->type) && x->type->kind == n->type->kind;
 }
 
-void collectFactors(LinearNode *x, LinearNode *n, std::vector<LinearNode *> &factors,
-                    std::vector<LinearNode *> &inner) {
+// A negated factor counts as the factor itself with the term's sign
+// flipped, so that a*b + (-a)*c shares a.
+void collectFactors(LinearNode *x, LinearNode *n, SumTerm &t, std::vector<LinearNode *> &inner) {
     if (isDiadic(x) && x->op == EMUL && sameSumType(x, n) && !(x->flags & LN_BLOCK_START)) {
         inner.push_back(x);
-        collectFactors(x->a, n, factors, inner);
-        collectFactors(x->b, n, factors, inner);
+        collectFactors(x->a, n, t, inner);
+        collectFactors(x->b, n, t, inner);
         return;
     }
-    factors.push_back(x);
+    if (isMonadic(x, EMONMIN) && sameSumType(x, n) && x->a && sameSumType(x->a, n) && !(x->flags & LN_BLOCK_START)) {
+        inner.push_back(x);
+        t.negated = !t.negated;
+        collectFactors(x->a, n, t, inner);
+        return;
+    }
+    t.factors.push_back(x);
 }
 
 bool collectTerms(LinearNode *x, bool negated, LinearNode *n, std::vector<SumTerm> &terms,
@@ -843,7 +893,7 @@ bool collectTerms(LinearNode *x, bool negated, LinearNode *n, std::vector<SumTer
     }
     SumTerm t;
     t.negated = negated;
-    collectFactors(x, n, t.factors, inner);
+    collectFactors(x, n, t, inner);
     for (LinearNode *f : t.factors)
         if (!sameSumType(f, n))
             return false;

@@ -443,6 +443,69 @@ int reassociateCallback(ENode **slot, int, void *) {
     }
 }
 
+// ---- && and || with a known or repeated operand ----
+
+bool booleanValued(const ENode *e) {
+    return (e->type >= ELESS && e->type <= ENOTEQU) || e->type == ELOGNOT || e->type == ELAND || e->type == ELOR;
+}
+
+// E's truth value, 0 or 1, in the type `type`.
+ENode *truthValue(ENode *e, Type *type) {
+    ENode *v = booleanValued(e) ? e : newENode(ELOGNOT, &stsignedint, newENode(ELOGNOT, &stsignedint, e));
+    if (!IRO_TypesMatch(v->rtype, type))
+        v = newENode(ETYPCON, type, v);
+    return v;
+}
+
+// 0 when the constant is zero, 1 otherwise.
+int truthOf(const ENode *e) {
+    uint64_t v = constValue(e);
+    IRO_NormalizeConstForType(&v, e->rtype);
+    return v != 0;
+}
+
+ENode *logicalRewrite(ENode *e) {
+    ENode *l = e->left, *r = e->right;
+    bool isAnd = e->type == ELAND;
+    Type *type = e->rtype;
+    // The left operand decides first: a constant there settles or passes
+    // on, and the right one is evaluated only when it passes on.
+    if (isIntConst(l))
+        return truthOf(l) == isAnd ? truthValue(r, type) : IRO_NewIntConstENode(isAnd ? 0 : 1, type);
+    if (isIntConst(r)) {
+        if (truthOf(r) == isAnd)
+            return truthValue(l, type);
+        return droppable(l) ? IRO_NewIntConstENode(isAnd ? 0 : 1, type) : nullptr;
+    }
+    if (IRO_IsFloatingType(l->rtype) || IRO_IsFloatingType(r->rtype))
+        return nullptr;
+    if (droppable(l) && IRO_ENodesEqualStrict(l, r))
+        return truthValue(l, type);
+    // !a && !b is !(a || b), !a || !b is !(a && b).
+    if (l->type == ELOGNOT && r->type == ELOGNOT && l->left && r->left) {
+        ENode *inner = newENode(isAnd ? ELOR : ELAND, &stsignedint, l->left);
+        inner->right = r->left;
+        return truthValue(newENode(ELOGNOT, &stsignedint, inner), type);
+    }
+    // x && !x never holds; x || !x and x || ~x always do.
+    for (ENode *u : {l, r}) {
+        ENode *other = u == l ? r : l;
+        bool complement = u->type == ELOGNOT || (!isAnd && u->type == EBINNOT && IRO_IsIntegralType(u->rtype));
+        if (complement && u->left && droppable(other) && IRO_ENodesEqualStrict(u->left, other))
+            return IRO_NewIntConstENode(isAnd ? 0 : 1, type);
+    }
+    return nullptr;
+}
+
+int logicalCallback(ENode **slot, int, void *) {
+    ENode *e = *slot;
+    if ((e->type != ELAND && e->type != ELOR) || !e->left || !e->right || !IRO_IsIntegralType(e->rtype))
+        return 1;
+    if (ENode *v = logicalRewrite(e))
+        *slot = v;
+    return 1;
+}
+
 }  // namespace
 
 void IRO_TransformStatementTrees(Statement *statements) {
@@ -459,6 +522,8 @@ void IRO_TransformStatementTrees(Statement *statements) {
             IRO_WalkENodeTree(&s->expr, mergeBitCallback, IRO_WALK_POST, nullptr);
             IRO_WalkENodeTree(&s->expr, reassociateCallback, IRO_WALK_POST, nullptr);
             IRO_WalkENodeTree(&s->expr, selectCallback, IRO_WALK_POST, nullptr);
+            if (copts.opt_arithtransformation)
+                IRO_WalkENodeTree(&s->expr, logicalCallback, IRO_WALK_POST, nullptr);
             break;
         default:
             break;

@@ -283,4 +283,189 @@ TEST_F(IroLoopTest, InductionsAreTheVariablesSteppedOncePerPass) {
     }
 }
 
+// A loop of one induction i and its exit test, in the three shapes the
+// linearizer makes:
+//   top:    i = start; goto T; B: n++; update; T: if (i op bound) goto B;
+//   bottom: i = start; B: n++; update; if (i op bound) goto B;
+//   while:  i = start; goto T; B: n++; T: if (i--) goto B;
+//   header: i = start; goto T; B: n++; T: update; if (i op bound) goto B;
+// The test reads i through a conversion when i is narrower than int.
+enum Shape { kTop, kBottom, kWhile, kUpdateAtTest };
+
+TEST_F(IroLoopTest, CountsAndFinalValuesOfConstantLoops) {
+    struct Case {
+        const char *what;
+        Shape shape;
+        Type *type;
+        int32_t start;
+        uint8_t update;   // EPOSTINC, EPOSTDEC, EADDASS or ESUBASS
+        int32_t step;
+        uint8_t op;
+        int32_t bound;
+        bool boundLeft;   // the test is written bound op' i
+        bool counted;
+        int64_t count;
+        int64_t final;
+        uint8_t testOp;   // the test's operator after the analysis
+    } cases[] = {
+        {"i < 10", kTop, &stsignedint, 0, EPOSTINC, 1, ELESS, 10, false, true, 10, 10, ELESS},
+        {"i <= 10", kTop, &stsignedint, 0, EPOSTINC, 1, ELESSEQU, 10, false, true, 11, 11, ELESSEQU},
+        {"i += 3 while i < 10", kTop, &stsignedint, 0, EADDASS, 3, ELESS, 10, false, true, 4, 12, ELESS},
+        {"do-while i < 10", kBottom, &stsignedint, 0, EPOSTINC, 1, ELESS, 10, false, true, 10, 10, ELESS},
+        {"do-while whose test fails at once", kBottom, &stsignedint, 9, EPOSTINC, 1, ELESS, 10, false, true, 1, 10,
+         ELESS},
+        {"unsigned char 250 != 4 wraps", kTop, &stunsignedchar, 250, EPOSTINC, 1, ENOTEQU, 4, false, true, 10, 4,
+         ENOTEQU},
+        {"i = 10; i != 0; i -= 3 never meets 0", kTop, &stsignedint, 10, ESUBASS, 3, ENOTEQU, 0, false, false, 0, 0,
+         ENOTEQU},
+        {"unsigned char 250 < 254 by 3 wraps past the bound", kTop, &stunsignedchar, 250, EADDASS, 3, ELESS, 254,
+         false, false, 0, 0, ELESS},
+        {"unsigned char <= 255 never ends", kTop, &stunsignedchar, 250, EPOSTINC, 1, ELESSEQU, 255, false, false, 0,
+         0, ELESSEQU},
+        {"signed char 120 < 127 by 4 wraps", kTop, &stsignedchar, 120, EADDASS, 4, ELESS, 127, false, false, 0, 0,
+         ELESS},
+        {"i = 10; i < 5", kTop, &stsignedint, 10, EPOSTINC, 1, ELESS, 5, false, true, 0, 10, ELESS},
+        {"i = 10; i > 0; i--", kTop, &stsignedint, 10, EPOSTDEC, 1, EGREATER, 0, false, true, 10, 0, EGREATER},
+        {"i > 0 stepping up never ends", kTop, &stsignedint, 10, EPOSTINC, 1, EGREATER, 0, false, false, 0, 0,
+         EGREATER},
+        {"10 > i turns round", kTop, &stsignedint, 0, EPOSTINC, 1, EGREATER, 10, true, true, 10, 10, ELESS},
+        {"i != 10 upward becomes i < 10", kTop, &stsignedint, 0, EPOSTINC, 1, ENOTEQU, 10, false, true, 10, 10,
+         ELESS},
+        {"i != 10 by 4 from 2 becomes i < 10", kTop, &stsignedint, 2, EADDASS, 4, ENOTEQU, 10, false, true, 2, 10,
+         ELESS},
+        {"i != 10 by 4 from 3 misses the bound", kTop, &stsignedint, 3, EADDASS, 4, ENOTEQU, 10, false, false, 0, 0,
+         ENOTEQU},
+        {"while (i--) from 5", kWhile, &stsignedint, 5, EPOSTDEC, 1, 0, 0, false, true, 5, -1, EPOSTDEC},
+        // Every test sees the stepped value: 1 .. 9 pass, 10 fails.
+        {"i++ before the test at the top", kUpdateAtTest, &stsignedint, 0, EPOSTINC, 1, ELESS, 10, false, true, 9,
+         10, ELESS},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        head = tail = nullptr;
+        Object *i = Local(), *n = Local();
+        i->type = c.type;
+        Assign(i, Int(c.start));
+        CodeLabel *body = Zeroed(labels), *test = Zeroed(labels);
+        if (c.shape != kBottom)
+            Add(LK_GOTO)->label = test;
+        Add(LK_LABEL)->label = body;
+        tail->flags |= LN_BLOCK_START;
+        Update(EPOSTINC, n);
+        auto update = [&] { Update(c.update, i, c.update == EADDASS || c.update == ESUBASS ? Int(c.step) : nullptr); };
+        if (c.shape == kTop || c.shape == kBottom)
+            update();
+        if (c.shape != kBottom) {
+            Add(LK_LABEL)->label = test;
+            tail->flags |= LN_BLOCK_START;
+        }
+        if (c.shape == kUpdateAtTest)
+            update();
+        LinearNode *condition;
+        if (c.shape == kWhile) {
+            condition = Update(c.update, i);
+        } else {
+            LinearNode *operand = Load(i);
+            operand->type = c.type;
+            if (c.type != &stsignedint)
+                operand = Add(LK_MONADIC, ETYPCON, operand);
+            LinearNode *bound = Int(c.bound);
+            condition = c.boundLeft ? Add(LK_DIADIC, c.op, bound, operand) : Add(LK_DIADIC, c.op, operand, bound);
+        }
+        Add(LK_IF, 0, nullptr, condition)->label = body;
+        Add(LK_RETURN, 0, Load(n));
+        Add(LK_END);
+        Analyze();
+        LoopRecord *loop = IRO_LoopList;
+        ASSERT_EQ(loop->next, nullptr);
+        IRO_AnalyzeLoop(loop);
+        ASSERT_NE(loop->induction, nullptr);
+        EXPECT_EQ(loop->induction->var->object, i);
+        EXPECT_TRUE(loop->flags & (c.shape == kWhile ? LP_WHILE_LOOP : LP_INDUCTION_AT_LEFT));
+        EXPECT_FALSE(loop->flags & LP_FORM_UNRECOGNIZABLE);
+        EXPECT_EQ(loop->testExpr->op, c.testOp);
+        EXPECT_EQ(loop->hasIterCount != 0, c.counted);
+        if (!c.counted)
+            continue;
+        EXPECT_EQ(CInt64_GetLongLong(loop->iterCount), c.count);
+        ASSERT_TRUE(IRO_ComputeInductionFinalValue(loop, loop->induction, false));
+        EXPECT_EQ(CInt64_GetLongLong(loop->induction->finalValue), c.final);
+    }
+}
+
+// One loop body, several facts: a break leaves through a second exit, i is
+// read outside its update (as i & 7 and i >> 2), a call is made, and a
+// pointer tested for truth is compared with 0 though it is no induction.
+TEST_F(IroLoopTest, FlagsTailsAndExitsOfALoop) {
+    PointerType intPointer;
+    std::memset(static_cast<void *>(&intPointer), 0, sizeof intPointer);
+    intPointer.kind = TK_POINTER;
+    intPointer.size = 4;
+    intPointer.target = &stsignedint;
+    for (bool pointerTest : {false, true}) {
+        SCOPED_TRACE(pointerTest ? "while (p)" : "i < 10 with a break");
+        TearDown();
+        SetUp();
+        head = tail = nullptr;
+        Object *i = Local(), *y = Local(), *z = Local(), *p = Local();
+        p->type = &intPointer;
+        Assign(i, Int(0));
+        CodeLabel *body = Zeroed(labels), *test = Zeroed(labels), *out = Zeroed(labels);
+        Add(LK_GOTO)->label = test;
+        Add(LK_LABEL)->label = body;
+        tail->flags |= LN_BLOCK_START;
+        Assign(y, Add(LK_DIADIC, EAND, Load(i), Int(7)));
+        Assign(z, Add(LK_DIADIC, ESHR, Load(i), Int(2)));
+        Add(LK_IFNOT, 0, nullptr, Load(y))->label = out;
+        LinearNode *call = Add(LK_FUNCCALL);
+        call->callee = Load(z);
+        Update(EPOSTINC, i);
+        Add(LK_LABEL)->label = test;
+        tail->flags |= LN_BLOCK_START;
+        LinearNode *condition;
+        if (pointerTest) {
+            condition = Load(p);
+            condition->type = &intPointer;
+        } else {
+            condition = Add(LK_DIADIC, ELESS, Load(i), Int(10));
+        }
+        Add(LK_IF, 0, nullptr, condition)->label = body;
+        Add(LK_LABEL)->label = out;
+        tail->flags |= LN_BLOCK_START;
+        Add(LK_RETURN, 0, Load(y));
+        Add(LK_END);
+        Analyze();
+        LoopRecord *loop = IRO_LoopList;
+        IRO_AnalyzeLoop(loop);
+        EXPECT_EQ(loop->loopExitNum, 2);
+        EXPECT_EQ(loop->numTails, 1);
+        EXPECT_EQ(loop->preheader, IRO_FirstNode);
+        EXPECT_EQ(loop->testNode, loop->header);
+        EXPECT_TRUE(loop->flags & LP_HAS_MULTIPLE_EXITS);
+        EXPECT_TRUE(loop->flags & LP_HAS_CALLS);
+        EXPECT_TRUE(loop->flags & LP_HAS_CNTRLFLOW);
+        ASSERT_NE(loop->inductions, nullptr);
+        EXPECT_EQ(loop->inductions->flags & (IV_HAS_MOD | IV_HAS_DIV), IV_HAS_MOD | IV_HAS_DIV);
+        if (pointerTest) {
+            EXPECT_TRUE(loop->flags & LP_INDUCTION_NOT_FOUND);
+            ASSERT_EQ(loop->testExpr->kind, LK_DIADIC);
+            EXPECT_EQ(loop->testExpr->op, ENOTEQU);
+            LinearNode *zero = loop->testExpr->b;
+            ASSERT_EQ(zero->kind, LK_OPERAND);
+            EXPECT_EQ(zero->type, condition->type);
+            EXPECT_EQ(IRO_IntConstValue(zero), 0u);
+            EXPECT_EQ(loop->testNode->last->b, loop->testExpr);
+        } else {
+            EXPECT_TRUE(loop->flags & LP_IND_USED_IN_LOOP);
+            EXPECT_EQ(loop->induction, loop->inductions);
+            // The break may skip the update: no count.
+            EXPECT_FALSE(loop->hasIterCount);
+            EXPECT_TRUE(IRO_FirstNode->nextNode->mustReach1);   // the body's first block
+            EXPECT_FALSE(loop->induction->updateNode->mustReach1);
+        }
+    }
+}
+
 }  // namespace

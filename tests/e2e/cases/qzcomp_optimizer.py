@@ -183,6 +183,17 @@ CASES += [
             present=[r"ESHR \d+ \d+"], gone=[r"EDIV"]),
     rewrite("signed x / 8 stays a division", "int f(int x) { return x / 8; }\n" + calls("%d", INTS),
             present=[r"EDIV \d+ \d+"], gone=[r"ESHR"]),
+    rewrite("signed x / 8 asked to go branchless is a biased shift",
+            "#pragma opt_branchlessexpensivethandiv on\n#pragma opt_rebuildconditionals on\nint f(int x) { return x / 8; }\n"
+            "long long g(long long x) { return x / 4; }\n"
+            "int main(void) {\n  int i; static const int xs[] = {0, 1, -1, 7, -7, -8, -9, 100, -100, 0x7fffffff,"
+            " (int)0x80000000};\n"
+            "  for (i = 0; i < 11; ++i) printf(\"%d %lld\\n\", f(xs[i]), g(xs[i] * 3000000000ll));\n"
+            "  return 0;\n}\n",
+            present=[r"ESHR \d+ \d+", r"ECOND", r"Operand 7\b"], gone=[r"EDIV"]),
+    rewrite("a widened unsigned char / 4 is a shift",
+            "int f(int c) { unsigned char u = (unsigned char)c; return u / 4; }\n" + calls("%d", INTS + ["255", "-2"]),
+            present=[r"ESHR \d+ \d+"], gone=[r"EDIV"]),
     rewrite("unsigned x % 8 is a mask", "unsigned f(unsigned x) { return x % 8; }\n" + calls("%u", ["13u", "0xffffffffu"]),
             present=[r"EAND \d+ \d+", r"Operand 7\b"], gone=[r"EMODULO"]),
     rewrite("c ? 1 : 0 is c's truth value",
@@ -208,6 +219,11 @@ CASES += [
             "int f(int a) { int b = a + 3, c = a - 5; unsigned u = a, v = b;\n"
             "  return a * b + c - a * c + a * 7 + (int)(u * v - (unsigned)c * u - u); }\n"
             + calls("%d", INTS), present=[r"(?s)EMUL.*EMUL"], gone=[r"(?s)EMUL.*EMUL.*EMUL"]),
+    rewrite("a factor negated in some terms is taken out once",
+            "int f(int a, int b, int c, int d) { return a * b + (-a) * c - d * -a; }\n"
+            "int main(void) {\n  int i;\n  for (i = -3; i < 4; ++i) printf(\"%d\\n\", f(i, i * 7 + 1, 5 - i, i * i));\n"
+            "  printf(\"%d\\n\", f(0x7fffffff, -2, 3, 0x40000000));\n  return 0;\n}\n",
+            present=[r"EMUL"], gone=[r"(?s)EMUL.*EMUL", r"EMONMIN"]),
     rewrite("(x & b) | (x & d) is x & (b | d)",
             "int f(int x, int b) { return (x & b) | (x & 12); }\n" + calls("%d", PAIRS),
             present=[r"(?s)EOR.*EAND"], gone=[r"(?s)EAND.*EAND"]),
@@ -231,6 +247,17 @@ CASES += [
             present=[r"Operand 0\b"], gone=[r"ESUB", r"EXOR"]),
     rewrite("x & (x | b) is x", "int f(int x, int b) { return x & (x | b); }\n" + calls("%d", PAIRS),
             gone=[r"EAND", r"EOR"]),
+    rewrite("&& and || with a constant, a repeated or a complemented operand need no branch",
+            "int f(int x) { return (x && 0) + 2 * (x || 3) + 4 * (x && x) + 8 * (x || !x) + 16 * (x && !x)"
+            " + 32 * (x && 5) + 64 * (0 || x) + 128 * (x || ~x); }\n" + calls("%d", INTS),
+            gone=[r"If", r"Goto"]),
+    rewrite("!a && !b is !(a || b)",
+            "int f(int a, int b) { return (!a && !b) + 2 * (!a || !b); }\n" + calls("%d", PAIRS),
+            gone=[r"(?s)ELOGNOT.*ELOGNOT.*ELOGNOT"]),
+    rewrite("&& and || keep an operand with an effect",
+            "int n;\nint g(void) { return ++n; }\n"
+            "int f(int x) { int r = (g() && 0) + 2 * (g() || 1) + 4 * (0 && g()) + 8 * (1 || g()); return r * 10 + n; }\n"
+            + calls("%d", ["0", "1"])),
     rewrite("x <= INT_MAX holds", "int f(int x) { return x <= 0x7fffffff; }\n" + calls("%d", INTS),
             present=[r"Operand 1\b"], gone=[r"ELESSEQU"]),
     rewrite("a switch on a constant picks its case",
@@ -275,6 +302,24 @@ CASES += [
     rewrite("a short through float to double converts once",
             "double f(short s) { return (double)(float)s; }\n" + calls("%g", ["-32768", "32767", "-5"]),
             gone=[r"(?s)ETYPCON.*ETYPCON"]),
+    # Members of local aggregates in scalars of their own.
+    rewrite("a local struct's members become scalars",
+            "struct P { int a, b; };\nint f(int x) { struct P s; s.a = x; s.b = x * 3; s.a += s.b; return s.a - s.b; }\n"
+            + calls("%d", INTS), gone=[r"Operand s\b"]),
+    rewrite("a struct parameter's members are loaded into their scalars once, at entry",
+            "struct P { int a, b; };\n"
+            "int f(struct P p) { again: p.a -= p.b; if (p.a > 0) goto again; return p.a * 10 + p.b; }\n"
+            "int main(void) {\n  struct P p;\n  int i;\n"
+            "  for (i = -2; i < 9; i += 3) { p.a = i * 5; p.b = i + 3; printf(\"%d\\n\", f(p)); }\n"
+            "  return 0;\n}\n",
+            present=[r"(?s)Operand p\b.*EASS.*Label"], gone=[r"(?s)Label.*Operand p\b"]),
+    rewrite("overlapping views, a variable index and an escaping address keep their aggregates",
+            "struct P { int a, b; };\nunion V { int i; short h[2]; };\n"
+            "static void bump(struct P *p) { p->a += 10; }\n"
+            "int f(int x) { union V v; int a[4]; struct P s; int i;\n"
+            "  v.i = x; v.h[1] = 5; for (i = 0; i < 4; i++) a[i] = x + i;\n"
+            "  s.a = x; s.b = 2; bump(&s); return v.i + a[x & 3] + s.a * s.b; }\n" + calls("%d", INTS),
+            present=[r"Operand v\b", r"Operand a\b", r"Operand s\b"]),
     # The expression trees before linearization.
     rewrite("constant parts of an address sum meet next to its base",
             "int a[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};\n"
@@ -332,6 +377,37 @@ int swfolded(int x) { switch ((x ^ x) + 5) { case 1: return g(1); case 5: return
 """
 
 
+LAYOUT = b"""int g(int);
+int nonnull(int *p) { if (p == 0) return g(1); return *p + 1; }
+int callside(int x) { int r; if (x < 0) r = g(x); else r = x * 2; return r + 3; }
+int loop(int *a, int n) { int i, s = 0; for (i = 0; i < n; i++) s += a[i]; return s; }
+int nested(int x) { int s = 0; if (x > 2) { if (x & 1) s = g(x); s += 4; } else s = x; return s; }
+"""
+
+
+def check_layout(work, proc):
+    out = subprocess.run(["llvm-objdump", "-d", os.path.join(work, "t.obj")], capture_output=True, text=True)
+    found = functions(out.stdout)
+    # After the first conditional jump the code runs on to a jump or return
+    # without a call: the null and the calling sides were moved away.
+    for name in ("nonnull", "callside"):
+        code = found.get(name, [])
+        first = next((k for k, (_, m, _) in enumerate(code) if m.startswith("j") and m != "jmp"), None)
+        if first is None:
+            return f"{name}: no conditional jump\n{out.stdout}"
+        for _, m, _ in code[first + 1:]:
+            if m.startswith("call"):
+                return f"{name}: the unlikely side falls through\n{out.stdout}"
+            if m in ("jmp", "ret", "retl"):
+                break
+    # The loop's test stays after its body and jumps back to it.
+    code = found.get("loop", [])
+    back = [(a, t) for a, m, t in code if m.startswith("j") and m != "jmp" and t is not None]
+    if len(back) != 1 or back[0][1] > back[0][0]:
+        return f"loop: the body does not stay between the entry and the test\n{out.stdout}"
+    return None
+
+
 def check_jumps(work, proc):
     out = subprocess.run(["llvm-objdump", "-d", os.path.join(work, "t.obj")], capture_output=True, text=True)
     found = functions(out.stdout)
@@ -365,4 +441,12 @@ CASES += [
                        b"    y = f(a);\n  return y;\n}\n"},
          env={"QZ_OPT_LOG": "1"}, status=0, stderr=Exact(""),
          expect_files={"t.obj": None, "t.log": Regex(r"Nopping If at \d+ because its successors are equivalent\.")}),
+    Case(name="layout: likely paths fall through, top-tested loops keep their body after the header",
+         argv=["qzcomp", "-c", "-O1", "t.c", "-o", "t.obj"], files={"t.c": LAYOUT}, status=0, stderr=Exact(""),
+         check=check_layout),
+    rewrite("blocks moved out of the way keep their meaning",
+            LAYOUT.decode() + "int g(int x) { return x * 3 + 1; }\n"
+            "int f(int x) { int a[3] = {4, 5, 6};\n"
+            "  return nonnull(x ? &a[(unsigned)x % 3] : 0) + 10 * callside(x) + 100 * loop(a, x & 3) + 1000 * nested(x); }\n"
+            + calls("%d", ["0", "1", "-1", "5", "-7", "100"])),
 ]

@@ -1,0 +1,9 @@
+// Scalarization of aggregate members: a member of a local struct, class or
+// array that is always read and written the same way, at a constant offset,
+// gets a compiler-made scalar of its own, so that the later passes and the
+// register allocator treat it like any local.
+#pragma once
+
+// Rewrites the current function's linear list; true when a member got a
+// scalar (its variable record is made).
+bool IRO_ScalarizeClassDataMembers();
