@@ -1517,8 +1517,11 @@ void Peephole_ValueNumbering(int) {
     Peephole_PatternPass();
     storeThenUpdate();
     Peephole_KnownContentsPass();
-    if (copts.new_peepholer && copts.opt_dead_assignments)
-        removeUnneededSaves();
+    if (copts.new_peepholer) {
+        Peephole_NumberValues();
+        if (copts.opt_dead_assignments)
+            removeUnneededSaves();
+    }
     Peephole_PatternPass();
     Peephole_BranchCleanup();
     for (Inst *inst = InstList.first; inst;) {

@@ -135,9 +135,26 @@ SHIFTS_P4 = [("_times4", [r"add\s+eax, eax", r"add\s+eax, eax"], [r"shl", r"lea"
 SAVES = [("_readsebx", [r"sub\s+esp, 8"], [r"push\s+ebx", r"pop\s+ebx"])]
 
 
-def compiled(name, options, rows, encodings=False):
+# Value numbering under the pragma: a parameter written and not read before
+# the return loses its store and the computation behind it; a volatile
+# local keeps its store, and so does a local whose address a call was given
+# before it is read again.
+NUMBERING_SOURCE = b"""void use(int *p);
+int deadparam(int a, int b) { a = b + 1; return b; }
+int keepvolatile(int a) { volatile int v; v = a; return a; }
+int escaped(int a) { int l = a; use(&l); l = a + 2; use(&l); return a; }
+"""
+NUMBERING = [
+    ("_deadparam", [r"mov\s+eax, dword ptr \[esp \+ 8\]", r"ret"], [r"lea", r"mov\s+dword ptr"]),
+    ("_keepvolatile", [r"mov\s+dword ptr \[esp( \+ \d+)?\], e.."], []),
+    ("_escaped", [r"call", r"mov\s+dword ptr \[esp( \+ \d+)?\], e..", r"call"], []),
+]
+NOT_NUMBERED = [("_deadparam", [r"mov\s+dword ptr \[esp \+ 4\], e.."], [])]
+
+
+def compiled(name, options, rows, encodings=False, source=SOURCE):
     return Case(name=name, argv=["qzcomp", "-c", *options, "t.c", "-o", "t.obj"],
-                files={"t.c": SOURCE}, check=expect(rows, encodings))
+                files={"t.c": source}, check=expect(rows, encodings))
 
 
 CASES = [
@@ -156,4 +173,9 @@ CASES = [
     compiled("-O4 schedules", ["-O4"], SCHEDULED, encodings=True),
     compiled("-O2 does not schedule", ["-O2"], IN_ORDER),
     compiled("-opt noschedule does not schedule", ["-O4", "-opt", "noschedule"], IN_ORDER),
+    compiled("values numbered under the pragma", ["-O2"], NUMBERING, True,
+             b"#pragma new_peepholer on\n" + NUMBERING_SOURCE),
+    compiled("values numbered under the pragma at -O4", ["-O4"], NUMBERING, True,
+             b"#pragma new_peepholer on\n" + NUMBERING_SOURCE),
+    compiled("no value numbering without the pragma", ["-O2"], NOT_NUMBERED, source=NUMBERING_SOURCE),
 ]
