@@ -23,6 +23,8 @@ int tails(int a, int b) { if (a) { b += 3; g = b; } else { b -= 2; g = b; } retu
 int minusone(void) { return -1; }
 void clear(void) { g = 0; }
 int times4(int x) { return x << 2; }
+double gd;
+void negd(void) { gd = -gd; }
 #pragma new_peepholer on
 int readsebx(int a) { int r; __asm { mov eax, ebx } __asm { mov r, eax } return r + a; }
 """
@@ -92,6 +94,8 @@ PEEPHOLE = [
     # FLD of the sum; FADDP ST(1), ST: one FADD from memory
     ("_sum", [r"fmul\s+qword ptr", r"fadd\s+qword ptr"], [r"faddp"]),
     ("_minusone", [r"or\s+eax, -1"], [r"mov\s+eax"]),
+    # FLD; FCHS; FSTP of one double: its sign bit flipped in memory
+    ("_negd", [r"xor\s+dword ptr \[\d+\], 2147483648"], [r"fchs", r"fld"]),
     # the two branches end in the same copy and store: a jump and its label
     # share one, at any level
     ("_tails", [r"jmp", r"mov\s+dword ptr \[0\], ecx"], [r"mov\s+dword ptr \[0\], ecx[\s\S]*mov\s+dword ptr"]),
@@ -111,6 +115,7 @@ UNTOUCHED = [
     ("_tails", [r"mov\s+dword ptr \[0\], e..[\s\S]*mov\s+dword ptr \[0\], e.."], []),
     ("_readsebx", [r"push\s+ebx"], []),
     ("_one", [r"fld\s+qword"], [r"fld1"]),
+    ("_negd", [r"fchs"], [r"xor"]),
     ("_iszero", [r"cmp\s+eax, 0"], [r"test\s+eax, eax"]),
     ("_walk", [r"add\s+e.., 1"], [r"lea\s+e.., \[e.. [+-] 1\]"]),
     ("_less", [r"setl\s+al", r"(test|cmp)\s", r"je\s"], [r"jge"]),
