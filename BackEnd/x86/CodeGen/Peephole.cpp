@@ -594,6 +594,14 @@ bool pooledZero(const Oper &o, uint32_t bytes) {
     return true;
 }
 
+// The pool places images of 16, 32 and 64 bytes at a multiple of their size.
+bool pooledAligned(const Oper &o) {
+    if (o.mode != OmPoolConst || o.index != kNoReg || o.disp % 16)
+        return false;
+    uint32_t size = 0;
+    return ConstPool_GetConstOpMem(&o, &size) && (size == 16 || size == 32 || size == 64);
+}
+
 // A load of a pooled zero into an MMX or XMM register clears the register
 // as the load does (the loads zero what lies above what they read).
 bool zeroFromPool(Inst *c) {
@@ -649,7 +657,8 @@ bool vectorRules(Inst *c, Inst *n) {
             kill(c);
             return true;
         }
-        if (!(c->flags & INST_INLINEASM) && a.mode == OmXMMReg && b.mode == OmXMMReg) {
+        if ((!(c->flags & INST_INLINEASM) && a.mode == OmXMMReg && b.mode == OmXMMReg) || pooledAligned(a) ||
+            pooledAligned(b)) {
             c->opcode = OP_MOVAP;
             touch(c);
             return true;

@@ -662,6 +662,20 @@ TEST_F(PeepholeTest, LoadsAndStoresFoldIntoOneInstruction) {
              Add(X(OP_MOVS, SZ_QWORD, XMM(2), zero));
          },
          {OP_XORP}},
+        {"MOVUPS XMM1, a 16-byte pooled image",
+         [] {
+             Oper v;
+             ConstPool_XMMIntConstOp(&v, 0, 0, 1, 0, &stsignedint, 16);
+             Add(X(OP_MOVUP, SZ_DWORD, XMM(1), v));
+         },
+         {OP_MOVAP}},
+        {"MOVUPS XMM1, an 8-byte pooled image",
+         [] {
+             Oper v;
+             ConstPool_LongConstOp(&v, 1, 0, &stsignedlonglong);
+             Add(X(OP_MOVUP, SZ_DWORD, XMM(1), v));
+         },
+         {OP_MOVUP}},
         // the image of -0.0 has its sign bit set
         {"MOVS XMM2, pooled -0.0",
          [] {
