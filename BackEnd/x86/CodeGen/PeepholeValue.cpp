@@ -291,8 +291,10 @@ bool forward(BEFNode *block) {
             continue;
         }
         refresh(c);
-        if (fixed(c) || (c->effects & (efRawData | efTransfer | efExchange)) ||
-            c->opcode == OP_CALL || c->opcode == OP_CALLI) {
+        // CPUID and the port and model-register reads write registers their
+        // register sets may not name.
+        constexpr uint32_t kForgets = efRawData | efTransfer | efExchange | efSerialize | efReadsPort | efWritesPort;
+        if (fixed(c) || (c->effects & kForgets) || c->opcode == OP_CALL || c->opcode == OP_CALLI) {
             forgetAll();
             c = c->next;
             continue;

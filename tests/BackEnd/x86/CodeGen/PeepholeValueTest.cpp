@@ -109,6 +109,8 @@ TEST_F(PeepholeValueTest, KnownValuesFoldAndRedundantMovesGo) {
          "mov eax, ebx; add ebx, edx; mov eax, ebx; retn"},
         {"a call forgets", [] { Mov(R(ECX), I(5)); Call(); Op(OP_ADD, R(ECX), I(3)); Ret(); },
          "mov ecx, 5; call 4096; add ecx, 3; retn"},
+        {"CPUID forgets", [] { Mov(R(EBX), I(5)); Add(X(OP_CPUID, SZ_NONE)); Op(OP_ADD, R(ECX), R(EBX)); Ret(); },
+         "mov ebx, 5; cpuid; add ecx, ebx; retn"},
         {"a byte write forgets the register",
          [] { Mov(R(EAX), I(5)); Add(X(OP_MOV, SZ_BYTE, R(EAX), I(1))); Op(OP_ADD, R(EAX), I(3)); Ret(); },
          "mov eax, 5; mov eax, 1; add eax, 3; retn"},
@@ -141,7 +143,8 @@ TEST_F(PeepholeValueTest, DefinitionsNothingReadsGo) {
         {"the result and the callee-saved registers live on",
          [] { Mov(R(EAX), R(EDX)); Mov(R(EBX), R(EDX)); Mov(R(ESI), R(EDX)); Ret(); },
          "mov eax, edx; mov ebx, edx; mov esi, edx; retn"},
-        {"overwritten before a read", [] { Op(OP_ADD, R(EAX), R(EDX)); Mov(R(EAX), R(EBX)); Ret(); }, "mov eax, ebx; retn"},
+        {"overwritten before a read", [] { Op(OP_ADD, R(EAX), R(EDX)); Mov(R(EAX), R(EBX)); Ret(); },
+         "mov eax, ebx; retn"},
         {"read in the next block",
          [] {
              uint32_t l = CodeGen_NewLabel();
