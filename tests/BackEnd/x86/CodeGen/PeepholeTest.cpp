@@ -593,6 +593,11 @@ namespace {
 // floating variable changed in memory, a compare of memory after the load
 // of it, and pooled zeros loaded by clearing the register.
 TEST_F(PeepholeTest, LoadsAndStoresFoldIntoOneInstruction) {
+    // The pool's entries live in the pools the fixture frees.
+    struct PoolScope {
+        PoolScope() { ConstPool_Init(); }
+        ~PoolScope() { ConstPool_Term(); }
+    } pool;
     struct Row {
         const char *text;
         std::function<void()> build;
