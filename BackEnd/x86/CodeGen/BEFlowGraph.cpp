@@ -1,5 +1,6 @@
 #include "BackEnd/x86/CodeGen/BEFlowGraph.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -52,7 +53,6 @@ void linkNode(BEFNode *b) {
 }
 
 void releaseSets(BEFNode *b) {
-    SmallBitVector_Delete(&b->dominators);
     SmallBitVector_Delete(&b->extra);
     for (int k = 0; k < 5; ++k) {
         SmallBitVector_Delete(&b->liveIn[k]);
@@ -410,40 +410,140 @@ void BEF_UpdateEdges(BEFNode *block) {
         addEdge(block, last->next->node);
 }
 
+namespace {
+
+uint64_t dominatorSteps = 0;
+
+}  // namespace
+
+// Lengauer and Tarjan's semidominators with path compression, over a
+// virtual root (vertex 1) above every entry; the tree is then numbered in
+// preorder so that a dominance test compares two intervals. Vertices are
+// depth-first numbers from 1, 0 is "none".
 void BEF_ComputeDominators() {
-    uint32_t count = BEF_NodeCount;
+    uint64_t steps = 0;
+    uint32_t maxNumber = 0;
     for (BEFNode *b = BEF_FirstNode; b; b = b->next) {
-        if (!b->dominators)
-            SmallBitVector_New(&b->dominators);
-        SmallBitVector_Clear(b->dominators);
-        if (b->predCount == 0)
-            SmallBitVector_SetBit(b->number, b->dominators);
-        else
-            SmallBitVector_InitAllSet(b->dominators, 0, count ? count - 1 : 0);
+        maxNumber = std::max(maxNumber, b->number);
+        b->idom = nullptr;
+        b->domEnter = b->domLeave = 0;
     }
-    SmallBitVector *work = nullptr;
-    SmallBitVector_New(&work);
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (BEFNode *b = BEF_FirstNode; b; b = b->next) {
-            if (b->predCount == 0)
+    std::vector<uint32_t> dfn(size_t(maxNumber) + 1, 0);  // by block number
+    std::vector<BEFNode *> vertex(2, nullptr);             // by depth-first number
+    std::vector<uint32_t> parent(2, 0);
+    std::vector<uint8_t> isRoot(dfn.size(), 0);
+    std::vector<std::pair<BEFNode *, uint32_t>> stack;
+    auto number = [&](BEFNode *b, uint32_t from) {
+        dfn[b->number] = uint32_t(vertex.size());
+        vertex.push_back(b);
+        parent.push_back(from);
+    };
+    for (BEFNode *root = BEF_FirstNode; root; root = root->next) {
+        if (root != BEF_FirstNode && root->predCount != 0)
+            continue;
+        isRoot[root->number] = 1;
+        if (dfn[root->number])
+            continue;
+        number(root, 1);
+        stack.emplace_back(root, 0);
+        while (!stack.empty()) {
+            ++steps;
+            auto &[b, k] = stack.back();
+            if (k == b->succCount) {
+                stack.pop_back();
                 continue;
-            SmallBitVector_Copy(b->preds[0]->dominators, work);
-            for (uint32_t k = 1; k < b->predCount; ++k)
-                SmallBitVector_And(b->preds[k]->dominators, work);
-            SmallBitVector_SetBit(b->number, work);
-            if (!SmallBitVector_Equal(work, b->dominators)) {
-                SmallBitVector_Copy(work, b->dominators);
-                changed = true;
+            }
+            BEFNode *s = b->succs[k++];
+            if (!dfn[s->number]) {
+                number(s, dfn[b->number]);
+                stack.emplace_back(s, 0);
             }
         }
     }
-    SmallBitVector_Delete(&work);
+    const uint32_t n = uint32_t(vertex.size()) - 1;  // vertices 1..n
+    std::vector<uint32_t> semi(n + 1), label(n + 1), ancestor(n + 1, 0), dom(n + 1, 0);
+    std::vector<uint32_t> bucketHead(n + 1, 0), bucketNext(n + 1, 0), path;
+    for (uint32_t v = 1; v <= n; ++v)
+        semi[v] = label[v] = v;
+    auto eval = [&](uint32_t v) {
+        if (!ancestor[v])
+            return v;
+        for (uint32_t x = v; ancestor[ancestor[x]]; x = ancestor[x])
+            path.push_back(x);
+        while (!path.empty()) {
+            ++steps;
+            uint32_t y = path.back(), a = ancestor[y];
+            path.pop_back();
+            if (semi[label[a]] < semi[label[y]])
+                label[y] = label[a];
+            ancestor[y] = ancestor[a];
+        }
+        return label[v];
+    };
+    for (uint32_t w = n; w >= 2; --w) {
+        BEFNode *b = vertex[w];
+        if (isRoot[b->number])
+            semi[w] = 1;  // the edge from the virtual root
+        for (uint32_t p = 0; p < b->predCount; ++p) {
+            ++steps;
+            uint32_t v = dfn[b->preds[p]->number];
+            if (!v)
+                continue;  // an unreached predecessor adds no path
+            uint32_t u = eval(v);
+            if (semi[u] < semi[w])
+                semi[w] = semi[u];
+        }
+        bucketNext[w] = bucketHead[semi[w]];
+        bucketHead[semi[w]] = w;
+        uint32_t pw = parent[w];
+        ancestor[w] = pw;
+        for (uint32_t v = bucketHead[pw]; v; v = bucketNext[v]) {
+            ++steps;
+            uint32_t u = eval(v);
+            dom[v] = semi[u] < semi[v] ? u : pw;
+        }
+        bucketHead[pw] = 0;
+    }
+    for (uint32_t w = 2; w <= n; ++w)
+        if (dom[w] != semi[w])
+            dom[w] = dom[dom[w]];
+    // Children lists by counting, then an explicit preorder walk.
+    std::vector<uint32_t> childStart(n + 2, 0), children(n ? n - 1 : 0);
+    for (uint32_t w = 2; w <= n; ++w)
+        ++childStart[dom[w] + 1];
+    for (size_t v = 1; v < childStart.size(); ++v)
+        childStart[v] += childStart[v - 1];
+    std::vector<uint32_t> fill(childStart.begin(), childStart.end() - 1);
+    for (uint32_t w = 2; w <= n; ++w)
+        children[fill[dom[w]]++] = w;
+    uint32_t counter = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> walk;  // vertex, next child
+    if (n)
+        walk.emplace_back(1, childStart[1]);
+    while (!walk.empty()) {
+        ++steps;
+        auto &[v, c] = walk.back();
+        if (c == childStart[v + 1]) {
+            if (v != 1)
+                vertex[v]->domLeave = counter;
+            walk.pop_back();
+            continue;
+        }
+        uint32_t child = children[c++];
+        vertex[child]->domEnter = ++counter;
+        vertex[child]->idom = dom[child] != 1 ? vertex[dom[child]] : nullptr;
+        walk.emplace_back(child, childStart[child]);
+    }
+    dominatorSteps = steps;
 }
 
 bool BEF_Dominates(const BEFNode *a, const BEFNode *b) {
-    return b->dominators && SmallBitVector_TestBit(a->number, b->dominators);
+    if (!b->domEnter)
+        return true;  // nothing reaches b, so every path to it passes a
+    return a->domEnter && a->domEnter <= b->domEnter && b->domLeave <= a->domLeave;
 }
+
+uint64_t BEF_DominatorSteps() { return dominatorSteps; }
 
 bool BEF_RefreshFlowgraph() {
     if (!g.edgesStale)

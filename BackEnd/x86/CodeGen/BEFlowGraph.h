@@ -16,7 +16,8 @@ struct BEFNode {
     uint32_t predCount, succCount, predCapacity, succCapacity;
     BEFNode **preds, **succs;
     uint8_t fpIncoming, fpEntry, fpExit;  // x87/MMX mode analysis
-    SmallBitVector *dominators;
+    BEFNode *idom;  // immediate dominator; null for an entry or an unreached block
+    uint32_t domEnter, domLeave;  // interval in the dominator tree's preorder; 0 when unreached
     SmallBitVector *extra;
     uint8_t flags;  // BEF_ bits
     int32_t spEntry, spExit;  // stack offsets; -1 none, 0x80000000 unknown
@@ -55,9 +56,15 @@ bool BEF_RefreshFlowgraph();
 void BEF_Refresh(bool removeDeadCode);
 bool BEF_EdgesStale();
 
-// Dominators: dom(b) = {b} and the intersection over b's predecessors.
+// Dominators: dom(b) = {b} and the intersection over b's predecessors. The
+// first block and every block without predecessors are entries; a block no
+// entry reaches is dominated by every block. Kept as a tree, so that time
+// and memory stay near-linear in blocks and edges.
 void BEF_ComputeDominators();
 bool BEF_Dominates(const BEFNode *a, const BEFNode *b);
+// Steps the last BEF_ComputeDominators took (visits and tree walks), to
+// show that the work stays proportional to the graph.
+uint64_t BEF_DominatorSteps();
 
 // Lifetimes of the integer virtual registers `first` to `end` - 1 over the
 // instruction numbers (renumbered first): lifetimes[r - first] gets bit i

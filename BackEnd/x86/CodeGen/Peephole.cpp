@@ -458,6 +458,53 @@ bool foldLoadIntoArith(Inst *c, Inst *n) {
 }
 
 
+// CMP m, x; MOV r, m (or MOVZX/MOVSX of m): the load first, and the
+// compare reads the register. m is read once instead of twice.
+bool compareThenLoad(Inst *c, Inst *n) {
+    const Oper &m = c->op[0], &x = c->op[1];
+    if (!n || m.opclass != OcMemory || volatileObject(m) || (c->flags & INST_INLINEASM) || c->prefixes)
+        return false;
+    bool extend = n->opcode == OP_MOVZX || n->opcode == OP_MOVSX;
+    if ((n->opcode != OP_MOV && !extend) || !isReg(n->op[0]) || !same(n->op[1], m) || n->prefixes)
+        return false;
+    const Oper &r = n->op[0];
+    // MOVZX and MOVSX carry the size they read as their size.
+    if (n->size != c->size || Inst_RegUsedInAddress(n, &r))
+        return false;
+    // An extension writes all of r, so a byte x in AH..BH is lost with it;
+    // the compare then reads r at the memory's width: a byte needs AL..BL.
+    if (x.mode == OmReg && (x.reg == r.reg || (extend && c->size == SZ_BYTE && (x.reg & 3) == r.reg)))
+        return false;
+    if (extend && c->size == SZ_BYTE && r.reg > 3)
+        return false;
+    Inst *cmp = insertAfter(n, OP_CMP, &r, &x, c->size, c->flags);
+    cmp->espOffset = c->espOffset;
+    kill(c);
+    return true;
+}
+
+// FLD m; FCHS (or FABS); FSTP m: the sign bit of m flipped (or cleared) in
+// memory, where the flags are free for the XOR (or AND).
+bool negateInMemory(Inst *c, Inst *n) {
+    const Oper &m = c->op[0];
+    if (!n || (n->opcode != OP_FCHS && n->opcode != OP_FABS) || m.opclass != OcMemory || m.mode == OmPoolConst ||
+        c->op[1].opclass || (c->size != SZ_DWORD && c->size != SZ_QWORD) || !flagsFree(c) || volatileObject(m))
+        return false;
+    Inst *st = Inst_NextSkipNoops(n);
+    if (!st || untouchable(st) || st->opcode != OP_FSTP || st->size != c->size || !same(st->op[0], m))
+        return false;
+    Oper word = m;
+    if (c->size == SZ_QWORD)
+        word.disp += 4;  // the sign is in the high DWORD
+    Oper mask = Oper_Immediate(n->opcode == OP_FCHS ? 0x80000000u : 0x7FFFFFFFu);
+    Inst *bitOp = insertAfter(c, n->opcode == OP_FCHS ? OP_XOR : OP_AND, &word, &mask, SZ_DWORD, 0);
+    bitOp->espOffset = c->espOffset;
+    kill(c);
+    kill(n);
+    kill(st);
+    return true;
+}
+
 // FLD ST(0) followed by an instruction that pops it again: that one works
 // on the top without the copy.
 bool duplicateThenPop(Inst *c, Inst *n) {
@@ -533,8 +580,51 @@ bool fxchIntoFcmov(Inst *c) {
 }
 
 
+// A pooled constant whose first `bytes` bytes are all zero.
+bool pooledZero(const Oper &o, uint32_t bytes) {
+    if (o.mode != OmPoolConst || o.disp != 0 || o.index != kNoReg)
+        return false;
+    uint32_t size = 0;
+    const uint8_t *image = ConstPool_GetConstOpMem(&o, &size);
+    if (!image || size < bytes)
+        return false;
+    for (uint32_t k = 0; k < bytes; ++k)
+        if (image[k])
+            return false;
+    return true;
+}
+
+// The pool places images of 16, 32 and 64 bytes at a multiple of their size.
+bool pooledAligned(const Oper &o) {
+    if (o.mode != OmPoolConst || o.index != kNoReg || o.disp % 16)
+        return false;
+    uint32_t size = 0;
+    return ConstPool_GetConstOpMem(&o, &size) && (size == 16 || size == 32 || size == 64);
+}
+
+// A load of a pooled zero into an MMX or XMM register clears the register
+// as the load does (the loads zero what lies above what they read).
+bool zeroFromPool(Inst *c) {
+    const Oper &a = c->op[0], &b = c->op[1];
+    if ((c->flags & INST_INLINEASM) || (a.mode != OmMMReg && a.mode != OmXMMReg))
+        return false;
+    uint32_t bytes = c->size == SZ_QWORD ? 8 : c->size == SZ_DWORD ? 4 : 0;
+    if (!bytes || !pooledZero(b, bytes))
+        return false;
+    uint16_t opcode = c->opcode == OP_MOVS ? OP_XORP : OP_PXOR;
+    if (opcode == OP_XORP && a.mode != OmXMMReg)
+        return false;
+    int8_t size = opcode == OP_XORP ? c->size : int8_t(a.mode == OmXMMReg ? SZ_XMMWORD : SZ_QWORD);
+    Oper r = a;
+    insertAfter(c, opcode, &r, &r, size, c->flags);
+    kill(c);
+    return true;
+}
+
 bool vectorRules(Inst *c, Inst *n) {
     Oper &a = c->op[0], &b = c->op[1];
+    if ((c->opcode == OP_MOVD || c->opcode == OP_MOVQ || c->opcode == OP_MOVS) && zeroFromPool(c))
+        return true;
     switch (c->opcode) {
     case OP_MOVD:
     case OP_MOVQ:
@@ -567,7 +657,8 @@ bool vectorRules(Inst *c, Inst *n) {
             kill(c);
             return true;
         }
-        if (!(c->flags & INST_INLINEASM) && a.mode == OmXMMReg && b.mode == OmXMMReg) {
+        if ((!(c->flags & INST_INLINEASM) && a.mode == OmXMMReg && b.mode == OmXMMReg) || pooledAligned(a) ||
+            pooledAligned(b)) {
             c->opcode = OP_MOVAP;
             touch(c);
             return true;
@@ -668,7 +759,7 @@ bool tryRules(Inst *c) {
             touch(c);
             return true;
         }
-        return false;
+        return compareThenLoad(c, n);
     case OP_ADD:
     case OP_SUB:
         if (isReg(a) && isConst(b, 0)) {
@@ -907,6 +998,28 @@ bool tryRules(Inst *c) {
             return true;
         }
         return false;
+    case OP_FADD:
+        // FADD ST(i); FSTP ST(i): the sum lands in ST(i) and the top goes.
+        if (a.mode == OmFPReg && a.reg > 0 && !b.opclass && n && n->opcode == OP_FSTP && same(n->op[0], a) &&
+            !n->op[1].opclass) {
+            c->opcode = OP_FADDP;
+            b = StdOp_ST0;
+            touch(c);
+            kill(n);
+            return true;
+        }
+        return false;
+    case OP_FSTP:
+        // FSTP ST(i); FLD ST(i-1) reloads what was just stored: FST ST(i)
+        // leaves the same stack.
+        if (a.mode == OmFPReg && a.reg > 0 && !b.opclass && n && n->opcode == OP_FLD && n->op[0].mode == OmFPReg &&
+            n->op[0].reg + 1 == a.reg && !n->op[1].opclass) {
+            c->opcode = OP_FST;
+            touch(c);
+            kill(n);
+            return true;
+        }
+        return false;
     case OP_FXCH:
         if (n && n->opcode == OP_FXCH && same(n->op[0], a) && same(n->op[1], b)) {
             kill(n);
@@ -920,6 +1033,8 @@ bool tryRules(Inst *c) {
         // FLD m; FADDP (or FMULP) ST(1), ST: the operation takes m itself.
         // The operands commute, so no reversed form is needed.
         if (foldLoadIntoArith(c, n) || duplicateThenPop(c, n))
+            return true;
+        if (negateInMemory(c, n))
             return true;
         // a load popped again unread
         if (n && n->opcode == OP_FSTP && isStackReg(n->op[0], 0) && !c->op[1].opclass && !volatileObject(a)) {
@@ -1517,8 +1632,11 @@ void Peephole_ValueNumbering(int) {
     Peephole_PatternPass();
     storeThenUpdate();
     Peephole_KnownContentsPass();
-    if (copts.new_peepholer && copts.opt_dead_assignments)
-        removeUnneededSaves();
+    if (copts.new_peepholer) {
+        Peephole_NumberValues();
+        if (copts.opt_dead_assignments)
+            removeUnneededSaves();
+    }
     Peephole_PatternPass();
     Peephole_BranchCleanup();
     for (Inst *inst = InstList.first; inst;) {

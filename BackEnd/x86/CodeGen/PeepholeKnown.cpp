@@ -343,23 +343,66 @@ void mmxMoveRule(Inst *c) {
         record((b.mode == OmMMReg ? kMMXBase : kXMMBase) + b.reg, a, c->size);
 }
 
+// The bytes an SSE move carries: the size of a scalar move, all sixteen for
+// the packed ones (whose size only tells single from double).
+int8_t xmmMoveWidth(const Inst *c) { return c->opcode == OP_MOVS ? c->size : int8_t(SZ_XMMWORD); }
+
 void xmmMoveRule(Inst *c) {
     Oper &a = c->op[0], &b = c->op[1];
     if (same(a, b)) {
         RemoveInst(c);
         return;
     }
+    int8_t width = xmmMoveWidth(c);
     if (a.mode == OmXMMReg) {
         Oper before = b;
-        useKnownVector(c, b, kXMMBase, OmXMMReg);
-        forgetOperand(a, c->size);
+        // A scalar load clears the lanes above; from a register it keeps
+        // them, so only the packed moves take the register holding m.
+        if (c->opcode != OP_MOVS && b.opclass == OcMemory) {
+            int r = holder(kXMMBase, b, width);
+            if (r >= 0) {
+                RegClassOp(&b, OmXMMReg, nullptr, uint16_t(r), kNoReg);
+                stale(c);
+            }
+        }
+        forgetOperand(a, width);
         if (a.reg < 8)
-            record(kXMMBase + a.reg, before, c->size);
+            record(kXMMBase + a.reg, before, width);
         return;
     }
-    forgetOperand(a, c->size);
+    forgetOperand(a, width);
     if (b.mode == OmXMMReg && b.reg < 8)
-        record(kXMMBase + b.reg, a, c->size);
+        record(kXMMBase + b.reg, a, width);
+}
+
+// An MMX or SSE operation whose memory source a register holds takes the
+// register: MMX operations read eight bytes, scalar SSE arithmetic its
+// size, packed arithmetic and logic sixteen.
+void useKnownVectorSource(Inst *c) {
+    Oper &b = c->op[1];
+    uint16_t op = c->opcode;
+    if (fixed(c) || b.opclass != OcMemory || c->op[2].opclass == OcMemory)
+        return;
+    const OpcodeInfo &row = OpcodeTable[op];
+    if (c->op[0].mode == OmMMReg && (row.opClasses[1] & OtMMReg) && op >= OP_PACKSSDW && op <= OP_PSADBW &&
+        c->size == SZ_QWORD) {
+        useKnownVector(c, b, kMMXBase, OmMMReg);
+        return;
+    }
+    if (c->op[0].mode != OmXMMReg || !(row.opClasses[1] & OtXMMReg))
+        return;
+    int8_t width;
+    if (op >= OP_ADDS && op <= OP_SUBS)
+        width = c->size;
+    else if ((op >= OP_ADDP && op <= OP_SUBP) || op == OP_ANDP || op == OP_ANDNP || op == OP_ORP || op == OP_XORP)
+        width = SZ_XMMWORD;
+    else
+        return;
+    int r = holder(kXMMBase, b, width);
+    if (r < 0)
+        return;
+    RegClassOp(&b, OmXMMReg, nullptr, uint16_t(r), kNoReg);
+    stale(c);
 }
 
 void leaRule(Inst *c) {
@@ -700,6 +743,8 @@ void step(Inst *c, Inst *&next) {
             reset();
         return;
     }
+    if (isMMXOrSSE(c->opcode))
+        useKnownVectorSource(c);
     if (isMMXOrSSE(c->opcode) && forgetWrites(c))
         return;
     reset();

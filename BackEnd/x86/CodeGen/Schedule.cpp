@@ -22,8 +22,19 @@ constexpr const char *kSource = "BackEnd/x86/CodeGen/Schedule";
     std::abort();
 }
 
-enum Model { kNoModel, kGeneric, kP6, kP4 };
+enum Model { kNoModel, kGeneric, kP6, kP4, kVirtual };
 Model gModel = kNoModel;
+// The virtual model's x87 top index: 8 for an empty stack, one less per
+// value pushed.
+int gX87Top = 8;
+
+// The top index after `inst`, or 8 when its stack effect cannot be known.
+int x87TopAfter(const Inst *inst) {
+    uint8_t uses, defs;
+    int32_t delta;
+    Inst_GetImplicitFPEffects(const_cast<Inst *>(inst), &uses, &defs, &delta);
+    return delta == kUnknownDelta ? 8 : gX87Top - delta;
+}
 
 // Resources: 8 registers of each of the four classes, then the rest.
 enum : int {
@@ -326,7 +337,7 @@ struct Scheduler {
 
     void runModel() {
         int left = count();
-        int width = gModel == kGeneric ? 1 : 3;
+        int width = gModel == kGeneric || gModel == kVirtual ? 1 : 3;
         for (int cycle = 0; left > 0; ++cycle) {
             if (cycle > 100000 + 1000 * count())
                 fail("Schedule_Block", 1);
@@ -336,6 +347,15 @@ struct Scheduler {
                     if (!ready(n, cycle))
                         continue;
                     int length = g.nodes[n].inst->length;
+                    if (gModel == kVirtual) {
+                        // x87 code with virtual registers: nothing may push
+                        // more than the eight stack slots hold.
+                        if (x87TopAfter(g.nodes[n].inst) < 0)
+                            continue;
+                        if (pick < 0 || better(n, pick))
+                            pick = n;
+                        continue;
+                    }
                     if (gModel == kGeneric) {
                         if (length + gBytes >= 16 && gBytes)
                             continue;
@@ -370,6 +390,12 @@ struct Scheduler {
                     break;
                 Inst *inst = g.nodes[pick].inst;
                 inst->issueMark = 0;
+                if (gModel == kVirtual) {
+                    gX87Top = x87TopAfter(inst);
+                    issue(pick, cycle);
+                    --left;
+                    continue;
+                }
                 if (gModel == kP6) {
                     int d = p6Decoder(g.nodes[pick], inst->length);
                     if (d < 0 || gDecoder[d])
@@ -529,6 +555,8 @@ int32_t Schedule_Latency(const Inst *inst) {
     auto divLatency = [&]() { return inst->size == SZ_BYTE ? 19 : inst->size == SZ_WORD ? 23 : 39; };
     bool fdiv = op == OP_FDIV || op == OP_FDIVR || op == OP_FDIVP || op == OP_FDIVRP;
     switch (gModel) {
+    case kVirtual:
+        return 1;
     case kGeneric:
         return r.latencyP6;
     case kP6: {
@@ -587,6 +615,7 @@ void Schedule_Block(BEFNode *block) {
     if (!block->first || !block->last)
         return;
     gBytes = 0;
+    gX87Top = 8;
     for (uint32_t &p : gPortBusy)
         p = 0;
     gDecoder[0] = gDecoder[1] = gDecoder[2] = nullptr;
@@ -624,13 +653,15 @@ void Schedule_Block(BEFNode *block) {
     block->last = newLast;
 }
 
-void Schedule_Instructions(const char *, bool) {
+void Schedule_Instructions(const char *, bool virtualRegisters) {
     switch (copts.x86_processor) {
     case 2: case 3: case 6: gModel = kP6; break;
     case 7: gModel = kP4; break;
     case 1: case 5: case 8: gModel = kNoModel; break;
     default: gModel = kGeneric; break;
     }
+    if (virtualRegisters)
+        gModel = kVirtual;
     Inst_Renumber();
     BEF_RefreshFlowgraph();
     for (Inst *inst = InstList.first; inst; inst = inst->next) {
@@ -641,4 +672,5 @@ void Schedule_Instructions(const char *, bool) {
     for (BEFNode *block = BEF_FirstNode; block; block = block->next)
         Schedule_Block(block);
     gModel = kNoModel;
+    gX87Top = 8;
 }

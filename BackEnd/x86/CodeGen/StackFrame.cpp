@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include <limits>
 #include <map>
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
@@ -35,6 +36,11 @@ struct FrameState {
     // stays put between the prologue and the epilogue.
     bool espFrame = false;
     uint32_t localSize = 0;
+    // Slots of volatile locals and parameters, measured from the return
+    // address and sorted; built on the first frame-slot query.
+    bool volatileSlotsBuilt = false;
+    std::vector<std::pair<int64_t, int64_t>> volatileSlots;
+    std::vector<int64_t> volatileReach;  // the largest end among the first k + 1 slots
 } frame;
 
 Inst *make(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint16_t flags = 0) {
@@ -429,6 +435,61 @@ bool StackFrame_GetFinalLocalLocation(Object *object, int *base, int32_t *displa
                         ? it->second - int32_t(savedRegisterBytes())
                                                                    : it->second;
     return true;
+}
+
+namespace {
+
+// Where a frame object lies, measured from the return address: the
+// parameters above it, then (downwards) the saved frame pointer when there
+// is one, the saved registers and the locals.
+int64_t returnRelative(int32_t offset) {
+    int64_t saved = savedRegisterBytes(), below = frame.espFrame ? 0 : 4;
+    return int64_t(offset) - (offset < 0 ? saved + below : 4);
+}
+
+bool touchesVolatile(int64_t start, int64_t end) {
+    if (!frame.volatileSlotsBuilt) {
+        frame.volatileSlotsBuilt = true;
+        for (const auto &[object, offset] : frame.offsets)
+            if (object->type && CParser_IsVolatileType(object->type, object->qual)) {
+                int64_t at = returnRelative(offset);
+                frame.volatileSlots.emplace_back(at, at + std::max<int64_t>(object->type->size, 1));
+            }
+        std::sort(frame.volatileSlots.begin(), frame.volatileSlots.end());
+        for (const auto &slot : frame.volatileSlots)
+            frame.volatileReach.push_back(
+                std::max(slot.second, frame.volatileReach.empty() ? slot.second : frame.volatileReach.back()));
+    }
+    // Locals may share slots: of the slots starting before `end`, the one
+    // reaching furthest decides.
+    auto it = std::lower_bound(frame.volatileSlots.begin(), frame.volatileSlots.end(),
+                               std::make_pair(end, std::numeric_limits<int64_t>::min()));
+    size_t k = size_t(it - frame.volatileSlots.begin());
+    return k && frame.volatileReach[k - 1] > start;
+}
+
+}  // namespace
+
+bool StackFrame_IsBelowLocals(const Inst *, const Oper *op, uint32_t bytes) {
+    if (op->opclass != OcMemory || op->index != kNoReg || op->segment || MSExc_SEH_FunctionActive())
+        return false;
+    int64_t start;
+    if (op->mode == OmLocal) {
+        auto it = op->ref ? frame.offsets.find(op->ref) : frame.offsets.end();
+        if (it == frame.offsets.end())
+            return false;
+        start = returnRelative(it->second) + op->disp;
+    } else if (op->mode == OmMem && !op->ref && op->reg == 5 && !frame.espFrame) {
+        start = int64_t(op->disp) - 4;
+    } else if (op->mode == OmMem && !op->ref && op->reg == 4) {
+        start = op->disp;
+    } else {
+        return false;
+    }
+    int64_t end = start + int64_t(bytes), localsTop = returnRelative(-1) + 1;
+    bool parameter = start >= 4 && end <= int64_t(frame.argumentEnd) - 4;
+    bool local = end <= localsTop && start >= localsTop - int64_t(frame.localSize);
+    return bytes && (parameter || local) && !touchesVolatile(start, end);
 }
 
 void StackFrame_GetObjectLocation(Object *object, ObjLocation *location) {

@@ -63,6 +63,12 @@ bool StackFrame_IsLocationContiguous(const ObjLocation &location, uint32_t size)
 // The final base register and displacement of a variable's frame slot;
 // false when it has none.
 bool StackFrame_GetFinalLocalLocation(Object *object, int *base, int32_t *displacement);
+// A memory operand of `bytes` bytes, without index, that lies in the
+// function's own frame: a local or a parameter (not a saved register or the
+// return address). Such a slot dies when the function returns. [EBP + d]
+// counts while EBP is the frame pointer; [ESP + d] is read with d measured
+// from the slot of the return address, whatever ESP is at `inst`.
+bool StackFrame_IsBelowLocals(const struct Inst *inst, const struct Oper *op, uint32_t bytes);
 
 // The local pointers of this function's variable-length arrays whose
 // storage was put on the stack instead of the heap, so that their release

@@ -23,6 +23,8 @@ int tails(int a, int b) { if (a) { b += 3; g = b; } else { b -= 2; g = b; } retu
 int minusone(void) { return -1; }
 void clear(void) { g = 0; }
 int times4(int x) { return x << 2; }
+double gd;
+void negd(void) { gd = -gd; }
 #pragma new_peepholer on
 int readsebx(int a) { int r; __asm { mov eax, ebx } __asm { mov r, eax } return r + a; }
 """
@@ -92,6 +94,8 @@ PEEPHOLE = [
     # FLD of the sum; FADDP ST(1), ST: one FADD from memory
     ("_sum", [r"fmul\s+qword ptr", r"fadd\s+qword ptr"], [r"faddp"]),
     ("_minusone", [r"or\s+eax, -1"], [r"mov\s+eax"]),
+    # FLD; FCHS; FSTP of one double: its sign bit flipped in memory
+    ("_negd", [r"xor\s+dword ptr \[\d+\], 2147483648"], [r"fchs", r"fld"]),
     # the two branches end in the same copy and store: a jump and its label
     # share one, at any level
     ("_tails", [r"jmp", r"mov\s+dword ptr \[0\], ecx"], [r"mov\s+dword ptr \[0\], ecx[\s\S]*mov\s+dword ptr"]),
@@ -111,6 +115,7 @@ UNTOUCHED = [
     ("_tails", [r"mov\s+dword ptr \[0\], e..[\s\S]*mov\s+dword ptr \[0\], e.."], []),
     ("_readsebx", [r"push\s+ebx"], []),
     ("_one", [r"fld\s+qword"], [r"fld1"]),
+    ("_negd", [r"fchs"], [r"xor"]),
     ("_iszero", [r"cmp\s+eax, 0"], [r"test\s+eax, eax"]),
     ("_walk", [r"add\s+e.., 1"], [r"lea\s+e.., \[e.. [+-] 1\]"]),
     ("_less", [r"setl\s+al", r"(test|cmp)\s", r"je\s"], [r"jge"]),
@@ -135,9 +140,26 @@ SHIFTS_P4 = [("_times4", [r"add\s+eax, eax", r"add\s+eax, eax"], [r"shl", r"lea"
 SAVES = [("_readsebx", [r"sub\s+esp, 8"], [r"push\s+ebx", r"pop\s+ebx"])]
 
 
-def compiled(name, options, rows, encodings=False):
+# Value numbering under the pragma: a parameter written and not read before
+# the return loses its store and the computation behind it; a volatile
+# local keeps its store, and so does a local whose address a call was given
+# before it is read again.
+NUMBERING_SOURCE = b"""void use(int *p);
+int deadparam(int a, int b) { a = b + 1; return b; }
+int keepvolatile(int a) { volatile int v; v = a; return a; }
+int escaped(int a) { int l = a; use(&l); l = a + 2; use(&l); return a; }
+"""
+NUMBERING = [
+    ("_deadparam", [r"mov\s+eax, dword ptr \[esp \+ 8\]", r"ret"], [r"lea", r"mov\s+dword ptr"]),
+    ("_keepvolatile", [r"mov\s+dword ptr \[esp( \+ \d+)?\], e.."], []),
+    ("_escaped", [r"call", r"mov\s+dword ptr \[esp( \+ \d+)?\], e..", r"call"], []),
+]
+NOT_NUMBERED = [("_deadparam", [r"mov\s+dword ptr \[esp \+ 4\], e.."], [])]
+
+
+def compiled(name, options, rows, encodings=False, source=SOURCE):
     return Case(name=name, argv=["qzcomp", "-c", *options, "t.c", "-o", "t.obj"],
-                files={"t.c": SOURCE}, check=expect(rows, encodings))
+                files={"t.c": source}, check=expect(rows, encodings))
 
 
 CASES = [
@@ -156,4 +178,9 @@ CASES = [
     compiled("-O4 schedules", ["-O4"], SCHEDULED, encodings=True),
     compiled("-O2 does not schedule", ["-O2"], IN_ORDER),
     compiled("-opt noschedule does not schedule", ["-O4", "-opt", "noschedule"], IN_ORDER),
+    compiled("values numbered under the pragma", ["-O2"], NUMBERING, True,
+             b"#pragma new_peepholer on\n" + NUMBERING_SOURCE),
+    compiled("values numbered under the pragma at -O4", ["-O4"], NUMBERING, True,
+             b"#pragma new_peepholer on\n" + NUMBERING_SOURCE),
+    compiled("no value numbering without the pragma", ["-O2"], NOT_NUMBERED, source=NUMBERING_SOURCE),
 ]

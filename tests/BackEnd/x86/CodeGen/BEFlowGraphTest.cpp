@@ -1,6 +1,7 @@
 // The back-end flow graph kept up to date while instructions are linked and
 // unlinked: block boundaries, edges, dominators, reachability, dead-code
 // removal and register lifetimes.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,39 @@ protected:
             if (from->succs[k] == to)
                 return true;
         return false;
+    }
+    // A compare chain of `cases` branches into case blocks that join, a loop
+    // from the default back to the chain, a jump into the first block and an
+    // unreachable two-block cycle: long dominator paths, many predecessors on
+    // one block, an entry with a predecessor and blocks nothing reaches.
+    static void BuildSwitchChain(int cases) {
+        uint32_t top = CodeGen_NewLabel(), def = CodeGen_NewLabel(), join = CodeGen_NewLabel();
+        uint32_t start = CodeGen_NewLabel(), u1 = CodeGen_NewLabel(), u2 = CodeGen_NewLabel();
+        std::vector<uint32_t> caseLabels;
+        AppendInst(Label(start));
+        AppendInst(X(OP_MOV, SZ_DWORD, R(0), I(0)));
+        AppendInst(Label(top));
+        for (int k = 0; k < cases; ++k) {
+            caseLabels.push_back(CodeGen_NewLabel());
+            AppendInst(X(OP_CMP, SZ_DWORD, R(0), I(k)));
+            AppendInst(X(OP_JCC, SZ_NONE, L(caseLabels.back()), Oper{}, Oper{}, 4));
+        }
+        AppendInst(X(OP_JMP, SZ_NONE, L(def)));
+        for (int k = 0; k < cases; ++k) {
+            AppendInst(Label(caseLabels[k]));
+            AppendInst(X(OP_MOV, SZ_DWORD, R(1), I(k)));
+            AppendInst(X(OP_JMP, SZ_NONE, L(join)));
+        }
+        AppendInst(Label(def));
+        AppendInst(X(OP_ADD, SZ_DWORD, R(0), I(1)));
+        AppendInst(X(OP_JCC, SZ_NONE, L(top), Oper{}, Oper{}, 4));
+        AppendInst(X(OP_JCC, SZ_NONE, L(start), Oper{}, Oper{}, 5));
+        AppendInst(Label(join));
+        AppendInst(X(OP_RETN, SZ_NONE));
+        AppendInst(Label(u1));
+        AppendInst(X(OP_JMP, SZ_NONE, L(u2)));
+        AppendInst(Label(u2));
+        AppendInst(X(OP_JMP, SZ_NONE, L(u1)));
     }
 };
 
@@ -102,6 +136,72 @@ TEST_F(BEFlowGraphTest, EdgesAndDominators) {
     EXPECT_FALSE(BEF_Dominates(elseB, joinB));
     EXPECT_TRUE(BEF_Dominates(joinB, joinB));
     EXPECT_TRUE(elseB->flags & BEF_LABEL_TARGET);
+}
+
+TEST_F(BEFlowGraphTest, DominatorsMatchTheirDefinition) {
+    BuildSwitchChain(6);
+    BEF_RefreshFlowgraph();
+    // dom(b) = {b} plus the intersection over the predecessors, iterated
+    // down from "every block" to the greatest solution; entries dominate
+    // only themselves.
+    std::vector<BEFNode *> blocks;
+    for (BEFNode *b = BEF_FirstNode; b; b = b->next)
+        blocks.push_back(b);
+    size_t n = blocks.size();
+    auto index = [&](const BEFNode *b) { return size_t(std::find(blocks.begin(), blocks.end(), b) - blocks.begin()); };
+    std::vector<std::vector<bool>> dom(n, std::vector<bool>(n, true));
+    auto isEntry = [&](size_t k) { return k == 0 || blocks[k]->predCount == 0; };
+    for (size_t k = 0; k < n; ++k)
+        if (isEntry(k)) {
+            dom[k].assign(n, false);
+            dom[k][k] = true;
+        }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t k = 0; k < n; ++k) {
+            if (isEntry(k))
+                continue;
+            std::vector<bool> meet(n, true);
+            for (uint32_t p = 0; p < blocks[k]->predCount; ++p)
+                for (size_t j = 0; j < n; ++j)
+                    meet[j] = meet[j] && dom[index(blocks[k]->preds[p])][j];
+            meet[k] = true;
+            if (meet != dom[k]) {
+                dom[k] = meet;
+                changed = true;
+            }
+        }
+    }
+    ASSERT_GT(blocks[0]->predCount, 0u);  // the entry is a loop head
+    int strict = 0;
+    for (size_t a = 0; a < n; ++a)
+        for (size_t b = 0; b < n; ++b) {
+            EXPECT_EQ(BEF_Dominates(blocks[a], blocks[b]), bool(dom[b][a])) << a << " dominates " << b;
+            strict += a != b && dom[b][a];
+        }
+    EXPECT_GT(strict, 20);  // the fixture has real chains, not only self-dominance
+}
+
+TEST_F(BEFlowGraphTest, DominatorWorkGrowsWithTheGraphOnly) {
+    // A set per block costs blocks squared; the tree must not.
+    BuildSwitchChain(20000);
+    BEF_RefreshFlowgraph();
+    uint64_t size = 0;
+    for (BEFNode *b = BEF_FirstNode; b; b = b->next)
+        size += 1 + b->succCount;
+    EXPECT_GT(size, 80000u);
+    EXPECT_LT(BEF_DominatorSteps(), 8 * size);
+    // The join's immediate dominator is the chain's first compare block,
+    // 20,000 blocks up.
+    BEFNode *join = nullptr;
+    for (BEFNode *b = BEF_FirstNode; b; b = b->next)
+        if (b->first->opcode == OP_RETN || (b->first->next && b->first->next->opcode == OP_RETN))
+            join = b;
+    ASSERT_NE(join, nullptr);
+    ASSERT_NE(join->idom, nullptr);
+    EXPECT_EQ(join->idom->first->opcode, OP_LABEL);
+    EXPECT_EQ(join->idom->first->next->opcode, OP_CMP);
+    EXPECT_EQ(join->idom->first->next->op[1].value, 0);
 }
 
 TEST_F(BEFlowGraphTest, IndirectJumpReachesEveryBlock) {

@@ -167,3 +167,49 @@ TEST_F(PeepholeKnownTest, RepeatedFlagAndExchangeInstructions) {
 }
 
 }  // namespace
+
+namespace {
+
+// An MMX or SSE operation reads memory a register holds from the register,
+// but only when the register holds every byte the operation reads; a scalar
+// load keeps its memory source, since from a register it would keep the
+// lanes above that the load clears.
+TEST_F(PeepholeKnownTest, VectorOperationsTakeTheRegisterHoldingTheirSource) {
+    struct Row {
+        const char *text;
+        uint16_t load;
+        int8_t loadSize;
+        uint16_t use;
+        int8_t useSize;
+        bool replaced;
+    };
+    const Row rows[] = {
+        {"MOVAPS; ADDPS", OP_MOVAP, SZ_DWORD, OP_ADDP, SZ_DWORD, true},
+        {"MOVSS; ADDSS", OP_MOVS, SZ_DWORD, OP_ADDS, SZ_DWORD, true},
+        {"MOVSD; ADDSS reads the low four bytes", OP_MOVS, SZ_QWORD, OP_ADDS, SZ_DWORD, true},
+        // four bytes held, sixteen read
+        {"MOVSS; ADDPS", OP_MOVS, SZ_DWORD, OP_ADDP, SZ_DWORD, false},
+        {"MOVSS; MOVAPS", OP_MOVS, SZ_DWORD, OP_MOVAP, SZ_DWORD, false},
+        {"MOVSS; MOVSS", OP_MOVS, SZ_DWORD, OP_MOVS, SZ_DWORD, false},
+        {"MOVAPS; MOVAPS", OP_MOVAP, SZ_DWORD, OP_MOVAP, SZ_DWORD, true},
+        {"MOVUPS; XORPS", OP_MOVUP, SZ_DWORD, OP_XORP, SZ_DWORD, true},
+        {"MOVQ; PADDB", OP_MOVQ, SZ_QWORD, OP_PADDB, SZ_QWORD, true},
+        {"MOVD; PADDB", OP_MOVD, SZ_DWORD, OP_PADDB, SZ_QWORD, false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        ResetInsts();
+        bool mmx = r.load == OP_MOVD || r.load == OP_MOVQ;
+        Oper first = mmx ? MM(0) : XMM(0), second = mmx ? MM(1) : XMM(1);
+        Add(X(r.load, r.loadSize, first, G()));
+        Inst *use = Add(X(r.use, r.useSize, second, G()));
+        Add(X(OP_RETN, SZ_NONE));
+        Peephole_KnownContentsPass();
+        EXPECT_EQ(use->op[1].opclass == OcRegister, r.replaced);
+        if (r.replaced) {
+            EXPECT_EQ(use->op[1].reg, 0);
+        }
+    }
+}
+
+}  // namespace

@@ -2,11 +2,13 @@
 // reach with today's register allocation: compare elimination, the rules
 // that need dead flags, nopeep and inline-assembler lines, branch clean-up.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "BackEnd/x86/CodeGen/BEFlowGraph.h"
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
+#include "BackEnd/x86/CodeGen/ConstPool.h"
 #include "BackEnd/x86/CodeGen/Peephole.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
@@ -581,6 +583,142 @@ TEST_F(PeepholeTest, ClearedSlotsThatAreOverwrittenAreLoadedDirectly) {
         EXPECT_EQ(loads, r.loads);
         EXPECT_EQ(zeros, r.zerosLeft);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// x87 pairs that leave the stack as one instruction would, the sign of a
+// floating variable changed in memory, a compare of memory after the load
+// of it, and pooled zeros loaded by clearing the register.
+TEST_F(PeepholeTest, LoadsAndStoresFoldIntoOneInstruction) {
+    // The pool's entries live in the pools the fixture frees.
+    struct PoolScope {
+        PoolScope() { ConstPool_Init(); }
+        ~PoolScope() { ConstPool_Term(); }
+    } pool;
+    struct Row {
+        const char *text;
+        std::function<void()> build;
+        std::vector<uint16_t> want;  // before the RETN
+    };
+    const Oper d = M(EBX, 8), other = M(EBX, 16);
+    const std::vector<Row> rows = {
+        {"FADD ST(2); FSTP ST(2)", [] { Add(X(OP_FADD, SZ_NONE, FP(2))); Add(X(OP_FSTP, SZ_NONE, FP(2))); },
+         {OP_FADDP}},
+        {"FADD ST(2); FSTP ST(1)", [] { Add(X(OP_FADD, SZ_NONE, FP(2))); Add(X(OP_FSTP, SZ_NONE, FP(1))); },
+         {OP_FADD, OP_FSTP}},
+        {"FSTP ST(2); FLD ST(1)", [] { Add(X(OP_FSTP, SZ_NONE, FP(2))); Add(X(OP_FLD, SZ_NONE, FP(1))); }, {OP_FST}},
+        {"FSTP ST(2); FLD ST(2)", [] { Add(X(OP_FSTP, SZ_NONE, FP(2))); Add(X(OP_FLD, SZ_NONE, FP(2))); },
+         {OP_FSTP, OP_FLD}},
+        {"FLD m; FCHS; FSTP m",
+         [&] { Add(X(OP_FLD, SZ_QWORD, d)); Add(X(OP_FCHS, SZ_NONE)); Add(X(OP_FSTP, SZ_QWORD, d)); }, {OP_XOR}},
+        {"FLD m; FABS; FSTP m",
+         [&] { Add(X(OP_FLD, SZ_DWORD, d)); Add(X(OP_FABS, SZ_NONE)); Add(X(OP_FSTP, SZ_DWORD, d)); }, {OP_AND}},
+        {"FLD m; FCHS; FSTP elsewhere",
+         [&] { Add(X(OP_FLD, SZ_QWORD, d)); Add(X(OP_FCHS, SZ_NONE)); Add(X(OP_FSTP, SZ_QWORD, other)); },
+         {OP_FLD, OP_FCHS, OP_FSTP}},
+        // the XOR would change flags a later jump reads
+        {"FLD m; FCHS; FSTP m with the flags read",
+         [&] {
+             uint32_t l = CodeGen_NewLabel();
+             Add(X(OP_CMP, SZ_DWORD, R(EAX), R(ECX)));
+             Add(X(OP_FLD, SZ_QWORD, d));
+             Add(X(OP_FCHS, SZ_NONE));
+             Add(X(OP_FSTP, SZ_QWORD, d));
+             Jcc(kE, l);
+             Add(Label(l));
+         },
+         {OP_CMP, OP_FLD, OP_FCHS, OP_FSTP, OP_JCC, OP_LABEL}},
+        {"CMP m, ECX; MOV EAX, m",
+         [&] { Add(X(OP_CMP, SZ_DWORD, d, R(ECX))); Add(X(OP_MOV, SZ_DWORD, R(EAX), d)); }, {OP_MOV, OP_CMP}},
+        {"CMP m, EAX; MOV EAX, m",
+         [&] { Add(X(OP_CMP, SZ_DWORD, d, R(EAX))); Add(X(OP_MOV, SZ_DWORD, R(EAX), d)); }, {OP_CMP, OP_MOV}},
+        {"CMP byte m, AH; MOVZX EAX, m",
+         [&] {
+             Add(X(OP_CMP, SZ_BYTE, d, R(4)));
+             Add(X(OP_MOVZX, SZ_BYTE, R(EAX), d, Oper{}, kNoCC, SZ_DWORD));
+         },
+         {OP_CMP, OP_MOVZX}},
+        {"CMP byte m, 1; MOVZX ESI, m",
+         [&] {
+             Add(X(OP_CMP, SZ_BYTE, d, I(1)));
+             Add(X(OP_MOVZX, SZ_BYTE, R(6), d, Oper{}, kNoCC, SZ_DWORD));
+         },
+         {OP_CMP, OP_MOVZX}},
+        {"CMP byte m, 1; MOVZX EDX, m",
+         [&] {
+             Add(X(OP_CMP, SZ_BYTE, d, I(1)));
+             Add(X(OP_MOVZX, SZ_BYTE, R(EDX), d, Oper{}, kNoCC, SZ_DWORD));
+         },
+         {OP_MOVZX, OP_CMP}},
+        {"MOVQ MM1, pooled 0",
+         [] {
+             Oper zero;
+             ConstPool_LongConstOp(&zero, 0, 0, &stsignedlonglong);
+             Add(X(OP_MOVQ, SZ_QWORD, MM(1), zero));
+         },
+         {OP_PXOR}},
+        {"MOVS XMM2, pooled 0.0",
+         [] {
+             Oper zero;
+             ConstPool_FloatConstOp(&zero, 0.0L, &stdouble);
+             Add(X(OP_MOVS, SZ_QWORD, XMM(2), zero));
+         },
+         {OP_XORP}},
+        {"MOVUPS XMM1, a 16-byte pooled image",
+         [] {
+             Oper v;
+             ConstPool_XMMIntConstOp(&v, 0, 0, 1, 0, &stsignedint, 16);
+             Add(X(OP_MOVUP, SZ_DWORD, XMM(1), v));
+         },
+         {OP_MOVAP}},
+        {"MOVUPS XMM1, an 8-byte pooled image",
+         [] {
+             Oper v;
+             ConstPool_LongConstOp(&v, 1, 0, &stsignedlonglong);
+             Add(X(OP_MOVUP, SZ_DWORD, XMM(1), v));
+         },
+         {OP_MOVUP}},
+        // the image of -0.0 has its sign bit set
+        {"MOVS XMM2, pooled -0.0",
+         [] {
+             Oper zero;
+             ConstPool_FloatConstOp(&zero, -0.0L, &stdouble);
+             Add(X(OP_MOVS, SZ_QWORD, XMM(2), zero));
+         },
+         {OP_MOVS}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        ResetInsts();
+        r.build();
+        Add(X(OP_RETN, SZ_NONE));
+        Run();
+        std::vector<uint16_t> want = r.want;
+        want.push_back(OP_RETN);
+        EXPECT_EQ(Opcodes(), want);
+    }
+    // The sign is in the high DWORD of a double; the compare reads the
+    // register it was loaded into.
+    ResetInsts();
+    Add(X(OP_FLD, SZ_QWORD, d));
+    Add(X(OP_FCHS, SZ_NONE));
+    Add(X(OP_FSTP, SZ_QWORD, d));
+    Add(X(OP_RETN, SZ_NONE));
+    Run();
+    ASSERT_EQ(InstList.first->opcode, OP_XOR);
+    EXPECT_EQ(InstList.first->op[0].disp, 12);
+    EXPECT_EQ(InstList.first->op[1].value, 0x80000000u);
+    ResetInsts();
+    Add(X(OP_CMP, SZ_DWORD, d, R(ECX)));
+    Add(X(OP_MOV, SZ_DWORD, R(EAX), d));
+    Add(X(OP_RETN, SZ_NONE));
+    Run();
+    ASSERT_EQ(InstList.first->next->opcode, OP_CMP);
+    EXPECT_EQ(InstList.first->next->op[0].mode, OmReg);
+    EXPECT_EQ(InstList.first->next->op[0].reg, EAX);
 }
 
 }  // namespace

@@ -168,3 +168,43 @@ TEST_F(ScheduleTest, AFlagsWriterStaysBehindTheCarryReaderBeforeIt) {
 }
 
 }  // namespace
+
+namespace {
+
+class ScheduleVirtualTest : public ScheduleTest {};
+
+TEST_F(ScheduleVirtualTest, TheVirtualModelCountsOneCyclePerInstruction) {
+    // IMUL takes cycles on a real processor, so the independent MOV goes
+    // between it and its reader; with x87 virtual registers every latency
+    // is one and the reader follows at once. The x87 loads keep their order.
+    for (bool virtualRegisters : {false, true}) {
+        SCOPED_TRACE(virtualRegisters);
+        ResetInsts();
+        Inst *imul = AppendInst(X(OP_IMUL, SZ_DWORD, R(0), R(3)));
+        Inst *add = AppendInst(X(OP_ADD, SZ_DWORD, R(1), R(0)));
+        Inst *mov = AppendInst(X(OP_MOV, SZ_DWORD, R(2), I(1)));
+        Inst *last = AppendInst(X(OP_MOV, SZ_DWORD, R(6), I(2)));
+        copts.x86_processor = kGeneric;
+        Schedule_Instructions(nullptr, virtualRegisters);
+        std::vector<Inst *> got = List();
+        if (virtualRegisters)
+            EXPECT_EQ(got, (std::vector<Inst *>{imul, add, mov, last}));
+        else
+            EXPECT_EQ(got, (std::vector<Inst *>{imul, mov, add, last}));
+        ResetInsts();
+        std::vector<Inst *> loads;
+        for (int k = 0; k < 3; ++k) {
+            loads.push_back(AppendInst(X(OP_FLD, SZ_QWORD, M(3, 8 * k))));
+            AppendInst(X(OP_MOV, SZ_DWORD, R(k), I(k)));
+        }
+        last = AppendInst(X(OP_MOV, SZ_DWORD, R(6), I(2)));
+        Schedule_Instructions(nullptr, virtualRegisters);
+        got = List();
+        auto at = [&](Inst *i) { return std::find(got.begin(), got.end(), i) - got.begin(); };
+        EXPECT_LT(at(loads[0]), at(loads[1]));
+        EXPECT_LT(at(loads[1]), at(loads[2]));
+        EXPECT_EQ(got.back(), last);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,678 @@
+// Value numbering of the peephole optimizer, run under `new_peepholer`.
+// Within a block a forward walk follows which integer registers hold a
+// known constant or a copy of another register (a version per register
+// tells a copy that is still valid from one whose source was written
+// since). With that it takes constants for register sources, folds
+// arithmetic on known constants into moves and deletes moves of a value
+// the register already holds. With `opt_dead_assignments` a backward walk
+// then deletes register definitions nothing reads (liveness crosses the
+// blocks) and stores to frame slots that are overwritten before a read or
+// die with the frame at a return.
+#include <algorithm>
+#include <vector>
+
+#include "BackEnd/x86/CodeGen/BEFlowGraph.h"
+#include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/MSExcSEH.h"
+#include "BackEnd/x86/CodeGen/Peephole.h"
+#include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CScope.h"
+
+namespace {
+
+constexpr uint8_t kAllRegs = 0xFF;
+constexpr uint8_t kECX = 0x02;
+
+// What a register is known to hold.
+struct Content {
+    enum : uint8_t { None, Copy, Const } state = None;
+    uint32_t value = 0;    // the constant
+    uint16_t source = 0;   // the register copied
+    uint32_t version = 0;  // the source's version when copied
+};
+
+struct RegRecord {
+    Content content;
+    uint32_t version = 0;
+} gRegs[8];
+
+bool tracked(uint16_t r) { return r < 8 && r != 4 && r != 5; }
+uint8_t bit(uint16_t r) { return uint8_t(1u << r); }
+
+void refresh(Inst *i) {
+    if (i->flags & INST_STALE)
+        Inst_ComputeEffects(i, INST_STALE);
+}
+
+bool fixed(const Inst *i) {
+    return (i->flags & (INST_VOLATILE | INST_NOPEEP | INST_INLINEASM)) || i->excState || i->prefixes;
+}
+
+bool flagsFree(const Inst *i) { return !(i->flags & INST_FLAGSUSED); }
+
+bool isIntConst(const Oper &o) { return o.mode == OmConst && !o.ref; }
+
+bool isReg32(const Oper &o) { return o.mode == OmReg && o.reg < 8; }
+
+bool volatileObject(const Oper &o) {
+    return o.opclass == OcMemory && o.ref && o.ref->type && CParser_IsVolatileType(o.ref->type, o.ref->qual);
+}
+
+// ---- forward walk: contents --------------------------------------------
+
+void forgetAll() {
+    for (RegRecord &r : gRegs) {
+        r.content = Content{};
+        ++r.version;
+    }
+}
+
+void define(uint16_t r, const Content &c = Content{}) {
+    if (r >= 8)
+        return;
+    ++gRegs[r].version;
+    gRegs[r].content = c;
+}
+
+bool valid(const Content &c) {
+    return c.state == Content::Const || (c.state == Content::Copy && gRegs[c.source].version == c.version);
+}
+
+bool knownConst(uint16_t r, uint32_t *value) {
+    if (!tracked(r) || gRegs[r].content.state != Content::Const)
+        return false;
+    *value = gRegs[r].content.value;
+    return true;
+}
+
+// The value of a DWORD source: an integer constant or a known register.
+bool constValue(const Oper &o, uint32_t *value) {
+    if (isIntConst(o)) {
+        *value = o.value;
+        return true;
+    }
+    return isReg32(o) && knownConst(o.reg, value);
+}
+
+// The content a DWORD move from `src` gives.
+Content contentOf(const Oper &src) {
+    Content c;
+    uint32_t v;
+    if (constValue(src, &v)) {
+        c.state = Content::Const;
+        c.value = v;
+    } else if (isReg32(src) && tracked(src.reg)) {
+        const Content &s = gRegs[src.reg].content;
+        if (s.state == Content::Copy && valid(s))
+            return s;  // a copy of a copy names the first register
+        c.state = Content::Copy;
+        c.source = src.reg;
+        c.version = gRegs[src.reg].version;
+    }
+    return c;
+}
+
+bool sameContent(const Content &a, const Content &b) {
+    if (!valid(a) || !valid(b) || a.state != b.state)
+        return false;
+    if (a.state == Content::Const)
+        return a.value == b.value;
+    return a.source == b.source && a.version == b.version;
+}
+
+Inst *insertAfter(Inst *after, uint16_t opcode, const Oper &a, const Oper *b) {
+    Inst *inst = NewInst(opcode, kNoCC, &a, b, nullptr, SZ_DWORD, SZ_NONE);
+    inst->loopDepth = after->loopDepth;
+    inst->espOffset = after->espOffset;
+    inst->srcPos = after->srcPos;
+    InsInstAfter(after, inst);
+    inst->flags |= INST_STALE;
+    Inst_ComputeEffects(inst, INST_STALE);
+    return inst;
+}
+
+// Replaces C, which leaves `value` in its first operand, by a move.
+Inst *replaceByMove(Inst *c, const Oper &value) {
+    Oper d = c->op[0];
+    Inst *mov = insertAfter(c, OP_MOV, d, &value);
+    NoopAwayInst(c);
+    return mov;
+}
+
+bool takesImmediate(uint16_t opcode) {
+    switch (opcode) {
+    case OP_MOV:
+    case OP_ADD:
+    case OP_ADC:
+    case OP_SUB:
+    case OP_SBB:
+    case OP_AND:
+    case OP_OR:
+    case OP_XOR:
+    case OP_CMP:
+    case OP_TEST:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A register source known to hold a constant becomes the constant.
+bool replaceSource(Inst *c) {
+    if (copts.optimize_for_size || c->size != SZ_DWORD || !takesImmediate(c->opcode))
+        return false;
+    Oper &src = c->op[1];
+    uint32_t v;
+    if (!isReg32(src) || !knownConst(src.reg, &v) || c->op[2].opclass != OcNone)
+        return false;
+    src = Oper_Immediate(v);
+    c->flags |= INST_STALE;
+    Inst_ComputeEffects(c, INST_STALE);
+    return true;
+}
+
+int powerOfTwo(uint32_t v) {
+    if (!v || (v & (v - 1)))
+        return -1;
+    int k = 0;
+    while (!(v & 1u)) {
+        v >>= 1;
+        ++k;
+    }
+    return k;
+}
+
+// Arithmetic whose result is known, or a multiplication by a constant that
+// a move and a shift or negation do as well. Gives the instruction the walk
+// goes on from (C itself when nothing changed).
+Inst *simplify(Inst *c) {
+    if (c->size != SZ_DWORD || !isReg32(c->op[0]) || !tracked(c->op[0].reg) || !flagsFree(c) ||
+        copts.optimize_for_size)
+        return c;
+    const Oper &d = c->op[0];
+    uint32_t a, b;
+    switch (c->opcode) {
+    case OP_INC:
+    case OP_DEC:
+        if (constValue(d, &a))
+            return replaceByMove(c, Oper_Immediate(c->opcode == OP_INC ? a + 1 : a - 1));
+        return c;
+    case OP_ADD:
+    case OP_SUB:
+    case OP_XOR:
+    case OP_AND:
+    case OP_OR:
+        if (c->op[2].opclass != OcNone || !constValue(d, &a) || !constValue(c->op[1], &b))
+            return c;
+        switch (c->opcode) {
+        case OP_ADD: a += b; break;
+        case OP_SUB: a -= b; break;
+        case OP_XOR: a ^= b; break;
+        case OP_AND: a &= b; break;
+        default: a |= b; break;
+        }
+        return replaceByMove(c, Oper_Immediate(a));
+    case OP_LEA: {
+        const Oper &m = c->op[1];
+        if (m.mode != OmMem || m.ref || m.segment)
+            return c;
+        uint32_t base = 0, index = 0;
+        if ((m.reg != kNoReg && !knownConst(m.reg, &base)) || (m.index != kNoReg && !knownConst(m.index, &index)))
+            return c;
+        if (m.reg == kNoReg && m.index == kNoReg)
+            return c;  // a plain constant address: the pattern pass makes it a move
+        return replaceByMove(c, Oper_Immediate(uint32_t(m.disp) + base + (index << (m.scale & 3))));
+    }
+    case OP_IMUL: {
+        if (c->op[1].opclass == OcNone)
+            return c;
+        const Oper &x = c->op[2].opclass != OcNone ? c->op[1] : c->op[0];
+        const Oper &y = c->op[2].opclass != OcNone ? c->op[2] : c->op[1];
+        if (!(isReg32(x) || isIntConst(x)) || !(isReg32(y) || isIntConst(y)))
+            return c;
+        bool ka = constValue(x, &a), kb = constValue(y, &b);
+        if (ka && kb)
+            return replaceByMove(c, Oper_Immediate(a * b));
+        const Oper *s = &x;
+        if (ka) {
+            s = &y;
+            b = a;
+        } else if (!kb) {
+            return c;
+        }
+        if (!isReg32(*s))
+            return c;
+        Oper src = *s;
+        Inst *last = c;
+        if (b == 0) {
+            last = insertAfter(c, OP_XOR, d, &d);
+        } else {
+            int k = powerOfTwo(b);
+            if (b != 1 && b != 0xFFFFFFFFu && k < 0)
+                return c;
+            if (src.reg != d.reg)
+                last = insertAfter(c, OP_MOV, d, &src);
+            if (b == 0xFFFFFFFFu) {
+                last = insertAfter(last, OP_NEG, d, nullptr);
+            } else if (k > 0) {
+                Oper shift = Oper_Immediate(uint32_t(k));
+                last = insertAfter(last, OP_SHL, d, &shift);
+            }
+        }
+        (void)last;
+        NoopAwayInst(c);
+        return c->next;  // the first instruction put in its place
+    }
+    default:
+        return c;
+    }
+}
+
+// The registers an instruction may write, also those its register sets
+// leave out (the second operand of an exchange).
+uint8_t writtenRegs(const Inst *i) {
+    uint8_t w = i->regDefs[0];
+    for (const Oper &o : i->op)
+        if (isReg32(o) && (o.flags & OPER_WRITTEN))
+            w |= bit(i->size == SZ_BYTE && o.reg >= 4 ? uint16_t(o.reg - 4) : o.reg);
+    return w;
+}
+
+bool forward(BEFNode *block) {
+    bool changed = false;
+    forgetAll();
+    Inst *end = block->last ? block->last->next : nullptr;
+    for (Inst *c = block->first; c && c != end;) {
+        if (c->opcode == OP_NOOP || c->opcode == OP_LABEL || c->opcode == OP_ALIGN) {
+            c = c->next;
+            continue;
+        }
+        refresh(c);
+        // CPUID and the port and model-register reads write registers their
+        // register sets may not name.
+        constexpr uint32_t kForgets = efRawData | efTransfer | efExchange | efSerialize | efReadsPort | efWritesPort;
+        if (fixed(c) || (c->effects & kForgets) || c->opcode == OP_CALL || c->opcode == OP_CALLI) {
+            forgetAll();
+            c = c->next;
+            continue;
+        }
+        if (replaceSource(c))
+            changed = true;
+        Inst *next = simplify(c);
+        if (next != c) {
+            changed = true;
+            c = next;  // the replacement, which the walk now reads
+            continue;
+        }
+        const Oper &d = c->op[0], &s = c->op[1];
+        if (c->opcode == OP_MOV && c->size == SZ_DWORD && isReg32(d) && tracked(d.reg) &&
+            (isIntConst(s) || isReg32(s))) {
+            Content now = contentOf(s);
+            bool self = isReg32(s) && s.reg == d.reg;
+            Content held = gRegs[d.reg].content;
+            // The register already holds the value: itself, the same
+            // constant, or the same source, or the source is a copy of it.
+            bool redundant = self || sameContent(held, now) ||
+                             (isReg32(s) && tracked(s.reg) && gRegs[s.reg].content.state == Content::Copy &&
+                              valid(gRegs[s.reg].content) && gRegs[s.reg].content.source == d.reg);
+            if (redundant && !(c->flags & (INST_SAVERESTORE | INST_STACKALLOC))) {
+                Inst *n = c->next;
+                NoopAwayInst(c);
+                changed = true;
+                c = n;
+                continue;
+            }
+            define(d.reg, now);
+            c = c->next;
+            continue;
+        }
+        if (c->opcode == OP_XOR && c->size == SZ_DWORD && isReg32(d) && isReg32(s) && d.reg == s.reg) {
+            Content zero;
+            zero.state = Content::Const;
+            define(d.reg, zero);
+            c = c->next;
+            continue;
+        }
+        uint8_t w = writtenRegs(c);
+        for (uint16_t r = 0; r < 8; ++r)
+            if (w & bit(r))
+                define(r);
+        c = c->next;
+    }
+    return changed;
+}
+
+// ---- backward walk: dead definitions -----------------------------------
+
+struct BlockLive {
+    uint8_t in = 0, out = 0;
+};
+
+// Registers C reads, and those it writes whole (which end an earlier
+// value), as far as liveness can rely on them.
+void usesAndKills(Inst *c, uint8_t *uses, uint8_t *kills) {
+    refresh(c);
+    *kills = 0;
+    if (Inst_IsReturn(c) && !fixed(c)) {
+        *uses = uint8_t(kAllRegs & ~kECX);  // the result in EDX:EAX and the callee-saved registers
+        return;
+    }
+    if (fixed(c) || c->opcode == OP_CALL || c->opcode == OP_CALLI || (c->effects & (efRawData | efLeaves)) ||
+        (c->effects & efExchange)) {
+        *uses = kAllRegs;
+        return;
+    }
+    *uses = c->regUses[0];
+    for (const Oper &o : c->op)
+        if (isReg32(o) && (o.flags & OPER_READ))
+            *uses |= bit(c->size == SZ_BYTE && o.reg >= 4 ? uint16_t(o.reg - 4) : o.reg);
+    bool whole = c->size == SZ_DWORD && isReg32(c->op[0]) && (c->op[0].flags & OPER_WRITTEN) &&
+                 !(c->op[0].flags & OPER_PARTIAL);
+    if (whole)
+        *kills = bit(c->op[0].reg) & c->regDefs[0];
+}
+
+uint8_t exitLive(const BEFNode *b) {
+    const Inst *last = b->last;
+    while (last && last != b->first && last->opcode == OP_NOOP)
+        last = last->prev;
+    if (last && Inst_IsReturn(last))
+        return uint8_t(kAllRegs & ~kECX);  // the result in EDX:EAX and the callee-saved registers
+    return kAllRegs;
+}
+
+bool deletableOpcode(uint16_t opcode) {
+    switch (opcode) {
+    case OP_MOV: case OP_MOVZX: case OP_MOVSX: case OP_LEA: case OP_ADD: case OP_SUB: case OP_ADC:
+    case OP_SBB: case OP_AND: case OP_OR: case OP_XOR: case OP_INC: case OP_DEC: case OP_NEG: case OP_NOT:
+    case OP_SHL: case OP_SHR: case OP_SAR: case OP_ROL: case OP_ROR: case OP_SETCC: case OP_CMOVCC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A definition of a register with no other effect nothing could miss.
+bool deadCandidate(const Inst *c) {
+    if (fixed(c) || (c->flags & (INST_SAVERESTORE | INST_STACKALLOC)) || !deletableOpcode(c->opcode))
+        return false;
+    const Oper &d = c->op[0];
+    if (!isReg32(d) || d.reg == 4 || d.reg == 5 || !(d.flags & OPER_WRITTEN))
+        return false;
+    if (c->regDefs[1] || c->regDefs[2] || c->regDefs[3] || c->espDelta || !c->regDefs[0])
+        return false;
+    if ((c->effects & efWritesFlags) && !flagsFree(c))
+        return false;
+    if (c->effects & ~(efReadsFlags | efWritesFlags))
+        return false;
+    for (int k = 1; k < 3; ++k) {
+        const Oper &o = c->op[k];
+        if (o.opclass == OcMemory && c->opcode != OP_LEA &&
+            ((o.mode != OmLocal && o.mode != OmPoolConst) || volatileObject(o)))
+            return false;
+        if (o.opclass != OcNone && (o.flags & OPER_WRITTEN))
+            return false;
+    }
+    return true;
+}
+
+int32_t bytesOf(int8_t size) {
+    static const int32_t bytes[] = {1, 2, 4, 8, 10, 16};
+    return size >= 0 && size <= SZ_XMMWORD ? bytes[size] : 0;
+}
+
+// A stack slot: ESP-based addresses measured from ESP at the end of the
+// block (so that pushes and pops in between do not move them), EBP-based
+// ones as they stand (EBP is fixed while it is the frame pointer).
+struct Slot {
+    uint16_t base;
+    int64_t start, end;
+};
+
+bool overlaps(const Slot &a, const Slot &b) { return a.base != b.base || (a.start < b.end && b.start < a.end); }
+
+bool covered(const std::vector<Slot> &dead, const Slot &s) {
+    for (const Slot &d : dead)
+        if (d.base == s.base && d.start <= s.start && s.end <= d.end)
+            return true;
+    return false;
+}
+
+bool overlapsAny(const std::vector<Slot> &slots, const Slot &s) {
+    for (const Slot &r : slots)
+        if (overlaps(r, s))
+            return true;
+    return false;
+}
+
+// The walk keeps few slots, so that a long block costs linear time: an
+// overwritten store it forgets is only kept.
+constexpr size_t kMaxSlots = 32;
+
+void dropOverlapping(std::vector<Slot> &dead, const Slot &r) {
+    std::vector<Slot> kept;
+    for (const Slot &d : dead)
+        if (!overlaps(d, r))
+            kept.push_back(d);
+    dead.swap(kept);
+}
+
+// The stack slot of a plain [ESP + d] or frame [EBP + d] operand; `at` is
+// ESP before the instruction, measured from ESP at the block end.
+bool stackSlot(const Oper &o, int32_t bytes, int64_t at, bool espKnown, Slot *s) {
+    if (o.opclass != OcMemory || o.mode != OmMem || o.index != kNoReg || o.ref || o.segment || bytes <= 0)
+        return false;
+    if (o.reg == 4 && espKnown) {
+        s->base = 4;
+        s->start = int64_t(o.disp) + at;
+    } else if (o.reg == 5) {
+        s->base = 5;
+        s->start = o.disp;
+    } else {
+        return false;
+    }
+    s->end = s->start + bytes;
+    return true;
+}
+
+// A block of the frame's exit: labels and markers, ESP adjustments, pops
+// of saved registers and the return. It reads no local or parameter.
+bool pureEpilogue(const BEFNode *b) {
+    if (b->succCount || exitLive(b) == kAllRegs)
+        return false;
+    for (const Inst *c = b->first; c; c = c->next) {
+        bool ok = c->opcode <= OP_NOOPTIMIZE || c->opcode == OP_NOOP || Inst_IsReturn(c) || c->opcode == OP_LEAVE ||
+                  (c->opcode == OP_POP && isReg32(c->op[0])) || (c->flags & INST_STACKALLOC) ||
+                  (isReg32(c->op[0]) && c->op[0].reg == 4 &&
+                   (((c->opcode == OP_ADD || c->opcode == OP_SUB) && isIntConst(c->op[1])) ||
+                    (c->opcode == OP_MOV && isReg32(c->op[1])) || c->opcode == OP_LEA));
+        if (!ok || (c->opcode > OP_NOOPTIMIZE && c->opcode != OP_NOOP && (c->flags & INST_INLINEASM)))
+            return false;
+        if (c == b->last)
+            break;
+    }
+    return true;
+}
+
+bool backward(BEFNode *block, uint8_t live) {
+    bool changed = false;
+    std::vector<Slot> dead;       // overwritten later in the block, not read before that
+    std::vector<Slot> readLater;  // read between here and the return
+    // At a return the whole frame dies with it. ESP-based addresses are
+    // measured from ESP after the return (or where a jump to the frame's
+    // exit block leaves it).
+    bool atReturn = block->succCount == 0 && exitLive(block) != kAllRegs;
+    bool espKnown = true;  // ESP's movement down to the block end is known
+    int64_t after = 0;
+    if (!atReturn && block->succCount == 1 && pureEpilogue(block->succs[0])) {
+        atReturn = true;
+        const BEFNode *exit = block->succs[0];
+        for (const Inst *c = exit->first; c; c = c->next) {
+            if (c->opcode != OP_NOOP) {
+                if (c->espDelta == kUnknownDelta)
+                    espKnown = false;
+                else
+                    after += c->espDelta;
+            }
+            if (c == exit->last)
+                break;
+        }
+    }
+    Inst *stop = block->first ? block->first->prev : nullptr;
+    for (Inst *c = block->last; c && c != stop;) {
+        Inst *prev = c->prev;
+        if (c->opcode == OP_NOOP || c->opcode == OP_LABEL || c->opcode == OP_ALIGN) {
+            c = prev;
+            continue;
+        }
+        refresh(c);
+        if (deadCandidate(c) && !(c->regDefs[0] & live)) {
+            NoopAwayInst(c);
+            changed = true;
+            c = prev;
+            continue;
+        }
+        int32_t delta = c->espDelta;
+        bool knownDelta = delta != kUnknownDelta && !(fixed(c) && (c->regDefs[0] & bit(4)));
+        int64_t at = after + (knownDelta ? delta : 0);
+        {
+            Slot slot;
+            bool store = c->opcode == OP_MOV && !fixed(c) && !(c->flags & (INST_SAVERESTORE | INST_STACKALLOC)) &&
+                         (isReg32(c->op[1]) || isIntConst(c->op[1])) &&
+                         stackSlot(c->op[0], bytesOf(c->size), at, espKnown, &slot);
+            if (store) {
+                // ESP-based: measured from the return address, which the
+                // block's closing return pops (ESP then 4 above it).
+                Oper frame = c->op[0];
+                if (slot.base == 4)
+                    frame.disp = int32_t(slot.start + 4);
+                bool dies = atReturn && !overlapsAny(readLater, slot) &&
+                            StackFrame_IsBelowLocals(c, &frame, uint32_t(slot.end - slot.start));
+                if (dies || covered(dead, slot)) {
+                    NoopAwayInst(c);
+                    changed = true;
+                    c = prev;
+                    continue;
+                }
+            }
+            bool readsAll = fixed(c) || c->opcode == OP_CALL || c->opcode == OP_CALLI ||
+                            (c->effects & (efReadsMemory | efReadsData | efRawData | efExchange)) ||
+                            ((c->effects & efLeaves) && !Inst_IsReturn(c));
+            for (const Oper &o : c->op) {
+                if (readsAll || o.opclass != OcMemory || c->opcode == OP_LEA || !(o.flags & OPER_READ) ||
+                    o.mode == OmPoolConst)
+                    continue;
+                Slot r;
+                if (!stackSlot(o, 16, at, espKnown, &r)) {  // any width the instruction may read from there
+                    readsAll = true;
+                } else {
+                    dropOverlapping(dead, r);
+                    readLater.push_back(r);
+                }
+            }
+            // What a pop or return reads off the stack top.
+            if (!readsAll && (c->opcode == OP_POP || Inst_IsReturn(c) || c->opcode == OP_LEAVE)) {
+                // LEAVE pops the saved frame pointer, which is no frame slot.
+                if (c->opcode != OP_LEAVE) {
+                    int64_t n = c->opcode == OP_POP ? 4 : 4 + (isIntConst(c->op[0]) ? c->op[0].value : 0);
+                    dropOverlapping(dead, Slot{4, at, at + n});
+                    readLater.push_back(Slot{4, at, at + n});
+                }
+            }
+            if (!readsAll && (c->effects & efReadsStack) && c->opcode != OP_POP && !Inst_IsReturn(c) &&
+                c->opcode != OP_LEAVE && !(c->flags & INST_STACKALLOC))
+                readsAll = true;
+            if (readsAll || readLater.size() > kMaxSlots) {
+                atReturn = false;
+                readLater.clear();
+            }
+            if (readsAll)
+                dead.clear();
+            else if (store && dead.size() < kMaxSlots)
+                dead.push_back(slot);
+            if (writtenRegs(c) & bit(5)) {
+                // Stores before this address other bytes through EBP.
+                std::vector<Slot> kept;
+                for (const Slot &d : dead)
+                    if (d.base != 5)
+                        kept.push_back(d);
+                dead.swap(kept);
+            }
+            if (!knownDelta && espKnown) {
+                espKnown = false;
+                std::vector<Slot> kept;
+                for (const Slot &d : dead)
+                    if (d.base != 4)
+                        kept.push_back(d);
+                dead.swap(kept);
+            }
+            after += knownDelta ? delta : 0;
+        }
+        uint8_t uses, kills;
+        usesAndKills(c, &uses, &kills);
+        live = uint8_t((live & ~kills) | uses);
+        c = prev;
+    }
+    return changed;
+}
+
+void computeLiveness(std::vector<BEFNode *> &blocks, std::vector<BlockLive> &live) {
+    auto index = [&](const BEFNode *b) { return b->number; };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t k = blocks.size(); k-- > 0;) {
+            BEFNode *b = blocks[k];
+            uint8_t out = b->succCount ? 0 : exitLive(b);
+            for (uint32_t s = 0; s < b->succCount; ++s)
+                out |= live[index(b->succs[s])].in;
+            uint8_t in = out;
+            Inst *stop = b->first ? b->first->prev : nullptr;
+            for (Inst *c = b->last; c && c != stop; c = c->prev) {
+                if (c->opcode == OP_NOOP || c->opcode == OP_LABEL || c->opcode == OP_ALIGN)
+                    continue;
+                uint8_t uses, kills;
+                usesAndKills(c, &uses, &kills);
+                in = uint8_t((in & ~kills) | uses);
+            }
+            BlockLive &l = live[index(b)];
+            if (l.in != in || l.out != out) {
+                l.in = in;
+                l.out = out;
+                changed = true;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void Peephole_NumberValues() {
+    Object *function = CScope_CurrentFunction;
+    if (!function || (function->bodyFlags & 0x02) || MSExc_SEH_FunctionActive())
+        return;
+    for (Inst *i = InstList.first; i; i = i->next)
+        if (i->excState)
+            return;
+    BEF_RefreshFlowgraph();
+    std::vector<BEFNode *> blocks;
+    uint32_t maxNumber = 0;
+    for (BEFNode *b = BEF_FirstNode; b; b = b->next) {
+        if (b->flags & BEF_EXCEPTION_TARGET)
+            return;
+        blocks.push_back(b);
+        maxNumber = std::max(maxNumber, b->number);
+    }
+    for (BEFNode *b : blocks)
+        if (b->first)
+            forward(b);
+    if (!copts.opt_dead_assignments)
+        return;
+    std::vector<BlockLive> live(size_t(maxNumber) + 1);
+    computeLiveness(blocks, live);
+    for (BEFNode *b : blocks)
+        if (b->first)
+            backward(b, live[b->number].out);
+}

@@ -1,0 +1,249 @@
+// Value numbering over instruction lists: constants and copies followed
+// through a block, arithmetic folded into moves, redundant moves, and with
+// dead assignments on the definitions and stack stores nothing reads.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BackEnd/x86/CodeGen/BEFlowGraph.h"
+#include "BackEnd/x86/CodeGen/CodeGenFixture.h"
+#include "BackEnd/x86/CodeGen/Peephole.h"
+#include "FrontEnd/C/CScope.h"
+
+namespace {
+
+enum : uint16_t { EAX, ECX, EDX, EBX, ESP_, EBP_, ESI, EDI };
+
+class PeepholeValueTest : public CodeGenTest {
+protected:
+    Object function_{};
+    void SetUp() override {
+        CodeGenTest::SetUp();
+        ResetInsts();
+        CScope_CurrentFunction = &function_;
+        copts.new_peepholer = 1;
+    }
+    void TearDown() override {
+        CScope_CurrentFunction = nullptr;
+        CodeGenTest::TearDown();
+    }
+    // The list as "mov ecx, 8; retn", NOOPs left out.
+    static std::string Text() {
+        static const char *const regs[] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
+        auto oper = [](const Oper &o) -> std::string {
+            if (o.mode == OmReg && o.reg < 8)
+                return regs[o.reg];
+            if (o.mode == OmConst)
+                return std::to_string(int32_t(o.value));
+            if (o.mode == OmMem && o.reg < 8)
+                return std::string("[") + regs[o.reg] + (o.disp < 0 ? "" : "+") + std::to_string(o.disp) + "]";
+            if (o.mode == OmLabel)
+                return "l";
+            return "?";
+        };
+        std::string out;
+        for (Inst *i = InstList.first; i; i = i->next) {
+            if (i->opcode == OP_NOOP)
+                continue;
+            std::string line = i->opcode == OP_LABEL ? "L:" : OpcodeTable[i->opcode].name;
+            for (int k = 0; k < 3 && i->opcode != OP_LABEL; ++k)
+                if (i->op[k].opclass != OcNone)
+                    line += (k ? ", " : " ") + oper(i->op[k]);
+            for (char &c : line)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            out += (out.empty() ? "" : "; ") + line;
+        }
+        return out;
+    }
+    static Inst *Mov(Oper a, Oper b) { return Add(X(OP_MOV, SZ_DWORD, a, b)); }
+    static Inst *Op(uint16_t op, Oper a, Oper b = Oper{}, Oper c = Oper{}) { return Add(X(op, SZ_DWORD, a, b, c)); }
+    static Inst *Ret() { return Add(X(OP_RETN, SZ_NONE)); }
+    static Inst *Call() {
+        Oper target;
+        ConstOp(&target, 0x1000);
+        return Add(X(OP_CALL, SZ_NONE, target));
+    }
+
+    struct Row {
+        const char *text;
+        std::function<void()> build;
+        std::string want;
+    };
+    void RunRows(const std::vector<Row> &rows) {
+        for (const Row &r : rows) {
+            SCOPED_TRACE(r.text);
+            ResetInsts();
+            r.build();
+            Peephole_NumberValues();
+            EXPECT_EQ(Text(), r.want);
+        }
+    }
+};
+
+TEST_F(PeepholeValueTest, KnownValuesFoldAndRedundantMovesGo) {
+    copts.opt_dead_assignments = 0;
+    RunRows({
+        {"add of two constants", [] { Mov(R(ECX), I(5)); Op(OP_ADD, R(ECX), I(3)); Ret(); },
+         "mov ecx, 5; mov ecx, 8; retn"},
+        {"sub from a known register", [] { Mov(R(EAX), I(10)); Op(OP_SUB, R(EAX), I(3)); Ret(); },
+         "mov eax, 10; mov eax, 7; retn"},
+        {"inc", [] { Mov(R(EAX), I(-1)); Op(OP_INC, R(EAX)); Ret(); }, "mov eax, -1; mov eax, 0; retn"},
+        {"lea over known registers", [] { Mov(R(EBX), I(4)); Op(OP_LEA, R(EAX), M(EBX, 8, ECX, 2)); Ret(); },
+         "mov ebx, 4; lea eax, [ebx+8]; retn"},  // ECX is unknown
+        {"lea of a known base", [] { Mov(R(EBX), I(4)); Op(OP_LEA, R(EAX), M(EBX, 8)); Ret(); },
+         "mov ebx, 4; mov eax, 12; retn"},
+        {"imul of two constants", [] { Mov(R(EBX), I(5)); Op(OP_IMUL, R(EAX), R(EBX), I(8)); Ret(); },
+         "mov ebx, 5; mov eax, 40; retn"},
+        {"imul by a power of two", [] { Op(OP_IMUL, R(EAX), R(EBX), I(8)); Ret(); }, "mov eax, ebx; shl eax, 3; retn"},
+        {"imul by -1", [] { Op(OP_IMUL, R(EAX), R(EBX), I(-1)); Ret(); }, "mov eax, ebx; neg eax; retn"},
+        {"imul by 0", [] { Op(OP_IMUL, R(EAX), R(EBX), I(0)); Ret(); }, "xor eax, eax; retn"},
+        {"imul in place by 4", [] { Mov(R(ECX), I(4)); Op(OP_IMUL, R(EAX), R(ECX)); Ret(); },
+         "mov ecx, 4; shl eax, 2; retn"},
+        {"imul by 6 stays", [] { Op(OP_IMUL, R(EAX), R(EBX), I(6)); Ret(); }, "imul eax, ebx, 6; retn"},
+        {"a known source becomes the constant", [] { Mov(R(ECX), I(7)); Op(OP_CMP, R(EDX), R(ECX)); Ret(); },
+         "mov ecx, 7; cmp edx, 7; retn"},
+        {"the same copy twice", [] { Mov(R(EAX), R(EBX)); Mov(R(EAX), R(EBX)); Ret(); }, "mov eax, ebx; retn"},
+        {"a copy back", [] { Mov(R(EAX), R(EBX)); Mov(R(EBX), R(EAX)); Ret(); }, "mov eax, ebx; retn"},
+        {"the source written in between",
+         [] { Mov(R(EAX), R(EBX)); Op(OP_ADD, R(EBX), R(EDX)); Mov(R(EAX), R(EBX)); Ret(); },
+         "mov eax, ebx; add ebx, edx; mov eax, ebx; retn"},
+        {"a call forgets", [] { Mov(R(ECX), I(5)); Call(); Op(OP_ADD, R(ECX), I(3)); Ret(); },
+         "mov ecx, 5; call 4096; add ecx, 3; retn"},
+        {"CPUID forgets", [] { Mov(R(EBX), I(5)); Add(X(OP_CPUID, SZ_NONE)); Op(OP_ADD, R(ECX), R(EBX)); Ret(); },
+         "mov ebx, 5; cpuid; add ecx, ebx; retn"},
+        {"a byte write forgets the register",
+         [] { Mov(R(EAX), I(5)); Add(X(OP_MOV, SZ_BYTE, R(EAX), I(1))); Op(OP_ADD, R(EAX), I(3)); Ret(); },
+         "mov eax, 5; mov eax, 1; add eax, 3; retn"},
+    });
+}
+
+TEST_F(PeepholeValueTest, FoldingWaitsForDeadFlagsAndSpeed) {
+    copts.opt_dead_assignments = 0;
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        ResetInsts();
+        copts.optimize_for_size = row == 2;
+        Mov(R(ECX), I(5));
+        Inst *add = Op(OP_ADD, R(ECX), I(3));
+        if (row == 1)
+            add->flags |= INST_FLAGSUSED;  // a jump reads what the ADD leaves
+        Ret();
+        Peephole_NumberValues();
+        EXPECT_EQ(Text(), row == 0 ? "mov ecx, 5; mov ecx, 8; retn" : "mov ecx, 5; add ecx, 3; retn");
+    }
+    copts.optimize_for_size = 0;
+}
+
+TEST_F(PeepholeValueTest, DefinitionsNothingReadsGo) {
+    copts.opt_dead_assignments = 1;
+    RunRows({
+        {"the constant folded, its sources dead",
+         [] { Mov(R(ECX), I(5)); Op(OP_ADD, R(ECX), I(3)); Mov(R(EAX), R(ECX)); Ret(); }, "mov eax, 8; retn"},
+        {"ECX dies at the return", [] { Mov(R(ECX), R(EDX)); Ret(); }, "retn"},
+        {"the result and the callee-saved registers live on",
+         [] { Mov(R(EAX), R(EDX)); Mov(R(EBX), R(EDX)); Mov(R(ESI), R(EDX)); Ret(); },
+         "mov eax, edx; mov ebx, edx; mov esi, edx; retn"},
+        {"overwritten before a read", [] { Op(OP_ADD, R(EAX), R(EDX)); Mov(R(EAX), R(EBX)); Ret(); },
+         "mov eax, ebx; retn"},
+        {"read in the next block",
+         [] {
+             uint32_t l = CodeGen_NewLabel();
+             Mov(R(ECX), R(EDX));
+             Add(X(OP_JMP, SZ_NONE, L(l)));
+             Add(Label(l));
+             Mov(R(EAX), R(ECX));
+             Ret();
+         },
+         "mov ecx, edx; jmp l; l:; mov eax, ecx; retn"},
+        {"a call reads the registers", [] { Mov(R(ECX), R(EDX)); Call(); Ret(); }, "mov ecx, edx; call 4096; retn"},
+        {"a pointer load may fault", [] { Mov(R(ECX), M(EDX, 4)); Ret(); }, "mov ecx, [edx+4]; retn"},
+    });
+    // Flags read later keep their writer even when its register is dead.
+    ResetInsts();
+    uint32_t l = CodeGen_NewLabel();
+    Op(OP_ADD, R(ECX), I(1))->flags |= INST_FLAGSUSED;
+    Add(X(OP_JCC, SZ_NONE, L(l), Oper{}, Oper{}, 4));
+    Add(Label(l));
+    Ret();
+    Peephole_NumberValues();
+    EXPECT_EQ(Text(), "add ecx, 1; .jcc l; l:; retn");
+    // Without the option nothing is deleted, and without new_peepholer the
+    // driver does not number values at all.
+    copts.opt_dead_assignments = 0;
+    ResetInsts();
+    Mov(R(ECX), R(EDX));
+    Ret();
+    Peephole_NumberValues();
+    EXPECT_EQ(Text(), "mov ecx, edx; retn");
+    copts.opt_dead_assignments = 1;
+    copts.new_peepholer = 0;
+    ResetInsts();
+    Mov(R(ECX), R(EDX));
+    Ret();
+    Peephole_ValueNumbering(1);
+    EXPECT_EQ(Text(), "mov ecx, edx; retn");
+}
+
+TEST_F(PeepholeValueTest, StackStoresOverwrittenBeforeAReadGo) {
+    copts.opt_dead_assignments = 1;
+    RunRows({
+        {"the same slot twice", [] { Mov(M(ESP_, 4), R(EAX)); Mov(M(ESP_, 4), R(ECX)); Ret(); },
+         "mov [esp+4], ecx; retn"},
+        {"a push between moves the slot",
+         [] {
+             Mov(M(ESP_, 4), R(EAX));
+             Op(OP_PUSH, R(EDX));
+             Mov(M(ESP_, 8), R(ECX));
+             Op(OP_POP, R(EDX));
+             Ret();
+         },
+         "push edx; mov [esp+8], ecx; pop edx; retn"},
+        {"another slot after a push",
+         [] {
+             Mov(M(ESP_, 4), R(EAX));
+             Op(OP_PUSH, R(EDX));
+             Mov(M(ESP_, 4), R(ECX));
+             Op(OP_POP, R(EDX));
+             Ret();
+         },
+         "mov [esp+4], eax; push edx; mov [esp+4], ecx; pop edx; retn"},
+        {"read in between", [] { Mov(M(ESP_, 4), R(EAX)); Mov(R(EDX), M(ESP_, 4)); Mov(M(ESP_, 4), R(ECX)); Ret(); },
+         "mov [esp+4], eax; mov edx, [esp+4]; mov [esp+4], ecx; retn"},
+        {"a pointer load between may read it",
+         [] { Mov(M(ESP_, 4), R(EAX)); Mov(R(EDX), M(EBX)); Mov(M(ESP_, 4), R(ECX)); Ret(); },
+         "mov [esp+4], eax; mov edx, [ebx+0]; mov [esp+4], ecx; retn"},
+        {"a call between", [] { Mov(M(ESP_, 4), R(EAX)); Call(); Mov(M(ESP_, 4), R(ECX)); Ret(); },
+         "mov [esp+4], eax; call 4096; mov [esp+4], ecx; retn"},
+        {"popped in between",
+         [] {
+             Mov(M(ESP_, 0), R(EAX));
+             Op(OP_POP, R(EDX));
+             Op(OP_SUB, R(ESP_), I(4));
+             Mov(M(ESP_, 0), R(ECX));
+             Ret();
+         },
+         "mov [esp+0], eax; pop edx; sub esp, 4; mov [esp+0], ecx; retn"},
+        {"a wider store covers a narrower one",
+         [] {
+             Add(X(OP_MOV, SZ_WORD, M(ESP_, 6), R(EAX)));
+             Mov(M(ESP_, 4), R(ECX));
+             Ret();
+         },
+         "mov [esp+4], ecx; retn"},
+        {"a narrower store does not cover",
+         [] {
+             Mov(M(ESP_, 4), R(ECX));
+             Add(X(OP_MOV, SZ_WORD, M(ESP_, 6), R(EAX)));
+             Ret();
+         },
+         "mov [esp+4], ecx; mov [esp+6], eax; retn"},
+        {"EBP written in between",
+         [] { Mov(M(EBP_, -8), R(EAX)); Mov(R(EBP_), R(EDX)); Mov(M(EBP_, -8), R(ECX)); Ret(); },
+         "mov [ebp-8], eax; mov ebp, edx; mov [ebp-8], ecx; retn"},
+        {"ESP moved by an unknown amount",
+         [] { Mov(M(ESP_, 4), R(EAX)); Op(OP_SUB, R(ESP_), R(EDX)); Mov(M(ESP_, 4), R(ECX)); Ret(); },
+         "mov [esp+4], eax; sub esp, edx; mov [esp+4], ecx; retn"},
+    });
+}
+
+}  // namespace
