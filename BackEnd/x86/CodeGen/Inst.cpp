@@ -630,9 +630,11 @@ void computeRegisterSets(Inst *inst) {
     for (int k = 0; k < 3; ++k) {
         const Oper &op = inst->op[k];
         if (op.mode == OmReg && op.reg < 8) {
+            // Each written register counts, not only operand 1's: XCHG and
+            // XADD write their second operand too.
             if (op.flags & OPER_WRITTEN) {
-                uint16_t r = o1.reg;
-                if (o1.mode == OmReg && inst->size == SZ_BYTE && r >= 4)
+                uint16_t r = op.reg;
+                if (inst->size == SZ_BYTE && r >= 4)
                     r = uint16_t(r - 4);
                 defs |= bit(r);
                 if (op.flags & OPER_PARTIAL)
@@ -854,6 +856,8 @@ void Inst_GetImplicitIntEffects(Inst *inst, uint8_t *usesOut, uint8_t *defsOut, 
     case OP_RDMSR: case OP_RDPMC: uses |= kRegECX; defs |= kRegEAX | kRegEDX; break;
     case OP_WRMSR: uses |= kRegEAX | kRegECX | kRegEDX; break;
     case OP_RDTSC: defs |= kRegEAX | kRegEDX; break;
+    // The leaf in EAX, a sub-leaf in ECX; all four come back.
+    case OP_CPUID: uses |= kRegEAX | kRegECX; defs |= kRegEAX | kRegEBX | kRegECX | kRegEDX; break;
     case OP_PS_FPUSH: uses |= kRegESP; defs |= kRegESP; delta = sizeBytes(inst->size); break;
     default:
         if (row(inst).writesOp1 && isPhysReg(o1, 4) && inst->size >= SZ_WORD)

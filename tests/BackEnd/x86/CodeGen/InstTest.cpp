@@ -207,6 +207,11 @@ TEST_F(InstTest, IntegerRegisterSetsAndStackChanges) {
         {"leave", X(OP_LEAVE, SZ_NONE), ESP | EBP, ESP | EBP, kUnknownDelta},
         {"xlatb", X(OP_XLATB, SZ_NONE), EAX | EBX, EAX, 0},
         {"mov edi,esp", X(OP_MOV, SZ_DWORD, R(7), R(4)), ESP, EDI, 0},
+        {"xchg eax,ecx", X(OP_XCHG, SZ_DWORD, R(0), R(1)), EAX | ECX, EAX | ECX, 0},
+        {"xchg [ebx],edx", X(OP_XCHG, SZ_DWORD, M(3), R(2)), EBX | EDX, EDX, 0},
+        {"xadd [esi],eax", X(OP_XADD, SZ_DWORD, M(6), R(0)), ESI | EAX, EAX, 0},
+        {"xchg al,ch", X(OP_XCHG, SZ_BYTE, R(0), R(5)), EAX | ECX, EAX | ECX, 0},
+        {"cpuid", X(OP_CPUID, SZ_NONE), EAX | ECX, EAX | EBX | ECX | EDX, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
