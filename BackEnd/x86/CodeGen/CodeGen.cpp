@@ -450,7 +450,14 @@ void CodeGen_Generator(FunctionBody *body) {
         // which locals have registers
         GenExpr_MatchConditionals(statements, IRO_WeightsAreLoopDepths);
         AppendInst(NewInst(OP_NOOP, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
-        RegAll_AssignVarVirtRegs();
+        // The x87 stack keeps `double` locals only where every way into
+        // the code is the compiler's own: not past inline assembler, a
+        // frame handler or a catch block, which start from an empty stack.
+        // (inline assembler may also come in with an inlined function)
+        bool foreign = false;
+        for (Statement *s = statements; s && !foreign; s = s->next)
+            foreign = s->type == ST_BEGINCATCH || s->type == ST_ASM;
+        RegAll_AssignVarVirtRegs(!(function->bodyFlags & 0x03) && !structured && !foreign);
         FunctionCall_StoreRegisterParameters(fs.type);
         // Parameters that live in registers are loaded from their stack slots
         // before any statement reads them.
@@ -462,6 +469,8 @@ void CodeGen_Generator(FunctionBody *body) {
         StackFloat_GenInsts();
         if (function->bodyFlags & 0x01)
             StackFloat_FixupBadInlineFPAsm();
+        else if (!FPRegAll_CheckStack(fs.returnOp.mode == OmFPReg))
+            internal("FPRegAll_CheckStack", 1);
         RegAll_AllocateIntegerRegs();
         if (function->bodyFlags & 0x01)
             RegAll_UsedNonVolatile |= inlineAsmSavedRegisters();
