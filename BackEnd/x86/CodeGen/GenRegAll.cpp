@@ -611,12 +611,21 @@ void placeForced(std::vector<Interval> &intervals, uint32_t count, std::vector<u
     }
 }
 
+struct UseRecord;
+void recordUses(const std::vector<Inst *> &list, const std::vector<Interval> &intervals,
+                std::vector<UseRecord> &uses);
+// What spilling a register costs for each position of the list it frees.
+double spillDensity(const UseRecord &use, const Interval &iv);
+
 // One linear pass over the list: every virtual register takes a physical
 // one free over its stretch. Returns the registers to spill, none when all
 // were placed.
 std::vector<uint16_t> allocateOnce(std::vector<Inst *> &list, std::vector<Interval> &intervals) {
     uint32_t count = RegAll_NextVirtRegNumber[0];
     buildIntervals(list, intervals);
+    std::vector<UseRecord> uses;
+    if (optimizing())
+        recordUses(list, intervals, uses);
     std::vector<uint16_t> order, forcedList;
     placeForced(intervals, count, order, forcedList);
     std::stable_sort(order.begin(), order.end(),
@@ -650,16 +659,25 @@ std::vector<uint16_t> allocateOnce(std::vector<Inst *> &list, std::vector<Interv
                 fixed |= 1u << intervals[f].physical;
         iv.physical = choose(iv, byActive | fixed);
         if (iv.physical == kNoReg) {
-            // The register that stays longest among those in the way goes
-            // to memory; spill temporaries never do. The pass goes on as if
-            // it were gone, so that one pass finds all the registers that
-            // do not fit.
+            // Among those in the way, the register whose uses cost least
+            // for the stretch it frees goes to memory when optimizing (the
+            // one that stays longest otherwise, and on a tie); spill
+            // temporaries never do. The pass goes on as if it were gone,
+            // so that one pass finds all the registers that do not fit.
             // Only a register that this one could take is worth freeing.
             auto usable = [&](uint16_t p) { return !(fixed & (1u << p)) && !(iv.byteReg && p > 3); };
+            auto better = [&](uint16_t a, uint16_t than) {
+                if (!uses.empty()) {
+                    double da = spillDensity(uses[a], intervals[a]), dt = spillDensity(uses[than], intervals[than]);
+                    if (da != dt)
+                        return da < dt;
+                }
+                return intervals[a].end > intervals[than].end;
+            };
             uint16_t victim = spillTemps.count(r) ? kNoReg : r;
             for (uint16_t a : active)
                 if (!spillTemps.count(a) && usable(intervals[a].physical) &&
-                    (victim == kNoReg || intervals[a].end > intervals[victim].end))
+                    (victim == kNoReg || better(a, victim)))
                     victim = a;
             if (victim == kNoReg)
                 MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/GenRegAll", "GetSpillReg", 1);
@@ -690,6 +708,10 @@ struct UseRecord {
     uint32_t refCount = 0;
     uint16_t favored = kNoReg;
 };
+
+double spillDensity(const UseRecord &use, const Interval &iv) {
+    return double(use.cost) / double(iv.end - iv.start + 1);
+}
 
 uint64_t loopWeight(uint8_t depth) { return depth == 0 ? 1 : depth == 1 ? 20 : depth == 2 ? 400 : 8000; }
 

@@ -233,6 +233,13 @@ CASES.append(Case(name="-O2 colouring merges copies and spills the values its lo
                   files={"t.c": COLOURING.encode()}, check=coloured_loops))
 
 
+# The linear allocator of -O1 spills by the loop-weighted cost of the uses
+# for the stretch a spill frees: the values used only outside the loop go
+# to memory, not the loop's counter and accumulator.
+CASES.append(compiled("-O1 spills the values its loop does not use", COLOURING, no_frame_in_loops(["_cold"]),
+                      args=("-O1", "-inline", "off")))
+
+
 # A large array named once and scalars named often: at -O2 the scalars go
 # nearest the frame base, where a one-byte displacement reaches them below
 # the saved registers, and the array beyond them.
