@@ -3,8 +3,27 @@
    than the stack keeps; values across calls inside loops and across
    recursion; early returns from inside loops; conditional and compound
    assignments, increments, conversions from and to integers, comparisons
-   of two variables, and variables passed to a variadic call. */
+   of two variables, and variables passed to a variadic call. Every call
+   finds the x87 stack empty: a probe counts the empty registers in the tag
+   word from inside the loops.
+   clang-flags: -fasm-blocks */
 int printf(const char *, ...);
+
+static int busy;
+
+/* Notes a call made with values on the x87 stack. */
+static void x87_probe(void)
+{
+    unsigned short env[14];
+    int empty = 0, k;
+    __asm {
+        fnstenv env
+        fldenv env
+    }
+    for (k = 0; k < 8; ++k)
+        empty += ((env[4] >> (2 * k)) & 3) == 3;
+    busy += empty != 8;
+}
 
 static double data[16] = {1.5, -2.25, 3.0, 0.5, 7.75, -1.0, 2.0, 4.5, -3.5, 6.25, 0.125, 9.0, -0.75, 5.5, 8.0, -6.0};
 
@@ -33,6 +52,7 @@ static double with_calls(int n)
     int i;
     for (i = 0; i < n; ++i) {
         s += twice(data[i]);
+        x87_probe();
         p *= 1.5;
         if (i == 3)
             printf("midway %.3f %.3f\n", s, p);
@@ -56,6 +76,7 @@ static double flow(int n)
         default: acc -= v / 4; break;
         }
         best = v > best ? v : best;
+        x87_probe();
         if (acc > 1000)
             goto done;
     }
@@ -111,5 +132,6 @@ int main(void)
     printf("%.4f %.4f\n", first_over(10), first_over(1000));
     printf("%.4f\n", depth(6));
     printf("%d\n", conversions(12));
+    printf("calls with x87 values on the stack: %d\n", busy);
     return 0;
 }
