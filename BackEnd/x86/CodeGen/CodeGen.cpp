@@ -463,7 +463,15 @@ void CodeGen_Generator(FunctionBody *body) {
         // which locals have registers
         GenExpr_MatchConditionals(statements, IRO_WeightsAreLoopDepths);
         AppendInst(NewInst(OP_NOOP, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
-        RegAll_AssignVarVirtRegs();
+        // The x87 stack keeps `double` locals only where every way into
+        // the code is the compiler's own: not past inline assembler, a
+        // frame handler or a catch block, which start from an empty stack.
+        // (inline assembler may also come in with an inlined function)
+        bool foreign = false;
+        for (Statement *s = statements; s && !foreign; s = s->next)
+            foreign = s->type == ST_BEGINCATCH || s->type == ST_ASM;
+        // Under the SSE lowering the XMM registers hold the floating values.
+        RegAll_AssignVarVirtRegs(!(function->bodyFlags & 0x03) && !structured && !foreign && !copts.sse);
         FunctionCall_StoreRegisterParameters(fs.type);
         // Parameters that live in registers are loaded from their stack slots
         // before any statement reads them.
@@ -480,6 +488,8 @@ void CodeGen_Generator(FunctionBody *body) {
         StackFloat_GenInsts();
         if (function->bodyFlags & 0x01)
             StackFloat_FixupBadInlineFPAsm();
+        else if (!FPRegAll_CheckStack(fs.returnOp.mode == OmFPReg))
+            internal("FPRegAll_CheckStack", 1);
         BEF_ComputeFPModes();
         RegAll_AllocateIntegerRegs();
         if (function->bodyFlags & 0x01)

@@ -106,6 +106,10 @@ Oper genAddress(ENode *lvalue) {
         notImplemented("this kind of lvalue");
     ENode *a = lvalue->left;
     if (a->type == EOBJREF) {
+        if (uint16_t f = RegAll_GetFloatVariableRegister(a->object); f != kNoReg) {
+            Oper o;
+            return *RegClassOp(&o, OmFPReg, nullptr, f, kNoReg);
+        }
         uint16_t r = RegAll_GetVariableRegister(a->object);
         if (r != kNoReg)
             return Oper_Register(r);

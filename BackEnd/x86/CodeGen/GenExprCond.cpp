@@ -295,7 +295,7 @@ void genLogicalAndOr(ENode *e, bool sense, bool valueMode, const Oper *target, i
     }
 }
 
-bool isFPTemp(const Oper &o) { return o.mode == OmFPReg && o.reg >= 8; }
+bool isFPTemp(const Oper &o) { return GenExprFloat_IsTemp(o); }
 
 Oper toFloatTemp(const Oper &v, int8_t format) {
     if (isFPTemp(v))

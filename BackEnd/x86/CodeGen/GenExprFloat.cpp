@@ -45,7 +45,7 @@ bool isBool(const Type *t) {
     return t && t->kind == TK_INT && static_cast<const IntegralType *>(t)->integral == IT_BOOL;
 }
 
-bool isFPTemp(const Oper &op) { return op.mode == OmFPReg && op.reg >= 8; }
+bool isFPTemp(const Oper &op) { return GenExprFloat_IsTemp(op); }
 
 // A register copy of `x`, which becomes the copy.
 void copyToReg(Oper *x, int8_t size) {
@@ -135,6 +135,10 @@ int8_t CodeGen_FloatSizeCode(const Type *type) {
 Oper GenExprFloat_NewReg() {
     Oper r;
     return *RegClassOp(&r, OmFPReg, nullptr, RegAll_NewVirtReg(1), kNoReg);
+}
+
+bool GenExprFloat_IsTemp(const Oper &op) {
+    return op.mode == OmFPReg && op.reg >= 8 && !RegAll_IsFloatVariableRegister(op.reg);
 }
 
 bool GenExprFloat_InitConstants() { return true; }

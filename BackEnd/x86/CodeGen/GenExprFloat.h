@@ -31,6 +31,9 @@ extern const uint32_t GenExprFloat_TwoTo63, GenExprFloat_TwoTo64, GenExprFloat_T
 int8_t CodeGen_FloatSizeCode(const Type *type);
 // A new x87-class virtual register operand.
 Oper GenExprFloat_NewReg();
+// An x87 virtual register holding an expression's value, which the code may
+// change in place (a variable's register is not one).
+bool GenExprFloat_IsTemp(const Oper &op);
 
 // The expression generator's entry for nodes that involve floating values
 // (floating results, conversions from and to floating, compound assignments

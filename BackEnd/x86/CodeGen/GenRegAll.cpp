@@ -8,6 +8,7 @@
 #include "FrontEnd/C/CParser.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <map>
 #include <set>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/BEFlowGraph.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/Intrinsics.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Common/SmallBitVector.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
@@ -81,6 +83,8 @@ std::map<uint32_t, uint16_t> forcedRegs;
 std::vector<uint16_t> forcedIntegerRegs;  // the integer-register entries of forcedRegs, by register
 std::set<uint16_t> wholeFunction;
 std::map<Object *, uint16_t> variableRegs;
+// x87 registers of `double` locals, in the order their stack slots are kept
+std::vector<std::pair<Object *, uint16_t>> floatVariableRegs;
 }
 
 namespace {
@@ -151,9 +155,178 @@ uint16_t RegAll_GetVariableRegister(Object *variable) {
     return r;
 }
 
-void RegAll_AssignVarVirtRegs() {
+uint16_t RegAll_GetFloatVariableRegister(Object *variable) {
+    for (const auto &[object, reg] : floatVariableRegs)
+        if (object == variable)
+            return reg;
+    return kNoReg;
+}
+
+Object *RegAll_FloatVariableObject(uint16_t reg) {
+    for (const auto &[object, r] : floatVariableRegs)
+        if (r == reg)
+            return object;
+    return nullptr;
+}
+
+bool RegAll_IsFloatVariableRegister(uint16_t reg) {
+    for (const auto &entry : floatVariableRegs)
+        if (entry.second == reg)
+            return true;
+    return false;
+}
+
+std::vector<uint16_t> RegAll_FloatVariableRegisters() {
+    std::vector<uint16_t> regs;
+    for (const auto &entry : floatVariableRegs)
+        regs.push_back(entry.second);
+    return regs;
+}
+
+namespace {
+
+bool directBranch(const Inst *i) {
+    return Inst_IsBranch(i) && i->opcode != OP_CALL && i->opcode != OP_CALLI;
+}
+
+// One walk of the depth check. A label not reached from above starts from
+// the depth its jumps bring, once one of them was walked; one that only a
+// jump table reaches starts from the depth of the table's jump; any other
+// is passed over until a later walk knows it. Returns false on a fault;
+// `learned` tells whether a label got its depth in this walk.
+bool checkStackWalk(bool resultOnStack, const std::set<uint32_t> &direct, std::unordered_map<uint32_t, int32_t> &labels,
+                    bool *learned) {
+    int32_t depth = 8, tableDepth = -1;
+    bool reachable = true;
+    Object *reduce = Intrinsics_ReduceRoutine(), *pow = Intrinsics_InlinePowRoutine();
+    *learned = false;
+    auto reach = [&](uint32_t label) {
+        auto [it, fresh] = labels.emplace(label, depth);
+        *learned |= fresh;
+        return it->second == depth;
+    };
+    for (Inst *i = InstList.first; i; i = i->next) {
+        if (i->opcode == OP_LABEL) {
+            uint32_t label = i->op[0].value;
+            auto it = labels.find(label);
+            if (reachable) {
+                if (!reach(label))
+                    return false;
+            } else if (it != labels.end()) {
+                depth = it->second;
+                reachable = true;
+            } else if (!direct.count(label) && tableDepth >= 0) {
+                depth = tableDepth;
+                reachable = true;
+                reach(label);
+            }
+            continue;
+        }
+        if (!reachable)
+            continue;
+        if (i->opcode == OP_CALL || i->opcode == OP_CALLI) {
+            // the x87 helpers of the transcendental forms take their
+            // operands on the stack; every other callee finds it empty
+            Object *callee = i->op[0].ref;
+            if (depth != 8 && (!callee || (callee != reduce && callee != pow)))
+                return false;
+            // the power routine leaves one value for its two operands;
+            // the reduction is called where the instruction before it
+            // found its operand out of range and pushed nothing
+            if (callee && callee == pow)
+                ++depth;
+            if (callee && callee == reduce)
+                for (Inst *p = i->prev; p; p = p->prev)
+                    if (OpcodeTable[p->opcode].isX87 && p->opcode != OP_FNSTSW) {
+                        uint8_t u, d;
+                        int32_t pushed = 0;
+                        Inst_GetImplicitFPEffects(p, &u, &d, &pushed);
+                        if (pushed > 0 && pushed < 8)
+                            depth += pushed;
+                        break;
+                    }
+        }
+        bool exit = i->opcode == OP_JMP && i->op[0].opclass == OcLabel && i->op[0].value == 0;
+        if (exit) {
+            if (depth != 8 && !(resultOnStack && depth == 7))
+                return false;
+        } else if (directBranch(i)) {
+            for (const Oper &o : i->op)
+                if (o.opclass == OcLabel && !reach(o.value))
+                    return false;
+        }
+        if (i->opcode == OP_JMP && i->op[0].opclass != OcLabel)
+            tableDepth = depth;
+        uint8_t uses, defs;
+        int32_t delta = 0;
+        Inst_GetImplicitFPEffects(i, &uses, &defs, &delta);
+        if (delta != 0x7FFFFFFF)
+            depth -= delta;
+        if (depth < 0 || depth > 8)
+            return false;
+        switch (i->opcode) {
+        case OP_JMP: case OP_RET: case OP_RETN: case OP_RETF: case OP_PS_RET: reachable = false; break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool FPRegAll_CheckStack(bool resultOnStack) {
+    std::set<uint32_t> direct;
+    for (Inst *i = InstList.first; i; i = i->next) {
+        if (i->flags & INST_INLINEASM)
+            return true;  // the inline-assembler check judges such code
+        if (directBranch(i))
+            for (const Oper &o : i->op)
+                if (o.opclass == OcLabel)
+                    direct.insert(o.value);
+    }
+    // A loop's head reached only from its end is known one walk after the
+    // end; each walk learns at least one label or the check is complete.
+    std::unordered_map<uint32_t, int32_t> labels;
+    for (int walk = 0; walk < 64; ++walk) {
+        bool learned;
+        if (!checkStackWalk(resultOnStack, direct, labels, &learned))
+            return false;
+        if (!learned)
+            return true;
+    }
+    return true;
+}
+
+void RegAll_AssignVarVirtRegs(bool floatVariables) {
     if (!optimizing())
         return;
+    if (floatVariables && copts.optimization_level >= 2) {
+        // The most used `double` locals, a few only: the x87 stack keeps
+        // them below the expression temporaries, which need the rest.
+        constexpr size_t kMaxFloatVariables = 3;
+        std::vector<std::pair<int32_t, Object *>> candidates;
+        for (ObjectList *l = CFunc_Locals; l; l = l->next) {
+            Object *o = l->object;
+            const Type *t = o->type;
+            VarInfo *info = CodeGen_GetVarInfo(o);
+            if (o->datatype != DATA_KIND_LOCAL || StackFrame_IsArgument(o) || !t || t->kind != TK_FLOAT ||
+                t->size != 8 || !info || info->memoryOnly || info->useWeight < 2 || o->registerNumber ||
+                InlineAsm_IsMemoryLocal(o))
+                continue;
+            candidates.emplace_back(info->useWeight, o);
+        }
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const auto &a, const auto &b) { return a.first > b.first; });
+        for (size_t k = 0; k < candidates.size() && k < kMaxFloatVariables; ++k) {
+            Object *o = candidates[k].second;
+            uint16_t r = RegAll_NewVirtReg(1);
+            floatVariableRegs.emplace_back(o, r);
+            memoryVariables.insert(o);
+            VarInfo *info = CodeGen_GetVarInfo(o);
+            info->regClass = 1;
+            info->virtualReg = r;
+        }
+    }
     for (ObjectList *l = CFunc_Locals; l; l = l->next)
         if (!StackFrame_IsArgument(l->object))
             RegAll_GetVariableRegister(l->object);
@@ -438,12 +611,21 @@ void placeForced(std::vector<Interval> &intervals, uint32_t count, std::vector<u
     }
 }
 
+struct UseRecord;
+void recordUses(const std::vector<Inst *> &list, const std::vector<Interval> &intervals,
+                std::vector<UseRecord> &uses);
+// What spilling a register costs for each position of the list it frees.
+double spillDensity(const UseRecord &use, const Interval &iv);
+
 // One linear pass over the list: every virtual register takes a physical
 // one free over its stretch. Returns the registers to spill, none when all
 // were placed.
 std::vector<uint16_t> allocateOnce(std::vector<Inst *> &list, std::vector<Interval> &intervals) {
     uint32_t count = RegAll_NextVirtRegNumber[0];
     buildIntervals(list, intervals);
+    std::vector<UseRecord> uses;
+    if (optimizing())
+        recordUses(list, intervals, uses);
     std::vector<uint16_t> order, forcedList;
     placeForced(intervals, count, order, forcedList);
     std::stable_sort(order.begin(), order.end(),
@@ -477,16 +659,25 @@ std::vector<uint16_t> allocateOnce(std::vector<Inst *> &list, std::vector<Interv
                 fixed |= 1u << intervals[f].physical;
         iv.physical = choose(iv, byActive | fixed);
         if (iv.physical == kNoReg) {
-            // The register that stays longest among those in the way goes
-            // to memory; spill temporaries never do. The pass goes on as if
-            // it were gone, so that one pass finds all the registers that
-            // do not fit.
+            // Among those in the way, the register whose uses cost least
+            // for the stretch it frees goes to memory when optimizing (the
+            // one that stays longest otherwise, and on a tie); spill
+            // temporaries never do. The pass goes on as if it were gone,
+            // so that one pass finds all the registers that do not fit.
             // Only a register that this one could take is worth freeing.
             auto usable = [&](uint16_t p) { return !(fixed & (1u << p)) && !(iv.byteReg && p > 3); };
+            auto better = [&](uint16_t a, uint16_t than) {
+                if (!uses.empty()) {
+                    double da = spillDensity(uses[a], intervals[a]), dt = spillDensity(uses[than], intervals[than]);
+                    if (da != dt)
+                        return da < dt;
+                }
+                return intervals[a].end > intervals[than].end;
+            };
             uint16_t victim = spillTemps.count(r) ? kNoReg : r;
             for (uint16_t a : active)
                 if (!spillTemps.count(a) && usable(intervals[a].physical) &&
-                    (victim == kNoReg || intervals[a].end > intervals[victim].end))
+                    (victim == kNoReg || better(a, victim)))
                     victim = a;
             if (victim == kNoReg)
                 MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/GenRegAll", "GetSpillReg", 1);
@@ -517,6 +708,10 @@ struct UseRecord {
     uint32_t refCount = 0;
     uint16_t favored = kNoReg;
 };
+
+double spillDensity(const UseRecord &use, const Interval &iv) {
+    return double(use.cost) / double(iv.end - iv.start + 1);
+}
 
 uint64_t loopWeight(uint8_t depth) { return depth == 0 ? 1 : depth == 1 ? 20 : depth == 2 ? 400 : 8000; }
 
@@ -1039,6 +1234,7 @@ void RegAll_ResetVirtRegs() {
     forcedIntegerRegs.clear();
     wholeFunction.clear();
     variableRegs.clear();
+    floatVariableRegs.clear();
     memoryVariables.clear();
     varRegEnd = 8;
     varRegsClosed = false;

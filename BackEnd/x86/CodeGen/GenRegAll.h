@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct Type;
 
@@ -65,5 +66,18 @@ uint16_t RegAll_GetVariableRegister(Object *variable);  // kNoReg when in memory
 // registers before any statement's code (locals whose use weight is at
 // least 2 and that are not memory-only, `register` locals, explicit register
 // requests); a local met afterwards stays in memory.
-void RegAll_AssignVarVirtRegs();
+//
+// With `floatVariables` (a function whose x87 stack the compiler alone
+// manages), the most used `double` locals get x87 virtual registers as well,
+// above -O1: the x87 pass keeps them on the register stack.
+void RegAll_AssignVarVirtRegs(bool floatVariables = false);
+uint16_t RegAll_GetFloatVariableRegister(Object *variable);  // kNoReg when in memory
+bool RegAll_IsFloatVariableRegister(uint16_t reg);
+Object *RegAll_FloatVariableObject(uint16_t reg);  // null for any other register
+std::vector<uint16_t> RegAll_FloatVariableRegisters();  // in their stack order
+// After the x87 pass: the stack depth agrees on every way into each label,
+// every call but those of the x87 helpers finds the stack empty, and the
+// function ends with it empty (or holding only the result, with
+// `resultOnStack`). Functions with inline assembler are not judged here.
+bool FPRegAll_CheckStack(bool resultOnStack);
 void RegAll_LoadArgumentIntoRegister(Object *argument, int32_t frameOffset);

@@ -779,7 +779,7 @@ int GenFloatPseudo(ENode *call, Oper *result, uint16_t opcode) {
     int8_t sc = floatSize(x);
     Oper v = GenExpr(x, true);
     bool keep = opcode != OP_PS_FSQRT && opcode != OP_PS_FABS;
-    if (keep || !(v.mode == OmFPReg && v.reg >= 8))
+    if (keep || !GenExprFloat_IsTemp(v))
         v = floatCopy(v, sc, keep);
     emit(opcode, sc, &v);
     *result = v;

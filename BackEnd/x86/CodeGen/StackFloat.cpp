@@ -1,5 +1,6 @@
 #include "BackEnd/x86/CodeGen/StackFloat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -26,6 +27,12 @@
 // call finds it empty; a value is loaded back where it is next used. A value
 // is popped right after its last use, and when a ninth value is needed the
 // deepest one that the operation does not need goes to its home.
+//
+// The registers of `double` variables never die before the function ends.
+// A few of them are kept at the bottom of the stack, in a fixed order, at
+// every label and branch, so a loop's accumulator stays in its register
+// across the back edge; around a call they go to their homes, since a call
+// finds the stack empty, and come back at the next label or branch.
 
 namespace {
 
@@ -44,7 +51,11 @@ struct State {
     Inst *cur = nullptr;  // new instructions go in front of it
     uint32_t index = 0;
     int32_t scratch = 0;
+    std::vector<uint16_t> pinned;  // the variables' registers
+    std::vector<uint16_t> canon;   // those on the stack at labels and branches, bottom first
 } S;
+
+bool isPinned(uint16_t v) { return std::find(S.pinned.begin(), S.pinned.end(), v) != S.pinned.end(); }
 
 Oper st(int i) {
     Oper o;
@@ -68,12 +79,20 @@ Oper scratch(int32_t offset = 0) {
     return Oper_Memory(5, S.scratch + offset);
 }
 
+// A variable's home is its own frame slot, a double as at -O0; a
+// temporary's is a ten-byte slot of the pass.
 Oper homeOf(uint16_t v) {
+    if (Object *variable = RegAll_FloatVariableObject(v)) {
+        S.home.emplace(v, 0);
+        return Oper_Memory(5, StackFrame_GetLocalOffset(variable));
+    }
     auto it = S.home.find(v);
     if (it == S.home.end())
         it = S.home.emplace(v, StackFrame_NewSpillLocation(12)).first;
     return Oper_Memory(5, it->second);
 }
+
+int8_t homeSize(uint16_t v) { return RegAll_FloatVariableObject(v) ? SZ_QWORD : SZ_TBYTE; }
 
 int8_t memSize(int8_t format) { return format == 2 ? SZ_DWORD : format == 3 ? SZ_QWORD : SZ_TBYTE; }
 
@@ -87,17 +106,23 @@ int depthOf(uint16_t v) {
 }
 
 bool dies(uint16_t v) {
+    if (isPinned(v))
+        return false;
     auto it = S.lastUse.find(v);
     return it == S.lastUse.end() || it->second <= S.index;
 }
 
-// Frees a slot for one push; the values in `pins` stay.
-void makeRoom(uint16_t pin1 = 0, uint16_t pin2 = 0) {
-    if (S.stack.size() < 8)
+// Frees a slot for one push (with `always`, one more even when the stack is
+// not full); the values in `pins` stay.
+void makeRoom(uint16_t pin1 = 0, uint16_t pin2 = 0, bool always = false) {
+    if (S.stack.size() < 8 && !always)
         return;
-    for (size_t j = 0; j < S.stack.size(); ++j) {
+    // a temporary first: a variable sent home must come back at the next
+    // label or branch
+    for (size_t pass = 0, j = 0; pass < 2; j = 0, ++pass)
+    for (; j < S.stack.size(); ++j) {
         uint16_t v = S.stack[j];
-        if (v == pin1 || v == pin2 || v == kCopy)
+        if (v == pin1 || v == pin2 || v == kCopy || (pass == 0 && isPinned(v)))
             continue;
         int i = int(S.stack.size() - 1 - j);
         if (i) {
@@ -106,7 +131,7 @@ void makeRoom(uint16_t pin1 = 0, uint16_t pin2 = 0) {
             std::swap(S.stack[j], S.stack.back());
         }
         Oper h = homeOf(v);
-        put(OP_FSTP, SZ_TBYTE, &h);
+        put(OP_FSTP, homeSize(v), &h);
         S.stack.pop_back();
         return;
     }
@@ -123,11 +148,11 @@ void pushValue(uint16_t v) {
 void load(uint16_t v, uint16_t pin = 0) {
     if (depthOf(v) >= 0)
         return;
-    if (S.home.find(v) == S.home.end())
+    if (S.home.find(v) == S.home.end() && !isPinned(v))
         internal("BringToTop", 218);
     makeRoom(v, pin);
     Oper h = homeOf(v);
-    put(OP_FLD, SZ_TBYTE, &h);
+    put(OP_FLD, homeSize(v), &h);
     pushValue(v);
 }
 
@@ -167,8 +192,42 @@ void spillAll() {
             put(OP_FSTP, SZ_QWORD, &r);
         } else {
             Oper h = homeOf(v);
-            put(OP_FSTP, SZ_TBYTE, &h);
+            put(OP_FSTP, homeSize(v), &h);
         }
+        S.stack.pop_back();
+    }
+}
+
+// At a label or branch: the variables kept on the stack in their order and
+// nothing else. What lies above the longest part already in order goes (to
+// its home when still needed); the rest comes back from the homes.
+void canonicalize() {
+    size_t j = 0;
+    while (j < S.stack.size() && j < S.canon.size() && S.stack[j] == S.canon[j])
+        ++j;
+    while (S.stack.size() > j) {
+        uint16_t v = S.stack.back();
+        if (v == kCopy || dies(v)) {
+            Oper r = st(0);
+            put(OP_FSTP, SZ_QWORD, &r);
+        } else {
+            Oper h = homeOf(v);
+            put(OP_FSTP, homeSize(v), &h);
+        }
+        S.stack.pop_back();
+    }
+    for (; j < S.canon.size(); ++j) {
+        Oper h = homeOf(S.canon[j]);
+        put(OP_FLD, homeSize(S.canon[j]), &h);
+        pushValue(S.canon[j]);
+    }
+}
+
+// Where the function ends nothing on the stack is needed any more.
+void dropAll() {
+    while (!S.stack.empty()) {
+        Oper r = st(0);
+        put(OP_FSTP, SZ_QWORD, &r);
         S.stack.pop_back();
     }
 }
@@ -188,10 +247,10 @@ void valueOnTop(const Oper &x, int8_t format, uint16_t pin = 0) {
             put(OP_FLD, SZ_QWORD, &r);
         } else {
             makeRoom(pin);
-            Oper h = homeOf(x.reg);
-            if (S.home.find(x.reg) == S.home.end())
+            if (S.home.find(x.reg) == S.home.end() && !isPinned(x.reg))
                 internal("BringToTop", 218);
-            put(OP_FLD, SZ_TBYTE, &h);
+            Oper h = homeOf(x.reg);
+            put(OP_FLD, homeSize(x.reg), &h);
         }
         pushValue(kCopy);
         return;
@@ -203,19 +262,35 @@ void valueOnTop(const Oper &x, int8_t format, uint16_t pin = 0) {
     pushValue(kCopy);
 }
 
+// The value on top becomes D's: a D already on the stack keeps its slot
+// (FSTP ST(i) moves the value there), so the variables stay in order.
+void placeTopInto(uint16_t d) {
+    for (size_t j = 0; j + 1 < S.stack.size(); ++j)
+        if (S.stack[j] == d) {
+            Oper r = st(int(S.stack.size() - 1 - j));
+            put(OP_FSTP, SZ_QWORD, &r);
+            S.stack.pop_back();
+            return;
+        }
+    S.stack.back() = d;
+}
+
 // D := S as a new stack value (copy or rename).
 void defineFrom(uint16_t d, const Oper &src, int8_t format) {
     if (src.mode == OmFPReg && src.reg < 8) {
         // a call's result, pushed by the callee
-        pushValue(d);
+        pushValue(kCopy);
+        placeTopInto(d);
         return;
     }
-    if (isVirt(src) && dies(src.reg) && depthOf(src.reg) >= 0) {
+    if (isVirt(src) && src.reg == d)
+        return;
+    if (isVirt(src) && dies(src.reg) && depthOf(src.reg) >= 0 && depthOf(d) < 0) {
         S.stack[S.stack.size() - 1 - size_t(depthOf(src.reg))] = d;
         return;
     }
-    valueOnTop(src, format);
-    S.stack.back() = d;
+    valueOnTop(src, format, depthOf(d) >= 0 ? d : 0);
+    placeTopInto(d);
 }
 
 // The four forms of each binary operation: plain (ST(0) := ST(0) op X, or
@@ -290,6 +365,16 @@ void lowerArith(Inst *inst) {
         pushValue(kCopy);
         Oper s1 = st(1), s0 = st(0);
         put(x87Arith(inst->opcode, true), SZ_NONE, &s1, &s0);
+        popTop();
+        return;
+    }
+    if (isPinned(d.reg) && depthOf(d.reg) > 0) {
+        // the variable keeps its slot: ST(i) := ST(i) op a copy of B
+        makeRoom(d.reg);
+        put(OP_FLD, memSize(format), &b);
+        pushValue(kCopy);
+        Oper si = st(depthOf(d.reg)), s0 = st(0);
+        put(x87Arith(inst->opcode, true), SZ_NONE, &si, &s0);
         popTop();
         return;
     }
@@ -498,6 +583,10 @@ void lowerIntStore(Inst *inst) {
 void lowerStore(Inst *inst) {
     const Oper &dst = inst->op[0], &v = inst->op[1];
     int8_t format = inst->size;
+    if (isVirt(dst) && isPinned(dst.reg)) {
+        defineFrom(dst.reg, v, format);
+        return;
+    }
     if (isVirt(dst)) {
         drop(dst.reg);
         defineFrom(dst.reg, v, format);
@@ -525,7 +614,7 @@ void lowerConvert(Inst *inst) {
     Oper m = scratch();
     put(OP_FSTP, memSize(to), &m);
     put(OP_FLD, memSize(to), &m);
-    S.stack.back() = d.reg;
+    placeTopInto(d.reg);
 }
 
 void lowerUnary(Inst *inst) {
@@ -569,7 +658,7 @@ void withReduction(uint16_t opcode) {
 void makeRoomFor(size_t n, uint16_t pin1 = 0, uint16_t pin2 = 0) {
     while (S.stack.size() + n > 8) {
         size_t before = S.stack.size();
-        makeRoom(pin1, pin2);
+        makeRoom(pin1, pin2, true);
         if (S.stack.size() == before)
             internal("BringToTop", 218);
     }
@@ -582,11 +671,11 @@ void pushCopy(const Oper &x, int8_t format, uint16_t pin = 0) {
         Oper r = st(depthOf(x.reg));
         put(OP_FLD, SZ_QWORD, &r);
     } else if (isVirt(x)) {
-        if (S.home.find(x.reg) == S.home.end())
+        if (S.home.find(x.reg) == S.home.end() && !isPinned(x.reg))
             internal("BringToTop", 218);
         makeRoom(pin);
         Oper h = homeOf(x.reg);
-        put(OP_FLD, SZ_TBYTE, &h);
+        put(OP_FLD, homeSize(x.reg), &h);
     } else {
         makeRoom(pin);
         put(OP_FLD, memSize(format), &x);
@@ -703,7 +792,9 @@ void lowerPowAtan(Inst *inst) {
         put(OP_FLDCW, SZ_WORD, &saved);
     }
     S.stack.pop_back();
-    if (isVirt(d)) {
+    if (isVirt(d) && isPinned(d.reg)) {
+        placeTopInto(d.reg);
+    } else if (isVirt(d)) {
         drop(d.reg);
         S.stack.back() = d.reg;
     } else {
@@ -798,7 +889,7 @@ void lowerCompare(Inst *inst) {
     if (!fcomi)
         put(OP_FNSTSW, SZ_WORD, &ax);
     if (!setForm)
-        spillAll();
+        canonicalize();
     if (eflags) {
         if (!fcomi)
             FlagInst(put(OP_SAHF, SZ_NONE), INST_FLAGSUSED);
@@ -955,7 +1046,7 @@ void lowerCondMove(Inst *inst) {
         FlagInst(put(OP_FCMOVCC, SZ_NONE, &s0, &si, CC_U), INST_FLAGSUSED);
         FlagInst(put(OP_FCMOVCC, SZ_NONE, &s0, &si, aOnTop ? uint8_t(cc ^ 1) : cc), INST_FLAGSUSED);
     }
-    S.stack.back() = d.reg;
+    placeTopInto(d.reg);
 }
 
 // An x87 instruction of an intrinsic's sequence works on the copies above
@@ -994,6 +1085,30 @@ bool usesMMX(const Inst *inst) {
     return false;
 }
 
+// The call whose value the callee left in ST(0) says so in its
+// call-information word, for the stack's later readers.
+void markResultOnStack(const std::vector<Inst *> &list, uint32_t k) {
+    while (k-- > 0) {
+        uint16_t op = list[k]->opcode;
+        if (op == OP_CALL || op == OP_CALLI) {
+            Oper &info = list[k]->op[2];
+            if (info.opclass == OcNone)
+                info = imm(0);
+            info.disp |= 4;
+            return;
+        }
+        // only the caller's clean-up lies between a call and its value
+        if (op != OP_NOOP && op != OP_POP && op != OP_ADD)
+            return;
+    }
+}
+
+bool isExit(const Inst *inst) {
+    if (inst->opcode == OP_RET || inst->opcode == OP_PS_RET)
+        return true;
+    return inst->opcode == OP_JMP && inst->op[0].opclass == OcLabel && inst->op[0].value == 0;
+}
+
 bool endsBlock(const Inst *inst) {
     switch (inst->opcode) {
     case OP_LABEL: case OP_JMP: case OP_JCC: case OP_CALL: case OP_CALLI: case OP_RET: case OP_PS_RET:
@@ -1007,17 +1122,42 @@ bool endsBlock(const Inst *inst) {
 
 void StackFloat_GenInsts() {
     S = State{};
+    S.pinned = RegAll_FloatVariableRegisters();
+    S.canon = S.pinned;
     std::vector<Inst *> list;
     for (Inst *i = InstList.first; i; i = i->next) {
         for (const Oper &o : i->op)
             if (isVirt(o))
                 S.lastUse[o.reg] = uint32_t(list.size());
+            else if (o.opclass == OcLabel && o.value == 0 && i->opcode != OP_JMP)
+                S.canon.clear();  // a way out that is not the plain jump: no variable is kept
         list.push_back(i);
+    }
+    if (!list.empty() && !S.canon.empty()) {
+        // the variables' slots exist from the start
+        S.cur = list[0];
+        for (uint16_t v : S.canon) {
+            put(OP_FLDZ, SZ_NONE);
+            pushValue(v);
+        }
     }
     for (uint32_t k = 0; k < list.size(); ++k) {
         Inst *inst = list[k];
         S.cur = inst;
         S.index = k;
+        // a result made on top before it reaches a variable's slot
+        uint16_t into = 0;
+        switch (inst->opcode) {
+        case OP_PS_FILOAD: case OP_PS_FULOAD: case OP_PS_FCONVERT: case OP_PS_FCMOVCC:
+        case OP_PS_FPOW: case OP_PS_FATAN2:
+            if (isVirt(inst->op[0]) && isPinned(inst->op[0].reg)) {
+                into = inst->op[0].reg;
+                inst->op[0].reg = RegAll_NewVirtReg(1);
+            }
+            break;
+        default:
+            break;
+        }
         if (inst->flags & INST_INLINEASM) {
             // an asm block's own pushes and pops are judged after this pass
             // (StackFloat_FixupBadInlineFPAsm); here it only ends blocks
@@ -1031,6 +1171,8 @@ void StackFloat_GenInsts() {
         case OP_PS_FLOAD:
             if (!isVirt(inst->op[0]))
                 internal("StackFloat_GenInsts", 3007);
+            if (inst->op[1].mode == OmFPReg && inst->op[1].reg < 8)
+                markResultOnStack(list, k);
             defineFrom(inst->op[0].reg, inst->op[1], inst->size);
             break;
         case OP_PS_FILOAD: case OP_PS_FULOAD: lowerIntLoad(inst); break;
@@ -1083,11 +1225,19 @@ void StackFloat_GenInsts() {
         default:
             pseudo = false;
             // MMX code takes the register stack's registers over
-            if (endsBlock(inst) || usesMMX(inst))
+            if (inst->opcode == OP_CALL || inst->opcode == OP_CALLI || usesMMX(inst))
                 spillAll();
+            else if (isExit(inst))
+                dropAll();
+            else if (endsBlock(inst))
+                canonicalize();
             else
                 rawX87(inst);
             break;
+        }
+        if (into) {
+            toTop(inst->op[0].reg);
+            placeTopInto(into);
         }
         // values whose last use this was leave the stack
         for (const Oper &o : inst->op)

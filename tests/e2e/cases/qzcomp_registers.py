@@ -103,6 +103,36 @@ CASES = [
 ]
 
 
+# `double` locals from -O2: the accumulators of a loop stay on the x87 stack
+# (no frame access in the loop), one read in the loop as well; around a call
+# in the loop they go to the frame, as the callee finds the stack empty. At
+# -O1 the accumulator lives in the frame.
+FLOAT_LOOPS = """double dot(const double *a, int n) {
+  double s = 0; int i;
+  for (i = 0; i < n; ++i) s += a[i] * a[i];
+  return s;
+}
+double two(const double *a, int n) {
+  double s = 0, q = 1; int i;
+  for (i = 0; i < n; ++i) { s += a[i]; q *= s; if (q > 1e10) q = 1; }
+  return s + q;
+}
+double g(double);
+double calls(const double *a, int n) {
+  double s = 0; int i;
+  for (i = 0; i < n; ++i) s += g(a[i]);
+  return s;
+}
+"""
+
+CASES += [
+    compiled("double accumulators stay on the x87 stack in -O2 loops", FLOAT_LOOPS,
+             no_frame_in_loops(["_dot", "_two"])),
+    compiled("a double accumulator lives in the frame at -O1", FLOAT_LOOPS, frame_in_loop("_dot"), args=("-O1",)),
+    compiled("a double accumulator goes to the frame around a call", FLOAT_LOOPS, frame_in_loop("_calls")),
+]
+
+
 BLOCKS = """double f(int n) {
   double r = 0;
   { double a = n * 2.0; r += a * a; }
@@ -201,6 +231,13 @@ def coloured_loops(work, proc):
 CASES.append(Case(name="-O2 colouring merges copies and spills the values its loops do not use",
                   argv=["sh", "-c", "qzcomp -c -O1 -inline off t.c -o t1.obj && qzcomp -c -O2 -inline off t.c -o t2.obj"],
                   files={"t.c": COLOURING.encode()}, check=coloured_loops))
+
+
+# The linear allocator of -O1 spills by the loop-weighted cost of the uses
+# for the stretch a spill frees: the values used only outside the loop go
+# to memory, not the loop's counter and accumulator.
+CASES.append(compiled("-O1 spills the values its loop does not use", COLOURING, no_frame_in_loops(["_cold"]),
+                      args=("-O1", "-inline", "off")))
 
 
 # A large array named once and scalars named often: at -O2 the scalars go

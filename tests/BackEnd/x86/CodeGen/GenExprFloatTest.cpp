@@ -4,6 +4,7 @@
 
 #include "BackEnd/x86/CodeGen/ConstPool.h"
 #include "BackEnd/x86/CodeGen/GenExprFloat.h"
+#include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/ProgramRun.h"
 #include "BackEnd/x86/CodeGen/StackFloat.h"
 
@@ -307,6 +308,63 @@ TEST_F(GenExprFloatTest, OperandsBesideCallsAreHoistedInFloatingOperations) {
     CodeGen_PullOutFloatCalls(&assignRoot);
     EXPECT_EQ(assignRoot, assignCall);
     EXPECT_EQ(target->cost, 0);
+}
+
+// The depth check after the x87 pass: every way into a label brings the
+// same depth, a call finds the stack empty (a callee may leave its value),
+// and the function ends empty or holding only its result.
+TEST_F(GenExprFloatTest, StackCheckFollowsJumpsCallsAndTheWayOut) {
+    enum Step { Push, Pop, Call, CallWithResult, Label1, Label2, Jump1, Jump2, Branch1, Exit };
+    const struct {
+        const char *what;
+        std::vector<Step> steps;
+        bool resultOnStack, ok;
+    } cases[] = {
+        {"balanced around a call", {Push, Pop, Call, Exit}, false, true},
+        {"a value across a call", {Push, Call, Pop, Exit}, false, false},
+        {"a callee's value popped", {CallWithResult, Pop, Exit}, false, true},
+        {"a callee's value not counted", {Call, Pop, Exit}, false, false},
+        {"a loop keeping one value", {Push, Label1, Push, Pop, Branch1, Pop, Exit}, false, true},
+        {"a loop that grows the stack", {Label1, Push, Branch1, Pop, Exit}, false, false},
+        {"a forward branch that skips a pop", {Push, Branch1, Pop, Label1, Exit}, false, false},
+        {"a label reached only from below", {Push, Jump2, Label1, Pop, Push, Label2, Branch1, Pop, Exit}, false, true},
+        {"a label reached from below with another depth", {Push, Jump2, Label1, Pop, Label2, Branch1, Pop, Exit}, false, false},
+        {"the result left for the caller", {Push, Exit}, true, true},
+        {"a value left where nothing is returned", {Push, Exit}, false, false},
+        {"a pop of the empty stack", {Pop, Exit}, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetInsts();
+        CodeGen_LabelCount = 3;
+        Oper st0, target;
+        RegClassOp(&st0, OmFPReg, nullptr, 0, kNoReg);
+        Object *f = Function("f", Func(Int(), {}));
+        NameRefOp(&target, f, 0);
+        for (Step s : c.steps) {
+            Oper label = Oper_Label(s == Label2 || s == Jump2 ? 2 : s == Exit ? 0 : 1);
+            Inst *i = nullptr;
+            switch (s) {
+            case Push: i = NewInst(OP_FLDZ, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE); break;
+            case Pop: i = NewInst(OP_FSTP, kNoCC, &st0, nullptr, nullptr, SZ_QWORD, SZ_NONE); break;
+            case Call: case CallWithResult: {
+                Oper info = Oper_Immediate(0);
+                info.disp = s == CallWithResult ? 4 : 0;
+                i = NewInst(OP_CALL, kNoCC, &target, nullptr, nullptr, SZ_NEAR, SZ_NONE);
+                if (s == CallWithResult)
+                    i->op[2] = info;  // the call-information word
+                break;
+            }
+            case Label1: case Label2: i = NewInst(OP_LABEL, kNoCC, &label, nullptr, nullptr, SZ_NONE, SZ_NONE); break;
+            case Jump1: case Jump2: case Exit:
+                i = NewInst(OP_JMP, kNoCC, &label, nullptr, nullptr, SZ_NONE, SZ_NONE);
+                break;
+            case Branch1: i = NewInst(OP_JCC, CC_E, &label, nullptr, nullptr, SZ_NONE, SZ_NONE); break;
+            }
+            AppendInst(i);
+        }
+        EXPECT_EQ(FPRegAll_CheckStack(c.resultOnStack), c.ok);
+    }
 }
 
 }  // namespace

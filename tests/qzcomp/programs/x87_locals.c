@@ -1,0 +1,137 @@
+/* `double` locals kept on the x87 stack while optimizing: accumulators over
+   loops with branches, breaks, continues, a switch and gotos; more variables
+   than the stack keeps; values across calls inside loops and across
+   recursion; early returns from inside loops; conditional and compound
+   assignments, increments, conversions from and to integers, comparisons
+   of two variables, and variables passed to a variadic call. Every call
+   finds the x87 stack empty: a probe counts the empty registers in the tag
+   word from inside the loops.
+   clang-flags: -fasm-blocks */
+int printf(const char *, ...);
+
+static int busy;
+
+/* Notes a call made with values on the x87 stack. */
+static void x87_probe(void)
+{
+    unsigned short env[14];
+    int empty = 0, k;
+    __asm {
+        fnstenv env
+        fldenv env
+    }
+    for (k = 0; k < 8; ++k)
+        empty += ((env[4] >> (2 * k)) & 3) == 3;
+    busy += empty != 8;
+}
+
+static double data[16] = {1.5, -2.25, 3.0, 0.5, 7.75, -1.0, 2.0, 4.5, -3.5, 6.25, 0.125, 9.0, -0.75, 5.5, 8.0, -6.0};
+
+static double twice(double x) { return x * 2; }
+
+static double sums(int n)
+{
+    double pos = 0, neg = 0, all = 0, sq = 0, last = 0;
+    int i;
+    for (i = 0; i < n; ++i) {
+        double v = data[i & 15];
+        if (v > 0)
+            pos += v;
+        else
+            neg -= v;
+        all += v;
+        sq += v * v;
+        last = v;
+    }
+    return pos * 1000 + neg * 100 + all * 10 + sq + last;
+}
+
+static double with_calls(int n)
+{
+    double s = 0, p = 1;
+    int i;
+    for (i = 0; i < n; ++i) {
+        s += twice(data[i]);
+        x87_probe();
+        p *= 1.5;
+        if (i == 3)
+            printf("midway %.3f %.3f\n", s, p);
+    }
+    return s + p;
+}
+
+static double flow(int n)
+{
+    double acc = 0.5, best = -1e300;
+    int i;
+    for (i = 0; i < n; ++i) {
+        double v = data[i % 16];
+        if (v < 0)
+            continue;
+        if (v > 8.5)
+            break;
+        switch (i % 3) {
+        case 0: acc += v; break;
+        case 1: acc *= v > 1 ? v : 1; break;
+        default: acc -= v / 4; break;
+        }
+        best = v > best ? v : best;
+        x87_probe();
+        if (acc > 1000)
+            goto done;
+    }
+done:
+    return acc + best;
+}
+
+static double first_over(double limit)
+{
+    double s = 0;
+    int i;
+    for (i = 0; i < 16; ++i) {
+        s += data[i];
+        if (s > limit)
+            return s;
+    }
+    return -s;
+}
+
+static double depth(int n)
+{
+    double here = n * 0.5, t = 0;
+    int k;
+    for (k = 0; k < 2; ++k)
+        t += here;
+    if (n > 0)
+        t += depth(n - 1);
+    return t + here;
+}
+
+static int conversions(int n)
+{
+    double d = 0, e = 3;
+    int i, r = 0;
+    unsigned u = 0;
+    for (i = 0; i < n; ++i) {
+        d += i;
+        d++;
+        e = e * 0.5 + d;
+        r += (int)d;
+        u += (unsigned)e;
+        if (d == e || d > e)
+            r += 1000;
+    }
+    return r + (int)u;
+}
+
+int main(void)
+{
+    printf("%.4f %.4f\n", sums(16), sums(40));
+    printf("%.4f\n", with_calls(10));
+    printf("%.4f %.4f\n", flow(16), flow(5));
+    printf("%.4f %.4f\n", first_over(10), first_over(1000));
+    printf("%.4f\n", depth(6));
+    printf("%d\n", conversions(12));
+    printf("calls with x87 values on the stack: %d\n", busy);
+    return 0;
+}
