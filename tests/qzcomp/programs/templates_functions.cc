@@ -87,6 +87,13 @@ struct Counter {
 typedef void (Counter::*Step)();
 template <Step P> void apply(Counter &k) { (k.*P)(); }
 
+// Member templates as member pointers: the instance deduced from the
+// target, named whole, or passed where a template deduces its type.
+template <class P> long callMember(const Scale &s, P p, long v) { return (s.*p)(v); }
+struct Maker {
+    template <class T> static T twice(T v) { return v + v; }
+};
+
 template int maxOf<int>(int, int);
 
 int main()
@@ -142,5 +149,11 @@ int main()
     apply<&Counter::addSixteen>(k);
     apply<&Counter::addOne>(k);
     printf("%d\n", k.c);
+
+    int (Scale::*applyInt)(int) const = &Scale::apply<int>;
+    double (Scale::*applyReal)(double) const = &Scale::apply;
+    int (*twiceInt)(int) = &Maker::twice<int>;
+    printf("%d %g %ld %d %g\n", (s.*applyInt)(5), (s.*applyReal)(1.25), callMember(s, &Scale::apply<long>, 9),
+           twiceInt(8), (s.*(&Scale::apply<double>))(0.5));
     return 0;
 }
