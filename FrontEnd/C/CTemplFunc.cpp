@@ -617,6 +617,21 @@ Object *CTemplFunc_DeduceFromFuncType(Object *templ, Type *target, uint32_t qual
     return inst ? inst->object : nullptr;
 }
 
+Object *CTemplFunc_ConversionInstance(ClassType *tclass, Type *type, uint32_t qual)
+{
+    ConvFuncIterator it;
+    CExpr_ConvFuncIterInit(&it, tclass);
+    while (Object *f = CExpr_ConvFuncIterNext(&it)) {
+        if (!(static_cast<FunctionType *>(f->type)->flags & FUNC_FLAGS_TEMPLATE))
+            continue;
+        if (Object *inst = CTemplFunc_DeduceFromFuncType(f, type, qual)) {
+            CTemplFunc_UseInstance(inst);
+            return inst;
+        }
+    }
+    return nullptr;
+}
+
 void CTemplFunc_UseInstance(Object *instance)
 {
     auto it = instances.find(instance);

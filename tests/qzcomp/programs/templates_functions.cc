@@ -71,6 +71,8 @@ struct Scale {
     int by;
     template <class T> T apply(T v) const { return v * by; }
     template <class T> operator T *() const { return 0; }
+    // A conversion named explicitly: the template's instance for T*.
+    template <class T> bool noPointer() const { return operator T *() == 0; }
 };
 
 // Explicit arguments that cannot be deduced.
@@ -134,7 +136,7 @@ int main()
     Scale s;
     s.by = 3;
     int *none = s;
-    printf("%d %g %d\n", s.apply(7), s.apply(0.5), none == 0);
+    printf("%d %g %d %d\n", s.apply(7), s.apply(0.5), none == 0, s.noPointer<double>());
 
     printf("%d %d %d\n", convert<int>(3.75), convert<char>(321), internalTwice(21));
 
