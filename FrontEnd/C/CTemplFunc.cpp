@@ -290,9 +290,11 @@ bool deduceArg(Type *p, uint32_t pq, Type *a, uint32_t aq, uint8_t level, std::v
 // that is a template gives nothing.
 bool deduceFromSet(Type *p, uint32_t pq, ENode *e, uint8_t level, std::vector<TemplArg *> &bound)
 {
-    // Explicit arguments that name one instance (`&S::f<int>`) give its type.
-    if (Object *named = CMemPtr_NamedInstance(e))
-        return deduceArg(p, pq, CMemPtr_ValueType(named), 0, level, bound, false);
+    // Explicit arguments that name one member instance (`&S::f<int>`)
+    // give its member-pointer type.
+    if (e->type == EOBJACCESS && static_cast<CallInfo *>(e->payload)->flags[1])
+        if (Object *named = CMemPtr_NamedInstance(e))
+            return deduceArg(p, pq, CMemPtr_ValueType(named), 0, level, bound, false);
     ScopeObjectList one{nullptr, e->object};
     ScopeObjectList *list = e->type == EOBJACCESS ? static_cast<CallInfo *>(e->payload)->candidates : &one;
     for (ScopeObjectList *l = list; l; l = l->next) {

@@ -192,6 +192,10 @@ CASES = [
     reported("an explicit instantiation of a member template without body",
              "struct S { template <class T> void f(T); };\ntemplate void S::f<int>(int);\n", 1, "f",
              "cannot instantiate 'S::f<...>(__T0)'"),
+    reported("a default argument an instance cannot read is reported at the call that uses it, at its line",
+             "template <class T> struct H {\n    int get(int k = noSuch(T())) const { return k; }\n};\n"
+             "int g() { H<int> h; return h.get(1); }\nint u() { H<int> h; return h.get(); }\n", 2, None,
+             "undefined identifier 'noSuch'\n (instantiating: 'H<int>')"),
     reported("a specialisation that matches no template",
              "template <class T> void f(T *) { }\ntemplate <> void f<int>(char *) { }\n", 2, "{",
              "illegal explicit template specialization"),
