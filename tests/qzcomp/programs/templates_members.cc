@@ -5,7 +5,8 @@
 // base reached through this->, a virtual base gained through an argument,
 // a constructor and destructor defined outside the class, a base's virtual
 // function called by its qualified name from the override, default
-// arguments read where a call uses them.
+// arguments read where a call uses them, parameter defaults that name
+// earlier arguments.
 extern "C" int printf(const char *, ...);
 
 template <class D> struct Shape {
@@ -92,6 +93,14 @@ template <class T> struct Holder {
     int make(const T &d = makeDefault(T())) const { return valueOf(d); }
 };
 Unit makeDefault(Unit) { Unit u; u.v = 7; return u; }
+
+// Template parameter defaults that name earlier arguments in a template id
+// and a function type.
+template <class T> struct Wrap { T inner; };
+template <class T, class U = Wrap<T>, class F = T (*)(U)> struct Apply {
+    static T run(F f, U u) { return f(u); }
+};
+long unwrapTwice(Wrap<long> w) { return w.inner * 2; }
 int valueOf(const Unit &u) { return u.v; }
 
 int main()
@@ -132,5 +141,8 @@ int main()
     Unit given;
     given.v = 3;
     printf("late %d %d %d %d %d\n", hu.make(), hu.make(given), hi.make(9), hi.pick(), hu.pick(5));
+    Wrap<long> w;
+    w.inner = 21;
+    printf("apply %ld\n", Apply<long>::run(unwrapTwice, w));
     return 0;
 }
