@@ -222,6 +222,9 @@ CASES = [
              "template <class T> struct Traits { typedef T *pointer; typedef const T &ref; };\n"
              "template <class T, class P = typename Traits<T>::pointer, class R = typename Traits<T>::ref> struct U "
              "{ P p; };\nU<int> *u;\nU<int, int *, const int &> *sameU = u;\nint **pp = &u->p;\n"),
+    accepted("cv-qualifiers a function type gets through an argument or a typedef are ignored",
+             "bool f(int);\ntemplate <class P> struct S { const P &p; S(const P &q) : p(q) {} };\n"
+             "S<bool(int)> s(f);\ntypedef bool F(int);\nconst F *g = f;\n"),
     accepted("non-type parameters with defaults and constant arguments",
              "template <int N, class T = char> struct B { T a[N]; enum { size = N }; };\n"
              "B<3> *b;\nB<2 + 1> *c = b;\nint g;\ntemplate <int *P> struct Q {};\nQ<&g> *q;\n"
