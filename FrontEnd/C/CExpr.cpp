@@ -2260,6 +2260,15 @@ ENode *CExpr_MakeNameExpr(LookupResult *lookup, ENode *object, bool addressOpera
         return CExpr_ParseFunctionalCast(lookup->type, lookup->typedefQuals);
     }
     ScopeObjectList *list = lookup->objectList;
+    // `operator T2()` in a member where only a conversion template gives
+    // T2: the instance the template deduces for it.
+    Object *conversion = nullptr;
+    if (!list && !lookup->entry && lookup->conversionType && !lookup->qualified && CScope_CurrentClass &&
+        (conversion = CTemplFunc_ConversionInstance(CScope_CurrentClass, lookup->conversionType,
+                                                    lookup->conversionQual))) {
+        lookup->entry = conversion;
+        lookup->startClass = lookup->foundClass = CScope_CurrentClass;
+    }
     if (!list && lookup->entry) {
         auto *one = static_cast<ScopeObjectList *>(Mem_FunctionAlloc(sizeof(ScopeObjectList)));
         one->next = nullptr;

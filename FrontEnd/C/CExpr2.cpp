@@ -21,6 +21,7 @@
 #include "FrontEnd/C/CSOM.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTempl.h"
+#include "FrontEnd/C/CTemplClass.h"
 #include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/CPrepLexer.h"
@@ -1407,6 +1408,8 @@ ENode *CExpr_PromoteVarArg(ENode *e, bool atEllipsis)
 ENode *CExpr_GetDefaultArgument(ENode *function, FunctionParam *param)
 {
     (void)function;
+    if (ENode *kept = CTemplClass_DeferredDefault(param))
+        return deepCopy(kept);
     if (CTemplTool_IsDependentExpr(param->dexpr)) {
         // stand-in: dependent defaults are instantiated by the template module.
         CExpr_NotImplemented("template-dependent default arguments");

@@ -12,6 +12,7 @@
 #include "FrontEnd/C/CParserTentative.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTemplClass.h"
 #include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
@@ -135,11 +136,12 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
             Object *o = CParser_NewLocalObject(&d, false);
             CScope_AddObject(scope, d.name, o);
         }
-        if (copts.cplusplus && CurTokenCode == '=') {
-            next();
+        if (copts.cplusplus && CurTokenCode == '=' && (next(), !CTemplClass_InstanceDefaultArgument(p))) {
             // The default outlives this declaration: it is used by calls in
             // later function bodies.
+            const int32_t start = CTemplClass_DefaultArgumentStart();
             ENode *value = CExpr_ParseAssignmentExpr();
+            CTemplClass_NoteDefaultArgument(start);
             // A template's default is converted in each instance.
             if (!CTemplTool_IsDependentType(p->type) && !CTemplTool_IsDependentExpr(value))
                 value = CExpr_ConvertForInit(value, p->type, p->qual, true);

@@ -278,6 +278,24 @@ MemberFunctionType *CMemPtr_MakeMethodType(FunctionType *type, ClassType *tclass
 
 namespace {
 
+// A member-function pointer's function type as a member declares it: the
+// two hidden parameters dropped, so that a member template deduces from it.
+Type *withoutHiddenParams(Type *pointed)
+{
+    auto *ft = static_cast<FunctionType *>(pointed);
+    if (!(ft->flags & FUNC_FLAGS_MEMBER_POINTER) || !ft->args || CDecl_IsListMarker(ft->args) ||
+        !ft->args->next || CDecl_IsListMarker(ft->args->next))
+        return pointed;
+    FunctionType *f = globalCopy(*ft);
+    f->args = ft->args->next->next;
+    if (!f->args) {
+        f->args = CDecl_NewFuncParam();
+        f->args->type = &stvoid;
+    }
+    f->flags &= ~uint32_t(FUNC_FLAGS_MEMBER_POINTER);
+    return f;
+}
+
 // The member a member-pointer name stands for; with `chosenOut` a chosen
 // non-static member function is handed back instead of its constant.
 ENode *resolve(ENode *node, Type *target, bool commit, bool allowLoose, Object **chosenOut)
@@ -311,7 +329,19 @@ ENode *resolve(ENode *node, Type *target, bool commit, bool allowLoose, Object *
         return zeroAfter(232);
 
     Object *chosen = nullptr;
-    if (!target) {
+    if (!target && info->templateArgs) {
+        // `&S::f<int>`: the explicit arguments name the instance.
+        chosen = CMemPtr_NamedInstance(node);
+        if (!chosen) {
+            if (commit)
+                CError_Error(47);
+            return CExpr_NewIntZero();
+        }
+        if (commit)
+            CTemplFunc_UseInstance(chosen);
+        if (!isNonStaticMember(chosen))
+            return CExpr_DerefReference(CExpr_NewObjectLValue(chosen));
+    } else if (!target) {
         for (ScopeObjectList *l = info->candidates->next; l; l = l->next)
             if (CScope_EntryKind(l->object) == ENTRY_OBJECT) {
                 CError_Error(100);
@@ -325,11 +355,10 @@ ENode *resolve(ENode *node, Type *target, bool commit, bool allowLoose, Object *
         auto *ft = static_cast<FunctionType *>(chosen->type);
         if (!isNonStaticMember(chosen))
             return CExpr_DerefReference(CExpr_NewObjectLValue(chosen));
-        if (ft->flags & FUNC_FLAGS_TEMPLATE) {
-            // stand-in: function templates are instantiated by the template module.
-            CExpr_NotImplemented("member function templates as member pointers");
-            return CExpr_NewIntZero();
-        }
+        // A member template named without arguments has nothing to deduce
+        // from.
+        if (ft->flags & FUNC_FLAGS_TEMPLATE)
+            return zeroAfter(47);
     } else {
         auto *mt = static_cast<MemberPointerType *>(target);
         for (int pass = 0; pass < 2 && !chosen; ++pass) {
@@ -346,7 +375,8 @@ ENode *resolve(ENode *node, Type *target, bool commit, bool allowLoose, Object *
                     // A member template is the instance deduced from the target.
                     if (mt->ty1->kind != TK_FUNC)
                         continue;
-                    o = CTemplFunc_InstantiateForType(o, mt->ty1, static_cast<TemplArg *>(info->templateArgs));
+                    o = CTemplFunc_InstantiateForType(o, withoutHiddenParams(mt->ty1),
+                                                      static_cast<TemplArg *>(info->templateArgs));
                     if (!o)
                         continue;
                 } else if (info->templateArgs) {
@@ -386,6 +416,35 @@ ENode *resolve(ENode *node, Type *target, bool commit, bool allowLoose, Object *
 }
 
 }  // namespace
+
+Object *CMemPtr_NamedInstance(ENode *node)
+{
+    if (node->type != EOBJACCESS)
+        return nullptr;
+    auto *info = static_cast<CallInfo *>(node->payload);
+    if (!info->templateArgs)
+        return nullptr;
+    Object *chosen = nullptr;
+    for (ScopeObjectList *l = info->candidates; l; l = l->next) {
+        if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+            continue;
+        Object *o = CTemplFunc_InstanceForArgs(followAlias(static_cast<Object *>(l->object)),
+                                               static_cast<TemplArg *>(info->templateArgs));
+        if (!o || o == chosen)
+            continue;
+        if (chosen)
+            return nullptr;
+        chosen = o;
+    }
+    return chosen;
+}
+
+Type *CMemPtr_ValueType(Object *function)
+{
+    if (!isNonStaticMember(function))
+        return function->type;
+    return newMemberPointer(pointerFunctionType(function), ownerOf(function), 0);
+}
 
 ENode *CMemPtr_ResolveObjAccess(ENode *node, Type *target, int, bool commit, bool allowLoose)
 {

@@ -49,6 +49,12 @@ MemberFunctionType *CMemPtr_MakeMethodType(FunctionType *type, ClassType *tclass
 // An EOBJACCESS naming non-static members becomes a member-pointer value,
 // chosen against `target` when one is given. `commit` false only tries.
 ENode *CMemPtr_ResolveObjAccess(ENode *node, Type *target, int ignored, bool commit, bool allowLoose);
+// The one instance a set named with explicit template arguments stands for
+// (`S::f<int>`), null when the arguments name none or several.
+Object *CMemPtr_NamedInstance(ENode *node);
+// The type of a function's address: a member pointer for a non-static
+// member, the function type otherwise.
+Type *CMemPtr_ValueType(Object *function);
 // The data of a member-function pointer constant for an initializer image:
 // null when `words` (and the function to relocate word 2 to, or null) were
 // filled; otherwise the value to convert as usual.

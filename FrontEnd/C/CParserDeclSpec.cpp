@@ -596,7 +596,11 @@ void CParser_UseTypedefType(DeclaratorInfo *info, Type *type, uint32_t qual)
         break;
     }
     case TK_FUNC:
-        if (info->qual & (Q_CONST | Q_VOLATILE))
+        // C++ ignores the cv-qualifiers a function type gets through a
+        // typedef or a template argument (`const P &` with P = bool(int)).
+        if (copts.cplusplus)
+            info->qual &= ~uint32_t(Q_CONST | Q_VOLATILE);
+        else if (info->qual & (Q_CONST | Q_VOLATILE))
             CError_QualifierError(info->qual & (Q_CONST | Q_VOLATILE));
         info->type = type;
         info->qual |= qual;

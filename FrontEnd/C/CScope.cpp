@@ -1811,6 +1811,8 @@ NameNode *operatorName(LookupResult *result, bool allowConversion)
     if (!CParser_ParseOperatorName(&token, allowConversion, allowConversion, &type, &qual))
         return nullptr;
     result->operatorName = 1;
+    result->conversionType = token ? nullptr : type;
+    result->conversionQual = qual;
     if (!token)
         return type ? CMangler_ConversionFuncName(type, qual) : nullptr;
     return CMangler_OperatorCode(token);

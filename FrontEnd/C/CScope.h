@@ -164,6 +164,8 @@ struct LookupResult {
     uint8_t isType;
     uint8_t operatorName;
     uint8_t isTypename;   // the name followed `typename`
+    Type *conversionType;     // `operator T`: T, for the conversion templates
+    uint32_t conversionQual;
 };
 
 // A scope level of an outward search: the namespaces that using-directives

@@ -1,6 +1,7 @@
 #include "FrontEnd/C/CTemplClass.h"
 
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "FrontEnd/C/CABI.h"
@@ -14,6 +15,7 @@
 #include "FrontEnd/C/CTempl.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
+#include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInline.h"
@@ -769,7 +771,148 @@ bool insideInstance(ClassType *c)
     return false;
 }
 
+// A default argument of a member of an instance that the instance's
+// arguments do not let be read: read where a call uses it, its errors then
+// reported, and never when no call does.
+struct DeferredDefault {
+    TokenList tokens;   // the expression and the `,` or `)` after it
+    ScopeRecord *scope;
+    ClassType *tclass;
+    void *instance;
+    Type *type;
+    uint32_t qual;
+    ENode *value;       // once read
+};
+// Keyed by the parameter's stand-in expression, which copies of the
+// parameter list share.
+std::unordered_map<ENode *, DeferredDefault> deferredDefaults;
+// The kind of the stand-in dependent expression of a deferred default.
+constexpr uint8_t kDeferredDefaultKind = 26;
+
+// How many tokens a default argument read in a class template took, with
+// its terminator, by the position of its first token: an instance reads the
+// same tokens again and so knows where the default ends, `<` and `,` of
+// template arguments included.
+struct PositionKey {
+    const void *source;
+    uint32_t offset, line, column;
+    bool operator==(const PositionKey &o) const
+    {
+        return source == o.source && offset == o.offset && line == o.line && column == o.column;
+    }
+};
+struct PositionHash {
+    size_t operator()(const PositionKey &k) const
+    {
+        return std::hash<const void *>()(k.source) ^ (size_t(k.offset) * 0x9e3779b1u) ^ (size_t(k.line) << 7) ^
+               k.column;
+    }
+};
+std::unordered_map<PositionKey, int32_t, PositionHash> defaultExtents;
+
+PositionKey currentTokenKey()
+{
+    const SourceRef &pos = CPrep_CurrentTokenRecord()->pos;
+    return {pos.source, pos.offset, pos.line, pos.column};
+}
+
+// Up to the `,` or `)` that ends a default argument, bracket pairs
+// balanced; the terminator is left current.
+void skipDefault()
+{
+    int depth = 0;
+    for (;; next()) {
+        int16_t c = CurTokenCode;
+        if (c == 0 || (depth == 0 && (c == ',' || c == ')' || c == ';')))
+            return;
+        if (c == '(' || c == '[' || c == '{')
+            ++depth;
+        else if (c == ')' || c == ']' || c == '}')
+            --depth;
+    }
+}
+
 }  // namespace
+
+bool CTemplClass_InstanceDefaultArgument(FunctionParam *param)
+{
+    if (!insideInstance(CScope_CurrentClass) || !CTemplTool_InstantiationTop)
+        return false;
+    int32_t start = 0;
+    CPrep_GetTokenPosition(&start);
+    --start;
+    auto known = defaultExtents.find(currentTokenKey());
+    if (known != defaultExtents.end())
+        for (int32_t i = 1; i < known->second && CurTokenCode; ++i)
+            next();
+    else
+        skipDefault();
+    int32_t end = 0;
+    CPrep_GetTokenPosition(&end);
+    DeferredDefault d{};
+    CPrep_CopyTokenRange(&d.tokens, start, end);
+    // The class's members, not the parameter list's scope, which goes with
+    // the declaration; the class's scopes lead to the argument scope.
+    d.scope = CScope_CurrentClass->members;
+    d.tclass = CScope_CurrentClass;
+    d.instance = CTemplTool_InstantiationTop->subject;
+    d.type = param->type;
+    d.qual = param->qual;
+    ENode *standIn = CExpr_NewTemplDepNode(kDeferredDefaultKind);
+    ENode *kept = CInline_CopyExpression(standIn, 1);
+    deferredDefaults.emplace(kept, d);
+    param->dexpr = kept;
+    return true;
+}
+
+int32_t CTemplClass_DefaultArgumentStart()
+{
+    int32_t start = 0;
+    CPrep_GetTokenPosition(&start);
+    return start - 1;
+}
+
+void CTemplClass_NoteDefaultArgument(int32_t start)
+{
+    if (!CTemplTool_InTemplateContext() || (CurTokenCode != ',' && CurTokenCode != ')'))
+        return;
+    int32_t end = 0;
+    CPrep_GetTokenPosition(&end);
+    int32_t at = 0;
+    CPrep_GetTokenPosition(&at);
+    CPrep_RestoreTokenPosition(start);
+    next();
+    PositionKey key = currentTokenKey();
+    CPrep_RestoreTokenPosition(at - 1);
+    next();
+    defaultExtents[key] = end - start;
+}
+
+ENode *CTemplClass_DeferredDefault(FunctionParam *param)
+{
+    auto it = param->dexpr ? deferredDefaults.find(param->dexpr) : deferredDefaults.end();
+    if (it == deferredDefaults.end())
+        return nullptr;
+    DeferredDefault &d = it->second;
+    if (d.value)
+        return d.value;
+    TemplReplayNoTrap noTrap;
+    TemplReplayTokenState tokenState;
+    CTemplTool_PushInstantiation(d.instance, false);
+    ScopeState saved;
+    CScope_SetNamespaceScope(namespaceOf(d.scope), &saved);
+    CScope_Current = d.scope;
+    CScope_CurrentClass = d.tclass;
+    int32_t index;
+    CPrep_InsertTokens(&d.tokens, &index);
+    next();
+    ENode *value = CExpr_ConvertForInit(CExpr_ParseAssignmentExpr(), d.type, d.qual, true);
+    CPrep_RemoveTokens(&d.tokens, index);
+    CScope_RestoreScope(&saved);
+    CTemplTool_PopInstantiation();
+    d.value = CInline_CopyExpression(value, 1);
+    return d.value;
+}
 
 bool CTemplClass_MatchType(Type *pattern, uint32_t pq, Type *actual, uint32_t aq, uint8_t level,
                            std::vector<TemplArg *> &bound)
@@ -964,6 +1107,8 @@ void CTemplClass_Reset()
     pending.clear();
     pending.shrink_to_fit();
     explicitInstances.clear();
+    deferredDefaults.clear();
+    defaultExtents.clear();
     declarationStart = -1;
     declarationParams = nullptr;
 }

@@ -133,6 +133,21 @@ ScopeRecord *CTemplClass_NamespaceOf(ScopeRecord *scope);
 void CTemplClass_QueueFunctionBody(Object *function, const TokenList *tokens, ScopeRecord *argScope,
                                    std::vector<void *> users);
 
+// A default argument (its first token current) of a member declared in a
+// class-template instance: read now when the instance's arguments allow,
+// otherwise kept (`param->dexpr` a stand-in) to be read at the first call
+// that uses it. False outside instances, nothing read.
+struct FunctionParam;
+bool CTemplClass_InstanceDefaultArgument(FunctionParam *param);
+// Around the reading of any other default argument (the first token
+// current, then its terminator): in a class template its extent is kept for
+// the instances.
+int32_t CTemplClass_DefaultArgumentStart();
+void CTemplClass_NoteDefaultArgument(int32_t start);
+// The value of a kept default argument, read on first use; null for any
+// other default.
+ENode *CTemplClass_DeferredDefault(FunctionParam *param);
+
 // The chain of all class templates of the compile.
 extern ClassTemplateRecord *CTemplClass_Chain;
 void CTemplClass_Reset();

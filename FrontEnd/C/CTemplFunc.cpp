@@ -290,6 +290,11 @@ bool deduceArg(Type *p, uint32_t pq, Type *a, uint32_t aq, uint8_t level, std::v
 // that is a template gives nothing.
 bool deduceFromSet(Type *p, uint32_t pq, ENode *e, uint8_t level, std::vector<TemplArg *> &bound)
 {
+    // Explicit arguments that name one member instance (`&S::f<int>`)
+    // give its member-pointer type.
+    if (e->type == EOBJACCESS && static_cast<CallInfo *>(e->payload)->flags[1])
+        if (Object *named = CMemPtr_NamedInstance(e))
+            return deduceArg(p, pq, CMemPtr_ValueType(named), 0, level, bound, false);
     ScopeObjectList one{nullptr, e->object};
     ScopeObjectList *list = e->type == EOBJACCESS ? static_cast<CallInfo *>(e->payload)->candidates : &one;
     for (ScopeObjectList *l = list; l; l = l->next) {
@@ -583,6 +588,21 @@ Object *CTemplFunc_InstantiateForType(Object *templ, Type *target, TemplArg *exp
     return inst->object;
 }
 
+Object *CTemplFunc_InstanceForArgs(Object *templ, TemplArg *explicitArgs)
+{
+    FuncTemplateRecord *r = CTemplFunc_RecordOf(templ);
+    if (!r || !explicitArgs)
+        return nullptr;
+    std::vector<TemplArg *> bound;
+    if (!bindExplicit(r, explicitArgs, bound))
+        return nullptr;
+    TemplArg *list = argList(r, bound);
+    if (!list)
+        return nullptr;
+    FuncTemplInstance *inst = CTemplFunc_GetInstance(r, list);
+    return inst ? inst->object : nullptr;
+}
+
 Object *CTemplFunc_DeduceFromFuncType(Object *templ, Type *target, uint32_t qual)
 {
     FuncTemplateRecord *r = CTemplFunc_RecordOf(templ);
@@ -597,6 +617,21 @@ Object *CTemplFunc_DeduceFromFuncType(Object *templ, Type *target, uint32_t qual
         return nullptr;
     FuncTemplInstance *inst = CTemplFunc_GetInstance(r, list);
     return inst ? inst->object : nullptr;
+}
+
+Object *CTemplFunc_ConversionInstance(ClassType *tclass, Type *type, uint32_t qual)
+{
+    ConvFuncIterator it;
+    CExpr_ConvFuncIterInit(&it, tclass);
+    while (Object *f = CExpr_ConvFuncIterNext(&it)) {
+        if (!(static_cast<FunctionType *>(f->type)->flags & FUNC_FLAGS_TEMPLATE))
+            continue;
+        if (Object *inst = CTemplFunc_DeduceFromFuncType(f, type, qual)) {
+            CTemplFunc_UseInstance(inst);
+            return inst;
+        }
+    }
+    return nullptr;
 }
 
 void CTemplFunc_UseInstance(Object *instance)
@@ -778,6 +813,21 @@ FuncTemplInstance *namedInstance(DeclaratorInfo *info, TemplArg *explicitArgs)
 
 }  // namespace
 
+namespace {
+
+// Where a function template's declaration names it; null when its tokens
+// were not kept.
+const SourceRef *templateNamePosition(const FuncTemplateRecord *r)
+{
+    const TokenList &d = r->declaration;
+    for (uint32_t i = 0; i < d.count; ++i)
+        if (d.tokens[i].name == r->name)
+            return &d.tokens[i].pos;
+    return d.count ? &d.tokens[0].pos : nullptr;
+}
+
+}  // namespace
+
 void CTemplFunc_ExplicitInstantiation(DeclaratorInfo *info, TemplArg *explicitArgs, bool elsewhere)
 {
     FuncTemplInstance *inst = namedInstance(info, explicitArgs);
@@ -794,7 +844,11 @@ void CTemplFunc_ExplicitInstantiation(DeclaratorInfo *info, TemplArg *explicitAr
     }
     inst->elsewhere = 0;
     if (!entry.templ->body.count) {
+        // The fault is the template's: the report points at its name.
+        SourceRef saved;
+        CError_SetPosOverride(templateNamePosition(entry.templ), &saved);
         CError_Error(134, entry.templ->function);
+        CError_RestorePosOverride(&saved);
         return;
     }
     // An explicit instantiation is the one definition the other units link

@@ -54,9 +54,16 @@ Object *CTemplFunc_DeduceFromCall(Object *templ, TemplArg *explicitArgs, ENodeLi
 // Deduces from a target function type (an address taken, a declaration
 // naming a specialisation): exact matching.
 Object *CTemplFunc_InstantiateForType(Object *templ, Type *target, TemplArg *explicitArgs);
+// The instance the explicit arguments name when they give every parameter
+// (`&S::f<int>` with no target to deduce from), null otherwise.
+Object *CTemplFunc_InstanceForArgs(Object *templ, TemplArg *explicitArgs);
 // A conversion-function template: its result type deduced from the target
 // of the conversion.
 Object *CTemplFunc_DeduceFromFuncType(Object *templ, Type *target, uint32_t qual);
+// `operator T()` named where the class declares no such conversion: the
+// instance of its (or a base's) conversion template for T, null when none
+// deduces.
+Object *CTemplFunc_ConversionInstance(ClassType *tclass, Type *type, uint32_t qual);
 // The instance for a complete argument list, made on first request.
 FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args);
 // The template an instance's object was made from, or null.

@@ -1,5 +1,7 @@
 #include "FrontEnd/C/CTemplTool.h"
 
+#include <cstring>
+
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
@@ -7,6 +9,7 @@
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTemplClass.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
@@ -399,28 +402,128 @@ TemplArg *argFor(TemplArg *args, uintptr_t identity)
 
 }  // namespace
 
-Type *CTemplTool_SubstDefaultType(Type *type, TemplArg *args, uint32_t *qual)
+namespace {
+
+bool isReferenceType(const Type *t)
 {
-    if (!type)
+    return t && t->kind == TK_POINTER && (static_cast<const PointerType *>(t)->qual & Q_REFERENCE);
+}
+
+FunctionType *substFuncType(FunctionType *f, TemplSubstContext *ctx)
+{
+    uint32_t rq = f->resultQual;
+    Type *result = CTemplTool_SubstType(f->result, &rq, ctx);
+    bool changed = result != f->result;
+    FunctionParam *head = nullptr, **tail = &head;
+    FunctionParam *p = f->args;
+    for (; p && !CDecl_IsListMarker(p); p = p->next) {
+        FunctionParam *copy = CDecl_NewFuncParam();
+        *copy = *p;
+        copy->next = nullptr;
+        copy->type = CTemplTool_SubstType(p->type, &copy->qual, ctx);
+        changed |= copy->type != p->type;
+        *tail = copy;
+        tail = &copy->next;
+    }
+    *tail = p;   // a list marker, or null
+    if (!changed)
+        return f;
+    const size_t size = (f->flags & FUNC_FLAGS_METHOD) ? sizeof(MemberFunctionType) : sizeof(FunctionType);
+    auto *copy = static_cast<FunctionType *>(Mem_GlobalAlloc(size));
+    std::memcpy(static_cast<void *>(copy), f, size);
+    copy->result = result;
+    copy->resultQual = rq;
+    copy->args = head;
+    return copy;
+}
+
+// `T::name` with T known: the type the class declares by that name (the
+// class is completed for it); what stays dependent is a member of the new
+// qualifier.
+Type *substMember(TemplDepType *d, uint32_t *qual, TemplSubstContext *ctx)
+{
+    Type *qualifier = CTemplTool_SubstType(static_cast<Type *>(d->first), nullptr, ctx);
+    auto *name = static_cast<NameNode *>(d->second);
+    if (qualifier == d->first)
+        return d;
+    if (CTemplTool_IsDependentType(qualifier))
+        return CTemplTool_DependentMember(qualifier, name);
+    if (qualifier->kind != TK_CLASS)
+        return d;
+    auto *c = static_cast<ClassType *>(qualifier);
+    CDecl_CompleteType(c);
+    for (ScopeObjectList *l = c->members ? CScope_FindName(c->members, name) : nullptr; l; l = l->next) {
+        if (CScope_EntryKind(l->object) == ENTRY_TYPEDEF) {
+            auto *td = static_cast<TypedefEntry *>(l->object);
+            if (qual)
+                *qual |= td->qual;
+            return td->type;
+        }
+        if (CScope_EntryKind(l->object) == ENTRY_TYPENAME)
+            return static_cast<TypeNameEntry *>(l->object)->type;
+    }
+    return d;
+}
+
+}  // namespace
+
+TemplArg *CTemplTool_SubstTemplArgs(TemplArg *args, TemplSubstContext *ctx)
+{
+    bool changed = false;
+    TemplArg *head = nullptr, **tail = &head;
+    for (TemplArg *a = args; a; a = a->next) {
+        TemplArg *copy = globalRecord<TemplArg>();
+        *copy = *a;
+        copy->next = nullptr;
+        if (a->kind != TEMPL_PARAM_NONTYPE)
+            copy->type = CTemplTool_SubstType(a->type, &copy->qual, ctx);
+        else
+            copy->expr = CTemplTool_SubstDefaultExpr(a->expr, ctx->bindings.args);
+        changed |= copy->type != a->type || copy->expr != a->expr;
+        *tail = copy;
+        tail = &copy->next;
+    }
+    return changed ? head : args;
+}
+
+Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx)
+{
+    if (!type || !CTemplTool_IsDependentType(type))
         return type;
     switch (type->kind) {
     case TK_TEMPLDEP: {
         auto *d = static_cast<TemplDepType *>(type);
-        if (d->dtype != 0 && d->dtype != 11)
-            return type;
-        TemplArg *a = argFor(args, reinterpret_cast<uintptr_t>(d->first));
-        if (!a || a->kind == TEMPL_PARAM_NONTYPE || !a->type)
-            return type;
-        if (qual)
-            *qual |= a->qual;
-        return a->type;
+        if (d->dtype == 0 || d->dtype == 11) {
+            TemplArg *a = argFor(ctx->bindings.args, reinterpret_cast<uintptr_t>(d->first));
+            if (!a || a->kind == TEMPL_PARAM_NONTYPE || !a->type)
+                return type;
+            if (qual)
+                *qual |= a->qual;
+            return a->type;
+        }
+        if (d->dtype == 1)
+            return substMember(d, qual, ctx);
+        if (d->dtype == 2) {
+            TemplArg *args = CTemplTool_SubstTemplArgs(static_cast<TemplArg *>(d->second), ctx);
+            if (args == d->second)
+                return type;
+            auto *classTemplate = static_cast<ClassType *>(d->first);
+            if (CTemplTool_ArgsAreDependent(args))
+                return CTemplTool_DependentClassTemplId(classTemplate, args);
+            return CTemplClass_GetInstance(classTemplate, args, nullptr);
+        }
+        return type;
     }
     case TK_POINTER: {
         auto *p = static_cast<PointerType *>(type);
         uint32_t inner = 0;
-        Type *target = CTemplTool_SubstDefaultType(p->target, args, &inner);
+        Type *target = CTemplTool_SubstType(p->target, &inner, ctx);
         if (target == p->target)
             return type;
+        // A reference to a reference argument is that reference, as
+        // clang's C++98 mode has it.
+        if ((p->qual & Q_REFERENCE) && isReferenceType(target))
+            return target;
         // The argument's cv-qualifiers sit on what the pointer points to.
         PointerType *copy = static_cast<PointerType *>(Mem_GlobalAlloc(sizeof(PointerType)));
         *copy = *p;
@@ -430,16 +533,38 @@ Type *CTemplTool_SubstDefaultType(Type *type, TemplArg *args, uint32_t *qual)
     }
     case TK_ARRAY: {
         auto *a = static_cast<ArrayType *>(type);
-        Type *element = CTemplTool_SubstDefaultType(a->element, args, qual);
+        Type *element = CTemplTool_SubstType(a->element, qual, ctx);
         if (element == a->element)
             return type;
         ArrayType *copy = CDecl_NewArrayType(element, element->size * a->count);
         copy->count = a->count;
         return copy;
     }
+    case TK_FUNC:
+        return substFuncType(static_cast<FunctionType *>(type), ctx);
+    case TK_MEMBERPOINTER: {
+        auto *m = static_cast<MemberPointerType *>(type);
+        uint32_t inner = 0;
+        Type *member = CTemplTool_SubstType(m->ty1, &inner, ctx);
+        Type *owner = CTemplTool_SubstType(m->ty2, nullptr, ctx);
+        if (member == m->ty1 && owner == m->ty2)
+            return type;
+        auto *copy = static_cast<MemberPointerType *>(Mem_GlobalAlloc(sizeof(MemberPointerType)));
+        *copy = *m;
+        copy->ty1 = member;
+        if (owner && owner->kind == TK_CLASS)
+            copy->ty2 = static_cast<ClassType *>(owner);
+        return copy;
+    }
     default:
         return type;
     }
+}
+
+Type *CTemplTool_SubstDefaultType(Type *type, TemplArg *args, uint32_t *qual)
+{
+    TemplSubstContext ctx{{args}};
+    return CTemplTool_SubstType(type, qual, &ctx);
 }
 
 ENode *CTemplTool_SubstDefaultExpr(ENode *expr, TemplArg *args)

@@ -159,6 +159,27 @@ bool CTemplTool_DependentNamesTemplate(TemplDepType *dependent, ClassType *class
 // Resets what lives across one compile.
 void CTemplTool_Reset();
 
+// ---- substitution -----------------------------------------------------
+
+// The arguments template parameters stand for, found by position and
+// level.
+struct TemplArgBindings {
+    TemplArg *args;
+};
+// One substitution. A parameter without an argument stays as it is (the
+// defaults of a list with only the earlier arguments known).
+struct TemplSubstContext {
+    TemplArgBindings bindings;
+};
+// The type with the bound arguments put in for the parameters it names:
+// parameters, pointers, references, arrays, functions, member pointers and
+// class-template ids (an id whose arguments are all known names the
+// instance). `qual` gains a type argument's cv-qualifiers.
+Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx);
+// An argument list with the bound arguments put in; the list itself when
+// nothing changes.
+TemplArg *CTemplTool_SubstTemplArgs(TemplArg *args, TemplSubstContext *ctx);
+
 // A default argument with the arguments given before it put in for the
 // parameters it names (`class U = T*` after T = int gives int*): type
 // parameters in pointers, references, arrays and functions, and non-type

@@ -38,7 +38,7 @@ def _reports(stderr):
     return found
 
 
-def reported(name, source, line, token, message, nth=1, kind="Error"):
+def reported(name, source, line, token, message, nth=1, kind="Error", args=()):
     """The one report: at the nth occurrence of `token` in `line` (None: the
     line alone is checked)."""
     text = source.split("\n")[line - 1]
@@ -57,7 +57,7 @@ def reported(name, source, line, token, message, nth=1, kind="Error"):
         if objects:
             return f"an object was written: {objects}"
         return None
-    return Case(name=name, argv=["qzcomp", "-nocodegen", "-msgstyle", "parseable", "t.cpp"],
+    return Case(name=name, argv=["qzcomp", "-nocodegen", "-msgstyle", "parseable", *args, "t.cpp"],
                 files={"t.cpp": source.encode()}, status=0 if kind == "Warning" else 1, check=check)
 
 
@@ -188,7 +188,18 @@ CASES = [
             "int g() { return code(1) + code('c'); }\n",
             {"?code@?$@H@@YAHH@Z": "external", "?code@?$@D@@YAHD@Z": "any"}),
     reported("an explicit instantiation of a function template without body",
-             "template <class T> void f(T);\ntemplate void f<int>(int);\n", 2, ";", "cannot instantiate 'f<...>(__T0)'"),
+             "template <class T> void f(T);\ntemplate void f<int>(int);\n", 1, "f", "cannot instantiate 'f<...>(__T0)'"),
+    reported("an explicit instantiation of a member template without body",
+             "struct S { template <class T> void f(T); };\ntemplate void S::f<int>(int);\n", 1, "f",
+             "cannot instantiate 'S::f<...>(__T0)'"),
+    reported("a default argument an instance cannot read is reported at the call that uses it, at its line",
+             "template <class T> struct H {\n    int get(int k = noSuch(T())) const { return k; }\n};\n"
+             "int g() { H<int> h; return h.get(1); }\nint u() { H<int> h; return h.get(); }\n", 2, None,
+             "undefined identifier 'noSuch'\n (instantiating: 'H<int>')"),
+    reported("an error of an instance's body points at the template's line, under the ISO rules too",
+             "template <class T> int f(T t) {\n    T other = \"text\";\n    return t;\n}\nint g() { return f(1); }\n",
+             2, ";", "illegal implicit conversion from 'const char *' to\n'int'\n (instantiating: 'f(int)')",
+             args=("-iso_templates", "on")),
     reported("a specialisation that matches no template",
              "template <class T> void f(T *) { }\ntemplate <> void f<int>(char *) { }\n", 2, "{",
              "illegal explicit template specialization"),
@@ -201,6 +212,19 @@ CASES = [
     # A pointer initialized from the other shows the two ids name one instance.
     accepted("a default substituted from an earlier argument",
              "template <class T, class U = T*> struct P { T t; U u; };\nP<int> *p;\nP<int, int*> *q = p;\n"),
+    accepted("defaults that name earlier arguments in ids, functions, member pointers, references and members",
+             "template <class T> struct Box { T value; };\nstruct S { int m; };\n"
+             "template <class T, class U = Box<T>, class F = T (*)(U), class M = T S::*> struct P "
+             "{ U u; F f; M m; };\n"
+             "P<int> *p;\nBox<int> *b = &p->u;\nint (**pf)(Box<int>) = &p->f;\nint S::**pm = &p->m;\n"
+             "template <class T, class R = T &, class U = Box<R> > struct Q {};\n"
+             "Q<int &> *q;\nQ<int &, int &, Box<int &> > *same = q;\n"
+             "template <class T> struct Traits { typedef T *pointer; typedef const T &ref; };\n"
+             "template <class T, class P = typename Traits<T>::pointer, class R = typename Traits<T>::ref> struct U "
+             "{ P p; };\nU<int> *u;\nU<int, int *, const int &> *sameU = u;\nint **pp = &u->p;\n"),
+    accepted("cv-qualifiers a function type gets through an argument or a typedef are ignored",
+             "bool f(int);\ntemplate <class P> struct S { const P &p; S(const P &q) : p(q) {} };\n"
+             "S<bool(int)> s(f);\ntypedef bool F(int);\nconst F *g = f;\n"),
     accepted("non-type parameters with defaults and constant arguments",
              "template <int N, class T = char> struct B { T a[N]; enum { size = N }; };\n"
              "B<3> *b;\nB<2 + 1> *c = b;\nint g;\ntemplate <int *P> struct Q {};\nQ<&g> *q;\n"

@@ -71,6 +71,8 @@ struct Scale {
     int by;
     template <class T> T apply(T v) const { return v * by; }
     template <class T> operator T *() const { return 0; }
+    // A conversion named explicitly: the template's instance for T*.
+    template <class T> bool noPointer() const { return operator T *() == 0; }
 };
 
 // Explicit arguments that cannot be deduced.
@@ -86,6 +88,13 @@ struct Counter {
 };
 typedef void (Counter::*Step)();
 template <Step P> void apply(Counter &k) { (k.*P)(); }
+
+// Member templates as member pointers: the instance deduced from the
+// target, named whole, or passed where a template deduces its type.
+template <class P> long callMember(const Scale &s, P p, long v) { return (s.*p)(v); }
+struct Maker {
+    template <class T> static T twice(T v) { return v + v; }
+};
 
 template int maxOf<int>(int, int);
 
@@ -127,7 +136,7 @@ int main()
     Scale s;
     s.by = 3;
     int *none = s;
-    printf("%d %g %d\n", s.apply(7), s.apply(0.5), none == 0);
+    printf("%d %g %d %d\n", s.apply(7), s.apply(0.5), none == 0, s.noPointer<double>());
 
     printf("%d %d %d\n", convert<int>(3.75), convert<char>(321), internalTwice(21));
 
@@ -142,5 +151,11 @@ int main()
     apply<&Counter::addSixteen>(k);
     apply<&Counter::addOne>(k);
     printf("%d\n", k.c);
+
+    int (Scale::*applyInt)(int) const = &Scale::apply<int>;
+    double (Scale::*applyReal)(double) const = &Scale::apply;
+    int (*twiceInt)(int) = &Maker::twice<int>;
+    printf("%d %g %ld %d %g\n", (s.*applyInt)(5), (s.*applyReal)(1.25), callMember(s, &Scale::apply<long>, 9),
+           twiceInt(8), (s.*(&Scale::apply<double>))(0.5));
     return 0;
 }

@@ -4,7 +4,9 @@
 // default arguments that use the instance's type, members of a dependent
 // base reached through this->, a virtual base gained through an argument,
 // a constructor and destructor defined outside the class, a base's virtual
-// function called by its qualified name from the override.
+// function called by its qualified name from the override, default
+// arguments read where a call uses them, parameter defaults that name
+// earlier arguments.
 extern "C" int printf(const char *, ...);
 
 template <class D> struct Shape {
@@ -80,6 +82,27 @@ template <class T> struct Logged {
 template <class T> Logged<T>::Logged(T x) : v(x) { printf("made %d\n", int(v)); }
 template <class T> Logged<T>::~Logged() { printf("gone %d\n", int(v)); }
 
+// Default arguments read where a call uses them: a template argument list
+// with a comma in one, and one that names functions declared after the
+// template, never read for the instance whose calls do not use it.
+template <int A, int B> struct Larger { enum { value = A > B ? A : B }; };
+struct Unit { int v; };
+int valueOf(int k) { return k; }
+template <class T> struct Holder {
+    int pick(int k = Larger<sizeof(T), 3>::value, int j = (1, 2)) const { return k * 10 + j; }
+    int make(const T &d = makeDefault(T())) const { return valueOf(d); }
+};
+Unit makeDefault(Unit) { Unit u; u.v = 7; return u; }
+
+// Template parameter defaults that name earlier arguments in a template id
+// and a function type.
+template <class T> struct Wrap { T inner; };
+template <class T, class U = Wrap<T>, class F = T (*)(U)> struct Apply {
+    static T run(F f, U u) { return f(u); }
+};
+long unwrapTwice(Wrap<long> w) { return w.inner * 2; }
+int valueOf(const Unit &u) { return u.v; }
+
 int main()
 {
     Square sq;
@@ -113,5 +136,13 @@ int main()
         Logged<int> a(7);
         Logged<char> b('A');
     }
+    Holder<int> hi;
+    Holder<Unit> hu;
+    Unit given;
+    given.v = 3;
+    printf("late %d %d %d %d %d\n", hu.make(), hu.make(given), hi.make(9), hi.pick(), hu.pick(5));
+    Wrap<long> w;
+    w.inner = 21;
+    printf("apply %ld\n", Apply<long>::run(unwrapTwice, w));
     return 0;
 }
