@@ -446,6 +446,10 @@ void CDecl_DeferInlineMemberBody(Object *function, ClassType *context)
         CTemplClass_AddMemberDefinition(CTemplTool_AsClassTemplate(owner), function, &q.tokens);
     } else if (CTemplClass_QueueMemberBody(function, context, &q.tokens)) {
         // A member of an instance's class: read with the instances' work.
+    } else if (CTemplTool_InTemplateContext()) {
+        // A member of a class nested in a class template: each instance
+        // reads the template's text, its nested classes with it, so the
+        // pattern's own body, dependent as it is, is never generated.
     } else if (q.tokens.count) {
         bool queued = false;
         for (auto &b : queuedBodies)

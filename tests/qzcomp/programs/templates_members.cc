@@ -101,6 +101,14 @@ template <class T, class U = Wrap<T>, class F = T (*)(U)> struct Apply {
     static T run(F f, U u) { return f(u); }
 };
 long unwrapTwice(Wrap<long> w) { return w.inner * 2; }
+
+// A class nested in a class template whose inline member's default argument
+// calls a function returning a class: only the instances' copies are code.
+template <class T> struct Nest {
+    struct Op {
+        int get(const T &d = makeDefault(T())) const { return valueOf(d) + int(sizeof(d)); }
+    };
+};
 int valueOf(const Unit &u) { return u.v; }
 
 int main()
@@ -144,5 +152,7 @@ int main()
     Wrap<long> w;
     w.inner = 21;
     printf("apply %ld\n", Apply<long>::run(unwrapTwice, w));
+    Nest<Unit>::Op op;
+    printf("nested %d\n", op.get());
     return 0;
 }
