@@ -636,7 +636,7 @@ void genFloatCMov(Oper *result, bool wantResult, ENode *node) {
     bool sense = true;
     ENode *c = stripNot(node->left, &sense);
     uint16_t moveFlags = INST_FLAGSUSED;
-    uint8_t rel;
+    uint8_t rel = 0;
     Oper eax;
     bool inEax = false;
     if ((isRelation(c->type) && isFloating(c->left->rtype)) || (!isRelation(c->type) && isFloating(c->rtype))) {

@@ -611,7 +611,15 @@ void placeForced(std::vector<Interval> &intervals, uint32_t count, std::vector<u
     }
 }
 
-struct UseRecord;
+// What the colouring allocator knows of one register's uses: how much a
+// spill would cost (each mention weighs more the deeper its loop, and more
+// where the slot takes no memory operand or the instruction also reads the
+// register it writes) and how many mentions there are.
+struct UseRecord {
+    uint64_t cost = 0;
+    uint32_t refCount = 0;
+    uint16_t favored = kNoReg;
+};
 void recordUses(const std::vector<Inst *> &list, const std::vector<Interval> &intervals,
                 std::vector<UseRecord> &uses);
 // What spilling a register costs for each position of the list it frees.
@@ -699,15 +707,6 @@ std::vector<uint16_t> allocateOnce(std::vector<Inst *> &list, std::vector<Interv
     return victims;
 }
 
-// What the colouring allocator knows of one register's uses: how much a
-// spill would cost (each mention weighs more the deeper its loop, and more
-// where the slot takes no memory operand or the instruction also reads the
-// register it writes) and how many mentions there are.
-struct UseRecord {
-    uint64_t cost = 0;
-    uint32_t refCount = 0;
-    uint16_t favored = kNoReg;
-};
 
 double spillDensity(const UseRecord &use, const Interval &iv) {
     return double(use.cost) / double(iv.end - iv.start + 1);

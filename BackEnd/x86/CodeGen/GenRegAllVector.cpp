@@ -85,7 +85,9 @@ void RegAll_AllocateXMMRegs() {
     std::sort(order.begin(), order.end());
     std::vector<uint16_t> active;
     uint32_t busy = reserved;
-    for (auto [start, reg] : order) {
+    for (const auto &entry : order) {
+        uint32_t start = entry.first;
+        uint16_t reg = entry.second;
         Range &r = ranges[reg];
         active.erase(std::remove_if(active.begin(), active.end(),
                                     [&](uint16_t a) {
