@@ -613,6 +613,10 @@ void CodeGen_GenThunk(Object *thunk, Object *target, int32_t delta, int32_t vbas
         NameRefOp(&jump, target, 0);
         AppendInst(NewInst(OP_JMP, kNoCC, &jump, nullptr, nullptr, SZ_NONE, SZ_NONE));
     }
+    CodeGen_WriteThunkCode(thunk);
+}
+
+void CodeGen_WriteThunkCode(Object *thunk) {
     COFFSection *section = ObjGen_BeginFunction(thunk);
     CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(section));
     CodeGen_FrameLaidOut = true;

@@ -101,6 +101,9 @@ void CodeGen_Generator(FunctionBody *body);
 // the delta, then a jump to the target. `this` is the stack argument of a
 // variadic, __stdcall or __cdecl target, else ECX.
 void CodeGen_GenThunk(Object *thunk, Object *target, int32_t delta, int32_t vbaseOffset);
+// The instruction list as a thunk's whole code, in a function section of
+// its own; the list, registers and frame are empty afterwards.
+void CodeGen_WriteThunkCode(Object *thunk);
 // Once per object file, before the first and after the last function.
 void CodeGen_Setup();
 void CodeGen_Cleanup();

@@ -10,6 +10,7 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/MSExcSEH.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/Oper.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
@@ -618,16 +619,7 @@ Object *copyThunk(Object *copy) {
     Oper jump;
     NameRefOp(&jump, copy, 0);
     emit(OP_JMP, &jump, nullptr, SZ_NONE);
-    COFFSection *section = ObjGen_BeginFunction(thunk);
-    CodeGen_CurrentFunctionRef = int32_t(ObjGen_AddObjectRef(section));
-    CodeGen_FrameLaidOut = true;
-    Asm_SetStartAddr(ObjGen_GetSectionSize(section));
-    Asm_GetInstLengthsAndLabels();
-    ObjGen_EndFunctionHook();
-    ObjGen_EndFunction(thunk);
-    ResetInsts();
-    RegAll_ResetVirtRegs();
-    StackFrame_Reset();
+    CodeGen_WriteThunkCode(thunk);
     CodeGen_CurrentFunctionRef = savedRef;
     return thunk;
 }
@@ -931,19 +923,9 @@ void MSExc_GenRegistration(Inst **at) {
     put(OP_MOV, &chain, &esp);
 }
 
-void MSExc_GenSaveStackPointer(Inst **at) {
-    Oper saved = Oper_Memory(5, kSavedESP), esp = Oper_Register(4);
-    Inst *i = NewInst(OP_MOV, kNoCC, &saved, &esp, nullptr, SZ_DWORD, SZ_NONE);
-    FlagInst(i, INST_VOLATILE);
-    *at = InsInstAfter(*at, i);
-}
+void MSExc_GenSaveStackPointer(Inst **at) { MSExc_GenFrameStackSave(at, kSavedESP); }
 
-void MSExc_GenUnlink() {
-    Oper ecx = Oper_Register(1), link = Oper_Memory(5, kLink), chain;
-    MemClassOp(&chain, OmMem, nullptr, 0, -1, -1, 0, kSegmentFS);
-    emit(OP_MOV, &ecx, &link, SZ_DWORD);
-    emit(OP_MOV, &chain, &ecx, SZ_DWORD);
-}
+void MSExc_GenUnlink() { MSExc_GenFrameUnlink(kLink); }
 
 void MSExc_BeginTables() {
     if (!MSExc_RegistrationNeeded())

@@ -426,19 +426,23 @@ void MSExc_SEH_GenRegistration(Inst **at) {
     put(OP_MOV, &chain, &esp);
 }
 
-void MSExc_SEH_GenSaveStackPointer(Inst **at) {
-    Oper saved = Oper_Memory(5, kSavedESP), esp = Oper_Register(4);
+void MSExc_GenFrameStackSave(Inst **at, int32_t savedOffset) {
+    Oper saved = Oper_Memory(5, savedOffset), esp = Oper_Register(4);
     Inst *i = NewInst(OP_MOV, kNoCC, &saved, &esp, nullptr, SZ_DWORD, SZ_NONE);
     FlagInst(i, INST_VOLATILE);
     *at = InsInstAfter(*at, i);
 }
 
-void MSExc_SEH_GenUnlink() {
-    Oper ecx = Oper_Register(1), link = Oper_Memory(5, kLink), chain;
+void MSExc_GenFrameUnlink(int32_t linkOffset) {
+    Oper ecx = Oper_Register(1), link = Oper_Memory(5, linkOffset), chain;
     MemClassOp(&chain, OmMem, nullptr, 0, -1, -1, 0, kSegmentFS);
     emit(OP_MOV, &ecx, &link, SZ_DWORD);
     emit(OP_MOV, &chain, &ecx, SZ_DWORD);
 }
+
+void MSExc_SEH_GenSaveStackPointer(Inst **at) { MSExc_GenFrameStackSave(at, kSavedESP); }
+
+void MSExc_SEH_GenUnlink() { MSExc_GenFrameUnlink(kLink); }
 
 void MSExc_SEH_BeginTables() {
     if (!st.active)

@@ -46,6 +46,11 @@ Inst *MSExc_SEH_HandlerStart(const Statement *s);
 void MSExc_SEH_GenRegistration(Inst **at);
 void MSExc_SEH_GenSaveStackPointer(Inst **at);
 void MSExc_SEH_GenUnlink();
+// Both registration records' steps, at the record's own offsets from EBP:
+// the stack pointer stored after *at, and the record's link put back as
+// the thread's first handler.
+void MSExc_GenFrameStackSave(Inst **at, int32_t savedOffset);
+void MSExc_GenFrameUnlink(int32_t linkOffset);
 
 // Once the function's code section exists, before assembly: the scope
 // table's section; after assembly: its entries.
