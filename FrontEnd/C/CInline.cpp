@@ -3,6 +3,7 @@
 // until the work it waits for is done (deferred generation).
 #include "FrontEnd/C/CInline.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -242,6 +243,10 @@ void prepareBody(Statement *statements)
                 *e = *CExpr_NewIntConst(&stsignedlong, 0);
             }
         }
+        // A member-function pointer applied to an object and never called
+        // has no value of its own.
+        if (e->type == EMFPOINTER)
+            *e = *CExpr_NewIntConst(&stsignedlong, 0);
     };
     for (Statement *s = statements; s; s = s->next) {
         if (s->type == ST_ASM)
@@ -377,6 +382,50 @@ void CInline_MarkObjectUsed(Object *object)
     CInline_QueueGeneratedFunction(object);
 }
 
+namespace {
+
+// The functions the body calls or names that pending work is still to
+// define get that work on the active list. True when there is any: the
+// body is then generated after it, when their bodies can be expanded in.
+bool queueUsedFunctions(Statement *statements)
+{
+    std::vector<Object *> used;
+    auto visit = [](ENode *e, void *arg) {
+        if (e->type != EOBJREF || !e->object)
+            return;
+        Object *o = e->object;
+        if (o->datatype != DATA_KIND_FUNCTION && o->datatype != DATA_KIND_VFUNCTION)
+            return;
+        FunctionType *ft = functionType(o);
+        if (!ft || (o->flags & OBJECT_FLAGS_DEFINED) || (ft->flags & FUNC_FLAGS_TEMPLATE))
+            return;
+        auto *list = static_cast<std::vector<Object *> *>(arg);
+        if (std::find(list->begin(), list->end(), o) == list->end())
+            list->push_back(o);
+    };
+    for (Statement *s = statements; s; s = s->next)
+        if (s->type != ST_ASM && s->expr)
+            CExpr_WalkExpr(s->expr, visit, &used);
+    bool queued = false;
+    for (Object *f : used) {
+        FunctionType *ft = functionType(f);
+        if ((ft->flags & FUNC_FLAGS_COMPILER_GENERATED) && !(ft->flags & FUNC_FLAGS_DEFINED) &&
+            CDecl_IsMemberFunctionType(ft)) {
+            if (!onList(gActive, f))
+                addActive(f, PENDING_IMPLICIT_MEMBER);
+            queued = true;
+        } else if (onList(gActive, f)) {
+            queued = true;
+        } else if (ft->flags & FUNC_FLAGS_WAITING) {
+            activateWaiting(f);
+            queued = true;
+        }
+    }
+    return queued;
+}
+
+}  // namespace
+
 void CInline_GenFunction(Statement *statements, Object *function, bool flag)
 {
     FunctionType *ft = functionType(function);
@@ -449,7 +498,7 @@ void CInline_GenFunction(Statement *statements, Object *function, bool flag)
         CError_Error(81);
         return;
     }
-    if (copts.defer_codegen && inlinable) {
+    if (inlinable && (queueUsedFunctions(statements) || copts.defer_codegen)) {
         pushDeferred(function, body ? body : packBody(statements, function), uint8_t(flag));
         return;
     }

@@ -151,12 +151,21 @@ CASES = [
              b"__declspec(dllexport) inline int ex(int x) { return x + 1; }\n"
              b"struct __declspec(dllexport) C { int m() { return 4; } };\n",
              defines(present=["?ex@@YAHH@Z", "?m@C@@QAEHXZ"])),
+    # `(s.*p)` never called has no value; it stopped code generation.
+    compiled("a member-function pointer applied to an object and not called compiles",
+             b"struct S { int f(); };\ninline void g(S &s, int (S::*p)()) { (s.*p); }\n"
+             b"void h(S &s) { g(s, &S::f); }\nvoid k(S &s, int (S::*p)()) { (s.*p); }\n",
+             defines(present=["?h@@YAXAAUS@@@Z", "?k@@YAXAAUS@@P81@AEHXZ@Z"])),
+    # The exported members are generated once read, in order; `a` uses `b`,
+    # whose body is read after it, so `a` waits for it and expands it.
     compiled("member bodies held until their class is complete are read in order, each once",
              b"struct __declspec(dllexport) C { int a() { return b() + 1; } int b() { return 2; }\n"
+             b"  int x() { return 5; }\n"
              b"  struct N { int c() { return 3; } }; } obj;\nint use() { return obj.a() + C::N().c(); }\n",
-             lambda work, proc: defines(present=["?a@C@@QAEHXZ", "?b@C@@QAEHXZ"],
-                                        order=["?a@C@@QAEHXZ", "?b@C@@QAEHXZ", "?use@@YAHXZ"])(work, proc)
-             or no_call("?use@@YAHXZ")(work, proc)),
+             lambda work, proc: defines(present=["?a@C@@QAEHXZ", "?b@C@@QAEHXZ", "?x@C@@QAEHXZ"],
+                                        order=["?b@C@@QAEHXZ", "?x@C@@QAEHXZ", "?a@C@@QAEHXZ",
+                                               "?use@@YAHXZ"])(work, proc)
+             or no_call("?use@@YAHXZ")(work, proc) or no_call("?a@C@@QAEHXZ")(work, proc)),
     compiled("under old_class_export the compiler-made members of an exported class are emitted unreferenced",
              b"#pragma old_class_export on\nstruct M { M(); ~M(); M(const M&); M &operator=(const M&); };\n"
              b"struct __declspec(dllexport) C { M m; int f(); };\nint C::f() { return 1; }\n",
