@@ -184,18 +184,22 @@ void drop(uint16_t v) {
     S.stack.pop_back();
 }
 
-void spillAll() {
-    while (!S.stack.empty()) {
-        uint16_t v = S.stack.back();
-        if (v == kCopy || dies(v)) {
-            Oper r = st(0);
-            put(OP_FSTP, SZ_QWORD, &r);
-        } else {
-            Oper h = homeOf(v);
-            put(OP_FSTP, homeSize(v), &h);
-        }
-        S.stack.pop_back();
+// The top value leaves the stack: to its home when it is still needed.
+void storeTopHome() {
+    uint16_t v = S.stack.back();
+    if (v == kCopy || dies(v)) {
+        Oper r = st(0);
+        put(OP_FSTP, SZ_QWORD, &r);
+    } else {
+        Oper h = homeOf(v);
+        put(OP_FSTP, homeSize(v), &h);
     }
+    S.stack.pop_back();
+}
+
+void spillAll() {
+    while (!S.stack.empty())
+        storeTopHome();
 }
 
 // At a label or branch: the variables kept on the stack in their order and
@@ -205,17 +209,8 @@ void canonicalize() {
     size_t j = 0;
     while (j < S.stack.size() && j < S.canon.size() && S.stack[j] == S.canon[j])
         ++j;
-    while (S.stack.size() > j) {
-        uint16_t v = S.stack.back();
-        if (v == kCopy || dies(v)) {
-            Oper r = st(0);
-            put(OP_FSTP, SZ_QWORD, &r);
-        } else {
-            Oper h = homeOf(v);
-            put(OP_FSTP, homeSize(v), &h);
-        }
-        S.stack.pop_back();
-    }
+    while (S.stack.size() > j)
+        storeTopHome();
     for (; j < S.canon.size(); ++j) {
         Oper h = homeOf(S.canon[j]);
         put(OP_FLD, homeSize(S.canon[j]), &h);
