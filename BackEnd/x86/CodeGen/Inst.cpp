@@ -896,7 +896,8 @@ void Inst_GetImplicitFPEffects(Inst *inst, uint8_t *usesOut, uint8_t *defsOut, i
                 d = s(i);
             }
         } else if (r1) {
-            u = s(i);
+            // One register operand: ST(0) = ST(0) op ST(i), so both are read.
+            u = uint8_t(s(0) | s(i));
             d = s(0);
         } else {
             u = d = s(0);

@@ -301,6 +301,11 @@ TEST_F(InstTest, X87AndVectorRegisterSets) {
     faddp->fpDepth = 6;
     EXPECT_EQ(Uses(faddp, 1), (1u << 6) | (1u << 7));
     EXPECT_EQ(Defs(faddp, 1), 1u << 7);
+    // FADD ST(i) alone is ST(0) = ST(0) + ST(i): the top is read as well.
+    Inst *fadd = X(OP_FADD, SZ_NONE, FP(2));
+    fadd->fpDepth = 4;
+    EXPECT_EQ(Uses(fadd, 1), (1u << 4) | (1u << 6));
+    EXPECT_EQ(Defs(fadd, 1), 1u << 4);
     // MMX instructions take the whole register file.
     Inst *pxor = X(OP_PXOR, SZ_QWORD, MM(1), MM(1));
     EXPECT_EQ(Uses(pxor, 2), 0);
