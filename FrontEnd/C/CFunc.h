@@ -73,7 +73,7 @@ enum : uint8_t {
     STMT_FLAG_LOOPTEST = 0x04,    // a conditional jump that closes or guards a loop
     STMT_FLAG_AFTERNORET = 0x08,  // the implicit return after a call that does not return
     STMT_FLAG_ONCEPERCALL = 0x10, // runs at most once per call: a variable-length array here may live on the stack
-    STMT_FLAG_GUARDEDEXIT = 0x20, // a structured __try's own jumps: a guarded body's end, `__leave`, a handler's end
+    STMT_FLAG_GUARDEDEXIT = 0x20, // a structured __try's own jumps (a guarded body's end, `__leave`, a handler's end) and the clean-ups ahead of a handler's end
 };
 
 struct EHActionRecord;

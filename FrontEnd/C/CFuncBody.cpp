@@ -176,6 +176,12 @@ void insertCleanups(Statement *head)
         switch (n->type) {
         case ST_GOTO:
             insertExitCleanups(s, s->actions, targetChain(n->label));
+            // A structured handler's own end: its clean-ups are part of that
+            // end, which code generation must tell from a jump out of the
+            // handler once the jump itself has been folded away.
+            if (n->flags & STMT_FLAG_GUARDEDEXIT)
+                for (Statement *c = s->next; c != n; c = c->next)
+                    c->flags |= STMT_FLAG_GUARDEDEXIT;
             break;
         case ST_RETURN:
             if (!n->expr) {

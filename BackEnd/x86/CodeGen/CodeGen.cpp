@@ -98,6 +98,9 @@ void CodeGen_NotImplemented(const char *what) {
 
 namespace {
 
+ENode *newNode(uint8_t kind, Type *type, ENode *left, ENode *right);
+ENode *tempValue(Object *t);
+
 constexpr const char *kModule = "BackEnd/x86/CodeGen/CodeGen";
 
 struct FunctionState {
@@ -310,10 +313,21 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
         case ST_RETURN:
             if (s->expr)
                 CodeGen_PullOutFloatCalls(&s->expr);
-            if (s->expr)
-                GenExpr_GenReturnExpr(s->expr, &fs.returnOp);
-            if (structured)
+            if (s->expr && structured && (fs.returnOp.mode == OmFPReg || fs.returnOp.mode == OmXMMReg) &&
+                MSExc_SEH_ReturnRunsHandlers(s)) {
+                // The termination handlers are called with the value computed:
+                // it waits in memory, since the x87 stack must be empty at a
+                // call and the handlers may use any floating register.
+                Object *t = CFunc_NewTemporaryLocal(s->expr->rtype);
+                GenExpr(newNode(EASS, s->expr->rtype, tempValue(t), s->expr), false);
                 MSExc_SEH_PostStatement(s);
+                GenExpr_GenReturnExpr(tempValue(t), &fs.returnOp);
+            } else {
+                if (s->expr)
+                    GenExpr_GenReturnExpr(s->expr, &fs.returnOp);
+                if (structured)
+                    MSExc_SEH_PostStatement(s);
+            }
             if (s->next || structured) {
                 Oper l = Oper_Label(0);
                 AppendInst(NewInst(OP_JMP, kNoCC, &l, nullptr, nullptr, SZ_NONE, SZ_NONE));

@@ -199,8 +199,10 @@ bool MSExc_SEH_CheckCatchLabel(Statement *s, SEHTryLevel &level) {
 // `return` or a jump of its own leaves it: the epilogue takes the stack
 // back from the frame pointer whoever called the block.
 void MSExc_SEH_EndCatch(SEHTryLevel &level, const Statement *s) {
+    // The block's own end (marked as a guarded exit) may be followed by
+    // the function's closing `return` once its jump is folded away.
     const Statement *n = s->next;
-    bool leaves = n && (n->type == ST_RETURN || ((n->type == ST_GOTO || n->type == ST_IFGOTO || n->type == ST_IFNGOTO) &&
+    bool leaves = n && !(s->flags & STMT_FLAG_GUARDEDEXIT) && (n->type == ST_RETURN || ((n->type == ST_GOTO || n->type == ST_IFGOTO || n->type == ST_IFNGOTO) &&
                                                  !(n->flags & STMT_FLAG_GUARDEDEXIT)));
     if (!level.filter && !leaves)
         emit(OP_PS_RET, nullptr, nullptr, SZ_NEAR);
@@ -370,14 +372,21 @@ bool MSExc_SEH_GenStatement(Statement *s) {
     }
 }
 
+bool MSExc_SEH_ReturnRunsHandlers(const Statement *s) {
+    Place p = placeOf(s);
+    if (!st.active || p.level < 0 || p.inFilter)
+        return false;
+    for (int32_t l = p.level; l >= 0; l = st.levels[size_t(l)].enclosing)
+        if (!st.levels[size_t(l)].filter)
+            return true;
+    return false;
+}
+
 void MSExc_SEH_PostStatement(Statement *s) {
     Place p = placeOf(s);
     if (p.level < 0 || p.inFilter)
         return;
-    bool finally = false;
-    for (int32_t l = p.level; l >= 0; l = st.levels[size_t(l)].enclosing)
-        finally = finally || !st.levels[size_t(l)].filter;
-    if (!finally) {
+    if (!MSExc_SEH_ReturnRunsHandlers(s)) {
         storeLevel(-1);
         return;
     }

@@ -31,6 +31,8 @@ bool MSExc_SEH_GenStatement(Statement *s);
 // After a `return`'s value is computed and before its jump: runs the
 // termination handlers it leaves and stores the outermost level.
 void MSExc_SEH_PostStatement(Statement *s);
+// A `return` at the statement runs termination handlers on its way out.
+bool MSExc_SEH_ReturnRunsHandlers(const Statement *s);
 // The statement lies in the filter of the level that holds it, in its
 // `__except` handler, in its `__finally` block.
 bool MSExc_SEH_InHandler(const Statement *s);

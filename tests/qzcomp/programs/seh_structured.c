@@ -1,6 +1,7 @@
 /* Structured exceptions: faults and raised exceptions caught by __except,
    filters that decline or resume, __finally on every way out of a guarded
-   body, nested and sibling levels, and handlers several frames up.
+   body, nested and sibling levels, handlers several frames up, and values
+   returned through a __finally.
    clang-flags: -fexceptions -fasync-exceptions */
 int printf(const char *, ...);
 
@@ -208,6 +209,44 @@ out:
     return trace;
 }
 
+// A value returned out of a guarded body waits while the termination
+// handler runs, whatever registers the handler uses; the handler is the
+// last thing in the function, so its end meets the closing return.
+int handled;
+double scaled(double x) { return x * 2.5; }
+double fromTry(double x)
+{
+    __try {
+        return scaled(x) + 1.0;
+    } __finally {
+        handled += (int)scaled(x - 3.0) + (scaled(x) > 100.0 ? 10 : 1);
+    }
+}
+float fromTryFloat(float x)
+{
+    __try {
+        return x / 4.0f;
+    } __finally {
+        handled += (int)scaled(x);
+    }
+}
+long long fromTryLong(long long x)
+{
+    __try {
+        return x * 3;
+    } __finally {
+        handled++;
+    }
+}
+int fromTryInt(int x)
+{
+    __try {
+        return x * 3;
+    } __finally {
+        handled += 2;
+    }
+}
+
 int main(void)
 {
     int how;
@@ -222,5 +261,10 @@ int main(void)
     printf("levels %d\n", levels());
     printf("in frame %d %d\n", inFrame(0), 0);
     printf("in frame %d %d\n", inFrame(1), 1);
+    printf("returned %g", fromTry(4.0));
+    printf(" %g", (double)fromTryFloat(10.0f));
+    printf(" %lld", fromTryLong(1LL << 40));
+    printf(" %d", fromTryInt(7));
+    printf(" handled %d\n", handled);
     return 0;
 }
