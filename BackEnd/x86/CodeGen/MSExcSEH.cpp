@@ -1,5 +1,6 @@
 #include "BackEnd/x86/CodeGen/MSExcSEH.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -62,6 +63,7 @@ struct State {
     std::unordered_map<const Object *, int32_t> byLocal;
     std::unordered_map<const CodeLabel *, const Statement *> labels;
     std::unordered_map<const Statement *, Place> places;
+    std::vector<const CodeLabel *> addressed;  // labels whose address is taken: a computed goto's targets
     int32_t current = -1;  // the level the code stored last, in list order
     Object *table = nullptr;
     COFFSection *section = nullptr;
@@ -172,6 +174,41 @@ void checkSwitch(Statement *s, int32_t level) {
     }
 }
 
+void noteAddressedLabel(ENode *e, void *) {
+    if (e->type == ELABEL && e->label)
+        st.addressed.push_back(e->label);
+}
+
+// A computed goto may go to any label whose address is taken: when those
+// lie at one level outside this one, the jump leaves the levels between
+// as a goto would (the target waits in a register meanwhile); targets on
+// more than one level cannot all be served by one exit.
+bool checkComputedGoto(Statement *s, int32_t level) {
+    std::vector<int32_t> levels;
+    for (const CodeLabel *label : st.addressed) {
+        auto it = st.labels.find(label);
+        int32_t l = it == st.labels.end() ? level : placeOf(it->second).level;
+        if (std::find(levels.begin(), levels.end(), l) == levels.end())
+            levels.push_back(l);
+    }
+    bool several = levels.size() > 1;
+    int32_t to = levels.empty() ? level : levels[0];
+    if (to == level && !several)
+        return false;
+    if (several) {
+        SourceRef saved;
+        CError_SetPosOverride(&s->sourcePos, &saved);
+        CError_Error(298);
+        CError_RestorePosOverride(&saved);
+        return false;
+    }
+    Oper target = GenExpr(s->expr, true), held = Oper_Register(RegAll_NewVirtReg(0));
+    emit(OP_MOV, &held, &target, SZ_DWORD, 0);
+    genExit(level, to, s);
+    emit(OP_JMP, &held, nullptr, SZ_DWORD, 0);
+    return true;
+}
+
 // The filter's value goes back to the frame handler in EAX.
 void MSExc_SEH_GenFilterReturn(SEHTryLevel &level) {
     Oper value = Oper_Memory(5, StackFrame_GetLocalOffset(level.exceptionLocal));
@@ -232,6 +269,8 @@ bool MSExc_SEH_InitFunction(Statement *first) {
     for (Statement *s = first; s; s = s->next) {
         if (s->type == ST_LABEL && s->label)
             st.labels[s->label] = s;
+        if (s->expr)
+            CExpr_WalkExpr(s->expr, noteAddressedLabel, nullptr);
         if (s->type != ST_BEGINCATCH)
             continue;
         const EHActionRecord *a = s->actions;
@@ -367,6 +406,8 @@ bool MSExc_SEH_GenStatement(Statement *s) {
     case ST_SWITCH:
         checkSwitch(s, p.level);
         return false;
+    case ST_GOTOEXPR:
+        return checkComputedGoto(s, p.level);
     default:
         return false;
     }

@@ -1,6 +1,9 @@
+import atexit
 import os
 import re
+import shutil
 import subprocess
+import tempfile
 
 import e2e
 from e2e import Case, Exact, function
@@ -72,6 +75,10 @@ CASES = [
     refused("__leave in a __try/__except not nested in a __try/__finally",
             "void f(int x) {\n  __try {\n    if (x)\n      __leave;\n    g();\n  } __except (1) { }\n}\n",
             at(4, "illegal use of __leave in __try...__except statement")),
+    refused("a computed goto whose targets lie inside a __finally's guarded body and outside it",
+            "int f(int k) {\n  void *t[2];\n  t[0] = &&in;\n  t[1] = &&out;\n  __try {\n    goto *t[k];\n"
+            "  in:\n    g();\n  } __finally { k++; }\nout:\n  return k;\n}\n",
+            at(6, "illegal multiway transfer out of __try...__finally statement")),
     Case(name="__leave in a __try/__except inside a __try/__finally's guarded body is accepted",
          argv=["qzcomp", "-c", "-msgstyle", "gcc", "t.c"],
          files={"t.c": (DECLS + "void f(int x) {\n  __try {\n    __try {\n      if (x)\n        __leave;\n"
@@ -148,3 +155,63 @@ def scope_table(work, proc):
 CASES.append(Case(name="the scope table and the try level stores",
                   argv=["qzcomp", "-c", "t.c", "-o", "t.obj"], files={"t.c": TABLE.encode()},
                   check=scope_table, timeout=30))
+
+
+# Run under Wine: a computed goto out of guarded bodies leaves them as a
+# goto would, the termination handlers running first, whether its label
+# table is built in the function or is a static one. (clang refuses such
+# jumps, so the output is written out here.)
+RUNTIME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "runtime")
+MINGW = "/usr/i686-w64-mingw32/lib"
+WINEPREFIX = tempfile.mkdtemp(prefix="qz-e2e-wine-")
+atexit.register(shutil.rmtree, WINEPREFIX, True)
+
+COMPUTED = """int printf(const char *, ...);
+int trace;
+int local(int k) {
+  void *t[2];
+  t[0] = &&a;
+  t[1] = &&b;
+  __try {
+    __try { trace++; goto *t[k]; } __finally { trace += 10; }
+  } __finally { trace += 100; }
+a:
+  return 1;
+b:
+  return 2;
+}
+int fixed(int k) {
+  static void *t[] = { &&a, &&b };
+  __try { trace += 1000; goto *t[k]; } __except (1) { trace = -1; }
+a:
+  return 3;
+b:
+  return 4;
+}
+int main(void) {
+  int r = local(1);
+  printf("%d %d\\n", r, trace);
+  r = fixed(0);
+  printf("%d %d\\n", r, trace);
+  return 0;
+}
+"""
+
+
+def runs(name, source, output):
+    objects = []
+    script = []
+    for file in ("start.c", "stack_alloc.s", "longlong.c", "clear.c", "seh_entry.s"):
+        script.append(f"clang --target=i686-pc-windows-msvc -c '{RUNTIME}/{file}' -o {file}.obj")
+        objects.append(f"{file}.obj")
+    for level in ("-O0", "-O2"):
+        script.append(f"qzcomp -c -gccext on {level} t.c -o t.obj")
+        script.append("qzlink -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o t.exe t.obj "
+                      + " ".join(objects) + f" {MINGW}/libmsvcrt.a {MINGW}/libkernel32.a")
+        script.append("wine t.exe | tr -d '\\r'")
+    return Case(name=name, argv=["sh", "-c", " && ".join(script)], files={"t.c": source.encode()},
+                env={"WINEPREFIX": WINEPREFIX, "WINEDEBUG": "-all"}, stdout=Exact(output), timeout=240)
+
+
+CASES.append(runs("a computed goto out of guarded bodies runs their termination handlers", COMPUTED,
+                  "2 111\n3 1111\n" * 2))
