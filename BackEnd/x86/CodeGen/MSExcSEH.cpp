@@ -11,6 +11,7 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/GenExpr.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
+#include "BackEnd/x86/CodeGen/InlineAsm.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/Oper.h"
@@ -206,6 +207,39 @@ bool checkComputedGoto(Statement *s, int32_t level) {
     emit(OP_MOV, &held, &target, SZ_DWORD, 0);
     genExit(level, to, s);
     emit(OP_JMP, &held, nullptr, SZ_DWORD, 0);
+    return true;
+}
+
+// An assembler jump to a label at another level leaves the levels between
+// as a goto does; a conditional one becomes a branch around that exit.
+bool checkAsmJump(Statement *s, int32_t level) {
+    CodeLabel *target = InlineAsm_GetJumpTarget(s);
+    if (!target || targetLevel(target) == level)
+        return false;
+    int32_t to = targetLevel(target);
+    GenExpr_GenAsmInstr(s->expr);
+    Inst *jump = InstList.last;
+    if (jump && jump->opcode != OP_JMP) {
+        Inst *taken = InvertBranchAround(jump, true);
+        if (!taken) {
+            SourceRef saved;
+            CError_SetPosOverride(&s->sourcePos, &saved);
+            CError_Error(298);
+            CError_RestorePosOverride(&saved);
+            return true;
+        }
+        jump = taken;
+    }
+    if (!jump)
+        internal("MSExc_SEH_CheckSkipCatch", __LINE__);
+    Inst *after = jump->next;
+    RemoveInst(jump);
+    if (after)
+        RemoveInst(after);
+    genExit(level, to, s);
+    AppendInst(jump);
+    if (after)
+        AppendInst(after);
     return true;
 }
 
@@ -408,6 +442,8 @@ bool MSExc_SEH_GenStatement(Statement *s) {
         return false;
     case ST_GOTOEXPR:
         return checkComputedGoto(s, p.level);
+    case ST_ASM:
+        return checkAsmJump(s, p.level);
     default:
         return false;
     }

@@ -159,8 +159,9 @@ CASES.append(Case(name="the scope table and the try level stores",
 
 # Run under Wine: a computed goto out of guarded bodies leaves them as a
 # goto would, the termination handlers running first, whether its label
-# table is built in the function or is a static one. (clang refuses such
-# jumps, so the output is written out here.)
+# table is built in the function or is a static one; so does an assembler
+# jump, conditional or not. (clang refuses such jumps, so the output is
+# written out here.)
 RUNTIME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "runtime")
 MINGW = "/usr/i686-w64-mingw32/lib"
 WINEPREFIX = tempfile.mkdtemp(prefix="qz-e2e-wine-")
@@ -188,11 +189,24 @@ a:
 b:
   return 4;
 }
+int viaAsm(int k) {
+  trace = 0;
+  __try {
+    trace++;
+    __asm { mov eax, k
+            test eax, eax
+            jnz out }
+  } __finally { trace += 10; }
+  trace += 1000;
+out:
+  return trace;
+}
 int main(void) {
   int r = local(1);
   printf("%d %d\\n", r, trace);
   r = fixed(0);
   printf("%d %d\\n", r, trace);
+  printf("%d %d\\n", viaAsm(1), viaAsm(0));
   return 0;
 }
 """
@@ -213,5 +227,5 @@ def runs(name, source, output):
                 env={"WINEPREFIX": WINEPREFIX, "WINEDEBUG": "-all"}, stdout=Exact(output), timeout=240)
 
 
-CASES.append(runs("a computed goto out of guarded bodies runs their termination handlers", COMPUTED,
-                  "2 111\n3 1111\n" * 2))
+CASES.append(runs("computed and assembler jumps out of guarded bodies run their termination handlers", COMPUTED,
+                  "2 111\n3 1111\n11 1011\n" * 2))
