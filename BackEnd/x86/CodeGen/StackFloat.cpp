@@ -70,8 +70,9 @@ Oper ah() { return Oper_Register(4); }  // with a byte size: AH
 Inst *put(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint8_t cc = kNoCC,
           int8_t size2 = SZ_NONE) {
     Inst *i = NewInst(opcode, cc, a, b, nullptr, size, size2);
-    i->fpDepth = int8_t(8 - int(S.stack.size()));
+    // after the linking, which gives the neighbour's depth
     InsInstBefore(S.cur, i);
+    i->fpDepth = int8_t(8 - int(S.stack.size()));
     return i;
 }
 
