@@ -53,6 +53,7 @@ struct State {
     int32_t scratch = 0;
     std::vector<uint16_t> pinned;  // the variables' registers
     std::vector<uint16_t> canon;   // those on the stack at labels and branches, bottom first
+    std::vector<uint8_t> liveIn;   // per instruction: the variables (bits by their place in `pinned`) live before it
     std::unordered_map<uint16_t, uint32_t> definitions;  // per temporary
     std::vector<uint16_t> single;  // temporaries whose one value is a single-precision number
 } S;
@@ -212,10 +213,21 @@ void drop(uint16_t v) {
     S.stack.pop_back();
 }
 
+uint8_t pinnedBit(uint16_t v) {
+    for (size_t j = 0; j < S.pinned.size(); ++j)
+        if (S.pinned[j] == v)
+            return uint8_t(1u << j);
+    return 0;
+}
+
+// Whether variable `v` holds a value something after the current
+// instruction may read.
+bool liveHere(uint16_t v) { return S.index >= S.liveIn.size() || (S.liveIn[S.index] & pinnedBit(v)); }
+
 // The top value leaves the stack: to its home when it is still needed.
 void storeTopHome() {
     uint16_t v = S.stack.back();
-    if (v == kCopy || dies(v)) {
+    if (v == kCopy || dies(v) || (isPinned(v) && !liveHere(v))) {
         Oper r = st(0);
         put(OP_FSTP, SZ_QWORD, &r);
     } else {
@@ -240,8 +252,13 @@ void canonicalize() {
     while (S.stack.size() > j)
         storeTopHome();
     for (; j < S.canon.size(); ++j) {
-        Oper h = homeOf(S.canon[j]);
-        put(OP_FLD, homeSize(S.canon[j]), &h);
+        // a variable with no value to keep only holds its slot
+        if (liveHere(S.canon[j])) {
+            Oper h = homeOf(S.canon[j]);
+            put(OP_FLD, homeSize(S.canon[j]), &h);
+        } else {
+            put(OP_FLDZ, SZ_NONE);
+        }
         pushValue(S.canon[j]);
     }
 }
@@ -1193,6 +1210,79 @@ bool endsBlock(const Inst *inst) {
     }
 }
 
+// Which variables each instruction reads and which it gives a whole new
+// value without reading them.
+void variableEffects(const Inst *inst, uint8_t *uses, uint8_t *defs) {
+    *uses = *defs = 0;
+    int defined = 0;
+    switch (inst->opcode) {
+    case OP_PS_FLOAD: case OP_PS_FILOAD: case OP_PS_FULOAD: case OP_PS_FCONVERT: case OP_PS_FCMOVCC:
+    case OP_PS_FPOW: case OP_PS_FATAN2: case OP_PS_FSTORE: case OP_FSTP:
+        defined = 1;
+        break;
+    case OP_PS_FSINCOS:
+        defined = 2;
+        break;
+    default:
+        break;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const Oper &o = inst->op[k];
+        if (!isVirt(o))
+            continue;
+        uint8_t bit = pinnedBit(o.reg);
+        if (k < defined)
+            *defs |= bit;
+        else
+            *uses |= bit;
+    }
+    *defs &= uint8_t(~*uses);
+}
+
+// The variables live before each instruction, over the list's jumps. A jump
+// whose targets are not known keeps every variable.
+void computeLiveness(const std::vector<Inst *> &list) {
+    size_t n = list.size();
+    S.liveIn.assign(n, 0);
+    if (S.pinned.empty())
+        return;
+    uint8_t all = uint8_t((1u << S.pinned.size()) - 1);
+    std::unordered_map<uint32_t, size_t> labels;
+    for (size_t k = 0; k < n; ++k)
+        if (list[k]->opcode == OP_LABEL)
+            labels[list[k]->op[0].value] = k;
+    std::vector<uint8_t> uses(n), defs(n);
+    for (size_t k = 0; k < n; ++k)
+        variableEffects(list[k], &uses[k], &defs[k]);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t k = n; k-- > 0;) {
+            const Inst *i = list[k];
+            uint8_t out = 0;
+            bool fallsThrough = !isExit(i) && i->opcode != OP_JMP && i->opcode != OP_RET && i->opcode != OP_RETN &&
+                                i->opcode != OP_PS_RET;
+            if (fallsThrough && k + 1 < n)
+                out |= S.liveIn[k + 1];
+            if (Inst_IsBranch(i) && i->opcode != OP_CALL && i->opcode != OP_CALLI && !isExit(i)) {
+                bool known = false;
+                for (const Oper &o : i->op)
+                    if (o.opclass == OcLabel) {
+                        known = true;
+                        auto it = labels.find(o.value);
+                        out |= it == labels.end() ? all : S.liveIn[it->second];
+                    }
+                if (!known && i->opcode == OP_JMP)
+                    out = all;
+            }
+            uint8_t in = uint8_t(uses[k] | (out & ~defs[k]));
+            if (in != S.liveIn[k]) {
+                S.liveIn[k] = in;
+                changed = true;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void StackFloat_GenInsts() {
@@ -1211,6 +1301,7 @@ void StackFloat_GenInsts() {
                 ++S.definitions[i->op[k].reg];
         list.push_back(i);
     }
+    computeLiveness(list);
     if (!list.empty() && !S.canon.empty()) {
         // the variables' slots exist from the start; an argument's holds
         // the value it came with

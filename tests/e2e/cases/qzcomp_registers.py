@@ -153,7 +153,8 @@ def frame_accesses(body):
 # `float` rounds each new value to single precision through its own slot
 # (a single store and load there), so the double-precision sum never shows.
 # A variable that lives across a loop's calls gains nothing: it gives its
-# place to those of a loop without calls, though it is named more often.
+# place to those of a loop without calls, though it is named more often;
+# one that has no value yet where a call is made is not stored for it.
 FLOAT_KINDS = """double scale(double x, double y, int n) {
   int i;
   for (i = 0; i < n; ++i) x = x * y + 1;
@@ -172,6 +173,13 @@ double weighed(const double *a, int n) {
   for (i = 0; i < n; ++i) { x += a[i]; y *= x; z -= y; z += x; }
   return c + x + y + z;
 }
+double later(const double *a, int n) {
+  double s; int i;
+  for (i = 0; i < n; ++i) g(a[i]);
+  s = 0;
+  for (i = 0; i < n; ++i) s += a[i] * a[i];
+  return s;
+}
 """
 
 
@@ -186,6 +194,10 @@ def float_kinds(text):
     bodies = loop_bodies(function_lines(text, "_weighed"))
     if len(bodies) != 2 or frame_accesses(bodies[1]):
         return f"the loop without calls reaches the frame: {bodies}\n{text}"
+    # before it is given a value the kept sum has nothing to keep at a call
+    bodies = loop_bodies(function_lines(text, "_later"))
+    if len(bodies) != 2 or [t for t in frame_accesses(bodies[0]) if t.startswith("f")]:
+        return f"a variable with no value goes to the frame at calls: {bodies}\n{text}"
     return None
 
 
