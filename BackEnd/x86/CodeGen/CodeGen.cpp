@@ -477,7 +477,7 @@ void CodeGen_Generator(FunctionBody *body) {
         // which locals have registers
         GenExpr_MatchConditionals(statements, IRO_WeightsAreLoopDepths);
         AppendInst(NewInst(OP_NOOP, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE));
-        // The x87 stack keeps `double` locals only where every way into
+        // The x87 stack keeps floating locals only where every way into
         // the code is the compiler's own: not past inline assembler, a
         // frame handler or a catch block, which start from an empty stack.
         // (inline assembler may also come in with an inlined function)
@@ -485,7 +485,8 @@ void CodeGen_Generator(FunctionBody *body) {
         for (Statement *s = statements; s && !foreign; s = s->next)
             foreign = s->type == ST_BEGINCATCH || s->type == ST_ASM;
         // Under the SSE lowering the XMM registers hold the floating values.
-        RegAll_AssignVarVirtRegs(!(function->bodyFlags & 0x03) && !structured && !foreign && !copts.sse);
+        RegAll_AssignVarVirtRegs(!(function->bodyFlags & 0x03) && !structured && !foreign && !copts.sse, statements,
+                                 IRO_WeightsAreLoopDepths);
         FunctionCall_StoreRegisterParameters(fs.type);
         // Parameters that live in registers are loaded from their stack slots
         // before any statement reads them.

@@ -17,6 +17,8 @@
 #include "BackEnd/x86/CodeGen/BEFlowGraph.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/Intrinsics.h"
+#include "BackEnd/x86/CodeGen/GenExprCond.h"
+#include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Common/SmallBitVector.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
@@ -297,24 +299,144 @@ bool FPRegAll_CheckStack(bool resultOnStack) {
     return true;
 }
 
-void RegAll_AssignVarVirtRegs(bool floatVariables) {
+namespace {
+
+// The floating types the x87 stack holds a variable of: float, double and
+// the ten-byte long double.
+bool x87VariableType(const Type *t) { return t && t->kind == TK_FLOAT && (t->size == 4 || t->size == 8 || t->size == 12); }
+
+// Where the statements mention each floating candidate and how often the
+// calls between mentions send it to memory. A call finds the x87 stack
+// empty, so a kept variable costs a store before and a load after every
+// call it lives across: each weighs twice its statement's weight against
+// the uses. A variable named on both sides of a loop lives around its back
+// edge, across every call of the loop.
+struct FloatCallCosts {
+    std::unordered_map<Object *, std::pair<size_t, size_t>> span;  // first and last statement
+    std::vector<int64_t> callWeight;                               // per statement
+    std::vector<std::pair<size_t, size_t>> loops;                  // a label and the jump back to it
+};
+
+FloatCallCosts weighCalls(Statement *statements, bool weightsAreLoopDepths, const std::set<Object *> &candidates) {
+    FloatCallCosts costs;
+    std::unordered_map<Statement *, size_t> labelIndex;
+    std::vector<ENode *> work;
+    size_t index = 0;
+    for (Statement *s = statements; s; s = s->next, ++index) {
+        if (s->type == ST_LABEL)
+            labelIndex[s] = index;
+        if ((s->type == ST_GOTO || s->type == ST_IFGOTO || s->type == ST_IFNGOTO) && s->label && s->label->stmt) {
+            auto it = labelIndex.find(s->label->stmt);
+            if (it != labelIndex.end())
+                costs.loops.emplace_back(it->second, index);
+        }
+        int64_t weight = weightsAreLoopDepths ? int64_t(GenExpr_WeightOfLoopDepth(s->loopWeight))
+                                                  : s->loopWeight ? s->loopWeight : 1;
+        int64_t calls = 0;
+        // nested statement lists (statement expressions) count as part of
+        // the statement that holds them
+        std::vector<Statement *> lists;
+        if (s->expr)
+            work.push_back(s->expr);
+        while (!work.empty() || !lists.empty()) {
+            if (work.empty()) {
+                Statement *l = lists.back();
+                lists.pop_back();
+                for (; l; l = l->next)
+                    if (l->expr)
+                        work.push_back(l->expr);
+                continue;
+            }
+            ENode *e = work.back();
+            work.pop_back();
+            if (e->type == EOBJREF) {
+                if (candidates.count(e->object)) {
+                    auto [it, fresh] = costs.span.emplace(e->object, std::pair{index, index});
+                    if (!fresh)
+                        it->second.second = index;
+                }
+                continue;
+            }
+            if (e->type == EFUNCCALL || e->type == EFUNCCALLP) {
+                uint16_t order[64];
+                if (!Intrinsics_ArgumentOrder(e, order))
+                    ++calls;
+            }
+            if (e->type == ESTMT && e->statements)
+                lists.push_back(e->statements);
+            for (ENode *k : {e->left, e->right, e->third, e->fourth})
+                if (k)
+                    work.push_back(k);
+            for (ENodeList *l = e->args; l; l = l->next)
+                work.push_back(l->node);
+            for (ENodeList *l = e->args2; l; l = l->next)
+                work.push_back(l->node);
+        }
+        costs.callWeight.push_back(std::min<int64_t>(calls * weight, INT32_MAX));
+    }
+    return costs;
+}
+
+// The weight of the calls a candidate lives across: those after its first
+// mention up to its last, the span widened over every loop it is named both
+// inside and outside of.
+int64_t callsAcross(const FloatCallCosts &costs, Object *variable) {
+    auto it = costs.span.find(variable);
+    if (it == costs.span.end())
+        return 0;
+    auto [first, last] = it->second;
+    for (bool widened = true; widened;) {
+        widened = false;
+        for (auto [head, back] : costs.loops) {
+            bool inside = first <= back && last >= head, outside = first < head || last > back;
+            if (inside && outside && (first > head || last < back)) {
+                first = std::min(first, head);
+                last = std::max(last, back);
+                widened = true;
+            }
+        }
+    }
+    int64_t sum = 0;
+    for (size_t k = first + 1; k <= last && k < costs.callWeight.size(); ++k)
+        sum += costs.callWeight[k];
+    return sum;
+}
+
+}  // namespace
+
+void RegAll_AssignVarVirtRegs(bool floatVariables, Statement *statements, bool weightsAreLoopDepths) {
     if (!optimizing())
         return;
     if (floatVariables && copts.optimization_level >= 2) {
-        // The most used `double` locals, a few only: the x87 stack keeps
-        // them below the expression temporaries, which need the rest.
+        // The most used floating locals and arguments, a few only: the x87
+        // stack keeps them below the expression temporaries, which need the
+        // rest. An argument comes from its stack slot where the function
+        // begins.
         constexpr size_t kMaxFloatVariables = 3;
-        std::vector<std::pair<int32_t, Object *>> candidates;
-        for (ObjectList *l = CFunc_Locals; l; l = l->next) {
-            Object *o = l->object;
-            const Type *t = o->type;
+        std::vector<Object *> objects;
+        std::set<Object *> seen;
+        for (ObjectList *a = CFunc_Arguments; a; a = a->next)
+            if (seen.insert(a->object).second)
+                objects.push_back(a->object);
+        for (ObjectList *l = CFunc_Locals; l; l = l->next)
+            if (seen.insert(l->object).second)
+                objects.push_back(l->object);
+        std::set<Object *> eligible;
+        for (Object *o : objects) {
             VarInfo *info = CodeGen_GetVarInfo(o);
-            if (o->datatype != DATA_KIND_LOCAL || StackFrame_IsArgument(o) || !t || t->kind != TK_FLOAT ||
-                t->size != 8 || !info || info->memoryOnly || info->useWeight < 2 || o->registerNumber ||
-                InlineAsm_IsMemoryLocal(o))
+            if (o->datatype != DATA_KIND_LOCAL || !x87VariableType(o->type) || !info || info->memoryOnly ||
+                info->useWeight < 2 || o->registerNumber || info->incomingReg || InlineAsm_IsMemoryLocal(o))
                 continue;
-            candidates.emplace_back(info->useWeight, o);
+            eligible.insert(o);
         }
+        FloatCallCosts costs = weighCalls(statements, weightsAreLoopDepths, eligible);
+        std::vector<std::pair<int64_t, Object *>> candidates;
+        for (Object *o : objects)
+            if (eligible.count(o)) {
+                int64_t gain = int64_t(CodeGen_GetVarInfo(o)->useWeight) - 2 * callsAcross(costs, o);
+                if (gain >= 2)
+                    candidates.emplace_back(gain, o);
+            }
         std::stable_sort(candidates.begin(), candidates.end(),
                          [](const auto &a, const auto &b) { return a.first > b.first; });
         for (size_t k = 0; k < candidates.size() && k < kMaxFloatVariables; ++k) {

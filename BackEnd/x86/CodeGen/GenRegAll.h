@@ -68,9 +68,14 @@ uint16_t RegAll_GetVariableRegister(Object *variable);  // kNoReg when in memory
 // requests); a local met afterwards stays in memory.
 //
 // With `floatVariables` (a function whose x87 stack the compiler alone
-// manages), the most used `double` locals get x87 virtual registers as well,
-// above -O1: the x87 pass keeps them on the register stack.
-void RegAll_AssignVarVirtRegs(bool floatVariables = false);
+// manages), the floating locals and arguments that gain most get x87
+// virtual registers as well, above -O1: the x87 pass keeps them on the
+// register stack. The gain is the use weight less what the calls the
+// variable lives across cost (over `statements`, whose loop weights are
+// depths with `weightsAreLoopDepths`).
+struct Statement;
+void RegAll_AssignVarVirtRegs(bool floatVariables = false, Statement *statements = nullptr,
+                              bool weightsAreLoopDepths = false);
 uint16_t RegAll_GetFloatVariableRegister(Object *variable);  // kNoReg when in memory
 bool RegAll_IsFloatVariableRegister(uint16_t reg);
 Object *RegAll_FloatVariableObject(uint16_t reg);  // null for any other register

@@ -1573,12 +1573,80 @@ void rewriteZeroRuns(BEFNode *block) {
                 touch(pairs[b].first);
             }
         }
+        // the loads now push where the zeros did
+        int8_t depth = zeros[0]->fpDepth;
         for (size_t z = 0; z < count; ++z)
             kill(zeros[z]);
-        for (auto &p : pairs)
+        for (auto &p : pairs) {
             kill(p.second);
+            p.first->fpDepth = depth--;
+            touch(p.first);
+        }
         c = pairs.back().first;
     }
+}
+
+// FLD ST(0) copies the top; work on the copy and FSTP ST(1) writes it back
+// over its original. When nothing between touches the original's slot, the
+// work can be done on the original itself: the pair goes and everything
+// between runs one value shallower. Slots are absolute (0 the deepest, as
+// the top index counts): an operand naming the copy or a value above it
+// keeps its number, one naming a value below the original names it one
+// nearer the top. One walk over the block; false when it changed nothing or
+// the block's depths cannot be followed.
+bool rewriteCopyWriteBack(BEFNode *block) {
+    Inst *pending[9] = {};  // the copy of the value in slot t, by t
+    bool changed = false;
+    for (Inst *c = block->first; c; c = c == block->last ? nullptr : c->next) {
+        if (c->opcode == OP_NOOP)
+            continue;
+        if (untouchable(c) || c->opcode == OP_CALL || c->opcode == OP_CALLI) {
+            std::fill(std::begin(pending), std::end(pending), nullptr);
+            continue;
+        }
+        uint8_t uses = 0, defs = 0;
+        int32_t delta = 0;
+        Inst_GetImplicitFPEffects(c, &uses, &defs, &delta);
+        int top = c->fpDepth;
+        if (delta == 0x7FFFFFFF) {
+            std::fill(std::begin(pending), std::end(pending), nullptr);
+            continue;
+        }
+        if (delta > 0 && top < 1)
+            return false;
+        if (delta < 0 && top > 7)
+            return false;
+        if (delta == 1 && c->opcode == OP_FLD && c->op[0].mode == OmFPReg && c->op[0].reg == 0 &&
+            uses == (1u << top)) {
+            pending[top] = c;
+            continue;
+        }
+        if (delta == -1 && c->opcode == OP_FSTP && top + 1 <= 7 && pending[top + 1] &&
+            (defs & (1u << (top + 1))) && !(uses & (1u << (top + 1)))) {
+            Inst *copy = pending[top + 1];
+            int original = top + 1;
+            for (Inst *i = copy->next; i && i != c; i = i->next) {
+                for (Oper &o : i->op)
+                    if (o.mode == OmFPReg && o.reg < 8 && i->fpDepth + o.reg > original)
+                        --o.reg;
+                ++i->fpDepth;
+                touch(i);
+            }
+            kill(copy);
+            kill(c);
+            pending[top + 1] = nullptr;
+            changed = true;
+            continue;
+        }
+        // a copy is given up where its original is touched, and where the
+        // copy itself leaves the stack
+        uint8_t touched = uint8_t(uses | defs);
+        int after = top - delta;
+        for (int t = 1; t <= 8; ++t)
+            if (pending[t] && ((touched & (1u << t)) || after >= t))
+                pending[t] = nullptr;
+    }
+    return changed;
 }
 }  // namespace
 
@@ -1623,8 +1691,11 @@ void Peephole_ValueNumbering(int) {
     }
     BEF_RefreshFlowgraph();
     for (BEFNode *b = BEF_FirstNode; b; b = b->next)
-        if (b->first)
+        if (b->first) {
             rewriteZeroRuns(b);
+            for (int walk = 0; walk < 8 && rewriteCopyWriteBack(b); ++walk) {
+            }
+        }
     if (BEF_FirstNode) {
         computeFlagsLiveness();
         eliminateCompares();

@@ -53,6 +53,9 @@ struct State {
     int32_t scratch = 0;
     std::vector<uint16_t> pinned;  // the variables' registers
     std::vector<uint16_t> canon;   // those on the stack at labels and branches, bottom first
+    std::vector<uint8_t> liveIn;   // per instruction: the variables (bits by their place in `pinned`) live before it
+    std::unordered_map<uint16_t, uint32_t> definitions;  // per temporary
+    std::vector<uint16_t> single;  // temporaries whose one value is a single-precision number
 } S;
 
 bool isPinned(uint16_t v) { return std::find(S.pinned.begin(), S.pinned.end(), v) != S.pinned.end(); }
@@ -68,8 +71,9 @@ Oper ah() { return Oper_Register(4); }  // with a byte size: AH
 Inst *put(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint8_t cc = kNoCC,
           int8_t size2 = SZ_NONE) {
     Inst *i = NewInst(opcode, cc, a, b, nullptr, size, size2);
-    i->fpDepth = int8_t(8 - int(S.stack.size()));
+    // after the linking, which gives the neighbour's depth
     InsInstBefore(S.cur, i);
+    i->fpDepth = int8_t(8 - int(S.stack.size()));
     return i;
 }
 
@@ -92,11 +96,36 @@ Oper homeOf(uint16_t v) {
     return Oper_Memory(5, it->second);
 }
 
-int8_t homeSize(uint16_t v) { return RegAll_FloatVariableObject(v) ? SZ_QWORD : SZ_TBYTE; }
+// A variable's home holds its own type; a temporary's the full ten bytes.
+int8_t homeSize(uint16_t v) {
+    Object *variable = RegAll_FloatVariableObject(v);
+    if (!variable || !variable->type)
+        return SZ_TBYTE;
+    return variable->type->size == 4 ? SZ_DWORD : variable->type->size == 8 ? SZ_QWORD : SZ_TBYTE;
+}
+
+// A `float` variable rounds each value it is given to single precision, as
+// the store of unoptimized code does.
+bool roundsToSingle(uint16_t v) {
+    Object *variable = RegAll_FloatVariableObject(v);
+    return variable && variable->type && variable->type->size == 4;
+}
 
 int8_t memSize(int8_t format) { return format == 2 ? SZ_DWORD : format == 3 ? SZ_QWORD : SZ_TBYTE; }
 
 bool isVirt(const Oper &o) { return o.mode == OmFPReg && o.reg >= 8; }
+
+bool isSingle(uint16_t v) {
+    return roundsToSingle(v) || std::find(S.single.begin(), S.single.end(), v) != S.single.end();
+}
+
+// Whether operand `x` of format `format` is a number single precision holds:
+// a `float` in memory, a `float` variable, a temporary given only such a value.
+bool singleValue(const Oper &x, int8_t format) {
+    if (x.opclass == OcMemory)
+        return format == 2;
+    return isVirt(x) && isSingle(x.reg);
+}
 
 int depthOf(uint16_t v) {
     for (size_t j = S.stack.size(); j-- > 0;)
@@ -184,10 +213,21 @@ void drop(uint16_t v) {
     S.stack.pop_back();
 }
 
+uint8_t pinnedBit(uint16_t v) {
+    for (size_t j = 0; j < S.pinned.size(); ++j)
+        if (S.pinned[j] == v)
+            return uint8_t(1u << j);
+    return 0;
+}
+
+// Whether variable `v` holds a value something after the current
+// instruction may read.
+bool liveHere(uint16_t v) { return S.index >= S.liveIn.size() || (S.liveIn[S.index] & pinnedBit(v)); }
+
 // The top value leaves the stack: to its home when it is still needed.
 void storeTopHome() {
     uint16_t v = S.stack.back();
-    if (v == kCopy || dies(v)) {
+    if (v == kCopy || dies(v) || (isPinned(v) && !liveHere(v))) {
         Oper r = st(0);
         put(OP_FSTP, SZ_QWORD, &r);
     } else {
@@ -212,8 +252,13 @@ void canonicalize() {
     while (S.stack.size() > j)
         storeTopHome();
     for (; j < S.canon.size(); ++j) {
-        Oper h = homeOf(S.canon[j]);
-        put(OP_FLD, homeSize(S.canon[j]), &h);
+        // a variable with no value to keep only holds its slot
+        if (liveHere(S.canon[j])) {
+            Oper h = homeOf(S.canon[j]);
+            put(OP_FLD, homeSize(S.canon[j]), &h);
+        } else {
+            put(OP_FLDZ, SZ_NONE);
+        }
         pushValue(S.canon[j]);
     }
 }
@@ -270,22 +315,74 @@ void placeTopInto(uint16_t d) {
     S.stack.back() = d;
 }
 
+// The value on top rounded to single precision through D's home, where it
+// is D's next value.
+void roundTopThrough(uint16_t d) {
+    Oper h = homeOf(d);
+    put(OP_FSTP, SZ_DWORD, &h);
+    put(OP_FLD, SZ_DWORD, &h);
+}
+
 // D := S as a new stack value (copy or rename).
 void defineFrom(uint16_t d, const Oper &src, int8_t format) {
+    bool round = roundsToSingle(d) && !singleValue(src, format);
     if (src.mode == OmFPReg && src.reg < 8) {
         // a call's result, pushed by the callee
         pushValue(kCopy);
+        if (round)
+            roundTopThrough(d);
         placeTopInto(d);
         return;
     }
     if (isVirt(src) && src.reg == d)
         return;
-    if (isVirt(src) && dies(src.reg) && depthOf(src.reg) >= 0 && depthOf(d) < 0) {
+    if (!round && isVirt(src) && dies(src.reg) && depthOf(src.reg) >= 0 && depthOf(d) < 0) {
         S.stack[S.stack.size() - 1 - size_t(depthOf(src.reg))] = d;
         return;
     }
     valueOnTop(src, format, depthOf(d) >= 0 ? d : 0);
+    if (round)
+        roundTopThrough(d);
     placeTopInto(d);
+}
+
+// A `float` variable changed in its slot is rounded there: brought to the
+// top and back.
+void roundInPlace(uint16_t d) {
+    int i = depthOf(d);
+    if (i < 0)
+        internal("StackFloat_GenInsts", 3007);
+    Oper r = st(i);
+    if (i > 0)
+        put(OP_FXCH, SZ_NONE, &r);
+    roundTopThrough(d);
+    if (i > 0)
+        put(OP_FXCH, SZ_NONE, &r);
+}
+
+// The operands an instruction gives a new value.
+int definedOperands(const Inst *inst) {
+    switch (inst->opcode) {
+    case OP_PS_FLOAD: case OP_PS_FILOAD: case OP_PS_FULOAD: case OP_PS_FCONVERT: case OP_PS_FADD:
+    case OP_PS_FSUB: case OP_PS_FMUL: case OP_PS_FDIV: case OP_PS_FNEG: case OP_PS_FABS: case OP_PS_FSQRT:
+    case OP_PS_FSIN: case OP_PS_FCOS: case OP_PS_FTAN: case OP_PS_FPOW: case OP_PS_FATAN2: case OP_PS_FCMOVCC:
+    case OP_PS_FSTORE: case OP_FSTP:
+        return isVirt(inst->op[0]) ? 1 : 0;
+    case OP_PS_FSINCOS:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+// Whether the value an instruction gives its first operand is a number
+// single precision holds, by the instruction alone.
+bool givesSingle(const Inst *inst) {
+    switch (inst->opcode) {
+    case OP_PS_FLOAD: case OP_PS_FSTORE: return singleValue(inst->op[1], inst->size);
+    case OP_PS_FCONVERT: case OP_PS_FILOAD: case OP_PS_FULOAD: return inst->size2 == 2;
+    default: return false;
+    }
 }
 
 // The four forms of each binary operation: plain (ST(0) := ST(0) op X, or
@@ -1113,6 +1210,79 @@ bool endsBlock(const Inst *inst) {
     }
 }
 
+// Which variables each instruction reads and which it gives a whole new
+// value without reading them.
+void variableEffects(const Inst *inst, uint8_t *uses, uint8_t *defs) {
+    *uses = *defs = 0;
+    int defined = 0;
+    switch (inst->opcode) {
+    case OP_PS_FLOAD: case OP_PS_FILOAD: case OP_PS_FULOAD: case OP_PS_FCONVERT: case OP_PS_FCMOVCC:
+    case OP_PS_FPOW: case OP_PS_FATAN2: case OP_PS_FSTORE: case OP_FSTP:
+        defined = 1;
+        break;
+    case OP_PS_FSINCOS:
+        defined = 2;
+        break;
+    default:
+        break;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const Oper &o = inst->op[k];
+        if (!isVirt(o))
+            continue;
+        uint8_t bit = pinnedBit(o.reg);
+        if (k < defined)
+            *defs |= bit;
+        else
+            *uses |= bit;
+    }
+    *defs &= uint8_t(~*uses);
+}
+
+// The variables live before each instruction, over the list's jumps. A jump
+// whose targets are not known keeps every variable.
+void computeLiveness(const std::vector<Inst *> &list) {
+    size_t n = list.size();
+    S.liveIn.assign(n, 0);
+    if (S.pinned.empty())
+        return;
+    uint8_t all = uint8_t((1u << S.pinned.size()) - 1);
+    std::unordered_map<uint32_t, size_t> labels;
+    for (size_t k = 0; k < n; ++k)
+        if (list[k]->opcode == OP_LABEL)
+            labels[list[k]->op[0].value] = k;
+    std::vector<uint8_t> uses(n), defs(n);
+    for (size_t k = 0; k < n; ++k)
+        variableEffects(list[k], &uses[k], &defs[k]);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t k = n; k-- > 0;) {
+            const Inst *i = list[k];
+            uint8_t out = 0;
+            bool fallsThrough = !isExit(i) && i->opcode != OP_JMP && i->opcode != OP_RET && i->opcode != OP_RETN &&
+                                i->opcode != OP_PS_RET;
+            if (fallsThrough && k + 1 < n)
+                out |= S.liveIn[k + 1];
+            if (Inst_IsBranch(i) && i->opcode != OP_CALL && i->opcode != OP_CALLI && !isExit(i)) {
+                bool known = false;
+                for (const Oper &o : i->op)
+                    if (o.opclass == OcLabel) {
+                        known = true;
+                        auto it = labels.find(o.value);
+                        out |= it == labels.end() ? all : S.liveIn[it->second];
+                    }
+                if (!known && i->opcode == OP_JMP)
+                    out = all;
+            }
+            uint8_t in = uint8_t(uses[k] | (out & ~defs[k]));
+            if (in != S.liveIn[k]) {
+                S.liveIn[k] = in;
+                changed = true;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void StackFloat_GenInsts() {
@@ -1126,13 +1296,23 @@ void StackFloat_GenInsts() {
                 S.lastUse[o.reg] = uint32_t(list.size());
             else if (o.opclass == OcLabel && o.value == 0 && i->opcode != OP_JMP)
                 S.canon.clear();  // a way out that is not the plain jump: no variable is kept
+        for (int k = 0, n = definedOperands(i); k < n; ++k)
+            if (isVirt(i->op[k]))
+                ++S.definitions[i->op[k].reg];
         list.push_back(i);
     }
+    computeLiveness(list);
     if (!list.empty() && !S.canon.empty()) {
-        // the variables' slots exist from the start
+        // the variables' slots exist from the start; an argument's holds
+        // the value it came with
         S.cur = list[0];
         for (uint16_t v : S.canon) {
-            put(OP_FLDZ, SZ_NONE);
+            if (StackFrame_IsArgument(RegAll_FloatVariableObject(v))) {
+                Oper h = homeOf(v);
+                put(OP_FLD, homeSize(v), &h);
+            } else {
+                put(OP_FLDZ, SZ_NONE);
+            }
             pushValue(v);
         }
     }
@@ -1232,7 +1412,25 @@ void StackFloat_GenInsts() {
         }
         if (into) {
             toTop(inst->op[0].reg);
+            if (roundsToSingle(into) && !givesSingle(inst))
+                roundTopThrough(into);
             placeTopInto(into);
+        } else {
+            for (int j = 0, n = definedOperands(inst); j < n; ++j) {
+                if (!isVirt(inst->op[j]))
+                    continue;
+                uint16_t v = inst->op[j].reg;
+                if (!isPinned(v)) {
+                    if (S.definitions[v] == 1 && givesSingle(inst))
+                        S.single.push_back(v);
+                    continue;
+                }
+                // a load or store rounded on its way; a sign change is exact
+                bool rounded = inst->opcode == OP_PS_FLOAD || inst->opcode == OP_PS_FSTORE ||
+                               inst->opcode == OP_PS_FNEG || inst->opcode == OP_PS_FABS;
+                if (roundsToSingle(v) && !rounded)
+                    roundInPlace(v);
+            }
         }
         // values whose last use this was leave the stack
         for (const Oper &o : inst->op)

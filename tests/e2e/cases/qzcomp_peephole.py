@@ -17,7 +17,8 @@ int count(int *p, int n) { int i; for (i = 0; i < n; i++) { if (p[i] == 3) break
 void dec(int a) { if (--g == 0) g = a; }
 int walk(int a, int b) { while (a) { if (a & 1) b++; else b--; a >>= 1; } return b; }
 int less(int a, int b, int c) { int t = a < b; if (t) return c; return 0; }
-double sum(double *p, int n, double s) { int i; for (i = 0; i < n; i++) s += p[i] * 2.0; return s; }
+double acc;
+void sum(double *p, int n) { int i; for (i = 0; i < n; i++) acc += p[i] * 2.0; }
 int pick(int a, int b) { int r = b; if (a < b) r = 5; return r; }
 int tails(int a, int b) { if (a) { b += 3; g = b; } else { b -= 2; g = b; } return b; }
 int minusone(void) { return -1; }
@@ -91,8 +92,9 @@ PEEPHOLE = [
     ("_iszero", [r"test\s+eax, eax", r"jne"], [r"cmp\s+eax, 0"]),
     # SETL; TEST; JE: the jump tests the condition itself
     ("_less", [r"setl\s+al", r"jge\s"], [r"test\s"]),
-    # FLD of the sum (a parameter: in memory, where a local double would
-    # stay on the x87 stack from -O2); FADDP ST(1), ST: one FADD from memory
+    # FLD of the sum (a global: in memory, where a local or a parameter
+    # would stay on the x87 stack from -O2); FADDP ST(1), ST: one FADD from
+    # memory
     ("_sum", [r"fmul\s+qword ptr", r"fadd\s+qword ptr"], [r"faddp"]),
     ("_minusone", [r"or\s+eax, -1"], [r"mov\s+eax"]),
     # FLD; FCHS; FSTP of one double: its sign bit flipped in memory

@@ -133,6 +133,77 @@ CASES += [
 ]
 
 
+def loop_bodies(lines):
+    """Every loop's instructions, from a backward branch's target to the branch, in order."""
+    bodies = []
+    for address, text in lines:
+        m = re.match(r"j\w+\s+0x([0-9a-f]+)", text)
+        if m and int(m.group(1), 16) < address:
+            target = int(m.group(1), 16)
+            bodies.append([t for a, t in lines if target <= a <= address])
+    return bodies
+
+
+def frame_accesses(body):
+    return [t for t in body if "(%ebp)" in t or "(%esp)" in t]
+
+
+# Floating arguments and `float` locals from -O2. Arguments come from their
+# slots at the start and stay on the stack in the loop that changes them. A
+# `float` rounds each new value to single precision through its own slot
+# (a single store and load there), so the double-precision sum never shows.
+# A variable that lives across a loop's calls gains nothing: it gives its
+# place to those of a loop without calls, though it is named more often;
+# one that has no value yet where a call is made is not stored for it.
+FLOAT_KINDS = """double scale(double x, double y, int n) {
+  int i;
+  for (i = 0; i < n; ++i) x = x * y + 1;
+  return x;
+}
+float dotf(const float *a, const float *b, int n) {
+  float s = 0; int i;
+  for (i = 0; i < n; ++i) s += a[i] * b[i];
+  return s;
+}
+double g(double);
+double weighed(const double *a, int n) {
+  double c = 0, x, y, z; int i;
+  for (i = 0; i < n; ++i) { c += g(c) + g(a[i]); c *= 0.5; c -= a[i]; }
+  x = 0; y = 1; z = 2;
+  for (i = 0; i < n; ++i) { x += a[i]; y *= x; z -= y; z += x; }
+  return c + x + y + z;
+}
+double later(const double *a, int n) {
+  double s; int i;
+  for (i = 0; i < n; ++i) g(a[i]);
+  s = 0;
+  for (i = 0; i < n; ++i) s += a[i] * a[i];
+  return s;
+}
+"""
+
+
+def float_kinds(text):
+    body = loop_body(function_lines(text, "_scale"))
+    if body is None or frame_accesses(body):
+        return f"the arguments' loop reaches the frame: {body}\n{text}"
+    body = loop_body(function_lines(text, "_dotf")) or []
+    frame = [t for t in frame_accesses(body) if t.startswith("f")]
+    if [t.split()[0] for t in frame] != ["fstps", "flds"] or len({t.split()[-1] for t in frame}) != 1:
+        return f"the float accumulator is not rounded through one slot: {frame}\n{text}"
+    bodies = loop_bodies(function_lines(text, "_weighed"))
+    if len(bodies) != 2 or frame_accesses(bodies[1]):
+        return f"the loop without calls reaches the frame: {bodies}\n{text}"
+    # before it is given a value the kept sum has nothing to keep at a call
+    bodies = loop_bodies(function_lines(text, "_later"))
+    if len(bodies) != 2 or [t for t in frame_accesses(bodies[0]) if t.startswith("f")]:
+        return f"a variable with no value goes to the frame at calls: {bodies}\n{text}"
+    return None
+
+
+CASES.append(compiled("floating arguments, float locals and the call-weighted choice", FLOAT_KINDS, float_kinds))
+
+
 BLOCKS = """double f(int n) {
   double r = 0;
   { double a = n * 2.0; r += a * a; }

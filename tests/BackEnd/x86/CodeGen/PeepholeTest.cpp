@@ -589,6 +589,71 @@ TEST_F(PeepholeTest, ClearedSlotsThatAreOverwrittenAreLoadedDirectly) {
 
 namespace {
 
+// FLD ST(0), work on the copy, FSTP ST(1): the work is done on the original
+// itself when nothing between touches it; an operand below the original
+// then names it one nearer the top. The depths are the top index before
+// each instruction (8 empty).
+TEST_F(PeepholeTest, ACopyWrittenBackOverItsOriginalIsWorkedOnInPlace) {
+    struct Step {
+        uint16_t opcode;
+        int reg;  // ST(reg) as first operand, -1 memory, -2 none
+        int reg2;  // ST(reg2) as second operand, -1 none
+        int8_t depth;
+    };
+    struct Row {
+        const char *text;
+        std::vector<Step> code, left;
+    };
+    const Row rows[] = {
+        {"with memory", {{OP_FLD, 0, -1, 7}, {OP_FMUL, -1, -1, 6}, {OP_FSTP, 1, -1, 6}}, {{OP_FMUL, -1, -1, 7}}},
+        {"a value below the original",
+         {{OP_FLD, 0, -1, 6}, {OP_FADD, 0, 2, 5}, {OP_FSTP, 1, -1, 5}},
+         {{OP_FADD, 0, 1, 6}}},
+        {"a push and pop above the copy",
+         {{OP_FLD, 0, -1, 7}, {OP_FLD1, -2, -1, 6}, {OP_FADDP, 1, 0, 5}, {OP_FSTP, 1, -1, 6}},
+         {{OP_FLD1, -2, -1, 7}, {OP_FADDP, 1, 0, 6}}},
+        // the original is read: the copy is needed
+        {"the original read",
+         {{OP_FLD, 0, -1, 7}, {OP_FADD, 0, 1, 6}, {OP_FSTP, 1, -1, 6}},
+         {{OP_FLD, 0, -1, 7}, {OP_FADD, 0, 1, 6}, {OP_FSTP, 1, -1, 6}}},
+        // the copy went to memory; the value written back is another one
+        {"the copy popped",
+         {{OP_FLD, 0, -1, 7}, {OP_FISTP, -1, -1, 6}, {OP_FLD1, -2, -1, 7}, {OP_FSTP, 1, -1, 6}},
+         {{OP_FLD, 0, -1, 7}, {OP_FISTP, -1, -1, 6}, {OP_FLD1, -2, -1, 7}, {OP_FSTP, 1, -1, 6}}},
+        {"written back elsewhere",
+         {{OP_FLD, 0, -1, 6}, {OP_FCHS, -2, -1, 5}, {OP_FSTP, 2, -1, 5}},
+         {{OP_FLD, 0, -1, 6}, {OP_FCHS, -2, -1, 5}, {OP_FSTP, 2, -1, 5}}},
+    };
+    auto operand = [](int reg) { return reg >= 0 ? FP(uint16_t(reg)) : reg == -1 ? M(EBX, 8) : Oper{}; };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        ResetInsts();
+        for (const Step &c : r.code) {
+            Inst *i = Add(X(c.opcode, c.reg == -1 ? SZ_QWORD : SZ_NONE, operand(c.reg),
+                            c.reg2 >= 0 ? FP(uint16_t(c.reg2)) : Oper{}));
+            i->fpDepth = c.depth;
+        }
+        Add(X(OP_RETN, SZ_NONE));
+        Run();
+        std::vector<std::string> left, want;
+        auto text = [](uint16_t opcode, int reg, int reg2, int depth) {
+            return std::to_string(opcode) + " " + std::to_string(reg) + "," + std::to_string(reg2) + " @" +
+                   std::to_string(depth);
+        };
+        for (Inst *i = InstList.first; i; i = i->next)
+            if (i->opcode != OP_RETN)
+                left.push_back(text(i->opcode, i->op[0].mode == OmFPReg ? i->op[0].reg : i->op[0].opclass ? -1 : -2,
+                                    i->op[1].mode == OmFPReg ? i->op[1].reg : -1, i->fpDepth));
+        for (const Step &c : r.left)
+            want.push_back(text(c.opcode, c.reg, c.reg2, c.depth));
+        EXPECT_EQ(left, want);
+    }
+}
+
+}  // namespace
+
+namespace {
+
 // x87 pairs that leave the stack as one instruction would, the sign of a
 // floating variable changed in memory, a compare of memory after the load
 // of it, and pooled zeros loaded by clearing the register.

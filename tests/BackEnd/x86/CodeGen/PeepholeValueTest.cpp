@@ -8,6 +8,7 @@
 #include "BackEnd/x86/CodeGen/BEFlowGraph.h"
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
 #include "BackEnd/x86/CodeGen/Peephole.h"
+#include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "FrontEnd/C/CScope.h"
 
 namespace {
@@ -20,6 +21,8 @@ protected:
     void SetUp() override {
         CodeGenTest::SetUp();
         ResetInsts();
+        // the frame a function compiled before left names objects gone since
+        StackFrame_Reset();
         CScope_CurrentFunction = &function_;
         copts.new_peepholer = 1;
     }
