@@ -22,6 +22,8 @@
 #include "FrontEnd/Optimizer/IroStdFunc.h"
 #include "FrontEnd/Optimizer/IroTransform.h"
 #include "FrontEnd/Optimizer/IroTreeTransform.h"
+#include "FrontEnd/Optimizer/IroDeadStore.h"
+#include "FrontEnd/Optimizer/IroUseDef.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 
 #include <cstdlib>
@@ -86,6 +88,7 @@ constexpr const char *kModule = "FrontEnd/Optimizer/IrOptimizer";
 [[noreturn]] void internal(int line) { CError_Internal(kModule, line); }
 
 void resetFunctionState() {
+    IRO_FreeUseDefRecords();
     IRO_ResetDependsKills();
     IRO_ResetLinear();
     IRO_ResetFlowGraph();
@@ -113,6 +116,18 @@ bool passLoopRuns(const CompilerOptions &o) {
     return o.opt_arithtransformation || o.opt_common_subs || o.opt_dead_code || o.opt_dead_assignments ||
            o.opt_foldconstants || o.opt_loop_invariants || o.opt_optimizecontrolflow || o.opt_propagation ||
            o.opt_removeemptyloops || o.opt_scalarize || o.opt_lifetimes;
+}
+
+// The dataflow steps of the pass loop; true when a store went.
+bool runDataflowPasses(const CompilerOptions &o) {
+    if (!o.opt_propagation && !o.opt_dead_assignments)
+        return false;
+    IRO_RecomputeReffedFlags(IRO_FirstLinear);
+    IRO_UseDef();
+    bool changed = o.opt_dead_assignments && IRO_DeadStore();
+    if (changed)
+        IRO_TraceAfterPass("IRO_DeadStore", true);
+    return changed;
 }
 
 }  // namespace
@@ -234,6 +249,7 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
     }
     if (!blocked && passLoopRuns(o)) {
         IRO_FindLoops();
+        runDataflowPasses(o);
         if (o.opt_foldconstants)
             IRO_ConstantFolding();
         if (o.opt_optimizecontrolflow)
@@ -265,6 +281,13 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
                 changed |= IRO_DoJumpChaining();
             if (o.opt_foldconstants)
                 IRO_ConstantFolding();
+            // The dataflow reads the graph: the jump passes above may have
+            // moved its edges.
+            if (changed && (o.opt_propagation || o.opt_dead_assignments)) {
+                IRO_BuildflowGraph(IRO_FirstLinear);
+                IRO_FindLoops();
+            }
+            changed |= runDataflowPasses(o);
             if (o.opt_optimizecontrolflow)
                 changed |= IRO_EvaluateConditionals();
             if (!changed)

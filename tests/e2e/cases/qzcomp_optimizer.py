@@ -123,7 +123,7 @@ def last_dump(log, function):
     return "\n".join(line for line in dumps[-1].splitlines() if re.match(r"\s*\d+: ", line))
 
 
-def rewrite(name, source, present=(), gone=(), extra=""):
+def rewrite(name, source, present=(), gone=(), extra="", logged=()):
     objects = []
     script = []
     for file in ("start.c", "stack_alloc.s", "longlong.c", "clear.c"):
@@ -150,7 +150,11 @@ def rewrite(name, source, present=(), gone=(), extra=""):
         if ours != theirs or not theirs:
             return f"output differs from clang's build\n--- qz ---\n{ours}--- clang ---\n{theirs}"
         with open(os.path.join(work, "t.log"), encoding="latin-1") as f:
-            dump = last_dump(f.read(), "f")
+            log = f.read()
+        for pattern in logged:
+            if not re.search(pattern, log, flags=re.M):
+                return f"log lacks {pattern!r}"
+        dump = last_dump(log, "f")
         if dump is None:
             return "no dump of f in the log"
         for pattern in present:
@@ -449,4 +453,26 @@ CASES += [
             "int f(int x) { int a[3] = {4, 5, 6};\n"
             "  return nonnull(x ? &a[(unsigned)x % 3] : 0) + 10 * callside(x) + 100 * loop(a, x & 3) + 1000 * nested(x); }\n"
             + calls("%d", ["0", "1", "-1", "5", "-7", "100"])),
+]
+
+# The -O2 dataflow: stores no read sees go, the others stay.
+O2 = "-O2"
+CASES += [
+    rewrite("a store overwritten before any read goes",
+            "int f(int a) { int x; x = 1; x = 2; return x + a; }\n" + calls("%d", INTS), extra=O2,
+            logged=[r"^Removing dead assignment \d+$"], gone=[r"Operand 1\b"]),
+    rewrite("a nested store whose variable is never read again gives its value to its reader",
+            "int f(int a) { int x, y; y = (x = 3) + a; return y; }\n" + calls("%d", INTS), extra=O2,
+            logged=[r"^Removing referenced dead assignment \d+$"], gone=[r"Operand x\b"]),
+    rewrite("a counter that only counts itself goes with its loop's stores",
+            "int f(int n) { int c = 0, i; for (i = 0; i < n; i++) c++; return n; }\n" + calls("%d", ["0", "3"]),
+            extra=O2, gone=[r"Operand c\b"]),
+    rewrite("stores to a global before a return, to a volatile and to an addressed local stay",
+            "int g, *q;\nint f(int a) { volatile int v; int x; q = &x; v = a; v = a + 1; x = a; g = a * 2;"
+            " x = *q + 1; return x - a; }\n"
+            "int main(void) { printf(\"%d %d\\n\", f(4), g); printf(\"%d %d\\n\", f(-7), g); return 0; }\n",
+            extra=O2, present=[r"(?s)Operand v\b.*Operand v\b", r"Operand g\b"]),
+    rewrite("a store before a call that reads it through memory stays",
+            "int g;\nint h(void) { return g; }\nint f(int a) { g = a; a = h(); g = 5; return a; }\n"
+            + calls("%d", INTS), extra=O2, present=[r"(?s)Operand g\b.*Operand h\b"]),
 ]
