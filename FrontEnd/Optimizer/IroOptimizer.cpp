@@ -22,7 +22,10 @@
 #include "FrontEnd/Optimizer/IroStdFunc.h"
 #include "FrontEnd/Optimizer/IroTransform.h"
 #include "FrontEnd/Optimizer/IroTreeTransform.h"
+#include "FrontEnd/Optimizer/CIRTransform.h"
 #include "FrontEnd/Optimizer/IroDeadStore.h"
+#include "FrontEnd/Optimizer/IroPropagate.h"
+#include "FrontEnd/Optimizer/IroRangePropagation.h"
 #include "FrontEnd/Optimizer/IroUseDef.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 
@@ -127,6 +130,16 @@ bool runDataflowPasses(const CompilerOptions &o) {
     bool changed = o.opt_dead_assignments && IRO_DeadStore();
     if (changed)
         IRO_TraceAfterPass("IRO_DeadStore", true);
+    if (o.opt_propagation) {
+        if (changed) {
+            IRO_RecomputeReffedFlags(IRO_FirstLinear);
+            IRO_UseDef();
+        }
+        if (IRO_PropagateSelfAssignments()) {
+            changed = true;
+            IRO_TraceAfterPass("IRO_PropagateSelfAssignments", true);
+        }
+    }
     return changed;
 }
 
@@ -147,6 +160,7 @@ void IRO_InitOptimizer(const OptHookTable *hooks) {
         IRO_InitOpNegatedCompare();
         IRO_InitOpAssociative();
         IRO_InitOpCommutative();
+        IRO_InitPropagationTables();
         IRO_TablesBuilt = true;
     }
     if (hooks)
@@ -220,6 +234,11 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
     IRO_TraceAfterPass("IRO_BuildFlowgraph", false);
     IRO_EvaluateStandardFunctionCalls(IRO_FirstLinear);
     IRO_TraceAfterPass("IRO_EvaluateStandardFunctionCalls", false);
+    if (o.opt_serializeassignments) {
+        IRO_SerializeAllAssignments();
+        IRO_BuildflowGraph(IRO_FirstLinear);
+        IRO_TraceAfterPass("IRO_SerializeAllAssignments", true);
+    }
     IRO_FindVariables();
     IRO_TraceAfterPass("IRO_FindVariables", false);
     if (o.warn_uninitializedvar) {
@@ -249,6 +268,12 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
     }
     if (!blocked && passLoopRuns(o)) {
         IRO_FindLoops();
+        if (o.opt_propagation) {
+            IRO_CopyAndConstantPropagation();
+            IRO_ExpressionPropagation();
+            IRO_RangePropagateInFNodes();
+            IRO_TraceAfterPass("propagation", true);
+        }
         runDataflowPasses(o);
         if (o.opt_foldconstants)
             IRO_ConstantFolding();
@@ -279,14 +304,16 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
             changed |= IRO_RemoveLabels();
             if (o.opt_optimizecontrolflow)
                 changed |= IRO_DoJumpChaining();
-            if (o.opt_foldconstants)
-                IRO_ConstantFolding();
             // The dataflow reads the graph: the jump passes above may have
             // moved its edges.
             if (changed && (o.opt_propagation || o.opt_dead_assignments)) {
                 IRO_BuildflowGraph(IRO_FirstLinear);
                 IRO_FindLoops();
             }
+            if (o.opt_propagation)
+                changed |= IRO_CopyAndConstantPropagation();
+            if (o.opt_foldconstants)
+                IRO_ConstantFolding();
             changed |= runDataflowPasses(o);
             if (o.opt_optimizecontrolflow)
                 changed |= IRO_EvaluateConditionals();
