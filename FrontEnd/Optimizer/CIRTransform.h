@@ -12,3 +12,9 @@ ENode *CIRTransform_ExpandCompoundAssign(ENode *e);
 ENode *CIRTransform_SimplifyUnusedValues(ENode *e, bool valueNeeded);
 void CIRTransform_Setup();
 void CIRTransform_Cleanup();
+
+// Under `opt_serializeassignments`: every assignment used inside a larger
+// expression, and every call beside it, becomes a statement of its own
+// before the expression, so that each statement changes at most the
+// variable it assigns.
+bool IRO_SerializeAllAssignments();
