@@ -23,6 +23,7 @@ DefRecord **IRO_DefTable = nullptr;
 
 namespace {
 
+uint8_t *reachingPool = nullptr;
 DefRecord *lastDef = nullptr;
 UseRecord *lastUse = nullptr;
 
@@ -122,7 +123,27 @@ void markUsed(DefRecord *d) {
     ++d->useCount;
 }
 
-// Every definition in R of a variable in `vars` is read.
+// The dataflow over the flow graph carries only the definitions of
+// variables that live across blocks: a variable read and written in one
+// block only, each read after a store that replaces it, is followed inside
+// its block (a function of many short-lived locals keeps small sets).
+struct Numbering {
+    std::vector<int32_t> global;              // definition -> bit, -1 for a block-local one
+    std::vector<uint8_t> local;               // variable -> block-local
+    std::vector<std::vector<DefRecord *>> current;  // a block-local variable's reaching definitions
+    uint32_t bits = 0;
+
+    bool isLocal(const IroVar *v) const { return local[v->index] != 0; }
+};
+
+Numbering numbering;
+
+bool reaches(const DefRecord *d, const BitVector *R) {
+    int32_t g = numbering.global[d->number];
+    return g >= 0 && BitVect_TestBit(uint32_t(g), R);
+}
+
+// Every definition reaching here of a variable in `vars` is read.
 void markVarsUsed(const BitVector *vars, const BitVector *R) {
     for (uint32_t i = 1; i <= IRO_NumVars; ++i) {
         if (!BitVect_TestBit(i, vars))
@@ -130,15 +151,48 @@ void markVarsUsed(const BitVector *vars, const BitVector *R) {
         IroVar *v = IRO_VarTable[i];
         if (!v)
             continue;
+        if (numbering.isLocal(v)) {
+            for (DefRecord *d : numbering.current[i])
+                markUsed(d);
+            continue;
+        }
         for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext)
-            if (BitVect_TestBit(d->number, R))
+            if (reaches(d, R))
                 markUsed(d);
     }
+}
+
+// Block-locality, noted while the records are made in list order.
+std::vector<FNode *> localBlock;
+std::vector<uint8_t> localReplaced;
+
+void startBlockLocals() {
+    numbering.local.assign(IRO_NumVars + 1, 1);
+    numbering.current.assign(IRO_NumVars + 1, {});
+    localBlock.assign(IRO_NumVars + 1, nullptr);
+    localReplaced.assign(IRO_NumVars + 1, 0);
+    for (IroVar *v = IRO_FirstVar; v; v = v->next)
+        if (v->index <= IRO_NumVars && (v->addressed || isGlobalObject(v->object)))
+            numbering.local[v->index] = 0;
+}
+
+void noteAccess(const IroVar *v, FNode *f, bool isUse, bool must) {
+    const uint32_t i = v->index;
+    if (localBlock[i] && localBlock[i] != f)
+        numbering.local[i] = 0;
+    localBlock[i] = f;
+    if (isUse && !localReplaced[i])
+        numbering.local[i] = 0;
+    if (!isUse && must)
+        localReplaced[i] = 1;
 }
 
 }  // namespace
 
 void IRO_FreeUseDefRecords() {
+    numbering = Numbering();
+    localBlock = {};
+    localReplaced = {};
     for (DefRecord *d = IRO_FirstDef; d;) {
         DefRecord *next = d->next;
         IroMalloc_Free(d);
@@ -146,11 +200,12 @@ void IRO_FreeUseDefRecords() {
     }
     for (UseRecord *u = IRO_FirstUse; u;) {
         UseRecord *next = u->next;
-        if (u->reaching)
-            IroMalloc_Free(u->reaching);
         IroMalloc_Free(u);
         u = next;
     }
+    if (reachingPool)
+        IroMalloc_Free(reachingPool);
+    reachingPool = nullptr;
     freeSet(IRO_UsedDefs);
     if (IRO_DefTable)
         IroMalloc_Free(IRO_DefTable);
@@ -167,16 +222,21 @@ void IRO_FreeUseDefRecords() {
 void IRO_UseDef() {
     IRO_FreeUseDefRecords();
     IRO_ComputeMemoryVarSets();
+    startBlockLocals();
 
     // The records, in flow-node and list order; the final walk meets them
     // again in the same order.
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
         forEachNode(f, [&](LinearNode *n) {
-            if (IroVar *v = readVar(n))
+            if (IroVar *v = readVar(n)) {
                 newUse(v, n, f);
+                noteAccess(v, f, true, false);
+            }
             bool must = false;
-            if (IroVar *v = definedVar(n, &must))
+            if (IroVar *v = definedVar(n, &must)) {
                 newDef(v, n, f, must);
+                noteAccess(v, f, false, must);
+            }
         });
     DefRecord *firstEntry = nullptr;
     for (IroVar *v = IRO_FirstVar; v; v = v->next) {
@@ -188,14 +248,33 @@ void IRO_UseDef() {
     for (DefRecord *d = IRO_FirstDef; d; d = d->next)
         IRO_DefTable[d->number] = d;
 
-    const uint32_t bits = IRO_NumDefs + 1;
-    for (UseRecord *u = IRO_FirstUse; u; u = u->next)
-        BitVect_Alloc(&u->reaching, bits);
-    BitVect_Alloc(&IRO_UsedDefs, bits);
+    // The uses' sets in one piece: one allocation, freed at once.
+    {
+        const uint32_t words = ((IRO_NumDefs + 1) >> 5) + 1;
+        const uint64_t each = 4 + uint64_t(words) * 4;
+        if (IRO_NumUses) {
+            reachingPool = static_cast<uint8_t *>(IroMalloc_Alloc(uint32_t(each * IRO_NumUses)));
+            std::memset(reachingPool, 0, size_t(each * IRO_NumUses));
+        }
+        uint8_t *at = reachingPool;
+        for (UseRecord *u = IRO_FirstUse; u; u = u->next, at += each) {
+            u->reaching = reinterpret_cast<BitVector *>(at);
+            u->reaching->size = words;
+        }
+    }
+    BitVect_Alloc(&IRO_UsedDefs, IRO_NumDefs + 1);
+    numbering.global.assign(IRO_NumDefs + 1, -1);
+    numbering.bits = 0;
+    for (DefRecord *d = IRO_FirstDef; d; d = d->next)
+        if (!numbering.isLocal(d->var))
+            numbering.global[d->number] = int32_t(numbering.bits++);
+    const uint32_t bits = numbering.bits + 1;
+    auto bitOf = [](const DefRecord *d) { return uint32_t(numbering.global[d->number]); };
     BitVector *entry;
     BitVect_Alloc(&entry, bits);
     for (DefRecord *d = firstEntry; d; d = d->next)
-        BitVect_SetBit(d->number, entry);
+        if (!numbering.isLocal(d->var))
+            BitVect_SetBit(bitOf(d), entry);
 
     // Gen and Kill of each flow node.
     DefRecord *cursor = IRO_FirstDef;
@@ -204,15 +283,16 @@ void IRO_UseDef() {
         BitVect_Alloc(&f->out, bits);
         BitVect_Alloc(&f->gen, bits);
         BitVect_Alloc(&f->kill, bits);
-        while (cursor && cursor != firstEntry && cursor->fnode == f) {
+        for (; cursor && cursor != firstEntry && cursor->fnode == f; cursor = cursor->next) {
+            if (numbering.isLocal(cursor->var))
+                continue;
             if (cursor->must)
                 for (DefRecord *o = IRO_VarDefs(cursor->var); o; o = o->varNext)
                     if (o != cursor) {
-                        BitVect_SetBit(o->number, f->kill);
-                        BitVect_ClearBit(o->number, f->gen);
+                        BitVect_SetBit(bitOf(o), f->kill);
+                        BitVect_ClearBit(bitOf(o), f->gen);
                     }
-            BitVect_SetBit(cursor->number, f->gen);
-            cursor = cursor->next;
+            BitVect_SetBit(bitOf(cursor), f->gen);
         }
         BitVect_Copy(f->gen, f->out);
     }
@@ -254,33 +334,50 @@ void IRO_UseDef() {
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         BitVect_Copy(f->in, R);
         forEachNode(f, [&](LinearNode *n) {
-            for (; use && use->node == n; use = use->next)
+            for (; use && use->node == n; use = use->next) {
+                auto reach = [&](DefRecord *d) {
+                    BitVect_SetBit(d->number, use->reaching);
+                    ++use->reachingCount;
+                    markUsed(d);
+                };
+                if (numbering.isLocal(use->var)) {
+                    for (DefRecord *d : numbering.current[use->var->index])
+                        reach(d);
+                    continue;
+                }
                 for (DefRecord *d = IRO_VarDefs(use->var); d; d = d->varNext)
-                    if (BitVect_TestBit(d->number, R)) {
-                        BitVect_SetBit(d->number, use->reaching);
-                        ++use->reachingCount;
-                        markUsed(d);
-                    }
+                    if (reaches(d, R))
+                        reach(d);
+            }
             if (n->kind == LK_FUNCCALL || (n->kind == LK_MONADIC && n->op == EINDIRECT && !isDirectRead(n))) {
                 IRO_CollectDepends(n, false, false, false);
                 markVarsUsed(IRO_Depends, R);
             } else if (n->kind == LK_RETURN || n->kind == LK_END) {
                 for (IroVar *v : globals)
                     for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext)
-                        if (BitVect_TestBit(d->number, R))
+                        if (reaches(d, R))
                             markUsed(d);
             } else if (n->kind == LK_ASM) {
                 // Without the back end's account of the statement it may
                 // read every variable.
-                for (uint32_t i = 0; i < IRO_NumDefs; ++i)
-                    if (BitVect_TestBit(i, R))
-                        markUsed(IRO_DefTable[i]);
+                BitVector *all;
+                BitVect_Alloc(&all, IRO_NumVars + 1);
+                BitVect_SetAll(all);
+                markVarsUsed(all, R);
+                IroMalloc_Free(all);
             }
             for (; def && def != firstEntry && def->node == n; def = def->next) {
+                if (numbering.isLocal(def->var)) {
+                    auto &current = numbering.current[def->var->index];
+                    if (def->must)
+                        current.clear();
+                    current.push_back(def);
+                    continue;
+                }
                 if (def->must)
                     for (DefRecord *o = IRO_VarDefs(def->var); o; o = o->varNext)
-                        BitVect_ClearBit(o->number, R);
-                BitVect_SetBit(def->number, R);
+                        BitVect_ClearBit(bitOf(o), R);
+                BitVect_SetBit(bitOf(def), R);
             }
         });
     }
