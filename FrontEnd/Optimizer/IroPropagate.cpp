@@ -30,6 +30,7 @@ struct Assign {
     LinearNode *source;
     BitVector *depends;   // expression propagation: what the source reads
     IroVar *sourceVar;    // copy propagation: the variable the source reads
+    ENode *sourceRef;     // its object reference as the source first named it
     uint32_t uses;
     FNode *node;
 };
@@ -140,7 +141,7 @@ void nopNode(LinearNode *n) {
 }
 
 // The read X takes the constant or the other variable of the source.
-void replaceRead(LinearNode *X, LinearNode *source) {
+void replaceRead(LinearNode *X, LinearNode *source, ENode *sourceRef = nullptr) {
     LinearNode *address = X->a;
     if (source->kind == LK_OPERAND) {
         if (IRO_IsIntConstOperand(source) && X->type && X->type->kind == TK_INT) {
@@ -156,7 +157,7 @@ void replaceRead(LinearNode *X, LinearNode *source) {
         return;
     }
     // A read of the source's variable instead.
-    address->enode = CExpr_CopyNode(source->a->enode);
+    address->enode = CExpr_CopyNode(sourceRef ? sourceRef : source->a->enode);
 }
 
 }  // namespace
@@ -191,6 +192,9 @@ bool IRO_CopyAndConstantPropagation() {
             a.var = v;
             a.source = src;
             a.sourceVar = w;
+            // The availability follows this variable: a read takes it even
+            // when the source itself is rewritten on the way.
+            a.sourceRef = w ? CExpr_CopyNode(src->a->enode) : nullptr;
             a.node = f;
             byNode[n] = a.id;
             records.push_back(a);
@@ -286,7 +290,11 @@ bool IRO_CopyAndConstantPropagation() {
                         break;
                     if (IRO_IsConstOperand(A.source) && A.source->type->kind != X->type->kind)
                         break;
-                    replaceRead(X, A.source);
+                    if (A.sourceVar) {
+                        replaceRead(X, A.source, A.sourceRef);
+                    } else if (IRO_IsConstOperand(A.source)) {
+                        replaceRead(X, A.source);
+                    }
                     break;
                 }
             }
@@ -425,8 +433,14 @@ void IRO_ExpressionPropagation() {
             }
             auto it = byNode.find(X);
             if (it != byNode.end()) {
-                const Assign &A = records[it->second];
-                if (!BitVect_TestBit(A.var->index, A.depends))
+                // Reads inside the source may have been replaced on the way
+                // here: what it depends on is taken as it now stands.
+                Assign &A = records[it->second];
+                A.source = X->b;
+                IRO_CollectDepends(A.source, true, false, true);
+                A.depends = IRO_Depends;
+                if (!IRO_HasSideEffects && !IRO_CouldError && !BitVect_TestBit(0, A.depends) &&
+                    !isStringLiteral(A.source) && !BitVect_TestBit(A.var->index, A.depends))
                     inC[A.id] = 1;
             }
         });

@@ -565,3 +565,18 @@ CASES += [
     rewrite("a compound assignment by a constant of an unsigned type keeps its unsigned operation",
             "long long f(long long x) { x /= 4ull; return x; }\n" + calls("%lld", ["-6ll", "6ll", "-1ll"]), extra=O2),
 ]
+CASES += [
+    # Each store pulled out keeps its own value when a later effect of the
+    # same expression may change its target before the expression reads it.
+    rewrite("a serialized store keeps its value past a later call that changes it",
+            SERIAL + "int g;\nint h(void) { g = 7; return 1; }\nint k(int a, int b) { return a * 10 + b; }\n"
+            "int f(int c) { int x = k(h(), g = c); return x; }\n"
+            + calls("%d", ["1", "2"]), extra=O2),
+]
+CASES += [
+    # A copy put into a source on the way makes the source depend on the
+    # copy's variable: a later store to that variable ends the source.
+    rewrite("an expression whose read was replaced by a copy is not moved past a store to the copy's variable",
+            "int calls;\nint f(int k) { int a, b, c; ++calls; a = calls; b = 12 + a; ++calls; c = calls;"
+            " return b * 100 + c + k; }\n" + calls("%d", ["0", "1"]), extra=O2),
+]
