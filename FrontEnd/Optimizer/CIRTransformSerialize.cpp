@@ -102,8 +102,9 @@ void replaceBy(LinearNode *old, Chain &c, LinearNode *value) {
 
 // A copy of an assignment's target read as a value.
 LinearNode *targetValue(LinearNode *target, Chain &c) {
+    LinearNode *before = c.last;
     LinearNode *copy = copyTree(target, c);
-    for (LinearNode *n = c.first; n; n = n->next)
+    for (LinearNode *n = before ? before->next : c.first; n; n = n->next)
         n->flags &= ~(LN_ASSIGNED | LN_USED);
     copy->flags |= LN_REFFED;
     return copy;
@@ -150,7 +151,12 @@ void serializeTree(LinearNode *prev, LinearNode *first, LinearNode *root, FNode 
             pulled.push_back(n);
     Chain statements;
     statements.statement = root->statement;
-    for (LinearNode *n : pulled) {
+    for (size_t i = 0; i < pulled.size(); ++i) {
+        LinearNode *n = pulled[i];
+        // A store's value is read back from its target, unless a later
+        // effect pulled out before the expression may change the target
+        // first: then a temporary keeps it.
+        const bool keepValue = i + 1 < pulled.size();
         Chain value;
         value.statement = n->statement;
         if (n->kind == LK_FUNCCALL) {
@@ -178,9 +184,12 @@ void serializeTree(LinearNode *prev, LinearNode *first, LinearNode *root, FNode 
             s.statement = root->statement;
             LinearNode *store = copyTree(n, s);
             store->flags &= ~LN_REFFED;
+            Object *temp = keepValue ? CFunc_NewTemporaryLocal(n->type) : nullptr;
+            if (temp)
+                assignTemp(temp, n->type, targetValue(n->a, s), s);
             statements.last ? void(statements.last->next = s.first) : void(statements.first = s.first);
             statements.last = s.last;
-            replaceBy(n, value, targetValue(n->a, value));
+            replaceBy(n, value, temp ? tempAccess(temp, n->type, false, value) : targetValue(n->a, value));
         }
     }
     if (!statements.first)
