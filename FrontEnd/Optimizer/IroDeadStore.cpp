@@ -8,6 +8,7 @@
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLog.h"
+#include "FrontEnd/Optimizer/IroType.h"
 #include "FrontEnd/Optimizer/IroUseDef.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
 
@@ -99,12 +100,89 @@ bool removeUnusedStore(LinearNode *n) {
     return true;
 }
 
+uint8_t baseOperator(uint8_t op) {
+    switch (op) {
+    case EMULASS: return EMUL;
+    case EADDASS: return EADD;
+    case ESUBASS: return ESUB;
+    case ESHLASS: return ESHL;
+    case ESHRASS: return ESHR;
+    case EANDASS: return EAND;
+    case EXORASS: return EXOR;
+    case EORASS: return EOR;
+    default: return 0;
+    }
+}
+
+// The target of a store read as a value instead.
+void loadOnly(LinearNode *target) {
+    target->flags &= ~(LN_ASSIGNED | LN_USED);
+    target->a->flags &= ~(LN_ASSIGNED | LN_USED);
+}
+
+bool wholeWord(const Type *t) { return t && (t->kind == TK_INT || t->kind == TK_POINTER) && t->size >= 4; }
+
+// A store that also reads its target, whose value another node takes: the
+// node computes the value without storing it (x += v becomes x + v, ++x
+// becomes x + 1, x++ the old x). Whole-word integers only, where the
+// operation in the target's type is the assignment's value.
+bool computeWithoutStore(LinearNode *n) {
+    LinearNode *t = n->a;
+    if (!wholeWord(n->type) || !t->type || t->type->size != n->type->size)
+        return false;
+    if (n->kind == LK_DIADIC) {
+        uint8_t base = baseOperator(n->op);
+        if (!base || !n->b || !n->b->type || n->b->type->kind != TK_INT || n->type->kind != TK_INT ||
+            (base != ESHL && base != ESHR && n->b->type != n->type && n->b->type->size != n->type->size))
+            return false;
+        if (base != ESHL && base != ESHR && IRO_IsUnsigned(n->b->type) != IRO_IsUnsigned(n->type))
+            return false;
+        loadOnly(t);
+        n->op = base;
+        return true;
+    }
+    if (n->op == EPOSTINC || n->op == EPOSTDEC) {
+        LinearNode *user = IRO_FindOperandUser(n);
+        LinearNode **slot = user ? IRO_FindOperandSlot(user, n) : nullptr;
+        if (!slot)
+            return false;
+        loadOnly(t);
+        *slot = t;
+        nopNode(n);
+        return true;
+    }
+    if (n->op != EPREINC && n->op != EPREDEC)
+        return false;
+    uint64_t step = 1;
+    Type *stepType = n->type;
+    if (n->type->kind == TK_POINTER) {
+        const Type *target = static_cast<const PointerType *>(n->type)->target;
+        if (!target || target->size == 0)
+            return false;
+        step = target->size;
+        stepType = &stunsignedlong;
+    }
+    LinearNode *k = IRO_AllocLinearNode(LK_OPERAND);
+    k->type = stepType;
+    k->statement = n->statement;
+    IRO_MakeIntConstNode(k, step);
+    k->flags = LN_REFFED;
+    IRO_InsertNodeAfter(t, k);
+    loadOnly(t);
+    n->kind = LK_DIADIC;
+    n->op = n->op == EPREINC ? EADD : ESUB;
+    n->b = k;
+    return true;
+}
+
 // A plain store whose value another node reads: the reader takes the value.
 bool removeReferencedStore(LinearNode *n) {
-    if (n->kind != LK_DIADIC || n->op != EASS || !directTarget(n) || IRO_FindSideEffect(n->a))
+    if (!directTarget(n) || IRO_FindSideEffect(n->a))
         return false;
     if (n->a->a->flags & LN_BITFIELD_INDIRECT)
         return false;
+    if (n->kind != LK_DIADIC || n->op != EASS)
+        return computeWithoutStore(n);
     LinearNode *user = IRO_FindOperandUser(n);
     if (!user)
         return false;

@@ -580,3 +580,9 @@ CASES += [
             "int calls;\nint f(int k) { int a, b, c; ++calls; a = calls; b = 12 + a; ++calls; c = calls;"
             " return b * 100 + c + k; }\n" + calls("%d", ["0", "1"]), extra=O2),
 ]
+CASES += [
+    rewrite("a nested increment or compound store whose variable is never read again gives its value only",
+            "int f(int a) { int x = a, y = a, z = a, w = a; int r = (x += 5) * 1000 + (++y) * 100 + (z++) * 10;"
+            " return r + (w <<= 2); }\n" + calls("%d", INTS), extra=O2,
+            logged=[r"^Removing referenced dead assignment \d+$"], gone=[r"EADDASS", r"EPREINC", r"EPOSTINC", r"ESHLASS"]),
+]
