@@ -46,6 +46,16 @@ void WriteNests(const std::string &path, int loops) {
     c << "    return s;\n}\n";
 }
 
+// One function of `count` blocks each with short-lived locals of its own:
+// the dataflow's sets grow with the variables that cross blocks only.
+void WriteLocals(const std::string &path, int count) {
+    std::ofstream c(path);
+    c << "int g(int);\nint f(int a, int b)\n{\n    int s = 0;\n";
+    for (int i = 0; i < count; ++i)
+        c << "    { int t = a + " << i << ", u = t * 3; if (u > b) s += g(u); else s -= t; }\n";
+    c << "    return s;\n}\n";
+}
+
 std::string MakeDirectory() {
     char work[] = "/tmp/qz-bench-optimize-XXXXXX";
     if (!mkdtemp(work)) {
@@ -84,6 +94,18 @@ int main(int argc, char **argv) {
             "cd " + dir + " && " + qzcomp + " -c " + level + " 2nests.c -o 2nests.obj" + quiet, kRuns);
         std::printf("%s: %.3fs -> %.3fs, time ratio %.2f\n", level, small.seconds, large.seconds,
                     large.seconds / small.seconds);
+    }
+    WriteLocals(dir + "/locals.c", n);
+    WriteLocals(dir + "/2locals.c", 2 * n);
+    std::printf("one function of %d and %d blocks of short-lived locals\n", n, 2 * n);
+    for (const char *level : {"-O1", "-O2"}) {
+        bench::Measure small = MeasureCommand(
+            "cd " + dir + " && " + qzcomp + " -c " + level + " locals.c -o locals.obj" + quiet, kRuns);
+        bench::Measure large = MeasureCommand(
+            "cd " + dir + " && " + qzcomp + " -c " + level + " 2locals.c -o 2locals.obj" + quiet, kRuns);
+        std::printf("%s: %.3fs -> %.3fs, time ratio %.2f; %ld KB -> %ld KB, memory ratio %.2f\n", level,
+                    small.seconds, large.seconds, large.seconds / small.seconds, small.peakKB, large.peakKB,
+                    double(large.peakKB) / double(small.peakKB));
     }
     std::system(("rm -rf " + dir).c_str());
     return 0;

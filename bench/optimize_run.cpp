@@ -23,7 +23,8 @@ const char *const kLevels[] = {"-O0", "-O1", "-O2", "-O3", "-O4"};
 // string hash, a branchy classifier (equality chains, a switch, dead arms)
 // constant-heavy arithmetic (constant chains, powers of two, neutral
 // operands) and a loop whose rare paths call out (a null test, a range
-// check); main prints one checksum so that every build can be checked.
+// check), copies, constants and stores no read sees for the dataflow
+// passes; main prints one checksum so that every build can be checked.
 const char *const kKernels = R"(int printf(const char *, ...);
 static int a[4096], m1[48][48], m2[48][48], m3[48][48];
 static char sieve[200000];
@@ -123,6 +124,23 @@ static unsigned walk(int rounds) {
         }
     return s;
 }
+static unsigned dataflow(int rounds) {
+    unsigned s = 0;
+    int r, i;
+    for (r = 0; r < rounds; r++)
+        for (i = 0; i < 4096; i++) {
+            int step = 4, t, u, dead;
+            unsigned m;
+            dead = a[i] * 3;
+            t = a[i] + step;
+            u = t;
+            dead = u - 1;
+            m = (unsigned)t & 0x7f;
+            m <<= 2;
+            s += (m & 0x3ff) * 8 + (unsigned)u + (unsigned)step;
+        }
+    return s;
+}
 int main(void) {
     int i, j, r;
     unsigned s = 0;
@@ -142,6 +160,7 @@ int main(void) {
     s += branchy(4000);
     s += constants(4000);
     s += walk(4000);
+    s += dataflow(4000);
     printf("%u\n", s);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/COverload.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Optimizer/CIRTransform.h"
 
 namespace {
 
@@ -65,53 +66,13 @@ ENode *node(ENode *target, uint8_t kind, ENode *value)
 }
 
 // A store into a bool always writes 0 or 1: the compound form becomes a
-// plain assignment of the operation's value, brought to 0 or 1.
-// stand-in: the optimizer's compound-assignment expansion does this rewrite
-// once it is built.
+// plain assignment of the operation's value, brought to 0 or 1. A target
+// that is no object was reported as such already.
 ENode *boolStep(ENode *e)
 {
-    if (e->type < EMULASS || e->type > EORASS || !isBool(e->rtype))
+    if (e->type < EMULASS || e->type > EORASS || !isBool(e->rtype) || e->left->type != EINDIRECT)
         return e;
-    ENode *target = e->left;
-    // A target that is no object was reported as such: there is no address
-    // to store through.
-    if (target->type != EINDIRECT)
-        return e;
-    ENode *address = target->left;
-    // The target's address is evaluated once: an object's is copied, any
-    // other is stored into a temporary first.
-    ENode *first = nullptr;
-    ENode *pointer;
-    if (address->type == EOBJREF) {
-        pointer = address;
-    } else {
-        pointer = CExpr_ValueToTemp(address);
-        first = address;
-    }
-    auto lvalue = [&] {
-        ENode *d = CExpr_NewMonadicNode(CExpr_CopyNode(pointer), EINDIRECT);
-        d->rtype = target->rtype;
-        d->flags = quals(target);
-        return d;
-    };
-    static const uint8_t kOps[] = {EMUL, EDIV, EMODULO, EADD, ESUB, ESHL, ESHR, EAND, EXOR, EOR};
-    ENode *value = CExpr_NewDiadicNode(CExpr_IntegralPromotion(lvalue()), e->right, kOps[e->type - EMULASS]);
-    Type *r = e->right->rtype;
-    value->rtype = isFloat(r) || r->size > stsignedint.size ? r : &stsignedint;
-    ENode *inner = CExpr_NewMonadicNode(value, ELOGNOT);
-    inner->rtype = &stbool;
-    inner->flags = 0;
-    ENode *outer = CExpr_NewMonadicNode(inner, ELOGNOT);
-    outer->rtype = &stbool;
-    outer->flags = 0;
-    ENode *store = CExpr_NewDiadicNode(lvalue(), outer, EASS);
-    store->rtype = target->rtype;
-    store->flags = quals(target);
-    if (!first)
-        return store;
-    ENode *comma = CExpr_NewDiadicNode(first, store, ECOMMA);
-    comma->rtype = store->rtype;
-    return comma;
+    return CIRTransform_ExpandCompoundAssign(e);
 }
 
 // The overloaded-operator attempt of C++ and the refusal of classes that

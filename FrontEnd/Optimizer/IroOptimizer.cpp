@@ -22,6 +22,11 @@
 #include "FrontEnd/Optimizer/IroStdFunc.h"
 #include "FrontEnd/Optimizer/IroTransform.h"
 #include "FrontEnd/Optimizer/IroTreeTransform.h"
+#include "FrontEnd/Optimizer/CIRTransform.h"
+#include "FrontEnd/Optimizer/IroDeadStore.h"
+#include "FrontEnd/Optimizer/IroPropagate.h"
+#include "FrontEnd/Optimizer/IroRangePropagation.h"
+#include "FrontEnd/Optimizer/IroUseDef.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 
 #include <cstdlib>
@@ -86,6 +91,7 @@ constexpr const char *kModule = "FrontEnd/Optimizer/IrOptimizer";
 [[noreturn]] void internal(int line) { CError_Internal(kModule, line); }
 
 void resetFunctionState() {
+    IRO_FreeUseDefRecords();
     IRO_ResetDependsKills();
     IRO_ResetLinear();
     IRO_ResetFlowGraph();
@@ -115,6 +121,28 @@ bool passLoopRuns(const CompilerOptions &o) {
            o.opt_removeemptyloops || o.opt_scalarize || o.opt_lifetimes;
 }
 
+// The dataflow steps of the pass loop; true when a store went.
+bool runDataflowPasses(const CompilerOptions &o) {
+    if (!o.opt_propagation && !o.opt_dead_assignments)
+        return false;
+    IRO_RecomputeReffedFlags(IRO_FirstLinear);
+    IRO_UseDef();
+    bool changed = o.opt_dead_assignments && IRO_DeadStore();
+    if (changed)
+        IRO_TraceAfterPass("IRO_DeadStore", true);
+    if (o.opt_propagation) {
+        if (changed) {
+            IRO_RecomputeReffedFlags(IRO_FirstLinear);
+            IRO_UseDef();
+        }
+        if (IRO_PropagateSelfAssignments()) {
+            changed = true;
+            IRO_TraceAfterPass("IRO_PropagateSelfAssignments", true);
+        }
+    }
+    return changed;
+}
+
 }  // namespace
 
 bool IRO_CurrentFunctionHasTry() { return IRO_CurrentFunction && (IRO_CurrentFunction->bodyFlags & 0x02); }
@@ -132,6 +160,7 @@ void IRO_InitOptimizer(const OptHookTable *hooks) {
         IRO_InitOpNegatedCompare();
         IRO_InitOpAssociative();
         IRO_InitOpCommutative();
+        IRO_InitPropagationTables();
         IRO_TablesBuilt = true;
     }
     if (hooks)
@@ -205,6 +234,11 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
     IRO_TraceAfterPass("IRO_BuildFlowgraph", false);
     IRO_EvaluateStandardFunctionCalls(IRO_FirstLinear);
     IRO_TraceAfterPass("IRO_EvaluateStandardFunctionCalls", false);
+    if (o.opt_serializeassignments) {
+        IRO_SerializeAllAssignments();
+        IRO_BuildflowGraph(IRO_FirstLinear);
+        IRO_TraceAfterPass("IRO_SerializeAllAssignments", true);
+    }
     IRO_FindVariables();
     IRO_TraceAfterPass("IRO_FindVariables", false);
     if (o.warn_uninitializedvar) {
@@ -234,6 +268,13 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
     }
     if (!blocked && passLoopRuns(o)) {
         IRO_FindLoops();
+        if (o.opt_propagation) {
+            IRO_CopyAndConstantPropagation();
+            IRO_ExpressionPropagation();
+            IRO_RangePropagateInFNodes();
+            IRO_TraceAfterPass("propagation", true);
+        }
+        runDataflowPasses(o);
         if (o.opt_foldconstants)
             IRO_ConstantFolding();
         if (o.opt_optimizecontrolflow)
@@ -263,8 +304,17 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
             changed |= IRO_RemoveLabels();
             if (o.opt_optimizecontrolflow)
                 changed |= IRO_DoJumpChaining();
+            // The dataflow reads the graph: the jump passes above may have
+            // moved its edges.
+            if (changed && (o.opt_propagation || o.opt_dead_assignments)) {
+                IRO_BuildflowGraph(IRO_FirstLinear);
+                IRO_FindLoops();
+            }
+            if (o.opt_propagation)
+                changed |= IRO_CopyAndConstantPropagation();
             if (o.opt_foldconstants)
                 IRO_ConstantFolding();
+            changed |= runDataflowPasses(o);
             if (o.opt_optimizecontrolflow)
                 changed |= IRO_EvaluateConditionals();
             if (!changed)

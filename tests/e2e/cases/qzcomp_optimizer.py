@@ -123,7 +123,7 @@ def last_dump(log, function):
     return "\n".join(line for line in dumps[-1].splitlines() if re.match(r"\s*\d+: ", line))
 
 
-def rewrite(name, source, present=(), gone=(), extra=""):
+def rewrite(name, source, present=(), gone=(), extra="", logged=()):
     objects = []
     script = []
     for file in ("start.c", "stack_alloc.s", "longlong.c", "clear.c"):
@@ -150,7 +150,11 @@ def rewrite(name, source, present=(), gone=(), extra=""):
         if ours != theirs or not theirs:
             return f"output differs from clang's build\n--- qz ---\n{ours}--- clang ---\n{theirs}"
         with open(os.path.join(work, "t.log"), encoding="latin-1") as f:
-            dump = last_dump(f.read(), "f")
+            log = f.read()
+        for pattern in logged:
+            if not re.search(pattern, log, flags=re.M):
+                return f"log lacks {pattern!r}"
+        dump = last_dump(log, "f")
         if dump is None:
             return "no dump of f in the log"
         for pattern in present:
@@ -449,4 +453,136 @@ CASES += [
             "int f(int x) { int a[3] = {4, 5, 6};\n"
             "  return nonnull(x ? &a[(unsigned)x % 3] : 0) + 10 * callside(x) + 100 * loop(a, x & 3) + 1000 * nested(x); }\n"
             + calls("%d", ["0", "1", "-1", "5", "-7", "100"])),
+]
+
+# The -O2 dataflow: stores no read sees go, the others stay.
+O2 = "-O2"
+CASES += [
+    rewrite("a store overwritten before any read goes",
+            "int f(int a) { int x; x = 1; x = 2; return x + a; }\n" + calls("%d", INTS), extra=O2,
+            logged=[r"^Removing dead assignment \d+$"], gone=[r"Operand 1\b"]),
+    rewrite("a nested store whose variable is never read again gives its value to its reader",
+            "int f(int a) { int x, y; y = (x = 3) + a; return y; }\n" + calls("%d", INTS), extra=O2,
+            logged=[r"^Removing referenced dead assignment \d+$"], gone=[r"Operand x\b"]),
+    rewrite("a counter that only counts itself goes with its loop's stores",
+            "int f(int n) { int c = 0, i; for (i = 0; i < n; i++) c++; return n; }\n" + calls("%d", ["0", "3"]),
+            extra=O2, gone=[r"Operand c\b"]),
+    rewrite("stores to a global before a return, to a volatile and to an addressed local stay",
+            "int g, *q;\nint f(int a) { volatile int v; int x; q = &x; v = a; v = a + 1; x = a; g = a * 2;"
+            " x = *q + 1; return x - a; }\n"
+            "int main(void) { printf(\"%d %d\\n\", f(4), g); printf(\"%d %d\\n\", f(-7), g); return 0; }\n",
+            extra=O2, present=[r"(?s)Operand v\b.*Operand v\b", r"Operand g\b"]),
+    rewrite("a store before a call that reads it through memory stays",
+            "int g;\nint h(void) { return g; }\nint f(int a) { g = a; a = h(); g = 5; return a; }\n"
+            + calls("%d", INTS), extra=O2, present=[r"(?s)Operand g\b.*Operand h\b"]),
+]
+
+# Propagation of assigned values and value ranges at -O2.
+CASES += [
+    rewrite("a constant not assigned on every path into a join is not propagated",
+            "int f(int k) { int x = 5, y; if (k) x = 7; y = x + 1; return y; }\n" + calls("%d", INTS), extra=O2,
+            present=[r"(?s)Label.*Operand x <ind>"]),
+    rewrite("a copy stays out of a deeper loop while a constant goes in",
+            "int f(int n) { int a = n, c = 4, s = 0, i, j;\n"
+            "  for (i = 0; i < n; i++) for (j = 0; j < 3; j++) s += a + c; return s; }\n"
+            + calls("%d", ["0", "1", "5"]), extra=O2,
+            present=[r"Operand a <ind> <immind> <reffed>", r"Operand 4\b"], gone=[r"Operand c\b"]),
+    rewrite("x = 5; y = x + 1 gives y 6",
+            "int f(int y) { int x, z; x = 5; z = x + 1; return z * y; }\n" + calls("%d", INTS), extra=O2,
+            present=[r"Operand 6\b"], gone=[r"EADD"]),
+    rewrite("a test the known value of its variable decides goes",
+            "int f(int k) { int i = 3; if (i < 10) return k; return -k; }\n" + calls("%d", INTS), extra=O2,
+            gone=[r"If", r"ELESS"]),
+    rewrite("a mask that keeps every bit the value can have goes, a narrower one stays",
+            "int f(int y) { int x = y & 0x0F; return (x & 0xFF) + (x & 0x07); }\n"
+            + calls("%d", INTS + ["0x3b"]), extra=O2,
+            present=[r"Operand 7\b", r"Operand 15\b"], gone=[r"Operand 255\b"]),
+    rewrite("a read beside a call that assigns the copy's source keeps its variable",
+            "int t;\nint g(int *p, int v) { *p = v; return v; }\n"
+            "int h(int a, int b) { return a * 10 + b; }\n"
+            "int f(int k) { int w = k * 3, v, r; v = w; r = h(v, g(&w, k + 1)); return r * 100 + w; }\n"
+            + calls("%d", ["0", "1", "-7", "100"]), extra=O2, present=[r"Operand v <ind>"]),
+]
+
+# Whole expressions propagated inside a block.
+CASES += [
+    # The code generator keeps a float product in the x87's width: only
+    # the store rounds it, so the product stays with its assignment.
+    rewrite("a float product is not propagated past the store that rounds it",
+            "int f(float a, float b) { float t = a * b; return t == a * b ? 1 : 2; }\n"
+            + calls("%d", ["0.1f, 0.3f", "1.5f, 2.0f", "0.7f, 0.9f", "1e-3f, 3.3f"]), extra=O2,
+            present=[r"Operand t <ind>"]),
+    rewrite("an expression read once is propagated into its read",
+            "int f(int a) { int t = a * 7 + 3; return t << 1; }\n" + calls("%d", INTS), extra=O2,
+            gone=[r"Operand t\b"]),
+    rewrite("a string literal is not propagated as an expression",
+            "char *f(int k) { char *p = \"abcdef\"; return p + k; }\n"
+            "int main(void) { printf(\"%s %s\\n\", f(0), f(3)); return 0; }\n", extra=O2,
+            present=[r"Operand p <ind>"]),
+    rewrite("an assignment that reads its own variable is not propagated as an expression",
+            "int f(int a) { a = a * 3 + 1; return a - 2; }\n" + calls("%d", INTS), extra=O2,
+            present=[r"(?s)EASS.*Operand a <ind>"]),
+]
+
+# Assignments serialized into statements of their own under their pragma.
+SERIAL = "#pragma opt_serializeassignments on\n"
+CASES += [
+    rewrite("x = (y = 3) + g() becomes statements",
+            SERIAL + "int n;\nint g(void) { return ++n; }\n"
+            "int f(int k) { int x, y; x = (y = 3) + g(); return x * 100 + y * 10 + k; }\n" + calls("%d", ["1", "2"]),
+            extra=O2, present=[r"Funccall"], gone=[r"EASS \d+ \d+ <reffed>", r"Funccall \d+\(\) <reffed>\n.*EADD"]),
+    rewrite("x = i++ becomes statements",
+            SERIAL + "int f(int k) { int x, i = k; x = i++; return x * 10 + i; }\n" + calls("%d", INTS), extra=O2,
+            gone=[r"EPOSTINC \d+ <reffed>"]),
+    rewrite("a call's argument that assigns is taken out before the call",
+            SERIAL + "int g(int a, int b) { return a * 3 + b; }\n"
+            "int f(int k) { int y, z; z = g(y = k + 1, k) + y; return z; }\n" + calls("%d", INTS), extra=O2,
+            gone=[r"EASS \d+ \d+ <reffed>"]),
+]
+
+# Increments and compound assignments folded into their only reads.
+CASES += [
+    rewrite("an unsigned shift-left-assign by 2 and a multiply by 8 are one shift by 5",
+            "unsigned f(unsigned x) { x <<= 2; return x * 8; }\n" + calls("%u", ["0u", "3u", "0xffffffffu"]), extra=O2,
+            present=[r"ESHL \d+ \d+", r"Operand 5\b"], gone=[r"EMUL", r"ESHLASS"]),
+    rewrite("two signed right shifts by 40 of a long long are one by 63",
+            "long long f(long long x) { x >>= 40; return x >> 40; }\n"
+            + calls("%lld", ["0ll", "-1ll", "-1099511627776000ll", "0x7fffffffffffffffll"]), extra=O2,
+            present=[r"Operand 63\b"], gone=[r"ESHRASS"]),
+    rewrite("divisors whose product leaves the type are not multiplied",
+            "unsigned f(unsigned x) { x /= 65536; return x / 65536; }\n"
+            "unsigned g(unsigned x) { x /= 3; return x / 5; }\n"
+            "int main(void) { printf(\"%u %u %u\\n\", f(0xffffffffu), g(1000u), g(0xffffffffu)); return 0; }\n",
+            extra=O2),
+    rewrite("shift counts whose sum reaches the width give 0",
+            "unsigned f(unsigned x) { x <<= 20; return x << 20; }\n" + calls("%u", ["1u", "0xffffffffu"]), extra=O2,
+            gone=[r"ESHL"]),
+    rewrite("an increment read once afterwards goes into the read",
+            "int g(int *p) { p++; return *p; }\nint f(int x) { int a[3] = {4, 5, 6}; x++; return x * 3 + g(a); }\n"
+            + calls("%d", INTS), extra=O2, gone=[r"EPOSTINC", r"EPREINC"]),
+]
+CASES += [
+    rewrite("a compound assignment by a constant of an unsigned type keeps its unsigned operation",
+            "long long f(long long x) { x /= 4ull; return x; }\n" + calls("%lld", ["-6ll", "6ll", "-1ll"]), extra=O2),
+]
+CASES += [
+    # Each store pulled out keeps its own value when a later effect of the
+    # same expression may change its target before the expression reads it.
+    rewrite("a serialized store keeps its value past a later call that changes it",
+            SERIAL + "int g;\nint h(void) { g = 7; return 1; }\nint k(int a, int b) { return a * 10 + b; }\n"
+            "int f(int c) { int x = k(h(), g = c); return x; }\n"
+            + calls("%d", ["1", "2"]), extra=O2),
+]
+CASES += [
+    # A copy put into a source on the way makes the source depend on the
+    # copy's variable: a later store to that variable ends the source.
+    rewrite("an expression whose read was replaced by a copy is not moved past a store to the copy's variable",
+            "int calls;\nint f(int k) { int a, b, c; ++calls; a = calls; b = 12 + a; ++calls; c = calls;"
+            " return b * 100 + c + k; }\n" + calls("%d", ["0", "1"]), extra=O2),
+]
+CASES += [
+    rewrite("a nested increment or compound store whose variable is never read again gives its value only",
+            "int f(int a) { int x = a, y = a, z = a, w = a; int r = (x += 5) * 1000 + (++y) * 100 + (z++) * 10;"
+            " return r + (w <<= 2); }\n" + calls("%d", INTS), extra=O2,
+            logged=[r"^Removing referenced dead assignment \d+$"], gone=[r"EADDASS", r"EPREINC", r"EPOSTINC", r"ESHLASS"]),
 ]

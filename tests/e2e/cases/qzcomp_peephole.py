@@ -16,7 +16,11 @@ int iszero(int a) { if (a == 0) return 7; return a; }
 int count(int *p, int n) { int i; for (i = 0; i < n; i++) { if (p[i] == 3) break; p[i] = 0; } return i; }
 void dec(int a) { if (--g == 0) g = a; }
 int walk(int a, int b) { while (a) { if (a & 1) b++; else b--; a >>= 1; } return b; }
+/* from -O2 propagation puts the comparison into the branch itself: the
+   stored truth value the peephole pass folds is kept without it */
+#pragma opt_propagation off
 int less(int a, int b, int c) { int t = a < b; if (t) return c; return 0; }
+#pragma opt_propagation reset
 double acc;
 void sum(double *p, int n) { int i; for (i = 0; i < n; i++) acc += p[i] * 2.0; }
 int pick(int a, int b) { int r = b; if (a < b) r = 5; return r; }
@@ -185,5 +189,8 @@ CASES = [
              b"#pragma new_peepholer on\n" + NUMBERING_SOURCE),
     compiled("values numbered under the pragma at -O4", ["-O4"], NUMBERING, True,
              b"#pragma new_peepholer on\n" + NUMBERING_SOURCE),
-    compiled("no value numbering without the pragma", ["-O2"], NOT_NUMBERED, source=NUMBERING_SOURCE),
+    # the optimizer's dead stores (from -O2) would remove the store before
+    # the code generator sees it
+    compiled("no value numbering without the pragma", ["-O2"], NOT_NUMBERED,
+             source=b"#pragma opt_dead_assignments off\n" + NUMBERING_SOURCE),
 ]

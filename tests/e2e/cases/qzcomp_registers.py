@@ -249,7 +249,9 @@ def dead_store_gone(work, proc):
         return f"qzcomp failed:\n{proc.stderr.decode('latin-1')}"
     counts = {level: len(stores_to(disassembly(os.path.join(work, f"t{level}.obj")), "_h", "movw"))
               for level in ("1", "2")}
-    if counts != {"1": 2, "2": 1}:
+    # from -O2 the optimizer may also take the second store's value into
+    # the return
+    if counts["1"] != 2 or counts["2"] > 1:
         return f"expected the overwritten store to go at -O2 only: {counts}"
     return None
 

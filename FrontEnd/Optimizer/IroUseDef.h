@@ -1,0 +1,54 @@
+// Reaching definitions of the function's variables: for every read of a
+// variable by name the assignments whose value it may see, and for every
+// assignment how many reads (by name, through pointers, by calls, at the
+// exit) it reaches. The records stay valid until the linear code changes;
+// the passes that read them run `IRO_UseDef` again first.
+#pragma once
+
+#include <cstdint>
+
+#include "FrontEnd/Optimizer/IroVars.h"
+
+struct BitVector;
+struct FNode;
+struct LinearNode;
+
+struct DefRecord {
+    uint32_t number;
+    FNode *fnode;         // null for the entry definition
+    LinearNode *node;     // null for the entry definition
+    IroVar *var;
+    DefRecord *next;      // every definition, in creation order
+    DefRecord *varNext;   // the variable's definitions, most recent first
+    uint32_t useCount;
+    uint8_t global;       // the variable is global or fixed-address data
+    uint8_t addressed;
+    uint8_t must;         // replaces the whole variable
+    uint8_t deadCycle;    // only computes itself (set by dead-store removal)
+};
+
+struct UseRecord {
+    uint32_t number;
+    FNode *fnode;
+    LinearNode *node;     // the object-reference operand that reads
+    IroVar *var;
+    UseRecord *next;      // every use, in creation order
+    UseRecord *varNext;   // the variable's uses, most recent first
+    BitVector *reaching;  // over definition numbers
+    uint32_t reachingCount;
+};
+
+extern DefRecord *IRO_FirstDef;
+extern UseRecord *IRO_FirstUse;
+extern uint32_t IRO_NumDefs;
+extern uint32_t IRO_NumUses;
+// The definitions that reach at least one read.
+extern BitVector *IRO_UsedDefs;
+// Definition number -> record, for walking a use's reaching set.
+extern DefRecord **IRO_DefTable;
+
+void IRO_UseDef();
+void IRO_FreeUseDefRecords();
+// The variable's definitions and uses (the lists kept in its record).
+inline DefRecord *IRO_VarDefs(const IroVar *var) { return static_cast<DefRecord *>(var->defs); }
+inline UseRecord *IRO_VarUses(const IroVar *var) { return static_cast<UseRecord *>(var->uses); }

@@ -1,0 +1,187 @@
+// Reaching definitions on hand-built linear lists: which stores each read
+// sees across a join, after a replacing store, around a loop, and which
+// stores an exit or a block-local variable keeps.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Optimizer/BitVector.h"
+#include "FrontEnd/Optimizer/IroDependsKills.h"
+#include "FrontEnd/Optimizer/IroFlowgraph.h"
+#include "FrontEnd/Optimizer/IroLinear.h"
+#include "FrontEnd/Optimizer/IroOpTables.h"
+#include "FrontEnd/Optimizer/IroUseDef.h"
+#include "FrontEnd/Optimizer/IroUtil.h"
+#include "FrontEnd/Optimizer/IroVars.h"
+#include "tests/FrontEnd/Common/PoolFixture.h"
+#include "tests/FrontEnd/Optimizer/LinearBuilder.h"
+
+namespace {
+
+class IroUseDefTest : public PoolTest {
+protected:
+    std::deque<ENode> enodes;
+    std::deque<Object> objects;
+    std::deque<CodeLabel> labels;
+    LinearNode *head = nullptr, *tail = nullptr;
+
+    void SetUp() override {
+        PoolTest::SetUp();
+        IRO_InitOpAssigns();
+        IRO_ClearVarRecords();
+        IRO_ResetDependsKills();
+        IRO_ResetLinear();
+    }
+    void TearDown() override {
+        IRO_FreeUseDefRecords();
+        IRO_ClearVarRecords();
+        IRO_ResetDependsKills();
+        IRO_ResetFlowGraph();
+        IRO_ResetLinear();
+        PoolTest::TearDown();
+    }
+
+    Object *Var(uint8_t datatype = DATA_KIND_LOCAL) {
+        Object *o = Zeroed(objects);
+        o->datatype = datatype;
+        o->type = &stsignedint;
+        return o;
+    }
+    LinearNode *Add(uint8_t kind, uint8_t op = 0, LinearNode *a = nullptr, LinearNode *b = nullptr) {
+        LinearNode *n = IRO_AllocLinearNode(kind);
+        n->op = op;
+        n->type = &stsignedint;
+        n->a = a;
+        n->b = b;
+        n->index = IRO_NumLinear++;
+        (tail ? tail->next : head) = n;
+        tail = n;
+        return n;
+    }
+    LinearNode *Ref(Object *o) {
+        LinearNode *n = Add(LK_OPERAND, EOBJREF);
+        n->enode = RefNode(enodes, o);
+        n->flags |= LN_IND;
+        return n;
+    }
+    LinearNode *Int(int32_t v) {
+        LinearNode *n = Add(LK_OPERAND, EINTCONST);
+        n->enode = IntNode(enodes, v, &stsignedint);
+        return n;
+    }
+    LinearNode *Load(Object *o) { return Add(LK_MONADIC, EINDIRECT, Ref(o)); }
+    LinearNode *Assign(Object *o, LinearNode *value) {
+        LinearNode *target = Load(o);
+        target->flags |= LN_ASSIGNED;
+        target->a->flags |= LN_ASSIGNED;
+        return Add(LK_DIADIC, EASS, target, value);
+    }
+    CodeLabel *NewLabel() { return Zeroed(labels); }
+    void Place(CodeLabel *l) {
+        LinearNode *n = Add(LK_LABEL);
+        n->label = l;
+        n->flags |= LN_BLOCK_START;
+    }
+    void IfLess(Object *o, int32_t bound, CodeLabel *target) {
+        LinearNode *test = Add(LK_DIADIC, ELESS, Load(o), Int(bound));
+        Add(LK_IF, 0, nullptr, test)->label = target;
+    }
+    void Return(LinearNode *value) { Add(LK_RETURN, 0, value); }
+    void Run() {
+        IRO_FirstLinear = head;
+        IRO_LastLinear = tail;
+        IRO_SetReffedFlags(head);
+        IRO_FindVariables();
+        ASSERT_TRUE(IRO_BuildflowGraph(head));
+        IRO_UseDef();
+    }
+    // The stores (by their nodes) the read at `load` sees; null for the
+    // entry definition.
+    std::vector<LinearNode *> Reaching(LinearNode *load) {
+        std::vector<LinearNode *> found;
+        for (UseRecord *u = IRO_FirstUse; u; u = u->next) {
+            if (u->node != load->a)
+                continue;
+            EXPECT_EQ(u->reachingCount, uint32_t(BitVect_CountBits(u->reaching)));
+            for (DefRecord *d = IRO_FirstDef; d; d = d->next)
+                if (BitVect_TestBit(d->number, u->reaching))
+                    found.push_back(d->node);
+        }
+        return found;
+    }
+    DefRecord *DefOf(LinearNode *store) {
+        for (DefRecord *d = IRO_FirstDef; d; d = d->next)
+            if (d->node == store)
+                return d;
+        return nullptr;
+    }
+    bool Used(LinearNode *store) { return BitVect_TestBit(DefOf(store)->number, IRO_UsedDefs); }
+};
+
+TEST_F(IroUseDefTest, BothStoresReachAReadAfterAJoin) {
+    Object *x = Var(), *k = Var();
+    LinearNode *first = Assign(x, Int(1));
+    CodeLabel *join = NewLabel();
+    IfLess(k, 0, join);
+    LinearNode *second = Assign(x, Int(2));
+    Place(join);
+    LinearNode *read = Load(x);
+    Return(read);
+    Run();
+    EXPECT_EQ(Reaching(read), (std::vector<LinearNode *>{first, second}));
+    EXPECT_TRUE(Used(first));
+    EXPECT_TRUE(Used(second));
+}
+
+TEST_F(IroUseDefTest, AReplacingStoreHidesTheOneBefore) {
+    // x is read and written in one block only; y crosses a block.
+    Object *x = Var(), *y = Var(), *k = Var();
+    LinearNode *first = Assign(x, Int(1));
+    LinearNode *second = Assign(x, Int(2));
+    LinearNode *readX = Load(x);
+    LinearNode *toY = Assign(y, readX);
+    LinearNode *overY = Assign(y, Int(5));
+    CodeLabel *done = NewLabel();
+    IfLess(k, 0, done);
+    Place(done);
+    LinearNode *readY = Load(y);
+    Return(readY);
+    Run();
+    EXPECT_EQ(Reaching(readX), (std::vector<LinearNode *>{second}));
+    EXPECT_FALSE(Used(first));
+    EXPECT_EQ(Reaching(readY), (std::vector<LinearNode *>{overY}));
+    EXPECT_FALSE(Used(toY));
+}
+
+TEST_F(IroUseDefTest, AStoreInALoopReachesTheReadAtItsTop) {
+    Object *x = Var(), *y = Var();
+    LinearNode *init = Assign(x, Int(0));
+    CodeLabel *top = NewLabel();
+    Place(top);
+    LinearNode *read = Load(x);
+    Assign(y, read);
+    LinearNode *step = Assign(x, Add(LK_DIADIC, EADD, Load(x), Int(1)));
+    IfLess(x, 10, top);
+    Return(Load(y));
+    Run();
+    EXPECT_EQ(Reaching(read), (std::vector<LinearNode *>{init, step}));
+}
+
+TEST_F(IroUseDefTest, AGlobalStoreIsUsedAtTheExitALocalOneIsNot) {
+    Object *g = Var(DATA_KIND_DATA), *x = Var();
+    LinearNode *global = Assign(g, Int(1));
+    LinearNode *local = Assign(x, Int(2));
+    Return(Int(0));
+    Run();
+    EXPECT_TRUE(Used(global));
+    EXPECT_FALSE(Used(local));
+    EXPECT_EQ(DefOf(local)->useCount, 0u);
+}
+
+}  // namespace
