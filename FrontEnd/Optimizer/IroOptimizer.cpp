@@ -15,6 +15,7 @@
 #include "FrontEnd/Optimizer/IroJump.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLog.h"
+#include "FrontEnd/Optimizer/IroLogicalSelection.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
 #include "FrontEnd/Optimizer/IroReposition.h"
 #include "FrontEnd/Optimizer/IroScalarize.h"
@@ -185,6 +186,8 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
     const CompilerOptions &o = copts;
     if (o.opt_treetransformation)
         IRO_TransformStatementTrees(statements);
+    if (o.opt_collapselogicalselectionintobittest)
+        IRO_CollapseLogicalSelections(statements);
     if (o.opt_prelinearize) {
         statements = IRO_PreLinearize(statements);
         IRO_TraceAfterPass("IRO_PreLinearize", false);

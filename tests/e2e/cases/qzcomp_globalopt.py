@@ -1,0 +1,126 @@
+import os
+import re
+import subprocess
+
+from e2e import Case
+
+# What the -O2 passes make of a function, read in the optimizer's log (the
+# dump after a named pass) and in the disassembly of the object. Whether
+# the rewritten code still computes what the source says is the programs'
+# part: tests/qzcomp/programs/logical_selections.c and common_subexpressions.c
+# run every case against clang's build.
+
+
+def dumps(log, function, after):
+    """The linear nodes of the first dump of the function after the pass, or of its last dump."""
+    parts = re.split(r"^(?=Dumping function |Optimizing function )", log, flags=re.M)
+    if after:
+        found = [p for p in parts if re.match(rf"(Optimizing|Dumping) function {function} after {after} ", p)]
+        found = [p for p in found if re.search(r"^\s*\d+: ", p, flags=re.M)][:1]
+    else:
+        found = [p for p in parts if p.startswith(f"Dumping function {function} after ")][-1:]
+    if not found:
+        return None
+    return "\n".join(line for line in found[0].splitlines() if re.match(r"\s*\d+: ", line))
+
+
+def disassembly(path):
+    """Each function's instruction lines (mnemonic and operands)."""
+    out = subprocess.run(["llvm-objdump", "-d", "--no-show-raw-insn", path], capture_output=True, text=True)
+    found, current = {}, None
+    for line in out.stdout.splitlines():
+        head = re.match(r"^[0-9a-f]+ <_?(\w+)>:", line)
+        if head:
+            current = found.setdefault(head.group(1), [])
+        elif current is not None and re.match(r"^\s+[0-9a-f]+:", line):
+            current.append(line.split(":", 1)[1].strip())
+    return {name: "\n".join(code) for name, code in found.items()}
+
+
+def optimized(name, source, rows, level="-O2", after=None, code=None, log_rows=()):
+    """rows: (function, patterns the dump holds, patterns it lacks); code: the same over the disassembly;
+    log_rows: patterns of the whole log."""
+
+    def check(work, proc):
+        if proc.returncode != 0:
+            return None
+        with open(os.path.join(work, "t.log"), encoding="latin-1") as f:
+            log = f.read()
+        for pattern in log_rows:
+            if not re.search(pattern, log, flags=re.M):
+                return f"log lacks {pattern!r}"
+        for function, present, gone in rows:
+            dump = dumps(log, function, after)
+            if dump is None:
+                return f"no dump of {function} in the log"
+            for pattern in present:
+                if not re.search(pattern, dump, flags=re.M | re.S):
+                    return f"{function}: dump lacks {pattern!r}\n{dump}"
+            for pattern in gone:
+                if re.search(pattern, dump, flags=re.M | re.S):
+                    return f"{function}: dump still holds {pattern!r}\n{dump}"
+        if code:
+            functions = disassembly(os.path.join(work, "t.obj"))
+            for function, present, gone in code:
+                text = functions.get(function)
+                if text is None:
+                    return f"no code of {function}"
+                for pattern in present:
+                    if not re.search(pattern, text, flags=re.M | re.S):
+                        return f"{function}: code lacks {pattern!r}\n{text}"
+                for pattern in gone:
+                    if re.search(pattern, text, flags=re.M | re.S):
+                        return f"{function}: code still holds {pattern!r}\n{text}"
+        return None
+
+    return Case(name=name, argv=["qzcomp", "-c", level, "t.c", "-o", "t.obj"], files={"t.c": source.encode()},
+                env={"QZ_OPT_LOG": "1"}, status=0, check=check)
+
+
+SELECTIONS = """int g(int);
+int odd(int x) { return x == 1 || x == 3 || x == 5; }
+int pair(int x) { return x == 1 || x == 2; }
+int run(int x) { return x == 4 || x == 5 || x == 6 || x == 7; }
+int notodd(int x) { return x != 1 && x != 3 && x != 5; }
+int runs(int x) { return x == 0 || x == 1 || x == 2 || x == 40 || x == 41 || x == 42; }
+#pragma opt_collapselogicalselectionintobittest_uselonglong off
+int runs32(int x) { return x == 0 || x == 1 || x == 2 || x == 40 || x == 41 || x == 42; }
+#pragma opt_collapselogicalselectionintobittest_uselonglong reset
+int cut(int x, int y) { return x == 3 || y == 4 || x == 5; }
+int calls(int x) { return g(x) == 1 || g(x) == 3 || g(x) == 5; }
+int assigns(int x) { int y; return (y = x) == 1 || (y = x) == 3 || (y = x) == 5; }
+int twice(int x) { return x == 2 || x == 2 || x == 2; }
+int ends(long long x) { return x == 1 || x == (long long)(1ull << 63) || x == 3 || x == 5 || x == 7; }
+"""
+
+RANGE = r"ESUB \d+ \d+.*ELESSEQU"
+SHIFT = r"ESHL"
+
+CASES = [
+    optimized("chains of tests of one value become range checks and mask tests", SELECTIONS, after="IRO_Linearize",
+              rows=[
+                  # ((unsigned)x - 1) <= 4 && !!(21 & (1 << ((unsigned)x - 1))): one range, one mask
+                  ("odd", [r"ETYPCON.*Operand 1 .*ESUB.*Operand 4 .*ELESSEQU.*IfNot.*ESHL.*Operand 21 .*EAND.*"
+                           r"ELOGNOT.*ELOGNOT"], [r"EEQU", r"(?s)ELESSEQU.*ELESSEQU"]),
+                  ("pair", [r"EEQU.*EEQU"], [SHIFT, r"ESUB"]),
+                  ("run", [r"Operand 4 .*ESUB.*Operand 3 .*ELESSEQU"], [SHIFT, r"EEQU", r"EAND"]),
+                  ("notodd", [r"Operand 4 .*EGREATER .*ESHL.*Operand 21 .*ELOGNOT.*ELOGNOT.*ELOGNOT"],
+                   [r"ENOTEQU"]),
+                  # one 64-bit window: 0..2 and 40..42 in one mask
+                  ("runs", [r"Operand 42 .*ELESSEQU.*ESHL.*Operand 7696581394439 "], [r"EEQU"]),
+                  # two 32-bit windows, each without a gap: range checks alone
+                  ("runs32", [r"Operand 2 .*ELESSEQU.*Operand 40 .*ESUB.*Operand 2 .*ELESSEQU"], [SHIFT, r"EEQU"]),
+                  ("cut", [r"EEQU.*EEQU.*EEQU"], [SHIFT]),
+                  ("calls", [r"Funccall.*EEQU.*Funccall.*EEQU.*Funccall.*EEQU"], [SHIFT]),
+                  ("assigns", [r"EASS.*EEQU.*EASS.*EEQU.*EASS.*EEQU"], [SHIFT]),
+                  ("twice", [r"EEQU"], [r"EEQU.*EEQU", SHIFT]),
+                  # 1 .. 7 first, the most negative value after them: ordered as unsigned
+                  ("ends", [r"Operand 1 .*ESUB.*Operand 6 .*ELESSEQU.*Operand -9223372036854775808 .*EEQU"], []),
+              ],
+              code=[
+                  ("odd", [r"cmpl\s+\$4,", r"shll", r"testl\s+\$21,"], [r"cmpl\s+\$[35],", r"(?s)shll.*shll"]),
+                  ("run", [r"cmpl\s+\$3,"], [r"shl"]),
+              ]),
+    optimized("no bit tests at -O1", SELECTIONS, level="-O1", after="IRO_Linearize",
+              rows=[("odd", [r"EEQU.*EEQU.*EEQU"], [SHIFT])]),
+]
