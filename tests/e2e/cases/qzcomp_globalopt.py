@@ -124,3 +124,55 @@ CASES = [
     optimized("no bit tests at -O1", SELECTIONS, level="-O1", after="IRO_Linearize",
               rows=[("odd", [r"EEQU.*EEQU.*EEQU"], [SHIFT])]),
 ]
+
+COMMON = """int square(int x) __attribute__((const));
+int other(int x);
+int g;
+int twice(int a, int b) { int x = a * b; int y = a * b; return x - y; }
+int between(int a, int b) { int x = a * b; a = a + g; return x + a * b; }
+int arms(int a, int b, int c) { int x; if (c) x = a * b + 1; else x = a * b - 1; return x + a * b; }
+int one_path(int a, int b, int c) { int x = 0; if (c) x = a * b; return x + a * b; }
+int const_call(int a) { return square(a) + square(a) * 2; }
+int other_call(int a) { return other(a) + other(a) * 2; }
+int increments(int x) { int y = x + 1; g = y; return (x + 1) * 3; }
+int through(int *p, int *q) { int x = *p * 3; *q = 7; return x + *p * 3; }
+"""
+
+MUL = r"EMUL"
+TWO_MULS = r"EMUL.*EMUL"
+
+CASES += [
+    optimized("common subexpressions in the dump after the pass", COMMON, after="IRO_CommonSubs",
+              log_rows=[r"^Replacing common sub at \d+$", r"^Expressions$"],
+              rows=[
+                  # one product, stored ahead of its statement and read twice
+                  ("twice", [r"EMUL.*Operand (@\d+) <assigned>.*EASS.*Operand \1 <ind>.*Operand \1 <ind>"],
+                   [TWO_MULS]),
+                  ("between", [TWO_MULS], [r"Operand @\d+"]),
+                  # both arms store one temporary; the join reads it
+                  ("arms", [r"EMUL.*Operand (@\d+) <assigned>.*Label.*EMUL.*Operand \1 <assigned>.*Label.*"
+                            r"Operand \1 <ind>"], [r"EMUL(?:(?!Label).)*\Z"]),
+                  ("one_path", [TWO_MULS], [r"Operand @\d+"]),
+                  ("const_call", [r"Funccall"], [r"Funccall.*Funccall"]),
+                  ("other_call", [r"Funccall.*Funccall"], [r"Operand @\d+"]),
+                  # x + 1 of a register local is cheaper than a temporary
+                  ("increments", [r"EADD.*EADD"], [r"Operand @\d+"]),
+                  ("through", [TWO_MULS], [r"Operand @\d+"]),
+              ]),
+    optimized("no common subexpressions at -O1", COMMON, level="-O1", after="IRO_DoTransformations",
+              rows=[("twice", [TWO_MULS], [r"Operand @\d+"])]),
+]
+
+# Many equal expressions across blocks: the object must not depend on where
+# the compiler's memory lies, which a larger environment moves.
+REPEATED = "int f(int *v, int n, int k) {\n  int s = 0;\n" + "".join(
+    f"  if (v[{i}] > k * n) s += v[{i}] * k + (n ^ k); else s -= v[{i}] * k - (n ^ k);\n" for i in range(40)) + \
+    "  return s + k * n + (n ^ k);\n}\n"
+
+CASES += [
+    Case(name="objects with common subexpressions do not depend on the environment's size",
+         argv=["sh", "-c", "qzcomp -c -O2 t.c -o a.obj && env PAD=$(printf '%09000d' 0) qzcomp -c -O2 t.c -o b.obj "
+                           "&& env PAD=$(printf '%0100000d' 0) PAD2=x qzcomp -c -O4 t.c -o c.obj "
+                           "&& qzcomp -c -O4 t.c -o d.obj && cmp a.obj b.obj && cmp c.obj d.obj && echo same"],
+         files={"t.c": REPEATED.encode()}, status=0, stdout="same\n"),
+]

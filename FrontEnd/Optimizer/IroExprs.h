@@ -1,0 +1,54 @@
+// The expression list: one record per linear node whose value another node
+// uses and that the back end finds worth keeping in a register, with what
+// the value depends on and whether computing it has effects or may fault.
+// Common subexpressions and the loop passes build on it.
+#pragma once
+
+#include <cstdint>
+
+struct BitVector;
+struct FNode;
+struct LinearNode;
+struct Object;
+
+struct ExprRecord;
+
+struct ExprRecordList {
+    ExprRecord *record;
+    ExprRecordList *next;
+};
+
+struct ExprRecord {
+    uint8_t flags;  // 4: accepted by the back end's second candidate test only
+    uint32_t number;
+    LinearNode *root;
+    Object *temp;
+    FNode *fnode;
+    BitVector *depends;
+    uint32_t classNumber;
+    ExprRecordList *reachingComputations;
+    uint8_t globalCandidate;
+    uint8_t couldError;
+    uint8_t sideEffects;
+    uint8_t constCall;
+    LinearNode *srFactor;
+    void *srInduction;
+    LinearNode *srBase;
+    ExprRecord *next;
+};
+
+extern ExprRecord *IRO_FirstExpr;
+extern ExprRecord *IRO_LastExpr;
+extern uint32_t IRO_NumExprs;
+// Filled by `IRO_FindKilledExprClasses`; the caller allocates it for its
+// number of classes.
+extern BitVector *IRO_KilledExprClasses;
+
+// Rebuilds the list over the flow nodes of `flowNodeSet` (all when null).
+void IRO_CollectExpressions(BitVector *flowNodeSet, bool acceptSecondTest);
+void IRO_RemoveExprRecord(ExprRecord *record);
+void IRO_DumpExprs();
+// The classes of the expressions that the node may invalidate.
+void IRO_FindKilledExprClasses(LinearNode *node);
+// Forgets the list; its records live in the optimizer pool.
+void IRO_ResetExprs();
