@@ -1,8 +1,10 @@
 #include "FrontEnd/Optimizer/IroCSE.h"
 
+#include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/IroMalloc.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Optimizer/BitVector.h"
@@ -12,6 +14,7 @@
 #include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLog.h"
+#include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroType.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
@@ -28,7 +31,12 @@ struct Pass {
     std::vector<std::vector<ExprRecord *>> classes;  // newest first
     std::unordered_map<LinearNode *, uint8_t> status;
     std::unordered_map<Object *, uint32_t> tempOrder;  // creation number of each temporary
-    std::vector<uint8_t> visited;                      // by flow-node number
+    std::vector<uint32_t> visited;                     // by flow-node number: the search that saw it
+    uint32_t search = 0;
+    std::vector<uint32_t> stamp;                       // by record number: the search that listed it
+    std::unordered_map<uint64_t, std::vector<ExprRecord *>> reaching;  // by start block and class
+    std::unordered_map<LinearNode *, uint64_t> sums;   // flattened-term hash of a node
+    std::unordered_map<LinearNode *, uint64_t> hashes;
     // Computations that stay where they are since their statement changes
     // an operand before them: they end their class's availability.
     std::unordered_map<LinearNode *, uint32_t> staysKills;
@@ -70,37 +78,134 @@ ExprRecordList *concat(ExprRecordList *a, ExprRecordList *b) {
     return a;
 }
 
-ExprRecordList *findReaching(Pass &p, FNode *f, ExprRecord *r);
-
-ExprRecordList *searchPreds(Pass &p, FNode *f, ExprRecord *r) {
-    ExprRecordList *all = nullptr;
-    for (uint16_t k = 0; k < f->numPred; ++k)
-        all = concat(all, findReaching(p, IRO_NodeTable[f->pred[k]], r));
-    return all;
+// The records whose computation of the class is the last one on a path
+// into the end of `start`: a block's last computation of the class ends the
+// path there, unless it reads a value from its own predecessors (a status-2
+// global candidate), and a block without one passes the search on to its
+// predecessors, each block at most once per search. The answer does not
+// depend on which reuse asks, so each start block's answer is kept.
+void FindReachingComputations(Pass &p, FNode *start, uint32_t cls, std::vector<ExprRecord *> &out) {
+    uint64_t key = (uint64_t(start->index) << 32) | cls;
+    auto known = p.reaching.find(key);
+    if (known != p.reaching.end()) {
+        out.insert(out.end(), known->second.begin(), known->second.end());
+        return;
+    }
+    ++p.search;
+    size_t begin = out.size();
+    auto add = [&](ExprRecord *r) {
+        if (p.stamp[r->number] != p.search) {
+            p.stamp[r->number] = p.search;
+            out.push_back(r);
+        }
+    };
+    // False when the search ends at the block.
+    auto visit = [&](FNode *f) {
+        if (p.visited[f->index] == p.search)
+            return false;
+        p.visited[f->index] = p.search;
+        auto done = p.reaching.find((uint64_t(f->index) << 32) | cls);
+        if (done != p.reaching.end()) {
+            for (ExprRecord *r : done->second)
+                add(r);
+            return false;
+        }
+        LinearNode *kept = nullptr;
+        forEachNode(f, [&](LinearNode *n) {
+            if (n->expr && n->expr->classNumber == cls) {
+                auto st = p.status.find(n);
+                if (st != p.status.end() && st->second != kReuseInBlock)
+                    kept = n;
+            }
+        });
+        if (!kept || (p.status[kept] == kFirstInBlock && kept->expr->globalCandidate))
+            return true;
+        add(kept->expr);
+        return false;
+    };
+    std::vector<std::pair<FNode *, uint16_t>> stack;
+    if (visit(start))
+        stack.push_back({start, 0});
+    while (!stack.empty()) {
+        auto &[f, k] = stack.back();
+        if (k < f->numPred) {
+            FNode *q = IRO_NodeTable[f->pred[k++]];
+            if (visit(q))
+                stack.push_back({q, 0});
+        } else {
+            stack.pop_back();
+        }
+    }
+    p.reaching.emplace(key, std::vector<ExprRecord *>(out.begin() + std::ptrdiff_t(begin), out.end()));
 }
 
-ExprRecordList *findReaching(Pass &p, FNode *f, ExprRecord *r) {
-    if (p.visited[f->index])
-        return nullptr;
-    p.visited[f->index] = 1;
-    LinearNode *kept = nullptr;
-    forEachNode(f, [&](LinearNode *n) {
-        if (!n->expr)
-            return;
-        if (n->expr == r) {
-            kept = nullptr;
-            return;
-        }
-        auto s = p.status.find(n);
-        if (s != p.status.end() && s->second != kReuseInBlock && n->expr->classNumber == r->classNumber)
-            kept = n;
-    });
-    if (!kept)
-        return searchPreds(p, f, r);
-    ExprRecord *k = kept->expr;
-    if (p.status[kept] == kFirstInBlock && k->globalCandidate)
-        return searchPreds(p, f, r);
-    return cell(k, nullptr);
+uint64_t mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+uint64_t shapeHash(Pass &p, LinearNode *n);
+
+// The sum of the hashes of the terms of the chain of `op` at `n`: the same
+// however the chain is grouped or ordered.
+uint64_t termSum(Pass &p, LinearNode *n, uint8_t op) {
+    if (n->kind != LK_DIADIC || n->op != op)
+        return shapeHash(p, n);
+    auto known = p.sums.find(n);
+    if (known != p.sums.end())
+        return known->second;
+    uint64_t sum = termSum(p, n->a, op) + termSum(p, n->b, op);
+    p.sums[n] = sum;
+    return sum;
+}
+
+// Equal for any two trees that the semantic comparison may call equal:
+// operators and leaves only, sums over commutative operands.
+uint64_t shapeOf(Pass &p, LinearNode *n);
+
+uint64_t shapeHash(Pass &p, LinearNode *n) {
+    if (!n)
+        return 1;
+    auto known = p.hashes.find(n);
+    if (known != p.hashes.end())
+        return known->second;
+    uint64_t h = shapeOf(p, n);
+    p.hashes[n] = h;
+    return h;
+}
+
+uint64_t shapeOf(Pass &p, LinearNode *n) {
+    uint64_t h = mix(n->kind, n->kind == LK_OPERAND ? 0 : n->op);
+    switch (n->kind) {
+    case LK_OPERAND: {
+        ENode *e = n->enode;
+        if (!e)
+            return h;
+        h = mix(h, e->type);
+        if (e->type == EOBJREF && e->object)
+            return mix(h, reinterpret_cast<uintptr_t>(e->object->name));
+        if (e->type == EINTCONST && !(n->type && n->type->size == 1 && n->type->kind == TK_INT))
+            return mix(h, e->intval.lo & 0xFF);
+        return h;
+    }
+    case LK_MONADIC:
+        return mix(h, shapeHash(p, n->a));
+    case LK_DIADIC:
+        if (OpCommutative[n->op] && OpAssociative[n->op])
+            return mix(h, termSum(p, n, n->op));
+        if (OpCommutative[n->op])
+            return mix(h, shapeHash(p, n->a) + shapeHash(p, n->b));
+        return mix(mix(h, shapeHash(p, n->a)), shapeHash(p, n->b));
+    case LK_TRIADIC:
+        return mix(mix(mix(h, shapeHash(p, n->a)), shapeHash(p, n->b)), shapeHash(p, n->c));
+    case LK_FUNCCALL:
+        h = mix(h, shapeHash(p, n->callee));
+        for (int k = 0; k < n->argCount; ++k)
+            h = mix(h, shapeHash(p, n->args[k]));
+        return h;
+    default:
+        return h;
+    }
 }
 
 // Each node's user, for the rewrite.
@@ -242,30 +347,36 @@ void IRO_CommonSubs() {
     for (ExprRecord *r = IRO_FirstExpr, *next; r; r = next) {
         next = r->next;
         if (r->sideEffects && !r->constCall)
-            IRO_RemoveExprRecord(r);
+            r->root->expr = nullptr;
     }
+    IRO_RemoveUnlinkedExprRecords();
     IRO_DumpExprs();
     if (!IRO_FirstExpr)
         return;
 
     Pass p;
-    // 2. Classes of equal expressions, each compared with its newest member.
+    // 2. Classes of equal expressions, each compared with its newest member;
+    //    only classes of the same shape can be equal.
+    std::unordered_map<uint64_t, std::vector<uint32_t>> byShape;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
         forEachNode(f, [&](LinearNode *n) {
             ExprRecord *r = n->expr;
             if (!r)
                 return;
-            for (uint32_t c = 0; c < p.classes.size(); ++c)
+            std::vector<uint32_t> &same = byShape[shapeHash(p, n)];
+            for (uint32_t c : same)
                 if (IRO_ExprsSameSemantically(p.classes[c].front()->root, n)) {
                     p.classes[c].insert(p.classes[c].begin(), r);
                     r->classNumber = c;
                     return;
                 }
             r->classNumber = uint32_t(p.classes.size());
+            same.push_back(r->classNumber);
             p.classes.push_back({r});
         });
     uint32_t numClasses = uint32_t(p.classes.size());
     allocClassSet(&IRO_KilledExprClasses, numClasses);
+    IRO_IndexExprClasses();
 
     // A kept value is stored ahead of its statement; one whose operands the
     // statement changes before it is left alone.
@@ -277,7 +388,7 @@ void IRO_CommonSubs() {
             forEachNode(f, [&](LinearNode *n) {
                 if (ExprRecord *r = n->expr; r && BitVect_TestBit(r->classNumber, statementKills)) {
                     p.staysKills[n] = r->classNumber;
-                    IRO_RemoveExprRecord(r);
+                    n->expr = nullptr;
                 }
                 IRO_FindKilledExprClasses(n);
                 BitVect_Or(IRO_KilledExprClasses, statementKills);
@@ -285,6 +396,7 @@ void IRO_CommonSubs() {
                     BitVect_Clear(statementKills);
             });
         }
+        IRO_RemoveUnlinkedExprRecords();
     }
 
     // 3. Local sets.
@@ -373,16 +485,21 @@ void IRO_CommonSubs() {
 
     // 6, 7. Reuses of values computed in other blocks.
     p.visited.assign(size_t(IRO_NumNodes) + 1, 0);
+    p.stamp.assign(size_t(IRO_NumExprs) + 1, 0);
+    p.search = 0;
+    std::vector<ExprRecord *> found;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
         forEachNode(f, [&](LinearNode *n) {
             ExprRecord *r = n->expr;
             if (!r || !r->globalCandidate || p.status[n] != kFirstInBlock || !BitVect_TestBit(r->classNumber, f->in))
                 return;
-            for (uint16_t k = 0; k < f->numPred; ++k) {
-                std::fill(p.visited.begin(), p.visited.end(), 0);
-                r->reachingComputations =
-                    concat(r->reachingComputations, findReaching(p, IRO_NodeTable[f->pred[k]], r));
-            }
+            found.clear();
+            for (uint16_t k = 0; k < f->numPred; ++k)
+                FindReachingComputations(p, IRO_NodeTable[f->pred[k]], r->classNumber, found);
+            ExprRecordList *list = nullptr;
+            for (size_t k = found.size(); k-- > 0;)
+                list = cell(found[k], list);
+            r->reachingComputations = concat(r->reachingComputations, list);
         });
 
     // 8. Temporaries: the sources of one reuse share one, and so do the
@@ -485,9 +602,9 @@ void IRO_CommonSubs() {
                     replaceOperand(user->second, n, read);
                     users[read] = user->second;
                     IRO_Log("Replacing common sub at %d\n", int(n->index));
-                    if (!r->temp)
-                        IRO_RemoveExprRecord(r);
                     IRO_NopExprTree(n);
+                    if (!r->temp)
+                        n->expr = nullptr;
                     last = at == f->last;
                     n = at;
                 }
@@ -502,6 +619,7 @@ void IRO_CommonSubs() {
             }
         }
     }
+    IRO_RemoveUnlinkedExprRecords();
     // 10.
     IRO_RecomputeReffedFlags(IRO_FirstLinear);
     // The temporaries are variables the memory sets do not hold yet.

@@ -11,6 +11,7 @@
 #include "FrontEnd/Optimizer/IroUtil.h"
 
 #include <cstring>
+#include <vector>
 
 ExprRecord *IRO_FirstExpr = nullptr;
 ExprRecord *IRO_LastExpr = nullptr;
@@ -59,6 +60,10 @@ void addRecord(LinearNode *node, FNode *fnode, uint8_t flags) {
     node->expr = r;
 }
 
+// By variable number: the classes whose records depend on it.
+std::vector<std::vector<uint32_t>> gClassesOfVar;
+bool gIndexed = false;
+
 bool meets(const BitVector *a, const BitVector *b) {
     uint32_t n = a->size < b->size ? a->size : b->size;
     for (uint32_t i = 0; i < n; ++i)
@@ -70,6 +75,8 @@ bool meets(const BitVector *a, const BitVector *b) {
 }  // namespace
 
 void IRO_ResetExprs() {
+    gClassesOfVar.clear();
+    gIndexed = false;
     IRO_FirstExpr = IRO_LastExpr = nullptr;
     IRO_NumExprs = 0;
     IRO_KilledExprClasses = nullptr;
@@ -78,6 +85,8 @@ void IRO_ResetExprs() {
 void IRO_CollectExpressions(BitVector *flowNodeSet, bool acceptSecondTest) {
     IRO_FirstExpr = IRO_LastExpr = nullptr;
     IRO_NumExprs = 0;
+    gClassesOfVar.clear();
+    gIndexed = false;
     CandidateTest first = firstTest(), second = acceptSecondTest ? secondTest() : nullptr;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         bool included = !flowNodeSet || BitVect_TestBit(f->index, flowNodeSet);
@@ -115,6 +124,20 @@ void IRO_RemoveExprRecord(ExprRecord *record) {
     r->next = nullptr;
 }
 
+void IRO_RemoveUnlinkedExprRecords() {
+    ExprRecord **at = &IRO_FirstExpr;
+    IRO_LastExpr = nullptr;
+    while (ExprRecord *r = *at) {
+        if (r->root && r->root->expr == r) {
+            IRO_LastExpr = r;
+            at = &r->next;
+        } else {
+            *at = r->next;
+            r->next = nullptr;
+        }
+    }
+}
+
 void IRO_DumpExprs() {
     if (!IRO_IsLogging())
         return;
@@ -139,7 +162,35 @@ void IRO_FindKilledExprClasses(LinearNode *node) {
     if (IRO_FuncKills)
         BitVect_Clear(IRO_FuncKills);
     IRO_SetFuncKills(node);
+    if (gIndexed) {
+        const BitVector *k = IRO_FuncKills;
+        for (uint32_t w = 0; w < k->size; ++w)
+            for (uint32_t word = k->data[w]; word; word &= word - 1) {
+                uint32_t bit = 32 * w + uint32_t(__builtin_ctz(word));
+                if (bit < gClassesOfVar.size())
+                    for (uint32_t c : gClassesOfVar[bit])
+                        BitVect_SetBit(c, IRO_KilledExprClasses);
+            }
+        return;
+    }
     for (ExprRecord *r = IRO_FirstExpr; r; r = r->next)
         if (!BitVect_TestBit(r->classNumber, IRO_KilledExprClasses) && meets(r->depends, IRO_FuncKills))
             BitVect_SetBit(r->classNumber, IRO_KilledExprClasses);
+}
+
+void IRO_IndexExprClasses() {
+    gClassesOfVar.clear();
+    for (ExprRecord *r = IRO_FirstExpr; r; r = r->next) {
+        const BitVector *d = r->depends;
+        for (uint32_t w = 0; w < d->size; ++w)
+            for (uint32_t word = d->data[w]; word; word &= word - 1) {
+                uint32_t bit = 32 * w + uint32_t(__builtin_ctz(word));
+                if (bit >= gClassesOfVar.size())
+                    gClassesOfVar.resize(bit + 1);
+                std::vector<uint32_t> &classes = gClassesOfVar[bit];
+                if (classes.empty() || classes.back() != r->classNumber)
+                    classes.push_back(r->classNumber);
+            }
+    }
+    gIndexed = true;
 }

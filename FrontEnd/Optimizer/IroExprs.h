@@ -47,8 +47,14 @@ extern BitVector *IRO_KilledExprClasses;
 // Rebuilds the list over the flow nodes of `flowNodeSet` (all when null).
 void IRO_CollectExpressions(BitVector *flowNodeSet, bool acceptSecondTest);
 void IRO_RemoveExprRecord(ExprRecord *record);
+// Drops, in one pass, every record whose root no longer links to it.
+void IRO_RemoveUnlinkedExprRecords();
 void IRO_DumpExprs();
 // The classes of the expressions that the node may invalidate.
 void IRO_FindKilledExprClasses(LinearNode *node);
+// Once the records have their class numbers: indexes the classes by the
+// variables they depend on, so that a kill looks only at the classes of
+// the variables it changes. The index lasts until the next collection.
+void IRO_IndexExprClasses();
 // Forgets the list; its records live in the optimizer pool.
 void IRO_ResetExprs();
