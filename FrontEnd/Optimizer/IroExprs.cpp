@@ -145,8 +145,8 @@ void IRO_DumpExprs() {
     for (ExprRecord *r = IRO_FirstExpr; r; r = r->next) {
         IRO_Log("%4d: %d FN:%d CE:%d NS:%d ", int(r->number), int(r->root->index), r->fnode ? int(r->fnode->index) : -1,
                 int(r->couldError), int(r->sideEffects));
+        // The set's print ends the line.
         BitVect_Print("Depends: ", r->depends);
-        IRO_Log("\n");
     }
     IRO_Log("\n");
 }

@@ -143,7 +143,9 @@ TWO_MULS = r"EMUL.*EMUL"
 
 CASES += [
     optimized("common subexpressions in the dump after the pass", COMMON, after="IRO_CommonSubs",
-              log_rows=[r"^Replacing common sub at \d+$", r"^Expressions$"],
+              # each record: number, root, flow node, may fault, has an effect, the variables it reads
+              log_rows=[r"^Replacing common sub at \d+$", r"^Expressions$",
+                        r"^ +\d+: \d+ FN:\d+ CE:0 NS:0 Depends: "],
               rows=[
                   # one product, stored ahead of its statement and read twice
                   ("twice", [r"EMUL.*Operand (@\d+) <assigned>.*EASS.*Operand \1 <ind>.*Operand \1 <ind>"],
