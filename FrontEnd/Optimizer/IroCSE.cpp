@@ -41,11 +41,16 @@ struct Pass {
     // an operand before them: they end their class's availability.
     std::unordered_map<LinearNode *, uint32_t> staysKills;
 
-    void kills(LinearNode *n) {
-        IRO_FindKilledExprClasses(n);
+    // False when the node kills no class.
+    bool kills(LinearNode *n) {
+        bool any = IRO_FindKilledExprClasses(n);
+        if (staysKills.empty())
+            return any;
         auto k = staysKills.find(n);
-        if (k != staysKills.end())
-            BitVect_SetBit(k->second, IRO_KilledExprClasses);
+        if (k == staysKills.end())
+            return any;
+        BitVect_SetBit(k->second, IRO_KilledExprClasses);
+        return true;
     }
 };
 
@@ -383,17 +388,24 @@ void IRO_CommonSubs() {
     {
         BitVector *statementKills = nullptr;
         allocClassSet(&statementKills, numClasses);
+        bool killedInStatement = false;
         for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-            BitVect_Clear(statementKills);
+            if (killedInStatement)
+                BitVect_Clear(statementKills);
+            killedInStatement = false;
             forEachNode(f, [&](LinearNode *n) {
                 if (ExprRecord *r = n->expr; r && BitVect_TestBit(r->classNumber, statementKills)) {
                     p.staysKills[n] = r->classNumber;
                     n->expr = nullptr;
                 }
-                IRO_FindKilledExprClasses(n);
-                BitVect_Or(IRO_KilledExprClasses, statementKills);
-                if (endsStatement(n))
+                if (IRO_FindKilledExprClasses(n)) {
+                    BitVect_Or(IRO_KilledExprClasses, statementKills);
+                    killedInStatement = true;
+                }
+                if (endsStatement(n) && killedInStatement) {
                     BitVect_Clear(statementKills);
+                    killedInStatement = false;
+                }
             });
         }
         IRO_RemoveUnlinkedExprRecords();
@@ -410,9 +422,10 @@ void IRO_CommonSubs() {
         forEachNode(f, [&](LinearNode *n) {
             if (n->expr)
                 BitVect_SetBit(n->expr->classNumber, f->gen);
-            p.kills(n);
-            BitVect_Or(IRO_KilledExprClasses, f->kill);
-            BitVect_AndNot(IRO_KilledExprClasses, f->gen);
+            if (p.kills(n)) {
+                BitVect_Or(IRO_KilledExprClasses, f->kill);
+                BitVect_AndNot(IRO_KilledExprClasses, f->gen);
+            }
         });
         BitVect_Copy(f->in, f->out);
         BitVect_AndNot(f->kill, f->out);
@@ -449,11 +462,14 @@ void IRO_CommonSubs() {
     allocClassSet(&s, numClasses);
     for (ExprRecord *r = IRO_FirstExpr; r; r = r->next)
         r->reachingComputations = nullptr;
+    // The last node of each class in the current block without a list of
+    // its own, valid where its block mark is the block's.
+    std::vector<LinearNode *> latest(numClasses, nullptr);
+    std::vector<uint32_t> latestBlock(numClasses, 0);
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         BitVect_Clear(a);
         BitVect_Copy(f->in, b);
         BitVect_Clear(s);
-        std::vector<LinearNode *> latest(numClasses, nullptr);  // the last node of each class with no list
         forEachNode(f, [&](LinearNode *n) {
             if (ExprRecord *r = n->expr) {
                 uint32_t c = r->classNumber;
@@ -461,7 +477,7 @@ void IRO_CommonSubs() {
                 r->globalCandidate = 0;
                 r->temp = nullptr;
                 if (BitVect_TestBit(c, a)) {
-                    if (latest[c])
+                    if (latestBlock[c] == uint32_t(f->index) + 1u)
                         r->reachingComputations = cell(latest[c]->expr, nullptr);
                 } else if (!BitVect_TestBit(c, s)) {
                     status = kFirstInBlock;
@@ -472,14 +488,17 @@ void IRO_CommonSubs() {
                     status = kAfterKill;
                 }
                 p.status[n] = status;
-                if (!r->reachingComputations)
+                if (!r->reachingComputations) {
                     latest[c] = n;
+                    latestBlock[c] = uint32_t(f->index) + 1u;
+                }
                 BitVect_SetBit(c, a);
                 BitVect_SetBit(c, b);
             }
-            p.kills(n);
-            BitVect_AndNot(IRO_KilledExprClasses, a);
-            BitVect_AndNot(IRO_KilledExprClasses, b);
+            if (p.kills(n)) {
+                BitVect_AndNot(IRO_KilledExprClasses, a);
+                BitVect_AndNot(IRO_KilledExprClasses, b);
+            }
         });
     }
 

@@ -63,6 +63,7 @@ void addRecord(LinearNode *node, FNode *fnode, uint8_t flags) {
 // By variable number: the classes whose records depend on it.
 std::vector<std::vector<uint32_t>> gClassesOfVar;
 bool gIndexed = false;
+bool gKilledAny = true;  // the output may hold bits
 
 bool meets(const BitVector *a, const BitVector *b) {
     uint32_t n = a->size < b->size ? a->size : b->size;
@@ -77,6 +78,7 @@ bool meets(const BitVector *a, const BitVector *b) {
 void IRO_ResetExprs() {
     gClassesOfVar.clear();
     gIndexed = false;
+    gKilledAny = true;
     IRO_FirstExpr = IRO_LastExpr = nullptr;
     IRO_NumExprs = 0;
     IRO_KilledExprClasses = nullptr;
@@ -87,6 +89,7 @@ void IRO_CollectExpressions(BitVector *flowNodeSet, bool acceptSecondTest) {
     IRO_NumExprs = 0;
     gClassesOfVar.clear();
     gIndexed = false;
+    gKilledAny = true;
     CandidateTest first = firstTest(), second = acceptSecondTest ? secondTest() : nullptr;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         bool included = !flowNodeSet || BitVect_TestBit(f->index, flowNodeSet);
@@ -151,11 +154,14 @@ void IRO_DumpExprs() {
     IRO_Log("\n");
 }
 
-void IRO_FindKilledExprClasses(LinearNode *node) {
-    BitVect_Clear(IRO_KilledExprClasses);
+bool IRO_FindKilledExprClasses(LinearNode *node) {
+    // Most nodes kill nothing: the set is cleared only after a kill.
+    if (gKilledAny)
+        BitVect_Clear(IRO_KilledExprClasses);
+    gKilledAny = false;
     bool assigns = (node->kind == LK_MONADIC || node->kind == LK_DIADIC) && node->op < 112 && IRO_IsAssignmentNode(node);
     if (!assigns && node->kind != LK_FUNCCALL && node->kind != LK_ASM)
-        return;
+        return false;
     // What the node may change, by the same rules as every other pass: a
     // named variable, the memory a pointer store may reach, what a call
     // may change given its function's effects, anything for asm.
@@ -168,17 +174,23 @@ void IRO_FindKilledExprClasses(LinearNode *node) {
             for (uint32_t word = k->data[w]; word; word &= word - 1) {
                 uint32_t bit = 32 * w + uint32_t(__builtin_ctz(word));
                 if (bit < gClassesOfVar.size())
-                    for (uint32_t c : gClassesOfVar[bit])
+                    for (uint32_t c : gClassesOfVar[bit]) {
                         BitVect_SetBit(c, IRO_KilledExprClasses);
+                        gKilledAny = true;
+                    }
             }
-        return;
+        return gKilledAny;
     }
     for (ExprRecord *r = IRO_FirstExpr; r; r = r->next)
-        if (!BitVect_TestBit(r->classNumber, IRO_KilledExprClasses) && meets(r->depends, IRO_FuncKills))
+        if (!BitVect_TestBit(r->classNumber, IRO_KilledExprClasses) && meets(r->depends, IRO_FuncKills)) {
             BitVect_SetBit(r->classNumber, IRO_KilledExprClasses);
+            gKilledAny = true;
+        }
+    return gKilledAny;
 }
 
 void IRO_IndexExprClasses() {
+    gKilledAny = true;
     gClassesOfVar.clear();
     for (ExprRecord *r = IRO_FirstExpr; r; r = r->next) {
         const BitVector *d = r->depends;

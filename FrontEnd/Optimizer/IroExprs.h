@@ -50,8 +50,9 @@ void IRO_RemoveExprRecord(ExprRecord *record);
 // Drops, in one pass, every record whose root no longer links to it.
 void IRO_RemoveUnlinkedExprRecords();
 void IRO_DumpExprs();
-// The classes of the expressions that the node may invalidate.
-void IRO_FindKilledExprClasses(LinearNode *node);
+// The classes of the expressions that the node may invalidate; false when
+// it kills none.
+bool IRO_FindKilledExprClasses(LinearNode *node);
 // Once the records have their class numbers: indexes the classes by the
 // variables they depend on, so that a kill looks only at the classes of
 // the variables it changes. The index lasts until the next collection.
