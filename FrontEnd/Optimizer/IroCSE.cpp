@@ -346,8 +346,8 @@ void IRO_HoistVarAddresses() {
 void IRO_CommonSubs() {
     if (!IRO_Hooks[0] || !IRO_FirstNode)
         return;
-    // 1. The records; an expression with an effect stays where it is, a
-    //    call of a const function excepted.
+    // The records; an expression with an effect stays where it is, a
+    // call of a const function excepted.
     IRO_CollectExpressions(nullptr, false);
     for (ExprRecord *r = IRO_FirstExpr, *next; r; r = next) {
         next = r->next;
@@ -360,8 +360,8 @@ void IRO_CommonSubs() {
         return;
 
     Pass p;
-    // 2. Classes of equal expressions, each compared with its newest member;
-    //    only classes of the same shape can be equal.
+    // Classes of equal expressions, each compared with its newest member;
+    // only classes of the same shape can be equal.
     std::unordered_map<uint64_t, std::vector<uint32_t>> byShape;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
         forEachNode(f, [&](LinearNode *n) {
@@ -411,7 +411,7 @@ void IRO_CommonSubs() {
         IRO_RemoveUnlinkedExprRecords();
     }
 
-    // 3. Local sets.
+    // Gen and Kill of each block.
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         allocClassSet(&f->in, numClasses);
         allocClassSet(&f->out, numClasses);
@@ -432,7 +432,7 @@ void IRO_CommonSubs() {
         BitVect_Or(f->gen, f->out);
     }
 
-    // 4. Available classes.
+    // Classes available on entry: on every path in.
     BitVector *scratch = nullptr;
     allocClassSet(&scratch, numClasses);
     for (bool changed = true; changed;) {
@@ -455,7 +455,7 @@ void IRO_CommonSubs() {
         }
     }
 
-    // 5. In-block statuses and reuses inside a block.
+    // In-block statuses and reuses inside a block.
     BitVector *a = nullptr, *b = nullptr, *s = nullptr;
     allocClassSet(&a, numClasses);
     allocClassSet(&b, numClasses);
@@ -502,7 +502,7 @@ void IRO_CommonSubs() {
         });
     }
 
-    // 6, 7. Reuses of values computed in other blocks.
+    // Reuses of values computed in other blocks.
     p.visited.assign(size_t(IRO_NumNodes) + 1, 0);
     p.stamp.assign(size_t(IRO_NumExprs) + 1, 0);
     p.search = 0;
@@ -521,9 +521,9 @@ void IRO_CommonSubs() {
             r->reachingComputations = concat(r->reachingComputations, list);
         });
 
-    // 8. Temporaries: the sources of one reuse share one, and so do the
-    //    sources of reuses that share a source. Of two, the one made first
-    //    stays, so the choice does not depend on where memory lies.
+    // Temporaries: the sources of one reuse share one, and so do the
+    // sources of reuses that share a source. Of two, the one made first
+    // stays, so the choice does not depend on where memory lies.
     uint32_t made = 0;
     for (bool changed = true; changed;) {
         changed = false;
@@ -557,10 +557,10 @@ void IRO_CommonSubs() {
     if (!made)
         return;
 
-    // 9. The rewrite. A source's value is stored in its temporary by a
-    //    statement of its own ahead of the statement that computes it, and
-    //    both the source and the reuses read the temporary: whatever order
-    //    the statement's operands are evaluated in, the store comes first.
+    // The rewrite. A source's value is stored in its temporary by a
+    // statement of its own ahead of the statement that computes it, and
+    // both the source and the reuses read the temporary: whatever order
+    // the statement's operands are evaluated in, the store comes first.
     std::unordered_map<LinearNode *, LinearNode *> users;
     for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
         noteUsers(n, users);
@@ -588,7 +588,6 @@ void IRO_CommonSubs() {
                     IRO_FirstLinear = head;
                     at = head;
                 }
-                LinearNode *firstNew = at->next;
                 LinearNode *value = copyTreeAfter(f, n, &at);
                 LinearNode *target = tempAddress(f, &at, r->temp, true, n);
                 LinearNode *store = newNode(LK_MONADIC, EINDIRECT, n->type, LN_REFFED | LN_ASSIGNED, n);
@@ -605,7 +604,6 @@ void IRO_CommonSubs() {
                         f->first->flags |= LN_BLOCK_START;
                     }
                 }
-                (void)firstNew;
                 beforeStatement = at;
                 readFrom = r->temp;
             } else if (r && r->reachingComputations) {
@@ -639,7 +637,7 @@ void IRO_CommonSubs() {
         }
     }
     IRO_RemoveUnlinkedExprRecords();
-    // 10.
+    // The sources' and reuses' trees are gone: their operands are used no more.
     IRO_RecomputeReffedFlags(IRO_FirstLinear);
     // The temporaries are variables the memory sets do not hold yet.
     IRO_ResetDependsKills();
