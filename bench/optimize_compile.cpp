@@ -1,7 +1,8 @@
 // How the optimizer's cost grows with a function's size: one generated
 // function of N and of 2N statements and blocks, compiled at each level;
 // prints the time and peak-memory ratios of 2N to N (linear work doubles
-// them). Median of several runs each.
+// them), then the same for loop nests and for many equal expressions.
+// Median of several runs each.
 // Usage: bench_optimize_compile [folder of qzcomp] [N].
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,18 @@ void WriteLocals(const std::string &path, int count) {
     c << "    return s;\n}\n";
 }
 
+// One function of `blocks` branches whose arms compute the same products and
+// loads again, and each its own constant term: the common subexpressions
+// find few classes of many members and many classes of one.
+void WriteEqual(const std::string &path, int blocks) {
+    std::ofstream c(path);
+    c << "int f(int a, int b, int *v)\n{\n    int s = 0, t = 1;\n";
+    for (int i = 0; i < blocks; ++i)
+        c << "    if (s > " << i << ")\n        s += a * b + (b ^ " << i << ") + v[" << i % 64
+          << "] * t;\n    else\n        t -= a * b - (a ^ " << i << ");\n";
+    c << "    return s + t;\n}\n";
+}
+
 std::string MakeDirectory() {
     char work[] = "/tmp/qz-bench-optimize-XXXXXX";
     if (!mkdtemp(work)) {
@@ -76,6 +89,8 @@ int main(int argc, char **argv) {
     WriteSource(dir + "/2n.c", 2 * n);
     WriteNests(dir + "/nests.c", n / 8);
     WriteNests(dir + "/2nests.c", n / 4);
+    WriteEqual(dir + "/equal.c", n);
+    WriteEqual(dir + "/2equal.c", 2 * n);
     std::printf("median of %d runs; one function of %d and %d blocks\n", kRuns, n, 2 * n);
     for (const char *level : kLevels) {
         bench::Measure small = MeasureCommand("cd " + dir + " && " + qzcomp + " -c " + level + " n.c -o n.obj" + quiet,
@@ -106,6 +121,15 @@ int main(int argc, char **argv) {
         std::printf("%s: %.3fs -> %.3fs, time ratio %.2f; %ld KB -> %ld KB, memory ratio %.2f\n", level,
                     small.seconds, large.seconds, large.seconds / small.seconds, small.peakKB, large.peakKB,
                     double(large.peakKB) / double(small.peakKB));
+    }
+    std::printf("one function of %d and %d blocks of equal expressions\n", n, 2 * n);
+    for (const char *level : kLevels) {
+        bench::Measure small = MeasureCommand(
+            "cd " + dir + " && " + qzcomp + " -c " + level + " equal.c -o equal.obj" + quiet, kRuns);
+        bench::Measure large = MeasureCommand(
+            "cd " + dir + " && " + qzcomp + " -c " + level + " 2equal.c -o 2equal.obj" + quiet, kRuns);
+        std::printf("%s: %.3fs -> %.3fs, time ratio %.2f\n", level, small.seconds, large.seconds,
+                    large.seconds / small.seconds);
     }
     std::system(("rm -rf " + dir).c_str());
     return 0;

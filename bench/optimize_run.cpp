@@ -24,7 +24,9 @@ const char *const kLevels[] = {"-O0", "-O1", "-O2", "-O3", "-O4"};
 // constant-heavy arithmetic (constant chains, powers of two, neutral
 // operands) and a loop whose rare paths call out (a null test, a range
 // check), copies, constants and stores no read sees for the dataflow
-// passes; main prints one checksum so that every build can be checked.
+// passes, repeated address and index arithmetic (common subexpressions) and
+// a switch-like chain of equality tests (a mask test); main prints one
+// checksum so that every build can be checked.
 const char *const kKernels = R"(int printf(const char *, ...);
 static int a[4096], m1[48][48], m2[48][48], m3[48][48];
 static char sieve[200000];
@@ -108,6 +110,31 @@ static unsigned constants(int rounds) {
         }
     return s;
 }
+static unsigned indexing(int rounds) {
+    unsigned s = 0;
+    int r, i, j;
+    for (r = 0; r < rounds; r++)
+        for (i = 1; i < 47; i++)
+            for (j = 1; j < 47; j++) {
+                int k = (i * 48 + j) & 4095;
+                m3[i][j] = m1[i][j] * 2 + m1[i - 1][j] + m1[i + 1][j] - a[k] * (i + j);
+                s += (unsigned)(m3[i][j] ^ m1[i][j]) + (unsigned)a[k] * (unsigned)(i + j);
+            }
+    return s;
+}
+static unsigned selection(int rounds) {
+    unsigned s = 0;
+    int r, i;
+    for (r = 0; r < rounds; r++)
+        for (i = 0; i < 4096; i++) {
+            int v = a[i];
+            if (v == 1 || v == 7 || v == 12 || v == 19 || v == 23 || v == 30 || v == 41 || v == 56)
+                s += 5;
+            if (v != 2 && v != 3 && v != 11 && v != 17 && v != 29)
+                s ^= (unsigned)v;
+        }
+    return s;
+}
 static int rare(int v) { return v * 3 + 1; }
 static unsigned walk(int rounds) {
     unsigned s = 0;
@@ -161,6 +188,8 @@ int main(void) {
     s += constants(4000);
     s += walk(4000);
     s += dataflow(4000);
+    s += indexing(400);
+    s += selection(4000);
     printf("%u\n", s);
     return 0;
 }

@@ -7,14 +7,17 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
+#include "FrontEnd/Optimizer/IroCSE.h"
 #include "FrontEnd/Optimizer/IroDelinearize.h"
 #include "FrontEnd/Optimizer/IroDependsKills.h"
 #include "FrontEnd/Optimizer/IroEval.h"
+#include "FrontEnd/Optimizer/IroExprs.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroJump.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLog.h"
+#include "FrontEnd/Optimizer/IroLogicalSelection.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
 #include "FrontEnd/Optimizer/IroReposition.h"
 #include "FrontEnd/Optimizer/IroScalarize.h"
@@ -93,6 +96,7 @@ constexpr const char *kModule = "FrontEnd/Optimizer/IrOptimizer";
 void resetFunctionState() {
     IRO_FreeUseDefRecords();
     IRO_ResetDependsKills();
+    IRO_ResetExprs();
     IRO_ResetLinear();
     IRO_ResetFlowGraph();
     IRO_FreeLoops();
@@ -214,6 +218,8 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
     const CompilerOptions &o = copts;
     if (o.opt_treetransformation)
         IRO_TransformStatementTrees(statements);
+    if (o.opt_collapselogicalselectionintobittest)
+        IRO_CollapseLogicalSelections(statements);
     if (o.opt_prelinearize) {
         statements = IRO_PreLinearize(statements);
         IRO_TraceAfterPass("IRO_PreLinearize", false);
@@ -286,6 +292,16 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
             IRO_SimplifyIfThenElse();
         }
         IRO_TraceAfterPass("constant evaluation", true);
+        if (o.opt_common_subs) {
+            // The use-def chains (built for propagation and dead stores)
+            // would come here when neither of those runs; the classes read
+            // only what each expression depends on and what each node kills.
+            IRO_RecomputeReffedFlags(IRO_FirstLinear);
+            IRO_BuildflowGraph(IRO_FirstLinear);
+            IRO_HoistVarAddresses();
+            IRO_CommonSubs();
+            IRO_TraceAfterPass("IRO_CommonSubs", true);
+        }
         IRO_RecomputeReffedFlags(IRO_FirstLinear);
         if (o.opt_arithtransformation)
             IRO_DoTransformations(IRO_FirstLinear);

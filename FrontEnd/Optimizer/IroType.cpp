@@ -1,6 +1,8 @@
 #include "FrontEnd/Optimizer/IroType.h"
 
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CParser.h"
 
 bool IRO_TypesMatch(Type *a, Type *b) {
@@ -60,3 +62,23 @@ uint64_t IRO_TypeMaxValue(const Type *type) {
     uint64_t all = bits == 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
     return IRO_IsUnsigned(type) ? all : all >> 1;
 }
+
+Type *IRO_UnsignedPartner(const Type *type) {
+    if (type && (type->kind == TK_INT || type->kind == TK_ENUM || type->kind == TK_POINTER)) {
+        if (type->kind == TK_INT) {
+            int code = static_cast<const IntegralType *>(type)->integral & 0xFF;
+            if (code == IT_LONG || code == IT_ULONG)
+                return &stunsignedlong;
+        }
+        switch (type->size) {
+        case 1: return &stunsignedchar;
+        case 2: return &stunsignedshort;
+        case 4: return &stunsignedint;
+        case 8: return &stunsignedlonglong;
+        default: break;
+        }
+    }
+    CError_Internal("FrontEnd/Optimizer/IroType", __LINE__);
+}
+
+Type *IRO_LogicalResultType() { return copts.cplusplus && copts.bool_ ? &stbool : &stsignedint; }

@@ -28,3 +28,11 @@ uint64_t IRO_TypeMaxValue(const Type *type);
 bool IRO_IsIntegralType(const Type *type);
 bool IRO_IsFloatingType(const Type *type);
 bool IRO_IsPointerType(const Type *type);
+// The unsigned built-in type of the size of an integral, enumeration or
+// pointer type (`int` and `unsigned int` give `unsigned int`, `long` and
+// `unsigned long` give `unsigned long`); any other type is an internal
+// error.
+Type *IRO_UnsignedPartner(const Type *type);
+// The type of a comparison or logical operation: `bool` in C++ with the
+// bool switch on, else `int`.
+Type *IRO_LogicalResultType();

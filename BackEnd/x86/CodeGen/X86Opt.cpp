@@ -5,8 +5,11 @@
 #include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroOptimizer.h"
+#include "FrontEnd/Optimizer/IroUtil.h"
+#include "FrontEnd/Optimizer/IroVars.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CParser.h"
 #include "Src/Library/PluginAPI.h"
 
 #include <cstring>
@@ -62,7 +65,75 @@ bool isAddressTerm(LinearNode *n) {
     return false;
 }
 
+uint8_t OpSubable[112];
+
+// A local that may live in a register: reloading it costs nothing.
+bool registerLocal(LinearNode *address) {
+    if (!address || address->kind != LK_OPERAND || !address->enode || address->enode->type != EOBJREF)
+        return false;
+    Object *o = address->enode->object;
+    if (!o || o->datatype != DATA_KIND_LOCAL)
+        return false;
+    auto *v = static_cast<IroVar *>(o->iroVar);
+    return !v || (!v->addressed && IRO_IsRegisterCandidate(o));
+}
+
+// Values kept in a temporary: integers and pointers. The floating unit
+// computes wider than a floating type, and the temporary would round what
+// the recomputation keeps exact.
+bool keepableType(const Type *t) {
+    return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER);
+}
+
+bool isSubable(LinearNode *n) {
+    if (!n || !keepableType(n->type))
+        return false;
+    switch (n->kind) {
+    case LK_MONADIC:
+        if (n->op < 112 && OpSubable[n->op] && !(n->flags & LN_SUBS))
+            return true;
+        if (n->op == EINDIRECT) {
+            if (n->flags & (LN_ASSIGNED | LN_BITFIELD_INDIRECT))
+                return false;
+            if (!(n->flags & LN_IND))
+                return n->a && n->a->kind != LK_OPERAND;
+            return !registerLocal(n->a);
+        }
+        if (n->op == ETYPCON)
+            return n->type->kind == TK_INT && n->a && n->a->type && n->type->size >= n->a->type->size;
+        return false;
+    case LK_DIADIC:
+        if ((n->op == EADD || n->op == ESUB) && IRO_IsIntConstOperand(n->b) && n->a && n->a->kind == LK_MONADIC &&
+            n->a->op == EINDIRECT && registerLocal(n->a->a))
+            return false;
+        return n->op < 112 && OpSubable[n->op] && !(n->flags & LN_SUBS);
+    case LK_FUNCCALL: {
+        const Type *t = n->callType;
+        if (!t || t->kind != TK_FUNC)
+            return false;
+        uint8_t effects = static_cast<const FunctionType *>(t)->extra;
+        return (effects & 0x01) && (effects & 0x02) && !(effects & 0x10);
+    }
+    case LK_OPERAND:
+        if (copts.opt_pulloutconstants && n->enode && n->enode->type == EINTCONST)
+            return n->enode->intval.hi != 0 || n->enode->intval.lo >= 256;
+        return false;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
+
+void X86Opt_InitSubableOperators() {
+    for (uint8_t &e : OpSubable)
+        e = 0;
+    for (int op : {EMONMIN, EBINNOT, ELOGNOT, EMUL, EMULV, EDIV, EMODULO, EADDV, ESUBV, EADD, ESUB, ESHL, ESHR, EAND,
+                   EXOR, EOR, EMIN, EMAX})
+        OpSubable[op] = 1;
+}
+
+bool X86Opt_IsSubable(LinearNode *node) { return isSubable(node); }
 
 bool X86Opt_IsAddressTerm(LinearNode *node) { return isAddressTerm(node); }
 
@@ -85,7 +156,9 @@ void X86Opt_LogFileName(char *buffer, int size) {
 }
 
 void X86Opt_RegisterHooks() {
+    X86Opt_InitSubableOperators();
     OptHookTable table{};
+    table.slots[0] = reinterpret_cast<OptHook>(&X86Opt_IsSubable);
     table.slots[1] = reinterpret_cast<OptHook>(&X86Opt_IsAddressTerm);
     table.slots[13] = reinterpret_cast<OptHook>(&X86Opt_LogFileName);
     IRO_InitOptimizer(&table);
