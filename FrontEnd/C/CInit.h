@@ -148,7 +148,10 @@ Statement *CInit_EmitInitCode(InitCodeContext *context, ENode *expr);
 // test skips to.
 void CInit_EndGuardedInit(InitCodeContext *context);
 ENode *CInit_MakeDynamicAssign(ENode *previous, ENode *target, uint32_t offset, Type *type, ENode *value);
-ENode *CInit_ImageToCode(InitImage *image, Object *object, Type *type, uint32_t qual, bool result);
+// With `parts` (a function body's object), the code goes out as statements,
+// a class part at a time, and nothing is returned.
+ENode *CInit_ImageToCode(InitImage *image, Object *object, Type *type, uint32_t qual, bool result,
+                         InitCodeContext *parts = nullptr);
 ENode *CInit_InitReference(InitCodeContext *context, ENode *value);
 struct ClassType;
 // Constructs a class object (or the member at `offset`) of the context's
