@@ -1089,22 +1089,25 @@ bool lowerInFrontOfNew(Statement *s, Statement *before)
 {
     if (!unwindsTemporaries() || !s->expr || !before || before == s)
         return false;
-    SplitState st;
-    st.statement = s;
-    CExpr_WalkExpr(s->expr, findConditional, &st);
-    markFirst(s->expr, &st);
     struct Finder {
         SplitState *st;
         ENode *found;
-    } f{&st, nullptr};
-    CExpr_WalkExpr(
-        s->expr, [](ENode *n, void *context) {
-            auto *finder = static_cast<Finder *>(context);
-            if (!finder->found && n->type == EINITTRYCATCH && !gLoweredNews.count(n) &&
-                (finder->st->conditional.count(n) || !finder->st->first.count(n)))
-                finder->found = n;
-        },
-        &f);
+    } f{nullptr, nullptr};
+    auto find = [](ENode *n, void *context) {
+        auto *finder = static_cast<Finder *>(context);
+        if (!finder->found && n->type == EINITTRYCATCH && !gLoweredNews.count(n) &&
+            (!finder->st || finder->st->conditional.count(n) || !finder->st->first.count(n)))
+            finder->found = n;
+    };
+    CExpr_WalkExpr(s->expr, find, &f);
+    if (!f.found)
+        return false;
+    SplitState st{};
+    st.statement = s;
+    CExpr_WalkExpr(s->expr, findConditional, &st);
+    markFirst(s->expr, &st);
+    f = Finder{&st, nullptr};
+    CExpr_WalkExpr(s->expr, find, &f);
     if (!f.found)
         return false;
     gLoweredNews.insert(f.found);

@@ -123,14 +123,15 @@ void defineZero(Object *object)
 
 // The image of a static object, its run-time parts and the registration of
 // its destructor (when given), once for a local static.
-void defineImage(Object *object, InitImage *image, bool localStatic, Object *destructor = nullptr)
+void defineImage(Object *object, InitImage *image, bool localStatic, Object *destructor = nullptr,
+                 ClassType *arrayElement = nullptr)
 {
     const void *data = image->data;
     if (data && !image->relocs && !copts.explicit_zero_data && allZero(image->data, image->position))
         data = nullptr;
     bool readOnly = copts.readonly_strings && !image->dynamics && CParser_IsReadOnlyType(object->type, object->qual);
     CInit_DeclareDataCore(object, data, image->relocs, uint32_t(image->position), readOnly);
-    if (image->dynamics || destructor) {
+    if (image->dynamics || destructor || arrayElement) {
         // A local static runs its run-time parts once, on first passage (in C
         // only label addresses are such parts); any other object at start-up.
         InitCodeContext context{};
@@ -142,6 +143,8 @@ void defineImage(Object *object, InitImage *image, bool localStatic, Object *des
         CInit_EmitInitCode(&context, code);
         if (destructor)
             CInit_EmitInitCode(&context, CInit_RegisterDestructor(&context, 0, destructor));
+        if (arrayElement && !copts.no_static_dtors)
+            CInit_EmitInitCode(&context, CInit_ArrayDestructorRegistration(&context, arrayElement, nullptr));
         if (localStatic)
             CInit_EndGuardedInit(&context);
     }
@@ -257,7 +260,16 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *in
         Object *destructor = type->kind == TK_CLASS && hasCtorOrDtor(type)
                                  ? CClass_Destructor(static_cast<ClassType *>(type))
                                  : nullptr;
-        defineImage(object, &image, localStatic, destructor);
+        // An array of aggregates with destructors is destroyed whole.
+        ClassType *arrayElement = nullptr;
+        if (type->kind == TK_ARRAY) {
+            Type *element = type;
+            while (element->kind == TK_ARRAY)
+                element = static_cast<ArrayType *>(element)->element;
+            if (element->kind == TK_CLASS && CClass_Destructor(static_cast<ClassType *>(element)))
+                arrayElement = static_cast<ClassType *>(element);
+        }
+        defineImage(object, &image, localStatic, destructor, arrayElement);
         return;
     }
     case INIT_KIND_EXPR: value = static_cast<ENode *>(init->value); break;

@@ -161,6 +161,9 @@ void CInit_ConstructClassObject(InitCodeContext *context, uint32_t offset, Class
 ENode *CInit_RegisterDestructor(InitCodeContext *context, uint32_t offset, Object *destructor);
 // The context's object is an array of `tclass` without initializer.
 void CInit_ConstructClassArray(InitCodeContext *context, ClassType *tclass);
+// A static array of `tclass` objects: the registration (after
+// `construction`, when given) of the function that destroys it at exit.
+ENode *CInit_ArrayDestructorRegistration(InitCodeContext *context, ClassType *tclass, ENode *construction);
 // The brace list of an array of class objects, element by element from
 // `offset` of the context's object; `elided` when reached without braces.
 void CInit_InitClassArrayFromList(InitCodeContext *context, uint32_t offset, InitCursor *cursor, Type *arrayType,

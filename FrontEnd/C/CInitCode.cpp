@@ -550,25 +550,37 @@ void CInit_ConstructClassArray(InitCodeContext *context, ClassType *tclass)
         return;
     }
     if (dtor && !copts.no_static_dtors) {
-        // A function of its own destroys the array at exit.
-        Object *arraydtor = CParser_NewRuntimeFunction(&stvoid, CParser_UniqueNameWithPrefix("__arraydtor"), 0, 0);
-        arraydtor->sclass = SCLASS_STATIC;
-        arraydtor->qual |= Q_INLINE;
-        ENode *body = CExpr_FuncCallExpr(CParser_Runtime.destroyArray, objectAddress(context, 0, tclass),
-                                         functionAddress(CABI_GetDestructorObject(dtor, 1)),
-                                         CExpr_NewIntConst(&stsignedlong, int32_t(tclass->size)),
-                                         CExpr_NewIntConst(&stsignedlong, int32_t(n)));
-        body->rtype = &stvoid;
-        CParser_QueueDeferredBody(arraydtor, body);
-        Object *record = newAnonymousStatic(CDecl_NewStructType(12, 4), 0);
-        CInit_DeclareDataCore(record, nullptr, nullptr, 12, false);
-        ENode *built = CExpr_NewDiadicNode(construction, CExpr_NewIntConst(&stvoidptr, 0), ECOMMA);
-        built->rtype = &stvoidptr;
-        ENode *call = CExpr_FuncCallExpr(CParser_Runtime.registerGlobalObject, built, functionAddress(arraydtor),
-                                         CExpr_NewObjRefNode(record, true), nullptr);
-        call->rtype = &stvoidptr;
-        CInit_EmitInitCode(context, call);
+        CInit_EmitInitCode(context, CInit_ArrayDestructorRegistration(context, tclass, construction));
         return;
     }
     CInit_EmitInitCode(context, construction);
+}
+
+ENode *CInit_ArrayDestructorRegistration(InitCodeContext *context, ClassType *tclass, ENode *construction)
+{
+    Object *dtor = CClass_Destructor(tclass);
+    if (!dtor || !tclass->size)
+        return construction;
+    uint32_t n = context->object->type->size / tclass->size;
+    // A function of its own destroys the array at exit.
+    Object *arraydtor = CParser_NewRuntimeFunction(&stvoid, CParser_UniqueNameWithPrefix("__arraydtor"), 0, 0);
+    arraydtor->sclass = SCLASS_STATIC;
+    arraydtor->qual |= Q_INLINE;
+    ENode *body = CExpr_FuncCallExpr(CParser_Runtime.destroyArray, objectAddress(context, 0, tclass),
+                                     functionAddress(CABI_GetDestructorObject(dtor, 1)),
+                                     CExpr_NewIntConst(&stsignedlong, int32_t(tclass->size)),
+                                     CExpr_NewIntConst(&stsignedlong, int32_t(n)));
+    body->rtype = &stvoid;
+    CParser_QueueDeferredBody(arraydtor, body);
+    Object *record = newAnonymousStatic(CDecl_NewStructType(12, 4), 0);
+    CInit_DeclareDataCore(record, nullptr, nullptr, 12, false);
+    ENode *built = CExpr_NewIntConst(&stvoidptr, 0);
+    if (construction) {
+        built = CExpr_NewDiadicNode(construction, built, ECOMMA);
+        built->rtype = &stvoidptr;
+    }
+    ENode *call = CExpr_FuncCallExpr(CParser_Runtime.registerGlobalObject, built, functionAddress(arraydtor),
+                                     CExpr_NewObjRefNode(record, true), nullptr);
+    call->rtype = &stvoidptr;
+    return call;
 }

@@ -468,18 +468,21 @@ void addDefaultConstructions(InitImage *image, Type *type, uint32_t offset,
             addDefaultConstructions(image, element, offset + i * element->size, covered, added);
         return;
     }
-    if (type->kind != TK_CLASS || inside(offset))
+    if (type->kind != TK_CLASS)
         return;
     auto *tclass = static_cast<ClassType *>(type);
     if (!CClass_IsAggregateClass(tclass)) {
-        if (CClass_Constructor(tclass)) {
+        if (CClass_Constructor(tclass) && !inside(offset)) {
             image->position = int32_t(offset);
             addDynamic(image, type, nullptr);
             *added = true;
         }
         return;
     }
-    if (tclass->mode == CLASS_MODE_UNION)
+    // An aggregate initialised whole from a value of its type is done; one
+    // whose first members the list names is completed member by member.
+    if (tclass->mode == CLASS_MODE_UNION ||
+        std::binary_search(covered.begin(), covered.end(), std::make_pair(offset, offset + type->size)))
         return;
     for (ClassMember *m = tclass->ivars; m; m = m->next)
         addDefaultConstructions(image, m->type, offset + m->offset, covered, added);

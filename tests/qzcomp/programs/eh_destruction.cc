@@ -6,7 +6,9 @@
 // first, and parts the list leaves out are constructed by default; a
 // temporary built without a constructor under a condition is destroyed
 // only where it was built.
-// clang-flags: -std=c++98
+// Static arrays of such aggregates are built likewise and destroyed whole
+// at exit.
+// clang-flags: -std=c++98 -fno-threadsafe-statics
 extern "C" int printf(const char *, ...);
 
 int throwAt = -1, made = 0;
@@ -97,6 +99,8 @@ struct Mixed {
     int after;
 };
 
+Pair globalPairs[2] = {{{40, 41}}};
+
 void destructors()
 {
     throwAt = -1;
@@ -129,6 +133,7 @@ void aggregates(int at)
     try {
         Part plain[3] = {10, 11};
         Pair pairs[2] = {{{20, 21}, 22}};
+        Pair partial[2] = {{{23, 24}}};
         Mixed mixed = {1, 30, 2};
         printf("built %d %d\n", mixed.before, mixed.after);
     } catch (int e) {
@@ -141,7 +146,10 @@ int main()
     destructors();
     conditionalTemporaries(1);
     conditionalTemporaries(0);
-    for (int at = 0; at <= 11; ++at)
+    for (int at = 0; at <= 17; ++at)
         aggregates(at);
+    throwAt = -1;
+    static Pair kept[1] = {{{50}}};
+    printf("kept %d\n", kept[0].left[0].id);
     return 0;
 }
