@@ -63,9 +63,9 @@ ENode *CABI_MakeDestructorCall(Object *destructor, ENode *address, uint8_t varia
                                bool withDelete);
 // Completes the statements of a destructor body at `head` (the function's
 // `this` and, for the deleting variants, its flags argument set up).
-void CABI_BuildDestructorCode(Statement *head, ClassType *tclass, uint8_t variant);
+void CABI_BuildDestructorCode(Statement *head, ClassType *tclass, uint8_t variant, bool tryBlock = false);
 void CABI_GenerateDestructor(ClassType *tclass, Object *variantObject);
-void CABI_FinishDestructor(Object *function, Statement *head, ClassType *tclass, bool check);
+void CABI_FinishDestructor(Object *function, Statement *head, ClassType *tclass, bool check, bool tryBlock);
 // Destruction statements in reverse declaration order, appended at the
 // insertion point.
 void CABI_DestroyMembers(Statement *at, ClassType *tclass, ClassMember *members);

@@ -10,6 +10,7 @@
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInline.h"
@@ -80,6 +81,19 @@ void checkDestructorAccess(ClassType *naming, ClassType *declaring, Object *dtor
     CClass_CheckPathAccess(nullptr, naming, declaring, dtor->access, dtor, nullptr);
 }
 
+// The subobjects a destructor destroys, each with the statement that does
+// it: until then a throw from the body or from another part's destructor
+// must still destroy it.
+struct DestroyedPart {
+    Statement *statement;
+    Object *destructor;
+    int32_t offset;
+    int32_t count;  // elements of a member array, 0 for one object
+    int32_t elementSize;
+    bool isMember;
+};
+std::vector<DestroyedPart> gDestroyed;
+
 void destroyMember(ClassMember *m)
 {
     Type *t = stripArrays(m->type);
@@ -92,14 +106,54 @@ void destroyMember(ClassMember *m)
     checkDestructorAccess(k, k, dtor);
     Object *complete = CABI_GetDestructorObject(dtor, DTOR_VARIANT_COMPLETE);
     if (m->type->kind == TK_CLASS) {
-        CABIBody_Append(CABI_MakeDestructorCall(dtor, CABI_ThisExpr(k, m->offset), DTOR_VARIANT_COMPLETE, true, false));
+        Statement *s =
+            CABIBody_Append(CABI_MakeDestructorCall(dtor, CABI_ThisExpr(k, m->offset), DTOR_VARIANT_COMPLETE, true, false));
+        gDestroyed.push_back({s, dtor, int32_t(m->offset), 0, 0, true});
         return;
     }
     uint32_t count = k->size ? m->type->size / k->size : 0;
     ENode *address = CExpr_NewObjRefNode(complete, true);
-    CABIBody_Append(CExpr_FuncCallExpr(CParser_Runtime.destroyArray, CABI_ThisExpr(nullptr, m->offset), address,
-                                       CExpr_NewIntConst(&stsignedlong, int32_t(k->size)),
-                                       CExpr_NewIntConst(&stsignedlong, int32_t(count))));
+    Statement *s = CABIBody_Append(CExpr_FuncCallExpr(CParser_Runtime.destroyArray, CABI_ThisExpr(nullptr, m->offset),
+                                                      address, CExpr_NewIntConst(&stsignedlong, int32_t(k->size)),
+                                                      CExpr_NewIntConst(&stsignedlong, int32_t(count))));
+    if (count)
+        gDestroyed.push_back({s, dtor, int32_t(m->offset), int32_t(count), int32_t(k->size), true});
+}
+
+// Puts the parts destroyed so far into the chains from the statement
+// after `from` on, each up to its own destruction, in construction order
+// (the reverse of destruction), so that the last one built is innermost.
+void coverDestroyedParts(Statement *from)
+{
+    if (copts.exceptions && CFunc_Arguments && CFunc_Arguments->object)
+        for (size_t i = gDestroyed.size(); i-- > 0;) {
+            const DestroyedPart &p = gDestroyed[i];
+            Object *self = CFunc_Arguments->object;
+            if (p.count)
+                CExcept_RegisterMemberArray(from, self, p.offset, p.destructor, p.count, p.elementSize, p.statement);
+            else
+                CExcept_RegisterMemberOrBase(from, self, p.offset, p.destructor, nullptr, p.isMember ? 1 : 0,
+                                             p.statement);
+        }
+    gDestroyed.clear();
+}
+
+// In a destructor with a function-try block: the jump from the end of the
+// guarded body past the handlers (the statement in front of the first
+// handler's label); `begin` becomes the try's first statement.
+Statement *functionTryBodyEnd(Statement *head, Statement **beginOut)
+{
+    Statement *begin = head;
+    while (begin && begin->type != ST_BEGINCATCH)
+        begin = begin->next;
+    *beginOut = begin;
+    if (!begin || !begin->actions || begin->actions->kind != EAT_CATCHBLOCK)
+        internal(__LINE__);
+    auto *handler = reinterpret_cast<CodeLabel *>(begin->actions->op3);
+    for (Statement *s = begin; s->next; s = s->next)
+        if (s->next->type == ST_LABEL && s->next->label == handler)
+            return s;
+    internal(__LINE__);
 }
 
 }  // namespace
@@ -166,7 +220,9 @@ void destroyInReverse(Statement *at, ClassType *c, const std::vector<std::pair<C
         if (!dtor)
             continue;
         checkDestructorAccess(c, k, dtor);
-        CABIBody_Append(CABI_MakeDestructorCall(dtor, CABI_ThisExpr(k, it->second), DTOR_VARIANT_BASE, true, false));
+        Statement *s =
+            CABIBody_Append(CABI_MakeDestructorCall(dtor, CABI_ThisExpr(k, it->second), DTOR_VARIANT_BASE, true, false));
+        gDestroyed.push_back({s, dtor, it->second, 0, 0, false});
     }
 }
 
@@ -189,15 +245,28 @@ void CABI_DestroyVirtualBases(Statement *at, ClassType *c, VirtualBaseRecord *vb
     destroyInReverse(at, c, parts);
 }
 
-void CABI_BuildDestructorCode(Statement *head, ClassType *c, uint8_t v)
+void CABI_BuildDestructorCode(Statement *head, ClassType *c, uint8_t v, bool tryBlock)
 {
     bool som = c->sominfo != nullptr;
     if (som)
         v = DTOR_VARIANT_BASE;
-    // Returns leave through the destruction of members and bases.
-    CodeLabel *end = CFunc_NewLabel();
+    // Returns leave through the destruction of members and bases. With a
+    // function-try block that destruction ends the guarded body, so that the
+    // handlers see the parts destroyed; a return from a handler leaves
+    // without it.
+    CodeLabel *end = CFunc_NewLabel(), *done = nullptr;
+    Statement *bodyJump = nullptr, *bodyLast = nullptr, *covered = head;
+    if (tryBlock) {
+        bodyJump = functionTryBodyEnd(head, &covered);
+        done = CFunc_NewLabel();
+    }
+    bool inHandlers = false;
     Statement *previous = head;
     for (Statement *s = head->next; s; previous = s, s = s->next) {
+        if (s == bodyJump) {
+            bodyLast = previous;
+            inHandlers = true;
+        }
         if (s->type != ST_RETURN)
             continue;
         if (s->expr)
@@ -208,7 +277,7 @@ void CABI_BuildDestructorCode(Statement *head, ClassType *c, uint8_t v)
             break;
         }
         s->type = ST_GOTO;
-        s->label = end;
+        s->label = inHandlers ? done : end;
     }
 
     // The prologue goes in front of the body's own statements.
@@ -249,14 +318,23 @@ void CABI_BuildDestructorCode(Statement *head, ClassType *c, uint8_t v)
 
     // The epilogue: destruction in reverse order, freeing, the result.
     Statement *last = CFunc_InsertionPoint();
-    CABIBody_SetCursor(last);
+    CABIBody_SetCursor(bodyLast ? bodyLast : last);
     CABIBody_Label(end);
+    gDestroyed.clear();
     if (v == DTOR_VARIANT_BASE && !(c->flags & CLASS_FLAGS_HANDLEOBJECT))
         CABI_DestroyMembers(CABIBody_Cursor(), c, c->ivars);
     if (v == DTOR_VARIANT_BASE && !som)
         CABI_DestroyBases(CABIBody_Cursor(), c, c->bases);
     if (v == DTOR_VARIANT_COMPLETE && (c->flags & CLASS_FLAGS_HAS_VBASES))
         CABI_DestroyVirtualBases(CABIBody_Cursor(), c, c->vbases);
+    if (bodyLast) {
+        // Inside the guarded body, outside its locals.
+        for (Statement *s = bodyLast->next; s != bodyJump; s = s->next)
+            s->actions = bodyJump->actions;
+        CABIBody_SetCursor(CFunc_InsertionPoint());
+        CABIBody_Label(done);
+    }
+    coverDestroyedParts(covered);
     if (skip) {
         CABIBody_Jump(ST_IFNGOTO, flagTest(DTOR_DELETE_FREE), skip);
         if (copts.reg_class_allocs)
@@ -294,13 +372,13 @@ void CABI_GenerateDestructor(ClassType *c, Object *d)
         if (!found)
             internal(__LINE__);
     }
-    CABIBody_Generate(c, d, [&](Statement *head) { CABI_BuildDestructorCode(head, c, variant); });
+    CABIBody_Generate(c, d, [&](Statement *head) { CABI_BuildDestructorCode(head, c, variant, false); });
 }
 
-void CABI_FinishDestructor(Object *function, Statement *head, ClassType *c, bool check)
+void CABI_FinishDestructor(Object *function, Statement *head, ClassType *c, bool check, bool tryBlock)
 {
     if (!c)
         internal(__LINE__);
-    CABI_BuildDestructorCode(head, c, DTOR_VARIANT_BASE);
+    CABI_BuildDestructorCode(head, c, DTOR_VARIANT_BASE, tryBlock);
     CABIBody_Finish(function, head, check);
 }

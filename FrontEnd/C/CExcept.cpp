@@ -98,6 +98,11 @@ Statement *insertExpression(Statement *after, ENode *e, EHActionRecord *chain)
     return s;
 }
 
+// A part of a local aggregate or array under construction: destroyed only
+// when a later part throws, since the whole object's action replaces the
+// parts' once all are built.
+bool isPart(const EHActionRecord *a) { return a->kind == EAT_DESTROYLOCALOFFSET && a->op4 == 1; }
+
 // Member, base and specification actions sit behind all local ones.
 bool isOuterKind(uint8_t kind)
 {
@@ -118,25 +123,28 @@ namespace {
 // statements after the one that built it. They are put into the chains
 // once the whole body is there, since later constructions are inserted
 // between the first one and the body.
+// A destructor's subobjects are covered the other way round: from the
+// body's start up to the statement that destroys each (`until`).
 struct PendingMember {
     Statement *built;
     EHActionRecord *action;
+    Statement *until;
 };
 std::vector<PendingMember> gPendingMembers;
 
-void registerMember(Statement *statement, EHActionRecord *action)
+void registerMember(Statement *statement, EHActionRecord *action, Statement *until)
 {
     if (!copts.exceptions || !statement)
         return;
-    gPendingMembers.push_back({statement, action});
+    gPendingMembers.push_back({statement, action, until});
     CExcept_HasActions = true;
 }
 
 void insertPendingMembers()
 {
     for (const PendingMember &p : gPendingMembers)
-        if (p.built->next)
-            CExcept_InsertMemberAction(p.built->next, p.action);
+        if (p.built->next && p.built->next != p.until)
+            CExcept_InsertMemberAction(p.built->next, p.action, p.until);
     gPendingMembers.clear();
 }
 
@@ -158,6 +166,16 @@ ENode *CExcept_RegisterLocal(Object *local, int32_t offset, Object *destructor)
     a->op3 = uintptr_t(uint32_t(offset));
     CExcept_HasActions = true;
     return offsetAddress(local, uint32_t(offset));
+}
+
+void CExcept_RegisterLocalPart(Object *local, int32_t offset, Object *destructor)
+{
+    EHActionRecord *a = push(EAT_DESTROYLOCALOFFSET);
+    a->op1 = word(local);
+    a->op2 = word(destructor);
+    a->op3 = uintptr_t(uint32_t(offset));
+    a->op4 = 1;
+    CExcept_HasActions = true;
 }
 
 EHActionRecord *CExcept_AbortInitAction(Object *guard, EHActionRecord *chain)
@@ -204,7 +222,7 @@ void CExcept_RegisterDeleteLocalPointer(Object *local, Object *deallocation)
 
 
 void CExcept_RegisterMemberOrBase(Statement *statement, Object *thisArgument, int32_t offset, Object *destructor,
-                                  Object *flagLocal, uint8_t isMember)
+                                  Object *flagLocal, uint8_t isMember, Statement *until)
 {
     EHActionRecord *a;
     if (isMember) {
@@ -223,11 +241,11 @@ void CExcept_RegisterMemberOrBase(Statement *statement, Object *thisArgument, in
     a->op1 = word(thisArgument);
     if (a->kind != EAT_DESTROYMEMBERCOND)
         a->op2 = word(destructor);
-    registerMember(statement, a);
+    registerMember(statement, a, until);
 }
 
 void CExcept_RegisterMemberArray(Statement *statement, Object *thisArgument, int32_t offset, Object *destructor,
-                                 int32_t count, int32_t elementSize)
+                                 int32_t count, int32_t elementSize, Statement *until)
 {
     EHActionRecord *a = newAction(EAT_DESTROYMEMBERARRAY);
     a->op1 = word(thisArgument);
@@ -235,10 +253,10 @@ void CExcept_RegisterMemberArray(Statement *statement, Object *thisArgument, int
     a->op3 = uintptr_t(uint32_t(offset));
     a->op4 = uintptr_t(uint32_t(count));
     a->op5 = uintptr_t(uint32_t(elementSize));
-    registerMember(statement, a);
+    registerMember(statement, a, until);
 }
 
-void CExcept_InsertMemberAction(Statement *first, EHActionRecord *action)
+void CExcept_InsertMemberAction(Statement *first, EHActionRecord *action, Statement *until)
 {
     EHActionRecord *anchor = nullptr;
     for (EHActionRecord *a = first ? first->actions : nullptr; a; a = a->next) {
@@ -256,7 +274,7 @@ void CExcept_InsertMemberAction(Statement *first, EHActionRecord *action)
     }
     if (anchor) {
         action->next = anchor;
-        for (Statement *s = first; s; s = s->next) {
+        for (Statement *s = first; s && s != until; s = s->next) {
             if (CExcept_IsSameAction(s->actions, anchor)) {
                 s->actions = action;
                 continue;
@@ -275,7 +293,7 @@ void CExcept_InsertMemberAction(Statement *first, EHActionRecord *action)
         }
         return;
     }
-    for (Statement *s = first; s; s = s->next) {
+    for (Statement *s = first; s && s != until; s = s->next) {
         if (!s->actions) {
             s->actions = action;
             continue;
@@ -358,7 +376,9 @@ bool CExcept_ActionIsLocal(const EHActionRecord *action)
     if (!action)
         return false;
     switch (action->kind) {
-    case EAT_DESTROYLOCAL: case EAT_DESTROYLOCALOFFSET: case EAT_DESTROYLOCALARRAY: case EAT_DELETELOCALPOINTER:
+    case EAT_DESTROYLOCALOFFSET:
+        return !isPart(action);
+    case EAT_DESTROYLOCAL: case EAT_DESTROYLOCALARRAY: case EAT_DELETELOCALPOINTER:
     case EAT_ACTIVECATCHBLOCK: case EAT_DESTROYVLA:
         return true;
     case EAT_DEPENDENTLOCAL:
@@ -422,6 +442,8 @@ Statement *CExcept_MakeCleanupStatement(EHActionRecord *action, Statement *after
         code = destructorCall(objectOp(action->op2), CExpr_NewObjRefNode(objectOp(action->op1), true));
         break;
     case EAT_DESTROYLOCALOFFSET:
+        if (isPart(action))
+            return after;
         code = destructorCall(objectOp(action->op2), offsetAddress(objectOp(action->op1), action->op3));
         break;
     case EAT_DESTROYLOCALARRAY:
@@ -760,12 +782,22 @@ ENode *splitRemaining(ENode *e, void *context)
         return e;
     bool fresh;
     Object *local = temporaryLocal(e, &fresh);
-    if (fresh) {
-        if (st->conditional.count(e))
-            CParser_NotImplemented("conditionally built temporaries without a constructor call");
-        st->records.push_back({local, classDestructor(e->temptype), nullptr, false, nullptr});
+    if (!fresh)
+        return refTo(local, e);
+    TemporaryRecord record{local, classDestructor(e->temptype), nullptr, false, nullptr};
+    if (!st->conditional.count(e)) {
+        st->records.push_back(record);
+        return refTo(local, e);
     }
-    return refTo(local, e);
+    // Built only sometimes: a flag set where it is says whether to destroy
+    // it after the statement, or when an exception leaves the statement.
+    record.flag = CFunc_NewTemporaryLocal(&stchar);
+    st->insertion = insertExpression(st->insertion, assignChar(record.flag, 0), st->statement->actions);
+    st->records.push_back(record);
+    ENode *ref = refTo(local, e);
+    ENode *result = CExpr_NewDiadicNode(assignChar(record.flag, 1), ref, ECOMMA);
+    result->rtype = ref->rtype;
+    return result;
 }
 
 ENode *voidNode(ENode *e)
@@ -867,6 +899,224 @@ ENode *lowerNewCleanup(ENode *e, void *context)
     ENode *result = CExpr_NewDiadicNode(built, pointer, ECOMMA);
     result->rtype = e->rtype;
     return result;
+}
+
+// A new-expression whose memory goes back through a try block of its own
+// needs to run first in its statement, unconditionally. Where it stands
+// under a condition or after other effects, the statement is lowered in
+// front of it: the operands evaluated before it become temporaries that
+// statements in front set (in clang's order: left operand, earlier
+// argument, right side of an assignment first), a conditional, `&&` or
+// `||` around it becomes jumps. Each new-expression is lowered once.
+struct FrontLowering {
+    Statement *statement;
+    Statement *at;  // where the next statement goes
+    ENode *target;
+    bool emit;
+};
+std::unordered_set<const ENode *> gLoweredNews;
+
+bool containsNode(ENode *e, const ENode *target)
+{
+    struct Finder {
+        const ENode *target;
+        bool found;
+    } f{target, false};
+    if (!e)
+        return false;
+    CExpr_WalkExpr(
+        e, [](ENode *n, void *context) {
+            auto *finder = static_cast<Finder *>(context);
+            if (n == finder->target)
+                finder->found = true;
+        },
+        &f);
+    return f.found;
+}
+
+// A value a temporary can hold by plain assignment.
+bool isScalarValue(const Type *t)
+{
+    return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER || t->kind == TK_FLOAT) &&
+           t->size <= 8;
+}
+
+Statement *frontStatement(FrontLowering *l, uint8_t kind)
+{
+    l->at = insertAfter(l->at, kind, l->statement->actions);
+    return l->at;
+}
+
+void frontExpression(FrontLowering *l, ENode *e) { frontStatement(l, ST_EXPRESSION)->expr = e; }
+
+void frontLabel(FrontLowering *l, CodeLabel *label)
+{
+    Statement *s = frontStatement(l, ST_LABEL);
+    s->label = label;
+    label->stmt = s;
+}
+
+// `value` evaluated in front into a new temporary; the temporary's value.
+ENode *frontTemporary(FrontLowering *l, ENode *value)
+{
+    Object *t = CFunc_NewTemporaryLocal(value->rtype);
+    ENode *store = CExpr_NewDiadicNode(localValue(t), value, EASS);
+    store->rtype = value->rtype;
+    frontExpression(l, store);
+    return localValue(t);
+}
+
+// `e` rewritten for what runs in front of the target; null when that cannot
+// be done (nothing is emitted while only checking).
+ENode *lowerFront(FrontLowering *l, ENode *e)
+{
+    if (e == l->target)
+        return e;
+    switch (e->type) {
+    case ECOMMA:
+        if (containsNode(e->left, l->target)) {
+            ENode *left = lowerFront(l, e->left);
+            if (!left)
+                return nullptr;
+            if (l->emit)
+                frontExpression(l, left);
+            return e->right;
+        }
+        if (l->emit)
+            frontExpression(l, e->left);
+        return lowerFront(l, e->right);
+    case ECOND: case ELAND: case ELOR: {
+        if (containsNode(e->left, l->target)) {
+            ENode *left = lowerFront(l, e->left);
+            if (!left)
+                return nullptr;
+            e->left = left;
+            return e;
+        }
+        bool isVoid = e->rtype->kind == TK_VOID;
+        if (!isVoid && !isScalarValue(e->rtype))
+            return nullptr;
+        if (!l->emit)
+            return e;
+        Object *t = isVoid ? nullptr : CFunc_NewTemporaryLocal(e->rtype);
+        auto store = [&](ENode *value) {
+            if (!t)
+                return value;
+            ENode *a = CExpr_NewDiadicNode(localValue(t), value, EASS);
+            a->rtype = e->rtype;
+            return a;
+        };
+        CodeLabel *end = CFunc_NewLabel();
+        if (e->type == ECOND) {
+            CodeLabel *otherwise = CFunc_NewLabel();
+            Statement *test = frontStatement(l, ST_IFNGOTO);
+            test->expr = e->left;
+            test->label = otherwise;
+            frontExpression(l, store(e->right));
+            frontStatement(l, ST_GOTO)->label = end;
+            frontLabel(l, otherwise);
+            frontExpression(l, store(e->third));
+        } else {
+            frontExpression(l, store(CExpr_NewIntConst(e->rtype, e->type == ELOR ? 1 : 0)));
+            Statement *test = frontStatement(l, e->type == ELAND ? ST_IFNGOTO : ST_IFGOTO);
+            test->expr = e->left;
+            test->label = end;
+            ENode *truth = CExpr_NewDiadicNode(e->right, CExpr_NewIntConst(e->right->rtype, 0), ENOTEQU);
+            truth->rtype = e->rtype;
+            frontExpression(l, store(truth));
+        }
+        frontLabel(l, end);
+        return t ? localValue(t) : voidNode(CExpr_NewIntZero());
+    }
+    default:
+        break;
+    }
+    // The operands in the order clang evaluates them; the one holding the
+    // target is lowered, those before it are made temporaries.
+    std::vector<ENode **> order;
+    uint8_t k = e->type;
+    if (k == EINDIRECT || k == EMONMIN || k == EBINNOT || k == ELOGNOT || k == ETYPCON || k == EBITFIELD ||
+        k == EFORCELOAD || k <= EPREDEC) {
+        order.push_back(&e->left);
+    } else if (k >= EASS && k <= EORASS) {
+        order = {&e->right, &e->left};
+    } else if ((k >= EMUL && k <= EOR) || (k >= EMIN && k <= EBSET)) {
+        order = {&e->left, &e->right};
+    } else if (k == EFUNCCALL || k == EFUNCCALLP) {
+        // Arguments last to first, as for the Microsoft target.
+        for (ENodeList *a = e->args; a; a = a->next)
+            order.insert(order.begin(), &a->node);
+        if (!isPure(e->left) && !containsNode(e->left, l->target))
+            return nullptr;
+        if (containsNode(e->left, l->target))
+            order.insert(order.begin(), &e->left);
+    } else {
+        return nullptr;
+    }
+    for (size_t i = 0; i < order.size(); ++i) {
+        ENode **operand = order[i];
+        if (containsNode(*operand, l->target)) {
+            ENode *lowered = lowerFront(l, *operand);
+            if (!lowered)
+                return nullptr;
+            // Operands after it with effects might still run first: the
+            // value holding the target is computed in front as well.
+            bool effectsAfter = false;
+            for (size_t j = i + 1; j < order.size(); ++j)
+                effectsAfter = effectsAfter || !isPure(*order[j]);
+            if (effectsAfter && (lowered->type == EINITTRYCATCH ? !isScalarValue(lowered->rtype)
+                                                                 : !isScalarValue(lowered->rtype) ||
+                                                                       (operand == &e->left && k >= EASS && k <= EORASS)))
+                return nullptr;
+            if (l->emit)
+                *operand = effectsAfter ? frontTemporary(l, lowered) : lowered;
+            return e;
+        }
+        if (isPure(*operand))
+            continue;
+        // An lvalue operand stays where it is: only values are kept.
+        if ((operand == &e->left && k >= EASS && k <= EORASS) || k <= EPREDEC || !isScalarValue((*operand)->rtype))
+            return nullptr;
+        if (l->emit)
+            *operand = frontTemporary(l, *operand);
+    }
+    return nullptr;
+}
+
+// Lowers statement `s` in front of its first new-expression that needs it,
+// inserting the statements after `before`; whether it did.
+bool lowerInFrontOfNew(Statement *s, Statement *before)
+{
+    if (!unwindsTemporaries() || !s->expr || !before || before == s)
+        return false;
+    struct Finder {
+        SplitState *st;
+        ENode *found;
+    } f{nullptr, nullptr};
+    auto find = [](ENode *n, void *context) {
+        auto *finder = static_cast<Finder *>(context);
+        if (!finder->found && n->type == EINITTRYCATCH && !gLoweredNews.count(n) &&
+            (!finder->st || finder->st->conditional.count(n) || !finder->st->first.count(n)))
+            finder->found = n;
+    };
+    CExpr_WalkExpr(s->expr, find, &f);
+    if (!f.found)
+        return false;
+    SplitState st{};
+    st.statement = s;
+    CExpr_WalkExpr(s->expr, findConditional, &st);
+    markFirst(s->expr, &st);
+    f = Finder{&st, nullptr};
+    CExpr_WalkExpr(s->expr, find, &f);
+    if (!f.found)
+        return false;
+    gLoweredNews.insert(f.found);
+    FrontLowering check{s, before, f.found, false};
+    if (!lowerFront(&check, s->expr))
+        return false;
+    FrontLowering l{s, before, f.found, true};
+    s->expr = lowerFront(&l, s->expr);
+    return true;
 }
 
 // Temporaries of one statement become locals; those that need destruction
@@ -1070,10 +1320,18 @@ void CExcept_ProcessFunctionBody(Statement *head)
     bool hiddenResult = CScope_CurrentFunction && CScope_CurrentFunction->type &&
                         CScope_CurrentFunction->type->kind == TK_FUNC &&
                         CMach_PassResultInHiddenArg(CScope_CurrentFunction->type);
+    gLoweredNews.clear();
     Statement *previous = nullptr;
     for (Statement *s = head; s;) {
         Statement *next = s->next;
         Statement *before = previous ? previous : s;
+        bool lowerable = s->type == ST_EXPRESSION || s->type == ST_IFGOTO || s->type == ST_IFNGOTO ||
+                         (s->type == ST_RETURN && !hiddenResult);
+        if (lowerable && previous && lowerInFrontOfNew(s, previous)) {
+            // The statements now in front are processed in turn.
+            s = previous->next;
+            continue;
+        }
         switch (s->type) {
         case ST_EXPRESSION: case ST_BEGINCATCH: case ST_ENDCATCH: case ST_ENDCATCHDTOR: case ST_GOTOEXPR:
             if (s->expr)
@@ -1097,6 +1355,7 @@ void CExcept_ProcessFunctionBody(Statement *head)
         s = next;
     }
     gTemporaries.clear();
+    gLoweredNews.clear();
     Object *function = CScope_CurrentFunction;
     if (!function)
         return;

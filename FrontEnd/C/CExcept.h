@@ -40,6 +40,11 @@ void CExcept_InitFunction();
 // Right before a local is constructed: the action that destroys it (at
 // `offset` within it), and the address expression to construct it at.
 ENode *CExcept_RegisterLocal(Object *local, int32_t offset, Object *destructor);
+// A part (at `offset`) of a local aggregate or array whose construction is
+// under way: destroyed when a later part throws. Once the object is built the
+// caller restores the chain in force before the parts and registers the
+// whole object; leaving the parts' range that way runs no code.
+void CExcept_RegisterLocalPart(Object *local, int32_t offset, Object *destructor);
 void CExcept_RegisterDependentLocal(Object *local, uint8_t flag);
 void CExcept_RegisterLocalArray(Object *local, Object *destructor, int32_t count, int32_t elementSize);
 void CExcept_RegisterDeleteLocalPointer(Object *local, Object *deallocation);
@@ -52,14 +57,18 @@ EHActionRecord *CExcept_EndAbortInit(Object *guard, EHActionRecord *chain);
 
 // The records of constructed subobjects, destroyed when a later step of a
 // constructor throws; they join the chains of the statements after the
-// construction once the constructor's body is complete.
+// construction once the constructor's body is complete. In a destructor
+// they cover the statements after `statement` up to `until`, the one that
+// destroys the subobject: a throw before it still destroys it. Registered
+// in construction order, so that the last one built is the innermost.
 void CExcept_RegisterMemberOrBase(Statement *statement, Object *thisArgument, int32_t offset, Object *destructor,
-                                  Object *flagLocal, uint8_t isMember);
+                                  Object *flagLocal, uint8_t isMember, Statement *until = nullptr);
 void CExcept_RegisterMemberArray(Statement *statement, Object *thisArgument, int32_t offset, Object *destructor,
-                                 int32_t count, int32_t elementSize);
+                                 int32_t count, int32_t elementSize, Statement *until = nullptr);
 // Puts a member or base action into the chains of the statements from
-// `first` on, innermost among the member actions and inside any handlers.
-void CExcept_InsertMemberAction(Statement *first, EHActionRecord *action);
+// `first` on (up to `until`), innermost among the member actions and inside
+// any handlers.
+void CExcept_InsertMemberAction(Statement *first, EHActionRecord *action, Statement *until = nullptr);
 
 bool CExcept_IsSameAction(const EHActionRecord *a, const EHActionRecord *b);
 // The number of actions by which chain `b` extends its tail `a`, or -1 when

@@ -528,6 +528,14 @@ ENode *CExcept_TypeIDString(Type *type, uint32_t qual, bool listBases)
     (void)qual;
     std::string text;
     Type *t = caughtType(type);
+    // A handler of `T *const &` takes a thrown `T *`: the pointer's own
+    // qualifiers are no part of the type matched.
+    if (t->kind == TK_POINTER && (static_cast<PointerType *>(t)->qual & (Q_CONST | Q_VOLATILE)) &&
+        !(static_cast<PointerType *>(t)->qual & Q_REFERENCE)) {
+        auto *plain = static_cast<PointerType *>(CDecl_NewPointerType(static_cast<PointerType *>(t)->target));
+        plain->qual = static_cast<PointerType *>(t)->qual & ~(Q_CONST | Q_VOLATILE);
+        t = plain;
+    }
     ClassType *tclass = nullptr;
     if (isClass(t)) {
         text = "!";

@@ -498,14 +498,13 @@ void rewriteNamedReturnValue(Object *function, Statement *head)
 
 void CFunc_FinishFunctionBody(Object *function, Statement *head, bool check, bool oldStyle, bool functionTry)
 {
-    (void)functionTry;
     auto *ft = static_cast<FunctionType *>(function->type);
     if (ft->flags & FUNC_FLAGS_CONSTRUCTOR) {
         CABI_FinishConstructor(function, head, false, check, functionTry);
         return;
     }
     if (ft->flags & FUNC_FLAGS_DESTRUCTOR) {
-        CABI_FinishDestructor(function, head, CScope_CurrentClass, check);
+        CABI_FinishDestructor(function, head, CScope_CurrentClass, check, functionTry);
         return;
     }
     rewriteNamedReturnValue(function, head);

@@ -123,14 +123,15 @@ void defineZero(Object *object)
 
 // The image of a static object, its run-time parts and the registration of
 // its destructor (when given), once for a local static.
-void defineImage(Object *object, InitImage *image, bool localStatic, Object *destructor = nullptr)
+void defineImage(Object *object, InitImage *image, bool localStatic, Object *destructor = nullptr,
+                 ClassType *arrayElement = nullptr)
 {
     const void *data = image->data;
     if (data && !image->relocs && !copts.explicit_zero_data && allZero(image->data, image->position))
         data = nullptr;
     bool readOnly = copts.readonly_strings && !image->dynamics && CParser_IsReadOnlyType(object->type, object->qual);
     CInit_DeclareDataCore(object, data, image->relocs, uint32_t(image->position), readOnly);
-    if (image->dynamics || destructor) {
+    if (image->dynamics || destructor || arrayElement) {
         // A local static runs its run-time parts once, on first passage (in C
         // only label addresses are such parts); any other object at start-up.
         InitCodeContext context{};
@@ -142,6 +143,8 @@ void defineImage(Object *object, InitImage *image, bool localStatic, Object *des
         CInit_EmitInitCode(&context, code);
         if (destructor)
             CInit_EmitInitCode(&context, CInit_RegisterDestructor(&context, 0, destructor));
+        if (arrayElement && !copts.no_static_dtors)
+            CInit_EmitInitCode(&context, CInit_ArrayDestructorRegistration(&context, arrayElement, nullptr));
         if (localStatic)
             CInit_EndGuardedInit(&context);
     }
@@ -257,7 +260,16 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *in
         Object *destructor = type->kind == TK_CLASS && hasCtorOrDtor(type)
                                  ? CClass_Destructor(static_cast<ClassType *>(type))
                                  : nullptr;
-        defineImage(object, &image, localStatic, destructor);
+        // An array of aggregates with destructors is destroyed whole.
+        ClassType *arrayElement = nullptr;
+        if (type->kind == TK_ARRAY) {
+            Type *element = type;
+            while (element->kind == TK_ARRAY)
+                element = static_cast<ArrayType *>(element)->element;
+            if (element->kind == TK_CLASS && CClass_Destructor(static_cast<ClassType *>(element)))
+                arrayElement = static_cast<ClassType *>(element);
+        }
+        defineImage(object, &image, localStatic, destructor, arrayElement);
         return;
     }
     case INIT_KIND_EXPR: value = static_cast<ENode *>(init->value); break;
@@ -376,6 +388,20 @@ bool constructClassObject(InitCodeContext *context, ClassType *tclass, Initializ
     }
 }
 
+// Once every element of a local array of class objects is built, one
+// action destroys them all in place of the elements' own.
+void destroyWholeArray(Object *object, ClassType *element)
+{
+    Object *dtor = CClass_Destructor(element);
+    if (!dtor || !element->size)
+        return;
+    CExcept_RegisterLocalArray(object, dtor, int32_t(object->type->size / element->size), int32_t(element->size));
+    if (Statement *s = CFunc_AppendStatement(ST_EXPRESSION)) {
+        s->expr = CExpr_NewIntZero();
+        s->actions = CExcept_CurrentActions;
+    }
+}
+
 // An array of class objects; false for the brace list of an array of an
 // aggregate class, which the caller initializes as any aggregate.
 bool constructClassArray(InitCodeContext *context, ClassType *tclass, Initializer *init)
@@ -395,8 +421,13 @@ bool constructClassArray(InitCodeContext *context, ClassType *tclass, Initialize
         InitCursor cursor{};
         cursor.listMode = init->kind == INIT_KIND_LIST;
         cursor.element = cursor.listMode ? static_cast<InitElement *>(init->value) : nullptr;
+        EHActionRecord *before = CExcept_CurrentActions;
         CInit_InitClassArrayFromList(context, 0, &cursor, context->object->type, context->object->qual, false);
         finishBraces(init, &cursor);
+        if (context->mode == INIT_CODE_AUTO) {
+            CExcept_CurrentActions = before;
+            destroyWholeArray(context->object, tclass);
+        }
         return true;
     }
     default: CError_Internal("FrontEnd/C/CInit", __LINE__);
@@ -413,7 +444,7 @@ ENode *assignValue(Object *object, ENode *value)
     return e;
 }
 
-ENode *aggregateCode(Object *object, Initializer *init)
+ENode *aggregateCode(Object *object, Initializer *init, InitCodeContext *parts = nullptr)
 {
     InitImage image;
     InitCursor cursor{};
@@ -424,7 +455,7 @@ ENode *aggregateCode(Object *object, Initializer *init)
     finishBraces(init, &cursor);
     if (image.abandoned)
         return nullptr;
-    return CInit_ImageToCode(&image, object, object->type, object->qual, false);
+    return CInit_ImageToCode(&image, object, object->type, object->qual, false, parts);
 }
 
 ENode *stringCode(Object *object, ENode *value)
@@ -465,6 +496,12 @@ void CInit_InitializeAutoObject(Object *object, Initializer *init, Statement *in
     }
     ENode *code = nullptr;
     Object *destructor = nullptr;
+    // A brace-initialized aggregate built of class objects: its parts are
+    // built a statement at a time, and those built are destroyed when a
+    // later one throws; then one action destroys the whole.
+    ClassType *wholeArray = nullptr;
+    EHActionRecord *before = CExcept_CurrentActions;
+    bool parted = false;
     switch (type->kind) {
     case TK_INT: case TK_FLOAT: case TK_ENUM: case TK_MEMBERPOINTER: case TK_POINTER:
         if (init)
@@ -484,7 +521,8 @@ void CInit_InitializeAutoObject(Object *object, Initializer *init, Statement *in
         if (!init)
             break;
         if (init->kind == INIT_KIND_LIST || init->kind == INIT_KIND_TOKENS) {
-            code = aggregateCode(object, init);
+            parted = copts.cplusplus;
+            code = aggregateCode(object, init, parted ? &context : nullptr);
         } else if (ENode *value = singleValue(init)) {
             code = assignValue(object, value);
         }
@@ -497,10 +535,15 @@ void CInit_InitializeAutoObject(Object *object, Initializer *init, Statement *in
             return;
         if (!init)
             break;
+        if (hasCtorOrDtor(element))
+            wholeArray = static_cast<ClassType *>(element);
         switch (init->kind) {
         case INIT_KIND_EXPR: code = stringCode(object, static_cast<ENode *>(init->value)); break;
         case INIT_KIND_LIST:
-        case INIT_KIND_TOKENS: code = aggregateCode(object, init); break;
+        case INIT_KIND_TOKENS:
+            parted = copts.cplusplus;
+            code = aggregateCode(object, init, parted ? &context : nullptr);
+            break;
         default: CError_Error(75); break;
         }
         break;
@@ -519,6 +562,11 @@ void CInit_InitializeAutoObject(Object *object, Initializer *init, Statement *in
         break;
     }
     CInit_EmitInitCode(&context, code);
+    if (parted) {
+        CExcept_CurrentActions = before;
+        if (wholeArray)
+            destroyWholeArray(object, wholeArray);
+    }
     if (destructor) {
         CExcept_RegisterLocal(object, 0, destructor);
         if (Statement *s = CInit_EmitInitCode(&context, CExpr_NewIntZero()))

@@ -148,7 +148,10 @@ Statement *CInit_EmitInitCode(InitCodeContext *context, ENode *expr);
 // test skips to.
 void CInit_EndGuardedInit(InitCodeContext *context);
 ENode *CInit_MakeDynamicAssign(ENode *previous, ENode *target, uint32_t offset, Type *type, ENode *value);
-ENode *CInit_ImageToCode(InitImage *image, Object *object, Type *type, uint32_t qual, bool result);
+// With `parts` (a function body's object), the code goes out as statements,
+// a class part at a time, and nothing is returned.
+ENode *CInit_ImageToCode(InitImage *image, Object *object, Type *type, uint32_t qual, bool result,
+                         InitCodeContext *parts = nullptr);
 ENode *CInit_InitReference(InitCodeContext *context, ENode *value);
 struct ClassType;
 // Constructs a class object (or the member at `offset`) of the context's
@@ -158,6 +161,9 @@ void CInit_ConstructClassObject(InitCodeContext *context, uint32_t offset, Class
 ENode *CInit_RegisterDestructor(InitCodeContext *context, uint32_t offset, Object *destructor);
 // The context's object is an array of `tclass` without initializer.
 void CInit_ConstructClassArray(InitCodeContext *context, ClassType *tclass);
+// A static array of `tclass` objects: the registration (after
+// `construction`, when given) of the function that destroys it at exit.
+ENode *CInit_ArrayDestructorRegistration(InitCodeContext *context, ClassType *tclass, ENode *construction);
 // The brace list of an array of class objects, element by element from
 // `offset` of the context's object; `elided` when reached without braces.
 void CInit_InitClassArrayFromList(InitCodeContext *context, uint32_t offset, InitCursor *cursor, Type *arrayType,

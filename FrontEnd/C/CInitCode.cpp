@@ -174,7 +174,8 @@ void giveFullType(Object *object, Type *full)
 
 } // namespace
 
-ENode *CInit_ImageToCode(InitImage *image, Object *object, Type *type, uint32_t qual, bool result)
+ENode *CInit_ImageToCode(InitImage *image, Object *object, Type *type, uint32_t qual, bool result,
+                         InitCodeContext *parts)
 {
     if (!object && !insideFunction())
         object = newAnonymousStatic(type, qual);
@@ -236,6 +237,18 @@ ENode *CInit_ImageToCode(InitImage *image, Object *object, Type *type, uint32_t 
                                       CExpr_NewIntConst(CABI_GetSizeTType(), int32_t(size)), nullptr, nullptr);
     }
 
+    if (parts) {
+        // Each part a statement of its own; a class part with a destructor
+        // is destroyed when a later one throws.
+        CInit_EmitInitCode(parts, code);
+        for (DynamicInit *d = image->dynamics; d; d = d->next) {
+            CInit_EmitInitCode(parts, CInit_MakeDynamicAssign(nullptr, target, d->offset, d->type, d->value));
+            if (d->type->kind == TK_CLASS)
+                if (Object *dtor = CClass_Destructor(static_cast<ClassType *>(d->type)))
+                    CExcept_RegisterLocalPart(parts->object, int32_t(d->offset), dtor);
+        }
+        return nullptr;
+    }
     for (DynamicInit *d = image->dynamics; d; d = d->next)
         code = CInit_MakeDynamicAssign(code, target, d->offset, d->type, d->value);
 
@@ -444,8 +457,15 @@ void CInit_ConstructClassObject(InitCodeContext *context, uint32_t offset, Class
     }
     if (dtor) {
         if (context->mode == INIT_CODE_AUTO) {
-            if (offset == 0 && context->object->type == tclass && CInit_RegisterDestructor(context, 0, dtor))
-                placeZero(context);
+            if (offset == 0 && context->object->type == tclass) {
+                if (CInit_RegisterDestructor(context, 0, dtor))
+                    placeZero(context);
+            } else {
+                // A part of an array or aggregate: destroyed when a later part
+                // throws; the caller puts the whole object's action in place of
+                // the parts' once all are built.
+                CExcept_RegisterLocalPart(context->object, int32_t(offset), dtor);
+            }
             return;
         }
         CInit_EmitInitCode(context, CInit_RegisterDestructor(context, offset, dtor));
@@ -496,9 +516,11 @@ void CInit_ConstructClassArray(InitCodeContext *context, ClassType *tclass)
     if (dtor)
         CClass_CheckPathAccess(nullptr, tclass, tclass, dtor->access, dtor, nullptr);
     if (!context->insertPoint && (n < 2 || (context->mode == INIT_CODE_AUTO && n < 9))) {
+        EHActionRecord *before = CExcept_CurrentActions;
         for (uint32_t i = 0; i < n; ++i)
             CInit_ConstructClassObject(context, i * tclass->size, tclass, nullptr, true);
         if (dtor && context->mode == INIT_CODE_AUTO) {
+            CExcept_CurrentActions = before;
             CExcept_RegisterLocalArray(context->object, dtor, int32_t(n), int32_t(tclass->size));
             placeZero(context);
         }
@@ -528,25 +550,37 @@ void CInit_ConstructClassArray(InitCodeContext *context, ClassType *tclass)
         return;
     }
     if (dtor && !copts.no_static_dtors) {
-        // A function of its own destroys the array at exit.
-        Object *arraydtor = CParser_NewRuntimeFunction(&stvoid, CParser_UniqueNameWithPrefix("__arraydtor"), 0, 0);
-        arraydtor->sclass = SCLASS_STATIC;
-        arraydtor->qual |= Q_INLINE;
-        ENode *body = CExpr_FuncCallExpr(CParser_Runtime.destroyArray, objectAddress(context, 0, tclass),
-                                         functionAddress(CABI_GetDestructorObject(dtor, 1)),
-                                         CExpr_NewIntConst(&stsignedlong, int32_t(tclass->size)),
-                                         CExpr_NewIntConst(&stsignedlong, int32_t(n)));
-        body->rtype = &stvoid;
-        CParser_QueueDeferredBody(arraydtor, body);
-        Object *record = newAnonymousStatic(CDecl_NewStructType(12, 4), 0);
-        CInit_DeclareDataCore(record, nullptr, nullptr, 12, false);
-        ENode *built = CExpr_NewDiadicNode(construction, CExpr_NewIntConst(&stvoidptr, 0), ECOMMA);
-        built->rtype = &stvoidptr;
-        ENode *call = CExpr_FuncCallExpr(CParser_Runtime.registerGlobalObject, built, functionAddress(arraydtor),
-                                         CExpr_NewObjRefNode(record, true), nullptr);
-        call->rtype = &stvoidptr;
-        CInit_EmitInitCode(context, call);
+        CInit_EmitInitCode(context, CInit_ArrayDestructorRegistration(context, tclass, construction));
         return;
     }
     CInit_EmitInitCode(context, construction);
+}
+
+ENode *CInit_ArrayDestructorRegistration(InitCodeContext *context, ClassType *tclass, ENode *construction)
+{
+    Object *dtor = CClass_Destructor(tclass);
+    if (!dtor || !tclass->size)
+        return construction;
+    uint32_t n = context->object->type->size / tclass->size;
+    // A function of its own destroys the array at exit.
+    Object *arraydtor = CParser_NewRuntimeFunction(&stvoid, CParser_UniqueNameWithPrefix("__arraydtor"), 0, 0);
+    arraydtor->sclass = SCLASS_STATIC;
+    arraydtor->qual |= Q_INLINE;
+    ENode *body = CExpr_FuncCallExpr(CParser_Runtime.destroyArray, objectAddress(context, 0, tclass),
+                                     functionAddress(CABI_GetDestructorObject(dtor, 1)),
+                                     CExpr_NewIntConst(&stsignedlong, int32_t(tclass->size)),
+                                     CExpr_NewIntConst(&stsignedlong, int32_t(n)));
+    body->rtype = &stvoid;
+    CParser_QueueDeferredBody(arraydtor, body);
+    Object *record = newAnonymousStatic(CDecl_NewStructType(12, 4), 0);
+    CInit_DeclareDataCore(record, nullptr, nullptr, 12, false);
+    ENode *built = CExpr_NewIntConst(&stvoidptr, 0);
+    if (construction) {
+        built = CExpr_NewDiadicNode(construction, built, ECOMMA);
+        built->rtype = &stvoidptr;
+    }
+    ENode *call = CExpr_FuncCallExpr(CParser_Runtime.registerGlobalObject, built, functionAddress(arraydtor),
+                                     CExpr_NewObjRefNode(record, true), nullptr);
+    call->rtype = &stvoidptr;
+    return call;
 }

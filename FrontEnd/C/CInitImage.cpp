@@ -3,6 +3,7 @@
 // the token stream) with brace elision, designators, strings and bit-fields.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
@@ -446,6 +447,73 @@ void CInit_InitImage(InitImage *image, Type *type, uint32_t)
         reserve(image, 0, capacity);
 }
 
+namespace {
+
+// The class subobjects the list gave no value: each that has constructors is
+// constructed by default, in declaration order with those the list names
+// (C++ lists name the members in that order, so the parts are ordered by
+// their offsets). `covered` holds the spans of the class parts done by code.
+void addDefaultConstructions(InitImage *image, Type *type, uint32_t offset,
+                             const std::vector<std::pair<uint32_t, uint32_t>> &covered, bool *added)
+{
+    auto inside = [&](uint32_t at) {
+        auto it = std::upper_bound(covered.begin(), covered.end(), std::make_pair(at, UINT32_MAX));
+        return it != covered.begin() && at < std::prev(it)->second;
+    };
+    if (type->kind == TK_ARRAY) {
+        Type *element = static_cast<ArrayType *>(type)->element;
+        if (!element->size)
+            return;
+        for (uint32_t i = 0, n = type->size / element->size; i < n; ++i)
+            addDefaultConstructions(image, element, offset + i * element->size, covered, added);
+        return;
+    }
+    if (type->kind != TK_CLASS)
+        return;
+    auto *tclass = static_cast<ClassType *>(type);
+    if (!CClass_IsAggregateClass(tclass)) {
+        if (CClass_Constructor(tclass) && !inside(offset)) {
+            image->position = int32_t(offset);
+            addDynamic(image, type, nullptr);
+            *added = true;
+        }
+        return;
+    }
+    // An aggregate initialised whole from a value of its type is done; one
+    // whose first members the list names is completed member by member.
+    if (tclass->mode == CLASS_MODE_UNION ||
+        std::binary_search(covered.begin(), covered.end(), std::make_pair(offset, offset + type->size)))
+        return;
+    for (ClassMember *m = tclass->ivars; m; m = m->next)
+        addDefaultConstructions(image, m->type, offset + m->offset, covered, added);
+}
+
+void completeClassParts(InitImage *image, Type *type)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> covered;
+    for (DynamicInit *d = image->dynamics; d; d = d->next)
+        if (d->type->kind == TK_CLASS)
+            covered.emplace_back(d->offset, d->offset + d->type->size);
+    std::sort(covered.begin(), covered.end());
+    bool added = false;
+    addDefaultConstructions(image, type, 0, covered, &added);
+    if (!added)
+        return;
+    std::vector<DynamicInit *> parts;
+    for (DynamicInit *d = image->dynamics; d; d = d->next)
+        parts.push_back(d);
+    std::stable_sort(parts.begin(), parts.end(),
+                     [](const DynamicInit *a, const DynamicInit *b) { return a->offset < b->offset; });
+    DynamicInit **tail = &image->dynamics;
+    for (DynamicInit *d : parts) {
+        *tail = d;
+        tail = &d->next;
+    }
+    *tail = nullptr;
+}
+
+}  // namespace
+
 void CInit_BuildImage(InitImage *image, InitCursor *cursor, Type *type, uint32_t qual, bool dynamicAllowed)
 {
     Mem_LockFunctionPool();
@@ -471,6 +539,8 @@ void CInit_BuildImage(InitImage *image, InitCursor *cursor, Type *type, uint32_t
             tooMany(cursor);
         break;
     }
+    if (copts.cplusplus && image->dynamicAllowed && !image->abandoned)
+        completeClassParts(image, type);
     int64_t total = int64_t(type->size) + image->extraSize;
     if (total == 0 && !copts.gcc_extensions)
         CError_Error(75);

@@ -358,6 +358,41 @@ TEST_F(ProgramsTest, ExceptionSpecificationsStopUnlistedTypes) {
     }
 }
 
+// A call made in inline assembler may throw like any other: the frame's
+// objects are destroyed as the exception passes, under both models. clang
+// takes assembler for code that never throws, so the output is written here.
+TEST_F(ProgramsTest, CallsInInlineAssemblerUnwindTheirFrame) {
+    const std::string source = dir_ + "/asm_call.cc";
+    std::ofstream(source)
+        << "extern \"C\" int printf(const char *, ...);\n"
+           "struct Guard {\n  int id;\n  Guard(int i) : id(i) {}\n  ~Guard() { printf(\"~Guard(%d)\\n\", id); }\n};\n"
+           "extern \"C\" void thrower(int v) {\n  printf(\"thrower %d\\n\", v);\n  if (v)\n    throw v;\n}\n"
+           "void viaAsm(int v) {\n  Guard g(v);\n  __asm {\n    push v\n    call thrower\n    add esp, 4\n  }\n"
+           "  printf(\"after asm %d\\n\", v);\n}\n"
+           "int main() {\n  for (int v = 0; v < 3; ++v) {\n    try {\n      Guard outer(10 + v);\n      viaAsm(v);\n"
+           "    } catch (int e) {\n      printf(\"caught %d\\n\", e);\n    }\n  }\n  return 0;\n}\n";
+    const std::string expected = "thrower 0\r\nafter asm 0\r\n~Guard(0)\r\n~Guard(10)\r\nthrower 1\r\n~Guard(1)\r\n"
+                                 "~Guard(11)\r\ncaught 1\r\nthrower 2\r\n~Guard(2)\r\n~Guard(12)\r\ncaught 2\r\n";
+    std::vector<std::string> settings = kLevels;
+    for (size_t k = 0, n = settings.size(); k < n; ++k)
+        settings.push_back(settings[k] + " -exceptions ms");
+    for (const std::string &level : settings) {
+        SCOPED_TRACE(level);
+        std::string stem = "asm_call" + level;
+        std::replace_if(stem.begin(), stem.end(), [](char ch) { return ch == ' ' || ch == '='; }, '_');
+        const std::string obj = Quote(dir_ + "/" + stem + ".obj");
+        const bool ms = level.find("-exceptions ms") != std::string::npos;
+        bool built;
+        ToolResult r = Build(stem, Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + level + " " +
+                                       Quote(source) + " -o " + obj,
+                             QzLink(dir_ + "/" + stem + ".exe", obj + runtime_ + (ms ? clangExceptions_ : "")), built);
+        if (!built)
+            continue;
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output, expected);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramsTest, ::testing::ValuesIn(ProgramNames()),
                          [](const ::testing::TestParamInfo<std::string> &info) {
                              return info.param.substr(0, info.param.find('.'));

@@ -8,7 +8,9 @@ typedef void(__thiscall *Structor)(void *);
 // The elements built so far of the arrays being constructed, innermost
 // first: when a constructor throws, the own model's unwinder (eh.c)
 // destroys them and unlinks the record; under the Microsoft run time the
-// record's handler does, while the system unwinds past it.
+// record's handler does, while the system unwinds past it. An array being
+// destroyed is on the list too, with the elements still to destroy: when
+// one's destructor throws, those in front of it are destroyed all the same.
 typedef struct SehRecord {
     struct SehRecord *prev;
     void *handler;
@@ -80,14 +82,26 @@ void *__construct_new_array(void *block, void *ctor, void *dtor, unsigned size, 
     return first;
 }
 
+static void destroyElements(char *first, void *dtor, unsigned size, unsigned count)
+{
+    PartialArray p = {__qz_partial_arrays, first, dtor, size, count, {chainHead(), (void *)unwindArray}};
+    setChainHead(&p.seh);
+    __qz_partial_arrays = &p;
+    while (p.built > 0) {
+        --p.built;
+        ((Structor)dtor)(first + p.built * size);
+    }
+    __qz_partial_arrays = p.next;
+    setChainHead(p.seh.prev);
+}
+
 void __destroy_new_array(void *array, void *dtor)
 {
     if (!array)
         return;
     unsigned *header = (unsigned *)((char *)array - 8);
     if (dtor)
-        for (unsigned i = header[1]; i-- > 0;)
-            ((Structor)dtor)((char *)array + i * header[0]);
+        destroyElements(array, dtor, header[0], header[1]);
     free(header);
 }
 
@@ -103,6 +117,5 @@ void *__construct_array(void *array, void *ctor, void *dtor, unsigned size, unsi
 void __destroy_arr(void *array, void *dtor, unsigned size, unsigned count)
 {
     if (dtor)
-        for (unsigned i = count; i-- > 0;)
-            ((Structor)dtor)((char *)array + i * size);
+        destroyElements(array, dtor, size, count);
 }

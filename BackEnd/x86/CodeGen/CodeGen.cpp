@@ -346,9 +346,21 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
         case ST_ENDCATCHDTOR:
             genCatchStatement(s);
             break;
-        case ST_ASM:
+        case ST_ASM: {
+            Inst *last = InstList.last;
             GenExpr_GenAsmInstr(s->expr);
+            // A call made in inline assembler may throw as any other: the
+            // unwinder finds its actions, the Microsoft run time its state.
+            for (Inst *i = last ? last->next : InstList.first; i; i = i->next) {
+                if (i->opcode != OP_CALL && i->opcode != OP_CALLI)
+                    continue;
+                if (copts.exceptions && !copts.microsoft_exceptions && s->actions)
+                    Inst_SetExcState(i, s->actions);
+                MSExc_CallState(i, s->actions);
+                break;
+            }
             break;
+        }
         case 17:
             internal("CodeGen_GenStatements", 17);
         case 18:
@@ -481,9 +493,11 @@ void CodeGen_Generator(FunctionBody *body) {
         // the code is the compiler's own: not past inline assembler, a
         // frame handler or a catch block, which start from an empty stack.
         // (inline assembler may also come in with an inlined function)
-        bool foreign = false;
-        for (Statement *s = statements; s && !foreign; s = s->next)
-            foreign = s->type == ST_BEGINCATCH || s->type == ST_ASM;
+        bool foreign = false, catches = false;
+        for (Statement *s = statements; s; s = s->next) {
+            foreign = foreign || s->type == ST_BEGINCATCH || s->type == ST_ASM;
+            catches = catches || s->type == ST_BEGINCATCH;
+        }
         // Under the SSE lowering the XMM registers hold the floating values.
         RegAll_AssignVarVirtRegs(!(function->bodyFlags & 0x03) && !structured && !foreign && !copts.sse, statements,
                                  IRO_WeightsAreLoopDepths);
@@ -509,6 +523,11 @@ void CodeGen_Generator(FunctionBody *body) {
         RegAll_AllocateIntegerRegs();
         if (function->bodyFlags & 0x01)
             RegAll_UsedNonVolatile |= inlineAsmSavedRegisters();
+        // The Microsoft run time comes back to a handler's continuation with
+        // EBX, ESI and EDI as its own unwinding left them: the function keeps
+        // its caller's in the frame.
+        if (catches && MSExc_FunctionActive())
+            RegAll_UsedNonVolatile |= (1u << 3) | (1u << 6) | (1u << 7);
         // The frame handler reads the frame behind the code's back: its
         // slots stay where they are.
         if (!(function->bodyFlags & 0x01) && !structured && !MSExc_FunctionActive()) {

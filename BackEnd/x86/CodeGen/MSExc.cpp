@@ -24,6 +24,7 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInline.h"
+#include "FrontEnd/C/CInt64.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -592,11 +593,39 @@ std::vector<BaseEntry> catchableBases(ClassType *c, bool withVirtual) {
     return kept;
 }
 
+// The default arguments a copy constructor takes after its source, which
+// the run time does not pass, as the words to push, first parameter first;
+// false when one is no constant.
+bool defaultArgumentWords(Object *copy, ClassType *c, std::vector<uint32_t> *words) {
+    auto *ft = static_cast<FunctionType *>(copy->type);
+    bool pastSource = false;
+    for (FunctionParam *p = ft->args; p; p = p->next) {
+        if (!pastSource) {
+            Type *t = p->type;
+            pastSource = t && t->kind == TK_POINTER && (static_cast<PointerType *>(t)->qual & Q_REFERENCE) &&
+                         static_cast<PointerType *>(t)->target == c;
+            continue;
+        }
+        ENode *d = p->dexpr;
+        while (d && d->type == ETYPCON && d->left)
+            d = d->left;
+        if (!d || d->type != EINTCONST || !p->type || p->type->size > 8)
+            return false;
+        int64_t value = CInt64_GetLongLong(d->intval);
+        words->push_back(uint32_t(uint64_t(value)));
+        if (p->type->size > 4)
+            words->push_back(uint32_t(uint64_t(value) >> 32));
+    }
+    return true;
+}
+
 // The run time copies an object of a class with virtual bases by pushing
 // the most-derived flag and then the source, while the class's copy
-// constructor takes the flag first: a thunk swaps the two and jumps on, so
-// that the constructor removes what the run time pushed.
-Object *copyThunk(Object *copy) {
+// constructor takes the flag first; and it passes no further arguments.
+// Where the two differ a thunk pushes what the constructor takes (the
+// defaults of its further parameters, the source, the flag), calls it and
+// removes what the run time pushed.
+Object *copyThunk(Object *copy, ClassType *c, const std::vector<uint32_t> &defaults) {
     if (InstList.first)
         return copy;  // only between functions
     std::string name = std::string("__copythunk") + CMangler_GetLinkName(copy)->text;
@@ -611,14 +640,22 @@ Object *copyThunk(Object *copy) {
     RegAll_ResetVirtRegs();
     ResetInsts();
     StackFrame_Reset();
-    Oper eax = Oper_Register(0), edx = Oper_Register(2), first = Oper_Memory(4, 4), second = Oper_Memory(4, 8);
-    emit(OP_MOV, &eax, &first, SZ_DWORD);
-    emit(OP_MOV, &edx, &second, SZ_DWORD);
-    emit(OP_MOV, &first, &edx, SZ_DWORD);
-    emit(OP_MOV, &second, &eax, SZ_DWORD);
-    Oper jump;
-    NameRefOp(&jump, copy, 0);
-    emit(OP_JMP, &jump, nullptr, SZ_NONE);
+    const int32_t pushed = c->vbases ? 2 : 1, n = int32_t(defaults.size());
+    for (size_t i = defaults.size(); i-- > 0;) {
+        Oper value = Oper_Immediate(defaults[i]);
+        emit(OP_PUSH, &value, nullptr, SZ_DWORD);
+    }
+    Oper source = Oper_Memory(4, 4 + 4 * n);
+    emit(OP_PUSH, &source, nullptr, SZ_DWORD);
+    if (c->vbases) {
+        Oper flag = Oper_Memory(4, 12 + 4 * n);
+        emit(OP_PUSH, &flag, nullptr, SZ_DWORD);
+    }
+    Oper call, none = Oper_Immediate(0);
+    NameRefOp(&call, copy, 0);
+    emit(OP_CALL, &call, &none, SZ_NEAR);
+    Oper removed = Oper_Immediate(uint32_t(4 * pushed));
+    emit(OP_RETN, &removed, nullptr, SZ_NONE);
     CodeGen_WriteThunkCode(thunk);
     CodeGen_CurrentFunctionRef = savedRef;
     return thunk;
@@ -640,7 +677,11 @@ Object *catchableType(Type *type, uint32_t offset) {
     b.u32(type->size);
     if (copy) {
         CInline_MarkObjectUsed(copy);
-        b.ref(c->vbases ? copyThunk(copy) : copy);
+        std::vector<uint32_t> defaults;
+        if (!defaultArgumentWords(copy, c, &defaults))
+            CodeGen_NotImplemented("copy constructors of thrown classes whose further default arguments are no "
+                                   "integer constants");
+        b.ref(c->vbases || !defaults.empty() ? copyThunk(copy, c, defaults) : copy);
     } else {
         b.u32(0);
     }

@@ -1,6 +1,8 @@
 // New-expressions whose constructor throws give their memory back through
 // the class's sized deallocation function, or through the placement one
-// that matches the placement allocation (with its argument), and only then.
+// that matches the placement allocation (with its argument), and only then;
+// also where the new-expression runs under a condition, after other
+// effects or among a call's arguments.
 typedef unsigned int size_t;
 extern "C" int printf(const char *, ...);
 
@@ -37,7 +39,48 @@ struct Placed {
     static void operator delete(void *) { printf("delete\n"); }
 };
 
+int note(int v) {
+    printf("note %d\n", v);
+    return v;
+}
+
+int take(int a, Placed *p) {
+    printf("take %d %d\n", a, p ? p->v : 0);
+    return a;
+}
+
+void elsewhere(int i) {
+    for (int c = 0; c < 2; ++c) {
+        try {
+            Sized *s = c ? new Sized(i) : 0;
+            printf("made %d\n", s ? s->v : 0);
+        } catch (int e) {
+            printf("caught %d\n", e);
+        }
+        try {
+            Placed *p = (note(c), new (7 + i) Placed(i));
+            printf("made %d\n", p->v);
+        } catch (int e) {
+            printf("caught %d\n", e);
+        }
+        try {
+            int r = take(note(c), new (c) Placed(i));
+            printf("took %d\n", r);
+        } catch (int e) {
+            printf("caught %d\n", e);
+        }
+        try {
+            bool ok = c && new (5) Placed(i);
+            printf("ok %d\n", ok);
+        } catch (int e) {
+            printf("caught %d\n", e);
+        }
+    }
+}
+
 int main() {
+    elsewhere(1);
+    elsewhere(-1);
     for (int i = 1; i >= -1; i -= 2) {
         try {
             Sized *s = new Sized(i);

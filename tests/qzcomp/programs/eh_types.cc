@@ -92,5 +92,12 @@ int main() {
     } catch (const char *s) {
         printf("array as const char* %s\n", s);
     }
+    // The pointer's own const is no part of the type matched.
+    static int value = 42, *pointer = &value;
+    try {
+        throw &pointer;
+    } catch (int **const &p) {
+        printf("int** const& %d\n", **p);
+    }
     return 0;
 }
