@@ -1,0 +1,43 @@
+// Vector operations on the MMX and XMM registers: which register file can
+// carry an operation on an element type under the current options, the
+// instruction for it, broadcasts of a scalar into every lane, moves into
+// fresh vector temporaries, and the generator of vector expression trees.
+#pragma once
+
+#include <cstdint>
+
+struct ENode;
+struct Oper;
+struct Type;
+
+// 0x08 (MMX), 0x20 (XMM) or 0 when no register file carries `op` on
+// elements of `elem`. `uniform`: every element is shifted by one count.
+uint32_t Vector_RegisterKindFor(uint8_t op, Type *elem, bool uniform);
+// The instruction of the operator for the element type and register file.
+uint16_t VectorInst(uint8_t op, Type *elem, bool xmm);
+// `out` becomes a new MMX or XMM temporary with `value` in every lane.
+void VectorizeMMRuntimeConst(Oper *out, Oper value, int8_t size, Type *elem);
+void VectorizeXMMRuntimeConst(Oper *out, Oper value, int8_t size, Type *elem);
+// `out` becomes a vector register holding `value`: the value itself when it
+// is such a register and `mayReuse`, else a new temporary.
+void MoveToMMVectorTemp(Oper *out, Oper value, int8_t size, Type *elem, bool mayReuse);
+void MoveToXMMVectorTemp(Oper *out, Oper value, int8_t size, Type *elem, bool mayReuse);
+// One move between vector registers and memory.
+void VecMov2(Oper dst, Oper src, int8_t size);
+// Forgets the vector registers made for shift counts (function starts and
+// labels); Vector_ForgetWritten forgets the count an instruction writes.
+void Vector_ResetCaches();
+void Vector_ForgetWritten(const Oper &written);
+// Whether a memory operand is known to be a multiple of 16 bytes.
+bool Vector_IsAligned16(const Oper &op);
+// Compiles the vector expression `e` (regkind 0: chosen here); the operand
+// holding the result goes to `out`.
+void Vector_GenExpr(ENode *e, Oper *out, bool resolve, uint32_t regkind);
+bool Vector_IsVectorNode(uint8_t kind);
+
+// The vector register classes on the allocator: an XMM register marked wide
+// holds a whole vector (its spills move 16 bytes); the marks are dropped by
+// the allocation or the reset at a function's start.
+void RegAll_MarkWideXMM(uint16_t reg);
+void RegAll_ResetVectorRegs();
+void RegAll_AllocateMMXRegs();
