@@ -121,10 +121,11 @@ struct CountEntry {
     Oper count{}, vector{};
     Inst *checked = nullptr;
     bool valid = false;
+    bool unaliased = false;  // a local no pointer reaches: only its own stores write it
 };
 CountEntry mmCount, xmmCount;
 
-bool mayWrite(const Inst *i, const Oper &count) {
+bool mayWrite(const Inst *i, const Oper &count, bool unaliased) {
     if (i->opcode == OP_LABEL || i->opcode == OP_CALL || i->opcode == OP_CALLI || (i->flags & INST_INLINEASM))
         return true;
     // the first operand is the one written; XCHG, XADD and CMPXCHG write
@@ -132,6 +133,8 @@ bool mayWrite(const Inst *i, const Oper &count) {
     bool both = i->opcode == OP_XCHG || i->opcode == OP_XADD || i->opcode == OP_CMPXCHG;
     for (int k = 0; k < (both ? 2 : 1); ++k) {
         const Oper &o = i->op[k];
+        if (unaliased && o.opclass == OcMemory && !Oper_IsFrameRef(&o))
+            continue;
         if (o.opclass == count.opclass && Oper_CanOverlapCore(&o, &count, 16, 4, 0))
             return true;
     }
@@ -144,7 +147,7 @@ bool cachedCount(CountEntry &entry, const Oper &count, Oper *out) {
     if (!entry.valid || entry.count.mode != count.mode || !Oper_SameCore(&entry.count, &count))
         return false;
     for (Inst *i = entry.checked ? entry.checked->next : InstList.first; i; i = i->next) {
-        if (mayWrite(i, count)) {
+        if (mayWrite(i, count, entry.unaliased)) {
             entry.valid = false;
             return false;
         }
@@ -681,10 +684,15 @@ void Vector_GenExpr(ENode *e, Oper *out, bool resolve, uint32_t regkind) {
         Oper V, C;
         // a variable count is taken from its own location, which keys the
         // cache: the next shift by it finds its vector register
+        bool unaliased = false;
         auto count = [&] {
             ENode *r = e->right;
-            if (r->type == EINDIRECT && r->left->type == EOBJREF && isIntElement(r->rtype) && r->rtype->size <= 4)
+            if (r->type == EINDIRECT && r->left->type == EOBJREF && isIntElement(r->rtype) && r->rtype->size <= 4) {
+                // the weighing of locals tells whose address escapes
+                const VarInfo *info = CodeGen_GetVarInfo(r->left->object);
+                unaliased = copts.optimization_level >= 1 && info && info->memoryOnly == 0;
                 return GenExpr_GenAddress(r);
+            }
             return GenExpr(r, true);
         };
         if (e->flags & 0x20) {
@@ -726,6 +734,7 @@ void Vector_GenExpr(ENode *e, Oper *out, bool resolve, uint32_t regkind) {
             cache.vector = W;
             cache.checked = InstList.current;
             cache.valid = C.opclass == OcRegister || C.opclass == OcMemory;
+            cache.unaliased = unaliased;
             B = W;
         }
         emit(VectorInst(e->type, elem, xmm), size, &A, &B);

@@ -5,6 +5,7 @@
 // answers themselves, the instruction choices the listing shows, and the
 // 3DNow! forms (which CI's processor cannot run) are checked from the
 // generated code.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -262,6 +263,202 @@ TEST_F(VectorRunTest, EveryOperatorTypeAndOptionSetMatchesTheScalarLoop) {
         }
     } catch (...) {
         ADD_FAILURE() << Reported();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The capability and the instruction it leads to, one row per question:
+// the option set, operator, element type, the register file answered, and
+// the instruction (0: none asked).
+struct CapabilityRow {
+    const char *set;
+    uint8_t op;
+    Type *elem;
+    uint32_t kind;
+    uint16_t inst;
+};
+
+const OptionSet &setNamed(const char *name) {
+    static const OptionSet all3 = {"mmx3dnowsse", 6, true, true, true, false, false};
+    for (const OptionSet &s : kSets)
+        if (std::string(s.name) == name)
+            return s;
+    return all3;
+}
+
+TEST_F(VectorRunTest, CapabilityAndInstructionChoice) {
+    const CapabilityRow rows[] = {
+        // 3DNow! is tried before SSE for adds, SSE first for products
+        {"mmx3dnowsse", EVECADD, &stfloat, 0x08, OP_PFADD},
+        {"mmx3dnowsse", EVECMUL, &stfloat, 0x20, OP_MULP},
+        {"mmx3dnowsse", EVECDIV, &stfloat, 0x20, OP_DIVP},
+        {"k6", EVECDIV, &stfloat, 0, 0},
+        {"mmx", EVECADD, &stfloat, 0, 0},
+        {"sse", EVECADD, &stdouble, 0, 0},
+        {"sse2", EVECADD, &stdouble, 0x20, OP_ADDP},
+        {"sse", EVECADD, &stsignedint, 0, 0},
+        {"mmx", EVECADD, &stsignedint, 0x08, OP_PADDD},
+        {"mmx", EVECADD, &stsignedlonglong, 0, 0},
+        {"sse2", EVECADD, &stsignedlonglong, 0x20, OP_PADDQ},
+        {"sse2", EVECSUB, &stunsignedlonglong, 0x20, OP_PSUBQ},
+        {"mmx", EVECMUL, &stsignedshort, 0x08, OP_PMULLW},
+        {"mmx", EVECMUL, &stsignedint, 0, 0},
+        {"sse2", EVECMUL, &stsignedchar, 0, 0},
+        // shifts: none of bytes; right shifts signed or not
+        {"sse2", EVECSHL, &stsignedchar, 0, 0},
+        {"sse2", EVECSHR, &stunsignedshort, 0x20, OP_PSRLW},
+        {"sse2", EVECSHR, &stsignedshort, 0x20, OP_PSRAW},
+        {"mmx", EVECSHR, &stsignedint, 0x08, OP_PSRAD},
+        {"mmx", EVECSHL, &stsignedlonglong, 0x08, OP_PSLLQ},
+        {"mmx", EVECSHR, &stunsignedlonglong, 0, 0},
+        {"sse2", EVECSHR, &stunsignedlonglong, 0x20, OP_PSRLQ},
+        {"sse2", EVECSHR, &stsignedlonglong, 0, 0},  // no arithmetic shift of quadwords
+        {"mmx", EVECAND, &stsignedlonglong, 0x08, OP_PAND},
+        {"sse2", EVECXOR, &stunsignedchar, 0x20, OP_PXOR},
+        {"sse", EVECAND, &stfloat, 0, 0},
+        {"mmx", EVECADDACROSS, &stsignedshort, 0x08, OP_PADDW},
+        {"sse", EVECADDACROSS, &stfloat, 0x20, OP_ADDP},
+        {"sse2", EVECMODULO, &stsignedint, 0, 0},
+        {"sse2", EVECMODASS, &stfloat, 0, 0},
+        {"sse", EVECINDIRECT, &stdouble, 0x20, 0},
+        {"mmx", EVECINDIRECT, &stsignedlonglong, 0x08, 0},
+    };
+    for (const CapabilityRow &row : rows) {
+        SCOPED_TRACE(std::string(row.set) + " " + std::to_string(row.op) + " " + std::to_string(row.elem->size));
+        apply(setNamed(row.set));
+        uint32_t kind = Vector_RegisterKindFor(row.op, row.elem, true);
+        EXPECT_EQ(kind, row.kind);
+        if (row.inst) {
+            EXPECT_EQ(VectorInst(row.op, row.elem, kind == 0x20), row.inst);
+        }
+    }
+    // a shift by differing counts stays scalar on MMX, not on XMM for left shifts
+    apply(setNamed("mmx"));
+    EXPECT_EQ(Vector_RegisterKindFor(EVECSHL, &stsignedshort, false), 0u);
+    apply(setNamed("sse2"));
+    EXPECT_EQ(Vector_RegisterKindFor(EVECSHL, &stsignedshort, false), 0x20u);
+    EXPECT_EQ(Vector_RegisterKindFor(EVECSHR, &stsignedshort, false), 0u);
+}
+
+// What the listing shows: broadcasts, the count cache, constants and the
+// sum of products.
+TEST_F(VectorRunTest, ListingShowsTheSequences) {
+    struct Case {
+        const char *set;
+        const char *name;
+        std::function<void(Body &, Object *, Object *, Object *, Object *)> build;
+        std::vector<const char *> want;  // in this order in the listing
+        std::vector<const char *> absent;
+    };
+    auto bcast = [](Type *T) {
+        return [T](Body &b, Object *, Object *, Object *out, Object *) {
+            Object *x = Local("x", T);
+            ENode *v = Var(x);
+            v->flags |= 0x200;
+            b.expr(Vec(EVECASS, T, VecAt(out, T), v));
+        };
+    };
+    const Case cases[] = {
+        {"mmx", "bcast_uc", bcast(&stunsignedchar), {"movd", "punpcklbw", "punpcklwd", "punpckldq"}, {"punpcklqdq"}},
+        {"sse2", "bcast_uc", bcast(&stunsignedchar), {"movd", "punpcklbw", "punpcklwd", "punpckldq", "punpcklqdq"}, {}},
+        {"sse", "bcast_f", bcast(&stfloat), {"movss", "unpcklps", "unpcklps"}, {}},
+        // two shifts by one count in a block: one movd of the count
+        {"sse2",
+         "shift_twice",
+         [](Body &b, Object *a, Object *, Object *out, Object *n) {
+             b.expr(Vec(EVECSHLASS, &stsignedshort, VecAt(a, &stsignedshort), Var(n)));
+             b.expr(Vec(EVECSHLASS, &stsignedshort, VecAt(out, &stsignedshort), Var(n)));
+         },
+         {"movd", "psllw", "psllw"},
+         {}},
+        // a constant count is an immediate
+        {"mmx",
+         "shift_k",
+         [](Body &b, Object *a, Object *, Object *, Object *) {
+             b.expr(Vec(EVECSHLASS, &stsignedshort, VecAt(a, &stsignedshort), Const(3)));
+         },
+         {"psllw\tmm"},
+         {"movd"}},
+        // zero and all ones need no constant object
+        {"sse2",
+         "consts",
+         [](Body &b, Object *a, Object *bb, Object *, Object *) {
+             b.expr(Vec(EVECASS, &stsignedint, VecAt(a, &stsignedint), Const(0)));
+             b.expr(Vec(EVECASS, &stsignedint, VecAt(bb, &stsignedint), Const(-1)));
+         },
+         {"xorp", "pcmpeqd"},
+         {"dword ptr [0]"}},
+        // a sum of 16-bit products is one PMADDWD of the two factors
+        {"mmx",
+         "dot",
+         [](Body &b, Object *a, Object *bb, Object *, Object *) {
+             b.ret(Cast(Int(), Vec(EVECADDACROSS, &stsignedshort,
+                                   Vec(EVECMUL, &stsignedshort, VecAt(a, &stsignedshort), VecAt(bb, &stsignedshort)))));
+         },
+         {"pmaddwd", "movd", "psrlq", "movd", "add"},
+         {"pmullw"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.set) + " " + c.name);
+        CodeGen_Cleanup();
+        ObjGen_Cleanup();
+        ObjGen_Setup();
+        CodeGen_Setup();
+        apply(setNamed(c.set));
+        Type *P = PtrTo(&stsignedshort);
+        Object *a = Local("a", P), *b = Local("b", P), *out = Local("out", P), *n = Local("n", Int());
+        // the count's record, as the declaration makes it: its address does not escape
+        n->alias = reinterpret_cast<decltype(n->alias)>(CodeGen_NewVarInfo());
+        Body body;
+        c.build(body, a, b, out, n);
+        if (!body.first || body.first->next || body.first->type != ST_RETURN)
+            body.ret(Const(0));
+        try {
+            GenerateFunction(Fn(std::string("_l_") + c.name, Func(Int(), {P, P, P, Int()})), body, {a, b, out, n});
+        } catch (...) {
+            ADD_FAILURE() << Reported();
+            continue;
+        }
+        std::string listing = Disassemble(WriteObject(std::string("l_") + c.set + c.name));
+        size_t at = 0;
+        for (const char *w : c.want) {
+            size_t found = listing.find(w, at);
+            EXPECT_NE(found, std::string::npos) << w << "\n" << listing;
+            if (found != std::string::npos)
+                at = found + 1;
+        }
+        for (const char *w : c.absent)
+            EXPECT_EQ(listing.find(w), std::string::npos) << w << "\n" << listing;
+        if (std::string(c.name) == "shift_twice") {
+            size_t movd = 0;
+            for (size_t p = listing.find("movd"); p != std::string::npos; p = listing.find("movd", p + 1))
+                ++movd;
+            EXPECT_EQ(movd, 1u) << listing;
+        }
+    }
+}
+
+// No instruction divides lanes: a modulo vector stops with an internal
+// error naming the generator, not an endless hand-back.
+TEST_F(VectorRunTest, ModuloIsAnInternalError) {
+    for (uint8_t kind : {uint8_t(EVECMODULO), uint8_t(EVECMODASS)}) {
+        apply(setNamed("sse2"));
+        Type *P = PtrTo(&stsignedint);
+        Object *a = Local("a", P), *b = Local("b", P);
+        Body body;
+        body.expr(Vec(kind, &stsignedint, VecAt(a, &stsignedint), VecAt(b, &stsignedint)));
+        body.ret(Const(0));
+        bool threw = false;
+        try {
+            GenerateFunction(Fn("_m", Func(Int(), {P, P})), body, {a, b});
+        } catch (...) {
+            threw = true;
+        }
+        EXPECT_TRUE(threw || CError_AnyErrors);
+        EXPECT_NE(Reported().find("Vector_GenExpr"), std::string::npos) << Reported();
     }
 }
 
