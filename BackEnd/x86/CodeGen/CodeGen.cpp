@@ -488,8 +488,8 @@ void CodeGen_Generator(FunctionBody *body) {
             generate_sse_code();
             RegAll_AllocateXMMRegs();
         }
-        if (copts.mmx || copts.k63d)
-            RegAll_AllocateMMXRegs();
+        // MMX intrinsics need no option of their own
+        RegAll_AllocateMMXRegs();
         StackFloat_GenInsts();
         if (function->bodyFlags & 0x01)
             StackFloat_FixupBadInlineFPAsm();

@@ -504,6 +504,8 @@ Oper GenExpr_GenIntDiadicExpr(uint8_t kind, Oper a, Oper b, const Type *type) {
 }
 
 void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp) {
+    if (Vector_GenReturn(expr, returnOp))
+        return;
     if (returnOp->mode == OmFPReg || (returnOp->mode == OmXMMReg && expr->rtype && expr->rtype->kind == TK_FLOAT)) {
         GenExprFloat_GenReturn(expr);
         return;

@@ -41,3 +41,31 @@ bool Vector_IsVectorNode(uint8_t kind);
 void RegAll_MarkWideXMM(uint16_t reg);
 void RegAll_ResetVectorRegs();
 void RegAll_AllocateMMXRegs();
+
+// Brings `op` into one of the forms of `mask` (operand-type bits; with the
+// memory bit, 0x800 and 0x1000 ask for 8- or 16-byte alignment), rewritten
+// in place; `fresh`: a register the caller may overwrite. 0 when no form
+// can be reached.
+int ForceTo(uint32_t mask, bool fresh, Oper *op, int8_t size);
+// The SIMD value intrinsics (0: declined, error 378 for the call).
+int Intrinsic__mm_set_ss(ENode *call, Oper *result, bool want, int);
+int Intrinsic__mm_set_ps(ENode *call, Oper *result, bool want, int);
+int Intrinsic__mm_set_pd(ENode *call, Oper *result, bool want, int);
+int Intrinsic__mm_set_pi32(ENode *call, Oper *result, bool want, int);
+int Intrinsic__mm_set_epi32(ENode *call, Oper *result, bool want, int);
+int Intrinsic__mm_set1_ps(ENode *call, Oper *result, bool want, int);
+int Intrinsic__mm_set1_pd(ENode *call, Oper *result, bool want, int);
+int Intrinsic__mm_set1_pi32(ENode *call, Oper *result, bool want, int);
+int Intrinsic__mm_set1_epi32(ENode *call, Oper *result, bool want, int);
+int Intrinsic__m_from_float(ENode *call, Oper *result, bool want, int);
+int Intrinsic__m_to_float(ENode *call, Oper *result, bool want, int);
+int Intrinsic__mm_cvti64_si64(ENode *call, Oper *result, bool want, int);
+int Intrinsic__mm_cvtsi64_i64(ENode *call, Oper *result, bool want, int);
+
+// Vector values by value: a vector result goes to MM0 or XMM0 (false when
+// `expr` is no vector); a vector in a register is stored to a frame
+// temporary (memory stays); a call's result is fetched from MM0 or XMM0
+// into one.
+bool Vector_GenReturn(ENode *expr, const Oper *returnOp);
+Oper Vector_StoreValue(const Oper &value, uint32_t bytes);
+Oper Vector_FetchResult(const Type *type);
