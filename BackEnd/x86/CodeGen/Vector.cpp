@@ -471,12 +471,6 @@ void Vector_ResetCaches() {
     xmmCount = CountEntry{};
 }
 
-void Vector_ForgetWritten(const Oper &written) {
-    for (CountEntry *e : {&mmCount, &xmmCount})
-        if (e->valid && (written.opclass == OcMemory || Oper_SameCore(&e->count, &written)))
-            e->valid = false;
-}
-
 bool Vector_IsAligned16(const Oper &op) {
     if (op.mode != OmMem || !op.ref || op.reg != kNoReg || op.index != kNoReg || op.disp % 16)
         return false;

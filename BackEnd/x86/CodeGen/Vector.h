@@ -24,10 +24,9 @@ void MoveToMMVectorTemp(Oper *out, Oper value, int8_t size, Type *elem, bool may
 void MoveToXMMVectorTemp(Oper *out, Oper value, int8_t size, Type *elem, bool mayReuse);
 // One move between vector registers and memory.
 void VecMov2(Oper dst, Oper src, int8_t size);
-// Forgets the vector registers made for shift counts (function starts and
-// labels); Vector_ForgetWritten forgets the count an instruction writes.
+// Forgets the vector registers made for shift counts (at a function's
+// start; a label, a call or a write of the count forgets its entry too).
 void Vector_ResetCaches();
-void Vector_ForgetWritten(const Oper &written);
 // Whether a memory operand is known to be a multiple of 16 bytes.
 bool Vector_IsAligned16(const Oper &op);
 // Compiles the vector expression `e` (regkind 0: chosen here); the operand
