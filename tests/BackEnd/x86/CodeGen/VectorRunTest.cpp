@@ -34,7 +34,7 @@ const Elem kElems[] = {
     {"d", "double", "double", &stdouble},
 };
 
-enum Form { BIN, ASSIGN, SHIFT_CONST, SHIFT_VAR, PRE, POST, BCAST, ACROSS, DOT };
+enum Form { BIN, ASSIGN, SHIFT_CONST, SHIFT_VAR, PRE, POST, BCAST, ACROSS, DOT, CALL };
 struct Op {
     const char *name;
     uint8_t kind;
@@ -50,7 +50,7 @@ const Op kOps[] = {
     {"shrk", EVECSHR, SHIFT_CONST, ">>"}, {"shl", EVECSHL, SHIFT_VAR, "<<"},  {"shr", EVECSHR, SHIFT_VAR, ">>"},
     {"preinc", EVECPREINC, PRE, "+"},    {"predec", EVECPREDEC, PRE, "-"},   {"postinc", EVECPOSTINC, POST, "+"},
     {"postdec", EVECPOSTDEC, POST, "-"}, {"bcast", EVECASS, BCAST, ""},      {"sum", EVECADDACROSS, ACROSS, ""},
-    {"dot", EVECADDACROSS, DOT, ""},
+    {"dot", EVECADDACROSS, DOT, ""},     {"addcall", EVECADD, CALL, "+"},
 };
 
 struct OptionSet {
@@ -182,6 +182,19 @@ std::string VectorRunTest::Row(const OptionSet &set, const Op &op, const Elem &e
         GenerateFunction(Fn("_" + fn, Func(Int(), {P, P, P, T})), body, {a, b, out, x});
         decl = "int " + fn + "(T *, T *, T *, T);";
         c = fn + "(a, b, out, a[1]);\n" + loop("want[k] = a[1]; if (b[k] != (T)-3) ++bad;");
+        break;
+    }
+    case CALL: {
+        // (a + b) + k(): the sum is in a vector register while k runs
+        Object *k = Fn("_k_" + fn, Func(T, {}));
+        ENode *scalar = Call(k, {});
+        scalar->flags |= 0x200;
+        ENode *sum = Vec(EVECADD, T, Vec(EVECADD, T, VecAt(a, T), VecAt(b, T)), scalar);
+        body.expr(Vec(EVECASS, T, VecAt(out, T), sum));
+        body.ret(Const(0));
+        GenerateFunction(Fn("_" + fn, Func(Int(), {P, P, P})), body, {a, b, out});
+        decl = "int " + fn + "(T *, T *, T *);\nT k_" + fn + "(void) { return (T)-5; }";
+        c = fn + "(a, b, out);\n" + loop("want[k] = (T)((T)(a[k] + b[k]) + (T)-5);");
         break;
     }
     case ACROSS:
@@ -391,6 +404,18 @@ TEST_F(VectorRunTest, ListingShowsTheSequences) {
          },
          {"xorp", "pcmpeqd"},
          {"dword ptr [0]"}},
+        // a whole vector held across a call goes to a 16-byte slot and back
+        {"sse2",
+         "across_call",
+         [](Body &b, Object *a, Object *bb, Object *out, Object *) {
+             ENode *k = Call(Fn("_k", Func(&stsignedint, {})), {});
+             k->flags |= 0x200;
+             b.expr(Vec(EVECASS, &stsignedint, VecAt(out, &stsignedint),
+                        Vec(EVECADD, &stsignedint,
+                            Vec(EVECADD, &stsignedint, VecAt(a, &stsignedint), VecAt(bb, &stsignedint)), k)));
+         },
+         {"paddd", "movups\txmmword ptr", "call", "movups\txmm", "paddd"},
+         {}},
         // a sum of 16-bit products is one PMADDWD of the two factors
         {"mmx",
          "dot",
