@@ -69,6 +69,22 @@ TEST_F(VectorValuesTest, AnArgumentTheIntrinsicCannotTakeIsError378) {
     EXPECT_NE(r.output.find("8:   *p = _mm_set_ps(s"), std::string::npos) << r.output;
     struct stat st;
     EXPECT_NE(stat(obj.c_str(), &st), 0) << "no object file";
+    // an intrinsic whose unit the options leave out
+    const struct {
+        const char *setting, *call, *name;
+    } units[] = {
+        {"-proc PII -inst mmx", "_mm_set_ps(1.0f, 2.0f, 3.0f, f)", "_mm_set_ps"},
+        {"-proc PII -inst mmx", "_mm_set_epi32(1, 2, 3, 4)", "_mm_set_epi32"},
+        {"-proc Pentium", "_mm_set_pi32(1, 2)", "_mm_set_pi32"},
+    };
+    for (const auto &u : units) {
+        SCOPED_TRACE(u.call);
+        std::string unit = Write("unit.c", std::string(kTypes) + "float f;\nvoid g(void *p) { " + u.call + "; }\n");
+        r = RunTool(kQz + " -c " + u.setting + " " + Quote(unit) + " -o " + Quote(obj));
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find(std::string("could not generate intrinsic '") + u.name + "'"), std::string::npos)
+            << r.output;
+    }
 }
 
 }  // namespace

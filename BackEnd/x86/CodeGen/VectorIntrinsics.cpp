@@ -215,6 +215,10 @@ ENode *constant(ENode *e, uint8_t kind) {
     return e->type == kind ? e : nullptr;
 }
 
+// The units the options allow: every processor with SSE has MMX too.
+bool xmmAllowed() { return copts.sse || copts.sse2; }
+bool mmxAllowed() { return copts.mmx || copts.k63d || xmmAllowed(); }
+
 bool isStruct(const Type *t) { return t && (t->kind == TK_STRUCT || t->kind == TK_CLASS); }
 
 Oper value(ENode *e, bool want) { return isStruct(e->rtype) ? GenExpr_GenStructValue(e) : GenExpr(e, want); }
@@ -268,6 +272,8 @@ bool fourBySingles(std::vector<Oper> &v, Oper *result) {
 }  // namespace
 
 int Intrinsic__mm_set_ss(ENode *call, Oper *result, bool want, int) {
+    if (!xmmAllowed())
+        return 0;
     Oper x = value(args(call)[0], want);
     if (!want)
         return 1;
@@ -278,6 +284,8 @@ int Intrinsic__mm_set_ss(ENode *call, Oper *result, bool want, int) {
 }
 
 int Intrinsic__mm_set_ps(ENode *call, Oper *result, bool want, int) {
+    if (!xmmAllowed())
+        return 0;
     std::vector<ENode *> a = args(call);
     uint8_t image[16] = {};
     if (floatConstants(a, &stfloat, image)) {
@@ -293,6 +301,8 @@ int Intrinsic__mm_set_ps(ENode *call, Oper *result, bool want, int) {
 }
 
 int Intrinsic__mm_set_pd(ENode *call, Oper *result, bool want, int) {
+    if (!xmmAllowed())
+        return 0;
     std::vector<ENode *> a = args(call);
     uint8_t image[16] = {};
     if (floatConstants(a, &stdouble, image)) {
@@ -312,6 +322,8 @@ int Intrinsic__mm_set_pd(ENode *call, Oper *result, bool want, int) {
 }
 
 int Intrinsic__mm_set_pi32(ENode *call, Oper *result, bool want, int) {
+    if (!mmxAllowed())
+        return 0;
     std::vector<ENode *> a = args(call);
     uint8_t image[8] = {};
     if (intConstants(a, image)) {
@@ -329,6 +341,8 @@ int Intrinsic__mm_set_pi32(ENode *call, Oper *result, bool want, int) {
 }
 
 int Intrinsic__mm_set_epi32(ENode *call, Oper *result, bool want, int) {
+    if (!xmmAllowed())
+        return 0;
     std::vector<ENode *> a = args(call);
     uint8_t image[16] = {};
     if (intConstants(a, image)) {
@@ -382,19 +396,29 @@ int broadcast(ENode *call, Oper *result, bool want, bool xmm, int8_t size, Type 
 }  // namespace
 
 int Intrinsic__mm_set1_ps(ENode *call, Oper *result, bool want, int) {
+    if (!xmmAllowed())
+        return 0;
     return broadcast(call, result, want, true, SZ_DWORD, &stfloat);
 }
 int Intrinsic__mm_set1_pd(ENode *call, Oper *result, bool want, int) {
+    if (!xmmAllowed())
+        return 0;
     return broadcast(call, result, want, true, SZ_QWORD, &stdouble);
 }
 int Intrinsic__mm_set1_epi32(ENode *call, Oper *result, bool want, int) {
+    if (!xmmAllowed())
+        return 0;
     return broadcast(call, result, want, true, SZ_DWORD, &stsignedint);
 }
 int Intrinsic__mm_set1_pi32(ENode *call, Oper *result, bool want, int) {
+    if (!mmxAllowed())
+        return 0;
     return broadcast(call, result, want, false, SZ_QWORD, &stsignedint);
 }
 
 int Intrinsic__m_from_float(ENode *call, Oper *result, bool want, int) {
+    if (!mmxAllowed())
+        return 0;
     Oper x = value(args(call)[0], want);
     if (!want)
         return 1;
@@ -405,6 +429,8 @@ int Intrinsic__m_from_float(ENode *call, Oper *result, bool want, int) {
 }
 
 int Intrinsic__m_to_float(ENode *call, Oper *result, bool want, int) {
+    if (!mmxAllowed())
+        return 0;
     Oper m = value(args(call)[0], want);
     if (!want)
         return 1;
@@ -415,6 +441,8 @@ int Intrinsic__m_to_float(ENode *call, Oper *result, bool want, int) {
 }
 
 int Intrinsic__mm_cvti64_si64(ENode *call, Oper *result, bool want, int) {
+    if (!mmxAllowed())
+        return 0;
     Oper v = GenExpr(args(call)[0], true);
     if (!want)
         return 1;
@@ -441,6 +469,8 @@ int Intrinsic__mm_cvti64_si64(ENode *call, Oper *result, bool want, int) {
 }
 
 int Intrinsic__mm_cvtsi64_i64(ENode *call, Oper *result, bool want, int) {
+    if (!mmxAllowed())
+        return 0;
     Oper m = value(args(call)[0], true);
     if (!want)
         return 1;

@@ -295,7 +295,7 @@ struct CapabilityRow {
 };
 
 const OptionSet &setNamed(const char *name) {
-    static const OptionSet all3 = {"mmx3dnowsse", 6, true, true, true, false, false};
+    static const OptionSet all3 = {"mmx3dnowsse", 8, true, true, true, false, false};  // Athlon XP
     for (const OptionSet &s : kSets)
         if (std::string(s.name) == name)
             return s;
