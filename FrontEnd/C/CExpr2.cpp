@@ -288,10 +288,12 @@ struct CtorInitEntry {
 };
 
 bool isUnaryKind(uint8_t k) { return k <= EFORCELOAD || k == ETYPCON || k == EBITFIELD; }
+// The vector kinds (made by the loop vectorizer) count as binary: the
+// unary ones leave the right operand null, which the walks skip.
 bool isBinaryKind(uint8_t k)
 {
     return (k >= EMUL && k <= EBSET) || k == ENULLCHECK || k == EMFPOINTER || k == ENEWEXCEPTION ||
-           k == ENEWEXCEPTIONARRAY || k == EPOINTERSTAR || k == EDOTSTAR;
+           k == ENEWEXCEPTIONARRAY || k == EPOINTERSTAR || k == EDOTSTAR || (k >= EVECASS && k <= EVECMODASS);
 }
 bool isLeafKind(uint8_t k)
 {

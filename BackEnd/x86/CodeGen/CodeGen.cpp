@@ -34,6 +34,7 @@
 #include "BackEnd/x86/CodeGen/LocalScopes.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "BackEnd/x86/CodeGen/Vector.h"
 #include "BackEnd/x86/CodeGen/Switch.h"
 #include "BackEnd/x86/Sym/SymGen.h"
 #include "FrontEnd/C/CCompiler.h"
@@ -449,6 +450,8 @@ void CodeGen_Generator(FunctionBody *body) {
     StackFrame_Reset();
     Switch_ResetTables();
     GenExpr_ResetPrecomputed();
+    Vector_ResetCaches();
+    RegAll_ResetVectorRegs();
     CodeGen_LabelCount = 1;
     CodeGen_CurrentStatement = nullptr;
     CodeGen_GetReturnOp(fs.type, &fs.returnOp);
@@ -514,6 +517,8 @@ void CodeGen_Generator(FunctionBody *body) {
             generate_sse_code();
             RegAll_AllocateXMMRegs();
         }
+        // MMX intrinsics need no option of their own
+        RegAll_AllocateMMXRegs();
         StackFloat_GenInsts();
         if (function->bodyFlags & 0x01)
             StackFloat_FixupBadInlineFPAsm();

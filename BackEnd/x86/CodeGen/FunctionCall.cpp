@@ -10,6 +10,7 @@
 #include "BackEnd/x86/CodeGen/GenExprLongLong.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Intrinsics.h"
+#include "BackEnd/x86/CodeGen/Vector.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
@@ -223,8 +224,7 @@ uint32_t storeArgument(ENode *expr, uint32_t total, bool *blockStored) {
         return total;
     }
     if (isStructKind(type)) {
-        if (isVector(type))
-            CodeGen_NotImplemented("vector arguments");
+        // a vector is passed as its bytes, like any structure
         Oper m = GenExpr_GenStructValue(expr);
         total += roundUp4(type->size);
         Oper slot = argumentSlot(total);
@@ -262,8 +262,7 @@ uint32_t putArgument(ENode *expr) {
     if (type && type->kind == TK_FLOAT)
         return GenExprFloat_PushArgument(expr);
     if (isStructKind(type)) {
-        if (isVector(type))
-            CodeGen_NotImplemented("vector arguments");
+        // a vector is pushed as its bytes, like any structure
         uint32_t size = type->size;
         Oper m = GenExpr_GenStructValue(expr);
         if (size > 127 || (copts.func_setup_with_mov && size > 15)) {
@@ -688,8 +687,10 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
     // a floating result was taken from the x87 above
     if (rt->kind == TK_FLOAT)
         internal("cleanup_function_and_arguments", 1505);
-    if (isVector(rt))
-        CodeGen_NotImplemented("vector results");
+    if (isVector(rt)) {
+        *result = Vector_FetchResult(rt);
+        return;
+    }
     if (rt->kind == TK_FUNC || rt->kind == TK_BITFIELD)
         internal("cleanup_function_and_arguments", 1510);
     fetchResult(rt, result);
@@ -725,6 +726,8 @@ Oper FunctionCall_GenStructCallValue(ENode *call) {
         }
         return Oper_Memory(value.reg, 0);
     }
+    if (isVector(call->rtype))
+        return Vector_StoreValue(value, call->rtype->size);
     Oper temp = Oper_Memory(5, StackFrame_NewSpillLocation(call->rtype->size));
     storeRegisterResult(temp, value, call->rtype);
     return temp;

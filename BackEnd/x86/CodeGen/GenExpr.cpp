@@ -11,6 +11,7 @@
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/MulDivConst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "BackEnd/x86/CodeGen/Vector.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
@@ -239,6 +240,11 @@ int8_t CodeGen_MoveSizeCode(const Type *type) {
 Oper GenExpr(ENode *e, bool want) {
     Oper none;
     NoneOp(&none);
+    if (Vector_IsVectorNode(e->type)) {
+        Oper r;
+        Vector_GenExpr(e, &r, true, 0);
+        return r;
+    }
     if (Oper r; GenExprFloat_Dispatch(e, want, &r))
         return r;
     if (Oper r; GenExpr_GenBitfieldNode(e, want, &r))
@@ -498,6 +504,8 @@ Oper GenExpr_GenIntDiadicExpr(uint8_t kind, Oper a, Oper b, const Type *type) {
 }
 
 void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp) {
+    if (Vector_GenReturn(expr, returnOp))
+        return;
     if (returnOp->mode == OmFPReg || (returnOp->mode == OmXMMReg && expr->rtype && expr->rtype->kind == TK_FLOAT)) {
         GenExprFloat_GenReturn(expr);
         return;

@@ -1,17 +1,19 @@
-// The XMM class: every virtual register gets a physical one for the stretch
-// of the list between its first and last occurrence. The vector registers
-// are all scratch across calls, so a register whose stretch holds a call,
-// and one that finds no register free, lives in a frame slot; the
-// instructions that name it then work through the two registers kept back
-// for that (a load before, a store after).
+// The XMM and MMX classes: every virtual register gets a physical one for
+// the stretch of the list between its first and last occurrence. The
+// vector registers are all scratch across calls, so a register whose
+// stretch holds a call, and one that finds no register free, lives in a
+// frame slot; the instructions that name it then work through the two
+// registers kept back for that (a load before, a store after).
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/Oper.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "BackEnd/x86/CodeGen/Vector.h"
 
 namespace {
 
@@ -21,11 +23,13 @@ constexpr uint16_t kSpilled = 0xFFFF;
 struct Range {
     uint32_t first = 0, last = 0;
     int8_t size = SZ_DWORD;  // widest format the register holds
+    bool wide = false;       // a whole 16-byte vector
     uint16_t phys = kSpilled;
     int32_t slot = 0;
 };
 
-bool isVirtXMM(const Oper &o) { return o.mode == OmXMMReg && o.reg >= 8; }
+// The XMM virtual registers of the function that hold whole vectors.
+std::unordered_set<uint16_t> wideXMM;
 
 // The format of operand `k` of an SSE instruction.
 int8_t operandFormat(const Inst *i, int k) {
@@ -36,9 +40,9 @@ int8_t operandFormat(const Inst *i, int k) {
     }
 }
 
-Oper xmm(uint16_t r) {
+Oper vreg(uint8_t mode, uint16_t r) {
     Oper o;
-    return *RegClassOp(&o, OmXMMReg, nullptr, r, kNoReg);
+    return *RegClassOp(&o, mode, nullptr, r, kNoReg);
 }
 
 // Operations whose memory operand must be 16-byte aligned.
@@ -47,11 +51,32 @@ bool alignedSource(uint16_t op) {
 }
 
 bool writesFirst(uint16_t op) { return op != OP_COMIS && op != OP_UCOMIS; }
-bool readsFirst(uint16_t op) { return op != OP_MOVS && op != OP_CVTTF2IS && op != OP_CVTF2IS; }
+bool readsFirst(uint16_t op) {
+    switch (op) {
+    case OP_MOVS: case OP_CVTTF2IS: case OP_CVTF2IS: case OP_MOVUP: case OP_MOVAP: case OP_MOVD: case OP_MOVQ:
+    case OP_MOVQ2DQ: case OP_MOVDQ2Q:
+        return false;
+    default:
+        return true;
+    }
+}
+// Moves, which read unaligned memory of their own size.
+bool isMove(uint16_t op) {
+    return op == OP_MOVS || op == OP_MOVUP || op == OP_MOVD || op == OP_MOVQ || op == OP_MOVQ2DQ || op == OP_MOVDQ2Q;
+}
 
-}  // namespace
+// Where x87 code runs the MMX registers are the x87 stack.
+bool touchesX87(const Inst *i) {
+    if (i->opcode >= OP_PS_FLOAD && i->opcode <= OP_PS_FFIX)
+        return true;
+    for (int j = 0; j < 3; ++j)
+        if (i->op[j].mode == OmFPReg)
+            return true;
+    return false;
+}
 
-void RegAll_AllocateXMMRegs() {
+void allocate(uint8_t mode) {
+    bool mmx = mode == OmMMReg;
     std::vector<Inst *> list;
     std::unordered_map<uint16_t, Range> ranges;
     std::vector<uint32_t> calls;
@@ -59,11 +84,11 @@ void RegAll_AllocateXMMRegs() {
     for (Inst *i = InstList.first; i; i = i->next) {
         uint32_t k = uint32_t(list.size());
         list.push_back(i);
-        if (i->opcode == OP_CALL || i->opcode == OP_CALLI || (i->flags & INST_INLINEASM))
+        if (i->opcode == OP_CALL || i->opcode == OP_CALLI || (i->flags & INST_INLINEASM) || (mmx && touchesX87(i)))
             calls.push_back(k);
         for (int j = 0; j < 3; ++j) {
             const Oper &o = i->op[j];
-            if (o.mode != OmXMMReg)
+            if (o.mode != mode)
                 continue;
             if (o.reg < 8) {
                 reserved |= 1u << o.reg;
@@ -73,9 +98,11 @@ void RegAll_AllocateXMMRegs() {
             if (fresh)
                 it->second.first = k;
             it->second.last = k;
-            it->second.size = std::max(it->second.size, operandFormat(i, j));
+            it->second.size = mmx ? int8_t(SZ_QWORD) : std::max(it->second.size, operandFormat(i, j));
+            it->second.wide = mmx || wideXMM.count(o.reg);
         }
     }
+    wideXMM.clear();
     if (ranges.empty())
         return;
     // linear scan in order of first occurrence
@@ -108,7 +135,7 @@ void RegAll_AllocateXMMRegs() {
             }
         r.phys = phys;
         if (phys == kSpilled) {
-            r.slot = StackFrame_NewSpillLocation(8);
+            r.slot = StackFrame_NewSpillLocation(r.wide && !mmx ? 16 : 8);
             continue;
         }
         busy |= 1u << phys;
@@ -118,11 +145,11 @@ void RegAll_AllocateXMMRegs() {
         Range *spilled[3] = {};
         for (int j = 0; j < 3; ++j) {
             Oper &o = i->op[j];
-            if (!isVirtXMM(o))
+            if (o.mode != mode || o.reg < 8)
                 continue;
             Range &r = ranges[o.reg];
             if (r.phys != kSpilled) {
-                o = xmm(r.phys);
+                o = vreg(mode, r.phys);
                 i->flags |= INST_STALE;
             } else {
                 spilled[j] = &r;
@@ -132,14 +159,24 @@ void RegAll_AllocateXMMRegs() {
             continue;
         i->flags |= INST_STALE;
         auto slotOf = [](const Range *r) { return Oper_Memory(5, r->slot); };
+        auto xmm = [&](uint16_t r) { return vreg(mode, r); };
+        // a whole vector moves unaligned (its slot need not be 16-aligned)
+        auto spillInst = [&](Oper *dst, Oper *src, const Range *r) {
+            if (mmx)
+                return NewInst(OP_MOVQ, kNoCC, dst, src, nullptr, SZ_QWORD, SZ_NONE);
+            if (r->wide)
+                return NewInst(OP_MOVUP, kNoCC, dst, src, nullptr, SZ_DWORD, SZ_NONE);
+            return NewInst(OP_MOVS, kNoCC, dst, src, nullptr, r->size, SZ_NONE);
+        };
         auto load = [&](uint16_t reg, const Range *r) {
             Oper dst = xmm(reg), src = slotOf(r);
-            InsInstBefore(i, FlagInst(NewInst(OP_MOVS, kNoCC, &dst, &src, nullptr, r->size, SZ_NONE), INST_SPILLCODE));
+            InsInstBefore(i, FlagInst(spillInst(&dst, &src, r), INST_SPILLCODE));
         };
         bool same = spilled[0] && spilled[0] == spilled[1];
         if (spilled[1] && !same) {
             bool firstInMemory = i->op[0].opclass == OcMemory || spilled[0];
-            if (firstInMemory || alignedSource(i->opcode)) {
+            bool vectorSource = !mmx && spilled[1]->wide && !isMove(i->opcode);
+            if (firstInMemory || alignedSource(i->opcode) || vectorSource || (mmx && i->op[0].mode != mode)) {
                 load(kSpillSource, spilled[1]);
                 i->op[1] = xmm(kSpillSource);
             } else {
@@ -152,7 +189,8 @@ void RegAll_AllocateXMMRegs() {
             continue;
         }
         Range *r = spilled[0];
-        if (i->opcode == OP_MOVS && i->op[1].opclass == OcRegister && !same) {
+        if ((i->opcode == OP_MOVS || (r->wide && (i->opcode == OP_MOVUP || i->opcode == OP_MOVQ))) &&
+            i->op[1].opclass == OcRegister && i->op[1].mode == mode && !same) {
             i->op[0] = slotOf(r);
             continue;
         }
@@ -163,7 +201,14 @@ void RegAll_AllocateXMMRegs() {
             i->op[1] = xmm(kSpillWork);
         if (writesFirst(i->opcode)) {
             Oper dst = slotOf(r), src = xmm(kSpillWork);
-            InsInstAfter(i, FlagInst(NewInst(OP_MOVS, kNoCC, &dst, &src, nullptr, r->size, SZ_NONE), INST_SPILLCODE));
+            InsInstAfter(i, FlagInst(spillInst(&dst, &src, r), INST_SPILLCODE));
         }
     }
 }
+
+}  // namespace
+
+void RegAll_MarkWideXMM(uint16_t reg) { wideXMM.insert(reg); }
+void RegAll_ResetVectorRegs() { wideXMM.clear(); }
+void RegAll_AllocateXMMRegs() { allocate(OmXMMReg); }
+void RegAll_AllocateMMXRegs() { allocate(OmMMReg); }

@@ -1,4 +1,5 @@
 #include "BackEnd/x86/CodeGen/Intrinsics.h"
+#include "BackEnd/x86/CodeGen/Vector.h"
 
 #include <cstring>
 #include <string>
@@ -218,10 +219,6 @@ int check_vla_free(ENode *call) {
         internal("check_vla_free", 1);
     return StackFrame_IsVariableAlloc(pointer);
 }
-
-// The SIMD value rows keep their ordinary calls until the code that
-// expands them exists: this checker declines without an error.
-int check_not_yet(ENode *) { return 0; }
 
 // ---- memory and string forms ----------------------------------------------
 
@@ -1137,19 +1134,19 @@ const IntrinsicEntry IntrinsicTable[] = {
     C_ROW("GetExceptionCode", Intrinsic__exception_code, check_seh_intrinsic, "I"),
     C_ROW("_exception_info", Intrinsic__exception_info, check_seh_intrinsic, "V"),
     C_ROW("GetExceptionInformation", Intrinsic__exception_info, check_seh_intrinsic, "V"),
-    C_ROW("_mm_set_ss", Intrinsic_decline, check_not_yet, "xD"),
-    C_ROW("_mm_set_ps", Intrinsic_decline, check_not_yet, "xDDDD"),
-    C_ROW("_mm_set_pd", Intrinsic_decline, check_not_yet, "xDD"),
-    C_ROW("_mm_set_pi32", Intrinsic_decline, check_not_yet, "mII"),
-    C_ROW("_mm_set_epi32", Intrinsic_decline, check_not_yet, "xIIII"),
-    C_ROW("_mm_set1_ps", Intrinsic_decline, check_not_yet, "xD"),
-    C_ROW("_mm_set1_pd", Intrinsic_decline, check_not_yet, "xD"),
-    C_ROW("_mm_set1_pi32", Intrinsic_decline, check_not_yet, "mI"),
-    C_ROW("_mm_set1_epi32", Intrinsic_decline, check_not_yet, "xI"),
-    C_ROW("_m_from_float", Intrinsic_decline, check_not_yet, "mD"),
-    C_ROW("_m_to_float", Intrinsic_decline, check_not_yet, "Dm"),
-    C_ROW("_mm_cvti64_si64", Intrinsic_decline, check_not_yet, "mL"),
-    C_ROW("_mm_cvtsi64_i64", Intrinsic_decline, check_not_yet, "Lm"),
+    C_ROW("_mm_set_ss", Intrinsic__mm_set_ss, check_always, "xD"),
+    C_ROW("_mm_set_ps", Intrinsic__mm_set_ps, check_always, "xDDDD"),
+    C_ROW("_mm_set_pd", Intrinsic__mm_set_pd, check_always, "xDD"),
+    C_ROW("_mm_set_pi32", Intrinsic__mm_set_pi32, check_always, "mII"),
+    C_ROW("_mm_set_epi32", Intrinsic__mm_set_epi32, check_always, "xIIII"),
+    C_ROW("_mm_set1_ps", Intrinsic__mm_set1_ps, check_always, "xD"),
+    C_ROW("_mm_set1_pd", Intrinsic__mm_set1_pd, check_always, "xD"),
+    C_ROW("_mm_set1_pi32", Intrinsic__mm_set1_pi32, check_always, "mI"),
+    C_ROW("_mm_set1_epi32", Intrinsic__mm_set1_epi32, check_always, "xI"),
+    C_ROW("_m_from_float", Intrinsic__m_from_float, check_always, "mD"),
+    C_ROW("_m_to_float", Intrinsic__m_to_float, check_always, "Dm"),
+    C_ROW("_mm_cvti64_si64", Intrinsic__mm_cvti64_si64, check_always, "mL"),
+    C_ROW("_mm_cvtsi64_i64", Intrinsic__mm_cvtsi64_i64, check_always, "Lm"),
     C_ROW("__builtin___count_leading_zero32", Intrinsic_clz32, check_always, "II"),
     C_ROW("__builtin___count_leading_zero64", Intrinsic_clz64, check_always, "IL"),
     C_ROW("__builtin___count_trailing_zero32", Intrinsic_ctz32, check_always, "II"),
