@@ -714,6 +714,20 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
     }
     ScopeRecord *qualifier = info.qualifyingScope;
     if (qualifier && qualifier->ownerClass && qualifier->ownerClass != tclass && !friendDecl) {
+        // The definition of a member template of a class that is no
+        // template completes the template its class declared.
+        ClassType *owner = qualifier->ownerClass;
+        if (!tclass && !(owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST))) {
+            for (bool isStatic : {false, true}) {
+                auto *ft = static_cast<FunctionType *>(info.type);
+                if (FuncTemplateRecord *r = findFuncTemplate(owner->members, info.name, params,
+                                                             CMemPtr_MakeMethodType(ft, owner, isStatic))) {
+                    r->templ.params = params;
+                    templateBody(r);
+                    return;
+                }
+            }
+        }
         if (tclass)
             CError_Error(130);
         memberDefinition(&info, qualifier->ownerClass);
@@ -781,9 +795,8 @@ void explicitSpecialization(ClassType *tclass)
             CError_Error(236);
         return;
     }
-    // A function specialisation is matched to its template with the
-    // deduction that comes with function-template instantiation; until
-    // then it is read and kept as a template of its own.
+    // A function specialisation is matched to its template, a member's to
+    // the member of the instance.
     CDecl_ParseDeclarator(&info);
     // Only functions and members of instances can be specialised: a data
     // object or a typedef of its own cannot.
@@ -798,13 +811,14 @@ void explicitSpecialization(ClassType *tclass)
         skipDeclaration();
         return;
     }
-    Object *special = member ? nullptr
-                             : CTemplFunc_ExplicitSpecialization(&info, static_cast<TemplArg *>(info.templateArgs));
-    if (!member && !special) {
+    auto *args = static_cast<TemplArg *>(info.templateArgs);
+    Object *special = member ? CTemplFunc_MemberSpecialization(&info, args)
+                             : CTemplFunc_ExplicitSpecialization(&info, args);
+    if (!special) {
         skipDeclaration();
         return;
     }
-    if (special && bodyFollows()) {
+    if (bodyFollows()) {
         // The parameters are the instance's, named as the specialisation
         // names them.
         DeclaratorInfo definition{};
@@ -814,9 +828,6 @@ void explicitSpecialization(ClassType *tclass)
             next();
         else
             CurTokenCode = ';';
-    } else if (bodyFollows()) {
-        TokenList ignored{};
-        collectBody(&ignored);
     } else if (CurTokenCode != ';') {
         CError_Error(236);
         skipDeclaration();
@@ -853,6 +864,8 @@ void explicitInstantiation(ClassType *tclass)
         CError_Error(139);
     else if (function && !ofInstance)
         CTemplFunc_ExplicitInstantiation(&info, static_cast<TemplArg *>(info.templateArgs), elsewhere);
+    else if (function)
+        CTemplFunc_InstantiateMember(&info, static_cast<TemplArg *>(info.templateArgs), elsewhere);
     if (CurTokenCode != ';')
         CError_ErrorSkipConstruct(24);
 }

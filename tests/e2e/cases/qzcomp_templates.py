@@ -187,6 +187,20 @@ CASES = [
             "template <class T> int code(T) { return 1; }\ntemplate <> int code<int>(int) { return 2; }\n"
             "int g() { return code(1) + code('c'); }\n",
             {"?code@?$@H@@YAHH@Z": "external", "?code@?$@D@@YAHD@Z": "any"}),
+    linkage("members of instances by the road that made them",
+            "template <class T> struct A { int in() { return 1; } int out(); int spec() { return 4; }\n"
+            "  int unused() { return 5; } };\n"
+            "template <class T> int A<T>::out() { return 2; }\n"
+            "template int A<int>::in();\ntemplate int A<int>::out();\n"
+            "template <> int A<int>::spec() { return 6; }\n",
+            {"?in@?$A@H@@QAEHXZ": "external", "?out@?$A@H@@QAEHXZ": "external",
+             "?spec@?$A@H@@QAEHXZ": "external", "?unused@?$A@H@@QAEHXZ": "undefined"}),
+    reported("an explicit instantiation of a member an instance does not have",
+             "template <class T> struct A { int f(); };\ntemplate int A<int>::f(int);\n", 2, ";",
+             "illegal explicit template instantiation"),
+    reported("a specialisation of a member an instance does not have",
+             "template <class T> struct A { int f(); };\ntemplate <> int A<int>::g() { return 1; }\n", 2, "{",
+             "illegal explicit template specialization"),
     reported("an explicit instantiation of a function template without body",
              "template <class T> void f(T);\ntemplate void f<int>(int);\n", 1, "f", "cannot instantiate 'f<...>(__T0)'"),
     reported("an explicit instantiation of a member template without body",
