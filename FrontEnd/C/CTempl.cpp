@@ -130,6 +130,13 @@ ENode *checkNonTypeArg(ENode *e, Type *type)
 {
     if (CTemplTool_IsDependentExpr(e))
         return e;
+    // A parameter whose type came from an earlier argument (`template
+    // <class T, T V>` with T double) may have a type no argument can have.
+    if (type && !CTemplTool_IsDependentType(type) && type->kind != TK_INT && type->kind != TK_ENUM &&
+        type->kind != TK_POINTER && type->kind != TK_MEMBERPOINTER) {
+        CError_Error(27, type, 0);
+        return CExpr_NewIntZero();
+    }
     if (type && !CTemplTool_IsDependentType(type) && (type->kind == TK_INT || type->kind == TK_ENUM)) {
         e = CExpr_ConvertForInit(e, type, 0, false);
         if (e->type != EINTCONST) {
@@ -512,6 +519,12 @@ bool hasVariableLength(Type *t)
 // The out-of-class definition of a member of a class template.
 void memberDefinition(DeclaratorInfo *info, ClassType *owner)
 {
+    // A conversion function without its parameter list was reported by the
+    // declarator.
+    if (info->conversion && info->type->kind != TK_FUNC) {
+        skipDeclaration();
+        return;
+    }
     ClassTemplateRecord *templ = (owner->flags & CLASS_FLAGS_TEMPLATE) && !(owner->flags & CLASS_FLAGS_TEMPL_INST)
                                      ? CTemplTool_AsClassTemplate(owner)
                                      : nullptr;
@@ -532,6 +545,8 @@ void memberDefinition(DeclaratorInfo *info, ClassType *owner)
     if (!member) {
         if (found && info->type->kind != TK_FUNC)
             CError_Error(23, info->name->text);
+        else if (info->conversion)
+            CError_Error(51, "conversion function");
         else
             CError_Error(41, info->name->text);
         skipDeclaration();
@@ -980,7 +995,9 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
         int16_t decider = CurTokenCode;
         CPrep_RestoreTokenPosition(start);
         CurTokenCode = CPrep_RereadCurrentToken(true);
-        if (named && (decider == ':' || decider == ';' || decider == '{')) {
+        // Without a name it is still a class template, reported as one
+        // without its name.
+        if (decider == ':' || decider == ';' || decider == '{') {
             if (written && !friendDecl)
                 CTemplClass_DeclarePartialSpec(params, tclass, key);
             else
