@@ -1007,8 +1007,11 @@ Object *CTemplFunc_MemberSpecialization(DeclaratorInfo *info, TemplArg *explicit
     // The definition names the parameters: a copy of the type takes their
     // names, the instance's other members keep theirs.
     auto *mine = static_cast<FunctionType *>(o->type);
+    // A static member's type may be the shorter record.
     auto *copy = static_cast<MemberFunctionType *>(Mem_GlobalAlloc(sizeof(MemberFunctionType)));
-    std::memcpy(static_cast<void *>(copy), mine, sizeof(MemberFunctionType));
+    std::memset(static_cast<void *>(copy), 0, sizeof(MemberFunctionType));
+    std::memcpy(static_cast<void *>(copy), mine,
+                (mine->flags & FUNC_FLAGS_METHOD) ? sizeof(MemberFunctionType) : sizeof(FunctionType));
     FunctionParam **tail = &copy->args;
     FunctionParam *p = mine->args;
     for (; p && !CDecl_IsListMarker(p); p = p->next) {
