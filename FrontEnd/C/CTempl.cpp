@@ -519,9 +519,11 @@ bool hasVariableLength(Type *t)
 // The out-of-class definition of a member of a class template.
 void memberDefinition(DeclaratorInfo *info, ClassType *owner)
 {
-    // A conversion function without its parameter list was reported by the
-    // declarator.
-    if (info->conversion && info->type->kind != TK_FUNC) {
+    // A conversion function, constructor or destructor without its
+    // parameter list was reported by the declarator.
+    const bool special = info->conversion || info->name == CMangler_ConstructorName ||
+                         info->name == CMangler_DestructorName;
+    if (special && info->type->kind != TK_FUNC) {
         skipDeclaration();
         return;
     }

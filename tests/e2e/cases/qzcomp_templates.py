@@ -306,6 +306,8 @@ CASES = [
     reported("an out-of-class conversion function without its parameter list",
              "template <class T> struct A { operator int(); };\ntemplate <class T> A<T>::operator int;\n", 2,
              ";", "'(' expected"),
+    reported("an out-of-class constructor without its parameter list",
+             "template <class T> struct A { A(); };\ntemplate <class T> A<T>::A;\n", 2, ";", "'(' expected"),
     reported("an out-of-class conversion function the class does not declare",
              "template <class T> struct A { operator T(); };\n"
              "template <class T> A<T>::operator T *() { return 0; }\n", 2, "{",

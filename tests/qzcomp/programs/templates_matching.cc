@@ -25,9 +25,12 @@ template <> int bound(char (&)[4]) { return 40; }
 struct S {
     template <class T> int m(T);
     template <class T> static T twice(T);
+    template <class T> operator T *();
+    int slot;
 };
 template <class T> int S::m(T) { return 20; }
 template <class T> T S::twice(T v) { return v + v; }
+template <class T> S::operator T *() { return reinterpret_cast<T *>(&slot); }
 template int S::m<int>(int);
 template <> int S::m(double) { return 21; }
 
@@ -69,6 +72,10 @@ template <class T> int N::scaled(T t, int by) { return weight(t) * by; }
 template <class T> int byRef(const T &) { return 1; }
 template <class R, class P> int byRef(R (&)(P)) { return 2; }
 float half(int v) { return v / 2.0f; }
+template <class T> int which(T) { return 1; }
+template <class T> int which(T *) { return 2; }
+template <class T> int which(const T &, int) { return 3; }
+template <class T> int which(T *, int) { return 4; }
 
 // A declaration its arguments cannot take makes no instance: the template
 // is no candidate, here or where an address is taken.
@@ -100,7 +107,9 @@ int main()
     printf("%d %d\n", bound(i3), bound(c4));
 
     S s;
-    printf("%d %d %d %g\n", s.m(1), s.m(1.0), S::twice(4), S::twice(0.25));
+    s.slot = 9;
+    int *slot = s;
+    printf("%d %d %d %g %d\n", s.m(1), s.m(1.0), S::twice(4), S::twice(0.25), *slot);
 
     A<int> ai;
     A<char> ac;
@@ -110,7 +119,8 @@ int main()
 
     N::Item item = {7};
     printf("%d %d %d\n", N::weight(item), N::scaled(item, 3), N::callPlain(item));
-    printf("%d %d\n", byRef(half), byRef(3));
+    const char *text = "t";
+    printf("%d %d %d %d %d %d\n", byRef(half), byRef(3), which(&l), which(text), which(text, 0), which(2, 0));
 
     int k = 0;
     int (*onlyInt)() = only<int>;
