@@ -14,6 +14,7 @@
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTempl.h"
 #include "FrontEnd/C/CTemplClass.h"
@@ -31,6 +32,10 @@ int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
 // declares: true once their own definition has been read (or when only
 // declared, defined in another unit), so the template's is passed over.
 std::unordered_map<Object *, bool> specialisedMembers;
+
+// Members of instances named by explicit instantiations, with where: each
+// must have been defined by the end of the unit.
+std::vector<std::pair<Object *, SourceRef>> explicitMembers;
 
 template <typename T> T *globalRecord()
 {
@@ -989,6 +994,9 @@ void CTemplFunc_InstantiateMember(DeclaratorInfo *info, TemplArg *explicitArgs, 
         return;
     // The one definition other units link to, generated here (a body
     // already read is queued while the member is still inline).
+    SourceRef raw{}, flat{};
+    CPrep_GetCurrentSourceRef(&raw, &flat);
+    explicitMembers.emplace_back(o, raw);
     CInline_MarkObjectUsed(o);
     o->qual &= ~Q_INLINE;
     if (o->sclass != SCLASS_STATIC)
@@ -1038,6 +1046,19 @@ Object *CTemplFunc_MemberSpecialization(DeclaratorInfo *info, TemplArg *explicit
     return o;
 }
 
+void CTemplFunc_CheckExplicitMembers()
+{
+    for (auto &[o, where] : explicitMembers) {
+        if (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_DEFINED)
+            continue;
+        SourceRef saved;
+        CError_SetPosOverride(&where, &saved);
+        CError_Error(134, o);
+        CError_RestorePosOverride(&saved);
+    }
+    explicitMembers.clear();
+}
+
 bool CTemplFunc_PassOverBody(Object *function)
 {
     auto it = specialisedMembers.find(function);
@@ -1079,6 +1100,7 @@ void CTemplFunc_Reset()
     chain = nullptr;
     records.clear();
     specialisedMembers.clear();
+    explicitMembers.clear();
     instances.clear();
     CMangler_InstanceArgs = nullptr;
 }

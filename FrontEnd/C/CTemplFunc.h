@@ -89,6 +89,9 @@ Object *CTemplFunc_MemberSpecialization(DeclaratorInfo *info, TemplArg *explicit
 // `template int A<int>::f();`: the member of the class-template instance
 // (or the instance of its member template) is defined here.
 void CTemplFunc_InstantiateMember(DeclaratorInfo *info, TemplArg *explicitArgs, bool elsewhere);
+// At the end of the unit: message 134 for each member named by an explicit
+// instantiation that was defined nowhere.
+void CTemplFunc_CheckExplicitMembers();
 // A function definition about to be read (its first token current) that a
 // specialised member already has: its tokens are passed over and the
 // result is true.
