@@ -731,6 +731,32 @@ void specialMemberDeclarator(DeclaratorInfo *info, ClassType *c)
     }
 }
 
+// A template's member or namespace member defined after a qualifier
+// (`template <class T> void N::f(T)`) still sees the template's parameters
+// after the qualifier: copies of the parameter scopes the declaration is in,
+// over the qualifying scope; an instance's declaration read again in the
+// scope of its arguments, whose parent is the qualifying scope, keeps that
+// scope. Null outside a template, and for the members of class templates
+// and their instances, whose scopes bring their own parameters.
+ScopeRecord *templateParamsOver(ScopeRecord *outer, ScopeRecord *qualifier)
+{
+    ClassType *owner = qualifier->ownerClass;
+    if (!outer || outer->name || outer->ownerClass ||
+        (owner && (owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST))))
+        return nullptr;
+    if (!outer->templateParams)
+        return outer->parent == qualifier && outer->permanent && !outer->parameters ? outer : nullptr;
+    ScopeRecord *top = nullptr, **link = &top;
+    for (ScopeRecord *s = outer; s && s->templateParams; s = s->parent) {
+        ScopeRecord *copy = CScope_NewNamespace(nullptr, true);
+        *copy = *s;
+        *link = copy;
+        link = &copy->parent;
+    }
+    *link = qualifier;
+    return top;
+}
+
 }  // namespace
 
 void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
@@ -742,7 +768,10 @@ void CDecl_ParseDirectDeclarator(DeclaratorInfo *info, ScopeRecord *qualifier)
             CScope_SaveScope(&saved);
             info->lookupScope = qualifier;
         } else {
+            ScopeRecord *outer = CScope_Current;
             CScope_SetNamespaceScope(qualifier, &saved);
+            if (ScopeRecord *params = templateParamsOver(outer, qualifier))
+                CScope_Current = params;
         }
         restore = true;
         info->qualifyingScope = qualifier;

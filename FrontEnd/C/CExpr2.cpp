@@ -1610,7 +1610,10 @@ ENode *CExpr_CallMemberFunction(CallInfo *info, Object *function, ENodeList *arg
     ScopeObjectList single{};
     if (function && function->type && function->type->kind == TK_FUNC &&
         (static_cast<FunctionType *>(function->type)->flags & FUNC_FLAGS_TEMPLATE)) {
-        if (!info) {
+        // A qualified name may come with its call information but no set.
+        if (!info || !info->candidates) {
+            if (info)
+                one = *info;
             single.object = function;
             one.candidates = &single;
             info = &one;

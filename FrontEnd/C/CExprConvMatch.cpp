@@ -174,7 +174,8 @@ bool pointerGrade(ENode *e, Type *t, uint32_t q, uint8_t *grade, bool *adjusted)
          (static_cast<FunctionType *>(e->object->type)->flags & FUNC_FLAGS_TEMPLATE))) {
         *grade = CONV_GRADE_EXACT;
         if (e->type == EOBJACCESS)
-            return CConv_ResolveOverloadToPointer(static_cast<CallInfo *>(e->payload)->candidates, nullptr, t, nullptr);
+            return CConv_ResolveOverloadToPointer(static_cast<CallInfo *>(e->payload)->candidates,
+                                                  static_cast<CallInfo *>(e->payload)->templateArgs, t, nullptr);
         ScopeObjectList one{nullptr, e->object};
         return CConv_ResolveOverloadToPointer(&one, nullptr, t, nullptr);
     }
@@ -771,8 +772,8 @@ ENode *CConv_BindReference(ENode *e, Type *t, uint32_t q, bool noCopyCheck)
 {
     if (t->kind == TK_FUNC && e->type == EOBJACCESS) {
         ENode *result = nullptr;
-        if (!CConv_ResolveOverloadToPointer(static_cast<CallInfo *>(e->payload)->candidates, nullptr,
-                                            CDecl_NewPointerType(t), &result))
+        auto *info = static_cast<CallInfo *>(e->payload);
+        if (!CConv_ResolveOverloadToPointer(info->candidates, info->templateArgs, CDecl_NewPointerType(t), &result))
             return nullptr;
         return result;
     }
@@ -1026,8 +1027,9 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
           (static_cast<FunctionType *>(e->object->type)->flags & FUNC_FLAGS_TEMPLATE)))) {
         ScopeObjectList one{nullptr, e->object};
         ScopeObjectList *list = e->type == EOBJACCESS ? static_cast<CallInfo *>(e->payload)->candidates : &one;
+        void *templateArgs = e->type == EOBJACCESS ? static_cast<CallInfo *>(e->payload)->templateArgs : nullptr;
         ENode *result = nullptr;
-        if (CConv_ResolveOverloadToPointer(list, nullptr, t, &result))
+        if (CConv_ResolveOverloadToPointer(list, templateArgs, t, &result))
             return result;
         if (!isClass(t)) {
             CError_Error(isExplicit ? 148 : 110, &stillegal, 0u, t, q & Q_CV);

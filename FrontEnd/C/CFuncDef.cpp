@@ -24,6 +24,7 @@
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CSOM.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
@@ -290,6 +291,11 @@ void CFunc_ParseFuncDef(Object *function, DeclaratorInfo *info, ScopeRecord *qua
     if (!function->type || function->type->kind != TK_FUNC)
         CError_Internal("FrontEnd/C/CFunc", __LINE__);
     auto *ft = static_cast<FunctionType *>(function->type);
+    // A member of a class-template instance keeps the definition its
+    // explicit specialisation gives: the template's, read again for the
+    // instance, is passed over.
+    if (copts.cplusplus && CTemplFunc_PassOverBody(function))
+        return;
     if ((ft->flags & FUNC_FLAGS_COMPILER_GENERATED) ||
         ((ft->flags & FUNC_FLAGS_DEFINED) && function->datatype != DATA_KIND_INLINEFUNC))
         CError_Error(234, function);

@@ -253,8 +253,10 @@ bool qualifiedSpecialMemberAhead()
         last = name;
         CParser_NextToken();
     }
+    // `X::X;` names the constructor too, left without its parameter list.
     bool found = last && (CurTokenCode == 330 || CurTokenCode == '~' ||
-                          (CurTokenCode == CTOK_IDENT && CurTokenName == last && CParser_PeekToken() == '('));
+                          (CurTokenCode == CTOK_IDENT && CurTokenName == last &&
+                           (CParser_PeekToken() == '(' || CParser_PeekToken() == ';')));
     CPrep_RestoreTokenPosition(start);
     return found;
 }

@@ -10,6 +10,7 @@
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CTemplClass.h"
+#include "FrontEnd/C/CTemplFunc.h"
 
 void CParser_ParseTranslationUnit()
 {
@@ -32,6 +33,8 @@ void CParser_ParseTranslationUnit()
                 break;
         }
     }
+    if (copts.cplusplus)
+        CTemplFunc_CheckExplicitMembers();
     copts.defer_codegen = 0;
     CParser_EndDeclaration(true);
     if (!(Compiler_CurrentState && Compiler_CurrentState->precompiling)) {

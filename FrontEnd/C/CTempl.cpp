@@ -130,6 +130,13 @@ ENode *checkNonTypeArg(ENode *e, Type *type)
 {
     if (CTemplTool_IsDependentExpr(e))
         return e;
+    // A parameter whose type came from an earlier argument (`template
+    // <class T, T V>` with T double) may have a type no argument can have.
+    if (type && !CTemplTool_IsDependentType(type) && type->kind != TK_INT && type->kind != TK_ENUM &&
+        type->kind != TK_POINTER && type->kind != TK_MEMBERPOINTER) {
+        CError_Error(27, type, 0);
+        return CExpr_NewIntZero();
+    }
     if (type && !CTemplTool_IsDependentType(type) && (type->kind == TK_INT || type->kind == TK_ENUM)) {
         e = CExpr_ConvertForInit(e, type, 0, false);
         if (e->type != EINTCONST) {
@@ -512,6 +519,14 @@ bool hasVariableLength(Type *t)
 // The out-of-class definition of a member of a class template.
 void memberDefinition(DeclaratorInfo *info, ClassType *owner)
 {
+    // A conversion function, constructor or destructor without its
+    // parameter list was reported by the declarator.
+    const bool special = info->conversion || info->name == CMangler_ConstructorName ||
+                         info->name == CMangler_DestructorName;
+    if (special && info->type->kind != TK_FUNC) {
+        skipDeclaration();
+        return;
+    }
     ClassTemplateRecord *templ = (owner->flags & CLASS_FLAGS_TEMPLATE) && !(owner->flags & CLASS_FLAGS_TEMPL_INST)
                                      ? CTemplTool_AsClassTemplate(owner)
                                      : nullptr;
@@ -532,6 +547,8 @@ void memberDefinition(DeclaratorInfo *info, ClassType *owner)
     if (!member) {
         if (found && info->type->kind != TK_FUNC)
             CError_Error(23, info->name->text);
+        else if (info->conversion)
+            CError_Error(51, "conversion function");
         else
             CError_Error(41, info->name->text);
         skipDeclaration();
@@ -714,6 +731,20 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
     }
     ScopeRecord *qualifier = info.qualifyingScope;
     if (qualifier && qualifier->ownerClass && qualifier->ownerClass != tclass && !friendDecl) {
+        // The definition of a member template of a class that is no
+        // template completes the template its class declared.
+        ClassType *owner = qualifier->ownerClass;
+        if (!tclass && !(owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST))) {
+            for (bool isStatic : {false, true}) {
+                auto *ft = static_cast<FunctionType *>(info.type);
+                if (FuncTemplateRecord *r = findFuncTemplate(owner->members, info.name, params,
+                                                             CMemPtr_MakeMethodType(ft, owner, isStatic))) {
+                    r->templ.params = params;
+                    templateBody(r);
+                    return;
+                }
+            }
+        }
         if (tclass)
             CError_Error(130);
         memberDefinition(&info, qualifier->ownerClass);
@@ -781,9 +812,8 @@ void explicitSpecialization(ClassType *tclass)
             CError_Error(236);
         return;
     }
-    // A function specialisation is matched to its template with the
-    // deduction that comes with function-template instantiation; until
-    // then it is read and kept as a template of its own.
+    // A function specialisation is matched to its template, a member's to
+    // the member of the instance.
     CDecl_ParseDeclarator(&info);
     // Only functions and members of instances can be specialised: a data
     // object or a typedef of its own cannot.
@@ -798,13 +828,14 @@ void explicitSpecialization(ClassType *tclass)
         skipDeclaration();
         return;
     }
-    Object *special = member ? nullptr
-                             : CTemplFunc_ExplicitSpecialization(&info, static_cast<TemplArg *>(info.templateArgs));
-    if (!member && !special) {
+    auto *args = static_cast<TemplArg *>(info.templateArgs);
+    Object *special = member ? CTemplFunc_MemberSpecialization(&info, args)
+                             : CTemplFunc_ExplicitSpecialization(&info, args);
+    if (!special) {
         skipDeclaration();
         return;
     }
-    if (special && bodyFollows()) {
+    if (bodyFollows()) {
         // The parameters are the instance's, named as the specialisation
         // names them.
         DeclaratorInfo definition{};
@@ -814,9 +845,6 @@ void explicitSpecialization(ClassType *tclass)
             next();
         else
             CurTokenCode = ';';
-    } else if (bodyFollows()) {
-        TokenList ignored{};
-        collectBody(&ignored);
     } else if (CurTokenCode != ';') {
         CError_Error(236);
         skipDeclaration();
@@ -853,6 +881,8 @@ void explicitInstantiation(ClassType *tclass)
         CError_Error(139);
     else if (function && !ofInstance)
         CTemplFunc_ExplicitInstantiation(&info, static_cast<TemplArg *>(info.templateArgs), elsewhere);
+    else if (function)
+        CTemplFunc_InstantiateMember(&info, static_cast<TemplArg *>(info.templateArgs), elsewhere);
     if (CurTokenCode != ';')
         CError_ErrorSkipConstruct(24);
 }
@@ -967,7 +997,9 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
         int16_t decider = CurTokenCode;
         CPrep_RestoreTokenPosition(start);
         CurTokenCode = CPrep_RereadCurrentToken(true);
-        if (named && (decider == ':' || decider == ';' || decider == '{')) {
+        // Without a name it is still a class template, reported as one
+        // without its name.
+        if (decider == ':' || decider == ';' || decider == '{') {
             if (written && !friendDecl)
                 CTemplClass_DeclarePartialSpec(params, tclass, key);
             else

@@ -14,6 +14,7 @@
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTempl.h"
 #include "FrontEnd/C/CTemplClass.h"
@@ -23,7 +24,18 @@ using namespace CExprTypes;
 
 namespace {
 
+constexpr int16_t kTokTry = 337;
+
 int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
+
+// Members of class-template instances that an explicit specialisation
+// declares: true once their own definition has been read (or when only
+// declared, defined in another unit), so the template's is passed over.
+std::unordered_map<Object *, bool> specialisedMembers;
+
+// Members of instances named by explicit instantiations, with where: each
+// must have been defined by the end of the unit.
+std::vector<std::pair<Object *, SourceRef>> explicitMembers;
 
 template <typename T> T *globalRecord()
 {
@@ -290,9 +302,9 @@ bool deduceArg(Type *p, uint32_t pq, Type *a, uint32_t aq, uint8_t level, std::v
 // that is a template gives nothing.
 bool deduceFromSet(Type *p, uint32_t pq, ENode *e, uint8_t level, std::vector<TemplArg *> &bound)
 {
-    // Explicit arguments that name one member instance (`&S::f<int>`)
-    // give its member-pointer type.
-    if (e->type == EOBJACCESS && static_cast<CallInfo *>(e->payload)->flags[1])
+    // Explicit arguments that name one instance (`&S::f<int>`, `f<int>`)
+    // give its type (a member pointer for a member).
+    if (e->type == EOBJACCESS)
         if (Object *named = CMemPtr_NamedInstance(e))
             return deduceArg(p, pq, CMemPtr_ValueType(named), 0, level, bound, false);
     ScopeObjectList one{nullptr, e->object};
@@ -323,6 +335,10 @@ bool namesFunctions(ENode *e)
 // Whether a parameter type names a parameter of `level` the explicit
 // arguments left open; a type whose parameters were all given takes no part
 // in deduction.
+// Whether a parameter type has a parameter of `level` outside qualified
+// names (`T *` has, `typename T::type *` has not).
+bool deducesSomething(Type *t, uint8_t level, size_t count);
+
 bool namesOpenParam(Type *t, uint8_t level, size_t given)
 {
     while (t) {
@@ -407,6 +423,31 @@ Object *CTemplFunc_TemplateOf(Object *instance)
     return it == instances.end() ? nullptr : it->second.templ->function;
 }
 
+namespace {
+
+// The declaration's specifiers and declarator, its tokens inserted.
+void readDeclaration(FuncTemplateRecord *r, DeclaratorInfo *info)
+{
+    next();
+    if (static_cast<FunctionType *>(r->function->type)->flags & FUNC_FLAGS_CONSTRUCTOR) {
+        // `explicit X(U u)`: the declarator after the specifiers.
+        while (CurTokenCode != CTOK_IDENT && CurTokenCode != '(' && CurTokenCode != '{' && CurTokenCode != ';' &&
+               CurTokenCode != CTOK_EOF)
+            next();
+        info->type = &stvoidptr;
+        info->member = 1;
+        CDecl_ParseDeclarator(info);
+        if (info->type && info->type->kind == TK_FUNC)
+            static_cast<FunctionType *>(info->type)->flags |= FUNC_FLAGS_CONSTRUCTOR;
+        info->qual |= r->function->qual & (Q_INLINE | Q_EXPLICIT);
+    } else {
+        CParser_GetDeclSpecs(info, true);
+        CDecl_ParseDeclarator(info);
+    }
+}
+
+}  // namespace
+
 FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
 {
     for (FuncTemplInstance *i = r->instances; i; i = i->next)
@@ -434,8 +475,12 @@ FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
     }
     {
         // The declaration is read again where the parameter names stand for
-        // the arguments: its type is the instance's.
-        TemplReplayNoTrap noTrap;
+        // the arguments: its type is the instance's. An argument list the
+        // declaration cannot take (`typename T::type` of a T without it) is
+        // no instance: the template is then no candidate, and nothing is
+        // reported.
+        ErrorTrap trap{CError_Trap};
+        CError_Trap = &trap;
         TemplReplayTokenState tokenState;
         ScopeState saved;
         CScope_SetNamespaceScope(CTemplClass_NamespaceOf(home), &saved);
@@ -443,24 +488,24 @@ FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
         CScope_CurrentClass = home && home->ownerClass ? home->ownerClass : nullptr;
         int32_t index;
         CPrep_InsertTokens(&r->declaration, &index);
-        next();
-        if (templType->flags & FUNC_FLAGS_CONSTRUCTOR) {
-            // `explicit X(U u)`: the declarator after the specifiers.
-            while (CurTokenCode != CTOK_IDENT && CurTokenCode != '(' && CurTokenCode != '{' && CurTokenCode != ';' &&
-                   CurTokenCode != CTOK_EOF)
-                next();
-            info.type = &stvoidptr;
-            info.member = 1;
-            CDecl_ParseDeclarator(&info);
-            if (info.type && info.type->kind == TK_FUNC)
-                static_cast<FunctionType *>(info.type)->flags |= FUNC_FLAGS_CONSTRUCTOR;
-            info.qual |= r->function->qual & (Q_INLINE | Q_EXPLICIT);
-        } else {
-            CParser_GetDeclSpecs(&info, true);
-            CDecl_ParseDeclarator(&info);
+        auto leave = [&] {
+            CPrep_RemoveTokens(&r->declaration, index);
+            CScope_RestoreScope(&saved);
+            CError_Trap = trap.previous;
+        };
+        try {
+            readDeclaration(r, &info);
+        } catch (CErrorTrapJump &jump) {
+            if (jump.trap != &trap) {
+                leave();
+                throw;
+            }
+            info.type = nullptr;
+        } catch (...) {
+            leave();
+            throw;
         }
-        CPrep_RemoveTokens(&r->declaration, index);
-        CScope_RestoreScope(&saved);
+        leave();
     }
     if (!info.type || info.type->kind != TK_FUNC)
         return nullptr;
@@ -527,7 +572,10 @@ Object *CTemplFunc_DeduceFromCall(Object *templ, TemplArg *explicitArgs, ENodeLi
                 return nullptr;
             continue;
         }
-        if (!namesOpenParam(p->type, level, given))
+        // A parameter whose type names its template's parameters only
+        // inside qualified names deduces nothing: its argument is converted
+        // to the instance's parameter type instead.
+        if (!namesOpenParam(p->type, level, given) || !deducesSomething(p->type, level, bound.size()))
             continue;
         if (namesFunctions(e)) {
             if (!deduceFromSet(p->type, p->qual, e, level, bound))
@@ -704,6 +752,10 @@ void markParams(Type *t, uint8_t level, std::vector<bool> &named, int depth)
             if (static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPL_INST)
                 markArgs(static_cast<TemplClassInst *>(t)->args, level, named, depth);
             return;
+        case TK_MEMBERPOINTER:
+            markParams(static_cast<MemberPointerType *>(t)->ty2, level, named, depth + 1);
+            t = static_cast<MemberPointerType *>(t)->ty1;
+            continue;
         case TK_FUNC: {
             auto *f = static_cast<FunctionType *>(t);
             for (FunctionParam *p = f->args; p && !CDecl_IsListMarker(p); p = p->next)
@@ -715,6 +767,16 @@ void markParams(Type *t, uint8_t level, std::vector<bool> &named, int depth)
             return;
         }
     }
+}
+
+bool deducesSomething(Type *t, uint8_t level, size_t count)
+{
+    std::vector<bool> named(count, false);
+    markParams(t, level, named);
+    for (bool n : named)
+        if (n)
+            return true;
+    return false;
 }
 
 bool atLeastAsSpecialized(Object *a, Object *b, bool withResult)
@@ -744,6 +806,12 @@ bool atLeastAsSpecialized(Object *a, Object *b, bool withResult)
             vq |= ptrQual(vt) & kCv;
             vt = targetOf(vt);
         }
+        // A function type takes no cv-qualifiers: `const T &` binds a
+        // function as `T &` does.
+        if (ut && ut->kind == TK_FUNC)
+            vq = 0;
+        if (vt && vt->kind == TK_FUNC)
+            uq = 0;
         if (CTemplTool_IsDependentType(vt)) {
             if (!CTemplClass_MatchType(vt, vq, ut, uq, paramLevel(rb), bound))
                 return false;
@@ -887,6 +955,132 @@ Object *CTemplFunc_ExplicitSpecialization(DeclaratorInfo *info, TemplArg *explic
     return o;
 }
 
+namespace {
+
+// The member function of a class-template instance (not a member template)
+// that a qualified declaration names by its type, or null.
+Object *instanceMember(DeclaratorInfo *info)
+{
+    ClassType *owner = info->qualifyingScope->ownerClass;
+    CDecl_CompleteType(owner);
+    auto *ft = static_cast<FunctionType *>(info->type);
+    for (ScopeObjectList *l = CScope_FindName(owner->members, info->name); l; l = l->next) {
+        if (CScope_EntryKind(l->object) != ENTRY_OBJECT)
+            continue;
+        auto *o = static_cast<Object *>(l->object);
+        if (!o->type || o->type->kind != TK_FUNC ||
+            (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_TEMPLATE))
+            continue;
+        auto *mine = static_cast<FunctionType *>(o->type);
+        if (CParser_TypesMatch(mine, CMemPtr_MakeMethodType(ft, owner, !(mine->flags & FUNC_FLAGS_METHOD))))
+            return o;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void CTemplFunc_InstantiateMember(DeclaratorInfo *info, TemplArg *explicitArgs, bool elsewhere)
+{
+    Object *o = explicitArgs ? nullptr : instanceMember(info);
+    if (!o) {
+        if (!templatesNamed(info).empty())
+            CTemplFunc_ExplicitInstantiation(info, explicitArgs, elsewhere);
+        else
+            CError_Error(139);
+        return;
+    }
+    if (elsewhere)
+        return;
+    // The one definition other units link to, generated here (a body
+    // already read is queued while the member is still inline).
+    SourceRef raw{}, flat{};
+    CPrep_GetCurrentSourceRef(&raw, &flat);
+    explicitMembers.emplace_back(o, raw);
+    CInline_MarkObjectUsed(o);
+    o->qual &= ~Q_INLINE;
+    if (o->sclass != SCLASS_STATIC)
+        o->sclass = SCLASS_EXTERN;
+}
+
+Object *CTemplFunc_MemberSpecialization(DeclaratorInfo *info, TemplArg *explicitArgs)
+{
+    Object *o = explicitArgs ? nullptr : instanceMember(info);
+    if (!o) {
+        if (!templatesNamed(info).empty())
+            return CTemplFunc_ExplicitSpecialization(info, explicitArgs);
+        CError_Error(236);
+        return nullptr;
+    }
+    // The definition names the parameters: a copy of the type takes their
+    // names, the instance's other members keep theirs.
+    auto *mine = static_cast<FunctionType *>(o->type);
+    // A static member's type may be the shorter record.
+    auto *copy = static_cast<MemberFunctionType *>(Mem_GlobalAlloc(sizeof(MemberFunctionType)));
+    std::memset(static_cast<void *>(copy), 0, sizeof(MemberFunctionType));
+    std::memcpy(static_cast<void *>(copy), mine,
+                (mine->flags & FUNC_FLAGS_METHOD) ? sizeof(MemberFunctionType) : sizeof(FunctionType));
+    FunctionParam **tail = &copy->args;
+    FunctionParam *p = mine->args;
+    for (; p && !CDecl_IsListMarker(p); p = p->next) {
+        auto *q = static_cast<FunctionParam *>(Mem_GlobalAlloc(sizeof(FunctionParam)));
+        *q = *p;
+        *tail = q;
+        tail = &q->next;
+    }
+    *tail = p;
+    FunctionParam *u = ownParams(copy);
+    for (FunctionParam *v = ownParams(static_cast<FunctionType *>(info->type));
+         u && v && !CDecl_IsListMarker(u) && !CDecl_IsListMarker(v); u = u->next, v = v->next)
+        u->name = v->name;
+    o->type = copy;
+    // An ordinary function: inline only when written so.
+    if (info->qual & Q_INLINE) {
+        o->qual |= Q_INLINE;
+    } else {
+        o->qual &= ~Q_INLINE;
+        if (o->sclass != SCLASS_STATIC)
+            o->sclass = SCLASS_EXTERN;
+    }
+    specialisedMembers[o] = !(CurTokenCode == '{' || CurTokenCode == ':' || CurTokenCode == kTokTry);
+    return o;
+}
+
+void CTemplFunc_CheckExplicitMembers()
+{
+    for (auto &[o, where] : explicitMembers) {
+        if (static_cast<FunctionType *>(o->type)->flags & FUNC_FLAGS_DEFINED)
+            continue;
+        SourceRef saved;
+        CError_SetPosOverride(&where, &saved);
+        CError_Error(134, o);
+        CError_RestorePosOverride(&saved);
+    }
+    explicitMembers.clear();
+}
+
+bool CTemplFunc_PassOverBody(Object *function)
+{
+    auto it = specialisedMembers.find(function);
+    if (it == specialisedMembers.end())
+        return false;
+    if (!it->second) {
+        // The template's definition may have been read for the instance
+        // already: the specialisation's replaces it.
+        it->second = true;
+        auto *ft = static_cast<FunctionType *>(function->type);
+        if (ft->flags & FUNC_FLAGS_DEFINED) {
+            ft->flags &= ~FUNC_FLAGS_DEFINED;
+            CInline_SetBody(function, nullptr);
+        }
+        return false;
+    }
+    TokenList ignored{};
+    CPrep_CollectTokens(&ignored, nullptr);
+    static_cast<FunctionType *>(function->type)->flags |= FUNC_FLAGS_DEFINED;
+    return true;
+}
+
 TemplArg *CTemplFunc_DeclaratorArgs(NameNode *name, ScopeRecord *qualifier)
 {
     DeclaratorInfo info{};
@@ -905,6 +1099,8 @@ void CTemplFunc_Reset()
 {
     chain = nullptr;
     records.clear();
+    specialisedMembers.clear();
+    explicitMembers.clear();
     instances.clear();
     CMangler_InstanceArgs = nullptr;
 }

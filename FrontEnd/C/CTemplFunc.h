@@ -82,6 +82,20 @@ bool CTemplFunc_IsMoreSpecialized(Object *a, Object *b);
 // goes to, null after message 236.
 void CTemplFunc_ExplicitInstantiation(DeclaratorInfo *info, TemplArg *explicitArgs, bool elsewhere);
 Object *CTemplFunc_ExplicitSpecialization(DeclaratorInfo *info, TemplArg *explicitArgs);
+// `template<> int A<char>::f() ...`: the member of the class-template
+// instance (or the instance of its member template) the definition goes to,
+// null after message 236.
+Object *CTemplFunc_MemberSpecialization(DeclaratorInfo *info, TemplArg *explicitArgs);
+// `template int A<int>::f();`: the member of the class-template instance
+// (or the instance of its member template) is defined here.
+void CTemplFunc_InstantiateMember(DeclaratorInfo *info, TemplArg *explicitArgs, bool elsewhere);
+// At the end of the unit: message 134 for each member named by an explicit
+// instantiation that was defined nowhere.
+void CTemplFunc_CheckExplicitMembers();
+// A function definition about to be read (its first token current) that a
+// specialised member already has: its tokens are passed over and the
+// result is true.
+bool CTemplFunc_PassOverBody(Object *function);
 
 // `<...>` after a declarator's name that names a function template (`<`
 // current): the explicit arguments, the token after `>` current; null and

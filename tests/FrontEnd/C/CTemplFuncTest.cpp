@@ -18,6 +18,7 @@ const char kPrelude[] =
     "template <class T> struct Box { T v; };\n"
     "struct Derived : Box<int> {};\n"
     "struct Deeper : Derived {};\n"
+    "struct Typed { typedef int type; };\n"
     "int ov(int);\ndouble ov(double);\nvoid fn(int);\n"
     "char probe(...);\n";
 
@@ -57,6 +58,9 @@ const DeductionCase kDeductions[] = {
     {"too few arguments", "class T", "T, T", "T", "probe(1)", nullptr},
     {"a parameter no argument deduces", "class T", "int", "T", "probe(1)", nullptr},
     {"a non-dependent parameter the argument cannot take", "class T", "T, int *", "T", "probe(1, 2.5)", nullptr},
+    {"a parameter type the arguments cannot form", "class T", "T, typename T::type *", "T", "probe(1, 0)", nullptr},
+    {"a parameter type the arguments form", "class T", "T, typename T::type *", "T",
+     "Typed t; probe(t, 0)", "Typed"},
 };
 
 // What the most specialised of the overloads is: each returns a reference
@@ -83,6 +87,9 @@ const OrderingCase kOrderings[] = {
     {"an instance's pattern over a plain parameter",
      "template <class T> struct B {};\ntemplate <class T> char (&f(T))[1];\n"
      "template <class T> char (&f(B<T>))[2];\n", "B<int> b; f(b)", 2},
+    {"a function's parts over a reference to const",
+     "void fn(int);\ntemplate <class T> char (&f(const T &))[1];\n"
+     "template <class R, class P> char (&f(R (&)(P)))[2];\n", "f(fn)", 2},
     {"two templates that fit alike", "template <class T> char (&f(T, int))[1];\n"
      "template <class T> char (&f(int, T))[2];\n", "f(1, 1)", 0},
 };
