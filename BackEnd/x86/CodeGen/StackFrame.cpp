@@ -50,6 +50,9 @@ struct FrameState {
     std::map<Object *, uint32_t> aligns;  // those locals' alignments
     uint32_t alignment = 4;               // the largest of them
     bool ebxFrame = false;
+    // With every frame kept aligned, the bytes between the saved registers
+    // and the locals that put the locals on an 8-byte boundary from EBP.
+    uint32_t shift = 0;
     Inst *baseHold = nullptr;             // keeps EBX from the allocator until the prologue
 } frame;
 
@@ -312,6 +315,18 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
     bool microsoft = MSExc_RegistrationNeeded();
     bool structured = MSExc_SEH_FunctionActive() || microsoft;
     frame.espFrame = !structured && !MSExc_FunctionActive() && !frame.ebxFrame && canOmitFramePointer(sp);
+    if (copts.global_align_stack_frame && !structured && !frame.ebxFrame) {
+        // The caller calls on an aligned stack: the frame's size keeps the
+        // stack so aligned at the calls this function makes.
+        uint32_t a = copts.stack_alignment > 4 ? copts.stack_alignment : 4;
+        if (!frame.espFrame && saved % 8) {
+            localSize += 4;
+            frame.shift = 4;
+        }
+        uint32_t d = frame.espFrame ? 4 : 0;
+        localSize += (a + d - (localSize + saved) % a) % a;
+        frame.localSize = localSize;
+    }
     Oper ebp = Oper_Register(5), esp = Oper_Register(4), eax = Oper_Register(0);
     if (frame.espFrame) {
         // The locals sit right above the frame's stack top, the saved
@@ -362,7 +377,7 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
                 if (frame.ebxFrame)
                     op.reg = 3;
                 else
-                    op.disp -= int32_t(saved);
+                    op.disp -= int32_t(saved + frame.shift);
                 i->flags |= INST_STALE;
             }
 
@@ -503,7 +518,7 @@ bool StackFrame_GetFinalLocalLocation(Object *object, int *base, int32_t *displa
     }
     *base = 5;
     *displacement = it->second < 0 && !MSExc_SEH_FunctionActive() && !MSExc_RegistrationNeeded()
-                        ? it->second - int32_t(savedRegisterBytes())
+                        ? it->second - int32_t(savedRegisterBytes() + frame.shift)
                                                                    : it->second;
     return true;
 }
@@ -515,7 +530,7 @@ namespace {
 // is one, the saved registers and the locals.
 int64_t returnRelative(int32_t offset) {
     int64_t saved = savedRegisterBytes(), below = frame.espFrame ? 0 : 4;
-    return int64_t(offset) - (offset < 0 ? saved + below : 4);
+    return int64_t(offset) - (offset < 0 ? saved + below + frame.shift : 4);
 }
 
 bool touchesVolatile(int64_t start, int64_t end) {
@@ -559,7 +574,7 @@ bool StackFrame_IsBelowLocals(const Inst *, const Oper *op, uint32_t bytes) {
     }
     int64_t end = start + int64_t(bytes), localsTop = returnRelative(-1) + 1;
     bool parameter = start >= 4 && end <= int64_t(frame.argumentEnd) - 4;
-    bool local = end <= localsTop && start >= localsTop - int64_t(frame.localSize);
+    bool local = end <= localsTop && start >= localsTop - int64_t(frame.localSize - frame.shift);
     return bytes && (parameter || local) && !touchesVolatile(start, end);
 }
 
