@@ -282,7 +282,19 @@ void StackFrame_ReserveFrameBase() {
         X86Error_Report(81, 0);
         return;
     }
-    if (InlineAsm_UsesEBX) {
+    // Also an instruction that reads or writes EBX without naming it
+    // (CPUID, XLAT, CMPXCHG8B, POPAD), or names it beside EBP.
+    bool ebx = InlineAsm_UsesEBX;
+    for (Inst *i = InstList.first; i && !ebx; i = i->next) {
+        if (!(i->flags & INST_INLINEASM))
+            continue;
+        Inst_ComputeEffects(i, INST_STALE);
+        ebx = ((i->regUses[0] | i->regDefs[0]) >> 3) & 1;
+        for (const Oper &o : i->op)
+            ebx = ebx || (o.mode == OmReg && o.reg == 3) ||
+                  (o.opclass == OcMemory && o.mode == OmMem && (o.reg == 3 || o.index == 3));
+    }
+    if (ebx) {
         X86Error_Report(80, 0);
         return;
     }

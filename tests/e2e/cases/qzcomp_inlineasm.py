@@ -144,6 +144,10 @@ ALIGNED = "__declspec(align(16)) int v[4];\nv[0] = 1;\n"
 for name, body, message, status in [
     ("EBX named by assembler", ALIGNED + "__asm mov ebx, 1\n",
      "t.c:7: cannot align stack frame in this function due to explicit use of EBX\n", 1),
+    ("EBX beside EBP in an address", ALIGNED + "__asm mov eax, [ebp+ebx]\n",
+     "t.c:7: cannot align stack frame in this function due to explicit use of EBX\n", 1),
+    ("EBX written without being named", ALIGNED + "__asm cpuid\n",
+     "t.c:7: cannot align stack frame in this function due to explicit use of EBX\n", 1),
     ("a structured exception frame", ALIGNED + "__try { v[1] = 2; } __finally { v[2] = 3; }\n",
      "t.c:7: stack frame alignment is required in this function, but is impossible \n"
      "t.c:7: due to use of Microsoft exception handling\n", 1),
