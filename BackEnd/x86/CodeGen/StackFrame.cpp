@@ -121,9 +121,11 @@ int32_t StackFrame_GetLocalOffset(Object *local) {
     if (it != frame.offsets.end())
         return it->second;
     uint32_t size = local->type && local->type->size ? local->type->size : 4;
-    if ((local->qual & Q_ALIGNED_MASK) && local->type && !StackFrame_IsArgument(local)) {
+    // Declared for the local, or for its type: a double's 8 bytes are
+    // wished for only.
+    if (local->type && !StackFrame_IsArgument(local)) {
         uint32_t wanted = uint32_t(CMach_GetObjectAlign(local));
-        if (wanted > 4 && !(wanted & (wanted - 1))) {
+        if ((wanted > 8 || ((local->qual & Q_ALIGNED_MASK) && wanted > 4)) && !(wanted & (wanted - 1))) {
             frame.aligns[local] = wanted;
             frame.alignment = std::max(frame.alignment, wanted);
         }
