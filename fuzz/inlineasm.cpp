@@ -1,6 +1,7 @@
 // libFuzzer target: the input bytes pick a run of assembler tokens (words,
 // registers, numbers, punctuation, ends of line, names of C objects and
-// labels) that is placed inside an __asm block of a function body and
+// labels, macros whose text is read again as assembler) that is placed
+// inside an __asm block of a function body and
 // compiled through code generation, as C and as C++. Whatever the run, the
 // compile ends with diagnostics and status 0 or 1: a crash, a hang, a leak,
 // another status or an internal compiler error is a finding.
@@ -29,6 +30,7 @@ const char *const kTokens[] = {
     "^", "~", ".", "\n", "__asm", "{dopeep}", "OPTIMIZE", "#",
     "mm0", "mm1", "xmm0", "xmm1", "XMMWORD", "movd", "movq", "paddb", "psllq", "pshufw", "pextrw", "pfadd", "femms",
     "emms", "addss", "cmpps", "cmpsd", "movaps", "cvttsd2si", "cvtpi2ps", "shufps", "psrldq", "movhps", "ldmxcsr",
+    "LOAD", "ADD2", "ADD2(", "TAIL", "SELF", "EMPTY", "TWO",
 };
 
 }  // namespace
@@ -36,7 +38,10 @@ const char *const kTokens[] = {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const Scratch &s = TheScratch();
-    std::string text = "typedef struct S { int a, b; } S;\nint g; S s;\nint f(int p) {\n int x = p;\n __asm {\n";
+    std::string text = "typedef struct S { int a, b; } S;\nint g; S s;\n"
+                       "#define LOAD mov eax, 1 ; the rest is a comment\n#define ADD2(v) add eax, v __asm nop\n"
+                       "#define TAIL ADD2\n#define SELF SELF\n#define EMPTY\n#define TWO __asm { inc eax } __asm dec eax\n"
+                       "int f(int p) {\n int x = p;\n __asm {\n";
     constexpr std::size_t kCount = sizeof kTokens / sizeof kTokens[0];
     for (std::size_t i = 0; i < size; ++i) {
         const char *t = kTokens[data[i] % kCount];

@@ -977,14 +977,17 @@ bool lexer_push_file(SourceFile* file, bool internal, bool stopAtEnd)
     return true;
 }
 
-SourceFile* lexer_push_string(const char* name, const char* text, std::uint32_t length, bool internal)
+SourceFile* lexer_push_string(const char* name, const char* text, std::uint32_t length, bool internal,
+                              const SourceRef* parent)
 {
     if (!name || !text) {
         CPreprocessor_InternalError(1, nullptr, __FILE__, "lexer_push_string", __LINE__);
         return nullptr;
     }
     SourceRef at{};
-    if (gCurrent)
+    if (parent)
+        at = *parent;
+    else if (gCurrent)
         lexer_get_current_sourceref(&at);
     SourceFile* file = CPreprocessor_NewTextFile(NameTable_GetName(name), 2, text, length, gCurrent ? &at : nullptr);
     if (!PushRecord(file, internal, false))
@@ -1020,7 +1023,7 @@ bool lexer_pop_stream()
     return true;
 }
 
-std::int16_t lexer_next_token(LexToken* token) { return lexer_macro_next_token(token); }
+std::int16_t lexer_next_token(LexToken* token) { return lexer_macro_next_token(token, true); }
 
 std::int16_t lexer_read_source_token(LexToken* token)
 {

@@ -1,7 +1,10 @@
 #include "FrontEnd/Common/CPrepMacro.h"
 
 #include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/CPrepScanner.h"
+#include "FrontEnd/Common/CPrepTokenConvert.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/Messages.h"
@@ -486,6 +489,16 @@ bool IsEnd(const MacroToken& t) { return t.code == kLexEndOfInput; }
 
 void Expand(MacroRecord* m, const MacroToken& use, long base, bool inIf);
 
+// The pseudo-file that carries a spelled-out expansion back to the scanner
+// (below): what it holds is expanded already.
+const char kAsmTextName[] = "(asm macro expansion)";
+
+bool IsAsmText(const SourceRef& pos)
+{
+    return pos.source && pos.source != SourceRef_NoPosition() && pos.source->kind == kSourceFileKindText &&
+           pos.source->name == NameTable_GetName(kAsmTextName);
+}
+
 // The next token with macros expanded; false when frame `base` is exhausted.
 bool NextExpanded(MacroToken& t, long base, bool inIf)
 {
@@ -497,7 +510,7 @@ bool NextExpanded(MacroToken& t, long base, bool inIf)
         if (inIf && !std::strcmp(t.name->text, "defined"))
             return true;
         MacroRecord* m = lexer_macro_lookup(t.name);
-        if (!m)
+        if (!m || IsAsmText(t.pos))
             return true;
         if (m->flags & kMacroExpanding) {
             t.flags |= kTokNoExpand;
@@ -1534,32 +1547,129 @@ std::string lexer_token_spelling(const MacroToken& t, bool escape)
     return e;
 }
 
-std::int16_t lexer_macro_next_token(LexToken* token)
+namespace {
+
+// --- Macros in inline assembler ----------------------------------------------
+//
+// The inline assembler reads its lines with lexical rules of its own (';'
+// may start a comment, '@' belongs to names), which a replacement list,
+// read as C where the macro was defined, does not follow. An expansion met
+// inside an asm block, or one that holds an asm keyword, is therefore
+// spelled out and the text scanned again from the macro's use, each of its
+// tokens under the rules in force when the parser reads it.
+
+constexpr std::int16_t kKeywordAsm = 312;  // asm, __asm and __asm__
+
+bool IsAsmKeyword(const MacroToken& t)
 {
-    // Straight from the source while no expansion is being read: a token
-    // that names no macro goes out as the scanner gave it.
-    if (gFrames.empty() && gAhead.empty()) {
-        std::int16_t code = lexer_read_source_token(token);
-        if (code != kLexIdentifier)
-            return code;
-        NameNode* name = token->name;
-        if (!name) {
-            gNameText.assign(token->text, token->length);
-            name = NameTable_GetName(gNameText.c_str());
+    return t.code == kLexIdentifier && t.name && std::strstr(t.name->text, "asm") &&
+           lexer_keyword_code(t.name) == kKeywordAsm;
+}
+
+bool ExpansionHoldsAsm(const MacroToken& first)
+{
+    if (IsAsmKeyword(first))
+        return true;
+    for (const Frame& f : gFrames)
+        for (std::size_t i = f.cursor; i < f.tokens.size(); ++i)
+            if (IsAsmKeyword(f.tokens[i]))
+                return true;
+    return false;
+}
+
+// Takes the rest of the outermost expansion, `t` its first token, as text
+// and pushes that text on the scanner.
+void RescanAsAsmText(MacroToken t)
+{
+    std::string text;
+    SourceRef use = t.pos;
+    MacroToken last;
+    std::size_t lastStart = 0;
+    auto append = [&](const MacroToken& token) {
+        if (IsMarker(token))
+            return;
+        if (token.code == kLexEndOfLine) {
+            text += '\n';
+            return;
         }
-        MacroRecord* m = lexer_macro_lookup(name);
-        if (!m) {
-            token->name = name;
-            return code;
+        if (!text.empty() && (token.flags & kTokWhite))
+            text += ' ';
+        lastStart = text.size();
+        text += lexer_token_spelling(token, false);
+        last = token;
+    };
+    append(t);
+    for (;;) {
+        if (NextExpanded(t, 0, false)) {
+            append(t);
+            continue;
         }
-        MacroToken first = FromLex(*token);
-        first.name = name;
-        gAhead.push_back(std::move(first));
+        PopFrame();
+        // A function-like macro named last takes its arguments from the
+        // text after the use.
+        MacroRecord* m = last.code == kLexIdentifier && last.name && !(last.flags & kTokNoExpand)
+                             ? lexer_macro_lookup(last.name) : nullptr;
+        if (!m || !m->count || (m->flags & kMacroExpanding) || !gAhead.empty() || scanner_peek_token(nullptr) != '(')
+            break;
+        MacroToken paren, call = last;
+        Pull(paren, -1);
+        text.resize(lastStart);
+        last = MacroToken{};
+        Expand(m, call, -1, false);
+        if (gFrames.empty())
+            break;
+        if (!NextExpanded(t, 0, false)) {
+            PopFrame();
+            break;
+        }
+        append(t);
     }
-    MacroToken t;
-    NextExpanded(t, -1, false);
-    *token = ToLex(t);
-    return t.code;
+    if (text.empty())
+        return;
+    char* copy = static_cast<char*>(Mem_GlobalAlloc(static_cast<std::uint32_t>(text.size() + 1)));
+    if (!copy) {
+        CPreprocessor_InternalError(1, nullptr, __FILE__, "lexer_push_string", __LINE__);
+        return;
+    }
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    lexer_push_string(kAsmTextName, copy, static_cast<std::uint32_t>(text.size()), true, &use);
+}
+
+}  // namespace
+
+std::int16_t lexer_macro_next_token(LexToken* token, bool asmText)
+{
+    for (;;) {
+        // Straight from the source while no expansion is being read: a
+        // token that names no macro goes out as the scanner gave it.
+        if (gFrames.empty() && gAhead.empty()) {
+            std::int16_t code = lexer_read_source_token(token);
+            if (code != kLexIdentifier)
+                return code;
+            NameNode* name = token->name;
+            if (!name) {
+                gNameText.assign(token->text, token->length);
+                name = NameTable_GetName(gNameText.c_str());
+            }
+            MacroRecord* m = lexer_macro_lookup(name);
+            if (!m || IsAsmText(token->pos)) {
+                token->name = name;
+                return code;
+            }
+            MacroToken first = FromLex(*token);
+            first.name = name;
+            gAhead.push_back(std::move(first));
+        }
+        bool outermost = gFrames.empty();
+        MacroToken t;
+        NextExpanded(t, -1, false);
+        if (asmText && outermost && !gFrames.empty() && gAhead.empty() && (AsmMode || ExpansionHoldsAsm(t))) {
+            RescanAsAsmText(std::move(t));
+            continue;
+        }
+        *token = ToLex(t);
+        return t.code;
+    }
 }
 
 void lexer_expand_line(std::vector<MacroToken>& tokens, bool inIf)

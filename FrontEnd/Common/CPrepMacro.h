@@ -122,7 +122,10 @@ MacroRecord* lexer_macro_bucket(std::uint32_t index);
 // built-in ones included.
 std::string lexer_print_macros_with_prefix(const char* prefix);
 // The next token with macros expanded (the lexer's reader underneath).
-std::int16_t lexer_macro_next_token(LexToken* token);
+// The next token with macros expanded. With `asmText`, an expansion inside
+// inline assembler, or one that holds an asm keyword, is scanned again as
+// source text (the parser's read; directives read without).
+std::int16_t lexer_macro_next_token(LexToken* token, bool asmText = false);
 // The tokens of a directive line, macros expanded; `defined` keeps its operand.
 void lexer_expand_line(std::vector<MacroToken>& tokens, bool inIf);
 // The spelling of a token; with `escape`, as text inside a string literal.

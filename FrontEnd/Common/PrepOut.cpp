@@ -4,6 +4,7 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/Common/CPrepLexer.h"
+#include "FrontEnd/Common/CPrepMacro.h"
 #include "FrontEnd/Common/CPrepScanner.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/HandleBuffer.h"
@@ -265,19 +266,21 @@ void PrepOut_Run()
     std::int16_t closer = 0;
     MarkerForCurrentPosition();
 
+    // Expansions are written as tokens: the output, compiled, meets them
+    // as source text and the inline assembler's rules apply there.
     LexToken token{};
-    std::int16_t code = lexer_next_token(&token);
+    std::int16_t code = lexer_macro_next_token(&token);
     while (code != kLexEndOfInput) {
         const char* text = WriteToken(&token);
         if (code == kLexIdentifier && IsAsmKeyword(text)) {
-            code = lexer_next_token(&token);
+            code = lexer_macro_next_token(&token);
             while (code == kLexEndOfLine) {
                 WriteToken(&token);
-                code = lexer_next_token(&token);
+                code = lexer_macro_next_token(&token);
             }
             if (code == kLexIdentifier && IsVolatileKeyword(lexer_get_token_text(&token, 0))) {
                 WriteToken(&token);
-                code = lexer_next_token(&token);
+                code = lexer_macro_next_token(&token);
             }
             if (code == kLexEndOfInput)
                 break;
@@ -303,7 +306,7 @@ void PrepOut_Run()
             if (--depth == 0)
                 CPrep_SetAsmMode(rememberedMode);
         }
-        code = lexer_next_token(&token);
+        code = lexer_macro_next_token(&token);
     }
     EndCurrentLine();
     HandleBuffer_Compact(&gState.output);

@@ -505,8 +505,14 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
         return;
     FunctionType *ft = getFunctionType(call->left);
     uint8_t flags = FunctionCall_GetCallFlags(call);
-    if (copts.global_align_stack_frame)
-        CodeGen_NotImplemented("calls on an aligned stack");
+    // With every frame kept aligned, the stack is lowered before the
+    // arguments by what brings it to the alignment at the call; the amount
+    // is known once they are all passed.
+    Inst *alignment = nullptr;
+    if (copts.global_align_stack_frame) {
+        Oper esp = espOp(), zero = Oper_Immediate(0);
+        alignment = emit(OP_SUB, SZ_DWORD, &esp, &zero);
+    }
     uint32_t total = 0;
     // An argument can hold a call of its own, which orders its own slots in
     // the shared list: this call keeps a copy of its order.
@@ -577,6 +583,18 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
                 reservation->op[1] = Oper_Immediate(total);
                 Inst_ComputeEffects(reservation, INST_STALE);
             }
+        }
+    }
+    uint32_t pad = 0;
+    if (alignment) {
+        uint32_t a = copts.stack_alignment > 4 ? copts.stack_alignment : 4;
+        int64_t p = int64_t(a) - int64_t(total % a) - 8;
+        pad = uint32_t(p < 0 ? p + a : p);
+        if (pad) {
+            alignment->op[1] = Oper_Immediate(pad);
+            Inst_ComputeEffects(alignment, INST_STALE);
+        } else {
+            NoopAwayInst(alignment);
         }
     }
     // the call target
@@ -658,13 +676,13 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
     // the argument registers are taken until the call
     if (!held.empty())
         emit(OP_NOOP, SZ_NONE, &held[0], held.size() > 1 ? &held[1] : nullptr, held.size() > 2 ? &held[2] : nullptr);
-    if ((flags & CALL_CALLER_POPS) && total) {
-        if (total <= 8 && !copts.func_setup_with_mov) {
+    if (uint32_t release = ((flags & CALL_CALLER_POPS) ? total : 0) + pad) {
+        if (release <= 8 && !copts.func_setup_with_mov) {
             Oper ecx = RegAll_NewForcedTemp(1);
-            for (uint32_t k = 0; k < total; k += 4)
+            for (uint32_t k = 0; k < release; k += 4)
                 emit(OP_POP, SZ_DWORD, &ecx);
         } else {
-            Oper esp = espOp(), bytes = Oper_Immediate(total);
+            Oper esp = espOp(), bytes = Oper_Immediate(release);
             emit(OP_ADD, SZ_DWORD, &esp, &bytes);
         }
     }

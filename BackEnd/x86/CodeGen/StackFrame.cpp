@@ -9,13 +9,16 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/FunctionCall.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
+#include "BackEnd/x86/CodeGen/InlineAsm.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/MSExc.h"
 #include "BackEnd/x86/CodeGen/MSExcSEH.h"
+#include "BackEnd/x86/CodeGen/X86Asm.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CMachine.h"
 #include "FrontEnd/C/CParser.h"
 
 #include "BackEnd/x86/CodeGen/BEFlowGraph.h"
@@ -41,6 +44,16 @@ struct FrameState {
     bool volatileSlotsBuilt = false;
     std::vector<std::pair<int64_t, int64_t>> volatileSlots;
     std::vector<int64_t> volatileReach;  // the largest end among the first k + 1 slots
+    // Locals declared with an alignment above the stack's 4 bytes: the
+    // frame is aligned at run time, its locals addressed from EBX, which
+    // the prologue points at the aligned top of the locals area.
+    std::map<Object *, uint32_t> aligns;  // those locals' alignments
+    uint32_t alignment = 4;               // the largest of them
+    bool ebxFrame = false;
+    // With every frame kept aligned, the bytes between the saved registers
+    // and the locals that put the locals on an 8-byte boundary from EBP.
+    uint32_t shift = 0;
+    Inst *baseHold = nullptr;             // keeps EBX from the allocator until the prologue
 } frame;
 
 Inst *make(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint16_t flags = 0) {
@@ -57,6 +70,12 @@ Inst *put(Inst *&after, Inst *inst) {
 }
 
 uint32_t roundUp(uint32_t v, uint32_t a) { return (v + a - 1) / a * a; }
+
+// The alignment of a local's slot: the one declared for it, else up to 4.
+uint32_t localAlign(Object *local, uint32_t size) {
+    auto it = frame.aligns.find(local);
+    return it != frame.aligns.end() ? it->second : size >= 4 ? 4 : size;
+}
 
 }  // namespace
 
@@ -102,7 +121,16 @@ int32_t StackFrame_GetLocalOffset(Object *local) {
     if (it != frame.offsets.end())
         return it->second;
     uint32_t size = local->type && local->type->size ? local->type->size : 4;
-    uint32_t align = size >= 4 ? 4 : size;
+    // Declared for the local, or for its type: a double's 8 bytes are
+    // wished for only.
+    if (local->type && !StackFrame_IsArgument(local)) {
+        uint32_t wanted = uint32_t(CMach_GetObjectAlign(local));
+        if ((wanted > 8 || ((local->qual & Q_ALIGNED_MASK) && wanted > 4)) && !(wanted & (wanted - 1))) {
+            frame.aligns[local] = wanted;
+            frame.alignment = std::max(frame.alignment, wanted);
+        }
+    }
+    uint32_t align = localAlign(local, size);
     int32_t end = frame.localEnd - int32_t(size);
     end = -int32_t(roundUp(uint32_t(-end), align));
     frame.localEnd = end;
@@ -247,7 +275,46 @@ bool canOmitFramePointer(std::vector<int32_t> &sp) {
 
 }  // namespace
 
+void StackFrame_ReserveFrameBase() {
+    if (frame.alignment <= 4)
+        return;
+    // The exception records are found from EBP and the saved stack pointer,
+    // and handlers come back with EBX as the unwinder leaves it.
+    if (MSExc_SEH_FunctionActive() || MSExc_RegistrationNeeded() || MSExc_FunctionActive()) {
+        X86Error_Report(81, 0);
+        return;
+    }
+    // Also an instruction that reads or writes EBX without naming it
+    // (CPUID, XLAT, CMPXCHG8B, POPAD), or names it beside EBP.
+    bool ebx = InlineAsm_UsesEBX;
+    for (Inst *i = InstList.first; i && !ebx; i = i->next) {
+        if (!(i->flags & INST_INLINEASM))
+            continue;
+        Inst_ComputeEffects(i, INST_STALE);
+        ebx = ((i->regUses[0] | i->regDefs[0]) >> 3) & 1;
+        for (const Oper &o : i->op)
+            ebx = ebx || (o.mode == OmReg && o.reg == 3) ||
+                  (o.opclass == OcMemory && o.mode == OmMem && (o.reg == 3 || o.index == 3));
+    }
+    if (ebx) {
+        X86Error_Report(80, 0);
+        return;
+    }
+    // A register forced into EBX over the whole list keeps the allocator
+    // off it; the prologue then gives EBX its value.
+    Oper base = RegAll_NewForcedTemp(3), zero = Oper_Immediate(0);
+    RegAll_MarkWholeFunction(base.reg);
+    frame.baseHold = make(OP_MOV, SZ_DWORD, &base, &zero, INST_VOLATILE);
+    InsInstBefore(InstList.first, frame.baseHold);
+    frame.ebxFrame = true;
+}
+
 void StackFrame_GenPrologueAndEpilogue(Type *) {
+    if (frame.ebxFrame) {
+        NoopAwayInst(frame.baseHold);
+        frame.baseHold = nullptr;
+        RegAll_UsedNonVolatile |= 1u << 3;
+    }
     static const uint16_t kSaveOrder[3] = {3, 6, 7};
     uint32_t saved = 0;
     for (uint16_t r : kSaveOrder)
@@ -261,7 +328,19 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
     // A C++ frame under the Microsoft run time keeps its own record there.
     bool microsoft = MSExc_RegistrationNeeded();
     bool structured = MSExc_SEH_FunctionActive() || microsoft;
-    frame.espFrame = !structured && !MSExc_FunctionActive() && canOmitFramePointer(sp);
+    frame.espFrame = !structured && !MSExc_FunctionActive() && !frame.ebxFrame && canOmitFramePointer(sp);
+    if (copts.global_align_stack_frame && !structured && !frame.ebxFrame) {
+        // The caller calls on an aligned stack: the frame's size keeps the
+        // stack so aligned at the calls this function makes.
+        uint32_t a = copts.stack_alignment > 4 ? copts.stack_alignment : 4;
+        if (!frame.espFrame && saved % 8) {
+            localSize += 4;
+            frame.shift = 4;
+        }
+        uint32_t d = frame.espFrame ? 4 : 0;
+        localSize += (a + d - (localSize + saved) % a) % a;
+        frame.localSize = localSize;
+    }
     Oper ebp = Oper_Register(5), esp = Oper_Register(4), eax = Oper_Register(0);
     if (frame.espFrame) {
         // The locals sit right above the frame's stack top, the saved
@@ -305,10 +384,14 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
     }
     // The locals sit below the saved registers; an inline-assembler operand
     // such as arr[ebx] addresses a local with an index too.
+    // In an aligned frame they are measured from EBX instead.
     for (Inst *i = InstList.first; i; i = i->next)
         for (Oper &op : i->op)
             if (!structured && op.opclass == OcMemory && op.mode == OmMem && op.reg == 5 && op.disp < 0) {
-                op.disp -= int32_t(saved);
+                if (frame.ebxFrame)
+                    op.reg = 3;
+                else
+                    op.disp -= int32_t(saved + frame.shift);
                 i->flags |= INST_STALE;
             }
 
@@ -332,7 +415,19 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
     else if (structured)
         MSExc_SEH_GenSaveStackPointer(&at);
     if (localSize && !structured) {
-        StackFrame_GenAllocation(&at, localSize, true);
+        if (frame.ebxFrame) {
+            // Enough room to round ESP down to the alignment and still hold
+            // the locals; EBX is the aligned top of them.
+            uint32_t a = frame.alignment;
+            StackFrame_GenAllocation(&at, localSize + a - 4, true);
+            Oper mask = Oper_Immediate(uint32_t(0) - a), ebx = Oper_Register(3);
+            put(at, make(OP_AND, SZ_DWORD, &esp, &mask, INST_STACKALLOC));
+            localSize = roundUp(localSize, a);
+            Oper top = Oper_Memory(4, int32_t(localSize));
+            put(at, make(OP_LEA, SZ_DWORD, &ebx, &top, INST_STACKALLOC));
+        } else {
+            StackFrame_GenAllocation(&at, localSize, true);
+        }
         if (copts.fill_stack) {
             Oper pattern = Oper_Immediate(0xCCCCCCCC);
             if (localSize > 15) {
@@ -430,9 +525,14 @@ bool StackFrame_GetFinalLocalLocation(Object *object, int *base, int32_t *displa
                         (it->second < 0 ? 0 : int32_t(savedRegisterBytes()) - 4);
         return true;
     }
+    if (frame.ebxFrame && it->second < 0) {
+        *base = 3;
+        *displacement = it->second;
+        return true;
+    }
     *base = 5;
     *displacement = it->second < 0 && !MSExc_SEH_FunctionActive() && !MSExc_RegistrationNeeded()
-                        ? it->second - int32_t(savedRegisterBytes())
+                        ? it->second - int32_t(savedRegisterBytes() + frame.shift)
                                                                    : it->second;
     return true;
 }
@@ -444,7 +544,7 @@ namespace {
 // is one, the saved registers and the locals.
 int64_t returnRelative(int32_t offset) {
     int64_t saved = savedRegisterBytes(), below = frame.espFrame ? 0 : 4;
-    return int64_t(offset) - (offset < 0 ? saved + below : 4);
+    return int64_t(offset) - (offset < 0 ? saved + below + frame.shift : 4);
 }
 
 bool touchesVolatile(int64_t start, int64_t end) {
@@ -488,7 +588,7 @@ bool StackFrame_IsBelowLocals(const Inst *, const Oper *op, uint32_t bytes) {
     }
     int64_t end = start + int64_t(bytes), localsTop = returnRelative(-1) + 1;
     bool parameter = start >= 4 && end <= int64_t(frame.argumentEnd) - 4;
-    bool local = end <= localsTop && start >= localsTop - int64_t(frame.localSize);
+    bool local = end <= localsTop && start >= localsTop - int64_t(frame.localSize - frame.shift);
     return bytes && (parameter || local) && !touchesVolatile(start, end);
 }
 
@@ -498,7 +598,7 @@ void StackFrame_GetObjectLocation(Object *object, ObjLocation *location) {
     int32_t displacement;
     if (!StackFrame_GetFinalLocalLocation(object, &base, &displacement))
         return;
-    uint8_t kind = base == 4 ? ObjLocESPFrame : ObjLocEBPFrame;
+    uint8_t kind = base == 4 ? ObjLocESPFrame : base == 3 ? ObjLocEBXFrame : ObjLocEBPFrame;
     location->kind[0] = kind;
     location->value[0] = displacement;
     if (object->type && object->type->size == 8 && object->type->kind == TK_INT) {
@@ -589,7 +689,7 @@ void layoutLocals(bool overlap, bool deadStores) {
         Location l{};
         l.offset = offset;
         l.size = size;
-        l.align = size >= 4 ? 4u : size;
+        l.align = localAlign(object, size);
         l.object = object;
         locations.push_back(l);
     }
@@ -797,7 +897,7 @@ void layoutLocals(bool overlap, bool deadStores) {
     });
     // Addressed from ESP, the frame's lowest slots are the nearest.
     std::vector<int32_t> sp;
-    if (canOmitFramePointer(sp))
+    if (!frame.ebxFrame && canOmitFramePointer(sp))
         std::reverse(placed.begin(), placed.end());
     std::vector<int32_t> groupOffset(groups.size());
     int32_t end = 0;

@@ -28,6 +28,11 @@ void StackFrame_RemoveDeadStores();
 // builds the prologue at the start of the list and the epilogue at the exit
 // label at its end.
 void StackFrame_GenPrologueAndEpilogue(Type *resultType);
+// Before register allocation: a function with locals declared with an
+// alignment above 4 gets a frame aligned at run time, its locals addressed
+// from EBX, which the allocator then leaves alone. Where that cannot be
+// (the exception models' frames, EBX named by inline assembler), an error.
+void StackFrame_ReserveFrameBase();
 uint32_t StackFrame_ArgumentBytesToPop();
 // Lowers ESP by `bytes`: above 4095 through the runtime's stack allocation,
 // which probes each page; after *at (moved to the last instruction) in the

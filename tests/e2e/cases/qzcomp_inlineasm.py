@@ -134,3 +134,37 @@ CASES.append(Case(name="inline assembler: MMX, 3DNow! and SSE lines encode as ll
                   argv=["qzcomp", "-c", "t.c", "-o", "t.obj"], stderr=Exact(""), check=vector_lines_encode_as_llvm_mc,
                   files={"t.c": ("void f(void) {\n__asm {\n" + "".join(" " + l + "\n" for l in VECTOR) +
                                  "}\n}\n").encode()}))
+
+# A local declared with an alignment above the stack's needs a frame aligned
+# at run time, addressed from EBX: a function whose assembler names EBX, or
+# whose frame the exception records describe, cannot have one. Either is an
+# error at the function's end, with no object; the same function without the
+# aligned local compiles.
+ALIGNED = "__declspec(align(16)) int v[4];\nv[0] = 1;\n"
+for name, body, message, status in [
+    ("EBX named by assembler", ALIGNED + "__asm mov ebx, 1\n",
+     "t.c:7: cannot align stack frame in this function due to explicit use of EBX\n", 1),
+    ("EBX beside EBP in an address", ALIGNED + "__asm mov eax, [ebp+ebx]\n",
+     "t.c:7: cannot align stack frame in this function due to explicit use of EBX\n", 1),
+    ("EBX written without being named", ALIGNED + "__asm cpuid\n",
+     "t.c:7: cannot align stack frame in this function due to explicit use of EBX\n", 1),
+    ("a structured exception frame", ALIGNED + "__try { v[1] = 2; } __finally { v[2] = 3; }\n",
+     "t.c:7: stack frame alignment is required in this function, but is impossible \n"
+     "t.c:7: due to use of Microsoft exception handling\n", 1),
+    ("EBX named without an aligned local", "int v = 1;\n__asm mov ebx, v\n", "", 0),
+]:
+    CASES.append(Case(name=f"inline assembler: an aligned frame and {name}",
+                      argv=["qzcomp", "-msgstyle", "gcc", "-c", "t.c", "-o", "t.obj"],
+                      files={"t.c": ("int f(void)\n{\n" + body + "return 0;\n}\n").encode()}, status=status,
+                      stderr=Exact(message + ("\nErrors caused tool to abort.\n" if status else "")),
+                      expect_files={"t.obj": Absent() if status else
+                                    (lambda data: None if data[:2] == b"\x4c\x01" else "no object")}))
+
+# An error in a macro's text read as assembler stands at the macro's use.
+CASES.append(Case(name="inline assembler: an error in a macro's text",
+                  argv=["qzcomp", "-msgstyle", "gcc", "-c", "t.c", "-o", "t.obj"],
+                  files={"t.c": b"#define BAD mov 5, eax ; a comment\nint f(void)\n{\n__asm {\n BAD\n}\nreturn 0;\n}\n"},
+                  status=1,
+                  stderr=Exact("t.c:5: illegal operand: expected memory or register for operand 1\n"
+                               "\nErrors caused tool to abort.\n"),
+                  expect_files={"t.obj": Absent()}))

@@ -1,6 +1,7 @@
 /* Inline assembler blocks in C functions: locals and parameters, asm
    labels and jumps, calls into C, string instructions, the x87, members,
-   SIZE/LENGTH/TYPE, emitted bytes, '$', macros inside a block and comments.
+   SIZE/LENGTH/TYPE, emitted bytes, '$', macros inside a block and comments,
+   macros whose text is read as assembler.
    clang's assembler has neither "db" nor '$', so its build spells those
    lines as the bytes they stand for.
    clang-flags: -fasm-blocks */
@@ -163,6 +164,30 @@ static int viaMacro(int x)
     return r;
 }
 
+/* A macro's text read as assembler: a ';' comment in it, several asm
+   statements from one C macro (the comment swallows the rest of its line,
+   the second statement too), and a function-like macro named last in an
+   expansion that takes its arguments from the line. */
+#define LOAD_NOTED(v) mov eax, v ; the comment ends the line: add eax, 1000
+#define ADD_THEN ADD_TO_EAX
+#define TWO_STATEMENTS(v) __asm mov eax, v __asm add eax, eax
+#define NOTED_FIRST(v) __asm mov eax, v ; noted __asm add eax, 100
+static int macroText(int x)
+{
+    int r, s;
+    __asm {
+        LOAD_NOTED(x)
+        ADD_THEN(2)
+        mov r, eax
+    }
+    TWO_STATEMENTS(x)
+    __asm mov s, eax
+    r = r * 100 + s;
+    NOTED_FIRST(x)
+    __asm mov s, eax
+    return r * 100 + s;
+}
+
 static unsigned ebxKept(unsigned v)
 {
     unsigned r;
@@ -246,7 +271,7 @@ int main(void)
     printf("%d %d %d %d %d\n", add3(4, 5), oneLine(3), sumTo(10), sumTo(0), callC(9));
     printf("%s %.3f %d %d\n", buf, root(2.0), members(&p), sizes());
     printf("%d %d %u %d\n", emitted(), viaMacro(5), ebxKept(0x0F0F0F0Fu), dollar());
-    printf("%d %d\n", semicolonComment(4), poundComment(4));
+    printf("%d %d %d\n", semicolonComment(4), poundComment(4), macroText(3));
     printf("%d %d\n", viaRegister(&p.a, 3), arrayLocal());
     return 0;
 }
