@@ -300,6 +300,10 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
             IRO_BuildflowGraph(IRO_FirstLinear);
             IRO_HoistVarAddresses();
             IRO_CommonSubs();
+            // The clean-up loop's copy rule reads the loop depths of the
+            // graph the shared temporaries changed.
+            IRO_BuildflowGraph(IRO_FirstLinear);
+            IRO_FindLoops();
             IRO_TraceAfterPass("IRO_CommonSubs", true);
         }
         IRO_RecomputeReffedFlags(IRO_FirstLinear);
