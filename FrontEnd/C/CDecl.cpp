@@ -537,7 +537,8 @@ ArrayType *newSizedArray(Type *element, uint64_t count)
     ArrayType *a = newType<ArrayType>(TK_ARRAY, uint32_t(size));
     a->element = element;
     a->count = element->size ? uint32_t(size / element->size) : uint32_t(count);
-    if (!element->size)
+    // A template's element type keeps the count for its instances.
+    if (!element->size && element->kind != TK_TEMPLDEP)
         a->count = 0;
     return a;
 }
@@ -1333,6 +1334,7 @@ EnumType *CDecl_ParseEnumBody(EnumType *tenum, NameNode *tag)
         } else {
             tenum->scope = CScope_GlobalNamespace;
             tenum->name = tag ? CParser_UniqueNameWithPrefix(tag->text) : nullptr;
+            tenum->local = CScope_CurrentFunction != nullptr;
         }
         if (tag)
             CScope_AddTypeName(CScope_Current, tag, tenum);

@@ -273,6 +273,9 @@ CASES = [
              "template <class T> struct W { typename T::type t; };\n", args=("-iso_templates", "on")),
 
     # ---- one report each ----
+    reported("a default's array bound that substitutes to a negative count",
+             "template <int N, class B = char[N - 5]> struct Z { };\nZ<2> z;\n", 2, ">",
+             "illegal constant expression"),
     reported("a parameter name twice", "template <class T, class T> struct A;\n", 1, ">", "identifier 'T' redeclared"),
     reported("a non-type parameter of class type", "template <float F> struct A;\n", 1, ">",
              "illegal template declaration"),
@@ -305,6 +308,16 @@ CASES = [
     reported("a local class as argument",
              A + "void f() { struct L {}; struct M { A<L> *p; }; }\n", 2, ">",
              "the local type 'L' cannot be used in template arguments"),
+    # Types built on a local type, named where a statement is read as an
+    # expression first: one report, the function body read to its end.
+    *[reported(f"a local type inside {what} as argument",
+               A + "void f() { struct L {}; enum E { e }; " + use + " }\nint after;\n", 2, ">",
+               f"the local type '{local}' cannot be used in template arguments")
+      for what, use, local in [
+          ("a pointer", "A<L *> *p = 0;", "L"),
+          ("a function pointer's parameter", "A<void (*)(L)> a;", "L"),
+          ("an array of member pointers", "A<int L::*[2]> a;", "L"),
+          ("a reference to an enumeration", "A<const E &> a;", "E")]],
     reported("a friend template outside a class", "template <class T> friend void f(T);\n", 1, "friend",
              "illegal 'friend' declaration"),
     reported("an explicit specialisation in a class", "struct S { template <> void f(); };\n", 1, "void",
