@@ -416,7 +416,13 @@ ENode *dependentConstant = nullptr;
 
 bool parseConstant(CInt64 *value, Type **type, ENode **parsed = nullptr)
 {
-    ENode *e = CExpr_DecayAndFoldConstObject(CExpr_ParseConditionalExpr());
+    ENode *e = copts.cplusplus ? CTemplClass_InstanceConstant() : nullptr;
+    if (!e) {
+        const int32_t start = copts.cplusplus ? CTemplClass_DefaultArgumentStart() : 0;
+        e = CExpr_DecayAndFoldConstObject(CExpr_ParseConditionalExpr());
+        if (copts.cplusplus)
+            CTemplClass_NoteConstant(start, e);
+    }
     dependentConstant = CTemplTool_IsDependentExpr(e) ? e : nullptr;
     if (parsed)
         *parsed = e;
