@@ -662,10 +662,28 @@ PartialSpecEntry *findPartialSpec(ClassTemplateRecord *primary, TemplArg *args, 
 
 // The scope where a template's parameter names stand for an instance's
 // arguments; it sits between the instance's scope and the one around it.
+// The arguments an argument scope's parameters stand for, by those
+// parameters' positions and level: what substitution into the template's
+// own readings binds.
+std::unordered_map<ScopeRecord *, TemplArg *> argScopeBindings;
+
 ScopeRecord *newArgScope(ScopeRecord *parent, TemplateParam *params, const std::vector<TemplArg *> &args)
 {
     ScopeRecord *scope = CScope_NewNamespace(nullptr, true);
     scope->parent = parent;
+    TemplArg **tail = &argScopeBindings[scope];
+    size_t k = 0;
+    for (TemplateParam *p = params; p; p = p->next, ++k) {
+        if (k >= args.size() || !args[k])
+            continue;
+        TemplArg *a = globalRecord<TemplArg>();
+        *a = *args[k];
+        a->next = nullptr;
+        a->position = p->position;
+        a->level = p->level;
+        *tail = a;
+        tail = &a->next;
+    }
     size_t i = 0;
     for (TemplateParam *p = params; p; p = p->next, ++i) {
         TemplArg *a = i < args.size() ? args[i] : nullptr;
@@ -817,19 +835,14 @@ struct DefaultExtent {
 };
 std::unordered_map<PositionKey, DefaultExtent, PositionHash> defaultExtents;
 
-// The arguments the parameters of an instance's own template (or of the
-// partial specialisation it was made from) stand for, by those parameters'
-// positions and level.
-std::unordered_map<ClassType *, TemplArg *> instanceBindings;
-
-// The bindings of the instances around a scope, innermost first: a member
-// of Outer<int>::In<char> sees both lists.
+// The bindings of the argument scopes around a scope, innermost first: a
+// member of Outer<int>::In<char> sees both lists.
 TemplArg *bindingsAround(ScopeRecord *scope)
 {
     TemplArg *head = nullptr, **tail = &head;
     for (ScopeRecord *s = scope; s; s = s->parent) {
-        auto it = s->ownerClass ? instanceBindings.find(s->ownerClass) : instanceBindings.end();
-        if (it == instanceBindings.end())
+        auto it = argScopeBindings.find(s);
+        if (it == argScopeBindings.end())
             continue;
         for (TemplArg *a = it->second; a; a = a->next) {
             TemplArg *copy = globalRecord<TemplArg>();
@@ -911,10 +924,41 @@ void skipDefault()
 
 }  // namespace
 
+namespace {
+
+// A default of a function template's instance, whose declaration is read
+// again in its argument scope: the template's reading with the arguments
+// put in, when substitution builds all of it.
+bool functionInstanceDefault(FunctionParam *param)
+{
+    if (CTemplTool_InTemplateContext())
+        return false;
+    auto known = defaultExtents.find(currentTokenKey());
+    if (known == defaultExtents.end() || !substitutable(known->second.templ))
+        return false;
+    TemplArg *bindings = bindingsAround(CScope_Current);
+    if (!bindings)
+        return false;
+    ENode *value = known->second.templ;
+    if (!known->second.converted) {
+        TemplSubstContext ctx{{bindings}};
+        value = CTemplTool_SubstExpr(value, &ctx);
+        if (CTemplTool_IsDependentExpr(value) || CTemplTool_IsDependentType(param->type))
+            return false;
+        value = CExpr_ConvertForInit(value, param->type, param->qual, true);
+    }
+    for (int32_t i = 1; i < known->second.tokens && CurTokenCode; ++i)
+        next();
+    param->dexpr = CInline_CopyExpression(value, 1);
+    return true;
+}
+
+}  // namespace
+
 bool CTemplClass_InstanceDefaultArgument(FunctionParam *param)
 {
     if (!insideInstance(CScope_CurrentClass) || !CTemplTool_InstantiationTop)
-        return false;
+        return functionInstanceDefault(param);
     int32_t start = 0;
     CPrep_GetTokenPosition(&start);
     --start;
@@ -1162,22 +1206,6 @@ bool CTemplClass_Instantiate(ClassType *c)
         bound.args = argsByPosition(inst->args);
     if (!(source->flags & CLASS_FLAGS_DEFINED) || !source->body.count)
         return false;
-    {
-        TemplArg *head = nullptr, **tail = &head;
-        size_t i = 0;
-        for (TemplateParam *p = source->templ.params; p; p = p->next, ++i) {
-            if (i >= bound.args.size() || !bound.args[i])
-                continue;
-            TemplArg *a = globalRecord<TemplArg>();
-            *a = *bound.args[i];
-            a->next = nullptr;
-            a->position = p->position;
-            a->level = p->level;
-            *tail = a;
-            tail = &a->next;
-        }
-        instanceBindings[inst] = head;
-    }
     inst->instantiated = 1;
     inst->mode = source->mode;
 
@@ -1273,7 +1301,7 @@ void CTemplClass_Reset()
     pending.shrink_to_fit();
     explicitInstances.clear();
     deferredDefaults.clear();
-    instanceBindings.clear();
+    argScopeBindings.clear();
     constantExtents.clear();
     defaultExtents.clear();
     declarationStart = -1;
