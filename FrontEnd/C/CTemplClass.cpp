@@ -660,13 +660,13 @@ PartialSpecEntry *findPartialSpec(ClassTemplateRecord *primary, TemplArg *args, 
 
 // ---- argument scopes -----------------------------------------------------
 
-// The scope where a template's parameter names stand for an instance's
-// arguments; it sits between the instance's scope and the one around it.
 // The arguments an argument scope's parameters stand for, by those
 // parameters' positions and level: what substitution into the template's
 // own readings binds.
 std::unordered_map<ScopeRecord *, TemplArg *> argScopeBindings;
 
+// The scope where a template's parameter names stand for an instance's
+// arguments; it sits between the instance's scope and the one around it.
 ScopeRecord *newArgScope(ScopeRecord *parent, TemplateParam *params, const std::vector<TemplArg *> &args)
 {
     ScopeRecord *scope = CScope_NewNamespace(nullptr, true);
@@ -865,10 +865,11 @@ bool inClassTemplate(const Object *o)
     return false;
 }
 
-// The template's default can be built for an instance by substitution:
-// its dependent forms are those substitution rebuilds, and it names no
-// object of the template (whose counterpart is the instance's). Calls and
-// names that depend on the arguments are read again instead.
+// The template's reading of a default or a constant can be built for an
+// instance by substitution: its dependent forms are those substitution
+// rebuilds, and it names no object of the template (whose counterpart is
+// the instance's). Calls and names that depend on the arguments are read
+// again instead.
 bool substitutable(ENode *e)
 {
     if (!e)
