@@ -416,7 +416,13 @@ ENode *dependentConstant = nullptr;
 
 bool parseConstant(CInt64 *value, Type **type, ENode **parsed = nullptr)
 {
-    ENode *e = CExpr_DecayAndFoldConstObject(CExpr_ParseConditionalExpr());
+    ENode *e = copts.cplusplus ? CTemplClass_InstanceConstant() : nullptr;
+    if (!e) {
+        const int32_t start = copts.cplusplus ? CTemplClass_DefaultArgumentStart() : 0;
+        e = CExpr_DecayAndFoldConstObject(CExpr_ParseConditionalExpr());
+        if (copts.cplusplus)
+            CTemplClass_NoteConstant(start, e);
+    }
     dependentConstant = CTemplTool_IsDependentExpr(e) ? e : nullptr;
     if (parsed)
         *parsed = e;
@@ -537,7 +543,8 @@ ArrayType *newSizedArray(Type *element, uint64_t count)
     ArrayType *a = newType<ArrayType>(TK_ARRAY, uint32_t(size));
     a->element = element;
     a->count = element->size ? uint32_t(size / element->size) : uint32_t(count);
-    if (!element->size)
+    // A template's element type keeps the count for its instances.
+    if (!element->size && element->kind != TK_TEMPLDEP)
         a->count = 0;
     return a;
 }
@@ -1362,6 +1369,7 @@ EnumType *CDecl_ParseEnumBody(EnumType *tenum, NameNode *tag)
         } else {
             tenum->scope = CScope_GlobalNamespace;
             tenum->name = tag ? CParser_UniqueNameWithPrefix(tag->text) : nullptr;
+            tenum->local = CScope_CurrentFunction != nullptr;
         }
         if (tag)
             CScope_AddTypeName(CScope_Current, tag, tenum);

@@ -139,6 +139,7 @@ struct EnumType : Type {
     void *enumerators;    // first enumerator entry
     Type *underlying;     // the built-in integral record chosen for the values
     NameNode *name;       // tag, or a unique "@enum" name
+    uint8_t local;        // declared in a function (its scope is then the global one)
 };
 
 struct ClassType;

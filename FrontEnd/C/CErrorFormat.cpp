@@ -326,7 +326,11 @@ void CError_AppendType(CErrorBuffer *eb, Type *type, uint32_t qual)
         EnumType *enumType = static_cast<EnumType *>(type);
         CError_AppendQualifiers(eb, qual);
         CError_AppendScope(eb, enumType->scope);
-        CErrorBuffer_AppendString(eb, enumType->name ? enumType->name->text : "{unnamed-enum}");
+        std::string name = enumType->name ? enumType->name->text : "{unnamed-enum}";
+        // A local enumeration's tag is made unique; it is shown as written.
+        if (enumType->local && name.rfind('$') != std::string::npos)
+            name.erase(name.rfind('$'));
+        CErrorBuffer_AppendString(eb, name.c_str());
         return;
     }
     case TK_STRUCT: {

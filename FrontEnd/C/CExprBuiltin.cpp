@@ -238,7 +238,7 @@ ENode *CExpr_BuiltinTypeQuery(int kind, Type *t, uint32_t q, ENode *operand)
         t = operand->rtype;
         q = quals(operand);
     }
-    if (t && (t->kind == TK_TEMPLDEP || t->kind == TK_TEMPLDEP_EXPR))
+    if (t && (t->kind == TK_TEMPLDEP_EXPR || CTemplTool_IsDependentType(t)))
         return dependentQuery(kind, t, q, nullptr);
     if (t && isReference(t))
         t = targetOf(t);

@@ -141,11 +141,11 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
             // later function bodies.
             const int32_t start = CTemplClass_DefaultArgumentStart();
             ENode *value = CExpr_ParseAssignmentExpr();
-            CTemplClass_NoteDefaultArgument(start);
             // A template's default is converted in each instance.
             if (!CTemplTool_IsDependentType(p->type) && !CTemplTool_IsDependentExpr(value))
                 value = CExpr_ConvertForInit(value, p->type, p->qual, true);
             p->dexpr = CInline_CopyExpression(value, 1);
+            CTemplClass_NoteDefaultArgument(start, p);
         }
         first = false;
         if (CurTokenCode == ',') {

@@ -84,20 +84,9 @@ uint8_t nestingLevel()
 // The outermost cv-qualifiers of a parameter or argument type.
 constexpr uint32_t kArgQualifiers = Q_CONST | Q_VOLATILE | Q_PASCAL | Q_NOTHROW | Q_ALIGNED_MASK;
 
-// A local class or enumeration cannot be an argument: message 373, and
+// A type built on a local class or enumeration cannot be an argument:
 // void stands for it.
-Type *checkArgType(Type *t)
-{
-    bool local = false;
-    if (t->kind == TK_CLASS)
-        local = static_cast<ClassType *>(t)->flags & CLASS_FLAGS_LOCAL;
-    else if (t->kind == TK_ENUM)
-        local = CScope_InLocalScope(static_cast<EnumType *>(t)->scope);
-    if (!local)
-        return t;
-    CError_Error(373, t, 0);
-    return &stvoid;
-}
+Type *checkArgType(Type *t) { return CTemplTool_CheckTemplArgType(t) ? t : &stvoid; }
 
 Type *parseTypeArgument(uint32_t *qual)
 {

@@ -660,12 +660,30 @@ PartialSpecEntry *findPartialSpec(ClassTemplateRecord *primary, TemplArg *args, 
 
 // ---- argument scopes -----------------------------------------------------
 
+// The arguments an argument scope's parameters stand for, by those
+// parameters' positions and level: what substitution into the template's
+// own readings binds.
+std::unordered_map<ScopeRecord *, TemplArg *> argScopeBindings;
+
 // The scope where a template's parameter names stand for an instance's
 // arguments; it sits between the instance's scope and the one around it.
 ScopeRecord *newArgScope(ScopeRecord *parent, TemplateParam *params, const std::vector<TemplArg *> &args)
 {
     ScopeRecord *scope = CScope_NewNamespace(nullptr, true);
     scope->parent = parent;
+    TemplArg **tail = &argScopeBindings[scope];
+    size_t k = 0;
+    for (TemplateParam *p = params; p; p = p->next, ++k) {
+        if (k >= args.size() || !args[k])
+            continue;
+        TemplArg *a = globalRecord<TemplArg>();
+        *a = *args[k];
+        a->next = nullptr;
+        a->position = p->position;
+        a->level = p->level;
+        *tail = a;
+        tail = &a->next;
+    }
     size_t i = 0;
     for (TemplateParam *p = params; p; p = p->next, ++i) {
         TemplArg *a = i < args.size() ? args[i] : nullptr;
@@ -781,6 +799,8 @@ struct DeferredDefault {
     void *instance;
     Type *type;
     uint32_t qual;
+    ENode *templ;       // the template's default, when substitution builds it
+    bool converted;     // the template's default is of the parameter's type
     ENode *value;       // once read
 };
 // Keyed by the parameter's stand-in expression, which copies of the
@@ -808,7 +828,78 @@ struct PositionHash {
                k.column;
     }
 };
-std::unordered_map<PositionKey, int32_t, PositionHash> defaultExtents;
+struct DefaultExtent {
+    int32_t tokens;
+    ENode *templ;     // as the template itself read it
+    bool converted;   // to the parameter's type, which depends on no argument
+};
+std::unordered_map<PositionKey, DefaultExtent, PositionHash> defaultExtents;
+
+// The bindings of the argument scopes around a scope, innermost first: a
+// member of Outer<int>::In<char> sees both lists.
+TemplArg *bindingsAround(ScopeRecord *scope)
+{
+    TemplArg *head = nullptr, **tail = &head;
+    for (ScopeRecord *s = scope; s; s = s->parent) {
+        auto it = argScopeBindings.find(s);
+        if (it == argScopeBindings.end())
+            continue;
+        for (TemplArg *a = it->second; a; a = a->next) {
+            TemplArg *copy = globalRecord<TemplArg>();
+            *copy = *a;
+            copy->next = nullptr;
+            *tail = copy;
+            tail = &copy->next;
+        }
+    }
+    return head;
+}
+
+// An object declared in a class template: an instance has its own.
+bool inClassTemplate(const Object *o)
+{
+    for (ScopeRecord *s = o->nspace; s; s = s->parent)
+        if (s->ownerClass && (s->ownerClass->flags & CLASS_FLAGS_TEMPLATE) &&
+            !(s->ownerClass->flags & CLASS_FLAGS_TEMPL_INST))
+            return true;
+    return false;
+}
+
+// The template's reading of a default or a constant can be built for an
+// instance by substitution: its dependent forms are those substitution
+// rebuilds, and it names no object of the template (whose counterpart is
+// the instance's). Calls and names that depend on the arguments are read
+// again instead.
+bool substitutable(ENode *e)
+{
+    if (!e)
+        return true;
+    switch (e->type) {
+    case ETEMPLDEP:
+        switch (e->subkind) {
+        case 0: case 1: case 2: case 3: case 9: case 10: case 11: case 14: case 15: case 16: case 17: case 18:
+        case 19: break;
+        default: return false;
+        }
+        break;
+    case EOBJREF:
+        if (!e->object || e->object->otype != ENTRY_KIND_OBJECT || inClassTemplate(e->object))
+            return false;
+        break;
+    case EOBJACCESS:
+    case ECTORINIT:
+    case ESTMT:
+        return false;
+    default:
+        break;
+    }
+    if (!substitutable(e->left) || !substitutable(e->right) || !substitutable(e->third) || !substitutable(e->fourth))
+        return false;
+    for (ENodeList *l = e->args; l; l = l->next)
+        if (!substitutable(l->node))
+            return false;
+    return true;
+}
 
 PositionKey currentTokenKey()
 {
@@ -834,19 +925,55 @@ void skipDefault()
 
 }  // namespace
 
+namespace {
+
+// A default of a function template's instance, whose declaration is read
+// again in its argument scope: the template's reading with the arguments
+// put in, when substitution builds all of it.
+bool functionInstanceDefault(FunctionParam *param)
+{
+    if (CTemplTool_InTemplateContext())
+        return false;
+    auto known = defaultExtents.find(currentTokenKey());
+    if (known == defaultExtents.end() || !substitutable(known->second.templ))
+        return false;
+    TemplArg *bindings = bindingsAround(CScope_Current);
+    if (!bindings)
+        return false;
+    ENode *value = known->second.templ;
+    if (!known->second.converted) {
+        TemplSubstContext ctx{{bindings}};
+        value = CTemplTool_SubstExpr(value, &ctx);
+        if (CTemplTool_IsDependentExpr(value) || CTemplTool_IsDependentType(param->type))
+            return false;
+        value = CExpr_ConvertForInit(value, param->type, param->qual, true);
+    }
+    for (int32_t i = 1; i < known->second.tokens && CurTokenCode; ++i)
+        next();
+    param->dexpr = CInline_CopyExpression(value, 1);
+    return true;
+}
+
+}  // namespace
+
 bool CTemplClass_InstanceDefaultArgument(FunctionParam *param)
 {
     if (!insideInstance(CScope_CurrentClass) || !CTemplTool_InstantiationTop)
-        return false;
+        return functionInstanceDefault(param);
     int32_t start = 0;
     CPrep_GetTokenPosition(&start);
     --start;
     auto known = defaultExtents.find(currentTokenKey());
-    if (known != defaultExtents.end())
-        for (int32_t i = 1; i < known->second && CurTokenCode; ++i)
+    ENode *templ = nullptr;
+    bool converted = false;
+    if (known != defaultExtents.end()) {
+        for (int32_t i = 1; i < known->second.tokens && CurTokenCode; ++i)
             next();
-    else
+        if (substitutable(known->second.templ))
+            templ = known->second.templ, converted = known->second.converted;
+    } else {
         skipDefault();
+    }
     int32_t end = 0;
     CPrep_GetTokenPosition(&end);
     DeferredDefault d{};
@@ -858,6 +985,8 @@ bool CTemplClass_InstanceDefaultArgument(FunctionParam *param)
     d.instance = CTemplTool_InstantiationTop->subject;
     d.type = param->type;
     d.qual = param->qual;
+    d.templ = templ;
+    d.converted = converted;
     ENode *standIn = CExpr_NewTemplDepNode(kDeferredDefaultKind);
     ENode *kept = CInline_CopyExpression(standIn, 1);
     deferredDefaults.emplace(kept, d);
@@ -872,7 +1001,7 @@ int32_t CTemplClass_DefaultArgumentStart()
     return start - 1;
 }
 
-void CTemplClass_NoteDefaultArgument(int32_t start)
+void CTemplClass_NoteDefaultArgument(int32_t start, FunctionParam *param)
 {
     if (!CTemplTool_InTemplateContext() || (CurTokenCode != ',' && CurTokenCode != ')'))
         return;
@@ -885,7 +1014,55 @@ void CTemplClass_NoteDefaultArgument(int32_t start)
     PositionKey key = currentTokenKey();
     CPrep_RestoreTokenPosition(at - 1);
     next();
-    defaultExtents[key] = end - start;
+    // The first reading is the template's own; an instance that reads a
+    // member template's text again has bound the outer arguments in it.
+    const bool converted = !CTemplTool_IsDependentType(param->type) && !CTemplTool_IsDependentExpr(param->dexpr);
+    auto [it, fresh] = defaultExtents.try_emplace(key, DefaultExtent{end - start, param->dexpr, converted});
+    if (!fresh)
+        it->second.tokens = end - start;
+}
+
+namespace {
+
+// The integral constants of class templates (bounds, widths, enumerator
+// values), as the template read them, by their first token.
+std::unordered_map<PositionKey, DefaultExtent, PositionHash> constantExtents;
+
+}  // namespace
+
+ENode *CTemplClass_InstanceConstant()
+{
+    if (!insideInstance(CScope_CurrentClass) || !CTemplTool_InstantiationTop)
+        return nullptr;
+    auto known = constantExtents.find(currentTokenKey());
+    if (known == constantExtents.end() || !substitutable(known->second.templ))
+        return nullptr;
+    // The names that depend on no argument stay those the template saw;
+    // what is still dependent (a member template's own parameters) is read
+    // again.
+    TemplSubstContext ctx{{bindingsAround(CScope_Current)}};
+    ENode *value = CTemplTool_SubstExpr(known->second.templ, &ctx);
+    if (CTemplTool_IsDependentExpr(value))
+        return nullptr;
+    for (int32_t i = 1; i < known->second.tokens && CurTokenCode; ++i)
+        next();
+    return CExpr_DecayAndFoldConstObject(value);
+}
+
+void CTemplClass_NoteConstant(int32_t start, ENode *value)
+{
+    if (!CTemplTool_InTemplateContext() || insideInstance(CScope_CurrentClass))
+        return;
+    int32_t end = 0;
+    CPrep_GetTokenPosition(&end);
+    int32_t at = 0;
+    CPrep_GetTokenPosition(&at);
+    CPrep_RestoreTokenPosition(start);
+    next();
+    PositionKey key = currentTokenKey();
+    CPrep_RestoreTokenPosition(at - 1);
+    next();
+    constantExtents.try_emplace(key, DefaultExtent{end - start, CInline_CopyExpression(value, 1), false});
 }
 
 ENode *CTemplClass_DeferredDefault(FunctionParam *param)
@@ -903,11 +1080,28 @@ ENode *CTemplClass_DeferredDefault(FunctionParam *param)
     CScope_SetNamespaceScope(namespaceOf(d.scope), &saved);
     CScope_Current = d.scope;
     CScope_CurrentClass = d.tclass;
-    int32_t index;
-    CPrep_InsertTokens(&d.tokens, &index);
-    next();
-    ENode *value = CExpr_ConvertForInit(CExpr_ParseAssignmentExpr(), d.type, d.qual, true);
-    CPrep_RemoveTokens(&d.tokens, index);
+    ENode *value = nullptr;
+    bool converted = false;
+    if (d.templ && d.converted) {
+        value = d.templ;
+        converted = true;
+    } else if (d.templ) {
+        // The names that depend on no argument stay those the template
+        // saw where it was defined.
+        TemplSubstContext ctx{{bindingsAround(d.scope)}};
+        value = CTemplTool_SubstExpr(d.templ, &ctx);
+        if (CTemplTool_IsDependentExpr(value))
+            value = nullptr;
+    }
+    if (!value) {
+        int32_t index;
+        CPrep_InsertTokens(&d.tokens, &index);
+        next();
+        value = CExpr_ParseAssignmentExpr();
+        CPrep_RemoveTokens(&d.tokens, index);
+    }
+    if (!converted)
+        value = CExpr_ConvertForInit(value, d.type, d.qual, true);
     CScope_RestoreScope(&saved);
     CTemplTool_PopInstantiation();
     d.value = CInline_CopyExpression(value, 1);
@@ -1108,6 +1302,8 @@ void CTemplClass_Reset()
     pending.shrink_to_fit();
     explicitInstances.clear();
     deferredDefaults.clear();
+    argScopeBindings.clear();
+    constantExtents.clear();
     defaultExtents.clear();
     declarationStart = -1;
     declarationParams = nullptr;

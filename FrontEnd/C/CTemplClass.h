@@ -140,10 +140,17 @@ void CTemplClass_QueueFunctionBody(Object *function, const TokenList *tokens, Sc
 struct FunctionParam;
 bool CTemplClass_InstanceDefaultArgument(FunctionParam *param);
 // Around the reading of any other default argument (the first token
-// current, then its terminator): in a class template its extent is kept for
-// the instances.
+// current, then its terminator): in a class template its extent and the
+// parameter's default as the template reads it are kept for the instances.
 int32_t CTemplClass_DefaultArgumentStart();
-void CTemplClass_NoteDefaultArgument(int32_t start);
+// An integral constant of a class template's text (a bound, a width, an
+// enumerator's value): the template's reading is kept (with its extent) by
+// CTemplClass_NoteConstant; an instance reading the same text gets it with
+// its arguments put in from CTemplClass_InstanceConstant, which skips the
+// tokens; null there when the text must be read.
+ENode *CTemplClass_InstanceConstant();
+void CTemplClass_NoteConstant(int32_t start, ENode *value);
+void CTemplClass_NoteDefaultArgument(int32_t start, FunctionParam *param);
 // The value of a kept default argument, read on first use; null for any
 // other default.
 ENode *CTemplClass_DeferredDefault(FunctionParam *param);

@@ -5,9 +5,11 @@
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CExprNew.h"
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CRTTI.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CTemplClass.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -404,6 +406,15 @@ TemplArg *argFor(TemplArg *args, uintptr_t identity)
 
 namespace {
 
+// A substituted non-type argument as argument lists keep it: folded, and
+// in the global pool once known.
+ENode *nonTypeArgForm(ENode *e)
+{
+    if (CTemplTool_IsDependentExpr(e))
+        return e;
+    return CInline_CopyExpression(CExpr_DecayAndFoldConstObject(e), 1);
+}
+
 bool isReferenceType(const Type *t)
 {
     return t && t->kind == TK_POINTER && (static_cast<const PointerType *>(t)->qual & Q_REFERENCE);
@@ -465,6 +476,44 @@ Type *substMember(TemplDepType *d, uint32_t *qual, TemplSubstContext *ctx)
     return d;
 }
 
+// An array whose bound names parameters: once the bound is known, the
+// array of that many elements; a negative bound is message 25 and one
+// element.
+Type *substDependentArray(TemplDepType *d, uint32_t *qual, TemplSubstContext *ctx)
+{
+    auto *oldElement = static_cast<Type *>(d->first);
+    auto *oldBound = static_cast<ENode *>(d->second);
+    Type *element = CTemplTool_SubstType(oldElement, qual, ctx);
+    ENode *bound = CTemplTool_SubstExpr(oldBound, ctx);
+    if (CTemplTool_IsDependentType(element) || CTemplTool_IsDependentExpr(bound)) {
+        if (element == oldElement && bound == oldBound)
+            return d;
+        TemplDepType *copy = CDecl_NewTemplDepType(3);
+        copy->first = element;
+        copy->second = CInline_CopyExpression(bound, 1);
+        return copy;
+    }
+    bound = CExpr_DecayAndFoldConstObject(bound);
+    if (bound->type != EINTCONST) {
+        if (!ctx->tentative)
+            CError_Error(25);
+        ctx->failed = true;
+        return element;
+    }
+    int64_t count = CInt64_GetLongLong(bound->intval);
+    if (count < 0 && !CParser_IsUnsignedType(bound->rtype)) {
+        if (!ctx->tentative)
+            CError_Error(25);
+        ctx->failed = true;
+        count = 1;
+    }
+    if (element->size == 0)
+        CDecl_CompleteType(element);
+    ArrayType *array = CDecl_NewArrayType(element, uint32_t(element->size * uint64_t(count)));
+    array->count = uint32_t(count);
+    return array;
+}
+
 }  // namespace
 
 TemplArg *CTemplTool_SubstTemplArgs(TemplArg *args, TemplSubstContext *ctx)
@@ -477,8 +526,8 @@ TemplArg *CTemplTool_SubstTemplArgs(TemplArg *args, TemplSubstContext *ctx)
         copy->next = nullptr;
         if (a->kind != TEMPL_PARAM_NONTYPE)
             copy->type = CTemplTool_SubstType(a->type, &copy->qual, ctx);
-        else
-            copy->expr = CTemplTool_SubstDefaultExpr(a->expr, ctx->bindings.args);
+        else if (CTemplTool_IsDependentExpr(a->expr))
+            copy->expr = nonTypeArgForm(CTemplTool_SubstExpr(a->expr, ctx));
         changed |= copy->type != a->type || copy->expr != a->expr;
         *tail = copy;
         tail = &copy->next;
@@ -503,6 +552,8 @@ Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx)
         }
         if (d->dtype == 1)
             return substMember(d, qual, ctx);
+        if (d->dtype == 3)
+            return substDependentArray(d, qual, ctx);
         if (d->dtype == 2) {
             TemplArg *args = CTemplTool_SubstTemplArgs(static_cast<TemplArg *>(d->second), ctx);
             if (args == d->second)
@@ -536,6 +587,8 @@ Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx)
         Type *element = CTemplTool_SubstType(a->element, qual, ctx);
         if (element == a->element)
             return type;
+        if (element->size == 0)
+            CDecl_CompleteType(element);
         ArrayType *copy = CDecl_NewArrayType(element, element->size * a->count);
         copy->count = a->count;
         return copy;
@@ -569,8 +622,251 @@ Type *CTemplTool_SubstDefaultType(Type *type, TemplArg *args, uint32_t *qual)
 
 ENode *CTemplTool_SubstDefaultExpr(ENode *expr, TemplArg *args)
 {
-    if (expr && expr->type == ETEMPLDEP && expr->subkind == 0)
-        if (TemplArg *a = argFor(args, expr->payloadWord); a && a->kind == TEMPL_PARAM_NONTYPE && a->expr)
-            return a->expr;
-    return expr;
+    if (!expr || !CTemplTool_IsDependentExpr(expr))
+        return expr;
+    TemplSubstContext ctx{{args}};
+    return nonTypeArgForm(CTemplTool_SubstExpr(expr, &ctx));
+}
+
+// ---- substitution into expressions --------------------------------------
+
+namespace {
+
+ENode *failedZero(TemplSubstContext *ctx)
+{
+    ctx->failed = true;
+    return CExpr_NewIntZero();
+}
+
+// A parameter's argument as a value of its own: the builders fold into
+// their operands, and the argument list is shared by every use.
+ENode *paramValue(ENode *e, TemplSubstContext *ctx)
+{
+    TemplArg *a = argFor(ctx->bindings.args, e->payloadWord);
+    if (!a)
+        return e;
+    if (a->kind != TEMPL_PARAM_NONTYPE || !a->expr) {
+        if (ctx->tentative)
+            return failedZero(ctx);
+        internal(__LINE__);
+    }
+    ENode *value = CInline_CopyExpression(a->expr, 0);
+    // A reference parameter's argument is the object's address; used by
+    // name it is the object.
+    if (a->qual == 1 && !CTemplTool_IsDependentExpr(value)) {
+        if (!value->rtype || value->rtype->kind != TK_POINTER)
+            internal(__LINE__);
+        return CExpr_NewIndirection(value, static_cast<PointerType *>(value->rtype)->target);
+    }
+    return value;
+}
+
+Type *substOperandType(ENode *e, uint32_t *qual, TemplSubstContext *ctx)
+{
+    *qual = e->payloadQual;
+    return CTemplTool_SubstType(e->payloadType, qual, ctx);
+}
+
+ENode *substDependentNode(ENode *e, TemplSubstContext *ctx)
+{
+    uint32_t qual = 0;
+    switch (e->subkind) {
+    case 0:
+        return paramValue(e, ctx);
+    case 1: {
+        // A type query: sizeof, alignof and the builtin type tests.
+        Type *type = substOperandType(e, &qual, ctx);
+        ENode *operand = (e->payloadWord & 0x100) && e->left ? CTemplTool_SubstExpr(e->left, ctx) : nullptr;
+        if (CTemplTool_IsDependentType(type) || (operand && CTemplTool_IsDependentExpr(operand))) {
+            ENode *copy = CExpr_CopyNode(e);
+            copy->payloadType = type;
+            copy->payloadQual = qual;
+            copy->left = operand ? operand : e->left;
+            return copy;
+        }
+        return CExpr_BuiltinTypeQuery(int(e->payloadWord & 0xFF), type, qual, operand);
+    }
+    case 2: {
+        Type *type = substOperandType(e, &qual, ctx);
+        ENodeList *args = CTemplTool_SubstExprList(e->args, ctx);
+        if (CTemplTool_IsDependentType(type)) {
+            ENode *copy = CExpr_CopyNode(e);
+            copy->payloadType = type;
+            copy->payloadQual = qual;
+            copy->args = args;
+            return copy;
+        }
+        return CExpr_FunctionalCast(type, qual, args);
+    }
+    case 3:
+        return CTemplTool_SubstQualifiedName(e, ctx);
+    case 9:
+        return CExpr_MakeAddressOfOperator(CTemplTool_SubstExpr(e->left, ctx));
+    case 10:
+        return CExpr_MakeUnaryPlusExpr(CTemplTool_SubstExpr(e->left, ctx));
+    case 11:
+        return CExpr_MakeDerefExpr(CTemplTool_SubstExpr(e->left, ctx));
+    case 14: {
+        ENode *left = CTemplTool_SubstExpr(e->left, ctx);
+        return CExpr_MakeIndexExpr(left, CTemplTool_SubstExpr(e->right, ctx));
+    }
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19: {
+        Type *type = e->payloadType ? substOperandType(e, &qual, ctx) : nullptr;
+        ENode *operand = e->left ? CTemplTool_SubstExpr(e->left, ctx) : nullptr;
+        static ENode *(*const kBuild[])(ENode *, Type *, uint32_t) = {
+            CRTTI_DynamicCastExpr, CRTTI_StaticCastExpr, CRTTI_ReinterpretCastExpr, CRTTI_ConstCastExpr,
+            CRTTI_TypeidExpr};
+        return kBuild[e->subkind - 15](operand, type, qual);
+    }
+    default:
+        // Forms the statements of an instance's body read again.
+        return e;
+    }
+}
+
+// An operation one of whose operands was dependent, built again.
+ENode *substOperation(ENode *e, TemplSubstContext *ctx)
+{
+    ENode *left = e->left ? CTemplTool_SubstExpr(e->left, ctx) : nullptr;
+    ENode *right = e->right ? CTemplTool_SubstExpr(e->right, ctx) : nullptr;
+    switch (e->type) {
+    case EPOSTINC: return CExpr_MakePostIncExpr(left);
+    case EPOSTDEC: return CExpr_MakePostDecExpr(left);
+    case EPREINC: return CExpr_MakePreIncExpr(left);
+    case EPREDEC: return CExpr_MakePreDecExpr(left);
+    case EMONMIN: return CExpr_MakeNegateExpr(left);
+    case EBINNOT: return CExpr_MakeBitNotExpr(left);
+    case ELOGNOT: return CExpr_MakeLogNotExpr(left);
+    case ECOMMA: return CExpr_MakeCommaExpr(left, right);
+    case EROTL:
+    case EROTR: return CExpr_MakeRotateExpr(left, e->type, right);
+    case ECOND: return CExpr_MakeConditionalExpr(left, right, CTemplTool_SubstExpr(e->third, ctx));
+    default: break;
+    }
+    if (e->type >= EASS && e->type <= EORASS)
+        return CExpr_MakeAssignmentExpr(left, e->type, right);
+    if ((e->type >= EMUL && e->type <= ELOR) || e->type == EMIN || e->type == EMAX || e->type == EPOINTERSTAR ||
+        e->type == EDOTSTAR)
+        return CExpr_MakeDiadicExpr(left, e->type, right);
+    internal(__LINE__);
+}
+
+}  // namespace
+
+ENode *CTemplTool_SubstExpr(ENode *e, TemplSubstContext *ctx)
+{
+    if (!e)
+        internal(__LINE__);
+    // The builders fold into their operands: the template's own tree is
+    // never handed to them.
+    if (!CTemplTool_IsDependentExpr(e))
+        return CInline_CopyExpression(e, 0);
+    if (e->type == ETEMPLDEP)
+        return substDependentNode(e, ctx);
+    if (e->rtype == &sttemplexpr)
+        return substOperation(e, ctx);
+    // An ordinary node of a dependent type: its type and operands.
+    ENode *copy = CExpr_CopyNode(e);
+    uint32_t qual = e->flags & ENODE_FLAG_QUALS;
+    copy->rtype = CTemplTool_SubstType(e->rtype, &qual, ctx);
+    copy->flags = uint16_t((copy->flags & ~ENODE_FLAG_QUALS) | (qual & ENODE_FLAG_QUALS));
+    if (e->left)
+        copy->left = CTemplTool_SubstExpr(e->left, ctx);
+    if (e->right)
+        copy->right = CTemplTool_SubstExpr(e->right, ctx);
+    if (e->third)
+        copy->third = CTemplTool_SubstExpr(e->third, ctx);
+    copy->args = CTemplTool_SubstExprList(e->args, ctx);
+    return copy;
+}
+
+ENodeList *CTemplTool_SubstExprList(ENodeList *list, TemplSubstContext *ctx)
+{
+    ENodeList *head = nullptr, **tail = &head;
+    for (ENodeList *l = list; l; l = l->next) {
+        *tail = CExpr_NewENodeList(CTemplTool_SubstExpr(l->node, ctx));
+        tail = &(*tail)->next;
+    }
+    return head;
+}
+
+ENode *CTemplTool_SubstQualifiedName(ENode *node, TemplSubstContext *ctx)
+{
+    Type *qualifier = CTemplTool_SubstType(node->payloadType, nullptr, ctx);
+    auto *name = static_cast<NameNode *>(node->payload);
+    if (qualifier && qualifier->kind == TK_CLASS) {
+        auto *c = static_cast<ClassType *>(qualifier);
+        CDecl_CompleteType(c);
+        LookupResult found{};
+        if (CScope_LookupClassMember(&found, c, name, !ctx->tentative))
+            return CExpr_MakeLookupResultExpr(&found, nullptr, false);
+        return failedZero(ctx);
+    }
+    if (qualifier && CTemplTool_IsDependentType(qualifier)) {
+        ENode *copy = CExpr_CopyNode(node);
+        copy->payloadType = qualifier;
+        return copy;
+    }
+    if (!ctx->tentative)
+        CError_Error(241, name->text);
+    return failedZero(ctx);
+}
+
+namespace {
+
+// Tentative parsing reads the argument again once it knows what it reads;
+// reported inside the trap, the report would end the attempt instead.
+bool localArgType(Type *type)
+{
+    if (!CError_Trap)
+        CError_Error(373, type, 0);
+    return false;
+}
+
+}  // namespace
+
+bool CTemplTool_CheckTemplArgType(Type *type)
+{
+    // Compound types are walked down to the local type they are built on;
+    // chains of pointers and arrays stay iterative.
+    while (type) {
+        switch (type->kind) {
+        case TK_CLASS:
+            if (static_cast<ClassType *>(type)->flags & CLASS_FLAGS_LOCAL)
+                return localArgType(type);
+            return true;
+        case TK_ENUM:
+            if (static_cast<EnumType *>(type)->local || CScope_InLocalScope(static_cast<EnumType *>(type)->scope))
+                return localArgType(type);
+            return true;
+        case TK_POINTER:
+            type = static_cast<PointerType *>(type)->target;
+            continue;
+        case TK_ARRAY:
+            type = static_cast<ArrayType *>(type)->element;
+            continue;
+        case TK_MEMBERPOINTER: {
+            auto *m = static_cast<MemberPointerType *>(type);
+            if (!CTemplTool_CheckTemplArgType(m->ty2))
+                return false;
+            type = m->ty1;
+            continue;
+        }
+        case TK_FUNC: {
+            auto *f = static_cast<FunctionType *>(type);
+            for (FunctionParam *p = f->args; p && !CDecl_IsListMarker(p); p = p->next)
+                if (!CTemplTool_CheckTemplArgType(p->type))
+                    return false;
+            type = f->result;
+            continue;
+        }
+        default:
+            return true;
+        }
+    }
+    return true;
 }

@@ -9,6 +9,7 @@
 #include "FrontEnd/C/CPrep.h"
 
 struct ENode;
+struct ENodeList;
 struct NameNode;
 struct ScopeRecord;
 
@@ -170,6 +171,10 @@ struct TemplArgBindings {
 // defaults of a list with only the earlier arguments known).
 struct TemplSubstContext {
     TemplArgBindings bindings;
+    // Nothing is reported: a failure sets `failed` and the walk goes on
+    // with `int` or the constant 0 in its place.
+    bool tentative = false;
+    bool failed = false;
 };
 // The type with the bound arguments put in for the parameters it names:
 // parameters, pointers, references, arrays, functions, member pointers and
@@ -179,6 +184,19 @@ Type *CTemplTool_SubstType(Type *type, uint32_t *qual, TemplSubstContext *ctx);
 // An argument list with the bound arguments put in; the list itself when
 // nothing changes.
 TemplArg *CTemplTool_SubstTemplArgs(TemplArg *args, TemplSubstContext *ctx);
+
+// The expression with the bound arguments put in: dependent operations are
+// rebuilt by the expression builders, so the result is checked, converted
+// and folded as if written with the arguments; what names a parameter
+// without an argument stays dependent.
+ENode *CTemplTool_SubstExpr(ENode *e, TemplSubstContext *ctx);
+ENodeList *CTemplTool_SubstExprList(ENodeList *list, TemplSubstContext *ctx);
+// `T::name` as a value: the member of the class the qualifier becomes.
+ENode *CTemplTool_SubstQualifiedName(ENode *node, TemplSubstContext *ctx);
+
+// A local class or enumeration, or a type built from one, cannot be a
+// template argument: false after message 373.
+bool CTemplTool_CheckTemplArgType(Type *type);
 
 // A default argument with the arguments given before it put in for the
 // parameters it names (`class U = T*` after T = int gives int*): type

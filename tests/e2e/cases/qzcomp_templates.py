@@ -158,8 +158,8 @@ CASES = [
     accepted("three nested instantiations under a depth limit of four",
              "#pragma template_depth(4)\n" + RECURSIVE + "int a = R<3>::v;\n"),
     reported("the fourth nested instantiation under a depth limit of four",
-             "#pragma template_depth(4)\n" + RECURSIVE + "int a = R<4>::v;\n", 2, "::",
-             "template too complex or recursive" + instantiation_chain(4)),
+             "#pragma template_depth(4)\n" + RECURSIVE + "int a = R<4>::v;\n", 2, "R",
+             "template too complex or recursive" + instantiation_chain(4), nth=2),
     Case(name="a runaway recursive template stops at the default depth",
          argv=["qzcomp", "-c", "-msgstyle", "parseable", "t.cpp", "-o", "t.obj"],
          files={"t.cpp": b"template <int N> struct R { enum { v = R<N + 1>::v }; };\nint a = R<0>::v;\n"},
@@ -290,6 +290,9 @@ CASES = [
              "template <class T> struct W { typename T::type t; };\n", args=("-iso_templates", "on")),
 
     # ---- one report each ----
+    reported("a default's array bound that substitutes to a negative count",
+             "template <int N, class B = char[N - 5]> struct Z { };\nZ<2> z;\n", 2, ">",
+             "illegal constant expression"),
     reported("a parameter name twice", "template <class T, class T> struct A;\n", 1, ">", "identifier 'T' redeclared"),
     reported("a non-type parameter of class type", "template <float F> struct A;\n", 1, ">",
              "illegal template declaration"),
@@ -336,6 +339,16 @@ CASES = [
     reported("a local class as argument",
              A + "void f() { struct L {}; struct M { A<L> *p; }; }\n", 2, ">",
              "the local type 'L' cannot be used in template arguments"),
+    # Types built on a local type, named where a statement is read as an
+    # expression first: one report, the function body read to its end.
+    *[reported(f"a local type inside {what} as argument",
+               A + "void f() { struct L {}; enum E { e }; " + use + " }\nint after;\n", 2, ">",
+               f"the local type '{local}' cannot be used in template arguments")
+      for what, use, local in [
+          ("a pointer", "A<L *> *p = 0;", "L"),
+          ("a function pointer's parameter", "A<void (*)(L)> a;", "L"),
+          ("an array of member pointers", "A<int L::*[2]> a;", "L"),
+          ("a reference to an enumeration", "A<const E &> a;", "E")]],
     reported("a friend template outside a class", "template <class T> friend void f(T);\n", 1, "friend",
              "illegal 'friend' declaration"),
     reported("an explicit specialisation in a class", "struct S { template <> void f(); };\n", 1, "void",

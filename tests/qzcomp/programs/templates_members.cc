@@ -6,7 +6,8 @@
 // a constructor and destructor defined outside the class, a base's virtual
 // function called by its qualified name from the override, default
 // arguments read where a call uses them, parameter defaults that name
-// earlier arguments.
+// earlier arguments or compute from them, default arguments' names bound
+// where the template is defined.
 extern "C" int printf(const char *, ...);
 
 template <class D> struct Shape {
@@ -102,6 +103,41 @@ template <class T, class U = Wrap<T>, class F = T (*)(U)> struct Apply {
 };
 long unwrapTwice(Wrap<long> w) { return w.inner * 2; }
 
+// A default argument's names that depend on no parameter are bound where
+// the template is defined: the overload declared after it takes no part,
+// in a default that also uses the instance's argument and in one that does
+// not.
+int pick(long) { return 1; }
+char size(long);
+template <class T> struct Early {
+    int get(int k = pick(0) * 10 + int(sizeof(T)), int j = pick(0)) const { return k * 10 + j; }
+    // So are those of the instance's constants: an enumerator, a bound and
+    // a bit-field width.
+    enum { fixed = sizeof(size(0)), mixed = sizeof(size(0)) * 100 + sizeof(T) };
+    char bytes[sizeof(size(0)) + sizeof(T)];
+    unsigned bits : sizeof(size(0)) + 2;
+};
+int pick(int) { return 2; }
+double size(int);
+
+// Parameter defaults computed from earlier arguments: arithmetic, a
+// comparison, sizeof of an array of a parameter, a parameter's member
+// constants, a cast and an array bound. An instance named with a default
+// is the one named with its value (the static member is one object).
+template <int N, int M = N * 2 + 1, bool Big = (M > 6)> struct Sized {
+    static int uses;
+    int v[M];
+    enum { big = Big };
+};
+template <int N, int M, bool Big> int Sized<N, M, Big>::uses = 0;
+struct Limits { enum { k = 3 }; static const int c = 4; };
+template <class T, int N = sizeof(T[3]) / sizeof(T) + T::k * T::c, int K = static_cast<int>(sizeof(T)) - N,
+          class A = char[N - 10]>
+struct Computed {
+    A a;
+    enum { n = N, k = K };
+};
+
 // A class nested in a class template whose inline member's default argument
 // calls a function returning a class: only the instances' copies are code.
 template <class T> struct Nest {
@@ -154,5 +190,15 @@ int main()
     printf("apply %ld\n", Apply<long>::run(unwrapTwice, w));
     Nest<Unit>::Op op;
     printf("nested %d\n", op.get());
+    Early<double> early;
+    early.bits = 255;
+    printf("early %d %d %d %d %d %u\n", early.get(), early.get(5), int(Early<short>::fixed), int(Early<short>::mixed),
+           int(sizeof(early.bytes)), unsigned(early.bits));
+    Sized<3>::uses += 1;
+    Sized<3, 7>::uses += 10;
+    Sized<3, 7, true>::uses += 100;
+    Sized<3, 7, false>::uses += 1000;
+    printf("computed %d %d %d %d %d %d %d\n", Sized<3>::uses, int(sizeof(Sized<2>)), int(Sized<2>::big),
+           int(Sized<3>::big), int(Computed<Limits>::n), int(Computed<Limits>::k), int(sizeof(Computed<Limits>)));
     return 0;
 }
