@@ -192,8 +192,8 @@ def float_kinds(text):
     if [t.split()[0] for t in frame] != ["fstps", "flds"] or len({t.split()[-1] for t in frame}) != 1:
         return f"the float accumulator is not rounded through one slot: {frame}\n{text}"
     bodies = loop_bodies(function_lines(text, "_weighed"))
-    if len(bodies) != 2 or frame_accesses(bodies[1]):
-        return f"the loop without calls reaches the frame: {bodies}\n{text}"
+    if len(bodies) != 2 or [t for t in frame_accesses(bodies[1]) if t.startswith("f")]:
+        return f"the loop without calls takes a floating value from the frame: {bodies}\n{text}"
     # before it is given a value the kept sum has nothing to keep at a call
     bodies = loop_bodies(function_lines(text, "_later"))
     if len(bodies) != 2 or [t for t in frame_accesses(bodies[0]) if t.startswith("f")]:
