@@ -497,6 +497,23 @@ void CExpr_WalkStatementExprs(Statement *s, CExprVisitor visit, void *context)
     }
 }
 
+uint8_t CExpr_CompoundAssignOperator(uint8_t kind)
+{
+    switch (kind) {
+    case EMULASS: return EMUL;
+    case EDIVASS: return EDIV;
+    case EMODASS: return EMODULO;
+    case EADDASS: return EADD;
+    case ESUBASS: return ESUB;
+    case ESHLASS: return ESHL;
+    case ESHRASS: return ESHR;
+    case EANDASS: return EAND;
+    case EXORASS: return EXOR;
+    case EORASS: return EOR;
+    default: return 0;
+    }
+}
+
 bool CExpr_ContainsCall(ENode *node)
 {
     ContainsCallState state{false};

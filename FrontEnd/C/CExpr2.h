@@ -233,6 +233,9 @@ void CExpr_WalkExpr(ENode *node, CExprVisitor visit, void *context);
 ENode *CExpr_TransformExpr(ENode *node, CExprRewriter rewrite, void *context);
 void CExpr_WalkStatementExprs(Statement *statements, CExprVisitor visit, void *context);
 bool CExpr_ContainsCall(ENode *node);
+// The operator a compound assignment applies (EADD for EADDASS …); 0 for
+// any other kind.
+uint8_t CExpr_CompoundAssignOperator(uint8_t kind);
 
 // ---- constants and value conversions ------------------------------------
 

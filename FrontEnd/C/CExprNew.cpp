@@ -495,8 +495,6 @@ ENode *CExpr_NewExceptionCleanup(Type *type, ENode *allocation, bool isArray, bo
         node->third = call;
         node->fourth = CExpr_NewObjectLValue(temp);
     }
-    // stand-in: the mark of a function holding such a cleanup belongs to
-    // the exception support, which keeps none yet.
     return node;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "FrontEnd/C/CABI.h"
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CCompiler.h"
@@ -1069,9 +1070,7 @@ bool CParser_SetupRuntimeObjects(bool afterPrecompiledHeader)
     self_name_node = NameTable_GetName("self");
     vptr_name_node = NameTable_GetName("__vptr$");
     CSOM_Init(afterPrecompiledHeader);
-    // Stand-in: the back end's choice of the throw routine joins here once
-    // it is built.
-    return true;
+    return CodeGen_SetupThrowFunction(afterPrecompiledHeader ? 1 : 0);
 }
 
 bool CParser_IsPredefinedAllocFunc(Object *object)

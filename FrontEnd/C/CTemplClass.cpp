@@ -1001,19 +1001,31 @@ int32_t CTemplClass_DefaultArgumentStart()
     return start - 1;
 }
 
-void CTemplClass_NoteDefaultArgument(int32_t start, FunctionParam *param)
+namespace {
+
+// The key of the reading that began at `start`, found by stepping back to
+// its first token and on again to the current one; `end` is where the
+// reading stands now.
+PositionKey keyOfReadingAt(int32_t start, int32_t *end)
 {
-    if (!CTemplTool_InTemplateContext() || (CurTokenCode != ',' && CurTokenCode != ')'))
-        return;
-    int32_t end = 0;
-    CPrep_GetTokenPosition(&end);
-    int32_t at = 0;
-    CPrep_GetTokenPosition(&at);
+    CPrep_GetTokenPosition(end);
+    int32_t at = *end;
     CPrep_RestoreTokenPosition(start);
     next();
     PositionKey key = currentTokenKey();
     CPrep_RestoreTokenPosition(at - 1);
     next();
+    return key;
+}
+
+}  // namespace
+
+void CTemplClass_NoteDefaultArgument(int32_t start, FunctionParam *param)
+{
+    if (!CTemplTool_InTemplateContext() || (CurTokenCode != ',' && CurTokenCode != ')'))
+        return;
+    int32_t end = 0;
+    PositionKey key = keyOfReadingAt(start, &end);
     // The first reading is the template's own; an instance that reads a
     // member template's text again has bound the outer arguments in it.
     const bool converted = !CTemplTool_IsDependentType(param->type) && !CTemplTool_IsDependentExpr(param->dexpr);
@@ -1054,14 +1066,7 @@ void CTemplClass_NoteConstant(int32_t start, ENode *value)
     if (!CTemplTool_InTemplateContext() || insideInstance(CScope_CurrentClass))
         return;
     int32_t end = 0;
-    CPrep_GetTokenPosition(&end);
-    int32_t at = 0;
-    CPrep_GetTokenPosition(&at);
-    CPrep_RestoreTokenPosition(start);
-    next();
-    PositionKey key = currentTokenKey();
-    CPrep_RestoreTokenPosition(at - 1);
-    next();
+    PositionKey key = keyOfReadingAt(start, &end);
     constantExtents.try_emplace(key, DefaultExtent{end - start, CInline_CopyExpression(value, 1), false});
 }
 

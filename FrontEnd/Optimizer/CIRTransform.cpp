@@ -17,19 +17,10 @@ using namespace CExprTypes;
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/Optimizer/CIRTransform", line); }
 
 uint8_t baseOperator(uint8_t kind) {
-    switch (kind) {
-    case EMULASS: return EMUL;
-    case EDIVASS: return EDIV;
-    case EMODASS: return EMODULO;
-    case EADDASS: return EADD;
-    case ESUBASS: return ESUB;
-    case ESHLASS: return ESHL;
-    case ESHRASS: return ESHR;
-    case EANDASS: return EAND;
-    case EXORASS: return EXOR;
-    case EORASS: return EOR;
-    default: internal(__LINE__);
-    }
+    uint8_t op = CExpr_CompoundAssignOperator(kind);
+    if (!op)
+        internal(__LINE__);
+    return op;
 }
 
 // A direct call of __alloca was met; nothing reads it.

@@ -101,17 +101,7 @@ bool removeUnusedStore(LinearNode *n) {
 }
 
 uint8_t baseOperator(uint8_t op) {
-    switch (op) {
-    case EMULASS: return EMUL;
-    case EADDASS: return EADD;
-    case ESUBASS: return ESUB;
-    case ESHLASS: return ESHL;
-    case ESHRASS: return ESHR;
-    case EANDASS: return EAND;
-    case EXORASS: return EXOR;
-    case EORASS: return EOR;
-    default: return 0;
-    }
+    return op == EDIVASS || op == EMODASS ? 0 : CExpr_CompoundAssignOperator(op);
 }
 
 // The target of a store read as a value instead.

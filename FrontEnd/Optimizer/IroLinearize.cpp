@@ -888,6 +888,12 @@ void IRO_Linearize(Statement *statements) {
     IRO_HasDivision = IRO_HasModulo = IRO_HasSinCall = IRO_HasCosCall = false;
     if (IRO_CurrentFunctionHasTry())
         IRO_OptimizationBarrier = true;
+    // A try block the front end made (a new-expression's clean-up) has a
+    // handler too, whose reads the dataflow cannot see from the code it
+    // guards.
+    for (Statement *s = statements; s && !IRO_OptimizationBarrier; s = s->next)
+        if (s->type == ST_BEGINCATCH)
+            IRO_OptimizationBarrier = true;
     for (Statement *s = statements; s; s = s->next) {
         IRO_CurrentStatement = s;
         LinearNode *n = nullptr;

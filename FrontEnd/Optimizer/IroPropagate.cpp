@@ -493,20 +493,7 @@ bool combineAnd(uint64_t k, uint64_t c, const Type *, uint64_t *out) { return *o
 bool combineOr(uint64_t k, uint64_t c, const Type *, uint64_t *out) { return *out = k | c, true; }
 bool combineXor(uint64_t k, uint64_t c, const Type *, uint64_t *out) { return *out = k ^ c, true; }
 
-uint8_t baseOf(uint8_t op) {
-    switch (op) {
-    case EMULASS: return EMUL;
-    case EDIVASS: return EDIV;
-    case ESHLASS: return ESHL;
-    case ESHRASS: return ESHR;
-    case EANDASS: return EAND;
-    case EORASS: return EOR;
-    case EXORASS: return EXOR;
-    case EADDASS: return EADD;
-    case ESUBASS: return ESUB;
-    default: return 0;
-    }
-}
+uint8_t baseOf(uint8_t op) { return op == EMODASS ? 0 : CExpr_CompoundAssignOperator(op); }
 
 bool isIncDec(uint8_t op) { return op == EPOSTINC || op == EPOSTDEC || op == EPREINC || op == EPREDEC; }
 

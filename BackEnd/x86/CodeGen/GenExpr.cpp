@@ -210,21 +210,6 @@ Oper storeTo(const Oper &dest, const Oper &value, const Type *type) {
 // its guarded part; emptied at the start of each function.
 std::vector<std::pair<uint32_t, Oper>> precomputed;
 
-uint8_t binaryOfAssign(uint8_t kind) {
-    switch (kind) {
-    case EMULASS: return EMUL;
-    case EDIVASS: return EDIV;
-    case EMODASS: return EMODULO;
-    case EADDASS: return EADD;
-    case ESUBASS: return ESUB;
-    case ESHLASS: return ESHL;
-    case ESHRASS: return ESHR;
-    case EANDASS: return EAND;
-    case EXORASS: return EXOR;
-    default: return EOR;
-    }
-}
-
 }  // namespace
 
 int8_t CodeGen_MoveSizeCode(const Type *type) {
@@ -343,7 +328,7 @@ Oper GenExpr(ENode *e, bool want) {
         }
         // a shift takes the type of its left operand alone
         bool shift = e->type == ESHLASS || e->type == ESHRASS;
-        Oper r = genBinary(binaryOfAssign(e->type), old, b,
+        Oper r = genBinary(CExpr_CompoundAssignOperator(e->type), old, b,
                            shift ? e->left->rtype : compoundOperationType(e->left->rtype, e->right->rtype),
                            e->left->rtype);
         normalize(r, e->left->rtype);

@@ -167,17 +167,12 @@ void readTwoWord(ENode *e, Oper *result) {
 
 uint8_t binaryOf(uint8_t kind) {
     switch (kind) {
-    case EMULASS: return EMUL;
-    case EDIVASS: return EDIV;
-    case EMODASS: return EMODULO;
-    case EADDASS: case EPOSTINC: case EPREINC: return EADD;
-    case ESUBASS: case EPOSTDEC: case EPREDEC: return ESUB;
-    case ESHLASS: return ESHL;
-    case ESHRASS: return ESHR;
-    case EANDASS: return EAND;
-    case EXORASS: return EXOR;
-    case EORASS: return EOR;
-    default: return kind;
+    case EPOSTINC: case EPREINC: return EADD;
+    case EPOSTDEC: case EPREDEC: return ESUB;
+    default: {
+        uint8_t op = CExpr_CompoundAssignOperator(kind);
+        return op ? op : kind;
+    }
     }
 }
 

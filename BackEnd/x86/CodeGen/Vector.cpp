@@ -42,13 +42,7 @@ Oper reg(uint8_t mode, uint16_t r) {
     return *RegClassOp(&o, mode, nullptr, r, kNoReg);
 }
 
-Oper newMM() { return reg(OmMMReg, RegAll_NewVirtReg(2)); }
-Oper newXMM() {
-    uint16_t r = RegAll_NewVirtReg(3);
-    RegAll_MarkWideXMM(r);
-    return reg(OmXMMReg, r);
-}
-Oper newTemp(bool xmm) { return xmm ? newXMM() : newMM(); }
+Oper newTemp(bool xmm) { return xmm ? Vector_NewXMMReg() : Vector_NewMMReg(); }
 
 // A vector register the generator may overwrite: any virtual one, as no
 // variable lives in a vector register.
@@ -283,7 +277,7 @@ uint16_t VectorInst(uint8_t op, Type *elem, bool xmm) {
 }
 
 void VectorizeMMRuntimeConst(Oper *out, Oper value, int8_t size, Type *elem) {
-    *out = newMM();
+    *out = Vector_NewMMReg();
     uint32_t n = elem->size;
     if (n == 1 || n == 2) {
         Oper r = widened(value, n);
@@ -311,7 +305,7 @@ void VectorizeMMRuntimeConst(Oper *out, Oper value, int8_t size, Type *elem) {
 }
 
 void VectorizeXMMRuntimeConst(Oper *out, Oper value, int8_t size, Type *elem) {
-    *out = newXMM();
+    *out = Vector_NewXMMReg();
     uint32_t n = elem->size;
     if (isFloatElement(elem)) {
         if (value.mode == OmFPReg || value.opclass == OcConstant)
@@ -379,7 +373,7 @@ void MoveToMMVectorTemp(Oper *out, Oper value, int8_t size, Type *elem, bool may
                 *out = value;
                 return;
             }
-            *out = newMM();
+            *out = Vector_NewMMReg();
             emit(OP_MOVQ, size, out, &value);
             return;
         case OmReg:
@@ -397,7 +391,7 @@ void MoveToMMVectorTemp(Oper *out, Oper value, int8_t size, Type *elem, bool may
         }
     }
     if (value.opclass == OcMemory) {
-        *out = newMM();
+        *out = Vector_NewMMReg();
         emit(OP_MOVQ, size, out, &value);
         return;
     }
@@ -429,7 +423,7 @@ void MoveToXMMVectorTemp(Oper *out, Oper value, int8_t size, Type *elem, bool ma
     } else if (value.opclass != OcMemory) {
         fail("MoveToXMMVectorTemp", 536);
     }
-    *out = newXMM();
+    *out = Vector_NewXMMReg();
     VecMov2(*out, value, size);
 }
 
@@ -767,7 +761,7 @@ void Vector_GenExpr(ENode *e, Oper *out, bool resolve, uint32_t regkind) {
             Oper v, T;
             Vector_GenExpr(x, &v, true, regkind);
             MoveToXMMVectorTemp(&T, v, SZ_QWORD, elem, false);
-            Oper X = newXMM(), swap = Oper_Immediate(1);
+            Oper X = Vector_NewXMMReg(), swap = Oper_Immediate(1);
             Oper slot = Oper_Memory(5, StackFrame_NewSpillLocation(8));
             Oper R = reg(OmFPReg, RegAll_NewVirtReg(1));
             emit(OP_MOVUP, SZ_QWORD, &X, &T);
@@ -791,7 +785,7 @@ void Vector_GenExpr(ENode *e, Oper *out, bool resolve, uint32_t regkind) {
                 emit(OP_MOVD, SZ_DWORD, &slot, &T);
             } else {
                 MoveToXMMVectorTemp(&T, v, size, elem, false);
-                Oper X = newXMM(), shuffle1 = Oper_Immediate(0x4E), shuffle2 = Oper_Immediate(0x1B);
+                Oper X = Vector_NewXMMReg(), shuffle1 = Oper_Immediate(0x4E), shuffle2 = Oper_Immediate(0x1B);
                 emit(OP_MOVUP, size, &X, &T);
                 emit(OP_SHUFP, size, &X, &X, &shuffle1);
                 emit(OP_ADDP, size, &X, &T);
@@ -823,7 +817,7 @@ void Vector_GenExpr(ENode *e, Oper *out, bool resolve, uint32_t regkind) {
         Oper c32 = Oper_Immediate(32);
         if (xmm) {
             // four doubleword sums: fold the high half onto the low one
-            Oper H = newXMM(), c8 = Oper_Immediate(8);
+            Oper H = Vector_NewXMMReg(), c8 = Oper_Immediate(8);
             emit(OP_MOVUP, SZ_QWORD, &H, &P);
             emit(OP_PSRLDQ, SZ_XMMWORD, &H, &c8);
             emit(OP_PADDD, SZ_QWORD, &P, &H);
@@ -842,4 +836,16 @@ void Vector_GenExpr(ENode *e, Oper *out, bool resolve, uint32_t regkind) {
         (void)resolve;
         return;
     }
+}
+
+Oper Vector_NewMMReg() {
+    Oper o;
+    return *RegClassOp(&o, OmMMReg, nullptr, RegAll_NewVirtReg(2), kNoReg);
+}
+
+Oper Vector_NewXMMReg() {
+    uint16_t r = RegAll_NewVirtReg(3);
+    RegAll_MarkWideXMM(r);
+    Oper o;
+    return *RegClassOp(&o, OmXMMReg, nullptr, r, kNoReg);
 }

@@ -68,3 +68,7 @@ int Intrinsic__mm_cvtsi64_i64(ENode *call, Oper *result, bool want, int);
 bool Vector_GenReturn(ENode *expr, const Oper *returnOp);
 Oper Vector_StoreValue(const Oper &value, uint32_t bytes);
 Oper Vector_FetchResult(const Type *type);
+
+// A new virtual MMX register, and a new XMM one that holds a whole vector.
+Oper Vector_NewMMReg();
+Oper Vector_NewXMMReg();

@@ -40,12 +40,6 @@ Oper reg(uint8_t mode, uint16_t r) {
     Oper o;
     return *RegClassOp(&o, mode, nullptr, r, kNoReg);
 }
-Oper newMM() { return reg(OmMMReg, RegAll_NewVirtReg(2)); }
-Oper newXMM() {
-    uint16_t r = RegAll_NewVirtReg(3);
-    RegAll_MarkWideXMM(r);
-    return reg(OmXMMReg, r);
-}
 Oper newFP() { return reg(OmFPReg, RegAll_NewVirtReg(1)); }
 
 bool isVirtual(const Oper &o) { return o.reg >= 8; }
@@ -69,7 +63,7 @@ bool intRegisterTo(uint32_t mask, bool fresh, Oper *op, int8_t size) {
     if (size != SZ_DWORD)
         return false;
     if (mask & OtMMReg) {
-        Oper m = newMM();
+        Oper m = Vector_NewMMReg();
         emit(OP_MOVD, SZ_DWORD, &m, op);
         *op = m;
         return true;
@@ -77,7 +71,7 @@ bool intRegisterTo(uint32_t mask, bool fresh, Oper *op, int8_t size) {
     if (mask & OtXMMReg) {
         Oper t = stackTemp(SZ_DWORD);
         emit(OP_MOV, SZ_DWORD, &t, op);
-        Oper x = newXMM();
+        Oper x = Vector_NewXMMReg();
         emit(OP_MOVS, SZ_DWORD, &x, &t);
         *op = x;
         return true;
@@ -102,13 +96,13 @@ bool memoryTo(uint32_t mask, Oper *op, int8_t size) {
     if (mask & OtMMReg) {
         if (size != SZ_DWORD && size != SZ_QWORD)
             fail("ForceTo", 1);
-        Oper m = newMM();
+        Oper m = Vector_NewMMReg();
         emit(size == SZ_DWORD ? OP_MOVD : OP_MOVQ, size, &m, op);
         *op = m;
         return true;
     }
     if (mask & OtXMMReg) {
-        Oper x = newXMM();
+        Oper x = Vector_NewXMMReg();
         if (size == SZ_DWORD)
             emit(OP_MOVS, SZ_DWORD, &x, op);
         else if (size == SZ_QWORD)
@@ -161,7 +155,7 @@ int ForceTo(uint32_t mask, bool fresh, Oper *op, int8_t size) {
     case OmMMReg:
         if (mask & OtMMReg) {
             if (fresh && !isVirtual(*op)) {
-                Oper m = newMM();
+                Oper m = Vector_NewMMReg();
                 emit(OP_MOVQ, SZ_QWORD, &m, op);
                 *op = m;
             }
@@ -180,7 +174,7 @@ int ForceTo(uint32_t mask, bool fresh, Oper *op, int8_t size) {
     case OmXMMReg:
         if (mask & OtXMMReg) {
             if (fresh && !isVirtual(*op)) {
-                Oper x = newXMM();
+                Oper x = Vector_NewXMMReg();
                 emit(OP_MOVUP, SZ_DWORD, &x, op);
                 *op = x;
             }
@@ -446,14 +440,14 @@ int Intrinsic__mm_cvti64_si64(ENode *call, Oper *result, bool want, int) {
     Oper v = GenExpr(args(call)[0], true);
     if (!want)
         return 1;
-    *result = newMM();
+    *result = Vector_NewMMReg();
     if (v.mode == OmLongConst) {
         Oper c;
         ConstPool_LongConstOp(&c, Oper_GetIntConst(&v), Oper_GetIntConstHi(&v), &stsignedlonglong);
         emit(OP_MOVQ, SZ_QWORD, result, &c);
         return 1;
     }
-    Oper lo, hi, t = newMM(), k = Oper_Immediate(32);
+    Oper lo, hi, t = Vector_NewMMReg(), k = Oper_Immediate(32);
     CodeGen_SplitLoHi(v, &lo, &hi);
     for (Oper *half : {&lo, &hi})
         if (half->opclass == OcConstant) {

@@ -106,6 +106,14 @@ bool isSubable(LinearNode *n) {
         if ((n->op == EADD || n->op == ESUB) && IRO_IsIntConstOperand(n->b) && n->a && n->a->kind == LK_MONADIC &&
             n->a->op == EINDIRECT && registerLocal(n->a->a))
             return false;
+        // A local's address plus an offset is a frame address the access
+        // forms anyway; held in a temporary it would be an address of the
+        // local that escapes after the variables were marked, and stores
+        // through it would not count as stores to the local.
+        if ((n->op == EADD || n->op == ESUB) && n->a && n->a->kind == LK_OPERAND &&
+            n->a->enode && n->a->enode->type == EOBJREF && n->a->enode->object &&
+            n->a->enode->object->datatype == DATA_KIND_LOCAL)
+            return false;
         return n->op < 112 && OpSubable[n->op] && !(n->flags & LN_SUBS);
     case LK_FUNCCALL: {
         const Type *t = n->callType;
