@@ -166,7 +166,8 @@ CASES += [
 ]
 
 # Many equal expressions across blocks: the object must not depend on where
-# the compiler's memory lies, which a larger environment moves.
+# the compiler's memory lies, which a larger environment moves. The COFF
+# time stamp (bytes 4 to 7) is left out of the comparison.
 REPEATED = "int f(int *v, int n, int k) {\n  int s = 0;\n" + "".join(
     f"  if (v[{i}] > k * n) s += v[{i}] * k + (n ^ k); else s -= v[{i}] * k - (n ^ k);\n" for i in range(40)) + \
     "  return s + k * n + (n ^ k);\n}\n"
@@ -175,6 +176,7 @@ CASES += [
     Case(name="objects with common subexpressions do not depend on the environment's size",
          argv=["sh", "-c", "qzcomp -c -O2 t.c -o a.obj && env PAD=$(printf '%09000d' 0) qzcomp -c -O2 t.c -o b.obj "
                            "&& env PAD=$(printf '%0100000d' 0) PAD2=x qzcomp -c -O4 t.c -o c.obj "
-                           "&& qzcomp -c -O4 t.c -o d.obj && cmp a.obj b.obj && cmp c.obj d.obj && echo same"],
+                           "&& qzcomp -c -O4 t.c -o d.obj && cmp -n 4 a.obj b.obj && cmp -i 8 a.obj b.obj "
+                           "&& cmp -n 4 c.obj d.obj && cmp -i 8 c.obj d.obj && echo same"],
          files={"t.c": REPEATED.encode()}, status=0, stdout="same\n"),
 ]
