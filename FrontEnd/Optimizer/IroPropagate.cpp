@@ -567,22 +567,26 @@ bool isStepNode(LinearNode *W, LinearNode *R) {
 }
 
 // The read R gives its value plus `step` to its user.
-void addToRead(const Use &u, int64_t step) {
+// The read `u` becomes `read op c`, in the use's place.
+void applyToRead(const Use &u, uint8_t op, uint64_t c, Type *constType) {
     LinearNode *R = u.read;
     LinearNode **slot = u.user ? IRO_FindOperandSlot(u.user, R) : nullptr;
     if (!slot)
         return;
-    Type *constType = R->type->kind == TK_POINTER ? &stunsignedlong : R->type;
-    LinearNode *k = constAfter(R, uint64_t(step), constType);
-    LinearNode *sum = IRO_AllocLinearNode(LK_DIADIC);
-    sum->op = EADD;
-    sum->type = R->type;
-    sum->statement = R->statement;
-    sum->a = R;
-    sum->b = k;
-    sum->flags = LN_REFFED;
-    IRO_InsertNodeAfter(k, sum);
-    *slot = sum;
+    LinearNode *k = constAfter(R, c, constType);
+    LinearNode *applied = IRO_AllocLinearNode(LK_DIADIC);
+    applied->op = op;
+    applied->type = R->type;
+    applied->statement = R->statement;
+    applied->a = R;
+    applied->b = k;
+    applied->flags = LN_REFFED;
+    IRO_InsertNodeAfter(k, applied);
+    *slot = applied;
+}
+
+void addToRead(const Use &u, int64_t step) {
+    applyToRead(u, EADD, uint64_t(step), u.read->type->kind == TK_POINTER ? &stunsignedlong : u.read->type);
 }
 
 bool phaseA(DefRecord *d) {
@@ -711,19 +715,8 @@ bool phaseB(DefRecord *d) {
                 W->op = EAND;
                 IRO_SetIntConstValue(W->b, 0);
             }
-        } else if (u.user && IRO_FindOperandSlot(u.user, u.read)) {
-            LinearNode *R = u.read;
-            LinearNode **slot = IRO_FindOperandSlot(u.user, R);
-            LinearNode *k = constAfter(R, c, n->b->type);
-            LinearNode *applied = IRO_AllocLinearNode(LK_DIADIC);
-            applied->op = base;
-            applied->type = R->type;
-            applied->statement = R->statement;
-            applied->a = R;
-            applied->b = k;
-            applied->flags = LN_REFFED;
-            IRO_InsertNodeAfter(k, applied);
-            *slot = applied;
+        } else {
+            applyToRead(u, base, c, n->b->type);
         }
     }
     IRO_NopExprTree(n);

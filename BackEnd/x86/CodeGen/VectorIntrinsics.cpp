@@ -410,29 +410,25 @@ int Intrinsic__mm_set1_pi32(ENode *call, Oper *result, bool want, int) {
     return broadcast(call, result, want, false, SZ_QWORD, &stsignedint);
 }
 
-int Intrinsic__m_from_float(ENode *call, Oper *result, bool want, int) {
+namespace {
+
+// The argument moved whole into the wanted register kind.
+int movedTo(ENode *call, Oper *result, bool want, uint32_t kind) {
     if (!mmxAllowed())
         return 0;
     Oper x = value(args(call)[0], want);
     if (!want)
         return 1;
-    if (!ForceTo(OtMMReg, true, &x, SZ_DWORD))
+    if (!ForceTo(kind, true, &x, SZ_DWORD))
         return 0;
     *result = x;
     return 1;
 }
 
-int Intrinsic__m_to_float(ENode *call, Oper *result, bool want, int) {
-    if (!mmxAllowed())
-        return 0;
-    Oper m = value(args(call)[0], want);
-    if (!want)
-        return 1;
-    if (!ForceTo(OtFPReg, true, &m, SZ_DWORD))
-        return 0;
-    *result = m;
-    return 1;
-}
+}  // namespace
+
+int Intrinsic__m_from_float(ENode *call, Oper *result, bool want, int) { return movedTo(call, result, want, OtMMReg); }
+int Intrinsic__m_to_float(ENode *call, Oper *result, bool want, int) { return movedTo(call, result, want, OtFPReg); }
 
 int Intrinsic__mm_cvti64_si64(ENode *call, Oper *result, bool want, int) {
     if (!mmxAllowed())
