@@ -55,6 +55,17 @@ struct WriterState {
     std::abort();
 }
 
+// A symbol's section number is 16 bits in the file and the numbers above
+// 0xFEFF are reserved (0xFFFF absolute, 0xFFFE debug), so a file names at most
+// 0xFEFF sections; numbers past 0x7FFF are stored in the signed field as they
+// are written.
+constexpr size_t kMaxSections = 0xFEFF;
+
+COFFSection *sectionNumbered(int16_t stored) {
+    size_t number = uint16_t(stored);
+    return number >= 1 && number <= kMaxSections && number <= W.sections.size() ? W.sections[number - 1] : nullptr;
+}
+
 uint32_t addString(const char *text) {
     uint32_t offset = uint32_t(4 + W.strings.size());
     W.strings.append(text);
@@ -165,8 +176,8 @@ COFFSection *COFF_CreateSectionHash(NameNode *name, uint32_t characteristics, ui
                                     uint16_t associated) {
     if (!name)
         fail("COFF_CreateSectionHash", 182);
-    if (W.sections.size() >= 65535) {
-        X86Error_Report(96, 0, 65535);
+    if (W.sections.size() >= kMaxSections) {
+        X86Error_Report(96, 0, int(kMaxSections));
         CError_JumpToRecovery();
     }
     auto *s = new COFFSection();
@@ -520,8 +531,7 @@ std::vector<uint8_t> EndObj(COFFImageSums *sums) {
                 put16(aux, 0);
                 put32(aux, mapped(sym->auxNext));
             } else {
-                COFFSection *section = sym->section > 0 && size_t(sym->section) <= W.sections.size()
-                                           ? W.sections[size_t(sym->section) - 1] : nullptr;
+                COFFSection *section = sectionNumbered(sym->section);
                 put32(aux, mapped(sym->auxTag));
                 put32(aux, section && section->data ? uint32_t(section->data->size()) : 0);
                 put32(aux, section && section->lineCount ? lineOffset[size_t(section->number) - 1] : 0);
@@ -532,9 +542,7 @@ std::vector<uint8_t> EndObj(COFFImageSums *sums) {
             continue;
         }
         // A section symbol's auxiliary record describes its section.
-        COFFSection *section = nullptr;
-        if (sym->section > 0 && size_t(sym->section) <= W.sections.size())
-            section = W.sections[size_t(sym->section) - 1];
+        COFFSection *section = sectionNumbered(sym->section);
         if (!section)
             fail("EndObj", 1195);
         std::vector<uint8_t> aux;

@@ -466,7 +466,8 @@ bool COFFRead_ReadSymbols(COFFReader *reader)
         else
             symbol->name = LongName(reader, COFFRead_GetU32(s + 4));
         symbol->value = COFFRead_GetU32(s + 8);
-        symbol->section = int16_t(COFFRead_GetU16(s + 12));
+        uint16_t number = COFFRead_GetU16(s + 12);
+        symbol->section = number > 0xFEFF ? int32_t(int16_t(number)) : int32_t(number);
         symbol->type = COFFRead_GetU16(s + 14);
         symbol->storageClass = s[16];
         symbol->index = int32_t(i);
@@ -594,7 +595,7 @@ void COFFRead_SectionSymbols(COFFReader *reader, COFFReadSection *section)
     section->symbolsBuilt = true;
     uint32_t n = 0;
     for (COFFReadSymbol *s = reader->firstSymbol; s; s = s->next)
-        if (s->section == int16_t(section->number))
+        if (s->section == int32_t(section->number))
             n++;
     section->symbolCount = n;
     if (n == 0)
@@ -602,7 +603,7 @@ void COFFRead_SectionSymbols(COFFReader *reader, COFFReadSection *section)
     section->symbols = static_cast<int32_t *>(Mem_GlobalAlloc(n * sizeof(int32_t)));
     uint32_t i = 0;
     for (COFFReadSymbol *s = reader->firstSymbol; s; s = s->next)
-        if (s->section == int16_t(section->number))
+        if (s->section == int32_t(section->number))
             section->symbols[i++] = s->index;
     std::stable_sort(section->symbols, section->symbols + n, [reader](int32_t a, int32_t b) {
         return reader->symbols[a]->value < reader->symbols[b]->value;

@@ -68,7 +68,9 @@ struct COFFReadAux {
 struct COFFReadSymbol {
     NameNode *name;
     uint32_t value;
-    int16_t section;
+    // 1..0xFEFF a section's number; the reserved numbers above as negatives
+    // (-1 absolute, -2 debug).
+    int32_t section;
     uint16_t type;
     uint8_t storageClass;
     uint8_t auxCount;

@@ -382,7 +382,7 @@ bool Dump_IsExceptionSection(const COFFReadSection *section)
     // sites has no directory entry), or that a directory entry points into.
     const COFFReader *r = &gDump.reader;
     for (uint32_t i = 0; i < r->symbolEntries; i++)
-        if (r->symbols[i] && r->symbols[i]->section == int16_t(section->number) && r->symbols[i]->name &&
+        if (r->symbols[i] && r->symbols[i]->section == int32_t(section->number) && r->symbols[i]->name &&
             std::strcmp(r->symbols[i]->name->text, ".exc$T") == 0)
             return true;
     for (uint32_t n = 1; n <= r->sectionsRead; n++) {
@@ -392,7 +392,7 @@ bool Dump_IsExceptionSection(const COFFReadSection *section)
         for (uint32_t i = 0; i < s->relocCount; i++) {
             uint32_t index = s->relocs[i].symbolIndex;
             if (index < r->symbolEntries && r->symbols[index] &&
-                r->symbols[index]->section == int16_t(section->number))
+                r->symbols[index]->section == int32_t(section->number))
                 return true;
         }
     }
@@ -419,7 +419,7 @@ void Dump_DumpExceptionTable(const COFFReadSection *section)
         for (uint32_t i = 0; i < s->relocCount && !refers; i++) {
             uint32_t index = s->relocs[i].symbolIndex;
             refers = s->relocs[i].type == 6 && index < r->symbolEntries && r->symbols[index] &&
-                     r->symbols[index]->section == int16_t(section->number);
+                     r->symbols[index]->section == int32_t(section->number);
         }
         if (!refers)
             continue;

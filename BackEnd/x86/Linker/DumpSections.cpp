@@ -107,7 +107,7 @@ void CollectLocals(const COFFReadSection *code)
             if (reloc.type != 10 || reloc.symbolIndex >= r->symbolEntries)
                 continue;
             const COFFReadSymbol *symbol = r->symbols[reloc.symbolIndex];
-            if (symbol && symbol->section == int16_t(code->number)) {
+            if (symbol && symbol->section == int32_t(code->number)) {
                 Dump_CollectLocals(s->data, s->rawSize);
                 return;
             }
@@ -583,7 +583,7 @@ const char *Dump_OperandName(void *, const uint8_t *, uint32_t operandAddress, i
             COFFRead_SectionSymbols(r, s);
             // In table order, so that the first label at an address wins.
             for (const COFFReadSymbol *symbol = r->firstSymbol; symbol; symbol = symbol->next)
-                if (symbol->section == int16_t(s->number) && symbol->storageClass == 6)
+                if (symbol->section == int32_t(s->number) && symbol->storageClass == 6)
                     gListing.labelAt.emplace(gListing.base + symbol->value, symbol);
         }
         auto label = gListing.labelAt.find(value);

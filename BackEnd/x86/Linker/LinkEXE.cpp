@@ -187,7 +187,7 @@ void WriteCoffSymbols()
                 uint16_t number = c->section->number;
                 COFFReadSymbol *definition = number ? c->module->sectionSymbols[number - 1] : nullptr;
                 COFFReadSymbol *key = definition ? definition->next : nullptr;
-                while (key && key->section != int16_t(number))
+                while (key && key->section != int32_t(number))
                     key = key->next;
                 if (!key || (key->storageClass != 2 && key->storageClass != 3))
                     continue;

@@ -1,8 +1,11 @@
+import atexit
 import os
+import shutil
 import struct
 import subprocess
+import tempfile
 
-from e2e import Case, ErrorCheckFile
+from e2e import Absent, Case, Contains, ErrorCheckFile
 
 # Data definitions compiled by qzcomp -c into COFF objects: what the reference
 # reader sees (sections, symbols, relocations), the bytes of initialized
@@ -228,4 +231,69 @@ extern int &er;
 int a[4] = {[2] = 5};
 #pragma EndErrorCheck 1
 """),
+]
+
+
+# An object of more sections than a signed 16-bit number holds: the symbols of
+# the sections past 0x7FFF keep their sections for llvm-nm, qzlink and
+# lld-link, and both images run alike; past the last number the file format
+# can give a section, the compile stops with message 96.
+RUNTIME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "runtime")
+MINGW = "/usr/i686-w64-mingw32/lib"
+WINEPREFIX = tempfile.mkdtemp(prefix="qz-e2e-wine-")
+atexit.register(shutil.rmtree, WINEPREFIX, True)
+
+
+def many_sections(functions):
+    """Each inline function is a COMDAT of its own (with its exception data);
+    the table keeps every one referenced."""
+    lines = [f"inline int f{i}() {{ return {i}; }}" for i in range(functions)]
+    lines.append("typedef int (*F)();")
+    lines.append("F table[] = {" + ", ".join(f"f{i}" for i in range(functions)) + "};")
+    lines.append('extern "C" int printf(const char *, ...);')
+    lines.append("int main() { long long s = 0; for (int i = 0; i < %d; i++) s += table[i](); "
+                 'printf("%%lld\\n", s); return 0; }' % functions)
+    return ("\n".join(lines) + "\n").encode()
+
+
+def many_sections_run(work, proc):
+    if proc.returncode != 0:
+        return None  # the status check reports it
+    names = open(os.path.join(work, "nm.txt")).read()
+    if " T ?f19999@@YAHXZ" not in names:
+        return "llvm-nm does not see the last function defined"
+    expected = f"{sum(range(20000))}\n"
+    for image in ("qz.txt", "lld.txt"):
+        got = open(os.path.join(work, image)).read()
+        if got != expected:
+            return f"{image}: {got!r}, wanted {expected!r}"
+    return None
+
+
+def many_sections_case():
+    objects, script = [], []
+    for file in ("start.c", "stack_alloc.s", "longlong.c", "clear.c"):
+        script.append(f"clang --target=i686-pc-windows-msvc -c '{RUNTIME}/{file}' -o {file}.obj")
+        objects.append(f"{file}.obj")
+    libs = " ".join(objects) + f" {MINGW}/libmsvcrt.a {MINGW}/libkernel32.a"
+    script += [
+        "qzcomp -c t.cc -o t.obj",
+        "llvm-nm t.obj > nm.txt",
+        "qzlink -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o t.exe t.obj " + libs,
+        "lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no /out:l.exe t.obj "
+        + libs,
+        "wine t.exe | tr -d '\\r' > qz.txt",
+        "wine l.exe | tr -d '\\r' > lld.txt",
+    ]
+    return Case(name="an object of 40,000 sections links and runs", argv=["sh", "-c", " && ".join(script)],
+                files={"t.cc": many_sections(20000)}, env={"WINEPREFIX": WINEPREFIX, "WINEDEBUG": "-all"},
+                status=0, check=many_sections_run, timeout=300)
+
+
+CASES += [
+    many_sections_case(),
+    Case(name="past the last section number the compile stops",
+         argv=["qzcomp", "-c", "-msgstyle", "parseable", "t.cc", "-o", "t.obj"], files={"t.cc": many_sections(33000)},
+         status=1, stderr=Contains("too many sections generated (maximum 65279 allowed)"),
+         expect_files={"t.obj": Absent()}, timeout=300),
 ]
