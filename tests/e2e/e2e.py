@@ -1,5 +1,9 @@
 """Records of the end-to-end case tables (see run.py)."""
+import atexit
+import os
 import re
+import shutil
+import tempfile
 import subprocess
 from dataclasses import dataclass, field
 from typing import Any, Callable, Optional
@@ -135,3 +139,26 @@ def check_functions(text, rows, body=function):
             if re.search(p, lines):
                 return f"{name}: unexpected {p!r} in\n{lines}"
     return None
+
+
+RUNTIME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "runtime")
+MINGW = "/usr/i686-w64-mingw32/lib"
+
+
+def wine_prefix():
+    """A Wine prefix of the table's own, removed when the table ends."""
+    prefix = tempfile.mkdtemp(prefix="qz-e2e-wine-")
+    atexit.register(shutil.rmtree, prefix, True)
+    return prefix
+
+
+def runtime_link(files=("start.c", "stack_alloc.s", "longlong.c", "clear.c")):
+    """The shell lines that build the tests' runtime objects with clang, and
+    what an image of a test program links with besides its own objects."""
+    script = [f"clang --target=i686-pc-windows-msvc -c '{RUNTIME}/{f}' -o {f}.obj" for f in files]
+    libs = " ".join(f"{f}.obj" for f in files) + f" {MINGW}/libmsvcrt.a {MINGW}/libkernel32.a"
+    return script, libs
+
+
+QZLINK = "qzlink -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup"
+LLD_LINK = "lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no"

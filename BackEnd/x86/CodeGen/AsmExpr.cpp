@@ -97,7 +97,7 @@ void toMemory(Oper *op) {
             MemClassOp(&m, OmAsmLocalMem, op->ref, 0, -1, -1, 0, 0);
             *op = m;
         } else if (op->mode == OmReg) {
-            MemClassOp(&m, OmMem, nullptr, 0, int16_t(op->reg), -1, 0, 0);
+            MemClassOp(&m, OmMem, nullptr, 0, op->reg, -1, 0, 0);
             *op = m;
         }
         break;
@@ -193,7 +193,7 @@ bool mergeParts(Parts &a, const Parts &b) {
     return b.index == kNoReg || placeRegister(a, b.index, b.scale);
 }
 
-int16_t regArg(uint16_t r) { return r == kNoReg ? int16_t(-1) : int16_t(r); }
+int32_t regArg(uint16_t r) { return r == kNoReg ? -1 : int32_t(r); }
 
 // Two terms combined: constants add, a local takes registers and offsets
 // as the address of its storage, registers, constants and memory make an
@@ -273,7 +273,7 @@ bool AsmExpr_ParseRegister(const char *word, int insideAddress, Oper *op, int16_
         RegClassOp(op, OmReg, nullptr, uint16_t(k % 8), kNoReg);
         *sizeCode = int16_t(k / 8);
         if (insideAddress)
-            MemClassOp(op, OmMem, nullptr, 0, int16_t(k % 8), -1, 0, 0);
+            MemClassOp(op, OmMem, nullptr, 0, int32_t(k % 8), -1, 0, 0);
         return true;
     }
     if (k >= KW_ES && k <= KW_GS) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <map>
 #include <set>
 #include <vector>
@@ -546,6 +547,70 @@ uint32_t physicalMask(Inst *inst, uint16_t self, bool atEdge) {
     return mask;
 }
 
+// The physical registers out of reach of a stretch of the list: those its
+// instructions name or change (physicalMask, with the copy exception on the
+// stretch's first and last instruction) and the forced registers that hold
+// a value across it. Built once a round, so that a long stretch costs as
+// little as a short one: the instructions' masks in a table of ranges whose
+// lengths are powers of two, the forced stretches of each physical register
+// by start with the latest end so far.
+class ReachMasks {
+public:
+    ReachMasks(const std::vector<Inst *> &list, const std::vector<Interval> &intervals,
+               const std::vector<uint16_t> &forced) {
+        size_t n = list.size();
+        levels.emplace_back(n);
+        for (size_t k = 0; k < n; ++k)
+            levels[0][k] = physicalMask(list[k], kNoReg, false);
+        for (size_t width = 1; 2 * width <= n; width *= 2) {
+            const std::vector<uint32_t> &below = levels.back();
+            std::vector<uint32_t> next(n - 2 * width + 1);
+            for (size_t k = 0; k < next.size(); ++k)
+                next[k] = below[k] | below[k + width];
+            levels.push_back(std::move(next));
+        }
+        std::vector<uint16_t> byStart = forced;
+        std::stable_sort(byStart.begin(), byStart.end(),
+                         [&](uint16_t a, uint16_t b) { return intervals[a].start < intervals[b].start; });
+        for (uint16_t f : byStart) {
+            Forced &p = byPhysical[intervals[f].physical & 7];
+            p.starts.push_back(intervals[f].start);
+            p.latestEnd.push_back(std::max(intervals[f].end, p.latestEnd.empty() ? 0u : p.latestEnd.back()));
+        }
+    }
+
+    uint32_t blocked(const std::vector<Inst *> &list, const Interval &iv, uint16_t self) const {
+        uint32_t mask = physicalMask(list[iv.start], self, true);
+        if (iv.end != iv.start)
+            mask |= physicalMask(list[iv.end], self, true);
+        if (iv.end > iv.start + 1)
+            mask |= rangeMask(iv.start + 1, iv.end - 1);
+        for (uint32_t p = 0; p < 8; ++p) {
+            // Some forced stretch starts before this one ends and ends after
+            // it starts.
+            const Forced &f = byPhysical[p];
+            size_t before = size_t(std::lower_bound(f.starts.begin(), f.starts.end(), iv.end) - f.starts.begin());
+            if (before && f.latestEnd[before - 1] > iv.start)
+                mask |= 1u << p;
+        }
+        return mask;
+    }
+
+private:
+    uint32_t rangeMask(uint32_t first, uint32_t last) const {
+        uint32_t length = last - first + 1, level = 0;
+        while ((2u << level) <= length)
+            ++level;
+        return levels[level][first] | levels[level][last + 1 - (1u << level)];
+    }
+
+    struct Forced {
+        std::vector<uint32_t> starts, latestEnd;
+    };
+    std::vector<std::vector<uint32_t>> levels;
+    Forced byPhysical[8];
+};
+
 }  // namespace
 
 namespace {
@@ -555,6 +620,8 @@ namespace {
 // for it are never spilled themselves.
 std::map<uint16_t, int32_t> spillHomes;
 std::set<uint16_t> spillTemps;
+// The loads and stores the current round's spill code put in the list.
+std::unordered_set<const Inst *> spillInserted;
 
 Oper homeOperand(uint16_t reg) {
     Oper o;
@@ -584,27 +651,32 @@ uint16_t spillRegister(Inst *inst, const Oper &source, bool read, bool write, in
     uint16_t t = RegAll_NewVirtReg(0);
     spillTemps.insert(t);
     Oper temp = registerOperand(t);
-    if (read)
-        InsInstBefore(inst, NewInst(OP_MOV, kNoCC, &temp, &source, nullptr, size, SZ_NONE));
-    if (write)
-        InsInstAfter(inst, NewInst(OP_MOV, kNoCC, &source, &temp, nullptr, size, SZ_NONE));
+    if (read) {
+        Inst *load = NewInst(OP_MOV, kNoCC, &temp, &source, nullptr, size, SZ_NONE);
+        InsInstBefore(inst, load);
+        spillInserted.insert(load);
+    }
+    if (write) {
+        Inst *store = NewInst(OP_MOV, kNoCC, &source, &temp, nullptr, size, SZ_NONE);
+        InsInstAfter(inst, store);
+        spillInserted.insert(store);
+    }
     return t;
 }
 
-// Rewrites every instruction that names `reg` after it moved to its home:
-// an operand slot that accepts memory takes the home itself; any other slot,
+// Rewrites an instruction that names `reg` after it moved to its home: an
+// operand slot that accepts memory takes the home itself; any other slot,
 // or a second memory operand of the instruction, goes through a spill
 // temporary, and so does an address that uses the register.
-void InsertSpillCode(uint16_t reg) {
-    Oper home = homeOperand(reg);
-    for (Inst *inst = InstList.first; inst; inst = inst->next) {
+void rewriteForSpill(Inst *inst, uint16_t reg, const Oper &home) {
+    {
         if (inst->opcode == OP_NOOP || inst->opcode < 12)
-            continue;
+            return;
         bool named = false;
         for (const Oper &op : inst->op)
             named |= namesReg(op, reg);
         if (!named)
-            continue;
+            return;
         Inst_ComputeEffects(inst, INST_EFFECTSSTALE | INST_REGSSTALE);
         uint8_t usage = Inst_RegisterUsage(inst, reg, OmReg);
         // Addresses first: their register is only read.
@@ -651,6 +723,60 @@ void InsertSpillCode(uint16_t reg) {
     }
 }
 
+// The round's spilled registers, each with the instructions that named it
+// when the round began, in list order.
+struct SpillIndex {
+    std::vector<uint16_t> registers;
+    std::vector<std::vector<Inst *>> naming;
+};
+
+SpillIndex indexSpills(const std::vector<uint16_t> &spills) {
+    SpillIndex index;
+    index.registers = spills;
+    index.naming.resize(spills.size());
+    std::unordered_map<uint16_t, size_t> slot;
+    for (size_t k = 0; k < spills.size(); ++k)
+        slot[spills[k]] = k;
+    for (Inst *inst = InstList.first; inst; inst = inst->next) {
+        if (inst->opcode == OP_NOOP || inst->opcode < 12)
+            continue;
+        OperandRegs regs;
+        noteRegs(inst, regs);
+        for (int k = 0; k < regs.count; ++k) {
+            auto it = slot.find(regs.regs[k]);
+            if (it == slot.end() || std::find(regs.regs, regs.regs + k, regs.regs[k]) != regs.regs + k)
+                continue;
+            index.naming[it->second].push_back(inst);
+        }
+    }
+    return index;
+}
+
+// Rewrites, in list order, every instruction that names the index's k-th
+// register: those that named it when the round began, and the loads and
+// stores that earlier registers' spill code put beside them, which may have
+// taken over an address that uses it.
+void InsertSpillCode(const SpillIndex &index, size_t k) {
+    uint16_t reg = index.registers[k];
+    Oper home = homeOperand(reg);
+    for (Inst *named : index.naming[k]) {
+        Inst *inst = named;
+        while (inst->prev && spillInserted.count(inst->prev))
+            inst = inst->prev;
+        bool pastNamed = false;
+        while (inst) {
+            // What the rewrite puts beside this instruction names the home
+            // and temporaries only.
+            Inst *next = inst->next;
+            pastNamed |= inst == named;
+            rewriteForSpill(inst, reg, home);
+            if (pastNamed && (!next || !spillInserted.count(next)))
+                break;
+            inst = next;
+        }
+    }
+}
+
 // Variables live where the flow graph says, which past a loop's back edge
 // is more than the stretch between their first and last mention: each
 // variable's stretch grows to cover every instruction where it is live.
@@ -669,15 +795,26 @@ void extendVariableIntervals(const std::vector<Inst *> &list, std::vector<Interv
     }
     std::vector<SmallBitVector *> lifetimes(end - 8, nullptr);
     BEF_ComputeLifetimes(lifetimes.data(), 8, end, true);
+    // Each variable's live instructions by their numbers, a set bit at a
+    // time: a block-local variable costs its own stretch, not the list.
+    std::vector<uint32_t> firstAt(size_t(0xFFFF) + 1, UINT32_MAX), lastAt(size_t(0xFFFF) + 1, 0);
     for (uint32_t n = 0; n < list.size(); ++n) {
-        uint16_t number = list[n]->number;
-        for (uint16_t r = 8; r < end; ++r) {
-            if (!SmallBitVector_TestBit(number, lifetimes[r - 8]))
-                continue;
-            Interval &iv = intervals[r];
-            iv.start = std::min(iv.start, n);
-            iv.end = std::max(iv.end, n);
-        }
+        firstAt[list[n]->number] = std::min(firstAt[list[n]->number], n);
+        lastAt[list[n]->number] = n;
+    }
+    for (uint16_t r = 8; r < end; ++r) {
+        const SmallBitVector *live = lifetimes[r - 8];
+        if (!live)
+            continue;
+        Interval &iv = intervals[r];
+        for (uint32_t w = 0; w < live->wordCount; ++w)
+            for (uint32_t bits = live->words[w]; bits; bits &= bits - 1) {
+                uint32_t number = (live->firstWord + w) * 32 + uint32_t(__builtin_ctz(bits));
+                if (number >= firstAt.size() || firstAt[number] == UINT32_MAX)
+                    continue;
+                iv.start = std::min(iv.start, firstAt[number]);
+                iv.end = std::max(iv.end, lastAt[number]);
+            }
     }
     for (SmallBitVector *&v : lifetimes)
         SmallBitVector_Delete(&v);
@@ -761,6 +898,7 @@ std::vector<uint16_t> allocateOnce(std::vector<Inst *> &list, std::vector<Interv
     std::stable_sort(order.begin(), order.end(),
                      [&](uint16_t a, uint16_t b) { return intervals[a].start < intervals[b].start; });
     static const uint16_t kPreference[6] = {0, 1, 2, 3, 6, 7};
+    ReachMasks reach(list, intervals, forcedList);
     std::vector<uint16_t> active;
     std::vector<uint16_t> victims;
     auto choose = [&](const Interval &iv, uint32_t taken) {
@@ -771,7 +909,7 @@ std::vector<uint16_t> allocateOnce(std::vector<Inst *> &list, std::vector<Interv
     };
     for (uint16_t r : order) {
         Interval &iv = intervals[r];
-        uint32_t byActive = 0, fixed = 0;
+        uint32_t byActive = 0;
         std::vector<uint16_t> still;
         for (uint16_t a : active) {
             if (intervals[a].end > iv.start) {
@@ -780,13 +918,9 @@ std::vector<uint16_t> allocateOnce(std::vector<Inst *> &list, std::vector<Interv
             }
         }
         active.swap(still);
-        for (uint32_t n = iv.start; n <= iv.end; ++n)
-            fixed |= physicalMask(list[n], r, n == iv.start || n == iv.end);
         // A forced register may hold its value over the whole stretch
         // without being named in it.
-        for (uint16_t f : forcedList)
-            if (intervals[f].start < iv.end && intervals[f].end > iv.start)
-                fixed |= 1u << intervals[f].physical;
+        uint32_t fixed = reach.blocked(list, iv, r);
         iv.physical = choose(iv, byActive | fixed);
         if (iv.physical == kNoReg) {
             // Among those in the way, the register whose uses cost least
@@ -1132,15 +1266,10 @@ ColourResult colourOnce(std::vector<Inst *> &list, std::vector<Interval> &interv
     // Physical registers the stretch names or changes, and forced registers
     // holding their value over it, are out of reach.
     std::vector<uint32_t> blocked(count, 0);
+    ReachMasks reach(list, intervals, forcedList);
     for (uint16_t r : nodes) {
         Interval &iv = intervals[r];
-        uint32_t fixed = iv.byteReg ? 0xF0u : 0x30u;
-        for (uint32_t n = iv.start; n <= iv.end; ++n)
-            fixed |= physicalMask(list[n], r, n == iv.start || n == iv.end);
-        for (uint16_t f : forcedList)
-            if (intervals[f].start < iv.end && intervals[f].end > iv.start)
-                fixed |= 1u << intervals[f].physical;
-        blocked[r] = fixed;
+        blocked[r] = (iv.byteReg ? 0xF0u : 0x30u) | reach.blocked(list, iv, r);
         iv.physical = kNoReg;
     }
     // The graph, by a sweep over the stretches in order of their start.
@@ -1290,11 +1419,14 @@ void RegAll_AllocateIntegerRegs() {
             break;
         std::sort(spills.begin(), spills.end());
         spills.erase(std::unique(spills.begin(), spills.end()), spills.end());
-        for (uint16_t spill : spills) {
-            GetStackLocation(spill);
-            wholeFunction.erase(spill);
-            InsertSpillCode(spill);
+        SpillIndex index = indexSpills(spills);
+        spillInserted.clear();
+        for (size_t k = 0; k < spills.size(); ++k) {
+            GetStackLocation(spills[k]);
+            wholeFunction.erase(spills[k]);
+            InsertSpillCode(index, k);
         }
+        spillInserted.clear();
     }
     uint32_t count = RegAll_NextVirtRegNumber[0];
     for (auto [merged, into] : mergedRegs) {
@@ -1361,6 +1493,7 @@ void RegAll_ResetVirtRegs() {
     varRegsClosed = false;
     spillHomes.clear();
     spillTemps.clear();
+    spillInserted.clear();
     mergedRegs.clear();
     RegAll_UsedNonVolatile = 0;
 }

@@ -228,7 +228,7 @@ void GenExpr_GenAsmInstr(ENode *node) {
             Oper loc = localLocation(o.ref);
             Oper m;
             if (loc.opclass == OcRegister)
-                MemClassOp(&m, OmMem, nullptr, 0, int16_t(loc.reg), -1, 0, 0);
+                MemClassOp(&m, OmMem, nullptr, 0, loc.reg, -1, 0, 0);
             else
                 m = loc;
             m.disp = int32_t(uint32_t(m.disp) + uint32_t(o.disp) + (high ? 4u : 0u));
@@ -274,7 +274,7 @@ void GenExpr_GenAsmInstr(ENode *node) {
             AppendInst(load);
             uint16_t index = o.index != kNoReg ? o.index : o.reg;
             uint8_t scale = o.index != kNoReg ? o.scale : 0;
-            MemClassOp(&m, OmMem, nullptr, o.disp, int16_t(pointer.reg), index == kNoReg ? -1 : int16_t(index), scale,
+            MemClassOp(&m, OmMem, nullptr, o.disp, pointer.reg, index, scale,
                        o.segment);
             o = m;
         }

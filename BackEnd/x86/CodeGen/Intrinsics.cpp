@@ -247,8 +247,8 @@ int GenMemMove(ENode *call, Oper *result, bool want, int w) {
     emitJump(end);
     emitLabel(back);
     Oper lastS, lastD;
-    MemClassOp(&lastS, OmMem, nullptr, -w, int16_t(rS.reg), int16_t(rC.reg), uint8_t(w == 2 ? 1 : 0), 0);
-    MemClassOp(&lastD, OmMem, nullptr, -w, int16_t(rD.reg), int16_t(rC.reg), uint8_t(w == 2 ? 1 : 0), 0);
+    MemClassOp(&lastS, OmMem, nullptr, -w, rS.reg, rC.reg, uint8_t(w == 2 ? 1 : 0), 0);
+    MemClassOp(&lastD, OmMem, nullptr, -w, rD.reg, rC.reg, uint8_t(w == 2 ? 1 : 0), 0);
     emit(OP_LEA, SZ_DWORD, &rS, &lastS);
     emit(OP_LEA, SZ_DWORD, &rD, &lastD);
     emit(OP_STD, SZ_NONE);

@@ -11,7 +11,7 @@ namespace {
 // [base + index × 2^scale]; base kNoReg for none.
 Oper addr(uint16_t base, uint16_t index, uint8_t scale) {
     Oper o;
-    return *MemClassOp(&o, OmMem, nullptr, 0, int16_t(base), int16_t(index), scale, 0);
+    return *MemClassOp(&o, OmMem, nullptr, 0, base, index, scale, 0);
 }
 
 Inst *emit(uint16_t opcode, const Oper *a = nullptr, const Oper *b = nullptr, const Oper *c = nullptr,

@@ -130,7 +130,7 @@ Oper *RegClassOp(Oper *op, uint8_t mode, Object *ref, uint16_t reg, uint16_t for
     return op;
 }
 
-Oper *MemClassOp(Oper *op, uint8_t mode, Object *ref, int32_t disp, int16_t base, int16_t index, uint8_t scale,
+Oper *MemClassOp(Oper *op, uint8_t mode, Object *ref, int32_t disp, int32_t base, int32_t index, uint8_t scale,
                  uint8_t segment) {
     if (!op)
         fail("MemClassOp", 200);
@@ -141,6 +141,11 @@ Oper *MemClassOp(Oper *op, uint8_t mode, Object *ref, int32_t disp, int16_t base
     op->disp = disp;
     op->segment = segment;
     op->scale = scale;
+    // Register numbers are 16 bits unsigned: -1 and kNoReg both say none.
+    if (base == kNoReg)
+        base = -1;
+    if (index == kNoReg)
+        index = -1;
     if (index >= 0 && scale == 0 && base < 0) {
         op->reg = uint16_t(index);
     } else if (index == 4 && scale == 0 && base >= 0) {
@@ -213,7 +218,7 @@ Oper Oper_Immediate(uint32_t value) {
 
 Oper Oper_Memory(uint16_t base, int32_t disp) {
     Oper o;
-    return *MemClassOp(&o, OmMem, nullptr, disp, int16_t(base), -1, 0, 0);
+    return *MemClassOp(&o, OmMem, nullptr, disp, base, -1, 0, 0);
 }
 
 Oper Oper_Label(uint32_t label) {

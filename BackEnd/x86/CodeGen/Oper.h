@@ -93,7 +93,8 @@ void Oper_InitStandardOperands();
 // returns the same pointer.
 Oper *NoneOp(Oper *op);
 Oper *RegClassOp(Oper *op, uint8_t mode, Object *ref, uint16_t reg, uint16_t forcedReg);
-Oper *MemClassOp(Oper *op, uint8_t mode, Object *ref, int32_t disp, int16_t base, int16_t index, uint8_t scale,
+// A base or index of -1 or kNoReg is none.
+Oper *MemClassOp(Oper *op, uint8_t mode, Object *ref, int32_t disp, int32_t base, int32_t index, uint8_t scale,
                  uint8_t segment);
 Oper *ConstOp(Oper *op, uint32_t value);
 Oper *LongConstOp(Oper *op, uint32_t low, uint32_t high);

@@ -206,7 +206,7 @@ uint8_t procKind() { return uint8_t(copts.x86_processor); }
 bool isP4() { return procKind() == 7; }
 bool isGeneric() { return procKind() == 0; }
 
-Oper memOp(int16_t base, int16_t index, uint8_t scale, int32_t disp) {
+Oper memOp(int32_t base, int32_t index, uint8_t scale, int32_t disp) {
     Oper m;
     MemClassOp(&m, OmMem, nullptr, disp, base, index, scale, 0);
     return m;

@@ -285,7 +285,7 @@ void GenSwitchWithTable(Statement *statement) {
         for (uint64_t k = s.low; k <= s.high; ++k)
             t.entries[std::size_t(k - origin)] = s.label;
     Oper target;
-    MemClassOp(&target, OmMem, t.table, 0, -1, int16_t(r.reg), 2, 0);
+    MemClassOp(&target, OmMem, t.table, 0, -1, r.reg, 2, 0);
     emit(OP_JMP, SZ_DWORD, &target);
     tables.push_back(std::move(t));
 }

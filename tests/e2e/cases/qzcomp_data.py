@@ -1,11 +1,8 @@
-import atexit
 import os
-import shutil
 import struct
 import subprocess
-import tempfile
 
-from e2e import Absent, Case, Contains, ErrorCheckFile
+from e2e import LLD_LINK, QZLINK, Absent, Case, Contains, ErrorCheckFile, runtime_link, wine_prefix
 
 # Data definitions compiled by qzcomp -c into COFF objects: what the reference
 # reader sees (sections, symbols, relocations), the bytes of initialized
@@ -238,10 +235,7 @@ int a[4] = {[2] = 5};
 # the sections past 0x7FFF keep their sections for llvm-nm, qzlink and
 # lld-link, and both images run alike; past the last number the file format
 # can give a section, the compile stops with message 96.
-RUNTIME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "runtime")
-MINGW = "/usr/i686-w64-mingw32/lib"
-WINEPREFIX = tempfile.mkdtemp(prefix="qz-e2e-wine-")
-atexit.register(shutil.rmtree, WINEPREFIX, True)
+WINEPREFIX = wine_prefix()
 
 
 def many_sections(functions):
@@ -271,17 +265,12 @@ def many_sections_run(work, proc):
 
 
 def many_sections_case():
-    objects, script = [], []
-    for file in ("start.c", "stack_alloc.s", "longlong.c", "clear.c"):
-        script.append(f"clang --target=i686-pc-windows-msvc -c '{RUNTIME}/{file}' -o {file}.obj")
-        objects.append(f"{file}.obj")
-    libs = " ".join(objects) + f" {MINGW}/libmsvcrt.a {MINGW}/libkernel32.a"
+    script, libs = runtime_link()
     script += [
         "qzcomp -c t.cc -o t.obj",
         "llvm-nm t.obj > nm.txt",
-        "qzlink -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o t.exe t.obj " + libs,
-        "lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no /out:l.exe t.obj "
-        + libs,
+        f"{QZLINK} -o t.exe t.obj {libs}",
+        f"{LLD_LINK} /out:l.exe t.obj {libs}",
         "wine t.exe | tr -d '\\r' > qz.txt",
         "wine l.exe | tr -d '\\r' > lld.txt",
     ]

@@ -2,7 +2,7 @@ import os
 import re
 import subprocess
 
-from e2e import Case, Exact
+from e2e import LLD_LINK, QZLINK, Case, Exact, runtime_link, wine_prefix
 
 # Where optimized code keeps locals: in registers when nothing needs their
 # address, in the frame when something does, read back from the disassembly.
@@ -385,3 +385,43 @@ CASES += [
     compiled("a variable-length array and inline assembler keep EBP", DYNAMIC,
              frame_pointer({"_vla": True, "_withasm": True}), args=("-O2", "-dialect", "c99")),
 ]
+
+
+# A function of 4,000 blocks, each with locals of its own, needs more than
+# 32,767 virtual registers: it compiles at -O0 and -O1 and prints what
+# clang's build prints.
+WINEPREFIX = wine_prefix()
+
+
+def block_locals_source(blocks):
+    lines = ["int printf(const char *, ...);", "int g(int v) { return v % 7; }", "int f(int a, int b)", "{",
+             "    int s = 0;"]
+    lines += [f"    {{ int t = a + {i}, u = t * 3; if (u > b) s += g(u); else s -= t; }}" for i in range(blocks)]
+    lines += ["    return s;", "}",
+              'int main(void) { printf("%d %d %d\\n", f(0, 6000), f(-9000, 100), f(5, -1)); return 0; }']
+    return ("\n".join(lines) + "\n").encode()
+
+
+def block_locals_case(level):
+    script, libs = runtime_link()
+    script += [
+        f"qzcomp -c {level} t.c -o t.obj",
+        f"{QZLINK} -o t.exe t.obj {libs}",
+        "clang --target=i686-pc-windows-msvc -O0 -w -c t.c -o c.obj",
+        f"{LLD_LINK} /out:c.exe c.obj {libs}",
+        "wine t.exe | tr -d '\\r' > qz.txt",
+        "wine c.exe | tr -d '\\r' > clang.txt",
+    ]
+
+    def check(work, proc):
+        if proc.returncode != 0:
+            return None  # the status check reports it
+        ours, theirs = (open(os.path.join(work, f)).read() for f in ("qz.txt", "clang.txt"))
+        return None if ours == theirs and theirs else f"qz printed {ours!r}, clang's build {theirs!r}"
+
+    return Case(name=f"4,000 blocks of locals at {level}", argv=["sh", "-c", " && ".join(script)],
+                files={"t.c": block_locals_source(4000)}, env={"WINEPREFIX": WINEPREFIX, "WINEDEBUG": "-all"},
+                status=0, check=check, timeout=300)
+
+
+CASES += [block_locals_case(level) for level in ("-O0", "-O1")]
