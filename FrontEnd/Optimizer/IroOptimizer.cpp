@@ -29,6 +29,7 @@
 #include "FrontEnd/Optimizer/IroDeadStore.h"
 #include "FrontEnd/Optimizer/IroPropagate.h"
 #include "FrontEnd/Optimizer/IroRangePropagation.h"
+#include "FrontEnd/Optimizer/IroUnpromote.h"
 #include "FrontEnd/Optimizer/IroUseDef.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 
@@ -348,6 +349,12 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
     if (o.opt_arithtransformation)
         IRO_DoTransformations(IRO_FirstLinear);
     IRO_RecomputeReffedFlags(IRO_FirstLinear);
+    if (!blocked && o.opt_unpromotetypes) {
+        IRO_UnpromoteTypesLinear(IRO_FirstLinear, IRO_LastLinear, true);
+        IRO_TraceAfterPass("IRO_UnpromoteTypesLinear", true);
+        if (o.opt_arithtransformation)
+            IRO_DoTransformations(IRO_FirstLinear);
+    }
     IRO_BuildflowGraph(IRO_FirstLinear);
     if (!blocked && o.opt_dead_code)
         IRO_RemoveUnreachable();
