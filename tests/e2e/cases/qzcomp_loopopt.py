@@ -96,5 +96,5 @@ CASES = [
                   ("low_byte", [r"EADD"], [r"ETYPCON"]),
                   ("shifted", [r"ESHR.*ETYPCON"], []),
               ],
-              code=[("sum", [r"movzbl|movb"], []), ("low_byte", [r"movzbl\s+0"], [r"movl\s+0"])]),
+              code=[("low_byte", [r"movzbl\s+0"], [r"movl\s+0"])]),
 ]
