@@ -98,3 +98,37 @@ CASES = [
               ],
               code=[("low_byte", [r"movzbl\s+0"], [r"movl\s+0"])]),
 ]
+
+REVERSE = """#pragma opt_reverseloops on
+int a[64], b[64], x;
+signed char sc;
+int copy(void) { int i; for (i = 0; i < 10; i++) a[i] = b[i]; return i; }
+int odd(void) { int i; for (i = 1; i <= 40; i += 2) a[i] = b[i]; return i; }
+int noteq(void) { int i; for (i = 0; i != 10; i++) a[i] = i; return i; }
+int carried(void) { int i; for (i = 1; i < 10; i++) a[i] = a[i - 1]; return i; }
+int scalar(void) { int i; for (i = 0; i < 10; i++) { a[i] = b[i]; x = i; } return i; }
+int two(void) { int i; for (i = 0; i < 10; i++) { a[i] = 5; a[i + 1] = 6; } return i; }
+int from0(void) { unsigned u; for (u = 0; u < 10; u++) a[u] = 1; return (int)u; }
+void nearmin(void) { for (sc = -127; sc < 100; sc += 2) b[sc + 128] = 1; }
+int bounded(int n) { int i; for (i = 0; i < n; i++) a[i] = b[i]; return i; }
+"""
+
+KEPT = [r"EPOSTINC|EADDASS"]
+CASES += [
+    optimized("loop reversal counts down to the start and stores the final value after the loop", REVERSE,
+              after="IRO_LoopReversal", rows=[
+                  # i = 9; ... i--; if (i >= 0) ...; i = 10
+                  ("copy", [r"Operand 9 <reffed>\n.*EASS", r"EPOSTDEC", r"Operand 0 <reffed>\n.*EGREATEREQU",
+                            r"If .*\n(.*\n)*.*Operand 10 <reffed>\n.*EASS"], [r"EPOSTINC", r"ELESS"]),
+                  # 1, 3, .. 39: from 39 down, 41 after
+                  ("odd", [r"Operand 39 <reffed>", r"ESUBASS", r"Operand 1 <reffed>\n.*EGREATEREQU",
+                           r"Operand 41 <reffed>\n.*EASS"], [r"EADDASS"]),
+                  ("noteq", [r"EGREATEREQU", r"EPOSTDEC"], [r"ENOTEQU"]),
+                  ("carried", KEPT, [r"EPOSTDEC"]),
+                  ("scalar", KEPT, [r"EPOSTDEC"]),
+                  ("two", KEPT, [r"EPOSTDEC"]),
+                  ("from0", KEPT, [r"EPOSTDEC"]),
+                  ("nearmin", KEPT, [r"ESUBASS"]),
+                  ("bounded", KEPT, [r"EPOSTDEC"]),
+              ]),
+]
