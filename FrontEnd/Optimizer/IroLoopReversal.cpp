@@ -66,10 +66,15 @@ LinearNode *exitInsertionPoint(LoopRecord *loop) {
 // A store that no pass writes apart from the others (a scalar, a location
 // the induction does not move, an index read from memory) keeps the value of
 // whichever pass runs last, which reversal changes.
+// Volatile accesses keep their order.
 bool storesMovePerPass() {
-    for (LoopAssignment *a = IRO_LoopAssignments(); a; a = a->next)
-        if (!a->store || !(a->store->flags & MR_UNIT_STRIDE))
+    for (LoopAssignment *a = IRO_LoopAssignments(); a; a = a->next) {
+        if (!a->store || !(a->store->flags & MR_UNIT_STRIDE) || (a->store->node->qualifiers & LQ_VOLATILE))
             return false;
+        for (MemRef *r = a->loads; r; r = r->next)
+            if (r->node->qualifiers & LQ_VOLATILE)
+                return false;
+    }
     return true;
 }
 

@@ -111,6 +111,8 @@ int two(void) { int i; for (i = 0; i < 10; i++) { a[i] = 5; a[i + 1] = 6; } retu
 int from0(void) { unsigned u; for (u = 0; u < 10; u++) a[u] = 1; return (int)u; }
 void nearmin(void) { for (sc = -127; sc < 100; sc += 2) b[sc + 128] = 1; }
 int bounded(int n) { int i; for (i = 0; i < n; i++) a[i] = b[i]; return i; }
+volatile int va[10];
+void vol(void) { int i; for (i = 0; i < 10; i++) va[i] = i; }
 """
 
 KEPT = [r"EPOSTINC|EADDASS"]
@@ -130,5 +132,6 @@ CASES += [
                   ("from0", KEPT, [r"EPOSTDEC"]),
                   ("nearmin", KEPT, [r"ESUBASS"]),
                   ("bounded", KEPT, [r"EPOSTDEC"]),
+                  ("vol", KEPT, [r"EPOSTDEC"]),
               ]),
 ]
