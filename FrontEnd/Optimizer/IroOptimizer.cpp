@@ -19,6 +19,7 @@
 #include "FrontEnd/Optimizer/IroLog.h"
 #include "FrontEnd/Optimizer/IroLogicalSelection.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
+#include "FrontEnd/Optimizer/IroLoopReversal.h"
 #include "FrontEnd/Optimizer/IroReposition.h"
 #include "FrontEnd/Optimizer/IroScalarize.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
@@ -29,6 +30,7 @@
 #include "FrontEnd/Optimizer/IroDeadStore.h"
 #include "FrontEnd/Optimizer/IroPropagate.h"
 #include "FrontEnd/Optimizer/IroRangePropagation.h"
+#include "FrontEnd/Optimizer/IroUnpromote.h"
 #include "FrontEnd/Optimizer/IroUseDef.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 
@@ -122,7 +124,7 @@ struct FunctionScope {
 bool passLoopRuns(const CompilerOptions &o) {
     return o.opt_arithtransformation || o.opt_common_subs || o.opt_dead_code || o.opt_dead_assignments ||
            o.opt_foldconstants || o.opt_loop_invariants || o.opt_optimizecontrolflow || o.opt_propagation ||
-           o.opt_removeemptyloops || o.opt_scalarize || o.opt_lifetimes;
+           o.opt_removeemptyloops || o.opt_scalarize || o.opt_lifetimes || o.opt_reverseloops;
 }
 
 // The dataflow steps of the pass loop; true when a store went.
@@ -292,6 +294,19 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
             IRO_SimplifyIfThenElse();
         }
         IRO_TraceAfterPass("constant evaluation", true);
+        // The loop passes. Reversal changes only the loops' own nodes and
+        // the stores after them; the graph is rebuilt for what follows.
+        if (o.opt_reverseloops) {
+            IRO_RecomputeReffedFlags(IRO_FirstLinear);
+            IRO_BuildflowGraph(IRO_FirstLinear);
+            IRO_FindLoops();
+            if (IRO_LoopReversal()) {
+                IRO_RecomputeReffedFlags(IRO_FirstLinear);
+                IRO_BuildflowGraph(IRO_FirstLinear);
+                IRO_FindLoops();
+            }
+            IRO_TraceAfterPass("IRO_LoopReversal", true);
+        }
         if (o.opt_common_subs) {
             // The use-def chains (built for propagation and dead stores)
             // would come here when neither of those runs; the classes read
@@ -348,6 +363,12 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
     if (o.opt_arithtransformation)
         IRO_DoTransformations(IRO_FirstLinear);
     IRO_RecomputeReffedFlags(IRO_FirstLinear);
+    if (!blocked && o.opt_unpromotetypes) {
+        IRO_UnpromoteTypesLinear(IRO_FirstLinear, IRO_LastLinear, true);
+        IRO_TraceAfterPass("IRO_UnpromoteTypesLinear", true);
+        if (o.opt_arithtransformation)
+            IRO_DoTransformations(IRO_FirstLinear);
+    }
     IRO_BuildflowGraph(IRO_FirstLinear);
     if (!blocked && o.opt_dead_code)
         IRO_RemoveUnreachable();

@@ -1,6 +1,8 @@
 #include "BackEnd/x86/CodeGen/X86Opt.h"
 
 #include "BackEnd/x86/CodeGen/FEInterface.h"
+#include "BackEnd/x86/CodeGen/Vector.h"
+#include "FrontEnd/Optimizer/IroDependenceAnalysis.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
@@ -14,6 +16,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 void X86Opt_SetOptimizationLevel(CompilerRequestState* state)
 {
@@ -163,11 +166,105 @@ void X86Opt_LogFileName(char *buffer, int size) {
     std::memcpy(buffer, name.c_str(), name.size() + 1);
 }
 
+int X86Opt_VectorSizeSSE2() { return copts.sse2 ? 16 : 8; }
+
+int X86Opt_VectorSizeSSE() { return copts.sse || copts.sse2 ? 16 : 8; }
+
+namespace {
+
+bool isShiftOp(uint8_t op) {
+    switch (op) {
+    case ESHL: case ESHR: case ESHLASS: case ESHRASS: case EVECSHL: case EVECSHR: case EVECSHLASS: case EVECSHRASS:
+        return true;
+    default: return false;
+    }
+}
+
+// Whether `node` is the count of a shift, directly or through conversions:
+// a count stays a scalar in a register the shift reads. The counts of the
+// function are gathered once per list; an answer made stale by a later edit
+// only moves or keeps a count, which is correct either way.
+bool isShiftCount(LinearNode *node) {
+    static LinearNode *list = nullptr, *end = nullptr;
+    static uint32_t numbered = 0;
+    static std::unordered_set<const LinearNode *> counts;
+    if (list != IRO_FirstLinear || end != IRO_LastLinear || numbered != IRO_NumLinear) {
+        list = IRO_FirstLinear;
+        end = IRO_LastLinear;
+        numbered = IRO_NumLinear;
+        counts.clear();
+        for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
+            if (n->kind == LK_DIADIC && isShiftOp(n->op))
+                for (LinearNode *c = n->b; c; c = c->kind == LK_MONADIC && c->op == ETYPCON ? c->a : nullptr)
+                    counts.insert(c);
+    }
+    return counts.count(node) != 0;
+}
+
+bool sameLocation(LinearNode *target, LinearNode *load) {
+    return load && load->kind == LK_MONADIC && load->op == EINDIRECT && IRO_TreesEqual(target->a, load->a);
+}
+
+}  // namespace
+
+bool X86Opt_IsInvariantCandidate(LinearNode *node) {
+    return IRO_IsInvariantNonIndNode(node) && !isShiftCount(node);
+}
+
+// Only additions and subtractions: the vector loop adds the lanes' partial
+// results at the end, which a product or quotient does not survive. A
+// floating sum changes its rounding when reordered, so it is accepted only
+// without strict IEEE arithmetic.
+bool X86Opt_IsVectorReduction(LinearNode *node) {
+    if (!node || node->kind != LK_DIADIC || !node->a || node->a->kind != LK_MONADIC || node->a->op != EINDIRECT ||
+        !node->a->a || !(node->a->a->flags & LN_LOOP_INVARIANT))
+        return false;
+    LinearNode *target = node->a;
+    Type *t = target->type;
+    bool typeOk = t && ((t->kind == TK_FLOAT && t->size == 4 && (copts.k63d || copts.sse) && !copts.ieeefp) ||
+                        (t->kind == TK_INT && t->size == 2 && copts.mmx));
+    if (!typeOk)
+        return false;
+    if (node->op == EADDASS || node->op == ESUBASS)
+        return true;
+    if (node->op != EASS)
+        return false;
+    LinearNode *value = node->b;
+    if (value->kind == LK_MONADIC && value->op == ETYPCON && value->type && value->type->kind == TK_INT && value->a &&
+        value->a->type && value->a->type->kind == TK_INT && value->a->type->size > value->type->size)
+        value = value->a;
+    if (value->kind != LK_DIADIC || (value->op != EADD && value->op != ESUB))
+        return false;
+    auto loadsTarget = [&](LinearNode *v) {
+        if (v->kind == LK_MONADIC && v->op == ETYPCON && v->a)
+            v = v->a;
+        return sameLocation(target, v);
+    };
+    if (loadsTarget(value->a))
+        return true;
+    if (value->op == EADD && loadsTarget(value->b)) {
+        LinearNode *l = value->a;
+        value->a = value->b;
+        value->b = l;
+        return true;
+    }
+    return false;
+}
+
+bool X86Opt_IsVectorOperation(uint8_t op, Type *type, bool uniform) {
+    return Vector_RegisterKindFor(op, type, uniform) != 0;
+}
+
 void X86Opt_RegisterHooks() {
     X86Opt_InitSubableOperators();
     OptHookTable table{};
     table.slots[0] = reinterpret_cast<OptHook>(&X86Opt_IsSubable);
     table.slots[1] = reinterpret_cast<OptHook>(&X86Opt_IsAddressTerm);
+    table.slots[7] = reinterpret_cast<OptHook>(&X86Opt_VectorSizeSSE2);
+    table.slots[8] = reinterpret_cast<OptHook>(&X86Opt_VectorSizeSSE);
+    table.slots[9] = reinterpret_cast<OptHook>(&X86Opt_IsInvariantCandidate);
+    table.slots[10] = reinterpret_cast<OptHook>(&X86Opt_IsVectorReduction);
+    table.slots[11] = reinterpret_cast<OptHook>(&X86Opt_IsVectorOperation);
     table.slots[13] = reinterpret_cast<OptHook>(&X86Opt_LogFileName);
     IRO_InitOptimizer(&table);
 }

@@ -2,11 +2,22 @@
 // hook table it hands over.
 #pragma once
 
+#include <cstdint>
+
 struct CompilerRequestState;
 struct LinearNode;
+struct Type;
 
 // Builds the hook table and initializes the optimizer with it (per file).
 void X86Opt_RegisterHooks();
+// The vector hooks: the register sizes for integer and floating vectors, the
+// loop-invariant candidate test (never a shift count), the reduction test
+// and whether the code generator has a vector instruction for an operator.
+int X86Opt_VectorSizeSSE2();
+int X86Opt_VectorSizeSSE();
+bool X86Opt_IsInvariantCandidate(LinearNode *node);
+bool X86Opt_IsVectorReduction(LinearNode *node);
+bool X86Opt_IsVectorOperation(uint8_t op, Type *type, bool uniform);
 bool X86Opt_IsAddressTerm(LinearNode *node);
 // Whether the expression is worth computing once and keeping in a
 // register for its reuses (hook slot 0).

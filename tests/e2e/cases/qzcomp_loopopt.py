@@ -1,0 +1,137 @@
+import os
+import re
+import subprocess
+
+from e2e import Case
+
+# What the -O3 loop passes and type unpromotion make of a function, read in
+# the optimizer's log (the first dump after a named pass) and in the
+# disassembly. Whether the rewritten code still computes what the source
+# says is the programs' part: tests/qzcomp/programs/narrow_arithmetic.c,
+# reversed_loops.c and the vector programs run each case against clang's
+# build.
+
+
+def dump_after(log, function, after):
+    parts = re.split(r"^(?=Dumping function |Optimizing function )", log, flags=re.M)
+    for p in parts:
+        if re.match(rf"(Optimizing|Dumping) function {function} after {after} ", p) and \
+                re.search(r"^\s*\d+: ", p, flags=re.M):
+            return "\n".join(line for line in p.splitlines() if re.match(r"\s*\d+: ", line))
+    return None
+
+
+def disassembly(path):
+    out = subprocess.run(["llvm-objdump", "-d", "--no-show-raw-insn", path], capture_output=True, text=True)
+    found, current = {}, None
+    for line in out.stdout.splitlines():
+        head = re.match(r"^[0-9a-f]+ <_?(\w+)>:", line)
+        if head:
+            current = found.setdefault(head.group(1), [])
+        elif current is not None and re.match(r"^\s+[0-9a-f]+:", line):
+            current.append(line.split(":", 1)[1].strip())
+    return {name: "\n".join(code) for name, code in found.items()}
+
+
+def optimized(name, source, after, rows, code=(), args=("-O3",)):
+    """rows: (function, patterns the dump after the pass holds, patterns it lacks), or (function, None, None)
+    for a function the pass leaves without a dump; code: the same over the disassembly."""
+
+    def check(work, proc):
+        if proc.returncode != 0:
+            return None
+        with open(os.path.join(work, "t.log"), encoding="latin-1") as f:
+            log = f.read()
+        for function, present, gone in rows:
+            dump = dump_after(log, function, after)
+            if dump is None:
+                return f"no dump of {function} after {after}"
+            for pattern in present:
+                if not re.search(pattern, dump, flags=re.M | re.S):
+                    return f"{function}: dump lacks {pattern!r}\n{dump}"
+            for pattern in gone:
+                if re.search(pattern, dump, flags=re.M | re.S):
+                    return f"{function}: dump still holds {pattern!r}\n{dump}"
+        if code:
+            functions = disassembly(os.path.join(work, "t.obj"))
+            for function, present, gone in code:
+                text = functions.get(function)
+                if text is None:
+                    return f"no code of {function}"
+                for pattern in present:
+                    if not re.search(pattern, text, flags=re.M | re.S):
+                        return f"{function}: code lacks {pattern!r}\n{text}"
+                for pattern in gone:
+                    if re.search(pattern, text, flags=re.M | re.S):
+                        return f"{function}: code still holds {pattern!r}\n{text}"
+        return None
+
+    return Case(name=name, argv=["qzcomp", "-c", *args, "t.c", "-o", "t.obj"], files={"t.c": source.encode()},
+                env={"QZ_OPT_LOG": "1"}, status=0, check=check)
+
+
+NARROW = """#pragma opt_unpromotetypes on
+unsigned char ua, ub, uc;
+signed char sa, sb, sc;
+short p, q, r;
+int w;
+void sum(void) { uc = ua + ub; }
+void quotient(void) { r = p / q; }
+void product(void) { sc = sa * sb; }
+#pragma opt_unpromotemultipliestochartype off
+void product_off(void) { sc = sa * sb; }
+#pragma opt_unpromotemultipliestochartype reset
+void low_byte(void) { uc = w + 1; }
+void shifted(void) { uc = ua >> 1; }
+"""
+
+CASES = [
+    optimized("unpromotion computes a small sum in its type and leaves quotients and right shifts wide", NARROW,
+              after="IRO_UnpromoteTypesLinear", rows=[
+                  ("sum", [r"EINDIRECT.*EINDIRECT.*EADD \d+ \d+ <reffed>\n.*EASS \d+ \d+$"], [r"ETYPCON"]),
+                  ("quotient", [r"ETYPCON.*ETYPCON.*EDIV.*ETYPCON"], []),
+                  ("product", [r"EMUL"], [r"ETYPCON"]),
+                  ("product_off", [r"ETYPCON.*ETYPCON.*EMUL.*ETYPCON"], []),
+                  # the int is read as its low byte
+                  ("low_byte", [r"EADD"], [r"ETYPCON"]),
+                  ("shifted", [r"ESHR.*ETYPCON"], []),
+              ],
+              code=[("low_byte", [r"movzbl\s+0"], [r"movl\s+0"])]),
+]
+
+REVERSE = """#pragma opt_reverseloops on
+int a[64], b[64], x;
+signed char sc;
+int copy(void) { int i; for (i = 0; i < 10; i++) a[i] = b[i]; return i; }
+int odd(void) { int i; for (i = 1; i <= 40; i += 2) a[i] = b[i]; return i; }
+int noteq(void) { int i; for (i = 0; i != 10; i++) a[i] = i; return i; }
+int carried(void) { int i; for (i = 1; i < 10; i++) a[i] = a[i - 1]; return i; }
+int scalar(void) { int i; for (i = 0; i < 10; i++) { a[i] = b[i]; x = i; } return i; }
+int two(void) { int i; for (i = 0; i < 10; i++) { a[i] = 5; a[i + 1] = 6; } return i; }
+int from0(void) { unsigned u; for (u = 0; u < 10; u++) a[u] = 1; return (int)u; }
+void nearmin(void) { for (sc = -127; sc < 100; sc += 2) b[sc + 128] = 1; }
+int bounded(int n) { int i; for (i = 0; i < n; i++) a[i] = b[i]; return i; }
+volatile int va[10];
+void vol(void) { int i; for (i = 0; i < 10; i++) va[i] = i; }
+"""
+
+KEPT = [r"EPOSTINC|EADDASS"]
+CASES += [
+    optimized("loop reversal counts down to the start and stores the final value after the loop", REVERSE,
+              after="IRO_LoopReversal", rows=[
+                  # i = 9; ... i--; if (i >= 0) ...; i = 10
+                  ("copy", [r"Operand 9 <reffed>\n.*EASS", r"EPOSTDEC", r"Operand 0 <reffed>\n.*EGREATEREQU",
+                            r"If .*\n(.*\n)*.*Operand 10 <reffed>\n.*EASS"], [r"EPOSTINC", r"ELESS"]),
+                  # 1, 3, .. 39: from 39 down, 41 after
+                  ("odd", [r"Operand 39 <reffed>", r"ESUBASS", r"Operand 1 <reffed>\n.*EGREATEREQU",
+                           r"Operand 41 <reffed>\n.*EASS"], [r"EADDASS"]),
+                  ("noteq", [r"EGREATEREQU", r"EPOSTDEC"], [r"ENOTEQU"]),
+                  ("carried", KEPT, [r"EPOSTDEC"]),
+                  ("scalar", KEPT, [r"EPOSTDEC"]),
+                  ("two", KEPT, [r"EPOSTDEC"]),
+                  ("from0", KEPT, [r"EPOSTDEC"]),
+                  ("nearmin", KEPT, [r"ESUBASS"]),
+                  ("bounded", KEPT, [r"EPOSTDEC"]),
+                  ("vol", KEPT, [r"EPOSTDEC"]),
+              ]),
+]
