@@ -16,6 +16,7 @@
 #include "FrontEnd/Optimizer/IroJump.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLog.h"
+#include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroType.h"
 #include "FrontEnd/Optimizer/IroUseDef.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
@@ -265,6 +266,71 @@ bool onlyTheTest(const std::vector<LinearNode *> &roots, size_t from) {
     return roots.size() == from + 1 && isBranch(roots.back());
 }
 
+// The one read of the flag, by name in the first statement of the join
+// block, when nothing else reads it, no other definition reaches it and
+// nothing else in that statement has an effect the moved evaluation could
+// cross; else null.
+LinearNode *singleRead(Object *t, LinearNode *firstStore, LinearNode *secondStore, FNode *j,
+                       const std::vector<LinearNode *> &rj) {
+    auto *v = static_cast<IroVar *>(t->iroVar);
+    if (!v || v->addressed || rj.size() < 2)
+        return nullptr;
+    UseRecord *only = IRO_VarUses(v);
+    if (!only || only->varNext || only->fnode != j || only->reachingCount != 2)
+        return nullptr;
+    bool firstSeen = false, secondSeen = false;
+    for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext) {
+        bool reaches = BitVect_TestBit(d->number, only->reaching);
+        if (d->node == firstStore)
+            firstSeen = reaches;
+        else if (d->node == secondStore)
+            secondSeen = reaches;
+        else if (reaches)
+            return nullptr;
+    }
+    if (!firstSeen || !secondSeen)
+        return nullptr;
+    LinearNode *root = rj[1];
+    std::unordered_map<LinearNode *, LinearNode *> parents, roots;
+    noteParents(root, root, parents, roots);
+    auto p = parents.find(only->node);
+    if (p == parents.end())
+        return nullptr;
+    LinearNode *read = p->second;
+    if (read->kind != LK_MONADIC || read->op != EINDIRECT || !IRO_TypesMatch(read->type, secondStore->type) ||
+        !roots.count(read))
+        return nullptr;
+    // Every other part of the statement is free of effects.
+    std::vector<LinearNode *> parts;
+    switch (root->kind) {
+    case LK_IF: case LK_IFNOT: parts = {root->b}; break;
+    case LK_RETURN: parts = {root->a}; break;
+    case LK_DIADIC:
+        if (root->op != EASS)
+            return nullptr;
+        parts = {root->a, root->b};
+        break;
+    default:
+        return nullptr;
+    }
+    for (LinearNode *part : parts) {
+        if (!part)
+            return nullptr;
+        std::unordered_map<LinearNode *, LinearNode *> sub, subRoots;
+        noteParents(part, part, sub, subRoots);
+        for (auto &n : subRoots) {
+            LinearNode *x = n.first;
+            if (x == read || x == read->a)
+                continue;
+            if (IRO_IsSideEffectNode(x) || (x->kind == LK_TRIADIC && OpAssigns[x->op]))
+                return nullptr;
+            if (x->type && CParser_IsVolatileType(x->type, x->qualifiers & (Q_CONST | Q_VOLATILE)))
+                return nullptr;
+        }
+    }
+    return read;
+}
+
 bool rebuildLogical(FNode *f) {
     if (f->numSucc != 2)
         return false;
@@ -313,7 +379,20 @@ bool rebuildLogical(FNode *f) {
     IRO_NopExprTree(first);
     nop(test1);
     nop(test2);
-    IRO_Log("Rebuilt %s at %d\n", test1->kind == LK_IF ? "ELOR" : "ELAND", int(logical->index));
+    // The flag's only read takes the logical node itself, so that a test of
+    // it branches on the conditions directly.
+    if (LinearNode *read = singleRead(t, first, second, j, rj)) {
+        std::unordered_map<LinearNode *, LinearNode *> parents, roots;
+        for (LinearNode *r : rj)
+            noteParents(r, r, parents, roots);
+        auto p = parents.find(read);
+        if (p != parents.end() && replaceOperand(p->second, read, logical)) {
+            IRO_NopExprTree(read);
+            IRO_NopExprTree(second->a);
+            nop(second);
+        }
+    }
+    IRO_Log("Rebuilt %s at %d\n", logical->op == ELOR ? "ELOR" : "ELAND", int(logical->index));
     return true;
 }
 
@@ -345,18 +424,19 @@ bool rebuildCondReturn(FNode *f) {
         !IRO_SameExceptionActions(branch->statement, rn->statement) ||
         !IRO_SameExceptionActions(branch->statement, rs->statement))
         return false;
+    // The selection takes the place of the second return, which follows
+    // the first: both values stand before it, and only roots count.
+    if (n->nextNode != s)
+        return false;
     touch({f, n, s});
-    LinearNode *nv = rn->a;
-    LinearNode *at = nv;
-    LinearNode *sv = IRO_CopyExprTreeAfter(rs->a, &at);
-    LinearNode *cond = newNode(LK_TRIADIC, ECOND, nv->type, LN_REFFED, rn);
+    LinearNode *nv = rn->a, *sv = rs->a;
+    LinearNode *cond = newNode(LK_TRIADIC, ECOND, nv->type, LN_REFFED, rs);
     cond->a = branch->b;
     cond->b = branch->kind == LK_IF ? sv : nv;
     cond->c = branch->kind == LK_IF ? nv : sv;
-    IRO_InsertNodeAfter(at, cond);
-    rn->a = cond;
-    IRO_NopExprTree(rs->a);
-    nop(rs);
+    IRO_InsertNodeAfter(sv, cond);
+    rs->a = cond;
+    nop(rn);
     nop(rootsOf(s)[0]);
     nop(branch);
     IRO_Log("Rebuilt ECOND return at %d\n", int(cond->index));
@@ -429,6 +509,7 @@ bool rebuildCondAtJoin(FNode *j) {
     }
     Type *type = st->type;
     Type *targetType = st->a->type;
+    bool takenWhenTrue = branch->kind == LK_IF;
     LinearNode *takenValue = st->b, *otherValue = so->b;
     IRO_NopExprTree(so->a);
     nop(so);
@@ -442,8 +523,8 @@ bool rebuildCondAtJoin(FNode *j) {
     st->op = ECOND;
     st->flags = LN_REFFED;
     st->a = branch->b;
-    st->b = branch->kind == LK_IF ? takenValue : otherValue;
-    st->c = branch->kind == LK_IF ? otherValue : takenValue;
+    st->b = takenWhenTrue ? takenValue : otherValue;
+    st->c = takenWhenTrue ? otherValue : takenValue;
     LinearNode *at = j->first;
     LinearNode *target = varAccess(vo, targetType, true, st, &at);
     LinearNode *assign = newNode(LK_DIADIC, EASS, type, 0, st);
@@ -493,6 +574,17 @@ bool condAssignable(const LinearNode *store) {
     const Type *t = store->a->type;
     return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER) && t->size == 4 &&
            IRO_TypesMatch(store->type, store->a->type);
+}
+
+// A tree of operators and operands only, which can be copied.
+bool copyable(const LinearNode *n) {
+    switch (n->kind) {
+    case LK_OPERAND: return true;
+    case LK_MONADIC: return copyable(n->a);
+    case LK_DIADIC: return copyable(n->a) && copyable(n->b);
+    case LK_TRIADIC: return copyable(n->a) && copyable(n->b) && copyable(n->c);
+    default: return false;
+    }
 }
 
 // The condition as a new tree after `*after`: a read of the temporary, or
@@ -575,7 +667,7 @@ bool buildCondAssignment(FNode *f) {
             bool changes = meets(kills, reads);
             auto subable = reinterpret_cast<bool (*)(LinearNode *)>(IRO_Hooks[0]);
             bool worth = o.opt_common_subs && subable && subable(cond) && !effects;
-            if (effects || changes || worth) {
+            if (effects || changes || worth || !copyable(cond)) {
                 if (!o.opt_common_subs)
                     return false;
                 Object *temp = CFunc_NewTemporaryLocal(cond->type);
@@ -607,7 +699,10 @@ bool buildCondAssignment(FNode *f) {
         }
     }
     nop(branch);
-    nop(fall.jump);
+    // The arm's jump goes where it leads: to the taken arm that now follows,
+    // or to a join somewhere else.
+    if (twoArms || a->nextNode == labelled)
+        nop(fall.jump);
     nop(taken.label);
     IRO_Log("Built conditional assignment at %d\n", int(fall.store->index));
     return true;
@@ -848,6 +943,7 @@ void rebuildGraph() {
     IRO_RemoveLabels();
     IRO_RecomputeReffedFlags(IRO_FirstLinear);
     IRO_BuildflowGraph(IRO_FirstLinear);
+    IRO_UseDef();
 }
 
 // Sweeps until one changes nothing. A rewrite marks the flow nodes it read

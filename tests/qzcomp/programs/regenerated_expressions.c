@@ -19,6 +19,8 @@ static int and_stored(int a, int b, int *out) { int t = a > 0 && b < 0; *out = t
 static int choose_return(int c, int a, int b) { if (c) return a; return b; }
 static int choose_not(int c, int a, int b) { if (!c) return a; return b; }
 static int choose_join(int c, int a, int b) { int x; if (c > 2) x = a; else x = b; return x * 3; }
+static int choose_join_not(int c, int a, int b) { int x; if (!c) x = a; else x = b; return x - 1; }
+static int choose_call(int *p) { int x; if (p) x = counted(*p); else x = -1; return x; }
 static int set_one(int c, int x) { if (c) x = 1; return x; }
 static int set_not(int c, int x) { if (!c) x = -7; return x; }
 static int set_global(int c) { shared = 4; if (c) shared = c + 1; return shared; }
@@ -74,9 +76,10 @@ int main(void)
             int w = values[k];
             int out = 0;
             int t = and_stored(v, w, &out);
-            printf("%d %d: %d %d %d/%d %d %d %d %d %d %d %d %d\n", v, w, and_of(v, w), or_of(v, w), t, out,
-                   choose_return(v, w, 11), choose_not(v, w, 11), choose_join(v, w, -w), set_one(v, w),
-                   set_not(v, w), set_global(v), arms_change_condition(v, w), arms_call_condition(w));
+            printf("%d %d: %d %d %d/%d %d %d %d %d %d %d %d %d %d %d\n", v, w, and_of(v, w), or_of(v, w), t, out,
+                   choose_return(v, w, 11), choose_not(v, w, 11), choose_join(v, w, -w), choose_join_not(v, w, -w),
+                   choose_call(v > 2 ? &out : 0), set_one(v, w), set_not(v, w), set_global(v),
+                   arms_change_condition(v, w), arms_call_condition(w));
         }
         printf("%d: %u %.3f\n", v, (unsigned)small_flag(v), float_join(v, 1.5, -2.25));
     }
