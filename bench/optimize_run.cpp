@@ -25,9 +25,13 @@ const char *const kLevels[] = {"-O0", "-O1", "-O2", "-O3", "-O4"};
 // operands) and a loop whose rare paths call out (a null test, a range
 // check), copies, constants and stores no read sees for the dataflow
 // passes, repeated address and index arithmetic (common subexpressions) and
-// a switch-like chain of equality tests (a mask test); main prints one
-// checksum so that every build can be checked.
+// a switch-like chain of equality tests (a mask test), quotients with
+// their remainders and sines with their cosines of one value (one division
+// or one FSINCOS at -O3); main prints one checksum so that every build can
+// be checked.
 const char *const kKernels = R"(int printf(const char *, ...);
+__declspec(dllimport) double sin(double);
+__declspec(dllimport) double cos(double);
 static int a[4096], m1[48][48], m2[48][48], m3[48][48];
 static char sieve[200000];
 static unsigned sums(int rounds) {
@@ -168,6 +172,30 @@ static unsigned dataflow(int rounds) {
         }
     return s;
 }
+static unsigned divmod(int rounds) {
+    unsigned s = 0;
+    int r, i;
+    for (r = 0; r < rounds; r++)
+        for (i = 1; i < 4096; i++) {
+            int v = a[i] * 977 + r;
+            int q = v / i;
+            int m = v % i;
+            unsigned uq = (unsigned)(s | 1) / (unsigned)i, um = (unsigned)(s | 1) % (unsigned)i;
+            s += (unsigned)(q ^ m) + uq + um;
+        }
+    return s;
+}
+static unsigned sincos(int rounds) {
+    double t = 0.0;
+    int r, i;
+    for (r = 0; r < rounds; r++)
+        for (i = 0; i < 1024; i++) {
+            double x = (double)(a[i] + r) * 0.01;
+            double sv = sin(x), cv = cos(x);
+            t += sv * cv + cv;
+        }
+    return (unsigned)(t * 16.0);
+}
 int main(void) {
     int i, j, r;
     unsigned s = 0;
@@ -190,6 +218,8 @@ int main(void) {
     s += dataflow(4000);
     s += indexing(400);
     s += selection(4000);
+    s += divmod(200);
+    s += sincos(200);
     printf("%u\n", s);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "FrontEnd/Optimizer/IroAddress.h"
 #include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
+#include "FrontEnd/Optimizer/IroExprRegeneration.h"
 #include "FrontEnd/Optimizer/IroLog.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroType.h"
@@ -863,6 +864,10 @@ LinearNode *IRO_LinearizeExpr(ENode *e) {
         c->op = t;
         c->qualifiers = e->flags;
         c->type = IRO_OptimizerType(e->rtype);
+        if (IRO_IsSinCall(c, nullptr))
+            IRO_HasSinCall = true;
+        if (IRO_IsCosCall(c, nullptr))
+            IRO_HasCosCall = true;
         appendExprNode(c);
         return c;
     }

@@ -11,6 +11,7 @@
 #include "FrontEnd/Optimizer/IroDelinearize.h"
 #include "FrontEnd/Optimizer/IroDependsKills.h"
 #include "FrontEnd/Optimizer/IroEval.h"
+#include "FrontEnd/Optimizer/IroExprRegeneration.h"
 #include "FrontEnd/Optimizer/IroExprs.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroHooks.h"
@@ -359,6 +360,10 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
         IRO_TraceAfterPass("clean-up loop", true);
         if (o.opt_arithtransformation)
             IRO_DoTransformations(IRO_FirstLinear);
+    }
+    if (!blocked) {
+        IRO_RegenerateExpressions();
+        IRO_TraceAfterPass("IRO_RegenerateExpressions", false);
     }
     if (o.opt_arithtransformation)
         IRO_DoTransformations(IRO_FirstLinear);

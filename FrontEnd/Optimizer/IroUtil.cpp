@@ -417,6 +417,8 @@ LinearNode *IRO_FindSideEffect(LinearNode *expr) {
             return found;
         return IRO_FindSideEffect(expr->b);
     case LK_TRIADIC:
+        if (OpAssigns[expr->op])
+            return expr;
         for (LinearNode *operand : {expr->a, expr->b, expr->c})
             if (LinearNode *found = IRO_FindSideEffect(operand))
                 return found;

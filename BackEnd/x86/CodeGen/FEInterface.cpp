@@ -426,6 +426,8 @@ void CodeGen_DisposeMessageContext()
 
 void CodeGen_CleanupFrontEndInterface()
 {
+    // The runtime declarations live in the file's pool.
+    CodeGen_ForgetThrowCandidates();
     std::string().swap(directiveList);
     std::string().swap(commentList);
 }
@@ -666,21 +668,46 @@ namespace {
 // The two candidates for the routine a `throw` calls, made nameless by
 // CodeGen_DeclareRuntimeFunctions; SetupThrowFunction names one of them.
 Object *throwWithThreeArguments = nullptr, *throwWithTwoArguments = nullptr;
+// The routines the optimizer's combined operations call; the code
+// generator expands both inline.
+Object *divModRoutine = nullptr, *sinCosRoutine = nullptr;
 
 }  // namespace
 
 void CodeGen_ForgetThrowCandidates()
 {
     throwWithThreeArguments = throwWithTwoArguments = nullptr;
+    divModRoutine = sinCosRoutine = nullptr;
+}
+
+// Made on first use in a file: only the optimizer's combined operations
+// call them, and the code generator expands them inline.
+Object *CodeGen_DivModRoutine()
+{
+    if (!divModRoutine) {
+        Type *in = &stsignedint;
+        divModRoutine = CParser_NewRuntimeFunction(&stvoid, NameTable_GetName("__rt_divmod"), 0, 4, in, in, in, in);
+    }
+    return divModRoutine;
+}
+
+Object *CodeGen_SinCosRoutine()
+{
+    if (!sinCosRoutine) {
+        Type *fl = &stfloat;
+        sinCosRoutine = CParser_NewRuntimeFunction(&stvoid, NameTable_GetName("__rt_sincos"), 0, 3, fl, fl, fl);
+    }
+    return sinCosRoutine;
 }
 
 void CodeGen_DeclareRuntimeFunctions()
 {
-    Type *v = &stvoid, *vp = &stvoidptr, *in = &stsignedint, *fl = &stfloat;
+    Type *v = &stvoid, *vp = &stvoidptr;
     throwWithThreeArguments = CParser_NewRuntimeFunction(v, nullptr, 0, 3, vp, vp, vp);
     throwWithTwoArguments = CParser_NewRuntimeFunction(v, nullptr, 0, 2, vp, vp);
-    CParser_NewRuntimeFunction(v, NameTable_GetName("__rt_divmod"), 0, 4, in, in, in, in);
-    CParser_NewRuntimeFunction(v, NameTable_GetName("__rt_sincos"), 0, 3, fl, fl, fl);
+    divModRoutine = sinCosRoutine = nullptr;
+    CodeGen_DivModRoutine();
+    CodeGen_SinCosRoutine();
 }
 
 bool CodeGen_SetupThrowFunction(int32_t)

@@ -84,7 +84,12 @@ extern bool CodeGen_VectorizeSwitch;
 // for the routine a `throw` calls, "__rt_divmod" and "__rt_sincos".
 struct Object;
 void CodeGen_DeclareRuntimeFunctions();
+// Forgets the declarations above (they live in the file's pool).
 void CodeGen_ForgetThrowCandidates();
+// "__rt_divmod" (dividend, divisor, &quotient, &remainder) and "__rt_sincos"
+// (x, &sine, &cosine), or null before the declarations.
+Object *CodeGen_DivModRoutine();
+Object *CodeGen_SinCosRoutine();
 // Names the throw routine by the exception scheme: "_CxxThrowException"
 // (two arguments, __stdcall) with Microsoft exceptions, else "__throw"
 // (three arguments); nothing while the candidates do not exist.

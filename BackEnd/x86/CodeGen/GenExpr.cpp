@@ -356,6 +356,15 @@ Oper GenExpr(ENode *e, bool want) {
         GenExpr_GenCondAssign(&r, want && e->rtype && e->rtype->kind != TK_VOID, SZ_DWORD, e);
         return r;
     }
+    case ECONDASS: {
+        // The optimizer makes them of whole-word integers and pointers
+        // only; the target keeps its value when the condition fails.
+        if (!e->right || !e->right->rtype || e->right->rtype->size != 4)
+            notImplemented("this conditional assignment");
+        Oper dest = genAddress(e->right);
+        GenExpr_GenCondAssign(&dest, true, SZ_DWORD, e);
+        return want ? dest : none;
+    }
     case ETYPCON: {
         const Type *to = e->rtype;
         if (to && to->kind == TK_VOID) {

@@ -253,6 +253,36 @@ bool X86Opt_IsVectorReduction(LinearNode *node) {
 
 bool X86Opt_IsVectorOperation(uint8_t op, Type *type, bool uniform) {
     return Vector_RegisterKindFor(op, type, uniform) != 0;
+
+namespace {
+
+bool integralOrPointer(const Type *t) {
+    return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER);
+}
+
+// The level in force for the function being optimized: a pragma inside the
+// file changes it after the table was built.
+bool combinedOperationsOn() { return copts.optimization_level > 2; }
+
+}  // namespace
+
+// The code generator expands the routine as one 32-bit DIV or IDIV, by
+// the dividend's type: other widths have no expansion.
+Object *X86Opt_DivModRoutine(LinearNode *a, LinearNode *b) {
+    if (!combinedOperationsOn() || !a || !b || !integralOrPointer(a->type) || !integralOrPointer(b->type) ||
+        a->type->size != 4 || b->type->size != 4)
+        return nullptr;
+    for (LinearNode *x : {a->a, a->b, b->a, b->b})
+        if (!x || !integralOrPointer(x->type) || x->type->size != 4)
+            return nullptr;
+    return CodeGen_DivModRoutine();
+}
+
+Object *X86Opt_SinCosRoutine(LinearNode *a, LinearNode *b) {
+    if (!combinedOperationsOn() || !a || !b || !a->type || !b->type || a->type->kind != TK_FLOAT ||
+        b->type->kind != TK_FLOAT)
+        return nullptr;
+    return CodeGen_SinCosRoutine();
 }
 
 void X86Opt_RegisterHooks() {
@@ -266,5 +296,9 @@ void X86Opt_RegisterHooks() {
     table.slots[10] = reinterpret_cast<OptHook>(&X86Opt_IsVectorReduction);
     table.slots[11] = reinterpret_cast<OptHook>(&X86Opt_IsVectorOperation);
     table.slots[13] = reinterpret_cast<OptHook>(&X86Opt_LogFileName);
+    // Both slots are filled whatever the level: each function's own level
+    // decides when they are asked.
+    table.slots[18] = reinterpret_cast<OptHook>(&X86Opt_DivModRoutine);
+    table.slots[19] = reinterpret_cast<OptHook>(&X86Opt_SinCosRoutine);
     IRO_InitOptimizer(&table);
 }

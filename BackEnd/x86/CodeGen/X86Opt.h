@@ -6,6 +6,7 @@
 
 struct CompilerRequestState;
 struct LinearNode;
+struct Object;
 struct Type;
 
 // Builds the hook table and initializes the optimizer with it (per file).
@@ -23,6 +24,11 @@ bool X86Opt_IsAddressTerm(LinearNode *node);
 // register for its reuses (hook slot 0).
 bool X86Opt_IsSubable(LinearNode *node);
 void X86Opt_InitSubableOperators();
+// The routine computing a quotient and a remainder together (slot 18), and
+// one computing a sine and a cosine (slot 19), for the two operations, or
+// null; only for a function optimized at level 3 or above.
+Object *X86Opt_DivModRoutine(LinearNode *a, LinearNode *b);
+Object *X86Opt_SinCosRoutine(LinearNode *a, LinearNode *b);
 // The output file's name with ".log".
 void X86Opt_LogFileName(char *buffer, int size);
 

@@ -37,9 +37,10 @@ def disassembly(path):
     return {name: "\n".join(code) for name, code in found.items()}
 
 
-def optimized(name, source, rows, level="-O2", after=None, code=None, log_rows=()):
+def optimized(name, source, rows, level="-O2", after=None, code=None, log_rows=(), flags=(), file="t.c",
+              log_gone=()):
     """rows: (function, patterns the dump holds, patterns it lacks); code: the same over the disassembly;
-    log_rows: patterns of the whole log."""
+    log_rows: patterns of the whole log (log_gone: patterns it lacks); flags: more compiler options."""
 
     def check(work, proc):
         if proc.returncode != 0:
@@ -49,6 +50,9 @@ def optimized(name, source, rows, level="-O2", after=None, code=None, log_rows=(
         for pattern in log_rows:
             if not re.search(pattern, log, flags=re.M):
                 return f"log lacks {pattern!r}"
+        for pattern in log_gone:
+            if re.search(pattern, log, flags=re.M):
+                return f"log holds {pattern!r}"
         for function, present, gone in rows:
             dump = dumps(log, function, after)
             if dump is None:
@@ -73,7 +77,7 @@ def optimized(name, source, rows, level="-O2", after=None, code=None, log_rows=(
                         return f"{function}: code still holds {pattern!r}\n{text}"
         return None
 
-    return Case(name=name, argv=["qzcomp", "-c", level, "t.c", "-o", "t.obj"], files={"t.c": source.encode()},
+    return Case(name=name, argv=["qzcomp", "-c", level, *flags, file, "-o", "t.obj"], files={file: source.encode()},
                 env={"QZ_OPT_LOG": "1"}, status=0, check=check)
 
 

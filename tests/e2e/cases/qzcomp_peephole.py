@@ -176,7 +176,9 @@ CASES = [
     compiled("peephole on Pentium4", ["-O3", "-proc", "Pentium4"], PEEPHOLE, True),
     compiled("peephole on Athlon", ["-O3", "-proc", "Athlon"], PEEPHOLE, True),
     compiled("peephole on K6", ["-O3", "-proc", "K6"], PEEPHOLE, True),
-    compiled("conditional moves on PentiumPro", ["-O3", "-proc", "PentiumPro", "-inst", "cmov"], CMOV, True),
+    # at -O2: from -O3 the optimizer already makes the branch a conditional
+    # assignment, and the peephole sees no jump
+    compiled("conditional moves on PentiumPro", ["-O2", "-proc", "PentiumPro", "-inst", "cmov"], CMOV, True),
     compiled("-opt space", ["-O2", "-opt", "space"], SPACE, True),
     compiled("shifts at -O2", ["-O2"], SHIFTS + SAVES, True),
     compiled("shifts on Pentium4", ["-O3", "-proc", "Pentium4"], SHIFTS_P4 + SAVES, True),
