@@ -253,6 +253,7 @@ bool X86Opt_IsVectorReduction(LinearNode *node) {
 
 bool X86Opt_IsVectorOperation(uint8_t op, Type *type, bool uniform) {
     return Vector_RegisterKindFor(op, type, uniform) != 0;
+}
 
 namespace {
 
