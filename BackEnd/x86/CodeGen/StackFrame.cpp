@@ -361,22 +361,21 @@ void StackFrame_ReserveFrameBase() {
         refuse(81, 79);
         return;
     }
-    // The own exception model's tables name the locals of a C++ function
-    // that calls by their place from EBP: only a declared alignment moves
-    // them (where no table names them).
-    bool calls = false;
-    if (copts.cplusplus && copts.exceptions && !copts.microsoft_exceptions)
-        for (Inst *i = InstList.first; i && !calls; i = i->next)
-            calls = i->opcode == OP_CALL || i->opcode == OP_CALLI;
-    if (calls && !frame.declared) {
-        frame.dynamic = false;
+    // The own exception model's tables name locals by their place from EBP
+    // (a call under clean-up actions or handlers has them).
+    bool tables = false;
+    if (copts.exceptions && !copts.microsoft_exceptions)
+        for (Inst *i = InstList.first; i && !tables; i = i->next)
+            tables = (i->opcode == OP_CALL || i->opcode == OP_CALLI) && i->excState;
+    if (tables) {
+        refuse(81, 79);
         return;
     }
     // Where the stack's depth below the frame is known at every instruction
     // (no run-time allocation, inline assembler or jump through a table),
     // the locals are addressed from ESP.
     std::vector<int32_t> sp;
-    if (!calls && !copts.disableopts && computeSPOffsets(sp)) {
+    if (!copts.disableopts && computeSPOffsets(sp)) {
         frame.espAligned = true;
         return;
     }

@@ -186,6 +186,23 @@ for name, head, level, body, message, status in [
                       expect_files={"t.obj": Absent() if status else
                                     (lambda data: None if data[:2] == b"\x4c\x01" else "no object")}))
 
+# The own exception model's tables find a local with a destructor from EBP:
+# a declared alignment beside one is an error, not a failure inside the
+# compiler; without the destructor the frame is aligned.
+for name, member, message, status in [
+    ("a destructor", "~D();", "t.cc:10: stack frame alignment is required in this function, but is impossible \n"
+     "t.cc:10: due to use of Microsoft exception handling\n", 1),
+    ("no destructor", "", "", 0),
+]:
+    CASES.append(Case(name=f"inline assembler: a declared alignment beside a C++ local with {name}",
+                      argv=["qzcomp", "-msgstyle", "gcc", "-c", "t.cc", "-o", "t.obj"],
+                      files={"t.cc": ("struct D { int v; " + member + " };\nvoid use(void *);\nint f(int k)\n{\n"
+                                      "    __declspec(align(16)) int a[4];\n    D d;\n    d.v = k;\n    use(a);\n"
+                                      "    return a[1] + d.v;\n}\n").encode()}, status=status,
+                      stderr=Exact(message + ("\nErrors caused tool to abort.\n" if status else "")),
+                      expect_files={"t.obj": Absent() if status else
+                                    (lambda data: None if data[:2] == b"\x4c\x01" else "no object")}))
+
 # An error in a macro's text read as assembler stands at the macro's use.
 CASES.append(Case(name="inline assembler: an error in a macro's text",
                   argv=["qzcomp", "-msgstyle", "gcc", "-c", "t.c", "-o", "t.obj"],
