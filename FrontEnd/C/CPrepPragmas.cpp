@@ -402,7 +402,7 @@ const PragmaRow kPragmaRows[] = {
     {"data_seg", kNoOption, CodeGen_PragmaSegment, nullptr},
     {"const_seg", kNoOption, CodeGen_PragmaSegment, nullptr},
     {"bss_seg", kNoOption, CodeGen_PragmaSegment, nullptr},
-    {"stack_alignment", kNoOption, PragmaNotBuilt, nullptr},
+    {"stack_alignment", kNoOption, CodeGen_PragmaStackAlignment, nullptr},
     {"profile_thunk_size", kNoOption, CodeGen_PragmaProfileThunkSize, nullptr},
     {"x86_stats", kNoOption, CodeGen_PragmaStats, nullptr},
     {"x86_processor", QZ_OPT(x86_processor), CodeGen_PragmaProcessor, ValueOfProcessor},

@@ -399,3 +399,70 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramsTest, ::testing::ValuesIn(ProgramName
                          });
 
 }  // namespace
+
+// Built by qzcomp alone (clang's build aligns no double): from -O2 every
+// 8-byte slot of aligned_frames.c lies on its alignment whatever the caller
+// left the stack at.
+TEST_F(ProgramsTest, EightByteSlotsAlignFromO2) {
+    const std::string source = Quote(kSource + "/aligned_frames.c");
+    for (const char *level : {"-O2", "-O3", "-O4"}) {
+        SCOPED_TRACE(level);
+        const std::string stem = std::string("aligned_frames-check") + level, obj = Quote(dir_ + "/" + stem + ".obj");
+        bool built;
+        ToolResult r = Build(stem, Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + level +
+                                       " -DSHOW_MISALIGNMENT " + source + " -o " + obj,
+                             QzLink(dir_ + "/" + stem + ".exe", obj + runtime_), built);
+        if (!built)
+            continue;
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.output.find("misaligned 0\r\n"), std::string::npos) << r.output;
+    }
+}
+
+// One function per row, compiled and disassembled: whether its frame is
+// rounded down at run time, from which register its locals are addressed,
+// and how its whole vectors move.
+TEST_F(ProgramsTest, FramesAlignWhereTheirSlotsAskForIt) {
+    const std::string m128 = "typedef __declspec(intrin_type) struct __m128 { float f[4]; } __m128;\n"
+                             "__m128 _mm_set1_ps(float);\nvoid use(void *);\n";
+    struct Row {
+        const char *what, *flags, *body;
+        std::vector<const char *> present, absent;
+    } rows[] = {
+        {"a double in memory, optimized", "-O2", "void use(void *); int f(int k) { double d = k; use(&d); return d; }",
+         {"andl\t$-8, %esp", "(%esp)"}, {"(%ebx)", "-8(%ebp)"}},
+        {"a double in memory, unoptimized", "-O1", "void use(void *); int f(int k) { double d = k; use(&d); return d; }",
+         {}, {"andl"}},
+        {"a double beside a run-time allocation", "-O2",
+         "void *_alloca(unsigned); void use(void *);\n"
+         "int f(int k) { double d = k; use(_alloca(k)); use(&d); return d; }",
+         {"andl\t$-8, %esp", "(%ebx)"}, {}},
+        {"a double beside an asm block naming EBX", "-O2",
+         "void use(void *); int f(int k) { double d = k; __asm mov ebx, k\n use(&d); return d; }", {}, {"andl"}},
+        {"every frame kept aligned by its size", "-O2",
+         "#pragma global_align_stack_frame on\nvoid use(void *); int f(int k) { double d = k; use(&d); return d; }",
+         {}, {"andl"}},
+        {"a vector under stack_alignment(16), unoptimized", "-O0 -proc Pentium4 -inst sse2",
+         "#pragma stack_alignment(16)\n__m128 g; void f(float x) { __m128 v = _mm_set1_ps(x); use(&v); g = v; }",
+         {"andl\t$-16, %esp", "movaps"}, {"movups"}},
+        {"a vector without it, unoptimized", "-O0 -proc Pentium4 -inst sse2",
+         "__m128 g; void f(float x) { __m128 v = _mm_set1_ps(x); use(&v); g = v; }", {"movups"}, {"andl", "movaps"}},
+        {"stack_alignment(8) and an int", "-O0", "#pragma stack_alignment(8)\nvoid use(void *); "
+         "void f(int k) { use(&k); }", {}, {"andl"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string src = dir_ + "/frame_row.c", obj = dir_ + "/frame_row.obj";
+        std::ofstream(src) << (std::string(row.flags).find("sse") != std::string::npos ? m128 : "") << row.body << "\n";
+        ToolResult r = RunTool(Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + row.flags + " " + Quote(src) +
+                               " -o " + Quote(obj));
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output, "");
+        r = RunTool("llvm-objdump -d --no-show-raw-insn " + Quote(obj));
+        ASSERT_EQ(r.status, 0) << r.output;
+        for (const char *word : row.present)
+            EXPECT_NE(r.output.find(word), std::string::npos) << word << "\n" << r.output;
+        for (const char *word : row.absent)
+            EXPECT_EQ(r.output.find(word), std::string::npos) << word << "\n" << r.output;
+    }
+}

@@ -1,4 +1,5 @@
 #include "BackEnd/x86/CodeGen/FEInterface.h"
+#include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "BackEnd/x86/CodeGen/CodeGenStats.h"
 
 #include "BackEnd/Common/Coff/ObjGen.h"
@@ -611,6 +612,20 @@ std::uint8_t CodeGen_PragmaProfileThunkSize(const PragmaRow*)
     if (n < 0 || n > 255 || CPrep_PragmaLex() != ')')
         return 0;
     copts.profile_thunk_size = std::uint8_t(n);
+    return 1;
+}
+
+// An alignment beyond a page's worth would cost each aligned frame as much
+// stack again, and no declared alignment goes further.
+std::uint8_t CodeGen_PragmaStackAlignment(const PragmaRow*)
+{
+    if (CPrep_PragmaLex() != '(' || CPrep_PragmaLex() != kTokInteger)
+        return 0;
+    std::int64_t n = std::int64_t(CurTokenInt.lo) | std::int64_t(CurTokenInt.hi) << 32;
+    if (n < 4 || n > 8192 || (n & (n - 1)) || CPrep_PragmaLex() != ')')
+        return 0;
+    copts.stack_alignment = std::uint32_t(n);
+    StackFrame_RequireAlignment(std::uint32_t(n));
     return 1;
 }
 

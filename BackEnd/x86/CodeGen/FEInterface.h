@@ -49,6 +49,7 @@ std::uint8_t CodeGen_PragmaFunction(const PragmaRow* row);
 std::uint8_t CodeGen_PragmaComponent(const PragmaRow* row);
 std::uint8_t CodeGen_PragmaProcessor(const PragmaRow* row);
 std::uint8_t CodeGen_PragmaProfileThunkSize(const PragmaRow* row);
+std::uint8_t CodeGen_PragmaStackAlignment(const PragmaRow* row);  // stack_alignment(n), n a power of two from 4
 std::uint8_t CodeGen_PragmaPlatform(const PragmaRow* row);
 // #pragma calling_convention(__cdecl | __stdcall | __fastcall | __3dcall |
 // __ssecall | __sse2call | default) and (reset): the convention functions

@@ -135,7 +135,12 @@ void allocate(uint8_t mode) {
             }
         r.phys = phys;
         if (phys == kSpilled) {
-            r.slot = StackFrame_NewSpillLocation(r.wide && !mmx ? 16 : 8);
+            // a whole vector's slot asks the frame for its 16 bytes, so
+            // that the spill code moves aligned where the frame can be
+            bool vector = r.wide && !mmx;
+            r.slot = StackFrame_NewSpillLocation(vector ? 16 : 8, vector ? 16 : 4);
+            if (vector)
+                StackFrame_RequireAlignment(16);
             continue;
         }
         busy |= 1u << phys;
@@ -160,7 +165,8 @@ void allocate(uint8_t mode) {
         i->flags |= INST_STALE;
         auto slotOf = [](const Range *r) { return Oper_Memory(5, r->slot); };
         auto xmm = [&](uint16_t r) { return vreg(mode, r); };
-        // a whole vector moves unaligned (its slot need not be 16-aligned)
+        // a whole vector moves unaligned here; once the frame is laid out a
+        // slot found on an aligned 16 bytes moves aligned
         auto spillInst = [&](Oper *dst, Oper *src, const Range *r) {
             if (mmx)
                 return NewInst(OP_MOVQ, kNoCC, dst, src, nullptr, SZ_QWORD, SZ_NONE);

@@ -34,7 +34,11 @@ struct FrameState {
     int32_t localEnd = 0;                 // negative: bytes of locals
     uint32_t argumentEnd = 8;
     uint32_t bytesToPop = 0;
-    std::vector<std::pair<int32_t, uint32_t>> spills;  // offset, size of each spill slot
+    struct Spill {
+        int32_t offset;
+        uint32_t size, align;
+    };
+    std::vector<Spill> spills;
     // Without a frame pointer the frame is addressed from ESP, which then
     // stays put between the prologue and the epilogue.
     bool espFrame = false;
@@ -44,17 +48,32 @@ struct FrameState {
     bool volatileSlotsBuilt = false;
     std::vector<std::pair<int64_t, int64_t>> volatileSlots;
     std::vector<int64_t> volatileReach;  // the largest end among the first k + 1 slots
-    // Locals declared with an alignment above the stack's 4 bytes: the
-    // frame is aligned at run time, its locals addressed from EBX, which
-    // the prologue points at the aligned top of the locals area.
+    // Slots that want more than the stack's 4 bytes: locals declared with
+    // an alignment (or whose type asks for more than 8), which the frame
+    // must give them, and those that gain from one (8-byte scalars, 16-byte
+    // vectors and vector spills). An aligned frame is rounded down to the
+    // alignment at run time; its locals are addressed from ESP or from EBX,
+    // which the prologue points at the aligned top of the locals area.
     std::map<Object *, uint32_t> aligns;  // those locals' alignments
-    uint32_t alignment = 4;               // the largest of them
+    uint32_t alignment = 4;               // the frame's: the largest asked for
+    bool dynamic = false;                 // the frame is to be aligned at run time
+    bool required = false;                // ...and a failure to do so is an error
+    bool declared = false;                // some local's alignment is its declaration's
     bool ebxFrame = false;
+    // Locals addressed from ESP below the aligned top of the locals area,
+    // parameters from EBP, which keeps the entry ESP for the epilogue.
+    bool espAligned = false;
+    uint32_t alignedSize = 0;             // the locals area rounded up to the alignment
     // With every frame kept aligned, the bytes between the saved registers
     // and the locals that put the locals on an 8-byte boundary from EBP.
     uint32_t shift = 0;
     Inst *baseHold = nullptr;             // keeps EBX from the allocator until the prologue
 } frame;
+
+[[noreturn]] void internal(const char *function, int line) {
+    MlInternalError(1, nullptr, "BackEnd/x86/CodeGen/StackFrame", function, line);
+    throw RegAll_FunctionAbandoned{};
+}
 
 Inst *make(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b = nullptr, uint16_t flags = 0) {
     Inst *inst = NewInst(opcode, kNoCC, a, b, nullptr, size, SZ_NONE);
@@ -77,11 +96,35 @@ uint32_t localAlign(Object *local, uint32_t size) {
     return it != frame.aligns.end() ? it->second : size >= 4 ? 4 : size;
 }
 
+bool powerOfTwo(uint32_t v) { return v && !(v & (v - 1)); }
+
+// Whether a frame that merely gains from an alignment gets one: with every
+// frame kept aligned by its size instead, never.
+bool mayAlign() { return !copts.global_align_stack_frame && (copts.auto_align_stack || frame.dynamic); }
+
 }  // namespace
 
 void StackFrame_Reset() {
     frame = FrameState{};
     StackFrame_ClearVariableAllocs();
+    // An alignment set for the whole stack is asked of every frame.
+    if (copts.stack_alignment > 4 && powerOfTwo(copts.stack_alignment) && !copts.global_align_stack_frame) {
+        frame.alignment = copts.stack_alignment;
+        frame.dynamic = true;
+    }
+}
+
+void StackFrame_SuggestAlignment(uint32_t align) {
+    if (!powerOfTwo(align))
+        internal("StackFrame_SuggestAlignment", 1);
+    frame.alignment = std::max(frame.alignment, align);
+    if (align > 7 && mayAlign())
+        frame.dynamic = true;
+}
+
+void StackFrame_RequireAlignment(uint32_t align) {
+    StackFrame_SuggestAlignment(align);
+    frame.dynamic = frame.required = true;
 }
 
 void StackFrame_AssignArgumentLocations(Object *function) {
@@ -121,13 +164,22 @@ int32_t StackFrame_GetLocalOffset(Object *local) {
     if (it != frame.offsets.end())
         return it->second;
     uint32_t size = local->type && local->type->size ? local->type->size : 4;
-    // Declared for the local, or for its type: a double's 8 bytes are
-    // wished for only.
+    // Declared for the local, or for its type, the alignment is a must; a
+    // double's 8 bytes and a 16-byte vector's 16 are a gain, had where the
+    // frame is aligned anyway or may be aligned for them.
     if (local->type && !StackFrame_IsArgument(local)) {
         uint32_t wanted = uint32_t(CMach_GetObjectAlign(local));
-        if ((wanted > 8 || ((local->qual & Q_ALIGNED_MASK) && wanted > 4)) && !(wanted & (wanted - 1))) {
+        bool vector = local->type->kind == TK_STRUCT && local->type->size == 16 &&
+                      static_cast<const StructType *>(local->type)->stype >= STRUCT_KIND_M128 &&
+                      static_cast<const StructType *>(local->type)->stype <= STRUCT_KIND_M128I;
+        if ((wanted > 8 || ((local->qual & Q_ALIGNED_MASK) && wanted > 4)) && powerOfTwo(wanted)) {
             frame.aligns[local] = wanted;
-            frame.alignment = std::max(frame.alignment, wanted);
+            frame.declared = true;
+            StackFrame_RequireAlignment(wanted);
+        } else if (uint32_t gain = vector ? 16 : wanted == 8 ? 8 : 0; gain) {
+            StackFrame_SuggestAlignment(gain);
+            if (mayAlign())
+                frame.aligns[local] = gain;
         }
     }
     uint32_t align = localAlign(local, size);
@@ -138,11 +190,14 @@ int32_t StackFrame_GetLocalOffset(Object *local) {
     return end;
 }
 
-int32_t StackFrame_NewSpillLocation(uint32_t size) {
+int32_t StackFrame_NewSpillLocation(uint32_t size, uint32_t align) {
+    if (!powerOfTwo(align))
+        internal("StackFrame_NewSpillLocation", 1);
+    align = std::max<uint32_t>(align, 4);
     int32_t end = frame.localEnd - int32_t(roundUp(size, 4));
-    end = -int32_t(roundUp(uint32_t(-end), 4));
+    end = -int32_t(roundUp(uint32_t(-end), align));
     frame.localEnd = end;
-    frame.spills.push_back({end, roundUp(size, 4)});
+    frame.spills.push_back({end, roundUp(size, 4), align});
     return end;
 }
 
@@ -276,12 +331,52 @@ bool canOmitFramePointer(std::vector<int32_t> &sp) {
 }  // namespace
 
 void StackFrame_ReserveFrameBase() {
-    if (frame.alignment <= 4)
+    uint32_t slotAlign = 4;
+    for (const auto &[object, align] : frame.aligns)
+        slotAlign = std::max(slotAlign, align);
+    for (const FrameState::Spill &spill : frame.spills)
+        slotAlign = std::max(slotAlign, spill.align);
+    bool hasLocals = frame.localEnd < 0;
+    // Optimized, a frame whose slots gain from an alignment gets it.
+    if (!frame.dynamic && (copts.optimization_level >= 2 || frame.required) && frame.alignment > 4 &&
+        slotAlign > 4 && hasLocals && !copts.global_align_stack_frame)
+        frame.dynamic = frame.required = true;
+    bool align = frame.dynamic && frame.alignment > 4 && slotAlign > 4 && hasLocals;
+    // Asked for by the source, not merely a gain.
+    bool matters = (copts.stack_alignment > 4 || frame.declared) && slotAlign > 4;
+    auto refuse = [&](int32_t message, int32_t warning) {
+        if (frame.required && matters)
+            X86Error_Report(message, 0);
+        else if (matters && copts.warn_stack_alignment)
+            X86Error_Report(warning, 1);
+        frame.dynamic = false;
+    };
+    if (!align) {
+        frame.dynamic = false;
         return;
+    }
     // The exception records are found from EBP and the saved stack pointer,
     // and handlers come back with EBX as the unwinder leaves it.
     if (MSExc_SEH_FunctionActive() || MSExc_RegistrationNeeded() || MSExc_FunctionActive()) {
-        X86Error_Report(81, 0);
+        refuse(81, 79);
+        return;
+    }
+    // The own exception model's tables name locals by their place from EBP
+    // (a call under clean-up actions or handlers has them).
+    bool tables = false;
+    if (copts.exceptions && !copts.microsoft_exceptions)
+        for (Inst *i = InstList.first; i && !tables; i = i->next)
+            tables = (i->opcode == OP_CALL || i->opcode == OP_CALLI) && i->excState;
+    if (tables) {
+        refuse(81, 79);
+        return;
+    }
+    // Where the stack's depth below the frame is known at every instruction
+    // (no run-time allocation, inline assembler or jump through a table),
+    // the locals are addressed from ESP.
+    std::vector<int32_t> sp;
+    if (!copts.disableopts && computeSPOffsets(sp)) {
+        frame.espAligned = true;
         return;
     }
     // Also an instruction that reads or writes EBX without naming it
@@ -297,7 +392,7 @@ void StackFrame_ReserveFrameBase() {
                   (o.opclass == OcMemory && o.mode == OmMem && (o.reg == 3 || o.index == 3));
     }
     if (ebx) {
-        X86Error_Report(80, 0);
+        refuse(80, 80);
         return;
     }
     // A register forced into EBX over the whole list keeps the allocator
@@ -328,8 +423,14 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
     // A C++ frame under the Microsoft run time keeps its own record there.
     bool microsoft = MSExc_RegistrationNeeded();
     bool structured = MSExc_SEH_FunctionActive() || microsoft;
-    frame.espFrame = !structured && !MSExc_FunctionActive() && !frame.ebxFrame && canOmitFramePointer(sp);
-    if (copts.global_align_stack_frame && !structured && !frame.ebxFrame) {
+    frame.espFrame = !structured && !MSExc_FunctionActive() && !frame.ebxFrame && !frame.espAligned &&
+                     canOmitFramePointer(sp);
+    if (frame.espAligned) {
+        if (!computeSPOffsets(sp) || structured)
+            internal("dynamic_align_stack_frame", 1);
+        frame.alignedSize = roundUp(localSize, frame.alignment);
+    }
+    if (copts.global_align_stack_frame && !structured && !frame.ebxFrame && !frame.espAligned) {
         // The caller calls on an aligned stack: the frame's size keeps the
         // stack so aligned at the calls this function makes.
         uint32_t a = copts.stack_alignment > 4 ? copts.stack_alignment : 4;
@@ -385,13 +486,24 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
     // The locals sit below the saved registers; an inline-assembler operand
     // such as arr[ebx] addresses a local with an index too.
     // In an aligned frame they are measured from EBX instead.
-    for (Inst *i = InstList.first; i; i = i->next)
+    // A whole vector in a slot on a multiple of 16 from an aligned base
+    // moves aligned.
+    bool aligned16 = (frame.ebxFrame || frame.espAligned) && frame.alignment >= 16;
+    size_t n = 0;
+    for (Inst *i = InstList.first; i; i = i->next, ++n)
         for (Oper &op : i->op)
             if (!structured && op.opclass == OcMemory && op.mode == OmMem && op.reg == 5 && op.disp < 0) {
-                if (frame.ebxFrame)
+                if (aligned16 && i->opcode == OP_MOVUP && !(i->flags & INST_INLINEASM) && op.index == kNoReg &&
+                    !op.segment && op.disp % 16 == 0)
+                    i->opcode = OP_MOVAP;
+                if (frame.ebxFrame) {
                     op.reg = 3;
-                else
+                } else if (frame.espAligned) {
+                    op.reg = 4;
+                    op.disp += int32_t(frame.alignedSize) + sp[n];
+                } else {
                     op.disp -= int32_t(saved + frame.shift);
+                }
                 i->flags |= INST_STALE;
             }
 
@@ -415,7 +527,15 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
     else if (structured)
         MSExc_SEH_GenSaveStackPointer(&at);
     if (localSize && !structured) {
-        if (frame.ebxFrame) {
+        if (frame.espAligned) {
+            // Enough room to round ESP down to the alignment and still hold
+            // the locals, which sit below the aligned top of the area.
+            uint32_t a = frame.alignment;
+            StackFrame_GenAllocation(&at, localSize + a - 4, true);
+            Oper mask = Oper_Immediate(uint32_t(0) - a);
+            put(at, make(OP_AND, SZ_DWORD, &esp, &mask, INST_STACKALLOC));
+            localSize = frame.alignedSize;
+        } else if (frame.ebxFrame) {
             // Enough room to round ESP down to the alignment and still hold
             // the locals; EBX is the aligned top of them.
             uint32_t a = frame.alignment;
@@ -530,6 +650,11 @@ bool StackFrame_GetFinalLocalLocation(Object *object, int *base, int32_t *displa
         *displacement = it->second;
         return true;
     }
+    if (frame.espAligned && it->second < 0) {
+        *base = 4;
+        *displacement = it->second + int32_t(frame.alignedSize);
+        return true;
+    }
     *base = 5;
     *displacement = it->second < 0 && !MSExc_SEH_FunctionActive() && !MSExc_RegistrationNeeded()
                         ? it->second - int32_t(savedRegisterBytes() + frame.shift)
@@ -572,6 +697,10 @@ bool touchesVolatile(int64_t start, int64_t end) {
 
 bool StackFrame_IsBelowLocals(const Inst *, const Oper *op, uint32_t bytes) {
     if (op->opclass != OcMemory || op->index != kNoReg || op->segment || MSExc_SEH_FunctionActive())
+        return false;
+    // An aligned frame's locals lie at no fixed distance from the return
+    // address.
+    if ((frame.ebxFrame || frame.espAligned) && (op->mode != OmMem || op->reg != 5 || op->disp < 0))
         return false;
     int64_t start;
     if (op->mode == OmLocal) {
@@ -693,12 +822,12 @@ void layoutLocals(bool overlap, bool deadStores) {
         l.object = object;
         locations.push_back(l);
     }
-    for (auto &[offset, size] : frame.spills)
+    for (auto &[offset, size, align] : frame.spills)
     {
         Location l{};
         l.offset = offset;
         l.size = size;
-        l.align = 4;
+        l.align = align;
         l.object = nullptr;
         locations.push_back(l);
     }

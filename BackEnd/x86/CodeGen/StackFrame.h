@@ -15,8 +15,15 @@ void StackFrame_AssignArgumentLocations(Object *function);
 // place below the saved registers on first use.
 int32_t StackFrame_GetLocalOffset(Object *local);
 bool StackFrame_IsArgument(Object *local);
-// A frame slot of `size` bytes for a register that lives in memory.
-int32_t StackFrame_NewSpillLocation(uint32_t size);
+// A frame slot of `size` bytes for a register that lives in memory, on a
+// multiple of `align` (a power of two) from the frame's aligned base.
+int32_t StackFrame_NewSpillLocation(uint32_t size, uint32_t align = 4);
+// The frame would gain from an alignment of `align` bytes (a power of
+// two): an aligned frame gets at least that much.
+void StackFrame_SuggestAlignment(uint32_t align);
+// The frame is aligned at run time to at least `align` bytes (a power of
+// two), where the function's frame can be.
+void StackFrame_RequireAlignment(uint32_t align);
 // After register allocation: locals and spill slots that are never live at
 // the same time share frame bytes, and the locals area shrinks to fit.
 // Nothing changes when some frame reference cannot be told apart.
@@ -28,10 +35,13 @@ void StackFrame_RemoveDeadStores();
 // builds the prologue at the start of the list and the epilogue at the exit
 // label at its end.
 void StackFrame_GenPrologueAndEpilogue(Type *resultType);
-// Before register allocation: a function with locals declared with an
-// alignment above 4 gets a frame aligned at run time, its locals addressed
-// from EBX, which the allocator then leaves alone. Where that cannot be
-// (the exception models' frames, EBX named by inline assembler), an error.
+// Before register allocation: chooses the frame of a function whose slots
+// want more than the stack's 4 bytes. Aligned at run time, the locals are
+// addressed from ESP where the stack's depth is known at every
+// instruction, else from EBX, which the allocator then leaves alone (EBP
+// stays the frame pointer for the parameters). Where that cannot be (the
+// exception models' frames, EBX named by inline assembler), an error when
+// the alignment was asked for, a warning when it matters, else nothing.
 void StackFrame_ReserveFrameBase();
 uint32_t StackFrame_ArgumentBytesToPop();
 // Lowers ESP by `bytes`: above 4095 through the runtime's stack allocation,

@@ -48,8 +48,15 @@ CASES = [
     Case(name="unused is not carried out while only preprocessing", argv=["qzcomp", "-EP", "t.c"],
          files={"t.c": "#pragma unused(x)\nok\n"}, stdout=Exact("ok\n"), stderr=Exact("")),
     Case(name="a pragma of a subsystem not built yet says so", argv=["qzcomp", "-c", "t.c"],
-         files={"t.c": "#pragma stack_alignment(8)\n"}, status=1,
-         stderr=Contains("#pragma stack_alignment is not implemented")),
+         files={"t.c": "#pragma opt_pointer_analysis_mode(x)\n"}, status=1,
+         stderr=Contains("#pragma opt_pointer_analysis_mode is not implemented")),
+    # A stack alignment is a power of two from 4 up to a page's 8192 bytes.
+    *[Case(name=f"stack_alignment {arg}", argv=["qzcomp", "-c", "t.c", "-o", "t.obj"],
+           files={"t.c": f"#pragma warn_illpragma on\n#pragma stack_alignment{arg}\nint x;\n"},
+           stderr=Contains("illegal #pragma") if bad else Exact(""))
+      for arg, bad in [("(4)", False), ("(8)", False), ("(16)", False), ("(8192)", False), ("(6)", True),
+                       ("(2)", True), ("(0)", True), ("(16384)", True), ("(16", True), ("16", True), ("(x)", True),
+                       ("()", True)]],
     Case(name="hostile pragma lines end cleanly", argv=["qzcomp", "-EP", "t.c"],
          files={"t.c": "#pragma\n#pragma (\n#pragma pack(push,\n#pragma segment\n#pragma warning off (\n"
                        "#pragma maxerrorcount(\n#pragma EndErrorCheck x\n#pragma 3dnow on\nend\n"},

@@ -160,6 +160,49 @@ for name, body, message, status in [
                       expect_files={"t.obj": Absent() if status else
                                     (lambda data: None if data[:2] == b"\x4c\x01" else "no object")}))
 
+# A stack alignment the pragma asks for is a warning where the frame cannot
+# have it (with warn_stack_alignment; the function still compiles), an
+# alignment declared under it stays an error, and a gain of the optimizer's
+# alone is silent.
+DOUBLE = "double d = 1;\ndouble *p = &d;\n"
+PRAGMAS = "#pragma warn_stack_alignment on\n#pragma stack_alignment(16)\n"
+for name, head, level, body, message, status in [
+    ("EBX under the pragma", PRAGMAS, "-O0", DOUBLE + "__asm mov ebx, 1\n",
+     "t.c:9: warning: cannot align stack frame in this function due to explicit use \nt.c:9: warning: of EBX\n", 0),
+    ("an exception frame under the pragma", PRAGMAS, "-O0", DOUBLE + "__try { d = 2; } __finally { d = 3; }\n",
+     "t.c:9: warning: cannot align stack frame in this function due to use of \n"
+     "t.c:9: warning: Microsoft exception handling\n", 0),
+    ("a declared alignment and an exception frame under the pragma", PRAGMAS, "-O0",
+     ALIGNED + "__try { v[1] = 2; } __finally { v[2] = 3; }\n",
+     "t.c:9: stack frame alignment is required in this function, but is impossible \n"
+     "t.c:9: due to use of Microsoft exception handling\n", 1),
+    ("EBX and an optimized double", "#pragma warn_stack_alignment on\n", "-O2", DOUBLE + "__asm mov ebx, 1\n",
+     "", 0),
+]:
+    CASES.append(Case(name=f"inline assembler: {name}",
+                      argv=["qzcomp", "-msgstyle", "gcc", level, "-c", "t.c", "-o", "t.obj"],
+                      files={"t.c": (head + "int f(void)\n{\n" + body + "return 0;\n}\n").encode()}, status=status,
+                      stderr=Exact(message + ("\nErrors caused tool to abort.\n" if status else "")),
+                      expect_files={"t.obj": Absent() if status else
+                                    (lambda data: None if data[:2] == b"\x4c\x01" else "no object")}))
+
+# The own exception model's tables find a local with a destructor from EBP:
+# a declared alignment beside one is an error, not a failure inside the
+# compiler; without the destructor the frame is aligned.
+for name, member, message, status in [
+    ("a destructor", "~D();", "t.cc:10: stack frame alignment is required in this function, but is impossible \n"
+     "t.cc:10: due to use of Microsoft exception handling\n", 1),
+    ("no destructor", "", "", 0),
+]:
+    CASES.append(Case(name=f"inline assembler: a declared alignment beside a C++ local with {name}",
+                      argv=["qzcomp", "-msgstyle", "gcc", "-c", "t.cc", "-o", "t.obj"],
+                      files={"t.cc": ("struct D { int v; " + member + " };\nvoid use(void *);\nint f(int k)\n{\n"
+                                      "    __declspec(align(16)) int a[4];\n    D d;\n    d.v = k;\n    use(a);\n"
+                                      "    return a[1] + d.v;\n}\n").encode()}, status=status,
+                      stderr=Exact(message + ("\nErrors caused tool to abort.\n" if status else "")),
+                      expect_files={"t.obj": Absent() if status else
+                                    (lambda data: None if data[:2] == b"\x4c\x01" else "no object")}))
+
 # An error in a macro's text read as assembler stands at the macro's use.
 CASES.append(Case(name="inline assembler: an error in a macro's text",
                   argv=["qzcomp", "-msgstyle", "gcc", "-c", "t.c", "-o", "t.obj"],

@@ -1,8 +1,10 @@
 /* Every frame kept aligned for the calls it makes (the pragma that asks for
    it): frames with and without saved registers, calls that pop their own
    arguments and calls whose caller pops them, structures by value, a
-   variadic call and recursion all run as without it. */
+   variadic call and recursion all run as without it, with the pads of a
+   16-byte alignment. */
 #pragma global_align_stack_frame on
+#pragma stack_alignment(16)
 int printf(const char *, ...);
 
 struct three { int a, b, c; };

@@ -404,7 +404,8 @@ TEST_F(VectorRunTest, ListingShowsTheSequences) {
          },
          {"xorp", "pcmpeqd"},
          {"dword ptr [0]"}},
-        // a whole vector held across a call goes to a 16-byte slot and back
+        // a whole vector held across a call goes to a 16-byte slot and back,
+        // aligned in a frame rounded down to 16 bytes
         {"sse2",
          "across_call",
          [](Body &b, Object *a, Object *bb, Object *out, Object *) {
@@ -414,8 +415,8 @@ TEST_F(VectorRunTest, ListingShowsTheSequences) {
                         Vec(EVECADD, &stsignedint,
                             Vec(EVECADD, &stsignedint, VecAt(a, &stsignedint), VecAt(bb, &stsignedint)), k)));
          },
-         {"paddd", "movups\txmmword ptr", "call", "movups\txmm", "paddd"},
-         {}},
+         {"and\tesp, -16", "paddd", "movaps\txmmword ptr", "call", "movaps\txmm", "paddd"},
+         {"movups\txmmword ptr [esp", "movups\txmm7, xmmword ptr [esp"}},
         // a sum of 16-bit products is one PMADDWD of the two factors
         {"mmx",
          "dot",
