@@ -93,7 +93,7 @@ def defines(name, source, defined, undefined=()):
                 status=0, check=check)
 
 
-def linkage(name, source, want):
+def linkage(name, source, want, args=()):
     """How each symbol of `want` is defined (llvm-readobj): "external" in a
     section of its own, "any" in a COMDAT that picks any copy, "static" with
     internal linkage, "undefined" only referenced or not there at all."""
@@ -118,7 +118,7 @@ def linkage(name, source, want):
             if found != how:
                 return f"{sym}: {found}, not {how}\n{out}"
         return None
-    return Case(name=name, argv=["qzcomp", "-c", "t.cpp", "-o", "t.obj"], files={"t.cpp": source.encode()},
+    return Case(name=name, argv=["qzcomp", "-c", *args, "t.cpp", "-o", "t.obj"], files={"t.cpp": source.encode()},
                 status=0, check=check)
 
 
@@ -141,6 +141,21 @@ def runaway(work, proc):
     if [n for n in os.listdir(work) if n.endswith((".o", ".obj"))]:
         return "an object was written"
     return None
+
+# Function-template instances of every road: explicit, static, on demand,
+# left to another unit, never used, and the less specialised overload.
+FUNCTION_ROADS = ("template <class T> T twice(T v) { return v + v; }\ntemplate int twice<int>(int);\n"
+                  "template <class T> static T thrice(T v) { return v * 3; }\n"
+                  "template <class T> T half(T v) { return v / 2; }\n"
+                  "template <class T> T never(T v) { return v; }\n"
+                  "template <class T> T other(T v) { return v - 1; }\n"
+                  "template __dont_instantiate long other<long>(long);\n"
+                  "template <class T> T pick(T v) { return v; }\ntemplate <class T> T *pick(T *v) { return v; }\n"
+                  "int x;\nint g() { return thrice(1) + half(4) + other(5L) + *pick(&x); }\n")
+FUNCTION_ROADS_LINKAGE = {"??$twice@H@@YAHH@Z": "external", "??$thrice@H@@YAHH@Z": "static", "??$half@H@@YAHH@Z": "any",
+                          "??$other@J@@YAJJ@Z": "undefined", "??$never@H@@YAHH@Z": "undefined",
+                          "??$pick@H@@YAPAHPAH@Z": "any", "??$pick@PAH@@YAPAHPAH@Z": "undefined"}
+
 
 CASES = [
     # ---- instances ----
@@ -173,18 +188,9 @@ CASES = [
              "template <class T, class U> struct P {};\ntemplate <class T> struct P<T, int> {};\n"
              "template <class T> struct P<int, T> {};\nP<int, int> p;\n", 4, ";",
              "ambiguous use of partial specialization"),
-    linkage("function-template instances by the road that made them",
-            "template <class T> T twice(T v) { return v + v; }\ntemplate int twice<int>(int);\n"
-            "template <class T> static T thrice(T v) { return v * 3; }\n"
-            "template <class T> T half(T v) { return v / 2; }\n"
-            "template <class T> T never(T v) { return v; }\n"
-            "template <class T> T other(T v) { return v - 1; }\n"
-            "template __dont_instantiate long other<long>(long);\n"
-            "template <class T> T pick(T v) { return v; }\ntemplate <class T> T *pick(T *v) { return v; }\n"
-            "int x;\nint g() { return thrice(1) + half(4) + other(5L) + *pick(&x); }\n",
-            {"??$twice@H@@YAHH@Z": "external", "??$thrice@H@@YAHH@Z": "static", "??$half@H@@YAHH@Z": "any",
-             "??$other@J@@YAJJ@Z": "undefined", "??$never@H@@YAHH@Z": "undefined",
-             "??$pick@H@@YAPAHPAH@Z": "any", "??$pick@PAH@@YAPAHPAH@Z": "undefined"}),
+    linkage("function-template instances by the road that made them", FUNCTION_ROADS, FUNCTION_ROADS_LINKAGE),
+    linkage("function-template instances made from bodies read at the definition", FUNCTION_ROADS,
+            FUNCTION_ROADS_LINKAGE, args=("-iso_templates", "on")),
     linkage("a specialisation is an ordinary function, its template's instances copies",
             "template <class T> int code(T) { return 1; }\ntemplate <> int code<int>(int) { return 2; }\n"
             "int g() { return code(1) + code('c'); }\n",
