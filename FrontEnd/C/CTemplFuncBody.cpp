@@ -209,10 +209,44 @@ void setupArguments(Object *function)
 // The dependent forms the substitution rebuilds: parameters, type
 // queries, functional and named casts, `T::name`, `&`, unary `+`, `*`, `[]`,
 // the operators and the definitions of locals.
+// A type of a class template's own members (not of an instance): the body
+// took a dependent name for its pattern.
+bool namesPattern(Type *t)
+{
+    while (t && (t->kind == TK_POINTER || t->kind == TK_ARRAY))
+        t = t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target : static_cast<ArrayType *>(t)->element;
+    if (!t || t->kind != TK_CLASS)
+        return false;
+    for (ScopeRecord *s = static_cast<ClassType *>(t)->members; s; s = s->parent)
+        if (s->ownerClass && (s->ownerClass->flags & CLASS_FLAGS_TEMPLATE))
+            return true;
+    return static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPLATE;
+}
+
+// A type named through a dependent qualifier (`typename T::type`,
+// `Outer<T>::Inner`): its substitution may come out as the template's own
+// member, so such a body is left to its tokens.
+bool namesDependentMember(Type *t)
+{
+    while (t && (t->kind == TK_POINTER || t->kind == TK_ARRAY))
+        t = t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target : static_cast<ArrayType *>(t)->element;
+    return t && t->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(t)->dtype != 0;
+}
+
 bool substitutable(const ENode *e)
 {
     if (!e)
         return true;
+    // Nodes the packed form does not hold.
+    switch (e->type) {
+    case ESTMT: case EOBJACCESS: case ECTORINIT: case EINSTRUCTION: case EMFPOINTER: case ECOMPOUNDLITERAL:
+        return false;
+    default:
+        break;
+    }
+    if (namesPattern(e->rtype) || namesDependentMember(e->rtype) ||
+        (e->type == ETEMPLDEP && (namesPattern(e->payloadType) || namesDependentMember(e->payloadType))))
+        return false;
     // A node typed by a pointer to or an array of a parameter type was
     // built with the size unknown (`p[i]`, `p + 1` of a `T *p`): only a
     // plain read of such an object is taken as it is.
@@ -274,7 +308,7 @@ bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, Object *instance)
 void CTemplFunc_CheckTemplateBody(Statement *statements)
 {
     for (Statement *s = statements; s; s = s->next)
-        if (!substitutable(s->expr))
+        if (s->type == ST_ASM || !substitutable(s->expr))
             CTemplFunc_RefuseBody();
 }
 
@@ -286,7 +320,7 @@ void CTemplFunc_RefuseBody()
 
 void CTemplFunc_DependentLocal(Object *local, Initializer *init)
 {
-    if (init && init->kind != INIT_KIND_EXPR && init->kind != INIT_KIND_ARGS)
+    if ((init && init->kind != INIT_KIND_EXPR && init->kind != INIT_KIND_ARGS) || namesDependentMember(local->type))
         CTemplFunc_RefuseBody();
     ENode *e = CExpr_NewTemplDepNode(TEMPLDEP_LOCAL_DEFINITION);
     ENode *ref = CExpr_NewENode(EOBJREF);
@@ -314,6 +348,11 @@ bool CTemplFunc_ParseFuncTemplBody(FuncTemplateRecord *r)
     auto *ft = static_cast<FunctionType *>(r->function->type);
     if (ft->flags & (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_CONVERSION))
         return false;
+    if (namesDependentMember(ft->result) || namesPattern(ft->result))
+        return false;
+    for (FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
+        if (namesDependentMember(p->type) || namesPattern(p->type))
+            return false;
     // The body is read for a stand-in of the template's function, so that
     // the template keeps its own state.
     auto *pattern = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
@@ -327,6 +366,8 @@ bool CTemplFunc_ParseFuncTemplBody(FuncTemplateRecord *r)
 
     ErrorTrap trap{CError_Trap};
     CError_Trap = &trap;
+    ErrorTrap *strict = CError_StrictTrap;
+    CError_StrictTrap = &trap;
     TemplReplayTokenState tokenState;
     ScopeState saved;
     CScope_SaveScope(&saved);
@@ -337,6 +378,7 @@ bool CTemplFunc_ParseFuncTemplBody(FuncTemplateRecord *r)
     CFunc_TemplateBody = body;
     auto leave = [&] {
         CFunc_TemplateBody = nullptr;
+        CError_StrictTrap = strict;
         CPrep_RemoveTokens(&r->body, index);
         CScope_RestoreScope(&saved);
         CError_Trap = trap.previous;

@@ -225,6 +225,18 @@ CASES = [
              "template <class T> int f(T t) {\n    T other = \"text\";\n    return t;\n}\nint g() { return f(1); }\n",
              2, ";", "illegal implicit conversion from 'const char *' to\n'int'\n (instantiating: 'f(int)')",
              args=("-iso_templates", "on")),
+    accepted("bodies read at the definition that are left to their tokens",
+             "template <class T> struct W { T v; };\n"
+             "template <class T> int f(T x) { return ({ int y = 1; y; }) + int(sizeof(x)); }\n"
+             "template <class T> int g(T x) {\n  struct L { int k; };\n  L l;\n  l.k = 1;\n  W<int> w;\n  w.v = 2;\n"
+             "  return l.k + w.v + int(sizeof(x));\n}\n"
+             "template <class T> struct O { struct I {}; };\n"
+             "template <class T> typename O<T>::I h() { return typename O<T>::I(); }\n"
+             "int u() { h<int>(); return f(1) + g(2); }\n", args=("-iso_templates", "on")),
+    reported("a warning of a body read at the definition is not lost",
+             "#pragma warn_possunwant on\ntemplate <class T> int f(T x) {\n  int y = 0;\n  if (y = 1)\n    return 2;\n"
+             "  return 1;\n}\nint g() { return f(1); }\n", 4, ")", "possible unwanted assignment\n"
+             " (instantiating: 'f(int)')", kind="Warning", args=("-iso_templates", "on")),
     reported("a specialisation that matches no template",
              "template <class T> void f(T *) { }\ntemplate <> void f<int>(char *) { }\n", 2, "{",
              "illegal explicit template specialization"),
