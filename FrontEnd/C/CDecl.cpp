@@ -234,6 +234,19 @@ VLASizeRecord *CDecl_FindArgumentRecord(Type *type)
     CError_Internal("FrontEnd/C/CDecl", __LINE__);
 }
 
+namespace {
+
+// A template body read at its definition does not instantiate classes: an
+// instantiation cut short by a message there would stay half made. The
+// body is then left to its tokens.
+void refuseInTemplateBody(ClassType *tclass)
+{
+    if (!CTemplTool_ArgsAreDependent(CTemplTool_AsTemplClassInst(tclass)->args))
+        CTemplFunc_RefuseBody();
+}
+
+}  // namespace
+
 void CDecl_CompleteType(Type *type)
 {
     if (isReference(type))
@@ -242,8 +255,10 @@ void CDecl_CompleteType(Type *type)
         type = static_cast<ArrayType *>(type)->element;
     if (type->kind == TK_CLASS) {
         ClassType *tclass = static_cast<ClassType *>(type);
-        if ((tclass->flags & (CLASS_FLAGS_TEMPL_INST | CLASS_FLAGS_DEFINED)) == CLASS_FLAGS_TEMPL_INST)
+        if ((tclass->flags & (CLASS_FLAGS_TEMPL_INST | CLASS_FLAGS_DEFINED)) == CLASS_FLAGS_TEMPL_INST) {
+            refuseInTemplateBody(tclass);
             CTemplClass_Instantiate(tclass);
+        }
     }
 }
 
@@ -263,6 +278,8 @@ bool CDecl_CheckCompleteType(Type *type)
         ClassType *tclass = static_cast<ClassType *>(type);
         if (tclass->flags & CLASS_FLAGS_DEFINED)
             return true;
+        if (tclass->flags & CLASS_FLAGS_TEMPL_INST)
+            refuseInTemplateBody(tclass);
         if ((tclass->flags & CLASS_FLAGS_TEMPL_INST) && CTemplClass_Instantiate(tclass))
             return true;
         CError_Error(37, type, 0);

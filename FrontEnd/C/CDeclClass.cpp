@@ -18,6 +18,7 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/C/CSOM.h"
 #include "FrontEnd/C/CTempl.h"
 #include "FrontEnd/C/CTemplClass.h"
@@ -1316,6 +1317,9 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
     if (info->type && info->type->kind == TK_CLASS) {
         c = static_cast<ClassType *>(info->type);
     } else {
+        // A local class of a template body read at its definition: the body
+        // is left to its tokens.
+        CTemplFunc_RefuseBody();
         CDecl_ParseClassDeclSpec(&head.eflags, &head.uuid, &head.novtable, &head.alignBits, &head.intrinsic);
         if (CurTokenCode == ':' || CurTokenCode == '{') {
             c = CDecl_DeclareClass(classHome(), nullptr, nullptr, keyByte, true);

@@ -161,6 +161,7 @@ const char *CurrentFunctionName()
 
 MsgJumpBuffer CError_RecoveryPoint = {RecoveryJump};
 ErrorTrap *CError_Trap = nullptr;
+ErrorTrap *CError_StrictTrap = nullptr;
 uint8_t CError_AnyErrors = 0;
 uint8_t CError_FunctionErrors = 0;
 uint8_t CError_OutOfMemory = 0;
@@ -179,6 +180,7 @@ void CError_Init()
     gPosOverride = {};
     gErrorCheckMode = 0;
     gInternalReported = 0;
+    CError_StrictTrap = nullptr;
     Msg_SetFilter(Compiler_MessageContext, CError_Filter);
 }
 
@@ -225,6 +227,8 @@ void CError_Error(int n, ...)
 void CError_ErrorNoTrap(int n, ...)
 {
     CheckNumber(n);
+    if (CError_Trap && CError_Trap == CError_StrictTrap)
+        JumpToTrap();
     if (CError_Trap)
         return;
     va_list ap;
@@ -237,6 +241,8 @@ void CError_ErrorNoTrap(int n, ...)
 void CError_Warning(int n, ...)
 {
     CheckNumber(n);
+    if (CError_Trap && CError_Trap == CError_StrictTrap && !copts.suppress_warnings)
+        JumpToTrap();
     if (CError_Trap || copts.suppress_warnings)
         return;
     va_list ap;

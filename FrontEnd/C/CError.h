@@ -34,6 +34,10 @@ struct CErrorTrapJump {
     int value;   // always 1
 };
 extern ErrorTrap *CError_Trap;
+// A trap that also sees warnings and the errors that are otherwise never
+// trapped, while it is the innermost one: a reading that may be redone
+// elsewhere stops at the first message of any kind, so that none is lost.
+extern ErrorTrap *CError_StrictTrap;
 
 // Front-end messages are numbered 1..403; the host sees n + 10099.
 inline constexpr int32_t kCErrorFirst = 1;

@@ -180,6 +180,11 @@ void CFunc_SetupFunctionParameters(ScopeRecord *scope, Object *function, Functio
                                    bool oldStyle);
 void CFunc_SetupArguments(ScopeRecord *scope, Object *function, FunctionParam *params);
 void CFunc_FinishFunctionBody(Object *function, Statement *head, bool check, bool oldStyle, bool functionTry);
+// While a template's body is read at its definition: the parsed body is
+// packed here instead of being finished and generated, and locals whose
+// type or initialiser is dependent become dependent definitions.
+struct InlineBody;
+extern InlineBody *CFunc_TemplateBody;
 // Generate a compiler-made function whose body evaluates one expression, or
 // a wrapper returning a constructor call with its default arguments.
 void CFunc_GenerateDeferredBody(Object *object, ENode *body);

@@ -284,6 +284,8 @@ void CFunc_SetupFunctionParameters(ScopeRecord *scope, Object *function, Functio
                 CScope_AddObject(CScope_Current, a->object->name, a->object);
 }
 
+InlineBody *CFunc_TemplateBody = nullptr;
+
 void CFunc_ParseFuncDef(Object *function, DeclaratorInfo *info, ScopeRecord *qualified, bool memberScope,
                         uint8_t memberFlags, ScopeRecord *scope)
 {
@@ -387,7 +389,11 @@ void CFunc_ParseFuncDef(Object *function, DeclaratorInfo *info, ScopeRecord *qua
             CError_Error(60, l->name->text);
     defineUsedFunctionNameObjects(&names);
     CPrep_GetCurrentSourceRef(&raw, &gBodyEnd);
-    if (!CError_AnyErrors)
+    if (CFunc_TemplateBody) {
+        CTemplFunc_CheckTemplateBody(head);
+        CInline_PackFunctionBody(CFunc_TemplateBody, head, function, false);
+    }
+    else if (!CError_AnyErrors)
         CFunc_FinishFunctionBody(function, head, true, info->oldStyle, functionTry);
     if (CurTokenCode != '}')
         CError_Error(31);

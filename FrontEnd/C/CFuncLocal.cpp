@@ -16,6 +16,7 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
@@ -128,6 +129,8 @@ Object *declareExtern(DeclaratorInfo *info)
 
 Object *declareStatic(DeclaratorInfo *info)
 {
+    // A static local of a template body is one object per instance.
+    CTemplFunc_RefuseBody();
     if (isVLA(info->type)) {
         CError_Error(372);
         info->type = &stsignedint;
@@ -151,6 +154,19 @@ Object *declareStatic(DeclaratorInfo *info)
     CInit_InitializeStaticData(o, init, nullptr, true);
     CDecl_CheckCompleteType(o->type);
     return nullptr;
+}
+
+bool dependentInitializer(const Initializer *init)
+{
+    if (!init)
+        return false;
+    if (init->kind == INIT_KIND_EXPR)
+        return CTemplTool_IsDependentExpr(static_cast<ENode *>(init->value));
+    if (init->kind == INIT_KIND_ARGS)
+        for (auto *l = static_cast<ENodeList *>(init->value); l; l = l->next)
+            if (CTemplTool_IsDependentExpr(l->node))
+                return true;
+    return false;
 }
 
 Object *declareAuto(DeclaratorInfo *info, Token *token)
@@ -183,6 +199,7 @@ Object *declareAuto(DeclaratorInfo *info, Token *token)
     if (info->vlaList)
         CFunc_EvaluateVLASizes(info->vlaList, nullptr);
     if (isVLA(o->type)) {
+        CTemplFunc_RefuseBody();
         CFunc_DeclareLocalVLA(o, nullptr);
         return nullptr;
     }
@@ -196,6 +213,11 @@ Object *declareAuto(DeclaratorInfo *info, Token *token)
         return o;
     }
     Initializer *init = CInit_ParseInitializer(o->type, true);
+    if (CFunc_TemplateBody && (CTemplTool_IsDependentType(o->type) || dependentInitializer(init))) {
+        CTemplFunc_DependentLocal(o, init);
+        CFunc_SetupLocalObject(o);
+        return o;
+    }
     CInit_InitializeAutoObject(o, init, nullptr, false);
     if (o->type->kind != TK_ARRAY || o->type->size)
         CDecl_CheckCompleteType(o->type);

@@ -688,14 +688,21 @@ void CMangler_EncodeObjectName(Object *object)
         !object->type || object->type->kind != TK_FUNC)
         internal(__LINE__);
     t += '?';
-    CMangler_EncodeName(name);
-    // The argument fragment is kept even where the parameter types show
-    // every argument: without it an instance f<int> of f(T) would share its
-    // name with a plain f(int), and the linker would pick either body.
+    // An instance is named by its template-id, `?$f@H@`: the arguments are
+    // kept even where the parameter types show them all (an instance f<int>
+    // of f(T) must not share its name with a plain f(int)), and they are
+    // encoded with back-references of their own, as a class template-id is.
     if (TemplArg *args = CMangler_InstanceArgs ? CMangler_InstanceArgs(object) : nullptr) {
-        t += "?$@";
+        NameState outer = gName;
+        CMangler_BeginName();
+        t += "?$";
+        CMangler_EncodeName(name);
         CMangler_EncodeTemplateArgs(args);
-        t += '@';
+        std::string id = t;
+        gName = outer;
+        CMangler_EncodeName(id.c_str());
+    } else {
+        CMangler_EncodeName(name);
     }
     encodeScopePath(scope);
     t += '@';

@@ -13,6 +13,7 @@
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/C/CInline.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CPrep.h"
@@ -212,6 +213,8 @@ int16_t CParser_PeekToken()
 
 void CParser_NotImplemented(const char *what)
 {
+    // A template body read at its definition is left to its tokens.
+    CTemplFunc_RefuseBody();
     if (!gNotImplemented.insert(what).second)
         return;
     // Past the filter: a compiler test's error-check bracket must not count

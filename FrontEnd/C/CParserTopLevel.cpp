@@ -24,7 +24,9 @@ void CParser_ParseTranslationUnit()
             DeclaratorInfo info{};
             info.atNamespaceScope = 1;
             CParser_ParseDeclaration(&info);
-            CTemplClass_InstantiatePending();
+            do
+                CTemplClass_InstantiatePending();
+            while (copts.cplusplus && CTemplFunc_InstantiatePending());
             if (CurTokenCode == CTOK_EOF)
                 break;
             // Nothing before this point reads the buffered tokens again.

@@ -19,6 +19,7 @@
 #include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/C/CExprNew.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CMachine.h"
@@ -208,6 +209,7 @@ bool parseCase(StatementContext *ctx)
         CodeLabel *l = CFunc_NewLabel();
         placeLabel(l);
         if (!si->type || isDependent(low) || isDependent(high)) {
+            CTemplFunc_RefuseBody();
             auto *dc = functionRecord<DependentCase>();
             dc->label = l;
             dc->lowexpr = low;

@@ -436,6 +436,8 @@ void templateBody(FuncTemplateRecord *r)
             CError_Error(234, r->function);
         ft->flags |= FUNC_FLAGS_DEFINED;
         collectBody(&r->body);
+        if (copts.parse_func_templ)
+            CTemplFunc_ParseFuncTemplBody(r);
         CBrowse_AddFunctionTemplate(r->function, browseFile, browseStart, CPrep_BrowserFileOffset() + 1);
     } else if (CurTokenCode != ';') {
         CError_Error(22);

@@ -700,7 +700,10 @@ void CTemplFunc_UseInstance(Object *instance)
         auto up = instances.find(u->object);
         u = up == instances.end() ? nullptr : up->second.user;
     }
-    CTemplClass_QueueFunctionBody(instance, &r->body, inst->argScope, {users.rbegin(), users.rend()});
+    if (CTemplFunc_UsesPackedBody(r, instance))
+        CTemplFunc_QueuePackedBody(r, inst, {users.rbegin(), users.rend()});
+    else
+        CTemplClass_QueueFunctionBody(instance, &r->body, inst->argScope, {users.rbegin(), users.rend()});
 }
 
 namespace {
@@ -1103,4 +1106,5 @@ void CTemplFunc_Reset()
     explicitMembers.clear();
     instances.clear();
     CMangler_InstanceArgs = nullptr;
+    CTemplFunc_ResetBodies();
 }

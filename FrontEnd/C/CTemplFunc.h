@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CTemplTool.h"
 
 struct ClassType;
+struct Initializer;
+struct InlineBody;
 struct DeclaratorInfo;
 struct ENodeList;
 struct Object;
@@ -37,8 +40,14 @@ struct FuncTemplateRecord {
     Object *function;
     FuncTemplInstance *instances;   // newest first
     ClassType *tclass;
+    InlineBody *packed;             // the body read at the definition, or null
     uint8_t isStatic;               // a static member
 };
+
+// The dependent node of a local defined in a packed template body: the
+// local (an EOBJREF), its initialiser's expressions in `args`, and in
+// `payloadWord` 0 without initialiser, else the initialiser's kind plus one.
+constexpr uint8_t TEMPLDEP_LOCAL_DEFINITION = 23;
 
 // The member form of a member template's type (or of an instance's).
 FunctionType *CTemplFunc_MethodType(FunctionType *type, ClassType *tclass, bool isStatic);
@@ -101,5 +110,32 @@ bool CTemplFunc_PassOverBody(Object *function);
 // current): the explicit arguments, the token after `>` current; null and
 // nothing read for any other name.
 TemplArg *CTemplFunc_DeclaratorArgs(NameNode *name, ScopeRecord *qualifier);
+
+// ---- bodies read at the definition -------------------------------------
+
+// Reads the template's body now, its parameters dependent types, and keeps
+// it packed in the record; false (the body left to its tokens) when the
+// body holds what the packed road does not instantiate.
+bool CTemplFunc_ParseFuncTemplBody(FuncTemplateRecord *r);
+// While such a body is read: a local whose type or initialiser is
+// dependent (its definition is made per instance), and the refusal of what
+// the packed road does not instantiate (nothing happens outside such a
+// body).
+void CTemplFunc_DependentLocal(Object *local, Initializer *init);
+void CTemplFunc_RefuseBody();
+// The body read holds only what the substitution rebuilds (refused
+// otherwise).
+struct Statement;
+void CTemplFunc_CheckTemplateBody(Statement *statements);
+// The instance's body is made from the packed body (not from the tokens).
+bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, Object *instance);
+// The body of `function` from a packed template body, the substitution's
+// arguments put in; generated like any other function.
+bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body);
+// An instance whose template has a packed body, made at the next
+// CTemplFunc_InstantiatePending; true from it when any was made.
+void CTemplFunc_QueuePackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst, std::vector<void *> users);
+bool CTemplFunc_InstantiatePending();
+void CTemplFunc_ResetBodies();
 
 void CTemplFunc_Reset();

@@ -174,18 +174,25 @@ TEST_F(CManglerTest, TemplateInstances)
     ClassType *inst = Class(CScope_GlobalNamespace, "?$X@H");
     EXPECT_EQ(Link(Func(CScope_GlobalNamespace, "take", FuncType({inst, inst}))), "?take@@YAXU?$X@H@@0@Z");
 
-    // f<int> of f(T) keeps its argument fragment under both settings, so
-    // that it never meets a plain f(int) at the link.
+    // f<int> of f(T) is named by its template-id under both settings, so
+    // that it never meets a plain f(int) at the link and links with other
+    // compilers' objects of the same instance.
     Object *plain = Func(CScope_GlobalNamespace, "f", FuncType({&stsignedint}));
     for (uint8_t ms : {0, 1}) {
         copts.mangling_mscompatible = ms;
         instance_ = Func(CScope_GlobalNamespace, "f", FuncType({&stsignedint}));
         instanceArgs_ = TypeArg(&stsignedint);
         CMangler_InstanceArgs = InstanceArgs;
-        EXPECT_EQ(Link(instance_), "?f@?$@H@@YAXH@Z") << int(ms);
+        EXPECT_EQ(Link(instance_), "??$f@H@@YAXH@Z") << int(ms);
         plain->linkName = nullptr;
         EXPECT_EQ(Link(plain), "?f@@YAXH@Z") << int(ms);
     }
+    // The template-id keeps back-references of its own: the class it names
+    // is written out again in the parameters.
+    ClassType *x = Class(CScope_GlobalNamespace, "X");
+    instance_ = Func(CScope_GlobalNamespace, "f", FuncType({x}));
+    instanceArgs_ = TypeArg(x);
+    EXPECT_EQ(Link(instance_), "??$f@UX@@@@YAXUX@@@Z");
 }
 
 TEST_F(CManglerTest, DescriptorsOfOtherTypes)

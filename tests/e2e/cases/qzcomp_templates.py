@@ -1,7 +1,9 @@
+import atexit
 import os
 import re
 import shutil
 import subprocess
+import tempfile
 
 from e2e import Case, Exact
 
@@ -91,7 +93,7 @@ def defines(name, source, defined, undefined=()):
                 status=0, check=check)
 
 
-def linkage(name, source, want):
+def linkage(name, source, want, args=()):
     """How each symbol of `want` is defined (llvm-readobj): "external" in a
     section of its own, "any" in a COMDAT that picks any copy, "static" with
     internal linkage, "undefined" only referenced or not there at all."""
@@ -116,7 +118,7 @@ def linkage(name, source, want):
             if found != how:
                 return f"{sym}: {found}, not {how}\n{out}"
         return None
-    return Case(name=name, argv=["qzcomp", "-c", "t.cpp", "-o", "t.obj"], files={"t.cpp": source.encode()},
+    return Case(name=name, argv=["qzcomp", "-c", *args, "t.cpp", "-o", "t.obj"], files={"t.cpp": source.encode()},
                 status=0, check=check)
 
 
@@ -139,6 +141,21 @@ def runaway(work, proc):
     if [n for n in os.listdir(work) if n.endswith((".o", ".obj"))]:
         return "an object was written"
     return None
+
+# Function-template instances of every road: explicit, static, on demand,
+# left to another unit, never used, and the less specialised overload.
+FUNCTION_ROADS = ("template <class T> T twice(T v) { return v + v; }\ntemplate int twice<int>(int);\n"
+                  "template <class T> static T thrice(T v) { return v * 3; }\n"
+                  "template <class T> T half(T v) { return v / 2; }\n"
+                  "template <class T> T never(T v) { return v; }\n"
+                  "template <class T> T other(T v) { return v - 1; }\n"
+                  "template __dont_instantiate long other<long>(long);\n"
+                  "template <class T> T pick(T v) { return v; }\ntemplate <class T> T *pick(T *v) { return v; }\n"
+                  "int x;\nint g() { return thrice(1) + half(4) + other(5L) + *pick(&x); }\n")
+FUNCTION_ROADS_LINKAGE = {"??$twice@H@@YAHH@Z": "external", "??$thrice@H@@YAHH@Z": "static", "??$half@H@@YAHH@Z": "any",
+                          "??$other@J@@YAJJ@Z": "undefined", "??$never@H@@YAHH@Z": "undefined",
+                          "??$pick@H@@YAPAHPAH@Z": "any", "??$pick@PAH@@YAPAHPAH@Z": "undefined"}
+
 
 CASES = [
     # ---- instances ----
@@ -171,22 +188,13 @@ CASES = [
              "template <class T, class U> struct P {};\ntemplate <class T> struct P<T, int> {};\n"
              "template <class T> struct P<int, T> {};\nP<int, int> p;\n", 4, ";",
              "ambiguous use of partial specialization"),
-    linkage("function-template instances by the road that made them",
-            "template <class T> T twice(T v) { return v + v; }\ntemplate int twice<int>(int);\n"
-            "template <class T> static T thrice(T v) { return v * 3; }\n"
-            "template <class T> T half(T v) { return v / 2; }\n"
-            "template <class T> T never(T v) { return v; }\n"
-            "template <class T> T other(T v) { return v - 1; }\n"
-            "template __dont_instantiate long other<long>(long);\n"
-            "template <class T> T pick(T v) { return v; }\ntemplate <class T> T *pick(T *v) { return v; }\n"
-            "int x;\nint g() { return thrice(1) + half(4) + other(5L) + *pick(&x); }\n",
-            {"?twice@?$@H@@YAHH@Z": "external", "?thrice@?$@H@@YAHH@Z": "static", "?half@?$@H@@YAHH@Z": "any",
-             "?other@?$@J@@YAJJ@Z": "undefined", "?never@?$@H@@YAHH@Z": "undefined",
-             "?pick@?$@H@@YAPAHPAH@Z": "any", "?pick@?$@PAH@@YAPAHPAH@Z": "undefined"}),
+    linkage("function-template instances by the road that made them", FUNCTION_ROADS, FUNCTION_ROADS_LINKAGE),
+    linkage("function-template instances made from bodies read at the definition", FUNCTION_ROADS,
+            FUNCTION_ROADS_LINKAGE, args=("-iso_templates", "on")),
     linkage("a specialisation is an ordinary function, its template's instances copies",
             "template <class T> int code(T) { return 1; }\ntemplate <> int code<int>(int) { return 2; }\n"
             "int g() { return code(1) + code('c'); }\n",
-            {"?code@?$@H@@YAHH@Z": "external", "?code@?$@D@@YAHD@Z": "any"}),
+            {"??$code@H@@YAHH@Z": "external", "??$code@D@@YAHD@Z": "any"}),
     linkage("members of instances by the road that made them",
             "template <class T> struct A { int in() { return 1; } int out(); int spec() { return 4; }\n"
             "  int unused() { return 5; } };\n"
@@ -217,6 +225,18 @@ CASES = [
              "template <class T> int f(T t) {\n    T other = \"text\";\n    return t;\n}\nint g() { return f(1); }\n",
              2, ";", "illegal implicit conversion from 'const char *' to\n'int'\n (instantiating: 'f(int)')",
              args=("-iso_templates", "on")),
+    accepted("bodies read at the definition that are left to their tokens",
+             "template <class T> struct W { T v; };\n"
+             "template <class T> int f(T x) { return ({ int y = 1; y; }) + int(sizeof(x)); }\n"
+             "template <class T> int g(T x) {\n  struct L { int k; };\n  L l;\n  l.k = 1;\n  W<int> w;\n  w.v = 2;\n"
+             "  return l.k + w.v + int(sizeof(x));\n}\n"
+             "template <class T> struct O { struct I {}; };\n"
+             "template <class T> typename O<T>::I h() { return typename O<T>::I(); }\n"
+             "int u() { h<int>(); return f(1) + g(2); }\n", args=("-iso_templates", "on")),
+    reported("a warning of a body read at the definition is not lost",
+             "#pragma warn_possunwant on\ntemplate <class T> int f(T x) {\n  int y = 0;\n  if (y = 1)\n    return 2;\n"
+             "  return 1;\n}\nint g() { return f(1); }\n", 4, ")", "possible unwanted assignment\n"
+             " (instantiating: 'f(int)')", kind="Warning", args=("-iso_templates", "on")),
     reported("a specialisation that matches no template",
              "template <class T> void f(T *) { }\ntemplate <> void f<int>(char *) { }\n", 2, "{",
              "illegal explicit template specialization"),
@@ -426,3 +446,56 @@ CASES = [
              "template <class T> struct W { T::type t; };\n", 2, "type", "'typename' is missing in template argument "
              "dependent qualified type", kind="Warning"),
 ]
+
+# One program of a qzcomp object and a clang object: each defines instances
+# of its function templates (an explicit instantiation and a COMDAT copy of
+# a use) that the other calls by name, so both must decorate an instance
+# alike.
+RUNTIME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "runtime")
+MINGW = "/usr/i686-w64-mingw32/lib"
+WINEPREFIX = tempfile.mkdtemp(prefix="qz-e2e-wine-")
+atexit.register(shutil.rmtree, WINEPREFIX, True)
+
+MIXED_DECLS = ("struct X { int v; };\n"
+               "namespace N { template <class T> int scale(T x); }\n"
+               "template <class T> T twice(T x);\n"
+               "struct S { template <class T> int m(T) const; };\n"
+               "template <class T> bool operator+(S, T);\n")
+MIXED_QZ = (MIXED_DECLS +
+            "template <class T> T twice(T x) { return x + x; }\ntemplate int twice<int>(int);\n"
+            "template <class T> int S::m(T v) const { return sizeof(T) + int(v); }\n"
+            "template int S::m<char>(char) const;\n"
+            "template <class T> int pick(T x) { return x.v; }\n"
+            "int viaQz(X x) { return pick(x); }\n"
+            "extern \"C\" int printf(const char *, ...);\n"
+            "int fromClang();\n"
+            "extern \"C\" int main() {\n  S s;\n  X x = {7};\n"
+            "  printf(\"%d %d %d %d\\n\", N::scale(3L), N::scale<short>(2), int(s + 1.5), fromClang());\n"
+            "  return viaQz(x) == 7 ? 0 : 1;\n}\n")
+MIXED_CLANG = (MIXED_DECLS +
+               "namespace N { template <class T> int scale(T x) { return int(x) * 10; }\n"
+               "  template int scale<long>(long); template int scale<short>(short); }\n"
+               "template <class T> bool operator+(S, T t) { return t > 1; }\n"
+               "template bool operator+<double>(S, double);\n"
+               "template <class T> int pick(T x) { return x.v; }\n"
+               "int fromClang() { S s; X x = {5}; return twice(21) + s.m('a') + pick(x); }\n")
+
+
+def mixed():
+    objects = []
+    script = []
+    for file in ("start.c", "stack_alloc.s", "longlong.c", "clear.c", "newarray.c"):
+        script.append(f"clang --target=i686-pc-windows-msvc -c '{RUNTIME}/{file}' -o {file}.obj")
+        objects.append(f"{file}.obj")
+    script.append("qzcomp -c q.cpp -o q.obj")
+    script.append("clang --target=i686-pc-windows-msvc -std=c++98 -c c.cpp -o c.obj")
+    script.append("qzlink -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o t.exe q.obj c.obj "
+                  + " ".join(objects) + f" {MINGW}/libmsvcrt.a {MINGW}/libkernel32.a")
+    script.append("wine t.exe | tr -d '\\r'")
+    return Case(name="qzcomp and clang objects call each other's function-template instances",
+                argv=["sh", "-c", " && ".join(script)],
+                files={"q.cpp": MIXED_QZ.encode(), "c.cpp": MIXED_CLANG.encode()},
+                env={"WINEPREFIX": WINEPREFIX, "WINEDEBUG": "-all"}, stdout=Exact("30 20 1 145\n"), timeout=240)
+
+
+CASES.append(mixed())

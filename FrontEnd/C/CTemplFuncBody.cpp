@@ -1,0 +1,549 @@
+// Function-template bodies read where the template is defined and kept
+// packed, and the instance bodies made from them: the packed body is
+// unpacked into the instance's function and the instance's arguments are
+// put in for the template's parameters, statement by statement; no token is
+// read again.
+#include "FrontEnd/C/CTemplFunc.h"
+
+#include <cstring>
+#include <vector>
+
+#include "FrontEnd/C/CClass.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
+#include "FrontEnd/C/CExpr.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CIRNames.h"
+#include "FrontEnd/C/CInit.h"
+#include "FrontEnd/C/CInline.h"
+#include "FrontEnd/C/CMachine.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTemplClass.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
+
+namespace {
+
+[[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CTemplFuncBody", line); }
+
+int16_t next() { return CurTokenCode = CPrep_GetToken(true); }
+
+// What the body read at the definition holds that the packed road does not
+// instantiate: the body is then read again from its tokens for each
+// instance, as without the option.
+struct BodyRefused {};
+
+struct PendingBody {
+    FuncTemplateRecord *templ;
+    FuncTemplInstance *instance;
+    std::vector<void *> users;   // the instances whose bodies led to it, oldest first
+};
+std::vector<PendingBody> pendingBodies;
+
+// The kind-22 action of a local whose type is now known: the destruction of
+// the object, or nothing (false: the action leaves every chain).
+bool resolveDependentLocal(EHActionRecord *a)
+{
+    auto *local = reinterpret_cast<Object *>(a->op1);
+    if (!a->op2 || !local)
+        return false;
+    Type *t = local->type;
+    Type *element = t;
+    while (element->kind == TK_ARRAY)
+        element = static_cast<ArrayType *>(element)->element;
+    if (element->kind != TK_CLASS)
+        return false;
+    Object *dtor = CClass_Destructor(static_cast<ClassType *>(element));
+    if (!dtor)
+        return false;
+    if (t == element) {
+        a->kind = EAT_DESTROYLOCAL;
+        a->op2 = reinterpret_cast<uintptr_t>(dtor);
+        a->op3 = 0;
+        return true;
+    }
+    if (!t->size || !element->size)
+        internal(__LINE__);
+    a->kind = EAT_DESTROYLOCALARRAY;
+    a->op2 = reinterpret_cast<uintptr_t>(dtor);
+    a->op3 = uintptr_t(t->size / element->size);
+    a->op4 = uintptr_t(element->size);
+    return true;
+}
+
+// Tails are shared by the chains of later statements: a converted action is
+// converted for all of them, an unlinked one is gone from every chain that
+// reaches it through a kept action.
+void substActionTypes(EHActionRecord **field)
+{
+    for (EHActionRecord **link = field; *link;) {
+        EHActionRecord *a = *link;
+        if (a->kind == EAT_DEPENDENTLOCAL) {
+            if (!resolveDependentLocal(a)) {
+                *link = a->next;
+                continue;
+            }
+            CExcept_HasActions = true;
+        }
+        link = &a->next;
+    }
+}
+
+// The plain reads of objects typed by a pointer to or an array of a
+// parameter type (the only such nodes a packed body keeps) take the
+// instance's type.
+void retype(ENode *e, TemplSubstContext *ctx)
+{
+    if (!e)
+        return;
+    if (e->rtype && e->rtype != &sttemplexpr && !CTemplTool_IsDependentExpr(e) && CTemplTool_IsDependentType(e->rtype)) {
+        uint32_t qual = e->flags & ENODE_FLAG_QUALS;
+        e->rtype = CTemplTool_SubstType(e->rtype, &qual, ctx);
+    }
+    for (ENode *o : {e->left, e->right, e->third, e->fourth})
+        retype(o, ctx);
+    for (ENodeList *list : {e->args, e->args2})
+        for (ENodeList *l = list; l; l = l->next)
+            retype(l->node, ctx);
+}
+
+ENode *subst(ENode *e, TemplSubstContext *ctx)
+{
+    return e && CTemplTool_IsDependentExpr(e) ? CTemplTool_SubstExpr(e, ctx) : e;
+}
+
+bool isLocalDefinition(const ENode *e) { return e && e->type == ETEMPLDEP && e->subkind == TEMPLDEP_LOCAL_DEFINITION; }
+
+// A local the template declared with a dependent type or initialiser: its
+// type and initialiser substituted, its initialisation built after `at`;
+// the last statement built is the answer.
+Statement *defineLocal(Statement *at, TemplSubstContext *ctx)
+{
+    ENode *e = at->expr;
+    if (!e->left || e->left->type != EOBJREF || !e->left->object ||
+        e->left->object->datatype != DATA_KIND_LOCAL)
+        internal(__LINE__);
+    Object *local = e->left->object;
+    if (CTemplTool_IsDependentType(local->type)) {
+        uint32_t qual = local->qual;
+        local->type = CTemplTool_SubstType(local->type, &qual, ctx);
+        local->qual = qual;
+    }
+    CDecl_CompleteType(local->type);
+    Initializer *init = nullptr;
+    if (e->payloadWord) {
+        init = static_cast<Initializer *>(Mem_FunctionAlloc(sizeof(Initializer)));
+        Mem_Clear(init, sizeof(Initializer));
+        init->kind = uint8_t(e->payloadWord - 1);
+        if (init->kind == INIT_KIND_EXPR) {
+            if (!e->args)
+                internal(__LINE__);
+            init->value = CTemplTool_SubstExpr(e->args->node, ctx);
+        } else if (init->kind == INIT_KIND_ARGS) {
+            init->value = CTemplTool_SubstExprList(e->args, ctx);
+        } else {
+            internal(__LINE__);
+        }
+    }
+    at->type = ST_NOP;
+    at->expr = nullptr;
+    Statement *after = at->next;
+    CExcept_CurrentActions = at->actions;
+    CInit_InitializeAutoObject(local, init, at, false);
+    CDecl_CheckCompleteType(local->type);
+    Statement *last = at;
+    while (last->next && last->next != after)
+        last = last->next;
+    return last;
+}
+
+// The arguments take the instance's parameter types; a class the ABI
+// copies for by-value passing arrives by address, and a result passed
+// through a hidden pointer gets that argument.
+void setupArguments(Object *function)
+{
+    auto *ft = static_cast<FunctionType *>(function->type);
+    NameNode *hiddenName = NameTable_GetName("@temp_ptr@");
+    FunctionParam *p = ft->args;
+    bool hidden = false;
+    for (ObjectList *a = CFunc_Arguments; a; a = a->next) {
+        Object *o = a->object;
+        if (o->name == hiddenName) {
+            hidden = true;
+            continue;
+        }
+        if (!p || CDecl_IsListMarker(p))
+            internal(__LINE__);
+        if (CTemplTool_IsDependentType(o->type)) {
+            if (o->datatype != DATA_KIND_LOCAL)
+                internal(__LINE__);
+            o->type = p->type;
+            o->qual = p->qual;
+            CDecl_CheckCompleteType(o->type);
+            if (o->type->kind == TK_CLASS && CClass_NeedsCopyForByValue(static_cast<ClassType *>(o->type))) {
+                PointerType *ref = CDecl_NewReferenceType(o->type);
+                ref->qual |= 0x200000 | (o->qual & (Q_CONST | Q_VOLATILE));
+                o->type = ref;
+            }
+        }
+        p = p->next;
+    }
+    if (ft->result && ft->result->kind != TK_VOID)
+        CDecl_CompleteType(ft->result);
+    if (!hidden && CMach_PassResultInHiddenArg(ft)) {
+        Object *o = CParser_NewLocalObject(nullptr, false);
+        o->name = hiddenName;
+        o->type = CDecl_NewPointerType(ft->result);
+        CFunc_SetupLocalVarInfo(o);
+        auto *cell = static_cast<ObjectList *>(Mem_FunctionAlloc(sizeof(ObjectList)));
+        cell->object = o;
+        cell->next = CFunc_Arguments;
+        CFunc_Arguments = cell;
+    }
+}
+
+// The dependent forms the substitution rebuilds: parameters, type
+// queries, functional and named casts, `T::name`, `&`, unary `+`, `*`, `[]`,
+// the operators and the definitions of locals.
+// A type of a class template's own members (not of an instance): the body
+// took a dependent name for its pattern.
+bool namesPattern(Type *t)
+{
+    while (t && (t->kind == TK_POINTER || t->kind == TK_ARRAY))
+        t = t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target : static_cast<ArrayType *>(t)->element;
+    if (!t || t->kind != TK_CLASS)
+        return false;
+    for (ScopeRecord *s = static_cast<ClassType *>(t)->members; s; s = s->parent)
+        if (s->ownerClass && (s->ownerClass->flags & CLASS_FLAGS_TEMPLATE))
+            return true;
+    return static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPLATE;
+}
+
+// A type named through a dependent qualifier (`typename T::type`,
+// `Outer<T>::Inner`): its substitution may come out as the template's own
+// member, so such a body is left to its tokens.
+bool namesDependentMember(Type *t)
+{
+    while (t && (t->kind == TK_POINTER || t->kind == TK_ARRAY))
+        t = t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target : static_cast<ArrayType *>(t)->element;
+    return t && t->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(t)->dtype != 0;
+}
+
+bool substitutable(const ENode *e)
+{
+    if (!e)
+        return true;
+    // Nodes the packed form does not hold.
+    switch (e->type) {
+    case ESTMT: case EOBJACCESS: case ECTORINIT: case EINSTRUCTION: case EMFPOINTER: case ECOMPOUNDLITERAL:
+        return false;
+    default:
+        break;
+    }
+    if (namesPattern(e->rtype) || namesDependentMember(e->rtype) ||
+        (e->type == ETEMPLDEP && (namesPattern(e->payloadType) || namesDependentMember(e->payloadType))))
+        return false;
+    // A node typed by a pointer to or an array of a parameter type was
+    // built with the size unknown (`p[i]`, `p + 1` of a `T *p`): only a
+    // plain read of such an object is taken as it is.
+    if (e->rtype && e->rtype != &sttemplexpr && !CTemplTool_IsDependentExpr(const_cast<ENode *>(e)) &&
+        CTemplTool_IsDependentType(e->rtype) && e->type != EOBJREF &&
+        !(e->type == EINDIRECT && e->left && e->left->type == EOBJREF))
+        return false;
+    if (e->type == ETEMPLDEP) {
+        switch (e->subkind) {
+        case 0: case 1: case 2: case 3: case 9: case 10: case 11: case 14: case 15: case 16: case 17: case 18:
+        case 19: case TEMPLDEP_LOCAL_DEFINITION:
+            break;
+        default:
+            return false;
+        }
+    } else if (e->rtype == &sttemplexpr) {
+        uint8_t k = e->type;
+        if (!(k == EPOSTINC || k == EPOSTDEC || k == EPREINC || k == EPREDEC || k == EMONMIN || k == EBINNOT ||
+              k == ELOGNOT || k == ECOMMA || k == EROTL || k == EROTR || k == ECOND || (k >= EASS && k <= EORASS) ||
+              (k >= EMUL && k <= ELOR) || k == EMIN || k == EMAX || k == EPOINTERSTAR || k == EDOTSTAR))
+            return false;
+    }
+    for (const ENode *o : {e->left, e->right, e->third, e->fourth})
+        if (!substitutable(o))
+            return false;
+    for (const ENodeList *list : {e->args, e->args2})
+        for (const ENodeList *l = list; l; l = l->next)
+            if (!substitutable(l->node))
+                return false;
+    return true;
+}
+
+// A parameter or result of a dependent type that the instance makes a
+// class passed by address (or returned through a hidden pointer) changes
+// how the body's expressions reach it: such an instance is read from the
+// tokens.
+bool packedRoadFits(FuncTemplateRecord *r, Object *instance)
+{
+    auto *templType = static_cast<FunctionType *>(r->function->type);
+    auto *ft = static_cast<FunctionType *>(instance->type);
+    if (CTemplTool_IsDependentType(templType->result) && CMach_PassResultInHiddenArg(ft))
+        return false;
+    FunctionParam *t = templType->args;
+    for (FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p) && t && !CDecl_IsListMarker(t);
+         p = p->next, t = t->next)
+        if (CTemplTool_IsDependentType(t->type) && p->type->kind == TK_CLASS &&
+            CClass_NeedsCopyForByValue(static_cast<ClassType *>(p->type)))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, Object *instance)
+{
+    return r->packed && packedRoadFits(r, instance);
+}
+
+void CTemplFunc_CheckTemplateBody(Statement *statements)
+{
+    for (Statement *s = statements; s; s = s->next)
+        if (s->type == ST_ASM || !substitutable(s->expr))
+            CTemplFunc_RefuseBody();
+}
+
+void CTemplFunc_RefuseBody()
+{
+    if (CFunc_TemplateBody)
+        throw BodyRefused{};
+}
+
+void CTemplFunc_DependentLocal(Object *local, Initializer *init)
+{
+    if ((init && init->kind != INIT_KIND_EXPR && init->kind != INIT_KIND_ARGS) || namesDependentMember(local->type))
+        CTemplFunc_RefuseBody();
+    ENode *e = CExpr_NewTemplDepNode(TEMPLDEP_LOCAL_DEFINITION);
+    ENode *ref = CExpr_NewENode(EOBJREF);
+    ref->object = local;
+    ref->rtype = local->type;
+    e->left = ref;
+    e->payloadWord = init ? uint32_t(init->kind) + 1 : 0;
+    if (init)
+        e->args = init->kind == INIT_KIND_EXPR ? CExpr_NewENodeList(static_cast<ENode *>(init->value))
+                                                : static_cast<ENodeList *>(init->value);
+    Statement *s = CFunc_AppendStatement(ST_EXPRESSION);
+    s->expr = e;
+    // The initialisation's messages are where the token road reports them:
+    // at the end of the declarator.
+    SourceRef raw{};
+    CPrep_GetCurrentSourceRef(&raw, &s->sourcePos);
+    // Later statements see the local's destruction once its type is known.
+    CExcept_RegisterDependentLocal(local, 1);
+}
+
+bool CTemplFunc_ParseFuncTemplBody(FuncTemplateRecord *r)
+{
+    if (!r->body.count || r->tclass || r->templ.origin)
+        return false;
+    auto *ft = static_cast<FunctionType *>(r->function->type);
+    if (ft->flags & (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_CONVERSION))
+        return false;
+    if (namesDependentMember(ft->result) || namesPattern(ft->result))
+        return false;
+    for (FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
+        if (namesDependentMember(p->type) || namesPattern(p->type))
+            return false;
+    // The body is read for a stand-in of the template's function, so that
+    // the template keeps its own state.
+    auto *pattern = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
+    *pattern = *r->function;
+    auto *pt = static_cast<FunctionType *>(Mem_GlobalAlloc(sizeof(FunctionType)));
+    std::memcpy(static_cast<void *>(pt), ft, sizeof(FunctionType));
+    pt->flags &= ~(FUNC_FLAGS_DEFINED | FUNC_FLAGS_TEMPLATE);
+    pattern->type = pt;
+    auto *body = static_cast<InlineBody *>(Mem_GlobalAlloc(sizeof(InlineBody)));
+    Mem_Clear(body, sizeof(InlineBody));
+
+    ErrorTrap trap{CError_Trap};
+    CError_Trap = &trap;
+    ErrorTrap *strict = CError_StrictTrap;
+    CError_StrictTrap = &trap;
+    TemplReplayTokenState tokenState;
+    ScopeState saved;
+    CScope_SaveScope(&saved);
+    ScopeRecord *scope = CScope_Current;
+    int32_t index;
+    CPrep_InsertTokens(&r->body, &index);
+    bool ok = next() == '{';
+    CFunc_TemplateBody = body;
+    auto leave = [&] {
+        CFunc_TemplateBody = nullptr;
+        CError_StrictTrap = strict;
+        CPrep_RemoveTokens(&r->body, index);
+        CScope_RestoreScope(&saved);
+        CError_Trap = trap.previous;
+        if (!ok) {
+            CFunc_ClearStatementState();
+            CFunc_SetCurrentBlock(nullptr);
+        }
+    };
+    try {
+        if (ok) {
+            DeclaratorInfo info{};
+            CFunc_ParseFuncDef(pattern, &info, nullptr, false, 0, scope);
+        }
+    } catch (CErrorTrapJump &jump) {
+        if (jump.trap != &trap) {
+            ok = false;
+            leave();
+            throw;
+        }
+        ok = false;
+    } catch (BodyRefused &) {
+        ok = false;
+    } catch (...) {
+        ok = false;
+        leave();
+        throw;
+    }
+    leave();
+    if (ok)
+        r->packed = body;
+    return ok;
+}
+
+bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body)
+{
+    auto *ft = static_cast<FunctionType *>(function->type);
+    if (function->type->kind != TK_FUNC)
+        internal(__LINE__);
+    if (!function->nspace)
+        internal(__LINE__);
+    DeclaratorInfo info{};
+    CParser_UpdateObjectAttributes(function, &info);
+    ft->flags |= FUNC_FLAGS_DEFINED;
+    uint8_t warnNoSideEffect = copts.warn_no_side_effect;
+    copts.warn_no_side_effect = 0;
+    uint8_t saved[CMACH_BACKEND_OPTIONS_SIZE];
+    CMach_SaveBackEndOptions(saved);
+    CMach_RestoreBackEndOptions(body->options);
+
+    ScopeState scope;
+    CScope_SetFunctionScope(function, &scope);
+    auto *head = static_cast<Statement *>(Mem_FunctionAlloc(sizeof(Statement)));
+    Mem_Clear(head, sizeof(Statement));
+    CFunc_SetupNewFunction(nullptr, head, false);
+    VLASizeRecord *outerSizes = CDecl_SwapArgumentRecords(nullptr);
+    SourceRef declaration = CParser_DeclarationPosition;
+    if (body->declarationPos.source)
+        CParser_DeclarationPosition = body->declarationPos;
+    Statement *first = CInline_UnpackFunctionBody(function, body);
+    setupArguments(function);
+
+    for (Statement *s = first; s; s = s->next) {
+        SourceRef before;
+        CError_SetPosOverride(&s->sourcePos, &before);
+        CExcept_CurrentActions = s->actions;
+        retype(s->expr, ctx);
+        switch (s->type) {
+        case ST_NOP: case ST_LABEL: case ST_GOTO: case ST_ASM:
+            break;
+        case ST_EXPRESSION:
+            if (isLocalDefinition(s->expr)) {
+                Statement *last = defineLocal(s, ctx);
+                substActionTypes(&s->actions);
+                CError_RestorePosOverride(&before);
+                s = last;
+                continue;
+            }
+            s->expr = subst(s->expr, ctx);
+            break;
+        case ST_SWITCH:
+            if (CTemplTool_IsDependentExpr(s->expr)) {
+                s->expr = CExpr_ClassToIntegral(CTemplTool_SubstExpr(s->expr, ctx));
+                if (s->switchInfo)
+                    s->switchInfo->type = s->expr->rtype;
+            }
+            break;
+        case ST_IFGOTO: case ST_IFNGOTO:
+            if (CTemplTool_IsDependentExpr(s->expr))
+                s->expr = CExpr_ConditionOperand(CTemplTool_SubstExpr(s->expr, ctx));
+            break;
+        case ST_RETURN:
+            // A value the template could not convert: a dependent one, or
+            // any value of a dependent result type.
+            if (s->expr && (CTemplTool_IsDependentExpr(s->expr) || !ft->result || s->expr->rtype->kind == TK_VOID ||
+                            !CParser_TypesMatch(s->expr->rtype, ft->result))) {
+                ENode *value = subst(s->expr, ctx);
+                if (value->rtype->kind == TK_VOID) {
+                    // `return g();` of a T that is void: the call, then a
+                    // return without value.
+                    s->type = ST_EXPRESSION;
+                    s->expr = value;
+                    substActionTypes(&s->actions);
+                    Statement *ret = CFunc_InsertStatement(ST_RETURN, s);
+                    ret->actions = s->actions;
+                    ret->sourcePos = s->sourcePos;
+                } else {
+                    s->expr = CFunc_ConvertReturnValue(value);
+                }
+            }
+            break;
+        case ST_BEGINCATCH: case ST_ENDCATCH: case ST_ENDCATCHDTOR: case ST_GOTOEXPR:
+            s->expr = subst(s->expr, ctx);
+            break;
+        default:
+            internal(__LINE__);
+        }
+        if (s->actions)
+            substActionTypes(&s->actions);
+        CError_RestorePosOverride(&before);
+    }
+    if (!first) {
+        first = head;
+        head->type = ST_NOP;
+    }
+    if (!CError_AnyErrors)
+        CFunc_FinishFunctionBody(function, first, true, false, false);
+    CParser_DeclarationPosition = declaration;
+    CScope_RestoreScope(&scope);
+    CDecl_SwapArgumentRecords(outerSizes);
+    CFunc_ClearStatementState();
+    CFunc_SetCurrentBlock(nullptr);
+    CMach_RestoreBackEndOptions(saved);
+    copts.warn_no_side_effect = warnNoSideEffect;
+    return true;
+}
+
+void CTemplFunc_QueuePackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst, std::vector<void *> users)
+{
+    pendingBodies.push_back({r, inst, std::move(users)});
+}
+
+bool CTemplFunc_InstantiatePending()
+{
+    bool any = false;
+    // An instance may use more: the list grows while it is worked.
+    for (size_t i = 0; i < pendingBodies.size(); ++i) {
+        PendingBody w = pendingBodies[i];
+        TemplReplayNoTrap noTrap;
+        for (void *u : w.users)
+            CTemplTool_PushInstantiation(u, true);
+        CTemplTool_PushInstantiation(w.instance->object, true);
+        TemplSubstContext ctx;
+        ctx.bindings.args = w.instance->args;
+        CTemplFunc_InstantiateBody(&ctx, w.instance->object, w.templ->packed);
+        CTemplTool_PopInstantiation();
+        for (size_t n = 0; n < w.users.size(); ++n)
+            CTemplTool_PopInstantiation();
+        any = true;
+    }
+    pendingBodies.clear();
+    return any;
+}
+
+void CTemplFunc_ResetBodies()
+{
+    pendingBodies.clear();
+    pendingBodies.shrink_to_fit();
+}

@@ -1,0 +1,88 @@
+// Function templates whose bodies are read where they are defined and kept
+// packed: each instance is made from the packed body by substitution. The
+// bodies hold what that road instantiates (dependent locals with and
+// without initialisers, locals destroyed at their scope's end, arrays of a
+// parameter type, loops and conditions over dependent values, a void
+// result returned from a call), next to ones left to the tokens.
+// qz-flags: -iso_templates on
+extern "C" int printf(const char *, ...);
+
+struct K {
+    int v;
+    K(int x) : v(x) { printf("K(%d)\n", v); }
+    K(const K &o) : v(o.v) { printf("copy K(%d)\n", v); }
+    ~K() { printf("~K(%d)\n", v); }
+    bool operator<(const K &o) const { return v < o.v; }
+};
+
+template <class T> T biggest(T a, T b) { return a < b ? b : a; }
+template <class T> void exchange(T &a, T &b) { T t = a; a = b; b = t; }
+template <class T> T total(const T *p, int n)
+{
+    T s = 0;
+    for (int i = 0; i < n; ++i)
+        s += p[i];
+    return s;
+}
+template <class T> int built(int x)
+{
+    T k(x);
+    printf("built %d\n", k.v);
+    return x * 2;
+}
+template <class T> int scoped(int x)
+{
+    int r = 0;
+    {
+        T first(x), second(x + 1);
+        r = x;
+    }
+    printf("after the block\n");
+    return r;
+}
+template <class T> int squares(int n)
+{
+    T a[4];
+    int i = 0;
+    while (i < 4) {
+        a[i] = T(i * n);
+        ++i;
+    }
+    T s = a[0] + a[1] + a[2] + a[3];
+    if (s > T(10))
+        return int(s);
+    return -1;
+}
+template <class T> long widen(T v)
+{
+    long w;
+    w = v;
+    return w + sizeof(T);
+}
+int calls = 0;
+void note() { ++calls; }
+template <class T> T relay() { return note(); }
+template <class T> const K &pick(const K &a, const K &b) { return sizeof(T) > 1 ? a : b; }
+
+int main()
+{
+    printf("%d %g %d\n", biggest(3, 4), biggest(2.5, 1.0), biggest('a', 'b'));
+    int a = 1, b = 2;
+    exchange(a, b);
+    double x = 1.5, y = -2;
+    exchange(x, y);
+    printf("%d %d %g %g\n", a, b, x, y);
+    double d[3] = {1, 2, 3.5};
+    short s[4] = {1, 2, 3, 4};
+    printf("%g %d\n", total(d, 3), total(s, 4));
+    printf("%d\n", built<K>(7));
+    printf("%d\n", scoped<K>(3));
+    printf("%d %d\n", squares<int>(3), squares<unsigned char>(1));
+    printf("%ld %ld\n", widen('c'), widen(5));
+    relay<void>();
+    relay<void>();
+    printf("calls %d\n", calls);
+    K k1(1), k2(2);
+    printf("%d %d\n", pick<int>(k1, k2).v, pick<char>(k1, k2).v);
+    return 0;
+}
