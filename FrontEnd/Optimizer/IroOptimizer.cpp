@@ -19,6 +19,7 @@
 #include "FrontEnd/Optimizer/IroLog.h"
 #include "FrontEnd/Optimizer/IroLogicalSelection.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
+#include "FrontEnd/Optimizer/IroStrengthReduction.h"
 #include "FrontEnd/Optimizer/IroReposition.h"
 #include "FrontEnd/Optimizer/IroScalarize.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
@@ -305,6 +306,16 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
             IRO_BuildflowGraph(IRO_FirstLinear);
             IRO_FindLoops();
             IRO_TraceAfterPass("IRO_CommonSubs", true);
+        }
+        if (o.opt_strength_reduction && !o.optimize_for_size) {
+            IRO_RecomputeReffedFlags(IRO_FirstLinear);
+            IRO_BuildflowGraph(IRO_FirstLinear);
+            IRO_FindLoops();
+            if (IRO_ReduceLoopStrength()) {
+                IRO_BuildflowGraph(IRO_FirstLinear);
+                IRO_FindLoops();
+            }
+            IRO_TraceAfterPass("IRO_ReduceLoopStrength", true);
         }
         IRO_RecomputeReffedFlags(IRO_FirstLinear);
         if (o.opt_arithtransformation)
