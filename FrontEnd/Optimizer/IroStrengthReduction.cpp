@@ -211,9 +211,14 @@ bool treeIsClean(LinearNode *root) {
     return clean && !IRO_FindSideEffect(root);
 }
 
+bool mayFault(LinearNode *n) {
+    IRO_CollectDepends(n, true, false, true);
+    IRO_Depends = nullptr;
+    return IRO_CouldError;
+}
+
 bool qualifies(const LoopRecord *loop, const ExprRecord *r) {
-    return r->root && r->fnode && BitVect_TestBit(r->fnode->index, loop->members) && !r->sideEffects &&
-           (!r->couldError || r->fnode->smartMustReach);
+    return r->root && r->fnode && BitVect_TestBit(r->fnode->index, loop->members);
 }
 
 InductionVar *inductionFor(LoopRecord *loop, IroVar *var) {
@@ -403,11 +408,16 @@ bool accept(LoopRecord *loop, ExprRecord *e, Candidate &c) {
     statementOf(iv->updateNode, iv->update, &start, &end);
     if (e->fnode == iv->updateNode && inRange(start, end, r))
         return false;
-    if (!treeIsClean(r))
+    // The expression, its factor and a step that is no constant are
+    // computed before the loop, also when the loop would not have run them:
+    // none may fault.
+    if (!treeIsClean(r) || !treeIsClean(c.factor) || mayFault(r) || (iv->stepExpr && mayFault(iv->stepExpr)))
         return false;
     IRO_CollectDepends(c.factor, true, false, true);
     BitVector *deps = IRO_Depends;
     IRO_Depends = nullptr;
+    if (IRO_CouldError)
+        return false;
     if (deps && loop->killedVars) {
         uint32_t n = deps->size < loop->killedVars->size ? deps->size : loop->killedVars->size;
         for (uint32_t i = 0; i < n; ++i)
@@ -424,14 +434,37 @@ bool accept(LoopRecord *loop, ExprRecord *e, Candidate &c) {
 
 // The user of `n` in its flow node, and the slot that holds it.
 LinearNode **userSlot(FNode *f, LinearNode *n) {
+    // Only the slots a node's kind uses: a node turned into a Nop keeps
+    // its former operands.
     for (LinearNode *p = n->next; p; p = p->next) {
-        for (LinearNode **slot : {&p->a, &p->b, &p->c, &p->callee})
-            if (*slot == n && p->kind != LK_OPERAND && p->kind != LK_GOTO && p->kind != LK_LABEL)
-                return slot;
-        if (p->kind == LK_FUNCCALL)
+        switch (p->kind) {
+        case LK_TRIADIC:
+            if (p->c == n)
+                return &p->c;
+            [[fallthrough]];
+        case LK_DIADIC:
+            if (p->b == n)
+                return &p->b;
+            [[fallthrough]];
+        case LK_MONADIC: case LK_GOTOEXPR: case LK_RETURN: case LK_BEGINCATCH: case LK_ENDCATCH:
+        case LK_ENDCATCHDTOR:
+            if (p->a == n)
+                return &p->a;
+            break;
+        case LK_IF: case LK_IFNOT: case LK_SWITCH:
+            if (p->b == n)
+                return &p->b;
+            break;
+        case LK_FUNCCALL:
+            if (p->callee == n)
+                return &p->callee;
             for (int k = 0; k < p->argCount; ++k)
                 if (p->args[k] == n)
                     return &p->args[k];
+            break;
+        default:
+            break;
+        }
         if (p == f->last)
             break;
     }
