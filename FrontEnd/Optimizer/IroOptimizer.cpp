@@ -20,6 +20,7 @@
 #include "FrontEnd/Optimizer/IroLogicalSelection.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
 #include "FrontEnd/Optimizer/IroStrengthReduction.h"
+#include "FrontEnd/Optimizer/IroUnrollLoop.h"
 #include "FrontEnd/Optimizer/IroReposition.h"
 #include "FrontEnd/Optimizer/IroScalarize.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
@@ -317,6 +318,8 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
             }
             IRO_TraceAfterPass("IRO_ReduceLoopStrength", true);
         }
+        if (o.opt_unroll_loops && !o.optimize_for_size && IRO_LoopUnroller())
+            IRO_TraceAfterPass("IRO_LoopUnroller", true);
         IRO_RecomputeReffedFlags(IRO_FirstLinear);
         if (o.opt_arithtransformation)
             IRO_DoTransformations(IRO_FirstLinear);

@@ -72,52 +72,21 @@ LinearNode *newConst(int64_t value, Type *type, const LinearNode *like) {
     return n;
 }
 
-// Nodes built in operand order, then linked into the code in one piece.
-struct Chain {
-    LinearNode *first = nullptr, *last = nullptr;
-    LinearNode *add(LinearNode *n) {
-        n->next = nullptr;
-        (last ? last->next : first) = n;
-        last = n;
-        return n;
-    }
-};
-
-LinearNode *copyTree(Chain &c, LinearNode *root) {
-    auto *copy = static_cast<LinearNode *>(IroMalloc_ArenaAlloc(sizeof(LinearNode)));
-    *copy = *root;
-    copy->flags &= ~(LN_BLOCK_START | LN_RIS);
-    copy->expr = nullptr;
-    switch (root->kind) {
-    case LK_MONADIC:
-        copy->a = copyTree(c, root->a);
-        break;
-    case LK_DIADIC:
-        copy->a = copyTree(c, root->a);
-        copy->b = copyTree(c, root->b);
-        break;
-    default:
-        break;
-    }
-    copy->index = IRO_NumLinear++;
-    return c.add(copy);
-}
-
-LinearNode *varRead(Chain &c, Object *var, uint32_t flags, const LinearNode *like) {
+LinearNode *varRead(LinearList &c, Object *var, uint32_t flags, const LinearNode *like) {
     ENode *ref = CExpr_NewObjRefNode(var, false);
     LinearNode *address = newNode(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
                                   LN_REFFED | LN_IND | LN_IMMIND | (flags & (LN_ASSIGNED | LN_USED)), like);
     address->enode = ref;
     address->index = IRO_NumLinear++;
-    c.add(address);
+    IRO_ListAppend(c, address);
     LinearNode *load = newNode(LK_MONADIC, EINDIRECT, IRO_OptimizerType(var->type), LN_REFFED | flags, like);
     load->a = address;
     load->index = IRO_NumLinear++;
-    return c.add(load);
+    return IRO_ListAppend(c, load);
 }
 
 // `var op= value` (or `var = value`) as a statement of its own.
-void assignment(Chain &c, uint8_t op, Object *var, LinearNode *value, bool reads) {
+void assignment(LinearList &c, uint8_t op, Object *var, LinearNode *value, bool reads) {
     LinearNode *target = varRead(c, var, LN_ASSIGNED | (reads ? uint32_t(LN_USED) : 0u), value);
     // The value's nodes stand before the target in operand order only for
     // a copied tree; the target is built after it here, which the code
@@ -126,46 +95,7 @@ void assignment(Chain &c, uint8_t op, Object *var, LinearNode *value, bool reads
     assign->a = target;
     assign->b = value;
     assign->index = IRO_NumLinear++;
-    c.add(assign);
-}
-
-// The node before `n` in the list (`f` holds `n`).
-LinearNode *previousOf(FNode *f, LinearNode *n) {
-    LinearNode *from = f->first != n ? f->first : IRO_FirstLinear;
-    for (LinearNode *p = from; p; p = p->next)
-        if (p->next == n)
-            return p;
-    return nullptr;
-}
-
-// Links the chain into `f` after `after` (before the block's first node
-// when `after` is null).
-void linkAfter(FNode *f, LinearNode *after, Chain &c) {
-    if (!c.first)
-        return;
-    if (after) {
-        c.last->next = after->next;
-        after->next = c.first;
-        if (f->last == after)
-            f->last = c.last;
-        if (IRO_LastLinear == after)
-            IRO_LastLinear = c.last;
-        return;
-    }
-    LinearNode *before = previousOf(f, f->first);
-    LinearNode *old = f->first;
-    c.last->next = old;
-    (before ? before->next : IRO_FirstLinear) = c.first;
-    if (old->flags & LN_BLOCK_START) {
-        old->flags &= ~LN_BLOCK_START;
-        c.first->flags |= LN_BLOCK_START;
-    }
-    f->first = c.first;
-}
-
-// Links the chain before `n`, a node of `f`.
-void linkBefore(FNode *f, LinearNode *n, Chain &c) {
-    linkAfter(f, n == f->first ? nullptr : previousOf(f, n), c);
+    IRO_ListAppend(c, assign);
 }
 
 // A statement-level node: one whose value no other node reads.
@@ -534,7 +464,7 @@ void IRO_DoStrengthReduction(LoopRecord *loop, LinearNode *insertionPoint) {
     // falls into the loop takes them at its end.
     const bool beforeJump = insertionPoint->kind == LK_GOTO;
     LinearNode *initAfter = beforeJump ? nullptr : insertionPoint;
-    Chain init;
+    LinearList init{};
     for (ExprRecord *e : marked) {
         LinearNode *r = e->root;
         auto *iv = static_cast<InductionVar *>(e->srInduction);
@@ -554,52 +484,52 @@ void IRO_DoStrengthReduction(LoopRecord *loop, LinearNode *insertionPoint) {
         if (!temp) {
             temp = CFunc_NewTemporaryLocal(r->type);
             IRO_GetVarRecord(temp, true, true);
-            LinearNode *value = copyTree(init, r);
+            LinearNode *value = IRO_CopyExprTree(init, r);
             assignment(init, EASS, temp, value, false);
             const bool quotient = r->op == EDIV || r->op == ESHR;
             int64_t step = CInt64_GetLongLong(iv->step);
             Object *stepTemp = nullptr;
             LinearNode *amount = nullptr;
-            Chain update;
+            LinearList update{};
             if (quotient || (step == 1 && !iv->stepExpr)) {
-                amount = copyTree(update, f);
+                amount = IRO_CopyExprTree(update, f);
             } else if (!iv->stepExpr && IRO_IsIntConstOperand(f)) {
                 amount = newConst(int64_t(uint64_t(constValue(f)) * uint64_t(step)), f->type, r);
                 amount->index = IRO_NumLinear++;
-                update.add(amount);
+                IRO_ListAppend(update, amount);
             } else {
                 // The product of a factor or step that is no constant,
                 // computed once before the loop.
                 Type *ft = IRO_OptimizerType(f->type);
                 stepTemp = CFunc_NewTemporaryLocal(ft);
                 IRO_GetVarRecord(stepTemp, true, true);
-                LinearNode *fc = copyTree(init, f);
+                LinearNode *fc = IRO_CopyExprTree(init, f);
                 LinearNode *s;
                 if (iv->stepExpr) {
-                    s = copyTree(init, iv->stepExpr);
+                    s = IRO_CopyExprTree(init, iv->stepExpr);
                     if (!IRO_TypesMatch(s->type, ft)) {
                         LinearNode *conv = newNode(LK_MONADIC, ETYPCON, ft, LN_REFFED, r);
                         conv->a = s;
                         conv->index = IRO_NumLinear++;
-                        s = init.add(conv);
+                        s = IRO_ListAppend(init, conv);
                     }
                 } else {
                     s = newConst(step, ft, r);
                     s->index = IRO_NumLinear++;
-                    init.add(s);
+                    IRO_ListAppend(init, s);
                 }
                 LinearNode *product = newNode(LK_DIADIC, EMUL, ft, LN_REFFED, r);
                 product->a = fc;
                 product->b = s;
                 product->index = IRO_NumLinear++;
-                init.add(product);
+                IRO_ListAppend(init, product);
                 assignment(init, EASS, stepTemp, product, false);
                 amount = varRead(update, stepTemp, LN_USED, r);
             }
             assignment(update, iv->flags & IV_DECREMENTS ? ESUBASS : EADDASS, temp, amount, true);
             LinearNode *start, *end;
             statementOf(iv->updateNode, iv->update, &start, &end);
-            linkBefore(iv->updateNode, start, update);
+            IRO_InsertNodesBefore(iv->updateNode, start, update);
             e->temp = temp;
             reduced.push_back({value, temp});
             IRO_Log("Strength reduction of %d into a temporary\n", int(r->index));
@@ -608,11 +538,11 @@ void IRO_DoStrengthReduction(LoopRecord *loop, LinearNode *insertionPoint) {
         LinearNode **slot = userSlot(e->fnode, r);
         if (!slot)
             CError_Internal(kModule, __LINE__);
-        Chain read;
+        LinearList read{};
         LinearNode *load = varRead(read, temp, LN_USED, r);
         load->flags = (load->flags & ~LN_USED) | LN_REFFED;
         load->a->flags &= ~LN_USED;
-        linkAfter(e->fnode, r, read);
+        IRO_InsertNodesAfter(e->fnode, r, read);
         *slot = load;
         IRO_WalkTree(r, [](LinearNode *n, int pre, void *) {
             if (pre && n->expr)
@@ -629,12 +559,12 @@ void IRO_DoStrengthReduction(LoopRecord *loop, LinearNode *insertionPoint) {
                                    insertionPoint);
         jump->label = insertionPoint->label;
         jump->index = IRO_NumLinear++;
-        init.add(jump);
+        IRO_ListAppend(init, jump);
         insertionPoint->kind = LK_NOP;
         insertionPoint->label = nullptr;
         initAfter = insertionPoint;
     }
-    linkAfter(pre, initAfter, init);
+    IRO_InsertNodesAfter(pre, initAfter, init);
     IRO_RemoveUnlinkedExprRecords();
 }
 
