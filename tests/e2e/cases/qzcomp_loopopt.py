@@ -60,3 +60,46 @@ CASES = [
     optimized("no strength reduction at -O2", REDUCE, level="-O2",
               rows=[("elements", [r"Label.*ESHL"], [TEMP_READ])]),
 ]
+
+UNROLL = """int a[200];
+int c100(void) { int s = 0, i; for (i = 0; i < 100; i++) s += a[i] * 3; return s; }
+int c8(void) { int s = 0, i; for (i = 0; i < 8; i++) s += a[i]; return s; }
+int c45(void) { int s = 0, i; for (i = 0; i < 45; i++) s += a[i]; return s; }
+int ne100(void) { int s = 0, i; for (i = 0; i != 100; i++) s += a[i]; return s; }
+int calls(int (*f)(int)) { int s = 0, i; for (i = 0; i < 100; i++) s += f(i); return s; }
+int flow(void) { int s = 0, i; for (i = 0; i < 100; i++) if (a[i]) s += 2; return s; }
+int outer(void) { int s = 0, i, j; for (i = 0; i < 10; i++) for (j = 0; j < 10; j++) s += a[j] + i; return s; }
+int ne(int n) { int s = 0, i; for (i = 0; i != n; i++) s += a[i]; return s; }
+int wrap(void) { int n = 0; unsigned char i; for (i = 250; i < 254; i += 3) n++; return n; }
+#pragma opt_findoptimalunrollfactor off
+int c45_first(void) { int s = 0, i; for (i = 0; i < 45; i++) s += a[i]; return s; }
+"""
+
+def updates(n):
+    """Exactly n increments of the induction in the function's dump."""
+    return [rf"(?s)(EPOSTINC.*){{{n}}}"], [rf"(?s)(EPOSTINC.*){{{n + 1}}}"]
+
+STAYS = ([r"If "], [r"(?s)EPOSTINC.*EPOSTINC"])
+
+CASES += [
+    optimized("the unroller copies the body of counted loops", UNROLL, level="-O3", after="IRO_LoopUnroller",
+              log_rows=[r"count 100 by 8$", r"count 8 by 8$", r"count 45 by 7$", r"count 45 by 8$",
+                        r"count 100 by 8\n(?:.*\n)*.*count 100 by 8$"],
+              rows=[
+                  # 12 passes of 8 copies after the 4 left over
+                  ("c100", [r"If ", updates(12)[0][0]], updates(12)[1]),
+                  # a count of 8: straight through, no test left
+                  ("c8", updates(8)[0], [r"If "] + updates(8)[1]),
+                  # 45 = 6 x 7 + 3
+                  ("c45", [r"If ", updates(10)[0][0]], updates(10)[1]),
+                  ("c45_first", [r"If ", updates(13)[0][0]], updates(13)[1]),
+                  ("ne100", [r"If ", updates(12)[0][0]], updates(12)[1]),
+                  # the inner loop's copies, the outer loop's own increment
+                  ("outer", [updates(6)[0][0]], updates(6)[1]),
+              ]),
+    # A call, a branch, a count that is no constant, and the wrapping
+    # unsigned char loop (its count would be false) stay as they are. (An
+    # assembler statement keeps its whole function from the optimizer.)
+    optimized("the unroller leaves loops it cannot count or copy", UNROLL, level="-O3",
+              rows=[(f, *STAYS) for f in ("calls", "flow", "ne", "wrap")]),
+]
