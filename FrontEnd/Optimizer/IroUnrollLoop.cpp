@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CInt64.h"
+#include "FrontEnd/Common/IroMalloc.h"
 #include "FrontEnd/Optimizer/BitVector.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
@@ -13,6 +15,7 @@
 #include "FrontEnd/Optimizer/IroLoop.h"
 #include "FrontEnd/Optimizer/IroType.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
+#include "FrontEnd/Optimizer/IroVars.h"
 
 namespace {
 
@@ -89,8 +92,8 @@ bool findShape(LoopRecord *loop, Shape &s) {
     InductionVar *iv = loop->induction;
     bool updateCopied = false;
     for (LinearNode *root : s.statements)
-        updateCopied |= IRO_TreeContainsNode(root, iv->update) != 0;
-    return updateCopied && !s.statements.empty();
+        updateCopied |= root == iv->update;
+    return updateCopied && iv->update->type && IRO_IsIntegralType(iv->update->type) && !iv->stepExpr;
 }
 
 // The preheader's last node when it only enters the loop: a goto, or a
@@ -108,10 +111,130 @@ LinearNode *entry(const LoopRecord *loop) {
     }
 }
 
-void copyBody(const Shape &s, LinearList &list, uint64_t times) {
-    for (uint64_t k = 0; k < times; ++k)
-        for (LinearNode *root : s.statements)
-            IRO_CopyExprTree(list, root);
+LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const LinearNode *like) {
+    LinearNode *n = IRO_AllocLinearNode(kind);
+    n->op = op;
+    n->type = type;
+    n->flags = flags;
+    n->statement = like->statement;
+    n->index = IRO_NumLinear++;
+    return n;
+}
+
+LinearNode *newConst(LinearList &list, int64_t value, Type *type, const LinearNode *like) {
+    LinearNode *c = newNode(LK_OPERAND, EINTCONST, type, LN_REFFED, like);
+    IRO_MakeIntConstNode(c, uint64_t(value));
+    return IRO_ListAppend(list, c);
+}
+
+// The inductions whose updates the copies leave out: each one a statement
+// of the body stepping its variable by a constant; the loop's own and the
+// temporaries strength reduction gave the loop.
+struct Stepped {
+    const InductionVar *iv;
+    Object *var;
+    int64_t step;
+    int64_t offset;
+};
+
+bool offsetRead(LinearNode *n, const std::vector<Stepped> &stepped, int64_t *offset) {
+    if (n->flags & LN_ASSIGNED)
+        return false;
+    Object *o = IRO_GetDirectLoadVar(n);
+    if (!o)
+        return false;
+    for (const Stepped &v : stepped)
+        if (v.var == o) {
+            *offset = v.offset;
+            return v.offset != 0;
+        }
+    return false;
+}
+
+// A copy of the tree in which every read of a stepped variable reads the
+// value the variable has that many steps further on.
+LinearNode *copyWithOffsets(LinearList &list, LinearNode *root, const std::vector<Stepped> &stepped) {
+    int64_t offset;
+    if (offsetRead(root, stepped, &offset)) {
+        LinearNode *load = IRO_CopyExprTree(list, root);
+        Type *t = IRO_IsPointerType(load->type) ? static_cast<Type *>(&stsignedint) : load->type;
+        LinearNode *c = newConst(list, offset, t, root);
+        LinearNode *sum = newNode(LK_DIADIC, EADD, load->type, LN_REFFED, root);
+        sum->a = load;
+        sum->b = c;
+        return IRO_ListAppend(list, sum);
+    }
+    auto *copy = static_cast<LinearNode *>(IroMalloc_ArenaAlloc(sizeof(LinearNode)));
+    *copy = *root;
+    copy->flags &= ~(LN_BLOCK_START | LN_RIS);
+    copy->expr = nullptr;
+    switch (root->kind) {
+    case LK_MONADIC:
+        copy->a = copyWithOffsets(list, root->a, stepped);
+        break;
+    case LK_DIADIC:
+        copy->a = copyWithOffsets(list, root->a, stepped);
+        copy->b = copyWithOffsets(list, root->b, stepped);
+        break;
+    case LK_TRIADIC:
+        copy->a = copyWithOffsets(list, root->a, stepped);
+        copy->b = copyWithOffsets(list, root->b, stepped);
+        copy->c = copyWithOffsets(list, root->c, stepped);
+        break;
+    default:
+        return IRO_CopyExprTree(list, root);
+    }
+    copy->index = IRO_NumLinear++;
+    return IRO_ListAppend(list, copy);
+}
+
+std::vector<Stepped> steppedInductions(const LoopRecord *loop, const Shape &s) {
+    std::vector<Stepped> stepped;
+    for (const InductionVar *iv = loop->inductions; iv; iv = iv->next) {
+        const LinearNode *u = iv->update;
+        bool root = false;
+        for (LinearNode *r : s.statements)
+            root |= r == u;
+        if (!root || iv->stepExpr || !u->type || !(IRO_IsIntegralType(u->type) || IRO_IsPointerType(u->type)))
+            continue;
+        stepped.push_back({iv, iv->var->object, CInt64_GetLongLong(IRO_GetSignedStep(iv)), 0});
+    }
+    return stepped;
+}
+
+// `times` passes of the body with the stepped inductions' updates left out
+// and their reads offset by the steps the left-out updates would have
+// made, then one advance of each by all of them.
+void copyBody(const Shape &s, std::vector<Stepped> stepped, LinearList &list, uint64_t times) {
+    if (times == 0)
+        return;
+    for (uint64_t k = 0; k < times; ++k) {
+        for (Stepped &v : stepped)
+            v.offset = int64_t(k) * v.step;
+        for (LinearNode *root : s.statements) {
+            bool update = false;
+            for (Stepped &v : stepped)
+                if (root == v.iv->update) {
+                    v.offset += v.step;
+                    update = true;
+                }
+            if (!update)
+                copyWithOffsets(list, root, stepped);
+        }
+    }
+    for (const Stepped &v : stepped) {
+        LinearNode *u = v.iv->update;
+        LinearNode *target = IRO_CopyExprTree(list, u->a);
+        target->flags |= LN_REFFED | LN_ASSIGNED | LN_USED;
+        target->a->flags |= LN_ASSIGNED | LN_USED;
+        Type *t = IRO_OptimizerType(u->type);
+        Type *ct = IRO_IsPointerType(t) ? static_cast<Type *>(&stsignedint) : t;
+        LinearNode *amount = newConst(list, int64_t(uint64_t(CInt64_GetLongLong(v.iv->step)) * times), ct, u);
+        LinearNode *advance = newNode(LK_DIADIC, v.iv->flags & IV_DECREMENTS ? ESUBASS : EADDASS, t, 0, u);
+        advance->a = target;
+        advance->b = amount;
+        IRO_ListAppend(list, advance);
+    }
 }
 
 bool unrollForLoop(LoopRecord *loop, const Shape &s, uint64_t factor) {
@@ -128,13 +251,16 @@ bool unrollForLoop(LoopRecord *loop, const Shape &s, uint64_t factor) {
     if (once && s.body != s.test && in->kind != LK_GOTO)
         return false;
     IRO_Log("Unrolling loop of count %lld by %lld\n", (long long)count, (long long)factor);
-    LinearList more{};
-    copyBody(s, more, factor - 1);
-    IRO_InsertNodesAfter(s.body, s.statements.back(), more);
+    const std::vector<Stepped> stepped = steppedInductions(loop, s);
+    LinearList body{};
+    copyBody(s, stepped, body, factor);
     // The passes left over run before the loop: the loop is known to run
     // at least that often, and what is left is a multiple of the factor.
     LinearList peeled{};
-    copyBody(s, peeled, leftOver);
+    copyBody(s, stepped, peeled, leftOver);
+    IRO_InsertNodesAfter(s.body, s.statements.back(), body);
+    for (LinearNode *root : s.statements)
+        IRO_NopExprTree(root);
     if (in->kind == LK_GOTO)
         IRO_InsertNodesBefore(pre, in, peeled);
     else
@@ -211,37 +337,27 @@ bool IsLoopUnrollable(LoopRecord *loop) {
 bool IRO_LoopUnroller() {
     if (!copts.opt_unroll_loops || copts.optimize_for_size)
         return false;
+    IRO_RecomputeReffedFlags(IRO_FirstLinear);
+    if (!IRO_BuildflowGraph(IRO_FirstLinear))
+        return false;
+    IRO_FindLoops();
+    std::vector<LoopRecord *> loops;
+    for (LoopRecord *l = IRO_LoopList; l; l = l->next)
+        loops.push_back(l);
+    // The loops taken are innermost and without branches, so one loop's
+    // copies change neither the blocks nor the entry of another: one walk,
+    // the later in layout first, and one rebuild at the end.
     bool changed = false;
-    std::vector<LinearNode *> done;   // the header labels of the loops unrolled
-    for (int round = 0; round < 4096; ++round) {
-        IRO_RecomputeReffedFlags(IRO_FirstLinear);
-        if (!IRO_BuildflowGraph(IRO_FirstLinear))
-            break;
-        IRO_FindLoops();
-        std::vector<LoopRecord *> loops;
-        for (LoopRecord *l = IRO_LoopList; l; l = l->next)
-            loops.push_back(l);
-        bool unrolled = false;
-        for (auto it = loops.rbegin(); it != loops.rend() && !unrolled; ++it) {
-            LoopRecord *loop = *it;
-            bool seen = false;
-            for (LinearNode *d : done)
-                seen |= d == loop->header->first;
-            if (seen)
-                continue;
-            IRO_AnalyzeLoop(loop);
-            if (!IsLoopUnrollable(loop))
-                continue;
-            Shape s;
-            findShape(loop, s);
-            int8_t requested = int8_t(copts.opt_unroll_count);
-            uint64_t factor = ComputeUnrollFactor(loop, 1, requested < 0 ? 0 : uint64_t(requested));
-            done.push_back(loop->header->first);
-            unrolled = unrollForLoop(loop, s, factor);
-        }
-        if (!unrolled)
-            break;
-        changed = true;
+    for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
+        LoopRecord *loop = *it;
+        IRO_AnalyzeLoop(loop);
+        if (!IsLoopUnrollable(loop))
+            continue;
+        Shape s;
+        findShape(loop, s);
+        int8_t requested = int8_t(copts.opt_unroll_count);
+        uint64_t factor = ComputeUnrollFactor(loop, 1, requested < 0 ? 0 : uint64_t(requested));
+        changed |= unrollForLoop(loop, s, factor);
     }
     IRO_RecomputeReffedFlags(IRO_FirstLinear);
     IRO_BuildflowGraph(IRO_FirstLinear);

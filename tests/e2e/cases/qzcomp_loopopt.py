@@ -75,27 +75,30 @@ int wrap(void) { int n = 0; unsigned char i; for (i = 250; i < 254; i += 3) n++;
 int c45_first(void) { int s = 0, i; for (i = 0; i < 45; i++) s += a[i]; return s; }
 """
 
-def updates(n):
-    """Exactly n increments of the induction in the function's dump."""
-    return [rf"(?s)(EPOSTINC.*){{{n}}}"], [rf"(?s)(EPOSTINC.*){{{n + 1}}}"]
+def advance(n):
+    """The induction i advanced by n in one statement."""
+    return rf"Operand i <assigned> <used>[^\n]*\n[^\n]*\n\s*\d+: Operand {n} <reffed>\n\s*\d+: EADDASS"
 
-STAYS = ([r"If "], [r"(?s)EPOSTINC.*EPOSTINC"])
+
+STAYS = ([r"If ", r"EPOSTINC"], [])
 
 CASES += [
     optimized("the unroller copies the body of counted loops", UNROLL, level="-O3", after="IRO_LoopUnroller",
               log_rows=[r"count 100 by 8$", r"count 8 by 8$", r"count 45 by 7$", r"count 45 by 8$",
                         r"count 100 by 8\n(?:.*\n)*.*count 100 by 8$"],
               rows=[
-                  # 12 passes of 8 copies after the 4 left over
-                  ("c100", [r"If ", updates(12)[0][0]], updates(12)[1]),
+                  # 4 passes left over before the loop, then passes of 8
+                  # copies and one advance by 8; the update itself is gone
+                  ("c100", [r"If ", advance(4) + r".*Label.*" + advance(8)], [r"EPOSTINC"]),
                   # a count of 8: straight through, no test left
-                  ("c8", updates(8)[0], [r"If "] + updates(8)[1]),
-                  # 45 = 6 x 7 + 3
-                  ("c45", [r"If ", updates(10)[0][0]], updates(10)[1]),
-                  ("c45_first", [r"If ", updates(13)[0][0]], updates(13)[1]),
-                  ("ne100", [r"If ", updates(12)[0][0]], updates(12)[1]),
-                  # the inner loop's copies, the outer loop's own increment
-                  ("outer", [updates(6)[0][0]], updates(6)[1]),
+                  ("c8", [advance(8)], [r"If ", r"EPOSTINC"]),
+                  # 45 = 6 x 7 + 3, without the search 5 x 8 + 5
+                  ("c45", [advance(3) + r".*Label.*" + advance(7)], [r"EPOSTINC"]),
+                  ("c45_first", [advance(5) + r".*Label.*" + advance(8)], [r"EPOSTINC"]),
+                  ("ne100", [r"If ", advance(4) + r".*Label.*" + advance(8)], [r"EPOSTINC"]),
+                  # the inner loop by 5 (no passes over); the outer loop keeps its increment
+                  ("outer", [r"Operand j <assigned> <used>[^\n]*\n[^\n]*\n\s*\d+: Operand 5 <reffed>\n\s*\d+: EADDASS",
+                             r"EPOSTINC"], [r"EPOSTINC.*EPOSTINC"]),
               ]),
     # A call, a branch, a count that is no constant, and the wrapping
     # unsigned char loop (its count would be false) stay as they are. (An
