@@ -47,6 +47,17 @@ void WriteNests(const std::string &path, int loops) {
     c << "    return s;\n}\n";
 }
 
+// One function of `loops` counted loops the unroller copies: the unrolled
+// bodies grow the function, so the ratio is read with the growth.
+void WriteCounted(const std::string &path, int loops) {
+    std::ofstream c(path);
+    c << "int table[128];\nint f(int a)\n{\n    int s = 0, i;\n";
+    for (int n = 0; n < loops; ++n)
+        c << "    for (i = 0; i < " << 60 + n % 40 << "; i++)\n        s += table[i] * " << n % 9 + 2
+          << " + a;\n";
+    c << "    return s;\n}\n";
+}
+
 // One function of `count` blocks each with short-lived locals of its own:
 // the dataflow's sets grow with the variables that cross blocks only.
 void WriteLocals(const std::string &path, int count) {
@@ -109,6 +120,25 @@ int main(int argc, char **argv) {
             "cd " + dir + " && " + qzcomp + " -c " + level + " 2nests.c -o 2nests.obj" + quiet, kRuns);
         std::printf("%s: %.3fs -> %.3fs, time ratio %.2f\n", level, small.seconds, large.seconds,
                     large.seconds / small.seconds);
+    }
+    WriteCounted(dir + "/counted.c", n / 8);
+    WriteCounted(dir + "/2counted.c", n / 4);
+    std::printf("one function of %d and %d counted loops (object growth against -O2)\n", n / 8, n / 4);
+    long o2Size = 0;
+    for (const char *level : kLevels) {
+        bench::Measure small = MeasureCommand(
+            "cd " + dir + " && " + qzcomp + " -c " + level + " counted.c -o counted.obj" + quiet, kRuns);
+        bench::Measure large = MeasureCommand(
+            "cd " + dir + " && " + qzcomp + " -c " + level + " 2counted.c -o 2counted.obj" + quiet, kRuns);
+        std::ifstream obj(dir + "/2counted.obj", std::ios::binary | std::ios::ate);
+        long size = obj ? long(obj.tellg()) : 0;
+        if (std::string(level) == "-O2")
+            o2Size = size;
+        std::printf("%s: %.3fs -> %.3fs, time ratio %.2f; object %ld bytes%s\n", level, small.seconds, large.seconds,
+                    large.seconds / small.seconds, size,
+                    o2Size && std::string(level) > "-O2"
+                        ? (", growth " + std::to_string(double(size) / double(o2Size)).substr(0, 4)).c_str()
+                        : "");
     }
     WriteLocals(dir + "/locals.c", n);
     WriteLocals(dir + "/2locals.c", 2 * n);

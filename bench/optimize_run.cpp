@@ -1,6 +1,7 @@
 // What the optimizer buys at run time: a few compute kernels built by qzcomp
 // at -O0 and at each level and by clang -O2, run under Wine; prints each
-// build's time as a ratio to our -O0 build.
+// build's time as a ratio to our -O0 build, then each kernel alone at our
+// -O0, -O3 and -O4 as a ratio to clang -O2's time.
 // Usage: bench_optimize_run [folder of qzcomp and qzlink].
 #include <cstdio>
 #include <cstdlib>
@@ -196,6 +197,11 @@ static unsigned sincos(int rounds) {
         }
     return (unsigned)(t * 16.0);
 }
+#ifndef KERNEL
+#define KERNEL -1
+#endif
+/* KERNEL picks one kernel (from 0), -1 runs them all. */
+#define RUN(k, e) if (KERNEL < 0 || KERNEL == k) { e; }
 int main(void) {
     int i, j, r;
     unsigned s = 0;
@@ -206,20 +212,18 @@ int main(void) {
             m1[i][j] = i + j;
             m2[i][j] = i - j;
         }
-    s += sums(400);
-    for (r = 0; r < 40; r++)
-        s += product();
-    for (r = 0; r < 10; r++)
-        s += primes();
-    s += hash("the quick brown fox jumps over the lazy dog", 40000);
-    s += branchy(4000);
-    s += constants(4000);
-    s += walk(4000);
-    s += dataflow(4000);
-    s += indexing(400);
-    s += selection(4000);
-    s += divmod(200);
-    s += sincos(200);
+    RUN(0, s += sums(400))
+    RUN(1, for (r = 0; r < 40; r++) s += product())
+    RUN(2, for (r = 0; r < 10; r++) s += primes())
+    RUN(3, s += hash("the quick brown fox jumps over the lazy dog", 40000))
+    RUN(4, s += branchy(4000))
+    RUN(5, s += constants(4000))
+    RUN(6, s += walk(4000))
+    RUN(7, s += dataflow(4000))
+    RUN(8, s += indexing(400))
+    RUN(9, s += selection(4000))
+    RUN(10, s += divmod(200))
+    RUN(11, s += sincos(200))
     printf("%u\n", s);
     return 0;
 }
@@ -237,6 +241,11 @@ std::string MakeDirectory() {
 std::string Run(const std::string &dir, const std::string &exe) {
     return "cd " + dir + " && WINEDEBUG=-all wine " + exe + " > /dev/null 2>&1";
 }
+
+// The kernels' names, in the order of their numbers in main.
+const char *const kKernelNames[] = {"sums", "product", "primes", "hash", "branchy",
+                                    "constants", "walk", "dataflow", "indexing", "selection",
+                                    "divmod", "sincos"};
 
 }  // namespace
 
@@ -280,6 +289,34 @@ int main(int argc, char **argv) {
     }
     double t = TimeCommand(Run(dir, "clang.exe"), kRuns);
     std::printf("clang -O2: %.3fs, ratio %.2f\n", t, base ? t / base : 0.0);
+    // Each kernel alone: our -O0, -O3 and -O4 builds and clang -O2, as
+    // ratios to clang's time.
+    std::printf("\nper kernel, as a ratio to clang -O2's time:\n%-10s %8s %8s %8s %8s\n", "kernel", "clang", "-O0",
+                "-O3", "-O4");
+    for (int k = 0; k < int(sizeof kKernelNames / sizeof *kKernelNames); ++k) {
+        const std::string define = " -DKERNEL=" + std::to_string(k);
+        std::string clangOne = "cd " + dir + " && clang --target=i686-pc-windows-msvc -mno-sse -O2" + define +
+                               " -c k.c -o ck.obj && lld-link /nologo /entry:mainCRTStartup /subsystem:console " +
+                               "/nodefaultlib /safeseh:no /out:ck.exe ck.obj" + libs + " > /dev/null 2>&1";
+        if (std::system(clangOne.c_str()) != 0) {
+            std::printf("%-10s clang's build failed\n", kKernelNames[k]);
+            continue;
+        }
+        double clangTime = TimeCommand(Run(dir, "ck.exe"), kRuns);
+        std::printf("%-10s %7.3fs", kKernelNames[k], clangTime);
+        for (const char *level : {"-O0", "-O3", "-O4"}) {
+            std::string build = "cd " + dir + " && " + qzcomp + " -c " + level + define + " k.c -o qk.obj && " +
+                                qzlink + " -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup " +
+                                "-o qk.exe qk.obj" + libs + " > /dev/null 2>&1";
+            if (std::system(build.c_str()) != 0) {
+                std::printf(" %8s", "failed");
+                continue;
+            }
+            double ours = TimeCommand(Run(dir, "qk.exe"), kRuns);
+            std::printf(" %8.2f", clangTime > 0 ? ours / clangTime : 0.0);
+        }
+        std::printf("\n");
+    }
     std::system(("rm -rf " + dir).c_str());
     return 0;
 }

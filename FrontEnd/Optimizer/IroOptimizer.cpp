@@ -21,6 +21,9 @@
 #include "FrontEnd/Optimizer/IroLogicalSelection.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
 #include "FrontEnd/Optimizer/IroLoopReversal.h"
+
+#include "FrontEnd/Optimizer/IroStrengthReduction.h"
+#include "FrontEnd/Optimizer/IroUnrollLoop.h"
 #include "FrontEnd/Optimizer/IroReposition.h"
 #include "FrontEnd/Optimizer/IroScalarize.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
@@ -275,7 +278,16 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
             IRO_BuildflowGraph(IRO_FirstLinear);
         IRO_TraceAfterPass("control-flow clean-up", false);
     }
-    if (!blocked && passLoopRuns(o)) {
+    // Level 4 runs the pass loop a second time over what the first left;
+    // the loop passes and the subexpression set-up run in the first only.
+    const int passes = o.opt_level_above_3 ? 2 : 1;
+    for (int pass = 0; !blocked && passLoopRuns(o) && pass < passes; ++pass) {
+        if (pass > 0) {
+            // The last transformations of the first pass edit trees
+            // without rebuilding the graph.
+            IRO_RecomputeReffedFlags(IRO_FirstLinear);
+            IRO_BuildflowGraph(IRO_FirstLinear);
+        }
         IRO_FindLoops();
         if (o.opt_propagation) {
             IRO_CopyAndConstantPropagation();
@@ -314,7 +326,8 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
             // only what each expression depends on and what each node kills.
             IRO_RecomputeReffedFlags(IRO_FirstLinear);
             IRO_BuildflowGraph(IRO_FirstLinear);
-            IRO_HoistVarAddresses();
+            if (pass == 0)
+                IRO_HoistVarAddresses();
             IRO_CommonSubs();
             // The clean-up loop's copy rule reads the loop depths of the
             // graph the shared temporaries changed.
@@ -322,6 +335,18 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
             IRO_FindLoops();
             IRO_TraceAfterPass("IRO_CommonSubs", true);
         }
+        if (pass == 0 && o.opt_strength_reduction && !o.optimize_for_size) {
+            IRO_RecomputeReffedFlags(IRO_FirstLinear);
+            IRO_BuildflowGraph(IRO_FirstLinear);
+            IRO_FindLoops();
+            if (IRO_ReduceLoopStrength()) {
+                IRO_BuildflowGraph(IRO_FirstLinear);
+                IRO_FindLoops();
+            }
+            IRO_TraceAfterPass("IRO_ReduceLoopStrength", true);
+        }
+        if (pass == 0 && o.opt_unroll_loops && !o.optimize_for_size && IRO_LoopUnroller())
+            IRO_TraceAfterPass("IRO_LoopUnroller", true);
         IRO_RecomputeReffedFlags(IRO_FirstLinear);
         if (o.opt_arithtransformation)
             IRO_DoTransformations(IRO_FirstLinear);

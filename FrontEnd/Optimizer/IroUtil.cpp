@@ -13,6 +13,7 @@
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Optimizer/BitVector.h"
 #include "FrontEnd/Optimizer/IroDependsKills.h"
+#include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
@@ -847,4 +848,90 @@ void IRO_OperandsInterfere(LinearNode *parent, LinearNode *child, BitVector *kil
 void IRO_OperandsInterfereByUses(LinearNode *parent, LinearNode *child, BitVector *scratch, BitVector *killed,
                                  uint8_t *result) {
     operandsInterfere(parent, child, killed, scratch, true, result);
+}
+
+LinearNode *IRO_ListAppend(LinearList &list, LinearNode *node) {
+    node->next = nullptr;
+    (list.last ? list.last->next : list.first) = node;
+    list.last = node;
+    return node;
+}
+
+LinearNode *IRO_CopyExprTree(LinearList &list, LinearNode *root) {
+    auto *copy = static_cast<LinearNode *>(IroMalloc_ArenaAlloc(sizeof(LinearNode)));
+    *copy = *root;
+    copy->flags &= ~(LN_BLOCK_START | LN_RIS);
+    copy->expr = nullptr;
+    switch (root->kind) {
+    case LK_MONADIC: case LK_GOTOEXPR: case LK_RETURN: case LK_BEGINCATCH: case LK_ENDCATCH: case LK_ENDCATCHDTOR:
+        if (root->a)
+            copy->a = IRO_CopyExprTree(list, root->a);
+        break;
+    case LK_DIADIC:
+        copy->a = IRO_CopyExprTree(list, root->a);
+        copy->b = IRO_CopyExprTree(list, root->b);
+        break;
+    case LK_TRIADIC:
+        copy->a = IRO_CopyExprTree(list, root->a);
+        copy->b = IRO_CopyExprTree(list, root->b);
+        copy->c = IRO_CopyExprTree(list, root->c);
+        break;
+    case LK_IF: case LK_IFNOT: case LK_SWITCH:
+        copy->b = IRO_CopyExprTree(list, root->b);
+        break;
+    case LK_FUNCCALL:
+        copy->callee = IRO_CopyExprTree(list, root->callee);
+        copy->args = nullptr;
+        if (root->argCount > 0) {
+            copy->args = static_cast<LinearNode **>(
+                IroMalloc_ArenaAlloc(uint32_t(sizeof(LinearNode *)) * uint32_t(root->argCount)));
+            for (int k = 0; k < root->argCount; ++k)
+                copy->args[k] = IRO_CopyExprTree(list, root->args[k]);
+        }
+        break;
+    default:
+        break;
+    }
+    copy->index = IRO_NumLinear++;
+    return IRO_ListAppend(list, copy);
+}
+
+namespace {
+
+// The node before `n` in the list (`f` holds `n`).
+LinearNode *previousOf(FNode *f, LinearNode *n) {
+    LinearNode *from = f->first != n ? f->first : IRO_FirstLinear;
+    for (LinearNode *p = from; p; p = p->next)
+        if (p->next == n)
+            return p;
+    return nullptr;
+}
+
+}  // namespace
+
+void IRO_InsertNodesAfter(FNode *f, LinearNode *after, LinearList &list) {
+    if (!list.first)
+        return;
+    if (after) {
+        list.last->next = after->next;
+        after->next = list.first;
+        if (f->last == after)
+            f->last = list.last;
+        if (IRO_LastLinear == after)
+            IRO_LastLinear = list.last;
+        return;
+    }
+    LinearNode *before = previousOf(f, f->first);
+    LinearNode *old = f->first;
+    list.last->next = old;
+    (before ? before->next : IRO_FirstLinear) = list.first;
+    if (old->flags & LN_BLOCK_START) {
+        old->flags &= ~LN_BLOCK_START;
+        list.first->flags |= LN_BLOCK_START;
+    }
+    f->first = list.first;
+}
+
+void IRO_InsertNodesBefore(FNode *f, LinearNode *n, LinearList &list) {
+    IRO_InsertNodesAfter(f, n == f->first ? nullptr : previousOf(f, n), list);
 }

@@ -99,3 +99,17 @@ void IRO_InsertNodeAfter(LinearNode *after, LinearNode *node);
 // A copy of the tree, its nodes linked into the list after `after` in
 // operand order; returns the copy's root. `after` moves to the last copy.
 LinearNode *IRO_CopyExprTreeAfter(LinearNode *root, LinearNode **after);
+
+// Lists of new nodes, built in operand order and then linked into the code
+// in one piece.
+struct FNode;
+struct LinearList;
+LinearNode *IRO_ListAppend(LinearList &list, LinearNode *node);
+// A copy of the tree appended to the list in operand order (fresh indices,
+// no expression records); returns the copy's root.
+LinearNode *IRO_CopyExprTree(LinearList &list, LinearNode *root);
+// Links the list into flow node `f` after `after` (at the block's start
+// when `after` is null), keeping the block's bounds and its start mark.
+void IRO_InsertNodesAfter(FNode *f, LinearNode *after, LinearList &list);
+// Links the list into `f` before its node `n`.
+void IRO_InsertNodesBefore(FNode *f, LinearNode *n, LinearList &list);

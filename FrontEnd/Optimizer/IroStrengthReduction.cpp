@@ -1,0 +1,606 @@
+#include "FrontEnd/Optimizer/IroStrengthReduction.h"
+
+#include <cstring>
+#include <vector>
+
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Common/IroMalloc.h"
+#include "FrontEnd/Optimizer/BitVector.h"
+#include "FrontEnd/Optimizer/IroDependsKills.h"
+#include "FrontEnd/Optimizer/IroExprs.h"
+#include "FrontEnd/Optimizer/IroFlowgraph.h"
+#include "FrontEnd/Optimizer/IroLinear.h"
+#include "FrontEnd/Optimizer/IroLog.h"
+#include "FrontEnd/Optimizer/IroLoop.h"
+#include "FrontEnd/Optimizer/IroType.h"
+#include "FrontEnd/Optimizer/IroUtil.h"
+#include "FrontEnd/Optimizer/IroVars.h"
+
+namespace {
+
+constexpr const char *kModule = "FrontEnd/Optimizer/IroStrengthReduction";
+
+bool isConversion(const LinearNode *n) { return n && n->kind == LK_MONADIC && n->op == ETYPCON; }
+
+bool integerOrPointer(const Type *t) { return t && (IRO_IsIntegralType(t) || IRO_IsPointerType(t)); }
+
+bool marked(const LinearNode *n) { return n && (n->flags & LN_LOOP_INVARIANT); }
+
+// A conversion of the induction's load that keeps the linear relation the
+// temporary relies on: to an integer of the same size (the arithmetic is
+// modular either way), or wider from a signed type (which does not wrap).
+// A widened unsigned value starts again at 0 where the wide one goes on.
+bool keepsRelation(const LinearNode *conv) {
+    const Type *to = conv->type, *from = conv->a->type;
+    if (!to || !from || !IRO_IsIntegralType(to) || !IRO_IsIntegralType(from))
+        return false;
+    if (to->size == from->size)
+        return true;
+    return to->size > from->size && !IRO_IsUnsigned(from);
+}
+
+// The induction load a base names: the base itself, or the operand of a
+// conversion that keeps the relation.
+LinearNode *loadOfBase(LinearNode *base) {
+    if (isConversion(base))
+        return IRO_GetDirectLoadVar(base->a) && keepsRelation(base) ? base->a : nullptr;
+    return IRO_GetDirectLoadVar(base) ? base : nullptr;
+}
+
+int64_t constValue(LinearNode *n) {
+    uint64_t v = IRO_IntConstValue(n);
+    IRO_NormalizeConstForType(&v, n->type);
+    return int64_t(v);
+}
+
+LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const LinearNode *like) {
+    LinearNode *n = IRO_AllocLinearNode(kind);
+    n->op = op;
+    n->type = type;
+    n->flags = flags;
+    n->statement = like->statement;
+    return n;
+}
+
+LinearNode *newConst(int64_t value, Type *type, const LinearNode *like) {
+    LinearNode *n = newNode(LK_OPERAND, EINTCONST, type, LN_REFFED, like);
+    IRO_MakeIntConstNode(n, uint64_t(value));
+    return n;
+}
+
+LinearNode *varRead(LinearList &c, Object *var, uint32_t flags, const LinearNode *like) {
+    ENode *ref = CExpr_NewObjRefNode(var, false);
+    LinearNode *address = newNode(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
+                                  LN_REFFED | LN_IND | LN_IMMIND | (flags & (LN_ASSIGNED | LN_USED)), like);
+    address->enode = ref;
+    address->index = IRO_NumLinear++;
+    IRO_ListAppend(c, address);
+    LinearNode *load = newNode(LK_MONADIC, EINDIRECT, IRO_OptimizerType(var->type), LN_REFFED | flags, like);
+    load->a = address;
+    load->index = IRO_NumLinear++;
+    return IRO_ListAppend(c, load);
+}
+
+// `var op= value` (or `var = value`) as a statement of its own.
+void assignment(LinearList &c, uint8_t op, Object *var, LinearNode *value, bool reads) {
+    LinearNode *target = varRead(c, var, LN_ASSIGNED | (reads ? uint32_t(LN_USED) : 0u), value);
+    // The value's nodes stand before the target in operand order only for
+    // a copied tree; the target is built after it here, which the code
+    // generator reads in the same order.
+    LinearNode *assign = newNode(LK_DIADIC, op, target->type, 0, value);
+    assign->a = target;
+    assign->b = value;
+    assign->index = IRO_NumLinear++;
+    IRO_ListAppend(c, assign);
+}
+
+// A statement-level node: one whose value no other node reads.
+bool endsStatement(const LinearNode *n) { return !(n->flags & LN_REFFED) && n->kind != LK_NOP; }
+
+// The first node of the statement of `f` that holds `n`, and its last.
+void statementOf(FNode *f, LinearNode *n, LinearNode **start, LinearNode **end) {
+    LinearNode *s = f->first;
+    bool seen = false;
+    for (LinearNode *p = f->first; p; p = p->next) {
+        seen |= p == n;
+        if (endsStatement(p)) {
+            if (seen) {
+                *start = s;
+                *end = p;
+                return;
+            }
+            s = p->next;
+        }
+        if (p == f->last)
+            break;
+    }
+    *start = s;
+    *end = f->last;
+}
+
+bool inRange(LinearNode *first, LinearNode *last, const LinearNode *n) {
+    for (LinearNode *p = first; p; p = p->next) {
+        if (p == n)
+            return true;
+        if (p == last)
+            break;
+    }
+    return false;
+}
+
+bool treeIsClean(LinearNode *root) {
+    bool clean = true;
+    IRO_WalkTree(root, [](LinearNode *n, int pre, void *arg) {
+        if (pre && (n->qualifiers & LQ_VOLATILE))
+            *static_cast<bool *>(arg) = false;
+    }, &clean);
+    return clean && !IRO_FindSideEffect(root);
+}
+
+bool mayFault(LinearNode *n) {
+    IRO_CollectDepends(n, true, false, true);
+    IRO_Depends = nullptr;
+    return IRO_CouldError;
+}
+
+bool qualifies(const LoopRecord *loop, const ExprRecord *r) {
+    return r->root && r->fnode && BitVect_TestBit(r->fnode->index, loop->members);
+}
+
+InductionVar *inductionFor(LoopRecord *loop, IroVar *var) {
+    for (InductionVar *iv = loop->inductions; iv; iv = iv->next)
+        if (iv->var == var)
+            return iv;
+    return nullptr;
+}
+
+struct Candidate {
+    LinearNode *base = nullptr;
+    LinearNode *load = nullptr;
+    LinearNode *factor = nullptr;
+    bool quotient = false;
+    int64_t divisor = 0;
+};
+
+// The sum forms: invariant + i, invariant + i * c (or << c), either way round.
+bool sumForm(LinearNode *r, Candidate &c) {
+    LinearNode *p = isConversion(r->a) ? r->a->a : r->a;
+    LinearNode *q = isConversion(r->b) ? r->b->a : r->b;
+    bool pMarked = marked(r->a) || marked(p), qMarked = marked(r->b) || marked(q);
+    auto cheapAlready = [](LinearNode *x) {
+        Object *o = IRO_GetDirectLoadVar(x);
+        return (o && IRO_IsRegisterCandidate(o)) || IRO_IsConstOperand(x);
+    };
+    auto cheapSum = [](LinearNode *x) {
+        if (x->kind != LK_DIADIC || x->op != EADD)
+            return false;
+        Object *o = IRO_GetDirectLoadVar(x->a);
+        return o && IRO_IsRegisterCandidate(o) && IRO_IsConstOperand(x->b);
+    };
+    auto scaled = [&c](LinearNode *m) {
+        if (m->kind != LK_DIADIC || (m->op != EMUL && m->op != ESHL) || !IRO_IsIntConstOperand(m->b))
+            return false;
+        if (!loadOfBase(m->a))
+            return false;
+        c.base = m->a;
+        c.load = loadOfBase(m->a);
+        c.factor = m->b;
+        if (m->op == ESHL) {
+            // The shift as the multiplication it is.
+            int64_t k = constValue(m->b);
+            if (k < 0 || k >= int64_t(8 * m->type->size))
+                return false;
+            c.factor = newConst(int64_t(uint64_t(1) << k), m->b->type, m);
+        }
+        return true;
+    };
+    auto unit = [&c, r](LinearNode *base, LinearNode *other) {
+        c.base = base;
+        c.load = loadOfBase(base);
+        Type *t = IRO_IsPointerType(base->type) ? other->type : base->type;
+        if (!c.load || !IRO_IsIntegralType(t))
+            return false;
+        c.factor = newConst(1, t, r);
+        return true;
+    };
+    if (pMarked && IRO_GetDirectLoadVar(q) && !cheapSum(p) && (marked(r->a) != marked(p) || !cheapAlready(p)))
+        return unit(r->b, r->a);
+    if (pMarked && q == r->b && scaled(q))
+        return true;
+    if (qMarked && p == r->a && scaled(p))
+        return true;
+    if (qMarked && IRO_GetDirectLoadVar(p) && !cheapSum(q) && (marked(r->b) != marked(q) || !cheapAlready(q)))
+        return unit(r->a, r->b);
+    return false;
+}
+
+bool productForm(LinearNode *r, Candidate &c) {
+    LinearNode *x = r->a, *y = r->b;
+    if (IRO_IsConstOperand(y) && loadOfBase(x)) {
+        c.base = x;
+        c.load = loadOfBase(x);
+        c.factor = y;
+        return true;
+    }
+    if (r->op == ESHL)
+        return false;
+    if (marked(y) && loadOfBase(x)) {
+        c.base = x;
+        c.load = loadOfBase(x);
+        c.factor = y;
+        return true;
+    }
+    if (marked(x) && loadOfBase(y)) {
+        c.base = y;
+        c.load = loadOfBase(y);
+        c.factor = x;
+        return true;
+    }
+    return false;
+}
+
+bool quotientForm(LinearNode *r, Candidate &c) {
+    if (!IRO_IsIntegralType(r->type) || !IRO_GetDirectLoadVar(r->a) || !IRO_IsIntConstOperand(r->b))
+        return false;
+    int64_t d = constValue(r->b);
+    if (r->op == ESHR) {
+        if (d < 0 || d >= int64_t(8 * r->type->size))
+            return false;
+        d = int64_t(1) << d;
+    }
+    if (d <= 0)
+        return false;
+    c.base = c.load = r->a;
+    c.quotient = true;
+    c.divisor = d;
+    return true;
+}
+
+// Whether R computes its value by the candidate rules; fills `c`.
+bool findForm(LinearNode *r, Candidate &c) {
+    if (r->kind != LK_DIADIC || !integerOrPointer(r->type))
+        return false;
+    switch (r->op) {
+    case EADD:
+        return sumForm(r, c);
+    case EMUL: case ESHL:
+        return productForm(r, c);
+    case EDIV: case ESHR:
+        return quotientForm(r, c);
+    default:
+        return false;
+    }
+}
+
+void clearRis(LinearNode *root) {
+    IRO_WalkTree(root, [](LinearNode *n, int pre, void *) {
+        if (pre)
+            n->flags &= ~LN_RIS;
+    }, nullptr);
+}
+
+bool accept(LoopRecord *loop, ExprRecord *e, Candidate &c) {
+    LinearNode *r = e->root;
+    if (r->op == ESHL) {
+        if (!IRO_IsIntConstOperand(c.factor))
+            return false;
+        int64_t k = constValue(c.factor);
+        if (k < 0 || k >= int64_t(8 * r->type->size))
+            return false;
+    }
+    Object *o = IRO_GetDirectLoadVar(c.load);
+    if (!o)
+        CError_Internal(kModule, __LINE__);
+    IroVar *var = IRO_GetVarRecord(o, false, false);
+    if (!var || var->inductionState != 2)
+        return false;
+    // An induction narrower than a machine word wraps (signed ones too, in
+    // the promoted arithmetic's truncation back into the variable), and the
+    // temporary would go on past the wrap: never reduced, whatever the
+    // switches say.
+    if (!o->type || o->type->size < 4 || !IRO_IsIntegralType(o->type))
+        return false;
+    if ((copts.ANSI_strict || copts.opt_strength_reduction_strict) && IRO_IsUnsigned(o->type) && o->type->size < 4)
+        return false;
+    InductionVar *iv = inductionFor(loop, var);
+    if (!iv)
+        CError_Internal(kModule, __LINE__);
+    if (!iv->update->type || !IRO_IsIntegralType(iv->update->type))
+        return false;
+    if (c.quotient) {
+        if (iv->stepExpr)
+            return false;
+        int64_t s = CInt64_GetLongLong(iv->step);
+        if (s < c.divisor || s % c.divisor != 0)
+            return false;
+        // A quotient advances by a constant only where the division rounds
+        // the same way on every step: a right shift rounds down; a signed
+        // division truncates toward zero, which is rounding down only while
+        // the dividend stays at or above zero.
+        if (r->op == EDIV && !IRO_IsUnsigned(r->type)) {
+            if (iv->flags & IV_DECREMENTS || !iv->init || !IRO_IsIntConstOperand(iv->init->b) ||
+                constValue(iv->init->b) < 0 || iv != loop->induction || !loop->hasIterCount)
+                return false;
+        }
+        // An unsigned dividend must not wrap inside the loop: only the
+        // counted loop's own induction, which the count says does not.
+        if (IRO_IsUnsigned(r->a->type) && (iv != loop->induction || !loop->hasIterCount))
+            return false;
+        c.factor = newConst(s / c.divisor, r->a->type, r);
+    }
+    // The update's own statement reads the induction around its update;
+    // the temporary would advance before it.
+    LinearNode *start, *end;
+    statementOf(iv->updateNode, iv->update, &start, &end);
+    if (e->fnode == iv->updateNode && inRange(start, end, r))
+        return false;
+    // The expression, its factor and a step that is no constant are
+    // computed before the loop, also when the loop would not have run them:
+    // none may fault.
+    if (!treeIsClean(r) || !treeIsClean(c.factor) || mayFault(r) || (iv->stepExpr && mayFault(iv->stepExpr)))
+        return false;
+    IRO_CollectDepends(c.factor, true, false, true);
+    BitVector *deps = IRO_Depends;
+    IRO_Depends = nullptr;
+    if (IRO_CouldError)
+        return false;
+    if (deps && loop->killedVars) {
+        uint32_t n = deps->size < loop->killedVars->size ? deps->size : loop->killedVars->size;
+        for (uint32_t i = 0; i < n; ++i)
+            if (deps->data[i] & loop->killedVars->data[i])
+                return false;
+    }
+    clearRis(r);
+    r->flags |= LN_RIS;
+    e->srFactor = c.factor;
+    e->srInduction = iv;
+    e->srBase = c.base;
+    return true;
+}
+
+// The user of `n` in its flow node, and the slot that holds it.
+LinearNode **userSlot(FNode *f, LinearNode *n) {
+    // Only the slots a node's kind uses: a node turned into a Nop keeps
+    // its former operands.
+    for (LinearNode *p = n->next; p; p = p->next) {
+        switch (p->kind) {
+        case LK_TRIADIC:
+            if (p->c == n)
+                return &p->c;
+            [[fallthrough]];
+        case LK_DIADIC:
+            if (p->b == n)
+                return &p->b;
+            [[fallthrough]];
+        case LK_MONADIC: case LK_GOTOEXPR: case LK_RETURN: case LK_BEGINCATCH: case LK_ENDCATCH:
+        case LK_ENDCATCHDTOR:
+            if (p->a == n)
+                return &p->a;
+            break;
+        case LK_IF: case LK_IFNOT: case LK_SWITCH:
+            if (p->b == n)
+                return &p->b;
+            break;
+        case LK_FUNCCALL:
+            if (p->callee == n)
+                return &p->callee;
+            for (int k = 0; k < p->argCount; ++k)
+                if (p->args[k] == n)
+                    return &p->args[k];
+            break;
+        default:
+            break;
+        }
+        if (p == f->last)
+            break;
+    }
+    return nullptr;
+}
+
+// The loop's candidate expressions in list order. The back end's register
+// test leaves address sums without an expression record, and those are the
+// sums worth reducing most: the candidates are the loop's own records.
+std::vector<ExprRecord *> gCandidates;
+
+bool candidateOperator(const LinearNode *n) {
+    return n->kind == LK_DIADIC && (n->flags & LN_REFFED) &&
+           (n->op == EADD || n->op == EMUL || n->op == ESHL || n->op == EDIV || n->op == ESHR);
+}
+
+void collectCandidates(LoopRecord *loop) {
+    gCandidates.clear();
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
+        if (!f->first || !BitVect_TestBit(f->index, loop->members))
+            continue;
+        for (LinearNode *n = f->first; n; n = n->next) {
+            n->flags &= ~LN_RIS;
+            if (candidateOperator(n)) {
+                auto *r = static_cast<ExprRecord *>(IroMalloc_ArenaAlloc(sizeof(ExprRecord)));
+                std::memset(static_cast<void *>(r), 0, sizeof *r);
+                r->root = n;
+                r->fnode = f;
+                gCandidates.push_back(r);
+            }
+            if (n == f->last)
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+void IRO_MarkStrengthReductionCandidates(LoopRecord *loop) {
+    IRO_AnalyzeLoop(loop);
+    collectCandidates(loop);
+    for (ExprRecord *e : gCandidates) {
+        if (!qualifies(loop, e))
+            continue;
+        Candidate c;
+        if (findForm(e->root, c))
+            accept(loop, e, c);
+    }
+}
+
+void IRO_DoStrengthReduction(LoopRecord *loop, LinearNode *insertionPoint) {
+    FNode *pre = loop->preheader;
+    if (!pre || !insertionPoint)
+        return;
+    // Each temporary with a copy of the expression it holds (the
+    // expressions themselves leave the code).
+    struct Reduced {
+        LinearNode *value;
+        Object *temp;
+    };
+    std::vector<Reduced> reduced;
+    std::vector<ExprRecord *> marked;
+    for (ExprRecord *e : gCandidates)
+        if (e->root && (e->root->flags & LN_RIS) && e->srInduction)
+            marked.push_back(e);
+    // Before a jump the initial values go ahead of it; a preheader that
+    // falls into the loop takes them at its end.
+    const bool beforeJump = insertionPoint->kind == LK_GOTO;
+    LinearNode *initAfter = beforeJump ? nullptr : insertionPoint;
+    LinearList init{};
+    for (ExprRecord *e : marked) {
+        LinearNode *r = e->root;
+        auto *iv = static_cast<InductionVar *>(e->srInduction);
+        LinearNode *f = e->srFactor;
+        if (r->op == ESHL) {
+            r->op = EMUL;
+            IRO_MakeIntConstNode(f, uint64_t(1) << constValue(f));
+            f->type = r->type;
+            IRO_MakeIntConstNode(f, IRO_IntConstValue(f));
+        }
+        Object *temp = nullptr;
+        for (const Reduced &d : reduced)
+            if (IRO_TreesEqual(d.value, r)) {
+                temp = d.temp;
+                break;
+            }
+        if (!temp) {
+            temp = CFunc_NewTemporaryLocal(r->type);
+            IRO_GetVarRecord(temp, true, true);
+            LinearNode *value = IRO_CopyExprTree(init, r);
+            assignment(init, EASS, temp, value, false);
+            const bool quotient = r->op == EDIV || r->op == ESHR;
+            int64_t step = CInt64_GetLongLong(iv->step);
+            Object *stepTemp = nullptr;
+            LinearNode *amount = nullptr;
+            LinearList update{};
+            if (quotient || (step == 1 && !iv->stepExpr)) {
+                amount = IRO_CopyExprTree(update, f);
+            } else if (!iv->stepExpr && IRO_IsIntConstOperand(f)) {
+                amount = newConst(int64_t(uint64_t(constValue(f)) * uint64_t(step)), f->type, r);
+                amount->index = IRO_NumLinear++;
+                IRO_ListAppend(update, amount);
+            } else {
+                // The product of a factor or step that is no constant,
+                // computed once before the loop.
+                Type *ft = IRO_OptimizerType(f->type);
+                stepTemp = CFunc_NewTemporaryLocal(ft);
+                IRO_GetVarRecord(stepTemp, true, true);
+                LinearNode *fc = IRO_CopyExprTree(init, f);
+                LinearNode *s;
+                if (iv->stepExpr) {
+                    s = IRO_CopyExprTree(init, iv->stepExpr);
+                    if (!IRO_TypesMatch(s->type, ft)) {
+                        LinearNode *conv = newNode(LK_MONADIC, ETYPCON, ft, LN_REFFED, r);
+                        conv->a = s;
+                        conv->index = IRO_NumLinear++;
+                        s = IRO_ListAppend(init, conv);
+                    }
+                } else {
+                    s = newConst(step, ft, r);
+                    s->index = IRO_NumLinear++;
+                    IRO_ListAppend(init, s);
+                }
+                LinearNode *product = newNode(LK_DIADIC, EMUL, ft, LN_REFFED, r);
+                product->a = fc;
+                product->b = s;
+                product->index = IRO_NumLinear++;
+                IRO_ListAppend(init, product);
+                assignment(init, EASS, stepTemp, product, false);
+                amount = varRead(update, stepTemp, LN_USED, r);
+            }
+            assignment(update, iv->flags & IV_DECREMENTS ? ESUBASS : EADDASS, temp, amount, true);
+            LinearNode *start, *end;
+            statementOf(iv->updateNode, iv->update, &start, &end);
+            IRO_InsertNodesBefore(iv->updateNode, start, update);
+            e->temp = temp;
+            reduced.push_back({value, temp});
+            IRO_Log("Strength reduction of %d into a temporary\n", int(r->index));
+        }
+        // The read of the temporary takes the expression's place.
+        LinearNode **slot = userSlot(e->fnode, r);
+        if (!slot)
+            CError_Internal(kModule, __LINE__);
+        LinearList read{};
+        LinearNode *load = varRead(read, temp, LN_USED, r);
+        load->flags = (load->flags & ~LN_USED) | LN_REFFED;
+        load->a->flags &= ~LN_USED;
+        IRO_InsertNodesAfter(e->fnode, r, read);
+        *slot = load;
+        IRO_WalkTree(r, [](LinearNode *n, int pre, void *) {
+            if (pre && n->expr)
+                n->expr->root = nullptr;
+        }, nullptr);
+        IRO_NopExprTree(r);
+        e->root = nullptr;
+    }
+    if (!init.first)
+        return;
+    if (beforeJump) {
+        // The jump moves behind the initial values.
+        LinearNode *jump = newNode(LK_GOTO, 0, insertionPoint->type, insertionPoint->flags & ~LN_BLOCK_START,
+                                   insertionPoint);
+        jump->label = insertionPoint->label;
+        jump->index = IRO_NumLinear++;
+        IRO_ListAppend(init, jump);
+        insertionPoint->kind = LK_NOP;
+        insertionPoint->label = nullptr;
+        initAfter = insertionPoint;
+    }
+    IRO_InsertNodesAfter(pre, initAfter, init);
+    IRO_RemoveUnlinkedExprRecords();
+}
+
+bool IRO_ReduceLoopStrength() {
+    if (!copts.opt_strength_reduction || copts.optimize_for_size)
+        return false;
+    std::vector<LoopRecord *> loops;
+    for (LoopRecord *l = IRO_LoopList; l; l = l->next)
+        loops.push_back(l);
+    bool changed = false;
+    // The loop later in layout first: an inner loop's new initial values
+    // then stand in the outer loop, which may reduce them in turn.
+    for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
+        LoopRecord *loop = *it;
+        IRO_AnalyzeLoop(loop);
+        FNode *pre = loop->preheader;
+        // A loop needs a preheader that only enters it: one ending in a
+        // goto to the loop or falling into it.
+        if (!pre || !pre->last || pre->numSucc != 1 || (loop->flags & LP_HAS_ASM))
+            continue;
+        LinearNode *p = pre->last;
+        if (p->kind == LK_GOTOEXPR || p->kind == LK_IF || p->kind == LK_IFNOT || p->kind == LK_SWITCH ||
+            p->kind == LK_RETURN || p->kind == LK_ASM)
+            continue;
+        IRO_MarkStrengthReductionCandidates(loop);
+        bool any = false;
+        for (ExprRecord *e : gCandidates)
+            any |= e->root && (e->root->flags & LN_RIS);
+        if (!any)
+            continue;
+        IRO_DoStrengthReduction(loop, pre->last);
+        changed = true;
+        IRO_RecomputeReffedFlags(IRO_FirstLinear);
+        IRO_UpdateVarFlags();
+        IRO_ResetDependsKills();
+    }
+    gCandidates.clear();
+    return changed;
+}

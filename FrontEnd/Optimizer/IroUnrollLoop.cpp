@@ -1,0 +1,366 @@
+#include "FrontEnd/Optimizer/IroUnrollLoop.h"
+
+#include <vector>
+
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CInt64.h"
+#include "FrontEnd/Common/IroMalloc.h"
+#include "FrontEnd/Optimizer/BitVector.h"
+#include "FrontEnd/Optimizer/IroFlowgraph.h"
+#include "FrontEnd/Optimizer/IroLinear.h"
+#include "FrontEnd/Optimizer/IroLog.h"
+#include "FrontEnd/Optimizer/IroLoop.h"
+#include "FrontEnd/Optimizer/IroType.h"
+#include "FrontEnd/Optimizer/IroUtil.h"
+#include "FrontEnd/Optimizer/IroVars.h"
+
+namespace {
+
+constexpr const char *kModule = "FrontEnd/Optimizer/IroUnrollLoop";
+
+bool isMember(const LoopRecord *loop, const FNode *f) { return f && BitVect_TestBit(f->index, loop->members); }
+
+bool endsStatement(const LinearNode *n) { return !(n->flags & LN_REFFED) && n->kind != LK_NOP; }
+
+// Where the loop's copies come from and go. The loop is either one block
+// that ends in its test (entered at its top), or a body block that falls
+// into a test block holding nothing but its label and the test (entered at
+// the test). The body is every statement before the test's statement.
+struct Shape {
+    FNode *body = nullptr;
+    FNode *test = nullptr;
+    LinearNode *branch = nullptr;   // the test's If back to the body
+    std::vector<LinearNode *> statements;
+};
+
+// The first node of the statement that ends at `root`, in `f`.
+LinearNode *statementStart(FNode *f, LinearNode *root) {
+    LinearNode *start = f->first;
+    for (LinearNode *p = f->first; p && p != root; p = p->next)
+        if (endsStatement(p))
+            start = p->next;
+    return start;
+}
+
+bool findShape(LoopRecord *loop, Shape &s) {
+    FNode *h = loop->header;
+    if (!h || loop->testNode != h || !loop->succNode || !h->last || h->last->kind != LK_IF)
+        return false;
+    s.test = h;
+    s.branch = h->last;
+    if (IRO_FindSideEffect(s.branch->b))
+        return false;
+    int members = 0;
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+        members += isMember(loop, f);
+    LinearNode *testStart = statementStart(h, s.branch);
+    FNode *body = loop->succNode;
+    if (members == 1 && body == h) {
+        // body ... test, back to the block's label
+        if (!h->first || h->first->kind != LK_LABEL || h->first->label != s.branch->label)
+            return false;
+        s.body = h;
+        for (LinearNode *p = h->first; p && p != testStart; p = p->next)
+            if (endsStatement(p) && p->kind != LK_LABEL)
+                s.statements.push_back(p);
+    } else if (members == 2 && body != h) {
+        // The body falls into the test, which jumps back to the body's label.
+        if (body->nextNode != h || body->numSucc != 1 || !body->first || body->first->kind != LK_LABEL ||
+            body->first->label != s.branch->label)
+            return false;
+        for (LinearNode *p = h->first; p && p != testStart; p = p->next)
+            if (p->kind != LK_NOP && p->kind != LK_LABEL)
+                return false;
+        s.body = body;
+        for (LinearNode *p = body->first; p; p = p->next) {
+            if (endsStatement(p) && p->kind != LK_LABEL) {
+                if (p->kind == LK_GOTO || p->kind == LK_IF || p->kind == LK_IFNOT)
+                    return false;
+                s.statements.push_back(p);
+            }
+            if (p == body->last)
+                break;
+        }
+    } else {
+        return false;
+    }
+    // The induction's update is one of the copied statements: every copy
+    // then advances it, and the tests left out would all have held.
+    InductionVar *iv = loop->induction;
+    bool updateCopied = false;
+    for (LinearNode *root : s.statements)
+        updateCopied |= root == iv->update;
+    return updateCopied && iv->update->type && IRO_IsIntegralType(iv->update->type) && !iv->stepExpr;
+}
+
+// The preheader's last node when it only enters the loop: a goto, or a
+// statement that falls into it.
+LinearNode *entry(const LoopRecord *loop) {
+    FNode *pre = loop->preheader;
+    if (!pre || !pre->last || pre->numSucc != 1)
+        return nullptr;
+    LinearNode *p = pre->last;
+    switch (p->kind) {
+    case LK_GOTOEXPR: case LK_IF: case LK_IFNOT: case LK_SWITCH: case LK_RETURN: case LK_ASM:
+        return nullptr;
+    default:
+        return p;
+    }
+}
+
+LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const LinearNode *like) {
+    LinearNode *n = IRO_AllocLinearNode(kind);
+    n->op = op;
+    n->type = type;
+    n->flags = flags;
+    n->statement = like->statement;
+    n->index = IRO_NumLinear++;
+    return n;
+}
+
+LinearNode *newConst(LinearList &list, int64_t value, Type *type, const LinearNode *like) {
+    LinearNode *c = newNode(LK_OPERAND, EINTCONST, type, LN_REFFED, like);
+    IRO_MakeIntConstNode(c, uint64_t(value));
+    return IRO_ListAppend(list, c);
+}
+
+// The inductions whose updates the copies leave out: each one a statement
+// of the body stepping its variable by a constant; the loop's own and the
+// temporaries strength reduction gave the loop.
+struct Stepped {
+    const InductionVar *iv;
+    Object *var;
+    int64_t step;
+    int64_t offset;
+};
+
+bool offsetRead(LinearNode *n, const std::vector<Stepped> &stepped, int64_t *offset) {
+    if (n->flags & LN_ASSIGNED)
+        return false;
+    Object *o = IRO_GetDirectLoadVar(n);
+    if (!o)
+        return false;
+    for (const Stepped &v : stepped)
+        if (v.var == o) {
+            *offset = v.offset;
+            return v.offset != 0;
+        }
+    return false;
+}
+
+// A copy of the tree in which every read of a stepped variable reads the
+// value the variable has that many steps further on.
+LinearNode *copyWithOffsets(LinearList &list, LinearNode *root, const std::vector<Stepped> &stepped) {
+    int64_t offset;
+    if (offsetRead(root, stepped, &offset)) {
+        LinearNode *load = IRO_CopyExprTree(list, root);
+        Type *t = IRO_IsPointerType(load->type) ? static_cast<Type *>(&stsignedint) : load->type;
+        LinearNode *c = newConst(list, offset, t, root);
+        LinearNode *sum = newNode(LK_DIADIC, EADD, load->type, LN_REFFED, root);
+        sum->a = load;
+        sum->b = c;
+        return IRO_ListAppend(list, sum);
+    }
+    auto *copy = static_cast<LinearNode *>(IroMalloc_ArenaAlloc(sizeof(LinearNode)));
+    *copy = *root;
+    copy->flags &= ~(LN_BLOCK_START | LN_RIS);
+    copy->expr = nullptr;
+    switch (root->kind) {
+    case LK_MONADIC:
+        copy->a = copyWithOffsets(list, root->a, stepped);
+        break;
+    case LK_DIADIC:
+        copy->a = copyWithOffsets(list, root->a, stepped);
+        copy->b = copyWithOffsets(list, root->b, stepped);
+        break;
+    case LK_TRIADIC:
+        copy->a = copyWithOffsets(list, root->a, stepped);
+        copy->b = copyWithOffsets(list, root->b, stepped);
+        copy->c = copyWithOffsets(list, root->c, stepped);
+        break;
+    default:
+        return IRO_CopyExprTree(list, root);
+    }
+    copy->index = IRO_NumLinear++;
+    return IRO_ListAppend(list, copy);
+}
+
+std::vector<Stepped> steppedInductions(const LoopRecord *loop, const Shape &s) {
+    std::vector<Stepped> stepped;
+    for (const InductionVar *iv = loop->inductions; iv; iv = iv->next) {
+        const LinearNode *u = iv->update;
+        bool root = false;
+        for (LinearNode *r : s.statements)
+            root |= r == u;
+        if (!root || iv->stepExpr || !u->type || !(IRO_IsIntegralType(u->type) || IRO_IsPointerType(u->type)))
+            continue;
+        stepped.push_back({iv, iv->var->object, CInt64_GetLongLong(IRO_GetSignedStep(iv)), 0});
+    }
+    return stepped;
+}
+
+// `times` passes of the body with the stepped inductions' updates left out
+// and their reads offset by the steps the left-out updates would have
+// made, then one advance of each by all of them.
+void copyBody(const Shape &s, std::vector<Stepped> stepped, LinearList &list, uint64_t times) {
+    if (times == 0)
+        return;
+    for (uint64_t k = 0; k < times; ++k) {
+        for (Stepped &v : stepped)
+            v.offset = int64_t(k) * v.step;
+        for (LinearNode *root : s.statements) {
+            bool update = false;
+            for (Stepped &v : stepped)
+                if (root == v.iv->update) {
+                    v.offset += v.step;
+                    update = true;
+                }
+            if (!update)
+                copyWithOffsets(list, root, stepped);
+        }
+    }
+    for (const Stepped &v : stepped) {
+        LinearNode *u = v.iv->update;
+        LinearNode *target = IRO_CopyExprTree(list, u->a);
+        target->flags |= LN_REFFED | LN_ASSIGNED | LN_USED;
+        target->a->flags |= LN_ASSIGNED | LN_USED;
+        Type *t = IRO_OptimizerType(u->type);
+        Type *ct = IRO_IsPointerType(t) ? static_cast<Type *>(&stsignedint) : t;
+        LinearNode *amount = newConst(list, int64_t(uint64_t(CInt64_GetLongLong(v.iv->step)) * times), ct, u);
+        LinearNode *advance = newNode(LK_DIADIC, v.iv->flags & IV_DECREMENTS ? ESUBASS : EADDASS, t, 0, u);
+        advance->a = target;
+        advance->b = amount;
+        IRO_ListAppend(list, advance);
+    }
+}
+
+bool unrollForLoop(LoopRecord *loop, const Shape &s, uint64_t factor) {
+    const uint64_t count = uint64_t(CInt64_GetLongLong(loop->iterCount));
+    if (factor == 0 || count == 0)
+        return false;
+    const uint64_t leftOver = count % factor;
+    const bool once = count == factor;   // the unrolled body runs exactly once
+    FNode *pre = loop->preheader;
+    LinearNode *in = entry(loop);
+    if (factor < 2 && !once)
+        return false;
+    // Without the back branch the two-block loop must be entered at its body.
+    if (once && s.body != s.test && in->kind != LK_GOTO)
+        return false;
+    IRO_Log("Unrolling loop of count %lld by %lld\n", (long long)count, (long long)factor);
+    const std::vector<Stepped> stepped = steppedInductions(loop, s);
+    LinearList body{};
+    copyBody(s, stepped, body, factor);
+    // The passes left over run before the loop: the loop is known to run
+    // at least that often, and what is left is a multiple of the factor.
+    LinearList peeled{};
+    copyBody(s, stepped, peeled, leftOver);
+    IRO_InsertNodesAfter(s.body, s.statements.back(), body);
+    for (LinearNode *root : s.statements)
+        IRO_NopExprTree(root);
+    if (in->kind == LK_GOTO)
+        IRO_InsertNodesBefore(pre, in, peeled);
+    else
+        IRO_InsertNodesAfter(pre, in, peeled);
+    if (once) {
+        IRO_NopExprTree(s.branch);
+        if (s.body != s.test)
+            in->label = s.body->first->label;
+    }
+    return true;
+}
+
+}  // namespace
+
+uint64_t ComputeUnrollFactor(const LoopRecord *loop, int32_t vectorStride, uint64_t unrollFactor) {
+    if (!loop->hasIterCount)
+        return unrollFactor;
+    if (vectorStride <= 0)
+        CError_Internal(kModule, __LINE__);
+    const int64_t n = CInt64_GetLongLong(loop->iterCount);
+    const int64_t stride = vectorStride;
+    if (n < stride)
+        return 0;
+    const uint64_t q = uint64_t(n / stride), r = uint64_t(n % stride);
+    uint64_t f = unrollFactor < q ? unrollFactor : q;
+    if (q <= 0xFFFFFFFFu && q <= uint64_t(int8_t(copts.opt_full_unroll_limit) < 0 ? 0 : copts.opt_full_unroll_limit))
+        return q;
+    if (f == 0)
+        return 0;
+    const bool search = stride == 1 ? copts.opt_findoptimalunrollfactor : copts.opt_findoptimalvectorunrollfactor;
+    if (!search)
+        return f;
+    // The factor with the least work left over; ties keep the larger one.
+    uint64_t best = 2147483647u, result = f;
+    for (uint64_t g = f; g > 0; --g) {
+        uint64_t cost = (q % g) * uint64_t(stride) + r;
+        if (cost < best) {
+            best = cost;
+            result = g;
+        }
+        if (g - 1 == 0 || (g - 1) * (g - 1) < q)
+            break;
+    }
+    return result;
+}
+
+bool IsLoopUnrollable(LoopRecord *loop) {
+    constexpr uint32_t refused = LP_HAS_CALLS | LP_HAS_CNTRLFLOW | LP_INDUCTION_NOT_FOUND | LP_HAS_ASM |
+                                 LP_HAS_NONCANONICAL_STEP | LP_FORM_UNRECOGNIZABLE | LP_HAS_MULTIPLE_EXITS |
+                                 LP_WHILE_LOOP;
+    if ((loop->flags & refused) || !(loop->flags & LP_HEADER_FOLLOWS_UPDATE) || !loop->induction)
+        return false;
+    if (!entry(loop) || !loop->header->first || (loop->header->first->flags & LN_VEC_OP_BASE))
+        return false;
+    const int limit = int8_t(copts.opt_unroll_instr_count);
+    if (int64_t(loop->bodySize) > limit)
+        return false;
+    LinearNode *bound = IRO_GetLoopBound(loop);
+    if (!bound || !(IRO_IsIntConstOperand(bound) || (bound->flags & LN_LOOP_INVARIANT)) || IRO_FindSideEffect(bound))
+        return false;
+    InductionVar *iv = loop->induction;
+    if (!iv->init || !IRO_GetDirectLoadVar(iv->init->a) || !iv->init->b || IRO_FindSideEffect(iv->init->b))
+        return false;
+    // Counts come from constant starts, steps and bounds only, and never
+    // for an induction that wraps before its test fails.
+    if (!loop->hasIterCount)
+        return false;
+    if ((loop->flags & LP_IF_EXPR_NONCANONICAL) && loop->testExpr->op != ENOTEQU)
+        return false;
+    Shape s;
+    return findShape(loop, s);
+}
+
+bool IRO_LoopUnroller() {
+    if (!copts.opt_unroll_loops || copts.optimize_for_size)
+        return false;
+    IRO_RecomputeReffedFlags(IRO_FirstLinear);
+    if (!IRO_BuildflowGraph(IRO_FirstLinear))
+        return false;
+    IRO_FindLoops();
+    std::vector<LoopRecord *> loops;
+    for (LoopRecord *l = IRO_LoopList; l; l = l->next)
+        loops.push_back(l);
+    // The loops taken are innermost and without branches, so one loop's
+    // copies change neither the blocks nor the entry of another: one walk,
+    // the later in layout first, and one rebuild at the end.
+    bool changed = false;
+    for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
+        LoopRecord *loop = *it;
+        IRO_AnalyzeLoop(loop);
+        if (!IsLoopUnrollable(loop))
+            continue;
+        Shape s;
+        findShape(loop, s);
+        int8_t requested = int8_t(copts.opt_unroll_count);
+        uint64_t factor = ComputeUnrollFactor(loop, 1, requested < 0 ? 0 : uint64_t(requested));
+        changed |= unrollForLoop(loop, s, factor);
+    }
+    IRO_RecomputeReffedFlags(IRO_FirstLinear);
+    IRO_BuildflowGraph(IRO_FirstLinear);
+    IRO_FindLoops();
+    return changed;
+}

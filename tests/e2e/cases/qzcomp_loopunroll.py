@@ -1,0 +1,108 @@
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from qzcomp_globalopt import optimized  # noqa: E402
+
+# What strength reduction and the unroller make of a function, read in the
+# optimizer's log. Whether the loops still compute what the source says is
+# the programs' part: tests/qzcomp/programs/strength_reduction.c runs the same loops (and
+# the ones that must stay) against clang's build.
+
+REDUCE = """int elements(int *p, int n) { int s = 0, i; for (i = 0; i < n; i++) s += p[i]; return s; }
+int twice(int *p, int n) { int i; for (i = 0; i < n; i++) p[i] = p[i] + 1; return 0; }
+int by16(int n) { int s = 0, i; for (i = 0; i < n; i += 2) s += i * 8; return s; }
+int invariant(int n, int k) { int s = 0, i; for (i = 0; i < n; i += 3) s += i * k; return s; }
+int quarter8(void) { int s = 0, i; for (i = 0; i < 100; i += 8) s += i / 4; return s; }
+int quarter6(void) { int s = 0, i; for (i = 0; i < 100; i += 6) s += i / 4; return s; }
+int quarter2(void) { int s = 0, i; for (i = 0; i < 100; i += 2) s += i / 4; return s; }
+int crossing(void) { int s = 0, i; for (i = -5; i < 5; i += 2) s += i / 2; return s; }
+int floor_shift(int n) { int s = 0, i; for (i = -n; i < n; i += 4) s += i >> 1; return s; }
+int narrow(void) { int s = 0; unsigned char c; for (c = 10; c < 200; c++) s += c * 3; return s; }
+int down(int *p, int n) { int s = 0, i; for (i = n; i > 0; i -= 2) s += p[i]; return s; }
+#pragma optimize_for_size on
+int small(int *p, int n) { int s = 0, i; for (i = 0; i < n; i++) s += p[i]; return s; }
+"""
+
+# The temporary's update: the amount, then the temporary as its target.
+def advanced_by(amount, op="EADDASS"):
+    return rf"Operand {amount} <reffed>\n\s*\d+: Operand (@\d+) <assigned> <used>.*\n.*\n\s*\d+: {op} "
+
+TEMP_READ = r"Operand @\d+ <ind> <immind> <reffed>"
+
+CASES = [
+    optimized("strength reduction turns products and quotients of an induction into advanced temporaries",
+              REDUCE, level="-O3", after="IRO_ReduceLoopStrength",
+              rows=[
+                  # p + (i << 2) is set before the loop and advanced by 4
+                  ("elements", [r"ESHL.*EASS.*Goto", advanced_by(4), TEMP_READ], [r"Label.*ESHL"]),
+                  # two equal addresses share one temporary and one update
+                  ("twice", [advanced_by(4)], [r"Label.*ESHL", r"(?s)Operand 4 <reffed>.*Operand 4 <reffed>"]),
+                  ("by16", [advanced_by(16)], [r"Label.*EMUL"]),
+                  # an invariant factor with a step of 3: T2 = k * 3 before the loop
+                  ("invariant", [r"Operand k .*\n.*\n\s*\d+: Operand 3 .*\n\s*\d+: EMUL .*\n.*\n.*\n\s*\d+: EASS",
+                                 r"Operand (@\d+) <ind>.*\n.*\n\s*\d+: Operand @\d+ <assigned> <used>.*\n.*\n"
+                                 r"\s*\d+: EADDASS"], [r"Label.*EMUL"]),
+                  ("quarter8", [r"EDIV.*EASS.*Goto", advanced_by(2)], [r"Label.*EDIV"]),
+                  # steps that are no multiple of the divisor
+                  ("quarter6", [r"Label.*EDIV"], [TEMP_READ]),
+                  ("quarter2", [r"Label.*EDIV"], [TEMP_READ]),
+                  # truncation toward zero: -5 / 2 and -3 / 2 round up, 1 / 2 down
+                  ("crossing", [r"Label.*EDIV"], [TEMP_READ]),
+                  # a right shift rounds down on both sides of zero
+                  ("floor_shift", [advanced_by(2)], [r"Label.*ESHR"]),
+                  ("down", [advanced_by(8, "ESUBASS")], [r"Label.*ESHL"]),
+              ]),
+    # A narrow induction wraps where the product goes on; optimizing for
+    # size keeps the loop as it is.
+    optimized("strength reduction leaves narrow inductions and size-optimized loops", REDUCE, level="-O3",
+              rows=[("narrow", [r"Label.*EMUL"], [TEMP_READ]), ("small", [r"Label.*ESHL"], [TEMP_READ])]),
+    optimized("no strength reduction at -O2", REDUCE, level="-O2",
+              rows=[("elements", [r"Label.*ESHL"], [TEMP_READ])]),
+]
+
+UNROLL = """int a[200];
+int c100(void) { int s = 0, i; for (i = 0; i < 100; i++) s += a[i] * 3; return s; }
+int c8(void) { int s = 0, i; for (i = 0; i < 8; i++) s += a[i]; return s; }
+int c45(void) { int s = 0, i; for (i = 0; i < 45; i++) s += a[i]; return s; }
+int ne100(void) { int s = 0, i; for (i = 0; i != 100; i++) s += a[i]; return s; }
+int calls(int (*f)(int)) { int s = 0, i; for (i = 0; i < 100; i++) s += f(i); return s; }
+int flow(void) { int s = 0, i; for (i = 0; i < 100; i++) if (a[i]) s += 2; return s; }
+int outer(void) { int s = 0, i, j; for (i = 0; i < 10; i++) for (j = 0; j < 10; j++) s += a[j] + i; return s; }
+int ne(int n) { int s = 0, i; for (i = 0; i != n; i++) s += a[i]; return s; }
+int wrap(void) { int n = 0; unsigned char i; for (i = 250; i < 254; i += 3) n++; return n; }
+#pragma opt_findoptimalunrollfactor off
+int c45_first(void) { int s = 0, i; for (i = 0; i < 45; i++) s += a[i]; return s; }
+"""
+
+def advance(n):
+    """The induction i advanced by n in one statement."""
+    return rf"Operand i <assigned> <used>[^\n]*\n[^\n]*\n\s*\d+: Operand {n} <reffed>\n\s*\d+: EADDASS"
+
+
+STAYS = ([r"If ", r"EPOSTINC"], [])
+
+CASES += [
+    optimized("the unroller copies the body of counted loops", UNROLL, level="-O3", after="IRO_LoopUnroller",
+              log_rows=[r"count 100 by 8$", r"count 8 by 8$", r"count 45 by 7$", r"count 45 by 8$",
+                        r"count 100 by 8\n(?:.*\n)*.*count 100 by 8$"],
+              rows=[
+                  # 4 passes left over before the loop, then passes of 8
+                  # copies and one advance by 8; the update itself is gone
+                  ("c100", [r"If ", advance(4) + r".*Label.*" + advance(8)], [r"EPOSTINC"]),
+                  # a count of 8: straight through, no test left
+                  ("c8", [advance(8)], [r"If ", r"EPOSTINC"]),
+                  # 45 = 6 x 7 + 3, without the search 5 x 8 + 5
+                  ("c45", [advance(3) + r".*Label.*" + advance(7)], [r"EPOSTINC"]),
+                  ("c45_first", [advance(5) + r".*Label.*" + advance(8)], [r"EPOSTINC"]),
+                  ("ne100", [r"If ", advance(4) + r".*Label.*" + advance(8)], [r"EPOSTINC"]),
+                  # the inner loop by 5 (no passes over); the outer loop keeps its increment
+                  ("outer", [r"Operand j <assigned> <used>[^\n]*\n[^\n]*\n\s*\d+: Operand 5 <reffed>\n\s*\d+: EADDASS",
+                             r"EPOSTINC"], [r"EPOSTINC.*EPOSTINC"]),
+              ]),
+    # A call, a branch, a count that is no constant, and the wrapping
+    # unsigned char loop (its count would be false) stay as they are. (An
+    # assembler statement keeps its whole function from the optimizer.)
+    optimized("the unroller leaves loops it cannot count or copy", UNROLL, level="-O3",
+              rows=[(f, *STAYS) for f in ("calls", "flow", "ne", "wrap")]),
+]

@@ -1,0 +1,158 @@
+/* Loops whose products, sums and quotients of an induction variable become
+   temporaries advanced with it: element addresses, scaled and invariant
+   factors, quotients that do and do not round the same way on every step,
+   and narrow inductions that wrap. */
+int printf(const char *, ...);
+
+static int a[64];
+static unsigned char bytes[300];
+
+static int elements(int *p, int n)
+{
+    int s = 0, i;
+    for (i = 0; i < n; i++)
+        s += *(int *)((char *)p + i * 4);
+    return s;
+}
+
+static int shared(int *p, int n)
+{
+    int i;
+    for (i = 0; i < n; i++)
+        *(int *)((char *)p + i * 4) = *(int *)((char *)p + i * 4) * 3 + 1;
+    return p[n - 1];
+}
+
+static long long scaled(int n)
+{
+    long long s = 0;
+    int i;
+    for (i = 0; i < n; i += 2)
+        s += i * 8;
+    return s;
+}
+
+static int invariant(int n, int k)
+{
+    int s = 0, i;
+    for (i = 1; i < n; i += 3)
+        s += i * k;
+    return s;
+}
+
+static int shifted(int n)
+{
+    int s = 0, i;
+    for (i = 0; i < n; i++)
+        s ^= (i << 3) + 5;
+    return s;
+}
+
+static int quotients(void)
+{
+    int s = 0, i;
+    unsigned u;
+    for (i = 0; i < 100; i += 8)
+        s += i / 4;
+    for (i = 0; i < 100; i += 6)
+        s += i / 4 * 100;
+    for (i = 0; i < 100; i += 2)
+        s += i / 4 * 10000;
+    for (u = 3; u < 200; u += 16)
+        s += (int)(u / 8);
+    return s;
+}
+
+/* Truncating division rounds toward zero, so an induction that crosses zero
+   does not advance its quotient by a constant. */
+static int crossing(void)
+{
+    int s = 0, i;
+    for (i = -5; i < 5; i += 2)
+        s += i / 2;
+    for (i = -9; i < 9; i += 4)
+        s += (i >> 1) * 3;
+    return s;
+}
+
+/* A narrow induction wraps where its product would not. */
+static int narrow(void)
+{
+    int s = 0, k;
+    unsigned char c = 254;
+    unsigned short h = 65534;
+    for (k = 0; k < 4; k++) {
+        s += c * 3;
+        c++;
+    }
+    for (k = 0; k < 4; k++) {
+        s += h * 5;
+        h++;
+    }
+    return s;
+}
+
+static int downward(int *p, int n)
+{
+    int s = 0, i;
+    for (i = n - 1; i >= 0; i--)
+        s = s * 7 + *(int *)((char *)p + i * 4);
+    return s;
+}
+
+static int variable_step(int n, int step)
+{
+    int s = 0, i;
+    for (i = 0; i < n; i += step)
+        s += i * 12 + a[i];
+    return s;
+}
+
+static unsigned unsigned_wrap(void)
+{
+    unsigned s = 0, u;
+    int k;
+    for (u = 0xFFFFFFF0u, k = 0; k < 40; k++, u += 1)
+        s += u * 3 + (u >> 2);
+    return s;
+}
+
+static int nested(void)
+{
+    int s = 0, i, j;
+    for (i = 0; i < 8; i++)
+        for (j = 0; j < 8; j++)
+            s += a[i * 8 + j] * (j + 1);
+    return s;
+}
+
+static int bytes_sum(void)
+{
+    int s = 0, i;
+    for (i = 0; i < 300; i++)
+        s += bytes[i] + i * 2;
+    return s;
+}
+
+int main(void)
+{
+    int i;
+    for (i = 0; i < 64; i++)
+        a[i] = i * i - 20;
+    for (i = 0; i < 300; i++)
+        bytes[i] = (unsigned char)(i * 7);
+    printf("elements %d\n", elements(a, 64));
+    printf("shared %d\n", shared(a, 10));
+    printf("scaled %lld\n", scaled(101));
+    printf("invariant %d\n", invariant(50, 7));
+    printf("shifted %d\n", shifted(77));
+    printf("quotients %d\n", quotients());
+    printf("crossing %d\n", crossing());
+    printf("narrow %d\n", narrow());
+    printf("downward %d\n", downward(a, 20));
+    printf("variable step %d %d\n", variable_step(60, 3), variable_step(64, 7));
+    printf("unsigned wrap %u\n", unsigned_wrap());
+    printf("nested %d\n", nested());
+    printf("bytes %d\n", bytes_sum());
+    return 0;
+}
