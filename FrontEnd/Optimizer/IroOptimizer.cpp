@@ -7,6 +7,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
+#include "FrontEnd/Optimizer/IroAggregateAssignment.h"
 #include "FrontEnd/Optimizer/IroCSE.h"
 #include "FrontEnd/Optimizer/IroDelinearize.h"
 #include "FrontEnd/Optimizer/IroDependsKills.h"
@@ -242,6 +243,10 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
         return statements;
     }
     IRO_TraceAfterPass("IRO_BuildFlowgraph", false);
+    if (o.opt_decomposeaggregates && IRO_DecomposeAssignments()) {
+        IRO_BuildflowGraph(IRO_FirstLinear);
+        IRO_TraceAfterPass("IRO_DecomposeAssignments", true);
+    }
     IRO_EvaluateStandardFunctionCalls(IRO_FirstLinear);
     IRO_TraceAfterPass("IRO_EvaluateStandardFunctionCalls", false);
     if (o.opt_serializeassignments) {
