@@ -72,14 +72,16 @@ void WriteEqual(const std::string &path, int blocks) {
 
 // The same shape under pointer analysis: pointers to a few locals and
 // globals move in branches and loops and are stored through, so every
-// block's map holds several entries.
+// block's map holds several entries (a fixed number: maps hold an entry per
+// pointer-holding place, and every conditional value's temporary would add
+// one).
 void WritePointers(const std::string &path, int blocks) {
     std::ofstream c(path);
     c << "#pragma opt_pointer_analysis on\nint g1, g2, *gp;\nint f(int a, int b)\n{\n"
          "    int x = 0, y = 1, z = 2, i;\n    int *p = &x, *q = &y, **pp = &p;\n";
     for (int i = 0; i < blocks; ++i) {
         if (i % 8 == 0)
-            c << "    for (i = 0; i < a; i++)\n        *p += i, q = i & 1 ? &z : &y;\n";
+            c << "    for (i = 0; i < a; i++)\n        if (i & 1)\n            *p += i, q = &z;\n        else\n            q = &y;\n";
         else if (i % 8 == 4)
             c << "    gp = " << (i % 3 ? "&g1" : "&g2") << ";\n    *gp += *q;\n";
         else

@@ -29,7 +29,7 @@ namespace {
 constexpr const char *kModule = "FrontEnd/Optimizer/IroPointerAnalysis";
 constexpr std::int16_t kIdentifier = -3;
 // Past these the function is left without maps: the analysis stays linear.
-constexpr size_t kMaxMapEntries = 400;
+constexpr size_t kMaxMapEntries = 128;
 constexpr uint64_t kTransfersPerNode = 64;
 
 // Everything one analysis made; it lives until the maps are freed.
@@ -550,9 +550,22 @@ struct Solver {
             ++whole.key;
         }
         addRegion(whole);
-        std::vector<Region> worklist{whole};
+        // The worklist holds region numbers in the regions' order; a region
+        // is queued at most once.
+        std::vector<size_t> worklist;
+        std::vector<uint8_t> queued(regions.size(), 0);
+        auto queue = [&](size_t id) {
+            if (queued[id])
+                return;
+            queued[id] = 1;
+            auto at = std::find_if(worklist.begin(), worklist.end(),
+                                   [&](size_t q) { return regions[q].key >= regions[id].key; });
+            worklist.insert(at, id);
+        };
+        queue(regions.size() - 1);  // the whole function: the largest region
         while (!worklist.empty()) {
-            Region r = worklist.front();
+            size_t id = worklist.front();
+            const Region &r = regions[id];
             bool anyChanged = false;
             for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
                 if (!r.bits[f->index] || !f->first || !f->last)
@@ -560,26 +573,14 @@ struct Solver {
                 if (!walkBlock(f))
                     continue;
                 anyChanged = true;
-                for (const Region &o : regions) {
-                    if (!o.bits[f->index] || (o.key == r.key && o.bits == r.bits))
-                        continue;
-                    bool queued = false;
-                    for (const Region &q : worklist)
-                        if (q.key == o.key && q.bits == o.bits)
-                            queued = true;
-                    if (!queued) {
-                        auto at = std::find_if(worklist.begin(), worklist.end(),
-                                               [&](const Region &q) { return q.key >= o.key; });
-                        worklist.insert(at, o);
-                    }
-                }
+                for (size_t o = 0; o < regions.size(); ++o)
+                    if (o != id && regions[o].bits[f->index])
+                        queue(o);
             }
-            if (!anyChanged)
-                for (auto it = worklist.begin(); it != worklist.end(); ++it)
-                    if (it->key == r.key && it->bits == r.bits) {
-                        worklist.erase(it);
-                        break;
-                    }
+            if (!anyChanged) {
+                worklist.erase(std::find(worklist.begin(), worklist.end(), id));
+                queued[id] = 0;
+            }
         }
     }
 };

@@ -348,6 +348,17 @@ void PAPointsToMap_Remove(PAPointsToMap &map, const PALocation &location) {
 bool PAPointsToMap_Equal(const PAPointsToMap &a, const PAPointsToMap &b) {
     if (&a == &b)
         return true;
+    // Copies keep the order of their entries: compare in step first.
+    if (a.entries.size() == b.entries.size()) {
+        bool inStep = true;
+        for (size_t i = 0; i < a.entries.size() && inStep; ++i) {
+            const PAPointsToEntry &e = a.entries[i], &f = b.entries[i];
+            inStep = e.size == f.size && PALocation_Equal(e.location, f.location) &&
+                     PALocationSet_Equal(e.targets, f.targets);
+        }
+        if (inStep)
+            return true;
+    }
     auto contained = [](const PAPointsToMap &x, const PAPointsToMap &y) {
         for (const PAPointsToEntry &e : x.entries) {
             const PAPointsToEntry *match = nullptr;
