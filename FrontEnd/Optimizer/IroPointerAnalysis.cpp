@@ -98,7 +98,16 @@ PAMemoryBlock *objectBlock(Object *o) {
             l.name = o->name->text;
         b = newBlock(PAMB_LOCAL, &l);
     } else {
-        b = groupBlock(o);
+        // Two records may name one object (a declaration in a block and one
+        // at file scope): they share its block.
+        b = nullptr;
+        for (auto &[other, block] : blocks)
+            if (other->datatype != DATA_KIND_LOCAL && CParser_IsSameObject(const_cast<Object *>(other), o)) {
+                b = block;
+                break;
+            }
+        if (!b)
+            b = groupBlock(o);
     }
     blocks.emplace(o, b);
     return b;
@@ -282,7 +291,10 @@ void evaluate(PALocationSet &out, LinearNode *node) {
         ENode *e = n->enode;
         switch (e->type) {
         case EOBJREF:
-            if (e->object)
+            if (e->object && e->object->datatype == DATA_KIND_ALIAS)
+                // Some place of the aliased object.
+                PALocationSet_Add(r, PALocation_Init(objectBlock(CParser_ResolveAlias(e->object)), 0, 1, type));
+            else if (e->object)
                 PALocationSet_Add(r, PALocation_Init(objectBlock(e->object), 0, 0, type));
             else
                 PALocationSet_Add(r, PALocation_Unknown(type));

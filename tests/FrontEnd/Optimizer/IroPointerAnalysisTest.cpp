@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "FrontEnd/C/CCompiler.h"
@@ -11,6 +12,7 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
@@ -37,6 +39,7 @@ public:
 
     void SetUp() override {
         PoolTest::SetUp();
+        NameTable_Init();
         IRO_InitOpAssigns();
         IRO_ResetLinear();
         CFunc_Arguments = nullptr;
@@ -71,6 +74,7 @@ public:
         Object *o = Zeroed(objects);
         o->datatype = datatype;
         o->type = type;
+        o->name = NameTable_GetName(("v" + std::to_string(objects.size())).c_str());
         return o;
     }
     Object *Param(Type *type) {

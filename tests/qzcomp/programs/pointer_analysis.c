@@ -139,6 +139,18 @@ static int moving_pointer(void)
     return sum;
 }
 
+/* Two declarations of one global are one object. */
+int *shared_pointer;
+static int redeclared(void)
+{
+    shared_pointer = &ga;
+    {
+        extern int *shared_pointer;
+        shared_pointer = &gb;
+    }
+    return shared_pointer == &ga;
+}
+
 static int depth;
 static int recurse(int n)
 {
@@ -202,6 +214,7 @@ int main(void)
     printf("%d\n", arrays());
     printf("%d\n", moving_pointer());
     printf("%d\n", recurse(3));
+    printf("%d\n", redeclared());
     printf("%d\n", global_pointer());
     printf("%d\n", union_pointer());
     printf("%d %d\n", swap_targets(0), swap_targets(1));
