@@ -1,7 +1,8 @@
 // How the optimizer's cost grows with a function's size: one generated
 // function of N and of 2N statements and blocks, compiled at each level;
 // prints the time and peak-memory ratios of 2N to N (linear work doubles
-// them), then the same for loop nests and for many equal expressions.
+// them), then the same for loop nests, for many equal expressions and for
+// pointer analysis.
 // Median of several runs each.
 // Usage: bench_optimize_compile [folder of qzcomp] [N].
 #include <cstdio>
@@ -80,6 +81,26 @@ void WriteEqual(const std::string &path, int blocks) {
     c << "    return s + t;\n}\n";
 }
 
+// The same shape under pointer analysis: pointers to a few locals and
+// globals move in branches and loops and are stored through, so every
+// block's map holds several entries (a fixed number: maps hold an entry per
+// pointer-holding place, and every conditional value's temporary would add
+// one).
+void WritePointers(const std::string &path, int blocks) {
+    std::ofstream c(path);
+    c << "#pragma opt_pointer_analysis on\nint g1, g2, *gp;\nint f(int a, int b)\n{\n"
+         "    int x = 0, y = 1, z = 2, i;\n    int *p = &x, *q = &y, **pp = &p;\n";
+    for (int i = 0; i < blocks; ++i) {
+        if (i % 8 == 0)
+            c << "    for (i = 0; i < a; i++)\n        if (i & 1)\n            *p += i, q = &z;\n        else\n            q = &y;\n";
+        else if (i % 8 == 4)
+            c << "    gp = " << (i % 3 ? "&g1" : "&g2") << ";\n    *gp += *q;\n";
+        else
+            c << "    if (*q > " << i << ")\n        *pp = &z;\n    else\n        p = q, *p ^= b + " << i << ";\n";
+    }
+    c << "    return x + y + z + (p == q);\n}\n";
+}
+
 std::string MakeDirectory() {
     char work[] = "/tmp/qz-bench-optimize-XXXXXX";
     if (!mkdtemp(work)) {
@@ -102,6 +123,8 @@ int main(int argc, char **argv) {
     WriteNests(dir + "/2nests.c", n / 4);
     WriteEqual(dir + "/equal.c", n);
     WriteEqual(dir + "/2equal.c", 2 * n);
+    WritePointers(dir + "/pointers.c", n);
+    WritePointers(dir + "/2pointers.c", 2 * n);
     std::printf("median of %d runs; one function of %d and %d blocks\n", kRuns, n, 2 * n);
     for (const char *level : kLevels) {
         bench::Measure small = MeasureCommand("cd " + dir + " && " + qzcomp + " -c " + level + " n.c -o n.obj" + quiet,
@@ -160,6 +183,16 @@ int main(int argc, char **argv) {
             "cd " + dir + " && " + qzcomp + " -c " + level + " 2equal.c -o 2equal.obj" + quiet, kRuns);
         std::printf("%s: %.3fs -> %.3fs, time ratio %.2f\n", level, small.seconds, large.seconds,
                     large.seconds / small.seconds);
+    }
+    std::printf("pointer analysis on, %d and %d blocks\n", n, 2 * n);
+    for (const char *level : {"-O2", "-O3", "-O4"}) {
+        bench::Measure small = MeasureCommand(
+            "cd " + dir + " && " + qzcomp + " -c " + level + " pointers.c -o pointers.obj" + quiet, kRuns);
+        bench::Measure large = MeasureCommand(
+            "cd " + dir + " && " + qzcomp + " -c " + level + " 2pointers.c -o 2pointers.obj" + quiet, kRuns);
+        std::printf("%s: %.3fs -> %.3fs, time ratio %.2f; %ld KB -> %ld KB, memory ratio %.2f\n", level,
+                    small.seconds, large.seconds, large.seconds / small.seconds, small.peakKB, large.peakKB,
+                    double(large.peakKB) / double(small.peakKB));
     }
     std::system(("rm -rf " + dir).c_str());
     return 0;

@@ -4,6 +4,7 @@
 // of their own, and the option values that __option(NAME) reads.
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/Optimizer/IroStdFunc.h"
+#include "FrontEnd/Optimizer/IroPointerAnalysis.h"
 
 #include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "BackEnd/x86/CodeGen/X86Opt.h"
@@ -69,6 +70,7 @@ std::uint8_t PragmaSOMClassVersion(const PragmaRow*) { return CSOM_PragmaClassVe
 std::uint8_t PragmaSOMMetaClass(const PragmaRow*) { return CSOM_PragmaMetaClass(); }
 std::uint8_t PragmaSOMCallStyle(const PragmaRow*) { return CSOM_PragmaCallStyle(); }
 std::uint8_t PragmaErrnoName(const PragmaRow*) { return IRO_PragmaErrnoName(); }
+std::uint8_t PragmaPointerAnalysisMode(const PragmaRow*) { return PA_PragmaPointerAnalysisMode(); }
 std::uint8_t PragmaImplementsStdHeader(const PragmaRow*) { return CLibrary_PragmaImplementsStdHeader(); }
 std::uint8_t PragmaDebugStdlibFuncChecking(const PragmaRow*) { return CLibrary_PragmaDebugStdlibFuncChecking(); }
 CInt64 ValueOfBool(const PragmaRow*);
@@ -421,7 +423,7 @@ const PragmaRow kPragmaRows[] = {
     {"SOMMetaClass", kNoOption | kPragmaNotWhenPreprocessing, PragmaSOMMetaClass, nullptr},
     {"SOMCallStyle", kNoOption | kPragmaNotWhenPreprocessing, PragmaSOMCallStyle, nullptr},
     {"errno_name", kNoOption, PragmaErrnoName, nullptr},
-    {"opt_pointer_analysis_mode", kNoOption | kPragmaNotListed | kPragmaNotWhenPreprocessing, PragmaNotBuilt, nullptr},
+    {"opt_pointer_analysis_mode", kNoOption | kPragmaNotListed | kPragmaNotWhenPreprocessing, PragmaPointerAnalysisMode, nullptr},
     {"implements_std_header", kNoOption | kPragmaNotListed, PragmaImplementsStdHeader, nullptr},
     {"debug_stdlibfuncchecking", kNoOption | kPragmaNotListed, PragmaDebugStdlibFuncChecking, nullptr},
     {"ushort_wchar_t", kNoOption, nullptr, ValueOne},

@@ -74,7 +74,9 @@ bool mustStay(const DefRecord *d) {
     LinearNode *n = d->node;
     if (BitVect_TestBit(d->number, IRO_UsedDefs) && !d->deadCycle)
         return true;
-    if (!copts.opt_pointer_analysis && d->addressed)
+    // The pass loop runs before pointer analysis: nothing tells which
+    // stores through pointers read an addressed variable.
+    if (d->addressed)
         return true;
     if (n->kind == LK_ASM)
         return true;

@@ -7,6 +7,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
+#include "FrontEnd/Optimizer/IroAggregateAssignment.h"
 #include "FrontEnd/Optimizer/IroCSE.h"
 #include "FrontEnd/Optimizer/IroDelinearize.h"
 #include "FrontEnd/Optimizer/IroDependsKills.h"
@@ -27,6 +28,7 @@
 #include "FrontEnd/Optimizer/IroReposition.h"
 #include "FrontEnd/Optimizer/IroScalarize.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
+#include "FrontEnd/Optimizer/IroPointerAnalysis.h"
 #include "FrontEnd/Optimizer/IroStdFunc.h"
 #include "FrontEnd/Optimizer/IroTransform.h"
 #include "FrontEnd/Optimizer/IroTreeTransform.h"
@@ -100,6 +102,7 @@ constexpr const char *kModule = "FrontEnd/Optimizer/IrOptimizer";
 [[noreturn]] void internal(int line) { CError_Internal(kModule, line); }
 
 void resetFunctionState() {
+    IRO_FreePointerAnalysis();
     IRO_FreeUseDefRecords();
     IRO_ResetDependsKills();
     IRO_ResetExprs();
@@ -180,6 +183,7 @@ void IRO_InitOptimizer(const OptHookTable *hooks) {
     IRO_LogOn = log && *log && std::strcmp(log, "0") != 0;
     IRO_OpenLog(reinterpret_cast<IRO_LogNameHook>(IRO_Hooks[13]));
     IRO_ResetErrnoModel();
+    IRO_InitPointerAnalysisFile();
     IRO_Initialized = true;
 }
 
@@ -191,6 +195,7 @@ void IRO_TermOptimizer() {
     for (OptHook &h : IRO_Hooks)
         h = nullptr;
     IRO_ResetErrnoModel();
+    IRO_TermPointerAnalysisFile();
     IRO_Initialized = false;
 }
 
@@ -244,6 +249,10 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
         return statements;
     }
     IRO_TraceAfterPass("IRO_BuildFlowgraph", false);
+    if (o.opt_decomposeaggregates && IRO_DecomposeAssignments()) {
+        IRO_BuildflowGraph(IRO_FirstLinear);
+        IRO_TraceAfterPass("IRO_DecomposeAssignments", true);
+    }
     IRO_EvaluateStandardFunctionCalls(IRO_FirstLinear);
     IRO_TraceAfterPass("IRO_EvaluateStandardFunctionCalls", false);
     if (o.opt_serializeassignments) {
@@ -402,6 +411,22 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
     IRO_BuildflowGraph(IRO_FirstLinear);
     if (!blocked && o.opt_dead_code)
         IRO_RemoveUnreachable();
+    // The passes before see no maps; the maps go before the code changes.
+    if (!blocked && o.opt_pointer_analysis && function) {
+        IRO_FindLoops();
+        IRO_RunPointerAnalysis(function);
+        bool folded = IRO_FoldPointerComparisons(function);
+        IRO_FreePointerAnalysis();
+        if (folded) {
+            if (o.opt_optimizecontrolflow)
+                IRO_EvaluateConditionals();
+            if (o.opt_dead_code)
+                IRO_RemoveUnreachable();
+            IRO_RecomputeReffedFlags(IRO_FirstLinear);
+            IRO_BuildflowGraph(IRO_FirstLinear);
+            IRO_TraceAfterPass("IRO_FoldPointerComparisons", true);
+        }
+    }
     if (!blocked && o.opt_optimizecontrolflow && o.opt_repositioncode) {
         IRO_RepositionCode();
         // The new order leaves branches around gotos and jumps to the next

@@ -1,0 +1,14 @@
+// Assignments of whole structures split into one assignment per member, so
+// that the member-level passes see the members.
+#pragma once
+
+#include <cstdint>
+
+struct LinearNode;
+struct Type;
+
+// The destination and source addresses and the structure type of a plain
+// assignment of a whole structure that can be split; false otherwise.
+bool IRO_IsDecomposableAssignment(LinearNode *node, LinearNode **destination, LinearNode **source, Type **type);
+// Splits every such assignment of the list; true when one was split.
+bool IRO_DecomposeAssignments();

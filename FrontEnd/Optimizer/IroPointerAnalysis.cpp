@@ -1,0 +1,897 @@
+#include "FrontEnd/Optimizer/IroPointerAnalysis.h"
+
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CPrep.h"
+#include "FrontEnd/C/CPrepPosition.h"
+#include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
+#include "FrontEnd/Optimizer/IroFlowgraph.h"
+#include "FrontEnd/Optimizer/IroLog.h"
+#include "FrontEnd/Optimizer/IroLoop.h"
+#include "FrontEnd/Optimizer/BitVector.h"
+#include "FrontEnd/Optimizer/IroType.h"
+#include "FrontEnd/Optimizer/IroUtil.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+constexpr const char *kModule = "FrontEnd/Optimizer/IroPointerAnalysis";
+constexpr std::int16_t kIdentifier = -3;
+// Past these the function is left without maps: the analysis stays linear.
+constexpr size_t kMaxMapEntries = 128;
+constexpr uint64_t kTransfersPerNode = 64;
+
+// Everything one analysis made; it lives until the maps are freed.
+struct AnalysisState {
+    Object *function = nullptr;
+    std::deque<PAMemoryBlock> blocks;
+    std::deque<PAObjectGroup> groups;
+    std::deque<PALocalVar> locals;
+    std::deque<PAPointsToMap> maps;
+    std::deque<PATargetRecord> targetRecords;
+    std::deque<PAObjectRecord> objectRecords;
+    std::unordered_map<const Object *, PAMemoryBlock *> objectBlocks;
+    std::unordered_map<const Object *, PAMemoryBlock *> representatives;
+    std::unordered_map<const void *, PAMemoryBlock *> payloadBlocks;  // strings, labels
+    std::unordered_set<const Object *> addressedLocals;
+    std::unordered_map<const LinearNode *, PALocationSet> callResults;
+    std::vector<LinearNode *> mapped;
+    PAPointsToMap entryMap;
+    bool resultsExist = false;
+};
+
+AnalysisState *state = nullptr;
+
+AnalysisState &st() {
+    if (!state)
+        state = new AnalysisState;
+    return *state;
+}
+
+bool isRealObject(const Object *o) {
+    switch (o->datatype) {
+    case DATA_KIND_DATA:
+    case DATA_KIND_ABSOLUTE:
+    case DATA_KIND_FUNCTION:
+    case DATA_KIND_VFUNCTION:
+    case DATA_KIND_INLINEFUNC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+PAMemoryBlock *newBlock(uint8_t kind, void *payload) {
+    PAMemoryBlock &b = st().blocks.emplace_back();
+    PAMemoryBlock_Init(&b, kind, payload);
+    return &b;
+}
+
+PAMemoryBlock *groupBlock(Object *o) {
+    PAObjectGroup &g = st().groups.emplace_back();
+    g.objects.push_back(o);
+    g.number = PA_NextGroupNumber++;
+    return newBlock(PAMB_GLOBAL, &g);
+}
+
+PAMemoryBlock *objectBlock(Object *o) {
+    auto &blocks = st().objectBlocks;
+    auto it = blocks.find(o);
+    if (it != blocks.end())
+        return it->second;
+    PAMemoryBlock *b;
+    if (o->datatype == DATA_KIND_LOCAL) {
+        PALocalVar &l = st().locals.emplace_back();
+        l.object = o;
+        if (o->name)
+            l.name = o->name->text;
+        b = newBlock(PAMB_LOCAL, &l);
+    } else {
+        // Two records may name one object (a declaration in a block and one
+        // at file scope): they share its block.
+        b = nullptr;
+        for (auto &[other, block] : blocks)
+            if (other->datatype != DATA_KIND_LOCAL && CParser_IsSameObject(const_cast<Object *>(other), o)) {
+                b = block;
+                break;
+            }
+        if (!b)
+            b = groupBlock(o);
+    }
+    blocks.emplace(o, b);
+    return b;
+}
+
+// The memory a parameter pointed to when the function was entered.
+PAMemoryBlock *representative(Object *param) {
+    auto &reps = st().representatives;
+    auto it = reps.find(param);
+    if (it != reps.end())
+        return it->second;
+    PAMemoryBlock *b = groupBlock(param);
+    reps.emplace(param, b);
+    return b;
+}
+
+PAMemoryBlock *payloadBlock(uint8_t kind, void *payload) {
+    auto &blocks = st().payloadBlocks;
+    auto it = blocks.find(payload);
+    if (it != blocks.end())
+        return it->second;
+    PAMemoryBlock *b = newBlock(kind, payload);
+    blocks.emplace(payload, b);
+    return b;
+}
+
+// One block per label, whichever of its ELABEL nodes is met first.
+PAMemoryBlock *labelBlock(ENode *e) {
+    auto &blocks = st().payloadBlocks;
+    const void *key = e->label ? static_cast<const void *>(e->label) : e;
+    auto it = blocks.find(key);
+    if (it != blocks.end())
+        return it->second;
+    PAMemoryBlock *b = newBlock(PAMB_LABEL, e);
+    blocks.emplace(key, b);
+    return b;
+}
+
+const PAObjectGroup *groupOf(const PALocation &l) {
+    return l.block && l.block->kind == PAMB_GLOBAL ? static_cast<const PAObjectGroup *>(l.block->payload) : nullptr;
+}
+
+// The last real object of a group, or null for a representative.
+Object *globalObject(const PAObjectGroup *g) {
+    Object *found = nullptr;
+    for (Object *o : g->objects)
+        if (isRealObject(o))
+            found = o;
+    return found;
+}
+
+bool isRepresentative(const PALocation &l) {
+    const PAObjectGroup *g = groupOf(l);
+    return g && !globalObject(g);
+}
+
+Object *locationObject(const PALocation &l) {
+    if (PALocation_IsUnknown(l))
+        return nullptr;
+    if (const PAObjectGroup *g = groupOf(l))
+        return globalObject(g);
+    if (l.block->kind == PAMB_LOCAL)
+        return static_cast<const PALocalVar *>(l.block->payload)->object;
+    return nullptr;
+}
+
+bool isVolatileLocation(const PALocation &l) {
+    if (l.type && l.type->kind == TK_POINTER && (static_cast<PointerType *>(l.type)->qual & Q_VOLATILE))
+        return true;
+    Object *o = locationObject(l);
+    return o && CParser_IsVolatileObject(o);
+}
+
+uint32_t accessSize(const LinearNode *n) {
+    return n && n->type && n->type->size ? n->type->size : kPAUnknownSize;
+}
+
+PALocationSet unknownSet(Type *type) {
+    PALocationSet s;
+    s.locations.push_back(PALocation_Unknown(type));
+    return s;
+}
+
+[[noreturn]] void abandon(int code) { throw PAAbandon{code}; }
+
+PAPointsToMap *mapOf(const LinearNode *n) { return n ? static_cast<PAPointsToMap *>(n->paMap) : nullptr; }
+
+// What a pointer of `size` bytes read at `l` may point to.
+void load(PALocationSet &out, const PALocation &l, uint32_t size, Type *type, const PAPointsToMap *map) {
+    if (!map || PALocation_IsUnknown(l) || isVolatileLocation(l)) {
+        PALocationSet_Add(out, PALocation_Unknown(type));
+        return;
+    }
+    const PAPointsToEntry *e = PAPointsToMap_Find(*map, l, size);
+    if (!e || e->targets.empty()) {
+        // Memory the function's code has not written: a parameter's
+        // entry contents are seeded, everything else is unknown.
+        PALocationSet_Add(out, PALocation_Unknown(type));
+        return;
+    }
+    PALocationSet_AddAll(out, e->targets);
+}
+
+void retype(PALocationSet &set, Type *type) {
+    for (PALocation &l : set.locations)
+        l.type = type;
+}
+
+LinearNode *skipConversions(LinearNode *n) {
+    while (n && n->kind == LK_MONADIC && n->op == ETYPCON && n->a)
+        n = n->a;
+    return n;
+}
+
+void evaluate(PALocationSet &out, LinearNode *node);
+
+// Pointer arithmetic: the places stay in their blocks, spread over them
+// unless the amount added is 0.
+void evaluateSum(PALocationSet &out, LinearNode *n, bool subtract) {
+    LinearNode *a = n->a, *b = n->b;
+    bool pa = a && IRO_IsPointerType(a->type), pb = b && IRO_IsPointerType(b->type);
+    if (subtract && pa && pb) {
+        PALocationSet_Add(out, PALocation_Unknown(n->type));
+        return;
+    }
+    auto part = [&](LinearNode *p, LinearNode *other) {
+        PALocationSet s;
+        evaluate(s, p);
+        if (!(IRO_IsIntConstOperand(other) && IRO_IntConstValue(other) == 0))
+            PALocationSet_Spread(s);
+        PALocationSet_AddAll(out, s);
+    };
+    if (pa && !pb)
+        part(a, b);
+    else if (pb && !pa && !subtract)
+        part(b, a);
+    else {
+        // Integers that may hold addresses: either side may be the base.
+        if (!IRO_IsIntConstOperand(a))
+            part(a, b);
+        if (!IRO_IsIntConstOperand(b) && !subtract)
+            part(b, a);
+        if (out.empty())
+            PALocationSet_Add(out, PALocation_Unknown(n->type));
+    }
+}
+
+void evaluate(PALocationSet &out, LinearNode *node) {
+    Type *type = IRO_OptimizerType(node->type);
+    LinearNode *n = skipConversions(node);
+    PALocationSet r;
+    if (IRO_IsAssignmentNode(n)) {
+        LinearNode *target = n->a;
+        if (target && target->kind == LK_MONADIC && target->op == EINDIRECT) {
+            PALocationSet addresses;
+            evaluate(addresses, target->a);
+            const PAPointsToMap *map = mapOf(n->op == EPOSTINC || n->op == EPOSTDEC ? target : n);
+            for (const PALocation &l : addresses.locations)
+                load(r, l, accessSize(target), type, map);
+        } else {
+            PALocationSet_Add(r, PALocation_Unknown(type));
+        }
+    } else if (n->kind == LK_FUNCCALL) {
+        auto it = st().callResults.find(n);
+        if (it != st().callResults.end())
+            r = it->second;
+        else
+            PALocationSet_Add(r, PALocation_Unknown(type));
+    } else if (n->kind == LK_MONADIC && n->op == EINDIRECT && n->a) {
+        PALocationSet addresses;
+        evaluate(addresses, n->a);
+        bool isVolatile = n->qualifiers & LQ_VOLATILE;
+        for (const PALocation &l : addresses.locations) {
+            if (isVolatile)
+                PALocationSet_Add(r, PALocation_Unknown(type));
+            load(r, l, accessSize(n), type, mapOf(n));
+        }
+    } else if (n->kind == LK_DIADIC && (n->op == EADD || n->op == ESUB)) {
+        evaluateSum(r, n, n->op == ESUB);
+    } else if (n->kind == LK_OPERAND && n->enode) {
+        ENode *e = n->enode;
+        switch (e->type) {
+        case EOBJREF:
+            if (e->object && e->object->datatype == DATA_KIND_ALIAS)
+                // Some place of the aliased object.
+                PALocationSet_Add(r, PALocation_Init(objectBlock(CParser_ResolveAlias(e->object)), 0, 1, type));
+            else if (e->object)
+                PALocationSet_Add(r, PALocation_Init(objectBlock(e->object), 0, 0, type));
+            else
+                PALocationSet_Add(r, PALocation_Unknown(type));
+            break;
+        case ESTRINGCONST:
+            PALocationSet_Add(r, PALocation_Init(payloadBlock(PAMB_STRING, e), 0, 0, type));
+            break;
+        case ELABEL:
+            PALocationSet_Add(r, PALocation_Init(labelBlock(e), 0, 0, type));
+            break;
+        default:
+            // Integer constants are absolute addresses: unknown places.
+            PALocationSet_Add(r, PALocation_Unknown(type));
+            break;
+        }
+    } else {
+        PALocationSet_Add(r, PALocation_Unknown(type));
+    }
+    retype(r, type);
+    PALocationSet_AddAll(out, r);
+}
+
+// ---- stores and clobbers -------------------------------------------------
+
+bool mayReach(const PAPointsToEntry &e) {
+    const PALocation &l = e.location;
+    if (!PALocation_IsUnknown(l) && l.block->kind == PAMB_LOCAL) {
+        Object *o = static_cast<const PALocalVar *>(l.block->payload)->object;
+        return !o || st().addressedLocals.count(o);
+    }
+    return true;
+}
+
+void clobber(PAPointsToEntry &e) {
+    if (e.targets.count() == 1 && PALocation_IsUnrestricted(e.targets.locations.front()))
+        return;
+    e.targets = unknownSet(nullptr);
+}
+
+// A write through a pointer that may point anywhere.
+void clobberUnknownWrite(PAPointsToMap &map) {
+    for (PAPointsToEntry &e : map.entries)
+        if (mayReach(e))
+            clobber(e);
+}
+
+bool isDefinite(const PALocation &l);
+
+// The memory at the places of `addresses` (accesses of `size` bytes) now
+// holds a pointer to one of `values`.
+void store(PAPointsToMap &map, const PALocationSet &addresses, uint32_t size, const PALocationSet &values) {
+    bool strong = addresses.count() == 1 && isDefinite(addresses.locations.front()) &&
+                  !isVolatileLocation(addresses.locations.front());
+    for (const PALocation &l : addresses.locations) {
+        if (PALocation_IsUnrestricted(l)) {
+            clobberUnknownWrite(map);
+            continue;
+        }
+        if (PALocation_IsUnknown(l)) {
+            // Some place of the restriction block.
+            for (PAPointsToEntry &e : map.entries)
+                if (PALocation_Overlap(l, size, e.location, e.size))
+                    clobber(e);
+            continue;
+        }
+        // A parameter's memory may be a global or another parameter's.
+        if (l.block->kind == PAMB_GLOBAL) {
+            bool rep = isRepresentative(l);
+            for (PAPointsToEntry &e : map.entries)
+                if (!PALocation_IsUnknown(e.location) && e.location.block->kind == PAMB_GLOBAL &&
+                    !PAMemoryBlock_Equal(e.location.block, l.block) && (rep || isRepresentative(e.location)))
+                    clobber(e);
+        }
+        bool exact = false;
+        for (PAPointsToEntry &e : map.entries) {
+            if (!PALocation_Overlap(l, size, e.location, e.size))
+                continue;
+            if (e.size == size && PALocation_Equal(e.location, l)) {
+                exact = true;
+                if (strong && l.stride == 0)
+                    e.targets = values;
+                else
+                    PALocationSet_AddAll(e.targets, values);
+            } else if (e.size == size && PALocation_Covers(e.location, l)) {
+                PALocationSet_AddAll(e.targets, values);
+            } else {
+                clobber(e);
+            }
+        }
+        if (!exact) {
+            PAPointsToEntry e{l, size, values};
+            if (!strong || l.stride != 0)
+                PALocationSet_Add(e.targets, PALocation_Unknown(nullptr));
+            map.entries.insert(map.entries.begin(), std::move(e));
+        }
+    }
+    if (map.entries.size() > kMaxMapEntries)
+        abandon(1);
+}
+
+bool isDefinite(const PALocation &l) { return PA_IsDefiniteLocation(l); }
+
+// ---- the solver ----------------------------------------------------------
+
+struct Solver {
+    Object *function;
+    std::vector<uint8_t> visited;
+    uint64_t transfers = 0, budget = 0;
+
+    PAPointsToMap *keep(PAPointsToMap &&m) {
+        st().maps.push_back(std::move(m));
+        return &st().maps.back();
+    }
+
+    void setMap(LinearNode *n, PAPointsToMap *m) {
+        if (!n->paMap)
+            st().mapped.push_back(n);
+        n->paMap = m;
+    }
+
+    // The union of the maps; a place one map does not know is unknown there.
+    PAPointsToMap join(const std::vector<const PAPointsToMap *> &maps) {
+        if (maps.size() == 1)
+            return *maps.front();
+        PAPointsToMap out;
+        for (const PAPointsToMap *m : maps)
+            for (const PAPointsToEntry &e : m->entries) {
+                bool seen = false;
+                for (const PAPointsToEntry &o : out.entries)
+                    if (o.size == e.size && PALocation_Equal(o.location, e.location)) {
+                        seen = true;
+                        break;
+                    }
+                if (seen)
+                    continue;
+                PAPointsToEntry joined{e.location, e.size, {}};
+                for (const PAPointsToMap *other : maps)
+                    load(joined.targets, e.location, e.size, nullptr, other);
+                out.entries.push_back(std::move(joined));
+            }
+        if (out.entries.size() > kMaxMapEntries)
+            abandon(1);
+        return out;
+    }
+
+    void checkCall(LinearNode *call) {
+        for (int i = 0; i < call->argCount; ++i)
+            if (call->args[i] && IRO_FindSideEffect(call->args[i]))
+                abandon(1);  // the order of the arguments' effects is the back end's
+    }
+
+    // The map after `n`, given the map before it.
+    const PAPointsToMap *transfer(LinearNode *n, const PAPointsToMap *in) {
+        switch (n->kind) {
+        case LK_ASM:
+        case LK_BEGINCATCH:
+        case LK_ENDCATCH:
+        case LK_ENDCATCHDTOR:
+            abandon(1);
+        case LK_FUNCCALL: {
+            checkCall(n);
+            st().callResults[n] = unknownSet(IRO_OptimizerType(n->type));
+            PAPointsToMap out = *in;
+            clobberUnknownWrite(out);
+            if (PAPointsToMap_Equal(out, *in))
+                return in;
+            return keep(std::move(out));
+        }
+        default:
+            break;
+        }
+        if (!IRO_IsAssignmentNode(n))
+            return in;
+        LinearNode *target = n->a;
+        PAPointsToMap out = *in;
+        PALocationSet addresses, values;
+        if (!target || target->kind != LK_MONADIC || target->op != EINDIRECT) {
+            // A bit-field or other partial target: its whole block may now
+            // hold anything.
+            LinearNode *t = target;
+            while (t && !(t->kind == LK_MONADIC && t->op == EINDIRECT))
+                t = t->a;
+            if (t && t->a)
+                evaluate(addresses, t->a);
+            else
+                addresses = unknownSet(nullptr);
+            PALocationSet_Spread(addresses);
+            store(out, addresses, kPAUnknownSize, unknownSet(nullptr));
+        } else {
+            evaluate(addresses, target->a);
+            uint32_t size = accessSize(target);
+            if (n->kind == LK_DIADIC && n->op == EASS) {
+                evaluate(values, n->b);
+            } else {
+                // An update of the old contents: a pointer moves in its block.
+                for (const PALocation &l : addresses.locations)
+                    load(values, l, size, IRO_OptimizerType(target->type), in);
+                if (n->kind == LK_DIADIC && n->b && !IRO_IsIntConstOperand(n->b) && !IRO_IsPointerType(target->type))
+                    evaluate(values, n->b);
+                PALocationSet_Spread(values);
+            }
+            store(out, addresses, size, values);
+        }
+        if (PAPointsToMap_Equal(out, *in))
+            return in;
+        return keep(std::move(out));
+    }
+
+    bool walkBlock(FNode *f) {
+        std::vector<const PAPointsToMap *> preds;
+        if (f == IRO_FirstNode)
+            preds.push_back(&st().entryMap);
+        FNode **table = IRO_GetFlowNodeTable();
+        for (uint16_t i = 0; i < f->numPred; ++i) {
+            FNode *p = table[f->pred[i]];
+            if (p && visited[p->index] && p->last && p->last->paMap)
+                preds.push_back(mapOf(p->last));
+        }
+        if (preds.empty())
+            return false;
+        const PAPointsToMap *cur = preds.size() == 1 ? preds.front() : keep(join(preds));
+        const PAPointsToMap *oldExit = mapOf(f->last);
+        for (LinearNode *n = f->first; n; n = n->next) {
+            if (++transfers > budget)
+                abandon(1);
+            cur = transfer(n, cur);
+            setMap(n, const_cast<PAPointsToMap *>(cur));
+            if (n == f->last)
+                break;
+        }
+        visited[f->index] = 1;
+        return !oldExit || !PAPointsToMap_Equal(*oldExit, *cur);
+    }
+
+    void solve() {
+        visited.assign(IRO_NumNodes + 1u, 0);
+        budget = kTransfersPerNode * (IRO_NumLinear + 16);
+        // Regions: every loop, and the whole function; the smallest first.
+        struct Region {
+            uint32_t key;
+            std::vector<uint8_t> bits;
+        };
+        std::vector<Region> regions;
+        auto addRegion = [&](Region r) {
+            for (const Region &o : regions)
+                if (o.key == r.key && o.bits == r.bits)
+                    return;
+            auto at = std::find_if(regions.begin(), regions.end(), [&](const Region &o) { return o.key >= r.key; });
+            regions.insert(at, std::move(r));
+        };
+        for (LoopRecord *loop = IRO_LoopList; loop; loop = loop->next) {
+            if (!loop->members)
+                continue;
+            Region r{0, std::vector<uint8_t>(IRO_NumNodes + 1u, 0)};
+            for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+                if (f->index < loop->members->size * 32u && BitVect_TestBit(f->index, loop->members)) {
+                    r.bits[f->index] = 1;
+                    ++r.key;
+                }
+            addRegion(std::move(r));
+        }
+        Region whole{0, std::vector<uint8_t>(IRO_NumNodes + 1u, 0)};
+        for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
+            whole.bits[f->index] = 1;
+            ++whole.key;
+        }
+        addRegion(whole);
+        // The worklist holds region numbers in the regions' order; a region
+        // is queued at most once.
+        std::vector<size_t> worklist;
+        std::vector<uint8_t> queued(regions.size(), 0);
+        auto queue = [&](size_t id) {
+            if (queued[id])
+                return;
+            queued[id] = 1;
+            auto at = std::find_if(worklist.begin(), worklist.end(),
+                                   [&](size_t q) { return regions[q].key >= regions[id].key; });
+            worklist.insert(at, id);
+        };
+        queue(regions.size() - 1);  // the whole function: the largest region
+        while (!worklist.empty()) {
+            size_t id = worklist.front();
+            const Region &r = regions[id];
+            bool anyChanged = false;
+            for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
+                if (!r.bits[f->index] || !f->first || !f->last)
+                    continue;
+                if (!walkBlock(f))
+                    continue;
+                anyChanged = true;
+                for (size_t o = 0; o < regions.size(); ++o)
+                    if (o != id && regions[o].bits[f->index])
+                        queue(o);
+            }
+            if (!anyChanged) {
+                worklist.erase(std::find(worklist.begin(), worklist.end(), id));
+                queued[id] = 0;
+            }
+        }
+    }
+};
+
+// Locals whose address is used otherwise than to read or write them.
+void findAddressedLocals() {
+    std::unordered_set<const LinearNode *> direct;
+    for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
+        if (n->kind == LK_MONADIC && n->op == EINDIRECT && n->a && n->a->kind == LK_OPERAND)
+            direct.insert(n->a);
+    for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
+        if (n->kind == LK_OPERAND && n->enode && n->enode->type == EOBJREF && n->enode->object &&
+            n->enode->object->datatype == DATA_KIND_LOCAL && !direct.count(n))
+            st().addressedLocals.insert(n->enode->object);
+}
+
+// On entry every pointer parameter points to its representative.
+bool isParameter(const Object *o) {
+    for (ObjectList *p = CFunc_Arguments; p; p = p->next)
+        if (p->object == o)
+            return true;
+    return false;
+}
+
+void seedParameters() {
+    std::unordered_set<const Object *> seen;
+    for (LinearNode *n = IRO_FirstLinear; n; n = n->next) {
+        if (n->kind != LK_OPERAND || !n->enode || n->enode->type != EOBJREF)
+            continue;
+        Object *o = n->enode->object;
+        if (!o || o->datatype != DATA_KIND_LOCAL || !o->type || o->type->kind != TK_POINTER || !seen.insert(o).second)
+            continue;
+        if (!isParameter(o))
+            continue;
+        PAPointsToEntry e{PALocation_Init(objectBlock(o), 0, 0, CDecl_NewPointerType(o->type)), o->type->size, {}};
+        PALocationSet_Add(e.targets, PALocation_Init(representative(o), 0, 0, IRO_OptimizerType(o->type)));
+        st().entryMap.entries.push_back(std::move(e));
+    }
+}
+
+MemOutOfMemoryHook savedHook = nullptr;
+
+void outOfMemory() { throw PAAbandon{2}; }
+
+void clearMaps() {
+    if (!state)
+        return;
+    for (LinearNode *n : state->mapped)
+        n->paMap = nullptr;
+    state->mapped.clear();
+}
+
+bool isCharacterType(const Type *t) {
+    if (!t || t->kind != TK_INT)
+        return false;
+    uint32_t c = static_cast<const IntegralType *>(t)->integral & 0xFF;
+    return c == IT_CHAR || c == IT_SCHAR || c == IT_UCHAR;
+}
+
+// Equal up to signedness (the front end keeps qualifiers apart from types).
+bool sameUpToSignedness(Type *a, Type *b) {
+    if (a == b || CParser_IsSameType(a, b))
+        return true;
+    if (a && b && (a->kind == TK_INT || a->kind == TK_ENUM) && (b->kind == TK_INT || b->kind == TK_ENUM) &&
+        IRO_IsIntegralType(a) && IRO_IsIntegralType(b) && a->size == b->size) {
+        auto code = [](Type *t) -> int {
+            if (t->kind == TK_ENUM)
+                return -1;
+            uint32_t c = static_cast<IntegralType *>(t)->integral & 0xFF;
+            switch (c) {
+            case IT_SCHAR: case IT_UCHAR: return IT_CHAR;
+            case IT_USHORT: return IT_SHORT;
+            case IT_UINT: return IT_INT;
+            case IT_ULONG: return IT_LONG;
+            case IT_ULONGLONG: return IT_LONGLONG;
+            default: return int(c);
+            }
+        };
+        int ca = code(a), cb = code(b);
+        return ca >= 0 && ca == cb;
+    }
+    return false;
+}
+
+Type *accessedType(LinearNode *address) {
+    Type *t = address ? address->type : nullptr;
+    if (t && t->kind == TK_POINTER)
+        return static_cast<PointerType *>(t)->target;
+    return t;
+}
+
+PAObjectRecord *objectRecord(Object *o) {
+    PAObjectRecord &r = st().objectRecords.emplace_back();
+    r.next = nullptr;
+    r.object = o;
+    return &r;
+}
+
+}  // namespace
+
+void IRO_InitPointerAnalysisFile() { PA_NextGroupNumber = 0; }
+
+void IRO_TermPointerAnalysisFile() {
+    IRO_FreePointerAnalysis();
+    PA_NextGroupNumber = 0;
+}
+
+bool IRO_PointerAnalysisResultsExist() { return state && state->resultsExist; }
+
+void IRO_FreePointerAnalysis() {
+    clearMaps();
+    delete state;
+    state = nullptr;
+}
+
+void IRO_RunPointerAnalysis(Object *function) {
+    IRO_FreePointerAnalysis();
+    if (!function || !IRO_FirstNode)
+        return;
+    AnalysisState &s = st();
+    s.function = function;
+    savedHook = Mem_SetOutOfMemoryHook(outOfMemory);
+    try {
+        if (function->bodyFlags & (OBJECT_BODY_TRY | OBJECT_BODY_CXX_TRY))
+            abandon(1);
+        findAddressedLocals();
+        seedParameters();
+        Solver solver{function, {}, 0, 0};
+        solver.solve();
+        s.resultsExist = true;
+        Mem_SetOutOfMemoryHook(savedHook);
+        IRO_Log("Pointer analysis: %u nodes, %u transfers\n", unsigned(IRO_NumLinear), unsigned(solver.transfers));
+    } catch (const PAAbandon &why) {
+        Mem_SetOutOfMemoryHook(savedHook);
+        IRO_Log("Pointer analysis abandoned (%d)\n", why.code);
+        IRO_FreePointerAnalysis();
+        if (why.code == 2 && savedHook)
+            savedHook();
+    }
+}
+
+bool PA_IsDefiniteLocation(const PALocation &l) {
+    if (PALocation_IsUnknown(l) || l.stride != 0 || l.block->kind == PAMB_HEAP)
+        return false;
+    if (const PAObjectGroup *g = groupOf(l))
+        return g->objects.size() < 2 || globalObject(g);
+    return true;
+}
+
+PALocationSet PA_EvalLinearExpr(Object *, LinearNode *node) {
+    PALocationSet out;
+    if (node)
+        evaluate(out, node);
+    return out;
+}
+
+bool IRO_PointerHasSingleTarget(Object *function, LinearNode *node) {
+    if (!IRO_PointerAnalysisResultsExist() || !node || !node->paMap)
+        return false;
+    PALocationSet s = PA_EvalLinearExpr(function, node);
+    return s.count() == 1 && PA_IsDefiniteLocation(s.locations.front());
+}
+
+void IRO_ListPointerTargets(Object *function, LinearNode *node, PATargetRecord **out) {
+    if (!IRO_PointerAnalysisResultsExist() || !node || !node->paMap || !out)
+        return;
+    PATargetRecord **tail = out;
+    while (*tail)
+        tail = &(*tail)->next;
+    PALocationSet s = PA_EvalLinearExpr(function, node);
+    for (const PALocation &l : s.locations) {
+        PATargetRecord &r = st().targetRecords.emplace_back();
+        r.expr.first = r.expr.last = nullptr;
+        r.next = nullptr;
+        *tail = &r;
+        tail = &r.next;
+        if (!PA_IsDefiniteLocation(l))
+            continue;
+        LinearNode *operand = nullptr;
+        if (l.block->kind == PAMB_GLOBAL || l.block->kind == PAMB_LOCAL) {
+            Object *o = locationObject(l);
+            if (!o)
+                continue;
+            operand = IRO_AllocLinearNode(LK_OPERAND);
+            operand->op = EOBJREF;
+            operand->enode = CExpr_NewObjRefNode(o, false);
+        } else if (l.block->kind == PAMB_LABEL) {
+            operand = IRO_AllocLinearNode(LK_OPERAND);
+            operand->op = ELABEL;
+            ENode *e = CExpr_NewENode(ELABEL);
+            e->label = static_cast<ENode *>(l.block->payload)->label;
+            e->rtype = IRO_OptimizerType(node->type);
+            operand->enode = e;
+        } else {
+            continue;  // a string literal: its storage may be shared
+        }
+        operand->type = IRO_OptimizerType(node->type);
+        operand->index = IRO_NumLinear++;
+        r.expr.first = r.expr.last = operand;
+    }
+}
+
+bool IRO_AccessesMayAlias(Object *function, LinearNode *a, LinearNode *b) {
+    if (copts.opt_pointer_analysis_mode == 2) {
+        Type *ta = accessedType(a), *tb = accessedType(b);
+        if (ta && tb && !isCharacterType(ta) && !isCharacterType(tb) && !sameUpToSignedness(ta, tb))
+            return false;
+    }
+    if (!IRO_PointerAnalysisResultsExist() || !a || !b)
+        return true;
+    void *mapA = a->paMap ? a->paMap : b->paMap;
+    void *mapB = b->paMap ? b->paMap : a->paMap;
+    if (!mapA || !mapB)
+        return true;
+    void *savedA = a->paMap, *savedB = b->paMap;
+    a->paMap = mapA;
+    b->paMap = mapB;
+    PALocationSet la = PA_EvalLinearExpr(function, a), lb = PA_EvalLinearExpr(function, b);
+    a->paMap = savedA;
+    b->paMap = savedB;
+    // What a parameter pointed to on entry may be any global or another
+    // parameter's memory.
+    auto widen = [](PALocationSet &s) {
+        for (const PALocation &l : s.locations)
+            if (!PALocation_IsUnknown(l) && l.block->kind == PAMB_GLOBAL) {
+                s = PALocationSet{};
+                s.locations.push_back(PALocation_Unknown(nullptr));
+                return;
+            }
+    };
+    bool globalA = false, globalB = false;
+    for (const PALocation &l : la.locations)
+        globalA |= !PALocation_IsUnknown(l) && isRepresentative(l);
+    for (const PALocation &l : lb.locations)
+        globalB |= !PALocation_IsUnknown(l) && isRepresentative(l);
+    if (globalA)
+        widen(lb);
+    if (globalB)
+        widen(la);
+    return PALocationSet_MayAlias(la, lb);
+}
+
+void IRO_ListCallKilledLocations(Object *callee, void *, PAObjectRecord **out) {
+    if (!out || !callee || callee->datatype < DATA_KIND_FUNCTION || callee->datatype > DATA_KIND_INLINEFUNC)
+        return;
+    // No summary says less: the call may modify any memory.
+    *out = objectRecord(nullptr);
+}
+
+void IRO_ListCallUsedLocations(Object *callee, LinearNode *, PAObjectRecord **out) {
+    if (!out || !callee || callee->datatype < DATA_KIND_FUNCTION || callee->datatype > DATA_KIND_INLINEFUNC)
+        return;
+    // A callee without a summary, and the function being optimized itself
+    // (a recursive call reads whatever it likes), may use any memory.
+    *out = objectRecord(nullptr);
+}
+
+bool IRO_FoldPointerComparisons(Object *function) {
+    if (!IRO_PointerAnalysisResultsExist())
+        return false;
+    bool changed = false;
+    for (LinearNode *n = IRO_FirstLinear; n; n = n->next) {
+        if (n->kind != LK_DIADIC || (n->op != EEQU && n->op != ENOTEQU) || !n->a || !n->b)
+            continue;
+        if (!IRO_IsPointerType(n->a->type) || !IRO_IsPointerType(n->b->type))
+            continue;
+        if (IRO_FindSideEffect(n->a) || IRO_FindSideEffect(n->b))
+            continue;
+        if (!IRO_PointerHasSingleTarget(function, n->a) || !IRO_PointerHasSingleTarget(function, n->b))
+            continue;
+        PALocation la = PA_EvalLinearExpr(function, n->a).locations.front();
+        PALocation lb = PA_EvalLinearExpr(function, n->b).locations.front();
+        Object *oa = locationObject(la), *ob = locationObject(lb);
+        // Only objects of their own: a representative may be any memory.
+        if (!oa || !ob || isRepresentative(la) || isRepresentative(lb))
+            continue;
+        bool same = PAMemoryBlock_Equal(la.block, lb.block);
+        IRO_Log("Pointer comparison at %u folds to %s\n", unsigned(n->index), same ? "equal" : "different");
+        LinearNode *a = n->a, *b = n->b;
+        IRO_MakeIntConstNode(n, (n->op == EEQU) == same ? 1 : 0);
+        IRO_NopExprTree(a);
+        IRO_NopExprTree(b);
+        changed = true;
+    }
+    return changed;
+}
+
+uint8_t PA_PragmaPointerAnalysisMode() {
+    if (!CPrep_PragmaNotEndOfLine())
+        return 0;
+    std::int16_t t = CPrep_PragmaLex();
+    static const char *const kWords[] = {"addr", "ansi", "type"};
+    if (t == kIdentifier && CurTokenName)
+        for (uint8_t i = 0; i < 3; ++i)
+            if (std::strcmp(CurTokenName->text, kWords[i]) == 0) {
+                copts.opt_pointer_analysis_mode = i;
+                return 1;
+            }
+    CPrep_Warning(6);
+    CPrep_PragmaSkipLine();
+    return 1;
+}

@@ -1,0 +1,70 @@
+// Flow-sensitive pointer analysis of the function being optimized: after it
+// every linear node it reached holds, in `paMap`, the points-to map in force
+// after the node. Other passes read the results only through the queries
+// below; a node without a map gives the conservative answer.
+//
+// Callees are unknown calls: they may write through any pointer and return
+// anything. The maps describe the code as it stood when the analysis ran;
+// the driver frees them before anything changes that code again.
+#pragma once
+
+#include <cstdint>
+
+#include "FrontEnd/Optimizer/IroLinear.h"
+#include "FrontEnd/Optimizer/IroPointerAnalysisADTs.h"
+
+struct Object;
+
+// The analysis' non-local exit: the function cannot be analysed (1) or the
+// memory pools ran dry (2).
+struct PAAbandon {
+    int code;
+};
+
+void IRO_InitPointerAnalysisFile();
+void IRO_TermPointerAnalysisFile();
+
+// Analyses the current flow graph and linear list; every failure leaves all
+// maps null.
+void IRO_RunPointerAnalysis(Object *function);
+// True while maps of the current function exist.
+bool IRO_PointerAnalysisResultsExist();
+// Drops every map and result of the function.
+void IRO_FreePointerAnalysis();
+
+// The locations the value of `node` may point to, read from the maps.
+PALocationSet PA_EvalLinearExpr(Object *function, LinearNode *node);
+// Neither unknown, nor strided, nor a heap block, nor a group that may
+// stand for several places.
+bool PA_IsDefiniteLocation(const PALocation &location);
+
+// Queries.
+bool IRO_PointerHasSingleTarget(Object *function, LinearNode *node);
+
+// One place a pointer may designate: an operand naming it, or an empty list
+// for a place the analysis cannot name.
+struct PATargetRecord {
+    LinearList expr;
+    PATargetRecord *next;
+};
+// Appends after the records at `*out`; nothing when the node has no map.
+void IRO_ListPointerTargets(Object *function, LinearNode *node, PATargetRecord **out);
+// May the memory designated by the two address expressions overlap. In
+// mode "type" accesses of different types do not, unless one is a
+// character type or the two differ only in signedness or qualifiers.
+bool IRO_AccessesMayAlias(Object *function, LinearNode *a, LinearNode *b);
+
+// An object a call may modify or use; a null object is any memory.
+struct PAObjectRecord {
+    PAObjectRecord *next;
+    Object *object;
+};
+void IRO_ListCallKilledLocations(Object *callee, void *unused, PAObjectRecord **out);
+void IRO_ListCallUsedLocations(Object *callee, LinearNode *call, PAObjectRecord **out);
+
+// The late rule that reads the maps: `p == q` and `p != q` of pointers to
+// single objects become constants. True when a comparison went.
+bool IRO_FoldPointerComparisons(Object *function);
+
+// #pragma opt_pointer_analysis_mode addr | ansi | type
+uint8_t PA_PragmaPointerAnalysisMode();

@@ -1,0 +1,342 @@
+// Pointer analysis on hand-built linear code: the maps it leaves and the
+// answers of the queries that read them.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Common/NameTable.h"
+#include "FrontEnd/Optimizer/IroFlowgraph.h"
+#include "FrontEnd/Optimizer/IroLinear.h"
+#include "FrontEnd/Optimizer/IroLoop.h"
+#include "FrontEnd/Optimizer/IroOpTables.h"
+#include "FrontEnd/Optimizer/IroPointerAnalysis.h"
+#include "FrontEnd/Optimizer/IroUtil.h"
+#include "tests/FrontEnd/Common/PoolFixture.h"
+#include "tests/FrontEnd/Optimizer/LinearBuilder.h"
+
+namespace {
+
+class IroPointerAnalysisTest : public PoolTest {
+public:
+    std::deque<ENode> enodes;
+    std::deque<Object> objects;
+    std::deque<CodeLabel> labels;
+    std::deque<ObjectList> params;
+    std::deque<PointerType> pointers;
+    LinearNode *head = nullptr, *tail = nullptr;
+    Object *function = nullptr;
+    PointerType *intPtr = nullptr, *intPtrPtr = nullptr, *floatPtr = nullptr, *charPtr = nullptr,
+                *uintPtr = nullptr;
+    uint8_t savedMode = 0;
+
+    void SetUp() override {
+        PoolTest::SetUp();
+        NameTable_Init();
+        IRO_InitOpAssigns();
+        IRO_ResetLinear();
+        CFunc_Arguments = nullptr;
+        function = Zeroed(objects);
+        function->datatype = DATA_KIND_FUNCTION;
+        function->type = &stvoid;
+        intPtr = Pointer(&stsignedint);
+        intPtrPtr = Pointer(intPtr);
+        floatPtr = Pointer(&stfloat);
+        charPtr = Pointer(&stchar);
+        uintPtr = Pointer(&stunsignedint);
+        savedMode = copts.opt_pointer_analysis_mode;
+    }
+    void TearDown() override {
+        copts.opt_pointer_analysis_mode = savedMode;
+        IRO_FreePointerAnalysis();
+        CFunc_Arguments = nullptr;
+        IRO_FreeLoops();
+        IRO_ResetFlowGraph();
+        IRO_ResetLinear();
+        PoolTest::TearDown();
+    }
+
+    PointerType *Pointer(Type *target) {
+        PointerType *p = Zeroed(pointers);
+        p->kind = TK_POINTER;
+        p->size = 4;
+        p->target = target;
+        return p;
+    }
+    Object *Var(Type *type, uint8_t datatype = DATA_KIND_LOCAL) {
+        Object *o = Zeroed(objects);
+        o->datatype = datatype;
+        o->type = type;
+        o->name = NameTable_GetName(("v" + std::to_string(objects.size())).c_str());
+        return o;
+    }
+    Object *Param(Type *type) {
+        Object *o = Var(type);
+        ObjectList *cell = Zeroed(params);
+        cell->object = o;
+        cell->next = CFunc_Arguments;
+        CFunc_Arguments = cell;
+        return o;
+    }
+    LinearNode *Add(uint8_t kind, uint8_t op, Type *type, LinearNode *a = nullptr, LinearNode *b = nullptr) {
+        LinearNode *n = IRO_AllocLinearNode(kind);
+        n->op = op;
+        n->type = type;
+        n->a = a;
+        n->b = b;
+        n->index = IRO_NumLinear++;
+        (tail ? tail->next : head) = n;
+        tail = n;
+        return n;
+    }
+    // &o
+    LinearNode *Addr(Object *o) {
+        LinearNode *n = Add(LK_OPERAND, EOBJREF, Pointer(o->type));
+        n->enode = RefNode(enodes, o);
+        return n;
+    }
+    LinearNode *Int(int32_t v) {
+        LinearNode *n = Add(LK_OPERAND, EINTCONST, &stsignedint);
+        n->enode = IntNode(enodes, v, &stsignedint);
+        return n;
+    }
+    // o, read
+    LinearNode *Load(Object *o) { return Add(LK_MONADIC, EINDIRECT, o->type, Addr(o)); }
+    // *address, read with the address' target type
+    LinearNode *Deref(LinearNode *address) {
+        return Add(LK_MONADIC, EINDIRECT, static_cast<PointerType *>(address->type)->target, address);
+    }
+    LinearNode *Store(LinearNode *address, LinearNode *value) {
+        LinearNode *target = Deref(address);
+        target->flags |= LN_ASSIGNED;
+        return Add(LK_DIADIC, EASS, target->type, target, value);
+    }
+    LinearNode *Assign(Object *o, LinearNode *value) { return Store(Addr(o), value); }
+    LinearNode *Call() {
+        Object *callee = Var(&stvoid, DATA_KIND_FUNCTION);
+        LinearNode *c = Add(LK_FUNCCALL, 0, &stvoidptr);
+        c->callee = Addr(callee);
+        return c;
+    }
+    CodeLabel *NewLabel() { return Zeroed(labels); }
+    void Place(CodeLabel *l) {
+        LinearNode *n = Add(LK_LABEL, 0, nullptr);
+        n->label = l;
+        n->flags |= LN_BLOCK_START;
+    }
+    void IfZero(Object *o, CodeLabel *target) {
+        Add(LK_IFNOT, 0, nullptr, nullptr, Load(o))->label = target;
+    }
+    void Run() {
+        Add(LK_RETURN, 0, nullptr);
+        IRO_FirstLinear = head;
+        IRO_LastLinear = tail;
+        IRO_SetReffedFlags(head);
+        ASSERT_TRUE(IRO_BuildflowGraph(head));
+        IRO_ComputeDominators();
+        IRO_FindLoops();
+        IRO_RunPointerAnalysis(function);
+    }
+    // The objects a pointer value may designate; null for a place the
+    // analysis cannot name.
+    std::set<Object *> Targets(LinearNode *pointer) {
+        PATargetRecord *records = nullptr;
+        IRO_ListPointerTargets(function, pointer, &records);
+        std::set<Object *> found;
+        for (PATargetRecord *r = records; r; r = r->next)
+            found.insert(r->expr.first && r->expr.first->enode ? r->expr.first->enode->object : nullptr);
+        return found;
+    }
+};
+
+TEST_F(IroPointerAnalysisTest, AReadDependsOnTheTwoPlacesItsPointerMayHold) {
+    // p = &x; if (c) p = &y; v = *p;
+    Object *x = Var(&stsignedint), *y = Var(&stsignedint), *z = Var(&stsignedint), *c = Var(&stsignedint);
+    Object *p = Var(intPtr), *v = Var(&stsignedint);
+    Assign(p, Addr(x));
+    CodeLabel *join = NewLabel();
+    IfZero(c, join);
+    Assign(p, Addr(y));
+    Place(join);
+    LinearNode *read = Load(p);
+    LinearNode *through = Deref(read);
+    Assign(v, through);
+    LinearNode *toZ = Addr(z);
+    Run();
+    ASSERT_TRUE(IRO_PointerAnalysisResultsExist());
+    EXPECT_EQ(Targets(read), (std::set<Object *>{x, y}));
+    EXPECT_FALSE(IRO_PointerHasSingleTarget(function, read));
+    EXPECT_TRUE(IRO_AccessesMayAlias(function, read, Addr(x)));
+    EXPECT_FALSE(IRO_AccessesMayAlias(function, read, toZ));
+}
+
+TEST_F(IroPointerAnalysisTest, StrongAndWeakUpdates) {
+    // p = &x; p = &y;  (strong: only y)
+    // pp = c ? &a : &b; a = &x; b = &x; *pp = &y;  (weak: a and b keep x)
+    Object *x = Var(&stsignedint), *y = Var(&stsignedint), *c = Var(&stsignedint);
+    Object *p = Var(intPtr), *a = Var(intPtr), *b = Var(intPtr), *pp = Var(intPtrPtr);
+    Assign(p, Addr(x));
+    Assign(p, Addr(y));
+    LinearNode *readP = Load(p);
+    Assign(pp, Addr(a));
+    CodeLabel *join = NewLabel();
+    IfZero(c, join);
+    Assign(pp, Addr(b));
+    Place(join);
+    Assign(a, Addr(x));
+    Assign(b, Addr(x));
+    Store(Load(pp), Addr(y));
+    LinearNode *readA = Load(a);
+    // A store through a single definite place replaces what it held.
+    Assign(pp, Addr(a));
+    Store(Load(pp), Addr(y));
+    LinearNode *readA2 = Load(a);
+    Run();
+    ASSERT_TRUE(IRO_PointerAnalysisResultsExist());
+    EXPECT_EQ(Targets(readP), (std::set<Object *>{y}));
+    EXPECT_TRUE(IRO_PointerHasSingleTarget(function, readP));
+    EXPECT_EQ(Targets(readA), (std::set<Object *>{x, y}));
+    EXPECT_EQ(Targets(readA2), (std::set<Object *>{y}));
+}
+
+TEST_F(IroPointerAnalysisTest, AStoreThroughALocalPointerKillsNoGlobal) {
+    // g = &x; p = &l; *p = 0; v = g;   the global keeps its target
+    Object *g = Var(intPtr, DATA_KIND_DATA), *x = Var(&stsignedint, DATA_KIND_DATA);
+    Object *l = Var(intPtr), *p = Var(intPtrPtr);
+    Assign(g, Addr(x));
+    Assign(p, Addr(l));
+    LinearNode *address = Load(p);
+    Store(address, Int(0));
+    LinearNode *readG = Load(g);
+    LinearNode *gAddress = Addr(g);
+    Run();
+    EXPECT_EQ(Targets(readG), (std::set<Object *>{x}));
+    EXPECT_FALSE(IRO_AccessesMayAlias(function, address, gAddress));
+}
+
+TEST_F(IroPointerAnalysisTest, AnUnknownCallForgetsWhatItCanReach) {
+    // g = &x; q = &x; r = &x; s = &r; f(); the global and the local whose
+    // address escaped point anywhere after the call, q keeps x.
+    Object *g = Var(intPtr, DATA_KIND_DATA), *x = Var(&stsignedint, DATA_KIND_DATA);
+    Object *q = Var(intPtr), *r = Var(intPtr), *s = Var(intPtrPtr);
+    Assign(g, Addr(x));
+    Assign(q, Addr(x));
+    Assign(r, Addr(x));
+    Assign(s, Addr(r));
+    Call();
+    LinearNode *readG = Load(g), *readQ = Load(q), *readR = Load(r);
+    Run();
+    EXPECT_EQ(Targets(readG), (std::set<Object *>{nullptr}));
+    EXPECT_EQ(Targets(readQ), (std::set<Object *>{x}));
+    EXPECT_EQ(Targets(readR), (std::set<Object *>{nullptr}));
+}
+
+TEST_F(IroPointerAnalysisTest, ParametersPointToWhatTheCallerPassed) {
+    // *a = 1 may write *b: a parameter's memory is nobody's in particular.
+    Object *a = Param(intPtr), *b = Param(intPtr);
+    LinearNode *readA = Load(a);
+    LinearNode *readB = Load(b);
+    Store(Load(a), Int(1));
+    Run();
+    ASSERT_TRUE(IRO_PointerAnalysisResultsExist());
+    EXPECT_TRUE(IRO_PointerHasSingleTarget(function, readA));
+    EXPECT_TRUE(IRO_AccessesMayAlias(function, readA, readB));
+    EXPECT_EQ(Targets(readA), (std::set<Object *>{nullptr}));
+    EXPECT_FALSE(IRO_FoldPointerComparisons(function));
+}
+
+TEST_F(IroPointerAnalysisTest, CodeItCannotDescribeGetsNoMaps) {
+    struct Case {
+        const char *what;
+        void (*build)(IroPointerAnalysisTest &t);
+    };
+    const Case cases[] = {
+        {"an asm statement", [](IroPointerAnalysisTest &t) { t.Add(LK_ASM, 0, nullptr); }},
+        {"a call nested in an argument",
+         [](IroPointerAnalysisTest &t) {
+             LinearNode *inner = t.Call();
+             LinearNode *outer = t.Call();
+             outer->argCount = 1;
+             outer->args = new LinearNode *[1]{inner};
+         }},
+    };
+    for (const Case &c : cases) {
+        head = tail = nullptr;
+        IRO_ResetLinear();
+        Object *x = Var(&stsignedint), *p = Var(intPtr);
+        Assign(p, Addr(x));
+        LinearNode *read = Load(p);
+        c.build(*this);
+        Run();
+        EXPECT_FALSE(IRO_PointerAnalysisResultsExist()) << c.what;
+        EXPECT_EQ(read->paMap, nullptr) << c.what;
+        EXPECT_TRUE(Targets(read).empty()) << c.what;
+        EXPECT_TRUE(IRO_AccessesMayAlias(function, read, Addr(x))) << c.what;
+        for (LinearNode *n = head; n; n = n->next)
+            if (n->kind == LK_FUNCCALL && n->argCount)
+                delete[] n->args;
+    }
+}
+
+TEST_F(IroPointerAnalysisTest, TypeModeSeparatesOnlyUnrelatedTypes) {
+    Object *x = Var(&stsignedint);
+    Assign(x, Int(0));
+    Run();
+    copts.opt_pointer_analysis_mode = 2;
+    struct Row {
+        PointerType *a, *b;
+        bool alias;
+    };
+    const Row rows[] = {
+        {intPtr, floatPtr, false},
+        {intPtr, charPtr, true},   // bytes alias everything
+        {floatPtr, charPtr, true},
+        {intPtr, uintPtr, true},   // signedness alone does not separate
+        {intPtr, intPtr, true},
+    };
+    for (const Row &r : rows) {
+        LinearNode *a = Add(LK_OPERAND, EOBJREF, r.a), *b = Add(LK_OPERAND, EOBJREF, r.b);
+        EXPECT_EQ(IRO_AccessesMayAlias(function, a, b), r.alias);
+    }
+    copts.opt_pointer_analysis_mode = 0;
+    EXPECT_TRUE(IRO_AccessesMayAlias(function, Add(LK_OPERAND, EOBJREF, intPtr), Add(LK_OPERAND, EOBJREF, floatPtr)));
+}
+
+TEST_F(IroPointerAnalysisTest, CallQueriesWithoutSummariesMeanAnyMemory) {
+    Object *callee = Var(&stvoid, DATA_KIND_FUNCTION), *data = Var(&stsignedint, DATA_KIND_DATA);
+    for (Object *f : {callee, function}) {
+        PAObjectRecord *killed = nullptr, *used = nullptr;
+        IRO_ListCallKilledLocations(f, nullptr, &killed);
+        IRO_ListCallUsedLocations(f, nullptr, &used);
+        ASSERT_NE(killed, nullptr);
+        ASSERT_NE(used, nullptr);  // a recursive call reads memory too
+        EXPECT_EQ(killed->object, nullptr);
+        EXPECT_EQ(used->object, nullptr);
+    }
+    PAObjectRecord *none = nullptr;
+    IRO_ListCallKilledLocations(data, nullptr, &none);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(IroPointerAnalysisTest, ComparisonsOfPointersToSingleObjectsFold) {
+    Object *x = Var(&stsignedint), *y = Var(&stsignedint), *p = Var(intPtr), *q = Var(intPtr);
+    Assign(p, Addr(x));
+    Assign(q, Addr(y));
+    LinearNode *different = Add(LK_DIADIC, EEQU, &stsignedint, Load(p), Load(q));
+    LinearNode *same = Add(LK_DIADIC, ENOTEQU, &stsignedint, Load(p), Addr(x));
+    Run();
+    EXPECT_TRUE(IRO_FoldPointerComparisons(function));
+    ASSERT_TRUE(IRO_IsIntConstOperand(different));
+    EXPECT_EQ(IRO_IntConstValue(different), 0u);
+    ASSERT_TRUE(IRO_IsIntConstOperand(same));
+    EXPECT_EQ(IRO_IntConstValue(same), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+/* Code read by pointer analysis: comparisons of pointers to single objects,
+   strong and weak updates through pointers, stores to locals whose address
+   escaped, calls that write through pointers they were given, pointers kept
+   in integers, structure members and arrays, loops that move pointers, and
+   a store to a global before a recursive call that reads it. */
+#pragma opt_pointer_analysis on
+int printf(const char *, ...);
+
+static int ga, gb;
+static int *gp, *one_pointer;
+
+static int compare_globals(int c)
+{
+    int *p = &ga, *q = &gb;
+    if (c)
+        p = &ga;
+    return (p == q) * 10 + (p != q) * 2 + (p == &ga);
+}
+
+static int compare_locals(int c)
+{
+    int x = 1, y = 2;
+    int *p = &x, *q = c ? &x : &y;
+    int *r = &y;
+    return (p == r) + (q == p) * 4 + (*q + *p) * 16;
+}
+
+static int compare_params(int *a, int *b) { return a == b; }
+
+static void set_through(int **pp, int *v) { *pp = v; }
+
+static int escaped_local(void)
+{
+    int x = 1;
+    int *p = &x;
+    int **pp = &p;
+    int y = 5;
+    set_through(pp, &y);
+    *p = 7;
+    return x * 100 + y + (p == &x) * 1000;
+}
+
+/* The memory a parameter points to may be a global's. */
+static int through_parameter(int **a)
+{
+    gp = &ga;
+    *a = &gb;
+    return gp == &ga;
+}
+
+static int *pointer_of(int **a) { return *a; }
+
+static int after_call(void)
+{
+    int x = 0, y = 0;
+    int *p = &x;
+    int **pp = &p;
+    gp = &ga;
+    set_through(&gp, &gb);
+    return (gp == &ga) + (pointer_of(pp) == &y) * 2 + (p == &x) * 4;
+}
+
+static int weak_update(int c)
+{
+    int a = 1, b = 2;
+    int *p = c ? &a : &b;
+    *p = 9;
+    a += 1;
+    return a * 10 + b;
+}
+
+static int strong_update(void)
+{
+    int a = 1, b = 2;
+    int *p = &a;
+    p = &b;
+    *p = 30;
+    return a + b;
+}
+
+static void store_via(int *p, int v) { *p = v; }
+
+static int call_writes_local(void)
+{
+    int x = 3;
+    store_via(&x, 11);
+    return x;
+}
+
+static int through_integer(void)
+{
+    int x = 4, y = 8;
+    unsigned long n = (unsigned long)&x;
+    int *p = (int *)n, *q = &y;
+    *p = 40;
+    return x + y + (p == q);
+}
+
+struct pair { int *first; int *second; int value; };
+
+static int members(int c)
+{
+    int x = 1, y = 2, z = 3;
+    struct pair s;
+    s.first = &x;
+    s.second = &y;
+    if (c)
+        s.second = &z;
+    *s.second += 10;
+    *s.first = 5;
+    s.value = *s.second;
+    return s.value * 10 + x + y + z;
+}
+
+static int arrays(void)
+{
+    int v[4] = {1, 2, 3, 4};
+    int *ptrs[4];
+    int i, sum = 0;
+    for (i = 0; i < 4; i++)
+        ptrs[i] = &v[3 - i];
+    for (i = 0; i < 4; i++)
+        *ptrs[i] *= i + 1;
+    for (i = 0; i < 4; i++)
+        sum = sum * 10 + v[i];
+    return sum;
+}
+
+static int moving_pointer(void)
+{
+    int a[6] = {1, 2, 3, 4, 5, 6};
+    int *p = a, *end = a + 6, sum = 0;
+    while (p != end) {
+        sum += *p;
+        p += 2;
+        if (p == end)
+            break;
+    }
+    return sum;
+}
+
+/* Two declarations of one global are one object. */
+int *shared_pointer;
+static int redeclared(void)
+{
+    shared_pointer = &ga;
+    {
+        extern int *shared_pointer;
+        shared_pointer = &gb;
+    }
+    return shared_pointer == &ga;
+}
+
+static int depth;
+static int recurse(int n)
+{
+    int seen;
+    depth = n;
+    if (n == 0)
+        return 0;
+    seen = depth;
+    recurse(n - 1);
+    return seen * 10 + depth;
+}
+
+static int global_pointer(void)
+{
+    int local = 6;
+    gp = &local;
+    *gp = 60;
+    gp = &ga;
+    *gp = 7;
+    return local + ga;
+}
+
+union pun { int *p; unsigned long n; };
+
+static int union_pointer(void)
+{
+    int x = 2;
+    union pun u;
+    u.n = (unsigned long)&x;
+    *u.p = 20;
+    return x;
+}
+
+static int swap_targets(int c)
+{
+    int a = 1, b = 2;
+    int *p = &a, *q = &b, *t;
+    if (c) {
+        t = p;
+        p = q;
+        q = t;
+    }
+    *p = 100;
+    return a + b + (p == &a) * 1000;
+}
+
+int main(void)
+{
+    int one = 1, other = 1;
+    printf("%d %d\n", compare_globals(0), compare_globals(1));
+    printf("%d %d\n", compare_locals(0), compare_locals(1));
+    printf("%d %d\n", compare_params(&one, &one), compare_params(&one, &other));
+    printf("%d\n", escaped_local());
+    printf("%d %d\n", through_parameter(&gp), through_parameter(&one_pointer));
+    printf("%d\n", after_call());
+    printf("%d %d\n", weak_update(0), weak_update(1));
+    printf("%d\n", strong_update());
+    printf("%d\n", call_writes_local());
+    printf("%d\n", through_integer());
+    printf("%d %d\n", members(0), members(1));
+    printf("%d\n", arrays());
+    printf("%d\n", moving_pointer());
+    printf("%d\n", recurse(3));
+    printf("%d\n", redeclared());
+    printf("%d\n", global_pointer());
+    printf("%d\n", union_pointer());
+    printf("%d %d\n", swap_targets(0), swap_targets(1));
+    return 0;
+}
