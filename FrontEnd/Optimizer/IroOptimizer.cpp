@@ -10,12 +10,14 @@
 #include "FrontEnd/Optimizer/IroCSE.h"
 #include "FrontEnd/Optimizer/IroDelinearize.h"
 #include "FrontEnd/Optimizer/IroDependsKills.h"
+#include "FrontEnd/Optimizer/IroEmptyLoop.h"
 #include "FrontEnd/Optimizer/IroEval.h"
 #include "FrontEnd/Optimizer/IroExprs.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroJump.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
+#include "FrontEnd/Optimizer/IroLiveness.h"
 #include "FrontEnd/Optimizer/IroLog.h"
 #include "FrontEnd/Optimizer/IroLogicalSelection.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
@@ -97,6 +99,7 @@ void resetFunctionState() {
     IRO_FreeUseDefRecords();
     IRO_ResetDependsKills();
     IRO_ResetExprs();
+    IRO_ResetLiveness();
     IRO_ResetLinear();
     IRO_ResetFlowGraph();
     IRO_FreeLoops();
@@ -145,6 +148,15 @@ bool runDataflowPasses(const CompilerOptions &o) {
         }
     }
     return changed;
+}
+
+// The loop passes of the first pass.
+void runLoopPasses(const CompilerOptions &o) {
+    if (!o.opt_removeemptyloops)
+        return;
+    if (IRO_RemoveAllEmptyLoops())
+        IRO_TraceAfterPass("IRO_RemoveAllEmptyLoops", true);
+    IRO_FindLoops();
 }
 
 }  // namespace
@@ -292,6 +304,7 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
             IRO_SimplifyIfThenElse();
         }
         IRO_TraceAfterPass("constant evaluation", true);
+        runLoopPasses(o);
         if (o.opt_common_subs) {
             // The use-def chains (built for propagation and dead stores)
             // would come here when neither of those runs; the classes read
@@ -337,6 +350,10 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
             changed |= runDataflowPasses(o);
             if (o.opt_optimizecontrolflow)
                 changed |= IRO_EvaluateConditionals();
+            if (!changed && o.opt_removeemptyloops && IRO_RemoveAllEmptyLoops()) {
+                IRO_TraceAfterPass("IRO_RemoveAllEmptyLoops", true);
+                changed = true;
+            }
             if (!changed)
                 break;
             IRO_BuildflowGraph(IRO_FirstLinear);
