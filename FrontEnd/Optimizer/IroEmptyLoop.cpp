@@ -103,6 +103,28 @@ struct Pass {
     }
 };
 
+// A value nobody reads: its effects stay as statements of their own, the
+// comparisons and arithmetic around them go (a comparison left standing
+// would still be generated as a branch). Operators that order or choose
+// their operands stay whole.
+void keepEffectsOnly(LinearNode *n) {
+    if (!IRO_FindSideEffect(n)) {
+        IRO_NopExprTree(n);
+        return;
+    }
+    n->flags &= ~LN_REFFED;
+    if (IRO_IsSideEffectNode(n) || (n->kind != LK_MONADIC && n->kind != LK_DIADIC) || n->op == EINDIRECT ||
+        n->op == ELAND || n->op == ELOR || n->op == ECOMMA)
+        return;
+    LinearNode *a = n->a, *b = n->kind == LK_DIADIC ? n->b : nullptr;
+    n->kind = LK_NOP;
+    n->flags &= LN_BLOCK_START;
+    n->a = n->b = nullptr;
+    keepEffectsOnly(a);
+    if (b)
+        keepEffectsOnly(b);
+}
+
 // The loop branch that ends the test node goes: control falls out of the
 // loop. The condition's effects stay, except the induction updates the
 // caller replaces.
@@ -120,7 +142,7 @@ void removeBranch(LoopRecord *loop, bool dropUpdates) {
     if (holdsUpdate)
         IRO_NopExprTree(cond);
     else
-        IRO_NopOutExpr(cond);
+        keepEffectsOnly(cond);
 }
 
 void markStoreTarget(LinearNode *n) {
@@ -190,9 +212,10 @@ bool removePossiblyEmpty(Pass &pass, LoopRecord *loop) {
         }
         stores.emplace_back(iv, after);
     }
-    removeBranch(loop, true);
+    // The stores copy the updates' targets before the updates go.
     for (auto &[iv, after] : stores)
         insertFinalStore(after, iv);
+    removeBranch(loop, true);
     for (InductionVar *iv = loop->inductions; iv; iv = iv->next)
         IRO_NopExprTree(iv->update);
     return true;

@@ -23,6 +23,8 @@ static int not_equal(int n) { int i = 0; for (; i != n; i += 2) ; return i; }
 static int never_runs(void) { int i, work = 0; for (i = 0; i < 0; i++) work += 11; return work * 10 + i; }
 static int runs_once(void) { int i = 0, work = 0; do { work += 11; } while (++i < 1); return work * 10 + i; }
 static int runs_once_post(void) { int i = 0, work = 0; do { work += 13; i++; } while (i < 1); return work * 10 + i; }
+static int never_runs_work(void) { int i; for (i = 0; i < 0; i++) sink = i + 100; return i; }
+static int runs_once_work(void) { int i = 0; do { sink = i + 200; } while (++i < 1); return i; }
 static int nested(void) { int i, j, k = 0; for (i = 0; i < 7; i++) for (j = 0; j < 9; j++) ; k = i * 10 + j; return k; }
 static int nested_dead(int n) { int i, j; for (i = 0; i < n; i++) for (j = 0; j < n; j++) ; return 2; }
 static int global_loop(void) { for (global_counter = 0; global_counter < 50; global_counter++) ; return global_counter; }
@@ -60,6 +62,9 @@ int main(void)
     printf("not equal: %d\n", not_equal(14));
     printf("never runs: %d\n", never_runs());
     printf("runs once: %d %d\n", runs_once(), runs_once_post());
+    sink = 0;
+    printf("never runs work: %d %d\n", never_runs_work(), sink);
+    printf("runs once work: %d %d\n", runs_once_work(), sink);
     printf("nested: %d %d\n", nested(), nested_dead(30));
     printf("global loop: %d %d\n", global_loop(), global_counter);
     printf("used in branch: %d %d\n", after_loop_used_in_branch(5), after_loop_used_in_branch(1));
