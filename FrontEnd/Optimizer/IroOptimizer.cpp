@@ -21,6 +21,7 @@
 #include "FrontEnd/Optimizer/IroLog.h"
 #include "FrontEnd/Optimizer/IroLogicalSelection.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
+#include "FrontEnd/Optimizer/IroLoopInvariants.h"
 #include "FrontEnd/Optimizer/IroReposition.h"
 #include "FrontEnd/Optimizer/IroScalarize.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
@@ -152,11 +153,18 @@ bool runDataflowPasses(const CompilerOptions &o) {
 
 // The loop passes of the first pass.
 void runLoopPasses(const CompilerOptions &o) {
-    if (!o.opt_removeemptyloops)
-        return;
-    if (IRO_RemoveAllEmptyLoops())
+    if (o.opt_loop_invariants && IRO_PullOutInvariantAssignments())
+        IRO_TraceAfterPass("IRO_PullOutInvariantAssignments", true);
+    // A loop emptied by the motion may go, and a loop gone may leave its
+    // outer loop's stores invariant.
+    while (o.opt_removeemptyloops && IRO_RemoveAllEmptyLoops()) {
         IRO_TraceAfterPass("IRO_RemoveAllEmptyLoops", true);
-    IRO_FindLoops();
+        if (!o.opt_loop_invariants || !IRO_PullOutInvariantAssignments())
+            break;
+        IRO_TraceAfterPass("IRO_PullOutInvariantAssignments", true);
+    }
+    if (o.opt_loop_invariants || o.opt_removeemptyloops)
+        IRO_FindLoops();
 }
 
 }  // namespace
