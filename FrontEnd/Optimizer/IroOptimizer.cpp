@@ -22,6 +22,7 @@
 #include "FrontEnd/Optimizer/IroLogicalSelection.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
 #include "FrontEnd/Optimizer/IroLoopInvariants.h"
+#include "FrontEnd/Optimizer/IroNonRegLoopAccesses.h"
 #include "FrontEnd/Optimizer/IroReposition.h"
 #include "FrontEnd/Optimizer/IroScalarize.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
@@ -163,7 +164,9 @@ void runLoopPasses(const CompilerOptions &o) {
             break;
         IRO_TraceAfterPass("IRO_PullOutInvariantAssignments", true);
     }
-    if (o.opt_loop_invariants || o.opt_removeemptyloops)
+    if (o.opt_optimizenonregaccess && IRO_OptimizeNonRegAccesses())
+        IRO_TraceAfterPass("IRO_OptimizeNonRegAccesses", true);
+    if (o.opt_loop_invariants || o.opt_removeemptyloops || o.opt_optimizenonregaccess)
         IRO_FindLoops();
 }
 
