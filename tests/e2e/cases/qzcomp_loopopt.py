@@ -1,4 +1,5 @@
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -29,6 +30,51 @@ int twice(void) { int i = 0; do { sink = i + 300; } while (++i < 2); return i; }
 
 BRANCH = r"\b(If|IfNot) "
 
+
+def log_lacks(case, *patterns):
+    """The case, and none of the patterns in the whole log."""
+    inner = case.check
+
+    def check(work, proc):
+        failed = inner(work, proc)
+        if failed:
+            return failed
+        with open(os.path.join(work, "t.log"), encoding="latin-1") as f:
+            log = f.read()
+        for pattern in patterns:
+            if re.search(pattern, log, flags=re.M):
+                return f"log holds {pattern!r}"
+        return None
+
+    case.check = check
+    return case
+
+
+HOIST = """int g;
+int hoist(int n) { int i, s = 0; for (i = 0; i < n; i++) { g = 5; s += i; } return s; }
+"""
+NO_HOIST = """int g, h;
+void work(void);
+int read_first(int n) { int i, x = 1, y = 0; for (i = 0; i < n; i++) { y = x; x = 5; } return x * 10 + y; }
+int global_read_first(int n) { int i, s = 0; for (i = 0; i < n; i++) { s += g; g = 7; } return s; }
+int stored_twice(int n) { int i; for (i = 0; i < n; i++) { h = 1; work(); h = 2; } return h; }
+"""
+# the store, then the jump into the loop, after the copied test
+HOISTED = (r"IfNot \d+ @\d+\n[^\n]*Label @\d+\n[^\n]*Operand g <assigned>[^\n]*\n[^\n]*\n"
+           r"[^\n]*Operand 5 <reffed>\n[^\n]*EASS \d+ \d+\n[^\n]*Goto")
+
+# A load of the variable (its address is 0 before relocation) ahead of the
+# jump into the loop; an access of it between that jump and the loop branch.
+LOADED_BEFORE = r"movl\s+0, %e\w\w\n(?:.*\n)*?.*\bjmp\b"
+IN_LOOP = r"\bjmp\b(?:(?!\bjl\b)[\s\S])*(, 0$|\s0, )(?:(?!\bjl\b)[\s\S])*\bjl\b"
+MEMORY = """int cnt, lim;
+void work(void);
+int counter(int n) { int i; for (i = 0; i < n; i++) cnt++; return 0; }
+int reads(int n) { int i, s = 0; for (i = 0; i < n; i++) s += lim; return s; }
+int calls(int n) { int i; for (i = 0; i < n; i++) { cnt++; work(); } return 0; }
+int pointer(int *p, int n) { int i; for (i = 0; i < n; i++) { cnt++; *p = i; } return 0; }
+"""
+
 CASES = [
     optimized("loops that only count go, their counters' final values stored where read", EMPTY, level="-O3",
               after="IRO_RemoveAllEmptyLoops",
@@ -58,4 +104,19 @@ CASES = [
                         r"^Removing the loop branch of a loop run 1 times$"]),
     optimized("no loop goes at -O2", EMPTY, level="-O2",
               rows=[(f, [BRANCH], []) for f in ("used", "dead", "unknown_dead", "never", "once")]),
+    optimized("an assignment repeated to the same effect moves before the loop, behind the loop test",
+              HOIST, level="-O3", after="IRO_PullOutInvariantAssignments", rows=[("hoist", [HOISTED], [])],
+              log_rows=[r"^Hoisting invariant assignment \d+$"]),
+    log_lacks(optimized("a store whose target the pass reads first, or that the loop stores again, stays",
+                        NO_HOIST, level="-O3", rows=[]), r"^Hoisting invariant assignment"),
+    # Load before the loop, store after it, and the loop on a temporary; in
+    # disassembly no access of cnt between the loop's first and last jump.
+    optimized("a variable in memory a call-free loop reaches by name lives in a temporary", MEMORY, rows=[],
+              level="-O3",
+              code=[("counter", [LOADED_BEFORE, r"\bjl\b.*\n(?:.*\n)*?.*movl\s+%e\w\w, 0$"], [IN_LOOP]),
+                    ("reads", [LOADED_BEFORE], [IN_LOOP, r", 0$"]),
+                    # each pass of these loops reaches cnt in memory
+                    ("calls", [IN_LOOP], []),
+                    ("pointer", [IN_LOOP], [])],
+              log_rows=[r"^Keeping variable \d+ in a temporary across the loop at \d+$"]),
 ]
