@@ -10,6 +10,9 @@
 #include "FrontEnd/Optimizer/BitVector.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
+#include "FrontEnd/Optimizer/IroLog.h"
+#include "FrontEnd/Optimizer/IroType.h"
+#include "FrontEnd/Optimizer/IroUseDef.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 
@@ -227,3 +230,109 @@ bool IRO_IsLiveAt(uint32_t varIndex, const LinearNode *node) {
 }
 
 void IRO_ResetLiveness() { analyzedNodes = 0; }
+
+namespace {
+
+BitVector *allDefs, *allUses, *webDefs, *webUses;
+
+LinearNode *defTarget(const DefRecord *d) { return d->node ? IRO_FindAssignedOperand(d->node) : nullptr; }
+
+bool splittable(const IroVar *v) {
+    const Object *o = v->object;
+    if (o->datatype != DATA_KIND_LOCAL || CParser_IsVolatileObject(o) || v->addressed || v->handlerRead ||
+        v->mark || v->words[0] || !o->type || !(IRO_IsIntegralType(o->type) || IRO_IsPointerType(o->type)))
+        return false;
+    for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext)
+        if (!d->must || (d->node && d->node->kind == LK_ASM))
+            return false;
+    for (UseRecord *u = IRO_VarUses(v); u; u = u->varNext)
+        if (!u->node || u->node->kind == LK_ASM)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void IRO_BuildWeb(DefRecord *def, int depth) {
+    BitVect_SetBit(def->number, webDefs);
+    BitVect_ClearBit(def->number, allDefs);
+    LinearNode *target = defTarget(def);
+    for (UseRecord *u = IRO_VarUses(def->var); u; u = u->varNext) {
+        if (!BitVect_TestBit(u->number, allUses))
+            continue;
+        if (!BitVect_TestBit(def->number, u->reaching) && !(target && u->node == target))
+            continue;
+        BitVect_SetBit(u->number, webUses);
+        BitVect_ClearBit(u->number, allUses);
+        for (DefRecord *d2 = IRO_VarDefs(def->var); d2; d2 = d2->varNext)
+            if (BitVect_TestBit(d2->number, allDefs) &&
+                (BitVect_TestBit(d2->number, u->reaching) || (defTarget(d2) && defTarget(d2) == u->node)))
+                IRO_BuildWeb(d2, depth + 1);
+    }
+}
+
+void IRO_SplitLifetimes() {
+    BitVect_Alloc(&allDefs, IRO_NumDefs + 1u);
+    BitVect_Alloc(&webDefs, IRO_NumDefs + 1u);
+    BitVect_Alloc(&allUses, IRO_NumUses + 1u);
+    BitVect_Alloc(&webUses, IRO_NumUses + 1u);
+    IroVar *lastBefore = IRO_LastVar;
+    for (IroVar *v = IRO_FirstVar; v; v = v->next) {
+        if (splittable(v)) {
+            BitVect_Clear(allDefs);
+            BitVect_Clear(allUses);
+            // The value on entry counts only when something reads it.
+            for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext)
+                if (d->node || (IRO_UsedDefs && BitVect_TestBit(d->number, IRO_UsedDefs)))
+                    BitVect_SetBit(d->number, allDefs);
+            for (UseRecord *u = IRO_VarUses(v); u; u = u->varNext)
+                BitVect_SetBit(u->number, allUses);
+            for (bool first = true;; first = false) {
+                BitVect_Clear(webDefs);
+                BitVect_Clear(webUses);
+                DefRecord *start = nullptr;
+                for (DefRecord *d = IRO_VarDefs(v); d && !start; d = d->varNext)
+                    if (BitVect_TestBit(d->number, allDefs))
+                        start = d;
+                if (!start)
+                    break;
+                IRO_BuildWeb(start, 0);
+                if (BitVect_IsEmpty(allDefs))
+                    break;
+                if (first)
+                    continue;
+                // A web that holds the value the variable has on entry (a
+                // parameter's) keeps the variable; so does one whose store
+                // is no plain reference of it.
+                bool movable = true;
+                for (DefRecord *d = IRO_VarDefs(v); d && movable; d = d->varNext)
+                    if (BitVect_TestBit(d->number, webDefs)) {
+                        LinearNode *t = defTarget(d);
+                        movable = d->node && t && t->kind == LK_OPERAND && t->enode &&
+                                  t->enode->type == EOBJREF && t->enode->object == v->object;
+                    }
+                for (UseRecord *u = IRO_VarUses(v); u && movable; u = u->varNext)
+                    if (BitVect_TestBit(u->number, webUses))
+                        movable = u->node->kind == LK_OPERAND && u->node->enode &&
+                                  u->node->enode->type == EOBJREF && u->node->enode->object == v->object;
+                if (!movable)
+                    continue;
+                IRO_Log("Splitting range for variable: %d\n", int(v->index));
+                BitVect_Print("Def set: ", webDefs);
+                BitVect_Print("Use set: ", webUses);
+                BitVect_Print("All defs: ", allDefs);
+                BitVect_Print("All uses: ", allUses);
+                Object *temp = CFunc_NewTemporaryLocal(v->object->type);
+                IRO_GetVarRecord(temp, true, true);
+                for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext)
+                    if (BitVect_TestBit(d->number, webDefs))
+                        defTarget(d)->enode = CExpr_NewObjRefNode(temp, false);
+                for (UseRecord *u = IRO_VarUses(v); u; u = u->varNext)
+                    if (BitVect_TestBit(u->number, webUses))
+                        u->node->enode = CExpr_NewObjRefNode(temp, false);
+            }
+        }
+        if (v == lastBefore)
+            break;
+    }
+}

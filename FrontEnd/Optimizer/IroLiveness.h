@@ -27,3 +27,9 @@ bool IRO_ActionsNameObject(const EHActionRecord *actions, const Object *object);
 bool IRO_IsLiveAt(uint32_t varIndex, const LinearNode *node);
 // Forgets the analysis at the end of a function.
 void IRO_ResetLiveness();
+// A local reused for unrelated purposes gets a temporary for each group of
+// its stores and reads (a web) between the first and the last: the register
+// allocator may then place the pieces apart. Reads the use-def records.
+void IRO_SplitLifetimes();
+struct DefRecord;
+void IRO_BuildWeb(DefRecord *def, int depth);

@@ -370,6 +370,13 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
             IRO_BuildflowGraph(IRO_FirstLinear);
         }
         IRO_TraceAfterPass("clean-up loop", true);
+        if (o.opt_lifetimes) {
+            IRO_RecomputeReffedFlags(IRO_FirstLinear);
+            IRO_UseDef();
+            IRO_SplitLifetimes();
+            IRO_ResetDependsKills();   // the temporaries are new variables
+            IRO_TraceAfterPass("IRO_SplitLifetimes", true);
+        }
         if (o.opt_arithtransformation)
             IRO_DoTransformations(IRO_FirstLinear);
     }

@@ -67,6 +67,19 @@ HOISTED = (r"IfNot \d+ @\d+\n[^\n]*Label @\d+\n[^\n]*Operand g <assigned>[^\n]*\
 # jump into the loop; an access of it between that jump and the loop branch.
 LOADED_BEFORE = r"movl\s+0, %e\w\w\n(?:.*\n)*?.*\bjmp\b"
 IN_LOOP = r"\bjmp\b(?:(?!\bjl\b)[\s\S])*(, 0$|\s0, )(?:(?!\bjl\b)[\s\S])*\bjl\b"
+THREE_REGIONS = """int f(int *a, int n) {
+    int t, s = 0, i;
+    t = a[0] * 3; s += t;
+    for (i = 0; i < n; i++) s += a[i];
+    t = a[1] + 7; s ^= t;
+    for (i = 0; i < n; i++) s -= a[i];
+    t = a[2] - 1; s += t * 5;
+    return s;
+}
+"""
+# The same with two regions of t (and two of i): nothing is split.
+TWO_REGIONS = THREE_REGIONS.replace("    t = a[1] + 7; s ^= t;\n    for (i = 0; i < n; i++) s -= a[i];\n", "")
+
 MEMORY = """int cnt, lim;
 void work(void);
 int counter(int n) { int i; for (i = 0; i < n; i++) cnt++; return 0; }
@@ -119,4 +132,12 @@ CASES = [
                     ("calls", [IN_LOOP], []),
                     ("pointer", [IN_LOOP], [])],
               log_rows=[r"^Keeping variable \d+ in a temporary across the loop at \d+$"]),
+    # the middle region of t gets a temporary of its own; the loop counters'
+    # two regions are left alone
+    optimized("a local reused in three regions gets one new temporary", THREE_REGIONS, rows=[], level="-O3",
+              log_rows=[r"^Splitting range for variable: \d+\nDef set: \d+\nUse set: \d+\n"
+                        r"(?!(?:.*\n)*Splitting range)"]),
+    log_lacks(optimized("a local reused in two regions stays one variable", TWO_REGIONS, rows=[], level="-O3"),
+              r"^Splitting range"),
+    log_lacks(optimized("no local is split at -O2", THREE_REGIONS, rows=[]), r"^Splitting range"),
 ]
