@@ -33,6 +33,27 @@ static int inner_outer(int n) {
 static int guarded(int n) { int i, z = 11; for (i = 0; i < n; i++) z = 22; return z; }
 static int after_call(int n) { int i; g = 0; for (i = 0; i < n; i++) { sink = g; g = 8; } return g; }
 static int do_while(int n) { int i = 0, w = 0; do { w = 13; } while (++i < n); return w + i; }
+static int exit_shared(int c, int n) {
+    int i, s = 0;
+    h = 1;
+    if (c)
+        for (i = 0; i < n; i++) {
+            h = 4;
+            s += i;
+        }
+    return s * 10 + h;
+}
+static int top_tested(int n) {
+    int i = 0;
+    g = 2;
+    for (;;) {
+        if (i >= n)
+            break;
+        g = 6;
+        i++;
+    }
+    return g + i;
+}
 static int pointer_target(int *p, int n) { int i; for (i = 0; i < n; i++) *p = 17; return *p; }
 
 int main(void)
@@ -54,6 +75,8 @@ int main(void)
     printf("guarded: %d %d\n", guarded(0), guarded(2));
     printf("after call: %d %d\n", after_call(0), after_call(2));
     printf("do while: %d %d\n", do_while(0), do_while(5));
+    printf("exit shared: %d %d %d\n", exit_shared(0, 3), exit_shared(1, 3), exit_shared(1, 0));
+    printf("top tested: %d %d\n", top_tested(0), top_tested(4));
     printf("pointer target: %d %d\n", pointer_target(&v, 0), pointer_target(&v, 3));
     return 0;
 }

@@ -35,6 +35,23 @@ static int early_exit(int n) {
     }
     return counter;
 }
+static int exit_shared(int c, int n) {
+    int i;
+    if (c)
+        for (i = 0; i < n; i++)
+            counter += 3;
+    return counter;
+}
+static int top_tested(int n) {
+    int i = 0;
+    for (;;) {
+        if (i >= n)
+            break;
+        other += 5;
+        i++;
+    }
+    return other;
+}
 static int nested(int n) {
     int i, j;
     for (i = 0; i < n; i++)
@@ -55,6 +72,10 @@ int main(void)
     printf("two sizes: %d %d\n", two_sizes(1000), narrow_counter);
     counter = 0;
     printf("early exit: %d %d\n", early_exit(10), early_exit(100));
+    counter = 1;
+    printf("exit shared: %d %d %d\n", exit_shared(0, 4), exit_shared(1, 4), exit_shared(1, 0));
+    other = 2;
+    printf("top tested: %d %d\n", top_tested(3), top_tested(0));
     other = 0;
     printf("nested: %d\n", nested(9));
     return 0;
