@@ -234,10 +234,18 @@ bool canRemoveZeroOrOne(LoopRecord *loop) {
     return standard ? count == 0 : count == 1;
 }
 
-// One loop removed or stripped of its branch; false when none could be.
-bool removeOne(Pass &pass) {
+// Loops removed or stripped of their branch, each apart from the others
+// changed in the round; false when none could be.
+bool removeRound(Pass &pass) {
     IRO_FindLoops();
+    std::vector<LoopRecord *> changedLoops;
     for (LoopRecord *loop = IRO_LoopList; loop; loop = loop->next) {
+        bool stale = false;
+        for (LoopRecord *c : changedLoops)
+            stale |= IRO_LoopsNest(c, loop);
+        if (stale)
+            continue;
+        IRO_WidenLoopSets(loop);
         IRO_AnalyzeLoop(loop);
         LinearNode *branch = loop->testNode ? loop->testNode->last : nullptr;
         if (!branch || (branch->kind != LK_IF && branch->kind != LK_IFNOT))
@@ -247,17 +255,22 @@ bool removeOne(Pass &pass) {
             collectTree(iv->update, parts);
         parts.push_back(branch);
         collectTree(branch->b, parts);
+        bool removed = false;
         if (pass.canRemoveRedundant(loop, parts) && removePossiblyEmpty(pass, loop)) {
             IRO_Log("Removing empty loop at %d\n", int(loop->header->index));
-            return true;
-        }
-        if (canRemoveZeroOrOne(loop)) {
+            removed = true;
+        } else if (canRemoveZeroOrOne(loop)) {
             removeBranch(loop, false);
             IRO_Log("Removing the loop branch of a loop run %d times\n", int(CInt64_GetLongLong(loop->iterCount)));
-            return true;
+            removed = true;
+        }
+        if (removed) {
+            changedLoops.push_back(loop);
+            // The code changed: the next loop that asks sees it afresh.
+            pass.livenessRan = false;
         }
     }
-    return false;
+    return !changedLoops.empty();
 }
 
 }  // namespace
@@ -267,7 +280,7 @@ uint8_t IRO_RemoveAllEmptyLoops() {
     bool changed = false;
     // Each removal takes a back edge away, so the rounds end. The graph, the
     // loops and the liveness are made again for the code as it now stands.
-    while (removeOne(pass)) {
+    for (int round = 0; round < 64 && removeRound(pass); ++round) {
         changed = true;
         pass.livenessRan = false;
         IRO_RecomputeReffedFlags(IRO_FirstLinear);

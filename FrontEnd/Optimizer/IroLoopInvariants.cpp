@@ -61,9 +61,12 @@ void addReads(LinearNode *s, BitVector *uses) {
     BitVect_Or(IRO_Depends, uses);
 }
 
-BitVector *killsOf(LinearNode *s) {
+// What the statement may change, into `into` (a fresh set when null).
+BitVector *killsOf(LinearNode *s, BitVector *into = nullptr) {
     BitVector *saved = IRO_FuncKills;
-    IRO_FuncKills = freshSet();
+    if (into)
+        BitVect_Clear(into);
+    IRO_FuncKills = into ? into : freshSet();
     if (s->kind == LK_ASM)
         BitVect_SetAll(IRO_FuncKills);
     else
@@ -154,11 +157,12 @@ bool rejected(LoopRecord *loop, const Candidate &c, bool testHasEffect) {
     if (conflict)
         return true;
     // Nothing else in the loop writes it.
+    BitVector *scratch = freshSet();
     walkLoop(
         loop, [](FNode *) { return true; },
         [&](FNode *f) {
             forStatements(f, [&](LinearNode *n) {
-                if (n != c.node && shareBit(killsOf(n), kills))
+                if (n != c.node && shareBit(killsOf(n, scratch), kills))
                     conflict = true;
                 return !conflict;
             });
@@ -238,11 +242,21 @@ uint8_t IRO_PullOutInvariantAssignments() {
     bool changed = false;
     // After a move the graph and the loops are made again; assignments only
     // move outward, so the rounds end.
-    for (int round = 0; round < 256; ++round) {
+    for (int round = 0; round < 64; ++round) {
         IRO_FindLoops();
-        bool moved = false;
-        for (LoopRecord *loop = IRO_LoopList; loop && !moved; loop = loop->next)
-            moved = hoistFrom(loop);
+        // Loops apart from those changed in this round are still sound.
+        std::vector<LoopRecord *> changedLoops;
+        for (LoopRecord *loop = IRO_LoopList; loop; loop = loop->next) {
+            bool stale = false;
+            for (LoopRecord *c : changedLoops)
+                stale |= IRO_LoopsNest(c, loop);
+            if (stale)
+                continue;
+            IRO_WidenLoopSets(loop);
+            if (hoistFrom(loop))
+                changedLoops.push_back(loop);
+        }
+        bool moved = !changedLoops.empty();
         IRO_RecomputeReffedFlags(IRO_FirstLinear);
         if (!moved)
             break;

@@ -134,6 +134,12 @@ bool endsInControl(const LinearNode *l) {
 
 }  // namespace
 
+void IRO_WidenLoopSets(LoopRecord *loop) { widenLoopSets(loop); }
+
+bool IRO_LoopsNest(const LoopRecord *a, const LoopRecord *b) {
+    return a == b || member(a, b->header) || member(b, a->header);
+}
+
 FNode *IRO_CreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn) {
     CodeLabel *headerLabel = leadingLabel(header);
     std::vector<FNode *> outside;

@@ -38,3 +38,11 @@ void IRO_GetLoopExitNode(LoopRecord *loop, FNode **exitNode, LinearNode **insert
 // the copied test.
 bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, LinearNode **insertionPoint,
                                                         FNode *skipTarget, FNode **guard);
+
+// The loop's member, exit and tail sets widened to the current node count:
+// a loop analyzed after another loop gained nodes.
+void IRO_WidenLoopSets(LoopRecord *loop);
+// Whether one of the loops holds the other's header (one is nested in the
+// other, or they are the same): a loop changed in a round leaves those
+// loops stale until the next round.
+bool IRO_LoopsNest(const LoopRecord *a, const LoopRecord *b);

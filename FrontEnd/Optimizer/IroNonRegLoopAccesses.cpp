@@ -235,11 +235,24 @@ uint8_t IRO_OptimizeNonRegAccesses() {
     if (IRO_CurrentFunctionHasTry())
         return 0;
     bool changed = false;
-    for (int round = 0; round < 256; ++round) {
+    for (int round = 0; round < 64; ++round) {
         IRO_FindLoops();
-        bool moved = false;
-        for (LoopRecord *loop = IRO_LoopList; loop && !moved; loop = loop->next)
-            moved = transform(loop);
+        // Loops apart from those changed in this round are still sound.
+        std::vector<LoopRecord *> changedLoops;
+        for (LoopRecord *loop = IRO_LoopList; loop; loop = loop->next) {
+            bool stale = false;
+            for (LoopRecord *c : changedLoops)
+                stale |= IRO_LoopsNest(c, loop);
+            if (stale)
+                continue;
+            IRO_WidenLoopSets(loop);
+            if (transform(loop)) {
+                changedLoops.push_back(loop);
+                // The temporaries are variables the memory sets do not hold yet.
+                IRO_ResetDependsKills();
+            }
+        }
+        bool moved = !changedLoops.empty();
         if (!moved)
             break;
         changed = true;
