@@ -52,6 +52,26 @@ static int top_tested(int n) {
     }
     return other;
 }
+static int at_start(void) {
+    do
+        counter += 2;
+    while (counter < 40);
+    return counter;
+}
+static int from_switch(int k, int n) {
+    int i = 0;
+    switch (k) {
+    case 1:
+        i = 2;
+    case 2:
+        for (; i < n; i++)
+            other += 7;
+        break;
+    default:
+        other = -1;
+    }
+    return other;
+}
 static int nested(int n) {
     int i, j;
     for (i = 0; i < n; i++)
@@ -76,6 +96,10 @@ int main(void)
     printf("exit shared: %d %d %d\n", exit_shared(0, 4), exit_shared(1, 4), exit_shared(1, 0));
     other = 2;
     printf("top tested: %d %d\n", top_tested(3), top_tested(0));
+    counter = 3;
+    printf("at start: %d %d\n", at_start(), at_start());
+    other = 0;
+    printf("from switch: %d %d %d\n", from_switch(1, 5), from_switch(2, 5), from_switch(3, 5));
     other = 0;
     printf("nested: %d\n", nested(9));
     return 0;
