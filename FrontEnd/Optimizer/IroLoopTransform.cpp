@@ -359,9 +359,8 @@ bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, Linear
         g = p1;
         loop->preheader = p2;
     }
-    // The copied test: the header's code up to the test, then the branch
-    // turned around to leave for the skip target.
-    // The statements before the test are free of effects and their values
+    // The copied test, turned around to leave for the skip target. The
+    // statements before the test are free of effects and their values
     // unread: the condition's own tree is all the copy needs.
     LinearNode *after = g->last;
     LinearNode *cond = IRO_CopyExprTreeAfter(branch->b, &after);
