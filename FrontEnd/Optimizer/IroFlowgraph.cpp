@@ -444,10 +444,16 @@ void IRO_ComputeDominators() {
     computeIdoms();
     bool sets = IRO_NumNodes <= kMaxDominatorSets;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        f->dom = nullptr;
-        if (!sets)
+        if (!sets) {
+            f->dom = nullptr;
             continue;
-        BitVect_Alloc(&f->dom, IRO_NumNodes);
+        }
+        // The loop passes recompute dominators after each node they add: a
+        // set that still holds every node number is reused.
+        if (f->dom && uint64_t(f->dom->size) * 32 > IRO_NumNodes)
+            BitVect_Clear(f->dom);
+        else
+            BitVect_Alloc(&f->dom, IRO_NumNodes);
         // A node reached from the entry holds its dominator-tree ancestors;
         // one without a path from the entry holds only itself.
         if (f->idom)

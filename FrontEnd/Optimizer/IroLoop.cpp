@@ -423,6 +423,10 @@ void compareWithZero(LinearNode *branch) {
 Object *namedVar(LinearNode *n) {
     if (n && n->kind == LK_MONADIC && n->op == ETYPCON)
         n = n->a;
+    // ++i < n reads the variable after its step, as a test after the
+    // update does.
+    if (n && n->kind == LK_MONADIC && (n->op == EPREINC || n->op == EPREDEC))
+        n = n->a;
     return n ? IRO_GetDirectLoadVar(n) : nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "FrontEnd/Optimizer/IroCSE.h"
 #include "FrontEnd/Optimizer/IroDelinearize.h"
 #include "FrontEnd/Optimizer/IroDependsKills.h"
+#include "FrontEnd/Optimizer/IroEmptyLoop.h"
 #include "FrontEnd/Optimizer/IroEval.h"
 #include "FrontEnd/Optimizer/IroExprRegeneration.h"
 #include "FrontEnd/Optimizer/IroExprs.h"
@@ -18,11 +19,13 @@
 #include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroJump.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
+#include "FrontEnd/Optimizer/IroLiveness.h"
 #include "FrontEnd/Optimizer/IroLog.h"
 #include "FrontEnd/Optimizer/IroLogicalSelection.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
+#include "FrontEnd/Optimizer/IroLoopInvariants.h"
 #include "FrontEnd/Optimizer/IroLoopReversal.h"
-
+#include "FrontEnd/Optimizer/IroNonRegLoopAccesses.h"
 #include "FrontEnd/Optimizer/IroStrengthReduction.h"
 #include "FrontEnd/Optimizer/IroUnrollLoop.h"
 #include "FrontEnd/Optimizer/IroReposition.h"
@@ -106,6 +109,7 @@ void resetFunctionState() {
     IRO_FreeUseDefRecords();
     IRO_ResetDependsKills();
     IRO_ResetExprs();
+    IRO_ResetLiveness();
     IRO_ResetLinear();
     IRO_ResetFlowGraph();
     IRO_FreeLoops();
@@ -154,6 +158,24 @@ bool runDataflowPasses(const CompilerOptions &o) {
         }
     }
     return changed;
+}
+
+// The loop passes of the first pass.
+void runLoopPasses(const CompilerOptions &o) {
+    if (o.opt_loop_invariants && IRO_PullOutInvariantAssignments())
+        IRO_TraceAfterPass("IRO_PullOutInvariantAssignments", true);
+    // A loop emptied by the motion may go, and a loop gone may leave its
+    // outer loop's stores invariant.
+    while (o.opt_removeemptyloops && IRO_RemoveAllEmptyLoops()) {
+        IRO_TraceAfterPass("IRO_RemoveAllEmptyLoops", true);
+        if (!o.opt_loop_invariants || !IRO_PullOutInvariantAssignments())
+            break;
+        IRO_TraceAfterPass("IRO_PullOutInvariantAssignments", true);
+    }
+    if (o.opt_optimizenonregaccess && IRO_OptimizeNonRegAccesses())
+        IRO_TraceAfterPass("IRO_OptimizeNonRegAccesses", true);
+    if (o.opt_loop_invariants || o.opt_removeemptyloops || o.opt_optimizenonregaccess)
+        IRO_FindLoops();
 }
 
 }  // namespace
@@ -318,7 +340,7 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
         IRO_TraceAfterPass("constant evaluation", true);
         // The loop passes. Reversal changes only the loops' own nodes and
         // the stores after them; the graph is rebuilt for what follows.
-        if (o.opt_reverseloops) {
+        if (pass == 0 && o.opt_reverseloops) {
             IRO_RecomputeReffedFlags(IRO_FirstLinear);
             IRO_BuildflowGraph(IRO_FirstLinear);
             IRO_FindLoops();
@@ -329,6 +351,8 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
             }
             IRO_TraceAfterPass("IRO_LoopReversal", true);
         }
+        if (pass == 0)
+            runLoopPasses(o);
         if (o.opt_common_subs) {
             // The use-def chains (built for propagation and dead stores)
             // would come here when neither of those runs; the classes read
@@ -387,11 +411,22 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
             changed |= runDataflowPasses(o);
             if (o.opt_optimizecontrolflow)
                 changed |= IRO_EvaluateConditionals();
+            if (!changed && o.opt_removeemptyloops && IRO_RemoveAllEmptyLoops()) {
+                IRO_TraceAfterPass("IRO_RemoveAllEmptyLoops", true);
+                changed = true;
+            }
             if (!changed)
                 break;
             IRO_BuildflowGraph(IRO_FirstLinear);
         }
         IRO_TraceAfterPass("clean-up loop", true);
+        if (o.opt_lifetimes) {
+            IRO_RecomputeReffedFlags(IRO_FirstLinear);
+            IRO_UseDef();
+            IRO_SplitLifetimes();
+            IRO_ResetDependsKills();   // the temporaries are new variables
+            IRO_TraceAfterPass("IRO_SplitLifetimes", true);
+        }
         if (o.opt_arithtransformation)
             IRO_DoTransformations(IRO_FirstLinear);
     }

@@ -1,0 +1,384 @@
+#include "FrontEnd/Optimizer/IroLoopTransform.h"
+
+#include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/Common/IroMalloc.h"
+#include "FrontEnd/Optimizer/BitVector.h"
+#include "FrontEnd/Optimizer/IroFlowgraph.h"
+#include "FrontEnd/Optimizer/IroLinear.h"
+#include "FrontEnd/Optimizer/IroLoop.h"
+#include "FrontEnd/Optimizer/IroUtil.h"
+
+#include <vector>
+
+namespace {
+
+constexpr const char *kModule = "FrontEnd/Optimizer/IroLoop";
+
+[[noreturn]] void internal(int line) { CError_Internal(kModule, line); }
+
+bool member(const LoopRecord *loop, const FNode *f) {
+    return f && loop->members && (f->index >> 5) < loop->members->size && BitVect_TestBit(f->index, loop->members);
+}
+
+LinearNode *newLinear(uint8_t kind, const LinearNode *like) {
+    LinearNode *n = IRO_AllocLinearNode(kind);
+    n->index = IRO_NumLinear++;
+    n->statement = like ? like->statement : nullptr;
+    return n;
+}
+
+// A flow node holding a fresh label and a Nop (or a Goto to `target`),
+// linked to nothing yet.
+FNode *makeNode(const LinearNode *like, CodeLabel *gotoTarget) {
+    FNode *f = IRO_AllocFlowNode();
+    LinearNode *label = newLinear(LK_LABEL, like);
+    label->label = CFunc_NewLabel();
+    label->flags = LN_BLOCK_START;
+    LinearNode *tail = newLinear(gotoTarget ? LK_GOTO : LK_NOP, like);
+    tail->label = gotoTarget;
+    label->next = tail;
+    f->first = label;
+    f->last = tail;
+    return f;
+}
+
+// Links `n` (and its linear nodes) after `after` in layout; at the very
+// front without `after`.
+void linkAfter(FNode *after, FNode *n) {
+    if (after) {
+        n->last->next = after->last->next;
+        after->last->next = n->first;
+        if (IRO_LastLinear == after->last)
+            IRO_LastLinear = n->last;
+        n->nextNode = after->nextNode;
+        after->nextNode = n;
+        if (IRO_LastNode == after)
+            IRO_LastNode = n;
+    } else {
+        n->last->next = IRO_FirstLinear;
+        IRO_FirstLinear = n->first;
+        n->nextNode = IRO_FirstNode;
+        IRO_FirstNode = n;
+    }
+}
+
+// Widens a set over node numbers to the current count.
+void widen(BitVector **v) {
+    if (!*v || ((uint32_t(IRO_NumNodes) + 1u) >> 5) < (*v)->size)
+        return;
+    BitVector *wider;
+    BitVect_Alloc(&wider, IRO_NumNodes + 1u);
+    BitVect_Or(*v, wider);
+    *v = wider;
+}
+
+void widenLoopSets(LoopRecord *loop) {
+    widen(&loop->members);
+    widen(&loop->exitNodes);
+    widen(&loop->tailNodes);
+}
+
+CodeLabel *leadingLabel(const FNode *f) { return f && f->first && f->first->kind == LK_LABEL ? f->first->label : nullptr; }
+
+// Whether the node's last jump can be made to go elsewhere.
+bool redirectable(const FNode *p) {
+    const LinearNode *l = p->last;
+    return !l || (l->kind != LK_GOTOEXPR && l->kind != LK_ASM);
+}
+
+void retarget(FNode *p, const CodeLabel *from, CodeLabel *to) {
+    LinearNode *l = p->last;
+    if (!l)
+        return;
+    switch (l->kind) {
+    case LK_IF: case LK_IFNOT: case LK_GOTO:
+        if (l->label == from)
+            l->label = to;
+        break;
+    case LK_SWITCH: {
+        auto *info = static_cast<SwitchInfo *>(l->switchTable);
+        for (SwitchCase *c = info->cases; c; c = c->next)
+            if (c->label == from)
+                c->label = to;
+        if (info->defaultlabel == from)
+            info->defaultlabel = to;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void finishGraph() {
+    IRO_BuildFlowNodeTable();
+    IRO_ComputeFlowEdges();
+    IRO_ComputeDominators();
+}
+
+void clearMustReach() {
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+        f->mustReach = f->smartMustReach = 0;
+}
+
+bool endsInControl(const LinearNode *l) {
+    switch (l ? l->kind : uint8_t(LK_NOP)) {
+    case LK_FUNCCALL: case LK_GOTO: case LK_GOTOEXPR: case LK_IF: case LK_IFNOT: case LK_RETURN:
+    case LK_SWITCH: case LK_ASM: case LK_END:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+void IRO_WidenLoopSets(LoopRecord *loop) { widenLoopSets(loop); }
+
+bool IRO_LoopsNest(const LoopRecord *a, const LoopRecord *b) {
+    return a == b || member(a, b->header) || member(b, a->header);
+}
+
+FNode *IRO_CreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn) {
+    CodeLabel *headerLabel = leadingLabel(header);
+    std::vector<FNode *> outside;
+    for (uint16_t k = 0; k < header->numPred; ++k) {
+        FNode *p = IRO_NodeTable[header->pred[k]];
+        if (p && !member(loop, p)) {
+            if (headerLabel && !redirectable(p))
+                return nullptr;
+            outside.push_back(p);
+        }
+    }
+    FNode *n;
+    if (fallIn) {
+        n = makeNode(header->first, nullptr);
+        linkAfter(fallIn, n);
+    } else {
+        FNode *first = nullptr, *before = nullptr;
+        for (FNode *f = IRO_FirstNode, *prev = nullptr; f; prev = f, f = f->nextNode)
+            if (member(loop, f)) {
+                first = f;
+                before = prev;
+                break;
+            }
+        if (!first)
+            internal(__LINE__);
+        if (first != header && !headerLabel)
+            internal(__LINE__);
+        n = makeNode(header->first, first == header ? nullptr : headerLabel);
+        // `before` does not fall into the first member: only the header
+        // has predecessors outside the loop, and without a fall-in node
+        // none of them falls into it.
+        linkAfter(before, n);
+    }
+    CodeLabel *newLabel = n->first->label;
+    if (headerLabel)
+        for (FNode *p : outside)
+            if (p != n)
+                retarget(p, headerLabel, newLabel);
+    finishGraph();
+    widenLoopSets(loop);
+    if (n->nextNode == header)
+        loop->fallInNode = n;
+    return n;
+}
+
+FNode *IRO_GetOrCreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn, LinearNode **insertionPoint,
+                                bool *created) {
+    *insertionPoint = nullptr;
+    if (*created) {
+        if (!loop->preheader)
+            internal(__LINE__);
+    } else if (!loop->preheader || !loop->preheader->last || loop->preheader->last->kind != LK_GOTO) {
+        loop->preheader = IRO_CreatePreheader(loop, header, fallIn);
+    }
+    *created = loop->preheader != nullptr;
+    if (!loop->preheader)
+        return nullptr;
+    LinearNode *point = loop->preheader->last;
+    *insertionPoint = point;
+    if (point && point->kind == LK_GOTO && point->label != leadingLabel(loop->testNode))
+        clearMustReach();
+    return loop->preheader;
+}
+
+FNode *IRO_CreateLoopExitNode(LoopRecord *loop) {
+    FNode *x = loop->loopExitSuccessor;
+    if (!x || loop->loopExitNum != 1)
+        internal(__LINE__);
+    FNode *e = nullptr;
+    for (uint16_t k = 0; k < x->numPred; ++k) {
+        FNode *p = IRO_NodeTable[x->pred[k]];
+        if (p && loop->exitNodes && (p->index >> 5) < loop->exitNodes->size && BitVect_TestBit(p->index, loop->exitNodes)) {
+            if (e)
+                internal(__LINE__);
+            e = p;
+        }
+    }
+    if (!e)
+        internal(__LINE__);
+    CodeLabel *xLabel = leadingLabel(x);
+    LinearNode *el = e->last;
+    bool fallsInto = !el || !xLabel || ((el->kind == LK_IF || el->kind == LK_IFNOT) && el->label != xLabel);
+    if (!fallsInto && (el->kind == LK_GOTOEXPR || el->kind == LK_ASM))
+        return nullptr;
+    FNode *n;
+    if (fallsInto) {
+        if (e->nextNode != x)
+            internal(__LINE__);
+        n = makeNode(x->first, nullptr);
+        linkAfter(e, n);
+    } else {
+        FNode *last = nullptr;
+        for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+            if (member(loop, f))
+                last = f;
+        if (!last)
+            internal(__LINE__);
+        if (!last->nextNode && last != IRO_LastNode)
+            internal(__LINE__);
+        n = makeNode(x->first, last->nextNode == x ? nullptr : xLabel);
+        linkAfter(last, n);
+        retarget(e, xLabel, n->first->label);
+    }
+    finishGraph();
+    widenLoopSets(loop);
+    return n;
+}
+
+void IRO_GetLoopExitNode(LoopRecord *loop, FNode **exitNode, LinearNode **insertionPoint) {
+    *exitNode = nullptr;
+    *insertionPoint = nullptr;
+    if (loop->loopExitNum != 1 || !loop->loopExitSuccessor)
+        return;
+    FNode *x = loop->loopExitSuccessor;
+    bool otherEntry = false;
+    for (uint16_t k = 0; k < x->numPred; ++k) {
+        FNode *p = IRO_NodeTable[x->pred[k]];
+        if (p && !member(loop, p))
+            otherEntry = true;
+    }
+    if (otherEntry)
+        x = IRO_CreateLoopExitNode(loop);
+    loop->loopExitSuccessor = x;
+    if (!x)
+        return;
+    *exitNode = x;
+    LinearNode *n = x->first;
+    while (n && n != x->last && n->kind == LK_LABEL)
+        n = n->next;
+    *insertionPoint = n;
+}
+
+bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, LinearNode **insertionPoint,
+                                                        FNode *skipTarget, FNode **guard) {
+    *insertionPoint = nullptr;
+    if (guard)
+        *guard = nullptr;
+    if (!loop->preheader || !loop->testExpr || !skipTarget)
+        return false;
+    if (loop->testNode != loop->header && (loop->flags & LP_HAS_CNTRLFLOW))
+        return false;
+    if (!loop->succNode)
+        IRO_FindSuccNode(loop);
+    if (!loop->succNode)
+        return false;
+    FNode *test = loop->testNode;
+    LinearNode *branch = test->last;
+    if (!branch || (branch->kind != LK_IF && branch->kind != LK_IFNOT))
+        return false;
+    // The nodes from the header to the test run twice once copied: they
+    // must be free of effects.
+    std::vector<FNode *> span;
+    {
+        FNode *f = loop->header;
+        for (; f; f = f->nextNode) {
+            if (!member(loop, f))
+                internal(__LINE__);
+            span.push_back(f);
+            if (f == test)
+                break;
+        }
+        if (!f)
+            return false;
+    }
+    for (FNode *f : span)
+        for (LinearNode *n = f->first; n; n = n->next) {
+            if (n != branch && !(n->flags & LN_REFFED) && n->kind != LK_LABEL && n->kind != LK_NOP) {
+                if (n->kind != LK_OPERAND && n->kind != LK_MONADIC && n->kind != LK_DIADIC && n->kind != LK_TRIADIC)
+                    return false;
+                if (IRO_FindSideEffect(n))
+                    return false;
+            }
+            if (n == f->last)
+                break;
+        }
+    CodeLabel *skipLabel = leadingLabel(skipTarget);
+    if (!skipLabel) {
+        LinearNode *label = newLinear(LK_LABEL, skipTarget->first);
+        label->label = CFunc_NewLabel();
+        label->flags = LN_BLOCK_START;
+        label->next = skipTarget->first;
+        if (skipTarget->first)
+            skipTarget->first->flags &= ~LN_BLOCK_START;
+        // Link the label into the list in front of the node's first.
+        for (LinearNode *p = IRO_FirstLinear; p; p = p->next)
+            if (p->next == skipTarget->first) {
+                p->next = label;
+                break;
+            }
+        if (IRO_FirstLinear == skipTarget->first)
+            IRO_FirstLinear = label;
+        skipTarget->first = label;
+        skipLabel = label->label;
+        IRO_ComputeFlowEdges();
+    }
+    FNode *old = loop->preheader;
+    bool oldFalls = old->nextNode == loop->header && !endsInControl(old->last);
+    FNode *p1 = IRO_CreatePreheader(loop, loop->header, loop->fallInNode);
+    if (!p1) {
+        loop->preheader = old;
+        return false;
+    }
+    if (p1->last && p1->last->kind == LK_GOTO && p1->last->label != leadingLabel(loop->testNode))
+        clearMustReach();
+    FNode *g;
+    if (oldFalls && old->nextNode == p1) {
+        g = old;
+        loop->preheader = p1;
+    } else {
+        FNode *p2 = IRO_CreatePreheader(loop, loop->header, p1->nextNode == loop->header ? p1 : nullptr);
+        if (!p2) {
+            loop->preheader = old;
+            return false;
+        }
+        if (p1->last->kind == LK_GOTO)
+            IRO_NopExprTree(p1->last);
+        g = p1;
+        loop->preheader = p2;
+    }
+    // The copied test, turned around to leave for the skip target. The
+    // statements before the test are free of effects and their values
+    // unread: the condition's own tree is all the copy needs.
+    LinearNode *after = g->last;
+    LinearNode *cond = IRO_CopyExprTreeAfter(branch->b, &after);
+    LinearNode *jump = newLinear(branch->kind == LK_IF ? LK_IFNOT : LK_IF, branch);
+    jump->b = cond;
+    cond->flags |= LN_REFFED;
+    // The copy leaves when the loop would not be entered: the branch's own
+    // sense says where it goes from the test.
+    bool branchEnters = member(loop, IRO_LabelNode(branch->label));
+    if (!branchEnters)
+        jump->kind = branch->kind;
+    jump->label = skipLabel;
+    IRO_InsertNodeAfter(after, jump);
+    g->last = jump;
+    finishGraph();
+    widenLoopSets(loop);
+    *insertionPoint = loop->preheader->last;
+    if (guard)
+        *guard = g;
+    return true;
+}

@@ -1,0 +1,48 @@
+// Places for code that leaves a loop: a preheader (a flow node run once
+// before the loop, the header's only predecessor outside it), an exit node
+// (run once after the loop, on its single exit edge) and a guarded
+// preheader (a copy of the loop test in front of the loop, so that code put
+// there runs only when the body runs at least once).
+//
+// Every successful creation leaves the node list, the linear list, the node
+// table, the flow edges and the dominators consistent; the loop record's
+// member, exit and tail sets are widened to the new node numbers (the new
+// nodes are not members). Other loop records are stale until the next
+// analysis.
+#pragma once
+
+struct FNode;
+struct LinearNode;
+struct LoopRecord;
+
+// A new preheader in front of `header`, entered from every predecessor
+// outside the loop; null when some predecessor's jump cannot be redirected
+// (a computed goto, an assembler statement). `fallIn` is the outside
+// predecessor that falls into the header, or null.
+FNode *IRO_CreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn);
+// The loop's preheader, made when there is none yet or it does not end in a
+// Goto; `*insertionPoint` is its last linear node (a Goto or a Nop), or
+// null without a preheader. With `*created` set on entry the preheader must
+// exist already; on return `*created` says whether one exists.
+FNode *IRO_GetOrCreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn, LinearNode **insertionPoint,
+                                bool *created);
+// A new node on the loop's single exit edge, or null.
+FNode *IRO_CreateLoopExitNode(LoopRecord *loop);
+// The node after the loop only its exit edge reaches (made when the exit
+// target has other predecessors) and the first linear node past its
+// labels; both null unless the loop has a single exit.
+void IRO_GetLoopExitNode(LoopRecord *loop, FNode **exitNode, LinearNode **insertionPoint);
+// A copy of the loop test in front of the loop that jumps to `skipTarget`
+// when the loop would not run, then a fresh preheader; `*insertionPoint`
+// is that preheader's last node and `*guard` (when asked) the node holding
+// the copied test.
+bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, LinearNode **insertionPoint,
+                                                        FNode *skipTarget, FNode **guard);
+
+// The loop's member, exit and tail sets widened to the current node count:
+// a loop analyzed after another loop gained nodes.
+void IRO_WidenLoopSets(LoopRecord *loop);
+// Whether one of the loops holds the other's header (one is nested in the
+// other, or they are the same): a loop changed in a round leaves those
+// loops stale until the next round.
+bool IRO_LoopsNest(const LoopRecord *a, const LoopRecord *b);

@@ -1,0 +1,143 @@
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from qzcomp_globalopt import optimized  # noqa: E402
+
+# What the -O3 loop passes make of a function, read in the optimizer's last
+# dump of it. That the code still computes what the source says is the
+# programs' part: tests/qzcomp/programs/empty_loops.c runs each case against
+# clang's build.
+
+EMPTY = """volatile int sink;
+int g;
+void work(int);
+int used(void) { int i; for (i = 0; i < 100; i++) ; return i; }
+int dead(void) { int i; for (i = 0; i < 100; i++) ; return 7; }
+int unknown_dead(int n) { int i; for (i = 0; i < n; i++) ; return 3; }
+int countdown_dead(int n) { while (n--) ; return 1; }
+int two(void) { int i, j = 5; for (i = 0; i < 10; i++) j += 3; return j * 100 + i; }
+int unknown_used(int n) { int i; for (i = 0; i < n; i++) ; return i; }
+int calls(int n) { int i; for (i = 0; i < n; i++) work(i); return 3; }
+int foreign(int n) { int i; for (i = 0; i < n; i++) g = 1; return 3; }
+int bound_changes(int n) { int i; for (i = 0; i < n; i++) n--; return 3; }
+int not_equal(int n) { int i = 0; for (; i != n; i += 2) ; return 4; }
+int never(void) { int i; for (i = 0; i < 0; i++) sink = i + 100; return i; }
+int once(void) { int i = 0; do { sink = i + 200; } while (++i < 1); return i; }
+int twice(void) { int i = 0; do { sink = i + 300; } while (++i < 2); return i; }
+"""
+
+BRANCH = r"\b(If|IfNot) "
+
+
+def log_lacks(case, *patterns):
+    """The case, and none of the patterns in the whole log."""
+    inner = case.check
+
+    def check(work, proc):
+        failed = inner(work, proc)
+        if failed:
+            return failed
+        with open(os.path.join(work, "t.log"), encoding="latin-1") as f:
+            log = f.read()
+        for pattern in patterns:
+            if re.search(pattern, log, flags=re.M):
+                return f"log holds {pattern!r}"
+        return None
+
+    case.check = check
+    return case
+
+
+HOIST = """int g;
+int hoist(int n) { int i, s = 0; for (i = 0; i < n; i++) { g = 5; s += i; } return s; }
+"""
+NO_HOIST = """int g, h;
+void work(void);
+int read_first(int n) { int i, x = 1, y = 0; for (i = 0; i < n; i++) { y = x; x = 5; } return x * 10 + y; }
+int global_read_first(int n) { int i, s = 0; for (i = 0; i < n; i++) { s += g; g = 7; } return s; }
+int stored_twice(int n) { int i; for (i = 0; i < n; i++) { h = 1; work(); h = 2; } return h; }
+"""
+# the store, then the jump into the loop, after the copied test
+HOISTED = (r"IfNot \d+ @\d+\n[^\n]*Label @\d+\n[^\n]*Operand g <assigned>[^\n]*\n[^\n]*\n"
+           r"[^\n]*Operand 5 <reffed>\n[^\n]*EASS \d+ \d+\n[^\n]*Goto")
+
+# A load of the variable (its address is 0 before relocation) ahead of the
+# jump into the loop; an access of it between that jump and the loop branch.
+LOADED_BEFORE = r"movl\s+0, %e\w\w\n(?:.*\n)*?.*\bjmp\b"
+IN_LOOP = r"\bjmp\b(?:(?!\bjl\b)[\s\S])*(, 0$|\s0, )(?:(?!\bjl\b)[\s\S])*\bjl\b"
+THREE_REGIONS = """int f(int *a, int n) {
+    int t, s = 0, i;
+    t = a[0] * 3; s += t;
+    for (i = 0; i < n; i++) s += a[i];
+    t = a[1] + 7; s ^= t;
+    for (i = 0; i < n; i++) s -= a[i];
+    t = a[2] - 1; s += t * 5;
+    return s;
+}
+"""
+# The same with two regions of t (and two of i): nothing is split.
+TWO_REGIONS = THREE_REGIONS.replace("    t = a[1] + 7; s ^= t;\n    for (i = 0; i < n; i++) s -= a[i];\n", "")
+
+MEMORY = """int cnt, lim;
+void work(void);
+int counter(int n) { int i; for (i = 0; i < n; i++) cnt++; return 0; }
+int reads(int n) { int i, s = 0; for (i = 0; i < n; i++) s += lim; return s; }
+int calls(int n) { int i; for (i = 0; i < n; i++) { cnt++; work(); } return 0; }
+int pointer(int *p, int n) { int i; for (i = 0; i < n; i++) { cnt++; *p = i; } return 0; }
+"""
+
+CASES = [
+    optimized("loops that only count go, their counters' final values stored where read", EMPTY, level="-O3",
+              after="IRO_RemoveAllEmptyLoops",
+              rows=[
+                  ("used", [r"Operand 100 <reffed>\n.*EASS \d+ \d+"], [BRANCH]),
+                  # both counters' values after ten passes
+                  ("two", [r"Operand 10 <reffed>\n.*EASS", r"Operand 35 <reffed>\n.*EASS"], [BRANCH]),
+                  # final value unknown, counter dead after the loop
+                  ("unknown_dead", [], [BRANCH]),
+                  ("countdown_dead", [], [BRANCH, r"EPOSTDEC"]),
+              ],
+              log_rows=[r"^Removing empty loop at \d+$"]),
+    optimized("a dead counter leaves no store behind", EMPTY, level="-O3",
+              rows=[("dead", [r"Operand 7 <reffed>\n.*Return"], [BRANCH, r"EASS"]),
+                    ("unknown_dead", [r"Operand 3 <reffed>\n.*Return"], [BRANCH, r"EASS"])]),
+    optimized("loops that do more than count, or may not end, stay", EMPTY, level="-O3",
+              rows=[(f, [BRANCH], []) for f in ("unknown_used", "calls", "foreign", "bound_changes", "not_equal")]),
+    optimized("a loop run no time or once loses its loop branch", EMPTY, level="-O3",
+              rows=[
+                  # the body never runs: no store to sink is left
+                  ("never", [], [BRANCH, r"Operand sink"]),
+                  # the body runs once, the increment stays
+                  ("once", [r"Operand sink", r"EPREINC|Operand 1 <reffed>"], [BRANCH]),
+                  ("twice", [BRANCH], []),
+              ],
+              log_rows=[r"^Removing the loop branch of a loop run 0 times$",
+                        r"^Removing the loop branch of a loop run 1 times$"]),
+    optimized("no loop goes at -O2", EMPTY, level="-O2",
+              rows=[(f, [BRANCH], []) for f in ("used", "dead", "unknown_dead", "never", "once")]),
+    optimized("an assignment repeated to the same effect moves before the loop, behind the loop test",
+              HOIST, level="-O3", after="IRO_PullOutInvariantAssignments", rows=[("hoist", [HOISTED], [])],
+              log_rows=[r"^Hoisting invariant assignment \d+$"]),
+    log_lacks(optimized("a store whose target the pass reads first, or that the loop stores again, stays",
+                        NO_HOIST, level="-O3", rows=[]), r"^Hoisting invariant assignment"),
+    # Load before the loop, store after it, and the loop on a temporary; in
+    # disassembly no access of cnt between the loop's first and last jump.
+    optimized("a variable in memory a call-free loop reaches by name lives in a temporary", MEMORY, rows=[],
+              level="-O3",
+              code=[("counter", [LOADED_BEFORE, r"\bjl\b.*\n(?:.*\n)*?.*movl\s+%e\w\w, 0$"], [IN_LOOP]),
+                    ("reads", [LOADED_BEFORE], [IN_LOOP, r", 0$"]),
+                    # each pass of these loops reaches cnt in memory
+                    ("calls", [IN_LOOP], []),
+                    ("pointer", [IN_LOOP], [])],
+              log_rows=[r"^Keeping variable \d+ in a temporary across the loop at \d+$"]),
+    # the middle region of t gets a temporary of its own; the loop counters'
+    # two regions are left alone
+    optimized("a local reused in three regions gets one new temporary", THREE_REGIONS, rows=[], level="-O3",
+              log_rows=[r"^Splitting range for variable: \d+\nDef set: \d+\nUse set: \d+\n"
+                        r"(?!(?:.*\n)*Splitting range)"]),
+    log_lacks(optimized("a local reused in two regions stays one variable", TWO_REGIONS, rows=[], level="-O3"),
+              r"^Splitting range"),
+    log_lacks(optimized("no local is split at -O2", THREE_REGIONS, rows=[]), r"^Splitting range"),
+]
