@@ -48,8 +48,8 @@ CASES = [
     Case(name="unused is not carried out while only preprocessing", argv=["qzcomp", "-EP", "t.c"],
          files={"t.c": "#pragma unused(x)\nok\n"}, stdout=Exact("ok\n"), stderr=Exact("")),
     Case(name="a pragma of a subsystem not built yet says so", argv=["qzcomp", "-c", "t.c"],
-         files={"t.c": "#pragma opt_pointer_analysis_mode(x)\n"}, status=1,
-         stderr=Contains("#pragma opt_pointer_analysis_mode is not implemented")),
+         files={"t.c": "#pragma unused(x)\n"}, status=1,
+         stderr=Contains("#pragma unused is not implemented")),
     # A stack alignment is a power of two from 4 up to a page's 8192 bytes.
     *[Case(name=f"stack_alignment {arg}", argv=["qzcomp", "-c", "t.c", "-o", "t.obj"],
            files={"t.c": f"#pragma warn_illpragma on\n#pragma stack_alignment{arg}\nint x;\n"},
