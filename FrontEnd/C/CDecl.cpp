@@ -2639,7 +2639,12 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
         if (CurTokenCode == '=') {
             next();
             Type *t = obj->type;
-            if (!(obj->qual & Q_CONST) || !(t->kind == TK_INT || t->kind == TK_ENUM)) {
+            if ((obj->qual & Q_CONST) && CTemplTool_IsDependentType(t)) {
+                // Of a template's parameter type: each instance reads it
+                // again and knows its value; in the template it is
+                // dependent.
+                CExpr_ParseAssignmentExpr();
+            } else if (!(obj->qual & Q_CONST) || !(t->kind == TK_INT || t->kind == TK_ENUM)) {
                 CError_Error(255, obj->name->text);
                 CExpr_ParseAssignmentExpr();
             } else if (ENode *value = CExpr_ParseIntegralConstExpr();
