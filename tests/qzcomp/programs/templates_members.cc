@@ -166,6 +166,14 @@ template <typename T> struct Via {
     Tag<j> b;
 };
 
+// A member named through an object of a parameter's type: in a parameter's
+// default, computed for each instance, and in a body.
+struct Getter { double get() const { return 1.5; } short s; };
+template <class T, int N = sizeof(T().get())> struct ByMember {
+    char a[N];
+    static int twice(const T &t) { return int(t.get() * 2) + N; }
+};
+
 int main()
 {
     Square sq;
@@ -221,5 +229,7 @@ int main()
            int(Sized<3>::big), int(Computed<Limits>::n), int(Computed<Limits>::k), int(sizeof(Computed<Limits>)));
     printf("constants %d %d %d %d %d %d %d\n", int(Top<char>::top), int(Top<short>::top), int(sizeof(Top<char>)),
            int(sizeof(Top<int>)), int(Top<long>().tag.v), int(Step<int, 4>::next::next::value), int(Via<IntTraits>::j));
+    printf("by member %d %d %d\n", int(sizeof(ByMember<Getter>)), int(sizeof(ByMember<Getter, 3>)),
+           ByMember<Getter>::twice(Getter()));
     return 0;
 }
