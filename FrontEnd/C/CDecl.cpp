@@ -399,9 +399,9 @@ int16_t lookAhead()
 // A class template's name: `X<...>::` qualifies a declarator name.
 bool namesClassTemplate(NameNode *name)
 {
-    Type *t = CScope_FindTypeName(CScope_Current, name);
-    return t && t->kind == TK_CLASS && (static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPLATE) &&
-           !(static_cast<ClassType *>(t)->flags & CLASS_FLAGS_TEMPL_INST);
+    // Inside an instance its template's name is the instance's own: a
+    // declaration read again there (`C<1>::f`) still names the template.
+    return CTemplTool_IsClassTemplateName(CScope_FindTypeName(CScope_Current, name));
 }
 
 uint16_t callConvBit(int16_t token)
@@ -765,11 +765,14 @@ void specialMemberDeclarator(DeclaratorInfo *info, ClassType *c)
 ScopeRecord *templateParamsOver(ScopeRecord *outer, ScopeRecord *qualifier)
 {
     ClassType *owner = qualifier->ownerClass;
-    if (!outer || outer->name || outer->ownerClass ||
-        (owner && (owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST))))
+    if (!outer || outer->name || outer->ownerClass)
         return nullptr;
+    // The arguments of a member template read again over its class (an
+    // instance's too, for a member template defined for that instance).
     if (!outer->templateParams)
         return outer->parent == qualifier && outer->permanent && !outer->parameters ? outer : nullptr;
+    if (owner && (owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)))
+        return nullptr;
     ScopeRecord *top = nullptr, **link = &top;
     for (ScopeRecord *s = outer; s && s->templateParams; s = s->parent) {
         ScopeRecord *copy = CScope_NewNamespace(nullptr, true);
@@ -2653,7 +2656,12 @@ int CDecl_DeclareVariable(DeclaratorInfo *info, uint8_t access, bool declaration
         if (CurTokenCode == '=') {
             next();
             Type *t = obj->type;
-            if (!(obj->qual & Q_CONST) || !(t->kind == TK_INT || t->kind == TK_ENUM)) {
+            if ((obj->qual & Q_CONST) && CTemplTool_IsDependentType(t)) {
+                // Of a template's parameter type: each instance reads it
+                // again and knows its value; in the template it is
+                // dependent.
+                CExpr_ParseAssignmentExpr();
+            } else if (!(obj->qual & Q_CONST) || !(t->kind == TK_INT || t->kind == TK_ENUM)) {
                 CError_Error(255, obj->name->text);
                 CExpr_ParseAssignmentExpr();
             } else if (ENode *value = CExpr_ParseIntegralConstExpr();

@@ -11,6 +11,7 @@
 #include "FrontEnd/C/CMangler.h"
 #include "FrontEnd/C/COverload.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CParserTentative.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CSOM.h"
 #include "FrontEnd/C/CScope.h"
@@ -22,12 +23,13 @@
 // Defined with the lvalue and template helpers of the expression code.
 ENode *CExpr_MakeLValue(ENode *e, bool modifiable, bool report);
 bool CTemplTool_IsDependentExpr(ENode *e);
+bool CTemplTool_IsDependentType(Type *type);
 
 namespace {
 
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/C/CExpr", line); }
 
-constexpr int16_t kTokArrow = 370;
+constexpr int16_t kTokArrow = 370, kTokOperator = 330;
 
 void next() { CurTokenCode = CPrep_NextToken(); }
 
@@ -361,12 +363,55 @@ ENode *pseudoDestructor(ENode *object)
     return pseudoDestructorCall(object);
 }
 
+// `x.name` or `x->name` of a dependent x (`.`/`->` current): the member
+// is known only in an instance, whose body is read again; here it is a
+// dependent form. The name is passed over: an identifier, `template` and
+// a name with its argument list, an operator function's name or `~` and
+// a class name.
+ENode *dependentMemberAccess(ENode *object, bool isArrow)
+{
+    ENode *d = CExpr_NewTemplDepNode(20);
+    d->left = object;
+    d->payloadWord = isArrow;
+    next();
+    const bool templateWritten = CurTokenCode == CTOK_TEMPLATE;
+    if (templateWritten)
+        next();
+    if (CurTokenCode == '~')
+        next();
+    if (CurTokenCode == CTOK_IDENT) {
+        d->payload = CurTokenName;
+        next();
+        if (templateWritten && CurTokenCode == '<') {
+            int depth = 0;
+            do {
+                if (CurTokenCode == '<')
+                    ++depth;
+                else if (CurTokenCode == '>')
+                    --depth;
+                next();
+            } while (depth > 0 && CurTokenCode != CTOK_EOF && CurTokenCode != ';');
+        }
+    } else if (CurTokenCode == kTokOperator) {
+        int16_t token = 0;
+        Type *type = nullptr;
+        uint32_t qual = 0;
+        if (CParser_ParseOperatorName(&token, true, true, &type, &qual))
+            d->payload = CurTokenName;
+    } else {
+        CError_Error(8);
+    }
+    return d;
+}
+
 }  // namespace
 
 ENode *CExpr_ParseMemberAccess(ENode *object, void *memberName, bool isArrow)
 {
     object = CExpr_DecayAndFoldConstObject(object);
-    if (CTemplTool_IsDependentExpr(object) || memberName) {
+    if (!memberName && (CTemplTool_IsDependentExpr(object) || CTemplTool_IsDependentType(object->rtype)))
+        return dependentMemberAccess(object, isArrow);
+    if (memberName) {
         // stand-in: dependent member access comes with the template support.
         CExpr_NotImplemented("member access in templates");
         next();

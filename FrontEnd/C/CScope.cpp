@@ -1570,8 +1570,12 @@ Step templateIdStep(LookupResult *result, ClassType *c, ScopeRecord **scope, boo
         }
         return CScope_ParseDependentQualifiedName(result, d, inExpression, noTemplateArgs) ? Step::End : Step::Fail;
     }
-    if (ClassType *instance = classOf(t))
-        return enterQualifyingClass(result, instance, scope) ? Step::Continue : Step::Fail;
+    if (ClassType *instance = classOf(t)) {
+        if (!enterQualifyingClass(result, instance, scope))
+            return Step::Fail;
+        CTempl_EnterInstanceMembers(instance);
+        return Step::Continue;
+    }
     return Step::Fail;
 }
 

@@ -1,6 +1,8 @@
 #include "FrontEnd/C/CTempl.h"
 
 #include <cstring>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "FrontEnd/C/CBrowse.h"
@@ -58,6 +60,19 @@ struct Reparented {
 };
 std::vector<Reparented> reparented;
 ScopeRecord *declarationParams = nullptr;
+
+// The `template<>` prefixes before the parameter list being read: a member
+// template of a specialised instance has its parameters one level down per
+// prefix, as the instance's own declaration of it has.
+uint8_t specialisedPrefixes = 0;
+// The parameter scope of the declaration being read follows such a prefix.
+bool declarationPrefixed = false;
+// The next declaration is a member template's definition read again by an
+// instance of its class; the one being read is such.
+bool replayNext = false;
+bool declarationReplayed = false;
+// The member templates of instances given a definition of their own.
+std::set<FuncTemplateRecord *> specialisedForInstance;
 
 // Where the declaration being read began: its `template` token.
 SourceFile *browseFile = nullptr;
@@ -725,13 +740,31 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
         // The definition of a member template of a class that is no
         // template completes the template its class declared.
         ClassType *owner = qualifier->ownerClass;
-        if (!tclass && !(owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST))) {
+        // A member template of an instance (after `template<>`) is defined
+        // for that instance alone, as one of a plain class is.
+        const bool ofInstance = (owner->flags & CLASS_FLAGS_TEMPL_INST) && declarationPrefixed;
+        if (!tclass && (ofInstance || !(owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)))) {
             for (bool isStatic : {false, true}) {
                 auto *ft = static_cast<FunctionType *>(info.type);
                 if (FuncTemplateRecord *r = findFuncTemplate(owner->members, info.name, params,
                                                              CMemPtr_MakeMethodType(ft, owner, isStatic))) {
+                    // The instance's own definition replaces the one its
+                    // template gave it; a second one is a redefinition.
+                    if (ofInstance && declarationReplayed && specialisedForInstance.count(r)) {
+                        skipDeclaration();
+                        return;
+                    }
                     r->templ.params = params;
+                    if (ofInstance && !declarationReplayed && bodyFollows() && specialisedForInstance.insert(r).second)
+                        static_cast<FunctionType *>(r->function->type)->flags &= ~FUNC_FLAGS_DEFINED;
                     templateBody(r);
+                    // The instance's class is read again after the
+                    // declaration that used it: the instances its member
+                    // template has by now get their bodies.
+                    if (declarationReplayed)
+                        for (FuncTemplInstance *i = r->instances; i; i = i->next)
+                            if (i->object)
+                                CTemplFunc_UseInstance(i->object);
                     return;
                 }
             }
@@ -886,6 +919,10 @@ void CTempl_Init()
     CTemplFunc_Reset();
     reparented.clear();
     declarationParams = nullptr;
+    specialisedPrefixes = 0;
+    declarationPrefixed = false;
+    replayNext = declarationReplayed = false;
+    specialisedForInstance.clear();
     browseFile = nullptr;
     browseStart = 0;
     CTemplTool_Reset();
@@ -906,6 +943,20 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
         uint32_t savedStart;
         ~Restore() { file = savedFile, start = savedStart; }
     } restore{browseFile, browseStart, outerFile, outerStart};
+    // A declaration read inside this one (the body of an instance its
+    // declarator makes) keeps its own start; this one's is put back after.
+    struct RestoreStart {
+        int32_t funcStart;
+        int32_t memberStart;
+        TemplateParam *memberParams;
+        RestoreStart() : funcStart(funcDeclStart) { CTemplClass_GetDeclarationStart(&memberStart, &memberParams); }
+        ~RestoreStart()
+        {
+            funcDeclStart = funcStart;
+            CTemplClass_SetDeclarationStart(memberStart, memberParams);
+        }
+    };
+    RestoreStart restoreStart;
     if (next() != '<') {
         explicitInstantiation(tclass);
         CScope_RestoreScope(&saved);
@@ -918,6 +969,10 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
             // a template of its own.
             if (tclass)
                 CError_Error(236);
+            ++specialisedPrefixes;
+            struct Prefix {
+                ~Prefix() { specialisedPrefixes = 0; }
+            } prefix;
             CTempl_ParseTemplateDecl(nullptr, access);
         } else {
             explicitSpecialization(tclass);
@@ -925,28 +980,42 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
         CScope_RestoreScope(&saved);
         return;
     }
-    uint8_t level = nestingLevel();
+    // Taken once: instances made while the declaration is read count
+    // their own levels.
+    uint8_t level = uint8_t(nestingLevel() + std::exchange(specialisedPrefixes, 0));
     ScopeRecord *scope = CTemplTool_OpenParamScope();
     struct Params {
         ScopeRecord *saved;
         size_t mark;
+        bool prefixed;
+        bool replayed;
         ~Params()
         {
             declarationParams = saved;
+            declarationPrefixed = prefixed;
+            declarationReplayed = replayed;
             while (reparented.size() > mark) {
                 reparented.back().scope->parent = reparented.back().parent;
                 reparented.pop_back();
             }
         }
-    } params_{declarationParams, reparented.size()};
+    } params_{declarationParams, reparented.size(), declarationPrefixed, declarationReplayed};
     declarationParams = scope;
+    declarationPrefixed = level > nestingLevel();
+    declarationReplayed = std::exchange(replayNext, false);
     TemplateParam *params = parseTemplParamList(scope, level);
     if (!params)
         CError_Error(130);
     bool memberTemplate = false;
+    TemplateParam *classParams = params;
+    int32_t lastHead = -1;
+    int lists = 1;
     while (CurTokenCode == CTOK_TEMPLATE) {
         // A member template of a class template, defined outside it.
         memberTemplate = true;
+        ++lists;
+        CPrep_GetTokenPosition(&lastHead);
+        --lastHead;
         if (tclass)
             CError_Error(22);
         if (next() != '<') {
@@ -959,9 +1028,12 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
     {
         int32_t position;
         CPrep_GetTokenPosition(&position);
-        // A member template's definition outside its class waits for the
-        // instantiation of function templates.
-        CTemplClass_SetDeclarationStart(memberTemplate ? -1 : position - 1, params);
+        // A member template's definition outside its class template is
+        // read again, from its own template head, by each instance of the
+        // class (one class level only), which defines its member template
+        // with it.
+        const int32_t kept = !memberTemplate ? position - 1 : lists == 2 ? lastHead : -1;
+        CTemplClass_SetDeclarationStart(kept, memberTemplate ? classParams : params);
         funcDeclStart = memberTemplate ? -1 : position - 1;
     }
     bool friendDecl = false;
@@ -1152,6 +1224,18 @@ void CTempl_DeclarationStart(SourceFile **file, uint32_t *start)
 {
     *file = browseFile;
     *start = browseStart;
+}
+
+void CTempl_ReplayMemberTemplate(uint8_t classLevels)
+{
+    specialisedPrefixes = classLevels;
+    replayNext = true;
+}
+
+void CTempl_EnterInstanceMembers(ClassType *instance)
+{
+    if (declarationPrefixed)
+        CTempl_EnterOwnMembers(instance);
 }
 
 void CTempl_EnterOwnMembers(ClassType *classTemplate)

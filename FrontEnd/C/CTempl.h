@@ -15,6 +15,14 @@ void CTempl_DeclarationStart(SourceFile **file, uint32_t *start);
 // a template declaration is read: they see that declaration's parameters
 // until it ends.
 void CTempl_EnterOwnMembers(ClassType *classTemplate);
+// The same for an instance named in a member template's definition after
+// `template<>` (`template<> template<class T> void C<1>::f(T)`).
+void CTempl_EnterInstanceMembers(ClassType *instance);
+// The next template declaration read is a member template's definition an
+// instance of its class reads again: its parameters sit `classLevels`
+// deeper, and it defines the instance's member template unless the
+// instance has a definition of its own.
+void CTempl_ReplayMemberTemplate(uint8_t classLevels);
 
 // Resets the module state at the start of each compile.
 void CTempl_Init();

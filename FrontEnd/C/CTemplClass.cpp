@@ -743,6 +743,7 @@ struct PendingWork {
     void *instance;
     bool isFunc;
     std::vector<void *> users;   // a function instance: the instances whose bodies led to it, oldest first
+    uint8_t memberTemplateLevel; // a member template's definition: the level of its parameters
 };
 std::vector<PendingWork> pending;
 // The instances named by explicit instantiations: every member function is
@@ -772,6 +773,8 @@ void readPending(PendingWork &w)
         CScope_Current = w.argScope;
         DeclaratorInfo info{};
         info.atNamespaceScope = 1;
+        if (w.memberTemplateLevel)
+            CTempl_ReplayMemberTemplate(w.memberTemplateLevel);
         CParser_ParseDeclaration(&info);
         CScope_RestoreScope(&saved);
     }
@@ -1157,6 +1160,12 @@ void CTemplClass_SetDeclarationStart(int32_t index, TemplateParam *params)
     declarationParams = params;
 }
 
+void CTemplClass_GetDeclarationStart(int32_t *index, TemplateParam **params)
+{
+    *index = declarationStart;
+    *params = declarationParams;
+}
+
 void CTemplClass_KeepDeclaration(TemplMemberDef *def)
 {
     if (declarationStart < 0)
@@ -1264,6 +1273,9 @@ bool CTemplClass_Instantiate(ClassType *c)
         w.argScope = newArgScope(outer, (*it)->params ? (*it)->params : source->templ.params, bound.args);
         w.nspace = namespaceOf(outer);
         w.instance = inst;
+        Object *m = (*it)->member;
+        if (m->type && m->type->kind == TK_FUNC && (static_cast<FunctionType *>(m->type)->flags & FUNC_FLAGS_TEMPLATE))
+            w.memberTemplateLevel = uint8_t((source->templ.params ? source->templ.params->level : 0) + 1);
         pending.push_back(w);
     }
     return (inst->flags & CLASS_FLAGS_DEFINED) != 0;

@@ -114,6 +114,9 @@ void CTemplClass_InstantiatePending();
 // Where the declaration after the current template head begins (a token
 // index), for the out-of-class definitions kept whole.
 void CTemplClass_SetDeclarationStart(int32_t index, TemplateParam *params);
+// The start and parameters set last, for a declaration read inside
+// another (an instance made while a declarator is read) to put back.
+void CTemplClass_GetDeclarationStart(int32_t *index, TemplateParam **params);
 void CTemplClass_KeepDeclaration(TemplMemberDef *def);
 
 // The one type matcher of partial specialisations and of function-template

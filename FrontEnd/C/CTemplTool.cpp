@@ -667,6 +667,32 @@ Type *substOperandType(ENode *e, uint32_t *qual, TemplSubstContext *ctx)
     return CTemplTool_SubstType(e->payloadType, qual, ctx);
 }
 
+// `x.name` or `x->name`: the member of the class x becomes, found as a
+// member access names it.
+ENode *substMemberAccess(ENode *e, TemplSubstContext *ctx)
+{
+    ENode *object = CTemplTool_SubstExpr(e->left, ctx);
+    auto *name = static_cast<NameNode *>(e->payload);
+    if (CTemplTool_IsDependentExpr(object) || CTemplTool_IsDependentType(object->rtype)) {
+        ENode *copy = CExpr_CopyNode(e);
+        copy->left = object;
+        return copy;
+    }
+    if (e->payloadWord)
+        object = CExpr_MakeDerefExpr(object);
+    if (!name || !object->rtype || object->rtype->kind != TK_CLASS) {
+        if (!ctx->tentative)
+            CError_Error(50);
+        return failedZero(ctx);
+    }
+    auto *c = static_cast<ClassType *>(object->rtype);
+    CDecl_CompleteType(c);
+    LookupResult found{};
+    if (!CScope_LookupClassMember(&found, c, name, !ctx->tentative))
+        return failedZero(ctx);
+    return CExpr_MakeLookupResultExpr(&found, object, false);
+}
+
 ENode *substDependentNode(ENode *e, TemplSubstContext *ctx)
 {
     uint32_t qual = 0;
@@ -700,6 +726,13 @@ ENode *substDependentNode(ENode *e, TemplSubstContext *ctx)
     }
     case 3:
         return CTemplTool_SubstQualifiedName(e, ctx);
+    case 7: {
+        // A call whose callee or arguments depend on the arguments.
+        ENode *callee = CTemplTool_SubstExpr(e->left, ctx);
+        return CExpr_MakeCall(callee, CTemplTool_SubstExprList(e->args, ctx));
+    }
+    case 20:
+        return substMemberAccess(e, ctx);
     case 9:
         return CExpr_MakeAddressOfOperator(CTemplTool_SubstExpr(e->left, ctx));
     case 10:

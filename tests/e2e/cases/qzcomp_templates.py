@@ -404,6 +404,11 @@ CASES = [
     reported("a member defined twice out of its class",
              "template <class T> struct A { void f(); };\ntemplate <class T> void A<T>::f() { }\n"
              "template <class T> void A<T>::f() { }\n", 3, "}", "object 'A::f()' redefined"),
+    reported("a member template defined twice for one instance",
+             "template <class T> struct A { template <class U> int f(U) { return 1; } };\n"
+             "template <> template <class U> int A<int>::f(U) { return 2; }\n"
+             "template <> template <class U> int A<int>::f(U) { return 3; }\n", 3, "{",
+             "object 'A<int>::f<...>(__T1_0)' redefined"),
     reported("a function template defined twice",
              "template <class T> void f(T) { }\ntemplate <class T> void f(T) { }\n", 2, "{", "template redefined"),
     reported("a constructor template taking its class by value", "struct X { template <class T> X(X); };\n",

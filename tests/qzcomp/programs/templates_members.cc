@@ -147,6 +147,33 @@ template <class T> struct Nest {
 };
 int valueOf(const Unit &u) { return u.v; }
 
+// Static constants of a parameter's type initialised in the class: each
+// instance has its own value, usable in its bounds, arguments and ids.
+template <int I> struct Tag { enum { v = I }; };
+template <class T> struct Top {
+    static const T top = T(100) + T(sizeof(T));
+    char pad[top % 7 + 1];
+    Tag<Top<T>::top> tag;
+};
+template <typename T, T N> struct Step {
+    static const T value = N;
+    typedef Step<T, value + 1> next;
+};
+struct IntTraits { typedef int type; static const int j = 3; };
+template <typename T> struct Via {
+    typedef typename T::type type;
+    static const type j = T::j * 2;
+    Tag<j> b;
+};
+
+// A member named through an object of a parameter's type: in a parameter's
+// default, computed for each instance, and in a body.
+struct Getter { double get() const { return 1.5; } short s; };
+template <class T, int N = sizeof(T().get())> struct ByMember {
+    char a[N];
+    static int twice(const T &t) { return int(t.get() * 2) + N; }
+};
+
 int main()
 {
     Square sq;
@@ -200,5 +227,9 @@ int main()
     Sized<3, 7, false>::uses += 1000;
     printf("computed %d %d %d %d %d %d %d\n", Sized<3>::uses, int(sizeof(Sized<2>)), int(Sized<2>::big),
            int(Sized<3>::big), int(Computed<Limits>::n), int(Computed<Limits>::k), int(sizeof(Computed<Limits>)));
+    printf("constants %d %d %d %d %d %d %d\n", int(Top<char>::top), int(Top<short>::top), int(sizeof(Top<char>)),
+           int(sizeof(Top<int>)), int(Top<long>().tag.v), int(Step<int, 4>::next::next::value), int(Via<IntTraits>::j));
+    printf("by member %d %d %d\n", int(sizeof(ByMember<Getter>)), int(sizeof(ByMember<Getter, 3>)),
+           ByMember<Getter>::twice(Getter()));
     return 0;
 }

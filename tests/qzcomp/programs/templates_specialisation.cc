@@ -52,6 +52,22 @@ template <int N, int M> struct Add<Hold<N>, Hold<M> > { enum { kind = 2, sum = N
 
 struct Big { char c[24]; };
 
+// Member templates defined for one instance alone: the other instances keep
+// the template's definition (in the class or after it), and the instance's
+// definition names its own parameters (also where its class template is
+// named with them).
+template <int K> struct Scale {
+    template <class T> int by(T t) { return K * int(t); }
+    template <class U, int N> int with(const Scale<N> &, U u);
+};
+template <int K> template <class U, int N> int Scale<K>::with(const Scale<N> &, U u) { return K + N + int(u); }
+template <> template <class T> int Scale<3>::by(T t) { return -int(sizeof(T)) * int(t); }
+template <> template <class U, int N> int Scale<5>::with(const Scale<N> &, U u) { return 100 * N + int(u); }
+// A class template named while a declarator is read makes an instance with
+// a member template of its own; the outer declaration stays whole.
+template <class T> struct Mk { template <class U> static U as(T t) { return U(t); } typedef T type; };
+template <class T> typename Mk<long>::type widen(T t) { return Mk<long>::as<long>(t) * 2; }
+
 int main()
 {
     printf("is_pointer %d %d %d\n", is_pointer<int>::value, is_pointer<char *>::value, is_pointer<int **>::value);
@@ -77,5 +93,11 @@ int main()
     printf("wrap %d %d %d\n", w.inner.v, w.bytes(), t.bytes());
     printf("add %d %d %d %d\n", Add<Hold<1>, Hold<-1> >::kind, Add<Hold<1>, Hold<-2> >::kind,
            Add<Hold<1>, Hold<-2> >::sum, Add<int, Hold<0> >::kind);
+    Scale<2> s2;
+    Scale<3> s3;
+    Scale<5> s5;
+    printf("scale %d %d %d %d\n", s2.by(7), s3.by(7), s3.by('a'), s5.by(2.5));
+    printf("with %d %d %d\n", s2.with(s3, 4), s5.with(s3, 4L), s5.with(s5, 'b'));
+    printf("widen %ld\n", widen(21));
     return 0;
 }
