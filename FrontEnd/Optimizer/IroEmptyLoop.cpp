@@ -237,19 +237,11 @@ bool canRemoveZeroOrOne(LoopRecord *loop) {
 // Loops removed or stripped of their branch, each apart from the others
 // changed in the round; false when none could be.
 bool removeRound(Pass &pass) {
-    IRO_FindLoops();
-    std::vector<LoopRecord *> changedLoops;
-    for (LoopRecord *loop = IRO_LoopList; loop; loop = loop->next) {
-        bool stale = false;
-        for (LoopRecord *c : changedLoops)
-            stale |= IRO_LoopsNest(c, loop);
-        if (stale)
-            continue;
-        IRO_WidenLoopSets(loop);
+    return IRO_VisitLoopsOfRound([&pass](LoopRecord *loop) {
         IRO_AnalyzeLoop(loop);
         LinearNode *branch = loop->testNode ? loop->testNode->last : nullptr;
         if (!branch || (branch->kind != LK_IF && branch->kind != LK_IFNOT))
-            continue;
+            return false;
         std::vector<LinearNode *> parts;
         for (InductionVar *iv = loop->inductions; iv; iv = iv->next)
             collectTree(iv->update, parts);
@@ -264,13 +256,11 @@ bool removeRound(Pass &pass) {
             IRO_Log("Removing the loop branch of a loop run %d times\n", int(CInt64_GetLongLong(loop->iterCount)));
             removed = true;
         }
-        if (removed) {
-            changedLoops.push_back(loop);
-            // The code changed: the next loop that asks sees it afresh.
+        // The code changed: the next loop that asks sees it afresh.
+        if (removed)
             pass.livenessRan = false;
-        }
-    }
-    return !changedLoops.empty();
+        return removed;
+    });
 }
 
 }  // namespace

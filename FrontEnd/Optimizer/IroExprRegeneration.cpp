@@ -112,19 +112,11 @@ bool localStore(const LinearNode *n, Object **var) {
 
 bool isIntConstValue(LinearNode *n, uint64_t v) { return IRO_IsIntConstOperand(n) && IRO_IntConstValue(n) == v; }
 
-LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const LinearNode *like) {
-    LinearNode *n = IRO_AllocLinearNode(kind);
-    n->op = op;
-    n->type = type;
-    n->flags = flags;
-    n->statement = like->statement;
-    return n;
-}
 
 // The variable's address, for a read (`assigned` false) or as a target.
 LinearNode *addressOf(Object *var, bool assigned, const LinearNode *like, LinearNode **after) {
     ENode *ref = CExpr_NewObjRefNode(var, false);
-    LinearNode *a = newNode(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
+    LinearNode *a = IRO_NewLinearNodeLike(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
                             LN_REFFED | LN_IND | LN_IMMIND | (assigned ? uint32_t(LN_ASSIGNED) : 0u), like);
     a->enode = ref;
     IRO_InsertNodeAfter(*after, a);
@@ -134,7 +126,7 @@ LinearNode *addressOf(Object *var, bool assigned, const LinearNode *like, Linear
 
 LinearNode *varAccess(Object *var, Type *type, bool assigned, const LinearNode *like, LinearNode **after) {
     LinearNode *address = addressOf(var, assigned, like, after);
-    LinearNode *load = newNode(LK_MONADIC, EINDIRECT, type, LN_REFFED | (assigned ? uint32_t(LN_ASSIGNED) : 0u), like);
+    LinearNode *load = IRO_NewLinearNodeLike(LK_MONADIC, EINDIRECT, type, LN_REFFED | (assigned ? uint32_t(LN_ASSIGNED) : 0u), like);
     load->a = address;
     IRO_InsertNodeAfter(*after, load);
     *after = load;
@@ -369,7 +361,7 @@ bool rebuildLogical(FNode *f) {
     // store's place: both conditions are evaluated before it, and nothing
     // but the tests stands between.
     touch({f, g, h, j});
-    LinearNode *logical = newNode(LK_DIADIC, test1->kind == LK_IF ? ELOR : ELAND, second->type, LN_REFFED, second);
+    LinearNode *logical = IRO_NewLinearNodeLike(LK_DIADIC, test1->kind == LK_IF ? ELOR : ELAND, second->type, LN_REFFED, second);
     logical->a = test1->b;
     logical->b = test2->b;
     LinearNode *at = second->b;
@@ -430,7 +422,7 @@ bool rebuildCondReturn(FNode *f) {
         return false;
     touch({f, n, s});
     LinearNode *nv = rn->a, *sv = rs->a;
-    LinearNode *cond = newNode(LK_TRIADIC, ECOND, nv->type, LN_REFFED, rs);
+    LinearNode *cond = IRO_NewLinearNodeLike(LK_TRIADIC, ECOND, nv->type, LN_REFFED, rs);
     cond->a = branch->b;
     cond->b = branch->kind == LK_IF ? sv : nv;
     cond->c = branch->kind == LK_IF ? nv : sv;
@@ -527,7 +519,7 @@ bool rebuildCondAtJoin(FNode *j) {
     st->c = takenWhenTrue ? otherValue : takenValue;
     LinearNode *at = j->first;
     LinearNode *target = varAccess(vo, targetType, true, st, &at);
-    LinearNode *assign = newNode(LK_DIADIC, EASS, type, 0, st);
+    LinearNode *assign = IRO_NewLinearNodeLike(LK_DIADIC, EASS, type, 0, st);
     assign->a = target;
     assign->b = st;
     IRO_InsertNodeAfter(at, assign);
@@ -590,7 +582,7 @@ bool copyable(const LinearNode *n) {
 // The condition as a new tree after `*after`: a read of the temporary, or
 // the condition negated.
 LinearNode *negated(LinearNode *cond, LinearNode **after) {
-    LinearNode *n = newNode(LK_MONADIC, ELOGNOT, IRO_OptimizerType(IRO_LogicalResultType()), LN_REFFED, cond);
+    LinearNode *n = IRO_NewLinearNodeLike(LK_MONADIC, ELOGNOT, IRO_OptimizerType(IRO_LogicalResultType()), LN_REFFED, cond);
     n->a = cond;
     IRO_InsertNodeAfter(*after, n);
     *after = n;
@@ -645,7 +637,7 @@ bool buildCondAssignment(FNode *f) {
         LinearNode *elseStore = fallNegated ? fall.store : taken.store;
         // The selection stands where the later of the two stores stood.
         LinearNode *later = taken.store;
-        LinearNode *sel = newNode(LK_TRIADIC, ECOND, later->type, LN_REFFED, later);
+        LinearNode *sel = IRO_NewLinearNodeLike(LK_TRIADIC, ECOND, later->type, LN_REFFED, later);
         sel->a = cond;
         sel->b = thenStore->b;
         sel->c = elseStore->b;
@@ -674,7 +666,7 @@ bool buildCondAssignment(FNode *f) {
                 IRO_GetVarRecord(temp, true, true);
                 LinearNode *at = cond;
                 LinearNode *target = varAccess(temp, cond->type, true, cond, &at);
-                LinearNode *save = newNode(LK_DIADIC, EASS, cond->type, 0, branch);
+                LinearNode *save = IRO_NewLinearNodeLike(LK_DIADIC, EASS, cond->type, 0, branch);
                 save->a = target;
                 save->b = cond;
                 IRO_InsertNodeAfter(at, save);
@@ -770,11 +762,11 @@ LinearNode *BuildCombinedCall(Object *routine, const std::vector<LinearNode *> &
     for (int i = 0; i < count; ++i)
         IRO_MarkArgumentTree(args[i]);
     ENode *ref = CExpr_NewObjRefNode(routine, false);
-    LinearNode *callee = newNode(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype), LN_REFFED, like);
+    LinearNode *callee = IRO_NewLinearNodeLike(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype), LN_REFFED, like);
     callee->enode = ref;
     IRO_InsertNodeAfter(*after, callee);
     *after = callee;
-    LinearNode *call = newNode(LK_FUNCCALL, EFUNCCALL, IRO_OptimizerType(static_cast<FunctionType *>(routine->type)->result),
+    LinearNode *call = IRO_NewLinearNodeLike(LK_FUNCCALL, EFUNCCALL, IRO_OptimizerType(static_cast<FunctionType *>(routine->type)->result),
                                0, like);
     call->callee = callee;
     call->argCount = int16_t(count);

@@ -120,6 +120,8 @@ extern bool IRO_HasCosCall;
 bool IRO_CanLinearize(Statement *statements);
 
 LinearNode *IRO_AllocLinearNode(uint8_t kind);
+// A new node for code a pass makes beside `like`, in its statement.
+LinearNode *IRO_NewLinearNodeLike(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const LinearNode *like);
 Statement *IRO_PreLinearize(Statement *statements);
 void IRO_Linearize(Statement *statements);
 LinearNode *IRO_LinearizeExpr(ENode *expr);

@@ -683,6 +683,15 @@ LinearNode *IRO_AllocLinearNode(uint8_t kind) {
     return n;
 }
 
+LinearNode *IRO_NewLinearNodeLike(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const LinearNode *like) {
+    LinearNode *n = IRO_AllocLinearNode(kind);
+    n->op = op;
+    n->type = type;
+    n->flags = flags;
+    n->statement = like->statement;
+    return n;
+}
+
 void IRO_ResetLinear() {
     IRO_FirstLinear = IRO_LastLinear = nullptr;
     IRO_NumLinear = 0;

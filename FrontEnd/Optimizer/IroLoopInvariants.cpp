@@ -243,20 +243,7 @@ uint8_t IRO_PullOutInvariantAssignments() {
     // After a move the graph and the loops are made again; assignments only
     // move outward, so the rounds end.
     for (int round = 0; round < 64; ++round) {
-        IRO_FindLoops();
-        // Loops apart from those changed in this round are still sound.
-        std::vector<LoopRecord *> changedLoops;
-        for (LoopRecord *loop = IRO_LoopList; loop; loop = loop->next) {
-            bool stale = false;
-            for (LoopRecord *c : changedLoops)
-                stale |= IRO_LoopsNest(c, loop);
-            if (stale)
-                continue;
-            IRO_WidenLoopSets(loop);
-            if (hoistFrom(loop))
-                changedLoops.push_back(loop);
-        }
-        bool moved = !changedLoops.empty();
+        bool moved = IRO_VisitLoopsOfRound(hoistFrom);
         IRO_RecomputeReffedFlags(IRO_FirstLinear);
         if (!moved)
             break;

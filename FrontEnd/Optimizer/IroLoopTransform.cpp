@@ -134,10 +134,32 @@ bool endsInControl(const LinearNode *l) {
 
 }  // namespace
 
-void IRO_WidenLoopSets(LoopRecord *loop) { widenLoopSets(loop); }
+LinearNode *IRO_LoopEntryPoint(const LoopRecord *loop) {
+    FNode *pre = loop->preheader;
+    if (!pre || !pre->last || pre->numSucc != 1)
+        return nullptr;
+    switch (pre->last->kind) {
+    case LK_GOTOEXPR: case LK_IF: case LK_IFNOT: case LK_SWITCH: case LK_RETURN: case LK_ASM:
+        return nullptr;
+    default:
+        return pre->last;
+    }
+}
 
-bool IRO_LoopsNest(const LoopRecord *a, const LoopRecord *b) {
-    return a == b || member(a, b->header) || member(b, a->header);
+bool IRO_VisitLoopsOfRound(const std::function<bool(LoopRecord *)> &visit) {
+    IRO_FindLoops();
+    std::vector<LoopRecord *> changed;
+    for (LoopRecord *loop = IRO_LoopList; loop; loop = loop->next) {
+        bool stale = false;
+        for (const LoopRecord *c : changed)
+            stale |= c == loop || member(c, loop->header) || member(loop, c->header);
+        if (stale)
+            continue;
+        widenLoopSets(loop);
+        if (visit(loop))
+            changed.push_back(loop);
+    }
+    return !changed.empty();
 }
 
 FNode *IRO_CreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn) {

@@ -11,6 +11,8 @@
 // analysis.
 #pragma once
 
+#include <functional>
+
 struct FNode;
 struct LinearNode;
 struct LoopRecord;
@@ -26,6 +28,10 @@ FNode *IRO_CreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn);
 // exist already; on return `*created` says whether one exists.
 FNode *IRO_GetOrCreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn, LinearNode **insertionPoint,
                                 bool *created);
+// The last node of the loop's preheader when the preheader only enters the
+// loop (it falls into the header or ends in a Goto to it), else null: where
+// a pass that makes no preheader of its own puts code run before the loop.
+LinearNode *IRO_LoopEntryPoint(const LoopRecord *loop);
 // A new node on the loop's single exit edge, or null.
 FNode *IRO_CreateLoopExitNode(LoopRecord *loop);
 // The node after the loop only its exit edge reaches (made when the exit
@@ -39,10 +45,9 @@ void IRO_GetLoopExitNode(LoopRecord *loop, FNode **exitNode, LinearNode **insert
 bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, LinearNode **insertionPoint,
                                                         FNode *skipTarget, FNode **guard);
 
-// The loop's member, exit and tail sets widened to the current node count:
-// a loop analyzed after another loop gained nodes.
-void IRO_WidenLoopSets(LoopRecord *loop);
-// Whether one of the loops holds the other's header (one is nested in the
-// other, or they are the same): a loop changed in a round leaves those
-// loops stale until the next round.
-bool IRO_LoopsNest(const LoopRecord *a, const LoopRecord *b);
+// One round of a loop pass: the loops found afresh, then each that neither
+// holds nor lies in (nor is) a loop changed earlier in the round, its sets
+// widened to the current node count, handed to `visit`, which says whether
+// it changed the loop. True when some loop changed; the loops nested with a
+// changed one wait for the next round, after the graph is rebuilt.
+bool IRO_VisitLoopsOfRound(const std::function<bool(LoopRecord *)> &visit);

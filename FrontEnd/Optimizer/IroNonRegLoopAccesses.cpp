@@ -236,23 +236,13 @@ uint8_t IRO_OptimizeNonRegAccesses() {
         return 0;
     bool changed = false;
     for (int round = 0; round < 64; ++round) {
-        IRO_FindLoops();
-        // Loops apart from those changed in this round are still sound.
-        std::vector<LoopRecord *> changedLoops;
-        for (LoopRecord *loop = IRO_LoopList; loop; loop = loop->next) {
-            bool stale = false;
-            for (LoopRecord *c : changedLoops)
-                stale |= IRO_LoopsNest(c, loop);
-            if (stale)
-                continue;
-            IRO_WidenLoopSets(loop);
-            if (transform(loop)) {
-                changedLoops.push_back(loop);
-                // The temporaries are variables the memory sets do not hold yet.
-                IRO_ResetDependsKills();
-            }
-        }
-        bool moved = !changedLoops.empty();
+        bool moved = IRO_VisitLoopsOfRound([](LoopRecord *loop) {
+            if (!transform(loop))
+                return false;
+            // The temporaries are variables the memory sets do not hold yet.
+            IRO_ResetDependsKills();
+            return true;
+        });
         if (!moved)
             break;
         changed = true;

@@ -16,6 +16,7 @@
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLog.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
+#include "FrontEnd/Optimizer/IroLoopTransform.h"
 #include "FrontEnd/Optimizer/IroType.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
@@ -57,29 +58,21 @@ int64_t constValue(LinearNode *n) {
     return int64_t(v);
 }
 
-LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const LinearNode *like) {
-    LinearNode *n = IRO_AllocLinearNode(kind);
-    n->op = op;
-    n->type = type;
-    n->flags = flags;
-    n->statement = like->statement;
-    return n;
-}
 
 LinearNode *newConst(int64_t value, Type *type, const LinearNode *like) {
-    LinearNode *n = newNode(LK_OPERAND, EINTCONST, type, LN_REFFED, like);
+    LinearNode *n = IRO_NewLinearNodeLike(LK_OPERAND, EINTCONST, type, LN_REFFED, like);
     IRO_MakeIntConstNode(n, uint64_t(value));
     return n;
 }
 
 LinearNode *varRead(LinearList &c, Object *var, uint32_t flags, const LinearNode *like) {
     ENode *ref = CExpr_NewObjRefNode(var, false);
-    LinearNode *address = newNode(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
+    LinearNode *address = IRO_NewLinearNodeLike(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
                                   LN_REFFED | LN_IND | LN_IMMIND | (flags & (LN_ASSIGNED | LN_USED)), like);
     address->enode = ref;
     address->index = IRO_NumLinear++;
     IRO_ListAppend(c, address);
-    LinearNode *load = newNode(LK_MONADIC, EINDIRECT, IRO_OptimizerType(var->type), LN_REFFED | flags, like);
+    LinearNode *load = IRO_NewLinearNodeLike(LK_MONADIC, EINDIRECT, IRO_OptimizerType(var->type), LN_REFFED | flags, like);
     load->a = address;
     load->index = IRO_NumLinear++;
     return IRO_ListAppend(c, load);
@@ -91,7 +84,7 @@ void assignment(LinearList &c, uint8_t op, Object *var, LinearNode *value, bool 
     // The value's nodes stand before the target in operand order only for
     // a copied tree; the target is built after it here, which the code
     // generator reads in the same order.
-    LinearNode *assign = newNode(LK_DIADIC, op, target->type, 0, value);
+    LinearNode *assign = IRO_NewLinearNodeLike(LK_DIADIC, op, target->type, 0, value);
     assign->a = target;
     assign->b = value;
     assign->index = IRO_NumLinear++;
@@ -508,7 +501,7 @@ void IRO_DoStrengthReduction(LoopRecord *loop, LinearNode *insertionPoint) {
                 if (iv->stepExpr) {
                     s = IRO_CopyExprTree(init, iv->stepExpr);
                     if (!IRO_TypesMatch(s->type, ft)) {
-                        LinearNode *conv = newNode(LK_MONADIC, ETYPCON, ft, LN_REFFED, r);
+                        LinearNode *conv = IRO_NewLinearNodeLike(LK_MONADIC, ETYPCON, ft, LN_REFFED, r);
                         conv->a = s;
                         conv->index = IRO_NumLinear++;
                         s = IRO_ListAppend(init, conv);
@@ -518,7 +511,7 @@ void IRO_DoStrengthReduction(LoopRecord *loop, LinearNode *insertionPoint) {
                     s->index = IRO_NumLinear++;
                     IRO_ListAppend(init, s);
                 }
-                LinearNode *product = newNode(LK_DIADIC, EMUL, ft, LN_REFFED, r);
+                LinearNode *product = IRO_NewLinearNodeLike(LK_DIADIC, EMUL, ft, LN_REFFED, r);
                 product->a = fc;
                 product->b = s;
                 product->index = IRO_NumLinear++;
@@ -555,7 +548,7 @@ void IRO_DoStrengthReduction(LoopRecord *loop, LinearNode *insertionPoint) {
         return;
     if (beforeJump) {
         // The jump moves behind the initial values.
-        LinearNode *jump = newNode(LK_GOTO, 0, insertionPoint->type, insertionPoint->flags & ~LN_BLOCK_START,
+        LinearNode *jump = IRO_NewLinearNodeLike(LK_GOTO, 0, insertionPoint->type, insertionPoint->flags & ~LN_BLOCK_START,
                                    insertionPoint);
         jump->label = insertionPoint->label;
         jump->index = IRO_NumLinear++;
@@ -580,14 +573,9 @@ bool IRO_ReduceLoopStrength() {
     for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
         LoopRecord *loop = *it;
         IRO_AnalyzeLoop(loop);
-        FNode *pre = loop->preheader;
-        // A loop needs a preheader that only enters it: one ending in a
-        // goto to the loop or falling into it.
-        if (!pre || !pre->last || pre->numSucc != 1 || (loop->flags & LP_HAS_ASM))
-            continue;
-        LinearNode *p = pre->last;
-        if (p->kind == LK_GOTOEXPR || p->kind == LK_IF || p->kind == LK_IFNOT || p->kind == LK_SWITCH ||
-            p->kind == LK_RETURN || p->kind == LK_ASM)
+        // A loop needs a preheader that only enters it.
+        LinearNode *entry = IRO_LoopEntryPoint(loop);
+        if (!entry || (loop->flags & LP_HAS_ASM))
             continue;
         IRO_MarkStrengthReductionCandidates(loop);
         bool any = false;
@@ -595,7 +583,7 @@ bool IRO_ReduceLoopStrength() {
             any |= e->root && (e->root->flags & LN_RIS);
         if (!any)
             continue;
-        IRO_DoStrengthReduction(loop, pre->last);
+        IRO_DoStrengthReduction(loop, entry);
         changed = true;
         IRO_RecomputeReffedFlags(IRO_FirstLinear);
         IRO_UpdateVarFlags();

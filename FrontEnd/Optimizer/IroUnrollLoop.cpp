@@ -13,6 +13,7 @@
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLog.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
+#include "FrontEnd/Optimizer/IroLoopTransform.h"
 #include "FrontEnd/Optimizer/IroType.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
@@ -96,27 +97,8 @@ bool findShape(LoopRecord *loop, Shape &s) {
     return updateCopied && iv->update->type && IRO_IsIntegralType(iv->update->type) && !iv->stepExpr;
 }
 
-// The preheader's last node when it only enters the loop: a goto, or a
-// statement that falls into it.
-LinearNode *entry(const LoopRecord *loop) {
-    FNode *pre = loop->preheader;
-    if (!pre || !pre->last || pre->numSucc != 1)
-        return nullptr;
-    LinearNode *p = pre->last;
-    switch (p->kind) {
-    case LK_GOTOEXPR: case LK_IF: case LK_IFNOT: case LK_SWITCH: case LK_RETURN: case LK_ASM:
-        return nullptr;
-    default:
-        return p;
-    }
-}
-
 LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const LinearNode *like) {
-    LinearNode *n = IRO_AllocLinearNode(kind);
-    n->op = op;
-    n->type = type;
-    n->flags = flags;
-    n->statement = like->statement;
+    LinearNode *n = IRO_NewLinearNodeLike(kind, op, type, flags, like);
     n->index = IRO_NumLinear++;
     return n;
 }
@@ -244,7 +226,7 @@ bool unrollForLoop(LoopRecord *loop, const Shape &s, uint64_t factor) {
     const uint64_t leftOver = count % factor;
     const bool once = count == factor;   // the unrolled body runs exactly once
     FNode *pre = loop->preheader;
-    LinearNode *in = entry(loop);
+    LinearNode *in = IRO_LoopEntryPoint(loop);
     if (factor < 2 && !once)
         return false;
     // Without the back branch the two-block loop must be entered at its body.
@@ -313,7 +295,7 @@ bool IsLoopUnrollable(LoopRecord *loop) {
                                  LP_WHILE_LOOP;
     if ((loop->flags & refused) || !(loop->flags & LP_HEADER_FOLLOWS_UPDATE) || !loop->induction)
         return false;
-    if (!entry(loop) || !loop->header->first || (loop->header->first->flags & LN_VEC_OP_BASE))
+    if (!IRO_LoopEntryPoint(loop) || !loop->header->first || (loop->header->first->flags & LN_VEC_OP_BASE))
         return false;
     const int limit = int8_t(copts.opt_unroll_instr_count);
     if (int64_t(loop->bodySize) > limit)
