@@ -743,7 +743,8 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
         // A member template of an instance (after `template<>`) is defined
         // for that instance alone, as one of a plain class is.
         const bool ofInstance = (owner->flags & CLASS_FLAGS_TEMPL_INST) && declarationPrefixed;
-        if (!tclass && (ofInstance || !(owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)))) {
+        if (!tclass && info.type->kind == TK_FUNC &&
+            (ofInstance || !(owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)))) {
             for (bool isStatic : {false, true}) {
                 auto *ft = static_cast<FunctionType *>(info.type);
                 if (FuncTemplateRecord *r = findFuncTemplate(owner->members, info.name, params,

@@ -5,7 +5,7 @@ import shutil
 import subprocess
 import tempfile
 
-from e2e import Case, Exact
+from e2e import Case, Contains, Exact
 
 # Template declarations through qzcomp's syntax check: sources that must be
 # accepted, and sources whose one report must come at its line and token
@@ -504,3 +504,13 @@ def mixed():
 
 
 CASES.append(mixed())
+
+# A data member of a plain class defined through a class template's typedef
+# under a template prefix is refused at its line; the declaration is no
+# function, so nothing reads it as one.
+CASES.append(Case(name="a template prefix on a plain class's data member through a typedef",
+                  argv=["qzcomp", "-nocodegen", "-msgstyle", "parseable", "t.cpp"],
+                  files={"t.cpp": b"struct K { struct L { static double j; }; };\n"
+                                  b"template <typename T> struct O { typedef K Q; };\n"
+                                  b"template <typename T> double O<T>::Q::L::j = 42.0;\n"},
+                  status=1, stderr=Contains("t.cpp|3|")))
