@@ -353,7 +353,7 @@ bool CTemplFunc_ParseFuncTemplBody(FuncTemplateRecord *r)
     for (FunctionParam *p = ft->args; p && !CDecl_IsListMarker(p); p = p->next)
         if (namesDependentMember(p->type) || namesPattern(p->type))
             return false;
-    // The body is read for a stand-in of the template's function, so that
+    // The body is read for a copy of the template's function, so that
     // the template keeps its own state.
     auto *pattern = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
     *pattern = *r->function;

@@ -797,7 +797,11 @@ void extendVariableIntervals(const std::vector<Inst *> &list, std::vector<Interv
     BEF_ComputeLifetimes(lifetimes.data(), 8, end, true);
     // Each variable's live instructions by their numbers, a set bit at a
     // time: a block-local variable costs its own stretch, not the list.
-    std::vector<uint32_t> firstAt(size_t(0xFFFF) + 1, UINT32_MAX), lastAt(size_t(0xFFFF) + 1, 0);
+    // Sized by the list's own numbers: most functions are small.
+    uint16_t highest = 0;
+    for (const Inst *inst : list)
+        highest = std::max(highest, inst->number);
+    std::vector<uint32_t> firstAt(size_t(highest) + 1, UINT32_MAX), lastAt(size_t(highest) + 1, 0);
     for (uint32_t n = 0; n < list.size(); ++n) {
         firstAt[list[n]->number] = std::min(firstAt[list[n]->number], n);
         lastAt[list[n]->number] = n;
