@@ -54,6 +54,7 @@ enum : uint8_t {
 
 // A variable, function, label or alias. Its qualifier word uses the bits of
 // the qualifier word (Q_...), with Q_CPP_LINKAGE marking a decorated name.
+struct PAFunctionSummary;
 struct Object {
     uint8_t otype;     // scope entry kind, always 5
     uint8_t access;
@@ -76,6 +77,9 @@ struct Object {
     uint32_t word2;
     uint32_t word3;
     uint32_t bodyFlags;       // functions: OBJECT_BODY_...
+    // Functions: what their `function_summary` annotations say, read by the
+    // optimizer's pointer analysis; null without annotations.
+    PAFunctionSummary *paSummaries;
 };
 constexpr uint8_t ENTRY_KIND_OBJECT = 5;
 enum : uint32_t {

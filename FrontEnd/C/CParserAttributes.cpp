@@ -16,6 +16,7 @@
 #include "FrontEnd/Common/CPrepLexer.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
+#include "FrontEnd/Optimizer/IroPointerAnalysis.h"
 
 namespace {
 
@@ -125,6 +126,44 @@ void skipGroup()
 
 // One attribute word with its arguments; the token after the word is
 // current. False abandons the group.
+// `function_summary(item, ...)`, read by the optimizer's pointer analysis;
+// the current token is the "(".
+void parseFunctionSummary(DeclaratorInfo *info)
+{
+    if (CurTokenCode != '(') {
+        CError_Error(15);
+        return;
+    }
+    next();
+    for (;;) {
+        const char *item = CurTokenCode == TOK_IDENT && CurTokenName ? CurTokenName->text : "";
+        if (!std::strcmp(item, "entry_points_to")) {
+            IRO_AnnotateEntryPointsTo(info);
+        } else if (!std::strcmp(item, "exit_points_to")) {
+            IRO_AnnotateExitPointsTo(info);
+        } else if (!std::strcmp(item, "function_modifies")) {
+            IRO_AnnotateFunctionModifies(info);
+        } else {
+            CError_Error(22);
+            while (CurTokenCode != ')' && CurTokenCode != ';' && CurTokenCode != 0) {
+                if (CurTokenCode == '(')
+                    skipGroup();
+                else
+                    next();
+            }
+            break;
+        }
+        if (CurTokenCode != ',')
+            break;
+        next();
+    }
+    if (CurTokenCode != ')') {
+        CError_Error(22);
+        return;
+    }
+    next();
+}
+
 bool attributeWord(const char *word, Type *type, DeclaratorInfo *info)
 {
     // The target's own attribute words come with the code generator.
@@ -203,11 +242,7 @@ bool attributeWord(const char *word, Type *type, DeclaratorInfo *info)
         return true;
     }
     if (!std::strcmp(word, "function_summary")) {
-        // The summaries are read by the pointer analysis of the optimizer.
-        // stand-in: not built yet, reported as not implemented.
-        CParser_NotImplemented("__attribute__((function_summary))");
-        if (CurTokenCode == '(')
-            skipGroup();
+        parseFunctionSummary(info);
         return true;
     }
     if (copts.warn_illpragma)

@@ -865,6 +865,8 @@ void ImageWriter::object(const Object* o)
             refuse("a static member function's type shared in a precompiled header");
         longForm_.insert(o->type);
     }
+    if (o->paSummaries)
+        refuse("a function_summary annotation in a precompiled header");
     u8(o->access);
     u8(o->datatype);
     u8(o->attribute);

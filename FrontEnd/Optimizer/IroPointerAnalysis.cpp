@@ -8,6 +8,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CPrepPosition.h"
+#include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
@@ -20,14 +21,400 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <map>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+// ---- annotations -------------------------------------------------------
+
+namespace {
+
+// The annotations' places and summaries live until the source file ends:
+// they hang on function objects, which the file's declarations outlive.
+struct AnnotationStore {
+    std::deque<PAFunctionSummary> summaries;
+    std::deque<PAMemoryBlock> blocks;
+    std::deque<PAObjectGroup> groups;
+    std::deque<PALocalVar> locals;
+    std::deque<PAHeapSite> heapSites;
+    std::unordered_map<const Object *, PAMemoryBlock *> globals;
+    std::unordered_map<int64_t, PAMemoryBlock *> representatives;  // by number
+    std::unordered_map<const PAMemoryBlock *, Type *> representativeTypes;
+    PAMemoryBlock *resultBlock = nullptr;
+};
+
+AnnotationStore *annotations = nullptr;
+
+AnnotationStore &ann() {
+    if (!annotations)
+        annotations = new AnnotationStore;
+    return *annotations;
+}
+
+PAMemoryBlock *annotationBlock(uint8_t kind, void *payload) {
+    PAMemoryBlock &b = ann().blocks.emplace_back();
+    PAMemoryBlock_Init(&b, kind, payload);
+    return &b;
+}
+
+PAMemoryBlock *annotationGlobal(Object *o) {
+    auto &globals = ann().globals;
+    auto it = globals.find(o);
+    if (it != globals.end())
+        return it->second;
+    PAObjectGroup &g = ann().groups.emplace_back();
+    g.objects.push_back(o);
+    g.number = PA_NextGroupNumber++;
+    PAMemoryBlock *b = annotationBlock(PAMB_GLOBAL, &g);
+    globals.emplace(o, b);
+    return b;
+}
+
+PAMemoryBlock *annotationRepresentative(int64_t number, bool make, Type *type) {
+    auto &reps = ann().representatives;
+    auto it = reps.find(number);
+    if (it != reps.end())
+        return it->second;
+    if (!make)
+        return nullptr;
+    PAObjectGroup &g = ann().groups.emplace_back();
+    g.number = PA_NextGroupNumber++;
+    PAMemoryBlock *b = annotationBlock(PAMB_GLOBAL, &g);
+    reps.emplace(number, b);
+    ann().representativeTypes[b] = type;
+    return b;
+}
+
+PAMemoryBlock *resultBlock() {
+    if (!ann().resultBlock)
+        ann().resultBlock = annotationBlock(PAMB_LOCAL, nullptr);
+    return ann().resultBlock;
+}
+
+PAFunctionSummary &summaryOf(Object *function) {
+    if (!function->paSummaries) {
+        PAFunctionSummary &s = ann().summaries.emplace_back();
+        s.modifies.locations.push_back(PA_UnknownLocation);
+        function->paSummaries = &s;
+    }
+    return *function->paSummaries;
+}
+
+constexpr int16_t kIdentifier = -3;
+constexpr int16_t TOK_INTEGER_CONST = -1;
+
+int16_t nextToken() { return CurTokenCode = CPrep_GetToken(true); }
+
+// One item's tokens. `depth` counts the parentheses the item has opened, so
+// that an error can pass over the rest of the item and leave the
+// attribute's next item current.
+struct ItemReader {
+    Object *function;
+    FunctionType *type;
+    int depth = 0;
+
+    int16_t cur() const { return CurTokenCode; }
+    void advance() {
+        if (CurTokenCode == '(')
+            ++depth;
+        else if (CurTokenCode == ')')
+            --depth;
+        nextToken();
+    }
+    bool expect(int16_t code, int error) {
+        if (CurTokenCode != code) {
+            CError_Error(error);
+            return false;
+        }
+        advance();
+        return true;
+    }
+    void skipRest() {
+        while (depth > 0 && CurTokenCode != 0 && CurTokenCode != ';')
+            advance();
+    }
+
+    // The annotated function's parameter named `name`: its position and type.
+    int paramIndex(const char *name, Type **ptype) const {
+        if (!type || !name)
+            return -1;
+        int i = 0;
+        for (FunctionParam *p = type->args; p && p != reinterpret_cast<FunctionParam *>(1) &&
+                                            p != reinterpret_cast<FunctionParam *>(2);
+             p = p->next, ++i)
+            if (p->name && std::strcmp(p->name->text, name) == 0) {
+                *ptype = p->type;
+                return i;
+            }
+        return -1;
+    }
+
+    PAMemoryBlock *paramBlock(int index, const char *name) {
+        PALocalVar &l = ann().locals.emplace_back();
+        l.object = nullptr;
+        l.name = name;
+        l.paramIndex = index;
+        return annotationBlock(PAMB_LOCAL, &l);
+    }
+
+    Object *findObject(NameNode *name) const {
+        for (ScopeRecord *s = CScope_Current; s; s = s->parent)
+            for (ScopeObjectList *l = CScope_FindObjectList(s, name); l; l = l->next)
+                if (l->object && CScope_EntryKind(l->object) == ENTRY_KIND_OBJECT)
+                    return static_cast<Object *>(l->object);
+        return nullptr;
+    }
+
+    // `[]` after a location: the places the pointers there point to
+    // element by element; `.member`: the member's place.
+    bool suffix(PALocation &l) {
+        Type *t = l.type && l.type->kind == TK_POINTER ? static_cast<PointerType *>(l.type)->target : nullptr;
+        if (cur() == '[') {
+            advance();
+            if (!t || (t->kind != TK_POINTER && t->kind != TK_ARRAY)) {
+                CError_Error(49);
+                return false;
+            }
+            if (!expect(']', 26))
+                return false;
+            Type *target = t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target
+                                                 : static_cast<ArrayType *>(t)->element;
+            l.stride = target && target->size ? target->size : 1;
+            l.type = CDecl_NewPointerType(target);
+            return true;
+        }
+        if (cur() == '.') {
+            advance();
+            if (!t || (t->kind != TK_STRUCT && t->kind != TK_CLASS)) {
+                CError_Error(50);
+                return false;
+            }
+            auto *st = static_cast<StructType *>(t);
+            if (!st->defined) {
+                CError_Error(37, t, 0);
+                return false;
+            }
+            if (cur() != kIdentifier || !CurTokenName) {
+                CError_Error(8);
+                return false;
+            }
+            StructField *f = CParser_FindStructMember(st, CurTokenName);
+            if (!f) {
+                CError_Error(51, CurTokenName->text);
+                return false;
+            }
+            advance();
+            if (f->offset != 0)
+                l.stride = 1;
+            l.type = CDecl_NewPointerType(f->type);
+            return true;
+        }
+        return true;
+    }
+
+    // One location; false after an error (reported).
+    bool location(PALocation &out, Type *defaultType, bool allowCreation, bool allowReturn, bool *isReturn) {
+        *isReturn = false;
+        int16_t t = cur();
+        if (t == kIdentifier && CurTokenName) {
+            const char *word = CurTokenName->text;
+            if (!std::strcmp(word, "__unknown")) {
+                advance();
+                out = PALocation_Unknown(nullptr);
+                if (cur() != '(')
+                    return true;
+                advance();
+                if (cur() != kIdentifier || !CurTokenName) {
+                    CError_Error(8);
+                    return false;
+                }
+                Type *ptype = nullptr;
+                int index = paramIndex(CurTokenName->text, &ptype);
+                PAMemoryBlock *block = paramBlock(index, CurTokenName->text);
+                advance();
+                if (!expect(')', 16))
+                    return false;
+                out = PALocation_Unknown(nullptr, block);
+                return true;
+            }
+            if (allowReturn && !std::strcmp(word, "__return_value")) {
+                advance();
+                *isReturn = true;
+                return true;
+            }
+            if (!std::strcmp(word, "__unique_heap_allocation")) {
+                advance();
+                PAHeapSite &site = ann().heapSites.emplace_back();
+                site.site = nullptr;
+                out = PALocation_Init(annotationBlock(PAMB_HEAP, &site), 0, 0, defaultType);
+                return true;
+            }
+            if (!std::strcmp(word, "__parameter_representative")) {
+                advance();
+                if (cur() != '(') {
+                    CError_Error(22);
+                    return false;
+                }
+                advance();
+                if (cur() != TOK_INTEGER_CONST) {
+                    CError_Error(22);
+                    return false;
+                }
+                int64_t number = CInt64_GetLongLong(CurTokenInt);
+                advance();
+                if (!expect(')', 16))
+                    return false;
+                PAMemoryBlock *rep = annotationRepresentative(number, allowCreation, defaultType);
+                if (!rep) {
+                    std::string text = "__parameter_representative(" + std::to_string(number) + ")";
+                    CError_Error(41, text.c_str());
+                    return false;
+                }
+                // A representative keeps the type of the pointer it was made
+                // for, so that its members can be named later.
+                out = PALocation_Init(rep, 0, 0, defaultType ? defaultType : ann().representativeTypes[rep]);
+                return suffix(out);
+            }
+            NameNode *name = CurTokenName;
+            Object *o = findObject(name);
+            Type *ptype = nullptr;
+            int index = o && o->datatype != DATA_KIND_LOCAL ? -1 : paramIndex(name->text, &ptype);
+            if (!(o && o->datatype != DATA_KIND_LOCAL) && index < 0) {
+                CError_Error(41, name->text);
+                return false;
+            }
+            advance();
+            if (o && o->datatype != DATA_KIND_LOCAL) {
+                out = PALocation_Init(annotationGlobal(o), 0, 0, CDecl_NewPointerType(o->type));
+                return true;
+            }
+            out = PALocation_Init(paramBlock(index, name->text), 0, 0, CDecl_NewPointerType(ptype));
+            return true;
+        }
+        if (t == TOK_INTEGER_CONST) {
+            advance();
+            // An absolute address: a place the analysis cannot name.
+            out = PALocation_Unknown(defaultType);
+            return true;
+        }
+        if (t == '(') {
+            // A parenthesised location is read over and refused; the item
+            // is not recorded, so it is an error rather than a silent loss.
+            advance();
+            PALocation inner;
+            bool ret = false;
+            if (location(inner, defaultType, allowCreation, false, &ret) && expect(')', 16))
+                CError_Error(22);
+            return false;
+        }
+        CError_Error(22);
+        return false;
+    }
+
+    bool locationList(PALocationSet &out, Type *defaultType, bool allowCreation) {
+        if (!expect('(', 15))
+            return false;
+        if (cur() == ')') {
+            advance();
+            return true;
+        }
+        for (;;) {
+            PALocation l;
+            bool ret = false;
+            if (!location(l, defaultType, allowCreation, false, &ret))
+                return false;
+            PALocationSet_Add(out, l);
+            if (cur() == ',') {
+                advance();
+                continue;
+            }
+            if (cur() == ')') {
+                advance();
+                return true;
+            }
+            advance();
+            CError_Error(22);
+            return false;
+        }
+    }
+};
+
+enum class Item { Entry, Exit, Modifies };
+
+// The places a pointer stored at a place of pointer type `t` designates are
+// typed by the stored pointer's own type.
+Type *valueType(Type *t) {
+    return t && t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target : nullptr;
+}
+
+// The annotated function, declared from the declaration; null when the
+// item does not apply (a typedef, not a function, a member).
+Object *annotatedFunction(DeclaratorInfo *info) {
+    if (!info || info->storageclass == SCLASS_TYPEDEF || !info->type || info->type->kind != TK_FUNC || !info->name)
+        return nullptr;
+    if (info->qualifyingScope || (CScope_Current && (CScope_Current->ownerClass || CScope_Current->parameters ||
+                                                     CScope_Current->templateParams)))
+        return nullptr;
+    bool isNew = false;
+    return CDecl_DeclareFunction(info, nullptr, &isNew, false);
+}
+
+void annotate(DeclaratorInfo *info, Item item) {
+    Object *function = annotatedFunction(info);
+    ItemReader r{function, info && info->type && info->type->kind == TK_FUNC
+                               ? static_cast<FunctionType *>(info->type)
+                               : nullptr};
+    r.advance();  // the item's name
+    if (!function) {
+        if (r.cur() == '(') {
+            r.advance();
+            r.skipRest();
+        }
+        return;
+    }
+    PALocation first;
+    PALocationSet targets;
+    bool isReturn = false, ok = true;
+    if (item == Item::Modifies) {
+        ok = r.locationList(targets, nullptr, false);
+    } else {
+        ok = r.expect('(', 15) &&
+             r.location(first, nullptr, false, item == Item::Exit, &isReturn) && r.expect(',', 17) &&
+             r.locationList(targets, isReturn ? &stvoidptr : valueType(first.type), item == Item::Entry) &&
+             r.expect(')', 16);
+    }
+    if (!ok) {
+        r.skipRest();
+        return;
+    }
+    PAFunctionSummary &s = summaryOf(function);
+    switch (item) {
+    case Item::Entry:
+        PAPointsToMap_Add(s.entryMap, {first, 4, targets});
+        break;
+    case Item::Exit:
+        if (isReturn) {
+            if (!s.hasResult) {
+                s.result = PALocation_Init(resultBlock(), 0, 0, &stvoidptr);
+                s.hasResult = true;
+            }
+            first = s.result;
+        }
+        PAPointsToMap_Add(s.exitMap, {first, 4, targets});
+        break;
+    case Item::Modifies:
+        s.modifies = targets;
+        break;
+    }
+}
+
+}  // namespace
+
 namespace {
 
 constexpr const char *kModule = "FrontEnd/Optimizer/IroPointerAnalysis";
-constexpr std::int16_t kIdentifier = -3;
 // Past these the function is left without maps: the analysis stays linear.
 constexpr size_t kMaxMapEntries = 128;
 constexpr uint64_t kTransfersPerNode = 64;
@@ -46,6 +433,11 @@ struct AnalysisState {
     std::unordered_map<const void *, PAMemoryBlock *> payloadBlocks;  // strings, labels
     std::unordered_set<const Object *> addressedLocals;
     std::unordered_map<const LinearNode *, PALocationSet> callResults;
+    // The annotations' representatives in the annotated function's own body,
+    // and the heap blocks of each call of an allocating function.
+    std::unordered_map<const PAMemoryBlock *, PAMemoryBlock *> annotationReps;
+    std::map<std::pair<const void *, const void *>, PAMemoryBlock *> heapBlocks;
+    std::deque<PAHeapSite> heapSites;
     std::vector<LinearNode *> mapped;
     PAPointsToMap entryMap;
     bool resultsExist = false;
@@ -397,6 +789,210 @@ void store(PAPointsToMap &map, const PALocationSet &addresses, uint32_t size, co
 
 bool isDefinite(const PALocation &l) { return PA_IsDefiniteLocation(l); }
 
+// ---- function summaries --------------------------------------------------
+
+// The function a call names, or null for a call through a pointer.
+Object *calledFunction(const LinearNode *call) {
+    const LinearNode *c = call->callee;
+    if (!c || c->kind != LK_OPERAND || !c->enode || c->enode->type != EOBJREF || !c->enode->object)
+        return nullptr;
+    Object *f = c->enode->object;
+    return f->datatype >= DATA_KIND_FUNCTION && f->datatype <= DATA_KIND_INLINEFUNC ? f : nullptr;
+}
+
+// Reads an annotation's places in the analysis' terms: at a call of the
+// annotated function (`call` set; its representatives stand for what the
+// arguments pointed to, its parameters are out of the caller's sight), or
+// in the annotated function's own body.
+struct SummaryTerms {
+    const LinearNode *call = nullptr;
+    std::unordered_map<const PAMemoryBlock *, PALocationSet> bound;  // representatives at a call
+
+    Object *parameter(int index) const {
+        int i = 0;
+        for (ObjectList *p = CFunc_Arguments; p; p = p->next, ++i)
+            if (i == index)
+                return p->object;
+        return nullptr;
+    }
+
+    // False when the place is one the code here cannot see.
+    bool place(const PALocation &l, PALocationSet &out) {
+        if (PALocation_IsUnrestricted(l)) {
+            PALocationSet_Add(out, PALocation_Unknown(l.type));
+            return true;
+        }
+        if (PALocation_IsUnknown(l)) {
+            // Restricted to a parameter's own memory.
+            auto *v = static_cast<const PALocalVar *>(l.restriction->payload);
+            Object *p = call || !v ? nullptr : parameter(v->paramIndex);
+            if (!p)
+                return false;
+            PALocationSet_Add(out, PALocation_Unknown(l.type, objectBlock(p)));
+            return true;
+        }
+        switch (l.block->kind) {
+        case PAMB_GLOBAL: {
+            auto *g = static_cast<const PAObjectGroup *>(l.block->payload);
+            if (Object *o = globalObject(g)) {
+                PALocationSet_Add(out, PALocation_Init(objectBlock(o), 0, l.stride, l.type));
+                return true;
+            }
+            if (call) {
+                auto it = bound.find(l.block);
+                if (it == bound.end() || it->second.empty() || it->second.HasUnknown()) {
+                    PALocationSet_Add(out, PALocation_Unknown(l.type));
+                    return true;
+                }
+                for (PALocation at : it->second.locations) {
+                    if (l.stride)
+                        at.stride = at.stride ? 1 : l.stride;
+                    if (l.type)
+                        at.type = l.type;
+                    PALocationSet_Add(out, at);
+                }
+                return true;
+            }
+            auto &reps = st().annotationReps;
+            auto it = reps.find(l.block);
+            if (it == reps.end()) {
+                PAObjectGroup &rg = st().groups.emplace_back();
+                rg.number = PA_NextGroupNumber++;
+                it = reps.emplace(l.block, newBlock(PAMB_GLOBAL, &rg)).first;
+            }
+            PALocationSet_Add(out, PALocation_Init(it->second, 0, l.stride, l.type));
+            return true;
+        }
+        case PAMB_LOCAL: {
+            auto *v = static_cast<const PALocalVar *>(l.block->payload);
+            Object *p = call || !v ? nullptr : parameter(v->paramIndex);
+            if (!p)
+                return false;
+            PALocationSet_Add(out, PALocation_Init(objectBlock(p), 0, l.stride, l.type));
+            return true;
+        }
+        case PAMB_HEAP:
+            if (!call) {
+                PALocationSet_Add(out, PALocation_Unknown(l.type));
+                return true;
+            }
+            // Each call of an allocating function makes a block of its own.
+            PALocationSet_Add(out, PALocation_Init(heapBlock(call, l.block), 0, l.stride, l.type));
+            return true;
+        default:
+            PALocationSet_Add(out, PALocation_Unknown(l.type));
+            return true;
+        }
+    }
+
+    PALocationSet targets(const PALocationSet &in) {
+        PALocationSet out;
+        for (const PALocation &l : in.locations)
+            if (!place(l, out))
+                // The address of the callee's own local cannot outlive it.
+                PALocationSet_Add(out, PALocation_Unknown(l.type));
+        return out;
+    }
+
+    static PAMemoryBlock *heapBlock(const LinearNode *call, const PAMemoryBlock *site) {
+        auto key = std::make_pair(static_cast<const void *>(call), static_cast<const void *>(site));
+        auto &blocks = st().heapBlocks;
+        auto it = blocks.find(key);
+        if (it != blocks.end())
+            return it->second;
+        PAHeapSite &s = st().heapSites.emplace_back();
+        s.site = call;
+        PAMemoryBlock *b = newBlock(PAMB_HEAP, &s);
+        blocks.emplace(key, b);
+        return b;
+    }
+};
+
+// The memory at `l` may have changed to anything: entries it overlaps, and
+// the entries of places a parameter's memory may share, are forgotten.
+void forget(PAPointsToMap &map, const PALocation &l) {
+    if (PALocation_IsUnrestricted(l)) {
+        clobberUnknownWrite(map);
+        return;
+    }
+    bool global = !PALocation_IsUnknown(l) && l.block->kind == PAMB_GLOBAL;
+    bool rep = global && isRepresentative(l);
+    for (PAPointsToEntry &e : map.entries) {
+        if (PALocation_Overlap(l, kPAUnknownSize, e.location, e.size))
+            clobber(e);
+        else if (global && !PALocation_IsUnknown(e.location) && e.location.block->kind == PAMB_GLOBAL &&
+                 (rep || isRepresentative(e.location)))
+            clobber(e);
+    }
+}
+
+// The call's effect on the map after it, as the callee's summary says it:
+// what it may modify is forgotten, then what its exit map says is stored.
+// The call's result points where the summary's result slot does.
+void applySummary(PAPointsToMap &out, const PAPointsToMap &in, const PAFunctionSummary &s, LinearNode *call,
+                  Type *resultType) {
+    SummaryTerms terms;
+    terms.call = call;
+    // Representatives stand for what the arguments, or the globals, named
+    // in the entry map pointed to at the call.
+    for (const PAPointsToEntry &e : s.entryMap.entries) {
+        if (PALocation_IsUnknown(e.location))
+            continue;
+        PALocationSet actual;
+        if (e.location.block->kind == PAMB_LOCAL) {
+            auto *v = static_cast<const PALocalVar *>(e.location.block->payload);
+            if (!v || v->paramIndex < 0 || v->paramIndex >= call->argCount || !call->args[v->paramIndex])
+                continue;
+            evaluate(actual, call->args[v->paramIndex]);
+        } else if (Object *o = globalObject(static_cast<const PAObjectGroup *>(e.location.block->payload))) {
+            load(actual, PALocation_Init(objectBlock(o), 0, 0, e.location.type), e.size, nullptr, &in);
+        } else {
+            continue;
+        }
+        for (const PALocation &t : e.targets.locations)
+            if (!PALocation_IsUnknown(t) && t.block->kind == PAMB_GLOBAL && !globalObject(groupOf(t)))
+                PALocationSet_AddAll(terms.bound[t.block], actual);
+    }
+    for (const PALocation &m : s.modifies.locations) {
+        PALocationSet places;
+        if (terms.place(m, places))
+            for (const PALocation &p : places.locations)
+                forget(out, p);
+    }
+    PALocationSet result;
+    for (const PAPointsToEntry &e : s.exitMap.entries) {
+        if (s.hasResult && PALocation_Equal(e.location, s.result)) {
+            result = terms.targets(e.targets);
+            continue;
+        }
+        PALocationSet places;
+        if (!terms.place(e.location, places) || places.empty())
+            continue;
+        store(out, places, e.size, terms.targets(e.targets));
+    }
+    if (result.empty())
+        result = unknownSet(resultType);
+    st().callResults[call] = result;
+}
+
+// The annotated function's own entry: what its summary says places point
+// to when it is entered.
+void seedFromSummary(const PAFunctionSummary &s) {
+    SummaryTerms terms;
+    for (const PAPointsToEntry &e : s.entryMap.entries) {
+        PALocationSet places;
+        if (!terms.place(e.location, places))
+            continue;
+        PALocationSet targets = terms.targets(e.targets);
+        for (const PALocation &p : places.locations) {
+            if (PALocation_IsUnknown(p))
+                continue;
+            PAPointsToMap_Remove(st().entryMap, p);
+            PAPointsToMap_Add(st().entryMap, {p, e.size, targets});
+        }
+    }
+}
+
 // ---- the solver ----------------------------------------------------------
 
 struct Solver {
@@ -456,9 +1052,16 @@ struct Solver {
             abandon(1);
         case LK_FUNCCALL: {
             checkCall(n);
-            st().callResults[n] = unknownSet(IRO_OptimizerType(n->type));
             PAPointsToMap out = *in;
-            clobberUnknownWrite(out);
+            // A recursive call is an unknown one: the summary describes the
+            // function's callers' view, not the body being analysed.
+            Object *callee = calledFunction(n);
+            if (callee && callee->paSummaries && !CParser_IsSameObject(callee, function)) {
+                applySummary(out, *in, *callee->paSummaries, n, IRO_OptimizerType(n->type));
+            } else {
+                st().callResults[n] = unknownSet(IRO_OptimizerType(n->type));
+                clobberUnknownWrite(out);
+            }
             if (PAPointsToMap_Equal(out, *in))
                 return in;
             return keep(std::move(out));
@@ -697,6 +1300,8 @@ void IRO_InitPointerAnalysisFile() { PA_NextGroupNumber = 0; }
 
 void IRO_TermPointerAnalysisFile() {
     IRO_FreePointerAnalysis();
+    delete annotations;
+    annotations = nullptr;
     PA_NextGroupNumber = 0;
 }
 
@@ -720,6 +1325,8 @@ void IRO_RunPointerAnalysis(Object *function) {
             abandon(1);
         findAddressedLocals();
         seedParameters();
+        if (function->paSummaries)
+            seedFromSummary(*function->paSummaries);
         Solver solver{function, {}, 0, 0};
         solver.solve();
         s.resultsExist = true;
@@ -838,8 +1445,21 @@ bool IRO_AccessesMayAlias(Object *function, LinearNode *a, LinearNode *b) {
 void IRO_ListCallKilledLocations(Object *callee, void *, PAObjectRecord **out) {
     if (!out || !callee || callee->datatype < DATA_KIND_FUNCTION || callee->datatype > DATA_KIND_INLINEFUNC)
         return;
-    // No summary says less: the call may modify any memory.
-    *out = objectRecord(nullptr);
+    if (!callee->paSummaries) {
+        // No summary says less: the call may modify any memory.
+        *out = objectRecord(nullptr);
+        return;
+    }
+    // What the summary says it may modify; the callee's own locals are out
+    // of every caller's sight.
+    PAObjectRecord **at = out;
+    for (const PALocation &l : callee->paSummaries->modifies.locations) {
+        if (!PALocation_IsUnknown(l) && l.block->kind == PAMB_LOCAL)
+            continue;
+        Object *o = PALocation_IsUnknown(l) || l.block->kind != PAMB_GLOBAL ? nullptr : globalObject(groupOf(l));
+        *at = objectRecord(o);
+        at = &(*at)->next;
+    }
 }
 
 void IRO_ListCallUsedLocations(Object *callee, LinearNode *, PAObjectRecord **out) {
@@ -895,3 +1515,7 @@ uint8_t PA_PragmaPointerAnalysisMode() {
     CPrep_PragmaSkipLine();
     return 1;
 }
+
+void IRO_AnnotateEntryPointsTo(DeclaratorInfo *info) { annotate(info, Item::Entry); }
+void IRO_AnnotateExitPointsTo(DeclaratorInfo *info) { annotate(info, Item::Exit); }
+void IRO_AnnotateFunctionModifies(DeclaratorInfo *info) { annotate(info, Item::Modifies); }

@@ -3,8 +3,9 @@
 // after the node. Other passes read the results only through the queries
 // below; a node without a map gives the conservative answer.
 //
-// Callees are unknown calls: they may write through any pointer and return
-// anything. The maps describe the code as it stood when the analysis ran;
+// A callee is known by the summary its `function_summary` annotations
+// write; any other call, and a recursive one, may write through any pointer
+// and return anything. The maps describe the code as it stood when the analysis ran;
 // the driver frees them before anything changes that code again.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include "FrontEnd/Optimizer/IroPointerAnalysisADTs.h"
 
 struct Object;
+struct DeclaratorInfo;
 
 // The analysis' non-local exit: the function cannot be analysed (1) or the
 // memory pools ran dry (2).
@@ -65,6 +67,14 @@ void IRO_ListCallUsedLocations(Object *callee, LinearNode *call, PAObjectRecord 
 // The late rule that reads the maps: `p == q` and `p != q` of pointers to
 // single objects become constants. True when a comparison went.
 bool IRO_FoldPointerComparisons(Object *function);
+
+// The items of a `function_summary` attribute, with the item's name current:
+// each reads its item and adds it to the declared function's summary; an
+// item with an error is reported and passed over, one on a typedef or
+// anything but a function ignored.
+void IRO_AnnotateEntryPointsTo(DeclaratorInfo *info);
+void IRO_AnnotateExitPointsTo(DeclaratorInfo *info);
+void IRO_AnnotateFunctionModifies(DeclaratorInfo *info);
 
 // #pragma opt_pointer_analysis_mode addr | ansi | type
 uint8_t PA_PragmaPointerAnalysisMode();

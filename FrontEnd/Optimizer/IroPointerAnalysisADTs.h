@@ -35,6 +35,7 @@ struct PAObjectGroup {
 struct PALocalVar {
     Object *object;    // null for a parameter known by name only
     std::string name;  // empty when the object has no name
+    int32_t paramIndex = -1;  // a parameter known by name: its position
 };
 
 struct PAHeapSite {
@@ -136,3 +137,17 @@ bool PAPointsToMap_Equal(const PAPointsToMap &a, const PAPointsToMap &b);
 
 // The size of the value a pointer of `type` designates, or kPAUnknownSize.
 uint32_t PA_TargetSize(const Type *type);
+
+// What a function's annotations say of it: what places point to when it is
+// entered and when it returns, and the places it may modify. The places
+// are the annotations' own: globals, the function's parameters by
+// position, parameter representatives (the memory a parameter pointed to
+// on entry, numbered), heap blocks each call makes, and the result slot.
+struct PAFunctionSummary {
+    PAPointsToMap entryMap;
+    PAPointsToMap exitMap;
+    PALocationSet modifies;  // a new summary: the unrestricted unknown place
+    bool hasResult = false;
+    PALocation result;       // the return-value slot, once named
+    PAFunctionSummary *next = nullptr;
+};

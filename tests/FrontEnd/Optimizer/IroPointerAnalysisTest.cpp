@@ -325,6 +325,31 @@ TEST_F(IroPointerAnalysisTest, CallQueriesWithoutSummariesMeanAnyMemory) {
     EXPECT_EQ(none, nullptr);
 }
 
+TEST_F(IroPointerAnalysisTest, AnnotatedCalleeKillsWhatItsSummaryModifies) {
+    Object *callee = Var(&stvoid, DATA_KIND_FUNCTION), *b = Var(&stsignedint, DATA_KIND_DATA);
+    PAObjectGroup group{{b}, 1};
+    PALocalVar param{nullptr, "q", 0};
+    PAMemoryBlock global{}, local{};
+    PAMemoryBlock_Init(&global, PAMB_GLOBAL, &group);
+    PAMemoryBlock_Init(&local, PAMB_LOCAL, &param);
+    PAFunctionSummary summary;
+    callee->paSummaries = &summary;
+    auto killed = [&](std::vector<PALocation> modifies) {
+        summary.modifies.locations = std::move(modifies);
+        PAObjectRecord *out = nullptr;
+        IRO_ListCallKilledLocations(callee, nullptr, &out);
+        std::vector<Object *> objects;
+        for (; out; out = out->next)
+            objects.push_back(out->object);
+        return objects;
+    };
+    PALocation atB = PALocation_Init(&global, 0, 0, intPtr), atQ = PALocation_Init(&local, 0, 0, intPtrPtr);
+    EXPECT_EQ(killed({atB}), std::vector<Object *>{b});
+    EXPECT_EQ(killed({}), std::vector<Object *>{});          // modifies nothing
+    EXPECT_EQ(killed({atQ}), std::vector<Object *>{});       // its own parameter: out of the caller's sight
+    EXPECT_EQ(killed({PA_UnknownLocation, atB}), (std::vector<Object *>{nullptr, b}));
+}
+
 TEST_F(IroPointerAnalysisTest, ComparisonsOfPointersToSingleObjectsFold) {
     Object *x = Var(&stsignedint), *y = Var(&stsignedint), *p = Var(intPtr), *q = Var(intPtr);
     Assign(p, Addr(x));

@@ -647,6 +647,11 @@ CASES.append(Case(name="a class template is not precompiled (no file)",
                   files={"w.h": "template<class T> struct V { T x; };\n"},
                   stderr=Contains("a template in a precompiled header is not implemented"),
                   expect_files={"w.vlh": Absent()}))
+CASES.append(Case(name="a function's summary annotations are not precompiled (no file)",
+                  argv=["qzcomp", "-precompile", "w.vlh", "w.h"], status=1,
+                  files={"w.h": "extern int b;\nvoid g(void) __attribute__((function_summary(function_modifies(b))));\n"},
+                  stderr=Contains("a function_summary annotation in a precompiled header is not implemented"),
+                  expect_files={"w.vlh": Absent()}))
 CASES.append(Case(name="a folder that does not exist: the creating message, exit 1",
                   argv=["qzcomp", "-precompile", "nowhere/w.vlh", "w.h"], status=1, files={"w.h": HEADER},
                   stderr=Contains("### Error while creating precompiled headerfile (OSErr 2) ###"),

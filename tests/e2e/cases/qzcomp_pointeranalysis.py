@@ -1,4 +1,4 @@
-from e2e import Case, Exact, Contains, Lacks, Regex
+from e2e import Absent, Case, Exact, Contains, Lacks, Regex
 
 # Pointer analysis and the structure-copy split end to end: the mode pragma's
 # arguments, the comparison the analysis folds (and the one it must not),
@@ -20,6 +20,33 @@ int different(int c) { int *p = &x, *q = &y; if (c) p = &x; return p == q; }
 int parameters(int *a, int *b) { return a == b; }
 int after_call(void (*f)(int **)) { int *p = &x; f(&p); return p == &x; }
 """
+
+# Calls of annotated functions: what the summary lets the analysis keep
+# across the call, and what it must not.
+SUMMARIES = b"""#pragma opt_pointer_analysis on
+int a, b;
+int *p;
+void touches_b(void) __attribute__((function_summary(function_modifies(b))));
+void unknown(void);
+void sets(int **q) __attribute__((function_summary(
+    entry_points_to(q, (__parameter_representative(1))),
+    function_modifies(__parameter_representative(1)),
+    exit_points_to(__parameter_representative(1), (b)))));
+int *gives_a(void) __attribute__((function_summary(exit_points_to(__return_value, (a)), function_modifies())));
+int kept(void) { p = &a; touches_b(); return p == &a; }
+int lost(void) { p = &a; unknown(); return p == &a; }
+int through_argument(void) { p = &a; sets(&p); return p == &b; }
+int result(void) { int *r = gives_a(); return r == &a; }
+"""
+
+
+def summary_error(what, items, line, message):
+    source = b"int a;\nvoid g(int *q, int **r)\n  __attribute__((function_summary" + items + b"));\n"
+    return Case(name=f"function_summary: {what}",
+                argv=["qzcomp", "-c", "-O2", "-msgstyle", "gcc", "t.c", "-o", "t.obj"],
+                files={"t.c": source}, status=1, stderr=Contains(f"t.c:{line}: {message}\n"),
+                expect_files={"t.obj": Absent()})
+
 
 SPLIT = b"""#pragma opt_decomposeaggregates on
 struct s { int x; struct { short y, z; } in; } a, b, c;
@@ -56,6 +83,39 @@ CASES = [
              r"\A(?!.*function used after IRO_DecomposeAssignments)"
              r".*into 3 members.*function copy after IRO_DecomposeAssignments")})
     for level in LEVELS
+] + [
+    Case(name=f"an annotated callee keeps what it does not modify, and says what it sets, at {level}",
+         argv=["qzcomp", "-c", level, "t.c", "-o", "t.obj"], files={"t.c": SUMMARIES},
+         env={"QZ_OPT_LOG": "1"}, status=0, stderr=Exact(""),
+         expect_files={"t.obj": None, "t.log": Regex(
+             r"\A(?:(?!function lost).)*folds to equal(?:(?!function lost).)*function kept"
+             r"(?:(?!folds to).)*function lost"
+             r".*folds to equal.*function through_argument.*folds to equal.*function result")})
+    for level in LEVELS
+] + [
+    summary_error("no item list", b"", 3, "'(' expected"),
+    summary_error("an unknown item", b"(bogus(q))", 3, "declaration syntax error"),
+    summary_error("a representative named before it is made",
+                  b"(function_modifies(__parameter_representative(3)))", 3,
+                  "undefined identifier '__parameter_representative(3)'"),
+    summary_error("an undefined name", b"(entry_points_to(zz, (a)))", 3, "undefined identifier 'zz'"),
+    summary_error("a missing comma", b"(entry_points_to(q (a)))", 3, "',' expected"),
+    summary_error("a parenthesised location", b"(entry_points_to((q), (a)))", 3, "declaration syntax error"),
+    summary_error("a representative without a number",
+                  b"(entry_points_to(r, (__parameter_representative(x))))", 3, "declaration syntax error"),
+    summary_error("a member of a pointer that points to no structure",
+                  b"(entry_points_to(r, (__parameter_representative(1))),\n"
+                  b"  exit_points_to(__parameter_representative(1).m, (a)))", 4, "not a struct/union/class"),
+    summary_error("an element of a pointer to an int",
+                  b"(entry_points_to(q, (__parameter_representative(2))),\n"
+                  b"  exit_points_to(__parameter_representative(2)[], (a)))", 4, "pointer/array required"),
+    Case(name="function_summary: an item after a bad one is still read, a typedef's items are ignored",
+         argv=["qzcomp", "-c", "-O2", "-msgstyle", "gcc", "t.c", "-o", "t.obj"],
+         files={"t.c": b"int a;\ntypedef void t(int *q) __attribute__((function_summary(entry_points_to(q, (a)))));\n"
+                       b"void g(int *q) __attribute__((function_summary(function_modifies(zz),\n"
+                       b"  function_modifies(zz))));\n"}, status=1,
+         stderr=Regex(r"\At.c:3: undefined identifier 'zz'\nt.c:4: undefined identifier 'zz'\n"),
+         expect_files={"t.obj": Absent()}),
 ] + [
     Case(name="without the pragma the level alone splits nothing",
          argv=["qzcomp", "-c", "-O4", "t.c", "-o", "t.obj"],

@@ -78,8 +78,9 @@ CASES = [
     syntax_check("the parse goes on after a template declaration", CPP + "template <class T> struct S { };\nnamespace 3\n",
                  status=1, stderr=[Regex(r"#       3: namespace 3\n#   Error: +\^\n#   identifier expected")]),
     syntax_check("a construct the compiler cannot translate is not hidden by an error check",
-                 CPP + "#pragma BeginErrorCheck\nint f() __attribute__((function_summary(1)));\n#pragma EndErrorCheck\n",
-                 status=1, stderr=[Contains("__attribute__((function_summary)) is not implemented",
+                 CPP + "#pragma BeginErrorCheck\nvoid g(int);\nvoid g(double);\nint x = sizeof(g);\n"
+                 "#pragma EndErrorCheck\n",
+                 status=1, stderr=[Contains("type queries of overloaded functions is not implemented",
                                   "no matching error(s) reported in error check mode")]),
     *[checked(*row) for row in CHECKED],
 ]

@@ -2,7 +2,9 @@
    strong and weak updates through pointers, stores to locals whose address
    escaped, calls that write through pointers they were given, pointers kept
    in integers, structure members and arrays, loops that move pointers, and
-   a store to a global before a recursive call that reads it. */
+   a store to a global before a recursive call that reads it, and calls of
+   functions whose annotations say what they modify and where they leave
+   pointers. */
 #pragma opt_pointer_analysis on
 int printf(const char *, ...);
 
@@ -197,6 +199,42 @@ static int swap_targets(int c)
     return a + b + (p == &a) * 1000;
 }
 
+/* Other compilers read no summaries. */
+#ifdef __QUORZL__
+#define SUMMARY(items) __attribute__((function_summary items))
+#else
+#define SUMMARY(items)
+#endif
+
+static int ha, hb;
+static int *hp;
+
+static void bump_hb(void) SUMMARY((function_modifies(hb)));
+static void bump_hb(void) { hb++; }
+
+static void point_at_hb(int **q) SUMMARY((
+    entry_points_to(q, (__parameter_representative(1))),
+    function_modifies(__parameter_representative(1)),
+    exit_points_to(__parameter_representative(1), (hb))));
+static void point_at_hb(int **q) { *q = &hb; }
+
+static int *give_ha(void) SUMMARY((exit_points_to(__return_value, (ha)), function_modifies()));
+static int *give_ha(void) { return &ha; }
+
+static int annotated(void)
+{
+    int kept, set, *r;
+    hp = &ha;
+    bump_hb();
+    kept = hp == &ha;
+    point_at_hb(&hp);
+    set = hp == &hb;
+    *hp += 5;
+    r = give_ha();
+    *r = 3;
+    return kept + set * 2 + hb * 10 + ha * 100 + (r == &ha) * 1000;
+}
+
 int main(void)
 {
     int one = 1, other = 1;
@@ -218,5 +256,6 @@ int main(void)
     printf("%d\n", global_pointer());
     printf("%d\n", union_pointer());
     printf("%d %d\n", swap_targets(0), swap_targets(1));
+    printf("%d\n", annotated());
     return 0;
 }
