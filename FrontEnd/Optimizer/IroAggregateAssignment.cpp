@@ -1,5 +1,6 @@
 #include "FrontEnd/Optimizer/IroAggregateAssignment.h"
 
+#include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CParser.h"
@@ -9,6 +10,7 @@
 #include "FrontEnd/Optimizer/IroType.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -18,40 +20,61 @@ struct Member {
     Type *type;
 };
 
-// The scalar members of a structure at their offsets, nested structures
+bool collectMembers(Type *type, uint32_t base, std::vector<Member> &out);
+
+// One member at `offset`; false when the copy must stay whole.
+bool collectMember(Type *t, uint32_t qual, uint32_t offset, std::vector<Member> &out) {
+    if ((qual & Q_VOLATILE) || !t->size)
+        return false;
+    switch (t->kind) {
+    case TK_INT:
+        if (t->size > 8)
+            return false;
+        [[fallthrough]];
+    case TK_ENUM:
+    case TK_POINTER:
+        out.push_back({offset, t});
+        return true;
+    case TK_STRUCT:
+    case TK_CLASS:
+        return collectMembers(t, offset, out);
+    default:
+        return false;
+    }
+}
+
+// The scalar members of a structure, or of a class whose assignment copies
+// member by member (its bases first), at their offsets, nested aggregates
 // flattened. Only members whose copy through a register moves their bytes
 // unchanged take part: a floating member may hold a pattern the floating
 // unit would change, and unions, arrays and bit-fields keep the copy whole.
+// A class with a table pointer or virtual bases has bytes no member names.
 bool collectMembers(Type *type, uint32_t base, std::vector<Member> &out) {
-    if (!type || type->kind != TK_STRUCT)
+    if (!type)
         return false;
-    auto *s = static_cast<StructType *>(type);
-    if (s->stype != STRUCT_KIND_STRUCT || !s->members || !s->members->type)
+    std::size_t before = out.size();
+    if (type->kind == TK_STRUCT) {
+        auto *s = static_cast<StructType *>(type);
+        if (s->stype != STRUCT_KIND_STRUCT || !s->members || !s->members->type)
+            return false;
+        for (StructField *f = s->members; f && f->type; f = f->next)
+            if (!collectMember(f->type, f->qual, base + f->offset, out))
+                return false;
+    } else if (type->kind == TK_CLASS) {
+        auto *c = static_cast<ClassType *>(type);
+        if (c->mode == CLASS_MODE_UNION || c->vtable || c->vbases || (c->flags & CLASS_FLAGS_HAS_VBASES) ||
+            c->sominfo || !CClass_HasTrivialAssignment(c))
+            return false;
+        for (BaseClassRecord *b = c->bases; b; b = b->next)
+            if (b->isVirtual || !collectMembers(b->base, base + b->offset, out))
+                return false;
+        for (ClassMember *m = c->ivars; m && m->type; m = m->next)
+            if (m->anonymous || !collectMember(m->type, m->qual, base + uint32_t(m->offset), out))
+                return false;
+    } else {
         return false;
-    for (StructField *f = s->members; f; f = f->next) {
-        Type *t = f->type;
-        if (!t)
-            break;
-        if ((f->qual & Q_VOLATILE) || !t->size)
-            return false;
-        switch (t->kind) {
-        case TK_INT:
-            if (t->size > 8)
-                return false;
-            [[fallthrough]];
-        case TK_ENUM:
-        case TK_POINTER:
-            out.push_back({base + f->offset, t});
-            break;
-        case TK_STRUCT:
-            if (!collectMembers(t, base + f->offset, out))
-                return false;
-            break;
-        default:
-            return false;
-        }
     }
-    return !out.empty();
+    return out.size() > before;
 }
 
 bool isSimpleAddress(const LinearNode *n) {
@@ -104,7 +127,8 @@ bool IRO_IsDecomposableAssignment(LinearNode *node, LinearNode **destination, Li
     *type = nullptr;
     if (node->kind != LK_DIADIC || node->op != EASS || (node->flags & LN_REFFED))
         return false;
-    if (!node->type || node->type->kind != TK_STRUCT || !plainLoad(node->a) || !plainLoad(node->b))
+    if (!node->type || (node->type->kind != TK_STRUCT && node->type->kind != TK_CLASS) || !plainLoad(node->a) ||
+        !plainLoad(node->b))
         return false;
     std::vector<Member> members;
     if (!collectMembers(node->type, 0, members))

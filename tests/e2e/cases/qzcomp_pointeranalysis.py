@@ -55,6 +55,17 @@ void used(void) { c = (a = b); }
 """
 
 
+CLASS_SPLIT = b"""#pragma opt_decomposeaggregates on
+struct B { int x; };
+struct D : B { short y, z; };
+struct V { virtual void f(); int x; };
+D a, b;
+V va, vb;
+void copy() { D l = b; a = l; }
+void copy_with_table() { V l = vb; va = l; }
+"""
+
+
 CASES = [
     mode_case("addr", b" addr", ""),
     mode_case("ansi", b" ansi", ""),
@@ -117,6 +128,12 @@ CASES = [
          stderr=Regex(r"\At.c:3: undefined identifier 'zz'\nt.c:4: undefined identifier 'zz'\n"),
          expect_files={"t.obj": Absent()}),
 ] + [
+    Case(name="a class copy splits into its base's member and its own, one with a table pointer stays whole",
+         argv=["qzcomp", "-c", "-O2", "-lang", "c++", "t.cc", "-o", "t.obj"], files={"t.cc": CLASS_SPLIT},
+         env={"QZ_OPT_LOG": "1"}, status=0, stderr=Exact(""),
+         expect_files={"t.obj": None, "t.log": Regex(
+             r"\A(?!.*copy_with_table after IRO_DecomposeAssignments)"
+             r".*into 3 members.*function copy after IRO_DecomposeAssignments")}),
     Case(name="without the pragma the level alone splits nothing",
          argv=["qzcomp", "-c", "-O4", "t.c", "-o", "t.obj"],
          files={"t.c": SPLIT.replace(b"#pragma opt_decomposeaggregates on\n", b"")},
