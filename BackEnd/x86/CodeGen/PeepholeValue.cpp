@@ -80,12 +80,76 @@ bool gEspKnown = true;  // every ESP change so far in the block is known
 
 void forgetSlots() { gSlots.clear(); }
 
+// MMX (0) and XMM (1) registers: which register each is a whole copy of.
+struct VecRecord {
+    uint16_t source = kNoReg;
+    uint32_t sourceVersion = 0;
+    uint32_t version = 0;
+} gVecs[2][8];
+
+void defineVec(int cls, uint16_t r, uint16_t source = kNoReg, uint32_t sourceVersion = 0) {
+    VecRecord &v = gVecs[cls][r];
+    ++v.version;
+    v.source = source;
+    v.sourceVersion = sourceVersion;
+}
+
+void forgetVecs(int cls) {
+    for (uint16_t r = 0; r < 8; ++r)
+        defineVec(cls, r);
+}
+
 void forgetAll() {
     for (RegRecord &r : gRegs) {
         r.content = Content{};
         ++r.version;
     }
     forgetSlots();
+    forgetVecs(0);
+    forgetVecs(1);
+}
+
+// `d` holds what `s` holds: the same register, a valid copy of it, or the
+// source it is a valid copy of.
+bool vecSame(int cls, uint16_t d, uint16_t s) {
+    const VecRecord &a = gVecs[cls][d], &b = gVecs[cls][s];
+    return d == s || (a.source == s && a.sourceVersion == b.version) ||
+           (b.source == d && b.sourceVersion == a.version) ||
+           (a.source != kNoReg && a.source == b.source && a.sourceVersion == gVecs[cls][a.source].version &&
+            b.sourceVersion == a.sourceVersion);
+}
+
+// The register class of a whole-register vector copy C, or -1.
+int vecCopyClass(const Inst *c) {
+    const Oper &d = c->op[0], &s = c->op[1];
+    if (c->op[2].opclass != OcNone || d.reg >= 8 || s.reg >= 8)
+        return -1;
+    if (c->opcode == OP_MOVQ && d.mode == OmMMReg && s.mode == OmMMReg)
+        return 0;
+    if ((c->opcode == OP_MOVAP || c->opcode == OP_MOVUP || c->opcode == OP_MOVDQA) && d.mode == OmXMMReg &&
+        s.mode == OmXMMReg)
+        return 1;
+    return -1;
+}
+
+// Forgets the vector registers C writes. The MMX registers are the x87
+// registers' mantissas, so any x87 work forgets them all.
+void defineWrittenVecs(const Inst *c) {
+    uint8_t w[2] = {c->regDefs[2], c->regDefs[3]};
+    for (const Oper &o : c->op)
+        if (o.opclass == OcRegister && o.reg < 8 && (o.flags & OPER_WRITTEN)) {
+            if (o.mode == OmMMReg)
+                w[0] |= uint8_t(1u << o.reg);
+            else if (o.mode == OmXMMReg)
+                w[1] |= uint8_t(1u << o.reg);
+        }
+    for (int cls = 0; cls < 2; ++cls)
+        for (uint16_t r = 0; r < 8; ++r)
+            if (w[cls] & (1u << r))
+                defineVec(cls, r);
+    if (OpcodeTable[c->opcode].isX87 || c->regUses[1] || c->regDefs[1] || c->fpDelta ||
+        (c->effects & (efX87 | efFPState)))
+        forgetVecs(0);
 }
 
 void define(uint16_t r, const Content &c = Content{}) {
@@ -501,6 +565,24 @@ bool forward(BEFNode *block) {
             c = c->next;
             continue;
         }
+        if (int cls = vecCopyClass(c); cls >= 0) {
+            uint16_t dr = d.reg, sr = s.reg;
+            if (vecSame(cls, dr, sr) && !(c->flags & (INST_SAVERESTORE | INST_STACKALLOC))) {
+                Inst *n = c->next;
+                NoopAwayInst(c);
+                changed = true;
+                c = n;
+                continue;
+            }
+            // a copy of a copy names the first register
+            const VecRecord &from = gVecs[cls][sr];
+            if (from.source != kNoReg && from.source != dr && from.sourceVersion == gVecs[cls][from.source].version)
+                defineVec(cls, dr, from.source, from.sourceVersion);
+            else
+                defineVec(cls, dr, sr, gVecs[cls][sr].version);
+            c = c->next;
+            continue;
+        }
         if (load) {
             // The register now holds what the slot does: a later load of
             // the slot reads the register, a store of it back is redundant.
@@ -539,6 +621,7 @@ bool forward(BEFNode *block) {
         for (uint16_t r = 0; r < 8; ++r)
             if (w & bit(r))
                 define(r);
+        defineWrittenVecs(c);
         if (w & bit(5))
             forgetSlots();  // the slots' addresses move with the frame pointer
         forgetWrittenSlots(c);

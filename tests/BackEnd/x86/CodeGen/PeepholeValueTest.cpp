@@ -36,6 +36,8 @@ protected:
         auto oper = [](const Oper &o) -> std::string {
             if (o.mode == OmReg && o.reg < 8)
                 return regs[o.reg];
+            if ((o.mode == OmMMReg || o.mode == OmXMMReg) && o.reg < 8)
+                return (o.mode == OmMMReg ? "mm" : "xmm") + std::to_string(o.reg);
             if (o.mode == OmConst)
                 return std::to_string(int32_t(o.value));
             if (o.mode == OmMem) {
@@ -360,6 +362,25 @@ TEST_F(PeepholeValueTest, FunctionsTheUnwinderEntersNumberOnlyWithinBlocks) {
                   Ret();
               },
               "mov [ebp-8], eax; mov ecx, eax; call 4096; mov edx, ecx; retn"}});
+}
+
+TEST_F(PeepholeValueTest, VectorRegisterCopiesAreFollowed) {
+    copts.opt_dead_assignments = 0;
+    auto movq = [](uint16_t d, uint16_t s) { return Add(X(OP_MOVQ, SZ_QWORD, MM(d), MM(s))); };
+    auto movap = [](uint16_t d, uint16_t s) { return Add(X(OP_MOVAP, SZ_DWORD, XMM(d), XMM(s))); };
+    RunRows({
+        {"the same MMX copy twice", [&] { movq(1, 0); movq(1, 0); Ret(); }, "movq mm1, mm0; retn"},
+        {"an XMM copy back", [&] { movap(1, 0); movap(0, 1); Ret(); }, ".movap xmm1, xmm0; retn"},
+        {"two copies of one source", [&] { movap(1, 0); movap(2, 0); movap(1, 2); Ret(); },
+         ".movap xmm1, xmm0; .movap xmm2, xmm0; retn"},
+        {"the source written in between",
+         [&] { movq(1, 0); Add(X(OP_PADDD, SZ_QWORD, MM(0), MM(2))); movq(1, 0); Ret(); },
+         "movq mm1, mm0; paddd mm0, mm2; movq mm1, mm0; retn"},
+        {"x87 work overwrites the MMX registers",
+         [&] { movq(1, 0); Add(X(OP_FLDZ, SZ_NONE)); movq(1, 0); Ret(); }, "movq mm1, mm0; fldz; movq mm1, mm0; retn"},
+        {"MMX and XMM registers of one number are apart",
+         [&] { movq(1, 0); movap(1, 2); movq(1, 0); Ret(); }, "movq mm1, mm0; .movap xmm1, xmm2; retn"},
+    });
 }
 
 }  // namespace
