@@ -2,9 +2,11 @@
 // Within a block a forward walk follows which integer registers hold a
 // known constant or a copy of another register (a version per register
 // tells a copy that is still valid from one whose source was written
-// since). With that it takes constants for register sources, folds
-// arithmetic on known constants into moves and deletes moves of a value
-// the register already holds. With `opt_dead_assignments` a backward walk
+// since), what DWORD frame slots hold, and which MMX and XMM registers are
+// copies of others. With that it takes constants or registers for known
+// sources, folds known registers into addresses and arithmetic on known
+// constants into moves, and deletes moves and stores of a value the place
+// already holds. With `opt_dead_assignments` a backward walk
 // then deletes register definitions nothing reads (liveness crosses the
 // blocks) and stores to frame slots that are overwritten before a read or
 // die with the frame at a return.
