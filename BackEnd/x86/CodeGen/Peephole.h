@@ -7,9 +7,9 @@ void Peephole_ValueNumbering(int unused);
 void Peephole_PatternPass();
 void Peephole_BranchCleanup();
 void Peephole_KnownContentsPass();
-// Under `new_peepholer`: constants and copies followed through each block,
-// and with `opt_dead_assignments` the definitions and frame stores nothing
-// reads deleted.
+// Under `new_peepholer`: constants, copies and frame-slot contents followed
+// through each block, and with `opt_dead_assignments` the definitions and
+// frame stores nothing reads deleted.
 void Peephole_NumberValues();
 // Puts an immediate into the constant pool, for an instruction that takes
 // no immediate (a conditional move).

@@ -2,9 +2,11 @@
 // Within a block a forward walk follows which integer registers hold a
 // known constant or a copy of another register (a version per register
 // tells a copy that is still valid from one whose source was written
-// since). With that it takes constants for register sources, folds
-// arithmetic on known constants into moves and deletes moves of a value
-// the register already holds. With `opt_dead_assignments` a backward walk
+// since), what DWORD frame slots hold, and which MMX and XMM registers are
+// copies of others. With that it takes constants or registers for known
+// sources, folds known registers into addresses and arithmetic on known
+// constants into moves, and deletes moves and stores of a value the place
+// already holds. With `opt_dead_assignments` a backward walk
 // then deletes register definitions nothing reads (liveness crosses the
 // blocks) and stores to frame slots that are overwritten before a read or
 // die with the frame at a return.
@@ -63,11 +65,93 @@ bool volatileObject(const Oper &o) {
 
 // ---- forward walk: contents --------------------------------------------
 
+// What DWORD frame slots are known to hold. A slot is its base (ESP or
+// EBP) and its offset; ESP-based offsets are measured from ESP where the
+// block begins, so that pushes and pops in between do not move them. Few
+// are kept, so that a long block costs linear time; a slot dropped is only
+// unknown.
+struct SlotRecord {
+    uint16_t base;
+    int64_t start;
+    Content content;
+};
+std::vector<SlotRecord> gSlots;
+constexpr size_t kMaxKnownSlots = 32;
+int64_t gEspAt = 0;      // ESP before the instruction, from the block's start
+bool gEspKnown = true;  // every ESP change so far in the block is known
+
+void forgetSlots() { gSlots.clear(); }
+
+// MMX (0) and XMM (1) registers: which register each is a whole copy of.
+struct VecRecord {
+    uint16_t source = kNoReg;
+    uint32_t sourceVersion = 0;
+    uint32_t version = 0;
+} gVecs[2][8];
+
+void defineVec(int cls, uint16_t r, uint16_t source = kNoReg, uint32_t sourceVersion = 0) {
+    VecRecord &v = gVecs[cls][r];
+    ++v.version;
+    v.source = source;
+    v.sourceVersion = sourceVersion;
+}
+
+void forgetVecs(int cls) {
+    for (uint16_t r = 0; r < 8; ++r)
+        defineVec(cls, r);
+}
+
 void forgetAll() {
     for (RegRecord &r : gRegs) {
         r.content = Content{};
         ++r.version;
     }
+    forgetSlots();
+    forgetVecs(0);
+    forgetVecs(1);
+}
+
+// `d` holds what `s` holds: the same register, a valid copy of it, or the
+// source it is a valid copy of.
+bool vecSame(int cls, uint16_t d, uint16_t s) {
+    const VecRecord &a = gVecs[cls][d], &b = gVecs[cls][s];
+    return d == s || (a.source == s && a.sourceVersion == b.version) ||
+           (b.source == d && b.sourceVersion == a.version) ||
+           (a.source != kNoReg && a.source == b.source && a.sourceVersion == gVecs[cls][a.source].version &&
+            b.sourceVersion == a.sourceVersion);
+}
+
+// The register class of a whole-register vector copy C, or -1.
+int vecCopyClass(const Inst *c) {
+    const Oper &d = c->op[0], &s = c->op[1];
+    if (c->op[2].opclass != OcNone || d.reg >= 8 || s.reg >= 8)
+        return -1;
+    if (c->opcode == OP_MOVQ && d.mode == OmMMReg && s.mode == OmMMReg)
+        return 0;
+    if ((c->opcode == OP_MOVAP || c->opcode == OP_MOVUP || c->opcode == OP_MOVDQA) && d.mode == OmXMMReg &&
+        s.mode == OmXMMReg)
+        return 1;
+    return -1;
+}
+
+// Forgets the vector registers C writes. The MMX registers are the x87
+// registers' mantissas, so any x87 work forgets them all.
+void defineWrittenVecs(const Inst *c) {
+    uint8_t w[2] = {c->regDefs[2], c->regDefs[3]};
+    for (const Oper &o : c->op)
+        if (o.opclass == OcRegister && o.reg < 8 && (o.flags & OPER_WRITTEN)) {
+            if (o.mode == OmMMReg)
+                w[0] |= uint8_t(1u << o.reg);
+            else if (o.mode == OmXMMReg)
+                w[1] |= uint8_t(1u << o.reg);
+        }
+    for (int cls = 0; cls < 2; ++cls)
+        for (uint16_t r = 0; r < 8; ++r)
+            if (w[cls] & (1u << r))
+                defineVec(cls, r);
+    if (OpcodeTable[c->opcode].isX87 || c->regUses[1] || c->regDefs[1] || c->fpDelta ||
+        (c->effects & (efX87 | efFPState)))
+        forgetVecs(0);
 }
 
 void define(uint16_t r, const Content &c = Content{}) {
@@ -271,6 +355,145 @@ Inst *simplify(Inst *c) {
     }
 }
 
+// ---- frame slots ---------------------------------------------------------
+
+int32_t bytesOf(int8_t size) {
+    static const int32_t bytes[] = {1, 2, 4, 8, 10, 16};
+    return size >= 0 && size <= SZ_XMMWORD ? bytes[size] : 0;
+}
+
+
+// Off where a fault inside a __try body may resume at the faulting
+// instruction after a filter has rewritten the frame.
+bool gTrackSlots = true;
+
+struct SlotKey {
+    uint16_t base;
+    int64_t start;
+};
+
+// A frame slot a load or store names directly: [ESP + d] or [EBP + d].
+bool frameSlot(const Oper &o, SlotKey *key) {
+    if (!gTrackSlots || o.opclass != OcMemory || o.mode != OmMem || o.ref || o.index != kNoReg || o.segment ||
+        (o.reg != 4 && o.reg != 5) || (o.reg == 4 && !gEspKnown))
+        return false;
+    key->base = o.reg;
+    key->start = int64_t(o.disp) + (o.reg == 4 ? gEspAt : 0);
+    return true;
+}
+
+SlotRecord *findSlot(const SlotKey &k) {
+    for (SlotRecord &r : gSlots)
+        if (r.base == k.base && r.start == k.start)
+            return &r;
+    return nullptr;
+}
+
+// Forgets the slots a write of `bytes` at `k` may reach: those of the same
+// base that overlap it, and every slot of the other base, whose distance
+// from this one is not known here.
+void forgetOverlapping(const SlotKey &k, int64_t bytes) {
+    std::vector<SlotRecord> kept;
+    for (const SlotRecord &r : gSlots)
+        if (r.base == k.base && (r.start + 4 <= k.start || k.start + bytes <= r.start))
+            kept.push_back(r);
+    gSlots.swap(kept);
+}
+
+void setSlot(const SlotKey &k, const Content &c) {
+    forgetOverlapping(k, 4);
+    if (c.state != Content::None && gSlots.size() < kMaxKnownSlots)
+        gSlots.push_back(SlotRecord{k.base, k.start, c});
+}
+
+// What the memory writes of C leave of the known slots: a MOV to a slot
+// writes the bytes of its size there, a push the bytes below ESP; any
+// other write may reach them all.
+void forgetWrittenSlots(const Inst *c) {
+    bool explicitWrite = false;
+    for (const Oper &o : c->op) {
+        if (o.opclass != OcMemory || !(o.flags & OPER_WRITTEN))
+            continue;
+        explicitWrite = true;
+        SlotKey k;
+        if (c->opcode == OP_MOV && bytesOf(c->size) > 0 && frameSlot(o, &k))
+            forgetOverlapping(k, bytesOf(c->size));
+        else
+            forgetSlots();
+    }
+    if (explicitWrite || !(c->effects & (efWritesMemory | efWritesStack | efWritesData)))
+        return;
+    if (c->opcode == OP_PUSH && gEspKnown && c->espDelta > 0 && c->espDelta != kUnknownDelta &&
+        !(c->effects & (efWritesMemory | efWritesData)))
+        forgetOverlapping(SlotKey{4, gEspAt - c->espDelta}, c->espDelta);
+    else
+        forgetSlots();
+}
+
+// Moves the block's ESP past C.
+void stepEsp(const Inst *c) {
+    if (c->espDelta == kUnknownDelta || ((c->flags & (INST_VOLATILE | INST_INLINEASM)) && (c->regDefs[0] & bit(4)))) {
+        gEspKnown = false;
+        std::vector<SlotRecord> kept;
+        for (const SlotRecord &r : gSlots)
+            if (r.base != 4)
+                kept.push_back(r);
+        gSlots.swap(kept);
+    } else {
+        gEspAt -= c->espDelta;
+    }
+}
+
+// Folds base and index registers known to hold constants into the
+// displacements of C's memory operands. Where a result is written stays
+// the same place; only its address is simpler.
+bool foldAddresses(Inst *c) {
+    if (copts.optimize_for_size || c->opcode == OP_LEA)
+        return false;  // a missing base costs a four-byte displacement; LEA is folded whole
+    bool changed = false;
+    for (Oper &o : c->op) {
+        if (o.opclass != OcMemory || o.mode != OmMem)
+            continue;
+        uint32_t v;
+        if (o.reg != kNoReg && knownConst(o.reg, &v)) {
+            o.disp = int32_t(uint32_t(o.disp) + v);
+            o.reg = kNoReg;
+            changed = true;
+        }
+        if (o.index != kNoReg && knownConst(o.index, &v)) {
+            o.disp = int32_t(uint32_t(o.disp) + (v << (o.scale & 3)));
+            o.index = kNoReg;
+            o.scale = 0;
+            changed = true;
+        }
+    }
+    if (changed) {
+        c->flags |= INST_STALE;
+        Inst_ComputeEffects(c, INST_STALE);
+    }
+    return changed;
+}
+
+// A load of a slot whose content is known reads it from a register or a
+// constant instead. Gives whether the source changed.
+bool replaceSlotLoad(Inst *c, const SlotKey &k) {
+    Oper &s = c->op[1];
+    SlotRecord *r = findSlot(k);
+    if (!r || !valid(r->content))
+        return false;
+    if (r->content.state == Content::Const) {
+        if (copts.optimize_for_size)
+            return false;
+        s = Oper_Immediate(r->content.value);
+    } else {
+        s = Oper_Register(r->content.source);
+    }
+    s.flags |= OPER_READ;
+    c->flags |= INST_STALE;
+    Inst_ComputeEffects(c, INST_STALE);
+    return true;
+}
+
 // The registers an instruction may write, also those its register sets
 // leave out (the second operand of an exchange).
 uint8_t writtenRegs(const Inst *i) {
@@ -284,13 +507,19 @@ uint8_t writtenRegs(const Inst *i) {
 bool forward(BEFNode *block) {
     bool changed = false;
     forgetAll();
+    gEspAt = 0;
+    gEspKnown = true;
     Inst *end = block->last ? block->last->next : nullptr;
+    Inst *before = nullptr;  // the instruction whose ESP change is still to be counted
     for (Inst *c = block->first; c && c != end;) {
         if (c->opcode == OP_NOOP || c->opcode == OP_LABEL || c->opcode == OP_ALIGN) {
             c = c->next;
             continue;
         }
         refresh(c);
+        if (before && before->opcode != OP_NOOP)
+            stepEsp(before);
+        before = c;
         // CPUID and the port and model-register reads write registers their
         // register sets may not name.
         constexpr uint32_t kForgets = efRawData | efTransfer | efExchange | efSerialize | efReadsPort | efWritesPort;
@@ -298,6 +527,15 @@ bool forward(BEFNode *block) {
             forgetAll();
             c = c->next;
             continue;
+        }
+        if (foldAddresses(c))
+            changed = true;
+        SlotKey from, to;
+        bool load = c->opcode == OP_MOV && c->size == SZ_DWORD && isReg32(c->op[0]) && tracked(c->op[0].reg) &&
+                    frameSlot(c->op[1], &from);
+        if (load && replaceSlotLoad(c, from)) {
+            changed = true;
+            load = false;
         }
         if (replaceSource(c))
             changed = true;
@@ -329,6 +567,51 @@ bool forward(BEFNode *block) {
             c = c->next;
             continue;
         }
+        if (int cls = vecCopyClass(c); cls >= 0) {
+            uint16_t dr = d.reg, sr = s.reg;
+            if (vecSame(cls, dr, sr) && !(c->flags & (INST_SAVERESTORE | INST_STACKALLOC))) {
+                Inst *n = c->next;
+                NoopAwayInst(c);
+                changed = true;
+                c = n;
+                continue;
+            }
+            // a copy of a copy names the first register
+            const VecRecord &from = gVecs[cls][sr];
+            if (from.source != kNoReg && from.source != dr && from.sourceVersion == gVecs[cls][from.source].version)
+                defineVec(cls, dr, from.source, from.sourceVersion);
+            else
+                defineVec(cls, dr, sr, gVecs[cls][sr].version);
+            c = c->next;
+            continue;
+        }
+        if (load) {
+            // The register now holds what the slot does: a later load of
+            // the slot reads the register, a store of it back is redundant.
+            define(d.reg);
+            Content copy;
+            copy.state = Content::Copy;
+            copy.source = d.reg;
+            copy.version = gRegs[d.reg].version;
+            setSlot(from, copy);
+            c = c->next;
+            continue;
+        }
+        if (c->opcode == OP_MOV && c->size == SZ_DWORD && frameSlot(d, &to) && (isIntConst(s) || isReg32(s)) &&
+            !(c->flags & (INST_SAVERESTORE | INST_STACKALLOC))) {
+            Content now = contentOf(s);
+            SlotRecord *held = findSlot(to);
+            if (held && sameContent(held->content, now)) {
+                Inst *n = c->next;
+                NoopAwayInst(c);
+                changed = true;
+                c = n;
+                continue;
+            }
+            setSlot(to, now);
+            c = c->next;
+            continue;
+        }
         if (c->opcode == OP_XOR && c->size == SZ_DWORD && isReg32(d) && isReg32(s) && d.reg == s.reg) {
             Content zero;
             zero.state = Content::Const;
@@ -340,6 +623,10 @@ bool forward(BEFNode *block) {
         for (uint16_t r = 0; r < 8; ++r)
             if (w & bit(r))
                 define(r);
+        defineWrittenVecs(c);
+        if (w & bit(5))
+            forgetSlots();  // the slots' addresses move with the frame pointer
+        forgetWrittenSlots(c);
         c = c->next;
     }
     return changed;
@@ -419,10 +706,6 @@ bool deadCandidate(const Inst *c) {
     return true;
 }
 
-int32_t bytesOf(int8_t size) {
-    static const int32_t bytes[] = {1, 2, 4, 8, 10, 16};
-    return size >= 0 && size <= SZ_XMMWORD ? bytes[size] : 0;
-}
 
 // A stack slot: ESP-based addresses measured from ESP at the end of the
 // block (so that pushes and pops in between do not move them), EBP-based
@@ -651,24 +934,35 @@ void computeLiveness(std::vector<BEFNode *> &blocks, std::vector<BlockLive> &liv
 
 void Peephole_NumberValues() {
     Object *function = CScope_CurrentFunction;
-    if (!function || (function->bodyFlags & 0x02) || MSExc_SEH_FunctionActive())
+    if (!function)
         return;
-    for (Inst *i = InstList.first; i; i = i->next)
+    // What a block learns stays in the block, so the forward walk holds in
+    // functions the unwinder enters too. The backward walk does not: a
+    // handler reads registers and frame slots along ways the flow graph
+    // has no edges for. A __try body may also resume at a faulting
+    // instruction after its filter rewrote the frame, so no slot content
+    // is trusted there.
+    bool seh = (function->bodyFlags & OBJECT_BODY_TRY) || MSExc_SEH_FunctionActive();
+    bool unwinds = seh;
+    for (Inst *i = InstList.first; i && !unwinds; i = i->next)
         if (i->excState)
-            return;
+            unwinds = true;
     BEF_RefreshFlowgraph();
     std::vector<BEFNode *> blocks;
     uint32_t maxNumber = 0;
     for (BEFNode *b = BEF_FirstNode; b; b = b->next) {
         if (b->flags & BEF_EXCEPTION_TARGET)
-            return;
+            unwinds = true;
         blocks.push_back(b);
         maxNumber = std::max(maxNumber, b->number);
     }
+    gTrackSlots = !seh;
     for (BEFNode *b : blocks)
         if (b->first)
             forward(b);
-    if (!copts.opt_dead_assignments)
+    forgetAll();
+    gTrackSlots = true;
+    if (!copts.opt_dead_assignments || unwinds)
         return;
     std::vector<BlockLive> live(size_t(maxNumber) + 1);
     computeLiveness(blocks, live);

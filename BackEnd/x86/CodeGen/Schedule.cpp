@@ -6,9 +6,11 @@
 #include "BackEnd/x86/CodeGen/Schedule.h"
 
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include "BackEnd/x86/CodeGen/BEFlowGraph.h"
+#include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "FrontEnd/C/CCompiler.h"
@@ -28,12 +30,72 @@ Model gModel = kNoModel;
 // value pushed.
 int gX87Top = 8;
 
-// The top index after `inst`, or 8 when its stack effect cannot be known.
+// The virtual model's x87 live ranges: the first and the last instruction
+// (in list order before scheduling) that names each x87 virtual register.
+struct X87Range {
+    const Inst *first = nullptr, *last = nullptr;
+};
+std::unordered_map<uint16_t, X87Range> gX87Ranges;
+
+bool x87Virtual(const Oper &o) { return o.mode == OmFPReg && o.reg >= 8; }
+bool x87Physical(const Oper &o) { return o.mode == OmFPReg && o.reg < 8; }
+
+// Sets the virtual model up for the function: the x87 class must have been
+// numbered for it, since the stack effects below are read from the live
+// ranges of its virtual registers.
+void virtualInitializeFunction() {
+    if (RegAll_NextVirtRegNumber[1] < 8)
+        fail("virtual_initialize_function", 3);
+    gX87Ranges.clear();
+    for (const Inst *i = InstList.first; i; i = i->next)
+        for (const Oper &o : i->op)
+            if (x87Virtual(o)) {
+                X87Range &r = gX87Ranges[o.reg];
+                if (!r.first)
+                    r.first = i;
+                r.last = i;
+            }
+    gX87Top = 8;
+}
+
+// The top index after `inst` while x87 values still live in virtual
+// registers; 8 when the effect cannot be known. A temporary is on the
+// stack from the instruction that first names it to the one that last
+// does; a variable's register is pushed where an instruction reads it into
+// a stack register.
 int x87TopAfter(const Inst *inst) {
+    int top = gX87Top;
+    if (inst->opcode == OP_PS_FRET) {
+        if (inst->op[0].mode == OmFPReg)
+            return 7;
+        return inst->op[0].mode == OmMMReg ? 8 : top;
+    }
+    if (inst->opcode == OP_FINIT || inst->opcode == OP_FNINIT)
+        return 8;
+    if (inst->opcode != OP_PS_FPOP) {
+        bool loadFromStack = inst->opcode == OP_PS_FLOAD && x87Physical(inst->op[1]);
+        for (int k = 0; k < 3; ++k) {
+            const Oper &o = inst->op[k];
+            if (!x87Virtual(o))
+                continue;
+            if (RegAll_IsFloatVariableRegister(o.reg)) {
+                if (x87Physical(inst->op[1]))
+                    ++top;
+                continue;
+            }
+            auto r = gX87Ranges.find(o.reg);
+            if (r == gX87Ranges.end())
+                continue;
+            if (r->second.first == inst && !loadFromStack)
+                --top;
+            if (r->second.last == inst && inst->opcode != OP_CALL && !(k == 0 && inst->opcode == OP_PS_FLOAD))
+                ++top;
+        }
+    }
     uint8_t uses, defs;
     int32_t delta;
     Inst_GetImplicitFPEffects(const_cast<Inst *>(inst), &uses, &defs, &delta);
-    return delta == kUnknownDelta ? 8 : gX87Top - delta;
+    return delta == kUnknownDelta ? 8 : top - delta;
 }
 
 // Resources: 8 registers of each of the four classes, then the rest.
@@ -664,6 +726,8 @@ void Schedule_Instructions(const char *, bool virtualRegisters) {
         gModel = kVirtual;
     Inst_Renumber();
     BEF_RefreshFlowgraph();
+    if (gModel == kVirtual)
+        virtualInitializeFunction();
     for (Inst *inst = InstList.first; inst; inst = inst->next) {
         inst->length = uint8_t(estimateLength(inst));
         if (gModel == kP6 || gModel == kP4)
@@ -673,4 +737,5 @@ void Schedule_Instructions(const char *, bool virtualRegisters) {
         Schedule_Block(block);
     gModel = kNoModel;
     gX87Top = 8;
+    gX87Ranges.clear();
 }

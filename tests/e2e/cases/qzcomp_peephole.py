@@ -150,18 +150,23 @@ SAVES = [("_readsebx", [r"sub\s+esp, 8"], [r"push\s+ebx", r"pop\s+ebx"])]
 # Value numbering under the pragma: a parameter written and not read before
 # the return loses its store and the computation behind it; a volatile
 # local keeps its store, and so does a local whose address a call was given
-# before it is read again.
+# before it is read again. A local stored and read back with no call
+# between is read from the register it was stored from.
 NUMBERING_SOURCE = b"""void use(int *p);
+int take(int *p);
 int deadparam(int a, int b) { a = b + 1; return b; }
 int keepvolatile(int a) { volatile int v; v = a; return a; }
 int escaped(int a) { int l = a; use(&l); l = a + 2; use(&l); return a; }
+int reloaded(int a) { int x = a + 1, y, z; take(&x); y = x; z = x + y; x = z; return x + take(&x); }
 """
+RELOAD = r"mov\s+dword ptr \[esp\], e..\n(?:(?!call).*\n)*?mov\s+e.., dword ptr \[esp\]"
 NUMBERING = [
     ("_deadparam", [r"mov\s+eax, dword ptr \[esp \+ 8\]", r"ret"], [r"lea", r"mov\s+dword ptr"]),
     ("_keepvolatile", [r"mov\s+dword ptr \[esp( \+ \d+)?\], e.."], []),
     ("_escaped", [r"call", r"mov\s+dword ptr \[esp( \+ \d+)?\], e..", r"call"], []),
+    ("_reloaded", [r"call", r"mov\s+dword ptr \[esp\], e..", r"call"], [RELOAD]),
 ]
-NOT_NUMBERED = [("_deadparam", [r"mov\s+dword ptr \[esp \+ 4\], e.."], [])]
+NOT_NUMBERED = [("_deadparam", [r"mov\s+dword ptr \[esp \+ 4\], e.."], []), ("_reloaded", [RELOAD], [])]
 
 
 def compiled(name, options, rows, encodings=False, source=SOURCE):

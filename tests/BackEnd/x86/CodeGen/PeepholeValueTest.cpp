@@ -36,10 +36,18 @@ protected:
         auto oper = [](const Oper &o) -> std::string {
             if (o.mode == OmReg && o.reg < 8)
                 return regs[o.reg];
+            if ((o.mode == OmMMReg || o.mode == OmXMMReg) && o.reg < 8)
+                return (o.mode == OmMMReg ? "mm" : "xmm") + std::to_string(o.reg);
             if (o.mode == OmConst)
                 return std::to_string(int32_t(o.value));
-            if (o.mode == OmMem && o.reg < 8)
-                return std::string("[") + regs[o.reg] + (o.disp < 0 ? "" : "+") + std::to_string(o.disp) + "]";
+            if (o.mode == OmMem) {
+                std::string m;
+                if (o.reg < 8)
+                    m = regs[o.reg];
+                if (o.index < 8)
+                    m += (m.empty() ? "" : "+") + std::string(regs[o.index]) + "*" + std::to_string(1 << o.scale);
+                return "[" + m + (m.empty() || o.disp < 0 ? "" : "+") + std::to_string(o.disp) + "]";
+            }
             if (o.mode == OmLabel)
                 return "l";
             return "?";
@@ -61,6 +69,10 @@ protected:
     static Inst *Mov(Oper a, Oper b) { return Add(X(OP_MOV, SZ_DWORD, a, b)); }
     static Inst *Op(uint16_t op, Oper a, Oper b = Oper{}, Oper c = Oper{}) { return Add(X(op, SZ_DWORD, a, b, c)); }
     static Inst *Ret() { return Add(X(OP_RETN, SZ_NONE)); }
+    static Inst *Flagged(Inst *i, uint16_t flags) {
+        i->flags |= flags;
+        return i;
+    }
     static Inst *Call() {
         Oper target;
         ConstOp(&target, 0x1000);
@@ -92,7 +104,7 @@ TEST_F(PeepholeValueTest, KnownValuesFoldAndRedundantMovesGo) {
          "mov eax, 10; mov eax, 7; retn"},
         {"inc", [] { Mov(R(EAX), I(-1)); Op(OP_INC, R(EAX)); Ret(); }, "mov eax, -1; mov eax, 0; retn"},
         {"lea over known registers", [] { Mov(R(EBX), I(4)); Op(OP_LEA, R(EAX), M(EBX, 8, ECX, 2)); Ret(); },
-         "mov ebx, 4; lea eax, [ebx+8]; retn"},  // ECX is unknown
+         "mov ebx, 4; lea eax, [ebx+ecx*4+8]; retn"},  // ECX is unknown
         {"lea of a known base", [] { Mov(R(EBX), I(4)); Op(OP_LEA, R(EAX), M(EBX, 8)); Ret(); },
          "mov ebx, 4; mov eax, 12; retn"},
         {"imul of two constants", [] { Mov(R(EBX), I(5)); Op(OP_IMUL, R(EAX), R(EBX), I(8)); Ret(); },
@@ -210,8 +222,9 @@ TEST_F(PeepholeValueTest, StackStoresOverwrittenBeforeAReadGo) {
              Ret();
          },
          "mov [esp+4], eax; push edx; mov [esp+4], ecx; pop edx; retn"},
-        {"read in between", [] { Mov(M(ESP_, 4), R(EAX)); Mov(R(EDX), M(ESP_, 4)); Mov(M(ESP_, 4), R(ECX)); Ret(); },
-         "mov [esp+4], eax; mov edx, [esp+4]; mov [esp+4], ecx; retn"},
+        {"read in between",
+         [] { Mov(M(ESP_, 4), R(EAX)); Op(OP_ADD, R(EDX), M(ESP_, 4)); Mov(M(ESP_, 4), R(ECX)); Ret(); },
+         "mov [esp+4], eax; add edx, [esp+4]; mov [esp+4], ecx; retn"},
         {"a pointer load between may read it",
          [] { Mov(M(ESP_, 4), R(EAX)); Mov(R(EDX), M(EBX)); Mov(M(ESP_, 4), R(ECX)); Ret(); },
          "mov [esp+4], eax; mov edx, [ebx+0]; mov [esp+4], ecx; retn"},
@@ -246,6 +259,127 @@ TEST_F(PeepholeValueTest, StackStoresOverwrittenBeforeAReadGo) {
         {"ESP moved by an unknown amount",
          [] { Mov(M(ESP_, 4), R(EAX)); Op(OP_SUB, R(ESP_), R(EDX)); Mov(M(ESP_, 4), R(ECX)); Ret(); },
          "mov [esp+4], eax; sub esp, edx; mov [esp+4], ecx; retn"},
+    });
+}
+
+TEST_F(PeepholeValueTest, FrameSlotsHoldWhatWasStoredOrLoaded) {
+    copts.opt_dead_assignments = 0;
+    RunRows({
+        {"a load after a store reads the register",
+         [] { Mov(M(ESP_, 4), R(EAX)); Mov(R(ECX), M(ESP_, 4)); Ret(); }, "mov [esp+4], eax; mov ecx, eax; retn"},
+        {"a second load reads the first one's register",
+         [] { Mov(R(EAX), M(EBP_, -8)); Mov(R(ECX), M(EBP_, -8)); Ret(); }, "mov eax, [ebp-8]; mov ecx, eax; retn"},
+        {"storing back what was loaded",
+         [] { Mov(R(EAX), M(EBP_, -8)); Mov(M(EBP_, -8), R(EAX)); Ret(); }, "mov eax, [ebp-8]; retn"},
+        {"a stored constant", [] { Mov(M(EBP_, -8), I(5)); Mov(R(ECX), M(EBP_, -8)); Ret(); },
+         "mov [ebp-8], 5; mov ecx, 5; retn"},
+        {"the register written since",
+         [] { Mov(M(EBP_, -8), R(EAX)); Op(OP_ADD, R(EAX), I(1)); Mov(R(ECX), M(EBP_, -8)); Ret(); },
+         "mov [ebp-8], eax; add eax, 1; mov ecx, [ebp-8]; retn"},
+        {"a store through a pointer may reach the slot",
+         [] { Mov(M(EBP_, -8), R(EAX)); Mov(M(EBX), R(EDX)); Mov(R(ECX), M(EBP_, -8)); Ret(); },
+         "mov [ebp-8], eax; mov [ebx+0], edx; mov ecx, [ebp-8]; retn"},
+        {"a byte stored into the slot",
+         [] {
+             Mov(M(EBP_, -8), R(EAX));
+             Add(X(OP_MOV, SZ_BYTE, M(EBP_, -7), I(1)));
+             Mov(R(ECX), M(EBP_, -8));
+             Ret();
+         },
+         "mov [ebp-8], eax; mov [ebp-7], 1; mov ecx, [ebp-8]; retn"},
+        {"a store beside the slot",
+         [] { Mov(M(EBP_, -8), R(EAX)); Mov(M(EBP_, -4), R(EDX)); Mov(R(ECX), M(EBP_, -8)); Ret(); },
+         "mov [ebp-8], eax; mov [ebp-4], edx; mov ecx, eax; retn"},
+        {"a push moves the ESP-based slot",
+         [] { Mov(M(ESP_, 0), R(EAX)); Op(OP_PUSH, R(EDX)); Mov(R(ECX), M(ESP_, 4)); Ret(); },
+         "mov [esp+0], eax; push edx; mov ecx, eax; retn"},
+        {"a push writes below the slot",
+         [] { Mov(M(ESP_, -4), R(EAX)); Op(OP_PUSH, R(EDX)); Mov(R(ECX), M(ESP_, 0)); Ret(); },
+         "mov [esp-4], eax; push edx; mov ecx, [esp+0]; retn"},
+        {"an EBP-based store may name an ESP-based slot",
+         [] { Mov(M(ESP_, 4), R(EAX)); Mov(M(EBP_, -8), R(EDX)); Mov(R(ECX), M(ESP_, 4)); Ret(); },
+         "mov [esp+4], eax; mov [ebp-8], edx; mov ecx, [esp+4]; retn"},
+        {"a call may write the frame",
+         [] { Mov(M(EBP_, -8), R(ESI)); Call(); Mov(R(ECX), M(EBP_, -8)); Ret(); },
+         "mov [ebp-8], esi; call 4096; mov ecx, [ebp-8]; retn"},
+        {"a volatile load stays",
+         [] { Mov(M(EBP_, -8), R(EAX)); Flagged(Mov(R(ECX), M(EBP_, -8)), INST_VOLATILE); Ret(); },
+         "mov [ebp-8], eax; mov ecx, [ebp-8]; retn"},
+        {"nothing crosses into the next block",
+         [] {
+             uint32_t l = CodeGen_NewLabel();
+             Mov(M(EBP_, -8), R(EAX));
+             Add(Label(l));
+             Mov(R(ECX), M(EBP_, -8));
+             Ret();
+         },
+         "mov [ebp-8], eax; l:; mov ecx, [ebp-8]; retn"},
+    });
+}
+
+TEST_F(PeepholeValueTest, KnownRegistersFoldIntoAddresses) {
+    copts.opt_dead_assignments = 0;
+    RunRows({
+        {"a known base", [] { Mov(R(EBX), I(16)); Mov(R(ECX), M(EBX, 4)); Ret(); }, "mov ebx, 16; mov ecx, [20]; retn"},
+        {"a known index scaled",
+         [] { Mov(R(ECX), I(3)); Mov(R(EAX), M(EDX, 8, ECX, 2)); Ret(); }, "mov ecx, 3; mov eax, [edx+20]; retn"},
+        {"a store's address", [] { Mov(R(EBX), I(16)); Mov(M(EBX), R(EAX)); Ret(); },
+         "mov ebx, 16; mov [16], eax; retn"},
+        {"an unknown base stays", [] { Mov(R(ECX), M(EBX, 4)); Ret(); }, "mov ecx, [ebx+4]; retn"},
+        {"nopeep keeps its address",
+         [] { Mov(R(EBX), I(16)); Flagged(Mov(R(ECX), M(EBX, 4)), INST_NOPEEP); Ret(); },
+         "mov ebx, 16; mov ecx, [ebx+4]; retn"},
+    });
+    copts.optimize_for_size = 1;  // a base given up costs a four-byte displacement
+    RunRows({{"not for size", [] { Mov(R(EBX), I(16)); Mov(R(ECX), M(EBX, 4)); Ret(); },
+              "mov ebx, 16; mov ecx, [ebx+4]; retn"}});
+    copts.optimize_for_size = 0;
+}
+
+TEST_F(PeepholeValueTest, FunctionsTheUnwinderEntersNumberOnlyWithinBlocks) {
+    // A __try body may resume at a faulting instruction after its filter
+    // rewrote the frame: registers are followed, slots are not.
+    copts.opt_dead_assignments = 1;
+    function_.bodyFlags = OBJECT_BODY_TRY;
+    RunRows({{"__try",
+              [] {
+                  Mov(M(EBP_, -8), R(EAX));
+                  Mov(R(ECX), M(EBP_, -8));
+                  Mov(R(EBX), I(5));
+                  Op(OP_ADD, R(EBX), I(1));
+                  Mov(R(EDX), R(ECX));  // dead, but a handler may be entered from here
+                  Ret();
+              },
+              "mov [ebp-8], eax; mov ecx, [ebp-8]; mov ebx, 5; mov ebx, 6; mov edx, ecx; retn"}});
+    function_.bodyFlags = 0;
+    static const int state = 1;
+    RunRows({{"an exception state",
+              [] {
+                  Mov(M(EBP_, -8), R(EAX));
+                  Mov(R(ECX), M(EBP_, -8));
+                  Call()->excState = &state;
+                  Mov(R(EDX), R(ECX));
+                  Ret();
+              },
+              "mov [ebp-8], eax; mov ecx, eax; call 4096; mov edx, ecx; retn"}});
+}
+
+TEST_F(PeepholeValueTest, VectorRegisterCopiesAreFollowed) {
+    copts.opt_dead_assignments = 0;
+    auto movq = [](uint16_t d, uint16_t s) { return Add(X(OP_MOVQ, SZ_QWORD, MM(d), MM(s))); };
+    auto movap = [](uint16_t d, uint16_t s) { return Add(X(OP_MOVAP, SZ_DWORD, XMM(d), XMM(s))); };
+    RunRows({
+        {"the same MMX copy twice", [&] { movq(1, 0); movq(1, 0); Ret(); }, "movq mm1, mm0; retn"},
+        {"an XMM copy back", [&] { movap(1, 0); movap(0, 1); Ret(); }, ".movap xmm1, xmm0; retn"},
+        {"two copies of one source", [&] { movap(1, 0); movap(2, 0); movap(1, 2); Ret(); },
+         ".movap xmm1, xmm0; .movap xmm2, xmm0; retn"},
+        {"the source written in between",
+         [&] { movq(1, 0); Add(X(OP_PADDD, SZ_QWORD, MM(0), MM(2))); movq(1, 0); Ret(); },
+         "movq mm1, mm0; paddd mm0, mm2; movq mm1, mm0; retn"},
+        {"x87 work overwrites the MMX registers",
+         [&] { movq(1, 0); Add(X(OP_FLDZ, SZ_NONE)); movq(1, 0); Ret(); }, "movq mm1, mm0; fldz; movq mm1, mm0; retn"},
+        {"MMX and XMM registers of one number are apart",
+         [&] { movq(1, 0); movap(1, 2); movq(1, 0); Ret(); }, "movq mm1, mm0; .movap xmm1, xmm2; retn"},
     });
 }
 

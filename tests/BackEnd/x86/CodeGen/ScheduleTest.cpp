@@ -7,6 +7,7 @@
 
 #include "BackEnd/x86/CodeGen/BEFlowGraph.h"
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
+#include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Schedule.h"
 
 namespace {
@@ -205,6 +206,37 @@ TEST_F(ScheduleVirtualTest, TheVirtualModelCountsOneCyclePerInstruction) {
         EXPECT_LT(at(loads[1]), at(loads[2]));
         EXPECT_EQ(got.back(), last);
     }
+}
+
+}  // namespace
+
+namespace {
+
+class ScheduleVirtualModelTest : public CodeGenMessagesTest {};
+
+TEST_F(ScheduleVirtualModelTest, NeedsTheX87ClassNumberedForTheFunction) {
+    // The model reads the stack effects off the live ranges of the x87
+    // virtual registers; without the class set up for the function there
+    // are none to read.
+    ResetInsts();
+    RegAll_ResetVirtRegs();
+    Oper v = FP(RegAll_NewVirtReg(1)), slot = M(5, -8);
+    Inst *load = AppendInst(X(OP_PS_FLOAD, SZ_QWORD, v, slot));
+    Inst *mov = AppendInst(X(OP_MOV, SZ_DWORD, R(0), I(1)));
+    Inst *store = AppendInst(X(OP_PS_FSTORE, SZ_QWORD, M(5, -16), v));
+    Schedule_Instructions(nullptr, true);
+    std::vector<Inst *> got;
+    for (Inst *i = InstList.first; i; i = i->next)
+        got.push_back(i);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_LT(std::find(got.begin(), got.end(), load), std::find(got.begin(), got.end(), store));
+    EXPECT_NE(std::find(got.begin(), got.end(), mov), got.end());
+    EXPECT_TRUE(Reports().empty());
+    RegAll_NextVirtRegNumber[1] = 0;
+    EXPECT_THROW(Schedule_Instructions(nullptr, true), CErrorRecovery);
+    ASSERT_FALSE(Reports().empty());
+    EXPECT_TRUE(LastReportNames("virtual_initialize_function", 3)) << Reports().back().text;
+    RegAll_ResetVirtRegs();
 }
 
 }  // namespace
