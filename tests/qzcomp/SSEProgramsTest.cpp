@@ -377,4 +377,35 @@ TEST_F(SSECodeTest, ThreeDNowResultsUnderAnEmulator) {
     }
 }
 
+// Floating variables live in the frame where the XMM or 3DNow! unit does the
+// floating work: a register request on one, of whichever class, is ignored
+// and, with possible-error warnings on, reported naming the variable and
+// the line of its declaration.
+TEST_F(SSECodeTest, FloatRegisterRequestsWarn) {
+    struct Row {
+        const char *what, *setting, *reg;
+    } rows[] = {
+        {"an XMM register under SSE", "-inst sse", "xmm2"},
+        {"an x87 register under SSE", "-proc Pentium4 -inst sse2", "st(1)"},
+        {"an MMX register under 3DNow!", "-proc K6 -inst mmx -inst 3dnow", "mm3"},
+        {"an x87 register under 3DNow!", "-proc K6 -inst mmx -inst 3dnow", "st(2)"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string src = dir_ + "/request.c", obj = dir_ + "/request.obj";
+        std::ofstream(src) << "float f(float n) {\n  register float kept __asm__(\"" << row.reg
+                           << "\") = n;\n  return kept * n;\n}\n";
+        for (bool warned : {true, false}) {
+            ToolResult r = RunTool(kQz + " -c -O2 -gccext on " + (warned ? "-w possible " : "") + row.setting + " " +
+                                   Quote(src) + " -o " + Quote(obj));
+            ASSERT_EQ(r.status, 0) << r.output;
+            const std::string message = "explicit register for 'kept' ignored, object was forced to stack";
+            EXPECT_EQ(r.output.find(message) != std::string::npos, warned) << r.output;
+            if (warned) {
+                EXPECT_NE(r.output.find("2:   register float kept"), std::string::npos) << r.output;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "BackEnd/x86/CodeGen/Oper.h"
 #include "BackEnd/x86/CodeGen/StackFloat.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "BackEnd/x86/CodeGen/Vector.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CParser.h"
 
@@ -668,6 +669,7 @@ bool K63DFloat_IsMMOperand(const Oper *op) {
 }
 
 void generate_mmx_code() {
+    RegAll_WarnIgnoredFloatRequests();
     S = State{};
     for (Inst *i = InstList.first; i; i = i->next)
         S.list.push_back(i);

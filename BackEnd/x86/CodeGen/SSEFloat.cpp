@@ -13,6 +13,7 @@
 #include "BackEnd/x86/CodeGen/Oper.h"
 #include "BackEnd/x86/CodeGen/StackFloat.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "BackEnd/x86/CodeGen/Vector.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CParser.h"
@@ -695,6 +696,7 @@ bool SSEFloat_IsXMMOperand(const Oper *op) {
 }
 
 void generate_sse_code() {
+    RegAll_WarnIgnoredFloatRequests();
     S = State{};
     for (Inst *i = InstList.first; i; i = i->next)
         S.list.push_back(i);
