@@ -408,4 +408,43 @@ TEST_F(SSECodeTest, FloatRegisterRequestsWarn) {
     }
 }
 
+// A floating copy from memory to memory takes integer moves where they are
+// cheaper than the x87's load and store: four bytes always, eight on the
+// generic, Pentium and K6 processors; the x87 keeps the eight-byte copies
+// elsewhere, and any copy whose value is also computed with.
+TEST_F(SSECodeTest, FloatCopiesTakeIntegerMoves) {
+    struct Row {
+        const char *what, *setting, *body;
+        std::vector<const char *> present, absent;
+    } rows[] = {
+        {"float and double on the generic processor", "",
+         "struct P { float f; double d; }; void f(struct P *a, const struct P *b) { a->f = b->f; a->d = b->d; }",
+         {"movl\t4("}, {"fld", "fst"}},
+        {"double on the K6", "-proc K6", "void f(double *a, const double *b) { *a = *b; }", {"movl\t4("},
+         {"fld", "fst"}},
+        {"double stays x87 on the Pentium II", "-proc PII", "void f(double *a, const double *b) { *a = *b; }",
+         {"fldl", "fstpl"}, {}},
+        {"float on the Pentium II", "-proc PII", "void f(float *a, const float *b) { *a = *b; }", {"movl"},
+         {"fld", "fst"}},
+        {"a copy also computed with", "", "void f(float *a, const float *b) { a[0] = b[0]; a[1] = b[0] * 2.0f; }",
+         {"flds", "fmul"}, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string src = dir_ + "/copy.c", obj = dir_ + "/copy.obj";
+        std::ofstream(src) << row.body << "\n";
+        for (const char *level : {"-O0", "-O2"}) {
+            SCOPED_TRACE(level);
+            ToolResult r = RunTool(kQz + " -c " + level + " " + row.setting + " " + Quote(src) + " -o " + Quote(obj));
+            ASSERT_EQ(r.status, 0) << r.output;
+            r = RunTool("llvm-objdump -d --no-show-raw-insn " + Quote(obj));
+            ASSERT_EQ(r.status, 0) << r.output;
+            for (const char *word : row.present)
+                EXPECT_NE(r.output.find(word), std::string::npos) << word << "\n" << r.output;
+            for (const char *word : row.absent)
+                EXPECT_EQ(r.output.find(std::string("\t") + word), std::string::npos) << word << "\n" << r.output;
+        }
+    }
+}
+
 }  // namespace
