@@ -296,6 +296,7 @@ TEST_F(SSECodeTest, ThreeDNowSequences) {
     struct Row {
         const char *what, *body;
         std::vector<const char *> inOrder, absent;
+        const char *extra = "";
     } rows[] = {
         {"arithmetic on MMX registers", "float f(float a, float b, float c) { return a * b - c + a; }",
          {"pfmul", "pfsub", "pfadd", "femms", "flds"}, {"fmul", "fsub", "fadd"}},
@@ -323,12 +324,16 @@ TEST_F(SSECodeTest, ThreeDNowSequences) {
          {"pfmul", "%mm0", "emms", "ret"}, {"femms", "fld"}},
         {"a __3dcall result taken from MM0", "float __3dcall g(float); float f(float a) { return g(a) + 1.0f; }",
          {"call", "%mm0", "pfadd"}, {"fadd"}},
+        {"IEEE compares stay x87", "int f(float a, float b) { return a < b; }", {"fcomp"}, {"pfcmpge"}},
+        {"compares without IEEE semantics", "int f(float a, float b) { if (a == b || a > 2.0f) return 5; return 6; }",
+         {"pfcmpeq", "testl", "jne", "pfcmpgt", "testl", "je"}, {"fcom"}, "-opt noieeefp"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         const std::string src = dir_ + "/k6.c", obj = dir_ + "/k6.obj";
         std::ofstream(src) << row.body << "\n";
-        ToolResult r = RunTool(kQz + " -c -O2 -proc K6 -inst mmx -inst 3dnow " + Quote(src) + " -o " + Quote(obj));
+        ToolResult r = RunTool(kQz + " -c -O2 -proc K6 -inst mmx -inst 3dnow " + row.extra + " " + Quote(src) + " -o " +
+                               Quote(obj));
         ASSERT_EQ(r.status, 0) << r.output;
         r = RunTool("llvm-objdump -d --no-show-raw-insn " + Quote(obj));
         ASSERT_EQ(r.status, 0) << r.output;
@@ -356,12 +361,14 @@ TEST_F(SSECodeTest, ThreeDNowResultsUnderAnEmulator) {
     ToolResult r = RunTool("clang --target=i386-linux-gnu -O1 -msse2 -mfpmath=sse -ffreestanding -fno-builtin "
                            "-fno-pic -fno-stack-protector -c " + Quote(dir + "/harness.c") + " -o " + harness);
     ASSERT_EQ(r.status, 0) << r.output;
+    // without IEEE compares the relations too are the 3DNow! unit's
+    for (const std::string ieee : {"", "-opt noieeefp "})
     for (const std::string &level : kLevels) {
-        SCOPED_TRACE(level);
+        SCOPED_TRACE(ieee + level);
         const std::string obj = Quote(dir_ + "/kernels.obj"), elf = Quote(dir_ + "/kernels.o"),
                           exe = Quote(dir_ + "/kernels");
-        r = RunTool(kQz + " -c " + level + " -proc K6 -inst mmx -inst 3dnow " + Quote(dir + "/kernels.c") + " -o " +
-                    obj);
+        r = RunTool(kQz + " -c " + ieee + level + " -proc K6 -inst mmx -inst 3dnow " + Quote(dir + "/kernels.c") +
+                    " -o " + obj);
         ASSERT_EQ(r.status, 0) << r.output;
         r = RunTool("objcopy -I pe-i386 -O elf32-i386 " + obj + " " + elf + " && ld.lld -m elf_i386 -static -e _start " +
                     harness + " " + elf + " -o " + exe);
@@ -369,7 +376,7 @@ TEST_F(SSECodeTest, ThreeDNowResultsUnderAnEmulator) {
         r = RunTool("timeout 60 qemu-i386 -cpu athlon " + exe);
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_NE(r.output.find("all right"), std::string::npos) << r.output;
-        if (level == "-O2") {
+        if (level == "-O2" && ieee.empty()) {
             r = RunTool("timeout 60 qemu-i386 -cpu pentium3 " + exe);
             EXPECT_NE(r.status, 0) << r.output;
             EXPECT_EQ(r.output.find("all right"), std::string::npos) << r.output;

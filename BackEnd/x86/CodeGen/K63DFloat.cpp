@@ -21,7 +21,7 @@
 // be live where MMX code runs. The decision is a closure over live ranges:
 // an instruction that must stay with the x87 unit (a double or extended
 // value, a transcendental function, a 64-bit integer conversion, a compare
-// feeding the flags of later code) keeps every floating register it names
+// for the flags or one that must answer for unordered operands) keeps every floating register it names
 // with the x87, and with each register every floating instruction inside
 // its range. A conversion between float and a wider format is where the
 // units meet: the wide register's range ends (or starts) there, and the
@@ -113,7 +113,7 @@ bool needsX87(const Inst *inst) {
         return wide(inst->size) || copts.ieeefp;
     case OP_PS_FSIN: case OP_PS_FCOS: case OP_PS_FTAN: case OP_PS_FSINCOS: case OP_PS_FPOW: case OP_PS_FATAN2:
     case OP_PS_QPUSH: case OP_PS_QRET: case OP_PS_FFIX:
-    // their readers test the flags of an x87 compare
+    // a compare for the flags' readers, and the x87's select on them
     case OP_PS_FCMPCC: case OP_PS_FCMOVCC:
         return true;
     case OP_PS_ROUND: case OP_PS_TRUNC:

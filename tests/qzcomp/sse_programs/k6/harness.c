@@ -47,6 +47,8 @@ K(float, dot, const float *, const float *, int);
 K(int, lt, float, float);
 K(int, ge, float, float);
 K(float, sel, float, float);
+K(int, relations, float, float);
+K(int, count, float, float);
 K(float, poly, float);
 K(float, call3, float);
 K(void, store, float *, float, float);
@@ -62,6 +64,11 @@ static u64 dbits(double d)
     union { double d; u64 u; } x;
     x.d = d;
     return x.u;
+}
+
+static int relationsOf(float a, float b)
+{
+    return (a > b) + (a <= b) * 2 + (a == b) * 4 + (a != b) * 8 + (a >= b) * 16 + (a < b) * 32;
 }
 
 static int fails;
@@ -123,6 +130,10 @@ int main(void)
     INT("b < a", lt(b, a), 1);
     INT("a >= a", ge(a, a), 7);
     INT("b >= a", ge(b, a), 3);
+    INT("relations a, b", relations(a, b), relationsOf(a, b));
+    INT("relations b, a", relations(b, a), relationsOf(b, a));
+    INT("relations a, a", relations(a, a), relationsOf(a, a));
+    INT("count", count(0.5f, 4.0f), 4);
     EXACT("select", sel(a, b), b);
     EXACT("select swapped", sel(b, a), b);
     NEAR("polynomial", poly(a), ((a * 0.5f + 1.25f) * a - 3.0f) / (a + 10.0f));

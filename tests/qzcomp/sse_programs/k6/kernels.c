@@ -39,6 +39,19 @@ int ge(float a, float b)
     return 3;
 }
 float sel(float a, float b) { return a < b ? a : b; }
+int relations(float a, float b)
+{
+    return (a > b) + (a <= b) * 2 + (a == b) * 4 + (a != b) * 8 + (a >= b) * 16 + (a < b) * 32;
+}
+int count(float a, float b)
+{
+    int n = 0;
+    while (a < b) {
+        a += 1.0f;
+        n++;
+    }
+    return n;
+}
 float poly(float x) { return ((x * 0.5f + 1.25f) * x - 3.0f) / (x + 10.0f); }
 float __3dcall r3(float a) { return a * 2.0f + 0.25f; }
 float (__3dcall *volatile rp)(float) = r3;
