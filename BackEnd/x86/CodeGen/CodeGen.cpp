@@ -521,12 +521,13 @@ void CodeGen_Generator(FunctionBody *body) {
         // A 3DNow! convention's function keeps its floats on the 3DNow!
         // unit unless SSE2 is there to hold its doubles too.
         bool threeDNowCall = fs.type && (fs.type->attributes & FUNC_CALL_3DCALL);
-        if (copts.sse && !(copts.k63d && !copts.sse2 && threeDNowCall)) {
+        if (copts.sse && !(copts.k63d && !copts.sse2 && threeDNowCall))
             generate_sse_code();
-            RegAll_AllocateXMMRegs();
-        } else if (copts.k63d) {
+        else if (copts.k63d)
             generate_mmx_code();
-        }
+        // vector code may name XMM registers in either case
+        if (copts.sse)
+            RegAll_AllocateXMMRegs();
         // MMX intrinsics need no option of their own
         RegAll_AllocateMMXRegs();
         StackFloat_GenInsts();
