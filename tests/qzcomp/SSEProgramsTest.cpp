@@ -287,4 +287,174 @@ TEST_F(SSECodeTest, CallingConventionPragma) {
     }
 }
 
+// The 3DNow! unit's code, read from the listing (this machine's processor,
+// like most since, runs no 3DNow! instruction): each row's function must
+// hold the given instructions in the given order, and none of the absent
+// mnemonics. Single-precision work goes to the MMX registers; what stays with the
+// x87 meets it only through memory, after FEMMS.
+TEST_F(SSECodeTest, ThreeDNowSequences) {
+    struct Row {
+        const char *what, *body;
+        std::vector<const char *> inOrder, absent;
+        const char *extra = "";
+    } rows[] = {
+        {"arithmetic on MMX registers", "float f(float a, float b, float c) { return a * b - c + a; }",
+         {"pfmul", "pfsub", "pfadd", "femms", "flds"}, {"fmul", "fsub", "fadd"}},
+        {"division by the refined reciprocal", "float f(float a, float b) { return a / b; }",
+         {"movd", "pfrcp\t", "pfrcpit1", "pfrcpit2", "pfmul"}, {"fdiv"}},
+        {"negation and absolute value by pooled masks",
+         "float __builtin_fabsf(float);\nfloat f(float a) { return -a; } "
+         "float g(float a) { return __builtin_fabsf(a); }",
+         {"pxor", "pand"}, {"fchs", "fabs"}},
+        {"int conversions truncate without the control word",
+         "int f(float a) { return (int)a; } float g(int i) { return i; }", {"pf2id", "pi2fd"},
+         {"fldcw", "fistp", "fild"}},
+        {"unsigned conversions", "unsigned f(float a) { return (unsigned)a; } float g(unsigned u) { return u; }",
+         {"pfcmpge", "pfsub", "pf2id", "shrl", "pi2fd", "pfadd"}, {"fistp", "fild"}},
+        {"a double keeps its range with the x87",
+         "double f(float a, float b, double d) { return d * (a + b); }", {"pfadd", "femms", "flds", "fmull"},
+         {"pfmul"}},
+        {"64-bit conversions go through the x87",
+         "long long f(float a) { return (long long)a; } float g(long long v) { return v; }", {"fistp", "fild"},
+         {"pf2id", "pi2fd"}},
+        {"a float argument pushed from an MMX register",
+         "void g(float); void f(float a) { g(a * 3.0f); }", {"pfmul", "subl\t$4, %esp", "movd\t%mm", "femms",
+         "call"}, {"fstps"}},
+        {"__3dcall returns in MM0", "float __3dcall f(float a) { return a * 2.0f; }",
+         {"pfmul", "%mm0", "emms", "ret"}, {"femms", "fld"}},
+        {"a __3dcall result taken from MM0", "float __3dcall g(float); float f(float a) { return g(a) + 1.0f; }",
+         {"call", "%mm0", "pfadd"}, {"fadd"}},
+        {"a __3dcall function keeps the 3DNow! unit beside SSE",
+         "float __3dcall f(float a) { return a * 2.0f; } float g(float a) { return a * 3.0f; }",
+         {"<_f>:", "pfmul", "<_g>:", "mulss"}, {"fmul"}, "-inst sse"},
+        {"IEEE compares stay x87", "int f(float a, float b) { return a < b; }", {"fcomp"}, {"pfcmpge"}},
+        {"compares without IEEE semantics", "int f(float a, float b) { if (a == b || a > 2.0f) return 5; return 6; }",
+         {"pfcmpeq", "testl", "jne", "pfcmpgt", "testl", "je"}, {"fcom"}, "-opt noieeefp"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string src = dir_ + "/k6.c", obj = dir_ + "/k6.obj";
+        std::ofstream(src) << row.body << "\n";
+        ToolResult r = RunTool(kQz + " -c -O2 -proc K6 -inst mmx -inst 3dnow " + row.extra + " " + Quote(src) + " -o " +
+                               Quote(obj));
+        ASSERT_EQ(r.status, 0) << r.output;
+        r = RunTool("llvm-objdump -d --no-show-raw-insn " + Quote(obj));
+        ASSERT_EQ(r.status, 0) << r.output;
+        size_t at = 0;
+        for (const char *word : row.inOrder) {
+            size_t found = r.output.find(word, at);
+            EXPECT_NE(found, std::string::npos) << word << " (in order)\n" << r.output;
+            if (found != std::string::npos)
+                at = found + 1;
+        }
+        for (const char *word : row.absent)
+            EXPECT_EQ(r.output.find(std::string("\t") + word), std::string::npos) << word << "\n" << r.output;
+    }
+}
+
+// The 3DNow! code's results, where an emulator with the unit is at hand:
+// the kernels, built by qzcomp at every level, run as a 32-bit Linux
+// program under qemu's Athlon beside a checker built by clang with SSE
+// arithmetic. The same program on a processor without 3DNow! must stop at
+// an illegal instruction, which shows that the unit's code is what ran.
+TEST_F(SSECodeTest, ThreeDNowResultsUnderAnEmulator) {
+    if (RunTool("command -v qemu-i386 && command -v objcopy && command -v ld.lld").status != 0)
+        GTEST_SKIP() << "qemu-i386, objcopy and ld.lld are needed to run 3DNow! code";
+    const std::string dir = kSource + "/k6", harness = Quote(dir_ + "/harness.o");
+    ToolResult r = RunTool("clang --target=i386-linux-gnu -O1 -msse2 -mfpmath=sse -ffreestanding -fno-builtin "
+                           "-fno-pic -fno-stack-protector -c " + Quote(dir + "/harness.c") + " -o " + harness);
+    ASSERT_EQ(r.status, 0) << r.output;
+    // without IEEE compares the relations too are the 3DNow! unit's
+    for (const std::string ieee : {"", "-opt noieeefp "})
+    for (const std::string &level : kLevels) {
+        SCOPED_TRACE(ieee + level);
+        const std::string obj = Quote(dir_ + "/kernels.obj"), elf = Quote(dir_ + "/kernels.o"),
+                          exe = Quote(dir_ + "/kernels");
+        r = RunTool(kQz + " -c " + ieee + level + " -proc K6 -inst mmx -inst 3dnow " + Quote(dir + "/kernels.c") +
+                    " -o " + obj);
+        ASSERT_EQ(r.status, 0) << r.output;
+        r = RunTool("objcopy -I pe-i386 -O elf32-i386 " + obj + " " + elf + " && ld.lld -m elf_i386 -static -e _start " +
+                    harness + " " + elf + " -o " + exe);
+        ASSERT_EQ(r.status, 0) << r.output;
+        r = RunTool("timeout 60 qemu-i386 -cpu athlon " + exe);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("all right"), std::string::npos) << r.output;
+        if (level == "-O2" && ieee.empty()) {
+            r = RunTool("timeout 60 qemu-i386 -cpu pentium3 " + exe);
+            EXPECT_NE(r.status, 0) << r.output;
+            EXPECT_EQ(r.output.find("all right"), std::string::npos) << r.output;
+        }
+    }
+}
+
+// Floating variables live in the frame where the XMM or 3DNow! unit does the
+// floating work: a register request on one, of whichever class, is ignored
+// and, with possible-error warnings on, reported naming the variable and
+// the line of its declaration.
+TEST_F(SSECodeTest, FloatRegisterRequestsWarn) {
+    struct Row {
+        const char *what, *setting, *reg;
+    } rows[] = {
+        {"an XMM register under SSE", "-inst sse", "xmm2"},
+        {"an x87 register under SSE", "-proc Pentium4 -inst sse2", "st(1)"},
+        {"an MMX register under 3DNow!", "-proc K6 -inst mmx -inst 3dnow", "mm3"},
+        {"an x87 register under 3DNow!", "-proc K6 -inst mmx -inst 3dnow", "st(2)"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string src = dir_ + "/request.c", obj = dir_ + "/request.obj";
+        std::ofstream(src) << "float f(float n) {\n  register float kept __asm__(\"" << row.reg
+                           << "\") = n;\n  return kept * n;\n}\n";
+        for (bool warned : {true, false}) {
+            ToolResult r = RunTool(kQz + " -c -O2 -gccext on " + (warned ? "-w possible " : "") + row.setting + " " +
+                                   Quote(src) + " -o " + Quote(obj));
+            ASSERT_EQ(r.status, 0) << r.output;
+            const std::string message = "explicit register for 'kept' ignored, object was forced to stack";
+            EXPECT_EQ(r.output.find(message) != std::string::npos, warned) << r.output;
+            if (warned) {
+                EXPECT_NE(r.output.find("2:   register float kept"), std::string::npos) << r.output;
+            }
+        }
+    }
+}
+
+// A floating copy from memory to memory takes integer moves where they are
+// cheaper than the x87's load and store: four bytes always, eight on the
+// generic, Pentium and K6 processors; the x87 keeps the eight-byte copies
+// elsewhere, and any copy whose value is also computed with.
+TEST_F(SSECodeTest, FloatCopiesTakeIntegerMoves) {
+    struct Row {
+        const char *what, *setting, *body;
+        std::vector<const char *> present, absent;
+    } rows[] = {
+        {"float and double on the generic processor", "",
+         "struct P { float f; double d; }; void f(struct P *a, const struct P *b) { a->f = b->f; a->d = b->d; }",
+         {"movl\t4("}, {"fld", "fst"}},
+        {"double on the K6", "-proc K6", "void f(double *a, const double *b) { *a = *b; }", {"movl\t4("},
+         {"fld", "fst"}},
+        {"double stays x87 on the Pentium II", "-proc PII", "void f(double *a, const double *b) { *a = *b; }",
+         {"fldl", "fstpl"}, {}},
+        {"float on the Pentium II", "-proc PII", "void f(float *a, const float *b) { *a = *b; }", {"movl"},
+         {"fld", "fst"}},
+        {"a copy also computed with", "", "void f(float *a, const float *b) { a[0] = b[0]; a[1] = b[0] * 2.0f; }",
+         {"flds", "fmul"}, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string src = dir_ + "/copy.c", obj = dir_ + "/copy.obj";
+        std::ofstream(src) << row.body << "\n";
+        for (const char *level : {"-O0", "-O2"}) {
+            SCOPED_TRACE(level);
+            ToolResult r = RunTool(kQz + " -c " + level + " " + row.setting + " " + Quote(src) + " -o " + Quote(obj));
+            ASSERT_EQ(r.status, 0) << r.output;
+            r = RunTool("llvm-objdump -d --no-show-raw-insn " + Quote(obj));
+            ASSERT_EQ(r.status, 0) << r.output;
+            for (const char *word : row.present)
+                EXPECT_NE(r.output.find(word), std::string::npos) << word << "\n" << r.output;
+            for (const char *word : row.absent)
+                EXPECT_EQ(r.output.find(std::string("\t") + word), std::string::npos) << word << "\n" << r.output;
+        }
+    }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "BackEnd/x86/CodeGen/BEFModes.h"
 
+#include "BackEnd/x86/CodeGen/InlineAsm.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/Oper.h"
 #include "FrontEnd/C/CCompiler.h"
@@ -45,9 +46,11 @@ void BEF_ComputeFPModes() {
             current = kMMX;
         } else if (r == kX87) {
             // FEMMS leaves the MMX registers undefined: where MMX code may go
-            // on (after a jump or label) EMMS, which keeps them
+            // on (after a jump or label), and before a return of a result in MM0,
+            // EMMS, which keeps them
+            bool ret = i->opcode == OP_RET || i->opcode == OP_PS_RET;
             bool x87Code = OpcodeTable[i->opcode].isX87 || i->opcode == OP_CALL || i->opcode == OP_CALLI ||
-                           i->opcode == OP_RET || i->opcode == OP_PS_RET;
+                           (ret && !(InlineAsm_ReturnOp && InlineAsm_ReturnOp->mode == OmMMReg));
             if (current == kMMX) {
                 uint16_t op = copts.k63d && x87Code ? OP_FEMMS : OP_EMMS;
                 Inst *s = NewInst(op, kNoCC, nullptr, nullptr, nullptr, SZ_NONE, SZ_NONE);

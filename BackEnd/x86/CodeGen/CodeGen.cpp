@@ -15,6 +15,7 @@
 #include "BackEnd/x86/CodeGen/ConstPool.h"
 #include "BackEnd/x86/CodeGen/GenExprFloat.h"
 #include "BackEnd/x86/CodeGen/BEFModes.h"
+#include "BackEnd/x86/CodeGen/K63DFloat.h"
 #include "BackEnd/x86/CodeGen/SSEFloat.h"
 #include "BackEnd/x86/CodeGen/StackFloat.h"
 #include "FrontEnd/C/CFunc.h"
@@ -253,7 +254,8 @@ void CodeGen_GetReturnOp(FunctionType *type, Oper *out) {
         bool plain = !(call & (FUNC_CALL_STDCALL | FUNC_CALL_CDECL | FUNC_CALL_FASTCALL));
         bool inXMM = plain && (((call & FUNC_CALL_SSE2CALL) && copts.sse2 && (r->size == 4 || r->size == 8)) ||
                                ((call & FUNC_CALL_SSECALL) && copts.sse && r->size == 4));
-        *out = inXMM ? StdOp_XMM0 : StdOp_ST0;
+        bool inMM = plain && (call & FUNC_CALL_3DCALL) && copts.k63d && r->size == 4;
+        *out = inXMM ? StdOp_XMM0 : inMM ? StdOp_MM0 : StdOp_ST0;
         return;
     }
     if (r->kind == TK_STRUCT && static_cast<StructType *>(r)->stype == STRUCT_KIND_M64) {
@@ -502,7 +504,10 @@ void CodeGen_Generator(FunctionBody *body) {
             catches = catches || s->type == ST_BEGINCATCH;
         }
         // Under the SSE lowering the XMM registers hold the floating values.
-        RegAll_AssignVarVirtRegs(!(function->bodyFlags & 0x03) && !structured && !foreign && !copts.sse, statements,
+        // Under the 3DNow! lowering MMX registers hold them, and no x87 value
+        // may live across its code.
+        RegAll_AssignVarVirtRegs(!(function->bodyFlags & 0x03) && !structured && !foreign && !copts.sse && !copts.k63d,
+                                 statements,
                                  IRO_WeightsAreLoopDepths);
         FunctionCall_StoreRegisterParameters(fs.type);
         // Parameters that live in registers are loaded from their stack slots
@@ -513,10 +518,16 @@ void CodeGen_Generator(FunctionBody *body) {
         Oper exitLabel = Oper_Label(0);
         AppendInst(NewInst(OP_JMP, kNoCC, &exitLabel, nullptr, nullptr, SZ_NONE, SZ_NONE));
         MSExc_AddExcHandlingCode();
-        if (copts.sse) {
+        // A 3DNow! convention's function keeps its floats on the 3DNow!
+        // unit unless SSE2 is there to hold its doubles too.
+        bool threeDNowCall = fs.type && (fs.type->attributes & FUNC_CALL_3DCALL);
+        if (copts.sse && !(copts.k63d && !copts.sse2 && threeDNowCall))
             generate_sse_code();
+        else if (copts.k63d)
+            generate_mmx_code();
+        // vector code may name XMM registers in either case
+        if (copts.sse)
             RegAll_AllocateXMMRegs();
-        }
         // MMX intrinsics need no option of their own
         RegAll_AllocateMMXRegs();
         StackFloat_GenInsts();

@@ -687,10 +687,12 @@ void FunctionCall_GenCall(ENode *call, Oper *result, bool wantResult) {
         }
     }
     if (call->rtype && call->rtype->kind == TK_FLOAT) {
-        // the callee leaves its value on the x87 stack, wanted or not
+        // the callee leaves its value on the x87 stack, wanted or not; the
+        // vector conventions leave it in XMM0 or MM0
         Oper from;
         CodeGen_GetReturnOp(ft, &from);
-        GenExprFloat_FetchResult(call->rtype, result, wantResult, from.mode == OmXMMReg ? from : StdOp_ST0);
+        bool vector = from.mode == OmXMMReg || from.mode == OmMMReg;
+        GenExprFloat_FetchResult(call->rtype, result, wantResult, vector ? from : StdOp_ST0);
         return;
     }
     if (!wantResult)

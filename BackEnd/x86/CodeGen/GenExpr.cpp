@@ -500,7 +500,9 @@ Oper GenExpr_GenIntDiadicExpr(uint8_t kind, Oper a, Oper b, const Type *type) {
 void GenExpr_GenReturnExpr(ENode *expr, const Oper *returnOp) {
     if (Vector_GenReturn(expr, returnOp))
         return;
-    if (returnOp->mode == OmFPReg || (returnOp->mode == OmXMMReg && expr->rtype && expr->rtype->kind == TK_FLOAT)) {
+    bool vectorFloat = (returnOp->mode == OmXMMReg || returnOp->mode == OmMMReg) && expr->rtype &&
+                       expr->rtype->kind == TK_FLOAT;
+    if (returnOp->mode == OmFPReg || vectorFloat) {
         GenExprFloat_GenReturn(expr);
         return;
     }

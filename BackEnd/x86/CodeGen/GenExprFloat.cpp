@@ -609,7 +609,7 @@ void GenExprFloat_GenTruthCondition(ENode *e, bool sense, bool valueMode, const 
 
 void GenExprFloat_FetchResult(Type *type, Oper *result, bool wanted, const Oper &from) {
     int8_t size = CodeGen_FloatSizeCode(type);
-    if (from.mode == OmXMMReg && !wanted) {
+    if ((from.mode == OmXMMReg || from.mode == OmMMReg) && !wanted) {
         NoneOp(result);
         return;
     }

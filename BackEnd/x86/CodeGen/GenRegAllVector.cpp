@@ -11,9 +11,14 @@
 
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
+#include "BackEnd/x86/CodeGen/X86Asm.h"
 #include "BackEnd/x86/CodeGen/Oper.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "BackEnd/x86/CodeGen/Vector.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Common/NameTable.h"
 
 namespace {
 
@@ -218,3 +223,17 @@ void RegAll_MarkWideXMM(uint16_t reg) { wideXMM.insert(reg); }
 void RegAll_ResetVectorRegs() { wideXMM.clear(); }
 void RegAll_AllocateXMMRegs() { allocate(OmXMMReg); }
 void RegAll_AllocateMMXRegs() { allocate(OmMMReg); }
+
+void RegAll_WarnIgnoredFloatRequests() {
+    if (!copts.warn_possunwant)
+        return;
+    std::unordered_set<Object *> seen;
+    for (ObjectList *list : {CFunc_Locals, CFunc_Arguments})
+        for (ObjectList *l = list; l; l = l->next) {
+            Object *o = l->object;
+            if (o->datatype != DATA_KIND_LOCAL || !o->registerNumber || !o->type || o->type->kind != TK_FLOAT ||
+                !seen.insert(o).second)
+                continue;
+            X86Error_WarningAt(87, CFunc_DeclaringPosition(o), o->name ? o->name->text : "");
+        }
+}

@@ -13,6 +13,7 @@
 #include "BackEnd/x86/CodeGen/Oper.h"
 #include "BackEnd/x86/CodeGen/StackFloat.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "BackEnd/x86/CodeGen/Vector.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CParser.h"
@@ -126,6 +127,7 @@ bool needsX87(const Inst *inst) {
 }
 
 bool returnsInXMM() { return InlineAsm_ReturnOp && InlineAsm_ReturnOp->mode == OmXMMReg; }
+bool returnsInMM() { return InlineAsm_ReturnOp && InlineAsm_ReturnOp->mode == OmMMReg; }
 
 bool isX87Class(const Oper &o) { return isVirt(o) && S.regs[o.reg].kind == kX87; }
 
@@ -150,9 +152,9 @@ void decide() {
         if (inst->opcode == OP_PS_FCONVERT && wide(inst->size) != wide(inst->size2))
             S.bridge[k] = 1;
         // the SSE conventions' results, which either unit may hold
-        if (inst->opcode == OP_PS_FLOAD && inst->op[1].mode == OmXMMReg)
+        if (inst->opcode == OP_PS_FLOAD && (inst->op[1].mode == OmXMMReg || inst->op[1].mode == OmMMReg))
             S.bridge[k] = 1;
-        if (inst->opcode == OP_PS_FRET && returnsInXMM())
+        if (inst->opcode == OP_PS_FRET && (returnsInXMM() || returnsInMM()))
             S.bridge[k] = 1;
     }
     for (uint32_t k = 0; k < n; ++k) {
@@ -251,6 +253,18 @@ Oper inRegister(const Oper &x, int8_t size) {
 void lowerLoad(Inst *inst) {
     const Oper &D = inst->op[0], &src = inst->op[1];
     int8_t size = inst->size;
+    if (src.mode == OmMMReg) {
+        // a 3DNow! convention's result
+        Oper slot = bridgeSlot();
+        put(OP_MOVD, SZ_DWORD, &slot, &src);
+        if (isX87Class(D)) {
+            put(OP_PS_FLOAD, size, &D, &slot);
+            return;
+        }
+        Oper d = fix(D, size);
+        put(OP_MOVS, size, &d, &slot);
+        return;
+    }
     if (src.mode == OmFPReg && src.reg < 8) {
         Oper d = fix(D, size);
         // a call's result on the register stack, stored by the x87 pass
@@ -605,6 +619,18 @@ void lower() {
         case OP_PS_FNEG: case OP_PS_FABS: lowerSign(inst); break;
         case OP_PS_FPUSH: lowerPush(inst); break;
         case OP_PS_FRET: {
+            if (returnsInMM()) {
+                // a 3DNow! convention's result, through memory
+                Oper v = inst->op[0], slot = bridgeSlot();
+                if (isX87Class(v)) {
+                    put(OP_PS_FSTORE, inst->size, &slot, &v);
+                } else {
+                    Oper s = fix(v, inst->size);
+                    put(OP_MOVS, inst->size, &slot, &s);
+                }
+                put(OP_MOVD, SZ_DWORD, InlineAsm_ReturnOp, &slot);
+                break;
+            }
             if (returnsInXMM()) {
                 Oper v = inst->op[0];
                 if (isX87Class(v)) {
@@ -670,6 +696,7 @@ bool SSEFloat_IsXMMOperand(const Oper *op) {
 }
 
 void generate_sse_code() {
+    RegAll_WarnIgnoredFloatRequests();
     S = State{};
     for (Inst *i = InstList.first; i; i = i->next)
         S.list.push_back(i);

@@ -1285,7 +1285,64 @@ void computeLiveness(const std::vector<Inst *> &list) {
 
 }  // namespace
 
+namespace {
+
+// The next instruction after `start` in its block that the x87 unit or the
+// floating pseudo-ops carry out.
+Inst *findNextX87Inst(Inst *start) {
+    for (Inst *i = start->next; i; i = i->next) {
+        if (i->opcode == OP_LABEL || i->opcode == OP_CALL || i->opcode == OP_CALLI || Inst_IsBranch(i) ||
+            (i->flags & INST_ENDNODE))
+            return nullptr;
+        if ((i->opcode >= OP_PS_FLOAD && i->opcode <= OP_PS_FFIX) || OpcodeTable[i->opcode].isX87)
+            return i;
+        for (const Oper &o : i->op)
+            if (o.mode == OmFPReg || o.mode == OmMMReg)
+                return i;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void StackFloat_CombineLoadStore(int) {
+    const uint16_t cpu = copts.x86_processor;
+    const bool intQuad = cpu == 0 || cpu == 1 || cpu == 4;
+    std::unordered_map<uint16_t, uint32_t> refs;
+    for (Inst *i = InstList.first; i; i = i->next)
+        for (const Oper &o : i->op)
+            if (isVirt(o))
+                ++refs[o.reg];
+    for (Inst *i = InstList.first; i;) {
+        Inst *next = i->next;
+        const Oper &d = i->op[0], &src = i->op[1];
+        int8_t size = i->size;
+        bool candidate = i->opcode == OP_PS_FLOAD && isVirt(d) && !(d.flags & INTRINSIC_X87) &&
+                         src.opclass == OcMemory && refs[d.reg] == 2 && !RegAll_IsFloatVariableRegister(d.reg) &&
+                         (size == SZ_DWORD || (size == SZ_QWORD && intQuad));
+        Inst *j = candidate ? findNextX87Inst(i) : nullptr;
+        if (!j || j->opcode != OP_PS_FSTORE || j->size != size || j->op[0].opclass != OcMemory ||
+            !isVirt(j->op[1]) || j->op[1].reg != d.reg) {
+            i = next;
+            continue;
+        }
+        Oper from = src, to = j->op[0];
+        for (int32_t half = 0; half < (size == SZ_QWORD ? 2 : 1); ++half) {
+            Oper r = RegAll_NewTemp(), a = from, b = to;
+            a.disp += 4 * half;
+            b.disp += 4 * half;
+            InsInstBefore(i, NewInst(OP_MOV, kNoCC, &r, &a, nullptr, SZ_DWORD, SZ_NONE));
+            InsInstBefore(j, NewInst(OP_MOV, kNoCC, &b, &r, nullptr, SZ_DWORD, SZ_NONE));
+        }
+        next = j->next;
+        RemoveInst(i);
+        RemoveInst(j);
+        i = next;
+    }
+}
+
 void StackFloat_GenInsts() {
+    StackFloat_CombineLoadStore(0x02);
     S = State{};
     S.pinned = RegAll_FloatVariableRegisters();
     S.canon = S.pinned;

@@ -21,6 +21,16 @@ enum : uint8_t {
 // Rewrites the function's instruction list; runs before integer allocation.
 void StackFloat_GenInsts();
 
+// Memory-to-memory floating copies (a load into a temporary that only the
+// next floating instruction of the block, a store, reads) become integer
+// moves: the value is copied bit for bit and the x87 stack is not touched.
+// Eight-byte copies are made so only on the processors where two integer
+// moves beat the x87. The reads stay where the load was and the writes
+// where the store was. `mask` names the register kinds the copies may use;
+// the vector units' own copies are made by their lowerings, so integer
+// registers are the only kind taken here.
+void StackFloat_CombineLoadStore(int mask);
+
 // After the pass: inline-assembler instructions whose pushes or pops would
 // leave the eight-register stack are reported (overflow, underflow) and the
 // stack model is corrected so that the rest of the function is judged as if
