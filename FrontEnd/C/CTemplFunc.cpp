@@ -682,6 +682,20 @@ Object *CTemplFunc_ConversionInstance(ClassType *tclass, Type *type, uint32_t qu
     return nullptr;
 }
 
+void CTemplFunc_TakeParamNames(FuncTemplateRecord *r, FunctionType *definition)
+{
+    // Instances made before the definition was read have the parameter names
+    // of the declaration; the body uses the definition's.
+    for (FuncTemplInstance *i = r->instances; i; i = i->next) {
+        if (!i->object || i->instantiated || !i->object->type || i->object->type->kind != TK_FUNC)
+            continue;
+        FunctionParam *u = ownParams(static_cast<FunctionType *>(i->object->type));
+        for (FunctionParam *v = ownParams(definition);
+             u && v && !CDecl_IsListMarker(u) && !CDecl_IsListMarker(v); u = u->next, v = v->next)
+            u->name = v->name;
+    }
+}
+
 void CTemplFunc_UseInstance(Object *instance)
 {
     auto it = instances.find(instance);
@@ -897,6 +911,27 @@ const SourceRef *templateNamePosition(const FuncTemplateRecord *r)
     return d.count ? &d.tokens[0].pos : nullptr;
 }
 
+// The fault is the template's: the report points at its name.
+void noBody(FuncTemplateRecord *r)
+{
+    SourceRef saved;
+    CError_SetPosOverride(templateNamePosition(r), &saved);
+    CError_Error(134, r->function);
+    CError_RestorePosOverride(&saved);
+}
+
+// An explicit instantiation is the one definition the other units link to:
+// external, not a copy of its own.
+void defineExplicitly(Object *o)
+{
+    if (o->sclass != SCLASS_STATIC) {
+        o->qual &= ~Q_INLINE;
+        o->sclass = SCLASS_EXTERN;
+    }
+    CTemplFunc_UseInstance(o);
+    CInline_MarkObjectUsed(o);
+}
+
 }  // namespace
 
 void CTemplFunc_ExplicitInstantiation(DeclaratorInfo *info, TemplArg *explicitArgs, bool elsewhere)
@@ -915,22 +950,10 @@ void CTemplFunc_ExplicitInstantiation(DeclaratorInfo *info, TemplArg *explicitAr
     }
     inst->elsewhere = 0;
     if (!entry.templ->body.count) {
-        // The fault is the template's: the report points at its name.
-        SourceRef saved;
-        CError_SetPosOverride(templateNamePosition(entry.templ), &saved);
-        CError_Error(134, entry.templ->function);
-        CError_RestorePosOverride(&saved);
+        noBody(entry.templ);
         return;
     }
-    // An explicit instantiation is the one definition the other units link
-    // to: external, not a copy of its own.
-    Object *o = inst->object;
-    if (o->sclass != SCLASS_STATIC) {
-        o->qual &= ~Q_INLINE;
-        o->sclass = SCLASS_EXTERN;
-    }
-    CTemplFunc_UseInstance(o);
-    CInline_MarkObjectUsed(o);
+    defineExplicitly(inst->object);
 }
 
 Object *CTemplFunc_ExplicitSpecialization(DeclaratorInfo *info, TemplArg *explicitArgs)

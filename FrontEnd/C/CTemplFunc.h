@@ -79,6 +79,9 @@ FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
 Object *CTemplFunc_TemplateOf(Object *instance);
 // An instance was chosen where it is referenced: its body is queued once.
 void CTemplFunc_UseInstance(Object *instance);
+// Gives the instances not yet instantiated the parameter names of the
+// template's definition.
+void CTemplFunc_TakeParamNames(FuncTemplateRecord *r, FunctionType *definition);
 
 // Partial ordering: A is at least as specialised as B when B's parameters
 // deduce from A's parameter types.
