@@ -924,6 +924,9 @@ void noBody(FuncTemplateRecord *r)
 // external, not a copy of its own.
 void defineExplicitly(Object *o)
 {
+    // An instance whose body was read before, as an inline one, is generated
+    // from the body it keeps.
+    CInline_MarkObjectUsed(o);
     if (o->sclass != SCLASS_STATIC) {
         o->qual &= ~Q_INLINE;
         o->sclass = SCLASS_EXTERN;
@@ -931,6 +934,13 @@ void defineExplicitly(Object *o)
     CTemplFunc_UseInstance(o);
     CInline_MarkObjectUsed(o);
 }
+
+struct AwaitingBody {
+    FuncTemplInstance *instance;
+    FuncTemplateRecord *templ;
+};
+// Explicit instantiations whose template has its body still to come.
+std::vector<AwaitingBody> awaitingBody;
 
 }  // namespace
 
@@ -950,10 +960,30 @@ void CTemplFunc_ExplicitInstantiation(DeclaratorInfo *info, TemplArg *explicitAr
     }
     inst->elsewhere = 0;
     if (!entry.templ->body.count) {
+        // A member template of a class-template instance gets its body when
+        // the instance's out-of-class definitions are read, after this
+        // declaration.
+        if (entry.templ->tclass && (entry.templ->tclass->flags & CLASS_FLAGS_TEMPL_INST)) {
+            awaitingBody.push_back({inst, entry.templ});
+            return;
+        }
         noBody(entry.templ);
         return;
     }
     defineExplicitly(inst->object);
+}
+
+bool CTemplFunc_SettleExplicitInstances()
+{
+    std::vector<AwaitingBody> waiting;
+    waiting.swap(awaitingBody);
+    for (const AwaitingBody &w : waiting) {
+        if (w.templ->body.count)
+            defineExplicitly(w.instance->object);
+        else
+            noBody(w.templ);
+    }
+    return !waiting.empty();
 }
 
 Object *CTemplFunc_ExplicitSpecialization(DeclaratorInfo *info, TemplArg *explicitArgs)
@@ -1127,6 +1157,7 @@ void CTemplFunc_Reset()
     records.clear();
     specialisedMembers.clear();
     explicitMembers.clear();
+    awaitingBody.clear();
     instances.clear();
     CMangler_InstanceArgs = nullptr;
     CTemplFunc_ResetBodies();

@@ -104,6 +104,10 @@ void CTemplFunc_InstantiateMember(DeclaratorInfo *info, TemplArg *explicitArgs, 
 // At the end of the unit: message 134 for each member named by an explicit
 // instantiation that was defined nowhere.
 void CTemplFunc_CheckExplicitMembers();
+// Defines the explicit instances whose bodies came after their explicit
+// instantiation (a member template of a class-template instance), or reports
+// those still without one; true when there were any.
+bool CTemplFunc_SettleExplicitInstances();
 // A function definition about to be read (its first token current) that a
 // specialised member already has: its tokens are passed over and the
 // result is true.

@@ -203,6 +203,16 @@ CASES = [
             "template <> int A<int>::spec() { return 6; }\n",
             {"?in@?$A@H@@QAEHXZ": "external", "?out@?$A@H@@QAEHXZ": "external",
              "?spec@?$A@H@@QAEHXZ": "external", "?unused@?$A@H@@QAEHXZ": "undefined"}),
+    *[linkage("an explicit instance of a class-template instance's member template defined outside the class"
+              + road, "template <int N> struct S { template <class T> int with(T); };\n"
+              "template <int N> template <class T> int S<N>::with(T v) { return v * N; }\n"
+              "template int S<5>::with<long>(long);\nint use() { S<2> s; return 0; }\n"
+              "template int S<2>::with<short>(short);\n",
+              {"??$with@J@?$S@$04@@QAEHJ@Z": "external", "??$with@F@?$S@$01@@QAEHF@Z": "external"}, args)
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    reported("an explicit instance of a class-template instance's member template defined nowhere",
+             "template <int N> struct S {\n  template <class T> void f(T);\n};\n"
+             "template void S<1>::f<int>(int);\nint after;\n", 2, "f", "cannot instantiate 'S<1>::f<...>(__T1_0)'"),
     reported("an explicit instantiation of a member defined nowhere",
              "template <class T> struct A { int f(); };\ntemplate int A<int>::f();\n", 2, ";",
              "cannot instantiate 'A<int>::f()'"),
