@@ -1,8 +1,9 @@
 // Member templates of class templates: a converting constructor template
 // (a pair made from a pair of other types), member templates defined outside
 // the class whose declarations name their parameters differently or not at
-// all, a static member template, and instances used before the class's
-// out-of-class definitions are read.
+// all, a static member template, instances used before the class's
+// out-of-class definitions are read, and a class that names its base by
+// the base's template-id in its constructor's initialisers.
 extern "C" int printf(const char *, ...);
 
 template <class A, class B> struct Pair {
@@ -23,6 +24,12 @@ struct Add {
     long operator()(long a, long b) const { return a + b; }
 };
 
+struct Labelled : Pair<int, char> {
+    int label;
+    Labelled(int v) : Pair<int, char>(v, 'L'), label(v * 2) {}
+    Labelled(const Pair<short, short> &p) : Pair<int, char>(p), label(-1) {}
+};
+
 int main()
 {
     Pair<int, char> small(7, 'x');
@@ -32,5 +39,7 @@ int main()
     printf("%ld %g %g %d\n", wide.first, wide.second, mixed.first, mixed.second);
     printf("%ld %d %g\n", wide.fold(Add()), Pair<int, double>::offset(2), Pair<int, char>::offset(0.5));
     printf("%d %d\n", small.scaled(3), mixed.scaled(1.5));
+    Labelled one(5), two(pieces);
+    printf("%d %c %d %d %d %d\n", one.first, one.second, one.label, two.first, two.second, two.label);
     return 0;
 }
