@@ -217,6 +217,10 @@ void CFunc_ParseCtorInitializers()
                     CError_Error(kIllegalCtorInitializer);
                     break;
                 }
+                // A name that ends in a template-id, `X<int>(1)`, leaves
+                // its closing `>` current.
+                if (CurTokenCode == '>')
+                    CParser_NextToken();
                 if (CurTokenCode != '(') {
                     CError_Error(15);
                     break;

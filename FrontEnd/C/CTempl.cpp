@@ -683,7 +683,7 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
         conversionTemplate(&info, params, tclass, access, friendDecl);
         return;
     }
-    if (tclass && CurTokenCode == CTOK_IDENT && CurTokenName == tclass->name && CPrep_LookAheadToken() == '(') {
+    if (tclass && CurTokenCode == CTOK_IDENT && CurTokenName == CTemplTool_WrittenClassName(tclass) && CPrep_LookAheadToken() == '(') {
         constructorTemplate(&info, params, tclass, access, friendDecl);
         return;
     }
@@ -756,6 +756,8 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
                         return;
                     }
                     r->templ.params = params;
+                    if (bodyFollows())
+                        CTemplFunc_TakeParamNames(r, ft);
                     if (ofInstance && !declarationReplayed && bodyFollows() && specialisedForInstance.insert(r).second)
                         static_cast<FunctionType *>(r->function->type)->flags &= ~FUNC_FLAGS_DEFINED;
                     templateBody(r);

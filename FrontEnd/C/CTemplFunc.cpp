@@ -682,6 +682,20 @@ Object *CTemplFunc_ConversionInstance(ClassType *tclass, Type *type, uint32_t qu
     return nullptr;
 }
 
+void CTemplFunc_TakeParamNames(FuncTemplateRecord *r, FunctionType *definition)
+{
+    // Instances made before the definition was read have the parameter names
+    // of the declaration; the body uses the definition's.
+    for (FuncTemplInstance *i = r->instances; i; i = i->next) {
+        if (!i->object || i->instantiated || !i->object->type || i->object->type->kind != TK_FUNC)
+            continue;
+        FunctionParam *u = ownParams(static_cast<FunctionType *>(i->object->type));
+        for (FunctionParam *v = ownParams(definition);
+             u && v && !CDecl_IsListMarker(u) && !CDecl_IsListMarker(v); u = u->next, v = v->next)
+            u->name = v->name;
+    }
+}
+
 void CTemplFunc_UseInstance(Object *instance)
 {
     auto it = instances.find(instance);
@@ -897,6 +911,37 @@ const SourceRef *templateNamePosition(const FuncTemplateRecord *r)
     return d.count ? &d.tokens[0].pos : nullptr;
 }
 
+// The fault is the template's: the report points at its name.
+void noBody(FuncTemplateRecord *r)
+{
+    SourceRef saved;
+    CError_SetPosOverride(templateNamePosition(r), &saved);
+    CError_Error(134, r->function);
+    CError_RestorePosOverride(&saved);
+}
+
+// An explicit instantiation is the one definition the other units link to:
+// external, not a copy of its own.
+void defineExplicitly(Object *o)
+{
+    // An instance whose body was read before, as an inline one, is generated
+    // from the body it keeps.
+    CInline_MarkObjectUsed(o);
+    if (o->sclass != SCLASS_STATIC) {
+        o->qual &= ~Q_INLINE;
+        o->sclass = SCLASS_EXTERN;
+    }
+    CTemplFunc_UseInstance(o);
+    CInline_MarkObjectUsed(o);
+}
+
+struct AwaitingBody {
+    FuncTemplInstance *instance;
+    FuncTemplateRecord *templ;
+};
+// Explicit instantiations whose template has its body still to come.
+std::vector<AwaitingBody> awaitingBody;
+
 }  // namespace
 
 void CTemplFunc_ExplicitInstantiation(DeclaratorInfo *info, TemplArg *explicitArgs, bool elsewhere)
@@ -915,22 +960,30 @@ void CTemplFunc_ExplicitInstantiation(DeclaratorInfo *info, TemplArg *explicitAr
     }
     inst->elsewhere = 0;
     if (!entry.templ->body.count) {
-        // The fault is the template's: the report points at its name.
-        SourceRef saved;
-        CError_SetPosOverride(templateNamePosition(entry.templ), &saved);
-        CError_Error(134, entry.templ->function);
-        CError_RestorePosOverride(&saved);
+        // A member template of a class-template instance gets its body when
+        // the instance's out-of-class definitions are read, after this
+        // declaration.
+        if (entry.templ->tclass && (entry.templ->tclass->flags & CLASS_FLAGS_TEMPL_INST)) {
+            awaitingBody.push_back({inst, entry.templ});
+            return;
+        }
+        noBody(entry.templ);
         return;
     }
-    // An explicit instantiation is the one definition the other units link
-    // to: external, not a copy of its own.
-    Object *o = inst->object;
-    if (o->sclass != SCLASS_STATIC) {
-        o->qual &= ~Q_INLINE;
-        o->sclass = SCLASS_EXTERN;
+    defineExplicitly(inst->object);
+}
+
+bool CTemplFunc_SettleExplicitInstances()
+{
+    std::vector<AwaitingBody> waiting;
+    waiting.swap(awaitingBody);
+    for (const AwaitingBody &w : waiting) {
+        if (w.templ->body.count)
+            defineExplicitly(w.instance->object);
+        else
+            noBody(w.templ);
     }
-    CTemplFunc_UseInstance(o);
-    CInline_MarkObjectUsed(o);
+    return !waiting.empty();
 }
 
 Object *CTemplFunc_ExplicitSpecialization(DeclaratorInfo *info, TemplArg *explicitArgs)
@@ -1104,6 +1157,7 @@ void CTemplFunc_Reset()
     records.clear();
     specialisedMembers.clear();
     explicitMembers.clear();
+    awaitingBody.clear();
     instances.clear();
     CMangler_InstanceArgs = nullptr;
     CTemplFunc_ResetBodies();

@@ -79,6 +79,9 @@ FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
 Object *CTemplFunc_TemplateOf(Object *instance);
 // An instance was chosen where it is referenced: its body is queued once.
 void CTemplFunc_UseInstance(Object *instance);
+// Gives the instances not yet instantiated the parameter names of the
+// template's definition.
+void CTemplFunc_TakeParamNames(FuncTemplateRecord *r, FunctionType *definition);
 
 // Partial ordering: A is at least as specialised as B when B's parameters
 // deduce from A's parameter types.
@@ -101,6 +104,10 @@ void CTemplFunc_InstantiateMember(DeclaratorInfo *info, TemplArg *explicitArgs, 
 // At the end of the unit: message 134 for each member named by an explicit
 // instantiation that was defined nowhere.
 void CTemplFunc_CheckExplicitMembers();
+// Defines the explicit instances whose bodies came after their explicit
+// instantiation (a member template of a class-template instance), or reports
+// those still without one; true when there were any.
+bool CTemplFunc_SettleExplicitInstances();
 // A function definition about to be read (its first token current) that a
 // specialised member already has: its tokens are passed over and the
 // result is true.

@@ -522,7 +522,7 @@ void CTemplFunc_QueuePackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst, 
 
 bool CTemplFunc_InstantiatePending()
 {
-    bool any = false;
+    bool any = CTemplFunc_SettleExplicitInstances();
     // An instance may use more: the list grows while it is worked.
     for (size_t i = 0; i < pendingBodies.size(); ++i) {
         PendingBody w = pendingBodies[i];

@@ -203,6 +203,16 @@ CASES = [
             "template <> int A<int>::spec() { return 6; }\n",
             {"?in@?$A@H@@QAEHXZ": "external", "?out@?$A@H@@QAEHXZ": "external",
              "?spec@?$A@H@@QAEHXZ": "external", "?unused@?$A@H@@QAEHXZ": "undefined"}),
+    *[linkage("an explicit instance of a class-template instance's member template defined outside the class"
+              + road, "template <int N> struct S { template <class T> int with(T); };\n"
+              "template <int N> template <class T> int S<N>::with(T v) { return v * N; }\n"
+              "template int S<5>::with<long>(long);\nint use() { S<2> s; return 0; }\n"
+              "template int S<2>::with<short>(short);\n",
+              {"??$with@J@?$S@$04@@QAEHJ@Z": "external", "??$with@F@?$S@$01@@QAEHF@Z": "external"}, args)
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    reported("an explicit instance of a class-template instance's member template defined nowhere",
+             "template <int N> struct S {\n  template <class T> void f(T);\n};\n"
+             "template void S<1>::f<int>(int);\nint after;\n", 2, "f", "cannot instantiate 'S<1>::f<...>(__T1_0)'"),
     reported("an explicit instantiation of a member defined nowhere",
              "template <class T> struct A { int f(); };\ntemplate int A<int>::f();\n", 2, ";",
              "cannot instantiate 'A<int>::f()'"),
@@ -455,7 +465,8 @@ CASES = [
 # One program of a qzcomp object and a clang object: each defines instances
 # of its function templates (an explicit instantiation and a COMDAT copy of
 # a use) that the other calls by name, so both must decorate an instance
-# alike.
+# alike; member templates of a class-template instance (a constructor and a
+# member defined outside the class) among them.
 RUNTIME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "runtime")
 MINGW = "/usr/i686-w64-mingw32/lib"
 WINEPREFIX = tempfile.mkdtemp(prefix="qz-e2e-wine-")
@@ -465,17 +476,23 @@ MIXED_DECLS = ("struct X { int v; };\n"
                "namespace N { template <class T> int scale(T x); }\n"
                "template <class T> T twice(T x);\n"
                "struct S { template <class T> int m(T) const; };\n"
-               "template <class T> bool operator+(S, T);\n")
+               "template <class T> bool operator+(S, T);\n"
+               "template <int N> struct Scale {\n  int n;\n  template <class T> Scale(T t);\n"
+               "  template <class T> int with(T) const;\n};\n"
+               "int fromScale();\n")
 MIXED_QZ = (MIXED_DECLS +
             "template <class T> T twice(T x) { return x + x; }\ntemplate int twice<int>(int);\n"
             "template <class T> int S::m(T v) const { return sizeof(T) + int(v); }\n"
             "template int S::m<char>(char) const;\n"
             "template <class T> int pick(T x) { return x.v; }\n"
             "int viaQz(X x) { return pick(x); }\n"
+            "template <int N> template <class T> int Scale<N>::with(T v) const { return n * N + int(v); }\n"
+            "int viaScale(const Scale<2> &s) { return s.with(1); }\n"
             "extern \"C\" int printf(const char *, ...);\n"
             "int fromClang();\n"
-            "extern \"C\" int main() {\n  S s;\n  X x = {7};\n"
-            "  printf(\"%d %d %d %d\\n\", N::scale(3L), N::scale<short>(2), int(s + 1.5), fromClang());\n"
+            "extern \"C\" int main() {\n  S s;\n  X x = {7};\n  Scale<3> t(4.5);\n"
+            "  printf(\"%d %d %d %d %d %d %d\\n\", N::scale(3L), N::scale<short>(2), int(s + 1.5), fromClang(),\n"
+            "         t.n, t.with(1), fromScale());\n"
             "  return viaQz(x) == 7 ? 0 : 1;\n}\n")
 MIXED_CLANG = (MIXED_DECLS +
                "namespace N { template <class T> int scale(T x) { return int(x) * 10; }\n"
@@ -483,7 +500,10 @@ MIXED_CLANG = (MIXED_DECLS +
                "template <class T> bool operator+(S, T t) { return t > 1; }\n"
                "template bool operator+<double>(S, double);\n"
                "template <class T> int pick(T x) { return x.v; }\n"
-               "int fromClang() { S s; X x = {5}; return twice(21) + s.m('a') + pick(x); }\n")
+               "int fromClang() { S s; X x = {5}; return twice(21) + s.m('a') + pick(x); }\n"
+               "template <int N> template <class T> Scale<N>::Scale(T t) : n(int(t)) {}\n"
+               "template Scale<3>::Scale(double);\n"
+               "int fromScale() { Scale<2> u(5); return u.with(1); }\n")
 
 
 def mixed():
@@ -500,7 +520,7 @@ def mixed():
     return Case(name="qzcomp and clang objects call each other's function-template instances",
                 argv=["sh", "-c", " && ".join(script)],
                 files={"q.cpp": MIXED_QZ.encode(), "c.cpp": MIXED_CLANG.encode()},
-                env={"WINEPREFIX": WINEPREFIX, "WINEDEBUG": "-all"}, stdout=Exact("30 20 1 145\n"), timeout=240)
+                env={"WINEPREFIX": WINEPREFIX, "WINEDEBUG": "-all"}, stdout=Exact("30 20 1 145 4 13 11\n"), timeout=240)
 
 
 CASES.append(mixed())
