@@ -27,6 +27,14 @@ struct DefRecord {
     uint8_t deadCycle;    // only computes itself (set by dead-store removal)
 };
 
+// The definitions reaching one read, by ascending number. Its size follows
+// what reaches, not the function's count of definitions, so a function of
+// many short-lived variables keeps its records linear in its size.
+struct ReachingSet {
+    uint32_t count;
+    DefRecord *const *defs;
+};
+
 struct UseRecord {
     uint32_t number;
     FNode *fnode;
@@ -34,7 +42,7 @@ struct UseRecord {
     IroVar *var;
     UseRecord *next;      // every use, in creation order
     UseRecord *varNext;   // the variable's uses, most recent first
-    BitVector *reaching;  // over definition numbers
+    ReachingSet *reaching;
     uint32_t reachingCount;
 };
 
@@ -52,3 +60,8 @@ void IRO_FreeUseDefRecords();
 // The variable's definitions and uses (the lists kept in its record).
 inline DefRecord *IRO_VarDefs(const IroVar *var) { return static_cast<DefRecord *>(var->defs); }
 inline UseRecord *IRO_VarUses(const IroVar *var) { return static_cast<UseRecord *>(var->uses); }
+// Whether the definition numbered `defNumber` reaches the read: the same
+// questions as on a set of bits.
+bool BitVect_TestBit(uint32_t defNumber, const ReachingSet *reaching);
+uint32_t BitVect_CountBits(const ReachingSet *reaching);
+inline bool IRO_UseReaches(const UseRecord *u, const DefRecord *d) { return BitVect_TestBit(d->number, u->reaching); }
