@@ -141,10 +141,15 @@ struct State {
     std::vector<uint8_t> memory;               // variable -> followed by bits
     std::vector<std::vector<Segment>> segments;// variable -> its blocks, in order
     std::vector<int32_t> global;               // definition -> bit, -1 for none
-    // (variable, block) -> definitions reaching the block's start.
-    std::unordered_map<uint64_t, std::vector<DefRecord *>> in;
+    std::vector<uint32_t> words;               // variable -> words of a set over its definitions
+    std::vector<uint32_t> firstSlot;           // variable -> its first entry in `bySlot`
+    std::vector<DefRecord *> bySlot;           // every variable's definitions by slot
+    // (variable, block) -> offset in `inBits` of the definitions reaching
+    // the block's start.
+    std::unordered_map<uint64_t, size_t> in;
+    std::vector<uint32_t> inBits;
     std::vector<ReachingSet> sets;
-    std::vector<DefRecord *> reached;          // every use's definitions, one after another
+    std::vector<uint32_t> reached;             // every use's set, one after another
 };
 
 State state;
@@ -190,15 +195,6 @@ void noteIndirectReaders(LinearNode *n) {
     }
 }
 
-void append(std::vector<DefRecord *> &into, const std::vector<DefRecord *> &from) {
-    into.insert(into.end(), from.begin(), from.end());
-}
-
-void sortUnique(std::vector<DefRecord *> &v) {
-    std::sort(v.begin(), v.end(), [](const DefRecord *a, const DefRecord *b) { return a->number < b->number; });
-    v.erase(std::unique(v.begin(), v.end()), v.end());
-}
-
 // Liveness and then reaching definitions of one variable read by name,
 // over the blocks where it is live on entry.
 struct VarSolver {
@@ -206,7 +202,8 @@ struct VarSolver {
     std::vector<int32_t> liveSlot; // block -> index in `live`, -1 when not live on entry
     std::vector<uint8_t> queued;
     std::vector<uint16_t> live;
-    std::vector<std::vector<DefRecord *>> sets;
+    std::vector<uint32_t> sets;    // live block -> its set, `words` each
+    std::vector<uint32_t> next;
 
     void start() {
         segOf.assign(IRO_NumNodes, -1);
@@ -216,6 +213,7 @@ struct VarSolver {
 
     void solve(IroVar *v, DefRecord *entryDef) {
         auto &segs = state.segments[v->index];
+        const uint32_t words = state.words[v->index];
         for (size_t i = 0; i < segs.size(); ++i)
             segOf[segs[i].block] = int32_t(i);
         live.clear();
@@ -236,31 +234,35 @@ struct VarSolver {
             }
         }
 
-        sets.assign(live.size(), {});
+        sets.assign(live.size() * words, 0);
+        next.assign(words, 0);
+        auto setOf = [&](uint16_t b) { return sets.data() + size_t(liveSlot[b]) * words; };
         std::vector<uint16_t> work(live.begin(), live.end());
         std::sort(work.begin(), work.end());
         for (uint16_t b : work)
             queued[b] = 1;
-        std::vector<DefRecord *> next;
         for (size_t k = 0; k < work.size(); ++k) {
             uint16_t b = work[k];
             queued[b] = 0;
             FNode *f = IRO_NodeTable[b];
-            next.clear();
+            std::fill(next.begin(), next.end(), 0);
             if (f == IRO_FirstNode)
-                next.push_back(entryDef);
+                next[entryDef->slot >> 5] |= 1u << (entryDef->slot & 31);
             for (uint16_t i = 0; i < f->numPred; ++i) {
                 uint16_t p = f->pred[i];
                 if (segOf[p] >= 0)
-                    append(next, segs[size_t(segOf[p])].gen);
-                if (!replaced(p) && liveSlot[p] >= 0)
-                    append(next, sets[size_t(liveSlot[p])]);
+                    for (const DefRecord *d : segs[size_t(segOf[p])].gen)
+                        next[d->slot >> 5] |= 1u << (d->slot & 31);
+                if (!replaced(p) && liveSlot[p] >= 0) {
+                    const uint32_t *from = setOf(p);
+                    for (uint32_t w = 0; w < words; ++w)
+                        next[w] |= from[w];
+                }
             }
-            sortUnique(next);
-            auto &mine = sets[size_t(liveSlot[b])];
-            if (next == mine)
+            uint32_t *mine = setOf(b);
+            if (std::equal(next.begin(), next.end(), mine))
                 continue;
-            mine = next;
+            std::copy(next.begin(), next.end(), mine);
             if (replaced(b))
                 continue;
             for (uint16_t i = 0; i < f->numSucc; ++i) {
@@ -271,9 +273,11 @@ struct VarSolver {
                 }
             }
         }
-        for (size_t k = 0; k < live.size(); ++k)
-            if (!sets[k].empty())
-                state.in.emplace(inKey(v->index, live[k]), std::move(sets[k]));
+        for (size_t k = 0; k < live.size(); ++k) {
+            state.in.emplace(inKey(v->index, live[k]), state.inBits.size());
+            state.inBits.insert(state.inBits.end(), sets.begin() + std::ptrdiff_t(k * words),
+                                sets.begin() + std::ptrdiff_t((k + 1) * words));
+        }
         for (uint16_t b : live)
             liveSlot[b] = -1;
         for (const Segment &s : segs)
@@ -289,10 +293,12 @@ bool reaches(const DefRecord *d, const BitVector *R) {
 }  // namespace
 
 bool BitVect_TestBit(uint32_t defNumber, const ReachingSet *reaching) {
-    DefRecord *const *end = reaching->defs + reaching->count;
-    DefRecord *const *at = std::lower_bound(
-        reaching->defs, end, defNumber, [](const DefRecord *d, uint32_t n) { return d->number < n; });
-    return at != end && (*at)->number == defNumber;
+    if (defNumber >= IRO_NumDefs || !IRO_DefTable)
+        return false;
+    const DefRecord *d = IRO_DefTable[defNumber];
+    if (d->var != reaching->var || (d->slot >> 5) >= reaching->words)
+        return false;
+    return (reaching->bits[d->slot >> 5] >> (d->slot & 31)) & 1;
 }
 
 uint32_t BitVect_CountBits(const ReachingSet *reaching) { return reaching->count; }
@@ -358,6 +364,28 @@ void IRO_UseDef() {
     for (DefRecord *d = IRO_FirstDef; d; d = d->next)
         IRO_DefTable[d->number] = d;
     BitVect_Alloc(&IRO_UsedDefs, IRO_NumDefs + 1);
+    // Each variable's definitions by ascending number, each set over them.
+    state.words.assign(IRO_NumVars + 1, 1);
+    state.firstSlot.assign(IRO_NumVars + 2, 0);
+    for (DefRecord *d = IRO_FirstDef; d; d = d->next)
+        if (d->var->index <= IRO_NumVars)
+            ++state.firstSlot[d->var->index + 1];
+    for (uint32_t i = 0; i <= IRO_NumVars; ++i) {
+        state.words[i] = (state.firstSlot[i + 1] >> 5) + 1;
+        state.firstSlot[i + 1] += state.firstSlot[i];
+    }
+    state.bySlot.assign(state.firstSlot[IRO_NumVars + 1], nullptr);
+    {
+        std::vector<uint32_t> count(IRO_NumVars + 1, 0);
+        for (uint32_t k = 0; k < IRO_NumDefs; ++k) {
+            DefRecord *d = IRO_DefTable[k];
+            const uint32_t i = d->var->index;
+            if (i > IRO_NumVars)
+                continue;
+            d->slot = count[i]++;
+            state.bySlot[state.firstSlot[i] + d->slot] = d;
+        }
+    }
 
     // The variables read by name only, each over its live blocks.
     {
@@ -438,17 +466,16 @@ void IRO_UseDef() {
 
     // What reaches a read-by-name variable at the current point of the
     // walk: loaded from the block's entry set at its first access there.
-    std::vector<std::vector<DefRecord *>> current(IRO_NumVars + 1);
+    std::vector<std::vector<uint32_t>> current(IRO_NumVars + 1);
     std::vector<int32_t> currentBlock(IRO_NumVars + 1, -1);
-    auto currentOf = [&](IroVar *v, FNode *f) -> std::vector<DefRecord *> & {
+    auto currentOf = [&](IroVar *v, FNode *f) -> std::vector<uint32_t> & {
         auto &c = current[v->index];
         if (currentBlock[v->index] != f->index) {
             currentBlock[v->index] = f->index;
+            c.assign(state.words[v->index], 0);
             auto found = state.in.find(inKey(v->index, f->index));
             if (found != state.in.end())
-                c = found->second;
-            else
-                c.clear();
+                std::copy_n(state.inBits.begin() + std::ptrdiff_t(found->second), c.size(), c.begin());
         }
         return c;
     };
@@ -470,21 +497,28 @@ void IRO_UseDef() {
         BitVect_Copy(f->in, R);
         forEachNode(f, [&](LinearNode *n) {
             for (; use && use->node == n; use = use->next) {
+                IroVar *v = use->var;
                 const size_t begin = state.reached.size();
                 firstReached[use->number] = uint32_t(begin);
-                if (!isMemory(use->var)) {
-                    for (DefRecord *d : currentOf(use->var, f))
-                        state.reached.push_back(d);
+                if (v->index > IRO_NumVars)
+                    continue;
+                const uint32_t words = state.words[v->index];
+                if (!isMemory(v)) {
+                    auto &c = currentOf(v, f);
+                    state.reached.insert(state.reached.end(), c.begin(), c.end());
                 } else {
-                    for (DefRecord *d = IRO_VarDefs(use->var); d; d = d->varNext)
+                    state.reached.resize(begin + words, 0);
+                    for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext)
                         if (reaches(d, R))
-                            state.reached.push_back(d);
+                            state.reached[begin + (d->slot >> 5)] |= 1u << (d->slot & 31);
                 }
-                std::sort(state.reached.begin() + std::ptrdiff_t(begin), state.reached.end(),
-                          [](const DefRecord *a, const DefRecord *b) { return a->number < b->number; });
-                use->reachingCount = uint32_t(state.reached.size() - begin);
-                for (size_t k = begin; k < state.reached.size(); ++k)
-                    markUsed(state.reached[k]);
+                uint32_t count = 0;
+                for (uint32_t w = 0; w < words; ++w)
+                    for (uint32_t bits = state.reached[begin + w]; bits; bits &= bits - 1) {
+                        ++count;
+                        markUsed(state.bySlot[state.firstSlot[v->index] + (w << 5) + uint32_t(__builtin_ctz(bits))]);
+                    }
+                use->reachingCount = count;
             }
             if (n->kind == LK_FUNCCALL || (n->kind == LK_MONADIC && n->op == EINDIRECT && !isDirectRead(n)) ||
                 n->kind == LK_ASM) {
@@ -500,8 +534,8 @@ void IRO_UseDef() {
                 if (!isMemory(def->var)) {
                     auto &c = currentOf(def->var, f);
                     if (def->must)
-                        c.clear();
-                    c.push_back(def);
+                        std::fill(c.begin(), c.end(), 0);
+                    c[def->slot >> 5] |= 1u << (def->slot & 31);
                     continue;
                 }
                 if (def->must)
@@ -519,10 +553,13 @@ void IRO_UseDef() {
     for (UseRecord *u = IRO_FirstUse; u; u = u->next) {
         ReachingSet &s = state.sets[u->number];
         s.count = u->reachingCount;
-        s.defs = state.reached.data() + firstReached[u->number];
+        s.var = u->var;
+        s.words = u->var->index <= IRO_NumVars ? state.words[u->var->index] : 0;
+        s.bits = state.reached.data() + firstReached[u->number];
         u->reaching = &s;
     }
     state.in = {};
+    state.inBits = {};
     state.segments = {};
 
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {

@@ -25,14 +25,18 @@ struct DefRecord {
     uint8_t addressed;
     uint8_t must;         // replaces the whole variable
     uint8_t deadCycle;    // only computes itself (set by dead-store removal)
+    uint32_t slot;        // its place among the variable's definitions, by number
 };
 
-// The definitions reaching one read, by ascending number. Its size follows
-// what reaches, not the function's count of definitions, so a function of
-// many short-lived variables keeps its records linear in its size.
+// The definitions reaching one read: bits over its variable's own
+// definitions (in ascending number), so a set is as wide as the variable's
+// definitions, not the function's, and short-lived variables keep their
+// records linear in the function's size.
 struct ReachingSet {
     uint32_t count;
-    DefRecord *const *defs;
+    const IroVar *var;
+    uint32_t words;
+    const uint32_t *bits;
 };
 
 struct UseRecord {
