@@ -208,6 +208,10 @@ bool IRO_CopyAndConstantPropagation() {
         if (a.sourceVar)
             byVar[a.sourceVar->index].push_back(a.id);
     }
+    std::vector<uint32_t> recordVars;
+    for (uint32_t i = 1; i <= IRO_NumVars; ++i)
+        if (!byVar[i].empty())
+            recordVars.push_back(i);
     freshKills();
 
     // Leaves `set` (and enters `kill`) every record the node's kills end.
@@ -221,13 +225,27 @@ bool IRO_CopyAndConstantPropagation() {
                 BitVect_SetAll(kill);
             return;
         }
-        for (uint32_t i = 1; i <= IRO_NumVars; ++i)
-            if (!byVar[i].empty() && BitVect_TestBit(i, IRO_FuncKills))
-                for (uint32_t id : byVar[i]) {
-                    BitVect_ClearBit(id, set);
-                    if (kill)
-                        BitVect_SetBit(id, kill);
-                }
+        auto end = [&](uint32_t i) {
+            for (uint32_t id : byVar[i]) {
+                BitVect_ClearBit(id, set);
+                if (kill)
+                    BitVect_SetBit(id, kill);
+            }
+        };
+        // The shorter of the two walks: a function of many variables and
+        // few records asks only about the records' variables.
+        if (recordVars.size() < IRO_FuncKills->size) {
+            for (uint32_t i : recordVars)
+                if (BitVect_TestBit(i, IRO_FuncKills))
+                    end(i);
+            return;
+        }
+        for (uint32_t w = 0; w < IRO_FuncKills->size; ++w)
+            for (uint32_t bits = IRO_FuncKills->data[w]; bits; bits &= bits - 1) {
+                uint32_t i = (w << 5) | uint32_t(__builtin_ctz(bits));
+                if (i >= 1 && i <= IRO_NumVars)
+                    end(i);
+            }
     };
 
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {

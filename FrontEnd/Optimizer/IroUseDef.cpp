@@ -11,7 +11,9 @@
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 DefRecord *IRO_FirstDef = nullptr;
@@ -23,7 +25,6 @@ DefRecord **IRO_DefTable = nullptr;
 
 namespace {
 
-uint8_t *reachingPool = nullptr;
 DefRecord *lastDef = nullptr;
 UseRecord *lastUse = nullptr;
 
@@ -123,76 +124,187 @@ void markUsed(DefRecord *d) {
     ++d->useCount;
 }
 
-// The dataflow over the flow graph carries only the definitions of
-// variables that live across blocks: a variable read and written in one
-// block only, each read after a store that replaces it, is followed inside
-// its block (a function of many short-lived locals keeps small sets).
-struct Numbering {
-    std::vector<int32_t> global;              // definition -> bit, -1 for a block-local one
-    std::vector<uint8_t> local;               // variable -> block-local
-    std::vector<std::vector<DefRecord *>> current;  // a block-local variable's reaching definitions
-    uint32_t bits = 0;
-
-    bool isLocal(const IroVar *v) const { return local[v->index] != 0; }
+// Two kinds of variables. A memory variable (global, fixed-address or
+// addressed, or any variable a call or a read through a pointer may see)
+// is followed by one set of bits over the flow graph. Every other variable
+// is read only by name: its definitions are followed on their own, over the
+// blocks where the variable is live, so a variable that lives in a few
+// blocks costs a few blocks whatever the function's size.
+struct Segment {                  // a variable's accesses in one block
+    uint16_t block;
+    uint8_t exposed = 0;          // read before any store replaces it
+    uint8_t replaced = 0;         // a store replaces it
+    std::vector<DefRecord *> gen; // the definitions that leave the block
 };
 
-Numbering numbering;
+struct State {
+    std::vector<uint8_t> memory;               // variable -> followed by bits
+    std::vector<std::vector<Segment>> segments;// variable -> its blocks, in order
+    std::vector<int32_t> global;               // definition -> bit, -1 for none
+    std::vector<uint32_t> words;               // variable -> words of a set over its definitions
+    std::vector<uint32_t> firstSlot;           // variable -> its first entry in `bySlot`
+    std::vector<DefRecord *> bySlot;           // every variable's definitions by slot
+    // (variable, block) -> offset in `inBits` of the definitions reaching
+    // the block's start.
+    std::unordered_map<uint64_t, size_t> in;
+    std::vector<uint32_t> inBits;
+    std::vector<ReachingSet> sets;
+    std::vector<uint32_t> reached;             // every use's set, one after another
+};
 
-bool reaches(const DefRecord *d, const BitVector *R) {
-    int32_t g = numbering.global[d->number];
-    return g >= 0 && BitVect_TestBit(uint32_t(g), R);
+State state;
+
+uint64_t inKey(uint32_t var, uint32_t block) { return (uint64_t(var) << 32) | block; }
+
+void noteAccess(IroVar *v, FNode *f, DefRecord *def) {
+    if (v->index > IRO_NumVars)
+        return;
+    auto &segs = state.segments[v->index];
+    if (segs.empty() || segs.back().block != f->index) {
+        segs.emplace_back();
+        segs.back().block = f->index;
+    }
+    Segment &s = segs.back();
+    if (!def) {
+        if (!s.replaced)
+            s.exposed = 1;
+        return;
+    }
+    if (def->must) {
+        s.replaced = 1;
+        s.gen.clear();
+    }
+    s.gen.push_back(def);
 }
 
-// Every definition reaching here of a variable in `vars` is read.
-void markVarsUsed(const BitVector *vars, const BitVector *R) {
-    for (uint32_t i = 1; i <= IRO_NumVars; ++i) {
-        if (!BitVect_TestBit(i, vars))
+// The variables a call or a read through a pointer may read are memory
+// variables from here on.
+void noteIndirectReaders(LinearNode *n) {
+    if (!(n->kind == LK_FUNCCALL || (n->kind == LK_MONADIC && n->op == EINDIRECT && !isDirectRead(n))) &&
+        n->kind != LK_ASM)
+        return;
+    IRO_CollectDepends(n, false, false, false);
+    for (uint32_t w = 0; w < IRO_Depends->size; ++w) {
+        if (!IRO_Depends->data[w])
             continue;
-        IroVar *v = IRO_VarTable[i];
-        if (!v)
-            continue;
-        if (numbering.isLocal(v)) {
-            for (DefRecord *d : numbering.current[i])
-                markUsed(d);
-            continue;
+        for (uint32_t b = 0; b < 32; ++b) {
+            uint32_t i = (w << 5) | b;
+            if (i >= 1 && i <= IRO_NumVars && (IRO_Depends->data[w] >> b & 1))
+                state.memory[i] = 1;
         }
-        for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext)
-            if (reaches(d, R))
-                markUsed(d);
     }
 }
 
-// Block-locality, noted while the records are made in list order.
-std::vector<FNode *> localBlock;
-std::vector<uint8_t> localReplaced;
+// Liveness and then reaching definitions of one variable read by name,
+// over the blocks where it is live on entry.
+struct VarSolver {
+    std::vector<int32_t> segOf;    // block -> index in the variable's segments
+    std::vector<int32_t> liveSlot; // block -> index in `live`, -1 when not live on entry
+    std::vector<uint8_t> queued;
+    std::vector<uint16_t> live;
+    std::vector<uint32_t> sets;    // live block -> its set, `words` each
+    std::vector<uint32_t> next;
 
-void startBlockLocals() {
-    numbering.local.assign(IRO_NumVars + 1, 1);
-    numbering.current.assign(IRO_NumVars + 1, {});
-    localBlock.assign(IRO_NumVars + 1, nullptr);
-    localReplaced.assign(IRO_NumVars + 1, 0);
-    for (IroVar *v = IRO_FirstVar; v; v = v->next)
-        if (v->index <= IRO_NumVars && (v->addressed || isGlobalObject(v->object)))
-            numbering.local[v->index] = 0;
-}
+    void start() {
+        segOf.assign(IRO_NumNodes, -1);
+        liveSlot.assign(IRO_NumNodes, -1);
+        queued.assign(IRO_NumNodes, 0);
+    }
 
-void noteAccess(const IroVar *v, FNode *f, bool isUse, bool must) {
-    const uint32_t i = v->index;
-    if (localBlock[i] && localBlock[i] != f)
-        numbering.local[i] = 0;
-    localBlock[i] = f;
-    if (isUse && !localReplaced[i])
-        numbering.local[i] = 0;
-    if (!isUse && must)
-        localReplaced[i] = 1;
+    void solve(IroVar *v, DefRecord *entryDef) {
+        auto &segs = state.segments[v->index];
+        const uint32_t words = state.words[v->index];
+        for (size_t i = 0; i < segs.size(); ++i)
+            segOf[segs[i].block] = int32_t(i);
+        live.clear();
+        auto replaced = [&](uint16_t b) { return segOf[b] >= 0 && segs[size_t(segOf[b])].replaced; };
+        auto markLive = [&](uint16_t b) {
+            liveSlot[b] = int32_t(live.size());
+            live.push_back(b);
+        };
+        for (const Segment &s : segs)
+            if (s.exposed && liveSlot[s.block] < 0)
+                markLive(s.block);
+        for (size_t k = 0; k < live.size(); ++k) {
+            FNode *f = IRO_NodeTable[live[k]];
+            for (uint16_t i = 0; i < f->numPred; ++i) {
+                uint16_t p = f->pred[i];
+                if (liveSlot[p] < 0 && !replaced(p))
+                    markLive(p);
+            }
+        }
+
+        sets.assign(live.size() * words, 0);
+        next.assign(words, 0);
+        auto setOf = [&](uint16_t b) { return sets.data() + size_t(liveSlot[b]) * words; };
+        std::vector<uint16_t> work(live.begin(), live.end());
+        std::sort(work.begin(), work.end());
+        for (uint16_t b : work)
+            queued[b] = 1;
+        for (size_t k = 0; k < work.size(); ++k) {
+            uint16_t b = work[k];
+            queued[b] = 0;
+            FNode *f = IRO_NodeTable[b];
+            std::fill(next.begin(), next.end(), 0);
+            if (f == IRO_FirstNode)
+                next[entryDef->slot >> 5] |= 1u << (entryDef->slot & 31);
+            for (uint16_t i = 0; i < f->numPred; ++i) {
+                uint16_t p = f->pred[i];
+                if (segOf[p] >= 0)
+                    for (const DefRecord *d : segs[size_t(segOf[p])].gen)
+                        next[d->slot >> 5] |= 1u << (d->slot & 31);
+                if (!replaced(p) && liveSlot[p] >= 0) {
+                    const uint32_t *from = setOf(p);
+                    for (uint32_t w = 0; w < words; ++w)
+                        next[w] |= from[w];
+                }
+            }
+            uint32_t *mine = setOf(b);
+            if (std::equal(next.begin(), next.end(), mine))
+                continue;
+            std::copy(next.begin(), next.end(), mine);
+            if (replaced(b))
+                continue;
+            for (uint16_t i = 0; i < f->numSucc; ++i) {
+                uint16_t s = f->succ[i];
+                if (liveSlot[s] >= 0 && !queued[s]) {
+                    queued[s] = 1;
+                    work.push_back(s);
+                }
+            }
+        }
+        for (size_t k = 0; k < live.size(); ++k) {
+            state.in.emplace(inKey(v->index, live[k]), state.inBits.size());
+            state.inBits.insert(state.inBits.end(), sets.begin() + std::ptrdiff_t(k * words),
+                                sets.begin() + std::ptrdiff_t((k + 1) * words));
+        }
+        for (uint16_t b : live)
+            liveSlot[b] = -1;
+        for (const Segment &s : segs)
+            segOf[s.block] = -1;
+    }
+};
+
+bool reaches(const DefRecord *d, const BitVector *R) {
+    int32_t g = state.global[d->number];
+    return g >= 0 && BitVect_TestBit(uint32_t(g), R);
 }
 
 }  // namespace
 
+bool BitVect_TestBit(uint32_t defNumber, const ReachingSet *reaching) {
+    if (defNumber >= IRO_NumDefs || !IRO_DefTable)
+        return false;
+    const DefRecord *d = IRO_DefTable[defNumber];
+    if (d->var != reaching->var || (d->slot >> 5) >= reaching->words)
+        return false;
+    return (reaching->bits[d->slot >> 5] >> (d->slot & 31)) & 1;
+}
+
+uint32_t BitVect_CountBits(const ReachingSet *reaching) { return reaching->count; }
+
 void IRO_FreeUseDefRecords() {
-    numbering = Numbering();
-    localBlock = {};
-    localReplaced = {};
+    state = State();
     for (DefRecord *d = IRO_FirstDef; d;) {
         DefRecord *next = d->next;
         IroMalloc_Free(d);
@@ -203,9 +315,6 @@ void IRO_FreeUseDefRecords() {
         IroMalloc_Free(u);
         u = next;
     }
-    if (reachingPool)
-        IroMalloc_Free(reachingPool);
-    reachingPool = nullptr;
     freeSet(IRO_UsedDefs);
     if (IRO_DefTable)
         IroMalloc_Free(IRO_DefTable);
@@ -222,7 +331,11 @@ void IRO_FreeUseDefRecords() {
 void IRO_UseDef() {
     IRO_FreeUseDefRecords();
     IRO_ComputeMemoryVarSets();
-    startBlockLocals();
+    state.memory.assign(IRO_NumVars + 1, 0);
+    state.segments.assign(IRO_NumVars + 1, {});
+    for (IroVar *v = IRO_FirstVar; v; v = v->next)
+        if (v->index <= IRO_NumVars && (v->addressed || isGlobalObject(v->object)))
+            state.memory[v->index] = 1;
 
     // The records, in flow-node and list order; the final walk meets them
     // again in the same order.
@@ -230,51 +343,76 @@ void IRO_UseDef() {
         forEachNode(f, [&](LinearNode *n) {
             if (IroVar *v = readVar(n)) {
                 newUse(v, n, f);
-                noteAccess(v, f, true, false);
+                noteAccess(v, f, nullptr);
             }
+            noteIndirectReaders(n);
             bool must = false;
-            if (IroVar *v = definedVar(n, &must)) {
-                newDef(v, n, f, must);
-                noteAccess(v, f, false, must);
-            }
+            if (IroVar *v = definedVar(n, &must))
+                noteAccess(v, f, newDef(v, n, f, must));
         });
     DefRecord *firstEntry = nullptr;
+    std::vector<DefRecord *> entryOf(IRO_NumVars + 1, nullptr);
     for (IroVar *v = IRO_FirstVar; v; v = v->next) {
         DefRecord *d = newDef(v, nullptr, nullptr, true);
+        if (v->index <= IRO_NumVars)
+            entryOf[v->index] = d;
         if (!firstEntry)
             firstEntry = d;
     }
+    auto isMemory = [](const IroVar *v) { return v->index > IRO_NumVars || state.memory[v->index]; };
     IRO_DefTable = static_cast<DefRecord **>(IroMalloc_Alloc(sizeof(DefRecord *) * (IRO_NumDefs + 1)));
     for (DefRecord *d = IRO_FirstDef; d; d = d->next)
         IRO_DefTable[d->number] = d;
-
-    // The uses' sets in one piece: one allocation, freed at once.
+    BitVect_Alloc(&IRO_UsedDefs, IRO_NumDefs + 1);
+    // Each variable's definitions by ascending number, each set over them.
+    state.words.assign(IRO_NumVars + 1, 1);
+    state.firstSlot.assign(IRO_NumVars + 2, 0);
+    for (DefRecord *d = IRO_FirstDef; d; d = d->next)
+        if (d->var->index <= IRO_NumVars)
+            ++state.firstSlot[d->var->index + 1];
+    for (uint32_t i = 0; i <= IRO_NumVars; ++i) {
+        state.words[i] = (state.firstSlot[i + 1] >> 5) + 1;
+        state.firstSlot[i + 1] += state.firstSlot[i];
+    }
+    state.bySlot.assign(state.firstSlot[IRO_NumVars + 1], nullptr);
     {
-        const uint32_t words = ((IRO_NumDefs + 1) >> 5) + 1;
-        const uint64_t each = 4 + uint64_t(words) * 4;
-        if (IRO_NumUses) {
-            reachingPool = static_cast<uint8_t *>(IroMalloc_Alloc(uint32_t(each * IRO_NumUses)));
-            std::memset(reachingPool, 0, size_t(each * IRO_NumUses));
-        }
-        uint8_t *at = reachingPool;
-        for (UseRecord *u = IRO_FirstUse; u; u = u->next, at += each) {
-            u->reaching = reinterpret_cast<BitVector *>(at);
-            u->reaching->size = words;
+        std::vector<uint32_t> count(IRO_NumVars + 1, 0);
+        for (uint32_t k = 0; k < IRO_NumDefs; ++k) {
+            DefRecord *d = IRO_DefTable[k];
+            const uint32_t i = d->var->index;
+            if (i > IRO_NumVars)
+                continue;
+            d->slot = count[i]++;
+            state.bySlot[state.firstSlot[i] + d->slot] = d;
         }
     }
-    BitVect_Alloc(&IRO_UsedDefs, IRO_NumDefs + 1);
-    numbering.global.assign(IRO_NumDefs + 1, -1);
-    numbering.bits = 0;
+
+    // The variables read by name only, each over its live blocks.
+    {
+        VarSolver solver;
+        solver.start();
+        for (IroVar *v = IRO_FirstVar; v; v = v->next)
+            if (!isMemory(v))
+                solver.solve(v, entryOf[v->index]);
+    }
+
+    // The memory variables' definitions, one bit each.
+    state.global.assign(IRO_NumDefs + 1, -1);
+    uint32_t numBits = 0;
     for (DefRecord *d = IRO_FirstDef; d; d = d->next)
-        if (!numbering.isLocal(d->var))
-            numbering.global[d->number] = int32_t(numbering.bits++);
-    const uint32_t bits = numbering.bits + 1;
-    auto bitOf = [](const DefRecord *d) { return uint32_t(numbering.global[d->number]); };
+        if (isMemory(d->var))
+            state.global[d->number] = int32_t(numBits++);
+    const uint32_t bits = numBits + 1;
+    auto bitOf = [](const DefRecord *d) { return uint32_t(state.global[d->number]); };
     BitVector *entry;
     BitVect_Alloc(&entry, bits);
     for (DefRecord *d = firstEntry; d; d = d->next)
-        if (!numbering.isLocal(d->var))
+        if (isMemory(d->var))
             BitVect_SetBit(bitOf(d), entry);
+    std::vector<IroVar *> memoryVars;
+    for (IroVar *v = IRO_FirstVar; v; v = v->next)
+        if (isMemory(v))
+            memoryVars.push_back(v);
 
     // Gen and Kill of each flow node.
     DefRecord *cursor = IRO_FirstDef;
@@ -284,7 +422,7 @@ void IRO_UseDef() {
         BitVect_Alloc(&f->gen, bits);
         BitVect_Alloc(&f->kill, bits);
         for (; cursor && cursor != firstEntry && cursor->fnode == f; cursor = cursor->next) {
-            if (numbering.isLocal(cursor->var))
+            if (!isMemory(cursor->var))
                 continue;
             if (cursor->must)
                 for (DefRecord *o = IRO_VarDefs(cursor->var); o; o = o->varNext)
@@ -326,7 +464,31 @@ void IRO_UseDef() {
         if (isGlobalObject(v->object))
             globals.push_back(v);
 
+    // What reaches a read-by-name variable at the current point of the
+    // walk: loaded from the block's entry set at its first access there.
+    std::vector<std::vector<uint32_t>> current(IRO_NumVars + 1);
+    std::vector<int32_t> currentBlock(IRO_NumVars + 1, -1);
+    auto currentOf = [&](IroVar *v, FNode *f) -> std::vector<uint32_t> & {
+        auto &c = current[v->index];
+        if (currentBlock[v->index] != f->index) {
+            currentBlock[v->index] = f->index;
+            c.assign(state.words[v->index], 0);
+            auto found = state.in.find(inKey(v->index, f->index));
+            if (found != state.in.end())
+                std::copy_n(state.inBits.begin() + std::ptrdiff_t(found->second), c.size(), c.begin());
+        }
+        return c;
+    };
+    auto markMemoryUsed = [&](const BitVector *vars, const BitVector *R) {
+        for (IroVar *v : memoryVars)
+            if (v->index <= IRO_NumVars && BitVect_TestBit(v->index, vars))
+                for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext)
+                    if (reaches(d, R))
+                        markUsed(d);
+    };
+
     // The final walk: what reaches each point, read off at each use.
+    std::vector<uint32_t> firstReached(IRO_NumUses + 1, 0);
     BitVector *R = scratch;
     UseRecord *use = IRO_FirstUse;
     DefRecord *def = IRO_FirstDef;
@@ -335,43 +497,45 @@ void IRO_UseDef() {
         BitVect_Copy(f->in, R);
         forEachNode(f, [&](LinearNode *n) {
             for (; use && use->node == n; use = use->next) {
-                auto reach = [&](DefRecord *d) {
-                    BitVect_SetBit(d->number, use->reaching);
-                    ++use->reachingCount;
-                    markUsed(d);
-                };
-                if (numbering.isLocal(use->var)) {
-                    for (DefRecord *d : numbering.current[use->var->index])
-                        reach(d);
+                IroVar *v = use->var;
+                const size_t begin = state.reached.size();
+                firstReached[use->number] = uint32_t(begin);
+                if (v->index > IRO_NumVars)
                     continue;
+                const uint32_t words = state.words[v->index];
+                if (!isMemory(v)) {
+                    auto &c = currentOf(v, f);
+                    state.reached.insert(state.reached.end(), c.begin(), c.end());
+                } else {
+                    state.reached.resize(begin + words, 0);
+                    for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext)
+                        if (reaches(d, R))
+                            state.reached[begin + (d->slot >> 5)] |= 1u << (d->slot & 31);
                 }
-                for (DefRecord *d = IRO_VarDefs(use->var); d; d = d->varNext)
-                    if (reaches(d, R))
-                        reach(d);
+                uint32_t count = 0;
+                for (uint32_t w = 0; w < words; ++w)
+                    for (uint32_t bits = state.reached[begin + w]; bits; bits &= bits - 1) {
+                        ++count;
+                        markUsed(state.bySlot[state.firstSlot[v->index] + (w << 5) + uint32_t(__builtin_ctz(bits))]);
+                    }
+                use->reachingCount = count;
             }
-            if (n->kind == LK_FUNCCALL || (n->kind == LK_MONADIC && n->op == EINDIRECT && !isDirectRead(n))) {
+            if (n->kind == LK_FUNCCALL || (n->kind == LK_MONADIC && n->op == EINDIRECT && !isDirectRead(n)) ||
+                n->kind == LK_ASM) {
                 IRO_CollectDepends(n, false, false, false);
-                markVarsUsed(IRO_Depends, R);
+                markMemoryUsed(IRO_Depends, R);
             } else if (n->kind == LK_RETURN || n->kind == LK_END) {
                 for (IroVar *v : globals)
                     for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext)
                         if (reaches(d, R))
                             markUsed(d);
-            } else if (n->kind == LK_ASM) {
-                // Without the back end's account of the statement it may
-                // read every variable.
-                BitVector *all;
-                BitVect_Alloc(&all, IRO_NumVars + 1);
-                BitVect_SetAll(all);
-                markVarsUsed(all, R);
-                IroMalloc_Free(all);
             }
             for (; def && def != firstEntry && def->node == n; def = def->next) {
-                if (numbering.isLocal(def->var)) {
-                    auto &current = numbering.current[def->var->index];
+                if (!isMemory(def->var)) {
+                    auto &c = currentOf(def->var, f);
                     if (def->must)
-                        current.clear();
-                    current.push_back(def);
+                        std::fill(c.begin(), c.end(), 0);
+                    c[def->slot >> 5] |= 1u << (def->slot & 31);
                     continue;
                 }
                 if (def->must)
@@ -383,6 +547,20 @@ void IRO_UseDef() {
     }
     if (use || (def && def != firstEntry))
         CError_Internal("FrontEnd/Optimizer/IroUseDef", __LINE__);
+
+    // The uses' sets point into one list, complete now.
+    state.sets.resize(IRO_NumUses);
+    for (UseRecord *u = IRO_FirstUse; u; u = u->next) {
+        ReachingSet &s = state.sets[u->number];
+        s.count = u->reachingCount;
+        s.var = u->var;
+        s.words = u->var->index <= IRO_NumVars ? state.words[u->var->index] : 0;
+        s.bits = state.reached.data() + firstReached[u->number];
+        u->reaching = &s;
+    }
+    state.in = {};
+    state.inBits = {};
+    state.segments = {};
 
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         freeSet(f->in);

@@ -25,6 +25,18 @@ struct DefRecord {
     uint8_t addressed;
     uint8_t must;         // replaces the whole variable
     uint8_t deadCycle;    // only computes itself (set by dead-store removal)
+    uint32_t slot;        // its place among the variable's definitions, by number
+};
+
+// The definitions reaching one read: bits over its variable's own
+// definitions (in ascending number), so a set is as wide as the variable's
+// definitions, not the function's, and short-lived variables keep their
+// records linear in the function's size.
+struct ReachingSet {
+    uint32_t count;
+    const IroVar *var;
+    uint32_t words;
+    const uint32_t *bits;
 };
 
 struct UseRecord {
@@ -34,7 +46,7 @@ struct UseRecord {
     IroVar *var;
     UseRecord *next;      // every use, in creation order
     UseRecord *varNext;   // the variable's uses, most recent first
-    BitVector *reaching;  // over definition numbers
+    ReachingSet *reaching;
     uint32_t reachingCount;
 };
 
@@ -52,3 +64,8 @@ void IRO_FreeUseDefRecords();
 // The variable's definitions and uses (the lists kept in its record).
 inline DefRecord *IRO_VarDefs(const IroVar *var) { return static_cast<DefRecord *>(var->defs); }
 inline UseRecord *IRO_VarUses(const IroVar *var) { return static_cast<UseRecord *>(var->uses); }
+// Whether the definition numbered `defNumber` reaches the read: the same
+// questions as on a set of bits.
+bool BitVect_TestBit(uint32_t defNumber, const ReachingSet *reaching);
+uint32_t BitVect_CountBits(const ReachingSet *reaching);
+inline bool IRO_UseReaches(const UseRecord *u, const DefRecord *d) { return BitVect_TestBit(d->number, u->reaching); }

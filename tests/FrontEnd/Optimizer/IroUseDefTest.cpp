@@ -1,6 +1,7 @@
 // Reaching definitions on hand-built linear lists: which stores each read
 // sees across a join, after a replacing store, around a loop, and which
-// stores an exit or a block-local variable keeps.
+// stores an exit or a block-local variable keeps, and what a read through
+// a pointer or a narrower store leaves of them.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -182,6 +183,49 @@ TEST_F(IroUseDefTest, AGlobalStoreIsUsedAtTheExitALocalOneIsNot) {
     EXPECT_TRUE(Used(global));
     EXPECT_FALSE(Used(local));
     EXPECT_EQ(DefOf(local)->useCount, 0u);
+}
+
+TEST_F(IroUseDefTest, TheEntryValueReachesALoopThatStartsTheFunction) {
+    // The first block has a predecessor: what enters it is the value on
+    // entry and the loop's own store.
+    Object *x = Var();
+    CodeLabel *top = NewLabel();
+    Place(top);
+    LinearNode *read = Load(x);
+    LinearNode *step = Assign(x, Add(LK_DIADIC, EADD, read, Int(1)));
+    IfLess(x, 10, top);
+    Return(Load(x));
+    Run();
+    EXPECT_EQ(Reaching(read), (std::vector<LinearNode *>{step, nullptr}));
+}
+
+TEST_F(IroUseDefTest, ANarrowerStoreKeepsTheOneBeforeAcrossBlocks) {
+    Object *x = Var(), *k = Var();
+    // The read's block follows only the narrower store's block.
+    LinearNode *first = Assign(x, Int(1));
+    CodeLabel *mid = NewLabel(), *next = NewLabel();
+    IfLess(k, 0, mid);
+    Place(mid);
+    LinearNode *low = Assign(x, Int(2));
+    low->type = &stsignedchar;
+    Place(next);
+    LinearNode *read = Load(x);
+    Return(read);
+    Run();
+    EXPECT_EQ(Reaching(read), (std::vector<LinearNode *>{first, low}));
+}
+
+TEST_F(IroUseDefTest, AReadThroughAnAddressUsesTheStoreBeforeIt) {
+    // No read names the array; the load through its address reads it.
+    Object *a = Var();
+    LinearNode *store = Assign(a, Int(7));
+    CodeLabel *next = NewLabel();
+    Place(next);
+    LinearNode *at = Add(LK_DIADIC, EADD, Ref(a), Int(4));
+    at->a->flags &= ~LN_IND;
+    Return(Add(LK_MONADIC, EINDIRECT, at));
+    Run();
+    EXPECT_TRUE(Used(store));
 }
 
 }  // namespace
