@@ -41,6 +41,7 @@
 #include "FrontEnd/Optimizer/IroRangePropagation.h"
 #include "FrontEnd/Optimizer/IroUnpromote.h"
 #include "FrontEnd/Optimizer/IroUseDef.h"
+#include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 
 #include <cstdlib>
@@ -248,6 +249,7 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
     resetFunctionState();
     IRO_CurrentFunction = function;
     IRO_StartTick();
+    IRO_ResetBreakTick();
     const CompilerOptions &o = copts;
     if (o.opt_treetransformation)
         IRO_TransformStatementTrees(statements);
@@ -354,13 +356,15 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
         if (pass == 0)
             runLoopPasses(o);
         if (o.opt_common_subs) {
-            // The use-def chains (built for propagation and dead stores)
-            // would come here when neither of those runs; the classes read
-            // only what each expression depends on and what each node kills.
             IRO_RecomputeReffedFlags(IRO_FirstLinear);
             IRO_BuildflowGraph(IRO_FirstLinear);
-            if (pass == 0)
+            if (pass == 0) {
+                // The use-def chains are otherwise built only for
+                // propagation and dead stores.
+                if (!o.opt_propagation && !o.opt_dead_assignments)
+                    IRO_UseDef();
                 IRO_HoistVarAddresses();
+            }
             IRO_CommonSubs();
             // The clean-up loop's copy rule reads the loop depths of the
             // graph the shared temporaries changed.

@@ -16,6 +16,8 @@ int land(int a, int b) { return a && g(b); }
 int lor(int a, int b) { int t = a > 2 || g(b); return t * 3; }
 int sel(int c, int a, int b) { if (c) return a; return b; }
 int join(int c, int a, int b) { int x; if (c > 2) x = a; else x = b; return x + 1; }
+int join_kept(int c, int a, int b) { int x; if (c > 2) x = a; else x = b; g(x); return x; }
+int join_call(int c, int a, int b) { int x; if (c > 2) x = a; else x = b; return g(x); }
 int one(int c, int x) { if (c) x = 1; return x; }
 int arms(int c, int y) { if (c > 0) c = 1; else y = 2; return c + y; }
 #pragma opt_common_subs off
@@ -35,7 +37,11 @@ CASES = [
                   ("lor", [r"EGREATER.*Funccall.*ELOR \d+ \d+"], [BRANCH]),
                   # one return of c ? a : b
                   ("sel", [r"ECOND \d+ \d+ \d+.*Return \d+"], [BRANCH, r"Return.*Return"]),
-                  ("join", [r"EGREATER.*ECOND \d+ \d+ \d+.*EASS \d+ \d+"], [BRANCH]),
+                  # the one read takes the selection; a variable read
+                  # twice, or read where a call follows, is stored at the join
+                  ("join", [r"EGREATER.*ECOND \d+ \d+ \d+.*EADD \d+ \d+.*Return"], [BRANCH, r"EASS"]),
+                  ("join_kept", [r"EGREATER.*ECOND \d+ \d+ \d+.*EASS \d+ \d+"], [BRANCH]),
+                  ("join_call", [r"EGREATER.*ECOND \d+ \d+ \d+.*EASS \d+ \d+.*Funccall"], [BRANCH]),
                   ("one", [r"ECONDASS \d+ \d+ \d+"], [BRANCH]),
                   # the first arm changes c: the condition is kept in a
                   # temporary both conditional assignments read
