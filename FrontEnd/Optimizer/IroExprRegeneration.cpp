@@ -155,9 +155,14 @@ LinearNode *placeBefore(LinearNode *node) {
     return head;
 }
 
+// A label made a Nop no longer starts a block: the code around it becomes
+// one block when the graph is rebuilt, which the enclosing shapes need.
 void nop(LinearNode *n) {
-    if (n)
-        n->kind = LK_NOP;
+    if (!n)
+        return;
+    if (n->kind == LK_LABEL)
+        n->flags &= ~LN_BLOCK_START;
+    n->kind = LK_NOP;
 }
 
 // Puts `replacement` where `parent` reads `child`.

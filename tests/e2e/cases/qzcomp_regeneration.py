@@ -18,6 +18,7 @@ int sel(int c, int a, int b) { if (c) return a; return b; }
 int join(int c, int a, int b) { int x; if (c > 2) x = a; else x = b; return x + 1; }
 int join_kept(int c, int a, int b) { int x; if (c > 2) x = a; else x = b; g(x); return x; }
 int join_call(int c, int a, int b) { int x; if (c > 2) x = a; else x = b; return g(x); }
+int chain(int c, int d, int a, int b, int e) { int x; if (c) x = a; else if (d) x = b; else x = e; return x; }
 int one(int c, int x) { if (c) x = 1; return x; }
 int arms(int c, int y) { if (c > 0) c = 1; else y = 2; return c + y; }
 #pragma opt_common_subs off
@@ -43,6 +44,8 @@ CASES = [
                   ("join_kept", [r"EGREATER.*ECOND \d+ \d+ \d+.*EASS \d+ \d+"], [BRANCH]),
                   ("join_call", [r"EGREATER.*ECOND \d+ \d+ \d+.*EASS \d+ \d+.*Funccall"], [BRANCH]),
                   ("one", [r"ECONDASS \d+ \d+ \d+"], [BRANCH]),
+                  # the inner selection leaves the outer arms one block each
+                  ("chain", [r"ECOND \d+ \d+ \d+.*ECOND \d+ \d+ \d+"], [BRANCH]),
                   # the first arm changes c: the condition is kept in a
                   # temporary both conditional assignments read
                   ("arms", [r"EGREATER \d+ \d+ .*Operand (@\d+) <assigned>.*EASS.*Operand \1 <ind>.*ECONDASS"
@@ -54,6 +57,7 @@ CASES = [
                   ("sel", [r"cmovnel"], [r"\bj[a-z]+\s"]),
                   ("join", [r"cmovgl"], [r"\bj[a-z]+\s"]),
                   ("one", [r"cmovnel"], [r"\bj[a-z]+\s"]),
+                  ("chain", [r"cmovnel.*cmovnel"], [r"\bj[a-z]+\s"]),
               ]),
     # Without conditional moves only the logical forms come back.
     optimized("without conditional moves only logical expressions are rebuilt", SHAPES, level="-O3",
