@@ -434,10 +434,6 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
         if (o.opt_arithtransformation)
             IRO_DoTransformations(IRO_FirstLinear);
     }
-    if (!blocked) {
-        IRO_RegenerateExpressions();
-        IRO_TraceAfterPass("IRO_RegenerateExpressions", false);
-    }
     if (o.opt_arithtransformation)
         IRO_DoTransformations(IRO_FirstLinear);
     IRO_RecomputeReffedFlags(IRO_FirstLinear);
@@ -465,6 +461,15 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
             IRO_BuildflowGraph(IRO_FirstLinear);
             IRO_TraceAfterPass("IRO_FoldPointerComparisons", true);
         }
+    }
+    // The regenerated forms come after the maps: the analysis knows no
+    // conditional store, and would take `if (c) p = q;` made one for a
+    // store that never happens.
+    if (!blocked) {
+        IRO_RegenerateExpressions();
+        IRO_TraceAfterPass("IRO_RegenerateExpressions", false);
+        IRO_RecomputeReffedFlags(IRO_FirstLinear);
+        IRO_BuildflowGraph(IRO_FirstLinear);
     }
     if (!blocked && o.opt_optimizecontrolflow && o.opt_repositioncode) {
         IRO_RepositionCode();

@@ -24,6 +24,9 @@ int arms(int c, int y) { if (c > 0) c = 1; else y = 2; return c + y; }
 #pragma opt_common_subs off
 int arms_off(int c, int y) { if (c > 0) c = 1; else y = 2; return c + y; }
 #pragma opt_common_subs reset
+#pragma opt_pointer_analysis on
+int swap(int c) { int a = 1, b = 2; int *p = &a, *q = &b; if (c) p = q; *p = 100; return a + b + (p == &a) * 1000; }
+#pragma opt_pointer_analysis reset
 int loop(int *v, int n) { int i, best = 0; for (i = 0; i < n; ++i) if (v[i] > best) best = v[i]; return best; }
 """
 
@@ -52,6 +55,9 @@ CASES = [
                             r".*Operand \1 <ind>.*ECONDASS"], [BRANCH]),
                   ("arms_off", [BRANCH], [r"ECONDASS"]),
                   ("loop", [r"ECONDASS"], []),
+                  # the pointer maps are made before the conditional store
+                  # they cannot read: the comparison stays
+                  ("swap", [r"ECONDASS.*EEQU"], []),
               ],
               code=[
                   ("sel", [r"cmovnel"], [r"\bj[a-z]+\s"]),
