@@ -412,6 +412,7 @@ void IRO_CommonSubs() {
     }
 
     // Gen and Kill of each block.
+    uint32_t polled = 0;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         allocClassSet(&f->in, numClasses);
         allocClassSet(&f->out, numClasses);
@@ -420,6 +421,10 @@ void IRO_CommonSubs() {
         if (hasPred(f))
             BitVect_SetAll(f->in);
         forEachNode(f, [&](LinearNode *n) {
+            if (++polled == 252) {
+                polled = 0;
+                IRO_CheckUserBreak();
+            }
             if (n->expr)
                 BitVect_SetBit(n->expr->classNumber, f->gen);
             if (p.kills(n)) {
@@ -453,6 +458,7 @@ void IRO_CommonSubs() {
             BitVect_AndNot(f->kill, f->out);
             BitVect_Or(f->gen, f->out);
         }
+        IRO_CheckUserBreak();
     }
 
     // In-block statuses and reuses inside a block.

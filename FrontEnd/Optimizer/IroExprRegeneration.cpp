@@ -155,9 +155,14 @@ LinearNode *placeBefore(LinearNode *node) {
     return head;
 }
 
+// A label made a Nop no longer starts a block: the code around it becomes
+// one block when the graph is rebuilt, which the enclosing shapes need.
 void nop(LinearNode *n) {
-    if (n)
-        n->kind = LK_NOP;
+    if (!n)
+        return;
+    if (n->kind == LK_LABEL)
+        n->flags &= ~LN_BLOCK_START;
+    n->kind = LK_NOP;
 }
 
 // Puts `replacement` where `parent` reads `child`.
@@ -499,6 +504,10 @@ bool rebuildCondAtJoin(FNode *j) {
     } else {
         return false;
     }
+    // The variable's one read, at the join and reached by the two stores
+    // alone, takes the selection itself.
+    std::vector<LinearNode *> rj = rootsOf(j);
+    LinearNode *read = singleRead(vo, so, st, j, rj);
     Type *type = st->type;
     Type *targetType = st->a->type;
     bool takenWhenTrue = branch->kind == LK_IF;
@@ -517,6 +526,17 @@ bool rebuildCondAtJoin(FNode *j) {
     st->a = branch->b;
     st->b = takenWhenTrue ? takenValue : otherValue;
     st->c = takenWhenTrue ? otherValue : takenValue;
+    if (read) {
+        std::unordered_map<LinearNode *, LinearNode *> parents, roots;
+        for (LinearNode *r : rj)
+            noteParents(r, r, parents, roots);
+        auto p = parents.find(read);
+        if (p != parents.end() && replaceOperand(p->second, read, st)) {
+            IRO_NopExprTree(read);
+            IRO_Log("Rebuilt ECOND read at %d\n", int(p->second->index));
+            return true;
+        }
+    }
     LinearNode *at = j->first;
     LinearNode *target = varAccess(vo, targetType, true, st, &at);
     LinearNode *assign = IRO_NewLinearNodeLike(LK_DIADIC, EASS, type, 0, st);

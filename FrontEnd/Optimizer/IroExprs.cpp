@@ -1,6 +1,8 @@
 #include "FrontEnd/Optimizer/IroExprs.h"
 
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Optimizer/BitVector.h"
 #include "FrontEnd/Optimizer/IroDependsKills.h"
@@ -8,7 +10,9 @@
 #include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLog.h"
+#include "FrontEnd/Optimizer/IroPointerAnalysis.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
+#include "FrontEnd/Optimizer/IroVars.h"
 
 #include <cstring>
 #include <vector>
@@ -33,10 +37,10 @@ bool hasVecOpBase(LinearNode *node) {
     return found;
 }
 
-// Slot 0 is the back end's first candidate test; the second has no slot on
-// any target yet.
+// The back end's two candidate tests: the subable test, and a second one
+// the loop passes may ask for (x86 leaves it empty).
 CandidateTest firstTest() { return reinterpret_cast<CandidateTest>(IRO_Hooks[0]); }
-CandidateTest secondTest() { return nullptr; }
+CandidateTest secondTest() { return reinterpret_cast<CandidateTest>(IRO_Hooks[14]); }
 
 void addRecord(LinearNode *node, FNode *fnode, uint8_t flags) {
     auto *r = static_cast<ExprRecord *>(Mem_OptimizerAlloc(sizeof(ExprRecord)));
@@ -71,6 +75,55 @@ bool meets(const BitVector *a, const BitVector *b) {
         if (a->data[i] & b->data[i])
             return true;
     return false;
+}
+
+bool mapsUsable(const LinearNode *n) {
+    return copts.opt_pointer_analysis && IRO_CurrentFunction && n && n->paMap && IRO_PointerAnalysisResultsExist();
+}
+
+// The objects the pointer at `address` may designate, when the maps name
+// every one of them.
+bool namedTargets(LinearNode *address, std::vector<Object *> &out) {
+    if (!mapsUsable(address))
+        return false;
+    PATargetRecord *list = nullptr;
+    IRO_ListPointerTargets(IRO_CurrentFunction, address, &list);
+    if (!list)
+        return false;
+    for (PATargetRecord *t = list; t; t = t->next) {
+        LinearNode *e = t->expr.first;
+        if (!e || e->kind != LK_OPERAND || !e->enode || e->enode->type != EOBJREF)
+            return false;
+        if (!e->enode->object)
+            internal(__LINE__);
+        out.push_back(e->enode->object);
+    }
+    return true;
+}
+
+// The locations the call may change, when the maps name its possible
+// callees and each callee's locations are named objects.
+bool namedCallKills(LinearNode *call, std::vector<Object *> &out) {
+    LinearNode *callee = call->callee;
+    if (!callee || !mapsUsable(callee) || IRO_NodeMayThrow(call))
+        return false;
+    std::vector<Object *> functions;
+    if (callee->kind == LK_OPERAND && callee->enode && callee->enode->type == EOBJREF && callee->enode->object)
+        functions.push_back(callee->enode->object);
+    else if (!namedTargets(callee, functions))
+        return false;
+    for (Object *fn : functions) {
+        PAObjectRecord *list = nullptr;
+        IRO_ListCallKilledLocations(fn, nullptr, &list);
+        if (!list)
+            return false;
+        for (PAObjectRecord *r = list; r; r = r->next) {
+            if (!r->object)
+                return false;  // any memory
+            out.push_back(r->object);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -108,6 +161,7 @@ void IRO_CollectExpressions(BitVector *flowNodeSet, bool acceptSecondTest) {
                 break;
         }
     }
+    IRO_CheckUserBreak();
 }
 
 void IRO_RemoveExprRecord(ExprRecord *record) {
@@ -164,10 +218,36 @@ bool IRO_FindKilledExprClasses(LinearNode *node) {
         return false;
     // What the node may change, by the same rules as every other pass: a
     // named variable, the memory a pointer store may reach, what a call
-    // may change given its function's effects, anything for asm.
-    if (IRO_FuncKills)
-        BitVect_Clear(IRO_FuncKills);
-    IRO_SetFuncKills(node);
+    // may change given its function's effects, anything for asm. Where
+    // the pointer analysis' maps name the places a store through a
+    // pointer or a call reaches, only those count.
+    std::vector<Object *> named;
+    bool byMaps = false;
+    if (assigns && node->a && node->a->kind == LK_MONADIC && node->a->op == EINDIRECT && node->a->a &&
+        !(node->a->a->kind == LK_OPERAND && node->a->a->enode && node->a->a->enode->type == EOBJREF))
+        byMaps = namedTargets(node->a->a, named);
+    else if (node->kind == LK_FUNCCALL)
+        byMaps = namedCallKills(node, named);
+    if (byMaps) {
+        std::vector<uint32_t> vars;
+        for (Object *o : named) {
+            IroVar *v = IRO_GetVarRecord(o, true, false);
+            if (!v)
+                internal(__LINE__);
+            vars.push_back(v->index);
+        }
+        // New records may have outgrown the set.
+        if (!IRO_FuncKills || uint64_t(IRO_FuncKills->size) * 32 <= IRO_NumVars)
+            BitVect_Alloc(&IRO_FuncKills, IRO_NumVars + 1);
+        else
+            BitVect_Clear(IRO_FuncKills);
+        for (uint32_t v : vars)
+            BitVect_SetBit(v, IRO_FuncKills);
+    } else {
+        if (IRO_FuncKills)
+            BitVect_Clear(IRO_FuncKills);
+        IRO_SetFuncKills(node);
+    }
     if (gIndexed) {
         const BitVector *k = IRO_FuncKills;
         for (uint32_t w = 0; w < k->size; ++w)

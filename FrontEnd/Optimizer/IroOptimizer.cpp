@@ -41,6 +41,7 @@
 #include "FrontEnd/Optimizer/IroRangePropagation.h"
 #include "FrontEnd/Optimizer/IroUnpromote.h"
 #include "FrontEnd/Optimizer/IroUseDef.h"
+#include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 
 #include <cstdlib>
@@ -248,6 +249,7 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
     resetFunctionState();
     IRO_CurrentFunction = function;
     IRO_StartTick();
+    IRO_ResetBreakTick();
     const CompilerOptions &o = copts;
     if (o.opt_treetransformation)
         IRO_TransformStatementTrees(statements);
@@ -354,13 +356,15 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
         if (pass == 0)
             runLoopPasses(o);
         if (o.opt_common_subs) {
-            // The use-def chains (built for propagation and dead stores)
-            // would come here when neither of those runs; the classes read
-            // only what each expression depends on and what each node kills.
             IRO_RecomputeReffedFlags(IRO_FirstLinear);
             IRO_BuildflowGraph(IRO_FirstLinear);
-            if (pass == 0)
+            if (pass == 0) {
+                // The use-def chains are otherwise built only for
+                // propagation and dead stores.
+                if (!o.opt_propagation && !o.opt_dead_assignments)
+                    IRO_UseDef();
                 IRO_HoistVarAddresses();
+            }
             IRO_CommonSubs();
             // The clean-up loop's copy rule reads the loop depths of the
             // graph the shared temporaries changed.
@@ -430,10 +434,6 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
         if (o.opt_arithtransformation)
             IRO_DoTransformations(IRO_FirstLinear);
     }
-    if (!blocked) {
-        IRO_RegenerateExpressions();
-        IRO_TraceAfterPass("IRO_RegenerateExpressions", false);
-    }
     if (o.opt_arithtransformation)
         IRO_DoTransformations(IRO_FirstLinear);
     IRO_RecomputeReffedFlags(IRO_FirstLinear);
@@ -461,6 +461,15 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
             IRO_BuildflowGraph(IRO_FirstLinear);
             IRO_TraceAfterPass("IRO_FoldPointerComparisons", true);
         }
+    }
+    // The regenerated forms come after the maps: the analysis knows no
+    // conditional store, and would take `if (c) p = q;` made one for a
+    // store that never happens.
+    if (!blocked) {
+        IRO_RegenerateExpressions();
+        IRO_TraceAfterPass("IRO_RegenerateExpressions", false);
+        IRO_RecomputeReffedFlags(IRO_FirstLinear);
+        IRO_BuildflowGraph(IRO_FirstLinear);
     }
     if (!blocked && o.opt_optimizecontrolflow && o.opt_repositioncode) {
         IRO_RepositionCode();

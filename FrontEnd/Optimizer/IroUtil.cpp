@@ -18,6 +18,8 @@
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroType.h"
+#include "Src/Library/PluginAPI.h"
+#include "Src/Library/PluginOS.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -934,4 +936,22 @@ void IRO_InsertNodesAfter(FNode *f, LinearNode *after, LinearList &list) {
 
 void IRO_InsertNodesBefore(FNode *f, LinearNode *n, LinearList &list) {
     IRO_InsertNodesAfter(f, n == f->first ? nullptr : previousOf(f, n), list);
+}
+
+namespace {
+uint32_t gBreakTick = 0;
+}  // namespace
+
+void IRO_ResetBreakTick() { gBreakTick = 0; }
+
+void IRO_CheckUserBreak() {
+    // Asking the host is a round trip: the process clock rations it.
+    if (uint32_t(PluginOS_Clock()) - gBreakTick <= 8u)
+        return;
+    CompilerRequestState *state = Compiler_CurrentState;
+    if (state && state->context && KXUserBreak(state->context) == kKXUserBreak) {
+        CError_AnyErrors = 1;
+        CError_UserBreak();
+    }
+    gBreakTick = uint32_t(PluginOS_Clock());
 }

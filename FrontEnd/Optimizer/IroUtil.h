@@ -113,3 +113,10 @@ LinearNode *IRO_CopyExprTree(LinearList &list, LinearNode *root);
 void IRO_InsertNodesAfter(FNode *f, LinearNode *after, LinearList &list);
 // Links the list into `f` before its node `n`.
 void IRO_InsertNodesBefore(FNode *f, LinearNode *n, LinearList &list);
+
+// The user-break poll of the long-running passes: asks the host at most
+// about every 8 ticks of processor time; a break leaves the file's
+// compilation and does not return. The driver restarts the clock for each
+// function.
+void IRO_ResetBreakTick();
+void IRO_CheckUserBreak();

@@ -16,11 +16,17 @@ int land(int a, int b) { return a && g(b); }
 int lor(int a, int b) { int t = a > 2 || g(b); return t * 3; }
 int sel(int c, int a, int b) { if (c) return a; return b; }
 int join(int c, int a, int b) { int x; if (c > 2) x = a; else x = b; return x + 1; }
+int join_kept(int c, int a, int b) { int x; if (c > 2) x = a; else x = b; g(x); return x; }
+int join_call(int c, int a, int b) { int x; if (c > 2) x = a; else x = b; return g(x); }
+int chain(int c, int d, int a, int b, int e) { int x; if (c) x = a; else if (d) x = b; else x = e; return x; }
 int one(int c, int x) { if (c) x = 1; return x; }
 int arms(int c, int y) { if (c > 0) c = 1; else y = 2; return c + y; }
 #pragma opt_common_subs off
 int arms_off(int c, int y) { if (c > 0) c = 1; else y = 2; return c + y; }
 #pragma opt_common_subs reset
+#pragma opt_pointer_analysis on
+int swap(int c) { int a = 1, b = 2; int *p = &a, *q = &b; if (c) p = q; *p = 100; return a + b + (p == &a) * 1000; }
+#pragma opt_pointer_analysis reset
 int loop(int *v, int n) { int i, best = 0; for (i = 0; i < n; ++i) if (v[i] > best) best = v[i]; return best; }
 """
 
@@ -35,19 +41,29 @@ CASES = [
                   ("lor", [r"EGREATER.*Funccall.*ELOR \d+ \d+"], [BRANCH]),
                   # one return of c ? a : b
                   ("sel", [r"ECOND \d+ \d+ \d+.*Return \d+"], [BRANCH, r"Return.*Return"]),
-                  ("join", [r"EGREATER.*ECOND \d+ \d+ \d+.*EASS \d+ \d+"], [BRANCH]),
+                  # the one read takes the selection; a variable read
+                  # twice, or read where a call follows, is stored at the join
+                  ("join", [r"EGREATER.*ECOND \d+ \d+ \d+.*EADD \d+ \d+.*Return"], [BRANCH, r"EASS"]),
+                  ("join_kept", [r"EGREATER.*ECOND \d+ \d+ \d+.*EASS \d+ \d+"], [BRANCH]),
+                  ("join_call", [r"EGREATER.*ECOND \d+ \d+ \d+.*EASS \d+ \d+.*Funccall"], [BRANCH]),
                   ("one", [r"ECONDASS \d+ \d+ \d+"], [BRANCH]),
+                  # the inner selection leaves the outer arms one block each
+                  ("chain", [r"ECOND \d+ \d+ \d+.*ECOND \d+ \d+ \d+"], [BRANCH]),
                   # the first arm changes c: the condition is kept in a
                   # temporary both conditional assignments read
                   ("arms", [r"EGREATER \d+ \d+ .*Operand (@\d+) <assigned>.*EASS.*Operand \1 <ind>.*ECONDASS"
                             r".*Operand \1 <ind>.*ECONDASS"], [BRANCH]),
                   ("arms_off", [BRANCH], [r"ECONDASS"]),
                   ("loop", [r"ECONDASS"], []),
+                  # the pointer maps are made before the conditional store
+                  # they cannot read: the comparison stays
+                  ("swap", [r"ECONDASS.*EEQU"], []),
               ],
               code=[
                   ("sel", [r"cmovnel"], [r"\bj[a-z]+\s"]),
                   ("join", [r"cmovgl"], [r"\bj[a-z]+\s"]),
                   ("one", [r"cmovnel"], [r"\bj[a-z]+\s"]),
+                  ("chain", [r"cmovnel.*cmovnel"], [r"\bj[a-z]+\s"]),
               ]),
     # Without conditional moves only the logical forms come back.
     optimized("without conditional moves only logical expressions are rebuilt", SHAPES, level="-O3",

@@ -20,6 +20,14 @@ static int choose_return(int c, int a, int b) { if (c) return a; return b; }
 static int choose_not(int c, int a, int b) { if (!c) return a; return b; }
 static int choose_join(int c, int a, int b) { int x; if (c > 2) x = a; else x = b; return x * 3; }
 static int choose_join_not(int c, int a, int b) { int x; if (!c) x = a; else x = b; return x - 1; }
+static int choose_test(int c, int a, int b) { int x; if (c < 0) x = a; else x = b; if (x > 4) return 1; return 0; }
+static int choose_store(int c, int a, int b, int *o) { int x; if (c) x = a + 1; else x = b; *o = x; return c; }
+static int choose_chain(int c, int d, int a, int b, int e)
+{
+    int x;
+    if (c > 0) x = a; else if (d) x = b; else x = e;
+    return x;
+}
 static int choose_call(int *p) { int x; if (p) x = counted(*p); else x = -1; return x; }
 static int set_one(int c, int x) { if (c) x = 1; return x; }
 static int set_not(int c, int x) { if (!c) x = -7; return x; }
@@ -82,6 +90,11 @@ int main(void)
                    arms_change_condition(v, w), arms_call_condition(w));
         }
         printf("%d: %u %.3f\n", v, (unsigned)small_flag(v), float_join(v, 1.5, -2.25));
+        for (k = 0; k < 7; ++k) {
+            int o = 0, c = choose_store(v, values[k], -v, &o);
+            printf("%d %d: %d %d %d %d\n", v, values[k], choose_test(v, values[k], -values[k]), c, o,
+                   choose_chain(v, values[k], 3, 4, 5));
+        }
     }
     printf("calls %d\n", calls_made);
 
