@@ -1,8 +1,9 @@
 // How the optimizer's cost grows with a function's size: one generated
 // function of N and of 2N statements and blocks, compiled at each level;
 // prints the time and peak-memory ratios of 2N to N (linear work doubles
-// them), then the same for loop nests, for many equal expressions and for
-// pointer analysis.
+// them), then the same for loop nests, for loops the loop passes give
+// preheaders and exit nodes, for many equal expressions and for pointer
+// analysis.
 // Median of several runs each.
 // Usage: bench_optimize_compile [folder of qzcomp] [N].
 #include <cstdio>
@@ -46,6 +47,19 @@ void WriteNests(const std::string &path, int loops) {
           << "            for (k = 0; k != 16; k++)\n                if (table[(i + j + k) & 63] > " << n
           << ")\n                    s += k;\n                else\n                    s -= j;\n";
     c << "    return s;\n}\n";
+}
+
+// One function of `loops` loops, each with a store the loop does not
+// change, a global it keeps in a temporary, and a bound that may stop it
+// before the first pass: every loop gets a preheader, an exit node and a
+// copy of its test, so the cost of adding nodes to the graph shows.
+void WriteLoopMotion(const std::string &path, int loops) {
+    std::ofstream c(path);
+    c << "int g, h[64];\nint f(int a, int b)\n{\n    int s = 0, i, x = 0;\n";
+    for (int n = 0; n < loops; ++n)
+        c << "    for (i = 0; i < a; i++) {\n        x = b + " << n << ";\n        g += i;\n        s += h[i & 63] * "
+          << n % 7 + 1 << ";\n    }\n";
+    c << "    return s + x;\n}\n";
 }
 
 // One function of `loops` counted loops the unroller copies: the unrolled
@@ -143,6 +157,18 @@ int main(int argc, char **argv) {
             "cd " + dir + " && " + qzcomp + " -c " + level + " 2nests.c -o 2nests.obj" + quiet, kRuns);
         std::printf("%s: %.3fs -> %.3fs, time ratio %.2f\n", level, small.seconds, large.seconds,
                     large.seconds / small.seconds);
+    }
+    WriteLoopMotion(dir + "/motion.c", n / 4);
+    WriteLoopMotion(dir + "/2motion.c", n / 2);
+    std::printf("one function of %d and %d loops given preheaders and exit nodes\n", n / 4, n / 2);
+    for (const char *level : {"-O2", "-O3"}) {
+        bench::Measure small = MeasureCommand(
+            "cd " + dir + " && " + qzcomp + " -c " + level + " motion.c -o motion.obj" + quiet, kRuns);
+        bench::Measure large = MeasureCommand(
+            "cd " + dir + " && " + qzcomp + " -c " + level + " 2motion.c -o 2motion.obj" + quiet, kRuns);
+        std::printf("%s: %.3fs -> %.3fs, time ratio %.2f; %ld KB -> %ld KB, memory ratio %.2f\n", level,
+                    small.seconds, large.seconds, large.seconds / small.seconds, small.peakKB, large.peakKB,
+                    double(large.peakKB) / double(small.peakKB));
     }
     WriteCounted(dir + "/counted.c", n / 8);
     WriteCounted(dir + "/2counted.c", n / 4);

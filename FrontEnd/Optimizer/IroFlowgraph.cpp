@@ -25,6 +25,7 @@ FNode *IRO_FirstNode = nullptr;
 FNode *IRO_LastNode = nullptr;
 uint16_t IRO_NumNodes = 0;
 FNode **IRO_NodeTable = nullptr;
+uint32_t IRO_NumBuiltNodes = 0;
 
 namespace {
 
@@ -38,6 +39,7 @@ constexpr uint32_t kMaxDominatorSets = 4096;
 
 std::unordered_map<const CodeLabel *, FNode *> labelLinks;
 uint32_t nodeCount = 0;  // may pass the u16 limit while a build counts
+uint32_t tableSlots = 0;  // entries IRO_NodeTable has room for
 
 CodeLabel *actionLabel(const EHActionRecord *a) { return reinterpret_cast<CodeLabel *>(a->op3); }
 
@@ -97,15 +99,14 @@ std::vector<CodeLabel *> computedTargets(LinearNode *n) {
 
 struct EdgeBuilder {
     std::vector<uint16_t> succ;
+    std::vector<uint8_t> marked;   // reached by a jump, not by falling in
     FNode *from;
-    void add(FNode *to, bool marked) {
+    void add(FNode *to, bool jump) {
         for (uint16_t s : succ)
             if (s == to->index)
                 return;
         succ.push_back(to->index);
-        ++to->numPred;
-        if (marked)
-            to->isTarget = 1;
+        marked.push_back(jump);
     }
 };
 
@@ -191,6 +192,62 @@ void computeIdoms() {
     }
 }
 
+// The successors of `f` from its last statement, into `e` (the node's
+// `numPred` counts are not touched here).
+void collectSuccessors(FNode *f, EdgeBuilder &e) {
+    if (!f->first)
+        return;
+    LinearNode *l = f->last;
+    while (l->kind == LK_DIADIC && l->op == ECOMMA && l->b)
+        l = l->b;
+    FNode *next = f->nextNode;
+    bool mayThrow = l->kind == LK_FUNCCALL ? IRO_NodeMayThrow(l) : false;
+    if (copts.microsoft_exceptions && l->statement &&
+        CExcept_InnermostActionKind(l->statement->actions) == EAT_CATCHBLOCK)
+        mayThrow = true;
+    switch (l->kind) {
+    case LK_GOTO:
+        e.add(targetNode(l->label), true);
+        break;
+    case LK_IF: case LK_IFNOT:
+        if (next)
+            e.add(next, false);
+        e.add(targetNode(l->label), true);
+        break;
+    case LK_SWITCH: {
+        auto *info = static_cast<SwitchInfo *>(l->switchTable);
+        for (SwitchCase *c = info->cases; c; c = c->next)
+            e.add(targetNode(c->label), true);
+        e.add(targetNode(info->defaultlabel), true);
+        break;
+    }
+    case LK_GOTOEXPR: {
+        std::vector<CodeLabel *> targets = computedTargets(l);
+        if (targets.empty())
+            internal(__LINE__);
+        for (CodeLabel *t : targets)
+            e.add(targetNode(t), true);
+        break;
+    }
+    case LK_ASM:
+        if (next)
+            e.add(next, false);
+        if (CodeLabel *t = InlineAsm_GetJumpTarget(l->asmStatement))
+            e.add(targetNode(t), true);
+        break;
+    case LK_RETURN: case LK_END:
+        break;
+    default:
+        if (next)
+            e.add(next, false);
+        break;
+    }
+    if (mayThrow && l->statement)
+        for (EHActionRecord *a = l->statement->actions; a; a = a->next)
+            if (isHandlerAction(a) && actionLabel(a))
+                e.add(targetNode(actionLabel(a)), true);
+}
+
 // Handlers whose code is gone: no statement's action chain may name them.
 void unlinkHandlerActions(const std::vector<CodeLabel *> &labels) {
     auto dead = [&](const EHActionRecord *a) {
@@ -230,6 +287,8 @@ void IRO_ResetFlowGraph() {
     IRO_NodeTable = nullptr;
     labelLinks.clear();
     nodeCount = 0;
+    tableSlots = 0;
+    IRO_NumBuiltNodes = 0;
 }
 
 FNode *IRO_AllocFlowNode() {
@@ -241,10 +300,67 @@ FNode *IRO_AllocFlowNode() {
 }
 
 void IRO_BuildFlowNodeTable() {
-    IRO_NodeTable = static_cast<FNode **>(IroMalloc_Alloc(uint32_t(sizeof(FNode *) * (IRO_NumNodes + 1u))));
-    std::memset(static_cast<void *>(IRO_NodeTable), 0, sizeof(FNode *) * (IRO_NumNodes + 1u));
+    tableSlots = IRO_NumNodes + 1u;
+    IRO_NodeTable = static_cast<FNode **>(IroMalloc_Alloc(uint32_t(sizeof(FNode *) * tableSlots)));
+    std::memset(static_cast<void *>(IRO_NodeTable), 0, sizeof(FNode *) * tableSlots);
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
         IRO_NodeTable[f->index] = f;
+}
+
+void IRO_EnterFlowNode(FNode *f) {
+    if (f->index >= tableSlots) {
+        // Doubling keeps a run of additions linear in the nodes added.
+        uint32_t slots = std::max<uint32_t>(2u * tableSlots, f->index + 1u);
+        auto *table = static_cast<FNode **>(IroMalloc_Alloc(uint32_t(sizeof(FNode *) * slots)));
+        std::memset(static_cast<void *>(table), 0, sizeof(FNode *) * slots);
+        if (IRO_NodeTable)
+            std::memcpy(static_cast<void *>(table), IRO_NodeTable, sizeof(FNode *) * tableSlots);
+        IRO_NodeTable = table;
+        tableSlots = slots;
+    }
+    IRO_NodeTable[f->index] = f;
+    if (f->first && f->first->kind == LK_LABEL)
+        labelLinks[f->first->label] = f;
+}
+
+void IRO_UpdateFlowEdges(FNode *const *nodes, size_t count) {
+    auto dropPred = [](FNode *s, uint16_t from) {
+        for (uint16_t k = 0; k < s->numPred; ++k)
+            if (s->pred[k] == from) {
+                s->pred[k] = s->pred[--s->numPred];
+                return;
+            }
+    };
+    auto addPred = [](FNode *s, uint16_t from) {
+        auto *pred = static_cast<uint16_t *>(IroMalloc_Alloc(uint32_t(2 * (s->numPred + 1u))));
+        if (s->numPred)
+            std::memcpy(pred, s->pred, 2u * s->numPred);
+        pred[s->numPred++] = from;
+        s->pred = pred;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        FNode *f = nodes[i];
+        if (!f || std::find(nodes, nodes + i, f) != nodes + i)
+            continue;
+        EdgeBuilder e{{}, {}, f};
+        collectSuccessors(f, e);
+        for (uint16_t k = 0; k < f->numSucc; ++k)
+            if (std::find(e.succ.begin(), e.succ.end(), f->succ[k]) == e.succ.end())
+                dropPred(IRO_NodeTable[f->succ[k]], f->index);
+        for (size_t k = 0; k < e.succ.size(); ++k) {
+            FNode *to = IRO_NodeTable[e.succ[k]];
+            if (std::find(f->succ, f->succ + f->numSucc, e.succ[k]) == f->succ + f->numSucc)
+                addPred(to, f->index);
+            if (e.marked[k])
+                to->isTarget = 1;
+        }
+        f->numSucc = uint16_t(e.succ.size());
+        f->succ = nullptr;
+        if (!e.succ.empty()) {
+            f->succ = static_cast<uint16_t *>(IroMalloc_Alloc(uint32_t(2 * e.succ.size())));
+            std::memcpy(f->succ, e.succ.data(), 2 * e.succ.size());
+        }
+    }
 }
 
 bool IRO_BuildflowGraph(LinearNode *first) {
@@ -332,6 +448,7 @@ bool IRO_BuildflowGraph(LinearNode *first) {
         x = y->next;
     }
     IRO_NumNodes = uint16_t(nodeCount);
+    IRO_NumBuiltNodes = nodeCount;
     IRO_BuildFlowNodeTable();
     IRO_ComputeFlowEdges();
     IRO_ComputeDominators();
@@ -347,58 +464,14 @@ void IRO_ComputeFlowEdges() {
             labelLinks[f->first->label] = f;
     }
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        if (!f->first)
-            continue;
-        LinearNode *l = f->last;
-        while (l->kind == LK_DIADIC && l->op == ECOMMA && l->b)
-            l = l->b;
-        EdgeBuilder e{{}, f};
-        FNode *next = f->nextNode;
-        bool mayThrow = l->kind == LK_FUNCCALL ? IRO_NodeMayThrow(l) : false;
-        if (copts.microsoft_exceptions && l->statement &&
-            CExcept_InnermostActionKind(l->statement->actions) == EAT_CATCHBLOCK)
-            mayThrow = true;
-        switch (l->kind) {
-        case LK_GOTO:
-            e.add(targetNode(l->label), true);
-            break;
-        case LK_IF: case LK_IFNOT:
-            if (next)
-                e.add(next, false);
-            e.add(targetNode(l->label), true);
-            break;
-        case LK_SWITCH: {
-            auto *info = static_cast<SwitchInfo *>(l->switchTable);
-            for (SwitchCase *c = info->cases; c; c = c->next)
-                e.add(targetNode(c->label), true);
-            e.add(targetNode(info->defaultlabel), true);
-            break;
+        EdgeBuilder e{{}, {}, f};
+        collectSuccessors(f, e);
+        for (size_t i = 0; i < e.succ.size(); ++i) {
+            FNode *to = IRO_NodeTable[e.succ[i]];
+            ++to->numPred;
+            if (e.marked[i])
+                to->isTarget = 1;
         }
-        case LK_GOTOEXPR: {
-            std::vector<CodeLabel *> targets = computedTargets(l);
-            if (targets.empty())
-                internal(__LINE__);
-            for (CodeLabel *t : targets)
-                e.add(targetNode(t), true);
-            break;
-        }
-        case LK_ASM:
-            if (next)
-                e.add(next, false);
-            if (CodeLabel *t = InlineAsm_GetJumpTarget(l->asmStatement))
-                e.add(targetNode(t), true);
-            break;
-        case LK_RETURN: case LK_END:
-            break;
-        default:
-            if (next)
-                e.add(next, false);
-            break;
-        }
-        if (mayThrow && l->statement)
-            for (EHActionRecord *a = l->statement->actions; a; a = a->next)
-                if (isHandlerAction(a) && actionLabel(a))
-                    e.add(targetNode(actionLabel(a)), true);
         f->numSucc = uint16_t(e.succ.size());
         f->succ = nullptr;
         if (!e.succ.empty()) {
@@ -524,6 +597,7 @@ bool IRO_RemoveUnreachable() {
                     break;
             }
             p->nextNode = f->nextNode;
+            IRO_NodeTable[f->index] = nullptr;
             if (p->last)
                 p->last->next = f->last->next;
             if (f == IRO_LastNode)

@@ -3,6 +3,7 @@
 // reachability.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct BitVector;
@@ -42,6 +43,9 @@ extern FNode *IRO_FirstNode;
 extern FNode *IRO_LastNode;
 extern uint16_t IRO_NumNodes;
 extern FNode **IRO_NodeTable;
+// The nodes the last build numbered: below this count, numbers follow the
+// layout order (nodes added later take higher numbers wherever they go).
+extern uint32_t IRO_NumBuiltNodes;
 
 // The most flow nodes a function may have; a function with more blocks is
 // compiled without optimization.
@@ -57,6 +61,14 @@ bool IRO_RemoveUnreachable();
 void IRO_ComputeReachability();
 FNode *IRO_AllocFlowNode();
 void IRO_BuildFlowNodeTable();
+// Puts a node made after the graph was built into the node table and, by
+// its leading label, where `IRO_LabelNode` finds it.
+void IRO_EnterFlowNode(FNode *f);
+// The successor and predecessor edges of the given nodes made again from
+// their last statements and layout, the rest of the graph left as it is:
+// for a change that touched the ends of only these nodes (their jumps, or
+// what follows them in layout).
+void IRO_UpdateFlowEdges(FNode *const *nodes, size_t count);
 FNode *IRO_MergeFlowNodes(FNode *a, FNode *b);
 bool IRO_FindLabelFlowNode(CodeLabel *label, FNode **node, FNode **before);
 FNode *IRO_GetFirstFlowNode();

@@ -98,17 +98,44 @@ bool shareBit(const BitVector *a, const BitVector *b) {
     return false;
 }
 
+// The loop's flow nodes in layout order. While every member carries a
+// number of the last build (where numbers follow layout), the member set
+// gives them without a walk over the whole function.
+template <typename Visit>
+void forEachMember(const LoopRecord *loop, Visit visit) {
+    const BitVector *m = loop->members;
+    bool numbered = true;
+    for (uint32_t w = IRO_NumBuiltNodes >> 5; w < m->size && numbered; ++w) {
+        uint32_t bits = m->data[w];
+        if (w == IRO_NumBuiltNodes >> 5)
+            bits &= ~((1u << (IRO_NumBuiltNodes & 31)) - 1u);
+        numbered = bits == 0;
+    }
+    if (!numbered) {
+        for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+            if (BitVect_TestBit(f->index, m))
+                visit(f);
+        return;
+    }
+    for (uint32_t w = 0; w < m->size; ++w)
+        for (uint32_t bits = m->data[w]; bits; bits &= bits - 1u) {
+            uint32_t i = w * 32u + uint32_t(__builtin_ctz(bits));
+            if (i < IRO_NumNodes && IRO_NodeTable[i])
+                visit(IRO_NodeTable[i]);
+        }
+}
+
 template <typename Visit>
 void forEachLoopNode(LoopRecord *loop, Visit visit) {
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        if (!f->first || !BitVect_TestBit(f->index, loop->members))
-            continue;
+    forEachMember(loop, [&](FNode *f) {
+        if (!f->first)
+            return;
         for (LinearNode *n = f->first; n; n = n->next) {
             visit(n);
             if (n == f->last)
                 break;
         }
-    }
+    });
 }
 
 }  // namespace
@@ -240,14 +267,19 @@ void IRO_FindInductionVars(LoopRecord *loop) {
             var->inductionState = var->inductionState == 1 ? 2 : 0;
             return;
         }
+        // By the set's words: a walk of every variable for every node of
+        // every loop grows with the square of the function.
         BitVector *kills = nodeKills(n, scratch);
-        for (IroVar *v = IRO_FirstVar; v; v = v->next)
-            if (BitVect_TestBit(v->index, kills))
-                v->inductionState = 0;
+        for (uint32_t w = 0; w < kills->size; ++w)
+            for (uint32_t bits = kills->data[w]; bits; bits &= bits - 1u) {
+                uint32_t i = w * 32u + uint32_t(__builtin_ctz(bits));
+                if (i <= IRO_NumVars && IRO_VarTable[i])
+                    IRO_VarTable[i]->inductionState = 0;
+            }
     });
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        if (!f->first || !BitVect_TestBit(f->index, loop->members))
-            continue;
+    forEachMember(loop, [&](FNode *f) {
+        if (!f->first)
+            return;
         for (LinearNode *n = f->first; n; n = n->next) {
             IroVar *var = n->kind == LK_NOP ? nullptr : inductionUpdate(n);
             if (var && var->inductionState == 2) {
@@ -275,7 +307,7 @@ void IRO_FindInductionVars(LoopRecord *loop) {
             if (n == f->last)
                 break;
         }
-    }
+    });
     for (InductionVar *iv = loop->inductions; iv; iv = iv->next)
         iv->var->inductionState = 2;
     IroMalloc_Free(scratch);
@@ -627,9 +659,7 @@ void IRO_FindLoopTailsAndExits(LoopRecord *loop) {
     loop->numTails = 0;
     loop->loopExitSuccessor = nullptr;
     loop->tailNode = nullptr;
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        if (!isMember(loop, f))
-            continue;
+    forEachMember(loop, [loop](FNode *f) {
         for (uint16_t k = 0; k < f->numSucc; ++k) {
             FNode *s = node(f->succ[k]);
             if (s == loop->header) {
@@ -643,7 +673,7 @@ void IRO_FindLoopTailsAndExits(LoopRecord *loop) {
                 BitVect_SetBit(f->index, loop->exitNodes);
             }
         }
-    }
+    });
 }
 
 bool IRO_FindOutsidePredecessors(LoopRecord *loop) {
@@ -780,9 +810,10 @@ bool IRO_ComputeIterationCount(LoopRecord *loop, bool) {
     loop->iterCount = CInt64_FromLongLong(int64_t(count));
     loop->hasIterCount = 1;
     if (count >= 1)
-        for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
-            if (isMember(loop, f) && f->mustReach1)
+        forEachMember(loop, [](FNode *f) {
+            if (f->mustReach1)
                 f->smartMustReach = 1;
+        });
     return true;
 }
 
@@ -842,14 +873,15 @@ void IRO_AnalyzeLoop(LoopRecord *loop) {
     IRO_FindLoopTailsAndExits(loop);
     IRO_FindOutsidePredecessors(loop);
     IRO_ComputeMustReach(loop);
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
+    std::vector<FNode *> members;
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
         f->mustReach1 = 0;
-        if (!isMember(loop, f))
-            continue;
+    forEachMember(loop, [&members](FNode *f) { members.push_back(f); });
+    for (FNode *f : members) {
         bool reaches = true;
-        for (FNode *m = IRO_FirstNode; m && reaches; m = m->nextNode) {
-            if (!isMember(loop, m))
-                continue;
+        for (FNode *m : members) {
+            if (!reaches)
+                break;
             bool tail = BitVect_TestBit(m->index, loop->tailNodes);
             bool exit = m != loop->header && BitVect_TestBit(m->index, loop->exitNodes);
             if ((tail || exit) && !IRO_Dominates(f, m))
@@ -954,9 +986,7 @@ void IRO_AnalyzeLoop(LoopRecord *loop) {
             }
     }
     bool calls = false, control = false;
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        if (!isMember(loop, f))
-            continue;
+    forEachMember(loop, [&](FNode *f) {
         for (LinearNode *n = f->first; n; n = n->next) {
             bool testPart = contains(testParts, n), updatePart = contains(updateParts, n);
             if (n->kind == LK_FUNCCALL)
@@ -993,5 +1023,5 @@ void IRO_AnalyzeLoop(LoopRecord *loop) {
             for (uint16_t k = 0; k < f->numSucc; ++k)
                 if (!isMember(loop, node(f->succ[k])))
                     loop->flags |= LP_HAS_MULTIPLE_EXITS;
-    }
+    });
 }

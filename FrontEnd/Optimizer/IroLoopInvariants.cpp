@@ -15,6 +15,7 @@
 #include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -95,11 +96,33 @@ void forStatements(FNode *f, Visit visit) {
 
 // Breadth first over the loop from its header; `enter` says whether a
 // member successor is walked.
+// The walk's marks: a stamp per node number, so that a walk costs what the
+// loop holds, not what the function does.
+struct WalkMarks {
+    std::vector<uint32_t> stamp;
+    uint32_t now = 0;
+    void begin() {
+        if (stamp.size() < IRO_NumNodes + 1u)
+            stamp.resize(IRO_NumNodes + 1u, 0);
+        if (++now == 0) {
+            std::fill(stamp.begin(), stamp.end(), 0);
+            now = 1;
+        }
+    }
+    bool mark(const FNode *f) {
+        if (stamp[f->index] == now)
+            return false;
+        stamp[f->index] = now;
+        return true;
+    }
+};
+
 template <typename Enter, typename Visit>
 void walkLoop(LoopRecord *loop, Enter enter, Visit visit) {
-    std::vector<uint8_t> seen(IRO_NumNodes + 1u, 0);
+    static WalkMarks marks;
+    marks.begin();
     std::deque<FNode *> queue{loop->header};
-    seen[loop->header->index] = 1;
+    marks.mark(loop->header);
     while (!queue.empty()) {
         FNode *f = queue.front();
         queue.pop_front();
@@ -107,10 +130,8 @@ void walkLoop(LoopRecord *loop, Enter enter, Visit visit) {
             return;
         for (uint16_t k = 0; k < f->numSucc; ++k) {
             FNode *s = IRO_NodeTable[f->succ[k]];
-            if (member(loop, s) && !seen[s->index] && enter(s)) {
-                seen[s->index] = 1;
+            if (member(loop, s) && enter(s) && marks.mark(s))
                 queue.push_back(s);
-            }
         }
     }
 }

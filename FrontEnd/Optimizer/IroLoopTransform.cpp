@@ -111,11 +111,29 @@ void retarget(FNode *p, const CodeLabel *from, CodeLabel *to) {
     }
 }
 
-void finishGraph() {
-    IRO_BuildFlowNodeTable();
-    IRO_ComputeFlowEdges();
-    IRO_ComputeDominators();
+// Set while a round of a loop pass runs: the services then mend the edges
+// of the nodes they touched and leave the dominators for the round's end.
+bool inRound = false;
+bool dominatorsStale = false;
+
+// Ends a service's change: the new nodes entered, the edges of `touched`
+// (the new nodes, and every node whose jump or layout successor changed)
+// made again; outside a round the whole graph is rebuilt.
+void finishGraph(std::vector<FNode *> touched) {
+    if (!inRound) {
+        IRO_BuildFlowNodeTable();
+        IRO_ComputeFlowEdges();
+        IRO_ComputeDominators();
+        return;
+    }
+    IRO_UpdateFlowEdges(touched.data(), touched.size());
+    dominatorsStale = true;
 }
+
+struct RoundScope {
+    RoundScope() { inRound = true, dominatorsStale = false; }
+    ~RoundScope() { inRound = false; }
+};
 
 void clearMustReach() {
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
@@ -148,6 +166,7 @@ LinearNode *IRO_LoopEntryPoint(const LoopRecord *loop) {
 
 bool IRO_VisitLoopsOfRound(const std::function<bool(LoopRecord *)> &visit) {
     IRO_FindLoops();
+    RoundScope scope;
     std::vector<LoopRecord *> changed;
     for (LoopRecord *loop = IRO_LoopList; loop; loop = loop->next) {
         bool stale = false;
@@ -159,6 +178,8 @@ bool IRO_VisitLoopsOfRound(const std::function<bool(LoopRecord *)> &visit) {
         if (visit(loop))
             changed.push_back(loop);
     }
+    if (dominatorsStale)
+        IRO_ComputeDominators();
     return !changed.empty();
 }
 
@@ -173,12 +194,12 @@ FNode *IRO_CreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn) {
             outside.push_back(p);
         }
     }
-    FNode *n;
+    FNode *n, *before = nullptr;
     if (fallIn) {
         n = makeNode(header->first, nullptr);
         linkAfter(fallIn, n);
     } else {
-        FNode *first = nullptr, *before = nullptr;
+        FNode *first = nullptr;
         for (FNode *f = IRO_FirstNode, *prev = nullptr; f; prev = f, f = f->nextNode)
             if (member(loop, f)) {
                 first = f;
@@ -200,7 +221,11 @@ FNode *IRO_CreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn) {
         for (FNode *p : outside)
             if (p != n)
                 retarget(p, headerLabel, newLabel);
-    finishGraph();
+    IRO_EnterFlowNode(n);
+    outside.push_back(n);
+    outside.push_back(fallIn);
+    outside.push_back(before);
+    finishGraph(outside);
     widenLoopSets(loop);
     if (n->nextNode == header)
         loop->fallInNode = n;
@@ -246,7 +271,7 @@ FNode *IRO_CreateLoopExitNode(LoopRecord *loop) {
     bool fallsInto = !el || !xLabel || ((el->kind == LK_IF || el->kind == LK_IFNOT) && el->label != xLabel);
     if (!fallsInto && (el->kind == LK_GOTOEXPR || el->kind == LK_ASM))
         return nullptr;
-    FNode *n;
+    FNode *n, *lastMember = nullptr;
     if (fallsInto) {
         if (e->nextNode != x)
             internal(__LINE__);
@@ -264,8 +289,10 @@ FNode *IRO_CreateLoopExitNode(LoopRecord *loop) {
         n = makeNode(x->first, last->nextNode == x ? nullptr : xLabel);
         linkAfter(last, n);
         retarget(e, xLabel, n->first->label);
+        lastMember = last;
     }
-    finishGraph();
+    IRO_EnterFlowNode(n);
+    finishGraph({n, e, lastMember});
     widenLoopSets(loop);
     return n;
 }
@@ -355,7 +382,7 @@ bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, Linear
             IRO_FirstLinear = label;
         skipTarget->first = label;
         skipLabel = label->label;
-        IRO_ComputeFlowEdges();
+        IRO_EnterFlowNode(skipTarget);
     }
     FNode *old = loop->preheader;
     bool oldFalls = old->nextNode == loop->header && !endsInControl(old->last);
@@ -397,7 +424,7 @@ bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, Linear
     jump->label = skipLabel;
     IRO_InsertNodeAfter(after, jump);
     g->last = jump;
-    finishGraph();
+    finishGraph({g, p1});
     widenLoopSets(loop);
     *insertionPoint = loop->preheader->last;
     if (guard)

@@ -22,6 +22,7 @@
 #include "FrontEnd/Optimizer/IroLiveness.h"
 #include "FrontEnd/Optimizer/IroLog.h"
 #include "FrontEnd/Optimizer/IroLogicalSelection.h"
+#include "FrontEnd/Optimizer/IroInvariantExprs.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
 #include "FrontEnd/Optimizer/IroLoopInvariants.h"
 #include "FrontEnd/Optimizer/IroLoopReversal.h"
@@ -165,6 +166,8 @@ bool runDataflowPasses(const CompilerOptions &o) {
 void runLoopPasses(const CompilerOptions &o) {
     if (o.opt_loop_invariants && IRO_PullOutInvariantAssignments())
         IRO_TraceAfterPass("IRO_PullOutInvariantAssignments", true);
+    if (o.opt_loop_invariants && IRO_MoveInvariantExpressions())
+        IRO_TraceAfterPass("IRO_MoveInvariantExpressions", true);
     // A loop emptied by the motion may go, and a loop gone may leave its
     // outer loop's stores invariant.
     while (o.opt_removeemptyloops && IRO_RemoveAllEmptyLoops()) {

@@ -80,6 +80,28 @@ THREE_REGIONS = """int f(int *a, int n) {
 # The same with two regions of t (and two of i): nothing is split.
 TWO_REGIONS = THREE_REGIONS.replace("    t = a[1] + 7; s ^= t;\n    for (i = 0; i < n; i++) s -= a[i];\n", "")
 
+SCALED = """int arr[400];
+int scaled(int n, int k) { int i, s = 0; for (i = 0; i < n; i++) s += arr[(i + k) * 4]; return s; }
+"""
+# k << 2 (the scaled k) into a temporary, then the jump into the loop
+SCALED_MOVED = (r"Operand k [^\n]*\n[^\n]*EINDIRECT \d+ <reffed>\n[^\n]*Operand 2 <reffed>\n[^\n]*ESHL \d+ \d+ <reffed>\n"
+                r"[^\n]*Operand @\d+ <assigned>[^\n]*\n[^\n]*\n[^\n]*EASS \d+ \d+\n[^\n]*Goto")
+SHARED = """int shared(int n, int a, int b) {
+    int i, s = 0;
+    for (i = 0; i < n; i++) { s += (a * 7 + b) ^ i; s -= (a * 7 + b) & i; }
+    return s;
+}
+"""
+NOT_INVARIANT = """volatile int vol;
+int gk;
+void work(void);
+int changes(int n, int k) { int i, s = 0; for (i = 0; i < n; i++) { s += (k * 5 + 1) & 0xff; k++; } return s; }
+int with_call(int n) { int i, s = 0; for (i = 0; i < n; i++) { s += gk * 9 + 4; work(); } return s; }
+int volatile_read(int n) { int i, s = 0; for (i = 0; i < n; i++) s += vol * 4 + 1; return s; }
+int may_trap(int n, int d) { int i, s = 0; for (i = 0; i < n; i++) s += 1000 / d + i; return s; }
+"""
+MOVED = r"^Moving invariant expression \d+ to a temporary$"
+
 MEMORY = """int cnt, lim;
 void work(void);
 int counter(int n) { int i; for (i = 0; i < n; i++) cnt++; return 0; }
@@ -122,6 +144,14 @@ CASES = [
               log_rows=[r"^Hoisting invariant assignment \d+$"]),
     log_lacks(optimized("a store whose target the pass reads first, or that the loop stores again, stays",
                         NO_HOIST, level="-O3", rows=[]), r"^Hoisting invariant assignment"),
+    optimized("a sum scaled by a constant with an invariant side leaves the invariant product before the loop",
+              SCALED, level="-O3", after="IRO_MoveInvariantExpressions", rows=[("scaled", [SCALED_MOVED], [])],
+              log_rows=[r"^Distributing the multiply \d+ over a partly invariant sum$", MOVED]),
+    log_lacks(optimized("two equal invariant trees share one temporary", SHARED, level="-O3", rows=[],
+                        log_rows=[MOVED]), r"^Moving invariant[^\n]*\nMoving invariant"),
+    log_lacks(optimized("a changed variable, a global a call may change, a volatile read and a division stay",
+                        NOT_INVARIANT, level="-O3", rows=[]), r"^Moving invariant"),
+    log_lacks(optimized("no expression moves at -O2", SCALED, rows=[]), r"^Moving invariant", r"^Distributing"),
     # Load before the loop, store after it, and the loop on a temporary; in
     # disassembly no access of cnt between the loop's first and last jump.
     optimized("a variable in memory a call-free loop reaches by name lives in a temporary", MEMORY, rows=[],

@@ -1,0 +1,292 @@
+#include "FrontEnd/Optimizer/IroInvariantExprs.h"
+
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Optimizer/BitVector.h"
+#include "FrontEnd/Optimizer/IroDependsKills.h"
+#include "FrontEnd/Optimizer/IroFlowgraph.h"
+#include "FrontEnd/Optimizer/IroHooks.h"
+#include "FrontEnd/Optimizer/IroLinear.h"
+#include "FrontEnd/Optimizer/IroLog.h"
+#include "FrontEnd/Optimizer/IroLoop.h"
+#include "FrontEnd/Optimizer/IroLoopTransform.h"
+#include "FrontEnd/Optimizer/IroType.h"
+#include "FrontEnd/Optimizer/IroUtil.h"
+#include "FrontEnd/Optimizer/IroVars.h"
+
+#include <vector>
+
+namespace {
+
+bool member(const LoopRecord *loop, const FNode *f) {
+    return f && (f->index >> 5) < loop->members->size && BitVect_TestBit(f->index, loop->members);
+}
+
+bool wholeValue(const Type *t) { return t && (IRO_IsIntegralType(const_cast<Type *>(t)) || IRO_IsPointerType(const_cast<Type *>(t))); }
+
+// A tree the loop may compute before it: invariant, integer or pointer
+// valued, without effects, faults or volatile reads, made of constants,
+// addresses, loads of named variables and arithmetic that cannot trap.
+bool movable(LinearNode *n) {
+    if (!n || !(n->flags & LN_LOOP_INVARIANT) || (n->flags & (LN_COULD_ERROR | LN_ASSIGNED)) || !wholeValue(n->type))
+        return false;
+    switch (n->kind) {
+    case LK_OPERAND:
+        return n->enode && (n->op == EINTCONST || n->op == EOBJREF);
+    case LK_MONADIC:
+        switch (n->op) {
+        case EINDIRECT: {
+            LinearNode *a = n->a;
+            if ((n->flags & LN_BITFIELD_INDIRECT) || !a || a->kind != LK_OPERAND || a->op != EOBJREF || !a->enode ||
+                !a->enode->object)
+                return false;
+            Object *o = a->enode->object;
+            return !CParser_IsVolatileObject(o) && !CParser_IsVolatileType(n->type, n->qualifiers & (LQ_CONST | LQ_VOLATILE)) &&
+                   o->type && n->type->size == o->type->size;
+        }
+        case EMONMIN: case EBINNOT:
+            return movable(n->a);
+        case ETYPCON:
+            return wholeValue(n->a ? n->a->type : nullptr) && movable(n->a);
+        default:
+            return false;
+        }
+    case LK_DIADIC:
+        switch (n->op) {
+        case EADD: case ESUB: case EMUL: case EAND: case EOR: case EXOR:
+            return movable(n->a) && movable(n->b);
+        case ESHL: case ESHR:
+            // A count the type cannot shift by is left where it is.
+            return IRO_IsIntConstOperand(n->b) && IRO_IntConstValue(n->b) < 32 && movable(n->a);
+        default:
+            return false;
+        }
+    default:
+        return false;
+    }
+}
+
+// Worth a temporary: some operation, not a lone constant or load, and not
+// an operation of constants alone (folding's work).
+bool worthMoving(LinearNode *n) {
+    if (n->kind != LK_DIADIC && !(n->kind == LK_MONADIC && n->op != EINDIRECT))
+        return false;
+    return !(IRO_IsConstOperand(n->a) && (!n->b || IRO_IsConstOperand(n->b)));
+}
+
+LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, uint32_t flags, const LinearNode *like) {
+    LinearNode *n = IRO_AllocLinearNode(kind);
+    n->op = op;
+    n->type = type;
+    n->flags = flags;
+    n->index = IRO_NumLinear++;
+    n->statement = like ? like->statement : nullptr;
+    return n;
+}
+
+// (x + k) * c with k invariant and c a constant becomes x * c + k * c, so
+// that k * c can leave the loop; the same for x - k, k + x and k - x, and
+// for a shift left by a constant.
+// Multiplication distributes over addition in the type's wrapping
+// arithmetic, so the value is unchanged.
+void distribute(LinearNode *m) {
+    if (!m)
+        return;
+    if (m->kind == LK_MONADIC) {
+        distribute(m->a);
+        return;
+    }
+    if (m->kind != LK_DIADIC)
+        return;
+    distribute(m->a);
+    distribute(m->b);
+    // A shift by a constant count is a multiply by a power of two.
+    if (!IRO_IsIntConstOperand(m->b) || (m->op != EMUL && !(m->op == ESHL && IRO_IntConstValue(m->b) < 32)) || (m->flags & LN_LOOP_INVARIANT) || !m->type ||
+        !IRO_IsIntegralType(m->type))
+        return;
+    LinearNode *s = m->a, *c = m->b;
+    if (!s || s->kind != LK_DIADIC || (s->op != EADD && s->op != ESUB) || s->type != m->type)
+        return;
+    bool leftMoves = movable(s->a), rightMoves = movable(s->b);
+    if (leftMoves == rightMoves)
+        return;
+    LinearNode *products[2];
+    LinearNode *operands[2] = {s->a, s->b};
+    for (int k = 0; k < 2; ++k) {
+        LinearNode *at = operands[k];
+        LinearNode *scale = IRO_CopyExprTreeAfter(c, &at);
+        LinearNode *p = newNode(LK_DIADIC, m->op, m->type, LN_REFFED, m);
+        p->a = operands[k];
+        p->b = scale;
+        if (k == 0 ? leftMoves : rightMoves) {
+            p->flags |= LN_LOOP_INVARIANT;
+            scale->flags |= LN_LOOP_INVARIANT;
+        }
+        IRO_InsertNodeAfter(at, p);
+        products[k] = p;
+    }
+    IRO_Log("Distributing the multiply %d over a partly invariant sum\n", int(m->index));
+    m->op = s->op;
+    m->a = products[0];
+    m->b = products[1];
+    s->kind = LK_NOP;
+    s->flags &= LN_BLOCK_START;
+    IRO_NopExprTree(c);
+}
+
+struct Root {
+    LinearNode **slot;
+    LinearNode *node;
+};
+
+void collectRoots(LinearNode **slot, std::vector<Root> &roots) {
+    LinearNode *n = *slot;
+    if (!n)
+        return;
+    if (movable(n) && worthMoving(n)) {
+        roots.push_back({slot, n});
+        return;
+    }
+    switch (n->kind) {
+    case LK_MONADIC:
+        collectRoots(&n->a, roots);
+        break;
+    case LK_DIADIC:
+        // An assignment's target is left alone; its address may move.
+        if (IRO_IsAssignmentNode(n) && n->a && n->a->kind == LK_MONADIC && n->a->op == EINDIRECT)
+            collectRoots(&n->a->a, roots);
+        else
+            collectRoots(&n->a, roots);
+        collectRoots(&n->b, roots);
+        break;
+    default:
+        break;
+    }
+}
+
+// A load of `temp` linked after `*after`.
+LinearNode *loadOf(Object *temp, Type *type, LinearNode **after, uint32_t flags, const LinearNode *like) {
+    ENode *ref = CExpr_NewObjRefNode(temp, false);
+    LinearNode *a = newNode(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype), LN_REFFED | LN_IND | LN_IMMIND | flags, like);
+    a->enode = ref;
+    IRO_InsertNodeAfter(*after, a);
+    LinearNode *load = newNode(LK_MONADIC, EINDIRECT, type, LN_REFFED | flags, like);
+    load->a = a;
+    IRO_InsertNodeAfter(a, load);
+    *after = load;
+    return load;
+}
+
+LinearNode *before(FNode *f, LinearNode *point) {
+    for (LinearNode *n = f->first; n && n != point; n = n->next)
+        if (n->next == point)
+            return n;
+    return nullptr;
+}
+
+bool moveFrom(LoopRecord *loop) {
+    IRO_AnalyzeLoop(loop);
+    if (!IRO_FindOutsidePredecessors(loop) || (loop->flags & LP_HAS_ASM))
+        return false;
+    std::vector<Root> roots;
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
+        if (!member(loop, f))
+            continue;
+        for (LinearNode *n = f->first; n; n = n->next) {
+            if (!(n->flags & LN_REFFED)) {
+                bool assigns = IRO_IsAssignmentNode(n) && n->a && n->a->kind == LK_MONADIC && n->a->op == EINDIRECT;
+                // An expression statement that assigns nothing is dead or
+                // all effect: nothing of it moves.
+                if (assigns || n->kind == LK_IF || n->kind == LK_IFNOT) {
+                    distribute(n->kind == LK_IF || n->kind == LK_IFNOT ? n->b : n->a->a);
+                    if (n->kind == LK_DIADIC)
+                        distribute(n->b);
+                }
+                if (assigns) {
+                    collectRoots(&n->a->a, roots);
+                    if (n->kind == LK_DIADIC)
+                        collectRoots(&n->b, roots);
+                } else if (n->kind == LK_IF || n->kind == LK_IFNOT) {
+                    collectRoots(&n->b, roots);
+                }
+            }
+            if (n == f->last)
+                break;
+        }
+    }
+    if (roots.empty())
+        return false;
+    LinearNode *point = nullptr;
+    bool created = false;
+    IRO_GetOrCreatePreheader(loop, loop->header, loop->fallInNode, &point, &created);
+    if (!point)
+        return false;
+    LinearNode *after = before(loop->preheader, point);
+    if (!after)
+        return false;
+    struct Moved {
+        LinearNode *copy;
+        Object *temp;
+    };
+    std::vector<Moved> moved;
+    for (const Root &r : roots) {
+        Object *temp = nullptr;
+        for (const Moved &m : moved)
+            if (m.copy->type == r.node->type && IRO_TreesEqual(m.copy, r.node)) {
+                temp = m.temp;
+                break;
+            }
+        if (!temp) {
+            temp = CFunc_NewTemporaryLocal(r.node->type);
+            IRO_GetVarRecord(temp, true, true);
+            LinearNode *copy = IRO_CopyExprTreeAfter(r.node, &after);
+            copy->flags |= LN_REFFED;
+            ENode *ref = CExpr_NewObjRefNode(temp, false);
+            LinearNode *a = newNode(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
+                                    LN_REFFED | LN_IND | LN_IMMIND | LN_ASSIGNED, r.node);
+            a->enode = ref;
+            IRO_InsertNodeAfter(after, a);
+            LinearNode *target = newNode(LK_MONADIC, EINDIRECT, r.node->type, LN_REFFED | LN_ASSIGNED, r.node);
+            target->a = a;
+            IRO_InsertNodeAfter(a, target);
+            LinearNode *assign = newNode(LK_DIADIC, EASS, r.node->type, 0, r.node);
+            assign->a = target;
+            assign->b = copy;
+            IRO_InsertNodeAfter(target, assign);
+            after = assign;
+            moved.push_back({copy, temp});
+            IRO_Log("Moving invariant expression %d to a temporary\n", int(r.node->index));
+        }
+        LinearNode *at = r.node;
+        LinearNode *load = loadOf(temp, r.node->type, &at, 0, r.node);
+        *r.slot = load;
+        IRO_NopExprTree(r.node);
+    }
+    return true;
+}
+
+}  // namespace
+
+uint8_t IRO_MoveInvariantExpressions() {
+    if (IRO_CurrentFunctionHasTry())
+        return 0;
+    bool changed = false;
+    for (int round = 0; round < 64; ++round) {
+        bool moved = IRO_VisitLoopsOfRound([](LoopRecord *loop) {
+            if (!moveFrom(loop))
+                return false;
+            IRO_ResetDependsKills();
+            return true;
+        });
+        IRO_RecomputeReffedFlags(IRO_FirstLinear);
+        if (!moved)
+            break;
+        changed = true;
+        IRO_ResetDependsKills();
+        IRO_BuildflowGraph(IRO_FirstLinear);
+    }
+    if (changed)
+        IRO_FindLoops();
+    return changed ? 1 : 0;
+}

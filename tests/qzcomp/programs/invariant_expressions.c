@@ -1,0 +1,77 @@
+/* Expressions a loop computes to the same value every pass: sums scaled by
+   a constant with one invariant side, equal invariant trees, invariants in
+   store addresses and in loop tests, next to expressions that only look
+   invariant (a variable the loop changes, a call, a volatile read, a
+   division that may trap when the loop does not run). */
+int printf(const char *, ...);
+
+static volatile int vol = 3;
+int arr[400], gk = 2;
+long long wide[64];
+
+static int scaled(int n, int k) { int i, s = 0; for (i = 0; i < n; i++) s += arr[(i + k) * 4]; return s; }
+static int scaled_sub(int n, int k) { int i, s = 0; for (i = 10; i < n; i++) s += arr[(i - k) * 3] ^ i; return s; }
+static int invariant_left(int n, int k) { int i, s = 0; for (i = 0; i < n; i++) s += arr[(k - i + 50) * 2]; return s; }
+static int shared(int n, int a, int b) {
+    int i, s = 0;
+    for (i = 0; i < n; i++)
+        s += (a * 7 + b) ^ i, s -= (a * 7 + b) >> 1;
+    return s;
+}
+static void store_address(int *p, int n, int k) { int i; for (i = 0; i < n; i++) p[i + k * 2] = i << (k & 7); }
+static int test_bound(int n, int m) { int i, s = 0; for (i = 0; i < n * m + 3; i++) s += i; return s; }
+static int changes(int n, int k) { int i, s = 0; for (i = 0; i < n; i++) { s += (k * 5 + 1) & 0xff; k++; } return s; }
+static int with_call(int n) {
+    int i, s = 0;
+    for (i = 0; i < n; i++) {
+        s += gk * 9 + 4;
+        store_address(arr + 300, 1, i & 3);
+        gk = s & 3;
+    }
+    return s;
+}
+static int volatile_read(int n) { int i, s = 0; for (i = 0; i < n; i++) s += vol * 4 + 1; return s; }
+static int maybe_trap(int n, int d) { int i, s = 0; for (i = 0; i < n; i++) s += 1000 / d + i; return s; }
+static unsigned unsigned_wrap(unsigned n, unsigned k) {
+    unsigned i, s = 0;
+    for (i = 0; i < n; i++)
+        s += (i + k) * 0x9e3779b1u;
+    return s;
+}
+static long long wide_sum(int n, long long k) { int i; long long s = 0; for (i = 0; i < n; i++) s += (i + k) * 3; return s; }
+static int nested(int n, int k) {
+    int i, j, s = 0;
+    for (j = 0; j < n; j++)
+        for (i = 0; i < n; i++)
+            s += arr[(i + j) * 2 + (k + j) * 4] + (k * 3 - 1);
+    return s;
+}
+static char bytes[64];
+static int narrow(int n, int k) {
+    int i, s = 0;
+    for (i = 0; i < n; i++) {
+        bytes[(i + k) & 63] = (char)(k * 37 + i);
+        s += bytes[(i + k * 2) & 63];
+    }
+    return s;
+}
+
+int main(void) {
+    int i, b[100];
+    for (i = 0; i < 400; i++)
+        arr[i] = i * 7 + 1;
+    for (i = 0; i < 100; i++)
+        b[i] = -1;
+    for (i = 0; i < 64; i++)
+        wide[i] = i;
+    printf("%d %d %d\n", scaled(20, 7), scaled(0, 7), scaled_sub(40, 4));
+    printf("%d %d\n", invariant_left(30, 20), shared(25, 3, -4));
+    store_address(b, 20, 3);
+    printf("%d %d %d\n", b[6], b[25], b[5]);
+    printf("%d %d\n", test_bound(4, 5), test_bound(0, 9));
+    printf("%d %d %d\n", changes(30, 1), with_call(10), volatile_read(7));
+    printf("%d %d\n", maybe_trap(0, 0), maybe_trap(5, 7));
+    printf("%u %lld\n", unsigned_wrap(100, 0xfffffff0u), wide_sum(40, 5000000000LL));
+    printf("%d %d\n", nested(12, 5), narrow(40, 9));
+    return 0;
+}
