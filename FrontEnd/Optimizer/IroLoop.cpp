@@ -1,14 +1,17 @@
 #include "FrontEnd/Optimizer/IroLoop.h"
 
 #include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/IroMalloc.h"
 #include "FrontEnd/Optimizer/BitVector.h"
+#include "FrontEnd/Optimizer/IroAddress.h"
 #include "FrontEnd/Optimizer/IroDependsKills.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
+#include "FrontEnd/Optimizer/IroTransform.h"
 #include "FrontEnd/Optimizer/IroType.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
@@ -650,6 +653,20 @@ UpdatePlace updatePlace(LoopRecord *loop, bool bottomTested) {
 
 bool topTested(LoopRecord *loop) { return loop->testNode == loop->header && loop->succNode != loop->testNode; }
 
+// Whether the update runs once more than the body: it stands at or before
+// the test of a top-tested loop, so it also runs on the pass that leaves.
+bool updatesRun(LoopRecord *loop, InductionVar *iv) {
+    if (!topTested(loop))
+        return false;
+    if (iv->update == loop->testExpr)
+        return true;
+    if (iv->updateNode == loop->testNode)
+        for (LinearNode *n = loop->testNode->first; n && n != loop->testNode->last; n = n->next)
+            if (n == iv->update)
+                return true;
+    return false;
+}
+
 }  // namespace
 
 void IRO_FindLoopTailsAndExits(LoopRecord *loop) {
@@ -765,7 +782,32 @@ CInt64 IRO_GetSignedStep(const InductionVar *iv) {
     return CInt64_FromLongLong(iv->flags & IV_DECREMENTS ? int64_t(0 - uint64_t(s)) : s);
 }
 
-bool IRO_ComputeIterationCount(LoopRecord *loop, bool) {
+namespace {
+
+// What a count needs to know of the loop beyond the constant case.
+struct CountShape {
+    LoopRecord *loop;
+    InductionVar *iv;
+    Type *varType;
+    uint8_t op;
+    bool bottom;
+    bool firstStepped;   // the first test sees the start plus one step
+    int64_t s;
+};
+
+bool symbolicCount(const CountShape &c, bool withCondition);
+bool symbolicFinalValue(LoopRecord *loop, InductionVar *iv, bool withCondition);
+
+void markSmartMustReach(LoopRecord *loop) {
+    forEachMember(loop, [](FNode *f) {
+        if (f->mustReach1)
+            f->smartMustReach = 1;
+    });
+}
+
+}  // namespace
+
+bool IRO_ComputeIterationCount(LoopRecord *loop, bool withCondition) {
     loop->hasIterCount = 0;
     loop->iterCount = CInt64{0xFFFFFFFFu, -1};
     loop->iterCountCode = LinearList{};
@@ -775,23 +817,22 @@ bool IRO_ComputeIterationCount(LoopRecord *loop, bool) {
     LinearNode *test = loop->testExpr;
     if ((loop->flags & LP_FORM_UNRECOGNIZABLE) || !iv || !iv->updateNode->mustReach1 || !test || iv->stepExpr)
         return false;
-    if (!iv->init || !iv->init->b || !iv->update->type || !IRO_IsIntegralType(iv->update->type))
+    if (!iv->init || !iv->init->b || !iv->update->type || !IRO_IsIntegralType(iv->update->type) ||
+        IRO_FindSideEffect(iv->init->b))
         return false;
-    const Type *varType = iv->update->type;
+    Type *varType = iv->update->type;
     Range var = rangeOf(varType);
-    Wide start, bound = 0;
-    if (!constValue(iv->init->b, &start))
-        return false;
-    start = wrapTo(start, var);
     Wide s = Wide(CInt64_GetLongLong(IRO_GetSignedStep(iv)));
     if (s == 0)
         return false;
     uint8_t op;
+    bool constBound = true;
+    Wide bound = 0;
     if (test->kind == LK_DIADIC) {
         LinearNode *operand = IRO_GetLoopInductionOperand(loop);
-        if (namedVar(operand) != iv->var->object || !valuePreserving(operand, varType) ||
-            !constValue(IRO_GetLoopBound(loop), &bound))
+        if (namedVar(operand) != iv->var->object || !valuePreserving(operand, varType))
             return false;
+        constBound = constValue(IRO_GetLoopBound(loop), &bound);
         op = test->op;
     } else if (test == iv->update) {
         op = ENOTEQU;   // the value read is tested against 0
@@ -800,6 +841,19 @@ bool IRO_ComputeIterationCount(LoopRecord *loop, bool) {
     }
     bool bottom = !topTested(loop);
     UpdatePlace place = updatePlace(loop, bottom);
+    Wide start;
+    if (!constBound || !constValue(iv->init->b, &start)) {
+        if (test->kind != LK_DIADIC)
+            return false;
+        CountShape shape{loop, iv, varType, op, bottom, place.beforeRead, int64_t(s)};
+        if (!symbolicCount(shape, withCondition))
+            return false;
+        loop->hasIterCount = 1;
+        if (!loop->iterCountCode.last && !loop->iterCountCond.last && CInt64_GetLongLong(loop->iterCount) >= 1)
+            markSmartMustReach(loop);
+        return true;
+    }
+    start = wrapTo(start, var);
     Wide first = place.beforeRead ? wrapTo(start + s, var) : start;
     Wide n;
     if (!passingTests(op, first, bound, s, var, &n))
@@ -810,14 +864,11 @@ bool IRO_ComputeIterationCount(LoopRecord *loop, bool) {
     loop->iterCount = CInt64_FromLongLong(int64_t(count));
     loop->hasIterCount = 1;
     if (count >= 1)
-        forEachMember(loop, [](FNode *f) {
-            if (f->mustReach1)
-                f->smartMustReach = 1;
-        });
+        markSmartMustReach(loop);
     return true;
 }
 
-bool IRO_ComputeInductionFinalValue(LoopRecord *loop, InductionVar *iv, bool) {
+bool IRO_ComputeInductionFinalValue(LoopRecord *loop, InductionVar *iv, bool withCondition) {
     iv->hasFinalValue = 0;
     iv->finalValue = CInt64_FromLongLong(0);
     iv->finalValueCode = LinearList{};
@@ -826,21 +877,11 @@ bool IRO_ComputeInductionFinalValue(LoopRecord *loop, InductionVar *iv, bool) {
         !iv->update->type || !IRO_IsIntegralType(iv->update->type) || !loop->testNode)
         return false;
     Wide start;
-    if (!constValue(iv->init->b, &start))
-        return false;
+    if (!constValue(iv->init->b, &start) || loop->iterCountCode.last)
+        return symbolicFinalValue(loop, iv, withCondition);
     Range var = rangeOf(iv->update->type);
     Wide count = Wide(CInt64_GetLongLong(loop->iterCount));
-    // Each pass runs the update once; an update at or before the test
-    // also runs on the pass that leaves the loop at the top.
-    bool bottom = !topTested(loop);
-    bool atOrBefore = bottom || iv->update == loop->testExpr ||
-                      (iv->updateNode == loop->testNode && [&] {
-                          for (LinearNode *n = loop->testNode->first; n && n != loop->testNode->last; n = n->next)
-                              if (n == iv->update)
-                                  return true;
-                          return false;
-                      }());
-    Wide updates = atOrBefore && !bottom ? count + 1 : count;
+    Wide updates = updatesRun(loop, iv) ? count + 1 : count;
     Wide value = wrapTo(wrapTo(start, var) + updates * Wide(CInt64_GetLongLong(IRO_GetSignedStep(iv))), var);
     iv->finalValue = CInt64_FromLongLong(int64_t(value));
     iv->hasFinalValue = 1;
@@ -1025,3 +1066,424 @@ void IRO_AnalyzeLoop(LoopRecord *loop) {
                     loop->flags |= LP_HAS_MULTIPLE_EXITS;
     });
 }
+
+// ---- count arithmetic and counts from starts and bounds that are not constants ----
+
+namespace {
+
+// A new node of the count code, with a fresh index.
+LinearNode *newNode(uint8_t kind, uint8_t op, Type *type, const LinearNode *like) {
+    LinearNode *n = IRO_NewLinearNodeLike(kind, op, type, 0, like);
+    n->index = IRO_NumLinear++;
+    return n;
+}
+
+LinearNode *intConst(uint64_t value, Type *type, const LinearNode *like) {
+    LinearNode *c = newNode(LK_OPERAND, EINTCONST, type, like);
+    IRO_NormalizeConstForType(&value, type);
+    IRO_MakeIntConstNode(c, value);
+    return c;
+}
+
+bool sameIntType(const Type *a, const Type *b) {
+    return IRO_TypeBits(a) == IRO_TypeBits(b) && IRO_IsUnsigned(a) == IRO_IsUnsigned(b);
+}
+
+// The operand in the computation type: a copy in the list, converted when
+// the types differ; a constant becomes a new constant of that type.
+LinearNode *asType(LinearList &list, LinearNode *x, Type *type) {
+    if (IRO_IsIntConstOperand(x)) {
+        uint64_t v = IRO_IntConstValue(x);
+        IRO_NormalizeConstForType(&v, x->type);
+        return IRO_ListAppend(list, intConst(v, type, x));
+    }
+    // Count code is built from the loop's own expressions, copied, and
+    // from nodes already built into the list, used as they are.
+    bool built = false;
+    for (LinearNode *n = list.first; n && !built; n = n->next)
+        built = n == x;
+    LinearNode *copy = built ? x : IRO_CopyExprTree(list, x);
+    if (x->type == type || (IRO_TypesMatch(x->type, type) && sameIntType(x->type, type)))
+        return copy;
+    if (IRO_TypeBits(type) == 0)
+        CError_Internal(kLoopModule, __LINE__);
+    LinearNode *conv = newNode(LK_MONADIC, ETYPCON, type, x);
+    conv->a = copy;
+    return IRO_ListAppend(list, conv);
+}
+
+// A constant's value read in `type` (sign-extended for a signed one).
+uint64_t valueIn(LinearNode *c, const Type *type) {
+    uint64_t v = IRO_IntConstValue(c);
+    IRO_NormalizeConstForType(&v, c->type);
+    IRO_NormalizeConstForType(&v, type);
+    return v;
+}
+
+bool foldCompare(uint64_t a, uint8_t op, uint64_t b, bool isUnsigned) {
+    auto sa = int64_t(a), sb = int64_t(b);
+    switch (op) {
+    case ELESS: return isUnsigned ? a < b : sa < sb;
+    case EGREATER: return isUnsigned ? a > b : sa > sb;
+    case ELESSEQU: return isUnsigned ? a <= b : sa <= sb;
+    case EGREATEREQU: return isUnsigned ? a >= b : sa >= sb;
+    case EEQU: return a == b;
+    case ENOTEQU: return a != b;
+    default: CError_Internal(kLoopModule, __LINE__);
+    }
+}
+
+// The terms of a sum: the constants added up, the others in order.
+void splitSum(LinearNode *x, std::vector<LinearNode *> &others, int64_t *constant) {
+    std::vector<LinearNode *> terms;
+    if (x->kind == LK_DIADIC && x->op == EADD)
+        IRO_DecomposeAddress(x, terms);
+    else
+        terms.push_back(x);
+    *constant = 0;
+    for (LinearNode *t : terms) {
+        if (IRO_IsIntConstOperand(t)) {
+            uint64_t v = IRO_IntConstValue(t);
+            IRO_NormalizeConstForType(&v, t->type);
+            *constant = int64_t(uint64_t(*constant) + v);
+        } else {
+            others.push_back(t);
+        }
+    }
+}
+
+// A conversion that keeps every value of its operand.
+LinearNode *throughConversions(LinearNode *x) {
+    while (x->kind == LK_MONADIC && x->op == ETYPCON && x->a && x->a->type && x->type &&
+           IRO_IsIntegralType(x->type) && IRO_IsIntegralType(x->a->type) && valuePreserving(x, x->a->type))
+        x = x->a;
+    return x;
+}
+
+bool killedOnTheWay(LoopRecord *loop, InductionVar *iv, LinearNode *expr) {
+    if (!iv || !iv->init || !iv->initNode)
+        return true;
+    IRO_CollectDepends(expr, true, false, true);
+    BitVector *depends = IRO_Depends;
+    if (IRO_HasSideEffects)
+        return true;
+    BitVector *scratch = nullptr;
+    BitVect_Alloc(&scratch, IRO_NumVars + 1u);
+    bool killed = false;
+    auto check = [&](LinearNode *n) {
+        if (n->kind != LK_NOP && shareBit(nodeKills(n, scratch), depends))
+            killed = true;
+    };
+    for (LinearNode *n = iv->init->next; n && !killed; n = n->next) {
+        check(n);
+        if (n == iv->initNode->last)
+            break;
+    }
+    for (FNode *f = iv->initNode; !killed && f->numSucc == 1;) {
+        f = node(f->succ[0]);
+        if (!f || isMember(loop, f) || f == iv->initNode)
+            break;
+        for (LinearNode *n = f->first; n && !killed; n = n->next) {
+            check(n);
+            if (n == f->last)
+                break;
+        }
+    }
+    IroMalloc_Free(scratch);
+    return killed;
+}
+
+struct CountCode {
+    LinearList &code;
+    LinearList *cond;
+    bool failed = false;
+    LinearNode *arith(LinearNode *a, uint8_t op, LinearNode *b) {
+        if (failed || !a || !b)
+            return failed = true, nullptr;
+        LinearNode *r = IRO_MakeCountArith(code, a, op, b);
+        failed |= !r;
+        return r;
+    }
+    void require(LinearNode *a, uint8_t op, LinearNode *b) {
+        if (!failed && !IRO_AddCountCondition(a, op, b, cond))
+            failed = true;
+    }
+};
+
+bool symbolicCount(const CountShape &c, bool withCondition) {
+    LoopRecord *loop = c.loop;
+    InductionVar *iv = c.iv;
+    LinearNode *start = iv->init->b;
+    LinearNode *bound = IRO_GetLoopBound(loop);
+    if (!bound || !bound->type || !IRO_IsIntegralType(bound->type) || IRO_FindSideEffect(bound) ||
+        !start->type || !IRO_IsIntegralType(start->type))
+        return false;
+    if (!IRO_IsIntConstOperand(bound) && !(bound->flags & LN_LOOP_INVARIANT))
+        return false;
+    // The test must compare in the variable's own type, at least as wide
+    // as int: a narrower one is compared after promotion and may wrap
+    // around before it reaches a bound it cannot hold.
+    Type *t = IRO_OptimizerType(c.varType);
+    LinearNode *operand = IRO_GetLoopInductionOperand(loop);
+    if (IRO_TypeBits(t) < 32 || !sameIntType(operand->type, t) || !sameIntType(bound->type, t))
+        return false;
+    if (IRO_StartValueKilled(loop, start))
+        return false;
+    const bool isUnsigned = IRO_IsUnsigned(t);
+    const Range var = rangeOf(t);
+
+    // A start and bound a constant apart: the count is that constant's.
+    // An unsigned bound n + k may wrap below n; only != meets it exactly
+    // whichever way it lies.
+    CInt64 difference;
+    if (!(isUnsigned && c.op != ENOTEQU) && IRO_ConstDifference(start, bound, 0, &difference)) {
+        Wide k = Wide(CInt64_GetLongLong(difference)) - (c.firstStepped ? c.s : 0);
+        // Signed sums that wrap are undefined, so the relative positions
+        // hold in any range wide enough for the distance.
+        Range relative = var;
+        if (isUnsigned) {
+            k = wrapTo(k, var);
+        } else {
+            relative.min = -(Wide(1) << 100);
+            relative.max = Wide(1) << 100;
+        }
+        Wide n;
+        if (!passingTests(c.op, 0, k, c.s, relative, &n))
+            return false;
+        Wide count = c.bottom ? n + 1 : n;
+        if (count > Wide(INT64_MAX))
+            return false;
+        loop->iterCount = CInt64_FromLongLong(int64_t(count));
+        return true;
+    }
+    if (!withCondition)
+        return false;
+    const bool up = c.s > 0;
+    if (!(up ? (c.op == ELESS || c.op == ELESSEQU) : (c.op == EGREATER || c.op == EGREATEREQU)))
+        return false;
+    const bool inclusive = c.op == ELESSEQU || c.op == EGREATEREQU;
+    const uint64_t S = uint64_t(up ? c.s : -c.s);
+    const uint64_t limit = up ? IRO_TypeMaxValue(t) - S : IRO_TypeMinValue(t) + S;
+    const uint8_t within = up ? ELESSEQU : EGREATEREQU;
+    LinearNode *like = loop->testExpr;
+    CountCode cc{loop->iterCountCode, &loop->iterCountCond};
+    LinearNode *first = asType(loop->iterCountCode, start, t);
+    if (c.firstStepped) {
+        cc.require(first, within, intConst(limit, t, like));
+        first = cc.arith(first, EADD, intConst(uint64_t(c.s), t, like));
+    }
+    // The loop runs to its bound, and the value that fails the test still
+    // fits the variable's type.
+    cc.require(first, within, bound);
+    cc.require(bound, within, intConst(limit, t, like));
+    Type *u = IRO_UnsignedPartner(t);
+    LinearNode *distance = nullptr;
+    if (!cc.failed) {
+        LinearNode *from = asType(loop->iterCountCode, first, u), *to = asType(loop->iterCountCode, bound, u);
+        distance = up ? cc.arith(to, ESUB, from) : cc.arith(from, ESUB, to);
+    }
+    const uint64_t extra = inclusive ? S : S - 1;
+    if (extra)
+        distance = cc.arith(distance, EADD, intConst(extra, u, like));
+    LinearNode *count = S == 1 ? distance : cc.arith(distance, EDIV, intConst(S, u, like));
+    if (c.bottom)
+        count = cc.arith(count, EADD, intConst(1, u, like));
+    if (cc.failed || !count) {
+        loop->iterCountCode = LinearList{};
+        loop->iterCountCond = LinearList{};
+        return false;
+    }
+    if (IRO_IsIntConstOperand(count)) {
+        loop->iterCount = CInt64_FromLongLong(int64_t(valueIn(count, u)));
+        loop->iterCountCode = LinearList{};
+    } else if (loop->iterCountCode.last != count) {
+        CError_Internal(kLoopModule, __LINE__);
+    }
+    IRO_SimplifyLinearList(loop->iterCountCode);
+    IRO_SimplifyLinearList(loop->iterCountCond);
+    return true;
+}
+
+bool symbolicFinalValue(LoopRecord *loop, InductionVar *iv, bool withCondition) {
+    LinearNode *start = iv->init->b;
+    if (!start->type || !IRO_IsIntegralType(start->type) || IRO_FindSideEffect(start))
+        return false;
+    // A count valid only under its condition gives a final value only to
+    // a caller that takes the condition along.
+    if (loop->iterCountCond.last && !withCondition)
+        return false;
+    Type *t = IRO_OptimizerType(iv->update->type);
+    if (IRO_TypeBits(t) < 32)
+        return false;
+    // The start is read again where the value is used, after the loop:
+    // nothing it reads may change on the way into the loop or in it.
+    if (!IRO_IsIntConstOperand(start)) {
+        if (killedOnTheWay(loop, iv, start) || !loop->killedVars)
+            return false;
+        IRO_CollectDepends(start, true, false, true);
+        if (IRO_HasSideEffects || shareBit(IRO_Depends, loop->killedVars))
+            return false;
+    }
+    Type *u = IRO_UnsignedPartner(t);
+    LinearList &code = iv->finalValueCode;
+    LinearNode *like = iv->update;
+    CountCode cc{code, nullptr};
+    LinearNode *count = loop->iterCountCode.last
+                            ? asType(code, loop->iterCountCode.last, u)
+                            : intConst(uint64_t(CInt64_GetLongLong(loop->iterCount)), u, like);
+    if (updatesRun(loop, iv))
+        count = cc.arith(count, EADD, intConst(1, u, like));
+    // In the unsigned partner the product and sum wrap as the variable does.
+    LinearNode *moved = cc.arith(count, EMUL, intConst(uint64_t(CInt64_GetLongLong(IRO_GetSignedStep(iv))), u, like));
+    LinearNode *value = cc.arith(asType(code, start, u), EADD, moved);
+    if (cc.failed || !value) {
+        code = LinearList{};
+        return false;
+    }
+    if (IRO_IsIntConstOperand(value)) {
+        uint64_t v = valueIn(value, u);
+        IRO_NormalizeConstForType(&v, t);
+        code = LinearList{};
+        iv->finalValue = CInt64_FromLongLong(int64_t(v));
+    } else {
+        asType(code, value, t);
+        if (withCondition && loop->iterCountCond.last)
+            IRO_CopyExprTree(iv->finalValueCond, loop->iterCountCond.last);
+        IRO_SimplifyLinearList(code);
+        IRO_SimplifyLinearList(iv->finalValueCond);
+    }
+    iv->hasFinalValue = 1;
+    return true;
+}
+
+}  // namespace
+
+LinearNode *IRO_MakeCountArith(LinearList &list, LinearNode *a, uint8_t op, LinearNode *b) {
+    if (!a || !b || !a->type || !b->type || !IRO_IsIntegralType(a->type) || !IRO_IsIntegralType(b->type))
+        return nullptr;
+    Type *ta = IRO_OptimizerType(a->type), *tb = IRO_OptimizerType(b->type);
+    Type *t = IRO_TypeBits(tb) > IRO_TypeBits(ta) ? tb : ta;
+    if (!IRO_IsUnsigned(t) && (IRO_IsUnsigned(ta) || IRO_IsUnsigned(tb)))
+        t = IRO_UnsignedPartner(t);
+    bool isUnsigned = IRO_IsUnsigned(t);
+    if (IRO_IsIntConstOperand(a) && IRO_IsIntConstOperand(b)) {
+        uint64_t x = valueIn(a, t), y = valueIn(b, t), r;
+        auto sx = int64_t(x), sy = int64_t(y);
+        switch (op) {
+        case EMUL: r = x * y; break;
+        case EADD: r = x + y; break;
+        case ESUB: r = x - y; break;
+        case EDIV: case EMODULO:
+            if (y == 0 || (!isUnsigned && sy == -1 && sx == INT64_MIN))
+                return nullptr;
+            if (op == EDIV)
+                r = isUnsigned ? x / y : uint64_t(sx / sy);
+            else
+                r = isUnsigned ? x % y : uint64_t(sx % sy);
+            break;
+        default: CError_Internal(kLoopModule, __LINE__);
+        }
+        return intConst(r, t, a);
+    }
+    if (op != EMUL && op != EDIV && op != EMODULO && op != EADD && op != ESUB)
+        CError_Internal(kLoopModule, __LINE__);
+    LinearNode *x = asType(list, a, t);
+    LinearNode *y = asType(list, b, t);
+    LinearNode *n = newNode(LK_DIADIC, op, t, a);
+    n->a = x;
+    n->b = y;
+    return IRO_ListAppend(list, n);
+}
+
+bool IRO_AddCountCondition(LinearNode *a, uint8_t op, LinearNode *b, LinearList *cond) {
+    if (IRO_IsIntConstOperand(a) && IRO_IsIntConstOperand(b))
+        return foldCompare(valueIn(a, a->type), op, valueIn(b, a->type), IRO_IsUnsigned(a->type));
+    if (!cond)
+        return false;
+    LinearNode *previous = cond->last;
+    LinearNode *x = IRO_CopyExprTree(*cond, a);
+    LinearNode *y = IRO_CopyExprTree(*cond, b);
+    LinearNode *test = newNode(LK_DIADIC, op, IRO_LogicalResultType(), a);
+    test->a = x;
+    test->b = y;
+    IRO_ListAppend(*cond, test);
+    if (previous) {
+        LinearNode *both = newNode(LK_DIADIC, ELAND, IRO_OptimizerType(previous->type), a);
+        both->a = previous;
+        both->b = test;
+        IRO_ListAppend(*cond, both);
+    }
+    return true;
+}
+
+bool IRO_ConstDifference(LinearNode *a, LinearNode *b, uint8_t compareOp, CInt64 *out) {
+    std::vector<LinearNode *> ta, tb;
+    int64_t ca, cb;
+    splitSum(a, ta, &ca);
+    splitSum(b, tb, &cb);
+    if (ta.size() != tb.size())
+        return false;
+    for (size_t k = 0; k < ta.size(); ++k)
+        if (!IRO_TreesEqual(throughConversions(ta[k]), throughConversions(tb[k])))
+            return false;
+    if (compareOp && foldCompare(uint64_t(cb), compareOp, uint64_t(ca), false))
+        return false;
+    *out = CInt64_FromLongLong(int64_t(uint64_t(cb) - uint64_t(ca)));
+    return true;
+}
+
+bool IRO_StartValueKilled(LoopRecord *loop, LinearNode *expr) {
+    return killedOnTheWay(loop, loop->induction, expr);
+}
+
+void IRO_SimplifyLinearList(LinearList &list) {
+    if (!list.first || !copts.opt_arithtransformation)
+        return;
+    // The list's root has no user, and the transformations drop unused
+    // values: a return of it holds it (and follows it where a rule
+    // replaces it) while they run.
+    LinearNode *holder = newNode(LK_RETURN, 0, list.last->type, list.last);
+    holder->a = list.last;
+    IRO_ListAppend(list, holder);
+    // The transformations work on the function's list and flow graph: the
+    // side list stands in for both while they run.
+    LinearNode *first = IRO_FirstLinear, *last = IRO_LastLinear;
+    FNode *firstNode = IRO_FirstNode, *lastNode = IRO_LastNode;
+    FNode **table = IRO_NodeTable;
+    uint16_t numNodes = IRO_NumNodes;
+    auto *f = static_cast<FNode *>(IroMalloc_ArenaAlloc(sizeof(FNode)));
+    std::memset(static_cast<void *>(f), 0, sizeof *f);
+    f->first = list.first;
+    f->last = list.last;
+    FNode *one[1] = {f};
+    IRO_FirstNode = IRO_LastNode = f;
+    IRO_NodeTable = one;
+    IRO_NumNodes = 1;
+    IRO_FirstLinear = list.first;
+    IRO_LastLinear = list.last;
+    IRO_DoTransformations(list.first);
+    list.first = IRO_FirstLinear;
+    IRO_FirstLinear = first;
+    IRO_LastLinear = last;
+    IRO_FirstNode = firstNode;
+    IRO_LastNode = lastNode;
+    IRO_NodeTable = table;
+    IRO_NumNodes = numNodes;
+    LinearNode *root = holder->a;
+    LinearNode *before = nullptr;
+    for (LinearNode *n = list.first; n != holder; n = n->next)
+        before = n;
+    (before ? before->next : list.first) = nullptr;
+    // Operands stand before their users: what follows the root is left
+    // over from a rule that replaced it.
+    bool past = false;
+    for (LinearNode *n = list.first; n; n = n->next) {
+        if (past)
+            n->kind = LK_NOP;
+        past |= n == root;
+    }
+    if (!past)
+        CError_Internal(kLoopModule, __LINE__);
+    list.last = root;
+}
+

@@ -129,12 +129,40 @@ void IRO_FindSuccNode(LoopRecord *loop);
 LinearNode *IRO_GetLoopInductionOperand(LoopRecord *loop);
 LinearNode *IRO_GetLoopBound(LoopRecord *loop);
 CInt64 IRO_GetSignedStep(const InductionVar *iv);
-// How many times the loop's body runs, from a constant start, step and
-// bound: `hasIterCount` and `iterCount`. A count is given only when the
-// induction reaches the end of the loop without wrapping around its type,
-// or, for an unsigned != test, hits the bound exactly through the wrap.
-// Start values and bounds that are not constants give no count yet.
+// How many times the loop's body runs: `hasIterCount` with the count in
+// `iterCount` when it is a constant, else `iterCount` all ones and code
+// computing it (in the unsigned partner of the induction's type) in
+// `iterCountCode`, valid only while the conjunction at the tail of
+// `iterCountCond` holds. A count is given only when the induction reaches
+// the end of the loop without wrapping around its type, or, for an
+// unsigned != test, hits the bound exactly through the wrap. Without
+// `withCondition` no condition may be needed, so the count is a constant:
+// from constants, or from a start and bound a constant apart (`n`, `n + 10`).
 bool IRO_ComputeIterationCount(LoopRecord *loop, bool withCondition);
 // The induction's value after the loop, from the count: `hasFinalValue`
-// and `finalValue`.
+// with `finalValue`, or code in `finalValueCode` when the start or the
+// count is not a constant (with the count's condition copied into
+// `finalValueCond` when asked for).
 bool IRO_ComputeInductionFinalValue(LoopRecord *loop, InductionVar *iv, bool withCondition);
+
+// The count's arithmetic: a op b (`EMUL`, `EDIV`, `EMODULO`, `EADD`,
+// `ESUB`) folded when both are integer constants, else a node appended to
+// `list` over copies of the operands (converted to the computation type
+// where they differ). Integer operands only; null when a constant division
+// by zero would be needed or an operand is no integer.
+LinearNode *IRO_MakeCountArith(LinearList &list, LinearNode *a, uint8_t op, LinearNode *b);
+// a op b (an ordering or equality test): for two constants, whether it
+// holds; otherwise false without a list, and with one the test appended
+// and joined to the conditions before it by `ELAND` (the list's tail is
+// always the conjunction of all of them).
+bool IRO_AddCountCondition(LinearNode *a, uint8_t op, LinearNode *b, LinearList *cond);
+// Whether a and b are sums of the same non-constant terms in the same
+// order: then `*out` = b's constants minus a's. With `compareOp` given,
+// fails when (b's constants) compareOp (a's constants) holds.
+bool IRO_ConstDifference(LinearNode *a, LinearNode *b, uint8_t compareOp, CInt64 *out);
+// Whether something the expression reads is changed after the primary
+// induction's start assignment and before the loop is entered.
+bool IRO_StartValueKilled(LoopRecord *loop, LinearNode *expr);
+// Runs the expression transformations over a side list of count code; the
+// list's tail becomes its last node that is not a Nop.
+void IRO_SimplifyLinearList(LinearList &list);

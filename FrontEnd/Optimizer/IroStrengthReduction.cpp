@@ -320,8 +320,12 @@ bool accept(LoopRecord *loop, ExprRecord *e, Candidate &c) {
                 return false;
         }
         // An unsigned dividend must not wrap inside the loop: only the
-        // counted loop's own induction, which the count says does not.
-        if (IRO_IsUnsigned(r->a->type) && (iv != loop->induction || !loop->hasIterCount))
+        // counted loop's own induction under an ordering test, whose count
+        // says it does not (a != test may meet its bound through the wrap).
+        if (IRO_IsUnsigned(r->a->type) && (iv != loop->induction || !loop->hasIterCount || !loop->testExpr ||
+                                           loop->testExpr->kind != LK_DIADIC ||
+                                           (loop->testExpr->op != ELESS && loop->testExpr->op != ELESSEQU &&
+                                            loop->testExpr->op != EGREATER && loop->testExpr->op != EGREATEREQU)))
             return false;
         c.factor = newConst(s / c.divisor, r->a->type, r);
     }

@@ -6,6 +6,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInt64.h"
 #include "FrontEnd/Common/IroMalloc.h"
 #include "FrontEnd/Optimizer/BitVector.h"
@@ -255,6 +256,90 @@ bool unrollForLoop(LoopRecord *loop, const Shape &s, uint64_t factor) {
     return true;
 }
 
+LinearNode *varRead(LinearList &c, Object *var, uint32_t flags, const LinearNode *like) {
+    ENode *ref = CExpr_NewObjRefNode(var, false);
+    LinearNode *address = newNode(LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
+                                  LN_REFFED | LN_IND | LN_IMMIND | (flags & (LN_ASSIGNED | LN_USED)), like);
+    address->enode = ref;
+    IRO_ListAppend(c, address);
+    LinearNode *load = newNode(LK_MONADIC, EINDIRECT, IRO_OptimizerType(var->type), LN_REFFED | flags, like);
+    load->a = address;
+    return IRO_ListAppend(c, load);
+}
+
+void assignment(LinearList &c, uint8_t op, Object *var, LinearNode *value, bool reads, const LinearNode *like) {
+    LinearNode *target = varRead(c, var, LN_ASSIGNED | (reads ? uint32_t(LN_USED) : 0u), like);
+    LinearNode *assign = newNode(LK_DIADIC, op, target->type, 0, like);
+    assign->a = target;
+    assign->b = value;
+    IRO_ListAppend(c, assign);
+}
+
+void jump(LinearList &c, uint8_t kind, LinearNode *condition, CodeLabel *to, const LinearNode *like) {
+    LinearNode *n = newNode(kind, 0, like->type, 0, like);
+    n->b = condition;
+    n->label = to;
+    IRO_ListAppend(c, n);
+}
+
+void placeLabel(LinearList &c, CodeLabel *label, const LinearNode *like) {
+    LinearNode *n = newNode(LK_LABEL, 0, like->type, LN_BLOCK_START, like);
+    n->label = label;
+    IRO_ListAppend(c, n);
+}
+
+// A loop whose count is known only as code: before it, a loop of block
+// passes runs `factor` copies of the body per pass while a counter of the
+// passes left says that many remain; the loop itself then runs what is
+// left. With the count's condition false the block loop is skipped.
+//
+//   [if (!condition) goto Rest;] left = count;
+//   Top: if (left < factor) goto Rest;    (<= for a loop tested at its end,
+//        copies; advances;                 which runs its body at least once)
+//        left -= factor; goto Top;
+//   Rest: the loop's own entry
+bool unrollVariableCount(LoopRecord *loop, const Shape &s, uint64_t factor, CodeLabel **blockLoop) {
+    if (factor < 2 || !IRO_ComputeIterationCount(loop, true) || !loop->iterCountCode.last)
+        return false;
+    FNode *pre = loop->preheader;
+    LinearNode *in = IRO_LoopEntryPoint(loop);
+    if (!pre || !in)
+        return false;
+    const bool testedAtEnd = s.body == s.test;
+    const LinearNode *like = s.branch;
+    LinearList code{};
+    CodeLabel *rest = CFunc_NewLabel(), *top = CFunc_NewLabel();
+    if (loop->iterCountCond.last)
+        jump(code, LK_IFNOT, IRO_CopyExprTree(code, loop->iterCountCond.last), rest, like);
+    LinearNode *count = IRO_CopyExprTree(code, loop->iterCountCode.last);
+    Type *u = IRO_OptimizerType(count->type);
+    Object *left = CFunc_NewTemporaryLocal(u);
+    IRO_GetVarRecord(left, true, true);
+    assignment(code, EASS, left, count, false, like);
+    placeLabel(code, top, like);
+    LinearNode *few = newNode(LK_DIADIC, testedAtEnd ? ELESSEQU : ELESS, IRO_LogicalResultType(), LN_REFFED, like);
+    few->a = varRead(code, left, LN_USED, like);
+    few->b = newConst(code, int64_t(factor), u, like);
+    IRO_ListAppend(code, few);
+    jump(code, LK_IF, few, rest, like);
+    copyBody(s, steppedInductions(loop, s), code, factor);
+    assignment(code, ESUBASS, left, newConst(code, int64_t(factor), u, like), true, like);
+    jump(code, LK_GOTO, nullptr, top, like);
+    placeLabel(code, rest, like);
+    IRO_Log("Unrolling loop of a variable count by %lld\n", (long long)factor);
+    if (in->kind == LK_GOTO)
+        IRO_InsertNodesBefore(pre, in, code);
+    else
+        IRO_InsertNodesAfter(pre, in, code);
+    *blockLoop = top;
+    return true;
+}
+
+CodeLabel *headerLabel(const LoopRecord *loop) {
+    LinearNode *first = loop->header ? loop->header->first : nullptr;
+    return first && first->kind == LK_LABEL ? first->label : nullptr;
+}
+
 }  // namespace
 
 uint64_t ComputeUnrollFactor(const LoopRecord *loop, int32_t vectorStride, uint64_t unrollFactor) {
@@ -289,7 +374,9 @@ uint64_t ComputeUnrollFactor(const LoopRecord *loop, int32_t vectorStride, uint6
     return result;
 }
 
-bool IsLoopUnrollable(LoopRecord *loop) {
+namespace {
+
+bool unrollable(LoopRecord *loop, bool variableCount) {
     constexpr uint32_t refused = LP_HAS_CALLS | LP_HAS_CNTRLFLOW | LP_INDUCTION_NOT_FOUND | LP_HAS_ASM |
                                  LP_HAS_NONCANONICAL_STEP | LP_FORM_UNRECOGNIZABLE | LP_HAS_MULTIPLE_EXITS |
                                  LP_WHILE_LOOP;
@@ -306,15 +393,19 @@ bool IsLoopUnrollable(LoopRecord *loop) {
     InductionVar *iv = loop->induction;
     if (!iv->init || !IRO_GetDirectLoadVar(iv->init->a) || !iv->init->b || IRO_FindSideEffect(iv->init->b))
         return false;
-    // Counts come from constant starts, steps and bounds only, and never
-    // for an induction that wraps before its test fails.
-    if (!loop->hasIterCount)
+    // A count that is no constant is unrolled on its own round; a count is
+    // never given for an induction that wraps before its test fails.
+    if (!loop->hasIterCount && !variableCount)
         return false;
     if ((loop->flags & LP_IF_EXPR_NONCANONICAL) && loop->testExpr->op != ENOTEQU)
         return false;
     Shape s;
     return findShape(loop, s);
 }
+
+}  // namespace
+
+bool IsLoopUnrollable(LoopRecord *loop) { return unrollable(loop, false); }
 
 bool IRO_LoopUnroller() {
     if (!copts.opt_unroll_loops || copts.optimize_for_size)
@@ -329,10 +420,13 @@ bool IRO_LoopUnroller() {
     // The loops taken are innermost and without branches, so one loop's
     // copies change neither the blocks nor the entry of another: one walk,
     // the later in layout first, and one rebuild at the end.
-    bool changed = false;
+    bool changed = false, variableCounts = false;
     for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
         LoopRecord *loop = *it;
         IRO_AnalyzeLoop(loop);
+        Shape candidate;
+        if (!loop->hasIterCount && unrollable(loop, true) && findShape(loop, candidate))
+            variableCounts = true;
         if (!IsLoopUnrollable(loop))
             continue;
         Shape s;
@@ -344,5 +438,48 @@ bool IRO_LoopUnroller() {
     IRO_RecomputeReffedFlags(IRO_FirstLinear);
     IRO_BuildflowGraph(IRO_FirstLinear);
     IRO_FindLoops();
+    // Loops counted only by code, one a round: the block loop put before
+    // one changes the blocks the others are found in. The loop left to run
+    // the rest and the block loop are not taken again.
+    int8_t requested = int8_t(copts.opt_unroll_count);
+    std::vector<CodeLabel *> done;
+    auto taken = [&done](const LoopRecord *l) {
+        CodeLabel *label = headerLabel(l);
+        for (CodeLabel *d : done)
+            if (d == label)
+                return true;
+        return !label;
+    };
+    for (int round = 0; round < 64 && requested >= 2 && variableCounts; ++round) {
+        // The later in layout first; a loop found unfit is not looked at
+        // again, so each is analysed about once over all rounds.
+        std::vector<LoopRecord *> found;
+        for (LoopRecord *l = IRO_LoopList; l; l = l->next)
+            found.push_back(l);
+        LoopRecord *chosen = nullptr;
+        Shape s;
+        for (auto it = found.rbegin(); it != found.rend() && !chosen; ++it) {
+            LoopRecord *l = *it;
+            if (taken(l))
+                continue;
+            IRO_AnalyzeLoop(l);
+            s = Shape{};
+            if (!l->hasIterCount && unrollable(l, true) && findShape(l, s))
+                chosen = l;
+            else
+                done.push_back(headerLabel(l));
+        }
+        if (!chosen)
+            break;
+        done.push_back(headerLabel(chosen));
+        CodeLabel *blockLoop = nullptr;
+        if (!unrollVariableCount(chosen, s, uint64_t(requested), &blockLoop))
+            continue;
+        done.push_back(blockLoop);
+        changed = true;
+        IRO_RecomputeReffedFlags(IRO_FirstLinear);
+        IRO_BuildflowGraph(IRO_FirstLinear);
+        IRO_FindLoops();
+    }
     return changed;
 }

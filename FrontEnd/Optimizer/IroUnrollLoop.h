@@ -1,6 +1,7 @@
 // The loop unroller: an innermost loop whose iteration count is a constant
 // and whose body has no control flow, calls or assembler runs several
-// copies of its body per pass.
+// copies of its body per pass; one whose count is known only at run time
+// gets a loop of such passes before it, and itself runs what is left.
 #pragma once
 
 #include <cstdint>

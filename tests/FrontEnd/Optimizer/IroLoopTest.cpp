@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
@@ -22,6 +23,7 @@
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
+#include "FrontEnd/Optimizer/IroType.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 #include "tests/FrontEnd/Common/PoolFixture.h"
@@ -466,6 +468,240 @@ TEST_F(IroLoopTest, FlagsTailsAndExitsOfALoop) {
             EXPECT_FALSE(loop->induction->updateNode->mustReach1);
         }
     }
+}
+
+
+// The value of count code for given variable values: constants, loads of
+// the variables, conversions, arithmetic and the tests a condition joins.
+int64_t Evaluate(LinearNode *n, const std::function<int64_t(Object *)> &value) {
+    auto fit = [](int64_t v, Type *t) {
+        uint64_t raw = uint64_t(v);
+        IRO_NormalizeConstForType(&raw, t);
+        return int64_t(raw);
+    };
+    auto isUnsigned = [](Type *t) { return IRO_IsUnsigned(t); };
+    switch (n->kind) {
+    case LK_OPERAND:
+        return fit(int64_t(IRO_IntConstValue(n)), n->type);
+    case LK_MONADIC:
+        if (n->op == EINDIRECT)
+            return fit(value(n->a->enode->object), n->type);
+        if (n->op == EMONMIN)
+            return fit(int64_t(0 - uint64_t(Evaluate(n->a, value))), n->type);
+        EXPECT_EQ(n->op, ETYPCON);
+        return fit(Evaluate(n->a, value), n->type);
+    case LK_DIADIC: {
+        int64_t a = Evaluate(n->a, value), b = Evaluate(n->b, value);
+        bool u = isUnsigned(n->a->type);
+        switch (n->op) {
+        case EADD: return fit(int64_t(uint64_t(a) + uint64_t(b)), n->type);
+        case ESUB: return fit(int64_t(uint64_t(a) - uint64_t(b)), n->type);
+        case EMUL: return fit(int64_t(uint64_t(a) * uint64_t(b)), n->type);
+        case EDIV: return fit(u ? int64_t(uint64_t(a) / uint64_t(b)) : a / b, n->type);
+        case ESHL: return fit(int64_t(uint64_t(a) << b), n->type);
+        case EAND: return fit(a & b, n->type);
+        case EOR: return fit(a | b, n->type);
+        case EXOR: return fit(a ^ b, n->type);
+        case EEQU: return a == b;
+        case ENOTEQU: return a != b;
+        case ELOR: return a || b;
+        case ESHR: return fit(u ? int64_t(uint64_t(a) >> b) : a >> b, n->type);
+        case ELESSEQU: return u ? uint64_t(a) <= uint64_t(b) : a <= b;
+        case EGREATEREQU: return u ? uint64_t(a) >= uint64_t(b) : a >= b;
+        case ELESS: return u ? uint64_t(a) < uint64_t(b) : a < b;
+        case EGREATER: return u ? uint64_t(a) > uint64_t(b) : a > b;
+        case ELAND: return a && b;
+        default: ADD_FAILURE() << "operator " << int(n->op);
+        }
+    }
+    default: ADD_FAILURE() << "node kind " << int(n->kind);
+    }
+    return 0;
+}
+
+// Loops over i whose start or bound reads the variables n and m (neither
+// changed by the loop): top-tested, i op= step, the test i op bound.
+//   i = start; [n = n + 5;] goto T; B: c++; i op= step; T: if (i op bound) goto B;
+TEST_F(IroLoopTest, CountsFromVariableStartsAndBounds) {
+    enum Value { kConst, kN, kNPlus, kM };   // c, n, n + c, m
+    struct Case {
+        const char *what;
+        Type *type;
+        Value start;
+        int32_t startConst;
+        uint8_t update;
+        int32_t step;
+        uint8_t op;
+        Value bound;
+        int32_t boundConst;
+        bool killStart;   // n changes between the start and the loop
+        bool constant;    // counted without a condition, as a constant
+        int64_t count;
+        bool withCondition;   // counted as code under a condition
+    } cases[] = {
+        {"i = n; i < n + 10", &stsignedint, kN, 0, EPOSTINC, 1, ELESS, kNPlus, 10, false, true, 10, true},
+        {"i = n; i < n + 10; i += 3", &stsignedint, kN, 0, EADDASS, 3, ELESS, kNPlus, 10, false, true, 4, true},
+        {"i = n + 1; i <= n + 20; i += 3", &stsignedint, kNPlus, 1, EADDASS, 3, ELESSEQU, kNPlus, 20, false, true, 7,
+         true},
+        {"i = n + 9; i > n; i--", &stsignedint, kNPlus, 9, EPOSTDEC, 1, EGREATER, kN, 0, false, true, 9, true},
+        {"i = n + 5; i < n", &stsignedint, kNPlus, 5, EPOSTINC, 1, ELESS, kN, 0, false, true, 0, true},
+        {"unsigned u = n; u != n + 12; u += 3", &stunsignedint, kN, 0, EADDASS, 3, ENOTEQU, kNPlus, 12, false, true,
+         4, true},
+        // n + 10 may wrap below n: no constant and no code.
+        {"unsigned u = n; u < n + 10", &stunsignedint, kN, 0, EPOSTINC, 1, ELESS, kNPlus, 10, false, false, 0, true},
+        {"i = n; n += 5; i < n + 3", &stsignedint, kN, 0, EPOSTINC, 1, ELESS, kNPlus, 3, true, false, 0, false},
+        {"short h = n; h < n + 3 compares after promotion", &stsignedshort, kN, 0, EPOSTINC, 1, ELESS, kNPlus, 3,
+         false, false, 0, false},
+        {"i = 0; i < n", &stsignedint, kConst, 0, EPOSTINC, 1, ELESS, kN, 0, false, false, 0, true},
+        {"i = n; i < m; i += 4", &stsignedint, kN, 0, EADDASS, 4, ELESS, kM, 0, false, false, 0, true},
+        {"i = n; i <= 1000; i += 7", &stsignedint, kN, 0, EADDASS, 7, ELESSEQU, kConst, 1000, false, false, 0, true},
+        {"i = m; i >= n; i -= 2", &stsignedint, kM, 0, ESUBASS, 2, EGREATEREQU, kN, 0, false, false, 0, true},
+        {"unsigned u = n; u < m; u += 5", &stunsignedint, kN, 0, EADDASS, 5, ELESS, kM, 0, false, false, 0, true},
+        {"unsigned u = n; u <= m; u++", &stunsignedint, kN, 0, EPOSTINC, 1, ELESSEQU, kM, 0, false, false, 0, true},
+        {"unsigned u = 0; u < m; u += 5", &stunsignedint, kConst, 0, EADDASS, 5, ELESS, kM, 0, false, false, 0, true},
+        // The bound's step past it must stay in the type: n <= MAX - 3.
+        {"i = 0; i <= n; i += 3", &stsignedint, kConst, 0, EADDASS, 3, ELESSEQU, kN, 0, false, false, 0, true},
+        {"i != n with a variable bound", &stsignedint, kConst, 0, EPOSTINC, 1, ENOTEQU, kN, 0, false, false, 0,
+         false},
+    };
+    // The count code is simplified by the expression transformations.
+    const uint8_t arith = copts.opt_arithtransformation;
+    copts.opt_arithtransformation = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool condition : {false, true}) {
+            SCOPED_TRACE(condition ? "with the condition" : "without it");
+            TearDown();
+            SetUp();
+            head = tail = nullptr;
+            Object *i = Local(), *n = Local(), *m = Local(), *count = Local();
+            i->type = n->type = m->type = c.type;
+            auto typed = [&](LinearNode *x) {
+                x->type = c.type;
+                return x;
+            };
+            auto konst = [&](int32_t k) {
+                LinearNode *x = typed(Int(k));
+                x->enode = IntNode(enodes, k, c.type);
+                return x;
+            };
+            auto value = [&](Value v, int32_t k) {
+                switch (v) {
+                case kConst: return konst(k);
+                case kN: return typed(Load(n));
+                case kM: return typed(Load(m));
+                default: return typed(Add(LK_DIADIC, EADD, typed(Load(n)), konst(k)));
+                }
+            };
+            LinearNode *startValue = value(c.start, c.startConst);
+            LinearNode *target = Target(i);
+            target->type = c.type;
+            Add(LK_DIADIC, EASS, target, startValue)->type = c.type;
+            if (c.killStart) {
+                LinearNode *sum = typed(Add(LK_DIADIC, EADD, typed(Load(n)), konst(5)));
+                LinearNode *t = Target(n);
+                Add(LK_DIADIC, EASS, t, sum);
+            }
+            CodeLabel *body = Zeroed(labels), *test = Zeroed(labels);
+            Add(LK_GOTO)->label = test;
+            Add(LK_LABEL)->label = body;
+            tail->flags |= LN_BLOCK_START;
+            Update(EPOSTINC, count);
+            bool stepped = c.update == EADDASS || c.update == ESUBASS;
+            LinearNode *step = stepped ? konst(c.step) : nullptr;
+            Update(c.update, i, step);
+            Add(LK_LABEL)->label = test;
+            tail->flags |= LN_BLOCK_START;
+            LinearNode *operand = typed(Load(i));
+            LinearNode *bound = value(c.bound, c.boundConst);
+            Add(LK_IF, 0, nullptr, Add(LK_DIADIC, c.op, operand, bound))->label = body;
+            Add(LK_RETURN, 0, Load(count));
+            Add(LK_END);
+            Analyze();
+            LoopRecord *loop = IRO_LoopList;
+            IRO_AnalyzeLoop(loop);
+            ASSERT_EQ(loop->induction ? loop->induction->var->object : nullptr, i);
+            IRO_ComputeIterationCount(loop, condition);
+            bool code = loop->iterCountCode.last != nullptr;
+            if (c.constant) {
+                ASSERT_TRUE(loop->hasIterCount);
+                EXPECT_FALSE(code);
+                EXPECT_EQ(loop->iterCountCond.last, nullptr);
+                EXPECT_EQ(CInt64_GetLongLong(loop->iterCount), c.count);
+            } else {
+                EXPECT_EQ(loop->hasIterCount != 0, condition && c.withCondition);
+            }
+            if (!loop->hasIterCount)
+                continue;
+            ASSERT_TRUE(IRO_ComputeInductionFinalValue(loop, loop->induction, condition));
+            InductionVar *iv = loop->induction;
+            if (!code && c.constant && c.start == kConst)
+                continue;
+            ASSERT_NE(iv->finalValueCode.last, nullptr);
+            if (code) {
+                ASSERT_NE(loop->iterCountCond.last, nullptr);
+                EXPECT_TRUE(IRO_IsUnsigned(loop->iterCountCode.last->type));
+            }
+            // Against the loop run step by step, over values of n and m
+            // at the edges of the type and between them: where the
+            // condition holds, the code gives the count and final value.
+            const bool u = IRO_IsUnsigned(c.type);
+            const int64_t lo = u ? 0 : INT32_MIN, hi = u ? int64_t(UINT32_MAX) : INT32_MAX;
+            const int64_t samples[] = {lo, lo + 1, lo + 7, -1000, -3, -1, 0, 1, 2, 17, 999, 1000, 1001,
+                                       hi - 10, hi - 3, hi - 2, hi - 1, hi};
+            int held = 0;
+            for (int64_t nv : samples)
+                for (int64_t mv : samples) {
+                    if ((u && (nv < 0 || mv < 0)))
+                        continue;
+                    auto env = [&](Object *o) { return o == n ? nv : o == m ? mv : 0; };
+                    if (loop->iterCountCond.last && !Evaluate(loop->iterCountCond.last, env))
+                        continue;
+                    ++held;
+                    int64_t iv0 = Evaluate(startValue, env), b = Evaluate(bound, env), s = c.step;
+                    if (c.update == ESUBASS || c.update == EPOSTDEC)
+                        s = -s;
+                    auto holds = [&](int64_t x) {
+                        switch (c.op) {
+                        case ELESS: return x < b;
+                        case ELESSEQU: return x <= b;
+                        case EGREATER: return x > b;
+                        case EGREATEREQU: return x >= b;
+                        default: return x != b;
+                        }
+                    };
+                    // A signed sum that leaves its type is undefined: such
+                    // a program has no count to check.
+                    auto sum = [&](Value v, int32_t k) { return v == kNPlus ? nv + k : 0; };
+                    if (!u && (sum(c.start, c.startConst) != int32_t(sum(c.start, c.startConst)) ||
+                               sum(c.bound, c.boundConst) != int32_t(sum(c.bound, c.boundConst))))
+                        continue;
+                    int64_t x = iv0, passes = 0;
+                    bool undefined = false, wrapped = false;
+                    while (holds(x) && passes < 5000 && !wrapped) {
+                        ++passes;
+                        uint64_t next = uint64_t(x) + uint64_t(s);
+                        undefined |= !u && x + s != int32_t(next);
+                        wrapped |= u && x + s != int64_t(uint32_t(next));
+                        x = u ? int64_t(uint32_t(next)) : int64_t(int32_t(next));
+                    }
+                    // An unsigned induction that wraps before an ordering
+                    // test fails runs on past any count of its distance.
+                    if (wrapped && c.op != ENOTEQU) {
+                        ADD_FAILURE() << "counted although u wraps, n = " << nv << ", m = " << mv;
+                        continue;
+                    }
+                    if (passes == 5000 || undefined || wrapped)
+                        continue;   // a long loop, or one the language leaves undefined
+                    SCOPED_TRACE(testing::Message() << "n = " << nv << ", m = " << mv);
+                    int64_t counted = code ? Evaluate(loop->iterCountCode.last, env) : CInt64_GetLongLong(loop->iterCount);
+                    EXPECT_EQ(counted, passes);
+                    EXPECT_EQ(Evaluate(iv->finalValueCode.last, env), x);
+                }
+            EXPECT_GT(held, 0);
+        }
+    }
+    copts.opt_arithtransformation = arith;
 }
 
 }  // namespace

@@ -75,6 +75,12 @@ int wrap(void) { int n = 0; unsigned char i; for (i = 250; i < 254; i += 3) n++;
 int c45_first(void) { int s = 0, i; for (i = 0; i < 45; i++) s += a[i]; return s; }
 """
 
+VARIABLE = """int a[200];
+int upto(int n) { int s = 0, i; for (i = 0; i < n; i++) s += a[i]; return s; }
+int dw(int m, int n) { int s = 0, i = m; do { s += a[i]; i++; } while (i < n); return s; }
+"""
+
+
 def advance(n):
     """The induction i advanced by n in one statement."""
     return rf"Operand i <assigned> <used>[^\n]*\n[^\n]*\n\s*\d+: Operand {n} <reffed>\n\s*\d+: EADDASS"
@@ -100,7 +106,18 @@ CASES += [
                   ("outer", [r"Operand j <assigned> <used>[^\n]*\n[^\n]*\n\s*\d+: Operand 5 <reffed>\n\s*\d+: EADDASS",
                              r"EPOSTINC"], [r"EPOSTINC.*EPOSTINC"]),
               ]),
-    # A call, a branch, a count that is no constant, and the wrapping
+    # A count known only at run time: under its condition a loop of block
+    # passes of 8 copies counts the passes left down by 8 before the loop,
+    # which keeps its increment and runs the rest. The loop tested at its
+    # end runs its body once more itself, so a block pass needs more than 8.
+    optimized("the unroller puts a block loop before a loop counted at run time", VARIABLE, level="-O3",
+              after="IRO_LoopUnroller", log_rows=[r"variable count by 8$"],
+              rows=[
+                  ("upto", [r"IfNot ", r"Operand 8 <reffed>\n\s*\d+: ELESS \d+ \d+", advance(8),
+                            r"ESUBASS.*Goto.*Label.*EPOSTINC"], []),
+                  ("dw", [r"Operand 8 <reffed>\n\s*\d+: ELESSEQU \d+ \d+", r"ESUBASS.*Goto.*Label.*EPOSTINC"], []),
+              ]),
+    # A call, a branch, a != test with a variable bound, and the wrapping
     # unsigned char loop (its count would be false) stay as they are. (An
     # assembler statement keeps its whole function from the optimizer.)
     optimized("the unroller leaves loops it cannot count or copy", UNROLL, level="-O3",
