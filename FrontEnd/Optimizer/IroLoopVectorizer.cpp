@@ -12,6 +12,7 @@
 #include "FrontEnd/Common/IroMalloc.h"
 #include "FrontEnd/Optimizer/BitVector.h"
 #include "FrontEnd/Optimizer/IroDependenceAnalysis.h"
+#include "FrontEnd/Optimizer/IroDependsKills.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
@@ -591,8 +592,24 @@ void vectorizeReduction(LinearList &body, LinearNode *statement, const LoopPlan 
     append(body, part);
 }
 
+// Whether the marks the decision read are still on the statements: a
+// statement whose stored location is no vector would be copied as a scalar.
+bool marksKept(const LoopPlan &plan) {
+    for (LinearNode *s : plan.statements) {
+        if (plan.reduction) {
+            if (!vecOp(reductionAddend(s)))
+                return false;
+        } else if (!vecOp(s->a) || !(s->a->flags & LN_VEC_OP_BASE)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool VectorizeForLoop(const LoopPlan &plan) {
     LoopRecord *loop = plan.loop;
+    if (!marksKept(plan))
+        return false;
     FNode *pre = loop->preheader;
     InductionVar *iv = loop->induction;
     LinearNode *enter = pre->last;
@@ -724,9 +741,17 @@ std::vector<LinearNode *> bodyStatements(LoopRecord *loop) {
     return out;
 }
 
-void clearVectorMarks(LoopRecord *loop) {
+// The marks the examination left on a loop that stays as it is, which would
+// keep its memory accesses from becoming common subexpressions; the blocks
+// of a loop taken (an inner loop of a loop refused) keep theirs.
+void clearVectorMarks(LoopRecord *loop, const std::vector<LoopPlan> &plans) {
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         if (!BitVect_TestBit(f->index, loop->members))
+            continue;
+        bool taken = false;
+        for (const LoopPlan &p : plans)
+            taken |= BitVect_TestBit(f->index, p.loop->members);
+        if (taken)
             continue;
         for (LinearNode *n = f->first; n; n = n->next) {
             n->flags &= ~(LN_VEC_OP | LN_VEC_OP_BASE);
@@ -811,6 +836,7 @@ bool IRO_LoopVectorizer() {
         return false;
     IRO_MarkUnpromotableTypesLinear();
     std::vector<LoopPlan> plans;
+    std::vector<LoopRecord *> refused;
     for (LoopRecord *loop = IRO_LoopList; loop; loop = loop->next) {
         LinearNode *mark = loop->header ? loop->header->last : nullptr;
         if (!mark || (mark->flags & LN_VEC_VISITED))
@@ -821,18 +847,22 @@ bool IRO_LoopVectorizer() {
         IRO_ClearLoopAssignments();
         if (!ok) {
             if (loop->members)
-                clearVectorMarks(loop);
+                refused.push_back(loop);
             continue;
         }
         loop->testNode->last->flags |= LN_VEC_OP_BASE;
         plans.push_back(std::move(plan));
     }
+    for (LoopRecord *loop : refused)
+        clearVectorMarks(loop, plans);
     // Each plan adds code to its own preheader only; the graph is rebuilt
     // once at the end.
     bool changed = false;
     for (LoopPlan &plan : plans)
         changed |= VectorizeForLoop(plan);
     if (changed) {
+        // The temporaries are variables the memory sets do not hold yet.
+        IRO_ResetDependsKills();
         IRO_RecomputeReffedFlags(IRO_FirstLinear);
         IRO_BuildflowGraph(IRO_FirstLinear);
         IRO_FindLoops();
