@@ -28,8 +28,9 @@ const char *const kLevels[] = {"-O0", "-O1", "-O2", "-O3", "-O4"};
 // passes, repeated address and index arithmetic (common subexpressions) and
 // a switch-like chain of equality tests (a mask test), quotients with
 // their remainders and sines with their cosines of one value (one division
-// or one FSINCOS at -O3); main prints one checksum so that every build can
-// be checked.
+// or one FSINCOS at -O3), and array kernels for the vectorizer (a saxpy, an
+// element-wise sum of short arrays, a running sum of shorts); main prints
+// one checksum so that every build can be checked.
 const char *const kKernels = R"(int printf(const char *, ...);
 __declspec(dllimport) double sin(double);
 __declspec(dllimport) double cos(double);
@@ -197,6 +198,36 @@ static unsigned sincos(int rounds) {
         }
     return (unsigned)(t * 16.0);
 }
+static float va[4096], vb[4096], vc[4096];
+static short sx[4096], sy[4096], sz[4096];
+static unsigned saxpy(int rounds) {
+    int r, i;
+    for (r = 0; r < rounds; r++)
+        for (i = 0; i < 4096; i++)
+            va[i] = 0.5f * vb[i] + vc[i];
+    return (unsigned)(va[100] * 4.0f) + (unsigned)va[4095];
+}
+static unsigned addarrays(int rounds) {
+    int r, i;
+    unsigned s = 0;
+    for (r = 0; r < rounds; r++) {
+        for (i = 0; i < 4096; i++)
+            sx[i] = sy[i] + sz[i];
+        s += (unsigned short)sx[r & 4095];
+    }
+    return s;
+}
+static unsigned sumshorts(int rounds) {
+    int r, i;
+    unsigned s = 0;
+    for (r = 0; r < rounds; r++) {
+        short t = 0;
+        for (i = 0; i < 4096; i++)
+            t += sy[i];
+        s += (unsigned short)t + (unsigned)r;
+    }
+    return s;
+}
 #ifndef KERNEL
 #define KERNEL -1
 #endif
@@ -223,7 +254,16 @@ int main(void) {
     RUN(8, s += indexing(400))
     RUN(9, s += selection(4000))
     RUN(10, s += divmod(200))
+    for (i = 0; i < 4096; i++) {
+        vb[i] = (float)(i % 64) * 0.25f;
+        vc[i] = (float)(i % 5);
+        sy[i] = (short)(i * 31);
+        sz[i] = (short)(7 - i);
+    }
     RUN(11, s += sincos(200))
+    RUN(12, s += saxpy(4000))
+    RUN(13, s += addarrays(4000))
+    RUN(14, s += sumshorts(4000))
     printf("%u\n", s);
     return 0;
 }
@@ -245,7 +285,7 @@ std::string Run(const std::string &dir, const std::string &exe) {
 // The kernels' names, in the order of their numbers in main.
 const char *const kKernelNames[] = {"sums", "product", "primes", "hash", "branchy",
                                     "constants", "walk", "dataflow", "indexing", "selection",
-                                    "divmod", "sincos"};
+                                    "divmod", "sincos", "saxpy", "addarrays", "sumshorts"};
 
 }  // namespace
 
@@ -291,8 +331,9 @@ int main(int argc, char **argv) {
     std::printf("clang -O2: %.3fs, ratio %.2f\n", t, base ? t / base : 0.0);
     // Each kernel alone: our -O0, -O3 and -O4 builds and clang -O2, as
     // ratios to clang's time.
-    std::printf("\nper kernel, as a ratio to clang -O2's time:\n%-10s %8s %8s %8s %8s\n", "kernel", "clang", "-O0",
-                "-O3", "-O4");
+    // -O3v: -O3 with the vectorizer, SSE and MMX.
+    std::printf("\nper kernel, as a ratio to clang -O2's time:\n%-10s %8s %8s %8s %8s %8s\n", "kernel", "clang",
+                "-O0", "-O3", "-O4", "-O3v");
     for (int k = 0; k < int(sizeof kKernelNames / sizeof *kKernelNames); ++k) {
         const std::string define = " -DKERNEL=" + std::to_string(k);
         std::string clangOne = "cd " + dir + " && clang --target=i686-pc-windows-msvc -mno-sse -O2" + define +
@@ -304,7 +345,7 @@ int main(int argc, char **argv) {
         }
         double clangTime = TimeCommand(Run(dir, "ck.exe"), kRuns);
         std::printf("%-10s %7.3fs", kKernelNames[k], clangTime);
-        for (const char *level : {"-O0", "-O3", "-O4"}) {
+        for (const char *level : {"-O0", "-O3", "-O4", "-O3 -opt vectorize -inst sse -inst mmx"}) {
             std::string build = "cd " + dir + " && " + qzcomp + " -c " + level + define + " k.c -o qk.obj && " +
                                 qzlink + " -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup " +
                                 "-o qk.exe qk.obj" + libs + " > /dev/null 2>&1";

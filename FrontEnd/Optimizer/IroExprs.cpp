@@ -1,4 +1,5 @@
 #include "FrontEnd/Optimizer/IroExprs.h"
+#include "FrontEnd/Optimizer/IroLoopVectorizer.h"
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CError.h"
@@ -27,15 +28,6 @@ namespace {
 using CandidateTest = bool (*)(LinearNode *);
 
 [[noreturn]] void internal(int line) { CError_Internal("FrontEnd/Optimizer/IroExprs", line); }
-
-bool hasVecOpBase(LinearNode *node) {
-    bool found = false;
-    IRO_WalkTree(node, [](LinearNode *n, int pre, void *arg) {
-        if (pre && (n->flags & LN_VEC_OP_BASE))
-            *static_cast<bool *>(arg) = true;
-    }, &found);
-    return found;
-}
 
 // The back end's two candidate tests: the subable test, and a second one
 // the loop passes may ask for (x86 leaves it empty).
@@ -154,7 +146,7 @@ void IRO_CollectExpressions(BitVector *flowNodeSet, bool acceptSecondTest) {
                     flags = 0;
                 else if (second && second(n))
                     flags = 4;
-                if (flags != 0xFF && !hasVecOpBase(n))
+                if (flags != 0xFF && IRO_IsFreeOfVecOpBase(n))
                     addRecord(n, f, flags);
             }
             if (n == f->last)

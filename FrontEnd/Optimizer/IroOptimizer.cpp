@@ -26,6 +26,7 @@
 #include "FrontEnd/Optimizer/IroLoop.h"
 #include "FrontEnd/Optimizer/IroLoopInvariants.h"
 #include "FrontEnd/Optimizer/IroLoopReversal.h"
+#include "FrontEnd/Optimizer/IroLoopVectorizer.h"
 #include "FrontEnd/Optimizer/IroNonRegLoopAccesses.h"
 #include "FrontEnd/Optimizer/IroStrengthReduction.h"
 #include "FrontEnd/Optimizer/IroUnrollLoop.h"
@@ -343,8 +344,17 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
             IRO_SimplifyIfThenElse();
         }
         IRO_TraceAfterPass("constant evaluation", true);
-        // The loop passes. Reversal changes only the loops' own nodes and
-        // the stores after them; the graph is rebuilt for what follows.
+        // The loop passes. The vectorizer goes first: a loop counting down
+        // after reversal has no vector form. Reversal changes only the
+        // loops' own nodes and the stores after them; the graph is rebuilt
+        // for what follows.
+        if (pass == 0 && o.opt_vectorize_loops && IRO_Hooks[7] && IRO_Hooks[8] && IRO_Hooks[11]) {
+            IRO_RecomputeReffedFlags(IRO_FirstLinear);
+            IRO_BuildflowGraph(IRO_FirstLinear);
+            IRO_FindLoops();
+            IRO_LoopVectorizer();
+            IRO_TraceAfterPass("IRO_LoopVectorizer", true);
+        }
         if (pass == 0 && o.opt_reverseloops) {
             IRO_RecomputeReffedFlags(IRO_FirstLinear);
             IRO_BuildflowGraph(IRO_FirstLinear);

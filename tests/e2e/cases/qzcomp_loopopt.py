@@ -33,9 +33,10 @@ def disassembly(path):
     return {name: "\n".join(code) for name, code in found.items()}
 
 
-def optimized(name, source, after, rows, code=(), args=("-O3",)):
+def optimized(name, source, after, rows, code=(), args=("-O3",), extra=None):
     """rows: (function, patterns the dump after the pass holds, patterns it lacks), or (function, None, None)
-    for a function the pass leaves without a dump; code: the same over the disassembly."""
+    for a function the pass leaves without a dump (a present pattern may be a test of the dump); code: the same over the disassembly; extra: a check of
+    its own over the log."""
 
     def check(work, proc):
         if proc.returncode != 0:
@@ -47,7 +48,10 @@ def optimized(name, source, after, rows, code=(), args=("-O3",)):
             if dump is None:
                 return f"no dump of {function} after {after}"
             for pattern in present:
-                if not re.search(pattern, dump, flags=re.M | re.S):
+                if callable(pattern):
+                    if not pattern(dump):
+                        return f"{function}: dump fails {pattern.__name__}\n{dump}"
+                elif not re.search(pattern, dump, flags=re.M | re.S):
                     return f"{function}: dump lacks {pattern!r}\n{dump}"
             for pattern in gone:
                 if re.search(pattern, dump, flags=re.M | re.S):
@@ -64,7 +68,7 @@ def optimized(name, source, after, rows, code=(), args=("-O3",)):
                 for pattern in gone:
                     if re.search(pattern, text, flags=re.M | re.S):
                         return f"{function}: code still holds {pattern!r}\n{text}"
-        return None
+        return extra(log) if extra else None
 
     return Case(name=name, argv=["qzcomp", "-c", *args, "t.c", "-o", "t.obj"], files={"t.c": source.encode()},
                 env={"QZ_OPT_LOG": "1"}, status=0, check=check)
@@ -135,3 +139,129 @@ CASES += [
                   ("vol", KEPT, [r"EPOSTDEC"]),
               ]),
 ]
+
+VECTOR = """float fa[64], fb[64], fc[64];
+short sa[64], sb[64];
+unsigned char ca[64], cb[64], cc[64];
+int ia[64], ib[64], idx[64];
+int g(int);
+void add_inv(int n, float k) { int i; for (i = 0; i < n; i++) fa[i] = fb[i] + k; }
+void shorts(int n) { int i; for (i = 0; i < n; i++) sa[i] = sb[i] + 3; }
+void bytes(int n) { int i; for (i = 0; i < n; i++) ca[i] = cb[i] + cc[i]; }
+void exact(void) { int i; for (i = 0; i < 4; i++) fa[i] = fb[i] + 1.0f; }
+void few(void) { int i; for (i = 0; i < 3; i++) fa[i] = fb[i] + 1.0f; }
+void call(int n) { int i; for (i = 0; i < n; i++) ia[i] = ib[i] + g(i); }
+void branch(int n) { int i; for (i = 0; i < n; i++) if (ib[i]) ia[i] = 1; }
+void two_ivs(int n) { int i, j = 0; for (i = 0; i < n; i++, j++) ia[i] = ib[j]; }
+void step2(int n) { int i; for (i = 0; i < n; i += 2) fa[i] = fb[i]; }
+int no_memory(int n) { int i, s = 0; for (i = 0; i < n; i++) s += i; return s; }
+void strong(int n) { int i; for (i = 0; i < n; i++) fa[i + 1] = fa[i]; }
+void weak(int n) { int i; for (i = 0; i < n; i++) fa[i + 4] = fa[i]; }
+void ahead(int n) { int i; for (i = 0; i < n; i++) fa[i] = fa[i + 1]; }
+void two_stores(int n) { int i; for (i = 0; i < n; i++) { sa[i] = 1; sa[i + 1] = 2; } }
+void scatter(int n) { int i; for (i = 0; i < n; i++) ia[idx[i]] = ib[i]; }
+void span(int n) { int i; for (i = 0; i < n; i++) sa[i] = sa[i + 20] + sb[i]; }
+void through(short *p, int n) { int i; for (i = 0; i < n; i++) p[i] = 9; }
+void sizes(int n) { int i; for (i = 0; i < n; i++) { ca[i] = 1; ia[i] = 2; } }
+void files(int n) { int i; for (i = 0; i < n; i++) { fa[i] = fb[i]; ia[i] = ib[i]; } }
+void shared(int n, float k) { int i; for (i = 0; i < n; i++) fa[i] = fb[i] * k + fc[i] * k; }
+#pragma opt_unroll_count 2
+short sum(int n) { int i; short s = 0; for (i = 0; i < n; i++) s += sb[i]; return s; }
+short diff(int n) { int i; short s = 0; for (i = 0; i < n; i++) s = s - sb[i]; return s; }
+short product(int n) { int i; short s = 1; for (i = 0; i < n; i++) s = s * sb[i]; return s; }
+"""
+
+VEC = [r"EVECINDIRECT", r"EVECASS"]
+SCALAR = ([], [r"EVEC"])
+
+
+def vector_temporaries(log):
+    """One vector temporary for the two equal invariants of `shared`, one for
+    the invariant of `add_inv`, none for constants."""
+    made = {}
+    current = None
+    for line in log.splitlines():
+        head = re.match(r"(?:Optimizing|Dumping) function (\w+) ", line)
+        if head:
+            current = head.group(1)
+        elif line.startswith("Vector temporary for invariant"):
+            made[current] = made.get(current, 0) + 1
+    if made != {"shared": 1, "add_inv": 1}:
+        return f"vector temporaries made: {made}"
+    return None
+
+
+def nodes(dump):
+    """The dump's nodes by number: (operator, operands, the rest of the line)."""
+    found = {}
+    for line in dump.splitlines():
+        m = re.match(r"\s*(\d+): (\w+)((?: \d+)*)(.*)", line)
+        if m:
+            found[m.group(1)] = (m.group(2), m.group(3).split(), m.group(4))
+    return found
+
+
+def loads_added(dump):
+    """Some vector sum adds two vector loads directly, with no conversion
+    between them."""
+    n = nodes(dump)
+    return any(op == "EVECADD" and all(n.get(x, ("",))[0] == "EVECINDIRECT" for x in args)
+               for op, args, _ in n.values())
+
+
+def temporary_per_copy(dump):
+    """Each horizontal sum reads a vector temporary of its own, which an
+    EVECASS filled."""
+    n = nodes(dump)
+
+    def temp(load):
+        op, args, _ = n.get(load, ("", [], ""))
+        if op != "EVECINDIRECT" or not args:
+            return None
+        m = re.search(r"Operand (@\d+)", next(l for l in dump.splitlines() if re.match(rf"\s*{args[0]}: ", l)))
+        return m.group(1) if m else None
+
+    read = [temp(args[0]) for op, args, _ in n.values() if op == "EVECADDACROSS"]
+    filled = {temp(args[0]) for op, args, _ in n.values() if op == "EVECASS"}
+    return len(read) == 2 and None not in read and len(set(read)) == 2 and set(read) <= filled
+
+
+CASES += [
+    optimized("the vectorizer gives element-wise loops a vector loop and leaves dependent or irregular ones scalar",
+              VECTOR, after="IRO_LoopVectorizer", args=("-O3", "-opt", "vectorize", "-inst", "sse", "-inst", "mmx"),
+              rows=[
+                  ("add_inv", VEC + [r"EVECADD"], []),
+                  ("shorts", VEC + [r"EVECADD"], []),
+                  # the bytes are added as bytes: no conversion between the loads and the sum
+                  ("bytes", VEC + [loads_added], []),
+                  ("exact", VEC, []),
+                  ("few",) + SCALAR,
+                  ("call",) + SCALAR,
+                  ("branch",) + SCALAR,
+                  ("two_ivs",) + SCALAR,
+                  ("step2",) + SCALAR,
+                  ("no_memory",) + SCALAR,
+                  ("strong",) + SCALAR,
+                  ("weak", VEC, []),
+                  ("ahead", VEC, []),
+                  ("two_stores",) + SCALAR,
+                  ("scatter",) + SCALAR,
+                  ("span", VEC, []),
+                  ("through",) + SCALAR,
+                  ("sizes",) + SCALAR,
+                  ("files",) + SCALAR,
+                  ("shared", VEC + [r"EVECMUL"], []),
+                  ("sum", [temporary_per_copy, r"EADDASS"], []),
+                  ("diff", [r"EVECADDACROSS[^\n]*\n[^\n]*ETYPCON[^\n]*\n[^\n]*ESUB"], []),
+                  ("product",) + SCALAR,
+              ],
+              code=[
+                  # the vector loop, then the scalar loop behind it
+                  ("add_inv", [r"addps[\s\S]*addss[\s\S]*jl"], []),
+                  ("shorts", [r"paddw[\s\S]*\badd[wl]\b"], []),
+                  ("bytes", [r"paddb"], []),
+                  ("sum", [r"pmaddwd"], []),
+                  ("few", [], [r"addps|movups"]),
+              ], extra=vector_temporaries),
+]
+
