@@ -137,6 +137,103 @@ struct Segment {                  // a variable's accesses in one block
     std::vector<DefRecord *> gen; // the definitions that leave the block
 };
 
+// A set of one variable's definition slots while it is made: its bits,
+// and the words that hold any, so clearing and counting follow what it
+// holds rather than the variable's width.
+struct SlotScratch {
+    std::vector<uint32_t> bits;
+    std::vector<uint32_t> touched;
+
+    void size(uint32_t words) {
+        clear();
+        if (bits.size() < words)
+            bits.resize(words, 0);
+    }
+    void addWord(uint32_t w, uint32_t value) {
+        if (!value)
+            return;
+        if (!bits[w])
+            touched.push_back(w);
+        bits[w] |= value;
+    }
+    void add(uint32_t slot) { addWord(slot >> 5, 1u << (slot & 31)); }
+    void clear() {
+        for (uint32_t w : touched)
+            bits[w] = 0;
+        touched.clear();
+    }
+    uint32_t count() const {
+        uint32_t n = 0;
+        for (uint32_t w : touched)
+            n += uint32_t(__builtin_popcount(bits[w]));
+        return n;
+    }
+};
+
+// A kept set, in a pool: its slots in order while they are fewer than
+// the set's words, else its bits.
+struct Stored {
+    uint32_t offset = 0;
+    uint32_t count = 0;
+    uint8_t dense = 0;
+};
+
+Stored store(SlotScratch &s, uint32_t words, std::vector<uint32_t> &pool) {
+    Stored st;
+    st.offset = uint32_t(pool.size());
+    st.count = s.count();
+    if (st.count < words) {
+        std::sort(s.touched.begin(), s.touched.end());
+        for (uint32_t w : s.touched)
+            for (uint32_t bits = s.bits[w]; bits; bits &= bits - 1)
+                pool.push_back((w << 5) | uint32_t(__builtin_ctz(bits)));
+        return st;
+    }
+    st.dense = 1;
+    pool.resize(pool.size() + words, 0);
+    for (uint32_t w : s.touched)
+        pool[st.offset + w] = s.bits[w];
+    return st;
+}
+
+void addStored(SlotScratch &s, const Stored &st, const std::vector<uint32_t> &pool, uint32_t words) {
+    if (st.dense) {
+        for (uint32_t w = 0; w < words; ++w)
+            s.addWord(w, pool[st.offset + w]);
+        return;
+    }
+    for (uint32_t k = 0; k < st.count; ++k)
+        s.add(pool[st.offset + k]);
+}
+
+bool sameAs(const SlotScratch &s, const Stored &st, const std::vector<uint32_t> &pool) {
+    if (s.count() != st.count)
+        return false;
+    if (st.dense) {
+        for (uint32_t w : s.touched)
+            if (s.bits[w] != pool[st.offset + w])
+                return false;
+        return true;
+    }
+    for (uint32_t k = 0; k < st.count; ++k) {
+        uint32_t slot = pool[st.offset + k];
+        if (!((s.bits[slot >> 5] >> (slot & 31)) & 1))
+            return false;
+    }
+    return true;
+}
+
+template <typename F> void forEachSlot(const Stored &st, const std::vector<uint32_t> &pool, uint32_t words, F &&visit) {
+    if (!st.dense) {
+        for (uint32_t k = 0; k < st.count; ++k)
+            visit(pool[st.offset + k]);
+        return;
+    }
+    for (uint32_t w = 0; w < words; ++w)
+        for (uint32_t bits = pool[st.offset + w]; bits; bits &= bits - 1)
+            visit((w << 5) | uint32_t(__builtin_ctz(bits)));
+}
+
 struct State {
     std::vector<uint8_t> memory;               // variable -> followed by bits
     std::vector<std::vector<Segment>> segments;// variable -> its blocks, in order
@@ -144,10 +241,9 @@ struct State {
     std::vector<uint32_t> words;               // variable -> words of a set over its definitions
     std::vector<uint32_t> firstSlot;           // variable -> its first entry in `bySlot`
     std::vector<DefRecord *> bySlot;           // every variable's definitions by slot
-    // (variable, block) -> offset in `inBits` of the definitions reaching
-    // the block's start.
-    std::unordered_map<uint64_t, size_t> in;
-    std::vector<uint32_t> inBits;
+    // (variable, block) -> the definitions reaching the block's start.
+    std::unordered_map<uint64_t, Stored> in;
+    std::vector<uint32_t> inPool;
     std::vector<ReachingSet> sets;
     std::vector<uint32_t> reached;             // every use's set, one after another
 };
@@ -202,8 +298,9 @@ struct VarSolver {
     std::vector<int32_t> liveSlot; // block -> index in `live`, -1 when not live on entry
     std::vector<uint8_t> queued;
     std::vector<uint16_t> live;
-    std::vector<uint32_t> sets;    // live block -> its set, `words` each
-    std::vector<uint32_t> next;
+    std::vector<Stored> sets;      // live block -> its set, in `pool`
+    std::vector<uint32_t> pool;
+    SlotScratch next;
 
     void start() {
         segOf.assign(IRO_NumNodes, -1);
@@ -234,9 +331,9 @@ struct VarSolver {
             }
         }
 
-        sets.assign(live.size() * words, 0);
-        next.assign(words, 0);
-        auto setOf = [&](uint16_t b) { return sets.data() + size_t(liveSlot[b]) * words; };
+        sets.assign(live.size(), Stored());
+        pool.clear();
+        next.size(words);
         std::vector<uint16_t> work(live.begin(), live.end());
         std::sort(work.begin(), work.end());
         for (uint16_t b : work)
@@ -245,24 +342,21 @@ struct VarSolver {
             uint16_t b = work[k];
             queued[b] = 0;
             FNode *f = IRO_NodeTable[b];
-            std::fill(next.begin(), next.end(), 0);
+            next.clear();
             if (f == IRO_FirstNode)
-                next[entryDef->slot >> 5] |= 1u << (entryDef->slot & 31);
+                next.add(entryDef->slot);
             for (uint16_t i = 0; i < f->numPred; ++i) {
                 uint16_t p = f->pred[i];
                 if (segOf[p] >= 0)
                     for (const DefRecord *d : segs[size_t(segOf[p])].gen)
-                        next[d->slot >> 5] |= 1u << (d->slot & 31);
-                if (!replaced(p) && liveSlot[p] >= 0) {
-                    const uint32_t *from = setOf(p);
-                    for (uint32_t w = 0; w < words; ++w)
-                        next[w] |= from[w];
-                }
+                        next.add(d->slot);
+                if (!replaced(p) && liveSlot[p] >= 0)
+                    addStored(next, sets[size_t(liveSlot[p])], pool, words);
             }
-            uint32_t *mine = setOf(b);
-            if (std::equal(next.begin(), next.end(), mine))
+            Stored &mine = sets[size_t(liveSlot[b])];
+            if (sameAs(next, mine, pool))
                 continue;
-            std::copy(next.begin(), next.end(), mine);
+            mine = store(next, words, pool);
             if (replaced(b))
                 continue;
             for (uint16_t i = 0; i < f->numSucc; ++i) {
@@ -273,10 +367,17 @@ struct VarSolver {
                 }
             }
         }
+        // Kept without the sets the rounds replaced.
         for (size_t k = 0; k < live.size(); ++k) {
-            state.in.emplace(inKey(v->index, live[k]), state.inBits.size());
-            state.inBits.insert(state.inBits.end(), sets.begin() + std::ptrdiff_t(k * words),
-                                sets.begin() + std::ptrdiff_t((k + 1) * words));
+            const Stored &st = sets[k];
+            if (!st.count)
+                continue;
+            Stored kept = st;
+            kept.offset = uint32_t(state.inPool.size());
+            const uint32_t n = st.dense ? words : st.count;
+            state.inPool.insert(state.inPool.end(), pool.begin() + std::ptrdiff_t(st.offset),
+                                pool.begin() + std::ptrdiff_t(st.offset + n));
+            state.in.emplace(inKey(v->index, live[k]), kept);
         }
         for (uint16_t b : live)
             liveSlot[b] = -1;
@@ -296,9 +397,11 @@ bool BitVect_TestBit(uint32_t defNumber, const ReachingSet *reaching) {
     if (defNumber >= IRO_NumDefs || !IRO_DefTable)
         return false;
     const DefRecord *d = IRO_DefTable[defNumber];
-    if (d->var != reaching->var || (d->slot >> 5) >= reaching->words)
+    if (d->var != reaching->var)
         return false;
-    return (reaching->bits[d->slot >> 5] >> (d->slot & 31)) & 1;
+    if (!reaching->bits)
+        return std::binary_search(reaching->slots, reaching->slots + reaching->count, d->slot);
+    return (d->slot >> 5) < reaching->words && ((reaching->bits[d->slot >> 5] >> (d->slot & 31)) & 1);
 }
 
 uint32_t BitVect_CountBits(const ReachingSet *reaching) { return reaching->count; }
@@ -466,19 +569,21 @@ void IRO_UseDef() {
 
     // What reaches a read-by-name variable at the current point of the
     // walk: loaded from the block's entry set at its first access there.
-    std::vector<std::vector<uint32_t>> current(IRO_NumVars + 1);
+    std::vector<SlotScratch> current(IRO_NumVars + 1);
     std::vector<int32_t> currentBlock(IRO_NumVars + 1, -1);
-    auto currentOf = [&](IroVar *v, FNode *f) -> std::vector<uint32_t> & {
-        auto &c = current[v->index];
+    auto currentOf = [&](IroVar *v, FNode *f) -> SlotScratch & {
+        SlotScratch &c = current[v->index];
         if (currentBlock[v->index] != f->index) {
             currentBlock[v->index] = f->index;
-            c.assign(state.words[v->index], 0);
+            c.size(state.words[v->index]);
             auto found = state.in.find(inKey(v->index, f->index));
             if (found != state.in.end())
-                std::copy_n(state.inBits.begin() + std::ptrdiff_t(found->second), c.size(), c.begin());
+                addStored(c, found->second, state.inPool, state.words[v->index]);
         }
         return c;
     };
+    SlotScratch viaBits;
+    std::vector<Stored> useSets(IRO_NumUses + 1);
     auto markMemoryUsed = [&](const BitVector *vars, const BitVector *R) {
         for (IroVar *v : memoryVars)
             if (v->index <= IRO_NumVars && BitVect_TestBit(v->index, vars))
@@ -488,7 +593,6 @@ void IRO_UseDef() {
     };
 
     // The final walk: what reaches each point, read off at each use.
-    std::vector<uint32_t> firstReached(IRO_NumUses + 1, 0);
     BitVector *R = scratch;
     UseRecord *use = IRO_FirstUse;
     DefRecord *def = IRO_FirstDef;
@@ -498,27 +602,23 @@ void IRO_UseDef() {
         forEachNode(f, [&](LinearNode *n) {
             for (; use && use->node == n; use = use->next) {
                 IroVar *v = use->var;
-                const size_t begin = state.reached.size();
-                firstReached[use->number] = uint32_t(begin);
                 if (v->index > IRO_NumVars)
                     continue;
                 const uint32_t words = state.words[v->index];
+                SlotScratch *from = &viaBits;
                 if (!isMemory(v)) {
-                    auto &c = currentOf(v, f);
-                    state.reached.insert(state.reached.end(), c.begin(), c.end());
+                    from = &currentOf(v, f);
                 } else {
-                    state.reached.resize(begin + words, 0);
+                    viaBits.size(words);
                     for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext)
                         if (reaches(d, R))
-                            state.reached[begin + (d->slot >> 5)] |= 1u << (d->slot & 31);
+                            viaBits.add(d->slot);
                 }
-                uint32_t count = 0;
-                for (uint32_t w = 0; w < words; ++w)
-                    for (uint32_t bits = state.reached[begin + w]; bits; bits &= bits - 1) {
-                        ++count;
-                        markUsed(state.bySlot[state.firstSlot[v->index] + (w << 5) + uint32_t(__builtin_ctz(bits))]);
-                    }
-                use->reachingCount = count;
+                const Stored st = store(*from, words, state.reached);
+                useSets[use->number] = st;
+                use->reachingCount = st.count;
+                forEachSlot(st, state.reached, words,
+                            [&](uint32_t slot) { markUsed(state.bySlot[state.firstSlot[v->index] + slot]); });
             }
             if (n->kind == LK_FUNCCALL || (n->kind == LK_MONADIC && n->op == EINDIRECT && !isDirectRead(n)) ||
                 n->kind == LK_ASM) {
@@ -532,10 +632,10 @@ void IRO_UseDef() {
             }
             for (; def && def != firstEntry && def->node == n; def = def->next) {
                 if (!isMemory(def->var)) {
-                    auto &c = currentOf(def->var, f);
+                    SlotScratch &c = currentOf(def->var, f);
                     if (def->must)
-                        std::fill(c.begin(), c.end(), 0);
-                    c[def->slot >> 5] |= 1u << (def->slot & 31);
+                        c.clear();
+                    c.add(def->slot);
                     continue;
                 }
                 if (def->must)
@@ -555,11 +655,14 @@ void IRO_UseDef() {
         s.count = u->reachingCount;
         s.var = u->var;
         s.words = u->var->index <= IRO_NumVars ? state.words[u->var->index] : 0;
-        s.bits = state.reached.data() + firstReached[u->number];
+        const Stored &st = useSets[u->number];
+        const uint32_t *at = state.reached.data() + st.offset;
+        s.bits = st.dense ? at : nullptr;
+        s.slots = st.dense ? nullptr : at;
         u->reaching = &s;
     }
     state.in = {};
-    state.inBits = {};
+    state.inPool = {};
     state.segments = {};
 
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {

@@ -28,15 +28,18 @@ struct DefRecord {
     uint32_t slot;        // its place among the variable's definitions, by number
 };
 
-// The definitions reaching one read: bits over its variable's own
-// definitions (in ascending number), so a set is as wide as the variable's
-// definitions, not the function's, and short-lived variables keep their
-// records linear in the function's size.
+// The definitions reaching one read, over its variable's own definitions
+// (their `slot`s): the slots in order while they are fewer than the words
+// of a set of bits over them, else those bits. A set is never wider than
+// what reaches or than the variable's definitions, so short-lived variables
+// and variables stored in every block keep their records linear in the
+// function's size.
 struct ReachingSet {
     uint32_t count;
     const IroVar *var;
     uint32_t words;
-    const uint32_t *bits;
+    const uint32_t *bits;   // null when `slots` holds the set
+    const uint32_t *slots;
 };
 
 struct UseRecord {
