@@ -33,10 +33,6 @@ constexpr const char *kModule = "FrontEnd/Optimizer/IroFlowgraph";
 
 [[noreturn]] void internal(int line) { CError_Internal(kModule, line); }
 
-// Above this many nodes dominators live in the tree only: one set per node
-// would take memory quadratic in the function's size.
-constexpr uint32_t kMaxDominatorSets = 4096;
-
 std::unordered_map<const CodeLabel *, FNode *> labelLinks;
 uint32_t nodeCount = 0;  // may pass the u16 limit while a build counts
 uint32_t tableSlots = 0;  // entries IRO_NodeTable has room for
@@ -513,32 +509,10 @@ void IRO_ComputeFlowEdges() {
     }
 }
 
-void IRO_ComputeDominators() {
-    computeIdoms();
-    bool sets = IRO_NumNodes <= kMaxDominatorSets;
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        if (!sets) {
-            f->dom = nullptr;
-            continue;
-        }
-        // The loop passes recompute dominators after each node they add: a
-        // set that still holds every node number is reused.
-        if (f->dom && uint64_t(f->dom->size) * 32 > IRO_NumNodes)
-            BitVect_Clear(f->dom);
-        else
-            BitVect_Alloc(&f->dom, IRO_NumNodes);
-        // A node reached from the entry holds its dominator-tree ancestors;
-        // one without a path from the entry holds only itself.
-        if (f->idom)
-            for (FNode *d = f; ; d = d->idom) {
-                BitVect_SetBit(d->index, f->dom);
-                if (d == IRO_FirstNode || d->idom == d)
-                    break;
-            }
-        else
-            BitVect_SetBit(f->index, f->dom);
-    }
-}
+// The dominator tree and its intervals answer every question about
+// dominance; a set per node would cost the square of the function's size in
+// time and memory at each of the many times the passes rebuild the graph.
+void IRO_ComputeDominators() { computeIdoms(); }
 
 bool IRO_Dominates(const FNode *a, const FNode *b) {
     if (a == b)

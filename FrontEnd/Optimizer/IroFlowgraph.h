@@ -20,9 +20,6 @@ struct FNode {
     LinearNode *first;
     LinearNode *last;
     BitVector *in, *out, *gen, *kill, *aa;
-    // Dominator set; null in a graph too large for one set per node, where
-    // `IRO_Dominates` answers from the dominator tree alone.
-    BitVector *dom;
     FNode *nextNode;
     void *pointerInfo;
     uint8_t reached;

@@ -27,13 +27,16 @@ bool wholeValue(const Type *t) { return t && (IRO_IsIntegralType(const_cast<Type
 
 // A tree the loop may compute before it: invariant, integer or pointer
 // valued, without effects, faults or volatile reads, made of constants,
-// addresses, loads of named variables and arithmetic that cannot trap.
+// loads of named variables and arithmetic that cannot trap.
 bool movable(LinearNode *n) {
     if (!n || !(n->flags & LN_LOOP_INVARIANT) || (n->flags & (LN_COULD_ERROR | LN_ASSIGNED)) || !wholeValue(n->type))
         return false;
     switch (n->kind) {
     case LK_OPERAND:
-        return n->enode && (n->op == EINTCONST || n->op == EOBJREF);
+        // Not an address: a local whose address went into a temporary
+        // would be reached through a pointer the variables' analysis does
+        // not follow.
+        return n->enode && n->op == EINTCONST;
     case LK_MONADIC:
         switch (n->op) {
         case EINDIRECT: {

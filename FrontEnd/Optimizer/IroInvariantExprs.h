@@ -1,7 +1,7 @@
 // Expressions a loop computes to the same value every pass are computed
 // once before it: each largest such tree of integer or pointer arithmetic
-// over constants, addresses and plain variables (one that cannot fault and
-// has no effect) goes to the preheader as an assignment to a temporary,
+// over constants and plain variables (one that cannot fault and has no
+// effect) goes to the preheader as an assignment to a temporary,
 // which the loop reads instead; equal trees share one temporary.
 #pragma once
 

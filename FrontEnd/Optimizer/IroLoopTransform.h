@@ -8,7 +8,10 @@
 // table, the flow edges and the dominators consistent; the loop record's
 // member, exit and tail sets are widened to the new node numbers (the new
 // nodes are not members). Other loop records are stale until the next
-// analysis.
+// analysis. Within a round of `IRO_VisitLoopsOfRound` the dominators are
+// made again only at the round's end: meanwhile they answer exactly for
+// the members of loops the round has not changed (a loop's own dominance is
+// decided inside it) and say nothing of the nodes the round added.
 #pragma once
 
 #include <functional>
