@@ -244,6 +244,16 @@ void collectSuccessors(FNode *f, EdgeBuilder &e) {
                 e.add(targetNode(actionLabel(a)), true);
 }
 
+// The successors the builder found become the node's own list.
+void storeSuccessors(FNode *f, const EdgeBuilder &e) {
+    f->numSucc = uint16_t(e.succ.size());
+    f->succ = nullptr;
+    if (!e.succ.empty()) {
+        f->succ = static_cast<uint16_t *>(IroMalloc_Alloc(uint32_t(2 * e.succ.size())));
+        std::memcpy(f->succ, e.succ.data(), 2 * e.succ.size());
+    }
+}
+
 // Handlers whose code is gone: no statement's action chain may name them.
 void unlinkHandlerActions(const std::vector<CodeLabel *> &labels) {
     auto dead = [&](const EHActionRecord *a) {
@@ -350,12 +360,7 @@ void IRO_UpdateFlowEdges(FNode *const *nodes, size_t count) {
             if (e.marked[k])
                 to->isTarget = 1;
         }
-        f->numSucc = uint16_t(e.succ.size());
-        f->succ = nullptr;
-        if (!e.succ.empty()) {
-            f->succ = static_cast<uint16_t *>(IroMalloc_Alloc(uint32_t(2 * e.succ.size())));
-            std::memcpy(f->succ, e.succ.data(), 2 * e.succ.size());
-        }
+        storeSuccessors(f, e);
     }
 }
 
@@ -468,12 +473,7 @@ void IRO_ComputeFlowEdges() {
             if (e.marked[i])
                 to->isTarget = 1;
         }
-        f->numSucc = uint16_t(e.succ.size());
-        f->succ = nullptr;
-        if (!e.succ.empty()) {
-            f->succ = static_cast<uint16_t *>(IroMalloc_Alloc(uint32_t(2 * e.succ.size())));
-            std::memcpy(f->succ, e.succ.data(), 2 * e.succ.size());
-        }
+        storeSuccessors(f, e);
     }
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         f->pred = f->numPred ? static_cast<uint16_t *>(IroMalloc_Alloc(uint32_t(2 * f->numPred))) : nullptr;

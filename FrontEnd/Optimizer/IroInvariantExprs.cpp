@@ -181,13 +181,6 @@ LinearNode *loadOf(Object *temp, Type *type, LinearNode **after, uint32_t flags,
     return load;
 }
 
-LinearNode *before(FNode *f, LinearNode *point) {
-    for (LinearNode *n = f->first; n && n != point; n = n->next)
-        if (n->next == point)
-            return n;
-    return nullptr;
-}
-
 bool moveFrom(LoopRecord *loop) {
     IRO_AnalyzeLoop(loop);
     if (!IRO_FindOutsidePredecessors(loop) || (loop->flags & LP_HAS_ASM))
@@ -225,7 +218,7 @@ bool moveFrom(LoopRecord *loop) {
     IRO_GetOrCreatePreheader(loop, loop->header, loop->fallInNode, &point, &created);
     if (!point)
         return false;
-    LinearNode *after = before(loop->preheader, point);
+    LinearNode *after = IRO_NodeBefore(loop->preheader, point);
     if (!after)
         return false;
     struct Moved {

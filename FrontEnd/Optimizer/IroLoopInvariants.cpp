@@ -192,14 +192,6 @@ bool rejected(LoopRecord *loop, const Candidate &c, bool testHasEffect) {
     return conflict;
 }
 
-// The node before `point` in the preheader.
-LinearNode *before(FNode *f, LinearNode *point) {
-    for (LinearNode *n = f->first; n && n != point; n = n->next)
-        if (n->next == point)
-            return n;
-    return nullptr;
-}
-
 bool hoistFrom(LoopRecord *loop) {
     IRO_AnalyzeLoop(loop);
     if ((loop->flags & LP_FORM_UNRECOGNIZABLE) || !IRO_FindOutsidePredecessors(loop) || !loop->testExpr)
@@ -244,7 +236,7 @@ bool hoistFrom(LoopRecord *loop) {
     }
     FNode *pre = loop->preheader;
     for (const Candidate &c : kept) {
-        LinearNode *after = before(pre, point);
+        LinearNode *after = IRO_NodeBefore(pre, point);
         if (!after)
             return false;
         IRO_Log("Hoisting invariant assignment %d\n", int(c.node->index));

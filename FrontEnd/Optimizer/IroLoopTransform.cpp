@@ -152,6 +152,13 @@ bool endsInControl(const LinearNode *l) {
 
 }  // namespace
 
+LinearNode *IRO_NodeBefore(FNode *f, LinearNode *point) {
+    for (LinearNode *n = f->first; n && n != point; n = n->next)
+        if (n->next == point)
+            return n;
+    return nullptr;
+}
+
 LinearNode *IRO_LoopEntryPoint(const LoopRecord *loop) {
     FNode *pre = loop->preheader;
     if (!pre || !pre->last || pre->numSucc != 1)

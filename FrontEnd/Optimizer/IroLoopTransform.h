@@ -35,6 +35,9 @@ FNode *IRO_GetOrCreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn, 
 // loop (it falls into the header or ends in a Goto to it), else null: where
 // a pass that makes no preheader of its own puts code run before the loop.
 LinearNode *IRO_LoopEntryPoint(const LoopRecord *loop);
+// The node of `f` just before `point`, or null when `point` comes first:
+// code put before a preheader's last node goes after it.
+LinearNode *IRO_NodeBefore(FNode *f, LinearNode *point);
 // A new node on the loop's single exit edge, or null.
 FNode *IRO_CreateLoopExitNode(LoopRecord *loop);
 // The node after the loop only its exit edge reaches (made when the exit

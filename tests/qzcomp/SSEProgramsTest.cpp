@@ -352,14 +352,15 @@ TEST_F(SSECodeTest, ThreeDNowSequences) {
     }
 }
 
-// The 3DNow! code's results, where an emulator with the unit is at hand:
-// the kernels, built by qzcomp at every level, run as a 32-bit Linux
-// program under qemu's Athlon beside a checker built by clang with SSE
-// arithmetic. The same program on a processor without 3DNow! must stop at
-// an illegal instruction, which shows that the unit's code is what ran.
+// The 3DNow! code's results under an emulator with the unit (`.ci/setup`
+// installs qemu-user; without it the test fails rather than pass): the
+// kernels, built by qzcomp at every level, run as a 32-bit Linux program
+// under qemu's Athlon beside a checker built by clang with SSE arithmetic.
+// The same program on a processor without 3DNow! must stop at an illegal
+// instruction, which shows that the unit's code is what ran.
 TEST_F(SSECodeTest, ThreeDNowResultsUnderAnEmulator) {
-    if (RunTool("command -v qemu-i386 && command -v objcopy && command -v ld.lld").status != 0)
-        GTEST_SKIP() << "qemu-i386, objcopy and ld.lld are needed to run 3DNow! code";
+    ASSERT_EQ(RunTool("command -v qemu-i386 && command -v objcopy && command -v ld.lld").status, 0)
+        << "qemu-i386 (Debian package qemu-user), objcopy and ld.lld are needed to run 3DNow! code";
     const std::string dir = kSource + "/k6", harness = Quote(dir_ + "/harness.o");
     ToolResult r = RunTool("clang --target=i386-linux-gnu -O1 -msse2 -mfpmath=sse -ffreestanding -fno-builtin "
                            "-fno-pic -fno-stack-protector -c " + Quote(dir + "/harness.c") + " -o " + harness);
