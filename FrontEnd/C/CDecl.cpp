@@ -504,7 +504,10 @@ bool parameterListAhead()
         next();
         bool type = CScope_IsTypeOrNamespaceName(CurTokenName);
         CPrep_RestoreTokenPosition(at);
-        return type;
+        // A type's name may also start an expression (`Q q(P(3, 4))`, a
+        // functional cast, or `N::f(3)`): the list is parameters only when
+        // each of its items reads as a parameter declaration.
+        return type && CParser_IsParamListAhead(CScope_Current);
     }
     return false;
 }

@@ -290,6 +290,10 @@ void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
                 CError_Error(41, r.name->text);
             else
                 CError_Error(22);
+            // A name that ends in a template-id, `N::X<int>`, leaves its
+            // closing `>` current.
+            if (CurTokenCode == '>')
+                next();
         } else if (CurTokenCode != CTOK_IDENT) {
             CError_Error(22);
             break;
