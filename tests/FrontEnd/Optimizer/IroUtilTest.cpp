@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
@@ -14,6 +15,8 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
+#include "Src/Library/PluginOS.h"
+#include "tests/Src/Library/FakeFramework.h"
 
 namespace {
 
@@ -391,6 +394,36 @@ TEST_F(IroUtilTest, FrontEndEquality) {
     EXPECT_EQ(IRO_ENodesEqual(ca, ca), 0);
     EXPECT_EQ(IRO_IsIntConstENode(EInt(3)), 1);
     EXPECT_EQ(IRO_IsIntConstENode(ELoad(a)), 0);
+}
+
+// The optimizer's long passes ask the host for a user break, rationed by the
+// process clock: a break leaves for the request's recovery point with
+// nothing of the file kept, no break lets the pass go on.
+KXResult gBreakAnswer = kKXNoErr;
+
+TEST(IroUserBreakTest, ABreakLeavesForTheRecoveryPointAndNoBreakGoesOn) {
+    FakeFramework fake;
+    fake.base.UserBreak = [](KXCtx) -> KXCB { return gBreakAnswer; };
+    CompilerRequestState state{};
+    state.context = fake.Context();
+    state.objectData.objectData = reinterpret_cast<KXMemHandle>(&state);
+    Compiler_CurrentState = &state;
+    // Long enough for the ration to let the host be asked.
+    auto poll = [] {
+        IRO_ResetBreakTick();
+        for (int32_t start = PluginOS_Clock(); PluginOS_Clock() - start < 12;)
+            IRO_CheckUserBreak();
+    };
+    gBreakAnswer = kKXNoErr;
+    EXPECT_NO_THROW(poll());
+    EXPECT_NE(state.objectData.objectData, nullptr);
+    gBreakAnswer = kKXUserBreak;
+    EXPECT_THROW(poll(), CErrorRecovery);
+    Compiler_CurrentState = nullptr;
+    gBreakAnswer = kKXNoErr;
+    EXPECT_EQ(state.objectData.objectData, nullptr);
+    EXPECT_EQ(CError_AnyErrors, 1);
+    CError_AnyErrors = 0;
 }
 
 }  // namespace
