@@ -321,6 +321,14 @@ Inst *InlineAsm_NewAsmInst(uint16_t prefixes, uint16_t opcode, uint8_t cc, int8_
     inst->flags = uint16_t(flags | INST_INLINEASM);
     inst->prefixes = prefixes;
     Oper *o = inst->op;
+    if (opcode == OP_ALIGN)
+        // An alignment or padding past 16 bits would pad the function by
+        // gigabytes, and wrap the code offsets.
+        for (int k = 0; k < 2; ++k)
+            if (o[k].mode == OmConst && o[k].value > 0xFFFF) {
+                X86Error_ErrorAt(4, &InlineAsm_CurToken.pos, 50);
+                o[k].value = 1;
+            }
     if ((opcode == OP_MOVSD || opcode == OP_CMPSD) &&
         (o[0].mode == OmXMMReg || o[1].mode == OmXMMReg || isVectorLocal(o[0]) || isVectorLocal(o[1]))) {
         inst->opcode = opcode == OP_MOVSD ? OP_MOVS : OP_CMPS;

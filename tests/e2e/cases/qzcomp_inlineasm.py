@@ -34,6 +34,10 @@ ROWS = [
      ["5: illegal operand size", "5: illegal operand combination"]),
     ("a compare without its predicate", ["cmpps xmm0, xmm1"], ["4: expected a constant"]),
     ("a compare with a register for its predicate", ["cmpss xmm0, xmm1, eax"], ["4: expected a constant"]),
+    # An alignment past 16 bits would pad by gigabytes and wrap the offsets.
+    ("an alignment past 16 bits", ["align 0x40000000"], ["4: illegal operand: expected 16-bit constant"]),
+    ("an alignment that is no expression", ["align ~"], ["4: illegal operand: bad expression",
+                                                          "4: illegal operand: expected 16-bit constant"]),
 ]
 
 CASES = []
@@ -47,7 +51,7 @@ for name, lines, messages in ROWS:
 # Lines that are accepted: a wrapped quotient, a constant from the pool where
 # memory is needed, both readings of an INT number and of RET's 16 bits,
 # SIZEOF.
-GOOD = ["mov eax, 0x80000000 / -1", "cmp 5, eax", "int 255", "int -1", "ret -1", "ret 65535",
+GOOD = ["mov eax, 0x80000000 / -1", "cmp 5, eax", "int 255", "int -1", "ret -1", "ret 65535", "align 16",
         "mov eax, SIZEOF x + LENGTH x + TYPE x", "lock", "rep movsd"]
 CASES.append(Case(name="inline assembler: accepted edge lines",
                   argv=["qzcomp", "-msgstyle", "gcc", "-c", "t.c", "-o", "t.obj"],
