@@ -48,7 +48,7 @@ bool contains(const std::vector<LinearNode *> &parts, const LinearNode *n) {
 struct Pass {
     bool livenessRan = false;
 
-    // The liveness is computed for the code as it stands: a removal changes
+    // The liveness is computed for the code as it is: a removal changes
     // the code, so it is computed again before a later loop reads it.
     void needLiveness() {
         if (!livenessRan) {
@@ -104,7 +104,7 @@ struct Pass {
 };
 
 // A value nobody reads: its effects stay as statements of their own, the
-// comparisons and arithmetic around them go (a comparison left standing
+// comparisons and arithmetic around them go (a comparison left behind
 // would still be generated as a branch). Operators that order or choose
 // their operands stay whole.
 void keepEffectsOnly(LinearNode *n) {
@@ -230,8 +230,8 @@ bool canRemoveZeroOrOne(LoopRecord *loop) {
     IRO_FindSuccNode(loop);
     if (loop->flags & LP_FORM_UNRECOGNIZABLE)
         return false;
-    bool standard = loop->testNode == loop->header && loop->testNode != loop->succNode;
-    return standard ? count == 0 : count == 1;
+    bool plainForm = loop->testNode == loop->header && loop->testNode != loop->succNode;
+    return plainForm ? count == 0 : count == 1;
 }
 
 // Loops removed or stripped of their branch, each apart from the others
@@ -269,7 +269,7 @@ uint8_t IRO_RemoveAllEmptyLoops() {
     Pass pass;
     bool changed = false;
     // Each removal takes a back edge away, so the rounds end. The graph, the
-    // loops and the liveness are made again for the code as it now stands.
+    // loops and the liveness are made again for the code as it now is.
     for (int round = 0; round < 64 && removeRound(pass); ++round) {
         changed = true;
         pass.livenessRan = false;

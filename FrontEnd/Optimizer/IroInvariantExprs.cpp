@@ -267,22 +267,5 @@ bool moveFrom(LoopRecord *loop) {
 uint8_t IRO_MoveInvariantExpressions() {
     if (IRO_CurrentFunctionHasTry())
         return 0;
-    bool changed = false;
-    for (int round = 0; round < 64; ++round) {
-        bool moved = IRO_VisitLoopsOfRound([](LoopRecord *loop) {
-            if (!moveFrom(loop))
-                return false;
-            IRO_ResetDependsKills();
-            return true;
-        });
-        IRO_RecomputeReffedFlags(IRO_FirstLinear);
-        if (!moved)
-            break;
-        changed = true;
-        IRO_ResetDependsKills();
-        IRO_BuildflowGraph(IRO_FirstLinear);
-    }
-    if (changed)
-        IRO_FindLoops();
-    return changed ? 1 : 0;
+    return IRO_RepeatLoopRounds(moveFrom, true);
 }

@@ -252,18 +252,6 @@ uint8_t IRO_PullOutInvariantAssignments() {
     // Handlers may see a store's old value when a pass throws before it.
     if (IRO_CurrentFunctionHasTry())
         return 0;
-    bool changed = false;
-    // After a move the graph and the loops are made again; assignments only
-    // move outward, so the rounds end.
-    for (int round = 0; round < 64; ++round) {
-        bool moved = IRO_VisitLoopsOfRound(hoistFrom);
-        IRO_RecomputeReffedFlags(IRO_FirstLinear);
-        if (!moved)
-            break;
-        changed = true;
-        IRO_BuildflowGraph(IRO_FirstLinear);
-    }
-    if (changed)
-        IRO_FindLoops();
-    return changed ? 1 : 0;
+    // Assignments only move outward, so the rounds end.
+    return IRO_RepeatLoopRounds(hoistFrom, false);
 }

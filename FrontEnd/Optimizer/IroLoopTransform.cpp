@@ -5,6 +5,7 @@
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/Common/IroMalloc.h"
 #include "FrontEnd/Optimizer/BitVector.h"
+#include "FrontEnd/Optimizer/IroDependsKills.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
@@ -188,6 +189,29 @@ bool IRO_VisitLoopsOfRound(const std::function<bool(LoopRecord *)> &visit) {
     if (dominatorsStale)
         IRO_ComputeDominators();
     return !changed.empty();
+}
+
+uint8_t IRO_RepeatLoopRounds(bool (*visit)(LoopRecord *), bool newVariables) {
+    bool changed = false;
+    for (int round = 0; round < 64; ++round) {
+        bool moved = IRO_VisitLoopsOfRound([&](LoopRecord *loop) {
+            if (!visit(loop))
+                return false;
+            if (newVariables)
+                IRO_ResetDependsKills();
+            return true;
+        });
+        IRO_RecomputeReffedFlags(IRO_FirstLinear);
+        if (!moved)
+            break;
+        changed = true;
+        if (newVariables)
+            IRO_ResetDependsKills();
+        IRO_BuildflowGraph(IRO_FirstLinear);
+    }
+    if (changed)
+        IRO_FindLoops();
+    return changed ? 1 : 0;
 }
 
 FNode *IRO_CreatePreheader(LoopRecord *loop, FNode *header, FNode *fallIn) {

@@ -14,6 +14,7 @@
 // decided inside it) and say nothing of the nodes the round added.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 struct FNode;
@@ -57,3 +58,8 @@ bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, Linear
 // it changed the loop. True when some loop changed; the loops nested with a
 // changed one wait for the next round, after the graph is rebuilt.
 bool IRO_VisitLoopsOfRound(const std::function<bool(LoopRecord *)> &visit);
+// Rounds of `visit` over the loops until one changes nothing (at most 64):
+// after a changing round the graph is made again, and the loops once at the
+// end. With `newVariables` the pass makes temporaries the memory sets do not
+// hold yet, so they are reset after each changed loop. 1 when a round changed.
+uint8_t IRO_RepeatLoopRounds(bool (*visit)(LoopRecord *), bool newVariables);

@@ -234,25 +234,5 @@ bool transform(LoopRecord *loop) {
 uint8_t IRO_OptimizeNonRegAccesses() {
     if (IRO_CurrentFunctionHasTry())
         return 0;
-    bool changed = false;
-    for (int round = 0; round < 64; ++round) {
-        bool moved = IRO_VisitLoopsOfRound([](LoopRecord *loop) {
-            if (!transform(loop))
-                return false;
-            // The temporaries are variables the memory sets do not hold yet.
-            IRO_ResetDependsKills();
-            return true;
-        });
-        if (!moved)
-            break;
-        changed = true;
-        // The temporaries are variables the memory sets do not hold yet.
-        IRO_ResetDependsKills();
-        IRO_RecomputeReffedFlags(IRO_FirstLinear);
-        IRO_BuildflowGraph(IRO_FirstLinear);
-    }
-    IRO_RecomputeReffedFlags(IRO_FirstLinear);
-    if (changed)
-        IRO_FindLoops();
-    return changed ? 1 : 0;
+    return IRO_RepeatLoopRounds(transform, true);
 }
