@@ -27,7 +27,7 @@ inline std::string Quote(const std::string &s) { return "'" + s + "'"; }
 // its objects and the import libraries, quoted, each after a space.
 inline std::string Runtime(const std::string &dir,
                            std::initializer_list<const char *> files = {"start.c", "stack_alloc.s", "longlong.c",
-                                                                        "clear.c", "newarray.c", "x87.s", "ptmf.s",
+                                                                        "clear.c", "newarray.c", "newarray_entry.s", "x87.s", "ptmf.s",
                                                                         "vla.c", "rtti.c", "eh.c", "eh_entry.s",
                                                                         "seh_entry.s"}) {
     std::string objects;

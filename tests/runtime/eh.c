@@ -15,6 +15,7 @@
 int printf(const char *, ...);
 void abort(void);
 void _exit(int);
+void free(void *);
 unsigned strlen(const char *);
 int strcmp(const char *, const char *);
 int memcmp(const void *, const void *, unsigned);
@@ -68,6 +69,8 @@ typedef struct PartialArray {
     uint32_t dtor;
     unsigned size, built;
     uint32_t seh[2]; /* its system registration record: link, handler */
+    void *block;     /* the heap block of a delete[] under way, or 0 */
+    const uint32_t *callerRegs; /* EBX, ESI, EDI of the helper's caller */
 } PartialArray;
 extern PartialArray *__qz_partial_arrays;
 
@@ -412,6 +415,13 @@ void __qz_eh_throw(ThrowContext *c)
             /* its frame's system record goes with it */
             __asm__ volatile("movl %0, %%fs:0" : : "r"(a->seh[0]) : "memory");
             destroyArray(a->dtor, (uint32_t)a->array, a->built, a->size);
+            if (a->block)
+                free(a->block);
+            /* the helpers' frames have no tables: their caller's registers
+               come from the record */
+            r.ebx = a->callerRegs[0];
+            r.esi = a->callerRegs[1];
+            r.edi = a->callerRegs[2];
         }
         ebp = up;
     }

@@ -10,7 +10,9 @@ typedef void(__thiscall *Structor)(void *);
 // destroys them and unlinks the record; under the Microsoft run time the
 // record's handler does, while the system unwinds past it. An array being
 // destroyed is on the list too, with the elements still to destroy: when
-// one's destructor throws, those in front of it are destroyed all the same.
+// one's destructor throws, those in front of it are destroyed all the same,
+// and a heap block's storage is released after them, as delete[] does
+// whether or not a destructor throws.
 typedef struct SehRecord {
     struct SehRecord *prev;
     void *handler;
@@ -21,6 +23,8 @@ typedef struct PartialArray {
     void *dtor;
     unsigned size, built;
     SehRecord seh;
+    void *block; /* freed once the elements are destroyed, or 0 */
+    const unsigned *callerRegs; /* EBX, ESI, EDI as the entry found them */
 } PartialArray;
 PartialArray *__qz_partial_arrays;
 
@@ -54,13 +58,16 @@ static int __cdecl unwindArray(ExceptionHead *record, SehRecord *frame, void *co
         PartialArray *p = (PartialArray *)((char *)frame - __builtin_offsetof(PartialArray, seh));
         __qz_partial_arrays = p->next;
         destroyBuilt(p);
+        if (p->block)
+            free(p->block);
     }
     return 1; /* continue the search */
 }
 
-static void constructElements(char *first, void *ctor, void *dtor, unsigned size, unsigned count)
+static void constructElements(char *first, void *ctor, void *dtor, unsigned size, unsigned count,
+                              const unsigned *callerRegs)
 {
-    PartialArray p = {__qz_partial_arrays, first, dtor, size, 0, {chainHead(), (void *)unwindArray}};
+    PartialArray p = {__qz_partial_arrays, first, dtor, size, 0, {chainHead(), (void *)unwindArray}, 0, callerRegs};
     setChainHead(&p.seh);
     __qz_partial_arrays = &p;
     for (; p.built < count; ++p.built)
@@ -69,7 +76,8 @@ static void constructElements(char *first, void *ctor, void *dtor, unsigned size
     setChainHead(p.seh.prev);
 }
 
-void *__construct_new_array(void *block, void *ctor, void *dtor, unsigned size, unsigned count)
+// The helpers' entries (newarray_entry.s) add the caller's saved registers.
+void *constructNewArray(void *block, void *ctor, void *dtor, unsigned size, unsigned count, const unsigned *callerRegs)
 {
     if (!block)
         return 0;
@@ -78,13 +86,15 @@ void *__construct_new_array(void *block, void *ctor, void *dtor, unsigned size, 
     header[1] = count;
     char *first = (char *)block + 8;
     if (ctor)
-        constructElements(first, ctor, dtor, size, count);
+        constructElements(first, ctor, dtor, size, count, callerRegs);
     return first;
 }
 
-static void destroyElements(char *first, void *dtor, unsigned size, unsigned count)
+static void destroyElements(char *first, void *dtor, unsigned size, unsigned count, void *block,
+                            const unsigned *callerRegs)
 {
-    PartialArray p = {__qz_partial_arrays, first, dtor, size, count, {chainHead(), (void *)unwindArray}};
+    PartialArray p = {__qz_partial_arrays, first, dtor, size, count, {chainHead(), (void *)unwindArray}, block,
+                      callerRegs};
     setChainHead(&p.seh);
     __qz_partial_arrays = &p;
     while (p.built > 0) {
@@ -95,27 +105,27 @@ static void destroyElements(char *first, void *dtor, unsigned size, unsigned cou
     setChainHead(p.seh.prev);
 }
 
-void __destroy_new_array(void *array, void *dtor)
+void destroyNewArray(void *array, void *dtor, const unsigned *callerRegs)
 {
     if (!array)
         return;
     unsigned *header = (unsigned *)((char *)array - 8);
     if (dtor)
-        destroyElements(array, dtor, header[0], header[1]);
+        destroyElements(array, dtor, header[0], header[1], header, callerRegs);
     free(header);
 }
 
 // Arrays of class objects that are not on the heap: construct each element
 // in order, destroy them last first.
-void *__construct_array(void *array, void *ctor, void *dtor, unsigned size, unsigned count)
+void *constructArray(void *array, void *ctor, void *dtor, unsigned size, unsigned count, const unsigned *callerRegs)
 {
     if (ctor)
-        constructElements(array, ctor, dtor, size, count);
+        constructElements(array, ctor, dtor, size, count, callerRegs);
     return array;
 }
 
-void __destroy_arr(void *array, void *dtor, unsigned size, unsigned count)
+void destroyArray(void *array, void *dtor, unsigned size, unsigned count, const unsigned *callerRegs)
 {
     if (dtor)
-        destroyElements(array, dtor, size, count);
+        destroyElements(array, dtor, size, count, 0, callerRegs);
 }

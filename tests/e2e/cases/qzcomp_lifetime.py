@@ -189,7 +189,7 @@ TRACED = ("#pragma cplusplus on\nextern \"C\" int printf(const char *, ...);\n"
 def runs(name, body, output):
     objects = []
     script = []
-    for file in ("start.c", "stack_alloc.s", "longlong.c", "clear.c", "newarray.c"):
+    for file in ("start.c", "stack_alloc.s", "longlong.c", "clear.c", "newarray.c", "newarray_entry.s"):
         script.append(f"clang --target=i686-pc-windows-msvc -c '{RUNTIME}/{file}' -o {file}.obj")
         objects.append(f"{file}.obj")
     script.append("qzcomp -c t.cpp -o t.obj")

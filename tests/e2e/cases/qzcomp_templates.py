@@ -509,7 +509,7 @@ MIXED_CLANG = (MIXED_DECLS +
 def mixed():
     objects = []
     script = []
-    for file in ("start.c", "stack_alloc.s", "longlong.c", "clear.c", "newarray.c"):
+    for file in ("start.c", "stack_alloc.s", "longlong.c", "clear.c", "newarray.c", "newarray_entry.s"):
         script.append(f"clang --target=i686-pc-windows-msvc -c '{RUNTIME}/{file}' -o {file}.obj")
         objects.append(f"{file}.obj")
     script.append("qzcomp -c q.cpp -o q.obj")
