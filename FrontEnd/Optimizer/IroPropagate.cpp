@@ -35,6 +35,12 @@ struct Assign {
     FNode *node;
 };
 
+template <typename F> void forEachSetBit(const BitVector *set, F &&visit) {
+    for (uint32_t w = 0; w < set->size; ++w)
+        for (uint32_t bits = set->data[w]; bits; bits &= bits - 1)
+            visit((w << 5) | uint32_t(__builtin_ctz(bits)));
+}
+
 template <typename F> void forEachNode(FNode *f, F &&visit) {
     for (LinearNode *n = f->first; n; n = n->next) {
         visit(n);
@@ -240,12 +246,10 @@ bool IRO_CopyAndConstantPropagation() {
                     end(i);
             return;
         }
-        for (uint32_t w = 0; w < IRO_FuncKills->size; ++w)
-            for (uint32_t bits = IRO_FuncKills->data[w]; bits; bits &= bits - 1) {
-                uint32_t i = (w << 5) | uint32_t(__builtin_ctz(bits));
-                if (i >= 1 && i <= IRO_NumVars)
-                    end(i);
-            }
+        forEachSetBit(IRO_FuncKills, [&](uint32_t i) {
+            if (i >= 1 && i <= IRO_NumVars)
+                end(i);
+        });
     };
 
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
@@ -334,13 +338,6 @@ bool IRO_CopyAndConstantPropagation() {
 
 namespace {
 
-bool sharesVar(const BitVector *a, const BitVector *b) {
-    for (uint32_t w = 0; w < a->size && w < b->size; ++w)
-        if (a->data[w] & b->data[w])
-            return true;
-    return false;
-}
-
 bool isStringLiteral(const LinearNode *n) {
     return n->kind == LK_OPERAND && n->enode && n->enode->type == ESTRINGCONST;
 }
@@ -386,9 +383,29 @@ void IRO_ExpressionPropagation() {
     StatementKills statement;
     std::vector<Assign> records;
     std::unordered_map<const LinearNode *, uint32_t> byNode;
+    // A block's records by the variable they assign, and the available ones
+    // by each variable their source reads, so that a read or a kill visits
+    // only the records it concerns: a block of many assignments stays
+    // linear. Only the lists of the variables a block touched are emptied.
+    std::vector<std::vector<uint32_t>> ofVar(IRO_NumVars + 1), onVar(IRO_NumVars + 1);
+    std::vector<uint8_t> touched(IRO_NumVars + 1, 0);
+    std::vector<uint32_t> touchedVars, available;
+    auto touch = [&](uint32_t i) {
+        if (!touched[i]) {
+            touched[i] = 1;
+            touchedVars.push_back(i);
+        }
+    };
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         records.clear();
         byNode.clear();
+        for (uint32_t i : touchedVars) {
+            ofVar[i].clear();
+            onVar[i].clear();
+            touched[i] = 0;
+        }
+        touchedVars.clear();
+        available.clear();
         forEachNode(f, [&](LinearNode *n) {
             if (IroVar *v = assignedVar(n); v && IRO_IsRegisterCandidate(v->object) && !isStringLiteral(n->b)) {
                 IRO_CollectDepends(n->b, true, false, true);
@@ -401,12 +418,13 @@ void IRO_ExpressionPropagation() {
                     a.depends = IRO_Depends;
                     a.node = f;
                     byNode[n] = a.id;
+                    touch(v->index);
+                    ofVar[v->index].push_back(a.id);
                     records.push_back(a);
                 }
             } else if (IroVar *r = readVar(n)) {
-                for (Assign &a : records)
-                    if (a.var == r)
-                        ++a.uses;
+                for (uint32_t id : ofVar[r->index])
+                    ++records[id].uses;
             }
         });
         if (records.empty())
@@ -420,8 +438,9 @@ void IRO_ExpressionPropagation() {
             if (X == statement.root)
                 startNext = X->next;
             if (IroVar *v = readVar(X)) {
-                for (const Assign &A : records) {
-                    if (A.var != v || !inC[A.id])
+                for (uint32_t id : ofVar[v->index]) {
+                    const Assign &A = records[id];
+                    if (!inC[A.id])
                         continue;
                     if (statement.hits(v) || statement.hitsAny(A.depends) ||
                         !typesEquivalent(X->type, A.assignment->type))
@@ -441,12 +460,20 @@ void IRO_ExpressionPropagation() {
                 }
             }
             bool all = false;
-            if (X->kind != LK_NOP && nodeKills(X, &all)) {
-                for (const Assign &A : records) {
-                    if (!inC[A.id])
-                        continue;
-                    if (all || BitVect_TestBit(A.var->index, IRO_FuncKills) || sharesVar(A.depends, IRO_FuncKills))
-                        inC[A.id] = 0;
+            if (X->kind != LK_NOP && !available.empty() && nodeKills(X, &all)) {
+                if (all) {
+                    for (uint32_t id : available)
+                        inC[id] = 0;
+                    available.clear();
+                } else {
+                    forEachSetBit(IRO_FuncKills, [&](uint32_t i) {
+                        if (i >= ofVar.size())
+                            return;
+                        for (uint32_t id : ofVar[i])
+                            inC[id] = 0;
+                        for (uint32_t id : onVar[i])
+                            inC[id] = 0;
+                    });
                 }
             }
             auto it = byNode.find(X);
@@ -458,8 +485,16 @@ void IRO_ExpressionPropagation() {
                 IRO_CollectDepends(A.source, true, false, true);
                 A.depends = IRO_Depends;
                 if (!IRO_HasSideEffects && !IRO_CouldError && !BitVect_TestBit(0, A.depends) &&
-                    !isStringLiteral(A.source) && !BitVect_TestBit(A.var->index, A.depends))
+                    !isStringLiteral(A.source) && !BitVect_TestBit(A.var->index, A.depends)) {
                     inC[A.id] = 1;
+                    available.push_back(A.id);
+                    forEachSetBit(A.depends, [&](uint32_t i) {
+                        if (i < onVar.size()) {
+                            touch(i);
+                            onVar[i].push_back(A.id);
+                        }
+                    });
+                }
             }
         });
     }
