@@ -187,8 +187,13 @@ uint64_t shapeOf(Pass &p, LinearNode *n) {
         if (!e)
             return h;
         h = mix(h, e->type);
+        // Locals are the same object only when they are one record, so
+        // the record tells them apart: many blocks' locals of one name
+        // would otherwise share a bucket. Data and functions may have more
+        // than one record, which agree in the name.
         if (e->type == EOBJREF && e->object)
-            return mix(h, reinterpret_cast<uintptr_t>(e->object->name));
+            return mix(h, e->object->datatype == DATA_KIND_LOCAL ? reinterpret_cast<uintptr_t>(e->object)
+                                                                 : reinterpret_cast<uintptr_t>(e->object->name));
         if (e->type == EINTCONST && !(n->type && n->type->size == 1 && n->type->kind == TK_INT))
             return mix(h, e->intval.lo & 0xFF);
         return h;
