@@ -102,8 +102,7 @@ TEST_P(SSEProgramsTest, PrintsAsClangsSSE2BuildDoes) {
         for (const std::string &level : kLevels) {
             const std::string flags = level + " " + setting;
             SCOPED_TRACE(flags);
-            std::string stem = name + "-qz" + flags;
-            std::replace(stem.begin(), stem.end(), ' ', '_');
+            const std::string stem = BuildStem(name + "-qz", flags);
             const std::string obj = Quote(dir_ + "/" + stem + ".obj");
             ToolResult actual = BuildAndRun(stem, kQz + " -c " + flags + " " + source + " -o " + obj,
                                             QzLink(dir_ + "/" + stem + ".exe", obj + runtime_), ran);
