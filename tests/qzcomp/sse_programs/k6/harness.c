@@ -98,6 +98,7 @@ volatile float va = 3.5f, vb = -1.25f, v3e9 = 3e9f, vhalf = -0.5f, v25 = 2.5f, v
 volatile unsigned vu = 0x80000081u, vmax = 4294967295u;
 volatile long long vmin = -9223372036854775807LL - 1;
 volatile u32 vnan = 0x7fc00000u;
+volatile long long vll = 12118612512LL;
 
 int main(void)
 {
@@ -127,6 +128,7 @@ int main(void)
     INT("to short", (u32)(int)tos(-123.9f), (u32)-123);
     EXACT("from LLONG_MIN", fromll(vmin), -9223372036854775808.0f);
     EXACT("from long long", fromll(123456789012345LL), 123456789012345.0f);
+    EXACT("from long long, rounded once", fromll(vll), (float)12118612512LL);
     INT("to long long", toll(-3e9f), -3000000000LL);
     check("widen", dbits(widen(a, b)), dbits((double)(a * b) + 0.5), 0);
     EXACT("narrow", narrow(1.0 / 3.0, 3.0f), (float)(1.0 / 3.0) * 3.0f);
