@@ -1,5 +1,6 @@
 #include "qzlink/LinkGlue.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -156,6 +157,19 @@ void SetCounted(uint8_t* field, size_t fieldSize, const char* text)
         length = 255;
     field[0] = uint8_t(length);
     std::memcpy(field + 1, text, length);
+}
+
+// A file name the panel cannot hold whole would make the link write another
+// file than the one asked for and still succeed: it is refused instead.
+bool SetCountedName(uint8_t* field, size_t fieldSize, const char* name)
+{
+    size_t length = std::strlen(name), most = std::min<size_t>(fieldSize - 1, 255);
+    if (length > most) {
+        CLPReportError(13, name + length - std::min<size_t>(length, 32), long(most));
+        return false;
+    }
+    SetCounted(field, fieldSize, name);
+    return true;
 }
 
 void ResetPanels()
@@ -436,25 +450,34 @@ bool LinkGlue_PostParse()
     if (name[0] && !std::strrchr(name, '.'))
         std::strncat(name, extension, sizeof name - std::strlen(name) - 1);
     if (pj.project_type == 2) {
-        SetCounted(pj.import_lib_name, sizeof pj.import_lib_name, name);
+        if (!SetCountedName(pj.import_lib_name, sizeof pj.import_lib_name, name))
+            return false;
         if (gLinkGlue.importLibNameGiven) {
             CLPReportWarning(28, "-importlib specified; ignoring -implib option");
             pj.output_name[0] = 0;
-        } else if (gLinkGlue.importLibPath[0])
-            SetCounted(pj.output_name, sizeof pj.output_name, FileName(gLinkGlue.importLibPath));
-        else
+        } else if (gLinkGlue.importLibPath[0]) {
+            if (!SetCountedName(pj.output_name, sizeof pj.output_name, FileName(gLinkGlue.importLibPath)))
+                return false;
+        } else
             pj.output_name[0] = 0;
     } else {
-        SetCounted(pj.output_name, sizeof pj.output_name, name);
+        if (!SetCountedName(pj.output_name, sizeof pj.output_name, name))
+            return false;
         if (gLinkGlue.importLibPath[0]) {
             char dir[4096];
             std::snprintf(dir, sizeof dir, "%s", gLinkGlue.importLibPath);
             char* slash = std::strrchr(dir, '/');
             const char* file = slash ? slash + 1 : dir;
-            SetCounted(pj.import_lib_name, 65, file);
+            if (!SetCountedName(pj.import_lib_name, sizeof pj.import_lib_name, file))
+                return false;
             if (slash) {
                 *slash = 0;
-                std::snprintf(pj.import_lib_dir, sizeof pj.import_lib_dir, "%s", dir[0] ? dir : "/");
+                const char* folder = dir[0] ? dir : "/";
+                if (std::strlen(folder) >= sizeof pj.import_lib_dir) {
+                    CLPReportError(13, folder + std::strlen(folder) - 32, long(sizeof pj.import_lib_dir - 1));
+                    return false;
+                }
+                std::memcpy(pj.import_lib_dir, folder, std::strlen(folder) + 1);
             }
             pj.import_lib_name_given = 1;
         } else {

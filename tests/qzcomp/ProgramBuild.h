@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,26 @@ const std::string kMingw = "/usr/i686-w64-mingw32/lib";
 inline const std::vector<std::string> kLevels = {"-O0", "-O1", "-O2", "-O3", "-O4"};
 
 inline std::string Quote(const std::string &s) { return "'" + s + "'"; }
+
+// The file stem of one build of a program: `base` and the build's flags, with
+// spaces and '=' as '_'. The linker takes image names of at most 63
+// characters, so a longer stem keeps its start and ends in a hash of the
+// whole, and each setting still gets files of its own.
+inline std::string BuildStem(const std::string &base, const std::string &flags) {
+    std::string stem = base + flags;
+    for (char &c : stem)
+        if (c == ' ' || c == '=')
+            c = '_';
+    const size_t most = 63 - 4;  // room for ".exe"
+    if (stem.size() <= most)
+        return stem;
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : stem)
+        hash = (hash ^ c) * 16777619u;
+    char tail[10];
+    std::snprintf(tail, sizeof tail, "-%08x", hash);
+    return stem.substr(0, most - 9) + tail;
+}
 
 // Compiles the test runtime (or the named files of it) into `dir`; returns
 // its objects and the import libraries, quoted, each after a space.

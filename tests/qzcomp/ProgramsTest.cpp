@@ -160,8 +160,7 @@ TEST_P(ProgramsTest, RunsAsClangsBuildDoes) {
             settings.push_back(settings[k] + microsoft);
     for (const std::string &level : settings) {
         SCOPED_TRACE(level);
-        std::string stem = qz + level;
-        std::replace_if(stem.begin(), stem.end(), [](char c) { return c == ' ' || c == '='; }, '_');
+        const std::string stem = BuildStem(qz, level);
         const std::string obj = Quote(dir_ + "/" + stem + ".obj");
         const std::string compile = Quote(bin + "/qzcomp") + " -c " + level + QzFlags(kSource + "/" + file);
         std::string objects = obj;
@@ -343,8 +342,7 @@ TEST_F(ProgramsTest, ExceptionSpecificationsStopUnlistedTypes) {
         std::ofstream(source) << common << c.body;
         for (const std::string &level : settings) {
             SCOPED_TRACE(std::string(c.name) + " " + level);
-            std::string stem = std::string("spec_") + c.name + level;
-            std::replace_if(stem.begin(), stem.end(), [](char ch) { return ch == ' ' || ch == '='; }, '_');
+            const std::string stem = BuildStem(std::string("spec_") + c.name, level);
             const std::string obj = Quote(dir_ + "/" + stem + ".obj");
             bool built;
             ToolResult r = Build(stem, Quote(std::string(QZ_BINARY_DIR) + "/qzcomp") + " -c " + level + " " +
@@ -378,8 +376,7 @@ TEST_F(ProgramsTest, CallsInInlineAssemblerUnwindTheirFrame) {
         settings.push_back(settings[k] + " -exceptions ms");
     for (const std::string &level : settings) {
         SCOPED_TRACE(level);
-        std::string stem = "asm_call" + level;
-        std::replace_if(stem.begin(), stem.end(), [](char ch) { return ch == ' ' || ch == '='; }, '_');
+        const std::string stem = BuildStem("asm_call", level);
         const std::string obj = Quote(dir_ + "/" + stem + ".obj");
         const bool ms = level.find("-exceptions ms") != std::string::npos;
         bool built;

@@ -232,7 +232,7 @@ TEST_F(RandomProgramsTest, PrintClangsChecksum) {
                     continue;
                 judged[i] = true;
                 for (size_t l = 0; l < kLevels.size(); ++l)
-                    results[i][l] = OurResult(source, std::to_string(seed) + "-qz" + kLevels[l], checksum, kLevels[l]);
+                    results[i][l] = OurResult(source, BuildStem(std::to_string(seed) + "-qz", kLevels[l]), checksum, kLevels[l]);
             }
         });
     for (auto &t : pool)

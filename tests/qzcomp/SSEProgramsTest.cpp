@@ -102,8 +102,7 @@ TEST_P(SSEProgramsTest, PrintsAsClangsSSE2BuildDoes) {
         for (const std::string &level : kLevels) {
             const std::string flags = level + " " + setting;
             SCOPED_TRACE(flags);
-            std::string stem = name + "-qz" + flags;
-            std::replace(stem.begin(), stem.end(), ' ', '_');
+            const std::string stem = BuildStem(name + "-qz", flags);
             const std::string obj = Quote(dir_ + "/" + stem + ".obj");
             ToolResult actual = BuildAndRun(stem, kQz + " -c " + flags + " " + source + " -o " + obj,
                                             QzLink(dir_ + "/" + stem + ".exe", obj + runtime_), ran);
@@ -365,13 +364,15 @@ TEST_F(SSECodeTest, ThreeDNowResultsUnderAnEmulator) {
     ToolResult r = RunTool("clang --target=i386-linux-gnu -O1 -msse2 -mfpmath=sse -ffreestanding -fno-builtin "
                            "-fno-pic -fno-stack-protector -c " + Quote(dir + "/harness.c") + " -o " + harness);
     ASSERT_EQ(r.status, 0) << r.output;
-    // without IEEE compares the relations too are the 3DNow! unit's
-    for (const std::string ieee : {"", "-opt noieeefp "})
+    // without IEEE compares the relations too are the 3DNow! unit's; on the
+    // Athlon with conditional moves the selects are the x87's among them
+    for (const std::string processor : {"-proc K6", "-proc Athlon -inst cmov"})
+    for (const std::string ieee : {"-DIEEE_COMPARES ", "-opt noieeefp "})
     for (const std::string &level : kLevels) {
-        SCOPED_TRACE(ieee + level);
+        SCOPED_TRACE(processor + " " + ieee + level);
         const std::string obj = Quote(dir_ + "/kernels.obj"), elf = Quote(dir_ + "/kernels.o"),
                           exe = Quote(dir_ + "/kernels");
-        r = RunTool(kQz + " -c " + ieee + level + " -proc K6 -inst mmx -inst 3dnow " + Quote(dir + "/kernels.c") +
+        r = RunTool(kQz + " -c " + ieee + level + " " + processor + " -inst mmx -inst 3dnow " + Quote(dir + "/kernels.c") +
                     " -o " + obj);
         ASSERT_EQ(r.status, 0) << r.output;
         r = RunTool("objcopy -I pe-i386 -O elf32-i386 " + obj + " " + elf + " && ld.lld -m elf_i386 -static -e _start " +
@@ -380,7 +381,7 @@ TEST_F(SSECodeTest, ThreeDNowResultsUnderAnEmulator) {
         r = RunTool("timeout 60 qemu-i386 -cpu athlon " + exe);
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_NE(r.output.find("all right"), std::string::npos) << r.output;
-        if (level == "-O2" && ieee.empty()) {
+        if (level == "-O2" && ieee == "-DIEEE_COMPARES " && processor == "-proc K6") {
             r = RunTool("timeout 60 qemu-i386 -cpu pentium3 " + exe);
             EXPECT_NE(r.status, 0) << r.output;
             EXPECT_EQ(r.output.find("all right"), std::string::npos) << r.output;

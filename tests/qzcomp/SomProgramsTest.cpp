@@ -67,7 +67,7 @@ TEST_F(SomProgramsTest, RunWithTheTestsRuntime) {
             for (const char *unit : {p.name, p.secondUnit}) {
                 if (!unit)
                     continue;
-                const std::string obj = dir_ + "/" + unit + level + ".obj";
+                const std::string obj = dir_ + "/" + BuildStem(unit, level) + ".obj";
                 ToolResult r =
                     RunTool(qzcomp + " " + level + " -c " + Quote(kSom + unit + ".cc") + " -o " + Quote(obj));
                 EXPECT_EQ(r.status, 0) << r.output;
@@ -76,7 +76,7 @@ TEST_F(SomProgramsTest, RunWithTheTestsRuntime) {
             }
             if (!compiled)
                 continue;
-            const std::string exe = dir_ + "/" + p.name + level + ".exe";
+            const std::string exe = dir_ + "/" + BuildStem(p.name, level) + ".exe";
             ToolResult linked = RunTool(QzLink(exe, objects + runtime));
             ASSERT_EQ(linked.status, 0) << linked.output;
             ToolResult ran = RunUnderWine(exe, 60);

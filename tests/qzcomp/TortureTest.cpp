@@ -235,7 +235,7 @@ TEST_F(TortureTest, PassesWhereClangsBuildPasses) {
                 if (!result.clang.empty())
                     continue;
                 for (size_t l = 0; l < kLevels.size(); ++l)
-                    result.levels[l] = OurResult(source, names[i] + "-qz" + kLevels[l], kLevels[l]);
+                    result.levels[l] = OurResult(source, BuildStem(names[i] + "-qz", kLevels[l]), kLevels[l]);
             }
         });
     for (auto &t : pool)

@@ -104,7 +104,10 @@ bool needsX87(const Inst *inst) {
     case OP_PS_FCONVERT:
         return wide(inst->size2) && wide(inst->size);
     case OP_PS_FILOAD: case OP_PS_FULOAD:
-        // the x87 unit converts 64-bit integers exactly and rounds once
+        // the x87 unit converts 64-bit integers exactly and rounds once; a
+        // conversion of the two halves in MMX registers rounds the high
+        // half, the low half and their sum, which misses the nearest float
+        // for many values (12118612512 gives 0x1.6929acp+33, not ...aep+33)
         return wide(inst->size2) || inst->size == SZ_QWORD;
     case OP_PS_FISTORE: case OP_PS_FUSTORE:
         return wide(inst->size) || inst->size2 == SZ_QWORD;

@@ -75,6 +75,21 @@ CASES = [
          stderr=Regex("^" + re.escape(NO_MAIN) + ENTRY + re.escape(ABORT) + "$")),
     Case(name="no output is left behind by a failed link", argv=["qzlink", "-o", "out.exe", "a.obj"], files=OBJ,
          status=1, stderr=Contains(ABORT), expect_files={"out.exe": Absent()}),
+    # The panel that carries the output and import-library names holds 63
+    # and 64 characters; a longer name is refused rather than cut, which
+    # would write another file than the one asked for and still succeed.
+    *[Case(name=f"a {what} of {len(name)} characters {'is refused' if refused else 'is written'}",
+           argv=["sh", "-c", "qzcomp -c ok.c || exit 99; exec qzlink -nostdlib -nodefaultlibs -subsystem console "
+                 + option + " ok.obj"],
+           files={"ok.c": "int mainCRTStartup(void) {{ return 42; }}\n"}, status=1 if refused else 0,
+           stderr=Contains("is too long,", "expected maximum " + most + " characters", ABORT) if refused else "",
+           expect_files={made: Absent() if refused else Contains("MZ")})
+      for what, option, name, made, most, refused in (
+          ("-o name", "-o " + "n" * 59 + ".exe", "n" * 59 + ".exe", "n" * 59 + ".exe", "63", False),
+          ("-o name", "-o " + "n" * 60 + ".exe", "n" * 60 + ".exe", "n" * 60 + ".exe", "63", True),
+          ("-o name without extension", "-o " + "m" * 61, "m" * 61 + ".exe", "m" * 61 + ".exe", "63", True),
+          ("-implib name", "-shared -noentry -implib " + "i" * 61 + ".lib -o d.dll", "i" * 61 + ".lib",
+           "d.dll", "64", True))],
     Case(name="a file alignment above the section alignment fails the link",
          argv=["qzlink", "-nostdlib", "-filealign", "8192", "a.obj"], files=OBJ, status=1,
          stderr=Contains("File alignment (8192) should not be greater than section alignment (4096)", ABORT)),

@@ -52,6 +52,10 @@ K(int, count, float, float);
 K(float, poly, float);
 K(float, call3, float);
 K(void, store, float *, float, float);
+K(float, cmin, float, float);
+K(float, cne, float, float, float, float);
+K(float, csel, int, float, float);
+extern int ieeeCompares __asm__("_ieeeCompares");
 
 static u32 bits(float f)
 {
@@ -93,6 +97,8 @@ static void check(const char *what, u64 got, u64 want, u64 ulps)
 volatile float va = 3.5f, vb = -1.25f, v3e9 = 3e9f, vhalf = -0.5f, v25 = 2.5f, v2p31 = 2147483648.0f;
 volatile unsigned vu = 0x80000081u, vmax = 4294967295u;
 volatile long long vmin = -9223372036854775807LL - 1;
+volatile u32 vnan = 0x7fc00000u;
+volatile long long vll = 12118612512LL;
 
 int main(void)
 {
@@ -122,6 +128,7 @@ int main(void)
     INT("to short", (u32)(int)tos(-123.9f), (u32)-123);
     EXACT("from LLONG_MIN", fromll(vmin), -9223372036854775808.0f);
     EXACT("from long long", fromll(123456789012345LL), 123456789012345.0f);
+    EXACT("from long long, rounded once", fromll(vll), (float)12118612512LL);
     INT("to long long", toll(-3e9f), -3000000000LL);
     check("widen", dbits(widen(a, b)), dbits((double)(a * b) + 0.5), 0);
     EXACT("narrow", narrow(1.0 / 3.0, 3.0f), (float)(1.0 / 3.0) * 3.0f);
@@ -141,6 +148,18 @@ int main(void)
     store(st, a, b);
     EXACT("store", st[0], a * b);
     EXACT("store second", st[1], a - b);
+    EXACT("min", cmin(a, b), b);
+    EXACT("min swapped", cmin(b, a), b);
+    EXACT("not equal", cne(a, b, 1.0f, 2.0f), 1.0f);
+    EXACT("not equal, equal", cne(a, a, 1.0f, 2.0f), 2.0f);
+    EXACT("int select", csel(2, a, b), a);
+    EXACT("int select, else", csel(3, a, b), b);
+    if (ieeeCompares) {
+        union { u32 u; float f; } n;
+        n.u = vnan;
+        EXACT("min of NaN", cmin(n.f, a), a);
+        EXACT("NaN not equal", cne(n.f, n.f, 1.0f, 2.0f), 1.0f);
+    }
     out(fails ? "failures\n" : "all right\n");
     return fails;
 }

@@ -61,3 +61,15 @@ void store(float *p, float a, float b)
     p[0] = a * b;
     p[1] = a - b;
 }
+/* Selects left to the code generator (not rewritten into statements): with
+   conditional moves they stay with the x87 (FCOMI and FCMOV, the unordered
+   outcome through FCMOVU), otherwise they branch. */
+#pragma opt_prelinearize off
+float cmin(float a, float b) { return a < b ? a : b; }
+float cne(float a, float b, float x, float y) { return a != b ? x : y; }
+float csel(int c, float x, float y) { return c < 3 ? x : y; }
+#ifdef IEEE_COMPARES
+int ieeeCompares = 1;
+#else
+int ieeeCompares = 0;
+#endif
