@@ -580,12 +580,16 @@ bool condArm(FNode *f, CodeLabel *label, Arm *arm) {
     return plainStore(arm->store, &var);
 }
 
-// The code generator makes conditional assignments of whole-word integers
-// and pointers.
+// The code generator makes conditional assignments of integers of one,
+// two, four and eight bytes, enumerations, pointers and floating values.
 bool condAssignable(const LinearNode *store) {
     const Type *t = store->a->type;
-    return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER) && t->size == 4 &&
-           IRO_TypesMatch(store->type, store->a->type);
+    if (!t || !IRO_TypesMatch(store->type, store->a->type))
+        return false;
+    if (t->kind == TK_FLOAT)
+        return true;
+    return (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER) &&
+           (t->size == 1 || t->size == 2 || t->size == 4 || t->size == 8);
 }
 
 // A tree of operators and operands only, which can be copied.

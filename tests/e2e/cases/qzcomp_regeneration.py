@@ -28,6 +28,11 @@ int arms_off(int c, int y) { if (c > 0) c = 1; else y = 2; return c + y; }
 int swap(int c) { int a = 1, b = 2; int *p = &a, *q = &b; if (c) p = q; *p = 100; return a + b + (p == &a) * 1000; }
 #pragma opt_pointer_analysis reset
 int loop(int *v, int n) { int i, best = 0; for (i = 0; i < n; ++i) if (v[i] > best) best = v[i]; return best; }
+char gc; short gs; long long gl; double gd;
+void one_byte(int c, char v) { if (c) gc = v; }
+void one_half(int c, short v) { if (c > 3) gs = v; }
+void one_pair(int c, long long v) { if (c) gl = v; }
+void one_x87(int c, double v) { if (c) gd = v; }
 """
 
 BRANCH = r"\b(If|IfNot) "
@@ -58,12 +63,22 @@ CASES = [
                   # the pointer maps are made before the conditional store
                   # they cannot read: the comparison stays
                   ("swap", [r"ECONDASS.*EEQU"], []),
+                  ("one_byte", [r"ECONDASS \d+ \d+ \d+"], [BRANCH]),
+                  ("one_half", [r"ECONDASS \d+ \d+ \d+"], [BRANCH]),
+                  ("one_pair", [r"ECONDASS \d+ \d+ \d+"], [BRANCH]),
+                  ("one_x87", [r"ECONDASS \d+ \d+ \d+"], [BRANCH]),
               ],
               code=[
                   ("sel", [r"cmovnel"], [r"\bj[a-z]+\s"]),
                   ("join", [r"cmovgl"], [r"\bj[a-z]+\s"]),
                   ("one", [r"cmovnel"], [r"\bj[a-z]+\s"]),
                   ("chain", [r"cmovnel.*cmovnel"], [r"\bj[a-z]+\s"]),
+                  # narrow targets move in a whole register and store their
+                  # low part; a pair moves both halves; x87 values FCMOV
+                  ("one_byte", [r"movzbl.*cmovnel.*movb\s"], [r"\bj[a-z]+\s"]),
+                  ("one_half", [r"movzwl.*cmovgl.*movw\s"], [r"\bj[a-z]+\s"]),
+                  ("one_pair", [r"cmovnel.*cmovnel"], [r"\bj[a-z]+\s"]),
+                  ("one_x87", [r"fcmovne"], [r"\bj[a-z]+\s"]),
               ]),
     # Without conditional moves only the logical forms come back.
     optimized("without conditional moves only logical expressions are rebuilt", SHAPES, level="-O3",
