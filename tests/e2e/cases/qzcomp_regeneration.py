@@ -18,6 +18,8 @@ int sel(int c, int a, int b) { if (c) return a; return b; }
 int join(int c, int a, int b) { int x; if (c > 2) x = a; else x = b; return x + 1; }
 int join_kept(int c, int a, int b) { int x; if (c > 2) x = a; else x = b; g(x); return x; }
 int join_call(int c, int a, int b) { int x; if (c > 2) x = a; else x = b; return g(x); }
+int g2(int, int);
+int join_call_other(int c, int a, int b) { int x; if (c > 2) x = a; else x = b; return g2(g(a), x); }
 int chain(int c, int d, int a, int b, int e) { int x; if (c) x = a; else if (d) x = b; else x = e; return x; }
 int one(int c, int x) { if (c) x = 1; return x; }
 int arms(int c, int y) { if (c > 0) c = 1; else y = 2; return c + y; }
@@ -46,11 +48,14 @@ CASES = [
                   ("lor", [r"EGREATER.*Funccall.*ELOR \d+ \d+"], [BRANCH]),
                   # one return of c ? a : b
                   ("sel", [r"ECOND \d+ \d+ \d+.*Return \d+"], [BRANCH, r"Return.*Return"]),
-                  # the one read takes the selection; a variable read
-                  # twice, or read where a call follows, is stored at the join
+                  # the one read takes the selection, also as the argument
+                  # of a call; a variable read twice, or read beside another
+                  # call's effects, is stored at the join
                   ("join", [r"EGREATER.*ECOND \d+ \d+ \d+.*EADD \d+ \d+.*Return"], [BRANCH, r"EASS"]),
                   ("join_kept", [r"EGREATER.*ECOND \d+ \d+ \d+.*EASS \d+ \d+"], [BRANCH]),
-                  ("join_call", [r"EGREATER.*ECOND \d+ \d+ \d+.*EASS \d+ \d+.*Funccall"], [BRANCH]),
+                  ("join_call", [r"EGREATER.*^\s*(\d+): ECOND \d+ \d+ \d+.*Funccall \d+\(\1\)"], [BRANCH, r"EASS"]),
+                  ("join_call_other", [r"EGREATER.*ECOND \d+ \d+ \d+.*EASS \d+ \d+.*Funccall.*Funccall"],
+                   [BRANCH]),
                   ("one", [r"ECONDASS \d+ \d+ \d+"], [BRANCH]),
                   # the inner selection leaves the outer arms one block each
                   ("chain", [r"ECOND \d+ \d+ \d+.*ECOND \d+ \d+ \d+"], [BRANCH]),

@@ -28,6 +28,15 @@ static int choose_chain(int c, int d, int a, int b, int e)
     if (c > 0) x = a; else if (d) x = b; else x = e;
     return x;
 }
+/* The one read is a call's argument; beside another call's effects. */
+static int choose_argument(int c, int a, int b) { int x; if (c > 2) x = a; else x = b; return counted(x) + 1; }
+static int sum_of(int a, int b) { return a * 10 + b; }
+static int choose_beside_call(int c, int a, int b)
+{
+    int x;
+    if (c > 2) x = a; else x = b;
+    return sum_of(counted(a), x);
+}
 static int choose_call(int *p) { int x; if (p) x = counted(*p); else x = -1; return x; }
 static int set_one(int c, int x) { if (c) x = 1; return x; }
 static int set_not(int c, int x) { if (!c) x = -7; return x; }
@@ -133,8 +142,9 @@ int main(void)
         printf("%d: %u %.3f\n", v, (unsigned)small_flag(v), float_join(v, 1.5, -2.25));
         for (k = 0; k < 7; ++k) {
             int o = 0, c = choose_store(v, values[k], -v, &o);
-            printf("%d %d: %d %d %d %d\n", v, values[k], choose_test(v, values[k], -values[k]), c, o,
-                   choose_chain(v, values[k], 3, 4, 5));
+            printf("%d %d: %d %d %d %d %d %d\n", v, values[k], choose_test(v, values[k], -values[k]), c, o,
+                   choose_chain(v, values[k], 3, 4, 5), choose_argument(v, values[k], 9),
+                   choose_beside_call(v, values[k], -2));
         }
     }
     printf("calls %d\n", calls_made);
