@@ -297,11 +297,14 @@ LinearNode *singleRead(Object *t, LinearNode *firstStore, LinearNode *secondStor
     if (read->kind != LK_MONADIC || read->op != EINDIRECT || !IRO_TypesMatch(read->type, secondStore->type) ||
         !roots.count(read))
         return nullptr;
-    // Every other part of the statement is free of effects.
+    // Every other part of the statement is free of effects, but for the
+    // calls the read is an argument of: they run after their arguments,
+    // the moved evaluation among them.
     std::vector<LinearNode *> parts;
     switch (root->kind) {
     case LK_IF: case LK_IFNOT: parts = {root->b}; break;
     case LK_RETURN: parts = {root->a}; break;
+    case LK_FUNCCALL: parts = {root}; break;
     case LK_DIADIC:
         if (root->op != EASS)
             return nullptr;
@@ -310,6 +313,10 @@ LinearNode *singleRead(Object *t, LinearNode *firstStore, LinearNode *secondStor
     default:
         return nullptr;
     }
+    std::unordered_map<LinearNode *, bool> callsAbove;
+    for (auto up = parents.find(read); up != parents.end(); up = parents.find(up->second))
+        if (up->second->kind == LK_FUNCCALL)
+            callsAbove[up->second] = true;
     for (LinearNode *part : parts) {
         if (!part)
             return nullptr;
@@ -317,7 +324,7 @@ LinearNode *singleRead(Object *t, LinearNode *firstStore, LinearNode *secondStor
         noteParents(part, part, sub, subRoots);
         for (auto &n : subRoots) {
             LinearNode *x = n.first;
-            if (x == read || x == read->a)
+            if (x == read || x == read->a || callsAbove.count(x))
                 continue;
             if (IRO_IsSideEffectNode(x) || (x->kind == LK_TRIADIC && OpAssigns[x->op]))
                 return nullptr;
@@ -384,6 +391,8 @@ bool rebuildLogical(FNode *f) {
             noteParents(r, r, parents, roots);
         auto p = parents.find(read);
         if (p != parents.end() && replaceOperand(p->second, read, logical)) {
+            if (read->flags & LN_CALL_ARG)
+                IRO_MarkArgumentTree(logical);
             IRO_NopExprTree(read);
             IRO_NopExprTree(second->a);
             nop(second);
@@ -532,6 +541,8 @@ bool rebuildCondAtJoin(FNode *j) {
             noteParents(r, r, parents, roots);
         auto p = parents.find(read);
         if (p != parents.end() && replaceOperand(p->second, read, st)) {
+            if (read->flags & LN_CALL_ARG)
+                IRO_MarkArgumentTree(st);
             IRO_NopExprTree(read);
             IRO_Log("Rebuilt ECOND read at %d\n", int(p->second->index));
             return true;
@@ -580,12 +591,16 @@ bool condArm(FNode *f, CodeLabel *label, Arm *arm) {
     return plainStore(arm->store, &var);
 }
 
-// The code generator makes conditional assignments of whole-word integers
-// and pointers.
+// The code generator makes conditional assignments of integers of one,
+// two, four and eight bytes, enumerations, pointers and floating values.
 bool condAssignable(const LinearNode *store) {
     const Type *t = store->a->type;
-    return t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER) && t->size == 4 &&
-           IRO_TypesMatch(store->type, store->a->type);
+    if (!t || !IRO_TypesMatch(store->type, store->a->type))
+        return false;
+    if (t->kind == TK_FLOAT)
+        return true;
+    return (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER) &&
+           (t->size == 1 || t->size == 2 || t->size == 4 || t->size == 8);
 }
 
 // A tree of operators and operands only, which can be copied.

@@ -206,6 +206,30 @@ Oper storeTo(const Oper &dest, const Oper &value, const Type *type) {
     return v;
 }
 
+// `if (c) d = v;` as one node: the destination is generated first and
+// keeps its value when the condition fails. Integers of one, two, four and
+// eight bytes (a register pair), pointers, enumerations and x87 values.
+Oper genCondAssignment(ENode *e, bool want) {
+    Oper none;
+    NoneOp(&none);
+    ENode *target = e->right;
+    const Type *t = target ? target->rtype : nullptr;
+    int8_t size;
+    if (t && t->kind == TK_FLOAT)
+        size = CodeGen_FloatSizeCode(t);
+    else if (t && (t->kind == TK_INT || t->kind == TK_ENUM || t->kind == TK_POINTER) &&
+             (t->size == 1 || t->size == 2 || t->size == 4 || t->size == 8))
+        size = t->size == 8 ? int8_t(SZ_QWORD) : CodeGen_MoveSizeCode(t);
+    else
+        notImplemented("this conditional assignment");
+    // a bit-field is read and written by the bit-field code alone
+    if (GenExpr_IsBitfieldRef(target))
+        notImplemented("a conditional assignment of a bit-field");
+    Oper dest = genAddress(target);
+    GenExpr_GenCondAssign(&dest, true, size, e);
+    return want ? dest : none;
+}
+
 // Operands a null check computed once, read back by the EPRECOMP nodes of
 // its guarded part; emptied at the start of each function.
 std::vector<std::pair<uint32_t, Oper>> precomputed;
@@ -230,6 +254,10 @@ Oper GenExpr(ENode *e, bool want) {
         Vector_GenExpr(e, &r, true, 0);
         return r;
     }
+    // Before the floating and 64-bit dispatch: a conditional assignment of
+    // any scalar target goes to the conditional-move code as a whole.
+    if (e->type == ECONDASS)
+        return genCondAssignment(e, want);
     if (Oper r; GenExprFloat_Dispatch(e, want, &r))
         return r;
     if (Oper r; GenExpr_GenBitfieldNode(e, want, &r))
@@ -355,15 +383,6 @@ Oper GenExpr(ENode *e, bool want) {
         Oper r = RegAll_NewTemp();
         GenExpr_GenCondAssign(&r, want && e->rtype && e->rtype->kind != TK_VOID, SZ_DWORD, e);
         return r;
-    }
-    case ECONDASS: {
-        // The optimizer makes them of whole-word integers and pointers
-        // only; the target keeps its value when the condition fails.
-        if (!e->right || !e->right->rtype || e->right->rtype->size != 4)
-            notImplemented("this conditional assignment");
-        Oper dest = genAddress(e->right);
-        GenExpr_GenCondAssign(&dest, true, SZ_DWORD, e);
-        return want ? dest : none;
     }
     case ETYPCON: {
         const Type *to = e->rtype;

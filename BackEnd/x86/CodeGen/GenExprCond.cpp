@@ -596,8 +596,14 @@ void genIntegerCMov(Oper *result, int8_t size, ENode *node) {
     Oper r = d;
     if (d.mode != OmReg)
         r = size == SZ_QWORD ? GenLong_NewPair() : RegAll_NewTemp();
+    // A byte or halfword target is worked on in a whole register: only its
+    // low part is stored back.
+    bool narrow = size == SZ_BYTE || size == SZ_WORD;
+    int8_t regSize = narrow ? int8_t(SZ_DWORD) : size;
     if (!assign)
         moveValue(r, b, size);
+    else if (narrow && d.mode != OmReg)
+        emit(OP_MOVZX, size, &r, &d, kNoCC, SZ_DWORD);
     else if (!(d.mode == OmReg && r.reg == d.reg))
         moveValue(r, d, size);
     uint8_t rel;
@@ -613,7 +619,7 @@ void genIntegerCMov(Oper *result, int8_t size, ENode *node) {
             GenExpr_GenCMOVInst(CC_P, r, a, size);
         } else {
             Oper copy = size == SZ_QWORD ? GenLong_NewPair() : RegAll_NewTemp();
-            moveValue(copy, a, size);
+            moveValue(copy, a, regSize);
             FlagInst(InstList.last, INST_FLAGSUSED);
             GenExpr_GenCMOVInst(CC_P, copy, assign ? r : b, size);
             a = copy;
@@ -622,6 +628,18 @@ void genIntegerCMov(Oper *result, int8_t size, ENode *node) {
     GenExpr_GenCMOVInst(cc, r, a, size);
     if (d.mode != OmReg)
         moveValue(d, r, size);
+}
+
+// The branch form of a floating conditional assignment: the value goes
+// through the x87 stack into the destination, memory or a register
+// variable.
+void genFloatBranchAssign(Oper *result, ENode *node) {
+    int8_t format = CodeGen_FloatSizeCode(node->right->rtype);
+    uint32_t skip = CodeGen_NewLabel();
+    GenExpr_GenCondBranch(node->left, skip, false);
+    Oper v = toFloatTemp(GenExpr(node->third, true), format);
+    emit(OP_PS_FSTORE, format, result, &v);
+    placeLabel(skip);
 }
 
 // FCMOV tests CF, ZF and PF only: the unordered outcome of a plain FCMOVcc
@@ -723,10 +741,20 @@ void genBranchForm(Oper *result, bool wantResult, int8_t size, ENode *node) {
     bool store = wantResult || node->type == ECONDASS;
     auto move = [&](ENode *value) {
         Oper v = GenExpr(value, store);
-        if (store && result->mode != OmNone && size == SZ_QWORD)
+        if (store && result->mode != OmNone && size == SZ_QWORD) {
             GenLongMove(*result, v);
-        else if (store && result->mode != OmNone)
+        } else if (store && result->mode != OmNone) {
+            if (size == SZ_BYTE && v.mode == OmReg) {
+                // a byte store needs a register with a byte form: a copy
+                // of its own keeps that need off the value's register
+                Oper b = RegAll_NewTemp();
+                emit(OP_MOV, SZ_DWORD, &b, &v);
+                v = b;
+            } else if (v.opclass == OcMemory && result->opclass == OcMemory) {
+                v = toNewReg(v);
+            }
             emit(OP_MOV, size < 0 ? int8_t(SZ_DWORD) : size, result, &v);
+        }
     };
     if (node->type == ECONDASS) {
         GenExpr_GenCondBranch(node->left, l1, false);
@@ -760,6 +788,10 @@ void GenExpr_GenCondAssign(Oper *result, bool wantResult, int8_t size, ENode *no
             genFloatCMov(result, wantResult, node);
             return;
         }
+    }
+    if (node->type == ECONDASS && isFloating(node->right->rtype)) {
+        genFloatBranchAssign(result, node);
+        return;
     }
     genBranchForm(result, wantResult, size, node);
 }

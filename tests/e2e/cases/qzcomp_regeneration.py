@@ -18,6 +18,8 @@ int sel(int c, int a, int b) { if (c) return a; return b; }
 int join(int c, int a, int b) { int x; if (c > 2) x = a; else x = b; return x + 1; }
 int join_kept(int c, int a, int b) { int x; if (c > 2) x = a; else x = b; g(x); return x; }
 int join_call(int c, int a, int b) { int x; if (c > 2) x = a; else x = b; return g(x); }
+int g2(int, int);
+int join_call_other(int c, int a, int b) { int x; if (c > 2) x = a; else x = b; return g2(g(a), x); }
 int chain(int c, int d, int a, int b, int e) { int x; if (c) x = a; else if (d) x = b; else x = e; return x; }
 int one(int c, int x) { if (c) x = 1; return x; }
 int arms(int c, int y) { if (c > 0) c = 1; else y = 2; return c + y; }
@@ -28,6 +30,11 @@ int arms_off(int c, int y) { if (c > 0) c = 1; else y = 2; return c + y; }
 int swap(int c) { int a = 1, b = 2; int *p = &a, *q = &b; if (c) p = q; *p = 100; return a + b + (p == &a) * 1000; }
 #pragma opt_pointer_analysis reset
 int loop(int *v, int n) { int i, best = 0; for (i = 0; i < n; ++i) if (v[i] > best) best = v[i]; return best; }
+char gc; short gs; long long gl; double gd;
+void one_byte(int c, char v) { if (c) gc = v; }
+void one_half(int c, short v) { if (c > 3) gs = v; }
+void one_pair(int c, long long v) { if (c) gl = v; }
+void one_x87(int c, double v) { if (c) gd = v; }
 """
 
 BRANCH = r"\b(If|IfNot) "
@@ -41,11 +48,14 @@ CASES = [
                   ("lor", [r"EGREATER.*Funccall.*ELOR \d+ \d+"], [BRANCH]),
                   # one return of c ? a : b
                   ("sel", [r"ECOND \d+ \d+ \d+.*Return \d+"], [BRANCH, r"Return.*Return"]),
-                  # the one read takes the selection; a variable read
-                  # twice, or read where a call follows, is stored at the join
+                  # the one read takes the selection, also as the argument
+                  # of a call; a variable read twice, or read beside another
+                  # call's effects, is stored at the join
                   ("join", [r"EGREATER.*ECOND \d+ \d+ \d+.*EADD \d+ \d+.*Return"], [BRANCH, r"EASS"]),
                   ("join_kept", [r"EGREATER.*ECOND \d+ \d+ \d+.*EASS \d+ \d+"], [BRANCH]),
-                  ("join_call", [r"EGREATER.*ECOND \d+ \d+ \d+.*EASS \d+ \d+.*Funccall"], [BRANCH]),
+                  ("join_call", [r"EGREATER.*^\s*(\d+): ECOND \d+ \d+ \d+.*Funccall \d+\(\1\)"], [BRANCH, r"EASS"]),
+                  ("join_call_other", [r"EGREATER.*ECOND \d+ \d+ \d+.*EASS \d+ \d+.*Funccall.*Funccall"],
+                   [BRANCH]),
                   ("one", [r"ECONDASS \d+ \d+ \d+"], [BRANCH]),
                   # the inner selection leaves the outer arms one block each
                   ("chain", [r"ECOND \d+ \d+ \d+.*ECOND \d+ \d+ \d+"], [BRANCH]),
@@ -58,12 +68,22 @@ CASES = [
                   # the pointer maps are made before the conditional store
                   # they cannot read: the comparison stays
                   ("swap", [r"ECONDASS.*EEQU"], []),
+                  ("one_byte", [r"ECONDASS \d+ \d+ \d+"], [BRANCH]),
+                  ("one_half", [r"ECONDASS \d+ \d+ \d+"], [BRANCH]),
+                  ("one_pair", [r"ECONDASS \d+ \d+ \d+"], [BRANCH]),
+                  ("one_x87", [r"ECONDASS \d+ \d+ \d+"], [BRANCH]),
               ],
               code=[
                   ("sel", [r"cmovnel"], [r"\bj[a-z]+\s"]),
                   ("join", [r"cmovgl"], [r"\bj[a-z]+\s"]),
                   ("one", [r"cmovnel"], [r"\bj[a-z]+\s"]),
                   ("chain", [r"cmovnel.*cmovnel"], [r"\bj[a-z]+\s"]),
+                  # narrow targets move in a whole register and store their
+                  # low part; a pair moves both halves; x87 values FCMOV
+                  ("one_byte", [r"movzbl.*cmovnel.*movb\s"], [r"\bj[a-z]+\s"]),
+                  ("one_half", [r"movzwl.*cmovgl.*movw\s"], [r"\bj[a-z]+\s"]),
+                  ("one_pair", [r"cmovnel.*cmovnel"], [r"\bj[a-z]+\s"]),
+                  ("one_x87", [r"fcmovne"], [r"\bj[a-z]+\s"]),
               ]),
     # Without conditional moves only the logical forms come back.
     optimized("without conditional moves only logical expressions are rebuilt", SHAPES, level="-O3",

@@ -28,6 +28,15 @@ static int choose_chain(int c, int d, int a, int b, int e)
     if (c > 0) x = a; else if (d) x = b; else x = e;
     return x;
 }
+/* The one read is a call's argument; beside another call's effects. */
+static int choose_argument(int c, int a, int b) { int x; if (c > 2) x = a; else x = b; return counted(x) + 1; }
+static int sum_of(int a, int b) { return a * 10 + b; }
+static int choose_beside_call(int c, int a, int b)
+{
+    int x;
+    if (c > 2) x = a; else x = b;
+    return sum_of(counted(a), x);
+}
 static int choose_call(int *p) { int x; if (p) x = counted(*p); else x = -1; return x; }
 static int set_one(int c, int x) { if (c) x = 1; return x; }
 static int set_not(int c, int x) { if (!c) x = -7; return x; }
@@ -53,6 +62,47 @@ static int arms_call_condition(int c)
 }
 static unsigned char small_flag(int c) { unsigned char f = 3; if (c) f = 9; return f; }
 static double float_join(int c, double a, double b) { double x; if (c) x = a; else x = b; return x; }
+
+/* Conditional stores of every width: bytes and halfwords (stored from a
+   whole register), register pairs, and x87 values, into globals and
+   locals; conditions of 64-bit and floating operands, NaN among them. */
+static signed char g_schar;
+static unsigned char g_uchar;
+static short g_short;
+static unsigned short g_ushort;
+static long long g_wide;
+static double g_double;
+static void store_narrow(int c, int v)
+{
+    g_schar = -5;
+    g_uchar = 250;
+    g_short = -300;
+    g_ushort = 60000;
+    if (c > 1) g_schar = (signed char)v;
+    if (c) g_uchar = (unsigned char)(v + 1);
+    if (c < 3) g_short = (short)(v * 1000);
+    if (!c) g_ushort = (unsigned short)v;
+}
+static int narrow_locals(int c, int v)
+{
+    char x = 7;
+    short y = -9;
+    if (c > 0) x = (char)v;
+    if (c < 2) y = (short)(v - 40000);
+    return x * 100000 + y;
+}
+static long long wide_local(int c, long long v) { long long x = -1; if (c > 2) x = v; return x; }
+static unsigned long long wide_condition(long long a, long long b, unsigned long long v)
+{
+    unsigned long long x = 5;
+    if (a < b) x = v;
+    return x;
+}
+static void wide_global(int c, long long v) { g_wide = 1LL << 40; if (c) g_wide = v - 3; }
+static double double_local(int c, double v) { double x = 0.5; if (c) x = v; return x; }
+static float float_condition(double a, double b, float v) { float x = -1.0f; if (a < b) x = v; return x; }
+static long double long_double_local(int c, long double v) { long double x = 2; if (c >= 3) x = v; return x; }
+static void double_global(int c, double v) { g_double = 1.0; if (c > 1) g_double = v * 2; }
 
 static int div_mod(int a, int b, int *r) { int q = a / b; *r = a % b; return q; }
 static unsigned udiv_mod(unsigned a, unsigned b, unsigned *r) { unsigned q = a / b; *r = a % b; return q; }
@@ -92,11 +142,25 @@ int main(void)
         printf("%d: %u %.3f\n", v, (unsigned)small_flag(v), float_join(v, 1.5, -2.25));
         for (k = 0; k < 7; ++k) {
             int o = 0, c = choose_store(v, values[k], -v, &o);
-            printf("%d %d: %d %d %d %d\n", v, values[k], choose_test(v, values[k], -values[k]), c, o,
-                   choose_chain(v, values[k], 3, 4, 5));
+            printf("%d %d: %d %d %d %d %d %d\n", v, values[k], choose_test(v, values[k], -values[k]), c, o,
+                   choose_chain(v, values[k], 3, 4, 5), choose_argument(v, values[k], 9),
+                   choose_beside_call(v, values[k], -2));
         }
     }
     printf("calls %d\n", calls_made);
+    for (i = 0; i < 7; ++i) {
+        int v = values[i];
+        double zero = 0.0, nan = zero / zero;
+        store_narrow(v, v * 37 - 5);
+        printf("%d: %d %d %d %d %d\n", v, g_schar, g_uchar, g_short, g_ushort, narrow_locals(v, v * 29 - 3));
+        wide_global(v, (long long)v << 35);
+        double_global(v, v + 0.25);
+        printf("%d: %lld %llu %llu %lld %g\n", v, wide_local(v, (long long)v * -123456789012LL),
+               wide_condition((long long)v << 33, 1LL << 34, 0xfedcba9876543210ull + v), wide_condition(v, v, 1),
+               g_wide, g_double);
+        printf("%d: %g %g %g %g %g\n", v, double_local(v, v * 1.5), float_condition(v, 2.0, v * 0.5f),
+               float_condition(nan, v, 3.0f), float_condition(v, nan, 4.0f), (double)long_double_local(v, v - 0.125));
+    }
 
     for (i = 0; i < 7; ++i)
         for (k = 0; k < 6; ++k) {
