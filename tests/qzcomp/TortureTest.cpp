@@ -127,6 +127,57 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
+    // The corpus's programs, by name, that QZ_TORTURE_ONLY selects.
+    static void ListPrograms(std::vector<std::string> &names) {
+        const char *only = std::getenv("QZ_TORTURE_ONLY");
+        const std::regex subset(only && *only ? only : ".*");
+        size_t corpusSize = 0;
+        for (const auto &entry : fs::directory_iterator(kCorpus)) {
+            if (entry.path().extension() != ".c")
+                continue;
+            ++corpusSize;
+            if (std::regex_match(entry.path().stem().string(), subset))
+                names.push_back(entry.path().stem().string());
+        }
+        std::sort(names.begin(), names.end());
+        ASSERT_GT(corpusSize, 500u) << "the corpus looks incomplete";
+        ASSERT_FALSE(names.empty()) << "QZ_TORTURE_ONLY matches no program";
+    }
+
+    static void ReadTable(std::map<std::string, Row> &expected, std::string &heading) {
+        std::ifstream table(kTable);
+        ASSERT_TRUE(table) << kTable;
+        std::string line;
+        for (int number = 1; std::getline(table, line); ++number) {
+            if (line.empty() || line[0] == '#') {
+                if (expected.empty())
+                    heading += line + "\n";
+                continue;
+            }
+            std::vector<std::string> fields = SplitTabs(line);
+            const std::string name = fields[0];
+            fields.erase(fields.begin());
+            Row row;
+            ASSERT_TRUE(!fields.empty() && ParseRow(fields, row))
+                << kTable << ":" << number << ": not a row of the table's form: " << line;
+            ASSERT_TRUE(expected.emplace(name, row).second) << kTable << ":" << number << ": a second row for " << name;
+        }
+    }
+
+    // Runs `work` on each index below `count`, on half the machine's threads.
+    template <typename F> static void OnWorkers(size_t count, F &&work) {
+        std::atomic<size_t> next{0};
+        unsigned workers = std::max(2u, std::thread::hardware_concurrency() / 2);
+        std::vector<std::thread> pool;
+        for (unsigned w = 0; w < workers; ++w)
+            pool.emplace_back([&] {
+                for (size_t i; (i = next++) < count;)
+                    work(i);
+            });
+        for (auto &t : pool)
+            t.join();
+    }
+
     // "" when clang's build of the program builds and passes; otherwise the
     // step that failed. `seconds` bounds the run.
     std::string ClangResult(const std::string &source, const std::string &stem, int seconds) {
@@ -177,69 +228,31 @@ protected:
 TEST_F(TortureTest, PassesWhereClangsBuildPasses) {
     const auto start = std::chrono::steady_clock::now();
     const char *only = std::getenv("QZ_TORTURE_ONLY");
-    const std::regex subset(only && *only ? only : ".*");
     std::vector<std::string> names;
-    size_t corpusSize = 0;
-    for (const auto &entry : fs::directory_iterator(kCorpus)) {
-        if (entry.path().extension() != ".c")
-            continue;
-        ++corpusSize;
-        if (std::regex_match(entry.path().stem().string(), subset))
-            names.push_back(entry.path().stem().string());
-    }
-    std::sort(names.begin(), names.end());
-    ASSERT_GT(corpusSize, 500u) << "the corpus looks incomplete";
-    ASSERT_FALSE(names.empty()) << "QZ_TORTURE_ONLY matches no program";
-
+    ASSERT_NO_FATAL_FAILURE(ListPrograms(names));
     std::map<std::string, Row> expected;
     std::string heading;  // the comment lines the table starts with, kept in a written table
-    {
-        std::ifstream table(kTable);
-        ASSERT_TRUE(table) << kTable;
-        std::string line;
-        for (int number = 1; std::getline(table, line); ++number) {
-            if (line.empty() || line[0] == '#') {
-                if (expected.empty())
-                    heading += line + "\n";
-                continue;
-            }
-            std::vector<std::string> fields = SplitTabs(line);
-            const std::string name = fields[0];
-            fields.erase(fields.begin());
-            Row row;
-            ASSERT_TRUE(!fields.empty() && ParseRow(fields, row))
-                << kTable << ":" << number << ": not a row of the table's form: " << line;
-            ASSERT_TRUE(expected.emplace(name, row).second) << kTable << ":" << number << ": a second row for " << name;
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(ReadTable(expected, heading));
 
     std::vector<Row> found(names.size());
     std::vector<std::string> clangFirst(names.size());  // clang's first result, where it was repeated
-    std::atomic<size_t> next{0};
-    unsigned workers = std::max(2u, std::thread::hardware_concurrency() / 2);
-    std::vector<std::thread> pool;
-    for (unsigned w = 0; w < workers; ++w)
-        pool.emplace_back([&] {
-            for (size_t i; (i = next++) < names.size();) {
-                const std::string source = kCorpus + "/" + names[i] + ".c";
-                auto row = expected.find(names[i]);
-                const std::string clangWanted = row == expected.end() ? "" : row->second.clang;
-                Row &result = found[i];
-                result.clang = ClangResult(source, names[i] + "-clang", 30);
-                // A result other than the table's is built and run again,
-                // with more time, before it counts.
-                if (result.clang != clangWanted) {
-                    clangFirst[i] = result.clang;
-                    result.clang = ClangResult(source, names[i] + "-clang", 120);
-                }
-                if (!result.clang.empty())
-                    continue;
-                for (size_t l = 0; l < kLevels.size(); ++l)
-                    result.levels[l] = OurResult(source, BuildStem(names[i] + "-qz", kLevels[l]), kLevels[l]);
-            }
-        });
-    for (auto &t : pool)
-        t.join();
+    OnWorkers(names.size(), [&](size_t i) {
+        const std::string source = kCorpus + "/" + names[i] + ".c";
+        auto row = expected.find(names[i]);
+        const std::string clangWanted = row == expected.end() ? "" : row->second.clang;
+        Row &result = found[i];
+        result.clang = ClangResult(source, names[i] + "-clang", 30);
+        // A result other than the table's is built and run again,
+        // with more time, before it counts.
+        if (result.clang != clangWanted) {
+            clangFirst[i] = result.clang;
+            result.clang = ClangResult(source, names[i] + "-clang", 120);
+        }
+        if (!result.clang.empty())
+            return;
+        for (size_t l = 0; l < kLevels.size(); ++l)
+            result.levels[l] = OurResult(source, BuildStem(names[i] + "-qz", kLevels[l]), kLevels[l]);
+    });
 
     std::vector<size_t> passed(kLevels.size());
     size_t judged = 0;
@@ -289,6 +302,35 @@ TEST_F(TortureTest, PassesWhereClangsBuildPasses) {
     for (size_t l = 0; l < kLevels.size(); ++l)
         std::cout << " " << kLevels[l] << " " << passed[l];
     std::cout << " (" << seconds << " s)\n";
+}
+
+// Conditional moves take the place of branches from -O3 on under a processor
+// that has them: each program that passes at -O3 passes so built too.
+TEST_F(TortureTest, ConditionalMovesKeepEveryResult) {
+    std::vector<std::string> names;
+    ASSERT_NO_FATAL_FAILURE(ListPrograms(names));
+    std::map<std::string, Row> expected;
+    std::string heading;
+    ASSERT_NO_FATAL_FAILURE(ReadTable(expected, heading));
+    const std::string level = "-O3 -proc PentiumPro -inst cmov";
+    const size_t o3 = size_t(std::find(kLevels.begin(), kLevels.end(), "-O3") - kLevels.begin());
+    ASSERT_LT(o3, kLevels.size());
+    std::vector<std::string> chosen;
+    for (const std::string &name : names) {
+        auto row = expected.find(name);
+        if (row == expected.end() || (row->second.clang.empty() && row->second.levels[o3].empty()))
+            chosen.push_back(name);
+    }
+    std::vector<std::string> results(chosen.size());
+    OnWorkers(chosen.size(), [&](size_t i) {
+        results[i] = OurResult(kCorpus + "/" + chosen[i] + ".c", BuildStem(chosen[i] + "-qz", level), level);
+    });
+    size_t passed = 0;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        passed += results[i].empty();
+        EXPECT_EQ(results[i], "") << chosen[i] << " passes at -O3 but not at " << level;
+    }
+    std::cout << passed << " of " << chosen.size() << " programs that pass at -O3 pass at " << level << "\n";
 }
 
 }  // namespace
