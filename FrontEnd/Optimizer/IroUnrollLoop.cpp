@@ -186,11 +186,8 @@ std::vector<Stepped> steppedInductions(const LoopRecord *loop, const Shape &s) {
 }
 
 // `times` passes of the body with the stepped inductions' updates left out
-// and their reads offset by the steps the left-out updates would have
-// made, then one advance of each by all of them.
+// and their reads offset by the steps the left-out updates would have made.
 void copyBody(const Shape &s, std::vector<Stepped> stepped, LinearList &list, uint64_t times) {
-    if (times == 0)
-        return;
     for (uint64_t k = 0; k < times; ++k) {
         for (Stepped &v : stepped)
             v.offset = int64_t(k) * v.step;
@@ -205,6 +202,10 @@ void copyBody(const Shape &s, std::vector<Stepped> stepped, LinearList &list, ui
                 copyWithOffsets(list, root, stepped);
         }
     }
+}
+
+// One advance of each stepped induction by `times` of its steps.
+void advanceInductions(const std::vector<Stepped> &stepped, LinearList &list, uint64_t times) {
     for (const Stepped &v : stepped) {
         LinearNode *u = v.iv->update;
         LinearNode *target = IRO_CopyExprTree(list, u->a);
@@ -237,10 +238,14 @@ bool unrollForLoop(LoopRecord *loop, const Shape &s, uint64_t factor) {
     const std::vector<Stepped> stepped = steppedInductions(loop, s);
     LinearList body{};
     copyBody(s, stepped, body, factor);
+    advanceInductions(stepped, body, factor);
     // The passes left over run before the loop: the loop is known to run
     // at least that often, and what is left is a multiple of the factor.
     LinearList peeled{};
-    copyBody(s, stepped, peeled, leftOver);
+    if (leftOver) {
+        copyBody(s, stepped, peeled, leftOver);
+        advanceInductions(stepped, peeled, leftOver);
+    }
     IRO_InsertNodesAfter(s.body, s.statements.back(), body);
     for (LinearNode *root : s.statements)
         IRO_NopExprTree(root);
@@ -288,50 +293,63 @@ void placeLabel(LinearList &c, CodeLabel *label, const LinearNode *like) {
     IRO_ListAppend(c, n);
 }
 
-// A loop whose count is known only as code: before it, a loop of block
-// passes runs `factor` copies of the body per pass while a counter of the
-// passes left says that many remain; the loop itself then runs what is
-// left. With the count's condition false the block loop is skipped.
+// A loop whose count is known only as code, or a constant count the
+// factor does not divide when the passes left over are to stay in the
+// loop: before it, a loop of block passes runs `factor` copies of the body
+// per pass while the count of iterations left says more than a pass
+// remains (at least one more for a loop tested at its end, which runs its
+// body once whatever its count); the loop itself then runs what is left.
+// The block loop is tested at its end and guarded, or with
+// `opt_addgotounrolledlooptest` entered by a jump to its test.
 //
-//   [if (!condition) goto Rest;] left = count;
-//   Top: if (left < factor) goto Rest;    (<= for a loop tested at its end,
-//        copies; advances;                 which runs its body at least once)
-//        left -= factor; goto Top;
+//   left = count; if (!(left > need) || !condition) goto Rest;   [goto Test;]
+//   Body: copies; advances; left -= factor;
+//   Test: if (left > need) goto Body;
 //   Rest: the loop's own entry
-bool unrollVariableCount(LoopRecord *loop, const Shape &s, uint64_t factor, CodeLabel **blockLoop) {
-    if (factor < 2 || !IRO_ComputeIterationCount(loop, true) || !loop->iterCountCode.last)
+bool unrollWithRemainder(LoopRecord *loop, const Shape &s, uint64_t factor, std::vector<CodeLabel *> &blockLoop) {
+    if (factor < 2)
+        return false;
+    if (!loop->hasIterCount && (!IRO_ComputeIterationCount(loop, true) || !loop->iterCountCode.last))
         return false;
     FNode *pre = loop->preheader;
     LinearNode *in = IRO_LoopEntryPoint(loop);
     if (!pre || !in)
         return false;
     const bool testedAtEnd = s.body == s.test;
+    const uint64_t need = testedAtEnd ? factor : factor - 1;
     const LinearNode *like = s.branch;
     LinearList code{};
-    CodeLabel *rest = CFunc_NewLabel(), *top = CFunc_NewLabel();
-    if (loop->iterCountCond.last)
-        jump(code, LK_IFNOT, IRO_CopyExprTree(code, loop->iterCountCond.last), rest, like);
-    LinearNode *count = IRO_CopyExprTree(code, loop->iterCountCode.last);
-    Type *u = IRO_OptimizerType(count->type);
-    Object *left = CFunc_NewTemporaryLocal(u);
-    IRO_GetVarRecord(left, true, true);
-    assignment(code, EASS, left, count, false, like);
-    placeLabel(code, top, like);
-    LinearNode *few = newNode(LK_DIADIC, testedAtEnd ? ELESSEQU : ELESS, IRO_LogicalResultType(), LN_REFFED, like);
-    few->a = varRead(code, left, LN_USED, like);
-    few->b = newConst(code, int64_t(factor), u, like);
-    IRO_ListAppend(code, few);
-    jump(code, LK_IF, few, rest, like);
-    copyBody(s, steppedInductions(loop, s), code, factor);
+    LinearNode *count = MakeIterationCountCode(code, loop);
+    if (!count)
+        return false;
+    Object *left = IRO_GetDirectLoadVar(count);
+    Type *u = count->type;
+    CodeLabel *rest = CFunc_NewLabel(), *body = CFunc_NewLabel(), *test = CFunc_NewLabel();
+    MakeUnrolledLoopGuard(loop, code, count, need, rest);
+    if (copts.opt_addgotounrolledlooptest)
+        jump(code, LK_GOTO, nullptr, test, like);
+    placeLabel(code, body, like);
+    if (!CopyLoopBody(loop, code, factor) || !MakeInductionAdvance(loop, code, factor))
+        CError_Internal(kModule, __LINE__);
     assignment(code, ESUBASS, left, newConst(code, int64_t(factor), u, like), true, like);
-    jump(code, LK_GOTO, nullptr, top, like);
+    placeLabel(code, test, like);
+    LinearNode *more = newNode(LK_DIADIC, EGREATER, IRO_LogicalResultType(), LN_REFFED, like);
+    more->a = varRead(code, left, LN_USED, like);
+    more->b = newConst(code, int64_t(need), u, like);
+    IRO_ListAppend(code, more);
+    jump(code, LK_IF, more, body, like);
     placeLabel(code, rest, like);
-    IRO_Log("Unrolling loop of a variable count by %lld\n", (long long)factor);
+    if (!loop->iterCountCode.last)
+        IRO_Log("Unrolling loop of count %lld by %lld with a remainder loop\n",
+                (long long)CInt64_GetLongLong(loop->iterCount), (long long)factor);
+    else
+        IRO_Log("Unrolling loop of a variable count by %lld\n", (long long)factor);
     if (in->kind == LK_GOTO)
         IRO_InsertNodesBefore(pre, in, code);
     else
         IRO_InsertNodesAfter(pre, in, code);
-    *blockLoop = top;
+    blockLoop.push_back(body);
+    blockLoop.push_back(test);
     return true;
 }
 
@@ -341,6 +359,83 @@ CodeLabel *headerLabel(const LoopRecord *loop) {
 }
 
 }  // namespace
+
+LinearNode *MakeIterationCountCode(LinearList &list, LoopRecord *loop) {
+    if (!loop->hasIterCount || !loop->induction || !loop->induction->update)
+        CError_Internal(kModule, __LINE__);
+    const LinearNode *like = loop->testExpr ? loop->testExpr : loop->induction->update;
+    LinearNode *count;
+    if (loop->iterCountCode.last) {
+        count = IRO_CopyExprTree(list, loop->iterCountCode.last);
+    } else {
+        Type *t = IRO_OptimizerType(loop->induction->update->type);
+        if (!t || !IRO_IsIntegralType(t))
+            return nullptr;
+        Type *u = IRO_IsUnsigned(t) ? t : IRO_UnsignedPartner(t);
+        const uint64_t n = uint64_t(CInt64_GetLongLong(loop->iterCount));
+        if (!u || n > IRO_TypeMaxValue(u))
+            return nullptr;
+        count = newConst(list, int64_t(n), u, like);
+    }
+    Type *u = IRO_OptimizerType(count->type);
+    Object *temp = CFunc_NewTemporaryLocal(u);
+    IRO_GetVarRecord(temp, true, true);
+    assignment(list, EASS, temp, count, false, like);
+    // A pattern for the readers to copy, in no list.
+    LinearList pattern{};
+    return varRead(pattern, temp, LN_USED, like);
+}
+
+void MakeUnrolledLoopGuard(LoopRecord *loop, LinearList &list, LinearNode *count, uint64_t threshold,
+                           CodeLabel *label) {
+    const LinearNode *like = loop->testExpr ? loop->testExpr : count;
+    LinearNode *more = newNode(LK_DIADIC, EGREATER, IRO_LogicalResultType(), LN_REFFED, like);
+    more->a = IRO_CopyExprTree(list, count);
+    more->b = newConst(list, int64_t(threshold), count->type, like);
+    IRO_ListAppend(list, more);
+    jump(list, LK_IFNOT, more, label, like);
+    if (loop->hasIterCount && loop->iterCountCond.last)
+        jump(list, LK_IFNOT, IRO_CopyExprTree(list, loop->iterCountCond.last), label, like);
+}
+
+bool CopyLoopBody(LoopRecord *loop, LinearList &list, uint64_t copies) {
+    Shape s;
+    if (!loop->induction || !findShape(loop, s))
+        return false;
+    copyBody(s, steppedInductions(loop, s), list, copies);
+    return true;
+}
+
+bool MakeInductionAdvance(LoopRecord *loop, LinearList &list, uint64_t count) {
+    Shape s;
+    if (!loop->induction || !findShape(loop, s))
+        return false;
+    advanceInductions(steppedInductions(loop, s), list, count);
+    return true;
+}
+
+bool UnrollPostLoop(LoopRecord *loop, LinearList &list, uint64_t count) {
+    Shape s;
+    if (!loop->induction || !findShape(loop, s))
+        return false;
+    const std::vector<Stepped> stepped = steppedInductions(loop, s);
+    copyBody(s, stepped, list, count);
+    advanceInductions(stepped, list, count);
+    return true;
+}
+
+void NopFlowNode(FNode *f) {
+    if (!f)
+        return;
+    for (LinearNode *n = f->first; n; n = n->next) {
+        if (n->kind != LK_LABEL) {
+            n->kind = LK_NOP;
+            n->flags &= LN_BLOCK_START;
+        }
+        if (n == f->last)
+            break;
+    }
+}
 
 uint64_t ComputeUnrollFactor(const LoopRecord *loop, int32_t vectorStride, uint64_t unrollFactor) {
     if (!loop->hasIterCount)
@@ -417,23 +512,40 @@ bool IRO_LoopUnroller() {
     std::vector<LoopRecord *> loops;
     for (LoopRecord *l = IRO_LoopList; l; l = l->next)
         loops.push_back(l);
+    const int8_t requested = int8_t(copts.opt_unroll_count);
+    const uint64_t wanted = requested < 0 ? 0 : uint64_t(requested);
+    // A constant count the factor leaves passes over from runs them in the
+    // loop itself behind a block loop when they are not to be copied.
+    auto remainderWanted = [](const LoopRecord *l, uint64_t factor) {
+        return !copts.opt_unrollpostloop && factor >= 2 &&
+               uint64_t(CInt64_GetLongLong(l->iterCount)) % factor != 0;
+    };
+    // Loops already unrolled, block loops and loops found unfit: by the
+    // label their header starts with, which the rebuilds keep.
+    std::vector<CodeLabel *> done;
     // The loops taken are innermost and without branches, so one loop's
     // copies change neither the blocks nor the entry of another: one walk,
     // the later in layout first, and one rebuild at the end.
-    bool changed = false, variableCounts = false;
+    bool changed = false, rounds = false;
     for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
         LoopRecord *loop = *it;
         IRO_AnalyzeLoop(loop);
         Shape candidate;
         if (!loop->hasIterCount && unrollable(loop, true) && findShape(loop, candidate))
-            variableCounts = true;
+            rounds = true;
         if (!IsLoopUnrollable(loop))
             continue;
         Shape s;
         findShape(loop, s);
-        int8_t requested = int8_t(copts.opt_unroll_count);
-        uint64_t factor = ComputeUnrollFactor(loop, 1, requested < 0 ? 0 : uint64_t(requested));
-        changed |= unrollForLoop(loop, s, factor);
+        uint64_t factor = ComputeUnrollFactor(loop, 1, wanted);
+        if (remainderWanted(loop, factor)) {
+            rounds = true;
+            continue;
+        }
+        if (unrollForLoop(loop, s, factor)) {
+            changed = true;
+            done.push_back(headerLabel(loop));
+        }
     }
     IRO_RecomputeReffedFlags(IRO_FirstLinear);
     IRO_BuildflowGraph(IRO_FirstLinear);
@@ -441,8 +553,6 @@ bool IRO_LoopUnroller() {
     // Loops counted only by code, one a round: the block loop put before
     // one changes the blocks the others are found in. The loop left to run
     // the rest and the block loop are not taken again.
-    int8_t requested = int8_t(copts.opt_unroll_count);
-    std::vector<CodeLabel *> done;
     auto taken = [&done](const LoopRecord *l) {
         CodeLabel *label = headerLabel(l);
         for (CodeLabel *d : done)
@@ -450,13 +560,14 @@ bool IRO_LoopUnroller() {
                 return true;
         return !label;
     };
-    for (int round = 0; round < 64 && requested >= 2 && variableCounts; ++round) {
+    for (int round = 0; round < 64 && requested >= 2 && rounds; ++round) {
         // The later in layout first; a loop found unfit is not looked at
         // again, so each is analysed about once over all rounds.
         std::vector<LoopRecord *> found;
         for (LoopRecord *l = IRO_LoopList; l; l = l->next)
             found.push_back(l);
         LoopRecord *chosen = nullptr;
+        uint64_t factor = 0;
         Shape s;
         for (auto it = found.rbegin(); it != found.rend() && !chosen; ++it) {
             LoopRecord *l = *it;
@@ -464,18 +575,22 @@ bool IRO_LoopUnroller() {
                 continue;
             IRO_AnalyzeLoop(l);
             s = Shape{};
-            if (!l->hasIterCount && unrollable(l, true) && findShape(l, s))
+            if (!l->hasIterCount && unrollable(l, true) && findShape(l, s)) {
                 chosen = l;
-            else
+                factor = wanted;
+            } else if (l->hasIterCount && IsLoopUnrollable(l) && findShape(l, s) &&
+                       remainderWanted(l, ComputeUnrollFactor(l, 1, wanted))) {
+                chosen = l;
+                factor = ComputeUnrollFactor(l, 1, wanted);
+            } else {
                 done.push_back(headerLabel(l));
+            }
         }
         if (!chosen)
             break;
         done.push_back(headerLabel(chosen));
-        CodeLabel *blockLoop = nullptr;
-        if (!unrollVariableCount(chosen, s, uint64_t(requested), &blockLoop))
+        if (!unrollWithRemainder(chosen, s, factor, done))
             continue;
-        done.push_back(blockLoop);
         changed = true;
         IRO_RecomputeReffedFlags(IRO_FirstLinear);
         IRO_BuildflowGraph(IRO_FirstLinear);

@@ -106,17 +106,33 @@ CASES += [
                   ("outer", [r"Operand j <assigned> <used>[^\n]*\n[^\n]*\n\s*\d+: Operand 5 <reffed>\n\s*\d+: EADDASS",
                              r"EPOSTINC"], [r"EPOSTINC.*EPOSTINC"]),
               ]),
-    # A count known only at run time: under its condition a loop of block
-    # passes of 8 copies counts the passes left down by 8 before the loop,
-    # which keeps its increment and runs the rest. The loop tested at its
-    # end runs its body once more itself, so a block pass needs more than 8.
+    # A count known only at run time: a block loop of passes of 8 copies,
+    # entered when more than a pass is left and the count's condition
+    # holds, counts the iterations left down by 8 before the loop, which
+    # keeps its increment and runs the rest. The loop tested at its end
+    # runs its body once more itself, so a block pass needs more than 8.
     optimized("the unroller puts a block loop before a loop counted at run time", VARIABLE, level="-O3",
               after="IRO_LoopUnroller", log_rows=[r"variable count by 8$"],
               rows=[
-                  ("upto", [r"IfNot ", r"Operand 8 <reffed>\n\s*\d+: ELESS \d+ \d+", advance(8),
-                            r"ESUBASS.*Goto.*Label.*EPOSTINC"], []),
-                  ("dw", [r"Operand 8 <reffed>\n\s*\d+: ELESSEQU \d+ \d+", r"ESUBASS.*Goto.*Label.*EPOSTINC"], []),
+                  ("upto", [r"Operand 7 <reffed>\n\s*\d+: EGREATER \d+ \d+ <reffed>\n\s*\d+: IfNot ", advance(8),
+                            r"ESUBASS[^G]*EGREATER [^\n]*\n\s*\d+: If .*EPOSTINC"], []),
+                  ("dw", [r"Operand 8 <reffed>\n\s*\d+: EGREATER \d+ \d+ <reffed>\n\s*\d+: IfNot ",
+                          r"ESUBASS[^G]*Operand 8 <reffed>\n\s*\d+: EGREATER [^\n]*\n\s*\d+: If .*EPOSTINC"], []),
               ]),
+    # Entered by a jump to its test instead of a guard.
+    optimized("the block loop can be entered at its test", "#pragma opt_addgotounrolledlooptest on\n" + VARIABLE,
+              level="-O3", after="IRO_LoopUnroller",
+              rows=[("upto", [r"IfNot [^\n]*\n[^G]*\d+: Goto (@\d+)\n.*ESUBASS.*\d+: Label \1\n(?:[^\n]*\n){2}"
+                              r"\s*\d+: Operand 7 <reffed>\n\s*\d+: EGREATER [^\n]*\n\s*\d+: If "], [])]),
+    # Without copies of the passes left over, a constant count the factor
+    # does not divide gets the block loop too and the loop runs the rest;
+    # a count the factor divides is unrolled as before.
+    optimized("passes left over can stay in the loop", "#pragma opt_unrollpostloop off\n" + UNROLL, level="-O3",
+              after="IRO_LoopUnroller",
+              log_rows=[r"count 100 by 8 with a remainder loop$", r"count 8 by 8$"],
+              rows=[("c100", [r"Operand 100 <reffed>\n[^\n]*\n[^\n]*\n\s*\d+: EASS ", r"Operand 7 <reffed>\n\s*\d+: EGREATER ",
+                              advance(8), r"ESUBASS.*EPOSTINC"], [advance(4)]),
+                    ("c8", [advance(8)], [r"If ", r"EPOSTINC"])]),
     # A call, a branch, a != test with a variable bound, and the wrapping
     # unsigned char loop (its count would be false) stay as they are. (An
     # assembler statement keeps its whole function from the optimizer.)
