@@ -353,6 +353,292 @@ bool unrollWithRemainder(LoopRecord *loop, const Shape &s, uint64_t factor, std:
     return true;
 }
 
+// The bit-array loop `while (n--) { p[i >> k] op= c << (i & m); i++; }`
+// (op |=, ^= or &= with the complement; either value perhaps converted):
+// 2^k iterations fall on one word, so after single steps up to a word
+// boundary, passes of eight whole-word statements run while at least
+// eight words' worth of iterations are due; the loop itself runs the rest.
+struct WhileLoopPattern {
+    LinearNode *statement = nullptr;
+    LinearNode *indexExpr = nullptr;
+    LinearNode *baseExpr = nullptr;
+    Type *addressType = nullptr;
+    LinearNode *bitExpr = nullptr;
+    LinearNode *valueExpr = nullptr;
+    uint64_t wordMask = 0;
+    int64_t elementShift = 0;
+    uint64_t unrollFactor = 0;
+    InductionVar *bit = nullptr;     // i
+    FNode *body = nullptr;
+};
+
+bool unsignedWord(const Type *t) { return t && IRO_IsIntegralType(t) && IRO_IsUnsigned(t) && t->size == 4; }
+
+LinearNode *skipConversion(LinearNode *n) {
+    if (n && n->kind == LK_MONADIC && n->op == ETYPCON && n->a && n->a->type && n->type &&
+        IRO_IsIntegralType(n->a->type) && IRO_IsIntegralType(n->type) && n->a->type->size == n->type->size)
+        return n->a;
+    return n;
+}
+
+bool readsVar(LinearNode *n, Object *var) {
+    Object *o = n ? IRO_GetDirectLoadVar(n) : nullptr;
+    return o && CParser_IsSameObject(o, var);
+}
+
+uint64_t constValue(LinearNode *n) { return IRO_IntConstValue(n); }
+
+// Whether the statement is one bit of the word `i` falls on, set, cleared
+// or flipped, and the shape of it.
+bool PatternMatchWhileLoop(LinearNode *st, WhileLoopPattern &w) {
+    if (st->kind != LK_DIADIC || (st->op != EORASS && st->op != EXORASS && st->op != EANDASS) || !st->type ||
+        !IRO_IsIntegralType(st->type) || st->type->size > 4)
+        return false;
+    Object *i = w.bit->var->object;
+    LinearNode *target = st->a;
+    if (!target || target->kind != LK_MONADIC || target->op != EINDIRECT || !target->a ||
+        target->a->kind != LK_DIADIC || target->a->op != EADD)
+        return false;
+    // Whole words would change how often volatile words are touched.
+    if ((target->qualifiers & LQ_VOLATILE) ||
+        (target->type && CParser_IsVolatileType(target->type, target->qualifiers & (LQ_CONST | LQ_VOLATILE))))
+        return false;
+    LinearNode *sum = target->a;
+    LinearNode *base = sum->a;
+    bool baseOk = IRO_GetDirectLoadVar(base) ? !readsVar(base, i)
+                                               : (base->kind == LK_OPERAND && base->op == EOBJREF);
+    if (!baseOk || IRO_FindSideEffect(base))
+        return false;
+    w.baseExpr = base;
+    w.indexExpr = sum->b;
+    w.addressType = sum->type;
+    LinearNode *x = sum->b;
+    w.elementShift = 0;
+    if (x->kind == LK_DIADIC && x->op == ESHL && IRO_IsIntConstOperand(x->b)) {
+        w.elementShift = int64_t(constValue(x->b));
+        x = x->a;
+    }
+    // The words are elements: the index scaled by the element's size.
+    if (w.elementShift < 0 || w.elementShift > 2 || (uint64_t(1) << w.elementShift) != st->type->size)
+        return false;
+    x = skipConversion(x);
+    LinearNode *v = st->b;
+    w.valueExpr = v;
+    LinearNode *shift = nullptr;
+    if (st->op == EANDASS) {
+        LinearNode *c = v->kind == LK_MONADIC && v->op == ETYPCON ? v->a : v;
+        if (!c || c->kind != LK_MONADIC || c->op != EBINNOT)
+            return false;
+        shift = c->a;
+    } else {
+        shift = v->kind == LK_MONADIC && v->op == ETYPCON ? v->a : v;
+    }
+    if (!shift || shift->kind != LK_DIADIC || shift->op != ESHL || !IRO_IsIntConstOperand(shift->a) || !shift->b ||
+        shift->b->kind != LK_DIADIC || shift->b->op != EAND || !shift->type || !IRO_IsIntegralType(shift->type) ||
+        shift->type->size != 4)
+        return false;
+    w.bitExpr = shift;
+    LinearNode *mask = shift->b;
+    if (x->kind != LK_DIADIC || x->op != ESHR || !readsVar(x->a, i) || !readsVar(skipConversion(mask->a), i) ||
+        !IRO_IsIntConstOperand(x->b) || !IRO_IsIntConstOperand(mask->b))
+        return false;
+    const uint64_t k = constValue(x->b) & 0xFF, m = constValue(mask->b);
+    if (k == 0 || k > 5 || ((uint64_t(1) << k) - 1) != m)
+        return false;
+    w.unrollFactor = uint64_t(1) << k;
+    // The shifted copies of c must not overlap and must fit the word.
+    const unsigned width = unsigned(st->type->size) * 8;
+    const uint64_t wordBits = width == 64 ? ~uint64_t(0) : (uint64_t(1) << width) - 1;
+    const uint64_t c = constValue(shift->a) & 0xFFFFFFFFu;
+    uint64_t acc = 0;
+    for (uint64_t j = 0; j < w.unrollFactor; ++j) {
+        const uint64_t t = c << j;
+        if (c == 0 || (t >> j) != c || (t & acc) || (t & ~wordBits))
+            return false;
+        acc |= t;
+    }
+    w.wordMask = st->op == EANDASS ? (~acc & wordBits) : acc;
+    w.statement = st;
+    return true;
+}
+
+// The tests of the loop's form, its count n and its bit index i.
+bool IsWhileLoopUnrollable(LoopRecord *loop, WhileLoopPattern &w) {
+    constexpr uint32_t refused = LP_HAS_CALLS | LP_HAS_CNTRLFLOW | LP_INDUCTION_NOT_FOUND | LP_HAS_ASM |
+                                 LP_HAS_NONCANONICAL_STEP | LP_FORM_UNRECOGNIZABLE | LP_IF_EXPR_NONCANONICAL |
+                                 LP_IND_USED_IN_LOOP | LP_HAS_MULTIPLE_EXITS;
+    w = WhileLoopPattern{};
+    if (!(loop->flags & LP_WHILE_LOOP) || (loop->flags & refused) || !(loop->flags & LP_STEP_IS_NEG_ONE) ||
+        !(loop->flags & LP_HAS_MULTIPLE_INDUCTIONS))
+        return false;
+    FNode *pre = loop->preheader, *h = loop->header, *body = loop->succNode;
+    if (!pre || !h || loop->testNode != h || !body || body == h || pre->nextNode != body || body->nextNode != h ||
+        !pre->last || pre->last->kind != LK_GOTO || !h->first || h->first->kind != LK_LABEL ||
+        pre->last->label != h->first->label || !h->last || h->last->kind != LK_IF || !body->first ||
+        body->first->kind != LK_LABEL || h->last->label != body->first->label)
+        return false;
+    if (int64_t(loop->bodySize) > int8_t(copts.opt_unroll_instr_count) ||
+        (h->first->flags & LN_VEC_OP_BASE))
+        return false;
+    int members = 0;
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+        members += isMember(loop, f);
+    if (members != 2)
+        return false;
+    // The test is `n--` of an unsigned word and nothing else; a
+    // pre-decrement leaves another count and another final n.
+    LinearNode *test = loop->testExpr;
+    if (!test || h->last->b != test || test->kind != LK_MONADIC || test->op != EPOSTDEC || !test->a ||
+        !IRO_GetDirectLoadVar(test->a) || !unsignedWord(test->type))
+        return false;
+    for (LinearNode *p = h->first->next; p && p != h->last; p = p->next)
+        if (endsStatement(p) && p != test)
+            return false;
+    // i: the other induction, read as a bit index; its update ends the body.
+    std::vector<LinearNode *> roots;
+    for (LinearNode *p = body->first; p; p = p->next) {
+        if (endsStatement(p) && p->kind != LK_LABEL)
+            roots.push_back(p);
+        if (p == body->last)
+            break;
+    }
+    if (roots.size() != 2)
+        return false;
+    for (InductionVar *iv = loop->inductions; iv; iv = iv->next)
+        if ((iv->flags & IV_HAS_MOD) && (iv->flags & IV_HAS_DIV) && iv->update == roots[1]) {
+            w.bit = iv;
+            break;
+        }
+    InductionVar *I = w.bit;
+    if (!I || !I->var || I->stepExpr || (I->flags & IV_DECREMENTS) || CInt64_GetLongLong(I->step) != 1 ||
+        !unsignedWord(I->update->type) || !unsignedWord(I->var->object->type))
+        return false;
+    LinearNode *u = I->update;
+    const bool unitStep = (u->kind == LK_MONADIC && (u->op == EPREINC || u->op == EPOSTINC)) ||
+                          (u->kind == LK_DIADIC && u->op == EADDASS && IRO_IsIntConstOperand(u->b)) ||
+                          (u->kind == LK_DIADIC && u->op == EASS && u->b && u->b->kind == LK_DIADIC &&
+                           u->b->op == EADD && IRO_IsIntConstOperand(u->b->b));
+    if (!unitStep || !readsVar(u->a, I->var->object))
+        return false;
+    w.body = body;
+    return PatternMatchWhileLoop(roots[0], w);
+}
+
+LinearNode *binary(LinearList &list, uint8_t op, Type *type, LinearNode *a, LinearNode *b, const LinearNode *like) {
+    LinearNode *n = newNode(LK_DIADIC, op, type, LN_REFFED, like);
+    n->a = a;
+    n->b = b;
+    return IRO_ListAppend(list, n);
+}
+
+// A read of i in n's type.
+LinearNode *readAs(LinearList &list, Object *var, Type *t, const LinearNode *like) {
+    LinearNode *r = varRead(list, var, LN_USED, like);
+    if (IRO_TypesMatch(r->type, t))
+        return r;
+    LinearNode *c = newNode(LK_MONADIC, ETYPCON, t, LN_REFFED, like);
+    c->a = r;
+    return IRO_ListAppend(list, c);
+}
+
+Object *newTemp(LinearList &list, Type *t, LinearNode *value, const LinearNode *like) {
+    Object *temp = CFunc_NewTemporaryLocal(t);
+    IRO_GetVarRecord(temp, true, true);
+    assignment(list, EASS, temp, value, false, like);
+    return temp;
+}
+
+//   if (!n--) goto Skip;  T1 = n + 1; T4 = T1 + i;  if (!(T1 > F)) goto Loop;
+//   One: statement; i++; if (i & (F - 1)) goto One;  goto Test;
+//   Block: eight whole-word statements; i += 8F;
+//   Test: if (T4 - i >= 8F) goto Block;
+//   Loop: while (i != T4) { statement; i++; }  n = all ones;  Skip:
+// The single steps stop at a word boundary and the blocks stop while
+// fewer than eight words' worth are due, both in unsigned arithmetic
+// that does not care where i wraps.
+void UnrollWhileLoop(LoopRecord *loop, const WhileLoopPattern &w, std::vector<CodeLabel *> &made) {
+    FNode *pre = loop->preheader, *h = loop->header;
+    LinearNode *G = pre->last, *branch = h->last, *test = loop->testExpr;
+    const LinearNode *like = branch;
+    Object *n = IRO_GetDirectLoadVar(test->a);
+    Object *i = w.bit->var->object;
+    Type *nt = IRO_OptimizerType(test->a->type);
+    const uint64_t F = w.unrollFactor;
+    CodeLabel *skip = CFunc_NewLabel(), *one = CFunc_NewLabel(), *block = CFunc_NewLabel(),
+              *blockTest = CFunc_NewLabel();
+    LinearList code{};
+    jump(code, LK_IFNOT, IRO_CopyExprTree(code, test), skip, like);
+    Object *t1 = newTemp(code, nt, binary(code, EADD, nt, varRead(code, n, LN_USED, like), newConst(code, 1, nt, like), like),
+                         like);
+    Object *t4 = newTemp(code, nt, binary(code, EADD, nt, varRead(code, t1, LN_USED, like), readAs(code, i, nt, like), like),
+                         like);
+    jump(code, LK_IFNOT,
+         binary(code, EGREATER, IRO_LogicalResultType(), varRead(code, t1, LN_USED, like),
+                newConst(code, int64_t(F), nt, like), like),
+         G->label, like);
+    placeLabel(code, one, like);
+    IRO_CopyExprTree(code, w.statement);
+    IRO_CopyExprTree(code, w.bit->update);
+    Type *it = IRO_OptimizerType(w.bit->update->type);
+    LinearNode *low = binary(code, EAND, it, varRead(code, i, LN_USED, like), newConst(code, int64_t(F - 1), it, like), like);
+    jump(code, LK_IF, binary(code, ENOTEQU, IRO_LogicalResultType(), low, newConst(code, 0, it, like), like), one, like);
+    jump(code, LK_GOTO, nullptr, blockTest, like);
+    placeLabel(code, block, like);
+    LinearNode *st = w.statement;
+    Type *at = IRO_OptimizerType(w.addressType);
+    Type *st_t = IRO_OptimizerType(st->type);
+    const unsigned width = unsigned(st->type->size) * 8;
+    const uint64_t full = (uint64_t(1) << width) - 1;
+    uint8_t op = st->op;
+    if ((op == EANDASS && w.wordMask == 0) || (op == EORASS && w.wordMask == full))
+        op = EASS;
+    for (int64_t r = 0; r < 8; ++r) {
+        LinearNode *base = IRO_CopyExprTree(code, w.baseExpr);
+        LinearNode *offset = newConst(code, r << w.elementShift, w.indexExpr->type, like);
+        LinearNode *address = binary(code, EADD, at, binary(code, EADD, at, base, offset, like),
+                                     IRO_CopyExprTree(code, w.indexExpr), like);
+        LinearNode *target = newNode(LK_MONADIC, EINDIRECT, st_t, st->a->flags & ~uint32_t(LN_USED), st->a);
+        if (op != EASS)
+            target->flags |= LN_USED;
+        target->a = address;
+        IRO_ListAppend(code, target);
+        LinearNode *value = newConst(code, int64_t(w.wordMask), IRO_OptimizerType(w.bitExpr->type), like);
+        if (w.valueExpr->kind == LK_MONADIC && w.valueExpr->op == ETYPCON) {
+            LinearNode *conv = newNode(LK_MONADIC, ETYPCON, w.valueExpr->type, LN_REFFED, w.valueExpr);
+            conv->a = value;
+            value = IRO_ListAppend(code, conv);
+        }
+        LinearNode *word = newNode(LK_DIADIC, op, st->type, st->flags & ~uint32_t(LN_REFFED), st);
+        word->a = target;
+        word->b = value;
+        IRO_ListAppend(code, word);
+    }
+    assignment(code, EADDASS, i, newConst(code, int64_t(8 * F), it, like), true, like);
+    placeLabel(code, blockTest, like);
+    LinearNode *due = binary(code, ESUB, nt, varRead(code, t4, LN_USED, like), readAs(code, i, nt, like), like);
+    jump(code, LK_IF,
+         binary(code, EGREATEREQU, IRO_LogicalResultType(), due, newConst(code, int64_t(8 * F), nt, like), like),
+         block, like);
+    IRO_InsertNodesBefore(pre, G, code);
+    // The loop's own test: i has not reached T4.
+    IRO_NopExprTree(test);
+    LinearList cond{};
+    LinearNode *more = binary(cond, ENOTEQU, IRO_LogicalResultType(), readAs(cond, i, nt, like),
+                              varRead(cond, t4, LN_USED, like), like);
+    IRO_InsertNodesBefore(h, branch, cond);
+    branch->b = more;
+    loop->testExpr = more;
+    // What a post-decrement test leaves in n when it ends the loop.
+    LinearList after{};
+    assignment(after, EASS, n, newConst(after, int64_t(IRO_TypeMaxValue(nt)), nt, like), false, like);
+    placeLabel(after, skip, like);
+    IRO_InsertNodesAfter(h, branch, after);
+    IRO_Log("Unrolling bit loop by %lld bits a word\n", (long long)F);
+    made.push_back(one);
+    made.push_back(block);
+    made.push_back(blockTest);
+}
+
 CodeLabel *headerLabel(const LoopRecord *loop) {
     LinearNode *first = loop->header ? loop->header->first : nullptr;
     return first && first->kind == LK_LABEL ? first->label : nullptr;
@@ -531,7 +817,8 @@ bool IRO_LoopUnroller() {
         LoopRecord *loop = *it;
         IRO_AnalyzeLoop(loop);
         Shape candidate;
-        if (!loop->hasIterCount && unrollable(loop, true) && findShape(loop, candidate))
+        if ((!loop->hasIterCount && unrollable(loop, true) && findShape(loop, candidate)) ||
+            (loop->flags & LP_WHILE_LOOP))
             rounds = true;
         if (!IsLoopUnrollable(loop))
             continue;
@@ -560,7 +847,7 @@ bool IRO_LoopUnroller() {
                 return true;
         return !label;
     };
-    for (int round = 0; round < 64 && requested >= 2 && rounds; ++round) {
+    for (int round = 0; round < 64 && rounds; ++round) {
         // The later in layout first; a loop found unfit is not looked at
         // again, so each is analysed about once over all rounds.
         std::vector<LoopRecord *> found;
@@ -569,13 +856,18 @@ bool IRO_LoopUnroller() {
         LoopRecord *chosen = nullptr;
         uint64_t factor = 0;
         Shape s;
+        WhileLoopPattern bits;
+        bool bitLoop = false;
         for (auto it = found.rbegin(); it != found.rend() && !chosen; ++it) {
             LoopRecord *l = *it;
             if (taken(l))
                 continue;
             IRO_AnalyzeLoop(l);
             s = Shape{};
-            if (!l->hasIterCount && unrollable(l, true) && findShape(l, s)) {
+            if (IsWhileLoopUnrollable(l, bits)) {
+                chosen = l;
+                bitLoop = true;
+            } else if (requested >= 2 && !l->hasIterCount && unrollable(l, true) && findShape(l, s)) {
                 chosen = l;
                 factor = wanted;
             } else if (l->hasIterCount && IsLoopUnrollable(l) && findShape(l, s) &&
@@ -589,7 +881,9 @@ bool IRO_LoopUnroller() {
         if (!chosen)
             break;
         done.push_back(headerLabel(chosen));
-        if (!unrollWithRemainder(chosen, s, factor, done))
+        if (bitLoop)
+            UnrollWhileLoop(chosen, bits, done);
+        else if (!unrollWithRemainder(chosen, s, factor, done))
             continue;
         changed = true;
         IRO_RecomputeReffedFlags(IRO_FirstLinear);

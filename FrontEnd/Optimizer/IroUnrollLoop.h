@@ -1,7 +1,9 @@
 // The loop unroller: an innermost loop whose iteration count is a constant
 // and whose body has no control flow, calls or assembler runs several
 // copies of its body per pass; one whose count is known only at run time
-// gets a loop of such passes before it, and itself runs what is left.
+// gets a loop of such passes before it, and itself runs what is left. A
+// `while (n--)` loop setting, clearing or flipping one bit of an array a
+// pass gets passes that write whole words.
 #pragma once
 
 #include <cstdint>
