@@ -606,6 +606,26 @@ bool marksKept(const LoopPlan &plan) {
     return true;
 }
 
+// The loop's count from a constant start and a constant bound, when the
+// loop analysis gives the same.
+bool constantCount(LoopRecord *loop, int64_t *count) {
+    LinearNode *init = loop->induction->init ? loop->induction->init->b : nullptr;
+    LinearNode *bound = IRO_GetLoopBound(loop);
+    if (!init || !bound || !IRO_IsIntConstOperand(init) || !IRO_IsIntConstOperand(bound) || loop->iterCountCode.last ||
+        loop->iterCountCond.last)
+        return false;
+    Type *t = loop->testExpr->a->type;
+    auto value = [t](LinearNode *c) {
+        const uint64_t v = uint64_t(IRO_IntConstValue(c)) & 0xFFFFFFFFu;
+        return IRO_IsUnsigned(t) ? int64_t(v) : int64_t(int32_t(uint32_t(v)));
+    };
+    int64_t n = value(bound) - value(init) + (loop->testExpr->op == ELESSEQU ? 1 : 0);
+    if (n <= 0 || n != CInt64_GetLongLong(loop->iterCount))
+        return false;
+    *count = n;
+    return true;
+}
+
 bool VectorizeForLoop(const LoopPlan &plan) {
     LoopRecord *loop = plan.loop;
     if (!marksKept(plan))
@@ -673,10 +693,25 @@ bool VectorizeForLoop(const LoopPlan &plan) {
                                    emitLoad(body, last, ivType, like), LN_REFFED, like);
     emitBranch(body, LK_IF, vbody, again, like);
     emitLabel(body, rem, 0, like);
+    // With a constant count the vector loop is always entered and leaves a
+    // known number of elements; with `opt_unrollvectorpostloop` they run as
+    // straight copies of the scalar body behind it, and the scalar loop
+    // goes.
+    bool dropScalar = false;
+    int64_t count = 0;
+    if (copts.opt_unrollvectorpostloop && !copts.optimize_for_size && hasCount && constantCount(loop, &count) &&
+        count >= K) {
+        const uint64_t leftOver = uint64_t(count % K);
+        dropScalar = leftOver == 0 || UnrollPostLoop(loop, body, leftOver);
+    }
 
     append(code, temps.init);
     append(code, body);
     IRO_InsertNodesBefore(pre, enter, code);
+    if (dropScalar) {
+        NopFlowNode(loop->succNode);
+        NopFlowNode(loop->testNode);
+    }
     IRO_Log("Vectorized loop with header %d: stride %d, %lld copies\n", int(loop->header->index),
             int(plan.params.stride), (long long)F);
     return true;

@@ -186,11 +186,8 @@ std::vector<Stepped> steppedInductions(const LoopRecord *loop, const Shape &s) {
 }
 
 // `times` passes of the body with the stepped inductions' updates left out
-// and their reads offset by the steps the left-out updates would have
-// made, then one advance of each by all of them.
+// and their reads offset by the steps the left-out updates would have made.
 void copyBody(const Shape &s, std::vector<Stepped> stepped, LinearList &list, uint64_t times) {
-    if (times == 0)
-        return;
     for (uint64_t k = 0; k < times; ++k) {
         for (Stepped &v : stepped)
             v.offset = int64_t(k) * v.step;
@@ -205,6 +202,10 @@ void copyBody(const Shape &s, std::vector<Stepped> stepped, LinearList &list, ui
                 copyWithOffsets(list, root, stepped);
         }
     }
+}
+
+// One advance of each stepped induction by `times` of its steps.
+void advanceInductions(const std::vector<Stepped> &stepped, LinearList &list, uint64_t times) {
     for (const Stepped &v : stepped) {
         LinearNode *u = v.iv->update;
         LinearNode *target = IRO_CopyExprTree(list, u->a);
@@ -237,10 +238,14 @@ bool unrollForLoop(LoopRecord *loop, const Shape &s, uint64_t factor) {
     const std::vector<Stepped> stepped = steppedInductions(loop, s);
     LinearList body{};
     copyBody(s, stepped, body, factor);
+    advanceInductions(stepped, body, factor);
     // The passes left over run before the loop: the loop is known to run
     // at least that often, and what is left is a multiple of the factor.
     LinearList peeled{};
-    copyBody(s, stepped, peeled, leftOver);
+    if (leftOver) {
+        copyBody(s, stepped, peeled, leftOver);
+        advanceInductions(stepped, peeled, leftOver);
+    }
     IRO_InsertNodesAfter(s.body, s.statements.back(), body);
     for (LinearNode *root : s.statements)
         IRO_NopExprTree(root);
@@ -288,51 +293,350 @@ void placeLabel(LinearList &c, CodeLabel *label, const LinearNode *like) {
     IRO_ListAppend(c, n);
 }
 
-// A loop whose count is known only as code: before it, a loop of block
-// passes runs `factor` copies of the body per pass while a counter of the
-// passes left says that many remain; the loop itself then runs what is
-// left. With the count's condition false the block loop is skipped.
+// A loop whose count is known only as code, or a constant count the
+// factor does not divide when the passes left over are to stay in the
+// loop: before it, a loop of block passes runs `factor` copies of the body
+// per pass while the count of iterations left says more than a pass
+// remains (at least one more for a loop tested at its end, which runs its
+// body once whatever its count); the loop itself then runs what is left.
+// The block loop is tested at its end and guarded, or with
+// `opt_addgotounrolledlooptest` entered by a jump to its test.
 //
-//   [if (!condition) goto Rest;] left = count;
-//   Top: if (left < factor) goto Rest;    (<= for a loop tested at its end,
-//        copies; advances;                 which runs its body at least once)
-//        left -= factor; goto Top;
+//   left = count; if (!(left > need) || !condition) goto Rest;   [goto Test;]
+//   Body: copies; advances; left -= factor;
+//   Test: if (left > need) goto Body;
 //   Rest: the loop's own entry
-bool unrollVariableCount(LoopRecord *loop, const Shape &s, uint64_t factor, CodeLabel **blockLoop) {
-    if (factor < 2 || !IRO_ComputeIterationCount(loop, true) || !loop->iterCountCode.last)
+bool unrollWithRemainder(LoopRecord *loop, const Shape &s, uint64_t factor, std::vector<CodeLabel *> &blockLoop) {
+    if (factor < 2)
+        return false;
+    if (!loop->hasIterCount && (!IRO_ComputeIterationCount(loop, true) || !loop->iterCountCode.last))
         return false;
     FNode *pre = loop->preheader;
     LinearNode *in = IRO_LoopEntryPoint(loop);
     if (!pre || !in)
         return false;
     const bool testedAtEnd = s.body == s.test;
+    const uint64_t need = testedAtEnd ? factor : factor - 1;
     const LinearNode *like = s.branch;
     LinearList code{};
-    CodeLabel *rest = CFunc_NewLabel(), *top = CFunc_NewLabel();
-    if (loop->iterCountCond.last)
-        jump(code, LK_IFNOT, IRO_CopyExprTree(code, loop->iterCountCond.last), rest, like);
-    LinearNode *count = IRO_CopyExprTree(code, loop->iterCountCode.last);
-    Type *u = IRO_OptimizerType(count->type);
-    Object *left = CFunc_NewTemporaryLocal(u);
-    IRO_GetVarRecord(left, true, true);
-    assignment(code, EASS, left, count, false, like);
-    placeLabel(code, top, like);
-    LinearNode *few = newNode(LK_DIADIC, testedAtEnd ? ELESSEQU : ELESS, IRO_LogicalResultType(), LN_REFFED, like);
-    few->a = varRead(code, left, LN_USED, like);
-    few->b = newConst(code, int64_t(factor), u, like);
-    IRO_ListAppend(code, few);
-    jump(code, LK_IF, few, rest, like);
-    copyBody(s, steppedInductions(loop, s), code, factor);
+    LinearNode *count = MakeIterationCountCode(code, loop);
+    if (!count)
+        return false;
+    Object *left = IRO_GetDirectLoadVar(count);
+    Type *u = count->type;
+    CodeLabel *rest = CFunc_NewLabel(), *body = CFunc_NewLabel(), *test = CFunc_NewLabel();
+    MakeUnrolledLoopGuard(loop, code, count, need, rest);
+    if (copts.opt_addgotounrolledlooptest)
+        jump(code, LK_GOTO, nullptr, test, like);
+    placeLabel(code, body, like);
+    if (!CopyLoopBody(loop, code, factor) || !MakeInductionAdvance(loop, code, factor))
+        CError_Internal(kModule, __LINE__);
     assignment(code, ESUBASS, left, newConst(code, int64_t(factor), u, like), true, like);
-    jump(code, LK_GOTO, nullptr, top, like);
+    placeLabel(code, test, like);
+    LinearNode *more = newNode(LK_DIADIC, EGREATER, IRO_LogicalResultType(), LN_REFFED, like);
+    more->a = varRead(code, left, LN_USED, like);
+    more->b = newConst(code, int64_t(need), u, like);
+    IRO_ListAppend(code, more);
+    jump(code, LK_IF, more, body, like);
     placeLabel(code, rest, like);
-    IRO_Log("Unrolling loop of a variable count by %lld\n", (long long)factor);
+    if (!loop->iterCountCode.last)
+        IRO_Log("Unrolling loop of count %lld by %lld with a remainder loop\n",
+                (long long)CInt64_GetLongLong(loop->iterCount), (long long)factor);
+    else
+        IRO_Log("Unrolling loop of a variable count by %lld\n", (long long)factor);
     if (in->kind == LK_GOTO)
         IRO_InsertNodesBefore(pre, in, code);
     else
         IRO_InsertNodesAfter(pre, in, code);
-    *blockLoop = top;
+    blockLoop.push_back(body);
+    blockLoop.push_back(test);
     return true;
+}
+
+// The bit-array loop `while (n--) { p[i >> k] op= c << (i & m); i++; }`
+// (op |=, ^= or &= with the complement; either value perhaps converted):
+// 2^k iterations fall on one word, so after single steps up to a word
+// boundary, passes of eight whole-word statements run while at least
+// eight words' worth of iterations are due; the loop itself runs the rest.
+struct WhileLoopPattern {
+    LinearNode *statement = nullptr;
+    LinearNode *indexExpr = nullptr;
+    LinearNode *baseExpr = nullptr;
+    Type *addressType = nullptr;
+    LinearNode *bitExpr = nullptr;
+    LinearNode *valueExpr = nullptr;
+    uint64_t wordMask = 0;
+    int64_t elementShift = 0;
+    uint64_t unrollFactor = 0;
+    InductionVar *bit = nullptr;     // i
+    FNode *body = nullptr;
+};
+
+bool unsignedWord(const Type *t) { return t && IRO_IsIntegralType(t) && IRO_IsUnsigned(t) && t->size == 4; }
+
+LinearNode *skipConversion(LinearNode *n) {
+    if (n && n->kind == LK_MONADIC && n->op == ETYPCON && n->a && n->a->type && n->type &&
+        IRO_IsIntegralType(n->a->type) && IRO_IsIntegralType(n->type) && n->a->type->size == n->type->size)
+        return n->a;
+    return n;
+}
+
+bool readsVar(LinearNode *n, Object *var) {
+    Object *o = n ? IRO_GetDirectLoadVar(n) : nullptr;
+    return o && CParser_IsSameObject(o, var);
+}
+
+uint64_t constValue(LinearNode *n) { return IRO_IntConstValue(n); }
+
+// Whether the statement is one bit of the word `i` falls on, set, cleared
+// or flipped, and the shape of it.
+bool PatternMatchWhileLoop(LinearNode *st, WhileLoopPattern &w) {
+    if (st->kind != LK_DIADIC || (st->op != EORASS && st->op != EXORASS && st->op != EANDASS) || !st->type ||
+        !IRO_IsIntegralType(st->type) || st->type->size > 4)
+        return false;
+    Object *i = w.bit->var->object;
+    LinearNode *target = st->a;
+    if (!target || target->kind != LK_MONADIC || target->op != EINDIRECT || !target->a ||
+        target->a->kind != LK_DIADIC || target->a->op != EADD)
+        return false;
+    // Whole words would change how often volatile words are touched.
+    if ((target->qualifiers & LQ_VOLATILE) ||
+        (target->type && CParser_IsVolatileType(target->type, target->qualifiers & (LQ_CONST | LQ_VOLATILE))))
+        return false;
+    LinearNode *sum = target->a;
+    LinearNode *base = sum->a;
+    bool baseOk = IRO_GetDirectLoadVar(base) ? !readsVar(base, i)
+                                               : (base->kind == LK_OPERAND && base->op == EOBJREF);
+    if (!baseOk || IRO_FindSideEffect(base))
+        return false;
+    w.baseExpr = base;
+    w.indexExpr = sum->b;
+    w.addressType = sum->type;
+    LinearNode *x = sum->b;
+    w.elementShift = 0;
+    if (x->kind == LK_DIADIC && x->op == ESHL && IRO_IsIntConstOperand(x->b)) {
+        w.elementShift = int64_t(constValue(x->b));
+        x = x->a;
+    }
+    // The words are elements: the index scaled by the element's size.
+    if (w.elementShift < 0 || w.elementShift > 2 || (uint64_t(1) << w.elementShift) != st->type->size)
+        return false;
+    x = skipConversion(x);
+    LinearNode *v = st->b;
+    w.valueExpr = v;
+    LinearNode *shift = nullptr;
+    if (st->op == EANDASS) {
+        LinearNode *c = v->kind == LK_MONADIC && v->op == ETYPCON ? v->a : v;
+        if (!c || c->kind != LK_MONADIC || c->op != EBINNOT)
+            return false;
+        shift = c->a;
+    } else {
+        shift = v->kind == LK_MONADIC && v->op == ETYPCON ? v->a : v;
+    }
+    if (!shift || shift->kind != LK_DIADIC || shift->op != ESHL || !IRO_IsIntConstOperand(shift->a) || !shift->b ||
+        shift->b->kind != LK_DIADIC || shift->b->op != EAND || !shift->type || !IRO_IsIntegralType(shift->type) ||
+        shift->type->size != 4)
+        return false;
+    w.bitExpr = shift;
+    LinearNode *mask = shift->b;
+    if (x->kind != LK_DIADIC || x->op != ESHR || !readsVar(x->a, i) || !readsVar(skipConversion(mask->a), i) ||
+        !IRO_IsIntConstOperand(x->b) || !IRO_IsIntConstOperand(mask->b))
+        return false;
+    const uint64_t k = constValue(x->b) & 0xFF, m = constValue(mask->b);
+    if (k == 0 || k > 5 || ((uint64_t(1) << k) - 1) != m)
+        return false;
+    w.unrollFactor = uint64_t(1) << k;
+    // The shifted copies of c must not overlap and must fit the word.
+    const unsigned width = unsigned(st->type->size) * 8;
+    const uint64_t wordBits = width == 64 ? ~uint64_t(0) : (uint64_t(1) << width) - 1;
+    const uint64_t c = constValue(shift->a) & 0xFFFFFFFFu;
+    uint64_t acc = 0;
+    for (uint64_t j = 0; j < w.unrollFactor; ++j) {
+        const uint64_t t = c << j;
+        if (c == 0 || (t >> j) != c || (t & acc) || (t & ~wordBits))
+            return false;
+        acc |= t;
+    }
+    w.wordMask = st->op == EANDASS ? (~acc & wordBits) : acc;
+    w.statement = st;
+    return true;
+}
+
+// The tests of the loop's form, its count n and its bit index i.
+bool IsWhileLoopUnrollable(LoopRecord *loop, WhileLoopPattern &w) {
+    constexpr uint32_t refused = LP_HAS_CALLS | LP_HAS_CNTRLFLOW | LP_INDUCTION_NOT_FOUND | LP_HAS_ASM |
+                                 LP_HAS_NONCANONICAL_STEP | LP_FORM_UNRECOGNIZABLE | LP_IF_EXPR_NONCANONICAL |
+                                 LP_IND_USED_IN_LOOP | LP_HAS_MULTIPLE_EXITS;
+    w = WhileLoopPattern{};
+    if (!(loop->flags & LP_WHILE_LOOP) || (loop->flags & refused) || !(loop->flags & LP_STEP_IS_NEG_ONE) ||
+        !(loop->flags & LP_HAS_MULTIPLE_INDUCTIONS))
+        return false;
+    FNode *pre = loop->preheader, *h = loop->header, *body = loop->succNode;
+    if (!pre || !h || loop->testNode != h || !body || body == h || pre->nextNode != body || body->nextNode != h ||
+        !pre->last || pre->last->kind != LK_GOTO || !h->first || h->first->kind != LK_LABEL ||
+        pre->last->label != h->first->label || !h->last || h->last->kind != LK_IF || !body->first ||
+        body->first->kind != LK_LABEL || h->last->label != body->first->label)
+        return false;
+    if (int64_t(loop->bodySize) > int8_t(copts.opt_unroll_instr_count) ||
+        (h->first->flags & LN_VEC_OP_BASE))
+        return false;
+    int members = 0;
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+        members += isMember(loop, f);
+    if (members != 2)
+        return false;
+    // The test is `n--` of an unsigned word and nothing else; a
+    // pre-decrement leaves another count and another final n.
+    LinearNode *test = loop->testExpr;
+    if (!test || h->last->b != test || test->kind != LK_MONADIC || test->op != EPOSTDEC || !test->a ||
+        !IRO_GetDirectLoadVar(test->a) || !unsignedWord(test->type))
+        return false;
+    for (LinearNode *p = h->first->next; p && p != h->last; p = p->next)
+        if (endsStatement(p) && p != test)
+            return false;
+    // i: the other induction, read as a bit index; its update ends the body.
+    std::vector<LinearNode *> roots;
+    for (LinearNode *p = body->first; p; p = p->next) {
+        if (endsStatement(p) && p->kind != LK_LABEL)
+            roots.push_back(p);
+        if (p == body->last)
+            break;
+    }
+    if (roots.size() != 2)
+        return false;
+    for (InductionVar *iv = loop->inductions; iv; iv = iv->next)
+        if ((iv->flags & IV_HAS_MOD) && (iv->flags & IV_HAS_DIV) && iv->update == roots[1]) {
+            w.bit = iv;
+            break;
+        }
+    InductionVar *I = w.bit;
+    if (!I || !I->var || I->stepExpr || (I->flags & IV_DECREMENTS) || CInt64_GetLongLong(I->step) != 1 ||
+        !unsignedWord(I->update->type) || !unsignedWord(I->var->object->type))
+        return false;
+    LinearNode *u = I->update;
+    const bool unitStep = (u->kind == LK_MONADIC && (u->op == EPREINC || u->op == EPOSTINC)) ||
+                          (u->kind == LK_DIADIC && u->op == EADDASS && IRO_IsIntConstOperand(u->b)) ||
+                          (u->kind == LK_DIADIC && u->op == EASS && u->b && u->b->kind == LK_DIADIC &&
+                           u->b->op == EADD && IRO_IsIntConstOperand(u->b->b));
+    if (!unitStep || !readsVar(u->a, I->var->object))
+        return false;
+    w.body = body;
+    return PatternMatchWhileLoop(roots[0], w);
+}
+
+LinearNode *binary(LinearList &list, uint8_t op, Type *type, LinearNode *a, LinearNode *b, const LinearNode *like) {
+    LinearNode *n = newNode(LK_DIADIC, op, type, LN_REFFED, like);
+    n->a = a;
+    n->b = b;
+    return IRO_ListAppend(list, n);
+}
+
+// A read of i in n's type.
+LinearNode *readAs(LinearList &list, Object *var, Type *t, const LinearNode *like) {
+    LinearNode *r = varRead(list, var, LN_USED, like);
+    if (IRO_TypesMatch(r->type, t))
+        return r;
+    LinearNode *c = newNode(LK_MONADIC, ETYPCON, t, LN_REFFED, like);
+    c->a = r;
+    return IRO_ListAppend(list, c);
+}
+
+Object *newTemp(LinearList &list, Type *t, LinearNode *value, const LinearNode *like) {
+    Object *temp = CFunc_NewTemporaryLocal(t);
+    IRO_GetVarRecord(temp, true, true);
+    assignment(list, EASS, temp, value, false, like);
+    return temp;
+}
+
+//   if (!n--) goto Skip;  T1 = n + 1; T4 = T1 + i;  if (!(T1 > F)) goto Loop;
+//   One: statement; i++; if (i & (F - 1)) goto One;  goto Test;
+//   Block: eight whole-word statements; i += 8F;
+//   Test: if (T4 - i >= 8F) goto Block;
+//   Loop: while (i != T4) { statement; i++; }  n = all ones;  Skip:
+// The single steps stop at a word boundary and the blocks stop while
+// fewer than eight words' worth are due, both in unsigned arithmetic
+// that does not care where i wraps.
+void UnrollWhileLoop(LoopRecord *loop, const WhileLoopPattern &w, std::vector<CodeLabel *> &made) {
+    FNode *pre = loop->preheader, *h = loop->header;
+    LinearNode *G = pre->last, *branch = h->last, *test = loop->testExpr;
+    const LinearNode *like = branch;
+    Object *n = IRO_GetDirectLoadVar(test->a);
+    Object *i = w.bit->var->object;
+    Type *nt = IRO_OptimizerType(test->a->type);
+    const uint64_t F = w.unrollFactor;
+    CodeLabel *skip = CFunc_NewLabel(), *one = CFunc_NewLabel(), *block = CFunc_NewLabel(),
+              *blockTest = CFunc_NewLabel();
+    LinearList code{};
+    jump(code, LK_IFNOT, IRO_CopyExprTree(code, test), skip, like);
+    Object *t1 = newTemp(code, nt, binary(code, EADD, nt, varRead(code, n, LN_USED, like), newConst(code, 1, nt, like), like),
+                         like);
+    Object *t4 = newTemp(code, nt, binary(code, EADD, nt, varRead(code, t1, LN_USED, like), readAs(code, i, nt, like), like),
+                         like);
+    jump(code, LK_IFNOT,
+         binary(code, EGREATER, IRO_LogicalResultType(), varRead(code, t1, LN_USED, like),
+                newConst(code, int64_t(F), nt, like), like),
+         G->label, like);
+    placeLabel(code, one, like);
+    IRO_CopyExprTree(code, w.statement);
+    IRO_CopyExprTree(code, w.bit->update);
+    Type *it = IRO_OptimizerType(w.bit->update->type);
+    LinearNode *low = binary(code, EAND, it, varRead(code, i, LN_USED, like), newConst(code, int64_t(F - 1), it, like), like);
+    jump(code, LK_IF, binary(code, ENOTEQU, IRO_LogicalResultType(), low, newConst(code, 0, it, like), like), one, like);
+    jump(code, LK_GOTO, nullptr, blockTest, like);
+    placeLabel(code, block, like);
+    LinearNode *st = w.statement;
+    Type *at = IRO_OptimizerType(w.addressType);
+    Type *st_t = IRO_OptimizerType(st->type);
+    const unsigned width = unsigned(st->type->size) * 8;
+    const uint64_t full = (uint64_t(1) << width) - 1;
+    uint8_t op = st->op;
+    if ((op == EANDASS && w.wordMask == 0) || (op == EORASS && w.wordMask == full))
+        op = EASS;
+    for (int64_t r = 0; r < 8; ++r) {
+        LinearNode *base = IRO_CopyExprTree(code, w.baseExpr);
+        LinearNode *offset = newConst(code, r << w.elementShift, w.indexExpr->type, like);
+        LinearNode *address = binary(code, EADD, at, binary(code, EADD, at, base, offset, like),
+                                     IRO_CopyExprTree(code, w.indexExpr), like);
+        LinearNode *target = newNode(LK_MONADIC, EINDIRECT, st_t, st->a->flags & ~uint32_t(LN_USED), st->a);
+        if (op != EASS)
+            target->flags |= LN_USED;
+        target->a = address;
+        IRO_ListAppend(code, target);
+        LinearNode *value = newConst(code, int64_t(w.wordMask), IRO_OptimizerType(w.bitExpr->type), like);
+        if (w.valueExpr->kind == LK_MONADIC && w.valueExpr->op == ETYPCON) {
+            LinearNode *conv = newNode(LK_MONADIC, ETYPCON, w.valueExpr->type, LN_REFFED, w.valueExpr);
+            conv->a = value;
+            value = IRO_ListAppend(code, conv);
+        }
+        LinearNode *word = newNode(LK_DIADIC, op, st->type, st->flags & ~uint32_t(LN_REFFED), st);
+        word->a = target;
+        word->b = value;
+        IRO_ListAppend(code, word);
+    }
+    assignment(code, EADDASS, i, newConst(code, int64_t(8 * F), it, like), true, like);
+    placeLabel(code, blockTest, like);
+    LinearNode *due = binary(code, ESUB, nt, varRead(code, t4, LN_USED, like), readAs(code, i, nt, like), like);
+    jump(code, LK_IF,
+         binary(code, EGREATEREQU, IRO_LogicalResultType(), due, newConst(code, int64_t(8 * F), nt, like), like),
+         block, like);
+    IRO_InsertNodesBefore(pre, G, code);
+    // The loop's own test: i has not reached T4.
+    IRO_NopExprTree(test);
+    LinearList cond{};
+    LinearNode *more = binary(cond, ENOTEQU, IRO_LogicalResultType(), readAs(cond, i, nt, like),
+                              varRead(cond, t4, LN_USED, like), like);
+    IRO_InsertNodesBefore(h, branch, cond);
+    branch->b = more;
+    loop->testExpr = more;
+    // What a post-decrement test leaves in n when it ends the loop.
+    LinearList after{};
+    assignment(after, EASS, n, newConst(after, int64_t(IRO_TypeMaxValue(nt)), nt, like), false, like);
+    placeLabel(after, skip, like);
+    IRO_InsertNodesAfter(h, branch, after);
+    IRO_Log("Unrolling bit loop by %lld bits a word\n", (long long)F);
+    made.push_back(one);
+    made.push_back(block);
+    made.push_back(blockTest);
 }
 
 CodeLabel *headerLabel(const LoopRecord *loop) {
@@ -341,6 +645,83 @@ CodeLabel *headerLabel(const LoopRecord *loop) {
 }
 
 }  // namespace
+
+LinearNode *MakeIterationCountCode(LinearList &list, LoopRecord *loop) {
+    if (!loop->hasIterCount || !loop->induction || !loop->induction->update)
+        CError_Internal(kModule, __LINE__);
+    const LinearNode *like = loop->testExpr ? loop->testExpr : loop->induction->update;
+    LinearNode *count;
+    if (loop->iterCountCode.last) {
+        count = IRO_CopyExprTree(list, loop->iterCountCode.last);
+    } else {
+        Type *t = IRO_OptimizerType(loop->induction->update->type);
+        if (!t || !IRO_IsIntegralType(t))
+            return nullptr;
+        Type *u = IRO_IsUnsigned(t) ? t : IRO_UnsignedPartner(t);
+        const uint64_t n = uint64_t(CInt64_GetLongLong(loop->iterCount));
+        if (!u || n > IRO_TypeMaxValue(u))
+            return nullptr;
+        count = newConst(list, int64_t(n), u, like);
+    }
+    Type *u = IRO_OptimizerType(count->type);
+    Object *temp = CFunc_NewTemporaryLocal(u);
+    IRO_GetVarRecord(temp, true, true);
+    assignment(list, EASS, temp, count, false, like);
+    // A pattern for the readers to copy, in no list.
+    LinearList pattern{};
+    return varRead(pattern, temp, LN_USED, like);
+}
+
+void MakeUnrolledLoopGuard(LoopRecord *loop, LinearList &list, LinearNode *count, uint64_t threshold,
+                           CodeLabel *label) {
+    const LinearNode *like = loop->testExpr ? loop->testExpr : count;
+    LinearNode *more = newNode(LK_DIADIC, EGREATER, IRO_LogicalResultType(), LN_REFFED, like);
+    more->a = IRO_CopyExprTree(list, count);
+    more->b = newConst(list, int64_t(threshold), count->type, like);
+    IRO_ListAppend(list, more);
+    jump(list, LK_IFNOT, more, label, like);
+    if (loop->hasIterCount && loop->iterCountCond.last)
+        jump(list, LK_IFNOT, IRO_CopyExprTree(list, loop->iterCountCond.last), label, like);
+}
+
+bool CopyLoopBody(LoopRecord *loop, LinearList &list, uint64_t copies) {
+    Shape s;
+    if (!loop->induction || !findShape(loop, s))
+        return false;
+    copyBody(s, steppedInductions(loop, s), list, copies);
+    return true;
+}
+
+bool MakeInductionAdvance(LoopRecord *loop, LinearList &list, uint64_t count) {
+    Shape s;
+    if (!loop->induction || !findShape(loop, s))
+        return false;
+    advanceInductions(steppedInductions(loop, s), list, count);
+    return true;
+}
+
+bool UnrollPostLoop(LoopRecord *loop, LinearList &list, uint64_t count) {
+    Shape s;
+    if (!loop->induction || !findShape(loop, s))
+        return false;
+    const std::vector<Stepped> stepped = steppedInductions(loop, s);
+    copyBody(s, stepped, list, count);
+    advanceInductions(stepped, list, count);
+    return true;
+}
+
+void NopFlowNode(FNode *f) {
+    if (!f)
+        return;
+    for (LinearNode *n = f->first; n; n = n->next) {
+        if (n->kind != LK_LABEL) {
+            n->kind = LK_NOP;
+            n->flags &= LN_BLOCK_START;
+        }
+        if (n == f->last)
+            break;
+    }
+}
 
 uint64_t ComputeUnrollFactor(const LoopRecord *loop, int32_t vectorStride, uint64_t unrollFactor) {
     if (!loop->hasIterCount)
@@ -417,23 +798,41 @@ bool IRO_LoopUnroller() {
     std::vector<LoopRecord *> loops;
     for (LoopRecord *l = IRO_LoopList; l; l = l->next)
         loops.push_back(l);
+    const int8_t requested = int8_t(copts.opt_unroll_count);
+    const uint64_t wanted = requested < 0 ? 0 : uint64_t(requested);
+    // A constant count the factor leaves passes over from runs them in the
+    // loop itself behind a block loop when they are not to be copied.
+    auto remainderWanted = [](const LoopRecord *l, uint64_t factor) {
+        return !copts.opt_unrollpostloop && factor >= 2 &&
+               uint64_t(CInt64_GetLongLong(l->iterCount)) % factor != 0;
+    };
+    // Loops already unrolled, block loops and loops found unfit: by the
+    // label their header starts with, which the rebuilds keep.
+    std::vector<CodeLabel *> done;
     // The loops taken are innermost and without branches, so one loop's
     // copies change neither the blocks nor the entry of another: one walk,
     // the later in layout first, and one rebuild at the end.
-    bool changed = false, variableCounts = false;
+    bool changed = false, rounds = false;
     for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
         LoopRecord *loop = *it;
         IRO_AnalyzeLoop(loop);
         Shape candidate;
-        if (!loop->hasIterCount && unrollable(loop, true) && findShape(loop, candidate))
-            variableCounts = true;
+        if ((!loop->hasIterCount && unrollable(loop, true) && findShape(loop, candidate)) ||
+            (loop->flags & LP_WHILE_LOOP))
+            rounds = true;
         if (!IsLoopUnrollable(loop))
             continue;
         Shape s;
         findShape(loop, s);
-        int8_t requested = int8_t(copts.opt_unroll_count);
-        uint64_t factor = ComputeUnrollFactor(loop, 1, requested < 0 ? 0 : uint64_t(requested));
-        changed |= unrollForLoop(loop, s, factor);
+        uint64_t factor = ComputeUnrollFactor(loop, 1, wanted);
+        if (remainderWanted(loop, factor)) {
+            rounds = true;
+            continue;
+        }
+        if (unrollForLoop(loop, s, factor)) {
+            changed = true;
+            done.push_back(headerLabel(loop));
+        }
     }
     IRO_RecomputeReffedFlags(IRO_FirstLinear);
     IRO_BuildflowGraph(IRO_FirstLinear);
@@ -441,8 +840,6 @@ bool IRO_LoopUnroller() {
     // Loops counted only by code, one a round: the block loop put before
     // one changes the blocks the others are found in. The loop left to run
     // the rest and the block loop are not taken again.
-    int8_t requested = int8_t(copts.opt_unroll_count);
-    std::vector<CodeLabel *> done;
     auto taken = [&done](const LoopRecord *l) {
         CodeLabel *label = headerLabel(l);
         for (CodeLabel *d : done)
@@ -450,32 +847,44 @@ bool IRO_LoopUnroller() {
                 return true;
         return !label;
     };
-    for (int round = 0; round < 64 && requested >= 2 && variableCounts; ++round) {
+    for (int round = 0; round < 64 && rounds; ++round) {
         // The later in layout first; a loop found unfit is not looked at
         // again, so each is analysed about once over all rounds.
         std::vector<LoopRecord *> found;
         for (LoopRecord *l = IRO_LoopList; l; l = l->next)
             found.push_back(l);
         LoopRecord *chosen = nullptr;
+        uint64_t factor = 0;
         Shape s;
+        WhileLoopPattern bits;
+        bool bitLoop = false;
         for (auto it = found.rbegin(); it != found.rend() && !chosen; ++it) {
             LoopRecord *l = *it;
             if (taken(l))
                 continue;
             IRO_AnalyzeLoop(l);
             s = Shape{};
-            if (!l->hasIterCount && unrollable(l, true) && findShape(l, s))
+            if (IsWhileLoopUnrollable(l, bits)) {
                 chosen = l;
-            else
+                bitLoop = true;
+            } else if (requested >= 2 && !l->hasIterCount && unrollable(l, true) && findShape(l, s)) {
+                chosen = l;
+                factor = wanted;
+            } else if (l->hasIterCount && IsLoopUnrollable(l) && findShape(l, s) &&
+                       remainderWanted(l, ComputeUnrollFactor(l, 1, wanted))) {
+                chosen = l;
+                factor = ComputeUnrollFactor(l, 1, wanted);
+            } else {
                 done.push_back(headerLabel(l));
+            }
         }
         if (!chosen)
             break;
         done.push_back(headerLabel(chosen));
-        CodeLabel *blockLoop = nullptr;
-        if (!unrollVariableCount(chosen, s, uint64_t(requested), &blockLoop))
+        if (bitLoop)
+            UnrollWhileLoop(chosen, bits, done);
+        else if (!unrollWithRemainder(chosen, s, factor, done))
             continue;
-        done.push_back(blockLoop);
         changed = true;
         IRO_RecomputeReffedFlags(IRO_FirstLinear);
         IRO_BuildflowGraph(IRO_FirstLinear);

@@ -165,6 +165,10 @@ void through(short *p, int n) { int i; for (i = 0; i < n; i++) p[i] = 9; }
 void sizes(int n) { int i; for (i = 0; i < n; i++) { ca[i] = 1; ia[i] = 2; } }
 void files(int n) { int i; for (i = 0; i < n; i++) { fa[i] = fb[i]; ia[i] = ib[i]; } }
 void shared(int n, float k) { int i; for (i = 0; i < n; i++) fa[i] = fb[i] * k + fc[i] * k; }
+void post7(void) { int i; for (i = 0; i < 7; i++) fa[i] = fb[i] + 1.0f; }
+#pragma opt_unrollvectorpostloop off
+void kept7(void) { int i; for (i = 0; i < 7; i++) fa[i] = fb[i] + 1.0f; }
+#pragma opt_unrollvectorpostloop reset
 #pragma opt_unroll_count 2
 short sum(int n) { int i; short s = 0; for (i = 0; i < n; i++) s += sb[i]; return s; }
 short diff(int n) { int i; short s = 0; for (i = 0; i < n; i++) s = s - sb[i]; return s; }
@@ -189,6 +193,12 @@ def vector_temporaries(log):
     if made != {"shared": 1, "add_inv": 1}:
         return f"vector temporaries made: {made}"
     return None
+
+
+def branches_back(count):
+    """The number of conditional branches left: the vector loop's, and the
+    scalar loop's unless straight copies took its place."""
+    return lambda dump: len(re.findall(r"^\s*\d+: If ", dump, flags=re.M)) == count
 
 
 def nodes(dump):
@@ -234,7 +244,11 @@ CASES += [
                   ("shorts", VEC + [r"EVECADD"], []),
                   # the bytes are added as bytes: no conversion between the loads and the sum
                   ("bytes", VEC + [loads_added], []),
-                  ("exact", VEC, []),
+                  # a count of 4: one vector pass and no scalar loop
+                  ("exact", VEC + [branches_back(1)], []),
+                  # 7 = 4 + 3: three scalar copies and i += 3 behind the vector pass
+                  ("post7", VEC + [branches_back(1), r"Operand 3 <reffed>\n\s*\d+: EADDASS"], []),
+                  ("kept7", VEC + [branches_back(2)], [r"Operand 3 <reffed>\n\s*\d+: EADDASS"]),
                   ("few",) + SCALAR,
                   ("call",) + SCALAR,
                   ("branch",) + SCALAR,

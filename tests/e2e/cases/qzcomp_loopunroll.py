@@ -81,6 +81,22 @@ int dw(int m, int n) { int s = 0, i = m; do { s += a[i]; i++; } while (i < n); r
 """
 
 
+BITS = """void set32(unsigned *p, unsigned i, unsigned n) { while (n--) { p[i >> 5] |= 1u << (i & 31); i++; } }
+void clear32(unsigned *p, unsigned i, unsigned n) { while (n--) { p[i >> 5] &= ~(1u << (i & 31)); i++; } }
+void flip32(unsigned *p, unsigned i, unsigned n) { while (n--) { p[i >> 5] ^= 1u << (i & 31); i++; } }
+void set8(unsigned char *q, unsigned i, unsigned n) { while (n--) { q[i >> 3] |= 1 << (i & 7); i++; } }
+void pairs32(unsigned *p, unsigned i, unsigned n) { while (n--) { p[i >> 4] |= 3u << (i & 15); i++; } }
+void pre32(unsigned *p, unsigned i, unsigned n) { while (--n) { p[i >> 5] |= 1u << (i & 31); i++; } }
+void signed32(unsigned *p, unsigned i, int n) { while (n--) { p[i >> 5] |= 1u << (i & 31); i++; } }
+void setv(volatile unsigned *p, unsigned i, unsigned n) { while (n--) { p[i >> 5] |= 1u << (i & 31); i++; } }
+"""
+
+
+def word_statement(value, op, count):
+    """`count` statements of `value` into the words at p + 4r + index."""
+    return rf"(?:Operand {value} <reffed>\n\s*\d+: {op} \d+ \d+\n[^G]*?){{{count}}}"
+
+
 def advance(n):
     """The induction i advanced by n in one statement."""
     return rf"Operand i <assigned> <used>[^\n]*\n[^\n]*\n\s*\d+: Operand {n} <reffed>\n\s*\d+: EADDASS"
@@ -106,17 +122,52 @@ CASES += [
                   ("outer", [r"Operand j <assigned> <used>[^\n]*\n[^\n]*\n\s*\d+: Operand 5 <reffed>\n\s*\d+: EADDASS",
                              r"EPOSTINC"], [r"EPOSTINC.*EPOSTINC"]),
               ]),
-    # A count known only at run time: under its condition a loop of block
-    # passes of 8 copies counts the passes left down by 8 before the loop,
-    # which keeps its increment and runs the rest. The loop tested at its
-    # end runs its body once more itself, so a block pass needs more than 8.
+    # A count known only at run time: a block loop of passes of 8 copies,
+    # entered when more than a pass is left and the count's condition
+    # holds, counts the iterations left down by 8 before the loop, which
+    # keeps its increment and runs the rest. The loop tested at its end
+    # runs its body once more itself, so a block pass needs more than 8.
     optimized("the unroller puts a block loop before a loop counted at run time", VARIABLE, level="-O3",
               after="IRO_LoopUnroller", log_rows=[r"variable count by 8$"],
               rows=[
-                  ("upto", [r"IfNot ", r"Operand 8 <reffed>\n\s*\d+: ELESS \d+ \d+", advance(8),
-                            r"ESUBASS.*Goto.*Label.*EPOSTINC"], []),
-                  ("dw", [r"Operand 8 <reffed>\n\s*\d+: ELESSEQU \d+ \d+", r"ESUBASS.*Goto.*Label.*EPOSTINC"], []),
+                  ("upto", [r"Operand 7 <reffed>\n\s*\d+: EGREATER \d+ \d+ <reffed>\n\s*\d+: IfNot ", advance(8),
+                            r"ESUBASS[^G]*EGREATER [^\n]*\n\s*\d+: If .*EPOSTINC"], []),
+                  ("dw", [r"Operand 8 <reffed>\n\s*\d+: EGREATER \d+ \d+ <reffed>\n\s*\d+: IfNot ",
+                          r"ESUBASS[^G]*Operand 8 <reffed>\n\s*\d+: EGREATER [^\n]*\n\s*\d+: If .*EPOSTINC"], []),
               ]),
+    # Entered by a jump to its test instead of a guard.
+    optimized("the block loop can be entered at its test", "#pragma opt_addgotounrolledlooptest on\n" + VARIABLE,
+              level="-O3", after="IRO_LoopUnroller",
+              rows=[("upto", [r"IfNot [^\n]*\n[^G]*\d+: Goto (@\d+)\n.*ESUBASS.*\d+: Label \1\n(?:[^\n]*\n){2}"
+                              r"\s*\d+: Operand 7 <reffed>\n\s*\d+: EGREATER [^\n]*\n\s*\d+: If "], [])]),
+    # Without copies of the passes left over, a constant count the factor
+    # does not divide gets the block loop too and the loop runs the rest;
+    # a count the factor divides is unrolled as before.
+    optimized("passes left over can stay in the loop", "#pragma opt_unrollpostloop off\n" + UNROLL, level="-O3",
+              after="IRO_LoopUnroller",
+              log_rows=[r"count 100 by 8 with a remainder loop$", r"count 8 by 8$"],
+              rows=[("c100", [r"Operand 100 <reffed>\n[^\n]*\n[^\n]*\n\s*\d+: EASS ", r"Operand 7 <reffed>\n\s*\d+: EGREATER ",
+                              advance(8), r"ESUBASS.*EPOSTINC"], [advance(4)]),
+                    ("c8", [advance(8)], [r"If ", r"EPOSTINC"])]),
+    # A bit array walked one bit a pass: single steps up to a word, then
+    # passes of eight whole-word statements, the loop for the rest, n left
+    # all ones. Overlapping bits, a pre-decrement, a signed count and
+    # volatile words stay.
+    optimized("the unroller writes whole words of a bit array", BITS, level="-O3", after="IRO_LoopUnroller",
+              log_rows=[r"bit loop by 32 bits a word$", r"bit loop by 8 bits a word$"],
+              rows=[
+                  ("set32", [word_statement("4294967295", "EASS", 8),
+                             r"Operand 256 <reffed>\n[^\n]*\n[^\n]*\n\s*\d+: EADDASS", r"EPOSTDEC[^\n]*\n\s*\d+: IfNot ",
+                             r"Operand (?:@\d+|i) <ind>[^\n]*\n[^\n]*\n\s*\d+: ENOTEQU \d+ \d+ <reffed>\n\s*\d+: If ",
+                             r"Operand 4294967295 <reffed>\n\s*\d+: Operand n [^\n]*\n[^\n]*\n\s*\d+: EASS [^\n]*\n"
+                             r"\s*\d+: Label"], [r"EPOSTDEC.*EPOSTDEC"]),
+                  ("clear32", [word_statement("0", "EASS", 8)], []),
+                  ("flip32", [word_statement("4294967295", "EXORASS", 8)], []),
+                  # byte words: the index unscaled, the whole byte assigned
+                  ("set8", [word_statement("255", "EASS", 8)], []),
+              ]),
+    optimized("the unroller leaves bit loops of other forms", BITS, level="-O3",
+              rows=[(f, [r"EPOSTINC"], [r"Operand 4294967295"]) for f in ("pairs32", "pre32", "signed32", "setv")]),
     # A call, a branch, a != test with a variable bound, and the wrapping
     # unsigned char loop (its count would be false) stay as they are. (An
     # assembler statement keeps its whole function from the optimizer.)

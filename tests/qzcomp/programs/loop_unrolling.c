@@ -1,6 +1,7 @@
 /* Counted loops the unroller copies: counts that the factor divides and
    that leave passes over, counts unrolled completely, a factor search,
-   bottom- and top-entered loops, != tests, a wrapping narrow induction
+   bottom- and top-entered loops, != tests, passes left over copied or
+   run by the loop behind a block loop, a wrapping narrow induction
    whose count must not be believed, and loops that must stay (calls,
    branches, a count that is no constant), each under several unroll
    counts. */
@@ -42,6 +43,12 @@ KERNELS(u127_)
 #pragma opt_findoptimalunrollfactor off
 KERNELS(nosearch_)
 #pragma opt_findoptimalunrollfactor reset
+#pragma opt_unrollpostloop off
+KERNELS(rem_)
+#pragma opt_unroll_count 3
+KERNELS(rem3_)
+#pragma opt_unroll_count 8
+#pragma opt_unrollpostloop reset
 #pragma optimize_for_size on
 KERNELS(small_)
 #pragma optimize_for_size reset
@@ -55,6 +62,8 @@ int main(void)
     u2_run("count 2");
     u127_run("count 127");
     nosearch_run("no search");
+    rem_run("remainder loop");
+    rem3_run("remainder loop, count 3");
     small_run("for size");
     return 0;
 }

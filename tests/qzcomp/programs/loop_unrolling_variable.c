@@ -3,7 +3,8 @@
    at and above the factor and its multiples, starts and bounds both
    variables, inclusive and downward tests, a loop tested at its end,
    bounds so near the type's end that the count's condition fails, and
-   stores through the induction, each under several unroll counts. */
+   stores through the induction, each under several unroll counts and
+   with the block loop guarded or entered at its test. */
 int printf(const char *, ...);
 
 static int a[600];
@@ -37,6 +38,12 @@ KERNELS(u2_)
 KERNELS(u127_)
 #pragma opt_unroll_count 8
 KERNELS(u8_)
+#pragma opt_addgotounrolledlooptest on
+KERNELS(goto_)
+#pragma opt_unroll_count 3
+KERNELS(goto3_)
+#pragma opt_unroll_count 8
+#pragma opt_addgotounrolledlooptest reset
 #pragma optimize_for_size on
 KERNELS(small_)
 #pragma optimize_for_size reset
@@ -53,6 +60,8 @@ int main(void)
     u2_run("count 2");
     u127_run("count 127");
     u8_run("count 8");
+    goto_run("entered at the test");
+    goto3_run("entered at the test, count 3");
     small_run("for size");
     return 0;
 }
