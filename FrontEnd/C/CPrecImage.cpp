@@ -2018,7 +2018,9 @@ void ImageReader::fillObject(Cursor& c, Object* o)
             // of the header's list (checked once the list is read).
             bool waiting = (o->qual & Q_INLINE) && !(o->flags & OBJECT_FLAGS_DEFINED);
             bool generated = o->sclass == SCLASS_STATIC && (o->flags & OBJECT_FLAGS_DEFINED);
-            if (o->datatype != DATA_KIND_FUNCTION || (!waiting && !generated))
+            // A virtual one waits too, until its class's table refers to it.
+            bool function = o->datatype == DATA_KIND_FUNCTION || (waiting && o->datatype == DATA_KIND_VFUNCTION);
+            if (!function || (!waiting && !generated))
                 CPrecImage_Bad();
             bodies_.push_back({o, b});
             if (!waiting)

@@ -469,6 +469,22 @@ int main() { char buf[16]; A *a = make(1); int r = a->x; delete a;
     return r + place(buf)->x + guarded(-3) + guarded(0) + guarded(4) + limited(2) + none(3) + counter(); }
 """
 
+# An inline virtual function, generated once its class's table refers to it;
+# a static function whose handlers and specification the load generates.
+VIRTUAL_HEADER = """\
+struct Error { int code; Error(int c) : code(c) {} ~Error() {} };
+struct Holder { Holder(); ~Holder(); int value; virtual int get() const { return value; } };
+int risky(int v) throw(int, Error);
+inline int caught(int v) { Holder h; try { return risky(v) + h.get(); } catch (Error &e) { return e.code; } }
+static int kept(int v) throw(Error) { Holder h; try { return caught(v); } catch (int) { return h.value; } }
+"""
+VIRTUAL_BODY = """\
+Holder::Holder() : value(3) {} Holder::~Holder() {}
+int risky(int v) throw(int, Error) { if (v < 0) throw Error(v); return v; }
+struct More : Holder { int get() const { return value + 1; } };
+int main() { More m; Holder *h = &m; return caught(2) + h->get() + kept(-1); }
+"""
+
 # The compiler's predefined macros are those of the compile that loads the
 # header, not of the one that wrote it.
 PREDEF_HEADER = "#define OWN 2\n"
@@ -525,9 +541,13 @@ SAME = [
      EH_BODY, "-lang c++", ""),
     ("C++ exception actions with debug information", EH_HEADER, EH_BODY, "-lang c++ -g", ""),
     ("C++ exception actions optimized", EH_HEADER, EH_BODY, "-lang c++ -O2", ""),
+    ("C++ inline virtual functions and a static function with handlers", VIRTUAL_HEADER, VIRTUAL_BODY,
+     "-lang c++", ""),
+    ("C++ inline virtual functions with debug information", VIRTUAL_HEADER, VIRTUAL_BODY, "-lang c++ -g", ""),
     ("predefined macros of the loading compile's options", PREDEF_HEADER, PREDEF_BODY, "", "-lang c99"),
     ("Wine's windows.h", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS, ""),
     ("Wine's windows.h with debug information", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -g", ""),
+    ("Wine's windows.h in C++", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -lang c++", ""),
     ("Wine's windows.h optimized", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -O2", ""),
 ]
 
