@@ -768,10 +768,13 @@ std::vector<CInitHeaderData> CInit_HeaderData()
     for (const DeferredData *d = deferredList; d; d = d->next)
         order.push_back(d);
     std::vector<CInitHeaderData> out;
+    std::unordered_map<const Object *, uint8_t> pooled = CInit_PooledObjects();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         const DeferredData *d = *it;
         CInitHeaderData h;
         h.object = d->object;
+        if (auto p = pooled.find(d->object); p != pooled.end() && d->data)
+            h.pooled = p->second;
         h.size = uint32_t(d->size < 0 ? -d->size : d->size);
         h.readOnly = d->size < 0;
         h.hasData = d->data != nullptr;
@@ -798,6 +801,8 @@ void CInit_LoadHeaderData(std::vector<CInitHeaderData> list)
     while (*tail)
         tail = &(*tail)->next;
     for (CInitHeaderData &h : list) {
+        if (h.pooled)
+            CInit_RepoolData(h.object, h.bytes.data(), h.size, h.pooled);
         if (!h.tentative) {
             loadedData.push_back(std::move(h));
             continue;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "FrontEnd/C/CInt64.h"
@@ -203,6 +204,9 @@ struct CInitHeaderData {
     bool readOnly = false;
     bool tentative = false;
     uint32_t functionsBefore = 0;
+    // A pooled constant block (CInit_DeclarePooledData), which identical
+    // blocks of the loading unit share: 1, plus 2 when pascal, 4 when wide.
+    uint8_t pooled = 0;
 };
 // The header's definitions: in definition order, then the tentative ones in
 // the order the end of the unit defines them.
@@ -226,6 +230,11 @@ struct PooledBlock {
 };
 
 Object *CInit_DeclarePooledData(const void *bytes, uint32_t size, bool pascal, bool wide);
+// The pooled kind (as CInitHeaderData::pooled) of each object that holds a
+// pooled block.
+std::unordered_map<const Object *, uint8_t> CInit_PooledObjects();
+// A loaded header's pooled block: later identical blocks share its object.
+void CInit_RepoolData(Object *object, const uint8_t *bytes, uint32_t size, uint8_t pooled);
 void CInit_RewriteStringLiteral(ENode *node);
 PooledBlock *CInit_PoolString(const void *bytes, uint32_t size, bool pascal);
 PooledBlock *CInit_PoolWideString(const void *bytes, uint32_t size);

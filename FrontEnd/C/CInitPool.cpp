@@ -126,6 +126,24 @@ Object *CInit_DeclarePooledData(const void *bytes, uint32_t size, bool pascal, b
     return object;
 }
 
+std::unordered_map<const Object *, uint8_t> CInit_PooledObjects()
+{
+    std::unordered_map<const Object *, uint8_t> out;
+    for (PooledBlock *bucket : pooledData)
+        for (PooledBlock *p = bucket; p; p = p->next)
+            out[p->object] = uint8_t(1 | (p->pascal ? 2 : 0) | (p->wide ? 4 : 0));
+    return out;
+}
+
+void CInit_RepoolData(Object *object, const uint8_t *bytes, uint32_t size, uint8_t pooled)
+{
+    uint32_t bucket = bucketOf(bytes, size);
+    auto *entry = static_cast<PooledBlock *>(Mem_GlobalAlloc(sizeof(PooledBlock)));
+    *entry = PooledBlock{pooledData[bucket], object, 0, globalCopy(bytes, size, size), size,
+                         uint8_t((pooled & 2) != 0), uint8_t((pooled & 4) != 0)};
+    pooledData[bucket] = entry;
+}
+
 PooledBlock *CInit_PoolString(const void *bytes, uint32_t size, bool pascal)
 {
     return poolLiteral(narrowPool, bytes, size, pascal, false);

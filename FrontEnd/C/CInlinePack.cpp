@@ -4,6 +4,7 @@
 // expression copier in its six modes.
 #include "FrontEnd/C/CInline.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
@@ -564,8 +565,11 @@ void CInline_PackFunctionBody(InlineBody *body, Statement *statements, Object *f
         addLocal(a->object, true);
         ++body->argumentCount;
     }
+    // A local entered twice in the function's list (a try block's
+    // exception record is) is one local of the body.
+    std::unordered_map<const Object *, bool> listed;
     for (ObjectList *l = CFunc_Locals; l; l = l->next)
-        if (l->object->datatype == DATA_KIND_LOCAL)
+        if (l->object->datatype == DATA_KIND_LOCAL && listed.emplace(l->object, true).second)
             addLocal(l->object, false);
     body->localCount = int16_t(locals.size());
     body->locals = allocArray<InlineLocal>(1, locals.size());
@@ -769,6 +773,36 @@ Statement *CInline_UnpackFunctionBody(Object *function, InlineBody *body)
     return body->statementCount ? made[0] : nullptr;
 }
 
+namespace {
+
+// A switch's value cases as the code generator takes them: an integral
+// selector, each range in order, no two ranges sharing a value.
+bool switchCasesFit(const InlineSwitch *sw)
+{
+    const Type *type = sw->type ? sw->type : sw->expr ? sw->expr->rtype : nullptr;
+    if (!type || (type->kind != TK_INT && type->kind != TK_ENUM))
+        return false;
+    bool isSigned = !CParser_IsUnsignedType(type);
+    auto ordered = [isSigned](CInt64 v) {
+        uint64_t u = CInt64_GetULongLong(v);
+        return isSigned ? u ^ (uint64_t(1) << 63) : u;
+    };
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    for (int n = 0; n < sw->valueCases; ++n) {
+        uint64_t low = ordered(sw->cases[n].low), high = ordered(sw->cases[n].high);
+        if (high < low)
+            return false;
+        ranges.emplace_back(low, high);
+    }
+    std::sort(ranges.begin(), ranges.end());
+    for (size_t n = 1; n < ranges.size(); ++n)
+        if (ranges[n - 1].second >= ranges[n].first)
+            return false;
+    return true;
+}
+
+}  // namespace
+
 bool CInline_CheckLoadedBody(const InlineBody *body)
 {
     if (body->localCount < 0 || body->argumentCount < 0 || body->argumentCount > body->localCount ||
@@ -836,11 +870,17 @@ bool CInline_CheckLoadedBody(const InlineBody *body)
             if (a->kind < 1 || a->kind > EXCEPTION_ACTION_KIND_LAST)
                 return false;
             ActionOperands ops = actionOperands(a->kind);
-            if (ops.labels)
-                return false;
+            // A handler of every exception may keep no object, and a
+            // handler names a filter only for structured exceptions.
+            uint8_t optional = a->kind == EAT_CATCHBLOCK ? 0x41 : 0;
             for (int n = 0; n < 7; ++n) {
                 uintptr_t w = *operand(const_cast<EHActionRecord *>(a), n);
+                if (w == 0 && (optional & (1u << n)))
+                    continue;
                 if ((ops.locals & (1u << n)) && (w == 0 || w > 0xFFFFFFFFu || !locals.count(uint32_t(w))))
+                    return false;
+                // Labels are kept as their statement's index plus one.
+                if ((ops.labels & (1u << n)) && (w == 0 || w > 0xFFFFFFFFu || !isLabel(uint32_t(w - 1))))
                     return false;
             }
         }
@@ -866,7 +906,8 @@ bool CInline_CheckLoadedBody(const InlineBody *body)
         if (!tree(s.expr))
             return false;
         if (const InlineSwitch *sw = s.switchInfo) {
-            if (sw->exprCases || sw->valueCases < 0 || !isLabel(sw->defaultTarget) || !tree(sw->expr))
+            if (sw->exprCases || sw->valueCases < 0 || !isLabel(sw->defaultTarget) || !tree(sw->expr) ||
+                !switchCasesFit(sw))
                 return false;
             for (int n = 0; n < sw->valueCases; ++n)
                 if (sw->cases[n].isExpression || !isLabel(sw->cases[n].target))

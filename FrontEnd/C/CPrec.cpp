@@ -81,9 +81,9 @@ int CPrec_WritePrecompiledHeader(const char* path)
         CError_Internal("FrontEnd/C/CPrec", __LINE__);
     if (CPreprocessor_MessageContext())
         KXShowStatus(CPreprocessor_PluginContext(), "Analyzing symbol table...", "");
-    // Built-in and hidden macros are the compiler's own: the loading compile
-    // has them already.
-    lexer_macro_purge();
+    // Built-in, predefined and hidden macros are the compiler's own: the
+    // loading compile has its own of them, for its own options.
+    CPrep_RemoveBuiltinMacros();
 
     PrecompHeader header;
     header.magic = kPrecMagic;

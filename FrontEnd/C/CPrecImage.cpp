@@ -85,6 +85,7 @@ enum RecordKind : std::uint16_t {
     RK_THROWSPEC,    // one type of an exception specification
     RK_SOMINFO,      // a Direct-to-SOM class's own record
     RK_RELEASEORDER, // a method name of a SOM class's release order
+    RK_OBJARRAY,     // the type objects of an exception specification
     RK_LAST
 };
 
@@ -155,26 +156,44 @@ std::uint32_t storedModTime(const SourceFile* f)
     return time;
 }
 
-// The exception actions a packed body may hold here, and which operand words
-// name an object (bit n for word n + 1); the other words are local numbers,
-// statement indices or plain values. Other kinds are not stored yet.
-bool actionObjects(std::uint8_t kind, std::uint8_t* objects)
+// What the operand words of an exception action in a packed body name (bit n
+// for word n + 1): objects, objects that may be absent, and types; for a
+// specification, the array of the types' objects in word 2 whose length word
+// 1 gives. The other words are local numbers, statement indices or plain
+// values.
+struct ActionWords {
+    std::uint8_t objects = 0;
+    std::uint8_t optional = 0;
+    std::uint8_t types = 0;
+    bool objectArray = false;
+};
+bool actionWords(std::uint8_t kind, ActionWords* w)
 {
+    *w = ActionWords{};
     switch (kind) {
     case EAT_DESTROYLOCAL:
     case EAT_DESTROYLOCALOFFSET:
     case EAT_DESTROYLOCALPOINTER:
-    case EAT_DESTROYLOCALARRAY:
     case EAT_DESTROYMEMBER:
     case EAT_DESTROYMEMBERARRAY:
     case EAT_DELETEPOINTER:
     case EAT_DELETELOCALPOINTER:
     case EAT_DELETEPOINTERCOND:
-    case EAT_DESTROYBASE: *objects = 0x02; return true;
+    case EAT_DESTROYBASE:
+    case EAT_DESTROYBASEVTTPOINTER: w->objects = 0x02; return true;
+    // An array of a type without destructor names none.
+    case EAT_DESTROYLOCALARRAY: w->optional = 0x02; return true;
     case EAT_DESTROYLOCALCOND:
-    case EAT_DESTROYMEMBERCOND: *objects = 0x04; return true;
+    case EAT_DESTROYMEMBERCOND: w->objects = 0x04; return true;
+    case EAT_DESTROYVLA: w->optional = 0x04; return true;
+    case EAT_DESTROYBASEVTTOBJECT: w->objects = 0x06; return true;
+    case EAT_ABORTINIT: w->objects = 0x01; return true;
+    // The caught type; none for a handler of every exception.
+    case EAT_CATCHBLOCK: w->types = 0x10; return true;
+    case EAT_SPECIFICATION: w->objectArray = true; return true;
     case EAT_DESTROYPARTIALARRAY:
-    case EAT_TERMINATE: *objects = 0; return true;
+    case EAT_ACTIVECATCHBLOCK:
+    case EAT_TERMINATE: return true;
     default: return false;
     }
 }
@@ -673,21 +692,32 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
     case RK_INLINEBODY: inlineBody(static_cast<const InlineBody*>(target)); break;
     case RK_ACTION: {
         auto* a = static_cast<const EHActionRecord*>(target);
-        std::uint8_t objects = 0;
-        if (!actionObjects(a->kind, &objects))
+        ActionWords words;
+        if (!actionWords(a->kind, &words))
             refuse("this exception action of an inline function in a precompiled header");
         ptr(a->next, RK_ACTION);
         u8(a->kind);
-        const std::uintptr_t words[] = {a->op1, a->op2, a->op3, a->op4, a->op5, a->op6, a->op7};
+        const std::uintptr_t op[] = {a->op1, a->op2, a->op3, a->op4, a->op5, a->op6, a->op7};
         for (int n = 0; n < 7; ++n) {
-            if (objects & (1u << n)) {
-                ptr(reinterpret_cast<const Object*>(words[n]), RK_OBJECT);
+            if ((words.objects | words.optional) & (1u << n)) {
+                ptr(reinterpret_cast<const Object*>(op[n]), RK_OBJECT);
+            } else if (words.types & (1u << n)) {
+                ptr(reinterpret_cast<const Type*>(op[n]), RK_TYPE);
+            } else if (words.objectArray && n == 1) {
+                ptr(op[0] ? reinterpret_cast<const void*>(op[1]) : nullptr, RK_OBJARRAY, std::uint32_t(op[0]));
             } else {
-                if (std::uint64_t(words[n]) > 0xFFFFFFFFu)
+                if (std::uint64_t(op[n]) > 0xFFFFFFFFu)
                     refuse("this exception action of an inline function in a precompiled header");
-                u32(std::uint32_t(words[n]));
+                u32(std::uint32_t(op[n]));
             }
         }
+        break;
+    }
+    case RK_OBJARRAY: {
+        auto* objects = static_cast<const Object* const*>(target);
+        u32(length);
+        for (std::uint32_t i = 0; i < length; ++i)
+            ptr(objects[i], RK_OBJECT);
         break;
     }
     case RK_FUNCLIST: {
@@ -723,6 +753,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
             u8(d.hasData);
             u8(d.readOnly);
             u8(d.tentative);
+            u8(d.pooled);
             u32(d.functionsBefore);
             for (std::uint8_t byte : d.bytes)
                 u8(byte);
@@ -1225,12 +1256,13 @@ private:
         case RK_FRIENDLIST:
             friendLists_.push_back(std::make_unique<std::vector<FriendRecord>>());
             return friendLists_.back().get();
-        case RK_NAMEARRAY: {
+        case RK_NAMEARRAY:
+        case RK_OBJARRAY: {
             std::uint32_t length = get32(offset + 4);
             std::uint32_t n = length >= 4 ? get32(offset + kHeadSize) : 0;
             if (length < 4 || n > (length - 4) / 4)
                 CPrecImage_Bad();
-            size = n ? std::uint32_t(n * sizeof(NameNode*)) : 1;
+            size = n ? std::uint32_t(n * sizeof(void*)) : 1;
             void* slots = Mem_GlobalAlloc(size);
             std::memset(slots, 0, size);
             arrayLength_[slots] = n;
@@ -1407,7 +1439,7 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         m->flags = u16(c);
         m->parameters = static_cast<NameNode**>(ptr(c, RK_NAMEARRAY));
         if (!m->name || (m->count > 1) != (m->parameters != nullptr) ||
-            (m->flags & (kMacroBuiltin | kMacroHidden | kMacroExpanding)))
+            (m->flags & (kMacroBuiltin | kMacroHidden | kMacroExpanding | kMacroPredefined)))
             CPrecImage_Bad();
         if (m->parameters && arrayLength_.at(m->parameters) != m->count - 1u)
             CPrecImage_Bad();
@@ -1684,19 +1716,38 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         auto* a = static_cast<EHActionRecord*>(record);
         a->next = static_cast<EHActionRecord*>(ptr(c, RK_ACTION, self));
         a->kind = u8(c);
-        std::uint8_t objects = 0;
-        if (!actionObjects(a->kind, &objects))
+        ActionWords words;
+        if (!actionWords(a->kind, &words))
             CPrecImage_Bad();
-        std::uintptr_t* words[] = {&a->op1, &a->op2, &a->op3, &a->op4, &a->op5, &a->op6, &a->op7};
+        std::uintptr_t* op[] = {&a->op1, &a->op2, &a->op3, &a->op4, &a->op5, &a->op6, &a->op7};
         for (int n = 0; n < 7; ++n) {
-            if (objects & (1u << n)) {
+            if ((words.objects | words.optional) & (1u << n)) {
                 auto* o = static_cast<Object*>(ptr(c, RK_OBJECT));
-                if (!o)
+                if (!o && (words.objects & (1u << n)))
                     CPrecImage_Bad();
-                *words[n] = reinterpret_cast<std::uintptr_t>(o);
+                *op[n] = reinterpret_cast<std::uintptr_t>(o);
+            } else if (words.types & (1u << n)) {
+                *op[n] = reinterpret_cast<std::uintptr_t>(ptr(c, RK_TYPE));
+            } else if (words.objectArray && n == 1) {
+                // The array holds as many objects as word 1 says.
+                void* array = ptr(c, RK_OBJARRAY);
+                if (array ? arrayLength_.at(array) != a->op1 : a->op1 != 0)
+                    CPrecImage_Bad();
+                *op[n] = reinterpret_cast<std::uintptr_t>(array);
             } else {
-                *words[n] = u32(c);
+                *op[n] = u32(c);
             }
+        }
+        break;
+    }
+    case RK_OBJARRAY: {
+        // The slots were allocated for the count read here.
+        std::uint32_t n = u32(c);
+        auto* slots = static_cast<Object**>(record);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            slots[i] = static_cast<Object*>(ptr(c, RK_OBJECT));
+            if (!slots[i])
+                CPrecImage_Bad();
         }
         break;
     }
@@ -1742,7 +1793,7 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
     case RK_DATALIST: {
         auto* list = static_cast<std::vector<CInitHeaderData>*>(record);
         std::uint32_t n = u32(c);
-        if (n > (c.end - c.at) / 19)
+        if (n > (c.end - c.at) / 20)
             CPrecImage_Bad();
         std::uint32_t previous = 0;
         bool tentatives = false;
@@ -1750,8 +1801,12 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
             CInitHeaderData d;
             d.object = static_cast<Object*>(ptr(c, RK_OBJECT));
             d.size = u32(c);
-            std::uint32_t hasData = u8(c), readOnly = u8(c), tentative = u8(c);
+            std::uint32_t hasData = u8(c), readOnly = u8(c), tentative = u8(c), pooled = u8(c);
             d.functionsBefore = u32(c);
+            // A pooled block holds its bytes, in whole words.
+            if (pooled > 7 || (pooled && (!(pooled & 1) || !hasData || d.size % 4)))
+                CPrecImage_Bad();
+            d.pooled = std::uint8_t(pooled);
             // Definition order, the tentative ones last: the positions grow.
             if (!d.object || hasData > 1 || readOnly > 1 || tentative > 1 || d.functionsBefore < previous ||
                 (tentatives && !tentative) || (tentative && hasData))
@@ -1963,7 +2018,9 @@ void ImageReader::fillObject(Cursor& c, Object* o)
             // of the header's list (checked once the list is read).
             bool waiting = (o->qual & Q_INLINE) && !(o->flags & OBJECT_FLAGS_DEFINED);
             bool generated = o->sclass == SCLASS_STATIC && (o->flags & OBJECT_FLAGS_DEFINED);
-            if (o->datatype != DATA_KIND_FUNCTION || (!waiting && !generated))
+            // A virtual one waits too, until its class's table refers to it.
+            bool function = o->datatype == DATA_KIND_FUNCTION || (waiting && o->datatype == DATA_KIND_VFUNCTION);
+            if (!function || (!waiting && !generated))
                 CPrecImage_Bad();
             bodies_.push_back({o, b});
             if (!waiting)

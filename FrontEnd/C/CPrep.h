@@ -190,6 +190,9 @@ using CPrepLineCallback = void (*)(CompilerRequestState* state, const char* line
 // Calls `callback` for each predefined macro, then for each target macro.
 // Enters the predefined macros into the macro table of the file.
 void CPrep_DefinePredefinedMacros(CompilerRequestState* state);
+// Takes the built-in, predefined and hidden macros out of the macro table,
+// leaving what the file's text and the command line defined.
+void CPrep_RemoveBuiltinMacros();
 void CPrep_ListPredefinedMacros(CompilerRequestState* state, CPrepMacroCallback callback);
 // The target's predefined macros, entered after the compiler's own; a
 // target macro that its option hides is not in force.

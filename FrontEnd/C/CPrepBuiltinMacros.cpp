@@ -10,11 +10,13 @@
 #include "FrontEnd/Common/CPrepMacro.h"
 #include "FrontEnd/Common/CPrepScanner.h"
 #include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Common/NameTable.h"
 
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -135,28 +137,57 @@ bool CPrep_IsMacroSuppressed(CompilerRequestState* state, MacroRecord* macro)
     return it != targetMacros.end() && CodeGen_IsMacroSuppressed(state, it->second);
 }
 
+namespace {
+
+// The predefined macros whose value is a fixed text of the compile: a
+// precompiled header leaves them to the compile that loads it.
+const char* const kPredefinedTexts[] = {
+    "__STDC__", "__STDC_VERSION__", "__STDC_HOSTED__", "__CASM__", "__cplusplus", "__QUORZL__",
+    "__SOM_ENABLED__", "__embedded_cplusplus", "__IA64_CPP_ABI__", "__IA64_CPP_ABI_ARM__",
+};
+
+void DefinePredefinedText(const char* name, const char* value)
+{
+    lexer_macro_define_text(name, value)->flags |= kMacroPredefined;
+}
+
+}  // namespace
+
 void CPrep_DefinePredefinedMacros(CompilerRequestState* state)
 {
     lexer_define_special_macros();
     char version[16];
     std::snprintf(version, sizeof version, "0x%lx", 0x3205ul);
     if (!copts.cplusplus)
-        lexer_macro_define_text("__STDC__", "1");
-    lexer_macro_define_text("__STDC_VERSION__", copts.c9x ? "199901L" : "199409L");
-    lexer_macro_define_text("__STDC_HOSTED__", "1");
-    lexer_macro_define_text("__CASM__", version);
+        DefinePredefinedText("__STDC__", "1");
+    DefinePredefinedText("__STDC_VERSION__", copts.c9x ? "199901L" : "199409L");
+    DefinePredefinedText("__STDC_HOSTED__", "1");
+    DefinePredefinedText("__CASM__", version);
     if (copts.cplusplus)
-        lexer_macro_define_text("__cplusplus", "199711L");
-    lexer_macro_define_text("__QUORZL__", version);
-    lexer_macro_define_text("__SOM_ENABLED__", copts.direct_to_som ? "1" : "0");
+        DefinePredefinedText("__cplusplus", "199711L");
+    DefinePredefinedText("__QUORZL__", version);
+    DefinePredefinedText("__SOM_ENABLED__", copts.direct_to_som ? "1" : "0");
     if (copts.cplusplus && copts.ecplusplus)
-        lexer_macro_define_text("__embedded_cplusplus", "1");
+        DefinePredefinedText("__embedded_cplusplus", "1");
     lexer_macro_define_builtin("__option", 2, ExpandOption);
-    lexer_macro_define_text("__IA64_CPP_ABI__", "0");
-    lexer_macro_define_text("__IA64_CPP_ABI_ARM__", "0");
+    DefinePredefinedText("__IA64_CPP_ABI__", "0");
+    DefinePredefinedText("__IA64_CPP_ABI_ARM__", "0");
     if (!copts.ANSI_strict || copts.c9x)
         lexer_macro_define_builtin("_Pragma", 2, ExpandPragma);
     lexer_macro_define_builtin("__has_intrinsic", 2, ExpandHasIntrinsic);
     CPrep_DefineTargetMacros(state);
 }
 
+void CPrep_RemoveBuiltinMacros()
+{
+    lexer_macro_purge();
+    for (const char* text : kPredefinedTexts) {
+        NameNode* name = NameTable_GetName(text);
+        std::vector<MacroRecord*> found;
+        for (MacroRecord* m = lexer_macro_first(name); m; m = m->next)
+            if (m->name == name && (m->flags & kMacroPredefined))
+                found.push_back(m);
+        for (MacroRecord* m : found)
+            lexer_macro_remove(m);
+    }
+}

@@ -21,6 +21,7 @@ enum : std::uint16_t {
     kMacroBuiltin = 8,         // the replacement is computed at each use
     kMacroHidden = 0x10,       // saved by push_macro: no definition
     kMacroSubstitutes = 0x20,  // the body holds parameters, # or ##
+    kMacroPredefined = 0x40,   // one of the compiler's predefined texts
     kMacroPasteWarned = 0x80,
 };
 

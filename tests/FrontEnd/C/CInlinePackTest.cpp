@@ -7,6 +7,7 @@
 
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CExcept.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CInit.h"
@@ -256,6 +257,80 @@ TEST_F(InlinePackTest, AJumpToALabelOutsideTheBodyIsAnInternalError)
     Stmt(ST_EXPRESSION, Int(0));
     Stmt(ST_GOTO)->label = label;
     EXPECT_THROW(Pack(), CErrorRecovery);
+}
+
+// A loaded body reaches the code generator only as the front end could
+// have made it: a switch's value ranges run forwards and share no value, and
+// an exception action's labels and locals lie in the body.
+struct LoadedSwitchRow {
+    const char *name;
+    std::vector<std::pair<int, int>> ranges;
+    bool accepted;
+};
+
+class LoadedSwitchTest : public InlinePackTest, public ::testing::WithParamInterface<LoadedSwitchRow> {};
+
+TEST_P(LoadedSwitchTest, RangesInOrderWithoutSharedValues)
+{
+    Object *x = Argument("x");
+    Statement *sw = Stmt(ST_SWITCH, Read(x));
+    CodeLabel *out = Label();
+    Stmt(ST_RETURN, Int(1));
+    auto *info = Alloc<SwitchInfo>();
+    info->type = &stsignedint;
+    info->defaultlabel = out;
+    for (size_t n = 0; n < 3; ++n) {
+        auto *c = Alloc<SwitchCase>();
+        c->label = out;
+        c->low = CInt64_FromLongLong(int64_t(n));
+        c->high = c->low;
+        c->next = info->cases;
+        info->cases = c;
+    }
+    sw->switchInfo = info;
+    InlineBody body = Pack();
+    ASSERT_TRUE(CInline_CheckLoadedBody(&body));
+    InlineSwitch *loaded = body.statements[0].switchInfo;
+    ASSERT_EQ(loaded->valueCases, 3);
+    for (size_t n = 0; n < GetParam().ranges.size(); ++n) {
+        loaded->cases[n].low = CInt64_FromLongLong(GetParam().ranges[n].first);
+        loaded->cases[n].high = CInt64_FromLongLong(GetParam().ranges[n].second);
+    }
+    EXPECT_EQ(CInline_CheckLoadedBody(&body), GetParam().accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LoadedSwitchTest,
+    ::testing::Values(LoadedSwitchRow{"Apart", {{-5, -1}, {7, 9}, {0, 0}}, true},
+                      LoadedSwitchRow{"Backwards", {{3, 1}, {7, 7}, {9, 9}}, false},
+                      LoadedSwitchRow{"Overlapping", {{0, 4}, {4, 6}, {9, 9}}, false},
+                      LoadedSwitchRow{"Repeated", {{2, 2}, {2, 2}, {9, 9}}, false},
+                      LoadedSwitchRow{"AcrossZeroSigned", {{-3, 3}, {4, 4}, {10, 12}}, true}),
+    [](const ::testing::TestParamInfo<LoadedSwitchRow> &info) { return std::string(info.param.name); });
+
+TEST_F(InlinePackTest, ALoadedHandlerNamesALabelAndLocalsOfItsBody)
+{
+    Object *x = Argument("x");
+    CodeLabel *handler = Label();
+    Stmt(ST_RETURN, Read(x));
+    auto *a = Alloc<EHActionRecord>();
+    a->kind = EAT_CATCHBLOCK;
+    a->op2 = reinterpret_cast<uintptr_t>(x);
+    a->op3 = reinterpret_cast<uintptr_t>(handler);
+    statements.back()->actions = a;
+    InlineBody body = Pack();
+    ASSERT_TRUE(CInline_CheckLoadedBody(&body));
+    EHActionRecord *packed = body.statements[1].actions;
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(packed->op3, 1u);  // statement 0, plus one
+    const uintptr_t good = packed->op3;
+    for (uintptr_t bad : {uintptr_t(0), uintptr_t(2), uintptr_t(99)}) {
+        packed->op3 = bad;
+        EXPECT_FALSE(CInline_CheckLoadedBody(&body)) << bad;
+    }
+    packed->op3 = good;
+    packed->op2 = 12345;  // no local of the body
+    EXPECT_FALSE(CInline_CheckLoadedBody(&body));
 }
 
 }  // namespace

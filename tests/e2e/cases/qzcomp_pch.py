@@ -442,6 +442,60 @@ void Shape::scale(Environment *, long by) { size *= by; }
 int main() { Environment ev = {0, 0}; Shape *s = new Shape; s->scale(&ev, 3); return (int)s->area(&ev); }
 """
 
+# Inline functions whose bodies hold exception actions of every kind a C++
+# body makes: handlers (of a type and of every exception), exception
+# specifications, a placement new whose deallocation the handler calls, a
+# static local guarded for threads; a type the header's specification names
+# is thrown again by the source.
+EH_HEADER = """\
+typedef unsigned int size_t;
+struct E { int code; E(int c) : code(c) {} ~E() {} };
+struct A { A(int); ~A(); int x; };
+int may(int v);
+inline int guarded(int v) { try { return may(v); } catch (E &e) { return e.code; } catch (...) { return -1; } }
+inline int limited(int v) throw(int, E) { return may(v) + 1; }
+inline int none(int v) throw() { return may(v) + 2; }
+inline void *operator new(size_t, void *p, int) throw() { return p; }
+inline void operator delete(void *, void *, int) throw() {}
+inline A *place(void *m) { return new (m, 1) A(3); }
+inline A *make(int v) { A *p = new A(v); return p; }
+#pragma thread_safe_init on
+inline int counter() { static A c(may(4)); return ++c.x; }
+"""
+EH_BODY = """\
+A::A(int v) : x(v) {} A::~A() {}
+int may(int v) { if (v < 0) throw E(v); if (v == 0) throw 5; return v; }
+int main() { char buf[16]; A *a = make(1); int r = a->x; delete a;
+    return r + place(buf)->x + guarded(-3) + guarded(0) + guarded(4) + limited(2) + none(3) + counter(); }
+"""
+
+# An inline virtual function, generated once its class's table refers to it;
+# a static function whose handlers and specification the load generates.
+VIRTUAL_HEADER = """\
+struct Error { int code; Error(int c) : code(c) {} ~Error() {} };
+struct Holder { Holder(); ~Holder(); int value; virtual int get() const { return value; } };
+int risky(int v) throw(int, Error);
+inline int caught(int v) { Holder h; try { return risky(v) + h.get(); } catch (Error &e) { return e.code; } }
+static int kept(int v) throw(Error) { Holder h; try { return caught(v); } catch (int) { return h.value; } }
+"""
+VIRTUAL_BODY = """\
+Holder::Holder() : value(3) {} Holder::~Holder() {}
+int risky(int v) throw(int, Error) { if (v < 0) throw Error(v); return v; }
+struct More : Holder { int get() const { return value + 1; } };
+int main() { More m; Holder *h = &m; return caught(2) + h->get() + kept(-1); }
+"""
+
+# The compiler's predefined macros are those of the compile that loads the
+# header, not of the one that wrote it.
+PREDEF_HEADER = "#define OWN 2\n"
+PREDEF_BODY = """\
+long version = __STDC_VERSION__;
+#ifdef __STDC__
+int stdc = __STDC__ + __SOM_ENABLED__;
+#endif
+int main(void) { return OWN + (int)(version % 7); }
+"""
+
 # (what, header, source after the first include, options of both compiles,
 #  options of the using compile only)
 SAME = [
@@ -483,7 +537,17 @@ SAME = [
     ("functions holding assembler", ASM_HEADER, ASM_BODY, "", ""),
     ("functions holding assembler with debug information", ASM_HEADER, ASM_BODY, "-g", ""),
     ("functions holding assembler optimized and expanded", ASM_HEADER, ASM_BODY, "-O2 -inline all", ""),
+    ("C++ inline functions with handlers, specifications, placement new and guarded statics", EH_HEADER,
+     EH_BODY, "-lang c++", ""),
+    ("C++ exception actions with debug information", EH_HEADER, EH_BODY, "-lang c++ -g", ""),
+    ("C++ exception actions optimized", EH_HEADER, EH_BODY, "-lang c++ -O2", ""),
+    ("C++ inline virtual functions and a static function with handlers", VIRTUAL_HEADER, VIRTUAL_BODY,
+     "-lang c++", ""),
+    ("C++ inline virtual functions with debug information", VIRTUAL_HEADER, VIRTUAL_BODY, "-lang c++ -g", ""),
+    ("predefined macros of the loading compile's options", PREDEF_HEADER, PREDEF_BODY, "", "-lang c99"),
     ("Wine's windows.h", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS, ""),
+    ("Wine's windows.h with debug information", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -g", ""),
+    ("Wine's windows.h in C++", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -lang c++", ""),
     ("Wine's windows.h optimized", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -O2", ""),
 ]
 
@@ -625,6 +689,7 @@ for language, header, body, opts, flip in (("C", HEADER, BODY, "", "flipfix"),
                                            ("C inline bodies", INLINE_HEADER, INLINE_BODY, "", "flipfix"),
                                            ("C static functions", STATIC_HEADER, STATIC_BODY, "", "flipfix"),
                                            ("C++ destroyed locals", DTOR_HEADER, DTOR_BODY, "-lang c++", "flipfix"),
+                                           ("C++ exception actions", EH_HEADER, EH_BODY, "-lang c++", "flipfix"),
                                            ("C assembler", ASM_HEADER, ASM_BODY, "", "flipfix"),
                                            ("C data definitions", DATA_HEADER, DATA_BODY, "", "flipfix"),
                                            ("C++ friends", FRIEND_HEADER, FRIEND_BODY, "-lang c++", "flipfix"),
