@@ -298,6 +298,31 @@ bool packedRoadFits(FuncTemplateRecord *r, Object *instance)
     return true;
 }
 
+// The cases whose values the instance's arguments give: each bound must
+// come out an integer constant (else the case is dropped after message 25);
+// the switch's type and its other cases then check them as written cases.
+void addDependentCases(SwitchInfo *si, TemplSubstContext *ctx)
+{
+    auto *pending = static_cast<DependentCase *>(si->dependentcases);
+    si->dependentcases = nullptr;
+    if (!si->type)
+        internal(__LINE__);
+    for (DependentCase *d = pending; d; d = d->next) {
+        SourceRef before;
+        bool atCase = d->label && d->label->stmt && d->label->stmt->sourcePos.source;
+        if (atCase)
+            CError_SetPosOverride(&d->label->stmt->sourcePos, &before);
+        ENode *low = CTemplTool_SubstExpr(d->lowexpr, ctx);
+        ENode *high = d->highexpr ? CTemplTool_SubstExpr(d->highexpr, ctx) : nullptr;
+        if (low->type != EINTCONST || (high && high->type != EINTCONST))
+            CError_Error(25);
+        else
+            CFunc_AddSwitchCase(si, low, high, d->label);
+        if (atCase)
+            CError_RestorePosOverride(&before);
+    }
+}
+
 }  // namespace
 
 bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, Object *instance)
@@ -307,9 +332,14 @@ bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, Object *instance)
 
 void CTemplFunc_CheckTemplateBody(Statement *statements)
 {
-    for (Statement *s = statements; s; s = s->next)
+    for (Statement *s = statements; s; s = s->next) {
         if (s->type == ST_ASM || !substitutable(s->expr))
             CTemplFunc_RefuseBody();
+        if (s->type == ST_SWITCH && s->switchInfo)
+            for (auto *d = static_cast<DependentCase *>(s->switchInfo->dependentcases); d; d = d->next)
+                if (!substitutable(d->lowexpr) || !substitutable(d->highexpr))
+                    CTemplFunc_RefuseBody();
+    }
 }
 
 void CTemplFunc_RefuseBody()
@@ -464,6 +494,8 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
                 if (s->switchInfo)
                     s->switchInfo->type = s->expr->rtype;
             }
+            if (s->switchInfo)
+                addDependentCases(s->switchInfo, ctx);
             break;
         case ST_IFGOTO: case ST_IFNGOTO:
             if (CTemplTool_IsDependentExpr(s->expr))
