@@ -261,6 +261,14 @@ CASES = [
           ("a dependent case value that is no integer", ("class T", "(T)2.5", "4", "f<double>(1)"), 3,
            "illegal constant expression\n (instantiating: 'f(int)')"))
       for road, token, args in (("", ":", ()), (", under the ISO rules", "case", ("-iso_templates", "on")))],
+    # A brace list whose fit the instance decides is checked when it is made,
+    # at the declaration's line: at the list's end from the tokens, at the
+    # end of the declaration from the body read at the definition.
+    *[reported("a dependent brace list with too many values" + road,
+               "template <class T> int f() {\n  T v[2] = {1, 2, 3};\n  return int(sizeof(v));\n}\n"
+               "int g() { return f<int>(); }\n", 2, token, "too many initializers\n (instantiating: 'f()')",
+               args=args)
+      for road, token, args in (("", "}", ()), (", under the ISO rules", ";", ("-iso_templates", "on")))],
     reported("a specialisation that matches no template",
              "template <class T> void f(T *) { }\ntemplate <> void f<int>(char *) { }\n", 2, "{",
              "illegal explicit template specialization"),
