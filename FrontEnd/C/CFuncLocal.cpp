@@ -156,10 +156,20 @@ Object *declareStatic(DeclaratorInfo *info)
     return nullptr;
 }
 
+bool dependentElements(const InitElement *chain)
+{
+    for (const InitElement *e = chain; e; e = e->next)
+        if ((e->value && CTemplTool_IsDependentExpr(e->value)) || dependentElements(e->nested))
+            return true;
+    return false;
+}
+
 bool dependentInitializer(const Initializer *init)
 {
     if (!init)
         return false;
+    if (init->kind == INIT_KIND_LIST)
+        return dependentElements(static_cast<const InitElement *>(init->value));
     if (init->kind == INIT_KIND_EXPR)
         return CTemplTool_IsDependentExpr(static_cast<ENode *>(init->value));
     if (init->kind == INIT_KIND_ARGS)

@@ -640,12 +640,25 @@ void CInline_PackFunctionBody(InlineBody *body, Statement *statements, Object *f
             std::vector<SwitchCase *> cases;
             for (SwitchCase *c = info->cases; c; c = c->next)
                 cases.push_back(c);
+            // A template body keeps the cases whose values wait for the
+            // instance's arguments as expressions, after the value cases.
+            std::vector<DependentCase *> dependent;
+            for (auto *d = static_cast<DependentCase *>(info->dependentcases); d; d = d->next)
+                dependent.push_back(d);
             sw->valueCases = int16_t(cases.size());
-            sw->cases = allocArray<InlineSwitchCase>(1, cases.size());
+            sw->exprCases = int16_t(dependent.size());
+            sw->cases = allocArray<InlineSwitchCase>(1, cases.size() + dependent.size());
             for (size_t n = 0; n < cases.size(); ++n) {
                 sw->cases[n].target = indexOfLabel(st, cases[n]->label);
                 sw->cases[n].low = cases[n]->low;
                 sw->cases[n].high = cases[n]->high;
+            }
+            for (size_t n = 0; n < dependent.size(); ++n) {
+                InlineSwitchCase &c = sw->cases[cases.size() + n];
+                c.target = indexOfLabel(st, dependent[n]->label);
+                c.isExpression = 1;
+                c.lowExpr = pack(dependent[n]->lowexpr);
+                c.highExpr = dependent[n]->highexpr ? pack(dependent[n]->highexpr) : nullptr;
             }
             p.switchInfo = sw;
             break;
@@ -756,6 +769,17 @@ Statement *CInline_UnpackFunctionBody(Object *function, InlineBody *body)
                 c->high = sw->cases[n].high;
                 *tail = c;
                 tail = &c->next;
+            }
+            auto **dependentTail = reinterpret_cast<DependentCase **>(&info->dependentcases);
+            for (int n = 0; n < sw->exprCases; ++n) {
+                const InlineSwitchCase &k = sw->cases[sw->valueCases + n];
+                auto *d = static_cast<DependentCase *>(alloc(0, sizeof(DependentCase)));
+                d->label = labelAt(&labels, k.target);
+                d->lowexpr = copy(st, k.lowExpr);
+                d->highexpr = k.highExpr ? copy(st, k.highExpr) : nullptr;
+                d->next = nullptr;
+                *dependentTail = d;
+                dependentTail = &d->next;
             }
             s->switchInfo = info;
             s->expr = copy(st, sw->expr);

@@ -209,7 +209,6 @@ bool parseCase(StatementContext *ctx)
         CodeLabel *l = CFunc_NewLabel();
         placeLabel(l);
         if (!si->type || isDependent(low) || isDependent(high)) {
-            CTemplFunc_RefuseBody();
             auto *dc = functionRecord<DependentCase>();
             dc->label = l;
             dc->lowexpr = low;

@@ -45,9 +45,12 @@ struct FuncTemplateRecord {
 };
 
 // The dependent node of a local defined in a packed template body: the
-// local (an EOBJREF), its initialiser's expressions in `args`, and in
+// local (an EOBJREF), its initialiser's expressions in `args` (a brace
+// list's elements in order, a nested list as a braced-list node), and in
 // `payloadWord` 0 without initialiser, else the initialiser's kind plus one.
 constexpr uint8_t TEMPLDEP_LOCAL_DEFINITION = 23;
+// A nested brace list of such an initialiser: its elements in `args`.
+constexpr uint8_t TEMPLDEP_BRACED_LIST = 26;
 
 // The member form of a member template's type (or of an instance's).
 FunctionType *CTemplFunc_MethodType(FunctionType *type, ClassType *tclass, bool isStatic);

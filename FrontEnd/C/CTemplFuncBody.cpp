@@ -118,6 +118,29 @@ ENode *subst(ENode *e, TemplSubstContext *ctx)
 
 bool isLocalDefinition(const ENode *e) { return e && e->type == ETEMPLDEP && e->subkind == TEMPLDEP_LOCAL_DEFINITION; }
 
+// A brace list kept in a template body, its values substituted: the
+// elements the initialiser code reads, in the same order and nesting.
+InitElement *substInitList(ENodeList *elements, TemplSubstContext *ctx)
+{
+    InitElement *first = nullptr, **tail = &first;
+    for (ENodeList *l = elements; l; l = l->next) {
+        auto *element = static_cast<InitElement *>(Mem_FunctionAlloc(sizeof(InitElement)));
+        Mem_Clear(element, sizeof(InitElement));
+        ENode *e = l->node;
+        if (!e)
+            internal(__LINE__);
+        if (e->type == ETEMPLDEP && e->subkind == TEMPLDEP_BRACED_LIST)
+            element->nested = substInitList(e->args, ctx);
+        else if (CTemplTool_IsDependentExpr(e))
+            element->value = CExpr_DecayAndFoldConstObject(CTemplTool_SubstExpr(e, ctx));
+        else
+            element->value = e;
+        *tail = element;
+        tail = &element->next;
+    }
+    return first;
+}
+
 // A local the template declared with a dependent type or initialiser: its
 // type and initialiser substituted, its initialisation built after `at`;
 // the last statement built is the answer.
@@ -145,6 +168,8 @@ Statement *defineLocal(Statement *at, TemplSubstContext *ctx)
             init->value = CTemplTool_SubstExpr(e->args->node, ctx);
         } else if (init->kind == INIT_KIND_ARGS) {
             init->value = CTemplTool_SubstExprList(e->args, ctx);
+        } else if (init->kind == INIT_KIND_LIST) {
+            init->value = substInitList(e->args, ctx);
         } else {
             internal(__LINE__);
         }
@@ -257,7 +282,7 @@ bool substitutable(const ENode *e)
     if (e->type == ETEMPLDEP) {
         switch (e->subkind) {
         case 0: case 1: case 2: case 3: case 9: case 10: case 11: case 14: case 15: case 16: case 17: case 18:
-        case 19: case TEMPLDEP_LOCAL_DEFINITION:
+        case 19: case TEMPLDEP_LOCAL_DEFINITION: case TEMPLDEP_BRACED_LIST:
             break;
         default:
             return false;
@@ -298,6 +323,31 @@ bool packedRoadFits(FuncTemplateRecord *r, Object *instance)
     return true;
 }
 
+// The cases whose values the instance's arguments give: each bound must
+// come out an integer constant (else the case is dropped after message 25);
+// the switch's type and its other cases then check them as written cases.
+void addDependentCases(SwitchInfo *si, TemplSubstContext *ctx)
+{
+    auto *pending = static_cast<DependentCase *>(si->dependentcases);
+    si->dependentcases = nullptr;
+    if (!si->type)
+        internal(__LINE__);
+    for (DependentCase *d = pending; d; d = d->next) {
+        SourceRef before;
+        bool atCase = d->label && d->label->stmt && d->label->stmt->sourcePos.source;
+        if (atCase)
+            CError_SetPosOverride(&d->label->stmt->sourcePos, &before);
+        ENode *low = CTemplTool_SubstExpr(d->lowexpr, ctx);
+        ENode *high = d->highexpr ? CTemplTool_SubstExpr(d->highexpr, ctx) : nullptr;
+        if (low->type != EINTCONST || (high && high->type != EINTCONST))
+            CError_Error(25);
+        else
+            CFunc_AddSwitchCase(si, low, high, d->label);
+        if (atCase)
+            CError_RestorePosOverride(&before);
+    }
+}
+
 }  // namespace
 
 bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, Object *instance)
@@ -307,9 +357,14 @@ bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, Object *instance)
 
 void CTemplFunc_CheckTemplateBody(Statement *statements)
 {
-    for (Statement *s = statements; s; s = s->next)
+    for (Statement *s = statements; s; s = s->next) {
         if (s->type == ST_ASM || !substitutable(s->expr))
             CTemplFunc_RefuseBody();
+        if (s->type == ST_SWITCH && s->switchInfo)
+            for (auto *d = static_cast<DependentCase *>(s->switchInfo->dependentcases); d; d = d->next)
+                if (!substitutable(d->lowexpr) || !substitutable(d->highexpr))
+                    CTemplFunc_RefuseBody();
+    }
 }
 
 void CTemplFunc_RefuseBody()
@@ -318,9 +373,33 @@ void CTemplFunc_RefuseBody()
         throw BodyRefused{};
 }
 
+namespace {
+
+// A brace list as the packed body keeps it: its values, each nested list
+// a braced-list node; a designator is not kept (the body is refused).
+ENodeList *keepInitList(InitElement *chain)
+{
+    ENodeList *first = nullptr, **tail = &first;
+    for (InitElement *element = chain; element; element = element->next) {
+        if (element->designator)
+            CTemplFunc_RefuseBody();
+        ENode *e = element->value;
+        if (!e) {
+            e = CExpr_NewTemplDepNode(TEMPLDEP_BRACED_LIST);
+            e->args = keepInitList(element->nested);
+        }
+        *tail = CExpr_NewENodeList(e);
+        tail = &(*tail)->next;
+    }
+    return first;
+}
+
+}  // namespace
+
 void CTemplFunc_DependentLocal(Object *local, Initializer *init)
 {
-    if ((init && init->kind != INIT_KIND_EXPR && init->kind != INIT_KIND_ARGS) || namesDependentMember(local->type))
+    if ((init && init->kind != INIT_KIND_EXPR && init->kind != INIT_KIND_ARGS && init->kind != INIT_KIND_LIST) ||
+        namesDependentMember(local->type))
         CTemplFunc_RefuseBody();
     ENode *e = CExpr_NewTemplDepNode(TEMPLDEP_LOCAL_DEFINITION);
     ENode *ref = CExpr_NewENode(EOBJREF);
@@ -328,7 +407,9 @@ void CTemplFunc_DependentLocal(Object *local, Initializer *init)
     ref->rtype = local->type;
     e->left = ref;
     e->payloadWord = init ? uint32_t(init->kind) + 1 : 0;
-    if (init)
+    if (init && init->kind == INIT_KIND_LIST)
+        e->args = keepInitList(static_cast<InitElement *>(init->value));
+    else if (init)
         e->args = init->kind == INIT_KIND_EXPR ? CExpr_NewENodeList(static_cast<ENode *>(init->value))
                                                 : static_cast<ENodeList *>(init->value);
     Statement *s = CFunc_AppendStatement(ST_EXPRESSION);
@@ -464,6 +545,8 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
                 if (s->switchInfo)
                     s->switchInfo->type = s->expr->rtype;
             }
+            if (s->switchInfo)
+                addDependentCases(s->switchInfo, ctx);
             break;
         case ST_IFGOTO: case ST_IFNGOTO:
             if (CTemplTool_IsDependentExpr(s->expr))

@@ -247,6 +247,28 @@ CASES = [
              "#pragma warn_possunwant on\ntemplate <class T> int f(T x) {\n  int y = 0;\n  if (y = 1)\n    return 2;\n"
              "  return 1;\n}\nint g() { return f(1); }\n", 4, ")", "possible unwanted assignment\n"
              " (instantiating: 'f(int)')", kind="Warning", args=("-iso_templates", "on")),
+    # Case values that come from the instance are checked when it is made,
+    # at the case's line: read again from the tokens, at the colon that ends
+    # the bound; from the body read at the definition, at the case.
+    *[reported(what + road, "template <%s> int f(int v) {\n  switch (v) {\n  case %s:\n    return 1;\n"
+               "  case %s:\n    return 2;\n  }\n  return 0;\n}\nint g() { return %s; }\n" % rows,
+               line, token, message, args=args)
+      for what, rows, line, message in (
+          ("a dependent case range that is empty", ("int L, int H", "1", "L ... H", "f<7, 5>(1)"), 5,
+           "case has an empty range of values\n (instantiating: 'f(int)')"),
+          ("a dependent case value given twice", ("int N", "3", "N", "f<4>(1) + f<3>(1)"), 5,
+           "case constant defined more than once\n (instantiating: 'f(int)')"),
+          ("a dependent case value that is no integer", ("class T", "(T)2.5", "4", "f<double>(1)"), 3,
+           "illegal constant expression\n (instantiating: 'f(int)')"))
+      for road, token, args in (("", ":", ()), (", under the ISO rules", "case", ("-iso_templates", "on")))],
+    # A brace list whose fit the instance decides is checked when it is made,
+    # at the declaration's line: at the list's end from the tokens, at the
+    # end of the declaration from the body read at the definition.
+    *[reported("a dependent brace list with too many values" + road,
+               "template <class T> int f() {\n  T v[2] = {1, 2, 3};\n  return int(sizeof(v));\n}\n"
+               "int g() { return f<int>(); }\n", 2, token, "too many initializers\n (instantiating: 'f()')",
+               args=args)
+      for road, token, args in (("", "}", ()), (", under the ISO rules", ";", ("-iso_templates", "on")))],
     reported("a specialisation that matches no template",
              "template <class T> void f(T *) { }\ntemplate <> void f<int>(char *) { }\n", 2, "{",
              "illegal explicit template specialization"),
