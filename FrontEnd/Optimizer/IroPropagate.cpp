@@ -534,12 +534,22 @@ struct Use {
     LinearNode *user;  // what takes its value (null for none)
 };
 
+// Definition number -> the reads it reaches, in each variable's use order:
+// made once per run, so a variable of many definitions is not walked over
+// all its reads for each of them.
+std::vector<std::vector<UseRecord *>> readsOf;
+
+void collectReads() {
+    readsOf.assign(IRO_NumDefs + 1, {});
+    for (IroVar *v = IRO_FirstVar; v; v = v->next)
+        for (UseRecord *u = IRO_VarUses(v); u; u = u->varNext)
+            IRO_ForEachReachingDef(u, [&](DefRecord *d) { readsOf[d->number].push_back(u); });
+}
+
 // The loads the definition alone reaches, when they are all its reads.
 bool onlyReads(DefRecord *d, std::vector<Use> &uses) {
     uint32_t count = 0;
-    for (UseRecord *u = IRO_VarUses(d->var); u; u = u->varNext) {
-        if (!BitVect_TestBit(d->number, u->reaching))
-            continue;
+    for (UseRecord *u : readsOf[d->number]) {
         if (u->reachingCount != 1 || u->node->kind != LK_OPERAND)
             return false;
         LinearNode *R = IRO_FindOperandUser(u->node);
@@ -744,6 +754,7 @@ bool phaseB(DefRecord *d) {
 }  // namespace
 
 bool IRO_PropagateSelfAssignments() {
+    collectReads();
     std::vector<uint8_t> touched(IRO_NumVars + 1, 0);
     bool changed = false;
     for (int phase = 0; phase < 2; ++phase) {
@@ -758,6 +769,7 @@ bool IRO_PropagateSelfAssignments() {
         if (changed)
             break;
     }
+    readsOf = {};
     return changed;
 }
 
