@@ -6,6 +6,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/IroMalloc.h"
 #include "FrontEnd/Optimizer/BitVector.h"
+#include "FrontEnd/Optimizer/IroAccessDataflow.h"
 #include "FrontEnd/Optimizer/IroDependsKills.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
@@ -415,6 +416,7 @@ DefRecord *IRO_DefBySlot(const IroVar *var, uint32_t slot) {
 }
 
 void IRO_FreeUseDefRecords() {
+    IRO_FreeAccessDataflow();
     state = State();
     for (DefRecord *d = IRO_FirstDef; d;) {
         DefRecord *next = d->next;
