@@ -2,8 +2,8 @@
 // function of N and of 2N statements and blocks, compiled at each level;
 // prints the time and peak-memory ratios of 2N to N (linear work doubles
 // them), then the same for loop nests, for loops the loop passes give
-// preheaders and exit nodes, for many equal expressions and for pointer
-// analysis.
+// preheaders and exit nodes, for short-lived locals, for a global stored in
+// every block, for many equal expressions and for pointer analysis.
 // Median of several runs each.
 // Usage: bench_optimize_compile [folder of qzcomp] [N].
 #include <cstdio>
@@ -80,6 +80,17 @@ void WriteLocals(const std::string &path, int count) {
     c << "int g(int);\nint f(int a, int b)\n{\n    int s = 0;\n";
     for (int i = 0; i < count; ++i)
         c << "    { int t = a + " << i << ", u = t * 3; if (u > b) s += g(u); else s -= t; }\n";
+    c << "    return s;\n}\n";
+}
+
+// One function of `count` blocks each storing one global that a call in the
+// next block may read: only the latest store reaches each block, so the
+// dataflow's work grows with the stores, not with stores times blocks.
+void WriteGlobalStores(const std::string &path, int count) {
+    std::ofstream c(path);
+    c << "int gv;\nint g(int);\nint f(int a, int b)\n{\n    int s = 0;\n";
+    for (int i = 0; i < count; ++i)
+        c << "    gv = a + " << i << "; if (gv > b) s += g(" << i << "); else s -= " << i << ";\n";
     c << "    return s;\n}\n";
 }
 
@@ -197,6 +208,18 @@ int main(int argc, char **argv) {
             "cd " + dir + " && " + qzcomp + " -c " + level + " locals.c -o locals.obj" + quiet, kRuns);
         bench::Measure large = MeasureCommand(
             "cd " + dir + " && " + qzcomp + " -c " + level + " 2locals.c -o 2locals.obj" + quiet, kRuns);
+        std::printf("%s: %.3fs -> %.3fs, time ratio %.2f; %ld KB -> %ld KB, memory ratio %.2f\n", level,
+                    small.seconds, large.seconds, large.seconds / small.seconds, small.peakKB, large.peakKB,
+                    double(large.peakKB) / double(small.peakKB));
+    }
+    WriteGlobalStores(dir + "/stores.c", n);
+    WriteGlobalStores(dir + "/2stores.c", 2 * n);
+    std::printf("one function of %d and %d blocks storing a global\n", n, 2 * n);
+    for (const char *level : {"-O1", "-O2"}) {
+        bench::Measure small = MeasureCommand(
+            "cd " + dir + " && " + qzcomp + " -c " + level + " stores.c -o stores.obj" + quiet, kRuns);
+        bench::Measure large = MeasureCommand(
+            "cd " + dir + " && " + qzcomp + " -c " + level + " 2stores.c -o 2stores.obj" + quiet, kRuns);
         std::printf("%s: %.3fs -> %.3fs, time ratio %.2f; %ld KB -> %ld KB, memory ratio %.2f\n", level,
                     small.seconds, large.seconds, large.seconds / small.seconds, small.peakKB, large.peakKB,
                     double(large.peakKB) / double(small.peakKB));

@@ -368,6 +368,19 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
         }
         if (pass == 0)
             runLoopPasses(o);
+        // The loop passes leave copies and constants in preheaders and
+        // after loops that only the propagation carries on to their reads.
+        if (o.opt_propagation) {
+            IRO_RecomputeReffedFlags(IRO_FirstLinear);
+            IRO_BuildflowGraph(IRO_FirstLinear);
+            IRO_FindLoops();
+            IRO_CopyAndConstantPropagation();
+            IRO_TraceAfterPass("propagation after the loop passes", true);
+        }
+        if (o.opt_foldconstants)
+            IRO_ConstantFolding();
+        if (o.opt_optimizecontrolflow)
+            IRO_EvaluateConditionals();
         if (o.opt_common_subs) {
             IRO_RecomputeReffedFlags(IRO_FirstLinear);
             IRO_BuildflowGraph(IRO_FirstLinear);

@@ -13,6 +13,7 @@
 #include "FrontEnd/Optimizer/IroHooks.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroType.h"
+#include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroUseDef.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
@@ -569,12 +570,22 @@ struct Use {
     LinearNode *user;  // what takes its value (null for none)
 };
 
+// Definition number -> the reads it reaches, in each variable's use order:
+// made once per run, so a variable of many definitions is not walked over
+// all its reads for each of them.
+std::vector<std::vector<UseRecord *>> readsOf;
+
+void collectReads() {
+    readsOf.assign(IRO_NumDefs + 1, {});
+    for (IroVar *v = IRO_FirstVar; v; v = v->next)
+        for (UseRecord *u = IRO_VarUses(v); u; u = u->varNext)
+            IRO_ForEachReachingDef(u, [&](DefRecord *d) { readsOf[d->number].push_back(u); });
+}
+
 // The loads the definition alone reaches, when they are all its reads.
 bool onlyReads(DefRecord *d, std::vector<Use> &uses) {
     uint32_t count = 0;
-    for (UseRecord *u = IRO_VarUses(d->var); u; u = u->varNext) {
-        if (!BitVect_TestBit(d->number, u->reaching))
-            continue;
+    for (UseRecord *u : readsOf[d->number]) {
         if (u->reachingCount != 1 || u->node->kind != LK_OPERAND)
             return false;
         LinearNode *R = IRO_FindOperandUser(u->node);
@@ -694,6 +705,81 @@ bool phaseA(DefRecord *d) {
     return true;
 }
 
+// The power of two a value is, as its exponent; -1 for none.
+int log2Of(uint64_t v) { return v && !(v & (v - 1)) ? __builtin_ctzll(v) : -1; }
+
+// A read of x after `x op= c` whose user W combines with it through another
+// operator: W's operator and constant after the rewrite. Divisors and sums
+// of counts are taken only while exact in the type and below its width.
+bool crossRule(uint8_t op, uint64_t c, const LinearNode *W, const Type *t, uint8_t *newOp, uint64_t *newK) {
+    const uint8_t wb = W->op < 112 && OpCompoundOfBase[W->op] ? W->op : baseOf(W->op);
+    const bool compound = wb != W->op;
+    const uint64_t k = IRO_IntConstValue(W->b) & typeMask(t);
+    const uint64_t w = widthOf(t), mask = typeMask(t);
+    const bool isUnsigned = IRO_IsUnsigned(t);
+    auto as = [&](uint8_t base) { return compound ? OpCompoundOfBase[base] : base; };
+    auto fits = [&](unsigned __int128 v) { return v <= (isUnsigned ? mask : mask >> 1); };
+    c &= mask;
+    if (c >= (op == ESHLASS || op == ESHRASS ? w : uint64_t(~0ull)) || (wb == ESHL || wb == ESHR ? k >= w : false))
+        return false;
+    const int jc = log2Of(c), jk = log2Of(k);
+    if (op == EDIVASS && isUnsigned && wb == ESHR) {
+        if (jc > 0) {
+            if (k + uint64_t(jc) >= w)
+                return false;
+            *newOp = as(ESHR), *newK = k + uint64_t(jc);
+            return true;
+        }
+        if (jc < 0 && c && fits((unsigned __int128)c << k)) {
+            *newOp = as(EDIV), *newK = c << k;
+            return true;
+        }
+        return false;
+    }
+    if (op == EMULASS && wb == ESHL) {
+        if (jc > 0) {
+            if (k + uint64_t(jc) >= w)
+                return false;
+            *newOp = as(ESHL), *newK = k + uint64_t(jc);
+            return true;
+        }
+        *newOp = as(EMUL), *newK = (c << k) & mask;
+        return true;
+    }
+    if (op == ESHLASS && wb == EMUL) {
+        if (jk > 0) {
+            if (uint64_t(jk) + c >= w)
+                return false;
+            *newOp = as(ESHL), *newK = uint64_t(jk) + c;
+            return true;
+        }
+        *newOp = as(EMUL), *newK = (k << c) & mask;
+        return true;
+    }
+    if (op == ESHLASS && isUnsigned && wb == ESHR && k == c && w <= 64) {
+        *newOp = as(EAND), *newK = ~uint64_t(0) >> (64 - w + c);
+        return true;
+    }
+    if (op == ESHRASS && isUnsigned && wb == EDIV) {
+        if (jk > 0) {
+            if (uint64_t(jk) + c >= w)
+                return false;
+            *newOp = as(ESHR), *newK = uint64_t(jk) + c;
+            return true;
+        }
+        if (k && fits((unsigned __int128)k << c)) {
+            *newOp = as(EDIV), *newK = k << c;
+            return true;
+        }
+        return false;
+    }
+    if (op == ESHRASS && wb == ESHL && k == c) {
+        *newOp = as(EAND), *newK = (~uint64_t(0) << c) & mask;
+        return true;
+    }
+    return false;
+}
+
 bool phaseB(DefRecord *d) {
     LinearNode *n = d->node;
     if (!n || n->kind != LK_DIADIC || (n->flags & LN_REFFED) || d->addressed || d->global)
@@ -720,7 +806,7 @@ bool phaseB(DefRecord *d) {
     // What each use becomes: a combined constant, or the read with the
     // operation applied.
     std::vector<uint64_t> combined(uses.size());
-    std::vector<uint8_t> combines(uses.size(), 0);
+    std::vector<uint8_t> combines(uses.size(), 0), crossOp(uses.size(), 0);
     for (size_t i = 0; i < uses.size(); ++i) {
         const Use &u = uses[i];
         LinearNode *W = u.user;
@@ -749,6 +835,12 @@ bool phaseB(DefRecord *d) {
                 continue;
             }
         }
+        bool crossing = W && W->kind == LK_DIADIC && W->a == u.read && IRO_IsIntConstOperand(W->b) &&
+                        typesMatch(W->type, n->type) && !(asTarget && (W->flags & LN_REFFED));
+        if (crossing && crossRule(op, c, W, n->type, &crossOp[i], &combined[i])) {
+            combines[i] = 3;
+            continue;
+        }
         if (asTarget)
             return false;
     }
@@ -756,6 +848,13 @@ bool phaseB(DefRecord *d) {
         const Use &u = uses[i];
         LinearNode *W = u.user;
         if (combines[i] == 1) {
+            IRO_SetIntConstValue(W->b, combined[i]);
+        } else if (combines[i] == 3) {
+            // A count keeps its own type; a multiplier, divisor or mask
+            // takes the operation's.
+            W->op = crossOp[i];
+            if (baseOf(W->op) != ESHL && baseOf(W->op) != ESHR && W->op != ESHL && W->op != ESHR)
+                W->b->type = W->type;
             IRO_SetIntConstValue(W->b, combined[i]);
         } else if (combines[i] == 2) {
             if (W->op == op) {
@@ -779,6 +878,7 @@ bool phaseB(DefRecord *d) {
 }  // namespace
 
 bool IRO_PropagateSelfAssignments() {
+    collectReads();
     std::vector<uint8_t> touched(IRO_NumVars + 1, 0);
     bool changed = false;
     for (int phase = 0; phase < 2; ++phase) {
@@ -793,6 +893,7 @@ bool IRO_PropagateSelfAssignments() {
         if (changed)
             break;
     }
+    readsOf = {};
     return changed;
 }
 

@@ -6,6 +6,7 @@
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/IroMalloc.h"
 #include "FrontEnd/Optimizer/BitVector.h"
+#include "FrontEnd/Optimizer/IroAccessDataflow.h"
 #include "FrontEnd/Optimizer/IroDependsKills.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
@@ -124,12 +125,12 @@ void markUsed(DefRecord *d) {
     ++d->useCount;
 }
 
-// Two kinds of variables. A memory variable (global, fixed-address or
-// addressed, or any variable a call or a read through a pointer may see)
-// is followed by one set of bits over the flow graph. Every other variable
-// is read only by name: its definitions are followed on their own, over the
-// blocks where the variable is live, so a variable that lives in a few
-// blocks costs a few blocks whatever the function's size.
+// Every variable's definitions are followed on their own, over the blocks
+// where the variable is live: a variable that lives in a few blocks costs a
+// few blocks whatever the function's size, and a variable stored in every
+// block carries only the stores that reach each block. A call, a read
+// through a pointer or an exit reads the memory variables it may see, so
+// those variables are live there as at a read by name.
 struct Segment {                  // a variable's accesses in one block
     uint16_t block;
     uint8_t exposed = 0;          // read before any store replaces it
@@ -235,9 +236,7 @@ template <typename F> void forEachSlot(const Stored &st, const std::vector<uint3
 }
 
 struct State {
-    std::vector<uint8_t> memory;               // variable -> followed by bits
     std::vector<std::vector<Segment>> segments;// variable -> its blocks, in order
-    std::vector<int32_t> global;               // definition -> bit, -1 for none
     std::vector<uint32_t> words;               // variable -> words of a set over its definitions
     std::vector<uint32_t> firstSlot;           // variable -> its first entry in `bySlot`
     std::vector<DefRecord *> bySlot;           // every variable's definitions by slot
@@ -273,21 +272,29 @@ void noteAccess(IroVar *v, FNode *f, DefRecord *def) {
     s.gen.push_back(def);
 }
 
-// The variables a call or a read through a pointer may read are memory
-// variables from here on.
-void noteIndirectReaders(LinearNode *n) {
-    if (!(n->kind == LK_FUNCCALL || (n->kind == LK_MONADIC && n->op == EINDIRECT && !isDirectRead(n))) &&
-        n->kind != LK_ASM)
-        return;
-    IRO_CollectDepends(n, false, false, false);
-    for (uint32_t w = 0; w < IRO_Depends->size; ++w) {
-        if (!IRO_Depends->data[w])
-            continue;
-        for (uint32_t b = 0; b < 32; ++b) {
-            uint32_t i = (w << 5) | b;
-            if (i >= 1 && i <= IRO_NumVars && (IRO_Depends->data[w] >> b & 1))
-                state.memory[i] = 1;
+bool readsMemory(const LinearNode *n) {
+    return n->kind == LK_FUNCCALL || (n->kind == LK_MONADIC && n->op == EINDIRECT && !isDirectRead(n)) ||
+           n->kind == LK_ASM;
+}
+
+// Each variable whose bit is set in the set of variables.
+template <typename F> void forEachVarIn(const BitVector *vars, F &&visit) {
+    for (uint32_t w = 0; w < vars->size; ++w)
+        for (uint32_t bits = vars->data[w]; bits; bits &= bits - 1) {
+            const uint32_t i = (w << 5) | uint32_t(__builtin_ctz(bits));
+            if (i >= 1 && i <= IRO_NumVars && IRO_VarTable[i])
+                visit(IRO_VarTable[i]);
         }
+}
+
+// A call or a read through a pointer reads the variables it may see there.
+void noteIndirectReaders(LinearNode *n, FNode *f, const std::vector<IroVar *> &globals) {
+    if (readsMemory(n)) {
+        IRO_CollectDepends(n, false, false, false);
+        forEachVarIn(IRO_Depends, [&](IroVar *v) { noteAccess(v, f, nullptr); });
+    } else if (n->kind == LK_RETURN || n->kind == LK_END) {
+        for (IroVar *v : globals)
+            noteAccess(v, f, nullptr);
     }
 }
 
@@ -386,11 +393,6 @@ struct VarSolver {
     }
 };
 
-bool reaches(const DefRecord *d, const BitVector *R) {
-    int32_t g = state.global[d->number];
-    return g >= 0 && BitVect_TestBit(uint32_t(g), R);
-}
-
 }  // namespace
 
 bool BitVect_TestBit(uint32_t defNumber, const ReachingSet *reaching) {
@@ -406,7 +408,15 @@ bool BitVect_TestBit(uint32_t defNumber, const ReachingSet *reaching) {
 
 uint32_t BitVect_CountBits(const ReachingSet *reaching) { return reaching->count; }
 
+DefRecord *IRO_DefBySlot(const IroVar *var, uint32_t slot) {
+    if (var->index > IRO_NumVars || var->index + 1 >= state.firstSlot.size() ||
+        state.firstSlot[var->index] + slot >= state.firstSlot[var->index + 1])
+        CError_Internal("FrontEnd/Optimizer/IroUseDef", __LINE__);
+    return state.bySlot[state.firstSlot[var->index] + slot];
+}
+
 void IRO_FreeUseDefRecords() {
+    IRO_FreeAccessDataflow();
     state = State();
     for (DefRecord *d = IRO_FirstDef; d;) {
         DefRecord *next = d->next;
@@ -434,21 +444,22 @@ void IRO_FreeUseDefRecords() {
 void IRO_UseDef() {
     IRO_FreeUseDefRecords();
     IRO_ComputeMemoryVarSets();
-    state.memory.assign(IRO_NumVars + 1, 0);
     state.segments.assign(IRO_NumVars + 1, {});
+    std::vector<IroVar *> globals;
     for (IroVar *v = IRO_FirstVar; v; v = v->next)
-        if (v->index <= IRO_NumVars && (v->addressed || isGlobalObject(v->object)))
-            state.memory[v->index] = 1;
+        if (isGlobalObject(v->object))
+            globals.push_back(v);
 
     // The records, in flow-node and list order; the final walk meets them
     // again in the same order.
+    BitVect_Alloc(&IRO_Depends, IRO_NumVars + 1);
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
         forEachNode(f, [&](LinearNode *n) {
             if (IroVar *v = readVar(n)) {
                 newUse(v, n, f);
                 noteAccess(v, f, nullptr);
             }
-            noteIndirectReaders(n);
+            noteIndirectReaders(n, f, globals);
             bool must = false;
             if (IroVar *v = definedVar(n, &must))
                 noteAccess(v, f, newDef(v, n, f, must));
@@ -462,7 +473,6 @@ void IRO_UseDef() {
         if (!firstEntry)
             firstEntry = d;
     }
-    auto isMemory = [](const IroVar *v) { return v->index > IRO_NumVars || state.memory[v->index]; };
     IRO_DefTable = static_cast<DefRecord **>(IroMalloc_Alloc(sizeof(DefRecord *) * (IRO_NumDefs + 1)));
     for (DefRecord *d = IRO_FirstDef; d; d = d->next)
         IRO_DefTable[d->number] = d;
@@ -490,91 +500,24 @@ void IRO_UseDef() {
         }
     }
 
-    // The variables read by name only, each over its live blocks.
     {
         VarSolver solver;
         solver.start();
         for (IroVar *v = IRO_FirstVar; v; v = v->next)
-            if (!isMemory(v))
+            if (v->index <= IRO_NumVars)
                 solver.solve(v, entryOf[v->index]);
     }
 
-    // The memory variables' definitions, one bit each.
-    state.global.assign(IRO_NumDefs + 1, -1);
-    uint32_t numBits = 0;
-    for (DefRecord *d = IRO_FirstDef; d; d = d->next)
-        if (isMemory(d->var))
-            state.global[d->number] = int32_t(numBits++);
-    const uint32_t bits = numBits + 1;
-    auto bitOf = [](const DefRecord *d) { return uint32_t(state.global[d->number]); };
-    BitVector *entry;
-    BitVect_Alloc(&entry, bits);
-    for (DefRecord *d = firstEntry; d; d = d->next)
-        if (isMemory(d->var))
-            BitVect_SetBit(bitOf(d), entry);
-    std::vector<IroVar *> memoryVars;
-    for (IroVar *v = IRO_FirstVar; v; v = v->next)
-        if (isMemory(v))
-            memoryVars.push_back(v);
-
-    // Gen and Kill of each flow node.
-    DefRecord *cursor = IRO_FirstDef;
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        BitVect_Alloc(&f->in, bits);
-        BitVect_Alloc(&f->out, bits);
-        BitVect_Alloc(&f->gen, bits);
-        BitVect_Alloc(&f->kill, bits);
-        for (; cursor && cursor != firstEntry && cursor->fnode == f; cursor = cursor->next) {
-            if (!isMemory(cursor->var))
-                continue;
-            if (cursor->must)
-                for (DefRecord *o = IRO_VarDefs(cursor->var); o; o = o->varNext)
-                    if (o != cursor) {
-                        BitVect_SetBit(bitOf(o), f->kill);
-                        BitVect_ClearBit(bitOf(o), f->gen);
-                    }
-            BitVect_SetBit(bitOf(cursor), f->gen);
-        }
-        BitVect_Copy(f->gen, f->out);
-    }
-
-    BitVector *scratch;
-    BitVect_Alloc(&scratch, bits);
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-            if (f == IRO_FirstNode && f->numPred == 0) {
-                BitVect_Copy(entry, f->in);
-            } else {
-                BitVect_Clear(f->in);
-                if (f == IRO_FirstNode)
-                    BitVect_Or(entry, f->in);
-                for (uint16_t i = 0; i < f->numPred; ++i)
-                    BitVect_Or(IRO_NodeTable[f->pred[i]]->out, f->in);
-            }
-            BitVect_Copy(f->in, scratch);
-            BitVect_AndNot(f->kill, scratch);
-            BitVect_Or(f->gen, scratch);
-            if (!BitVect_Equal(scratch, f->out)) {
-                BitVect_Copy(scratch, f->out);
-                changed = true;
-            }
-        }
-    }
-
-    std::vector<IroVar *> globals;
-    for (IroVar *v = IRO_FirstVar; v; v = v->next)
-        if (isGlobalObject(v->object))
-            globals.push_back(v);
-
-    // What reaches a read-by-name variable at the current point of the
-    // walk: loaded from the block's entry set at its first access there.
+    // What reaches a variable at the current point of the walk: loaded
+    // from the block's entry set at its first access there.
     std::vector<SlotScratch> current(IRO_NumVars + 1);
     std::vector<int32_t> currentBlock(IRO_NumVars + 1, -1);
+    std::vector<uint8_t> marked(IRO_NumVars + 1, 0);
     auto currentOf = [&](IroVar *v, FNode *f) -> SlotScratch & {
         SlotScratch &c = current[v->index];
         if (currentBlock[v->index] != f->index) {
             currentBlock[v->index] = f->index;
+            marked[v->index] = 0;
             c.size(state.words[v->index]);
             auto found = state.in.find(inKey(v->index, f->index));
             if (found != state.in.end())
@@ -582,66 +525,63 @@ void IRO_UseDef() {
         }
         return c;
     };
-    SlotScratch viaBits;
-    std::vector<Stored> useSets(IRO_NumUses + 1);
-    auto markMemoryUsed = [&](const BitVector *vars, const BitVector *R) {
-        for (IroVar *v : memoryVars)
-            if (v->index <= IRO_NumVars && BitVect_TestBit(v->index, vars))
-                for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext)
-                    if (reaches(d, R))
-                        markUsed(d);
+    // A read of memory counts each definition it reaches once: what counts
+    // is whether any such read exists. A variable whose reaching set has
+    // not changed since its last such read is passed over, so a call in
+    // every block costs what reaches there, not every store before it.
+    std::vector<uint8_t> memoryRead(IRO_NumDefs + 1, 0);
+    auto readByMemory = [&](IroVar *v, FNode *f) {
+        SlotScratch &c = currentOf(v, f);
+        if (marked[v->index])
+            return;
+        marked[v->index] = 1;
+        const uint32_t base = state.firstSlot[v->index];
+        for (uint32_t w : c.touched)
+            for (uint32_t bits = c.bits[w]; bits; bits &= bits - 1) {
+                DefRecord *d = state.bySlot[base + ((w << 5) | uint32_t(__builtin_ctz(bits)))];
+                if (!memoryRead[d->number]) {
+                    memoryRead[d->number] = 1;
+                    markUsed(d);
+                }
+            }
     };
+    std::vector<Stored> useSets(IRO_NumUses + 1);
 
     // The final walk: what reaches each point, read off at each use.
-    BitVector *R = scratch;
     UseRecord *use = IRO_FirstUse;
     DefRecord *def = IRO_FirstDef;
-    BitVect_Alloc(&IRO_Depends, IRO_NumVars + 1);
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        BitVect_Copy(f->in, R);
         forEachNode(f, [&](LinearNode *n) {
             for (; use && use->node == n; use = use->next) {
                 IroVar *v = use->var;
                 if (v->index > IRO_NumVars)
                     continue;
                 const uint32_t words = state.words[v->index];
-                SlotScratch *from = &viaBits;
-                if (!isMemory(v)) {
-                    from = &currentOf(v, f);
-                } else {
-                    viaBits.size(words);
-                    for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext)
-                        if (reaches(d, R))
-                            viaBits.add(d->slot);
-                }
-                const Stored st = store(*from, words, state.reached);
+                const Stored st = store(currentOf(v, f), words, state.reached);
                 useSets[use->number] = st;
                 use->reachingCount = st.count;
                 forEachSlot(st, state.reached, words,
                             [&](uint32_t slot) { markUsed(state.bySlot[state.firstSlot[v->index] + slot]); });
             }
-            if (n->kind == LK_FUNCCALL || (n->kind == LK_MONADIC && n->op == EINDIRECT && !isDirectRead(n)) ||
-                n->kind == LK_ASM) {
+            if (readsMemory(n)) {
                 IRO_CollectDepends(n, false, false, false);
-                markMemoryUsed(IRO_Depends, R);
+                forEachVarIn(IRO_Depends, [&](IroVar *v) { readByMemory(v, f); });
             } else if (n->kind == LK_RETURN || n->kind == LK_END) {
                 for (IroVar *v : globals)
-                    for (DefRecord *d = IRO_VarDefs(v); d; d = d->varNext)
-                        if (reaches(d, R))
-                            markUsed(d);
+                    if (v->index <= IRO_NumVars)
+                        readByMemory(v, f);
             }
             for (; def && def != firstEntry && def->node == n; def = def->next) {
-                if (!isMemory(def->var)) {
-                    SlotScratch &c = currentOf(def->var, f);
-                    if (def->must)
-                        c.clear();
-                    c.add(def->slot);
+                if (def->var->index > IRO_NumVars) {
+                    // Made after the variables were numbered: kept.
+                    markUsed(def);
                     continue;
                 }
+                SlotScratch &c = currentOf(def->var, f);
                 if (def->must)
-                    for (DefRecord *o = IRO_VarDefs(def->var); o; o = o->varNext)
-                        BitVect_ClearBit(bitOf(o), R);
-                BitVect_SetBit(bitOf(def), R);
+                    c.clear();
+                c.add(def->slot);
+                marked[def->var->index] = 0;
             }
         });
     }
@@ -664,13 +604,4 @@ void IRO_UseDef() {
     state.in = {};
     state.inPool = {};
     state.segments = {};
-
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
-        freeSet(f->in);
-        freeSet(f->out);
-        freeSet(f->gen);
-        freeSet(f->kill);
-    }
-    IroMalloc_Free(scratch);
-    IroMalloc_Free(entry);
 }

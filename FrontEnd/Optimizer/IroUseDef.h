@@ -72,3 +72,19 @@ inline UseRecord *IRO_VarUses(const IroVar *var) { return static_cast<UseRecord 
 bool BitVect_TestBit(uint32_t defNumber, const ReachingSet *reaching);
 uint32_t BitVect_CountBits(const ReachingSet *reaching);
 inline bool IRO_UseReaches(const UseRecord *u, const DefRecord *d) { return BitVect_TestBit(d->number, u->reaching); }
+// The variable's definition at `slot` among its own.
+DefRecord *IRO_DefBySlot(const IroVar *var, uint32_t slot);
+// Each definition in the read's reaching set, by ascending number.
+template <typename F> void IRO_ForEachReachingDef(const UseRecord *u, F &&visit) {
+    const ReachingSet *r = u->reaching;
+    if (!r)
+        return;
+    if (!r->bits) {
+        for (uint32_t k = 0; k < r->count; ++k)
+            visit(IRO_DefBySlot(r->var, r->slots[k]));
+        return;
+    }
+    for (uint32_t w = 0; w < r->words; ++w)
+        for (uint32_t bits = r->bits[w]; bits; bits &= bits - 1)
+            visit(IRO_DefBySlot(r->var, (w << 5) | uint32_t(__builtin_ctz(bits))));
+}

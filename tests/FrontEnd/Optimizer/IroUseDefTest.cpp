@@ -1,7 +1,7 @@
 // Reaching definitions on hand-built linear lists: which stores each read
 // sees across a join, after a replacing store, around a loop, and which
-// stores an exit or a block-local variable keeps, and what a read through
-// a pointer or a narrower store leaves of them.
+// stores an exit, a call or a block-local variable keeps, and what a read
+// through a pointer or a narrower store leaves of them.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -183,6 +183,30 @@ TEST_F(IroUseDefTest, AGlobalStoreIsUsedAtTheExitALocalOneIsNot) {
     EXPECT_TRUE(Used(global));
     EXPECT_FALSE(Used(local));
     EXPECT_EQ(DefOf(local)->useCount, 0u);
+}
+
+TEST_F(IroUseDefTest, AGlobalIsReadByACallAndAtTheExitInLaterBlocks) {
+    // Nothing reads the global by name: a call and the exit do, each in a
+    // block after the store, and a store replaced in the next block before
+    // either is not used.
+    Object *g = Var(DATA_KIND_DATA), *k = Var();
+    LinearNode *replaced = Assign(g, Int(1));
+    CodeLabel *second = NewLabel(), *third = NewLabel(), *exit = NewLabel();
+    Place(second);
+    LinearNode *beforeCall = Assign(g, Int(2));
+    Place(third);
+    Add(LK_FUNCCALL);
+    LinearNode *onBranch = Assign(g, Int(3));
+    IfLess(k, 0, exit);
+    LinearNode *last = Assign(g, Int(4));
+    Place(exit);
+    Return(Int(0));
+    Run();
+    EXPECT_FALSE(Used(replaced));
+    EXPECT_TRUE(Used(beforeCall));
+    EXPECT_GE(DefOf(beforeCall)->useCount, 1u);
+    EXPECT_TRUE(Used(onBranch));
+    EXPECT_TRUE(Used(last));
 }
 
 TEST_F(IroUseDefTest, TheEntryValueReachesALoopThatStartsTheFunction) {

@@ -561,6 +561,38 @@ CASES += [
             "int g(int *p) { p++; return *p; }\nint f(int x) { int a[3] = {4, 5, 6}; x++; return x * 3 + g(a); }\n"
             + calls("%d", INTS), extra=O2, gone=[r"EPOSTINC", r"EPREINC"]),
 ]
+# A compound assignment by a constant folded into a read through another
+# operator: (definition, read, what the read becomes).
+UINTS = ["0u", "1u", "7u", "100u", "12345678u", "0x7fffffffu", "0x80000000u", "0xffffffffu"]
+CROSSED = [
+    ("x /= 4", "x >> 3", r"ESHR \d+ \d+", r"Operand 5\b"),
+    ("x /= 3u", "x >> 2", r"EDIV \d+ \d+", r"Operand 12\b"),
+    ("x *= 4", "x << 3", r"ESHL \d+ \d+", r"Operand 5\b"),
+    ("x *= 3u", "x << 2", r"EMUL \d+ \d+", r"Operand 12\b"),
+    ("x <<= 2", "x * 3", r"EMUL \d+ \d+", r"Operand 12\b"),
+    ("x <<= 8", "x >> 8", r"EAND \d+ \d+", r"Operand 16777215\b"),
+    ("x >>= 2", "x / 8", r"ESHR \d+ \d+", r"Operand 5\b"),
+    ("x >>= 2", "x / 3", r"EDIV \d+ \d+", r"Operand 12\b"),
+    ("x >>= 4", "x << 4", r"EAND \d+ \d+", r"Operand 4294967280\b|Operand -16\b"),
+]
+CASES += [
+    rewrite(f"{d} then {r} is one operation", f"unsigned f(unsigned x) {{ {d}; return {r}; }}\n" + calls("%u", UINTS),
+            extra=O2, present=[op, k], gone=[d.split()[1].replace("/=", "EDIVASS").replace("*=", "EMULASS")
+                                              .replace("<<=", "ESHLASS").replace(">>=", "ESHRASS")])
+    for d, r, op, k in CROSSED
+]
+# The cross rules stop where the type does: a divisor that leaves it, a
+# count sum that reaches the width.
+CASES += [
+    rewrite("crossed divisors and counts stay within the type",
+            "unsigned f(unsigned x) { x /= 3; return x >> 31; }\n"
+            "unsigned g(unsigned x) { x >>= 20; return x / 65536; }\n"
+            "unsigned h(unsigned x) { x *= 65536; return x << 16; }\n"
+            "unsigned k(unsigned x) { x <<= 16; return x * 65536; }\n"
+            "int main(void) { unsigned v[] = {0u, 3u, 0xffffffffu, 0x80000000u}; int i;\n"
+            "  for (i = 0; i < 4; i++) printf(\"%u %u %u %u\\n\", f(v[i]), g(v[i]), h(v[i]), k(v[i]));\n"
+            "  return 0; }\n", extra=O2),
+]
 CASES += [
     rewrite("a compound assignment by a constant of an unsigned type keeps its unsigned operation",
             "long long f(long long x) { x /= 4ull; return x; }\n" + calls("%lld", ["-6ll", "6ll", "-1ll"]), extra=O2),

@@ -1,0 +1,220 @@
+// Bit-level reaching definitions on hand-built linear lists: which member
+// stores a member read and a whole read see, which read is first to see a
+// store, and the limits past which the analysis gives up.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
+#include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Optimizer/BitVector.h"
+#include "FrontEnd/Optimizer/IroAccessDataflow.h"
+#include "FrontEnd/Optimizer/IroDependsKills.h"
+#include "FrontEnd/Optimizer/IroFlowgraph.h"
+#include "FrontEnd/Optimizer/IroLinear.h"
+#include "FrontEnd/Optimizer/IroOpTables.h"
+#include "FrontEnd/Optimizer/IroUseDef.h"
+#include "FrontEnd/Optimizer/IroUtil.h"
+#include "FrontEnd/Optimizer/IroVars.h"
+#include "tests/FrontEnd/Common/PoolFixture.h"
+#include "tests/FrontEnd/Optimizer/LinearBuilder.h"
+
+namespace {
+
+class IroAccessDataflowTest : public PoolTest {
+protected:
+    std::deque<ENode> enodes;
+    std::deque<Object> objects;
+    std::deque<CodeLabel> labels;
+    LinearNode *head = nullptr, *tail = nullptr;
+
+    void SetUp() override {
+        PoolTest::SetUp();
+        IRO_InitOpAssigns();
+        IRO_ClearVarRecords();
+        IRO_ResetDependsKills();
+        IRO_ResetLinear();
+    }
+    void TearDown() override {
+        IRO_FreeUseDefRecords();
+        IRO_ClearVarRecords();
+        IRO_ResetDependsKills();
+        IRO_ResetFlowGraph();
+        IRO_ResetLinear();
+        PoolTest::TearDown();
+    }
+
+    Object *Var(uint8_t datatype = DATA_KIND_LOCAL) {
+        Object *o = Zeroed(objects);
+        o->datatype = datatype;
+        o->type = &stsignedint;
+        return o;
+    }
+    LinearNode *Add(uint8_t kind, uint8_t op = 0, LinearNode *a = nullptr, LinearNode *b = nullptr) {
+        LinearNode *n = IRO_AllocLinearNode(kind);
+        n->op = op;
+        n->type = &stsignedint;
+        n->a = a;
+        n->b = b;
+        n->index = IRO_NumLinear++;
+        (tail ? tail->next : head) = n;
+        tail = n;
+        return n;
+    }
+    LinearNode *Ref(Object *o) {
+        LinearNode *n = Add(LK_OPERAND, EOBJREF);
+        n->enode = RefNode(enodes, o);
+        n->flags |= LN_IND;
+        return n;
+    }
+    LinearNode *Int(int32_t v) {
+        LinearNode *n = Add(LK_OPERAND, EINTCONST);
+        n->enode = IntNode(enodes, v, &stsignedint);
+        return n;
+    }
+    LinearNode *Load(Object *o) { return Add(LK_MONADIC, EINDIRECT, Ref(o)); }
+    LinearNode *Assign(Object *o, LinearNode *value) {
+        LinearNode *target = Load(o);
+        target->flags |= LN_ASSIGNED;
+        target->a->flags |= LN_ASSIGNED;
+        return Add(LK_DIADIC, EASS, target, value);
+    }
+    CodeLabel *NewLabel() { return Zeroed(labels); }
+    void Place(CodeLabel *l) {
+        LinearNode *n = Add(LK_LABEL);
+        n->label = l;
+        n->flags |= LN_BLOCK_START;
+    }
+    void IfLess(Object *o, int32_t bound, CodeLabel *target) {
+        LinearNode *test = Add(LK_DIADIC, ELESS, Load(o), Int(bound));
+        Add(LK_IF, 0, nullptr, test)->label = target;
+    }
+    void Return(LinearNode *value) { Add(LK_RETURN, 0, value); }
+    // The 4-byte member at `offset` of an 8-byte variable.
+    LinearNode *Member(Object *o, int32_t offset) {
+        LinearNode *ref = Add(LK_OPERAND, EOBJREF);
+        ref->enode = RefNode(enodes, o);
+        return Add(LK_MONADIC, EINDIRECT, Add(LK_DIADIC, EADD, ref, Int(offset)));
+    }
+    LinearNode *StoreMember(Object *o, int32_t offset, int32_t value) {
+        LinearNode *target = Member(o, offset);
+        target->flags |= LN_ASSIGNED;
+        return Add(LK_DIADIC, EASS, target, Int(value));
+    }
+    Object *Pair() {
+        Object *o = Var();
+        o->type = &stsignedlonglong;
+        return o;
+    }
+    bool Run() {
+        IRO_FirstLinear = head;
+        IRO_LastLinear = tail;
+        IRO_SetReffedFlags(head);
+        IRO_FindVariables();
+        EXPECT_TRUE(IRO_BuildflowGraph(head));
+        return IRO_ComputeAccessDataflow();
+    }
+    AccessUseRecord *UseAt(LinearNode *read) {
+        for (AccessUseRecord *u = IRO_FirstAccessUse; u; u = reinterpret_cast<AccessUseRecord *>(u->use.next))
+            if (u->use.node == read->a || u->use.node == read)
+                return u;
+        return nullptr;
+    }
+    // The stores (null for the value on entry) whose bits reach the read,
+    // and how many bits of each.
+    std::vector<std::pair<LinearNode *, uint32_t>> Reaching(LinearNode *read) {
+        std::vector<std::pair<LinearNode *, uint32_t>> found;
+        AccessUseRecord *u = UseAt(read);
+        EXPECT_NE(u, nullptr);
+        if (!u)
+            return found;
+        for (AccessDefRecord *d = IRO_FirstAccessDef; d; d = reinterpret_cast<AccessDefRecord *>(d->def.next)) {
+            if (!BitVect_TestBit(d->def.number, u->reachingBits))
+                continue;
+            if (found.empty() || found.back().first != d->def.node)
+                found.push_back({d->def.node, 0});
+            ++found.back().second;
+        }
+        return found;
+    }
+};
+
+TEST_F(IroAccessDataflowTest, MemberStoresReachTheBitsTheyWrite) {
+    Object *s = Pair(), *k = Var();
+    LinearNode *low = StoreMember(s, 0, 1);
+    CodeLabel *join = NewLabel();
+    IfLess(k, 0, join);
+    LinearNode *high = StoreMember(s, 4, 2);
+    Place(join);
+    LinearNode *readHigh = Member(s, 4);
+    Add(LK_DIADIC, EASS, Load(k), readHigh);
+    LinearNode *whole = Load(s);
+    whole->type = &stsignedlonglong;
+    Return(whole);
+    ASSERT_TRUE(Run());
+    using Seen = std::vector<std::pair<LinearNode *, uint32_t>>;
+    // The high half is stored on one path only: its value on entry still
+    // reaches; the low half's store does not touch those bits.
+    EXPECT_EQ(Reaching(readHigh), (Seen{{high, 32}, {nullptr, 32}}));
+    EXPECT_EQ(Reaching(whole), (Seen{{low, 32}, {high, 32}, {nullptr, 32}}));
+    EXPECT_TRUE(UseAt(readHigh)->complete);
+    // The high half's value on entry is first read by the member read, the
+    // low half's store by the whole read.
+    AccessDefRecord *h = IRO_AccessDefsOfNode(high);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->bit, 32u);
+    EXPECT_EQ(h->length, 32u);
+    EXPECT_EQ(IRO_AccessDefsOfNode(low)->firstUse, UseAt(whole));
+    IroVar *v = static_cast<IroVar *>(s->iroVar);
+    for (AccessDefRecord *d = IRO_VarAccessDefs(v); d; d = reinterpret_cast<AccessDefRecord *>(d->def.varNext)) {
+        if (!d->def.node) {
+            EXPECT_EQ(d->firstUse, d->bit < 32 ? nullptr : UseAt(readHigh)) << d->bit;
+        }
+    }
+}
+
+TEST_F(IroAccessDataflowTest, PastItsLimitsItAnswersFalseAndKeepsNothing) {
+    // An 8-byte variable has 64 entry definitions; each member store adds 32.
+    struct Case {
+        int stores, reads;
+        bool fits;
+    } cases[] = {
+        {348, 1, true},     // 64 + 348 * 32 = 11200 definitions
+        {349, 1, false},
+        {1, 1399, true},    // with the exit's read of memory, 1400 reads
+        {1, 1400, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stores);
+        SCOPED_TRACE(c.reads);
+        IRO_FreeUseDefRecords();
+        IRO_ClearVarRecords();
+        IRO_ResetDependsKills();
+        IRO_ResetFlowGraph();
+        IRO_ResetLinear();
+        enodes.clear();
+        objects.clear();
+        labels.clear();
+        head = tail = nullptr;
+        Object *s = Pair(), *k = Var();
+        for (int i = 0; i < c.stores; ++i)
+            StoreMember(s, (i & 1) * 4, i);
+        for (int i = 0; i < c.reads; ++i)
+            Add(LK_DIADIC, EASS, Load(k), Member(s, 4));
+        Return(Int(0));
+        EXPECT_EQ(Run(), c.fits);
+        if (c.fits)
+            continue;
+        EXPECT_EQ(IRO_FirstAccessDef, nullptr);
+        EXPECT_EQ(IRO_FirstAccessUse, nullptr);
+        EXPECT_EQ(IRO_NumAccessDefs + IRO_NumAccessUses, 0u);
+        EXPECT_EQ(IRO_PartialAccessVars, nullptr);
+        EXPECT_EQ(s->iroVar ? static_cast<IroVar *>(s->iroVar)->defs : nullptr, nullptr);
+    }
+}
+
+}  // namespace
