@@ -1208,6 +1208,7 @@ struct CountCode {
         if (!failed && !IRO_AddCountCondition(a, op, b, cond))
             failed = true;
     }
+    void holds(bool condition) { failed |= !condition; }
 };
 
 bool symbolicCount(const CountShape &c, bool withCondition) {
@@ -1259,32 +1260,47 @@ bool symbolicCount(const CountShape &c, bool withCondition) {
     if (!withCondition)
         return false;
     const bool up = c.s > 0;
-    if (!(up ? (c.op == ELESS || c.op == ELESSEQU) : (c.op == EGREATER || c.op == EGREATEREQU)))
+    // An != test stops only on the bound itself: the distance must be a
+    // whole number of steps, and the value past the bound is never formed.
+    const bool exact = c.op == ENOTEQU;
+    if (!exact && !(up ? (c.op == ELESS || c.op == ELESSEQU) : (c.op == EGREATER || c.op == EGREATEREQU)))
         return false;
     const bool inclusive = c.op == ELESSEQU || c.op == EGREATEREQU;
     const uint64_t S = uint64_t(up ? c.s : -c.s);
-    const uint64_t limit = up ? IRO_TypeMaxValue(t) - S : IRO_TypeMinValue(t) + S;
+    const CInt64 step = CInt64_FromLongLong(c.s);
     const uint8_t within = up ? ELESSEQU : EGREATEREQU;
     LinearNode *like = loop->testExpr;
     CountCode cc{loop->iterCountCode, &loop->iterCountCond};
     LinearNode *first = asType(loop->iterCountCode, start, t);
     if (c.firstStepped) {
-        cc.require(first, within, intConst(limit, t, like));
+        cc.holds(IRO_AddNoOverflowCondition(first, step, cc.cond));
         first = cc.arith(first, EADD, intConst(uint64_t(c.s), t, like));
     }
     // The loop runs to its bound, and the value that fails the test still
     // fits the variable's type.
-    cc.require(first, within, bound);
-    cc.require(bound, within, intConst(limit, t, like));
+    if (!cc.failed)
+        cc.holds(IRO_AddDirectionCondition(loop->testExpr, step, bound, first, cc.cond));
+    if (!exact) {
+        cc.require(first, within, bound);
+        cc.holds(IRO_AddNoOverflowCondition(bound, step, cc.cond));
+    }
     Type *u = IRO_UnsignedPartner(t);
     LinearNode *distance = nullptr;
     if (!cc.failed) {
         LinearNode *from = asType(loop->iterCountCode, first, u), *to = asType(loop->iterCountCode, bound, u);
         distance = up ? cc.arith(to, ESUB, from) : cc.arith(from, ESUB, to);
     }
-    const uint64_t extra = inclusive ? S : S - 1;
+    const uint64_t extra = exact ? 0 : inclusive ? S : S - 1;
     if (extra)
         distance = cc.arith(distance, EADD, intConst(extra, u, like));
+    if (exact && S != 1 && !cc.failed) {
+        LinearList scratch{};
+        LinearNode *rest = IRO_MakeCountArith(scratch, distance, EMODULO, intConst(S, u, like));
+        if (rest)
+            cc.require(rest, EEQU, intConst(0, u, like));
+        else
+            cc.failed = true;
+    }
     LinearNode *count = S == 1 ? distance : cc.arith(distance, EDIV, intConst(S, u, like));
     if (c.bottom)
         count = cc.arith(count, EADD, intConst(1, u, like));
@@ -1414,6 +1430,42 @@ bool IRO_AddCountCondition(LinearNode *a, uint8_t op, LinearNode *b, LinearList 
         IRO_ListAppend(*cond, both);
     }
     return true;
+}
+
+bool IRO_AddNoOverflowCondition(LinearNode *x, CInt64 s, LinearList *cond) {
+    if (!x || !x->type || !IRO_IsIntegralType(x->type))
+        return false;
+    Type *t = IRO_OptimizerType(x->type);
+    const Range r = rangeOf(t);
+    const Wide step = Wide(CInt64_GetLongLong(s));
+    // x + s stays in x's type exactly when x lies this far from the end
+    // the step moves toward; a step wider than the type fits nowhere.
+    const Wide limit = step < 0 ? r.min - step : r.max - step;
+    if (limit < r.min || limit > r.max)
+        return false;
+    LinearNode *bound = intConst(uint64_t(limit), t, x);
+    return IRO_AddCountCondition(x, step < 0 ? EGREATEREQU : ELESSEQU, bound, cond);
+}
+
+bool IRO_AddDirectionCondition(LinearNode *test, CInt64 s, LinearNode *bound, LinearNode *start, LinearList *cond) {
+    if (!test)
+        return false;
+    const bool up = CInt64_GetLongLong(s) >= 0;
+    if (test->kind == LK_MONADIC) {
+        switch (test->op) {
+        case EPOSTINC: case EPREINC: return IRO_AddCountCondition(bound, EGREATEREQU, start, cond);
+        case EPOSTDEC: case EPREDEC: return IRO_AddCountCondition(bound, ELESSEQU, start, cond);
+        default: return false;
+        }
+    }
+    if (test->kind != LK_DIADIC)
+        return false;
+    switch (test->op) {
+    case ELESS: case ELESSEQU: return up;
+    case EGREATER: case EGREATEREQU: return !up;
+    case EEQU: case ENOTEQU: return IRO_AddCountCondition(bound, up ? EGREATEREQU : ELESSEQU, start, cond);
+    default: return false;
+    }
 }
 
 bool IRO_ConstDifference(LinearNode *a, LinearNode *b, uint8_t compareOp, CInt64 *out) {

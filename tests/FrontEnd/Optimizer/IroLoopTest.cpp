@@ -498,6 +498,7 @@ int64_t Evaluate(LinearNode *n, const std::function<int64_t(Object *)> &value) {
         case ESUB: return fit(int64_t(uint64_t(a) - uint64_t(b)), n->type);
         case EMUL: return fit(int64_t(uint64_t(a) * uint64_t(b)), n->type);
         case EDIV: return fit(u ? int64_t(uint64_t(a) / uint64_t(b)) : a / b, n->type);
+        case EMODULO: return fit(u ? int64_t(uint64_t(a) % uint64_t(b)) : a % b, n->type);
         case ESHL: return fit(int64_t(uint64_t(a) << b), n->type);
         case EAND: return fit(a & b, n->type);
         case EOR: return fit(a | b, n->type);
@@ -561,8 +562,13 @@ TEST_F(IroLoopTest, CountsFromVariableStartsAndBounds) {
         {"unsigned u = 0; u < m; u += 5", &stunsignedint, kConst, 0, EADDASS, 5, ELESS, kM, 0, false, false, 0, true},
         // The bound's step past it must stay in the type: n <= MAX - 3.
         {"i = 0; i <= n; i += 3", &stsignedint, kConst, 0, EADDASS, 3, ELESSEQU, kN, 0, false, false, 0, true},
-        {"i != n with a variable bound", &stsignedint, kConst, 0, EPOSTINC, 1, ENOTEQU, kN, 0, false, false, 0,
-         false},
+        // != meets its bound only from below (above, stepping down) and
+        // a whole number of steps away.
+        {"i = 0; i != n; i++", &stsignedint, kConst, 0, EPOSTINC, 1, ENOTEQU, kN, 0, false, false, 0, true},
+        {"unsigned u = 0; u != m; u += 4", &stunsignedint, kConst, 0, EADDASS, 4, ENOTEQU, kM, 0, false, false, 0,
+         true},
+        {"unsigned u = n; u != m; u++", &stunsignedint, kN, 0, EPOSTINC, 1, ENOTEQU, kM, 0, false, false, 0, true},
+        {"i = m; i != n; i -= 3", &stsignedint, kM, 0, ESUBASS, 3, ENOTEQU, kN, 0, false, false, 0, true},
     };
     // The count code is simplified by the expression transformations.
     const uint8_t arith = copts.opt_arithtransformation;
@@ -690,6 +696,20 @@ TEST_F(IroLoopTest, CountsFromVariableStartsAndBounds) {
                     if (wrapped && c.op != ENOTEQU) {
                         ADD_FAILURE() << "counted although u wraps, n = " << nv << ", m = " << mv;
                         continue;
+                    }
+                    // An unsigned != loop through the wrap: with a step of a
+                    // power of two it meets the bound iff the distance
+                    // round the type is a whole number of steps.
+                    const uint64_t mag = uint64_t(s < 0 ? -s : s);
+                    if (u && c.op == ENOTEQU && (wrapped || passes == 5000) && (mag & (mag - 1)) == 0) {
+                        uint32_t d = uint32_t(s > 0 ? uint64_t(b) - uint64_t(iv0) : uint64_t(iv0) - uint64_t(b));
+                        if (d % mag != 0) {
+                            ADD_FAILURE() << "counted a loop that never ends, n = " << nv << ", m = " << mv;
+                            continue;
+                        }
+                        passes = int64_t(d / mag);
+                        x = b;
+                        wrapped = false;
                     }
                     if (passes == 5000 || undefined || wrapped)
                         continue;   // a long loop, or one the language leaves undefined
