@@ -798,6 +798,51 @@ struct CountShape {
 bool symbolicCount(const CountShape &c, bool withCondition);
 bool symbolicFinalValue(LoopRecord *loop, InductionVar *iv, bool withCondition);
 
+bool sameIntType(const Type *a, const Type *b);
+
+// Without a start or a count, an unsigned induction stepped by one that
+// leaves only when its test sees the bound ends on the bound, whatever it
+// started from: through the wrap it meets every value of its type.
+bool finalValueIsBound(LoopRecord *loop, InductionVar *iv) {
+    LinearNode *test = loop->testExpr;
+    if (iv != loop->induction || !test || iv->stepExpr || CInt64_GetLongLong(iv->step) != 1 || !iv->update->type ||
+        !IRO_IsIntegralType(iv->update->type))
+        return false;
+    Type *varType = IRO_OptimizerType(iv->update->type);
+    if (test->kind == LK_DIADIC) {
+        if (test->op != ENOTEQU)
+            return false;
+        LinearNode *operand = IRO_GetLoopInductionOperand(loop);
+        if (namedVar(operand) != iv->var->object || IRO_FindSideEffect(operand) || !valuePreserving(operand, varType))
+            return false;
+    } else if (test != iv->update || !isIncDec(test)) {
+        return false;
+    }
+    LinearNode *bound = IRO_GetLoopBound(loop);
+    if (!bound || !bound->type || !IRO_IsIntegralType(bound->type) || !IRO_IsUnsigned(bound->type) ||
+        IRO_FindSideEffect(bound))
+        return false;
+    Wide b;
+    const Range var = rangeOf(varType);
+    if (constValue(bound, &b)) {
+        // An increment test's bound is the value one step past the stop,
+        // in the variable's own width.
+        if (test->kind == LK_MONADIC)
+            b = wrapTo(b, var);
+        if (b < var.min || b > var.max)
+            return false;
+        iv->finalValue = CInt64_FromLongLong(int64_t(b));
+    } else {
+        // The variable holds every value the test can stop on.
+        if (!(bound->flags & LN_LOOP_INVARIANT) || !sameIntType(IRO_OptimizerType(bound->type), varType))
+            return false;
+        IRO_CopyExprTree(iv->finalValueCode, bound);
+        IRO_SimplifyLinearList(iv->finalValueCode);
+    }
+    iv->hasFinalValue = 1;
+    return true;
+}
+
 void markSmartMustReach(LoopRecord *loop) {
     forEachMember(loop, [](FNode *f) {
         if (f->mustReach1)
@@ -873,8 +918,11 @@ bool IRO_ComputeInductionFinalValue(LoopRecord *loop, InductionVar *iv, bool wit
     iv->finalValue = CInt64_FromLongLong(0);
     iv->finalValueCode = LinearList{};
     iv->finalValueCond = LinearList{};
-    if (!iv->updateNode->mustReach1 || !loop->hasIterCount || iv->stepExpr || !iv->init || !iv->init->b ||
-        !iv->update->type || !IRO_IsIntegralType(iv->update->type) || !loop->testNode)
+    if (!iv->updateNode->mustReach1 || !loop->testNode)
+        return false;
+    if (!loop->hasIterCount || !iv->init || !iv->init->b)
+        return finalValueIsBound(loop, iv);
+    if (iv->stepExpr || !iv->update->type || !IRO_IsIntegralType(iv->update->type))
         return false;
     Wide start;
     if (!constValue(iv->init->b, &start) || loop->iterCountCode.last)

@@ -2,7 +2,8 @@
    bounds met exactly, bounds a step pattern misses (the loop then runs
    to its other exit), unsigned inductions that meet their bound only
    after wrapping, downward steps and loops tested at their end, each
-   with the default unroll count and with counts 2 and 8. */
+   with the default unroll count and with counts 2 and 8; empty loops
+   that end on their bound from any start. */
 int printf(const char *, ...);
 
 static int a[700];
@@ -15,6 +16,9 @@ static volatile int knob[8];
     static unsigned P##uwrap(unsigned from, unsigned to) { unsigned s = 0, u, k = 0; for (u = from; u != to; u++) { s = s * 3 + (u & 15); if (++k > 300) break; } return s + u; } \
     static unsigned P##ustep(unsigned from, unsigned to) { unsigned s = 0, u, k = 0; for (u = from; u != to; u += 8) { s = s * 3 + (u & 31); if (++k > 300) break; } return s + u; } \
     static int P##dowhile(int m, int n) { unsigned s = 0; int i = m; do { s = s * 3 + a[i & 511]; i += 2; } while (i != n && i < 650); return s + i; } \
+    static unsigned P##meet(unsigned u, unsigned n) { while (u != n) u++; return u * 3; } \
+    static unsigned P##drain(unsigned u) { while (u--) ; return u; }                             \
+    static unsigned P##countdown(unsigned char c) { while (c-- != 3) ; return c; }                 \
     static void P##run(const char *name)                                                             \
     {                                                                                                \
         int k;                                                                                       \
@@ -24,6 +28,8 @@ static volatile int knob[8];
                    P##by4(1, n), P##down(n % 3, n), P##down(n / 2, n), P##uwrap(4294967290u + n % 3, n % 7), \
                    P##uwrap(n, n / 2), P##ustep(4294967280u + (n & 7), n & 24), P##ustep(n, 8 * n + 16), \
                    P##dowhile(n % 2, n + 6));                                                          \
+            printf("  %u %u %u %u %u\n", P##meet(4294967290u + n % 4, n % 5), P##meet(n, 2 * n),     \
+                   P##drain(n), P##countdown(n), P##countdown(250 + n % 6));                          \
         }                                                                                            \
     }
 
