@@ -716,11 +716,17 @@ bool IRO_FindOutsidePredecessors(LoopRecord *loop) {
 }
 
 void IRO_ComputeMustReach(LoopRecord *loop) {
-    std::vector<FNode *> members;
+    std::vector<FNode *> members, exits;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         f->mustReach = f->smartMustReach = 0;
-        if (isMember(loop, f))
-            members.push_back(f);
+        if (!isMember(loop, f))
+            continue;
+        members.push_back(f);
+        for (uint16_t k = 0; k < f->numSucc; ++k)
+            if (!isMember(loop, node(f->succ[k]))) {
+                exits.push_back(f);
+                break;
+            }
     }
     FNode *h = loop->header;
     for (FNode *n : members) {
@@ -730,15 +736,11 @@ void IRO_ComputeMustReach(LoopRecord *loop) {
             if (isMember(loop, p) && !IRO_Dominates(n, p))
                 reaches = false;
         }
-        for (FNode *m : members) {
-            if (!reaches)
+        for (FNode *m : exits)
+            if (!reaches || !IRO_Dominates(n, m)) {
+                reaches = false;
                 break;
-            for (uint16_t k = 0; k < m->numSucc; ++k)
-                if (!isMember(loop, node(m->succ[k])) && !IRO_Dominates(n, m)) {
-                    reaches = false;
-                    break;
-                }
-        }
+            }
         n->mustReach = n->smartMustReach = reaches;
     }
 }
@@ -962,20 +964,24 @@ void IRO_AnalyzeLoop(LoopRecord *loop) {
     IRO_FindLoopTailsAndExits(loop);
     IRO_FindOutsidePredecessors(loop);
     IRO_ComputeMustReach(loop);
-    std::vector<FNode *> members;
+    std::vector<FNode *> members, ends;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
         f->mustReach1 = 0;
-    forEachMember(loop, [&members](FNode *f) { members.push_back(f); });
+    // Only the tails and the exits other than the header decide, so each
+    // member is checked against those alone.
+    forEachMember(loop, [&](FNode *f) {
+        members.push_back(f);
+        if (BitVect_TestBit(f->index, loop->tailNodes) ||
+            (f != loop->header && BitVect_TestBit(f->index, loop->exitNodes)))
+            ends.push_back(f);
+    });
     for (FNode *f : members) {
         bool reaches = true;
-        for (FNode *m : members) {
-            if (!reaches)
-                break;
-            bool tail = BitVect_TestBit(m->index, loop->tailNodes);
-            bool exit = m != loop->header && BitVect_TestBit(m->index, loop->exitNodes);
-            if ((tail || exit) && !IRO_Dominates(f, m))
+        for (FNode *m : ends)
+            if (!IRO_Dominates(f, m)) {
                 reaches = false;
-        }
+                break;
+            }
         f->mustReach1 = reaches;
     }
 
