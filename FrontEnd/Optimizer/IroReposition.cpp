@@ -124,17 +124,16 @@ void computeLoopFacts(Layout &l) {
         for (FNode *f : l.nodes)
             if (BitVect_TestBit(f->index, loop->members))
                 l.of(f).loops.push_back(i);
-        // Top-tested: the analysis finds the exit test at the header, and
-        // the test's in-loop successor is another node.
-        IRO_AnalyzeLoop(loop);
-        IRO_FindSuccNode(loop);
-        l.of(h).topTested = !(loop->flags & LP_FORM_UNRECOGNIZABLE) && loop->testNode == h && loop->succNode &&
-                            loop->succNode != h;
+        // Top-tested: the header ends in the exit test and its in-loop
+        // successor is another node.
+        bool exitTest = h->last && (h->last->kind == LK_IF || h->last->kind == LK_IFNOT) && h->nextNode &&
+                        !BitVect_TestBit(h->nextNode->index, loop->members);
+        if (exitTest) {
+            loop->testNode = h;
+            IRO_FindSuccNode(loop);
+            l.of(h).topTested = loop->succNode && loop->succNode != h;
+        }
     }
-    // The invariant marks the analysis left describe loops of the old
-    // layout; no later reader may take them for current.
-    for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
-        n->flags &= ~LN_LOOP_INVARIANT;
 }
 
 bool inLoop(Layout &l, const FNode *f, uint32_t loop) {
