@@ -716,11 +716,17 @@ bool IRO_FindOutsidePredecessors(LoopRecord *loop) {
 }
 
 void IRO_ComputeMustReach(LoopRecord *loop) {
-    std::vector<FNode *> members;
+    std::vector<FNode *> members, exits;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         f->mustReach = f->smartMustReach = 0;
-        if (isMember(loop, f))
-            members.push_back(f);
+        if (!isMember(loop, f))
+            continue;
+        members.push_back(f);
+        for (uint16_t k = 0; k < f->numSucc; ++k)
+            if (!isMember(loop, node(f->succ[k]))) {
+                exits.push_back(f);
+                break;
+            }
     }
     FNode *h = loop->header;
     for (FNode *n : members) {
@@ -730,15 +736,11 @@ void IRO_ComputeMustReach(LoopRecord *loop) {
             if (isMember(loop, p) && !IRO_Dominates(n, p))
                 reaches = false;
         }
-        for (FNode *m : members) {
-            if (!reaches)
+        for (FNode *m : exits)
+            if (!reaches || !IRO_Dominates(n, m)) {
+                reaches = false;
                 break;
-            for (uint16_t k = 0; k < m->numSucc; ++k)
-                if (!isMember(loop, node(m->succ[k])) && !IRO_Dominates(n, m)) {
-                    reaches = false;
-                    break;
-                }
-        }
+            }
         n->mustReach = n->smartMustReach = reaches;
     }
 }
@@ -797,6 +799,51 @@ struct CountShape {
 
 bool symbolicCount(const CountShape &c, bool withCondition);
 bool symbolicFinalValue(LoopRecord *loop, InductionVar *iv, bool withCondition);
+
+bool sameIntType(const Type *a, const Type *b);
+
+// Without a start or a count, an unsigned induction stepped by one that
+// leaves only when its test sees the bound ends on the bound, whatever it
+// started from: through the wrap it meets every value of its type.
+bool finalValueIsBound(LoopRecord *loop, InductionVar *iv) {
+    LinearNode *test = loop->testExpr;
+    if (iv != loop->induction || !test || iv->stepExpr || CInt64_GetLongLong(iv->step) != 1 || !iv->update->type ||
+        !IRO_IsIntegralType(iv->update->type))
+        return false;
+    Type *varType = IRO_OptimizerType(iv->update->type);
+    if (test->kind == LK_DIADIC) {
+        if (test->op != ENOTEQU)
+            return false;
+        LinearNode *operand = IRO_GetLoopInductionOperand(loop);
+        if (namedVar(operand) != iv->var->object || IRO_FindSideEffect(operand) || !valuePreserving(operand, varType))
+            return false;
+    } else if (test != iv->update || !isIncDec(test)) {
+        return false;
+    }
+    LinearNode *bound = IRO_GetLoopBound(loop);
+    if (!bound || !bound->type || !IRO_IsIntegralType(bound->type) || !IRO_IsUnsigned(bound->type) ||
+        IRO_FindSideEffect(bound))
+        return false;
+    Wide b;
+    const Range var = rangeOf(varType);
+    if (constValue(bound, &b)) {
+        // An increment test's bound is the value one step past the stop,
+        // in the variable's own width.
+        if (test->kind == LK_MONADIC)
+            b = wrapTo(b, var);
+        if (b < var.min || b > var.max)
+            return false;
+        iv->finalValue = CInt64_FromLongLong(int64_t(b));
+    } else {
+        // The variable holds every value the test can stop on.
+        if (!(bound->flags & LN_LOOP_INVARIANT) || !sameIntType(IRO_OptimizerType(bound->type), varType))
+            return false;
+        IRO_CopyExprTree(iv->finalValueCode, bound);
+        IRO_SimplifyLinearList(iv->finalValueCode);
+    }
+    iv->hasFinalValue = 1;
+    return true;
+}
 
 void markSmartMustReach(LoopRecord *loop) {
     forEachMember(loop, [](FNode *f) {
@@ -873,8 +920,11 @@ bool IRO_ComputeInductionFinalValue(LoopRecord *loop, InductionVar *iv, bool wit
     iv->finalValue = CInt64_FromLongLong(0);
     iv->finalValueCode = LinearList{};
     iv->finalValueCond = LinearList{};
-    if (!iv->updateNode->mustReach1 || !loop->hasIterCount || iv->stepExpr || !iv->init || !iv->init->b ||
-        !iv->update->type || !IRO_IsIntegralType(iv->update->type) || !loop->testNode)
+    if (!iv->updateNode->mustReach1 || !loop->testNode)
+        return false;
+    if (!loop->hasIterCount || !iv->init || !iv->init->b)
+        return finalValueIsBound(loop, iv);
+    if (iv->stepExpr || !iv->update->type || !IRO_IsIntegralType(iv->update->type))
         return false;
     Wide start;
     if (!constValue(iv->init->b, &start) || loop->iterCountCode.last)
@@ -914,20 +964,24 @@ void IRO_AnalyzeLoop(LoopRecord *loop) {
     IRO_FindLoopTailsAndExits(loop);
     IRO_FindOutsidePredecessors(loop);
     IRO_ComputeMustReach(loop);
-    std::vector<FNode *> members;
+    std::vector<FNode *> members, ends;
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
         f->mustReach1 = 0;
-    forEachMember(loop, [&members](FNode *f) { members.push_back(f); });
+    // Only the tails and the exits other than the header decide, so each
+    // member is checked against those alone.
+    forEachMember(loop, [&](FNode *f) {
+        members.push_back(f);
+        if (BitVect_TestBit(f->index, loop->tailNodes) ||
+            (f != loop->header && BitVect_TestBit(f->index, loop->exitNodes)))
+            ends.push_back(f);
+    });
     for (FNode *f : members) {
         bool reaches = true;
-        for (FNode *m : members) {
-            if (!reaches)
-                break;
-            bool tail = BitVect_TestBit(m->index, loop->tailNodes);
-            bool exit = m != loop->header && BitVect_TestBit(m->index, loop->exitNodes);
-            if ((tail || exit) && !IRO_Dominates(f, m))
+        for (FNode *m : ends)
+            if (!IRO_Dominates(f, m)) {
                 reaches = false;
-        }
+                break;
+            }
         f->mustReach1 = reaches;
     }
 
@@ -1208,6 +1262,7 @@ struct CountCode {
         if (!failed && !IRO_AddCountCondition(a, op, b, cond))
             failed = true;
     }
+    void holds(bool condition) { failed |= !condition; }
 };
 
 bool symbolicCount(const CountShape &c, bool withCondition) {
@@ -1259,32 +1314,47 @@ bool symbolicCount(const CountShape &c, bool withCondition) {
     if (!withCondition)
         return false;
     const bool up = c.s > 0;
-    if (!(up ? (c.op == ELESS || c.op == ELESSEQU) : (c.op == EGREATER || c.op == EGREATEREQU)))
+    // An != test stops only on the bound itself: the distance must be a
+    // whole number of steps, and the value past the bound is never formed.
+    const bool exact = c.op == ENOTEQU;
+    if (!exact && !(up ? (c.op == ELESS || c.op == ELESSEQU) : (c.op == EGREATER || c.op == EGREATEREQU)))
         return false;
     const bool inclusive = c.op == ELESSEQU || c.op == EGREATEREQU;
     const uint64_t S = uint64_t(up ? c.s : -c.s);
-    const uint64_t limit = up ? IRO_TypeMaxValue(t) - S : IRO_TypeMinValue(t) + S;
+    const CInt64 step = CInt64_FromLongLong(c.s);
     const uint8_t within = up ? ELESSEQU : EGREATEREQU;
     LinearNode *like = loop->testExpr;
     CountCode cc{loop->iterCountCode, &loop->iterCountCond};
     LinearNode *first = asType(loop->iterCountCode, start, t);
     if (c.firstStepped) {
-        cc.require(first, within, intConst(limit, t, like));
+        cc.holds(IRO_AddNoOverflowCondition(first, step, cc.cond));
         first = cc.arith(first, EADD, intConst(uint64_t(c.s), t, like));
     }
     // The loop runs to its bound, and the value that fails the test still
     // fits the variable's type.
-    cc.require(first, within, bound);
-    cc.require(bound, within, intConst(limit, t, like));
+    if (!cc.failed)
+        cc.holds(IRO_AddDirectionCondition(loop->testExpr, step, bound, first, cc.cond));
+    if (!exact) {
+        cc.require(first, within, bound);
+        cc.holds(IRO_AddNoOverflowCondition(bound, step, cc.cond));
+    }
     Type *u = IRO_UnsignedPartner(t);
     LinearNode *distance = nullptr;
     if (!cc.failed) {
         LinearNode *from = asType(loop->iterCountCode, first, u), *to = asType(loop->iterCountCode, bound, u);
         distance = up ? cc.arith(to, ESUB, from) : cc.arith(from, ESUB, to);
     }
-    const uint64_t extra = inclusive ? S : S - 1;
+    const uint64_t extra = exact ? 0 : inclusive ? S : S - 1;
     if (extra)
         distance = cc.arith(distance, EADD, intConst(extra, u, like));
+    if (exact && S != 1 && !cc.failed) {
+        LinearList scratch{};
+        LinearNode *rest = IRO_MakeCountArith(scratch, distance, EMODULO, intConst(S, u, like));
+        if (rest)
+            cc.require(rest, EEQU, intConst(0, u, like));
+        else
+            cc.failed = true;
+    }
     LinearNode *count = S == 1 ? distance : cc.arith(distance, EDIV, intConst(S, u, like));
     if (c.bottom)
         count = cc.arith(count, EADD, intConst(1, u, like));
@@ -1414,6 +1484,42 @@ bool IRO_AddCountCondition(LinearNode *a, uint8_t op, LinearNode *b, LinearList 
         IRO_ListAppend(*cond, both);
     }
     return true;
+}
+
+bool IRO_AddNoOverflowCondition(LinearNode *x, CInt64 s, LinearList *cond) {
+    if (!x || !x->type || !IRO_IsIntegralType(x->type))
+        return false;
+    Type *t = IRO_OptimizerType(x->type);
+    const Range r = rangeOf(t);
+    const Wide step = Wide(CInt64_GetLongLong(s));
+    // x + s stays in x's type exactly when x lies this far from the end
+    // the step moves toward; a step wider than the type fits nowhere.
+    const Wide limit = step < 0 ? r.min - step : r.max - step;
+    if (limit < r.min || limit > r.max)
+        return false;
+    LinearNode *bound = intConst(uint64_t(limit), t, x);
+    return IRO_AddCountCondition(x, step < 0 ? EGREATEREQU : ELESSEQU, bound, cond);
+}
+
+bool IRO_AddDirectionCondition(LinearNode *test, CInt64 s, LinearNode *bound, LinearNode *start, LinearList *cond) {
+    if (!test)
+        return false;
+    const bool up = CInt64_GetLongLong(s) >= 0;
+    if (test->kind == LK_MONADIC) {
+        switch (test->op) {
+        case EPOSTINC: case EPREINC: return IRO_AddCountCondition(bound, EGREATEREQU, start, cond);
+        case EPOSTDEC: case EPREDEC: return IRO_AddCountCondition(bound, ELESSEQU, start, cond);
+        default: return false;
+        }
+    }
+    if (test->kind != LK_DIADIC)
+        return false;
+    switch (test->op) {
+    case ELESS: case ELESSEQU: return up;
+    case EGREATER: case EGREATEREQU: return !up;
+    case EEQU: case ENOTEQU: return IRO_AddCountCondition(bound, up ? EGREATEREQU : ELESSEQU, start, cond);
+    default: return false;
+    }
 }
 
 bool IRO_ConstDifference(LinearNode *a, LinearNode *b, uint8_t compareOp, CInt64 *out) {

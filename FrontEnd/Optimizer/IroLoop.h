@@ -156,6 +156,13 @@ LinearNode *IRO_MakeCountArith(LinearList &list, LinearNode *a, uint8_t op, Line
 // and joined to the conditions before it by `ELAND` (the list's tail is
 // always the conjunction of all of them).
 bool IRO_AddCountCondition(LinearNode *a, uint8_t op, LinearNode *b, LinearList *cond);
+// The condition that x + s stays within x's type (x <= MAX - s, or
+// x >= MIN - s for a negative step); false when no x can satisfy it.
+bool IRO_AddNoOverflowCondition(LinearNode *x, CInt64 s, LinearList *cond);
+// Whether a loop with this test, stepping by s from `start`, moves toward
+// its bound: fixed for an ordering test by the step's sign, a condition
+// between bound and start for an increment, decrement or equality test.
+bool IRO_AddDirectionCondition(LinearNode *test, CInt64 s, LinearNode *bound, LinearNode *start, LinearList *cond);
 // Whether a and b are sums of the same non-constant terms in the same
 // order: then `*out` = b's constants minus a's. With `compareOp` given,
 // fails when (b's constants) compareOp (a's constants) holds.

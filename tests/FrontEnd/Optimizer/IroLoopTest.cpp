@@ -498,6 +498,7 @@ int64_t Evaluate(LinearNode *n, const std::function<int64_t(Object *)> &value) {
         case ESUB: return fit(int64_t(uint64_t(a) - uint64_t(b)), n->type);
         case EMUL: return fit(int64_t(uint64_t(a) * uint64_t(b)), n->type);
         case EDIV: return fit(u ? int64_t(uint64_t(a) / uint64_t(b)) : a / b, n->type);
+        case EMODULO: return fit(u ? int64_t(uint64_t(a) % uint64_t(b)) : a % b, n->type);
         case ESHL: return fit(int64_t(uint64_t(a) << b), n->type);
         case EAND: return fit(a & b, n->type);
         case EOR: return fit(a | b, n->type);
@@ -561,8 +562,13 @@ TEST_F(IroLoopTest, CountsFromVariableStartsAndBounds) {
         {"unsigned u = 0; u < m; u += 5", &stunsignedint, kConst, 0, EADDASS, 5, ELESS, kM, 0, false, false, 0, true},
         // The bound's step past it must stay in the type: n <= MAX - 3.
         {"i = 0; i <= n; i += 3", &stsignedint, kConst, 0, EADDASS, 3, ELESSEQU, kN, 0, false, false, 0, true},
-        {"i != n with a variable bound", &stsignedint, kConst, 0, EPOSTINC, 1, ENOTEQU, kN, 0, false, false, 0,
-         false},
+        // != meets its bound only from below (above, stepping down) and
+        // a whole number of steps away.
+        {"i = 0; i != n; i++", &stsignedint, kConst, 0, EPOSTINC, 1, ENOTEQU, kN, 0, false, false, 0, true},
+        {"unsigned u = 0; u != m; u += 4", &stunsignedint, kConst, 0, EADDASS, 4, ENOTEQU, kM, 0, false, false, 0,
+         true},
+        {"unsigned u = n; u != m; u++", &stunsignedint, kN, 0, EPOSTINC, 1, ENOTEQU, kM, 0, false, false, 0, true},
+        {"i = m; i != n; i -= 3", &stsignedint, kM, 0, ESUBASS, 3, ENOTEQU, kN, 0, false, false, 0, true},
     };
     // The count code is simplified by the expression transformations.
     const uint8_t arith = copts.opt_arithtransformation;
@@ -691,6 +697,20 @@ TEST_F(IroLoopTest, CountsFromVariableStartsAndBounds) {
                         ADD_FAILURE() << "counted although u wraps, n = " << nv << ", m = " << mv;
                         continue;
                     }
+                    // An unsigned != loop through the wrap: with a step of a
+                    // power of two it meets the bound iff the distance
+                    // round the type is a whole number of steps.
+                    const uint64_t mag = uint64_t(s < 0 ? -s : s);
+                    if (u && c.op == ENOTEQU && (wrapped || passes == 5000) && (mag & (mag - 1)) == 0) {
+                        uint32_t d = uint32_t(s > 0 ? uint64_t(b) - uint64_t(iv0) : uint64_t(iv0) - uint64_t(b));
+                        if (d % mag != 0) {
+                            ADD_FAILURE() << "counted a loop that never ends, n = " << nv << ", m = " << mv;
+                            continue;
+                        }
+                        passes = int64_t(d / mag);
+                        x = b;
+                        wrapped = false;
+                    }
                     if (passes == 5000 || undefined || wrapped)
                         continue;   // a long loop, or one the language leaves undefined
                     SCOPED_TRACE(testing::Message() << "n = " << nv << ", m = " << mv);
@@ -702,6 +722,97 @@ TEST_F(IroLoopTest, CountsFromVariableStartsAndBounds) {
         }
     }
     copts.opt_arithtransformation = arith;
+}
+
+// Loops over u with no start to count from: the value after the loop is
+// the bound itself where a unit step must meet it.
+//   goto T; B: c++; [n = c;] u op= step; T: if (u != bound) goto B;   or   T: if (u--) goto B;
+TEST_F(IroLoopTest, FinalValueIsTheBoundWithoutAStart) {
+    struct Case {
+        const char *what;
+        Type *type;
+        uint8_t update;   // EPOSTINC, EPOSTDEC, EADDASS; or the test itself with `whileTest`
+        int32_t step;
+        bool whileTest;
+        bool boundIsN;
+        int32_t bound;
+        bool changeN;
+        bool found;
+        bool code;
+        int64_t final;
+    } cases[] = {
+        {"u != 10; u++", &stunsignedint, EPOSTINC, 1, false, false, 10, false, true, false, 10},
+        {"u != 10; u--", &stunsignedint, EPOSTDEC, 1, false, false, 10, false, true, false, 10},
+        {"u != n; u++", &stunsignedint, EPOSTINC, 1, false, true, 0, false, true, true, 0},
+        {"while (u--)", &stunsignedint, EPOSTDEC, 1, true, false, 0, false, true, false, 0xFFFFFFFFll},
+        {"while (u++)", &stunsignedint, EPOSTINC, 1, true, false, 0, false, true, false, 1},
+        {"while (--u)", &stunsignedint, EPREDEC, 1, true, false, 0, false, true, false, 0},
+        // A signed variable may overflow before it meets the bound, a
+        // wider step may step over it, and a bound the loop changes is
+        // none.
+        {"int i != 10; i++", &stsignedint, EPOSTINC, 1, false, false, 10, false, false, false, 0},
+        {"u != 10; u += 2", &stunsignedint, EADDASS, 2, false, false, 10, false, false, false, 0},
+        {"u != n; n = c in the loop", &stunsignedint, EPOSTINC, 1, false, true, 0, true, false, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        head = tail = nullptr;
+        Object *u = Local(), *n = Local(), *count = Local();
+        u->type = n->type = c.type;
+        CodeLabel *body = Zeroed(labels), *test = Zeroed(labels);
+        Add(LK_GOTO)->label = test;
+        Add(LK_LABEL)->label = body;
+        tail->flags |= LN_BLOCK_START;
+        Update(EPOSTINC, count);
+        if (c.changeN)
+            Assign(n, Load(count));
+        if (!c.whileTest) {
+            LinearNode *step = nullptr;
+            if (c.update == EADDASS) {
+                step = Int(c.step);
+                step->type = c.type;
+            }
+            Update(c.update, u, step);
+        }
+        Add(LK_LABEL)->label = test;
+        tail->flags |= LN_BLOCK_START;
+        LinearNode *condition;
+        if (c.whileTest) {
+            condition = Update(c.update, u);
+        } else {
+            LinearNode *operand = Load(u);
+            operand->type = c.type;
+            LinearNode *bound = c.boundIsN ? Load(n) : Int(c.bound);
+            bound->type = c.type;
+            if (!c.boundIsN)
+                bound->enode = IntNode(enodes, c.bound, c.type);
+            condition = Add(LK_DIADIC, ENOTEQU, operand, bound);
+        }
+        Add(LK_IF, 0, nullptr, condition)->label = body;
+        Add(LK_RETURN, 0, Load(count));
+        Add(LK_END);
+        Analyze();
+        LoopRecord *loop = IRO_LoopList;
+        IRO_AnalyzeLoop(loop);
+        ASSERT_NE(loop->induction, nullptr);
+        ASSERT_EQ(loop->induction->var->object, u);
+        EXPECT_FALSE(loop->hasIterCount);
+        EXPECT_EQ(IRO_ComputeInductionFinalValue(loop, loop->induction, false), c.found);
+        if (!c.found)
+            continue;
+        InductionVar *iv = loop->induction;
+        if (c.code) {
+            ASSERT_NE(iv->finalValueCode.last, nullptr);
+            EXPECT_EQ(IRO_GetDirectLoadVar(iv->finalValueCode.last), n);
+        } else {
+            EXPECT_EQ(iv->finalValueCode.last, nullptr);
+            uint64_t v = uint64_t(CInt64_GetLongLong(iv->finalValue));
+            IRO_NormalizeConstForType(&v, c.type);
+            EXPECT_EQ(int64_t(v), c.final);
+        }
+    }
 }
 
 }  // namespace

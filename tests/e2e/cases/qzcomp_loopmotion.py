@@ -26,6 +26,9 @@ int not_equal(int n) { int i = 0; for (; i != n; i += 2) ; return 4; }
 int never(void) { int i; for (i = 0; i < 0; i++) sink = i + 100; return i; }
 int once(void) { int i = 0; do { sink = i + 200; } while (++i < 1); return i; }
 int twice(void) { int i = 0; do { sink = i + 300; } while (++i < 2); return i; }
+unsigned meet(unsigned u, unsigned n) { while (u != n) u++; return u * 3; }
+unsigned drain(unsigned u) { while (u--) ; return u; }
+int meet_signed(int i, int n) { while (i != n) i++; return i * 3; }
 """
 
 BRANCH = r"\b(If|IfNot) "
@@ -120,13 +123,18 @@ CASES = [
                   # final value unknown, counter dead after the loop
                   ("unknown_dead", [], [BRANCH]),
                   ("countdown_dead", [], [BRANCH, r"EPOSTDEC"]),
+                  # from any start an unsigned unit step ends on the bound
+                  ("meet", [r"Operand n <ind>.*\n.*EINDIRECT \d+ <reffed>\n.*Operand u <assigned>.*\n.*\n.*EASS"],
+                   [BRANCH]),
+                  ("drain", [r"Operand 4294967295 <reffed>\n.*Operand u <assigned>.*\n.*\n.*EASS"], [BRANCH]),
               ],
               log_rows=[r"^Removing empty loop at \d+$"]),
     optimized("a dead counter leaves no store behind", EMPTY, level="-O3",
               rows=[("dead", [r"Operand 7 <reffed>\n.*Return"], [BRANCH, r"EASS"]),
                     ("unknown_dead", [r"Operand 3 <reffed>\n.*Return"], [BRANCH, r"EASS"])]),
     optimized("loops that do more than count, or may not end, stay", EMPTY, level="-O3",
-              rows=[(f, [BRANCH], []) for f in ("unknown_used", "calls", "foreign", "bound_changes", "not_equal")]),
+              rows=[(f, [BRANCH], []) for f in ("unknown_used", "calls", "foreign", "bound_changes", "not_equal",
+                                                  "meet_signed")]),
     optimized("a loop run no time or once loses its loop branch", EMPTY, level="-O3",
               rows=[
                   # the body never runs: no store to sink is left
