@@ -99,6 +99,21 @@ SUNK_STEPPED_BACK = (r"Operand x <assigned>[^\n]*\n[^\n]*\n[^\n]*Operand i [^\n]
 SUNK_AS_IS = (r"Operand x <assigned>[^\n]*\n[^\n]*\n[^\n]*Operand i [^\n]*\n[^\n]*EINDIRECT[^\n]*\n"
               r"[^\n]*Operand 2 <reffed>\n[^\n]*ESHL \d+ \d+ <reffed>\n[^\n]*EASS")
 
+ROTATE = """int arr[100];
+void work(int);
+int rot(int n) { int i; for (i = 0; i < n; i++) work(i); return 0; }
+int bottom(int n) { int i = 0, s = 0; do { s += arr[i]; } while (++i < n); return s; }
+#pragma optimize_for_size on
+int size_unknown(int n) { int i, s = 0; for (i = 0; i < n; i++) s += arr[i]; return s; }
+int size_five(void) { int i, s = 0; for (i = 0; i < 5; i++) s += arr[i]; return s; }
+#pragma optimize_for_size reset
+"""
+
+
+def rotated(function):
+    return rf"^Dumping function {function} after IRO_RotateLoops"
+
+
 SCALED = """int arr[400];
 int scaled(int n, int k) { int i, s = 0; for (i = 0; i < n; i++) s += arr[(i + k) * 4]; return s; }
 """
@@ -174,6 +189,16 @@ CASES = [
     log_lacks(optimized("no store sinks at -O2", SINK, rows=[]), r"^Sinking invariant assignment"),
     log_lacks(optimized("a store whose target the pass reads first, or that the loop stores again, stays",
                         NO_HOIST, level="-O3", rows=[]), r"^Hoisting invariant assignment"),
+    # the copied test leaves for the new node after the loop, else the
+    # preheader falls into the body: no jump to the test on the way in
+    optimized("a loop tested at the top is entered through a copy of its test", ROTATE, level="-O3",
+              after="IRO_RotateLoops",
+              rows=[("rot", [r"ELESS \d+ \d+ <reffed>\n[^\n]*IfNot \d+ @\d+\n[^\n]*Label @\d+\n[^\n]*Nop\n"
+                             r"[^\n]*Label @\d+\n(?:.*\n)*?.*Funccall(?:.*\n)*?.*ELESS.*\n.*\bIf \d+"],
+                      [r"\bGoto\b"])],
+              log_rows=[rotated("rot"), rotated("size_five")],
+              log_gone=[rotated("bottom"), rotated("size_unknown")]),
+    log_lacks(optimized("no loop is rotated at -O2", ROTATE, rows=[]), rotated(r"\w+")),
     optimized("a sum scaled by a constant with an invariant side leaves the invariant product before the loop",
               SCALED, level="-O3", after="IRO_MoveInvariantExpressions", rows=[("scaled", [SCALED_MOVED], [])],
               log_rows=[r"^Distributing the multiply \d+ over a partly invariant sum$", MOVED]),
