@@ -10,6 +10,7 @@
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
+#include "FrontEnd/Optimizer/IroVars.h"
 
 #include <vector>
 
@@ -465,6 +466,20 @@ bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, Linear
 
 namespace {
 
+// The copy's nodes are new expressions: none stands for the original's
+// record.
+void dropRecords(LinearNode *n) {
+    if (!n)
+        return;
+    n->expr = nullptr;
+    if (n->kind == LK_MONADIC || n->kind == LK_DIADIC || n->kind == LK_TRIADIC)
+        dropRecords(n->a);
+    if (n->kind == LK_DIADIC || n->kind == LK_TRIADIC)
+        dropRecords(n->b);
+    if (n->kind == LK_TRIADIC)
+        dropRecords(n->c);
+}
+
 // A tree of operands and operators alone: one the copy can make again.
 bool plainTree(const LinearNode *n) {
     if (!n)
@@ -501,7 +516,7 @@ bool IRO_RotateLoop(LoopRecord *loop, bool forSize) {
         return false;
     LinearNode *branch = header->last;
     if (!branch || (branch->kind != LK_IF && branch->kind != LK_IFNOT) || !plainTree(branch->b) ||
-        IRO_LabelNode(branch->label) != body)
+        IRO_FindSideEffect(branch->b) || IRO_LabelNode(branch->label) != body)
         return false;
     if (loop->loopExitNum != 1 || !header->nextNode || header->nextNode != loop->loopExitSuccessor ||
         member(loop, header->nextNode))
@@ -515,10 +530,21 @@ bool IRO_RotateLoop(LoopRecord *loop, bool forSize) {
     LinearNode *after = IRO_NodeBefore(pre, jump);
     if (!after)
         return false;
+    // A test reading memory or a variable whose address escapes stays
+    // where it is: a call in the body may change what it reads, and a copy
+    // before the loop would give the value propagation a second place to
+    // take it from.
+    IRO_CollectDepends(branch->b, true, false, true);
+    if (BitVect_TestBit(0, IRO_Depends))
+        return false;
+    for (uint32_t i = 1; i <= IRO_NumVars; ++i)
+        if (BitVect_TestBit(i, IRO_Depends) && IRO_VarTable[i] && IRO_VarTable[i]->addressed)
+            return false;
     FNode *out = IRO_CreateLoopExitNode(loop);
     if (!out)
         return false;
     LinearNode *cond = IRO_CopyExprTreeAfter(branch->b, &after);
+    dropRecords(cond);
     cond->flags |= LN_REFFED;
     jump->kind = branch->kind == LK_IF ? LK_IFNOT : LK_IF;
     jump->b = cond;
