@@ -12,6 +12,7 @@
 #include "FrontEnd/Optimizer/IroLoop.h"
 #include "FrontEnd/Optimizer/IroLoopTransform.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
+#include "FrontEnd/Optimizer/IroType.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 
@@ -139,9 +140,12 @@ void walkLoop(LoopRecord *loop, Enter enter, Visit visit) {
 struct Candidate {
     LinearNode *node;
     FNode *fnode;
+    bool hoist;   // else sunk to the exit
 };
 
-bool qualifies(LinearNode *s) {
+// A plain, non-volatile store whose address the loop does not change and
+// whose operands have no side effect: one the loop may run elsewhere.
+bool movableStore(LinearNode *s) {
     if (!IRO_IsAssignmentNode(s) || s->kind != LK_DIADIC || s->op >= 112 || OpReadsTarget[s->op] || !s->type)
         return false;
     if (CParser_IsVolatileType(s->type, s->qualifiers & (LQ_CONST | LQ_VOLATILE)))
@@ -151,9 +155,96 @@ bool qualifies(LinearNode *s) {
         return false;
     if (CParser_IsVolatileType(t->type, t->qualifiers & (LQ_CONST | LQ_VOLATILE)))
         return false;
-    if (!(t->a->flags & LN_LOOP_INVARIANT) || !(v->flags & LN_LOOP_INVARIANT))
+    if (!(t->a->flags & LN_LOOP_INVARIANT))
         return false;
     return !IRO_FindSideEffect(v) && !IRO_FindSideEffect(t);
+}
+
+bool qualifies(LinearNode *s) { return movableStore(s) && (s->b->flags & LN_LOOP_INVARIANT); }
+
+// The loop's induction of a variable it counts by a constant in every
+// completed pass, in a type wide enough that one step back is plain
+// arithmetic; null otherwise.
+InductionVar *countedInduction(LoopRecord *loop, IroVar *var) {
+    if (!var || var->inductionState != 2)
+        return nullptr;
+    for (InductionVar *iv = loop->inductions; iv; iv = iv->next)
+        if (iv->var == var)
+            return iv->stepExpr || !iv->update || !iv->updateNode || !iv->updateNode->mustReach1 ? nullptr : iv;
+    return nullptr;
+}
+
+bool steppableType(const Type *t) {
+    return t && IRO_IsIntegralType(t) && !IRO_IsPointerType(t) && IRO_TypeBits(t) >= 32;
+}
+
+// Calls `visit` on every node of a tree of plain arithmetic; false when the
+// tree holds anything else.
+template <typename Visit>
+bool forArithmetic(LinearNode *n, Visit visit) {
+    if (!n)
+        return false;
+    switch (n->kind) {
+    case LK_OPERAND:
+        break;
+    case LK_MONADIC:
+        if (!forArithmetic(n->a, visit))
+            return false;
+        break;
+    case LK_DIADIC:
+        if (!forArithmetic(n->a, visit) || !forArithmetic(n->b, visit))
+            return false;
+        break;
+    case LK_TRIADIC:
+        if (!forArithmetic(n->a, visit) || !forArithmetic(n->b, visit) || !forArithmetic(n->c, visit))
+            return false;
+        break;
+    default:
+        return false;
+    }
+    return visit(n);
+}
+
+// A store the loop may run once after its last pass instead: its target a
+// local only this code reaches, its value read from what the loop keeps
+// and from counted inductions, so that the value of the last pass can be
+// made again at the exit.
+bool sinkable(LoopRecord *loop, LinearNode *s) {
+    if ((loop->flags & LP_HAS_ASM) || loop->loopExitNum != 1 || !loop->loopExitSuccessor || !loop->testNode ||
+        !BitVect_TestBit(loop->testNode->index, loop->exitNodes))
+        return false;
+    bool bitfield = false;
+    IroVar *target = IRO_FindAssignedVar(s, &bitfield);
+    if (!target || bitfield || target->addressed || !target->object || !IRO_IsRegisterCandidate(target->object))
+        return false;
+    BitVector *value = freshSet(), *address = freshSet();
+    IRO_CollectDepends(s->b, false, false, true);
+    BitVect_Or(IRO_Depends, value);
+    IRO_CollectDepends(s->a, false, false, true);
+    BitVect_Or(IRO_Depends, address);
+    BitVect_SetBit(target->index, address);
+    if (shareBit(value, address) || BitVect_TestBit(0, value))
+        return false;
+    if (BitVect_TestBit(0, loop->killedVars) && !BitVect_IsEmpty(value))
+        return false;
+    for (uint32_t i = 1; i <= IRO_NumVars; ++i)
+        if (BitVect_TestBit(i, value) && BitVect_TestBit(i, loop->killedVars) &&
+            !countedInduction(loop, IRO_VarTable[i]))
+            return false;
+    // Every read of a changing variable is one the exit can step back.
+    return forArithmetic(s->b, [&](LinearNode *n) {
+        if (n->kind == LK_OPERAND && n->enode && n->enode->type == EOBJREF)
+            return true;
+        if (n->kind == LK_OPERAND)
+            return IRO_IsConstOperand(n) != 0;
+        Object *o = IRO_GetDirectLoadVar(n);
+        if (!o)
+            return true;
+        auto *v = static_cast<IroVar *>(o->iroVar);
+        if (!v || !BitVect_TestBit(v->index, loop->killedVars))
+            return true;
+        return steppableType(n->type);
+    });
 }
 
 bool rejected(LoopRecord *loop, const Candidate &c, bool testHasEffect) {
@@ -163,12 +254,13 @@ bool rejected(LoopRecord *loop, const Candidate &c, bool testHasEffect) {
     // Nothing of the pass before the assignment reads what it writes.
     BitVector *uses = freshSet();
     bool conflict = false;
+    // A sunk store is read nowhere in the loop at all.
     walkLoop(
-        loop, [&](FNode *s) { return s == c.fnode || !IRO_Dominates(c.fnode, s); },
+        loop, [&](FNode *s) { return !c.hoist || s == c.fnode || !IRO_Dominates(c.fnode, s); },
         [&](FNode *f) {
             forStatements(f, [&](LinearNode *n) {
                 if (n == c.node)
-                    return false;
+                    return !c.hoist;
                 addReads(n, uses);
                 return true;
             });
@@ -192,7 +284,123 @@ bool rejected(LoopRecord *loop, const Candidate &c, bool testHasEffect) {
     return conflict;
 }
 
-bool hoistFrom(LoopRecord *loop) {
+// What the statements from `c` to the loop's exit test may change in the
+// last pass: the walk leaves through the test without going round again.
+BitVector *killsAfter(LoopRecord *loop, const Candidate &c) {
+    BitVector *later = freshSet(), *scratch = freshSet();
+    static WalkMarks marks;
+    marks.begin();
+    std::deque<FNode *> queue{c.fnode};
+    marks.mark(c.fnode);
+    while (!queue.empty()) {
+        FNode *f = queue.front();
+        queue.pop_front();
+        bool scanning = f != c.fnode;
+        for (LinearNode *n = f->first; n; n = n->next) {
+            if (n == c.node)
+                scanning = true;
+            else if (scanning && isStatement(n) && !(n->flags & LN_INV_ASS_CAND))
+                BitVect_Or(killsOf(n, scratch), later);
+            if (n == f->last)
+                break;
+        }
+        if (f == loop->testNode)
+            continue;
+        for (uint16_t k = 0; k < f->numSucc; ++k) {
+            FNode *s = IRO_NodeTable[f->succ[k]];
+            if (member(loop, s) && marks.mark(s))
+                queue.push_back(s);
+        }
+    }
+    return later;
+}
+
+void replaceOperand(LinearNode *user, LinearNode *from, LinearNode *to) {
+    if (user->a == from)
+        user->a = to;
+    if (user->b == from)
+        user->b = to;
+    if (user->c == from)
+        user->c = to;
+}
+
+// The store's copy for the exit: each read of an induction that the last
+// pass stepped after the store reads the value before that step.
+LinearList sunkCopy(LoopRecord *loop, const Candidate &c, const BitVector *later) {
+    LinearList copy{};
+    LinearNode *root = IRO_CopyExprTree(copy, c.node);
+    LinearNode *target = root->a;
+    LinearList out{};
+    std::vector<std::pair<LinearNode *, LinearNode *>> redirected;
+    for (LinearNode *n = copy.first, *next; n; n = next) {
+        next = n->next;
+        IRO_ListAppend(out, n);
+        Object *o = n == target ? nullptr : IRO_GetDirectLoadVar(n);
+        auto *var = o ? static_cast<IroVar *>(o->iroVar) : nullptr;
+        InductionVar *iv = var && BitVect_TestBit(var->index, later) ? countedInduction(loop, var) : nullptr;
+        if (!iv)
+            continue;
+        n->flags |= LN_REFFED;
+        LinearNode *step = IRO_NewLinearNodeLike(LK_OPERAND, EINTCONST, n->type, LN_REFFED, n);
+        step->index = IRO_NumLinear++;
+        uint64_t value = uint64_t(CInt64_GetLongLong(IRO_GetSignedStep(iv)));
+        IRO_NormalizeConstForType(&value, n->type);
+        IRO_MakeIntConstNode(step, value);
+        IRO_ListAppend(out, step);
+        LinearNode *before = IRO_NewLinearNodeLike(LK_DIADIC, ESUB, n->type, LN_REFFED, n);
+        before->index = IRO_NumLinear++;
+        before->a = n;
+        before->b = step;
+        IRO_ListAppend(out, before);
+        redirected.push_back({n, before});
+    }
+    for (auto [load, before] : redirected)
+        for (LinearNode *u = out.first; u; u = u->next)
+            if (u != before)
+                replaceOperand(u, load, before);
+    return out;
+}
+
+bool sinkFrom(LoopRecord *loop, const std::vector<Candidate> &kept) {
+    FNode *exit;
+    LinearNode *exitPoint;
+    IRO_GetLoopExitNode(loop, &exit, &exitPoint);
+    if (!exit || !exitPoint)
+        return false;
+    bool guarded = true;
+    uint32_t nodes = IRO_NumNodes;
+    if (std::any_of(kept.begin(), kept.end(), [](const Candidate &c) { return !c.fnode->smartMustReach; })) {
+        // A loop that may not run leaves the target as it was: the
+        // preheader tests whether the loop is entered, and the exit code
+        // moves to a node only the loop's own exit reaches.
+        LinearNode *point = nullptr;
+        bool created = false;
+        IRO_GetOrCreatePreheader(loop, loop->header, loop->fallInNode, &point, &created);
+        guarded = loop->preheader && point && loop->testExpr &&
+                  IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(loop, &point, exit, nullptr);
+        if (guarded) {
+            IRO_GetLoopExitNode(loop, &exit, &exitPoint);
+            if (!exit || !exitPoint)
+                return true;
+        }
+    }
+    bool changed = IRO_NumNodes != nodes;
+    for (const Candidate &c : kept) {
+        if (!guarded && !c.fnode->smartMustReach)
+            continue;
+        LinearList code = sunkCopy(loop, c, killsAfter(loop, c));
+        IRO_Log("Sinking invariant assignment %d\n", int(c.node->index));
+        IRO_NopExprTree(c.node);
+        if (exitPoint->kind == LK_LABEL)
+            IRO_InsertNodesAfter(exit, exitPoint, code);
+        else
+            IRO_InsertNodesBefore(exit, exitPoint, code);
+        changed = true;
+    }
+    return changed;
+}
+
+bool moveFrom(LoopRecord *loop) {
     IRO_AnalyzeLoop(loop);
     if ((loop->flags & LP_FORM_UNRECOGNIZABLE) || !IRO_FindOutsidePredecessors(loop) || !loop->testExpr)
         return false;
@@ -203,28 +411,37 @@ bool hoistFrom(LoopRecord *loop) {
             if (f->mustReach1)
                 forStatements(f, [&](LinearNode *n) {
                     if (qualifies(n))
-                        found.push_back({n, f});
+                        found.push_back({n, f, true});
+                    else if (movableStore(n) && sinkable(loop, n))
+                        found.push_back({n, f, false});
                     return true;
                 });
             return true;
         });
     if (found.empty())
         return false;
+    for (const Candidate &c : found)
+        c.node->flags |= LN_INV_ASS_CAND;
     bool testHasEffect = IRO_FindSideEffect(loop->testExpr) != nullptr;
-    std::vector<Candidate> kept;
+    std::vector<Candidate> kept, sunk;
     bool guardNeeded = false;
     for (const Candidate &c : found)
         if (!rejected(loop, c, testHasEffect)) {
-            kept.push_back(c);
-            guardNeeded |= !c.fnode->smartMustReach;
+            (c.hoist ? kept : sunk).push_back(c);
+            guardNeeded |= c.hoist && !c.fnode->smartMustReach;
         }
+    for (const Candidate &c : found)
+        c.node->flags &= ~uint32_t(LN_INV_ASS_CAND);
     if (kept.empty())
-        return false;
+        return !sunk.empty() && sinkFrom(loop, sunk);
+    // A preheader or guard made on the way is a change even when nothing
+    // moves into it.
+    uint32_t nodes = IRO_NumNodes;
     LinearNode *point = nullptr;
     bool created = false;
     IRO_GetOrCreatePreheader(loop, loop->header, loop->fallInNode, &point, &created);
     if (!point)
-        return false;
+        return IRO_NumNodes != nodes;
     if (guardNeeded) {
         // A loop that may not run must not run its hoisted stores: the
         // preheader first tests whether the loop is entered at all.
@@ -232,17 +449,18 @@ bool hoistFrom(LoopRecord *loop) {
         LinearNode *exitPoint;
         IRO_GetLoopExitNode(loop, &exit, &exitPoint);
         if (!exit || !exitPoint || !IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(loop, &point, exit, nullptr))
-            return false;
+            return IRO_NumNodes != nodes;
     }
     FNode *pre = loop->preheader;
     for (const Candidate &c : kept) {
         LinearNode *after = IRO_NodeBefore(pre, point);
         if (!after)
-            return false;
+            return IRO_NumNodes != nodes;
         IRO_Log("Hoisting invariant assignment %d\n", int(c.node->index));
         IRO_CopyExprTreeAfter(c.node, &after);
         IRO_NopExprTree(c.node);
     }
+    // Sunk stores wait for the next round, which sees the loop anew.
     return true;
 }
 
@@ -253,5 +471,5 @@ uint8_t IRO_PullOutInvariantAssignments() {
     if (IRO_CurrentFunctionHasTry())
         return 0;
     // Assignments only move outward, so the rounds end.
-    return IRO_RepeatLoopRounds(hoistFrom, false);
+    return IRO_RepeatLoopRounds(moveFrom, false);
 }

@@ -10,6 +10,7 @@
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
+#include "FrontEnd/Optimizer/IroVars.h"
 
 #include <vector>
 
@@ -461,4 +462,106 @@ bool IRO_CopyLoopTestToLoopPreheaderAndBranchToSuccNode(LoopRecord *loop, Linear
     if (guard)
         *guard = g;
     return true;
+}
+
+namespace {
+
+// The copy's nodes are new expressions: none stands for the original's
+// record.
+void dropRecords(LinearNode *n) {
+    if (!n)
+        return;
+    n->expr = nullptr;
+    if (n->kind == LK_MONADIC || n->kind == LK_DIADIC || n->kind == LK_TRIADIC)
+        dropRecords(n->a);
+    if (n->kind == LK_DIADIC || n->kind == LK_TRIADIC)
+        dropRecords(n->b);
+    if (n->kind == LK_TRIADIC)
+        dropRecords(n->c);
+}
+
+// A tree of operands and operators alone: one the copy can make again.
+bool plainTree(const LinearNode *n) {
+    if (!n)
+        return false;
+    switch (n->kind) {
+    case LK_OPERAND:
+        return true;
+    case LK_MONADIC:
+        return plainTree(n->a);
+    case LK_DIADIC:
+        return plainTree(n->a) && plainTree(n->b);
+    case LK_TRIADIC:
+        return plainTree(n->a) && plainTree(n->b) && plainTree(n->c);
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+bool IRO_RotateLoop(LoopRecord *loop, bool forSize) {
+    IRO_AnalyzeLoop(loop);
+    if (loop->testNode != loop->header || (loop->flags & LP_FORM_UNRECOGNIZABLE) || !loop->testExpr)
+        return false;
+    // For size the copied test must buy something: a loop known to run.
+    if (forSize && !(loop->hasIterCount && CInt64_GetLongLong(loop->iterCount) >= 1))
+        return false;
+    IRO_FindSuccNode(loop);
+    FNode *pre = loop->preheader, *header = loop->header, *body = loop->succNode;
+    // The preheader jumps over the body to the test, which branches back
+    // to the body and falls out of the loop.
+    if (!pre || !body || body == header || pre->nextNode != body || !pre->last || pre->last->kind != LK_GOTO ||
+        !leadingLabel(header) || pre->last->label != leadingLabel(header))
+        return false;
+    LinearNode *branch = header->last;
+    if (!branch || (branch->kind != LK_IF && branch->kind != LK_IFNOT) || !plainTree(branch->b) ||
+        IRO_FindSideEffect(branch->b) || IRO_LabelNode(branch->label) != body)
+        return false;
+    if (loop->loopExitNum != 1 || !header->nextNode || header->nextNode != loop->loopExitSuccessor ||
+        member(loop, header->nextNode))
+        return false;
+    // Only the test's own tree runs in the header: the copy is the
+    // condition alone.
+    for (LinearNode *n = header->first; n && n != branch; n = n->next)
+        if (!(n->flags & LN_REFFED) && n->kind != LK_LABEL && n->kind != LK_NOP)
+            return false;
+    LinearNode *jump = pre->last;
+    LinearNode *after = IRO_NodeBefore(pre, jump);
+    if (!after)
+        return false;
+    // A test reading memory or a variable whose address escapes stays
+    // where it is: a call in the body may change what it reads, and a copy
+    // before the loop would give the value propagation a second place to
+    // take it from.
+    IRO_CollectDepends(branch->b, true, false, true);
+    if (BitVect_TestBit(0, IRO_Depends))
+        return false;
+    for (uint32_t i = 1; i <= IRO_NumVars; ++i)
+        if (BitVect_TestBit(i, IRO_Depends) && IRO_VarTable[i] && IRO_VarTable[i]->addressed)
+            return false;
+    FNode *out = IRO_CreateLoopExitNode(loop);
+    if (!out)
+        return false;
+    LinearNode *cond = IRO_CopyExprTreeAfter(branch->b, &after);
+    dropRecords(cond);
+    cond->flags |= LN_REFFED;
+    jump->kind = branch->kind == LK_IF ? LK_IFNOT : LK_IF;
+    jump->b = cond;
+    jump->label = out->first->label;
+    finishGraph({pre, out, header});
+    // The body's own preheader: what the preheader put before the loop
+    // now runs only when the loop does.
+    FNode *entry = IRO_CreatePreheader(loop, body, pre);
+    if (!entry)
+        internal(__LINE__);
+    loop->preheader = entry;
+    loop->testNode = body;
+    return true;
+}
+
+uint8_t IRO_RotateLoops(bool forSize) {
+    static bool size;
+    size = forSize;
+    return IRO_RepeatLoopRounds([](LoopRecord *loop) { return IRO_RotateLoop(loop, size); }, false);
 }

@@ -63,3 +63,12 @@ bool IRO_VisitLoopsOfRound(const std::function<bool(LoopRecord *)> &visit);
 // end. With `newVariables` the pass makes temporaries the memory sets do not
 // hold yet, so they are reset after each changed loop. 1 when a round changed.
 uint8_t IRO_RepeatLoopRounds(bool (*visit)(LoopRecord *), bool newVariables);
+
+// Rotation: a loop whose preheader jumps over the body to the test in the
+// header is entered through a copy of the test in the preheader, which
+// leaves for a new node after the loop when the test fails and otherwise
+// falls into the body; the header's test stays as the back branch. With
+// `forSize`, only a loop known to run at least once. True when rotated.
+bool IRO_RotateLoop(LoopRecord *loop, bool forSize);
+// Rotates every loop that can be; 1 when one was.
+uint8_t IRO_RotateLoops(bool forSize);

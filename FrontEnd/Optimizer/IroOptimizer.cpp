@@ -25,6 +25,7 @@
 #include "FrontEnd/Optimizer/IroInvariantExprs.h"
 #include "FrontEnd/Optimizer/IroLoop.h"
 #include "FrontEnd/Optimizer/IroLoopInvariants.h"
+#include "FrontEnd/Optimizer/IroLoopTransform.h"
 #include "FrontEnd/Optimizer/IroLoopReversal.h"
 #include "FrontEnd/Optimizer/IroLoopVectorizer.h"
 #include "FrontEnd/Optimizer/IroNonRegLoopAccesses.h"
@@ -410,6 +411,14 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
         }
         if (pass == 0 && o.opt_unroll_loops && !o.optimize_for_size && IRO_LoopUnroller())
             IRO_TraceAfterPass("IRO_LoopUnroller", true);
+        // Last of the loop steps, which read loops in the shape the front end
+        // lays out: entered through a copy of the test, a loop runs without
+        // the jump to its test.
+        if (pass == 0 && o.opt_rotateloops && IRO_RotateLoops(o.optimize_for_size != 0)) {
+            IRO_TraceAfterPass("IRO_RotateLoops", true);
+            IRO_BuildflowGraph(IRO_FirstLinear);
+            IRO_FindLoops();
+        }
         IRO_RecomputeReffedFlags(IRO_FirstLinear);
         if (o.opt_arithtransformation)
             IRO_DoTransformations(IRO_FirstLinear);

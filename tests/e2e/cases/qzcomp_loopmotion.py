@@ -83,6 +83,40 @@ THREE_REGIONS = """int f(int *a, int n) {
 # The same with two regions of t (and two of i): nothing is split.
 TWO_REGIONS = THREE_REGIONS.replace("    t = a[1] + 7; s ^= t;\n    for (i = 0; i < n; i++) s -= a[i];\n", "")
 
+SINK = """int after_step(int n) { int i, x = -1; for (i = 0; i < n; i++) x = i * 4; return x; }
+int before_step(int n) { int i = 0, x = -1; while (i < n) { i++; x = i * 4; } return x; }
+int down(int n) { int i, x = -1; for (i = n; i > 0; i -= 3) x = i * 5; return x; }
+"""
+NO_SINK = """volatile int sink;
+int read_in_loop(int n) { int i, x = 0, s = 0; for (i = 0; i < n; i++) { s += x; x = i * 2; } return s + x; }
+int conditional_step(int n) { int i = 0, k, x = 0; for (k = 0; k < n; k++) { x = i * 3; if (k & 1) i++; } return x; }
+int way_out(int n) { int i, x = 0; for (i = 0; i < n; i++) { x = i * 6; if (sink == 4) break; } return x; }
+int narrow(int n) { short i; int x = 0; for (i = 0; i < n; i++) x = i * 9; return x; }
+int through_pointer(int *p, int n) { int i, x = 0; for (i = 0; i < n; i++) x = *p + i; return x; }
+"""
+# the store, reading the counter one step back (it is gone from the loop:
+# no loop branch follows it)
+SUNK_STEPPED_BACK = (r"Operand x <assigned>[^\n]*\n[^\n]*\n[^\n]*Operand i [^\n]*\n[^\n]*EINDIRECT[^\n]*\n"
+                     r"[^\n]*Operand {step} <reffed>\n[^\n]*ESUB \d+ \d+ <reffed>\n[^\n]*Operand {factor} <reffed>\n"
+                     r"[^\n]*{op} \d+ \d+ <reffed>\n[^\n]*EASS \d+ \d+\n")
+SUNK_AS_IS = (r"Operand x <assigned>[^\n]*\n[^\n]*\n[^\n]*Operand i [^\n]*\n[^\n]*EINDIRECT[^\n]*\n"
+              r"[^\n]*Operand 2 <reffed>\n[^\n]*ESHL \d+ \d+ <reffed>\n[^\n]*EASS")
+
+ROTATE = """int arr[100];
+void work(int);
+int rot(int n) { int i; for (i = 0; i < n; i++) work(i); return 0; }
+int bottom(int n) { int i = 0, s = 0; do { s += arr[i]; } while (++i < n); return s; }
+#pragma optimize_for_size on
+int size_unknown(int n) { int i, s = 0; for (i = 0; i < n; i++) s += arr[i]; return s; }
+int size_five(void) { int i, s = 0; for (i = 0; i < 5; i++) s += arr[i]; return s; }
+#pragma optimize_for_size reset
+"""
+
+
+def rotated(function):
+    return rf"^Dumping function {function} after IRO_RotateLoops"
+
+
 SCALED = """int arr[400];
 int scaled(int n, int k) { int i, s = 0; for (i = 0; i < n; i++) s += arr[(i + k) * 4]; return s; }
 """
@@ -150,8 +184,29 @@ CASES = [
     optimized("an assignment repeated to the same effect moves before the loop, behind the loop test",
               HOIST, level="-O3", after="IRO_PullOutInvariantAssignments", rows=[("hoist", [HOISTED], [])],
               log_rows=[r"^Hoisting invariant assignment \d+$"]),
+    optimized("a store only the last pass decides runs once after the loop, the counter stepped back when the "
+              "pass stepped it after the store", SINK, level="-O3", after="IRO_PullOutInvariantAssignments",
+              rows=[("after_step", [SUNK_STEPPED_BACK.format(step=1, factor=2, op="ESHL")], [r"ESUB[^\n]*\n(?:.*\n)*?.*\bIf "]),
+                    ("before_step", [SUNK_AS_IS], [r"ESUB"]),
+                    # a step of -3 taken back adds 3
+                    ("down", [SUNK_STEPPED_BACK.format(step=-3, factor=5, op="EMUL")], [])],
+              log_rows=[r"^Sinking invariant assignment \d+$"]),
+    log_lacks(optimized("a store read in the loop, one a conditional or narrow counter feeds, one in a loop left in "
+                        "the middle, or one reading memory, stays", NO_SINK, level="-O3", rows=[]),
+              r"^Sinking invariant assignment"),
+    log_lacks(optimized("no store sinks at -O2", SINK, rows=[]), r"^Sinking invariant assignment"),
     log_lacks(optimized("a store whose target the pass reads first, or that the loop stores again, stays",
                         NO_HOIST, level="-O3", rows=[]), r"^Hoisting invariant assignment"),
+    # the copied test leaves for the new node after the loop, else the
+    # preheader falls into the body: no jump to the test on the way in
+    optimized("a loop tested at the top is entered through a copy of its test", ROTATE, level="-O3",
+              after="IRO_RotateLoops",
+              rows=[("rot", [r"ELESS \d+ \d+ <reffed>\n[^\n]*IfNot \d+ @\d+\n[^\n]*Label @\d+\n[^\n]*Nop\n"
+                             r"[^\n]*Label @\d+\n(?:.*\n)*?.*Funccall(?:.*\n)*?.*ELESS.*\n.*\bIf \d+"],
+                      [r"\bGoto\b"])],
+              log_rows=[rotated("rot"), rotated("size_five")],
+              log_gone=[rotated("bottom"), rotated("size_unknown")]),
+    log_lacks(optimized("no loop is rotated at -O2", ROTATE, rows=[]), rotated(r"\w+")),
     optimized("a sum scaled by a constant with an invariant side leaves the invariant product before the loop",
               SCALED, level="-O3", after="IRO_MoveInvariantExpressions", rows=[("scaled", [SCALED_MOVED], [])],
               log_rows=[r"^Distributing the multiply \d+ over a partly invariant sum$", MOVED]),
