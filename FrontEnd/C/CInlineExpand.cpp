@@ -1251,7 +1251,9 @@ bool CInline_NeedsTemporary(ENode *e)
             return true;
         if (o->datatype == DATA_KIND_LOCAL)
             return (o->flags & OBJECT_FLAGS_NEEDED) != 0;
-        return !(o->qual & Q_CONST);
+        // only an object that is itself const keeps its value over the
+        // body (a pointer to const data may still move)
+        return !CParser_IsConstObject(o);
     }
     default:
         break;

@@ -68,7 +68,9 @@ bool isMemoryVar(const IroVar *v) {
 // constructor and destructor write even a const one.
 bool isWritable(const IroVar *v) {
     const Object *o = v->object;
-    return !(o->qual & Q_CONST) || (o->type && o->type->kind == TK_CLASS);
+    // The object's own constness: a pointer's lives in its pointer type,
+    // while the object's qualifiers are those of what it points to.
+    return !CParser_IsConstObject(o) || (o->type && o->type->kind == TK_CLASS);
 }
 
 uint32_t cappedSize(const Type *type) { return type ? std::min(type->size, kSizeCap) : kSizeCap; }
