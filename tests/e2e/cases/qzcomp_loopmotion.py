@@ -139,7 +139,11 @@ int may_trap(int n, int d) { int i, s = 0; for (i = 0; i < n; i++) s += 1000 / d
 """
 MOVED = r"^Moving invariant expression \d+ to a temporary$"
 
-MEMORY = """int cnt, lim;
+# Unrolling and rotation are off so that each loop keeps the layout the
+# patterns read: entered by a jump to its test, closed by its JL.
+MEMORY = """#pragma opt_unroll_loops off
+#pragma opt_rotateloops off
+int cnt, lim;
 void work(void);
 int counter(int n) { int i; for (i = 0; i < n; i++) cnt++; return 0; }
 int reads(int n) { int i, s = 0; for (i = 0; i < n; i++) s += lim; return s; }
