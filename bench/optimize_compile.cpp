@@ -200,30 +200,24 @@ int main(int argc, char **argv) {
                         ? (", growth " + std::to_string(double(size) / double(o2Size)).substr(0, 4)).c_str()
                         : "");
     }
-    WriteLocals(dir + "/locals.c", n);
-    WriteLocals(dir + "/2locals.c", 2 * n);
-    std::printf("one function of %d and %d blocks of short-lived locals\n", n, 2 * n);
-    for (const char *level : {"-O1", "-O2"}) {
-        bench::Measure small = MeasureCommand(
-            "cd " + dir + " && " + qzcomp + " -c " + level + " locals.c -o locals.obj" + quiet, kRuns);
-        bench::Measure large = MeasureCommand(
-            "cd " + dir + " && " + qzcomp + " -c " + level + " 2locals.c -o 2locals.obj" + quiet, kRuns);
-        std::printf("%s: %.3fs -> %.3fs, time ratio %.2f; %ld KB -> %ld KB, memory ratio %.2f\n", level,
-                    small.seconds, large.seconds, large.seconds / small.seconds, small.peakKB, large.peakKB,
-                    double(large.peakKB) / double(small.peakKB));
-    }
-    WriteGlobalStores(dir + "/stores.c", n);
-    WriteGlobalStores(dir + "/2stores.c", 2 * n);
-    std::printf("one function of %d and %d blocks storing a global\n", n, 2 * n);
-    for (const char *level : {"-O1", "-O2"}) {
-        bench::Measure small = MeasureCommand(
-            "cd " + dir + " && " + qzcomp + " -c " + level + " stores.c -o stores.obj" + quiet, kRuns);
-        bench::Measure large = MeasureCommand(
-            "cd " + dir + " && " + qzcomp + " -c " + level + " 2stores.c -o 2stores.obj" + quiet, kRuns);
-        std::printf("%s: %.3fs -> %.3fs, time ratio %.2f; %ld KB -> %ld KB, memory ratio %.2f\n", level,
-                    small.seconds, large.seconds, large.seconds / small.seconds, small.peakKB, large.peakKB,
-                    double(large.peakKB) / double(small.peakKB));
-    }
+    // One source of n and of 2n blocks at -O1 and -O2: time and memory.
+    auto doubling = [&](void (*write)(const std::string &, int), const std::string &stem, const char *what) {
+        write(dir + "/" + stem + ".c", n);
+        write(dir + "/2" + stem + ".c", 2 * n);
+        std::printf("one function of %d and %d blocks %s\n", n, 2 * n, what);
+        for (const char *level : {"-O1", "-O2"}) {
+            bench::Measure small = MeasureCommand(
+                "cd " + dir + " && " + qzcomp + " -c " + level + " " + stem + ".c -o " + stem + ".obj" + quiet, kRuns);
+            bench::Measure large = MeasureCommand(
+                "cd " + dir + " && " + qzcomp + " -c " + level + " 2" + stem + ".c -o 2" + stem + ".obj" + quiet,
+                kRuns);
+            std::printf("%s: %.3fs -> %.3fs, time ratio %.2f; %ld KB -> %ld KB, memory ratio %.2f\n", level,
+                        small.seconds, large.seconds, large.seconds / small.seconds, small.peakKB, large.peakKB,
+                        double(large.peakKB) / double(small.peakKB));
+        }
+    };
+    doubling(WriteLocals, "locals", "of short-lived locals");
+    doubling(WriteGlobalStores, "stores", "storing a global");
     std::printf("one function of %d and %d blocks of equal expressions\n", n, 2 * n);
     for (const char *level : kLevels) {
         bench::Measure small = MeasureCommand(
