@@ -213,8 +213,13 @@ TEST_F(RandomProgramsTest, PrintClangsChecksum) {
         }
     }
 
+    // Every level, and the two levels at which conditional moves replace
+    // branches under a processor that has them.
+    std::vector<std::string> levels = kLevels;
+    for (const char *level : {"-O3", "-O4"})
+        levels.push_back(std::string(level) + " -proc PentiumPro -inst cmov");
     const size_t count = last - first + 1;
-    std::vector<std::vector<std::string>> results(count, std::vector<std::string>(kLevels.size()));
+    std::vector<std::vector<std::string>> results(count, std::vector<std::string>(levels.size()));
     std::vector<std::string> problems(count);
     std::vector<char> judged(count);  // one byte each: written by several threads
     std::atomic<size_t> next{0};
@@ -231,8 +236,8 @@ TEST_F(RandomProgramsTest, PrintClangsChecksum) {
                 if (checksum.empty())
                     continue;
                 judged[i] = true;
-                for (size_t l = 0; l < kLevels.size(); ++l)
-                    results[i][l] = OurResult(source, BuildStem(std::to_string(seed) + "-qz", kLevels[l]), checksum, kLevels[l]);
+                for (size_t l = 0; l < levels.size(); ++l)
+                    results[i][l] = OurResult(source, BuildStem(std::to_string(seed) + "-qz", levels[l]), checksum, levels[l]);
             }
         });
     for (auto &t : pool)
@@ -258,9 +263,9 @@ TEST_F(RandomProgramsTest, PrintClangsChecksum) {
             ++uncompiled;
         if (!first.empty())
             found += std::to_string(seed) + "\t" + first + "\n";
-        for (size_t l = 0; l < kLevels.size(); ++l)
+        for (size_t l = 0; l < levels.size(); ++l)
             if (results[i][l] != want)
-                ADD_FAILURE() << "seed " << seed << " at " << kLevels[l] << ": "
+                ADD_FAILURE() << "seed " << seed << " at " << levels[l] << ": "
                               << (results[i][l].empty() ? "agrees" : results[i][l]) << "; the table says "
                               << (want.empty() ? "it agrees" : want);
     }

@@ -305,32 +305,35 @@ TEST_F(TortureTest, PassesWhereClangsBuildPasses) {
 }
 
 // Conditional moves take the place of branches from -O3 on under a processor
-// that has them: each program that passes at -O3 passes so built too.
+// that has them: each program that passes at -O3 and -O4 passes so built too.
 TEST_F(TortureTest, ConditionalMovesKeepEveryResult) {
     std::vector<std::string> names;
     ASSERT_NO_FATAL_FAILURE(ListPrograms(names));
     std::map<std::string, Row> expected;
     std::string heading;
     ASSERT_NO_FATAL_FAILURE(ReadTable(expected, heading));
-    const std::string level = "-O3 -proc PentiumPro -inst cmov";
-    const size_t o3 = size_t(std::find(kLevels.begin(), kLevels.end(), "-O3") - kLevels.begin());
-    ASSERT_LT(o3, kLevels.size());
-    std::vector<std::string> chosen;
-    for (const std::string &name : names) {
-        auto row = expected.find(name);
-        if (row == expected.end() || (row->second.clang.empty() && row->second.levels[o3].empty()))
-            chosen.push_back(name);
+    for (const std::string base : {"-O3", "-O4"}) {
+        const std::string level = base + " -proc PentiumPro -inst cmov";
+        const size_t l = size_t(std::find(kLevels.begin(), kLevels.end(), base) - kLevels.begin());
+        ASSERT_LT(l, kLevels.size());
+        std::vector<std::string> chosen;
+        for (const std::string &name : names) {
+            auto row = expected.find(name);
+            if (row == expected.end() || (row->second.clang.empty() && row->second.levels[l].empty()))
+                chosen.push_back(name);
+        }
+        std::vector<std::string> results(chosen.size());
+        OnWorkers(chosen.size(), [&](size_t i) {
+            results[i] = OurResult(kCorpus + "/" + chosen[i] + ".c", BuildStem(chosen[i] + "-qz", level), level);
+        });
+        size_t passed = 0;
+        for (size_t i = 0; i < chosen.size(); ++i) {
+            passed += results[i].empty();
+            EXPECT_EQ(results[i], "") << chosen[i] << " passes at " << base << " but not at " << level;
+        }
+        std::cout << passed << " of " << chosen.size() << " programs that pass at " << base << " pass at " << level
+                  << "\n";
     }
-    std::vector<std::string> results(chosen.size());
-    OnWorkers(chosen.size(), [&](size_t i) {
-        results[i] = OurResult(kCorpus + "/" + chosen[i] + ".c", BuildStem(chosen[i] + "-qz", level), level);
-    });
-    size_t passed = 0;
-    for (size_t i = 0; i < chosen.size(); ++i) {
-        passed += results[i].empty();
-        EXPECT_EQ(results[i], "") << chosen[i] << " passes at -O3 but not at " << level;
-    }
-    std::cout << passed << " of " << chosen.size() << " programs that pass at -O3 pass at " << level << "\n";
 }
 
 }  // namespace
