@@ -398,13 +398,18 @@ bool Linker_MakeOutputPath(char *destination, const IDEFileSpec &directory, X86P
         case 0: std::snprintf(name, sizeof name, "program.exe"); break;
         case 1: std::snprintf(name, sizeof name, "noname.dll"); break;
         case 2: {
-            Linker_CountedToC(name, 64, project.import_lib_name, sizeof project.import_lib_name);
-            PluginOS_SetFileExtension(name, 64, ".dll", 0);
+            // The import library's name may take the whole 64 characters of
+            // its field; the DLL name it gives must keep every one of them,
+            // or the library would send its importers to another DLL.
+            Linker_CountedToC(name, sizeof name, project.import_lib_name, sizeof project.import_lib_name);
+            PluginOS_SetFileExtension(name, sizeof name, ".dll", 0);
             break;
         }
         case 3: std::snprintf(name, sizeof name, "noname.lib"); break;
         default: break;
         }
+        // The panel's field only names later files (the symbol file); the
+        // output path below keeps the whole name.
         size_t length = std::strlen(name);
         if (length > 63)
             length = 63;

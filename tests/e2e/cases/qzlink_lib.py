@@ -209,6 +209,13 @@ CASES = [
          argv=["qzlink", "-importlib", "k32.def", "-o", "kernel32.lib"],
          files={"k32.def": DEF, **pick("plain.obj", "imp.obj")}, check=check_import,
          timeout=180),
+    # With no LIBRARY statement the DLL takes the import library's name, all
+    # of it: the library's field holds 64 characters, one more than the
+    # output name's.
+    *[Case(name=f"an import library named by {len(lib)} characters refers to a DLL of the same stem",
+           argv=["qzlink", "-importlib", "k.def", "-o", lib], files={"k.def": "EXPORTS\n_f@4\n"},
+           expect_files={lib: Contains(lib[:-4] + ".dll\0")})
+      for lib in ("y" * 59 + ".lib", "z" * 60 + ".lib")],
     # lld-link cannot link from this form: the import-descriptor member
     # names the .idata$4 and .idata$5 groups by undefined section symbols,
     # which it rejects ("should not refer to special section 0") in the
