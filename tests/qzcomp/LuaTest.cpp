@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -68,19 +67,11 @@ struct LuaBuild {
 // and output, or "".
 std::string RunAll(const std::vector<std::string> &commands) {
     std::vector<std::string> failures(commands.size());
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> pool;
-    unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 2u, 8u);
-    for (unsigned w = 0; w < workers; ++w)
-        pool.emplace_back([&] {
-            for (size_t i; (i = next++) < commands.size();) {
-                ToolResult r = RunTool(commands[i]);
-                if (r.status != 0)
-                    failures[i] = commands[i] + "\n" + r.output;
-            }
-        });
-    for (auto &t : pool)
-        t.join();
+    OnWorkers(commands.size(), 2, 8, [&](size_t i) {
+        ToolResult r = RunTool(commands[i]);
+        if (r.status != 0)
+            failures[i] = commands[i] + "\n" + r.output;
+    });
     for (const auto &f : failures)
         if (!f.empty())
             return f;
@@ -168,21 +159,12 @@ TEST(LuaTest, BuildsOfBothToolchainsRunTheScriptsAlike) {
     // after a minute has hung
     std::vector<ToolResult> expected(names.size());
     std::vector<std::vector<ToolResult>> actual(levels.size(), std::vector<ToolResult>(names.size()));
-    {
-        std::atomic<size_t> next{0};
-        std::vector<std::thread> pool;
-        for (unsigned w = 0; w < 4; ++w)
-            pool.emplace_back([&] {
-                for (size_t i; (i = next++) < names.size();) {
-                    const std::string script = Quote(kScripts + "/" + names[i] + ".lua");
-                    expected[i] = RunUnderWine(clang.lua, 60, script);
-                    for (size_t l = 0; l < levels.size(); ++l)
-                        actual[l][i] = RunUnderWine(levels[l].lua, 60, script);
-                }
-            });
-        for (auto &t : pool)
-            t.join();
-    }
+    OnWorkers(names.size(), 1, 4, [&](size_t i) {
+        const std::string script = Quote(kScripts + "/" + names[i] + ".lua");
+        expected[i] = RunUnderWine(clang.lua, 60, script);
+        for (size_t l = 0; l < levels.size(); ++l)
+            actual[l][i] = RunUnderWine(levels[l].lua, 60, script);
+    });
     for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i] + ".lua");
         ASSERT_EQ(expected[i].status, 0) << "clang's build fails the script:\n" << expected[i].output;

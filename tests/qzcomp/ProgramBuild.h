@@ -2,13 +2,17 @@
 // test runtime and the import libraries both builds link with.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <initializer_list>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -118,6 +122,47 @@ inline std::string ClangLink(const std::string &exe, const std::string &objects)
 inline std::string QzLink(const std::string &exe, const std::string &objects) {
     return Quote(std::string(QZ_BINARY_DIR) + "/qzlink") +
            " -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o " + Quote(exe) + " " + objects;
+}
+
+// Runs `work(i)` for each i below `count` on a pool of threads: the
+// machine's threads divided by `share`, at least two and at most `most`.
+template <typename Work>
+void OnWorkers(size_t count, unsigned share, unsigned most, Work &&work) {
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency() / share, 2u, std::max(2u, most));
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (unsigned w = 0; w < workers; ++w)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next++) < count;)
+                work(i);
+        });
+    for (auto &t : pool)
+        t.join();
+}
+
+// Reads a table file of `name<TAB>rest` rows after a heading of '#' and
+// empty lines; the heading is kept so that the table can be written again.
+// `take(name, rest)` says whether a row has the table's form. A missing
+// file, a row of another form or a second row for a name fails the test
+// (call it under ASSERT_NO_FATAL_FAILURE).
+template <typename Take>
+void ReadRowTable(const std::string &path, std::string &heading, Take &&take) {
+    std::ifstream table(path);
+    ASSERT_TRUE(table) << path << " is missing";
+    std::set<std::string> names;
+    std::string line;
+    for (int number = 1; std::getline(table, line); ++number) {
+        if (line.empty() || line[0] == '#') {
+            if (names.empty())
+                heading += line + "\n";
+            continue;
+        }
+        const size_t tab = line.find('\t');
+        const std::string name = line.substr(0, tab);
+        ASSERT_TRUE(tab != std::string::npos && tab + 1 < line.size() && take(name, line.substr(tab + 1)))
+            << path << ":" << number << ": not a row of the table's form: " << line;
+        ASSERT_TRUE(names.insert(name).second) << path << ":" << number << ": a second row for " << name;
+    }
 }
 
 }  // namespace programbuild

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,7 +23,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -196,22 +194,14 @@ TEST_F(RandomProgramsTest, PrintClangsChecksum) {
     }
 
     std::map<unsigned, std::string> expected;
-    {
-        std::ifstream table(kTable);
-        ASSERT_TRUE(table) << kTable << " is missing";
-        std::string line;
-        while (std::getline(table, line)) {
-            if (line.empty() || line[0] == '#')
-                continue;
-            size_t tab = line.find('\t');
-            ASSERT_NE(tab, std::string::npos) << "a row without its reason: " << line;
-            const std::string why = line.substr(tab + 1);
-            // A program that builds and prints another checksum is wrong code:
-            // it is mended, never expected.
-            EXPECT_EQ(why.rfind("compile: ", 0), 0u) << "only a compile failure may be a row: " << line;
-            expected[unsigned(std::stoul(line.substr(0, tab)))] = why;
-        }
-    }
+    std::string heading;
+    ASSERT_NO_FATAL_FAILURE(ReadRowTable(kTable, heading, [&](const std::string &seed, const std::string &why) {
+        // A program that builds and prints another checksum is wrong code:
+        // it is mended, never expected.
+        EXPECT_EQ(why.rfind("compile: ", 0), 0u) << "only a compile failure may be a row: " << seed << "\t" << why;
+        expected[unsigned(std::stoul(seed))] = why;
+        return true;
+    }));
 
     // Every level, and the two levels at which conditional moves replace
     // branches under a processor that has them.
@@ -222,26 +212,18 @@ TEST_F(RandomProgramsTest, PrintClangsChecksum) {
     std::vector<std::vector<std::string>> results(count, std::vector<std::string>(levels.size()));
     std::vector<std::string> problems(count);
     std::vector<char> judged(count);  // one byte each: written by several threads
-    std::atomic<size_t> next{0};
-    unsigned workers = std::clamp(std::thread::hardware_concurrency() / 4, 2u, 8u);
-    std::vector<std::thread> pool;
-    for (unsigned w = 0; w < workers; ++w)
-        pool.emplace_back([&] {
-            for (size_t i; (i = next++) < count;) {
-                const unsigned seed = first + unsigned(i);
-                std::string source = Generate(seed, problems[i]);
-                if (source.empty())
-                    continue;
-                std::string checksum = Expected(source, std::to_string(seed) + "-clang", problems[i]);
-                if (checksum.empty())
-                    continue;
-                judged[i] = true;
-                for (size_t l = 0; l < levels.size(); ++l)
-                    results[i][l] = OurResult(source, BuildStem(std::to_string(seed) + "-qz", levels[l]), checksum, levels[l]);
-            }
-        });
-    for (auto &t : pool)
-        t.join();
+    programbuild::OnWorkers(count, 4, 8, [&](size_t i) {
+        const unsigned seed = first + unsigned(i);
+        std::string source = Generate(seed, problems[i]);
+        if (source.empty())
+            return;
+        std::string checksum = Expected(source, std::to_string(seed) + "-clang", problems[i]);
+        if (checksum.empty())
+            return;
+        judged[i] = true;
+        for (size_t l = 0; l < levels.size(); ++l)
+            results[i][l] = OurResult(source, BuildStem(std::to_string(seed) + "-qz", levels[l]), checksum, levels[l]);
+    });
 
     size_t agree = 0, judgedCount = 0, uncompiled = 0;
     std::string found;

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +20,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -77,26 +75,11 @@ bool SelectedRun(const std::string &text) {
 }
 
 // The rows of a table (name, tab, text) after its heading of `#` lines.
-bool ReadTable(const std::string &path, std::map<std::string, std::string> &rows, std::string &heading) {
-    std::ifstream table(path);
-    if (!table)
-        return false;
-    std::string line;
-    for (int number = 1; std::getline(table, line); ++number) {
-        if (line.empty() || line[0] == '#') {
-            if (rows.empty())
-                heading += line + "\n";
-            continue;
-        }
-        const size_t tab = line.find('\t');
-        EXPECT_TRUE(tab != std::string::npos && tab + 1 < line.size())
-            << path << ":" << number << ": not a row of the table's form: " << line;
-        if (tab == std::string::npos)
-            continue;
-        EXPECT_TRUE(rows.emplace(line.substr(0, tab), line.substr(tab + 1)).second)
-            << path << ":" << number << ": a second row for " << line.substr(0, tab);
-    }
-    return true;
+void ReadTable(const std::string &path, std::map<std::string, std::string> &rows, std::string &heading) {
+    programbuild::ReadRowTable(path, heading, [&](const std::string &name, const std::string &rest) {
+        rows.emplace(name, rest);
+        return true;
+    });
 }
 
 // Compares what each selected test gave with its table row (no row: it
@@ -156,48 +139,24 @@ TEST_F(TemplateCorpusTest, CompilesWhatClangAccepts) {
 
     std::map<std::string, std::string> expected;
     std::string heading;
-    {
-        std::ifstream table(kTable);
-        ASSERT_TRUE(table) << kTable;
-        std::string line;
-        for (int number = 1; std::getline(table, line); ++number) {
-            if (line.empty() || line[0] == '#') {
-                if (expected.empty())
-                    heading += line + "\n";
-                continue;
-            }
-            const size_t tab = line.find('\t');
-            ASSERT_TRUE(tab != std::string::npos && tab + 1 < line.size())
-                << kTable << ":" << number << ": not a row of the table's form: " << line;
-            ASSERT_TRUE(expected.emplace(line.substr(0, tab), line.substr(tab + 1)).second)
-                << kTable << ":" << number << ": a second row for " << line.substr(0, tab);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(ReadTable(kTable, expected, heading));
 
     // "" when the test passes; else clang's mark or what qzcomp said.
     std::vector<std::string> found(names.size());
-    std::atomic<size_t> next{0};
-    unsigned workers = std::max(2u, std::thread::hardware_concurrency() / 4);
-    std::vector<std::thread> pool;
     const std::string qzcomp = Quote(std::string(QZ_BINARY_DIR) + "/qzcomp");
-    for (unsigned w = 0; w < workers; ++w)
-        pool.emplace_back([&] {
-            for (size_t i; (i = next++) < names.size();) {
-                const std::string source = Quote(kCorpus + "/" + names[i] + ".C");
-                if (RunTool("timeout 120 clang --target=i686-pc-windows-msvc -std=c++98 -fsyntax-only -w -x c++ " +
-                            source).status != 0) {
-                    found[i] = kClangMark;
-                    continue;
-                }
-                ToolResult ours = RunTool("timeout 120 " + qzcomp + " -nocodegen -lang c++ -msgstyle gcc " + source);
-                if (ours.status == 124)
-                    found[i] = "compile: timed out";
-                else if (ours.status != 0)
-                    found[i] = "compile: " + FirstMessage(ours.output);
-            }
-        });
-    for (auto &t : pool)
-        t.join();
+    programbuild::OnWorkers(names.size(), 4, ~0u, [&](size_t i) {
+        const std::string source = Quote(kCorpus + "/" + names[i] + ".C");
+        if (RunTool("timeout 120 clang --target=i686-pc-windows-msvc -std=c++98 -fsyntax-only -w -x c++ " +
+                    source).status != 0) {
+            found[i] = kClangMark;
+            return;
+        }
+        ToolResult ours = RunTool("timeout 120 " + qzcomp + " -nocodegen -lang c++ -msgstyle gcc " + source);
+        if (ours.status == 124)
+            found[i] = "compile: timed out";
+        else if (ours.status != 0)
+            found[i] = "compile: " + FirstMessage(ours.output);
+    });
 
     Judge(names, found, expected, heading, !only || !*only, "QZ_TEMPLATES_TABLE", "tests that clang accepts");
 }
@@ -225,7 +184,7 @@ void RunCorpusPrograms(const std::string &corpus, const std::string &table, cons
     ASSERT_GT(names.size(), 20u) << "the corpus looks incomplete";
     std::map<std::string, std::string> expected;
     std::string heading;
-    ASSERT_TRUE(ReadTable(table, expected, heading)) << table;
+    ASSERT_NO_FATAL_FAILURE(ReadTable(table, expected, heading));
 
     char made[] = "/tmp/qz-corpus-run-XXXXXX";
     ASSERT_NE(mkdtemp(made), nullptr);
@@ -234,42 +193,34 @@ void RunCorpusPrograms(const std::string &corpus, const std::string &table, cons
     const std::string clangRuntime = clangExceptions ? programbuild::ClangExceptionRuntime(dir) : "";
     const std::string bin = std::string(QZ_BINARY_DIR);
     std::vector<std::string> found(names.size());
-    std::atomic<size_t> next{0};
-    unsigned workers = std::max(2u, std::thread::hardware_concurrency() / 4);
-    std::vector<std::thread> pool;
-    for (unsigned w = 0; w < workers; ++w)
-        pool.emplace_back([&] {
-            for (size_t i; (i = next++) < names.size();) {
-                const std::string source = Quote(corpus + "/" + names[i] + ".C");
-                const std::string stem = dir + "/" + names[i];
-                ToolResult clang = RunTool(
-                    "timeout 120 clang --target=i686-pc-windows-msvc -std=c++98 -mno-sse -O0 -w " + clangFlags +
-                    " -x c++ -c " + source + " -o " + Quote(stem + "-clang.obj") + " && " +
-                    programbuild::ClangLink(stem + "-clang.exe", Quote(stem + "-clang.obj") + runtime + clangRuntime));
-                if (clang.status != 0 || RunUnderWine(stem + "-clang.exe", 60).status != 0) {
-                    found[i] = kClangMark;
-                    continue;
-                }
-                ToolResult compiled = RunTool("timeout 120 " + Quote(bin + "/qzcomp") + " -c -lang c++ -msgstyle gcc" + qzFlags +
-                                              " " + source + " -o " + Quote(stem + "-qz.obj"));
-                if (compiled.status != 0) {
-                    found[i] = "compile: " + FirstMessage(compiled.output);
-                    continue;
-                }
-                ToolResult linked =
-                    RunTool(programbuild::QzLink(stem + "-qz.exe", Quote(stem + "-qz.obj") + runtime +
-                                                 (qzFlags.empty() ? "" : clangRuntime)));
-                if (linked.status != 0) {
-                    found[i] = "link: " + linked.output.substr(0, linked.output.find('\n'));
-                    continue;
-                }
-                ToolResult ran = RunUnderWine(stem + "-qz.exe", 60);
-                if (ran.status != 0)
-                    found[i] = "run: exit " + std::to_string(ran.status);
-            }
-        });
-    for (auto &t : pool)
-        t.join();
+    programbuild::OnWorkers(names.size(), 4, ~0u, [&](size_t i) {
+        const std::string source = Quote(corpus + "/" + names[i] + ".C");
+        const std::string stem = dir + "/" + names[i];
+        ToolResult clang = RunTool(
+            "timeout 120 clang --target=i686-pc-windows-msvc -std=c++98 -mno-sse -O0 -w " + clangFlags +
+            " -x c++ -c " + source + " -o " + Quote(stem + "-clang.obj") + " && " +
+            programbuild::ClangLink(stem + "-clang.exe", Quote(stem + "-clang.obj") + runtime + clangRuntime));
+        if (clang.status != 0 || RunUnderWine(stem + "-clang.exe", 60).status != 0) {
+            found[i] = kClangMark;
+            return;
+        }
+        ToolResult compiled = RunTool("timeout 120 " + Quote(bin + "/qzcomp") + " -c -lang c++ -msgstyle gcc" + qzFlags +
+                                      " " + source + " -o " + Quote(stem + "-qz.obj"));
+        if (compiled.status != 0) {
+            found[i] = "compile: " + FirstMessage(compiled.output);
+            return;
+        }
+        ToolResult linked =
+            RunTool(programbuild::QzLink(stem + "-qz.exe", Quote(stem + "-qz.obj") + runtime +
+                                         (qzFlags.empty() ? "" : clangRuntime)));
+        if (linked.status != 0) {
+            found[i] = "link: " + linked.output.substr(0, linked.output.find('\n'));
+            return;
+        }
+        ToolResult ran = RunUnderWine(stem + "-qz.exe", 60);
+        if (ran.status != 0)
+            found[i] = "run: exit " + std::to_string(ran.status);
+    });
     fs::remove_all(dir);
 
     Judge(names, found, expected, heading, true, tableVariable, what);

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,7 +23,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -145,37 +143,13 @@ protected:
     }
 
     static void ReadTable(std::map<std::string, Row> &expected, std::string &heading) {
-        std::ifstream table(kTable);
-        ASSERT_TRUE(table) << kTable;
-        std::string line;
-        for (int number = 1; std::getline(table, line); ++number) {
-            if (line.empty() || line[0] == '#') {
-                if (expected.empty())
-                    heading += line + "\n";
-                continue;
-            }
-            std::vector<std::string> fields = SplitTabs(line);
-            const std::string name = fields[0];
-            fields.erase(fields.begin());
+        ReadRowTable(kTable, heading, [&](const std::string &name, const std::string &rest) {
             Row row;
-            ASSERT_TRUE(!fields.empty() && ParseRow(fields, row))
-                << kTable << ":" << number << ": not a row of the table's form: " << line;
-            ASSERT_TRUE(expected.emplace(name, row).second) << kTable << ":" << number << ": a second row for " << name;
-        }
-    }
-
-    // Runs `work` on each index below `count`, on half the machine's threads.
-    template <typename F> static void OnWorkers(size_t count, F &&work) {
-        std::atomic<size_t> next{0};
-        unsigned workers = std::max(2u, std::thread::hardware_concurrency() / 2);
-        std::vector<std::thread> pool;
-        for (unsigned w = 0; w < workers; ++w)
-            pool.emplace_back([&] {
-                for (size_t i; (i = next++) < count;)
-                    work(i);
-            });
-        for (auto &t : pool)
-            t.join();
+            if (!ParseRow(SplitTabs(rest), row))
+                return false;
+            expected.emplace(name, row);
+            return true;
+        });
     }
 
     // "" when clang's build of the program builds and passes; otherwise the
@@ -236,7 +210,7 @@ TEST_F(TortureTest, PassesWhereClangsBuildPasses) {
 
     std::vector<Row> found(names.size());
     std::vector<std::string> clangFirst(names.size());  // clang's first result, where it was repeated
-    OnWorkers(names.size(), [&](size_t i) {
+    OnWorkers(names.size(), 2, ~0u, [&](size_t i) {
         const std::string source = kCorpus + "/" + names[i] + ".c";
         auto row = expected.find(names[i]);
         const std::string clangWanted = row == expected.end() ? "" : row->second.clang;
@@ -323,7 +297,7 @@ TEST_F(TortureTest, ConditionalMovesKeepEveryResult) {
                 chosen.push_back(name);
         }
         std::vector<std::string> results(chosen.size());
-        OnWorkers(chosen.size(), [&](size_t i) {
+        OnWorkers(chosen.size(), 2, ~0u, [&](size_t i) {
             results[i] = OurResult(kCorpus + "/" + chosen[i] + ".c", BuildStem(chosen[i] + "-qz", level), level);
         });
         size_t passed = 0;
