@@ -78,15 +78,7 @@ protected:
     }
     LinearNode *Add(uint8_t kind, uint8_t op = 0, LinearNode *a = nullptr, LinearNode *b = nullptr,
                     Type *type = &stsignedint) {
-        LinearNode *node = IRO_AllocLinearNode(kind);
-        node->op = op;
-        node->type = type;
-        node->a = a;
-        node->b = b;
-        node->index = IRO_NumLinear++;
-        (tail ? tail->next : head) = node;
-        tail = node;
-        return node;
+        return AppendLinear(head, tail, kind, op, type, a, b);
     }
     LinearNode *Ref(Object *o, Type *type = &stsignedint) {
         LinearNode *node = Add(LK_OPERAND, EOBJREF, nullptr, nullptr, type);

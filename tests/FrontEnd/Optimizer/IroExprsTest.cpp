@@ -85,15 +85,7 @@ protected:
         return o;
     }
     LinearNode *Add(uint8_t kind, uint8_t op, Type *type, LinearNode *a = nullptr, LinearNode *b = nullptr) {
-        LinearNode *n = IRO_AllocLinearNode(kind);
-        n->op = op;
-        n->type = type;
-        n->a = a;
-        n->b = b;
-        n->index = IRO_NumLinear++;
-        (tail ? tail->next : head) = n;
-        tail = n;
-        return n;
+        return AppendLinear(head, tail, kind, op, type, a, b);
     }
     LinearNode *Addr(Object *o) {
         LinearNode *n = Add(LK_OPERAND, EOBJREF, Pointer(o->type));

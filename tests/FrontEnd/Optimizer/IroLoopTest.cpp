@@ -62,15 +62,7 @@ public:  // the case tables build their loop bodies through a reference
         return o;
     }
     LinearNode *Add(uint8_t kind, uint8_t op = 0, LinearNode *a = nullptr, LinearNode *b = nullptr) {
-        LinearNode *n = IRO_AllocLinearNode(kind);
-        n->op = op;
-        n->type = &stsignedint;
-        n->a = a;
-        n->b = b;
-        n->index = IRO_NumLinear++;
-        (tail ? tail->next : head) = n;
-        tail = n;
-        return n;
+        return AppendLinear(head, tail, kind, op, &stsignedint, a, b);
     }
     LinearNode *Ref(Object *o) {
         LinearNode *n = Add(LK_OPERAND, EOBJREF);

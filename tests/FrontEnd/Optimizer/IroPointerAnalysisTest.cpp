@@ -86,15 +86,7 @@ public:
         return o;
     }
     LinearNode *Add(uint8_t kind, uint8_t op, Type *type, LinearNode *a = nullptr, LinearNode *b = nullptr) {
-        LinearNode *n = IRO_AllocLinearNode(kind);
-        n->op = op;
-        n->type = type;
-        n->a = a;
-        n->b = b;
-        n->index = IRO_NumLinear++;
-        (tail ? tail->next : head) = n;
-        tail = n;
-        return n;
+        return AppendLinear(head, tail, kind, op, type, a, b);
     }
     // &o
     LinearNode *Addr(Object *o) {

@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/Optimizer/IroLinear.h"
 
 template <typename T> T *Zeroed(std::deque<T> &store) {
     store.emplace_back();
@@ -38,4 +39,19 @@ inline ENode *RefNode(std::deque<ENode> &store, Object *object) {
     e->type = EOBJREF;
     e->object = object;
     return e;
+}
+
+// Appends a new node to the list that `head` and `tail` hold, numbered in
+// the order the nodes are made.
+inline LinearNode *AppendLinear(LinearNode *&head, LinearNode *&tail, uint8_t kind, uint8_t op, Type *type,
+                                LinearNode *a, LinearNode *b) {
+    LinearNode *n = IRO_AllocLinearNode(kind);
+    n->op = op;
+    n->type = type;
+    n->a = a;
+    n->b = b;
+    n->index = IRO_NumLinear++;
+    (tail ? tail->next : head) = n;
+    tail = n;
+    return n;
 }
