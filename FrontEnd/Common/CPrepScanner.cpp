@@ -1038,6 +1038,13 @@ struct Reader {
     static std::uint32_t Peek(const ScannerPos& c, ScannerPos& after, bool raw = false)
     {
         after = c;
+        if (CanBypass() && Has(c.pos)) {
+            std::uint32_t u = U::get(c.pos);
+            if (IsPlain(u)) {
+                after.pos += N;
+                return u;
+            }
+        }
         return Next(after, raw);
     }
 
@@ -1277,7 +1284,7 @@ struct Reader {
             }
         } else if (ch == 10) {
             c = n;
-            text = "\n";
+            text.push_back('\n');
             code = kLexEndOfLine;
         } else if ((ch == '"' || ch == '<') && (gCharClass[ch] & CC_HEADER_DELIM)) {
             c = n;
