@@ -582,6 +582,10 @@ void SkipGroups()
     int depth = 0;
     bool lineStart = true;
     while (!gStack.empty() && Skipping(gStack.back().state)) {
+        if (lineStart && scanner_skip_inert_line()) {
+            lexer_count_line();
+            continue;
+        }
         LexToken t{};
         std::int16_t code = lexer_read_raw(&t);
         if (code == kLexEndOfLine) {

@@ -1543,6 +1543,35 @@ struct Reader {
         }
     }
 
+    // In a group being skipped, at a line start: a line that can hold no
+    // directive — blank, or opening with a character that starts no
+    // directive, comment, literal or splice — is dropped with its line end,
+    // as reading its first token and then the rest of it would. False, with
+    // nothing read, when the line needs the token reader.
+    static bool SkipInertLine()
+    {
+        if (!CanBypass() || AsmMode)
+            return false;
+        ScannerPos& c = scanner_State.cur;
+        const std::uint8_t* p = c.pos;
+        std::uint32_t u = 0;
+        while (Has(p) && ((u = U::get(p)) == 9 || u == 11 || u == 12 || u == 26 || u == 32))
+            p += N;
+        if (!Has(p))
+            return false;
+        if (!IsLineEnd(u) &&
+            (!IsPlain(u) || u == '#' || u == '%' || u == '/' || u == '"' || u == '\'' || gCommentChar[u]))
+            return false;
+        c.pos = p;
+        if (!IsLineEnd(u) && !SkipLine())
+            return false;
+        // The line end, with any splices before it.
+        ScannerPos end;
+        Peek(c, end);
+        c = end;
+        return true;
+    }
+
     // Reads raw units up to line `target` or the end, recording lines.
     static void ScanLines(ScannerPos& c, std::uint32_t target)
     {
@@ -1577,6 +1606,10 @@ struct ReadTokenOp {
 template <UnitKind K>
 struct SkipLineOp {
     static bool run() { return Reader<K>::SkipLine(); }
+};
+template <UnitKind K>
+struct SkipInertLineOp {
+    static bool run() { return Reader<K>::SkipInertLine(); }
 };
 template <UnitKind K>
 struct ScanLinesOp {
@@ -1618,6 +1651,13 @@ bool scanner_skip_line()
     if (!scanner_State.textStart)
         return false;
     return Dispatch<SkipLineOp>();
+}
+
+bool scanner_skip_inert_line()
+{
+    if (!scanner_State.textStart)
+        return false;
+    return Dispatch<SkipInertLineOp>();
 }
 
 void scanner_set_header_mode(bool on)

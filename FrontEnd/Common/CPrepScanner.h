@@ -214,6 +214,9 @@ std::int16_t scanner_readtoken(LexToken* token);
 std::int16_t scanner_peek_token(LexToken* token);
 void scanner_unread_token();
 bool scanner_skip_line();
+// In a skipped group at a line start: drops a line that can hold no
+// directive, with its line end; false, with nothing read, for other lines.
+bool scanner_skip_inert_line();
 // One token of a NUL-terminated 8-bit text, the current text left as it
 // was; true when the token took the whole text.
 bool scanner_lex_string(LexToken* token, const char* text);

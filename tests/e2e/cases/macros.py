@@ -62,6 +62,12 @@ EXPANSION = [
                        "\nok\n#endif\n#if -1 > 0\nno\n#endif\n"),
     ("apostrophes in skipped groups end at their line",
      "#if 0\nit's\n#error don't\n'x\n#elif 1\nyes\n#endif\n#if 1\n#else\nthat's\n#endif\nend\n"),
+    # Lines of a skipped group are dropped whole where nothing on them can
+    # start a directive; the lines must still be counted, and a directive
+    # after a comment, a splice or CR LF ends found.
+    ("lines counted through skipped groups",
+     "#if 0\n\n \t\f\nplain words 'x\r\nx \\\ny\n/* a\n */ # elif 1\n__LINE__\n#else\n#endif\n"
+     "#if 0\nq \\\r\n#endif\n__LINE__\n#endif\n__LINE__\n#if 0\r\n\r\n#else\r\n__LINE__\r\n#endif\n"),
     ("text after the name of #ifdef and #ifndef", "#ifdef X junk\nno\n#endif\n#ifndef X (junk)\nyes\n#endif\n"),
     ("#if character constants", "#if L'\\400'\nwide\n#endif\n#if L'\\xffff' > 0 && L'a' == 97\nunsigned\n#endif\n"
                                 "#if '\\377' < 0 && 'ab' == 24930 && '\\n' == 10\nnarrow\n#endif\n"),
