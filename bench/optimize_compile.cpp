@@ -2,10 +2,12 @@
 // function of N and of 2N statements and blocks, compiled at each level;
 // prints the time and peak-memory ratios of 2N to N (linear work doubles
 // them), then the same for loop nests, for loops the loop passes give
-// preheaders and exit nodes, for short-lived locals, for a global stored in
+// preheaders and exit nodes, for short-lived locals (also past thousands of
+// frame slots, with the object's bytes per block), for a global stored in
 // every block, for many equal expressions and for pointer analysis.
 // Median of several runs each.
 // Usage: bench_optimize_compile [folder of qzcomp] [N].
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -200,24 +202,36 @@ int main(int argc, char **argv) {
                         ? (", growth " + std::to_string(double(size) / double(o2Size)).substr(0, 4)).c_str()
                         : "");
     }
-    // One source of n and of 2n blocks at -O1 and -O2: time and memory.
-    auto doubling = [&](void (*write)(const std::string &, int), const std::string &stem, const char *what) {
-        write(dir + "/" + stem + ".c", n);
-        write(dir + "/2" + stem + ".c", 2 * n);
-        std::printf("one function of %d and %d blocks %s\n", n, 2 * n, what);
+    // One source of `count` and of 2 * `count` blocks at -O1 and -O2: time,
+    // memory and the object's bytes per block.
+    auto doubling = [&](void (*write)(const std::string &, int), const std::string &stem, const char *what,
+                        int count) {
+        write(dir + "/" + stem + ".c", count);
+        write(dir + "/2" + stem + ".c", 2 * count);
+        std::printf("one function of %d and %d blocks %s\n", count, 2 * count, what);
+        auto perBlock = [&](const std::string &obj, int blocks) {
+            std::ifstream in(dir + "/" + obj, std::ios::binary | std::ios::ate);
+            return in ? double(in.tellg()) / blocks : 0.0;
+        };
         for (const char *level : {"-O1", "-O2"}) {
             bench::Measure small = MeasureCommand(
                 "cd " + dir + " && " + qzcomp + " -c " + level + " " + stem + ".c -o " + stem + ".obj" + quiet, kRuns);
             bench::Measure large = MeasureCommand(
                 "cd " + dir + " && " + qzcomp + " -c " + level + " 2" + stem + ".c -o 2" + stem + ".obj" + quiet,
                 kRuns);
-            std::printf("%s: %.3fs -> %.3fs, time ratio %.2f; %ld KB -> %ld KB, memory ratio %.2f\n", level,
-                        small.seconds, large.seconds, large.seconds / small.seconds, small.peakKB, large.peakKB,
-                        double(large.peakKB) / double(small.peakKB));
+            std::printf("%s: %.3fs -> %.3fs, time ratio %.2f; %ld KB -> %ld KB, memory ratio %.2f; "
+                        "object %.1f -> %.1f bytes per block\n",
+                        level, small.seconds, large.seconds, large.seconds / small.seconds, small.peakKB, large.peakKB,
+                        double(large.peakKB) / double(small.peakKB), perBlock(stem + ".obj", count),
+                        perBlock("2" + stem + ".obj", 2 * count));
         }
     };
-    doubling(WriteLocals, "locals", "of short-lived locals");
-    doubling(WriteGlobalStores, "stores", "storing a global");
+    doubling(WriteLocals, "locals", "of short-lived locals", n);
+    doubling(WriteGlobalStores, "stores", "storing a global", n);
+    // Two frame slots a block: past 4,096 slots the frame layout's liveness
+    // must still be linear, and the slots still shared (the bytes per block
+    // stay put).
+    doubling(WriteLocals, "frame", "of short-lived locals, thousands of frame slots", std::max(n, 2500));
     std::printf("one function of %d and %d blocks of equal expressions\n", n, 2 * n);
     for (const char *level : kLevels) {
         bench::Measure small = MeasureCommand(

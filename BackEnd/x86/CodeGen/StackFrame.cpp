@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <map>
+#include <unordered_map>
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/FunctionCall.h"
@@ -748,6 +749,11 @@ bool StackFrame_IsLocationContiguous(const ObjLocation &location, uint32_t size)
 
 namespace {
 
+// A run of list positions, both ends included.
+struct Run {
+    uint32_t first, last;
+};
+
 // One slot of the locals area: a local's or a spill slot's bytes.
 struct Location {
     int32_t offset;
@@ -755,25 +761,17 @@ struct Location {
     Object *object;        // null for a spill slot
     bool addressed = false;
     bool used = false;
-    uint32_t usage = 0;          // frame operands that name it
-    std::vector<uint64_t> live;  // by list position
+    uint32_t usage = 0;     // frame operands that name it
+    std::vector<Run> live;  // where it holds its bytes, sorted and disjoint
     int32_t newOffset = 0;
     int group = -1;
 };
 
-bool testBit(const std::vector<uint64_t> &v, size_t i) { return v[i >> 6] >> (i & 63) & 1; }
-void setBit(std::vector<uint64_t> &v, size_t i) { v[i >> 6] |= uint64_t(1) << (i & 63); }
-bool intersects(const std::vector<uint64_t> &a, const std::vector<uint64_t> &b) {
-    for (size_t k = 0; k < a.size(); ++k)
-        if (a[k] & b[k])
-            return true;
-    return false;
-}
-
 // What one instruction does to one location: reads it, or writes all of
 // it without reading (which ends the lifetime before it).
 struct Access {
-    size_t location;
+    uint32_t position;
+    uint32_t location;
     bool kill;
 };
 
@@ -801,13 +799,53 @@ bool writesWholeOperand(const Inst *inst) {
     }
 }
 
+// Sorts runs and joins those that overlap or touch.
+void normalizeRuns(std::vector<Run> &runs) {
+    std::sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.first < b.first; });
+    size_t kept = 0;
+    for (const Run &r : runs) {
+        if (kept && r.first <= runs[kept - 1].last + 1)
+            runs[kept - 1].last = std::max(runs[kept - 1].last, r.last);
+        else
+            runs[kept++] = r;
+    }
+    runs.resize(kept);
+}
+
+// The lifetime of a group of locations sharing one slot: disjoint runs by
+// their first position.
+struct RunSet {
+    std::map<uint32_t, uint32_t> runs;
+    bool intersects(const std::vector<Run> &other) const {
+        for (const Run &r : other) {
+            auto it = runs.upper_bound(r.last);
+            if (it != runs.begin() && std::prev(it)->second >= r.first)
+                return true;
+        }
+        return false;
+    }
+    void add(const std::vector<Run> &other) {
+        for (const Run &r : other)
+            runs.emplace(r.first, r.last);
+    }
+};
+
+// A location tries at most this many of the slots it might share before it
+// takes a slot of its own: the first-fit search would otherwise grow with
+// the square of the locations in a function of very many slots live at
+// once. Below this many slots the search is never cut short.
+const size_t kMaxSharingTries = 4096;
+
 }  // namespace
 
 namespace {
 
 // The lifetimes of the function's frame slots; with `overlap`, slots never
 // live at once share bytes; with `deadStores`, a whole-slot MOV whose value
-// nothing reads becomes a NOOP.
+// nothing reads becomes a NOOP. Liveness is found one location at a time
+// over the blocks it is live in, so the work grows with the function's
+// accesses and the extent of each location's lifetime, not with locations
+// times instructions.
 void layoutLocals(bool overlap, bool deadStores) {
     // Every slot of the locals area, by offset.
     std::vector<Location> locations;
@@ -831,7 +869,7 @@ void layoutLocals(bool overlap, bool deadStores) {
         l.object = nullptr;
         locations.push_back(l);
     }
-    if (locations.empty() || (overlap && locations.size() < 2) || locations.size() > 4096)
+    if (locations.empty() || (overlap && locations.size() < 2))
         return;
     std::sort(locations.begin(), locations.end(), [](const Location &a, const Location &b) { return a.offset < b.offset; });
     for (size_t k = 1; k < locations.size(); ++k)
@@ -844,12 +882,13 @@ void layoutLocals(bool overlap, bool deadStores) {
     std::vector<Inst *> list;
     for (Inst *i = InstList.first; i; i = i->next)
         list.push_back(i);
-    if (list.size() * locations.size() > (size_t(1) << 26))
+    if (list.size() >= std::numeric_limits<uint32_t>::max() / 2)
         return;
-    // The accesses of each instruction. A frame reference the table cannot
-    // place, or EBP used as anything but a frame base, leaves the layout as
-    // it is.
-    std::vector<std::vector<Access>> accesses(list.size());
+    // The accesses of each instruction, in list order. A frame reference
+    // the table cannot place, or EBP used as anything but a frame base,
+    // leaves the layout as it is.
+    std::vector<Access> accesses;
+    std::vector<uint8_t> accessCount(list.size());
     for (size_t n = 0; n < list.size(); ++n) {
         Inst *inst = list[n];
         for (int slot = 0; slot < 3; ++slot) {
@@ -878,89 +917,145 @@ void layoutLocals(bool overlap, bool deadStores) {
                 l.addressed = true;
             bool kill = slot == 0 && writesWholeOperand(inst) && op.disp == l.offset &&
                         uint32_t(Inst_GetInstSizeBytes(inst, inst->size)) == l.size;
-            accesses[n].push_back({size_t(k), kill});
+            accesses.push_back({uint32_t(n), uint32_t(k), kill});
+            ++accessCount[n];
         }
     }
 
-    // Liveness of each location over the flow graph's blocks, then at each
-    // instruction.
+    // The flow graph's blocks as runs of list positions, and their
+    // predecessors. An empty block still passes liveness on from its
+    // successors.
     BEF_RefreshFlowgraph();
     std::vector<BEFNode *> blocks;
-    // An empty block still passes liveness on from its successors.
     for (BEFNode *b = BEF_FirstNode; b; b = b->next)
         blocks.push_back(b);
-    std::map<const Inst *, size_t> index;
+    std::unordered_map<const Inst *, uint32_t> index;
+    index.reserve(list.size());
     for (size_t n = 0; n < list.size(); ++n)
-        index[list[n]] = n;
-    std::map<const BEFNode *, size_t> blockIndex;
+        index[list[n]] = uint32_t(n);
+    std::unordered_map<const BEFNode *, uint32_t> blockIndex;
+    blockIndex.reserve(blocks.size());
     for (size_t k = 0; k < blocks.size(); ++k)
-        blockIndex[blocks[k]] = k;
-    size_t L = locations.size(), words = (L + 63) / 64;
-    std::vector<std::vector<uint64_t>> liveIn(blocks.size(), std::vector<uint64_t>(words)),
-        liveOut(blocks.size(), std::vector<uint64_t>(words)), gen(blocks.size(), std::vector<uint64_t>(words)),
-        kill(blocks.size(), std::vector<uint64_t>(words));
+        blockIndex[blocks[k]] = uint32_t(k);
+    const uint32_t none = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> blockFirst(blocks.size(), none), blockLast(blocks.size(), none);
+    std::vector<uint32_t> blockAt(list.size(), none);  // the block holding each position
     for (size_t k = 0; k < blocks.size(); ++k) {
         if (!blocks[k]->first || !blocks[k]->last)
             continue;
         auto first = index.find(blocks[k]->first), last = index.find(blocks[k]->last);
         if (first == index.end() || last == index.end() || first->second > last->second)
             return;
-        for (size_t n = first->second; n <= last->second; ++n)
-            for (const Access &a : accesses[n]) {
-                if (a.kill)
-                    setBit(kill[k], a.location);
-                else if (!testBit(kill[k], a.location))
-                    setBit(gen[k], a.location);
-            }
+        for (uint32_t n = first->second; n <= last->second; ++n) {
+            if (blockAt[n] != none)
+                return;
+            blockAt[n] = uint32_t(k);
+        }
+        blockFirst[k] = first->second;
+        blockLast[k] = last->second;
     }
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (size_t k = blocks.size(); k-- > 0;) {
-            std::vector<uint64_t> out(words);
-            for (uint32_t s = 0; s < blocks[k]->succCount; ++s) {
-                auto it = blockIndex.find(blocks[k]->succs[s]);
-                if (it == blockIndex.end())
-                    continue;
-                for (size_t w = 0; w < words; ++w)
-                    out[w] |= liveIn[it->second][w];
+    std::vector<std::vector<uint32_t>> preds(blocks.size());
+    for (size_t k = 0; k < blocks.size(); ++k)
+        for (uint32_t s = 0; s < blocks[k]->succCount; ++s)
+            if (auto it = blockIndex.find(blocks[k]->succs[s]); it != blockIndex.end())
+                preds[it->second].push_back(uint32_t(k));
+
+    // The accesses of each location, in list order (a counting sort keeps
+    // an instruction's operands in slot order).
+    size_t L = locations.size();
+    std::vector<uint32_t> start(L + 1);
+    for (const Access &a : accesses)
+        ++start[a.location + 1];
+    for (size_t k = 0; k < L; ++k)
+        start[k + 1] += start[k];
+    std::vector<Access> byLocation(accesses.size());
+    {
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (const Access &a : accesses)
+            byLocation[fill[a.location]++] = a;
+    }
+
+    // Per location: which blocks read it before writing it whole (gen) and
+    // which write it whole (kill); it is live into a block that reads it
+    // first, and from there back through every predecessor that does not
+    // write it whole. Then a walk back over each block it is live out of or
+    // touched in gives the positions where it holds its bytes: where it is
+    // live into an instruction, and at every access (even a dead store
+    // occupies its slot there).
+    std::vector<uint32_t> genMark(blocks.size(), none), killMark(blocks.size(), none), inMark(blocks.size(), none),
+        outMark(blocks.size(), none), sweepMark(blocks.size(), none);
+    struct Touched {
+        uint32_t block, begin, end;  // the block's accesses in byLocation
+    };
+    std::vector<Touched> touched;
+    std::vector<uint32_t> work;
+    std::vector<Inst *> dead;
+    for (uint32_t loc = 0; loc < L; ++loc) {
+        Location &l = locations[loc];
+        touched.clear();
+        work.clear();
+        for (uint32_t a = start[loc]; a < start[loc + 1]; ++a) {
+            uint32_t b = blockAt[byLocation[a].position];
+            if (b == none)
+                continue;
+            if (touched.empty() || touched.back().block != b || touched.back().end != a) {
+                touched.push_back({b, a, a + 1});
+                sweepMark[b] = loc;
+            } else {
+                touched.back().end = a + 1;
             }
-            liveOut[k] = out;
-            for (size_t w = 0; w < words; ++w) {
-                uint64_t in = gen[k][w] | (out[w] & ~kill[k][w]);
-                if (in != liveIn[k][w]) {
-                    liveIn[k][w] = in;
-                    changed = true;
+            if (byLocation[a].kill)
+                killMark[b] = loc;
+            else if (killMark[b] != loc && genMark[b] != loc) {
+                genMark[b] = loc;
+                inMark[b] = loc;
+                work.push_back(b);
+            }
+        }
+        while (!work.empty()) {
+            uint32_t b = work.back();
+            work.pop_back();
+            for (uint32_t p : preds[b]) {
+                if (outMark[p] != loc) {
+                    outMark[p] = loc;
+                    if (sweepMark[p] != loc) {
+                        sweepMark[p] = loc;
+                        touched.push_back({p, 0, 0});
+                    }
+                }
+                if (killMark[p] != loc && inMark[p] != loc) {
+                    inMark[p] = loc;
+                    work.push_back(p);
                 }
             }
         }
-    }
-    for (Location &l : locations)
-        l.live.assign((list.size() + 63) / 64, 0);
-    std::vector<Inst *> dead;
-    for (size_t k = 0; k < blocks.size(); ++k) {
-        if (!blocks[k]->first || !blocks[k]->last)
-            continue;
-        std::vector<uint64_t> live = liveOut[k];
-        size_t first = index[blocks[k]->first], last = index[blocks[k]->last];
-        for (size_t n = last + 1; n-- > first;) {
-            const Inst *inst = list[n];
-            if (deadStores && accesses[n].size() == 1 && accesses[n][0].kill && inst->opcode == OP_MOV &&
-                !(inst->flags & (INST_VOLATILE | INST_FLAGSUSED)) && !locations[accesses[n][0].location].addressed &&
-                !testBit(live, accesses[n][0].location))
-                dead.push_back(list[n]);
-            for (const Access &a : accesses[n]) {
-                // the instruction holds the slot whether it reads or writes
-                setBit(locations[a.location].live, n);
-                if (a.kill)
-                    live[a.location >> 6] &= ~(uint64_t(1) << (a.location & 63));
+        for (const Touched &t : touched) {
+            if (blockFirst[t.block] == none)
+                continue;
+            bool live = outMark[t.block] == loc;
+            int64_t first = blockFirst[t.block], cursor = blockLast[t.block];
+            for (uint32_t a = t.end; a > t.begin;) {
+                uint32_t p = byLocation[a - 1].position;
+                bool read = false, killed = false;
+                uint32_t here = 0;
+                for (; a > t.begin && byLocation[a - 1].position == p; --a, ++here) {
+                    killed |= byLocation[a - 1].kill;
+                    read |= !byLocation[a - 1].kill;
+                }
+                if (live && int64_t(p) < cursor)
+                    l.live.push_back({p + 1, uint32_t(cursor)});
+                const Inst *inst = list[p];
+                if (deadStores && !live && here == 1 && accessCount[p] == 1 && killed && inst->opcode == OP_MOV &&
+                    !(inst->flags & (INST_VOLATILE | INST_FLAGSUSED)) && !l.addressed)
+                    dead.push_back(list[p]);
+                l.live.push_back({p, p});
+                live = read || (live && !killed);
+                cursor = int64_t(p) - 1;
             }
-            for (const Access &a : accesses[n])
-                if (!a.kill)
-                    setBit(live, a.location);
-            for (size_t loc = 0; loc < L; ++loc)
-                if (testBit(live, loc))
-                    setBit(locations[loc].live, n);
+            if (live && first <= cursor)
+                l.live.push_back({uint32_t(first), uint32_t(cursor)});
         }
+        normalizeRuns(l.live);
     }
 
     for (Inst *inst : dead)
@@ -976,25 +1071,31 @@ void layoutLocals(bool overlap, bool deadStores) {
                      [&](size_t a, size_t b) { return locations[a].size > locations[b].size; });
     struct Group {
         uint32_t size, align;
-        std::vector<uint64_t> live;
+        RunSet live;
         uint32_t usage = 0;
     };
     std::vector<Group> groups;
+    std::vector<size_t> shared;  // the groups others may join, in the order made
     for (size_t k : order) {
         Location &l = locations[k];
-        if (l.used && !l.addressed)
-            for (size_t g = 0; g < groups.size(); ++g) {
-                if (groups[g].live.empty() || groups[g].align < l.align || intersects(groups[g].live, l.live))
+        bool shares = l.used && !l.addressed;
+        if (shares)
+            for (size_t t = 0; t < shared.size() && t < kMaxSharingTries; ++t) {
+                Group &g = groups[shared[t]];
+                if (g.align < l.align || g.live.intersects(l.live))
                     continue;
-                l.group = int(g);
-                for (size_t w = 0; w < l.live.size(); ++w)
-                    groups[g].live[w] |= l.live[w];
+                l.group = int(shared[t]);
+                g.live.add(l.live);
                 break;
             }
         if (l.group < 0) {
             l.group = int(groups.size());
+            groups.push_back({l.size, l.align, {}});
             // an addressed or unused location shares with nothing
-            groups.push_back({l.size, l.align, l.used && !l.addressed ? l.live : std::vector<uint64_t>{}});
+            if (shares) {
+                groups.back().live.add(l.live);
+                shared.push_back(groups.size() - 1);
+            }
         }
         groups[size_t(l.group)].usage += l.usage;
     }

@@ -388,8 +388,10 @@ CASES += [
 
 
 # A function of 4,000 blocks, each with locals of its own, needs more than
-# 32,767 virtual registers: it compiles at -O0 and -O1 and prints what
-# clang's build prints.
+# 32,767 virtual registers: it compiles at -O0 to -O2 and prints what
+# clang's build prints. At -O2 the blocks' frame slots, far more than a
+# per-instruction liveness could afford, still share bytes: the frame stays
+# a few words and each block's code is no longer for it.
 WINEPREFIX = wine_prefix()
 
 
@@ -417,11 +419,24 @@ def block_locals_case(level):
         if proc.returncode != 0:
             return None  # the status check reports it
         ours, theirs = (open(os.path.join(work, f)).read() for f in ("qz.txt", "clang.txt"))
-        return None if ours == theirs and theirs else f"qz printed {ours!r}, clang's build {theirs!r}"
+        if ours != theirs or not theirs:
+            return f"qz printed {ours!r}, clang's build {theirs!r}"
+        if level == "-O2":
+            lines = function_lines(disassembly(os.path.join(work, "t.obj")), "_f")
+            prologue = [t for _, t in lines[:8]]
+            frame = max([int(m.group(1)) for m in (re.match(r"subl\s+\$(\d+), %esp", t) for t in prologue) if m],
+                        default=0)
+            # a frame of a page or more is allocated through a call
+            if any(t.startswith("call") for t in prologue) or frame > 64:
+                return f"the blocks' locals share no slots: frame {frame} bytes, prologue {prologue}"
+            per_block = (lines[-1][0] - lines[0][0]) / 4000
+            if per_block > 56:
+                return f"{per_block:.1f} bytes of code per block"
+        return None
 
     return Case(name=f"4,000 blocks of locals at {level}", argv=["sh", "-c", " && ".join(script)],
                 files={"t.c": block_locals_source(4000)}, env={"WINEPREFIX": WINEPREFIX, "WINEDEBUG": "-all"},
                 status=0, check=check, timeout=300)
 
 
-CASES += [block_locals_case(level) for level in ("-O0", "-O1")]
+CASES += [block_locals_case(level) for level in ("-O0", "-O1", "-O2")]

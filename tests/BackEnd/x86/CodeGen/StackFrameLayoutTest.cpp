@@ -1,0 +1,245 @@
+// Frame slots over instruction lists: which locals may share bytes, which
+// stores nothing reads, and that both still work in a function of more slots
+// than a per-instruction liveness could afford.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "BackEnd/x86/CodeGen/CodeGenFixture.h"
+#include "BackEnd/x86/CodeGen/StackFrame.h"
+#include "BackEnd/x86/CodeGen/StatementBuilder.h"
+#include "FrontEnd/C/CScope.h"
+
+namespace {
+
+enum : uint16_t { EAX, ECX, EDX, EBX, ESP_, EBP_, ESI, EDI };
+
+class StackFrameLayoutTest : public CodeGenTest {
+protected:
+    Object function_{};
+    void SetUp() override {
+        CodeGenTest::SetUp();
+        ResetInsts();
+        StackFrame_Reset();
+        CScope_CurrentFunction = &function_;
+    }
+    void TearDown() override {
+        CScope_CurrentFunction = nullptr;
+        StackFrame_Reset();
+        CodeGenTest::TearDown();
+    }
+    // A 4-byte local with its slot in the frame.
+    static Object *Local(const std::string &name) {
+        Object *o = Obj(name.c_str(), DATA_KIND_LOCAL, sb::Int());
+        StackFrame_GetLocalOffset(o);
+        return o;
+    }
+    static Oper Slot(Object *local) { return M(EBP_, StackFrame_GetLocalOffset(local)); }
+    static Inst *Mov(Oper a, Oper b, int8_t size = SZ_DWORD) { return Add(X(OP_MOV, size, a, b)); }
+    static void Jcc(uint32_t label) { Add(X(OP_JCC, SZ_NONE, L(label), Oper{}, Oper{}, 4)); }
+    static void Jmp(uint32_t label) { Add(X(OP_JMP, SZ_NONE, L(label))); }
+    static void Ret() { Add(X(OP_RETN, SZ_NONE)); }
+};
+
+// Two locals a and b; whether they end up on one offset.
+TEST_F(StackFrameLayoutTest, LocalsShareOnlyWhenNeverLiveAtOnce) {
+    struct Row {
+        const char *name;
+        void (*build)(Object *a, Object *b);
+        bool shared;
+    };
+    const Row rows[] = {
+        {"one after the other",
+         [](Object *a, Object *b) {
+             Mov(Slot(a), R(EAX));
+             Mov(R(ECX), Slot(a));
+             Mov(Slot(b), R(EDX));
+             Mov(R(ECX), Slot(b));
+             Ret();
+         },
+         true},
+        {"interleaved",
+         [](Object *a, Object *b) {
+             Mov(Slot(a), R(EAX));
+             Mov(Slot(b), R(EDX));
+             Mov(R(ECX), Slot(a));
+             Mov(R(ECX), Slot(b));
+             Ret();
+         },
+         false},
+        // a is read at the loop's top only: the next pass needs it while b
+        // lives below the read
+        {"live around a loop's back edge",
+         [](Object *a, Object *b) {
+             uint32_t top = CodeGen_NewLabel();
+             Mov(Slot(a), R(EAX));
+             Add(Label(top));
+             Mov(R(ECX), Slot(a));
+             Mov(Slot(b), R(EDX));
+             Mov(R(ECX), Slot(b));
+             Jcc(top);
+             Ret();
+         },
+         false},
+        // written again at the bottom before the back edge, a is dead where b lives
+        {"rewritten before the back edge",
+         [](Object *a, Object *b) {
+             uint32_t top = CodeGen_NewLabel();
+             Mov(Slot(a), R(EAX));
+             Add(Label(top));
+             Mov(R(ECX), Slot(a));
+             Mov(Slot(b), R(EDX));
+             Mov(R(ECX), Slot(b));
+             Mov(Slot(a), R(ECX));
+             Jcc(top);
+             Ret();
+         },
+         true},
+        // b's block touches neither; a crosses it on the way to its read
+        {"live through a block that does not name it",
+         [](Object *a, Object *b) {
+             uint32_t middle = CodeGen_NewLabel(), last = CodeGen_NewLabel();
+             Mov(Slot(a), R(EAX));
+             Jmp(middle);
+             Add(Label(last));
+             Mov(R(ECX), Slot(a));
+             Ret();
+             Add(Label(middle));
+             Mov(Slot(b), R(EDX));
+             Mov(R(ECX), Slot(b));
+             Jmp(last);
+         },
+         false},
+        // a store of two of a's four bytes keeps the other two alive
+        {"a partial store is no new value",
+         [](Object *a, Object *b) {
+             Mov(Slot(a), R(EAX));
+             Mov(Slot(b), R(EDX));
+             Mov(R(ECX), Slot(b));
+             Mov(Slot(a), R(ECX), SZ_WORD);
+             Mov(R(ECX), Slot(a));
+             Ret();
+         },
+         false},
+        {"an addressed local shares nothing",
+         [](Object *a, Object *b) {
+             Add(X(OP_LEA, SZ_DWORD, R(EAX), Slot(a)));
+             Mov(R(ECX), M(EAX));
+             Mov(Slot(b), R(EDX));
+             Mov(R(ECX), Slot(b));
+             Ret();
+         },
+         false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ResetInsts();
+        StackFrame_Reset();
+        Object *a = Local("a"), *b = Local("b");
+        ASSERT_NE(StackFrame_GetLocalOffset(a), StackFrame_GetLocalOffset(b));
+        row.build(a, b);
+        StackFrame_LayoutLocals();
+        EXPECT_EQ(StackFrame_GetLocalOffset(a) == StackFrame_GetLocalOffset(b), row.shared);
+    }
+}
+
+// The store marked `dead` goes, every other instruction stays.
+TEST_F(StackFrameLayoutTest, StoresNothingReadsGo) {
+    struct Row {
+        const char *name;
+        Inst *(*build)(Object *a);  // the store that should go, or null
+    };
+    const Row rows[] = {
+        {"overwritten before a read",
+         [](Object *a) {
+             Inst *dead = Mov(Slot(a), R(EAX));
+             Mov(Slot(a), R(EDX));
+             Mov(R(ECX), Slot(a));
+             Ret();
+             return dead;
+         }},
+        {"never read before the return",
+         [](Object *a) {
+             Mov(Slot(a), R(EAX));
+             Mov(R(ECX), Slot(a));
+             Inst *dead = Mov(Slot(a), R(EDX));
+             Ret();
+             return dead;
+         }},
+        {"read by the next pass of a loop",
+         [](Object *a) -> Inst * {
+             uint32_t top = CodeGen_NewLabel();
+             Mov(Slot(a), R(EAX));
+             Add(Label(top));
+             Mov(R(ECX), Slot(a));
+             Mov(Slot(a), R(EDX));
+             Jcc(top);
+             Ret();
+             return nullptr;
+         }},
+        {"read in a later block",
+         [](Object *a) -> Inst * {
+             uint32_t last = CodeGen_NewLabel();
+             Mov(Slot(a), R(EAX));
+             Jmp(last);
+             Add(Label(last));
+             Mov(R(ECX), Slot(a));
+             Ret();
+             return nullptr;
+         }},
+        {"partly overwritten",
+         [](Object *a) -> Inst * {
+             Mov(Slot(a), R(EAX));
+             Mov(Slot(a), R(EDX), SZ_WORD);
+             Mov(R(ECX), Slot(a));
+             Ret();
+             return nullptr;
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ResetInsts();
+        StackFrame_Reset();
+        Inst *dead = row.build(Local("a"));
+        std::vector<uint16_t> before = Opcodes();
+        StackFrame_RemoveDeadStores();
+        EXPECT_EQ(Opcodes().size() + (dead ? 1 : 0), before.size());
+        if (dead) {
+            EXPECT_EQ(dead->opcode, OP_NOOP);
+        }
+    }
+}
+
+// Thousands of blocks, each with two locals of its own and a store its next
+// one overwrites: every block's locals fit the same two slots, and every
+// overwritten store goes, however many slots the function has.
+TEST_F(StackFrameLayoutTest, ManyBlocksOfLocalsShareTwoSlots) {
+    const int blocks = 3000;
+    std::vector<Object *> locals;
+    std::vector<Inst *> overwritten;
+    for (int k = 0; k < blocks; ++k) {
+        Object *t = Local("t" + std::to_string(k)), *u = Local("u" + std::to_string(k));
+        locals.push_back(t);
+        locals.push_back(u);
+        uint32_t next = CodeGen_NewLabel();
+        overwritten.push_back(Mov(Slot(t), R(EAX)));
+        Mov(Slot(t), R(EDX));
+        Mov(R(EBX), Slot(t));
+        Mov(Slot(u), R(EBX));
+        Mov(R(ECX), Slot(u));
+        Mov(R(ECX), Slot(t));
+        Jcc(next);
+        Add(Label(next));
+    }
+    Ret();
+    StackFrame_RemoveDeadStores();
+    for (Inst *store : overwritten)
+        ASSERT_EQ(store->opcode, OP_NOOP);
+    StackFrame_LayoutLocals();
+    std::set<int32_t> offsets;
+    for (Object *o : locals)
+        offsets.insert(StackFrame_GetLocalOffset(o));
+    EXPECT_EQ(offsets.size(), 2u);
+}
+
+}  // namespace
