@@ -569,6 +569,8 @@ CROSSED = [
     ("x /= 3u", "x >> 2", r"EDIV \d+ \d+", r"Operand 12\b"),
     ("x *= 4", "x << 3", r"ESHL \d+ \d+", r"Operand 5\b"),
     ("x *= 3u", "x << 2", r"EMUL \d+ \d+", r"Operand 12\b"),
+    ("x /= 3", "x >> 2", r"EDIV \d+ \d+", r"Operand 12\b"),
+    ("x *= 3", "x << 2", r"EMUL \d+ \d+", r"Operand 12\b"),
     ("x <<= 2", "x * 3", r"EMUL \d+ \d+", r"Operand 12\b"),
     ("x <<= 8", "x >> 8", r"EAND \d+ \d+", r"Operand 16777215\b"),
     ("x >>= 2", "x / 8", r"ESHR \d+ \d+", r"Operand 5\b"),
@@ -592,6 +594,27 @@ CASES += [
             "int main(void) { unsigned v[] = {0u, 3u, 0xffffffffu, 0x80000000u}; int i;\n"
             "  for (i = 0; i < 4; i++) printf(\"%u %u %u %u\\n\", f(v[i]), g(v[i]), h(v[i]), k(v[i]));\n"
             "  return 0; }\n", extra=O2),
+]
+# A constant of another type than the variable combines in the type the
+# two convert to, with its value in that type; a constant that makes the
+# operation unsigned or wider on a signed variable leaves it alone.
+SIGNED = ["0", "7", "-7", "-100000", "2147483647", "-2147483647 - 1"]
+CONVERTED = [
+    ("an int multiplier wraps in the unsigned type", "unsigned f(unsigned x) { x *= 3; return x * 0x60000001u; }",
+     UINTS, "%u", [r"Operand 536870915\b"]),
+    ("a negative int mask widens with its sign",
+     "unsigned long long f(unsigned long long x) { x &= -16; return x & 0x1ff; }",
+     ["0ull", "0x1ffull", "0xffffffffffffffffull"], "%llu", [r"Operand 496\b"]),
+    ("an int divisor of an unsigned long long", "unsigned long long f(unsigned long long x) { x /= 3; return x / 7; }",
+     ["0ull", "100ull", "0xffffffffffffffffull"], "%llu", [r"Operand 21\b"]),
+    ("an unsigned divisor of a signed int", "int f(int x) { x /= 3u; return x / 5; }", SIGNED, "%d", []),
+    ("an unsigned multiplier of a signed int", "int f(int x) { x *= 3u; return x / 5; }", SIGNED, "%d", []),
+    ("a long long divisor of an unsigned int", "long long f(unsigned x) { x /= 3ll; return x / 5ll; }",
+     UINTS, "%lld", []),
+]
+CASES += [
+    rewrite(name, source + "\n" + calls(fmt, args), extra=O2, present=present)
+    for name, source, args, fmt, present in CONVERTED
 ]
 CASES += [
     rewrite("a compound assignment by a constant of an unsigned type keeps its unsigned operation",
