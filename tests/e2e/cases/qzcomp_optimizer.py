@@ -317,13 +317,16 @@ CASES += [
             "  for (i = -2; i < 9; i += 3) { p.a = i * 5; p.b = i + 3; printf(\"%d\\n\", f(p)); }\n"
             "  return 0;\n}\n",
             present=[r"(?s)Operand p\b.*EASS.*Label"], gone=[r"(?s)Label.*Operand p\b"]),
-    rewrite("overlapping views, a variable index and an escaping address keep their aggregates",
-            "struct P { int a, b; };\nunion V { int i; short h[2]; };\n"
+] + [
+    rewrite("overlapping views, a variable index and an escaping address keep their aggregates" + mode,
+            pragma + "struct P { int a, b; };\nunion V { int i; short h[2]; };\n"
             "static void bump(struct P *p) { p->a += 10; }\n"
             "int f(int x) { union V v; int a[4]; struct P s; int i;\n"
             "  v.i = x; v.h[1] = 5; for (i = 0; i < 4; i++) a[i] = x + i;\n"
             "  s.a = x; s.b = 2; bump(&s); return v.i + a[x & 3] + s.a * s.b; }\n" + calls("%d", INTS),
-            present=[r"Operand v\b", r"Operand a\b", r"Operand s\b"]),
+            present=[r"Operand v\b", r"Operand a\b", r"Operand s\b"])
+    for mode, pragma in (("", ""), (" (live ranges)", "#pragma opt_scalarizeliveranges on\n"))
+] + [
     # The expression trees before linearization.
     rewrite("constant parts of an address sum meet next to its base",
             "int a[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};\n"
@@ -538,6 +541,35 @@ CASES += [
             SERIAL + "int g(int a, int b) { return a * 3 + b; }\n"
             "int f(int k) { int y, z; z = g(y = k + 1, k) + y; return z; }\n" + calls("%d", INTS), extra=O2,
             gone=[r"EASS \d+ \d+ <reffed>"]),
+]
+
+# Live ranges of members: each web of stores and the reads they reach gets a
+# scalar of its own when nothing else sees its stores.
+LIVE = "#pragma opt_scalarizeliveranges on\nstruct P { int a, b; };\nstruct P q;\n"
+CASES += [
+    rewrite("a member's later stores get a scalar when a whole copy reads its earlier ones",
+            LIVE + "int f(int k) { struct P s; s.a = k; s.b = 2; q = s; s.a = k * 3; if (k > 1) s.a += 4;\n"
+            "  return s.a + q.b; }\n" + calls("%d", INTS),
+            present=[r"Operand @\d+ <assigned>", r"(?s)Operand s\b.*Operand q <assigned>"],
+            gone=[r"(?s)(Operand s\b.*){4}"]),
+    rewrite("a store at a variable index keeps the element reads it may reach in memory",
+            LIVE + "int f(int i) { int a[4]; a[0] = 5; a[1] = 1; a[i & 3] = 3; return a[0] * 10 + a[1]; }\n"
+            + calls("%d", ["0", "1", "2", "-1"]), present=[r"Operand a\b"], gone=[r"Operand @"]),
+    rewrite("a parameter's member read before its first store starts from the parameter at entry",
+            LIVE + "int f(struct P p, int k) { int r = p.a; p.a = k; if (k > 2) p.a += r; return r + p.a * 3 + p.b; }\n"
+            "int main(void) {\n  struct P p;\n  int i;\n"
+            "  for (i = -2; i < 9; i += 3) { p.a = i * 5; p.b = i + 3; printf(\"%d\\n\", f(p, i)); }\n"
+            "  return 0;\n}\n",
+            present=[r"(?s)Operand p\b.*EASS.*Operand @"], gone=[r"Operand p <assigned>"]),
+] + [
+    # Past the access records' limits the aggregate is taken whole, as
+    # without live ranges: the copy keeps every member in memory.
+    rewrite(f"{count} times {body.strip()!r} {'keeps' if over else 'splits'} the aggregate",
+            LIVE + "int f(int k) { struct P s; int r = 0; s.a = k; s.b = 1; q = s; s.a = k + 1; s.b = 2;\n"
+            + body * count + "  return r + s.a + s.b + q.a; }\n" + calls("%d", INTS),
+            **({"gone": [r"Operand @"]} if over else {"present": [r"Operand @"]}))
+    for body, count, over in (("  r += s.a;\n", 1300, False), ("  r += s.a;\n", 1450, True),
+                              ("  s.b = k + r; r += 1;\n", 300, False), ("  s.b = k + r; r += 1;\n", 400, True))
 ]
 
 # Increments and compound assignments folded into their only reads.
