@@ -398,6 +398,7 @@ bool scalarizeLiveRanges() {
             continue;
         rewriteMembers(w.object, c, w.entry, &entryTail);
         changed = true;
+        IRO_CheckUserBreak();
     }
     placeEntryLoads(entry, entryTail);
     return changed;
