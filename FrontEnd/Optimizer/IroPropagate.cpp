@@ -780,6 +780,24 @@ bool crossRule(uint8_t op, uint64_t c, const LinearNode *W, const Type *t, uint8
     return false;
 }
 
+// True when an operation of a value of type t with a constant of type k
+// works in t: the usual arithmetic conversions of the two give t.
+bool operatesIn(const Type *k, const Type *t) {
+    if (!k || k->kind != TK_INT || !t || t->kind != TK_INT || t->size < 4)
+        return false;
+    if (typesMatch(const_cast<Type *>(k), const_cast<Type *>(t)) || k->size < t->size)
+        return true;
+    return k->size == t->size && (IRO_IsUnsigned(t) || !IRO_IsUnsigned(k));
+}
+
+// A constant's value converted to the type t.
+uint64_t constIn(LinearNode *k, const Type *t) {
+    uint64_t v = IRO_IntConstValue(k);
+    IRO_NormalizeConstForType(&v, k->type);
+    IRO_NormalizeConstForType(&v, t);
+    return v;
+}
+
 bool phaseB(DefRecord *d) {
     LinearNode *n = d->node;
     if (!n || n->kind != LK_DIADIC || (n->flags & LN_REFFED) || d->addressed || d->global)
@@ -793,12 +811,13 @@ bool phaseB(DefRecord *d) {
         IRO_GetDirectLoadVar(n->a) != o || (n->a->a->flags & LN_BITFIELD_INDIRECT) || CParser_IsVolatileObject(o) ||
         !typesMatch(n->type, o->type))
         return false;
-    // x op= c with c of another type works in that type (x /= 4ull is an
-    // unsigned division): only shifts may count in a type of their own.
+    // x op= c works in the common type of x and c (x /= 4ull on a signed
+    // x is an unsigned division): only a c that leaves x's type as that
+    // type is taken, as its value in x's type. Shifts count in their own.
     const bool shift = op == ESHLASS || op == ESHRASS;
-    if (!shift && !typesMatch(n->b->type, n->type))
+    if (!shift && !operatesIn(n->b->type, n->type))
         return false;
-    const uint64_t c = IRO_IntConstValue(n->b);
+    const uint64_t c = shift ? IRO_IntConstValue(n->b) : constIn(n->b, n->type);
     const uint8_t base = baseOf(op);
     std::vector<Use> uses;
     if (!onlyReads(d, uses))
@@ -813,8 +832,8 @@ bool phaseB(DefRecord *d) {
         bool asTarget = (u.read->flags & LN_ASSIGNED) != 0;
         bool sameOp = W && W->kind == LK_DIADIC && W->a == u.read && IRO_IsIntConstOperand(W->b) &&
                       (W->op == op || (!asTarget && W->op == base)) && !(W->op == op && (W->flags & LN_REFFED));
-        if (sameOp && typesMatch(W->type, n->type) && (shift || typesMatch(W->b->type, W->type))) {
-            uint64_t k = IRO_IntConstValue(W->b);
+        if (sameOp && typesMatch(W->type, n->type) && (shift || operatesIn(W->b->type, W->type))) {
+            uint64_t k = shift ? IRO_IntConstValue(W->b) : constIn(W->b, W->type);
             if (op == ESHRASS && !IRO_IsUnsigned(n->type)) {
                 // An arithmetic shift past the width keeps the sign: the
                 // count stops at width - 1.
@@ -848,6 +867,8 @@ bool phaseB(DefRecord *d) {
         const Use &u = uses[i];
         LinearNode *W = u.user;
         if (combines[i] == 1) {
+            if (!shift)
+                W->b->type = W->type;
             IRO_SetIntConstValue(W->b, combined[i]);
         } else if (combines[i] == 3) {
             // A count keeps its own type; a multiplier, divisor or mask
@@ -868,7 +889,7 @@ bool phaseB(DefRecord *d) {
                 IRO_SetIntConstValue(W->b, 0);
             }
         } else {
-            applyToRead(u, base, c, n->b->type);
+            applyToRead(u, base, c, shift ? n->b->type : n->type);
         }
     }
     IRO_NopExprTree(n);

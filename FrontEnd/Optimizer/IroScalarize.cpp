@@ -1,16 +1,21 @@
 #include "FrontEnd/Optimizer/IroScalarize.h"
 
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Optimizer/BitVector.h"
+#include "FrontEnd/Optimizer/IroAccessDataflow.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroType.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 
 #include <cstdint>
+#include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -198,11 +203,220 @@ void loadAtEntry(Object *parameter, const Member &m, LinearNode *address, Linear
     assign->b = load;
 }
 
+// An aggregate whose address escapes is reachable through pointers and
+// calls, whose stores no access record shows: its members stay in memory.
+bool eligible(Object *o) {
+    if (!o || o->datatype != DATA_KIND_LOCAL || !isAggregate(o->type))
+        return false;
+    auto *v = static_cast<IroVar *>(o->iroVar);
+    return v && !v->mark && !v->addressed && !v->handlerRead && !CParser_IsVolatileObject(o) &&
+           !CParser_IsVolatileType(o->type, o->qual);
+}
+
+// Gives each member its scalar: every access now names the scalar, which
+// starts with the member's value when `entry` asks for it.
+void rewriteMembers(Object *o, Candidate &c, bool entry, LinearNode **entryTail) {
+    for (Member &m : c.members) {
+        m.scalar = CFunc_NewTemporaryLocal(m.type);
+        IRO_GetVarRecord(m.scalar, true, true);
+        for (const Access &a : m.accesses) {
+            LinearNode *base = a.address->kind == LK_OPERAND ? a.address
+                               : a.address->a->kind == LK_OPERAND && a.address->a->enode &&
+                                       a.address->a->enode->type == EOBJREF
+                                   ? a.address->a
+                                   : a.address->b;
+            LinearNode *ref = IRO_AllocLinearNode(LK_OPERAND);
+            ref->op = EOBJREF;
+            ref->statement = base->statement;
+            ref->enode = CExpr_NewObjRefNode(m.scalar, false);
+            ref->type = IRO_OptimizerType(ref->enode->rtype);
+            ref->flags = (base->flags & (LN_ASSIGNED | LN_USED)) | LN_REFFED | LN_IND | LN_IMMIND;
+            IRO_InsertNodeAfter(a.address, ref);
+            IRO_NopExprTree(a.address);
+            a.indirect->a = ref;
+        }
+        if (entry)
+            loadAtEntry(o, m, m.accesses.front().address, entryTail);
+    }
+}
+
+// The loads of entry values go before the function's first node.
+void placeEntryLoads(LinearNode &entry, LinearNode *entryTail) {
+    if (!entry.next)
+        return;
+    entry.next->flags |= LN_BLOCK_START;
+    entryTail->next = IRO_FirstLinear;
+    IRO_FirstLinear = entry.next;
+}
+
+// Adds the access through `indirect` of the bits [first, first + bits) of
+// `o` to the web's candidate; false when it cannot be a member's scalar.
+bool addWebAccess(Candidate &c, Object *o, LinearNode *indirect, uint32_t first, uint32_t bits) {
+    if (!indirect || indirect->kind != LK_MONADIC || indirect->op != EINDIRECT || !indirect->a ||
+        !scalarType(indirect->type) || CParser_IsVolatileType(indirect->type, indirect->qualifiers & (Q_CONST | Q_VOLATILE)) ||
+        first % 8 || bits != uint32_t(indirect->type->size) * 8)
+        return false;
+    LinearNode *address = indirect->a;
+    auto names = [&](const LinearNode *n) {
+        return n && n->kind == LK_OPERAND && n->enode && n->enode->type == EOBJREF && n->enode->object == o;
+    };
+    if (!names(address) && !(address->kind == LK_DIADIC && address->op == EADD &&
+                             (names(address->a) ? IRO_IsIntConstOperand(address->b)
+                                                : names(address->b) && IRO_IsIntConstOperand(address->a))))
+        return false;
+    // A parameter's member read for an argument may be loaded late, from
+    // the parameter's own slot.
+    if (isParameter(o) && (address->flags & LN_CALL_ARG))
+        return false;
+    addAccess(c, Access{indirect, address}, int64_t(first / 8), indirect->type, o->type);
+    return !c.disqualified;
+}
+
+// True when the object reference `ref` is the address, or with a constant
+// the address, of an indirection whose bits the access records resolve.
+bool resolvedAccess(LinearNode *ref, const std::unordered_map<LinearNode *, LinearNode *> &users) {
+    auto userOf = [&](LinearNode *n) -> LinearNode * {
+        auto it = users.find(n);
+        return it == users.end() ? nullptr : it->second;
+    };
+    LinearNode *p = userOf(ref);
+    if (p && p->kind == LK_DIADIC && p->op == EADD)
+        p = userOf(p);
+    if (p && p->kind == LK_MONADIC && p->op == EBITFIELD)
+        p = userOf(p);
+    IroVar *v;
+    uint32_t first, bits;
+    bool known, bitfield;
+    return p && IRO_AccessRange(p, &v, &first, &bits, &known, &bitfield) && v == ref->enode->object->iroVar;
+}
+
+// The access records fall into webs: a read joins every store that reaches
+// it, a store the other bits its node stores and the read of a compound
+// assignment's target. A web of one variable whose accesses are all of
+// known bits is self-contained: its members get scalars of their own,
+// apart from the variable's other webs.
+bool scalarizeLiveRanges() {
+    const uint32_t nd = IRO_NumAccessDefs, nu = IRO_NumAccessUses;
+    std::vector<uint32_t> parent(nd + nu);
+    std::iota(parent.begin(), parent.end(), 0u);
+    auto find = [&](uint32_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    auto join = [&](uint32_t a, uint32_t b) { parent[find(a)] = find(b); };
+    std::unordered_map<const LinearNode *, AccessUseRecord *> useAt;
+    for (UseRecord *r = reinterpret_cast<UseRecord *>(IRO_FirstAccessUse); r; r = r->next) {
+        auto *u = reinterpret_cast<AccessUseRecord *>(r);
+        if (r->var)
+            useAt[r->node] = u;
+        for (uint32_t w = 0; w < u->reachingBits->size; ++w)
+            for (uint32_t bits = u->reachingBits->data[w]; bits; bits &= bits - 1)
+                if (const uint32_t k = (w << 5) | uint32_t(__builtin_ctz(bits)); k < nd)
+                    join(nd + r->number, k);
+    }
+    for (DefRecord *d = reinterpret_cast<DefRecord *>(IRO_FirstAccessDef); d; d = d->next) {
+        LinearNode *n = d->node;
+        if (!n)
+            continue;
+        join(d->number, IRO_AccessDefsOfNode(n)->def.number);
+        if (n->a && (n->a->flags & LN_USED))
+            if (auto found = useAt.find(n->a->a); found != useAt.end())
+                join(d->number, nd + found->second->use.number);
+    }
+
+    struct Web {
+        bool usable = true;
+        bool entry = false;
+        Object *object = nullptr;
+        std::vector<AccessDefRecord *> defs;
+        std::vector<AccessUseRecord *> uses;
+    };
+    std::unordered_map<uint32_t, size_t> webOf;
+    std::vector<Web> webs;
+    auto webAt = [&](uint32_t i, IroVar *v) -> Web & {
+        auto [it, added] = webOf.emplace(find(i), webs.size());
+        if (added)
+            webs.emplace_back();
+        Web &w = webs[it->second];
+        Object *o = v ? v->object : nullptr;
+        if (!o || (w.object && w.object != o) || !eligible(o))
+            w.usable = false;
+        w.object = o;
+        return w;
+    };
+    for (DefRecord *d = reinterpret_cast<DefRecord *>(IRO_FirstAccessDef); d; d = d->next) {
+        Web &w = webAt(d->number, d->var);
+        if (!d->node)
+            w.entry = true;
+        else if (!d->must)
+            w.usable = false;   // a store at a variable index
+        else
+            w.defs.push_back(reinterpret_cast<AccessDefRecord *>(d));
+    }
+    for (UseRecord *r = reinterpret_cast<UseRecord *>(IRO_FirstAccessUse); r; r = r->next) {
+        auto *u = reinterpret_cast<AccessUseRecord *>(r);
+        Web &w = webAt(nd + r->number, r->var);
+        if (!u->complete || u->bitfield)
+            w.usable = false;
+        w.uses.push_back(u);
+    }
+
+    std::unordered_map<LinearNode *, LinearNode *> users;
+    for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
+        if (n->kind != LK_NOP)
+            recordUsers(n, users);
+    // A variable named at an address the records do not resolve (a sum of
+    // several offsets, say) is stored where no record shows it.
+    std::unordered_set<const Object *> unresolved;
+    for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
+        if (n->kind == LK_OPERAND && n->enode && n->enode->type == EOBJREF && n->enode->object &&
+            !resolvedAccess(n, users))
+            unresolved.insert(n->enode->object);
+    bool changed = false;
+    LinearNode entry{};
+    LinearNode *entryTail = &entry;
+    for (Web &w : webs) {
+        if (!w.usable || (w.defs.empty() && w.uses.empty()) || unresolved.count(w.object))
+            continue;
+        Candidate c;
+        std::unordered_set<const LinearNode *> seen;   // a store and a read at one place
+        bool ok = true;
+        for (AccessDefRecord *d : w.defs) {
+            LinearNode *target = d->def.node->a;
+            if (seen.insert(target).second)
+                ok = ok && IRO_IsAssignmentNode(d->def.node) &&
+                     addWebAccess(c, w.object, target, d->first, d->length);
+        }
+        for (AccessUseRecord *u : w.uses) {
+            auto user = users.find(u->use.node);
+            LinearNode *indirect = user == users.end() ? nullptr : user->second;
+            if (seen.insert(indirect).second)
+                ok = ok && addWebAccess(c, w.object, indirect, u->first, u->length);
+        }
+        if (!ok || c.disqualified || c.members.empty())
+            continue;
+        rewriteMembers(w.object, c, w.entry, &entryTail);
+        changed = true;
+        IRO_CheckUserBreak();
+    }
+    placeEntryLoads(entry, entryTail);
+    return changed;
+}
+
 }  // namespace
 
 bool IRO_ScalarizeClassDataMembers() {
     if (!followable())
         return false;
+    if (copts.opt_scalarizeliveranges && IRO_ComputeAccessDataflow()) {
+        const bool changed = scalarizeLiveRanges();
+        // The records describe the code as it was.
+        IRO_FreeUseDefRecords();
+        if (changed)
+            IRO_RecomputeReffedFlags(IRO_FirstLinear);
+        return changed;
+    }
     std::unordered_map<LinearNode *, LinearNode *> users;
     for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
         if (n->kind != LK_NOP)
@@ -219,11 +433,7 @@ bool IRO_ScalarizeClassDataMembers() {
         if (found == candidates.end()) {
             found = candidates.emplace(o, Candidate{}).first;
             order.push_back(o);
-            auto *v = static_cast<IroVar *>(o->iroVar);
-            // An aggregate whose address escapes is reachable through
-            // pointers and calls: its members stay in memory.
-            if (!v || v->mark || v->addressed || v->handlerRead || CParser_IsVolatileObject(o) ||
-                CParser_IsVolatileType(o->type, o->qual))
+            if (!eligible(o))
                 found->second.disqualified = true;
         }
         Candidate &c = found->second;
@@ -243,37 +453,12 @@ bool IRO_ScalarizeClassDataMembers() {
     LinearNode *entryTail = &entry;
     for (Object *o : order) {
         Candidate &c = candidates[o];
-        if (c.disqualified)
+        if (c.disqualified || c.members.empty())
             continue;
-        for (Member &m : c.members) {
-            m.scalar = CFunc_NewTemporaryLocal(m.type);
-            IRO_GetVarRecord(m.scalar, true, true);
-            for (const Access &a : m.accesses) {
-                LinearNode *base = a.address->kind == LK_OPERAND ? a.address
-                                   : a.address->a->kind == LK_OPERAND && a.address->a->enode &&
-                                           a.address->a->enode->type == EOBJREF
-                                       ? a.address->a
-                                       : a.address->b;
-                LinearNode *ref = IRO_AllocLinearNode(LK_OPERAND);
-                ref->op = EOBJREF;
-                ref->statement = base->statement;
-                ref->enode = CExpr_NewObjRefNode(m.scalar, false);
-                ref->type = IRO_OptimizerType(ref->enode->rtype);
-                ref->flags = (base->flags & (LN_ASSIGNED | LN_USED)) | LN_REFFED | LN_IND | LN_IMMIND;
-                IRO_InsertNodeAfter(a.address, ref);
-                IRO_NopExprTree(a.address);
-                a.indirect->a = ref;
-            }
-            if (isParameter(o))
-                loadAtEntry(o, m, m.accesses.front().address, &entryTail);
-            changed = true;
-        }
+        rewriteMembers(o, c, isParameter(o), &entryTail);
+        changed = true;
     }
-    if (entry.next) {
-        entry.next->flags |= LN_BLOCK_START;
-        entryTail->next = IRO_FirstLinear;
-        IRO_FirstLinear = entry.next;
-    }
+    placeEntryLoads(entry, entryTail);
     if (changed)
         IRO_RecomputeReffedFlags(IRO_FirstLinear);
     return changed;

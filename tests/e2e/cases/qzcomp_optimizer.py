@@ -317,13 +317,16 @@ CASES += [
             "  for (i = -2; i < 9; i += 3) { p.a = i * 5; p.b = i + 3; printf(\"%d\\n\", f(p)); }\n"
             "  return 0;\n}\n",
             present=[r"(?s)Operand p\b.*EASS.*Label"], gone=[r"(?s)Label.*Operand p\b"]),
-    rewrite("overlapping views, a variable index and an escaping address keep their aggregates",
-            "struct P { int a, b; };\nunion V { int i; short h[2]; };\n"
+] + [
+    rewrite("overlapping views, a variable index and an escaping address keep their aggregates" + mode,
+            pragma + "struct P { int a, b; };\nunion V { int i; short h[2]; };\n"
             "static void bump(struct P *p) { p->a += 10; }\n"
             "int f(int x) { union V v; int a[4]; struct P s; int i;\n"
             "  v.i = x; v.h[1] = 5; for (i = 0; i < 4; i++) a[i] = x + i;\n"
             "  s.a = x; s.b = 2; bump(&s); return v.i + a[x & 3] + s.a * s.b; }\n" + calls("%d", INTS),
-            present=[r"Operand v\b", r"Operand a\b", r"Operand s\b"]),
+            present=[r"Operand v\b", r"Operand a\b", r"Operand s\b"])
+    for mode, pragma in (("", ""), (" (live ranges)", "#pragma opt_scalarizeliveranges on\n"))
+] + [
     # The expression trees before linearization.
     rewrite("constant parts of an address sum meet next to its base",
             "int a[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};\n"
@@ -540,6 +543,35 @@ CASES += [
             gone=[r"EASS \d+ \d+ <reffed>"]),
 ]
 
+# Live ranges of members: each web of stores and the reads they reach gets a
+# scalar of its own when nothing else sees its stores.
+LIVE = "#pragma opt_scalarizeliveranges on\nstruct P { int a, b; };\nstruct P q;\n"
+CASES += [
+    rewrite("a member's later stores get a scalar when a whole copy reads its earlier ones",
+            LIVE + "int f(int k) { struct P s; s.a = k; s.b = 2; q = s; s.a = k * 3; if (k > 1) s.a += 4;\n"
+            "  return s.a + q.b; }\n" + calls("%d", INTS),
+            present=[r"Operand @\d+ <assigned>", r"(?s)Operand s\b.*Operand q <assigned>"],
+            gone=[r"(?s)(Operand s\b.*){4}"]),
+    rewrite("a store at a variable index keeps the element reads it may reach in memory",
+            LIVE + "int f(int i) { int a[4]; a[0] = 5; a[1] = 1; a[i & 3] = 3; return a[0] * 10 + a[1]; }\n"
+            + calls("%d", ["0", "1", "2", "-1"]), present=[r"Operand a\b"], gone=[r"Operand @"]),
+    rewrite("a parameter's member read before its first store starts from the parameter at entry",
+            LIVE + "int f(struct P p, int k) { int r = p.a; p.a = k; if (k > 2) p.a += r; return r + p.a * 3 + p.b; }\n"
+            "int main(void) {\n  struct P p;\n  int i;\n"
+            "  for (i = -2; i < 9; i += 3) { p.a = i * 5; p.b = i + 3; printf(\"%d\\n\", f(p, i)); }\n"
+            "  return 0;\n}\n",
+            present=[r"(?s)Operand p\b.*EASS.*Operand @"], gone=[r"Operand p <assigned>"]),
+] + [
+    # Past the access records' limits the aggregate is taken whole, as
+    # without live ranges: the copy keeps every member in memory.
+    rewrite(f"{count} times {body.strip()!r} {'keeps' if over else 'splits'} the aggregate",
+            LIVE + "int f(int k) { struct P s; int r = 0; s.a = k; s.b = 1; q = s; s.a = k + 1; s.b = 2;\n"
+            + body * count + "  return r + s.a + s.b + q.a; }\n" + calls("%d", INTS),
+            **({"gone": [r"Operand @"]} if over else {"present": [r"Operand @"]}))
+    for body, count, over in (("  r += s.a;\n", 1300, False), ("  r += s.a;\n", 1450, True),
+                              ("  s.b = k + r; r += 1;\n", 300, False), ("  s.b = k + r; r += 1;\n", 400, True))
+]
+
 # Increments and compound assignments folded into their only reads.
 CASES += [
     rewrite("an unsigned shift-left-assign by 2 and a multiply by 8 are one shift by 5",
@@ -569,6 +601,8 @@ CROSSED = [
     ("x /= 3u", "x >> 2", r"EDIV \d+ \d+", r"Operand 12\b"),
     ("x *= 4", "x << 3", r"ESHL \d+ \d+", r"Operand 5\b"),
     ("x *= 3u", "x << 2", r"EMUL \d+ \d+", r"Operand 12\b"),
+    ("x /= 3", "x >> 2", r"EDIV \d+ \d+", r"Operand 12\b"),
+    ("x *= 3", "x << 2", r"EMUL \d+ \d+", r"Operand 12\b"),
     ("x <<= 2", "x * 3", r"EMUL \d+ \d+", r"Operand 12\b"),
     ("x <<= 8", "x >> 8", r"EAND \d+ \d+", r"Operand 16777215\b"),
     ("x >>= 2", "x / 8", r"ESHR \d+ \d+", r"Operand 5\b"),
@@ -592,6 +626,27 @@ CASES += [
             "int main(void) { unsigned v[] = {0u, 3u, 0xffffffffu, 0x80000000u}; int i;\n"
             "  for (i = 0; i < 4; i++) printf(\"%u %u %u %u\\n\", f(v[i]), g(v[i]), h(v[i]), k(v[i]));\n"
             "  return 0; }\n", extra=O2),
+]
+# A constant of another type than the variable combines in the type the
+# two convert to, with its value in that type; a constant that makes the
+# operation unsigned or wider on a signed variable leaves it alone.
+SIGNED = ["0", "7", "-7", "-100000", "2147483647", "-2147483647 - 1"]
+CONVERTED = [
+    ("an int multiplier wraps in the unsigned type", "unsigned f(unsigned x) { x *= 3; return x * 0x60000001u; }",
+     UINTS, "%u", [r"Operand 536870915\b"]),
+    ("a negative int mask widens with its sign",
+     "unsigned long long f(unsigned long long x) { x &= -16; return x & 0x1ff; }",
+     ["0ull", "0x1ffull", "0xffffffffffffffffull"], "%llu", [r"Operand 496\b"]),
+    ("an int divisor of an unsigned long long", "unsigned long long f(unsigned long long x) { x /= 3; return x / 7; }",
+     ["0ull", "100ull", "0xffffffffffffffffull"], "%llu", [r"Operand 21\b"]),
+    ("an unsigned divisor of a signed int", "int f(int x) { x /= 3u; return x / 5; }", SIGNED, "%d", []),
+    ("an unsigned multiplier of a signed int", "int f(int x) { x *= 3u; return x / 5; }", SIGNED, "%d", []),
+    ("a long long divisor of an unsigned int", "long long f(unsigned x) { x /= 3ll; return x / 5ll; }",
+     UINTS, "%lld", []),
+]
+CASES += [
+    rewrite(name, source + "\n" + calls(fmt, args), extra=O2, present=present)
+    for name, source, args, fmt, present in CONVERTED
 ]
 CASES += [
     rewrite("a compound assignment by a constant of an unsigned type keeps its unsigned operation",
