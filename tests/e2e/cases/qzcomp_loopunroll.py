@@ -93,6 +93,23 @@ int dw(int m, int n) { int s = 0, i = m; do { s += a[i]; i++; } while (i < n); r
 """
 
 
+VOLATILE = """#pragma opt_unroll_count 4
+volatile int va[100];
+int vsum(void) { int s = 0, i; for (i = 0; i < 64; i++) s += va[i]; return s; }
+int vdown(volatile int *p) { int s = 0, i; for (i = 63; i >= 0; i--) s += p[i]; return s; }
+"""
+
+
+def displaced(amount):
+    """A copy's address: the first copy's address plus `amount`, read."""
+    return (rf"EADD \d+ \d+ <subs> <reffed> <volatile>\n\s*\d+: Operand {amount} <reffed>\n"
+            rf"\s*\d+: EADD \d+ \d+ <ind>[^\n]*\n\s*\d+: EINDIRECT \d+ <reffed> <volatile>")
+
+
+# The index of the first copy moved on, then added to the base.
+MOVED_INDEX = r"Operand -?\d+ <reffed>\n\s*\d+: EADD \d+ \d+ <subs> <reffed>\n\s*\d+: EADD "
+
+
 BITS = """void set32(unsigned *p, unsigned i, unsigned n) { while (n--) { p[i >> 5] |= 1u << (i & 31); i++; } }
 void clear32(unsigned *p, unsigned i, unsigned n) { while (n--) { p[i >> 5] &= ~(1u << (i & 31)); i++; } }
 void flip32(unsigned *p, unsigned i, unsigned n) { while (n--) { p[i >> 5] ^= 1u << (i & 31); i++; } }
@@ -147,6 +164,13 @@ CASES += [
                   ("dw", [r"Operand 8 <reffed>\n\s*\d+: EGREATER \d+ \d+ <reffed>\n\s*\d+: IfNot ",
                           r"ESUBASS[^G]*Operand 8 <reffed>\n\s*\d+: EGREATER [^\n]*\n\s*\d+: If .*EPOSTINC"], []),
               ]),
+    # Volatile elements keep strength reduction from the addresses but not
+    # from the index: the copies read the first copy's address plus a
+    # displacement of the steps they are on.
+    optimized("the unroller's copies displace the address they read", VOLATILE, level="-O3",
+              after="IRO_LoopUnroller",
+              rows=[("vsum", [displaced(4), displaced(8), displaced(12)], [MOVED_INDEX]),
+                    ("vdown", [displaced(-4), displaced(-8), displaced(-12)], [MOVED_INDEX])]),
     # Entered by a jump to its test instead of a guard.
     optimized("the block loop can be entered at its test", "#pragma opt_addgotounrolledlooptest on\n" + VARIABLE,
               level="-O3", after="IRO_LoopUnroller",
