@@ -727,6 +727,23 @@ LinearNode *MakeIterationCountCode(LinearList &list, LoopRecord *loop) {
     return varRead(pattern, temp, LN_USED, like);
 }
 
+LinearNode *MakeUnrolledLoopBound(LinearList &list, LoopRecord *loop, LinearNode *bound, uint64_t iterations) {
+    if (!loop->induction || !bound->type || !IRO_IsIntegralType(bound->type))
+        CError_Internal(kModule, __LINE__);
+    const LinearNode *like = loop->testExpr ? loop->testExpr : bound;
+    Type *t = IRO_OptimizerType(bound->type);
+    const int64_t span = int64_t(uint64_t(CInt64_GetLongLong(IRO_GetSignedStep(loop->induction))) * iterations);
+    LinearNode *value = newNode(LK_DIADIC, ESUB, t, LN_REFFED, like);
+    value->a = bound;
+    value->b = newConst(list, span, t, like);
+    IRO_ListAppend(list, value);
+    Object *temp = CFunc_NewTemporaryLocal(t);
+    IRO_GetVarRecord(temp, true, true);
+    assignment(list, EASS, temp, value, false, like);
+    LinearList pattern{};
+    return varRead(pattern, temp, LN_USED, like);
+}
+
 void MakeUnrolledLoopGuard(LoopRecord *loop, LinearList &list, LinearNode *count, uint64_t threshold,
                            CodeLabel *label) {
     const LinearNode *like = loop->testExpr ? loop->testExpr : count;
