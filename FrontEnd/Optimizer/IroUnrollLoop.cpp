@@ -152,13 +152,17 @@ LinearNode *copyNode(LinearList &list, const LinearNode *root, LinearNode *a, Li
 // index reads a stepped variable: in copy k the offset joins the address
 // as `(base + i * m) + k * step * m`, a constant displacement on the
 // address of the first copy, rather than moving the index. Null when the
-// tree is not of that form. The index may convert the read only to a type
-// of its size, where the product wraps as the address does.
+// tree is not of that form. The index, of the address's size, may convert
+// the read only to a type of its size, where the product wraps as the
+// address does.
 LinearNode *offsetAddress(LinearList &list, LinearNode *root, const std::vector<Stepped> &stepped) {
     if (root->kind != LK_DIADIC || root->op != EADD || !IRO_IsPointerType(root->type))
         return nullptr;
     LinearNode *index = root->b, *read = index;
-    if (!index->type || !IRO_IsIntegralType(index->type))
+    // An index narrower than the address wraps where the displacement
+    // would not.
+    if (!index->type || !IRO_IsIntegralType(index->type) || !root->type->size ||
+        index->type->size != root->type->size)
         return nullptr;
     uint64_t scale = 1;
     if (index->kind == LK_DIADIC && (index->op == EMUL || index->op == ESHL) && IRO_IsIntConstOperand(index->b)) {
