@@ -669,12 +669,13 @@ bool VectorizeForLoop(const LoopPlan &plan) {
     LinearNode *left = emitDiadic(code, ESUB, U, n1, i1, LN_REFFED, like);
     LinearNode *enough = emitDiadic(code, EGREATEREQU, logical, left, emitConst(code, K, U, like), LN_REFFED, like);
     emitBranch(code, LK_IFNOT, rem, enough, like);
-    Object *last = CFunc_NewTemporaryLocal(ivType);
-    IRO_GetVarRecord(last, true, true);
-    LinearNode *lastTarget = emitTarget(code, last, ivType, like, false);
-    LinearNode *lastValue =
-        emitDiadic(code, ESUB, ivType, emitBound(code, loop), emitConst(code, K, ivType, like), LN_REFFED, like);
-    emitDiadic(code, EASS, ivType, lastTarget, lastValue, 0, like);
+    // The vector loop runs while a whole pass is left: i <= bound - K.
+    Object *last = IRO_GetDirectLoadVar(MakeUnrolledLoopBound(code, loop, emitBound(code, loop), uint64_t(K)));
+    // The guard has shown that the first pass is due; with
+    // `opt_addgotounrolledlooptest` the loop is entered at its test all the
+    // same, a layout that keeps one test per pass on the way in. The jump
+    // follows the vector temporaries' set-up, which the loop reads.
+    CodeLabel *vtest = copts.opt_addgotounrolledlooptest ? CFunc_NewLabel() : nullptr;
 
     VectorTemps temps;
     temps.vectorSize = plan.params.vectorSize;
@@ -689,6 +690,8 @@ bool VectorizeForLoop(const LoopPlan &plan) {
         }
     LinearNode *advanceTarget = emitTarget(body, ivVar, ivType, like, true);
     emitDiadic(body, EADDASS, ivType, advanceTarget, emitConst(body, K, ivType, like), 0, like);
+    if (vtest)
+        emitLabel(body, vtest, 0, like);
     LinearNode *again = emitDiadic(body, ELESSEQU, logical, emitLoad(body, ivVar, ivType, like),
                                    emitLoad(body, last, ivType, like), LN_REFFED, like);
     emitBranch(body, LK_IF, vbody, again, like);
@@ -706,6 +709,8 @@ bool VectorizeForLoop(const LoopPlan &plan) {
     }
 
     append(code, temps.init);
+    if (vtest)
+        emitBranch(code, LK_GOTO, vtest, nullptr, like);
     append(code, body);
     IRO_InsertNodesBefore(pre, enter, code);
     if (dropScalar) {

@@ -52,6 +52,29 @@ LinearNode *loadOfBase(LinearNode *base) {
     return IRO_GetDirectLoadVar(base) ? base : nullptr;
 }
 
+// The induction load of a product's operand: a base as above, or the
+// induction moved by a constant, `i + c`, `c + i` or `i - c` (with a
+// conversion that keeps the relation around it). F * (i + c) moves by
+// F * step whenever i moves by step, so such a product is reduced as it
+// stands, with no need to distribute F over the sum first.
+LinearNode *loadOfScaled(LinearNode *operand) {
+    if (LinearNode *load = loadOfBase(operand))
+        return load;
+    LinearNode *x = operand;
+    if (isConversion(x)) {
+        if (!keepsRelation(x))
+            return nullptr;
+        x = x->a;
+    }
+    if (x->kind != LK_DIADIC || !x->type || !IRO_IsIntegralType(x->type) || (x->op != EADD && x->op != ESUB))
+        return nullptr;
+    if (IRO_IsIntConstOperand(x->b))
+        return loadOfBase(x->a);
+    if (x->op == EADD && IRO_IsIntConstOperand(x->a))
+        return loadOfBase(x->b);
+    return nullptr;
+}
+
 int64_t constValue(LinearNode *n) {
     uint64_t v = IRO_IntConstValue(n);
     IRO_NormalizeConstForType(&v, n->type);
@@ -177,10 +200,10 @@ bool sumForm(LinearNode *r, Candidate &c) {
     auto scaled = [&c](LinearNode *m) {
         if (m->kind != LK_DIADIC || (m->op != EMUL && m->op != ESHL) || !IRO_IsIntConstOperand(m->b))
             return false;
-        if (!loadOfBase(m->a))
+        if (!loadOfScaled(m->a))
             return false;
         c.base = m->a;
-        c.load = loadOfBase(m->a);
+        c.load = loadOfScaled(m->a);
         c.factor = m->b;
         if (m->op == ESHL) {
             // The shift as the multiplication it is.
@@ -212,28 +235,20 @@ bool sumForm(LinearNode *r, Candidate &c) {
 }
 
 bool productForm(LinearNode *r, Candidate &c) {
+    auto take = [&c](LinearNode *base, LinearNode *factor) {
+        c.base = base;
+        c.load = loadOfScaled(base);
+        c.factor = factor;
+        return c.load != nullptr;
+    };
     LinearNode *x = r->a, *y = r->b;
-    if (IRO_IsConstOperand(y) && loadOfBase(x)) {
-        c.base = x;
-        c.load = loadOfBase(x);
-        c.factor = y;
+    if (IRO_IsConstOperand(y) && take(x, y))
         return true;
-    }
     if (r->op == ESHL)
         return false;
-    if (marked(y) && loadOfBase(x)) {
-        c.base = x;
-        c.load = loadOfBase(x);
-        c.factor = y;
+    if (marked(y) && take(x, y))
         return true;
-    }
-    if (marked(x) && loadOfBase(y)) {
-        c.base = y;
-        c.load = loadOfBase(y);
-        c.factor = x;
-        return true;
-    }
-    return false;
+    return marked(x) && take(y, x);
 }
 
 bool quotientForm(LinearNode *r, Candidate &c) {

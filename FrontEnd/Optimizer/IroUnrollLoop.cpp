@@ -134,9 +134,68 @@ bool offsetRead(LinearNode *n, const std::vector<Stepped> &stepped, int64_t *off
     return false;
 }
 
+LinearNode *copyWithOffsets(LinearList &list, LinearNode *root, const std::vector<Stepped> &stepped);
+
+// A copy of a node with new operands and no expression record.
+LinearNode *copyNode(LinearList &list, const LinearNode *root, LinearNode *a, LinearNode *b, uint32_t dropFlags) {
+    auto *copy = static_cast<LinearNode *>(IroMalloc_ArenaAlloc(sizeof(LinearNode)));
+    *copy = *root;
+    copy->flags &= ~(LN_BLOCK_START | LN_RIS | dropFlags);
+    copy->expr = nullptr;
+    copy->a = a;
+    copy->b = b;
+    copy->index = IRO_NumLinear++;
+    return IRO_ListAppend(list, copy);
+}
+
+// An address `base + i * m` (or `base + (i << k)`, or `base + i`) whose
+// index reads a stepped variable: in copy k the offset joins the address
+// as `(base + i * m) + k * step * m`, a constant displacement on the
+// address of the first copy, rather than moving the index. Null when the
+// tree is not of that form. The index, of the address's size, may convert
+// the read only to a type of its size, where the product wraps as the
+// address does.
+LinearNode *offsetAddress(LinearList &list, LinearNode *root, const std::vector<Stepped> &stepped) {
+    if (root->kind != LK_DIADIC || root->op != EADD || !IRO_IsPointerType(root->type))
+        return nullptr;
+    LinearNode *index = root->b, *read = index;
+    // An index narrower than the address wraps where the displacement
+    // would not.
+    if (!index->type || !IRO_IsIntegralType(index->type) || !root->type->size ||
+        index->type->size != root->type->size)
+        return nullptr;
+    uint64_t scale = 1;
+    if (index->kind == LK_DIADIC && (index->op == EMUL || index->op == ESHL) && IRO_IsIntConstOperand(index->b)) {
+        uint64_t m = IRO_IntConstValue(index->b);
+        IRO_NormalizeConstForType(&m, index->b->type);
+        if (index->op == ESHL) {
+            if (int64_t(m) < 0 || m >= 8 * index->type->size)
+                return nullptr;
+            m = uint64_t(1) << m;
+        }
+        scale = m;
+        read = index->a;
+    }
+    if (read->kind == LK_MONADIC && read->op == ETYPCON) {
+        if (!read->type || !read->a->type || read->type->size != read->a->type->size)
+            return nullptr;
+        read = read->a;
+    }
+    int64_t offset;
+    if (!offsetRead(read, stepped, &offset))
+        return nullptr;
+    LinearNode *base = copyWithOffsets(list, root->a, stepped);
+    LinearNode *plain = IRO_CopyExprTree(list, index);
+    LinearNode *address = copyNode(list, root, base, plain, LN_IND | LN_IMMIND);
+    LinearNode *displacement = newConst(list, int64_t(uint64_t(offset) * scale), index->type, root);
+    return copyNode(list, root, address, displacement, 0);
+}
+
 // A copy of the tree in which every read of a stepped variable reads the
 // value the variable has that many steps further on.
 LinearNode *copyWithOffsets(LinearList &list, LinearNode *root, const std::vector<Stepped> &stepped) {
+    if (LinearNode *address = offsetAddress(list, root, stepped))
+        return address;
     int64_t offset;
     if (offsetRead(root, stepped, &offset)) {
         LinearNode *load = IRO_CopyExprTree(list, root);
@@ -668,6 +727,23 @@ LinearNode *MakeIterationCountCode(LinearList &list, LoopRecord *loop) {
     IRO_GetVarRecord(temp, true, true);
     assignment(list, EASS, temp, count, false, like);
     // A pattern for the readers to copy, in no list.
+    LinearList pattern{};
+    return varRead(pattern, temp, LN_USED, like);
+}
+
+LinearNode *MakeUnrolledLoopBound(LinearList &list, LoopRecord *loop, LinearNode *bound, uint64_t iterations) {
+    if (!loop->induction || !bound->type || !IRO_IsIntegralType(bound->type))
+        CError_Internal(kModule, __LINE__);
+    const LinearNode *like = loop->testExpr ? loop->testExpr : bound;
+    Type *t = IRO_OptimizerType(bound->type);
+    const int64_t span = int64_t(uint64_t(CInt64_GetLongLong(IRO_GetSignedStep(loop->induction))) * iterations);
+    LinearNode *value = newNode(LK_DIADIC, ESUB, t, LN_REFFED, like);
+    value->a = bound;
+    value->b = newConst(list, span, t, like);
+    IRO_ListAppend(list, value);
+    Object *temp = CFunc_NewTemporaryLocal(t);
+    IRO_GetVarRecord(temp, true, true);
+    assignment(list, EASS, temp, value, false, like);
     LinearList pattern{};
     return varRead(pattern, temp, LN_USED, like);
 }

@@ -31,6 +31,11 @@ uint64_t ComputeUnrollFactor(const LoopRecord *loop, int32_t vectorStride, uint6
 // induction's width; returns a load of it to copy (in no list), or null for a constant count
 // that type cannot hold.
 LinearNode *MakeIterationCountCode(LinearList &list, LoopRecord *loop);
+// Appends code putting `bound` (a tree ending the list) less `iterations`
+// steps of the loop's induction into a new temporary of the bound's type;
+// returns a load of it to copy (in no list). The caller makes sure the
+// difference stays in the type.
+LinearNode *MakeUnrolledLoopBound(LinearList &list, LoopRecord *loop, LinearNode *bound, uint64_t iterations);
 // Appends the branches to `label` taken unless the count is above
 // `threshold` and the condition the count holds under is true.
 void MakeUnrolledLoopGuard(LoopRecord *loop, LinearList &list, LinearNode *count, uint64_t threshold,

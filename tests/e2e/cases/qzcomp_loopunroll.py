@@ -20,6 +20,9 @@ int crossing(void) { int s = 0, i; for (i = -5; i < 5; i += 2) s += i / 2; retur
 int floor_shift(int n) { int s = 0, i; for (i = -n; i < n; i += 4) s += i >> 1; return s; }
 int narrow(void) { int s = 0; unsigned char c; for (c = 10; c < 200; c++) s += c * 3; return s; }
 int down(int *p, int n) { int s = 0, i; for (i = n; i > 0; i -= 2) s += p[i]; return s; }
+int offset(int n, int k) { int s = 0, i; for (i = 0; i < n; i++) s += k * (i - 2); return s; }
+int offset3(int n, int k) { int s = 0, i; for (i = 0; i < n; i += 3) s += (i + 1) * k; return s; }
+long long widened(unsigned n, int k) { long long w = 0; unsigned u; for (u = 0; u < n; u++) w += (long long)(u + 1) * k; return w; }
 #pragma optimize_for_size on
 int small(int *p, int n) { int s = 0, i; for (i = 0; i < n; i++) s += p[i]; return s; }
 """
@@ -52,6 +55,15 @@ CASES = [
                   # a right shift rounds down on both sides of zero
                   ("floor_shift", [advanced_by(2)], [r"Label.*ESHR"]),
                   ("down", [advanced_by(8, "ESUBASS")], [r"Label.*ESHL"]),
+                  # an invariant factor over the induction moved by a constant: k * (i - 2)
+                  # is set before the loop and advanced by k, with a step of 3 by T2 = k * 3
+                  ("offset", [r"EADD.*EMUL.*EASS.*Goto",
+                              r"Operand k .*\n.*\n\s*\d+: Operand (@\d+) <assigned> <used>.*\n.*\n\s*\d+: EADDASS"],
+                   [r"Label.*EMUL"]),
+                  ("offset3", [r"Operand k .*\n.*\n\s*\d+: Operand 3 .*\n\s*\d+: EMUL .*\n.*\n.*\n\s*\d+: EASS"],
+                   [r"Label.*EMUL"]),
+                  # an unsigned sum widened afterwards starts again at 0 where a wide temporary goes on
+                  ("widened", [r"Label.*EMUL"], [TEMP_READ]),
               ]),
     # A narrow induction wraps where the product goes on; optimizing for
     # size keeps the loop as it is.
@@ -79,6 +91,23 @@ VARIABLE = """int a[200];
 int upto(int n) { int s = 0, i; for (i = 0; i < n; i++) s += a[i]; return s; }
 int dw(int m, int n) { int s = 0, i = m; do { s += a[i]; i++; } while (i < n); return s; }
 """
+
+
+VOLATILE = """#pragma opt_unroll_count 4
+volatile int va[100];
+int vsum(void) { int s = 0, i; for (i = 0; i < 64; i++) s += va[i]; return s; }
+int vdown(volatile int *p) { int s = 0, i; for (i = 63; i >= 0; i--) s += p[i]; return s; }
+"""
+
+
+def displaced(amount):
+    """A copy's address: the first copy's address plus `amount`, read."""
+    return (rf"EADD \d+ \d+ <subs> <reffed> <volatile>\n\s*\d+: Operand {amount} <reffed>\n"
+            rf"\s*\d+: EADD \d+ \d+ <ind>[^\n]*\n\s*\d+: EINDIRECT \d+ <reffed> <volatile>")
+
+
+# The index of the first copy moved on, then added to the base.
+MOVED_INDEX = r"Operand -?\d+ <reffed>\n\s*\d+: EADD \d+ \d+ <subs> <reffed>\n\s*\d+: EADD "
 
 
 BITS = """void set32(unsigned *p, unsigned i, unsigned n) { while (n--) { p[i >> 5] |= 1u << (i & 31); i++; } }
@@ -135,6 +164,13 @@ CASES += [
                   ("dw", [r"Operand 8 <reffed>\n\s*\d+: EGREATER \d+ \d+ <reffed>\n\s*\d+: IfNot ",
                           r"ESUBASS[^G]*Operand 8 <reffed>\n\s*\d+: EGREATER [^\n]*\n\s*\d+: If .*EPOSTINC"], []),
               ]),
+    # Volatile elements keep strength reduction from the addresses but not
+    # from the index: the copies read the first copy's address plus a
+    # displacement of the steps they are on.
+    optimized("the unroller's copies displace the address they read", VOLATILE, level="-O3",
+              after="IRO_LoopUnroller",
+              rows=[("vsum", [displaced(4), displaced(8), displaced(12)], [MOVED_INDEX]),
+                    ("vdown", [displaced(-4), displaced(-8), displaced(-12)], [MOVED_INDEX])]),
     # Entered by a jump to its test instead of a guard.
     optimized("the block loop can be entered at its test", "#pragma opt_addgotounrolledlooptest on\n" + VARIABLE,
               level="-O3", after="IRO_LoopUnroller",

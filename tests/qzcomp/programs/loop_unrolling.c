@@ -2,13 +2,16 @@
    that leave passes over, counts unrolled completely, a factor search,
    bottom- and top-entered loops, != tests, passes left over copied or
    run by the loop behind a block loop, a wrapping narrow induction
-   whose count must not be believed, and loops that must stay (calls,
+   whose count must not be believed, volatile elements (whose copies
+   keep the first copy's address and add a displacement), and loops
+   that must stay (calls,
    branches, a count that is no constant), each under several unroll
    counts. */
 int printf(const char *, ...);
 
 static int a[400];
 static volatile int sink;
+static volatile int va[400];
 
 static int twice(int x) { return x * 2; }
 
@@ -27,11 +30,13 @@ static int twice(int x) { return x * 2; }
     static int P##nest(void) { int s = 0, i, j; for (i = 0; i < 12; i++) for (j = 0; j < 11; j++) s += a[i * 11 + j] * j; return s; } \
     static int P##stores(void) { int i; for (i = 0; i < 37; i++) a[i + 200] = a[i] + i; return a[236] + a[200]; } \
     static int P##bound(int n) { int s = 0, i; for (i = 0; i < n; i++) s += a[i]; return s; }         \
+    static int P##vol(void) { int s = 0, i; for (i = 1; i < 91; i += 2) { va[i + 1] = s; s += va[i] * 2 - i; } return s; } \
+    static int P##volp(volatile int *p) { int s = 0, i; for (i = 99; i >= 0; i--) s = s * 3 + p[i]; return s + i; } \
     static void P##run(const char *name)                                            \
     {                                                                               \
-        printf("%s: %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", name, P##c100(), P##c8(), P##c5(), P##c45(), \
-               P##down(), P##ne(), P##ne_var(77), P##wrap(), P##dowhile(), P##calls(), P##flow(), P##nest(), \
-               P##stores(), P##bound(99));                                          \
+        printf("%s: %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", name, P##c100(), P##c8(), P##c5(), \
+               P##c45(), P##down(), P##ne(), P##ne_var(77), P##wrap(), P##dowhile(), P##calls(), P##flow(), \
+               P##nest(), P##stores(), P##bound(99), P##vol(), P##volp(va + 3));  \
     }
 
 KERNELS(d_)
@@ -57,7 +62,7 @@ int main(void)
 {
     int i;
     for (i = 0; i < 400; i++)
-        a[i] = (i * 37) % 101 - 50;
+        a[i] = va[i] = (i * 37) % 101 - 50;
     d_run("default");
     u2_run("count 2");
     u127_run("count 127");

@@ -134,6 +134,30 @@ static int bytes_sum(void)
     return s;
 }
 
+/* An invariant factor over the induction moved by a constant: the
+   product is advanced by the factor times the step. The unsigned sum
+   wraps through zero before it is widened, which a wide temporary
+   would not. */
+static long long offset_factor(int n, int k)
+{
+    long long w = 0;
+    int s = 0, i;
+    unsigned t = 0, u;
+    for (i = 0; i < n; i++)
+        s += k * (i - 2);
+    for (i = -10; i < n; i += 3)
+        s += (i + 3) * k;
+    for (i = n; i > 0; i -= 2)
+        s += k * (i + 1) + a[i];
+    for (u = 2; u < 40; u++)
+        t += k * (u - 5);
+    for (i = 0; i < n; i++)
+        w += (long long)(i + 1) * k;
+    for (u = 0xFFFFFFF8u; u != 4; u++)
+        w += (long long)(u + 1) * k;
+    return w + s + t;
+}
+
 int main(void)
 {
     int i;
@@ -154,5 +178,6 @@ int main(void)
     printf("unsigned wrap %u\n", unsigned_wrap());
     printf("nested %d\n", nested());
     printf("bytes %d\n", bytes_sum());
+    printf("offset factor %lld %lld\n", offset_factor(50, 7), offset_factor(33, -100003));
     return 0;
 }

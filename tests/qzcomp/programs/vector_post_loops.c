@@ -1,8 +1,9 @@
 /* Vector loops over constant counts: the elements the vector passes leave
    run as straight copies behind the vector loop, which replace the scalar
    loop. Counts at, below and above multiples of the strides, starts other
-   than 0, an inclusive bound, running sums, and the same loops with the
-   scalar loop kept, each printing a checksum of what it left.
+   than 0, an inclusive bound, running sums, a count known only at run
+   time, and the same loops with the scalar loop kept or the vector loop
+   entered at its test, each printing a checksum of what it left.
    qz-flags: -opt vectorize -inst sse -inst mmx */
 int printf(const char *, ...);
 
@@ -51,6 +52,7 @@ static void show(const char *what, int r) {
     static unsigned P##u_from(void) { unsigned i; for (i = 1; i < 40; i++) sa[i] = sb[i] + 1; return i; }  \
     static int P##sum37(void) { int i; short s = 0; for (i = 0; i < 37; i++) s += sb[i]; return s + i; }   \
     static int P##sum64(void) { int i; short s = 0; for (i = 0; i < 64; i++) s -= sc[i]; return s + i; }   \
+    static int P##f_var(int n) { int i; for (i = 0; i < n; i++) fa[i] = fb[i] + fk; return i; }            \
     static void P##run(const char *name)                                                                   \
     {                                                                                                      \
         printf("%s\n", name);                                                                              \
@@ -67,6 +69,9 @@ static void show(const char *what, int r) {
         fill(); show("u_from", (int)P##u_from());                                                          \
         fill(); show("sum37", P##sum37());                                                                 \
         fill(); show("sum64", P##sum64());                                                                 \
+        fill(); show("f_var 3", P##f_var(3));                                                              \
+        fill(); show("f_var 8", P##f_var(8));                                                              \
+        fill(); show("f_var 39", P##f_var(39));                                                            \
     }
 
 KERNELS(d_)
@@ -76,11 +81,15 @@ KERNELS(kept_)
 #pragma opt_unroll_count 2
 KERNELS(u2_)
 #pragma opt_unroll_count 8
+#pragma opt_addgotounrolledlooptest on
+KERNELS(at_test_)
+#pragma opt_addgotounrolledlooptest reset
 
 int main(void)
 {
     d_run("copies behind the vector loop");
     kept_run("scalar loop kept");
     u2_run("two copies a pass");
+    at_test_run("entered at the test");
     return 0;
 }
