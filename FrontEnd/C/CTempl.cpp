@@ -791,9 +791,10 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
     if (friendDecl) {
         if (!tclass)
             internal(__LINE__);
-        // A class template's friend defined in it is declared by each
-        // instance, whose arguments its declaration and body may name.
-        if (bodyFollows() && (tclass->flags & CLASS_FLAGS_TEMPLATE) && !(tclass->flags & CLASS_FLAGS_TEMPL_INST)) {
+        // A class template's friend defined in it (or in a class nested in
+        // it) is declared by each instance, whose arguments its declaration
+        // and body may name.
+        if (bodyFollows() && CTemplClass_OutermostTemplate(tclass)) {
             TokenList ignored{};
             collectBody(&ignored);
             return;

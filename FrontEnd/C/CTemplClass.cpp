@@ -785,7 +785,7 @@ struct InstanceReplay {
     ScopeRecord *outer;
     std::vector<TemplArg *> args;
 };
-std::vector<std::pair<TemplClassInst *, InstanceReplay>> replays;
+std::unordered_map<ClassTemplateRecord *, std::vector<std::pair<TemplClassInst *, InstanceReplay>>> replays;
 
 // Does the definition of `m`, a member of `source` or of a class nested in
 // it, start with a template head of its own after the source's list?
@@ -1335,24 +1335,25 @@ bool CTemplClass_Instantiate(ClassType *c)
 
     // The out-of-class definitions of the members, oldest first.
     if (inst->explicitlyInstantiated != 2) {
-        replays.push_back({inst, {source, outer, bound.args}});
+        auto &made = replays[source];
+        made.push_back({inst, {source, outer, bound.args}});
         std::vector<TemplMemberDef *> defs;
         for (TemplMemberDef *d = source->memberDefs; d; d = d->next)
             if (d->declaration.count)
                 defs.push_back(d);
         for (auto it = defs.rbegin(); it != defs.rend(); ++it)
-            queueMemberDefinition(inst, replays.back().second, *it);
+            queueMemberDefinition(inst, made.back().second, *it);
     }
     return (inst->flags & CLASS_FLAGS_DEFINED) != 0;
 }
 
 void CTemplClass_DefineInInstances(ClassTemplateRecord *templ, TemplMemberDef *d)
 {
-    if (!d->declaration.count)
+    auto made = replays.find(templ);
+    if (!d->declaration.count || made == replays.end())
         return;
-    for (auto &[inst, at] : replays)
-        if (at.source == templ)
-            queueMemberDefinition(inst, at, d);
+    for (auto &[inst, at] : made->second)
+        queueMemberDefinition(inst, at, d);
 }
 
 void CTemplClass_InstantiatePending()
@@ -1393,7 +1394,6 @@ void CTemplClass_Reset()
     pending.shrink_to_fit();
     explicitInstances.clear();
     replays.clear();
-    replays.shrink_to_fit();
     deferredDefaults.clear();
     argScopeBindings.clear();
     constantExtents.clear();

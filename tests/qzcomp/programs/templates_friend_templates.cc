@@ -2,7 +2,8 @@
 // declares its own, whose declaration names the instance and whose body
 // reads the instance's arguments, private members, enumerators and static
 // members; one in a plain class; one that combines two instances of
-// different arguments; one a member template of the class calls; one
+// different arguments; one a member template of the class calls; one in
+// a class nested in a class template; one
 // befriended in a class and defined outside it, whose instances read the
 // class's private member.
 extern "C" int printf(const char *, ...);
@@ -28,6 +29,13 @@ template <class T> struct Box {
         r.value = U(b.value) + U(sizeof(T));
         return r;
     }
+};
+
+template <class T> struct Outer {
+    struct In {
+        T v;
+        template <class U> friend U pick(const In &i, U u) { return U(i.v) + u; }
+    };
 };
 
 class Plain {
@@ -61,6 +69,9 @@ int main()
     Box<double> bd = rebox(bi, (double *)0);
     Box<int> bk = rebox(bc, (int *)0);
     printf("rebox %g %d\n", bd.value, bk.value);
+    Outer<int>::In oi = {3};
+    Outer<char>::In oc = {'a'};
+    printf("pick %d %g\n", pick(oi, 4), pick(oc, 0.5));
     Plain p(40);
     printf("peek %d %g\n", peek(p, 2), peek(p, 0.5));
     Hidden h(6);
