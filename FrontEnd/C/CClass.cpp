@@ -14,6 +14,7 @@
 #include "FrontEnd/C/CMemberPointer.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
@@ -641,6 +642,17 @@ bool nestedIn(ScopeRecord *s, ClassType *t)
     return false;
 }
 
+// Is `function` one of the befriended? An instance of a befriended
+// function template is, as its template is.
+bool befriends(const FriendRecord &r, Object *function)
+{
+    Object *templ = CTemplFunc_TemplateOf(function);
+    for (Object *f : r.functions)
+        if (f == function || (templ && f == templ))
+            return true;
+    return false;
+}
+
 const FriendRecord *friendsOf(ClassType *t)
 {
     for (auto &f : friends)
@@ -658,10 +670,8 @@ bool CClass_ContextIsFriendOrMember(ClassType *t)
     if (CScope_CurrentFunction && CScope_CurrentFunction->nspace && nestedIn(CScope_CurrentFunction->nspace, t))
         return true;
     if (const FriendRecord *r = friendsOf(t)) {
-        if (CScope_CurrentFunction)
-            for (Object *f : r->functions)
-                if (f == CScope_CurrentFunction)
-                    return true;
+        if (CScope_CurrentFunction && befriends(*r, CScope_CurrentFunction))
+            return true;
         if (CScope_CurrentClass)
             for (ClassType *c : r->classes)
                 if (c == CScope_CurrentClass)
@@ -689,13 +699,11 @@ bool CClass_IsMemberAccessible(ClassType *o, ClassType *n, ClassType *m, uint8_t
             }
             if (CScope_CurrentFunction)
                 for (auto &f : friends)
-                    if (CClass_IsBaseOf(n, f.tclass))
-                        for (Object *fn : f.functions)
-                            if (fn == CScope_CurrentFunction) {
-                                uint8_t seen = CClass_GetInheritedAccess(f.tclass, m, a);
-                                if ((seen == 1 || seen == 2) && (!o || o == f.tclass))
-                                    return true;
-                            }
+                    if (CClass_IsBaseOf(n, f.tclass) && befriends(f, CScope_CurrentFunction)) {
+                        uint8_t seen = CClass_GetInheritedAccess(f.tclass, m, a);
+                        if ((seen == 1 || seen == 2) && (!o || o == f.tclass))
+                            return true;
+                    }
         }
         return false;
     }

@@ -98,6 +98,19 @@ struct NameState {
 
 NameState gName;
 
+// Sets whether the type encoded next writes its top-level qualifiers, for
+// as long as it lives.
+class TopQualifiers {
+public:
+    explicit TopQualifiers(uint8_t on) : saved_(CMangler_EncodeTopQualifiers) { CMangler_EncodeTopQualifiers = on; }
+    ~TopQualifiers() { CMangler_EncodeTopQualifiers = saved_; }
+    TopQualifiers(const TopQualifiers &) = delete;
+    TopQualifiers &operator=(const TopQualifiers &) = delete;
+
+private:
+    uint8_t saved_;
+};
+
 uint32_t cvBits(uint32_t qual) { return qual & (Q_CONST | Q_VOLATILE); }
 
 bool msLike() { return copts.mangling_orb7 || copts.mangling_mscompatible; }
@@ -217,6 +230,8 @@ void encodeArrayDimensions(ArrayType *array, uint32_t qual)
     CMangler_EncodeNumber(int64_t(counts.size()));
     for (int64_t n : counts)
         CMangler_EncodeNumber(n);
+    // The elements' qualifiers have no pointer letter to go in.
+    TopQualifiers element(1);
     CMangler_EncodeType(t, qual, 0, false);
 }
 
@@ -418,7 +433,11 @@ void CMangler_EncodeNumber(int64_t value)
 void CMangler_EncodeType(Type *type, uint32_t qual, uint32_t altQual, bool forceConst)
 {
     std::string &t = gName.text;
-    if (CMangler_EncodeTopQualifiers && cvBits(qual)) {
+    // The outermost type writes its own qualifiers as "$$C"; the types it is
+    // made of write theirs in their pointer's letter, as other compilers do.
+    uint8_t top = CMangler_EncodeTopQualifiers;
+    TopQualifiers nested(0);
+    if (top && cvBits(qual)) {
         switch (type->kind) {
         case TK_INT:
         case TK_FLOAT:
@@ -479,7 +498,9 @@ void CMangler_EncodeType(Type *type, uint32_t qual, uint32_t altQual, bool force
         encodeClass(static_cast<ClassType *>(type));
         return;
     case TK_FUNC:
-        t += "_F";
+        // A template argument or type descriptor writes a function type as
+        // other compilers do.
+        t += top ? "$$A6" : "_F";
         CMangler_EncodeFunctionType(type, false);
         return;
     case TK_TEMPLDEP:
@@ -508,7 +529,7 @@ void CMangler_EncodeType(Type *type, uint32_t qual, uint32_t altQual, bool force
     }
     case TK_ARRAY: {
         auto *a = static_cast<ArrayType *>(type);
-        if (CMangler_EncodeTopQualifiers) {
+        if (top) {
             t += "$$B";
             encodeArrayDimensions(a, qual);
             return;
@@ -654,6 +675,7 @@ void CMangler_EncodeTemplateArgs(TemplArg *args)
             Type *target = static_cast<PointerType *>(type)->target;
             t += 'A';
             t += char('A' + CParser_GetCVQualifiers(target, a->qual));
+            TopQualifiers referred(0);
             if (target->kind == TK_ARRAY)
                 encodeArrayDimensions(static_cast<ArrayType *>(target), a->qual);
             else
@@ -692,6 +714,8 @@ void CMangler_EncodeObjectName(Object *object)
     // kept even where the parameter types show them all (an instance f<int>
     // of f(T) must not share its name with a plain f(int)), and they are
     // encoded with back-references of their own, as a class template-id is.
+    // Unlike a class's, the id itself is no back-reference: the first name
+    // a parameter can repeat is the scope's.
     if (TemplArg *args = CMangler_InstanceArgs ? CMangler_InstanceArgs(object) : nullptr) {
         NameState outer = gName;
         CMangler_BeginName();
@@ -700,7 +724,8 @@ void CMangler_EncodeObjectName(Object *object)
         CMangler_EncodeTemplateArgs(args);
         std::string id = t;
         gName = outer;
-        CMangler_EncodeName(id.c_str());
+        t += id;
+        t += '@';
     } else {
         CMangler_EncodeName(name);
     }

@@ -451,7 +451,9 @@ void templateBody(FuncTemplateRecord *r)
             CError_Error(234, r->function);
         ft->flags |= FUNC_FLAGS_DEFINED;
         collectBody(&r->body);
-        if (copts.parse_func_templ)
+        // A friend's body names its class's members, which the body read
+        // at the definition does not bind: its instances read its tokens.
+        if (copts.parse_func_templ && !r->readingScope)
             CTemplFunc_ParseFuncTemplBody(r);
         CBrowse_AddFunctionTemplate(r->function, browseFile, browseStart, CPrep_BrowserFileOffset() + 1);
     } else if (CurTokenCode != ';') {
@@ -533,9 +535,10 @@ void memberDefinition(DeclaratorInfo *info, ClassType *owner)
         skipDeclaration();
         return;
     }
-    ClassTemplateRecord *templ = (owner->flags & CLASS_FLAGS_TEMPLATE) && !(owner->flags & CLASS_FLAGS_TEMPL_INST)
-                                     ? CTemplTool_AsClassTemplate(owner)
-                                     : nullptr;
+    // The definition is read again by each instance of the template its
+    // first list belongs to: a member of a class (or class template) nested
+    // in a class template is defined in each instance's own copy.
+    ClassTemplateRecord *templ = CTemplClass_OutermostTemplate(owner);
     if (!templ) {
         CError_Error(91);
         skipDeclaration();
@@ -589,6 +592,7 @@ void memberDefinition(DeclaratorInfo *info, ClassType *owner)
         TemplMemberDef *d = CTemplClass_AddMemberDefinition(templ, member, &tokens);
         d->declaration = whole.declaration;
         d->params = whole.params;
+        CTemplClass_DefineInInstances(templ, d);
         return;
     }
     if (member->datatype != DATA_KIND_DATA)
@@ -601,6 +605,7 @@ void memberDefinition(DeclaratorInfo *info, ClassType *owner)
     if (d->member == member && !d->declaration.count) {
         d->declaration = whole.declaration;
         d->params = whole.params;
+        CTemplClass_DefineInInstances(templ, d);
     }
 }
 
@@ -744,7 +749,8 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
         // for that instance alone, as one of a plain class is.
         const bool ofInstance = (owner->flags & CLASS_FLAGS_TEMPL_INST) && declarationPrefixed;
         if (!tclass && info.type->kind == TK_FUNC &&
-            (ofInstance || !(owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)))) {
+            (ofInstance || (!(owner->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)) &&
+                            !CTemplClass_OutermostTemplate(owner)))) {
             for (bool isStatic : {false, true}) {
                 auto *ft = static_cast<FunctionType *>(info.type);
                 if (FuncTemplateRecord *r = findFuncTemplate(owner->members, info.name, params,
@@ -785,6 +791,14 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
     if (friendDecl) {
         if (!tclass)
             internal(__LINE__);
+        // A class template's friend defined in it (or in a class nested in
+        // it) is declared by each instance, whose arguments its declaration
+        // and body may name.
+        if (bodyFollows() && CTemplClass_OutermostTemplate(tclass)) {
+            TokenList ignored{};
+            collectBody(&ignored);
+            return;
+        }
         ScopeRecord *home = CScope_FindNonClassNamespace(tclass->members);
         FuncTemplateRecord *r = findFuncTemplate(home, info.name, params, info.type);
         if (!r) {
@@ -793,9 +807,10 @@ void parseFuncTemplateDecl(TemplateParam *params, ClassType *tclass, uint8_t acc
         }
         CClass_AddFriend(tclass, r->function, nullptr);
         if (bodyFollows()) {
-            CError_Error(91);
-            TokenList ignored{};
-            collectBody(&ignored);
+            // Its instances are read where the class's names are in sight,
+            // as a member's body is.
+            r->readingScope = tclass->members;
+            templateBody(r);
         }
         return;
     }
@@ -1011,14 +1026,14 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
         CError_Error(130);
     bool memberTemplate = false;
     TemplateParam *classParams = params;
-    int32_t lastHead = -1;
-    int lists = 1;
+    int32_t secondHead = -1;
     while (CurTokenCode == CTOK_TEMPLATE) {
         // A member template of a class template, defined outside it.
         memberTemplate = true;
-        ++lists;
-        CPrep_GetTokenPosition(&lastHead);
-        --lastHead;
+        if (secondHead < 0) {
+            CPrep_GetTokenPosition(&secondHead);
+            --secondHead;
+        }
         if (tclass)
             CError_Error(22);
         if (next() != '<') {
@@ -1031,11 +1046,11 @@ void CTempl_ParseTemplateDecl(ClassType *tclass, uint8_t access)
     {
         int32_t position;
         CPrep_GetTokenPosition(&position);
-        // A member template's definition outside its class template is
-        // read again, from its own template head, by each instance of the
-        // class (one class level only), which defines its member template
-        // with it.
-        const int32_t kept = !memberTemplate ? position - 1 : lists == 2 ? lastHead : -1;
+        // A definition with more than one list is read again, from its
+        // second template head, by each instance of the class template the
+        // first list belongs to; each level of lists is taken off so by the
+        // instances of the next.
+        const int32_t kept = !memberTemplate ? position - 1 : secondHead;
         CTemplClass_SetDeclarationStart(kept, memberTemplate ? classParams : params);
         funcDeclStart = memberTemplate ? -1 : position - 1;
     }

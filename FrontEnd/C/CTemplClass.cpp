@@ -1,5 +1,6 @@
 #include "FrontEnd/C/CTemplClass.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -151,6 +152,15 @@ bool isIdentityArgList(TemplArg *args, TemplateParam *params)
     return !args && !params;
 }
 
+// The class a class is declared in, or null.
+ClassType *enclosingClass(ClassType *c)
+{
+    for (ScopeRecord *s = c->members ? c->members->parent : nullptr; s; s = s->parent)
+        if (s->ownerClass)
+            return s->ownerClass;
+    return nullptr;
+}
+
 }  // namespace
 
 void CTemplClass_DeclareClassTemplate(TemplateParam *params, ClassType *enclosing, uint8_t key, bool friendDecl)
@@ -200,8 +210,10 @@ void CTemplClass_DeclareClassTemplate(TemplateParam *params, ClassType *enclosin
         r = newRecord(scope, name, params, key, true);
         if (alignBits || intrinsic)
             CError_Error(385, alignBits ? "align" : "intrinsic");
-        if (enclosing && (enclosing->flags & CLASS_FLAGS_TEMPLATE))
-            r->templ.origin = &CTemplTool_AsClassTemplate(enclosing)->templ;
+        if (enclosing && (enclosing->flags & CLASS_FLAGS_TEMPLATE)) {
+            r->enclosing = CTemplTool_AsClassTemplate(enclosing);
+            r->templ.origin = &r->enclosing->templ;
+        }
     } else if (!CTemplTool_EqualParamLists(r->templ.params, params)) {
         CError_Error(33, name->text);
         if (body)
@@ -356,6 +368,24 @@ TemplMemberDef *CTemplClass_AddMemberDefinition(ClassTemplateRecord *templ, Obje
     d->next = templ->memberDefs;
     templ->memberDefs = d;
     return d;
+}
+
+ClassTemplateRecord *CTemplClass_OutermostTemplate(ClassType *tclass)
+{
+    ClassTemplateRecord *found = nullptr;
+    for (ClassType *c = tclass; c;) {
+        if (c->flags & CLASS_FLAGS_TEMPL_INST)
+            break;
+        if (!(c->flags & CLASS_FLAGS_TEMPLATE)) {
+            c = enclosingClass(c);
+            continue;
+        }
+        found = CTemplTool_AsClassTemplate(c);
+        // A member class template's scope leads past its parameters to
+        // the namespace: its record names the template it is declared in.
+        c = found->enclosing ? found->enclosing : enclosingClass(c);
+    }
+    return found;
 }
 
 void CTemplClass_AddBaseAction(ClassTemplateRecord *templ, Type *base, uint8_t access, bool isVirtual)
@@ -746,6 +776,47 @@ struct PendingWork {
     uint8_t memberTemplateLevel; // a member template's definition: the level of its parameters
 };
 std::vector<PendingWork> pending;
+
+// Where an instance made from a template reads that template's
+// out-of-class member definitions, kept so that a definition written after
+// the instance was made is read by it too.
+struct InstanceReplay {
+    ClassTemplateRecord *source;
+    ScopeRecord *outer;
+    std::vector<TemplArg *> args;
+};
+std::unordered_map<ClassTemplateRecord *, std::vector<std::pair<TemplClassInst *, InstanceReplay>>> replays;
+
+// Does the definition of `m`, a member of `source` or of a class nested in
+// it, start with a template head of its own after the source's list?
+bool headedDefinition(Object *m, ClassTemplateRecord *source)
+{
+    if (m->type && m->type->kind == TK_FUNC && (static_cast<FunctionType *>(m->type)->flags & FUNC_FLAGS_TEMPLATE))
+        return true;
+    for (ClassType *c = m->nspace ? m->nspace->ownerClass : nullptr; c && c != source; c = enclosingClass(c))
+        if (c->flags & CLASS_FLAGS_TEMPLATE)
+            return true;
+    return false;
+}
+
+void queueMemberDefinition(TemplClassInst *inst, const InstanceReplay &at, TemplMemberDef *d)
+{
+    PendingWork w{};
+    w.tokens = d->declaration;
+    w.argScope = newArgScope(at.outer, d->params ? d->params : at.source->templ.params, at.args);
+    w.nspace = namespaceOf(at.outer);
+    w.instance = inst;
+    if (headedDefinition(d->member, at.source)) {
+        // The next list is one level below the source's; the classes the
+        // definition is read inside count their own levels.
+        int level = (at.source->templ.params ? at.source->templ.params->level : 0) + 1;
+        for (ScopeRecord *s = at.outer; s; s = s->parent)
+            if (s->ownerClass && (s->ownerClass->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST)))
+                --level;
+        w.memberTemplateLevel = uint8_t(std::max(level, 1));
+    }
+    pending.push_back(w);
+}
 // The instances named by explicit instantiations: every member function is
 // generated once the pending work is read.
 std::vector<TemplClassInst *> explicitInstances;
@@ -1263,22 +1334,26 @@ bool CTemplClass_Instantiate(ClassType *c)
     }
 
     // The out-of-class definitions of the members, oldest first.
-    std::vector<TemplMemberDef *> defs;
-    for (TemplMemberDef *d = source->memberDefs; d; d = d->next)
-        if (d->declaration.count && inst->explicitlyInstantiated != 2)
-            defs.push_back(d);
-    for (auto it = defs.rbegin(); it != defs.rend(); ++it) {
-        PendingWork w{};
-        w.tokens = (*it)->declaration;
-        w.argScope = newArgScope(outer, (*it)->params ? (*it)->params : source->templ.params, bound.args);
-        w.nspace = namespaceOf(outer);
-        w.instance = inst;
-        Object *m = (*it)->member;
-        if (m->type && m->type->kind == TK_FUNC && (static_cast<FunctionType *>(m->type)->flags & FUNC_FLAGS_TEMPLATE))
-            w.memberTemplateLevel = uint8_t((source->templ.params ? source->templ.params->level : 0) + 1);
-        pending.push_back(w);
+    if (inst->explicitlyInstantiated != 2) {
+        auto &made = replays[source];
+        made.push_back({inst, {source, outer, bound.args}});
+        std::vector<TemplMemberDef *> defs;
+        for (TemplMemberDef *d = source->memberDefs; d; d = d->next)
+            if (d->declaration.count)
+                defs.push_back(d);
+        for (auto it = defs.rbegin(); it != defs.rend(); ++it)
+            queueMemberDefinition(inst, made.back().second, *it);
     }
     return (inst->flags & CLASS_FLAGS_DEFINED) != 0;
+}
+
+void CTemplClass_DefineInInstances(ClassTemplateRecord *templ, TemplMemberDef *d)
+{
+    auto made = replays.find(templ);
+    if (!d->declaration.count || made == replays.end())
+        return;
+    for (auto &[inst, at] : made->second)
+        queueMemberDefinition(inst, at, d);
 }
 
 void CTemplClass_InstantiatePending()
@@ -1318,6 +1393,7 @@ void CTemplClass_Reset()
     pending.clear();
     pending.shrink_to_fit();
     explicitInstances.clear();
+    replays.clear();
     deferredDefaults.clear();
     argScopeBindings.clear();
     constantExtents.clear();

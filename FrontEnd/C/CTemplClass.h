@@ -94,6 +94,14 @@ TemplClassInst *CTemplClass_NewInstance(ClassType *classTemplate, TemplArg *args
 TemplMemberDef *CTemplClass_AddMemberDefinition(ClassTemplateRecord *templ, Object *member, const TokenList *tokens);
 // The class template owning a member class record (the record itself).
 ClassTemplateRecord *CTemplClass_OwningTemplate(ClassType *tclass);
+// The outermost class template that is, or encloses, the class with no
+// instance between them (each of its instances has its own copy of the
+// class), or null: the template an out-of-class definition's first list
+// belongs to.
+ClassTemplateRecord *CTemplClass_OutermostTemplate(ClassType *tclass);
+// An out-of-class member definition kept whole after the template's
+// instances were made: each of them reads it too.
+void CTemplClass_DefineInInstances(ClassTemplateRecord *templ, TemplMemberDef *d);
 
 // Instantiates a class-template instance; true when the class is complete.
 // The body is read again with the parameters naming the arguments; the

@@ -441,6 +441,8 @@ void readDeclaration(FuncTemplateRecord *r, DeclaratorInfo *info)
             static_cast<FunctionType *>(info->type)->flags |= FUNC_FLAGS_CONSTRUCTOR;
         info->qual |= r->function->qual & (Q_INLINE | Q_EXPLICIT);
     } else {
+        // A friend's declaration is read as it was written, in its class.
+        info->friendAllowed = r->readingScope != nullptr;
         CParser_GetDeclSpecs(info, true);
         CDecl_ParseDeclarator(info);
     }
@@ -456,7 +458,7 @@ FuncTemplInstance *CTemplFunc_GetInstance(FuncTemplateRecord *r, TemplArg *args)
     if (!r->declaration.count)
         return nullptr;
     ScopeRecord *home = r->function->nspace;
-    ScopeRecord *argScope = CTemplClass_NewArgScope(home, r->templ.params, args);
+    ScopeRecord *argScope = CTemplClass_NewArgScope(r->readingScope ? r->readingScope : home, r->templ.params, args);
     DeclaratorInfo info{};
     auto *templType = static_cast<FunctionType *>(r->function->type);
     if (templType->flags & FUNC_FLAGS_CONVERSION) {

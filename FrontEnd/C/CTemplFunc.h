@@ -42,6 +42,7 @@ struct FuncTemplateRecord {
     ClassType *tclass;
     InlineBody *packed;             // the body read at the definition, or null
     uint8_t isStatic;               // a static member
+    ScopeRecord *readingScope;      // a friend defined in a class: that class's scope, which instances read in
 };
 
 // The dependent node of a local defined in a packed template body: the

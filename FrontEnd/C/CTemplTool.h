@@ -69,6 +69,7 @@ struct ClassTemplateRecord : ClassType {
     PartialSpecEntry *partialSpecs;     // newest first
     ClassTemplateAction *actions;
     TokenList body;                     // from the base clause or `{` to `}`
+    ClassTemplateRecord *enclosing;     // a member class template: the class template it is declared in
 };
 
 // A class-template instance (flags hold CLASS_FLAGS_TEMPL_INST).

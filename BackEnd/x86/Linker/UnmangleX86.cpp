@@ -293,7 +293,7 @@ void KUnmangler::ParseQualifiedName(std::string &output, const char *&inMangledN
     }
 }
 
-void KUnmangler::ParseName(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseName(std::string &output, const char *&inMangledName, bool rememberTemplate) {
     output.clear();
     if (IsRTTINameStart(inMangledName)) {
         ParseRTTIName(output, inMangledName);
@@ -301,7 +301,7 @@ void KUnmangler::ParseName(std::string &output, const char *&inMangledName) {
         ParseOperatorName(output, inMangledName);
     } else if (IsTemplateNameStart(inMangledName)) {
         inMangledName += 2;
-        ParseTemplateName(output, inMangledName);
+        ParseTemplateName(output, inMangledName, rememberTemplate);
     } else {
         ParseZname(output, inMangledName);
     }
@@ -313,7 +313,7 @@ void KUnmangler::ParseDecoratedName(std::string &output, const char *&inMangledN
     if (*p != '?') UNMANGLE_FAIL("Invalid Decorated Name: No leading '?'");
     ++p;
     std::string name;
-    ParseName(name, p);
+    ParseName(name, p, false);
     if (*p == '\0') {
         // A constructor, destructor or conversion operator needs the rest of
         // the name to be shown; a marker must never reach the reader.
@@ -505,7 +505,7 @@ void KUnmangler::ParseRTTIName(std::string &output, const char *&inMangledName) 
     output += type;
 }
 
-void KUnmangler::ParseTemplateName(std::string &output, const char *&inMangledName) {
+void KUnmangler::ParseTemplateName(std::string &output, const char *&inMangledName, bool remember) {
     Depth depth(*this);
     const char *&p = inMangledName;
     // Names inside a template name are numbered on their own.
@@ -522,7 +522,8 @@ void KUnmangler::ParseTemplateName(std::string &output, const char *&inMangledNa
     if (*p != '@') UNMANGLE_FAIL("Invalid Template Name");
     ++p;
     fNames = std::move(outer);
-    Remember(*fNames, name);
+    if (remember)
+        Remember(*fNames, name);
     output = std::move(name);
 }
 
@@ -538,6 +539,8 @@ void KUnmangler::ParseTemplateArgumentList(std::string &output, const char *&inM
             ParseBasicDataType(argument, p);
         else if (StartsWith(p, "$$BY"))
             ParseArrayDimensions(argument, p);
+        else if (StartsWith(p, "$$A6"))
+            ParseFunctionType(argument, p += 4);
         else
             ParseTemplateArguments(argument, p);
         RemoveMarkers(argument);

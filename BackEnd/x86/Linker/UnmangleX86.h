@@ -69,7 +69,9 @@ public:
     void ParseZname(std::string &output, const char *&inMangledName);
     void ParseOperatorName(std::string &output, const char *&inMangledName);
     void ParseRTTIName(std::string &output, const char *&inMangledName);
-    void ParseTemplateName(std::string &output, const char *&inMangledName);
+    // A function template's id as a symbol's own name gets no back-reference;
+    // every other template name does.
+    void ParseTemplateName(std::string &output, const char *&inMangledName, bool remember = true);
     void ParseTemplateArgumentList(std::string &output, const char *&inMangledName);
     void ParseTemplateArguments(std::string &output, const char *&inMangledName);
     void ParseArgumentReplicator(std::string &output, const char *&inMangledName);
@@ -113,7 +115,7 @@ private:
 
     void ResetTables();
     void ResetLimits(const char *text);
-    void ParseName(std::string &output, const char *&inMangledName);
+    void ParseName(std::string &output, const char *&inMangledName, bool rememberTemplate = true);
     void ParseThisType(const char *&inMangledName);
     void ParseInnerPointee(std::string &output, const char *&inMangledName, bool pointer);
     void ChargeCopy(std::size_t bytes);

@@ -92,6 +92,12 @@ int lch(P &, P *p) { struct L { int v; int get() const { return v; } void set(P 
   static P s; L l; l.set(p); return l.get() + s.v; }
 int *lck() { static int L; { struct L { int m() { return 1; } }; L a; a.m(); } return &L; }
 void lcv() { struct L { virtual void m() {} }; L l; l.m(); }
+template <class T> struct TX { static int n() { return 1; } };
+template <int K> struct Sc { template <class U, int N> int with(const Sc<N> &, U); };
+template <int K> template <class U, int N> int Sc<K>::with(const Sc<N> &, U u) { return K + N + int(u); }
+template <class T> int tf(T) { return 0; }
+int tuse() { Sc<5> s; return TX<const char **>::n() + TX<const int &>::n() + TX<void(int)>::n() +
+  TX<const int[3]>::n() + TX<volatile int>::n() + s.with(s, 'c') + tf<const int>(1); }
 int main() { return 0; }
 """
 
@@ -219,6 +225,16 @@ ROWS = [
     # A local static and a local class of one name are numbered together.
     ('?L@?1??lck@@YAPAHXZ@4HA', None, 'int * lck(void)::2::L'),
     ('?m@L@?2??lck@@YAPAHXZ@QAEHXZ', None, 'int int * lck(void)::3::L::m(void)'),
+    # Template arguments: only the argument's own qualifiers and an array's
+    # elements' are written as "$$C"; a function template's id is no
+    # back-reference, so the parameter's 0 is the class.
+    ('?n@?$TX@PAPBD@@SAHXZ', None, 'int TX<char const * *>::n(void)'),
+    ('?n@?$TX@ABH@@SAHXZ', None, 'int TX<int const &>::n(void)'),
+    ('?n@?$TX@$$CCH@@SAHXZ', None, 'int TX<int volatile >::n(void)'),
+    ('?n@?$TX@$$BY02$$CBH@@SAHXZ', None, 'int TX<int const [3]>::n(void)'),
+    ('?n@?$TX@$$A6AXH@Z@@SAHXZ', None, 'int TX<void (int)>::n(void)'),
+    ('??$with@D$04@?$Sc@$04@@QAEHABU0@D@Z', None, 'int Sc<5>::with<char, 5>(struct Sc<5> const &, char)'),
+    ('??$tf@$$CBH@@YAHH@Z', None, 'int tf<int const >(int)'),
 ]
 
 # Names of the compiler's own layouts, which clang spells otherwise:

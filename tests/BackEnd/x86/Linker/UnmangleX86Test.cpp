@@ -145,6 +145,11 @@ const DeclarationCase kDeclarations[] = {
     {"?f@@YAXV?$p@HV?$v@H@@@@@Z", "void f(class p<int, class v<int> >)",
      "void  __cdecl f(class p<int, class v<int> >)"},
     {"??$f@H@@YAXXZ", "void f<int>(void)", "void  __cdecl f<int>(void)"},
+    // A function template's id is no back-reference: 0 is the class.
+    {"??$with@D$04@?$Sc@$04@@QAEHABU0@D@Z", "int Sc<5>::with<char, 5>(struct Sc<5> const &, char)",
+     "public: int  __thiscall Sc<5>::with<char, 5>(struct Sc<5> const &, char)"},
+    {"?n@?$TX@$$A6AXH@Z@@SAHXZ", "int TX<void (int)>::n(void)",
+     "public: static int  __cdecl TX<void  __cdecl (int)>::n(void)"},
     // Back-references: a digit names one of the first ten names or
     // parameter types met; later ones are not remembered.
     {"?f@@YAXPAVa@@PAVb@@PAVc@@PAVd@@PAVe@@PAVg@@PAVh@@PAVi@@PAVj@@PAVk@@PAV9@@Z",
