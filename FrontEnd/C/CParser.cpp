@@ -419,6 +419,29 @@ void CParser_UniqueDigits(char *buffer)
 
 NameNode *CParser_GetUniqueName() { return internText("@" + digits()); }
 
+NameNode *CParser_UniqueNameFor(uint32_t number) { return internText(number ? "@" + std::to_string(number) : "@"); }
+
+bool CParser_UniqueNumberOf(const NameNode *name, uint32_t *number)
+{
+    const char *text = name ? name->text : nullptr;
+    if (!text || text[0] != '@')
+        return false;
+    uint64_t value = 0;
+    const char *p = text + 1;
+    // Value 0 has no digits; no other value has a leading zero.
+    if (*p == '0')
+        return false;
+    for (; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        value = value * 10 + uint64_t(*p - '0');
+        if (value > UINT32_MAX)
+            return false;
+    }
+    *number = uint32_t(value);
+    return true;
+}
+
 NameNode *CParser_UniqueNameWithPrefix(const char *prefix)
 {
     return internText(std::string(prefix, strnlen(prefix, 240)) + "$" + digits());

@@ -381,6 +381,26 @@ inline int pick(int i) { return N::limits[i % 3] + origin.b; }
 """
 CPP_DATA_BODY = "int main() { return pick(N::count) + title[0]; }\n"
 
+# Literals of the header's static functions take their unique names where
+# the load generates the functions; the header's later pooled data keep the
+# names the text gives them, behind those.
+LITERAL_HEADER = """\
+int puts(const char *);
+static int greet(void) { return puts("hello there"); }
+static const char *msg = "s";
+"""
+LITERALS_HEADER = """\
+int puts(const char *);
+static const char *first = "before";
+static int greet(int k) { return puts(k ? "hello" : "there") + puts("again"); }
+static const char *const pair[] = {"one", "two"};
+static int quiet(void) { return 0; }
+static int other(void) { return puts("other") + puts("hello"); }
+static const char *last = "two";
+static const char *more = "after";
+"""
+LITERALS_BODY = "int main(void) { return greet(1) + quiet() + other() + first[0] + pair[1][0] + last[0] + more[0]; }\n"
+
 # Friends a header's classes name keep their access in the loading compile.
 FRIEND_HEADER = """\
 class Box;
@@ -524,6 +544,12 @@ SAME = [
     ("data among static functions", DATA_HEADER, DATA_BODY, "", ""),
     ("data with debug information", DATA_HEADER, DATA_BODY, "-g", ""),
     ("data optimized", DATA_HEADER, DATA_BODY, "-O2", ""),
+    ("a static function's literal before the data's own", LITERAL_HEADER,
+     "int main(void) { return greet() + msg[0]; }\n", "", ""),
+    ("literals of static functions among pooled data", LITERALS_HEADER, LITERALS_BODY, "", ""),
+    ("literals of static functions among pooled data with debug information", LITERALS_HEADER, LITERALS_BODY,
+     "-g", ""),
+    ("literals of static functions among pooled data optimized", LITERALS_HEADER, LITERALS_BODY, "-O2", ""),
     ("C++ namespace-scope data and constants", CPP_DATA_HEADER, CPP_DATA_BODY, "-lang c++", ""),
     ("C++ friend functions and classes", FRIEND_HEADER, FRIEND_BODY, "-lang c++", ""),
     ("a Direct-to-SOM class", SOM_HEADER, SOM_BODY, SOM_OPTIONS, ""),
