@@ -324,7 +324,7 @@ bool CInline_IsHeaderFunction(const Object *function)
 }
 
 void CInline_GenerateHeaderFunctions(const InlineHeaderFunction *functions, size_t count, uint32_t next,
-                                     const std::function<void(size_t generated, uint32_t shift)> &renumber)
+                                     const std::function<uint32_t(size_t generated, uint32_t shift)> &renumber)
 {
     if (!ready() || !count)
         return;
@@ -346,7 +346,7 @@ void CInline_GenerateHeaderFunctions(const InlineHeaderFunction *functions, size
         while (CInline_GeneratePending()) {
         }
         shift = CParser_GetUniqueID() - functions[i].idBefore;
-        renumber(i + 1, shift);
+        shift -= renumber(i + 1, shift);
     }
     CParser_SetUniqueID(next + shift);
 }

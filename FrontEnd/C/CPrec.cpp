@@ -233,22 +233,29 @@ public:
                   [](const Entry& a, const Entry& b) { return a.number < b.number; });
     }
 
-    void operator()(std::size_t generated, std::uint32_t shift)
+    std::uint32_t operator()(std::size_t generated, std::uint32_t shift)
     {
         // Out of the way of the names the first generation makes.
         if (generated == 0) {
             for (const Entry& e : objects_)
                 if (e.inScope)
                     unlink(e.object);
-            return;
+            return 0;
         }
         std::uint32_t end = generated < functions_.size() ? functions_[generated].idBefore : UINT32_MAX;
+        std::uint32_t claimed = 0;
         for (; next_ < objects_.size() && objects_[next_].number < end; ++next_) {
             const Entry& e = objects_[next_];
-            e.object->name = CParser_UniqueNameFor(e.number + shift);
+            // A block a generation shared already has the name it took
+            // there, and its number here the text never used.
+            if (CInit_IsClaimedHeaderData(e.object))
+                ++claimed;
+            else
+                e.object->name = CParser_UniqueNameFor(e.number + shift - claimed);
             if (e.inScope)
                 CScope_AddGlobalObject(e.object);
         }
+        return claimed;
     }
 
 private:

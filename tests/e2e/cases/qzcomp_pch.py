@@ -399,6 +399,18 @@ static int other(void) { return puts("other") + puts("hello"); }
 static const char *last = "two";
 static const char *more = "after";
 """
+# Blocks a static function shares with data the header defines after it:
+# the text creates them in the function, ahead of the data's own.
+SHARED_HEADER = """\
+int puts(const char *);
+static int f(void) { return puts("x") + puts("z"); }
+static const char *m = "x";
+static int g(void) { return puts("y") + puts("w"); }
+static const char *q = "y";
+static const char *r = "x";
+static const char *t = "t";
+"""
+SHARED_BODY = "int main(void) { return f() + g() + m[0] + q[0] + r[0] + t[0]; }\n"
 LITERALS_BODY = "int main(void) { return greet(1) + quiet() + other() + first[0] + pair[1][0] + last[0] + more[0]; }\n"
 
 # Friends a header's classes name keep their access in the loading compile.
@@ -550,6 +562,9 @@ SAME = [
     ("literals of static functions among pooled data with debug information", LITERALS_HEADER, LITERALS_BODY,
      "-g", ""),
     ("literals of static functions among pooled data optimized", LITERALS_HEADER, LITERALS_BODY, "-O2", ""),
+    ("literals static functions share with later data", SHARED_HEADER, SHARED_BODY, "", ""),
+    ("literals static functions share with later data, with debug information", SHARED_HEADER, SHARED_BODY,
+     "-g", ""),
     ("C++ namespace-scope data and constants", CPP_DATA_HEADER, CPP_DATA_BODY, "-lang c++", ""),
     ("C++ friend functions and classes", FRIEND_HEADER, FRIEND_BODY, "-lang c++", ""),
     ("a Direct-to-SOM class", SOM_HEADER, SOM_BODY, SOM_OPTIONS, ""),
