@@ -865,7 +865,7 @@ bool CInline_CheckLoadedBody(const InlineBody *body)
                 return false;
             switch (e->type) {
             case ESTMT: case EOBJACCESS: case ETEMPLDEP: case ECTORINIT: case ECOMPOUNDLITERAL: case EINSTRUCTION:
-            case EMFPOINTER:
+            case EMFPOINTER: case ELOCOBJ: case EARGOBJ: case ESETCONST:
                 return false;
             default:
                 if (e->type > EINSTRUCTION)
