@@ -413,6 +413,30 @@ static const char *t = "t";
 SHARED_BODY = "int main(void) { return f() + g() + m[0] + q[0] + r[0] + t[0]; }\n"
 LITERALS_BODY = "int main(void) { return greet(1) + quiet() + other() + first[0] + pair[1][0] + last[0] + more[0]; }\n"
 
+# Pointer types the file stores once when they are alike: the ones that
+# differ in a qualifier of any level, in being a reference, or in what they
+# end at stay apart, as overloads and their mangled names show.
+POINTERS_HEADER = """\
+struct A { int v; }; struct B { int v; };
+int f(int *); int f(const int *); int f(int *const *); int f(int **); int f(volatile int *);
+int f(const int *const *); int f(A *); int f(B *); int f(A **); int f(const A *);
+int g(int &); int g(const int &); int g(int *&); int g(A &);
+typedef int *ip; typedef const int *cip;
+int h(ip, cip, ip *, cip *);
+inline int use(int *p, const int *q) { ip r = p; cip s = q; return f(r) + f(s) + h(r, s, &r, &s); }
+"""
+POINTERS_BODY = """\
+int f(int *) { return 1; } int f(const int *) { return 2; } int f(int *const *) { return 3; }
+int f(int **) { return 4; } int f(volatile int *) { return 5; } int f(const int *const *) { return 6; }
+int f(A *) { return 7; } int f(B *) { return 8; } int f(A **) { return 9; } int f(const A *) { return 10; }
+int g(int &) { return 11; } int g(const int &) { return 12; } int g(int *&) { return 13; } int g(A &) { return 14; }
+int h(ip, cip, ip *, cip *) { return 15; }
+int main() { int i = 0; int *p = &i; const int *c = &i; volatile int *vp = &i; int *const *pc = &p;
+    const int *const *cc = &c; A a; B b; A *pa = &a; const A *ca = &a;
+    return f(p) + f(c) + f(pc) + f(&p) + f(vp) + f(cc) + f(&a) + f(&b) + f(&pa) + f(ca)
+        + g(i) + g(1) + g(p) + g(a) + use(p, c); }
+"""
+
 # Friends a header's classes name keep their access in the loading compile.
 FRIEND_HEADER = """\
 class Box;
@@ -565,6 +589,10 @@ SAME = [
     ("literals static functions share with later data", SHARED_HEADER, SHARED_BODY, "", ""),
     ("literals static functions share with later data, with debug information", SHARED_HEADER, SHARED_BODY,
      "-g", ""),
+    ("C++ pointer and reference types alike and not", POINTERS_HEADER, POINTERS_BODY, "-lang c++", ""),
+    ("C++ pointer and reference types with debug information", POINTERS_HEADER, POINTERS_BODY, "-lang c++ -g",
+     ""),
+    ("pointer types each stored, with debug information", "#pragma faster_pch_gen on\n" + HEADER, BODY, "-g", ""),
     ("C++ namespace-scope data and constants", CPP_DATA_HEADER, CPP_DATA_BODY, "-lang c++", ""),
     ("C++ friend functions and classes", FRIEND_HEADER, FRIEND_BODY, "-lang c++", ""),
     ("a Direct-to-SOM class", SOM_HEADER, SOM_BODY, SOM_OPTIONS, ""),
