@@ -1377,6 +1377,7 @@ public:
     // Fields whose target's kind is known only once it is filled.
     std::vector<Type**> classFields_, functionFields_;
     std::vector<std::pair<Type**, std::uint32_t>> kindFields_;   // allowed kinds as bits
+    std::vector<const BitfieldType*> bitfields_;
     std::vector<std::unique_ptr<std::vector<ClassType*>>> classLists_;
     std::vector<ScopeNameEntry**> buckets_;
     std::vector<std::pair<Object*, InlineBody*>> bodies_;
@@ -1993,8 +1994,9 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
         kindFields_.push_back({&b->bitfieldType, 1u << TK_INT | 1u << TK_ENUM});
         b->offset = u8(c);
         b->bitlength = u8(c);
-        if (!b->bitfieldType)
+        if (!b->bitfieldType || b->offset + b->bitlength > 64)
             CPrecImage_Bad();
+        bitfields_.push_back(b);
         break;
     }
     case TK_POINTER: {
@@ -2285,6 +2287,10 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
             CPrecImage_Bad();
     for (const auto& [field, kinds] : r.kindFields_)
         if (!*field || (*field)->kind > 31 || !(kinds & (1u << (*field)->kind)))
+            CPrecImage_Bad();
+    // A field's bits lie inside its base type.
+    for (const BitfieldType* b : r.bitfields_)
+        if (std::uint64_t(b->offset) + b->bitlength > std::uint64_t(b->bitfieldType->size) * 8)
             CPrecImage_Bad();
     for (ClassType* c : classes)
         if (!c || c->kind != TK_CLASS)
