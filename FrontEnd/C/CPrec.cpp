@@ -219,7 +219,21 @@ public:
             std::uint32_t number = 0;
             if (o && CParser_UniqueNumberOf(o->name, &number) && number >= functions.front().idBefore &&
                 seen.insert(o).second)
-                objects_.push_back({o, number, inScope});
+                objects_.push_back({o, number, inScope, {}});
+        };
+        // A static local of a C function: its link name is its name with a
+        // unique number behind it.
+        auto considerLocal = [&](Object* o) {
+            if (!o || o->datatype != DATA_KIND_DATA || !o->name || !o->linkName || seen.count(o))
+                return;
+            std::string prefix = std::string("_") + o->name->text + "$";
+            const char* link = static_cast<const NameNode*>(o->linkName)->text;
+            std::uint32_t number = 0;
+            if (std::strncmp(link, prefix.c_str(), prefix.size()) == 0 &&
+                CParser_ParseUniqueDigits(link + prefix.size(), &number) && number >= functions.front().idBefore) {
+                seen.insert(o);
+                objects_.push_back({o, number, false, prefix});
+            }
         };
         auto** buckets = static_cast<ScopeNameEntry**>(CScope_GlobalNamespace->names);
         for (int b = 0; b < SCOPE_BUCKETS; ++b)
@@ -227,8 +241,10 @@ public:
                 // A unique name names one object.
                 if (!e->first.next && CScope_EntryKind(e->first.object) == ENTRY_OBJECT)
                     consider(static_cast<Object*>(e->first.object), true);
-        for (const CInitHeaderData& d : data)
+        for (const CInitHeaderData& d : data) {
             consider(d.object, false);
+            considerLocal(d.object);
+        }
         std::sort(objects_.begin(), objects_.end(),
                   [](const Entry& a, const Entry& b) { return a.number < b.number; });
     }
@@ -250,6 +266,9 @@ public:
             // there, and its number here the text never used.
             if (CInit_IsClaimedHeaderData(e.object))
                 ++claimed;
+            else if (!e.linkPrefix.empty())
+                e.object->linkName = NameTable_GetName(
+                    (e.linkPrefix + CParser_UniqueDigitsFor(e.number + shift - claimed)).c_str());
             else
                 e.object->name = CParser_UniqueNameFor(e.number + shift - claimed);
             if (e.inScope)
@@ -263,6 +282,7 @@ private:
         Object* object;
         std::uint32_t number;
         bool inScope;
+        std::string linkPrefix;  // empty: the object's name is the unique one
     };
 
     static void unlink(Object* o)

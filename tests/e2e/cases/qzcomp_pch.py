@@ -410,6 +410,17 @@ static const char *q = "y";
 static const char *r = "x";
 static const char *t = "t";
 """
+# Static locals of a later static function: their link names carry the
+# unique numbers the text gives them, behind an earlier function's.
+LOCALS_HEADER = """\
+int puts(const char *);
+static int f(void) { static int z = 4; return puts("a") + z; }
+struct P { int a; };
+static struct P arr[2] = {{1}, {2}};
+static int g(void) { static int cnt; static const char *m = "gm"; return puts(m) + ++cnt + puts("x"); }
+static const char *q = "x";
+"""
+LOCALS_BODY = "int main(void) { return f() + g() + q[0] + arr[1].a; }\n"
 SHARED_BODY = "int main(void) { return f() + g() + m[0] + q[0] + r[0] + t[0]; }\n"
 LITERALS_BODY = "int main(void) { return greet(1) + quiet() + other() + first[0] + pair[1][0] + last[0] + more[0]; }\n"
 
@@ -589,6 +600,8 @@ SAME = [
     ("literals static functions share with later data", SHARED_HEADER, SHARED_BODY, "", ""),
     ("literals static functions share with later data, with debug information", SHARED_HEADER, SHARED_BODY,
      "-g", ""),
+    ("static locals of a static function behind another's literals", LOCALS_HEADER, LOCALS_BODY, "", ""),
+    ("static locals of static functions with debug information", LOCALS_HEADER, LOCALS_BODY, "-g", ""),
     ("C++ pointer and reference types alike and not", POINTERS_HEADER, POINTERS_BODY, "-lang c++", ""),
     ("C++ pointer and reference types with debug information", POINTERS_HEADER, POINTERS_BODY, "-lang c++ -g",
      ""),
