@@ -5,6 +5,7 @@
 #include "FrontEnd/C/CInline.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "BackEnd/Common/Coff/ObjGen.h"
 #include "FrontEnd/C/CClass.h"
@@ -55,6 +56,21 @@ bool definingTentatives = false;
 // A loaded header's definitions not written yet, in definition order.
 std::vector<CInitHeaderData> loadedData;
 size_t loadedNext = 0;
+// The loaded pooled blocks not written yet, by their place in loadedData.
+std::unordered_map<const Object *, size_t> pendingPooled;
+std::unordered_set<const Object *> claimedPooled;
+
+void emitLoaded(const CInitHeaderData &h)
+{
+    InitReloc *relocs = nullptr;
+    for (auto it = h.relocs.rbegin(); it != h.relocs.rend(); ++it) {
+        auto *r = static_cast<InitReloc *>(Mem_GlobalAlloc(sizeof(InitReloc)));
+        *r = *it;
+        r->next = relocs;
+        relocs = r;
+    }
+    CInit_DeclareDataCore(h.object, h.hasData ? h.bytes.data() : nullptr, relocs, h.size, h.readOnly);
+}
 
 bool precompiling()
 {
@@ -749,6 +765,8 @@ void CInit_Init()
     definingTentatives = false;
     loadedData.clear();
     loadedNext = 0;
+    pendingPooled.clear();
+    claimedPooled.clear();
     CInit_ResetPools();
 }
 
@@ -795,6 +813,8 @@ void CInit_LoadHeaderData(std::vector<CInitHeaderData> list)
 {
     loadedData.clear();
     loadedNext = 0;
+    pendingPooled.clear();
+    claimedPooled.clear();
     // The tentative objects are defined where the unit ends, after the
     // unit's own (which go in front of them), in their stored order.
     TentativeNode **tail = &tentativeList;
@@ -804,6 +824,8 @@ void CInit_LoadHeaderData(std::vector<CInitHeaderData> list)
         if (h.pooled)
             CInit_RepoolData(h.object, h.bytes.data(), h.size, h.pooled);
         if (!h.tentative) {
+            if (h.pooled)
+                pendingPooled[h.object] = loadedData.size();
             loadedData.push_back(std::move(h));
             continue;
         }
@@ -817,21 +839,32 @@ void CInit_LoadHeaderData(std::vector<CInitHeaderData> list)
 
 void CInit_EmitHeaderData(uint32_t functionsDefined)
 {
-    for (; loadedNext < loadedData.size() && loadedData[loadedNext].functionsBefore <= functionsDefined; ++loadedNext) {
-        CInitHeaderData &h = loadedData[loadedNext];
-        InitReloc *relocs = nullptr;
-        for (auto it = h.relocs.rbegin(); it != h.relocs.rend(); ++it) {
-            auto *r = static_cast<InitReloc *>(Mem_GlobalAlloc(sizeof(InitReloc)));
-            *r = *it;
-            r->next = relocs;
-            relocs = r;
-        }
-        CInit_DeclareDataCore(h.object, h.hasData ? h.bytes.data() : nullptr, relocs, h.size, h.readOnly);
-    }
+    for (; loadedNext < loadedData.size() && loadedData[loadedNext].functionsBefore <= functionsDefined; ++loadedNext)
+        if (!loadedData[loadedNext].claimed)
+            emitLoaded(loadedData[loadedNext]);
     if (loadedNext == loadedData.size()) {
         loadedData.clear();
         loadedNext = 0;
+        pendingPooled.clear();
     }
+}
+
+bool CInit_IsClaimedHeaderData(const Object *object) { return claimedPooled.count(object) != 0; }
+
+bool CInit_ClaimHeaderData(Object *object)
+{
+    auto it = pendingPooled.find(object);
+    if (it == pendingPooled.end() || it->second < loadedNext)
+        return false;
+    CInitHeaderData &h = loadedData[it->second];
+    pendingPooled.erase(it);
+    if (h.claimed)
+        return false;
+    h.claimed = true;
+    claimedPooled.insert(object);
+    object->name = CParser_GetUniqueName();
+    emitLoaded(h);
+    return true;
 }
 
 bool CInit_HoldsDefinitions() { return deferredList || tentativeList; }

@@ -207,6 +207,9 @@ struct CInitHeaderData {
     // A pooled constant block (CInit_DeclarePooledData), which identical
     // blocks of the loading unit share: 1, plus 2 when pascal, 4 when wide.
     uint8_t pooled = 0;
+    // Written ahead of its place: an earlier generation's identical block
+    // took it (CInit_ClaimHeaderData).
+    bool claimed = false;
 };
 // The header's definitions: in definition order, then the tentative ones in
 // the order the end of the unit defines them.
@@ -216,6 +219,11 @@ std::vector<CInitHeaderData> CInit_HeaderData();
 // UINT32_MAX writes the rest); the tentative ones join the unit's list.
 void CInit_LoadHeaderData(std::vector<CInitHeaderData> list);
 void CInit_EmitHeaderData(uint32_t functionsDefined);
+// A loaded pooled block that a static function's generation shares before
+// the header's text defined it: where the text creates it, so it takes the
+// next unique name and is written now. False for any other object.
+bool CInit_ClaimHeaderData(Object *object);
+bool CInit_IsClaimedHeaderData(const Object *object);
 
 // ---- pooled constants and string pools ----------------------------------------
 

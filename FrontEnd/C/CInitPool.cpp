@@ -111,8 +111,10 @@ Object *CInit_DeclarePooledData(const void *bytes, uint32_t size, bool pascal, b
     uint32_t bucket = bucketOf(block, size);
     if (!copts.dont_reuse_strings)
         for (PooledBlock *p = pooledData[bucket]; p; p = p->next)
-            if (p->size == size && p->pascal == pascal && p->wide == wide && std::memcmp(p->bytes, block, size) == 0)
+            if (p->size == size && p->pascal == pascal && p->wide == wide && std::memcmp(p->bytes, block, size) == 0) {
+                CInit_ClaimHeaderData(p->object);
                 return p->object;
+            }
     Object *object = CParser_NewDataObject();
     object->name = CParser_GetUniqueName();
     object->type = CDecl_NewArrayType(elementType(wide, pascal), size);

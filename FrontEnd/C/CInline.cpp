@@ -323,11 +323,13 @@ bool CInline_IsHeaderFunction(const Object *function)
     return false;
 }
 
-void CInline_GenerateHeaderFunctions(const InlineHeaderFunction *functions, size_t count, uint32_t next)
+void CInline_GenerateHeaderFunctions(const InlineHeaderFunction *functions, size_t count, uint32_t next,
+                                     const std::function<uint32_t(size_t generated, uint32_t shift)> &renumber)
 {
     if (!ready() || !count)
         return;
     uint32_t shift = 0;
+    renumber(0, 0);
     for (size_t i = 0; i < count; ++i) {
         // The header's data defined before this function come first.
         CInit_EmitHeaderData(uint32_t(i));
@@ -344,6 +346,7 @@ void CInline_GenerateHeaderFunctions(const InlineHeaderFunction *functions, size
         while (CInline_GeneratePending()) {
         }
         shift = CParser_GetUniqueID() - functions[i].idBefore;
+        shift -= renumber(i + 1, shift);
     }
     CParser_SetUniqueID(next + shift);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "FrontEnd/C/CInt64.h"
 #include "FrontEnd/C/CMachine.h"
@@ -139,7 +140,12 @@ bool CInline_IsHeaderFunction(const Object *function);
 // the unique numbers it took at its definition, later ones shifted by what
 // the earlier generations used, and the header's own numbers (`next` the
 // first it left) follow them.
-void CInline_GenerateHeaderFunctions(const InlineHeaderFunction *functions, size_t count, uint32_t next);
+// `renumber(0, 0)` comes before the first generation, `renumber(i + 1, shift)`
+// after function i, `shift` the numbers the generations so far used; it
+// answers how many of the header's numbers up to the next function its
+// text does not use (blocks a generation shared before the text made them).
+void CInline_GenerateHeaderFunctions(const InlineHeaderFunction *functions, size_t count, uint32_t next,
+                                     const std::function<uint32_t(size_t generated, uint32_t shift)> &renumber);
 // False for a body read from a file that unpacking or expansion could not
 // follow: labels that are not labels, locals the table does not hold, nodes
 // the packed form never contains, shared or unknown nodes.

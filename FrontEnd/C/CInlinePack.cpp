@@ -832,14 +832,21 @@ bool CInline_CheckLoadedBody(const InlineBody *body)
     if (body->localCount < 0 || body->argumentCount < 0 || body->argumentCount > body->localCount ||
         body->statementCount < 0)
         return false;
-    std::unordered_map<uint32_t, bool> locals;
+    std::unordered_map<uint32_t, int> locals;  // number -> index
     for (int i = 0; i < body->localCount; ++i) {
         const InlineLocal &l = body->locals[i];
         bool argument = (l.flags & INLINE_LOCAL_ARGUMENT) != 0;
         if ((l.flags & INLINE_LOCAL_SCLASS_MASK) == 3 || argument != (i < body->argumentCount) ||
-            !locals.emplace(l.number, true).second)
+            !locals.emplace(l.number, i).second)
             return false;
     }
+    // An assembler operand needs an object for its local where the body is
+    // expanded: one the body refers to and that is not an argument read only
+    // (whose value the call's argument takes the place of).
+    auto asmLocal = [body, &locals](uint32_t number) {
+        auto it = locals.find(number);
+        return it != locals.end() && body->locals[it->second].referenced && !body->locals[it->second].readOnly;
+    };
     auto isLabel = [body](uint32_t index) {
         return index < uint32_t(body->statementCount) && body->statements[index].kind == ST_LABEL;
     };
@@ -858,7 +865,7 @@ bool CInline_CheckLoadedBody(const InlineBody *body)
                 return false;
             switch (e->type) {
             case ESTMT: case EOBJACCESS: case ETEMPLDEP: case ECTORINIT: case ECOMPOUNDLITERAL: case EINSTRUCTION:
-            case EMFPOINTER:
+            case EMFPOINTER: case ELOCOBJ: case EARGOBJ: case ESETCONST:
                 return false;
             default:
                 if (e->type > EINSTRUCTION)
@@ -921,7 +928,7 @@ bool CInline_CheckLoadedBody(const InlineBody *body)
                 return false;
             for (const InlineAsmPackedOperand &o : operands)
                 if ((o.label != -1 && (o.label < 0 || !isLabel(uint32_t(o.label)))) ||
-                    (o.local && !locals.count(uint32_t(o.local))))
+                    (o.local && !asmLocal(uint32_t(o.local))))
                     return false;
             continue;
         }

@@ -419,6 +419,32 @@ void CParser_UniqueDigits(char *buffer)
 
 NameNode *CParser_GetUniqueName() { return internText("@" + digits()); }
 
+NameNode *CParser_UniqueNameFor(uint32_t number) { return internText("@" + CParser_UniqueDigitsFor(number)); }
+
+std::string CParser_UniqueDigitsFor(uint32_t number) { return number ? std::to_string(number) : std::string(); }
+
+bool CParser_ParseUniqueDigits(const char *text, uint32_t *number)
+{
+    // Value 0 has no digits; no other value has a leading zero.
+    if (!text || *text == '0')
+        return false;
+    uint64_t value = 0;
+    for (const char *p = text; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        value = value * 10 + uint64_t(*p - '0');
+        if (value > UINT32_MAX)
+            return false;
+    }
+    *number = uint32_t(value);
+    return true;
+}
+
+bool CParser_UniqueNumberOf(const NameNode *name, uint32_t *number)
+{
+    return name && name->text[0] == '@' && CParser_ParseUniqueDigits(name->text + 1, number);
+}
+
 NameNode *CParser_UniqueNameWithPrefix(const char *prefix)
 {
     return internText(std::string(prefix, strnlen(prefix, 240)) + "$" + digits());

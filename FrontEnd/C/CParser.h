@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "FrontEnd/C/CDecl.h"
 
@@ -264,6 +265,14 @@ void CParser_SetUniqueCounter(uint32_t value);
 // The counter's digits (then the counter advances); buffer of 12 bytes.
 void CParser_UniqueDigits(char *buffer);
 NameNode *CParser_GetUniqueName();
+// The name CParser_GetUniqueName gives for counter value `number`, and the
+// value a name of that form stands for (false for any other name).
+NameNode *CParser_UniqueNameFor(uint32_t number);
+bool CParser_UniqueNumberOf(const NameNode *name, uint32_t *number);
+// The digits the generators append for counter value `number` (none for 0),
+// and the value such digits stand for.
+std::string CParser_UniqueDigitsFor(uint32_t number);
+bool CParser_ParseUniqueDigits(const char *text, uint32_t *number);
 NameNode *CParser_UniqueNameWithPrefix(const char *prefix);
 NameNode *CParser_UniqueUnitName(const char *prefix);
 NameNode *CParser_AppendToName(const char *a, const char *b);

@@ -11,11 +11,14 @@
 // then merges the state into the compile.
 #include "FrontEnd/C/CPrec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unistd.h>
+#include <unordered_set>
 
 #include "BackEnd/x86/CodeGen/FEInterface.h"
 #include "FrontEnd/C/CCompiler.h"
@@ -200,6 +203,104 @@ bool inside(std::uint64_t position, std::uint64_t length, std::size_t size)
     return position <= size && length <= size - position;
 }
 
+// The header's objects named by the unique counter after one of its static
+// functions was defined. The header's text generates that function there,
+// and its generation takes numbers the stored names then no longer have:
+// each such object is renamed by what the generations before it used.
+class HeaderRenumbering {
+public:
+    HeaderRenumbering(const std::vector<InlineHeaderFunction>& functions, const std::vector<CInitHeaderData>& data)
+        : functions_(functions)
+    {
+        if (functions.empty())
+            return;
+        std::unordered_set<const Object*> seen;
+        auto consider = [&](Object* o, bool inScope) {
+            std::uint32_t number = 0;
+            if (o && CParser_UniqueNumberOf(o->name, &number) && number >= functions.front().idBefore &&
+                seen.insert(o).second)
+                objects_.push_back({o, number, inScope, {}});
+        };
+        // A static local of a C function: its link name is its name with a
+        // unique number behind it.
+        auto considerLocal = [&](Object* o) {
+            if (!o || o->datatype != DATA_KIND_DATA || !o->name || !o->linkName || seen.count(o))
+                return;
+            std::string prefix = std::string("_") + o->name->text + "$";
+            const char* link = static_cast<const NameNode*>(o->linkName)->text;
+            std::uint32_t number = 0;
+            if (std::strncmp(link, prefix.c_str(), prefix.size()) == 0 &&
+                CParser_ParseUniqueDigits(link + prefix.size(), &number) && number >= functions.front().idBefore) {
+                seen.insert(o);
+                objects_.push_back({o, number, false, prefix});
+            }
+        };
+        auto** buckets = static_cast<ScopeNameEntry**>(CScope_GlobalNamespace->names);
+        for (int b = 0; b < SCOPE_BUCKETS; ++b)
+            for (ScopeNameEntry* e = buckets[b]; e; e = e->next)
+                // A unique name names one object.
+                if (!e->first.next && CScope_EntryKind(e->first.object) == ENTRY_OBJECT)
+                    consider(static_cast<Object*>(e->first.object), true);
+        for (const CInitHeaderData& d : data) {
+            consider(d.object, false);
+            considerLocal(d.object);
+        }
+        std::sort(objects_.begin(), objects_.end(),
+                  [](const Entry& a, const Entry& b) { return a.number < b.number; });
+    }
+
+    std::uint32_t operator()(std::size_t generated, std::uint32_t shift)
+    {
+        // Out of the way of the names the first generation makes.
+        if (generated == 0) {
+            for (const Entry& e : objects_)
+                if (e.inScope)
+                    unlink(e.object);
+            return 0;
+        }
+        std::uint32_t end = generated < functions_.size() ? functions_[generated].idBefore : UINT32_MAX;
+        std::uint32_t claimed = 0;
+        for (; next_ < objects_.size() && objects_[next_].number < end; ++next_) {
+            const Entry& e = objects_[next_];
+            // A block a generation shared already has the name it took
+            // there, and its number here the text never used.
+            if (CInit_IsClaimedHeaderData(e.object))
+                ++claimed;
+            else if (!e.linkPrefix.empty())
+                e.object->linkName = NameTable_GetName(
+                    (e.linkPrefix + CParser_UniqueDigitsFor(e.number + shift - claimed)).c_str());
+            else
+                e.object->name = CParser_UniqueNameFor(e.number + shift - claimed);
+            if (e.inScope)
+                CScope_AddGlobalObject(e.object);
+        }
+        return claimed;
+    }
+
+private:
+    struct Entry {
+        Object* object;
+        std::uint32_t number;
+        bool inScope;
+        std::string linkPrefix;  // empty: the object's name is the unique one
+    };
+
+    static void unlink(Object* o)
+    {
+        auto** buckets = static_cast<ScopeNameEntry**>(CScope_GlobalNamespace->names);
+        for (ScopeNameEntry** link = &buckets[o->name->hash & (SCOPE_BUCKETS - 1)]; *link; link = &(*link)->next)
+            if ((*link)->first.object == o) {
+                *link = (*link)->next;
+                --CScope_GlobalNamespace->nameCount;
+                return;
+            }
+    }
+
+    const std::vector<InlineHeaderFunction>& functions_;
+    std::vector<Entry> objects_;
+    std::size_t next_ = 0;
+};
+
 }  // namespace
 
 void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std::size_t size)
@@ -280,8 +381,9 @@ void CPrec_ReadPrecompiledHeader(SourceFile* file, const std::uint8_t* data, std
     for (const InlineHeaderFunction& f : functions)
         if (f.idBefore > h.uniqueIdCounter)
             loadError(82, pchName);
+    HeaderRenumbering renumbering(functions, definitions);
     CInit_LoadHeaderData(std::move(definitions));
-    CInline_GenerateHeaderFunctions(functions.data(), functions.size(), h.uniqueIdCounter);
+    CInline_GenerateHeaderFunctions(functions.data(), functions.size(), h.uniqueIdCounter, std::ref(renumbering));
     CInit_EmitHeaderData(UINT32_MAX);
     // Read once: a second include of the same file adds nothing.
     if (file && file->include)

@@ -25,6 +25,7 @@
 
 #include "BackEnd/x86/CodeGen/InlineAsm.h"
 #include "FrontEnd/C/CClass.h"
+#include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExcept.h"
@@ -269,6 +270,8 @@ public:
             fixedRefs_[fixed->second].push_back(field);
             return;
         }
+        if (kind == RK_TYPE && !copts.faster_pch_gen)
+            target = unifiedPointer(static_cast<const Type*>(target));
         fixups_.push_back(field);
         if (kind != RK_BYTES) {
             auto done = stored_.find(target);
@@ -398,6 +401,46 @@ private:
         }
     }
 
+    // Pointer records alike in every level (kind, size, qualifiers) that
+    // end at the same record are stored once: headers make many copies of
+    // the same pointer type. The first one met stands for the others.
+    static constexpr int kMaxPointerLevels = 64;
+    static std::size_t pointerChainHash(const Type* t)
+    {
+        std::size_t h = 0;
+        for (int level = 0; t && t->kind == TK_POINTER; ++level) {
+            if (level == kMaxPointerLevels)
+                return 0;
+            auto* p = static_cast<const PointerType*>(t);
+            h = (h * 31 + p->size) * 131 + p->qual;
+            t = p->target;
+        }
+        return h * 31 + std::hash<const void*>()(t);
+    }
+    static bool samePointerChain(const Type* a, const Type* b)
+    {
+        for (int level = 0; a && b && a->kind == TK_POINTER && b->kind == TK_POINTER; ++level) {
+            auto* p = static_cast<const PointerType*>(a);
+            auto* q = static_cast<const PointerType*>(b);
+            if (level == kMaxPointerLevels || p->size != q->size || p->qual != q->qual)
+                return false;
+            a = p->target;
+            b = q->target;
+        }
+        return a == b && (!a || a->kind != TK_POINTER);
+    }
+    const Type* unifiedPointer(const Type* t)
+    {
+        if (!t || t->kind != TK_POINTER || t->size < 1 || stored_.count(t))
+            return t;
+        std::vector<const Type*>& bucket = pointerTypes_[pointerChainHash(t)];
+        for (const Type* seen : bucket)
+            if (seen == t || samePointerChain(seen, t))
+                return seen;
+        bucket.push_back(t);
+        return t;
+    }
+
     void body(const void* target, RecordKind kind, std::uint32_t length);
     void type(const Type* t);
     void object(const Object* o);
@@ -413,6 +456,7 @@ private:
     std::vector<std::uint32_t> fixups_;
     std::deque<Pending> queue_;
     std::unordered_set<const Type*> longForm_, shortForm_;
+    std::unordered_map<std::size_t, std::vector<const Type*>> pointerTypes_;
     std::uint32_t fixedCount_ = 0;
 };
 
@@ -1333,6 +1377,7 @@ public:
     // Fields whose target's kind is known only once it is filled.
     std::vector<Type**> classFields_, functionFields_;
     std::vector<std::pair<Type**, std::uint32_t>> kindFields_;   // allowed kinds as bits
+    std::vector<const BitfieldType*> bitfields_;
     std::vector<std::unique_ptr<std::vector<ClassType*>>> classLists_;
     std::vector<ScopeNameEntry**> buckets_;
     std::vector<std::pair<Object*, InlineBody*>> bodies_;
@@ -1928,7 +1973,9 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
         k->align = u16(c);
         k->eflags = u8(c);
         k->rttiObject = static_cast<Object*>(ptr(c, RK_OBJECT));
-        if (!k->members)
+        // The writer stores no template, instance or local class: a record
+        // that says it is one has no instance part behind it.
+        if (!k->members || (k->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST | CLASS_FLAGS_LOCAL)))
             CPrecImage_Bad();
         k->sominfo = ptr(c, RK_SOMINFO);
         if (std::uint8_t hasUuid = u8(c)) {
@@ -1947,8 +1994,9 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
         kindFields_.push_back({&b->bitfieldType, 1u << TK_INT | 1u << TK_ENUM});
         b->offset = u8(c);
         b->bitlength = u8(c);
-        if (!b->bitfieldType)
+        if (!b->bitfieldType || b->offset + b->bitlength > 64)
             CPrecImage_Bad();
+        bitfields_.push_back(b);
         break;
     }
     case TK_POINTER: {
@@ -2239,6 +2287,10 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
             CPrecImage_Bad();
     for (const auto& [field, kinds] : r.kindFields_)
         if (!*field || (*field)->kind > 31 || !(kinds & (1u << (*field)->kind)))
+            CPrecImage_Bad();
+    // A field's bits lie inside its base type.
+    for (const BitfieldType* b : r.bitfields_)
+        if (std::uint64_t(b->offset) + b->bitlength > std::uint64_t(b->bitfieldType->size) * 8)
             CPrecImage_Bad();
     for (ClassType* c : classes)
         if (!c || c->kind != TK_CLASS)

@@ -333,4 +333,24 @@ TEST_F(InlinePackTest, ALoadedHandlerNamesALabelAndLocalsOfItsBody)
     EXPECT_FALSE(CInline_CheckLoadedBody(&body));
 }
 
+// A loaded body holding a node the expression walks do not follow is
+// damage, refused before an expansion walks it.
+TEST_F(InlinePackTest, ALoadedNodeOfAKindNoBodyHoldsIsRefused)
+{
+    Object *x = Argument("x");
+    Stmt(ST_RETURN, CExpr_NewDiadicNode(Read(x), Int(2), EADD));
+    InlineBody body = Pack();
+    ASSERT_TRUE(CInline_CheckLoadedBody(&body));
+    ENode *sum = body.statements[0].expr;
+    ASSERT_TRUE(sum && sum->right);
+    ENode *operand = sum->right;
+    const uint8_t kept = operand->type;
+    for (uint8_t kind : {ELOCOBJ, EARGOBJ, ESETCONST, ESTMT, EREUSE}) {
+        operand->type = kind;
+        EXPECT_FALSE(CInline_CheckLoadedBody(&body)) << int(kind);
+    }
+    operand->type = kept;
+    EXPECT_TRUE(CInline_CheckLoadedBody(&body));
+}
+
 }  // namespace

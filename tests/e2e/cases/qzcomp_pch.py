@@ -381,6 +381,73 @@ inline int pick(int i) { return N::limits[i % 3] + origin.b; }
 """
 CPP_DATA_BODY = "int main() { return pick(N::count) + title[0]; }\n"
 
+# Literals of the header's static functions take their unique names where
+# the load generates the functions; the header's later pooled data keep the
+# names the text gives them, behind those.
+LITERAL_HEADER = """\
+int puts(const char *);
+static int greet(void) { return puts("hello there"); }
+static const char *msg = "s";
+"""
+LITERALS_HEADER = """\
+int puts(const char *);
+static const char *first = "before";
+static int greet(int k) { return puts(k ? "hello" : "there") + puts("again"); }
+static const char *const pair[] = {"one", "two"};
+static int quiet(void) { return 0; }
+static int other(void) { return puts("other") + puts("hello"); }
+static const char *last = "two";
+static const char *more = "after";
+"""
+# Blocks a static function shares with data the header defines after it:
+# the text creates them in the function, ahead of the data's own.
+SHARED_HEADER = """\
+int puts(const char *);
+static int f(void) { return puts("x") + puts("z"); }
+static const char *m = "x";
+static int g(void) { return puts("y") + puts("w"); }
+static const char *q = "y";
+static const char *r = "x";
+static const char *t = "t";
+"""
+# Static locals of a later static function: their link names carry the
+# unique numbers the text gives them, behind an earlier function's.
+LOCALS_HEADER = """\
+int puts(const char *);
+static int f(void) { static int z = 4; return puts("a") + z; }
+struct P { int a; };
+static struct P arr[2] = {{1}, {2}};
+static int g(void) { static int cnt; static const char *m = "gm"; return puts(m) + ++cnt + puts("x"); }
+static const char *q = "x";
+"""
+LOCALS_BODY = "int main(void) { return f() + g() + q[0] + arr[1].a; }\n"
+SHARED_BODY = "int main(void) { return f() + g() + m[0] + q[0] + r[0] + t[0]; }\n"
+LITERALS_BODY = "int main(void) { return greet(1) + quiet() + other() + first[0] + pair[1][0] + last[0] + more[0]; }\n"
+
+# Pointer types the file stores once when they are alike: the ones that
+# differ in a qualifier of any level, in being a reference, or in what they
+# end at stay apart, as overloads and their mangled names show.
+POINTERS_HEADER = """\
+struct A { int v; }; struct B { int v; };
+int f(int *); int f(const int *); int f(int *const *); int f(int **); int f(volatile int *);
+int f(const int *const *); int f(A *); int f(B *); int f(A **); int f(const A *);
+int g(int &); int g(const int &); int g(int *&); int g(A &);
+typedef int *ip; typedef const int *cip;
+int h(ip, cip, ip *, cip *);
+inline int use(int *p, const int *q) { ip r = p; cip s = q; return f(r) + f(s) + h(r, s, &r, &s); }
+"""
+POINTERS_BODY = """\
+int f(int *) { return 1; } int f(const int *) { return 2; } int f(int *const *) { return 3; }
+int f(int **) { return 4; } int f(volatile int *) { return 5; } int f(const int *const *) { return 6; }
+int f(A *) { return 7; } int f(B *) { return 8; } int f(A **) { return 9; } int f(const A *) { return 10; }
+int g(int &) { return 11; } int g(const int &) { return 12; } int g(int *&) { return 13; } int g(A &) { return 14; }
+int h(ip, cip, ip *, cip *) { return 15; }
+int main() { int i = 0; int *p = &i; const int *c = &i; volatile int *vp = &i; int *const *pc = &p;
+    const int *const *cc = &c; A a; B b; A *pa = &a; const A *ca = &a;
+    return f(p) + f(c) + f(pc) + f(&p) + f(vp) + f(cc) + f(&a) + f(&b) + f(&pa) + f(ca)
+        + g(i) + g(1) + g(p) + g(a) + use(p, c); }
+"""
+
 # Friends a header's classes name keep their access in the loading compile.
 FRIEND_HEADER = """\
 class Box;
@@ -524,6 +591,21 @@ SAME = [
     ("data among static functions", DATA_HEADER, DATA_BODY, "", ""),
     ("data with debug information", DATA_HEADER, DATA_BODY, "-g", ""),
     ("data optimized", DATA_HEADER, DATA_BODY, "-O2", ""),
+    ("a static function's literal before the data's own", LITERAL_HEADER,
+     "int main(void) { return greet() + msg[0]; }\n", "", ""),
+    ("literals of static functions among pooled data", LITERALS_HEADER, LITERALS_BODY, "", ""),
+    ("literals of static functions among pooled data with debug information", LITERALS_HEADER, LITERALS_BODY,
+     "-g", ""),
+    ("literals of static functions among pooled data optimized", LITERALS_HEADER, LITERALS_BODY, "-O2", ""),
+    ("literals static functions share with later data", SHARED_HEADER, SHARED_BODY, "", ""),
+    ("literals static functions share with later data, with debug information", SHARED_HEADER, SHARED_BODY,
+     "-g", ""),
+    ("static locals of a static function behind another's literals", LOCALS_HEADER, LOCALS_BODY, "", ""),
+    ("static locals of static functions with debug information", LOCALS_HEADER, LOCALS_BODY, "-g", ""),
+    ("C++ pointer and reference types alike and not", POINTERS_HEADER, POINTERS_BODY, "-lang c++", ""),
+    ("C++ pointer and reference types with debug information", POINTERS_HEADER, POINTERS_BODY, "-lang c++ -g",
+     ""),
+    ("pointer types each stored, with debug information", "#pragma faster_pch_gen on\n" + HEADER, BODY, "-g", ""),
     ("C++ namespace-scope data and constants", CPP_DATA_HEADER, CPP_DATA_BODY, "-lang c++", ""),
     ("C++ friend functions and classes", FRIEND_HEADER, FRIEND_BODY, "-lang c++", ""),
     ("a Direct-to-SOM class", SOM_HEADER, SOM_BODY, SOM_OPTIONS, ""),
