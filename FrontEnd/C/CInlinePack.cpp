@@ -21,6 +21,7 @@
 #include "FrontEnd/C/CIRNames.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CScope.h"
 #include "FrontEnd/Common/MemPool.h"
 
 namespace {
@@ -243,6 +244,25 @@ ENode *copy(CopyState &st, ENode *e)
                 tail = &n->next;
             }
             c->payload = image;
+        }
+        break;
+    case EOBJACCESS:
+        // A function name a template body calls with dependent arguments:
+        // its lookup's record lives as long as the copy.
+        if (e->payload) {
+            const auto *from = static_cast<const CallInfo *>(e->payload);
+            auto *info = static_cast<CallInfo *>(alloc(st.mode, sizeof(CallInfo)));
+            *info = *from;
+            ScopeObjectList **tail = &info->candidates;
+            for (const ScopeObjectList *l = from->candidates; l; l = l->next) {
+                auto *cell = static_cast<ScopeObjectList *>(alloc(st.mode, sizeof(ScopeObjectList)));
+                cell->object = l->object;
+                *tail = cell;
+                tail = &cell->next;
+            }
+            *tail = nullptr;
+            info->object = copy(st, from->object);
+            c->payload = info;
         }
         break;
     case ETEMP:
