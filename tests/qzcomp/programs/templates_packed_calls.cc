@@ -44,6 +44,20 @@ template <class T> int found(T x) { return later(x) * 2; }
 template <class T> int fact(T n) { return n <= 1 ? 1 : int(n) * fact(n - 1); }
 template <class T> int applied(T x, int (*f)(T)) { return f(x) + 1; }
 int square(int x) { return x * x; }
+// Members of objects of a known class called with a dependent argument:
+// a local, through a pointer, a global.
+struct P {
+    int base;
+    int add(int x) { return base + x; }
+    long add(long x) { return base * 2 + x; }
+};
+P global = {7};
+template <class T> int added(T x)
+{
+    P local = {3};
+    P *pp = &local;
+    return local.add(x) + pp->add(x) * 10 + global.add(x) * 100;
+}
 
 // Declared after the templates: the arguments' namespace finds the first
 // for an instance made below; an int has no namespace, so the second is
@@ -62,5 +76,6 @@ int main()
     printf("%d %g %d\n", best3(1, 7, 3), best3(2.5, 1.5, 0.5), best3('x', 'z', 'y'));
     ns::V v = {4};
     printf("%d %d %d %d\n", found(v), fact(5), fact(6L), applied(3, square));
+    printf("%d %d\n", added(1), added(2L));
     return 0;
 }
