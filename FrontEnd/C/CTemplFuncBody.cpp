@@ -302,7 +302,8 @@ void setupArguments(Object *function)
 
 // The dependent forms the substitution rebuilds: parameters, type
 // queries, functional and named casts, `T::name`, `&`, unary `+`, `*`, `[]`,
-// the operators and the definitions of locals.
+// calls, member access, `new` and `delete`, the operators and the
+// definitions of locals.
 // A type of a class template's own members (not of an instance): the body
 // took a dependent name for its pattern.
 bool namesPattern(Type *t)
@@ -380,7 +381,7 @@ bool substitutable(const ENode *e)
     if (e->type == ETEMPLDEP) {
         switch (e->subkind) {
         case 0: case 1: case 2: case 3: case 9: case 10: case 11: case 14: case 15: case 16: case 17: case 18:
-        case 19: case 7: case 20: case TEMPLDEP_LOCAL_DEFINITION: case TEMPLDEP_BRACED_LIST:
+        case 19: case 7: case 12: case 13: case 20: case TEMPLDEP_LOCAL_DEFINITION: case TEMPLDEP_BRACED_LIST:
             break;
         default:
             return false;
@@ -622,6 +623,10 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
     for (Statement *s = first; s; s = s->next) {
         SourceRef before;
         CError_SetPosOverride(&s->sourcePos, &before);
+        // The statements an initialisation or expression adds take this
+        // chain: it must hold no action of a local of unknown type.
+        if (s->actions)
+            substActionTypes(&s->actions);
         CExcept_CurrentActions = s->actions;
         retype(s->expr, ctx);
         switch (s->type) {

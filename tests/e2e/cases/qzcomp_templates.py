@@ -282,7 +282,10 @@ CASES = [
            "illegal use of incomplete struct/union/class 'S'\n (instantiating: 'd(S *, S *)')"),
           ("an offset from a pointer to an incomplete parameter type",
            "struct S;\ntemplate <class T> T *d(T *a, int n) {\n  return a + n;\n}\nS *u(S *p) { return d(p, 2); }\n",
-           "illegal use of incomplete struct/union/class 'S'\n (instantiating: 'd(S *, int)')"))
+           "illegal use of incomplete struct/union/class 'S'\n (instantiating: 'd(S *, int)')"),
+          ("a new object of a parameter type without a default constructor",
+           "struct A { A(int); };\ntemplate <class T> T *f() {\n  return new T;\n}\nA *u() { return f<A>(); }\n",
+           "function call '[A].A()' does not match\n'A::A(int)'\n'A::A(const A &)'\n (instantiating: 'f()')"))
       for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
     reported("a specialisation that matches no template",
              "template <class T> void f(T *) { }\ntemplate <> void f<int>(char *) { }\n", 2, "{",
