@@ -22,6 +22,7 @@
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/MemPool.h"
 
 namespace {
@@ -261,6 +262,15 @@ ENode *copy(CopyState &st, ENode *e)
                 tail = &cell->next;
             }
             *tail = nullptr;
+            TemplArg **argTail = reinterpret_cast<TemplArg **>(&info->templateArgs);
+            for (const TemplArg *a = static_cast<const TemplArg *>(from->templateArgs); a; a = a->next) {
+                auto *arg = static_cast<TemplArg *>(alloc(st.mode, sizeof(TemplArg)));
+                *arg = *a;
+                arg->expr = copy(st, a->expr);
+                *argTail = arg;
+                argTail = &arg->next;
+            }
+            *argTail = nullptr;
             info->object = copy(st, from->object);
             c->payload = info;
         }

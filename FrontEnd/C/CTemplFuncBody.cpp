@@ -160,6 +160,13 @@ void retype(ENode *e, TemplSubstContext *ctx)
     for (ENodeList *list : {e->args, e->args2})
         for (ENodeList *l = list; l; l = l->next)
             retype(l->node, ctx);
+    if (e->type == EOBJACCESS && e->payload) {
+        // `f<T>(x)`: the instance's explicit arguments.
+        auto *info = static_cast<CallInfo *>(e->payload);
+        auto *args = static_cast<TemplArg *>(info->templateArgs);
+        if (CTemplTool_ArgsAreDependent(args))
+            info->templateArgs = CTemplTool_SubstTemplArgs(args, ctx);
+    }
     if (scaling == Scaling::none)
         return;
     const Type *pointer = scaling == Scaling::count ? e->rtype : e->left->rtype;
@@ -338,10 +345,13 @@ bool substitutable(const ENode *e)
         return false;
     case EOBJACCESS: {
         // The functions a dependent call names, found where the template
-        // is defined; explicit template arguments are not kept.
+        // is defined, and its explicit template arguments.
         const auto *info = static_cast<const CallInfo *>(e->payload);
-        if (!info || info->templateArgs || !substitutable(info->object))
+        if (!info || !substitutable(info->object))
             return false;
+        for (const TemplArg *a = static_cast<const TemplArg *>(info->templateArgs); a; a = a->next)
+            if (!substitutable(a->expr) || namesPattern(a->type) || namesDependentMember(a->type))
+                return false;
         break;
     }
     default:

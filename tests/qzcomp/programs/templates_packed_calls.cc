@@ -44,6 +44,13 @@ template <class T> int found(T x) { return later(x) * 2; }
 template <class T> int fact(T n) { return n <= 1 ? 1 : int(n) * fact(n - 1); }
 template <class T> int applied(T x, int (*f)(T)) { return f(x) + 1; }
 int square(int x) { return x * x; }
+// Explicit template arguments that depend on the parameters, with and
+// without dependent call arguments.
+template <class T> int sizeOf() { return int(sizeof(T)); }
+template <class T, class U> T as(U u) { return T(u); }
+template <int N> int value() { return N; }
+template <class T> int explicitly(T x) { return sizeOf<T>() * 100 + as<int>(x) * 10 + as<T>(1) + sizeOf<int>(); }
+template <int N> int next() { return value<N + 1>() + value<N>() * 10; }
 // Members of objects of a known class called with a dependent argument:
 // a local, through a pointer, a global.
 struct P {
@@ -77,5 +84,6 @@ int main()
     ns::V v = {4};
     printf("%d %d %d %d\n", found(v), fact(5), fact(6L), applied(3, square));
     printf("%d %d\n", added(1), added(2L));
+    printf("%d %d %d\n", explicitly(2.5), explicitly('\3'), next<4>());
     return 0;
 }
