@@ -388,6 +388,14 @@ bool substitutable(const ENode *e)
     }
     if (e->type == ESUB && e->left && e->right && (scaledTarget(e->left->rtype) || scaledTarget(e->right->rtype)))
         return false;
+    // A conversion of a pointer to a parameter type to a pointer to a known
+    // type was checked for a target without qualifiers: one to a const
+    // target drops none of the instance's.
+    if (e->type == ETYPCON && e->left && e->rtype && e->rtype->kind == TK_POINTER &&
+        !CTemplTool_IsDependentType(e->rtype) && e->left->rtype && e->left->rtype != &sttemplexpr &&
+        e->left->rtype->kind == TK_POINTER && CTemplTool_IsDependentType(e->left->rtype) &&
+        !(static_cast<const PointerType *>(e->rtype)->qual & Q_CONST))
+        return false;
     if (e->type == ETEMPLDEP) {
         switch (e->subkind) {
         case 0: case 1: case 2: case 3: case 9: case 10: case 11: case 14: case 15: case 16: case 17: case 18:

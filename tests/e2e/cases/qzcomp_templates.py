@@ -287,6 +287,11 @@ CASES = [
            "struct A { A(int); };\ntemplate <class T> T *f() {\n  return new T;\n}\nA *u() { return f<A>(); }\n",
            "function call '[A].A()' does not match\n'A::A(int)'\n'A::A(const A &)'\n (instantiating: 'f()')"))
       for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    *[reported("a static_cast that casts away the instance's const" + road,
+               "template <class T> void *g(T *p) { return static_cast<void *>(p); }\n"
+               "const int ci = 1;\nvoid *u() { return g(&ci); }\n", 1, None,
+               "constness casted away\n (instantiating: 'g(const int *)')", args=args)
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
     reported("a specialisation that matches no template",
              "template <class T> void f(T *) { }\ntemplate <> void f<int>(char *) { }\n", 2, "{",
              "illegal explicit template specialization"),
