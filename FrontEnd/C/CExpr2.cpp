@@ -1849,7 +1849,10 @@ ENode *CExpr_CallFunction(ClassType *tclass, ENode *object, Object *function, Sc
 
 ENode *CExpr_MakeCall(ENode *callee, ENodeList *args)
 {
-    bool dependent = CTemplTool_IsDependentExpr(callee);
+    // `f<T>()`: which function is called is known once T is.
+    bool dependent = CTemplTool_IsDependentExpr(callee) ||
+                     (callee->type == EOBJACCESS && callee->payload &&
+                      CTemplTool_ArgsAreDependent(static_cast<TemplArg *>(static_cast<CallInfo *>(callee->payload)->templateArgs)));
     for (ENodeList *a = args; a && !dependent; a = a->next)
         dependent = CTemplTool_IsDependentExpr(a->node);
     if (dependent) {

@@ -688,7 +688,8 @@ ENode *CExpr_ParseDeleteExpr(bool global)
 
 ENode *CExpr_DeleteExpr(ENode *operand, bool global, bool isArray)
 {
-    if (CTemplTool_IsDependentExpr(operand)) {
+    // Through a pointer to a parameter type the destructor is the instance's.
+    if (CTemplTool_IsDependentExpr(operand) || CTemplTool_IsDependentType(operand->rtype)) {
         ENode *d = CExpr_NewTemplDepNode(13);
         d->left = operand;
         d->payloadWord = uint32_t(global) | uint32_t(isArray) << 8;

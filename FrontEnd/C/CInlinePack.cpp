@@ -21,6 +21,8 @@
 #include "FrontEnd/C/CIRNames.h"
 #include "FrontEnd/C/CInit.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/MemPool.h"
 
 namespace {
@@ -243,6 +245,34 @@ ENode *copy(CopyState &st, ENode *e)
                 tail = &n->next;
             }
             c->payload = image;
+        }
+        break;
+    case EOBJACCESS:
+        // A function name a template body calls with dependent arguments:
+        // its lookup's record lives as long as the copy.
+        if (e->payload) {
+            const auto *from = static_cast<const CallInfo *>(e->payload);
+            auto *info = static_cast<CallInfo *>(alloc(st.mode, sizeof(CallInfo)));
+            *info = *from;
+            ScopeObjectList **tail = &info->candidates;
+            for (const ScopeObjectList *l = from->candidates; l; l = l->next) {
+                auto *cell = static_cast<ScopeObjectList *>(alloc(st.mode, sizeof(ScopeObjectList)));
+                cell->object = l->object;
+                *tail = cell;
+                tail = &cell->next;
+            }
+            *tail = nullptr;
+            TemplArg **argTail = reinterpret_cast<TemplArg **>(&info->templateArgs);
+            for (const TemplArg *a = static_cast<const TemplArg *>(from->templateArgs); a; a = a->next) {
+                auto *arg = static_cast<TemplArg *>(alloc(st.mode, sizeof(TemplArg)));
+                *arg = *a;
+                arg->expr = copy(st, a->expr);
+                *argTail = arg;
+                argTail = &arg->next;
+            }
+            *argTail = nullptr;
+            info->object = copy(st, from->object);
+            c->payload = info;
         }
         break;
     case ETEMP:

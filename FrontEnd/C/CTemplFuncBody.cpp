@@ -93,13 +93,64 @@ void substActionTypes(EHActionRecord **field)
     }
 }
 
+// A pointer whose target is a parameter type: the template's arithmetic
+// on it was built with an element size of one.
+bool unitSizedTarget(const Type *t)
+{
+    if (!t || t->kind != TK_POINTER)
+        return false;
+    const Type *target = static_cast<const PointerType *>(t)->target;
+    return target && target->kind == TK_TEMPLDEP;
+}
+
+// A pointer to an array of a parameter type: its element size is a
+// multiple the body cannot scale by.
+bool scaledTarget(const Type *t)
+{
+    if (!t || t->kind != TK_POINTER)
+        return false;
+    const Type *target = static_cast<const PointerType *>(t)->target;
+    while (target && target->kind == TK_ARRAY)
+        target = static_cast<const ArrayType *>(target)->element;
+    return target && target->kind == TK_TEMPLDEP && static_cast<const PointerType *>(t)->target->kind == TK_ARRAY;
+}
+
+// A pointer to a pointer: its steps have their size already.
+bool pointerSizedTarget(const Type *t)
+{
+    return t && t->kind == TK_POINTER && static_cast<const PointerType *>(t)->target &&
+           static_cast<const PointerType *>(t)->target->kind == TK_POINTER;
+}
+
+enum class Scaling { none, count, difference };
+
+// The pointer arithmetic of `e` that the instance's element size scales:
+// an offset added to or taken from a pointer, or the distance of two.
+Scaling scalingOf(const ENode *e)
+{
+    if (!e || e->rtype == &sttemplexpr)
+        return Scaling::none;
+    switch (e->type) {
+    case EADD: case ESUB: case EADDASS: case ESUBASS:
+        if (unitSizedTarget(e->rtype))
+            return Scaling::count;
+        if (e->type == ESUB && e->left && e->right && unitSizedTarget(e->left->rtype) &&
+            unitSizedTarget(e->right->rtype))
+            return Scaling::difference;
+        return Scaling::none;
+    default:
+        return Scaling::none;
+    }
+}
+
 // The plain reads of objects typed by a pointer to or an array of a
-// parameter type (the only such nodes a packed body keeps) take the
-// instance's type.
+// parameter type take the instance's type, and the arithmetic on such
+// pointers its element size.
 void retype(ENode *e, TemplSubstContext *ctx)
 {
     if (!e)
         return;
+    Scaling scaling = scalingOf(e);
     if (e->rtype && e->rtype != &sttemplexpr && !CTemplTool_IsDependentExpr(e) && CTemplTool_IsDependentType(e->rtype)) {
         uint32_t qual = e->flags & ENODE_FLAG_QUALS;
         e->rtype = CTemplTool_SubstType(e->rtype, &qual, ctx);
@@ -109,6 +160,31 @@ void retype(ENode *e, TemplSubstContext *ctx)
     for (ENodeList *list : {e->args, e->args2})
         for (ENodeList *l = list; l; l = l->next)
             retype(l->node, ctx);
+    if (e->type == EOBJACCESS && e->payload) {
+        // `f<T>(x)`: the instance's explicit arguments.
+        auto *info = static_cast<CallInfo *>(e->payload);
+        auto *args = static_cast<TemplArg *>(info->templateArgs);
+        if (CTemplTool_ArgsAreDependent(args))
+            info->templateArgs = CTemplTool_SubstTemplArgs(args, ctx);
+    }
+    if (scaling == Scaling::none)
+        return;
+    const Type *pointer = scaling == Scaling::count ? e->rtype : e->left->rtype;
+    Type *element = static_cast<const PointerType *>(pointer)->target;
+    CDecl_CompleteType(element);
+    CDecl_CheckCompleteType(element);
+    if (element->size <= 1)
+        return;
+    ENode *size = CExpr_NewIntConst(scaling == Scaling::count ? e->right->rtype : e->rtype, int32_t(element->size));
+    if (scaling == Scaling::count) {
+        e->right = CExpr_MakeMulExpr(e->right, size);
+        return;
+    }
+    // The distance counts elements: the byte difference divided by the size.
+    ENode *bytes = CExpr_CopyNode(e);
+    e->type = EDIV;
+    e->left = bytes;
+    e->right = size;
 }
 
 ENode *subst(ENode *e, TemplSubstContext *ctx)
@@ -233,7 +309,8 @@ void setupArguments(Object *function)
 
 // The dependent forms the substitution rebuilds: parameters, type
 // queries, functional and named casts, `T::name`, `&`, unary `+`, `*`, `[]`,
-// the operators and the definitions of locals.
+// calls, member access, `new` and `delete`, the operators and the
+// definitions of locals.
 // A type of a class template's own members (not of an instance): the body
 // took a dependent name for its pattern.
 bool namesPattern(Type *t)
@@ -264,8 +341,19 @@ bool substitutable(const ENode *e)
         return true;
     // Nodes the packed form does not hold.
     switch (e->type) {
-    case ESTMT: case EOBJACCESS: case ECTORINIT: case EINSTRUCTION: case EMFPOINTER: case ECOMPOUNDLITERAL:
+    case ESTMT: case ECTORINIT: case EINSTRUCTION: case EMFPOINTER: case ECOMPOUNDLITERAL:
         return false;
+    case EOBJACCESS: {
+        // The functions a dependent call names, found where the template
+        // is defined, and its explicit template arguments.
+        const auto *info = static_cast<const CallInfo *>(e->payload);
+        if (!info || !substitutable(info->object))
+            return false;
+        for (const TemplArg *a = static_cast<const TemplArg *>(info->templateArgs); a; a = a->next)
+            if (!substitutable(a->expr) || namesPattern(a->type) || namesDependentMember(a->type))
+                return false;
+        break;
+    }
     default:
         break;
     }
@@ -273,16 +361,45 @@ bool substitutable(const ENode *e)
         (e->type == ETEMPLDEP && (namesPattern(e->payloadType) || namesDependentMember(e->payloadType))))
         return false;
     // A node typed by a pointer to or an array of a parameter type was
-    // built with the size unknown (`p[i]`, `p + 1` of a `T *p`): only a
-    // plain read of such an object is taken as it is.
+    // built with the size unknown (`p[i]`, `p + 1` of a `T *p`): reads,
+    // stores and steps take the instance's type as they are, offsets and
+    // distances are scaled by it; a constant address (whose offset folded
+    // into it) and a pointer to an array of such elements are not.
     if (e->rtype && e->rtype != &sttemplexpr && !CTemplTool_IsDependentExpr(const_cast<ENode *>(e)) &&
-        CTemplTool_IsDependentType(e->rtype) && e->type != EOBJREF &&
-        !(e->type == EINDIRECT && e->left && e->left->type == EOBJREF))
+        CTemplTool_IsDependentType(e->rtype)) {
+        switch (e->type) {
+        case EOBJREF: case EINDIRECT: case EASS: case ECOMMA: case ECOND:
+        case EPOSTINC: case EPOSTDEC: case EPREINC: case EPREDEC:
+            break;
+        case ETYPCON:
+            // A null pointer is a zero whatever the size.
+            if (!e->left || (e->left->type == EINTCONST && !CExpr_IsConstZero(e->left)))
+                return false;
+            break;
+        case EADD: case ESUB: case EADDASS: case ESUBASS:
+            if (!e->right || (scalingOf(e) != Scaling::count && !pointerSizedTarget(e->rtype)))
+                return false;
+            break;
+        default:
+            return false;
+        }
+        if (scaledTarget(e->rtype))
+            return false;
+    }
+    if (e->type == ESUB && e->left && e->right && (scaledTarget(e->left->rtype) || scaledTarget(e->right->rtype)))
+        return false;
+    // A conversion of a pointer to a parameter type to a pointer to a known
+    // type was checked for a target without qualifiers: one to a const
+    // target drops none of the instance's.
+    if (e->type == ETYPCON && e->left && e->rtype && e->rtype->kind == TK_POINTER &&
+        !CTemplTool_IsDependentType(e->rtype) && e->left->rtype && e->left->rtype != &sttemplexpr &&
+        e->left->rtype->kind == TK_POINTER && CTemplTool_IsDependentType(e->left->rtype) &&
+        !(static_cast<const PointerType *>(e->rtype)->qual & Q_CONST))
         return false;
     if (e->type == ETEMPLDEP) {
         switch (e->subkind) {
         case 0: case 1: case 2: case 3: case 9: case 10: case 11: case 14: case 15: case 16: case 17: case 18:
-        case 19: case TEMPLDEP_LOCAL_DEFINITION: case TEMPLDEP_BRACED_LIST:
+        case 19: case 7: case 12: case 13: case 20: case TEMPLDEP_LOCAL_DEFINITION: case TEMPLDEP_BRACED_LIST:
             break;
         default:
             return false;
@@ -524,6 +641,10 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
     for (Statement *s = first; s; s = s->next) {
         SourceRef before;
         CError_SetPosOverride(&s->sourcePos, &before);
+        // The statements an initialisation or expression adds take this
+        // chain: it must hold no action of a local of unknown type.
+        if (s->actions)
+            substActionTypes(&s->actions);
         CExcept_CurrentActions = s->actions;
         retype(s->expr, ctx);
         switch (s->type) {

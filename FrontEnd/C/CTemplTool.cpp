@@ -743,6 +743,15 @@ ENode *substDependentNode(ENode *e, TemplSubstContext *ctx)
         ENode *left = CTemplTool_SubstExpr(e->left, ctx);
         return CExpr_MakeIndexExpr(left, CTemplTool_SubstExpr(e->right, ctx));
     }
+    case 12: {
+        // `new`: the type, count, placement and initialisers substituted.
+        Type *type = substOperandType(e, &qual, ctx);
+        ENode *count = e->left ? CTemplTool_SubstExpr(e->left, ctx) : nullptr;
+        return CExpr_NewExpr(type, qual, count, CTemplTool_SubstExprList(e->args, ctx),
+                             CTemplTool_SubstExprList(e->args2, ctx), (e->payloadWord >> 8) & 1, e->payloadWord & 1);
+    }
+    case 13:
+        return CExpr_DeleteExpr(CTemplTool_SubstExpr(e->left, ctx), e->payloadWord & 1, (e->payloadWord >> 8) & 1);
     case 15:
     case 16:
     case 17:

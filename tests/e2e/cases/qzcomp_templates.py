@@ -269,6 +269,29 @@ CASES = [
                "int g() { return f<int>(); }\n", 2, token, "too many initializers\n (instantiating: 'f()')",
                args=args)
       for road, token, args in (("", "}", ()), (", under the ISO rules", ";", ("-iso_templates", "on")))],
+    # What an instance's calls and pointer arithmetic cannot build is
+    # reported at the template's line on both roads.
+    *[reported(what + road, source, 3, None, message, args=args)
+      for what, source, message in (
+          ("a dependent call that matches no function",
+           "int g(int *);\ntemplate <class T> int f(T t) {\n  return g(t) + 1;\n}\nint u() { return f(1); }\n",
+           "function call 'g({lval} int)' does not match\n'g(int *)'\n (instantiating: 'f(int)')"),
+          ("a distance between pointers to an incomplete parameter type",
+           "struct S;\ntemplate <class T> int d(T *a, T *b) {\n  return int(b - a);\n}\n"
+           "int u(S *p) { return d(p, p); }\n",
+           "illegal use of incomplete struct/union/class 'S'\n (instantiating: 'd(S *, S *)')"),
+          ("an offset from a pointer to an incomplete parameter type",
+           "struct S;\ntemplate <class T> T *d(T *a, int n) {\n  return a + n;\n}\nS *u(S *p) { return d(p, 2); }\n",
+           "illegal use of incomplete struct/union/class 'S'\n (instantiating: 'd(S *, int)')"),
+          ("a new object of a parameter type without a default constructor",
+           "struct A { A(int); };\ntemplate <class T> T *f() {\n  return new T;\n}\nA *u() { return f<A>(); }\n",
+           "function call '[A].A()' does not match\n'A::A(int)'\n'A::A(const A &)'\n (instantiating: 'f()')"))
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    *[reported("a static_cast that casts away the instance's const" + road,
+               "template <class T> void *g(T *p) { return static_cast<void *>(p); }\n"
+               "const int ci = 1;\nvoid *u() { return g(&ci); }\n", 1, None,
+               "constness casted away\n (instantiating: 'g(const int *)')", args=args)
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
     reported("a specialisation that matches no template",
              "template <class T> void f(T *) { }\ntemplate <> void f<int>(char *) { }\n", 2, "{",
              "illegal explicit template specialization"),

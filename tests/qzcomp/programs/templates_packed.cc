@@ -97,8 +97,7 @@ template <class T> int sized(T v)
 struct Pair {
     int a, b;
 };
-// The bytes of an object: element reads of an array of a parameter type
-// are left to the tokens, a byte pointer is not.
+// The bytes of an object, read through a byte pointer.
 #define CHECKSUM(object, into)                                       \
     do {                                                            \
         const unsigned char *bytes = (const unsigned char *)&object; \
