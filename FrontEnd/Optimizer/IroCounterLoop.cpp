@@ -243,11 +243,17 @@ bool IRO_MarkCounterLoops() {
         for (LoopRecord *loop = IRO_LoopList; loop && !changed; loop = loop->next) {
             if (!IRO_FindOutsidePredecessors(loop))
                 continue;
+            auto reshaped = [loop] {
+                LinearNode *test = loop->header ? loop->header->last : nullptr;
+                return test && (test->flags & LN_BEGIN_LOOP);
+            };
+            // A loop reshaped in an earlier round keeps its new top test.
+            if (reshaped())
+                continue;
             IsLoopCounterLoop(loop);
             bool entry = false;
             IRO_TransformCounterLoop(loop, &entry);
-            LinearNode *test = loop->header ? loop->header->last : nullptr;
-            if (test && (test->flags & LN_BEGIN_LOOP)) {
+            if (reshaped()) {
                 IRO_FinalizeCounterLoop(loop);
                 changed = true;
             }

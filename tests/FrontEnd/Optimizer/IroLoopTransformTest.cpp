@@ -349,4 +349,49 @@ TEST_F(IroLoopTransformTest, CountedLoopsAreMarkedReshapedAndBecomeLoopStatement
     copts.opt_markvariablecounterloops = savedVariable;
 }
 
+// for i { for j { for k s += 3; } }: the outermost loop, two levels above
+// the innermost, gives its marking back; the other two keep theirs.
+TEST_F(IroLoopTransformTest, CountedLoopsTwoLevelsAboveTheInnermostAreUnmarked) {
+    uint8_t saved = copts.opt_markcounterloops;
+    copts.opt_markcounterloops = 1;
+    Object *s = Local(), *vars[3] = {Local(), Local(), Local()};
+    CodeLabel *bodies[3], *tests[3];
+    LinearNode *updates[3];
+    for (int d = 0; d < 3; ++d) {
+        bodies[d] = Zeroed(labels);
+        tests[d] = Zeroed(labels);
+        Assign(vars[d], Int(0));
+        Add(LK_GOTO)->label = tests[d];
+        Place(bodies[d]);
+    }
+    Assign(s, Add(LK_DIADIC, EADD, Load(s), Int(3)));
+    for (int d = 2; d >= 0; --d) {
+        Assign(vars[d], Add(LK_DIADIC, EADD, Load(vars[d]), Int(1)));
+        updates[d] = tail;
+        Place(tests[d]);
+        Branch(ELESS, Load(vars[d]), Int(10), bodies[d]);
+    }
+    Add(LK_RETURN, 0, Load(s));
+    Add(LK_END);
+    IRO_FirstLinear = head;
+    IRO_LastLinear = tail;
+    IRO_SetReffedFlags(head);
+    IRO_FindVariables();
+    ASSERT_TRUE(IRO_BuildflowGraph(head));
+    IRO_ComputeDominators();
+
+    EXPECT_TRUE(IRO_MarkCounterLoops());
+    int begins = 0, ends = 0;
+    for (LinearNode *l = IRO_FirstLinear; l; l = l->next) {
+        begins += (l->flags & LN_BEGIN_LOOP) != 0;
+        ends += (l->flags & LN_END_LOOP) != 0;
+    }
+    EXPECT_EQ(begins, 2);
+    EXPECT_EQ(ends, 2);
+    EXPECT_EQ(updates[0]->dropAtDelinearize, 0);
+    EXPECT_EQ(updates[1]->dropAtDelinearize, 1);
+    EXPECT_EQ(updates[2]->dropAtDelinearize, 1);
+    copts.opt_markcounterloops = saved;
+}
+
 }  // namespace
