@@ -1,9 +1,10 @@
 // How the optimizer's cost grows with a function's size: one generated
 // function of N and of 2N statements and blocks, compiled at each level;
 // prints the time and peak-memory ratios of 2N to N (linear work doubles
-// them), then the same for loop nests, for loops the loop passes give
-// preheaders and exit nodes, for short-lived locals (also past thousands of
-// frame slots, with the object's bytes per block), for a global stored in
+// them), then the same for loop nests, for nests twice as deep, for loops
+// the loop passes give preheaders and exit nodes, for short-lived locals
+// (also past thousands of frame slots, with the object's bytes per block),
+// for a global stored in
 // every block, for many equal expressions and for pointer analysis.
 // Median of several runs each.
 // Usage: bench_optimize_compile [folder of qzcomp] [N].
@@ -49,6 +50,41 @@ void WriteNests(const std::string &path, int loops) {
           << "            for (k = 0; k != 16; k++)\n                if (table[(i + j + k) & 63] > " << n
           << ")\n                    s += k;\n                else\n                    s -= j;\n";
     c << "    return s;\n}\n";
+}
+
+// One function of `copies` loop nests `depth` deep, each level with its own
+// counter and a store the level's own loop does not change: every level is
+// a loop the loop passes analyse and give a preheader.
+void WriteDeepNests(const std::string &path, int depth, int copies) {
+    std::ofstream c(path);
+    c << "int table[64], g[64];\nint f(int a)\n{\n    int s = 0";
+    for (int d = 0; d < depth; ++d)
+        c << ", i" << d;
+    c << ";\n";
+    for (int n = 0; n < copies; ++n) {
+        for (int d = 0; d < depth; ++d)
+            c << std::string(4 + 4 * d, ' ') << "for (i" << d << " = 0; i" << d << " < a; i" << d << "++) {\n"
+              << std::string(8 + 4 * d, ' ') << "g[" << d % 64 << "] = a + " << n << ";\n";
+        c << std::string(4 + 4 * depth, ' ') << "s += table[(i0 + i" << depth - 1 << ") & 63];\n";
+        for (int d = depth - 1; d >= 0; --d)
+            c << std::string(4 + 4 * d, ' ') << "}\n";
+    }
+    c << "    return s;\n}\n";
+}
+
+// Times the two files at each level and prints the ratio of the second's
+// time to the first's.
+void TimeDoubling(const std::string &dir, const std::string &qzcomp, const std::string &small,
+                  const std::string &large) {
+    for (const char *level : kLevels) {
+        auto measure = [&](const std::string &file) {
+            return MeasureCommand("cd " + dir + " && " + qzcomp + " -c " + level + " " + file +
+                                      " -o doubling.obj > /dev/null 2>&1",
+                                  kRuns);
+        };
+        bench::Measure a = measure(small), b = measure(large);
+        std::printf("%s: %.3fs -> %.3fs, time ratio %.2f\n", level, a.seconds, b.seconds, b.seconds / a.seconds);
+    }
 }
 
 // One function of `loops` loops, each with a store the loop does not
@@ -163,14 +199,12 @@ int main(int argc, char **argv) {
                     double(large.peakKB) / double(small.peakKB));
     }
     std::printf("one function of %d and %d loop nests\n", n / 8, n / 4);
-    for (const char *level : kLevels) {
-        bench::Measure small = MeasureCommand(
-            "cd " + dir + " && " + qzcomp + " -c " + level + " nests.c -o nests.obj" + quiet, kRuns);
-        bench::Measure large = MeasureCommand(
-            "cd " + dir + " && " + qzcomp + " -c " + level + " 2nests.c -o 2nests.obj" + quiet, kRuns);
-        std::printf("%s: %.3fs -> %.3fs, time ratio %.2f\n", level, small.seconds, large.seconds,
-                    large.seconds / small.seconds);
-    }
+    TimeDoubling(dir, qzcomp, "nests.c", "2nests.c");
+    // As many nests twice as deep: the loops double with the depth.
+    WriteDeepNests(dir + "/deep.c", 4, n / 32);
+    WriteDeepNests(dir + "/2deep.c", 8, n / 32);
+    std::printf("one function of %d nests 4 and 8 deep\n", n / 32);
+    TimeDoubling(dir, qzcomp, "deep.c", "2deep.c");
     WriteLoopMotion(dir + "/motion.c", n / 4);
     WriteLoopMotion(dir + "/2motion.c", n / 2);
     std::printf("one function of %d and %d loops given preheaders and exit nodes\n", n / 4, n / 2);

@@ -29,8 +29,11 @@ const char *const kLevels[] = {"-O0", "-O1", "-O2", "-O3", "-O4"};
 // a switch-like chain of equality tests (a mask test), quotients with
 // their remainders and sines with their cosines of one value (one division
 // or one FSINCOS at -O3), and array kernels for the vectorizer (a saxpy, an
-// element-wise sum of short arrays, a running sum of shorts); main prints
-// one checksum so that every build can be checked.
+// element-wise sum of short arrays, a running sum of shorts), and loop
+// kernels for the loop passes (a five-point stencil whose row offsets are
+// invariant, sums whose factors and subscripts are invariant in the inner
+// loop, a global counter in a call-free loop); main prints one checksum so
+// that every build can be checked.
 const char *const kKernels = R"(int printf(const char *, ...);
 __declspec(dllimport) double sin(double);
 __declspec(dllimport) double cos(double);
@@ -228,6 +231,40 @@ static unsigned sumshorts(int rounds) {
     }
     return s;
 }
+static int grid[66][66], next[66][66];
+static unsigned stencil(int rounds) {
+    int r, i, j;
+    unsigned s = 0;
+    for (r = 0; r < rounds; r++) {
+        for (i = 1; i < 65; i++)
+            for (j = 1; j < 65; j++)
+                next[i][j] = (grid[i - 1][j] + grid[i + 1][j] + grid[i][j - 1] + grid[i][j + 1]) / 4 + r;
+        for (i = 1; i < 65; i++)
+            for (j = 1; j < 65; j++)
+                grid[i][j] = next[i][j] & 1023;
+        s += (unsigned)grid[r % 64 + 1][32];
+    }
+    return s;
+}
+static unsigned invariants(int rounds, int x, int k) {
+    int r, i, j;
+    unsigned s = 0;
+    for (r = 0; r < rounds; r++)
+        for (j = 0; j < 64; j++) {
+            int y = j + 1;
+            for (i = 0; i < 200; i++)
+                s += (unsigned)(x * y) + (unsigned)a[(i + k) * 4] + (unsigned)(r * k);
+        }
+    return s;
+}
+static unsigned counted;
+static unsigned counter(int rounds) {
+    int r, i;
+    for (r = 0; r < rounds; r++)
+        for (i = 0; i < 4096; i++)
+            counted += (unsigned)a[i] & 3;
+    return counted;
+}
 #ifndef KERNEL
 #define KERNEL -1
 #endif
@@ -264,6 +301,12 @@ int main(void) {
     RUN(12, s += saxpy(4000))
     RUN(13, s += addarrays(4000))
     RUN(14, s += sumshorts(4000))
+    for (i = 0; i < 66; i++)
+        for (j = 0; j < 66; j++)
+            grid[i][j] = (i * 13 + j * 7) % 101;
+    RUN(15, s += stencil(300))
+    RUN(16, s += invariants(100, 3, 5))
+    RUN(17, s += counter(400))
     printf("%u\n", s);
     return 0;
 }
@@ -285,7 +328,8 @@ std::string Run(const std::string &dir, const std::string &exe) {
 // The kernels' names, in the order of their numbers in main.
 const char *const kKernelNames[] = {"sums", "product", "primes", "hash", "branchy",
                                     "constants", "walk", "dataflow", "indexing", "selection",
-                                    "divmod", "sincos", "saxpy", "addarrays", "sumshorts"};
+                                    "divmod", "sincos", "saxpy", "addarrays", "sumshorts",
+                                    "stencil", "invariants", "counter"};
 
 }  // namespace
 

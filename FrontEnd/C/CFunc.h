@@ -41,6 +41,10 @@ enum : uint8_t {
     ST_ENDCATCHDTOR = 14,
     ST_GOTOEXPR = 15,
     ST_ASM = 16,
+    // The top and the end of a loop the code generator runs with a counter
+    // of its own (made only with `opt_markcounterloops` on).
+    ST_BEGINLOOP = 17,
+    ST_ENDLOOP = 18,
 };
 
 struct Type;
@@ -89,6 +93,7 @@ struct Statement {
     SwitchInfo *switchInfo;  // ST_SWITCH: its cases
     EHActionRecord *actions;  // exception actions in force, innermost first, or null
     SourceRef sourcePos;
+    struct CountedLoopStatement *countedLoop;  // ST_BEGINLOOP: the loop's count and induction
 };
 
 // An object in a list (the function's parameters).

@@ -62,6 +62,7 @@ std::uint8_t PragmaEndErrorCheck(const PragmaRow*);
 std::uint8_t PragmaSTDC(const PragmaRow*);
 std::uint8_t PragmaWarning(const PragmaRow*);
 std::uint8_t PragmaNotBuilt(const PragmaRow*);
+std::uint8_t PragmaWithoutEffect(const PragmaRow*);
 std::uint8_t PragmaExceptionTerminate(const PragmaRow*) { CExcept_PragmaTerminate(); return 1; }
 std::uint8_t PragmaExceptionArrayInit(const PragmaRow*) { CExcept_PragmaArrayInit(); return 1; }
 std::uint8_t PragmaExceptionMagic(const PragmaRow*) { CExcept_PragmaMagic(); return 1; }
@@ -324,8 +325,11 @@ const PragmaRow kPragmaRows[] = {
     {"opt_propagatemultiplydivideassignments", QZ_OPT(opt_propagatemultiplydivideassignments) | kPragmaNotListed, nullptr, nullptr},
     {"opt_moveinvariantsinaddressexpr", QZ_OPT(opt_moveinvariantsinaddressexpr) | kPragmaNotListed, nullptr, nullptr},
     {"opt_convertfpconsts", QZ_OPT(opt_convertfpconsts) | kPragmaNotListed, nullptr, nullptr},
-    {"opt_markcounterloops", QZ_OPT(opt_markcounterloops) | kPragmaNotListed, nullptr, nullptr},
-    {"opt_markvariablecounterloops", QZ_OPT(opt_markvariablecounterloops) | kPragmaNotListed, nullptr, nullptr},
+    // The x86 code generator runs no loop counter of its own: a loop marked
+    // for one would lose its induction update, so the switches stay off.
+    {"opt_markcounterloops", QZ_OPT(opt_markcounterloops) | kPragmaNotListed, PragmaWithoutEffect, nullptr},
+    {"opt_markvariablecounterloops", QZ_OPT(opt_markvariablecounterloops) | kPragmaNotListed, PragmaWithoutEffect,
+     nullptr},
     {"opt_pulloutconstants", QZ_OPT(opt_pulloutconstants) | kPragmaNotListed, nullptr, nullptr},
     {"opt_defineargorder", QZ_OPT(opt_defineargorder) | kPragmaNotListed, nullptr, nullptr},
     {"opt_useexpressioncostswhenlinearizingassignments", QZ_OPT(opt_useexpressioncostswhenlinearizingassignments) | kPragmaNotListed, nullptr, nullptr},
@@ -571,6 +575,15 @@ std::uint8_t GenericList(const PragmaRow* row)
         if (CPrep_PragmaLex() != ',')
             return 0;
     }
+}
+
+// An on/off/reset pragma the target accepts and does not act on.
+std::uint8_t PragmaWithoutEffect(const PragmaRow*)
+{
+    if (!LineGoesOn() || CPrep_PragmaLex() != -3)
+        return 0;
+    const char* word = CurTokenName->text;
+    return !std::strcmp(word, "on") || !std::strcmp(word, "off") || !std::strcmp(word, "reset");
 }
 
 std::uint8_t Generic(const PragmaRow* row)

@@ -3,6 +3,7 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/Common/MemPool.h"
+#include "FrontEnd/Optimizer/IroCounterLoop.h"
 #include "FrontEnd/Optimizer/IroDelinearize.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroHooks.h"
@@ -133,6 +134,48 @@ ENode *BuildExpr(LinearNode *n) {
     }
 }
 
+namespace {
+
+Statement *newTest(LinearNode *n, uint16_t weight) {
+    Statement *s = newStatement(n->kind == LK_IF ? ST_IFGOTO : ST_IFNGOTO, n, weight);
+    s->label = n->label;
+    s->expr = BuildExpr(n->b);
+    return s;
+}
+
+ENode *buildOrNull(LinearNode *n) { return n ? BuildExpr(n) : nullptr; }
+
+// The top test of a counted loop: a statement of its own holding the test
+// and what the code generator needs to run the loop on a counter.
+void newCountedLoop(LinearNode *n, uint16_t weight) {
+    const CountedLoopInfo *info = n->countedLoop;
+    Statement *s = newStatement(ST_BEGINLOOP, n, weight);
+    auto *loop = static_cast<CountedLoopStatement *>(Mem_FunctionAlloc(sizeof(CountedLoopStatement)));
+    std::memset(static_cast<void *>(loop), 0, sizeof *loop);
+    s->countedLoop = loop;
+    if (info->count)
+        loop->flags |= 1;
+    loop->init = buildOrNull(info->init);
+    loop->update = buildOrNull(info->removedUpdate);
+    // The test stands in the loop statement, not in the list.
+    Statement *test = newTest(n, weight);
+    resultTail = s;
+    s->next = nullptr;
+    loop->test = test;
+    loop->lower = n->b && n->b->kind == LK_DIADIC ? BuildExpr(n->b->a) : nullptr;
+    if (info->count && info->count->kind == LK_OPERAND && info->count->enode &&
+        info->count->enode->type == EINTCONST)
+        loop->count = info->count->enode->intval;
+    else
+        loop->countExpr = buildOrNull(info->count);
+    loop->kind = info->kind;
+    loop->finalValue = info->finalValue;
+    loop->finalValueExpr = buildOrNull(info->finalValueCode);
+    loop->countCond = buildOrNull(info->countCond);
+}
+
+}  // namespace
+
 Statement *IRO_Delinearize(FNode *firstNode, LinearNode *firstLinear) {
     IRO_RenumberNodes();
     resultHead = resultTail = nullptr;
@@ -143,6 +186,7 @@ Statement *IRO_Delinearize(FNode *firstNode, LinearNode *firstLinear) {
         hasReturn |= n->kind == LK_RETURN;
     CodeLabel *endLabel = nullptr;
     LinearNode *endNode = nullptr;
+    const bool counted = copts.opt_markcounterloops != 0;
     auto convert = [&](LinearNode *first, LinearNode *last, uint16_t weight, bool firstBlock) {
         for (LinearNode *n = first; n; n = n->next) {
             if (!(n->flags & LN_REFFED)) {
@@ -153,20 +197,26 @@ Statement *IRO_Delinearize(FNode *firstNode, LinearNode *firstLinear) {
                     break;
                 case LK_OPERAND: case LK_MONADIC: case LK_DIADIC: case LK_TRIADIC: case LK_SCOPEMARKER:
                 case LK_FUNCCALL:
-                    newStatement(ST_EXPRESSION, n, weight)->expr = BuildExpr(n);
+                    // The code generator makes a counted loop's update itself.
+                    if (!(counted && n->dropAtDelinearize))
+                        newStatement(ST_EXPRESSION, n, weight)->expr = BuildExpr(n);
                     break;
                 case LK_GOTO:
+                    if (counted && (n->flags & LN_END_LOOP))
+                        newStatement(ST_ENDLOOP, n, weight);
                     newStatement(ST_GOTO, n, weight)->label = n->label;
                     break;
                 case LK_GOTOEXPR:
+                    if (counted && (n->flags & LN_END_LOOP))
+                        newStatement(ST_ENDLOOP, n, weight);
                     newStatement(ST_GOTOEXPR, n, weight)->expr = BuildExpr(n->a);
                     break;
-                case LK_IF: case LK_IFNOT: {
-                    Statement *s = newStatement(n->kind == LK_IF ? ST_IFGOTO : ST_IFNGOTO, n, weight);
-                    s->label = n->label;
-                    s->expr = BuildExpr(n->b);
+                case LK_IF: case LK_IFNOT:
+                    if (counted && (n->flags & LN_BEGIN_LOOP) && n->countedLoop)
+                        newCountedLoop(n, weight);
+                    else
+                        newTest(n, weight);
                     break;
-                }
                 case LK_RETURN: {
                     Statement *s = newStatement(ST_RETURN, n, weight);
                     s->expr = n->a ? BuildExpr(n->a) : nullptr;

@@ -138,10 +138,7 @@ void distribute(LinearNode *m) {
     IRO_NopExprTree(c);
 }
 
-struct Root {
-    LinearNode **slot;
-    LinearNode *node;
-};
+using Root = InvariantRoot;
 
 void collectRoots(LinearNode **slot, std::vector<Root> &roots) {
     LinearNode *n = *slot;
@@ -181,36 +178,33 @@ LinearNode *loadOf(Object *temp, Type *type, LinearNode **after, uint32_t flags,
     return load;
 }
 
-bool moveFrom(LoopRecord *loop) {
-    IRO_AnalyzeLoop(loop);
-    if (!IRO_FindOutsidePredecessors(loop) || (loop->flags & LP_HAS_ASM))
-        return false;
-    std::vector<Root> roots;
+bool assignsThroughAddress(const LinearNode *n) {
+    return IRO_IsAssignmentNode(const_cast<LinearNode *>(n)) && n->a && n->a->kind == LK_MONADIC &&
+           n->a->op == EINDIRECT;
+}
+
+// Each statement of the loop that assigns, and each test. An expression
+// statement that assigns nothing is dead or all effect: nothing of it moves.
+template <typename Visit> void forEachMovingStatement(LoopRecord *loop, Visit visit) {
     for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
         if (!member(loop, f))
             continue;
         for (LinearNode *n = f->first; n; n = n->next) {
-            if (!(n->flags & LN_REFFED)) {
-                bool assigns = IRO_IsAssignmentNode(n) && n->a && n->a->kind == LK_MONADIC && n->a->op == EINDIRECT;
-                // An expression statement that assigns nothing is dead or
-                // all effect: nothing of it moves.
-                if (assigns || n->kind == LK_IF || n->kind == LK_IFNOT) {
-                    distribute(n->kind == LK_IF || n->kind == LK_IFNOT ? n->b : n->a->a);
-                    if (n->kind == LK_DIADIC)
-                        distribute(n->b);
-                }
-                if (assigns) {
-                    collectRoots(&n->a->a, roots);
-                    if (n->kind == LK_DIADIC)
-                        collectRoots(&n->b, roots);
-                } else if (n->kind == LK_IF || n->kind == LK_IFNOT) {
-                    collectRoots(&n->b, roots);
-                }
-            }
+            if (!(n->flags & LN_REFFED) && (assignsThroughAddress(n) || n->kind == LK_IF || n->kind == LK_IFNOT))
+                visit(n);
             if (n == f->last)
                 break;
         }
     }
+}
+
+bool moveFrom(LoopRecord *loop) {
+    IRO_AnalyzeLoop(loop);
+    if (!IRO_FindOutsidePredecessors(loop) || (loop->flags & LP_HAS_ASM))
+        return false;
+    IRO_DistributePartiallyInvariantMultiplies(loop);
+    std::vector<Root> roots;
+    IRO_MarkInvariantExprRoots(loop, roots);
     if (roots.empty())
         return false;
     LinearNode *point = nullptr;
@@ -263,6 +257,27 @@ bool moveFrom(LoopRecord *loop) {
 }
 
 }  // namespace
+
+void IRO_DistributePartiallyInvariantMultiplies(LoopRecord *loop) {
+    forEachMovingStatement(loop, [](LinearNode *n) {
+        bool test = n->kind == LK_IF || n->kind == LK_IFNOT;
+        distribute(test ? n->b : n->a->a);
+        if (n->kind == LK_DIADIC)
+            distribute(n->b);
+    });
+}
+
+void IRO_MarkInvariantExprRoots(LoopRecord *loop, std::vector<InvariantRoot> &roots) {
+    forEachMovingStatement(loop, [&roots](LinearNode *n) {
+        if (n->kind == LK_IF || n->kind == LK_IFNOT) {
+            collectRoots(&n->b, roots);
+            return;
+        }
+        collectRoots(&n->a->a, roots);
+        if (n->kind == LK_DIADIC)
+            collectRoots(&n->b, roots);
+    });
+}
 
 uint8_t IRO_MoveInvariantExpressions() {
     if (IRO_CurrentFunctionHasTry())

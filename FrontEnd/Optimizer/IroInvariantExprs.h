@@ -6,6 +6,23 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+struct LinearNode;
+struct LoopRecord;
+
+// A largest invariant tree of the loop and the operand slot that holds it.
+struct InvariantRoot {
+    LinearNode **slot;
+    LinearNode *node;
+};
+
+// (x + k) * c with k invariant and c a constant becomes x * c + k * c in
+// every statement and test of the loop (the invariant marks already set),
+// so that k * c can leave the loop.
+void IRO_DistributePartiallyInvariantMultiplies(LoopRecord *loop);
+// The loop's largest invariant trees worth a temporary, in layout order;
+// an assignment's target stays, its address may move.
+void IRO_MarkInvariantExprRoots(LoopRecord *loop, std::vector<InvariantRoot> &roots);
 // 1 when some expression moved.
 uint8_t IRO_MoveInvariantExpressions();

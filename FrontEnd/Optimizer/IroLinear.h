@@ -95,6 +95,12 @@ struct LinearNode {
     Statement *asmStatement;
     ENode *asmExpr;
     Type *callType;
+    // On the top test of a counted loop (and its copies): what the code
+    // generator is told of the loop.
+    struct CountedLoopInfo *countedLoop;
+    // An induction update the code generator of a counted loop makes
+    // itself: it goes when the code becomes statements again.
+    uint8_t dropAtDelinearize;
     LinearNode *next;
 };
 

@@ -8,6 +8,7 @@
 #include "FrontEnd/Common/IroMalloc.h"
 #include "FrontEnd/Optimizer/BitVector.h"
 #include "FrontEnd/Optimizer/IroAddress.h"
+#include "FrontEnd/Optimizer/IroCounterLoop.h"
 #include "FrontEnd/Optimizer/IroDependsKills.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
@@ -89,6 +90,8 @@ void IRO_FindLoops() {
         *tail = loop;
         tail = &loop->next;
     }
+    if (copts.opt_markcounterloops)
+        IRO_UnmarkNestedCounterLoops(IRO_LoopList);
 }
 
 namespace {

@@ -154,6 +154,12 @@ bool endsInControl(const LinearNode *l) {
 
 }  // namespace
 
+FNode *IRO_NewLabelNodeAfter(FNode *after, const LinearNode *like) {
+    FNode *n = makeNode(like, nullptr);
+    linkAfter(after, n);
+    return n;
+}
+
 LinearNode *IRO_NodeBefore(FNode *f, LinearNode *point) {
     for (LinearNode *n = f->first; n && n != point; n = n->next)
         if (n->next == point)

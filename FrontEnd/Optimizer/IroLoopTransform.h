@@ -39,6 +39,10 @@ LinearNode *IRO_LoopEntryPoint(const LoopRecord *loop);
 // The node of `f` just before `point`, or null when `point` comes first:
 // code put before a preheader's last node goes after it.
 LinearNode *IRO_NodeBefore(FNode *f, LinearNode *point);
+// A new flow node holding a fresh label and a Nop, linked after `after` in
+// layout and in the linear list; the graph's tables and edges are the
+// caller's to rebuild.
+FNode *IRO_NewLabelNodeAfter(FNode *after, const LinearNode *like);
 // A new node on the loop's single exit edge, or null.
 FNode *IRO_CreateLoopExitNode(LoopRecord *loop);
 // The node after the loop only its exit edge reaches (made when the exit

@@ -9,6 +9,7 @@
 #include "FrontEnd/Common/NameTable.h"
 #include "FrontEnd/Optimizer/IroAggregateAssignment.h"
 #include "FrontEnd/Optimizer/IroCSE.h"
+#include "FrontEnd/Optimizer/IroCounterLoop.h"
 #include "FrontEnd/Optimizer/IroDelinearize.h"
 #include "FrontEnd/Optimizer/IroDependsKills.h"
 #include "FrontEnd/Optimizer/IroEmptyLoop.h"
@@ -166,6 +167,9 @@ bool runDataflowPasses(const CompilerOptions &o) {
 
 // The loop passes of the first pass.
 void runLoopPasses(const CompilerOptions &o) {
+    // First: the other passes leave a loop reshaped for a counter alone.
+    if (o.opt_markcounterloops && IRO_MarkCounterLoops())
+        IRO_TraceAfterPass("IRO_MarkCounterLoops", true);
     if (o.opt_loop_invariants && IRO_PullOutInvariantAssignments())
         IRO_TraceAfterPass("IRO_PullOutInvariantAssignments", true);
     if (o.opt_loop_invariants && IRO_MoveInvariantExpressions())

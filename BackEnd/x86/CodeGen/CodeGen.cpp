@@ -364,9 +364,10 @@ void CodeGen_GenStatements(Statement *statements, Object *) {
             }
             break;
         }
-        case 17:
+        // No counter of its own runs a loop here.
+        case ST_BEGINLOOP:
             internal("CodeGen_GenStatements", 17);
-        case 18:
+        case ST_ENDLOOP:
             internal("CodeGen_GenStatements", 18);
         default:
             internal("CodeGen_GenStatements", 19);

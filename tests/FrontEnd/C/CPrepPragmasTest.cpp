@@ -87,7 +87,7 @@ TEST_F(PragmaTest, EveryGenericRowSetsItsByteWithOnOffAndReset)
         names.insert(name);
     }
     EXPECT_EQ(rows, 350);
-    EXPECT_EQ(generic, 293);
+    EXPECT_EQ(generic, 291);
     EXPECT_TRUE(HostCapture::reports.empty()) << HostCapture::reports.front().text;
 }
 
@@ -140,6 +140,9 @@ TEST_F(PragmaTest, IllegalFormsWarnOnlyWhenAskedTo)
         {"#pragma pack(3)\n", 1},
         {"#pragma pack(push, 1)\n#pragma pack(pop)\n", 0},
         {"#pragma pack(pop)\n", 1},
+        {"#pragma opt_markcounterloops on\n", 0},
+        {"#pragma opt_markvariablecounterloops reset\n", 0},
+        {"#pragma opt_markcounterloops maybe\n", 1},
     };
     for (const IllegalCase& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -151,6 +154,19 @@ TEST_F(PragmaTest, IllegalFormsWarnOnlyWhenAskedTo)
             int expected = on || !std::strcmp(c.text, "#pragma pack(pop)\n") ? c.warnings : 0;
             EXPECT_EQ(Warnings(kIllegalPragma), expected) << "warn_illpragma " << on;
         }
+    }
+}
+
+// The x86 code generator runs no loop counter: a loop marked for one would
+// lose its induction update, so these switches stay off whatever is said.
+TEST_F(PragmaTest, CounterLoopSwitchesStayOffOnThisTarget)
+{
+    for (const char* text : {"#pragma opt_markcounterloops on\n", "#pragma opt_markvariablecounterloops on\n",
+                             "#pragma opt_markcounterloops on\n#pragma opt_markcounterloops reset\n"}) {
+        SCOPED_TRACE(text);
+        Run(text);
+        EXPECT_EQ(copts.opt_markcounterloops, 0);
+        EXPECT_EQ(copts.opt_markvariablecounterloops, 0);
     }
 }
 

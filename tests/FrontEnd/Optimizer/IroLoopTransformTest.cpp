@@ -21,6 +21,9 @@
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Common/NameTable.h"
+#include "FrontEnd/C/CCompiler.h"
+#include "FrontEnd/Optimizer/IroCounterLoop.h"
+#include "FrontEnd/Optimizer/IroDelinearize.h"
 #include "FrontEnd/Optimizer/IroDependsKills.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
@@ -182,6 +185,205 @@ TEST_F(IroLoopTransformTest, NodesAddedInARoundLeaveTheEdgesARebuildGives) {
         EXPECT_EQ(loop->preheader->numSucc, 1);
     }
     EXPECT_EQ(loops, 3);
+}
+
+
+// Loops for a code generator that runs them on a counter, each of the shape
+// the front end lays out: i = 0; goto T; B: body; i = i + 1; T: if (i < 10)
+// goto B; return s.
+struct CountedCase {
+    const char *name;
+    bool call = false;         // the body calls
+    bool addressTaken = false; // p = &i before the loop
+    bool headerWork = false;   // T: s = s + 1; before the test
+    bool breakOut = false;     // the body may leave the loop after the update
+    bool variableBound = false;  // i < n
+    bool bodyReadsI = false;   // s = s + i, else s = s + 3
+    bool variableCounts = false;  // opt_markvariablecounterloops
+    bool marked;
+    uint8_t kind;
+    bool updateDropped;
+};
+
+TEST_F(IroLoopTransformTest, CountedLoopsAreMarkedReshapedAndBecomeLoopStatements) {
+    const CountedCase cases[] = {
+        {.name = "constant count", .marked = true, .kind = 1, .updateDropped = true},
+        {.name = "body reads the counter", .bodyReadsI = true, .marked = true, .kind = 2, .updateDropped = false},
+        {.name = "address taken", .addressTaken = true, .marked = true, .kind = 0, .updateDropped = false},
+        {.name = "break", .breakOut = true, .marked = true, .kind = 0, .updateDropped = false},
+        {.name = "call", .call = true, .marked = false, .kind = 0, .updateDropped = false},
+        // The reshaped loop tests before the header's work would run.
+        {.name = "header work", .headerWork = true, .marked = false, .kind = 0, .updateDropped = false},
+        {.name = "count from code", .variableBound = true, .marked = false, .kind = 0, .updateDropped = false},
+        {.name = "count from code, asked for", .variableBound = true, .variableCounts = true, .marked = true,
+         .kind = 1, .updateDropped = true},
+    };
+    uint8_t saved = copts.opt_markcounterloops, savedVariable = copts.opt_markvariablecounterloops;
+    copts.opt_markcounterloops = 1;
+    for (const CountedCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        copts.opt_markvariablecounterloops = c.variableCounts;
+        TearDown();
+        SetUp();
+        head = tail = nullptr;
+        Object *i = Local(), *n = Local(), *s = Local(), *p = Local();
+        CodeLabel *body = Zeroed(labels), *test = Zeroed(labels), *out = Zeroed(labels);
+        if (c.addressTaken) {
+            LinearNode *address = Add(LK_OPERAND, EOBJREF);
+            address->enode = RefNode(enodes, i);
+            Assign(p, address);
+        }
+        Assign(i, Int(0));
+        Add(LK_GOTO)->label = test;
+        Place(body);
+        Assign(s, Add(LK_DIADIC, EADD, Load(s), c.bodyReadsI ? Load(i) : Int(3)));
+        if (c.call)
+            Add(LK_FUNCCALL)->callee = Load(p);
+        Assign(i, Add(LK_DIADIC, EADD, Load(i), Int(1)));
+        LinearNode *update = tail;
+        if (c.breakOut)
+            Branch(EGREATER, Load(s), Int(50), out);
+        Place(test);
+        if (c.headerWork)
+            Assign(s, Add(LK_DIADIC, EADD, Load(s), Int(1)));
+        Branch(ELESS, Load(i), c.variableBound ? Load(n) : Int(10), body);
+        Place(out);
+        Add(LK_RETURN, 0, Load(s));
+        Add(LK_END);
+        IRO_FirstLinear = head;
+        IRO_LastLinear = tail;
+        IRO_SetReffedFlags(head);
+        IRO_FindVariables();
+        ASSERT_TRUE(IRO_BuildflowGraph(head));
+        IRO_ComputeDominators();
+
+        EXPECT_EQ(IRO_MarkCounterLoops(), c.marked);
+        LinearNode *top = nullptr, *back = nullptr;
+        for (LinearNode *l = IRO_FirstLinear; l; l = l->next) {
+            if (l->flags & LN_BEGIN_LOOP)
+                top = l;
+            if (l->flags & LN_END_LOOP)
+                back = l;
+        }
+        EXPECT_EQ(update->dropAtDelinearize != 0, c.updateDropped);
+        if (!c.marked) {
+            EXPECT_EQ(top, nullptr);
+            EXPECT_EQ(back, nullptr);
+        } else {
+            ASSERT_NE(top, nullptr);
+            ASSERT_NE(back, nullptr);
+            // The top test leaves the loop; the old test jumps back to it.
+            ASSERT_NE(top->countedLoop, nullptr);
+            const CountedLoopInfo &info = *top->countedLoop;
+            EXPECT_EQ(top->kind, LK_IFNOT);
+            EXPECT_EQ(back->kind, LK_GOTO);
+            EXPECT_EQ(info.otherIf, back);
+            FNode *topNode = nullptr;
+            for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+                if (f->last == top)
+                    topNode = f;
+            ASSERT_NE(topNode, nullptr);
+            EXPECT_EQ(IRO_LabelNode(back->label), topNode);
+            // Leaving the loop lands right after the old test.
+            FNode *exit = IRO_LabelNode(top->label);
+            ASSERT_NE(exit, nullptr);
+            EXPECT_EQ(exit->first->next, exit->last);
+            ASSERT_NE(info.count, nullptr);
+            if (c.variableBound) {
+                // n times, valid only while n is no less than the start.
+                EXPECT_FALSE(info.count->kind == LK_OPERAND && info.count->enode->type == EINTCONST);
+                EXPECT_NE(info.countCond, nullptr);
+                EXPECT_NE(info.finalValueCode, nullptr);
+            } else {
+                EXPECT_EQ(IRO_IntConstValue(info.count), 10u);
+                EXPECT_EQ(CInt64_GetLongLong(info.finalValue), 10);
+            }
+            EXPECT_EQ(info.kind, c.kind);
+            EXPECT_EQ(info.removedUpdate == update, c.updateDropped);
+        }
+
+        // As statements: the loop's top, its end before the back jump, and
+        // no statement for an update the code generator makes.
+        Statement *list = IRO_Delinearize(IRO_FirstNode, nullptr);
+        int begins = 0, ends = 0, tests = 0, expressions = 0;
+        for (Statement *st = list; st; st = st->next) {
+            begins += st->type == ST_BEGINLOOP;
+            tests += st->type == ST_IFGOTO || st->type == ST_IFNGOTO;
+            expressions += st->type == ST_EXPRESSION;
+            if (st->type == ST_ENDLOOP) {
+                ++ends;
+                ASSERT_NE(st->next, nullptr);
+                EXPECT_EQ(st->next->type, ST_GOTO);
+            }
+            if (st->type == ST_BEGINLOOP) {
+                ASSERT_NE(st->countedLoop, nullptr);
+                ASSERT_NE(st->countedLoop->test, nullptr);
+                EXPECT_EQ(st->countedLoop->test->type, ST_IFNGOTO);
+                EXPECT_EQ(st->countedLoop->flags & 1u, 1u);
+                if (c.variableBound)
+                    EXPECT_NE(st->countedLoop->countExpr, nullptr);
+                else
+                    EXPECT_EQ(CInt64_GetLongLong(st->countedLoop->count), 10);
+                EXPECT_EQ(st->countedLoop->kind, c.kind);
+                ASSERT_NE(st->countedLoop->init, nullptr);
+                EXPECT_EQ(st->countedLoop->init->type, EASS);
+                EXPECT_EQ(st->countedLoop->update != nullptr, c.updateDropped);
+            }
+        }
+        EXPECT_EQ(begins, c.marked ? 1 : 0);
+        EXPECT_EQ(ends, c.marked ? 1 : 0);
+        EXPECT_EQ(tests, (c.marked ? 0 : 1) + (c.breakOut ? 1 : 0));
+        // i = 0, s = s + ..., i = i + 1 and the extras of the row.
+        int expected = 3 + c.addressTaken + c.headerWork + c.call - c.updateDropped;
+        EXPECT_EQ(expressions, expected);
+    }
+    copts.opt_markcounterloops = saved;
+    copts.opt_markvariablecounterloops = savedVariable;
+}
+
+// for i { for j { for k s += 3; } }: the outermost loop, two levels above
+// the innermost, gives its marking back; the other two keep theirs.
+TEST_F(IroLoopTransformTest, CountedLoopsTwoLevelsAboveTheInnermostAreUnmarked) {
+    uint8_t saved = copts.opt_markcounterloops;
+    copts.opt_markcounterloops = 1;
+    Object *s = Local(), *vars[3] = {Local(), Local(), Local()};
+    CodeLabel *bodies[3], *tests[3];
+    LinearNode *updates[3];
+    for (int d = 0; d < 3; ++d) {
+        bodies[d] = Zeroed(labels);
+        tests[d] = Zeroed(labels);
+        Assign(vars[d], Int(0));
+        Add(LK_GOTO)->label = tests[d];
+        Place(bodies[d]);
+    }
+    Assign(s, Add(LK_DIADIC, EADD, Load(s), Int(3)));
+    for (int d = 2; d >= 0; --d) {
+        Assign(vars[d], Add(LK_DIADIC, EADD, Load(vars[d]), Int(1)));
+        updates[d] = tail;
+        Place(tests[d]);
+        Branch(ELESS, Load(vars[d]), Int(10), bodies[d]);
+    }
+    Add(LK_RETURN, 0, Load(s));
+    Add(LK_END);
+    IRO_FirstLinear = head;
+    IRO_LastLinear = tail;
+    IRO_SetReffedFlags(head);
+    IRO_FindVariables();
+    ASSERT_TRUE(IRO_BuildflowGraph(head));
+    IRO_ComputeDominators();
+
+    EXPECT_TRUE(IRO_MarkCounterLoops());
+    int begins = 0, ends = 0;
+    for (LinearNode *l = IRO_FirstLinear; l; l = l->next) {
+        begins += (l->flags & LN_BEGIN_LOOP) != 0;
+        ends += (l->flags & LN_END_LOOP) != 0;
+    }
+    EXPECT_EQ(begins, 2);
+    EXPECT_EQ(ends, 2);
+    EXPECT_EQ(updates[0]->dropAtDelinearize, 0);
+    EXPECT_EQ(updates[1]->dropAtDelinearize, 1);
+    EXPECT_EQ(updates[2]->dropAtDelinearize, 1);
+    copts.opt_markcounterloops = saved;
 }
 
 }  // namespace

@@ -151,6 +151,13 @@ int calls(int n) { int i; for (i = 0; i < n; i++) { cnt++; work(); } return 0; }
 int pointer(int *p, int n) { int i; for (i = 0; i < n; i++) { cnt++; *p = i; } return 0; }
 """
 
+COUNTED = """#pragma opt_markcounterloops on
+#pragma opt_markvariablecounterloops on
+int arr[100];
+int f(int n) { int i; for (i = 0; i < n; i++) arr[i] = 0; return i; }
+int g(void) { int i, s = 0; for (i = 0; i < 10; i++) s += 3; return s; }
+"""
+
 CASES = [
     optimized("loops that only count go, their counters' final values stored where read", EMPTY, level="-O3",
               after="IRO_RemoveAllEmptyLoops",
@@ -237,4 +244,9 @@ CASES = [
     log_lacks(optimized("a local reused in two regions stays one variable", TWO_REGIONS, rows=[], level="-O3"),
               r"^Splitting range"),
     log_lacks(optimized("no local is split at -O2", THREE_REGIONS, rows=[]), r"^Splitting range"),
+    # The x86 code generator runs no loop counter: under the pragmas the
+    # loops keep their branches and updates, and nothing marks them.
+    optimized("the counted-loop pragmas leave a loop of known count unmarked", COUNTED, level="-O3",
+              rows=[(f, present, [r"<begin loop>", r"<end loop>", r"<counter loop>"])
+                    for f, present in (("f", [BRANCH]), ("g", []))]),
 ]
