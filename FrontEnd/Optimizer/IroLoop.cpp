@@ -17,6 +17,7 @@
 #include "FrontEnd/Optimizer/IroVars.h"
 
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -258,8 +259,14 @@ void takeStep(InductionVar *iv, LinearNode *op, LinearNode *operand, uint8_t sub
 }  // namespace
 
 void IRO_FindInductionVars(LoopRecord *loop) {
-    for (IroVar *v = IRO_FirstVar; v; v = v->next)
-        v->inductionState = 1;
+    // Only the variables the loop names are reset: the passes that read the
+    // state ask about variables the loop reads, and a walk of every
+    // variable per loop grows with the square of the function.
+    forEachLoopNode(loop, [](LinearNode *n) {
+        if (n->kind == LK_OPERAND && n->op == EOBJREF && n->enode && n->enode->object)
+            if (auto *v = static_cast<IroVar *>(n->enode->object->iroVar))
+                v->inductionState = 1;
+    });
     loop->inductions = nullptr;
     BitVector *scratch = nullptr;
     BitVect_Alloc(&scratch, IRO_NumVars + 1u);
@@ -319,14 +326,15 @@ void IRO_FindInductionVars(LoopRecord *loop) {
 void IRO_FindInductionInit(LoopRecord *loop, InductionVar *iv) {
     iv->init = nullptr;
     iv->initNode = nullptr;
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
-        f->visited = 0;
     BitVector *scratch = nullptr;
     BitVect_Alloc(&scratch, IRO_NumVars + 1u);
     LinearNode *found = nullptr;
     FNode *foundIn = nullptr;
+    // The chain walked is remembered by itself: clearing a mark on every
+    // node of the function for every loop grows with its square.
+    std::unordered_set<const FNode *> chain;
     for (FNode *f = loop->preheader; f;) {
-        f->visited = 1;
+        chain.insert(f);
         for (LinearNode *n = f->first; n; n = n->next) {
             if (n->kind != LK_NOP && BitVect_TestBit(iv->var->index, nodeKills(n, scratch))) {
                 found = n;
@@ -338,7 +346,7 @@ void IRO_FindInductionInit(LoopRecord *loop, InductionVar *iv) {
         if (found || f == IRO_FirstNode || f->numPred != 1)
             break;
         FNode *pred = IRO_NodeTable[f->pred[0]];
-        if (!pred || pred->visited || BitVect_TestBit(pred->index, loop->members))
+        if (!pred || chain.count(pred) || BitVect_TestBit(pred->index, loop->members))
             break;
         f = pred;
     }
@@ -715,19 +723,19 @@ bool IRO_FindOutsidePredecessors(LoopRecord *loop) {
     return outside;
 }
 
+// The flags are set on the loop's members only; a node outside the loop
+// keeps what an earlier analysis left, and no reader asks it.
 void IRO_ComputeMustReach(LoopRecord *loop) {
     std::vector<FNode *> members, exits;
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
+    forEachMember(loop, [&](FNode *f) {
         f->mustReach = f->smartMustReach = 0;
-        if (!isMember(loop, f))
-            continue;
         members.push_back(f);
         for (uint16_t k = 0; k < f->numSucc; ++k)
             if (!isMember(loop, node(f->succ[k]))) {
                 exits.push_back(f);
                 break;
             }
-    }
+    });
     FNode *h = loop->header;
     for (FNode *n : members) {
         bool reaches = true;
@@ -965,8 +973,6 @@ void IRO_AnalyzeLoop(LoopRecord *loop) {
     IRO_FindOutsidePredecessors(loop);
     IRO_ComputeMustReach(loop);
     std::vector<FNode *> members, ends;
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
-        f->mustReach1 = 0;
     // Only the tails and the exits other than the header decide, so each
     // member is checked against those alone.
     forEachMember(loop, [&](FNode *f) {
