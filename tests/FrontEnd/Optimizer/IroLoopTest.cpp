@@ -285,6 +285,47 @@ TEST_F(IroLoopTest, InductionsAreTheVariablesSteppedOncePerPass) {
     }
 }
 
+// Two loops one after the other, analyzed in turn, the way code
+// repositioning does: the second must not inherit the first one's
+// findings about a variable it only reads, nor stop its walk for the start
+// value at marks other passes left on the blocks.
+//   i = 0; L1: i = i + 1; if (i < 10) goto L1;
+//   j = 0; L2: s = s + i; j = j + 1; if (j < 10) goto L2;
+TEST_F(IroLoopTest, EachAnalysisStandsOnItsOwnLoop) {
+    Object *i = Local(), *j = Local(), *s = Local();
+    Assign(i, Int(0));
+    CodeLabel *first = Label();
+    Assign(i, Add(LK_DIADIC, EADD, Load(i), Int(1)));
+    IfLess(i, 10, first);
+    Assign(j, Int(0));
+    CodeLabel *second = Label();
+    Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(i)));
+    Assign(j, Add(LK_DIADIC, EADD, Load(j), Int(1)));
+    IfLess(j, 10, second);
+    Add(LK_RETURN, 0, Load(s));
+    Add(LK_END);
+    Analyze();
+    LoopRecord *loop1 = IRO_LoopList, *loop2 = IRO_LoopList->next;
+    ASSERT_NE(loop2, nullptr);
+    auto *vi = static_cast<IroVar *>(i->iroVar), *vj = static_cast<IroVar *>(j->iroVar);
+
+    IRO_AnalyzeLoop(loop1);
+    ASSERT_NE(loop1->induction, nullptr);
+    EXPECT_EQ(loop1->induction->var, vi);
+    EXPECT_EQ(vi->inductionState, 2);
+
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+        f->visited = 1;
+    IRO_AnalyzeLoop(loop2);
+    EXPECT_NE(vi->inductionState, 2);   // read in the loop, never stepped
+    EXPECT_EQ(vj->inductionState, 2);
+    ASSERT_NE(loop2->induction, nullptr);
+    EXPECT_EQ(loop2->induction->var, vj);
+    ASSERT_NE(loop2->induction->init, nullptr);
+    EXPECT_TRUE(loop2->hasIterCount);
+    EXPECT_EQ(CInt64_GetLongLong(loop2->iterCount), 10);
+}
+
 // A loop of one induction i and its exit test, in the three shapes the
 // linearizer makes:
 //   top:    i = start; goto T; B: n++; update; T: if (i op bound) goto B;
