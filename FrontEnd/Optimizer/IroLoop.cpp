@@ -898,8 +898,6 @@ bool IRO_ComputeIterationCount(LoopRecord *loop, bool withCondition) {
     UpdatePlace place = updatePlace(loop, bottom);
     Wide start;
     if (!constBound || !constValue(iv->init->b, &start)) {
-        if (test->kind != LK_DIADIC)
-            return false;
         CountShape shape{loop, iv, varType, op, bottom, place.beforeRead, int64_t(s)};
         if (!symbolicCount(shape, withCondition))
             return false;
@@ -1275,18 +1273,22 @@ bool symbolicCount(const CountShape &c, bool withCondition) {
     LoopRecord *loop = c.loop;
     InductionVar *iv = c.iv;
     LinearNode *start = iv->init->b;
-    LinearNode *bound = IRO_GetLoopBound(loop);
+    // The test must compare in the variable's own type, at least as wide
+    // as int: a narrower one is compared after promotion and may wrap
+    // around before it reaches a bound it cannot hold. An increment or
+    // decrement test (the update itself) compares the value it reads
+    // with 0.
+    Type *t = IRO_OptimizerType(c.varType);
+    const bool monadic = loop->testExpr->kind == LK_MONADIC;
+    if (IRO_TypeBits(t) < 32 || (monadic && !sameIntType(loop->testExpr->type, t)))
+        return false;
+    LinearNode *bound = monadic ? intConst(0, t, loop->testExpr) : IRO_GetLoopBound(loop);
     if (!bound || !bound->type || !IRO_IsIntegralType(bound->type) || IRO_FindSideEffect(bound) ||
         !start->type || !IRO_IsIntegralType(start->type))
         return false;
     if (!IRO_IsIntConstOperand(bound) && !(bound->flags & LN_LOOP_INVARIANT))
         return false;
-    // The test must compare in the variable's own type, at least as wide
-    // as int: a narrower one is compared after promotion and may wrap
-    // around before it reaches a bound it cannot hold.
-    Type *t = IRO_OptimizerType(c.varType);
-    LinearNode *operand = IRO_GetLoopInductionOperand(loop);
-    if (IRO_TypeBits(t) < 32 || !sameIntType(operand->type, t) || !sameIntType(bound->type, t))
+    if (!sameIntType(bound->type, t) || (!monadic && !sameIntType(IRO_GetLoopInductionOperand(loop)->type, t)))
         return false;
     if (IRO_StartValueKilled(loop, start))
         return false;

@@ -856,4 +856,127 @@ TEST_F(IroLoopTest, FinalValueIsTheBoundWithoutAStart) {
     }
 }
 
+// Loops whose test is the induction's own increment or decrement, from a
+// start read from n at run time:
+//   top:    i = n; goto T; B: c++; T: if (i op) goto B;
+//   bottom: i = n; B: c++; if (i op) goto B;
+// Where the count's condition holds, its code gives the passes and the
+// value i ends on; a signed i that would pass its type's end is undefined
+// and must be left out by the condition.
+TEST_F(IroLoopTest, CountsOfIncrementTestsFromAVariableStart) {
+    struct Case {
+        const char *what;
+        Type *type;
+        uint8_t op;
+        bool bottom;
+    } cases[] = {
+        {"while (i--)", &stsignedint, EPOSTDEC, false},
+        {"while (--i)", &stsignedint, EPREDEC, false},
+        {"while (i++)", &stsignedint, EPOSTINC, false},
+        {"while (++i)", &stsignedint, EPREINC, false},
+        {"unsigned while (u--)", &stunsignedint, EPOSTDEC, false},
+        {"unsigned while (--u)", &stunsignedint, EPREDEC, false},
+        {"unsigned while (u++)", &stunsignedint, EPOSTINC, false},
+        {"do ... while (i--)", &stsignedint, EPOSTDEC, true},
+        {"unsigned do ... while (--u)", &stunsignedint, EPREDEC, true},
+    };
+    const uint8_t arith = copts.opt_arithtransformation;
+    copts.opt_arithtransformation = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        head = tail = nullptr;
+        Object *i = Local(), *n = Local(), *count = Local();
+        i->type = n->type = c.type;
+        LinearNode *start = Load(n);
+        start->type = c.type;
+        LinearNode *target = Target(i);
+        target->type = c.type;
+        Add(LK_DIADIC, EASS, target, start)->type = c.type;
+        CodeLabel *body = Zeroed(labels), *test = Zeroed(labels);
+        if (!c.bottom)
+            Add(LK_GOTO)->label = test;
+        Add(LK_LABEL)->label = body;
+        tail->flags |= LN_BLOCK_START;
+        Update(EPOSTINC, count);
+        if (!c.bottom) {
+            Add(LK_LABEL)->label = test;
+            tail->flags |= LN_BLOCK_START;
+        }
+        Add(LK_IF, 0, nullptr, Update(c.op, i))->label = body;
+        Add(LK_RETURN, 0, Load(count));
+        Add(LK_END);
+        Analyze();
+        LoopRecord *loop = IRO_LoopList;
+        IRO_AnalyzeLoop(loop);
+        ASSERT_EQ(loop->induction ? loop->induction->var->object : nullptr, i);
+        EXPECT_FALSE(loop->hasIterCount);   // no constant without a condition
+        ASSERT_TRUE(IRO_ComputeIterationCount(loop, true));
+        ASSERT_NE(loop->iterCountCode.last, nullptr);
+        EXPECT_TRUE(IRO_IsUnsigned(loop->iterCountCode.last->type));
+        ASSERT_TRUE(IRO_ComputeInductionFinalValue(loop, loop->induction, true));
+        LinearNode *final = loop->induction->finalValueCode.last;
+        ASSERT_NE(final, nullptr);
+
+        const bool u = IRO_IsUnsigned(c.type);
+        const bool down = c.op == EPOSTDEC || c.op == EPREDEC, pre = c.op == EPREDEC || c.op == EPREINC;
+        const int64_t lo = u ? 0 : INT32_MIN, hi = u ? int64_t(UINT32_MAX) : INT32_MAX;
+        const int64_t samples[] = {lo, lo + 1, lo + 2, -1000, -2, -1, 0, 1, 2, 3, 17, 1000, hi - 1, hi};
+        int held = 0;
+        for (int64_t nv : samples) {
+            if (u && nv < 0)
+                continue;
+            auto env = [&](Object *o) { return o == n ? nv : 0; };
+            if (loop->iterCountCond.last && !Evaluate(loop->iterCountCond.last, env))
+                continue;
+            SCOPED_TRACE(testing::Message() << "n = " << nv);
+            // The loop run step by step; a count past the run's limit is
+            // taken from the distance, which the wrap of an unsigned i
+            // makes exact.
+            int64_t x = nv, passes = 0;
+            bool undefined = false, endless = false;
+            auto step = [&]() {
+                int64_t next = down ? x - 1 : x + 1;
+                if (u)
+                    next = int64_t(uint32_t(uint64_t(next)));
+                else
+                    undefined |= next != int32_t(next);
+                int64_t seen = pre ? next : x;
+                x = next;
+                return seen != 0;
+            };
+            if (c.bottom)
+                ++passes;
+            while (!undefined && step())
+                if (++passes > 5000) {
+                    endless = true;
+                    break;
+                }
+            if (undefined) {
+                ADD_FAILURE() << "counted a loop that leaves the type";
+                continue;
+            }
+            ++held;
+            int64_t counted = Evaluate(loop->iterCountCode.last, env);
+            if (endless) {
+                // The passes are the distance to the value the test stops
+                // on; a signed i gets there only moving toward 0.
+                const int64_t first = pre ? (down ? nv - 1 : nv + 1) : nv;
+                if (!u && (down ? first < 0 : first > 0)) {
+                    ADD_FAILURE() << "counted a loop that leaves the type";
+                    continue;
+                }
+                uint32_t distance = uint32_t(down ? uint64_t(nv) - (pre ? 1 : 0) : 0 - uint64_t(nv) - (pre ? 1 : 0));
+                EXPECT_EQ(counted, int64_t(distance) + (c.bottom ? 1 : 0));
+                continue;
+            }
+            EXPECT_EQ(counted, passes);
+            EXPECT_EQ(Evaluate(final, env), x);
+        }
+        EXPECT_GT(held, 0);
+    }
+    copts.opt_arithtransformation = arith;
+}
+
 }  // namespace
