@@ -860,6 +860,44 @@ void markSmartMustReach(LoopRecord *loop) {
     });
 }
 
+// A pointer stepping through one object, from a start to a bound the same
+// address a constant number of bytes apart (p = a; p < a + 10): pointers
+// into one object keep their order, so the distance alone gives the count.
+// Any other start or bound is left uncounted.
+bool pointerCount(LoopRecord *loop, InductionVar *iv) {
+    LinearNode *test = loop->testExpr;
+    if (test->kind != LK_DIADIC)
+        return false;
+    LinearNode *operand = IRO_GetLoopInductionOperand(loop);
+    LinearNode *start = iv->init->b, *bound = IRO_GetLoopBound(loop);
+    if (namedVar(operand) != iv->var->object || !operand->type || !IRO_IsPointerType(operand->type) || !bound ||
+        !bound->type || !IRO_IsPointerType(bound->type) || IRO_FindSideEffect(bound) || !start->type ||
+        !IRO_IsPointerType(start->type))
+        return false;
+    if (!IRO_IsIntConstOperand(bound) && !(bound->flags & LN_LOOP_INVARIANT))
+        return false;
+    CInt64 difference;
+    if (!IRO_ConstDifference(start, bound, 0, &difference) || IRO_StartValueKilled(loop, start))
+        return false;
+    const Wide s = Wide(CInt64_GetLongLong(IRO_GetSignedStep(iv)));
+    const bool bottom = !topTested(loop);
+    if (s == 0)
+        return false;
+    Wide k = Wide(CInt64_GetLongLong(difference)) - (updatePlace(loop, bottom).beforeRead ? s : 0);
+    Range relative{-(Wide(1) << 100), Wide(1) << 100, false, 101};
+    Wide n;
+    if (!passingTests(test->op, 0, k, s, relative, &n))
+        return false;
+    Wide count = bottom ? n + 1 : n;
+    if (count > Wide(INT64_MAX))
+        return false;
+    loop->iterCount = CInt64_FromLongLong(int64_t(count));
+    loop->hasIterCount = 1;
+    if (count >= 1)
+        markSmartMustReach(loop);
+    return true;
+}
+
 }  // namespace
 
 bool IRO_ComputeIterationCount(LoopRecord *loop, bool withCondition) {
@@ -872,8 +910,11 @@ bool IRO_ComputeIterationCount(LoopRecord *loop, bool withCondition) {
     LinearNode *test = loop->testExpr;
     if ((loop->flags & LP_FORM_UNRECOGNIZABLE) || !iv || !iv->updateNode->mustReach1 || !test || iv->stepExpr)
         return false;
-    if (!iv->init || !iv->init->b || !iv->update->type || !IRO_IsIntegralType(iv->update->type) ||
-        IRO_FindSideEffect(iv->init->b))
+    if (!iv->init || !iv->init->b || !iv->update->type || IRO_FindSideEffect(iv->init->b))
+        return false;
+    if (IRO_IsPointerType(iv->update->type))
+        return pointerCount(loop, iv);
+    if (!IRO_IsIntegralType(iv->update->type))
         return false;
     Type *varType = iv->update->type;
     Range var = rangeOf(varType);

@@ -979,4 +979,90 @@ TEST_F(IroLoopTest, CountsOfIncrementTestsFromAVariableStart) {
     copts.opt_arithtransformation = arith;
 }
 
+// Loops over a pointer p into one object, top-tested:
+//   p = base + from; goto T; B: c++; p op= step; T: if (p op base' + to) goto B;
+// with base the address of an array or a pointer q read at run time. Only
+// a start and bound of the same base are counted, by their distance.
+TEST_F(IroLoopTest, CountsOfPointerInductionsThroughOneObject) {
+    PointerType intPointer;
+    std::memset(static_cast<void *>(&intPointer), 0, sizeof intPointer);
+    intPointer.kind = TK_POINTER;
+    intPointer.size = 4;
+    intPointer.target = &stsignedint;
+    enum Base { kArray, kQ, kR };
+    struct Case {
+        const char *what;
+        Base startBase;
+        int32_t from;
+        uint8_t update;
+        int32_t step;   // bytes, for += and -=
+        uint8_t op;
+        Base boundBase;
+        int32_t to;
+        bool counted;
+        int64_t count;
+    } cases[] = {
+        {"p = a; p < a + 10; p++", kArray, 0, EPOSTINC, 0, ELESS, kArray, 40, true, 10},
+        {"p = a; p != a + 10; p += 2", kArray, 0, EADDASS, 8, ENOTEQU, kArray, 40, true, 5},
+        {"p = a + 1; p <= a + 10; p += 2", kArray, 4, EADDASS, 8, ELESSEQU, kArray, 40, true, 5},
+        {"p = a + 10; p > a; p--", kArray, 40, EPOSTDEC, 0, EGREATER, kArray, 0, true, 10},
+        {"p = a + 3; p < a; p++ runs no pass", kArray, 12, EPOSTINC, 0, ELESS, kArray, 0, true, 0},
+        {"p = q; p < q + 10; p++", kQ, 0, EPOSTINC, 0, ELESS, kQ, 40, true, 10},
+        // != by steps that miss the bound never stops on it.
+        {"p = a; p != a + 10; p += 3", kArray, 0, EADDASS, 12, ENOTEQU, kArray, 40, false, 0},
+        {"p = q; p < r; p++", kQ, 0, EPOSTINC, 0, ELESS, kR, 0, false, 0},
+        {"p = a; p < q + 10; p++", kArray, 0, EPOSTINC, 0, ELESS, kQ, 40, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        head = tail = nullptr;
+        Object *p = Local(), *q = Local(), *r = Local(), *count = Local(), *array = Local();
+        p->type = q->type = r->type = &intPointer;
+        auto address = [&](Base b, int32_t offset) {
+            LinearNode *base;
+            if (b == kArray) {
+                base = Add(LK_OPERAND, EOBJREF);
+                base->enode = RefNode(enodes, array);
+            } else {
+                base = Load(b == kQ ? q : r);
+            }
+            base->type = &intPointer;
+            if (offset == 0)
+                return base;
+            LinearNode *sum = Add(LK_DIADIC, EADD, base, Int(offset));
+            sum->type = &intPointer;
+            return sum;
+        };
+        LinearNode *target = Target(p);
+        target->type = &intPointer;
+        Add(LK_DIADIC, EASS, target, address(c.startBase, c.from))->type = &intPointer;
+        CodeLabel *body = Zeroed(labels), *test = Zeroed(labels);
+        Add(LK_GOTO)->label = test;
+        Add(LK_LABEL)->label = body;
+        tail->flags |= LN_BLOCK_START;
+        Update(EPOSTINC, count);
+        Update(c.update, p, c.step ? Int(c.step) : nullptr);
+        Add(LK_LABEL)->label = test;
+        tail->flags |= LN_BLOCK_START;
+        LinearNode *operand = Load(p);
+        operand->type = &intPointer;
+        Add(LK_IF, 0, nullptr, Add(LK_DIADIC, c.op, operand, address(c.boundBase, c.to)))->label = body;
+        Add(LK_RETURN, 0, Load(count));
+        Add(LK_END);
+        Analyze();
+        LoopRecord *loop = IRO_LoopList;
+        IRO_AnalyzeLoop(loop);
+        ASSERT_EQ(loop->induction ? loop->induction->var->object : nullptr, p);
+        EXPECT_EQ(loop->hasIterCount != 0, c.counted);
+        if (c.counted) {
+            EXPECT_EQ(CInt64_GetLongLong(loop->iterCount), c.count);
+        }
+        // No count code: a pointer's count is a distance or nothing.
+        IRO_ComputeIterationCount(loop, true);
+        EXPECT_EQ(loop->iterCountCode.last, nullptr);
+    }
+}
+
 }  // namespace
