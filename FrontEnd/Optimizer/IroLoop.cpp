@@ -18,6 +18,7 @@
 #include "FrontEnd/Optimizer/IroVars.h"
 
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -261,8 +262,14 @@ void takeStep(InductionVar *iv, LinearNode *op, LinearNode *operand, uint8_t sub
 }  // namespace
 
 void IRO_FindInductionVars(LoopRecord *loop) {
-    for (IroVar *v = IRO_FirstVar; v; v = v->next)
-        v->inductionState = 1;
+    // Only the variables the loop names are reset: the passes that read the
+    // state ask about variables the loop reads, and a walk of every
+    // variable per loop grows with the square of the function.
+    forEachLoopNode(loop, [](LinearNode *n) {
+        if (n->kind == LK_OPERAND && n->op == EOBJREF && n->enode && n->enode->object)
+            if (auto *v = static_cast<IroVar *>(n->enode->object->iroVar))
+                v->inductionState = 1;
+    });
     loop->inductions = nullptr;
     BitVector *scratch = nullptr;
     BitVect_Alloc(&scratch, IRO_NumVars + 1u);
@@ -322,14 +329,15 @@ void IRO_FindInductionVars(LoopRecord *loop) {
 void IRO_FindInductionInit(LoopRecord *loop, InductionVar *iv) {
     iv->init = nullptr;
     iv->initNode = nullptr;
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
-        f->visited = 0;
     BitVector *scratch = nullptr;
     BitVect_Alloc(&scratch, IRO_NumVars + 1u);
     LinearNode *found = nullptr;
     FNode *foundIn = nullptr;
+    // The chain walked is remembered by itself: clearing a mark on every
+    // node of the function for every loop grows with its square.
+    std::unordered_set<const FNode *> chain;
     for (FNode *f = loop->preheader; f;) {
-        f->visited = 1;
+        chain.insert(f);
         for (LinearNode *n = f->first; n; n = n->next) {
             if (n->kind != LK_NOP && BitVect_TestBit(iv->var->index, nodeKills(n, scratch))) {
                 found = n;
@@ -341,7 +349,7 @@ void IRO_FindInductionInit(LoopRecord *loop, InductionVar *iv) {
         if (found || f == IRO_FirstNode || f->numPred != 1)
             break;
         FNode *pred = IRO_NodeTable[f->pred[0]];
-        if (!pred || pred->visited || BitVect_TestBit(pred->index, loop->members))
+        if (!pred || chain.count(pred) || BitVect_TestBit(pred->index, loop->members))
             break;
         f = pred;
     }
@@ -718,19 +726,19 @@ bool IRO_FindOutsidePredecessors(LoopRecord *loop) {
     return outside;
 }
 
+// The flags are set on the loop's members only; a node outside the loop
+// keeps what an earlier analysis left, and no reader asks it.
 void IRO_ComputeMustReach(LoopRecord *loop) {
     std::vector<FNode *> members, exits;
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
+    forEachMember(loop, [&](FNode *f) {
         f->mustReach = f->smartMustReach = 0;
-        if (!isMember(loop, f))
-            continue;
         members.push_back(f);
         for (uint16_t k = 0; k < f->numSucc; ++k)
             if (!isMember(loop, node(f->succ[k]))) {
                 exits.push_back(f);
                 break;
             }
-    }
+    });
     FNode *h = loop->header;
     for (FNode *n : members) {
         bool reaches = true;
@@ -855,6 +863,44 @@ void markSmartMustReach(LoopRecord *loop) {
     });
 }
 
+// A pointer stepping through one object, from a start to a bound the same
+// address a constant number of bytes apart (p = a; p < a + 10): pointers
+// into one object keep their order, so the distance alone gives the count.
+// Any other start or bound is left uncounted.
+bool pointerCount(LoopRecord *loop, InductionVar *iv) {
+    LinearNode *test = loop->testExpr;
+    if (test->kind != LK_DIADIC)
+        return false;
+    LinearNode *operand = IRO_GetLoopInductionOperand(loop);
+    LinearNode *start = iv->init->b, *bound = IRO_GetLoopBound(loop);
+    if (namedVar(operand) != iv->var->object || !operand->type || !IRO_IsPointerType(operand->type) || !bound ||
+        !bound->type || !IRO_IsPointerType(bound->type) || IRO_FindSideEffect(bound) || !start->type ||
+        !IRO_IsPointerType(start->type))
+        return false;
+    if (!IRO_IsIntConstOperand(bound) && !(bound->flags & LN_LOOP_INVARIANT))
+        return false;
+    CInt64 difference;
+    if (!IRO_ConstDifference(start, bound, 0, &difference) || IRO_StartValueKilled(loop, start))
+        return false;
+    const Wide s = Wide(CInt64_GetLongLong(IRO_GetSignedStep(iv)));
+    const bool bottom = !topTested(loop);
+    if (s == 0)
+        return false;
+    Wide k = Wide(CInt64_GetLongLong(difference)) - (updatePlace(loop, bottom).beforeRead ? s : 0);
+    Range relative{-(Wide(1) << 100), Wide(1) << 100, false, 101};
+    Wide n;
+    if (!passingTests(test->op, 0, k, s, relative, &n))
+        return false;
+    Wide count = bottom ? n + 1 : n;
+    if (count > Wide(INT64_MAX))
+        return false;
+    loop->iterCount = CInt64_FromLongLong(int64_t(count));
+    loop->hasIterCount = 1;
+    if (count >= 1)
+        markSmartMustReach(loop);
+    return true;
+}
+
 }  // namespace
 
 bool IRO_ComputeIterationCount(LoopRecord *loop, bool withCondition) {
@@ -867,8 +913,11 @@ bool IRO_ComputeIterationCount(LoopRecord *loop, bool withCondition) {
     LinearNode *test = loop->testExpr;
     if ((loop->flags & LP_FORM_UNRECOGNIZABLE) || !iv || !iv->updateNode->mustReach1 || !test || iv->stepExpr)
         return false;
-    if (!iv->init || !iv->init->b || !iv->update->type || !IRO_IsIntegralType(iv->update->type) ||
-        IRO_FindSideEffect(iv->init->b))
+    if (!iv->init || !iv->init->b || !iv->update->type || IRO_FindSideEffect(iv->init->b))
+        return false;
+    if (IRO_IsPointerType(iv->update->type))
+        return pointerCount(loop, iv);
+    if (!IRO_IsIntegralType(iv->update->type))
         return false;
     Type *varType = iv->update->type;
     Range var = rangeOf(varType);
@@ -893,8 +942,6 @@ bool IRO_ComputeIterationCount(LoopRecord *loop, bool withCondition) {
     UpdatePlace place = updatePlace(loop, bottom);
     Wide start;
     if (!constBound || !constValue(iv->init->b, &start)) {
-        if (test->kind != LK_DIADIC)
-            return false;
         CountShape shape{loop, iv, varType, op, bottom, place.beforeRead, int64_t(s)};
         if (!symbolicCount(shape, withCondition))
             return false;
@@ -968,8 +1015,6 @@ void IRO_AnalyzeLoop(LoopRecord *loop) {
     IRO_FindOutsidePredecessors(loop);
     IRO_ComputeMustReach(loop);
     std::vector<FNode *> members, ends;
-    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
-        f->mustReach1 = 0;
     // Only the tails and the exits other than the header decide, so each
     // member is checked against those alone.
     forEachMember(loop, [&](FNode *f) {
@@ -1272,18 +1317,22 @@ bool symbolicCount(const CountShape &c, bool withCondition) {
     LoopRecord *loop = c.loop;
     InductionVar *iv = c.iv;
     LinearNode *start = iv->init->b;
-    LinearNode *bound = IRO_GetLoopBound(loop);
+    // The test must compare in the variable's own type, at least as wide
+    // as int: a narrower one is compared after promotion and may wrap
+    // around before it reaches a bound it cannot hold. An increment or
+    // decrement test (the update itself) compares the value it reads
+    // with 0.
+    Type *t = IRO_OptimizerType(c.varType);
+    const bool monadic = loop->testExpr->kind == LK_MONADIC;
+    if (IRO_TypeBits(t) < 32 || (monadic && !sameIntType(loop->testExpr->type, t)))
+        return false;
+    LinearNode *bound = monadic ? intConst(0, t, loop->testExpr) : IRO_GetLoopBound(loop);
     if (!bound || !bound->type || !IRO_IsIntegralType(bound->type) || IRO_FindSideEffect(bound) ||
         !start->type || !IRO_IsIntegralType(start->type))
         return false;
     if (!IRO_IsIntConstOperand(bound) && !(bound->flags & LN_LOOP_INVARIANT))
         return false;
-    // The test must compare in the variable's own type, at least as wide
-    // as int: a narrower one is compared after promotion and may wrap
-    // around before it reaches a bound it cannot hold.
-    Type *t = IRO_OptimizerType(c.varType);
-    LinearNode *operand = IRO_GetLoopInductionOperand(loop);
-    if (IRO_TypeBits(t) < 32 || !sameIntType(operand->type, t) || !sameIntType(bound->type, t))
+    if (!sameIntType(bound->type, t) || (!monadic && !sameIntType(IRO_GetLoopInductionOperand(loop)->type, t)))
         return false;
     if (IRO_StartValueKilled(loop, start))
         return false;

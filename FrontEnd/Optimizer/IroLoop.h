@@ -140,6 +140,8 @@ CInt64 IRO_GetSignedStep(const InductionVar *iv);
 // unsigned != test, hits the bound exactly through the wrap. Without
 // `withCondition` no condition may be needed, so the count is a constant:
 // from constants, or from a start and bound a constant apart (`n`, `n + 10`).
+// A pointer induction is counted only from a start and bound a constant
+// number of bytes apart (`p = a; p < a + 10`), never as code.
 bool IRO_ComputeIterationCount(LoopRecord *loop, bool withCondition);
 // The induction's value after the loop, from the count: `hasFinalValue`
 // with `finalValue`, or code in `finalValueCode` when the start or the

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -93,10 +94,37 @@ void computePostdominators(Layout &l) {
             x.postdom[f->index / 64] |= uint64_t(1) << (f->index % 64);
         }
     }
+    // Successors before predecessors (a post-order from the entry, then
+    // what it does not reach): in layout order each pass would carry the
+    // sets one block back, and a function of many blocks would take as many
+    // passes as it has blocks.
+    std::vector<FNode *> order;
+    order.reserve(l.nodes.size());
+    std::vector<uint8_t> seen(count, 0);
+    std::vector<std::pair<FNode *, uint16_t>> stack;
+    for (FNode *root : l.nodes) {
+        if (seen[root->index])
+            continue;
+        seen[root->index] = 1;
+        stack.push_back({root, 0});
+        while (!stack.empty()) {
+            auto &[f, k] = stack.back();
+            if (k < f->numSucc) {
+                FNode *s = succ(f, k++);
+                if (s && !seen[s->index]) {
+                    seen[s->index] = 1;
+                    stack.push_back({s, 0});
+                }
+                continue;
+            }
+            order.push_back(f);
+            stack.pop_back();
+        }
+    }
     std::vector<uint64_t> next(l.words);
     for (bool changed = true; changed;) {
         changed = false;
-        for (FNode *f : l.nodes) {
+        for (FNode *f : order) {
             if (f->numSucc == 0)
                 continue;
             next.assign(l.words, ~uint64_t(0));
@@ -121,19 +149,25 @@ void computeLoopFacts(Layout &l) {
         l.loops.push_back(loop);
         FNode *h = loop->header;
         l.of(h).header = true;
-        for (FNode *f : l.nodes)
-            if (BitVect_TestBit(f->index, loop->members))
-                l.of(f).loops.push_back(i);
-        // Top-tested: the header ends in the exit test and its in-loop
-        // successor is another node.
-        bool exitTest = h->last && (h->last->kind == LK_IF || h->last->kind == LK_IFNOT) && h->nextNode &&
-                        !BitVect_TestBit(h->nextNode->index, loop->members);
-        if (exitTest) {
-            loop->testNode = h;
-            IRO_FindSuccNode(loop);
-            l.of(h).topTested = loop->succNode && loop->succNode != h;
-        }
+        // By the member set's words: a walk of every node per loop grows
+        // with the square of a function of many loops.
+        const BitVector *m = loop->members;
+        for (uint32_t w = 0; w < m->size; ++w)
+            for (uint32_t bits = m->data[w]; bits; bits &= bits - 1u) {
+                uint32_t k = w * 32u + uint32_t(__builtin_ctz(bits));
+                if (k < IRO_NumNodes && IRO_NodeTable[k])
+                    l.of(IRO_NodeTable[k]).loops.push_back(i);
+            }
+        // Top-tested: the analysis finds the exit test at the header, and
+        // the test's in-loop successor is another node.
+        IRO_AnalyzeLoop(loop);
+        l.of(h).topTested = !(loop->flags & LP_FORM_UNRECOGNIZABLE) && loop->testNode == h && loop->succNode &&
+                            loop->succNode != h;
     }
+    // The invariant marks the analysis left describe loops of the old
+    // layout; no later reader may take them for current.
+    for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
+        n->flags &= ~LN_LOOP_INVARIANT;
 }
 
 bool inLoop(Layout &l, const FNode *f, uint32_t loop) {

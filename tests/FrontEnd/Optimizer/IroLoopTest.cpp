@@ -277,6 +277,47 @@ TEST_F(IroLoopTest, InductionsAreTheVariablesSteppedOncePerPass) {
     }
 }
 
+// Two loops one after the other, analyzed in turn, the way code
+// repositioning does: the second must not inherit the first one's
+// findings about a variable it only reads, nor stop its walk for the start
+// value at marks other passes left on the blocks.
+//   i = 0; L1: i = i + 1; if (i < 10) goto L1;
+//   j = 0; L2: s = s + i; j = j + 1; if (j < 10) goto L2;
+TEST_F(IroLoopTest, EachAnalysisStandsOnItsOwnLoop) {
+    Object *i = Local(), *j = Local(), *s = Local();
+    Assign(i, Int(0));
+    CodeLabel *first = Label();
+    Assign(i, Add(LK_DIADIC, EADD, Load(i), Int(1)));
+    IfLess(i, 10, first);
+    Assign(j, Int(0));
+    CodeLabel *second = Label();
+    Assign(s, Add(LK_DIADIC, EADD, Load(s), Load(i)));
+    Assign(j, Add(LK_DIADIC, EADD, Load(j), Int(1)));
+    IfLess(j, 10, second);
+    Add(LK_RETURN, 0, Load(s));
+    Add(LK_END);
+    Analyze();
+    LoopRecord *loop1 = IRO_LoopList, *loop2 = IRO_LoopList->next;
+    ASSERT_NE(loop2, nullptr);
+    auto *vi = static_cast<IroVar *>(i->iroVar), *vj = static_cast<IroVar *>(j->iroVar);
+
+    IRO_AnalyzeLoop(loop1);
+    ASSERT_NE(loop1->induction, nullptr);
+    EXPECT_EQ(loop1->induction->var, vi);
+    EXPECT_EQ(vi->inductionState, 2);
+
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+        f->visited = 1;
+    IRO_AnalyzeLoop(loop2);
+    EXPECT_NE(vi->inductionState, 2);   // read in the loop, never stepped
+    EXPECT_EQ(vj->inductionState, 2);
+    ASSERT_NE(loop2->induction, nullptr);
+    EXPECT_EQ(loop2->induction->var, vj);
+    ASSERT_NE(loop2->induction->init, nullptr);
+    EXPECT_TRUE(loop2->hasIterCount);
+    EXPECT_EQ(CInt64_GetLongLong(loop2->iterCount), 10);
+}
+
 // A loop of one induction i and its exit test, in the three shapes the
 // linearizer makes:
 //   top:    i = start; goto T; B: n++; update; T: if (i op bound) goto B;
@@ -804,6 +845,215 @@ TEST_F(IroLoopTest, FinalValueIsTheBoundWithoutAStart) {
             IRO_NormalizeConstForType(&v, c.type);
             EXPECT_EQ(int64_t(v), c.final);
         }
+    }
+}
+
+// Loops whose test is the induction's own increment or decrement, from a
+// start read from n at run time:
+//   top:    i = n; goto T; B: c++; T: if (i op) goto B;
+//   bottom: i = n; B: c++; if (i op) goto B;
+// Where the count's condition holds, its code gives the passes and the
+// value i ends on; a signed i that would pass its type's end is undefined
+// and must be left out by the condition.
+TEST_F(IroLoopTest, CountsOfIncrementTestsFromAVariableStart) {
+    struct Case {
+        const char *what;
+        Type *type;
+        uint8_t op;
+        bool bottom;
+    } cases[] = {
+        {"while (i--)", &stsignedint, EPOSTDEC, false},
+        {"while (--i)", &stsignedint, EPREDEC, false},
+        {"while (i++)", &stsignedint, EPOSTINC, false},
+        {"while (++i)", &stsignedint, EPREINC, false},
+        {"unsigned while (u--)", &stunsignedint, EPOSTDEC, false},
+        {"unsigned while (--u)", &stunsignedint, EPREDEC, false},
+        {"unsigned while (u++)", &stunsignedint, EPOSTINC, false},
+        {"do ... while (i--)", &stsignedint, EPOSTDEC, true},
+        {"unsigned do ... while (--u)", &stunsignedint, EPREDEC, true},
+    };
+    const uint8_t arith = copts.opt_arithtransformation;
+    copts.opt_arithtransformation = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        head = tail = nullptr;
+        Object *i = Local(), *n = Local(), *count = Local();
+        i->type = n->type = c.type;
+        LinearNode *start = Load(n);
+        start->type = c.type;
+        LinearNode *target = Target(i);
+        target->type = c.type;
+        Add(LK_DIADIC, EASS, target, start)->type = c.type;
+        CodeLabel *body = Zeroed(labels), *test = Zeroed(labels);
+        if (!c.bottom)
+            Add(LK_GOTO)->label = test;
+        Add(LK_LABEL)->label = body;
+        tail->flags |= LN_BLOCK_START;
+        Update(EPOSTINC, count);
+        if (!c.bottom) {
+            Add(LK_LABEL)->label = test;
+            tail->flags |= LN_BLOCK_START;
+        }
+        Add(LK_IF, 0, nullptr, Update(c.op, i))->label = body;
+        Add(LK_RETURN, 0, Load(count));
+        Add(LK_END);
+        Analyze();
+        LoopRecord *loop = IRO_LoopList;
+        IRO_AnalyzeLoop(loop);
+        ASSERT_EQ(loop->induction ? loop->induction->var->object : nullptr, i);
+        EXPECT_FALSE(loop->hasIterCount);   // no constant without a condition
+        ASSERT_TRUE(IRO_ComputeIterationCount(loop, true));
+        ASSERT_NE(loop->iterCountCode.last, nullptr);
+        EXPECT_TRUE(IRO_IsUnsigned(loop->iterCountCode.last->type));
+        ASSERT_TRUE(IRO_ComputeInductionFinalValue(loop, loop->induction, true));
+        LinearNode *final = loop->induction->finalValueCode.last;
+        ASSERT_NE(final, nullptr);
+
+        const bool u = IRO_IsUnsigned(c.type);
+        const bool down = c.op == EPOSTDEC || c.op == EPREDEC, pre = c.op == EPREDEC || c.op == EPREINC;
+        const int64_t lo = u ? 0 : INT32_MIN, hi = u ? int64_t(UINT32_MAX) : INT32_MAX;
+        const int64_t samples[] = {lo, lo + 1, lo + 2, -1000, -2, -1, 0, 1, 2, 3, 17, 1000, hi - 1, hi};
+        int held = 0;
+        for (int64_t nv : samples) {
+            if (u && nv < 0)
+                continue;
+            auto env = [&](Object *o) { return o == n ? nv : 0; };
+            if (loop->iterCountCond.last && !Evaluate(loop->iterCountCond.last, env))
+                continue;
+            SCOPED_TRACE(testing::Message() << "n = " << nv);
+            // The loop run step by step; a count past the run's limit is
+            // taken from the distance, which the wrap of an unsigned i
+            // makes exact.
+            int64_t x = nv, passes = 0;
+            bool undefined = false, endless = false;
+            auto step = [&]() {
+                int64_t next = down ? x - 1 : x + 1;
+                if (u)
+                    next = int64_t(uint32_t(uint64_t(next)));
+                else
+                    undefined |= next != int32_t(next);
+                int64_t seen = pre ? next : x;
+                x = next;
+                return seen != 0;
+            };
+            if (c.bottom)
+                ++passes;
+            while (!undefined && step())
+                if (++passes > 5000) {
+                    endless = true;
+                    break;
+                }
+            if (undefined) {
+                ADD_FAILURE() << "counted a loop that leaves the type";
+                continue;
+            }
+            ++held;
+            int64_t counted = Evaluate(loop->iterCountCode.last, env);
+            if (endless) {
+                // The passes are the distance to the value the test stops
+                // on; a signed i gets there only moving toward 0.
+                const int64_t first = pre ? (down ? nv - 1 : nv + 1) : nv;
+                if (!u && (down ? first < 0 : first > 0)) {
+                    ADD_FAILURE() << "counted a loop that leaves the type";
+                    continue;
+                }
+                uint32_t distance = uint32_t(down ? uint64_t(nv) - (pre ? 1 : 0) : 0 - uint64_t(nv) - (pre ? 1 : 0));
+                EXPECT_EQ(counted, int64_t(distance) + (c.bottom ? 1 : 0));
+                continue;
+            }
+            EXPECT_EQ(counted, passes);
+            EXPECT_EQ(Evaluate(final, env), x);
+        }
+        EXPECT_GT(held, 0);
+    }
+    copts.opt_arithtransformation = arith;
+}
+
+// Loops over a pointer p into one object, top-tested:
+//   p = base + from; goto T; B: c++; p op= step; T: if (p op base' + to) goto B;
+// with base the address of an array or a pointer q read at run time. Only
+// a start and bound of the same base are counted, by their distance.
+TEST_F(IroLoopTest, CountsOfPointerInductionsThroughOneObject) {
+    PointerType intPointer;
+    std::memset(static_cast<void *>(&intPointer), 0, sizeof intPointer);
+    intPointer.kind = TK_POINTER;
+    intPointer.size = 4;
+    intPointer.target = &stsignedint;
+    enum Base { kArray, kQ, kR };
+    struct Case {
+        const char *what;
+        Base startBase;
+        int32_t from;
+        uint8_t update;
+        int32_t step;   // bytes, for += and -=
+        uint8_t op;
+        Base boundBase;
+        int32_t to;
+        bool counted;
+        int64_t count;
+    } cases[] = {
+        {"p = a; p < a + 10; p++", kArray, 0, EPOSTINC, 0, ELESS, kArray, 40, true, 10},
+        {"p = a; p != a + 10; p += 2", kArray, 0, EADDASS, 8, ENOTEQU, kArray, 40, true, 5},
+        {"p = a + 1; p <= a + 10; p += 2", kArray, 4, EADDASS, 8, ELESSEQU, kArray, 40, true, 5},
+        {"p = a + 10; p > a; p--", kArray, 40, EPOSTDEC, 0, EGREATER, kArray, 0, true, 10},
+        {"p = a + 3; p < a; p++ runs no pass", kArray, 12, EPOSTINC, 0, ELESS, kArray, 0, true, 0},
+        {"p = q; p < q + 10; p++", kQ, 0, EPOSTINC, 0, ELESS, kQ, 40, true, 10},
+        // != by steps that miss the bound never stops on it.
+        {"p = a; p != a + 10; p += 3", kArray, 0, EADDASS, 12, ENOTEQU, kArray, 40, false, 0},
+        {"p = q; p < r; p++", kQ, 0, EPOSTINC, 0, ELESS, kR, 0, false, 0},
+        {"p = a; p < q + 10; p++", kArray, 0, EPOSTINC, 0, ELESS, kQ, 40, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        head = tail = nullptr;
+        Object *p = Local(), *q = Local(), *r = Local(), *count = Local(), *array = Local();
+        p->type = q->type = r->type = &intPointer;
+        auto address = [&](Base b, int32_t offset) {
+            LinearNode *base;
+            if (b == kArray) {
+                base = Add(LK_OPERAND, EOBJREF);
+                base->enode = RefNode(enodes, array);
+            } else {
+                base = Load(b == kQ ? q : r);
+            }
+            base->type = &intPointer;
+            if (offset == 0)
+                return base;
+            LinearNode *sum = Add(LK_DIADIC, EADD, base, Int(offset));
+            sum->type = &intPointer;
+            return sum;
+        };
+        LinearNode *target = Target(p);
+        target->type = &intPointer;
+        Add(LK_DIADIC, EASS, target, address(c.startBase, c.from))->type = &intPointer;
+        CodeLabel *body = Zeroed(labels), *test = Zeroed(labels);
+        Add(LK_GOTO)->label = test;
+        Add(LK_LABEL)->label = body;
+        tail->flags |= LN_BLOCK_START;
+        Update(EPOSTINC, count);
+        Update(c.update, p, c.step ? Int(c.step) : nullptr);
+        Add(LK_LABEL)->label = test;
+        tail->flags |= LN_BLOCK_START;
+        LinearNode *operand = Load(p);
+        operand->type = &intPointer;
+        Add(LK_IF, 0, nullptr, Add(LK_DIADIC, c.op, operand, address(c.boundBase, c.to)))->label = body;
+        Add(LK_RETURN, 0, Load(count));
+        Add(LK_END);
+        Analyze();
+        LoopRecord *loop = IRO_LoopList;
+        IRO_AnalyzeLoop(loop);
+        ASSERT_EQ(loop->induction ? loop->induction->var->object : nullptr, p);
+        EXPECT_EQ(loop->hasIterCount != 0, c.counted);
+        if (c.counted) {
+            EXPECT_EQ(CInt64_GetLongLong(loop->iterCount), c.count);
+        }
+        // No count code: a pointer's count is a distance or nothing.
+        IRO_ComputeIterationCount(loop, true);
+        EXPECT_EQ(loop->iterCountCode.last, nullptr);
     }
 }
 

@@ -451,6 +451,14 @@ CASES += [
     Case(name="layout: likely paths fall through, top-tested loops keep their body after the header",
          argv=["qzcomp", "-c", "-O1", "t.c", "-o", "t.obj"], files={"t.c": LAYOUT}, status=0, stderr=Exact(""),
          check=check_layout),
+    # The layout analyzes each loop: an != test stepping to its bound by a
+    # count known without a condition is an ordering test after it; one
+    # whose count needs a condition keeps its !=.
+    rewrite("at -O1 the loop analysis gives != loops of a known count an ordering test",
+            "int f(int n) { int s = 0, i, j;\n"
+            "  for (i = 0; i != 16; i++) for (j = n; j != n + 4; j++) s += i * j;\n"
+            "  for (i = 0; i != n; i++) s ^= i; return s; }\n" + calls("%d", ["0", "1", "5", "9"]),
+            present=[r"(?s)ELESS.*ELESS.*ENOTEQU"], gone=[r"(?s)ENOTEQU.*ENOTEQU"]),
     rewrite("blocks moved out of the way keep their meaning",
             LAYOUT.decode() + "int g(int x) { return x * 3 + 1; }\n"
             "int f(int x) { int a[3] = {4, 5, 6};\n"
