@@ -863,6 +863,17 @@ void markSmartMustReach(LoopRecord *loop) {
     });
 }
 
+// Records a constant count of passes; false when it does not fit.
+bool setConstantCount(LoopRecord *loop, Wide count) {
+    if (count > Wide(INT64_MAX))
+        return false;
+    loop->iterCount = CInt64_FromLongLong(int64_t(count));
+    loop->hasIterCount = 1;
+    if (count >= 1)
+        markSmartMustReach(loop);
+    return true;
+}
+
 // A pointer stepping through one object, from a start to a bound the same
 // address a constant number of bytes apart (p = a; p < a + 10): pointers
 // into one object keep their order, so the distance alone gives the count.
@@ -891,14 +902,7 @@ bool pointerCount(LoopRecord *loop, InductionVar *iv) {
     Wide n;
     if (!passingTests(test->op, 0, k, s, relative, &n))
         return false;
-    Wide count = bottom ? n + 1 : n;
-    if (count > Wide(INT64_MAX))
-        return false;
-    loop->iterCount = CInt64_FromLongLong(int64_t(count));
-    loop->hasIterCount = 1;
-    if (count >= 1)
-        markSmartMustReach(loop);
-    return true;
+    return setConstantCount(loop, bottom ? n + 1 : n);
 }
 
 }  // namespace
@@ -955,14 +959,7 @@ bool IRO_ComputeIterationCount(LoopRecord *loop, bool withCondition) {
     Wide n;
     if (!passingTests(op, first, bound, s, var, &n))
         return false;
-    Wide count = bottom ? n + 1 : n;
-    if (count > Wide(INT64_MAX))
-        return false;
-    loop->iterCount = CInt64_FromLongLong(int64_t(count));
-    loop->hasIterCount = 1;
-    if (count >= 1)
-        markSmartMustReach(loop);
-    return true;
+    return setConstantCount(loop, bottom ? n + 1 : n);
 }
 
 bool IRO_ComputeInductionFinalValue(LoopRecord *loop, InductionVar *iv, bool withCondition) {
