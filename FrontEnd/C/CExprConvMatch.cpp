@@ -927,6 +927,14 @@ ENode *typcon(ENode *e, Type *t)
     return c;
 }
 
+// A converted pointer's qualifiers are those of the type it was converted
+// to: `(const int *)0` points to const as `(const int *)p` does.
+ENode *pointerValue(ENode *c, uint32_t q)
+{
+    c->flags = uint16_t((c->flags & ~ENODE_FLAG_QUALS) | (q & Q_CV));
+    return c;
+}
+
 } // namespace
 
 bool CConv_CanImplicitlyConvert(ENode *e, Type *t, uint32_t q)
@@ -1126,7 +1134,7 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
                 CError_Warning(389);
             if (s->size != 4)
                 e = CConv_Convert(e, &stunsignedlong, 0, true, false);
-            return typcon(e, t);
+            return pointerValue(typcon(e, t), q);
         }
         if (isPtr(s)) {
             if (isClass(targetOf(s)) && isClass(targetOf(t)) && targetOf(s) != targetOf(t)) {
@@ -1139,9 +1147,9 @@ ENode *CConv_Convert(ENode *e, Type *t, uint32_t q, bool isExplicit, bool checkA
             }
             if (e->type == ETYPCON) {
                 e->rtype = t;
-                return e;
+                return pointerValue(e, q);
             }
-            return typcon(e, t);
+            return pointerValue(typcon(e, t), q);
         }
         break;
     default: break;
