@@ -544,6 +544,23 @@ FuncTemplInstance *newInstance(FuncTemplateRecord *r, TemplArg *args, ScopeRecor
     return inst;
 }
 
+// Whether `e` converts to a parameter of `templ` that names none of the
+// template's parameters. The conversion may try `templ`'s own instances for
+// the same argument again (a constructor template taking its own class);
+// that nested try converts nothing, or the search would never end.
+bool convertsForDeduction(Object *templ, ENode *e, FunctionParam *p)
+{
+    static std::vector<std::pair<Object *, ENode *>> checking;
+    for (const auto &c : checking)
+        if (c.first == templ && c.second == e)
+            return false;
+    checking.emplace_back(templ, e);
+    struct Done {
+        ~Done() { checking.pop_back(); }
+    } done;
+    return CConv_CanImplicitlyConvert(e, p->type, p->qual);
+}
+
 }  // namespace
 
 Object *CTemplFunc_DeduceFromCall(Object *templ, TemplArg *explicitArgs, ENodeList *args)
@@ -570,7 +587,7 @@ Object *CTemplFunc_DeduceFromCall(Object *templ, TemplArg *explicitArgs, ENodeLi
         if (!CTemplTool_IsDependentType(p->type)) {
             // An argument its non-dependent parameter cannot take rules the
             // template out before its declaration is read for an instance.
-            if (!namesFunctions(e) && e->rtype && !CConv_CanImplicitlyConvert(e, p->type, p->qual))
+            if (!namesFunctions(e) && e->rtype && !convertsForDeduction(templ, e, p))
                 return nullptr;
             continue;
         }

@@ -269,6 +269,17 @@ CASES = [
                "int g() { return f<int>(); }\n", 2, token, "too many initializers\n (instantiating: 'f()')",
                args=args)
       for road, token, args in (("", "}", ()), (", under the ISO rules", ";", ("-iso_templates", "on")))],
+    # A constructor template taking its own class offers a conversion of an
+    # argument to that class, which would try the same constructor template
+    # again for the same argument: the nested try finds nothing, and a call
+    # no constructor takes is reported instead of running out of stack.
+    *[Case(name="a constructor template that takes its own class" + road,
+           argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", *args, "t.cpp"],
+           files={"t.cpp": (b"template <class T> struct V {\n  template <class U> V(const V<T> &);\n"
+                            b"  V<T> minus(const V<T> &o) const {\n    return V<T>(o.x, o.y);\n  }\n  T x, y;\n};\n"
+                            b"void u(V<double> &a) { V<double> e = a.minus(a); }\n")},
+           status=1, stderr=Contains("t.cpp:4: function call", "does not match", "(instantiating: 'V<double>')"))
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
     # What an instance's calls and pointer arithmetic cannot build is
     # reported at the template's line on both roads.
     *[reported(what + road, source, 3, None, message, args=args)
