@@ -9,6 +9,6 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 seeds=${2:-1-300}
 QZ_RANDOM_SEEDS=$seeds QZ_RANDOM_TABLE="$build/random_failures.found" \
-  "$build/tests/qz_test_qzcomp" --gtest_filter='RandomProgramsTest.*' --gtest_brief=1 |
+  "$build/tests/qz_random" --gtest_brief=1 |
   grep -E 'programs print|^seed [0-9]+: '
 echo "failures: $build/random_failures.found"
