@@ -125,12 +125,7 @@ void copyDeclaration(Object *o, DeclaratorInfo *info)
 
 NameNode *internText(const std::string &text) { return NameTable_GetName(text.c_str()); }
 
-std::string digits()
-{
-    char buffer[12];
-    CParser_UniqueDigits(buffer);
-    return buffer;
-}
+std::string digits() { return CParser_UniqueDigitsFor(CParser_GetUniqueID()); }
 
 bool isPointer(Type *t) { return t->kind == TK_POINTER; }
 PointerType *asPointer(Type *t) { return static_cast<PointerType *>(t); }
@@ -410,11 +405,7 @@ void CParser_SetUniqueCounter(uint32_t value) { uniqueCounter = value; }
 
 void CParser_UniqueDigits(char *buffer)
 {
-    uint32_t value = uniqueCounter++;
-    if (value == 0)
-        buffer[0] = 0;
-    else
-        std::snprintf(buffer, 12, "%u", value);
+    std::snprintf(buffer, 12, "%s", CParser_UniqueDigitsFor(CParser_GetUniqueID()).c_str());
 }
 
 NameNode *CParser_GetUniqueName() { return internText("@" + digits()); }
