@@ -1,6 +1,8 @@
 // Benchmark: qzunmangle against llvm-undname on the same list of a million
 // decorated names, both reading standard input. Prints both times and the
-// ratio (ours / theirs; below 1 means we are faster).
+// ratio (ours / theirs; below 1 means we are faster). Then the parser alone
+// on hostile and very long names, each at two sizes: the time ratio between
+// them must stay near 2 (a quadratic reading shows as 4).
 //
 //   bench_unmangle [path/to/qzunmangle] [path/to/llvm-undname] [count]
 
@@ -82,6 +84,49 @@ std::string OwnDirectory() {
     return self.substr(0, self.rfind('/'));
 }
 
+std::string Repeat(const std::string &s, std::size_t n) {
+    std::string out;
+    out.reserve(s.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// Names whose reading must grow linearly with their length: refused ones
+// (deep nesting, back-reference blow-ups) and long flat ones that are read.
+struct Shape {
+    const char *what;
+    std::string (*make)(std::size_t n);
+};
+const Shape kShapes[] = {
+    {"pointers to pointers", [](std::size_t n) { return "?x@@3" + Repeat("PA", 4 * n) + "HA"; }},
+    {"templates in templates", [](std::size_t n) { return "?x@@3" + Repeat("PAV?$t@", 2 * n) + "H"; }},
+    {"template scopes", [](std::size_t n) { return "?x@" + Repeat("?$t@", 2 * n); }},
+    {"function pointers", [](std::size_t n) { return "?f@@YAX" + Repeat("P6AX", 2 * n) + "XZ"; }},
+    {"member function pointers", [](std::size_t n) { return "?x@@3" + Repeat("P8A@", 2 * n); }},
+    {"parameters", [](std::size_t n) { return "?f@@YAX" + Repeat("H", 2 * n) + "@Z"; }},
+    {"scopes", [](std::size_t n) { return "?f@" + Repeat("a@", 2 * n) + "@YAXXZ"; }},
+    {"temporaries in template arguments", [](std::size_t n) { return "?x@@3PAV?$t@" + Repeat("&?x@@3HA", n) + "@@A"; }},
+    {"local statics in template arguments",
+     [](std::size_t n) { return "?v$localstatic1@?f@@YAXPAV?$t@" + Repeat("&?x$localstatic1@?f@@YAXXZ", n) + "@@@Z"; }},
+};
+
+double ParseSeconds(const std::string &name) {
+    char buffer[8192];
+    auto start = std::chrono::steady_clock::now();
+    UnmangleX86_UnmangleSymbol(name.c_str(), buffer, sizeof buffer, false, false, true);
+    UnmangleX86_UnmangleSymbol(name.c_str(), buffer, sizeof buffer, true, false, true);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void PrintGrowth() {
+    const std::size_t n = 25000;
+    std::printf("hostile and long names (parser in-process, %zu and %zu repetitions):\n", n, 2 * n);
+    for (const Shape &shape : kShapes) {
+        double once = ParseSeconds(shape.make(n)), twice = ParseSeconds(shape.make(2 * n));
+        std::printf("  %-36s %.4f s, %.4f s, growth %.2f\n", shape.what, once, twice, once > 0 ? twice / once : 0.0);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -123,5 +168,6 @@ int main(int argc, char **argv) {
     std::printf("qzunmangle        %.3f s\n", ourTime);
     std::printf("llvm-undname      %.3f s\n", theirTime);
     std::printf("ratio             %.3f (qzunmangle / llvm-undname)\n", theirTime > 0 ? ourTime / theirTime : 0.0);
+    PrintGrowth();
     return 0;
 }

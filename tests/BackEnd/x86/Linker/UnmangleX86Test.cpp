@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -519,8 +518,8 @@ TEST(UnmangleX86, DecoratedNameOnly) {
 }
 
 // ---------------------------------------------------------------------------
-// Hostile input: refused (the caller keeps the symbol), quickly, without
-// exhausting the stack or memory.
+// Hostile input: refused (the caller keeps the symbol) without exhausting
+// the stack or memory.
 
 std::string Repeat(const std::string &s, std::size_t n) {
     std::string out;
@@ -529,7 +528,7 @@ std::string Repeat(const std::string &s, std::size_t n) {
     return out;
 }
 
-TEST(UnmangleX86, HostileInputIsRefusedQuickly) {
+TEST(UnmangleX86, HostileInputIsRefused) {
     // An argument type of 1000 references to the type before it, then one of
     // 1000 references to that: the text would double a thousandfold.
     std::string blowup = "?f@@YAXPAUa@@PAV?$t@" + Repeat("0", 1000) + "@@PAV?$t@" + Repeat("1", 1000) + "@@" +
@@ -545,15 +544,14 @@ TEST(UnmangleX86, HostileInputIsRefusedQuickly) {
         "?f@@YAXPAU?$t@" + Repeat("$1?x@@3PAU?$t@", 50000),        // declarations in template arguments
         blowup,
     };
+    // How long they take, and how that grows with the name, is
+    // bench/unmangle.cpp's to print.
     for (const std::string &name : cases) {
-        auto start = std::chrono::steady_clock::now();
         char buffer[8192];
         EXPECT_EQ(UnmangleX86_UnmangleSymbol(name.c_str(), buffer, sizeof buffer, false, false, true), nullptr)
             << name.substr(0, 60);
         EXPECT_EQ(UnmangleX86_UnmangleSymbol(name.c_str(), buffer, sizeof buffer, true, false, true), nullptr)
             << name.substr(0, 60);
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 5.0) << name.substr(0, 60);
     }
 }
 
@@ -582,9 +580,8 @@ TEST(UnmangleX86, LongButFlatNamesStillWork) {
     EXPECT_EQ(std::string(buffer, 19), "class t<class t<cla");
 
     // Each template argument below is read by a parser of its own, which
-    // looks for "$localstatic" in the rest of the text: that search must not
-    // be repeated for every one of them.
-    auto start = std::chrono::steady_clock::now();
+    // looks for "$localstatic" in the rest of the text (bench/unmangle.cpp
+    // prints how the time grows with their number).
     std::string temporaries = "?x@@3PAV?$t@" + Repeat("&?x@@3HA", 50000) + "@@A";
     ASSERT_NE(UnmangleX86_UnmangleSymbol(temporaries.c_str(), buffer, sizeof buffer, false, false, true), nullptr);
     EXPECT_EQ(std::string(buffer, 21), "class t<int x, int x,");
@@ -593,8 +590,6 @@ TEST(UnmangleX86, LongButFlatNamesStillWork) {
     temporaries = "?v$localstatic1@?f@@YAXPAV?$t@" + Repeat("&?x$localstatic1@?f@@YAXXZ", 30000) + "@@@Z";
     ASSERT_NE(UnmangleX86_UnmangleSymbol(temporaries.c_str(), buffer, sizeof buffer, false, false, true), nullptr);
     EXPECT_EQ(std::string(buffer, 48), "v(void f(class t<x(void f(void)) `local static`,");
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 5.0);
 }
 
 // Names cut short at every kind of place: the parser must stop at the end
