@@ -1058,6 +1058,58 @@ void ImageWriter::inlineBody(const InlineBody* b)
 
 // ---- reading ---------------------------------------------------------------
 
+// The member functions the class layout makes and the code generator asks
+// for by name: a damaged file that lost one, or that marks a function as
+// made by the compiler when no maker would make it, is refused here rather
+// than stopping a later step.
+bool memberObjectNamed(ClassType* c, const char* text)
+{
+    for (ScopeObjectList* l = CScope_FindName(c->members, NameTable_GetName(text)); l; l = l->next)
+        if (CScope_EntryKind(l->object) == ENTRY_OBJECT && static_cast<Object*>(l->object)->type &&
+            static_cast<Object*>(l->object)->type->kind == TK_FUNC)
+            return true;
+    return false;
+}
+
+void checkClassMembers(const std::vector<ClassType*>& classes, const std::vector<Object*>& functions)
+{
+    for (ClassType* c : classes) {
+        if (const ClassVTable* v = c->vtable) {
+            if (v->size < 0 || v->nonVirtualSize < 0 || v->nonVirtualSize > v->size ||
+                (v->object && (!v->object->type || v->object->type->size != std::uint32_t(v->size))))
+                CPrecImage_Bad();
+        }
+        Object* dtor = c->sominfo ? nullptr : CClass_Destructor(c);
+        if (!dtor)
+            continue;
+        if (!CDecl_IsMemberFunctionType(dtor->type) || static_cast<MemberFunctionType*>(dtor->type)->theclass != c ||
+            !memberObjectNamed(c, "?_E") || !memberObjectNamed(c, "?_G") ||
+            ((c->flags & CLASS_FLAGS_HAS_VBASES) && !memberObjectNamed(c, "?_D")))
+            CPrecImage_Bad();
+    }
+    for (Object* o : functions) {
+        auto* f = static_cast<FunctionType*>(o->type);
+        // A virtual function's slot lies in its class's table (a base's
+        // slot, which an override keeps, lies in the part the base gives).
+        if (o->datatype == DATA_KIND_VFUNCTION && CDecl_IsMemberFunctionType(f)) {
+            auto* m = static_cast<MemberFunctionType*>(f);
+            const ClassVTable* v = m->theclass ? m->theclass->vtable : nullptr;
+            if (m->theclass && v && !m->theclass->sominfo &&
+                (m->vtblIndex < 0 || std::int64_t(m->vtblIndex) + 4 > std::int64_t(v->size)))
+                CPrecImage_Bad();
+        }
+        std::uint32_t special = f->flags & (FUNC_FLAGS_COMPILER_GENERATED | FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR);
+        if (!special)
+            continue;
+        if (!CDecl_IsMemberFunctionType(f) || !static_cast<MemberFunctionType*>(f)->theclass)
+            CPrecImage_Bad();
+        if ((f->flags & FUNC_FLAGS_COMPILER_GENERATED) && !(f->flags & FUNC_FLAGS_DEFINED) &&
+            !(f->flags & (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR)) &&
+            CClass_CopyAssignment(static_cast<MemberFunctionType*>(f)->theclass) != o)
+            CPrecImage_Bad();
+    }
+}
+
 class ImageReader {
 public:
     ImageReader(const std::uint8_t* image, std::uint32_t size) : image_(image), size_(size)
@@ -1385,6 +1437,8 @@ public:
     std::vector<std::unique_ptr<std::vector<CInitHeaderData>>> dataLists_;
     std::vector<std::unique_ptr<std::vector<FriendRecord>>> friendLists_;
     std::unordered_set<const Object*> generatedBodies_;
+    std::vector<ClassType*> loadedClasses_;
+    std::vector<Object*> loadedFunctions_;
 
 private:
     std::deque<Pending> queue_;
@@ -1975,8 +2029,10 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
         k->rttiObject = static_cast<Object*>(ptr(c, RK_OBJECT));
         // The writer stores no template, instance or local class: a record
         // that says it is one has no instance part behind it.
-        if (!k->members || (k->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST | CLASS_FLAGS_LOCAL)))
+        if (!k->members || (k->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST | CLASS_FLAGS_LOCAL)) ||
+            k->mode > 3)
             CPrecImage_Bad();
+        loadedClasses_.push_back(k);
         k->sominfo = ptr(c, RK_SOMINFO);
         if (std::uint8_t hasUuid = u8(c)) {
             if (hasUuid != 1)
@@ -2059,8 +2115,10 @@ void ImageReader::fillObject(Cursor& c, Object* o)
     {
         o->linkName = name(c);
         auto* b = static_cast<InlineBody*>(ptr(c, RK_INLINEBODY));
-        if (o->datatype != DATA_KIND_DATA && o->datatype != DATA_KIND_ABSOLUTE)
+        if (o->datatype != DATA_KIND_DATA && o->datatype != DATA_KIND_ABSOLUTE) {
             functionFields_.push_back(&o->type);
+            loadedFunctions_.push_back(o);
+        }
         if (b) {
             // An inline function not yet generated, or a static function
             // of the header's list (checked once the list is read).
@@ -2295,6 +2353,7 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     for (ClassType* c : classes)
         if (!c || c->kind != TK_CLASS)
             CPrecImage_Bad();
+    checkClassMembers(r.loadedClasses_, r.loadedFunctions_);
     for (const FriendRecord& f : friends) {
         if (!f.tclass || f.tclass->kind != TK_CLASS)
             CPrecImage_Bad();

@@ -766,7 +766,7 @@ CASES.append(refused("a PCH after a declaration", [], "illegal use of precompile
 # crash or a hang.
 FLIPS = 48
 # With sums that fit, the damage reaches the record checks.
-for language, header, body, opts, flip in (("C", HEADER, BODY, "", "flipfix"),
+for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flipfix"),
                                            ("C++", CLASS_HEADER, CLASS_BODY, "-lang c++", "flip"),
                                            ("C inline bodies", INLINE_HEADER, INLINE_BODY, "", "flipfix"),
                                            ("C static functions", STATIC_HEADER, STATIC_BODY, "", "flipfix"),
@@ -777,14 +777,18 @@ for language, header, body, opts, flip in (("C", HEADER, BODY, "", "flipfix"),
                                            ("C++ friends", FRIEND_HEADER, FRIEND_BODY, "-lang c++", "flipfix"),
                                            ("C++ using-directives, throw lists, member pointers", CPP_MISC_HEADER,
                                             CPP_MISC_BODY, "-lang c++", "flipfix"),
-                                           ("Direct-to-SOM", SOM_HEADER, SOM_BODY, SOM_OPTIONS, "flipfix")):
+                                           ("Direct-to-SOM", SOM_HEADER, SOM_BODY, SOM_OPTIONS, "flipfix"),
+                                           # Class records whose sums fit, more densely: a class's kind,
+                                           # its table, its destructor and the members the compiler makes.
+                                           ("C++ classes", CLASS_HEADER, CLASS_BODY, "-lang c++", "flipfix", 400)):
+    count = flips[0] if flips else FLIPS
     CASES.append(Case(
         name="%s: bytes damaged across the image (%s): refused or loaded, never a crash" % (language, flip),
         argv=["sh", "-c", "qzcomp %s -precompile w.vlh w.h && python3 tool.py %s w.vlh %d && "
               "for i in $(seq 0 %d); do cp flip$i.vlh w.vlh; qzcomp %s -c t.c -o t.obj >out.txt 2>&1; s=$?; "
               "if [ $s -gt 1 ]; then echo \"flip $i: status $s\"; cat out.txt; exit 2; fi; "
               "grep -q 'AddressSanitizer\\|runtime error\\|internal compiler error' out.txt && "
-              "{{ cat out.txt; exit 3; }}; done; exit 0" % (opts, flip, FLIPS, FLIPS - 1, opts)],
+              "{{ cat out.txt; exit 3; }}; done; exit 0" % (opts, flip, count, count - 1, opts)],
         files={"w.h": header, "t.c": '#include "w.vlh"\n' + body, "tool.py": TOOL}, clean_env=False, timeout=300))
 
 # ---- refused writes -----------------------------------------------------------
