@@ -258,6 +258,13 @@ public:
         for (int i = 0; i < 4; ++i)
             u8(std::uint8_t(v >> (8 * i)));
     }
+    void f64(double v)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        u32(std::uint32_t(bits));
+        u32(std::uint32_t(bits >> 32));
+    }
     void patch(std::uint32_t at, std::uint32_t v)
     {
         for (int i = 0; i < 4; ++i)
@@ -722,10 +729,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         ptr(e->payloadType, RK_TYPE);
         u32(e->intval.lo);
         u32(std::uint32_t(e->intval.hi));
-        std::uint64_t bits;
-        std::memcpy(&bits, &e->floatval, sizeof bits);
-        u32(std::uint32_t(bits));
-        u32(std::uint32_t(bits >> 32));
+        f64(e->floatval);
         ptr(e->string, RK_BYTES, e->string ? e->length : 0);
         ptr(e->temptype, RK_TYPE);
         u32(e->length);
@@ -902,10 +906,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
             u16(std::uint16_t(t.subCode));
             u32(t.integer.lo);
             u32(std::uint32_t(t.integer.hi));
-            std::uint64_t bits;
-            std::memcpy(&bits, &t.floating, sizeof bits);
-            u32(std::uint32_t(bits));
-            u32(std::uint32_t(bits >> 32));
+            f64(t.floating);
             name(t.name);
             ptr(isString ? t.text : nullptr, RK_BYTES, t.textLength & 0x7FFFFFFFu);
             u32(t.textLength);
@@ -1026,8 +1027,8 @@ void ImageWriter::type(const Type* t)
     }
     case TK_TEMPLDEP: {
         // A template's parameter, named by its identity (position, level,
-        // kind); the other dependent forms name records of their own.
-        // or an array of a dependent bound (its element and bound).
+        // kind), or an array of a dependent bound (its element and bound);
+        // the other dependent forms are not kept yet.
         auto* d = static_cast<const TemplDepType*>(t);
         u8(d->dtype);
         if (d->dtype == 3) {
@@ -1323,6 +1324,15 @@ private:
             CPrecImage_Bad();
         std::uint32_t v = get32(c.at);
         c.at += 4;
+        return v;
+    }
+    // A double as its bits, low word first.
+    double f64(Cursor& c)
+    {
+        std::uint64_t bits = u32(c);
+        bits |= std::uint64_t(u32(c)) << 32;
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
         return v;
     }
 
@@ -1916,9 +1926,7 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         e->payloadType = static_cast<Type*>(ptr(c, RK_TYPE));
         e->intval.lo = u32(c);
         e->intval.hi = std::int32_t(u32(c));
-        std::uint64_t bits = u32(c);
-        bits |= std::uint64_t(u32(c)) << 32;
-        std::memcpy(&e->floatval, &bits, sizeof bits);
+        e->floatval = f64(c);
         std::uint32_t length = 0;
         e->string = reinterpret_cast<const char*>(bytes(c, &length));
         e->temptype = static_cast<Type*>(ptr(c, RK_TYPE));
@@ -2167,9 +2175,7 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
             t.subCode = std::int16_t(u16(c));
             t.integer.lo = u32(c);
             t.integer.hi = std::int32_t(u32(c));
-            std::uint64_t bits = u32(c);
-            bits |= std::uint64_t(u32(c)) << 32;
-            std::memcpy(&t.floating, &bits, sizeof bits);
+            t.floating = f64(c);
             t.name = name(c);
             std::uint32_t length = 0;
             t.text = reinterpret_cast<const char*>(bytes(c, &length));
