@@ -99,7 +99,11 @@ enum RecordKind : std::uint16_t {
 };
 
 constexpr std::uint32_t kHeadSize = 8;
-constexpr std::int16_t kTokenString = -4, kTokenWideString = -5;
+constexpr std::int16_t kTokenString = -4, kTokenWideString = -5, kTokenFloat = -2, kTokenInt = -1;
+
+// The type codes a constant's or a string's token gives its type by
+// (CParser_GetBuiltinType's).
+bool builtinTypeCode(std::int16_t code) { return (code >= 1 && code <= 12) || code == 14 || code == 16 || code == 17; }
 
 // The fixed records, in table order, with the kind a field naming them has.
 struct FixedRecord {
@@ -2184,9 +2188,11 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
             t.flags1 = u8(c);
             t.flags2 = u8(c);
             bool isString = t.code == kTokenString || t.code == kTokenWideString;
+            bool typed = isString || t.code == kTokenInt || t.code == kTokenFloat;
             // The end of input ends a replay: a kept one would cut it short.
             if (t.code == 0 || (t.code == -3 && !t.name) || (t.text && !isString) ||
-                (isString && (!t.text || length != (t.textLength & 0x7FFFFFFFu))))
+                (isString && (!t.text || length != (t.textLength & 0x7FFFFFFFu))) ||
+                (typed && !builtinTypeCode(t.subCode)))
                 CPrecImage_Bad();
         }
         break;
