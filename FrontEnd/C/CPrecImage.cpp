@@ -212,6 +212,25 @@ bool actionWords(std::uint8_t kind, ActionWords* w)
     }
 }
 
+// The operand word (1 to 7) of an action that names a destructor, 0 for
+// none: the exception tables ask its class for the destructor's variants.
+int destructorWord(std::uint8_t kind)
+{
+    switch (kind) {
+    case EAT_DESTROYLOCAL:
+    case EAT_DESTROYLOCALOFFSET:
+    case EAT_DESTROYLOCALPOINTER:
+    case EAT_DESTROYLOCALARRAY:
+    case EAT_DESTROYMEMBER:
+    case EAT_DESTROYMEMBERARRAY:
+    case EAT_DESTROYBASE: return 2;
+    case EAT_DESTROYLOCALCOND:
+    case EAT_DESTROYMEMBERCOND:
+    case EAT_DESTROYVLA: return 3;
+    default: return 0;
+    }
+}
+
 // ---- writing ---------------------------------------------------------------
 
 class ImageWriter {
@@ -1193,7 +1212,8 @@ bool memberObjectNamed(ClassType* c, const char* text)
     return false;
 }
 
-void checkClassMembers(const std::vector<ClassType*>& classes, const std::vector<Object*>& functions)
+void checkClassMembers(const std::vector<ClassType*>& classes, const std::vector<Object*>& functions,
+                       const std::vector<const EHActionRecord*>& actions)
 {
     for (ClassType* c : classes) {
         if (const ClassVTable* v = c->vtable) {
@@ -1228,6 +1248,20 @@ void checkClassMembers(const std::vector<ClassType*>& classes, const std::vector
         if ((f->flags & FUNC_FLAGS_COMPILER_GENERATED) && !(f->flags & FUNC_FLAGS_DEFINED) &&
             !(f->flags & (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR)) &&
             CClass_CopyAssignment(static_cast<MemberFunctionType*>(f)->theclass) != o)
+            CPrecImage_Bad();
+    }
+    // A destructor an action names belongs to a class that has one, whose
+    // variants the checks above found.
+    for (const EHActionRecord* a : actions) {
+        int word = destructorWord(a->kind);
+        const std::uintptr_t op[] = {a->op1, a->op2, a->op3, a->op4, a->op5, a->op6, a->op7};
+        auto* d = word ? reinterpret_cast<const Object*>(op[word - 1]) : nullptr;
+        if (!d)
+            continue;
+        const ClassType* c = d->type && CDecl_IsMemberFunctionType(d->type)
+                                 ? static_cast<const MemberFunctionType*>(d->type)->theclass
+                                 : nullptr;
+        if (!c || c->kind != TK_CLASS || (!c->sominfo && !CClass_Destructor(const_cast<ClassType*>(c))))
             CPrecImage_Bad();
     }
 }
@@ -1579,6 +1613,7 @@ public:
     std::unordered_set<const Object*> generatedBodies_;
     std::vector<ClassType*> loadedClasses_;
     std::vector<Object*> loadedFunctions_;
+    std::vector<const EHActionRecord*> actions_;
     std::vector<std::unique_ptr<std::vector<FuncTemplateRecord*>>> templateLists_;
     // A function object and the template record it names; a record's
     // token lists, copied in once they are filled.
@@ -1958,6 +1993,7 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
     case RK_INLINEBODY: fillInlineBody(c, static_cast<InlineBody*>(record)); break;
     case RK_ACTION: {
         auto* a = static_cast<EHActionRecord*>(record);
+        actions_.push_back(a);
         a->next = static_cast<EHActionRecord*>(ptr(c, RK_ACTION, self));
         a->kind = u8(c);
         ActionWords words;
@@ -2633,7 +2669,7 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     for (ClassType* c : classes)
         if (!c || c->kind != TK_CLASS)
             CPrecImage_Bad();
-    checkClassMembers(r.loadedClasses_, r.loadedFunctions_);
+    checkClassMembers(r.loadedClasses_, r.loadedFunctions_, r.actions_);
     for (const FriendRecord& f : friends) {
         if (!f.tclass || f.tclass->kind != TK_CLASS)
             CPrecImage_Bad();
