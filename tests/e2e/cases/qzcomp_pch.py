@@ -536,8 +536,6 @@ int main() { char buf[16]; A *a = make(1); int r = a->x; delete a;
     return r + place(buf)->x + guarded(-3) + guarded(0) + guarded(4) + limited(2) + none(3) + counter(); }
 """
 
-# An inline virtual function, generated once its class's table refers to it;
-# a static function whose handlers and specification the load generates.
 # Function templates with instances the header reads, instances it only
 # deduces (the overload not chosen), and instances only the loading unit makes.
 TEMPLATE_HEADER = """\
@@ -566,6 +564,8 @@ int main() {
 }
 """
 
+# An inline virtual function, generated once its class's table refers to it;
+# a static function whose handlers and specification the load generates.
 VIRTUAL_HEADER = """\
 struct Error { int code; Error(int c) : code(c) {} ~Error() {} };
 struct Holder { Holder(); ~Holder(); int value; virtual int get() const { return value; } };
@@ -818,7 +818,10 @@ for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flip
                                            # its table, its destructor and the members the compiler makes.
                                            ("C++ classes", CLASS_HEADER, CLASS_BODY, "-lang c++", "flipfix", 400),
                                            ("C++ function templates", TEMPLATE_HEADER, TEMPLATE_BODY, "-lang c++",
-                                            "flipfix", 200)):
+                                            "flipfix", 200),
+                                           # The destructors exception actions name.
+                                           ("C++ inline virtual functions and handlers", VIRTUAL_HEADER,
+                                            VIRTUAL_BODY, "-lang c++", "flipfix", 57)):
     count = flips[0] if flips else FLIPS
     CASES.append(Case(
         name="%s: bytes damaged across the image (%s): refused or loaded, never a crash" % (language, flip),
