@@ -1,5 +1,6 @@
-// The C++ seed of the precompiled-header fuzz target: classes and the
-// exception actions of the bodies a header keeps.
+// The C++ seed of the precompiled-header fuzz target: classes, the
+// exception actions of the bodies a header keeps, and function templates
+// with instances the header read and one it only deduced.
 #ifndef SEED_CXX_H
 #define SEED_CXX_H
 struct Error { int code; Error(int c) : code(c) {} ~Error() {} };
@@ -13,4 +14,8 @@ inline int caught(int v)
 // Generated where the header is loaded: its handlers, specification and
 // destroyed local run through the code generator.
 static int kept(int v) throw(Error) { Holder h; try { return caught(v); } catch (int) { return h.value; } }
+template<class T, int N> T first_of(T (&a)[N]) { return N ? a[0] : T(); }
+template<class T> T larger(T a, T b) { return a > b ? a : b; }
+template<class T> T larger(T a, long) { return a; }
+inline int use_larger() { return larger(3, 4); }
 #endif

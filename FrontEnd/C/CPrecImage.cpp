@@ -40,6 +40,8 @@
 #include "FrontEnd/C/CPrecImage.h"
 #include "FrontEnd/C/CScope.h"
 #include "FrontEnd/C/CSOM.h"
+#include "FrontEnd/C/CTemplClass.h"
+#include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/Common/CPrepMacro.h"
 #include "FrontEnd/Common/CPreprocessor.h"
 #include "FrontEnd/Common/MemPool.h"
@@ -87,10 +89,21 @@ enum RecordKind : std::uint16_t {
     RK_SOMINFO,      // a Direct-to-SOM class's own record
     RK_RELEASEORDER, // a method name of a SOM class's release order
     RK_OBJARRAY,     // the type objects of an exception specification
+    RK_FUNCTEMPL,    // a function template: parameters, kept tokens, object
+    RK_TEMPLPARAM,   // a template parameter
+    RK_TOKENS,       // a kept token sequence
+    RK_TEMPLLIST,    // the function templates, newest first
+    RK_FUNCINST,     // an instance of a function template
+    RK_TEMPLARG,     // a template argument
     RK_LAST
 };
 
 constexpr std::uint32_t kHeadSize = 8;
+constexpr std::int16_t kTokenString = -4, kTokenWideString = -5, kTokenFloat = -2, kTokenInt = -1;
+
+// The type codes a constant's or a string's token gives its type by
+// (CParser_GetBuiltinType's).
+bool builtinTypeCode(std::int16_t code) { return (code >= 1 && code <= 12) || code == 14 || code == 16 || code == 17; }
 
 // The fixed records, in table order, with the kind a field naming them has.
 struct FixedRecord {
@@ -199,6 +212,25 @@ bool actionWords(std::uint8_t kind, ActionWords* w)
     }
 }
 
+// The operand word (1 to 7) of an action that names a destructor, 0 for
+// none: the exception tables ask its class for the destructor's variants.
+int destructorWord(std::uint8_t kind)
+{
+    switch (kind) {
+    case EAT_DESTROYLOCAL:
+    case EAT_DESTROYLOCALOFFSET:
+    case EAT_DESTROYLOCALPOINTER:
+    case EAT_DESTROYLOCALARRAY:
+    case EAT_DESTROYMEMBER:
+    case EAT_DESTROYMEMBERARRAY:
+    case EAT_DESTROYBASE: return 2;
+    case EAT_DESTROYLOCALCOND:
+    case EAT_DESTROYMEMBERCOND:
+    case EAT_DESTROYVLA: return 3;
+    default: return 0;
+    }
+}
+
 // ---- writing ---------------------------------------------------------------
 
 class ImageWriter {
@@ -248,6 +280,13 @@ public:
     {
         for (int i = 0; i < 4; ++i)
             u8(std::uint8_t(v >> (8 * i)));
+    }
+    void f64(double v)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        u32(std::uint32_t(bits));
+        u32(std::uint32_t(bits >> 32));
     }
     void patch(std::uint32_t at, std::uint32_t v)
     {
@@ -695,7 +734,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         // code of their own (statements, template or call payloads) are
         // not held.
         auto* e = static_cast<const ENode*>(target);
-        if (e->label || e->statements || e->payload || e->payloadType)
+        if (e->label || e->statements || e->payload)
             refuse("this expression in a precompiled header");
         u8(e->type);
         u8(e->cost);
@@ -710,12 +749,10 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         ptr(e->args, RK_ENODELIST);
         ptr(e->args2, RK_ENODELIST);
         ptr(e->functype, RK_TYPE);
+        ptr(e->payloadType, RK_TYPE);
         u32(e->intval.lo);
         u32(std::uint32_t(e->intval.hi));
-        std::uint64_t bits;
-        std::memcpy(&bits, &e->floatval, sizeof bits);
-        u32(std::uint32_t(bits));
-        u32(std::uint32_t(bits >> 32));
+        f64(e->floatval);
         ptr(e->string, RK_BYTES, e->string ? e->length : 0);
         ptr(e->temptype, RK_TYPE);
         u32(e->length);
@@ -817,6 +854,91 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
             ptr(c, RK_TYPE);
         break;
     }
+    case RK_TEMPLLIST: {
+        auto* list = static_cast<const std::vector<FuncTemplateRecord*>*>(target);
+        u32(std::uint32_t(list->size()));
+        for (FuncTemplateRecord* r : *list)
+            ptr(r, RK_FUNCTEMPL);
+        break;
+    }
+    case RK_FUNCTEMPL: {
+        // A template at namespace scope whose instances are all made by
+        // the loading compile: its declaration and body are read again
+        // from the kept tokens there, as in the compile that read the text.
+        auto* r = static_cast<const FuncTemplateRecord*>(target);
+        if (r->templ.origin || r->templ.instanceContext || r->tclass || r->readingScope || r->packed)
+            refuse("a member, friend or packed function template in a precompiled header");
+        ptr(r->templ.params, RK_TEMPLPARAM);
+        name(r->name);
+        ptr(r->body.count ? &r->body : nullptr, RK_TOKENS);
+        ptr(r->declaration.count ? &r->declaration : nullptr, RK_TOKENS);
+        ptr(r->function, RK_OBJECT);
+        u8(r->isStatic);
+        ptr(r->instances, RK_FUNCINST);
+        break;
+    }
+    case RK_FUNCINST: {
+        // An instance whose body the header read: its packed body waits
+        // with its object as any inline function's does. One the header
+        // only deduced reads its body where the loading compile uses it,
+        // in a scope of its arguments made again on loading.
+        auto* i = static_cast<const FuncTemplInstance*>(target);
+        if (i->explicitlySpecialised || i->elsewhere)
+            refuse("a specialised function template in a precompiled header");
+        ptr(i->next, RK_FUNCINST);
+        ptr(i->args, RK_TEMPLARG);
+        ptr(i->nameArgs, RK_TEMPLARG);
+        ptr(i->object, RK_OBJECT);
+        ptr(CTemplFunc_InstanceUser(i->object), RK_FUNCINST);
+        u8(i->instantiated);
+        break;
+    }
+    case RK_TEMPLARG: {
+        auto* a = static_cast<const TemplArg*>(target);
+        ptr(a->next, RK_TEMPLARG);
+        u8(a->kind);
+        ptr(a->type, RK_TYPE);
+        ptr(a->expr, RK_ENODE);
+        u32(a->qual);
+        u16(a->position);
+        u8(a->level);
+        break;
+    }
+    case RK_TEMPLPARAM: {
+        auto* p = static_cast<const TemplateParam*>(target);
+        ptr(p->next, RK_TEMPLPARAM);
+        name(p->name);
+        u16(p->position);
+        u8(p->level);
+        u8(p->kind);
+        ptr(p->first, p->kind == TEMPL_PARAM_TEMPLATE ? RK_TEMPLPARAM : RK_TYPE);
+        ptr(p->second, RK_TYPE);
+        u32(p->qual);
+        ptr(p->defaultExpr, RK_ENODE);
+        break;
+    }
+    case RK_TOKENS: {
+        auto* l = static_cast<const TokenList*>(target);
+        u32(l->count);
+        for (std::uint32_t i = 0; i < l->count; ++i) {
+            const Token& t = l->tokens[i];
+            bool isString = t.code == kTokenString || t.code == kTokenWideString;
+            if (t.text && !isString)
+                refuse("this kept token in a precompiled header");
+            u16(std::uint16_t(t.code));
+            u16(std::uint16_t(t.subCode));
+            u32(t.integer.lo);
+            u32(std::uint32_t(t.integer.hi));
+            f64(t.floating);
+            name(t.name);
+            ptr(isString ? t.text : nullptr, RK_BYTES, t.textLength & 0x7FFFFFFFu);
+            u32(t.textLength);
+            sourceRef(t.pos);
+            u8(t.flags1);
+            u8(t.flags2);
+        }
+        break;
+    }
     default: refuse("this record in a precompiled header"); break;
     }
 }
@@ -853,7 +975,7 @@ void ImageWriter::type(const Type* t)
         if (!longForm)
             shortForm_.insert(t);
         u8(longForm);
-        if (f->flags & (FUNC_FLAGS_TEMPLATE | FUNC_FLAGS_BODY_AS_TOKENS))
+        if (f->flags & FUNC_FLAGS_BODY_AS_TOKENS)
             refuse("a function template in a precompiled header");
         ptr(f->args, RK_PARAM);
         ptr(f->result, RK_TYPE);
@@ -926,7 +1048,23 @@ void ImageWriter::type(const Type* t)
         u32(m->qual);
         break;
     }
-    case TK_TEMPLDEP: refuse("a template in a precompiled header"); break;
+    case TK_TEMPLDEP: {
+        // A template's parameter, named by its identity (position, level,
+        // kind), or an array of a dependent bound (its element and bound);
+        // the other dependent forms are not kept yet.
+        auto* d = static_cast<const TemplDepType*>(t);
+        u8(d->dtype);
+        if (d->dtype == 3) {
+            ptr(d->first, RK_TYPE);
+            ptr(d->second, RK_ENODE);
+        } else if (d->dtype == 0 && !d->second &&
+                   std::uint64_t(reinterpret_cast<std::uintptr_t>(d->first)) <= 0xFFFFFFFFu) {
+            u32(std::uint32_t(reinterpret_cast<std::uintptr_t>(d->first)));
+        } else {
+            refuse("a template in a precompiled header");
+        }
+        break;
+    }
     default: refuse("this type in a precompiled header"); break;
     }
 }
@@ -974,7 +1112,10 @@ void ImageWriter::object(const Object* o)
         if (((o->qual & Q_INLINE) && !(o->flags & OBJECT_FLAGS_DEFINED)) || CInline_IsHeaderFunction(o))
             b = CInline_GetBody(const_cast<Object*>(o));
         ptr(b, RK_INLINEBODY);
-        if (!b && o->type && o->type->kind == TK_FUNC &&
+        // A function template's definition is its record's kept tokens.
+        const FuncTemplateRecord* templ = CTemplFunc_RecordOf(const_cast<Object*>(o));
+        ptr(templ, RK_FUNCTEMPL);
+        if (!b && !templ && o->type && o->type->kind == TK_FUNC &&
             (static_cast<const FunctionType*>(o->type)->flags & FUNC_FLAGS_DEFINED))
             refuse(std::string("the body of '") + (o->name ? o->name->text : "?") +
                    "', which cannot be kept packed, in a precompiled header");
@@ -1057,6 +1198,73 @@ void ImageWriter::inlineBody(const InlineBody* b)
 }
 
 // ---- reading ---------------------------------------------------------------
+
+// The member functions the class layout makes and the code generator asks
+// for by name: a damaged file that lost one, or that marks a function as
+// made by the compiler when no maker would make it, is refused here rather
+// than stopping a later step.
+bool memberObjectNamed(ClassType* c, const char* text)
+{
+    for (ScopeObjectList* l = CScope_FindName(c->members, NameTable_GetName(text)); l; l = l->next)
+        if (CScope_EntryKind(l->object) == ENTRY_OBJECT && static_cast<Object*>(l->object)->type &&
+            static_cast<Object*>(l->object)->type->kind == TK_FUNC)
+            return true;
+    return false;
+}
+
+void checkClassMembers(const std::vector<ClassType*>& classes, const std::vector<Object*>& functions,
+                       const std::vector<const EHActionRecord*>& actions)
+{
+    for (ClassType* c : classes) {
+        if (const ClassVTable* v = c->vtable) {
+            if (v->size < 0 || v->nonVirtualSize < 0 || v->nonVirtualSize > v->size ||
+                (v->object && (!v->object->type || v->object->type->size != std::uint32_t(v->size))))
+                CPrecImage_Bad();
+        }
+        Object* dtor = c->sominfo ? nullptr : CClass_Destructor(c);
+        if (!dtor)
+            continue;
+        if (!CDecl_IsMemberFunctionType(dtor->type) || static_cast<MemberFunctionType*>(dtor->type)->theclass != c ||
+            !memberObjectNamed(c, "?_E") || !memberObjectNamed(c, "?_G") ||
+            ((c->flags & CLASS_FLAGS_HAS_VBASES) && !memberObjectNamed(c, "?_D")))
+            CPrecImage_Bad();
+    }
+    for (Object* o : functions) {
+        auto* f = static_cast<FunctionType*>(o->type);
+        // A virtual function's slot lies in its class's table (a base's
+        // slot, which an override keeps, lies in the part the base gives).
+        if (o->datatype == DATA_KIND_VFUNCTION && CDecl_IsMemberFunctionType(f)) {
+            auto* m = static_cast<MemberFunctionType*>(f);
+            const ClassVTable* v = m->theclass ? m->theclass->vtable : nullptr;
+            if (m->theclass && v && !m->theclass->sominfo &&
+                (m->vtblIndex < 0 || std::int64_t(m->vtblIndex) + 4 > std::int64_t(v->size)))
+                CPrecImage_Bad();
+        }
+        std::uint32_t special = f->flags & (FUNC_FLAGS_COMPILER_GENERATED | FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR);
+        if (!special)
+            continue;
+        if (!CDecl_IsMemberFunctionType(f) || !static_cast<MemberFunctionType*>(f)->theclass)
+            CPrecImage_Bad();
+        if ((f->flags & FUNC_FLAGS_COMPILER_GENERATED) && !(f->flags & FUNC_FLAGS_DEFINED) &&
+            !(f->flags & (FUNC_FLAGS_CONSTRUCTOR | FUNC_FLAGS_DESTRUCTOR)) &&
+            CClass_CopyAssignment(static_cast<MemberFunctionType*>(f)->theclass) != o)
+            CPrecImage_Bad();
+    }
+    // A destructor an action names belongs to a class that has one, whose
+    // variants the checks above found.
+    for (const EHActionRecord* a : actions) {
+        int word = destructorWord(a->kind);
+        const std::uintptr_t op[] = {a->op1, a->op2, a->op3, a->op4, a->op5, a->op6, a->op7};
+        auto* d = word ? reinterpret_cast<const Object*>(op[word - 1]) : nullptr;
+        if (!d)
+            continue;
+        const ClassType* c = d->type && CDecl_IsMemberFunctionType(d->type)
+                                 ? static_cast<const MemberFunctionType*>(d->type)->theclass
+                                 : nullptr;
+        if (!c || c->kind != TK_CLASS || (!c->sominfo && !CClass_Destructor(const_cast<ClassType*>(c))))
+            CPrecImage_Bad();
+    }
+}
 
 class ImageReader {
 public:
@@ -1154,6 +1362,15 @@ private:
             CPrecImage_Bad();
         std::uint32_t v = get32(c.at);
         c.at += 4;
+        return v;
+    }
+    // A double as its bits, low word first.
+    double f64(Cursor& c)
+    {
+        std::uint64_t bits = u32(c);
+        bits |= std::uint64_t(u32(c)) << 32;
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
         return v;
     }
 
@@ -1288,6 +1505,14 @@ private:
         case RK_ENODELIST: size = sizeof(ENodeList); break;
         case RK_INLINEBODY: size = sizeof(InlineBody); break;
         case RK_ACTION: size = sizeof(EHActionRecord); break;
+        case RK_FUNCTEMPL: size = sizeof(FuncTemplateRecord); break;
+        case RK_TEMPLPARAM: size = sizeof(TemplateParam); break;
+        case RK_TOKENS: size = sizeof(TokenList); break;
+        case RK_FUNCINST: size = sizeof(FuncTemplInstance); break;
+        case RK_TEMPLARG: size = sizeof(TemplArg); break;
+        case RK_TEMPLLIST:
+            templateLists_.push_back(std::make_unique<std::vector<FuncTemplateRecord*>>());
+            return templateLists_.back().get();
         case RK_FUNCLIST:
             functionLists_.push_back(std::make_unique<std::vector<InlineHeaderFunction>>());
             return functionLists_.back().get();
@@ -1332,6 +1557,7 @@ private:
             case TK_POINTER: size = sizeof(PointerType); break;
             case TK_ARRAY: size = sizeof(ArrayType); break;
             case TK_MEMBERPOINTER: size = sizeof(MemberPointerType); break;
+            case TK_TEMPLDEP: size = sizeof(TemplDepType); break;
             default: CPrecImage_Bad();
             }
             break;
@@ -1385,6 +1611,15 @@ public:
     std::vector<std::unique_ptr<std::vector<CInitHeaderData>>> dataLists_;
     std::vector<std::unique_ptr<std::vector<FriendRecord>>> friendLists_;
     std::unordered_set<const Object*> generatedBodies_;
+    std::vector<ClassType*> loadedClasses_;
+    std::vector<Object*> loadedFunctions_;
+    std::vector<const EHActionRecord*> actions_;
+    std::vector<std::unique_ptr<std::vector<FuncTemplateRecord*>>> templateLists_;
+    // A function object and the template record it names; a record's
+    // token lists, copied in once they are filled.
+    std::vector<std::pair<Object*, FuncTemplateRecord*>> templateObjects_;
+    std::vector<std::pair<TokenList*, const TokenList*>> tokenLists_;
+    std::unordered_map<const FuncTemplInstance*, FuncTemplInstance*> instanceUsers_;
 
 private:
     std::deque<Pending> queue_;
@@ -1727,11 +1962,10 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         e->args = static_cast<ENodeList*>(ptr(c, RK_ENODELIST, self));
         e->args2 = static_cast<ENodeList*>(ptr(c, RK_ENODELIST, self));
         e->functype = static_cast<FunctionType*>(ptr(c, RK_TYPE));
+        e->payloadType = static_cast<Type*>(ptr(c, RK_TYPE));
         e->intval.lo = u32(c);
         e->intval.hi = std::int32_t(u32(c));
-        std::uint64_t bits = u32(c);
-        bits |= std::uint64_t(u32(c)) << 32;
-        std::memcpy(&e->floatval, &bits, sizeof bits);
+        e->floatval = f64(c);
         std::uint32_t length = 0;
         e->string = reinterpret_cast<const char*>(bytes(c, &length));
         e->temptype = static_cast<Type*>(ptr(c, RK_TYPE));
@@ -1759,6 +1993,7 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
     case RK_INLINEBODY: fillInlineBody(c, static_cast<InlineBody*>(record)); break;
     case RK_ACTION: {
         auto* a = static_cast<EHActionRecord*>(record);
+        actions_.push_back(a);
         a->next = static_cast<EHActionRecord*>(ptr(c, RK_ACTION, self));
         a->kind = u8(c);
         ActionWords words;
@@ -1893,6 +2128,111 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
             list->push_back(static_cast<ClassType*>(ptr(c, RK_TYPE)));
         break;
     }
+    case RK_TEMPLLIST: {
+        auto* list = static_cast<std::vector<FuncTemplateRecord*>*>(record);
+        std::uint32_t n = u32(c);
+        if (n > (c.end - c.at) / 4)
+            CPrecImage_Bad();
+        for (std::uint32_t i = 0; i < n; ++i) {
+            auto* r = static_cast<FuncTemplateRecord*>(ptr(c, RK_FUNCTEMPL));
+            if (!r)
+                CPrecImage_Bad();
+            list->push_back(r);
+        }
+        break;
+    }
+    case RK_FUNCTEMPL: {
+        auto* r = static_cast<FuncTemplateRecord*>(record);
+        r->templ.params = static_cast<TemplateParam*>(ptr(c, RK_TEMPLPARAM));
+        r->name = name(c);
+        if (auto* body = static_cast<const TokenList*>(ptr(c, RK_TOKENS)))
+            tokenLists_.push_back({&r->body, body});
+        if (auto* declaration = static_cast<const TokenList*>(ptr(c, RK_TOKENS)))
+            tokenLists_.push_back({&r->declaration, declaration});
+        r->function = static_cast<Object*>(ptr(c, RK_OBJECT));
+        r->isStatic = u8(c);
+        r->instances = static_cast<FuncTemplInstance*>(ptr(c, RK_FUNCINST));
+        if (!r->name || !r->function || r->isStatic > 1)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_FUNCINST: {
+        auto* i = static_cast<FuncTemplInstance*>(record);
+        i->next = static_cast<FuncTemplInstance*>(ptr(c, RK_FUNCINST, self));
+        i->args = static_cast<TemplArg*>(ptr(c, RK_TEMPLARG));
+        i->nameArgs = static_cast<TemplArg*>(ptr(c, RK_TEMPLARG));
+        i->object = static_cast<Object*>(ptr(c, RK_OBJECT));
+        instanceUsers_[i] = static_cast<FuncTemplInstance*>(ptr(c, RK_FUNCINST));
+        i->instantiated = u8(c);
+        if (!i->object || i->instantiated > 1)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_TEMPLARG: {
+        auto* a = static_cast<TemplArg*>(record);
+        a->next = static_cast<TemplArg*>(ptr(c, RK_TEMPLARG, self));
+        a->kind = u8(c);
+        a->type = static_cast<Type*>(ptr(c, RK_TYPE, self));
+        a->expr = static_cast<ENode*>(ptr(c, RK_ENODE));
+        a->qual = u32(c);
+        a->position = u16(c);
+        a->level = u8(c);
+        if (a->kind > TEMPL_PARAM_TEMPLATE || (a->kind == TEMPL_PARAM_NONTYPE ? !a->expr : !a->type))
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_TEMPLPARAM: {
+        auto* p = static_cast<TemplateParam*>(record);
+        p->next = static_cast<TemplateParam*>(ptr(c, RK_TEMPLPARAM, self));
+        p->name = name(c);
+        p->position = u16(c);
+        p->level = u8(c);
+        p->kind = u8(c);
+        if (p->kind > TEMPL_PARAM_TEMPLATE)
+            CPrecImage_Bad();
+        p->first = ptr(c, p->kind == TEMPL_PARAM_TEMPLATE ? RK_TEMPLPARAM : RK_TYPE, self);
+        p->second = ptr(c, RK_TYPE);
+        p->qual = u32(c);
+        p->defaultExpr = static_cast<ENode*>(ptr(c, RK_ENODE));
+        if ((p->kind == TEMPL_PARAM_NONTYPE && !p->first) || (p->kind != TEMPL_PARAM_NONTYPE && p->defaultExpr))
+            CPrecImage_Bad();
+        if (p->second)
+            classFields_.push_back(reinterpret_cast<Type**>(&p->second));
+        break;
+    }
+    case RK_TOKENS: {
+        // Each token takes 50 bytes at least: a count the record cannot
+        // hold is refused before anything is allocated.
+        auto* l = static_cast<TokenList*>(record);
+        l->count = u32(c);
+        if (std::uint64_t(l->count) * 50 > c.end - c.at)
+            CPrecImage_Bad();
+        l->tokens = static_cast<Token*>(Mem_GlobalAlloc(std::uint32_t(sizeof(Token) * (l->count + 1))));
+        std::memset(l->tokens, 0, sizeof(Token) * (l->count + 1));
+        for (std::uint32_t i = 0; i < l->count; ++i) {
+            Token& t = l->tokens[i];
+            t.code = std::int16_t(u16(c));
+            t.subCode = std::int16_t(u16(c));
+            t.integer.lo = u32(c);
+            t.integer.hi = std::int32_t(u32(c));
+            t.floating = f64(c);
+            t.name = name(c);
+            std::uint32_t length = 0;
+            t.text = reinterpret_cast<const char*>(bytes(c, &length));
+            t.textLength = u32(c);
+            sourceRef(c, t.pos);
+            t.flags1 = u8(c);
+            t.flags2 = u8(c);
+            bool isString = t.code == kTokenString || t.code == kTokenWideString;
+            bool typed = isString || t.code == kTokenInt || t.code == kTokenFloat;
+            // The end of input ends a replay: a kept one would cut it short.
+            if (t.code == 0 || (t.code == -3 && !t.name) || (t.text && !isString) ||
+                (isString && (!t.text || length != (t.textLength & 0x7FFFFFFFu))) ||
+                (typed && !builtinTypeCode(t.subCode)))
+                CPrecImage_Bad();
+        }
+        break;
+    }
     case RK_VTABLE: {
         auto* v = static_cast<ClassVTable*>(record);
         v->object = static_cast<Object*>(ptr(c, RK_OBJECT));
@@ -1975,8 +2315,10 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
         k->rttiObject = static_cast<Object*>(ptr(c, RK_OBJECT));
         // The writer stores no template, instance or local class: a record
         // that says it is one has no instance part behind it.
-        if (!k->members || (k->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST | CLASS_FLAGS_LOCAL)))
+        if (!k->members || (k->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST | CLASS_FLAGS_LOCAL)) ||
+            k->mode > 3)
             CPrecImage_Bad();
+        loadedClasses_.push_back(k);
         k->sominfo = ptr(c, RK_SOMINFO);
         if (std::uint8_t hasUuid = u8(c)) {
             if (hasUuid != 1)
@@ -2027,6 +2369,21 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
         classFields_.push_back(reinterpret_cast<Type**>(&m->ty2));
         break;
     }
+    case TK_TEMPLDEP: {
+        auto* d = static_cast<TemplDepType*>(t);
+        d->dtype = u8(c);
+        if (d->dtype == 3) {
+            d->first = ptr(c, RK_TYPE, self);
+            d->second = ptr(c, RK_ENODE);
+            if (!d->first || !d->second)
+                CPrecImage_Bad();
+        } else if (d->dtype == 0) {
+            d->first = reinterpret_cast<void*>(std::uintptr_t(u32(c)));
+        } else {
+            CPrecImage_Bad();
+        }
+        break;
+    }
     default: CPrecImage_Bad();
     }
 }
@@ -2059,8 +2416,15 @@ void ImageReader::fillObject(Cursor& c, Object* o)
     {
         o->linkName = name(c);
         auto* b = static_cast<InlineBody*>(ptr(c, RK_INLINEBODY));
-        if (o->datatype != DATA_KIND_DATA && o->datatype != DATA_KIND_ABSOLUTE)
+        if (auto* templ = static_cast<FuncTemplateRecord*>(ptr(c, RK_FUNCTEMPL))) {
+            if (b || o->datatype != DATA_KIND_FUNCTION)
+                CPrecImage_Bad();
+            templateObjects_.push_back({o, templ});
+        }
+        if (o->datatype != DATA_KIND_DATA && o->datatype != DATA_KIND_ABSOLUTE) {
             functionFields_.push_back(&o->type);
+            loadedFunctions_.push_back(o);
+        }
         if (b) {
             // An inline function not yet generated, or a static function
             // of the header's list (checked once the list is read).
@@ -2198,6 +2562,9 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
     std::size_t functionCount = 0;
     const InlineHeaderFunction* headerFunctions = CInline_HeaderFunctions(&functionCount);
     std::vector<InlineHeaderFunction> functions(headerFunctions, headerFunctions + functionCount);
+    std::vector<FuncTemplateRecord*> templates;
+    for (FuncTemplateRecord* r = CTemplFunc_Chain(); r; r = r->next)
+        templates.push_back(r);
     // Pass 0 finds the names that some record refers to; pass 1 stores them
     // first and then every record.
     std::unordered_set<const NameNode*> names;
@@ -2216,6 +2583,9 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
         header.initDataList = data.empty() ? 0 : w.root(&data, RK_DATALIST);
         header.friendList = friends.empty() ? 0 : w.root(&friends, RK_FRIENDLIST);
         header.globalUsingList = global->usingList ? w.root(global->usingList, RK_USING) : 0;
+        header.functionTemplateList = templates.empty() ? 0 : w.root(&templates, RK_TEMPLLIST);
+        if (CTemplClass_Chain)
+            w.refuse("a class template in a precompiled header");
         if (!w.unsupported.empty()) {
             out.unsupported = w.unsupported;
             return;
@@ -2239,8 +2609,7 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     if (size < 4 || size % 4 || image[0] | image[1] | image[2] | image[3])
         CPrecImage_Bad();
     // Lists this compiler does not store yet must be empty.
-    for (std::uint32_t list : {h.classTemplateList, h.somClassList,
-                               h.instanceListA, h.functionTemplateList, h.instanceListB})
+    for (std::uint32_t list : {h.classTemplateList, h.somClassList, h.instanceListA, h.instanceListB})
         if (list)
             CPrecImage_Bad();
     ImageReader r(image, size);
@@ -2273,6 +2642,11 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     if (auto* list = static_cast<std::vector<FriendRecord>*>(r.root(h.friendList, RK_FRIENDLIST)))
         friends = std::move(*list);
     auto* usings = static_cast<ScopeUsingNode*>(r.root(h.globalUsingList, RK_USING));
+    std::vector<FuncTemplateRecord*> templates;
+    if (auto* list = static_cast<std::vector<FuncTemplateRecord*>*>(r.root(h.functionTemplateList, RK_TEMPLLIST)))
+        templates = std::move(*list);
+    for (const auto& [to, from] : r.tokenLists_)
+        *to = *from;
     // Each object is defined once, and none after the header's last function.
     std::unordered_set<const Object*> defined;
     for (const CInitHeaderData& d : data)
@@ -2295,6 +2669,7 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     for (ClassType* c : classes)
         if (!c || c->kind != TK_CLASS)
             CPrecImage_Bad();
+    checkClassMembers(r.loadedClasses_, r.loadedFunctions_, r.actions_);
     for (const FriendRecord& f : friends) {
         if (!f.tclass || f.tclass->kind != TK_CLASS)
             CPrecImage_Bad();
@@ -2307,6 +2682,28 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     }
     for (const auto& [function, body] : r.bodies_)
         if (!CInline_CheckLoadedBody(body))
+            CPrecImage_Bad();
+    // Each template is listed once, its object names it, and only a
+    // template's object has the template's type.
+    std::unordered_set<const FuncTemplateRecord*> listedTemplates;
+    for (const FuncTemplateRecord* t : templates)
+        if (!listedTemplates.insert(t).second)
+            CPrecImage_Bad();
+    std::unordered_set<const Object*> templateObjects;
+    for (const auto& [object, templ] : r.templateObjects_)
+        if (templ->function != object || !listedTemplates.count(templ) || !templateObjects.insert(object).second)
+            CPrecImage_Bad();
+    if (templateObjects.size() != templates.size())
+        CPrecImage_Bad();
+    // An instance's object is an ordinary function, made once.
+    std::unordered_set<const Object*> instanceObjects;
+    for (const FuncTemplateRecord* t : templates)
+        for (const FuncTemplInstance* i = t->instances; i; i = i->next)
+            if (i->object->datatype != DATA_KIND_FUNCTION || templateObjects.count(i->object) ||
+                !instanceObjects.insert(i->object).second)
+                CPrecImage_Bad();
+    for (const Object* o : r.loadedFunctions_)
+        if (bool(static_cast<const FunctionType*>(o->type)->flags & FUNC_FLAGS_TEMPLATE) != templateObjects.count(o))
             CPrecImage_Bad();
     // Each static function with a body is listed once, and each listed one
     // has a body.
@@ -2369,6 +2766,14 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     CClass_RestoreFriends(friends);
     for (const auto& [function, body] : r.bodies_)
         CInline_SetBody(function, body);
+    for (auto it = templates.rbegin(); it != templates.rend(); ++it) {
+        CTemplFunc_AddTemplate(*it);
+        for (FuncTemplInstance* i = (*it)->instances; i; i = i->next) {
+            if (!i->instantiated)
+                i->argScope = CTemplClass_NewArgScope((*it)->function->nspace, (*it)->templ.params, i->args);
+            CTemplFunc_RestoreInstance(*it, i, r.instanceUsers_.at(i));
+        }
+    }
     loadedFunctions = std::move(functions);
     loadedData = std::move(data);
 }

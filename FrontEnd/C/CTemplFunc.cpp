@@ -411,6 +411,19 @@ void CTemplFunc_AddTemplate(FuncTemplateRecord *r)
     CMangler_InstanceArgs = instanceArgs;
 }
 
+FuncTemplateRecord *CTemplFunc_Chain() { return chain; }
+
+void CTemplFunc_RestoreInstance(FuncTemplateRecord *r, FuncTemplInstance *inst, FuncTemplInstance *user)
+{
+    instances[inst->object] = {r, inst, user};
+}
+
+FuncTemplInstance *CTemplFunc_InstanceUser(Object *instance)
+{
+    auto it = instances.find(instance);
+    return it == instances.end() ? nullptr : it->second.user;
+}
+
 FuncTemplateRecord *CTemplFunc_RecordOf(Object *templ)
 {
     auto it = records.find(templ);

@@ -59,6 +59,12 @@ FunctionType *CTemplFunc_MethodType(FunctionType *type, ClassType *tclass, bool 
 void CTemplFunc_AddTemplate(FuncTemplateRecord *r);
 // The record of a function template's object, null for any other object.
 FuncTemplateRecord *CTemplFunc_RecordOf(Object *templ);
+// The chain of all function templates of the compile, newest first.
+FuncTemplateRecord *CTemplFunc_Chain();
+// An instance loaded from a precompiled header, with the instance whose
+// body first used it (the one CTemplFunc_InstanceUser gave when written).
+void CTemplFunc_RestoreInstance(FuncTemplateRecord *r, FuncTemplInstance *inst, FuncTemplInstance *user);
+FuncTemplInstance *CTemplFunc_InstanceUser(Object *instance);
 
 // Deduces the template's arguments from a call (explicit ones first) and
 // gives the instance, or null when deduction fails (no error: the

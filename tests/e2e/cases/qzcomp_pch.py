@@ -536,6 +536,34 @@ int main() { char buf[16]; A *a = make(1); int r = a->x; delete a;
     return r + place(buf)->x + guarded(-3) + guarded(0) + guarded(4) + limited(2) + none(3) + counter(); }
 """
 
+# Function templates with instances the header reads, instances it only
+# deduces (the overload not chosen), and instances only the loading unit makes.
+TEMPLATE_HEADER = """\
+template<class T> T biggest(T a, T b) { return a > b ? a : b; }
+template<class T, int N> int count_of(T (&)[N]) { return N; }
+template<typename T> inline T twice(const T& v) { T r = v; r += v; return r; }
+template<class T> void swap_them(T* a, T* b) { T t = *a; *a = *b; *b = t; }
+template<class T> T sum_to(T n) { T s = 0; for (T i = 1; i <= n; ++i) s += i; return s; }
+template<class T> const char* kind_of(T) { return "other"; }
+inline const char* kind_of(int) { return "int"; }
+inline int use_biggest() { return biggest(7, 9) + (int)biggest(1.5, 0.5); }
+static inline long widen(long v) { return twice(v) + sum_to(v); }
+inline const char* chosen() { return kind_of(1); }
+template<class T> T pick(T a, int) { return a; }
+template<class T> T pick(T a, long) { return a + 1; }
+inline int picked() { return pick(5, 1); }
+"""
+TEMPLATE_BODY = """\
+extern "C" int puts(const char*);
+int main() {
+    int a[5]; double x = 1.5, y = 2.5;
+    swap_them(&x, &y);
+    puts(kind_of(1)); puts(kind_of('c')); puts(kind_of(x)); puts(chosen());
+    return biggest(3, 4) + count_of(a) + (int)twice(x) + (int)biggest(x, y) + use_biggest() + (int)widen(3) +
+           sum_to(5) + (int)sum_to(3u) + picked() + pick(2, 2L) + (int)kind_of<int>(3)[0];
+}
+"""
+
 # An inline virtual function, generated once its class's table refers to it;
 # a static function whose handlers and specification the load generates.
 VIRTUAL_HEADER = """\
@@ -627,6 +655,12 @@ SAME = [
      "-lang c++", ""),
     ("C++ inline virtual functions with debug information", VIRTUAL_HEADER, VIRTUAL_BODY, "-lang c++ -g", ""),
     ("predefined macros of the loading compile's options", PREDEF_HEADER, PREDEF_BODY, "", "-lang c99"),
+    ("C++ function templates and their instances", TEMPLATE_HEADER, TEMPLATE_BODY, "-lang c++", ""),
+    ("C++ function templates with debug information", TEMPLATE_HEADER, TEMPLATE_BODY, "-lang c++ -g", ""),
+    ("C++ function templates optimized", TEMPLATE_HEADER, TEMPLATE_BODY, "-lang c++ -O2", ""),
+    ("C++ function templates optimized with debug information", TEMPLATE_HEADER, TEMPLATE_BODY,
+     "-lang c++ -O2 -g", ""),
+    ("C++ function template instances out of line", TEMPLATE_HEADER, TEMPLATE_BODY, "-lang c++ -inline off", ""),
     ("Wine's windows.h", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS, ""),
     ("Wine's windows.h with debug information", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -g", ""),
     ("Wine's windows.h in C++", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -lang c++", ""),
@@ -653,26 +687,28 @@ WINEPREFIX = tempfile.mkdtemp(prefix="qz-e2e-wine-")
 atexit.register(shutil.rmtree, WINEPREFIX, True)
 
 
-def wine_runs():
+def wine_runs(name, header, body, options, output):
     script = []
     objects = []
     for file in ("start.c", "stack_alloc.s", "longlong.c"):
         script.append(f"clang --target=i686-pc-windows-msvc -c '{RUNTIME}/{file}' -o {file}.obj")
         objects.append(f"{file}.obj")
-    script.append("qzcomp -precompile w.vlh w.h")
+    script.append(f"qzcomp {options} -precompile w.vlh w.h")
     for kind, include in (("p", "w.vlh"), ("n", "w.h")):
-        script.append(f"printf '#include \"{include}\"\\n' > t.c && cat body.c >> t.c && qzcomp -c t.c -o {kind}.obj")
+        script.append(f"printf '#include \"{include}\"\\n' > t.c && cat body.c >> t.c && "
+                      f"qzcomp {options} -c t.c -o {kind}.obj")
         script.append(f"qzlink -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o {kind}.exe "
                       f"{kind}.obj {' '.join(objects)} {MINGW}/libmsvcrt.a {MINGW}/libkernel32.a")
     script.append("{{ wine p.exe; echo \"status $?\"; wine n.exe; echo \"status $?\"; }} | tr -d '\\r'")
-    return Case(name="the programs built with and without the PCH run alike under Wine",
-                argv=["sh", "-c", " && ".join(script)], files={"w.h": HEADER, "body.c": BODY},
+    return Case(name="the programs built with and without the PCH run alike under Wine: " + name,
+                argv=["sh", "-c", " && ".join(script)], files={"w.h": header, "body.c": body},
                 env={"WINEPREFIX": WINEPREFIX, "WINEDEBUG": "-all"}, clean_env=False, timeout=240,
-                stdout=Exact(WINE_OUTPUT * 2))
+                stdout=Exact(output * 2))
 
 
-WINE_OUTPUT = "15 4 LIMIT 13330 10\nstatus 0\n"
-CASES.append(wine_runs())
+CASES.append(wine_runs("C", HEADER, BODY, "", "15 4 LIMIT 13330 10\nstatus 0\n"))
+CASES.append(wine_runs("C++ function templates", TEMPLATE_HEADER, TEMPLATE_BODY, "-lang c++",
+                       "int\nother\nother\nint\nstatus 178\n"))
 
 CASES.append(Case(name="same object through -prefix",
                   argv=["sh", "-c", "qzcomp -precompile w.vlh w.h && qzcomp -prefix w.vlh -c body.c -o p.obj && "
@@ -766,7 +802,7 @@ CASES.append(refused("a PCH after a declaration", [], "illegal use of precompile
 # crash or a hang.
 FLIPS = 48
 # With sums that fit, the damage reaches the record checks.
-for language, header, body, opts, flip in (("C", HEADER, BODY, "", "flipfix"),
+for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flipfix"),
                                            ("C++", CLASS_HEADER, CLASS_BODY, "-lang c++", "flip"),
                                            ("C inline bodies", INLINE_HEADER, INLINE_BODY, "", "flipfix"),
                                            ("C static functions", STATIC_HEADER, STATIC_BODY, "", "flipfix"),
@@ -777,14 +813,23 @@ for language, header, body, opts, flip in (("C", HEADER, BODY, "", "flipfix"),
                                            ("C++ friends", FRIEND_HEADER, FRIEND_BODY, "-lang c++", "flipfix"),
                                            ("C++ using-directives, throw lists, member pointers", CPP_MISC_HEADER,
                                             CPP_MISC_BODY, "-lang c++", "flipfix"),
-                                           ("Direct-to-SOM", SOM_HEADER, SOM_BODY, SOM_OPTIONS, "flipfix")):
+                                           ("Direct-to-SOM", SOM_HEADER, SOM_BODY, SOM_OPTIONS, "flipfix"),
+                                           # Class records whose sums fit, more densely: a class's kind,
+                                           # its table, its destructor and the members the compiler makes.
+                                           ("C++ classes", CLASS_HEADER, CLASS_BODY, "-lang c++", "flipfix", 400),
+                                           ("C++ function templates", TEMPLATE_HEADER, TEMPLATE_BODY, "-lang c++",
+                                            "flipfix", 200),
+                                           # The destructors exception actions name.
+                                           ("C++ inline virtual functions and handlers", VIRTUAL_HEADER,
+                                            VIRTUAL_BODY, "-lang c++", "flipfix", 57)):
+    count = flips[0] if flips else FLIPS
     CASES.append(Case(
         name="%s: bytes damaged across the image (%s): refused or loaded, never a crash" % (language, flip),
         argv=["sh", "-c", "qzcomp %s -precompile w.vlh w.h && python3 tool.py %s w.vlh %d && "
               "for i in $(seq 0 %d); do cp flip$i.vlh w.vlh; qzcomp %s -c t.c -o t.obj >out.txt 2>&1; s=$?; "
               "if [ $s -gt 1 ]; then echo \"flip $i: status $s\"; cat out.txt; exit 2; fi; "
               "grep -q 'AddressSanitizer\\|runtime error\\|internal compiler error' out.txt && "
-              "{{ cat out.txt; exit 3; }}; done; exit 0" % (opts, flip, FLIPS, FLIPS - 1, opts)],
+              "{{ cat out.txt; exit 3; }}; done; exit 0" % (opts, flip, count, count - 1, opts)],
         files={"w.h": header, "t.c": '#include "w.vlh"\n' + body, "tool.py": TOOL}, clean_env=False, timeout=300))
 
 # ---- refused writes -----------------------------------------------------------
@@ -793,6 +838,18 @@ CASES.append(Case(name="a class template is not precompiled (no file)",
                   argv=["qzcomp", "-lang", "c++", "-precompile", "w.vlh", "w.h"], status=1,
                   files={"w.h": "template<class T> struct V { T x; };\n"},
                   stderr=Contains("a template in a precompiled header is not implemented"),
+                  expect_files={"w.vlh": Absent()}))
+CASES.append(Case(name="a specialised function template is not precompiled (no file)",
+                  argv=["qzcomp", "-lang", "c++", "-precompile", "w.vlh", "w.h"], status=1,
+                  files={"w.h": "template<class T> int f(T) { return 1; }\n"
+                                 "template<> inline int f<int>(int) { return 2; }\n"},
+                  stderr=Contains("a specialised function template in a precompiled header is not implemented"),
+                  expect_files={"w.vlh": Absent()}))
+CASES.append(Case(name="a member function template is not precompiled (no file)",
+                  argv=["qzcomp", "-lang", "c++", "-precompile", "w.vlh", "w.h"], status=1,
+                  files={"w.h": "struct S { template<class T> int f(T) { return 1; } };\n"},
+                  stderr=Contains("a member, friend or packed function template in a precompiled header is",
+                                  "not implemented"),
                   expect_files={"w.vlh": Absent()}))
 CASES.append(Case(name="a function's summary annotations are not precompiled (no file)",
                   argv=["qzcomp", "-precompile", "w.vlh", "w.h"], status=1,
