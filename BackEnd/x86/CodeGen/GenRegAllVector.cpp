@@ -3,7 +3,10 @@
 // vector registers are all scratch across calls, so a register whose
 // stretch holds a call, and one that finds no register free, lives in a
 // frame slot; the instructions that name it then work through the two
-// registers kept back for that (a load before, a store after).
+// registers kept back for that (a load before, a store after). Only the
+// temporaries of one statement come here, none live around a loop's back
+// edge; a floating variable keeps to its slot or to the register it asked
+// for, which the code then names itself.
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -22,7 +25,6 @@
 
 namespace {
 
-constexpr uint16_t kSpillWork = 7, kSpillSource = 6;  // kept back for slot values
 constexpr uint16_t kSpilled = 0xFFFF;
 
 struct Range {
@@ -85,7 +87,7 @@ void allocate(uint8_t mode) {
     std::vector<Inst *> list;
     std::unordered_map<uint16_t, Range> ranges;
     std::vector<uint32_t> calls;
-    uint32_t reserved = 1u << kSpillWork | 1u << kSpillSource;
+    uint32_t named = 0;  // physical registers the code names itself
     for (Inst *i = InstList.first; i; i = i->next) {
         uint32_t k = uint32_t(list.size());
         list.push_back(i);
@@ -96,7 +98,7 @@ void allocate(uint8_t mode) {
             if (o.mode != mode)
                 continue;
             if (o.reg < 8) {
-                reserved |= 1u << o.reg;
+                named |= 1u << o.reg;
                 continue;
             }
             auto [it, fresh] = ranges.try_emplace(o.reg);
@@ -110,6 +112,14 @@ void allocate(uint8_t mode) {
     wideXMM.clear();
     if (ranges.empty())
         return;
+    // Two registers are kept back for slot values, the highest the code
+    // leaves alone (a variable may hold one it asked for).
+    uint16_t kept[2] = {7, 6};
+    for (int p = 7, k = 0; p >= 0 && k < 2; --p)
+        if (!(named & (1u << p)))
+            kept[k++] = uint16_t(p);
+    const uint16_t kSpillWork = kept[0], kSpillSource = kept[1];
+    uint32_t reserved = named | 1u << kSpillWork | 1u << kSpillSource;
     // linear scan in order of first occurrence
     std::vector<std::pair<uint32_t, uint16_t>> order;
     for (auto &[reg, r] : ranges)
@@ -224,7 +234,7 @@ void RegAll_ResetVectorRegs() { wideXMM.clear(); }
 void RegAll_AllocateXMMRegs() { allocate(OmXMMReg); }
 void RegAll_AllocateMMXRegs() { allocate(OmMMReg); }
 
-void RegAll_WarnIgnoredFloatRequests() {
+void RegAll_WarnIgnoredFloatRequests(bool (*honoured)(const Object *)) {
     if (!copts.warn_possunwant)
         return;
     std::unordered_set<Object *> seen;
@@ -232,7 +242,7 @@ void RegAll_WarnIgnoredFloatRequests() {
         for (ObjectList *l = list; l; l = l->next) {
             Object *o = l->object;
             if (o->datatype != DATA_KIND_LOCAL || !o->registerNumber || !o->type || o->type->kind != TK_FLOAT ||
-                !seen.insert(o).second)
+                !seen.insert(o).second || (honoured && honoured(o)))
                 continue;
             X86Error_WarningAt(87, CFunc_DeclaringPosition(o), o->name ? o->name->text : "");
         }

@@ -41,9 +41,11 @@ void RegAll_MarkWideXMM(uint16_t reg);
 void RegAll_ResetVectorRegs();
 void RegAll_AllocateMMXRegs();
 // Floating variables live in the frame where the XMM or 3DNow! unit does
-// the floating work: an explicit register request on one is ignored, and
-// with `warn_possunwant` reported (warning 87, naming the variable).
-void RegAll_WarnIgnoredFloatRequests();
+// the floating work, except those kept in the register they asked for
+// (`honoured`): every other explicit register request on one is ignored,
+// and with `warn_possunwant` reported (warning 87, naming the variable).
+struct Object;
+void RegAll_WarnIgnoredFloatRequests(bool (*honoured)(const Object *) = nullptr);
 
 // Brings `op` into one of the forms of `mask` (operand-type bits; with the
 // memory bit, 0x800 and 0x1000 ask for 8- or 16-byte alignment), rewritten
