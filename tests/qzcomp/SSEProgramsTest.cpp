@@ -394,28 +394,45 @@ TEST_F(SSECodeTest, ThreeDNowResultsUnderAnEmulator) {
 // and, with possible-error warnings on, reported naming the variable and
 // the line of its declaration.
 TEST_F(SSECodeTest, FloatRegisterRequestsWarn) {
+    // `kept` asks for a register; `honoured`: it is held there (no warning,
+    // the register in the code); otherwise warning 87 names it and its line.
     struct Row {
-        const char *what, *setting, *reg;
+        const char *what, *setting, *reg, *type, *body;
+        bool honoured;
     } rows[] = {
-        {"an XMM register under SSE", "-inst sse", "xmm2"},
-        {"an x87 register under SSE", "-proc Pentium4 -inst sse2", "st(1)"},
-        {"an MMX register under 3DNow!", "-proc K6 -inst mmx -inst 3dnow", "mm3"},
-        {"an x87 register under 3DNow!", "-proc K6 -inst mmx -inst 3dnow", "st(2)"},
+        {"an XMM register under SSE", "-inst sse", "xmm2", "float", "return kept * n;", true},
+        {"a double in an XMM register with sse2", "-proc Pentium4 -inst sse2", "xmm6", "double", "return kept * n;",
+         true},
+        {"live across a call", "-inst sse", "xmm2", "float", "n = g(n);\n  return kept * n;", false},
+        {"not live across the call", "-inst sse", "xmm3", "float", "n = kept * n;\n  return g(n);", true},
+        {"a register the code names itself", "-proc Pentium4 -inst sse2", "xmm0", "float",
+         "n = kept * n;\n  return inXMM0(n);", false},
+        {"an x87 register under SSE", "-proc Pentium4 -inst sse2", "st(1)", "float", "return kept * n;", false},
+        {"an MMX register under 3DNow!", "-proc K6 -inst mmx -inst 3dnow", "mm3", "float", "return kept * n;", false},
+        {"an x87 register under 3DNow!", "-proc K6 -inst mmx -inst 3dnow", "st(2)", "float", "return kept * n;",
+         false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         const std::string src = dir_ + "/request.c", obj = dir_ + "/request.obj";
-        std::ofstream(src) << "float f(float n) {\n  register float kept __asm__(\"" << row.reg
-                           << "\") = n;\n  return kept * n;\n}\n";
+        std::ofstream(src) << "float g(float);\nfloat __sse2call inXMM0(float);\nvoid h(" << row.type << " *);\n" << row.type << " f(" << row.type
+                           << " n) {\n  register " << row.type << " kept __asm__(\"" << row.reg << "\") = n + 1;\n  "
+                           << row.body << "\n}\n";
         for (bool warned : {true, false}) {
             ToolResult r = RunTool(kQz + " -c -O2 -gccext on " + (warned ? "-w possible " : "") + row.setting + " " +
                                    Quote(src) + " -o " + Quote(obj));
             ASSERT_EQ(r.status, 0) << r.output;
             const std::string message = "explicit register for 'kept' ignored, object was forced to stack";
-            EXPECT_EQ(r.output.find(message) != std::string::npos, warned) << r.output;
-            if (warned) {
-                EXPECT_NE(r.output.find("2:   register float kept"), std::string::npos) << r.output;
+            EXPECT_EQ(r.output.find(message) != std::string::npos, warned && !row.honoured) << r.output;
+            if (warned && !row.honoured) {
+                EXPECT_NE(r.output.find("5:   register " + std::string(row.type) + " kept"), std::string::npos)
+                    << r.output;
             }
+        }
+        if (row.honoured) {
+            ToolResult d = RunTool("llvm-objdump -d --no-show-raw-insn " + Quote(obj));
+            ASSERT_EQ(d.status, 0) << d.output;
+            EXPECT_NE(d.output.find(std::string("%") + row.reg), std::string::npos) << d.output;
         }
     }
 }

@@ -2,9 +2,8 @@
    inline assembler lies inside their lifetime, in the frame otherwise.
    Values carried around a loop's back edge, one assigned on one path of
    the loop and read on the other, requests for the registers the
-   allocator keeps back for its spilled values, a double (held with sse2,
-   in the frame without), a value live across a call, and a constant and
-   integer bits stored into a requested float. */
+   allocator keeps back for its spilled values beside double work, a value
+   live across a call, and constants stored into a requested float. */
 int printf(const char *, ...);
 
 static float data[8] = {1.5f, -2.25f, 3.0f, 0.125f, -7.5f, 4.0f, 2.5f, -0.5f};
@@ -34,11 +33,14 @@ static float onePath(int n) {
 }
 
 static double dsum(int n) {
-    register double d __asm__("xmm6") = 0.25;
+    register float d __asm__("xmm6") = 0.25f;
+    double w = 0;
     int i;
-    for (i = 0; i < n; ++i)
-        d = d * 1.5 - data[i & 7];
-    return d;
+    for (i = 0; i < n; ++i) {
+        d = d * 1.5f - data[i & 7];
+        w += d;
+    }
+    return w + d;
 }
 
 static float sideEffect(float x) { return x * 3.0f; }
