@@ -415,7 +415,7 @@ TEST_F(SSECodeTest, FloatRegisterRequestsWarn) {
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         const std::string src = dir_ + "/request.c", obj = dir_ + "/request.obj";
-        std::ofstream(src) << "float g(float);\nfloat __sse2call inXMM0(float);\nvoid h(" << row.type << " *);\n" << row.type << " f(" << row.type
+        std::ofstream(src) << "float g(float);\nfloat __sse2call inXMM0(float);\n\n" << row.type << " f(" << row.type
                            << " n) {\n  register " << row.type << " kept __asm__(\"" << row.reg << "\") = n + 1;\n  "
                            << row.body << "\n}\n";
         for (bool warned : {true, false}) {

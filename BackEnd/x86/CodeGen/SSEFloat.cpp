@@ -790,32 +790,17 @@ Ref classify(const Inst *i, const Request &q, int *slotOperand) {
             found = k == 0 ? Ref::kDef : Ref::kUse;
             break;
         case OP_ADDS: case OP_SUBS: case OP_MULS: case OP_DIVS: case OP_SQRTS: case OP_MINS: case OP_MAXS:
-        case OP_CMPS: case OP_COMIS: case OP_UCOMIS: case OP_CVTTF2IS: case OP_CVTF2IS:
-            if (k != 1 || i->size != q.size)
-                return Ref::kRefuse;
-            found = Ref::kUse;
-            break;
-        case OP_CVTF2FS:
+        case OP_CMPS: case OP_COMIS: case OP_UCOMIS: case OP_CVTTF2IS: case OP_CVTF2IS: case OP_CVTF2FS:
             if (k != 1 || i->size != q.size)
                 return Ref::kRefuse;
             found = Ref::kUse;
             break;
         case OP_MOV:
-            // a float's bits moved whole: a constant becomes a pooled load,
-            // an integer register needs sse2's MOVD
-            if (q.size != SZ_DWORD || i->size != SZ_DWORD)
+            // a float's bits stored whole: a constant becomes a pooled load
+            if (q.size != SZ_DWORD || i->size != SZ_DWORD || k != 0 || other.mode != OmConst ||
+                (other.value & 0x7F800000u) == 0x7F800000u)
                 return Ref::kRefuse;
-            if (k == 0 && other.mode == OmConst && (other.value & 0x7F800000u) != 0x7F800000u)
-                found = Ref::kDef;
-            else if (copts.sse2 && other.mode == OmReg)
-                found = k == 0 ? Ref::kDef : Ref::kUse;
-            else
-                return Ref::kRefuse;
-            break;
-        case OP_PUSH:
-            if (q.size != SZ_DWORD || i->size != SZ_DWORD)
-                return Ref::kRefuse;
-            found = Ref::kUse;
+            found = Ref::kDef;
             break;
         default:
             return Ref::kRefuse;
@@ -916,15 +901,6 @@ void rewriteRequest(const Request &q) {
             }
             Oper c = floatConst(v, q.size);
             put(OP_MOVS, q.size, &x, &c);
-            RemoveInst(i);
-        } else if (i->opcode == OP_MOV) {
-            i->opcode = OP_MOVD;
-            i->op[k] = x;
-        } else if (i->opcode == OP_PUSH) {
-            S.cur = i;
-            Oper esp = Oper_Register(4), four = Oper_Immediate(4), top = Oper_Memory(4, 0);
-            put(OP_SUB, SZ_DWORD, &esp, &four);
-            put(OP_MOVS, SZ_DWORD, &top, &x);
             RemoveInst(i);
         } else {
             i->op[k] = x;
