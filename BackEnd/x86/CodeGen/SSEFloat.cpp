@@ -60,6 +60,7 @@ struct State {
     Inst *cur = nullptr;
     int32_t slot = 0;  // frame slot through which values change units
     std::unordered_set<const Object *> honoured;  // floating locals kept in the XMM register they asked for
+    std::unordered_map<uint16_t, uint32_t> intRefs;  // mentions of each integer virtual register
 } S;
 
 IntegralType kVector16 = {{TK_INT, 16}, 16};
@@ -759,6 +760,17 @@ bool isConstPair(Inst *first, int32_t offset, uint64_t *bits = nullptr) {
     return (high & 0x7FF00000u) != 0x7FF00000u;
 }
 
+// The store of a copy `i` loads into a temporary named nowhere else.
+Inst *copyStore(const Inst *i) {
+    const Oper &t = i->op[0];
+    if (t.mode != OmReg || t.reg < 8 || S.intRefs[t.reg] != 2)
+        return nullptr;
+    Inst *store = nextReal(const_cast<Inst *>(i));
+    bool fits = store && store->opcode == OP_MOV && store->size == SZ_DWORD && store->op[0].opclass == OcMemory &&
+                store->op[1].mode == OmReg && store->op[1].reg == t.reg;
+    return fits ? store : nullptr;
+}
+
 // How instruction `i` touches the request's slot: not at all, reading it,
 // writing all of it, or in a way the register cannot stand in for.
 Ref classify(const Inst *i, const Request &q, int *slotOperand) {
@@ -796,11 +808,16 @@ Ref classify(const Inst *i, const Request &q, int *slotOperand) {
             found = Ref::kUse;
             break;
         case OP_MOV:
-            // a float's bits stored whole: a constant becomes a pooled load
-            if (q.size != SZ_DWORD || i->size != SZ_DWORD || k != 0 || other.mode != OmConst ||
-                (other.value & 0x7F800000u) == 0x7F800000u)
+            // a float's bits moved whole: a constant stored becomes a pooled
+            // load, a copy to memory through a temporary one store
+            if (q.size != SZ_DWORD || i->size != SZ_DWORD)
                 return Ref::kRefuse;
-            found = Ref::kDef;
+            if (k == 0 && other.mode == OmConst && (other.value & 0x7F800000u) != 0x7F800000u)
+                found = Ref::kDef;
+            else if (k == 1 && copyStore(i))
+                found = Ref::kUse;
+            else
+                return Ref::kRefuse;
             break;
         default:
             return Ref::kRefuse;
@@ -902,6 +919,13 @@ void rewriteRequest(const Request &q) {
             Oper c = floatConst(v, q.size);
             put(OP_MOVS, q.size, &x, &c);
             RemoveInst(i);
+        } else if (i->opcode == OP_MOV) {
+            Inst *store = copyStore(i);
+            i->opcode = OP_MOVS;
+            i->op[0] = store->op[0];
+            i->op[1] = x;
+            gone.insert(store);
+            RemoveInst(store);
         } else {
             i->op[k] = x;
         }
@@ -915,9 +939,14 @@ void honourRegisterRequests() {
     std::unordered_set<Object *> seen;
     uint32_t named = 0;
     for (Inst *i = InstList.first; i; i = i->next)
-        for (const Oper &o : i->op)
+        for (const Oper &o : i->op) {
             if (o.mode == OmXMMReg && o.reg < 8)
                 named |= 1u << o.reg;
+            if (o.mode == OmReg || o.mode == OmMem)
+                for (uint16_t r : {o.reg, o.mode == OmMem ? o.index : kNoReg})
+                    if (r != kNoReg && r >= 8)
+                        ++S.intRefs[r];
+        }
     for (ObjectList *l = CFunc_Locals; l; l = l->next) {
         Object *o = l->object;
         if (o->datatype != DATA_KIND_LOCAL || !o->registerNumber || !o->type || o->type->kind != TK_FLOAT ||

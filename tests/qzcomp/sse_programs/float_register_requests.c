@@ -20,6 +20,9 @@ static float carried(int n) {
     return out + prev;
 }
 
+static float half(float x) { return x * 0.5f; }
+
+/* (its value passed to a call it is dead after) */
 static float onePath(int n) {
     register float s __asm__("xmm7") = 0;
     int i;
@@ -29,7 +32,7 @@ static float onePath(int n) {
         else
             s = s * 0.5f + data[i & 7];
     }
-    return s;
+    return half(s);
 }
 
 static double dsum(int n) {
