@@ -408,7 +408,11 @@ TEST_F(SSECodeTest, FloatRegisterRequestsWarn) {
         {"a register the code names itself", "-proc Pentium4 -inst sse2", "xmm0", "float",
          "n = kept * n;\n  return inXMM0(n);", false},
         {"an x87 register under SSE", "-proc Pentium4 -inst sse2", "st(1)", "float", "return kept * n;", false},
-        {"an MMX register under 3DNow!", "-proc K6 -inst mmx -inst 3dnow", "mm3", "float", "return kept * n;", false},
+        {"an MMX register under 3DNow!", "-proc K6 -inst mmx -inst 3dnow", "mm3", "float", "return kept * n;", true},
+        {"an MMX register live across x87 code", "-proc K6 -inst mmx -inst 3dnow", "mm3", "float",
+         "n = (float)(n * 2.5);\n  return kept * n;", false},
+        {"an MMX register live across a call", "-proc K6 -inst mmx -inst 3dnow", "mm3", "float",
+         "n = g(n);\n  return kept * n;", false},
         {"an x87 register under 3DNow!", "-proc K6 -inst mmx -inst 3dnow", "st(2)", "float", "return kept * n;",
          false},
     };

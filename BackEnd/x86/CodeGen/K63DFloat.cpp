@@ -672,7 +672,6 @@ bool K63DFloat_IsMMOperand(const Oper *op) {
 }
 
 void generate_mmx_code() {
-    RegAll_WarnIgnoredFloatRequests();
     S = State{};
     for (Inst *i = InstList.first; i; i = i->next)
         S.list.push_back(i);
@@ -684,4 +683,5 @@ void generate_mmx_code() {
         throw;
     }
     S = State{};
+    RegAll_KeepRequestedFloats(OmMMReg);
 }
