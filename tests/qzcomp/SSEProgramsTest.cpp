@@ -329,6 +329,12 @@ TEST_F(SSECodeTest, ThreeDNowSequences) {
         {"IEEE compares stay x87", "int f(float a, float b) { return a < b; }", {"fcomp"}, {"pfcmpge"}},
         {"compares without IEEE semantics", "int f(float a, float b) { if (a == b || a > 2.0f) return 5; return 6; }",
          {"pfcmpeq", "testl", "jne", "pfcmpgt", "testl", "je"}, {"fcom"}, "-opt noieeefp"},
+        {"a select by its compare's mask without IEEE compares",
+         "#pragma opt_prelinearize off\nfloat f(float a, float b, float x, float y) { return a < b ? x : y; }",
+         {"pfcmpge", "pxor", "pand", "pandn", "por"}, {"fcom", "fcmov"}, "-proc Athlon -inst cmov -opt noieeefp"},
+        {"a select stays x87 with IEEE compares",
+         "#pragma opt_prelinearize off\nfloat f(float a, float b, float x, float y) { return a < b ? x : y; }",
+         {"fcompi", "fcmovu"}, {"pfcmpge", "pandn"}, "-proc Athlon -inst cmov"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
