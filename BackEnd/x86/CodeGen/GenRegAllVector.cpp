@@ -513,6 +513,21 @@ void rewriteRequest(const Request &q) {
 
 std::unordered_set<const Object *> honoured;
 
+// Warning 87 for each float local whose register request is not kept.
+void warnIgnoredRequests() {
+    if (!copts.warn_possunwant)
+        return;
+    std::unordered_set<Object *> seen;
+    for (ObjectList *list : {CFunc_Locals, CFunc_Arguments})
+        for (ObjectList *l = list; l; l = l->next) {
+            Object *o = l->object;
+            if (o->datatype != DATA_KIND_LOCAL || !o->registerNumber || !o->type || o->type->kind != TK_FLOAT ||
+                !seen.insert(o).second || honoured.count(o))
+                continue;
+            X86Error_WarningAt(87, CFunc_DeclaringPosition(o), o->name ? o->name->text : "");
+        }
+}
+
 }  // namespace
 
 void RegAll_KeepRequestedFloats(uint8_t mode) {
@@ -559,28 +574,14 @@ void RegAll_KeepRequestedFloats(uint8_t mode) {
         honoured.insert(o);
     }
     intRefs.clear();
-    RegAll_WarnIgnoredFloatRequests();
+    warnIgnoredRequests();
 }
-
-
-namespace {
-}  // namespace
 
 void RegAll_MarkWideXMM(uint16_t reg) { wideXMM.insert(reg); }
-void RegAll_ResetVectorRegs() { wideXMM.clear(); }
+void RegAll_ResetVectorRegs() {
+    wideXMM.clear();
+    honoured.clear();
+    intRefs.clear();
+}
 void RegAll_AllocateXMMRegs() { allocate(OmXMMReg); }
 void RegAll_AllocateMMXRegs() { allocate(OmMMReg); }
-
-void RegAll_WarnIgnoredFloatRequests() {
-    if (!copts.warn_possunwant)
-        return;
-    std::unordered_set<Object *> seen;
-    for (ObjectList *list : {CFunc_Locals, CFunc_Arguments})
-        for (ObjectList *l = list; l; l = l->next) {
-            Object *o = l->object;
-            if (o->datatype != DATA_KIND_LOCAL || !o->registerNumber || !o->type || o->type->kind != TK_FLOAT ||
-                !seen.insert(o).second || honoured.count(o))
-                continue;
-            X86Error_WarningAt(87, CFunc_DeclaringPosition(o), o->name ? o->name->text : "");
-        }
-}

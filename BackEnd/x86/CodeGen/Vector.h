@@ -47,7 +47,6 @@ void RegAll_AllocateMMXRegs();
 // ignored, and with `warn_possunwant` reported (warning 87, naming the
 // variable).
 void RegAll_KeepRequestedFloats(uint8_t mode);
-void RegAll_WarnIgnoredFloatRequests();
 
 // Brings `op` into one of the forms of `mask` (operand-type bits; with the
 // memory bit, 0x800 and 0x1000 ask for 8- or 16-byte alignment), rewritten
