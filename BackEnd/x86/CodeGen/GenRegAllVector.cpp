@@ -361,7 +361,7 @@ Ref classify(const Inst *i, const Request &q, int *slotOperand) {
             return Ref::kRefuse;
         *slotOperand = k;
         const Oper &other = i->op[1 - k];
-        if (i->opcode == slotMove(q) && other.mode == q.mode && (q.mode == OmXMMReg ? i->size == q.size : true)) {
+        if (i->opcode == slotMove(q) && other.mode == q.mode && (q.mode == OmMMReg || i->size == q.size)) {
             found = k == 0 ? Ref::kDef : Ref::kUse;
             continue;
         }
@@ -536,6 +536,8 @@ void RegAll_KeepRequestedFloats(uint8_t mode) {
     std::unordered_set<Object *> seen;
     uint32_t named = 0;
     const uint32_t unit = mode == OmMMReg ? 2 : 3;
+    constexpr int kMostLooks = 16;
+    int looked = 0;
     for (Inst *i = InstList.first; i; i = i->next)
         for (const Oper &o : i->op) {
             if (o.mode == mode && o.reg < 8)
@@ -556,7 +558,8 @@ void RegAll_KeepRequestedFloats(uint8_t mode) {
         if ((v & 3) != unit || !fits || !info || info->memoryOnly || InlineAsm_IsMemoryLocal(o))
             continue;
         uint16_t reg = uint16_t((v >> 2) & 7);
-        if (named & (1u << reg))
+        // (each look is a walk of the function: a few only)
+        if ((named & (1u << reg)) || ++looked > kMostLooks)
             continue;
         Request q{o, StackFrame_GetLocalOffset(o), o->type->size == 4 ? int8_t(SZ_DWORD) : int8_t(SZ_QWORD), reg,
                   mode};
