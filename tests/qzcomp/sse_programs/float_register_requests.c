@@ -2,8 +2,9 @@
    inline assembler lies inside their lifetime, in the frame otherwise.
    Values carried around a loop's back edge, one assigned on one path of
    the loop and read on the other, requests for the registers the
-   allocator keeps back for its spilled values beside double work, a value
-   live across a call, and constants stored into a requested float. */
+   allocator keeps back for its spilled values beside double work, values
+   live across a call (also only around the back edge), and constants
+   stored into a requested float. */
 int printf(const char *, ...);
 
 static float data[8] = {1.5f, -2.25f, 3.0f, 0.125f, -7.5f, 4.0f, 2.5f, -0.5f};
@@ -54,6 +55,21 @@ static float acrossCall(float x) {
     return k * y;
 }
 
+static float twice(float x) { return (x * 2.0f + 0.5f) * (x - 1.0f); }
+
+/* live across the call only around the back edge: kept in the frame */
+static float aroundCall(int n) {
+    register float s __asm__("xmm1") = 1.0f;
+    float t = 0;
+    int i;
+    for (i = 0; i < n; ++i) {
+        t += s;
+        s = data[i & 7] * 0.5f;
+        t = twice(t);
+    }
+    return t;
+}
+
 static float bits(unsigned u, int n) {
     register float f __asm__("xmm5") = 2.0f;
     float g;
@@ -68,6 +84,6 @@ int main(void) {
     int n;
     for (n = 0; n <= 8; n += 3)
         printf("%d %a %a %a %a\n", n, carried(n), onePath(n), dsum(n), bits(0x3F800000u + (unsigned)n, n % 4));
-    printf("%a %a\n", acrossCall(2.5f), acrossCall(-0.75f));
+    printf("%a %a %a %a\n", acrossCall(2.5f), acrossCall(-0.75f), aroundCall(1), aroundCall(4));
     return 0;
 }
