@@ -329,6 +329,12 @@ TEST_F(SSECodeTest, ThreeDNowSequences) {
         {"IEEE compares stay x87", "int f(float a, float b) { return a < b; }", {"fcomp"}, {"pfcmpge"}},
         {"compares without IEEE semantics", "int f(float a, float b) { if (a == b || a > 2.0f) return 5; return 6; }",
          {"pfcmpeq", "testl", "jne", "pfcmpgt", "testl", "je"}, {"fcom"}, "-opt noieeefp"},
+        {"a select by its compare's mask without IEEE compares",
+         "#pragma opt_prelinearize off\nfloat f(float a, float b, float x, float y) { return a < b ? x : y; }",
+         {"pfcmpge", "pxor", "pand", "pandn", "por"}, {"fcom", "fcmov"}, "-proc Athlon -inst cmov -opt noieeefp"},
+        {"a select stays x87 with IEEE compares",
+         "#pragma opt_prelinearize off\nfloat f(float a, float b, float x, float y) { return a < b ? x : y; }",
+         {"fcompi", "fcmovu"}, {"pfcmpge", "pandn"}, "-proc Athlon -inst cmov"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
@@ -394,28 +400,49 @@ TEST_F(SSECodeTest, ThreeDNowResultsUnderAnEmulator) {
 // and, with possible-error warnings on, reported naming the variable and
 // the line of its declaration.
 TEST_F(SSECodeTest, FloatRegisterRequestsWarn) {
+    // `kept` asks for a register; `honoured`: it is held there (no warning,
+    // the register in the code); otherwise warning 87 names it and its line.
     struct Row {
-        const char *what, *setting, *reg;
+        const char *what, *setting, *reg, *type, *body;
+        bool honoured;
     } rows[] = {
-        {"an XMM register under SSE", "-inst sse", "xmm2"},
-        {"an x87 register under SSE", "-proc Pentium4 -inst sse2", "st(1)"},
-        {"an MMX register under 3DNow!", "-proc K6 -inst mmx -inst 3dnow", "mm3"},
-        {"an x87 register under 3DNow!", "-proc K6 -inst mmx -inst 3dnow", "st(2)"},
+        {"an XMM register under SSE", "-inst sse", "xmm2", "float", "return kept * n;", true},
+        {"a double in an XMM register with sse2", "-proc Pentium4 -inst sse2", "xmm6", "double", "return kept * n;",
+         true},
+        {"live across a call", "-inst sse", "xmm2", "float", "n = g(n);\n  return kept * n;", false},
+        {"not live across the call", "-inst sse", "xmm3", "float", "n = kept * n;\n  return g(n);", true},
+        {"a register the code names itself", "-proc Pentium4 -inst sse2", "xmm0", "float",
+         "n = kept * n;\n  return inXMM0(n);", false},
+        {"an x87 register under SSE", "-proc Pentium4 -inst sse2", "st(1)", "float", "return kept * n;", false},
+        {"an MMX register under 3DNow!", "-proc K6 -inst mmx -inst 3dnow", "mm3", "float", "return kept * n;", true},
+        {"an MMX register live across x87 code", "-proc K6 -inst mmx -inst 3dnow", "mm3", "float",
+         "n = (float)(n * 2.5);\n  return kept * n;", false},
+        {"an MMX register live across a call", "-proc K6 -inst mmx -inst 3dnow", "mm3", "float",
+         "n = g(n);\n  return kept * n;", false},
+        {"an x87 register under 3DNow!", "-proc K6 -inst mmx -inst 3dnow", "st(2)", "float", "return kept * n;",
+         false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         const std::string src = dir_ + "/request.c", obj = dir_ + "/request.obj";
-        std::ofstream(src) << "float f(float n) {\n  register float kept __asm__(\"" << row.reg
-                           << "\") = n;\n  return kept * n;\n}\n";
+        std::ofstream(src) << "float g(float);\nfloat __sse2call inXMM0(float);\n\n" << row.type << " f(" << row.type
+                           << " n) {\n  register " << row.type << " kept __asm__(\"" << row.reg << "\") = n + 1;\n  "
+                           << row.body << "\n}\n";
         for (bool warned : {true, false}) {
             ToolResult r = RunTool(kQz + " -c -O2 -gccext on " + (warned ? "-w possible " : "") + row.setting + " " +
                                    Quote(src) + " -o " + Quote(obj));
             ASSERT_EQ(r.status, 0) << r.output;
             const std::string message = "explicit register for 'kept' ignored, object was forced to stack";
-            EXPECT_EQ(r.output.find(message) != std::string::npos, warned) << r.output;
-            if (warned) {
-                EXPECT_NE(r.output.find("2:   register float kept"), std::string::npos) << r.output;
+            EXPECT_EQ(r.output.find(message) != std::string::npos, warned && !row.honoured) << r.output;
+            if (warned && !row.honoured) {
+                EXPECT_NE(r.output.find("5:   register " + std::string(row.type) + " kept"), std::string::npos)
+                    << r.output;
             }
+        }
+        if (row.honoured) {
+            ToolResult d = RunTool("llvm-objdump -d --no-show-raw-insn " + Quote(obj));
+            ASSERT_EQ(d.status, 0) << d.output;
+            EXPECT_NE(d.output.find(std::string("%") + row.reg), std::string::npos) << d.output;
         }
     }
 }

@@ -3,13 +3,21 @@
 // vector registers are all scratch across calls, so a register whose
 // stretch holds a call, and one that finds no register free, lives in a
 // frame slot; the instructions that name it then work through the two
-// registers kept back for that (a load before, a store after).
+// registers kept back for that (a load before, a store after). Only the
+// temporaries of one statement come here, none live around a loop's back
+// edge; a floating variable keeps to its slot or to the register it asked
+// for, which the code then names itself.
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "BackEnd/x86/CodeGen/BEFlowGraph.h"
+#include "BackEnd/x86/CodeGen/CodeGen.h"
+#include "BackEnd/x86/CodeGen/ConstPool.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
+#include "BackEnd/x86/CodeGen/InlineAsm.h"
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/X86Asm.h"
 #include "BackEnd/x86/CodeGen/Oper.h"
@@ -22,7 +30,6 @@
 
 namespace {
 
-constexpr uint16_t kSpillWork = 7, kSpillSource = 6;  // kept back for slot values
 constexpr uint16_t kSpilled = 0xFFFF;
 
 struct Range {
@@ -85,7 +92,7 @@ void allocate(uint8_t mode) {
     std::vector<Inst *> list;
     std::unordered_map<uint16_t, Range> ranges;
     std::vector<uint32_t> calls;
-    uint32_t reserved = 1u << kSpillWork | 1u << kSpillSource;
+    uint32_t named = 0;  // physical registers the code names itself
     for (Inst *i = InstList.first; i; i = i->next) {
         uint32_t k = uint32_t(list.size());
         list.push_back(i);
@@ -96,7 +103,7 @@ void allocate(uint8_t mode) {
             if (o.mode != mode)
                 continue;
             if (o.reg < 8) {
-                reserved |= 1u << o.reg;
+                named |= 1u << o.reg;
                 continue;
             }
             auto [it, fresh] = ranges.try_emplace(o.reg);
@@ -110,6 +117,14 @@ void allocate(uint8_t mode) {
     wideXMM.clear();
     if (ranges.empty())
         return;
+    // Two registers are kept back for slot values, the highest the code
+    // leaves alone (a variable may hold one it asked for).
+    uint16_t kept[2] = {7, 6};
+    for (int p = 7, k = 0; p >= 0 && k < 2; --p)
+        if (!(named & (1u << p)))
+            kept[k++] = uint16_t(p);
+    const uint16_t kSpillWork = kept[0], kSpillSource = kept[1];
+    uint32_t reserved = named | 1u << kSpillWork | 1u << kSpillSource;
     // linear scan in order of first occurrence
     std::vector<std::pair<uint32_t, uint16_t>> order;
     for (auto &[reg, r] : ranges)
@@ -217,14 +232,289 @@ void allocate(uint8_t mode) {
     }
 }
 
-}  // namespace
+// ---- register requests on floating variables ----
+//
+// A float local (or, with sse2, a double) that asks for an XMM register, or
+// under 3DNow! a float that asks for an MMX register, is kept there once
+// the unit's lowering has run: every reference to its frame slot becomes
+// the register. That is sound only where the register holds the value
+// wherever it is live: the value must not be live across a call or inline
+// assembler (no vector register survives either on this target) nor, for
+// an MMX register, across x87 code (the same registers); no other code may
+// name the register, and every reference must be one the register can
+// stand in for. Otherwise the variable stays in its slot.
 
-void RegAll_MarkWideXMM(uint16_t reg) { wideXMM.insert(reg); }
-void RegAll_ResetVectorRegs() { wideXMM.clear(); }
-void RegAll_AllocateXMMRegs() { allocate(OmXMMReg); }
-void RegAll_AllocateMMXRegs() { allocate(OmMMReg); }
+struct Request {
+    Object *var;
+    int32_t offset;
+    int8_t size;
+    uint16_t reg;
+    uint8_t mode;  // OmXMMReg or OmMMReg
+};
 
-void RegAll_WarnIgnoredFloatRequests() {
+// The move between the slot and a register of the request's unit.
+uint16_t slotMove(const Request &q) { return q.mode == OmMMReg ? OP_MOVD : OP_MOVS; }
+
+// Mentions of each integer virtual register in the function.
+std::unordered_map<uint16_t, uint32_t> intRefs;
+
+int32_t widthOf(int8_t size) {
+    switch (size) {
+    case SZ_BYTE: return 1;
+    case SZ_WORD: return 2;
+    case SZ_DWORD: return 4;
+    case SZ_QWORD: return 8;
+    case SZ_TBYTE: return 10;
+    default: return 16;
+    }
+}
+
+bool isFrameSlot(const Oper &o) {
+    return o.opclass == OcMemory && o.mode == OmMem && o.reg == 5 && o.index == kNoReg && !o.segment;
+}
+
+// The bytes a memory operand of the instruction covers (16 where the
+// instruction reads or writes a whole vector or its width is unknown).
+int32_t memoryWidth(const Inst *i, int k) {
+    switch (i->opcode) {
+    case OP_MOVS: case OP_ADDS: case OP_SUBS: case OP_MULS: case OP_DIVS: case OP_SQRTS: case OP_MINS:
+    case OP_MAXS: case OP_CMPS: case OP_COMIS: case OP_UCOMIS: case OP_CVTF2FS: case OP_CVTTF2IS:
+    case OP_CVTF2IS: case OP_CVTI2FS: case OP_MOV: case OP_PUSH: case OP_MOVD: case OP_MOVQ:
+        return widthOf(k == 0 && i->opcode == OP_CVTF2FS ? i->size2 : i->opcode == OP_CVTI2FS ? i->size2 : i->size);
+    case OP_LEA:
+        // the address of the object that starts there
+        return 1;
+    default:
+        return (i->opcode >= OP_PS_FLOAD && i->opcode <= OP_PS_FFIX) || OpcodeTable[i->opcode].isX87 ? widthOf(i->size)
+                                                                                                  : 16;
+    }
+}
+
+enum class Ref : uint8_t { kNone, kUse, kDef, kRefuse };
+
+Inst *nextReal(Inst *i) {
+    do
+        i = i->next;
+    while (i && i->opcode == OP_NOOP);
+    return i;
+}
+Inst *prevReal(Inst *i) {
+    do
+        i = i->prev;
+    while (i && i->opcode == OP_NOOP);
+    return i;
+}
+
+// A constant stored into one half of a double's slot.
+bool isConstHalf(const Inst *i, int32_t disp) {
+    return i && i->opcode == OP_MOV && i->size == SZ_DWORD && isFrameSlot(i->op[0]) && i->op[0].disp == disp &&
+           i->op[1].mode == OmConst;
+}
+// Both halves of the slot at `offset` stored by `first` and the next
+// instruction, in either order, with a value that is not a NaN (whose
+// payload a pooled constant need not keep). The value's bits go to `bits`.
+bool isConstPair(Inst *first, int32_t offset, uint64_t *bits = nullptr) {
+    Inst *second = first ? nextReal(first) : nullptr;
+    if (!second)
+        return false;
+    bool lowFirst = isConstHalf(first, offset) && isConstHalf(second, offset + 4);
+    if (!lowFirst && !(isConstHalf(first, offset + 4) && isConstHalf(second, offset)))
+        return false;
+    uint32_t low = (lowFirst ? first : second)->op[1].value, high = (lowFirst ? second : first)->op[1].value;
+    if (bits)
+        *bits = uint64_t(high) << 32 | low;
+    return (high & 0x7FF00000u) != 0x7FF00000u;
+}
+
+// The store of a copy `i` loads into a temporary named nowhere else.
+Inst *copyStore(const Inst *i) {
+    const Oper &t = i->op[0];
+    if (t.mode != OmReg || t.reg < 8 || intRefs[t.reg] != 2)
+        return nullptr;
+    Inst *store = nextReal(const_cast<Inst *>(i));
+    bool fits = store && store->opcode == OP_MOV && store->size == SZ_DWORD && store->op[0].opclass == OcMemory &&
+                store->op[1].mode == OmReg && store->op[1].reg == t.reg;
+    return fits ? store : nullptr;
+}
+
+// How instruction `i` touches the request's slot: not at all, reading it,
+// writing all of it, or in a way the register cannot stand in for.
+Ref classify(const Inst *i, const Request &q, int *slotOperand) {
+    Ref found = Ref::kNone;
+    for (int k = 0; k < 3; ++k) {
+        const Oper &o = i->op[k];
+        // (an indexed address on EBP reaches into a local array only)
+        if (!isFrameSlot(o))
+            continue;
+        if (o.disp >= q.offset + widthOf(q.size) || o.disp + memoryWidth(i, k) <= q.offset)
+            continue;
+        if (q.size == SZ_QWORD && k == 0) {
+            // (a run of more such stores is refused below)
+            Inst *self = const_cast<Inst *>(i), *prev = prevReal(self);
+            bool second = isConstPair(prev, q.offset);
+            if (!second && isConstPair(self, q.offset))
+                return Ref::kDef;
+            if (second && !isConstPair(prevReal(prev), q.offset))
+                return Ref::kNone;  // rewritten with the pair's first store
+        }
+        if (o.disp != q.offset || found != Ref::kNone)
+            return Ref::kRefuse;
+        *slotOperand = k;
+        const Oper &other = i->op[1 - k];
+        if (i->opcode == slotMove(q) && other.mode == q.mode && (q.mode == OmMMReg || i->size == q.size)) {
+            found = k == 0 ? Ref::kDef : Ref::kUse;
+            continue;
+        }
+        if (q.mode == OmMMReg && i->opcode != OP_MOV)
+            return Ref::kRefuse;  // 3DNow! code reads a float by MOVD only
+        switch (i->opcode) {
+        case OP_ADDS: case OP_SUBS: case OP_MULS: case OP_DIVS: case OP_SQRTS: case OP_MINS: case OP_MAXS:
+        case OP_CMPS: case OP_COMIS: case OP_UCOMIS: case OP_CVTTF2IS: case OP_CVTF2IS: case OP_CVTF2FS:
+            if (k != 1 || i->size != q.size)
+                return Ref::kRefuse;
+            found = Ref::kUse;
+            break;
+        case OP_MOV:
+            // a float's bits moved whole: a constant stored becomes a pooled
+            // load, a copy to memory through a temporary one store
+            if (q.size != SZ_DWORD || i->size != SZ_DWORD)
+                return Ref::kRefuse;
+            if (k == 0 && other.mode == OmConst && (other.value & 0x7F800000u) != 0x7F800000u)
+                found = Ref::kDef;
+            else if (k == 1 && copyStore(i))
+                found = Ref::kUse;
+            else
+                return Ref::kRefuse;
+            break;
+        default:
+            return Ref::kRefuse;
+        }
+    }
+    return found;
+}
+
+bool clobbers(const Inst *i, const Request &q) {
+    return i->opcode == OP_CALL || i->opcode == OP_CALLI || (i->flags & INST_INLINEASM) ||
+           (q.mode == OmMMReg && touchesX87(i));
+}
+
+// Whether the slot's value is live across a call, inline assembler or (for
+// an MMX register) x87 code, or
+// live into a block the flow graph gives no way in (a handler's entry).
+bool liveAcrossClobber(const Request &q) {
+    std::unordered_map<const BEFNode *, uint32_t> index;
+    std::vector<BEFNode *> blocks;
+    for (BEFNode *b = BEF_FirstNode; b; b = b->next) {
+        index[b] = uint32_t(blocks.size());
+        blocks.push_back(b);
+    }
+    const size_t n = blocks.size();
+    std::vector<uint8_t> upward(n, 0), kills(n, 0), in(n, 0), out(n, 0);
+    int k = 0;
+    for (size_t b = 0; b < n; ++b)
+        for (Inst *i = blocks[b]->last; i; i = i->prev) {
+            Ref r = classify(i, q, &k);
+            if (r == Ref::kDef) {
+                kills[b] = 1;
+                upward[b] = 0;
+            } else if (r == Ref::kUse) {
+                upward[b] = 1;
+            }
+            if (i == blocks[b]->first)
+                break;
+        }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t b = n; b-- > 0;) {
+            uint8_t o = 0;
+            for (uint32_t s = 0; s < blocks[b]->succCount; ++s)
+                o |= in[index[blocks[b]->succs[s]]];
+            uint8_t v = upward[b] || (o && !kills[b]);
+            if (o != out[b] || v != in[b]) {
+                out[b] = o;
+                in[b] = v;
+                changed = true;
+            }
+        }
+    }
+    for (size_t b = 0; b < n; ++b) {
+        if (in[b] && b != 0 && (!blocks[b]->predCount || (blocks[b]->flags & BEF_EXCEPTION_TARGET)))
+            return true;
+        bool live = out[b];
+        for (Inst *i = blocks[b]->last; i; i = i->prev) {
+            if (live && clobbers(i, q))
+                return true;
+            Ref r = classify(i, q, &k);
+            if (r == Ref::kDef)
+                live = false;
+            else if (r == Ref::kUse)
+                live = true;
+            if (i == blocks[b]->first)
+                break;
+        }
+    }
+    return false;
+}
+
+// The slot's references become the register.
+void rewriteRequest(const Request &q) {
+    Oper x = vreg(q.mode, q.reg);
+    auto before = [](Inst *at, uint16_t opcode, int8_t size, Oper *a, Oper *b) {
+        InsInstBefore(at, NewInst(opcode, kNoCC, a, b, nullptr, size, SZ_NONE));
+    };
+    std::vector<Inst *> list;
+    for (Inst *i = InstList.first; i; i = i->next)
+        list.push_back(i);
+    std::unordered_set<const Inst *> gone;
+    for (Inst *i : list) {
+        int k = 0;
+        if (gone.count(i) || classify(i, q, &k) == Ref::kNone)
+            continue;
+        i->flags |= INST_STALE;
+        Oper &other = i->op[1 - k];
+        if (i->opcode == OP_MOV && other.mode == OmConst) {
+            uint32_t low = other.value;
+            long double v;
+            if (q.size == SZ_QWORD) {
+                uint64_t bits = 0;
+                isConstPair(i, q.offset, &bits);
+                double d;
+                std::memcpy(&d, &bits, sizeof d);
+                v = d;
+                Inst *second = nextReal(i);
+                gone.insert(second);
+                RemoveInst(second);
+            } else {
+                float f;
+                std::memcpy(&f, &low, sizeof f);
+                v = f;
+            }
+            Oper c;
+            ConstPool_FloatConstOp(&c, v, q.size == SZ_QWORD ? &stdouble : &stfloat);
+            before(i, slotMove(q), q.size, &x, &c);
+            RemoveInst(i);
+        } else if (i->opcode == OP_MOV) {
+            Inst *store = copyStore(i);
+            i->opcode = slotMove(q);
+            i->op[0] = store->op[0];
+            i->op[1] = x;
+            gone.insert(store);
+            RemoveInst(store);
+        } else {
+            i->op[k] = x;
+            // a move between MMX registers takes all eight bytes
+            if (q.mode == OmMMReg) {
+                i->opcode = OP_MOVQ;
+                i->size = SZ_QWORD;
+            }
+        }
+    }
+}
+
+std::unordered_set<const Object *> honoured;
+
+// Warning 87 for each float local whose register request is not kept.
+void warnIgnoredRequests() {
     if (!copts.warn_possunwant)
         return;
     std::unordered_set<Object *> seen;
@@ -232,8 +522,69 @@ void RegAll_WarnIgnoredFloatRequests() {
         for (ObjectList *l = list; l; l = l->next) {
             Object *o = l->object;
             if (o->datatype != DATA_KIND_LOCAL || !o->registerNumber || !o->type || o->type->kind != TK_FLOAT ||
-                !seen.insert(o).second)
+                !seen.insert(o).second || honoured.count(o))
                 continue;
             X86Error_WarningAt(87, CFunc_DeclaringPosition(o), o->name ? o->name->text : "");
         }
 }
+
+}  // namespace
+
+void RegAll_KeepRequestedFloats(uint8_t mode) {
+    honoured.clear();
+    intRefs.clear();
+    std::unordered_set<Object *> seen;
+    uint32_t named = 0;
+    const uint32_t unit = mode == OmMMReg ? 2 : 3;
+    constexpr int kMostLooks = 16;
+    int looked = 0;
+    for (Inst *i = InstList.first; i; i = i->next)
+        for (const Oper &o : i->op) {
+            if (o.mode == mode && o.reg < 8)
+                named |= 1u << o.reg;
+            if (o.mode == OmReg || o.mode == OmMem)
+                for (uint16_t r : {o.reg, o.mode == OmMem ? o.index : kNoReg})
+                    if (r != kNoReg && r >= 8)
+                        ++intRefs[r];
+        }
+    for (ObjectList *l = CFunc_Locals; l; l = l->next) {
+        Object *o = l->object;
+        if (o->datatype != DATA_KIND_LOCAL || !o->registerNumber || !o->type || o->type->kind != TK_FLOAT ||
+            !seen.insert(o).second || StackFrame_IsArgument(o))
+            continue;
+        uint32_t v = uint32_t(o->registerNumber) - 1;
+        VarInfo *info = CodeGen_GetVarInfo(o);
+        bool fits = o->type->size == 4 || (o->type->size == 8 && copts.sse2 && mode == OmXMMReg);
+        if ((v & 3) != unit || !fits || !info || info->memoryOnly || InlineAsm_IsMemoryLocal(o))
+            continue;
+        uint16_t reg = uint16_t((v >> 2) & 7);
+        // (each look is a walk of the function: a few only)
+        if ((named & (1u << reg)) || ++looked > kMostLooks)
+            continue;
+        Request q{o, StackFrame_GetLocalOffset(o), o->type->size == 4 ? int8_t(SZ_DWORD) : int8_t(SZ_QWORD), reg,
+                  mode};
+        bool usable = true;
+        int k = 0;
+        for (Inst *i = InstList.first; i && usable; i = i->next)
+            usable = classify(i, q, &k) != Ref::kRefuse;
+        if (!usable)
+            continue;
+        BEF_RefreshFlowgraph();
+        if (liveAcrossClobber(q))
+            continue;
+        rewriteRequest(q);
+        named |= 1u << reg;
+        honoured.insert(o);
+    }
+    intRefs.clear();
+    warnIgnoredRequests();
+}
+
+void RegAll_MarkWideXMM(uint16_t reg) { wideXMM.insert(reg); }
+void RegAll_ResetVectorRegs() {
+    wideXMM.clear();
+    honoured.clear();
+    intRefs.clear();
+}
+void RegAll_AllocateXMMRegs() { allocate(OmXMMReg); }
+void RegAll_AllocateMMXRegs() { allocate(OmMMReg); }

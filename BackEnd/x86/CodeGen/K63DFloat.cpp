@@ -52,6 +52,10 @@ struct State {
     std::vector<uint32_t> skip;   // union-find over positions: the next one not yet in the set
     std::unordered_map<uint16_t, RegInfo> regs;
     std::vector<uint32_t> work;
+    // by list position: the other half of a compare and the select that
+    // alone reads its flags (-1 none); the two go to one unit together
+    std::vector<int32_t> partner;
+    std::unordered_map<const Inst *, Oper> masks;  // a joined select's mask, made by its compare
     Inst *cur = nullptr;
     int32_t slot = 0;  // frame slot through which values change units
 } S;
@@ -116,7 +120,8 @@ bool needsX87(const Inst *inst) {
         return wide(inst->size) || copts.ieeefp;
     case OP_PS_FSIN: case OP_PS_FCOS: case OP_PS_FTAN: case OP_PS_FSINCOS: case OP_PS_FPOW: case OP_PS_FATAN2:
     case OP_PS_QPUSH: case OP_PS_QRET: case OP_PS_FFIX:
-    // a compare for the flags' readers, and the x87's select on them
+    // a compare for the flags' readers and a select on them, unless the
+    // two are joined through a mask
     case OP_PS_FCMPCC: case OP_PS_FCMOVCC:
         return true;
     case OP_PS_ROUND: case OP_PS_TRUNC:
@@ -135,6 +140,32 @@ bool needsX87(const Inst *inst) {
 }
 
 bool isX87Class(const Oper &o) { return isVirt(o) && S.regs[o.reg].kind == kX87; }
+
+// Without IEEE compares a float select on the flags of the compare just
+// before it (nothing between but loads of the selected values) can take
+// the compare's mask instead: the two are paired. With IEEE compares the
+// 3DNow! compares, which know no unordered operands, cannot answer for the
+// select, and both stay with the x87.
+void findJoinedSelects() {
+    S.partner.assign(S.list.size(), -1);
+    if (copts.ieeefp)
+        return;
+    for (uint32_t k = 0; k < S.list.size(); ++k) {
+        if (S.list[k]->opcode != OP_PS_FCMPCC || !(S.list[k]->flags & INST_FLAGSUSED))
+            continue;
+        for (uint32_t j = k + 1; j < S.list.size(); ++j) {
+            const Inst *i = S.list[j];
+            if (i->opcode == OP_NOOP || (i->opcode == OP_PS_FLOAD && !(i->flags & (INST_FLAGSUSED | INST_ENDNODE))))
+                continue;
+            if (i->opcode == OP_PS_FCMOVCC && (i->flags & INST_FLAGSUSED) &&
+                !(i->flags & (INST_INTFLAGS | INST_AXUSED))) {
+                S.partner[k] = int32_t(j);
+                S.partner[j] = int32_t(k);
+            }
+            break;
+        }
+    }
+}
 
 void decide() {
     const uint32_t n = uint32_t(S.list.size());
@@ -177,10 +208,16 @@ void decide() {
         if (inst->opcode == OP_PS_FRET && inst->size == SZ_DWORD)
             meet(k, returnsInMM() ? inst->op[0] : Oper{});
     }
+    findJoinedSelects();
     for (uint32_t k = 0; k < n; ++k) {
         Inst *inst = S.list[k];
         if (inst->opcode == OP_NOOP)
             continue;
+        if (S.partner[k] >= 0) {
+            if (wide(inst->size))
+                addToSet(int32_t(k), int32_t(k));
+            continue;
+        }
         if (S.bridge[k]) {
             if (inst->opcode == OP_PS_FCONVERT) {
                 const Oper &x87Side = wide(inst->size2) ? inst->op[0] : inst->op[1];
@@ -197,6 +234,8 @@ void decide() {
         for (const Oper &o : S.list[k]->op)
             if (isVirt(o))
                 forceX87(o.reg);
+        if (S.partner[k] >= 0)
+            addToSet(S.partner[k], S.partner[k]);
     }
     for (auto &[reg, r] : S.regs)
         if (r.kind == kUndecided) {
@@ -545,6 +584,33 @@ void lowerCompare(Inst *inst) {
         put(OP_XOR, SZ_DWORD, &target, &one);
 }
 
+// The compare of a joined select: its mask, all ones where the select's
+// condition holds, in a new register the select takes.
+void lowerMaskCompare(Inst *inst, const Inst *select) {
+    CompareForm form = compareForm(select->cc);
+    Oper x = copyOf(fix(inst->op[1]));
+    Oper b = sameReg(inst->op[1], inst->op[2]) ? x : inRegister(fix(inst->op[2]));
+    put(form.opcode, SZ_DWORD, &x, &b);
+    if (form.whenHolds == CC_E) {
+        Oper ones = maskConst(0xFFFFFFFFu, 0xFFFFFFFFu);
+        put(OP_PXOR, SZ_QWORD, &x, &ones);
+    }
+    S.masks[select] = x;
+}
+
+// op1 := mask ? op2 : op3, by the mask its compare made.
+void lowerMaskSelect(Inst *inst) {
+    auto it = S.masks.find(inst);
+    if (it == S.masks.end())
+        internal("generate_mmx_code", 1660);
+    Oper x = it->second, t = copyOf(fix(inst->op[1])), y = inRegister(fix(inst->op[2]));
+    put(OP_PAND, SZ_QWORD, &t, &x);
+    put(OP_PANDN, SZ_QWORD, &x, &y);
+    put(OP_POR, SZ_QWORD, &x, &t);
+    Oper d = fix(inst->op[0]);
+    put(isMM(d) ? OP_MOVQ : OP_MOVD, isMM(d) ? int8_t(SZ_QWORD) : int8_t(SZ_DWORD), &d, &x);
+}
+
 void lowerReturn(Inst *inst) {
     Oper v = inst->op[0];
     if (returnsInMM()) {
@@ -624,6 +690,12 @@ void lower() {
             break;
         case OP_PS_FPOP: break;
         case OP_PS_FCMPCCT: case OP_PS_FCMPCCF: lowerCompare(inst); break;
+        case OP_PS_FCMPCC:
+            if (S.partner[k] < 0)
+                internal("generate_mmx_code", 1624);
+            lowerMaskCompare(inst, S.list[S.partner[k]]);
+            break;
+        case OP_PS_FCMOVCC: lowerMaskSelect(inst); break;
         case OP_PS_TRUNC:
             dropRoundingBracket(k);
             replaced = false;
@@ -672,7 +744,6 @@ bool K63DFloat_IsMMOperand(const Oper *op) {
 }
 
 void generate_mmx_code() {
-    RegAll_WarnIgnoredFloatRequests();
     S = State{};
     for (Inst *i = InstList.first; i; i = i->next)
         S.list.push_back(i);
@@ -684,4 +755,5 @@ void generate_mmx_code() {
         throw;
     }
     S = State{};
+    RegAll_KeepRequestedFloats(OmMMReg);
 }

@@ -696,7 +696,6 @@ bool SSEFloat_IsXMMOperand(const Oper *op) {
 }
 
 void generate_sse_code() {
-    RegAll_WarnIgnoredFloatRequests();
     S = State{};
     for (Inst *i = InstList.first; i; i = i->next)
         S.list.push_back(i);
@@ -708,4 +707,5 @@ void generate_sse_code() {
         throw;
     }
     S = State{};
+    RegAll_KeepRequestedFloats(OmXMMReg);
 }

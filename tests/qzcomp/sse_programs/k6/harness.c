@@ -44,6 +44,7 @@ K(long long, toll, float);
 K(double, widen, float, float);
 K(float, narrow, double, float);
 K(float, dot, const float *, const float *, int);
+K(float, carried, const float *, int);
 K(int, lt, float, float);
 K(int, ge, float, float);
 K(float, sel, float, float);
@@ -133,6 +134,7 @@ int main(void)
     check("widen", dbits(widen(a, b)), dbits((double)(a * b) + 0.5), 0);
     EXACT("narrow", narrow(1.0 / 3.0, 3.0f), (float)(1.0 / 3.0) * 3.0f);
     EXACT("dot", dot(p, q, 5), (((1.5f * 2.0f + 2.0f * -1.0f) + -3.25f * 0.5f) + 4.0f * 8.0f) + 0.125f * 64.0f);
+    EXACT("carried", carried(p, 5), (((1.0f + 1.5f * 2.0f) + 2.0f * -3.25f) + -3.25f * 4.0f) + 4.0f * 0.125f - 0.125f);
     INT("a < b", lt(a, b), 0);
     INT("b < a", lt(b, a), 1);
     INT("a >= a", ge(a, a), 7);

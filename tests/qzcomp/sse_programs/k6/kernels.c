@@ -31,6 +31,20 @@ float dot(const float *p, const float *q, int n)
         s += p[i] * q[i];
     return s;
 }
+/* locals held in the MMX registers they ask for, one carried around the
+   loop's back edge */
+float carried(const float *p, int n)
+{
+    register float prev __asm__("mm2") = 0;
+    register float out __asm__("mm5") = 1;
+    int i;
+    for (i = 0; i < n; i++) {
+        if (i > 0)
+            out += prev * p[i];
+        prev = p[i];
+    }
+    return out - prev;
+}
 int lt(float a, float b) { return a < b; }
 int ge(float a, float b)
 {

@@ -1,0 +1,89 @@
+/* Floating locals that ask for XMM registers: kept there where no call or
+   inline assembler lies inside their lifetime, in the frame otherwise.
+   Values carried around a loop's back edge, one assigned on one path of
+   the loop and read on the other, requests for the registers the
+   allocator keeps back for its spilled values beside double work, values
+   live across a call (also only around the back edge), and constants
+   stored into a requested float. */
+int printf(const char *, ...);
+
+static float data[8] = {1.5f, -2.25f, 3.0f, 0.125f, -7.5f, 4.0f, 2.5f, -0.5f};
+
+static float carried(int n) {
+    register float prev __asm__("xmm2") = 0;
+    register float out __asm__("xmm3") = 0;
+    int i;
+    for (i = 0; i < n; ++i) {
+        if (i > 0)
+            out += prev * data[i];
+        prev = data[i];
+    }
+    return out + prev;
+}
+
+static float half(float x) { return x * 0.5f; }
+
+/* (its value passed to a call it is dead after) */
+static float onePath(int n) {
+    register float s __asm__("xmm7") = 0;
+    int i;
+    for (i = 0; i < n; ++i) {
+        if (i == 0)
+            s = 1;
+        else
+            s = s * 0.5f + data[i & 7];
+    }
+    return half(s);
+}
+
+static double dsum(int n) {
+    register float d __asm__("xmm6") = 0.25f;
+    double w = 0;
+    int i;
+    for (i = 0; i < n; ++i) {
+        d = d * 1.5f - data[i & 7];
+        w += d;
+    }
+    return w + d;
+}
+
+static float sideEffect(float x) { return x * 3.0f; }
+
+static float acrossCall(float x) {
+    register float k __asm__("xmm1") = x + 1.0f;
+    float y = sideEffect(x);
+    return k * y;
+}
+
+static float twice(float x) { return (x * 2.0f + 0.5f) * (x - 1.0f); }
+
+/* live across the call only around the back edge: kept in the frame */
+static float aroundCall(int n) {
+    register float s __asm__("xmm1") = 1.0f;
+    float t = 0;
+    int i;
+    for (i = 0; i < n; ++i) {
+        t += s;
+        s = data[i & 7] * 0.5f;
+        t = twice(t);
+    }
+    return t;
+}
+
+static float bits(unsigned u, int n) {
+    register float f __asm__("xmm5") = 2.0f;
+    float g;
+    int i;
+    for (i = 0; i < n; ++i)
+        f = f * f - (float)i;
+    *(unsigned *)&g = u;
+    return f + g;
+}
+
+int main(void) {
+    int n;
+    for (n = 0; n <= 8; n += 3)
+        printf("%d %a %a %a %a\n", n, carried(n), onePath(n), dsum(n), bits(0x3F800000u + (unsigned)n, n % 4));
+    printf("%a %a %a %a\n", acrossCall(2.5f), acrossCall(-0.75f), aroundCall(1), aroundCall(4));
+    return 0;
+}
