@@ -145,7 +145,7 @@ bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, Object *instance);
 bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body);
 // An instance whose template has a packed body, made at the next
 // CTemplFunc_InstantiatePending; true from it when any was made.
-void CTemplFunc_QueuePackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst, std::vector<void *> users);
+void CTemplFunc_QueuePackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst, std::vector<TemplChainLink> chain);
 bool CTemplFunc_InstantiatePending();
 void CTemplFunc_ResetBodies();
 

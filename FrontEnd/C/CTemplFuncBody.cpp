@@ -40,7 +40,7 @@ struct BodyRefused {};
 struct PendingBody {
     FuncTemplateRecord *templ;
     FuncTemplInstance *instance;
-    std::vector<void *> users;   // the instances whose bodies led to it, oldest first
+    std::vector<TemplChainLink> chain;   // the instantiations that led to it, oldest first
 };
 std::vector<PendingBody> pendingBodies;
 
@@ -719,9 +719,9 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
     return true;
 }
 
-void CTemplFunc_QueuePackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst, std::vector<void *> users)
+void CTemplFunc_QueuePackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst, std::vector<TemplChainLink> chain)
 {
-    pendingBodies.push_back({r, inst, std::move(users)});
+    pendingBodies.push_back({r, inst, std::move(chain)});
 }
 
 bool CTemplFunc_InstantiatePending()
@@ -731,15 +731,13 @@ bool CTemplFunc_InstantiatePending()
     for (size_t i = 0; i < pendingBodies.size(); ++i) {
         PendingBody w = pendingBodies[i];
         TemplReplayNoTrap noTrap;
-        for (void *u : w.users)
-            CTemplTool_PushInstantiation(u, true);
+        CTemplTool_PushChain(w.chain);
         CTemplTool_PushInstantiation(w.instance->object, true);
         TemplSubstContext ctx;
         ctx.bindings.args = w.instance->args;
         CTemplFunc_InstantiateBody(&ctx, w.instance->object, w.templ->packed);
         CTemplTool_PopInstantiation();
-        for (size_t n = 0; n < w.users.size(); ++n)
-            CTemplTool_PopInstantiation();
+        CTemplTool_PopChain(w.chain);
         any = true;
     }
     pendingBodies.clear();
