@@ -158,8 +158,10 @@ Object *declareStatic(DeclaratorInfo *info)
 
 bool dependentElements(const InitElement *chain)
 {
+    auto dependent = [](const ENode *v) { return v && CTemplTool_IsDependentExpr(const_cast<ENode *>(v)); };
     for (const InitElement *e = chain; e; e = e->next)
-        if ((e->value && CTemplTool_IsDependentExpr(e->value)) || dependentElements(e->nested))
+        if (dependent(e->value) || dependentElements(e->nested) ||
+            (e->designator && (dependent(e->designator->firstIndex) || dependent(e->designator->lastIndex))))
             return true;
     return false;
 }

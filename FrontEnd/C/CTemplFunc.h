@@ -52,6 +52,10 @@ struct FuncTemplateRecord {
 constexpr uint8_t TEMPLDEP_LOCAL_DEFINITION = 23;
 // A nested brace list of such an initialiser: its elements in `args`.
 constexpr uint8_t TEMPLDEP_BRACED_LIST = 26;
+// A designator of such a list, standing where it stands in the list: the
+// index or the first of a range in `left`, the last in `right`, a member's
+// name in `payload`.
+constexpr uint8_t TEMPLDEP_DESIGNATOR = 27;
 
 // The member form of a member template's type (or of an instance's).
 FunctionType *CTemplFunc_MethodType(FunctionType *type, ClassType *tclass, bool isStatic);

@@ -194,6 +194,29 @@ ENode *subst(ENode *e, TemplSubstContext *ctx)
 
 bool isLocalDefinition(const ENode *e) { return e && e->type == ETEMPLDEP && e->subkind == TEMPLDEP_LOCAL_DEFINITION; }
 
+// An index of a designator: a constant, or one the instance's arguments
+// must make a constant (else message 25 and index 0).
+ENode *substIndex(ENode *e, TemplSubstContext *ctx)
+{
+    if (!e || !CTemplTool_IsDependentExpr(e))
+        return e;
+    e = CExpr_DecayAndFoldConstObject(CTemplTool_SubstExpr(e, ctx));
+    if (e->type != EINTCONST) {
+        CError_Error(25);
+        return CExpr_NewIntZero();
+    }
+    return e;
+}
+
+Designator *substDesignator(const ENode *e, TemplSubstContext *ctx)
+{
+    auto *d = static_cast<Designator *>(Mem_FunctionAlloc(sizeof(Designator)));
+    d->firstIndex = substIndex(e->left, ctx);
+    d->lastIndex = substIndex(e->right, ctx);
+    d->member = static_cast<NameNode *>(e->payload);
+    return d;
+}
+
 // A brace list kept in a template body, its values substituted: the
 // elements the initialiser code reads, in the same order and nesting.
 InitElement *substInitList(ENodeList *elements, TemplSubstContext *ctx)
@@ -207,6 +230,8 @@ InitElement *substInitList(ENodeList *elements, TemplSubstContext *ctx)
             internal(__LINE__);
         if (e->type == ETEMPLDEP && e->subkind == TEMPLDEP_BRACED_LIST)
             element->nested = substInitList(e->args, ctx);
+        else if (e->type == ETEMPLDEP && e->subkind == TEMPLDEP_DESIGNATOR)
+            element->designator = substDesignator(e, ctx);
         else if (CTemplTool_IsDependentExpr(e))
             element->value = CExpr_DecayAndFoldConstObject(CTemplTool_SubstExpr(e, ctx));
         else
@@ -400,6 +425,7 @@ bool substitutable(const ENode *e)
         switch (e->subkind) {
         case 0: case 1: case 2: case 3: case 9: case 10: case 11: case 14: case 15: case 16: case 17: case 18:
         case 19: case 7: case 12: case 13: case 20: case TEMPLDEP_LOCAL_DEFINITION: case TEMPLDEP_BRACED_LIST:
+        case TEMPLDEP_DESIGNATOR:
             break;
         default:
             return false;
@@ -493,15 +519,18 @@ void CTemplFunc_RefuseBody()
 namespace {
 
 // A brace list as the packed body keeps it: its values, each nested list
-// a braced-list node; a designator is not kept (the body is refused).
+// a braced-list node, each designator a designator node.
 ENodeList *keepInitList(InitElement *chain)
 {
     ENodeList *first = nullptr, **tail = &first;
     for (InitElement *element = chain; element; element = element->next) {
-        if (element->designator)
-            CTemplFunc_RefuseBody();
         ENode *e = element->value;
-        if (!e) {
+        if (const Designator *d = element->designator) {
+            e = CExpr_NewTemplDepNode(TEMPLDEP_DESIGNATOR);
+            e->left = d->firstIndex;
+            e->right = d->lastIndex;
+            e->payload = d->member;
+        } else if (!e) {
             e = CExpr_NewTemplDepNode(TEMPLDEP_BRACED_LIST);
             e->args = keepInitList(element->nested);
         }

@@ -269,6 +269,14 @@ CASES = [
                "int g() { return f<int>(); }\n", 2, token, "too many initializers\n (instantiating: 'f()')",
                args=args)
       for road, token, args in (("", "}", ()), (", under the ISO rules", ";", ("-iso_templates", "on")))],
+    # A designator's index the instance gives must be an integer constant:
+    # from the tokens reported at the index's `]`, from the body read at the
+    # definition at the end of the declaration.
+    *[reported("a dependent designator index that is no integer" + road,
+               "#pragma gcc_extensions on\ntemplate <class T> int f() {\n  int w[4] = { [(T)2.5] = 1 };\n"
+               "  return w[2];\n}\nint g() { return f<double>(); }\n", 3, token,
+               "illegal constant expression\n (instantiating: 'f()')", nth=nth, args=args)
+      for road, token, nth, args in (("", "]", 2, ()), (", under the ISO rules", ";", 1, ("-iso_templates", "on")))],
     # A constructor template taking its own class offers a conversion of an
     # argument to that class, which would try the same constructor template
     # again for the same argument: the nested try finds nothing, and a call
