@@ -129,8 +129,6 @@ Object *declareExtern(DeclaratorInfo *info)
 
 Object *declareStatic(DeclaratorInfo *info)
 {
-    // A static local of a template body is one object per instance.
-    CTemplFunc_RefuseBody();
     if (isVLA(info->type)) {
         CError_Error(372);
         info->type = &stsignedint;
@@ -148,6 +146,12 @@ Object *declareStatic(DeclaratorInfo *info)
     addToBlock(info->name, o);
     warnHiddenLocals(info->name);
     emitScopeBegin(o);
+    if (CFunc_TemplateBody) {
+        // One object per instance: each instance makes its own.
+        CParser_UpdateObjectAttributes(o, info);
+        CTemplFunc_LocalStatic(o, CInit_ParseInitializer(o->type, true));
+        return nullptr;
+    }
     CFunc_MakeStaticLocalGlobal(o);
     CParser_UpdateObjectAttributes(o, info);
     Initializer *init = CInit_ParseInitializer(o->type, true);

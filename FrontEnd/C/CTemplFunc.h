@@ -50,6 +50,8 @@ struct FuncTemplateRecord {
 // list's elements in order, a nested list as a braced-list node), and in
 // `payloadWord` 0 without initialiser, else the initialiser's kind plus one.
 constexpr uint8_t TEMPLDEP_LOCAL_DEFINITION = 23;
+// The same for a static local: its initialisation is guarded, per instance.
+constexpr uint8_t TEMPLDEP_LOCAL_STATIC = 24;
 // A nested brace list of such an initialiser: its elements in `args`.
 constexpr uint8_t TEMPLDEP_BRACED_LIST = 26;
 // A designator of such a list, standing where it stands in the list: the
@@ -137,6 +139,9 @@ bool CTemplFunc_ParseFuncTemplBody(FuncTemplateRecord *r);
 // the packed road does not instantiate (nothing happens outside such a
 // body).
 void CTemplFunc_DependentLocal(Object *local, Initializer *init);
+// A static local of such a body: each instance makes, names and
+// initialises an object of its own, which the instance's body refers to.
+void CTemplFunc_LocalStatic(Object *local, Initializer *init);
 void CTemplFunc_RefuseBody();
 // The body read holds only what the substitution rebuilds (refused
 // otherwise).

@@ -6,6 +6,7 @@
 #include "FrontEnd/C/CTemplFunc.h"
 
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "FrontEnd/C/CClass.h"
@@ -193,6 +194,7 @@ ENode *subst(ENode *e, TemplSubstContext *ctx)
 }
 
 bool isLocalDefinition(const ENode *e) { return e && e->type == ETEMPLDEP && e->subkind == TEMPLDEP_LOCAL_DEFINITION; }
+bool isLocalStatic(const ENode *e) { return e && e->type == ETEMPLDEP && e->subkind == TEMPLDEP_LOCAL_STATIC; }
 
 // An index of a designator: a constant, or one the instance's arguments
 // must make a constant (else message 25 and index 0).
@@ -245,11 +247,10 @@ InitElement *substInitList(ENodeList *elements, TemplSubstContext *ctx)
 // A local the template declared with a dependent type or initialiser: its
 // type and initialiser substituted, its initialisation built after `at`;
 // the last statement built is the answer.
-Statement *defineLocal(Statement *at, TemplSubstContext *ctx)
+// The object a kept definition defines, of `datatype`, its type substituted.
+Object *definedObject(const ENode *e, uint8_t datatype, TemplSubstContext *ctx)
 {
-    ENode *e = at->expr;
-    if (!e->left || e->left->type != EOBJREF || !e->left->object ||
-        e->left->object->datatype != DATA_KIND_LOCAL)
+    if (!e->left || e->left->type != EOBJREF || !e->left->object || e->left->object->datatype != datatype)
         internal(__LINE__);
     Object *local = e->left->object;
     if (CTemplTool_IsDependentType(local->type)) {
@@ -258,6 +259,13 @@ Statement *defineLocal(Statement *at, TemplSubstContext *ctx)
         local->qual = qual;
     }
     CDecl_CompleteType(local->type);
+    return local;
+}
+
+// The initialiser a kept definition holds, its values substituted; null
+// when it has none.
+Initializer *keptInitializer(const ENode *e, TemplSubstContext *ctx)
+{
     Initializer *init = nullptr;
     if (e->payloadWord) {
         init = static_cast<Initializer *>(Mem_FunctionAlloc(sizeof(Initializer)));
@@ -275,16 +283,82 @@ Statement *defineLocal(Statement *at, TemplSubstContext *ctx)
             internal(__LINE__);
         }
     }
+    return init;
+}
+
+// The definition at `at` made: `initialise` builds its statements after
+// `at`; the last statement built is the answer.
+template <typename F> Statement *defineAt(Statement *at, Object *object, F initialise)
+{
     at->type = ST_NOP;
     at->expr = nullptr;
     Statement *after = at->next;
     CExcept_CurrentActions = at->actions;
-    CInit_InitializeAutoObject(local, init, at, false);
-    CDecl_CheckCompleteType(local->type);
+    initialise();
+    CDecl_CheckCompleteType(object->type);
     Statement *last = at;
     while (last->next && last->next != after)
         last = last->next;
     return last;
+}
+
+Statement *defineLocal(Statement *at, TemplSubstContext *ctx)
+{
+    Object *local = definedObject(at->expr, DATA_KIND_LOCAL, ctx);
+    Initializer *init = keptInitializer(at->expr, ctx);
+    return defineAt(at, local, [&] { CInit_InitializeAutoObject(local, init, at, false); });
+}
+
+// A static local of the instance (made by `ownStatics`): named as the
+// instance's own, its initialisation guarded.
+Statement *defineStatic(Statement *at, TemplSubstContext *ctx)
+{
+    Object *object = definedObject(at->expr, DATA_KIND_DATA, ctx);
+    Initializer *init = keptInitializer(at->expr, ctx);
+    CFunc_MakeStaticLocalGlobal(object);
+    return defineAt(at, object, [&] { CInit_InitializeStaticData(object, init, at, true); });
+}
+
+// Every reference in `e` to a static of the template's body becomes one to
+// the instance's own.
+void mapStatics(ENode *e, const std::unordered_map<Object *, Object *> &own)
+{
+    if (!e)
+        return;
+    if (e->object) {
+        auto it = own.find(e->object);
+        if (it != own.end())
+            e->object = it->second;
+    }
+    for (ENode *o : {e->left, e->right, e->third, e->fourth})
+        mapStatics(o, own);
+    for (ENodeList *list : {e->args, e->args2})
+        for (ENodeList *l = list; l; l = l->next)
+            mapStatics(l->node, own);
+    if (e->type == EOBJACCESS && e->payload) {
+        auto *info = static_cast<CallInfo *>(e->payload);
+        mapStatics(info->object, own);
+        for (TemplArg *a = static_cast<TemplArg *>(info->templateArgs); a; a = a->next)
+            mapStatics(a->expr, own);
+    }
+}
+
+// The instance's own objects for the statics of the template's body, put
+// in wherever the unpacked body refers to them.
+void ownStatics(Statement *first)
+{
+    std::unordered_map<Object *, Object *> own;
+    for (Statement *s = first; s; s = s->next)
+        if (s->type == ST_EXPRESSION && isLocalStatic(s->expr)) {
+            Object *pattern = s->expr->left->object;
+            auto *copy = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
+            *copy = *pattern;
+            own.emplace(pattern, copy);
+        }
+    if (own.empty())
+        return;
+    for (Statement *s = first; s; s = s->next)
+        mapStatics(s->expr, own);
 }
 
 // The arguments take the instance's parameter types; a class the ABI
@@ -425,7 +499,7 @@ bool substitutable(const ENode *e)
         switch (e->subkind) {
         case 0: case 1: case 2: case 3: case 9: case 10: case 11: case 14: case 15: case 16: case 17: case 18:
         case 19: case 7: case 12: case 13: case 20: case TEMPLDEP_LOCAL_DEFINITION: case TEMPLDEP_BRACED_LIST:
-        case TEMPLDEP_DESIGNATOR:
+        case TEMPLDEP_LOCAL_STATIC: case TEMPLDEP_DESIGNATOR:
             break;
         default:
             return false;
@@ -542,12 +616,15 @@ ENodeList *keepInitList(InitElement *chain)
 
 }  // namespace
 
-void CTemplFunc_DependentLocal(Object *local, Initializer *init)
+namespace {
+
+// The statement that keeps the definition of `local` for the instances.
+void keepDefinition(Object *local, Initializer *init, uint8_t subkind)
 {
     if ((init && init->kind != INIT_KIND_EXPR && init->kind != INIT_KIND_ARGS && init->kind != INIT_KIND_LIST) ||
         namesDependentMember(local->type))
         CTemplFunc_RefuseBody();
-    ENode *e = CExpr_NewTemplDepNode(TEMPLDEP_LOCAL_DEFINITION);
+    ENode *e = CExpr_NewTemplDepNode(subkind);
     ENode *ref = CExpr_NewENode(EOBJREF);
     ref->object = local;
     ref->rtype = local->type;
@@ -564,8 +641,20 @@ void CTemplFunc_DependentLocal(Object *local, Initializer *init)
     // at the end of the declarator.
     SourceRef raw{};
     CPrep_GetCurrentSourceRef(&raw, &s->sourcePos);
+}
+
+}  // namespace
+
+void CTemplFunc_DependentLocal(Object *local, Initializer *init)
+{
+    keepDefinition(local, init, TEMPLDEP_LOCAL_DEFINITION);
     // Later statements see the local's destruction once its type is known.
     CExcept_RegisterDependentLocal(local, 1);
+}
+
+void CTemplFunc_LocalStatic(Object *local, Initializer *init)
+{
+    keepDefinition(local, init, TEMPLDEP_LOCAL_STATIC);
 }
 
 bool CTemplFunc_ParseFuncTemplBody(FuncTemplateRecord *r)
@@ -666,6 +755,7 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
         CParser_DeclarationPosition = body->declarationPos;
     Statement *first = CInline_UnpackFunctionBody(function, body);
     setupArguments(function);
+    ownStatics(first);
 
     for (Statement *s = first; s; s = s->next) {
         SourceRef before;
@@ -680,8 +770,8 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
         case ST_NOP: case ST_LABEL: case ST_GOTO: case ST_ASM:
             break;
         case ST_EXPRESSION:
-            if (isLocalDefinition(s->expr)) {
-                Statement *last = defineLocal(s, ctx);
+            if (isLocalDefinition(s->expr) || isLocalStatic(s->expr)) {
+                Statement *last = isLocalStatic(s->expr) ? defineStatic(s, ctx) : defineLocal(s, ctx);
                 substActionTypes(&s->actions);
                 CError_RestorePosOverride(&before);
                 s = last;

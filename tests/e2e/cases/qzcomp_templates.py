@@ -269,6 +269,13 @@ CASES = [
                "int g() { return f<int>(); }\n", 2, token, "too many initializers\n (instantiating: 'f()')",
                args=args)
       for road, token, args in (("", "}", ()), (", under the ISO rules", ";", ("-iso_templates", "on")))],
+    *[reported("a static local whose initialiser the instance cannot convert" + road,
+               "template <class T> int f() {\n  static T v = \"text\";\n  return v;\n}\nint g() { return f<int>(); }\n",
+               2, ";", "illegal implicit conversion from 'const char *' to\n'int'\n (instantiating: 'f()')", args=args)
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    linkage("a static local of a static template's instance made from the body read at the definition",
+            "int g(int);\ntemplate <class T> static int h(T v) { static int k = g(2); return k + int(v); }\n"
+            "int u() { return h(2); }\n", {"?k@?1???$h@H@@YAHH@Z@4HA": "static"}, args=("-iso_templates", "on")),
     # A designator's index the instance gives must be an integer constant:
     # from the tokens reported at the index's `]`, from the body read at the
     # definition at the end of the declaration.
