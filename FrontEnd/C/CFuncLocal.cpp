@@ -212,10 +212,14 @@ Object *declareAuto(DeclaratorInfo *info, Token *token)
     addToBlock(info->name, o);
     warnHiddenLocals(info->name);
     emitScopeBegin(o);
+    // A variable-length array whose bound or element type the instance
+    // gives is left to the tokens; any other is made as the body says.
+    for (VLASizeRecord *r = info->vlaList; r && CFunc_TemplateBody; r = r->next)
+        if ((r->dimension && CTemplTool_IsDependentExpr(r->dimension)) || CTemplTool_IsDependentType(r->type))
+            CTemplFunc_RefuseBody();
     if (info->vlaList)
         CFunc_EvaluateVLASizes(info->vlaList, nullptr);
     if (isVLA(o->type)) {
-        CTemplFunc_RefuseBody();
         CFunc_DeclareLocalVLA(o, nullptr);
         return nullptr;
     }

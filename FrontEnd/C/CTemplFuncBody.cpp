@@ -244,9 +244,6 @@ InitElement *substInitList(ENodeList *elements, TemplSubstContext *ctx)
     return first;
 }
 
-// A local the template declared with a dependent type or initialiser: its
-// type and initialiser substituted, its initialisation built after `at`;
-// the last statement built is the answer.
 // The object a kept definition defines, of `datatype`, its type substituted.
 Object *definedObject(const ENode *e, uint8_t datatype, TemplSubstContext *ctx)
 {
@@ -302,6 +299,9 @@ template <typename F> Statement *defineAt(Statement *at, Object *object, F initi
     return last;
 }
 
+// A local the template declared with a dependent type or initialiser: its
+// type and initialiser substituted, its initialisation built after `at`;
+// the last statement built is the answer.
 Statement *defineLocal(Statement *at, TemplSubstContext *ctx)
 {
     Object *local = definedObject(at->expr, DATA_KIND_LOCAL, ctx);

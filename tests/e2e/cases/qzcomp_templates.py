@@ -276,6 +276,13 @@ CASES = [
     linkage("a static local of a static template's instance made from the body read at the definition",
             "int g(int);\ntemplate <class T> static int h(T v) { static int k = g(2); return k + int(v); }\n"
             "int u() { return h(2); }\n", {"?k@?1???$h@H@@YAHH@Z@4HA": "static"}, args=("-iso_templates", "on")),
+    # Without C99 rules a bound that is no constant is an error, also in a
+    # body read at the definition (which once went on with a bound of 1).
+    *[reported("a local array whose bound is no constant" + road,
+               "template <class T> int g(int n) { int a[n]; a[0] = 1; return sizeof(a) + a[0]; }\n"
+               "int u() { return g<int>(3); }\n", 1, "]", "illegal constant expression\n (instantiating: 'g(int)')",
+               args=args)
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
     # A designator's index the instance gives must be an integer constant:
     # from the tokens reported at the index's `]`, from the body read at the
     # definition at the end of the declaration.
