@@ -144,6 +144,17 @@ Scaling scalingOf(const ENode *e)
     }
 }
 
+// `f` on each operand the tree of `e` holds: the four operands and the
+// elements of both lists.
+template <typename F> void forEachOperand(ENode *e, F f)
+{
+    for (ENode *o : {e->left, e->right, e->third, e->fourth})
+        f(o);
+    for (ENodeList *list : {e->args, e->args2})
+        for (ENodeList *l = list; l; l = l->next)
+            f(l->node);
+}
+
 // The plain reads of objects typed by a pointer to or an array of a
 // parameter type take the instance's type, and the arithmetic on such
 // pointers its element size.
@@ -156,11 +167,7 @@ void retype(ENode *e, TemplSubstContext *ctx)
         uint32_t qual = e->flags & ENODE_FLAG_QUALS;
         e->rtype = CTemplTool_SubstType(e->rtype, &qual, ctx);
     }
-    for (ENode *o : {e->left, e->right, e->third, e->fourth})
-        retype(o, ctx);
-    for (ENodeList *list : {e->args, e->args2})
-        for (ENodeList *l = list; l; l = l->next)
-            retype(l->node, ctx);
+    forEachOperand(e, [ctx](ENode *o) { retype(o, ctx); });
     if (e->type == EOBJACCESS && e->payload) {
         // `f<T>(x)`: the instance's explicit arguments.
         auto *info = static_cast<CallInfo *>(e->payload);
@@ -330,11 +337,7 @@ void mapStatics(ENode *e, const std::unordered_map<Object *, Object *> &own)
         if (it != own.end())
             e->object = it->second;
     }
-    for (ENode *o : {e->left, e->right, e->third, e->fourth})
-        mapStatics(o, own);
-    for (ENodeList *list : {e->args, e->args2})
-        for (ENodeList *l = list; l; l = l->next)
-            mapStatics(l->node, own);
+    forEachOperand(e, [&own](ENode *o) { mapStatics(o, own); });
     if (e->type == EOBJACCESS && e->payload) {
         auto *info = static_cast<CallInfo *>(e->payload);
         mapStatics(info->object, own);
