@@ -56,6 +56,10 @@ void errorOutsideTrap(int n, Type *type)
 {
     if (!CError_Trap)
         CError_Error(n, type, 0);
+    // A template body read at its definition would go on with the stand-in
+    // (a bound of 1) as if nothing were wrong: the tokens report it.
+    else
+        CTemplFunc_RefuseBody();
 }
 
 bool isReference(const Type *type)
@@ -1143,7 +1147,10 @@ void CDecl_ParseArrayDeclarator(DeclaratorInfo *info)
     }
     bool elementVariable = element->kind == TK_ARRAY && static_cast<ArrayType *>(element)->variable;
     if (variable || elementVariable) {
-        if (CTemplTool_InTemplateContext()) {
+        // Only a local of a body read at the template's definition may be
+        // one: the instance makes it as the body says.
+        if (CTemplTool_InTemplateContext() &&
+            (!CFunc_TemplateBody || info->parameter || info->storageclass == SCLASS_TYPEDEF)) {
             CError_Error(371);
             info->type = &stsignedint;
             return;

@@ -1895,7 +1895,9 @@ ENode *CExpr_ParseUnaryExpr()
         ENode *operand;
         if (copts.cplusplus && (CurTokenCode == kTokIdent || CurTokenCode == kTokColons)) {
             operand = CExpr_ParsePostfixExpr(true);
-            if (operand->type == EOBJACCESS && static_cast<CallInfo *>(operand->payload)->flags[1])
+            // The set stays a set under `&`; what resolves it later may
+            // need to know it was addressed.
+            if (operand->type == EOBJACCESS)
                 static_cast<CallInfo *>(operand->payload)->flags[2] |= 2;
         } else
             operand = CExpr_ParseCastExpr();

@@ -15,6 +15,7 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CSOM.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTemplTool.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Common/NameTable.h"
 
@@ -428,7 +429,10 @@ ENode *CExpr_ParseMemberAccess(ENode *object, void *memberName, bool isArrow)
                 bool again = false;
                 for (ClassType *v : visited)
                     again = again || v == c;
-                if (again || delegatesBack(c, visited)) {
+                // Each step of a chain through class-template instances
+                // may name a new class (`a<n>` returning `a<n + 1>`), so
+                // the chain is also cut where a nest of instances would be.
+                if (again || delegatesBack(c, visited) || visited.size() >= templateDepthLimit) {
                     CError_Error(309);
                 } else if (ENode *r = overloadedArrow(object)) {
                     visited.push_back(c);

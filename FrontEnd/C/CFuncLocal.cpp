@@ -129,8 +129,6 @@ Object *declareExtern(DeclaratorInfo *info)
 
 Object *declareStatic(DeclaratorInfo *info)
 {
-    // A static local of a template body is one object per instance.
-    CTemplFunc_RefuseBody();
     if (isVLA(info->type)) {
         CError_Error(372);
         info->type = &stsignedint;
@@ -148,6 +146,12 @@ Object *declareStatic(DeclaratorInfo *info)
     addToBlock(info->name, o);
     warnHiddenLocals(info->name);
     emitScopeBegin(o);
+    if (CFunc_TemplateBody) {
+        // One object per instance: each instance makes its own.
+        CParser_UpdateObjectAttributes(o, info);
+        CTemplFunc_LocalStatic(o, CInit_ParseInitializer(o->type, true));
+        return nullptr;
+    }
     CFunc_MakeStaticLocalGlobal(o);
     CParser_UpdateObjectAttributes(o, info);
     Initializer *init = CInit_ParseInitializer(o->type, true);
@@ -158,8 +162,10 @@ Object *declareStatic(DeclaratorInfo *info)
 
 bool dependentElements(const InitElement *chain)
 {
+    auto dependent = [](const ENode *v) { return v && CTemplTool_IsDependentExpr(const_cast<ENode *>(v)); };
     for (const InitElement *e = chain; e; e = e->next)
-        if ((e->value && CTemplTool_IsDependentExpr(e->value)) || dependentElements(e->nested))
+        if (dependent(e->value) || dependentElements(e->nested) ||
+            (e->designator && (dependent(e->designator->firstIndex) || dependent(e->designator->lastIndex))))
             return true;
     return false;
 }
@@ -206,10 +212,14 @@ Object *declareAuto(DeclaratorInfo *info, Token *token)
     addToBlock(info->name, o);
     warnHiddenLocals(info->name);
     emitScopeBegin(o);
+    // A variable-length array whose bound or element type the instance
+    // gives is left to the tokens; any other is made as the body says.
+    for (VLASizeRecord *r = info->vlaList; r && CFunc_TemplateBody; r = r->next)
+        if ((r->dimension && CTemplTool_IsDependentExpr(r->dimension)) || CTemplTool_IsDependentType(r->type))
+            CTemplFunc_RefuseBody();
     if (info->vlaList)
         CFunc_EvaluateVLASizes(info->vlaList, nullptr);
     if (isVLA(o->type)) {
-        CTemplFunc_RefuseBody();
         CFunc_DeclareLocalVLA(o, nullptr);
         return nullptr;
     }

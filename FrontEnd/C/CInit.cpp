@@ -139,8 +139,10 @@ void defineZero(Object *object)
 
 // The image of a static object, its run-time parts and the registration of
 // its destructor (when given), once for a local static.
-void defineImage(Object *object, InitImage *image, bool localStatic, Object *destructor = nullptr,
-                 ClassType *arrayElement = nullptr)
+// The run-time parts go after `insertAfter`, else at the end of the
+// statements read so far.
+void defineImage(Object *object, InitImage *image, bool localStatic, Statement *insertAfter,
+                 Object *destructor = nullptr, ClassType *arrayElement = nullptr)
 {
     const void *data = image->data;
     if (data && !image->relocs && !copts.explicit_zero_data && allZero(image->data, image->position))
@@ -152,6 +154,7 @@ void defineImage(Object *object, InitImage *image, bool localStatic, Object *des
         // only label addresses are such parts); any other object at start-up.
         InitCodeContext context{};
         context.object = object;
+        context.insertPoint = insertAfter;
         context.mode = localStatic ? INIT_CODE_GUARDED : INIT_CODE_STARTUP;
         ENode *code = nullptr;
         for (DynamicInit *d = image->dynamics; d; d = d->next)
@@ -285,7 +288,7 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *in
             if (element->kind == TK_CLASS && CClass_Destructor(static_cast<ClassType *>(element)))
                 arrayElement = static_cast<ClassType *>(element);
         }
-        defineImage(object, &image, localStatic, destructor, arrayElement);
+        defineImage(object, &image, localStatic, insertAfter, destructor, arrayElement);
         return;
     }
     case INIT_KIND_EXPR: value = static_cast<ENode *>(init->value); break;
@@ -336,7 +339,7 @@ void CInit_InitializeStaticData(Object *object, Initializer *init, Statement *in
         CError_Error(75);
         return;
     }
-    defineImage(object, &image, localStatic);
+    defineImage(object, &image, localStatic, insertAfter);
 }
 
 namespace {

@@ -426,8 +426,22 @@ ENode *CRTTI_TypeidExpr(ENode *operand, Type *type, uint32_t qual)
     if (operand) {
         if (operand->type == EOBJACCESS)
             operand = CMemPtr_ResolveObjAccess(operand, nullptr, 0, true, false);
-        type = operand->rtype;
-        qual = quals(operand);
+        if (operand->type == EOBJACCESS) {
+            // A set of functions that are not members has a type only when
+            // explicit template arguments name one instance of it.
+            Object *named = CMemPtr_NamedInstance(operand);
+            if (!named) {
+                CError_Error(100);
+                return CExpr_NewIntZero();
+            }
+            bool addressed = static_cast<CallInfo *>(operand->payload)->flags[2] & 2;
+            type = addressed ? CDecl_NewPointerType(named->type) : named->type;
+            qual = 0;
+            operand = nullptr;
+        } else {
+            type = operand->rtype;
+            qual = quals(operand);
+        }
     }
     if (isReference(type))
         type = targetOf(type);

@@ -151,16 +151,17 @@ ENode *checkNonTypeArg(ENode *e, Type *type)
     }
     if (e->type == EINTCONST)
         return e;
-    if (e->type == EOBJREF && e->object) {
-        if (CParser_HasInternalLinkage(e->object)) {
-            CError_Error(258, e->object);
+    // The object itself (a function, an array) or the one whose address is
+    // taken. One without linkage is dropped, since no instance name can
+    // carry it.
+    Object *named = e->type == EOBJREF ? e->object
+                    : e->type == EINDIRECT && e->left && e->left->type == EOBJREF ? e->left->object
+                                                                                  : nullptr;
+    if (named) {
+        if (CParser_HasInternalLinkage(named)) {
+            CError_Error(258, named);
             return CExpr_NewIntZero();
         }
-        return e;
-    }
-    if (e->type == EINDIRECT && e->left && e->left->type == EOBJREF) {
-        if (CParser_HasInternalLinkage(e->left->object))
-            CError_Error(258, e->left->object);
         return e;
     }
     if (e->type == EOBJACCESS)

@@ -772,7 +772,7 @@ struct PendingWork {
     ScopeRecord *nspace;
     void *instance;
     bool isFunc;
-    std::vector<void *> users;   // a function instance: the instances whose bodies led to it, oldest first
+    std::vector<TemplChainLink> chain;   // the instantiations that led to it, oldest first
     uint8_t memberTemplateLevel; // a member template's definition: the level of its parameters
 };
 std::vector<PendingWork> pending;
@@ -799,6 +799,17 @@ bool headedDefinition(Object *m, ClassTemplateRecord *source)
     return false;
 }
 
+// The instantiations under way when a member body of `instance` is
+// queued, the instance's own making left out: a class made while another
+// instance's body is read is nested in it, and so is every body it gets.
+std::vector<TemplChainLink> chainBefore(void *instance)
+{
+    std::vector<TemplChainLink> chain = CTemplTool_CurrentChain();
+    if (!chain.empty() && chain.back().subject == instance)
+        chain.pop_back();
+    return chain;
+}
+
 void queueMemberDefinition(TemplClassInst *inst, const InstanceReplay &at, TemplMemberDef *d)
 {
     PendingWork w{};
@@ -806,6 +817,7 @@ void queueMemberDefinition(TemplClassInst *inst, const InstanceReplay &at, Templ
     w.argScope = newArgScope(at.outer, d->params ? d->params : at.source->templ.params, at.args);
     w.nspace = namespaceOf(at.outer);
     w.instance = inst;
+    w.chain = chainBefore(inst);
     if (headedDefinition(d->member, at.source)) {
         // The next list is one level below the source's; the classes the
         // definition is read inside count their own levels.
@@ -828,8 +840,7 @@ void readPending(PendingWork &w)
 {
     TemplReplayNoTrap noTrap;
     TemplReplayTokenState tokenState;
-    for (void *u : w.users)
-        CTemplTool_PushInstantiation(u, true);
+    CTemplTool_PushChain(w.chain);
     CTemplTool_PushInstantiation(w.instance, w.isFunc);
     int32_t index;
     CPrep_InsertTokens(&w.tokens, &index);
@@ -851,8 +862,7 @@ void readPending(PendingWork &w)
     }
     CPrep_RemoveTokens(&w.tokens, index);
     CTemplTool_PopInstantiation();
-    for (size_t i = 0; i < w.users.size(); ++i)
-        CTemplTool_PopInstantiation();
+    CTemplTool_PopChain(w.chain);
 }
 
 bool insideInstance(ClassType *c)
@@ -1213,10 +1223,10 @@ ScopeRecord *CTemplClass_NewArgScope(ScopeRecord *parent, TemplateParam *params,
 ScopeRecord *CTemplClass_NamespaceOf(ScopeRecord *scope) { return namespaceOf(scope); }
 
 void CTemplClass_QueueFunctionBody(Object *function, const TokenList *tokens, ScopeRecord *argScope,
-                                   std::vector<void *> users)
+                                   std::vector<TemplChainLink> chain)
 {
     PendingWork w{};
-    w.users = std::move(users);
+    w.chain = std::move(chain);
     w.function = function;
     w.tokens = *tokens;
     w.argScope = argScope;
@@ -1269,6 +1279,7 @@ bool CTemplClass_QueueMemberBody(Object *function, ClassType *context, const Tok
         for (ScopeRecord *s = owner->members; s; s = s->parent)
             if (s->ownerClass && (s->ownerClass->flags & CLASS_FLAGS_TEMPL_INST))
                 w.instance = s->ownerClass;
+        w.chain = chainBefore(w.instance);
         pending.push_back(w);
     }
     return true;

@@ -140,9 +140,9 @@ ScopeRecord *CTemplClass_NewArgScope(ScopeRecord *parent, TemplateParam *params,
 ScopeRecord *CTemplClass_NamespaceOf(ScopeRecord *scope);
 // Queues the body of a function-template instance: it is read, in the
 // argument scope, with the pending work of the instances.
-// `users` are the instances whose bodies led to this one, oldest first.
+// `chain` holds the instantiations that led to this one, oldest first.
 void CTemplClass_QueueFunctionBody(Object *function, const TokenList *tokens, ScopeRecord *argScope,
-                                   std::vector<void *> users);
+                                   std::vector<TemplChainLink> chain);
 
 // A default argument (its first token current) of a member declared in a
 // class-template instance: read now when the instance's arguments allow,

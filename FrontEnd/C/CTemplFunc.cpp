@@ -1,5 +1,6 @@
 #include "FrontEnd/C/CTemplFunc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -738,18 +739,23 @@ void CTemplFunc_UseInstance(Object *instance)
     if (inst->instantiated || inst->explicitlySpecialised || inst->elsewhere || !r->body.count)
         return;
     inst->instantiated = 1;
-    // The chain of instances that led here, oldest first: the depth limit
-    // and the chain of message 215 see it.
-    std::vector<void *> users;
-    for (FuncTemplInstance *u = it->second.user; u && users.size() <= templateDepthLimit;) {
-        users.push_back(u->object);
-        auto up = instances.find(u->object);
-        u = up == instances.end() ? nullptr : up->second.user;
+    // The chain of instantiations that led here, oldest first: the depth
+    // limit and the chain of message 215 see it. Used inside a body being
+    // read, it is the one under way; used later, that of the instances
+    // whose bodies used it.
+    std::vector<TemplChainLink> chain = CTemplTool_CurrentChain();
+    if (chain.empty()) {
+        for (FuncTemplInstance *u = it->second.user; u && chain.size() <= templateDepthLimit;) {
+            chain.push_back({u->object, true});
+            auto up = instances.find(u->object);
+            u = up == instances.end() ? nullptr : up->second.user;
+        }
+        std::reverse(chain.begin(), chain.end());
     }
     if (CTemplFunc_UsesPackedBody(r, instance))
-        CTemplFunc_QueuePackedBody(r, inst, {users.rbegin(), users.rend()});
+        CTemplFunc_QueuePackedBody(r, inst, std::move(chain));
     else
-        CTemplClass_QueueFunctionBody(instance, &r->body, inst->argScope, {users.rbegin(), users.rend()});
+        CTemplClass_QueueFunctionBody(instance, &r->body, inst->argScope, std::move(chain));
 }
 
 namespace {

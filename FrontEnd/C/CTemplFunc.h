@@ -50,8 +50,14 @@ struct FuncTemplateRecord {
 // list's elements in order, a nested list as a braced-list node), and in
 // `payloadWord` 0 without initialiser, else the initialiser's kind plus one.
 constexpr uint8_t TEMPLDEP_LOCAL_DEFINITION = 23;
+// The same for a static local: its initialisation is guarded, per instance.
+constexpr uint8_t TEMPLDEP_LOCAL_STATIC = 24;
 // A nested brace list of such an initialiser: its elements in `args`.
 constexpr uint8_t TEMPLDEP_BRACED_LIST = 26;
+// A designator of such a list, standing where it stands in the list: the
+// index or the first of a range in `left`, the last in `right`, a member's
+// name in `payload`.
+constexpr uint8_t TEMPLDEP_DESIGNATOR = 27;
 
 // The member form of a member template's type (or of an instance's).
 FunctionType *CTemplFunc_MethodType(FunctionType *type, ClassType *tclass, bool isStatic);
@@ -139,6 +145,9 @@ bool CTemplFunc_ParseFuncTemplBody(FuncTemplateRecord *r);
 // the packed road does not instantiate (nothing happens outside such a
 // body).
 void CTemplFunc_DependentLocal(Object *local, Initializer *init);
+// A static local of such a body: each instance makes, names and
+// initialises an object of its own, which the instance's body refers to.
+void CTemplFunc_LocalStatic(Object *local, Initializer *init);
 void CTemplFunc_RefuseBody();
 // The body read holds only what the substitution rebuilds (refused
 // otherwise).
@@ -151,7 +160,7 @@ bool CTemplFunc_UsesPackedBody(FuncTemplateRecord *r, Object *instance);
 bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, InlineBody *body);
 // An instance whose template has a packed body, made at the next
 // CTemplFunc_InstantiatePending; true from it when any was made.
-void CTemplFunc_QueuePackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst, std::vector<void *> users);
+void CTemplFunc_QueuePackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst, std::vector<TemplChainLink> chain);
 bool CTemplFunc_InstantiatePending();
 void CTemplFunc_ResetBodies();
 

@@ -6,6 +6,7 @@
 #include "FrontEnd/C/CTemplFunc.h"
 
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "FrontEnd/C/CClass.h"
@@ -40,7 +41,7 @@ struct BodyRefused {};
 struct PendingBody {
     FuncTemplateRecord *templ;
     FuncTemplInstance *instance;
-    std::vector<void *> users;   // the instances whose bodies led to it, oldest first
+    std::vector<TemplChainLink> chain;   // the instantiations that led to it, oldest first
 };
 std::vector<PendingBody> pendingBodies;
 
@@ -143,6 +144,17 @@ Scaling scalingOf(const ENode *e)
     }
 }
 
+// `f` on each operand the tree of `e` holds: the four operands and the
+// elements of both lists.
+template <typename F> void forEachOperand(ENode *e, F f)
+{
+    for (ENode *o : {e->left, e->right, e->third, e->fourth})
+        f(o);
+    for (ENodeList *list : {e->args, e->args2})
+        for (ENodeList *l = list; l; l = l->next)
+            f(l->node);
+}
+
 // The plain reads of objects typed by a pointer to or an array of a
 // parameter type take the instance's type, and the arithmetic on such
 // pointers its element size.
@@ -155,11 +167,7 @@ void retype(ENode *e, TemplSubstContext *ctx)
         uint32_t qual = e->flags & ENODE_FLAG_QUALS;
         e->rtype = CTemplTool_SubstType(e->rtype, &qual, ctx);
     }
-    for (ENode *o : {e->left, e->right, e->third, e->fourth})
-        retype(o, ctx);
-    for (ENodeList *list : {e->args, e->args2})
-        for (ENodeList *l = list; l; l = l->next)
-            retype(l->node, ctx);
+    forEachOperand(e, [ctx](ENode *o) { retype(o, ctx); });
     if (e->type == EOBJACCESS && e->payload) {
         // `f<T>(x)`: the instance's explicit arguments.
         auto *info = static_cast<CallInfo *>(e->payload);
@@ -193,6 +201,30 @@ ENode *subst(ENode *e, TemplSubstContext *ctx)
 }
 
 bool isLocalDefinition(const ENode *e) { return e && e->type == ETEMPLDEP && e->subkind == TEMPLDEP_LOCAL_DEFINITION; }
+bool isLocalStatic(const ENode *e) { return e && e->type == ETEMPLDEP && e->subkind == TEMPLDEP_LOCAL_STATIC; }
+
+// An index of a designator: a constant, or one the instance's arguments
+// must make a constant (else message 25 and index 0).
+ENode *substIndex(ENode *e, TemplSubstContext *ctx)
+{
+    if (!e || !CTemplTool_IsDependentExpr(e))
+        return e;
+    e = CExpr_DecayAndFoldConstObject(CTemplTool_SubstExpr(e, ctx));
+    if (e->type != EINTCONST) {
+        CError_Error(25);
+        return CExpr_NewIntZero();
+    }
+    return e;
+}
+
+Designator *substDesignator(const ENode *e, TemplSubstContext *ctx)
+{
+    auto *d = static_cast<Designator *>(Mem_FunctionAlloc(sizeof(Designator)));
+    d->firstIndex = substIndex(e->left, ctx);
+    d->lastIndex = substIndex(e->right, ctx);
+    d->member = static_cast<NameNode *>(e->payload);
+    return d;
+}
 
 // A brace list kept in a template body, its values substituted: the
 // elements the initialiser code reads, in the same order and nesting.
@@ -207,6 +239,8 @@ InitElement *substInitList(ENodeList *elements, TemplSubstContext *ctx)
             internal(__LINE__);
         if (e->type == ETEMPLDEP && e->subkind == TEMPLDEP_BRACED_LIST)
             element->nested = substInitList(e->args, ctx);
+        else if (e->type == ETEMPLDEP && e->subkind == TEMPLDEP_DESIGNATOR)
+            element->designator = substDesignator(e, ctx);
         else if (CTemplTool_IsDependentExpr(e))
             element->value = CExpr_DecayAndFoldConstObject(CTemplTool_SubstExpr(e, ctx));
         else
@@ -217,14 +251,10 @@ InitElement *substInitList(ENodeList *elements, TemplSubstContext *ctx)
     return first;
 }
 
-// A local the template declared with a dependent type or initialiser: its
-// type and initialiser substituted, its initialisation built after `at`;
-// the last statement built is the answer.
-Statement *defineLocal(Statement *at, TemplSubstContext *ctx)
+// The object a kept definition defines, of `datatype`, its type substituted.
+Object *definedObject(const ENode *e, uint8_t datatype, TemplSubstContext *ctx)
 {
-    ENode *e = at->expr;
-    if (!e->left || e->left->type != EOBJREF || !e->left->object ||
-        e->left->object->datatype != DATA_KIND_LOCAL)
+    if (!e->left || e->left->type != EOBJREF || !e->left->object || e->left->object->datatype != datatype)
         internal(__LINE__);
     Object *local = e->left->object;
     if (CTemplTool_IsDependentType(local->type)) {
@@ -233,6 +263,13 @@ Statement *defineLocal(Statement *at, TemplSubstContext *ctx)
         local->qual = qual;
     }
     CDecl_CompleteType(local->type);
+    return local;
+}
+
+// The initialiser a kept definition holds, its values substituted; null
+// when it has none.
+Initializer *keptInitializer(const ENode *e, TemplSubstContext *ctx)
+{
     Initializer *init = nullptr;
     if (e->payloadWord) {
         init = static_cast<Initializer *>(Mem_FunctionAlloc(sizeof(Initializer)));
@@ -250,16 +287,81 @@ Statement *defineLocal(Statement *at, TemplSubstContext *ctx)
             internal(__LINE__);
         }
     }
+    return init;
+}
+
+// The definition at `at` made: `initialise` builds its statements after
+// `at`; the last statement built is the answer.
+template <typename F> Statement *defineAt(Statement *at, Object *object, F initialise)
+{
     at->type = ST_NOP;
     at->expr = nullptr;
     Statement *after = at->next;
     CExcept_CurrentActions = at->actions;
-    CInit_InitializeAutoObject(local, init, at, false);
-    CDecl_CheckCompleteType(local->type);
+    initialise();
+    CDecl_CheckCompleteType(object->type);
     Statement *last = at;
     while (last->next && last->next != after)
         last = last->next;
     return last;
+}
+
+// A local the template declared with a dependent type or initialiser: its
+// type and initialiser substituted, its initialisation built after `at`;
+// the last statement built is the answer.
+Statement *defineLocal(Statement *at, TemplSubstContext *ctx)
+{
+    Object *local = definedObject(at->expr, DATA_KIND_LOCAL, ctx);
+    Initializer *init = keptInitializer(at->expr, ctx);
+    return defineAt(at, local, [&] { CInit_InitializeAutoObject(local, init, at, false); });
+}
+
+// A static local of the instance (made by `ownStatics`): named as the
+// instance's own, its initialisation guarded.
+Statement *defineStatic(Statement *at, TemplSubstContext *ctx)
+{
+    Object *object = definedObject(at->expr, DATA_KIND_DATA, ctx);
+    Initializer *init = keptInitializer(at->expr, ctx);
+    CFunc_MakeStaticLocalGlobal(object);
+    return defineAt(at, object, [&] { CInit_InitializeStaticData(object, init, at, true); });
+}
+
+// Every reference in `e` to a static of the template's body becomes one to
+// the instance's own.
+void mapStatics(ENode *e, const std::unordered_map<Object *, Object *> &own)
+{
+    if (!e)
+        return;
+    if (e->object) {
+        auto it = own.find(e->object);
+        if (it != own.end())
+            e->object = it->second;
+    }
+    forEachOperand(e, [&own](ENode *o) { mapStatics(o, own); });
+    if (e->type == EOBJACCESS && e->payload) {
+        auto *info = static_cast<CallInfo *>(e->payload);
+        mapStatics(info->object, own);
+        for (TemplArg *a = static_cast<TemplArg *>(info->templateArgs); a; a = a->next)
+            mapStatics(a->expr, own);
+    }
+}
+
+// The instance's own objects for the statics of the template's body, put
+// in wherever the unpacked body refers to them.
+void ownStatics(Statement *first)
+{
+    std::unordered_map<Object *, Object *> own;
+    for (Statement *s = first; s; s = s->next)
+        if (s->type == ST_EXPRESSION && isLocalStatic(s->expr)) {
+            Object *pattern = s->expr->left->object;
+            auto *copy = static_cast<Object *>(Mem_GlobalAlloc(sizeof(Object)));
+            *copy = *pattern;
+            own.emplace(pattern, copy);
+        }
+    if (own.empty())
+        return;
+    for (Statement *s = first; s; s = s->next)
+        mapStatics(s->expr, own);
 }
 
 // The arguments take the instance's parameter types; a class the ABI
@@ -400,6 +502,7 @@ bool substitutable(const ENode *e)
         switch (e->subkind) {
         case 0: case 1: case 2: case 3: case 9: case 10: case 11: case 14: case 15: case 16: case 17: case 18:
         case 19: case 7: case 12: case 13: case 20: case TEMPLDEP_LOCAL_DEFINITION: case TEMPLDEP_BRACED_LIST:
+        case TEMPLDEP_LOCAL_STATIC: case TEMPLDEP_DESIGNATOR:
             break;
         default:
             return false;
@@ -493,15 +596,18 @@ void CTemplFunc_RefuseBody()
 namespace {
 
 // A brace list as the packed body keeps it: its values, each nested list
-// a braced-list node; a designator is not kept (the body is refused).
+// a braced-list node, each designator a designator node.
 ENodeList *keepInitList(InitElement *chain)
 {
     ENodeList *first = nullptr, **tail = &first;
     for (InitElement *element = chain; element; element = element->next) {
-        if (element->designator)
-            CTemplFunc_RefuseBody();
         ENode *e = element->value;
-        if (!e) {
+        if (const Designator *d = element->designator) {
+            e = CExpr_NewTemplDepNode(TEMPLDEP_DESIGNATOR);
+            e->left = d->firstIndex;
+            e->right = d->lastIndex;
+            e->payload = d->member;
+        } else if (!e) {
             e = CExpr_NewTemplDepNode(TEMPLDEP_BRACED_LIST);
             e->args = keepInitList(element->nested);
         }
@@ -513,12 +619,15 @@ ENodeList *keepInitList(InitElement *chain)
 
 }  // namespace
 
-void CTemplFunc_DependentLocal(Object *local, Initializer *init)
+namespace {
+
+// The statement that keeps the definition of `local` for the instances.
+void keepDefinition(Object *local, Initializer *init, uint8_t subkind)
 {
     if ((init && init->kind != INIT_KIND_EXPR && init->kind != INIT_KIND_ARGS && init->kind != INIT_KIND_LIST) ||
         namesDependentMember(local->type))
         CTemplFunc_RefuseBody();
-    ENode *e = CExpr_NewTemplDepNode(TEMPLDEP_LOCAL_DEFINITION);
+    ENode *e = CExpr_NewTemplDepNode(subkind);
     ENode *ref = CExpr_NewENode(EOBJREF);
     ref->object = local;
     ref->rtype = local->type;
@@ -535,8 +644,20 @@ void CTemplFunc_DependentLocal(Object *local, Initializer *init)
     // at the end of the declarator.
     SourceRef raw{};
     CPrep_GetCurrentSourceRef(&raw, &s->sourcePos);
+}
+
+}  // namespace
+
+void CTemplFunc_DependentLocal(Object *local, Initializer *init)
+{
+    keepDefinition(local, init, TEMPLDEP_LOCAL_DEFINITION);
     // Later statements see the local's destruction once its type is known.
     CExcept_RegisterDependentLocal(local, 1);
+}
+
+void CTemplFunc_LocalStatic(Object *local, Initializer *init)
+{
+    keepDefinition(local, init, TEMPLDEP_LOCAL_STATIC);
 }
 
 bool CTemplFunc_ParseFuncTemplBody(FuncTemplateRecord *r)
@@ -637,6 +758,7 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
         CParser_DeclarationPosition = body->declarationPos;
     Statement *first = CInline_UnpackFunctionBody(function, body);
     setupArguments(function);
+    ownStatics(first);
 
     for (Statement *s = first; s; s = s->next) {
         SourceRef before;
@@ -651,8 +773,8 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
         case ST_NOP: case ST_LABEL: case ST_GOTO: case ST_ASM:
             break;
         case ST_EXPRESSION:
-            if (isLocalDefinition(s->expr)) {
-                Statement *last = defineLocal(s, ctx);
+            if (isLocalDefinition(s->expr) || isLocalStatic(s->expr)) {
+                Statement *last = isLocalStatic(s->expr) ? defineStatic(s, ctx) : defineLocal(s, ctx);
                 substActionTypes(&s->actions);
                 CError_RestorePosOverride(&before);
                 s = last;
@@ -719,9 +841,9 @@ bool CTemplFunc_InstantiateBody(TemplSubstContext *ctx, Object *function, Inline
     return true;
 }
 
-void CTemplFunc_QueuePackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst, std::vector<void *> users)
+void CTemplFunc_QueuePackedBody(FuncTemplateRecord *r, FuncTemplInstance *inst, std::vector<TemplChainLink> chain)
 {
-    pendingBodies.push_back({r, inst, std::move(users)});
+    pendingBodies.push_back({r, inst, std::move(chain)});
 }
 
 bool CTemplFunc_InstantiatePending()
@@ -731,15 +853,13 @@ bool CTemplFunc_InstantiatePending()
     for (size_t i = 0; i < pendingBodies.size(); ++i) {
         PendingBody w = pendingBodies[i];
         TemplReplayNoTrap noTrap;
-        for (void *u : w.users)
-            CTemplTool_PushInstantiation(u, true);
+        CTemplTool_PushChain(w.chain);
         CTemplTool_PushInstantiation(w.instance->object, true);
         TemplSubstContext ctx;
         ctx.bindings.args = w.instance->args;
         CTemplFunc_InstantiateBody(&ctx, w.instance->object, w.templ->packed);
         CTemplTool_PopInstantiation();
-        for (size_t n = 0; n < w.users.size(); ++n)
-            CTemplTool_PopInstantiation();
+        CTemplTool_PopChain(w.chain);
         any = true;
     }
     pendingBodies.clear();

@@ -385,6 +385,26 @@ void CTemplTool_PopInstantiation()
         --CTemplTool_InstantiationDepth;
 }
 
+std::vector<TemplChainLink> CTemplTool_CurrentChain()
+{
+    std::vector<TemplChainLink> chain;
+    for (TemplStack *e = CTemplTool_InstantiationTop; e; e = e->next)
+        chain.push_back({e->subject, e->isFunc != 0});
+    return {chain.rbegin(), chain.rend()};
+}
+
+void CTemplTool_PushChain(const std::vector<TemplChainLink> &chain)
+{
+    for (const TemplChainLink &link : chain)
+        CTemplTool_PushInstantiation(link.subject, link.isFunc);
+}
+
+void CTemplTool_PopChain(const std::vector<TemplChainLink> &chain)
+{
+    for (size_t i = 0; i < chain.size(); ++i)
+        CTemplTool_PopInstantiation();
+}
+
 void CTemplTool_Reset()
 {
     CTemplTool_InstantiationTop = nullptr;

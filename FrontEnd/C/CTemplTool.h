@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CPrep.h"
@@ -112,6 +113,19 @@ extern int16_t CTemplTool_InstantiationDepth;
 // stops with message 215 and the chain of instantiations.
 void CTemplTool_PushInstantiation(void *subject, bool isFunc);
 void CTemplTool_PopInstantiation();
+// One instantiation of a chain kept for later: work queued while others
+// are under way (a member body of a class instance made inside another
+// instance's body) is read inside them again, so that the depth limit and
+// the report of message 215 see the whole chain.
+struct TemplChainLink {
+    void *subject;
+    bool isFunc;
+};
+// The instantiations under way now, oldest first.
+std::vector<TemplChainLink> CTemplTool_CurrentChain();
+// Enters each link of `chain` in turn; PopChain leaves as many.
+void CTemplTool_PushChain(const std::vector<TemplChainLink> &chain);
+void CTemplTool_PopChain(const std::vector<TemplChainLink> &chain);
 
 // The template instantiation nesting limit; #pragma template_depth sets it.
 extern uint32_t templateDepthLimit;

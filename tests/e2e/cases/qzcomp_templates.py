@@ -5,7 +5,7 @@ import shutil
 import subprocess
 import tempfile
 
-from e2e import Case, Contains, Exact
+from e2e import Case, Contains, Exact, Regex
 
 # Template declarations through qzcomp's syntax check: sources that must be
 # accepted, and sources whose one report must come at its line and token
@@ -269,6 +269,28 @@ CASES = [
                "int g() { return f<int>(); }\n", 2, token, "too many initializers\n (instantiating: 'f()')",
                args=args)
       for road, token, args in (("", "}", ()), (", under the ISO rules", ";", ("-iso_templates", "on")))],
+    *[reported("a static local whose initialiser the instance cannot convert" + road,
+               "template <class T> int f() {\n  static T v = \"text\";\n  return v;\n}\nint g() { return f<int>(); }\n",
+               2, ";", "illegal implicit conversion from 'const char *' to\n'int'\n (instantiating: 'f()')", args=args)
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    linkage("a static local of a static template's instance made from the body read at the definition",
+            "int g(int);\ntemplate <class T> static int h(T v) { static int k = g(2); return k + int(v); }\n"
+            "int u() { return h(2); }\n", {"?k@?1???$h@H@@YAHH@Z@4HA": "static"}, args=("-iso_templates", "on")),
+    # Without C99 rules a bound that is no constant is an error, also in a
+    # body read at the definition (which once went on with a bound of 1).
+    *[reported("a local array whose bound is no constant" + road,
+               "template <class T> int g(int n) { int a[n]; a[0] = 1; return sizeof(a) + a[0]; }\n"
+               "int u() { return g<int>(3); }\n", 1, "]", "illegal constant expression\n (instantiating: 'g(int)')",
+               args=args)
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    # A designator's index the instance gives must be an integer constant:
+    # from the tokens reported at the index's `]`, from the body read at the
+    # definition at the end of the declaration.
+    *[reported("a dependent designator index that is no integer" + road,
+               "#pragma gcc_extensions on\ntemplate <class T> int f() {\n  int w[4] = { [(T)2.5] = 1 };\n"
+               "  return w[2];\n}\nint g() { return f<double>(); }\n", 3, token,
+               "illegal constant expression\n (instantiating: 'f()')", nth=nth, args=args)
+      for road, token, nth, args in (("", "]", 2, ()), (", under the ISO rules", ";", 1, ("-iso_templates", "on")))],
     # A constructor template taking its own class offers a conversion of an
     # argument to that class, which would try the same constructor template
     # again for the same argument: the nested try finds nothing, and a call
@@ -303,6 +325,46 @@ CASES = [
                "const int ci = 1;\nvoid *u() { return g(&ci); }\n", 1, None,
                "constness casted away\n (instantiating: 'g(const int *)')", args=args)
       for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    # Work that names a new instance at every step and is not nested in the
+    # step before it still ends at the depth limit: member bodies read at
+    # the end of the unit are nested in the instantiations that made their
+    # class, and a chain of `operator->` calls is cut where a nest of
+    # instances would be.
+    *[reported("a virtual member whose body names a deeper instance" + road,
+               "#pragma template_depth(4)\ntemplate <class T> struct inner {};\n"
+               "template <class T> struct parent {\n  virtual void f() { parent<inner<T> > p; }\n};\n"
+               "template struct parent<int>;\n", 4, None,
+               "template too complex or recursive\n (instantiating: 'parent<int>')\n"
+               "  (instantiating: 'parent<inner<int>>')\n   (instantiating: 'parent<inner<inner<int>>>')\n"
+               "    (instantiating: 'parent<inner<inner<inner<int>>>>')", args=args)
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    *[Case(name="an operator-> returning a deeper instance each time" + road,
+           argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", *args, "t.cpp"],
+           files={"t.cpp": b"#pragma template_depth(4)\ntemplate <int N> struct a {\n"
+                           b"  a<N + 1> operator->() { return a<N + 1>(); }\n};\nint main() { return a<0>()->x; }\n"},
+           status=1, timeout=30,
+           stderr=Contains("t.cpp:5: recursive operator-> delegation", "template too complex or recursive"))
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    # A local array has no linkage, so no instance name can carry it: the
+    # argument is refused and nothing goes on to name the instance by it.
+    *[Case(name="a local array as a non-type argument" + road,
+           argv=["qzcomp", "-nocodegen", "-msgstyle", "gcc", *args, "t.cpp"],
+           files={"t.cpp": b"template <const char *S> struct M {};\nint main() {\n  const char s[] = \"hi\";\n"
+                           b"  M<s> m;\n  return 0;\n}\n"},
+           status=1, stderr=Regex(r"^t\.cpp:4: template non-type argument 's' does not have external linkage\n"
+                                  r"(?:(?!internal).)*$"))
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    # typeid of a function-template instance named by explicit arguments
+    # has the instance's type; of a set of plain overloads, no type at all.
+    accepted("typeid of function-template instances named by explicit arguments",
+             "namespace std { class type_info { public: virtual ~type_info(); }; }\n"
+             "template <class T> bool foo();\nstruct S { template <class T> static bool foo();\n"
+             "  template <class T> bool bar(); };\n"
+             "int main() { typeid(&foo<int>); typeid(foo<int>); typeid(&S::foo<int>); typeid(&S::bar<int>);\n"
+             "  return 0; }\n"),
+    reported("typeid of a set of overloaded functions",
+             "namespace std { class type_info { public: virtual ~type_info(); }; }\nint g(int);\nint g(double);\n"
+             "int main() { typeid(&g); return 0; }\n", 4, None, "ambiguous access to overloaded function "),
     reported("a specialisation that matches no template",
              "template <class T> void f(T *) { }\ntemplate <> void f<int>(char *) { }\n", 2, "{",
              "illegal explicit template specialization"),
