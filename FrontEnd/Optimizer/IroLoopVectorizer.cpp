@@ -497,9 +497,6 @@ struct LoopPlan {
     std::vector<LinearNode *> statements;
 };
 
-// The unsigned type of the induction's width: the count of passes left.
-Type *unsignedOf(Type *t) { return IRO_IsUnsigned(t) ? t : IRO_UnsignedPartner(t); }
-
 // The bound the induction stays below, as a new tree: the test's own bound,
 // or one above a constant bound of a <= test.
 LinearNode *emitBound(LinearList &list, LoopRecord *loop) {
@@ -659,16 +656,15 @@ bool VectorizeForLoop(const LoopPlan &plan) {
     CodeLabel *rem = CFunc_NewLabel(), *vbody = CFunc_NewLabel();
     Type *logical = IRO_LogicalResultType();
     // Enter the vector loop only when at least K passes are left: then
-    // bound - K neither wraps nor leaves the type, nor does i + K.
+    // bound - K neither wraps nor leaves the type, nor does i + K. The
+    // count is read only after the first test has held, as it must be.
     LinearNode *i0 = emitLoad(code, ivVar, ivType, like);
     LinearNode *n0 = emitBound(code, loop);
     emitBranch(code, LK_IFNOT, rem, emitDiadic(code, ELESS, logical, i0, n0, LN_REFFED, like), like);
-    Type *U = unsignedOf(ivType);
-    LinearNode *n1 = emitConversion(code, U, emitBound(code, loop), like);
-    LinearNode *i1 = emitConversion(code, U, emitLoad(code, ivVar, ivType, like), like);
-    LinearNode *left = emitDiadic(code, ESUB, U, n1, i1, LN_REFFED, like);
-    LinearNode *enough = emitDiadic(code, EGREATEREQU, logical, left, emitConst(code, K, U, like), LN_REFFED, like);
-    emitBranch(code, LK_IFNOT, rem, enough, like);
+    LinearNode *passes = MakeIterationCountCode(code, loop);
+    if (!passes)
+        return false;
+    MakeUnrolledLoopGuard(loop, code, passes, uint64_t(K - 1), rem);
     // The vector loop runs while a whole pass is left: i <= bound - K.
     Object *last = IRO_GetDirectLoadVar(MakeUnrolledLoopBound(code, loop, emitBound(code, loop), uint64_t(K)));
     // The guard has shown that the first pass is due; with

@@ -283,7 +283,7 @@ CASES += [
               "float fa[64], fb[64];\n#pragma opt_addgotounrolledlooptest on\n"
               "void add_at(int n, float k) { int i; for (i = 0; i < n; i++) fa[i] = fb[i] + k; }\n",
               after="IRO_LoopVectorizer", args=("-O3", "-opt", "vectorize", "-inst", "sse"),
-              rows=[("add_at", [r"EGREATEREQU [^\n]*\n\s*\d+: IfNot ",
+              rows=[("add_at", [r"EGREATER [^\n]*\n\s*\d+: IfNot ",
                                 r"EVECASS[^\n]*\n\s*\d+: Goto (@\d+)\n.*\d+: Label \1\n(?:[^\n]*\n){4}"
                                 r"\s*\d+: ELESSEQU [^\n]*\n\s*\d+: If "], [])]),
 ]
