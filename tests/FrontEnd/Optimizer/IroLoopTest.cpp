@@ -140,14 +140,7 @@ TEST_F(IroLoopTest, InvariantMarksBelongToTheLoopLastMarked) {
     Add(LK_RETURN, 0, Load(s));
     Add(LK_END);
 
-    IRO_FirstLinear = head;
-    IRO_LastLinear = tail;
-    IRO_SetReffedFlags(head);
-    IRO_FindVariables();
-    ASSERT_TRUE(IRO_BuildflowGraph(head));
-    IRO_ComputeDominators();
-    IRO_FindLoops();
-    ASSERT_NE(IRO_LoopList, nullptr);
+    ASSERT_NO_FATAL_FAILURE(AnalyzeLoops(head, tail));
     LoopRecord *outerLoop = IRO_LoopList, *innerLoop = IRO_LoopList->next;
     ASSERT_NE(innerLoop, nullptr);
     ASSERT_EQ(innerLoop->next, nullptr);

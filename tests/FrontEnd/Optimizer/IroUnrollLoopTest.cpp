@@ -81,7 +81,7 @@ TEST_F(IroUnrollLoopTest, CountCodeWithoutACountIsHowOftenTheTestHolds) {
         Add(LK_IF, 0, nullptr, cmp)->label = body;
         Return(Load(count));
         Add(LK_END);
-        AnalyzeLoops(head, tail);
+        ASSERT_NO_FATAL_FAILURE(AnalyzeLoops(head, tail));
         LoopRecord *loop = IRO_LoopList;
         IRO_AnalyzeLoop(loop);
         ASSERT_EQ(loop->induction ? loop->induction->var->object : nullptr, i);
