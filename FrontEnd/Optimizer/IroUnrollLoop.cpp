@@ -734,7 +734,8 @@ LinearNode *countFromTest(LinearList &list, LoopRecord *loop, const LinearNode *
         return nullptr;
     const bool strict = op == ELESS || op == EGREATER;
     Type *u = IRO_IsUnsigned(t) ? t : IRO_UnsignedPartner(t);
-    if (!u)
+    const uint64_t step = uint64_t(s < 0 ? -s : s);
+    if (!u || step > IRO_TypeMaxValue(u))
         return nullptr;
     auto asUnsigned = [&](LinearNode *n) {
         if (IRO_OptimizerType(n->type) == u)
@@ -751,9 +752,6 @@ LinearNode *countFromTest(LinearList &list, LoopRecord *loop, const LinearNode *
         d->b = b;
         return IRO_ListAppend(list, d);
     };
-    const uint64_t step = uint64_t(s < 0 ? -s : s);
-    if (step > IRO_TypeMaxValue(u))
-        return nullptr;
     LinearNode *d = up ? diadic(ESUB, n, i) : diadic(ESUB, i, n);
     if (strict && step == 1)
         return d;
