@@ -497,19 +497,13 @@ struct LoopPlan {
     std::vector<LinearNode *> statements;
 };
 
-// The unsigned type of the induction's width: the count of passes left.
-Type *unsignedOf(Type *t) { return IRO_IsUnsigned(t) ? t : IRO_UnsignedPartner(t); }
-
-// The bound the induction stays below, as a new tree: the test's own bound,
-// or one above a constant bound of a <= test.
-LinearNode *emitBound(LinearList &list, LoopRecord *loop) {
-    LinearNode *bound = IRO_GetLoopBound(loop);
-    if (loop->testExpr->op == ELESSEQU) {
-        LinearNode *c = IRO_CopyExprTree(list, bound);
-        IRO_MakeIntConstNode(c, IRO_IntConstValue(bound) + 1);
-        return c;
-    }
-    return IRO_CopyExprTree(list, bound);
+// The loop's test read as `i < n` or `i <= n` (`n > i` and `n >= i` with
+// the induction on the right); 0 for other tests.
+uint8_t upwardTest(LoopRecord *loop) {
+    const uint8_t op = loop->testExpr->op;
+    if (loop->flags & LP_INDUCTION_AT_LEFT)
+        return op == ELESS || op == ELESSEQU ? op : 0;
+    return op == EGREATER ? ELESS : op == EGREATEREQU ? ELESSEQU : 0;
 }
 
 void vectorizeStatement(LinearList &body, LinearNode *statement, const LoopPlan &plan, int64_t k,
@@ -614,12 +608,12 @@ bool constantCount(LoopRecord *loop, int64_t *count) {
     if (!init || !bound || !IRO_IsIntConstOperand(init) || !IRO_IsIntConstOperand(bound) || loop->iterCountCode.last ||
         loop->iterCountCond.last)
         return false;
-    Type *t = loop->testExpr->a->type;
+    Type *t = IRO_GetLoopInductionOperand(loop)->type;
     auto value = [t](LinearNode *c) {
         const uint64_t v = uint64_t(IRO_IntConstValue(c)) & 0xFFFFFFFFu;
         return IRO_IsUnsigned(t) ? int64_t(v) : int64_t(int32_t(uint32_t(v)));
     };
-    int64_t n = value(bound) - value(init) + (loop->testExpr->op == ELESSEQU ? 1 : 0);
+    int64_t n = value(bound) - value(init) + (upwardTest(loop) == ELESSEQU ? 1 : 0);
     if (n <= 0 || n != CInt64_GetLongLong(loop->iterCount))
         return false;
     *count = n;
@@ -634,7 +628,9 @@ bool VectorizeForLoop(const LoopPlan &plan) {
     InductionVar *iv = loop->induction;
     LinearNode *enter = pre->last;
     Object *ivVar = iv->var->object;
-    Type *ivType = loop->testExpr->a->type;
+    Type *ivType = IRO_GetLoopInductionOperand(loop)->type;
+    const uint8_t test = upwardTest(loop);
+    LinearNode *bound = IRO_GetLoopBound(loop);
     bool hasCount = IRO_ComputeIterationCount(loop, false) && loop->hasIterCount;
     int64_t F = plan.params.unrollFactor;
     if (auto hook = reinterpret_cast<FactorHook>(IRO_Hooks[20]))
@@ -659,18 +655,19 @@ bool VectorizeForLoop(const LoopPlan &plan) {
     CodeLabel *rem = CFunc_NewLabel(), *vbody = CFunc_NewLabel();
     Type *logical = IRO_LogicalResultType();
     // Enter the vector loop only when at least K passes are left: then
-    // bound - K neither wraps nor leaves the type, nor does i + K.
+    // bound - K neither wraps nor leaves the type, nor does i + K. The
+    // count is read only after the first test has held, as it must be.
     LinearNode *i0 = emitLoad(code, ivVar, ivType, like);
-    LinearNode *n0 = emitBound(code, loop);
-    emitBranch(code, LK_IFNOT, rem, emitDiadic(code, ELESS, logical, i0, n0, LN_REFFED, like), like);
-    Type *U = unsignedOf(ivType);
-    LinearNode *n1 = emitConversion(code, U, emitBound(code, loop), like);
-    LinearNode *i1 = emitConversion(code, U, emitLoad(code, ivVar, ivType, like), like);
-    LinearNode *left = emitDiadic(code, ESUB, U, n1, i1, LN_REFFED, like);
-    LinearNode *enough = emitDiadic(code, EGREATEREQU, logical, left, emitConst(code, K, U, like), LN_REFFED, like);
-    emitBranch(code, LK_IFNOT, rem, enough, like);
-    // The vector loop runs while a whole pass is left: i <= bound - K.
-    Object *last = IRO_GetDirectLoadVar(MakeUnrolledLoopBound(code, loop, emitBound(code, loop), uint64_t(K)));
+    LinearNode *n0 = IRO_CopyExprTree(code, bound);
+    emitBranch(code, LK_IFNOT, rem, emitDiadic(code, test, logical, i0, n0, LN_REFFED, like), like);
+    LinearNode *passes = MakeIterationCountCode(code, loop);
+    if (!passes)
+        return false;
+    MakeUnrolledLoopGuard(loop, code, passes, uint64_t(K - 1), rem);
+    // The vector loop runs while a whole pass is left: i <= n - K under
+    // `i < n`, i <= n - (K - 1) under `i <= n`.
+    const uint64_t span = uint64_t(test == ELESSEQU ? K - 1 : K);
+    Object *last = IRO_GetDirectLoadVar(MakeUnrolledLoopBound(code, loop, IRO_CopyExprTree(code, bound), span));
     // The guard has shown that the first pass is due; with
     // `opt_addgotounrolledlooptest` the loop is entered at its test all the
     // same, a layout that keeps one test per pass on the way in. The jump
@@ -733,7 +730,7 @@ bool memberCount(LoopRecord *loop, int *count) {
 // the test at the header; the body is one block laid out after the
 // preheader, holding the induction's update, and the header holds nothing
 // but its label and the test, which loops back to the body while
-// `i < n` (or `i <= constant`).
+// `i < n` or `i <= n` (or `n > i`, `n >= i`) on a 4-byte induction.
 bool loopForm(LoopRecord *loop) {
     FNode *pre = loop->preheader, *test = loop->testNode, *body = loop->succNode;
     if (!test || test != loop->header || !pre || !pre->last || pre->last->kind != LK_GOTO || !body ||
@@ -753,15 +750,17 @@ bool loopForm(LoopRecord *loop) {
     if (!iv || !iv->var || !iv->update || iv->updateNode != body || (iv->flags & IV_DECREMENTS) || iv->stepExpr ||
         !testExpr || testExpr->kind != LK_DIADIC || test->last->b != testExpr)
         return false;
-    Type *t = testExpr->a->type;
-    if (IRO_GetDirectLoadVar(testExpr->a) != iv->var->object || !t || !IRO_IsIntegralType(t) || t->size != 4 ||
-        testExpr->b->type != t || iv->var->object->type->size != 4 || IRO_FindSideEffect(testExpr))
+    LinearNode *operand = IRO_GetLoopInductionOperand(loop), *bound = IRO_GetLoopBound(loop);
+    Type *t = operand->type;
+    if (IRO_GetDirectLoadVar(operand) != iv->var->object || !t || !IRO_IsIntegralType(t) || t->size != 4 ||
+        bound->type != t || iv->var->object->type->size != 4 || IRO_FindSideEffect(testExpr))
         return false;
-    if (testExpr->op == ELESS)
-        return true;
-    // i <= c runs to c + 1, which must exist in the type.
-    return testExpr->op == ELESSEQU && IRO_IsIntConstOperand(testExpr->b) &&
-           IRO_IntConstValue(testExpr->b) != IRO_TypeMaxValue(t);
+    switch (upwardTest(loop)) {
+    case ELESS: return true;
+    // A constant bound at the type's top never ends the loop.
+    case ELESSEQU: return !IRO_IsIntConstOperand(bound) || IRO_IntConstValue(bound) != IRO_TypeMaxValue(t);
+    default: return false;
+    }
 }
 
 // The statements of the body in layout order, the induction's update left

@@ -698,6 +698,75 @@ void UnrollWhileLoop(LoopRecord *loop, const WhileLoopPattern &w, std::vector<Co
     made.push_back(blockTest);
 }
 
+// The count of a loop the analysis gave none, from the induction's value
+// where the code runs and the bound: how often an ordering test `i < n`,
+// `i <= n` (or `n > i`, `n >= i`, and the downward forms) holds while i
+// moves by s toward n. The distance is formed in the unsigned type of the
+// test's width, so it is exact only once the first test has held, which
+// the caller checks before it reads the count: then a strict test gives
+// (d - 1) / s + 1 and one that takes the bound d / s + 1, neither of which
+// wraps (a non-strict test over the whole range, which never ends, gives
+// 0). Null for other tests.
+LinearNode *countFromTest(LinearList &list, LoopRecord *loop, const LinearNode *like) {
+    LinearNode *test = loop->testExpr;
+    if (!test || test->kind != LK_DIADIC)
+        return nullptr;
+    LinearNode *operand = IRO_GetLoopInductionOperand(loop), *bound = IRO_GetLoopBound(loop);
+    Object *var = loop->induction->var->object;
+    Type *t = operand ? IRO_OptimizerType(operand->type) : nullptr;
+    if (!operand || !bound || !t || !IRO_IsIntegralType(t) || !bound->type || !IRO_IsIntegralType(bound->type) ||
+        bound->type->size != t->size || !readsVar(operand, var) || IRO_FindSideEffect(bound))
+        return nullptr;
+    // The test as `i op n`.
+    uint8_t op = test->op;
+    if (!(loop->flags & LP_INDUCTION_AT_LEFT)) {
+        switch (op) {
+        case ELESS: op = EGREATER; break;
+        case ELESSEQU: op = EGREATEREQU; break;
+        case EGREATER: op = ELESS; break;
+        case EGREATEREQU: op = ELESSEQU; break;
+        default: return nullptr;
+        }
+    }
+    const int64_t s = CInt64_GetLongLong(IRO_GetSignedStep(loop->induction));
+    const bool up = op == ELESS || op == ELESSEQU;
+    if (!(up ? s > 0 : (op == EGREATER || op == EGREATEREQU) && s < 0))
+        return nullptr;
+    const bool strict = op == ELESS || op == EGREATER;
+    Type *u = IRO_IsUnsigned(t) ? t : IRO_UnsignedPartner(t);
+    const uint64_t step = uint64_t(s < 0 ? -s : s);
+    if (!u || step > IRO_TypeMaxValue(u))
+        return nullptr;
+    auto asUnsigned = [&](LinearNode *n) {
+        if (IRO_OptimizerType(n->type) == u)
+            return n;
+        LinearNode *c = newNode(LK_MONADIC, ETYPCON, u, LN_REFFED, like);
+        c->a = n;
+        return IRO_ListAppend(list, c);
+    };
+    LinearNode *i = asUnsigned(varRead(list, var, LN_USED, like));
+    LinearNode *n = asUnsigned(IRO_CopyExprTree(list, bound));
+    auto diadic = [&](uint8_t o, LinearNode *a, LinearNode *b) {
+        LinearNode *d = newNode(LK_DIADIC, o, u, LN_REFFED, like);
+        d->a = a;
+        d->b = b;
+        return IRO_ListAppend(list, d);
+    };
+    LinearNode *d = up ? diadic(ESUB, n, i) : diadic(ESUB, i, n);
+    if (strict && step == 1)
+        return d;
+    if (strict)
+        d = diadic(ESUB, d, newConst(list, 1, u, like));
+    if (step > 1) {
+        int k = 0;
+        while ((uint64_t(1) << k) < step)
+            ++k;
+        d = (uint64_t(1) << k) == step ? diadic(ESHR, d, newConst(list, k, u, like))
+                                        : diadic(EDIV, d, newConst(list, int64_t(step), u, like));
+    }
+    return diadic(EADD, d, newConst(list, 1, u, like));
+}
+
 CodeLabel *headerLabel(const LoopRecord *loop) {
     LinearNode *first = loop->header ? loop->header->first : nullptr;
     return first && first->kind == LK_LABEL ? first->label : nullptr;
@@ -706,11 +775,15 @@ CodeLabel *headerLabel(const LoopRecord *loop) {
 }  // namespace
 
 LinearNode *MakeIterationCountCode(LinearList &list, LoopRecord *loop) {
-    if (!loop->hasIterCount || !loop->induction || !loop->induction->update)
+    if (!loop->induction || !loop->induction->update || CInt64_GetLongLong(IRO_GetSignedStep(loop->induction)) == 0)
         CError_Internal(kModule, __LINE__);
     const LinearNode *like = loop->testExpr ? loop->testExpr : loop->induction->update;
     LinearNode *count;
-    if (loop->iterCountCode.last) {
+    if (!loop->hasIterCount) {
+        count = countFromTest(list, loop, like);
+        if (!count)
+            return nullptr;
+    } else if (loop->iterCountCode.last) {
         count = IRO_CopyExprTree(list, loop->iterCountCode.last);
     } else {
         Type *t = IRO_OptimizerType(loop->induction->update->type);

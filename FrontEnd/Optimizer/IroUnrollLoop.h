@@ -26,10 +26,13 @@ uint64_t ComputeUnrollFactor(const LoopRecord *loop, int32_t vectorStride, uint6
 // falls into a block holding only the test; every induction stepped by a
 // constant statement of the body counts as stepped in the copies.
 
-// Appends code putting the loop's iteration count (the loop must have one,
-// a constant or code) into a new temporary of the unsigned type of the
-// induction's width; returns a load of it to copy (in no list), or null for a constant count
-// that type cannot hold.
+// Appends code putting the loop's iteration count (a constant or code) into
+// a new temporary of the unsigned type of the induction's width; returns a
+// load of it to copy (in no list), or null for a constant count that type
+// cannot hold. A loop the analysis gave no count is counted from the
+// induction's value where the code runs and the bound of its ordering
+// test (null for another test); that count holds only once the loop's
+// first test has held there, which the caller must check first.
 LinearNode *MakeIterationCountCode(LinearList &list, LoopRecord *loop);
 // Appends code putting `bound` (a tree ending the list) less `iterations`
 // steps of the loop's induction into a new temporary of the bound's type;

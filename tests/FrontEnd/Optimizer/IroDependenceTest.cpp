@@ -24,6 +24,7 @@
 #include "FrontEnd/Optimizer/IroVars.h"
 #include "tests/FrontEnd/Common/PoolFixture.h"
 #include "tests/FrontEnd/Optimizer/LinearBuilder.h"
+#include "tests/FrontEnd/Optimizer/LinearEvaluate.h"
 
 namespace {
 
@@ -147,14 +148,7 @@ protected:
         Add(LK_IF, 0, nullptr, condition)->label = loop;
         Add(LK_RETURN);
         Add(LK_END);
-        IRO_FirstLinear = head;
-        IRO_LastLinear = tail;
-        IRO_SetReffedFlags(head);
-        IRO_FindVariables();
-        ASSERT_TRUE(IRO_BuildflowGraph(head));
-        IRO_ComputeDominators();
-        IRO_FindLoops();
-        ASSERT_NE(IRO_LoopList, nullptr);
+        ASSERT_NO_FATAL_FAILURE(AnalyzeLoops(head, tail));
         IRO_AnalyzeLoop(IRO_LoopList);
         ASSERT_NE(IRO_LoopList->induction, nullptr);
         ASSERT_EQ(IRO_LoopList->induction->var->object, i);

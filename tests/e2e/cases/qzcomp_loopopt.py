@@ -148,6 +148,8 @@ int g(int);
 void add_inv(int n, float k) { int i; for (i = 0; i < n; i++) fa[i] = fb[i] + k; }
 void shorts(int n) { int i; for (i = 0; i < n; i++) sa[i] = sb[i] + 3; }
 void bytes(int n) { int i; for (i = 0; i < n; i++) ca[i] = cb[i] + cc[i]; }
+void upto(int n) { int i; for (i = 0; i <= n; i++) fa[i] = fb[i] * 2.0f; }
+void right(int n) { int i; for (i = 0; n > i; i++) fa[i] = fb[i] + fc[i]; }
 void exact(void) { int i; for (i = 0; i < 4; i++) fa[i] = fb[i] + 1.0f; }
 void few(void) { int i; for (i = 0; i < 3; i++) fa[i] = fb[i] + 1.0f; }
 void call(int n) { int i; for (i = 0; i < n; i++) ia[i] = ib[i] + g(i); }
@@ -244,6 +246,9 @@ CASES += [
                   ("shorts", VEC + [r"EVECADD"], []),
                   # the bytes are added as bytes: no conversion between the loads and the sum
                   ("bytes", VEC + [loads_added], []),
+                  # i <= n: the guard tests it, and the vector loop stops at n - (K - 1)
+                  ("upto", VEC + [r"ELESSEQU [^\n]*\n\s*\d+: IfNot ", r"Operand 31 <reffed>\n\s*\d+: ESUB"], []),
+                  ("right", VEC, []),
                   # a count of 4: one vector pass and no scalar loop
                   ("exact", VEC + [branches_back(1)], []),
                   # 7 = 4 + 3: three scalar copies and i += 3 behind the vector pass
@@ -283,7 +288,7 @@ CASES += [
               "float fa[64], fb[64];\n#pragma opt_addgotounrolledlooptest on\n"
               "void add_at(int n, float k) { int i; for (i = 0; i < n; i++) fa[i] = fb[i] + k; }\n",
               after="IRO_LoopVectorizer", args=("-O3", "-opt", "vectorize", "-inst", "sse"),
-              rows=[("add_at", [r"EGREATEREQU [^\n]*\n\s*\d+: IfNot ",
+              rows=[("add_at", [r"EGREATER [^\n]*\n\s*\d+: IfNot ",
                                 r"EVECASS[^\n]*\n\s*\d+: Goto (@\d+)\n.*\d+: Label \1\n(?:[^\n]*\n){4}"
                                 r"\s*\d+: ELESSEQU [^\n]*\n\s*\d+: If "], [])]),
 ]

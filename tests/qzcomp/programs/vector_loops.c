@@ -53,6 +53,14 @@ static void f_two_invariants(int n, float k) { int i; for (i = 0; i < n; i++) fa
 static void f_store_inv(int n, float k) { int i; for (i = 0; i < n; i++) fa[i] = k; }
 static void f_compound(int n) { int i; for (i = 0; i < n; i++) fa[i] += fb[i]; }
 static void f_from(int m, int n) { int i; for (i = m; i < n; i++) fa[i] = fb[i] - fc[i]; }
+/* starts below zero, and an unsigned induction near the top of its range */
+static void s_cross(int m, int n) { int i; for (i = m; i < n; i++) sa[i + 70] = sb[i + 70] + 1; }
+static void u_top(unsigned m, unsigned n) { unsigned i; for (i = m; i < n; i++) ua[i + 141u] = ub[i + 141u] + 5; }
+/* tests that take the bound, and the induction on the right */
+static void f_upto_n(int n) { int i; for (i = 0; i <= n; i++) fa[i] = fb[i] * 2.0f; }
+static void f_right(int n) { int i; for (i = 0; n > i; i++) fa[i] = fb[i] + fc[i]; }
+static void s_upto_from(int m, int n) { int i; for (i = m; n >= i; i++) sa[i + 70] = sb[i + 70] - 3; }
+static void u_upto(unsigned m, unsigned n) { unsigned i; for (i = m; i <= n; i++) ua[i + 141u] = ub[i + 141u] ^ 0x55; }
 static void f_upto(void) { int i; for (i = 0; i <= 98; i++) fa[i] = fb[i] + 2.0f; }
 static void d_add(int n) { int i; for (i = 0; i < n; i++) da[i] = db[i] + 1.0; }
 static void s_add_const(void) { int i; for (i = 0; i < 100; i++) sa[i] = sb[i] + 3; }
@@ -118,6 +126,15 @@ int main(void) {
         fill(); f_compound(n); f_compound(n); show("f_compound", n);
         fill(); f_from(n / 3, n); show("f_from", n);
         fill(); f_from(n, n / 2); show("f_from_empty", n);
+        fill(); s_cross(-70, n - 70); show("s_cross", n);
+        fill(); s_cross(-(n / 2), n - n / 2); show("s_cross_zero", n);
+        fill(); u_top(0xFFFFFFFFu - (unsigned)n, 0xFFFFFFFFu); show("u_top", n);
+        fill(); u_top(0xFFFFFFFFu, 0xFFFFFFFFu - (unsigned)n); show("u_top_empty", n);
+        fill(); f_upto_n(n - 1); show("f_upto_n", n);
+        fill(); f_right(n); show("f_right", n);
+        fill(); s_upto_from(-(n / 2), n - n / 2 - 1); show("s_upto_from", n);
+        fill(); s_upto_from(-70, n - 71); show("s_upto_below", n);
+        fill(); u_upto(0xFFFFFFFFu - (unsigned)n, 0xFFFFFFFEu); show("u_upto", n);
         fill(); d_add(n); show("d_add", n);
         fill(); s_add(n); show("s_add", n);
         fill(); s_shift(n, c % 5); show("s_shift", n);
