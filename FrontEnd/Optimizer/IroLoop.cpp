@@ -184,9 +184,11 @@ bool isIncDec(const LinearNode *n) {
 }
 
 // The variable an update writes by name, when its declared type has the
-// update's size.
+// update's size. A bit-field's scalar is no induction: it wraps at the
+// field's width, and its stores must stay where they are.
 IroVar *directTarget(LinearNode *n) {
-    if (!n->type || !(IRO_IsIntegralType(n->type) || IRO_IsPointerType(n->type)))
+    if (!n->type || !(IRO_IsIntegralType(n->type) || IRO_IsPointerType(n->type)) || !n->a ||
+        (n->a->flags & LN_BITFIELD_INDIRECT))
         return nullptr;
     Object *o = IRO_GetDirectLoadVar(n->a);
     if (!o || !o->type || o->type->size != n->type->size)

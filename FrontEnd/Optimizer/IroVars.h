@@ -9,6 +9,7 @@
 struct BitVector;
 struct LinearNode;
 struct Object;
+struct Type;
 
 struct IroVar {
     uint32_t index;
@@ -28,6 +29,10 @@ struct IroVar {
     uint8_t memoryOnly;
     uint8_t weighed;
     uint8_t inductionState;  // 1 not seen, 2 one induction update seen, 0 no induction
+    // The scalar of a bit-field member: the field's type and its address in
+    // the aggregate, where the scalar's accesses go back to at the end.
+    Type *bitfieldType;
+    LinearNode *bitfieldHome;
 };
 
 extern IroVar *IRO_FirstVar;
