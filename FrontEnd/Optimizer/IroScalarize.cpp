@@ -619,6 +619,7 @@ void IRO_RewriteBitFieldTemps() {
         LinearNode *old = n->a;
         LinearNode *after = old;
         n->a = IRO_CopyExprTreeAfter(v->bitfieldHome, &after);
+        forEachTreeNode(n->a, [n](LinearNode *x) { x->statement = n->statement; });
         IRO_NopExprTree(old);
         n->flags &= ~uint32_t(LN_BITFIELD_INDIRECT);
         if (n->flags & LN_ASSIGNED)
