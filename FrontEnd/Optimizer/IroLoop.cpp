@@ -881,7 +881,7 @@ bool setConstantCount(LoopRecord *loop, Wide count) {
 // A pointer stepping through one object, from a start to a bound the same
 // address a constant number of bytes apart (p = a; p < a + 10): pointers
 // into one object keep their order, so the distance alone gives the count.
-// Any other start or bound is left uncounted.
+// Any other start and invariant bound give count code when asked for.
 bool pointerCount(LoopRecord *loop, InductionVar *iv, bool withCondition) {
     LinearNode *test = loop->testExpr;
     if (test->kind != LK_DIADIC)

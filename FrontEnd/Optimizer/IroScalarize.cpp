@@ -262,28 +262,17 @@ LinearNode *objectOperand(LinearNode *address) {
                                                                                                   : address->b;
 }
 
-// Every node of a tree, operands first.
-template <typename Visit>
-void forEachTreeNode(LinearNode *n, Visit visit) {
-    switch (n->kind) {
-    case LK_MONADIC:
-        forEachTreeNode(n->a, visit);
-        break;
-    case LK_DIADIC:
-        forEachTreeNode(n->a, visit);
-        forEachTreeNode(n->b, visit);
-        break;
-    default:
-        break;
-    }
-    visit(n);
+// Clears the bits on every node of the tree.
+void clearFlags(LinearNode *root, uint32_t bits) {
+    IRO_WalkTreePostOrder(
+        root, [](LinearNode *n, int, void *arg) { n->flags &= ~*static_cast<const uint32_t *>(arg); }, &bits);
 }
 
 // A copy of a member's address tree that only reads, in no list.
 LinearNode *readingCopy(LinearNode *address) {
     LinearList side{};
     LinearNode *copy = IRO_CopyExprTree(side, address);
-    forEachTreeNode(copy, [](LinearNode *n) { n->flags &= ~uint32_t(LN_ASSIGNED | LN_USED | LN_BITFIELD_INDIRECT); });
+    clearFlags(copy, LN_ASSIGNED | LN_USED | LN_BITFIELD_INDIRECT);
     return copy;
 }
 
@@ -300,10 +289,8 @@ void rewriteMembers(Object *o, Candidate &c, bool entry, LinearNode **entryTail)
         m.scalar = CFunc_NewTemporaryLocal(m.type);
         IroVar *scalar = IRO_GetVarRecord(m.scalar, true, !m.field);
         const uint32_t mark = m.field ? uint32_t(LN_BITFIELD_INDIRECT) : 0u;
-        if (m.field) {
-            scalar->bitfieldType = const_cast<BitfieldType *>(m.field);
+        if (m.field)
             scalar->bitfieldHome = readingCopy(m.accesses.back().address);
-        }
         for (const Access &a : m.accesses) {
             LinearNode *base = objectOperand(a.address);
             LinearNode *ref = IRO_AllocLinearNode(LK_OPERAND);
@@ -511,7 +498,7 @@ bool ExpandBitFieldIncrements() {
         Type *wide = t->size < stsignedint.size ? &stsignedint : t;
         LinearNode *after = location;
         LinearNode *value = IRO_CopyExprTreeAfter(location, &after);
-        forEachTreeNode(value, [](LinearNode *x) { x->flags &= ~uint32_t(LN_ASSIGNED | LN_USED); });
+        clearFlags(value, LN_ASSIGNED | LN_USED);
         value->flags |= LN_REFFED;
         auto append = [&](LinearNode *x) {
             IRO_InsertNodeAfter(after, x);
@@ -533,7 +520,7 @@ bool ExpandBitFieldIncrements() {
         sum->b = one;
         sum = convert(append(sum), t);
         // The target is now only written.
-        forEachTreeNode(location, [](LinearNode *x) { x->flags &= ~uint32_t(LN_USED); });
+        clearFlags(location, LN_USED);
         IRO_MarkAssignedTarget(location, false);
         n->kind = LK_DIADIC;
         n->op = EASS;
@@ -619,7 +606,8 @@ void IRO_RewriteBitFieldTemps() {
         LinearNode *old = n->a;
         LinearNode *after = old;
         n->a = IRO_CopyExprTreeAfter(v->bitfieldHome, &after);
-        forEachTreeNode(n->a, [n](LinearNode *x) { x->statement = n->statement; });
+        IRO_WalkTreePostOrder(
+            n->a, [](LinearNode *x, int, void *arg) { x->statement = static_cast<LinearNode *>(arg)->statement; }, n);
         IRO_NopExprTree(old);
         n->flags &= ~uint32_t(LN_BITFIELD_INDIRECT);
         if (n->flags & LN_ASSIGNED)

@@ -566,6 +566,17 @@ int64_t Evaluate(LinearNode *n, const std::function<int64_t(Object *)> &value) {
     return 0;
 }
 
+// Whether a loop test `x op b` holds (op an ordering test or !=).
+bool LoopTestHolds(uint8_t op, int64_t x, int64_t b) {
+    switch (op) {
+    case ELESS: return x < b;
+    case ELESSEQU: return x <= b;
+    case EGREATER: return x > b;
+    case EGREATEREQU: return x >= b;
+    default: return x != b;
+    }
+}
+
 // Loops over i whose start or bound reads the variables n and m (neither
 // changed by the loop): top-tested, i op= step, the test i op bound.
 //   i = start; [n = n + 5;] goto T; B: c++; i op= step; T: if (i op bound) goto B;
@@ -713,15 +724,7 @@ TEST_F(IroLoopTest, CountsFromVariableStartsAndBounds) {
                     int64_t iv0 = Evaluate(startValue, env), b = Evaluate(bound, env), s = c.step;
                     if (c.update == ESUBASS || c.update == EPOSTDEC)
                         s = -s;
-                    auto holds = [&](int64_t x) {
-                        switch (c.op) {
-                        case ELESS: return x < b;
-                        case ELESSEQU: return x <= b;
-                        case EGREATER: return x > b;
-                        case EGREATEREQU: return x >= b;
-                        default: return x != b;
-                        }
-                    };
+                    auto holds = [&](int64_t x) { return LoopTestHolds(c.op, x, b); };
                     // A signed sum that leaves its type is undefined: such
                     // a program has no count to check.
                     auto sum = [&](Value v, int32_t k) { return v == kNPlus ? nv + k : 0; };
@@ -1102,15 +1105,7 @@ TEST_F(IroLoopTest, CountsOfPointerInductionsThroughOneObject) {
                     continue;
                 ++held;
                 const int64_t b = at(c.boundBase, c.to);
-                auto holds = [&](int64_t x) {
-                    switch (c.op) {
-                    case ELESS: return x < b;
-                    case ELESSEQU: return x <= b;
-                    case EGREATER: return x > b;
-                    case EGREATEREQU: return x >= b;
-                    default: return x != b;
-                    }
-                };
+                auto holds = [&](int64_t x) { return LoopTestHolds(c.op, x, b); };
                 int64_t x = at(c.startBase, c.from), passes = 0;
                 bool wrapped = false, past = false;
                 while (holds(x) && passes < 100000 && !wrapped && !past) {
