@@ -184,9 +184,11 @@ bool isIncDec(const LinearNode *n) {
 }
 
 // The variable an update writes by name, when its declared type has the
-// update's size.
+// update's size. A bit-field's scalar is no induction: it wraps at the
+// field's width, and its stores must stay where they are.
 IroVar *directTarget(LinearNode *n) {
-    if (!n->type || !(IRO_IsIntegralType(n->type) || IRO_IsPointerType(n->type)))
+    if (!n->type || !(IRO_IsIntegralType(n->type) || IRO_IsPointerType(n->type)) || !n->a ||
+        (n->a->flags & LN_BITFIELD_INDIRECT))
         return nullptr;
     Object *o = IRO_GetDirectLoadVar(n->a);
     if (!o || !o->type || o->type->size != n->type->size)
@@ -809,6 +811,8 @@ struct CountShape {
 };
 
 bool symbolicCount(const CountShape &c, bool withCondition);
+bool countUnderConditions(const CountShape &c, LinearNode *start, LinearNode *bound, Type *t);
+LinearNode *asType(LinearList &list, LinearNode *x, Type *type);
 bool symbolicFinalValue(LoopRecord *loop, InductionVar *iv, bool withCondition);
 
 bool sameIntType(const Type *a, const Type *b);
@@ -877,8 +881,8 @@ bool setConstantCount(LoopRecord *loop, Wide count) {
 // A pointer stepping through one object, from a start to a bound the same
 // address a constant number of bytes apart (p = a; p < a + 10): pointers
 // into one object keep their order, so the distance alone gives the count.
-// Any other start or bound is left uncounted.
-bool pointerCount(LoopRecord *loop, InductionVar *iv) {
+// Any other start and invariant bound give count code when asked for.
+bool pointerCount(LoopRecord *loop, InductionVar *iv, bool withCondition) {
     LinearNode *test = loop->testExpr;
     if (test->kind != LK_DIADIC)
         return false;
@@ -890,14 +894,29 @@ bool pointerCount(LoopRecord *loop, InductionVar *iv) {
         return false;
     if (!IRO_IsIntConstOperand(bound) && !(bound->flags & LN_LOOP_INVARIANT))
         return false;
-    CInt64 difference;
-    if (!IRO_ConstDifference(start, bound, 0, &difference) || IRO_StartValueKilled(loop, start))
-        return false;
     const Wide s = Wide(CInt64_GetLongLong(IRO_GetSignedStep(iv)));
     const bool bottom = !topTested(loop);
-    if (s == 0)
+    if (s == 0 || IRO_StartValueKilled(loop, start))
         return false;
-    Wide k = Wide(CInt64_GetLongLong(difference)) - (updatePlace(loop, bottom).beforeRead ? s : 0);
+    const bool firstStepped = updatePlace(loop, bottom).beforeRead;
+    CInt64 difference;
+    if (!IRO_ConstDifference(start, bound, 0, &difference)) {
+        // Any other start and bound: the addresses compare as unsigned
+        // numbers, so the count is worked out on them as unsigned long.
+        if (!withCondition)
+            return false;
+        Type *t = &stunsignedlong;
+        LinearNode *from = asType(loop->iterCountCode, start, t), *to = asType(loop->iterCountCode, bound, t);
+        CountShape shape{loop, iv, t, test->op, bottom, firstStepped, int64_t(s)};
+        if (!countUnderConditions(shape, from, to, t)) {
+            loop->iterCountCode = LinearList{};
+            loop->iterCountCond = LinearList{};
+            return false;
+        }
+        loop->hasIterCount = 1;
+        return true;
+    }
+    Wide k = Wide(CInt64_GetLongLong(difference)) - (firstStepped ? s : 0);
     Range relative{-(Wide(1) << 100), Wide(1) << 100, false, 101};
     Wide n;
     if (!passingTests(test->op, 0, k, s, relative, &n))
@@ -920,7 +939,7 @@ bool IRO_ComputeIterationCount(LoopRecord *loop, bool withCondition) {
     if (!iv->init || !iv->init->b || !iv->update->type || IRO_FindSideEffect(iv->init->b))
         return false;
     if (IRO_IsPointerType(iv->update->type))
-        return pointerCount(loop, iv);
+        return pointerCount(loop, iv, withCondition);
     if (!IRO_IsIntegralType(iv->update->type))
         return false;
     Type *varType = iv->update->type;
@@ -971,10 +990,11 @@ bool IRO_ComputeInductionFinalValue(LoopRecord *loop, InductionVar *iv, bool wit
         return false;
     if (!loop->hasIterCount || !iv->init || !iv->init->b)
         return finalValueIsBound(loop, iv);
-    if (iv->stepExpr || !iv->update->type || !IRO_IsIntegralType(iv->update->type))
+    if (iv->stepExpr || !iv->update->type ||
+        !(IRO_IsIntegralType(iv->update->type) || IRO_IsPointerType(iv->update->type)))
         return false;
     Wide start;
-    if (!constValue(iv->init->b, &start) || loop->iterCountCode.last)
+    if (IRO_IsPointerType(iv->update->type) || !constValue(iv->init->b, &start) || loop->iterCountCode.last)
         return symbolicFinalValue(loop, iv, withCondition);
     Range var = rangeOf(iv->update->type);
     Wide count = Wide(CInt64_GetLongLong(loop->iterCount));
@@ -1360,8 +1380,15 @@ bool symbolicCount(const CountShape &c, bool withCondition) {
         loop->iterCount = CInt64_FromLongLong(int64_t(count));
         return true;
     }
-    if (!withCondition)
-        return false;
+    return withCondition && countUnderConditions(c, start, bound, t);
+}
+
+// The count as code, valid under the conditions it adds: the loop moves
+// toward its bound, the value that fails the test still fits `t`, and an
+// != test's bound lies a whole number of steps away. Distances are taken
+// in t's unsigned partner.
+bool countUnderConditions(const CountShape &c, LinearNode *start, LinearNode *bound, Type *t) {
+    LoopRecord *loop = c.loop;
     const bool up = c.s > 0;
     // An != test stops only on the bound itself: the distance must be a
     // whole number of steps, and the value past the bound is never formed.
@@ -1425,7 +1452,9 @@ bool symbolicCount(const CountShape &c, bool withCondition) {
 
 bool symbolicFinalValue(LoopRecord *loop, InductionVar *iv, bool withCondition) {
     LinearNode *start = iv->init->b;
-    if (!start->type || !IRO_IsIntegralType(start->type) || IRO_FindSideEffect(start))
+    const bool pointer = IRO_IsPointerType(iv->update->type);
+    if (!start->type || !(pointer ? IRO_IsPointerType(start->type) : IRO_IsIntegralType(start->type)) ||
+        IRO_FindSideEffect(start))
         return false;
     // A count valid only under its condition gives a final value only to
     // a caller that takes the condition along.
@@ -1443,7 +1472,8 @@ bool symbolicFinalValue(LoopRecord *loop, InductionVar *iv, bool withCondition) 
         if (IRO_HasSideEffects || shareBit(IRO_Depends, loop->killedVars))
             return false;
     }
-    Type *u = IRO_UnsignedPartner(t);
+    // A pointer moves by a number of bytes, counted as an unsigned long.
+    Type *u = pointer ? &stunsignedlong : IRO_UnsignedPartner(t);
     LinearList &code = iv->finalValueCode;
     LinearNode *like = iv->update;
     CountCode cc{code, nullptr};
@@ -1454,12 +1484,12 @@ bool symbolicFinalValue(LoopRecord *loop, InductionVar *iv, bool withCondition) 
         count = cc.arith(count, EADD, intConst(1, u, like));
     // In the unsigned partner the product and sum wrap as the variable does.
     LinearNode *moved = cc.arith(count, EMUL, intConst(uint64_t(CInt64_GetLongLong(IRO_GetSignedStep(iv))), u, like));
-    LinearNode *value = cc.arith(asType(code, start, u), EADD, moved);
+    LinearNode *value = cc.arith(asType(code, start, pointer ? t : u), EADD, moved);
     if (cc.failed || !value) {
         code = LinearList{};
         return false;
     }
-    if (IRO_IsIntConstOperand(value)) {
+    if (IRO_IsIntConstOperand(value) && !pointer) {
         uint64_t v = valueIn(value, u);
         IRO_NormalizeConstForType(&v, t);
         code = LinearList{};
@@ -1478,15 +1508,31 @@ bool symbolicFinalValue(LoopRecord *loop, InductionVar *iv, bool withCondition) 
 }  // namespace
 
 LinearNode *IRO_MakeCountArith(LinearList &list, LinearNode *a, uint8_t op, LinearNode *b) {
-    if (!a || !b || !a->type || !b->type || !IRO_IsIntegralType(a->type) || !IRO_IsIntegralType(b->type))
+    auto numeric = [](const LinearNode *x) {
+        return x && x->type && (IRO_IsIntegralType(x->type) || IRO_IsPointerType(x->type));
+    };
+    if (!numeric(a) || !numeric(b))
         return nullptr;
-    Type *ta = IRO_OptimizerType(a->type), *tb = IRO_OptimizerType(b->type);
-    Type *t = IRO_TypeBits(tb) > IRO_TypeBits(ta) ? tb : ta;
-    if (!IRO_IsUnsigned(t) && (IRO_IsUnsigned(ta) || IRO_IsUnsigned(tb)))
-        t = IRO_UnsignedPartner(t);
+    const bool pa = IRO_IsPointerType(a->type), pb = IRO_IsPointerType(b->type);
+    // An address moved by a number stays an address, in the usual form of
+    // a sum of the pointer and an integer; two addresses differ by a
+    // ptrdiff_t number; elsewhere an address counts as an unsigned long.
+    Type *t, *ta, *tb;
+    if ((pa || pb) && (op == EADD || op == ESUB) && !(pa && pb && op == EADD) && !(pb && !pa && op == ESUB)) {
+        t = pa && pb ? &stsignedlong : IRO_OptimizerType(pa ? a->type : b->type);
+        ta = pa && pb ? t : pa ? t : &stsignedlong;
+        tb = pa && pb ? t : pb ? t : &stsignedlong;
+    } else {
+        ta = pa ? &stunsignedlong : IRO_OptimizerType(a->type);
+        tb = pb ? &stunsignedlong : IRO_OptimizerType(b->type);
+        t = IRO_TypeBits(tb) > IRO_TypeBits(ta) ? tb : ta;
+        if (!IRO_IsUnsigned(t) && (IRO_IsUnsigned(ta) || IRO_IsUnsigned(tb)))
+            t = IRO_UnsignedPartner(t);
+        ta = tb = t;
+    }
     bool isUnsigned = IRO_IsUnsigned(t);
     if (IRO_IsIntConstOperand(a) && IRO_IsIntConstOperand(b)) {
-        uint64_t x = valueIn(a, t), y = valueIn(b, t), r;
+        uint64_t x = valueIn(a, ta), y = valueIn(b, tb), r;
         auto sx = int64_t(x), sy = int64_t(y);
         switch (op) {
         case EMUL: r = x * y; break;
@@ -1506,8 +1552,8 @@ LinearNode *IRO_MakeCountArith(LinearList &list, LinearNode *a, uint8_t op, Line
     }
     if (op != EMUL && op != EDIV && op != EMODULO && op != EADD && op != ESUB)
         CError_Internal(kLoopModule, __LINE__);
-    LinearNode *x = asType(list, a, t);
-    LinearNode *y = asType(list, b, t);
+    LinearNode *x = asType(list, a, ta);
+    LinearNode *y = asType(list, b, tb);
     LinearNode *n = newNode(LK_DIADIC, op, t, a);
     n->a = x;
     n->b = y;

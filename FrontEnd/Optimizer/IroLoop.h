@@ -140,8 +140,9 @@ CInt64 IRO_GetSignedStep(const InductionVar *iv);
 // unsigned != test, hits the bound exactly through the wrap. Without
 // `withCondition` no condition may be needed, so the count is a constant:
 // from constants, or from a start and bound a constant apart (`n`, `n + 10`).
-// A pointer induction is counted only from a start and bound a constant
-// number of bytes apart (`p = a; p < a + 10`), never as code.
+// A pointer induction gets a constant count from a start and bound a
+// constant number of bytes apart (`p = a; p < a + 10`); from any other
+// start and invariant bound only code, on the addresses as unsigned long.
 bool IRO_ComputeIterationCount(LoopRecord *loop, bool withCondition);
 // The induction's value after the loop, from the count: `hasFinalValue`
 // with `finalValue`, or code in `finalValueCode` when the start or the
@@ -152,8 +153,10 @@ bool IRO_ComputeInductionFinalValue(LoopRecord *loop, InductionVar *iv, bool wit
 // The count's arithmetic: a op b (`EMUL`, `EDIV`, `EMODULO`, `EADD`,
 // `ESUB`) folded when both are integer constants, else a node appended to
 // `list` over copies of the operands (converted to the computation type
-// where they differ). Integer operands only; null when a constant division
-// by zero would be needed or an operand is no integer.
+// where they differ). A pointer moved by an integer stays a pointer sum;
+// the difference of two pointers is a ptrdiff_t number; any other pointer
+// operand counts as an unsigned long. Null when a constant division by
+// zero would be needed or an operand is neither integer nor pointer.
 LinearNode *IRO_MakeCountArith(LinearList &list, LinearNode *a, uint8_t op, LinearNode *b);
 // a op b (an ordering or equality test): for two constants, whether it
 // holds; otherwise false without a list, and with one the test appended

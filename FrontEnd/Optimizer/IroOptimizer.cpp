@@ -473,6 +473,12 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
         if (o.opt_arithtransformation)
             IRO_DoTransformations(IRO_FirstLinear);
     }
+    // Bit-field members read and written as scalars by the passes go back
+    // to their fields.
+    if (!blocked && o.opt_scalarize) {
+        IRO_RewriteBitFieldTemps();
+        IRO_TraceAfterPass("IRO_RewriteBitFieldTemps", true);
+    }
     if (o.opt_arithtransformation)
         IRO_DoTransformations(IRO_FirstLinear);
     IRO_RecomputeReffedFlags(IRO_FirstLinear);

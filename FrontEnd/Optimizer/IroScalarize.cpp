@@ -2,6 +2,7 @@
 
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
+#include "FrontEnd/C/CError.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CParser.h"
@@ -20,14 +21,26 @@
 
 namespace {
 
+constexpr const char *kModule = "FrontEnd/Optimizer/IroScalarization";
+
 struct Access {
     LinearNode *indirect;   // the load or store through the member's address
     LinearNode *address;    // its operand tree: the object's address, plus the offset
 };
 
+// Where an access lies in the aggregate: the bytes of the accessed unit,
+// and within them the bits of a bit-field.
+struct Place {
+    int64_t offset = 0;
+    uint64_t firstBit = 0, lastBit = 0;
+    const BitfieldType *field = nullptr;
+};
+
 struct Member {
     int64_t offset;
     uint32_t size;
+    uint64_t firstBit, lastBit;
+    const BitfieldType *field;
     Type *type;
     Object *scalar = nullptr;
     std::vector<Access> accesses;
@@ -104,9 +117,10 @@ void recordUsers(LinearNode *n, std::unordered_map<LinearNode *, LinearNode *> &
 }
 
 // The access the object reference `ref` takes part in, or false when it is
-// used in any other way.
+// used in any other way. A bit-field member is one when bit-fields are
+// scalarized: its scalar goes back to the field at the end.
 bool memberAccess(LinearNode *ref, const std::unordered_map<LinearNode *, LinearNode *> &users, Access *access,
-                  int64_t *offset) {
+                  Place *place) {
     auto userOf = [&](LinearNode *n) -> LinearNode * {
         auto it = users.find(n);
         return it == users.end() ? nullptr : it->second;
@@ -114,7 +128,7 @@ bool memberAccess(LinearNode *ref, const std::unordered_map<LinearNode *, Linear
     LinearNode *p = userOf(ref);
     if (!p)
         return false;
-    *offset = 0;
+    *place = Place{};
     LinearNode *address = ref;
     if (p->kind == LK_DIADIC && p->op == EADD) {
         LinearNode *other = p->a == ref ? p->b : p->a;
@@ -122,39 +136,63 @@ bool memberAccess(LinearNode *ref, const std::unordered_map<LinearNode *, Linear
             return false;
         uint64_t raw = IRO_IntConstValue(other);
         IRO_NormalizeConstForType(&raw, other->type);
-        *offset = IRO_IsUnsigned(other->type) ? int64_t(raw & 0x7FFFFFFFFFFFFFFFull) : int64_t(raw);
+        place->offset = IRO_IsUnsigned(other->type) ? int64_t(raw & 0x7FFFFFFFFFFFFFFFull) : int64_t(raw);
+        address = p;
+        p = userOf(p);
+        if (!p)
+            return false;
+    }
+    if (p->kind == LK_MONADIC && p->op == EBITFIELD && p->a == address && copts.opt_scalarizebitfields &&
+        p->type && p->type->kind == TK_BITFIELD) {
+        place->field = static_cast<const BitfieldType *>(p->type);
         address = p;
         p = userOf(p);
         if (!p)
             return false;
     }
     if (p->kind != LK_MONADIC || p->op != EINDIRECT || p->a != address || !scalarType(p->type) ||
-        CParser_IsVolatileType(p->type, p->qualifiers & (Q_CONST | Q_VOLATILE)))
+        CParser_IsVolatileType(p->type, p->qualifiers & (Q_CONST | Q_VOLATILE)) || place->offset < 0)
         return false;
+    const uint64_t base = uint64_t(place->offset) * 8;
+    if (const BitfieldType *f = place->field) {
+        if (f->bitlength == 0 || uint64_t(f->offset) + f->bitlength > uint64_t(p->type->size) * 8)
+            return false;
+        place->firstBit = base + f->offset;
+        place->lastBit = place->firstBit + f->bitlength - 1;
+    } else {
+        place->firstBit = base;
+        place->lastBit = base + uint64_t(p->type->size) * 8 - 1;
+    }
     access->indirect = p;
     access->address = address;
     return true;
 }
 
-void addAccess(Candidate &c, const Access &a, int64_t offset, Type *type, const Type *whole) {
+void addAccess(Candidate &c, const Access &a, const Place &at, Type *type, const Type *whole) {
     uint32_t size = uint32_t(type->size);
-    if (offset < 0 || size == 0 || uint64_t(offset) + size > uint64_t(whole->size)) {
+    if (at.offset < 0 || size == 0 || uint64_t(at.offset) + size > uint64_t(whole->size)) {
         c.disqualified = true;
         return;
     }
     for (Member &m : c.members) {
-        if (m.offset == offset && m.size == size && IRO_TypesMatch(m.type, type) && m.type->kind == type->kind) {
+        if (m.offset == at.offset && m.size == size && m.firstBit == at.firstBit && m.lastBit == at.lastBit &&
+            !m.field == !at.field && IRO_TypesMatch(m.type, type) && m.type->kind == type->kind) {
             m.accesses.push_back(a);
             return;
         }
-        if (offset + int64_t(size) > m.offset && m.offset + int64_t(m.size) > offset) {
-            c.disqualified = true;   // overlapping accesses of different shape
+        // Overlapping accesses of different shape; a bit-field's unit may
+        // share its bytes with other members, but not its bits.
+        if (at.lastBit >= m.firstBit && m.lastBit >= at.firstBit) {
+            c.disqualified = true;
             return;
         }
     }
     Member m;
-    m.offset = offset;
+    m.offset = at.offset;
     m.size = size;
+    m.firstBit = at.firstBit;
+    m.lastBit = at.lastBit;
+    m.field = at.field;
     m.type = type;
     m.accesses.push_back(a);
     c.members.push_back(m);
@@ -213,29 +251,60 @@ bool eligible(Object *o) {
            !CParser_IsVolatileType(o->type, o->qual);
 }
 
+// The object reference of a member's address: the address itself, or the
+// object term of a sum, perhaps under the bit-field node.
+LinearNode *objectOperand(LinearNode *address) {
+    if (address->kind == LK_MONADIC && address->op == EBITFIELD)
+        address = address->a;
+    if (address->kind == LK_OPERAND)
+        return address;
+    return address->a->kind == LK_OPERAND && address->a->enode && address->a->enode->type == EOBJREF ? address->a
+                                                                                                  : address->b;
+}
+
+// Clears the bits on every node of the tree.
+void clearFlags(LinearNode *root, uint32_t bits) {
+    IRO_WalkTreePostOrder(
+        root, [](LinearNode *n, int, void *arg) { n->flags &= ~*static_cast<const uint32_t *>(arg); }, &bits);
+}
+
+// A copy of a member's address tree that only reads, in no list.
+LinearNode *readingCopy(LinearNode *address) {
+    LinearList side{};
+    LinearNode *copy = IRO_CopyExprTree(side, address);
+    clearFlags(copy, LN_ASSIGNED | LN_USED | LN_BITFIELD_INDIRECT);
+    return copy;
+}
+
 // Gives each member its scalar: every access now names the scalar, which
-// starts with the member's value when `entry` asks for it.
+// starts with the member's value when `entry` asks for it. A bit-field's
+// scalar keeps the field's address: its accesses, marked, go back to the
+// field once the passes are done, so the scalar never holds a value the
+// field could not (the passes leave marked accesses as they are). Such a
+// scalar lives in memory for the passes, so that none takes it for a
+// register value of its own; being read at the field itself, it needs no
+// value at entry.
 void rewriteMembers(Object *o, Candidate &c, bool entry, LinearNode **entryTail) {
     for (Member &m : c.members) {
         m.scalar = CFunc_NewTemporaryLocal(m.type);
-        IRO_GetVarRecord(m.scalar, true, true);
+        IroVar *scalar = IRO_GetVarRecord(m.scalar, true, !m.field);
+        const uint32_t mark = m.field ? uint32_t(LN_BITFIELD_INDIRECT) : 0u;
+        if (m.field)
+            scalar->bitfieldHome = readingCopy(m.accesses.back().address);
         for (const Access &a : m.accesses) {
-            LinearNode *base = a.address->kind == LK_OPERAND ? a.address
-                               : a.address->a->kind == LK_OPERAND && a.address->a->enode &&
-                                       a.address->a->enode->type == EOBJREF
-                                   ? a.address->a
-                                   : a.address->b;
+            LinearNode *base = objectOperand(a.address);
             LinearNode *ref = IRO_AllocLinearNode(LK_OPERAND);
             ref->op = EOBJREF;
             ref->statement = base->statement;
             ref->enode = CExpr_NewObjRefNode(m.scalar, false);
             ref->type = IRO_OptimizerType(ref->enode->rtype);
-            ref->flags = (base->flags & (LN_ASSIGNED | LN_USED)) | LN_REFFED | LN_IND | LN_IMMIND;
+            ref->flags = (base->flags & (LN_ASSIGNED | LN_USED)) | LN_REFFED | LN_IND | LN_IMMIND | mark;
             IRO_InsertNodeAfter(a.address, ref);
             IRO_NopExprTree(a.address);
             a.indirect->a = ref;
+            a.indirect->flags |= mark;
         }
-        if (entry)
+        if (entry && !m.field)
             loadAtEntry(o, m, m.accesses.front().address, entryTail);
     }
 }
@@ -268,7 +337,11 @@ bool addWebAccess(Candidate &c, Object *o, LinearNode *indirect, uint32_t first,
     // the parameter's own slot.
     if (isParameter(o) && (address->flags & LN_CALL_ARG))
         return false;
-    addAccess(c, Access{indirect, address}, int64_t(first / 8), indirect->type, o->type);
+    Place place;
+    place.offset = int64_t(first / 8);
+    place.firstBit = first;
+    place.lastBit = uint64_t(first) + bits - 1;
+    addAccess(c, Access{indirect, address}, place, indirect->type, o->type);
     return !c.disqualified;
 }
 
@@ -406,11 +479,64 @@ bool scalarizeLiveRanges() {
 
 }  // namespace
 
+bool ExpandBitFieldIncrements() {
+    bool changed = false;
+    for (LinearNode *n = IRO_FirstLinear; n; n = n->next) {
+        if (n->kind != LK_MONADIC || (n->op != EPOSTINC && n->op != EPOSTDEC) || (n->flags & LN_REFFED))
+            continue;
+        LinearNode *location = n->a;
+        if (!location || location->kind != LK_MONADIC || location->op != EINDIRECT || !location->a ||
+            location->a->kind != LK_MONADIC || location->a->op != EBITFIELD)
+            continue;
+        // The sum is formed as C forms it, in int for a field narrower than
+        // int, and converted back; a bool or a volatile field keeps its
+        // increment.
+        Type *t = location->type;
+        if (!t || t->kind != TK_INT || (static_cast<IntegralType *>(t)->integral & 0xFF) == IT_BOOL ||
+            CParser_IsVolatileType(t, location->qualifiers & (Q_CONST | Q_VOLATILE)))
+            continue;
+        Type *wide = t->size < stsignedint.size ? &stsignedint : t;
+        LinearNode *after = location;
+        LinearNode *value = IRO_CopyExprTreeAfter(location, &after);
+        clearFlags(value, LN_ASSIGNED | LN_USED);
+        value->flags |= LN_REFFED;
+        auto append = [&](LinearNode *x) {
+            IRO_InsertNodeAfter(after, x);
+            after = x;
+            return x;
+        };
+        auto convert = [&](LinearNode *x, Type *to) {
+            if (x->type == to)
+                return x;
+            LinearNode *c = append(IRO_NewLinearNodeLike(LK_MONADIC, ETYPCON, to, LN_REFFED, location));
+            c->a = x;
+            return c;
+        };
+        value = convert(value, wide);
+        LinearNode *one = append(IRO_NewLinearNodeLike(LK_OPERAND, EINTCONST, wide, LN_REFFED, location));
+        IRO_MakeIntConstNode(one, 1);
+        LinearNode *sum = IRO_NewLinearNodeLike(LK_DIADIC, n->op == EPOSTINC ? EADD : ESUB, wide, LN_REFFED, location);
+        sum->a = value;
+        sum->b = one;
+        sum = convert(append(sum), t);
+        // The target is now only written.
+        clearFlags(location, LN_USED);
+        IRO_MarkAssignedTarget(location, false);
+        n->kind = LK_DIADIC;
+        n->op = EASS;
+        n->type = t;
+        n->b = sum;
+        changed = true;
+    }
+    return changed;
+}
+
 bool IRO_ScalarizeClassDataMembers() {
     if (!followable())
         return false;
+    const bool expanded = copts.opt_scalarizebitfields && ExpandBitFieldIncrements();
     if (copts.opt_scalarizeliveranges && IRO_ComputeAccessDataflow()) {
-        const bool changed = scalarizeLiveRanges();
+        const bool changed = scalarizeLiveRanges() || expanded;
         // The records describe the code as it was.
         IRO_FreeUseDefRecords();
         if (changed)
@@ -440,13 +566,13 @@ bool IRO_ScalarizeClassDataMembers() {
         if (c.disqualified)
             continue;
         Access a;
-        int64_t offset;
+        Place place;
         // A parameter's member read for an argument stays in memory: the
         // argument may be loaded late, from the parameter's own slot.
-        if (!memberAccess(n, users, &a, &offset) || (isParameter(o) && (a.address->flags & LN_CALL_ARG)))
+        if (!memberAccess(n, users, &a, &place) || (isParameter(o) && (a.address->flags & LN_CALL_ARG)))
             c.disqualified = true;
         else
-            addAccess(c, a, offset, a.indirect->type, o->type);
+            addAccess(c, a, place, a.indirect->type, o->type);
     }
     bool changed = false;
     LinearNode entry{};
@@ -459,7 +585,35 @@ bool IRO_ScalarizeClassDataMembers() {
         changed = true;
     }
     placeEntryLoads(entry, entryTail);
+    changed |= expanded;
     if (changed)
         IRO_RecomputeReffedFlags(IRO_FirstLinear);
     return changed;
+}
+
+void IRO_RewriteBitFieldTemps() {
+    bool changed = false;
+    for (LinearNode *n = IRO_FirstLinear; n; n = n->next) {
+        if (n->kind != LK_MONADIC || n->op != EINDIRECT || !(n->flags & LN_BITFIELD_INDIRECT))
+            continue;
+        // Only this pass marks indirections, each of a bit-field's scalar.
+        Object *o = IRO_GetDirectLoadVar(n);
+        auto *v = o ? static_cast<IroVar *>(o->iroVar) : nullptr;
+        if (!v)
+            CError_Internal(kModule, __LINE__);
+        if (!v->bitfieldHome)
+            CError_Internal(kModule, __LINE__);
+        LinearNode *old = n->a;
+        LinearNode *after = old;
+        n->a = IRO_CopyExprTreeAfter(v->bitfieldHome, &after);
+        IRO_WalkTreePostOrder(
+            n->a, [](LinearNode *x, int, void *arg) { x->statement = static_cast<LinearNode *>(arg)->statement; }, n);
+        IRO_NopExprTree(old);
+        n->flags &= ~uint32_t(LN_BITFIELD_INDIRECT);
+        if (n->flags & LN_ASSIGNED)
+            IRO_MarkAssignedTarget(n, (n->flags & LN_USED) != 0);
+        changed = true;
+    }
+    if (changed)
+        IRO_RecomputeReffedFlags(IRO_FirstLinear);
 }

@@ -7,3 +7,10 @@
 // Rewrites the current function's linear list; true when a member got a
 // scalar (its variable record is made).
 bool IRO_ScalarizeClassDataMembers();
+
+// Statement-level post-increments and post-decrements of bit-fields become
+// plain assignments of the field plus or minus one; true when one did.
+bool ExpandBitFieldIncrements();
+// Turns the scalars made for bit-field members back into accesses of their
+// fields, once the passes that read them as scalars are done.
+void IRO_RewriteBitFieldTemps();

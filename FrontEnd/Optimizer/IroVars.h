@@ -28,6 +28,9 @@ struct IroVar {
     uint8_t memoryOnly;
     uint8_t weighed;
     uint8_t inductionState;  // 1 not seen, 2 one induction update seen, 0 no induction
+    // The scalar of a bit-field member: the field's address in the
+    // aggregate, where the scalar's accesses go back to at the end.
+    LinearNode *bitfieldHome;
 };
 
 extern IroVar *IRO_FirstVar;

@@ -219,6 +219,16 @@ TEST_F(IroLoopTest, InductionsAreTheVariablesSteppedOncePerPass) {
              t.Update(EPOSTINC, y);
          },
          false, 0, false, 0, 0},
+        // A bit-field's scalar wraps at the field's width.
+        {"i = i + 1 on a bit-field's scalar is no induction",
+         [](IroLoopTest &t, Object *i, Object *, Object *) {
+             LinearNode *value = t.Add(LK_DIADIC, EADD, t.Load(i), t.Int(1));
+             LinearNode *target = t.Target(i);
+             target->flags |= LN_BITFIELD_INDIRECT;
+             target->a->flags |= LN_BITFIELD_INDIRECT;
+             t.Add(LK_DIADIC, EASS, target, value);
+         },
+         false, 0, false, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -489,6 +499,17 @@ TEST_F(IroLoopTest, FlagsTailsAndExitsOfALoop) {
 }
 
 
+// Whether a loop test `x op b` holds (op an ordering test or !=).
+bool LoopTestHolds(uint8_t op, int64_t x, int64_t b) {
+    switch (op) {
+    case ELESS: return x < b;
+    case ELESSEQU: return x <= b;
+    case EGREATER: return x > b;
+    case EGREATEREQU: return x >= b;
+    default: return x != b;
+    }
+}
+
 // Loops over i whose start or bound reads the variables n and m (neither
 // changed by the loop): top-tested, i op= step, the test i op bound.
 //   i = start; [n = n + 5;] goto T; B: c++; i op= step; T: if (i op bound) goto B;
@@ -636,15 +657,7 @@ TEST_F(IroLoopTest, CountsFromVariableStartsAndBounds) {
                     int64_t iv0 = Evaluate(startValue, env), b = Evaluate(bound, env), s = c.step;
                     if (c.update == ESUBASS || c.update == EPOSTDEC)
                         s = -s;
-                    auto holds = [&](int64_t x) {
-                        switch (c.op) {
-                        case ELESS: return x < b;
-                        case ELESSEQU: return x <= b;
-                        case EGREATER: return x > b;
-                        case EGREATEREQU: return x >= b;
-                        default: return x != b;
-                        }
-                    };
+                    auto holds = [&](int64_t x) { return LoopTestHolds(c.op, x, b); };
                     // A signed sum that leaves its type is undefined: such
                     // a program has no count to check.
                     auto sum = [&](Value v, int32_t k) { return v == kNPlus ? nv + k : 0; };
@@ -909,8 +922,9 @@ TEST_F(IroLoopTest, CountsOfIncrementTestsFromAVariableStart) {
 
 // Loops over a pointer p into one object, top-tested:
 //   p = base + from; goto T; B: c++; p op= step; T: if (p op base' + to) goto B;
-// with base the address of an array or a pointer q read at run time. Only
-// a start and bound of the same base are counted, by their distance.
+// with base the address of an array or a pointer q read at run time. A
+// start and bound of the same base are counted by their distance; others
+// only as code on the addresses, under its conditions.
 TEST_F(IroLoopTest, CountsOfPointerInductionsThroughOneObject) {
     PointerType intPointer;
     std::memset(static_cast<void *>(&intPointer), 0, sizeof intPointer);
@@ -929,17 +943,25 @@ TEST_F(IroLoopTest, CountsOfPointerInductionsThroughOneObject) {
         int32_t to;
         bool counted;
         int64_t count;
+        bool code;   // counted as code under a condition
     } cases[] = {
-        {"p = a; p < a + 10; p++", kArray, 0, EPOSTINC, 0, ELESS, kArray, 40, true, 10},
-        {"p = a; p != a + 10; p += 2", kArray, 0, EADDASS, 8, ENOTEQU, kArray, 40, true, 5},
-        {"p = a + 1; p <= a + 10; p += 2", kArray, 4, EADDASS, 8, ELESSEQU, kArray, 40, true, 5},
-        {"p = a + 10; p > a; p--", kArray, 40, EPOSTDEC, 0, EGREATER, kArray, 0, true, 10},
-        {"p = a + 3; p < a; p++ runs no pass", kArray, 12, EPOSTINC, 0, ELESS, kArray, 0, true, 0},
-        {"p = q; p < q + 10; p++", kQ, 0, EPOSTINC, 0, ELESS, kQ, 40, true, 10},
+        {"p = a; p < a + 10; p++", kArray, 0, EPOSTINC, 0, ELESS, kArray, 40, true, 10, false},
+        {"p = a; p != a + 10; p += 2", kArray, 0, EADDASS, 8, ENOTEQU, kArray, 40, true, 5, false},
+        {"p = a + 1; p <= a + 10; p += 2", kArray, 4, EADDASS, 8, ELESSEQU, kArray, 40, true, 5, false},
+        {"p = a + 10; p > a; p--", kArray, 40, EPOSTDEC, 0, EGREATER, kArray, 0, true, 10, false},
+        {"p = a + 3; p < a; p++ runs no pass", kArray, 12, EPOSTINC, 0, ELESS, kArray, 0, true, 0, false},
+        {"p = q; p < q + 10; p++", kQ, 0, EPOSTINC, 0, ELESS, kQ, 40, true, 10, false},
         // != by steps that miss the bound never stops on it.
-        {"p = a; p != a + 10; p += 3", kArray, 0, EADDASS, 12, ENOTEQU, kArray, 40, false, 0},
-        {"p = q; p < r; p++", kQ, 0, EPOSTINC, 0, ELESS, kR, 0, false, 0},
-        {"p = a; p < q + 10; p++", kArray, 0, EPOSTINC, 0, ELESS, kQ, 40, false, 0},
+        {"p = a; p != a + 10; p += 3", kArray, 0, EADDASS, 12, ENOTEQU, kArray, 40, false, 0, false},
+        {"p = q; p < r; p++", kQ, 0, EPOSTINC, 0, ELESS, kR, 0, false, 0, true},
+        {"p = a; p < q + 10; p++", kArray, 0, EPOSTINC, 0, ELESS, kQ, 40, false, 0, true},
+        {"p = q; p <= r; p += 3", kQ, 0, EADDASS, 12, ELESSEQU, kR, 0, false, 0, true},
+        {"p = r + 2; p > q; p--", kR, 8, EPOSTDEC, 0, EGREATER, kQ, 0, false, 0, true},
+        {"p = r; p >= q + 1; p -= 2", kR, 0, ESUBASS, 8, EGREATEREQU, kQ, 4, false, 0, true},
+        {"p = q; p != r; p += 2", kQ, 0, EADDASS, 8, ENOTEQU, kR, 0, false, 0, true},
+        {"p = r; p != q; p--", kR, 0, EPOSTDEC, 0, ENOTEQU, kQ, 0, false, 0, true},
+        // Moving away from the bound: no count.
+        {"p = q; p > r; p++", kQ, 0, EPOSTINC, 0, EGREATER, kR, 0, false, 0, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -987,9 +1009,120 @@ TEST_F(IroLoopTest, CountsOfPointerInductionsThroughOneObject) {
         if (c.counted) {
             EXPECT_EQ(CInt64_GetLongLong(loop->iterCount), c.count);
         }
-        // No count code: a pointer's count is a distance or nothing.
         IRO_ComputeIterationCount(loop, true);
-        EXPECT_EQ(loop->iterCountCode.last, nullptr);
+        EXPECT_EQ(loop->iterCountCode.last != nullptr, c.code);
+        if (!c.code)
+            continue;
+        ASSERT_TRUE(loop->hasIterCount);
+        ASSERT_NE(loop->iterCountCond.last, nullptr);
+        ASSERT_TRUE(IRO_ComputeInductionFinalValue(loop, loop->induction, true));
+        ASSERT_NE(loop->induction->finalValueCode.last, nullptr);
+        EXPECT_TRUE(IRO_IsPointerType(loop->induction->finalValueCode.last->type));
+        // Against the loop run step by step over addresses of q, r and the
+        // array, at the ends of the address space among them: where the
+        // condition holds, the code gives the passes and the final address.
+        const int64_t s = (c.update == EPOSTDEC || c.update == ESUBASS ? -1 : 1) * (c.step ? c.step : 4);
+        const int64_t samples[] = {0, 4, 8, 100, 0x1000, 0x1004, 0x1008, 0x1010, 0x102C,
+                                   0xFFFFFFF0, 0xFFFFFFF8, 0xFFFFFFFC};
+        const int64_t arrayAt = 0x1000;
+        int held = 0;
+        for (int64_t qv : samples)
+            for (int64_t rv : samples) {
+                auto env = [&](Object *o) { return o == q ? qv : o == r ? rv : o == array ? arrayAt : 0; };
+                auto at = [&](Base b, int32_t offset) { return (b == kArray ? arrayAt : b == kQ ? qv : rv) + offset; };
+                // An address formed past the top of the address space has
+                // no meaning in the program.
+                if (at(c.startBase, c.from) > 0xFFFFFFFF || at(c.boundBase, c.to) > 0xFFFFFFFF)
+                    continue;
+                if (!Evaluate(loop->iterCountCond.last, env))
+                    continue;
+                ++held;
+                const int64_t b = at(c.boundBase, c.to);
+                auto holds = [&](int64_t x) { return LoopTestHolds(c.op, x, b); };
+                int64_t x = at(c.startBase, c.from), passes = 0;
+                bool wrapped = false, past = false;
+                while (holds(x) && passes < 100000 && !wrapped && !past) {
+                    ++passes;
+                    x += s;
+                    wrapped = x < 0 || x > 0xFFFFFFFF;
+                    past = c.op == ENOTEQU && (s > 0 ? x > b : x < b);
+                }
+                SCOPED_TRACE(testing::Message() << "q = " << qv << ", r = " << rv);
+                EXPECT_FALSE(wrapped) << "counted a loop whose address wraps";
+                EXPECT_FALSE(past) << "counted a loop that steps past its bound";
+                if (wrapped || past || passes == 100000)
+                    continue;   // or a long loop
+                EXPECT_EQ(Evaluate(loop->iterCountCode.last, env), passes);
+                EXPECT_EQ(Evaluate(loop->induction->finalValueCode.last, env) & 0xFFFFFFFF, x);
+            }
+        EXPECT_GT(held, 0);
+    }
+}
+
+// The count arithmetic over addresses: an address moved by a number stays
+// an address, formed as the sum of the pointer and an integer; two
+// addresses differ by a ptrdiff_t number; anything else takes an address
+// as an unsigned long. Constants fold in those types.
+TEST_F(IroLoopTest, CountArithmeticOverAddresses) {
+    PointerType intPointer;
+    std::memset(static_cast<void *>(&intPointer), 0, sizeof intPointer);
+    intPointer.kind = TK_POINTER;
+    intPointer.size = 4;
+    intPointer.target = &stsignedint;
+    Object *p = Local(), *q = Local(), *n = Local();
+    p->type = q->type = &intPointer;
+    auto load = [&](Object *o) {
+        LinearNode *x = Load(o);
+        x->type = o->type;
+        return x;
+    };
+    auto pointerConst = [&](int32_t v) {
+        LinearNode *x = Int(v);
+        x->type = &intPointer;
+        return x;
+    };
+    struct Case {
+        const char *what;
+        LinearNode *a;
+        uint8_t op;
+        LinearNode *b;
+        Type *result;
+        bool pointerKept;   // the pointer operand is used as it is
+        int64_t folded;     // for two constants
+    } cases[] = {
+        {"p + n", load(p), EADD, load(n), &intPointer, true, 0},
+        {"n + p", load(n), EADD, load(p), &intPointer, true, 0},
+        {"p - 8", load(p), ESUB, Int(8), &intPointer, true, 0},
+        {"p - q", load(p), ESUB, load(q), &stsignedlong, false, 0},
+        {"p * 2", load(p), EMUL, Int(2), &stunsignedlong, false, 0},
+        {"n - p", load(n), ESUB, load(p), &stunsignedlong, false, 0},
+        {"0x1000 + -4", pointerConst(0x1000), EADD, Int(-4), &intPointer, true, 0xFFC},
+        {"0x1000 - 0x1010", pointerConst(0x1000), ESUB, pointerConst(0x1010), &stsignedlong, false, -16},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LinearList list{};
+        LinearNode *r = IRO_MakeCountArith(list, c.a, c.op, c.b);
+        ASSERT_NE(r, nullptr);
+        // Any 32-bit integer type of the signedness wanted.
+        if (c.result == &intPointer) {
+            EXPECT_EQ(r->type, c.result);
+        } else {
+            EXPECT_TRUE(IRO_IsIntegralType(r->type));
+            EXPECT_EQ(IRO_TypeBits(r->type), 32u);
+            EXPECT_EQ(IRO_IsUnsigned(r->type), IRO_IsUnsigned(c.result));
+        }
+        if (IRO_IsIntConstOperand(c.a) && IRO_IsIntConstOperand(c.b)) {
+            ASSERT_TRUE(IRO_IsIntConstOperand(r));
+            uint64_t v = IRO_IntConstValue(r);
+            IRO_NormalizeConstForType(&v, r->type);
+            EXPECT_EQ(IRO_IsUnsigned(r->type) ? int64_t(v) : int64_t(int32_t(v)), c.folded);
+            continue;
+        }
+        ASSERT_EQ(list.last, r);
+        // The other operands are converted to the computation's types.
+        const int pointers = (r->a->type == &intPointer) + (r->b->type == &intPointer);
+        EXPECT_EQ(pointers, c.pointerKept ? 1 : 0);
     }
 }
 

@@ -28,7 +28,8 @@ inline void AnalyzeLoops(LinearNode *head, LinearNode *tail) {
 }
 
 // The value of count code for given variable values: constants, loads of
-// the variables, conversions, arithmetic and the tests a condition joins.
+// the variables, addresses of objects (the value given for the object),
+// conversions, arithmetic and the tests a condition joins.
 inline int64_t Evaluate(LinearNode *n, const std::function<int64_t(Object *)> &value) {
     auto fit = [](int64_t v, Type *t) {
         uint64_t raw = uint64_t(v);
@@ -38,6 +39,8 @@ inline int64_t Evaluate(LinearNode *n, const std::function<int64_t(Object *)> &v
     auto isUnsigned = [](Type *t) { return IRO_IsUnsigned(t); };
     switch (n->kind) {
     case LK_OPERAND:
+        if (n->op == EOBJREF)
+            return value(n->enode->object);
         return fit(int64_t(IRO_IntConstValue(n)), n->type);
     case LK_MONADIC:
         if (n->op == EINDIRECT)

@@ -317,6 +317,22 @@ CASES += [
             "  for (i = -2; i < 9; i += 3) { p.a = i * 5; p.b = i + 3; printf(\"%d\\n\", f(p)); }\n"
             "  return 0;\n}\n",
             present=[r"(?s)Operand p\b.*EASS.*Label"], gone=[r"(?s)Label.*Operand p\b"]),
+    # Bit-fields: scalars marked for the passes, back in their fields at the
+    # end; the plain member beside them is a scalar to the end.
+    rewrite("bit-field members are scalars during the passes and go back to their fields",
+            "struct B { unsigned lo : 3, hi : 5; int n; signed top : 4; };\n"
+            "int f(int x) { struct B s; s.lo = x; s.hi = x * 3; s.n = x + 1; s.top = x; s.lo++; s.hi += 7;\n"
+            "  s.top--; return s.lo * 1000 + s.hi * 10 + s.n + s.top; }\n" + calls("%d", INTS),
+            logged=[r"Dumping function f after IRO_ScalarizeClassDataMembers[^\n]*\n"
+                    r"(?:(?!Dumping function |Optimizing function )[^\n]*\n)*?[^\n]*<bitfield_indirect>",
+                    r"Dumping function f after IRO_RewriteBitFieldTemps"],
+            present=[r"EBITFIELD"], gone=[r"<bitfield_indirect>", r"EADD \d+ \d+ <ind>", r"EPOSTINC|EPOSTDEC"]),
+    rewrite("bit-fields of a struct whose address escapes stay in memory with its other members",
+            "struct B { unsigned lo : 3, hi : 5; int n; };\n"
+            "static void bump(struct B *p) { p->lo++; p->n += 2; }\n"
+            "int f(int x) { struct B s; s.lo = x; s.n = x; bump(&s); s.hi = 9; return s.lo * 100 + s.hi + s.n; }\n"
+            + calls("%d", INTS),
+            present=[r"EBITFIELD", r"EADD \d+ \d+ <ind>"]),
 ] + [
     rewrite("overlapping views, a variable index and an escaping address keep their aggregates" + mode,
             pragma + "struct P { int a, b; };\nunion V { int i; short h[2]; };\n"
