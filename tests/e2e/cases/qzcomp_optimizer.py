@@ -681,3 +681,38 @@ CASES += [
             " return r + (w <<= 2); }\n" + calls("%d", INTS), extra=O2,
             logged=[r"^Removing referenced dead assignment \d+$"], gone=[r"EADDASS", r"EPREINC", r"EPOSTINC", r"ESHLASS"]),
 ]
+CASES += [
+    # Such a store is first written as the front end writes x = x op v, with
+    # its conversions: narrow and floating targets, a division, a pointer
+    # and an enumeration step, and a value holding a call.
+    rewrite(f"a nested {what} whose variable is never read again gives its value only", source
+            + "\n" + calls(fmt, INTS), extra=O2,
+            logged=[r"^Removing referenced dead assignment \d+$"], gone=[r"E(ADD|SUB|MUL|DIV|MOD|SHR|XOR)ASS",
+                                                                   r"EPREINC", r"EPREDEC"])
+    for what, fmt, source in [
+        ("compound store to a signed char", "%d",
+         "int f(int a) { signed char x = a; return (x += 100) * 2 + (signed char)a; }"),
+        ("compound store to an unsigned short", "%d",
+         "int f(int a) { unsigned short x = a, y = a; return (x |= 7) + (y ^= 0x8001) * 3; }"),
+        ("division and remainder", "%d",
+         "int f(int a) { int x = a, y = a; return (x /= 7) * 100 + (y %= 5); }"),
+        ("increment of a char and of a pointer", "%d",
+         "int t[4] = {1, 2, 3, 4};\n"
+         "int f(int a) { char c = a; int *p = t + (a & 1); return (++c) * 10 + *(++p); }"),
+        ("increment of an enumeration", "%d",
+         "enum e { A = 3, B };\nint f(int a) { enum e x = (enum e)(a & 7); return (++x) * 2; }"),
+        ("floating compound store", "%d",
+         "int f(int a) { float x = a; double y = a; return (int)((x *= 0.5f) * 4) + (int)(y /= 4); }"),
+        ("compound store of a call's value", "%d",
+         "int g(int v) { return v * 3 + 1; }\nint f(int a) { unsigned char x = a; return (x >>= g(a & 1)) + 1; }"),
+    ]
+]
+CASES += [
+    # An arm that only increments or updates its variable is the plain
+    # store the conditional assignment takes.
+    rewrite("an increment or compound store in one arm becomes a conditional assignment",
+            "#pragma opt_generateconditionalassignments on\n"
+            "int f(int a) { int x = a * 3; unsigned char c = a; if (a > 3) x += 5; if (a & 1) c *= 3;"
+            " if (a < 0) ++x; return x * 1000 + c; }\n" + calls("%d", INTS), extra=O2,
+            present=[r"(?s)ECONDASS.*ECONDASS.*ECONDASS"], gone=[r"EADDASS", r"EMULASS", r"EPREINC"]),
+]
