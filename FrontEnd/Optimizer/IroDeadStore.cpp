@@ -173,6 +173,10 @@ bool removeReferencedStore(LinearNode *n, FNode *block) {
         return false;
     if (n->a->a->flags & LN_BITFIELD_INDIRECT)
         return false;
+    // The x87 holds a floating value in its own width until a store rounds
+    // it: the reader of the stored value needs the store.
+    if (n->type && n->type->kind == TK_FLOAT)
+        return false;
     // A store that also reads its target is first written as the plain
     // store of the value it computes, as the front end writes it (x += v as
     // x = x + v with its conversions, ++x as x = x + 1). Where the front end
