@@ -1218,6 +1218,9 @@ LinearNode *frontEndForm(LinearNode *node) {
     LinearList copy{nullptr, nullptr};
     LinearNode *root = IRO_CopyExprTree(copy, node);
     root->flags &= ~LN_REFFED;
+    // The copy is a statement of its own, whatever a counted loop makes of
+    // the node.
+    root->dropAtDelinearize = 0;
     IRO_FirstLinear = copy.first;
     IRO_LastLinear = copy.last;
     Statement *s = IRO_Delinearize(nullptr, copy.first);
