@@ -168,12 +168,21 @@ bool computeWithoutStore(LinearNode *n) {
 }
 
 // A plain store whose value another node reads: the reader takes the value.
-bool removeReferencedStore(LinearNode *n) {
+bool removeReferencedStore(LinearNode *n, FNode *block) {
     if (!directTarget(n) || IRO_FindSideEffect(n->a))
         return false;
     if (n->a->a->flags & LN_BITFIELD_INDIRECT)
         return false;
-    if (n->kind != LK_DIADIC || n->op != EASS)
+    // The x87 holds a floating value in its own width until a store rounds
+    // it: the reader of the stored value needs the store.
+    if (n->type && n->type->kind == TK_FLOAT)
+        return false;
+    // A store that also reads its target is first written as the plain
+    // store of the value it computes, as the front end writes it (x += v as
+    // x = x + v with its conversions, ++x as x = x + 1). Where the front end
+    // writes another shape (x -= 7 as x + -7), a whole-word store still
+    // computes its value in place.
+    if ((n->kind != LK_DIADIC || n->op != EASS) && !IRO_RewriteSelfAssignment(n, block))
         return computeWithoutStore(n);
     LinearNode *user = IRO_FindOperandUser(n);
     if (!user)
@@ -235,7 +244,7 @@ bool IRO_DeadStore() {
                 continue;
             IRO_Log("Removing dead assignment %d\n", int(index));
         } else {
-            if (!removeReferencedStore(n))
+            if (!removeReferencedStore(n, d->fnode))
                 continue;
             IRO_Log("Removing referenced dead assignment %d\n", int(index));
         }

@@ -588,7 +588,12 @@ bool condArm(FNode *f, CodeLabel *label, Arm *arm) {
         arm->jump = roots[i];
     }
     Object *var;
-    return plainStore(arm->store, &var);
+    if (plainStore(arm->store, &var))
+        return true;
+    // An increment or compound store whose value nothing reads is taken as
+    // the plain store it is (x += v as x = x + v).
+    return !(arm->store->flags & LN_REFFED) && IRO_RewriteSelfAssignment(arm->store, f) &&
+           plainStore(arm->store, &var);
 }
 
 // The code generator makes conditional assignments of integers of one,

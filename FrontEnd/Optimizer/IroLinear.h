@@ -146,3 +146,17 @@ void IRO_DumpLinearTree(LinearNode *root);
 void IRO_DumpLinearList(LinearNode *first);
 // Resets the linearizer's per-function state.
 void IRO_ResetLinear();
+
+// What linearizing a side statement would overwrite: the function's list,
+// its node counter and the linearizer's per-function words. A pass that
+// asks the front end how it writes an expression saves them around the
+// round trip.
+struct LinearState {
+    LinearNode *first, *last;
+    uint32_t numLinear;
+    Statement *currentStatement;
+    bool barrier, leaf, division, modulo, sinCall, cosCall;
+    Statement *preHead, *preAfter;
+};
+void IRO_SaveLinearState(LinearState &state);
+void IRO_RestoreLinearState(const LinearState &state);

@@ -702,6 +702,27 @@ void IRO_ResetLinear() {
     precomps.clear();
 }
 
+void IRO_SaveLinearState(LinearState &state) {
+    state = {IRO_FirstLinear, IRO_LastLinear, IRO_NumLinear, IRO_CurrentStatement, IRO_OptimizationBarrier,
+             IRO_IsLeafFunction, IRO_HasDivision, IRO_HasModulo, IRO_HasSinCall, IRO_HasCosCall, preHead, preAfter};
+}
+
+void IRO_RestoreLinearState(const LinearState &state) {
+    IRO_FirstLinear = state.first;
+    IRO_LastLinear = state.last;
+    IRO_NumLinear = state.numLinear;
+    IRO_CurrentStatement = state.currentStatement;
+    IRO_OptimizationBarrier = state.barrier;
+    IRO_IsLeafFunction = state.leaf;
+    IRO_HasDivision = state.division;
+    IRO_HasModulo = state.modulo;
+    IRO_HasSinCall = state.sinCall;
+    IRO_HasCosCall = state.cosCall;
+    preHead = state.preHead;
+    preAfter = state.preAfter;
+    precomps.clear();
+}
+
 Statement *IRO_PreLinearize(Statement *statements) {
     IRO_FirstLinear = IRO_LastLinear = nullptr;
     preHead = preAfter = nullptr;

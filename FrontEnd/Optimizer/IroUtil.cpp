@@ -12,6 +12,8 @@
 #include "FrontEnd/Common/IroMalloc.h"
 #include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Optimizer/BitVector.h"
+#include "FrontEnd/Optimizer/CIRTransform.h"
+#include "FrontEnd/Optimizer/IroDelinearize.h"
 #include "FrontEnd/Optimizer/IroDependsKills.h"
 #include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroHooks.h"
@@ -954,4 +956,353 @@ void IRO_CheckUserBreak() {
         CError_UserBreak();
     }
     gBreakTick = uint32_t(PluginOS_Clock());
+}
+
+// ---- the self-assignment rewrite ------------------------------------------
+
+namespace {
+
+bool isMonadicOp(const LinearNode *n, uint8_t op) { return n && n->kind == LK_MONADIC && n->op == op && n->a; }
+
+bool isConversion(const LinearNode *n) { return isMonadicOp(n, ETYPCON); }
+
+bool isNotPair(const LinearNode *n) { return isMonadicOp(n, ELOGNOT) && isMonadicOp(n->a, ELOGNOT); }
+
+bool isWrapper(const LinearNode *n) { return isConversion(n) || isNotPair(n); }
+
+// What a wrapper wraps: one level under a conversion, two under a pair of
+// logical nots.
+LinearNode *unwrapped(LinearNode *n) { return isConversion(n) ? n->a : n->a->a; }
+
+LinearNode *newRebuiltNode(uint8_t kind, uint8_t op, Type *type, const LinearNode *like, LinearList *list) {
+    LinearNode *n = IRO_NewLinearNodeLike(kind, op, type, LN_REFFED, like);
+    n->index = IRO_NumLinear++;
+    return IRO_ListAppend(*list, n);
+}
+
+// The pattern's wrapper, put again over the last node rebuilt.
+bool rewrap(LinearNode *pattern, LinearList *list) {
+    LinearNode *inner = list->last;
+    if (isConversion(pattern)) {
+        Type *t = IRO_OptimizerType(pattern->type);
+        // A conversion to bool is written as two nots; one that appears
+        // alone is no shape this rebuild makes.
+        if (t == &stbool)
+            return false;
+        newRebuiltNode(LK_MONADIC, ETYPCON, t, pattern, list)->a = inner;
+        return true;
+    }
+    LinearNode *first = newRebuiltNode(LK_MONADIC, ELOGNOT, IRO_OptimizerType(pattern->a->type), pattern, list);
+    first->a = inner;
+    newRebuiltNode(LK_MONADIC, ELOGNOT, IRO_OptimizerType(pattern->type), pattern, list)->a = first;
+    return true;
+}
+
+void truncateList(LinearList *list, LinearNode *mark) {
+    list->last = mark;
+    (mark ? mark->next : list->first) = nullptr;
+}
+
+bool sameOperand(const LinearNode *pattern, const LinearNode *model) {
+    const ENode *p = pattern->enode, *m = model->enode;
+    if (!p || !m || p->type != m->type)
+        return false;
+    if (m->type == EOBJREF)
+        return p->object == m->object;
+    // A constant the front end wrote in another type, or with another
+    // value, is not the model's constant.
+    return IRO_TypesMatch(pattern->type, model->type) &&
+           IRO_ENodesEqual(const_cast<ENode *>(p), const_cast<ENode *>(m));
+}
+
+bool swappable(uint8_t op) { return op == EMUL || op == EADD || op == EAND || op == EXOR || op == EOR; }
+
+bool rebuild(LinearNode *pattern, LinearNode *model, LinearList *list, uint32_t depth);
+
+bool rebuildAll(std::initializer_list<std::pair<LinearNode *, LinearNode *>> pairs, LinearNode **slots[],
+                LinearList *list, uint32_t depth) {
+    size_t i = 0;
+    for (auto [p, m] : pairs) {
+        if (!rebuild(p, m, list, depth + 1))
+            return false;
+        *slots[i++] = list->last;
+    }
+    return true;
+}
+
+bool rebuild(LinearNode *pattern, LinearNode *model, LinearList *list, uint32_t depth) {
+    if (!pattern || !model || depth > 2000)
+        return false;
+    LinearNode *mark = list->last;
+    auto fail = [&] {
+        truncateList(list, mark);
+        return false;
+    };
+    const bool modelWrapped = isWrapper(model), patternWrapped = isWrapper(pattern);
+    if (modelWrapped && !patternWrapped)
+        return rebuild(pattern, unwrapped(model), list, depth + 1) || fail();
+    if (patternWrapped && (!modelWrapped || isConversion(pattern) != isConversion(model))) {
+        LinearNode *inner = modelWrapped ? unwrapped(model) : model;
+        if (!rebuild(unwrapped(pattern), inner, list, depth + 1) || !rewrap(pattern, list))
+            return fail();
+        return true;
+    }
+    if (pattern->kind != model->kind || pattern->op != model->op)
+        return false;
+    auto *copy = static_cast<LinearNode *>(IroMalloc_ArenaAlloc(sizeof(LinearNode)));
+    *copy = *model;
+    copy->flags = (copy->flags & ~(LN_BLOCK_START | LN_RIS)) | LN_REFFED;
+    copy->expr = nullptr;
+    copy->next = nullptr;
+    copy->type = IRO_OptimizerType(pattern->type);
+    copy->index = IRO_NumLinear++;
+    switch (model->kind) {
+    case LK_OPERAND:
+        if (!sameOperand(pattern, model))
+            return false;
+        break;
+    case LK_MONADIC: {
+        LinearNode **slots[] = {&copy->a};
+        if (!rebuildAll({{pattern->a, model->a}}, slots, list, depth))
+            return fail();
+        break;
+    }
+    case LK_DIADIC: {
+        LinearNode **slots[] = {&copy->a, &copy->b};
+        if (rebuildAll({{pattern->a, model->a}, {pattern->b, model->b}}, slots, list, depth))
+            break;
+        truncateList(list, mark);
+        if (!swappable(model->op) || IRO_FindSideEffect(model) || IRO_FindSideEffect(pattern) ||
+            !rebuildAll({{pattern->a, model->b}, {pattern->b, model->a}}, slots, list, depth))
+            return fail();
+        break;
+    }
+    case LK_TRIADIC: {
+        LinearNode **slots[] = {&copy->c, &copy->b, &copy->a};
+        if (!rebuildAll({{pattern->c, model->c}, {pattern->b, model->b}, {pattern->a, model->a}}, slots, list,
+                        depth))
+            return fail();
+        break;
+    }
+    case LK_FUNCCALL: {
+        if (pattern->argCount != model->argCount)
+            return false;
+        if (model->argCount > 0) {
+            copy->args = static_cast<LinearNode **>(
+                IroMalloc_ArenaAlloc(uint32_t(sizeof(LinearNode *)) * uint32_t(model->argCount)));
+            for (int k = model->argCount - 1; k >= 0; --k) {
+                if (!rebuild(pattern->args[k], model->args[k], list, depth + 1))
+                    return fail();
+                copy->args[k] = list->last;
+            }
+        }
+        LinearNode **slots[] = {&copy->callee};
+        if (!rebuildAll({{pattern->callee, model->callee}}, slots, list, depth))
+            return fail();
+        break;
+    }
+    default:
+        return false;
+    }
+    IRO_ListAppend(*list, copy);
+    return true;
+}
+
+// The step of an increment as the constant it adds, in the promoted type:
+// null when the node's type has no such step.
+LinearNode *incrementStep(LinearNode *node) {
+    Type *t = node->type;
+    if (!t)
+        return nullptr;
+    if (t->kind == TK_ENUM)
+        t = static_cast<EnumType *>(t)->underlying;
+    LinearNode *k = IRO_NewLinearNodeLike(LK_OPERAND, 0, nullptr, LN_LOOP_INVARIANT, node);
+    if (t && t->kind == TK_INT) {
+        Type *promoted = t->size < stsignedint.size ? (IRO_IsUnsigned(t) ? &stunsignedint : &stsignedint) : t;
+        k->type = IRO_OptimizerType(promoted);
+        k->enode = IRO_NewIntConstENode(1, promoted);
+    } else if (t && (t->kind == TK_POINTER || t->kind == TK_ARRAY)) {
+        const Type *target =
+            t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target : static_cast<ArrayType *>(t)->element;
+        if (!target || target->size == 0)
+            return nullptr;
+        k->type = IRO_OptimizerType(&stunsignedlong);
+        k->enode = IRO_NewIntConstENode(target->size, &stunsignedlong);
+    } else if (t && t->kind == TK_FLOAT) {
+        k->flags = 0;
+        k->type = IRO_OptimizerType(t);
+        k->enode = CExpr_NewFloatConst(t, CMach_CalcFloatConvertFromInt(t, CInt64_FromLongLong(1)));
+    } else {
+        return nullptr;
+    }
+    k->op = k->enode->type;
+    k->index = IRO_NumLinear++;
+    return k;
+}
+
+bool directTarget(const LinearNode *t) {
+    return t && t->kind == LK_MONADIC && t->a && t->a->kind == LK_OPERAND && t->a->enode &&
+           t->a->enode->type == EOBJREF && !IRO_FindSideEffect(const_cast<LinearNode *>(t));
+}
+
+// The flow node whose run of nodes holds `node`, or null.
+FNode *blockOf(LinearNode *node) {
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode)
+        for (LinearNode *n = f->first; n; n = n->next) {
+            if (n == node)
+                return f;
+            if (n == f->last)
+                break;
+        }
+    return nullptr;
+}
+
+// Links the list in just before `node`: into its flow node when there is
+// one, else into the function's list.
+void linkBefore(FNode *block, LinearNode *node, LinearList &list) {
+    if (!list.first)
+        return;
+    if (block) {
+        IRO_InsertNodesBefore(block, node, list);
+        return;
+    }
+    LinearNode *before = nullptr;
+    if (IRO_FirstLinear != node) {
+        before = IRO_FirstLinear;
+        while (before && before->next != node)
+            before = before->next;
+        if (!before)
+            internal(__LINE__);
+    }
+    list.last->next = node;
+    (before ? before->next : IRO_FirstLinear) = list.first;
+    if (node->flags & LN_BLOCK_START) {
+        node->flags &= ~LN_BLOCK_START;
+        list.first->flags |= LN_BLOCK_START;
+    }
+}
+
+// Forms the front end's linearization may split into several statements
+// (through temporaries it would make for good): such a value is left alone.
+bool splitsWhenLinearized(LinearNode *n) {
+    if (!n)
+        return false;
+    switch (n->kind) {
+    case LK_OPERAND: return false;
+    case LK_MONADIC: return n->op == EFORCELOAD || splitsWhenLinearized(n->a);
+    case LK_DIADIC:
+        return n->op == ELAND || n->op == ELOR || n->op == ECOMMA || n->op == ENULLCHECK ||
+               splitsWhenLinearized(n->a) || splitsWhenLinearized(n->b);
+    case LK_FUNCCALL:
+        if (copts.opt_prelinearize && IRO_Hooks[3])
+            return true;
+        for (int i = 0; i < n->argCount; ++i)
+            if (splitsWhenLinearized(n->args[i]))
+                return true;
+        return splitsWhenLinearized(n->callee);
+    default: return true;
+    }
+}
+
+LinearNode *convertedTo(LinearList &list, LinearNode *value, Type *type) {
+    LinearNode *c = newRebuiltNode(LK_MONADIC, ETYPCON, IRO_OptimizerType(type), value, &list);
+    c->a = value;
+    return c;
+}
+
+// The front end's own plain form of the assignment, linearized into a list
+// of its own; the function's list and the linearizer's words are untouched.
+LinearNode *frontEndForm(LinearNode *node) {
+    LinearState saved;
+    IRO_SaveLinearState(saved);
+    LinearList copy{nullptr, nullptr};
+    LinearNode *root = IRO_CopyExprTree(copy, node);
+    root->flags &= ~LN_REFFED;
+    // The copy is a statement of its own, whatever a counted loop makes of
+    // the node.
+    root->dropAtDelinearize = 0;
+    IRO_FirstLinear = copy.first;
+    IRO_LastLinear = copy.last;
+    Statement *s = IRO_Delinearize(nullptr, copy.first);
+    if (!s || !s->expr)
+        internal(__LINE__);
+    s->next = nullptr;
+    s->expr = CIRTransform_ExpandCompoundAssign(s->expr);
+    if (!s->expr)
+        internal(__LINE__);
+    if (copts.opt_prelinearize)
+        s = IRO_PreLinearize(s);
+    IRO_Linearize(s);
+    LinearNode *store = nullptr;
+    for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
+        if (!(n->flags & LN_REFFED) && IRO_IsAssignmentNode(n))
+            store = n;
+    IRO_RestoreLinearState(saved);
+    return store;
+}
+
+}  // namespace
+
+int IRO_RebuildInLinearShape(LinearNode *pattern, LinearNode *model, LinearList *list) {
+    return rebuild(pattern, model, list, 0) ? 1 : 0;
+}
+
+int IRO_RewriteSelfAssignment(LinearNode *node, FNode *block) {
+    if (!node || (node->kind != LK_MONADIC && node->kind != LK_DIADIC) || !OpAssigns[node->op] ||
+        !OpReadsTarget[node->op])
+        return 0;
+    if (!block)
+        block = blockOf(node);
+    if (node->kind == LK_MONADIC) {
+        const uint8_t op = node->op;
+        if (op != EPOSTINC && op != EPOSTDEC && op != EPREINC && op != EPREDEC)
+            return 0;
+        if ((op == EPOSTINC || op == EPOSTDEC) && (node->flags & LN_REFFED))
+            return 0;
+        if (!directTarget(node->a))
+            return 0;
+        LinearNode *step = incrementStep(node);
+        if (!step)
+            return 0;
+        step->flags |= LN_REFFED;
+        LinearList one{nullptr, nullptr};
+        IRO_ListAppend(one, step);
+        linkBefore(block, node, one);
+        node->kind = LK_DIADIC;
+        node->op = op == EPREINC || op == EPOSTINC ? EADDASS : ESUBASS;
+        node->b = step;
+    }
+    const uint8_t base = OpBaseOfCompound[node->op];
+    LinearNode *t = node->a, *v = node->b;
+    if (base >= 112 || !t || !v || !directTarget(t) || splitsWhenLinearized(v))
+        return 0;
+    // The model: t op v, in v's type when the two differ, then back in t's.
+    LinearList scratch{nullptr, nullptr};
+    LinearNode *read = IRO_CopyExprTree(scratch, t);
+    read->flags &= ~(LN_ASSIGNED | LN_USED);
+    read->a->flags &= ~(LN_ASSIGNED | LN_USED);
+    read->flags |= LN_REFFED;
+    const bool differ = !IRO_TypesMatch(t->type, v->type);
+    if (differ)
+        read = convertedTo(scratch, read, v->type);
+    LinearNode *model = newRebuiltNode(LK_DIADIC, base, read->type, node, &scratch);
+    model->a = read;
+    model->b = v;
+    if (differ)
+        model = convertedTo(scratch, model, t->type);
+    LinearNode *store = frontEndForm(node);
+    if (!store || store->kind != LK_DIADIC)
+        return 0;
+    LinearList rebuilt{nullptr, nullptr};
+    if (!IRO_RebuildInLinearShape(store->b, model, &rebuilt))
+        return 0;
+    IRO_NopExprTree(v);
+    linkBefore(block, node, rebuilt);
+    node->op = EASS;
+    node->b = rebuilt.last;
+    // The target is now only written.
+    t->flags &= ~(LN_ASSIGNED | LN_USED);
+    t->a->flags &= ~(LN_ASSIGNED | LN_USED);
+    IRO_MarkAssignedTarget(t, false);
+    return 1;
 }

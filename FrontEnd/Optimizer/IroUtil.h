@@ -120,3 +120,15 @@ void IRO_InsertNodesBefore(FNode *f, LinearNode *n, LinearList &list);
 // function.
 void IRO_ResetBreakTick();
 void IRO_CheckUserBreak();
+
+// The rewrite of an increment or compound assignment into a plain one,
+// x op= y into x = x op y written as the front end writes it: 1 when the
+// node became that `EASS`. `block` is the flow node holding the node, or
+// null to have it looked up (or when there is no flow graph). An increment
+// whose rewrite fails further on stays a compound assignment of its step.
+int IRO_RewriteSelfAssignment(LinearNode *node, FNode *block = nullptr);
+// Rebuilds `model` in the shape of `pattern` (operators, conversions and
+// operand order as the pattern has them, node contents and flags from the
+// model, types from the pattern), appending the new nodes to `list` in
+// operand order; 1 when the shapes match, else 0 with the list as it was.
+int IRO_RebuildInLinearShape(LinearNode *pattern, LinearNode *model, LinearList *list);

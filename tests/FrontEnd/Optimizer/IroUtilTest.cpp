@@ -14,13 +14,15 @@
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CParser.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
+#include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
 #include "Src/Library/PluginOS.h"
+#include "tests/FrontEnd/Common/PoolFixture.h"
 #include "tests/Src/Library/FakeFramework.h"
 
 namespace {
 
-class IroUtilTest : public ::testing::Test {
+class IroUtilTest : public PoolTest {
 protected:
     std::deque<LinearNode> nodes;
     std::deque<ENode> enodes;
@@ -400,6 +402,98 @@ TEST_F(IroUtilTest, FrontEndEquality) {
 // process clock: a break leaves for the request's recovery point with
 // nothing of the file kept, no break lets the pass go on.
 KXResult gBreakAnswer = kKXNoErr;
+
+// The rebuilt tree written out: operators by name, loads of variables by
+// the variable's name, constants by value, with each node's type size.
+std::string Shape(const LinearNode *n, const std::vector<std::pair<Object *, char>> &names) {
+    if (!n)
+        return "?";
+    auto size = "/" + std::to_string(n->type ? n->type->size : 0);
+    switch (n->kind) {
+    case LK_OPERAND:
+        if (n->enode->type == EOBJREF)
+            for (auto [o, c] : names)
+                if (o == n->enode->object)
+                    return std::string(1, c);
+        return std::to_string(int32_t(n->enode->intval.lo));
+    case LK_MONADIC:
+        if (n->op == EINDIRECT)
+            return Shape(n->a, names) + size;
+        return std::string(n->op == ETYPCON ? "conv" : n->op == ELOGNOT ? "not" : "op") + size + "(" +
+               Shape(n->a, names) + ")";
+    case LK_DIADIC: {
+        const char *op = n->op == EMUL ? "*" : n->op == EADD ? "+" : n->op == ESUB ? "-" : "op";
+        return "(" + Shape(n->a, names) + " " + op + size + " " + Shape(n->b, names) + ")";
+    }
+    case LK_FUNCCALL: return Shape(n->callee, names) + "()";
+    default: return "kind" + std::to_string(n->kind);
+    }
+}
+
+TEST_F(IroUtilTest, RebuildsTheModelInThePatternsShape) {
+    Object *x = Var("x"), *y = Var("y"), *g = Var("g");
+    const std::vector<std::pair<Object *, char>> names = {{x, 'x'}, {y, 'y'}, {g, 'g'}};
+    auto conv = [&](Type *t, LinearNode *v) {
+        LinearNode *c = N(LK_MONADIC, ETYPCON, v);
+        c->type = t;
+        return c;
+    };
+    auto notNot = [&](LinearNode *v) {
+        LinearNode *n = N(LK_MONADIC, ELOGNOT, N(LK_MONADIC, ELOGNOT, v));
+        n->type = n->a->type = &stbool;
+        return n;
+    };
+    auto charLoad = [&](Object *o) {
+        LinearNode *l = Load(o);
+        l->type = &stsignedchar;
+        return l;
+    };
+    struct Row {
+        const char *what;
+        LinearNode *pattern, *model;
+        const char *shape;  // empty: the shapes do not match
+    };
+    const Row rows[] = {
+        {"same shape", Bin(EMUL, Load(x), Load(y)), Bin(EMUL, Load(x), Load(y)), "(x/4 */4 y/4)"},
+        {"a commutative operation with its operands the other way", Bin(EMUL, Load(y), Load(x)),
+         Bin(EMUL, Load(x), Load(y)), "(y/4 */4 x/4)"},
+        {"a subtraction the other way", Bin(ESUB, Load(y), Load(x)), Bin(ESUB, Load(x), Load(y)), ""},
+        {"a swap past a call", Bin(EADD, Load(y), Call(Operand(ERef(g)), {})),
+         Bin(EADD, Call(Operand(ERef(g)), {}), Load(y)), ""},
+        {"a conversion only the model has", Bin(EADD, charLoad(x), Int(3)),
+         Bin(EADD, conv(&stsignedint, charLoad(x)), Int(3)), "(x/1 +/4 3)"},
+        {"a conversion only the pattern has", conv(&stsignedchar, Bin(EADD, Load(x), Int(3))),
+         Bin(EADD, Load(x), Int(3)), "conv/1((x/4 +/4 3))"},
+        {"two nots facing the model's conversion", notNot(Bin(EADD, Load(x), Int(1))),
+         conv(&stbool, Bin(EADD, Load(x), Int(1))), "not/1(not/1((x/4 +/4 1)))"},
+        {"a constant written otherwise", Bin(EADD, Load(x), Int(-7)), Bin(EADD, Load(x), Int(7)), ""},
+        {"another variable", Bin(EADD, Load(x), Load(g)), Bin(EADD, Load(x), Load(y)), ""},
+        {"another operator", Bin(EADD, Load(x), Int(7)), Bin(ESUB, Load(x), Int(7)), ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        // A node already in the list stays there whatever the outcome.
+        LinearList list{nullptr, nullptr};
+        LinearNode *before = Int(0);
+        IRO_ListAppend(list, before);
+        const uint32_t counter = IRO_NumLinear;
+        int matched = IRO_RebuildInLinearShape(row.pattern, row.model, &list);
+        EXPECT_EQ(matched, *row.shape ? 1 : 0);
+        if (!matched) {
+            EXPECT_EQ(list.last, before);
+            EXPECT_EQ(before->next, nullptr);
+            continue;
+        }
+        EXPECT_EQ(Shape(list.last, names), row.shape);
+        // New nodes in operand order after the old one, each with a fresh
+        // index and read by its user.
+        for (LinearNode *n = before->next; n; n = n->next) {
+            EXPECT_GE(n->index, counter);
+            EXPECT_TRUE(n->flags & LN_REFFED);
+            EXPECT_NE(n, row.model);
+        }
+    }
+}
 
 TEST(IroUserBreakTest, ABreakLeavesForTheRecoveryPointAndNoBreakGoesOn) {
     FakeFramework fake;

@@ -123,7 +123,7 @@ def last_dump(log, function):
     return "\n".join(line for line in dumps[-1].splitlines() if re.match(r"\s*\d+: ", line))
 
 
-def rewrite(name, source, present=(), gone=(), extra="", logged=()):
+def rewrite(name, source, present=(), gone=(), extra="", logged=(), reference="clang"):
     objects = []
     script = []
     for file in ("start.c", "stack_alloc.s", "longlong.c", "clear.c"):
@@ -133,9 +133,18 @@ def rewrite(name, source, present=(), gone=(), extra="", logged=()):
     script += [
         f"QZ_OPT_LOG=1 qzcomp -c -O1 {extra} t.c -o t.obj",
         "qzlink -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o t.exe t.obj " + libs,
+    ]
+    # clang keeps the x87's excess precision where C wants a rounded value
+    # (the value of a float assignment): such rows compare with -O0.
+    script += [
         "clang --target=i686-pc-windows-msvc -O0 -w -c t.c -o c.obj",
         "lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib /safeseh:no /out:c.exe c.obj "
         + libs,
+    ] if reference == "clang" else [
+        "qzcomp -c -O0 t.c -o c.obj",
+        "qzlink -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup -o c.exe c.obj " + libs,
+    ]
+    script += [
         "wine t.exe | tr -d '\\r' > qz.txt",
         "wine c.exe | tr -d '\\r' > clang.txt",
     ]
@@ -539,6 +548,10 @@ CASES += [
             "int f(float a, float b) { float t = a * b; return t == a * b ? 1 : 2; }\n"
             + calls("%d", ["0.1f, 0.3f", "1.5f, 2.0f", "0.7f, 0.9f", "1e-3f, 3.3f"]), extra=O2,
             present=[r"Operand t <ind>"]),
+    rewrite("the value of a float store read once keeps the store's rounding",
+            "double f(int a) { float t, u = (float)a / 8, v = a, w = a; return (t = w * 0.1f) + (++u) + (v *= 0.7f); }\n"
+            + calls("%.6f", ["0x7fffffff", "32767", "-3"]), extra=O2, reference="-O0",
+            present=[r"Operand t <assigned>", r"Operand u <assigned>", r"Operand v <assigned>"]),
     rewrite("an expression read once is propagated into its read",
             "int f(int a) { int t = a * 7 + 3; return t << 1; }\n" + calls("%d", INTS), extra=O2,
             gone=[r"Operand t\b"]),
@@ -696,4 +709,38 @@ CASES += [
             "int f(int a) { int x = a, y = a, z = a, w = a; int r = (x += 5) * 1000 + (++y) * 100 + (z++) * 10;"
             " return r + (w <<= 2); }\n" + calls("%d", INTS), extra=O2,
             logged=[r"^Removing referenced dead assignment \d+$"], gone=[r"EADDASS", r"EPREINC", r"EPOSTINC", r"ESHLASS"]),
+]
+CASES += [
+    # Such a store is first written as the front end writes x = x op v, with
+    # its conversions: narrow targets, a division, a pointer and an
+    # enumeration step, and a value holding a call. (A floating store stays:
+    # it rounds the value.)
+    rewrite(f"a nested {what} whose variable is never read again gives its value only", source
+            + "\n" + calls(fmt, INTS), extra=O2,
+            logged=[r"^Removing referenced dead assignment \d+$"], gone=[r"E(ADD|SUB|MUL|DIV|MOD|SHR|XOR)ASS",
+                                                                   r"EPREINC", r"EPREDEC"])
+    for what, fmt, source in [
+        ("compound store to a signed char", "%d",
+         "int f(int a) { signed char x = a; return (x += 100) * 2 + (signed char)a; }"),
+        ("compound store to an unsigned short", "%d",
+         "int f(int a) { unsigned short x = a, y = a; return (x |= 7) + (y ^= 0x8001) * 3; }"),
+        ("division and remainder", "%d",
+         "int f(int a) { int x = a, y = a; return (x /= 7) * 100 + (y %= 5); }"),
+        ("increment of a char and of a pointer", "%d",
+         "int t[4] = {1, 2, 3, 4};\n"
+         "int f(int a) { char c = a; int *p = t + (a & 1); return (++c) * 10 + *(++p); }"),
+        ("increment of an enumeration", "%d",
+         "enum e { A = 3, B };\nint f(int a) { enum e x = (enum e)(a & 7); return (++x) * 2; }"),
+        ("compound store of a call's value", "%d",
+         "int g(int v) { return v * 3 + 1; }\nint f(int a) { unsigned char x = a; return (x >>= g(a & 1)) + 1; }"),
+    ]
+]
+CASES += [
+    # An arm that only increments or updates its variable is the plain
+    # store the conditional assignment takes.
+    rewrite("an increment or compound store in one arm becomes a conditional assignment",
+            "#pragma opt_generateconditionalassignments on\n"
+            "int f(int a) { int x = a * 3; unsigned char c = a; if (a > 3) x += 5; if (a & 1) c *= 3;"
+            " if (a < 0) ++x; return x * 1000 + c; }\n" + calls("%d", INTS), extra=O2,
+            present=[r"(?s)ECONDASS.*ECONDASS.*ECONDASS"], gone=[r"EADDASS", r"EMULASS", r"EPREINC"]),
 ]
