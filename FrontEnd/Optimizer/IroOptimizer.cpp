@@ -473,6 +473,22 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
         if (o.opt_arithtransformation)
             IRO_DoTransformations(IRO_FirstLinear);
     }
+    // Member copies the passes left alone become whole copies again; code the
+    // optimizer may not follow (handlers, unvouched assembler) keeps them.
+    if (!blocked && o.opt_recomposeaggregates) {
+        IRO_BuildflowGraph(IRO_FirstLinear);
+        if (IRO_RecomposeAssignments()) {
+            IRO_BuildflowGraph(IRO_FirstLinear);
+            IRO_TraceAfterPass("IRO_RecomposeAssignments", true);
+            if (o.opt_propagation && IRO_CopyAndConstantPropagation())
+                IRO_RecomputeReffedFlags(IRO_FirstLinear);
+            if (o.opt_dead_assignments) {
+                IRO_UseDef();
+                if (IRO_DeadStore())
+                    IRO_TraceAfterPass("IRO_DeadStore", true);
+            }
+        }
+    }
     if (o.opt_arithtransformation)
         IRO_DoTransformations(IRO_FirstLinear);
     IRO_RecomputeReffedFlags(IRO_FirstLinear);
