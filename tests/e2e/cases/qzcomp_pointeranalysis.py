@@ -66,6 +66,17 @@ void copy_with_table() { V l = vb; va = l; }
 """
 
 
+# Member copies put back together before a whole use: after a loop that
+# made them, and hand-written ones, but not into a loop from outside it.
+RECOMPOSE = b"""#pragma opt_decomposeaggregates on
+#pragma opt_recomposeaggregates on
+struct s { int x; struct { short y, z; } in; };
+int use(struct s);
+int after_loop(int n, struct s *p) { struct s a, b = *p; int i = 0; do a = b; while (++i < n); return use(a); }
+int by_hand(struct s *p) { struct s a, b = *p; a.x = b.x; a.in.y = b.in.y; a.in.z = b.in.z; return use(a); }
+int into_loop(int n, struct s *p) { struct s a, b = *p; int i, t = 0; a = b; for (i = 0; i < n; i++) t += use(a); return t; }
+"""
+
 CASES = [
     mode_case("addr", b" addr", ""),
     mode_case("ansi", b" ansi", ""),
@@ -134,6 +145,22 @@ CASES = [
          expect_files={"t.obj": None, "t.log": Regex(
              r"\A(?!.*copy_with_table after IRO_DecomposeAssignments)"
              r".*into 3 members.*function copy after IRO_DecomposeAssignments")}),
+    Case(name="without the pragmas the level alone recomposes nothing",
+         argv=["qzcomp", "-c", "-O4", "t.c", "-o", "t.obj"],
+         files={"t.c": RECOMPOSE.replace(b"#pragma opt_decomposeaggregates on\n", b"")
+                .replace(b"#pragma opt_recomposeaggregates on\n", b"")},
+         env={"QZ_OPT_LOG": "1"}, status=0, stderr=Exact(""),
+         expect_files={"t.obj": None, "t.log": Lacks("Recomposing")}),
+] + [
+    Case(name=f"member copies become one copy before the whole use, never moved into a loop, at {level}",
+         argv=["qzcomp", "-c", level, "t.c", "-o", "t.obj"], files={"t.c": RECOMPOSE},
+         env={"QZ_OPT_LOG": "1"}, status=0, stderr=Exact(""),
+         expect_files={"t.obj": None, "t.log": Regex(
+             r"\A(?:(?!function by_hand).)*Recomposing 3 member copies"
+             r"(?:(?!function into_loop).)*function by_hand(?:(?!function into_loop).)*Recomposing 3 member copies"
+             r"(?:(?!Recomposing).)*\Z")})
+    for level in LEVELS
+] + [
     Case(name="without the pragma the level alone splits nothing",
          argv=["qzcomp", "-c", "-O4", "t.c", "-o", "t.obj"],
          files={"t.c": SPLIT.replace(b"#pragma opt_decomposeaggregates on\n", b"")},
