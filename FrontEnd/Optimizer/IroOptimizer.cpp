@@ -117,6 +117,7 @@ void resetFunctionState() {
     IRO_ResetLiveness();
     IRO_ResetLinear();
     IRO_ResetFlowGraph();
+    IRO_ClearComputedGotoTargets();
     IRO_FreeLoops();
 }
 
@@ -505,16 +506,19 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
     if (!blocked && o.opt_pointer_analysis && function) {
         IRO_FindLoops();
         IRO_RunPointerAnalysis(function);
-        bool folded = IRO_FoldPointerComparisons(function);
+        const bool narrowed = IRO_NarrowComputedGotos(function);
+        const bool folded = IRO_FoldPointerComparisons(function);
         IRO_FreePointerAnalysis();
-        if (folded) {
-            if (o.opt_optimizecontrolflow)
+        if (narrowed)
+            IRO_BuildflowGraph(IRO_FirstLinear);
+        if (folded || narrowed) {
+            if (folded && o.opt_optimizecontrolflow)
                 IRO_EvaluateConditionals();
             if (o.opt_dead_code)
                 IRO_RemoveUnreachable();
             IRO_RecomputeReffedFlags(IRO_FirstLinear);
             IRO_BuildflowGraph(IRO_FirstLinear);
-            IRO_TraceAfterPass("IRO_FoldPointerComparisons", true);
+            IRO_TraceAfterPass(folded ? "IRO_FoldPointerComparisons" : "IRO_NarrowComputedGotos", true);
         }
     }
     // The regenerated forms come after the maps: the analysis knows no

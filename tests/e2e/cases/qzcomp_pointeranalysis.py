@@ -77,6 +77,24 @@ int by_hand(struct s *p) { struct s a, b = *p; a.x = b.x; a.in.y = b.in.y; a.in.
 int into_loop(int n, struct s *p) { struct s a, b = *p; int i, t = 0; a = b; for (i = 0; i < n; i++) t += use(a); return t; }
 """
 
+# A computed goto whose target the maps know gets only those labels' edges;
+# the goto through the table keeps every label whose address is taken.
+GOTOS = b"""#pragma opt_pointer_analysis on
+int chosen(int k) {
+    void *p = k ? &&one : &&two;
+    goto *p;
+one: return 1;
+two: return 2;
+three: return k ? 3 : (int)&&three;
+}
+int tabled(int k) {
+    static void *const table[] = {&&a, &&b};
+    goto *table[k & 1];
+a: return 1;
+b: return 2;
+}
+"""
+
 CASES = [
     mode_case("addr", b" addr", ""),
     mode_case("ansi", b" ansi", ""),
@@ -159,6 +177,16 @@ CASES = [
              r"\A(?:(?!function by_hand).)*Recomposing 3 member copies"
              r"(?:(?!function into_loop).)*function by_hand(?:(?!function into_loop).)*Recomposing 3 member copies"
              r"(?:(?!Recomposing).)*\Z")})
+    for level in LEVELS
+] + [
+    Case(name=f"a computed goto gets the edges of the two labels its pointer may hold at {level}",
+         argv=["qzcomp", "-c", level, "t.c", "-o", "t.obj"], files={"t.c": GOTOS},
+         env={"QZ_OPT_LOG": "1"}, status=0, stderr=Exact(""),
+         expect_files={"t.obj": None, "t.log": Regex(
+             r"\A(?:(?!function tabled).)*Computed goto at \d+ reaches 2 labels"
+             r"(?:(?!function tabled).)*after IRO_NarrowComputedGotos"
+             r"(?:(?!function tabled).)*Pred = \nLoopDepth = \d+\n +\d+: Label three"
+             r"(?:(?!Computed goto).)*\Z")})
     for level in LEVELS
 ] + [
     Case(name="without the pragma the level alone splits nothing",
