@@ -195,7 +195,6 @@ struct MemberCopy {
 
 struct Recomposition {
     std::unordered_map<LinearNode *, MemberCopy> copies;
-    std::unordered_map<LinearNode *, FNode *> blockOf;
     std::vector<FNode *> blocks;   // by flow-node index
     std::unordered_set<const IroVar *> touched;
 };
