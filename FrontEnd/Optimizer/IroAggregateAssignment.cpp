@@ -199,6 +199,8 @@ struct Recomposition {
     std::unordered_set<const IroVar *> touched;
 };
 
+AccessDefRecord *nextOfVar(const AccessDefRecord *d) { return reinterpret_cast<AccessDefRecord *>(d->def.varNext); }
+
 bool isAggregate(const Type *t) { return t && (t->kind == TK_STRUCT || t->kind == TK_CLASS); }
 
 bool plainLocal(const IroVar *v) {
@@ -343,26 +345,21 @@ public:
     bool recompose(AccessUseRecord *use);
 
 private:
-    bool sourceKeptFrom(LinearNode *copy, FNode *bc, LinearNode *at, FNode *bu, IroVar *s,
+    bool sourceKeptFrom(LinearNode *copy, FNode *bc, LinearNode *at, FNode *bu,
                         const std::vector<uint8_t> &onPath);
     Recomposition &r_;
+    // The source's stores, and the blocks that hold one.
+    std::unordered_set<const LinearNode *> writes_;
+    std::vector<uint8_t> writtenIn_;
 };
 
-bool Recomposer::sourceKeptFrom(LinearNode *copy, FNode *bc, LinearNode *at, FNode *bu, IroVar *s,
+bool Recomposer::sourceKeptFrom(LinearNode *copy, FNode *bc, LinearNode *at, FNode *bu,
                                 const std::vector<uint8_t> &onPath) {
-    std::unordered_set<const LinearNode *> writes;
-    std::vector<uint8_t> writtenIn(r_.blocks.size(), 0);
-    for (AccessDefRecord *d = IRO_VarAccessDefs(s); d; d = reinterpret_cast<AccessDefRecord *>(d->def.varNext))
-        if (d->def.node) {
-            writes.insert(d->def.node);
-            if (d->def.fnode)
-                writtenIn[d->def.fnode->index] = 1;
-        }
-    auto writesSource = [&](LinearNode *n) { return writes.count(n) != 0; };
+    auto writesSource = [&](LinearNode *n) { return writes_.count(n) != 0; };
     std::vector<uint8_t> after(r_.blocks.size(), 0);
     markReachable(r_.blocks, bc, true, after);
     for (std::size_t i = 0; i < after.size(); ++i)
-        if (after[i] && onPath[i] && writtenIn[i])
+        if (after[i] && onPath[i] && writtenIn_[i])
             return false;
     if (bc != bu)
         return !anyBetween(copy, nullptr, bc, writesSource) && !anyBetween(bu->first, at, bu, writesSource);
@@ -384,7 +381,7 @@ bool Recomposer::recompose(AccessUseRecord *use) {
     IroVar *s = nullptr;
     std::vector<LinearNode *> copies;
     std::vector<uint8_t> reached(use->length, 0);
-    for (AccessDefRecord *def = IRO_VarAccessDefs(d); def; def = reinterpret_cast<AccessDefRecord *>(def->def.varNext)) {
+    for (AccessDefRecord *def = IRO_VarAccessDefs(d); def; def = nextOfVar(def)) {
         if (!BitVect_TestBit(def->def.number, use->reachingBits) || def->bit >= use->length || !covered[def->bit])
             continue;
         auto found = def->def.node ? r_.copies.find(def->def.node) : r_.copies.end();
@@ -424,12 +421,20 @@ bool Recomposer::recompose(AccessUseRecord *use) {
     });
     if (clash)
         return false;
+    writes_.clear();
+    writtenIn_.assign(r_.blocks.size(), 0);
+    for (AccessDefRecord *w = IRO_VarAccessDefs(s); w; w = nextOfVar(w))
+        if (w->def.node) {
+            writes_.insert(w->def.node);
+            if (w->def.fnode)
+                writtenIn_[w->def.fnode->index] = 1;
+        }
     std::vector<uint8_t> before(r_.blocks.size(), 0);
     markReachable(r_.blocks, bu, false, before);
     double depth = 0;
     for (LinearNode *c : copies) {
         FNode *bc = r_.copies[c].block;
-        if (!sourceKeptFrom(c, bc, read, bu, s, before))
+        if (!sourceKeptFrom(c, bc, read, bu, before))
             return false;
         depth += bc->loopDepth;
     }
