@@ -3,14 +3,23 @@
 #include "FrontEnd/C/CClass.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CExpr2.h"
+#include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Optimizer/BitVector.h"
+#include "FrontEnd/Optimizer/IroAccessDataflow.h"
+#include "FrontEnd/Optimizer/IroDeadStore.h"
+#include "FrontEnd/Optimizer/IroFlowgraph.h"
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroLog.h"
+#include "FrontEnd/Optimizer/IroLoop.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroType.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -160,6 +169,330 @@ bool IRO_DecomposeAssignments() {
         IRO_NopExprTree(n);
         changed = true;
     }
+    if (changed)
+        IRO_RecomputeReffedFlags(IRO_FirstLinear);
+    return changed;
+}
+
+// ---- recomposition ----
+//
+// A structure copied member by member from another structure and then used
+// whole gets one copy of the whole structure right before the use, and the
+// member copies go: that undoes a split whose members the passes between
+// could not improve, and moves copies made in a loop out of it. The pass
+// takes only what the access records show completely: both structures are
+// locals whose address does not escape (so no pointer store or call writes
+// them unseen), every member bit the use reads comes from a member copy of
+// the one source, no copy is read by anything but that use, and nothing on
+// the way from a copy to the use writes the source.
+
+namespace {
+
+struct MemberCopy {
+    IroVar *source;
+    FNode *block;
+};
+
+struct Recomposition {
+    std::unordered_map<LinearNode *, MemberCopy> copies;
+    std::vector<FNode *> blocks;   // by flow-node index
+    std::unordered_set<const IroVar *> touched;
+};
+
+AccessDefRecord *nextOfVar(const AccessDefRecord *d) { return reinterpret_cast<AccessDefRecord *>(d->def.varNext); }
+
+bool isAggregate(const Type *t) { return t && (t->kind == TK_STRUCT || t->kind == TK_CLASS); }
+
+bool plainLocal(const IroVar *v) {
+    const Object *o = v ? v->object : nullptr;
+    return o && o->datatype == DATA_KIND_LOCAL && !v->addressed && !v->mark && !v->handlerRead &&
+           !CParser_IsVolatileObject(o) && !CParser_IsVolatileType(o->type, o->qual) && IRO_VarAccessDefs(v);
+}
+
+// The variable and bits of an indirection at exactly known bits, not a
+// bit-field and not volatile.
+IroVar *exactAccess(const LinearNode *ind, uint32_t *first, uint32_t *bits) {
+    IroVar *v;
+    bool known, bitfield;
+    if (!ind || (ind->qualifiers & LQ_VOLATILE) || !IRO_AccessRange(ind, &v, first, bits, &known, &bitfield) ||
+        !known || bitfield)
+        return nullptr;
+    return v;
+}
+
+// `d.m = s.m` between two locals of one structure type, its value unused.
+IroVar *memberCopySource(LinearNode *n) {
+    if (n->kind != LK_DIADIC || n->op != EASS || (n->flags & LN_REFFED) || isAggregate(n->type) || !n->b ||
+        n->b->kind != LK_MONADIC || n->b->op != EINDIRECT)
+        return nullptr;
+    uint32_t df, dl, sf, sl;
+    IroVar *d = exactAccess(n->a, &df, &dl), *s = exactAccess(n->b, &sf, &sl);
+    if (!d || !s || d == s || df != sf || dl != sl || !plainLocal(d) || !plainLocal(s) ||
+        !isAggregate(d->object->type) || !IRO_TypesMatch(d->object->type, s->object->type))
+        return nullptr;
+    for (AccessDefRecord *r = IRO_AccessDefsOfNode(n); r; r = r->nodeNext)
+        if (!r->def.must)
+            return nullptr;
+    return IRO_AccessDefsOfNode(n) ? s : nullptr;
+}
+
+// Whether some node of [from, to) (both in one block, `to` null for the
+// block's end) satisfies `test`.
+template <typename F> bool anyBetween(LinearNode *from, LinearNode *to, const FNode *f, F &&test) {
+    for (LinearNode *n = from; n && n != to; n = n->next) {
+        if (test(n))
+            return true;
+        if (n == f->last)
+            break;
+    }
+    return false;
+}
+
+void markReachable(const std::vector<FNode *> &blocks, const FNode *from, bool forward, std::vector<uint8_t> &seen) {
+    std::vector<const FNode *> work;
+    auto push = [&](uint16_t i) {
+        if (i < seen.size() && !seen[i] && blocks[i]) {
+            seen[i] = 1;
+            work.push_back(blocks[i]);
+        }
+    };
+    for (uint16_t k = 0; k < (forward ? from->numSucc : from->numPred); ++k)
+        push(forward ? from->succ[k] : from->pred[k]);
+    while (!work.empty()) {
+        const FNode *f = work.back();
+        work.pop_back();
+        for (uint16_t k = 0; k < (forward ? f->numSucc : f->numPred); ++k)
+            push(forward ? f->succ[k] : f->pred[k]);
+    }
+}
+
+// The node of `f` after `node` that takes it as an operand, or null.
+LinearNode *userInBlock(LinearNode *node, const FNode *f) {
+    for (LinearNode *n = node == f->last ? nullptr : node->next; n; n = n->next) {
+        if (n->kind != LK_NOP && IRO_FindOperandSlot(n, node))
+            return n;
+        if (n == f->last)
+            break;
+    }
+    return nullptr;
+}
+
+// The statement-level node holding `node`.
+LinearNode *statementRoot(LinearNode *node, const FNode *f) {
+    while (LinearNode *user = userInBlock(node, f))
+        node = user;
+    return node;
+}
+
+// The first node of the tree rooted at `root`, in list order.
+LinearNode *treeStart(LinearNode *root, FNode *f) {
+    std::unordered_set<const LinearNode *> tree;
+    std::vector<LinearNode *> work{root};
+    while (!work.empty()) {
+        LinearNode *n = work.back();
+        work.pop_back();
+        if (!n || !tree.insert(n).second)
+            continue;
+        for (LinearNode *o : {n->a, n->b, n->c, n->callee})
+            work.push_back(o);
+        if (n->kind == LK_FUNCCALL)
+            for (int i = 0; i < n->argCount; ++i)
+                work.push_back(n->args[i]);
+    }
+    for (LinearNode *n = f->first; n; n = n->next) {
+        if (tree.count(n))
+            return n;
+        if (n == f->last)
+            break;
+    }
+    return nullptr;
+}
+
+// Every member bit of the destination, from the type's scalar members.
+std::vector<uint8_t> memberBits(Type *type, uint32_t bits) {
+    std::vector<Member> members;
+    std::vector<uint8_t> covered(bits, 0);
+    if (!collectMembers(type, 0, members))
+        return {};
+    for (const Member &m : members)
+        for (uint32_t b = m.offset * 8; b < (m.offset + m.type->size) * 8 && b < bits; ++b)
+            covered[b] = 1;
+    return covered;
+}
+
+LinearNode *appendNode(LinearList &list, uint8_t kind, uint8_t op, Type *type, uint32_t flags, LinearNode *like,
+                       LinearNode *a = nullptr, LinearNode *b = nullptr) {
+    LinearNode *n = IRO_NewLinearNodeLike(kind, op, type, flags, like);
+    n->index = IRO_NumLinear++;
+    n->a = a;
+    n->b = b;
+    return IRO_ListAppend(list, n);
+}
+
+LinearNode *appendWhole(LinearList &list, IroVar *v, uint32_t assigned, LinearNode *like) {
+    ENode *ref = CExpr_NewObjRefNode(v->object, false);
+    LinearNode *address = appendNode(list, LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
+                                     LN_REFFED | LN_IND | LN_IMMIND | assigned, like);
+    address->enode = ref;
+    return appendNode(list, LK_MONADIC, EINDIRECT, v->object->type, LN_REFFED | assigned, like, address);
+}
+
+class Recomposer {
+public:
+    explicit Recomposer(Recomposition &r) : r_(r) {}
+
+    // One whole read of `d`: true when its member copies were replaced.
+    bool recompose(AccessUseRecord *use);
+
+private:
+    bool sourceKeptFrom(LinearNode *copy, FNode *bc, LinearNode *at, FNode *bu,
+                        const std::vector<uint8_t> &onPath);
+    Recomposition &r_;
+    // The source's stores, and the blocks that hold one.
+    std::unordered_set<const LinearNode *> writes_;
+    std::vector<uint8_t> writtenIn_;
+};
+
+bool Recomposer::sourceKeptFrom(LinearNode *copy, FNode *bc, LinearNode *at, FNode *bu,
+                                const std::vector<uint8_t> &onPath) {
+    auto writesSource = [&](LinearNode *n) { return writes_.count(n) != 0; };
+    std::vector<uint8_t> after(r_.blocks.size(), 0);
+    markReachable(r_.blocks, bc, true, after);
+    for (std::size_t i = 0; i < after.size(); ++i)
+        if (after[i] && onPath[i] && writtenIn_[i])
+            return false;
+    if (bc != bu)
+        return !anyBetween(copy, nullptr, bc, writesSource) && !anyBetween(bu->first, at, bu, writesSource);
+    // In one block: the copy before the use, or else the block is on a cycle
+    // and was looked at whole above.
+    return !anyBetween(copy, at, bu, writesSource);
+}
+
+bool Recomposer::recompose(AccessUseRecord *use) {
+    IroVar *d = use->use.var;
+    FNode *bu = use->use.fnode;
+    if (!d || !bu || !use->complete || use->first != 0 || !plainLocal(d) || !isAggregate(d->object->type) ||
+        use->length != uint32_t(d->object->type->size) * 8 || r_.touched.count(d))
+        return false;
+    const std::vector<uint8_t> covered = memberBits(d->object->type, use->length);
+    if (covered.empty())
+        return false;
+    // What reaches the member bits: member copies of one source, read here only.
+    IroVar *s = nullptr;
+    std::vector<LinearNode *> copies;
+    std::vector<uint8_t> reached(use->length, 0);
+    for (AccessDefRecord *def = IRO_VarAccessDefs(d); def; def = nextOfVar(def)) {
+        if (!BitVect_TestBit(def->def.number, use->reachingBits) || def->bit >= use->length || !covered[def->bit])
+            continue;
+        auto found = def->def.node ? r_.copies.find(def->def.node) : r_.copies.end();
+        if (found == r_.copies.end() || (s && found->second.source != s))
+            return false;
+        s = found->second.source;
+        reached[def->bit] = 1;
+        if (std::find(copies.begin(), copies.end(), def->def.node) == copies.end())
+            copies.push_back(def->def.node);
+    }
+    if (!s || r_.touched.count(s))
+        return false;
+    for (uint32_t b = 0; b < use->length; ++b)
+        if (covered[b] && !reached[b])
+            return false;
+    for (LinearNode *c : copies)
+        for (AccessDefRecord *def = IRO_AccessDefsOfNode(c); def; def = def->nodeNext)
+            if (def->def.useCount > 1 ||
+                (def->def.useCount == 1 && !BitVect_TestBit(def->def.number, use->reachingBits)))
+                return false;
+    // The new copy goes before the statement that reads `d`; nothing between
+    // may touch `d` or write `s`.
+    LinearNode *read = userInBlock(use->use.node, bu);
+    LinearNode *at = read ? treeStart(statementRoot(read, bu), bu) : nullptr;
+    if (!at)
+        return false;
+    std::unordered_set<const LinearNode *> removedTargets;
+    for (LinearNode *c : copies)
+        removedTargets.insert(c->a);
+    bool clash = anyBetween(at, read, bu, [&](LinearNode *n) {
+        uint32_t first, bits;
+        bool known, bitfield;
+        IroVar *v;
+        if (n->kind != LK_MONADIC || n->op != EINDIRECT || !IRO_AccessRange(n, &v, &first, &bits, &known, &bitfield))
+            return false;
+        return (v == d && !removedTargets.count(n)) || (v == s && (n->flags & LN_ASSIGNED));
+    });
+    if (clash)
+        return false;
+    writes_.clear();
+    writtenIn_.assign(r_.blocks.size(), 0);
+    for (AccessDefRecord *w = IRO_VarAccessDefs(s); w; w = nextOfVar(w))
+        if (w->def.node) {
+            writes_.insert(w->def.node);
+            if (w->def.fnode)
+                writtenIn_[w->def.fnode->index] = 1;
+        }
+    std::vector<uint8_t> before(r_.blocks.size(), 0);
+    markReachable(r_.blocks, bu, false, before);
+    double depth = 0;
+    for (LinearNode *c : copies) {
+        FNode *bc = r_.copies[c].block;
+        if (!sourceKeptFrom(c, bc, read, bu, before))
+            return false;
+        depth += bc->loopDepth;
+    }
+    // Never into a deeper loop than the copies it replaces.
+    if (double(bu->loopDepth) - depth / double(copies.size()) > 0)
+        return false;
+
+    Statement *statement = copies.front()->statement;
+    for (LinearNode *c : copies)
+        if (c->statement != statement)
+            statement = at->statement;
+    LinearList list{nullptr, nullptr};
+    LinearNode *from = appendWhole(list, s, 0, at);
+    LinearNode *to = appendWhole(list, d, LN_ASSIGNED, at);
+    LinearNode *whole = appendNode(list, LK_DIADIC, EASS, d->object->type, 0, at, to, from);
+    for (LinearNode *n = list.first; n; n = n->next)
+        n->statement = statement;
+    IRO_InsertNodesBefore(bu, at, list);
+    for (LinearNode *c : copies)
+        IRO_NopExprTree(c);
+    IRO_Log("Recomposing %u member copies into assignment %u\n", unsigned(copies.size()), unsigned(whole->index));
+    r_.touched.insert(d);
+    r_.touched.insert(s);
+    return true;
+}
+
+}  // namespace
+
+bool IRO_RecomposeAssignments() {
+    // Code the records do not describe whole: assembler, and exception
+    // actions, whose handlers may read a local between a copy and its use.
+    for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
+        if (n->kind == LK_ASM || (n->kind != LK_NOP && n->statement && n->statement->actions))
+            return false;
+    IRO_FindLoops();
+    IRO_CheckUserBreak();
+    if (!IRO_ComputeAccessDataflow())
+        return false;
+    Recomposition r;
+    for (FNode *f = IRO_FirstNode; f; f = f->nextNode) {
+        if (f->index >= r.blocks.size())
+            r.blocks.resize(f->index + 1, nullptr);
+        r.blocks[f->index] = f;
+        for (LinearNode *n = f->first; n; n = n->next) {
+            if (IroVar *s = memberCopySource(n))
+                r.copies[n] = {s, f};
+            if (n == f->last)
+                break;
+        }
+    }
+    bool changed = false;
+    if (!r.copies.empty()) {
+        Recomposer recomposer(r);
+        for (AccessUseRecord *u = IRO_FirstAccessUse; u; u = reinterpret_cast<AccessUseRecord *>(u->use.next))
+            changed |= recomposer.recompose(u);
+    }
+    // The records describe the code as it was.
+    IRO_FreeUseDefRecords();
     if (changed)
         IRO_RecomputeReffedFlags(IRO_FirstLinear);
     return changed;

@@ -12,3 +12,6 @@ struct Type;
 bool IRO_IsDecomposableAssignment(LinearNode *node, LinearNode **destination, LinearNode **source, Type **type);
 // Splits every such assignment of the list; true when one was split.
 bool IRO_DecomposeAssignments();
+// Member copies from one structure into another that is then used whole
+// become one copy of the whole structure before that use; true when one did.
+bool IRO_RecomposeAssignments();

@@ -67,7 +67,12 @@ FNode *targetNode(const CodeLabel *label) {
     return f;
 }
 
+std::unordered_map<const LinearNode *, std::vector<CodeLabel *>> knownGotoTargets;
+
 std::vector<CodeLabel *> computedTargets(LinearNode *n) {
+    auto known = knownGotoTargets.find(n);
+    if (known != knownGotoTargets.end())
+        return known->second;
     std::vector<CodeLabel *> targets;
     LinearNode *e = n->a;
     if (e && e->kind == LK_MONADIC && e->op == EINDIRECT && e->a && e->a->kind == LK_OPERAND && e->a->enode) {
@@ -286,6 +291,15 @@ FNode *IRO_LabelNode(const CodeLabel *label) {
     auto it = labelLinks.find(label);
     return it == labelLinks.end() ? nullptr : it->second;
 }
+
+void IRO_SetComputedGotoTargets(const LinearNode *gotoNode, const CodeLabel *const *labels, size_t count) {
+    std::vector<CodeLabel *> &targets = knownGotoTargets[gotoNode];
+    targets.clear();
+    for (size_t i = 0; i < count; ++i)
+        targets.push_back(const_cast<CodeLabel *>(labels[i]));
+}
+
+void IRO_ClearComputedGotoTargets() { knownGotoTargets.clear(); }
 
 void IRO_ResetFlowGraph() {
     IRO_FirstNode = IRO_LastNode = nullptr;

@@ -74,6 +74,10 @@ bool IRO_EntryNodeInSet(void *context, FNode *node);
 bool IRO_AnyPredVisited(void *context, FNode *node);
 bool IRO_IsSuccessor(FNode *node, const uint16_t *number);
 void IRO_ResetFlowGraph();
+// The labels a computed goto can reach, when the pointer analysis knows them:
+// later builds give the goto only those edges. Cleared with the function.
+void IRO_SetComputedGotoTargets(const LinearNode *gotoNode, const CodeLabel *const *labels, size_t count);
+void IRO_ClearComputedGotoTargets();
 // The flow node that begins with the label, or null.
 FNode *IRO_LabelNode(const CodeLabel *label);
 void IRO_DumpFlowGraph();

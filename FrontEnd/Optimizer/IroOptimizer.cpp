@@ -117,6 +117,7 @@ void resetFunctionState() {
     IRO_ResetLiveness();
     IRO_ResetLinear();
     IRO_ResetFlowGraph();
+    IRO_ClearComputedGotoTargets();
     IRO_FreeLoops();
 }
 
@@ -479,6 +480,22 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
         IRO_RewriteBitFieldTemps();
         IRO_TraceAfterPass("IRO_RewriteBitFieldTemps", true);
     }
+    // Member copies the passes left alone become whole copies again; code the
+    // optimizer may not follow (handlers, unvouched assembler) keeps them.
+    if (!blocked && o.opt_recomposeaggregates) {
+        IRO_BuildflowGraph(IRO_FirstLinear);
+        if (IRO_RecomposeAssignments()) {
+            IRO_BuildflowGraph(IRO_FirstLinear);
+            IRO_TraceAfterPass("IRO_RecomposeAssignments", true);
+            if (o.opt_propagation && IRO_CopyAndConstantPropagation())
+                IRO_RecomputeReffedFlags(IRO_FirstLinear);
+            if (o.opt_dead_assignments) {
+                IRO_UseDef();
+                if (IRO_DeadStore())
+                    IRO_TraceAfterPass("IRO_DeadStore", true);
+            }
+        }
+    }
     if (o.opt_arithtransformation)
         IRO_DoTransformations(IRO_FirstLinear);
     IRO_RecomputeReffedFlags(IRO_FirstLinear);
@@ -495,16 +512,19 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
     if (!blocked && o.opt_pointer_analysis && function) {
         IRO_FindLoops();
         IRO_RunPointerAnalysis(function);
-        bool folded = IRO_FoldPointerComparisons(function);
+        const bool narrowed = IRO_NarrowComputedGotos(function);
+        const bool folded = IRO_FoldPointerComparisons(function);
         IRO_FreePointerAnalysis();
-        if (folded) {
-            if (o.opt_optimizecontrolflow)
+        if (narrowed)
+            IRO_BuildflowGraph(IRO_FirstLinear);
+        if (folded || narrowed) {
+            if (folded && o.opt_optimizecontrolflow)
                 IRO_EvaluateConditionals();
             if (o.opt_dead_code)
                 IRO_RemoveUnreachable();
             IRO_RecomputeReffedFlags(IRO_FirstLinear);
             IRO_BuildflowGraph(IRO_FirstLinear);
-            IRO_TraceAfterPass("IRO_FoldPointerComparisons", true);
+            IRO_TraceAfterPass(folded ? "IRO_FoldPointerComparisons" : "IRO_NarrowComputedGotos", true);
         }
     }
     // The regenerated forms come after the maps: the analysis knows no

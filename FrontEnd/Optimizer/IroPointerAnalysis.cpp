@@ -1402,6 +1402,38 @@ void IRO_ListPointerTargets(Object *function, LinearNode *node, PATargetRecord *
     }
 }
 
+bool IRO_NarrowComputedGotos(Object *function) {
+    if (!IRO_PointerAnalysisResultsExist())
+        return false;
+    std::unordered_set<const CodeLabel *> own;
+    for (LinearNode *n = IRO_FirstLinear; n; n = n->next)
+        if (n->kind == LK_LABEL && n->label)
+            own.insert(n->label);
+    bool narrowed = false;
+    for (LinearNode *n = IRO_FirstLinear; n; n = n->next) {
+        if (n->kind != LK_GOTOEXPR || !n->a || !n->a->paMap)
+            continue;
+        // Only when every place the value may hold is a label of this body.
+        std::vector<const CodeLabel *> labels;
+        PALocationSet s = PA_EvalLinearExpr(function, n->a);
+        bool known = s.count() > 0;
+        for (const PALocation &l : s.locations) {
+            const CodeLabel *label = PA_IsDefiniteLocation(l) && l.block->kind == PAMB_LABEL
+                                         ? static_cast<ENode *>(l.block->payload)->label
+                                         : nullptr;
+            known = known && label && own.count(label);
+            if (known && std::find(labels.begin(), labels.end(), label) == labels.end())
+                labels.push_back(label);
+        }
+        if (!known)
+            continue;
+        IRO_SetComputedGotoTargets(n, labels.data(), labels.size());
+        IRO_Log("Computed goto at %u reaches %u labels\n", unsigned(n->index), unsigned(labels.size()));
+        narrowed = true;
+    }
+    return narrowed;
+}
+
 bool IRO_AccessesMayAlias(Object *function, LinearNode *a, LinearNode *b) {
     if (copts.opt_pointer_analysis_mode == 2) {
         Type *ta = accessedType(a), *tb = accessedType(b);

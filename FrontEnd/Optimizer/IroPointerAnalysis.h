@@ -51,6 +51,9 @@ struct PATargetRecord {
 };
 // Appends after the records at `*out`; nothing when the node has no map.
 void IRO_ListPointerTargets(Object *function, LinearNode *node, PATargetRecord **out);
+// Each computed goto whose target the maps know as labels of this body gets
+// only those labels as edges from now on; true when one did.
+bool IRO_NarrowComputedGotos(Object *function);
 // May the memory designated by the two address expressions overlap. In
 // mode "type" accesses of different types do not, unless one is a
 // character type or the two differ only in signedness or qualifiers.

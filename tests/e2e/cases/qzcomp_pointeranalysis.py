@@ -66,6 +66,40 @@ void copy_with_table() { V l = vb; va = l; }
 """
 
 
+# Member copies put back together before a whole use: after a loop that
+# made them, and hand-written ones, but not into a loop from outside it.
+RECOMPOSE = b"""#pragma opt_decomposeaggregates on
+#pragma opt_recomposeaggregates on
+struct s { int x; struct { short y, z; } in; };
+int use(struct s);
+int after_loop(int n, struct s *p) { struct s a, b = *p; int i = 0; do a = b; while (++i < n); return use(a); }
+int by_hand(struct s *p) { struct s a, b = *p; a.x = b.x; a.in.y = b.in.y; a.in.z = b.in.z; return use(a); }
+int into_loop(int n, struct s *p) { struct s a, b = *p; int i, t = 0; a = b; for (i = 0; i < n; i++) t += use(a); return t; }
+"""
+
+# A computed goto whose target the maps know gets only those labels' edges;
+# the goto through the table keeps every label whose address is taken.
+GOTOS = b"""#pragma opt_pointer_analysis on
+int chosen(int k) {
+    void *p = k ? &&one : &&two;
+    goto *p;
+one: return 1;
+two: return 2;
+three: return k ? 3 : (int)&&three;
+}
+int tabled(int k) {
+    static void *const table[] = {&&a, &&b};
+    goto *table[k & 1];
+a: return 1;
+b: return 2;
+}
+"""
+
+def log_case(name, level, source, log):
+    return Case(name=name, argv=["qzcomp", "-c", level, "t.c", "-o", "t.obj"], files={"t.c": source},
+                env={"QZ_OPT_LOG": "1"}, status=0, stderr=Exact(""), expect_files={"t.obj": None, "t.log": log})
+
+
 CASES = [
     mode_case("addr", b" addr", ""),
     mode_case("ansi", b" ansi", ""),
@@ -74,34 +108,26 @@ CASES = [
     mode_case("with a number", b" 2", "t.c:1: warning: illegal token\n"),
     mode_case("without an argument", b"", "t.c:1: warning: illegal #pragma\n"),
 ] + [
-    Case(name=f"only the comparison of pointers to two objects folds at {level}",
-         argv=["qzcomp", "-c", level, "t.c", "-o", "t.obj"], files={"t.c": COMPARISONS},
-         env={"QZ_OPT_LOG": "1"}, status=0, stderr=Exact(""),
-         expect_files={"t.obj": None, "t.log": Contains("folds to different")})
+    log_case(f"only the comparison of pointers to two objects folds at {level}", level, COMPARISONS,
+             Contains("folds to different"))
     for level in LEVELS
 ] + [
-    Case(name=f"a pointer a call was given, and parameters, are not folded at {level}",
-         argv=["qzcomp", "-c", level, "t.c", "-o", "t.obj"], files={"t.c": COMPARISONS.replace(
-             b"int different(int c) { int *p = &x, *q = &y; if (c) p = &x; return p == q; }\n", b"")},
-         env={"QZ_OPT_LOG": "1"}, status=0, stderr=Exact(""),
-         expect_files={"t.obj": None, "t.log": Lacks("folds to")})
+    log_case(f"a pointer a call was given, and parameters, are not folded at {level}", level, COMPARISONS.replace(
+             b"int different(int c) { int *p = &x, *q = &y; if (c) p = &x; return p == q; }\n", b""),
+             Lacks("folds to"))
     for level in LEVELS
 ] + [
-    Case(name=f"a structure copy splits into its three members, a used one stays whole at {level}",
-         argv=["qzcomp", "-c", level, "t.c", "-o", "t.obj"], files={"t.c": SPLIT},
-         env={"QZ_OPT_LOG": "1"}, status=0, stderr=Exact(""),
-         expect_files={"t.obj": None, "t.log": Regex(
+    log_case(f"a structure copy splits into its three members, a used one stays whole at {level}", level, SPLIT,
+             Regex(
              r"\A(?!.*function used after IRO_DecomposeAssignments)"
-             r".*into 3 members.*function copy after IRO_DecomposeAssignments")})
+             r".*into 3 members.*function copy after IRO_DecomposeAssignments"))
     for level in LEVELS
 ] + [
-    Case(name=f"an annotated callee keeps what it does not modify, and says what it sets, at {level}",
-         argv=["qzcomp", "-c", level, "t.c", "-o", "t.obj"], files={"t.c": SUMMARIES},
-         env={"QZ_OPT_LOG": "1"}, status=0, stderr=Exact(""),
-         expect_files={"t.obj": None, "t.log": Regex(
+    log_case(f"an annotated callee keeps what it does not modify, and says what it sets, at {level}", level, SUMMARIES,
+             Regex(
              r"\A(?:(?!function lost).)*folds to equal(?:(?!function lost).)*function kept"
              r"(?:(?!folds to).)*function lost"
-             r".*folds to equal.*function through_argument.*folds to equal.*function result")})
+             r".*folds to equal.*function through_argument.*folds to equal.*function result"))
     for level in LEVELS
 ] + [
     summary_error("no item list", b"", 3, "'(' expected"),
@@ -134,6 +160,28 @@ CASES = [
          expect_files={"t.obj": None, "t.log": Regex(
              r"\A(?!.*copy_with_table after IRO_DecomposeAssignments)"
              r".*into 3 members.*function copy after IRO_DecomposeAssignments")}),
+    Case(name="without the pragmas the level alone recomposes nothing",
+         argv=["qzcomp", "-c", "-O4", "t.c", "-o", "t.obj"],
+         files={"t.c": RECOMPOSE.replace(b"#pragma opt_decomposeaggregates on\n", b"")
+                .replace(b"#pragma opt_recomposeaggregates on\n", b"")},
+         env={"QZ_OPT_LOG": "1"}, status=0, stderr=Exact(""),
+         expect_files={"t.obj": None, "t.log": Lacks("Recomposing")}),
+] + [
+    log_case(f"member copies become one copy before the whole use, never moved into a loop, at {level}", level, RECOMPOSE,
+             Regex(
+             r"\A(?:(?!function by_hand).)*Recomposing 3 member copies"
+             r"(?:(?!function into_loop).)*function by_hand(?:(?!function into_loop).)*Recomposing 3 member copies"
+             r"(?:(?!Recomposing).)*\Z"))
+    for level in LEVELS
+] + [
+    log_case(f"a computed goto gets the edges of the two labels its pointer may hold at {level}", level, GOTOS,
+             Regex(
+             r"\A(?:(?!function tabled).)*Computed goto at \d+ reaches 2 labels"
+             r"(?:(?!function tabled).)*after IRO_NarrowComputedGotos"
+             r"(?:(?!function tabled).)*Pred = \nLoopDepth = \d+\n +\d+: Label three"
+             r"(?:(?!Computed goto).)*\Z"))
+    for level in LEVELS
+] + [
     Case(name="without the pragma the level alone splits nothing",
          argv=["qzcomp", "-c", "-O4", "t.c", "-o", "t.obj"],
          files={"t.c": SPLIT.replace(b"#pragma opt_decomposeaggregates on\n", b"")},
