@@ -86,6 +86,9 @@ std::map<uint32_t, uint16_t> forcedRegs;
 std::vector<uint16_t> forcedIntegerRegs;  // the integer-register entries of forcedRegs, by register
 std::set<uint16_t> wholeFunction;
 std::map<Object *, uint16_t> variableRegs;
+// Which integer register numbers belong to variables (the test that tells
+// a variable from a temporary runs for every operand a generator changes).
+std::vector<uint8_t> variableRegNumbers;
 // x87 registers of `double` locals, in the order their stack slots are kept
 std::vector<std::pair<Object *, uint16_t>> floatVariableRegs;
 }
@@ -150,6 +153,9 @@ uint16_t RegAll_GetVariableRegister(Object *variable) {
     if (!optimizing())
         RegAll_MarkWholeFunction(r);
     variableRegs[variable] = r;
+    if (variableRegNumbers.size() <= r)
+        variableRegNumbers.resize(size_t(r) + 1, 0);
+    variableRegNumbers[r] = 1;
     if (info) {
         info->locationFlags |= VARINFO_IN_REGISTER;
         info->regClass = 0;
@@ -489,6 +495,12 @@ Oper RegAll_NewForcedTemp(uint16_t physical) {
     uint16_t reg = RegAll_NewVirtReg(0);
     RegAll_ForceRegister(OmReg, reg, physical);
     return Oper_Register(reg);
+}
+
+bool RegAll_IsTempReg(const Oper &op) {
+    return op.mode == OmReg && op.reg != kNoReg && op.reg >= 8 &&
+           !(op.reg < variableRegNumbers.size() && variableRegNumbers[op.reg]) &&
+           RegAll_GetForcedRegister(OmReg, op.reg) == kNoReg;
 }
 
 void RegAll_MarkWholeFunction(uint16_t reg) { wholeFunction.insert(reg); }
@@ -1491,6 +1503,7 @@ void RegAll_ResetVirtRegs() {
     forcedIntegerRegs.clear();
     wholeFunction.clear();
     variableRegs.clear();
+    variableRegNumbers.clear();
     floatVariableRegs.clear();
     memoryVariables.clear();
     varRegEnd = 8;
