@@ -443,3 +443,6 @@ def block_locals_case(level, blocks=4000):
 
 CASES += [block_locals_case(level) for level in ("-O0", "-O1", "-O2")]
 CASES += [block_locals_case(level, 6000) for level in ("-O1", "-O2")]
+# 2,500 blocks is past what per-instruction sets of where each variable
+# holds its register could afford, and still short enough for the colouring.
+CASES += [block_locals_case("-O2", 2500)]
