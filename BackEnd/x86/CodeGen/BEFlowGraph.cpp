@@ -705,9 +705,11 @@ void BEF_ComputeLifetimes(SmallBitVector **lifetimes, uint16_t first, uint16_t e
     }
     SmallBitVector *work = nullptr;
     SmallBitVector_New(&work);
+    // Liveness flows backwards: visiting the blocks from the last one lets
+    // straight code settle in one pass, loops in a pass per nesting level.
     for (bool changed = true; changed;) {
         changed = false;
-        for (BEFNode *b = BEF_FirstNode; b; b = b->next) {
+        for (BEFNode *b = BEF_LastNode; b; b = b->prev) {
             SmallBitVector_Clear(b->liveOut[0]);
             for (uint32_t k = 0; k < b->succCount; ++k)
                 SmallBitVector_Or(b->succs[k]->liveIn[0], b->liveOut[0]);
@@ -720,13 +722,39 @@ void BEF_ComputeLifetimes(SmallBitVector **lifetimes, uint16_t first, uint16_t e
             }
         }
     }
-    // The sweep from each block's end back to its start.
-    std::vector<uint8_t> live(end - first);
+    // The sweep from each block's end back to its start. The registers live
+    // at a point are kept as a list, so each instruction costs what is live
+    // there, not every register of the range.
+    std::vector<uint32_t> at(end - first, UINT32_MAX);  // place in `live`, or none
+    std::vector<uint16_t> live;
+    auto enliven = [&](uint16_t r) {
+        if (at[r - first] == UINT32_MAX) {
+            at[r - first] = uint32_t(live.size());
+            live.push_back(r);
+        }
+    };
+    auto kill = [&](uint16_t r) {
+        uint32_t k = at[r - first];
+        if (k == UINT32_MAX)
+            return;
+        live[k] = live.back();
+        at[live[k] - first] = k;
+        live.pop_back();
+        at[r - first] = UINT32_MAX;
+    };
     for (BEFNode *b = BEF_FirstNode; b; b = b->next) {
         if (!b->last)
             continue;
-        for (uint16_t r = first; r < end; ++r)
-            live[r - first] = uint8_t(SmallBitVector_TestBit(r, b->liveOut[0]));
+        for (uint16_t r : live)
+            at[r - first] = UINT32_MAX;
+        live.clear();
+        const SmallBitVector *out = b->liveOut[0];
+        for (uint32_t w = 0; w < out->wordCount; ++w)
+            for (uint32_t bits = out->words[w]; bits; bits &= bits - 1) {
+                uint32_t r = (out->firstWord + w) * 32 + uint32_t(__builtin_ctz(bits));
+                if (r >= first && r < end)
+                    enliven(uint16_t(r));
+            }
         for (Inst *i = b->last; i; i = i->prev) {
             effects(i, uses, defs);
             uint32_t n = i->number < instCount ? i->number : instCount;
@@ -738,14 +766,13 @@ void BEF_ComputeLifetimes(SmallBitVector **lifetimes, uint16_t first, uint16_t e
                     // The writing instruction holds the register even when
                     // nothing reads it afterwards.
                     SmallBitVector_SetBit(n, lifetimes[r - first]);
-                    live[r - first] = 0;
+                    kill(r);
                 }
             }
             for (uint16_t r : uses)
-                live[r - first] = 1;
-            for (uint16_t r = first; r < end; ++r)
-                if (live[r - first])
-                    SmallBitVector_SetBit(n, lifetimes[r - first]);
+                enliven(r);
+            for (uint16_t r : live)
+                SmallBitVector_SetBit(n, lifetimes[r - first]);
             if (i == b->first)
                 break;
         }

@@ -29,7 +29,7 @@ Inst *emit(uint16_t opcode, int8_t size, const Oper *a = nullptr, const Oper *b 
     return AppendInst(NewInst(opcode, cc, a, b, nullptr, size, size2));
 }
 
-bool isTemp(const Oper &op) { return op.mode == OmReg && op.reg >= 8 && RegAll_GetForcedRegister(OmReg, op.reg) == kNoReg; }
+bool isTemp(const Oper &op) { return RegAll_IsTempReg(op); }
 
 bool isUnsigned(const Type *t) { return CParser_IsUnsignedType(t); }
 
@@ -287,7 +287,12 @@ Oper GenExpr(ENode *e, bool want) {
         return r;
     }
     case EINDIRECT: {
+        // A variable's register is read where it is: a copy would cost a
+        // virtual register at every read, and those run out in long
+        // functions. Whoever changes the value copies it first.
         Oper m = genAddress(e);
+        if (m.mode == OmReg)
+            return m;
         return load(m, e->rtype);
     }
     case EFORCELOAD:
@@ -429,7 +434,7 @@ Oper GenExpr(ENode *e, bool want) {
         // which then stays the result.
         Oper t = RegAll_NewTemp();
         // Its readers may address through it, so it is held in a register.
-        Oper tested = toReg(GenExpr(e->left, true));
+        Oper tested = toTemp(GenExpr(e->left, true));
         precomputed.emplace_back(e->number, tested);
         emit(OP_MOV, SZ_DWORD, &t, &tested);
         Oper z = Oper_Immediate(0);

@@ -376,7 +376,7 @@ void GenExpr_GenBitFieldAssign(ENode *e, Oper *result, bool want) {
             emit(OP_OR, size, w, k);
         }
     } else {
-        if (!(v.mode == OmReg && v.reg >= 8 && RegAll_GetForcedRegister(OmReg, v.reg) == kNoReg)) {
+        if (!RegAll_IsTempReg(v)) {
             Oper t = RegAll_NewTemp();
             emit(OP_MOV, SZ_DWORD, t, v);
             v = t;

@@ -61,9 +61,7 @@ uint64_t constValue(const Oper &op) {
     return uint64_t(hi) << 32 | op.value;
 }
 
-bool isTempReg(const Oper &op) {
-    return op.mode == OmReg && op.reg >= 8 && RegAll_GetForcedRegister(OmReg, op.reg) == kNoReg;
-}
+bool isTempReg(const Oper &op) { return RegAll_IsTempReg(op); }
 
 // One DWORD half copied; memory to memory goes through a register.
 void moveHalf(const Oper &d, const Oper &s) {

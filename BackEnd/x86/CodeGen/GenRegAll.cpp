@@ -86,6 +86,9 @@ std::map<uint32_t, uint16_t> forcedRegs;
 std::vector<uint16_t> forcedIntegerRegs;  // the integer-register entries of forcedRegs, by register
 std::set<uint16_t> wholeFunction;
 std::map<Object *, uint16_t> variableRegs;
+// Which integer register numbers belong to variables (the test that tells
+// a variable from a temporary runs for every operand a generator changes).
+std::vector<uint8_t> variableRegNumbers;
 // x87 registers of `double` locals, in the order their stack slots are kept
 std::vector<std::pair<Object *, uint16_t>> floatVariableRegs;
 }
@@ -150,6 +153,9 @@ uint16_t RegAll_GetVariableRegister(Object *variable) {
     if (!optimizing())
         RegAll_MarkWholeFunction(r);
     variableRegs[variable] = r;
+    if (variableRegNumbers.size() <= r)
+        variableRegNumbers.resize(size_t(r) + 1, 0);
+    variableRegNumbers[r] = 1;
     if (info) {
         info->locationFlags |= VARINFO_IN_REGISTER;
         info->regClass = 0;
@@ -489,6 +495,12 @@ Oper RegAll_NewForcedTemp(uint16_t physical) {
     uint16_t reg = RegAll_NewVirtReg(0);
     RegAll_ForceRegister(OmReg, reg, physical);
     return Oper_Register(reg);
+}
+
+bool RegAll_IsTempReg(const Oper &op) {
+    return op.mode == OmReg && op.reg != kNoReg && op.reg >= 8 &&
+           !(op.reg < variableRegNumbers.size() && variableRegNumbers[op.reg]) &&
+           RegAll_GetForcedRegister(OmReg, op.reg) == kNoReg;
 }
 
 void RegAll_MarkWholeFunction(uint16_t reg) { wholeFunction.insert(reg); }
@@ -1060,23 +1072,48 @@ bool conflicts(const Interval &a, const Interval &b) {
 // the next one). A variable whose value dies at an instruction that writes
 // another register can share that register, which a stretch cannot tell.
 struct Occupancy {
-    uint32_t words = 0;
-    std::vector<uint64_t> bits;  // (reg - 8) * words + position / 64
-    bool test(uint16_t reg, uint32_t n) const {
-        return bits[size_t(reg - 8) * words + n / 64] >> (n % 64) & 1;
+    // Per variable (reg - 8), the positions held as sorted disjoint runs
+    // [first, last]: a variable costs its own stretch, not the whole list.
+    bool known = false;
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> runs;
+    // Adds [from, to]; runs mostly come in increasing order, at the end.
+    void set(uint16_t reg, uint32_t from, uint32_t to) {
+        auto &v = runs[reg - 8];
+        if (v.empty() || v.back().second + 1 < from) {
+            v.push_back({from, to});
+            return;
+        }
+        auto it = std::lower_bound(v.begin(), v.end(), from,
+                                   [](const auto &run, uint32_t n) { return run.second + 1 < n; });
+        if (it == v.end() || it->first > to + 1) {
+            v.insert(it, {from, to});
+            return;
+        }
+        auto last = it;
+        while (last + 1 != v.end() && (last + 1)->first <= to + 1)
+            ++last;
+        it->first = std::min(it->first, from);
+        it->second = std::max({it->second, to, last->second});
+        v.erase(it + 1, last + 1);
     }
-    void set(uint16_t reg, uint32_t n) { bits[size_t(reg - 8) * words + n / 64] |= uint64_t(1) << (n % 64); }
     bool any(uint16_t reg, uint32_t from, uint32_t to) const {
-        for (uint32_t n = from; n <= to; ++n)
-            if (test(reg, n))
-                return true;
-        return false;
+        if (from > to)
+            return false;
+        const auto &v = runs[reg - 8];
+        auto it = std::lower_bound(v.begin(), v.end(), from,
+                                   [](const auto &run, uint32_t n) { return run.second < n; });
+        return it != v.end() && it->first <= to;
     }
     bool meets(uint16_t a, uint16_t b) const {
-        const uint64_t *pa = &bits[size_t(a - 8) * words], *pb = &bits[size_t(b - 8) * words];
-        for (uint32_t w = 0; w < words; ++w)
-            if (pa[w] & pb[w])
+        const auto &va = runs[a - 8], &vb = runs[b - 8];
+        for (size_t i = 0, j = 0; i < va.size() && j < vb.size();) {
+            if (va[i].second < vb[j].first)
+                ++i;
+            else if (vb[j].second < va[i].first)
+                ++j;
+            else
                 return true;
+        }
         return false;
     }
 };
@@ -1084,13 +1121,15 @@ struct Occupancy {
 // False when the function is too large for the sets.
 bool computeOccupancy(const std::vector<Inst *> &list, const std::vector<Interval> &intervals, Occupancy &occ) {
     uint16_t end = std::min<uint16_t>(varRegEnd, uint16_t(intervals.size()));
-    occ.words = uint32_t(list.size() / 64 + 1);
-    occ.bits.clear();
+    occ.known = false;
+    occ.runs.clear();
     if (end <= 8 || list.empty())
         return true;
-    if (list.size() >= 0xFFF0 || size_t(end - 8) * occ.words > (size_t(1) << 22))
+    // instruction numbers are 16 bits
+    if (list.size() >= 0xFFF0)
         return false;
-    occ.bits.assign(size_t(end - 8) * occ.words, 0);
+    occ.known = true;
+    occ.runs.resize(end - 8);
     std::vector<SmallBitVector *> lifetimes(end - 8, nullptr);
     BEF_ComputeLifetimes(lifetimes.data(), 8, end, true);
     // The lifetimes mark live-in positions and the positions that write
@@ -1133,7 +1172,7 @@ bool computeOccupancy(const std::vector<Inst *> &list, const std::vector<Interva
                 held = next != 1;
             }
             if (held)
-                occ.set(r, n);
+                occ.set(r, n, n);
         }
     }
     for (SmallBitVector *&v : lifetimes)
@@ -1145,7 +1184,7 @@ bool computeOccupancy(const std::vector<Inst *> &list, const std::vector<Interva
 // by their stretch, written at its start and needed up to its end.
 bool interferes(const std::vector<Interval> &intervals, const Occupancy &occ, uint16_t a, uint16_t b) {
     const Interval &ia = intervals[a], &ib = intervals[b];
-    bool varA = a < varRegEnd && !occ.bits.empty(), varB = b < varRegEnd && !occ.bits.empty();
+    bool varA = a < varRegEnd && occ.known, varB = b < varRegEnd && occ.known;
     if (!varA && !varB)
         return conflicts(ia, ib);
     if (varA && varB)
@@ -1192,9 +1231,8 @@ bool coalesceCopies(const std::vector<Inst *> &list, std::vector<Interval> &inte
         representative[b] = a;
         Interval &ia = intervals[a];
         const Interval &ib = intervals[b];
-        if (a < varRegEnd && !occ.bits.empty())
-            for (uint32_t n = ib.start; n <= std::max(ib.start, ib.end ? ib.end - 1 : 0); ++n)
-                occ.set(a, n);
+        if (a < varRegEnd && occ.known)
+            occ.set(a, ib.start, std::max(ib.start, ib.end ? ib.end - 1 : 0));
         ia.start = std::min(ia.start, ib.start);
         ia.end = std::max(ia.end, ib.end);
         ia.byteReg |= ib.byteReg;
@@ -1491,6 +1529,7 @@ void RegAll_ResetVirtRegs() {
     forcedIntegerRegs.clear();
     wholeFunction.clear();
     variableRegs.clear();
+    variableRegNumbers.clear();
     floatVariableRegs.clear();
     memoryVariables.clear();
     varRegEnd = 8;

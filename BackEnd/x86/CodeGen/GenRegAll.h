@@ -36,6 +36,11 @@ uint16_t RegAll_NewVirtReg(int regClass);
 struct Oper;
 Oper RegAll_NewTemp();
 Oper RegAll_NewForcedTemp(uint16_t physical);
+// Whether an integer operand is an expression temporary that a code sequence
+// may overwrite in place: a virtual register that belongs to no variable and
+// is not bound to a physical register. A variable's register is read where
+// it is and copied before anything changes it.
+bool RegAll_IsTempReg(const Oper &op);
 struct RegAll_FunctionAbandoned {};
 // Integer registers the allocation gave to callee-saved registers (bit n for
 // register n), valid after RegAll_AllocateIntegerRegs.

@@ -138,7 +138,7 @@ uint32_t literalElements(ENode *lit, int w) {
 }
 
 Oper toReg(const Oper &v) {
-    if (v.mode == OmReg && v.reg >= 8 && RegAll_GetForcedRegister(OmReg, v.reg) == kNoReg)
+    if (RegAll_IsTempReg(v))
         return v;
     Oper r = RegAll_NewTemp();
     emit(OP_MOV, SZ_DWORD, &r, &v);

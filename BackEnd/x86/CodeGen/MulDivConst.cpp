@@ -22,7 +22,7 @@ Inst *emit(uint16_t opcode, const Oper *a = nullptr, const Oper *b = nullptr, co
 // A register the sequence may overwrite: a temporary, not a variable's or a
 // pinned one.
 bool isTemp(const Oper &x) {
-    return x.mode == OmReg && x.reg >= 8 && x.ref == nullptr && RegAll_GetForcedRegister(OmReg, x.reg) == kNoReg;
+    return RegAll_IsTempReg(x) && x.ref == nullptr;
 }
 Oper workingCopy(const Oper &x) {
     if (isTemp(x))

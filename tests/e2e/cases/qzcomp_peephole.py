@@ -93,7 +93,7 @@ PEEPHOLE = [
     ("_zero", [r"fldz\b"], [r"fld\s+qword"]),
     # FLDZ gives +0.0: the pooled -0.0 keeps its load
     ("_minuszero", [r"fld\s+qword"], [r"fldz"]),
-    ("_iszero", [r"test\s+eax, eax", r"jne"], [r"cmp\s+eax, 0"]),
+    ("_iszero", [r"test\s+(e..), \1", r"jne"], [r"cmp\s+e.., 0"]),
     # SETL; TEST; JE: the jump tests the condition itself
     ("_less", [r"setl\s+al", r"jge\s"], [r"test\s"]),
     # FLD of the sum (a global: in memory, where a local or a parameter
@@ -105,7 +105,7 @@ PEEPHOLE = [
     ("_negd", [r"xor\s+dword ptr \[\d+\], 2147483648"], [r"fchs", r"fld"]),
     # the two branches end in the same copy and store: a jump and its label
     # share one, at any level
-    ("_tails", [r"jmp", r"mov\s+dword ptr \[0\], ecx"], [r"mov\s+dword ptr \[0\], ecx[\s\S]*mov\s+dword ptr"]),
+    ("_tails", [r"jmp", r"mov\s+dword ptr \[0\], e.."], [r"mov\s+dword ptr \[0\], e..[\s\S]*mov\s+dword ptr"]),
     # without cmov in the instruction set the branch stays
     ("_pick", [r"jge"], [r"cmov"]),
 ]
@@ -123,7 +123,7 @@ UNTOUCHED = [
     ("_readsebx", [r"push\s+ebx"], []),
     ("_one", [r"fld\s+qword"], [r"fld1"]),
     ("_negd", [r"fchs"], [r"xor"]),
-    ("_iszero", [r"cmp\s+eax, 0"], [r"test\s+eax, eax"]),
+    ("_iszero", [r"cmp\s+e.., 0"], [r"test\s+(e..), \1"]),
     ("_walk", [r"add\s+e.., 1"], [r"lea\s+e.., \[e.. [+-] 1\]"]),
     ("_less", [r"setl\s+al", r"(test|cmp)\s", r"je\s"], [r"jge"]),
 ]

@@ -389,7 +389,9 @@ CASES += [
 
 # A function of 4,000 blocks, each with locals of its own, needs more than
 # 32,767 virtual registers: it compiles at -O0 to -O2 and prints what
-# clang's build prints. At -O2 the blocks' frame slots, far more than a
+# clang's build prints. Reads of locals kept in registers take no register
+# of their own, so from -O1 6,000 such blocks stay below the 65,536
+# numbers a function has. At -O2 the blocks' frame slots, far more than a
 # per-instruction liveness could afford, still share bytes: the frame stays
 # a few words and each block's code is no longer for it.
 WINEPREFIX = wine_prefix()
@@ -404,7 +406,7 @@ def block_locals_source(blocks):
     return ("\n".join(lines) + "\n").encode()
 
 
-def block_locals_case(level):
+def block_locals_case(level, blocks=4000):
     script, libs = runtime_link()
     script += [
         f"qzcomp -c {level} t.c -o t.obj",
@@ -429,14 +431,18 @@ def block_locals_case(level):
             # a frame of a page or more is allocated through a call
             if any(t.startswith("call") for t in prologue) or frame > 64:
                 return f"the blocks' locals share no slots: frame {frame} bytes, prologue {prologue}"
-            per_block = (lines[-1][0] - lines[0][0]) / 4000
+            per_block = (lines[-1][0] - lines[0][0]) / blocks
             if per_block > 56:
                 return f"{per_block:.1f} bytes of code per block"
         return None
 
-    return Case(name=f"4,000 blocks of locals at {level}", argv=["sh", "-c", " && ".join(script)],
-                files={"t.c": block_locals_source(4000)}, env={"WINEPREFIX": WINEPREFIX, "WINEDEBUG": "-all"},
+    return Case(name=f"{blocks:,} blocks of locals at {level}", argv=["sh", "-c", " && ".join(script)],
+                files={"t.c": block_locals_source(blocks)}, env={"WINEPREFIX": WINEPREFIX, "WINEDEBUG": "-all"},
                 status=0, check=check, timeout=300)
 
 
 CASES += [block_locals_case(level) for level in ("-O0", "-O1", "-O2")]
+CASES += [block_locals_case(level, 6000) for level in ("-O1", "-O2")]
+# 2,500 blocks is past what per-instruction sets of where each variable
+# holds its register could afford, and still short enough for the colouring.
+CASES += [block_locals_case("-O2", 2500)]

@@ -275,4 +275,50 @@ TEST_F(BEFlowGraphTest, LifetimesFollowLoops) {
     SmallBitVector_Delete(&lifetime[0]);
 }
 
+TEST_F(BEFlowGraphTest, LifetimesOfRegistersLiveTogether) {
+    // Values that die out of the order they came to life in, and a value
+    // carried over a loop with a forward branch inside it to a read after it.
+    auto lifetimes = [](uint16_t count, uint32_t length) {
+        std::vector<SmallBitVector *> sets(count, nullptr);
+        BEF_ComputeLifetimes(sets.data(), 8, uint16_t(8 + count), true);
+        std::vector<std::string> out;
+        for (SmallBitVector *&v : sets) {
+            std::string bits;
+            for (uint32_t i = 0; i < length; ++i)
+                bits += SmallBitVector_TestBit(i, v) ? '1' : '0';
+            out.push_back(bits);
+            SmallBitVector_Delete(&v);
+        }
+        return out;
+    };
+    AppendInst(X(OP_MOV, SZ_DWORD, R(8), I(1)));
+    AppendInst(X(OP_MOV, SZ_DWORD, R(9), I(2)));
+    AppendInst(X(OP_MOV, SZ_DWORD, R(10), I(3)));
+    AppendInst(X(OP_MOV, SZ_DWORD, R(0), R(8)));
+    AppendInst(X(OP_ADD, SZ_DWORD, R(9), R(10)));
+    AppendInst(X(OP_MOV, SZ_DWORD, R(8), I(4)));
+    AppendInst(X(OP_MOV, SZ_DWORD, R(0), R(10)));
+    AppendInst(X(OP_MOV, SZ_DWORD, R(0), R(9)));
+    AppendInst(X(OP_RETN, SZ_NONE));
+    EXPECT_EQ(lifetimes(3, 9), (std::vector<std::string>{"111101000", "011111110", "001111100"}));
+
+    ResetInsts();
+    // 0: mov v8, 7  1: mov v9, 0  2: top:  3: cmp v9, 3  4: jcc mid  5: add v9, 1
+    // 6: mid:  7: add v9, 2  8: cmp v9, 100  9: jcc top  10: mov eax, v8  11: ret
+    uint32_t top = CodeGen_NewLabel(), mid = CodeGen_NewLabel();
+    AppendInst(X(OP_MOV, SZ_DWORD, R(8), I(7)));
+    AppendInst(X(OP_MOV, SZ_DWORD, R(9), I(0)));
+    AppendInst(Label(top));
+    AppendInst(X(OP_CMP, SZ_DWORD, R(9), I(3)));
+    AppendInst(X(OP_JCC, SZ_NONE, L(mid), Oper{}, Oper{}, 4));
+    AppendInst(X(OP_ADD, SZ_DWORD, R(9), I(1)));
+    AppendInst(Label(mid));
+    AppendInst(X(OP_ADD, SZ_DWORD, R(9), I(2)));
+    AppendInst(X(OP_CMP, SZ_DWORD, R(9), I(100)));
+    AppendInst(X(OP_JCC, SZ_NONE, L(top), Oper{}, Oper{}, 4));
+    AppendInst(X(OP_MOV, SZ_DWORD, R(0), R(8)));
+    AppendInst(X(OP_RETN, SZ_NONE));
+    EXPECT_EQ(lifetimes(2, 12), (std::vector<std::string>{"111111111110", "011111111100"}));
+}
+
 }  // namespace
