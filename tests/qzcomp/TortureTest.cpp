@@ -40,6 +40,9 @@ const std::string kHeaders = "/usr/include/wine/wine/msvcrt";
 // which ours passes.
 const std::string kClangMark = "clang: ";
 const std::string kPasses = "passes";
+// The step of a program whose clang build reads memory it never wrote, so
+// that its result changes from run to run: neither build is run.
+const std::string kUnstable = "unstable";
 
 using namespace programbuild;
 
@@ -215,6 +218,10 @@ TEST_F(TortureTest, PassesWhereClangsBuildPasses) {
         auto row = expected.find(names[i]);
         const std::string clangWanted = row == expected.end() ? "" : row->second.clang;
         Row &result = found[i];
+        if (clangWanted == kUnstable) {
+            result.clang = kUnstable;
+            return;
+        }
         result.clang = ClangResult(source, names[i] + "-clang", 30);
         // A result other than the table's is built and run again,
         // with more time, before it counts.
