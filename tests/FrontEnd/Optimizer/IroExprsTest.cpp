@@ -25,6 +25,7 @@
 #include "FrontEnd/Optimizer/IroVars.h"
 #include "tests/FrontEnd/Common/PoolFixture.h"
 #include "tests/FrontEnd/Optimizer/LinearBuilder.h"
+#include "tests/FrontEnd/Optimizer/LinearEvaluate.h"
 
 namespace {
 
@@ -116,11 +117,7 @@ TEST_F(IroExprsKillTest, AStoreThroughAPointerEndsTheClassesOfThePlacesItMayHold
     Assign(b, Add(LK_DIADIC, EMUL, &stsignedint, Load(y), Load(y)));
     LinearNode *store = Store(Load(p), Int(0));
     Add(LK_RETURN, 0, nullptr);
-    IRO_FirstLinear = head;
-    IRO_LastLinear = tail;
-    IRO_SetReffedFlags(head);
-    IRO_FindVariables();
-    ASSERT_TRUE(IRO_BuildflowGraph(head));
+    ASSERT_NO_FATAL_FAILURE(BuildListGraph(head, tail));
     IRO_ComputeDominators();
     IRO_FindLoops();
     IRO_CurrentFunction = function;

@@ -34,6 +34,7 @@
 #include "FrontEnd/Optimizer/IroVars.h"
 #include "tests/FrontEnd/Common/PoolFixture.h"
 #include "tests/FrontEnd/Optimizer/LinearBuilder.h"
+#include "tests/FrontEnd/Optimizer/LinearEvaluate.h"
 
 namespace {
 
@@ -131,11 +132,7 @@ TEST_F(IroLoopTransformTest, NodesAddedInARoundLeaveTheEdgesARebuildGives) {
     }
     Add(LK_RETURN, 0, Load(s));
     Add(LK_END);
-    IRO_FirstLinear = head;
-    IRO_LastLinear = tail;
-    IRO_SetReffedFlags(head);
-    IRO_FindVariables();
-    ASSERT_TRUE(IRO_BuildflowGraph(head));
+    ASSERT_NO_FATAL_FAILURE(BuildListGraph(head, tail));
     uint16_t before = IRO_NumNodes;
 
     int guarded = 0;
@@ -250,11 +247,7 @@ TEST_F(IroLoopTransformTest, CountedLoopsAreMarkedReshapedAndBecomeLoopStatement
         Place(out);
         Add(LK_RETURN, 0, Load(s));
         Add(LK_END);
-        IRO_FirstLinear = head;
-        IRO_LastLinear = tail;
-        IRO_SetReffedFlags(head);
-        IRO_FindVariables();
-        ASSERT_TRUE(IRO_BuildflowGraph(head));
+        ASSERT_NO_FATAL_FAILURE(BuildListGraph(head, tail));
         IRO_ComputeDominators();
 
         EXPECT_EQ(IRO_MarkCounterLoops(), c.marked);
@@ -365,11 +358,7 @@ TEST_F(IroLoopTransformTest, CountedLoopsTwoLevelsAboveTheInnermostAreUnmarked) 
     }
     Add(LK_RETURN, 0, Load(s));
     Add(LK_END);
-    IRO_FirstLinear = head;
-    IRO_LastLinear = tail;
-    IRO_SetReffedFlags(head);
-    IRO_FindVariables();
-    ASSERT_TRUE(IRO_BuildflowGraph(head));
+    ASSERT_NO_FATAL_FAILURE(BuildListGraph(head, tail));
     IRO_ComputeDominators();
 
     EXPECT_TRUE(IRO_MarkCounterLoops());

@@ -22,17 +22,14 @@
 #include "FrontEnd/Optimizer/IroVars.h"
 #include "tests/FrontEnd/Optimizer/DefinitionListFixture.h"
 #include "tests/FrontEnd/Optimizer/LinearBuilder.h"
+#include "tests/FrontEnd/Optimizer/LinearEvaluate.h"
 
 namespace {
 
 class IroUseDefTest : public DefinitionListTest {
 protected:
     void Run() {
-        IRO_FirstLinear = head;
-        IRO_LastLinear = tail;
-        IRO_SetReffedFlags(head);
-        IRO_FindVariables();
-        ASSERT_TRUE(IRO_BuildflowGraph(head));
+        ASSERT_NO_FATAL_FAILURE(BuildListGraph(head, tail));
         IRO_UseDef();
     }
     // The stores (by their nodes) the read at `load` sees; null for the

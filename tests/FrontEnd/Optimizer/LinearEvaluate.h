@@ -15,13 +15,18 @@
 #include "FrontEnd/Optimizer/IroUtil.h"
 #include "FrontEnd/Optimizer/IroVars.h"
 
-// Flow graph, variables and loops of the list from `head` to `tail`.
-inline void AnalyzeLoops(LinearNode *head, LinearNode *tail) {
+// Variables and flow graph of the list from `head` to `tail`.
+inline void BuildListGraph(LinearNode *head, LinearNode *tail) {
     IRO_FirstLinear = head;
     IRO_LastLinear = tail;
     IRO_SetReffedFlags(head);
     IRO_FindVariables();
     ASSERT_TRUE(IRO_BuildflowGraph(head));
+}
+
+// Flow graph, variables and loops of the list from `head` to `tail`.
+inline void AnalyzeLoops(LinearNode *head, LinearNode *tail) {
+    ASSERT_NO_FATAL_FAILURE(BuildListGraph(head, tail));
     IRO_ComputeDominators();
     IRO_FindLoops();
     ASSERT_NE(IRO_LoopList, nullptr);
