@@ -54,7 +54,7 @@ constexpr uint8_t TEMPLDEP_LOCAL_DEFINITION = 23;
 constexpr uint8_t TEMPLDEP_LOCAL_STATIC = 24;
 // A nested brace list of such an initialiser: its elements in `args`.
 constexpr uint8_t TEMPLDEP_BRACED_LIST = 26;
-// A designator of such a list, standing where it stands in the list: the
+// A designator of such a list, kept at its place in the list: the
 // index or the first of a range in `left`, the last in `right`, a member's
 // name in `payload`.
 constexpr uint8_t TEMPLDEP_DESIGNATOR = 27;

@@ -538,6 +538,15 @@ void RegAll_KeepRequestedFloats(uint8_t mode) {
     const uint32_t unit = mode == OmMMReg ? 2 : 3;
     constexpr int kMostLooks = 16;
     int looked = 0;
+    // Most functions request nothing: they skip the walk over every operand.
+    bool requested = false;
+    for (ObjectList *l = CFunc_Locals; l && !requested; l = l->next)
+        requested = l->object->datatype == DATA_KIND_LOCAL && l->object->registerNumber && l->object->type &&
+                    l->object->type->kind == TK_FLOAT && ((uint32_t(l->object->registerNumber) - 1) & 3) == unit;
+    if (!requested) {
+        warnIgnoredRequests();
+        return;
+    }
     for (Inst *i = InstList.first; i; i = i->next)
         for (const Oper &o : i->op) {
             if (o.mode == mode && o.reg < 8)
