@@ -177,6 +177,9 @@ bool CParser_TryParseDeclaration(bool parseDeclarator, bool noNameAllowed, bool 
     return underTrap(a, [&] {
         DeclaratorInfo info;
         std::memset(static_cast<void *>(&info), 0, sizeof info);
+        // A bound the declaration's own parse would take (`T t[n]` under C99
+        // rules) must not make the statement look like an expression.
+        info.variableLength = copts.c9x;
         CParser_GetDeclSpecs(&info, false);
         if (!parseDeclarator)
             return true;
