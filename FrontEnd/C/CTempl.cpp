@@ -159,8 +159,13 @@ ENode *checkNonTypeArg(ENode *e, Type *type)
                                                                                   : nullptr;
     if (named) {
         if (CParser_HasInternalLinkage(named)) {
-            CError_Error(258, named);
-            return CExpr_NewIntZero();
+            // The argument is wrong, not the construct: a trial reading of a
+            // declaration still sees one, and the real reading reports it.
+            // The stand-in keeps the pointer type, so that the instance
+            // raises nothing more.
+            CError_ErrorNoTrap(258, named);
+            Type *pointer = type ? type : e->rtype;
+            return pointer && pointer->kind == TK_POINTER ? CExpr_NewIntConst(pointer, 0) : CExpr_NewIntZero();
         }
         return e;
     }

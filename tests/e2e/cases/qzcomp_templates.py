@@ -478,6 +478,16 @@ CASES = [
     reported("the address of an object without external linkage",
              "template <int *P> struct B {};\nstatic int s;\nB<&s> *p;\n", 3, ">",
              "template non-type argument 's' does not have external linkage"),
+    # Inside a function the refused argument leaves one report: the
+    # statement is still read as a declaration, and the instance made with
+    # the stand-in raises nothing of its own.
+    *[reported(f"an argument without external linkage inside a function, {what}" + road,
+               "template <int *P> struct S { int get() { return *P; } };\n"
+               "template <int *P> int f() { return *P; }\n"
+               f"int g() {{\n    static int local = 3;\n    {use}\n    return 0;\n}}\n",
+               5, ">", "template non-type argument 'local' does not have external linkage", args=args)
+      for what, use in (("a class", "S<&local> s; s.get();"), ("a function", "f<&local>();"))
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
     reported("a template argument with another parameter list",
              "template <class T, class U> struct Two {};\ntemplate <template <class> class C> struct H {};\nH<Two> *h;\n",
              3, "Two", "template parameter mismatch"),
