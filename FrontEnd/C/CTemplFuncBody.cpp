@@ -459,8 +459,12 @@ bool substitutable(const ENode *e)
     default:
         break;
     }
+    // `P::f(args)` of a parameter P is rebuilt as the call or the conversion
+    // the instance's member makes of it.
+    bool qualifiedCall = e->type == ETEMPLDEP && e->subkind == 2 && CTemplTool_IsQualifiedNameType(e->payloadType);
     if (namesPattern(e->rtype) || namesDependentMember(e->rtype) ||
-        (e->type == ETEMPLDEP && (namesPattern(e->payloadType) || namesDependentMember(e->payloadType))))
+        (e->type == ETEMPLDEP && !qualifiedCall &&
+         (namesPattern(e->payloadType) || namesDependentMember(e->payloadType))))
         return false;
     // A node typed by a pointer to or an array of a parameter type was
     // built with the size unknown (`p[i]`, `p + 1` of a `T *p`): reads,

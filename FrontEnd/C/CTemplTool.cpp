@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "FrontEnd/C/CError.h"
+#include "FrontEnd/C/CErrorFormat.h"
 #include "FrontEnd/C/CExpr.h"
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CExprNew.h"
@@ -202,6 +203,14 @@ TemplDepType *CTemplTool_DependentMember(Type *qualifier, NameNode *name)
     t->first = qualifier;
     t->second = name;
     return t;
+}
+
+bool CTemplTool_IsQualifiedNameType(Type *type)
+{
+    if (!type || type->kind != TK_TEMPLDEP || static_cast<TemplDepType *>(type)->dtype != 1)
+        return false;
+    auto *qualifier = static_cast<Type *>(static_cast<TemplDepType *>(type)->first);
+    return qualifier && qualifier->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(qualifier)->dtype == 0;
 }
 
 TemplDepType *CTemplTool_DependentClassTemplId(ClassType *classTemplate, TemplArg *args)
@@ -713,6 +722,33 @@ ENode *substMemberAccess(ENode *e, TemplSubstContext *ctx)
     return CExpr_MakeLookupResultExpr(&found, object, false);
 }
 
+// `T::f(args)` was read as a conversion to the type T::f: where the
+// instance's T::f is no type but a function or an object, it is called.
+// Null when the form is not that or the member is a type.
+ENode *substQualifiedCall(ENode *e, TemplSubstContext *ctx)
+{
+    if (!CTemplTool_IsQualifiedNameType(e->payloadType))
+        return nullptr;
+    auto *d = static_cast<TemplDepType *>(e->payloadType);
+    Type *qualifier = CTemplTool_SubstType(static_cast<Type *>(d->first), nullptr, ctx);
+    if (!qualifier || qualifier->kind != TK_CLASS)
+        return nullptr;
+    auto *c = static_cast<ClassType *>(qualifier);
+    CDecl_CompleteType(c);
+    auto *name = static_cast<NameNode *>(d->second);
+    LookupResult found{};
+    if (!CScope_LookupClassMember(&found, c, name, false)) {
+        // As the name read again in the instance reports it.
+        if (!ctx->tentative)
+            CError_Error(41, CError_GetQualifiedName(c->members, name));
+        return failedZero(ctx);
+    }
+    if (found.isType && !found.objectList)
+        return nullptr;
+    ENode *callee = CExpr_MakeLookupResultExpr(&found, nullptr, false);
+    return CExpr_MakeCall(callee, CTemplTool_SubstExprList(e->args, ctx));
+}
+
 ENode *substDependentNode(ENode *e, TemplSubstContext *ctx)
 {
     uint32_t qual = 0;
@@ -733,6 +769,8 @@ ENode *substDependentNode(ENode *e, TemplSubstContext *ctx)
         return CExpr_BuiltinTypeQuery(int(e->payloadWord & 0xFF), type, qual, operand);
     }
     case 2: {
+        if (ENode *call = substQualifiedCall(e, ctx))
+            return call;
         Type *type = substOperandType(e, &qual, ctx);
         ENodeList *args = CTemplTool_SubstExprList(e->args, ctx);
         if (CTemplTool_IsDependentType(type)) {

@@ -159,6 +159,8 @@ bool CTemplTool_ArgsAreDependent(TemplArg *args);
 ENode *CTemplTool_MakeDependentOp(ENode *left, uint8_t kind, ENode *right);
 // A dependent type of kind 1: the member `name` of `qualifier`.
 TemplDepType *CTemplTool_DependentMember(Type *qualifier, NameNode *name);
+// `P::name` of a parameter P: a member whose kind only an instance tells.
+bool CTemplTool_IsQualifiedNameType(Type *type);
 // A dependent type of kind 2: the class template named with dependent
 // arguments.
 TemplDepType *CTemplTool_DependentClassTemplId(ClassType *classTemplate, TemplArg *args);

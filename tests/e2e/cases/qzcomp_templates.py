@@ -235,6 +235,13 @@ CASES = [
              "template <class T> int f(T t) {\n    T other = \"text\";\n    return t;\n}\nint g() { return f(1); }\n",
              2, ";", "illegal implicit conversion from 'const char *' to\n'int'\n (instantiating: 'f(int)')",
              args=("-iso_templates", "on")),
+    # `T::f(x)` whose T has no such member: the same report on both roads,
+    # at the template's line.
+    *[reported("a call of a member the parameter's class does not have" + road,
+               "struct P { int x; };\ntemplate <class T> int f(int v) {\n    return T::nosuch(v);\n}\n"
+               "int g() { return f<P>(1); }\n", 3, None,
+               "undefined identifier 'P::nosuch'\n (instantiating: 'f(int)')", args=args)
+      for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
     accepted("bodies read at the definition that are left to their tokens",
              "template <class T> struct W { T v; };\n"
              "template <class T> int f(T x) { return ({ int y = 1; y; }) + int(sizeof(x)); }\n"
