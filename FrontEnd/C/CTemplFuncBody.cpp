@@ -437,6 +437,17 @@ bool namesDependentMember(Type *t)
     return t && t->kind == TK_TEMPLDEP && static_cast<TemplDepType *>(t)->dtype != 0;
 }
 
+// Inside the body a member type named through a parameter (`typename
+// T::type`) is the instance's member, found where the instance is made.
+bool namesUnreadMember(Type *t)
+{
+    if (!namesDependentMember(t))
+        return false;
+    while (t->kind == TK_POINTER || t->kind == TK_ARRAY)
+        t = t->kind == TK_POINTER ? static_cast<PointerType *>(t)->target : static_cast<ArrayType *>(t)->element;
+    return !CTemplTool_IsQualifiedNameType(t);
+}
+
 bool substitutable(const ENode *e)
 {
     if (!e)
@@ -452,7 +463,7 @@ bool substitutable(const ENode *e)
         if (!info || !substitutable(info->object))
             return false;
         for (const TemplArg *a = static_cast<const TemplArg *>(info->templateArgs); a; a = a->next)
-            if (!substitutable(a->expr) || namesPattern(a->type) || namesDependentMember(a->type))
+            if (!substitutable(a->expr) || namesPattern(a->type) || namesUnreadMember(a->type))
                 return false;
         break;
     }
@@ -462,9 +473,9 @@ bool substitutable(const ENode *e)
     // `P::f(args)` of a parameter P is rebuilt as the call or the conversion
     // the instance's member makes of it.
     bool qualifiedCall = e->type == ETEMPLDEP && e->subkind == 2 && CTemplTool_IsQualifiedNameType(e->payloadType);
-    if (namesPattern(e->rtype) || namesDependentMember(e->rtype) ||
+    if (namesPattern(e->rtype) || namesUnreadMember(e->rtype) ||
         (e->type == ETEMPLDEP && !qualifiedCall &&
-         (namesPattern(e->payloadType) || namesDependentMember(e->payloadType))))
+         (namesPattern(e->payloadType) || namesUnreadMember(e->payloadType))))
         return false;
     // A node typed by a pointer to or an array of a parameter type was
     // built with the size unknown (`p[i]`, `p + 1` of a `T *p`): reads,
@@ -629,7 +640,7 @@ namespace {
 void keepDefinition(Object *local, Initializer *init, uint8_t subkind)
 {
     if ((init && init->kind != INIT_KIND_EXPR && init->kind != INIT_KIND_ARGS && init->kind != INIT_KIND_LIST) ||
-        namesDependentMember(local->type))
+        namesUnreadMember(local->type))
         CTemplFunc_RefuseBody();
     ENode *e = CExpr_NewTemplDepNode(subkind);
     ENode *ref = CExpr_NewENode(EOBJREF);
@@ -861,6 +872,7 @@ bool CTemplFunc_InstantiatePending()
         CTemplTool_PushInstantiation(w.instance->object, true);
         TemplSubstContext ctx;
         ctx.bindings.args = w.instance->args;
+        ctx.complete = true;
         CTemplFunc_InstantiateBody(&ctx, w.instance->object, w.templ->packed);
         CTemplTool_PopInstantiation();
         CTemplTool_PopChain(w.chain);

@@ -488,21 +488,27 @@ Type *substMember(TemplDepType *d, uint32_t *qual, TemplSubstContext *ctx)
         return d;
     if (CTemplTool_IsDependentType(qualifier))
         return CTemplTool_DependentMember(qualifier, name);
+    auto unknown = [&]() -> Type * {
+        if (!ctx->complete)
+            return d;
+        ctx->failed = true;
+        if (!ctx->tentative)
+            CError_Error(41, qualifier->kind == TK_CLASS
+                                 ? CError_GetQualifiedName(static_cast<ClassType *>(qualifier)->members, name)
+                                 : name->text);
+        return &stsignedint;
+    };
     if (qualifier->kind != TK_CLASS)
-        return d;
+        return unknown();
     auto *c = static_cast<ClassType *>(qualifier);
     CDecl_CompleteType(c);
-    for (ScopeObjectList *l = c->members ? CScope_FindName(c->members, name) : nullptr; l; l = l->next) {
-        if (CScope_EntryKind(l->object) == ENTRY_TYPEDEF) {
-            auto *td = static_cast<TypedefEntry *>(l->object);
-            if (qual)
-                *qual |= td->qual;
-            return td->type;
-        }
-        if (CScope_EntryKind(l->object) == ENTRY_TYPENAME)
-            return static_cast<TypeNameEntry *>(l->object)->type;
-    }
-    return d;
+    // A member type of a base class names a type too.
+    LookupResult found{};
+    if (!CScope_LookupClassMember(&found, c, name, false) || !found.isType || found.objectList || !found.type)
+        return unknown();
+    if (qual)
+        *qual |= found.typedefQuals;
+    return found.type;
 }
 
 // An array whose bound names parameters: once the bound is known, the

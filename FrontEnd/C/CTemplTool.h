@@ -192,6 +192,9 @@ struct TemplSubstContext {
     // with `int` or the constant 0 in its place.
     bool tentative = false;
     bool failed = false;
+    // Every parameter is bound (an instance's body): a member type that the
+    // qualifier's class does not have is reported, and `int` stands in.
+    bool complete = false;
 };
 // The type with the bound arguments put in for the parameters it names:
 // parameters, pointers, references, arrays, functions, member pointers and

@@ -242,6 +242,18 @@ CASES = [
                "int g() { return f<P>(1); }\n", 3, None,
                "undefined identifier 'P::nosuch'\n (instantiating: 'f(int)')", args=args)
       for road, args in (("", ()), (", under the ISO rules", ("-iso_templates", "on")))],
+    # A member type the argument's class lacks, in a body read at the
+    # definition: reported at the template's line, never left unresolved
+    # (a pointer local of it once built a program without a word).
+    *[reported(f"a member type the argument lacks, {what}, under the ISO rules",
+               f"struct P {{ int x; }};\ntemplate <class T> int f(int v) {{ {body} }}\nint g() {{ return f<{arg}>(1); }}\n",
+               2, None, f"undefined identifier '{name}'\n (instantiating: 'f(int)')", args=("-iso_templates", "on"))
+      for what, body, arg, name in (
+          ("a local", "typename T::nosuch k = v; return k;", "P", "P::nosuch"),
+          ("a pointer local", "typename T::nosuch *p = 0; return p != 0;", "P", "P::nosuch"),
+          ("sizeof", "return int(sizeof(typename T::nosuch));", "P", "P::nosuch"),
+          ("a cast", "return static_cast<typename T::nosuch>(v);", "P", "P::nosuch"),
+          ("a qualifier that is no class", "typename T::nosuch *p = 0; return p != 0;", "int", "nosuch"))],
     accepted("bodies read at the definition that are left to their tokens",
              "template <class T> struct W { T v; };\n"
              "template <class T> int f(T x) { return ({ int y = 1; y; }) + int(sizeof(x)); }\n"

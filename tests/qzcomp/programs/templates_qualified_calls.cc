@@ -1,10 +1,17 @@
 // Members named through a template parameter and called (`T::f(x)`): a
 // static member function, an overloaded one, a static object with a call
 // operator, a function of a base, a member of a class-template instance,
-// and a member type read as a conversion (`typename T::I(x)`).
+// a member type read as a conversion (`typename T::I(x)`), and locals of
+// member types, of a base's too, with a constructor and a destructor.
 extern "C" int printf(const char *, ...);
 
 struct Base {
+    typedef long L;
+    struct C {
+        int v;
+        C(int x) : v(x) {}
+        ~C() { printf("~C %d\n", v); }
+    };
     static int scale(int v) { return v * 10; }
 };
 
@@ -41,10 +48,22 @@ template <class T> int pick(bool twice) { return twice ? T::make() * 2 : T::make
 
 template <class T> int viaBase(int v) { return T::scale(v) + T::make(v); }
 
+template <class T> int locals(int k)
+{
+    typename T::L l = 5;
+    typename T::I a[3] = {1, 2, typename T::I(k)};
+    typename T::I *p = a + 1;
+    typename T::C c(k * 10);
+    for (typename T::I i = 0; i < 2; ++i)
+        l += i * static_cast<typename T::L>(3) + a[1];
+    return int(l) + a[2] + *p + c.v + int(sizeof(typename T::I)) * 1000;
+}
+
 int main()
 {
     printf("%d %d %d\n", apply<P>(2), apply<Q>(3), apply<R<5> >(9));
     printf("%d %d\n", pick<P>(true), pick<P>(false));
     printf("%d\n", viaBase<P>(4));
+    printf("%d\n", locals<P>(3));
     return 0;
 }
