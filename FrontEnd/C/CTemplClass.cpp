@@ -1398,6 +1398,52 @@ bool CTemplClass_ExplicitInstantiation(ClassType *c, bool elsewhere)
     return true;
 }
 
+std::vector<TemplKeptExtent> CTemplClass_KeptExtents()
+{
+    std::vector<TemplKeptExtent> out;
+    for (auto *map : {&defaultExtents, &constantExtents})
+        for (const auto &[key, e] : *map) {
+            SourceRef pos{};
+            pos.source = static_cast<SourceFile *>(const_cast<void *>(key.source));
+            pos.offset = key.offset;
+            pos.line = key.line;
+            pos.column = uint16_t(key.column);
+            out.push_back({pos, e.tokens, e.templ, e.converted, map == &constantExtents});
+        }
+    return out;
+}
+
+void CTemplClass_RestoreExtent(const TemplKeptExtent &e)
+{
+    PositionKey key{e.pos.source, e.pos.offset, e.pos.line, e.pos.column};
+    (e.constant ? constantExtents : defaultExtents)[key] = DefaultExtent{e.tokens, e.templ, e.converted};
+}
+
+std::vector<TemplKeptReplay> CTemplClass_Replays(ClassTemplateRecord *templ)
+{
+    std::vector<TemplKeptReplay> out;
+    auto made = replays.find(templ);
+    if (made != replays.end())
+        for (auto &[inst, at] : made->second)
+            out.push_back({inst, at.source, at.outer, at.args});
+    return out;
+}
+
+void CTemplClass_RestoreReplay(ClassTemplateRecord *templ, const TemplKeptReplay &r)
+{
+    replays[templ].push_back({r.instance, {r.source, r.outer, r.args}});
+}
+
+TemplArg *CTemplClass_ArgScopeBindings(ScopeRecord *scope)
+{
+    auto it = argScopeBindings.find(scope);
+    return it == argScopeBindings.end() ? nullptr : it->second;
+}
+
+void CTemplClass_SetArgScopeBindings(ScopeRecord *scope, TemplArg *bindings) { argScopeBindings[scope] = bindings; }
+
+bool CTemplClass_Settled() { return pending.empty() && explicitInstances.empty() && deferredDefaults.empty(); }
+
 void CTemplClass_Reset()
 {
     CTemplClass_Chain = nullptr;
