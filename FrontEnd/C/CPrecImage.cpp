@@ -99,6 +99,7 @@ enum RecordKind : std::uint16_t {
     RK_PARTSPEC,     // a partial specialisation's entry in its primary
     RK_CLASSACTION,  // what a class template's body does that its record cannot show
     RK_CLASSSTATE,   // the class templates and the readings their instances reuse
+    RK_DEFERRED,     // an instance member's default argument kept to be read at its first use
     RK_LAST
 };
 
@@ -650,6 +651,26 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         ptr(p->dexpr, RK_ENODE);
         u32(p->flags);
         u8(p->declaredArray);
+        ptr(p->dexpr ? CTemplClass_FindDeferredDefault(p->dexpr) : nullptr, RK_DEFERRED);
+        break;
+    }
+    case RK_DEFERRED: {
+        auto* d = static_cast<const TemplDeferredDefault*>(target);
+        // The instance whose reading kept it is its class's or one around it.
+        bool around = false;
+        for (const ScopeRecord* s = d->tclass ? d->tclass->members : nullptr; s && !around; s = s->parent)
+            around = s->ownerClass && s->ownerClass == d->instance;
+        if (!around)
+            refuse("this kept default argument in a precompiled header");
+        ptr(d->tokens.count ? &d->tokens : nullptr, RK_TOKENS);
+        ptr(d->scope, RK_SCOPE);
+        ptr(d->tclass, RK_TYPE);
+        ptr(d->instance, RK_TYPE);
+        ptr(d->type, RK_TYPE);
+        u32(d->qual);
+        ptr(d->templ, RK_ENODE);
+        u8(d->converted);
+        ptr(d->value, RK_ENODE);
         break;
     }
     case RK_SCOPE: {
@@ -1667,6 +1688,7 @@ private:
         case RK_MEMBERDEF: size = sizeof(TemplMemberDef); break;
         case RK_PARTSPEC: size = sizeof(PartialSpecEntry); break;
         case RK_CLASSACTION: size = sizeof(ClassTemplateAction); break;
+        case RK_DEFERRED: size = sizeof(TemplDeferredDefault); break;
         case RK_CLASSSTATE:
             classStates_.push_back(std::make_unique<ClassTemplateState>());
             return classStates_.back().get();
@@ -1799,6 +1821,7 @@ public:
     std::vector<ClassTemplateRecord*> classTemplates_, originFields_;
     std::vector<ClassTemplateInstance*> classInstances_;
     std::vector<PartialSpecEntry*> partialSpecs_;
+    std::vector<std::pair<ENode*, TemplDeferredDefault*>> deferredDefaults_;
     std::vector<KeptReplay> replays_;
     std::vector<std::pair<ScopeRecord*, TemplArg*>> argScopes_;
     std::vector<std::unique_ptr<ClassTemplateState>> classStates_;
@@ -1991,8 +2014,32 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         p->dexpr = static_cast<ENode*>(ptr(c, RK_ENODE));
         p->flags = u32(c);
         p->declaredArray = u8(c);
+        if (auto* d = static_cast<TemplDeferredDefault*>(ptr(c, RK_DEFERRED))) {
+            if (!p->dexpr)
+                CPrecImage_Bad();
+            deferredDefaults_.push_back({p->dexpr, d});
+        }
         if (!p->type)
             CPrecImage_Bad();
+        break;
+    }
+    case RK_DEFERRED: {
+        auto* d = static_cast<TemplDeferredDefault*>(record);
+        if (auto* tokens = static_cast<const TokenList*>(ptr(c, RK_TOKENS)))
+            tokenLists_.push_back({&d->tokens, tokens});
+        d->scope = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
+        d->tclass = static_cast<ClassType*>(ptr(c, RK_TYPE));
+        d->instance = ptr(c, RK_TYPE);
+        d->type = static_cast<Type*>(ptr(c, RK_TYPE));
+        d->qual = u32(c);
+        d->templ = static_cast<ENode*>(ptr(c, RK_ENODE));
+        std::uint8_t converted = u8(c);
+        d->value = static_cast<ENode*>(ptr(c, RK_ENODE));
+        if (!d->scope || !d->type || converted > 1)
+            CPrecImage_Bad();
+        d->converted = converted;
+        classFields_.push_back(reinterpret_cast<Type**>(&d->tclass));
+        classFields_.push_back(reinterpret_cast<Type**>(&d->instance));
         break;
     }
     case RK_SCOPE: {
@@ -3150,6 +3197,8 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
         CTemplClass_RestoreReplay(m.templ, m.replay);
     for (const auto& [scope, bindings] : r.argScopes_)
         CTemplClass_SetArgScopeBindings(scope, bindings);
+    for (const auto& [standIn, d] : r.deferredDefaults_)
+        CTemplClass_RestoreDeferredDefault(standIn, *d);
     for (auto it = templates.rbegin(); it != templates.rend(); ++it) {
         CTemplFunc_AddTemplate(*it);
         for (FuncTemplInstance* i = (*it)->instances; i; i = i->next) {

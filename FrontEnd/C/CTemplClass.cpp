@@ -876,17 +876,7 @@ bool insideInstance(ClassType *c)
 // A default argument of a member of an instance that the instance's
 // arguments do not let be read: read where a call uses it, its errors then
 // reported, and never when no call does.
-struct DeferredDefault {
-    TokenList tokens;   // the expression and the `,` or `)` after it
-    ScopeRecord *scope;
-    ClassType *tclass;
-    void *instance;
-    Type *type;
-    uint32_t qual;
-    ENode *templ;       // the template's default, when substitution builds it
-    bool converted;     // the template's default is of the parameter's type
-    ENode *value;       // once read
-};
+using DeferredDefault = TemplDeferredDefault;
 // Keyed by the parameter's stand-in expression, which copies of the
 // parameter list share.
 std::unordered_map<ENode *, DeferredDefault> deferredDefaults;
@@ -1442,7 +1432,18 @@ TemplArg *CTemplClass_ArgScopeBindings(ScopeRecord *scope)
 
 void CTemplClass_SetArgScopeBindings(ScopeRecord *scope, TemplArg *bindings) { argScopeBindings[scope] = bindings; }
 
-bool CTemplClass_Settled() { return pending.empty() && explicitInstances.empty() && deferredDefaults.empty(); }
+bool CTemplClass_Settled() { return pending.empty() && explicitInstances.empty(); }
+
+const TemplDeferredDefault *CTemplClass_FindDeferredDefault(ENode *standIn)
+{
+    auto it = deferredDefaults.find(standIn);
+    return it == deferredDefaults.end() ? nullptr : &it->second;
+}
+
+void CTemplClass_RestoreDeferredDefault(ENode *standIn, const TemplDeferredDefault &d)
+{
+    deferredDefaults[standIn] = d;
+}
 
 void CTemplClass_Reset()
 {

@@ -191,9 +191,26 @@ void CTemplClass_RestoreReplay(ClassTemplateRecord *templ, const TemplKeptReplay
 // An argument scope's bindings (null for any other scope).
 TemplArg *CTemplClass_ArgScopeBindings(ScopeRecord *scope);
 void CTemplClass_SetArgScopeBindings(ScopeRecord *scope, TemplArg *bindings);
-// Nothing waits to be read and no default argument of an instance is kept
-// unread: the state between two declarations that a header can end with.
+// Nothing waits to be read: the state between two declarations that a
+// header can end with.
 bool CTemplClass_Settled();
+// A default argument of an instance's member kept to be read at its first
+// use, by the parameter's stand-in expression.
+// The token list is not the first field, so that the record's address is
+// not also the list's.
+struct TemplDeferredDefault {
+    ScopeRecord *scope;
+    ClassType *tclass;
+    void *instance;
+    Type *type;
+    uint32_t qual;
+    ENode *templ;       // the template's default, when substitution builds it
+    bool converted;     // the template's default is of the parameter's type
+    ENode *value;       // once read
+    TokenList tokens;   // the expression and the `,` or `)` after it
+};
+const TemplDeferredDefault *CTemplClass_FindDeferredDefault(ENode *standIn);
+void CTemplClass_RestoreDeferredDefault(ENode *standIn, const TemplDeferredDefault &d);
 
 // The chain of all class templates of the compile.
 extern ClassTemplateRecord *CTemplClass_Chain;
