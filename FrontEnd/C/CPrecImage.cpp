@@ -927,9 +927,15 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         // A template at namespace scope whose instances are all made by
         // the loading compile: its declaration and body are read again
         // from the kept tokens there, as in the compile that read the text.
+        // A member template's part leads to its class template's.
         auto* r = static_cast<const FuncTemplateRecord*>(target);
-        if (r->templ.origin || r->templ.instanceContext || r->tclass || r->readingScope || r->packed)
-            refuse("a member, friend or packed function template in a precompiled header");
+        if (r->templ.instanceContext || r->packed ||
+            (r->templ.origin && (!r->tclass || !isClassOfForm(r->tclass, kClassTemplate) ||
+                                 r->templ.origin != &static_cast<const ClassTemplateRecord*>(r->tclass)->templ)))
+            refuse("a packed function template in a precompiled header");
+        ptr(r->tclass, RK_TYPE);
+        u8(r->templ.origin != nullptr);
+        ptr(r->readingScope, RK_SCOPE);
         ptr(r->templ.params, RK_TEMPLPARAM);
         name(r->name);
         ptr(r->body.count ? &r->body : nullptr, RK_TOKENS);
@@ -944,15 +950,18 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         // with its object as any inline function's does. One the header
         // only deduced reads its body where the loading compile uses it,
         // in a scope of its arguments made again on loading.
+        // A specialisation's object is an ordinary function, its body packed
+        // as any inline function's is.
         auto* i = static_cast<const FuncTemplInstance*>(target);
-        if (i->explicitlySpecialised || i->elsewhere)
-            refuse("a specialised function template in a precompiled header");
         ptr(i->next, RK_FUNCINST);
         ptr(i->args, RK_TEMPLARG);
         ptr(i->nameArgs, RK_TEMPLARG);
         ptr(i->object, RK_OBJECT);
         ptr(CTemplFunc_InstanceUser(i->object), RK_FUNCINST);
+        ptr(i->argScope, RK_SCOPE);
         u8(i->instantiated);
+        u8(i->explicitlySpecialised);
+        u8(i->elsewhere);
         break;
     }
     case RK_TEMPLARG: {
@@ -1821,6 +1830,7 @@ public:
     std::vector<ClassTemplateRecord*> classTemplates_, originFields_;
     std::vector<ClassTemplateInstance*> classInstances_;
     std::vector<PartialSpecEntry*> partialSpecs_;
+    std::vector<std::pair<FuncTemplateRecord*, bool>> memberTemplates_;   // with its part's link
     std::vector<std::pair<ENode*, TemplDeferredDefault*>> deferredDefaults_;
     std::vector<KeptReplay> replays_;
     std::vector<std::pair<ScopeRecord*, TemplArg*>> argScopes_;
@@ -2431,6 +2441,13 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
     }
     case RK_FUNCTEMPL: {
         auto* r = static_cast<FuncTemplateRecord*>(record);
+        r->tclass = static_cast<ClassType*>(ptr(c, RK_TYPE));
+        std::uint8_t hasOrigin = u8(c);
+        r->readingScope = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
+        if (hasOrigin > 1 || (hasOrigin && !r->tclass))
+            CPrecImage_Bad();
+        if (r->tclass)
+            memberTemplates_.push_back({r, hasOrigin != 0});
         r->templ.params = static_cast<TemplateParam*>(ptr(c, RK_TEMPLPARAM));
         r->name = name(c);
         if (auto* body = static_cast<const TokenList*>(ptr(c, RK_TOKENS)))
@@ -2451,8 +2468,11 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         i->nameArgs = static_cast<TemplArg*>(ptr(c, RK_TEMPLARG));
         i->object = static_cast<Object*>(ptr(c, RK_OBJECT));
         instanceUsers_[i] = static_cast<FuncTemplInstance*>(ptr(c, RK_FUNCINST));
+        i->argScope = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
         i->instantiated = u8(c);
-        if (!i->object || i->instantiated > 1)
+        i->explicitlySpecialised = u8(c);
+        i->elsewhere = u8(c);
+        if (!i->object || i->instantiated > 1 || i->explicitlySpecialised > 1 || i->elsewhere > 1)
             CPrecImage_Bad();
         break;
     }
@@ -2937,6 +2957,12 @@ void checkClassTemplates(ImageReader& r, const ClassTemplateState* state)
     for (const PartialSpecEntry* e : r.partialSpecs_)
         if (!isClassOfForm(e->templ, kClassTemplate))
             CPrecImage_Bad();
+    for (const auto& [t, linked] : r.memberTemplates_) {
+        if (!t->tclass || t->tclass->kind != TK_CLASS || (linked && !isClassOfForm(t->tclass, kClassTemplate)))
+            CPrecImage_Bad();
+        if (linked)
+            t->templ.origin = &static_cast<ClassTemplateRecord*>(t->tclass)->templ;
+    }
     for (const auto& m : r.replays_)
         if (!isClassOfForm(m.replay.instance, kClassInstance) || !isClassOfForm(m.replay.source, kClassTemplate))
             CPrecImage_Bad();
@@ -3201,11 +3227,8 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
         CTemplClass_RestoreDeferredDefault(standIn, *d);
     for (auto it = templates.rbegin(); it != templates.rend(); ++it) {
         CTemplFunc_AddTemplate(*it);
-        for (FuncTemplInstance* i = (*it)->instances; i; i = i->next) {
-            if (!i->instantiated)
-                i->argScope = CTemplClass_NewArgScope((*it)->function->nspace, (*it)->templ.params, i->args);
+        for (FuncTemplInstance* i = (*it)->instances; i; i = i->next)
             CTemplFunc_RestoreInstance(*it, i, r.instanceUsers_.at(i));
-        }
     }
     loadedFunctions = std::move(functions);
     loadedData = std::move(data);
