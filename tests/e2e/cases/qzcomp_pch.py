@@ -564,6 +564,51 @@ int main() {
 }
 """
 
+# Class templates: instances the header makes and instances only the loading
+# unit makes, a partial and an explicit specialisation, dependent bases,
+# member templates, out-of-class and static members (one defined after an
+# instance was made), defaults read at their first use, friends.
+CLASS_TEMPLATE_HEADER = """\
+template<class T> struct Box { T v; Box(T x) : v(x) {} T get() const { return v; } T scaled(T k = 2) const;
+                               static int made; };
+template<class T> T Box<T>::scaled(T k) const { return v * k; }
+template<class T> int Box<T>::made = 5;
+template<class T, int N = 4> struct Arr { T a[N]; int size() const { return N; }
+    T sum() const { T s = 0; for (int i = 0; i < N; ++i) s += a[i]; return s; } };
+template<class T> struct Box<T*> { T* p; int ptr() const { return 1; } };
+template<> struct Box<char> { char c; int special() const { return 9; } };
+template<class T> struct Holder : Box<T> { Holder(T x) : Box<T>(x) {} T twice() const { return this->get() * 2; } };
+template<class T> struct Conv { T v; template<class U> U as() const { return (U)v; }
+    template<class U> Conv(const Conv<U>& o) : v((T)o.v) {} Conv(T x) : v(x) {} };
+template<class K, class V> struct Pair { K k; V v; struct Node { K key; Node* next; }; Node* head;
+                                         enum { Size = sizeof(K) + sizeof(V) }; };
+inline int use_box() { Box<int> b(3); Arr<int> a; a.a[0] = 1; return b.get() + b.scaled() + a.size(); }
+inline int use_conv() { Conv<short> c(4); return c.as<long>() + Box<char>().special(); }
+template<class T> struct Counted { static int count; int bump() { return ++count; } int later() const; };
+inline int use_counted() { Counted<int> c; return c.bump(); }
+template<class T> int Counted<T>::count = 1;
+template<class T> int Counted<T>::later() const { return count * 10; }
+template<class T> struct Friendly { T v; friend T peek(const Friendly& f) { return f.v; }
+                                    template<class U> friend U conv(const Friendly<U>&); };
+template<class U> U conv(const Friendly<U>& f) { return f.v + 1; }
+template<class T> T same(T v) { return v; }
+template<> inline double same<double>(double v) { return v * 2; }
+"""
+CLASS_TEMPLATE_BODY = """\
+extern "C" int printf(const char*, ...);
+template<class T> struct Box<T&> { int ref() const { return 2; } };
+int main() {
+    Box<double> d(2.5); Arr<char, 4> a; Box<int*> bp; Holder<long> h(7); Conv<int> c(3); Conv<double> cd(c);
+    Pair<int, short> p; p.head = 0; Box<int&> br; Arr<int> ai = {{1, 2, 3, 4}};
+    Counted<int> ci; Counted<char> cc; Friendly<int> f = {5};
+    printf("%d %d %d %d %d %d %d %d %d\\n", use_box(), (int)d.get(), a.size(), bp.ptr(), (int)h.twice(), c.as<int>(),
+           (int)cd.as<float>(), (int)Pair<int, short>::Size, br.ref());
+    printf("%d %d %d %d %d %d %d %d\\n", use_conv(), use_counted(), ci.later(), cc.bump(), peek(f), conv(f), same(3),
+           (int)same(1.5));
+    return Box<long>::made + (int)d.scaled(3) + ai.sum();
+}
+"""
+
 # An inline virtual function, generated once its class's table refers to it;
 # a static function whose handlers and specification the load generates.
 VIRTUAL_HEADER = """\
@@ -661,6 +706,15 @@ SAME = [
     ("C++ function templates optimized with debug information", TEMPLATE_HEADER, TEMPLATE_BODY,
      "-lang c++ -O2 -g", ""),
     ("C++ function template instances out of line", TEMPLATE_HEADER, TEMPLATE_BODY, "-lang c++ -inline off", ""),
+    ("C++ a member template of a class and a specialised function template",
+     "struct S { template<class T> int f(T) { return 1; } };\n"
+     "template<class T> int f(T) { return 1; }\ntemplate<> inline int f<int>(int) { return 2; }\n",
+     "int main() { S s; return s.f(1) + s.f('c') + f(1) + f(2.0); }\n", "-lang c++", ""),
+    ("C++ class templates and their instances", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++", ""),
+    ("C++ class templates with debug information", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++ -g", ""),
+    ("C++ class templates optimized", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++ -O2", ""),
+    ("C++ class templates optimized with debug information", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY,
+     "-lang c++ -O2 -g", ""),
     ("Wine's windows.h", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS, ""),
     ("Wine's windows.h with debug information", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -g", ""),
     ("Wine's windows.h in C++", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -lang c++", ""),
@@ -709,6 +763,8 @@ def wine_runs(name, header, body, options, output):
 CASES.append(wine_runs("C", HEADER, BODY, "", "15 4 LIMIT 13330 10\nstatus 0\n"))
 CASES.append(wine_runs("C++ function templates", TEMPLATE_HEADER, TEMPLATE_BODY, "-lang c++",
                        "int\nother\nother\nint\nstatus 178\n"))
+CASES.append(wine_runs("C++ class templates", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++",
+                       "13 2 4 1 14 3 3 6 2\n13 2 10 2 5 6 3 3\nstatus 22\n"))
 
 CASES.append(Case(name="same object through -prefix",
                   argv=["sh", "-c", "qzcomp -precompile w.vlh w.h && qzcomp -prefix w.vlh -c body.c -o p.obj && "
@@ -819,6 +875,8 @@ for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flip
                                            ("C++ classes", CLASS_HEADER, CLASS_BODY, "-lang c++", "flipfix", 400),
                                            ("C++ function templates", TEMPLATE_HEADER, TEMPLATE_BODY, "-lang c++",
                                             "flipfix", 200),
+                                           ("C++ class templates", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY,
+                                            "-lang c++", "flipfix", 200),
                                            # The destructors exception actions name.
                                            ("C++ inline virtual functions and handlers", VIRTUAL_HEADER,
                                             VIRTUAL_BODY, "-lang c++", "flipfix", 57)):
@@ -834,22 +892,10 @@ for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flip
 
 # ---- refused writes -----------------------------------------------------------
 
-CASES.append(Case(name="a class template is not precompiled (no file)",
+CASES.append(Case(name="a local class is not precompiled (no file)",
                   argv=["qzcomp", "-lang", "c++", "-precompile", "w.vlh", "w.h"], status=1,
-                  files={"w.h": "template<class T> struct V { T x; };\n"},
-                  stderr=Contains("a template in a precompiled header is not implemented"),
-                  expect_files={"w.vlh": Absent()}))
-CASES.append(Case(name="a specialised function template is not precompiled (no file)",
-                  argv=["qzcomp", "-lang", "c++", "-precompile", "w.vlh", "w.h"], status=1,
-                  files={"w.h": "template<class T> int f(T) { return 1; }\n"
-                                 "template<> inline int f<int>(int) { return 2; }\n"},
-                  stderr=Contains("a specialised function template in a precompiled header is not implemented"),
-                  expect_files={"w.vlh": Absent()}))
-CASES.append(Case(name="a member function template is not precompiled (no file)",
-                  argv=["qzcomp", "-lang", "c++", "-precompile", "w.vlh", "w.h"], status=1,
-                  files={"w.h": "struct S { template<class T> int f(T) { return 1; } };\n"},
-                  stderr=Contains("a member, friend or packed function template in a precompiled header is",
-                                  "not implemented"),
+                  files={"w.h": "inline int f() { struct L { int x; }; L l; l.x = 1; return l.x; }\n"},
+                  stderr=Contains("a local class in a precompiled header is not implemented"),
                   expect_files={"w.vlh": Absent()}))
 CASES.append(Case(name="a function's summary annotations are not precompiled (no file)",
                   argv=["qzcomp", "-precompile", "w.vlh", "w.h"], status=1,
