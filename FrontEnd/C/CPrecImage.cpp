@@ -131,6 +131,13 @@ bool inClassTemplate(const Object* o)
     return false;
 }
 
+// A dependent expression whose record holds the name of a member: `T::m`
+// and `x.m` of a dependent x.
+bool namesMember(const ENode* e)
+{
+    return e->type == ETEMPLDEP && (e->subkind == 3 || e->subkind == 20);
+}
+
 // The class templates of a header with the readings of their text that
 // instances made later reuse.
 struct ClassTemplateState {
@@ -796,7 +803,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         // code of their own (statements, template or call payloads) are
         // not held.
         auto* e = static_cast<const ENode*>(target);
-        if (e->label || e->statements || e->payload)
+        if (e->label || e->statements || (e->payload && !namesMember(e)))
             refuse("this expression in a precompiled header");
         u8(e->type);
         u8(e->cost);
@@ -824,6 +831,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         u8(e->pascal);
         u8(e->needsDestruction);
         u8(e->subkind);
+        name(namesMember(e) ? static_cast<const NameNode*>(e->payload) : nullptr);
         break;
     }
     case RK_ENODELIST: {
@@ -2218,7 +2226,8 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         e->pascal = u8(c);
         e->needsDestruction = u8(c);
         e->subkind = u8(c);
-        if (!e->rtype || (e->string && length != e->length))
+        e->payload = name(c);
+        if (!e->rtype || (e->string && length != e->length) || (e->payload && !namesMember(e)))
             CPrecImage_Bad();
         if (e->functype)
             functionFields_.push_back(reinterpret_cast<Type**>(&e->functype));

@@ -710,6 +710,12 @@ SAME = [
      "struct S { template<class T> int f(T) { return 1; } };\n"
      "template<class T> int f(T) { return 1; }\ntemplate<> inline int f<int>(int) { return 2; }\n",
      "int main() { S s; return s.f(1) + s.f('c') + f(1) + f(2.0); }\n", "-lang c++", ""),
+    ("C++ names of dependent members in class templates",
+     "template<class T> struct D { int f(int v = T::value) const { return v; }\n"
+     "                             int g(const T& t) const { return t.size() + T::value; } };\n"
+     "struct K { enum { value = 3 }; int size() const { return 2; } };\n"
+     "inline int use_d() { D<K> d; return d.f(); }\n",
+     "int main() { D<K> d; K k; return use_d() + d.f(1) + d.g(k); }\n", "-lang c++", ""),
     ("C++ class templates and their instances", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++", ""),
     ("C++ class templates with debug information", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++ -g", ""),
     ("C++ class templates optimized", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++ -O2", ""),
