@@ -716,6 +716,12 @@ SAME = [
      "struct K { enum { value = 3 }; int size() const { return 2; } };\n"
      "inline int use_d() { D<K> d; return d.f(); }\n",
      "int main() { D<K> d; K k; return use_d() + d.f(1) + d.g(k); }\n", "-lang c++", ""),
+    ("C++ class templates in a namespace, defaults naming earlier parameters, template template parameters",
+     "namespace N { template<class T, class U = T*> struct W { T x; U p; int f() const { return sizeof(U); } }; }\n"
+     "template<template<class> class C, class T> struct Use { C<T> c; int g() const { return c.get(); } };\n"
+     "template<class T> struct G { T v; T get() const { return v; } };\n"
+     "typedef N::W<char> WC;\ninline int h() { Use<G, int> u; u.c.v = 4; return u.g() + WC().f(); }\n",
+     "int main() { N::W<short> w; Use<G, char> u; u.c.v = 1; return h() + w.f() + u.g(); }\n", "-lang c++", ""),
     ("C++ class templates and their instances", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++", ""),
     ("C++ class templates with debug information", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++ -g", ""),
     ("C++ class templates optimized", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++ -O2", ""),
