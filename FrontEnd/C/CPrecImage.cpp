@@ -138,8 +138,8 @@ bool namesMember(const ENode* e)
     return e->type == ETEMPLDEP && (e->subkind == 3 || e->subkind == 20);
 }
 
-// The class templates of a header with the readings of their text that
-// instances made later reuse.
+// The class templates of a header with the readings of template text that
+// instances made later reuse (a function template's defaults among them).
 struct ClassTemplateState {
     ClassTemplateRecord* chain = nullptr;
     std::vector<TemplKeptExtent> extents;
@@ -2419,7 +2419,7 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         auto* st = static_cast<ClassTemplateState*>(record);
         st->chain = static_cast<ClassTemplateRecord*>(ptr(c, RK_TYPE));
         std::uint32_t n = u32(c);
-        if (!st->chain || std::uint64_t(n) * 24 > c.end - c.at)
+        if (std::uint64_t(n) * 24 > c.end - c.at)
             CPrecImage_Bad();
         for (std::uint32_t i = 0; i < n; ++i) {
             TemplKeptExtent e{};
@@ -3036,7 +3036,8 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
         header.friendList = friends.empty() ? 0 : w.root(&friends, RK_FRIENDLIST);
         header.globalUsingList = global->usingList ? w.root(global->usingList, RK_USING) : 0;
         header.functionTemplateList = templates.empty() ? 0 : w.root(&templates, RK_TEMPLLIST);
-        header.classTemplateList = classState.chain ? w.root(&classState, RK_CLASSSTATE) : 0;
+        bool keepsState = classState.chain || !classState.extents.empty();
+        header.classTemplateList = keepsState ? w.root(&classState, RK_CLASSSTATE) : 0;
         if (!w.unsupported.empty()) {
             out.unsupported = w.unsupported;
             return;
@@ -3220,11 +3221,12 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     for (const auto& [function, body] : r.bodies_)
         CInline_SetBody(function, body);
     if (classState) {
-        ClassTemplateRecord* last = classState->chain;
-        while (last->chainNext)
-            last = last->chainNext;
-        last->chainNext = CTemplClass_Chain;
-        CTemplClass_Chain = classState->chain;
+        if (ClassTemplateRecord* last = classState->chain) {
+            while (last->chainNext)
+                last = last->chainNext;
+            last->chainNext = CTemplClass_Chain;
+            CTemplClass_Chain = classState->chain;
+        }
         for (const TemplKeptExtent& e : classState->extents)
             CTemplClass_RestoreExtent(e);
     }
