@@ -722,6 +722,17 @@ SAME = [
      "template<class T> struct G { T v; T get() const { return v; } };\n"
      "typedef N::W<char> WC;\ninline int h() { Use<G, int> u; u.c.v = 4; return u.g() + WC().f(); }\n",
      "int main() { N::W<short> w; Use<G, char> u; u.c.v = 1; return h() + w.f() + u.g(); }\n", "-lang c++", ""),
+    ("C++ class templates with virtual members, members defined out of class, recursion, dependent enumerators",
+     "template<class T> struct X { T a; X(); ~X(); virtual int v() { return 1; } operator T() const { return a; } };\n"
+     "template<class T> X<T>::X() : a() {}\ntemplate<class T> X<T>::~X() {}\n"
+     "inline int g() { X<int> x; return x.v(); }\n"
+     "template<int N> struct F { enum { v = N * F<N-1>::v }; };\ntemplate<> struct F<0> { enum { v = 1 }; };\n"
+     "inline int f5() { return F<5>::v; }\n"
+     "template<class T> struct Q { enum { v = T::value }; int f() const { return v; } };\n"
+     "struct Val { enum { value = 7 }; };\n",
+     "struct Der : X<long> { int v() { return 2; } };\n"
+     "int main() { X<char> a; Der d; X<long>* p = &d; Q<Val> q; return g() + f5() + (char)a + p->v() + q.f() + F<3>::v; }\n",
+     "-lang c++ -g", ""),
     ("C++ class templates and their instances", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++", ""),
     ("C++ class templates with debug information", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++ -g", ""),
     ("C++ class templates optimized", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++ -O2", ""),
