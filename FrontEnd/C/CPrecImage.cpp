@@ -100,6 +100,7 @@ enum RecordKind : std::uint16_t {
     RK_CLASSACTION,  // what a class template's body does that its record cannot show
     RK_CLASSSTATE,   // the class templates and the readings their instances reuse
     RK_DEFERRED,     // an instance member's default argument kept to be read at its first use
+    RK_CALLINFO,     // who a named function set is and on what it is called
     RK_LAST
 };
 
@@ -803,7 +804,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         // code of their own (statements, template or call payloads) are
         // not held.
         auto* e = static_cast<const ENode*>(target);
-        if (e->label || e->statements || (e->payload && !namesMember(e)))
+        if (e->label || e->statements || (e->payload && !namesMember(e) && e->type != EOBJACCESS))
             refuse("this expression in a precompiled header");
         u8(e->type);
         u8(e->cost);
@@ -832,6 +833,19 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         u8(e->needsDestruction);
         u8(e->subkind);
         name(namesMember(e) ? static_cast<const NameNode*>(e->payload) : nullptr);
+        ptr(e->type == EOBJACCESS ? e->payload : nullptr, RK_CALLINFO);
+        break;
+    }
+    case RK_CALLINFO: {
+        auto* i = static_cast<const CallInfo*>(target);
+        ptr(i->candidates, RK_OBJLIST);
+        ptr(i->namingClass, RK_TYPE);
+        ptr(i->memberClass, RK_TYPE);
+        ptr(i->templateArgs, RK_TEMPLARG);
+        name(i->lookupName);
+        ptr(i->object, RK_ENODE);
+        for (std::uint8_t f : i->flags)
+            u8(f);
         break;
     }
     case RK_ENODELIST: {
@@ -1706,6 +1720,7 @@ private:
         case RK_PARTSPEC: size = sizeof(PartialSpecEntry); break;
         case RK_CLASSACTION: size = sizeof(ClassTemplateAction); break;
         case RK_DEFERRED: size = sizeof(TemplDeferredDefault); break;
+        case RK_CALLINFO: size = sizeof(CallInfo); break;
         case RK_CLASSSTATE:
             classStates_.push_back(std::make_unique<ClassTemplateState>());
             return classStates_.back().get();
@@ -2227,10 +2242,30 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         e->needsDestruction = u8(c);
         e->subkind = u8(c);
         e->payload = name(c);
-        if (!e->rtype || (e->string && length != e->length) || (e->payload && !namesMember(e)))
+        if (auto* info = ptr(c, RK_CALLINFO)) {
+            if (e->type != EOBJACCESS)
+                CPrecImage_Bad();
+            e->payload = info;
+        }
+        if (!e->rtype || (e->string && length != e->length) || (e->payload && !namesMember(e) && e->type != EOBJACCESS))
             CPrecImage_Bad();
         if (e->functype)
             functionFields_.push_back(reinterpret_cast<Type**>(&e->functype));
+        break;
+    }
+    case RK_CALLINFO: {
+        auto* i = static_cast<CallInfo*>(record);
+        i->candidates = static_cast<ScopeObjectList*>(ptr(c, RK_OBJLIST));
+        i->namingClass = static_cast<ClassType*>(ptr(c, RK_TYPE));
+        i->memberClass = static_cast<ClassType*>(ptr(c, RK_TYPE));
+        i->templateArgs = ptr(c, RK_TEMPLARG);
+        i->lookupName = name(c);
+        i->object = static_cast<ENode*>(ptr(c, RK_ENODE, self));
+        for (std::uint8_t& f : i->flags)
+            f = u8(c);
+        for (Type** field : {reinterpret_cast<Type**>(&i->namingClass), reinterpret_cast<Type**>(&i->memberClass)})
+            if (*field)
+                classFields_.push_back(field);
         break;
     }
     case RK_ENODELIST: {

@@ -733,6 +733,13 @@ SAME = [
      "struct Der : X<long> { int v() { return 2; } };\n"
      "int main() { X<char> a; Der d; X<long>* p = &d; Q<Val> q; return g() + f5() + (char)a + p->v() + q.f() + F<3>::v; }\n",
      "-lang c++ -g", ""),
+    ("C++ class templates whose defaults call overloaded functions",
+     "inline int g(int) { return 1; }\ninline int g(double) { return 2; }\n"
+     "struct M { static int pick(long) { return 4; } };\n"
+     "template<class T> struct X { int f(int v = g(T())) const { return v; }\n"
+     "                             int h(int w = M::pick(T())) const { return w; } };\n"
+     "inline int ux() { X<int> x; return x.f() + x.h(); }\n",
+     "int main() { X<double> d; X<char> c; return ux() + d.f() + c.h() + d.h(2); }\n", "-lang c++", ""),
     ("C++ class templates and their instances", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++", ""),
     ("C++ class templates with debug information", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++ -g", ""),
     ("C++ class templates optimized", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++ -O2", ""),
