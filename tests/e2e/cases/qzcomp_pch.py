@@ -740,6 +740,17 @@ SAME = [
      "                             int h(int w = M::pick(T())) const { return w; } };\n"
      "inline int ux() { X<int> x; return x.f() + x.h(); }\n",
      "int main() { X<double> d; X<char> c; return ux() + d.f() + c.h() + d.h(2); }\n", "-lang c++", ""),
+    # The instance the loading unit makes reads the default as the template
+    # read it, not the better overload declared after the header.
+    ("C++ a class template's default bound where the template is defined",
+     "inline int h(long) { return 1; }\ntemplate<class T> struct X { int f(int v = h(1)) const { return v; } };\n",
+     "inline int h(int) { return 2; }\nint main() { X<char> c; return c.f(); }\n", "-lang c++", ""),
+    # An instance the header made gets a member the loading unit defines.
+    ("C++ a member defined after the header for an instance the header made",
+     "template<class T> struct C { T v; int own() const { return 1; } int later() const; };\n"
+     "inline int made() { C<int> c; return c.own(); }\n",
+     "template<class T> int C<T>::later() const { return sizeof(T) + 2; }\n"
+     "int main() { C<int> c; return made() + c.later(); }\n", "-lang c++", ""),
     ("C++ class templates and their instances", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++", ""),
     ("C++ class templates with debug information", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++ -g", ""),
     ("C++ class templates optimized", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++ -O2", ""),
