@@ -745,6 +745,11 @@ SAME = [
     ("C++ a class template's default bound where the template is defined",
      "inline int h(long) { return 1; }\ntemplate<class T> struct X { int f(int v = h(1)) const { return v; } };\n",
      "inline int h(int) { return 2; }\nint main() { X<char> c; return c.f(); }\n", "-lang c++", ""),
+    # The default of an instance the header made is read at its first use.
+    ("C++ a default of the header's instance read in the loading unit",
+     "template<class T> struct D { T v; T sc(T k = 3) const { return v * k; } };\n"
+     "inline int dm() { D<int> d = {2}; return d.v; }\n",
+     "int main() { D<int> d = {2}; return dm() + d.sc(); }\n", "-lang c++", ""),
     # An instance the header made gets a member the loading unit defines.
     ("C++ a member defined after the header for an instance the header made",
      "template<class T> struct C { T v; int own() const { return 1; } int later() const; };\n"
