@@ -1,6 +1,8 @@
 // The C++ seed of the precompiled-header fuzz target: classes, the
 // exception actions of the bodies a header keeps, and function templates
-// with instances the header read and one it only deduced.
+// with instances the header read and one it only deduced; class templates
+// with instances, a partial specialisation, a member template and a default
+// argument read at its first use.
 #ifndef SEED_CXX_H
 #define SEED_CXX_H
 struct Error { int code; Error(int c) : code(c) {} ~Error() {} };
@@ -18,4 +20,9 @@ template<class T, int N> T first_of(T (&a)[N]) { return N ? a[0] : T(); }
 template<class T> T larger(T a, T b) { return a > b ? a : b; }
 template<class T> T larger(T a, long) { return a; }
 inline int use_larger() { return larger(3, 4); }
+template<class T, int N = 2> struct Vec { T a[N]; T at(int i = 0) const { return a[i]; } static int made; };
+template<class T, int N> int Vec<T, N>::made = N;
+template<class T> struct Vec<T*, 1> { T *p; template<class U> U as() const { return U(*p); } };
+struct Grown : Vec<long> { int more() const { return made; } };
+inline int use_vec() { Vec<int> v = {{1, 2}}; int x = 3; Vec<int*, 1> q = {&x}; return v.at() + q.as<long>(); }
 #endif

@@ -95,10 +95,56 @@ enum RecordKind : std::uint16_t {
     RK_TEMPLLIST,    // the function templates, newest first
     RK_FUNCINST,     // an instance of a function template
     RK_TEMPLARG,     // a template argument
+    RK_MEMBERDEF,    // a class template's kept member definition
+    RK_PARTSPEC,     // a partial specialisation's entry in its primary
+    RK_CLASSACTION,  // what a class template's body does that its record cannot show
+    RK_CLASSSTATE,   // the class templates and the readings their instances reuse
+    RK_DEFERRED,     // an instance member's default argument kept to be read at its first use
+    RK_CALLINFO,     // who a named function set is and on what it is called
     RK_LAST
 };
 
 constexpr std::uint32_t kHeadSize = 8;
+
+// A class record's form, its first byte: a template or an instance holds
+// its template part behind the class's own fields.
+enum : std::uint8_t { kPlainClass = 0, kClassTemplate = 1, kClassInstance = 2, kClassForms };
+std::uint8_t classForm(const ClassType* c)
+{
+    if (c->flags & CLASS_FLAGS_TEMPLATE)
+        return (c->flags & CLASS_FLAGS_TEMPL_INST) ? kClassForms : kClassTemplate;
+    return (c->flags & CLASS_FLAGS_TEMPL_INST) ? kClassInstance : kPlainClass;
+}
+
+bool isClassOfForm(const void* t, std::uint8_t form)
+{
+    auto* k = static_cast<const Type*>(t);
+    return k && k->kind == TK_CLASS && classForm(static_cast<const ClassType*>(k)) == form;
+}
+
+// A member of a class template, or of a class inside one: its body is the
+// template's kept tokens, read again by each instance.
+bool inClassTemplate(const Object* o)
+{
+    for (const ScopeRecord* s = o->nspace; s; s = s->parent)
+        if (s->ownerClass && isClassOfForm(s->ownerClass, kClassTemplate))
+            return true;
+    return false;
+}
+
+// A dependent expression whose record holds the name of a member: `T::m`
+// and `x.m` of a dependent x.
+bool namesMember(const ENode* e)
+{
+    return e->type == ETEMPLDEP && (e->subkind == 3 || e->subkind == 20);
+}
+
+// The class templates of a header with the readings of template text that
+// instances made later reuse (a function template's defaults among them).
+struct ClassTemplateState {
+    ClassTemplateRecord* chain = nullptr;
+    std::vector<TemplKeptExtent> extents;
+};
 constexpr std::int16_t kTokenString = -4, kTokenWideString = -5, kTokenFloat = -2, kTokenInt = -1;
 
 // The type codes a constant's or a string's token gives its type by
@@ -482,6 +528,8 @@ private:
 
     void body(const void* target, RecordKind kind, std::uint32_t length);
     void type(const Type* t);
+    void classTemplate(const ClassTemplateRecord* r);
+    void classInstance(const TemplClassInst* i);
     void object(const Object* o);
     void inlineBody(const InlineBody* b);
 
@@ -611,12 +659,32 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         ptr(p->dexpr, RK_ENODE);
         u32(p->flags);
         u8(p->declaredArray);
+        ptr(p->dexpr ? CTemplClass_FindDeferredDefault(p->dexpr) : nullptr, RK_DEFERRED);
+        break;
+    }
+    case RK_DEFERRED: {
+        auto* d = static_cast<const TemplDeferredDefault*>(target);
+        // The instance whose reading kept it is its class's or one around it.
+        bool around = false;
+        for (const ScopeRecord* s = d->tclass ? d->tclass->members : nullptr; s && !around; s = s->parent)
+            around = s->ownerClass && s->ownerClass == d->instance;
+        if (!around)
+            refuse("this kept default argument in a precompiled header");
+        ptr(d->tokens.count ? &d->tokens : nullptr, RK_TOKENS);
+        ptr(d->scope, RK_SCOPE);
+        ptr(d->tclass, RK_TYPE);
+        ptr(d->instance, RK_TYPE);
+        ptr(d->type, RK_TYPE);
+        u32(d->qual);
+        ptr(d->templ, RK_ENODE);
+        u8(d->converted);
+        ptr(d->value, RK_ENODE);
         break;
     }
     case RK_SCOPE: {
         auto* s = static_cast<const ScopeRecord*>(target);
-        if (s->templateParams || s->parameters || !s->permanent)
-            refuse("a template or local scope in a precompiled header");
+        if (s->parameters || !s->permanent)
+            refuse("a local scope in a precompiled header");
         ptr(s->parent, RK_SCOPE);
         name(s->name);
         ptr(s->usingList, RK_USING);
@@ -628,6 +696,8 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         u8(s->permanent);
         u8(s->internal);
         u8(s->forwarding);
+        u8(s->templateParams);
+        ptr(CTemplClass_ArgScopeBindings(const_cast<ScopeRecord*>(s)), RK_TEMPLARG);
         break;
     }
     case RK_BUCKETS: {
@@ -734,7 +804,7 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         // code of their own (statements, template or call payloads) are
         // not held.
         auto* e = static_cast<const ENode*>(target);
-        if (e->label || e->statements || e->payload)
+        if (e->label || e->statements || (e->payload && !namesMember(e) && e->type != EOBJACCESS))
             refuse("this expression in a precompiled header");
         u8(e->type);
         u8(e->cost);
@@ -762,6 +832,20 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         u8(e->pascal);
         u8(e->needsDestruction);
         u8(e->subkind);
+        name(namesMember(e) ? static_cast<const NameNode*>(e->payload) : nullptr);
+        ptr(e->type == EOBJACCESS ? e->payload : nullptr, RK_CALLINFO);
+        break;
+    }
+    case RK_CALLINFO: {
+        auto* i = static_cast<const CallInfo*>(target);
+        ptr(i->candidates, RK_OBJLIST);
+        ptr(i->namingClass, RK_TYPE);
+        ptr(i->memberClass, RK_TYPE);
+        ptr(i->templateArgs, RK_TEMPLARG);
+        name(i->lookupName);
+        ptr(i->object, RK_ENODE);
+        for (std::uint8_t f : i->flags)
+            u8(f);
         break;
     }
     case RK_ENODELIST: {
@@ -865,9 +949,15 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         // A template at namespace scope whose instances are all made by
         // the loading compile: its declaration and body are read again
         // from the kept tokens there, as in the compile that read the text.
+        // A member template's part leads to its class template's.
         auto* r = static_cast<const FuncTemplateRecord*>(target);
-        if (r->templ.origin || r->templ.instanceContext || r->tclass || r->readingScope || r->packed)
-            refuse("a member, friend or packed function template in a precompiled header");
+        if (r->templ.instanceContext || r->packed ||
+            (r->templ.origin && (!r->tclass || !isClassOfForm(r->tclass, kClassTemplate) ||
+                                 r->templ.origin != &static_cast<const ClassTemplateRecord*>(r->tclass)->templ)))
+            refuse("a packed function template in a precompiled header");
+        ptr(r->tclass, RK_TYPE);
+        u8(r->templ.origin != nullptr);
+        ptr(r->readingScope, RK_SCOPE);
         ptr(r->templ.params, RK_TEMPLPARAM);
         name(r->name);
         ptr(r->body.count ? &r->body : nullptr, RK_TOKENS);
@@ -882,15 +972,18 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         // with its object as any inline function's does. One the header
         // only deduced reads its body where the loading compile uses it,
         // in a scope of its arguments made again on loading.
+        // A specialisation's object is an ordinary function, its body packed
+        // as any inline function's is.
         auto* i = static_cast<const FuncTemplInstance*>(target);
-        if (i->explicitlySpecialised || i->elsewhere)
-            refuse("a specialised function template in a precompiled header");
         ptr(i->next, RK_FUNCINST);
         ptr(i->args, RK_TEMPLARG);
         ptr(i->nameArgs, RK_TEMPLARG);
         ptr(i->object, RK_OBJECT);
         ptr(CTemplFunc_InstanceUser(i->object), RK_FUNCINST);
+        ptr(i->argScope, RK_SCOPE);
         u8(i->instantiated);
+        u8(i->explicitlySpecialised);
+        u8(i->elsewhere);
         break;
     }
     case RK_TEMPLARG: {
@@ -939,8 +1032,92 @@ void ImageWriter::body(const void* target, RecordKind kind, std::uint32_t length
         }
         break;
     }
+    case RK_MEMBERDEF: {
+        auto* d = static_cast<const TemplMemberDef*>(target);
+        ptr(d->next, RK_MEMBERDEF);
+        ptr(d->params, RK_TEMPLPARAM);
+        ptr(d->member, RK_OBJECT);
+        ptr(d->tokens.count ? &d->tokens : nullptr, RK_TOKENS);
+        ptr(d->declaration.count ? &d->declaration : nullptr, RK_TOKENS);
+        break;
+    }
+    case RK_PARTSPEC: {
+        auto* e = static_cast<const PartialSpecEntry*>(target);
+        ptr(e->next, RK_PARTSPEC);
+        ptr(e->templ, RK_TYPE);
+        ptr(e->args, RK_TEMPLARG);
+        break;
+    }
+    case RK_CLASSACTION: {
+        // A dependent base, the one kind a class template's body records.
+        auto* a = static_cast<const ClassTemplateAction*>(target);
+        if (a->kind != 3)
+            refuse("this class template action in a precompiled header");
+        ptr(a->next, RK_CLASSACTION);
+        sourceRef(a->position);
+        ptr(a->payload, RK_TYPE);
+        u32(a->extra);
+        u8(a->access);
+        u8(a->isVirtual);
+        u8(a->kind);
+        break;
+    }
+    case RK_CLASSSTATE: {
+        auto* st = static_cast<const ClassTemplateState*>(target);
+        ptr(st->chain, RK_TYPE);
+        u32(std::uint32_t(st->extents.size()));
+        for (const TemplKeptExtent& e : st->extents) {
+            sourceRef(e.pos);
+            u32(std::uint32_t(e.tokens));
+            ptr(e.templ, RK_ENODE);
+            u8(e.converted);
+            u8(e.constant);
+        }
+        break;
+    }
     default: refuse("this record in a precompiled header"); break;
     }
+}
+
+void ImageWriter::classTemplate(const ClassTemplateRecord* r)
+{
+    ptr(r->chainNext, RK_TYPE);
+    // A member class template's own part leads to the part of the template
+    // it is declared in, which its record names.
+    if (r->templ.instanceContext || (r->templ.origin && (!r->enclosing || r->templ.origin != &r->enclosing->templ)))
+        refuse("this class template in a precompiled header");
+    u8(r->templ.origin != nullptr);
+    ptr(r->templ.params, RK_TEMPLPARAM);
+    u8(r->templ.isClassTemplate);
+    ptr(r->instances, RK_TYPE);
+    ptr(r->memberDefs, RK_MEMBERDEF);
+    ptr(r->primary, RK_TYPE);
+    ptr(r->partialSpecs, RK_PARTSPEC);
+    ptr(r->actions, RK_CLASSACTION);
+    ptr(r->body.count ? &r->body : nullptr, RK_TOKENS);
+    ptr(r->enclosing, RK_TYPE);
+    // The instances made from this template's text read its later
+    // out-of-class definitions too.
+    std::vector<TemplKeptReplay> made = CTemplClass_Replays(const_cast<ClassTemplateRecord*>(r));
+    u32(std::uint32_t(made.size()));
+    for (const TemplKeptReplay& m : made) {
+        ptr(m.instance, RK_TYPE);
+        ptr(m.source, RK_TYPE);
+        ptr(m.outer, RK_SCOPE);
+        u32(std::uint32_t(m.args.size()));
+        for (const TemplArg* a : m.args)
+            ptr(a, RK_TEMPLARG);
+    }
+}
+
+void ImageWriter::classInstance(const TemplClassInst* i)
+{
+    ptr(i->args, RK_TEMPLARG);
+    ptr(i->templ, RK_TYPE);
+    ptr(i->nextInstance, RK_TYPE);
+    u8(i->instantiated);
+    u8(i->explicitlySpecialised);
+    u8(i->explicitlyInstantiated);
 }
 
 void ImageWriter::type(const Type* t)
@@ -1019,8 +1196,10 @@ void ImageWriter::type(const Type* t)
     }
     case TK_CLASS: {
         auto* c = static_cast<const ClassType*>(t);
-        if (c->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST | CLASS_FLAGS_LOCAL))
-            refuse("a template in a precompiled header");
+        if (c->flags & CLASS_FLAGS_LOCAL)
+            refuse("a local class in a precompiled header");
+        std::uint8_t form = classForm(c);
+        u8(form);
         ptr(c->members, RK_SCOPE);
         name(c->name);
         ptr(c->bases, RK_BASE);
@@ -1039,6 +1218,12 @@ void ImageWriter::type(const Type* t)
         if (c->uuid)
             for (int i = 0; i < 16; ++i)
                 u8(static_cast<const std::uint8_t*>(c->uuid)[i]);
+        if (form == kClassForms)
+            refuse("a template instance that is a template in a precompiled header");
+        else if (form == kClassTemplate)
+            classTemplate(static_cast<const ClassTemplateRecord*>(c));
+        else if (form == kClassInstance)
+            classInstance(static_cast<const TemplClassInst*>(c));
         break;
     }
     case TK_MEMBERPOINTER: {
@@ -1050,18 +1235,35 @@ void ImageWriter::type(const Type* t)
     }
     case TK_TEMPLDEP: {
         // A template's parameter, named by its identity (position, level,
-        // kind), or an array of a dependent bound (its element and bound);
-        // the other dependent forms are not kept yet.
+        // kind; a template parameter with its own list); a member of a
+        // dependent type; a template-id with dependent arguments; an array or
+        // a bit-field of a dependent bound or width.
         auto* d = static_cast<const TemplDepType*>(t);
         u8(d->dtype);
-        if (d->dtype == 3) {
+        switch (d->dtype) {
+        case 0:
+        case 11:
+            if (std::uint64_t(reinterpret_cast<std::uintptr_t>(d->first)) > 0xFFFFFFFFu || (d->dtype == 0 && d->second))
+                refuse("a template in a precompiled header");
+            u32(std::uint32_t(reinterpret_cast<std::uintptr_t>(d->first)));
+            ptr(d->second, RK_TEMPLPARAM);
+            break;
+        case 1:
+            ptr(d->first, RK_TYPE);
+            name(static_cast<const NameNode*>(d->second));
+            break;
+        case 2:
+        case 4:
+            ptr(d->first, RK_TYPE);
+            ptr(d->second, RK_TEMPLARG);
+            break;
+        case 3:
+        case 5:
+        case 6:
             ptr(d->first, RK_TYPE);
             ptr(d->second, RK_ENODE);
-        } else if (d->dtype == 0 && !d->second &&
-                   std::uint64_t(reinterpret_cast<std::uintptr_t>(d->first)) <= 0xFFFFFFFFu) {
-            u32(std::uint32_t(reinterpret_cast<std::uintptr_t>(d->first)));
-        } else {
-            refuse("a template in a precompiled header");
+            break;
+        default: refuse("a template in a precompiled header"); break;
         }
         break;
     }
@@ -1115,7 +1317,7 @@ void ImageWriter::object(const Object* o)
         // A function template's definition is its record's kept tokens.
         const FuncTemplateRecord* templ = CTemplFunc_RecordOf(const_cast<Object*>(o));
         ptr(templ, RK_FUNCTEMPL);
-        if (!b && !templ && o->type && o->type->kind == TK_FUNC &&
+        if (!b && !templ && !inClassTemplate(o) && o->type && o->type->kind == TK_FUNC &&
             (static_cast<const FunctionType*>(o->type)->flags & FUNC_FLAGS_DEFINED))
             refuse(std::string("the body of '") + (o->name ? o->name->text : "?") +
                    "', which cannot be kept packed, in a precompiled header");
@@ -1124,6 +1326,10 @@ void ImageWriter::object(const Object* o)
     case DATA_KIND_ALIAS:
         ptr(o->alias, RK_OBJECT);
         u32(CParser_AliasOffset(o));
+        break;
+    case DATA_KIND_EXPR:
+        // A non-type template argument named in its instance's scope.
+        ptr(o->alias, RK_ENODE);
         break;
     case DATA_KIND_INLINEFUNC: refuse("an inline function body in a precompiled header"); break;
     default: refuse("this object in a precompiled header"); break;
@@ -1510,6 +1716,14 @@ private:
         case RK_TOKENS: size = sizeof(TokenList); break;
         case RK_FUNCINST: size = sizeof(FuncTemplInstance); break;
         case RK_TEMPLARG: size = sizeof(TemplArg); break;
+        case RK_MEMBERDEF: size = sizeof(TemplMemberDef); break;
+        case RK_PARTSPEC: size = sizeof(PartialSpecEntry); break;
+        case RK_CLASSACTION: size = sizeof(ClassTemplateAction); break;
+        case RK_DEFERRED: size = sizeof(TemplDeferredDefault); break;
+        case RK_CALLINFO: size = sizeof(CallInfo); break;
+        case RK_CLASSSTATE:
+            classStates_.push_back(std::make_unique<ClassTemplateState>());
+            return classStates_.back().get();
         case RK_TEMPLLIST:
             templateLists_.push_back(std::make_unique<std::vector<FuncTemplateRecord*>>());
             return templateLists_.back().get();
@@ -1552,7 +1766,16 @@ private:
                     CPrecImage_Bad();
                 size = image_[offset + kHeadSize + 5] ? sizeof(MemberFunctionType) : sizeof(FunctionType);
                 break;
-            case TK_CLASS: size = sizeof(ClassType); break;
+            case TK_CLASS:
+                if (get32(offset + 4) < 6)
+                    CPrecImage_Bad();
+                switch (image_[offset + kHeadSize + 5]) {
+                case kPlainClass: size = sizeof(ClassType); break;
+                case kClassTemplate: size = sizeof(ClassTemplateRecord); break;
+                case kClassInstance: size = sizeof(ClassTemplateInstance); break;
+                default: CPrecImage_Bad();
+                }
+                break;
             case TK_BITFIELD: size = sizeof(BitfieldType); break;
             case TK_POINTER: size = sizeof(PointerType); break;
             case TK_ARRAY: size = sizeof(ArrayType); break;
@@ -1584,6 +1807,8 @@ private:
 
     void fill(Cursor& c, RecordKind kind, void* record, std::uint32_t self);
     void fillType(Cursor& c, Type* t, std::uint32_t self);
+    void fillClassTemplate(Cursor& c, ClassTemplateRecord* r, std::uint32_t self);
+    void fillClassInstance(Cursor& c, ClassTemplateInstance* i, std::uint32_t self);
     void fillObject(Cursor& c, Object* o);
     void fillInlineBody(Cursor& c, InlineBody* b);
 
@@ -1620,6 +1845,19 @@ public:
     std::vector<std::pair<Object*, FuncTemplateRecord*>> templateObjects_;
     std::vector<std::pair<TokenList*, const TokenList*>> tokenLists_;
     std::unordered_map<const FuncTemplInstance*, FuncTemplInstance*> instanceUsers_;
+    // The class templates and instances as filled, checked once all is read.
+    struct KeptReplay {
+        ClassTemplateRecord* templ;
+        TemplKeptReplay replay;
+    };
+    std::vector<ClassTemplateRecord*> classTemplates_, originFields_;
+    std::vector<ClassTemplateInstance*> classInstances_;
+    std::vector<PartialSpecEntry*> partialSpecs_;
+    std::vector<std::pair<FuncTemplateRecord*, bool>> memberTemplates_;   // with its part's link
+    std::vector<std::pair<ENode*, TemplDeferredDefault*>> deferredDefaults_;
+    std::vector<KeptReplay> replays_;
+    std::vector<std::pair<ScopeRecord*, TemplArg*>> argScopes_;
+    std::vector<std::unique_ptr<ClassTemplateState>> classStates_;
 
 private:
     std::deque<Pending> queue_;
@@ -1809,8 +2047,32 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         p->dexpr = static_cast<ENode*>(ptr(c, RK_ENODE));
         p->flags = u32(c);
         p->declaredArray = u8(c);
+        if (auto* d = static_cast<TemplDeferredDefault*>(ptr(c, RK_DEFERRED))) {
+            if (!p->dexpr)
+                CPrecImage_Bad();
+            deferredDefaults_.push_back({p->dexpr, d});
+        }
         if (!p->type)
             CPrecImage_Bad();
+        break;
+    }
+    case RK_DEFERRED: {
+        auto* d = static_cast<TemplDeferredDefault*>(record);
+        if (auto* tokens = static_cast<const TokenList*>(ptr(c, RK_TOKENS)))
+            tokenLists_.push_back({&d->tokens, tokens});
+        d->scope = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
+        d->tclass = static_cast<ClassType*>(ptr(c, RK_TYPE));
+        d->instance = ptr(c, RK_TYPE);
+        d->type = static_cast<Type*>(ptr(c, RK_TYPE));
+        d->qual = u32(c);
+        d->templ = static_cast<ENode*>(ptr(c, RK_ENODE));
+        std::uint8_t converted = u8(c);
+        d->value = static_cast<ENode*>(ptr(c, RK_ENODE));
+        if (!d->scope || !d->type || converted > 1)
+            CPrecImage_Bad();
+        d->converted = converted;
+        classFields_.push_back(reinterpret_cast<Type**>(&d->tclass));
+        classFields_.push_back(reinterpret_cast<Type**>(&d->instance));
         break;
     }
     case RK_SCOPE: {
@@ -1826,6 +2088,9 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         s->permanent = u8(c);
         s->internal = u8(c);
         s->forwarding = u8(c);
+        s->templateParams = u8(c);
+        if (auto* bindings = static_cast<TemplArg*>(ptr(c, RK_TEMPLARG)))
+            argScopes_.push_back({s, bindings});
         if (s->hashed && !s->names)
             CPrecImage_Bad();
         if (s->ownerClass)
@@ -1976,10 +2241,31 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         e->pascal = u8(c);
         e->needsDestruction = u8(c);
         e->subkind = u8(c);
-        if (!e->rtype || (e->string && length != e->length))
+        e->payload = name(c);
+        if (auto* info = ptr(c, RK_CALLINFO)) {
+            if (e->type != EOBJACCESS)
+                CPrecImage_Bad();
+            e->payload = info;
+        }
+        if (!e->rtype || (e->string && length != e->length) || (e->payload && !namesMember(e) && e->type != EOBJACCESS))
             CPrecImage_Bad();
         if (e->functype)
             functionFields_.push_back(reinterpret_cast<Type**>(&e->functype));
+        break;
+    }
+    case RK_CALLINFO: {
+        auto* i = static_cast<CallInfo*>(record);
+        i->candidates = static_cast<ScopeObjectList*>(ptr(c, RK_OBJLIST));
+        i->namingClass = static_cast<ClassType*>(ptr(c, RK_TYPE));
+        i->memberClass = static_cast<ClassType*>(ptr(c, RK_TYPE));
+        i->templateArgs = ptr(c, RK_TEMPLARG);
+        i->lookupName = name(c);
+        i->object = static_cast<ENode*>(ptr(c, RK_ENODE, self));
+        for (std::uint8_t& f : i->flags)
+            f = u8(c);
+        for (Type** field : {reinterpret_cast<Type**>(&i->namingClass), reinterpret_cast<Type**>(&i->memberClass)})
+            if (*field)
+                classFields_.push_back(field);
         break;
     }
     case RK_ENODELIST: {
@@ -2128,6 +2414,62 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
             list->push_back(static_cast<ClassType*>(ptr(c, RK_TYPE)));
         break;
     }
+    case RK_MEMBERDEF: {
+        auto* d = static_cast<TemplMemberDef*>(record);
+        d->next = static_cast<TemplMemberDef*>(ptr(c, RK_MEMBERDEF, self));
+        d->params = static_cast<TemplateParam*>(ptr(c, RK_TEMPLPARAM));
+        d->member = static_cast<Object*>(ptr(c, RK_OBJECT));
+        if (auto* tokens = static_cast<const TokenList*>(ptr(c, RK_TOKENS)))
+            tokenLists_.push_back({&d->tokens, tokens});
+        if (auto* declaration = static_cast<const TokenList*>(ptr(c, RK_TOKENS)))
+            tokenLists_.push_back({&d->declaration, declaration});
+        if (!d->member)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_PARTSPEC: {
+        auto* e = static_cast<PartialSpecEntry*>(record);
+        e->next = static_cast<PartialSpecEntry*>(ptr(c, RK_PARTSPEC, self));
+        e->templ = static_cast<ClassTemplateRecord*>(ptr(c, RK_TYPE));
+        e->args = static_cast<TemplArg*>(ptr(c, RK_TEMPLARG));
+        if (!e->templ)
+            CPrecImage_Bad();
+        partialSpecs_.push_back(e);
+        break;
+    }
+    case RK_CLASSACTION: {
+        auto* a = static_cast<ClassTemplateAction*>(record);
+        a->next = static_cast<ClassTemplateAction*>(ptr(c, RK_CLASSACTION, self));
+        sourceRef(c, a->position);
+        a->payload = ptr(c, RK_TYPE);
+        a->extra = u32(c);
+        a->access = u8(c);
+        a->isVirtual = u8(c);
+        a->kind = u8(c);
+        if (a->kind != 3 || !a->payload || a->access > 2 || a->isVirtual > 1)
+            CPrecImage_Bad();
+        break;
+    }
+    case RK_CLASSSTATE: {
+        auto* st = static_cast<ClassTemplateState*>(record);
+        st->chain = static_cast<ClassTemplateRecord*>(ptr(c, RK_TYPE));
+        std::uint32_t n = u32(c);
+        if (std::uint64_t(n) * 24 > c.end - c.at)
+            CPrecImage_Bad();
+        for (std::uint32_t i = 0; i < n; ++i) {
+            TemplKeptExtent e{};
+            sourceRef(c, e.pos);
+            e.tokens = std::int32_t(u32(c));
+            e.templ = static_cast<ENode*>(ptr(c, RK_ENODE));
+            std::uint8_t converted = u8(c), constant = u8(c);
+            if (!e.pos.source || e.tokens < 1 || converted > 1 || constant > 1)
+                CPrecImage_Bad();
+            e.converted = converted;
+            e.constant = constant;
+            st->extents.push_back(e);
+        }
+        break;
+    }
     case RK_TEMPLLIST: {
         auto* list = static_cast<std::vector<FuncTemplateRecord*>*>(record);
         std::uint32_t n = u32(c);
@@ -2143,6 +2485,13 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
     }
     case RK_FUNCTEMPL: {
         auto* r = static_cast<FuncTemplateRecord*>(record);
+        r->tclass = static_cast<ClassType*>(ptr(c, RK_TYPE));
+        std::uint8_t hasOrigin = u8(c);
+        r->readingScope = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
+        if (hasOrigin > 1 || (hasOrigin && !r->tclass))
+            CPrecImage_Bad();
+        if (r->tclass)
+            memberTemplates_.push_back({r, hasOrigin != 0});
         r->templ.params = static_cast<TemplateParam*>(ptr(c, RK_TEMPLPARAM));
         r->name = name(c);
         if (auto* body = static_cast<const TokenList*>(ptr(c, RK_TOKENS)))
@@ -2163,8 +2512,11 @@ void ImageReader::fill(Cursor& c, RecordKind kind, void* record, std::uint32_t s
         i->nameArgs = static_cast<TemplArg*>(ptr(c, RK_TEMPLARG));
         i->object = static_cast<Object*>(ptr(c, RK_OBJECT));
         instanceUsers_[i] = static_cast<FuncTemplInstance*>(ptr(c, RK_FUNCINST));
+        i->argScope = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
         i->instantiated = u8(c);
-        if (!i->object || i->instantiated > 1)
+        i->explicitlySpecialised = u8(c);
+        i->elsewhere = u8(c);
+        if (!i->object || i->instantiated > 1 || i->explicitlySpecialised > 1 || i->elsewhere > 1)
             CPrecImage_Bad();
         break;
     }
@@ -2300,6 +2652,7 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
     }
     case TK_CLASS: {
         auto* k = static_cast<ClassType*>(t);
+        std::uint8_t form = u8(c);
         k->members = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
         k->name = name(c);
         k->bases = static_cast<BaseClassRecord*>(ptr(c, RK_BASE));
@@ -2313,12 +2666,12 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
         k->align = u16(c);
         k->eflags = u8(c);
         k->rttiObject = static_cast<Object*>(ptr(c, RK_OBJECT));
-        // The writer stores no template, instance or local class: a record
-        // that says it is one has no instance part behind it.
-        if (!k->members || (k->flags & (CLASS_FLAGS_TEMPLATE | CLASS_FLAGS_TEMPL_INST | CLASS_FLAGS_LOCAL)) ||
-            k->mode > 3)
+        // The writer stores no local class; a template's or an instance's
+        // flags say the form its record was allocated by.
+        if (!k->members || (k->flags & CLASS_FLAGS_LOCAL) || classForm(k) != form || k->mode > 3)
             CPrecImage_Bad();
-        loadedClasses_.push_back(k);
+        if (form == kPlainClass)
+            loadedClasses_.push_back(k);
         k->sominfo = ptr(c, RK_SOMINFO);
         if (std::uint8_t hasUuid = u8(c)) {
             if (hasUuid != 1)
@@ -2328,6 +2681,10 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
                 uuid[i] = u8(c);
             k->uuid = uuid;
         }
+        if (form == kClassTemplate)
+            fillClassTemplate(c, static_cast<ClassTemplateRecord*>(k), self);
+        else if (form == kClassInstance)
+            fillClassInstance(c, static_cast<ClassTemplateInstance*>(k), self);
         break;
     }
     case TK_BITFIELD: {
@@ -2372,20 +2729,92 @@ void ImageReader::fillType(Cursor& c, Type* t, std::uint32_t self)
     case TK_TEMPLDEP: {
         auto* d = static_cast<TemplDepType*>(t);
         d->dtype = u8(c);
-        if (d->dtype == 3) {
+        switch (d->dtype) {
+        case 0:
+        case 11:
+            d->first = reinterpret_cast<void*>(std::uintptr_t(u32(c)));
+            d->second = ptr(c, RK_TEMPLPARAM);
+            if (d->dtype == 0 && d->second)
+                CPrecImage_Bad();
+            break;
+        case 1:
+            d->first = ptr(c, RK_TYPE, self);
+            d->second = name(c);
+            if (!d->first || !d->second)
+                CPrecImage_Bad();
+            break;
+        case 2:
+        case 4:
+            d->first = ptr(c, RK_TYPE, self);
+            d->second = ptr(c, RK_TEMPLARG);
+            if (!d->first)
+                CPrecImage_Bad();
+            if (d->dtype == 2)
+                classFields_.push_back(reinterpret_cast<Type**>(&d->first));
+            break;
+        case 3:
+        case 5:
+        case 6:
             d->first = ptr(c, RK_TYPE, self);
             d->second = ptr(c, RK_ENODE);
             if (!d->first || !d->second)
                 CPrecImage_Bad();
-        } else if (d->dtype == 0) {
-            d->first = reinterpret_cast<void*>(std::uintptr_t(u32(c)));
-        } else {
-            CPrecImage_Bad();
+            break;
+        default: CPrecImage_Bad();
         }
         break;
     }
     default: CPrecImage_Bad();
     }
+}
+
+void ImageReader::fillClassTemplate(Cursor& c, ClassTemplateRecord* r, std::uint32_t self)
+{
+    r->chainNext = static_cast<ClassTemplateRecord*>(ptr(c, RK_TYPE, self));
+    std::uint8_t hasOrigin = u8(c);
+    r->templ.params = static_cast<TemplateParam*>(ptr(c, RK_TEMPLPARAM));
+    r->templ.isClassTemplate = u8(c);
+    r->instances = static_cast<ClassTemplateInstance*>(ptr(c, RK_TYPE));
+    r->memberDefs = static_cast<TemplMemberDef*>(ptr(c, RK_MEMBERDEF));
+    r->primary = static_cast<ClassTemplateRecord*>(ptr(c, RK_TYPE));
+    r->partialSpecs = static_cast<PartialSpecEntry*>(ptr(c, RK_PARTSPEC));
+    r->actions = static_cast<ClassTemplateAction*>(ptr(c, RK_CLASSACTION));
+    if (auto* body = static_cast<const TokenList*>(ptr(c, RK_TOKENS)))
+        tokenLists_.push_back({&r->body, body});
+    r->enclosing = static_cast<ClassTemplateRecord*>(ptr(c, RK_TYPE));
+    if (hasOrigin > 1 || (hasOrigin && !r->enclosing))
+        CPrecImage_Bad();
+    if (hasOrigin)
+        originFields_.push_back(r);
+    std::uint32_t made = u32(c);
+    if (std::uint64_t(made) * 16 > c.end - c.at)
+        CPrecImage_Bad();
+    for (std::uint32_t k = 0; k < made; ++k) {
+        KeptReplay m{r, {}};
+        m.replay.instance = static_cast<TemplClassInst*>(ptr(c, RK_TYPE));
+        m.replay.source = static_cast<ClassTemplateRecord*>(ptr(c, RK_TYPE));
+        m.replay.outer = static_cast<ScopeRecord*>(ptr(c, RK_SCOPE));
+        std::uint32_t n = u32(c);
+        if (!m.replay.instance || !m.replay.source || std::uint64_t(n) * 4 > c.end - c.at)
+            CPrecImage_Bad();
+        for (std::uint32_t a = 0; a < n; ++a)
+            m.replay.args.push_back(static_cast<TemplArg*>(ptr(c, RK_TEMPLARG)));
+        replays_.push_back(std::move(m));
+    }
+    classTemplates_.push_back(r);
+}
+
+void ImageReader::fillClassInstance(Cursor& c, ClassTemplateInstance* i, std::uint32_t self)
+{
+    i->args = static_cast<TemplArg*>(ptr(c, RK_TEMPLARG));
+    i->templ = static_cast<ClassType*>(ptr(c, RK_TYPE));
+    i->nextInstance = static_cast<TemplClassInst*>(ptr(c, RK_TYPE, self));
+    i->instantiated = u8(c);
+    i->explicitlySpecialised = u8(c);
+    i->explicitlyInstantiated = u8(c);
+    if (!i->templ || i->instantiated > 1 || i->explicitlySpecialised > 1 || i->explicitlyInstantiated > 2)
+        CPrecImage_Bad();
+    classInstances_.push_back(i);
 }
 
 void ImageReader::fillObject(Cursor& c, Object* o)
@@ -2445,6 +2874,9 @@ void ImageReader::fillObject(Cursor& c, Object* o)
         o->linkName = reinterpret_cast<void*>(std::uintptr_t(u32(c)));
         if (!o->alias)
             CPrecImage_Bad();
+        break;
+    case DATA_KIND_EXPR:
+        o->alias = ptr(c, RK_ENODE);
         break;
     default: CPrecImage_Bad();
     }
@@ -2542,6 +2974,44 @@ void ImageReader::fillInlineBody(Cursor& c, InlineBody* b)
     }
 }
 
+
+// The class templates' cross-links name records of the forms they expect;
+// each template is on the chain once and each instance on one template's
+// list once.
+void checkClassTemplates(ImageReader& r, const ClassTemplateState* state)
+{
+    std::unordered_set<const ClassTemplateRecord*> chained;
+    for (const ClassTemplateRecord* t = state ? state->chain : nullptr; t; t = t->chainNext)
+        if (!isClassOfForm(t, kClassTemplate) || !chained.insert(t).second)
+            CPrecImage_Bad();
+    std::unordered_set<const TemplClassInst*> listed;
+    for (ClassTemplateRecord* t : r.classTemplates_) {
+        if (!chained.count(t) || (t->primary && !isClassOfForm(t->primary, kClassTemplate)) ||
+            (t->enclosing && !isClassOfForm(t->enclosing, kClassTemplate)))
+            CPrecImage_Bad();
+        for (TemplClassInst* i = t->instances; i; i = i->nextInstance)
+            if (!isClassOfForm(i, kClassInstance) || i->templ != t || !listed.insert(i).second)
+                CPrecImage_Bad();
+    }
+    for (ClassTemplateRecord* t : r.originFields_)
+        t->templ.origin = &t->enclosing->templ;
+    for (const ClassTemplateInstance* i : r.classInstances_)
+        if (!isClassOfForm(i->templ, kClassTemplate) || !listed.count(i))
+            CPrecImage_Bad();
+    for (const PartialSpecEntry* e : r.partialSpecs_)
+        if (!isClassOfForm(e->templ, kClassTemplate))
+            CPrecImage_Bad();
+    for (const auto& [t, linked] : r.memberTemplates_) {
+        if (!t->tclass || t->tclass->kind != TK_CLASS || (linked && !isClassOfForm(t->tclass, kClassTemplate)))
+            CPrecImage_Bad();
+        if (linked)
+            t->templ.origin = &static_cast<ClassTemplateRecord*>(t->tclass)->templ;
+    }
+    for (const auto& m : r.replays_)
+        if (!isClassOfForm(m.replay.instance, kClassInstance) || !isClassOfForm(m.replay.source, kClassTemplate))
+            CPrecImage_Bad();
+}
+
 }  // namespace
 
 [[noreturn]] void CPrecImage_Bad() { throw CPrecBadData{}; }
@@ -2565,6 +3035,23 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
     std::vector<FuncTemplateRecord*> templates;
     for (FuncTemplateRecord* r = CTemplFunc_Chain(); r; r = r->next)
         templates.push_back(r);
+    ClassTemplateState classState;
+    classState.chain = CTemplClass_Chain;
+    if (!CTemplClass_Settled()) {
+        out.unsupported = "class template work still waiting at the end of a precompiled header";
+        return;
+    }
+    // In one order whatever the addresses of the writing compile.
+    classState.extents = CTemplClass_KeptExtents();
+    std::sort(classState.extents.begin(), classState.extents.end(),
+              [](const TemplKeptExtent& a, const TemplKeptExtent& b) {
+                  auto path = [](const SourceRef& r) { return r.source && r.source->path ? r.source->path : ""; };
+                  int byPath = std::strcmp(path(a.pos), path(b.pos));
+                  if (byPath)
+                      return byPath < 0;
+                  return std::tie(a.pos.offset, a.pos.line, a.pos.column, a.constant) <
+                         std::tie(b.pos.offset, b.pos.line, b.pos.column, b.constant);
+              });
     // Pass 0 finds the names that some record refers to; pass 1 stores them
     // first and then every record.
     std::unordered_set<const NameNode*> names;
@@ -2584,8 +3071,8 @@ void CPrecImage_Write(PrecompHeader& header, PrecImageOut& out)
         header.friendList = friends.empty() ? 0 : w.root(&friends, RK_FRIENDLIST);
         header.globalUsingList = global->usingList ? w.root(global->usingList, RK_USING) : 0;
         header.functionTemplateList = templates.empty() ? 0 : w.root(&templates, RK_TEMPLLIST);
-        if (CTemplClass_Chain)
-            w.refuse("a class template in a precompiled header");
+        bool keepsState = classState.chain || !classState.extents.empty();
+        header.classTemplateList = keepsState ? w.root(&classState, RK_CLASSSTATE) : 0;
         if (!w.unsupported.empty()) {
             out.unsupported = w.unsupported;
             return;
@@ -2609,7 +3096,7 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     if (size < 4 || size % 4 || image[0] | image[1] | image[2] | image[3])
         CPrecImage_Bad();
     // Lists this compiler does not store yet must be empty.
-    for (std::uint32_t list : {h.classTemplateList, h.somClassList, h.instanceListA, h.instanceListB})
+    for (std::uint32_t list : {h.somClassList, h.instanceListA, h.instanceListB})
         if (list)
             CPrecImage_Bad();
     ImageReader r(image, size);
@@ -2645,6 +3132,7 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     std::vector<FuncTemplateRecord*> templates;
     if (auto* list = static_cast<std::vector<FuncTemplateRecord*>*>(r.root(h.functionTemplateList, RK_TEMPLLIST)))
         templates = std::move(*list);
+    auto* classState = static_cast<ClassTemplateState*>(r.root(h.classTemplateList, RK_CLASSSTATE));
     for (const auto& [to, from] : r.tokenLists_)
         *to = *from;
     // Each object is defined once, and none after the header's last function.
@@ -2670,6 +3158,7 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
         if (!c || c->kind != TK_CLASS)
             CPrecImage_Bad();
     checkClassMembers(r.loadedClasses_, r.loadedFunctions_, r.actions_);
+    checkClassTemplates(r, classState);
     for (const FriendRecord& f : friends) {
         if (!f.tclass || f.tclass->kind != TK_CLASS)
             CPrecImage_Bad();
@@ -2766,13 +3255,26 @@ void CPrecImage_Load(const PrecompHeader& h, const std::uint8_t* image, std::uin
     CClass_RestoreFriends(friends);
     for (const auto& [function, body] : r.bodies_)
         CInline_SetBody(function, body);
+    if (classState) {
+        if (ClassTemplateRecord* last = classState->chain) {
+            while (last->chainNext)
+                last = last->chainNext;
+            last->chainNext = CTemplClass_Chain;
+            CTemplClass_Chain = classState->chain;
+        }
+        for (const TemplKeptExtent& e : classState->extents)
+            CTemplClass_RestoreExtent(e);
+    }
+    for (const auto& m : r.replays_)
+        CTemplClass_RestoreReplay(m.templ, m.replay);
+    for (const auto& [scope, bindings] : r.argScopes_)
+        CTemplClass_SetArgScopeBindings(scope, bindings);
+    for (const auto& [standIn, d] : r.deferredDefaults_)
+        CTemplClass_RestoreDeferredDefault(standIn, *d);
     for (auto it = templates.rbegin(); it != templates.rend(); ++it) {
         CTemplFunc_AddTemplate(*it);
-        for (FuncTemplInstance* i = (*it)->instances; i; i = i->next) {
-            if (!i->instantiated)
-                i->argScope = CTemplClass_NewArgScope((*it)->function->nspace, (*it)->templ.params, i->args);
+        for (FuncTemplInstance* i = (*it)->instances; i; i = i->next)
             CTemplFunc_RestoreInstance(*it, i, r.instanceUsers_.at(i));
-        }
     }
     loadedFunctions = std::move(functions);
     loadedData = std::move(data);

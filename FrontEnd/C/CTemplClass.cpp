@@ -876,17 +876,7 @@ bool insideInstance(ClassType *c)
 // A default argument of a member of an instance that the instance's
 // arguments do not let be read: read where a call uses it, its errors then
 // reported, and never when no call does.
-struct DeferredDefault {
-    TokenList tokens;   // the expression and the `,` or `)` after it
-    ScopeRecord *scope;
-    ClassType *tclass;
-    void *instance;
-    Type *type;
-    uint32_t qual;
-    ENode *templ;       // the template's default, when substitution builds it
-    bool converted;     // the template's default is of the parameter's type
-    ENode *value;       // once read
-};
+using DeferredDefault = TemplDeferredDefault;
 // Keyed by the parameter's stand-in expression, which copies of the
 // parameter list share.
 std::unordered_map<ENode *, DeferredDefault> deferredDefaults;
@@ -1396,6 +1386,63 @@ bool CTemplClass_ExplicitInstantiation(ClassType *c, bool elsewhere)
     if (!elsewhere)
         explicitInstances.push_back(inst);
     return true;
+}
+
+std::vector<TemplKeptExtent> CTemplClass_KeptExtents()
+{
+    std::vector<TemplKeptExtent> out;
+    for (auto *map : {&defaultExtents, &constantExtents})
+        for (const auto &[key, e] : *map) {
+            SourceRef pos{};
+            pos.source = static_cast<SourceFile *>(const_cast<void *>(key.source));
+            pos.offset = key.offset;
+            pos.line = key.line;
+            pos.column = uint16_t(key.column);
+            out.push_back({pos, e.tokens, e.templ, e.converted, map == &constantExtents});
+        }
+    return out;
+}
+
+void CTemplClass_RestoreExtent(const TemplKeptExtent &e)
+{
+    PositionKey key{e.pos.source, e.pos.offset, e.pos.line, e.pos.column};
+    (e.constant ? constantExtents : defaultExtents)[key] = DefaultExtent{e.tokens, e.templ, e.converted};
+}
+
+std::vector<TemplKeptReplay> CTemplClass_Replays(ClassTemplateRecord *templ)
+{
+    std::vector<TemplKeptReplay> out;
+    auto made = replays.find(templ);
+    if (made != replays.end())
+        for (auto &[inst, at] : made->second)
+            out.push_back({inst, at.source, at.outer, at.args});
+    return out;
+}
+
+void CTemplClass_RestoreReplay(ClassTemplateRecord *templ, const TemplKeptReplay &r)
+{
+    replays[templ].push_back({r.instance, {r.source, r.outer, r.args}});
+}
+
+TemplArg *CTemplClass_ArgScopeBindings(ScopeRecord *scope)
+{
+    auto it = argScopeBindings.find(scope);
+    return it == argScopeBindings.end() ? nullptr : it->second;
+}
+
+void CTemplClass_SetArgScopeBindings(ScopeRecord *scope, TemplArg *bindings) { argScopeBindings[scope] = bindings; }
+
+bool CTemplClass_Settled() { return pending.empty() && explicitInstances.empty(); }
+
+const TemplDeferredDefault *CTemplClass_FindDeferredDefault(ENode *standIn)
+{
+    auto it = deferredDefaults.find(standIn);
+    return it == deferredDefaults.end() ? nullptr : &it->second;
+}
+
+void CTemplClass_RestoreDeferredDefault(ENode *standIn, const TemplDeferredDefault &d)
+{
+    deferredDefaults[standIn] = d;
 }
 
 void CTemplClass_Reset()

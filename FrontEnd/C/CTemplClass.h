@@ -166,6 +166,52 @@ void CTemplClass_NoteDefaultArgument(int32_t start, FunctionParam *param);
 // other default.
 ENode *CTemplClass_DeferredDefault(FunctionParam *param);
 
+// What the module keeps across declarations, as a precompiled header
+// stores and loads it. An extent is a default argument's (constant false)
+// or an integral constant's reading in a class template, by the position of
+// its first token.
+struct TemplKeptExtent {
+    SourceRef pos;
+    int32_t tokens;
+    ENode *templ;
+    bool converted;
+    bool constant;
+};
+// Where an instance reads its template's out-of-class member definitions.
+struct TemplKeptReplay {
+    TemplClassInst *instance;
+    ClassTemplateRecord *source;
+    ScopeRecord *outer;
+    std::vector<TemplArg *> args;
+};
+std::vector<TemplKeptExtent> CTemplClass_KeptExtents();
+void CTemplClass_RestoreExtent(const TemplKeptExtent &e);
+std::vector<TemplKeptReplay> CTemplClass_Replays(ClassTemplateRecord *templ);
+void CTemplClass_RestoreReplay(ClassTemplateRecord *templ, const TemplKeptReplay &r);
+// An argument scope's bindings (null for any other scope).
+TemplArg *CTemplClass_ArgScopeBindings(ScopeRecord *scope);
+void CTemplClass_SetArgScopeBindings(ScopeRecord *scope, TemplArg *bindings);
+// Nothing waits to be read: the state between two declarations that a
+// header can end with.
+bool CTemplClass_Settled();
+// A default argument of an instance's member kept to be read at its first
+// use, by the parameter's stand-in expression.
+// The token list is not the first field, so that the record's address is
+// not also the list's.
+struct TemplDeferredDefault {
+    ScopeRecord *scope;
+    ClassType *tclass;
+    void *instance;
+    Type *type;
+    uint32_t qual;
+    ENode *templ;       // the template's default, when substitution builds it
+    bool converted;     // the template's default is of the parameter's type
+    ENode *value;       // once read
+    TokenList tokens;   // the expression and the `,` or `)` after it
+};
+const TemplDeferredDefault *CTemplClass_FindDeferredDefault(ENode *standIn);
+void CTemplClass_RestoreDeferredDefault(ENode *standIn, const TemplDeferredDefault &d);
+
 // The chain of all class templates of the compile.
 extern ClassTemplateRecord *CTemplClass_Chain;
 void CTemplClass_Reset();

@@ -564,6 +564,51 @@ int main() {
 }
 """
 
+# Class templates: instances the header makes and instances only the loading
+# unit makes, a partial and an explicit specialisation, dependent bases,
+# member templates, out-of-class and static members (one defined after an
+# instance was made), defaults read at their first use, friends.
+CLASS_TEMPLATE_HEADER = """\
+template<class T> struct Box { T v; Box(T x) : v(x) {} T get() const { return v; } T scaled(T k = 2) const;
+                               static int made; };
+template<class T> T Box<T>::scaled(T k) const { return v * k; }
+template<class T> int Box<T>::made = 5;
+template<class T, int N = 4> struct Arr { T a[N]; int size() const { return N; }
+    T sum() const { T s = 0; for (int i = 0; i < N; ++i) s += a[i]; return s; } };
+template<class T> struct Box<T*> { T* p; int ptr() const { return 1; } };
+template<> struct Box<char> { char c; int special() const { return 9; } };
+template<class T> struct Holder : Box<T> { Holder(T x) : Box<T>(x) {} T twice() const { return this->get() * 2; } };
+template<class T> struct Conv { T v; template<class U> U as() const { return (U)v; }
+    template<class U> Conv(const Conv<U>& o) : v((T)o.v) {} Conv(T x) : v(x) {} };
+template<class K, class V> struct Pair { K k; V v; struct Node { K key; Node* next; }; Node* head;
+                                         enum { Size = sizeof(K) + sizeof(V) }; };
+inline int use_box() { Box<int> b(3); Arr<int> a; a.a[0] = 1; return b.get() + b.scaled() + a.size(); }
+inline int use_conv() { Conv<short> c(4); return c.as<long>() + Box<char>().special(); }
+template<class T> struct Counted { static int count; int bump() { return ++count; } int later() const; };
+inline int use_counted() { Counted<int> c; return c.bump(); }
+template<class T> int Counted<T>::count = 1;
+template<class T> int Counted<T>::later() const { return count * 10; }
+template<class T> struct Friendly { T v; friend T peek(const Friendly& f) { return f.v; }
+                                    template<class U> friend U conv(const Friendly<U>&); };
+template<class U> U conv(const Friendly<U>& f) { return f.v + 1; }
+template<class T> T same(T v) { return v; }
+template<> inline double same<double>(double v) { return v * 2; }
+"""
+CLASS_TEMPLATE_BODY = """\
+extern "C" int printf(const char*, ...);
+template<class T> struct Box<T&> { int ref() const { return 2; } };
+int main() {
+    Box<double> d(2.5); Arr<char, 4> a; Box<int*> bp; Holder<long> h(7); Conv<int> c(3); Conv<double> cd(c);
+    Pair<int, short> p; p.head = 0; Box<int&> br; Arr<int> ai = {{1, 2, 3, 4}};
+    Counted<int> ci; Counted<char> cc; Friendly<int> f = {5};
+    printf("%d %d %d %d %d %d %d %d %d\\n", use_box(), (int)d.get(), a.size(), bp.ptr(), (int)h.twice(), c.as<int>(),
+           (int)cd.as<float>(), (int)Pair<int, short>::Size, br.ref());
+    printf("%d %d %d %d %d %d %d %d\\n", use_conv(), use_counted(), ci.later(), cc.bump(), peek(f), conv(f), same(3),
+           (int)same(1.5));
+    return Box<long>::made + (int)d.scaled(3) + ai.sum();
+}
+"""
+
 # An inline virtual function, generated once its class's table refers to it;
 # a static function whose handlers and specification the load generates.
 VIRTUAL_HEADER = """\
@@ -661,6 +706,61 @@ SAME = [
     ("C++ function templates optimized with debug information", TEMPLATE_HEADER, TEMPLATE_BODY,
      "-lang c++ -O2 -g", ""),
     ("C++ function template instances out of line", TEMPLATE_HEADER, TEMPLATE_BODY, "-lang c++ -inline off", ""),
+    ("C++ a member template of a class and a specialised function template",
+     "struct S { template<class T> int f(T) { return 1; } };\n"
+     "template<class T> int f(T) { return 1; }\ntemplate<> inline int f<int>(int) { return 2; }\n",
+     "int main() { S s; return s.f(1) + s.f('c') + f(1) + f(2.0); }\n", "-lang c++", ""),
+    ("C++ names of dependent members in class templates",
+     "template<class T> struct D { int f(int v = T::value) const { return v; }\n"
+     "                             int g(const T& t) const { return t.size() + T::value; } };\n"
+     "struct K { enum { value = 3 }; int size() const { return 2; } };\n"
+     "inline int use_d() { D<K> d; return d.f(); }\n",
+     "int main() { D<K> d; K k; return use_d() + d.f(1) + d.g(k); }\n", "-lang c++", ""),
+    ("C++ class templates in a namespace, defaults naming earlier parameters, template template parameters",
+     "namespace N { template<class T, class U = T*> struct W { T x; U p; int f() const { return sizeof(U); } }; }\n"
+     "template<template<class> class C, class T> struct Use { C<T> c; int g() const { return c.get(); } };\n"
+     "template<class T> struct G { T v; T get() const { return v; } };\n"
+     "typedef N::W<char> WC;\ninline int h() { Use<G, int> u; u.c.v = 4; return u.g() + WC().f(); }\n",
+     "int main() { N::W<short> w; Use<G, char> u; u.c.v = 1; return h() + w.f() + u.g(); }\n", "-lang c++", ""),
+    ("C++ class templates with virtual members, members defined out of class, recursion, dependent enumerators",
+     "template<class T> struct X { T a; X(); ~X(); virtual int v() { return 1; } operator T() const { return a; } };\n"
+     "template<class T> X<T>::X() : a() {}\ntemplate<class T> X<T>::~X() {}\n"
+     "inline int g() { X<int> x; return x.v(); }\n"
+     "template<int N> struct F { enum { v = N * F<N-1>::v }; };\ntemplate<> struct F<0> { enum { v = 1 }; };\n"
+     "inline int f5() { return F<5>::v; }\n"
+     "template<class T> struct Q { enum { v = T::value }; int f() const { return v; } };\n"
+     "struct Val { enum { value = 7 }; };\n",
+     "struct Der : X<long> { int v() { return 2; } };\n"
+     "int main() { X<char> a; Der d; X<long>* p = &d; Q<Val> q; return g() + f5() + (char)a + p->v() + q.f() + F<3>::v; }\n",
+     "-lang c++ -g", ""),
+    ("C++ class templates whose defaults call overloaded functions",
+     "inline int g(int) { return 1; }\ninline int g(double) { return 2; }\n"
+     "struct M { static int pick(long) { return 4; } };\n"
+     "template<class T> struct X { int f(int v = g(T())) const { return v; }\n"
+     "                             int h(int w = M::pick(T())) const { return w; } };\n"
+     "inline int ux() { X<int> x; return x.f() + x.h(); }\n",
+     "int main() { X<double> d; X<char> c; return ux() + d.f() + c.h() + d.h(2); }\n", "-lang c++", ""),
+    # The instance the loading unit makes reads the default as the template
+    # read it, not the better overload declared after the header.
+    ("C++ a class template's default bound where the template is defined",
+     "inline int h(long) { return 1; }\ntemplate<class T> struct X { int f(int v = h(1)) const { return v; } };\n",
+     "inline int h(int) { return 2; }\nint main() { X<char> c; return c.f(); }\n", "-lang c++", ""),
+    # The default of an instance the header made is read at its first use.
+    ("C++ a default of the header's instance read in the loading unit",
+     "template<class T> struct D { T v; T sc(T k = 3) const { return v * k; } };\n"
+     "inline int dm() { D<int> d = {2}; return d.v; }\n",
+     "int main() { D<int> d = {2}; return dm() + d.sc(); }\n", "-lang c++", ""),
+    # An instance the header made gets a member the loading unit defines.
+    ("C++ a member defined after the header for an instance the header made",
+     "template<class T> struct C { T v; int own() const { return 1; } int later() const; };\n"
+     "inline int made() { C<int> c; return c.own(); }\n",
+     "template<class T> int C<T>::later() const { return sizeof(T) + 2; }\n"
+     "int main() { C<int> c; return made() + c.later(); }\n", "-lang c++", ""),
+    ("C++ class templates and their instances", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++", ""),
+    ("C++ class templates with debug information", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++ -g", ""),
+    ("C++ class templates optimized", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++ -O2", ""),
+    ("C++ class templates optimized with debug information", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY,
+     "-lang c++ -O2 -g", ""),
     ("Wine's windows.h", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS, ""),
     ("Wine's windows.h with debug information", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -g", ""),
     ("Wine's windows.h in C++", WINDOWS_HEADER, WINDOWS_BODY, WINDOWS + " -lang c++", ""),
@@ -709,6 +809,8 @@ def wine_runs(name, header, body, options, output):
 CASES.append(wine_runs("C", HEADER, BODY, "", "15 4 LIMIT 13330 10\nstatus 0\n"))
 CASES.append(wine_runs("C++ function templates", TEMPLATE_HEADER, TEMPLATE_BODY, "-lang c++",
                        "int\nother\nother\nint\nstatus 178\n"))
+CASES.append(wine_runs("C++ class templates", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY, "-lang c++",
+                       "13 2 4 1 14 3 3 6 2\n13 2 10 2 5 6 3 3\nstatus 22\n"))
 
 CASES.append(Case(name="same object through -prefix",
                   argv=["sh", "-c", "qzcomp -precompile w.vlh w.h && qzcomp -prefix w.vlh -c body.c -o p.obj && "
@@ -819,6 +921,8 @@ for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flip
                                            ("C++ classes", CLASS_HEADER, CLASS_BODY, "-lang c++", "flipfix", 400),
                                            ("C++ function templates", TEMPLATE_HEADER, TEMPLATE_BODY, "-lang c++",
                                             "flipfix", 200),
+                                           ("C++ class templates", CLASS_TEMPLATE_HEADER, CLASS_TEMPLATE_BODY,
+                                            "-lang c++", "flipfix", 200),
                                            # The destructors exception actions name.
                                            ("C++ inline virtual functions and handlers", VIRTUAL_HEADER,
                                             VIRTUAL_BODY, "-lang c++", "flipfix", 57)):
@@ -834,22 +938,10 @@ for language, header, body, opts, flip, *flips in (("C", HEADER, BODY, "", "flip
 
 # ---- refused writes -----------------------------------------------------------
 
-CASES.append(Case(name="a class template is not precompiled (no file)",
+CASES.append(Case(name="a local class is not precompiled (no file)",
                   argv=["qzcomp", "-lang", "c++", "-precompile", "w.vlh", "w.h"], status=1,
-                  files={"w.h": "template<class T> struct V { T x; };\n"},
-                  stderr=Contains("a template in a precompiled header is not implemented"),
-                  expect_files={"w.vlh": Absent()}))
-CASES.append(Case(name="a specialised function template is not precompiled (no file)",
-                  argv=["qzcomp", "-lang", "c++", "-precompile", "w.vlh", "w.h"], status=1,
-                  files={"w.h": "template<class T> int f(T) { return 1; }\n"
-                                 "template<> inline int f<int>(int) { return 2; }\n"},
-                  stderr=Contains("a specialised function template in a precompiled header is not implemented"),
-                  expect_files={"w.vlh": Absent()}))
-CASES.append(Case(name="a member function template is not precompiled (no file)",
-                  argv=["qzcomp", "-lang", "c++", "-precompile", "w.vlh", "w.h"], status=1,
-                  files={"w.h": "struct S { template<class T> int f(T) { return 1; } };\n"},
-                  stderr=Contains("a member, friend or packed function template in a precompiled header is",
-                                  "not implemented"),
+                  files={"w.h": "inline int f() { struct L { int x; }; L l; l.x = 1; return l.x; }\n"},
+                  stderr=Contains("a local class in a precompiled header is not implemented"),
                   expect_files={"w.vlh": Absent()}))
 CASES.append(Case(name="a function's summary annotations are not precompiled (no file)",
                   argv=["qzcomp", "-precompile", "w.vlh", "w.h"], status=1,
