@@ -77,6 +77,17 @@ int by_hand(struct s *p) { struct s a, b = *p; a.x = b.x; a.in.y = b.in.y; a.in.
 int into_loop(int n, struct s *p) { struct s a, b = *p; int i, t = 0; a = b; for (i = 0; i < n; i++) t += use(a); return t; }
 """
 
+# Copies of part of a structure: three bits inside a byte go as a bit-field
+# copy, two ints and a byte as byte runs; what else was stored stays.
+RUNS = b"""#pragma opt_recomposeaggregates on
+struct flags { unsigned a : 2, m : 3, c : 3; };
+struct mixed { int x, y; short z; char q; double f; };
+int use_flags(struct flags);
+int use_mixed(struct mixed);
+int bits(struct flags *p, int k) { struct flags d, s = *p; d.a = 1; d.m = s.m; d.c = k; return use_flags(d); }
+int bytes(struct mixed *p, int k) { struct mixed d, s = *p; d.x = s.x; d.y = s.y; d.z = k; d.q = s.q; d.f = 1; return use_mixed(d); }
+"""
+
 # A computed goto whose target the maps know gets only those labels' edges;
 # the goto through the table keeps every label whose address is taken.
 GOTOS = b"""#pragma opt_pointer_analysis on
@@ -171,6 +182,14 @@ CASES = [
              Regex(
              r"\A(?:(?!function by_hand).)*Recomposing 3 member copies"
              r"(?:(?!function into_loop).)*function by_hand(?:(?!function into_loop).)*Recomposing 3 member copies"
+             r"(?:(?!Recomposing).)*\Z"))
+    for level in LEVELS
+] + [
+    log_case(f"copies of part of a structure become copies of their bit runs at {level}", level, RUNS, Regex(
+             r"\A(?:(?!function bytes).)*Recomposing 1 member copies into assignment \d+ of bits 2 to 4\n"
+             r"(?:(?!Recomposing).)*function bits after IRO_RecomposeAssignments"
+             r"(?:(?!Recomposing).)*Recomposing 2 member copies into assignment \d+ of bits 0 to 63\n"
+             r"Recomposing 1 member copies into assignment \d+ of bits 80 to 87\n"
              r"(?:(?!Recomposing).)*\Z"))
     for level in LEVELS
 ] + [
