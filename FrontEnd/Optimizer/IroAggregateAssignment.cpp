@@ -217,7 +217,8 @@ bool recomposable(const Type *t) {
         return false;
     auto *c = const_cast<ClassType *>(static_cast<const ClassType *>(t));
     return c->mode != CLASS_MODE_UNION && !c->vtable && !c->vbases && !(c->flags & CLASS_FLAGS_HAS_VBASES) &&
-           !c->sominfo && CClass_HasTrivialAssignment(c) && (c->bases ? c->bases->base != nullptr : c->ivars && c->ivars->type);
+           !c->sominfo && CClass_HasTrivialAssignment(c) &&
+           (c->bases ? c->bases->base != nullptr : c->ivars && c->ivars->type);
 }
 
 bool plainLocal(const IroVar *v) {
@@ -379,16 +380,19 @@ LinearNode *appendRange(LinearList &list, IroVar *v, uint32_t byte, Type *type, 
                                      LN_REFFED | LN_IND | direct | assigned, like);
     address->enode = ref;
     if (offset)
-        address = appendNode(list, LK_DIADIC, EADD, address->type, LN_REFFED | LN_IND | (field ? 0u : uint32_t(LN_IMMIND)), like,
-                             address, offset);
+        address = appendNode(list, LK_DIADIC, EADD, address->type,
+                             LN_REFFED | LN_IND | (field ? 0u : uint32_t(LN_IMMIND)), like, address, offset);
     if (field)
         address = appendNode(list, LK_MONADIC, EBITFIELD, field, LN_REFFED | LN_IND | LN_IMMIND, like, address);
     return appendNode(list, LK_MONADIC, EINDIRECT, type, LN_REFFED | assigned, like, address);
 }
 
+const std::initializer_list<Type *> kUnsignedUnits{&stunsignedchar, &stunsignedshort, &stunsignedint,
+                                                   &stunsignedlonglong};
+
 // The type a run of `length` bits at a byte boundary is copied as.
 Type *rangeType(uint32_t length) {
-    for (Type *t : std::initializer_list<Type *>{&stunsignedchar, &stunsignedshort, &stunsignedint, &stunsignedlonglong})
+    for (Type *t : kUnsignedUnits)
         if (uint32_t(t->size) * 8 == length)
             return t;
     return CDecl_NewStructType(length / 8, 1);
@@ -397,7 +401,7 @@ Type *rangeType(uint32_t length) {
 // A field of `length` bits at bit `position` of the smallest unsigned unit
 // that holds them, or null when none does.
 BitfieldType *runField(uint32_t position, uint32_t length) {
-    for (Type *t : std::initializer_list<Type *>{&stunsignedchar, &stunsignedshort, &stunsignedint, &stunsignedlonglong})
+    for (Type *t : kUnsignedUnits)
         if (position + length <= uint32_t(t->size) * 8) {
             auto *field = static_cast<BitfieldType *>(Mem_GlobalAlloc(sizeof(BitfieldType)));
             Mem_Clear(field, sizeof(BitfieldType));
@@ -592,7 +596,8 @@ bool Recomposer::replaceRun(uint32_t first, uint32_t length, bool whole, IroVar 
             if (end <= first)
                 return false;
             length = end - first;
-        } else if (!(field = runField(first % 8, length)) || first / 8 + field->size > uint32_t(d->object->type->size)) {
+        } else if (!(field = runField(first % 8, length)) ||
+                   first / 8 + field->size > uint32_t(d->object->type->size)) {
             return false;
         }
     }
