@@ -40,6 +40,19 @@ int result(void) { int *r = gives_a(); return r == &a; }
 """
 
 
+# A summary two levels deep: what the argument points to points to the
+# memory the callee sets, and only that.
+DEEP_SUMMARY = b"""#pragma opt_pointer_analysis on
+int a, b;
+void g(int ***q) __attribute__((function_summary(
+    entry_points_to(q, (__parameter_representative(1))),
+    entry_points_to(__parameter_representative(1), (__parameter_representative(2))),
+    function_modifies(__parameter_representative(2)),
+    exit_points_to(__parameter_representative(2), (b)))));
+int sets_below(void) { int *p = &a; int **pp = &p; g(&pp); return p == &b; }
+int kept_beside(void) { int *p = &a, *r = &a; int **pp = &r; g(&pp); return p == &a; }
+"""
+
 def summary_error(what, items, line, message):
     source = b"int a;\nvoid g(int *q, int **r)\n  __attribute__((function_summary" + items + b"));\n"
     return Case(name=f"function_summary: {what}",
@@ -139,6 +152,11 @@ CASES = [
              r"\A(?:(?!function lost).)*folds to equal(?:(?!function lost).)*function kept"
              r"(?:(?!folds to).)*function lost"
              r".*folds to equal.*function through_argument.*folds to equal.*function result"))
+    for level in LEVELS
+] + [
+    log_case(f"a summary reaches through two levels of the caller's memory at {level}", level, DEEP_SUMMARY,
+             Regex(r"\A(?:(?!function kept_beside).)*folds to equal(?:(?!function kept_beside).)*"
+                   r"function kept_beside.*folds to equal"))
     for level in LEVELS
 ] + [
     summary_error("no item list", b"", 3, "'(' expected"),
