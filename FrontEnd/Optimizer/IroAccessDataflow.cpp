@@ -377,9 +377,11 @@ bool IRO_AccessRange(const LinearNode *ind, IroVar **var, uint32_t *firstBit, ui
         const LinearNode *t = terms.back();
         terms.pop_back();
         if (IroVar *named = objRefVar(t)) {
+            // A second object's address is a term of unknown value.
             if (v)
-                return false;
-            v = named;
+                constant = false;
+            else
+                v = named;
         } else if (t && t->kind == LK_DIADIC && t->op == EADD) {
             terms.push_back(t->a);
             terms.push_back(t->b);
