@@ -366,22 +366,34 @@ bool IRO_AccessRange(const LinearNode *ind, IroVar **var, uint32_t *firstBit, ui
         field = static_cast<const BitfieldType *>(addr->type);
         addr = addr->a;
     }
-    int64_t offset = 0;
-    IroVar *v = objRefVar(addr);
+    // A sum of one object's address and other terms, `((&d + 4) + 2)` as
+    // much as `&d + 6`; any term but an integer constant leaves the bits
+    // unknown.
+    uint64_t sum = 0;
+    IroVar *v = nullptr;
     bool constant = true;
-    if (!v && addr && addr->kind == LK_DIADIC && addr->op == EADD) {
-        const LinearNode *base = objRefVar(addr->a) ? addr->a : objRefVar(addr->b) ? addr->b : nullptr;
-        const LinearNode *other = base == addr->a ? addr->b : addr->a;
-        if (!base)
-            return false;
-        v = objRefVar(base);
-        if (IRO_IsIntConstOperand(const_cast<LinearNode *>(other)))
-            offset = int64_t(IRO_IntConstValue(const_cast<LinearNode *>(other)));
-        else
+    std::vector<const LinearNode *> terms{addr};
+    while (!terms.empty()) {
+        const LinearNode *t = terms.back();
+        terms.pop_back();
+        if (IroVar *named = objRefVar(t)) {
+            // A second object's address is a term of unknown value.
+            if (v)
+                constant = false;
+            else
+                v = named;
+        } else if (t && t->kind == LK_DIADIC && t->op == EADD) {
+            terms.push_back(t->a);
+            terms.push_back(t->b);
+        } else if (t && IRO_IsIntConstOperand(const_cast<LinearNode *>(t))) {
+            sum += uint64_t(IRO_IntConstValue(const_cast<LinearNode *>(t)));
+        } else {
             constant = false;
+        }
     }
     if (!v || !v->object || !v->object->type)
         return false;
+    const int64_t offset = int64_t(sum);
     *var = v;
     const uint64_t total = uint64_t(v->object->type->size) * 8;
     uint64_t first = uint64_t(offset) * 8, length = uint64_t(ind->type->size) * 8;

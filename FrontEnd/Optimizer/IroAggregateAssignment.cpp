@@ -5,6 +5,7 @@
 #include "FrontEnd/C/CExpr2.h"
 #include "FrontEnd/C/CFunc.h"
 #include "FrontEnd/C/CParser.h"
+#include "FrontEnd/Common/MemPool.h"
 #include "FrontEnd/Optimizer/BitVector.h"
 #include "FrontEnd/Optimizer/IroAccessDataflow.h"
 #include "FrontEnd/Optimizer/IroDeadStore.h"
@@ -18,8 +19,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -203,19 +206,34 @@ AccessDefRecord *nextOfVar(const AccessDefRecord *d) { return reinterpret_cast<A
 
 bool isAggregate(const Type *t) { return t && (t->kind == TK_STRUCT || t->kind == TK_CLASS); }
 
+// A structure, or a class copied member by member, whose bytes are all
+// members' or padding: no table pointer, no virtual base, not a union.
+bool recomposable(const Type *t) {
+    if (t && t->kind == TK_STRUCT) {
+        auto *s = static_cast<const StructType *>(t);
+        return s->stype == STRUCT_KIND_STRUCT && s->members && s->members->type;
+    }
+    if (!t || t->kind != TK_CLASS)
+        return false;
+    auto *c = const_cast<ClassType *>(static_cast<const ClassType *>(t));
+    return c->mode != CLASS_MODE_UNION && !c->vtable && !c->vbases && !(c->flags & CLASS_FLAGS_HAS_VBASES) &&
+           !c->sominfo && CClass_HasTrivialAssignment(c) &&
+           (c->bases ? c->bases->base != nullptr : c->ivars && c->ivars->type);
+}
+
 bool plainLocal(const IroVar *v) {
     const Object *o = v ? v->object : nullptr;
     return o && o->datatype == DATA_KIND_LOCAL && !v->addressed && !v->mark && !v->handlerRead &&
            !CParser_IsVolatileObject(o) && !CParser_IsVolatileType(o->type, o->qual) && IRO_VarAccessDefs(v);
 }
 
-// The variable and bits of an indirection at exactly known bits, not a
-// bit-field and not volatile.
+// The variable and bits of an indirection at exactly known bits, not
+// volatile.
 IroVar *exactAccess(const LinearNode *ind, uint32_t *first, uint32_t *bits) {
     IroVar *v;
     bool known, bitfield;
     if (!ind || (ind->qualifiers & LQ_VOLATILE) || !IRO_AccessRange(ind, &v, first, bits, &known, &bitfield) ||
-        !known || bitfield)
+        !known)
         return nullptr;
     return v;
 }
@@ -228,7 +246,7 @@ IroVar *memberCopySource(LinearNode *n) {
     uint32_t df, dl, sf, sl;
     IroVar *d = exactAccess(n->a, &df, &dl), *s = exactAccess(n->b, &sf, &sl);
     if (!d || !s || d == s || df != sf || dl != sl || !plainLocal(d) || !plainLocal(s) ||
-        !isAggregate(d->object->type) || !IRO_TypesMatch(d->object->type, s->object->type))
+        !recomposable(d->object->type) || !IRO_TypesMatch(d->object->type, s->object->type))
         return nullptr;
     for (AccessDefRecord *r = IRO_AccessDefsOfNode(n); r; r = r->nodeNext)
         if (!r->def.must)
@@ -308,16 +326,34 @@ LinearNode *treeStart(LinearNode *root, FNode *f) {
     return nullptr;
 }
 
-// Every member bit of the destination, from the type's scalar members.
-std::vector<uint8_t> memberBits(Type *type, uint32_t bits) {
-    std::vector<Member> members;
-    std::vector<uint8_t> covered(bits, 0);
-    if (!collectMembers(type, 0, members))
-        return {};
-    for (const Member &m : members)
-        for (uint32_t b = m.offset * 8; b < (m.offset + m.type->size) * 8 && b < bits; ++b)
-            covered[b] = 1;
-    return covered;
+void markMembers(const Type *type, uint32_t bit, std::vector<uint8_t> &covered);
+
+void markMember(const Type *t, uint32_t bit, std::vector<uint8_t> &covered) {
+    if (!t)
+        return;
+    if (recomposable(t))
+        return markMembers(t, bit, covered);
+    uint64_t first = bit, length = uint64_t(t->size) * 8;
+    if (t->kind == TK_BITFIELD) {
+        first += static_cast<const BitfieldType *>(t)->offset;
+        length = static_cast<const BitfieldType *>(t)->bitlength;
+    }
+    for (uint64_t b = first; b < first + length && b < covered.size(); ++b)
+        covered[b] = 1;
+}
+
+// The bits some member occupies, nested aggregates by their own members.
+void markMembers(const Type *type, uint32_t bit, std::vector<uint8_t> &covered) {
+    if (type->kind == TK_STRUCT) {
+        for (StructField *f = static_cast<const StructType *>(type)->members; f && f->type; f = f->next)
+            markMember(f->type, bit + f->offset * 8, covered);
+        return;
+    }
+    auto *c = static_cast<const ClassType *>(type);
+    for (BaseClassRecord *b = c->bases; b; b = b->next)
+        markMember(b->base, bit + b->offset * 8, covered);
+    for (ClassMember *m = c->ivars; m && m->type; m = m->next)
+        markMember(m->type, bit + uint32_t(m->offset) * 8, covered);
 }
 
 LinearNode *appendNode(LinearList &list, uint8_t kind, uint8_t op, Type *type, uint32_t flags, LinearNode *like,
@@ -329,29 +365,111 @@ LinearNode *appendNode(LinearList &list, uint8_t kind, uint8_t op, Type *type, u
     return IRO_ListAppend(list, n);
 }
 
-LinearNode *appendWhole(LinearList &list, IroVar *v, uint32_t assigned, LinearNode *like) {
+// The bytes of `v` from `byte` on as `type`, or the field of them `field`
+// names; `assigned` for the target.
+LinearNode *appendRange(LinearList &list, IroVar *v, uint32_t byte, Type *type, BitfieldType *field,
+                        uint32_t assigned, LinearNode *like) {
+    LinearNode *offset = nullptr;
+    if (byte) {
+        offset = appendNode(list, LK_OPERAND, EINTCONST, &stunsignedlong, LN_REFFED, like);
+        offset->enode = IRO_NewIntConstENode(byte, &stunsignedlong);
+    }
+    const uint32_t direct = offset || field ? 0u : uint32_t(LN_IMMIND);
     ENode *ref = CExpr_NewObjRefNode(v->object, false);
     LinearNode *address = appendNode(list, LK_OPERAND, EOBJREF, IRO_OptimizerType(ref->rtype),
-                                     LN_REFFED | LN_IND | LN_IMMIND | assigned, like);
+                                     LN_REFFED | LN_IND | direct | assigned, like);
     address->enode = ref;
-    return appendNode(list, LK_MONADIC, EINDIRECT, v->object->type, LN_REFFED | assigned, like, address);
+    if (offset)
+        address = appendNode(list, LK_DIADIC, EADD, address->type,
+                             LN_REFFED | LN_IND | (field ? 0u : uint32_t(LN_IMMIND)), like, address, offset);
+    if (field)
+        address = appendNode(list, LK_MONADIC, EBITFIELD, field, LN_REFFED | LN_IND | LN_IMMIND, like, address);
+    return appendNode(list, LK_MONADIC, EINDIRECT, type, LN_REFFED | assigned, like, address);
+}
+
+const std::initializer_list<Type *> kUnsignedUnits{&stunsignedchar, &stunsignedshort, &stunsignedint,
+                                                   &stunsignedlonglong};
+
+// The type a run of `length` bits at a byte boundary is copied as.
+Type *rangeType(uint32_t length) {
+    for (Type *t : kUnsignedUnits)
+        if (uint32_t(t->size) * 8 == length)
+            return t;
+    return CDecl_NewStructType(length / 8, 1);
+}
+
+// A field of `length` bits at bit `position` of the smallest unsigned unit
+// that holds them, or null when none does.
+BitfieldType *runField(uint32_t position, uint32_t length) {
+    for (Type *t : kUnsignedUnits)
+        if (position + length <= uint32_t(t->size) * 8) {
+            auto *field = static_cast<BitfieldType *>(Mem_GlobalAlloc(sizeof(BitfieldType)));
+            Mem_Clear(field, sizeof(BitfieldType));
+            field->kind = TK_BITFIELD;
+            field->size = t->size;
+            field->bitfieldType = t;
+            field->offset = uint8_t(position);
+            field->bitlength = uint8_t(length);
+            return field;
+        }
+    return nullptr;
+}
+
+// A copy that may go: its node, source and the destination bits it writes.
+struct Copy {
+    LinearNode *node;
+    IroVar *source;
+    FNode *block;
+    uint32_t first, end;
+    bool usable;
+};
+
+// Padding is kept only between copied bits: a padding bit that continues
+// no copied run from below, or then from above, leaves the run.
+void trimPadding(std::vector<uint8_t> &set, const std::vector<uint8_t> &padding) {
+    const std::size_t bits = set.size();
+    for (std::size_t b = 0; b < bits; ++b)
+        if (padding[b] && set[b] && (b == 0 || !set[b - 1]))
+            set[b] = 0;
+    for (std::size_t b = bits; b-- > 0;)
+        if (padding[b] && set[b] && (b + 1 == bits || !set[b + 1]))
+            set[b] = 0;
 }
 
 class Recomposer {
 public:
     explicit Recomposer(Recomposition &r) : r_(r) {}
 
-    // One whole read of `d`: true when its member copies were replaced.
+    // One whole read of `d`: true when some of its member copies were replaced.
     bool recompose(AccessUseRecord *use);
 
 private:
     bool sourceKeptFrom(LinearNode *copy, FNode *bc, LinearNode *at, FNode *bu,
                         const std::vector<uint8_t> &onPath);
+    void loadWrites(IroVar *s);
+    bool usableCopy(const Copy &c, AccessUseRecord *use, LinearNode *read, const std::vector<uint8_t> &before);
+    bool replaceRun(uint32_t first, uint32_t length, bool whole, IroVar *d, IroVar *s, std::vector<Copy> &copies,
+                    AccessUseRecord *use, LinearNode *at, LinearNode *read);
     Recomposition &r_;
     // The source's stores, and the blocks that hold one.
+    IroVar *writesOf_ = nullptr;
     std::unordered_set<const LinearNode *> writes_;
     std::vector<uint8_t> writtenIn_;
 };
+
+void Recomposer::loadWrites(IroVar *s) {
+    if (writesOf_ == s)
+        return;
+    writesOf_ = s;
+    writes_.clear();
+    writtenIn_.assign(r_.blocks.size(), 0);
+    for (AccessDefRecord *w = IRO_VarAccessDefs(s); w; w = nextOfVar(w))
+        if (w->def.node) {
+            writes_.insert(w->def.node);
+            if (w->def.fnode)
+                writtenIn_[w->def.fnode->index] = 1;
+        }
+}
 
 bool Recomposer::sourceKeptFrom(LinearNode *copy, FNode *bc, LinearNode *at, FNode *bu,
                                 const std::vector<uint8_t> &onPath) {
@@ -368,96 +486,171 @@ bool Recomposer::sourceKeptFrom(LinearNode *copy, FNode *bc, LinearNode *at, FNo
     return !anyBetween(copy, at, bu, writesSource);
 }
 
+// A copy read by this use alone, whose source nothing writes on the way.
+bool Recomposer::usableCopy(const Copy &c, AccessUseRecord *use, LinearNode *read,
+                            const std::vector<uint8_t> &before) {
+    for (AccessDefRecord *def = IRO_AccessDefsOfNode(c.node); def; def = def->nodeNext)
+        if (def->def.useCount > 1 || (def->def.useCount == 1 && !BitVect_TestBit(def->def.number, use->reachingBits)))
+            return false;
+    loadWrites(c.source);
+    return sourceKeptFrom(c.node, c.block, read, use->use.fnode, before);
+}
+
 bool Recomposer::recompose(AccessUseRecord *use) {
     IroVar *d = use->use.var;
     FNode *bu = use->use.fnode;
-    if (!d || !bu || !use->complete || use->first != 0 || !plainLocal(d) || !isAggregate(d->object->type) ||
+    if (!d || !bu || !use->complete || use->first != 0 || !plainLocal(d) || !recomposable(d->object->type) ||
         use->length != uint32_t(d->object->type->size) * 8 || r_.touched.count(d))
         return false;
-    const std::vector<uint8_t> covered = memberBits(d->object->type, use->length);
-    if (covered.empty())
-        return false;
-    // What reaches the member bits: member copies of one source, read here only.
-    IroVar *s = nullptr;
-    std::vector<LinearNode *> copies;
-    std::vector<uint8_t> reached(use->length, 0);
+    const uint32_t bits = use->length;
+    std::vector<uint8_t> padding(bits, 0);
+    markMembers(d->object->type, 0, padding);
+    for (uint8_t &b : padding)
+        b = !b;
+    // The copies that reach the member bits; a bit that something else may
+    // set, or two sources, takes no part.
+    std::vector<uint8_t> nonCopy(bits, 0);
+    std::vector<IroVar *> from(bits, nullptr);
+    std::vector<Copy> copies;
     for (AccessDefRecord *def = IRO_VarAccessDefs(d); def; def = nextOfVar(def)) {
-        if (!BitVect_TestBit(def->def.number, use->reachingBits) || def->bit >= use->length || !covered[def->bit])
+        if (!BitVect_TestBit(def->def.number, use->reachingBits) || def->bit >= bits || padding[def->bit])
             continue;
         auto found = def->def.node ? r_.copies.find(def->def.node) : r_.copies.end();
-        if (found == r_.copies.end() || (s && found->second.source != s))
-            return false;
-        s = found->second.source;
-        reached[def->bit] = 1;
-        if (std::find(copies.begin(), copies.end(), def->def.node) == copies.end())
-            copies.push_back(def->def.node);
+        if (found == r_.copies.end() || r_.touched.count(found->second.source) ||
+            (from[def->bit] && from[def->bit] != found->second.source)) {
+            nonCopy[def->bit] = 1;
+            continue;
+        }
+        from[def->bit] = found->second.source;
+        if (std::none_of(copies.begin(), copies.end(), [&](const Copy &c) { return c.node == def->def.node; }))
+            copies.push_back({def->def.node, found->second.source, found->second.block, def->first,
+                              std::min(def->first + def->length, bits), true});
     }
-    if (!s || r_.touched.count(s))
+    if (copies.empty())
         return false;
-    for (uint32_t b = 0; b < use->length; ++b)
-        if (covered[b] && !reached[b])
-            return false;
-    for (LinearNode *c : copies)
-        for (AccessDefRecord *def = IRO_AccessDefsOfNode(c); def; def = def->nodeNext)
-            if (def->def.useCount > 1 ||
-                (def->def.useCount == 1 && !BitVect_TestBit(def->def.number, use->reachingBits)))
-                return false;
-    // The new copy goes before the statement that reads `d`; nothing between
-    // may touch `d` or write `s`.
     LinearNode *read = userInBlock(use->use.node, bu);
     LinearNode *at = read ? treeStart(statementRoot(read, bu), bu) : nullptr;
     if (!at)
         return false;
+    std::vector<uint8_t> before(r_.blocks.size(), 0);
+    markReachable(r_.blocks, bu, false, before);
+    for (Copy &c : copies)
+        c.usable = usableCopy(c, use, read, before);
+    // A copy any of whose bits is not a usable copy's stays, and so its bits.
+    for (bool again = true; again;) {
+        again = false;
+        for (Copy &c : copies) {
+            bool spoilt = !c.usable;
+            for (uint32_t b = c.first; b < c.end && !spoilt; ++b)
+                spoilt = nonCopy[b];
+            if (!spoilt)
+                continue;
+            for (uint32_t b = c.first; b < c.end; ++b)
+                again |= !std::exchange(nonCopy[b], uint8_t(1));
+            c.usable = false;
+        }
+    }
+    bool changed = false;
+    std::vector<IroVar *> sources;
+    for (const Copy &c : copies)
+        if (c.usable && std::find(sources.begin(), sources.end(), c.source) == sources.end())
+            sources.push_back(c.source);
+    for (IroVar *s : sources) {
+        std::vector<uint8_t> set(bits);
+        for (uint32_t b = 0; b < bits; ++b)
+            set[b] = padding[b] || (from[b] == s && !nonCopy[b]);
+        const bool whole = std::all_of(set.begin(), set.end(), [](uint8_t b) { return b != 0; });
+        if (!whole)
+            trimPadding(set, padding);
+        for (uint32_t b = 0; b < bits;) {
+            if (!set[b]) {
+                ++b;
+                continue;
+            }
+            uint32_t end = b;
+            while (end < bits && set[end])
+                ++end;
+            changed |= replaceRun(b, end - b, whole, d, s, copies, use, at, read);
+            b = end;
+        }
+    }
+    if (changed) {
+        r_.touched.insert(d);
+        for (IroVar *s : sources)
+            r_.touched.insert(s);
+    }
+    return changed;
+}
+
+// One copy of the bits [first, first + length) of `s` into `d` before the
+// statement at `at`, for the member copies inside them.
+bool Recomposer::replaceRun(uint32_t first, uint32_t length, bool whole, IroVar *d, IroVar *s,
+                            std::vector<Copy> &copies, AccessUseRecord *use, LinearNode *at, LinearNode *read) {
+    Type *type = d->object->type;
+    BitfieldType *field = nullptr;
+    if (!whole && (first % 8 || length % 8)) {
+        if (length > 32) {
+            // Only the whole bytes inside a long run.
+            const uint32_t end = (first + length) / 8 * 8;
+            first = (first + 7) / 8 * 8;
+            if (end <= first)
+                return false;
+            length = end - first;
+        } else if (!(field = runField(first % 8, length)) ||
+                   first / 8 + field->size > uint32_t(d->object->type->size)) {
+            return false;
+        }
+    }
+    if (!whole && !field)
+        type = rangeType(length);
+    std::vector<LinearNode *> gone;
+    double depth = 0;
+    for (const Copy &c : copies)
+        if (c.usable && c.source == s && c.first >= first && c.end <= first + length) {
+            gone.push_back(c.node);
+            depth += c.block->loopDepth;
+        }
+    FNode *bu = use->use.fnode;
+    // Never into a deeper loop than the copies it replaces.
+    if (gone.empty() || double(bu->loopDepth) - depth / double(gone.size()) > 0)
+        return false;
+    // Nothing in the statement before the read may touch `d` or write `s`.
     std::unordered_set<const LinearNode *> removedTargets;
-    for (LinearNode *c : copies)
+    for (LinearNode *c : gone)
         removedTargets.insert(c->a);
     bool clash = anyBetween(at, read, bu, [&](LinearNode *n) {
-        uint32_t first, bits;
+        uint32_t f, b;
         bool known, bitfield;
         IroVar *v;
-        if (n->kind != LK_MONADIC || n->op != EINDIRECT || !IRO_AccessRange(n, &v, &first, &bits, &known, &bitfield))
+        if (n->kind != LK_MONADIC || n->op != EINDIRECT || !IRO_AccessRange(n, &v, &f, &b, &known, &bitfield))
             return false;
         return (v == d && !removedTargets.count(n)) || (v == s && (n->flags & LN_ASSIGNED));
     });
     if (clash)
         return false;
-    writes_.clear();
-    writtenIn_.assign(r_.blocks.size(), 0);
-    for (AccessDefRecord *w = IRO_VarAccessDefs(s); w; w = nextOfVar(w))
-        if (w->def.node) {
-            writes_.insert(w->def.node);
-            if (w->def.fnode)
-                writtenIn_[w->def.fnode->index] = 1;
-        }
-    std::vector<uint8_t> before(r_.blocks.size(), 0);
-    markReachable(r_.blocks, bu, false, before);
-    double depth = 0;
-    for (LinearNode *c : copies) {
-        FNode *bc = r_.copies[c].block;
-        if (!sourceKeptFrom(c, bc, read, bu, before))
-            return false;
-        depth += bc->loopDepth;
-    }
-    // Never into a deeper loop than the copies it replaces.
-    if (double(bu->loopDepth) - depth / double(copies.size()) > 0)
-        return false;
 
-    Statement *statement = copies.front()->statement;
-    for (LinearNode *c : copies)
+    Statement *statement = gone.front()->statement;
+    for (LinearNode *c : gone)
         if (c->statement != statement)
             statement = at->statement;
+    Type *unit = field ? field->bitfieldType : type;
     LinearList list{nullptr, nullptr};
-    LinearNode *from = appendWhole(list, s, 0, at);
-    LinearNode *to = appendWhole(list, d, LN_ASSIGNED, at);
-    LinearNode *whole = appendNode(list, LK_DIADIC, EASS, d->object->type, 0, at, to, from);
+    LinearNode *value = appendRange(list, s, first / 8, unit, field, 0, at);
+    LinearNode *target = appendRange(list, d, first / 8, unit, field, LN_ASSIGNED, at);
+    LinearNode *copy = appendNode(list, LK_DIADIC, EASS, unit, 0, at, target, value);
     for (LinearNode *n = list.first; n; n = n->next)
         n->statement = statement;
     IRO_InsertNodesBefore(bu, at, list);
-    for (LinearNode *c : copies)
+    for (LinearNode *c : gone)
         IRO_NopExprTree(c);
-    IRO_Log("Recomposing %u member copies into assignment %u\n", unsigned(copies.size()), unsigned(whole->index));
-    r_.touched.insert(d);
-    r_.touched.insert(s);
+    for (Copy &c : copies)
+        if (std::find(gone.begin(), gone.end(), c.node) != gone.end())
+            c.usable = false;
+    if (whole)
+        IRO_Log("Recomposing %u member copies into assignment %u\n", unsigned(gone.size()), unsigned(copy->index));
+    else
+        IRO_Log("Recomposing %u member copies into assignment %u of bits %u to %u\n", unsigned(gone.size()),
+                unsigned(copy->index), unsigned(first), unsigned(first + length - 1));
     return true;
 }
 

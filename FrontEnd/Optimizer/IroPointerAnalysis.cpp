@@ -926,6 +926,15 @@ void forget(PAPointsToMap &map, const PALocation &l) {
     }
 }
 
+// The representatives among the entry's targets stand for `actual` too.
+bool bindTargets(SummaryTerms &terms, const PAPointsToEntry &e, const PALocationSet &actual) {
+    bool grew = false;
+    for (const PALocation &t : e.targets.locations)
+        if (!PALocation_IsUnknown(t) && t.block->kind == PAMB_GLOBAL && !globalObject(groupOf(t)))
+            grew |= PALocationSet_AddAll(terms.bound[t.block], actual);
+    return grew;
+}
+
 // The call's effect on the map after it, as the callee's summary says it:
 // what it may modify is forgotten, then what its exit map says is stored.
 // The call's result points where the summary's result slot does.
@@ -949,9 +958,22 @@ void applySummary(PAPointsToMap &out, const PAPointsToMap &in, const PAFunctionS
         } else {
             continue;
         }
-        for (const PALocation &t : e.targets.locations)
-            if (!PALocation_IsUnknown(t) && t.block->kind == PAMB_GLOBAL && !globalObject(groupOf(t)))
-                PALocationSet_AddAll(terms.bound[t.block], actual);
+        bindTargets(terms, e, actual);
+    }
+    // A representative an entry of another names stands for what the memory
+    // that one is bound to held at the call, a level further down each
+    // round; the sets are bounded, so the rounds end.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const PAPointsToEntry &e : s.entryMap.entries) {
+            PALocationSet places, actual;
+            if (PALocation_IsUnknown(e.location) || !isRepresentative(e.location) ||
+                !terms.bound.count(e.location.block) || !terms.place(e.location, places))
+                continue;
+            for (const PALocation &l : places.locations)
+                load(actual, l, e.size, nullptr, &in);
+            grew |= bindTargets(terms, e, actual);
+        }
     }
     for (const PALocation &m : s.modifies.locations) {
         PALocationSet places;

@@ -110,6 +110,23 @@ TEST_F(IroAccessDataflowTest, MemberStoresReachTheBitsTheyWrite) {
     }
 }
 
+TEST_F(IroAccessDataflowTest, AStoreThroughANestedSumWritesTheBitsItNames) {
+    Object *s = Pair(), *k = Var();
+    StoreMember(s, 4, 2);
+    // `*((&s + 2) + 2) = 3` writes the high half as much as `&s + 4` does.
+    LinearNode *ref = Add(LK_OPERAND, EOBJREF);
+    ref->enode = RefNode(enodes, s);
+    LinearNode *target = Add(LK_MONADIC, EINDIRECT, Add(LK_DIADIC, EADD, Add(LK_DIADIC, EADD, ref, Int(2)), Int(2)));
+    target->flags |= LN_ASSIGNED;
+    LinearNode *nested = Add(LK_DIADIC, EASS, target, Int(3));
+    LinearNode *readHigh = Member(s, 4);
+    Add(LK_DIADIC, EASS, Load(k), readHigh);
+    Return(Load(k));
+    ASSERT_TRUE(Run());
+    using Seen = std::vector<std::pair<LinearNode *, uint32_t>>;
+    EXPECT_EQ(Reaching(readHigh), (Seen{{nested, 32}}));
+}
+
 TEST_F(IroAccessDataflowTest, PastItsLimitsItAnswersFalseAndKeepsNothing) {
     // An 8-byte variable has 64 entry definitions; each member store adds 32.
     struct Case {

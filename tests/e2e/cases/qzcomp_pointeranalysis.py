@@ -40,6 +40,19 @@ int result(void) { int *r = gives_a(); return r == &a; }
 """
 
 
+# A summary two levels deep: what the argument points to points to the
+# memory the callee sets, and only that.
+DEEP_SUMMARY = b"""#pragma opt_pointer_analysis on
+int a, b;
+void g(int ***q) __attribute__((function_summary(
+    entry_points_to(q, (__parameter_representative(1))),
+    entry_points_to(__parameter_representative(1), (__parameter_representative(2))),
+    function_modifies(__parameter_representative(2)),
+    exit_points_to(__parameter_representative(2), (b)))));
+int sets_below(void) { int *p = &a; int **pp = &p; g(&pp); return p == &b; }
+int kept_beside(void) { int *p = &a, *r = &a; int **pp = &r; g(&pp); return p == &a; }
+"""
+
 def summary_error(what, items, line, message):
     source = b"int a;\nvoid g(int *q, int **r)\n  __attribute__((function_summary" + items + b"));\n"
     return Case(name=f"function_summary: {what}",
@@ -75,6 +88,17 @@ int use(struct s);
 int after_loop(int n, struct s *p) { struct s a, b = *p; int i = 0; do a = b; while (++i < n); return use(a); }
 int by_hand(struct s *p) { struct s a, b = *p; a.x = b.x; a.in.y = b.in.y; a.in.z = b.in.z; return use(a); }
 int into_loop(int n, struct s *p) { struct s a, b = *p; int i, t = 0; a = b; for (i = 0; i < n; i++) t += use(a); return t; }
+"""
+
+# Copies of part of a structure: three bits inside a byte go as a bit-field
+# copy, two ints and a byte as byte runs; what else was stored stays.
+RUNS = b"""#pragma opt_recomposeaggregates on
+struct flags { unsigned a : 2, m : 3, c : 3; };
+struct mixed { int x, y; short z; char q; double f; };
+int use_flags(struct flags);
+int use_mixed(struct mixed);
+int bits(struct flags *p, int k) { struct flags d, s = *p; d.a = 1; d.m = s.m; d.c = k; return use_flags(d); }
+int bytes(struct mixed *p, int k) { struct mixed d, s = *p; d.x = s.x; d.y = s.y; d.z = k; d.q = s.q; d.f = 1; return use_mixed(d); }
 """
 
 # A computed goto whose target the maps know gets only those labels' edges;
@@ -130,6 +154,11 @@ CASES = [
              r".*folds to equal.*function through_argument.*folds to equal.*function result"))
     for level in LEVELS
 ] + [
+    log_case(f"a summary reaches through two levels of the caller's memory at {level}", level, DEEP_SUMMARY,
+             Regex(r"\A(?:(?!function kept_beside).)*folds to equal(?:(?!function kept_beside).)*"
+                   r"function kept_beside.*folds to equal"))
+    for level in LEVELS
+] + [
     summary_error("no item list", b"", 3, "'(' expected"),
     summary_error("an unknown item", b"(bogus(q))", 3, "declaration syntax error"),
     summary_error("a representative named before it is made",
@@ -171,6 +200,14 @@ CASES = [
              Regex(
              r"\A(?:(?!function by_hand).)*Recomposing 3 member copies"
              r"(?:(?!function into_loop).)*function by_hand(?:(?!function into_loop).)*Recomposing 3 member copies"
+             r"(?:(?!Recomposing).)*\Z"))
+    for level in LEVELS
+] + [
+    log_case(f"copies of part of a structure become copies of their bit runs at {level}", level, RUNS, Regex(
+             r"\A(?:(?!function bytes).)*Recomposing 1 member copies into assignment \d+ of bits 2 to 4\n"
+             r"(?:(?!Recomposing).)*function bits after IRO_RecomposeAssignments"
+             r"(?:(?!Recomposing).)*Recomposing 2 member copies into assignment \d+ of bits 0 to 63\n"
+             r"Recomposing 1 member copies into assignment \d+ of bits 80 to 87\n"
              r"(?:(?!Recomposing).)*\Z"))
     for level in LEVELS
 ] + [

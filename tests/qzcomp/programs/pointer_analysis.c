@@ -235,6 +235,28 @@ static int annotated(void)
     return kept + set * 2 + hb * 10 + ha * 100 + (r == &ha) * 1000;
 }
 
+/* Two levels down: the callee sets what the pointer its argument points
+   to points to, and leaves the rest alone. */
+static void point_below_at_hb(int ***q) SUMMARY((
+    entry_points_to(q, (__parameter_representative(1))),
+    entry_points_to(__parameter_representative(1), (__parameter_representative(2))),
+    function_modifies(__parameter_representative(2)),
+    exit_points_to(__parameter_representative(2), (hb))));
+static void point_below_at_hb(int ***q) { **q = &hb; }
+
+static int annotated_deep(void)
+{
+    int *p = &ha, *r = &ha, **pp = &p, set, kept;
+    point_below_at_hb(&pp);
+    set = p == &hb;
+    pp = &r;
+    point_below_at_hb(&pp);
+    kept = p == &hb;
+    *p += 7;
+    *r += 1;
+    return set + kept * 2 + (r == &hb) * 4 + hb * 10;
+}
+
 int main(void)
 {
     int one = 1, other = 1;
@@ -257,5 +279,6 @@ int main(void)
     printf("%d\n", union_pointer());
     printf("%d %d\n", swap_targets(0), swap_targets(1));
     printf("%d\n", annotated());
+    printf("%d\n", annotated_deep());
     return 0;
 }
