@@ -384,6 +384,7 @@ Oper GenExpr(ENode *e, bool want) {
             return dest;
         }
         Oper dest = genAddress(e->left);
+        // (the kind alone first: a shift's count is looked at below)
         if (ENode *op = e->right; updatesInPlace(op->type, Oper_Immediate(0)) && isWordInteger(op->rtype) &&
                                   wordRegisterVariable(e->left, false, &dest)) {
             bool commutes = op->type == EADD || op->type == EAND || op->type == EOR || op->type == EXOR;
