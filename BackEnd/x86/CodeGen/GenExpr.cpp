@@ -121,6 +121,55 @@ Oper genAddress(ENode *lvalue) {
 }
 
 Oper genBinary(uint8_t kind, Oper a, Oper b, const Type *type, const Type *leftType);
+uint16_t arithOpcode(uint8_t kind);
+
+bool isWordInteger(const Type *t) { return t && (t->kind == TK_INT || t->kind == TK_ENUM) && t->size == 4; }
+
+// Whether an lvalue is a 32-bit variable that lives in an integer
+// register, and its operand where it is.
+bool wordRegisterVariable(const ENode *lvalue, bool pointers, Oper *reg) {
+    const Type *t = lvalue->rtype;
+    if (lvalue->type != EINDIRECT || lvalue->left->type != EOBJREF ||
+        !(isWordInteger(t) || (pointers && t && t->kind == TK_POINTER && t->size == 4)))
+        return false;
+    uint16_t r = RegAll_GetVariableRegister(lvalue->left->object);
+    if (r == kNoReg)
+        return false;
+    *reg = Oper_Register(r);
+    return true;
+}
+
+bool sameVariable(const ENode *a, const ENode *b) {
+    return a->type == EINDIRECT && b->type == EINDIRECT && a->left->type == EOBJREF && b->left->type == EOBJREF &&
+           a->left->object == b->left->object;
+}
+
+// `v op= b`, or `v = v op b`, on a 32-bit variable in a register works on
+// that register: a copy into a temporary and back costs two moves at every
+// update, which the -O1 allocator does not join again. The other operand
+// is generated first, as a binary operation does before it copies its
+// left one.
+bool updatesInPlace(uint8_t kind, const Oper &b) {
+    switch (kind) {
+    case EADD: case ESUB: case EAND: case EOR: case EXOR:
+    case EADDASS: case ESUBASS: case EANDASS: case EORASS: case EXORASS: return true;
+    // a count in a register must be in CL
+    case ESHL: case ESHR: case ESHLASS: case ESHRASS: return b.opclass == OcConstant;
+    default: return false;
+    }
+}
+
+// `v op b` on the variable's register `v`, whose type is `type`.
+Oper updateInPlace(uint8_t kind, const Oper &v, const Oper &b, const Type *type) {
+    if (kind == ESHL || kind == ESHLASS || kind == ESHR || kind == ESHRASS) {
+        Oper count = Oper_Immediate(Oper_GetIntConst(&b) & 31);
+        uint16_t opcode = kind == ESHL || kind == ESHLASS ? OP_SHL : isUnsigned(type) ? OP_SHR : OP_SAR;
+        emit(opcode, SZ_DWORD, &v, &count);
+    } else {
+        emit(arithOpcode(kind), SZ_DWORD, &v, &b);
+    }
+    return v;
+}
 
 uint16_t arithOpcode(uint8_t kind) {
     switch (kind) {
@@ -335,6 +384,22 @@ Oper GenExpr(ENode *e, bool want) {
             return dest;
         }
         Oper dest = genAddress(e->left);
+        // (the kind alone first: a shift's count is looked at below)
+        if (ENode *op = e->right; updatesInPlace(op->type, Oper_Immediate(0)) && isWordInteger(op->rtype) &&
+                                  wordRegisterVariable(e->left, false, &dest)) {
+            bool commutes = op->type == EADD || op->type == EAND || op->type == EOR || op->type == EXOR;
+            ENode *other = sameVariable(op->left, e->left)                   ? op->right
+                           : commutes && sameVariable(op->right, e->left) ? op->left
+                                                                            : nullptr;
+            // a shift's count is a constant in the tree already
+            Oper count{};
+            if (op->type == ESHL || op->type == ESHR)
+                count = other && other->type == EINTCONST ? GenExpr(other, true) : Oper{};
+            if (other && isWordInteger(other->rtype) && updatesInPlace(op->type, count)) {
+                Oper b = count.opclass == OcConstant ? count : GenExpr(other, true);
+                return updateInPlace(op->type, dest, b, e->left->rtype);
+            }
+        }
         Oper v = GenExpr(e->right, true);
         return storeTo(dest, v, e->left->rtype);
     }
@@ -342,6 +407,8 @@ Oper GenExpr(ENode *e, bool want) {
     case EANDASS: case EXORASS: case EORASS: {
         Oper dest = genAddress(e->left);
         Oper b = GenExpr(e->right, true);
+        if (updatesInPlace(e->type, b) && isWordInteger(e->right->rtype) && wordRegisterVariable(e->left, false, &dest))
+            return updateInPlace(e->type, dest, b, e->left->rtype);
         Oper old = load(dest, e->left->rtype);
         if (CodeGen_IsLongLongType(e->right->rtype)) {
             // A 64-bit value into a narrower target: a quotient or remainder
@@ -369,6 +436,12 @@ Oper GenExpr(ENode *e, bool want) {
     }
     case EPREINC: case EPREDEC: case EPOSTINC: case EPOSTDEC: {
         Oper dest = genAddress(e->left);
+        // the value before the step, when wanted, still needs its copy
+        if ((e->type == EPREINC || e->type == EPREDEC || !want) && wordRegisterVariable(e->left, true, &dest)) {
+            Oper step = Oper_Immediate(uint32_t(pointeeSize(e->left->rtype)));
+            emit(e->type == EPREINC || e->type == EPOSTINC ? OP_ADD : OP_SUB, SZ_DWORD, &dest, &step);
+            return dest;
+        }
         Oper old = load(dest, e->left->rtype);
         Oper r = RegAll_NewTemp();
         emit(OP_MOV, SZ_DWORD, &r, &old);

@@ -27,19 +27,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <unordered_map>
 
 namespace {
 
 struct FrameState {
-    std::map<Object *, int32_t> offsets;  // from the frame pointer
+    // Every slot of the frame in the order made: parameters, locals, spill
+    // slots, and the slots that locals sharing bytes were merged into. A
+    // deque keeps the records in place as more are made.
+    std::deque<StackLocation> locations;
+    std::unordered_map<const Object *, StackLocation *> byObject;
     int32_t localEnd = 0;                 // negative: bytes of locals
     uint32_t argumentEnd = 8;
     uint32_t bytesToPop = 0;
-    struct Spill {
-        int32_t offset;
-        uint32_t size, align;
-    };
-    std::vector<Spill> spills;
     // Without a frame pointer the frame is addressed from ESP, which then
     // stays put between the prologue and the epilogue.
     bool espFrame = false;
@@ -103,6 +104,29 @@ bool powerOfTwo(uint32_t v) { return v && !(v & (v - 1)); }
 // frame kept aligned by its size instead, never.
 bool mayAlign() { return !copts.global_align_stack_frame && (copts.auto_align_stack || frame.dynamic); }
 
+StackLocation *newLocation(Object *object, int32_t offset, uint32_t size, uint32_t alignment) {
+    StackLocation &l = frame.locations.emplace_back();
+    l.number = uint32_t(frame.locations.size() - 1);
+    l.offset = offset;
+    l.size = size;
+    l.alignment = alignment;
+    l.object = object;
+    if (object)
+        frame.byObject[object] = &l;
+    return &l;
+}
+
+// An object's slot, where it lies once merged.
+StackLocation *locationOf(const Object *object) {
+    auto it = object ? frame.byObject.find(object) : frame.byObject.end();
+    if (it == frame.byObject.end())
+        return nullptr;
+    StackLocation *l = it->second;
+    while (l->mergedInto)
+        l = l->mergedInto;
+    return l;
+}
+
 }  // namespace
 
 void StackFrame_Reset() {
@@ -144,8 +168,14 @@ void StackFrame_AssignArgumentLocations(Object *function) {
         // a parameter passed in a register is stored into a local slot
         if (FunctionCall_IsRegisterParameter(ft, a))
             continue;
-        frame.offsets[a] = int32_t(offset);
-        offset += roundUp(a->type ? a->type->size : 4, 4);
+        uint32_t size = roundUp(a->type ? a->type->size : 4, 4);
+        if (StackLocation *l = locationOf(a)) {
+            l->offset = int32_t(offset);
+            l->size = size;
+        } else {
+            newLocation(a, int32_t(offset), size, 4);
+        }
+        offset += size;
     }
     frame.argumentEnd = offset;
     frame.bytesToPop = 0;
@@ -161,9 +191,8 @@ bool StackFrame_IsArgument(Object *local) {
 }
 
 int32_t StackFrame_GetLocalOffset(Object *local) {
-    auto it = frame.offsets.find(local);
-    if (it != frame.offsets.end())
-        return it->second;
+    if (const StackLocation *l = locationOf(local))
+        return l->offset;
     uint32_t size = local->type && local->type->size ? local->type->size : 4;
     // Declared for the local, or for its type, the alignment is a must; a
     // double's 8 bytes and a 16-byte vector's 16 are a gain, had where the
@@ -187,7 +216,7 @@ int32_t StackFrame_GetLocalOffset(Object *local) {
     int32_t end = frame.localEnd - int32_t(size);
     end = -int32_t(roundUp(uint32_t(-end), align));
     frame.localEnd = end;
-    frame.offsets[local] = end;
+    newLocation(local, end, size, align);
     return end;
 }
 
@@ -198,7 +227,7 @@ int32_t StackFrame_NewSpillLocation(uint32_t size, uint32_t align) {
     int32_t end = frame.localEnd - int32_t(roundUp(size, 4));
     end = -int32_t(roundUp(uint32_t(-end), align));
     frame.localEnd = end;
-    frame.spills.push_back({end, roundUp(size, 4), align});
+    newLocation(nullptr, end, roundUp(size, 4), align);
     return end;
 }
 
@@ -335,8 +364,9 @@ void StackFrame_ReserveFrameBase() {
     uint32_t slotAlign = 4;
     for (const auto &[object, align] : frame.aligns)
         slotAlign = std::max(slotAlign, align);
-    for (const FrameState::Spill &spill : frame.spills)
-        slotAlign = std::max(slotAlign, spill.align);
+    for (const StackLocation &l : frame.locations)
+        if (!l.object)
+            slotAlign = std::max(slotAlign, l.alignment);
     bool hasLocals = frame.localEnd < 0;
     // Optimized, a frame whose slots gain from an alignment gets it.
     if (!frame.dynamic && (copts.optimization_level >= 2 || frame.required) && frame.alignment > 4 &&
@@ -632,34 +662,40 @@ uint32_t savedRegisterBytes() {
 
 }  // namespace
 
-bool StackFrame_HasObjectLocation(Object *object) { return frame.offsets.count(object) != 0; }
+bool StackFrame_HasObjectLocation(Object *object) { return locationOf(object) != nullptr; }
+
+const StackLocation *StackFrame_GetStackLocation(const Object *object) {
+    auto it = object ? frame.byObject.find(object) : frame.byObject.end();
+    return it != frame.byObject.end() ? it->second : nullptr;
+}
 
 bool StackFrame_IsObjectLocationValid(Object *) { return true; }
 
 bool StackFrame_GetFinalLocalLocation(Object *object, int *base, int32_t *displacement) {
-    auto it = frame.offsets.find(object);
-    if (it == frame.offsets.end())
+    const StackLocation *l = locationOf(object);
+    if (!l)
         return false;
+    int32_t offset = l->offset;
     if (frame.espFrame) {
         *base = 4;
-        *displacement = it->second + int32_t(frame.localSize) +
-                        (it->second < 0 ? 0 : int32_t(savedRegisterBytes()) - 4);
+        *displacement = offset + int32_t(frame.localSize) +
+                        (offset < 0 ? 0 : int32_t(savedRegisterBytes()) - 4);
         return true;
     }
-    if (frame.ebxFrame && it->second < 0) {
+    if (frame.ebxFrame && offset < 0) {
         *base = 3;
-        *displacement = it->second;
+        *displacement = offset;
         return true;
     }
-    if (frame.espAligned && it->second < 0) {
+    if (frame.espAligned && offset < 0) {
         *base = 4;
-        *displacement = it->second + int32_t(frame.alignedSize);
+        *displacement = offset + int32_t(frame.alignedSize);
         return true;
     }
     *base = 5;
-    *displacement = it->second < 0 && !MSExc_SEH_FunctionActive() && !MSExc_RegistrationNeeded()
-                        ? it->second - int32_t(savedRegisterBytes() + frame.shift)
-                                                                   : it->second;
+    *displacement = offset < 0 && !MSExc_SEH_FunctionActive() && !MSExc_RegistrationNeeded()
+                        ? offset - int32_t(savedRegisterBytes() + frame.shift)
+                                                                   : offset;
     return true;
 }
 
@@ -676,9 +712,9 @@ int64_t returnRelative(int32_t offset) {
 bool touchesVolatile(int64_t start, int64_t end) {
     if (!frame.volatileSlotsBuilt) {
         frame.volatileSlotsBuilt = true;
-        for (const auto &[object, offset] : frame.offsets)
-            if (object->type && CParser_IsVolatileType(object->type, object->qual)) {
-                int64_t at = returnRelative(offset);
+        for (const StackLocation &l : frame.locations)
+            if (Object *object = l.object; object && object->type && CParser_IsVolatileType(object->type, object->qual)) {
+                int64_t at = returnRelative(locationOf(object)->offset);
                 frame.volatileSlots.emplace_back(at, at + std::max<int64_t>(object->type->size, 1));
             }
         std::sort(frame.volatileSlots.begin(), frame.volatileSlots.end());
@@ -705,10 +741,10 @@ bool StackFrame_IsBelowLocals(const Inst *, const Oper *op, uint32_t bytes) {
         return false;
     int64_t start;
     if (op->mode == OmLocal) {
-        auto it = op->ref ? frame.offsets.find(op->ref) : frame.offsets.end();
-        if (it == frame.offsets.end())
+        const StackLocation *l = locationOf(op->ref);
+        if (!l)
             return false;
-        start = returnRelative(it->second) + op->disp;
+        start = returnRelative(l->offset) + op->disp;
     } else if (op->mode == OmMem && !op->ref && op->reg == 5 && !frame.espFrame) {
         start = int64_t(op->disp) - 4;
     } else if (op->mode == OmMem && !op->ref && op->reg == 4) {
@@ -759,6 +795,7 @@ struct Location {
     int32_t offset;
     uint32_t size, align;
     Object *object;        // null for a spill slot
+    StackLocation *record;
     bool addressed = false;
     bool used = false;
     uint32_t usage = 0;     // frame operands that name it
@@ -849,24 +886,16 @@ namespace {
 void layoutLocals(bool overlap, bool deadStores) {
     // Every slot of the locals area, by offset.
     std::vector<Location> locations;
-    for (auto &[object, offset] : frame.offsets) {
-        if (offset >= 0)
+    for (StackLocation &record : frame.locations) {
+        if (record.offset >= 0 || record.mergedInto)
             continue;
-        uint32_t size = object->type && object->type->size ? object->type->size : 4;
+        record.firstUse = record.lastUse = -1;
         Location l{};
-        l.offset = offset;
-        l.size = size;
-        l.align = localAlign(object, size);
-        l.object = object;
-        locations.push_back(l);
-    }
-    for (auto &[offset, size, align] : frame.spills)
-    {
-        Location l{};
-        l.offset = offset;
-        l.size = size;
-        l.align = align;
-        l.object = nullptr;
+        l.record = &record;
+        l.offset = record.offset;
+        l.size = record.size;
+        l.align = record.alignment;
+        l.object = record.object;
         locations.push_back(l);
     }
     if (locations.empty() || (overlap && locations.size() < 2))
@@ -920,6 +949,17 @@ void layoutLocals(bool overlap, bool deadStores) {
             accesses.push_back({uint32_t(n), uint32_t(k), kill});
             ++accessCount[n];
         }
+    }
+
+    for (const Location &l : locations) {
+        l.record->usage = l.usage;
+        l.record->addressed = l.addressed;
+    }
+    for (const Access &a : accesses) {
+        StackLocation *record = locations[a.location].record;
+        if (record->firstUse < 0)
+            record->firstUse = int32_t(a.position);
+        record->lastUse = int32_t(a.position);
     }
 
     // The flow graph's blocks as runs of list positions, and their
@@ -1147,9 +1187,29 @@ void layoutLocals(bool overlap, bool deadStores) {
             op.disp = l.newOffset + (op.disp - l.offset);
             inst->flags |= INST_STALE;
         }
+    // A slot that others share becomes a location of its own, which the
+    // locals it holds are merged into.
+    std::vector<StackLocation *> merged(groups.size(), nullptr);
+    std::vector<uint32_t> members(groups.size());
     for (const Location &l : locations)
-        if (l.object)
-            frame.offsets[l.object] = l.newOffset;
+        ++members[size_t(l.group)];
+    for (const Location &l : locations) {
+        size_t g = size_t(l.group);
+        StackLocation *record = l.record;
+        if (members[g] > 1) {
+            StackLocation *&into = merged[g];
+            if (!into) {
+                into = newLocation(nullptr, groupOffset[g], groups[g].size, groups[g].align);
+                into->usage = groups[g].usage;
+            }
+            if (record->firstUse >= 0 && (into->firstUse < 0 || record->firstUse < into->firstUse))
+                into->firstUse = record->firstUse;
+            into->lastUse = std::max(into->lastUse, record->lastUse);
+            record->mergedInto = into;
+            record->usage = 0;
+        }
+        record->offset = l.newOffset;
+    }
     frame.localEnd = end;
 }
 

@@ -7,7 +7,26 @@
 struct Object;
 struct Type;
 
+// One slot of the frame: a parameter's (offset 8 and up), a local's or a
+// spill slot's (below 0, offsets from the frame pointer before the saved
+// registers are placed). Locals that share bytes are merged into a slot of
+// their own, the end of the merged-into chain; the layout fills in the uses.
+struct StackLocation {
+    uint32_t number;          // in the order made, from 0
+    int32_t offset;
+    uint32_t size, alignment;
+    Object *object;           // null for a spill slot or a merged slot
+    int32_t firstUse = -1;    // list positions of the first and last frame
+    int32_t lastUse = -1;     // reference naming it, -1 for none
+    uint32_t usage = 0;       // frame references naming it
+    StackLocation *mergedInto = nullptr;
+    bool addressed = false;   // its address is taken, or it must stay in memory
+};
+
 void StackFrame_Reset();
+// The slot made for a local or parameter (its first, even once merged),
+// null for none.
+const StackLocation *StackFrame_GetStackLocation(const Object *object);
 // Parameter offsets from the frame pointer (first at 8) and the bytes the
 // function pops on return.
 void StackFrame_AssignArgumentLocations(Object *function);

@@ -16,6 +16,9 @@ int iszero(int a) { if (a == 0) return 7; return a; }
 int count(int *p, int n) { int i; for (i = 0; i < n; i++) { if (p[i] == 3) break; p[i] = 0; } return i; }
 void dec(int a) { if (--g == 0) g = a; }
 int walk(int a, int b) { while (a) { if (a & 1) b++; else b--; a >>= 1; } return b; }
+int step(int n) { int i, j; for (i = 0; i < n; i = j) { j = i + 1; g += j; } return i; }
+int near(int, int, int);
+int ends(int a, int b) { int c, d; while (a) { c = b + 1; d = b - 1; a = near(c, d, a); } return a; }
 /* from -O2 propagation puts the comparison into the branch itself: the
    stored truth value the peephole pass folds is kept without it */
 #pragma opt_propagation off
@@ -110,12 +113,14 @@ PEEPHOLE = [
     ("_pick", [r"jge"], [r"cmov"]),
 ]
 
-# MOV r1, r2; ADD r1, 1 with dead flags: the loop counter's copy and
-# increment, as the linear allocator leaves them (from -O2 the colouring
-# allocator merges the copy away)
+# MOV r1, r2; ADD r1, 1 with dead flags: a value one above or below a
+# variable that stays, as the linear allocator leaves it (from -O2 the
+# colouring allocator merges the copy away); a variable stepped in its own
+# register has no copy to fold
 COPIES = [
-    ("_count", [r"lea\s+e.., \[e.. \+ 1\]"], []),
-    ("_walk", [r"lea\s+e.., \[e.. \+ 1\]", r"lea\s+e.., \[e.. - 1\]"], []),
+    ("_step", [r"lea\s+e.., \[e.. \+ 1\]"], []),
+    ("_ends", [r"lea\s+e.., \[e.. \+ 1\]", r"lea\s+e.., \[e.. - 1\]"], []),
+    ("_count", [r"add\s+e.., 1"], [r"lea\s+e.., \[e.. \+ 1\]"]),
 ]
 
 UNTOUCHED = [

@@ -277,11 +277,12 @@ CASES.append(Case(name="many more live locals than registers compile in a few se
 
 
 # Graph colouring from -O2: a copy whose source dies where its destination
-# begins moves nothing once both share a register, so the loop of `sum`
-# (each new accumulator and counter value is first computed into a
-# temporary) is shorter than -O1's; and with more values than registers,
-# those used only outside the loop go to memory rather than the loop's own.
-COLOURING = LOOPS + """static int noise(int x) { return (x * 7 + 3) & 1023; }
+# begins moves nothing once both share a register, so the loop of `mix`
+# (each new accumulator value is first computed into a temporary) is
+# shorter than -O1's; and with more values than registers, those used only
+# outside the loop go to memory rather than the loop's own.
+COLOURING = LOOPS + """int mix(const int *a, int n) { int s = 0, i; for (i = 0; i < n; ++i) s = (s ^ a[i]) + i; return s; }
+static int noise(int x) { return (x * 7 + 3) & 1023; }
 int cold(const int *v, int n) {
   int a = noise(1), b = noise(2), c = noise(3), d = noise(4), e = noise(5), f = noise(6);
   int i, acc = 0;
@@ -295,15 +296,45 @@ def coloured_loops(work, proc):
     if proc.returncode != 0:
         return f"qzcomp failed:\n{proc.stderr.decode('latin-1')}"
     texts = {level: disassembly(os.path.join(work, f"t{level}.obj")) for level in ("1", "2")}
-    lengths = {level: len(loop_body(function_lines(text, "_sum")) or []) for level, text in texts.items()}
+    lengths = {level: len(loop_body(function_lines(text, "_mix")) or []) for level, text in texts.items()}
     if not lengths["2"] or lengths["2"] >= lengths["1"]:
-        return f"the -O2 loop of sum is not shorter than -O1's: {lengths}\n{texts['2']}"
+        return f"the -O2 loop of mix is not shorter than -O1's: {lengths}\n{texts['2']}"
     return no_frame_in_loops(["_cold"])(texts["2"])
 
 
 CASES.append(Case(name="-O2 colouring merges copies and spills the values its loops do not use",
                   argv=["sh", "-c", "qzcomp -c -O1 -inline off t.c -o t1.obj && qzcomp -c -O2 -inline off t.c -o t2.obj"],
                   files={"t.c": COLOURING.encode()}, check=coloured_loops))
+
+
+# A variable in a register is updated where it lives, at -O1 as from -O2:
+# `s += x`, `s = s - x`, `s = x ^ s`, shifts by a constant and steps work
+# on its register, with no copy into a temporary and back in the loop.
+IN_PLACE = """int update(const int *a, int n, int k) {
+  int s = 0, t = 1, i;
+  unsigned u = 1;
+  int *p = (int *)a;
+  for (i = 0; i < n; ++i) {
+    s += a[i]; s = s - k; s = k ^ s; s <<= 1; t = t + s; t >>= 2; u = u >> 3; u |= k;
+    p++; --t;
+  }
+  return s + t + (int)u + *p;
+}
+"""
+
+
+def no_register_copies(name):
+    def check(text):
+        body = loop_body(function_lines(text, name))
+        if body is None:
+            return f"no loop in {name}\n{text}"
+        copies = [t for t in body if re.match(r"movl\s+%e\w\w, %e\w\w$", t)]
+        return f"{name}'s loop copies registers: {copies}\n{text}" if copies else None
+    return check
+
+
+CASES.append(compiled("register variables are updated in place at -O1", IN_PLACE, no_register_copies("_update"),
+                      args=("-O1", "-inline", "off")))
 
 
 # The linear allocator of -O1 spills by the loop-weighted cost of the uses

@@ -210,6 +210,46 @@ TEST_F(StackFrameLayoutTest, StoresNothingReadsGo) {
     }
 }
 
+// What the layout records of each slot: its uses (counted once, though the
+// dead-store step looks at them first), whether its address is taken, and
+// the slot that locals sharing bytes were merged into.
+TEST_F(StackFrameLayoutTest, SlotRecordsKeepUsesAndWhereSharedLocalsWent) {
+    Object *a = Local("a"), *b = Local("b"), *c = Local("c");
+    Mov(Slot(a), R(EAX));                        // 0
+    Mov(R(ECX), Slot(a));                        // 1
+    Add(X(OP_LEA, SZ_DWORD, R(EDX), Slot(c)));   // 2
+    Mov(Slot(b), R(EDX));                        // 3
+    Mov(R(ECX), Slot(b));                        // 4
+    Mov(R(ECX), Slot(b));                        // 5
+    Ret();
+    StackFrame_RemoveDeadStores();
+    StackFrame_LayoutLocals();
+    const StackLocation *la = StackFrame_GetStackLocation(a), *lb = StackFrame_GetStackLocation(b),
+                        *lc = StackFrame_GetStackLocation(c);
+    ASSERT_TRUE(la && lb && lc);
+    ASSERT_NE(la->mergedInto, nullptr);
+    const StackLocation *shared = la->mergedInto;
+    EXPECT_EQ(lb->mergedInto, shared);
+    EXPECT_EQ(shared->object, nullptr);
+    EXPECT_EQ(shared->mergedInto, nullptr);
+    EXPECT_EQ(shared->usage, 5u);
+    EXPECT_EQ(shared->firstUse, 0);
+    EXPECT_EQ(shared->lastUse, 5);
+    EXPECT_EQ(la->usage, 0u);
+    EXPECT_EQ(StackFrame_GetLocalOffset(a), shared->offset);
+    EXPECT_EQ(StackFrame_GetLocalOffset(b), shared->offset);
+    EXPECT_EQ(lc->mergedInto, nullptr);
+    EXPECT_TRUE(lc->addressed);
+    EXPECT_EQ(lc->usage, 1u);
+    EXPECT_EQ(lc->firstUse, 2);
+    EXPECT_EQ(lc->lastUse, 2);
+    EXPECT_NE(lc->offset, shared->offset);
+    // a second layout finds the merged slot as it left it
+    StackFrame_LayoutLocals();
+    EXPECT_EQ(StackFrame_GetLocalOffset(a), StackFrame_GetLocalOffset(b));
+    EXPECT_NE(StackFrame_GetLocalOffset(a), StackFrame_GetLocalOffset(c));
+}
+
 // Thousands of blocks, each with two locals of its own and a store its next
 // one overwrites: every block's locals fit the same two slots, and every
 // overwritten store goes, however many slots the function has.
