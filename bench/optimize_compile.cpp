@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include <unistd.h>
@@ -72,18 +73,20 @@ void WriteDeepNests(const std::string &path, int depth, int copies) {
     c << "    return s;\n}\n";
 }
 
-// Times the two files at each level and prints the ratio of the second's
-// time to the first's.
+// Times the two files at each level and prints the ratios of the second's
+// time and peak memory to the first's.
 void TimeDoubling(const std::string &dir, const std::string &qzcomp, const std::string &small,
-                  const std::string &large) {
-    for (const char *level : kLevels) {
+                  const std::string &large,
+                  std::initializer_list<const char *> levels = {"-O0", "-O1", "-O2", "-O3", "-O4"}) {
+    for (const char *level : levels) {
         auto measure = [&](const std::string &file) {
             return MeasureCommand("cd " + dir + " && " + qzcomp + " -c " + level + " " + file +
                                       " -o doubling.obj > /dev/null 2>&1",
                                   kRuns);
         };
         bench::Measure a = measure(small), b = measure(large);
-        std::printf("%s: %.3fs -> %.3fs, time ratio %.2f\n", level, a.seconds, b.seconds, b.seconds / a.seconds);
+        std::printf("%s: %.3fs -> %.3fs, time ratio %.2f; %ld KB -> %ld KB, memory ratio %.2f\n", level, a.seconds,
+                    b.seconds, b.seconds / a.seconds, a.peakKB, b.peakKB, double(b.peakKB) / double(a.peakKB));
     }
 }
 
@@ -189,15 +192,7 @@ int main(int argc, char **argv) {
     WritePointers(dir + "/pointers.c", n);
     WritePointers(dir + "/2pointers.c", 2 * n);
     std::printf("median of %d runs; one function of %d and %d blocks\n", kRuns, n, 2 * n);
-    for (const char *level : kLevels) {
-        bench::Measure small = MeasureCommand("cd " + dir + " && " + qzcomp + " -c " + level + " n.c -o n.obj" + quiet,
-                                              kRuns);
-        bench::Measure large = MeasureCommand(
-            "cd " + dir + " && " + qzcomp + " -c " + level + " 2n.c -o 2n.obj" + quiet, kRuns);
-        std::printf("%s: %.3fs -> %.3fs, time ratio %.2f; %ld KB -> %ld KB, memory ratio %.2f\n", level, small.seconds,
-                    large.seconds, large.seconds / small.seconds, small.peakKB, large.peakKB,
-                    double(large.peakKB) / double(small.peakKB));
-    }
+    TimeDoubling(dir, qzcomp, "n.c", "2n.c");
     std::printf("one function of %d and %d loop nests\n", n / 8, n / 4);
     TimeDoubling(dir, qzcomp, "nests.c", "2nests.c");
     // As many nests twice as deep: the loops double with the depth.
@@ -208,15 +203,7 @@ int main(int argc, char **argv) {
     WriteLoopMotion(dir + "/motion.c", n / 4);
     WriteLoopMotion(dir + "/2motion.c", n / 2);
     std::printf("one function of %d and %d loops given preheaders and exit nodes\n", n / 4, n / 2);
-    for (const char *level : {"-O2", "-O3"}) {
-        bench::Measure small = MeasureCommand(
-            "cd " + dir + " && " + qzcomp + " -c " + level + " motion.c -o motion.obj" + quiet, kRuns);
-        bench::Measure large = MeasureCommand(
-            "cd " + dir + " && " + qzcomp + " -c " + level + " 2motion.c -o 2motion.obj" + quiet, kRuns);
-        std::printf("%s: %.3fs -> %.3fs, time ratio %.2f; %ld KB -> %ld KB, memory ratio %.2f\n", level,
-                    small.seconds, large.seconds, large.seconds / small.seconds, small.peakKB, large.peakKB,
-                    double(large.peakKB) / double(small.peakKB));
-    }
+    TimeDoubling(dir, qzcomp, "motion.c", "2motion.c", {"-O2", "-O3"});
     WriteCounted(dir + "/counted.c", n / 8);
     WriteCounted(dir + "/2counted.c", n / 4);
     std::printf("one function of %d and %d counted loops (object growth against -O2)\n", n / 8, n / 4);
@@ -267,24 +254,9 @@ int main(int argc, char **argv) {
     // stay put).
     doubling(WriteLocals, "frame", "of short-lived locals, thousands of frame slots", std::max(n, 2500));
     std::printf("one function of %d and %d blocks of equal expressions\n", n, 2 * n);
-    for (const char *level : kLevels) {
-        bench::Measure small = MeasureCommand(
-            "cd " + dir + " && " + qzcomp + " -c " + level + " equal.c -o equal.obj" + quiet, kRuns);
-        bench::Measure large = MeasureCommand(
-            "cd " + dir + " && " + qzcomp + " -c " + level + " 2equal.c -o 2equal.obj" + quiet, kRuns);
-        std::printf("%s: %.3fs -> %.3fs, time ratio %.2f\n", level, small.seconds, large.seconds,
-                    large.seconds / small.seconds);
-    }
+    TimeDoubling(dir, qzcomp, "equal.c", "2equal.c");
     std::printf("pointer analysis on, %d and %d blocks\n", n, 2 * n);
-    for (const char *level : {"-O2", "-O3", "-O4"}) {
-        bench::Measure small = MeasureCommand(
-            "cd " + dir + " && " + qzcomp + " -c " + level + " pointers.c -o pointers.obj" + quiet, kRuns);
-        bench::Measure large = MeasureCommand(
-            "cd " + dir + " && " + qzcomp + " -c " + level + " 2pointers.c -o 2pointers.obj" + quiet, kRuns);
-        std::printf("%s: %.3fs -> %.3fs, time ratio %.2f; %ld KB -> %ld KB, memory ratio %.2f\n", level,
-                    small.seconds, large.seconds, large.seconds / small.seconds, small.peakKB, large.peakKB,
-                    double(large.peakKB) / double(small.peakKB));
-    }
+    TimeDoubling(dir, qzcomp, "pointers.c", "2pointers.c", {"-O2", "-O3", "-O4"});
     std::system(("rm -rf " + dir).c_str());
     return 0;
 }

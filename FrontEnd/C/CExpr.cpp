@@ -608,12 +608,14 @@ ENode *incDec(ENode *e, uint8_t kind)
                 CError_Error(277, t, uint32_t(quals(lv)));
                 break;
             }
-            if (prefix) {
-                ENode *a = CExpr_NewDiadicNode(lv, CExpr_NewIntConst(&stbool, increment ? 1 : 0), EASS);
+            if (prefix && increment) {
+                ENode *a = CExpr_NewDiadicNode(lv, CExpr_NewIntConst(&stbool, 1), EASS);
                 a->rtype = t;
                 return a;
             }
-            return CExpr_BoolPostIncDec(lv, increment ? 1 : 0);
+            // A decrement reads the old value, so it goes through a temporary
+            // whichever form it has.
+            return CExpr_BoolPostIncDec(lv, increment ? 1 : 0, prefix);
         }
         break;
     case TK_FLOAT: break;

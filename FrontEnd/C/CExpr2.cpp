@@ -1245,7 +1245,10 @@ ENode *CExpr_MakeLValue(ENode *e, bool checkConst, bool report)
     }
 }
 
-ENode *CExpr_BoolPostIncDec(ENode *e, int value)
+// A decrement stores the old value's negation: in C a `_Bool` holding 0
+// becomes 0 - 1, which is true, so a decrement toggles rather than clears.
+// `yieldNew` gives the stored value instead of the old one (the prefix forms).
+ENode *CExpr_BoolPostIncDec(ENode *e, int value, bool yieldNew)
 {
     ENode *bottom = bottomIndirect(e);
     if (!bottom) {
@@ -1271,11 +1274,19 @@ ENode *CExpr_BoolPostIncDec(ENode *e, int value)
     ENode *target = CExpr_NewMonadicNode(place, EINDIRECT);
     target->rtype = e->rtype;
     target->flags = e->flags & ENODE_FLAG_QUALS;
-    ENode *store = CExpr_NewDiadicNode(target, CExpr_NewIntConst(&stbool, value ? 1 : 0), EASS);
+    auto newValue = [&] {
+        if (value)
+            return CExpr_NewIntConst(&stbool, 1);
+        ENode *toggled = CExpr_NewMonadicNode(tempValue(), ELOGNOT);
+        toggled->rtype = &stbool;
+        toggled->flags = 0;
+        return toggled;
+    };
+    ENode *store = CExpr_NewDiadicNode(target, newValue(), EASS);
     store->rtype = e->rtype;
     ENode *both = CExpr_NewDiadicNode(save, store, ECOMMA);
     both->rtype = e->rtype;
-    ENode *result = CExpr_NewDiadicNode(both, tempValue(), ECOMMA);
+    ENode *result = CExpr_NewDiadicNode(both, yieldNew ? newValue() : tempValue(), ECOMMA);
     result->rtype = e->rtype;
     return result;
 }

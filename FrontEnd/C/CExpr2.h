@@ -281,8 +281,9 @@ bool CExpr_IsLValue(ENode *expr);
 // object must be modifiable. `report`: a refusal is "not an lvalue";
 // without it `e` comes back unchanged.
 ENode *CExpr_MakeLValue(ENode *e, bool checkConst, bool report);
-// Postfix ++ (value 1) and -- (value 0) of a bool lvalue.
-ENode *CExpr_BoolPostIncDec(ENode *lvalue, int value);
+// Postfix ++ (value 1) and -- (value 0) of a bool lvalue; with `yieldNew`
+// the value stored (prefix --).
+ENode *CExpr_BoolPostIncDec(ENode *lvalue, int value, bool yieldNew = false);
 
 // ---- calls -------------------------------------------------------------------
 

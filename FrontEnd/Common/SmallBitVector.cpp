@@ -9,11 +9,14 @@ namespace {
 
 void Empty(SmallBitVector* vector)
 {
-    IroMalloc_Free(vector->words);
-    *vector = SmallBitVector{0, 0, 0, nullptr};
+    IroMalloc_Free(vector->store);
+    *vector = SmallBitVector{};
 }
 
-// Moves the window to words [first, end), keeping the words both windows share.
+// Moves the window to words [first, end), keeping the words both windows
+// share and clearing the rest. A window that outgrows its storage gets new
+// storage with as much room again on each side it grew, so a window grown a
+// word at a time costs time and space linear in its final size.
 void SetWindow(SmallBitVector* vector, std::uint32_t first, std::uint32_t end)
 {
     if (vector->words && first == vector->firstWord && end == vector->endWord)
@@ -23,15 +26,31 @@ void SetWindow(SmallBitVector* vector, std::uint32_t first, std::uint32_t end)
         return;
     }
     std::uint32_t count = end - first;
-    auto* words = static_cast<std::uint32_t*>(IroMalloc_Alloc(count * 4));
-    std::memset(words, 0, std::size_t{count} * 4);
-    if (vector->words) {
-        std::uint32_t lo = first > vector->firstWord ? first : vector->firstWord;
-        std::uint32_t hi = end < vector->endWord ? end : vector->endWord;
+    bool had = vector->words != nullptr;
+    std::uint32_t oldFirst = had ? vector->firstWord : end, oldEnd = had ? vector->endWord : end;
+    if (!vector->store || first < vector->storeFirst || end > vector->storeEnd) {
+        std::uint32_t storeFirst = first, storeEnd = end;
+        if (had && first < oldFirst)
+            storeFirst = first > count ? first - count : 0;
+        if (had && end > oldEnd)
+            storeEnd = end + count;  // bit numbers are 32-bit: no wrap
+        auto* store = static_cast<std::uint32_t*>(IroMalloc_Alloc((storeEnd - storeFirst) * 4));
+        std::uint32_t lo = first > oldFirst ? first : oldFirst;
+        std::uint32_t hi = end < oldEnd ? end : oldEnd;
         for (std::uint32_t w = lo; w < hi; ++w)
-            words[w - first] = vector->words[w - vector->firstWord];
-        IroMalloc_Free(vector->words);
+            store[w - storeFirst] = vector->words[w - oldFirst];
+        IroMalloc_Free(vector->store);
+        vector->store = store;
+        vector->storeFirst = storeFirst;
+        vector->storeEnd = storeEnd;
     }
+    std::uint32_t* words = vector->store + (first - vector->storeFirst);
+    // Words of the new window the old one did not hold start clear; the
+    // shared ones are already in place.
+    for (std::uint32_t w = first; w < end && w < oldFirst; ++w)
+        words[w - first] = 0;
+    for (std::uint32_t w = first > oldEnd ? first : oldEnd; w < end; ++w)
+        words[w - first] = 0;
     vector->firstWord = first;
     vector->endWord = end;
     vector->wordCount = count;
@@ -53,7 +72,7 @@ bool gByteCountsReady = false;
 void SmallBitVector_New(SmallBitVector** vector)
 {
     auto* record = static_cast<SmallBitVector*>(IroMalloc_Alloc(sizeof(SmallBitVector)));
-    *record = SmallBitVector{0, 0, 0, nullptr};
+    *record = SmallBitVector{};
     *vector = record;
 }
 

@@ -10,6 +10,13 @@ struct SmallBitVector {
     std::uint32_t endWord;     // one past the window's last word
     std::uint32_t wordCount;   // endWord - firstWord, or 0 when empty
     std::uint32_t* words;      // element w - firstWord is word w
+    // The storage behind the window: words [storeFirst, storeEnd) starting at
+    // `store`. A window that grows one word at a time (a register's lifetime
+    // set in instruction order) moves within it instead of copying itself
+    // at every word; words outside the window are never read.
+    std::uint32_t storeFirst;
+    std::uint32_t storeEnd;
+    std::uint32_t* store;
 };
 
 void SmallBitVector_New(SmallBitVector** vector);

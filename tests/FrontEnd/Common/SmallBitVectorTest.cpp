@@ -51,6 +51,56 @@ TEST_F(SmallBitVectorTest, WindowGrowsAroundTouchedBits)
     EXPECT_EQ(SmallBitVector_WordIndex(1000, &a), 31u);
 }
 
+// A window that shrinks keeps its storage; growing again must not bring
+// back the bits the shrink dropped, on either side.
+TEST_F(SmallBitVectorTest, RegrowingAfterAShrinkReadsClearWords)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t keep;  // the one word And leaves
+        std::uint32_t low, high;  // bits set afterwards, growing the window
+    };
+    const Case cases[] = {
+        {"grow up", 1, 3 * 32 + 5, 3 * 32 + 5},
+        {"grow down", 2, 3, 3},
+        {"grow both ways", 1, 0, 200},
+        {"move past the old window", 1, 40 * 32, 40 * 32},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SmallBitVector_Clear(&a);
+        SmallBitVector_Clear(&b);
+        SetWords(&a, 0, {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu});
+        SetWords(&b, k.keep, {0xFFFFFFFFu});
+        SmallBitVector_And(&b, &a);
+        EXPECT_EQ(Window(a), (std::vector<std::uint32_t>{k.keep, k.keep + 1, 1}));
+        SmallBitVector_SetBit(k.low, &a);
+        SmallBitVector_SetBit(k.high, &a);
+        EXPECT_EQ(SmallBitVector_Count(&a), 32u + (k.low == k.high ? 1 : 2));
+        EXPECT_TRUE(SmallBitVector_TestBit(k.low, &a));
+        EXPECT_TRUE(SmallBitVector_TestBit(k.high, &a));
+    }
+}
+
+// Bits set one word further each time, upwards and downwards, as register
+// lifetimes are: every bit stays, and the window is exactly what was touched.
+TEST_F(SmallBitVectorTest, WindowGrownAWordAtATimeKeepsEveryBit)
+{
+    const std::uint32_t words = 3000;
+    for (std::uint32_t w = 0; w < words; ++w) {
+        SmallBitVector_SetBit(w * 32 + w % 32, &a);
+        SmallBitVector_SetBit((words - 1 - w) * 32 + 7, &b);
+    }
+    EXPECT_EQ(Window(a), (std::vector<std::uint32_t>{0, words, words}));
+    EXPECT_EQ(Window(b), (std::vector<std::uint32_t>{0, words, words}));
+    EXPECT_EQ(SmallBitVector_Count(&a), words);
+    EXPECT_EQ(SmallBitVector_Count(&b), words);
+    for (std::uint32_t w = 0; w < words; ++w) {
+        ASSERT_TRUE(SmallBitVector_TestBit(w * 32 + w % 32, &a)) << w;
+        ASSERT_EQ(b.words[w], 1u << 7) << w;
+    }
+}
+
 TEST_F(SmallBitVectorTest, InitAllSetFillsWholeWords)
 {
     SmallBitVector_InitAllSet(&a, 3, 40);
