@@ -134,6 +134,7 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
         tail = &p->next;
         if (d.name) {
             Object *o = CParser_NewLocalObject(&d, false);
+            o->registerNumber = d.registerNumber;
             CScope_AddObject(scope, d.name, o);
         }
         if (copts.cplusplus && CurTokenCode == '=' && (next(), !CTemplClass_InstanceDefaultArgument(p))) {

@@ -401,7 +401,8 @@ bool clobbers(const Inst *i, const Request &q) {
 // Whether the slot's value is live across a call, inline assembler or (for
 // an MMX register) x87 code, or
 // live into a block the flow graph gives no way in (a handler's entry).
-bool liveAcrossClobber(const Request &q) {
+// `atEntry` tells whether it is live into the function.
+bool liveAcrossClobber(const Request &q, bool *atEntry) {
     std::unordered_map<const BEFNode *, uint32_t> index;
     std::vector<BEFNode *> blocks;
     for (BEFNode *b = BEF_FirstNode; b; b = b->next) {
@@ -437,6 +438,7 @@ bool liveAcrossClobber(const Request &q) {
             }
         }
     }
+    *atEntry = n && in[0];
     for (size_t b = 0; b < n; ++b) {
         if (in[b] && b != 0 && (!blocks[b]->predCount || (blocks[b]->flags & BEF_EXCEPTION_TARGET)))
             return true;
@@ -513,6 +515,13 @@ void rewriteRequest(const Request &q) {
 
 std::unordered_set<const Object *> honoured;
 
+// Whether `o` is a floating variable asking for a register of class `unit`
+// (any class when `unit` is negative).
+bool asksForRegister(const Object *o, int unit) {
+    return o->datatype == DATA_KIND_LOCAL && o->registerNumber && o->type && o->type->kind == TK_FLOAT &&
+           (unit < 0 || int((uint32_t(o->registerNumber) - 1) & 3) == unit);
+}
+
 // Warning 87 for each float local whose register request is not kept.
 void warnIgnoredRequests() {
     if (!copts.warn_possunwant)
@@ -521,8 +530,7 @@ void warnIgnoredRequests() {
     for (ObjectList *list : {CFunc_Locals, CFunc_Arguments})
         for (ObjectList *l = list; l; l = l->next) {
             Object *o = l->object;
-            if (o->datatype != DATA_KIND_LOCAL || !o->registerNumber || !o->type || o->type->kind != TK_FLOAT ||
-                !seen.insert(o).second || honoured.count(o))
+            if (!asksForRegister(o, -1) || !seen.insert(o).second || honoured.count(o))
                 continue;
             X86Error_WarningAt(87, CFunc_DeclaringPosition(o), o->name ? o->name->text : "");
         }
@@ -540,9 +548,9 @@ void RegAll_KeepRequestedFloats(uint8_t mode) {
     int looked = 0;
     // Most functions request nothing: they skip the walk over every operand.
     bool requested = false;
-    for (ObjectList *l = CFunc_Locals; l && !requested; l = l->next)
-        requested = l->object->datatype == DATA_KIND_LOCAL && l->object->registerNumber && l->object->type &&
-                    l->object->type->kind == TK_FLOAT && ((uint32_t(l->object->registerNumber) - 1) & 3) == unit;
+    for (ObjectList *list : {CFunc_Locals, CFunc_Arguments})
+        for (ObjectList *l = list; l && !requested; l = l->next)
+            requested = asksForRegister(l->object, int(unit));
     if (!requested) {
         warnIgnoredRequests();
         return;
@@ -556,15 +564,18 @@ void RegAll_KeepRequestedFloats(uint8_t mode) {
                     if (r != kNoReg && r >= 8)
                         ++intRefs[r];
         }
-    for (ObjectList *l = CFunc_Locals; l; l = l->next) {
+    // A parameter arrives in its slot; kept in a register it is loaded from
+    // there on entry. One that arrives in a register stays where it is put.
+    for (ObjectList *list : {CFunc_Locals, CFunc_Arguments})
+    for (ObjectList *l = list; l; l = l->next) {
         Object *o = l->object;
-        if (o->datatype != DATA_KIND_LOCAL || !o->registerNumber || !o->type || o->type->kind != TK_FLOAT ||
-            !seen.insert(o).second || StackFrame_IsArgument(o))
+        bool argument = list == CFunc_Arguments;
+        if (!asksForRegister(o, int(unit)) || !seen.insert(o).second || argument != StackFrame_IsArgument(o))
             continue;
         uint32_t v = uint32_t(o->registerNumber) - 1;
         VarInfo *info = CodeGen_GetVarInfo(o);
         bool fits = o->type->size == 4 || (o->type->size == 8 && copts.sse2 && mode == OmXMMReg);
-        if ((v & 3) != unit || !fits || !info || info->memoryOnly || InlineAsm_IsMemoryLocal(o))
+        if (!fits || !info || info->memoryOnly || info->incomingReg || InlineAsm_IsMemoryLocal(o))
             continue;
         uint16_t reg = uint16_t((v >> 2) & 7);
         // (each look is a walk of the function: a few only)
@@ -579,9 +590,15 @@ void RegAll_KeepRequestedFloats(uint8_t mode) {
         if (!usable)
             continue;
         BEF_RefreshFlowgraph();
-        if (liveAcrossClobber(q))
+        bool atEntry = false;
+        if (liveAcrossClobber(q, &atEntry))
             continue;
         rewriteRequest(q);
+        if (argument && atEntry) {
+            Oper x = vreg(mode, reg), slot;
+            MemClassOp(&slot, OmMem, nullptr, q.offset, 5, -1, 0, 0);
+            InsInstBefore(InstList.first, NewInst(slotMove(q), kNoCC, &x, &slot, nullptr, q.size, SZ_NONE));
+        }
         named |= 1u << reg;
         honoured.insert(o);
     }
