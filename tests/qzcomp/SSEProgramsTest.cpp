@@ -24,6 +24,7 @@ using namespace programbuild;
 
 const std::string kSource = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/sse_programs";
 const std::string kQz = Quote(std::string(QZ_BINARY_DIR) + "/qzcomp");
+const std::string kQzlink = Quote(std::string(QZ_BINARY_DIR) + "/qzlink");
 const char *const kSettings[] = {"-proc Pentium4 -inst sse2", "-proc PIII -inst sse"};
 
 // The settings a program is built under: both SSE settings, and one more a
@@ -402,7 +403,8 @@ TEST_F(SSECodeTest, ThreeDNowResultsUnderAnEmulator) {
 TEST_F(SSECodeTest, FloatRegisterRequestsWarn) {
     // `kept` (a local, or the parameter where `parameter` is set) asks for a
     // register; `honoured`: it is held there (no warning, the register in
-    // the code); otherwise warning 87 names it and its line.
+    // the code and in its debug record); otherwise warning 87 names it and
+    // its line.
     struct Row {
         const char *what, *setting, *reg, *type, *body;
         bool honoured, parameter = false;
@@ -440,7 +442,7 @@ TEST_F(SSECodeTest, FloatRegisterRequestsWarn) {
                                              : type + " f(" + type + " n) {\n  register " + type + request + " = n + 1;\n")
                            << "  " << row.body << "\n}\n";
         for (bool warned : {true, false}) {
-            ToolResult r = RunTool(kQz + " -c -O2 -gccext on " + (warned ? "-w possible " : "") + row.setting + " " +
+            ToolResult r = RunTool(kQz + " -c -g -O2 -gccext on " + (warned ? "-w possible " : "") + row.setting + " " +
                                    Quote(src) + " -o " + Quote(obj));
             ASSERT_EQ(r.status, 0) << r.output;
             const std::string message = "explicit register for 'kept' ignored, object was forced to stack";
@@ -454,6 +456,12 @@ TEST_F(SSECodeTest, FloatRegisterRequestsWarn) {
             ASSERT_EQ(d.status, 0) << d.output;
             EXPECT_NE(d.output.find(std::string("%") + row.reg), std::string::npos) << d.output;
         }
+        ToolResult d = RunTool(kQzlink + " -dis -show only,debug " + Quote(obj));
+        ASSERT_EQ(d.status, 0) << d.output;
+        std::string upper = row.reg;
+        std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+        EXPECT_EQ(d.output.find("(" + upper + ")\n\tName        : \"kept\"") != std::string::npos, row.honoured)
+            << d.output;
     }
 }
 

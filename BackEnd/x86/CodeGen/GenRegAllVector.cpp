@@ -513,7 +513,9 @@ void rewriteRequest(const Request &q) {
     }
 }
 
-std::unordered_set<const Object *> honoured;
+// The floating variables kept in the registers they ask for, with the
+// register's machine number (32 up MMX, 40 up XMM).
+std::unordered_map<const Object *, int> honoured;
 
 // Whether `o` is a floating variable asking for a register of class `unit`
 // (any class when `unit` is negative).
@@ -600,10 +602,15 @@ void RegAll_KeepRequestedFloats(uint8_t mode) {
             InsInstBefore(InstList.first, NewInst(slotMove(q), kNoCC, &x, &slot, nullptr, q.size, SZ_NONE));
         }
         named |= 1u << reg;
-        honoured.insert(o);
+        honoured[o] = (mode == OmMMReg ? 32 : 40) + reg;
     }
     intRefs.clear();
     warnIgnoredRequests();
+}
+
+int RegAll_KeptFloatRegister(const Object *variable) {
+    auto it = honoured.find(variable);
+    return it == honoured.end() ? -1 : it->second;
 }
 
 void RegAll_MarkWideXMM(uint16_t reg) { wideXMM.insert(reg); }

@@ -37,6 +37,7 @@ bool Vector_IsVectorNode(uint8_t kind);
 // The vector register classes on the allocator: an XMM register marked wide
 // holds a whole vector (its spills move 16 bytes); the marks are dropped by
 // the allocation or the reset at a function's start.
+struct Object;
 void RegAll_MarkWideXMM(uint16_t reg);
 void RegAll_ResetVectorRegs();
 void RegAll_AllocateMMXRegs();
@@ -47,6 +48,9 @@ void RegAll_AllocateMMXRegs();
 // ignored, and with `warn_possunwant` reported (warning 87, naming the
 // variable).
 void RegAll_KeepRequestedFloats(uint8_t mode);
+// The machine number (32 up MMX, 40 up XMM) of the register a floating
+// variable of the current function is kept in that way, -1 when none.
+int RegAll_KeptFloatRegister(const Object *variable);
 
 // Brings `op` into one of the forms of `mask` (operand-type bits; with the
 // memory bit, 0x800 and 0x1000 ask for 8- or 16-byte alignment), rewritten
