@@ -310,9 +310,16 @@ bool isConstHalf(const Inst *i, int32_t disp) {
     return i && i->opcode == OP_MOV && i->size == SZ_DWORD && isFrameSlot(i->op[0]) && i->op[0].disp == disp &&
            i->op[1].mode == OmConst;
 }
+// Whether float or double bits are a NaN, whose payload a pooled constant
+// need not keep (infinities it keeps).
+bool isNaN(uint32_t bits) { return (bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu); }
+bool isNaN(uint64_t bits) {
+    return (bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull && (bits & 0x000FFFFFFFFFFFFFull);
+}
+
 // Both halves of the slot at `offset` stored by `first` and the next
-// instruction, in either order, with a value that is not a NaN (whose
-// payload a pooled constant need not keep). The value's bits go to `bits`.
+// instruction, in either order, with a value that is not a NaN. The value's
+// bits go to `bits`.
 bool isConstPair(Inst *first, int32_t offset, uint64_t *bits = nullptr) {
     Inst *second = first ? nextReal(first) : nullptr;
     if (!second)
@@ -321,9 +328,10 @@ bool isConstPair(Inst *first, int32_t offset, uint64_t *bits = nullptr) {
     if (!lowFirst && !(isConstHalf(first, offset + 4) && isConstHalf(second, offset)))
         return false;
     uint32_t low = (lowFirst ? first : second)->op[1].value, high = (lowFirst ? second : first)->op[1].value;
+    uint64_t value = uint64_t(high) << 32 | low;
     if (bits)
-        *bits = uint64_t(high) << 32 | low;
-    return (high & 0x7FF00000u) != 0x7FF00000u;
+        *bits = value;
+    return !isNaN(value);
 }
 
 // The store of a copy `i` loads into a temporary named nowhere else.
@@ -379,7 +387,7 @@ Ref classify(const Inst *i, const Request &q, int *slotOperand) {
             // load, a copy to memory through a temporary one store
             if (q.size != SZ_DWORD || i->size != SZ_DWORD)
                 return Ref::kRefuse;
-            if (k == 0 && other.mode == OmConst && (other.value & 0x7F800000u) != 0x7F800000u)
+            if (k == 0 && other.mode == OmConst && !isNaN(uint32_t(other.value)))
                 found = Ref::kDef;
             else if (k == 1 && copyStore(i))
                 found = Ref::kUse;

@@ -4,7 +4,7 @@
    the loop and read on the other, requests for the registers the
    allocator keeps back for its spilled values beside double work, values
    live across a call (also only around the back edge), constants
-   stored into a requested float, and parameters that ask for a register:
+   (infinity too) stored into a requested float, and parameters that ask for a register:
    read in a loop, assigned on one path only, live across a call, and an
    old-style one that arrives as a double. */
 int printf(const char *, ...);
@@ -82,6 +82,14 @@ static float bits(unsigned u, int n) {
     return f + g;
 }
 
+static float infinite(int n) {
+    register float k __asm__("xmm6") = 1e38f * 10;
+    int i;
+    for (i = 0; i < n; ++i)
+        k = k * 0.5f;
+    return n > 4 ? -k : k;
+}
+
 /* (clang's reference build takes no register request on a parameter) */
 #ifdef __clang__
 #define IN(reg)
@@ -120,6 +128,7 @@ int main(void) {
     int n;
     for (n = 0; n <= 8; n += 3)
         printf("%d %a %a %a %a\n", n, carried(n), onePath(n), dsum(n), bits(0x3F800000u + (unsigned)n, n % 4));
+    printf("%a %a\n", infinite(1), infinite(5));
     printf("%a %a %a %a\n", acrossCall(2.5f), acrossCall(-0.75f), aroundCall(1), aroundCall(4));
     for (n = 0; n <= 8; n += 4)
         printf("%d %a %a %a %a\n", n, scaled(1.25f, n), onePathParam(-3.5f, n), paramAcrossCall(0.5f + n, 1.5f),
