@@ -130,6 +130,7 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
         p->type = d.type;
         p->qual = d.qual;
         p->declaredArray = declaredArray;
+        p->registerNumber = d.registerNumber;
         *tail = p;
         tail = &p->next;
         if (d.name) {

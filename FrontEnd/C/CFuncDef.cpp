@@ -252,6 +252,7 @@ void CFunc_SetupArguments(ScopeRecord *scope, Object *function, FunctionParam *p
             o->name = p->name ? p->name : no_name_node;
             o->type = p->type;
             o->qual = p->qual;
+            o->registerNumber = p->registerNumber;
         }
         // A class that is copied for by-value passing arrives as the address
         // of the caller's copy.

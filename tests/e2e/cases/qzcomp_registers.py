@@ -473,6 +473,15 @@ CASES += [
              "float g(float);\nfloat f(register float x __asm__(\"xmm4\"), float n) { return g(n) * x; }\n",
              lambda text: None, args=("-O2", "-gccext", "on", "-w", "possible", "-inst", "sse"),
              stderr=Exact("t.c:2: warning: explicit register for 'x' ignored, object was forced to stack\n")),
+    # a member function defined in its class reads its parameters when the
+    # class is complete
+    Case(name="a member function's parameter is kept in the register it asks for",
+         argv=["qzcomp", "-c", "-O2", "-inline", "off", "-gccext", "on", "-w", "possible", "-inst", "sse", "t.cc",
+               "-o", "t.obj"],
+         files={"t.cc": b'struct A {\n  float m(register float x __asm__("xmm4"), float n) { return x * n + 1; }\n};\n'
+                        b'float u(A *a) { return a->m(1, 2); }\n'},
+         stderr=Exact(""),
+         check=lambda work, proc: uses_register("?m@A@@QAEMMM@Z", "%xmm4")(disassembly(os.path.join(work, "t.obj")))),
     Case(name="a double in an XMM register without SSE2 is an illegal register class",
          argv=["qzcomp", "-c", "-msgstyle", "gcc", "-O2", "-gccext", "on", "-inst", "sse", "t.c", "-o", "t.obj"],
          files={"t.c": DOUBLE_IN_XMM.encode()}, status=1,
