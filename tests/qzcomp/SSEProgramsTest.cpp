@@ -437,10 +437,11 @@ TEST_F(SSECodeTest, FloatRegisterRequestsWarn) {
         const std::string type = row.type, request = " kept __asm__(\"" + std::string(row.reg) + "\")";
         const std::string declared = row.parameter ? "4: " + type + " f(register " + type + request
                                                    : "5:   register " + type + request;
-        std::ofstream(src) << "float g(float);\nfloat __sse2call inXMM0(float);\n\n"
-                           << (row.parameter ? type + " f(register " + type + request + ", " + type + " n) {\n"
-                                             : type + " f(" + type + " n) {\n  register " + type + request + " = n + 1;\n")
-                           << "  " << row.body << "\n}\n";
+        const std::string head = row.parameter
+                                     ? type + " f(register " + type + request + ", " + type + " n) {\n"
+                                     : type + " f(" + type + " n) {\n  register " + type + request + " = n + 1;\n";
+        std::ofstream(src) << "float g(float);\nfloat __sse2call inXMM0(float);\n\n" << head << "  " << row.body
+                           << "\n}\n";
         for (bool warned : {true, false}) {
             ToolResult r = RunTool(kQz + " -c -g -O2 -gccext on " + (warned ? "-w possible " : "") + row.setting + " " +
                                    Quote(src) + " -o " + Quote(obj));
