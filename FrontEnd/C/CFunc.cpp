@@ -130,10 +130,12 @@ FunctionParam *CFunc_ParseParameterList(DeclaratorInfo *info)
         p->type = d.type;
         p->qual = d.qual;
         p->declaredArray = declaredArray;
+        p->registerNumber = d.registerNumber;
         *tail = p;
         tail = &p->next;
         if (d.name) {
             Object *o = CParser_NewLocalObject(&d, false);
+            o->registerNumber = d.registerNumber;
             CScope_AddObject(scope, d.name, o);
         }
         if (copts.cplusplus && CurTokenCode == '=' && (next(), !CTemplClass_InstanceDefaultArgument(p))) {

@@ -140,6 +140,8 @@ void setupOldStyleParameters(FunctionParam *identifiers)
             DeclaratorInfo d = spec;
             d.name = nullptr;
             d.parameter = 1;
+            SourceRef raw{}, at{};
+            CPrep_GetCurrentSourceRef(&raw, &at);
             CDecl_ParseDeclarator(&d);
             if (!d.name) {
                 CError_Error(8);
@@ -160,6 +162,8 @@ void setupOldStyleParameters(FunctionParam *identifiers)
                 o->qual = d.qual;
                 o->sclass = d.storageclass;
                 o->registerNumber = d.registerNumber;
+                if (d.registerNumber)
+                    CFunc_SetDeclaringPosition(o, at);
             } else {
                 CError_Error(28, d.name->text);
             }
@@ -193,6 +197,10 @@ void convertParameter(Object *argument, Type *passed, Type *declared)
     CFunc_SetupLocalObject(copy);
     argument->name = CParser_GetUniqueName();
     argument->type = passed;
+    // the register asked for is the named variable's, not the passed value's
+    argument->registerNumber = 0;
+    if (const SourceRef *at = CFunc_DeclaringPosition(argument))
+        CFunc_SetDeclaringPosition(copy, *at);
     ScopeNameEntry *entry = CScope_FindNameEntry(CScope_Current, copy->name);
     if (!entry || entry->first.object != argument)
         CError_Internal("FrontEnd/C/CFunc", __LINE__);
@@ -244,6 +252,7 @@ void CFunc_SetupArguments(ScopeRecord *scope, Object *function, FunctionParam *p
             o->name = p->name ? p->name : no_name_node;
             o->type = p->type;
             o->qual = p->qual;
+            o->registerNumber = p->registerNumber;
         }
         // A class that is copied for by-value passing arrives as the address
         // of the caller's copy.
@@ -256,6 +265,9 @@ void CFunc_SetupArguments(ScopeRecord *scope, Object *function, FunctionParam *p
             !(function && (function->qual & Q_CPP_LINKAGE)))
             CError_Error(28);
         CFunc_SetupLocalVarInfo(o);
+        // (a back-end warning on its register request points here)
+        if (o->registerNumber)
+            CFunc_SetDeclaringPosition(o, CParser_DeclarationPosition);
         appendArgument(o);
     }
 }

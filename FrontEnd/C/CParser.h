@@ -107,6 +107,7 @@ struct FunctionParam {
     ENode *dexpr;         // default argument, or null
     uint32_t flags;       // passing mode, compared by the parameter-list tests
     uint8_t declaredArray;
+    uint16_t registerNumber = 0;  // the register the parameter asks for, 0 none
 };
 
 // ---- built-in types ----------------------------------------------------

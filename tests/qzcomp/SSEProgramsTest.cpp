@@ -24,6 +24,7 @@ using namespace programbuild;
 
 const std::string kSource = std::string(QZ_SOURCE_DIR) + "/tests/qzcomp/sse_programs";
 const std::string kQz = Quote(std::string(QZ_BINARY_DIR) + "/qzcomp");
+const std::string kQzlink = Quote(std::string(QZ_BINARY_DIR) + "/qzlink");
 const char *const kSettings[] = {"-proc Pentium4 -inst sse2", "-proc PIII -inst sse"};
 
 // The settings a program is built under: both SSE settings, and one more a
@@ -396,15 +397,17 @@ TEST_F(SSECodeTest, ThreeDNowResultsUnderAnEmulator) {
 }
 
 // Floating variables live in the frame where the XMM or 3DNow! unit does the
-// floating work: a register request on one, of whichever class, is ignored
-// and, with possible-error warnings on, reported naming the variable and
-// the line of its declaration.
+// floating work: a register request on one is kept where the register can
+// hold the value throughout, and otherwise ignored and, with possible-error
+// warnings on, reported naming the variable and the line of its declaration.
 TEST_F(SSECodeTest, FloatRegisterRequestsWarn) {
-    // `kept` asks for a register; `honoured`: it is held there (no warning,
-    // the register in the code); otherwise warning 87 names it and its line.
+    // `kept` (a local, or the parameter where `parameter` is set) asks for a
+    // register; `honoured`: it is held there (no warning, the register in
+    // the code and in its debug record); otherwise warning 87 names it and
+    // its line.
     struct Row {
         const char *what, *setting, *reg, *type, *body;
-        bool honoured;
+        bool honoured, parameter = false;
     } rows[] = {
         {"an XMM register under SSE", "-inst sse", "xmm2", "float", "return kept * n;", true},
         {"a double in an XMM register with sse2", "-proc Pentium4 -inst sse2", "xmm6", "double", "return kept * n;",
@@ -421,22 +424,32 @@ TEST_F(SSECodeTest, FloatRegisterRequestsWarn) {
          "n = g(n);\n  return kept * n;", false},
         {"an x87 register under 3DNow!", "-proc K6 -inst mmx -inst 3dnow", "st(2)", "float", "return kept * n;",
          false},
+        {"a parameter in an XMM register", "-inst sse", "xmm2", "float", "return kept * n;", true, true},
+        {"a double parameter with sse2", "-proc Pentium4 -inst sse2", "xmm5", "double", "return kept * n;", true, true},
+        {"a parameter live across a call", "-inst sse", "xmm3", "float", "n = g(n);\n  return kept * n;", false, true},
+        {"a parameter in an MMX register under 3DNow!", "-proc K6 -inst mmx -inst 3dnow", "mm3", "float",
+         "return kept * n;", true, true},
+        {"a parameter in an x87 register under SSE", "-inst sse", "st(1)", "float", "return kept * n;", false, true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         const std::string src = dir_ + "/request.c", obj = dir_ + "/request.obj";
-        std::ofstream(src) << "float g(float);\nfloat __sse2call inXMM0(float);\n\n" << row.type << " f(" << row.type
-                           << " n) {\n  register " << row.type << " kept __asm__(\"" << row.reg << "\") = n + 1;\n  "
-                           << row.body << "\n}\n";
+        const std::string type = row.type, request = " kept __asm__(\"" + std::string(row.reg) + "\")";
+        const std::string declared = row.parameter ? "4: " + type + " f(register " + type + request
+                                                   : "5:   register " + type + request;
+        const std::string head = row.parameter
+                                     ? type + " f(register " + type + request + ", " + type + " n) {\n"
+                                     : type + " f(" + type + " n) {\n  register " + type + request + " = n + 1;\n";
+        std::ofstream(src) << "float g(float);\nfloat __sse2call inXMM0(float);\n\n" << head << "  " << row.body
+                           << "\n}\n";
         for (bool warned : {true, false}) {
-            ToolResult r = RunTool(kQz + " -c -O2 -gccext on " + (warned ? "-w possible " : "") + row.setting + " " +
+            ToolResult r = RunTool(kQz + " -c -g -O2 -gccext on " + (warned ? "-w possible " : "") + row.setting + " " +
                                    Quote(src) + " -o " + Quote(obj));
             ASSERT_EQ(r.status, 0) << r.output;
             const std::string message = "explicit register for 'kept' ignored, object was forced to stack";
             EXPECT_EQ(r.output.find(message) != std::string::npos, warned && !row.honoured) << r.output;
             if (warned && !row.honoured) {
-                EXPECT_NE(r.output.find("5:   register " + std::string(row.type) + " kept"), std::string::npos)
-                    << r.output;
+                EXPECT_NE(r.output.find(declared), std::string::npos) << r.output;
             }
         }
         if (row.honoured) {
@@ -444,6 +457,12 @@ TEST_F(SSECodeTest, FloatRegisterRequestsWarn) {
             ASSERT_EQ(d.status, 0) << d.output;
             EXPECT_NE(d.output.find(std::string("%") + row.reg), std::string::npos) << d.output;
         }
+        ToolResult d = RunTool(kQzlink + " -dis -show only,debug " + Quote(obj));
+        ASSERT_EQ(d.status, 0) << d.output;
+        std::string upper = row.reg;
+        std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+        EXPECT_EQ(d.output.find("(" + upper + ")\n\tName        : \"kept\"") != std::string::npos, row.honoured)
+            << d.output;
     }
 }
 

@@ -310,9 +310,16 @@ bool isConstHalf(const Inst *i, int32_t disp) {
     return i && i->opcode == OP_MOV && i->size == SZ_DWORD && isFrameSlot(i->op[0]) && i->op[0].disp == disp &&
            i->op[1].mode == OmConst;
 }
+// Whether float or double bits are a NaN, whose payload a pooled constant
+// need not keep (infinities it keeps).
+bool isNaN(uint32_t bits) { return (bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu); }
+bool isNaN(uint64_t bits) {
+    return (bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull && (bits & 0x000FFFFFFFFFFFFFull);
+}
+
 // Both halves of the slot at `offset` stored by `first` and the next
-// instruction, in either order, with a value that is not a NaN (whose
-// payload a pooled constant need not keep). The value's bits go to `bits`.
+// instruction, in either order, with a value that is not a NaN. The value's
+// bits go to `bits`.
 bool isConstPair(Inst *first, int32_t offset, uint64_t *bits = nullptr) {
     Inst *second = first ? nextReal(first) : nullptr;
     if (!second)
@@ -321,9 +328,10 @@ bool isConstPair(Inst *first, int32_t offset, uint64_t *bits = nullptr) {
     if (!lowFirst && !(isConstHalf(first, offset + 4) && isConstHalf(second, offset)))
         return false;
     uint32_t low = (lowFirst ? first : second)->op[1].value, high = (lowFirst ? second : first)->op[1].value;
+    uint64_t value = uint64_t(high) << 32 | low;
     if (bits)
-        *bits = uint64_t(high) << 32 | low;
-    return (high & 0x7FF00000u) != 0x7FF00000u;
+        *bits = value;
+    return !isNaN(value);
 }
 
 // The store of a copy `i` loads into a temporary named nowhere else.
@@ -379,7 +387,7 @@ Ref classify(const Inst *i, const Request &q, int *slotOperand) {
             // load, a copy to memory through a temporary one store
             if (q.size != SZ_DWORD || i->size != SZ_DWORD)
                 return Ref::kRefuse;
-            if (k == 0 && other.mode == OmConst && (other.value & 0x7F800000u) != 0x7F800000u)
+            if (k == 0 && other.mode == OmConst && !isNaN(uint32_t(other.value)))
                 found = Ref::kDef;
             else if (k == 1 && copyStore(i))
                 found = Ref::kUse;
@@ -401,7 +409,8 @@ bool clobbers(const Inst *i, const Request &q) {
 // Whether the slot's value is live across a call, inline assembler or (for
 // an MMX register) x87 code, or
 // live into a block the flow graph gives no way in (a handler's entry).
-bool liveAcrossClobber(const Request &q) {
+// `atEntry` tells whether it is live into the function.
+bool liveAcrossClobber(const Request &q, bool *atEntry) {
     std::unordered_map<const BEFNode *, uint32_t> index;
     std::vector<BEFNode *> blocks;
     for (BEFNode *b = BEF_FirstNode; b; b = b->next) {
@@ -437,6 +446,7 @@ bool liveAcrossClobber(const Request &q) {
             }
         }
     }
+    *atEntry = n && in[0];
     for (size_t b = 0; b < n; ++b) {
         if (in[b] && b != 0 && (!blocks[b]->predCount || (blocks[b]->flags & BEF_EXCEPTION_TARGET)))
             return true;
@@ -511,7 +521,16 @@ void rewriteRequest(const Request &q) {
     }
 }
 
-std::unordered_set<const Object *> honoured;
+// The floating variables kept in the registers they ask for, with the
+// register's machine number (32 up MMX, 40 up XMM).
+std::unordered_map<const Object *, int> honoured;
+
+// Whether `o` is a floating variable asking for a register of class `unit`
+// (any class when `unit` is negative).
+bool asksForRegister(const Object *o, int unit) {
+    return o->datatype == DATA_KIND_LOCAL && o->registerNumber && o->type && o->type->kind == TK_FLOAT &&
+           (unit < 0 || int((uint32_t(o->registerNumber) - 1) & 3) == unit);
+}
 
 // Warning 87 for each float local whose register request is not kept.
 void warnIgnoredRequests() {
@@ -521,8 +540,7 @@ void warnIgnoredRequests() {
     for (ObjectList *list : {CFunc_Locals, CFunc_Arguments})
         for (ObjectList *l = list; l; l = l->next) {
             Object *o = l->object;
-            if (o->datatype != DATA_KIND_LOCAL || !o->registerNumber || !o->type || o->type->kind != TK_FLOAT ||
-                !seen.insert(o).second || honoured.count(o))
+            if (!asksForRegister(o, -1) || !seen.insert(o).second || honoured.count(o))
                 continue;
             X86Error_WarningAt(87, CFunc_DeclaringPosition(o), o->name ? o->name->text : "");
         }
@@ -540,9 +558,9 @@ void RegAll_KeepRequestedFloats(uint8_t mode) {
     int looked = 0;
     // Most functions request nothing: they skip the walk over every operand.
     bool requested = false;
-    for (ObjectList *l = CFunc_Locals; l && !requested; l = l->next)
-        requested = l->object->datatype == DATA_KIND_LOCAL && l->object->registerNumber && l->object->type &&
-                    l->object->type->kind == TK_FLOAT && ((uint32_t(l->object->registerNumber) - 1) & 3) == unit;
+    for (ObjectList *list : {CFunc_Locals, CFunc_Arguments})
+        for (ObjectList *l = list; l && !requested; l = l->next)
+            requested = asksForRegister(l->object, int(unit));
     if (!requested) {
         warnIgnoredRequests();
         return;
@@ -556,15 +574,18 @@ void RegAll_KeepRequestedFloats(uint8_t mode) {
                     if (r != kNoReg && r >= 8)
                         ++intRefs[r];
         }
-    for (ObjectList *l = CFunc_Locals; l; l = l->next) {
+    // A parameter arrives in its slot; kept in a register it is loaded from
+    // there on entry. One that arrives in a register stays where it is put.
+    for (ObjectList *list : {CFunc_Locals, CFunc_Arguments})
+    for (ObjectList *l = list; l; l = l->next) {
         Object *o = l->object;
-        if (o->datatype != DATA_KIND_LOCAL || !o->registerNumber || !o->type || o->type->kind != TK_FLOAT ||
-            !seen.insert(o).second || StackFrame_IsArgument(o))
+        bool argument = list == CFunc_Arguments;
+        if (!asksForRegister(o, int(unit)) || !seen.insert(o).second || argument != StackFrame_IsArgument(o))
             continue;
         uint32_t v = uint32_t(o->registerNumber) - 1;
         VarInfo *info = CodeGen_GetVarInfo(o);
         bool fits = o->type->size == 4 || (o->type->size == 8 && copts.sse2 && mode == OmXMMReg);
-        if ((v & 3) != unit || !fits || !info || info->memoryOnly || InlineAsm_IsMemoryLocal(o))
+        if (!fits || !info || info->memoryOnly || info->incomingReg || InlineAsm_IsMemoryLocal(o))
             continue;
         uint16_t reg = uint16_t((v >> 2) & 7);
         // (each look is a walk of the function: a few only)
@@ -579,14 +600,25 @@ void RegAll_KeepRequestedFloats(uint8_t mode) {
         if (!usable)
             continue;
         BEF_RefreshFlowgraph();
-        if (liveAcrossClobber(q))
+        bool atEntry = false;
+        if (liveAcrossClobber(q, &atEntry))
             continue;
         rewriteRequest(q);
+        if (argument && atEntry) {
+            Oper x = vreg(mode, reg), slot;
+            MemClassOp(&slot, OmMem, nullptr, q.offset, 5, -1, 0, 0);
+            InsInstBefore(InstList.first, NewInst(slotMove(q), kNoCC, &x, &slot, nullptr, q.size, SZ_NONE));
+        }
         named |= 1u << reg;
-        honoured.insert(o);
+        honoured[o] = (mode == OmMMReg ? 32 : 40) + reg;
     }
     intRefs.clear();
     warnIgnoredRequests();
+}
+
+int RegAll_KeptFloatRegister(const Object *variable) {
+    auto it = honoured.find(variable);
+    return it == honoured.end() ? -1 : it->second;
 }
 
 void RegAll_MarkWideXMM(uint16_t reg) { wideXMM.insert(reg); }

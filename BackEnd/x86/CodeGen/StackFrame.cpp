@@ -15,6 +15,7 @@
 #include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/MSExc.h"
 #include "BackEnd/x86/CodeGen/MSExcSEH.h"
+#include "BackEnd/x86/CodeGen/Vector.h"
 #include "BackEnd/x86/CodeGen/X86Asm.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
@@ -760,6 +761,11 @@ bool StackFrame_IsBelowLocals(const Inst *, const Oper *op, uint32_t bytes) {
 
 void StackFrame_GetObjectLocation(Object *object, ObjLocation *location) {
     *location = ObjLocation{};
+    if (int reg = RegAll_KeptFloatRegister(object); reg >= 0) {
+        location->kind[0] = ObjLocRegister;
+        location->value[0] = reg;
+        return;
+    }
     int base;
     int32_t displacement;
     if (!StackFrame_GetFinalLocalLocation(object, &base, &displacement))

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct ENode;
+struct Object;
 struct Oper;
 struct Type;
 
@@ -41,12 +42,15 @@ void RegAll_MarkWideXMM(uint16_t reg);
 void RegAll_ResetVectorRegs();
 void RegAll_AllocateMMXRegs();
 // Floating variables live in the frame where the XMM or 3DNow! unit does
-// the floating work. After that unit's lowering, each float local that asks
-// for a register of it (`mode`: OmXMMReg or OmMMReg) is kept there where
-// that is sound; every other explicit register request on a float is
-// ignored, and with `warn_possunwant` reported (warning 87, naming the
-// variable).
+// the floating work. After that unit's lowering, each float local or
+// parameter that asks for a register of it (`mode`: OmXMMReg or OmMMReg) is
+// kept there where that is sound (a parameter loaded on entry); every
+// other explicit register request on a float is ignored, and with
+// `warn_possunwant` reported (warning 87, naming the variable).
 void RegAll_KeepRequestedFloats(uint8_t mode);
+// The machine number (32 up MMX, 40 up XMM) of the register a floating
+// variable of the current function is kept in that way, -1 when none.
+int RegAll_KeptFloatRegister(const Object *variable);
 
 // Brings `op` into one of the forms of `mask` (operand-type bits; with the
 // memory bit, 0x800 and 0x1000 ask for 8- or 16-byte alignment), rewritten

@@ -477,3 +477,44 @@ CASES += [block_locals_case(level, 6000) for level in ("-O1", "-O2")]
 # 2,500 blocks is past what per-instruction sets of where each variable
 # holds its register could afford, and still short enough for the colouring.
 CASES += [block_locals_case("-O2", 2500)]
+
+
+# Register requests on parameters: the parameter is loaded from its slot into
+# the register it asks for. A double can take an XMM register only where SSE2
+# can work on doubles; without it the request is refused as the declaration
+# is read, and no object is written.
+DOUBLE_IN_XMM = 'double f(double n) {\n  register double d __asm__("xmm1") = n;\n  return d * n;\n}\n'
+
+
+def no_object(work, proc):
+    if os.path.exists(os.path.join(work, "t.obj")):
+        return "an object was written"
+    return None
+
+
+CASES += [
+    compiled("an explicit register request on a parameter is honoured",
+             "int f(register int x __asm__(\"esi\"), int n) {\n  int i;\n"
+             "  for (i = 0; i < n; ++i) x += i * n;\n  return x;\n}\n",
+             uses_register("_f", "%esi"), args=("-O2", "-gccext", "on")),
+    compiled("a float parameter's XMM request is honoured",
+             "float f(register float x __asm__(\"xmm4\"), float n) { return x * n + 1.0f; }\n",
+             uses_register("_f", "%xmm4"), args=("-O2", "-gccext", "on", "-w", "possible", "-inst", "sse")),
+    compiled("a float parameter live across a call keeps its slot with a warning",
+             "float g(float);\nfloat f(register float x __asm__(\"xmm4\"), float n) { return g(n) * x; }\n",
+             lambda text: None, args=("-O2", "-gccext", "on", "-w", "possible", "-inst", "sse"),
+             stderr=Exact("t.c:2: warning: explicit register for 'x' ignored, object was forced to stack\n")),
+    # a member function defined in its class reads its parameters when the
+    # class is complete
+    Case(name="a member function's parameter is kept in the register it asks for",
+         argv=["qzcomp", "-c", "-O2", "-inline", "off", "-gccext", "on", "-w", "possible", "-inst", "sse", "t.cc",
+               "-o", "t.obj"],
+         files={"t.cc": b'struct A {\n  float m(register float x __asm__("xmm4"), float n) { return x * n + 1; }\n};\n'
+                        b'float u(A *a) { return a->m(1, 2); }\n'},
+         stderr=Exact(""),
+         check=lambda work, proc: uses_register("?m@A@@QAEMMM@Z", "%xmm4")(disassembly(os.path.join(work, "t.obj")))),
+    Case(name="a double in an XMM register without SSE2 is an illegal register class",
+         argv=["qzcomp", "-c", "-msgstyle", "gcc", "-O2", "-gccext", "on", "-inst", "sse", "t.c", "-o", "t.obj"],
+         files={"t.c": DOUBLE_IN_XMM.encode()}, status=1,
+         stderr=Exact("t.c:2: illegal register class for 'double'\n\nErrors caused tool to abort.\n"), check=no_object),
+]

@@ -45,6 +45,7 @@ K(double, widen, float, float);
 K(float, narrow, double, float);
 K(float, dot, const float *, const float *, int);
 K(float, carried, const float *, int);
+K(float, inRegister, float, const float *, int);
 K(int, lt, float, float);
 K(int, ge, float, float);
 K(float, sel, float, float);
@@ -135,6 +136,8 @@ int main(void)
     EXACT("narrow", narrow(1.0 / 3.0, 3.0f), (float)(1.0 / 3.0) * 3.0f);
     EXACT("dot", dot(p, q, 5), (((1.5f * 2.0f + 2.0f * -1.0f) + -3.25f * 0.5f) + 4.0f * 8.0f) + 0.125f * 64.0f);
     EXACT("carried", carried(p, 5), (((1.0f + 1.5f * 2.0f) + 2.0f * -3.25f) + -3.25f * 4.0f) + 4.0f * 0.125f - 0.125f);
+    EXACT("a parameter in a register", inRegister(2.0f, p, 5),
+          ((((2.0f * 1.5f + 0.5f) * 2.0f + 0.5f) * -3.25f + 0.5f) * 4.0f + 0.5f) * 0.125f + 0.5f);
     INT("a < b", lt(a, b), 0);
     INT("b < a", lt(b, a), 1);
     INT("a >= a", ge(a, a), 7);

@@ -45,6 +45,14 @@ float carried(const float *p, int n)
     }
     return out - prev;
 }
+/* a parameter held in the MMX register it asks for, loaded there on entry */
+float inRegister(register float x __asm__("mm4"), const float *p, int n)
+{
+    int i;
+    for (i = 0; i < n; i++)
+        x = x * p[i] + 0.5f;
+    return x;
+}
 int lt(float a, float b) { return a < b; }
 int ge(float a, float b)
 {
