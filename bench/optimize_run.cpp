@@ -1,7 +1,7 @@
 // What the optimizer buys at run time: a few compute kernels built by qzcomp
 // at -O0 and at each level and by clang -O2, run under Wine; prints each
 // build's time as a ratio to our -O0 build, then each kernel alone at our
-// -O0, -O3 and -O4 as a ratio to clang -O2's time.
+// -O0, -O2, -O3 and -O4 as a ratio to clang -O2's time.
 // Usage: bench_optimize_run [folder of qzcomp and qzlink].
 #include <cstdio>
 #include <cstdlib>
@@ -373,11 +373,11 @@ int main(int argc, char **argv) {
     }
     double t = TimeCommand(Run(dir, "clang.exe"), kRuns);
     std::printf("clang -O2: %.3fs, ratio %.2f\n", t, base ? t / base : 0.0);
-    // Each kernel alone: our -O0, -O3 and -O4 builds and clang -O2, as
+    // Each kernel alone: our -O0, -O2, -O3 and -O4 builds and clang -O2, as
     // ratios to clang's time.
     // -O3v: -O3 with the vectorizer, SSE and MMX.
-    std::printf("\nper kernel, as a ratio to clang -O2's time:\n%-10s %8s %8s %8s %8s %8s\n", "kernel", "clang",
-                "-O0", "-O3", "-O4", "-O3v");
+    std::printf("\nper kernel, as a ratio to clang -O2's time:\n%-10s %8s %8s %8s %8s %8s %8s\n", "kernel",
+                "clang", "-O0", "-O2", "-O3", "-O4", "-O3v");
     for (int k = 0; k < int(sizeof kKernelNames / sizeof *kKernelNames); ++k) {
         const std::string define = " -DKERNEL=" + std::to_string(k);
         std::string clangOne = "cd " + dir + " && clang --target=i686-pc-windows-msvc -mno-sse -O2" + define +
@@ -389,7 +389,7 @@ int main(int argc, char **argv) {
         }
         double clangTime = TimeCommand(Run(dir, "ck.exe"), kRuns);
         std::printf("%-10s %7.3fs", kKernelNames[k], clangTime);
-        for (const char *level : {"-O0", "-O3", "-O4", "-O3 -opt vectorize -inst sse -inst mmx"}) {
+        for (const char *level : {"-O0", "-O2", "-O3", "-O4", "-O3 -opt vectorize -inst sse -inst mmx"}) {
             std::string build = "cd " + dir + " && " + qzcomp + " -c " + level + define + " k.c -o qk.obj && " +
                                 qzlink + " -nostdlib -nodefaultlibs -subsystem console -main _mainCRTStartup " +
                                 "-o qk.exe qk.obj" + libs + " > /dev/null 2>&1";

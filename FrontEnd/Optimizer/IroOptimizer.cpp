@@ -480,20 +480,28 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
         IRO_RewriteBitFieldTemps();
         IRO_TraceAfterPass("IRO_RewriteBitFieldTemps", true);
     }
-    // Member copies the passes left alone become whole copies again; code the
-    // optimizer may not follow (handlers, unvouched assembler) keeps them.
-    if (!blocked && o.opt_recomposeaggregates) {
+    // Member copies the passes left alone become whole copies again, under a
+    // barrier too: the pass itself refuses the code it may not follow
+    // (handlers, assembler).
+    if (o.opt_recomposeaggregates) {
         IRO_BuildflowGraph(IRO_FirstLinear);
         if (IRO_RecomposeAssignments()) {
             IRO_BuildflowGraph(IRO_FirstLinear);
             IRO_TraceAfterPass("IRO_RecomposeAssignments", true);
-            if (o.opt_propagation && IRO_CopyAndConstantPropagation())
-                IRO_RecomputeReffedFlags(IRO_FirstLinear);
-            if (o.opt_dead_assignments) {
-                IRO_UseDef();
-                if (IRO_DeadStore())
-                    IRO_TraceAfterPass("IRO_DeadStore", true);
-            }
+        }
+    }
+    // Not under a barrier: the chains do not see what a new-expression's
+    // clean-up reads, nor the variables inline assembler names.
+    if (!blocked && (o.opt_propagation || o.opt_dead_assignments)) {
+        IRO_RecomputeReffedFlags(IRO_FirstLinear);
+        IRO_BuildflowGraph(IRO_FirstLinear);
+        IRO_FindLoops();
+        if (o.opt_propagation && IRO_CopyAndConstantPropagation())
+            IRO_RecomputeReffedFlags(IRO_FirstLinear);
+        if (o.opt_dead_assignments) {
+            IRO_UseDef();
+            if (IRO_DeadStore())
+                IRO_TraceAfterPass("IRO_DeadStore", true);
         }
     }
     if (o.opt_arithtransformation)

@@ -163,6 +163,8 @@ def rewrite(name, source, present=(), gone=(), extra="", logged=(), reference="c
         for pattern in logged:
             if not re.search(pattern, log, flags=re.M):
                 return f"log lacks {pattern!r}"
+        if not present and not gone:
+            return None  # a function the passes leave alone has no dump
         dump = last_dump(log, "f")
         if dump is None:
             return "no dump of f in the log"
@@ -511,6 +513,12 @@ CASES += [
     rewrite("a store before a call that reads it through memory stays",
             "int g;\nint h(void) { return g; }\nint f(int a) { g = a; a = h(); g = 5; return a; }\n"
             + calls("%d", INTS), extra=O2, present=[r"(?s)Operand g\b.*Operand h\b"]),
+    # Inline assembler holds the passes back: what it reads by name no chain
+    # sees, so no dead-store step may run there, not even after the loop.
+    rewrite("a store that inline assembler reads on the next pass stays",
+            "int f(int k) {\n  int a = k, c = 0, i;\n  for (i = 0; i < 3; ++i) {\n"
+            "    __asm {\n      mov eax, a\n      add eax, 5\n      mov c, eax\n    }\n    a = c;\n  }\n"
+            "  return c;\n}\n" + calls("%d", INTS), extra=O2),
 ]
 
 # Propagation of assigned values and value ranges at -O2.
