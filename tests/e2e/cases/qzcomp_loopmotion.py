@@ -117,13 +117,17 @@ def rotated(function):
     return rf"^Dumping function {function} after IRO_RotateLoops"
 
 
-SCALED = """int arr[400];
+# Not rotated, so that the preheader still jumps to the test.
+SCALED = """#pragma opt_rotateloops off
+int arr[400];
 int scaled(int n, int k) { int i, s = 0; for (i = 0; i < n; i++) s += arr[(i + k) * 4]; return s; }
 """
 # k << 2 (the scaled k) into a temporary, then the jump into the loop
 SCALED_MOVED = (r"Operand k [^\n]*\n[^\n]*EINDIRECT \d+ <reffed>\n[^\n]*Operand 2 <reffed>\n[^\n]*ESHL \d+ \d+ <reffed>\n"
                 r"[^\n]*Operand @\d+ <assigned>[^\n]*\n[^\n]*\n[^\n]*EASS \d+ \d+\n[^\n]*Goto")
-SHARED = """int shared(int n, int a, int b) {
+# One loop: unrolled, the block loop and the loop after it would each move one.
+SHARED = """#pragma opt_unroll_loops off
+int shared(int n, int a, int b) {
     int i, s = 0;
     for (i = 0; i < n; i++) { s += (a * 7 + b) ^ i; s -= (a * 7 + b) & i; }
     return s;
