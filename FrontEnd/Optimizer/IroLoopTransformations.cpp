@@ -11,7 +11,6 @@
 #include "FrontEnd/Optimizer/IroNonRegLoopAccesses.h"
 #include "FrontEnd/Optimizer/IroStrengthReduction.h"
 #include "FrontEnd/Optimizer/IroUtil.h"
-#include "FrontEnd/Optimizer/IroVars.h"
 
 // Each step runs over all loops before the next begins, in rounds that
 // rebuild the graph only between them: a step per loop with the graph made
@@ -43,5 +42,4 @@ void IRO_DoCommonLoopTransformations() {
     if (o.opt_loop_invariants && IRO_MoveInvariantExpressions())
         IRO_TraceAfterPass("IRO_MoveInvariantExpressions", true);
     IRO_RecomputeReffedFlags(IRO_FirstLinear);
-    IRO_UpdateVarFlags();
 }

@@ -3,6 +3,5 @@
 // loop, rotation, strength reduction and invariant expression motion.
 #pragma once
 
-// Applies each step its switch asks for to every loop of the function and
-// leaves the reffed flags and the variables' records current.
+// Applies each step its switch asks for to every loop of the function.
 void IRO_DoCommonLoopTransformations();

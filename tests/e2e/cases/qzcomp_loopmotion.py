@@ -112,6 +112,12 @@ int size_five(void) { int i, s = 0; for (i = 0; i < 5; i++) s += arr[i]; return 
 #pragma optimize_for_size reset
 """
 
+# One loop that every step after rotation still finds: its address
+# reduced and its invariant moved into the rotated loop's preheaders.
+ROTATED_STEPS = """#pragma opt_unroll_loops off
+int rotated_steps(int *p, int n, int k) { int i, s = 0; for (i = 0; i < n; i++) s += p[i] ^ (k * 5 + 1); return s; }
+"""
+
 
 def rotated(function):
     return rf"^Dumping function {function} after IRO_RotateLoops"
@@ -222,6 +228,9 @@ CASES = [
               log_rows=[rotated("rot"), rotated("size_five")],
               log_gone=[rotated("bottom"), rotated("size_unknown")]),
     log_lacks(optimized("no loop is rotated at -O2", ROTATE, rows=[]), rotated(r"\w+")),
+    optimized("a rotated loop is still reduced and loses its invariant, entered without a jump", ROTATED_STEPS,
+              level="-O3", after="IRO_MoveInvariantExpressions", rows=[("rotated_steps", [], [r"\bGoto\b"])],
+              log_rows=[rotated("rotated_steps"), r"^Strength reduction of \d+ into a temporary$", MOVED]),
     optimized("a sum scaled by a constant with an invariant side leaves the invariant product before the loop",
               SCALED, level="-O3", after="IRO_MoveInvariantExpressions", rows=[("scaled", [SCALED_MOVED], [])],
               log_rows=[r"^Distributing the multiply \d+ over a partly invariant sum$", MOVED]),
