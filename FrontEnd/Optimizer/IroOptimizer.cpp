@@ -27,6 +27,7 @@
 #include "FrontEnd/Optimizer/IroLoop.h"
 #include "FrontEnd/Optimizer/IroLoopInvariants.h"
 #include "FrontEnd/Optimizer/IroLoopTransform.h"
+#include "FrontEnd/Optimizer/IroLoopTransformations.h"
 #include "FrontEnd/Optimizer/IroLoopReversal.h"
 #include "FrontEnd/Optimizer/IroLoopVectorizer.h"
 #include "FrontEnd/Optimizer/IroNonRegLoopAccesses.h"
@@ -168,13 +169,8 @@ bool runDataflowPasses(const CompilerOptions &o) {
 
 // The loop passes of the first pass.
 void runLoopPasses(const CompilerOptions &o) {
-    // First: the other passes leave a loop reshaped for a counter alone.
-    if (o.opt_markcounterloops && IRO_MarkCounterLoops())
-        IRO_TraceAfterPass("IRO_MarkCounterLoops", true);
     if (o.opt_loop_invariants && IRO_PullOutInvariantAssignments())
         IRO_TraceAfterPass("IRO_PullOutInvariantAssignments", true);
-    if (o.opt_loop_invariants && IRO_MoveInvariantExpressions())
-        IRO_TraceAfterPass("IRO_MoveInvariantExpressions", true);
     // A loop emptied by the motion may go, and a loop gone may leave its
     // outer loop's stores invariant.
     while (o.opt_removeemptyloops && IRO_RemoveAllEmptyLoops()) {
@@ -183,9 +179,17 @@ void runLoopPasses(const CompilerOptions &o) {
             break;
         IRO_TraceAfterPass("IRO_PullOutInvariantAssignments", true);
     }
-    if (o.opt_optimizenonregaccess && IRO_OptimizeNonRegAccesses())
-        IRO_TraceAfterPass("IRO_OptimizeNonRegAccesses", true);
-    if (o.opt_loop_invariants || o.opt_removeemptyloops || o.opt_optimizenonregaccess)
+    if (o.opt_unroll_loops && !o.optimize_for_size && IRO_LoopUnroller())
+        IRO_TraceAfterPass("IRO_LoopUnroller", true);
+    // After the unroller, which reads loops in the shape the front end lays
+    // them out.
+    if (o.opt_loop_invariants || o.opt_markcounterloops || o.opt_marknonregtemps || o.opt_rotateloops ||
+        o.opt_optimizenonregaccess || (o.opt_strength_reduction && !o.optimize_for_size)) {
+        IRO_DoCommonLoopTransformations();
+        IRO_BuildflowGraph(IRO_FirstLinear);
+    }
+    if (o.opt_loop_invariants || o.opt_removeemptyloops || o.opt_rotateloops ||
+        (o.opt_unroll_loops && !o.optimize_for_size))
         IRO_FindLoops();
 }
 
@@ -403,26 +407,6 @@ Statement *IRO_OptimizeFunction(Object *function, Statement *statements) {
             IRO_BuildflowGraph(IRO_FirstLinear);
             IRO_FindLoops();
             IRO_TraceAfterPass("IRO_CommonSubs", true);
-        }
-        if (pass == 0 && o.opt_strength_reduction && !o.optimize_for_size) {
-            IRO_RecomputeReffedFlags(IRO_FirstLinear);
-            IRO_BuildflowGraph(IRO_FirstLinear);
-            IRO_FindLoops();
-            if (IRO_ReduceLoopStrength()) {
-                IRO_BuildflowGraph(IRO_FirstLinear);
-                IRO_FindLoops();
-            }
-            IRO_TraceAfterPass("IRO_ReduceLoopStrength", true);
-        }
-        if (pass == 0 && o.opt_unroll_loops && !o.optimize_for_size && IRO_LoopUnroller())
-            IRO_TraceAfterPass("IRO_LoopUnroller", true);
-        // Last of the loop steps, which read loops in the shape the front end
-        // lays out: entered through a copy of the test, a loop runs without
-        // the jump to its test.
-        if (pass == 0 && o.opt_rotateloops && IRO_RotateLoops(o.optimize_for_size != 0)) {
-            IRO_TraceAfterPass("IRO_RotateLoops", true);
-            IRO_BuildflowGraph(IRO_FirstLinear);
-            IRO_FindLoops();
         }
         IRO_RecomputeReffedFlags(IRO_FirstLinear);
         if (o.opt_arithtransformation)

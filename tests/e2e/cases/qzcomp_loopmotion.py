@@ -112,18 +112,28 @@ int size_five(void) { int i, s = 0; for (i = 0; i < 5; i++) s += arr[i]; return 
 #pragma optimize_for_size reset
 """
 
+# One loop that every step after rotation still finds: its address
+# reduced and its invariant moved into the rotated loop's preheaders.
+ROTATED_STEPS = """#pragma opt_unroll_loops off
+int rotated_steps(int *p, int n, int k) { int i, s = 0; for (i = 0; i < n; i++) s += p[i] ^ (k * 5 + 1); return s; }
+"""
+
 
 def rotated(function):
     return rf"^Dumping function {function} after IRO_RotateLoops"
 
 
-SCALED = """int arr[400];
+# Not rotated, so that the preheader still jumps to the test.
+SCALED = """#pragma opt_rotateloops off
+int arr[400];
 int scaled(int n, int k) { int i, s = 0; for (i = 0; i < n; i++) s += arr[(i + k) * 4]; return s; }
 """
 # k << 2 (the scaled k) into a temporary, then the jump into the loop
 SCALED_MOVED = (r"Operand k [^\n]*\n[^\n]*EINDIRECT \d+ <reffed>\n[^\n]*Operand 2 <reffed>\n[^\n]*ESHL \d+ \d+ <reffed>\n"
                 r"[^\n]*Operand @\d+ <assigned>[^\n]*\n[^\n]*\n[^\n]*EASS \d+ \d+\n[^\n]*Goto")
-SHARED = """int shared(int n, int a, int b) {
+# One loop: unrolled, the block loop and the loop after it would each move one.
+SHARED = """#pragma opt_unroll_loops off
+int shared(int n, int a, int b) {
     int i, s = 0;
     for (i = 0; i < n; i++) { s += (a * 7 + b) ^ i; s -= (a * 7 + b) & i; }
     return s;
@@ -218,6 +228,9 @@ CASES = [
               log_rows=[rotated("rot"), rotated("size_five")],
               log_gone=[rotated("bottom"), rotated("size_unknown")]),
     log_lacks(optimized("no loop is rotated at -O2", ROTATE, rows=[]), rotated(r"\w+")),
+    optimized("a rotated loop is still reduced and loses its invariant, entered without a jump", ROTATED_STEPS,
+              level="-O3", after="IRO_MoveInvariantExpressions", rows=[("rotated_steps", [], [r"\bGoto\b"])],
+              log_rows=[rotated("rotated_steps"), r"^Strength reduction of \d+ into a temporary$", MOVED]),
     optimized("a sum scaled by a constant with an invariant side leaves the invariant product before the loop",
               SCALED, level="-O3", after="IRO_MoveInvariantExpressions", rows=[("scaled", [SCALED_MOVED], [])],
               log_rows=[r"^Distributing the multiply \d+ over a partly invariant sum$", MOVED]),

@@ -9,7 +9,11 @@ from qzcomp_globalopt import optimized  # noqa: E402
 # the programs' part: tests/qzcomp/programs/strength_reduction.c runs the same loops (and
 # the ones that must stay) against clang's build.
 
-REDUCE = """int elements(int *p, int n) { int s = 0, i; for (i = 0; i < n; i++) s += p[i]; return s; }
+# One loop each, in the layout the front end gives: unrolled or rotated
+# first, a loop would read other than these rows expect.
+REDUCE = """#pragma opt_unroll_loops off
+#pragma opt_rotateloops off
+int elements(int *p, int n) { int s = 0, i; for (i = 0; i < n; i++) s += p[i]; return s; }
 int twice(int *p, int n) { int i; for (i = 0; i < n; i++) p[i] = p[i] + 1; return 0; }
 int by16(int n) { int s = 0, i; for (i = 0; i < n; i += 2) s += i * 8; return s; }
 int invariant(int n, int k) { int s = 0, i; for (i = 0; i < n; i += 3) s += i * k; return s; }
