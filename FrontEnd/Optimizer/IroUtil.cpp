@@ -20,6 +20,8 @@
 #include "FrontEnd/Optimizer/IroLinear.h"
 #include "FrontEnd/Optimizer/IroOpTables.h"
 #include "FrontEnd/Optimizer/IroType.h"
+#include "FrontEnd/Optimizer/IroUseDef.h"
+#include "FrontEnd/Optimizer/IroVars.h"
 #include "Src/Library/PluginAPI.h"
 #include "Src/Library/PluginOS.h"
 
@@ -366,6 +368,62 @@ int sameSemantically(LinearNode *a, LinearNode *b, int depth) {
 
 int IRO_ExprsSameSemantically(LinearNode *a, LinearNode *b) { return sameSemantically(a, b, 0); }
 
+namespace {
+
+// The recorded read of `var` at `node`, or null.
+const UseRecord *recordedUse(const IroVar *var, const LinearNode *node) {
+    for (const UseRecord *u = IRO_VarUses(var); u; u = u->varNext)
+        if (u->node == node)
+            return u;
+    return nullptr;
+}
+
+// The one definition whose value `use` sees, or null when none or several
+// reach it. A definition the reaching sets cannot vouch for (one of fixed-
+// address data, which calls and other code may change between two reads,
+// or of a variable whose address escapes) counts as none.
+const DefRecord *soleReachingDef(const UseRecord *use) {
+    if (!use->reaching || use->reachingCount != 1)
+        return nullptr;
+    const DefRecord *only = nullptr;
+    IRO_ForEachReachingDef(use, [&](const DefRecord *d) { only = d; });
+    return only && !only->global && !only->addressed ? only : nullptr;
+}
+
+// Whether `node` is the operand under the target of the definition `d`: an
+// assignment whose target is a direct load through that very node.
+bool isTargetOperand(const DefRecord *d, const LinearNode *node) {
+    const LinearNode *target = d->node && d->node->kind == LK_DIADIC ? d->node->a : nullptr;
+    return target && target->kind == LK_MONADIC && target->op == EINDIRECT && target->a == node;
+}
+
+// Two distinct references of one variable hold the same value when the use-
+// def records show that both see one and the same definition and no other:
+// both are reads reached by it alone, or one is a read reached by it alone
+// and the other names the variable as that definition's target. Any
+// definition reaching beside it could give one read another value.
+int sameReads(LinearNode *a, LinearNode *b) {
+    const IroVar *var = a->enode->object ? static_cast<const IroVar *>(a->enode->object->iroVar) : nullptr;
+    if (!var || var->addressed)
+        return 0;
+    const UseRecord *useA = recordedUse(var, a), *useB = recordedUse(var, b);
+    if (useA && useB) {
+        const DefRecord *d = soleReachingDef(useA);
+        return d && d == soleReachingDef(useB);
+    }
+    if (!useA == !useB)
+        return 0;
+    const UseRecord *use = useA ? useA : useB;
+    const LinearNode *other = useA ? b : a;
+    for (const DefRecord *d = IRO_VarDefs(var); d; d = d->varNext)
+        if (isTargetOperand(d, other))
+            return d == soleReachingDef(use);
+    return 0;
+}
+
+}  // namespace
+
+
 int VarsSame(LinearNode *a, LinearNode *b) {
     if (headsEqual(a, b)) {
         switch (a->kind) {
@@ -374,11 +432,7 @@ int VarsSame(LinearNode *a, LinearNode *b) {
                 return 0;
             if (a->enode->type != EOBJREF || a == b)
                 return 1;
-            // Two references of one variable are the same value only when
-            // the use-def information says so. stand-in until the
-            // optimizer's variable records exist: a variable without one
-            // gives 0.
-            return 0;
+            return sameReads(a, b);
         case LK_MONADIC:
             return a->op == b->op && VarsSame(a->a, b->a);
         case LK_DIADIC:

@@ -182,4 +182,29 @@ TEST_F(IroUseDefTest, AReadThroughAnAddressUsesTheStoreBeforeIt) {
     EXPECT_TRUE(Used(store));
 }
 
+TEST_F(IroUseDefTest, TwoReferencesAreOneValueOnlyWhenOneStoreAloneReachesBoth) {
+    // x = 1; a = x; b = x; if (k < 0) x = 2; c = x;
+    Object *x = Var(), *k = Var(), *y = Var();
+    LinearNode *first = Assign(x, Int(1));
+    LinearNode *a = Load(x), *b = Load(x);
+    Assign(y, Add(LK_DIADIC, EADD, a, b));
+    CodeLabel *join = NewLabel();
+    IfLess(k, 0, join);
+    Assign(x, Int(2));
+    Place(join);
+    LinearNode *c = Load(x);
+    Return(c);
+    Run();
+    LinearNode *target = first->a->a;
+    EXPECT_EQ(VarsSame(a->a, b->a), 1);
+    EXPECT_EQ(VarsSame(target, a->a), 1);
+    EXPECT_EQ(VarsSame(b->a, target), 1);
+    // The first store reaches c too, but so does the second.
+    EXPECT_EQ(VarsSame(a->a, c->a), 0);
+    EXPECT_EQ(VarsSame(target, c->a), 0);
+    // Whose address escapes may change between the reads.
+    static_cast<IroVar *>(x->iroVar)->addressed = 1;
+    EXPECT_EQ(VarsSame(a->a, b->a), 0);
+}
+
 }  // namespace
