@@ -141,8 +141,11 @@ struct FunctionScope {
 // Whether any switch of the pass loop is on.
 bool passLoopRuns(const CompilerOptions &o) {
     return o.opt_arithtransformation || o.opt_common_subs || o.opt_dead_code || o.opt_dead_assignments ||
-           o.opt_foldconstants || o.opt_loop_invariants || o.opt_optimizecontrolflow || o.opt_propagation ||
-           o.opt_removeemptyloops || o.opt_scalarize || o.opt_lifetimes || o.opt_reverseloops;
+           o.opt_foldconstants || o.opt_loop_invariants || o.opt_markcounterloops || o.opt_marknonregtemps ||
+           o.opt_optimizecontrolflow || o.opt_optimizenonregaccess || o.opt_propagation || o.opt_removeemptyloops ||
+           o.opt_reverseloops || o.opt_rotateloops || o.opt_scalarize || o.opt_lifetimes ||
+           (o.opt_unroll_loops && !o.optimize_for_size) || (o.opt_strength_reduction && !o.optimize_for_size) ||
+           (o.opt_vectorize_loops && IRO_Hooks[7] && IRO_Hooks[8] && IRO_Hooks[11]);
 }
 
 // The dataflow steps of the pass loop; true when a store went.

@@ -228,6 +228,9 @@ CASES = [
               log_rows=[rotated("rot"), rotated("size_five")],
               log_gone=[rotated("bottom"), rotated("size_unknown")]),
     log_lacks(optimized("no loop is rotated at -O2", ROTATE, rows=[]), rotated(r"\w+")),
+    # with no other pass on, the pragma alone still runs the pass loop
+    optimized("the rotation pragma alone rotates at -O0", "#pragma opt_rotateloops on\n" + ROTATE, level="-O0",
+              rows=[], log_rows=[rotated("rot")]),
     optimized("a rotated loop is still reduced and loses its invariant, entered without a jump", ROTATED_STEPS,
               level="-O3", after="IRO_MoveInvariantExpressions", rows=[("rotated_steps", [], [r"\bGoto\b"])],
               log_rows=[rotated("rotated_steps"), r"^Strength reduction of \d+ into a temporary$", MOVED]),
