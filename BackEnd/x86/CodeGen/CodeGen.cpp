@@ -537,7 +537,7 @@ void CodeGen_Generator(FunctionBody *body) {
         else if (!FPRegAll_CheckStack(fs.returnOp.mode == OmFPReg))
             internal("FPRegAll_CheckStack", 1);
         BEF_ComputeFPModes();
-        StackFrame_ReserveFrameBase();
+        StackFrame_ChooseFrame();
         RegAll_AllocateIntegerRegs();
         if (function->bodyFlags & 0x01)
             RegAll_UsedNonVolatile |= inlineAsmSavedRegisters();

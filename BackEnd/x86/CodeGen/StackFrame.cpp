@@ -71,6 +71,9 @@ struct FrameState {
     // and the locals that put the locals on an 8-byte boundary from EBP.
     uint32_t shift = 0;
     Inst *baseHold = nullptr;             // keeps EBX from the allocator until the prologue
+    // Addressed from ESP, the most used locals go nearest the stack top.
+    bool espOrdered = false;
+    bool decided = false;                 // the frame's kind is chosen
 } frame;
 
 [[noreturn]] void internal(const char *function, int line) {
@@ -361,7 +364,11 @@ bool canOmitFramePointer(std::vector<int32_t> &sp) {
 
 }  // namespace
 
-void StackFrame_ReserveFrameBase() {
+namespace {
+
+// Whether the frame is aligned at run time, and from which register its
+// locals are then addressed.
+void chooseAlignment() {
     uint32_t slotAlign = 4;
     for (const auto &[object, align] : frame.aligns)
         slotAlign = std::max(slotAlign, align);
@@ -436,6 +443,22 @@ void StackFrame_ReserveFrameBase() {
     frame.ebxFrame = true;
 }
 
+// Also an exception frame that keeps its registration record below EBP.
+bool structuredFrame() { return MSExc_SEH_FunctionActive() || MSExc_RegistrationNeeded(); }
+
+}  // namespace
+
+void StackFrame_ChooseFrame() {
+    if (frame.decided)
+        internal("StackFrame_ChooseFrame", 1);
+    chooseAlignment();
+    std::vector<int32_t> sp;
+    bool omit = canOmitFramePointer(sp);
+    frame.espOrdered = !frame.ebxFrame && omit;
+    frame.espFrame = omit && !structuredFrame() && !MSExc_FunctionActive() && !frame.ebxFrame && !frame.espAligned;
+    frame.decided = true;
+}
+
 void StackFrame_GenPrologueAndEpilogue(Type *) {
     if (frame.ebxFrame) {
         NoopAwayInst(frame.baseHold);
@@ -449,14 +472,18 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
             saved += 4;
     uint32_t localSize = frame.localEnd ? roundUp(uint32_t(-frame.localEnd), 4) : 0;
     frame.localSize = localSize;
+    if (!frame.decided)
+        internal("StackFrame_GenPrologueAndEpilogue", 1);
     std::vector<int32_t> sp;
     // A structured-exception frame keeps its registration record right
     // below the frame pointer and the saved registers below the locals.
     // A C++ frame under the Microsoft run time keeps its own record there.
     bool microsoft = MSExc_RegistrationNeeded();
-    bool structured = MSExc_SEH_FunctionActive() || microsoft;
-    frame.espFrame = !structured && !MSExc_FunctionActive() && !frame.ebxFrame && !frame.espAligned &&
-                     canOmitFramePointer(sp);
+    bool structured = structuredFrame();
+    // The frame was chosen from the depths before register allocation,
+    // which adds no instruction that moves ESP.
+    if (frame.espFrame && !computeSPOffsets(sp))
+        internal("StackFrame_ComputeSPOffsets", 1);
     if (frame.espAligned) {
         if (!computeSPOffsets(sp) || structured)
             internal("dynamic_align_stack_frame", 1);
@@ -1172,8 +1199,7 @@ void layoutLocals(bool overlap, bool deadStores) {
         return uint64_t(groups[a].size) * groups[b].align < uint64_t(groups[b].size) * groups[a].align;
     });
     // Addressed from ESP, the frame's lowest slots are the nearest.
-    std::vector<int32_t> sp;
-    if (!frame.ebxFrame && canOmitFramePointer(sp))
+    if (frame.espOrdered)
         std::reverse(placed.begin(), placed.end());
     std::vector<int32_t> groupOffset(groups.size());
     int32_t end = 0;

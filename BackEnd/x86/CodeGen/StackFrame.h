@@ -54,14 +54,17 @@ void StackFrame_RemoveDeadStores();
 // builds the prologue at the start of the list and the epilogue at the exit
 // label at its end.
 void StackFrame_GenPrologueAndEpilogue(Type *resultType);
-// Before register allocation: chooses the frame of a function whose slots
-// want more than the stack's 4 bytes. Aligned at run time, the locals are
+// Before integer register allocation (which must know whether EBX is
+// taken), once per function: chooses the frame. A function whose slots want
+// more than the stack's 4 bytes is aligned at run time, its locals
 // addressed from ESP where the stack's depth is known at every
 // instruction, else from EBX, which the allocator then leaves alone (EBP
 // stays the frame pointer for the parameters). Where that cannot be (the
 // exception models' frames, EBX named by inline assembler), an error when
 // the alignment was asked for, a warning when it matters, else nothing.
-void StackFrame_ReserveFrameBase();
+// An optimized function whose stack depth is known everywhere, outside the
+// exception models' frames, goes without a frame pointer.
+void StackFrame_ChooseFrame();
 uint32_t StackFrame_ArgumentBytesToPop();
 // Lowers ESP by `bytes`: above 4095 through the runtime's stack allocation,
 // which probes each page; after *at (moved to the last instruction) in the
