@@ -6,6 +6,7 @@
 
 #include "BackEnd/x86/CodeGen/Inst.h"
 #include "BackEnd/x86/CodeGen/Oper.h"
+#include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "FrontEnd/C/CMangler.h"
 
 #include "BackEnd/x86/CodeGen/CodeGen.h"
@@ -289,7 +290,8 @@ void MlOp(const Oper *op, int8_t size) {
             MlString(CMangler_GetLinkName(op->ref)->text);
             any = true;
         } else if (op->mode == OmLocal) {
-            MlString("Local.-1");
+            const StackLocation *l = StackFrame_GetStackLocation(op->ref);
+            MlPrintf("Local.%d", l ? int(l->number) : -1);
             any = true;
         } else {
             addressRegister(op->reg, any);

@@ -882,6 +882,13 @@ void normalizeRuns(std::vector<Run> &runs) {
     runs.resize(kept);
 }
 
+void setLifetime(StackLocation *record, const std::vector<Run> &runs) {
+    record->hasLifetime = true;
+    record->lifetime.clear();
+    for (const Run &r : runs)
+        record->lifetime.emplace_back(r.first, r.last);
+}
+
 // The lifetime of a group of locations sharing one slot: disjoint runs by
 // their first position.
 struct RunSet {
@@ -1129,6 +1136,7 @@ void layoutLocals(bool overlap, bool deadStores) {
                 l.live.push_back({uint32_t(first), uint32_t(cursor)});
         }
         normalizeRuns(l.live);
+        setLifetime(l.record, l.live);
     }
 
     for (Inst *inst : dead)
@@ -1233,6 +1241,11 @@ void layoutLocals(bool overlap, bool deadStores) {
             if (!into) {
                 into = newLocation(nullptr, groupOffset[g], groups[g].size, groups[g].align);
                 into->usage = groups[g].usage;
+                std::vector<Run> runs;
+                for (const auto &[first, last] : groups[g].live.runs)
+                    runs.push_back({first, last});
+                normalizeRuns(runs);
+                setLifetime(into, runs);
             }
             if (record->firstUse >= 0 && (into->firstUse < 0 || record->firstUse < into->firstUse))
                 into->firstUse = record->firstUse;
@@ -1248,6 +1261,36 @@ void layoutLocals(bool overlap, bool deadStores) {
 }  // namespace
 
 void StackFrame_LayoutLocals() { layoutLocals(true, false); }
+
+void StackFrame_DumpLocation(const StackLocation *l) {
+    if (!l) {
+        MlString("(none)");
+        return;
+    }
+    MlPrintf("Local.%u", l->number);
+    if (l->mergedInto) {
+        const StackLocation *end = l->mergedInto;
+        while (end->mergedInto)
+            end = end->mergedInto;
+        MlPrintf(": into Local.%u, ", end->number);
+    } else {
+        MlPrintf(": offset = %d, ", l->offset);
+    }
+    MlPrintf("size = %u, align = %u, ", l->size, l->alignment);
+    if (l->addressed)
+        MlString("addressed, ");
+    if (!l->hasLifetime)
+        return;
+    MlPrintf("usage = %u, lifetime: ", l->usage);
+    const char *separator = "";
+    for (const auto &[first, last] : l->lifetime) {
+        if (first == last)
+            MlPrintf("%s%u", separator, first);
+        else
+            MlPrintf("%s%u-%u", separator, first, last);
+        separator = ",";
+    }
+}
 
 void StackFrame_RemoveDeadStores() { layoutLocals(false, true); }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 struct Object;
 struct Type;
@@ -21,7 +23,15 @@ struct StackLocation {
     uint32_t usage = 0;       // frame references naming it
     StackLocation *mergedInto = nullptr;
     bool addressed = false;   // its address is taken, or it must stay in memory
+    // The list positions where it holds its bytes, as sorted disjoint runs
+    // (both ends included), once the layout has found them.
+    bool hasLifetime = false;
+    std::vector<std::pair<uint32_t, uint32_t>> lifetime;
 };
+// One slot's line of the machine listing: its number, where it went or
+// lies, its size and alignment, and, once the layout has run, its uses and
+// lifetime. A null slot prints "(none)".
+void StackFrame_DumpLocation(const StackLocation *location);
 
 void StackFrame_Reset();
 // The slot made for a local or parameter (its first, even once merged),

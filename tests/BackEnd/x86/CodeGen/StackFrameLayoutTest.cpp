@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
+#include "BackEnd/x86/CodeGen/MchLst.h"
 #include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "BackEnd/x86/CodeGen/StatementBuilder.h"
 #include "FrontEnd/C/CScope.h"
@@ -244,6 +245,26 @@ TEST_F(StackFrameLayoutTest, SlotRecordsKeepUsesAndWhereSharedLocalsWent) {
     EXPECT_EQ(lc->firstUse, 2);
     EXPECT_EQ(lc->lastUse, 2);
     EXPECT_NE(lc->offset, shared->offset);
+    // the listing's lines of the slots (c, read and never written, is live from the entry)
+    auto line = [](const StackLocation *l) {
+        char buffer[256];
+        MlContext context;
+        MlPushContext(MlNewContext(&context, buffer, sizeof buffer, nullptr));
+        StackFrame_DumpLocation(l);
+        MlPopContext();
+        return std::string(buffer);
+    };
+    const std::string into = "Local." + std::to_string(shared->number);
+    EXPECT_EQ(line(la), "Local.0: into " + into + ", size = 4, align = 4, usage = 0, lifetime: 0-1");
+    EXPECT_EQ(line(lb), "Local.1: into " + into + ", size = 4, align = 4, usage = 0, lifetime: 3-5");
+    EXPECT_EQ(line(lc), "Local.2: offset = " + std::to_string(lc->offset) +
+                            ", size = 4, align = 4, addressed, usage = 1, lifetime: 0-2");
+    EXPECT_EQ(line(shared), into + ": offset = " + std::to_string(shared->offset) +
+                                ", size = 4, align = 4, usage = 5, lifetime: 0-1,3-5");
+    EXPECT_EQ(line(nullptr), "(none)");
+    Object *d = Local("d");
+    EXPECT_EQ(line(StackFrame_GetStackLocation(d)),
+              "Local.4: offset = " + std::to_string(StackFrame_GetLocalOffset(d)) + ", size = 4, align = 4, ");
     // a second layout finds the merged slot as it left it
     StackFrame_LayoutLocals();
     EXPECT_EQ(StackFrame_GetLocalOffset(a), StackFrame_GetLocalOffset(b));
