@@ -539,6 +539,7 @@ void CodeGen_Generator(FunctionBody *body) {
         BEF_ComputeFPModes();
         StackFrame_ChooseFrame();
         RegAll_AllocateIntegerRegs();
+        StackFrame_FixupLocalOperands();
         if (function->bodyFlags & 0x01)
             RegAll_UsedNonVolatile |= inlineAsmSavedRegisters();
         // The Microsoft run time comes back to a handler's continuation with

@@ -8,6 +8,7 @@
 #include "BackEnd/x86/CodeGen/BEFlowGraph.h"
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CDecl.h"
 #include "FrontEnd/C/CParser.h"
@@ -48,9 +49,7 @@ int32_t sizeBytes(int8_t size) {
     return size >= 0 && size <= 5 ? kBytes[size] : 0;
 }
 
-// The stack-frame module gives the final base register of a local; until it
-// exists the placeholder base stands in for it (stand-in).
-uint16_t localBase(const Oper &op) { return op.reg; }
+uint16_t localBase(const Oper &op) { return StackFrame_GetLocalOperandBase(&op); }
 
 constexpr uint8_t kRegEAX = 0x01, kRegECX = 0x02, kRegEDX = 0x04, kRegEBX = 0x08, kRegESP = 0x10, kRegEBP = 0x20,
                   kRegESI = 0x40, kRegEDI = 0x80;
@@ -1188,11 +1187,10 @@ bool Inst_RegUsedInAddress(Inst *inst, const Oper *op) {
 }
 
 bool Inst_RefsNegativeLocal(const Inst *inst) {
-    // Stack locations and their offsets belong to the frame module; a local
-    // operand addressed below its frame base stands for one (stand-in).
     for (const Oper &o : inst->op)
-        if (o.mode == OmLocal && o.disp < 0)
-            return true;
+        if (o.opclass == OcMemory && o.mode == OmLocal)
+            if (const StackLocation *l = StackFrame_GetFinalStackLocation(o.ref); l && l->offset < 0)
+                return true;
     return false;
 }
 

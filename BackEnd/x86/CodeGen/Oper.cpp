@@ -7,6 +7,7 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 #include "BackEnd/x86/CodeGen/GenRegAll.h"
 #include "BackEnd/x86/CodeGen/MchLst.h"
+#include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "FrontEnd/C/CCompiler.h"
 #include "FrontEnd/C/CParser.h"
 
@@ -272,9 +273,9 @@ int Oper_Fault(const Oper *op) {
             return 329;
         if (op->mode == OmAsmLocalMem && !op->ref)
             return 331;
-        // A local must be addressed from the frame; its stack location
-        // belongs to the frame module (stand-in: a local object suffices).
-        if (op->mode == OmLocal && ((op->reg != 4 && op->reg != 5) || !isLocalObject(op->ref)))
+        // A local is addressed from the frame, through its slot.
+        if (op->mode == OmLocal &&
+            ((op->reg != 4 && op->reg != 5) || !isLocalObject(op->ref) || !StackFrame_GetStackLocation(op->ref)))
             return 334;
         break;
     case OcConstant:
@@ -458,11 +459,18 @@ bool Oper_CanOverlapCore(const Oper *a, const Oper *b, int32_t sizeA, int32_t si
         }
         if (!globalA && !globalB) {
             if (a->mode == OmLocal) {
-                // stand-in: stack locations are not built; the local object
-                // stands for its location.
-                if (a->ref != b->ref)
-                    return false;
-                return rangesIntersect(a->disp, sizeA, b->disp, sizeB);
+                // Locals that share bytes are told apart by where their
+                // slots lie; an access outside its own slot may reach any.
+                const StackLocation *la = StackFrame_GetFinalStackLocation(a->ref),
+                                    *lb = StackFrame_GetFinalStackLocation(b->ref);
+                auto outside = [](const StackLocation *l, const Oper *o) {
+                    return !l || o->disp < 0 || uint32_t(o->disp) >= l->size;
+                };
+                if (outside(la, a) || outside(lb, b))
+                    return true;
+                if (la == lb)
+                    return rangesIntersect(a->disp, sizeA, b->disp, sizeB);
+                return rangesIntersect(la->offset + a->disp, sizeA, lb->offset + b->disp, sizeB);
             }
             if (hasBase(a) || hasIndex(b))
                 return true;

@@ -133,6 +133,57 @@ StackLocation *locationOf(const Object *object) {
 
 }  // namespace
 
+const StackLocation *StackFrame_GetFinalStackLocation(const Object *object) { return locationOf(object); }
+
+Oper StackFrame_LocalOperand(Object *local, int32_t displacement) {
+    StackFrame_GetLocalOffset(local);
+    Oper op;
+    return *MemClassOp(&op, OmLocal, local, displacement, 5, -1, 0, 0);
+}
+
+bool StackFrame_FrameOffset(const Oper *op, int32_t *offset) {
+    if (op->opclass != OcMemory || op->index != kNoReg || op->segment)
+        return false;
+    if (op->mode == OmLocal) {
+        const StackLocation *l = locationOf(op->ref);
+        if (!l)
+            internal("StackFrame_FrameOffset", 1);
+        *offset = l->offset + op->disp;
+        return true;
+    }
+    if (op->mode != OmMem || op->reg != 5 || op->ref)
+        return false;
+    *offset = op->disp;
+    return true;
+}
+
+uint16_t StackFrame_GetLocalOperandBase(const Oper *op) {
+    if (op->opclass != OcMemory || op->mode != OmLocal)
+        internal("StackFrame_GetLocalOperandBase", 1);
+    if (!frame.decided)
+        return op->reg;
+    int base;
+    int32_t displacement;
+    if (!StackFrame_GetFinalLocalLocation(op->ref, &base, &displacement))
+        internal("StackFrame_GetLocalOperandBase", 2);
+    return uint16_t(base);
+}
+
+void StackFrame_FixupLocalOperands() {
+    for (Inst *i = InstList.first; i; i = i->next)
+        for (Oper &op : i->op) {
+            if (op.opclass != OcMemory || op.mode != OmLocal)
+                continue;
+            const StackLocation *l = locationOf(op.ref);
+            if (!l)
+                internal("StackFrame_FixupLocalOperands", 1);
+            op.mode = OmMem;
+            op.ref = nullptr;
+            op.disp += l->offset;
+            i->flags |= INST_STALE;
+        }
+}
+
 void StackFrame_Reset() {
     frame = FrameState{};
     StackFrame_ClearVariableAllocs();

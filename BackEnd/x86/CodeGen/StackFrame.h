@@ -34,6 +34,23 @@ struct StackLocation {
 void StackFrame_DumpLocation(const StackLocation *location);
 
 void StackFrame_Reset();
+// A local's or parameter's slot operand before the frame is laid out: the
+// object (given its slot here when it has none) and a displacement inside
+// it, on the placeholder base EBP.
+struct Oper StackFrame_LocalOperand(Object *local, int32_t displacement = 0);
+// After register allocation: every such operand becomes the frame-base
+// operand [EBP + slot offset + displacement] that the layout and the
+// prologue then move to its final place (the object is dropped).
+void StackFrame_FixupLocalOperands();
+// The base register a local operand is addressed through: the final one
+// once the frame is chosen, the placeholder before.
+uint16_t StackFrame_GetLocalOperandBase(const struct Oper *op);
+// The slot an object's bytes lie in, following the slots it was merged
+// into; null for none.
+const StackLocation *StackFrame_GetFinalStackLocation(const Object *object);
+// The offset from the frame base, before the layout moves it, that a local
+// operand or an [EBP + d] operand without index names; false for another.
+bool StackFrame_FrameOffset(const struct Oper *op, int32_t *offset);
 // The slot made for a local or parameter (its first, even once merged),
 // null for none.
 const StackLocation *StackFrame_GetStackLocation(const Object *object);

@@ -2,6 +2,7 @@
 // x86 messages for user-written ones, and nothing emitted for rows that have
 // no encoder yet.
 #include "BackEnd/x86/CodeGen/CodeGenFixture.h"
+#include "BackEnd/x86/CodeGen/StackFrame.h"
 #include "BackEnd/x86/CodeGen/X86Asm.h"
 
 namespace {
@@ -48,9 +49,10 @@ TEST_F(AsmErrorTest, CompilerMadeFaultsAreInternalErrors) {
     ExpectInternalError(X(OP_JMP, SZ_NEAR, L(missing)), "CheckLabel", 427);
     // A local variable must be a frame address by the time code is laid out.
     Object *local = Obj("x", DATA_KIND_LOCAL);
-    Oper frame;
-    MemClassOp(&frame, OmLocal, local, 0, 5, -1, 0, 0);
+    StackFrame_Reset();
+    Oper frame = StackFrame_LocalOperand(local);
     ExpectInternalError(X(OP_MOV, SZ_DWORD, R(0), frame), "AsmOper_Validate", 378);
+    StackFrame_Reset();
 }
 
 TEST_F(AsmErrorTest, LabelNumberEqualToTheCountPassesOnlyTheNumberCheck) {

@@ -271,6 +271,41 @@ TEST_F(StackFrameLayoutTest, SlotRecordsKeepUsesAndWhereSharedLocalsWent) {
     EXPECT_NE(StackFrame_GetLocalOffset(a), StackFrame_GetLocalOffset(c));
 }
 
+// A local operand names its slot until allocation ends: two slots are
+// apart until the layout lets them share bytes, an access outside its slot
+// may reach any, and the fixup turns each into the frame-base operand.
+TEST_F(StackFrameLayoutTest, LocalOperandsNameTheirSlotUntilTheFixup) {
+    Object *a = Local("a"), *b = Local("b");
+    Oper a0 = StackFrame_LocalOperand(a), a2 = StackFrame_LocalOperand(a, 2), a8 = StackFrame_LocalOperand(a, 8),
+         b0 = StackFrame_LocalOperand(b);
+    EXPECT_FALSE(Oper_CanOverlapCore(&a0, &b0, 4, 4, 1));
+    EXPECT_TRUE(Oper_CanOverlapCore(&a0, &a2, 4, 2, 1));
+    EXPECT_TRUE(Oper_CanOverlapCore(&a8, &b0, 4, 4, 1));
+    Inst *store = Mov(a2, R(EAX), SZ_WORD);
+    EXPECT_TRUE(Inst_RefsNegativeLocal(store));
+    char buffer[256];
+    MlContext context;
+    MlPushContext(MlNewContext(&context, buffer, sizeof buffer, nullptr));
+    MlInstruction(store, 0);
+    MlPopContext();
+    EXPECT_NE(std::string(buffer).find("[Local.0+02](a)"), std::string::npos) << buffer;
+    StackFrame_FixupLocalOperands();
+    EXPECT_EQ(store->op[0].mode, OmMem);
+    EXPECT_EQ(store->op[0].reg, EBP_);
+    EXPECT_EQ(store->op[0].ref, nullptr);
+    EXPECT_EQ(store->op[0].disp, StackFrame_GetLocalOffset(a) + 2);
+    // never live at once, a and b share bytes: their operands may overlap
+    NoopAwayInst(store);
+    Mov(Slot(a), R(EAX));
+    Mov(R(ECX), Slot(a));
+    Mov(Slot(b), R(EDX));
+    Mov(R(ECX), Slot(b));
+    Ret();
+    StackFrame_LayoutLocals();
+    ASSERT_EQ(StackFrame_GetLocalOffset(a), StackFrame_GetLocalOffset(b));
+    EXPECT_TRUE(Oper_CanOverlapCore(&a0, &b0, 4, 4, 1));
+}
+
 // Thousands of blocks, each with two locals of its own and a store its next
 // one overwrites: every block's locals fit the same two slots, and every
 // overwritten store goes, however many slots the function has.
