@@ -155,7 +155,7 @@ Oper exceptionRecordWord(const Statement *s, int32_t offset) {
     if (!s->expr || s->expr->type != EOBJREF || !s->expr->object ||
         s->expr->object->datatype != DATA_KIND_LOCAL)
         internal("CodeGen_GenStatements", 12);
-    return Oper_Memory(5, StackFrame_GetLocalOffset(s->expr->object) + offset);
+    return StackFrame_LocalOperand(s->expr->object, offset);
 }
 
 void genCatchStatement(Statement *s) {
@@ -514,7 +514,7 @@ void CodeGen_Generator(FunctionBody *body) {
         // Parameters that live in registers are loaded from their stack slots
         // before any statement reads them.
         for (ObjectList *a = CFunc_Arguments; a; a = a->next)
-            RegAll_LoadArgumentIntoRegister(a->object, StackFrame_GetLocalOffset(a->object));
+            RegAll_LoadArgumentIntoRegister(a->object);
         CodeGen_GenStatements(statements, function);
         Oper exitLabel = Oper_Label(0);
         AppendInst(NewInst(OP_JMP, kNoCC, &exitLabel, nullptr, nullptr, SZ_NONE, SZ_NONE));

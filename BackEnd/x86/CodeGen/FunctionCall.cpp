@@ -792,7 +792,7 @@ void FunctionCall_StoreRegisterParameters(FunctionType *type) {
         if (regs[i] < 0)
             continue;
         Oper r = RegAll_NewForcedTemp(uint16_t(regs[i]));
-        Oper slot = Oper_Memory(5, StackFrame_GetLocalOffset(params[i]));
+        Oper slot = StackFrame_LocalOperand(params[i]);
         int8_t size = params[i]->type->size == 1 ? SZ_BYTE : params[i]->type->size == 2 ? SZ_WORD : SZ_DWORD;
         if (size == SZ_BYTE && regs[i] > 3)
             internal("FunctionCall_StoreRegisterParameters", 1);

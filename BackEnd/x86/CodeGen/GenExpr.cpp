@@ -94,7 +94,7 @@ Oper importedAddress(Object *object) {
 
 Oper objectAddressMemory(Object *object) {
     if (object->datatype == DATA_KIND_LOCAL)
-        return Oper_Memory(5, StackFrame_GetLocalOffset(object));
+        return StackFrame_LocalOperand(object);
     if (isImported(object))
         return Oper_Memory(importedAddress(object).reg, 0);
     Oper o;
@@ -324,7 +324,7 @@ Oper GenExpr(ENode *e, bool want) {
         Object *object = e->object;
         Oper r = RegAll_NewTemp();
         if (object->datatype == DATA_KIND_LOCAL) {
-            Oper m = Oper_Memory(5, StackFrame_GetLocalOffset(object));
+            Oper m = StackFrame_LocalOperand(object);
             emit(OP_LEA, SZ_DWORD, &r, &m);
         } else if (isImported(object)) {
             return importedAddress(object);

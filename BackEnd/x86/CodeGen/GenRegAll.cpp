@@ -468,13 +468,13 @@ void RegAll_AssignVarVirtRegs(bool floatVariables, Statement *statements, bool w
     varRegsClosed = true;
 }
 
-void RegAll_LoadArgumentIntoRegister(Object *argument, int32_t frameOffset) {
+void RegAll_LoadArgumentIntoRegister(Object *argument) {
     uint16_t r = RegAll_GetVariableRegister(argument);
     if (r == kNoReg)
         return;
     Oper dest, src;
     RegClassOp(&dest, OmReg, argument, r, kNoReg);
-    MemClassOp(&src, OmMem, nullptr, frameOffset, 5, -1, 0, 0);
+    src = StackFrame_LocalOperand(argument);
     AppendInst(NewInst(OP_MOV, kNoCC, &dest, &src, nullptr, SZ_DWORD, SZ_NONE));
 }
 

@@ -90,4 +90,4 @@ std::vector<uint16_t> RegAll_FloatVariableRegisters();  // in their stack order
 // function ends with it empty (or holding only the result, with
 // `resultOnStack`). Functions with inline assembler are not judged here.
 bool FPRegAll_CheckStack(bool resultOnStack);
-void RegAll_LoadArgumentIntoRegister(Object *argument, int32_t frameOffset);
+void RegAll_LoadArgumentIntoRegister(Object *argument);

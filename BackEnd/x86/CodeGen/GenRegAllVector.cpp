@@ -269,9 +269,8 @@ int32_t widthOf(int8_t size) {
     }
 }
 
-bool isFrameSlot(const Oper &o) {
-    return o.opclass == OcMemory && o.mode == OmMem && o.reg == 5 && o.index == kNoReg && !o.segment;
-}
+// The frame offset of a local's or a spill slot's operand without index.
+bool frameSlotAt(const Oper &o, int32_t *offset) { return StackFrame_FrameOffset(&o, offset); }
 
 // The bytes a memory operand of the instruction covers (16 where the
 // instruction reads or writes a whole vector or its width is unknown).
@@ -307,7 +306,8 @@ Inst *prevReal(Inst *i) {
 
 // A constant stored into one half of a double's slot.
 bool isConstHalf(const Inst *i, int32_t disp) {
-    return i && i->opcode == OP_MOV && i->size == SZ_DWORD && isFrameSlot(i->op[0]) && i->op[0].disp == disp &&
+    int32_t at;
+    return i && i->opcode == OP_MOV && i->size == SZ_DWORD && frameSlotAt(i->op[0], &at) && at == disp &&
            i->op[1].mode == OmConst;
 }
 // Whether float or double bits are a NaN, whose payload a pooled constant
@@ -352,9 +352,10 @@ Ref classify(const Inst *i, const Request &q, int *slotOperand) {
     for (int k = 0; k < 3; ++k) {
         const Oper &o = i->op[k];
         // (an indexed address on EBP reaches into a local array only)
-        if (!isFrameSlot(o))
+        int32_t at;
+        if (!frameSlotAt(o, &at))
             continue;
-        if (o.disp >= q.offset + widthOf(q.size) || o.disp + memoryWidth(i, k) <= q.offset)
+        if (at >= q.offset + widthOf(q.size) || at + memoryWidth(i, k) <= q.offset)
             continue;
         if (q.size == SZ_QWORD && k == 0) {
             // (a run of more such stores is refused below)
@@ -365,7 +366,7 @@ Ref classify(const Inst *i, const Request &q, int *slotOperand) {
             if (second && !isConstPair(prevReal(prev), q.offset))
                 return Ref::kNone;  // rewritten with the pair's first store
         }
-        if (o.disp != q.offset || found != Ref::kNone)
+        if (at != q.offset || found != Ref::kNone)
             return Ref::kRefuse;
         *slotOperand = k;
         const Oper &other = i->op[1 - k];

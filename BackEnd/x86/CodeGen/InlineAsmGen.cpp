@@ -44,7 +44,7 @@ Oper localLocation(Object *local) {
         Oper o;
         return *RegClassOp(&o, OmReg, local, r, kNoReg);
     }
-    return Oper_Memory(5, StackFrame_GetLocalOffset(local));
+    return StackFrame_LocalOperand(local);
 }
 
 Type *intTypeOfSize(int8_t size) {

@@ -740,8 +740,9 @@ void Inst_ComputeEffects(Inst *inst, uint16_t which) {
         }
         computeRegisterSets(inst);
     }
+    // Taking a volatile local's address touches none of its bytes.
     for (const Oper &op : inst->op)
-        if (op.ref && (op.ref->qual & Q_VOLATILE))
+        if (op.ref && (op.ref->qual & Q_VOLATILE) && !(inst->opcode == OP_LEA && op.mode == OmLocal))
             inst->flags |= INST_VOLATILE;
     ++InstList.effectCount;
 }

@@ -263,7 +263,7 @@ Oper localMemory(uintptr_t word, int32_t extra = 0) {
     auto *o = asPtr<Object>(word);
     if (!o || o->datatype != DATA_KIND_LOCAL)
         internal("MSExc_AddExcHandlingCode", __LINE__);
-    return Oper_Memory(5, StackFrame_GetLocalOffset(o) + extra);
+    return StackFrame_LocalOperand(o, extra);
 }
 
 int8_t sizeOf(uintptr_t word) {

@@ -245,7 +245,7 @@ bool checkAsmJump(Statement *s, int32_t level) {
 
 // The filter's value goes back to the frame handler in EAX.
 void MSExc_SEH_GenFilterReturn(SEHTryLevel &level) {
-    Oper value = Oper_Memory(5, StackFrame_GetLocalOffset(level.exceptionLocal));
+    Oper value = StackFrame_LocalOperand(level.exceptionLocal);
     Oper eax = RegAll_NewForcedTemp(0);
     emit(OP_MOV, &eax, &value, SZ_DWORD, 0);
     emit(OP_NOOP, &eax, nullptr, SZ_NONE, 0);

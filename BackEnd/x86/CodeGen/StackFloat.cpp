@@ -88,7 +88,7 @@ Oper scratch(int32_t offset = 0) {
 Oper homeOf(uint16_t v) {
     if (Object *variable = RegAll_FloatVariableObject(v)) {
         S.home.emplace(v, 0);
-        return Oper_Memory(5, StackFrame_GetLocalOffset(variable));
+        return StackFrame_LocalOperand(variable);
     }
     auto it = S.home.find(v);
     if (it == S.home.end())

@@ -151,7 +151,7 @@ bool StackFrame_FrameOffset(const Oper *op, int32_t *offset) {
         *offset = l->offset + op->disp;
         return true;
     }
-    if (op->mode != OmMem || op->reg != 5 || op->ref)
+    if (op->mode != OmMem || op->reg != 5)
         return false;
     *offset = op->disp;
     return true;

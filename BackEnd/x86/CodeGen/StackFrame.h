@@ -49,7 +49,8 @@ uint16_t StackFrame_GetLocalOperandBase(const struct Oper *op);
 // into; null for none.
 const StackLocation *StackFrame_GetFinalStackLocation(const Object *object);
 // The offset from the frame base, before the layout moves it, that a local
-// operand or an [EBP + d] operand without index names; false for another.
+// operand or an [EBP + d] operand without index or segment names; false for
+// another.
 bool StackFrame_FrameOffset(const struct Oper *op, int32_t *offset);
 // The slot made for a local or parameter (its first, even once merged),
 // null for none.

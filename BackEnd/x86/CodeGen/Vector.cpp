@@ -529,7 +529,7 @@ Oper vectorMemory(ENode *address) {
     if (address->type == EOBJREF) {
         Object *o = address->object;
         if (o->datatype == DATA_KIND_LOCAL)
-            return Oper_Memory(5, StackFrame_GetLocalOffset(o));
+            return StackFrame_LocalOperand(o);
     }
     Oper m = GenExpr_GenAddress(&deref);
     if (m.opclass != OcMemory) {

@@ -81,6 +81,22 @@ def uses_register(name, register):
     return check
 
 
+def reads_after_store(name, reads):
+    """The slot a function's first store to the frame writes is read back
+    `reads` times after it."""
+    def check(text):
+        lines = [t for _, t in function_lines(text, name)]
+        for k, t in enumerate(lines):
+            m = re.match(r"movl\s+%e\w+, (-?\w*\(%e[sb]p\))$", t)
+            if m:
+                loads = [u for u in lines[k + 1:] if re.match(r"movl\s+" + re.escape(m.group(1)) + r", %e\w+$", u)]
+                return None if len(loads) == reads else f"{len(loads)} reads of {m.group(1)} in {name}\n{text}"
+        return f"no store to the frame in {name}\n{text}"
+    return check
+
+
+VOLATILE_READS = "int f(int v) { volatile int g = v; if (g != 5) return 1; return g; }\n"
+
 CASES = [
     # A call in the loop: the values that live across it need registers the
     # callee keeps.
@@ -92,6 +108,9 @@ CASES = [
     compiled("a volatile local stays in the frame",
              "int f(int n) { volatile int x = 0; int i; for (i = 0; i < n; ++i) x += i; return x; }\n",
              frame_in_loop("_f")),
+    # each read of a volatile local reads its slot, also right after a store
+    *[compiled(f"a volatile local is read from memory every time at {level}", VOLATILE_READS,
+               reads_after_store("_f", 2), args=(level,)) for level in ("-O1", "-O2")],
     compiled("an explicit register request is honoured",
              "int f(int n) {\n  register int x __asm__(\"esi\") = n;\n  int i;\n"
              "  for (i = 0; i < n; ++i) x += i;\n  return x;\n}\n",
