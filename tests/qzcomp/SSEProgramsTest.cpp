@@ -192,8 +192,9 @@ TEST_F(SSECodeTest, EachRowUsesTheUnitsItShould) {
 }
 
 // Callers and callees built by qzcomp agree on the SSE conventions' result
-// registers at every level: the program's sums come out right, and the
-// callees return in XMM0 with no x87 code.
+// registers at every level: the program's sums come out right, the
+// callees return in XMM0 with no x87 code, and a callee that works in XMM7
+// gives the caller's value back.
 TEST_F(SSECodeTest, SSEConventionsReturnInXMM0) {
     ASSERT_EQ(access((kMingw + "/libmsvcrt.a").c_str(), R_OK), 0) << "MinGW-w64's i686 import libraries are needed";
     const std::string runtime = Runtime(dir_, {"start.c", "stack_alloc.s", "longlong.c", "clear.c", "x87.s"});
@@ -207,7 +208,8 @@ TEST_F(SSECodeTest, SSEConventionsReturnInXMM0) {
         ASSERT_EQ(r.status, 0) << r.output;
         r = RunUnderWine(exe, 60);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.output, "0x1.7800000000000p+2 0x1.1b6db6db6db6ep+2 0x1.5000000000000p+2 0x1.7555555555555p+1\r\n");
+        EXPECT_EQ(r.output,
+                  "0x1.7800000000000p+2 0x1.1b6db6db6db6ep+2 0x1.5000000000000p+2 0x1.7555555555555p+1\r\n7 7.5\r\n");
         if (level != "-O2")
             continue;
         r = RunTool("llvm-objdump -d --no-show-raw-insn " + Quote(obj));

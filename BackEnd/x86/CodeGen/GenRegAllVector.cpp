@@ -628,5 +628,8 @@ void RegAll_ResetVectorRegs() {
     honoured.clear();
     intRefs.clear();
 }
-void RegAll_AllocateXMMRegs() { allocate(OmXMMReg); }
+void RegAll_AllocateXMMRegs() {
+    allocate(OmXMMReg);
+    StackFrame_ReserveXMMSaveArea();
+}
 void RegAll_AllocateMMXRegs() { allocate(OmMMReg); }

@@ -74,6 +74,9 @@ struct FrameState {
     // Addressed from ESP, the most used locals go nearest the stack top.
     bool espOrdered = false;
     bool decided = false;                 // the frame's kind is chosen
+    bool sseConvention = false;           // __ssecall or __sse2call: XMM4..XMM7 are the caller's
+    uint32_t xmmSaved = 0;                // XMM4..XMM7 kept in the save area, by bit
+    const StackLocation *xmmArea = nullptr;
 } frame;
 
 [[noreturn]] void internal(const char *function, int line) {
@@ -233,6 +236,7 @@ void StackFrame_AssignArgumentLocations(Object *function) {
         offset += size;
     }
     frame.argumentEnd = offset;
+    frame.sseConvention = ft && (ft->attributes & (FUNC_CALL_SSECALL | FUNC_CALL_SSE2CALL));
     frame.bytesToPop = 0;
     if (!(flags & CALL_CALLER_POPS))
         frame.bytesToPop = offset - 8;
@@ -287,6 +291,22 @@ int32_t StackFrame_NewSpillLocation(uint32_t size, uint32_t align) {
 }
 
 uint32_t StackFrame_ArgumentBytesToPop() { return frame.bytesToPop; }
+
+void StackFrame_ReserveXMMSaveArea() {
+    if (!copts.sse || !frame.sseConvention || frame.xmmArea)
+        return;
+    for (Inst *i = InstList.first; i; i = i->next)
+        for (const Oper &o : i->op)
+            if (o.mode == OmXMMReg && o.reg >= 4 && o.reg < 8)
+                frame.xmmSaved |= 1u << o.reg;
+    if (!frame.xmmSaved)
+        return;
+    uint32_t count = uint32_t(__builtin_popcount(frame.xmmSaved));
+    StackFrame_NewSpillLocation(16 * count, 16);
+    frame.xmmArea = &frame.locations.back();
+    if (!copts.optimize_for_size)
+        StackFrame_SuggestAlignment(16);
+}
 
 void StackFrame_GenAllocation(Inst **at, uint32_t bytes, bool inPrologue) {
     auto place = [at](Inst *inst) { return at ? put(*at, inst) : AppendInst(inst); };
@@ -510,6 +530,43 @@ void StackFrame_ChooseFrame() {
     frame.decided = true;
 }
 
+namespace {
+
+bool exitLabelPlaced = false;
+
+// The epilogue starts at the exit label, placed once at the list's end.
+void placeExitLabel() {
+    if (exitLabelPlaced)
+        return;
+    exitLabelPlaced = true;
+    Oper exitLabel;
+    LabelOp(&exitLabel, 0);
+    InstList.current = InstList.last;
+    AppendInst(make(OP_LABEL, SZ_NONE, &exitLabel));
+}
+
+// The caller's XMM4..XMM7 that the code names go into their area after
+// the prologue and come back at the exit label, before ESP moves; their
+// frame references are then placed as every other.
+void saveXMMRegisters() {
+    if (!frame.xmmSaved)
+        return;
+    placeExitLabel();
+    Inst *at = nullptr;
+    int32_t slot = frame.xmmArea->offset;
+    for (uint16_t r = 4; r < 8; ++r) {
+        if (!(frame.xmmSaved & (1u << r)))
+            continue;
+        Oper area = Oper_Memory(5, slot), xmm;
+        RegClassOp(&xmm, OmXMMReg, nullptr, r, kNoReg);
+        put(at, make(OP_MOVUP, SZ_DWORD, &area, &xmm, INST_SAVERESTORE));
+        AppendInst(make(OP_MOVUP, SZ_DWORD, &xmm, &area, INST_SAVERESTORE));
+        slot += 16;
+    }
+}
+
+}  // namespace
+
 void StackFrame_GenPrologueAndEpilogue(Type *) {
     if (frame.ebxFrame) {
         NoopAwayInst(frame.baseHold);
@@ -525,6 +582,8 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
     frame.localSize = localSize;
     if (!frame.decided)
         internal("StackFrame_GenPrologueAndEpilogue", 1);
+    exitLabelPlaced = false;
+    saveXMMRegisters();
     std::vector<int32_t> sp;
     // A structured-exception frame keeps its registration record right
     // below the frame pointer and the saved registers below the locals.
@@ -572,10 +631,7 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
                 put(at, make(OP_PUSH, SZ_DWORD, &o, nullptr, INST_SAVERESTORE));
             }
         StackFrame_GenAllocation(&at, localSize, true);
-        Oper exitLabel;
-        LabelOp(&exitLabel, 0);
-        InstList.current = InstList.last;
-        AppendInst(make(OP_LABEL, SZ_NONE, &exitLabel));
+        placeExitLabel();
         if (localSize) {
             Oper n = Oper_Immediate(localSize);
             AppendInst(make(OP_ADD, SZ_DWORD, &esp, &n, INST_STACKALLOC));
@@ -687,10 +743,7 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
     }
 
     // The epilogue at the exit label.
-    Oper exitLabel;
-    LabelOp(&exitLabel, 0);
-    InstList.current = InstList.last;
-    AppendInst(make(OP_LABEL, SZ_NONE, &exitLabel));
+    placeExitLabel();
     if (microsoft)
         MSExc_GenUnlink();
     else if (structured)

@@ -94,6 +94,10 @@ void StackFrame_GenPrologueAndEpilogue(Type *resultType);
 // exception models' frames, goes without a frame pointer.
 void StackFrame_ChooseFrame();
 uint32_t StackFrame_ArgumentBytesToPop();
+// After XMM allocation: a function of the SSE conventions keeps XMM4..XMM7
+// for its caller, so those its code names get a 16-byte slot each, which
+// the prologue fills and the epilogue reads back.
+void StackFrame_ReserveXMMSaveArea();
 // Lowers ESP by `bytes`: above 4095 through the runtime's stack allocation,
 // which probes each page; after *at (moved to the last instruction) in the
 // prologue, at the insertion point when `at` is null.

@@ -11,6 +11,24 @@ double __ssecall dstack(double a) { return a + 1; }
 float __ssecall viaX87(float a) { return (float)((long double)a * 3); }
 static float __ssecall unused(float a) { return a; }
 
+/* XMM4..XMM7 are the caller's under these conventions: a callee whose value
+   lives across a call works through XMM7 and gives it back as it was. */
+float __ssecall half(float a) { return a * 0.5f; }
+float __ssecall across(float a) { return a * 3.0f + half(a); }
+static void keepsXMM7(void)
+{
+    static float kept = 7.5f, arg = 2.0f, got, back;
+    __asm {
+        movss xmm7, kept
+        push arg
+        call across
+        add esp, 4
+        movss got, xmm0
+        movss back, xmm7
+    }
+    printf("%g %g\n", (double)got, (double)back);
+}
+
 int main(void)
 {
     volatile float x = 1.75f;
@@ -19,5 +37,6 @@ int main(void)
     double t = ds(y, 7.0) + dstack(y);
     unused(x);
     printf("%a %a %a %a\n", (double)s, t, (double)viaX87(x), ds(fs(x), fs2(x)));
+    keepsXMM7();
     return 0;
 }
