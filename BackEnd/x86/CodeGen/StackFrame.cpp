@@ -27,6 +27,7 @@
 #include "BackEnd/x86/CodeGen/CodeGen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <unordered_map>
@@ -77,6 +78,7 @@ struct FrameState {
     bool sseConvention = false;           // __ssecall or __sse2call: XMM4..XMM7 are the caller's
     uint32_t xmmSaved = 0;                // XMM4..XMM7 kept in the save area, by bit
     const StackLocation *xmmArea = nullptr;
+    bool exitLabelPlaced = false;         // the epilogue's label is in the list
 } frame;
 
 [[noreturn]] void internal(const char *function, int line) {
@@ -301,7 +303,7 @@ void StackFrame_ReserveXMMSaveArea() {
                 frame.xmmSaved |= 1u << o.reg;
     if (!frame.xmmSaved)
         return;
-    uint32_t count = uint32_t(__builtin_popcount(frame.xmmSaved));
+    uint32_t count = uint32_t(std::popcount(frame.xmmSaved));
     StackFrame_NewSpillLocation(16 * count, 16);
     frame.xmmArea = &frame.locations.back();
     if (!copts.optimize_for_size)
@@ -532,13 +534,11 @@ void StackFrame_ChooseFrame() {
 
 namespace {
 
-bool exitLabelPlaced = false;
-
 // The epilogue starts at the exit label, placed once at the list's end.
 void placeExitLabel() {
-    if (exitLabelPlaced)
+    if (frame.exitLabelPlaced)
         return;
-    exitLabelPlaced = true;
+    frame.exitLabelPlaced = true;
     Oper exitLabel;
     LabelOp(&exitLabel, 0);
     InstList.current = InstList.last;
@@ -568,6 +568,8 @@ void saveXMMRegisters() {
 }  // namespace
 
 void StackFrame_GenPrologueAndEpilogue(Type *) {
+    if (!frame.decided || frame.exitLabelPlaced)
+        internal("StackFrame_GenPrologueAndEpilogue", 1);
     if (frame.ebxFrame) {
         NoopAwayInst(frame.baseHold);
         frame.baseHold = nullptr;
@@ -580,9 +582,6 @@ void StackFrame_GenPrologueAndEpilogue(Type *) {
             saved += 4;
     uint32_t localSize = frame.localEnd ? roundUp(uint32_t(-frame.localEnd), 4) : 0;
     frame.localSize = localSize;
-    if (!frame.decided)
-        internal("StackFrame_GenPrologueAndEpilogue", 1);
-    exitLabelPlaced = false;
     saveXMMRegisters();
     std::vector<int32_t> sp;
     // A structured-exception frame keeps its registration record right
