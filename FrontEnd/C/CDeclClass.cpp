@@ -1260,6 +1260,7 @@ struct BodyReader {
                 continue;
             case CTOK_USING:
                 reportBits(bits, 0);
+                next();
                 CScope_ParseUsingDeclaration(c->members, access);
                 if (CurTokenCode == ';')
                     next();
@@ -1352,7 +1353,21 @@ void CDecl_ParseClassSpecifier(DeclaratorInfo *info, int key, bool consumeBrace,
             } else if (after == CTOK_COLONCOLON) {
                 // A class named through its scope: `struct N::X { ... }`.
                 LookupResult r{};
-                if (!CScope_ParseTagName(&r) || !r.name) {
+                bool named = CScope_ParseTagName(&r);
+                if (named && !r.name && r.type && CurTokenCode == '>') {
+                    // `struct N::X<args>`: the qualifier read the template-id
+                    // and left its `>` current.
+                    next();
+                    if (r.type->kind == TK_TEMPLDEP) {
+                        if (CurTokenCode == '{' || CurTokenCode == ':')
+                            CError_Error(22);
+                        info->type = r.type;
+                        return;
+                    }
+                    if (r.type->kind == TK_CLASS)
+                        r.name = static_cast<ClassType *>(r.type)->name;
+                }
+                if (!named || !r.name) {
                     CError_Error(22);
                     info->type = &stsignedint;
                     return;

@@ -2131,6 +2131,11 @@ bool foundInClassOrBase(ClassType *tclass, LookupResult *result)
     return false;
 }
 
+bool isPatternClass(ClassType *c)
+{
+    return c && (c->flags & CLASS_FLAGS_TEMPLATE) && !(c->flags & CLASS_FLAGS_TEMPL_INST);
+}
+
 bool memberNameAsExpression(ClassType *tclass, LookupResult *result, bool allowDependent)
 {
     if (!CScope_ParseExpressionName(result))
@@ -2141,6 +2146,10 @@ bool memberNameAsExpression(ClassType *tclass, LookupResult *result, bool allowD
         return false;
     }
     if (result->pseudoDestructor)
+        return true;
+    // A dependent qualifier, or one naming a template's own pattern
+    // (`B<T>::f` with B's parameters): the instances resolve it.
+    if (allowDependent && ((result->type && result->type->kind == TK_TEMPLDEP) || isPatternClass(result->foundClass)))
         return true;
     if (!result->foundClass) {
         // Found outside any class: no member of this one.
@@ -2497,11 +2506,21 @@ void CScope_ParseUsingDeclaration(ScopeRecord *scope, uint8_t access)
                 CError_Error(101);
             nextToken();
         }
-        if (!CScope_ParseMemberName(tclass, &result, isTemplate)) {
+        // `using B<int>::f;`: the qualifier is a template-id, which member
+        // names of expressions never start with.
+        const bool templateId = CurTokenCode == CTOK_IDENT && CParser_PeekToken() == '<';
+        if (!(templateId ? memberNameAsExpression(tclass, &result, isTemplate)
+                         : CScope_ParseMemberName(tclass, &result, isTemplate))) {
             CError_Error(101);
             missingSemicolon();
             return;
         }
+    }
+    if (((result.type && result.type->kind == TK_TEMPLDEP) || isPatternClass(result.foundClass)) &&
+        isPatternClass(scope->ownerClass)) {
+        // Each instance reads the declaration again with its arguments.
+        missingSemicolon();
+        return;
     }
     if (result.type && result.type->kind == TK_TEMPLDEP) {
         // stand-in: a dependent member of a class template is recorded for
