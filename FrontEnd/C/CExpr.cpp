@@ -21,6 +21,7 @@
 #include "FrontEnd/C/CPrep.h"
 #include "FrontEnd/C/CRTTI.h"
 #include "FrontEnd/C/CScope.h"
+#include "FrontEnd/C/CTemplClass.h"
 #include "FrontEnd/C/CTempl.h"
 #include "FrontEnd/C/CTemplFunc.h"
 #include "FrontEnd/Common/CPrepLexer.h"
@@ -151,6 +152,9 @@ ENode *CExpr_FoldConstObject(ENode *e)
     if (e->type != EINDIRECT || e->left->type != EOBJREF)
         return e;
     Object *o = e->left->object;
+    if (!(o->qual & Q_VALUE_KNOWN) && copts.cplusplus && (o->qual & Q_CONST) && e->rtype == o->type)
+        if (ENode *dependent = CTemplClass_DependentValue(o))
+            return dependent;
     if (!(o->qual & Q_VALUE_KNOWN) || e->rtype != o->type)
         return e;
     // The known value lives in the object's two value words, low word first.

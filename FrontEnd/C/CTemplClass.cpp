@@ -1135,6 +1135,25 @@ ENode *CTemplClass_InstanceConstant()
     return CExpr_DecayAndFoldConstObject(value);
 }
 
+namespace {
+
+// The in-class initialisers of a class template's integral static
+// constants whose values depend on its parameters.
+std::unordered_map<Object *, ENode *> dependentValues;
+
+}  // namespace
+
+void CTemplClass_NoteDependentValue(Object *member, ENode *value)
+{
+    dependentValues[member] = CInline_CopyExpression(value, 1);
+}
+
+ENode *CTemplClass_DependentValue(Object *member)
+{
+    auto it = dependentValues.find(member);
+    return it == dependentValues.end() ? nullptr : CInline_CopyExpression(it->second, 1);
+}
+
 void CTemplClass_NoteConstant(int32_t start, ENode *value)
 {
     if (!CTemplTool_InTemplateContext() || insideInstance(CScope_CurrentClass))
@@ -1456,6 +1475,7 @@ void CTemplClass_Reset()
     argScopeBindings.clear();
     constantExtents.clear();
     defaultExtents.clear();
+    dependentValues.clear();
     declarationStart = -1;
     declarationParams = nullptr;
 }

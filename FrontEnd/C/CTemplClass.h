@@ -160,6 +160,10 @@ int32_t CTemplClass_DefaultArgumentStart();
 // its arguments put in from CTemplClass_InstanceConstant, which skips the
 // tokens; null there when the text must be read.
 ENode *CTemplClass_InstanceConstant();
+// An integral static constant of a class template whose in-class value
+// depends on the parameters: in the template its uses read as that value.
+void CTemplClass_NoteDependentValue(Object *member, ENode *value);
+ENode *CTemplClass_DependentValue(Object *member);
 void CTemplClass_NoteConstant(int32_t start, ENode *value);
 void CTemplClass_NoteDefaultArgument(int32_t start, FunctionParam *param);
 // The value of a kept default argument, read on first use; null for any
