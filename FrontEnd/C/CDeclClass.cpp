@@ -322,6 +322,9 @@ void CDecl_ParseBaseClause(ClassType *c, uint8_t key, bool)
             !(c->flags & CLASS_FLAGS_TEMPL_INST)) {
             // Known only in an instance: replayed there in its place.
             CTemplClass_AddBaseAction(CTemplTool_AsClassTemplate(c), t, access, isVirtual);
+        } else if (t && CTemplTool_IsDependentType(t) && !(c->flags & CLASS_FLAGS_TEMPL_INST)) {
+            // A class nested in a class template: each instance reads the
+            // class again, where the base is known.
         } else if (!t) {
             if (!qualified)
                 CError_Error(41, name->text);

@@ -152,9 +152,6 @@ ENode *CExpr_FoldConstObject(ENode *e)
     if (e->type != EINDIRECT || e->left->type != EOBJREF)
         return e;
     Object *o = e->left->object;
-    if (!(o->qual & Q_VALUE_KNOWN) && copts.cplusplus && (o->qual & Q_CONST) && e->rtype == o->type)
-        if (ENode *dependent = CTemplClass_DependentValue(o))
-            return dependent;
     if (!(o->qual & Q_VALUE_KNOWN) || e->rtype != o->type)
         return e;
     // The known value lives in the object's two value words, low word first.
@@ -939,6 +936,11 @@ ENode *entriesExpr(ScopeObjectList *list)
         for (ScopeObjectList *l = list->next; l; l = l->next)
             if (CScope_EntryKind(l->object) == ENTRY_OBJECT)
                 return overloadedSet(list);
+        // A class template's constant whose value depends on its
+        // parameters is that value.
+        if ((o->qual & Q_CONST) && !(o->qual & Q_VALUE_KNOWN))
+            if (ENode *dependent = CTemplClass_DependentValue(o))
+                return dependent;
         return objectValue(o);
     }
     default: CError_Error(42); return CExpr_NewIntZero();

@@ -103,6 +103,10 @@ ClassTemplateRecord *CTemplClass_OutermostTemplate(ClassType *tclass);
 // instances were made: each of them reads it too.
 void CTemplClass_DefineInInstances(ClassTemplateRecord *templ, TemplMemberDef *d);
 
+// `template<...> struct A<T>::In { ... };` with the class key current: a
+// class member of a class template defined outside it, for the template
+// and each of its instances. False, nothing read, for any other class.
+bool CTemplClass_DefineMemberClass(TemplateParam *params);
 // Instantiates a class-template instance; true when the class is complete.
 // The body is read again with the parameters naming the arguments; the
 // definitions of its members wait for CTemplClass_InstantiatePending.
