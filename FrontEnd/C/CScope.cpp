@@ -235,6 +235,35 @@ void record(ClassType *tclass, uint32_t offset)
     search.foundOffset = offset;
 }
 
+// A member type named through its class. Inside a class or a function the
+// context is known; a namespace-scope declarator may still name a member of
+// the class, in whose context its types are read, and is not checked.
+// A trial parse that reads the name keeps what it read: the report is made
+// outside its trap, once however often the name's token is read.
+struct AccessReport {
+    int32_t token = -1;
+    ClassType *naming = nullptr;
+    NameNode *name = nullptr;
+};
+AccessReport lastTypeAccess;
+
+void checkTypeAccess(ClassType *naming, LookupResult *result, NameNode *name)
+{
+    if (!result->type || !result->foundClass || !copts.cplusplus || (!CScope_CurrentClass && !CScope_CurrentFunction))
+        return;
+    AccessReport here;
+    CPrep_GetTokenPosition(&here.token);
+    here.naming = naming;
+    here.name = name;
+    if (here.token == lastTypeAccess.token && here.naming == lastTypeAccess.naming && here.name == lastTypeAccess.name)
+        return;
+    lastTypeAccess = here;
+    ErrorTrap *trap = CError_Trap;
+    CError_Trap = nullptr;
+    CClass_CheckPathAccess(nullptr, naming, result->foundClass, result->access, nullptr, name);
+    CError_Trap = trap;
+}
+
 // A type found in modes 1..3: recorded like a type name; answers the path
 // or null.
 ClassPath *recordType(ClassType *tclass, uint32_t offset, Type *type, uint8_t access, uint32_t qual,
@@ -525,6 +554,7 @@ bool listHasEqualObject(ScopeObjectList *list, Object *o)
 
 void CScope_InitState()
 {
+    lastTypeAccess = {};
     CScope_CurrentFunction = nullptr;
     CScope_CurrentClass = nullptr;
 }
@@ -1214,6 +1244,11 @@ void CScope_ClearDeprecation() { pending = {}; }
 
 // ---- class members ------------------------------------------------------
 
+void CScope_CheckMemberTypeAccess(ClassType *naming, LookupResult *result, NameNode *name)
+{
+    checkTypeAccess(naming, result, name);
+}
+
 bool CScope_LookupClassMember(LookupResult *result, ClassType *tclass, NameNode *name, bool report)
 {
     *result = {};
@@ -1248,8 +1283,12 @@ bool CScope_FindClassMember(ClassType *tclass, LookupResult *result, NameNode *n
 
 bool CScope_FindQualifiedTypeName(LookupResult *result, ScopeRecord *scope, NameNode *name)
 {
-    if (scope->ownerClass)
-        return runMemberSearch(result, scope->ownerClass, name, 2) && result->type;
+    if (scope->ownerClass) {
+        if (!runMemberSearch(result, scope->ownerClass, name, 2) || !result->type)
+            return false;
+        checkTypeAccess(scope->ownerClass, result, name);
+        return true;
+    }
     auto firstType = [](ScopeObjectList *n, uint32_t *qual) -> Type * {
         for (; n; n = n->next)
             if (kindOf(n) == ENTRY_TYPENAME || kindOf(n) == ENTRY_TYPEDEF) {
@@ -2078,6 +2117,7 @@ bool parseTypeLikeName(LookupResult *result, bool typesOnly)
         if (!runMemberSearch(result, c, name, typesOnly ? 1 : 2))
             return false;
         result->name = name;
+        checkTypeAccess(c, result, name);
         return result->type != nullptr;
     }
     if (!typesOnly) {

@@ -506,6 +506,8 @@ Type *substMember(TemplDepType *d, uint32_t *qual, TemplSubstContext *ctx)
     LookupResult found{};
     if (!CScope_LookupClassMember(&found, c, name, false) || !found.isType || found.objectList || !found.type)
         return unknown();
+    if (!ctx->tentative)
+        CScope_CheckMemberTypeAccess(c, &found, name);
     if (qual)
         *qual |= found.typedefQuals;
     return found.type;
