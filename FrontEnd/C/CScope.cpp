@@ -244,6 +244,9 @@ struct AccessReport {
     int32_t token = -1;
     ClassType *naming = nullptr;
     NameNode *name = nullptr;
+    Object *function = nullptr;
+    ClassType *context = nullptr;
+    bool operator==(const AccessReport &) const = default;
 };
 AccessReport lastTypeAccess;
 
@@ -255,7 +258,9 @@ void checkTypeAccess(ClassType *naming, LookupResult *result, NameNode *name)
     CPrep_GetTokenPosition(&here.token);
     here.naming = naming;
     here.name = name;
-    if (here.token == lastTypeAccess.token && here.naming == lastTypeAccess.naming && here.name == lastTypeAccess.name)
+    here.function = CScope_CurrentFunction;
+    here.context = CScope_CurrentClass;
+    if (here == lastTypeAccess)
         return;
     lastTypeAccess = here;
     ErrorTrap *trap = CError_Trap;
