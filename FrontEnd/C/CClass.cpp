@@ -672,10 +672,13 @@ bool CClass_ContextIsFriendOrMember(ClassType *t)
     if (const FriendRecord *r = friendsOf(t)) {
         if (CScope_CurrentFunction && befriends(*r, CScope_CurrentFunction))
             return true;
-        if (CScope_CurrentClass)
+        if (ClassType *k = CScope_CurrentClass) {
+            // A friend class template befriends each of its instances.
+            ClassType *templ = (k->flags & CLASS_FLAGS_TEMPL_INST) ? static_cast<TemplClassInst *>(k)->templ : nullptr;
             for (ClassType *c : r->classes)
-                if (c == CScope_CurrentClass)
+                if (c == k || (templ && c == templ))
                     return true;
+        }
     }
     return false;
 }

@@ -947,15 +947,17 @@ ENode *entriesExpr(ScopeObjectList *list)
     }
 }
 
-// A static data member named alone or through its class: its access is
-// checked here; member functions are checked when the call chooses one.
+// A static data member or static member function named alone or through
+// its class: its access is checked here; sets of functions are checked when
+// the call chooses one.
 void checkStaticMemberAccess(LookupResult *lookup, ScopeObjectList *list)
 {
     if (!copts.cplusplus || !list || list->next || CScope_EntryKind(list->object) != ENTRY_OBJECT)
         return;
     auto *o = static_cast<Object *>(list->object);
     ClassType *declaring = o->nspace ? o->nspace->ownerClass : nullptr;
-    if (!declaring || o->datatype != DATA_KIND_DATA)
+    const bool staticFunction = o->type && o->type->kind == TK_FUNC && !CDecl_IsMemberFunctionType(o->type);
+    if (!declaring || (o->datatype != DATA_KIND_DATA && !staticFunction))
         return;
     ClassType *naming = lookup->startClass ? lookup->startClass : declaring;
     CClass_CheckPathAccess(nullptr, naming, declaring, o->access, o, o->name);

@@ -250,9 +250,26 @@ struct AccessReport {
 };
 AccessReport lastTypeAccess;
 
+bool isPatternClass(ClassType *c)
+{
+    return c && (c->flags & CLASS_FLAGS_TEMPLATE) && !(c->flags & CLASS_FLAGS_TEMPL_INST);
+}
+
+// A class template's own pattern, or a class inside one: its dependent
+// bases are not known, so access is checked in the instances.
+bool insidePattern(ClassType *c)
+{
+    for (ScopeRecord *s = c ? c->members : nullptr; s; s = s->parent)
+        if (s->ownerClass && isPatternClass(s->ownerClass))
+            return true;
+    return false;
+}
+
 void checkTypeAccess(ClassType *naming, LookupResult *result, NameNode *name)
 {
     if (!result->type || !result->foundClass || !copts.cplusplus || (!CScope_CurrentClass && !CScope_CurrentFunction))
+        return;
+    if (insidePattern(naming) || insidePattern(CScope_CurrentClass))
         return;
     AccessReport here;
     CPrep_GetTokenPosition(&here.token);
@@ -2174,11 +2191,6 @@ bool foundInClassOrBase(ClassType *tclass, LookupResult *result)
     else
         CError_Error(294, result->name->text, static_cast<Type *>(tclass), 0);
     return false;
-}
-
-bool isPatternClass(ClassType *c)
-{
-    return c && (c->flags & CLASS_FLAGS_TEMPLATE) && !(c->flags & CLASS_FLAGS_TEMPL_INST);
 }
 
 bool memberNameAsExpression(ClassType *tclass, LookupResult *result, bool allowDependent)
