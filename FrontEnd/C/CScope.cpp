@@ -2500,7 +2500,17 @@ void CScope_AddUsingDeclaration(ClassType *startClass, ClassType *foundClass, Sc
         }
         auto *original = static_cast<MemberVarEntry *>(entry);
         auto *copy = copyEntry<MemberVarEntry>(entry, access);
-        copy->path = CScope_FindBasePath(startClass, foundClass, 0);
+        // The member is reached from the class that declares it by name;
+        // the entry outlives the function pool the search builds its path
+        // in.
+        ClassPath **tail = &copy->path;
+        for (ClassPath *p = CScope_FindBasePath(scope->ownerClass ? scope->ownerClass : startClass, foundClass, 0);
+             p; p = p->next) {
+            *tail = static_cast<ClassPath *>(Mem_GlobalAlloc(sizeof(ClassPath)));
+            (*tail)->tclass = p->tclass;
+            (*tail)->next = nullptr;
+            tail = &(*tail)->next;
+        }
         copy->original = original;
         CScope_AddObject(scope, copy->name, copy);
         return;
