@@ -647,8 +647,16 @@ bool nestedIn(ScopeRecord *s, ClassType *t)
 bool befriends(const FriendRecord &r, Object *function)
 {
     Object *templ = CTemplFunc_TemplateOf(function);
+    auto sameTemplate = [templ](Object *f) {
+        // A friend template declared in a class template's instance may be
+        // a record of its own beside the one the template's definition
+        // made: the same name in the same namespace is taken for it.
+        return templ && f->type && f->type->kind == TK_FUNC &&
+               (static_cast<FunctionType *>(f->type)->flags & FUNC_FLAGS_TEMPLATE) && f->name == templ->name &&
+               f->nspace == templ->nspace;
+    };
     for (Object *f : r.functions)
-        if (f == function || (templ && f == templ))
+        if (f == function || (templ && f == templ) || sameTemplate(f))
             return true;
     return false;
 }
