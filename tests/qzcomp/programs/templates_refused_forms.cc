@@ -5,7 +5,8 @@
 // parameter (and a constant computed from that one), and member classes
 // defined outside their class template (with the parameter renamed, a
 // dependent base of their own, and an instance made before the
-// definitions were read).
+// definitions were read); using-declarations of data members of a second
+// base, in a plain class and in a class template.
 extern "C" int printf(const char *, ...);
 namespace N {
 template <class T> struct W { T v; T get() const { return v; } };
@@ -44,6 +45,19 @@ template <class T> struct A<T>::Node : Base<T> {
     int depth() const { return next ? 1 + next->depth() : 1; }
 };
 
+struct First { int i; };
+struct Second { int j; };
+struct Both : First, Second {
+    using First::i;
+    using Second::j;
+    int sum() const { return i * 10 + j; }
+};
+template <class T> struct TBoth : First, Second, B<T> {
+    using Second::j;
+    using B<T>::f;
+    int get() { return j + f(); }
+};
+
 int main()
 {
     N::W<int> w;
@@ -67,5 +81,11 @@ int main()
     n2.next = 0;
     n1.b = 6;
     printf("%d %d\n", n1.depth(), n1.b + (int)sizeof(n1.next));
+    Both b;
+    b.i = 3;
+    b.j = 4;
+    TBoth<int> tb;
+    tb.j = 8;
+    printf("%d %d %d %d\n", b.sum(), b.Second::j, tb.get(), tb.f(5));
     return 0;
 }
