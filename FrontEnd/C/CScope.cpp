@@ -576,7 +576,6 @@ bool listHasEqualObject(ScopeObjectList *list, Object *o)
 
 void CScope_InitState()
 {
-    lastTypeAccess = {};
     CScope_CurrentFunction = nullptr;
     CScope_CurrentClass = nullptr;
 }
@@ -666,6 +665,7 @@ void CScope_SetMemberFunctionScope(Object *function, ClassType *tclass, bool isS
 void CScope_InitGlobalNamespace()
 {
     CScope_GlobalNamespace = CScope_NewHashedNamespace(nullptr);
+    lastTypeAccess = {};
     CScope_Current = CScope_CurrentNamespace = CScope_GlobalNamespace;
     CScope_CurrentClass = nullptr;
     CScope_CurrentFunction = nullptr;

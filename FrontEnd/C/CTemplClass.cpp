@@ -1366,10 +1366,9 @@ bool CTemplClass_DefineMemberClass(TemplateParam *params)
         CurTokenCode = CPrep_RereadCurrentToken(true);
         return false;
     }
-    if (c->flags & CLASS_FLAGS_DEFINED) {
-        CError_Error(197, static_cast<Type *>(c), 0);
-        return true;
-    }
+    // A second definition is reported by the class reader, which reads it
+    // into a class of its own; the instances keep the first.
+    const bool defined = c->flags & CLASS_FLAGS_DEFINED;
     MemberClassDef d{c->name, key, params, {}};
     keepBody(&d.body);
     DeclaratorInfo info{};
@@ -1377,6 +1376,8 @@ bool CTemplClass_DefineMemberClass(TemplateParam *params)
     CDecl_ParseClassSpecifier(&info, key, true, 0);
     if (CurTokenCode != ';')
         CError_ErrorSkipConstruct(24);
+    if (defined)
+        return true;
     // Instances made before the definition was read take it now.
     if (auto made = replays.find(templ); made != replays.end())
         for (auto &[inst, at] : made->second)
